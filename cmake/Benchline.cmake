@@ -1,0 +1,27 @@
+# Helpers shared by every component's CMakeLists.
+
+# A shared library of the suite: no "lib" prefix, lands in the tool folder.
+function(bl_module name)
+    add_library(${name} SHARED ${ARGN})
+    set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+        LIBRARY_OUTPUT_DIRECTORY ${BL_BIN_DIR})
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+#   bl_test(name LABEL unit SOURCES a.cpp b.cpp LIBS x y)
+function(bl_test name)
+    if(NOT BL_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_LABEL)
+        set(T_LABEL unit)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BL_TEST_DIR})
+    target_compile_definitions(${name} PRIVATE BL_BIN_DIR="${BL_BIN_DIR}"
+        BL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QXMSGBOX=log")
+endfunction()

@@ -1,0 +1,54 @@
+// Whole-file reading and safe writing, and the program's own folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Reads the whole file; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// Writes the file through a temporary file in the same folder and a rename, so that the
+// destination is never left half-written. Returns false (destination unchanged) on any failure.
+// The file mode of an existing destination is kept; a new file gets 0644 less the umask.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// Streams a file into place the same way: write to a temporary file beside it, then Commit().
+// Destroying an uncommitted AtomicFile removes the temporary file and leaves the destination alone.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool Open(const std::string& path);
+    bool Write(std::string_view bytes);
+    bool Commit();  // flush, fsync, rename; false and no change on failure
+    void Abort();
+    int fd() const { return fd_; }
+    bool ok() const { return fd_ >= 0 && !failed_; }
+
+private:
+    std::string path_;
+    std::string tmp_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+bool FileExists(const std::string& path);       // a regular file (or link to one)
+bool DirectoryExists(const std::string& path);
+// Creates the folder and its parents with the given mode; true when it exists afterwards.
+bool MakeDirectories(const std::string& path, unsigned mode = 0755);
+
+// The running program's file and folder (from /proc/self/exe).
+std::string SelfExePath();
+std::string SelfExeDir();
+
+// The folder of the shared object that holds the given address (dladdr), or the program's
+// folder when it cannot be told.
+std::string ModuleDirOf(const void* addressInModule);
+
+} // namespace plat

@@ -1,0 +1,176 @@
+#include "platform/fs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+std::string DirName(const std::string& p) {
+    auto pos = p.find_last_of('/');
+    if (pos == std::string::npos) return ".";
+    if (pos == 0) return "/";
+    return p.substr(0, pos);
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (r == 0) break;
+        out.append(buf, static_cast<size_t>(r));
+    }
+    ::close(fd);
+    return out;
+}
+
+AtomicFile::~AtomicFile() { Abort(); }
+
+bool AtomicFile::Open(const std::string& path) {
+    Abort();
+    path_ = path;
+    failed_ = false;
+    std::string dir = DirName(path);
+    std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    tmp_ = dir + "/." + base + ".XXXXXX";
+    fd_ = mkostemp(tmp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        tmp_.clear();
+        return false;
+    }
+    struct stat st{};
+    mode_t mode;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0644 & ~mask;
+    }
+    fchmod(fd_, mode);
+    return true;
+}
+
+bool AtomicFile::Write(std::string_view bytes) {
+    if (fd_ < 0 || failed_) return false;
+    if (!WriteAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+    return !failed_;
+}
+
+bool AtomicFile::Commit() {
+    if (fd_ < 0) return false;
+    bool ok = !failed_ && ::fsync(fd_) == 0;
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (ok) ok = ::rename(tmp_.c_str(), path_.c_str()) == 0;
+    if (!ok) ::unlink(tmp_.c_str());
+    tmp_.clear();
+    return ok;
+}
+
+void AtomicFile::Abort() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tmp_.empty()) {
+        ::unlink(tmp_.c_str());
+        tmp_.clear();
+    }
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    AtomicFile f;
+    if (!f.Open(path)) return false;
+    if (!f.Write(bytes)) return false;
+    return f.Commit();
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectories(const std::string& path, unsigned mode) {
+    if (path.empty()) return false;
+    if (DirectoryExists(path)) return true;
+    std::string cur;
+    size_t i = 0;
+    if (path[0] == '/') cur = "/", i = 1;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        if (j > i) {
+            if (!cur.empty() && cur.back() != '/') cur += '/';
+            cur.append(path, i, j - i);
+            if (::mkdir(cur.c_str(), mode) != 0 && errno != EEXIST) return false;
+        }
+        i = j + 1;
+    }
+    return DirectoryExists(path);
+}
+
+std::string SelfExePath() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    buf[n] = 0;
+    return buf;
+}
+
+std::string SelfExeDir() {
+    std::string p = SelfExePath();
+    return p.empty() ? std::string(".") : DirName(p);
+}
+
+std::string ModuleDirOf(const void* addressInModule) {
+    Dl_info info{};
+    if (dladdr(addressInModule, &info) && info.dli_fname && info.dli_fname[0] == '/') {
+        char resolved[PATH_MAX];
+        if (realpath(info.dli_fname, resolved)) return DirName(resolved);
+        return DirName(info.dli_fname);
+    }
+    return SelfExeDir();
+}
+
+} // namespace plat

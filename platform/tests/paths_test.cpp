@@ -1,0 +1,112 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fs.h"
+#include "testing/tempdir.h"
+
+using namespace plat;
+
+TEST(Paths, JoinAndCombine) {
+    struct Case {
+        const char *dir, *rel, *join, *combine;
+    } cases[] = {
+        {"/a/b", "c.txt", "/a/b/c.txt", "/a/b/c.txt"},
+        {"/a/b/", "c\\d.txt", "/a/b/c/d.txt", "/a/b/c/d.txt"},
+        {"C\\dir", "..\\x.c", "C/dir/../x.c", "C/x.c"},
+        {"/a", "/abs/f", "/abs/f", "/abs/f"},
+        {"", "rel", "rel", "rel"},
+        {"/a/b", "./../../../x", "/a/b/./../../../x", "/x"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(JoinPath(c.dir, c.rel), c.join) << c.dir << " + " << c.rel;
+        EXPECT_EQ(CombinePath(c.dir, c.rel), c.combine) << c.dir << " + " << c.rel;
+    }
+}
+
+TEST(Paths, NameParts) {
+    EXPECT_EQ(FileNameOf("C:\\x\\y\\Main.ASM"), "Main.ASM");
+    EXPECT_EQ(DirOf("C:\\x\\y\\Main.ASM"), "C:/x/y");
+    EXPECT_EQ(DirOf("plain"), "");
+    EXPECT_EQ(ExtensionOf("/a.b/c"), "");
+    EXPECT_EQ(ExtensionOf("/a/c.obj"), ".obj");
+    EXPECT_EQ(StemOf("/a/c.d.obj"), "c.d");
+    EXPECT_EQ(ReplaceExtension("/a.b/c", ".lst"), "/a.b/c.lst");
+    EXPECT_EQ(ReplaceExtension("x\\main.asm", ".obj"), "x\\main.obj");
+}
+
+TEST(Paths, RelativePath) {
+    struct Case {
+        const char* from;
+        bool fromDir;
+        const char* to;
+        char sep;
+        const char* want;  // nullptr: no relative path
+    } cases[] = {
+        {"/p/proj", true, "/p/proj/src/a.c", '\\', ".\\src\\a.c"},
+        {"/p/proj", true, "/P/PROJ/a.c", '/', "./a.c"},
+        {"/p/proj", true, "/p/other/a.c", '\\', "..\\other\\a.c"},
+        {"/p/proj/ws.pjw", false, "/p/lib/x.lib", '/', "../lib/x.lib"},
+        {"/p/proj", true, "/q/a.c", '/', "../../q/a.c"},
+        {"rel/dir", true, "/abs/a.c", '/', nullptr},
+        {"alpha/x", true, "beta/a.c", '/', nullptr},
+    };
+    for (auto& c : cases) {
+        auto r = RelativePathTo(c.from, c.fromDir, c.to, false, c.sep);
+        if (c.want) {
+            ASSERT_TRUE(r.has_value()) << c.from << " -> " << c.to;
+            EXPECT_EQ(*r, c.want);
+        } else {
+            EXPECT_FALSE(r.has_value()) << c.from << " -> " << c.to;
+        }
+    }
+    std::string longName(300, 'x');
+    EXPECT_FALSE(RelativePathTo("/p", true, "/p/" + longName, false).has_value());
+}
+
+TEST(Paths, MatchSpec) {
+    struct Case {
+        const char *name, *spec;
+        bool want;
+    } cases[] = {
+        {"main.c", "*.c;*.h", true},   {"MAIN.H", "*.c; *.h", true}, {"main.cpp", "*.c", false},
+        {"noext", "*.*", true},        {"noext", "*.", true},        {"a.b", "*.", false},
+        {"ab1.asm", "a?1.*", true},    {"x", "", false},             {"abcabc.x", "*abc.x", true},
+    };
+    for (auto& c : cases) EXPECT_EQ(MatchSpec(c.name, c.spec), c.want) << c.name << " ~ " << c.spec;
+}
+
+TEST(Paths, FindNoCasePrefersExactName) {
+    bltest::TempDir t;
+    t.Write("chips/QX48C10.fmt", "a");
+    t.Write("chips/PROGSPEC.ini", "b");
+    EXPECT_EQ(FindNoCase(t / "chips", "qx48c10.FMT").value(), t / "chips/QX48C10.fmt");
+    EXPECT_EQ(FindNoCase(t / "chips", "PROGSPEC.ini").value(), t / "chips/PROGSPEC.ini");
+    EXPECT_FALSE(FindNoCase(t / "chips", "missing.ini").has_value());
+    EXPECT_FALSE(FindNoCase(t / "nofolder", "x").has_value());
+    EXPECT_EQ(ResolveNoCase(t.path() + "/CHIPS/progspec.INI").value(), t / "chips/PROGSPEC.ini");
+}
+
+TEST(Paths, SplitPathList) {
+    auto v = SplitPathList(" /a/inc ;;C:\\x\\lib; ");
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], "/a/inc");
+    EXPECT_EQ(v[1], "C:/x/lib");
+}
+
+TEST(Fs, AtomicWriteKeepsOldFileOnFailure) {
+    bltest::TempDir t;
+    std::string p = t.Write("out.bin", "old");
+    EXPECT_TRUE(WriteFileAtomic(p, "new contents"));
+    EXPECT_EQ(ReadFileBytes(p).value(), "new contents");
+    EXPECT_FALSE(WriteFileAtomic(t / "missing/dir/out.bin", "x"));
+    {
+        AtomicFile f;
+        ASSERT_TRUE(f.Open(p));
+        f.Write("partial");
+        // destroyed without Commit: the old file stays
+    }
+    EXPECT_EQ(ReadFileBytes(p).value(), "new contents");
+    EXPECT_FALSE(ReadFileBytes(t / "nope").has_value());
+    EXPECT_FALSE(ReadFileBytes(t.path()).has_value());
+}
