@@ -4,7 +4,11 @@
 function(bl_module name)
     add_library(${name} SHARED ${ARGN})
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
-        LIBRARY_OUTPUT_DIRECTORY ${BL_BIN_DIR})
+        LIBRARY_OUTPUT_DIRECTORY ${BL_BIN_DIR}
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # Static libraries compiled in stay private to the module, so two modules never bind each
+    # other's copies.
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()
 
 # A GoogleTest executable registered with CTest.

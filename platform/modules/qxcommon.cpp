@@ -1,9 +1,10 @@
 // Stands in for the maker's support library: gives the per-user application-data folder.
 #include <cstring>
 
+#include "platform/export.h"
 #include "platform/userdir.h"
 
-extern "C" __attribute__((visibility("default"))) int GetAppDataPath_IDE(char* buffer, int kind) {
+BL_EXPORT int GetAppDataPath_IDE(char* buffer, int kind) {
     (void)kind;
     if (!buffer) return 0;
     std::string dir = plat::AppDataDir();
