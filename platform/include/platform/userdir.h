@@ -1,5 +1,5 @@
-// The per-user folders: application data ($XDG_CONFIG_HOME/Benchline), the runtime folder and a
-// private temporary folder (both mode 0700).
+// The per-user application-data folder ($XDG_CONFIG_HOME/Benchline). The runtime and private
+// temporary folders are in tempfile.h.
 #pragma once
 
 #include <string>

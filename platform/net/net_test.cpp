@@ -1,0 +1,109 @@
+#include "platform/net.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "testing/tempdir.h"
+
+using namespace plat;
+
+namespace {
+
+// A loopback HTTP server that answers a fixed set of paths, one connection at a time.
+class TinyServer {
+public:
+    TinyServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd_, 8);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TinyServer() {
+        stop_ = true;
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            char buf[2048];
+            ssize_t n = recv(c, buf, sizeof buf - 1, 0);
+            std::string req(buf, n > 0 ? static_cast<size_t>(n) : 0);
+            std::string body, status = "200 OK";
+            if (req.rfind("GET /ok ", 0) == 0) {
+                body = "hello";
+            } else if (req.rfind("GET /big ", 0) == 0) {
+                body = std::string(5000, 'x');
+            } else {
+                status = "404 Not Found";
+                body = "no";
+            }
+            std::string resp = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + body;
+            send(c, resp.data(), resp.size(), MSG_NOSIGNAL);
+            close(c);
+        }
+    }
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(Net, FetchAnswersAndFailures) {
+    TinyServer s;
+    FetchOptions small;
+    small.maxBytes = 1000;
+    struct Case {
+        std::string url;
+        bool ok;
+        long status;
+        const char* body;
+    } cases[] = {
+        {s.Url("/ok"), true, 200, "hello"},
+        {s.Url("/missing"), false, 404, "no"},  // the error page is kept for the caller
+        {s.Url("/big"), false, 0, ""},  // larger than allowed
+        {"file:///etc/hostname", false, 0, ""},  // not a protocol we speak
+    };
+    for (auto& c : cases) {
+        FetchResult r = Fetch(c.url, small);
+        EXPECT_EQ(r.ok, c.ok) << c.url << ": " << r.error;
+        if (c.status) {
+            EXPECT_EQ(r.status, c.status) << c.url;
+        }
+        EXPECT_EQ(r.body, c.body) << c.url;
+        if (!c.ok) {
+            EXPECT_FALSE(r.error.empty()) << c.url;
+        }
+    }
+}
+
+TEST(Net, FetchToFileLeavesNothingOnFailure) {
+    TinyServer s;
+    bltest::TempDir t;
+    EXPECT_TRUE(FetchToFile(s.Url("/ok"), t / "got.txt").ok);
+    EXPECT_EQ(t.Read("got.txt"), "hello");
+    EXPECT_FALSE(FetchToFile(s.Url("/missing"), t / "none.txt").ok);
+    EXPECT_EQ(access((t / "none.txt").c_str(), F_OK), -1);
+}

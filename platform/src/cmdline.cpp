@@ -1,0 +1,281 @@
+#include "platform/cmdline.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/fs.h"
+#include "platform/text.h"
+
+namespace plat {
+
+namespace {
+
+bool IsSep(char c) { return c == ' ' || c == '\t'; }
+
+bool NeedsQuotes(std::string_view a) {
+    return a.empty() || a.find_first_of(" \t\"") != std::string_view::npos;
+}
+
+void AppendArgument(std::string& out, std::string_view a) {
+    if (!NeedsQuotes(a)) {
+        out += a;
+        return;
+    }
+    out += '"';
+    size_t backslashes = 0;
+    for (char c : a) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            out.append(backslashes * 2 + 1, '\\');
+        } else {
+            out.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    out += '"';
+}
+
+void AppendProgramName(std::string& out, std::string_view p) {
+    std::string name;
+    for (char c : p) {
+        if (c != '"') name += c;
+    }
+    bool quote = name.empty() || name.find_first_of(" \t") != std::string::npos;
+    if (quote) out += '"';
+    out += name;
+    if (quote) out += '"';
+}
+
+// Reads one argument by the run-time rules from text[i]; i is at a non-separator character.
+std::string ReadArgument(std::string_view text, size_t& i) {
+    std::string arg;
+    bool inQuotes = false;
+    while (i < text.size()) {
+        char c = text[i];
+        if (!inQuotes && IsSep(c)) break;
+        if (c == '\\') {
+            size_t n = 0;
+            while (i < text.size() && text[i] == '\\') ++n, ++i;
+            if (i < text.size() && text[i] == '"') {
+                arg.append(n / 2, '\\');
+                if (n % 2 == 1) {
+                    arg += '"';
+                    ++i;
+                }
+                // An even count leaves the quote to the quote rule below.
+            } else {
+                arg.append(n, '\\');
+            }
+            continue;
+        }
+        if (c == '"') {
+            if (inQuotes && i + 1 < text.size() && text[i + 1] == '"') {
+                arg += '"';
+                i += 2;
+            } else {
+                inQuotes = !inQuotes;
+                ++i;
+            }
+            continue;
+        }
+        arg += c;
+        ++i;
+    }
+    return arg;
+}
+
+void SplitRest(std::string_view text, size_t i, std::vector<std::string>& out) {
+    for (;;) {
+        while (i < text.size() && IsSep(text[i])) ++i;
+        if (i >= text.size()) return;
+        out.push_back(ReadArgument(text, i));
+    }
+}
+
+struct ProcessCommandLine {
+    std::mutex mu;
+    std::vector<std::string> argv;
+    std::optional<std::string> raw;  // the starter's own text, when it matched argv
+};
+
+ProcessCommandLine& Process() {
+    static ProcessCommandLine p;
+    return p;
+}
+
+std::string_view SkipLeadingBlanks(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && IsSep(s[i])) ++i;
+    return s.substr(i);
+}
+
+std::string ArgumentText(const ProcessCommandLine& p) {
+    if (p.raw) return std::string(SkipLeadingBlanks(*p.raw));
+    if (p.argv.size() <= 1) return {};
+    return BuildCommandLine(std::vector<std::string>(p.argv.begin() + 1, p.argv.end()));
+}
+
+// Cuts a line to maxChars bytes, backing off so that no UTF-8 sequence is split.
+void CutLine(std::string& line, size_t maxChars) {
+    if (maxChars == 0 || line.size() <= maxChars) return;
+    size_t n = maxChars;
+    while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) --n;
+    line.resize(n);
+}
+
+std::vector<std::string> SplitLines(std::string_view text, size_t maxChars) {
+    std::vector<std::string> lines;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t nl = text.find('\n', i);
+        size_t stop = nl == std::string_view::npos ? text.size() : nl;
+        std::string line(text.substr(i, stop - i));
+        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.pop_back();
+        CutLine(line, maxChars);
+        lines.push_back(std::move(line));
+        if (nl == std::string_view::npos) break;
+        i = nl + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::string BuildCommandLine(const std::vector<std::string>& args) {
+    std::string out;
+    for (size_t k = 0; k < args.size(); ++k) {
+        if (k) out += ' ';
+        AppendArgument(out, args[k]);
+    }
+    return out;
+}
+
+std::string BuildCommandLineWithProgram(const std::vector<std::string>& argv) {
+    if (argv.empty()) return {};
+    std::string out;
+    AppendProgramName(out, argv[0]);
+    for (size_t k = 1; k < argv.size(); ++k) {
+        out += ' ';
+        AppendArgument(out, argv[k]);
+    }
+    return out;
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view text) {
+    std::vector<std::string> out;
+    SplitRest(text, 0, out);
+    return out;
+}
+
+std::vector<std::string> SplitCommandLineWithProgram(std::string_view text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size() && IsSep(text[i])) ++i;
+    if (i >= text.size()) return out;
+    std::string name;
+    bool inQuotes = false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            continue;
+        }
+        if (!inQuotes && IsSep(c)) break;
+        name += c;
+    }
+    out.push_back(std::move(name));
+    SplitRest(text, i, out);
+    return out;
+}
+
+void InitCommandLine(int argc, char** argv) {
+    auto& p = Process();
+    std::lock_guard lock(p.mu);
+    p.argv.clear();
+    p.raw.reset();
+    for (int k = 0; k < argc && argv && argv[k]; ++k) p.argv.emplace_back(argv[k]);
+    if (const char* raw = std::getenv(kRawCommandLineEnv)) {
+        std::string text = raw;
+        unsetenv(kRawCommandLineEnv);
+        std::vector<std::string> rest;
+        if (p.argv.size() > 1) rest.assign(p.argv.begin() + 1, p.argv.end());
+        if (SplitCommandLine(text) == rest) p.raw = std::move(text);
+    }
+}
+
+std::string CommandLineText() {
+    auto& p = Process();
+    std::lock_guard lock(p.mu);
+    return ArgumentText(p);
+}
+
+std::string FullCommandLineText() {
+    auto& p = Process();
+    std::lock_guard lock(p.mu);
+    if (p.argv.empty()) return {};
+    std::string out;
+    AppendProgramName(out, p.argv[0]);
+    std::string rest = ArgumentText(p);
+    if (!rest.empty()) {
+        out += ' ';
+        out += rest;
+    }
+    return out;
+}
+
+std::vector<std::string> CommandLineArgs() {
+    auto& p = Process();
+    std::lock_guard lock(p.mu);
+    return p.argv;
+}
+
+std::optional<std::string> ReadResponseFile(const std::string& path) {
+    auto bytes = ReadFileBytes(path);
+    if (!bytes) return std::nullopt;
+    std::string_view b = *bytes;
+    if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xFE) {
+        std::u16string u;
+        u.reserve((b.size() - 2) / 2);
+        // An odd last byte is no whole unit and is dropped.
+        for (size_t i = 2; i + 1 < b.size(); i += 2) {
+            u += static_cast<char16_t>(static_cast<unsigned char>(b[i]) |
+                                       (static_cast<unsigned char>(b[i + 1]) << 8));
+        }
+        return Utf16ToUtf8(u);
+    }
+    if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") return std::string(b.substr(3));
+    return std::move(*bytes);
+}
+
+std::optional<std::vector<std::string>> ReadResponseLines(const std::string& path, size_t maxChars) {
+    auto text = ReadResponseFile(path);
+    if (!text) return std::nullopt;
+    return SplitLines(*text, maxChars);
+}
+
+std::optional<std::string> ReadResponseFirstLine(const std::string& path, size_t maxChars) {
+    auto text = ReadResponseFile(path);
+    if (!text) return std::nullopt;
+    std::string_view t = *text;
+    size_t nl = t.find('\n');
+    auto lines = SplitLines(t.substr(0, nl == std::string_view::npos ? t.size() : nl + 1), maxChars);
+    return lines.empty() ? std::string() : std::move(lines[0]);
+}
+
+std::optional<std::string> ReadResponseCommandText(const std::string& path) {
+    auto lines = ReadResponseLines(path);
+    if (!lines) return std::nullopt;
+    std::string out;
+    for (size_t k = 0; k < lines->size(); ++k) {
+        if (k) out += ' ';
+        out += (*lines)[k];
+    }
+    return out;
+}
+
+} // namespace plat

@@ -1,0 +1,96 @@
+#include "platform/sync.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "testing/tempdir.h"
+
+using namespace plat;
+
+namespace {
+
+// Every test uses its own runtime folder so that runs never meet.
+class SyncTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+    bltest::TempDir dir_;
+};
+
+} // namespace
+
+TEST_F(SyncTest, NamesMustBePlain) {
+    NamedMutex m;
+    for (const char* bad : {"", "..", "a/b", "a\\b"}) EXPECT_FALSE(m.Open(bad)) << bad;
+    EXPECT_TRUE(m.Open("Mutex_For_ShareMemory"));
+    SharedMemory s;
+    EXPECT_FALSE(s.Open("../x", 16));
+    EXPECT_FALSE(s.Open("ok", 0));
+}
+
+TEST_F(SyncTest, ExcludesOtherHoldersAndIsReentrant) {
+    NamedMutex a("MutexToOpenDevice"), b("MutexToOpenDevice");
+    ASSERT_EQ(a.Lock(0), NamedMutex::Wait::Acquired);
+    ASSERT_EQ(a.Lock(0), NamedMutex::Wait::Acquired);  // same thread again
+    NamedMutex::Wait other{};
+    std::thread([&] { other = b.Lock(30); }).join();
+    EXPECT_EQ(other, NamedMutex::Wait::Timeout);
+    a.Unlock();
+    std::thread([&] { other = b.Lock(0); }).join();
+    EXPECT_EQ(other, NamedMutex::Wait::Timeout) << "one Unlock per Acquired";
+    a.Unlock();
+    std::thread([&] {
+        other = b.Lock(0);
+        b.Unlock();
+    }).join();
+    EXPECT_EQ(other, NamedMutex::Wait::Acquired);
+}
+
+TEST_F(SyncTest, DeadOwnerReleasesTheLock) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        NamedMutex m("held");
+        if (m.Lock(0) != NamedMutex::Wait::Acquired) _exit(2);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        pause();  // killed while holding the lock
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    NamedMutex m("held");
+    EXPECT_EQ(m.Lock(20), NamedMutex::Wait::Timeout);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(m.Lock(2000), NamedMutex::Wait::Acquired);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(SyncTest, SharedMemorySeenAcrossProcesses) {
+    std::string name = "test-" + std::to_string(getpid());
+    SharedMemory::Remove(name);
+    SharedMemory s;
+    ASSERT_TRUE(s.Open(name, 1024));
+    EXPECT_TRUE(s.created());
+    auto* p = static_cast<unsigned char*>(s.data());
+    EXPECT_EQ(p[1023], 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        SharedMemory c;
+        if (!c.Open(name, 1024) || c.created()) _exit(2);
+        std::memcpy(c.data(), "child", 6);
+        _exit(0);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(p), "child");
+    EXPECT_TRUE(SharedMemory::Remove(name));
+}
