@@ -1,0 +1,232 @@
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/le.h"
+#include "platform/tempfile.h"
+#include "testing/tempdir.h"
+
+using namespace plat;
+
+namespace {
+
+// Each test gets its own runtime folder, so windows of other runs are never seen.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+    bltest::TempDir dir_;
+};
+
+// Runs fn in a child process; its result is the exit code. A forked child drops the parent's
+// windows, so it only serves the ones it creates.
+template <typename Fn>
+pid_t Child(Fn fn) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(fn());
+    return pid;
+}
+
+int Reap(pid_t pid) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 100 + WTERMSIG(st);
+}
+
+Hwnd WaitForWindow(const char* cls) {
+    for (int i = 0; i < 500; ++i) {
+        if (Hwnd h = FindChannelWindow(cls, "")) return h;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(WindowMessageNumbers, SameNameSameNumberInEveryProcess) {
+    uint32_t a = RegisterWindowMessage("CLOSE_LCD_SIM");
+    EXPECT_EQ(a, RegisterWindowMessage("close_lcd_sim"));
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_LE(a, 0xFFFFu);
+    EXPECT_NE(a, RegisterWindowMessage("OTHER_MESSAGE"));
+    pid_t pid = Child([a] { return RegisterWindowMessage("CLOSE_LCD_SIM") == a ? 0 : 1; });
+    EXPECT_EQ(Reap(pid), 0);
+}
+
+TEST_F(WindowTest, FindSendPostAndDestroyAcrossThreads) {
+    std::atomic<Hwnd> hwnd{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread owner([&] {
+        hwnd = CreateChannelWindow("Oakmere", "Bench Main", [&](Hwnd self, const WindowMessage& m) -> uint32_t {
+            if (m.message == WM_COPYDATA) return m.dwData() + static_cast<uint32_t>(m.data.size()) + (self != 0);
+            if (m.posted) posted += static_cast<int>(m.lParam);
+            return m.wParam * 2;
+        });
+        while (!stop) PumpMessages(10);
+        DestroyChannelWindow(hwnd);
+    });
+    while (!hwnd) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(FindChannelWindow("OAKMERE", ""), hwnd);
+    EXPECT_EQ(FindChannelWindow("", "bench main"), hwnd);
+    EXPECT_EQ(FindChannelWindow("Oakmere", "other"), 0u);
+    EXPECT_TRUE(IsChannelWindow(hwnd));
+    bool delivered = false;
+    EXPECT_EQ(SendCopyData(hwnd, hwnd, 0x01160800, "path", &delivered), 0x01160800u + 4 + 1);
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(SendChannelMessage(hwnd, WM_USER + 1, 21, 0), 42u);
+    EXPECT_TRUE(PostChannelMessage(hwnd, WM_USER + 2, 0, 5));
+    EXPECT_TRUE(PostChannelMessage(hwnd, WM_USER + 2, 0, 6));
+    for (int i = 0; i < 200 && posted < 11; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(posted.load(), 11);
+    stop = true;
+    owner.join();
+    EXPECT_EQ(FindChannelWindow("Oakmere", ""), 0u);
+    EXPECT_EQ(SendChannelMessage(hwnd, WM_USER, 1, 0, &delivered), 0u);
+    EXPECT_FALSE(delivered);
+    EXPECT_FALSE(PostChannelMessage(hwnd, WM_USER, 0, 0));
+}
+
+TEST_F(WindowTest, TenThousandCopyDataMessagesAcrossProcessesInOrder) {
+    constexpr uint32_t kCount = 10000;
+    pid_t pid = Child([] {
+        uint32_t next = 0;
+        bool bad = false;
+        Hwnd h = CreateChannelWindow("BlOrder", "", [&](Hwnd, const WindowMessage& m) -> uint32_t {
+            if (m.message != WM_COPYDATA || m.data.size() != 4 + (m.dwData() % 64)) bad = true;
+            uint32_t seq = GetU32LE(reinterpret_cast<const unsigned char*>(m.data.data()));
+            if (seq != next || m.dwData() != seq) bad = true;
+            ++next;
+            return seq + 1;
+        });
+        if (!h) return 2;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (next < kCount && std::chrono::steady_clock::now() < until) PumpMessages(100);
+        return bad ? 3 : (next == kCount ? 0 : 4);
+    });
+    Hwnd h = WaitForWindow("BlOrder");
+    ASSERT_NE(h, 0u);
+    int wrong = 0;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        std::string payload;
+        AppendU32LE(payload, i);
+        payload.append(i % 64, static_cast<char>('a' + i % 26));
+        if (SendCopyData(h, 0, i, payload) != i + 1) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Reap(pid), 0);
+}
+
+TEST_F(WindowTest, BlockedSenderStillServesItsOwnWindow) {
+    // The child's handler calls back into our window before it answers: without nested serving
+    // both sides would wait for ever.
+    std::atomic<int> callbacks{0};
+    pid_t pid = Child([] {
+        Hwnd caller = 0;
+        bool done = false;
+        int answer = 0;
+        CreateChannelWindow("BlCallee", "", [&](Hwnd, const WindowMessage& m) -> uint32_t {
+            caller = m.wParam;
+            answer = static_cast<int>(SendChannelMessage(caller, WM_USER, 7, 0, nullptr, 5000));
+            done = true;
+            return static_cast<uint32_t>(answer);
+        });
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < until) PumpMessages(50);
+        return answer == 107 ? 0 : 1;
+    });
+    Hwnd mine = CreateChannelWindow("BlCaller", "", [&](Hwnd, const WindowMessage& m) -> uint32_t {
+        ++callbacks;
+        return m.wParam + 100;
+    });
+    ASSERT_NE(mine, 0u);
+    Hwnd callee = WaitForWindow("BlCallee");
+    ASSERT_NE(callee, 0u);
+    bool delivered = false;
+    EXPECT_EQ(SendChannelMessage(callee, WM_USER, mine, 0, &delivered, 10000), 107u);
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(callbacks.load(), 1);
+    EXPECT_EQ(Reap(pid), 0);
+    DestroyChannelWindow(mine);
+}
+
+TEST_F(WindowTest, ReceiverThatWentAwayFailsQuietly) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = Child([&] {
+        Hwnd h = CreateChannelWindow("BlGone", "", [](Hwnd, const WindowMessage&) -> uint32_t {
+            _exit(0);  // dies in the middle of a message, without an answer
+        });
+        if (write(ready[1], &h, sizeof h) != sizeof h) return 1;
+        for (;;) PumpMessages(100);
+    });
+    Hwnd h = 0;
+    ASSERT_EQ(read(ready[0], &h, sizeof h), static_cast<ssize_t>(sizeof h));
+    bool delivered = true;
+    EXPECT_EQ(SendCopyData(h, 0, 0x00020010, std::string(100000, 'x'), &delivered), 0u);
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(Reap(pid), 0);
+    // Its registration is stale now: not found, and sends keep failing without a signal.
+    EXPECT_EQ(FindChannelWindow("BlGone", ""), 0u);
+    EXPECT_EQ(SendCopyData(h, 0, 1, "x", &delivered), 0u);
+    EXPECT_FALSE(PostChannelMessage(h, WM_USER, 0, 0));
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(WindowTest, MalformedPeersAreDroppedAndTimeoutsHonoured) {
+    std::atomic<Hwnd> hwnd{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{0};
+    std::thread owner([&] {
+        hwnd = CreateChannelWindow("BlStrict", "", [&](Hwnd, const WindowMessage& m) -> uint32_t {
+            ++seen;
+            if (m.wParam == 99) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return 1;
+        });
+        while (!stop) PumpMessages(10);
+        DestroyChannelWindow(hwnd);
+    });
+    while (!hwnd) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto rawSend = [&](const std::string& bytes) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        char name[16];
+        snprintf(name, sizeof name, "/w%08x.sock", hwnd.load());
+        std::string path = RuntimeDirectory() + name;
+        std::strcpy(a.sun_path, path.c_str());
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        char c;
+        ssize_t n = recv(fd, &c, 1, 0);  // the window closes a bad peer: EOF, no answer
+        close(fd);
+        return n;
+    };
+    EXPECT_EQ(rawSend("garbage!"), 0);
+    std::string frame;
+    AppendU32LE(frame, 0x43574C42);
+    AppendU32LE(frame, 1);
+    AppendU32LE(frame, WM_USER);  // a plain message that claims data
+    AppendU32LE(frame, 0);
+    AppendU32LE(frame, 0);
+    AppendU32LE(frame, 8);
+    frame += "12345678";
+    EXPECT_EQ(rawSend(frame), 0);
+    EXPECT_EQ(seen.load(), 0);
+    bool delivered = true;
+    EXPECT_EQ(SendChannelMessage(hwnd, WM_USER, 99, 0, &delivered, 50), 0u);
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(SendChannelMessage(hwnd, WM_USER, 1, 0, &delivered, 5000), 1u) << "the next send starts afresh";
+    EXPECT_TRUE(delivered);
+    stop = true;
+    owner.join();
+}
