@@ -10,31 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "testing/env.h"
+
 using namespace plat;
 using ::testing::ElementsAre;
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using bltest::ScopedEnv;
 
 // Every test leaves the sinks as it found them: none installed.
 class MessageSink : public ::testing::Test {

@@ -6,31 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "testing/env.h"
+
 using namespace plat;
 
 namespace {
 
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using bltest::ScopedEnv;
 
 // Restores the process-wide UI language after a test that sets it.
 class UiLanguageTest : public ::testing::Test {
