@@ -230,3 +230,45 @@ TEST_F(WindowTest, MalformedPeersAreDroppedAndTimeoutsHonoured) {
     stop = true;
     owner.join();
 }
+
+TEST_F(WindowTest, PeerOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    std::atomic<Hwnd> hwnd{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{0};
+    std::thread owner([&] {
+        hwnd = CreateChannelWindow("BlPrivate", "", [&](Hwnd, const WindowMessage&) -> uint32_t {
+            ++seen;
+            return 1;
+        });
+        while (!stop) PumpMessages(10);
+        DestroyChannelWindow(hwnd);
+    });
+    while (!hwnd) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Open the folder and socket to everyone, so that only the credential check stands in the way.
+    char name[16];
+    snprintf(name, sizeof name, "/w%08x.sock", hwnd.load());
+    std::string sock = RuntimeDirectory() + name;
+    chmod(dir_.path().c_str(), 0755);
+    chmod(RuntimeDirectory().c_str(), 0755);
+    chmod(sock.c_str(), 0777);
+    pid_t pid = Child([&] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, sock.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 3;
+        std::string frame;
+        AppendU32LE(frame, 0x43574C42);
+        AppendU32LE(frame, 1);
+        for (int i = 0; i < 4; ++i) AppendU32LE(frame, i == 0 ? WM_USER : 0);
+        send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        char c;
+        return recv(fd, &c, 1, 0) <= 0 ? 0 : 4;  // closed (or reset) without an answer
+    });
+    EXPECT_EQ(Reap(pid), 0);
+    EXPECT_EQ(seen.load(), 0);
+    stop = true;
+    owner.join();
+}
