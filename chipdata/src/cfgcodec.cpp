@@ -35,6 +35,30 @@ constexpr bool InverseHolds() {
 }
 static_assert(InverseHolds(), "every variant must be a permutation with its inverse");
 
+// The running state of either direction: the selector comes from the stored byte just before.
+struct Encoder {
+    unsigned sel = kInitialSelector;
+    unsigned char check = kCheckBase;
+    unsigned char Step(unsigned char plain) {
+        unsigned char stored = Forward(plain, sel);
+        check = static_cast<unsigned char>(check - stored);
+        sel = stored % kVariants;
+        return stored;
+    }
+};
+
+struct Decoder {
+    unsigned sel = kInitialSelector;
+    unsigned char sum;  // must end at 0
+    explicit Decoder(unsigned char checkByte) : sum(static_cast<unsigned char>(checkByte - kCheckBase)) {}
+    unsigned char Step(unsigned char stored) {
+        sum = static_cast<unsigned char>(sum + stored);
+        unsigned char plain = Inverse(stored, sel);
+        sel = stored % kVariants;
+        return plain;
+    }
+};
+
 // Closing rules: a failed close of the destination wins over one of the source, which wins over
 // the operation's own result.
 int CloseBoth(FILE* src, FILE* dst, int result) {
@@ -47,21 +71,17 @@ int CloseBoth(FILE* src, FILE* dst, int result) {
 
 int Encode(FILE* src, FILE* dst) {
     if (std::fwrite("CFG0", 1, 4, dst) != 4) return CFG_WRITE;
-    unsigned char check = kCheckBase;
-    unsigned sel = kInitialSelector;
+    Encoder enc;
     for (;;) {
         int c = std::getc(src);
         if (c == EOF) {
             if (std::ferror(src)) return CFG_READ;
             break;
         }
-        unsigned char stored = Forward(static_cast<unsigned char>(c), sel);
-        check = static_cast<unsigned char>(check - stored);
-        if (std::putc(stored, dst) == EOF) return CFG_WRITE;
-        sel = stored % kVariants;
+        if (std::putc(enc.Step(static_cast<unsigned char>(c)), dst) == EOF) return CFG_WRITE;
     }
     if (std::fseek(dst, 3, SEEK_SET) != 0) return CFG_WRITE;
-    if (std::putc(check, dst) == EOF) return CFG_WRITE;
+    if (std::putc(enc.check, dst) == EOF) return CFG_WRITE;
     return CFG_OK;
 }
 
@@ -78,22 +98,18 @@ int Decode(FILE* src, FILE* dst) {
     if (got < 3 || head[0] != 'C' || head[1] != 'F' || head[2] != 'G') return CFG_BAD_FILE;
     int checkByte = std::getc(src);
     if (checkByte == EOF) return std::ferror(src) ? CFG_READ : CFG_BAD_FILE;
-    unsigned char sum = static_cast<unsigned char>(checkByte - kCheckBase);
-    unsigned sel = kInitialSelector;
+    Decoder dec(static_cast<unsigned char>(checkByte));
     for (;;) {
         int c = std::getc(src);
         if (c == EOF) {
             if (std::ferror(src)) return CFG_READ;
             break;
         }
-        auto stored = static_cast<unsigned char>(c);
-        sum = static_cast<unsigned char>(sum + stored);
-        if (std::putc(Inverse(stored, sel), dst) == EOF) return CFG_WRITE;
-        sel = stored % kVariants;
+        if (std::putc(dec.Step(static_cast<unsigned char>(c)), dst) == EOF) return CFG_WRITE;
     }
     // A failed flush is a write error of this run, not of the close.
     if (std::fflush(dst) != 0) return CFG_WRITE;
-    return sum == 0 ? CFG_OK : CFG_BAD_FILE;
+    return dec.sum == 0 ? CFG_OK : CFG_BAD_FILE;
 }
 
 template <typename Op>
@@ -116,31 +132,19 @@ int DecodeCfgFile(const char* source, const char* destination) { return Run(sour
 std::string EncodeCfgBytes(std::string_view plain) {
     std::string out = "CFG0";
     out.reserve(plain.size() + 4);
-    unsigned char check = kCheckBase;
-    unsigned sel = kInitialSelector;
-    for (char ch : plain) {
-        unsigned char stored = Forward(static_cast<unsigned char>(ch), sel);
-        check = static_cast<unsigned char>(check - stored);
-        out += static_cast<char>(stored);
-        sel = stored % kVariants;
-    }
-    out[3] = static_cast<char>(check);
+    Encoder enc;
+    for (char ch : plain) out += static_cast<char>(enc.Step(static_cast<unsigned char>(ch)));
+    out[3] = static_cast<char>(enc.check);
     return out;
 }
 
 int DecodeCfgBytes(std::string_view encoded, std::string* plain) {
     plain->clear();
     if (encoded.size() < 4 || encoded.substr(0, 3) != "CFG") return CFG_BAD_FILE;
-    unsigned char sum = static_cast<unsigned char>(static_cast<unsigned char>(encoded[3]) - kCheckBase);
-    unsigned sel = kInitialSelector;
+    Decoder dec(static_cast<unsigned char>(encoded[3]));
     plain->reserve(encoded.size() - 4);
-    for (size_t i = 4; i < encoded.size(); ++i) {
-        auto stored = static_cast<unsigned char>(encoded[i]);
-        sum = static_cast<unsigned char>(sum + stored);
-        *plain += static_cast<char>(Inverse(stored, sel));
-        sel = stored % kVariants;
-    }
-    return sum == 0 ? CFG_OK : CFG_BAD_FILE;
+    for (size_t i = 4; i < encoded.size(); ++i) *plain += static_cast<char>(dec.Step(static_cast<unsigned char>(encoded[i])));
+    return dec.sum == 0 ? CFG_OK : CFG_BAD_FILE;
 }
 
 } // namespace chipdata

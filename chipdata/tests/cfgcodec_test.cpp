@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/text.h"
+#include "testing/bytes.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -32,16 +33,6 @@ struct CodecModule {
     }
 };
 
-std::string Hex(const std::string& s) {
-    std::string r;
-    char b[4];
-    for (unsigned char c : s) {
-        snprintf(b, sizeof b, "%02X ", c);
-        r += b;
-    }
-    return r;
-}
-
 } // namespace
 
 TEST(CfgCodec, ModuleExportsAllFour) {
@@ -61,7 +52,7 @@ TEST(CfgCodec, EmptyAndOneByteFiles) {
     bltest::TempDir t;
     t.Write("empty.txt", "");
     ASSERT_EQ(m.encode((t / "empty.txt").c_str(), (t / "empty.cfg").c_str()), 0);
-    EXPECT_EQ(Hex(t.Read("empty.cfg")), "43 46 47 30 ");
+    EXPECT_EQ(bltest::Hex(t.Read("empty.cfg")), "43 46 47 30");
     ASSERT_EQ(m.decode((t / "empty.cfg").c_str(), (t / "empty.out").c_str()), 0);
     EXPECT_EQ(t.Read("empty.out"), "");
 

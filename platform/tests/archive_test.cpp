@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/bytes.h"
+
 using namespace plat;
 
 namespace {
-std::string Hex(std::string_view s) {
-    std::string r;
-    char b[4];
-    for (unsigned char c : s) {
-        snprintf(b, sizeof b, "%02X", c);
-        r += b;
-    }
-    return r;
-}
+std::string Hex(std::string_view s) { return bltest::Hex(s, ""); }
 } // namespace
 
 TEST(Archive, CountsAndStringLengthForms) {
