@@ -1,0 +1,53 @@
+// Compiler main: the front end's phase. Opens the three streams, sets up the lexer and the
+// predefined data-memory names, starts the back end, parses the program and returns the error
+// count to the driver.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace kcc {
+
+struct CcSymbol;
+
+// One predefined data-memory name.
+struct RamName {
+    const char* name = nullptr;     // interned, e.g. "_0a_3", "_0125"
+    const char* asmName = nullptr;  // interned, e.g. "[0AH].3", "[125H]"
+    bool isBit = false;             // bit; otherwise unsigned char
+    int32_t bank = 0;
+    int32_t placement = 0;          // 3 fixed address (bits), 6 predefined RAM location (bytes)
+};
+
+// Every name in install order: for each address the bit names (both spellings), then for each
+// address and bank the byte names (4096 bit and 16384 byte names, a spelling that reads the same
+// both ways given twice).
+void ForEachRamName(void (*f)(const RamName&, void*), void* context);
+
+// What the later modules of the front end and the back end give compiler main. A hook left null
+// is skipped; without a parser the phase reads the tokens to the end of the input.
+struct CompilerHooks {
+    void (*initTypes)() = nullptr;                     // the basic types
+    void (*installRamName)(const RamName&) = nullptr;  // into the global identifier table
+    void (*programBegin)() = nullptr;
+    void (*parseProgram)() = nullptr;                  // external declarations to the end of input
+    void (*finishDeclarations)() = nullptr;
+    void (*programEnd)() = nullptr;
+};
+CompilerHooks& Hooks();
+
+// Whether the front end writes debug lines (set from /Z).
+bool DebugOutput();
+
+// Runs the phase; the error count starts at startErrors (the preprocessor's count).
+int32_t CompilerMain(int32_t startErrors);
+void PredefineRamNames();
+// Opens the three streams; any that fails is written to the error stream and ends the run.
+void OpenCompilerStreams();
+// Closes them: the assembly text is put in place on a normal close and dropped on an abort.
+void CloseCompilerStreams(bool aborted);
+
+inline constexpr size_t kRomTableBufferSize = 16384;
+
+} // namespace kcc

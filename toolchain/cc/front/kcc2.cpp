@@ -1,0 +1,18 @@
+// kcc2 [/hide=handle] [/ERRLOG="log"] (@"response file" | options and "source" "object" ["listing"])
+//
+// The enhanced C compiler. Exit code: 0 success; 2 the chip format file is missing or unreadable;
+// otherwise the error count of the phase that failed (1 to 255, 3 for two errors); 1 for a fatal
+// error.
+#include <string>
+
+#include "kcc/driver.h"
+#include "kcc/list.h"
+#include "platform/cmdline.h"
+
+int main(int argc, char** argv) {
+    plat::InitCommandLine(argc, argv);
+    std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    int code = kcc::Kcc2Main(plat::CommandLineText(), program);
+    kcc::ReleaseArenaMemory();
+    return code;
+}

@@ -1,0 +1,215 @@
+// kcc2 end to end: the built program in a temporary folder, reporting to a toolsink receiver.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/cmdline.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "testing/tempdir.h"
+#include "testing/toolsink.h"
+#include "toolchan/toolchan.h"
+
+namespace {
+
+constexpr const char* kChip =
+    "; a sample chip\n%interrupt\nmax 1CH\n%microcomputer\nversion 1\nrom 0 0FFFH 3FFFH 0\nram 40H 7FH 0\n"
+    "%register\nA, B = 1\n%mnemonic\n1 0 0 NOP\n";
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+    std::vector<std::string> msgs;
+};
+
+std::string Describe(const bltest::SinkRecord& r) {
+    std::string s = plat::StrPrintf("%04x ", toolchan::CodeOf(r.dwData));
+    auto value = toolchan::ValueOf(r.bytes);
+    switch (toolchan::KindOf(r.dwData)) {
+    case toolchan::kKindStart: return s + "start";
+    case toolchan::kKindEnd: return s + "end " + (value ? std::to_string(*value) : "?");
+    case toolchan::kKindText: return s + "text " + toolchan::TextOf(r.bytes);
+    default: return s + "other";
+    }
+}
+
+class Kcc2Test : public ::testing::Test {
+protected:
+    void SetUp() override { dir_.Write("TEST1.fmt", kChip); }
+
+    // Runs kcc2 with the command text after the "/hide=" word (none when receiver is false).
+    Outcome Run(const std::string& text, bool receiver = true) {
+        Outcome o;
+        bltest::ToolSink sink;
+        if (receiver && !sink.Start()) {
+            ADD_FAILURE() << sink.error();
+            return o;
+        }
+        std::string full = (receiver ? plat::StrPrintf("/hide=%x ", sink.hwnd()) : std::string()) + text;
+        std::vector<std::string> argv{bltest::BinDir() + "/kcc2"};
+        for (std::string& w : plat::SplitCommandLine(full)) argv.push_back(std::move(w));
+        plat::RunOptions ro;
+        ro.spawn.workDir = dir_.path();
+        ro.spawn.mergeStderr = false;
+        ro.spawn.env = {{plat::kRawCommandLineEnv, full}, {"QXCFG", ""}, {"KCC2_SEED", "7"}};
+        ro.timeoutMs = 30000;
+        plat::RunResult r = plat::Run(argv, ro);
+        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        o.exitCode = r.exitCode;
+        o.out = r.output;
+        o.err = r.errorOutput;
+        if (receiver)
+            for (const auto& rec : sink.Finish(300)) {
+                EXPECT_EQ(rec.wParam, sink.hwnd());
+                o.msgs.push_back(Describe(rec));
+            }
+        return o;
+    }
+
+    std::vector<std::string> Files() {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir_.path().c_str())) {
+            while (dirent* e = ::readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") names.push_back(n);
+            }
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    bltest::TempDir dir_;
+};
+
+using V = std::vector<std::string>;
+const V kBanner = {"0100 text kcc2 enhanced C compiler, version ZOR2.47",
+                   "0100 text Benchline tool chain for the enhanced 8-bit cores"};
+
+V Framed(V body, int status) {
+    V v{"0100 start"};
+    v.insert(v.end(), body.begin(), body.end());
+    v.push_back("0100 end " + std::to_string(status));
+    return v;
+}
+V WithBanner(V body) {
+    V v = kBanner;
+    v.insert(v.end(), body.begin(), body.end());
+    return v;
+}
+
+TEST_F(Kcc2Test, ASuccessfulRunKeepsOnlyTheAssemblyText) {
+    dir_.Write("a.c", "#define N 3\nint x = N;\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=TEST1 \"a.c\" \"a.obj\" \"a.lst\"");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.msgs, Framed(kBanner, 0));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c"}));
+}
+
+TEST_F(Kcc2Test, KeepLogAndNoBanner) {
+    dir_.Write("a.c", "int x;\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /D /NOLOGO /CHIP=test1 \"a.c\" \"a.obj\"");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.msgs, Framed({}, 0));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c", "e.log"}));
+    EXPECT_EQ(dir_.Read("e.log"), "");
+}
+
+TEST_F(Kcc2Test, WithoutAnErrorLogTheRunFails) {
+    dir_.Write("a.c", "int x;\n");
+    Outcome o = Run("/CHIP=TEST1 \"a.c\" \"a.obj\"");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.msgs, Framed({}, 1));
+    EXPECT_NE(o.err.find("Open source a_cpp.c file error\nOpen error log file error\n"), std::string::npos) << o.err;
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c"}));
+}
+
+TEST_F(Kcc2Test, ResponseFileFailures) {
+    Outcome missing = Run("/ERRLOG=\"e.log\" @\"none.txt\"");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "Batch file none.txt open error\n");
+    EXPECT_EQ(missing.msgs, Framed({}, 1));
+    Outcome empty = Run("@\"\"");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.out, "No batch file name\n");
+    EXPECT_EQ(empty.msgs, Framed({}, 1));
+}
+
+TEST_F(Kcc2Test, ARunFromAResponseFile) {
+    dir_.Write("a.c", "int x;\n");
+    dir_.Write("r.txt", "/CHIP=TEST1 \"a.c\" \"a.obj\"\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" @\"r.txt\" /NOLOGO");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.msgs, Framed(kBanner, 0));  // words after the name are ignored
+}
+
+TEST_F(Kcc2Test, AnUnknownChipIsAChipFileError) {
+    dir_.Write("a.c", "int x;\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=NOSUCH \"a.c\" \"a.obj\"");
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(o.msgs, Framed(WithBanner({"0100 text Chip file error"}), 1));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c"}));
+    dir_.Write("BAD.fmt", "%microcomputer\nrom 0 7FFF 0\n%mnemonic\n");
+    Outcome bad = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=BAD \"a.c\" \"a.obj\"");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.msgs, Framed({"0100 text Chip file error"}, 1));
+}
+
+TEST_F(Kcc2Test, ErrorsAreForwardedAndCountedInTheExitCode) {
+    dir_.Write("a.c", "int x $;\n#include \"gone.h\"\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"a.c\" \"a.obj\"");
+    EXPECT_EQ(o.exitCode, 3);  // two errors
+    EXPECT_EQ(o.msgs, Framed({"0100 text Error(C1003) a.c 2 : Could not find include file \"gone.h\"",
+                              "0100 text Error(C2080) a.c 1 : illegal character `$'", "0100 text ",
+                              "0100 text \t 2 Error(s), 0 Warning(s)"},
+                             1));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c"}));
+}
+
+TEST_F(Kcc2Test, AUsersFilesOfThePhaseNamesSurvive) {
+    dir_.Write("a.c", "int x;\n");
+    dir_.Write("a_cpp.c", "precious\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"a.c\" \"a.obj\"");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(dir_.Read("a_cpp.c"), "precious\n");
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c", "a_cpp.c"}));
+}
+
+TEST_F(Kcc2Test, ARedirectAtTheTopSendsMessagesBesideTheSource) {
+    dir_.Write("src/a.c", "#pragma redirect errs\nint $;\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /D /NOLOGO /CHIP=TEST1 \"src/a.c\" \"a.obj\"");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(dir_.Read("src/errs"), "Error(C2080) src/a.c 2 : illegal character `$'\n\n\t 1 Error(s), 0 Warning(s)\n");
+    EXPECT_EQ(dir_.Read("e.log"), "");
+    // Further down it has no effect.
+    dir_.Write("src/b.c", "int x;\n#pragma redirect errs2\nint $;\n");
+    Outcome later = Run("/ERRLOG=\"e.log\" /D /NOLOGO /CHIP=TEST1 \"src/b.c\" \"b.obj\"");
+    EXPECT_EQ(later.exitCode, 1);
+    EXPECT_EQ(dir_.Read("src/errs2"), "");
+    EXPECT_NE(dir_.Read("e.log").find("Error(C2080) src/b.c 3"), std::string::npos);
+}
+
+TEST_F(Kcc2Test, ABundledChipIsFoundBesideTheProgram) {
+    dir_.Write("a.c", "#pragma vector isr @ 0x08\n#pragma vector late @ 0x0C\nint QX48C10;\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=QX48C10 \"a.c\" \"a.obj\"");
+    // The chip's macro is defined, and its interrupt maximum (08H) bounds the vectors.
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.msgs, Framed({"0100 text Error(C2135) a.c 2 : invalid vector", "0100 text ",
+                              "0100 text \t 1 Error(s), 0 Warning(s)"},
+                             1));
+}
+
+TEST_F(Kcc2Test, WithoutAReceiverNothingIsSent) {
+    dir_.Write("a.c", "int x;\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=TEST1 \"a.c\" \"a.obj\"", false);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "");
+}
+
+} // namespace

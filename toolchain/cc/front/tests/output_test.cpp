@@ -1,0 +1,155 @@
+// The formatter's conversions and the back end's two lists.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kcc/list.h"
+#include "kcc/output.h"
+#include "kcc/string.h"
+#include "support.h"
+
+namespace {
+
+template <typename... A>
+std::string Fmt(const char* format, const A&... a) {
+    auto args = kcc::MakeFmtArgs(a...);
+    return kcc::FormatToString(format, args);
+}
+
+TEST(FormatTest, Conversions) {
+    kcc::CcSourcePos pos{"main.c", 3, 12};
+    kcc::CcSourcePos nofile{"", 0, 7};
+    struct Case {
+        std::string got;
+        const char* want;
+    };
+    const Case cases[] = {
+        {Fmt("%d", -1), "-1"},
+        {Fmt("%D|%u", 42, -1), "42|4294967295"},
+        {Fmt("%x %X", -1, 255), "ffffffff ff"},
+        {Fmt("%o", 8), "10"},
+        {Fmt("%o", -1), "37777777777"},
+        {Fmt("%c%c", 'a', 'b'), "ab"},
+        {Fmt("[%s]", "text"), "[text]"},
+        {Fmt("[%S]", "abcdef", 3), "[abc]"},
+        {Fmt("[%S]", "abc", 0), "[]"},
+        {Fmt("[%I]", 4), "[    ]"},
+        {Fmt("[%I]", -2), "[]"},
+        {Fmt("%w", pos), "main.c 12"},
+        {Fmt("%w", nofile), "7"},
+        {Fmt("%k %k %k", kcc::kTokId, kcc::kTokLeq, kcc::kTokEoi), "identifier <= end of input"},
+        {Fmt("%k", kcc::kTokAt), ""},  // looked up by the low 7 bits: code 0 has no name
+        {Fmt("%t", static_cast<const kcc::CcType*>(nullptr)), "void"},
+        {Fmt("%p", nullptr), "0"},
+        {Fmt("100%%"), "100%"},
+        {Fmt("%q"), "q"},
+        {Fmt("%g|%f", 1.5, 0.25), "1.5|0.250000"},
+        {Fmt("%d-%s", 1), "1-"},           // a missing argument prints nothing
+        {Fmt("%s", 5), ""},                // nor does one of another kind
+        {Fmt("%d", 4294967296LL + 5), "5"},  // integers are 32 bits
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(FormatTest, LeadBytesAreCopiedWhole) {
+    // UTF-8 characters of three bytes: their last byte never starts a conversion.
+    EXPECT_EQ(Fmt("\xE4\xB8\xAD%d", 5), "\xE4\xB8\xAD" "5");
+    // A legacy double-byte character: lead byte and the byte after it, even a '%'.
+    EXPECT_EQ(Fmt("\x81%d"), "\x81%d");
+    EXPECT_EQ(kcc::LeadSequenceLength("\xC3\xA9x"), 2u);
+    EXPECT_EQ(kcc::LeadSequenceLength("\xF0\x9F\x98\x80"), 4u);
+    EXPECT_EQ(kcc::LeadSequenceLength("\xA5\\"), 2u);
+    EXPECT_EQ(kcc::LeadSequenceLength("\xA5\n"), 1u);
+    EXPECT_EQ(kcc::LeadSequenceLength("a"), 1u);
+}
+
+TEST(FormatTest, TypesPrintThroughTheTypeModule) {
+    kcc::SetTypePrinter([](const kcc::CcType*) { return std::string("unsigned char"); });
+    int dummy = 0;
+    EXPECT_EQ(Fmt("`%t'", reinterpret_cast<const kcc::CcType*>(&dummy)), "`unsigned char'");
+    kcc::SetTypePrinter(nullptr);
+    EXPECT_EQ(Fmt("%t", reinterpret_cast<const kcc::CcType*>(&dummy)), "void");
+}
+
+TEST(FormatTest, StreamsAndInternedResults) {
+    kcctest::Capture out;
+    kcc::SetOutputStreams(out.file(), nullptr);
+    kcc::OutPrint("MOV A,%d\n", 3);
+    kcc::FormatTo(out.file(), "%s DB ?\n", "b0");
+    kcc::OutPrint("x");  // no argument at all
+    kcc::SetOutputStreams(nullptr, nullptr);
+    kcc::OutPrint("lost");
+    EXPECT_EQ(out.Text(), "MOV A,3\nb0 DB ?\nx");
+
+    const char* a = kcc::FormatInterned("_%s%s", "v", "@12");
+    EXPECT_STREQ(a, "_v@12");
+    EXPECT_EQ(a, kcc::InternString("_v@12"));
+    std::string big(2000, 'y');
+    EXPECT_EQ(std::string(kcc::FormatInterned("%s", big)).size(), 1023u);
+    kcc::Deallocate(kcc::kPermArena);
+    kcc::ResetStringPool();
+}
+
+TEST(FormatTest, EmittedNamesAreASet) {
+    kcc::ResetOutputLists();
+    EXPECT_FALSE(kcc::IsNameEmitted("_x"));
+    EXPECT_FALSE(kcc::IsNameEmitted(nullptr));
+    std::string name = "_x";
+    EXPECT_TRUE(kcc::MarkNameEmitted(name.c_str()));
+    name = "changed";  // the set keeps its own copy
+    EXPECT_TRUE(kcc::IsNameEmitted("_x"));
+    EXPECT_FALSE(kcc::MarkNameEmitted("_x"));
+    EXPECT_TRUE(kcc::MarkNameEmitted("_y"));
+    EXPECT_TRUE(kcc::IsNameEmitted("_y"));
+    kcc::ResetOutputLists();
+    EXPECT_FALSE(kcc::IsNameEmitted("_x"));
+}
+
+// Symbols of the test: an int standing for each; 100 and up have a fixed address.
+std::vector<int> g_written;
+std::vector<std::string> g_calls;
+int g_vector = 0;
+
+TEST(FormatTest, PendingLocalsAreWrittenOnceAndSkipFixedAddresses) {
+    kcc::ResetOutputLists();
+    g_written.clear();
+    g_calls.clear();
+    kcc::PendingLocalHooks hooks;
+    hooks.storageWritten = [](const kcc::CcSymbol* s) {
+        int id = *reinterpret_cast<const int*>(s);
+        for (int w : g_written)
+            if (w == id) return true;
+        return false;
+    };
+    hooks.hasFixedAddress = [](const kcc::CcSymbol* s) { return *reinterpret_cast<const int*>(s) >= 100; };
+    hooks.inVectorFunction = [] { return g_vector != 0; };
+    hooks.writeVariableStorage = [](kcc::CcSymbol* s, bool isPublic) {
+        int id = *reinterpret_cast<int*>(s);
+        g_written.push_back(id);
+        g_calls.push_back("local " + std::to_string(id) + (isPublic ? " public" : ""));
+    };
+    hooks.writeVectorLocalStorage = [](kcc::CcSymbol* s) {
+        int id = *reinterpret_cast<int*>(s);
+        g_written.push_back(id);
+        g_calls.push_back("vector " + std::to_string(id));
+    };
+    kcc::SetPendingLocalHooks(hooks);
+    int syms[3] = {1, 2, 100};
+    for (int& s : syms) kcc::AddPendingLocal(reinterpret_cast<kcc::CcSymbol*>(&s));
+    EXPECT_EQ(kcc::PendingLocalCount(), 3);
+    kcc::EmitPendingLocals();
+    kcc::EmitPendingLocals();  // the back end marked them: nothing twice
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"local 1", "local 2"}));
+    kcc::EmitPendingVectorLocals();  // not an interrupt function: nothing
+    g_vector = 1;
+    kcc::EmitPendingVectorLocals();  // the fixed-address one, still unwritten
+    EXPECT_EQ(g_calls.back(), "vector 100");
+    EXPECT_EQ(kcc::PendingLocalCount(), 3);  // the walks leave the list as it is
+    kcc::ClearPendingLocals();
+    EXPECT_EQ(kcc::PendingLocalCount(), 0);
+    kcc::SetPendingLocalHooks({});
+    g_vector = 0;
+}
+
+} // namespace

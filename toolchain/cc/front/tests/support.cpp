@@ -1,0 +1,52 @@
+#include "support.h"
+
+#include "kcc/error.h"
+#include "kcc/input.h"
+#include "kcc/lex.h"
+#include "kcc/list.h"
+#include "kcc/output.h"
+#include "kcc/string.h"
+
+namespace kcctest {
+
+Capture::Capture() : f_(std::tmpfile()) {}
+Capture::~Capture() {
+    if (f_ != nullptr) std::fclose(f_);
+}
+
+std::string Capture::Text() const {
+    std::string s;
+    if (f_ == nullptr) return s;
+    std::fflush(f_);
+    long here = std::ftell(f_);
+    std::rewind(f_);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f_)) > 0) s.append(buf, n);
+    std::fseek(f_, here, SEEK_SET);
+    return s;
+}
+
+FrontEnd::FrontEnd(const std::string& text, const std::function<void()>& before) {
+    kcc::ResetInput();
+    kcc::ResetLexer();
+    kcc::SetErrorCount(0);
+    kcc::SetWarningCount(0);
+    kcc::SetOutputStreams(out_.file(), err_.file());
+    if (before) before();
+    FILE* in = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), in);
+    std::rewind(in);
+    kcc::InitInput(in);
+    std::fclose(in);
+}
+
+FrontEnd::~FrontEnd() {
+    kcc::SetOutputStreams(nullptr, nullptr);
+    kcc::ResetInput();
+    kcc::ResetLexer();
+    kcc::Deallocate(kcc::kPermArena);
+    kcc::ResetStringPool();
+}
+
+} // namespace kcctest

@@ -1,0 +1,39 @@
+// Helpers of the front end's tests: captured streams and the front end set up on a text.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace kcctest {
+
+// A temporary stream whose text can be read back.
+class Capture {
+public:
+    Capture();
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    FILE* file() const { return f_; }
+    std::string Text() const;
+
+private:
+    FILE* f_;
+};
+
+// Sets up the lexer on the text (as the preprocessed file), with the assembly output and the
+// message stream captured and the counters at 0; restores nothing-open state afterwards.
+class FrontEnd {
+public:
+    // before: runs after the reset and before the first line is read.
+    explicit FrontEnd(const std::string& text, const std::function<void()>& before = {});
+    ~FrontEnd();
+    std::string Messages() const { return err_.Text(); }
+    std::string Output() const { return out_.Text(); }
+
+private:
+    Capture out_;
+    Capture err_;
+};
+
+} // namespace kcctest
