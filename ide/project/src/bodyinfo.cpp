@@ -1,0 +1,297 @@
+#include "project/bodyinfo.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "chipdata/cfgcodec.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/tempfile.h"
+#include "platform/text.h"
+
+namespace project {
+
+namespace {
+
+enum : uint32_t { kMsgDrvMissing = 115 };
+
+constexpr plat::StringRow kRows[] = {
+    {kMsgDrvMissing, "Drv file is missing, reinstall the MCU patch can solve the problem",
+     "找不到 Drv 檔案，重新安裝 MCU 修補程式可以解決問題",
+     "找不到 Drv 文件，重新安装 MCU 补丁可以解决问题"},
+};
+constexpr plat::StringTable kStrings(kRows);
+
+// Body lines beyond this are not read: a count from the file never runs the loop for long.
+constexpr int32_t kMaxBodyLines = 65536;
+
+std::optional<struct timespec> LastWrite(const std::string& path) {
+    struct stat st{};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_mtim;
+}
+
+bool Newer(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string Decimal(uint32_t n) { return std::to_string(n); }
+
+} // namespace
+
+uint32_t MapBodyType(uint32_t field) {
+    switch (field) {
+        case 0: return 1;
+        case 1: return 2;
+        case 2: return 3;
+        case 12: return 9;
+        default: return field;
+    }
+}
+
+CBodyInfo::CBodyInfo(std::string toolFolder, std::string driverSuffix)
+    : toolFolder_(toolFolder.empty() ? plat::SelfExeDir() : std::move(toolFolder)),
+      driverSuffix_(std::move(driverSuffix)) {}
+
+// The decoded copy of a driver file is removed as soon as it is parsed, so nothing is left to
+// delete here (and a PROGSPEC.ini spelt in another case is never mistaken for a copy).
+CBodyInfo::~CBodyInfo() = default;
+
+void CBodyInfo::Clear() {
+    ini_.Clear();
+    bodies_.clear();
+    bodies2_.clear();
+    patterns_ = {};
+    loaded_ = false;
+}
+
+std::string CBodyInfo::ProgspecPath() const {
+    return plat::FindNoCase(toolFolder_, "PROGSPEC.ini").value_or(plat::JoinPath(toolFolder_, "PROGSPEC.ini"));
+}
+
+std::string CBodyInfo::FindNewestDriverFile() const {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(toolFolder_.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (plat::IEndsWith(n, "." + driverSuffix_)) names.push_back(n);
+        }
+        ::closedir(d);
+    }
+    // A stable order, so that of two files with the same version the same one always wins.
+    std::sort(names.begin(), names.end());
+    uint32_t bestMajor = 0, bestMinor = 0;
+    std::string best;
+    for (const std::string& n : names) {
+        size_t u1 = n.find('_');
+        if (u1 == std::string::npos || !plat::IEquals(std::string_view(n).substr(0, u1), "DriverMCU")) continue;
+        size_t u2 = n.find('_', u1 + 1);
+        std::string_view majorText = std::string_view(n).substr(u1 + 1, u2 == std::string::npos ? std::string::npos : u2 - u1 - 1);
+        std::string_view minorText = u2 == std::string::npos ? std::string_view() : std::string_view(n).substr(u2 + 1);
+        uint32_t major = ParseBodyNumber(majorText), minor = ParseBodyNumber(minorText);
+        if (major > bestMajor || (major == bestMajor && minor > bestMinor)) {
+            bestMajor = major;
+            bestMinor = minor;
+            best = n;
+        }
+    }
+    return best.empty() ? std::string() : plat::JoinPath(toolFolder_, best);
+}
+
+bool CBodyInfo::LoadAll() {
+    Clear();
+    std::string driver = FindNewestDriverFile();
+    std::string progspec = ProgspecPath();
+    auto driverTime = LastWrite(driver), progTime = LastWrite(progspec);
+
+    bool parsed = false;
+    if (driverTime && !(progTime && Newer(*progTime, *driverTime))) {
+        plat::TempFile tmp;
+        if (tmp.Create("tmp", ".tmp")) {
+            path_ = tmp.path();
+            parsed = chipdata::DecodeCfgFile(driver.c_str(), tmp.path().c_str()) == chipdata::CFG_OK &&
+                     LoadUnicodeIniFile(ini_, tmp.path());
+        }
+        // The decoded copy goes as soon as it is parsed (TempFile removes it here).
+    } else if (progTime) {
+        path_ = progspec;
+        parsed = LoadUnicodeIniFile(ini_, progspec);
+    }
+    if (!parsed) {
+        ini_.Clear();
+        std::string text = kStrings.Load(kMsgDrvMissing);
+        if (driverSuffix_ != "DRV") {
+            for (const char* word : {"DRV", "Drv", "drv"}) text = ReplaceAll(text, word, driverSuffix_);
+        }
+        plat::MessageBox(text, "Benchline", plat::MB_OK | plat::MB_ICONINFORMATION);
+        return false;
+    }
+
+    patterns_ = BuildBodyPatterns(ini_);
+    for (int kind = 0; kind < 2; ++kind) {
+        const char* section = kind == 0 ? "Body" : "Body2";
+        auto& map = kind == 0 ? bodies_ : bodies2_;
+        int32_t count = std::min(IniGetInt(ini_, section, "count", 0), kMaxBodyLines);
+        for (int32_t i = 1; i <= count; ++i) {
+            std::string line = IniGetString(ini_, section, plat::StrPrintf("Body%d", i), "");
+            if (line.empty()) continue;
+            std::unique_ptr<BODYRECORD> r = ParseBodyLine(line);
+            std::string name = r->name;
+            map.emplace(std::move(name), std::move(r));  // the first line of a name wins
+        }
+    }
+    loaded_ = true;
+    return true;
+}
+
+std::unique_ptr<BODYRECORD> CBodyInfo::ParseBodyLine(std::string_view line) const {
+    auto r = std::make_unique<BODYRECORD>();
+    std::string f[24];  // f[1] ... f[23]
+    std::string_view cursor = line;
+    for (int i = 1; i <= 23; ++i) f[i] = TokenizeByChars(cursor, ",");
+    auto n = [&](int i) { return ParseBodyNumber(f[i]); };
+
+    // The record keeps 15 characters of a name (whole UTF-8 characters).
+    r->name = f[1];
+    if (r->name.size() > BODYRECORD::kMaxName) {
+        size_t cut = BODYRECORD::kMaxName;
+        while (cut > 0 && (static_cast<unsigned char>(r->name[cut]) & 0xC0) == 0x80) --cut;
+        r->name.resize(cut);
+    }
+    r->bodyType = MapBodyType(n(2));
+    r->param3 = n(3);
+    r->param4 = n(4);
+    r->param5 = n(5);
+    r->romSize = n(6);
+    r->param7 = n(7);
+    r->param8 = r->param8Copy = n(8);
+    r->param9 = n(9);
+    r->eepromSize = n(10);
+    size_t brace = f[10].find('{');
+    r->eepromBlank = brace == std::string::npos ? 0xFF : static_cast<uint8_t>(ParseBodyNumber(std::string_view(f[10]).substr(brace + 1)));
+    r->param11 = n(11);
+    r->param12 = n(12);
+    r->param13 = n(13);
+    r->param14 = n(14);
+    r->param15 = n(15);
+    r->param16 = n(16);
+    r->resetEntry = n(18) != 0 ? 1 : 0;
+    r->matchPatternNo = n(19);
+    r->eeDataNo = n(20);
+    uint32_t programming = n(21);
+    r->programmingIndex = static_cast<uint8_t>(programming);
+
+    std::string ev = IniGetString(ini_, "EV_ProgrammingIndex", r->name, "");
+    uint32_t evIndex = ev.empty() ? programming : ParseBodyNumber(ev);
+    r->evProgrammingIndex = static_cast<uint8_t>(evIndex);
+
+    PARTIALLOCKTABLE lock;
+    if (ParsePartialLock(IniGetString(ini_, "PartialLock", r->name, ""), &lock))
+        r->partialLock = std::make_unique<PARTIALLOCKTABLE>(std::move(lock));
+    if (r->matchPatternNo != 0) {
+        MATCHPATTERN m;
+        if (ParseMatchPattern(IniGetString(ini_, "MatchPattern", Decimal(r->matchPatternNo), ""), &m))
+            r->matchPattern = std::make_unique<MATCHPATTERN>(m);
+    }
+    if (r->eeDataNo != 0) r->eeDataValue = ParseEeDataValue(IniGetString(ini_, "EEData", Decimal(r->eeDataNo), ""));
+
+    r->progParam1 = 4;
+    r->progParam2 = r->romSize > 0x4000 ? 5 : 4;
+    r->progParam3 = 0;
+    if (r->bodyType == 1 || r->bodyType == 9 || r->bodyType == 3) {
+        // The key is the whole programming number, not only its low byte.
+        std::string params = IniGetString(ini_, "Programming", Decimal(evIndex), "");
+        if (!params.empty()) {
+            r->progParam1 = ParseBodyNumber(TokenizeByString(params, ","));
+            r->progParam2 = ParseBodyNumber(TokenizeByString(params, ","));
+            r->progParam3 = ParseBodyNumber(TokenizeByString(params, ","));
+            if (r->bodyType != 3) {
+                const PINPATTERN* p;
+                if (r->matchPatternNo == 5) p = &patterns_.dummyClock1024;
+                else if (r->matchPatternNo == 7) p = &patterns_.dummyClock512;
+                else if (r->matchPatternNo != 0) p = r->resetEntry ? &patterns_.reset : &patterns_.powerOn;
+                else p = r->resetEntry ? &patterns_.reset : &patterns_.nonReset;
+                r->pinPattern = std::make_unique<PINPATTERN>(*p);
+            }
+        }
+    }
+
+    r->param22 = n(22);
+    r->param23 = n(23);
+    r->timeTableValue = ParseTimeTableValue(IniGetString(ini_, "TimeTable", f[23], ""));
+
+    std::string ignore = IniGetString(ini_, "Ignore", r->name, "");
+    if (!ignore.empty()) r->ignoreList = std::make_unique<IGNORELIST>(ParseIgnoreList(ignore));
+    CONDCHECKTABLE cond;
+    if (ParseConditionalCheck(IniGetString(ini_, "ConditionalCheck", r->name, ""), &cond))
+        r->conditionalCheck = std::make_unique<CONDCHECKTABLE>(std::move(cond));
+    TRIMRCTABLE trim;
+    if (ParseTrimRc(IniGetString(ini_, "Trim_RC", r->name, ""), &trim))
+        r->trimRc = std::make_unique<TRIMRCTABLE>(std::move(trim));
+    return r;
+}
+
+const BODYRECORD* CBodyInfo::FindBody(std::string_view name, int kind) const {
+    if (kind != 0 && kind != 1) return nullptr;
+    const auto& map = kind == 0 ? bodies_ : bodies2_;
+    auto it = map.find(std::string(name));
+    return it == map.end() ? nullptr : it->second.get();
+}
+
+std::string CBodyInfo::GetIniValue(std::string_view section, std::string_view key, std::string_view def,
+                                   std::string_view path) const {
+    return IniGetString(ini_, section, key, def, path);
+}
+
+uint8_t CBodyInfo::GetMcuEvProgrammingIndex(std::string_view name) {
+    EnsureLoaded();
+    const BODYRECORD* r = FindBody(name);
+    return r ? r->evProgrammingIndex : 0;
+}
+
+uint8_t CBodyInfo::GetMcuProgrammingIndex(std::string_view name) {
+    EnsureLoaded();
+    const BODYRECORD* r = FindBody(name);
+    return r ? r->programmingIndex : 0;
+}
+
+int CBodyInfo::McuBodyTypeIs2Or3(std::string_view name, int32_t* flag) {
+    EnsureLoaded();
+    const BODYRECORD* r = FindBody(name);
+    if (!r) return 0;
+    if (flag) *flag = (r->bodyType == 2 || r->bodyType == 3) ? 1 : 0;
+    return 1;
+}
+
+int CBodyInfo::McuBodyTypeIs1Or9Or14(std::string_view name, int32_t* flag) {
+    EnsureLoaded();
+    const BODYRECORD* r = FindBody(name);
+    if (!r) return 0;
+    if (flag) *flag = (r->bodyType == 1 || r->bodyType == 9 || r->bodyType == 14) ? 1 : 0;
+    return 1;
+}
+
+uint8_t CBodyInfo::GetMcuEepromBlankValue(std::string_view name) {
+    EnsureLoaded();
+    const BODYRECORD* r = FindBody(name);
+    return r ? r->eepromBlank : 0xFF;
+}
+
+CBodyInfo& TheBodyInfo() {
+    static CBodyInfo info;
+    return info;
+}
+
+} // namespace project

@@ -1,0 +1,294 @@
+#include "project/fmcuinfo.h"
+
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/numparse.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "project/chipinfo.h"
+
+namespace project {
+
+// --- chip body list ---
+
+std::string CFMCUInfo::ReadBodyField(std::string& text, char separator) {
+    std::string t = plat::Trim(text);
+    size_t at = t.find(separator);
+    if (at == std::string::npos) {
+        text.clear();
+        return t;
+    }
+    text = plat::Trim(std::string_view(t).substr(at + 1));
+    return plat::Trim(std::string_view(t).substr(0, at));
+}
+
+int32_t ParseHexOrDecNumber(std::string_view text) {
+    return static_cast<int32_t>(plat::ParseHexIfMarked(text, plat::kKiloOnK).value);
+}
+
+bool LoadFMCUInfoIni(CFMCUInfo& list, const std::string& folder) {
+    std::string dir = folder.empty() ? plat::SelfExeDir() : folder;
+    std::optional<std::string> path = plat::FindNoCase(dir, "FMCUInfo.INI");
+    if (!path || !plat::FileExists(*path)) return false;
+    plat::IniFile ini;
+    ini.Load(*path);
+    uint32_t count = plat::StrToU32(ini.GetString("Body", "count", "0"), 10).value;
+    for (uint32_t i = 1; i <= count; ++i) {
+        std::string value = plat::ToUpperAscii(ini.GetString("Body", plat::StrPrintf("body%u", i), "", 512));
+        // An empty entry ends the list, so a large count never runs on for long.
+        if (value.empty()) return false;
+        FMCUBody b;
+        b.m_sName = CFMCUInfo::ReadBodyField(value, ',');
+        b.m_nValue1 = ParseHexOrDecNumber(CFMCUInfo::ReadBodyField(value, ','));
+        b.m_nValue2 = ParseHexOrDecNumber(CFMCUInfo::ReadBodyField(value, ','));
+        list.m_arrBodies.push_back(std::move(b));
+    }
+    return true;
+}
+
+// --- format file facts ---
+
+namespace {
+
+// The words of a format file: a word ends at a blank, tab, comma or line end; a line end is a word
+// of its own when nothing precedes it on the line.
+class FmtWords {
+public:
+    explicit FmtWords(std::string_view text) : t_(text) {}
+    enum Kind { Word, LineEnd, End };
+
+    Kind Next(std::string* word) {
+        while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == ',' || t_[p_] == '\r')) ++p_;
+        if (p_ >= t_.size()) return End;
+        if (t_[p_] == '\n') {
+            ++p_;
+            return LineEnd;
+        }
+        size_t s = p_;
+        while (p_ < t_.size() && t_[p_] != ' ' && t_[p_] != '\t' && t_[p_] != ',' && t_[p_] != '\n' && t_[p_] != '\r') ++p_;
+        *word = std::string(t_.substr(s, p_ - s));
+        return Word;
+    }
+    void SkipLine() {
+        size_t nl = t_.find('\n', p_);
+        p_ = nl == std::string_view::npos ? t_.size() : nl + 1;
+    }
+
+private:
+    std::string_view t_;
+    size_t p_ = 0;
+};
+
+bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The format file's number rule: the last character decides the radix.
+bool FmtNumber(std::string_view w, uint32_t* value) {
+    if (w.empty()) return false;
+    bool letter = false;
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+        if (IsHexLetter(w[i])) letter = true;
+        else if (!IsDigit(w[i])) return false;
+    }
+    char last = w.back();
+    std::string_view digits = w;
+    int base;
+    if (last == 'H' || last == 'h') {
+        base = 16;
+        digits.remove_suffix(1);
+    } else if (IsDigit(last)) {
+        base = letter ? 16 : 10;
+    } else if (last >= 'a' && last <= 'f') {
+        base = 16;
+    } else {
+        return false;
+    }
+    if (digits.empty()) return false;
+    plat::U32Result r = plat::StrToU32(digits, base);
+    if (!r.ok || r.end != digits.size()) return false;
+    *value = r.value;
+    return true;
+}
+
+} // namespace
+
+bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool* tabrdc, std::string* message) {
+    std::string fileName = std::string(chip) + ".fmt";
+    bool big = false, several = false, tab = false;
+    auto fail = [&](const char* pattern) {
+        if (message) *message = plat::StrPrintf(pattern, fileName.c_str());
+        return false;
+    };
+    std::optional<std::string> path = IsPlainChipName(chip) ? FindChipFile(fileName) : std::nullopt;
+    std::optional<std::string> text = path ? plat::ReadFileBytes(*path) : std::nullopt;
+    if (!text) return fail("Error:%s not found!");
+
+    FmtWords words(*text);
+    std::string w;
+    FmtWords::Kind k = words.Next(&w);
+    bool pending = false;  // w holds a word that ended a part and is handled next
+    while (k != FmtWords::End) {
+        if (k == FmtWords::LineEnd) {
+            k = words.Next(&w);
+            continue;
+        }
+        if (!w.empty() && w[0] == ';') {
+            words.SkipLine();
+            k = words.Next(&w);
+            continue;
+        }
+        if (w == "%microcomputer") {
+            words.SkipLine();
+            int ramLines = 0;
+            pending = false;
+            for (;;) {
+                k = words.Next(&w);
+                if (k == FmtWords::End) break;
+                if (k == FmtWords::LineEnd) continue;
+                if (w[0] == '%') {
+                    pending = true;
+                    break;
+                }
+                if (w == "rom") {
+                    uint32_t n[3];
+                    for (uint32_t& x : n) {
+                        if (words.Next(&w) != FmtWords::Word || !FmtNumber(w, &x)) return fail("Error:%s format error");
+                    }
+                    if (n[1] > 8191) big = true;
+                } else if (w == "ram") {
+                    if (++ramLines == 2) {
+                        several = true;
+                        words.SkipLine();
+                        break;
+                    }
+                    uint32_t n[2];
+                    for (uint32_t& x : n) {
+                        if (words.Next(&w) != FmtWords::Word || !FmtNumber(w, &x)) return fail("Error:%s format error");
+                    }
+                }
+                words.SkipLine();
+            }
+            if (pending) continue;  // the word that ended the part is looked at again
+            k = words.Next(&w);
+            continue;
+        }
+        if (w == "%mnemonic") {
+            words.Next(&w);  // normally the line end
+            for (;;) {
+                k = words.Next(&w);
+                if (k == FmtWords::End) break;
+                uint32_t n = 0;
+                if (k != FmtWords::Word || !FmtNumber(w, &n)) return fail("Error:%s format error");
+                if (n == 2) break;
+                std::string fourth;
+                bool lineEnded = false;
+                for (int i = 0; i < 3; ++i) {
+                    if (words.Next(&w) != FmtWords::Word) {
+                        lineEnded = true;
+                        break;
+                    }
+                    fourth = w;
+                }
+                if (!lineEnded && fourth.size() >= 6 && plat::IEquals(std::string_view(fourth).substr(0, 6), "tabrdc")) {
+                    tab = true;
+                    break;
+                }
+                if (!lineEnded) words.SkipLine();
+            }
+            break;  // reading ends after the instruction table
+        }
+        words.SkipLine();
+        k = words.Next(&w);
+    }
+    if (bigRom) *bigRom = big;
+    if (severalRam) *severalRam = several;
+    if (tabrdc) *tabrdc = tab;
+    return true;
+}
+
+// --- rom and ram lines ---
+
+namespace {
+
+// A hexadecimal number at p, then one skipped character (its 'H') and any blanks and commas.
+bool BankNumber(std::string_view s, size_t& p, uint32_t* value) {
+    size_t start = p;
+    uint32_t v = 0;
+    while (p < s.size()) {
+        char c = s[p];
+        int d = IsDigit(c) ? c - '0' : IsHexLetter(c) ? (c | 0x20) - 'a' + 10 : -1;
+        if (d < 0) break;
+        v = v * 16 + static_cast<uint32_t>(d);
+        ++p;
+    }
+    if (p == start) return false;
+    *value = v;
+    if (p < s.size()) ++p;
+    while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == ',')) ++p;
+    return true;
+}
+
+size_t SkipSeparators(std::string_view s, size_t p) {
+    while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == ',')) ++p;
+    return p;
+}
+
+} // namespace
+
+void CFmtFile::ParseBankLine(std::string_view line, Banks& banks) {
+    if (line.size() <= 3) return;
+    std::string_view s = line.substr(3);
+    size_t p = SkipSeparators(s, 0);
+    uint32_t start = 0, end = 0, third = 0;
+    if (!BankNumber(s, p, &start) || p >= s.size() || !BankNumber(s, p, &end) || p >= s.size() ||
+        !BankNumber(s, p, &third))
+        return;
+    CBank b{static_cast<uint16_t>(start), static_cast<uint16_t>(end), 0, static_cast<uint16_t>(third)};
+    if (p < s.size() && (s[p] == 'S' || s[p] == 's')) b.special = 1;
+    size_t index = b.start / 256;
+    if (banks.size() <= index) banks.resize(index + 1);
+    banks[index].insert(banks[index].begin(), b);
+}
+
+void CFmtFile::ParseRomLine(std::string_view line, CFmtFile& fmt) {
+    if (line.size() <= 3) return;
+    std::string_view s = line.substr(3);
+    size_t p = SkipSeparators(s, 0);
+    for (uint16_t& w : fmt.m_wRom) {
+        uint32_t v = 0;
+        if (p >= s.size() || !BankNumber(s, p, &v)) return;
+        w = static_cast<uint16_t>(v);
+    }
+}
+
+void CFmtFile::CutBankRanges(Banks& banks, uint32_t amount, const uint8_t* bankList, size_t count) {
+    for (size_t k = count; k-- > 0 && amount > 0;) {
+        size_t bank = bankList[k];
+        if (bank >= banks.size()) continue;
+        auto& list = banks[bank];
+        for (size_t i = 0; i < list.size() && amount > 0;) {
+            CBank& r = list[i];
+            if (r.special) {
+                ++i;
+                continue;
+            }
+            uint32_t size = static_cast<uint32_t>(r.end - r.start + 1);
+            if (amount < size) {
+                r.end = static_cast<uint16_t>(r.end - amount);
+                amount = 0;
+            } else {
+                amount -= size;
+                list.erase(list.begin() + static_cast<ptrdiff_t>(i));
+            }
+        }
+    }
+}
+
+void CFmtFile::WriteRamLines(const Banks& banks, std::string& out) {
+    for (const auto& list : banks)
+        for (const CBank& b : list)
+            out += plat::StrPrintf(b.special ? "ram     0%04xH, 0%04xH, 0%04xH, Special\n" : "ram     0%04xH, 0%04xH, 0%04xH\n",
+                                   b.start, b.end, b.third);
+}
+
+} // namespace project
