@@ -1,0 +1,328 @@
+// The run state of one assembly and the operations of its parts. One Asm object lives for one
+// run; its operations are implemented by part:
+//   driver.cpp      command line, file names, the two passes, intermediate files, end of run
+//   statements.cpp  statements, labels and directives
+//   expr.cpp        expressions
+//   encoder.cpp     instruction encoding
+//   source.cpp      source and include files, encoded includes, macro expansion lines
+//   objwriter.cpp   the object records of both passes
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mnemox/arena.h"
+#include "mnemox/chipfmt.h"
+#include "mnemox/listing.h"
+#include "mnemox/messages.h"
+#include "mnemox/names.h"
+#include "mnemox/objrec.h"
+#include "mnemox/tokens.h"
+#include "platform/fs.h"
+#include "toolchan/toolchan.h"
+
+namespace mnemox {
+
+// Keyword ids (the statement processor's handles).
+enum KeywordId : int {
+    kwIf = 0, kwIfb = 1, kwIfnb = 2, kwIfe = 3, kwIfdef = 4, kwIfndef = 5, kwElseif = 6, kwElse = 7,
+    kwEndif = 8, kwInclude = 9, kwDefine = 10, kwExtern = 11, kwPublic = 12, kwRambank = 13, kwRombank = 14,
+    kwMacro = 15, kwEndm = 16, kwEqu = 17, kwOrg = 18, kwDc = 19, kwDw = 20, kwDd = 21, kwDb = 22,
+    kwDbit = 23, kwDup = 24, kwSection = 25, kwNear = 26, kwBit = 28, kwByte = 30, kwWord = 31,
+    kwPara = 33, kwPage = 34, kwInpage = 35, kwAt = 36, kwCommon = 37, kwEnd = 38, kwProc = 39,
+    kwEndp = 40, kwComE = 41, kwComL = 42, kwLabel = 43, kwLocal = 44, kwAnd = 45, kwHigh = 46,
+    kwLow = 47, kwMid = 48, kwMod = 49, kwNot = 50, kwOffset = 51, kwBank = 52, kwOr = 53, kwShl = 54,
+    kwShr = 55, kwXor = 56, kwChip = 57, kwList = 58, kwNolist = 59, kwListmacro = 60,
+    kwNolistmacro = 61, kwListinclude = 62, kwNolistinclude = 63, kwMessage = 64, kwErrmessage = 65,
+    kwHighNibble = 66, kwLowNibble = 67, kwDefined = 68,
+};
+
+// Relocation classes of an expression result.
+inline constexpr uint8_t kRelAbs = 0, kRelPlain = 1, kRelLow = 2, kRelMid = 4, kRelHigh = 8, kRelBank = 0x10,
+                         kRelLowNibble = 0x11, kRelHighNibble = 0x12;
+// The fix-up extraction kind of a relocation class.
+uint8_t ExtractionOf(uint8_t relocationClass);
+
+struct ExprResult {
+    uint8_t targetKind = 0;  // 8 section, 1 external
+    uint16_t targetIndex = 0;
+    int32_t offset = 0;
+    int32_t value = 0;
+    uint8_t cls = kRelAbs;
+    bool absolute() const { return cls == kRelAbs; }
+};
+
+struct MacroDef {
+    std::vector<std::string_view> params;
+    std::vector<std::string_view> locals;
+    std::vector<std::string_view> lines;  // raw text with its line feed, in the arena
+    uint32_t defLine = 0;
+    uint16_t defFile = 0;
+    bool lineInfo = false;  // defined after an encoded include was read
+};
+
+struct Expansion {
+    const MacroDef* macro = nullptr;
+    std::vector<std::vector<Token>> args;
+    std::deque<std::string> store;  // the argument texts
+    std::vector<std::string_view> localNames;
+    size_t nextLine = 0;
+};
+
+struct InputFile {
+    std::string data;
+    size_t pos = 0;
+    uint32_t line = 0;
+    int32_t condLevel = 0;  // the conditional level when the file was entered
+    std::string name;       // as messages show it
+    bool include = false;
+};
+
+// How a run ends early.
+struct FatalEnd {
+    enum class Kind {
+        Fatal,      // the fatal end: error count 1, end of run, end message with status 1
+        Immediate,  // ends at once with exit code 1, without summary or end message
+        Usage,      // /? and /h: like Fatal, the usage lines are the message
+    };
+    Kind kind;
+};
+
+// The assembler's process-wide environment, set by the program (tests give their own).
+struct AsmEnvironment {
+    std::string ownDir;      // the program's folder
+    std::string currentDir;  // the current folder
+};
+
+class Asm : public ScanHooks {
+public:
+    Asm(toolchan::ToolChannel& channel, AsmEnvironment env, plat::LangId lang = plat::GetUiLanguage());
+    ~Asm() override;
+    Asm(const Asm&) = delete;
+    Asm& operator=(const Asm&) = delete;
+
+    // ---- driver (driver.cpp) ----
+    // The assembly of the command text that follows "/hide=" and "/nologo" (or the response
+    // file's line): options, file names, both passes, end of run. Returns the error count; a
+    // fatal end is thrown as FatalEnd after its message was sent.
+    uint32_t AssembleFile(std::string_view text);
+    // After a FatalEnd: the clean-up of that kind (summary for Fatal and Usage).
+    void FinishFatal(FatalEnd::Kind kind);
+    [[noreturn]] void Fatal(uint32_t stringId, std::string_view arg = {});
+    [[noreturn]] void Immediate(std::string_view text);
+    void Send(std::string_view text) { channel_.SendText(text); }
+    void Life() { channel_.SendLife(); }
+    void SetupTables();  // keywords and class names (also for unit tests)
+
+    void ParseOptions(std::string_view text);
+    void RunPassOne();
+    void RunPassTwo();
+    void EndOfRun();
+    bool FindChipFile(std::string& path) const;
+    void LoadChip();
+    void RedoStatement(std::string_view text, bool listed, std::string_view listingText);
+
+    // ---- messages ----
+    void SetMsg(uint32_t code) {
+        if (msg == 0) msg = code;
+    }
+    void SetMsgNamed(uint32_t code, std::string_view name);
+    std::string MessageLine(uint32_t code, bool withLine) const;
+
+    // ---- source reading (source.cpp) ----
+    void OpenMainSource();
+    bool ReadStatement();                 // false at the end of all input
+    bool ReadRawLine(std::string& out);   // next line of the current file (macro definitions)
+    void CutTokens(std::string_view line);  // into toks, cursor 0
+    void ReplaceMacroArguments(Expansion& x);
+    void WriteFileRecord(std::string_view name);  // the 'c' record
+    void CloseCurrentFile(bool checkConditional);
+    void Include(std::string_view name);
+    std::string FindInclude(std::string_view name) const;
+    bool InInclude() const { return inputs.size() > 1; }
+    std::string_view LocalLabelName(uint32_t n) override;
+    void ScanMessage(uint32_t code) override { SetMsg(code); }
+    std::string_view ArenaCopy(std::string_view text);
+    std::string GeneratedName();
+
+    // ---- expressions (expr.cpp) ----
+    // Evaluates from the token at the cursor. 0: an expression was parsed (or its syntax error
+    // reported); 1: the first token cannot begin one (nothing reported). The result is in er; the
+    // cursor is left on the token that ended the expression.
+    int Evaluate(uint8_t terminator);
+    ExprResult LabelValue(const NameEntry* e) const;
+
+    // ---- encoder (encoder.cpp) ----
+    void EncodeInstruction(NameEntry* mnemonic, bool pass1);
+
+    // ---- statements (statements.cpp) ----
+    void ProcessStatement();
+    void WriteStatementRecords();
+    void ListStatementNow();  // the statement's listing line before lines it reads itself
+    void ListRawLine(std::string_view text);  // a line that a statement read itself
+    void TmpWrite(std::string_view text);
+    void MarkOrigin();
+    bool Listable() const;
+    void DefineCodeLabel(NameEntry* e, std::string_view written);
+    void DataDirective(bool words);  // DB, and DW outside code sections (pass 1)
+    void CodeWords();                // DC, and DW in code sections (either pass)
+    void PublicPass2();
+    void MessagePass2();
+
+    // ---- object records (objwriter.cpp) ----
+    bool IsCode() const { return secKind == kKindCode; }
+    void BeginDataIfNeeded();
+    void StartBlock(uint8_t dataType);
+    void CloseBlock();
+    void EmitByte(uint8_t b);
+    void EmitWord(uint16_t w);
+    void EmitFixup(uint32_t method, uint8_t extraction, const ExprResult& r, uint32_t location);
+    void AddListValue(uint16_t v);
+    void DebugSymbol(std::string_view name, uint32_t offset, uint8_t type);
+    void LineEntry();
+    void UpdateSectionSize();
+    void WriteTbn(const RecordBuilder::Status s);
+    void TbnAppend(std::string_view bytes);
+    void ObjAppend(std::string_view bytes);
+    void WriteRecordTo(RecordBuilder& b, bool toObject);
+    void WriteHeaderRecords();
+    void WriteDefinitionRecords();
+    void WriteEndOfPassOne();
+    void RecordOverflow();
+    void FlushObject(bool all);
+
+    // ======== state ========
+    toolchan::ToolChannel& channel_;
+    AsmEnvironment env;
+    MessageTexts texts;
+    StorageArena arena;
+    NameStore names{arena};
+    ModuleTables tables;
+    ChipFormat chip;
+
+    // Options and flags.
+    bool optDebug = false;
+    bool optCase = false;
+    bool optCombine = false;
+    bool listingWanted = false;
+    bool chipKnown = false;
+    bool endOfSource = false;
+    bool pass2 = false;
+
+    // File names.
+    std::string sourceGiven;  // with ".asm" when it had no extension
+    std::string sourcePath;   // full path
+    std::string sourceDir;
+    std::string objectPath;
+    std::string listingPath;
+    std::string tmpPath;
+    std::string tbnPath;
+    std::string chipName;
+    std::string currentFile;  // the name messages show
+    std::vector<std::string> includeDirs;  // /i folders
+    std::vector<std::string> envIncludeDirs;
+    std::vector<std::string> decFiles;     // deciphered copies to delete
+
+    // Counters.
+    uint32_t errors = 0;
+    uint32_t warnings = 0;
+    uint32_t msg = 0;
+    std::string msgName;
+    uint8_t progress1 = 0;
+    uint8_t progress2 = 0;
+
+    // Current section and location.
+    uint16_t secIndex = 0;
+    uint8_t secKind = kKindCode;
+    bool secAbsolute = false;
+    uint32_t secBase = 0;
+    uint32_t loc = 0;
+    uint16_t bitCounter = 0;
+
+    // Conditional assembly: states of levels 1.. (0 none taken, 1 taken, 2 ELSE seen).
+    int32_t condLevel = 0;
+    int32_t skipLevel = 0;
+    std::vector<uint8_t> condStates;
+
+    // Procedure.
+    struct SavedSection {
+        uint16_t index = 0;
+        uint8_t kind = 0;
+        bool absolute = false;
+        uint32_t base = 0;
+        uint32_t location = 0;
+    };
+    bool procOpen = false;
+    NameEntry* procName = nullptr;
+    uint16_t procSection = 0;
+    bool localOpen = false;
+    SavedSection localSaved;
+
+    // Listing switches (bit 0 list, bit 1 macros, bit 3 includes) and page length.
+    uint8_t listFlags = 0;
+    uint32_t pageLength = 60;
+
+    // Macros and local labels.
+    std::vector<std::unique_ptr<Expansion>> expansions;
+    uint32_t genCounter = 0;
+    std::vector<std::string_view> localNames;
+    bool localStale = true;
+    std::deque<MacroDef> macros;
+    std::deque<TextDef> textDefs;
+
+    // Input files (the back is current) and the current statement.
+    std::vector<InputFile> inputs;
+    bool lineCounting = true;
+    bool longLines = false;
+    bool encodedSeen = false;
+    bool cFileNamed = false;
+    TokenList toks;
+    size_t cur = 0;
+    std::string lineStore;        // the text the statement's tokens point into
+    std::string stmtSource;       // the line as read, for the listing
+    uint32_t stmtLine = 0;
+    std::string stmtFile;
+    char stmtMarker = ' ';
+    bool stmtFromMacro = false;
+    bool stmtFromInclude = false;
+    bool stmtListed = false;      // its listing line is already written
+    uint8_t stmtKind = kKindCode; // section kind, index and location where its code went
+    uint16_t stmtSection = 0;
+    uint32_t stmtLoc = 0;
+    uint32_t stmtUnits = 0;
+    bool originMarked = false;    // stmtKind/Section/Loc hold where its first code unit went
+    bool inStatement = false;     // a statement is being processed (messages take its line)
+    bool pendingClose = false;    // END: the file closes after the statement's records
+    CodeColumn code;
+    char codeFlag = ' ';
+    NameEntry* lastLookup = nullptr;  // the name the evaluator looked up last (CALL targets)
+    ExprResult er;
+
+    // Object records.
+    FILE* tmpFile = nullptr;
+    FILE* tbnFile = nullptr;
+    std::string tbnBuffer;
+    plat::AtomicFile object;
+    bool objectCreated = false;
+    std::string objBuffer;
+    RecordBuilder ledata, fixupp, dsym, lineGroup;
+    bool needNewData = true;
+    bool anyDebugGroup = false;
+    uint32_t lastLineRecorded = 0;
+    uint32_t debugSymbols = 0;
+    uint16_t nextTypeNumber = 32;
+    int32_t pendingArrayType = -1;  // a "name DB ... DUP" debug type waiting for its DUP
+    std::string pendingArrayName;
+    ListingFile listing;
+    std::unique_ptr<BodyCopier> copier;
+};
+
+// The whole program: the command text after the program name. Returns the exit code.
+int AsmMain(std::string_view commandText, const AsmEnvironment& env);
+
+} // namespace mnemox

@@ -1,0 +1,80 @@
+// The listing: the code column a statement collects, the layout of a listed line, and the
+// paginated listing file written in pass 2.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs.h"
+
+namespace mnemox {
+
+// The values one statement lists, in groups (repeat count, items). The table holds 1,228 16-bit
+// entries, a group's repeat count and item count included; a statement that would need more is
+// refused (Add answers false) rather than overrunning it.
+class CodeColumn {
+public:
+    static constexpr size_t kMaxEntries = 1228;
+
+    void Clear();
+    bool Add(uint16_t value);         // an item of the current group
+    bool OpenRepeat(uint16_t count);  // a DUP: a new group with its repeat count
+    bool CloseRepeat();               // back to a plain group
+    void SetBytes(bool bytes) { bytes_ = bytes; }
+    bool bytes() const { return bytes_; }
+    bool empty() const;
+
+    struct Group {
+        uint16_t repeat = 1;
+        std::vector<uint16_t> items;
+    };
+    const std::vector<Group>& groups() const { return groups_; }
+
+private:
+    bool Room(size_t n);
+    std::vector<Group> groups_;
+    size_t entries_ = 0;
+    bool bytes_ = false;
+};
+
+// A listed line: the statement's line (line number, location, code column, error flag, marker,
+// source text with its line feed) and its continuation lines.
+std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
+                              std::string_view source);
+
+// The listing file of pass 2: written through a temporary file and put in place at Commit, so that
+// a failed write leaves no partial listing. A page header goes before every line whose count is a
+// multiple of the page length.
+class ListingFile {
+public:
+    bool Open(const std::string& path);
+    void Configure(std::string headerFormat, std::string sourceName, std::string version, uint32_t pageLength);
+    // One line (its line feed included); false when writing failed.
+    bool Line(std::string_view line);
+    // Every line of a text that holds several.
+    bool Lines(std::string_view text);
+    // The summary (two line feeds and the counts) and the last buffered bytes; false on failure.
+    bool Summary(uint32_t errors, uint32_t warnings);
+    bool Commit();
+    void Abort();
+    bool open() const { return open_; }
+    const std::string& path() const { return path_; }
+
+private:
+    bool Flush(bool all);
+    plat::AtomicFile file_;
+    std::string path_;
+    std::string buffer_;
+    std::string header_;
+    std::string sourceName_;
+    std::string version_;
+    uint32_t pageLength_ = 60;
+    uint32_t lines_ = 0;
+    uint32_t page_ = 0;
+    bool open_ = false;
+    bool failed_ = false;
+};
+
+} // namespace mnemox

@@ -1,0 +1,192 @@
+// The name store (1,024 hashed chains) and the ordered tables from which the object file's
+// header records are written: names list, sections, externals, publics, call lists, debug blocks
+// and the source file list.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mnemox/arena.h"
+#include "mnemox/tokens.h"
+
+namespace mnemox {
+
+// Name kinds.
+inline constexpr uint16_t kNameKeyword = 1;
+inline constexpr uint16_t kNameMacro = 2;
+inline constexpr uint16_t kNameTextSub = 4;
+inline constexpr uint16_t kNameRegister = 8;
+inline constexpr uint16_t kNameMnemonic = 0x10;
+inline constexpr uint16_t kNameCodeLabel = 0x40;
+inline constexpr uint16_t kNameBit = 0x80;
+inline constexpr uint16_t kNameKind100 = 0x100;
+inline constexpr uint16_t kNameByteData = 0x200;
+inline constexpr uint16_t kNameWordData = 0x400;
+inline constexpr uint16_t kNameKind800 = 0x800;
+inline constexpr uint16_t kNameOperator = 0x1000;
+inline constexpr uint16_t kNameUndefined = 0x8000;
+
+inline constexpr size_t kMaxNameLength = 31;
+
+// A label's value: kind 8 section-relative (section = section index) or 1 external (section =
+// external number); base is the section's base when it is absolute.
+inline constexpr uint8_t kLabelSection = 8;
+inline constexpr uint8_t kLabelExternal = 1;
+struct LabelRec {
+    uint8_t kind = 0;
+    uint16_t section = 0;
+    uint32_t offset = 0;
+    uint32_t base = 0;
+};
+
+struct MacroDef;
+struct Form;
+
+// A text substitution's definition: tokens whose texts live in the arena.
+struct TextDef {
+    std::vector<Token> tokens;
+};
+
+struct NameEntry {
+    NameEntry* next = nullptr;
+    uint16_t kind = kNameUndefined;
+    uint8_t subkind = 0;  // labels: 1 relocatable, 2 absolute; text substitutions: 3 EQU, 4 /d
+    uint32_t number = 0;  // keyword id, register address
+    LabelRec label;       // labels, data names, externals
+    const TextDef* def = nullptr;
+    MacroDef* macro = nullptr;
+    Form* forms = nullptr;       // mnemonic: head of its form list
+    uint16_t procSection = 0;    // a procedure's local data section (0: none)
+    std::string_view name;       // as stored (upper case unless names are case-sensitive)
+
+    bool IsLabelKind() const;    // code label, bit, byte or word data (and 0x100, 0x800)
+};
+
+class NameStore {
+public:
+    explicit NameStore(StorageArena& arena) : arena_(arena) {}
+    void SetCaseSensitive(bool on) { caseSensitive_ = on; }
+    bool caseSensitive() const { return caseSensitive_; }
+
+    // Looks a name up (its first 31 characters). With anyKind, or without case-sensitive names,
+    // the upper-case spelling is looked for; with case-sensitive names only keywords, registers
+    // and mnemonics are found that way, and other names by their own spelling. With create a
+    // missing name is entered (kind undefined). Null when not found (or when the arena is full).
+    NameEntry* Find(std::string_view name, bool create, bool anyKind = false);
+
+    static uint32_t Chain(std::string_view stored);
+
+private:
+    NameEntry* Scan(uint32_t chain, std::string_view text);
+    StorageArena& arena_;
+    bool caseSensitive_ = false;
+    std::array<NameEntry*, 1024> chains_{};
+    std::deque<NameEntry> entries_;
+};
+
+// The names list (LNAMES): index 1 is the empty name, 2..5 CODE, DATA, CROM, EEPROM.
+inline constexpr uint16_t kClassCode = 2;
+inline constexpr uint16_t kClassData = 3;
+inline constexpr uint16_t kClassCrom = 4;
+inline constexpr uint16_t kClassEeprom = 5;
+
+class NamesList {
+public:
+    uint16_t Add(NameEntry* e);      // its index, appending it when new
+    uint16_t IndexOf(const NameEntry* e) const;  // 0 when absent
+    const std::vector<NameEntry*>& entries() const { return entries_; }  // index 2 onward
+private:
+    std::vector<NameEntry*> entries_;
+};
+
+inline constexpr uint32_t kNoBank = 0xFFFFFFFFu;
+
+// Attribute byte: alignment in bits 5-7, combination in bits 2-4.
+inline constexpr uint8_t kAlignAbsolute = 0, kAlignByte = 1, kAlignWord = 2, kAlignPara = 3,
+                         kAlignPage = 4, kAlignInPage = 5;
+inline constexpr uint8_t kCombPrivate = 1, kCombCommon = 2, kCombLocal = 3, kCombComL = 4,
+                         kCombComE = 5;
+constexpr uint8_t MakeAttr(uint8_t align, uint8_t comb) {
+    return static_cast<uint8_t>((align << 5) | (comb << 2));
+}
+constexpr uint8_t AlignOf(uint8_t attr) { return attr >> 5; }
+constexpr uint8_t CombOf(uint8_t attr) { return (attr >> 2) & 7; }
+
+struct Section {
+    std::string name;          // as written (kept for the end check)
+    NameEntry* nameEntry = nullptr;
+    bool defined = false;
+    uint32_t bank = kNoBank;
+    uint8_t attr = 0;
+    uint16_t address = 0;
+    uint16_t length = 0;       // bytes (two per program word in code sections)
+    uint16_t nameIndex = 0;
+    uint16_t classIndex = 0;
+};
+
+struct External {
+    NameEntry* name = nullptr;
+    uint16_t type = 0;  // 0 near, 2 bit, 4 byte, 5 word
+};
+
+struct CallList {
+    uint16_t section = 0;  // the calling procedure's local data section
+    std::vector<NameEntry*> callees;
+};
+
+struct DebugBlock {
+    bool startPending = true;
+    bool endPending = false;
+    uint16_t id = 0;
+    uint16_t parent = 0;
+    uint16_t startLine = 0;
+    uint16_t endLine = 0;
+    std::vector<uint16_t> items;
+};
+
+// Section kinds at a statement (the intermediate file and the debug records carry them).
+inline constexpr uint8_t kKindData = 0;
+inline constexpr uint8_t kKindCode = 1;
+inline constexpr uint8_t kKindEeprom = 3;
+uint8_t SectionKindOfClass(uint16_t classIndex);
+
+struct MachineDesc;
+
+// Every table of the module.
+class ModuleTables {
+public:
+    NamesList names;
+    std::vector<Section> sections;  // index = position + 1
+    std::vector<External> externals;
+    std::vector<NameEntry*> publics;
+    std::vector<CallList> callLists;
+    std::vector<DebugBlock> blocks;
+    std::vector<std::string> sourceFiles;
+
+    Section& section(uint16_t index) { return sections[index - 1]; }
+    bool HasSection(uint16_t index) const { return index >= 1 && index <= sections.size(); }
+
+    // Opens or reopens a section; its index, or 0 with message code 20 (multiple definitions).
+    uint16_t OpenSection(NameEntry* name, std::string_view written, uint16_t nameIndex, uint16_t classIndex,
+                         uint8_t attr, uint16_t address, uint32_t* messageCode);
+    // ROMBANK (CODE) / RAMBANK (DATA) for one section name; sets a message code unless one is set.
+    void AssignBank(NameEntry* name, std::string_view written, uint16_t nameIndex, uint16_t classIndex,
+                    uint32_t bank, const MachineDesc& machine, uint32_t* messageCode);
+    // An unassigned bank is set; a different assigned bank gives message 49.
+    void SetBank(uint16_t index, uint32_t bank, uint32_t* messageCode);
+    // The position (from 1) of a file in the source file list, entering it when new.
+    uint16_t SourceFileIndex(std::string_view name);
+    // The procedure's call list, made at its first call.
+    CallList& CallListOf(uint16_t section);
+};
+
+// Address checks (the C-debug build calls them): 0 when the address is inside, else the message
+// code (35 RAM-space, 36 ROM-space).
+uint32_t CheckDataSpace(const MachineDesc& m, uint32_t address, uint32_t bank, bool absolute, uint32_t base);
+uint32_t CheckCodeSpace(const MachineDesc& m, uint32_t address, uint32_t bank);
+
+} // namespace mnemox

@@ -1,0 +1,92 @@
+// Tokens of the assembler and the scanner that cuts a line into them. The chip format file
+// reader, the statement processor and the expression evaluator read only tokens.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace mnemox {
+
+// Token kinds (the codes are shared with the chip format file's pattern items).
+enum TokKind : uint8_t {
+    kTokOther = 0,      // any other single character
+    kTokWord = 1,
+    kTokNumber = 2,
+    kTokDString = 3,    // "..." (the closing quote belongs to the token when present)
+    kTokSString = 4,    // '...'
+    kTokEol = 6,        // line feed, or ';' and its comment up to the line feed
+    kTokOrOr = 8,
+    kTokAndAnd = 9,
+    kTokAmp = 10,
+    kTokNe = 11,
+    kTokEqEq = 12,
+    kTokShl = 13,
+    kTokShr = 14,
+    kTokLParen = 15,
+    kTokRParen = 16,
+    kTokStar = 17,
+    kTokLBracket = 18,
+    kTokRBracket = 19,
+    kTokDot = 20,
+    kTokBang = 21,
+    kTokPlus = 22,
+    kTokMinus = 23,
+    kTokBar = 24,
+    kTokDollar = 25,    // '$' not followed by a digit: the location counter
+    kTokLocal = 26,     // '$' and digits that name no local label (message 48 was set)
+    kTokGt = 27,
+    kTokGe = 28,
+    kTokLt = 29,
+    kTokLe = 30,
+    kTokCaret = 31,
+    kTokTilde = 32,
+    kTokQuestion = 33,  // '?' not starting a word
+    kTokPercent = 34,
+    kTokSlash = 35,
+    kTokLBrace = 36,
+    kTokRBrace = 37,
+    kTokColon = 38,
+    kTokComma = 39,
+    kTokHash = 40,
+    kTokAssign = 41,
+};
+
+struct Token {
+    uint8_t kind = kTokOther;
+    uint32_t value = 0;     // a number's value
+    uint32_t blanks = 0;    // blank characters skipped in front of the token
+    std::string_view text;  // the token's characters (the storage outlives the token's use)
+};
+
+using TokenList = std::vector<Token>;
+
+// A number token's value: the last character picks the radix (b, o, h, d in either case, over the
+// characters before it), otherwise decimal over the whole token. A character that is not a digit
+// of the radix counts as 0 and sets nonDigit. Arithmetic wraps in 32 bits.
+struct NumberValue {
+    uint32_t value = 0;
+    bool nonDigit = false;
+};
+NumberValue ConvertNumber(std::string_view text);
+
+// What the scanner needs from its owner.
+class ScanHooks {
+public:
+    virtual ~ScanHooks() = default;
+    // The generated word for local label $n (n from 0 to 127), in storage that outlives the line.
+    virtual std::string_view LocalLabelName(uint32_t n) = 0;
+    // A statement message code raised while scanning (43 non-digit, 48 too many local labels).
+    virtual void ScanMessage(uint32_t code) = 0;
+};
+
+bool IsAsciiLetter(char c);
+bool IsAsciiDigit(char c);
+bool IsWordChar(char c);  // letters, digits, '_', '@', '?'
+
+// Cuts one line into tokens (appended to out). The list always ends with a kEol token; a line
+// without its line feed gets an end token with empty text. Without hooks, local labels stay kLocal
+// tokens and scan messages are dropped.
+void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks);
+
+} // namespace mnemox

@@ -1,0 +1,314 @@
+// Instruction encoding: the operands of a statement are matched against the instruction forms of
+// the chip format file; the value of the last operand goes into the code words through its bit
+// fields, or becomes a fix-up when only the linker knows it.
+#include <cstdio>
+
+#include "mnemox/assembler.h"
+
+namespace mnemox {
+
+namespace {
+
+// The token kind that ends an operand: the kind of the pattern item after it.
+uint8_t TerminatorOf(const Form& f, size_t k) {
+    if (k + 1 >= f.items.size()) return kTokEol;
+    uint8_t kind = f.items[k + 1].kind;
+    if (kind == kItemWord) return kTokWord;
+    if (kind == kItemNumber) return kTokNumber;
+    return kind;  // an operand (42) never stands as a token, so nothing ends there
+}
+
+bool InRamRange(const MachineDesc& m, uint32_t v) {
+    for (const RamRange& r : m.ram) {
+        if (v >= r.start && v <= r.end) return true;
+    }
+    return false;
+}
+
+struct Pending {
+    bool set = false;
+    uint32_t id = 0;
+    ExprResult r;
+};
+
+class Encoder {
+public:
+    Encoder(Asm& a, bool pass1) : a_(a), pass1_(pass1) {}
+
+    void Run(NameEntry* mn) {
+        const size_t start = a_.cur + 1;
+        const uint32_t entryMsg = a_.msg;
+        const std::string entryName = a_.msgName;
+        const Form* matched = nullptr;
+        for (const Form* f = mn->forms; f; f = f->next) {
+            a_.cur = start;
+            a_.msg = entryMsg;
+            a_.msgName = entryName;
+            pending_ = Pending{};
+            if (Match(*f)) {
+                matched = f;
+                break;
+            }
+        }
+        if (!matched) {
+            NoMatch(mn);
+        } else {
+            Matched(mn, *matched);
+        }
+        // An undefined name in a data section is neither deferred nor reported.
+        if (!a_.IsCode() && a_.msg == kMsgUndefined) a_.msg = 0;
+    }
+
+private:
+    const Token& T(size_t i) const { return a_.toks[i < a_.toks.size() ? i : a_.toks.size() - 1]; }
+
+    bool Match(const Form& f) {
+        for (size_t k = 0; k < f.items.size(); ++k) {
+            const PatternItem& it = f.items[k];
+            if (it.kind == kItemWord) {
+                const Token& t = T(a_.cur);
+                if (t.kind != kTokWord || a_.names.Find(t.text, false) != it.entry) return false;
+                ++a_.cur;
+            } else if (it.kind == kItemNumber) {
+                // No token is read for a fixed number: the rest of the form counts as matched.
+                return true;
+            } else if (it.kind == kItemOperand) {
+                lastOp_ = static_cast<int>(it.value);
+                const OperandDesc& d = *a_.chip.operands[it.value];
+                uint8_t term = TerminatorOf(f, k);
+                switch (d.cls) {
+                case 1:
+                case 3:
+                    if (!Value(d, it.value, term)) return false;
+                    break;
+                case 5:
+                    if (!Bit(d, it.value, term)) return false;
+                    break;
+                case 7:
+                    if (!Byte(d, it.value)) return false;
+                    break;
+                case 2:
+                case 4:
+                case 6:
+                    return true;  // nothing is read; the form counts as matched from here
+                default:
+                    a_.Fatal(kStrInternal);
+                }
+            } else {
+                if (T(a_.cur).kind != it.kind) return false;
+                ++a_.cur;
+            }
+        }
+        return true;
+    }
+
+    bool Relocatable(uint32_t id, const ExprResult& r) {
+        if (r.offset < 0 || static_cast<int64_t>(r.offset) + r.value < 0) {
+            a_.SetMsg(kMsgSyntax);
+        } else {
+            pending_.set = true;
+            pending_.id = id;
+            pending_.r = r;
+        }
+        return true;
+    }
+
+    bool Value(const OperandDesc& d, uint32_t id, uint8_t term) {
+        if (a_.Evaluate(term) == 1 || T(a_.cur).kind != term) return false;
+        const ExprResult r = a_.er;
+        if (!r.absolute()) return Relocatable(id, r);
+        uint32_t v16 = static_cast<uint32_t>(r.value) & 0xFFFF;
+        uint32_t v = static_cast<uint32_t>(r.value);
+        if (v16 < d.min || v16 > d.max) {
+            if (d.cls == 3) {
+                uint32_t low = v & 0xFF;
+                if (low > d.max) {
+                    // Sent at once: not counted, not listed.
+                    char line[64];
+                    std::snprintf(line, sizeof line, " %u : value %xh out of range\n", a_.stmtLine, low);
+                    a_.Send("Warning(A0034) " + a_.stmtFile + line);
+                }
+                v &= d.max;
+            } else {
+                a_.SetMsg(kMsgRange);
+            }
+        }
+        value_ = v;
+        return true;
+    }
+
+    // An optional [index] after a data name: false when it is there but faulty (message 24).
+    bool Index(int32_t& idx) {
+        idx = 0;
+        if (T(a_.cur).kind != kTokLBracket) return true;
+        ++a_.cur;
+        if (a_.Evaluate(kTokRBracket) == 1 || !a_.er.absolute() || T(a_.cur).kind != kTokRBracket) {
+            a_.SetMsg(kMsgSyntax);
+            if (T(a_.cur).kind == kTokRBracket) ++a_.cur;
+            return false;
+        }
+        idx = a_.er.value;
+        ++a_.cur;
+        return true;
+    }
+
+    // The address of a data name as an absolute value or, relocatable, as the pending fix-up.
+    void NameAddress(NameEntry* e, uint32_t id, uint32_t scale, int32_t extra) {
+        if (e->subkind == 2) {
+            value_ = (e->label.offset + e->label.base) * scale + static_cast<uint32_t>(extra);
+            return;
+        }
+        ExprResult r;
+        r.cls = kRelPlain;
+        r.targetKind = e->label.kind;
+        r.targetIndex = e->label.section;
+        r.offset = static_cast<int32_t>(e->label.offset * scale);
+        r.value = extra;
+        pending_.set = true;
+        pending_.id = id;
+        pending_.r = r;
+    }
+
+    bool Bit(const OperandDesc& d, uint32_t id, uint8_t term) {
+        const Token& t = T(a_.cur);
+        if (t.kind == kTokWord) {
+            NameEntry* e = a_.names.Find(t.text, false);
+            if (e && e->kind == kNameBit) {
+                ++a_.cur;
+                if (e->subkind == 2) {
+                    // A bit name's offset is a bit address, its base a byte address: the base is
+                    // counted in bits too (as the linker does for bit symbols), not added as it is.
+                    value_ = e->label.base * 8 + e->label.offset;
+                } else {
+                    NameAddress(e, id, 1, 0);
+                }
+                return true;
+            }
+            if (!e || e->kind != kNameByteData) return false;
+            ++a_.cur;
+            int32_t idx = 0;
+            Index(idx);
+            if (T(a_.cur).kind != kTokDot) return false;
+            ++a_.cur;
+            if (a_.Evaluate(term) == 1 || T(a_.cur).kind != term) return false;
+            int32_t bit = a_.er.value;
+            if (bit > 7) {
+                a_.SetMsg(kMsgSyntax);
+                bit = 7;
+            }
+            NameAddress(e, id, 8, idx * 8 + bit);
+            return true;
+        }
+        if (t.kind != kTokLBracket) return false;
+        ++a_.cur;
+        if (a_.Evaluate(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
+        const ExprResult addr = a_.er;
+        ++a_.cur;
+        if (T(a_.cur).kind != kTokDot) return false;
+        ++a_.cur;
+        if (!addr.absolute()) a_.SetMsg(kMsgSyntax);
+        uint32_t v = (static_cast<uint32_t>(addr.value) & 0xFFFF) * 8;
+        if (a_.Evaluate(term) == 1 || T(a_.cur).kind != term) return false;
+        int32_t bit = a_.er.value;
+        if (bit > 7) {
+            a_.SetMsg(kMsgRange);
+            bit = 7;
+        }
+        v |= static_cast<uint32_t>(bit);
+        if (a_.msg == 0 && (v < d.min || v > d.max)) {
+            // The RAM ranges hold byte addresses: the byte of the bit is compared with them.
+            a_.SetMsg(InRamRange(a_.chip.machine, v / 8) ? kMsgNotDirect : kMsgRange);
+        }
+        value_ = v;
+        return true;
+    }
+
+    bool Byte(const OperandDesc& d, uint32_t id) {
+        const Token& t = T(a_.cur);
+        if (t.kind == kTokWord) {
+            NameEntry* e = a_.names.Find(t.text, false);
+            if (!e || e->kind != kNameByteData) return false;
+            ++a_.cur;
+            int32_t idx = 0;
+            Index(idx);
+            NameAddress(e, id, 1, idx);
+            return T(a_.cur).kind != kTokDot;
+        }
+        if (t.kind != kTokLBracket) return false;
+        ++a_.cur;
+        if (a_.Evaluate(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
+        const ExprResult addr = a_.er;
+        ++a_.cur;
+        if (!addr.absolute()) {
+            a_.SetMsg(kMsgSyntax);
+            return false;
+        }
+        uint32_t v = static_cast<uint32_t>(addr.value) & 0xFFFF;
+        if (a_.msg == 0 && (v < d.min || v > d.max)) {
+            a_.SetMsg(InRamRange(a_.chip.machine, v) ? kMsgNotDirect : kMsgRange);
+        }
+        value_ = v;
+        return T(a_.cur).kind != kTokDot;
+    }
+
+    void NoMatch(NameEntry* mn) {
+        if (pass1_) {
+            // Redone in pass 2; placeholders keep the location of what follows.
+            a_.SetMsg(kMsgRedo);
+            if (!a_.IsCode()) {
+                a_.EmitByte(0);
+                a_.EmitByte(0);
+            } else if (mn->forms) {
+                for (int w = 0; w < mn->forms->words; ++w) a_.EmitWord(mn->forms->templ[static_cast<size_t>(w)]);
+            }
+        } else {
+            a_.SetMsg(kMsgSyntax);
+            a_.codeFlag = 'E';
+            if (!a_.IsCode()) {
+                a_.code.SetBytes(true);
+                a_.AddListValue(0);
+                a_.AddListValue(0);
+            } else {
+                a_.AddListValue(0);
+            }
+        }
+    }
+
+    void Matched(NameEntry* mn, const Form& f) {
+        if (pass1_ && a_.procOpen && mn == a_.chip.callMnemonic && a_.lastLookup) {
+            CallList& c = a_.tables.CallListOf(a_.procSection);
+            c.callees.push_back(a_.lastLookup);
+            a_.tables.names.Add(a_.lastLookup);
+        }
+        a_.lastLookup = nullptr;
+        std::array<uint16_t, 4> words = f.templ;
+        if (a_.msg == 0 && !pending_.set && lastOp_ >= 0) {
+            const OperandDesc& d = *a_.chip.operands[static_cast<size_t>(lastOp_)];
+            uint32_t v = (d.cls == 1 || d.cls == 3) ? (value_ & 0xFFFF) : value_;
+            if (v < d.min || v > d.max) a_.SetMsg(kMsgRange);
+            for (const BitField& b : d.fields) {
+                uint32_t bits = value_ & (b.mask << b.source);
+                bits = b.dest >= b.source ? bits << (b.dest - b.source) : bits >> (b.source - b.dest);
+                words[b.index] = static_cast<uint16_t>(words[b.index] | bits);
+            }
+        }
+        uint32_t at = a_.loc;
+        for (int w = 0; w < f.words; ++w) a_.EmitWord(words[static_cast<size_t>(w)]);
+        if (a_.msg == 0 && pending_.set) a_.EmitFixup(pending_.id, ExtractionOf(pending_.r.cls), pending_.r, at);
+    }
+
+    Asm& a_;
+    bool pass1_;
+    uint32_t value_ = 0;  // kept across the forms tried
+    int lastOp_ = -1;
+    Pending pending_;
+};
+
+} // namespace
+
+void Asm::EncodeInstruction(NameEntry* mnemonic, bool pass1) {
+    Encoder e(*this, pass1);
+    e.Run(mnemonic);
+}
+
+} // namespace mnemox

@@ -1,0 +1,544 @@
+// Expressions: a precedence parser for the grammar of the assembler's expressions, with the
+// relocation classes the object file needs.
+#include <climits>
+
+#include "mnemox/assembler.h"
+#include "platform/text.h"
+
+namespace mnemox {
+
+uint8_t ExtractionOf(uint8_t cls) {
+    switch (cls) {
+    case kRelLow: return 4;
+    case kRelMid: return 5;
+    case kRelHigh: return 6;
+    case kRelBank: return 7;
+    case kRelLowNibble: return 1;
+    case kRelHighNibble: return 2;
+    default: return 0;
+    }
+}
+
+ExprResult Asm::LabelValue(const NameEntry* e) const {
+    ExprResult r;
+    if (e->label.kind == kLabelExternal) {
+        r.cls = kRelPlain;
+        r.targetKind = kLabelExternal;
+        r.targetIndex = e->label.section;
+        r.offset = static_cast<int32_t>(e->label.offset);
+    } else if (e->subkind == 2) {
+        r.cls = kRelAbs;
+        r.value = static_cast<int32_t>(e->label.offset + e->label.base);
+    } else {
+        r.cls = kRelPlain;
+        r.targetKind = kLabelSection;
+        r.targetIndex = e->label.section;
+        r.offset = static_cast<int32_t>(e->label.offset);
+    }
+    return r;
+}
+
+namespace {
+
+enum G {
+    gEnd, gNumber, gData, gLabel, gDefined, gEq, gNe, gGe, gLe, gShl, gShr, gLow, gMid, gHigh, gOffset, gBank,
+    gHnib, gLnib, gPlus, gMinus, gStar, gSlash, gPct, gAmp, gCaret, gBang, gLt, gGt, gLp, gRp, gLb, gRb, gBar,
+    gBad,  // a DEFINED without a name behind it: a syntax error
+};
+
+// The operator words, found without regard to case.
+struct OpWord {
+    const char* text;
+    G g;
+};
+constexpr OpWord kOpWords[] = {
+    {"and", gAmp}, {"bank", gBank}, {"defined", gDefined}, {"high", gHigh}, {"high_nibble", gHnib},
+    {"low", gLow}, {"low_nibble", gLnib}, {"mid", gMid}, {"mod", gPct}, {"not", gBang},
+    {"offset", gOffset}, {"or", gBar}, {"shl", gShl}, {"shr", gShr}, {"xor", gCaret},
+};
+
+struct Lexed {
+    G g = gEnd;
+    size_t next = 0;       // the token index after this one
+    ExprResult val;        // NUMBER, LABEL, DEFINED
+    NameEntry* entry = nullptr;
+};
+
+constexpr int kMaxStates = 150;
+
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+class Parser {
+public:
+    Parser(Asm& a, uint8_t term) : a_(a), term_(term), pos_(a.cur) {}
+
+    int Run() {
+        const Lexed& first = Peek();
+        switch (first.g) {
+        case gNumber: case gLabel: case gDefined: case gLp: case gMinus: case gPlus: case gBang:
+        case gLow: case gMid: case gHigh: case gOffset: case gBank: case gHnib: case gLnib:
+        case gBad:  // DEFINED with no name behind it: a syntax error, reported below
+            break;
+        default:
+            a_.cur = pos_;
+            return 1;
+        }
+        ExprResult r;
+        bool ok = Binary(10, r) && Peek().g == gEnd;
+        if (!ok) {
+            if (overflow_) a_.SetMsg(kMsgStackOverflow);
+            else a_.SetMsg(kMsgExprSyntax);
+            // The rest of the expression is passed over.
+            while (Peek().g != gEnd) Take();
+            r = ExprResult{};
+        }
+        a_.er = r;
+        a_.cur = pos_;
+        return 0;
+    }
+
+private:
+    // ---- tokens ----
+    const Lexed& Peek() {
+        if (!have_) {
+            la_ = Lex(pos_);
+            have_ = true;
+        }
+        return la_;
+    }
+    void Take() {
+        Peek();
+        if (la_.g == gLp) ++paren_;
+        if (la_.g == gRp) --paren_;
+        if (la_.g == gLb) ++bracket_;
+        if (la_.g == gRb) --bracket_;
+        pos_ = la_.next;
+        have_ = false;
+    }
+
+    Lexed Lex(size_t i) {
+        Lexed l;
+        l.next = i + 1;
+        const Token& t = a_.toks[i];
+        if (t.kind == kTokEol) return l;
+        if (t.kind == term_) {
+            if (term_ == kTokRParen ? paren_ == 0 : term_ == kTokRBracket ? bracket_ == 0 : true) return l;
+        }
+        switch (t.kind) {
+        case kTokNumber:
+            l.g = gNumber;
+            l.val.value = static_cast<int32_t>(t.value);
+            return l;
+        case kTokSString:
+            if (CharConstant(i, l)) l.g = gNumber;
+            return l;
+        case kTokDollar:
+            l.g = gNumber;
+            if (a_.secAbsolute) {
+                l.val.value = static_cast<int32_t>(a_.loc + a_.secBase);
+            } else {
+                l.val.cls = kRelPlain;
+                l.val.targetKind = kLabelSection;
+                l.val.targetIndex = a_.secIndex ? a_.secIndex : 1;
+                l.val.offset = static_cast<int32_t>(a_.loc);
+            }
+            return l;
+        case kTokWord: return Word(i, l);
+        case kTokEqEq: l.g = gEq; return l;
+        case kTokNe: l.g = gNe; return l;
+        case kTokGe: l.g = gGe; return l;
+        case kTokLe: l.g = gLe; return l;
+        case kTokShl: l.g = gShl; return l;
+        case kTokShr: l.g = gShr; return l;
+        case kTokPlus: l.g = gPlus; return l;
+        case kTokMinus: l.g = gMinus; return l;
+        case kTokStar: l.g = gStar; return l;
+        case kTokSlash: l.g = gSlash; return l;
+        case kTokPercent: l.g = gPct; return l;
+        case kTokAmp: l.g = gAmp; return l;
+        case kTokCaret: l.g = gCaret; return l;
+        case kTokBang: l.g = gBang; return l;
+        case kTokLt: l.g = gLt; return l;
+        case kTokGt: l.g = gGt; return l;
+        case kTokLParen: l.g = gLp; return l;
+        case kTokRParen: l.g = gRp; return l;
+        case kTokLBracket: l.g = gLb; return l;
+        case kTokRBracket: l.g = gRb; return l;
+        case kTokBar: l.g = gBar; return l;
+        default: return l;  // every other token ends the expression
+        }
+    }
+
+    Lexed Word(size_t i, Lexed& l) {
+        const Token& t = a_.toks[i];
+        for (const OpWord& w : kOpWords) {
+            if (plat::IEquals(t.text, w.text)) {
+                l.g = w.g;
+                if (w.g == gDefined) Defined(i, l);
+                return l;
+            }
+        }
+        NameEntry* e = a_.names.Find(t.text, true);
+        if (!e) return l;
+        switch (e->kind) {
+        case kNameUndefined:
+            // Evaluation goes on with the value 1; the statement is deferred to pass 2.
+            a_.SetMsgNamed(kMsgUndefined, t.text);
+            a_.lastLookup = e;
+            l.g = gNumber;
+            l.val.value = 1;
+            return l;
+        case kNameCodeLabel:
+        case kNameKind100:
+        case kNameKind800:
+            a_.lastLookup = e;
+            l.g = gLabel;
+            l.entry = e;
+            l.val = a_.LabelValue(e);
+            return l;
+        case kNameBit:
+        case kNameByteData:
+        case kNameWordData:
+            a_.lastLookup = e;
+            l.g = gData;
+            l.entry = e;
+            l.val = a_.LabelValue(e);
+            return l;
+        default:
+            return l;  // keywords, mnemonics, registers, macros, text substitutions
+        }
+    }
+
+    void Defined(size_t i, Lexed& l) {
+        const Token& n = a_.toks[i + 1];
+        if (n.kind == kTokEol) {
+            a_.SetMsg(kMsgSyntax);
+            return;  // DEFINED with value 0; the end of the line follows
+        }
+        if (n.kind != kTokWord) {
+            l.g = gBad;
+            return;
+        }
+        l.next = i + 2;
+        const NameEntry* e = a_.names.Find(n.text, false);
+        l.val.value = (e && e->kind != kNameUndefined) ? 1 : 0;
+    }
+
+    // 'c', and the escapes with a backslash; the token holds its quotes.
+    bool CharConstant(size_t i, Lexed& l) {
+        std::string_view s = a_.toks[i].text;
+        if (s.size() < 3 || s.size() > 6 || s.back() != '\'') return false;
+        auto sx = [](unsigned char c) { return static_cast<int32_t>(static_cast<int8_t>(c)); };
+        if (s.size() == 3) {
+            if (s[1] == '\\') {
+                // '\'' reaches us as '\' and an unterminated ' token: the pair is the quote.
+                const Token& n = a_.toks[i + 1];
+                if (n.kind == kTokSString && n.text == "'" && n.blanks == 0) l.next = i + 2;
+                l.val.value = 0x27;
+                return true;
+            }
+            l.val.value = sx(static_cast<unsigned char>(s[1]));
+            return true;
+        }
+        if (s[1] != '\\') return false;
+        std::string_view body = s.substr(2, s.size() - 3);
+        if (body.size() == 1) {
+            switch (body[0]) {
+            case '"': l.val.value = 0x22; return true;
+            case '\'': l.val.value = 0x27; return true;
+            case '?': l.val.value = 0x3F; return true;
+            case '\\': l.val.value = 0x5C; return true;
+            case 'a': l.val.value = 7; return true;
+            case 'b': l.val.value = 8; return true;
+            case 'f': l.val.value = 0x0C; return true;
+            case 'n': l.val.value = 0x0A; return true;
+            case 'r': l.val.value = 0x0D; return true;
+            case 't': l.val.value = 9; return true;
+            case 'v': l.val.value = 0x0B; return true;
+            default: break;
+            }
+        }
+        if (body[0] >= '0' && body[0] <= '7') {
+            uint32_t v = 0;
+            for (char c : body) {
+                if (c < '0' || c > '7') return false;
+                v = v * 8 + static_cast<uint32_t>(c - '0');
+            }
+            if (v > 0xFF) return false;
+            l.val.value = static_cast<int32_t>(v);
+            return true;
+        }
+        if (body[0] == 'x' && body.size() > 1) {
+            uint32_t v = 0;
+            for (char c : body.substr(1)) {
+                int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+                if (d < 0) return false;
+                v = v * 16 + static_cast<uint32_t>(d);
+            }
+            l.val.value = static_cast<int32_t>(v & 0xFF);
+            return true;
+        }
+        return false;
+    }
+
+    // ---- parser ----
+    bool Push(int n) {
+        depth_ += n;
+        if (depth_ > kMaxStates) {
+            overflow_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    static int LevelOf(G g) {
+        switch (g) {
+        case gStar: case gSlash: case gPct: return 2;
+        case gPlus: case gMinus: return 3;
+        case gShl: case gShr: return 4;
+        case gLt: case gGt: case gLe: case gGe: return 5;
+        case gEq: case gNe: return 6;
+        case gAmp: return 8;
+        case gCaret: return 9;
+        case gBar: return 10;
+        default: return 0;
+        }
+    }
+
+    bool Binary(int maxLevel, ExprResult& out) {
+        if (!Unary(out)) return false;
+        while (true) {
+            G op = Peek().g;
+            int level = LevelOf(op);
+            if (level == 0 || level > maxLevel) return true;
+            Take();
+            if (!Push(2)) return false;
+            ExprResult rhs;
+            if (!Binary(level - 1, rhs)) return false;
+            depth_ -= 2;
+            out = Apply(op, out, rhs);
+        }
+    }
+
+    // A bracketed index or address: '[' e ']'.
+    bool Bracket(ExprResult& out) {
+        if (Peek().g != gLb) return false;
+        Take();
+        if (!Push(1)) return false;
+        if (!Binary(10, out)) return false;
+        if (Peek().g != gRb) return false;
+        Take();
+        depth_ -= 1;
+        return true;
+    }
+
+    bool Unary(ExprResult& out) {
+        Lexed l = Peek();
+        if (!Push(1)) return false;
+        switch (l.g) {
+        case gNumber:
+        case gDefined:
+        case gLabel:
+            Take();
+            out = l.val;
+            break;
+        case gLp:
+            Take();
+            if (!Binary(10, out)) return false;
+            if (Peek().g != gRp) return false;
+            Take();
+            break;
+        case gBang: {
+            Take();
+            ExprResult e;
+            if (!Binary(6, e)) return false;
+            out = e;
+            if (!e.absolute()) a_.SetMsg(kMsgConstant);
+            out.value = ~e.value;
+            break;
+        }
+        case gMinus:
+        case gPlus: {
+            Take();
+            ExprResult e;
+            if (!Unary(e)) return false;
+            out = e;
+            if (l.g == gMinus) {
+                if (!e.absolute()) a_.SetMsg(kMsgConstant);
+                out.value = Wrap(-static_cast<int64_t>(e.value));
+            }
+            break;
+        }
+        case gLow: case gMid: case gHigh: case gHnib: case gLnib: {
+            Take();
+            ExprResult e;
+            if (!Unary(e)) return false;
+            out = Part(l.g, e);
+            break;
+        }
+        case gOffset: {
+            Take();
+            if (Peek().g == gLb) {
+                ExprResult e;
+                if (!Bracket(e)) return false;
+                if (!e.absolute()) a_.SetMsg(kMsgSyntax);
+                out = ExprResult{};
+                out.value = e.value;
+            } else if (Peek().g == gData) {
+                out = Peek().val;
+                Take();
+                if (Peek().g == gLb) {
+                    ExprResult idx;
+                    if (!Bracket(idx)) return false;
+                    if (!idx.absolute()) a_.SetMsg(kMsgSyntax);
+                    out.value = Wrap(static_cast<int64_t>(out.value) + idx.value);
+                }
+            } else {
+                ExprResult e;
+                if (!Unary(e)) return false;
+                if (e.cls != kRelAbs && e.cls != kRelPlain) a_.SetMsg(kMsgSyntax);
+                out = e;
+            }
+            break;
+        }
+        case gBank: {
+            Take();
+            G n = Peek().g;
+            if (n == gLb) {
+                ExprResult e;
+                if (!Bracket(e)) return false;
+                if (!e.absolute()) a_.SetMsg(kMsgSyntax);
+                out = ExprResult{};
+                out.value = (e.value >> 8) & 0xFF;
+            } else if (n == gLabel || n == gData) {
+                ExprResult v = Peek().val;
+                Take();
+                out = v;
+                out.value = (v.value >> 8) & 0xFF;
+                out.cls = kRelBank;
+                if (n == gData && Peek().g == gLb) {
+                    ExprResult idx;
+                    if (!Bracket(idx)) return false;
+                    if (!idx.absolute()) a_.SetMsg(kMsgSyntax);
+                }
+            } else {
+                return false;  // BANK 100h, BANK (label)
+            }
+            break;
+        }
+        default:
+            return false;  // a data name alone, an operator where an operand belongs, the end
+        }
+        depth_ -= 1;
+        return true;
+    }
+
+    ExprResult Part(G g, const ExprResult& e) {
+        ExprResult r = e;
+        uint8_t from = kRelPlain, to = 0;
+        int32_t v = e.value;
+        switch (g) {
+        case gLow: to = kRelLow; v = v & 0xFF; break;
+        case gMid: to = kRelMid; v = (v >> 4) & 0xFF; break;
+        case gHigh: to = kRelHigh; v = (v >> 8) & 0xFF; break;
+        case gHnib: to = kRelHighNibble; v = (v >> 4) & 0xF; break;
+        case gLnib: to = kRelLowNibble; v = v & 0xF; break;
+        default: break;
+        }
+        if (e.absolute()) {
+            r.value = v;
+        } else if (e.cls == from) {
+            r.cls = to;
+        } else if (e.cls != to) {
+            a_.SetMsg(kMsgSyntax);
+        }
+        return r;
+    }
+
+    ExprResult Apply(G op, const ExprResult& a, const ExprResult& b) {
+        ExprResult r = a;
+        if (op == gPlus) {
+            if (a.absolute() && b.absolute()) {
+                r.value = Wrap(static_cast<int64_t>(a.value) + b.value);
+            } else if (a.absolute() && b.cls == kRelPlain) {
+                r = b;
+                r.offset = Wrap(static_cast<int64_t>(b.offset) + a.value);
+            } else if (a.cls == kRelPlain && b.absolute()) {
+                r.offset = Wrap(static_cast<int64_t>(a.offset) + b.value);
+            } else {
+                a_.SetMsg(kMsgSyntax);
+            }
+            return r;
+        }
+        if (op == gMinus) {
+            if (a.absolute() && b.absolute()) {
+                r.value = Wrap(static_cast<int64_t>(a.value) - b.value);
+            } else if (a.cls == kRelPlain && b.absolute()) {
+                r.offset = Wrap(static_cast<int64_t>(a.offset) - b.value);
+            } else if (a.cls == kRelPlain && b.cls == kRelPlain && a.targetKind == b.targetKind &&
+                       a.targetIndex == b.targetIndex) {
+                if (a.offset < 0 || b.offset < 0) a_.SetMsg(kMsgSyntax);
+                r = ExprResult{};
+                r.value = Wrap(static_cast<int64_t>(a.offset) + a.value - b.offset - b.value);
+            } else {
+                a_.SetMsg(kMsgSyntax);
+            }
+            return r;
+        }
+        if (!a.absolute() || !b.absolute()) {
+            a_.SetMsg(kMsgConstant);
+            return r;
+        }
+        int32_t x = a.value, y = b.value;
+        int32_t v = 0;
+        switch (op) {
+        case gStar: v = Wrap(static_cast<int64_t>(x) * y); break;
+        case gSlash:
+        case gPct:
+            if (y == 0) {
+                a_.SetMsg(kMsgConstant);
+                v = 0;
+            } else if (x == INT32_MIN && y == -1) {
+                v = op == gSlash ? INT32_MIN : 0;
+            } else {
+                v = op == gSlash ? x / y : x % y;
+            }
+            break;
+        case gShl: v = static_cast<int32_t>(static_cast<uint32_t>(x) << (static_cast<uint32_t>(y) & 31)); break;
+        case gShr: v = x >> (static_cast<uint32_t>(y) & 31); break;
+        case gEq: v = x == y; break;
+        case gNe: v = x != y; break;
+        case gGt: v = x > y; break;
+        case gGe: v = x >= y; break;
+        case gLt: v = x < y; break;
+        case gLe: v = x <= y; break;
+        case gAmp: v = x & y; break;
+        case gBar: v = x | y; break;
+        case gCaret: v = x ^ y; break;
+        default: break;
+        }
+        r = ExprResult{};
+        r.value = v;
+        return r;
+    }
+
+    Asm& a_;
+    uint8_t term_;
+    size_t pos_;
+    Lexed la_;
+    bool have_ = false;
+    int paren_ = 0;
+    int bracket_ = 0;
+    int depth_ = 1;
+    bool overflow_ = false;
+};
+
+} // namespace
+
+int Asm::Evaluate(uint8_t terminator) {
+    Parser p(*this, terminator);
+    return p.Run();
+}
+
+} // namespace mnemox

@@ -1,0 +1,194 @@
+#include "mnemox/listing.h"
+
+#include <cstdio>
+
+#include "mnemox/messages.h"
+
+namespace mnemox {
+
+void CodeColumn::Clear() {
+    groups_.clear();
+    entries_ = 0;
+    bytes_ = false;
+}
+
+bool CodeColumn::empty() const {
+    for (const Group& g : groups_) {
+        if (!g.items.empty()) return false;
+    }
+    return true;
+}
+
+bool CodeColumn::Room(size_t n) {
+    if (entries_ + n > kMaxEntries) return false;
+    entries_ += n;
+    return true;
+}
+
+bool CodeColumn::Add(uint16_t value) {
+    if (groups_.empty()) {
+        if (!Room(3)) return false;
+        groups_.push_back(Group{});
+    } else if (!Room(1)) {
+        return false;
+    }
+    groups_.back().items.push_back(value);
+    return true;
+}
+
+bool CodeColumn::OpenRepeat(uint16_t count) {
+    if (!groups_.empty() && groups_.back().items.empty() && groups_.back().repeat == 1) {
+        groups_.back().repeat = count;
+        return true;
+    }
+    if (!Room(2)) return false;
+    groups_.push_back(Group{count, {}});
+    return true;
+}
+
+bool CodeColumn::CloseRepeat() {
+    if (!Room(2)) return false;
+    groups_.push_back(Group{});
+    return true;
+}
+
+namespace {
+
+std::string Hex(uint16_t v, bool byte) {
+    char b[8];
+    if (byte) std::snprintf(b, sizeof b, "%02X", static_cast<unsigned>(v & 0xFF));
+    else std::snprintf(b, sizeof b, "%04X", static_cast<unsigned>(v));
+    return b;
+}
+
+std::string ItemsLine(const std::vector<uint16_t>& items, size_t from, bool bytes) {
+    std::string s(11, ' ');
+    for (size_t i = from; i < items.size(); ++i) {
+        s.push_back(' ');
+        s += Hex(items[i], bytes);
+    }
+    s.push_back('\n');
+    return s;
+}
+
+} // namespace
+
+std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
+                              std::string_view source) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%4u  %04X  ", line, static_cast<unsigned>(location & 0xFFFF));
+    std::string out = head;
+    std::string column;
+    std::string more;
+    const bool bytes = code.bytes();
+    std::vector<CodeColumn::Group> groups;
+    for (const CodeColumn::Group& g : code.groups()) {
+        if (!g.items.empty()) groups.push_back(g);
+    }
+    for (size_t gi = 0; gi < groups.size(); ++gi) {
+        const CodeColumn::Group& g = groups[gi];
+        if (gi == 0) {
+            if (g.repeat > 1) {
+                column = Hex(g.repeat, false) + "[";
+                more += ItemsLine(g.items, 0, bytes);
+                more += std::string(12, ' ') + "]\n";
+            } else {
+                column = Hex(g.items[0], bytes);
+                if (g.items.size() >= 2) column += " " + Hex(g.items[1], bytes);
+                if (g.items.size() >= 3) more += ItemsLine(g.items, 2, bytes);
+            }
+            continue;
+        }
+        if (g.repeat > 1) {
+            more += std::string(11, ' ') + " " + Hex(g.repeat, false) + "[\n";
+            more += ItemsLine(g.items, 0, bytes);
+            more += std::string(12, ' ') + "]\n";
+        } else {
+            more += ItemsLine(g.items, 0, bytes);
+        }
+    }
+    column.resize(9, ' ');
+    out += column;
+    out.push_back(flag);
+    out.push_back(marker);
+    out.push_back(' ');
+    out.append(source);
+    if (out.empty() || out.back() != '\n') out.push_back('\n');
+    return out + more;
+}
+
+bool ListingFile::Open(const std::string& path) {
+    path_ = path;
+    open_ = file_.Open(path);
+    failed_ = !open_;
+    return open_;
+}
+
+void ListingFile::Configure(std::string headerFormat, std::string sourceName, std::string version,
+                            uint32_t pageLength) {
+    header_ = std::move(headerFormat);
+    sourceName_ = std::move(sourceName);
+    version_ = std::move(version);
+    pageLength_ = pageLength ? pageLength : 60;
+}
+
+bool ListingFile::Flush(bool all) {
+    if (failed_) return false;
+    size_t n = all ? buffer_.size() : buffer_.size() / 4096 * 4096;
+    if (n == 0) return true;
+    if (!file_.Write(std::string_view(buffer_).substr(0, n))) {
+        failed_ = true;
+        return false;
+    }
+    buffer_.erase(0, n);
+    return true;
+}
+
+bool ListingFile::Line(std::string_view line) {
+    if (!open_ || failed_) return false;
+    if (lines_ % pageLength_ == 0) {
+        ++page_;
+        if (page_ > 1) buffer_.push_back('\f');
+        buffer_ += FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)});
+        buffer_ += "\n\n";
+    }
+    buffer_.append(line);
+    ++lines_;
+    return buffer_.size() < 4096 || Flush(false);
+}
+
+bool ListingFile::Lines(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t e = text.find('\n', pos);
+        size_t end = e == std::string_view::npos ? text.size() : e + 1;
+        if (!Line(text.substr(pos, end - pos))) return false;
+        pos = end;
+    }
+    return true;
+}
+
+bool ListingFile::Summary(uint32_t errors, uint32_t warnings) {
+    if (!Line("\n") || !Line("\n")) return false;
+    char b[80];
+    std::snprintf(b, sizeof b, "        %u Errors, %u Warnings", errors, warnings);
+    if (!Line(b)) return false;
+    return Flush(true);
+}
+
+bool ListingFile::Commit() {
+    if (!open_) return false;
+    open_ = false;
+    if (failed_ || !Flush(true)) {
+        file_.Abort();
+        return false;
+    }
+    return file_.Commit();
+}
+
+void ListingFile::Abort() {
+    if (open_) file_.Abort();
+    open_ = false;
+}
+
+} // namespace mnemox

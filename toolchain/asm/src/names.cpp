@@ -1,0 +1,213 @@
+#include "mnemox/names.h"
+
+#include <cstring>
+
+#include "mnemox/chipfmt.h"
+#include "platform/text.h"
+
+namespace mnemox {
+
+bool NameEntry::IsLabelKind() const {
+    switch (kind) {
+    case kNameCodeLabel:
+    case kNameBit:
+    case kNameKind100:
+    case kNameByteData:
+    case kNameWordData:
+    case kNameKind800:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t NameStore::Chain(std::string_view s) {
+    int n = static_cast<int>(s.size());
+    if (n == 0) return 0;
+    auto c = [&](int i) { return static_cast<int>(static_cast<unsigned char>(s[static_cast<size_t>(i)])) - 65; };
+    int h;
+    if (n > 3) {
+        h = (c(n - n / 2) * 16) ^ (c(n - 2) * 4) ^ c(n - 1);
+    } else if (n == 3) {
+        h = (c(1) * 16) ^ c(2);
+    } else {
+        h = c(n - 1) * 16;
+    }
+    return static_cast<uint32_t>((h ^ (c(0) * 2)) & 1023);
+}
+
+NameEntry* NameStore::Scan(uint32_t chain, std::string_view text) {
+    for (NameEntry* e = chains_[chain]; e; e = e->next) {
+        if (e->name.size() == text.size() && e->name == text) return e;
+    }
+    return nullptr;
+}
+
+NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
+    if (name.size() > kMaxNameLength) name = name.substr(0, kMaxNameLength);
+    if (name.empty()) return nullptr;
+    char up[kMaxNameLength];
+    for (size_t i = 0; i < name.size(); ++i) {
+        char ch = name[i];
+        up[i] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+    std::string_view upper(up, name.size());
+    std::string_view last = upper;
+    uint32_t chain = Chain(upper);
+    if (NameEntry* e = Scan(chain, upper)) {
+        if (anyKind || !caseSensitive_) return e;
+        if (e->kind == kNameKeyword || e->kind == kNameOperator || e->kind == kNameRegister ||
+            e->kind == kNameMnemonic)
+            return e;
+    }
+    if (caseSensitive_ && !anyKind) {
+        last = name;
+        chain = Chain(name);
+        if (NameEntry* e = Scan(chain, name)) return e;
+    }
+    if (!create) return nullptr;
+    bool ok = true;
+    std::string_view stored = arena_.Copy(last, &ok);
+    if (!ok) return nullptr;
+    NameEntry& e = entries_.emplace_back();
+    e.name = stored;
+    e.next = chains_[chain];
+    chains_[chain] = &e;
+    return &e;
+}
+
+uint16_t NamesList::Add(NameEntry* e) {
+    if (uint16_t i = IndexOf(e)) return i;
+    entries_.push_back(e);
+    return static_cast<uint16_t>(entries_.size() + 1);
+}
+
+uint16_t NamesList::IndexOf(const NameEntry* e) const {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i] == e) return static_cast<uint16_t>(i + 2);
+    }
+    return 0;
+}
+
+uint8_t SectionKindOfClass(uint16_t classIndex) {
+    if (classIndex == kClassData) return kKindData;
+    if (classIndex == kClassEeprom) return kKindEeprom;
+    return kKindCode;
+}
+
+namespace {
+void SetOnce(uint32_t* code, uint32_t value) {
+    if (code && *code == 0) *code = value;
+}
+} // namespace
+
+uint16_t ModuleTables::OpenSection(NameEntry* name, std::string_view written, uint16_t nameIndex,
+                                   uint16_t classIndex, uint8_t attr, uint16_t address, uint32_t* messageCode) {
+    for (size_t i = 0; i < sections.size(); ++i) {
+        Section& s = sections[i];
+        if (s.nameIndex != nameIndex || s.classIndex != classIndex) continue;
+        uint16_t index = static_cast<uint16_t>(i + 1);
+        if (!s.defined) {
+            s.defined = true;
+            s.attr = attr;
+            s.address = address;
+            return index;
+        }
+        if (s.attr == attr && s.address == address) return index;
+        uint8_t base = attr & static_cast<uint8_t>(~0x1C);
+        if (s.attr == (base | MakeAttr(0, kCombPrivate)) || s.attr == (base | MakeAttr(0, kCombComL)) ||
+            s.attr == (base | MakeAttr(0, kCombComE)))
+            continue;
+        SetOnce(messageCode, 20);
+        return 0;
+    }
+    Section s;
+    s.name = std::string(written);
+    s.nameEntry = name;
+    s.defined = true;
+    s.attr = attr;
+    s.address = address;
+    s.nameIndex = nameIndex;
+    s.classIndex = classIndex;
+    sections.push_back(s);
+    return static_cast<uint16_t>(sections.size());
+}
+
+void ModuleTables::AssignBank(NameEntry* name, std::string_view written, uint16_t nameIndex, uint16_t classIndex,
+                              uint32_t bank, const MachineDesc& machine, uint32_t* messageCode) {
+    bool exists = false;
+    if (classIndex == kClassCode) {
+        exists = bank < machine.romBanks;
+    } else {
+        for (const RamRange& r : machine.ram) {
+            if ((r.start >> 8) == bank) exists = true;
+        }
+    }
+    if (!exists) {
+        SetOnce(messageCode, 50);
+        bank = 0;
+    }
+    for (Section& s : sections) {
+        if (s.nameIndex != nameIndex || s.classIndex != classIndex) continue;
+        if (s.defined) {
+            if (s.bank != bank) SetOnce(messageCode, 54);
+        } else if (s.bank != kNoBank && s.bank != bank) {
+            SetOnce(messageCode, 49);
+        } else {
+            s.bank = bank;
+        }
+        return;
+    }
+    Section s;
+    s.name = std::string(written);
+    s.nameEntry = name;
+    s.defined = false;
+    s.bank = bank;
+    s.attr = MakeAttr(kAlignByte, kCombPrivate);
+    s.nameIndex = nameIndex;
+    s.classIndex = classIndex;
+    sections.push_back(s);
+}
+
+void ModuleTables::SetBank(uint16_t index, uint32_t bank, uint32_t* messageCode) {
+    if (!HasSection(index)) return;
+    Section& s = section(index);
+    if (s.bank == kNoBank) s.bank = bank;
+    else if (s.bank != bank) SetOnce(messageCode, 49);
+}
+
+uint16_t ModuleTables::SourceFileIndex(std::string_view name) {
+    for (size_t i = 0; i < sourceFiles.size(); ++i) {
+        if (sourceFiles[i].size() == name.size() && sourceFiles[i] == name) return static_cast<uint16_t>(i + 1);
+    }
+    sourceFiles.emplace_back(name);
+    return static_cast<uint16_t>(sourceFiles.size());
+}
+
+CallList& ModuleTables::CallListOf(uint16_t sec) {
+    for (CallList& c : callLists) {
+        if (c.section == sec) return c;
+    }
+    callLists.push_back(CallList{sec, {}});
+    return callLists.back();
+}
+
+uint32_t CheckDataSpace(const MachineDesc& m, uint32_t address, uint32_t bank, bool absolute, uint32_t base) {
+    uint32_t a = absolute ? address + base : address;
+    if (a > 256) return 35;
+    for (const RamRange& r : m.ram) {
+        if ((r.start >> 8) != bank) continue;
+        uint32_t full = absolute ? bank * 256 + a : r.start + a;
+        if (full >= r.start && full <= static_cast<uint32_t>(r.end) + 1) return 0;
+    }
+    return 35;
+}
+
+uint32_t CheckCodeSpace(const MachineDesc& m, uint32_t address, uint32_t bank) {
+    if (address >= 8193) return 36;
+    uint32_t full = address + bank * 8192;
+    if (full >= m.romStart && full <= m.romEnd + 1) return 0;
+    return 36;
+}
+
+} // namespace mnemox

@@ -1,0 +1,228 @@
+#include "mnemox/objrec.h"
+
+#include "chipdata/record.h"
+
+namespace mnemox {
+
+void AppendIndex(std::string& out, uint32_t v) {
+    if (v < 0x80) {
+        out.push_back(static_cast<char>(v));
+    } else {
+        out.push_back(static_cast<char>(((v >> 8) & 0x7F) | 0x80));
+        out.push_back(static_cast<char>(v & 0xFF));
+    }
+}
+
+void AppendName(std::string& out, std::string_view name) {
+    if (name.size() > 255) name = name.substr(0, 255);
+    out.push_back(static_cast<char>(name.size()));
+    out.append(name);
+}
+
+void AppendWord(std::string& out, uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+
+void AppendLong(std::string& out, uint32_t v) {
+    AppendWord(out, static_cast<uint16_t>(v));
+    AppendWord(out, static_cast<uint16_t>(v >> 16));
+}
+
+bool ReadIndex(std::string_view in, size_t& pos, uint32_t& v) {
+    if (pos >= in.size()) return false;
+    uint32_t b = static_cast<unsigned char>(in[pos++]);
+    if (b < 0x80) {
+        v = b;
+        return true;
+    }
+    if (pos >= in.size()) return false;
+    v = ((b & 0x7F) << 8) | static_cast<unsigned char>(in[pos++]);
+    return true;
+}
+
+bool ReadWord(std::string_view in, size_t& pos, uint16_t& v) {
+    if (pos + 2 > in.size()) return false;
+    v = static_cast<uint16_t>(static_cast<unsigned char>(in[pos]) | (static_cast<unsigned char>(in[pos + 1]) << 8));
+    pos += 2;
+    return true;
+}
+
+void RecordBuilder::Begin(uint8_t type) {
+    type_ = type;
+    begun_ = true;
+    payload_.clear();
+}
+
+void RecordBuilder::Clear() {
+    begun_ = false;
+    payload_.clear();
+}
+
+RecordBuilder::Status RecordBuilder::Write(std::string& out) {
+    if (payload_.empty()) return Status::Empty;
+    if (payload_.size() > kMaxPayload || !chipdata::AppendRecord(out, type_, payload_)) {
+        Clear();
+        return Status::TooLong;
+    }
+    Clear();
+    return Status::Written;
+}
+
+RecordBuilder::Status RecordBuilder::WriteIfFilled(std::string& out) {
+    if (payload_.size() <= 3) {
+        Clear();
+        return Status::Empty;
+    }
+    return Write(out);
+}
+
+void AppendFixup(std::string& out, const FixupEntry& e) {
+    AppendWord(out, e.offset);
+    AppendIndex(out, e.method);
+    out.push_back(static_cast<char>(e.extraction));
+    out.push_back(static_cast<char>(e.targetKind));
+    AppendIndex(out, e.targetIndex);
+    if (e.targetKind & 8) AppendWord(out, e.displacement);
+}
+
+bool ReadFixup(std::string_view in, size_t& pos, FixupEntry& e) {
+    if (!ReadWord(in, pos, e.offset) || !ReadIndex(in, pos, e.method)) return false;
+    if (pos + 2 > in.size()) return false;
+    e.extraction = static_cast<uint8_t>(in[pos++]);
+    e.targetKind = static_cast<uint8_t>(in[pos++]);
+    if (!ReadIndex(in, pos, e.targetIndex)) return false;
+    e.displacement = 0;
+    if (e.targetKind & 8) return ReadWord(in, pos, e.displacement);
+    return true;
+}
+
+BodyCopier::BodyCopier(std::string_view tbn, std::function<void(std::string_view)> emit, std::function<void()> tooLong)
+    : tbn_(tbn), emit_(std::move(emit)), tooLong_(std::move(tooLong)) {}
+
+bool BodyCopier::Next(Record& r) {
+    chipdata::RecordView v;
+    size_t start = pos_;
+    if (chipdata::NextRecord(tbn_, &pos_, &v) != chipdata::RecordStatus::Ok) {
+        pos_ = tbn_.size();
+        return false;
+    }
+    r.type = v.type;
+    r.payload = v.payload;
+    r.stored = tbn_.substr(start, pos_ - start);
+    return true;
+}
+
+void BodyCopier::Emit(uint8_t type, const std::string& payload) {
+    std::string rec;
+    if (payload.size() > kMaxPayload || !chipdata::AppendRecord(rec, type, payload)) {
+        if (tooLong_) tooLong_();
+        return;
+    }
+    emit_(rec);
+}
+
+bool BodyCopier::PlaceWord(uint16_t section, uint32_t byteOffset, uint16_t word) {
+    while (true) {
+        if (current_ && curSection_ != section) FinishCurrent();
+        while (!current_) {
+            Record r;
+            if (!Next(r)) return false;
+            // Only plain data records hold placeholders; a repeated-data record's bytes are blocks,
+            // not data at offsets, so it is copied whole.
+            if (r.type != kRecLedata) {
+                emit_(r.stored);
+                continue;
+            }
+            size_t p = 0;
+            uint32_t sec = 0;
+            uint16_t off = 0;
+            if (!ReadIndex(r.payload, p, sec) || !ReadWord(r.payload, p, off)) {
+                emit_(r.stored);
+                continue;
+            }
+            current_ = true;
+            curSection_ = static_cast<uint16_t>(sec);
+            copyPos_ = off;
+            out_.assign(r.payload.substr(0, p));
+            rest_ = r.payload.substr(p);
+            if (curSection_ != section) FinishCurrent();
+        }
+        while (copyPos_ < byteOffset && !rest_.empty()) {
+            out_.push_back(rest_.front());
+            rest_.remove_prefix(1);
+            ++copyPos_;
+        }
+        if (copyPos_ == byteOffset && rest_.size() >= 2) {
+            rest_.remove_prefix(2);
+            copyPos_ += 2;
+            AppendWord(out_, word);
+            return true;
+        }
+        FinishCurrent();
+    }
+}
+
+void BodyCopier::AddFixup(const FixupEntry& e) { AppendFixup(pass2Fixups_, e); }
+
+void BodyCopier::FinishCurrent() {
+    if (!current_) return;
+    out_.append(rest_);
+    rest_ = {};
+    current_ = false;
+    Emit(kRecLedata, out_);
+    out_.clear();
+    // The fix-ups of pass 1 for this record follow it; pass-2 entries join them in offset order,
+    // replacing a pass-1 entry at the same offset.
+    size_t save = pos_;
+    Record r;
+    bool havePass1 = Next(r) && r.type == kRecFixupp;
+    if (!havePass1) pos_ = save;
+    if (!havePass1 && pass2Fixups_.empty()) return;
+    std::string merged;
+    std::string_view p1 = havePass1 ? r.payload : std::string_view{};
+    std::string_view p2 = pass2Fixups_;
+    size_t i1 = 0, i2 = 0;
+    while (i1 < p1.size() || i2 < p2.size()) {
+        if (i2 >= p2.size()) {
+            merged.append(p1.substr(i1));
+            break;
+        }
+        FixupEntry b;
+        size_t s2 = i2;
+        if (!ReadFixup(p2, i2, b)) break;
+        if (i1 >= p1.size()) {
+            merged.append(p2.substr(s2, i2 - s2));
+            continue;
+        }
+        FixupEntry a;
+        size_t s1 = i1;
+        size_t t1 = i1;
+        if (!ReadFixup(p1, t1, a)) {
+            merged.append(p1.substr(i1));
+            i1 = p1.size();
+            i2 = s2;
+            continue;
+        }
+        if (a.offset < b.offset) {
+            merged.append(p1.substr(s1, t1 - s1));
+            i1 = t1;
+            i2 = s2;  // b is looked at again
+        } else if (a.offset == b.offset) {
+            merged.append(p2.substr(s2, i2 - s2));
+            i1 = t1;
+        } else {
+            merged.append(p2.substr(s2, i2 - s2));
+        }
+    }
+    pass2Fixups_.clear();
+    if (!merged.empty()) Emit(kRecFixupp, merged);
+}
+
+void BodyCopier::Finish() {
+    FinishCurrent();
+    Record r;
+    while (Next(r)) emit_(r.stored);
+}
+
+} // namespace mnemox

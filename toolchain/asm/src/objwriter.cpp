@@ -1,0 +1,448 @@
+// The object records: the header records, the module body that pass 1 writes into the
+// intermediate record file, and the definition records that pass 2 writes ahead of the body.
+#include <cstdio>
+
+#include "mnemox/assembler.h"
+
+namespace mnemox {
+
+void Asm::MarkOrigin() {
+    if (originMarked) return;
+    originMarked = true;
+    stmtKind = secKind;
+    stmtSection = secIndex;
+    stmtLoc = loc;
+}
+
+void Asm::TbnAppend(std::string_view bytes) {
+    tbnBuffer.append(bytes);
+    if (tbnBuffer.size() >= 4096 && tbnFile) {
+        if (std::fwrite(tbnBuffer.data(), 1, tbnBuffer.size(), tbnFile) != tbnBuffer.size()) Fatal(kStrNoFile, tbnPath);
+        tbnBuffer.clear();
+    }
+}
+
+void Asm::FlushObject(bool all) {
+    size_t n = all ? objBuffer.size() : objBuffer.size() / 4096 * 4096;
+    if (n == 0) return;
+    // A failed write fails the run; the temporary file goes with it, so no partial object stays.
+    if (!object.Write(std::string_view(objBuffer).substr(0, n))) Fatal(kStrNoFile, objectPath);
+    objBuffer.erase(0, n);
+}
+
+void Asm::ObjAppend(std::string_view bytes) {
+    objBuffer.append(bytes);
+    if (objBuffer.size() >= 4096) FlushObject(false);
+}
+
+void Asm::RecordOverflow() {
+    if (!pass2 && inStatement) {
+        SetMsg(kMsgRecordLength);
+        return;
+    }
+    std::string line = FormatMessageLine(texts, kMsgRecordLength, currentFile, 0, {}, false);
+    if (!pass2) {
+        TmpWrite("A" + line);
+        return;
+    }
+    ++errors;
+    Send(line);
+    if (listing.open() && !listing.Line(line)) Fatal(kStrNoFile, listingPath);
+}
+
+void Asm::WriteTbn(const RecordBuilder::Status s) {
+    if (s == RecordBuilder::Status::TooLong) RecordOverflow();
+}
+
+void Asm::WriteRecordTo(RecordBuilder& b, bool toObject) {
+    std::string out;
+    RecordBuilder::Status s = b.Write(out);
+    if (s == RecordBuilder::Status::TooLong) {
+        RecordOverflow();
+        return;
+    }
+    if (toObject) ObjAppend(out);
+    else TbnAppend(out);
+}
+
+void Asm::UpdateSectionSize() {
+    if (!tables.HasSection(secIndex)) return;
+    uint32_t bytes = loc * (IsCode() ? 2u : 1u);
+    Section& s = tables.section(secIndex);
+    if (bytes > s.length) s.length = static_cast<uint16_t>(bytes > 0xFFFF ? 0xFFFF : bytes);
+}
+
+void Asm::BeginDataIfNeeded() {
+    if (pass2) return;
+    if (secIndex == 0) {
+        // Code or data before any section statement goes into the code section "oldmain".
+        NameEntry* e = names.Find("oldmain", true);
+        if (!e) Fatal(kStrNoMemory);
+        uint16_t index = tables.OpenSection(e, "oldmain", tables.names.Add(e), kClassCode,
+                                            MakeAttr(kAlignByte, kCombPrivate), 0, &msg);
+        secIndex = index;
+        secKind = kKindCode;
+        secAbsolute = false;
+        secBase = 0;
+        needNewData = true;
+    }
+    if (needNewData) StartBlock(kRecLedata);
+}
+
+void Asm::CloseBlock() {
+    std::string out;
+    if (ledata.begun()) WriteTbn(ledata.WriteIfFilled(out));
+    if (fixupp.begun()) {
+        WriteTbn(fixupp.Write(out));
+        fixupp.Clear();
+    }
+    if (dsym.begun()) {
+        RecordBuilder::Status s = dsym.WriteIfFilled(out);
+        if (s == RecordBuilder::Status::Written) anyDebugGroup = true;
+        WriteTbn(s);
+    }
+    if (lineGroup.begun()) WriteTbn(lineGroup.WriteIfFilled(out));
+    TbnAppend(out);
+}
+
+void Asm::StartBlock(uint8_t dataType) {
+    CloseBlock();
+    ledata.Begin(dataType);
+    ledata.Index(secIndex);
+    ledata.Word(static_cast<uint16_t>(loc * (IsCode() ? 2u : 1u)));
+    fixupp.Begin(kRecFixupp);
+    if (optDebug) {
+        uint16_t file = tables.SourceFileIndex(currentFile);
+        dsym.Begin(kRecDebugSymbols);
+        lineGroup.Begin(longLines ? kRecLongLines : kRecLinnum);
+        for (RecordBuilder* b : {&dsym, &lineGroup}) {
+            b->Index(file);
+            b->Index(secIndex);
+            b->Byte(secKind);
+        }
+    }
+    lastLineRecorded = 0;
+    needNewData = false;
+}
+
+void Asm::AddListValue(uint16_t v) {
+    // The statement's list of values has a fixed size: a statement that needs more is refused.
+    if (!code.Add(v)) SetMsg(kMsgRecordLength);
+}
+
+void Asm::EmitByte(uint8_t b) {
+    if (!pass2) {
+        BeginDataIfNeeded();
+        MarkOrigin();
+        ledata.Byte(b);
+    }
+    code.SetBytes(true);
+    AddListValue(b);
+    ++loc;
+    ++stmtUnits;
+}
+
+void Asm::EmitWord(uint16_t w) {
+    if (!pass2) {
+        BeginDataIfNeeded();
+        MarkOrigin();
+    }
+    if (IsCode()) {
+        if (!pass2) ledata.Word(w);
+        else if (copier) copier->PlaceWord(secIndex, loc * 2, w);
+        AddListValue(w);
+        ++loc;
+        ++stmtUnits;
+        return;
+    }
+    if (!pass2) {
+        ledata.Byte(static_cast<uint8_t>(w));
+        ledata.Byte(static_cast<uint8_t>(w >> 8));
+    } else if (copier) {
+        copier->PlaceWord(secIndex, loc, w);
+    }
+    code.SetBytes(true);
+    AddListValue(w & 0xFF);
+    AddListValue(w >> 8);
+    loc += 2;
+    stmtUnits += 2;
+}
+
+void Asm::EmitFixup(uint32_t method, uint8_t extraction, const ExprResult& r, uint32_t location) {
+    FixupEntry e;
+    e.offset = static_cast<uint16_t>(location * (IsCode() ? 2u : 1u));
+    e.method = method;
+    e.extraction = extraction;
+    bool displaced = r.offset != 0 || r.value != 0;
+    e.targetKind = static_cast<uint8_t>(displaced ? (r.targetKind | 8) : (r.targetKind & ~8));
+    e.targetIndex = r.targetIndex;
+    e.displacement = static_cast<uint16_t>(static_cast<int64_t>(r.offset) + r.value);
+    if (!pass2) {
+        BeginDataIfNeeded();
+        std::string bytes;
+        AppendFixup(bytes, e);
+        fixupp.Bytes(bytes);
+    } else if (copier) {
+        copier->AddFixup(e);
+    }
+    codeFlag = (r.targetKind & 7) == kLabelExternal ? 'E' : 'R';
+}
+
+void Asm::DebugSymbol(std::string_view name, uint32_t offset, uint8_t type) {
+    BeginDataIfNeeded();
+    ++debugSymbols;
+    dsym.Name(name.substr(0, kMaxNameLength));
+    dsym.Word(static_cast<uint16_t>(offset));
+    dsym.Byte(type);
+}
+
+void Asm::LineEntry() {
+    if (!optDebug || !lineGroup.begun()) return;
+    // A statement that produced nothing is recorded only in a data section whose group is the
+    // open one (not after a section or file change that waits for its next data record).
+    if (stmtUnits == 0 && !(stmtKind == kKindData && secKind == kKindData && stmtSection == secIndex &&
+                            secIndex != 0 && !needNewData))
+        return;
+    if (stmtLine == lastLineRecorded) return;
+    if (stmtLine > 0xFFFF && lineGroup.type() == kRecLinnum) {
+        // The 16-bit group is closed and a 32-bit one goes on with the same head.
+        size_t p = 0;
+        uint32_t file = 0, sec = 0;
+        ReadIndex(lineGroup.payload(), p, file);
+        ReadIndex(lineGroup.payload(), p, sec);
+        uint8_t kind = p < lineGroup.payload().size() ? static_cast<uint8_t>(lineGroup.payload()[p]) : 0;
+        std::string out;
+        WriteTbn(lineGroup.WriteIfFilled(out));
+        TbnAppend(out);
+        lineGroup.Begin(kRecLongLines);
+        lineGroup.Index(file);
+        lineGroup.Index(sec);
+        lineGroup.Byte(kind);
+    }
+    if (lineGroup.type() == kRecLinnum) {
+        lineGroup.Word(static_cast<uint16_t>(stmtLine));
+        lineGroup.Word(static_cast<uint16_t>(stmtLoc));
+    } else {
+        lineGroup.Long(stmtLine);
+        lineGroup.Long(stmtLoc);
+    }
+    lastLineRecorded = stmtLine;
+    for (DebugBlock& b : tables.blocks) {
+        if (b.startPending) {
+            b.startLine = static_cast<uint16_t>(stmtLine);
+            b.startPending = false;
+        }
+        if (b.endPending) {
+            b.endLine = static_cast<uint16_t>(stmtLine);
+            b.endPending = false;
+        }
+    }
+}
+
+void Asm::WriteHeaderRecords() {
+    const MachineDesc& m = chip.machine;
+    RecordBuilder b;
+    bool longForm = (m.romEnd & 0x00FF0000u) != 0;
+    b.Begin(longForm ? kRecMachineLong : kRecMachine);
+    b.Byte(static_cast<uint8_t>(m.codeUnit));
+    if (m.codeUnit == 1) b.Word(m.rom4);
+    else b.Byte(static_cast<uint8_t>(m.rom4));
+    if (longForm) {
+        b.Long(m.romStart);
+        b.Long(m.romEnd);
+    } else {
+        b.Word(static_cast<uint16_t>(m.romStart));
+        b.Word(static_cast<uint16_t>(m.romEnd));
+    }
+    if (m.codeUnit == 1) b.Word(m.wordMask);
+    else b.Byte(static_cast<uint8_t>(m.wordMask));
+    for (const RamRange& r : m.ram) {
+        b.Word(r.start);
+        b.Word(r.end);
+        b.Byte(r.attr);
+    }
+    WriteRecordTo(b, true);
+
+    b.Begin(kRecComent);
+    b.Byte(0);
+    b.Byte(1);
+    b.Name(chipName);
+    WriteRecordTo(b, true);
+
+    b.Begin(kRecComent);
+    b.Byte(0);
+    b.Byte(0);
+    b.Name(texts.Text(kStrTranslator));
+    WriteRecordTo(b, true);
+
+    for (size_t id = 0; id < kOperandSlots; ++id) {
+        if (!chip.operands[id]) continue;
+        const OperandDesc& d = *chip.operands[id];
+        bool wide = (d.max & 0xFFFF0000u) != 0;
+        b.Begin(wide ? kRecMethodLong : kRecMethod);
+        b.Index(static_cast<uint32_t>(id));
+        b.Byte(static_cast<uint8_t>(d.cls));
+        if (wide) {
+            b.Long(d.min);
+            b.Long(d.max);
+        } else {
+            b.Word(static_cast<uint16_t>(d.min));
+            b.Word(static_cast<uint16_t>(d.max));
+        }
+        for (const BitField& f : d.fields) {
+            b.Byte(static_cast<uint8_t>(f.index));
+            b.Byte(static_cast<uint8_t>(f.source));
+            b.Byte(static_cast<uint8_t>(f.dest));
+            b.Word(static_cast<uint16_t>(f.mask));
+        }
+        WriteRecordTo(b, true);
+    }
+}
+
+void Asm::WriteEndOfPassOne() {
+    UpdateSectionSize();
+    // Sections named only by a bank assignment.
+    for (const Section& s : tables.sections) {
+        if (s.defined) continue;
+        std::string name = s.name.substr(0, kMaxNameLength);
+        TmpWrite("A" + FormatMessageLine(texts, kMsgSectionUndefined, currentFile, 0, name, false));
+    }
+    if (msg != 0) {
+        stmtFile = currentFile;
+        stmtLine = inputs.empty() ? 0 : inputs.back().line;
+        if (msg >= 6) TmpWrite("A" + MessageLine(msg, true));
+        msg = 0;
+    }
+    CloseBlock();
+    if (optDebug && anyDebugGroup && !tables.blocks.empty()) {
+        uint32_t last = inputs.empty() ? 0 : inputs.back().line;
+        for (DebugBlock& b : tables.blocks) {
+            if (b.startLine == 0) b.startLine = static_cast<uint16_t>(last);
+            if (b.endLine == 0) b.endLine = static_cast<uint16_t>(last);
+        }
+        // The first block always; a later one only when it holds symbols, its children then
+        // taking its parent.
+        std::vector<DebugBlock>& bl = tables.blocks;
+        for (size_t i = 0; i < bl.size(); ++i) {
+            if (i > 0 && bl[i].items.empty()) {
+                for (size_t j = i + 1; j < bl.size(); ++j) {
+                    if (bl[j].parent == bl[i].id) bl[j].parent = bl[i].parent;
+                }
+                continue;
+            }
+            RecordBuilder b;
+            b.Begin(kRecBlock);
+            b.Word(bl[i].id);
+            b.Word(bl[i].parent);
+            b.Index(bl[i].startLine);
+            b.Index(bl[i].endLine);
+            for (uint16_t s : bl[i].items) {
+                b.Index(s);
+                b.Index(s);
+            }
+            WriteRecordTo(b, false);
+        }
+    }
+    RecordBuilder end;
+    end.Begin(kRecModend);
+    end.Byte(0);
+    WriteRecordTo(end, false);
+    if (tbnFile && !tbnBuffer.empty()) {
+        if (std::fwrite(tbnBuffer.data(), 1, tbnBuffer.size(), tbnFile) != tbnBuffer.size()) Fatal(kStrNoFile, tbnPath);
+        tbnBuffer.clear();
+    }
+}
+
+void Asm::WriteDefinitionRecords() {
+    RecordBuilder b;
+    if (optDebug && !tables.sourceFiles.empty()) {
+        b.Begin(kRecSourceFiles);
+        for (const std::string& f : tables.sourceFiles) b.Name(f);
+        WriteRecordTo(b, true);
+    }
+    b.Begin(kRecLnames);
+    b.Byte(0);
+    for (const NameEntry* e : tables.names.entries()) b.Name(e->name);
+    WriteRecordTo(b, true);
+
+    for (Section& s : tables.sections) {
+        // A section that never got a bank is in bank 0, unless the source named its C source file.
+        if (s.bank == kNoBank && !cFileNamed) s.bank = 0;
+        b.Begin(kRecSegdef);
+        b.Byte(s.attr);
+        if (AlignOf(s.attr) == kAlignAbsolute) b.Word(s.address);
+        b.Word(s.length);
+        b.Index(s.nameIndex);
+        b.Index(s.classIndex);
+        WriteRecordTo(b, true);
+    }
+    for (int rom = 1; rom >= 0; --rom) {
+        uint16_t cls = rom ? kClassCode : kClassData;
+        for (uint32_t bank = 0; bank < 256; ++bank) {
+            b.Begin(kRecBank);
+            b.Byte(static_cast<uint8_t>(rom));
+            b.Byte(static_cast<uint8_t>(bank));
+            for (size_t i = 0; i < tables.sections.size(); ++i) {
+                const Section& s = tables.sections[i];
+                if (s.classIndex == cls && s.bank == bank) b.Index(static_cast<uint32_t>(i + 1));
+            }
+            if (b.PayloadLength() >= 3) WriteRecordTo(b, true);
+            else b.Clear();
+        }
+    }
+    if (!tables.externals.empty()) {
+        b.Begin(kRecExtdef);
+        for (const External& x : tables.externals) {
+            b.Name(x.name->name);
+            b.Index(x.type);
+        }
+        WriteRecordTo(b, true);
+    }
+    bool open = false;
+    uint16_t section = 0;
+    for (const NameEntry* e : tables.publics) {
+        if (!e->IsLabelKind() || e->label.kind != kLabelSection) continue;
+        if (!open || e->label.section != section) {
+            if (open) WriteRecordTo(b, true);
+            section = e->label.section;
+            b.Begin(kRecPubdef);
+            b.Index(section);
+            open = true;
+        }
+        uint32_t off = e->label.offset;
+        bool codeSection = tables.HasSection(section) && tables.section(section).classIndex == kClassCode;
+        if (codeSection) off &= 0x1FFF;
+        else if (e->kind == kNameBit) off &= 0x7FF;
+        else off &= 0xFF;
+        uint32_t type = 0;
+        switch (e->kind) {
+        case kNameCodeLabel: type = 0; break;
+        case kNameBit: type = 2; break;
+        case kNameKind100: type = 3; break;
+        case kNameByteData: type = 4; break;
+        case kNameWordData: type = 5; break;
+        case kNameKind800: type = 6; break;
+        default: break;
+        }
+        b.Name(e->name);
+        b.Word(static_cast<uint16_t>(off));
+        b.Index(type);
+    }
+    if (open) WriteRecordTo(b, true);
+    for (const CallList& c : tables.callLists) {
+        b.Begin(kRecCallList);
+        b.Index(c.section);
+        for (const NameEntry* e : c.callees) {
+            if (e->procSection) {
+                b.Byte(0);
+                b.Index(e->procSection);
+            } else if (e->label.kind == kLabelExternal && e->kind != kNameUndefined) {
+                b.Byte(1);
+                b.Index(e->label.section);
+            }
+        }
+        WriteRecordTo(b, true);
+    }
+}
+
+} // namespace mnemox

@@ -1,0 +1,246 @@
+// Source files, the include search, encoded include files and the lines of macro expansions.
+#include <cstdio>
+
+#include "mnemox/assembler.h"
+#include "mnemox/seal.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace mnemox {
+
+namespace {
+
+std::string LetterHex(uint32_t v, int digits) {
+    std::string s(static_cast<size_t>(digits), 'a');
+    for (int i = digits - 1; i >= 0; --i) {
+        s[static_cast<size_t>(i)] = static_cast<char>('a' + (v & 0xF));
+        v >>= 4;
+    }
+    return s;
+}
+
+// The next line of a file's text: up to its line feed (a CR before it is dropped); a last line
+// without one gets one.
+bool NextLine(InputFile& f, std::string& out) {
+    if (f.pos >= f.data.size()) return false;
+    size_t e = f.data.find('\n', f.pos);
+    size_t end = e == std::string::npos ? f.data.size() : e;
+    out.assign(f.data, f.pos, end - f.pos);
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+    out.push_back('\n');
+    f.pos = e == std::string::npos ? f.data.size() : e + 1;
+    return true;
+}
+
+} // namespace
+
+std::string_view Asm::ArenaCopy(std::string_view text) {
+    bool ok = true;
+    std::string_view v = arena.Copy(text, &ok);
+    if (!ok) Fatal(kStrNoMemory);
+    return v;
+}
+
+std::string Asm::GeneratedName() {
+    char b[16];
+    std::snprintf(b, sizeof b, "??%04X", static_cast<unsigned>(genCounter++ & 0xFFFF));
+    return b;
+}
+
+std::string_view Asm::LocalLabelName(uint32_t n) {
+    if (localStale || localNames.size() != 128) {
+        localNames.clear();
+        for (int i = 0; i < 128; ++i) localNames.push_back(ArenaCopy(GeneratedName()));
+        localStale = false;
+    }
+    return localNames[n & 127];
+}
+
+void Asm::CutTokens(std::string_view line) {
+    toks.clear();
+    ScanLine(line, toks, this);
+    cur = 0;
+}
+
+void Asm::WriteFileRecord(std::string_view name) {
+    std::string rec = "\nc" + LetterHex(static_cast<uint32_t>(name.size()), 4);
+    rec.append(name);
+    if (tmpFile && std::fwrite(rec.data(), 1, rec.size(), tmpFile) != rec.size()) Fatal(kStrNoFile, tmpPath);
+}
+
+void Asm::OpenMainSource() {
+    std::optional<std::string> data = plat::ReadFileBytes(sourcePath);
+    if (!data) Fatal(kStrNoFile, sourceGiven);
+    InputFile f;
+    f.data = std::move(*data);
+    f.name = sourcePath;
+    inputs.push_back(std::move(f));
+    currentFile = sourcePath;
+    WriteFileRecord(currentFile);
+}
+
+void Asm::ReplaceMacroArguments(Expansion& x) {
+    TokenList out;
+    out.reserve(toks.size());
+    for (const Token& t : toks) {
+        bool done = false;
+        if (t.kind != kTokEol) {
+            for (size_t p = 0; p < x.macro->params.size() && !done; ++p) {
+                if (!plat::IEquals(t.text, x.macro->params[p])) continue;
+                done = true;
+                if (p < x.args.size()) {
+                    bool first = true;
+                    for (Token a : x.args[p]) {
+                        if (first) a.blanks = t.blanks;
+                        first = false;
+                        out.push_back(a);
+                    }
+                }
+            }
+            for (size_t k = 0; k < x.macro->locals.size() && !done; ++k) {
+                if (!plat::IEquals(t.text, x.macro->locals[k])) continue;
+                done = true;
+                Token w = t;
+                w.kind = kTokWord;
+                w.text = x.localNames[k];
+                out.push_back(w);
+            }
+        }
+        if (!done) out.push_back(t);
+    }
+    toks = std::move(out);
+}
+
+bool Asm::ReadStatement() {
+    while (true) {
+        if (!expansions.empty()) {
+            Expansion& x = *expansions.back();
+            if (x.nextLine < x.macro->lines.size()) {
+                std::string_view raw = x.macro->lines[x.nextLine++];
+                CutTokens(raw);
+                ReplaceMacroArguments(x);
+                stmtSource.assign(raw);
+                stmtFromMacro = true;
+                stmtFromInclude = InInclude();
+                size_t depth = expansions.size();
+                stmtMarker = InInclude() ? 'C' : depth >= 10 ? '+' : static_cast<char>('0' + depth);
+                break;
+            }
+            expansions.pop_back();
+            continue;
+        }
+        if (endOfSource || inputs.empty()) return false;
+        InputFile& f = inputs.back();
+        if (f.pos >= f.data.size()) {
+            CloseCurrentFile(true);
+            if (endOfSource) return false;
+            continue;
+        }
+        NextLine(f, lineStore);
+        if (lineCounting) {
+            ++f.line;
+            if (f.line >= 65536) longLines = true;
+        }
+        CutTokens(lineStore);
+        stmtSource = lineStore;
+        stmtFromMacro = false;
+        stmtFromInclude = InInclude();
+        stmtMarker = InInclude() ? 'C' : ' ';
+        break;
+    }
+    stmtLine = inputs.empty() ? 0 : inputs.back().line;
+    stmtFile = currentFile;
+    stmtListed = false;
+    code.Clear();
+    codeFlag = ' ';
+    stmtUnits = 0;
+    stmtKind = secKind;
+    stmtSection = secIndex;
+    stmtLoc = loc;
+    originMarked = false;
+    return true;
+}
+
+bool Asm::ReadRawLine(std::string& out) {
+    if (inputs.empty()) return false;
+    InputFile& f = inputs.back();
+    if (!NextLine(f, out)) return false;
+    if (lineCounting) {
+        ++f.line;
+        if (f.line >= 65536) longLines = true;
+    }
+    return true;
+}
+
+void Asm::CloseCurrentFile(bool checkConditional) {
+    if (inputs.empty()) return;
+    InputFile& f = inputs.back();
+    if (checkConditional && condLevel != 0 && condLevel != f.condLevel) SetMsg(31);
+    if (f.include) {
+        inputs.pop_back();
+        currentFile = inputs.back().name;
+        WriteFileRecord(currentFile);
+        if (optDebug) needNewData = true;
+    } else {
+        f.pos = f.data.size();
+        endOfSource = true;
+    }
+}
+
+std::string Asm::FindInclude(std::string_view name) const {
+    std::string n = plat::ToSlashes(name);
+    if (plat::IsAbsolutePath(n) || (n.size() > 1 && n[1] == ':')) return n;
+    std::vector<std::string> dirs = includeDirs;
+    dirs.push_back(sourceDir);
+    dirs.insert(dirs.end(), envIncludeDirs.begin(), envIncludeDirs.end());
+    for (const std::string& d : dirs) {
+        std::string p = plat::JoinPath(d, n);
+        if (plat::FileExists(p)) return p;
+        // Include files written on another system may differ in case.
+        if (std::optional<std::string> r = plat::ResolveNoCase(p); r && plat::FileExists(*r)) return *r;
+    }
+    return plat::JoinPath(sourceDir, n);
+}
+
+void Asm::Include(std::string_view name) {
+    if (inputs.size() - 1 >= 9) {
+        SetMsg(26);
+        return;
+    }
+    ListStatementNow();
+    std::string found = FindInclude(name);
+    std::string fileName = plat::FileNameOf(found);
+    size_t dot = fileName.rfind('.');
+    std::string decName;
+    bool encoded = false;
+    if (dot != std::string::npos) {
+        std::string stem = found.substr(0, found.size() - (fileName.size() - dot));
+        if (stem.size() >= 256) Immediate(texts.Text(kStrNameTooLong));
+        decName = stem + ".DEC";
+        encoded = plat::IEquals(fileName.substr(dot), ".ENC");
+    }
+    InputFile f;
+    f.name = found;
+    f.include = true;
+    f.condLevel = condLevel;
+    std::optional<std::string> data = plat::ReadFileBytes(found);
+    if (encoded) {
+        if (!data) Immediate(FormatTableText(texts.Text(kStrNoFile), {found}));
+        if (std::optional<std::string> plain = DecodeInclude(*data, IncludeKey())) {
+            // The deciphered copy stands beside the encoded file until the end of the run.
+            if (!plat::WriteFileAtomic(decName, *plain)) Fatal(kStrNoFile, decName);
+            decFiles.push_back(decName);
+            encodedSeen = true;
+            data = std::move(plain);
+        }
+    }
+    if (!data) Fatal(kStrNoFile, found);
+    f.data = std::move(*data);
+    inputs.push_back(std::move(f));
+    currentFile = found;
+    WriteFileRecord(currentFile);
+    if (optDebug) needNewData = true;
+}
+
+} // namespace mnemox

@@ -1,0 +1,187 @@
+#include "mnemox/tokens.h"
+
+namespace mnemox {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '@' || c == '?'; }
+
+namespace {
+
+bool IsAlnum(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\0'; }
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+} // namespace
+
+NumberValue ConvertNumber(std::string_view text) {
+    NumberValue r;
+    if (text.empty()) return r;
+    uint32_t radix = 10;
+    std::string_view digits = text;
+    switch (text.back()) {
+    case 'b': case 'B': radix = 2; break;
+    case 'o': case 'O': radix = 8; break;
+    case 'h': case 'H': radix = 16; break;
+    case 'd': case 'D': radix = 10; break;
+    default: radix = 0; break;
+    }
+    if (radix != 0) {
+        digits = text.substr(0, text.size() - 1);
+    } else {
+        radix = 10;
+    }
+    for (char c : digits) {
+        int d = DigitValue(c);
+        if (d >= static_cast<int>(radix)) {
+            d = 0;
+            r.nonDigit = true;
+        }
+        r.value = r.value * radix + static_cast<uint32_t>(d);
+    }
+    return r;
+}
+
+void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
+    size_t n = line.size();
+    size_t i = 0;
+    uint32_t blanks = 0;
+    auto push = [&](uint8_t kind, size_t start, size_t end, uint32_t value = 0) {
+        Token t;
+        t.kind = kind;
+        t.value = value;
+        t.blanks = blanks;
+        t.text = line.substr(start, end - start);
+        out.push_back(t);
+        blanks = 0;
+    };
+    while (true) {
+        if (i >= n) {
+            push(kTokEol, n, n);
+            return;
+        }
+        char c = line[i];
+        if (IsBlank(c)) {
+            ++blanks;
+            ++i;
+            continue;
+        }
+        size_t s = i;
+        char next = i + 1 < n ? line[i + 1] : '\n';
+        if (c == '\n') {
+            push(kTokEol, s, s + 1);
+            return;
+        }
+        if (c == ';') {
+            size_t e = line.find('\n', s);
+            push(kTokEol, s, e == std::string_view::npos ? n : e + 1);
+            return;
+        }
+        if (IsAsciiDigit(c)) {
+            size_t j = i + 1;
+            while (j < n && IsAlnum(line[j])) ++j;
+            NumberValue v = ConvertNumber(line.substr(s, j - s));
+            if (v.nonDigit && hooks) hooks->ScanMessage(43);
+            push(kTokNumber, s, j, v.value);
+            i = j;
+            continue;
+        }
+        // '?' followed by another '?' also starts a word: the generated names of local labels and
+        // macro locals ("??0001") are written into the intermediate file as text and must scan
+        // back as one word in pass 2.
+        if (IsAsciiLetter(c) || c == '_' || c == '@' || (c == '?' && (IsAlnum(next) || next == '?'))) {
+            size_t j = i + 1;
+            while (j < n && IsWordChar(line[j])) ++j;
+            push(kTokWord, s, j);
+            i = j;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            while (j < n && line[j] != c && line[j] != '\n') ++j;
+            if (j < n && line[j] == c) ++j;
+            push(c == '"' ? kTokDString : kTokSString, s, j);
+            i = j;
+            continue;
+        }
+        if (c == '$' && IsAsciiDigit(next)) {
+            size_t j = i + 1;
+            while (j < n && IsAlnum(line[j])) ++j;
+            NumberValue v = ConvertNumber(line.substr(s + 1, j - s - 1));
+            if (v.nonDigit && hooks) hooks->ScanMessage(43);
+            if (v.value <= 127 && hooks) {
+                Token t;
+                t.kind = kTokWord;
+                t.blanks = blanks;
+                t.text = hooks->LocalLabelName(v.value);
+                out.push_back(t);
+                blanks = 0;
+            } else {
+                if (hooks) hooks->ScanMessage(48);
+                push(kTokLocal, s, j, v.value);
+            }
+            i = j;
+            continue;
+        }
+        uint8_t kind = kTokOther;
+        size_t len = 1;
+        switch (c) {
+        case '<':
+            if (next == '<') kind = kTokShl, len = 2;
+            else if (next == '=') kind = kTokLe, len = 2;
+            else kind = kTokLt;
+            break;
+        case '>':
+            if (next == '>') kind = kTokShr, len = 2;
+            else if (next == '=') kind = kTokGe, len = 2;
+            else kind = kTokGt;
+            break;
+        case '=':
+            if (next == '=') kind = kTokEqEq, len = 2;
+            else kind = kTokAssign;
+            break;
+        case '!':
+            if (next == '=') kind = kTokNe, len = 2;
+            else kind = kTokBang;
+            break;
+        case '&':
+            if (next == '&') kind = kTokAndAnd, len = 2;
+            else kind = kTokAmp;
+            break;
+        case '|':
+            if (next == '|') kind = kTokOrOr, len = 2;
+            else kind = kTokBar;
+            break;
+        case '$': kind = kTokDollar; break;
+        case '?': kind = kTokQuestion; break;
+        case '(': kind = kTokLParen; break;
+        case ')': kind = kTokRParen; break;
+        case '*': kind = kTokStar; break;
+        case '[': kind = kTokLBracket; break;
+        case ']': kind = kTokRBracket; break;
+        case '.': kind = kTokDot; break;
+        case '+': kind = kTokPlus; break;
+        case '-': kind = kTokMinus; break;
+        case '^': kind = kTokCaret; break;
+        case '~': kind = kTokTilde; break;
+        case '%': kind = kTokPercent; break;
+        case '/': kind = kTokSlash; break;
+        case '{': kind = kTokLBrace; break;
+        case '}': kind = kTokRBrace; break;
+        case ':': kind = kTokColon; break;
+        case ',': kind = kTokComma; break;
+        case '#': kind = kTokHash; break;
+        default: kind = kTokOther; break;
+        }
+        push(kind, s, s + len);
+        i = s + len;
+    }
+}
+
+} // namespace mnemox

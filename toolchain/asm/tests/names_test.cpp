@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mnemox/arena.h"
+#include "mnemox/chipfmt.h"
+#include "mnemox/names.h"
+#include "unit_fixture.h"
+
+namespace {
+
+using namespace mnemox;
+
+TEST(AsmNames, CaseSensitiveNamesKeepChipWordsCaseFree) {
+    asmtest::AsmFixture f;
+    NameStore& n = f.a().names;
+    n.SetCaseSensitive(true);
+    NameEntry* loop1 = n.Find("Loop", true);
+    NameEntry* loop2 = n.Find("LOOP", true);
+    ASSERT_TRUE(loop1 && loop2);
+    EXPECT_NE(loop1, loop2);
+    EXPECT_EQ(n.Find("Loop", false), loop1);
+    EXPECT_EQ(n.Find("mov", false), n.Find("MOV", false));
+    EXPECT_EQ(n.Find("mov", false)->kind, kNameMnemonic);
+    n.SetCaseSensitive(false);
+    EXPECT_EQ(n.Find("loop", false), loop2);
+}
+
+TEST(AsmNames, LongNamesCompareByTheirFirst31Characters) {
+    asmtest::AsmFixture f;
+    NameStore& n = f.a().names;
+    std::string a(40, 'A');
+    std::string b = std::string(31, 'A') + "XYZ";
+    NameEntry* e = n.Find(a, true);
+    EXPECT_EQ(n.Find(b, false), e);
+    EXPECT_EQ(e->name.size(), 31u);
+}
+
+TEST(AsmNames, SectionsReopenOrClash) {
+    ModuleTables t;
+    NameEntry s1, s2;
+    uint32_t msg = 0;
+    uint8_t common = MakeAttr(kAlignByte, kCombCommon);
+    EXPECT_EQ(t.OpenSection(&s1, "S1", 6, kClassCode, common, 0, &msg), 1u);
+    EXPECT_EQ(t.OpenSection(&s1, "S1", 6, kClassCode, common, 0, &msg), 1u);
+    EXPECT_EQ(msg, 0u);
+    // The same name as an absolute section.
+    EXPECT_EQ(t.OpenSection(&s1, "S1", 6, kClassCode, MakeAttr(kAlignAbsolute, kCombPrivate), 0x100, &msg), 0u);
+    EXPECT_EQ(msg, 20u);
+    // Another class is another section.
+    msg = 0;
+    EXPECT_EQ(t.OpenSection(&s1, "S1", 6, kClassData, common, 0, &msg), 2u);
+    // A private section beside a COM_L one of the same name is passed over: a new entry.
+    uint8_t priv = MakeAttr(kAlignByte, kCombPrivate);
+    EXPECT_EQ(t.OpenSection(&s2, "S2", 7, kClassCode, MakeAttr(kAlignByte, kCombComL), 0, &msg), 3u);
+    EXPECT_EQ(t.OpenSection(&s2, "S2", 7, kClassCode, priv, 0, &msg), 4u);
+    EXPECT_EQ(msg, 0u);
+}
+
+TEST(AsmNames, BankAssignmentsBeforeAndAfterTheSection) {
+    MachineDesc m;
+    m.romBanks = 2;
+    m.ram.push_back(RamRange{0x000, 0x0FF, 0});
+    m.ram.push_back(RamRange{0x100, 0x1FF, 0});
+    ModuleTables t;
+    NameEntry a, b;
+    uint32_t msg = 0;
+    t.AssignBank(&a, "A", 6, kClassCode, 1, m, &msg);
+    EXPECT_EQ(msg, 0u);
+    ASSERT_EQ(t.sections.size(), 1u);
+    EXPECT_FALSE(t.sections[0].defined);
+    EXPECT_EQ(t.OpenSection(&a, "A", 6, kClassCode, MakeAttr(kAlignByte, kCombPrivate), 0, &msg), 1u);
+    EXPECT_EQ(t.sections[0].bank, 1u);
+    EXPECT_TRUE(t.sections[0].defined);
+    // Once opened, a different bank comes too late.
+    t.AssignBank(&a, "A", 6, kClassCode, 0, m, &msg);
+    EXPECT_EQ(msg, 54u);
+    msg = 0;
+    t.AssignBank(&b, "B", 7, kClassCode, 2, m, &msg);
+    EXPECT_EQ(msg, 50u);
+    EXPECT_EQ(t.sections.back().bank, 0u);
+    msg = 0;
+    t.AssignBank(&b, "B", 7, kClassCode, 1, m, &msg);
+    EXPECT_EQ(msg, 49u);
+    msg = 0;
+    t.AssignBank(&b, "B", 7, kClassData, 1, m, &msg);
+    EXPECT_EQ(msg, 0u);
+    t.AssignBank(&b, "B", 7, kClassData, 2, m, &msg);
+    EXPECT_EQ(msg, 50u);
+}
+
+TEST(AsmNames, NamesListKeepsOneIndexPerEntry) {
+    asmtest::AsmFixture f;
+    NamesList& l = f.a().tables.names;
+    NameEntry* code = f.a().names.Find("CODE", false);
+    EXPECT_EQ(l.IndexOf(code), kClassCode);
+    EXPECT_EQ(l.IndexOf(f.a().names.Find("EEPROM", false)), kClassEeprom);
+    NameEntry* s = f.a().names.Find("SEC", true);
+    EXPECT_EQ(l.IndexOf(s), 0u);
+    EXPECT_EQ(l.Add(s), 6u);
+    EXPECT_EQ(l.Add(s), 6u);
+}
+
+TEST(AsmNames, AddressChecks) {
+    MachineDesc m;
+    m.romStart = 0;
+    m.romEnd = 0x2FFF;
+    m.ram.push_back(RamRange{0x000, 0x07F, 0});
+    m.ram.push_back(RamRange{0x100, 0x17F, 0});
+    EXPECT_EQ(CheckCodeSpace(m, 0x1000, 0), 0u);
+    EXPECT_EQ(CheckCodeSpace(m, 0x1000, 1), 0u);
+    EXPECT_EQ(CheckCodeSpace(m, 0x1001, 1), 36u);
+    EXPECT_EQ(CheckCodeSpace(m, 8193, 0), 36u);
+    EXPECT_EQ(CheckDataSpace(m, 0x10, 0, false, 0), 0u);
+    EXPECT_EQ(CheckDataSpace(m, 0x90, 0, false, 0), 35u);
+    EXPECT_EQ(CheckDataSpace(m, 0x10, 1, true, 0x20), 0u);
+    EXPECT_EQ(CheckDataSpace(m, 0x10, 2, false, 0), 35u);
+}
+
+TEST(AsmArena, RequestsThatNoBlockHoldsAreRefused) {
+    StorageArena a;
+    EXPECT_NE(a.Alloc(100), nullptr);
+    EXPECT_NE(a.Alloc(StorageArena::kBlockRoom - 64), nullptr);
+    EXPECT_EQ(a.blocks(), 2u);
+    EXPECT_EQ(a.Alloc(StorageArena::kBlockSize), nullptr);
+    EXPECT_EQ(a.Alloc(70000), nullptr);
+    bool ok = true;
+    std::string big(40000, 'x');
+    EXPECT_TRUE(a.Copy(big, &ok).empty());
+    EXPECT_FALSE(ok);
+    std::string_view c = a.Copy("hello", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(c, "hello");
+}
+
+} // namespace

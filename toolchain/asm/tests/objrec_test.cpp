@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chipdata/record.h"
+#include "mnemox/objrec.h"
+
+namespace {
+
+using namespace mnemox;
+
+std::string Rec(uint8_t type, const std::string& payload) {
+    std::string out;
+    chipdata::AppendRecord(out, type, payload);
+    return out;
+}
+
+std::string Fix(uint16_t offset, uint32_t method, uint8_t extraction, uint8_t kind, uint32_t index, uint16_t disp = 0) {
+    std::string out;
+    AppendFixup(out, FixupEntry{offset, method, extraction, kind, index, disp});
+    return out;
+}
+
+std::string Words(std::initializer_list<uint16_t> w) {
+    std::string s;
+    for (uint16_t v : w) AppendWord(s, v);
+    return s;
+}
+
+TEST(AsmRecords, IndexesTakeOneOrTwoBytes) {
+    struct Case {
+        uint32_t v;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{0, std::string(1, '\0')}, Case{127, "\x7F"}, Case{128, "\x80\x80"},
+                          Case{300, "\x81\x2C"}, Case{0x7FFF, "\xFF\xFF"}}) {
+        SCOPED_TRACE(c.v);
+        std::string out;
+        AppendIndex(out, c.v);
+        EXPECT_EQ(out, c.bytes);
+        size_t pos = 0;
+        uint32_t back = 0;
+        ASSERT_TRUE(ReadIndex(out, pos, back));
+        EXPECT_EQ(back, c.v);
+        EXPECT_EQ(pos, out.size());
+    }
+}
+
+TEST(AsmRecords, BuilderWritesSummedRecordsAndDropsEmptyOnes) {
+    RecordBuilder b;
+    std::string out;
+    b.Begin(kRecExtdef);
+    EXPECT_EQ(b.Write(out), RecordBuilder::Status::Empty);
+    EXPECT_TRUE(out.empty());
+    b.Name("ABC");
+    b.Index(4);
+    EXPECT_EQ(b.Write(out), RecordBuilder::Status::Written);
+    EXPECT_EQ(out, Rec(kRecExtdef, std::string("\x03" "ABC\x04", 5)));
+    EXPECT_EQ(RecordSumIsZero(static_cast<int>(out.size()), reinterpret_cast<const unsigned char*>(out.data())), 1);
+    // A data record that only got its head is dropped.
+    out.clear();
+    b.Begin(kRecLedata);
+    b.Index(1);
+    b.Word(0);
+    EXPECT_EQ(b.WriteIfFilled(out), RecordBuilder::Status::Empty);
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(b.begun());
+    // A payload beyond the length field is refused, never written short.
+    b.Begin(kRecLedata);
+    b.Bytes(std::string(kMaxPayload + 1, 'x'));
+    EXPECT_EQ(b.Write(out), RecordBuilder::Status::TooLong);
+    EXPECT_TRUE(out.empty());
+    b.Begin(kRecLedata);
+    b.Bytes(std::string(kMaxPayload, 'x'));
+    EXPECT_EQ(b.Write(out), RecordBuilder::Status::Written);
+    EXPECT_EQ(out.size(), kMaxPayload + 4);
+}
+
+TEST(AsmRecords, CopierPlacesWordsAndMergesFixupsInOffsetOrder) {
+    // Section 1: words at byte offsets 0..7, placeholders at 2 and 6; a pass-1 fix-up at 4.
+    std::string tbn;
+    tbn += Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0x1111, 0xAAAA, 0x3333, 0xBBBB}));
+    tbn += Rec(kRecFixupp, Fix(4, 1, 0, 0, 1));
+    tbn += Rec(kRecLidata, std::string("\x01\x08\x00", 3) + Words({2, 1, 1, 0}) + "\x01\x05");
+    tbn += Rec(kRecLedata, std::string("\x02\x00\x00", 3) + Words({0xCCCC}));
+    tbn += Rec(kRecModend, std::string(1, '\0'));
+    std::vector<std::string> out;
+    bool tooLong = false;
+    BodyCopier c(tbn, [&](std::string_view r) { out.emplace_back(r); }, [&] { tooLong = true; });
+    ASSERT_TRUE(c.PlaceWord(1, 2, 0x2222));
+    c.AddFixup(FixupEntry{2, 0, 4, 8, 1, 6});
+    ASSERT_TRUE(c.PlaceWord(1, 6, 0x4444));
+    c.AddFixup(FixupEntry{6, 1, 0, 1, 2});
+    ASSERT_TRUE(c.PlaceWord(2, 0, 0x5555));  // the second section's record
+    c.Finish();
+    EXPECT_FALSE(tooLong);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0], Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0x1111, 0x2222, 0x3333, 0x4444})));
+    EXPECT_EQ(out[1], Rec(kRecFixupp, Fix(2, 0, 4, 8, 1, 6) + Fix(4, 1, 0, 0, 1) + Fix(6, 1, 0, 1, 2)));
+    // The repeated-data record passes unchanged.
+    EXPECT_EQ(out[2], Rec(kRecLidata, std::string("\x01\x08\x00", 3) + Words({2, 1, 1, 0}) + "\x01\x05"));
+    EXPECT_EQ(out[3], Rec(kRecLedata, std::string("\x02\x00\x00", 3) + Words({0x5555})));
+    EXPECT_EQ(out[4], Rec(kRecModend, std::string(1, '\0')));
+}
+
+TEST(AsmRecords, APassTwoFixupReplacesThePassOneEntryAtItsOffset) {
+    std::string tbn = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0, 0}));
+    tbn += Rec(kRecFixupp, Fix(0, 1, 0, 0, 1) + Fix(2, 1, 0, 0, 1));
+    std::vector<std::string> out;
+    BodyCopier c(tbn, [&](std::string_view r) { out.emplace_back(r); }, nullptr);
+    ASSERT_TRUE(c.PlaceWord(1, 0, 0x9999));
+    c.AddFixup(FixupEntry{0, 2, 6, 1, 3});
+    c.Finish();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1], Rec(kRecFixupp, Fix(0, 2, 6, 1, 3) + Fix(2, 1, 0, 0, 1)));
+}
+
+TEST(AsmRecords, PassTwoFixupsWithoutPassOneOnesGetARecordOfTheirOwn) {
+    std::string tbn = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0}));
+    tbn += Rec(kRecModend, std::string(1, '\0'));
+    std::vector<std::string> out;
+    BodyCopier c(tbn, [&](std::string_view r) { out.emplace_back(r); }, nullptr);
+    ASSERT_TRUE(c.PlaceWord(1, 0, 7));
+    c.AddFixup(FixupEntry{0, 0, 0, 8, 1, 4});
+    EXPECT_FALSE(c.PlaceWord(5, 0, 1));  // no record of that section
+    c.Finish();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1], Rec(kRecFixupp, Fix(0, 0, 0, 8, 1, 4)));
+    EXPECT_EQ(out[2][0], static_cast<char>(kRecModend));
+}
+
+} // namespace
