@@ -1,0 +1,437 @@
+// The link state: one instance for the whole run. Pass 1 fills it with the modules of the object
+// files and library members; every later step of the link works on it.
+//
+// The records are C++ objects owned by their module (or by the state) and linked by pointers;
+// a record that a step takes out of a list is moved to LinkState::unlinked, so that pointers other
+// records hold stay valid until the run ends (the records live for the whole link).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "insttable.h"
+#include "platform/window.h"
+#include "pools.h"
+#include "records.h"
+#include "toolchan/toolchan.h"
+
+namespace binder {
+
+struct Node {
+    virtual ~Node() = default;
+};
+
+template <class T>
+using Owned = std::vector<std::unique_ptr<T>>;
+
+struct Module;
+struct Section;
+struct Public;
+struct PublicGroup;
+
+inline constexpr uint16_t kBankUnassigned = 0x8000;
+inline constexpr uint16_t kMemberBit = 0x8000;  // in a section's global number
+
+// LinkerFlags.
+enum : uint32_t {
+    kFlagChannel = 0x1,
+    kFlagLogo = 0x2,
+    kFlagErrorLog = 0x4,
+    kFlagNoVectorNest = 0x8,
+    kFlagMap = 0x10,
+    kFlagDebug = 0x20,
+    kFlagUnresolved = 0x40,
+    kFlagMapCreated = 0x80,
+    kFlagOptBit4 = 0x100,
+    kFlagOptimizeLInst = 0x200,
+    kFlagOptParamMask = 0x3C00,
+    kFlagOptLevelMask = 0x3C000,
+    kFlagStartup0 = 0x40000,
+    kFlagWVarOverlay = 0x80000,
+    kFlagTabrd = 0x100000,
+    kFlagCompactRom = 0x200000,
+    kFlagLInsVarOpt = 0x400000,
+    kFlagFwCrossCmg = 0x800000,
+    kFlagNoW3001 = 0x1000000,
+    kFlagNoW3002 = 0x2000000,  // and 3003
+    kFlagNoW3005 = 0x4000000,
+    kFlagNoW3011 = 0x8000000,
+    kFlagNoW3012 = 0x10000000,
+    kFlagNoW3015 = 0x20000000,
+    kFlagNoW3016 = 0x40000000,
+};
+inline constexpr int kOptParamShift = 10;
+inline constexpr int kOptLevelShift = 14;
+
+// The link's second flag word.
+enum : uint32_t {
+    kFlag2ExtendedOperands = 0x1,  // the reference module has a fix-up method with id 5 or more
+    kFlag2SecondPlacement = 0x2,   // the placement repeat has begun
+    kFlag2CromPresent = 0x4,       // some CROM-class section has a non-zero length
+};
+
+// Program-wide input flags.
+enum : uint32_t {
+    kInputPlainAssembly = 0x1,  // some module is plain assembly
+    kInputCompiled = 0x2,       // some module is compiled (or C-debug assembly)
+    kInputManyObjects = 0x8,    // more than one object file was given
+    kInputEntryFound = 0x10,    // a CODE section was placed at the code offset
+};
+
+// ---- command line ----
+
+struct FileEntry {
+    uint32_t reserved = 0;
+    uint32_t startAddr = 0;           // words
+    uint32_t endAddr = 0xFFFFFFFFu;  // words; all bits set: no limit
+    std::string name;                 // with its extension; a library's full path as found
+    uint8_t flag = 0;                 // 1 for a module made by the linker itself
+};
+
+struct SectionAddressEntry {
+    uint16_t address = 0;
+    std::string name;
+};
+
+// ---- what pass 1 reads ----
+
+struct SourceFile {
+    std::string name;
+    uint16_t globalIndex = 0;
+};
+
+struct LinePair {
+    uint32_t line = 0;
+    uint32_t address = 0;
+    uint32_t id = 0;  // global line id
+};
+
+struct LineGroup : Node {
+    bool wide = false;  // 0x72: 32-bit pairs
+    uint16_t fileIndex = 0;
+    uint16_t sectionIndex = 0;
+    uint8_t codeFlag = 0;
+    std::vector<LinePair> pairs;
+};
+
+struct DebugSymbol : Node {
+    uint32_t id = 0;
+    std::string name;
+    uint32_t value = 0;
+    uint16_t type = 0;
+};
+
+// A group of debug symbols; its owner is its section index (0 for a group without a section).
+struct DebugSymbolGroup : Node {
+    bool hasSection = false;  // 0x76
+    uint16_t fileIndex = 0;
+    uint16_t sectionIndex = 0;
+    uint8_t memory = 0;  // non-zero: program memory
+    Owned<DebugSymbol> symbols;
+    const LineGroup* lineGroup = nullptr;  // the line group that names its source lines
+};
+
+struct External : Node {
+    std::string name;
+    uint16_t type = 0;
+    uint16_t helperKind = 0;
+    Public* target = nullptr;  // the public it resolves to
+    PublicGroup* targetGroup = nullptr;
+    Section* resolvedSection = nullptr;
+    bool resolved = false;
+};
+
+struct Public : Node {
+    std::string name;
+    uint32_t value = 0;
+    uint16_t type = 0;
+};
+
+struct PublicGroup : Node {
+    uint16_t sectionIndex = 0;   // local
+    uint16_t sectionNumber = 0;  // global, once attached
+    bool attached = false;
+    Owned<Public> publics;
+};
+
+struct NameEntry {
+    std::string name;
+    uint16_t globalId = 0;
+};
+
+struct Section : Node {
+    Module* module = nullptr;
+    uint16_t number = 0;  // global section number; kMemberBit: folded into the low 15 bits' leader
+    uint8_t attributes = 0;
+    uint16_t bank = kBankUnassigned;
+    uint32_t start = 0;
+    uint32_t lowest = 0;             // allowed word range
+    uint32_t highest = 0xFFFFFFFFu;
+    uint16_t length = 0;             // bytes (a member's offset once folded)
+    uint16_t lengthRead = 0;
+    uint16_t nameIndex = 0;          // local (LNAMES position)
+    uint16_t nameId = 0;             // global
+    uint16_t classIndex = 0;
+    uint16_t classId = 0;            // bit 15: a flag kept apart from the class
+    uint8_t kept = 0;                // 1 never removed as dead; bit 1 the folded mark
+    uint8_t allocFlags = 0;          // bit 0 passed over by the combination, bit 1 allocated
+    std::string translator;
+    uint32_t refCount = 0;
+    uint32_t refCountNot2 = 0;
+
+    int alignment() const { return attributes >> 5; }
+    int combination() const { return (attributes >> 1) & 7; }
+    bool isMember() const { return (number & kMemberBit) != 0; }
+};
+
+struct BankDef {
+    uint8_t rom = 0;
+    uint8_t bank = 0;
+    std::vector<uint16_t> sections;
+};
+
+struct Block : Node {
+    uint16_t localId = 0;
+    uint16_t parentId = 0;
+    uint32_t startLine = 0;  // global line ids
+    uint32_t endLine = 0;
+    std::vector<uint16_t> indexes;  // symbol indexes, in pairs
+    std::vector<DebugSymbol*> symbols;
+    uint16_t globalNumber = 0;
+};
+
+struct CallEntry {
+    uint8_t kind = 0;  // 0 local section, else external
+    uint16_t index = 0;
+};
+
+struct CallList : Node {
+    uint16_t caller = 0;
+    std::vector<CallEntry> entries;
+};
+
+struct TypeMember {
+    uint8_t kind = 0;
+    std::string name;
+    uint16_t second = 0;
+    uint16_t localType = 0;
+    uint16_t globalType = 0;
+};
+
+struct TypeEntry : Node {
+    uint16_t localIndex = 0;
+    uint8_t kind = 0;
+    std::string name;
+    uint16_t size = 0;
+    uint16_t localBase = 0;
+    uint16_t globalBase = 0;
+    uint16_t globalIndex = 0xFFFF;
+    std::vector<TypeMember> members;
+};
+
+struct Fixup : Node {
+    uint16_t position = 0;  // bytes within the section's data
+    uint8_t method = 0;
+    uint8_t extraction = 0;
+    uint8_t targetKind = 0;
+    uint16_t targetIndex = 0;
+    uint16_t displacement = 0;
+    bool applied = false;
+    Section* target = nullptr;
+    External* external = nullptr;
+};
+
+struct DataPiece : Node {
+    Module* module = nullptr;
+    DataPiece* chainPrev = nullptr;  // the section's pieces in offset order
+    DataPiece* chainNext = nullptr;
+    Owned<Fixup> fixups;
+    uint16_t sectionIndex = 0;
+    Section* section = nullptr;
+    uint16_t offset = 0;
+    std::vector<uint8_t> bytes;
+    bool repeated = false;  // expanded from a repeated-data record
+
+    uint16_t length() const { return static_cast<uint16_t>(bytes.size()); }
+};
+
+struct BankFixupList : Node {
+    DataPiece* piece = nullptr;
+    uint16_t sectionIndex = 0;
+    std::vector<uint16_t> positions;  // program words
+};
+
+struct ValuePairTable {
+    uint8_t program = 0;
+    std::vector<std::pair<uint16_t, uint16_t>> pairs;  // address, length
+};
+
+struct Module : Node {
+    std::vector<SourceFile> sourceFiles;
+    Owned<DebugSymbolGroup> symbolGroups;
+    std::vector<FixupMethod> fixupMethods;
+    Owned<External> externals;
+    Owned<PublicGroup> publicGroups;
+    Owned<LineGroup> lineGroups;
+    std::vector<NameEntry> names;
+    Owned<Section> sections;
+    std::vector<BankDef> bankDefs;
+    Owned<Block> blocks;
+    Owned<CallList> callLists;
+    Owned<TypeEntry> types;
+    Owned<DataPiece> pieces;
+    Owned<BankFixupList> bankFixups;
+    std::vector<ValuePairTable> valuePairs;
+    uint8_t plainAssembly = 0;
+    uint8_t startupPresent = 0;
+    bool hasLineInfo = false;
+    FileEntry input;
+    std::string name;     // THEADR
+    std::string mcuName;  // COMENT class 1
+};
+
+struct RamRange {
+    uint16_t start = 0;  // bank << 8 | offset
+    uint16_t end = 0;
+    uint8_t attribute = 0;
+};
+
+struct MachineDescription {
+    bool present = false;
+    uint8_t codeUnit = 0;
+    uint16_t fourth = 0;
+    uint32_t romStart = 0;  // bytes
+    uint32_t romEnd = 0;
+    uint16_t codeMask = 0;
+    RamRange mainRam;
+    std::vector<RamRange> extraRam;
+    std::string fileName;  // the module it came from
+};
+
+// ---- what the allocation builds (its steps fill these) ----
+
+struct PlacedPiece {
+    uint32_t start = 0;  // bytes in the bank
+    uint16_t length = 0;
+    Module* module = nullptr;
+    Section* section = nullptr;
+};
+
+struct BankGroup {
+    std::vector<PlacedPiece> pieces;  // ascending start
+    uint16_t startOffset = 0;
+    uint16_t size = 0;  // bytes from the start offset
+    uint16_t bank = 0;
+    uint8_t flags = 0;  // bit 7: excluded
+};
+
+// ---- messages ----
+
+struct NumberedText {
+    uint32_t number = 0;
+    std::string text;
+};
+
+struct MessageStore {
+    std::vector<std::pair<uint32_t, std::string>> plain;
+    std::vector<NumberedText> tables[3];  // groups 1, 2, 3
+};
+
+// The fatal end of the run: thrown by the reporter once it has done everything a fatal message
+// asks for, caught by LinkerMain, which returns the code.
+struct LinkExit {
+    int code = 1;
+};
+
+using TextSink = std::function<void(std::string_view)>;
+
+struct LinkState {
+    LinkState();
+    ~LinkState();
+    LinkState(const LinkState&) = delete;
+    LinkState& operator=(const LinkState&) = delete;
+
+    uint32_t flags = kFlagLogo;
+    uint32_t flags2 = 0;
+    uint32_t inputFlags = 0;
+
+    // Option values.
+    std::string mcuName;
+    std::string errorLog;
+    uint16_t eepromSize = 0;
+    uint16_t tbhp = 9;
+    int32_t stack = 0;
+    uint16_t codeOffset = 0;
+    std::string cver;
+    bool cverGiven = false;
+    int32_t optimizeParam = 0;  // the OptimizeParam= value as given
+
+    std::string taskName, mapName, debugName, eepromName;
+    std::vector<FileEntry> objects;
+    std::vector<FileEntry> libraries;
+    std::vector<FileEntry> members;  // library members the library step extracted, for pass 1
+    std::vector<SectionAddressEntry> sectionAddresses;
+    int fieldCounter = 0;
+
+    plat::Hwnd receiver = 0;
+    toolchan::ToolChannel channel{toolchan::Tool::Linker, 0};
+    TextSink stdoutSink;  // standard output without a receiver; tests replace it
+
+    MessageStore messages;
+    uint16_t fatalCount = 0;
+    uint16_t errorCount = 0;
+    uint16_t warningCount = 0;
+    std::vector<std::string> generalList;      // warnings
+    std::vector<std::string> symbolErrorList;  // errors 2001 to 2003
+    int fatalDepth = 0;  // fatal messages being reported (one met while another is, is nested)
+
+    // Modules and what pass 1 keeps program-wide.
+    Owned<Module> modules;
+    Module* currentModule = nullptr;
+    Module* referenceModule = nullptr;
+    MachineDescription machine;
+    uint8_t bytesPerWord = 0;  // 0 until a machine description was read
+    uint8_t memoryKind = 0;    // bit 0 ROM span of 0x4000 bytes or more, bit 1 extra RAM ranges
+    std::string translator;         // current, stored into every section read after it
+    std::string programTranslator;  // the first one read, replaced by one beginning with QGASM
+    bool programTranslatorSet = false;
+    uint32_t nextLineId = 1;
+    uint32_t nextSymbolId = 1;
+
+    InstructionTable instructions;
+
+    std::vector<BankGroup> romGroups;
+    std::vector<BankGroup> ramGroups;
+    uint16_t classCode = 0, classData = 0, classCrom = 0, classEeprom = 0;
+    std::vector<std::string> extractedFiles;  // library members written out, deleted at the end
+
+    Pools pools;
+    RecordReader reader;
+    RecordWriter writer;
+
+    std::vector<std::unique_ptr<Node>> unlinked;
+
+    bool channelMode() const { return (flags & kFlagChannel) != 0; }
+    int optimizeLevel() const { return static_cast<int>((flags & kFlagOptLevelMask) >> kOptLevelShift); }
+    uint32_t BytesPerWordOr1() const { return bytesPerWord ? bytesPerWord : 1; }
+};
+
+// Moves an entry out of its owning list into LinkState::unlinked; false when it is not there.
+template <class T>
+bool UnlinkFrom(LinkState& ls, Owned<T>& list, const T* entry) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == entry) {
+            ls.unlinked.push_back(std::move(*it));
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace binder

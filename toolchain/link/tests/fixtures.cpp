@@ -1,0 +1,144 @@
+#include "fixtures.h"
+
+#include "messages.h"
+#include "platform/strings.h"
+
+namespace linktest {
+
+Rec& Rec::B(uint8_t v) {
+    payload_ += static_cast<char>(v);
+    return *this;
+}
+Rec& Rec::W(uint16_t v) { return B(static_cast<uint8_t>(v & 0xFF)).B(static_cast<uint8_t>(v >> 8)); }
+Rec& Rec::D(uint32_t v) { return W(static_cast<uint16_t>(v & 0xFFFF)).W(static_cast<uint16_t>(v >> 16)); }
+Rec& Rec::Idx(uint16_t v) {
+    if (v > 0x7F) return B(static_cast<uint8_t>((v >> 8) | 0x80)).B(static_cast<uint8_t>(v & 0xFF));
+    return B(static_cast<uint8_t>(v));
+}
+Rec& Rec::Name(std::string_view s) {
+    B(static_cast<uint8_t>(s.size()));
+    payload_ += s;
+    return *this;
+}
+Rec& Rec::Raw(std::string_view bytes) {
+    payload_ += bytes;
+    return *this;
+}
+
+std::string Rec::Bytes(int checksumDelta) const {
+    std::string out;
+    out += static_cast<char>(type_);
+    uint16_t length = static_cast<uint16_t>(payload_.size() + 1);
+    out += static_cast<char>(length & 0xFF);
+    out += static_cast<char>(length >> 8);
+    out += payload_;
+    uint8_t sum = 0;
+    for (char c : out) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+    out += static_cast<char>(static_cast<uint8_t>(256 - sum + checksumDelta));
+    return out;
+}
+
+std::string Object(const std::vector<Rec>& records) {
+    std::string out;
+    for (const Rec& r : records) out += r.Bytes();
+    return out;
+}
+
+std::string TestChipFmt() {
+    return "; test chip\n"
+           "%interrupt\n"
+           "rom 0, 0, 0FFFFh, 0\n"  // not in %microcomputer: not the ROM line
+           "%microcomputer\n"
+           "version 1\n"
+           "type word\n"
+           "rom 0, 1FFFh, 3FFFh, 0\n"
+           "ram 40h, 0FFh, 0\n"
+           "%register\n"
+           "ACC = 5, PCL, TBLP, MP0 = 0\n"
+           "%operand\n"
+           "1, 1, 0, 7Fh, 0, 0, 0, 7Fh\n"
+           "%mnemonic\n"
+           "1, 0000h, 0FFFFh, nop\n"
+           "1, 0003h, 0FFFFh, ret\n"
+           "1, 0700h, 0BF80h, mov a, &1\n"
+           "1, 0080h, 0BF80h, mov &1, a\n"
+           "1, 0F00h, 0FF00h, mov a, &2\n"
+           "1, 1F00h, 0BF80h, clr &1\n"
+           "1, 3000h, 0C000h, set &4\n"
+           "1, 2800h, 3800h, jmp &3\n"
+           "1, 2000h, 3800h, call &3\n"
+           "1, 1D00h, 0BF80h, tabrdc &1\n"
+           "1, 0380h, 0BF80h, addm a, &1\n";
+}
+
+namespace {
+
+// Header records as the assembler writes them, with its fix-up methods.
+std::vector<Rec> Header(const char* source) {
+    return {
+        Rec(0x80).Name(source),
+        Rec(0x82).B(1).W(0).W(0).W(0x1FFF).W(0x3FFF).W(0x0040).W(0x00FF).B(0),
+        Rec(0x88).B(0).B(1).Name("TESTCHIP"),
+        Rec(0x88).B(0).B(0).Name("QASM 2.98"),
+        Rec(0x84).B(1).B(1).W(0).W(0x7F).B(0).B(0).B(0).W(0x7F),
+        Rec(0x84).B(3).B(3).W(0).W(0x7FF).B(0).B(0).B(0).W(0x7FF),
+    };
+}
+
+} // namespace
+
+// Module A (a.asm, with its include inc.h): CODEA (8 bytes) and DATAA (4 bytes) in bank 0,
+// public main in CODEA and var in DATAA, external helper called from the word at byte 2.
+std::vector<Rec> ModuleA() {
+    std::vector<Rec> r = Header("a.asm");
+    r.push_back(Rec(0x70).Name("a.asm").Name("inc.h"));
+    r.push_back(Rec(0x96).Name("").Name("CODE").Name("DATA").Name("CROM").Name("EEPROM").Name("CODEA").Name("DATAA"));
+    r.push_back(Rec(0x98).B(0x24).W(8).Idx(6).Idx(2));
+    r.push_back(Rec(0x98).B(0x24).W(4).Idx(7).Idx(3));
+    r.push_back(Rec(0x9A).B(1).B(0).Idx(1));
+    r.push_back(Rec(0x9A).B(0).B(0).Idx(2));
+    r.push_back(Rec(0x8C).Name("helper").B(0));
+    r.push_back(Rec(0x90).Idx(1).Name("main").W(0).B(0));
+    r.push_back(Rec(0x90).Idx(2).Name("var").W(0).B(4));
+    r.push_back(Rec(0xA0).Idx(1).W(0).W(0x0F01).W(0x2000).W(0x0080).W(0x0003));
+    r.push_back(Rec(0x9C).W(2).B(3).B(0).B(1).Idx(1));
+    r.push_back(Rec(0x76).Idx(1).Idx(1).B(1).Name("main").W(0).B(1));
+    r.push_back(Rec(0x94).Idx(1).Idx(1).B(1).W(3).W(0).W(4).W(1));
+    r.push_back(Rec(0xA0).Idx(2).W(0).B(0x11).B(0x22).B(0x33).B(0x44));
+    r.push_back(Rec(0xC2).W(1).W(1).Idx(1).Idx(2).Idx(1).Idx(1));
+    r.push_back(Rec(0x8A).B(0));
+    return r;
+}
+
+// Module B (b.asm, including INC.H: the same file as inc.h): CODEB (4 bytes) with the public
+// helper, lines 10 and 11.
+std::vector<Rec> ModuleB() {
+    std::vector<Rec> r = Header("b.asm");
+    r.push_back(Rec(0x70).Name("b.asm").Name("INC.H"));
+    r.push_back(Rec(0x96).Name("").Name("CODE").Name("DATA").Name("CROM").Name("EEPROM").Name("CODEB"));
+    r.push_back(Rec(0x98).B(0x24).W(4).Idx(6).Idx(2));
+    r.push_back(Rec(0x9A).B(1).B(0).Idx(1));
+    r.push_back(Rec(0x90).Idx(1).Name("helper").W(0).B(0));
+    r.push_back(Rec(0xA0).Idx(1).W(0).W(0x0F02).W(0x0003));
+    r.push_back(Rec(0x76).Idx(1).Idx(1).B(1).Name("helper").W(0).B(1));
+    r.push_back(Rec(0x94).Idx(2).Idx(1).B(1).W(10).W(0).W(11).W(1));
+    r.push_back(Rec(0x8A).B(0));
+    return r;
+}
+
+Harness::Harness() {
+    plat::SetUiLanguage(plat::kLangEnglish);
+    binder::LoadMessages(ls);
+    ls.stdoutSink = [this](std::string_view t) { out += t; };
+}
+
+int Harness::Run(const std::function<void()>& fn) {
+    try {
+        fn();
+        return -1;
+    } catch (const binder::LinkExit& e) {
+        return e.code;
+    }
+}
+
+} // namespace linktest
