@@ -1,0 +1,12 @@
+// ccpick1 [/hide=<hex>] [/ERRLOG="log"] (@"response file" | arguments)
+//
+// Runs kcc1c (multi-ROM chip), kcc1b (multi-RAM) or kcc1a from its own folder. Exit code 0 when
+// the compiler succeeded, 1 when it failed or could not be started, 255 when the chip's format
+// file is missing or unreadable (nothing is run).
+#include "platform/cmdline.h"
+#include "selector.h"
+
+int main(int argc, char** argv) {
+    plat::InitCommandLine(argc, argv);
+    return ccpick::Run(ccpick::Version::V1, plat::CommandLineText());
+}

@@ -1,0 +1,12 @@
+// ccpick2 [/hide=<hex>] [/ERRLOG="log"] [/OPT] (@"response file" | arguments)
+//
+// Runs kcc2e, kcc2d, kcc2c, kcc2b, kcc2 or kcc3 from its own folder by the chip's memory layout.
+// Exit code 0 when the compiler succeeded, 1 when it failed or could not be started, 255 when the
+// chip's format file is missing or unreadable (nothing is run).
+#include "platform/cmdline.h"
+#include "selector.h"
+
+int main(int argc, char** argv) {
+    plat::InitCommandLine(argc, argv);
+    return ccpick::Run(ccpick::Version::V2, plat::CommandLineText());
+}

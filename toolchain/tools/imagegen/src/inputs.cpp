@@ -1,0 +1,227 @@
+// The generator's inputs: task file, option file, data files, CDB file, area-code settings.
+#include <cinttypes>
+
+#include "chipdata/record.h"
+#include "imagegen.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/le.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace imagegen {
+
+namespace {
+
+std::string UpToZero(std::string_view s) {
+    return std::string(s.substr(0, s.find('\0')));
+}
+
+uint16_t Sum16(std::string_view bytes) {
+    uint32_t sum = 0;
+    for (unsigned char c : bytes)
+        sum += c;
+    return static_cast<uint16_t>(sum);
+}
+
+const unsigned char* U(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+} // namespace
+
+int ReadTaskImage(Run& run, const std::string& path, TaskImage* out) {
+    *out = TaskImage{};
+    auto bytes = plat::ReadFileBytes(path);
+    if (!bytes) return run.Fail(3, {path});
+    plat::ByteReader r(*bytes);
+    auto field = [&](int nameId) { return run.Fail(7, {run.Text(nameId), path}); };
+    TaskImage t;
+    std::string_view magic = r.Bytes(2);
+    if (!r.ok() || magic != "QL") return field(20);
+    std::string_view version = r.Bytes(6);
+    if (!r.ok()) return field(21);
+    t.version = UpToZero(version);
+    t.start = r.U32();
+    if (!r.ok()) return field(22);
+    t.codeSize = static_cast<int32_t>(r.U32());
+    if (!r.ok()) return field(23);
+    if (t.codeSize <= 0) return run.Fail(17, {});
+    std::string_view chip = r.Bytes(16);
+    if (!r.ok()) return field(24);
+    t.chip = UpToZero(chip);
+    std::string_view code = r.Bytes(static_cast<size_t>(t.codeSize));
+    if (!r.ok()) return field(25);
+    t.code = std::string(code);
+    // The trailer is optional: nothing after the image means no tool name.
+    if (r.remaining() > 0) {
+        t.hasToolName = true;
+        t.toolName = UpToZero(r.Bytes(std::min<size_t>(16, r.remaining())));
+    }
+    *out = std::move(t);
+    return 0;
+}
+
+int ReadOptInfo(Run& run, const std::string& path, OptInfo* out) {
+    *out = OptInfo{};
+    auto bytes = plat::ReadFileBytes(path);
+    if (!bytes) return run.Fail(3, {path});
+    OptInfo o;
+    size_t pos = 0;
+    bool first = true;
+    chipdata::RecordView rec;
+    // The list ends at the first record that cannot be read or does not sum to 0.
+    while (chipdata::NextRecord(*bytes, &pos, &rec) == chipdata::RecordStatus::Ok) {
+        std::string_view p = rec.payload;
+        if (first && rec.type != 0x48) break;
+        first = false;
+        const unsigned char* b = U(p);
+        switch (rec.type) {
+        case 0x88: {
+            if (p.size() < 2 || p[0] != 0) break;
+            switch (static_cast<uint8_t>(p[1])) {
+            case 1:
+                if (p.size() >= 3) o.bodyName = std::string(p.substr(3, static_cast<uint8_t>(p[2])));
+                break;
+            case 2:
+                if (p.size() >= 4) o.cfgVersion = plat::GetU16LE(b + 2);
+                break;
+            case 4:
+                if (p.size() >= 4) o.opnVersion = plat::GetU16LE(b + 2);
+                break;
+            case 3:
+                if (p.size() >= 8)
+                    o.codOffsetBinary = plat::GetU32LE(b + 2), o.binarySize = plat::GetU16LE(b + 6);
+                break;
+            case 6:
+                if (p.size() >= 10)
+                    o.codOffsetBinary = plat::GetU32LE(b + 2), o.binarySize = plat::GetU32LE(b + 6);
+                break;
+            case 5:
+                if (p.size() >= 10)
+                    o.codOffsetVoice = plat::GetU32LE(b + 2), o.voiceSize = plat::GetU32LE(b + 6);
+                break;
+            case 9:
+                if (p.size() >= 10)
+                    o.memoryAddress = plat::GetU32LE(b + 2), o.memorySize = plat::GetU32LE(b + 6);
+                break;
+            case 28:
+                if (p.size() >= 10)
+                    o.extraAddress = plat::GetU32LE(b + 2), o.extraSize = plat::GetU32LE(b + 6);
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+        case 0x50:
+            if (p.size() >= 6) {
+                o.codOffsetOption = plat::GetU32LE(b);
+                // The option bytes are those the record holds: a size past its end is not believed.
+                o.optionBytes = std::string(p.substr(6, plat::GetU16LE(b + 4)));
+            }
+            break;
+        case 0x62:
+            o.misc = std::string(p);
+            break;
+        case 0x60:
+            if (p.size() >= 11) {
+                std::string ev;
+                ev += static_cast<char>(p[0] & 0x0F);
+                ev += p[1];
+                ev += p[2];
+                ev += p.substr(11, plat::GetU16LE(b + 9));
+                o.evItems.push_back(std::move(ev));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (first) return run.Fail(8, {path});
+    *out = std::move(o);
+    return 0;
+}
+
+int ReadDataFile(Run& run, const std::string& path, uint32_t expectedSize, DataKind kind, bool sendOpenError,
+                 std::string* data) {
+    auto bytes = plat::ReadFileBytes(path);
+    if (!bytes) {
+        int r = run.Fail(3, {path});
+        if (sendOpenError) run.Send(run.error);
+        return r;
+    }
+    // A file shorter than its check word cannot carry one: it fails the check.
+    if (bytes->size() < 2) return run.Fail(15, {path});
+    std::string_view d(bytes->data(), bytes->size() - 2);
+    if (plat::GetU16LE(U(*bytes) + bytes->size() - 2) != Sum16(d)) return run.Fail(15, {path});
+    if (d.size() != expectedSize) {
+        if (kind == DataKind::Voice)
+            return run.Fail(16, {path, static_cast<uint32_t>(d.size()), "!=", expectedSize});
+        return run.FailText(
+            plat::StrPrintf("Error(C0099) : The length of a memory file %s is invalid.", path.c_str()), 99);
+    }
+    *data = std::string(d);
+    return 0;
+}
+
+uint16_t ProgramChecksum(std::string_view code) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < code.size(); i += 2) {
+        uint32_t w = static_cast<unsigned char>(code[i]);
+        if (i + 1 < code.size()) w += 256u * static_cast<unsigned char>(code[i + 1]);
+        sum += w;
+    }
+    return static_cast<uint16_t>(sum);
+}
+
+std::string AreaCodeBlock(const std::string& appDataDir) {
+    int32_t area = -1, id = 0;
+    std::string company;
+    if (!appDataDir.empty())
+        if (auto path = plat::FindNoCase(appDataDir, "Benchline.ini")) {
+            plat::IniFile ini;
+            ini.Load(*path);
+            area = ini.GetInt("Area Code", "Area", -1);
+            company = ini.GetString("Area Code", "Company", "").substr(0, 32);
+            id = ini.GetInt("Area Code", "ID", 0);
+        }
+    static const uint16_t kAreaWords[8] = {0x00FF, 0x40BF, 0x807F, 0xB04F, 0xC03F, 0xD02F, 0xE01F, 0xF00F};
+    std::string b;
+    plat::AppendU16LE(b, area >= 0 && area <= 7 ? kAreaWords[area] : 0);
+    std::string name(32, '\0');
+    name.replace(0, company.size(), company);
+    b += name;
+    for (char c : name)
+        b += static_cast<char>(~c);
+    std::string owner;
+    plat::AppendU32LE(owner, static_cast<uint32_t>(id) | 0x80000000u);
+    b += owner;
+    for (char c : owner)
+        b += static_cast<char>(~c);
+    return b;
+}
+
+int ReadCdbData(Run& run, const TaskImage& task, std::string* data) {
+    const Params& p = run.params;
+    auto bytes = plat::ReadFileBytes(p.cdbFile);
+    if (!bytes) return run.Fail(34, {p.cdbFile});
+    if (bytes->size() < 32) return run.Fail(5, {p.cdbFile});
+    const unsigned char* b = U(*bytes);
+    uint16_t sum = static_cast<uint16_t>(Sum16(*bytes) - b[16] - b[17]);
+    if (plat::GetU16LE(b + 16) != sum) return run.Fail(36, {p.cdbFile});
+    std::string chip = UpToZero(std::string_view(*bytes).substr(0, 16));
+    if (!plat::IEquals(chip, task.chip)) return run.Fail(44, {"tsk file", "BCD file"});
+    uint64_t size = 0;
+    for (int i = 7; i >= 0; --i)
+        size = (size << 8) | b[21 + i];
+    uint64_t want = 2ull * static_cast<uint32_t>(p.cdbWords);
+    if (size != want)
+        return run.Fail(45, {"cfg file", plat::StrPrintf("%" PRIx64, want), "BCD file",
+                             plat::StrPrintf("%" PRIx64, size)});
+    if (bytes->size() - 32 < want) return run.Fail(5, {p.cdbFile});
+    *data = bytes->substr(32, static_cast<size_t>(want));
+    return 0;
+}
+
+} // namespace imagegen

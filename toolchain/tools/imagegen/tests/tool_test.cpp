@@ -1,0 +1,277 @@
+// The built imagegen: command line, parameter file, run sequence, messages and exit codes, with a
+// toolsink receiver; the record files with the bundled chip database when it is installed.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/le.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "progrecords/records.h"
+#include "testing/tempdir.h"
+#include "testing/toolsink.h"
+#include "toolchan/toolchan.h"
+
+namespace {
+
+using namespace fixture;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string debugOutput;
+    std::vector<std::string> msgs;
+};
+
+std::string Describe(const bltest::SinkRecord& r) {
+    EXPECT_EQ(toolchan::CodeOf(r.dwData), 0x0040);
+    uint16_t kind = toolchan::KindOf(r.dwData);
+    if (kind == toolchan::kKindText) {
+        EXPECT_EQ(r.bytes.back(), '\0');
+        return toolchan::TextOf(r.bytes);
+    }
+    return plat::StrPrintf("%s %u",
+                           kind == toolchan::kKindStart ? "start"
+                           : kind == toolchan::kKindEnd ? "end"
+                                                        : "?",
+                           toolchan::ValueOf(r.bytes).value_or(99));
+}
+
+class ImagegenTool : public ::testing::Test {
+protected:
+    Outcome RunTool(const std::string& args, bool receiver = true) {
+        Outcome o;
+        bltest::ToolSink sink;
+        if (receiver && !sink.Start()) {
+            ADD_FAILURE() << sink.error();
+            return o;
+        }
+        std::string text = (receiver ? sink.HideArg() + " " : "") + args;
+        std::vector<std::string> argv{bltest::BinDir() + "/imagegen"};
+        for (std::string& w : plat::SplitCommandLine(text))
+            argv.push_back(w);
+        plat::RunOptions ro;
+        ro.spawn.env = {{plat::kRawCommandLineEnv, text},
+                        {"QXCFG", bltest::BinDir() + "/chips"},
+                        {"XDG_CONFIG_HOME", dir_ / "config"}};
+        ro.spawn.mergeStderr = false;
+        ro.spawn.workDir = dir_.path();
+        ro.timeoutMs = 30000;
+        plat::RunResult r = plat::Run(argv, ro);
+        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        o.exitCode = r.exitCode;
+        o.debugOutput = r.errorOutput;
+        if (receiver)
+            for (const auto& rec : sink.Finish(300))
+                o.msgs.push_back(Describe(rec));
+        return o;
+    }
+
+    // The parameter file as the build driver writes it, with these extra lines.
+    std::string Params(const std::string& lines, const std::string& inputs = "") {
+        std::string in = inputs.empty() ? "\"" + task_ + "\" \"" + option_ + "\"" : inputs;
+        return dir_.Write("p.par", "[QCodGen]\nToolName=Benchline\nToolVer=8.3.4\nToolInfo=x\nInputFile=" +
+                                       in + "\n" + lines);
+    }
+    std::string At(const std::string& par) { return "@\"" + par + "\""; }
+
+    void Inputs(const std::string& taskChip, const std::string& optChip, size_t codeSize,
+                const std::string& extra = "", std::string_view options = std::string(16, '\0')) {
+        code_ = Pattern(codeSize, 3);
+        task_ = dir_.Write("p.tsk", Task(taskChip, code_));
+        option_ = dir_.Write("p.opt", Header() + BodyName(optChip) + CfgVersion(0x0100) +
+                                          Binary(0x100, static_cast<uint16_t>(codeSize)) +
+                                          Options(0x100 + codeSize, options) + extra);
+    }
+
+    bltest::TempDir dir_;
+    std::string task_, option_, code_;
+};
+
+TEST_F(ImagegenTool, UnusableCommandLinesSendNothing) {
+    for (const char* args : {"", "p.par", "@p.par", "\"p.par\"", "@\"\""}) {
+        SCOPED_TRACE(args);
+        Outcome o = RunTool(args);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_TRUE(o.msgs.empty());
+    }
+}
+
+TEST_F(ImagegenTool, EmptyOutputPathFailsBeforeAnythingIsSent) {
+    Inputs("QX48C10", "QX48C10", 2048);
+    std::string par = Params("OutputCOD=\"\"\nOutputOTP=0x04810000 \"" + (dir_ / "p.otp") + "\"\n");
+    Outcome o = RunTool(At(par));
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_TRUE(o.msgs.empty());
+    EXPECT_FALSE(plat::FileExists(par)); // consumed all the same
+    EXPECT_FALSE(plat::FileExists(dir_ / "p.otp"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "p.bin"));
+}
+
+TEST_F(ImagegenTool, WritesTheCodFileAndTheRawImage) {
+    Inputs("QX48C10", "qx48c10", 2048);
+    std::string cod = dir_ / "p.cod";
+    std::string par = Params("OutputCOD=\"" + cod + "\"\n");
+    Outcome o = RunTool(At(par));
+    EXPECT_EQ(o.exitCode, 0) << o.debugOutput;
+    EXPECT_EQ(o.msgs, (std::vector<std::string>{"start 0", "Generating '" + cod + "'...", "end 0"}));
+    EXPECT_FALSE(plat::FileExists(par));
+    EXPECT_EQ(dir_.Read("p.bin"), code_);
+    std::string f = dir_.Read("p.cod");
+    ASSERT_GE(f.size(), 256u);
+    EXPECT_EQ(f.substr(0, 2), "CD");
+    uint32_t sum = 0;
+    for (size_t i = 0; i < f.size(); ++i)
+        if (i != 16 && i != 17) sum += static_cast<unsigned char>(f[i]);
+    EXPECT_EQ(plat::GetU16LE(reinterpret_cast<const unsigned char*>(f.data() + 16)),
+              static_cast<uint16_t>(sum));
+    EXPECT_NE(o.debugOutput.find("IMAGEGEN.EXE : hWnd = "), std::string::npos);
+}
+
+TEST_F(ImagegenTool, ChipMismatchGivesC0010AndNoFile) {
+    Inputs("QX48R30", "QX48C10", 2048);
+    std::string cod = dir_ / "p.cod";
+    dir_.Write("p.cod", "from an earlier build");
+    Outcome o = RunTool(At(Params("OutputCOD=\"" + cod + "\"\n")));
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.msgs, (std::vector<std::string>{"start 0", "Generating '" + cod + "'...",
+                                                "Error(C0010) : MCU mismatch: '" + option_ + "'(QX48C10), '" +
+                                                    task_ + "'(QX48R30)",
+                                                "\n", "end 1"}));
+    EXPECT_FALSE(plat::FileExists(cod));
+}
+
+TEST_F(ImagegenTool, MissingTaskFileEndsTheRun) {
+    Inputs("QX48C10", "QX48C10", 2048);
+    std::string par = Params("OutputCOD=\"" + (dir_ / "p.cod") + "\"\n",
+                             "\"" + (dir_ / "none.tsk") + "\" \"" + option_ + "\"");
+    Outcome o = RunTool(At(par));
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.msgs,
+              (std::vector<std::string>{"start 0", "Error(C0003) : '" + (dir_ / "none.tsk") + "' open error",
+                                        "\n", "end 1"}));
+}
+
+TEST_F(ImagegenTool, VoiceFileIsPatchedSoThatProgramAndVoiceSumToZero) {
+    Inputs("QX48C10", "QX48C10", 2048);
+    std::string voiceData = Pattern(40, 1);
+    std::string voc = dir_.Write("v.voc", DataFile(voiceData));
+    std::string par = Params("", "\"" + task_ + "\" \"" + option_ + "\" \"" + voc + "\"");
+    Outcome o = RunTool(At(par));
+    EXPECT_EQ(o.exitCode, 0);
+    uint32_t s = 0;
+    for (size_t i = 0; i < code_.size(); i += 2)
+        s += static_cast<unsigned char>(code_[i]) + 256u * static_cast<unsigned char>(code_[i + 1]);
+    ASSERT_GE(o.msgs.size(), 2u);
+    EXPECT_EQ(o.msgs[1], plat::StrPrintf("Setting PROM checksum(%Xh) to %s", s & 0xFFFF, voc.c_str()));
+    std::string v = dir_.Read("v.voc");
+    auto w = [&](size_t back) {
+        return plat::GetU16LE(reinterpret_cast<const unsigned char*>(v.data() + v.size() - back));
+    };
+    EXPECT_EQ((s + w(18) + w(4)) & 0xFFFF, 0u);
+    // The last word is still the sum of the bytes before it.
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 2 < v.size(); ++i)
+        sum += static_cast<unsigned char>(v[i]);
+    EXPECT_EQ(w(2), static_cast<uint16_t>(sum));
+
+    // A voice file that is not there ends the run.
+    par = Params("", "\"" + task_ + "\" \"" + option_ + "\" \"" + (dir_ / "none.VOC") + "\"");
+    o = RunTool(At(par));
+    EXPECT_EQ(o.exitCode, 1);
+    ASSERT_EQ(o.msgs.size(), 6u);
+    EXPECT_EQ(o.msgs[3], ".VOC file (" + (dir_ / "none.VOC") + ") not found!");
+    EXPECT_EQ(o.msgs[5], "end 1");
+}
+
+TEST_F(ImagegenTool, WithoutReceiverMessagesGoToDebugOutput) {
+    Inputs("QX48C10", "QX48C10", 2048);
+    std::string cod = dir_ / "p.cod";
+    Outcome o = RunTool(At(Params("OutputCOD=\"" + cod + "\"\n")), false);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.debugOutput, "QCODGEN(0x0001,0x0000)\nGenerating '" + cod + "'...\nQCODGEN(0x8000,0x0000)\n");
+}
+
+// The bundled database knows the sample chips; it lies beside chipdb in the tool folder.
+bool BundledDatabase() {
+    return plat::FileExists(bltest::BinDir() + "/chipdb.ini") ||
+           plat::FileExists(bltest::BinDir() + "/mcuinfo.ENC");
+}
+
+TEST_F(ImagegenTool, RecordFilesOfABundledChip) {
+    if (!BundledDatabase()) GTEST_SKIP() << "no chip database in the tool folder";
+    Inputs("QX48C10", "QX48C10", 2048);
+    std::string out = dir_.path() + "/p.";
+    // The COD output fails (its code lies over the head), the record files are written.
+    dir_.Write("p.opt", Header() + BodyName("QX48C10") + CfgVersion(0x0100) + Binary(0x10, 2048) +
+                            Options(0x900, std::string(16, '\x5A')));
+    std::string par = Params("OutputCOD=\"" + out + "cod\"\nOutputOTP=0x04810000 \"" + out +
+                             "otp\"\n"
+                             "OutputMTP=0x04810000 \"" +
+                             out + "mtp\"\nOutputPND=0x04810000 \"" + out + "pnd\"\n");
+    Outcome o = RunTool(At(par));
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.msgs.back(), "end 1");
+    EXPECT_FALSE(plat::FileExists(out + "cod"));
+    for (const char* kind : {"otp", "mtp", "pnd"}) {
+        SCOPED_TRACE(kind);
+        auto bytes = plat::ReadFileBytes(out + kind);
+        ASSERT_TRUE(bytes);
+        progrec::MemoryArchive ar(*bytes);
+        progrec::CMemRecord r;
+        bool head = false, code = false;
+        int n = 0;
+        while (r.Serialize(ar)) {
+            EXPECT_EQ(r.TestChecksum(), 1);
+            if (n++ == 0) {
+                EXPECT_EQ(r.GetType(), progrec::kTypeHead);
+                EXPECT_EQ(plat::GetU16LE(r.GetPayload()), 0x0481);
+                head = true;
+            }
+            if (r.GetType() == progrec::kTypeBin) {
+                progrec::CBinRecord b;
+                b.CopyFrom(r);
+                if (b.GetAddress() == 0) {
+                    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetPayload()), b.GetPayloadSize()),
+                              code_);
+                    code = true;
+                }
+            }
+        }
+        EXPECT_TRUE(head && code);
+    }
+}
+
+// The bundled examples' option and parameter files agree with the chip database: with a task file
+// of the chip's whole ROM they give every program file.
+TEST_F(ImagegenTool, ExampleProjectsGiveTheirProgramFiles) {
+    if (!BundledDatabase()) GTEST_SKIP() << "no chip database in the tool folder";
+    for (const char* chip : {"QX48C10", "QX48R30", "QX66X50"}) {
+        SCOPED_TRACE(chip);
+        std::string src = std::string(BL_SOURCE_DIR) + "/examples/" + chip + "/";
+        auto opt = plat::ReadFileBytes(src + "demo.opt");
+        auto par = plat::ReadFileBytes(src + "demo.par");
+        ASSERT_TRUE(opt && par);
+        dir_.Write("demo.opt", *opt);
+        std::string parPath = dir_.Write("demo.par", *par);
+        // The ROM size the option file gives, as the linker would fill it.
+        imagegen::Params p;
+        ASSERT_TRUE(imagegen::ReadParameters(*par, &p));
+        size_t rom = 0;
+        for (const std::string& r : Records(*opt))
+            if (static_cast<uint8_t>(r[0]) == 0x88 && r[4] == 6)
+                rom = plat::GetU32LE(reinterpret_cast<const unsigned char*>(r.data() + 9));
+        ASSERT_GT(rom, 0u);
+        dir_.Write("demo.tsk", Task(chip, Pattern(rom, 1)));
+        Outcome o = RunTool(At(parPath));
+        EXPECT_EQ(o.exitCode, 0);
+        EXPECT_EQ(o.msgs.back(), "end 0");
+        for (const char* out : {"demo.cod", "demo.otp", "demo.mtp", "demo.pnd"})
+            EXPECT_TRUE(plat::FileExists(dir_ / out)) << out;
+    }
+}
+
+} // namespace
