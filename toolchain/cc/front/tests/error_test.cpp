@@ -1,5 +1,7 @@
 // The message table and the front end's reports: line formats, the error limit, syntax errors.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,33 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
     for (uint32_t id : {1u, 69u, 106u, 129u, 203u, 442u, 605u, 707u, 740u, 1011u})
         EXPECT_EQ(kcc::LoadMessageText(id), "") << id;
     EXPECT_EQ(kcc::MessageTable().size(), 394u);
+}
+
+// The conversions of a text in order, flags, width and length included ("%-12s", "%ld"); "%%" is none.
+std::vector<std::string> Conversions(std::string_view s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') continue;
+        size_t j = i + 1;
+        if (j < s.size() && s[j] == '%') {
+            i = j;
+            continue;
+        }
+        while (j < s.size() && std::string_view("-+ #0123456789.hl").find(s[j]) != std::string_view::npos) ++j;
+        out.emplace_back(s.substr(i, j - i + 1));
+        i = j;
+    }
+    return out;
+}
+
+TEST(MessageTableTest, TranslationsKeepTheConversionsInOrder) {
+    const plat::StringTable& t = kcc::MessageTable();
+    for (uint32_t id = 0; id < 3000; ++id) {
+        if (!t.Contains(id)) continue;
+        auto english = Conversions(t.Find(id, plat::kLangEnglish).text);
+        EXPECT_EQ(Conversions(t.Find(id, plat::kLangTraditionalChinese).text), english) << id;
+        EXPECT_EQ(Conversions(t.Find(id, plat::kLangSimplifiedChinese).text), english) << id;
+    }
 }
 
 TEST(MessageTableTest, LongTextsAreCutToTheirBuffer) {
