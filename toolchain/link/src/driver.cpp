@@ -188,12 +188,20 @@ void EndOfLink(LinkState& ls) {
     BuildCallGraphs(ls);
     AllocateSections(ls);
     if (ls.flags & kFlagUnresolved) return;
-    CreateTaskFile(ls);
-    WriteConstReadRoutine(ls);
-    ApplyFixupsPass2(ls);
-    WriteImageData(ls);
-    WriteStartupTables(ls);
-    CloseTaskFile(ls);
+    try {
+        CreateTaskFile(ls);
+        WriteConstReadRoutine(ls);
+        ApplyFixupsPass2(ls);
+        WriteImageData(ls);
+        WriteStartupTables(ls);
+        CloseTaskFile(ls);
+    } catch (const LinkExit&) {
+        // A link that stops in pass 2 leaves no task file: the half-written one is dropped and a
+        // task file of an earlier link removed, as for unresolved externals.
+        ls.taskFile.reset();
+        ::unlink(ls.taskName.c_str());
+        throw;
+    }
     WriteEepromImage(ls);
     ls.pools.ReleaseMask(3);
 }

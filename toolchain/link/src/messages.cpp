@@ -333,6 +333,7 @@ void ReportFatal(LinkState& ls, uint32_t number, std::span<const plat::MsgArg> a
         text = Format(PlainText(ls, 45), std::vector<plat::MsgArg>{plat::MsgArg(4001)});
     }
     text = CutText(std::move(text), kFormatBufferMax);
+    ls.lastMessageText = text;
 
     if (depth == 1 && (ls.flags & kFlagMap)) WriteMapFile(ls);
     AppendToMap(ls, text);
@@ -475,6 +476,9 @@ bool WarningSuppressed(const LinkState& ls, uint32_t number) {
 }
 
 void ReportMessage(LinkState& ls, uint32_t number, std::span<const plat::MsgArg> args) {
+    // The map file leaves out the call trees after a recursion (1061); the unallocated-section
+    // list after 1038 and 1072 reads the text.
+    if (!(number / 1000 == 3 && WarningSuppressed(ls, number))) ls.lastMessage = number;
     switch (number / 1000) {
     case 1: ReportFatal(ls, number, args); return;
     case 2: ReportError(ls, number, args); return;

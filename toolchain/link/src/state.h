@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "insttable.h"
+#include "platform/fs.h"
 #include "platform/window.h"
 #include "pools.h"
 #include "records.h"
@@ -142,8 +143,10 @@ struct External : Node {
     uint16_t helperKind = 0;
     Public* target = nullptr;  // the public it resolves to
     PublicGroup* targetGroup = nullptr;
+    Module* targetModule = nullptr;  // the module that defines the public
     Section* resolvedSection = nullptr;
     bool resolved = false;
+    bool typeGlobal = false;  // the type already is a global type index
 };
 
 struct Public : Node {
@@ -187,6 +190,24 @@ struct Section : Node {
     int alignment() const { return attributes >> 5; }
     int combination() const { return (attributes >> 1) & 7; }
     bool isMember() const { return (number & kMemberBit) != 0; }
+    uint16_t classOf() const { return static_cast<uint16_t>(classId & 0x7FFF); }
+    // The member's offset in its leader (bytes): a common member lies at 0, any other keeps its
+    // offset in the length field.
+    uint32_t memberOffset() const { return isMember() && combination() != 2 ? length : 0; }
+    // The section's own length in bytes (a concatenated member keeps it in the copy as read).
+    uint32_t ownLength() const { return isMember() && combination() != 2 ? lengthRead : length; }
+};
+
+// Section allocation flags.
+enum : uint8_t {
+    kAllocPassOver = 0x1,  // the combination passes the section over
+    kAllocPlaced = 0x2,    // allocated
+    kAllocTaken = 0x8,     // chosen by the ranged step
+};
+// Section kept byte.
+enum : uint8_t {
+    kKeptFlag = 0x1,
+    kKeptFolded = 0x2,
 };
 
 struct BankDef {
@@ -213,6 +234,8 @@ struct CallEntry {
 struct CallList : Node {
     uint16_t caller = 0;
     std::vector<CallEntry> entries;
+    uint8_t depth = 0;  // call depth; 0 until the call graph assigns it
+    uint8_t flags = 0;  // bit 3: a depth-1 procedure of the local-section placement
 };
 
 struct TypeMember {
@@ -407,6 +430,27 @@ struct LinkState {
 
     std::vector<BankGroup> romGroups;
     std::vector<BankGroup> ramGroups;
+    uint32_t largestFree = 0;       // the largest free block the last placement search met (bytes)
+    Owned<Section> fixedRanges;     // the sections made for the modules' fixed address ranges
+
+    // Section combination and symbol resolution.
+    uint16_t nextSectionNumber = 1;
+    uint16_t nextNameId = 1;
+    bool mainCompiled = false;
+    bool qccinitPresent = false;
+    bool qccinit0Present = false;
+    bool bitDataPresent = false;
+    // Debug type merging: the next global type index.
+    uint16_t nextTypeIndex = 32;
+
+    // The last message reported and its formatted text.
+    uint32_t lastMessage = 0;
+    std::string lastMessageText;
+
+    // The task file while pass 2 writes it: a temporary file renamed into place when it is closed,
+    // so that a link that stops half-way leaves no partial task file.
+    std::unique_ptr<plat::AtomicFile> taskFile;
+    uint32_t imageSize = 0;
     uint16_t classCode = 0, classData = 0, classCrom = 0, classEeprom = 0;
     std::vector<std::string> extractedFiles;  // library members written out, deleted at the end
 
@@ -417,6 +461,9 @@ struct LinkState {
     std::vector<std::unique_ptr<Node>> unlinked;
 
     bool channelMode() const { return (flags & kFlagChannel) != 0; }
+    // The Tabrd option or the extended operand fields of the reference module.
+    bool tableReadMode() const { return (flags & kFlagTabrd) || (flags2 & kFlag2ExtendedOperands); }
+    bool isClass(const Section& s, uint16_t cls) const { return cls != 0 && s.classOf() == cls; }
     int optimizeLevel() const { return static_cast<int>((flags & kFlagOptLevelMask) >> kOptLevelShift); }
     uint32_t BytesPerWordOr1() const { return bytesPerWord ? bytesPerWord : 1; }
 };

@@ -6,26 +6,6 @@
 
 namespace binder {
 
-void CheckReferenceModule(LinkState&) {}
-void MergeTypes(LinkState&) {}
-void ResolveFixupTargets(LinkState&) {}
-void CountReferences(LinkState&) {}
-
-void PlacementRepeat(LinkState& ls) {
-    ls.flags2 |= kFlag2SecondPlacement;
-    PruneStartupRoutines(ls);
-    RemapFileEntries(ls);
-    GatherConstData(ls, 0);
-    CombineSections(ls);
-}
-
-void NumberNamesAndClasses(LinkState&) {}
-void CombineSections(LinkState&) {}
-void ResolveExternals(LinkState&, int) {}
-void ResolveBlockSymbols(LinkState&) {}
-void AttachPublics(LinkState&) {}
-void MergeDataPieces(LinkState&) {}
-
 void RenameHelperReferences(LinkState&) {}
 void InterruptContextPass(LinkState&) {}
 void ResolveCallEdges(LinkState&) {}
@@ -39,20 +19,6 @@ void GatherConstData(LinkState&, int) {}
 
 void BuildCallGraphs(LinkState&) {}
 
-void AllocateSections(LinkState&) {}
-
-void CreateTaskFile(LinkState&) {}
-void WriteImageData(LinkState&) {}
-void CloseTaskFile(LinkState&) {}
-
 void WriteConstReadRoutine(LinkState&) {}
-
-void ApplyFixupsPass2(LinkState&) {}
-void WriteEepromImage(LinkState&) {}
-
-void WriteDebugFile(LinkState&) {}
-
-void WriteMapFile(LinkState&) {}
-void PrintUnallocatedSections(LinkState&) {}
 
 } // namespace binder

@@ -26,6 +26,7 @@ using linktest::Object;
 using linktest::Rec;
 
 const std::string kClean = "\nTotal 0 error(s), Total 0 Warning(s)\n";
+const std::string kNoEntry = "\nTotal 0 error(s), Total 1 Warning(s)\n";
 
 class BinderTool : public ::testing::Test {
 protected:
@@ -95,7 +96,9 @@ TEST_F(BinderTool, LinksTheObjectsOfABatchFile) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.rfind("Linking...", 0), 0u) << r.output;
     EXPECT_NE(r.output.find("ROM Usage Statistics:\n"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.substr(r.output.size() - kClean.size()), kClean);
+    // Two objects and no section at the code offset: the program has no entry.
+    EXPECT_NE(r.output.find("Warning(L3005) : Program missing entry\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.size() - kNoEntry.size()), kNoEntry);
 }
 
 TEST_F(BinderTool, LinksOneObjectFromTheFileFields) {
@@ -130,7 +133,8 @@ TEST_F(BinderTool, CorruptObjectFileEndsTheLinkWithItsMessage) {
 
 TEST_F(BinderTool, ReportsToTheReceiverNamedOnTheCommandLine) {
     int rc = -1;
-    std::vector<std::string> msgs = RunWithReceiver("/NOLOGO \"a.obj\"", &rc);
+    // b.obj needs no other module.
+    std::vector<std::string> msgs = RunWithReceiver("/NOLOGO \"b.obj\"", &rc);
     EXPECT_EQ(rc, 0);
     ASSERT_GE(msgs.size(), 6u);
     EXPECT_EQ(msgs[0], "1 0");
@@ -138,7 +142,7 @@ TEST_F(BinderTool, ReportsToTheReceiverNamedOnTheCommandLine) {
     EXPECT_EQ(msgs[2], "4 0");  // the sign of life after the command line
     EXPECT_EQ(std::count(msgs.begin(), msgs.end(), "4 0"), 2);
     EXPECT_EQ(msgs[msgs.size() - 3], "text " + kClean);
-    EXPECT_EQ(msgs[msgs.size() - 2], "text QLINK: No section is located at address 0\n");
+    EXPECT_EQ(msgs[msgs.size() - 2], "text \nQLINK: Program entry point at section 'CODEB' (address 0) of file 'b.obj'\n");
     EXPECT_EQ(msgs.back(), "32768 0");
 }
 
@@ -256,7 +260,7 @@ TEST(LinkAssemblerObjects, TwoModuleProgramIsReadIntoTheLinkState) {
     for (std::string& w : plat::SplitCommandLine(text)) argv.push_back(std::move(w));
     plat::RunResult r = plat::Run(argv, o);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.output.substr(r.output.size() - kClean.size()), kClean);
+    EXPECT_EQ(r.output.substr(r.output.size() - kNoEntry.size()), kNoEntry);
 }
 
 } // namespace

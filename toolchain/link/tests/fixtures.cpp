@@ -1,7 +1,12 @@
 #include "fixtures.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "lookups.h"
 #include "messages.h"
 #include "platform/strings.h"
+#include "steps.h"
 
 namespace linktest {
 
@@ -139,6 +144,49 @@ int Harness::Run(const std::function<void()>& fn) {
     } catch (const binder::LinkExit& e) {
         return e.code;
     }
+}
+
+StepState::StepState(uint32_t romWords, binder::RamRange mainRam, std::vector<binder::RamRange> extraRam) {
+    binder::MachineDescription& d = ls.machine;
+    d.present = true;
+    d.codeUnit = 1;
+    d.romStart = 0;
+    d.romEnd = (romWords - 1) * 2;
+    d.codeMask = 0xFFFF;
+    d.mainRam = mainRam;
+    d.extraRam = std::move(extraRam);
+    ls.bytesPerWord = 2;
+    ls.mcuName = "TESTCHIP";
+}
+
+binder::Module& StepState::AddModule(const std::string& file) {
+    binder::Module* m = binder::NewModule(ls, file);
+    m->name = file;
+    m->input.flag = 0;
+    for (const char* n : {"NULL", "CODE", "DATA", "CROM", "EEPROM"}) m->names.push_back({n, 0});
+    if (!ls.referenceModule) ls.referenceModule = m;
+    return *m;
+}
+
+binder::Section& StepState::AddSection(binder::Module& m, const std::string& name, const std::string& cls,
+                                       uint8_t a, uint16_t length, uint32_t start) {
+    auto s = std::make_unique<binder::Section>();
+    s->module = &m;
+    s->attributes = static_cast<uint8_t>((a & 0xE0) | (((a >> 2) & 7) << 1) | ((a >> 1) & 1));
+    s->start = (a & 0xE0) == 0 ? start : 0;
+    s->length = s->lengthRead = length;
+    s->nameIndex = static_cast<uint16_t>(binder::AddSectionName(m, name));
+    s->classIndex = static_cast<uint16_t>(binder::AddSectionName(m, cls));
+    s->lowest = m.input.startAddr;
+    s->highest = std::min<uint32_t>(m.input.endAddr, ls.machine.romEnd / 2);
+    binder::Section& ref = *s;
+    m.sections.push_back(std::move(s));
+    return ref;
+}
+
+void StepState::Combine() {
+    binder::NumberNamesAndClasses(ls);
+    binder::CombineSections(ls);
 }
 
 } // namespace linktest

@@ -51,4 +51,19 @@ struct Harness {
     int Run(const std::function<void()>& fn);
 };
 
+// A link state for the steps after pass 1: a chip of two-byte words with `romWords` words of ROM
+// and the given RAM ranges, English texts, and the module name lists that the assembler writes
+// (NULL, CODE, DATA, CROM, EEPROM first).
+struct StepState : Harness {
+    explicit StepState(uint32_t romWords = 0x4000, binder::RamRange mainRam = {0x40, 0xFF, 0},
+                       std::vector<binder::RamRange> extraRam = {});
+    binder::Module& AddModule(const std::string& file);
+    // `segdef` is the attribute byte of the object record (0x24: relocatable, byte aligned,
+    // concatenated; 0x04 absolute; ...); `start` the absolute address (bytes) of an absolute one.
+    binder::Section& AddSection(binder::Module& m, const std::string& name, const std::string& cls, uint8_t segdef,
+                                uint16_t length, uint32_t start = 0);
+    // Numbers the names and classes and combines the sections (what the link does after pass 1).
+    void Combine();
+};
+
 } // namespace linktest

@@ -136,7 +136,12 @@ TEST(LinkMessages, FatalErrorEndsTheMapFileWithItsTextAndTheSummary) {
     h.ls.flags |= binder::kFlagMap | binder::kFlagMapCreated;
     h.ls.mapName = dir.Write("p.MAP", "map so far\n");
     EXPECT_EQ(h.Run([&] { ReportMessage(h.ls, 1008); }), 1);
-    EXPECT_EQ(dir.Read("p.MAP"), "map so far\nError(L1008) : Command line syntax error\n" + kSummary1);
+    // The map is written afresh with the state reached so far, then the message and the summary.
+    std::string map = dir.Read("p.MAP");
+    const std::string tail = "Error(L1008) : Command line syntax error\n" + kSummary1;
+    EXPECT_EQ(map.rfind("\nLinker Version 8.8.1.250507\n", 0), 0u) << map;
+    ASSERT_GE(map.size(), tail.size());
+    EXPECT_EQ(map.substr(map.size() - tail.size()), tail);
 }
 
 TEST(LinkMessages, MapFileThatCannotBeWrittenIsReportedOnce) {

@@ -1,0 +1,325 @@
+// The map file.
+#include "mapfile.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "callview.h"
+#include "combine.h"
+#include "driver.h"
+#include "lookups.h"
+#include "messages.h"
+#include "platform/fs.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "steps.h"
+
+namespace binder {
+namespace {
+
+std::string Text(LinkState& ls, uint32_t id, std::initializer_list<plat::MsgArg> args) {
+    return FormatText(PlainText(ls, id), std::span<const plat::MsgArg>(args.begin(), args.size()));
+}
+
+bool Banked(const LinkState& ls) { return ls.romGroups.size() > 1 || !ls.machine.extraRam.empty(); }
+
+std::string FileText(const Module* m) {
+    if (!m || m->input.name.empty()) return "NULL";
+    return m->input.name;
+}
+
+// One section row of the section lists.
+std::string Row(LinkState& ls, uint32_t bank, uint32_t start, uint32_t length, const char* cls,
+                const std::string& avg, const std::string& name, const std::string& file) {
+    uint32_t end = length == 0 ? start : start + length - 1;
+    if (Banked(ls))
+        return plat::StrPrintf("     %02xh     %04xh     %04xh    %04xh      %s   %s    %s (%s)\n", bank, start, end,
+                               length, cls, avg.c_str(), name.c_str(), file.c_str());
+    return plat::StrPrintf("     %04xh     %04xh    %04xh      %s   %s    %s (%s)\n", start, end, length, cls,
+                           avg.c_str(), name.c_str(), file.c_str());
+}
+
+std::string OwnRow(LinkState& ls, const Section& s, const char* cls) {
+    uint32_t unit = ls.isClass(s, ls.classData) ? 1 : ls.BytesPerWordOr1();
+    uint32_t bank = s.bank == kBankUnassigned ? 0 : s.bank;
+    return Row(ls, bank, s.start / unit, s.length / unit, cls, AvgInsText(ls, s, s.length), LocalSectionName(s),
+               FileText(s.module));
+}
+
+void SectionList(LinkState& ls, std::string& out) {
+    const std::string& header = PlainText(ls, Banked(ls) ? 10 : 9);
+    out += header;
+    for (int pass = 0; pass < 2; ++pass) {
+        bool rom = pass == 0;
+        uint32_t unit = rom ? ls.BytesPerWordOr1() : 1;
+        for (const BankGroup& g : rom ? ls.romGroups : ls.ramGroups) {
+            for (const PlacedPiece& p : g.pieces) {
+                if (!p.section || (p.section->classId & 0x8000)) continue;
+                int comb = p.section->combination();
+                if (comb == 6 || comb == 7) continue;
+                out += Row(ls, g.bank, p.start / unit, p.length / unit, rom ? "CODE  " : "DATA  ",
+                           AvgInsText(ls, *p.section, p.length), LocalSectionName(*p.section), FileText(p.module));
+            }
+        }
+    }
+    out += "\n";
+
+    // Local sections: the depth-1 procedures the local-section placement marked, as trees.
+    std::vector<const Section*> printed;
+    auto wasPrinted = [&](const Section* s) { return std::find(printed.begin(), printed.end(), s) != printed.end(); };
+    CallView view(ls);
+    bool headed = false;
+    std::vector<const Section*> path;
+    std::function<void(const CallView::Node&)> tree = [&](const CallView::Node& n) {
+        if (n.section && !wasPrinted(n.section)) {
+            out += OwnRow(ls, *n.section, "LOCAL ");
+            printed.push_back(n.section);
+        }
+        path.push_back(n.section);
+        for (const Section* c : n.callees) {
+            if (std::find(path.begin(), path.end(), c) != path.end() || path.size() >= CallView::kPathMax) continue;
+            const CallView::Node* own = view.NodeOf(c);
+            if (own) {
+                tree(*own);
+            } else if (!wasPrinted(c)) {
+                out += OwnRow(ls, *c, "LOCAL ");
+                printed.push_back(c);
+            }
+        }
+        path.pop_back();
+    };
+    for (const CallView::Node& n : view.nodes()) {
+        if (!headed) {
+            out += Text(ls, 16, {header});
+            headed = true;
+        }
+        if (n.list->flags & 0x08) tree(n);
+    }
+    bool first = true;
+    for (const auto& m : ls.modules)
+        for (const auto& s : m->sections) {
+            if (s->combination() != 7) continue;
+            if (first) out += Text(ls, 17, {header});
+            first = false;
+            out += OwnRow(ls, *s, "ILOCAL");
+        }
+    first = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& m : ls.modules)
+            for (const auto& s : m->sections) {
+                bool data = ls.isClass(*s, ls.classData);
+                if (data != (pass == 1) || s->isMember() || (s->allocFlags & kAllocPlaced)) continue;
+                if (first) out += "\n     Unallocated Sections" + header;
+                first = false;
+                uint32_t unit = data ? 1 : ls.BytesPerWordOr1();
+                uint32_t bank = s->bank == kBankUnassigned ? 0 : s->bank;
+                out += Row(ls, bank, s->start / unit, s->length / unit, data ? "DATA  " : "CODE  ", "      ",
+                           LocalSectionName(*s), FileText(s->module));
+            }
+    }
+    out += "\n";
+}
+
+void PublicList(LinkState& ls, std::string& out) {
+    std::vector<MapPublic> list = MapPublics(ls);
+    if (list.empty()) return;
+    auto rows = [&]() {
+        for (const MapPublic& p : list) {
+            if (p.kind == 2)
+                out += plat::StrPrintf("     %04xh[%1d]           ", p.address >> 3, p.address & 7);
+            else
+                out += plat::StrPrintf("     %04xh              ", p.address);
+            out += p.name + "\n";
+        }
+        out += "\n";
+    };
+    out += PlainText(ls, 6);
+    out += PlainText(ls, 7);
+    SortPublicsByName(list);
+    rows();
+    out += PlainText(ls, 8);
+    SortPublicsByValue(list);
+    rows();
+}
+
+int32_t Percent(uint32_t used, uint32_t size) {
+    return size == 0 ? 0 : static_cast<int32_t>(static_cast<uint64_t>(used) * 100 / size);
+}
+
+void Usage(LinkState& ls, std::string& out) {
+    uint32_t bpw = ls.BytesPerWordOr1();
+    auto table = [&](bool rom, bool several) {
+        out += PlainText(ls, several ? 12 : 11);
+        uint32_t totalSize = 0, totalUsed = 0;
+        for (const BankGroup& g : rom ? ls.romGroups : ls.ramGroups) {
+            if (!rom && (g.flags & 0x80)) continue;
+            uint32_t size = rom ? g.size / bpw : g.size, used = 0;
+            for (const PlacedPiece& p : g.pieces)
+                if (rom)
+                    used += p.length / bpw;
+                else if (p.start >= g.startOffset)
+                    used += p.length;
+            totalSize += size;
+            totalUsed += used;
+            if (several)
+                out += plat::StrPrintf("     %02xh       %04xh     %04xh    %d%%\n", g.bank, size, used, Percent(used, size));
+            else
+                out += plat::StrPrintf("     %04xh     %04xh    %d%%\n", size, used, Percent(used, size));
+        }
+        if (several && totalSize != 0)
+            out += Text(ls, 13, {totalSize, totalUsed, Percent(totalUsed, totalSize)});
+    };
+    out += PlainText(ls, 14);
+    table(true, ls.romGroups.size() > 1);
+    out += PlainText(ls, 15);
+    table(false, !ls.machine.extraRam.empty());
+}
+
+void CallTrees(LinkState& ls, std::string& out) {
+    CallView view(ls);
+    out += "\nUse Stack Count\n";
+    for (const CallView::Node& n : view.nodes()) {
+        if (!view.IsRoot(n)) continue;
+        std::string name = view.NameOf(n.section);
+        const CallView::Node* start = &n;
+        if (plat::IStartsWith(name, "@DUMMY") && !n.callees.empty()) {
+            name = view.NameOf(n.callees.front());
+            start = view.NodeOf(n.callees.front());
+        }
+        out += plat::StrPrintf("%s: %d\n", name.c_str(), view.Stack(start) - 1);
+    }
+    out += "\nCall Tree\n";
+    std::vector<const CallView::Node*> path;
+    std::function<void(const CallView::Node*, int)> tree = [&](const CallView::Node* n, int level) {
+        if (!n) return;
+        // A procedure already on the path is named but not followed again.
+        bool again = std::find(path.begin(), path.end(), n) != path.end() || path.size() >= CallView::kPathMax;
+        if (again) return;
+        path.push_back(n);
+        for (const Section* c : n->callees) {
+            out += std::string(static_cast<size_t>(4 * level), ' ');
+            out += plat::StrPrintf("%s (%d)\n", view.NameOf(c).c_str(), level - 2);
+            tree(view.NodeOf(c), level + 1);
+        }
+        path.pop_back();
+    };
+    for (const CallView::Node& n : view.nodes()) {
+        if (!view.IsRoot(n)) continue;
+        out += plat::StrPrintf("    %s\n", view.NameOf(n.section).c_str());
+        tree(&n, 2);
+    }
+}
+
+} // namespace
+
+std::string AvgInsText(const LinkState& ls, const Section& section, uint32_t length) {
+    if (!ls.isClass(section, ls.classData)) return "      ";
+    double v = length == 0 ? 0.0 : static_cast<double>(section.refCountNot2) / length;
+    std::string s = plat::StrPrintf("%.5g", v);
+    s.resize(6, ' ');
+    return s;
+}
+
+std::vector<MapPublic> MapPublics(LinkState& ls) {
+    std::vector<MapPublic> list;
+    uint32_t bpw = ls.BytesPerWordOr1();
+    for (const auto& m : ls.modules) {
+        for (const auto& g : m->publicGroups) {
+            Section* s = SectionByLocalIndex(*m, g->sectionIndex);
+            if (!s) continue;
+            uint16_t number = static_cast<uint16_t>(s->number & 0x7FFF);
+            const PlacedPiece* piece = nullptr;
+            uint16_t bank = 0;
+            bool ram = false;
+            for (int pass = 0; pass < 2 && !piece; ++pass)
+                for (const BankGroup& bg : pass == 0 ? ls.romGroups : ls.ramGroups) {
+                    for (const PlacedPiece& p : bg.pieces)
+                        if (p.section && p.section->number == number && number != 0) {
+                            piece = &p;
+                            bank = bg.bank;
+                            ram = pass == 1;
+                            break;
+                        }
+                    if (piece) break;
+                }
+            if (!piece) continue;
+            bool crom = !ram && ls.isClass(*piece->section, ls.classCrom);
+            uint32_t base = ram ? piece->start + bank * 256u : piece->start / bpw + bank * 8192u;
+            for (const auto& p : g->publics) {
+                MapPublic e;
+                e.name = p->name;
+                if (ram && p->type == 2) {
+                    e.address = p->value + base * 8;
+                    e.kind = 2;
+                } else if (crom && ls.tableReadMode()) {
+                    e.address = base + p->value / bpw;
+                } else {
+                    e.address = base + p->value;
+                }
+                list.push_back(std::move(e));
+            }
+        }
+    }
+    return list;
+}
+
+void SortPublicsByName(std::vector<MapPublic>& list) {
+    for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = i + 1; j < list.size(); ++j)
+            if (list[j].name < list[i].name) std::swap(list[i], list[j]);
+}
+
+void SortPublicsByValue(std::vector<MapPublic>& list) {
+    for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = i + 1; j < list.size(); ++j)
+            if (list[j].address < list[i].address) std::swap(list[i], list[j]);
+}
+
+std::string MapText(LinkState& ls) {
+    std::string out = PlainText(ls, 23);
+    if (ls.flags & kFlagLogo) out += PlainText(ls, 24);
+    for (const FileEntry& f : ls.objects) out += Text(ls, 4, {f.name});
+    out += "\n";
+    for (const FileEntry& f : ls.libraries) out += Text(ls, 5, {f.name});
+    SectionList(ls, out);
+    PublicList(ls, out);
+    for (const std::string& t : ls.generalList) out += t;
+    for (const std::string& t : ls.symbolErrorList) out += t;
+    Usage(ls, out);
+    if (ls.lastMessage != 1061) CallTrees(ls, out);
+    if (ls.fatalCount + ls.errorCount == 0) out += EntryPointLine(ls);
+    return out;
+}
+
+void WriteMapFile(LinkState& ls) {
+    const std::string& path = ls.mapName;
+    if (path.empty()) return;
+    std::string text = MapText(ls);
+    bool exists = plat::FileExists(path);
+    // The map is written whole or not at all: a map that could not be written fails the link, and
+    // nothing more is appended to it.
+    bool ok = !(exists && ::access(path.c_str(), W_OK) != 0) && plat::WriteFileAtomic(path, text);
+    if (!ok) {
+        ls.flags &= ~kFlagMapCreated;
+        Fatal(ls, exists ? 1021 : 1024, {path});
+    }
+    ls.flags |= kFlagMapCreated;
+}
+
+void PrintUnallocatedSections(LinkState& ls) {
+    bool ram = ls.lastMessageText.find(" : RAM") != std::string::npos;
+    PrintText(ls, ram ? "Unallocated DATA Section List:\n" : "Unallocated CODE/CROM Section List:\n");
+    PrintText(ls, "Class\tLength\t\t\tName\n");
+    for (const auto& m : ls.modules)
+        for (const auto& s : m->sections) {
+            bool data = ls.isClass(*s, ls.classData);
+            if (data != ram || s->isMember() || (s->allocFlags & kAllocPlaced)) continue;
+            const char* cls = data ? "DATA" : ls.isClass(*s, ls.classCode) ? "CODE" : "CROM";
+            uint32_t units = s->length / (data ? 1 : ls.BytesPerWordOr1());
+            PrintText(ls, plat::StrPrintf("%s\t%4d [%xh]\t\t%s\n", cls, units, units, LocalSectionName(*s).c_str()));
+        }
+}
+
+} // namespace binder

@@ -1,0 +1,340 @@
+// binder from assembly source to its outputs: two-module programs that mnemox assembles for the
+// bundled chips are linked, and the task, map and debug files are read back; the messages of the
+// combination, resolution and allocation steps as the program reports them.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decoder.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+const std::string kChips = std::string(BL_SOURCE_DIR) + "/chips";
+
+uint32_t U32(const std::string& b, size_t at) {
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+struct Record {
+    uint8_t type;
+    std::string payload;
+    uint8_t checksum;
+};
+
+// The records of a debug file after the marker that follows the first one.
+std::vector<Record> Records(const std::string& bytes, size_t from) {
+    std::vector<Record> out;
+    size_t i = from;
+    while (i + 3 <= bytes.size()) {
+        size_t n = static_cast<uint8_t>(bytes[i + 1]) | static_cast<uint8_t>(bytes[i + 2]) << 8;
+        if (n == 0 || i + 3 + n > bytes.size()) break;
+        out.push_back({static_cast<uint8_t>(bytes[i]), bytes.substr(i + 3, n - 1), static_cast<uint8_t>(bytes[i + 2 + n])});
+        i += 3 + n;
+    }
+    return out;
+}
+
+class Link : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!plat::FileExists(bltest::BinDir() + "/mnemox") || !plat::FileExists(kChips + "/QX48C10.fmt"))
+            GTEST_SKIP() << "needs mnemox and the bundled chips";
+    }
+
+    plat::RunOptions Options(const std::string& raw = {}) const {
+        plat::RunOptions o;
+        o.spawn.workDir = dir_.path();
+        o.spawn.mergeStderr = false;
+        o.spawn.env = {{"QXCFG", kChips}, {"LC_ALL", "C"}, {"LANG", "C"}};
+        if (!raw.empty()) o.spawn.env.emplace_back(plat::kRawCommandLineEnv, raw);
+        o.timeoutMs = 30000;
+        return o;
+    }
+
+    void Assemble(const std::string& chip, const std::string& name, const std::string& source) {
+        dir_.Write(name + ".asm", source);
+        plat::RunResult r = plat::Run({bltest::BinDir() + "/mnemox", "/nologo", "/z", "/chip=" + chip, name + ".asm"},
+                                      Options());
+        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
+    }
+
+    // Links the objects through a batch file as the development environment writes it.
+    plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects,
+                           const std::string& task = "prog.tsk", const std::string& map = "", const std::string& dbg = "") {
+        std::string bat;
+        for (size_t i = 0; i < objects.size(); ++i) bat += "\"" + objects[i] + "\"" + (i + 1 < objects.size() ? "+\r\n" : ",\r\n");
+        bat += "\"" + task + "\",\r\n\"" + map + "\",\r\n\"" + dbg + "\",\r\n;\r\n";
+        dir_.Write("link.bat", bat);
+        std::string text = options + " @\"link.bat\"";
+        std::vector<std::string> argv{bltest::BinDir() + "/binder"};
+        for (std::string& w : plat::SplitCommandLine(text)) argv.push_back(std::move(w));
+        plat::RunResult r = plat::Run(argv, Options(text));
+        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        return r;
+    }
+
+    bltest::TempDir dir_;
+};
+
+// a.asm jumps from its reset section to main, calls helper in b.asm twice (once from a routine of
+// its own), loops, and stores into b's variable; b.asm continues a's code section CODEA with a
+// section of the same name, so its labels lie behind a's five words.
+const char* kModuleA =
+    "        EXTERN helper : NEAR\n"
+    "        EXTERN count : BYTE\n"
+    "        PUBLIC main\n"
+    "RESET   .SECTION AT 0 'CODE'\n"
+    "        JMP main\n"
+    "CODEA   .SECTION 'CODE'\n"
+    "main:   CALL helper\n"
+    "        CALL twice\n"
+    "        MOV count, A\n"
+    "        JMP main\n"
+    "twice:  CALL helper\n"
+    "        RET\n";
+const char* kModuleB =
+    "        PUBLIC helper, count\n"
+    "CODEA   .SECTION 'CODE'\n"
+    "skip:   JMP helper\n"
+    "helper: INC count\n"
+    "        SZ count\n"
+    "        JMP skip\n"
+    "        RET\n"
+    "DATAB   .SECTION 'DATA'\n"
+    "count   DB ?\n";
+
+TEST_F(Link, TwoModuleProgramBuildsToATaskFileWithEveryCallAndJumpRelocated) {
+    Assemble("QX48C10", "a", kModuleA);
+    Assemble("QX48C10", "b", kModuleB);
+    plat::RunResult r = Binder("/MCU=QX48C10 /NOLOGO", {"a.obj", "b.obj"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Total 0 error(s), Total 0 Warning(s)"), std::string::npos) << r.output;
+
+    std::string t = dir_.Read("prog.tsk");
+    ASSERT_GE(t.size(), 32u);
+    // QX48C10: 1,024 words of two bytes.
+    const uint32_t imageSize = 0x800;
+    EXPECT_EQ(t.substr(0, 2), "QL");
+    EXPECT_EQ(t.substr(2, 6), std::string("V8.8\0\0", 6));
+    EXPECT_EQ(U32(t, 8), 32u);
+    EXPECT_EQ(U32(t, 12), imageSize);
+    EXPECT_EQ(t.substr(16, 16), std::string("QX48C10\0\0\0\0\0\0\0\0\0", 16));
+    ASSERT_EQ(t.size(), 32 + imageSize + 16);
+    EXPECT_EQ(t.substr(32 + imageSize), std::string("QASM 2.98\0\0\0\0\0\0\0", 16));
+
+    auto word = [&](uint32_t a) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(t[32 + 2 * a]) | static_cast<uint8_t>(t[33 + 2 * a]) << 8);
+    };
+    // Layout: RESET at 0; a's CODEA from 1 (main 1, twice 5); b's CODEA behind it from 7
+    // (skip 7, helper 8); DATAB is the first byte of RAM, 40h.
+    const std::map<uint32_t, std::pair<std::string, uint32_t>> transfers = {
+        {0, {"JMP", 1}},  {1, {"CALL", 8}}, {2, {"CALL", 5}}, {4, {"JMP", 1}},
+        {5, {"CALL", 8}}, {7, {"JMP", 8}},  {10, {"JMP", 7}},
+    };
+    for (uint32_t a = 0; a < 12; ++a) {
+        binder::DecodedInstruction d = binder::DecodeInstructionWord(word(a));
+        auto it = transfers.find(a);
+        if (it == transfers.end()) {
+            EXPECT_TRUE(d.mnemonic != "CALL" && d.mnemonic != "JMP") << a << ": " << d.mnemonic << " " << d.operand;
+            continue;
+        }
+        EXPECT_EQ(d.mnemonic, it->second.first) << a;
+        EXPECT_EQ(d.operand, plat::StrPrintf("%xH", it->second.second)) << a;
+    }
+    // The data references reach count at 40h: MOV [40h], A in a, INC and SZ [40h] in b.
+    EXPECT_EQ(binder::DecodeInstructionWord(word(3)).operand, "[40H],A");
+    EXPECT_EQ(binder::DecodeInstructionWord(word(8)).operand, "[40H]");
+    EXPECT_EQ(binder::DecodeInstructionWord(word(9)).operand, "[40H]");
+    EXPECT_EQ(binder::DecodeInstructionWord(word(11)).mnemonic, "RET");
+    // Unused words keep the unprogrammed value of the code word mask.
+    EXPECT_EQ(word(12), 0xFFFF);
+    EXPECT_EQ(word(1023), 0xFFFF);
+}
+
+TEST_F(Link, CodeInAnotherRomBankIsCalledThroughItsBankBits) {
+    Assemble("QX48R30", "a",
+             "        EXTERN far : NEAR\n"
+             "RESET   .SECTION AT 0 'CODE'\n"
+             "        CALL far\n"
+             "        JMP $\n");
+    Assemble("QX48R30", "b",
+             "        PUBLIC far\n"
+             "        ROMBANK 1 FARCODE\n"
+             "FARCODE .SECTION 'CODE'\n"
+             "        NOP\n"
+             "far:    JMP far\n");
+    plat::RunResult r = Binder("/MCU=QX48R30 /NOLOGO", {"a.obj", "b.obj"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string t = dir_.Read("prog.tsk");
+    ASSERT_EQ(U32(t, 12), 0x8000u);  // 16,384 words
+    auto word = [&](uint32_t a) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(t[32 + 2 * a]) | static_cast<uint8_t>(t[33 + 2 * a]) << 8);
+    };
+    // far is word 2001h: the call's fields hold its address within the bank.
+    EXPECT_EQ(binder::DecodeInstructionWord(word(0)).operand, "1H");
+    EXPECT_EQ(binder::DecodeInstructionWord(word(1)).operand, "1H");  // JMP $
+    EXPECT_EQ(binder::DecodeInstructionWord(word(0x2000)).mnemonic, "NOP");
+    EXPECT_EQ(binder::DecodeInstructionWord(word(0x2001)).mnemonic, "JMP");
+    EXPECT_EQ(binder::DecodeInstructionWord(word(0x2001)).operand, "1H");
+}
+
+TEST_F(Link, MapFileListsSectionsPublicsUsageAndStackUse) {
+    Assemble("QX48C10", "a",
+             "        EXTERN helper : NEAR\n"
+             "        PUBLIC main\n"
+             "RESET   .SECTION AT 0 'CODE'\n"
+             "main    PROC\n"
+             "        CALL helper\n"
+             "        JMP main\n"
+             "main    ENDP\n");
+    Assemble("QX48C10", "b",
+             "        PUBLIC helper, flag\n"
+             "CODEB   .SECTION 'CODE'\n"
+             "helper  PROC\n"
+             "        SET flag.1\n"
+             "        RET\n"
+             "helper  ENDP\n"
+             "DATAB   .SECTION 'DATA'\n"
+             "        DB ?\n"
+             "flag    DB ?\n");
+    plat::RunResult r = Binder("/MCU=QX48C10 /NOLOGO", {"a.obj", "b.obj"}, "prog.tsk", "prog.map");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string map = dir_.Read("prog.map");
+    const std::string head = "\nLinker Version 8.8.1.250507\nInput Object File: a.obj\nInput Object File: b.obj\n\n";
+    EXPECT_EQ(map.substr(0, head.size()), head) << map;
+    const char* want[] = {
+        "\n\n     Start     End      Length     Class    AvgIns    Name\n",
+        "     0000h     0001h    0002h      CODE               RESET (a.obj)\n",
+        "     0002h     0003h    0002h      CODE               CODEB (b.obj)\n",
+        // One reference (SET flag.1) to two bytes.
+        "     0040h     0041h    0002h      DATA     0.5       DATAB (b.obj)\n",
+        "     Public Symbols Information\n     Address            Public by Name\n"
+        "     0041h              FLAG\n     0002h              HELPER\n     0000h              MAIN\n\n",
+        "     Address            Public by Value\n"
+        "     0000h              MAIN\n     0002h              HELPER\n     0041h              FLAG\n\n",
+        "\nROM Usage Statistics\n     Size      Used     Percentage\n     0400h     0004h    0%\n",
+        "\nRAM Usage Statistics\n     Size      Used     Percentage\n     0040h     0002h    3%\n",
+        "\nUse Stack Count\nMAIN: 1\n",
+        "\nCall Tree\n    MAIN\n        HELPER (0)\n",
+        "\nQLINK: Program entry point at section 'RESET' (address 0) of file 'a.obj'\n",
+        "\nTotal 0 error(s), Total 0 Warning(s)\n",
+    };
+    size_t at = 0;
+    for (const char* w : want) {
+        size_t found = map.find(w, at);
+        EXPECT_NE(found, std::string::npos) << "missing in order: " << w << "\n---\n" << map;
+        if (found != std::string::npos) at = found;
+    }
+}
+
+TEST_F(Link, DebugFileCarriesTheSourceFilesAndLineRecordsOfTheObjects) {
+    Assemble("QX48C10", "a", kModuleA);
+    Assemble("QX48C10", "b", kModuleB);
+    plat::RunResult r = Binder("/MCU=QX48C10 /NOLOGO", {"a.obj", "b.obj"}, "prog.tsk", "", "prog.dbg");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string d = dir_.Read("prog.dbg");
+    ASSERT_GE(d.size(), 12u);
+    // The module name record (a.asm), then the marker outside any record.
+    ASSERT_EQ(static_cast<uint8_t>(d[0]), 0x4A);
+    size_t first = 3 + (static_cast<uint8_t>(d[1]) | static_cast<uint8_t>(d[2]) << 8);
+    EXPECT_EQ(d.substr(3, 6), std::string("\x05" "a.asm"));
+    ASSERT_EQ(d.substr(first, 4), std::string("\xCB\x55\x55\x00", 4));
+    std::vector<Record> recs = Records(d, first + 4);
+    ASSERT_FALSE(recs.empty());
+    for (const Record& rec : recs) {  // every record sums to 0
+        uint32_t sum = rec.type + ((rec.payload.size() + 1) & 0xFF) + ((rec.payload.size() + 1) >> 8);
+        for (char c : rec.payload) sum += static_cast<uint8_t>(c);
+        sum += rec.checksum;
+        EXPECT_EQ(sum & 0xFF, 0u) << "record " << int(rec.type);
+    }
+    ASSERT_EQ(recs[0].type, 0x70);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < recs[0].payload.size();) {
+        size_t n = static_cast<uint8_t>(recs[0].payload[i]);
+        files.push_back(recs[0].payload.substr(i + 1, n));
+        i += 1 + n;
+    }
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], dir_ / "a.asm");
+    EXPECT_EQ(files[1], dir_ / "b.asm");
+
+    // Line groups: (file, line, address) with final addresses.
+    std::vector<std::string> lines;
+    for (const Record& rec : recs) {
+        if (rec.type != 0x74) continue;
+        const std::string& p = rec.payload;
+        for (size_t i = 2; i + 4 <= p.size(); i += 4) {
+            uint32_t line = static_cast<uint8_t>(p[i]) | static_cast<uint8_t>(p[i + 1]) << 8;
+            uint32_t addr = static_cast<uint8_t>(p[i + 2]) | static_cast<uint8_t>(p[i + 3]) << 8;
+            lines.push_back(plat::StrPrintf("%d:%u@%x", p[0], line, addr));
+        }
+    }
+    const std::vector<std::string> want = {"1:5@0",  "1:7@1",  "1:8@2",  "1:9@3",  "1:10@4", "1:11@5", "1:12@6",
+                                           "2:3@7",  "2:4@8",  "2:5@9",  "2:6@a",  "2:7@b",  "2:9@40"};
+    EXPECT_EQ(lines, want);
+    // Every line of the program has source lines, so no plain code range is listed; the last
+    // record is the (empty) range record.
+    EXPECT_EQ(recs.back().type, 0xCA);
+    EXPECT_EQ(recs.back().payload, "");
+}
+
+TEST_F(Link, LinkErrorsGiveTheirMessagesAndNoTaskFile) {
+    Assemble("QX48C10", "main", "        EXTERN lost : NEAR, gone : NEAR\nRESET .SECTION AT 0 'CODE'\n        CALL lost\n        JMP gone\n");
+    Assemble("QX48C10", "dup1", "        PUBLIC twice\nCODE1 .SECTION 'CODE'\ntwice:  RET\n");
+    Assemble("QX48C10", "dup2", "        PUBLIC twice\nCODE2 .SECTION 'CODE'\ntwice:  RET\n");
+    Assemble("QX48C10", "abs1", "A1 .SECTION AT 10H 'CODE'\n        NOP\n        NOP\n");
+    Assemble("QX48C10", "abs2", "A2 .SECTION AT 11H 'CODE'\n        NOP\n");
+    Assemble("QX48C10", "huge", "BIG .SECTION 'DATA'\n        DB 60 DUP (?)\n");
+    Assemble("QX48C10", "more", "MORE .SECTION 'DATA'\n        DB 8 DUP (?)\n");
+    struct Case {
+        const char* what;
+        const char* options;
+        std::vector<std::string> objects;
+        std::vector<std::string> lines;  // in this order in the output
+        bool removesTask;                // unresolved externals remove the task file of an earlier link
+    };
+    const Case cases[] = {
+        {"unresolved externals", "", {"main.obj"},
+         {"Error(L2001) : Unresolved external symbol 'LOST' in file 'main.obj'\n",
+          "Error(L2001) : Unresolved external symbol 'GONE' in file 'main.obj'\n", "Total 2 error(s)"}, true},
+        {"duplicate public", "", {"dup1.obj", "dup2.obj"},
+         {"Error(L1031) : Public symbols are duplicated\n               dup1.obj note: Public symbol 'TWICE' in the file "
+          "dup1.obj\n               dup2.obj note: Public symbol 'TWICE' in the file dup2.obj\n"}, false},
+        {"overlapping absolute sections", "", {"abs1.obj", "abs2.obj"},
+         {"Error(L1037) : Two sections are overlapped\n               Section 'A2' in the file 'abs2.obj'\n"
+          "               Section 'A1' in the file 'abs1.obj'\n"}, false},
+        {"a section that does not fit its bank", "", {"huge.obj", "more.obj"},
+         {"Error(L1038) : RAM bank0 overflow (max size 04H), memory allocation fails for section 'MORE' (size 08H) "
+          "in the file 'more.obj'\n",
+          "Unallocated DATA Section List:\n", "DATA\t   8 [8h]\t\tMORE\n", "RAM Usage Statistics:\n"}, false},
+        {"bad address", "/ADDR:CODE1=12345", {"dup1.obj"}, {"Error(L1004) : Illegal section address '12345'\n"}, false},
+    };
+    for (const Case& c : cases) {
+        dir_.Write("prog.tsk", "an earlier link");
+        plat::RunResult r = Binder(std::string("/MCU=QX48C10 /NOLOGO ") + c.options, c.objects);
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        size_t at = 0;
+        for (const std::string& l : c.lines) {
+            size_t found = r.output.find(l, at);
+            EXPECT_NE(found, std::string::npos) << c.what << ": " << l << "\n---\n" << r.output;
+            if (found != std::string::npos) at = found;
+        }
+        // A link that stops before pass 2 leaves an earlier task file as it was.
+        if (c.removesTask)
+            EXPECT_FALSE(plat::FileExists(dir_ / "prog.tsk")) << c.what;
+        else
+            EXPECT_EQ(dir_.Read("prog.tsk"), "an earlier link") << c.what;
+    }
+}
+
+} // namespace
