@@ -7,10 +7,16 @@
 
 #include "kcc/driver.h"
 #include "kcc/list.h"
+#include "kcc/sym.h"
+#include "kcc/types.h"
 #include "platform/cmdline.h"
 
 int main(int argc, char** argv) {
     plat::InitCommandLine(argc, argv);
+    // The enhanced cores' metrics; the back end fills in its slots when it is linked in.
+    static const kcc::CcTargetInterface target = kcc::EnhancedTargetMetrics();
+    kcc::BindTarget(&target);
+    kcc::InstallFrontEndHooks();
     std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     int code = kcc::Kcc2Main(plat::CommandLineText(), program);
     kcc::ReleaseArenaMemory();

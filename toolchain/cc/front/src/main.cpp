@@ -164,6 +164,7 @@ int32_t CompilerMain(int32_t startErrors) {
     p.functions.clear();
     for (auto& bank : p.romBanks) bank.clear();
     p.noLocal.clear();
+    if (g_hooks.releaseTables != nullptr) g_hooks.releaseTables();
     Deallocate(kPermArena);
     ResetStringPool();
     for (auto& b : g_romBuffers) std::vector<char>().swap(b);

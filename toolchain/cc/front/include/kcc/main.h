@@ -34,6 +34,7 @@ struct CompilerHooks {
     void (*parseProgram)() = nullptr;                  // external declarations to the end of input
     void (*finishDeclarations)() = nullptr;
     void (*programEnd)() = nullptr;
+    void (*releaseTables)() = nullptr;                 // before the permanent arena is released
 };
 CompilerHooks& Hooks();
 

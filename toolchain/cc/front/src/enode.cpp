@@ -1,0 +1,1024 @@
+// Typed operator trees, and calls with the built-in functions.
+#include "kcc/enode.h"
+
+#include <cstring>
+#include <string>
+
+#include "kcc/error.h"
+#include "kcc/expr.h"
+#include "kcc/lex.h"
+#include "kcc/simp.h"
+#include "kcc/string.h"
+
+namespace kcc {
+namespace {
+
+const CcBasicTypes& B() { return BasicTypes(); }
+
+bool IsC(const CcTree* t, int tc) { return t != nullptr && t->op == kCNST + tc; }
+bool IsConst(const CcTree* t) { return t != nullptr && OpGeneric(t->op) == kCNST; }
+int Suffix(const CcType* t) { return OpTypeCode(TypeSuffix(t)); }
+
+CcTree* CharConst(int32_t n) { return IntegerConstantTree(n, B().charType); }
+
+// The operator's spelling in type errors.
+const char* OperatorText(int op) {
+    switch (OpGeneric(op)) {
+    case kASGN: return "=";
+    case kINDIR: return "*";
+    case kNEG: return "-";
+    case kADD: return "+";
+    case kSUB: return "-";
+    case kLSH: return "<<";
+    case kMOD: return "%";
+    case kRSH: return ">>";
+    case kBAND: return "&";
+    case kBCOM: return "~";
+    case kBOR: return "|";
+    case kBXOR: return "^";
+    case kDIV: return "/";
+    case kMUL: return "*";
+    case kEQ: return "==";
+    case kGE: return ">=";
+    case kGT: return ">";
+    case kLE: return "<=";
+    case kLT: return "<";
+    case kNE: return "!=";
+    case kAND: return "&&";
+    case kNOT: return "!";
+    case kOR: return "||";
+    case kCOND: return "?:";
+    default: return "";
+    }
+}
+
+// The tree of a type error: the operator over its operands, typed `type`.
+CcTree* Fallback(int op, CcType* type, CcTree* l, CcTree* r) {
+    return MakeTree(OpGeneric(op) + Suffix(type), type, l, r);
+}
+
+// The first node of the tree (kid 0 before kid 1) that satisfies the test.
+template <typename Test>
+CcTree* FindNode(CcTree* t, const Test& test, int depth = 0) {
+    if (t == nullptr || depth > 10000) return nullptr;
+    if (test(t)) return t;
+    if (CcTree* k = FindNode(t->kids[0], test, depth + 1)) return k;
+    return FindNode(t->kids[1], test, depth + 1);
+}
+
+bool IsPointerToFunction(const CcType* t) { return IsPointer(t) && IsFunction(Unqual(t)->type); }
+
+// The index of a pointer is used unscaled in the `constant` memory and in ROM tables of function
+// pointers.
+bool SkipsScaling(CcTree* p) {
+    if (ContainsConstant(p->type)) return true;
+    auto romConstant = [](const CcTree* t) {
+        return OpGeneric(t->op) == kADDRM && t->sym != nullptr && ContainsConstant(t->sym->type);
+    };
+    if (FindNode(p, romConstant) != nullptr) return true;
+    auto functionTable = [](const CcTree* t) {
+        if (OpGeneric(t->op) != kADDRC || !IsPointer(t->type)) return false;
+        CcType* target = Unqual(t->type)->type;
+        return IsPointerToFunction(target) && (target->op == kTyPointer || target->op == kTyConst);
+    };
+    return FindNode(p, functionTable) != nullptr;
+}
+
+// A comparison operand goes to the operand type; an integer operand type is taken as the canonical
+// type of its size and signedness (so short and long long compare as int and long).
+CcTree* ComparisonOperand(CcTree* e, CcType* type) {
+    if (!IsIntOrUnsigned(e->type) || !IsIntOrUnsigned(type)) return ConvertTree(e, type);
+    bool u = IsUnsigned(type);
+    CcType* t = type;
+    switch (type->size) {
+    case 1: t = u ? B().unsignedCharType : B().charType; break;
+    case 2: t = u ? B().unsignedType : B().intType; break;
+    case 4: t = u ? B().unsignedLongType : B().longType; break;
+    default: break;
+    }
+    return ConvertTree(e, t);
+}
+
+bool IsZeroConstant(const CcTree* t) {
+    if (IsC(t, kTcF)) return t->value.d == 0;
+    return (IsC(t, kTcI) || IsC(t, kTcU)) && t->value.i == 0;
+}
+
+// The symbol node a value directly is or loads (through conversions and sequences).
+CcTree* RefersTo(CcTree* t) {
+    for (int guard = 0; t != nullptr && guard < 1000; guard++) {
+        int g = OpGeneric(t->op);
+        if (IsSymbolAddress(t->op) && t->sym != nullptr) return t;
+        if (g == kINDIR && t->kids[0] != nullptr && IsSymbolAddress(t->kids[0]->op) && t->kids[0]->sym != nullptr)
+            return t->kids[0];
+        if (g == kCVP || g == kCVU || g == kCVI) {
+            t = t->kids[0];
+        } else if (g == kRIGHT) {
+            t = t->kids[1] != nullptr ? t->kids[1] : t->kids[0];
+        } else {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+CcTree* FindSymbolNode(CcTree* t) {
+    if (CcTree* n = RefersTo(t)) return n;
+    return FindNode(t, [](const CcTree* n) { return IsSymbolAddress(n->op) && n->sym != nullptr; });
+}
+
+CcTree* FindRomSymbolNode(CcTree* t) {
+    return FindNode(t, [](const CcTree* n) { return IsSymbolAddress(n->op) && n->sym != nullptr && n->sym->romindex != 0; });
+}
+
+// The pointer type with another width, without touching the record that others share: the
+// canonical pointer of that size (its qualifiers kept).
+CcType* PointerOfSize2(CcType* t) {
+    CcType* p = PointerTo(Unqual(t)->type);
+    if (IsQualified(t)) {
+        if (OpHasConst(t->op)) p = Qualify(kTyConst, p);
+        if (OpHasVolatile(t->op)) p = Qualify(kTyVolatile, p);
+    }
+    return p;
+}
+
+// Step 1 of an assignment. The width of a pointer target changes only for the target symbol
+// itself: it gets a type of its own, and the shared type record stays as it is (changing the
+// record would change every other object of that type).
+void AdjustPointerWidth(CcTree*& l, CcTree* r) {
+    if (!IsPointer(l->type)) return;
+    int32_t size = Unqual(l->type)->size;
+    if (size == 2) return;
+    CcTree* ref = FindSymbolNode(r);
+    if (ref == nullptr) return;
+    CcSymbol* p = ref->sym;
+    bool change = (size > 2 && !NeedsExtendedAddress(p, p->type)) || (size == 1 && p->romindex == 0);
+    if (!change) return;
+    if (OpGeneric(l->op) != kINDIR || l->kids[0] == nullptr || !IsSymbolAddress(l->kids[0]->op)) return;
+    CcSymbol* s = l->kids[0]->sym;
+    if (s == nullptr || s->type != l->type) return;
+    CcType* nt = PointerOfSize2(l->type);
+    s->type = nt;
+    CcTree* address = RetypeTree(l->kids[0], PointerTo(nt));
+    l = RetypeTree(l, nt);
+    l->kids[0] = address;
+}
+
+void PointerTargetWarnings(CcTree* l, CcTree* r) {
+    if (!IsPointer(l->type) || !IsPointer(r->type)) return;
+    auto warn = [&] { WarningById(2047, 253, "=", l->type, r->type); };
+    if (l->type->op == kTyPointer && r->type->op == kTyPointer && IsPlainConst(r->type->type) &&
+        !IsPlainConst(l->type->type))
+        warn();
+    CcType* lt = Unqual(Unqual(l->type)->type);
+    CcType* rt = Unqual(Unqual(r->type)->type);
+    if (IsArray(lt) && IsArray(rt)) {
+        if (lt->type != rt->type || lt->size != rt->size) warn();
+    } else if (IsScalar(lt) && IsScalar(rt)) {
+        if (lt != rt) warn();
+    } else if (IsArray(lt) && IsScalar(rt)) {
+        CcTree* ref = FindSymbolNode(r);
+        if (ref != nullptr && IsArray(ref->sym->type)) {
+            CcType* a = Unqual(ref->sym->type);
+            if (a->type != lt->type || a->size != lt->size) warn();
+        }
+    }
+}
+
+// The assembly name of a global's alias: the symbol's own, else "_" and its name.
+const char* AliasAsmName(const CcSymbol* s) {
+    if (s->scope != kLevelGlobal) return nullptr;
+    return s->asmname != nullptr ? s->asmname : FormatInterned("_%s", s->name);
+}
+
+bool IsRomAddress(int op) { return OpGeneric(op) == kADDRC || OpGeneric(op) == kADDRM || OpGeneric(op) == kADDRX; }
+
+void MakePlainAddress(CcTree* a, const CcSymbol* s) {
+    if (IsRomAddress(a->op)) a->op = (s->scope == kLevelLocal ? kADDRL : kADDRG) + OpTypeCode(a->op);
+}
+
+// Step 8 of an assignment: which ROM object a pointer variable points into.
+void TrackPointerTarget(CcTree* l, CcTree*& r, CcType*& T) {
+    CcSymbol* s = l->sym;
+    CcTree* found = RefersTo(r);
+    if (found == nullptr || found->sym->romindex == 0) {
+        if (CcTree* rom = FindRomSymbolNode(r)) found = rom;
+    }
+    CcSymbol* p = found != nullptr ? found->sym : nullptr;
+    CcSymbol* ident = LookupSymbol(s->name, Tables().identifiers);
+    if (ident == nullptr) ident = s;
+    if (p == nullptr || p->romindex == 0) {
+        ident->owner = p;
+        ident->romindex = 0;
+        l->sym = FindOrMakeAlias(s, p, 0, AliasAsmName(s));
+        MakePlainAddress(l, s);
+        return;
+    }
+    CcType* pt = Unqual(p->type);
+    if (pt->op == kTyArray && IsPointer(pt->type)) {
+        CcType* target = Unqual(Unqual(pt->type)->type);
+        CcType* sTarget = IsPointer(T) ? Unqual(Unqual(T)->type) : nullptr;
+        bool matches = target != nullptr && sTarget != nullptr &&
+                       (target->op == kTyFunction ? sTarget->op == kTyFunction : sTarget->op == kTyPointer);
+        if (!matches) ErrorById(4058, 759, s->name, p->name);
+    }
+    CcSymbol* root = p->owner != nullptr ? p->owner : p;
+    // The pointer gets a type record of its own (its symbol in the record), so the new width
+    // changes no other object's type.
+    CcType* old = s->type;
+    CcType* nt = IsPointer(old) ? ResizedType(Unqual(old), NeedsExtendedAddress(p, p->type) ? 3 : 1, s) : old;
+    s->type = nt;
+    if (s->owner == nullptr) {
+        s->romindex = root->romindex;
+        s->owner = root;
+        l->sym = FindOrMakeAlias(s, p, p->romindex, AliasAsmName(s));
+        found->sym = p;
+    } else if (s == p) {
+        MakePlainAddress(found, s);
+    } else {
+        ident->owner = root;
+        ident->romindex = root->romindex;
+        l->sym = FindOrMakeAlias(s, p, p->romindex, AliasAsmName(s));
+    }
+    MakePlainAddress(l, s);
+    // After the found node's changes: a retyped value is a copy of its root.
+    if (r->type == old) r = RetypeTree(r, nt);
+    if (T == old) T = nt;
+}
+
+// ---- built-in calls ----
+
+void DropArguments() {
+    while (CurrentCode() != kTokRParen && CurrentCode() != kTokEoi && CurrentCode() != kTokSemi) {
+        ParseAssignment(0);
+        if (CurrentCode() != kTokComma) break;
+        GetToken();
+    }
+}
+
+// A further ',' after the one argument: error 2041 and the rest dropped.
+void ExtraArguments(const char* name) {
+    if (CurrentCode() != kTokComma) return;
+    ErrorById(2041, 245, name);
+    GetToken();
+    DropArguments();
+}
+
+CcTree* WidenLikeArgument(CcTree* q) {
+    if ((IsIntOrUnsigned(q->type) || IsEnum(q->type)) && q->type->size != B().intType->size)
+        q = ConvertTree(q, Promote(q->type));
+    return q;
+}
+
+CcTree* PortCall(CcTree* f) {
+    const char* name = FunctionName(f);
+    int32_t code = f->sym->builtin;
+    bool takesArgument = code >= 0x30 && code < 0x50;
+    CcTree* ioarg = nullptr;
+    bool had = false;
+    if (CurrentCode() != kTokRParen) {
+        if (!takesArgument) {
+            ErrorById(2041, 245, name);
+            DropArguments();
+        } else {
+            had = true;
+            CcTree* q = ValueOf(Decay(ParseAssignment(0)));
+            CcType* T = AssignableType(B().unsignedType, q);
+            if (T == nullptr) {
+                ErrorById(2040, 242, 1, name, q->type, B().unsignedType);
+            } else {
+                q = WidenLikeArgument(ConvertTree(q, T));
+            }
+            ioarg = MakeTree(kIOARG + Suffix(q->type), q->type, q, nullptr);
+            ExtraArguments(name);
+        }
+    }
+    Expect(kTokRParen);
+    if (takesArgument && !had) ErrorById(2042, 248, name);
+    return BuildPortCallNode(f, PortBuiltinResultType(code), ioarg);
+}
+
+CcTree* DelayCall(CcTree* f) {
+    const char* name = FunctionName(f);
+    CcTree* darg = nullptr;
+    bool had = false;
+    if (CurrentCode() != kTokRParen) {
+        had = true;
+        CcTree* q = ValueOf(Decay(ParseAssignment(0)));
+        if (!IsC(q, kTcI) && !IsC(q, kTcU)) {
+            ErrorById(2040, 243, 1, name);
+        } else if (q->value.u() > kDelayMaximum) {
+            ErrorById(2040, 309, q->value.i);
+        } else if (AssignableType(B().unsignedLongType, q) != nullptr) {
+            q = ConvertTree(q, B().unsignedLongType);
+        }
+        darg = MakeTree(kDARG + Suffix(q->type), q->type, q, nullptr);
+        ExtraArguments(name);
+    }
+    Expect(kTokRParen);
+    if (!had) ErrorById(2042, 247, name, name);
+    return BuildDelayCallNode(f, B().voidType, darg);
+}
+
+CcTree* TableCall(CcTree* f) {
+    const char* name = FunctionName(f);
+    CcTree* sarg = nullptr;
+    bool had = false;
+    if (CurrentCode() != kTokRParen) {
+        had = true;
+        CcTree* q = Decay(ParseAssignment(0));
+        int g = OpGeneric(q->op);
+        if (g == kADDRC || g == kADDRX) {
+            ErrorById(2040, 241, 1, name);
+        } else {
+            CcType* pint = PointerTo(B().intType);
+            CcType* T = AssignableType(pint, q);
+            if (T == nullptr)
+                ErrorById(2040, 242, 1, name, q->type, pint);
+            else
+                q = WidenLikeArgument(ConvertTree(q, T));
+            sarg = MakeTree(kSARG + Suffix(q->type), q->type, q, nullptr);
+        }
+        ExtraArguments(name);
+    }
+    Expect(kTokRParen);
+    if (!had) ErrorById(2042, 246, name, name);
+    return SpecialCallTree(f, B().voidType, sarg);
+}
+
+bool ConstantOutside(const CcTree* q, CcType* p) {
+    if (!IsConst(q)) return false;
+    CcLimits lim = LimitsOf(p);
+    if (!lim.known) return false;
+    if (IsFloat(p)) {
+        double d = IsC(q, kTcF) ? q->value.d : IsC(q, kTcU) ? static_cast<double>(q->value.u()) : q->value.i;
+        return d < lim.min.d || d > lim.max.d;
+    }
+    if (IsC(q, kTcF)) return q->value.d < lim.min.i || q->value.d > (IsUnsigned(p) ? lim.max.u() : lim.max.i);
+    if (IsUnsigned(p)) {
+        if (IsC(q, kTcI) && q->value.i < 0) return true;
+        return q->value.u() > lim.max.u();
+    }
+    if (IsC(q, kTcU)) return q->value.u() > static_cast<uint32_t>(lim.max.i);
+    return q->value.i < lim.min.i || q->value.i > lim.max.i;
+}
+
+// An argument that is the bank-0 address of a generated array gets a ROM companion and its own
+// assembly name.
+CcTree* RomCopyOfGeneratedArray(CcTree* q) {
+    if (OpGeneric(q->op) != kADDRZ || q->sym == nullptr || !IsArray(q->sym->type) || !q->sym->Has(kSymGenerated)) return q;
+    CcSymbol* s = q->sym;
+    CcSymbol* copy = Temporary(kClassAuto, s->type);
+    std::string base = CurrentFileBaseName();
+    if (base.size() > 8) base.resize(8);
+    const char* name = InternString((base + (s->name != nullptr ? s->name : "")).c_str());
+    s->asmname = name;
+    copy->name = name;
+    copy->asmname = FormatInterned("G_%s", name);
+    copy->romindex = 1;
+    copy->initWord = s->initWord;
+    s->bank = -1;
+    CcTree* t = RetypeTree(q, q->type);
+    if (t == q) {
+        t = MakeTree(q->op, q->type, q->kids[0], q->kids[1]);
+        t->sym = q->sym;
+        t->value = q->value;
+    }
+    t->op = kADDRG + OpTypeCode(q->op);
+    return t;
+}
+
+} // namespace
+
+// ---- common types and constants ----
+
+CcType* ArithmeticResultType(CcType* a, CcType* b) {
+    const CcBasicTypes& t = B();
+    auto either = [&](CcType* x) { return a == x || b == x; };
+    if (either(t.longDoubleType)) return t.longDoubleType;
+    if (either(t.doubleType)) return t.doubleType;
+    if (either(t.floatType)) return t.floatType;
+    if (either(t.unsignedLongType)) return t.unsignedLongType;
+    if ((a == t.longType && b == t.unsignedType) || (a == t.unsignedType && b == t.longType))
+        return t.longType->size > t.unsignedType->size ? t.longType : t.unsignedLongType;
+    if (either(t.longType)) return t.longType;
+    if (either(t.unsignedType)) return t.unsignedType;
+    if (either(t.intType)) return t.intType;
+    if (either(t.unsignedCharType)) return t.unsignedCharType;
+    if (either(t.charType)) return t.charType;
+    if (either(t.bitType)) return t.bitType;
+    return t.intType;
+}
+
+CcType* BitwiseResultType(CcType* a, CcType* b) {
+    if (a == b) return a;
+    const CcBasicTypes& t = B();
+    for (CcType* x : {t.longDoubleType, t.doubleType, t.floatType, t.longType, t.unsignedLongType, t.intType,
+                      t.unsignedType, t.charType, t.unsignedCharType, t.bitType})
+        if (a == x || b == x) return x;
+    return t.intType;
+}
+
+CcTree* ConstantTree(CcType* type, CcValue value) {
+    CcTree* p = MakeTree(kCNST + Suffix(type), type, nullptr, nullptr);
+    const CcType* u = Unqual(type);
+    switch (u != nullptr ? u->op : 0) {
+    case kTyFloat: p->value.d = value.d; break;
+    case kTyInt:
+        if (u->size == 1 || u->size == 2)
+            p->value.i = static_cast<int16_t>(static_cast<uint16_t>(value.u() & 0xFFFF));
+        else
+            p->value.i = value.i;
+        break;
+    case kTyUnsigned:
+        p->value.i = u->size < 4 ? static_cast<int32_t>(value.u() & ((uint32_t{1} << (8 * u->size)) - 1)) : value.i;
+        break;
+    case kTyPointer:
+        p->value.i = value.i;
+        p->value.p = value.p;
+        break;
+    default: break;  // the bit type and the others keep no value
+    }
+    return p;
+}
+
+CcTree* IntegerConstantTree(int32_t value, CcType* type) {
+    if (IsArray(type)) type = PointerTo(Unqual(type)->type);
+    CcValue v;
+    v.i = value;
+    return ConstantTree(type, v);
+}
+
+bool IsNullPointer(const CcTree* p) {
+    if (!IsConst(p)) return false;
+    if (IsIntOrUnsigned(p->type)) return p->value.i == 0;
+    return IsVoidPointer(p->type) && p->value.i == 0;
+}
+
+bool ArePointersCompatible(CcType* a, CcType* b) {
+    if (!IsPointer(a) || !IsPointer(b)) return false;
+    CcType* ta = Unqual(a)->type;
+    CcType* tb = Unqual(b)->type;
+    if (IsFunction(ta) || IsFunction(tb)) return false;
+    return EqualTypes(Unqual(ta), Unqual(tb), false);
+}
+
+void ReportTypeError(int op, CcTree* l, CcTree* r) {
+    if (r != nullptr)
+        ErrorById(2047, 253, OperatorText(op), l->type, r->type);
+    else
+        ErrorById(2048, 254, OperatorText(op), l->type);
+}
+
+// ---- the builders ----
+
+CcTree* BuildAddition(int op, CcTree* l, CcTree* r) {
+    if (IsArith(l->type) && IsArith(r->type)) {
+        CcType* ty = ArithmeticResultType(l->type, r->type);
+        return SimplifyTree(op, ty, ConvertTree(l, ty), ConvertTree(r, ty));
+    }
+    if (IsPointer(l->type) && IsIntOrUnsigned(r->type)) std::swap(l, r);
+    if (IsPointer(r->type) && !IsFunction(Unqual(r->type)->type) && IsIntOrUnsigned(l->type)) {
+        CcType* ty = Unqual(r->type);
+        int32_t n = ty->type->size;
+        if (n == 0) ErrorById(2043, 249, ty->type);
+        if (IsC(l, kTcI) && l->value.i >= 128 && l->value.i <= 255)
+            l = ConvertTree(l, B().unsignedCharType);
+        else
+            l = ConvertTree(l, Promote(l->type));
+        if (n > 1 && !SkipsScaling(r) && !IsZeroConstant(l))
+            l = BuildMultiplicative(kMUL, IntegerConstantTree(n, B().unsignedType), l);
+        return SimplifyTree(kADD + kTcP, ty, l, r);
+    }
+    ReportTypeError(op, l, r);
+    return Fallback(op, B().intType, l, r);
+}
+
+CcTree* BuildSubtraction(int op, CcTree* l, CcTree* r) {
+    if (IsArith(l->type) && IsArith(r->type)) {
+        CcType* ty = ArithmeticResultType(l->type, r->type);
+        return SimplifyTree(op, ty, ConvertTree(l, ty), ConvertTree(r, ty));
+    }
+    if (IsPointer(l->type) && !IsFunction(Unqual(l->type)->type) && IsIntOrUnsigned(r->type)) {
+        CcType* ty = Unqual(l->type);
+        int32_t n = ty->type->size;
+        if (n == 0) ErrorById(2043, 249, ty->type);
+        r = ConvertTree(r, Promote(r->type));
+        if (n > 1 && !SkipsScaling(l)) r = BuildMultiplicative(kMUL, CharConst(n), r);
+        return SimplifyTree(kSUB + kTcP, ty, l, r);
+    }
+    if (ArePointersCompatible(l->type, r->type)) {
+        CcType* ty = Unqual(l->type);
+        int32_t n = Unqual(ty->type)->size;
+        if (n == 0) ErrorById(2043, 249, ty->type);
+        CcType* psu = B().pointerSizedUnsigned;
+        CcTree* d = SimplifyTree(kSUB, psu, ConvertTree(l, psu), ConvertTree(r, psu));
+        if (n == 1) return d;
+        return SimplifyTree(kDIV, B().intType, ConvertTree(d, B().intType), IntegerConstantTree(n, B().intType));
+    }
+    ReportTypeError(op, l, r);
+    return Fallback(op, B().intType, l, r);
+}
+
+CcTree* BuildMultiplicative(int op, CcTree* l, CcTree* r) {
+    if (IsArith(l->type) && IsArith(r->type)) {
+        CcType* ty = ArithmeticResultType(l->type, r->type);
+        l = ConvertTree(l, ty);
+        r = ConvertTree(r, ty);
+        if (OpGeneric(op) == kDIV && IsZeroConstant(r)) ErrorById(2142, 444);
+        return SimplifyTree(op, ty, l, r);
+    }
+    ReportTypeError(op, l, r);
+    return Fallback(op, B().intType, l, r);
+}
+
+CcTree* BuildBitwise(int op, CcTree* l, CcTree* r) {
+    auto integral = [](const CcType* t) { return IsIntOrUnsigned(t) || IsBitType(t); };
+    if (integral(l->type) && integral(r->type)) {
+        CcType* ty = ArithmeticResultType(l->type, r->type);
+        return SimplifyTree(op, ty, ConvertTree(l, ty), ConvertTree(r, ty));
+    }
+    auto numeric = [](const CcType* t) { return IsIntOrUnsigned(t) || IsFloat(t); };
+    if (OpGeneric(op) == kMOD && ((IsFloat(l->type) && numeric(r->type)) || (IsFloat(r->type) && numeric(l->type)))) {
+        CcType* ty = ArithmeticResultType(l->type, r->type);
+        return SimplifyTree(op, ty, ConvertTree(l, ty), ConvertTree(r, ty));
+    }
+    ReportTypeError(op, l, r);
+    return Fallback(op, B().charType, l, r);
+}
+
+CcTree* BuildShift(int op, CcTree* l, CcTree* r) {
+    if (IsIntOrUnsigned(l->type) && IsIntOrUnsigned(r->type)) {
+        CcType* ty = Promote(l->type);
+        return SimplifyTree(op, ty, ConvertTree(l, ty), ConvertTree(r, B().charType));
+    }
+    ReportTypeError(op, l, r);
+    return Fallback(op, B().intType, l, r);
+}
+
+CcTree* BuildRelational(int op, CcTree* l, CcTree* r) {
+    CcType* ty;
+    if (IsArith(l->type) && IsArith(r->type)) {
+        ty = ArithmeticResultType(l->type, r->type);
+        l = ComparisonOperand(l, ty);
+        r = ComparisonOperand(r, ty);
+    } else if (ArePointersCompatible(l->type, r->type)) {
+        ty = B().pointerSizedUnsigned;
+        l = ConvertTree(l, ty);
+        r = ConvertTree(r, ty);
+    } else {
+        ReportTypeError(op, l, r);
+        ty = B().unsignedType;
+    }
+    return SimplifyTree(OpGeneric(op) + Suffix(ty), B().charType, l, r);
+}
+
+CcTree* BuildEquality(int op, CcTree* l, CcTree* r) {
+    auto fits = [](CcTree* a, CcTree* b) {
+        if (!IsPointer(a->type)) return false;
+        CcType* at = Unqual(a->type)->type;
+        if (IsNullPointer(b)) return true;
+        if (!IsFunction(at) && IsVoidPointer(b->type)) return true;
+        return IsPointer(b->type) && EqualTypes(Unqual(at), Unqual(Unqual(b->type)->type), true);
+    };
+    if (fits(l, r) || fits(r, l)) {
+        CcType* ty = B().pointerSizedUnsigned;
+        return SimplifyTree(OpGeneric(op) + Suffix(ty), B().intType, ConvertTree(l, ty), ConvertTree(r, ty));
+    }
+    return BuildRelational(op, l, r);
+}
+
+CcTree* BuildLogical(int op, CcTree* l, CcTree* r) {
+    if (!IsScalar(l->type) || !IsScalar(r->type)) {
+        ReportTypeError(op, l, r);
+        return MakeTree(OpGeneric(op), B().charType, l, r);
+    }
+    return SimplifyTree(OpGeneric(op), B().charType, TruthValue(l), TruthValue(r));
+}
+
+CcTree* BuildConditional(CcTree* e, CcTree* l, CcTree* r) {
+    CcType* xt = l->type;
+    CcType* yt = r->type;
+    CcType* ty;
+    if (IsArith(xt) && IsArith(yt)) {
+        ty = ArithmeticResultType(xt, yt);
+    } else if (EqualTypes(xt, yt, true)) {
+        ty = Unqual(xt);
+    } else if (IsPointer(xt) && IsNullPointer(r)) {
+        ty = xt;
+    } else if (IsNullPointer(l) && IsPointer(yt)) {
+        ty = yt;
+    } else if ((IsPointer(xt) && !IsFunction(Unqual(xt)->type) && IsVoidPointer(yt)) ||
+               (IsPointer(yt) && !IsFunction(Unqual(yt)->type) && IsVoidPointer(xt))) {
+        ty = B().voidPointerType;
+    } else if (IsPointer(xt) && IsPointer(yt) && EqualTypes(Unqual(Unqual(xt)->type), Unqual(Unqual(yt)->type), true)) {
+        ty = xt;
+    } else {
+        ReportTypeError(kCOND, l, r);
+        return IntegerConstantTree(0, B().intType);
+    }
+    if (IsPointer(ty)) {
+        CcType* target = Unqual(Unqual(ty)->type);
+        auto pointsTo = [](CcType* t, bool (*q)(const CcType*)) { return IsPointer(t) && q(Unqual(t)->type); };
+        if (pointsTo(xt, IsConstLike) || pointsTo(yt, IsConstLike)) target = Qualify(kTyConst, target);
+        if (pointsTo(xt, IsVolatileQ) || pointsTo(yt, IsVolatileQ)) target = Qualify(kTyVolatile, target);
+        ty = PointerTo(target);
+    }
+    if (IsC(e, kTcF)) return ConvertTree(e->value.d != 0 ? l : r, ty);
+    if (IsC(e, kTcI) || IsC(e, kTcU) || IsC(e, kTcP)) return ConvertTree(e->value.i != 0 ? l : r, ty);
+    CcSymbol* t1 = nullptr;
+    if (!IsVoid(ty) && ty->size > 0) {
+        t1 = GeneratedSymbol(kClassRegister, Unqual(ty), Level());
+        l = AssignToSymbol(t1, l);
+        r = AssignToSymbol(t1, r);
+    }
+    CcTree* p = MakeTree(kCOND, ty, TruthValue(e), MakeTree(kRIGHT, ty, RootTree(l), RootTree(r)));
+    p->sym = t1;
+    return p;
+}
+
+CcType* AssignableType(CcType* target, CcTree* e) {
+    CcType* x = Unqual(target);
+    if (IsEnum(x)) x = Unqual(x)->type;
+    CcType* y = Unqual(e->type);
+    if (x == nullptr || y == nullptr || x->size == 0 || y->size == 0) return nullptr;
+    if (x->op == kTyBit) return x;
+    if ((IsArith(x) && IsArith(y)) || (IsStructOrUnion(x) && x == y)) {
+        if (x->op >= 3 && y->op == kTyFloat && IsArith(x)) WarningById(5009, 909);
+        return x;
+    }
+    if (IsPointer(x) && IsNullPointer(e)) return x;
+    if (IsPointer(x) && IsPointer(y)) return x;
+    return nullptr;
+}
+
+CcTree* BuildAssignment(int op, CcTree* l, CcTree* r) {
+    r = Decay(r);
+    AdjustPointerWidth(l, r);
+    PointerTargetWarnings(l, r);
+    CcType* T = AssignableType(l->type, r);
+    if (T == nullptr) {
+        ReportTypeError(kASGN, l, r);
+        if (IsVoid(r->type)) r = RetypeTree(r, B().intType);
+        T = r->type;
+    } else if (OpGeneric(r->op) == kADDRX) {
+        r = RetypeTree(r, T);
+    } else {
+        r = ConvertTree(r, T);
+    }
+    bool field = OpGeneric(l->op) == kFIELD;
+    if (!field) l = LvalueTree(l);
+    CcType* c = field ? l->type : (IsPointer(l->type) ? Unqual(l->type)->type : l->type);
+    if (IsConstLike(c) || (IsStructOrUnion(c) && Unqual(c)->sym != nullptr && Unqual(c)->sym->hasConstMembers))
+        ErrorById(2045, 251);
+    if (l->op == kINDIR + kTcP && l->kids[0] != nullptr &&
+        (OpGeneric(l->kids[0]->op) == kADDRC || OpGeneric(l->kids[0]->op) == kADDRX) && l->kids[0]->sym != nullptr)
+        ErrorById(2044, 250, l->kids[0]->sym->name);
+    if (field && l->field != nullptr) {
+        const CcField* f = l->field;
+        int32_t n = 8 * f->type->size - f->width;
+        if (n > 0) {
+            if (IsUnsigned(f->type)) {
+                CcValue mask;
+                mask.i = static_cast<int32_t>((uint32_t{1} << f->width) - 1);
+                r = BuildBitwise(kBAND, r, ConstantTree(r->type, mask));
+            } else if (IsC(r, kTcI) && IsIntOrUnsigned(r->type)) {
+                uint32_t v = r->value.u();
+                if (f->width > 0 && f->width < 32 && (v & (uint32_t{1} << (f->width - 1))) != 0)
+                    v |= ~((uint32_t{1} << f->width) - 1);
+                CcValue sv;
+                sv.i = static_cast<int32_t>(v);
+                r = ConstantTree(r->type, sv);
+            } else {
+                r = BuildShift(kRSH, BuildShift(kLSH, r, CharConst(n)), CharConst(n));
+            }
+        }
+    }
+    if (IsStructOrUnion(T) && IsSymbolAddress(l->op) && l->sym != nullptr && IsStructCallResult(r))
+        return MakeTree(kRIGHT, T, MakeTree(kCALL + kTcB, T, r->kids[0]->kids[0], l), IdentifierTree(l->sym));
+    if (IsPointer(T) && IsSymbolAddress(l->op) && l->sym != nullptr && !l->sym->Has(kSymComputed) &&
+        l->sym->scope != kLevelParam && OpGeneric(r->op) != kCNST)
+        TrackPointerTarget(l, r, T);
+    return MakeTree(OpGeneric(op) + Suffix(T), T, l, r);
+}
+
+CcTree* AddressOf(CcTree* p) {
+    CcTree* q = p;
+    for (int guard = 0; q != nullptr && guard < 10000; guard++) {
+        switch (OpGeneric(q->op)) {
+        case kRIGHT:
+            if (q->kids[0] == nullptr && q->kids[1] == nullptr) break;
+            q = q->kids[1] != nullptr ? q->kids[1] : q->kids[0];
+            continue;
+        case kASGN: q = q->kids[1]; continue;
+        case kCOND: {
+            CcSymbol* t1 = q->sym;
+            if (t1 == nullptr) break;  // a conditional without result: nothing to address
+            q->sym = nullptr;
+            q = IdentifierTree(t1);
+            [[fallthrough]];
+        }
+        case kINDIR: {
+            if (OpGeneric(q->op) != kINDIR) break;
+            if (p == q) return q->kids[0];
+            CcTree* a = q->kids[0];
+            return MakeTree(kRIGHT, a->type, RootTree(p), a);
+        }
+        default: break;
+        }
+        break;
+    }
+    ErrorById(2046, 252);
+    return ValueOf(p);
+}
+
+CcTree* AssignToSymbol(CcSymbol* p, CcTree* e) {
+    if (IsArray(p->type))
+        return MakeTree(kASGN + kTcB, p->type, IdentifierTree(p), MakeTree(kINDIR + kTcB, e->type, e, nullptr));
+    CcType* saved = p->type;
+    p->type = Unqual(p->type);
+    CcTree* t;
+    CcSymbol* tag = IsStructOrUnion(p->type) ? p->type->sym : nullptr;
+    if (tag != nullptr && tag->hasConstMembers) {
+        tag->hasConstMembers = false;
+        t = BuildAssignment(kASGN, IdentifierTree(p), e);
+        tag->hasConstMembers = true;
+    } else {
+        t = BuildAssignment(kASGN, IdentifierTree(p), e);
+    }
+    p->type = saved;
+    return t;
+}
+
+// ---- the operator table ----
+
+int PrecedenceOf(int token) {
+    switch (token) {
+    case kTokComma: return 1;
+    case kTokAssign: return 2;
+    case kTokOrOr: return 4;
+    case kTokAndAnd: return 5;
+    case kTokOr: return 6;
+    case kTokXor: return 7;
+    case kTokAnd: return 8;
+    case kTokEql:
+    case kTokNeq: return 9;
+    case kTokLt:
+    case kTokGt:
+    case kTokLeq:
+    case kTokGeq: return 10;
+    case kTokLShift:
+    case kTokRShift: return 11;
+    case kTokPlus:
+    case kTokMinus: return 12;
+    case kTokStar:
+    case kTokSlash:
+    case kTokMod: return 13;
+    default: return 0;
+    }
+}
+
+int TreeOperatorOf(int token) {
+    switch (token) {
+    case kTokAssign: return kASGN;
+    case kTokOrOr: return kOR;
+    case kTokAndAnd: return kAND;
+    case kTokOr: return kBOR;
+    case kTokXor: return kBXOR;
+    case kTokAnd: return kBAND;
+    case kTokEql: return kEQ;
+    case kTokNeq: return kNE;
+    case kTokLt: return kLT;
+    case kTokGt: return kGT;
+    case kTokLeq: return kLE;
+    case kTokGeq: return kGE;
+    case kTokLShift: return kLSH;
+    case kTokRShift: return kRSH;
+    case kTokPlus:
+    case kTokIncr: return kADD;
+    case kTokMinus:
+    case kTokDecr: return kSUB;
+    case kTokStar: return kMUL;
+    case kTokSlash: return kDIV;
+    case kTokMod: return kMOD;
+    case kTokTilde: return kBCOM;
+    default: return 0;
+    }
+}
+
+OperatorBuilder BuilderOf(int token) {
+    switch (token) {
+    case kTokAssign: return BuildAssignment;
+    case kTokOrOr:
+    case kTokAndAnd: return BuildLogical;
+    case kTokOr:
+    case kTokXor:
+    case kTokAnd:
+    case kTokMod: return BuildBitwise;
+    case kTokEql:
+    case kTokNeq: return BuildEquality;
+    case kTokLt:
+    case kTokGt:
+    case kTokLeq:
+    case kTokGeq: return BuildRelational;
+    case kTokLShift:
+    case kTokRShift: return BuildShift;
+    case kTokPlus:
+    case kTokIncr: return BuildAddition;
+    case kTokMinus:
+    case kTokDecr: return BuildSubtraction;
+    case kTokStar:
+    case kTokSlash: return BuildMultiplicative;
+    default: return nullptr;
+    }
+}
+
+// ---- calls ----
+
+CcType* PortBuiltinResultType(int32_t code) {
+    // The port reads give unsigned char: the instruction grammar matches a port read only as an
+    // IOCALL of one unsigned byte.
+    if (code < kBuiltinPoke) return B().unsignedCharType;
+    return B().voidType;
+}
+
+bool RecogniseDelayBuiltin(CcSymbol* p) {
+    if (p == nullptr || p->name == nullptr || std::strcmp(p->name, "_delay") != 0) return false;
+    p->builtin = kBuiltinDelay;
+    return true;
+}
+
+bool RecognisePortBuiltin(CcSymbol* p) {
+    if (p == nullptr || p->name == nullptr) return false;
+    const char* n = p->name;
+    struct Fixed {
+        const char* name;
+        int32_t code;
+    };
+    static const Fixed kFixed[] = {{"clrWDT", 0x500},  {"_clrwdt", 0x500}, {"clrWDT1", 0x501}, {"_clrwdt1", 0x501},
+                                   {"clrWDT2", 0x502}, {"_clrwdt2", 0x502}, {"_halt", 0x503},  {"_nop", 0x504}};
+    for (const Fixed& f : kFixed)
+        if (std::strcmp(n, f.name) == 0) {
+            p->builtin = f.code;
+            return true;
+        }
+    struct Family {
+        const char* prefix;
+        int32_t data, control;      // codes without a bit digit
+        int32_t bitData, bitControl;  // with one (0: no such form)
+    };
+    static const Family kFamilies[] = {{"peekP", 0x10, 0x20, 0, 0},
+                                       {"pokeP", 0x30, 0x40, 0, 0},
+                                       {"setP", 0x50, 0x60, 0x100, 0x200},
+                                       {"clrP", 0x70, 0x80, 0x300, 0x400}};
+    for (const Family& f : kFamilies) {
+        size_t len = std::strlen(f.prefix);
+        if (std::strncmp(n, f.prefix, len) != 0) continue;
+        const char* s = n + len;
+        if (*s < 'A' || *s > 'G') return false;
+        int32_t port = *s++ - 'A';
+        bool control = false;
+        if (*s == 'C') {
+            control = true;
+            s++;
+        }
+        if (*s == '\0') {
+            p->builtin = (control ? f.control : f.data) + port;
+            return true;
+        }
+        if (*s >= '0' && *s <= '7' && s[1] == '\0' && f.bitData != 0) {
+            p->builtin = (control ? f.bitControl : f.bitData) + 16 * port + (*s - '0');
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool RecogniseRotateBuiltin(CcSymbol* p) {
+    if (p == nullptr || p->name == nullptr) return false;
+    static const char* const kNames[] = {"_rr", "_rrc", "_lrr", "_lrrc", "_rl", "_rlc",
+                                         "_lrl", "_lrlc", "_tabrdc", "_tabrdl", "_swap"};
+    for (int32_t i = 0; i < 11; i++)
+        if (std::strcmp(p->name, kNames[i]) == 0) {
+            p->builtin = kBuiltinRotate + i;
+            return true;
+        }
+    return false;
+}
+
+bool IsStructCallResult(const CcTree* p) {
+    if (p == nullptr || OpGeneric(p->op) != kRIGHT) return false;
+    const CcTree* c = p->kids[0];
+    const CcTree* i = p->kids[1];
+    if (c == nullptr || c->op != kCALL + kTcB || i == nullptr || i->op != kINDIR + kTcB) return false;
+    const CcTree* a = i->kids[0];
+    return a != nullptr && IsSymbolAddress(a->op) && a->sym != nullptr && a->sym->Has(kSymTemporary);
+}
+
+namespace {
+
+CcTree* CallNodeOf(int family, CcTree* f, CcType* ty, CcTree* args) {
+    if (args != nullptr) f = MakeTree(kRIGHT, f->type, args, f);
+    CcType* r = Unqual(ty);
+    if (IsEnum(r)) r = Unqual(r)->type;
+    if (!IsFloat(r)) r = Promote(r);
+    CcTree* p = MakeTree(family + Suffix(r), r, f, nullptr);
+    if (IsPointer(ty) || r->size > ty->size) p = ConvertTree(p, ty);
+    return p;
+}
+
+} // namespace
+
+CcTree* BuildCallNode(CcTree* f, CcType* ty, CcTree* args, CcSymbol* structTemp) {
+    if (IsStructOrUnion(ty)) {
+        if (args != nullptr) f = MakeTree(kRIGHT, f->type, args, f);
+        if (structTemp == nullptr) structTemp = Temporary(kClassAuto, Unqual(ty));
+        CcTree* call = MakeTree(kCALL + kTcB, ty, f, AddressOf(IdentifierTree(structTemp)));
+        return MakeTree(kRIGHT, ty, call, IdentifierTree(structTemp));
+    }
+    return CallNodeOf(kCALL, f, ty, args);
+}
+
+CcTree* BuildDelayCallNode(CcTree* f, CcType* ty, CcTree* arg) { return CallNodeOf(kDCALL, f, ty, arg); }
+CcTree* BuildPortCallNode(CcTree* f, CcType* ty, CcTree* arg) { return CallNodeOf(kIOCALL, f, ty, arg); }
+
+CcTree* BuildCall(CcTree* f, CcType* fty, const CcSourcePos& pos) {
+    (void)pos;
+    CcType* rty = Unqual(ReturnType(fty));
+    if (f->op == kADDRG + kTcP && f->sym != nullptr && f->sym->builtin != 0) {
+        int32_t code = f->sym->builtin;
+        if (code < kBuiltinDelay) return PortCall(f);
+        if (code == kBuiltinDelay) return DelayCall(f);
+        return TableCall(f);
+    }
+    const CcType* ft = IsFunction(fty) ? Unqual(fty) : nullptr;
+    bool oldStyle = ft == nullptr || ft->oldStyle;
+    CcType** proto = ft != nullptr && !ft->oldStyle ? ft->proto : nullptr;
+    bool knownEmpty = ft != nullptr && ft->oldStyle && ft->proto != nullptr && ft->proto[0] == nullptr;
+    const char* name = FunctionName(f);
+    CcTree* chain = HasCall(f) ? f : nullptr;
+    CcSymbol* t3 = nullptr;
+    if (IsStructOrUnion(rty)) {
+        t3 = Temporary(kClassAuto, rty);
+        if (rty->size == 0) ErrorById(2030, 230, rty);
+    }
+    CcTree* args = nullptr;
+    int32_t n = 0;
+    if (CurrentCode() != kTokRParen) {
+        for (;;) {
+            CcTree* q = Decay(ParseAssignment(0));
+            n++;
+            if (proto != nullptr && *proto != nullptr && *proto != B().voidType) {
+                q = ValueOf(q);
+                CcType* T = AssignableType(*proto, q);
+                if (T == nullptr) {
+                    ErrorById(2040, 242, n, name, q->type, *proto);
+                } else {
+                    CcType* p = Unqual(*proto);
+                    if (p->sym != nullptr && p->sym->hasLimits && IsArith(p) && IsArith(q->type) &&
+                        p->size < q->type->size && ConstantOutside(q, p))
+                        WarningById(2040, 242, n, name, q->type, *proto);
+                    if (OpGeneric(q->op) == kADDRC) ErrorById(6001, 1002);
+                    q = ConvertTree(q, T);
+                    q = WidenLikeArgument(q);
+                }
+                proto++;
+            } else {
+                if ((!oldStyle && proto != nullptr && *proto == nullptr) || knownEmpty) ErrorById(2041, 245, name);
+                q = ValueOf(q);
+                if (IsArray(q->type) || q->type->size == 0)
+                    ErrorById(2040, 244, n, name, q->type);
+                else
+                    q = ConvertTree(q, Promote(q->type));
+            }
+            if (q->type->size == 0) q = RetypeTree(q, B().intType);
+            q = RomCopyOfGeneratedArray(q);
+            if (HasCall(q)) chain = chain != nullptr ? MakeTree(kRIGHT, B().voidType, chain, q) : q;
+            args = MakeTree(kARG + Suffix(q->type), q->type, q, args);
+            if (CurrentCode() != kTokComma) break;
+            GetToken();
+        }
+    }
+    Expect(kTokRParen);
+    if (proto != nullptr && *proto != nullptr && *proto != B().voidType) ErrorById(2042, 248, name);
+    if (chain != nullptr) args = MakeTree(kRIGHT, B().voidType, chain, args);
+    return BuildCallNode(f, rty, args, t3);
+}
+
+CcTree* CallSymbol(CcSymbol* function, CcType* resultType, CcTree* const* argTrees, int32_t count) {
+    CcTree* f = Decay(IdentifierTree(function));
+    if (resultType == nullptr) resultType = IsFunction(function->type) ? Unqual(ReturnType(function->type)) : B().intType;
+    CcTree* chain = nullptr;
+    CcTree* args = nullptr;
+    for (int32_t i = 0; i < count; i++) {
+        CcTree* a = argTrees[i];
+        if (a == nullptr) continue;
+        if (HasCall(a)) chain = chain != nullptr ? MakeTree(kRIGHT, B().voidType, chain, a) : a;
+        args = MakeTree(kARG + Suffix(a->type), a->type, a, args);
+    }
+    if (chain != nullptr) args = MakeTree(kRIGHT, B().voidType, chain, args);
+    return BuildCallNode(f, resultType, args, nullptr);
+}
+
+} // namespace kcc

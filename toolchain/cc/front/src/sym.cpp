@@ -1,0 +1,472 @@
+// Symbols and scopes.
+#include "kcc/sym.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "kcc/error.h"
+#include "kcc/expr.h"
+#include "kcc/input.h"
+#include "kcc/lex.h"
+#include "kcc/main.h"
+#include "kcc/output.h"
+#include "kcc/string.h"
+
+namespace kcc {
+namespace {
+
+// The file-scope tables live for the whole compilation; nested ones in the function arena.
+CcSymbolTable g_constants;
+CcSymbolTable g_externals;
+CcSymbolTable g_globals;
+CcSymbolTable g_types;
+CcSymbolTable g_vectors;
+CcSymbolTable g_functions;
+CcSymbolTable g_noLocal;
+CcSymbolTable g_localStorage;
+CcSymbolTable g_aliases;
+CcSymbolTable g_noLabels;  // until the first function asks for its own
+CcTables g_tables;
+int32_t g_level = kLevelGlobal;
+int32_t g_nextLabel = 1;
+int32_t g_tempCount = 0;
+int32_t (*g_debugScope)() = nullptr;
+
+void ClearTable(CcSymbolTable* t, int32_t level) {
+    *t = CcSymbolTable{};
+    t->level = level;
+}
+
+unsigned NameBucket(const char* name) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(name) & (kTableBuckets - 1)); }
+
+unsigned TextBucket(const char* text) {
+    unsigned sum = 0;
+    for (const char* c = text; c != nullptr && *c != '\0'; c++) sum += static_cast<unsigned char>(*c);
+    return sum & (kTableBuckets - 1);
+}
+
+CcSymbol* NewSymbol(int arena) { return new (Allocate(sizeof(CcSymbol), arena)) CcSymbol(); }
+
+void Link(CcSymbol* p, CcSymbolTable* tp, unsigned bucket) {
+    p->older = tp->newest;
+    tp->newest = p;
+    p->link = tp->buckets[bucket];
+    tp->buckets[bucket] = p;
+}
+
+CcSymbol* InstallIn(const char* name, CcSymbolTable** tpp, int32_t level, int arena, unsigned bucket) {
+    CcSymbolTable* tp = *tpp;
+    if (level > 0 && tp->level < level) tp = *tpp = NewTable(tp, level);
+    CcSymbol* p = NewSymbol(arena);
+    p->name = name;
+    p->scope = level;
+    Link(p, tp, bucket);
+    p->address = -1;
+    if (DebugOutput()) p->debugscope = g_debugScope != nullptr ? g_debugScope() : 1;
+    return p;
+}
+
+bool SameConstant(const CcType* t, const CcSymbol* p, const CcValue& v) {
+    switch (t->op) {
+    case kTyFloat: return p->value.d == v.d;
+    case kTyInt:
+    case kTyUnsigned:
+    case kTyPointer:
+    case kTyFunction: return p->value.i == v.i;
+    case kTyArray: return p->value.p == v.p;
+    default: return false;
+    }
+}
+
+unsigned ValueBucket(const CcType* t, const CcValue& v) {
+    if (t->op == kTyFloat) {
+        uint64_t bits;
+        std::memcpy(&bits, &v.d, sizeof bits);
+        return static_cast<unsigned>(bits & (kTableBuckets - 1));
+    }
+    if (t->op == kTyArray) return NameBucket(v.p);
+    return v.u() & (kTableBuckets - 1);
+}
+
+CcSymbol* LookupIdentifier(const char* name) { return LookupSymbol(name, Tables().identifiers); }
+
+std::string PrintType(const CcType* t) { return TypeText(t); }
+
+// The tables are usable before the first compilation resets them.
+struct TablesAtStart {
+    TablesAtStart() { ResetSymbols(); }
+} g_tablesAtStart;
+
+} // namespace
+
+CcTables& Tables() { return g_tables; }
+int32_t Level() { return g_level; }
+void SetLevel(int32_t level) { g_level = level; }
+
+void ResetSymbols() {
+    ClearTable(&g_constants, kLevelConstants);
+    ClearTable(&g_externals, kLevelGlobal);
+    ClearTable(&g_globals, kLevelGlobal);
+    ClearTable(&g_types, kLevelGlobal);
+    ClearTable(&g_vectors, kLevelGlobal);
+    ClearTable(&g_functions, kLevelGlobal);
+    ClearTable(&g_noLocal, kLevelLabels);
+    ClearTable(&g_localStorage, kLevelGlobal);
+    ClearTable(&g_aliases, kLevelLabels);
+    ClearTable(&g_noLabels, kLevelLabels);
+    g_tables.constants = &g_constants;
+    g_tables.externals = &g_externals;
+    g_tables.globals = &g_globals;
+    g_tables.identifiers = &g_globals;
+    g_tables.types = &g_types;
+    g_tables.labels = &g_noLabels;
+    g_tables.vectors = &g_vectors;
+    g_tables.functions = &g_functions;
+    g_tables.noLocal = &g_noLocal;
+    g_tables.localStorage = &g_localStorage;
+    g_tables.aliases = &g_aliases;
+    g_level = kLevelGlobal;
+    g_nextLabel = 1;
+    g_tempCount = 0;
+}
+
+void NewLabelTable() { g_tables.labels = NewTable(nullptr, kLevelLabels); }
+
+CcSymbolTable* NewTable(CcSymbolTable* enclosing, int32_t level) {
+    CcSymbolTable* t = new (Allocate(sizeof(CcSymbolTable), kFuncArena)) CcSymbolTable();
+    t->previous = enclosing;
+    t->level = level;
+    if (enclosing != nullptr) t->newest = enclosing->newest;
+    return t;
+}
+
+void EnterScope() {
+    if (++g_level == kLevelLocal) g_tempCount = 0;
+}
+
+void ExitScope() {
+    RemoveTypes(g_level);
+    if (g_tables.types != nullptr && g_tables.types->level == g_level && g_tables.types->previous != nullptr)
+        g_tables.types = g_tables.types->previous;
+    if (g_tables.identifiers != nullptr && g_tables.identifiers->level == g_level &&
+        g_tables.identifiers->previous != nullptr)
+        g_tables.identifiers = g_tables.identifiers->previous;
+    --g_level;
+}
+
+CcSymbol* InstallSymbol(const char* name, CcSymbolTable** table, int32_t level, int arena) {
+    return InstallIn(name, table, level, arena, NameBucket(name));
+}
+
+CcSymbol* LookupSymbol(const char* name, const CcSymbolTable* table) {
+    unsigned h = NameBucket(name);
+    for (const CcSymbolTable* tp = table; tp != nullptr; tp = tp->previous)
+        for (CcSymbol* p = tp->buckets[h]; p != nullptr; p = p->link)
+            if (p->name == name) return p;
+    return nullptr;
+}
+
+CcSymbol* LookupSymbolByAsmName(const char* asmname, const CcSymbolTable* table) {
+    for (const CcSymbolTable* tp = table; tp != nullptr; tp = tp->previous)
+        for (CcSymbol* const& bucket : tp->buckets)
+            for (CcSymbol* p = bucket; p != nullptr; p = p->link)
+                if (p->asmname == asmname) return p;
+    return nullptr;
+}
+
+CcSymbol* InstallSymbolByText(const char* text, CcSymbolTable** table, int32_t level, int arena) {
+    return InstallIn(InternString(text), table, level, arena, TextBucket(text));
+}
+
+CcSymbol* LookupSymbolByText(const char* text, const CcSymbolTable* table) {
+    if (text == nullptr) return nullptr;
+    unsigned h = TextBucket(text);
+    for (const CcSymbolTable* tp = table; tp != nullptr; tp = tp->previous)
+        for (CcSymbol* p = tp->buckets[h]; p != nullptr; p = p->link)
+            if (p->name != nullptr && std::strcmp(p->name, text) == 0) return p;
+    return nullptr;
+}
+
+CcSymbol* LookupAlias(const char* text, const CcSymbolTable* table, const CcSymbol* owner) {
+    if (text == nullptr) return nullptr;
+    unsigned h = TextBucket(text);
+    for (const CcSymbolTable* tp = table; tp != nullptr; tp = tp->previous)
+        for (CcSymbol* p = tp->buckets[h]; p != nullptr; p = p->link)
+            if (p->owner == owner && p->name != nullptr && std::strcmp(p->name, text) == 0) return p;
+    return nullptr;
+}
+
+void SetGlobalAsmName(const char* text, const char* asmname) {
+    if (text == nullptr) return;
+    unsigned h = TextBucket(text);
+    for (const CcSymbolTable* tp = g_tables.aliases; tp != nullptr; tp = tp->previous)
+        for (CcSymbol* p = tp->buckets[h]; p != nullptr; p = p->link)
+            if (p->name != nullptr && std::strcmp(p->name, text) == 0) p->asmname = asmname;
+}
+
+void ForEachSymbol(const CcSymbolTable* table, int32_t level, void (*apply)(CcSymbol*, void*), void* closure) {
+    const CcSymbolTable* tp = table;
+    while (tp != nullptr && tp->level > level) tp = tp->previous;
+    if (tp == nullptr || tp->level != level) return;
+    CcSourcePos saved = CurrentPosition();
+    for (CcSymbol* p = tp->newest; p != nullptr && p->scope == level; p = p->older) {
+        SetCurrentPosition(p->src);
+        apply(p, closure);
+    }
+    SetCurrentPosition(saved);
+}
+
+int32_t NewLabelNumbers(int32_t count) {
+    int32_t first = g_nextLabel;
+    g_nextLabel += count;
+    return first;
+}
+
+CcSymbol* LabelSymbol(int32_t label) {
+    CcSymbolTable* tp = g_tables.labels;
+    unsigned h = static_cast<unsigned>(label) & (kTableBuckets - 1);
+    for (CcSymbol* p = tp->buckets[h]; p != nullptr; p = p->link)
+        if (p->label == label) return p;
+    CcSymbol* p = NewSymbol(kFuncArena);
+    p->name = InternDecimal(label);
+    p->scope = kLevelLabels;
+    p->address = -1;
+    Link(p, tp, h);
+    p->Set(kSymGenerated);
+    p->label = label;
+    CallDefineSymbol(p);
+    return p;
+}
+
+CcSymbol* Constant(CcType* t, CcValue v) {
+    t = Unqual(t);
+    unsigned h = ValueBucket(t, v);
+    for (CcSymbol* p = g_constants.buckets[h]; p != nullptr; p = p->link)
+        if (EqualTypes(t, p->type, true) && SameConstant(t, p, v)) return p;
+    CcSymbol* p = NewSymbol(kPermArena);
+    p->name = ValueText(t, v);
+    p->scope = kLevelConstants;
+    p->type = t;
+    p->sclass = kClassStatic;
+    p->value = v;
+    p->address = -1;
+    Link(p, &g_constants, h);
+    if (t->sym != nullptr && !t->sym->Has(kSymAddressed)) CallDefineSymbol(p);
+    p->Set(kSymDefined);
+    return p;
+}
+
+CcSymbol* SmallIntConstant(int32_t value) {
+    CcValue v;
+    v.i = value;
+    return Constant(value < 128 ? BasicTypes().charType : BasicTypes().intType, v);
+}
+
+CcSymbol* StringConstant(const char* text, int32_t length) {
+    CcValue v;
+    v.p = text;
+    CcType* t = ArrayOf(BasicTypes().charType, length, 0);
+    CcSymbol* p = Constant(t, v);
+    if (p->loc == nullptr) p->loc = GeneratedSymbol(kClassStatic, t, kLevelGlobal);
+    return p;
+}
+
+const char* ValueText(const CcType* t, CcValue v) {
+    t = Unqual(t);
+    switch (t->op) {
+    case kTyFloat: return FormatInterned("%g", v.d);
+    case kTyInt:
+    case kTyBit: return InternDecimal(v.i);
+    case kTyUnsigned:
+        if (v.u() > 0x7FFF) return FormatInterned("0x%X", v.u());
+        return FormatInterned("%u", v.u());
+    case kTyPointer:
+    case kTyFunction: return FormatInterned("%p", reinterpret_cast<const void*>(static_cast<uintptr_t>(v.u())));
+    case kTyArray: {
+        const CcType* e = t->type;
+        const CcBasicTypes& b = BasicTypes();
+        if (e == b.charType || e == b.signedCharType || e == b.unsignedCharType) return v.p != nullptr ? v.p : "";
+        return FormatInterned("%p", static_cast<const void*>(v.p));
+    }
+    default: return InternDecimal(v.i);
+    }
+}
+
+CcSymbol* FindOrMakeAlias(const CcSymbol* s, CcSymbol* owner, int32_t romindex, const char* asmname) {
+    if (CcSymbol* a = LookupAlias(s->name, g_tables.aliases, owner)) return a;
+    // Aliases outlive the function that made them: they live in the permanent arena.
+    CcSymbol* a = InstallIn(InternString(s->name), &g_tables.aliases, 0, kPermArena, TextBucket(s->name));
+    a->scope = s->scope;
+    a->src = s->src;
+    a->sclass = s->sclass;
+    a->type = s->type;
+    a->bank = s->bank;
+    a->placement = s->placement;
+    a->address = s->address;
+    a->flags = s->flags & kSymAddressed;
+    a->owner = owner;
+    a->romindex = romindex;
+    a->asmname = asmname;
+    return a;
+}
+
+CcSymbol* GeneratedSymbol(int32_t sclass, CcType* t, int32_t level) {
+    CcSymbol* p = NewSymbol(level > kLevelParam ? kFuncArena : kPermArena);
+    p->name = InternDecimal(NewLabelNumbers(1));
+    p->scope = level;
+    p->sclass = sclass;
+    p->type = t;
+    p->Set(kSymGenerated);
+    p->address = -1;
+    if (level == kLevelGlobal) CallDefineSymbol(p);
+    return p;
+}
+
+std::string CurrentFileBaseName() {
+    const char* file = CurrentPosition().file;
+    if (file == nullptr || file[0] == '\0') file = Input().file;
+    std::string f = file != nullptr ? file : "";
+    size_t slash = f.find_last_of("/\\");
+    if (slash != std::string::npos) f = f.substr(slash + 1);
+    size_t dot = f.find_last_of('.');
+    if (dot != std::string::npos) f = f.substr(0, dot);
+    std::string out;
+    for (char c : f)
+        if (c != ' ' && c != '-' && c != '@') out += c;
+    return out;
+}
+
+CcSymbol* GeneratedFileSymbol(int32_t sclass, CcType* t, int32_t level) {
+    CcSymbol* p = NewSymbol(level > kLevelParam ? kFuncArena : kPermArena);
+    // The name is built in an 80-byte work area: the base name gives way to the number.
+    std::string number = std::to_string(NewLabelNumbers(1));
+    std::string base = CurrentFileBaseName();
+    constexpr size_t kWorkArea = 80;
+    size_t room = kWorkArea - 1 - 1 - number.size();
+    if (base.size() > room) base.resize(room);
+    p->name = InternString((base + "_" + number).c_str());
+    p->scope = level;
+    p->sclass = sclass;
+    p->type = t;
+    p->Set(kSymGenerated);
+    p->address = -1;
+    p->bank = -1;
+    if (level == kLevelGlobal) CallDefineSymbol(p);
+    return p;
+}
+
+CcSymbol* Temporary(int32_t sclass, CcType* t) {
+    CcSymbol* p = NewSymbol(kFuncArena);
+    p->name = InternDecimal(++g_tempCount);
+    p->scope = g_level < kLevelLocal ? kLevelLocal : g_level;
+    p->sclass = sclass;
+    p->type = t;
+    p->Set(kSymTemporary | kSymGenerated);
+    p->address = -1;
+    return p;
+}
+
+CcSymbol* TypedTemporary(int32_t sclass, int code, int32_t size) {
+    CcType* t = SuffixType(code, size);
+    if (t == nullptr) t = BasicTypes().intType;
+    CcSymbol* p = Temporary(sclass, t);
+    CallLocal(p);
+    p->Set(kSymDefined);
+    return p;
+}
+
+CcSymbol* InternalSymbol(int32_t sclass, const char* name, CcType* t) {
+    CcSymbol* p;
+    if (sclass == kClassExtern) {
+        p = InstallSymbol(InternString(name), &g_tables.globals, kLevelGlobal, kPermArena);
+    } else {
+        p = NewSymbol(kPermArena);
+        p->name = InternString(name);
+        p->scope = kLevelGlobal;
+        p->address = -1;
+    }
+    p->sclass = sclass;
+    p->type = t;
+    CallDefineSymbol(p);
+    p->Set(kSymDefined);
+    return p;
+}
+
+CcSymbol* FindTypedef(const CcType* t) {
+    for (const CcSymbolTable* tp = g_tables.identifiers; tp != nullptr; tp = tp->previous)
+        for (CcSymbol* const& bucket : tp->buckets)
+            for (CcSymbol* p = bucket; p != nullptr; p = p->link)
+                if (p->type == t && p->sclass == kClassTypedef) return p;
+    return nullptr;
+}
+
+void AddBankName(int32_t bank, const char* name) {
+    if (bank < 0 || bank >= kRomBankLists || name == nullptr) return;
+    auto& list = Pragmas().romBanks[bank];
+    for (const char* n : list)
+        if (std::strcmp(n, name) == 0) return;
+    // The lists are the pragma module's; the names stay interned for the compilation.
+    try {
+        list.push_back(InternString(name));
+    } catch (const std::bad_alloc&) {
+        // The name is then in no list: FindBankOf does not find it.
+        ErrorById(5001, 901);
+    }
+}
+
+int32_t FindBankOf(const char* name) {
+    if (name == nullptr) return -1;
+    const auto& banks = Pragmas().romBanks;
+    for (int32_t b = 0; b < kRomBankLists; b++)
+        for (const char* n : banks[b])
+            if (std::strcmp(n, name) == 0) return b;
+    return -1;
+}
+
+void CallDefineSymbol(CcSymbol* p) {
+    if (Target() != nullptr && Target()->defineSymbol != nullptr) Target()->defineSymbol(p);
+}
+
+void CallLocal(CcSymbol* p) {
+    if (Target() != nullptr && Target()->local != nullptr) Target()->local(p);
+}
+
+void CallAddress(CcSymbol* q, CcSymbol* base, int32_t offset) {
+    if (Target() != nullptr && Target()->address != nullptr) Target()->address(q, base, offset);
+}
+
+void SetDebugScopeHook(int32_t (*current)()) { g_debugScope = current; }
+
+void InstallRamName(const RamName& n) {
+    if (BasicTypes().bitType == nullptr) return;  // no types: no back end bound
+    CcSymbol* p = InstallSymbol(n.name, &g_tables.globals, kLevelGlobal, kPermArena);
+    p->type = n.isBit ? BasicTypes().bitType : BasicTypes().unsignedCharType;
+    p->asmname = n.asmName;
+    p->bank = n.bank;
+    p->placement = n.placement;
+    // Defined already, so the end of the file writes no storage for them.
+    p->sclass = kClassAuto;
+    p->Set(kSymDefined);
+}
+
+void ReleaseFrontEndTables() {
+    ReleaseTypes();
+    ResetSymbols();
+    ResetExpressionState();
+}
+
+void InstallFrontEndHooks() {
+    CompilerHooks& h = Hooks();
+    // A run that ended early left the tables of its own names behind.
+    h.initTypes = [] {
+        ReleaseFrontEndTables();
+        InitTypes();
+    };
+    h.installRamName = InstallRamName;
+    h.releaseTables = ReleaseFrontEndTables;
+    SetIdentifierLookup(LookupIdentifier);
+    SetTypePrinter(PrintType);
+}
+
+} // namespace kcc

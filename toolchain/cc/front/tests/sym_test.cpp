@@ -1,0 +1,236 @@
+// Symbols and scopes: hiding and lookup, constants, labels, generated names, temporaries, text
+// tables, aliases and the bank lists.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "exprfixture.h"
+#include "kcc/input.h"
+#include "kcc/lex.h"
+#include "kcc/main.h"
+#include "kcc/string.h"
+#include "kcc/sym.h"
+
+namespace {
+
+using namespace kcc;
+
+const CcBasicTypes& B() { return BasicTypes(); }
+
+CcValue Int(int32_t i) {
+    CcValue v;
+    v.i = i;
+    return v;
+}
+
+TEST(SymbolTest, BlocksHideAndUncover) {
+    kcctest::ExprFixture f("", false);
+    const char* x = InternString("x");
+    CcSymbol* global = f.Global("x", B().intType);
+    EnterScope();
+    EnterScope();
+    CcSymbol* local = InstallSymbol(x, &Tables().identifiers, Level(), kFuncArena);
+    EXPECT_EQ(LookupSymbol(x, Tables().identifiers), local);
+    EXPECT_EQ(local->scope, kLevelLocal);
+    EXPECT_EQ(local->address, -1);
+    EXPECT_EQ(Tables().identifiers->newest, local);
+    EXPECT_EQ(local->older, global);  // the newest chain goes on into the enclosing table
+    ExitScope();
+    ExitScope();
+    EXPECT_EQ(Level(), kLevelGlobal);
+    EXPECT_EQ(LookupSymbol(x, Tables().identifiers), global);
+    EXPECT_EQ(LookupSymbol(InternString("nothing"), Tables().identifiers), nullptr);
+}
+
+TEST(SymbolTest, ConstantsByTypeAndValue) {
+    kcctest::ExprFixture f("", false);
+    EXPECT_NE(Constant(B().charType, Int(5)), Constant(B().intType, Int(5)));
+    EXPECT_EQ(Constant(B().intType, Int(5)), Constant(Qualify(kTyConst, B().intType), Int(5)));
+    CcValue d;
+    d.d = 1.5;
+    EXPECT_EQ(Constant(B().doubleType, d), Constant(B().doubleType, d));
+    EXPECT_EQ(SmallIntConstant(200)->type, B().intType);
+    EXPECT_EQ(SmallIntConstant(100)->type, B().charType);
+    CcSymbol* k = Constant(B().intType, Int(-7));
+    EXPECT_EQ(k->scope, kLevelConstants);
+    EXPECT_EQ(k->sclass, kClassStatic);
+    EXPECT_TRUE(k->Has(kSymDefined));
+    EXPECT_EQ(std::string(k->name), "-7");
+    // A new constant of a basic type is announced to the back end.
+    EXPECT_NE(std::find(kcctest::Record().defined.begin(), kcctest::Record().defined.end(), "-7"),
+              kcctest::Record().defined.end());
+}
+
+TEST(SymbolTest, ValueTexts) {
+    kcctest::ExprFixture f("", false);
+    CcValue d;
+    d.d = 2.5;
+    CcValue s;
+    s.p = InternString("hi");
+    struct Row {
+        CcType* type;
+        CcValue value;
+        const char* text;
+    } rows[] = {
+        {B().intType, Int(-5), "-5"},
+        {B().bitType, Int(1), "1"},
+        {B().unsignedType, Int(0x7FFF), "32767"},
+        {B().unsignedType, Int(0x8000), "0x8000"},
+        {B().unsignedLongType, Int(-1), "0xffffffff"},  // the compiler's formatter writes hex digits in lower case
+        {B().floatType, d, "2.5"},
+        {PointerTo(B().charType), Int(0x1234), "0x1234"},
+        {ArrayOf(B().charType, 3, 0), s, "hi"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(std::string(ValueText(r.type, r.value)), r.text) << r.text;
+}
+
+TEST(SymbolTest, LabelsAndGeneratedNames) {
+    kcctest::ExprFixture f("", true);
+    int32_t first = NewLabelNumbers(3);
+    EXPECT_EQ(NewLabelNumbers(1), first + 3);
+    CcSymbol* l = LabelSymbol(7);
+    EXPECT_EQ(LabelSymbol(7), l);
+    EXPECT_EQ(std::string(l->name), "7");
+    EXPECT_EQ(l->scope, kLevelLabels);
+    EXPECT_TRUE(l->Has(kSymGenerated));
+    EXPECT_NE(LabelSymbol(7 + 256), l);  // the same bucket, another label
+
+    CcSymbol* g = GeneratedSymbol(kClassStatic, B().intType, kLevelGlobal);
+    EXPECT_EQ(std::string(g->name), std::to_string(first + 4));
+    EXPECT_EQ(std::string(g->asmname), "_" + std::to_string(first + 4));  // announced at file scope
+    CcSymbol* t1 = Temporary(kClassAuto, B().intType);
+    CcSymbol* t2 = Temporary(kClassRegister, B().charType);
+    EXPECT_EQ(std::string(t1->name), "1");
+    EXPECT_EQ(std::string(t2->name), "2");
+    EXPECT_TRUE(t2->Has(kSymTemporary) && t2->Has(kSymGenerated));
+    EXPECT_EQ(t2->scope, kLevelLocal);
+    CcSymbol* typed = TypedTemporary(kClassRegister, kTcU, 2);
+    EXPECT_EQ(typed->type, B().unsignedShortType);
+    EXPECT_TRUE(typed->Has(kSymDefined));
+    EXPECT_EQ(kcctest::Record().locals, std::vector<std::string>{"local 3"});
+    // A new outermost block starts the numbering again.
+    ExitScope();
+    EnterScope();
+    EXPECT_EQ(std::string(Temporary(kClassAuto, B().intType)->name), "1");
+}
+
+TEST(SymbolTest, StringLocationsAreNamedAfterTheSourceFile) {
+    kcctest::ExprFixture f("\"ab\", \"cd\"", true, "/src/my file-1.c");
+    CcTree* t = f.ParseExpression();
+    ASSERT_EQ(OpGeneric(t->op), kRIGHT);
+    std::string second = t->kids[1]->sym->name;
+    CcSymbol* firstConstant = StringConstant(InternString("ab"), 3);
+    std::string first = firstConstant->loc->name;
+    EXPECT_EQ(first.rfind("myfile1_", 0), 0u) << first;
+    EXPECT_EQ(second.rfind("myfile1_", 0), 0u) << second;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(firstConstant->loc->bank, -1);
+    EXPECT_EQ(TypeText(firstConstant->type), "array 3 of char");
+}
+
+TEST(SymbolTest, TextTablesAndAliases) {
+    kcctest::ExprFixture f("", false);
+    CcSymbol* v = InstallSymbolByText("handler", &Tables().vectors, kLevelGlobal, kPermArena);
+    char copy[] = "handler";
+    EXPECT_EQ(LookupSymbolByText(copy, Tables().vectors), v);
+    EXPECT_EQ(LookupSymbolByText("other", Tables().vectors), nullptr);
+
+    CcSymbol* p = f.Global("p", PointerTo(B().charType));
+    p->asmname = InternString("_p");
+    EXPECT_EQ(LookupSymbolByAsmName(p->asmname, Tables().identifiers), p);
+    EXPECT_EQ(LookupSymbolByAsmName("_p", Tables().identifiers), nullptr);  // by identity only
+
+    CcSymbol* table = f.Global("tab", ArrayOf(B().charType, 4, 0));
+    CcSymbol* a1 = FindOrMakeAlias(p, table, 3, "_p");
+    CcSymbol* a0 = FindOrMakeAlias(p, nullptr, 0, "_p");
+    EXPECT_NE(a1, a0);
+    EXPECT_EQ(FindOrMakeAlias(p, table, 9, nullptr), a1);
+    EXPECT_EQ(LookupAlias("p", Tables().aliases, table), a1);
+    EXPECT_EQ(LookupAlias("p", Tables().aliases, nullptr), a0);
+    EXPECT_EQ(a1->romindex, 3);
+    EXPECT_EQ(a1->type, p->type);
+    SetGlobalAsmName("p", InternString("_q"));
+    EXPECT_EQ(std::string(a0->asmname), "_q");
+    EXPECT_EQ(std::string(a1->asmname), "_q");
+}
+
+TEST(SymbolTest, ForEachSymbolVisitsOneLevelNewestFirst) {
+    kcctest::ExprFixture f("", false);
+    f.Global("g1", B().intType)->src.line = 11;
+    f.Global("g2", B().intType)->src.line = 12;
+    EnterScope();
+    InstallSymbol(InternString("p1"), &Tables().identifiers, kLevelParam, kFuncArena);
+    struct Seen {
+        std::vector<std::string> names;
+        std::vector<uint32_t> lines;
+    } seen;
+    ForEachSymbol(Tables().identifiers, kLevelGlobal, [](CcSymbol* s, void* c) {
+        auto* out = static_cast<Seen*>(c);
+        out->names.push_back(s->name);
+        out->lines.push_back(CurrentPosition().line);
+    }, &seen);
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"g2", "g1"}));
+    EXPECT_EQ(seen.lines, (std::vector<uint32_t>{12, 11}));
+    seen = {};
+    ForEachSymbol(Tables().identifiers, kLevelLocal, [](CcSymbol* s, void* c) {
+        static_cast<Seen*>(c)->names.push_back(s->name);
+    }, &seen);
+    EXPECT_TRUE(seen.names.empty());
+}
+
+TEST(SymbolTest, InternalSymbolsAndTypedefs) {
+    kcctest::ExprFixture f("", false);
+    CcSymbol* e = InternalSymbol(kClassExtern, "helper", FunctionType(B().voidType, nullptr, true));
+    EXPECT_EQ(LookupSymbol(InternString("helper"), Tables().globals), e);
+    EXPECT_TRUE(e->Has(kSymDefined));
+    CcSymbol* s = InternalSymbol(kClassStatic, "cell", B().charType);
+    EXPECT_EQ(LookupSymbol(InternString("cell"), Tables().globals), nullptr);
+    EXPECT_EQ(s->scope, kLevelGlobal);
+    CcType* t = ArrayOf(B().intType, 2, 0);
+    EXPECT_EQ(FindTypedef(t), nullptr);
+    CcSymbol* td = f.Typedef("Two", t);
+    EXPECT_EQ(FindTypedef(t), td);
+}
+
+TEST(SymbolTest, BankListsFindTheFirstBank) {
+    kcctest::ExprFixture f("", false);
+    ResetInput();
+    AddBankName(2, "isr");
+    AddBankName(5, "isr");
+    AddBankName(2, "isr");
+    AddBankName(9, "bad");
+    EXPECT_EQ(FindBankOf("isr"), 2);
+    EXPECT_EQ(FindBankOf("bad"), -1);
+    EXPECT_EQ(FindBankOf("none"), -1);
+    EXPECT_EQ(Pragmas().romBanks[2].size(), 1u);
+}
+
+// The predefined data-memory names go into the global table with their assembly names.
+TEST(SymbolTest, PredefinedRamNames) {
+    kcctest::ExprFixture f("", false);
+    ForEachRamName([](const RamName& n, void*) { InstallRamName(n); }, nullptr);
+    struct Row {
+        const char* name;
+        const char* asmname;
+        int bank;
+        int placement;
+        CcType* type;
+    } rows[] = {
+        {"_0a_3", "[0AH].3", 0, 3, B().bitType},
+        {"_0A_3", "[0AH].3", 0, 3, B().bitType},
+        {"_0125", "[125H]", 1, 6, B().unsignedCharType},
+        {"_1fff", "[1FFFH]", 31, 6, B().unsignedCharType},
+    };
+    for (const Row& r : rows) {
+        CcSymbol* s = LookupSymbol(InternString(r.name), Tables().identifiers);
+        ASSERT_NE(s, nullptr) << r.name;
+        EXPECT_EQ(std::string(s->asmname), r.asmname);
+        EXPECT_EQ(s->bank, r.bank);
+        EXPECT_EQ(s->placement, r.placement);
+        EXPECT_EQ(s->type, r.type);
+        EXPECT_TRUE(s->Has(kSymDefined));
+    }
+}
+
+} // namespace
