@@ -31,7 +31,7 @@ Section* SectionByName(const LinkState& ls, std::string_view name, const Module*
 Section* SectionByNameAndClass(LinkState& ls, uint16_t nameId, uint16_t classId, Module** moduleOut = nullptr);
 // The section of the first public with exactly that name.
 Section* SectionOfPublic(const LinkState& ls, std::string_view name);
-// direction 1: the CODE-class companion, 0: the DATA-class one (see the Part for the helper names).
+// direction 1: the CODE-class companion, 0: the DATA-class one (by the helper names' suffixes).
 Section* LocalCompanion(LinkState& ls, Section* section, int direction);
 
 // The global id of the first section-name entry with exactly that name; 0 when none.

@@ -30,7 +30,7 @@ inline constexpr size_t kFormatBufferMax = 1023;
 // cannot be read (a link without it would encode every generated instruction as 0).
 inline constexpr uint32_t kLastFatal = 1074;
 
-// The string table of the linker (ids as the Part gives them, plus 1073 for message 1074).
+// The string table of the linker (ids as the messages are numbered, plus 1073 for message 1074).
 const plat::StringTable& LinkerStrings();
 
 // Fills the store from the string table in the UI language (English where a text is missing).
@@ -41,7 +41,7 @@ const std::string& PlainText(const LinkState& ls, uint32_t id);
 // text 45 when none matches.
 const std::string& LookupMessage(const LinkState& ls, uint32_t number);
 
-// Reports a message with its arguments (see the Part for each group); returns only for groups 2
+// Reports a message with its arguments (groups: 1 fatal, 2 counted errors, 3 warnings); returns only for groups 2
 // and 3. A fatal message throws LinkExit after the summary and the end message.
 void ReportMessage(LinkState& ls, uint32_t number, std::span<const plat::MsgArg> args);
 inline void ReportMessage(LinkState& ls, uint32_t number, MsgArgs args = {}) {

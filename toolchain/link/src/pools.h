@@ -35,7 +35,7 @@ public:
     uint32_t Find(const uint8_t* data) const;
     // The block's size; 0 when not found.
     uint32_t Size(const uint8_t* data) const;
-    // See the Part: an unchanged block when it is big enough, else exactly `size` zeroed bytes in
+    // An unchanged block when it is big enough, else exactly `size` zeroed bytes in
     // the block's place (a new block at the end of the list when not found). Exhausted: nullptr.
     uint8_t* Grow(uint8_t* data, uint32_t size, uint32_t sizeClass);
     void Free(const uint8_t* data, uint32_t sizeClass);

@@ -108,7 +108,7 @@ public:
     // Patches the length (in the buffer while it is still there, else in the file) and appends
     // the checksum byte.
     void EndRecord();
-    // Writes what is left in the buffer. On failure prints the Part's message and returns false.
+    // Writes what is left in the buffer. On failure prints the write-error message and returns false.
     bool FlushOutput();
 
     uint32_t position() const { return next_; }

@@ -1,5 +1,5 @@
-// Seams for the link steps whose Parts are not built yet: each does nothing, so the link sequence
-// runs in its full order meanwhile. A Part that is built moves its step out of this file.
+// Seams for the link steps not built yet: each does nothing, so the link sequence runs in its
+// full order meanwhile. A step that is built moves out of this file into its module.
 #include "steps.h"
 
 #include "state.h"

@@ -1,23 +1,23 @@
-// The steps of the link sequence that other Parts specify, by the Part that owns each. Those not
-// built yet are seams that do nothing (steps.cpp), so that the sequence already runs in its order.
+// The steps of the link sequence, grouped by the module that owns each. Those not built yet are
+// seams that do nothing (steps.cpp), so that the sequence already runs in its order.
 #pragma once
 
 namespace binder {
 
 struct LinkState;
 
-// Part 8.111 (objread.cpp).
+// Module reading (objread.cpp).
 void Pass1(LinkState& ls, bool libraryMode, bool memberFlag);
 void RemapFileEntries(LinkState& ls);
 
-// Part 8.124.
+// Fix-up targets, reference counts, debug types (targets.cpp).
 void CheckReferenceModule(LinkState& ls);
 void MergeTypes(LinkState& ls);
 void PlacementRepeat(LinkState& ls);
 void ResolveFixupTargets(LinkState& ls);
 void CountReferences(LinkState& ls);
 
-// Part 8.112.
+// Section combination and symbol resolution (combine.cpp).
 void NumberNamesAndClasses(LinkState& ls);
 void CombineSections(LinkState& ls);
 // mode -1 after pass 1 and in the placement repeat; 1 for library members and the
@@ -27,43 +27,43 @@ void ResolveBlockSymbols(LinkState& ls);
 void AttachPublics(LinkState& ls);
 void MergeDataPieces(LinkState& ls);
 
-// Part 8.121.
+// Interrupt call graphs and stack use (not built yet).
 void RenameHelperReferences(LinkState& ls);
 void InterruptContextPass(LinkState& ls);
 void ResolveCallEdges(LinkState& ls);
 
-// Part 8.122.
+// Library search (not built yet).
 void LibraryStep(LinkState& ls);
 
-// Part 8.135.
+// Start-up routines and initialised-data tables (not built yet).
 void PruneStartupRoutines(LinkState& ls);
 void WriteStartupTables(LinkState& ls);
 
-// Part 8.133. mode 0 in the placement repeat.
+// Const data paging (not built yet); mode 0 in the placement repeat.
 void GatherConstData(LinkState& ls, int mode);
 
-// Part 8.131.
+// Call map graphs (not built yet).
 void BuildCallGraphs(LinkState& ls);
 
-// Parts 8.106, 8.107.
+// Section address allocation (allocate.cpp); overlays and const data are not built yet.
 void AllocateSections(LinkState& ls);
 
-// Part 8.103.
+// Task file (taskfile.cpp).
 void CreateTaskFile(LinkState& ls);
 void WriteImageData(LinkState& ls);
 void CloseTaskFile(LinkState& ls);
 
-// Part 8.132.
+// Generated const-data read routine (not built yet).
 void WriteConstReadRoutine(LinkState& ls);
 
-// Part 8.114.
+// Fix-ups and module finishing (fixups.cpp).
 void ApplyFixupsPass2(LinkState& ls);
 void WriteEepromImage(LinkState& ls);
 
-// Part 8.104.
+// Debug file (debugfile.cpp).
 void WriteDebugFile(LinkState& ls);
 
-// Part 8.113. Creating the map file sets kFlagMapCreated.
+// Map file (mapfile.cpp). Creating the map file sets kFlagMapCreated.
 void WriteMapFile(LinkState& ls);
 void PrintUnallocatedSections(LinkState& ls);
 

@@ -1,5 +1,5 @@
-// The task, debug and map files of a link: their fixed fields, the records and rows the Parts
-// give by example, and what a link that stops in pass 2 leaves behind.
+// The task, debug and map files of a link: their fixed fields, the records and rows of known
+// examples, and what a link that stops in pass 2 leaves behind.
 #include <gtest/gtest.h>
 
 #include "debugfile.h"

@@ -23,7 +23,7 @@ void Put(std::string_view s, FILE* stream, std::string* buffer) {
         buffer->append(s);
 }
 
-// A set kept as the Part describes it: a list that ends in an empty node, to which the next entry
+// A set kept as a list that ends in an empty node, to which the next entry
 // is written before a new empty node is appended.
 struct NameNode {
     const char* name;  // own copy; null in the final empty node
