@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/cmdline.h"
 #include "platform/fs.h"
 
 #include <cerrno>
@@ -494,6 +495,16 @@ OpenResult OpenDocument(const std::string& path) {
         // No thread: the viewer still runs; its entry stays until we exit.
     }
     return OpenResult::Started;
+}
+
+std::vector<std::string> CommandTextArgv(const std::string& program, std::string_view text) {
+    std::vector<std::string> argv{program};
+    for (std::string& word : SplitCommandLine(text)) argv.push_back(std::move(word));
+    return argv;
+}
+
+void PassCommandText(SpawnOptions& options, std::string_view text) {
+    options.env.emplace_back(kRawCommandLineEnv, std::string(text));
 }
 
 } // namespace plat

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct SpawnOptions {
     // false: a second pipe, read through the same ReadSome with stream 2.
     bool mergeStderr = true;
 };
+
+// Starting a tool from a command text, as its starter writes it: argv is the program and the
+// text split by the command-line rules, and the text itself travels in the environment so that the
+// tool reads its quotes unchanged (see kRawCommandLineEnv in cmdline.h).
+std::vector<std::string> CommandTextArgv(const std::string& program, std::string_view text);
+void PassCommandText(SpawnOptions& options, std::string_view text);
 
 enum class ReadStatus {
     Data,     // `data` holds 1..maxBytes bytes

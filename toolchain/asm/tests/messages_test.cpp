@@ -4,23 +4,13 @@
 #include <vector>
 
 #include "mnemox/messages.h"
+#include "testing/messages.h"
 
 namespace {
 
 using namespace mnemox;
 
-// The printf conversions of a text, in order.
-std::vector<std::string> Conversions(std::string_view t) {
-    std::vector<std::string> v;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] != '%') continue;
-        size_t j = i + 1;
-        while (j < t.size() && (t[j] == '-' || (t[j] >= '0' && t[j] <= '9'))) ++j;
-        if (j < t.size()) v.emplace_back(t.substr(i, j - i + 1));
-        i = j;
-    }
-    return v;
-}
+using bltest::PrintfConversions;
 
 TEST(AsmMessages, EnglishTextsAreExact) {
     struct Case {
@@ -57,7 +47,7 @@ TEST(AsmMessages, TranslationsKeepTheConversionsAndTheirPrefixes) {
         std::string en = AsmStrings().Load(id, plat::kLangEnglish);
         for (plat::LangId lang : {plat::kLangTraditionalChinese, plat::kLangSimplifiedChinese}) {
             std::string t = AsmStrings().Load(id, lang);
-            EXPECT_EQ(Conversions(t), Conversions(en));
+            EXPECT_EQ(PrintfConversions(t), PrintfConversions(en));
             // The fatal lines keep the "Error(A4xxx)" head that tools look for.
             if (en.rfind("Error(", 0) == 0) {
                 EXPECT_EQ(t.substr(0, 13), en.substr(0, 13));

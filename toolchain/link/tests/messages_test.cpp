@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/messages.h"
 #include "driver.h"
 #include "fixtures.h"
 #include "lookups.h"
@@ -163,31 +164,8 @@ TEST(LinkMessages, StoredTextsFitTheirBuffersInEveryLanguage) {
             }
 }
 
-// The conversions of a text in order ("%d", "%02XH" gives "%02X").
-std::vector<std::string> Conversions(std::string_view s) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') continue;
-        size_t j = i + 1;
-        if (j < s.size() && s[j] == '%') {
-            i = j;
-            continue;
-        }
-        while (j < s.size() && std::string_view("-+ #0123456789.hl").find(s[j]) != std::string_view::npos) ++j;
-        out.emplace_back(s.substr(i, j - i + 1));
-        i = j;
-    }
-    return out;
-}
-
 TEST(LinkMessages, TranslationsKeepTheConversionsInOrder) {
-    const plat::StringTable& t = binder::LinkerStrings();
-    for (uint32_t id = 0; id < 5000; ++id) {
-        if (!t.Contains(id)) continue;
-        auto english = Conversions(t.Find(id, plat::kLangEnglish).text);
-        EXPECT_EQ(Conversions(t.Find(id, plat::kLangTraditionalChinese).text), english) << id;
-        EXPECT_EQ(Conversions(t.Find(id, plat::kLangSimplifiedChinese).text), english) << id;
-    }
+    bltest::ExpectTranslationsKeepConversions(binder::LinkerStrings(), 5000);
 }
 
 TEST(LinkMessages, StoreFollowsTheUiLanguageWithEnglishWhereATextHasNone) {

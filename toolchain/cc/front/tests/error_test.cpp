@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/messages.h"
 #include "kcc/error.h"
 #include "kcc/lex.h"
 #include "kcc/output.h"
@@ -54,31 +55,8 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
     EXPECT_EQ(kcc::MessageTable().size(), 394u);
 }
 
-// The conversions of a text in order, flags, width and length included ("%-12s", "%ld"); "%%" is none.
-std::vector<std::string> Conversions(std::string_view s) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') continue;
-        size_t j = i + 1;
-        if (j < s.size() && s[j] == '%') {
-            i = j;
-            continue;
-        }
-        while (j < s.size() && std::string_view("-+ #0123456789.hl").find(s[j]) != std::string_view::npos) ++j;
-        out.emplace_back(s.substr(i, j - i + 1));
-        i = j;
-    }
-    return out;
-}
-
 TEST(MessageTableTest, TranslationsKeepTheConversionsInOrder) {
-    const plat::StringTable& t = kcc::MessageTable();
-    for (uint32_t id = 0; id < 3000; ++id) {
-        if (!t.Contains(id)) continue;
-        auto english = Conversions(t.Find(id, plat::kLangEnglish).text);
-        EXPECT_EQ(Conversions(t.Find(id, plat::kLangTraditionalChinese).text), english) << id;
-        EXPECT_EQ(Conversions(t.Find(id, plat::kLangSimplifiedChinese).text), english) << id;
-    }
+    bltest::ExpectTranslationsKeepConversions(kcc::MessageTable(), 3000);
 }
 
 TEST(MessageTableTest, LongTextsAreCutToTheirBuffer) {

@@ -132,11 +132,9 @@ Outcome RunTool(const std::string& args, bool receiver = true) {
         return o;
     }
     std::string text = (receiver ? sink.HideArg() + " " : "") + args;
-    std::vector<std::string> argv{bltest::BinDir() + "/blockfile"};
-    for (std::string& w : plat::SplitCommandLine(text))
-        argv.push_back(w);
+    std::vector<std::string> argv = plat::CommandTextArgv(bltest::BinDir() + "/blockfile", text);
     plat::RunOptions ro;
-    ro.spawn.env = {{plat::kRawCommandLineEnv, text}};
+    plat::PassCommandText(ro.spawn, text);
     ro.spawn.mergeStderr = false;
     ro.timeoutMs = 20000;
     plat::RunResult r = plat::Run(argv, ro);

@@ -303,12 +303,9 @@ int Run(Version version, std::string_view commandText) {
         raw += (raw.empty() ? "" : " ") + w;
     plat::RunResult r;
     if (path) {
-        std::vector<std::string> argv{*path};
-        for (std::string& w : plat::SplitCommandLine(raw))
-            argv.push_back(std::move(w));
         plat::RunOptions options;
-        options.spawn.env = {{plat::kRawCommandLineEnv, raw}};
-        r = plat::Run(argv, options);
+        plat::PassCommandText(options.spawn, raw);
+        r = plat::Run(plat::CommandTextArgv(*path, raw), options);
     }
     if (!path || r.outcome != plat::RunOutcome::Exited) {
         channel.SendStart();

@@ -216,10 +216,9 @@ Runner::Next Runner::RunCommand(std::string_view line) {
     // The child reads its command text from the raw copy in the environment, so the quotes of
     // "@"file"" or /errlog="x" reach it as the script wrote them; argv carries the same words.
     std::string text = options_.hasReceiver ? plat::StrPrintf("/HIDE=%08x ", self_) + cmd.args : cmd.args;
-    std::vector<std::string> argv{*program};
-    for (std::string& word : plat::SplitCommandLine(text)) argv.push_back(std::move(word));
+    std::vector<std::string> argv = plat::CommandTextArgv(*program, text);
     plat::SpawnOptions spawn;
-    spawn.env.emplace_back(plat::kRawCommandLineEnv, text);
+    plat::PassCommandText(spawn, text);
 
     programPath_ = *program;
     plat::Process child;

@@ -75,11 +75,9 @@ Outcome RunTool(const std::string& args, bool receiver = true) {
         return o;
     }
     std::string text = (receiver ? sink.HideArg() + " " : "") + args;
-    std::vector<std::string> argv{bltest::BinDir() + "/taskstamp"};
-    for (std::string& w : plat::SplitCommandLine(text))
-        argv.push_back(w);
+    std::vector<std::string> argv = plat::CommandTextArgv(bltest::BinDir() + "/taskstamp", text);
     plat::RunOptions ro;
-    ro.spawn.env = {{plat::kRawCommandLineEnv, text}};
+    plat::PassCommandText(ro.spawn, text);
     ro.timeoutMs = 20000;
     plat::RunResult r = plat::Run(argv, ro);
     EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
@@ -120,11 +118,9 @@ TEST(TaskStampTool, MissingOrShortSourceFailsAndLeavesTheDestination) {
 TEST(TaskStampTool, WithoutReceiverAFailureIsWrittenToStandardError) {
     bltest::TempDir dir;
     std::string text = "\"Q\" \"" + (dir / "none.tsk") + "\" \"" + (dir / "o.tsk") + "\"";
-    std::vector<std::string> argv{bltest::BinDir() + "/taskstamp"};
-    for (std::string& w : plat::SplitCommandLine(text))
-        argv.push_back(w);
+    std::vector<std::string> argv = plat::CommandTextArgv(bltest::BinDir() + "/taskstamp", text);
     plat::RunOptions ro;
-    ro.spawn.env = {{plat::kRawCommandLineEnv, text}};
+    plat::PassCommandText(ro.spawn, text);
     ro.spawn.mergeStderr = false;
     plat::RunResult r = plat::Run(argv, ro);
     EXPECT_EQ(r.exitCode, 1);
