@@ -368,9 +368,14 @@ void Asm::WriteDefinitionRecords() {
     for (Section& s : tables.sections) {
         // A section that never got a bank is in bank 0, unless the source named its C source file.
         if (s.bank == kNoBank && !cFileNamed) s.bank = 0;
-        b.Begin(kRecSegdef);
+        // The linker takes an absolute address in bytes, as it takes the length: a code section's
+        // word address doubles, and one that no longer fits a word takes the long form.
+        uint32_t address = s.classIndex == kClassCode ? s.address * 2u : s.address;
+        bool absolute = AlignOf(s.attr) == kAlignAbsolute;
+        b.Begin(absolute && address > 0xFFFF ? kRecSegdefLong : kRecSegdef);
         b.Byte(s.attr);
-        if (AlignOf(s.attr) == kAlignAbsolute) b.Word(s.address);
+        if (absolute && address > 0xFFFF) b.Long(address);
+        else if (absolute) b.Word(static_cast<uint16_t>(address));
         b.Word(s.length);
         b.Index(s.nameIndex);
         b.Index(s.classIndex);

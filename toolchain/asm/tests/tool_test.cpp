@@ -102,8 +102,8 @@ TEST_F(AsmTool, AssemblesIntoAnObjectWhoseRecordsFollowTheLayout) {
     EXPECT_EQ(recs[7].payload, B("\x03\x05\x00\x00\xFF\x03\x00\x00\x07\x07\x00\x00\x03\x00\x7F\x00"));
     EXPECT_EQ(recs[8].payload, B("\x00\x04" "CODE\x04" "DATA\x04" "CROM\x06" "EEPROM\x05"
                                            "CODE1\x05" "CODE2\x05" "DATA1"));
-    // Absolute: address 10h, 4 words; relocatable code; data.
-    EXPECT_EQ(recs[9].payload, B("\x04\x10\x00\x08\x00\x06\x02"));
+    // Absolute: word address 10h as 20h bytes, 4 words; relocatable code; data.
+    EXPECT_EQ(recs[9].payload, B("\x04\x20\x00\x08\x00\x06\x02"));
     EXPECT_EQ(recs[10].payload, B("\x24\x0A\x00\x07\x02"));
     EXPECT_EQ(recs[11].payload, B("\x24\x02\x00\x08\x03"));
     EXPECT_EQ(recs[12].payload, B("\x01\x00\x01\x02"));  // ROM bank 0: sections 1, 2

@@ -188,6 +188,30 @@ TEST_F(Link, CodeInAnotherRomBankIsCalledThroughItsBankBits) {
     EXPECT_EQ(binder::DecodeInstructionWord(word(0x2001)).operand, "1H");
 }
 
+// An absolute code section's AT address is a word address, in bank 0 and in a higher ROM bank.
+TEST_F(Link, AbsoluteCodeSectionsLandAtTheirWordAddresses) {
+    Assemble("QX48R30", "a",
+             "RESET   .SECTION AT 0 'CODE'\n"
+             "        JMP $\n"
+             "LOWCODE .SECTION AT 10H 'CODE'\n"
+             "        NOP\n"
+             "        RET\n"
+             "HICODE  .SECTION AT 2004H 'CODE'\n"
+             "        RET\n");
+    plat::RunResult r = Binder("/MCU=QX48R30 /NOLOGO", {"a.obj"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string t = dir_.Read("prog.tsk");
+    ASSERT_EQ(U32(t, 12), 0x8000u);
+    auto word = [&](uint32_t a) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(t[32 + 2 * a]) | static_cast<uint8_t>(t[33 + 2 * a]) << 8);
+    };
+    EXPECT_EQ(binder::DecodeInstructionWord(word(0x10)).mnemonic, "NOP");
+    EXPECT_EQ(binder::DecodeInstructionWord(word(0x11)).mnemonic, "RET");
+    EXPECT_EQ(binder::DecodeInstructionWord(word(0x2004)).mnemonic, "RET");
+    EXPECT_EQ(word(0x8), 0xFFFF);
+    EXPECT_EQ(word(0x1002), 0xFFFF);
+}
+
 TEST_F(Link, MapFileListsSectionsPublicsUsageAndStackUse) {
     Assemble("QX48C10", "a",
              "        EXTERN helper : NEAR\n"

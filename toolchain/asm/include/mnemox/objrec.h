@@ -28,6 +28,7 @@ inline constexpr uint8_t kRecPubdef = 0x90;
 inline constexpr uint8_t kRecLinnum = 0x94;
 inline constexpr uint8_t kRecLnames = 0x96;
 inline constexpr uint8_t kRecSegdef = 0x98;
+inline constexpr uint8_t kRecSegdefLong = 0x99;  // an absolute address above 0xFFFF bytes
 inline constexpr uint8_t kRecBank = 0x9A;
 inline constexpr uint8_t kRecFixupp = 0x9C;
 inline constexpr uint8_t kRecCallList = 0x9E;
