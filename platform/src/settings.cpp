@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ini.h"
+#include "platform/numparse.h"
 #include "platform/text.h"
 #include "platform/userdir.h"
 
@@ -66,13 +67,6 @@ std::string Unquote(std::string_view s) {
     return out;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = AsciiLower(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 std::optional<std::string> Raw(const std::string& file, std::string_view key, std::string_view name) {
     auto k = KeyPath(key);
     if (!k || !ValidName(name)) return std::nullopt;
@@ -124,7 +118,7 @@ std::optional<uint32_t> Settings::ReadDword(std::string_view key, std::string_vi
     if (digits.empty() || digits.size() > 8) return std::nullopt;
     uint32_t v = 0;
     for (char c : digits) {
-        int d = HexDigit(c);
+        int d = plat::HexDigitValue(c);
         if (d < 0) return std::nullopt;
         v = v << 4 | static_cast<uint32_t>(d);
     }
@@ -142,7 +136,7 @@ std::optional<std::vector<uint8_t>> Settings::ReadBinary(std::string_view key,
             if (high >= 0) return std::nullopt;  // a separator inside a byte
             continue;
         }
-        int d = HexDigit(c);
+        int d = plat::HexDigitValue(c);
         if (d < 0) return std::nullopt;
         if (high < 0) {
             high = d;

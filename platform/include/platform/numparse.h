@@ -9,6 +9,14 @@
 
 namespace plat {
 
+// The value of one hexadecimal digit (either case), or -1.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 struct U32Result {
     uint32_t value = 0;
     size_t end = 0;         // just past the last character used

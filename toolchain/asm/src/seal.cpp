@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/numparse.h"
+
 namespace mnemox {
 
 namespace {
@@ -31,13 +33,6 @@ private:
     std::array<uint32_t, 5> out_{};
     uint32_t last_ = 0xFFFFFFFFu;
 };
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -165,7 +160,7 @@ std::optional<SealKey> ParseSealKey(std::string_view hex) {
     if (hex.size() != 40) return std::nullopt;
     SealKey k{};
     for (size_t i = 0; i < 40; ++i) {
-        int d = HexDigit(hex[i]);
+        int d = plat::HexDigitValue(hex[i]);
         if (d < 0) return std::nullopt;
         k[i / 8] = (k[i / 8] << 4) | static_cast<uint32_t>(d);
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
 #include "platform/cmdline.h"
@@ -325,8 +326,7 @@ void PrintSummary(LinkState& ls) {
     std::string text = Text(ls, 2, {total, static_cast<int32_t>(ls.warningCount)});
     AppendToMap(ls, text);
     PrintText(ls, text);
-    for (const std::string& f : ls.extractedFiles) ::unlink(f.c_str());
-    ls.extractedFiles.clear();
+    RemoveTemporaryFiles(ls);
 }
 
 std::string EntryPointLine(LinkState& ls) {

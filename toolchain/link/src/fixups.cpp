@@ -6,6 +6,7 @@
 #include <map>
 
 #include "combine.h"
+#include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
 #include "objread.h"
@@ -110,12 +111,13 @@ void ApplyFixup(LinkState& ls, const Module& module, DataPiece& piece, Fixup& f)
         if (method.id != f.method) continue;
         for (const FixupBitField& field : method.fields) {
             uint32_t pos = field.wordIndex * bpw + f.position;
-            if (pos < piece.offset) Fatal(ls, 1043, {module.input.name});
+            if (pos < piece.offset) Fatal(ls, 1043, {LibraryNameForMessages(ls, module.input.name)});
             uint32_t v = FixupValue(ls, f, method);
             uint16_t bits = FieldBits(field, v);
             pos -= piece.offset;
             // A fix-up that names a word outside its data record is as bad as one before it.
-            if (pos + 1 >= piece.bytes.size() + (bpw == 1 ? 1 : 0)) Fatal(ls, 1043, {module.input.name});
+            if (pos + 1 >= piece.bytes.size() + (bpw == 1 ? 1 : 0))
+                Fatal(ls, 1043, {LibraryNameForMessages(ls, module.input.name)});
             piece.bytes[pos] = static_cast<uint8_t>(piece.bytes[pos] | (bits & 0xFF));
             if (pos + 1 < piece.bytes.size()) piece.bytes[pos + 1] = static_cast<uint8_t>(piece.bytes[pos + 1] | (bits >> 8));
             any = true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "libsearch.h"
 #include "messages.h"
 #include "platform/text.h"
 
@@ -221,7 +222,8 @@ void BankFromAddress(LinkState& ls, Section* section, bool relative) {
     if (code && bank >= RomBankCount(ls)) {
         Module* m = section->module;
         Fatal(ls, 1038, {"ROM", std::to_string(bank), 0x2000, LocalSectionName(*section),
-                         static_cast<uint32_t>(section->length / ls.BytesPerWordOr1()), m ? m->input.name : ""});
+                         static_cast<uint32_t>(section->length / ls.BytesPerWordOr1()),
+                         m ? LibraryNameForMessages(ls, m->input.name) : ""});
     }
     if (ls.classData != 0 && ClassOf(*section) == ls.classData && bank >= RamBankCount(ls))
         Fatal(ls, 1064, {section->start, section->length});

@@ -9,6 +9,7 @@
 #include "callview.h"
 #include "combine.h"
 #include "driver.h"
+#include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
 #include "platform/fs.h"
@@ -25,9 +26,10 @@ std::string Text(LinkState& ls, uint32_t id, std::initializer_list<plat::MsgArg>
 
 bool Banked(const LinkState& ls) { return ls.romGroups.size() > 1 || !ls.machine.extraRam.empty(); }
 
-std::string FileText(const Module* m) {
+// A library member's sections name its library.
+std::string FileText(const LinkState& ls, const Module* m) {
     if (!m || m->input.name.empty()) return "NULL";
-    return m->input.name;
+    return LibraryNameForMessages(ls, m->input.name);
 }
 
 // One section row of the section lists.
@@ -45,7 +47,7 @@ std::string OwnRow(LinkState& ls, const Section& s, const char* cls) {
     uint32_t unit = ls.isClass(s, ls.classData) ? 1 : ls.BytesPerWordOr1();
     uint32_t bank = s.bank == kBankUnassigned ? 0 : s.bank;
     return Row(ls, bank, s.start / unit, s.length / unit, cls, AvgInsText(ls, s, s.length), LocalSectionName(s),
-               FileText(s.module));
+               FileText(ls, s.module));
 }
 
 void SectionList(LinkState& ls, std::string& out) {
@@ -60,7 +62,7 @@ void SectionList(LinkState& ls, std::string& out) {
                 int comb = p.section->combination();
                 if (comb == 6 || comb == 7) continue;
                 out += Row(ls, g.bank, p.start / unit, p.length / unit, rom ? "CODE  " : "DATA  ",
-                           AvgInsText(ls, *p.section, p.length), LocalSectionName(*p.section), FileText(p.module));
+                           AvgInsText(ls, *p.section, p.length), LocalSectionName(*p.section), FileText(ls, p.module));
             }
         }
     }
@@ -116,7 +118,7 @@ void SectionList(LinkState& ls, std::string& out) {
                 uint32_t unit = data ? 1 : ls.BytesPerWordOr1();
                 uint32_t bank = s->bank == kBankUnassigned ? 0 : s->bank;
                 out += Row(ls, bank, s->start / unit, s->length / unit, data ? "DATA  " : "CODE  ", "      ",
-                           LocalSectionName(*s), FileText(s->module));
+                           LocalSectionName(*s), FileText(ls, s->module));
             }
     }
     out += "\n";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "libsearch.h"
 #include "state.h"
 #include "steps.h"
 
@@ -355,7 +356,8 @@ void ReportError(LinkState& ls, uint32_t number, std::span<const plat::MsgArg> a
                 if (e->target || e->resolvedSection || e->type == 30) continue;
                 ++ls.errorCount;
                 std::string text = Format(LookupMessage(ls, 2001),
-                                          std::vector<plat::MsgArg>{plat::MsgArg(2001), e->name, m->input.name});
+                                          std::vector<plat::MsgArg>{plat::MsgArg(2001), e->name,
+                                                                    LibraryNameForMessages(ls, m->input.name)});
                 PrintText(ls, text);
                 ls.symbolErrorList.push_back(std::move(text));
             }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "driver.h"
+#include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
 #include "platform/fs.h"
@@ -623,15 +624,17 @@ Module* ReadModuleFile(LinkState& ls, const FileEntry& entry, bool libraryMode, 
     ls.modules.push_back(std::move(owned));
     ls.currentModule = m;
 
+    // A library member's messages name its library, not the temporary file.
+    const std::string& shown = LibraryNameForMessages(ls, entry.name);
     auto path = FindInput(entry.name);
     int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0) Fatal(ls, 1002, {entry.name});
+    if (fd < 0) Fatal(ls, 1002, {shown});
     FdGuard guard(fd);
-    ls.reader.Attach(fd, entry.name);
+    ls.reader.Attach(fd, shown);
     ModuleReader(ls, *m, libraryMode, memberFlag).Run();
     ls.reader.Detach();
     // Anything after MODEND is not read.
-    if (::close(guard.release()) != 0) Fatal(ls, 1010, {entry.name});
+    if (::close(guard.release()) != 0) Fatal(ls, 1010, {shown});
     return m;
 }
 
@@ -681,7 +684,7 @@ uint32_t GetGlobalLineIndex(LinkState& ls, const Module& module, uint32_t n, con
             if (++k == n) return p.id;
     if (block && block->localId == 1 && block->parentId == 1 && n == 1) return 1;
     PrintText(ls, plat::StrPrintf("GetGlobalLineIndex=%d, %x, modname=%s\n", static_cast<int>(n), n,
-                                  module.input.name.c_str()));
+                                  LibraryNameForMessages(ls, module.input.name).c_str()));
     Fatal(ls, 1033, {"GetGlobalLineIndex()-2"});
 }
 

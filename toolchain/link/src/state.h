@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,7 @@ enum : uint32_t {
 // ---- command line ----
 
 struct FileEntry {
-    uint32_t reserved = 0;
+    uint32_t temporary = 0;           // 1: a library member's temporary file, removed after the search
     uint32_t startAddr = 0;           // words
     uint32_t endAddr = 0xFFFFFFFFu;  // words; all bits set: no limit
     std::string name;                 // with its extension; a library's full path as found
@@ -146,6 +147,7 @@ struct External : Node {
     Module* targetModule = nullptr;  // the module that defines the public
     Section* resolvedSection = nullptr;
     bool resolved = false;
+    bool inLibrary = false;  // some library's dictionary lists it
     bool typeGlobal = false;  // the type already is a global type index
 };
 
@@ -336,6 +338,42 @@ struct MachineDescription {
     std::string fileName;  // the module it came from
 };
 
+// ---- library search ----
+
+// One module of a library: its entry in the module-name record and its dictionary names.
+struct LibraryMember {
+    std::string name;       // the object file's name as added to the library
+    uint32_t position = 0;  // file offset of its THEADR record
+    uint32_t minRom = 0, maxRom = 0;
+    uint16_t minRam = 0, maxRam = 0;
+    std::vector<std::string> publics;
+    bool listed = false;  // in the extraction list
+};
+
+// The directory of one library read by the search, in reading order.
+struct LibraryDirectory {
+    size_t library = 0;  // its entry in LinkState::libraries
+    std::string name;    // the header's library name
+    uint16_t moduleCount = 0;
+    uint32_t namePosition = 0;
+    uint32_t dictionaryPosition = 0;
+    std::string creator;
+    std::vector<LibraryMember> modules;
+};
+
+struct Extraction {
+    size_t directory = 0;  // in LinkState::libraryDirectories
+    size_t module = 0;     // in that directory's modules
+    bool done = false;
+};
+
+// A library member written to a temporary object file; kept after the file is gone, so that
+// messages about the module can name its library.
+struct MemberFile {
+    FileEntry entry;
+    size_t library = 0;  // its entry in LinkState::libraries
+};
+
 // ---- what the allocation builds (its steps fill these) ----
 
 struct PlacedPiece {
@@ -452,7 +490,14 @@ struct LinkState {
     std::unique_ptr<plat::AtomicFile> taskFile;
     uint32_t imageSize = 0;
     uint16_t classCode = 0, classData = 0, classCrom = 0, classEeprom = 0;
-    std::vector<std::string> extractedFiles;  // library members written out, deleted at the end
+    std::vector<std::string> extractedFiles;  // library members written out and not yet deleted
+
+    // Library search.
+    std::vector<LibraryDirectory> libraryDirectories;
+    std::vector<Extraction> extractions;
+    std::vector<MemberFile> memberFiles;
+    // The first (directory, module) whose dictionary lists a name, over the directories read so far.
+    std::unordered_map<std::string, std::pair<size_t, size_t>> libraryNames;
 
     Pools pools;
     RecordReader reader;

@@ -10,8 +10,6 @@ void RenameHelperReferences(LinkState&) {}
 void InterruptContextPass(LinkState&) {}
 void ResolveCallEdges(LinkState&) {}
 
-void LibraryStep(LinkState&) {}
-
 void PruneStartupRoutines(LinkState&) {}
 void WriteStartupTables(LinkState&) {}
 

@@ -32,7 +32,8 @@ void RenameHelperReferences(LinkState& ls);
 void InterruptContextPass(LinkState& ls);
 void ResolveCallEdges(LinkState& ls);
 
-// Library search (not built yet).
+// Library search (libsearch.cpp): the members that resolve the open externals are read by pass 1
+// and the combination and resolution run again; the member files are deleted when it ends.
 void LibraryStep(LinkState& ls);
 
 // Start-up routines and initialised-data tables (not built yet).

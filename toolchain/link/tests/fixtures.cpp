@@ -10,43 +10,76 @@
 
 namespace linktest {
 
-Rec& Rec::B(uint8_t v) {
-    payload_ += static_cast<char>(v);
-    return *this;
-}
-Rec& Rec::W(uint16_t v) { return B(static_cast<uint8_t>(v & 0xFF)).B(static_cast<uint8_t>(v >> 8)); }
-Rec& Rec::D(uint32_t v) { return W(static_cast<uint16_t>(v & 0xFFFF)).W(static_cast<uint16_t>(v >> 16)); }
-Rec& Rec::Idx(uint16_t v) {
-    if (v > 0x7F) return B(static_cast<uint8_t>((v >> 8) | 0x80)).B(static_cast<uint8_t>(v & 0xFF));
-    return B(static_cast<uint8_t>(v));
-}
-Rec& Rec::Name(std::string_view s) {
-    B(static_cast<uint8_t>(s.size()));
-    payload_ += s;
-    return *this;
-}
-Rec& Rec::Raw(std::string_view bytes) {
-    payload_ += bytes;
-    return *this;
+std::string Object(const std::vector<Rec>& records) { return bltest::Records(records); }
+
+std::string LinkBatch(const std::vector<std::string>& objects, const std::string& task, const std::string& map,
+                      const std::string& debug, const std::vector<std::string>& libraries) {
+    auto list = [](const std::vector<std::string>& names, const char* last) {
+        std::string out;
+        for (size_t i = 0; i < names.size(); ++i) out += "\"" + names[i] + "\"" + (i + 1 < names.size() ? "+\r\n" : last);
+        return out;
+    };
+    return list(objects, ",\r\n") + "\"" + task + "\",\r\n\"" + map + "\",\r\n\"" + debug + "\",\r\n" +
+           list(libraries, "\r\n") + ";\r\n";
 }
 
-std::string Rec::Bytes(int checksumDelta) const {
-    std::string out;
-    out += static_cast<char>(type_);
-    uint16_t length = static_cast<uint16_t>(payload_.size() + 1);
-    out += static_cast<char>(length & 0xFF);
-    out += static_cast<char>(length >> 8);
-    out += payload_;
-    uint8_t sum = 0;
-    for (char c : out) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
-    out += static_cast<char>(static_cast<uint8_t>(256 - sum + checksumDelta));
-    return out;
+namespace {
+
+// The public names of an object file's PUBDEF records (a byte with bit 7 where a length stands
+// extends the previous entry's type).
+std::vector<std::string> PublicNames(const std::string& object) {
+    std::vector<std::string> names;
+    auto at = [&](size_t i) { return static_cast<uint8_t>(object[i]); };
+    for (size_t i = 0; i + 3 <= object.size();) {
+        size_t end = i + 3 + (at(i + 1) | at(i + 2) << 8);
+        if (at(i) == 0x90) {
+            size_t p = i + 3;
+            p += (at(p) & 0x80) ? 2 : 1;
+            bool first = true;
+            while (p + 1 < end) {
+                uint8_t n = at(p);
+                if (!first && (n & 0x80)) {
+                    ++p;
+                    continue;
+                }
+                first = false;
+                names.push_back(object.substr(p + 1, n));
+                p += 1 + n + 3;
+            }
+        }
+        i = end;
+    }
+    return names;
 }
 
-std::string Object(const std::vector<Rec>& records) {
-    std::string out;
-    for (const Rec& r : records) out += r.Bytes();
-    return out;
+} // namespace
+
+std::string Library(const std::vector<LibModule>& modules, uint8_t nameType) {
+    const std::string libName = "test.lib";
+    const std::string creator = "Varnel Cross Library Utility V5.0";
+    const uint32_t headerSize = static_cast<uint32_t>(16 + libName.size() + creator.size());
+    std::string body;
+    Rec names(nameType), dictionary(0xAA);
+    for (const LibModule& m : modules) {
+        uint32_t position = headerSize + static_cast<uint32_t>(body.size());
+        names.Name(m.name);
+        // Position, then the two ROM sizes (not used by the linker), then the two RAM sizes.
+        for (uint32_t v : {position, 0u, 0u}) nameType == 0xA6 ? names.W(static_cast<uint16_t>(v)) : names.D(v);
+        names.W(0).W(0);
+        for (const std::string& p : PublicNames(m.object)) dictionary.Name(p);
+        dictionary.B(0);
+        body += m.object;
+    }
+    if (modules.empty()) {
+        names.B(0);
+        dictionary.B(0);
+    }
+    std::string nameRecord = names.Bytes();
+    uint32_t namePosition = headerSize + static_cast<uint32_t>(body.size());
+    Rec header(0xA4);
+    header.Name(libName).W(static_cast<uint16_t>(modules.size())).D(namePosition);
+    header.D(namePosition + static_cast<uint32_t>(nameRecord.size())).Name(creator);
+    return header.Bytes() + body + nameRecord + dictionary.Bytes();
 }
 
 std::string TestChipFmt() {

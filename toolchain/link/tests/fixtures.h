@@ -9,30 +9,27 @@
 #include <vector>
 
 #include "state.h"
+#include "testing/records.h"
 
 namespace linktest {
 
-// One record: type, length, payload, checksum.
-class Rec {
-public:
-    explicit Rec(uint8_t type) : type_(type) {}
-    Rec& B(uint8_t v);
-    Rec& W(uint16_t v);
-    Rec& D(uint32_t v);
-    Rec& Idx(uint16_t v);           // one byte below 0x80, else two (high with bit 7)
-    Rec& Name(std::string_view s);  // length byte and characters
-    Rec& Raw(std::string_view bytes);
-    // The record's bytes; `checksumDelta` is added to the checksum byte (a corrupt record).
-    std::string Bytes(int checksumDelta = 0) const;
-    uint8_t type() const { return type_; }
+using Rec = bltest::Rec;
 
-private:
-    uint8_t type_;
-    std::string payload_;
-};
+// A link batch file as the development environment writes it: the object files joined by '+',
+// the task, map and debug file names, the libraries, and the closing ';' (CR LF lines).
+std::string LinkBatch(const std::vector<std::string>& objects, const std::string& task, const std::string& map,
+                      const std::string& debug, const std::vector<std::string>& libraries = {});
 
 // The records of an object file in order.
 std::string Object(const std::vector<Rec>& records);
+
+// A library as the library manager lays it out: LIBHED, the modules' records verbatim, LIBNAM
+// (0xA7; 0xA6 with 16-bit fields) and LIBDIC with the names of each module's PUBDEF records.
+struct LibModule {
+    std::string name;    // as added: the object file's name
+    std::string object;  // its records
+};
+std::string Library(const std::vector<LibModule>& modules, uint8_t nameType = 0xA7);
 
 // A chip "TESTCHIP": word-unit ROM of 0x2000 words (mask 3FFFh), RAM 40h-FFh, and the
 // instruction lines the linker reads.

@@ -10,15 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "decoder.h"
+#include "fixtures.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "testing/tempdir.h"
+#include "testing/toolrun.h"
 
 namespace {
 
-const std::string kChips = std::string(BL_SOURCE_DIR) + "/chips";
 
 uint32_t U32(const std::string& b, size_t at) {
     return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
@@ -47,38 +48,23 @@ std::vector<Record> Records(const std::string& bytes, size_t from) {
 class Link : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!plat::FileExists(bltest::BinDir() + "/mnemox") || !plat::FileExists(kChips + "/QX48C10.fmt"))
-            GTEST_SKIP() << "needs mnemox and the bundled chips";
+        if (!bltest::CanAssemble()) GTEST_SKIP() << "needs mnemox and the bundled chips";
     }
 
-    plat::RunOptions Options(const std::string& raw = {}) const {
-        plat::RunOptions o;
-        o.spawn.workDir = dir_.path();
-        o.spawn.mergeStderr = false;
-        o.spawn.env = {{"QXCFG", kChips}, {"LC_ALL", "C"}, {"LANG", "C"}};
-        if (!raw.empty()) o.spawn.env.emplace_back(plat::kRawCommandLineEnv, raw);
-        o.timeoutMs = 30000;
-        return o;
-    }
+    plat::RunOptions Options(const std::string& raw = {}) const { return bltest::ToolOptions(dir_.path(), raw); }
 
     void Assemble(const std::string& chip, const std::string& name, const std::string& source) {
         dir_.Write(name + ".asm", source);
-        plat::RunResult r = plat::Run({bltest::BinDir() + "/mnemox", "/nologo", "/z", "/chip=" + chip, name + ".asm"},
-                                      Options());
+        plat::RunResult r = bltest::Assemble(dir_.path(), chip, name);
         ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
     }
 
     // Links the objects through a batch file as the development environment writes it.
     plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects,
                            const std::string& task = "prog.tsk", const std::string& map = "", const std::string& dbg = "") {
-        std::string bat;
-        for (size_t i = 0; i < objects.size(); ++i) bat += "\"" + objects[i] + "\"" + (i + 1 < objects.size() ? "+\r\n" : ",\r\n");
-        bat += "\"" + task + "\",\r\n\"" + map + "\",\r\n\"" + dbg + "\",\r\n;\r\n";
-        dir_.Write("link.bat", bat);
+        dir_.Write("link.bat", linktest::LinkBatch(objects, task, map, dbg));
         std::string text = options + " @\"link.bat\"";
-        std::vector<std::string> argv{bltest::BinDir() + "/binder"};
-        for (std::string& w : plat::SplitCommandLine(text)) argv.push_back(std::move(w));
-        plat::RunResult r = plat::Run(argv, Options(text));
+        plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), Options(text));
         EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
         return r;
     }

@@ -1,0 +1,24 @@
+// Running the built tools from tests: the options of a run in a test folder and the assembler
+// step that tool tests of later stages start from.
+#pragma once
+
+#include <string>
+
+#include "platform/process.h"
+
+namespace bltest {
+
+// The bundled chip data of the source tree (format and configuration files).
+std::string ChipsDir();
+
+// True when mnemox is built and the bundled chips are there, so that a test can assemble.
+bool CanAssemble();
+
+// A run in `workDir` with the bundled chips, the C locale, output and errors apart, and a
+// 30-second limit; `raw` is handed over as the tool's command text when it is not empty.
+plat::RunOptions ToolOptions(const std::string& workDir, const std::string& raw = {});
+
+// Assembles `name`.asm in `workDir` for `chip` with debug records; the run's result.
+plat::RunResult Assemble(const std::string& workDir, const std::string& chip, const std::string& name);
+
+} // namespace bltest

@@ -1,0 +1,27 @@
+#include "testing/toolrun.h"
+
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "testing/tempdir.h"
+
+namespace bltest {
+
+std::string ChipsDir() { return std::string(BL_SOURCE_DIR) + "/chips"; }
+
+bool CanAssemble() { return plat::FileExists(BinDir() + "/mnemox") && plat::FileExists(ChipsDir() + "/QX48C10.fmt"); }
+
+plat::RunOptions ToolOptions(const std::string& workDir, const std::string& raw) {
+    plat::RunOptions o;
+    o.spawn.workDir = workDir;
+    o.spawn.mergeStderr = false;
+    o.spawn.env = {{"QXCFG", ChipsDir()}, {"LC_ALL", "C"}, {"LANG", "C"}};
+    if (!raw.empty()) o.spawn.env.emplace_back(plat::kRawCommandLineEnv, raw);
+    o.timeoutMs = 30000;
+    return o;
+}
+
+plat::RunResult Assemble(const std::string& workDir, const std::string& chip, const std::string& name) {
+    return plat::Run({BinDir() + "/mnemox", "/nologo", "/z", "/chip=" + chip, name + ".asm"}, ToolOptions(workDir));
+}
+
+} // namespace bltest

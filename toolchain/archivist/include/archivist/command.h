@@ -1,0 +1,37 @@
+// Command mode: the commands of a non-empty command line run in order, without a display, and
+// their messages and listings go to the report file of the -o command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace archivist {
+
+// True when the command text holds anything but blanks and tabs: the program then runs its
+// commands instead of showing its dialog.
+bool IsCommandMode(std::string_view text);
+
+// Parses and runs the line; returns the process exit status (see ProcessExitCode).
+int RunCommandLine(std::string_view text);
+
+// The report file: created when missing, else appended to; with `replace` the old file is removed
+// before the first line is written. Every line is followed by a line feed.
+class ReportWriter {
+public:
+    ReportWriter(std::string path, bool replace) : path_(std::move(path)), replace_(replace) {}
+    ~ReportWriter();
+    ReportWriter(const ReportWriter&) = delete;
+    ReportWriter& operator=(const ReportWriter&) = delete;
+
+    void WriteLine(std::string_view line);
+    bool failed() const { return failed_; }
+
+private:
+    std::string path_;
+    bool replace_;
+    int fd_ = -1;
+    bool started_ = false;
+    bool failed_ = false;
+};
+
+} // namespace archivist

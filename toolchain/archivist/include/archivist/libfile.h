@@ -1,0 +1,118 @@
+// The library file: a header record, the object modules one after another (each a run of object
+// records from THEADR to MODEND), the module-name record and the dictionary of public names.
+//
+// Everything here works on whole files in memory: a library is read from its bytes, and every
+// edit produces the bytes of the new file, which the caller puts in place in one step. Records
+// use the suite's record frame (type, 16-bit length counting payload and checksum, payload,
+// checksum byte); every record read is checked for its length and its sum.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace libfile {
+
+// Library records.
+inline constexpr uint8_t kRecLibHeaderProtected = 0xA3;
+inline constexpr uint8_t kRecLibHeader = 0xA4;    // LIBHED, a normal library
+inline constexpr uint8_t kRecLibNames16 = 0xA6;   // LIBNAM with 16-bit fields: read, never written
+inline constexpr uint8_t kRecLibNames = 0xA7;     // LIBNAM with 32-bit positions and ROM sizes
+inline constexpr uint8_t kRecLibDictionary = 0xAA;
+
+// Object records the library cares about.
+inline constexpr uint8_t kRecSourceFiles = 0x70;
+inline constexpr uint8_t kRecLongLines = 0x72;
+inline constexpr uint8_t kRecDebugSymbols = 0x76;
+inline constexpr uint8_t kRecAbsSymbols = 0x78;
+inline constexpr uint8_t kRecCType = 0x7A;
+inline constexpr uint8_t kRecTheadr = 0x80;
+inline constexpr uint8_t kRecMachine = 0x82;
+inline constexpr uint8_t kRecComent = 0x88;
+inline constexpr uint8_t kRecModend = 0x8A;
+inline constexpr uint8_t kRecPubdef = 0x90;
+inline constexpr uint8_t kRecLinnum = 0x94;
+inline constexpr uint8_t kRecLnames = 0x96;
+inline constexpr uint8_t kRecSegdef = 0x98;
+inline constexpr uint8_t kRecSegdefLong = 0x99;  // SEGDEF whose absolute address is a long
+inline constexpr uint8_t kRecBlock = 0xC2;
+
+// The creator text of every header we write.
+inline constexpr std::string_view kCreatorText = "Varnel Cross Library Utility V5.0";
+
+struct ModuleEntry {
+    std::string name;       // the object file's name as added (1 to 255 bytes)
+    uint32_t position = 0;  // file offset of the module's THEADR record
+    uint32_t minRom = 0;
+    uint32_t maxRom = 0;
+    uint16_t minRam = 0;
+    uint16_t maxRam = 0;
+    std::vector<std::string> publics;  // from the dictionary, in order
+};
+
+struct Library {
+    uint8_t headerType = kRecLibHeader;
+    std::string name;  // the library name stored in the header
+    uint16_t moduleCount = 0;
+    uint32_t namesPosition = 0;
+    uint32_t dictionaryPosition = 0;
+    uint8_t namesType = kRecLibNames;
+    uint32_t headerSize = 0;  // stored size of the header record: the modules follow it
+    std::vector<ModuleEntry> modules;
+
+    bool isProtected() const { return headerType == kRecLibHeaderProtected; }
+    // The module's position in `modules`, or -1.
+    int IndexOf(std::string_view moduleName) const;
+};
+
+enum class Status {
+    Ok,
+    BadLibrary,   // not a library, or its header, module-name or dictionary record does not read
+    BadPosition,  // the module-name position lies beyond the end of the file
+    BadObject,    // a record of a kind a module may not hold, or a record that does not read
+    ObjectEnds,   // the records end (or a record is cut off) before MODEND
+    BadChecksum,  // a record whose bytes do not sum to 0
+    BadName,      // a module name that cannot be stored (empty or above 255 bytes)
+    TooLarge,     // a record of the new file would exceed the 16-bit length field
+};
+
+// Reads the header, module-name record and dictionary. On BadPosition *badOffset (when given)
+// receives the module-name position.
+Status ReadLibrary(std::string_view bytes, Library* out, uint32_t* badOffset = nullptr);
+
+// The bytes of an empty library named `name` (a name above 255 bytes keeps its first 255).
+std::string NewLibrary(std::string_view name, bool protect);
+
+// An object module as it goes into a library.
+struct ObjectModule {
+    std::string records;  // every record kept, each framed anew
+    uint32_t minRom = 0;
+    uint32_t maxRom = 0;
+    uint16_t minRam = 0;
+    uint16_t maxRam = 0;
+    std::vector<std::string> publics;  // the PUBDEF names in order, empty names left out
+};
+
+// First look at an object file: its records up to MODEND must frame correctly (a length with bit
+// 15 set is BadObject), and its public names are collected.
+Status PreScanObject(std::string_view bytes, std::vector<std::string>* publics);
+
+// Takes the object's records up to MODEND apart: only the kinds that an assembler or compiler
+// writes are accepted; with removeDebug the debug records are left out. The size fields come
+// from the LNAMES, machine description, COMENT and SEGDEF records.
+Status ReadObjectModule(std::string_view bytes, bool removeDebug, ObjectModule* out);
+
+// The new file with `module` added as the last module, under `moduleName`.
+Status AddModule(std::string_view bytes, const Library& lib, std::string_view moduleName, const ObjectModule& module,
+                 bool protect, std::string* out);
+// The new file without module `index`; the later modules move up.
+Status RemoveModule(std::string_view bytes, const Library& lib, size_t index, bool protect, std::string* out);
+// The records of module `index`, THEADR to MODEND, each framed anew: the object file's bytes.
+Status ExtractModule(std::string_view bytes, const Library& lib, size_t index, std::string* out);
+
+// One index of an object record: one byte below 0x80, else the low 7 bits of the first byte
+// times 256 plus the second byte. False when the payload ends first.
+bool ReadIndex(std::string_view payload, size_t* pos, uint16_t* value);
+
+} // namespace libfile

@@ -1,0 +1,125 @@
+// Command mode.
+#include "archivist/command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "archivist/messages.h"
+#include "archivist/parse.h"
+#include "archivist/session.h"
+#include "platform/strings.h"
+
+namespace archivist {
+
+bool IsCommandMode(std::string_view text) { return text.find_first_not_of(" \t") != std::string_view::npos; }
+
+ReportWriter::~ReportWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void ReportWriter::WriteLine(std::string_view line) {
+    if (path_.empty() || failed_) return;
+    if (!started_) {
+        started_ = true;
+        if (replace_) ::unlink(path_.c_str());
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            failed_ = true;
+            return;
+        }
+    }
+    std::string text(line);
+    text += '\n';
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+namespace {
+
+// Runs one command; false when it reported an error (the line stops there).
+bool RunCommand(Session& s, const CParseCommandLine& cmd, const ParsedLine& line, ReportWriter& report) {
+    if (cmd.action == CMD_SHOW && !line.hasOutput) {
+        s.ReportId(kMsgMissingO);
+        return false;
+    }
+    if (!s.Open(cmd.library, false)) return false;
+    switch (cmd.action) {
+    case CMD_ADD:
+        s.removeDebug = cmd.HasModifier(CMD_REMOVE);
+        for (const std::string& object : cmd.objects)
+            if (!s.AddObject(object)) return false;
+        return true;
+    case CMD_DELETE:
+        for (const std::string& name : cmd.deleteNames)
+            if (!s.DeleteModule(name)) return false;
+        return true;
+    case CMD_GET:
+        for (size_t i = 0; i < cmd.getNames.size(); ++i) {
+            if (!s.GetModule(cmd.getNames[i], cmd.getPaths[i])) return false;
+            if (cmd.HasModifier(CMD_REMOVE) && !s.DeleteModule(cmd.getNames[i])) return false;
+        }
+        return true;
+    case CMD_SHOW:
+        if (cmd.showNames.empty()) {
+            for (const std::string& name : s.ModuleNames()) report.WriteLine(name);
+            return true;
+        }
+        for (const std::string& name : cmd.showNames) {
+            std::vector<std::string> lines;
+            if (name == "/?") {
+                lines = s.InformationLines();
+            } else {
+                int index = s.library().IndexOf(name);
+                if (index < 0) {
+                    s.ReportId(kMsgNoModule);
+                    return false;
+                }
+                lines = s.InformationLines(s.library().modules[static_cast<size_t>(index)]);
+            }
+            for (const std::string& l : lines) report.WriteLine(l);
+        }
+        return true;
+    default: return true;
+    }
+}
+
+} // namespace
+
+int RunCommandLine(std::string_view text) {
+    ParsedLine line = ParseCommandLine(text);
+    ReportWriter report(line.reportFile, line.replaceReport);
+    Session s([&](const std::string& message) { report.WriteLine(message); });
+    if (line.errorId != 0) {
+        if (line.errorId == kMsgUnsupported || line.errorId == kMsgDestinationExists)
+            s.ReportArg(line.errorId, line.errorArg);
+        else
+            s.ReportId(line.errorId);
+        return ProcessExitCode(s.exitCode());
+    }
+    // Command mode starts with the debug records kept; an add command's -r leaves them out.
+    s.removeDebug = false;
+    for (const CParseCommandLine& cmd : line.commands) {
+        if (cmd.action == CMD_OUTPUT) continue;
+        if (!RunCommand(s, cmd, line, report) || s.fatal()) break;
+    }
+    int code = s.exitCode();
+    if (report.failed()) {
+        // Nowhere to say it but the debugger output; the run must not pass for a success.
+        std::fprintf(stderr, "archivist: the report file %s cannot be written\n", line.reportFile.c_str());
+        if (code == 0) code = 1;
+    }
+    return ProcessExitCode(code);
+}
+
+} // namespace archivist

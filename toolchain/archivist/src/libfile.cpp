@@ -1,0 +1,392 @@
+// Reading and writing library files in memory.
+#include "archivist/libfile.h"
+
+#include <algorithm>
+
+#include "chipdata/record.h"
+#include "platform/le.h"
+#include "platform/text.h"
+
+namespace libfile {
+
+namespace {
+
+using chipdata::NextRecord;
+using chipdata::RecordStatus;
+using chipdata::RecordView;
+
+bool IsDebugRecord(uint8_t type) {
+    switch (type) {
+    case kRecSourceFiles:
+    case kRecLongLines:
+    case kRecDebugSymbols:
+    case kRecAbsSymbols:
+    case kRecCType:
+    case kRecLinnum:
+    case kRecBlock: return true;
+    default: return false;
+    }
+}
+
+// Kinds that go into the library as they are (besides the ones the size fields are read from).
+bool IsPlainObjectRecord(uint8_t type) {
+    switch (type) {
+    case 0x70: case 0x72: case 0x76: case 0x78: case 0x7A:
+    case 0x83: case 0x84: case 0x85: case 0x8A: case 0x8C:
+    case 0x94: case 0x95: case 0x9A: case 0x9B: case 0x9C:
+    case 0x9E: case 0x9F: case 0xA0: case 0xA2: case 0xC2: return true;
+    default: return false;
+    }
+}
+
+Status FromRecordStatus(RecordStatus s) {
+    switch (s) {
+    case RecordStatus::Ok: return Status::Ok;
+    case RecordStatus::End:
+    case RecordStatus::Truncated: return Status::ObjectEnds;
+    case RecordStatus::BadSum: return Status::BadChecksum;
+    case RecordStatus::BadLength: return Status::BadObject;
+    }
+    return Status::BadObject;
+}
+
+// Walks the records of one module from `pos` to its MODEND, calling fn for each. *end receives
+// the offset after MODEND.
+template <class Fn>
+Status WalkModule(std::string_view data, size_t pos, size_t* end, Fn fn) {
+    for (;;) {
+        if (pos >= data.size()) return Status::ObjectEnds;
+        RecordView r;
+        RecordStatus s = NextRecord(data, &pos, &r);
+        if (s != RecordStatus::Ok) return FromRecordStatus(s);
+        if (Status st = fn(r); st != Status::Ok) return st;
+        if (r.type == kRecModend) {
+            if (end) *end = pos;
+            return Status::Ok;
+        }
+    }
+}
+
+bool ReadName(std::string_view payload, size_t* pos, std::string* name) {
+    if (*pos >= payload.size()) return false;
+    size_t n = static_cast<unsigned char>(payload[*pos]);
+    if (payload.size() - *pos - 1 < n) return false;
+    *name = std::string(payload.substr(*pos + 1, n));
+    *pos += 1 + n;
+    return true;
+}
+
+// PUBDEF: section index, then per public its name, offset word and type index.
+bool ReadPublics(std::string_view payload, std::vector<std::string>* out) {
+    size_t pos = 0;
+    uint16_t index = 0;
+    if (!ReadIndex(payload, &pos, &index)) return false;
+    while (pos < payload.size()) {
+        std::string name;
+        uint16_t type = 0;
+        if (!ReadName(payload, &pos, &name) || payload.size() - pos < 2) return false;
+        pos += 2;
+        if (!ReadIndex(payload, &pos, &type)) return false;
+        // An empty name would end the module's list in the dictionary.
+        if (!name.empty()) out->push_back(std::move(name));
+    }
+    return true;
+}
+
+bool AppendChecked(std::string& out, uint8_t type, std::string_view payload) {
+    return chipdata::AppendRecord(out, type, payload);
+}
+
+struct Entry {
+    const ModuleEntry* source;
+    uint32_t offset;  // from the start of the modules
+};
+
+// The whole file: header, the modules, module-name record, dictionary.
+Status BuildFile(std::string_view libName, bool protect, std::string_view modules, const std::vector<Entry>& entries,
+                 std::string* out) {
+    std::string name(libName.substr(0, 255));
+    const uint32_t headerSize = static_cast<uint32_t>(16 + name.size() + kCreatorText.size());
+    const uint32_t namesPos = headerSize + static_cast<uint32_t>(modules.size());
+
+    std::string names;
+    std::string dictionary;
+    for (const Entry& e : entries) {
+        const ModuleEntry& m = *e.source;
+        if (m.name.empty() || m.name.size() > 255) return Status::BadName;
+        plat::AppendU8(names, static_cast<uint8_t>(m.name.size()));
+        names += m.name;
+        plat::AppendU32LE(names, headerSize + e.offset);
+        plat::AppendU32LE(names, m.minRom);
+        plat::AppendU32LE(names, m.maxRom);
+        plat::AppendU16LE(names, m.minRam);
+        plat::AppendU16LE(names, m.maxRam);
+        for (const std::string& p : m.publics) {
+            if (p.empty() || p.size() > 255) continue;
+            plat::AppendU8(dictionary, static_cast<uint8_t>(p.size()));
+            dictionary += p;
+        }
+        plat::AppendU8(dictionary, 0);
+    }
+    if (entries.empty()) {
+        names.assign(1, '\0');
+        dictionary.assign(1, '\0');
+    }
+    const uint32_t dictionaryPos = namesPos + static_cast<uint32_t>(names.size()) + 4;
+
+    std::string header;
+    plat::AppendU8(header, static_cast<uint8_t>(name.size()));
+    header += name;
+    plat::AppendU16LE(header, static_cast<uint16_t>(std::min<size_t>(entries.size(), 0xFFFF)));
+    plat::AppendU32LE(header, namesPos);
+    plat::AppendU32LE(header, dictionaryPos);
+    plat::AppendU8(header, static_cast<uint8_t>(kCreatorText.size()));
+    header += kCreatorText;
+
+    std::string file;
+    file.reserve(namesPos + names.size() + dictionary.size() + 8);
+    AppendChecked(file, protect ? kRecLibHeaderProtected : kRecLibHeader, header);
+    file += modules;
+    if (!AppendChecked(file, kRecLibNames, names) || !AppendChecked(file, kRecLibDictionary, dictionary))
+        return Status::TooLarge;
+    *out = std::move(file);
+    return Status::Ok;
+}
+
+std::string_view ModulesOf(std::string_view bytes, const Library& lib) {
+    return bytes.substr(lib.headerSize, lib.namesPosition - lib.headerSize);
+}
+
+} // namespace
+
+bool ReadIndex(std::string_view payload, size_t* pos, uint16_t* value) {
+    if (*pos >= payload.size()) return false;
+    auto first = static_cast<unsigned char>(payload[*pos]);
+    if (first < 0x80) {
+        *value = first;
+        *pos += 1;
+        return true;
+    }
+    if (payload.size() - *pos < 2) return false;
+    *value = static_cast<uint16_t>((first & 0x7F) * 256 + static_cast<unsigned char>(payload[*pos + 1]));
+    *pos += 2;
+    return true;
+}
+
+int Library::IndexOf(std::string_view moduleName) const {
+    for (size_t i = 0; i < modules.size(); ++i)
+        if (modules[i].name == moduleName) return static_cast<int>(i);
+    return -1;
+}
+
+Status ReadLibrary(std::string_view bytes, Library* out, uint32_t* badOffset) {
+    Library lib;
+    size_t pos = 0;
+    RecordView r;
+    if (NextRecord(bytes, &pos, &r) != RecordStatus::Ok) return Status::BadLibrary;
+    if (r.type != kRecLibHeader && r.type != kRecLibHeaderProtected) return Status::BadLibrary;
+    lib.headerType = r.type;
+    lib.headerSize = static_cast<uint32_t>(r.size);
+    {
+        plat::ByteReader h(r.payload);
+        lib.name = std::string(h.Bytes(h.U8()));
+        lib.moduleCount = h.U16();
+        lib.namesPosition = h.U32();
+        lib.dictionaryPosition = h.U32();
+        h.Bytes(h.U8());  // the creator text
+        if (!h.ok()) return Status::BadLibrary;
+    }
+    if (lib.namesPosition > bytes.size()) {
+        if (badOffset) *badOffset = lib.namesPosition;
+        return Status::BadPosition;
+    }
+    if (lib.namesPosition < lib.headerSize) return Status::BadLibrary;
+
+    pos = lib.namesPosition;
+    if (NextRecord(bytes, &pos, &r) != RecordStatus::Ok) return Status::BadLibrary;
+    if (r.type != kRecLibNames && r.type != kRecLibNames16) return Status::BadLibrary;
+    lib.namesType = r.type;
+    const bool wide = r.type == kRecLibNames;
+    plat::ByteReader n(r.payload);
+    while (!n.eof()) {
+        uint8_t len = n.U8();
+        if (len == 0) break;
+        ModuleEntry e;
+        e.name = std::string(n.Bytes(len));
+        e.position = wide ? n.U32() : n.U16();
+        e.minRom = wide ? n.U32() : n.U16();
+        e.maxRom = wide ? n.U32() : n.U16();
+        e.minRam = n.U16();
+        e.maxRam = n.U16();
+        if (!n.ok()) return Status::BadLibrary;
+        // A module lies between the header and the module-name record.
+        if (e.position < lib.headerSize || e.position >= lib.namesPosition) return Status::BadLibrary;
+        lib.modules.push_back(std::move(e));
+    }
+    if (lib.moduleCount == 0 && !lib.modules.empty()) return Status::BadLibrary;
+
+    if (NextRecord(bytes, &pos, &r) != RecordStatus::Ok || r.type != kRecLibDictionary) return Status::BadLibrary;
+    size_t d = 0;
+    for (ModuleEntry& e : lib.modules) {
+        for (;;) {
+            if (d >= r.payload.size()) return Status::BadLibrary;
+            std::string name;
+            if (!ReadName(r.payload, &d, &name)) return Status::BadLibrary;
+            if (name.empty()) break;
+            e.publics.push_back(std::move(name));
+        }
+    }
+    *out = std::move(lib);
+    return Status::Ok;
+}
+
+std::string NewLibrary(std::string_view name, bool protect) {
+    std::string out;
+    BuildFile(name, protect, {}, {}, &out);
+    return out;
+}
+
+Status PreScanObject(std::string_view bytes, std::vector<std::string>* publics) {
+    size_t pos = 0;
+    for (;;) {
+        if (bytes.size() - pos < 3) return Status::ObjectEnds;
+        // Lengths with bit 15 set are not taken from an object file.
+        if (static_cast<unsigned char>(bytes[pos + 2]) & 0x80) return Status::BadObject;
+        RecordView r;
+        RecordStatus s = NextRecord(bytes, &pos, &r);
+        if (s != RecordStatus::Ok) return FromRecordStatus(s);
+        if (r.type == kRecPubdef && !ReadPublics(r.payload, publics)) return Status::BadObject;
+        if (r.type == kRecModend) return Status::Ok;
+    }
+}
+
+Status ReadObjectModule(std::string_view bytes, bool removeDebug, ObjectModule* out) {
+    ObjectModule m;
+    uint32_t wordSize = 1;
+    uint32_t namePosition = 0;  // of the names in the LNAMES records so far
+    uint32_t dataPosition = 0;  // 0: no name "DATA" yet
+    uint32_t minRom = 0, maxRom = 0, minRam = 0, maxRam = 0;
+    bool first = true;
+    Status st = WalkModule(bytes, 0, nullptr, [&](const RecordView& r) -> Status {
+        // One module per object file, beginning with its THEADR.
+        if ((r.type == kRecTheadr) != first) return Status::BadObject;
+        first = false;
+        if (removeDebug && IsDebugRecord(r.type)) return Status::Ok;
+        switch (r.type) {
+        case kRecTheadr: break;
+        case kRecMachine:
+        case kRecComent:
+            if (!r.payload.empty() && static_cast<unsigned char>(r.payload[0]) <= 1)
+                wordSize = static_cast<unsigned char>(r.payload[0]) + 1u;
+            break;
+        case kRecLnames: {
+            size_t p = 0;
+            while (p < r.payload.size()) {
+                std::string name;
+                if (!ReadName(r.payload, &p, &name)) return Status::BadObject;
+                ++namePosition;
+                if (dataPosition == 0 && plat::IEquals(name, "DATA")) dataPosition = namePosition;
+            }
+            break;
+        }
+        case kRecSegdef:
+        case kRecSegdefLong: {
+            plat::ByteReader s(r.payload);
+            uint8_t attr = s.U8();
+            uint32_t align = attr >> 5;
+            if (align == 0) {
+                if (r.type == kRecSegdefLong)
+                    s.U32();
+                else
+                    s.U16();
+            }
+            uint32_t length = s.U16();
+            if (!s.ok()) return Status::BadObject;
+            size_t p = s.pos();
+            uint16_t nameIndex = 0, classIndex = 0;
+            if (!ReadIndex(r.payload, &p, &nameIndex) || !ReadIndex(r.payload, &p, &classIndex))
+                return Status::BadObject;
+            uint32_t pad = align == 2 ? 1 : align == 3 ? 15 : align == 4 ? 255 : 0;
+            if (dataPosition != 0 && classIndex == dataPosition) {
+                minRam += length;
+                maxRam += length + pad;
+            } else {
+                length /= wordSize;
+                minRom += length;
+                maxRom += length + pad;
+            }
+            break;
+        }
+        case kRecPubdef:
+            if (!ReadPublics(r.payload, &m.publics)) return Status::BadObject;
+            break;
+        default:
+            if (!IsPlainObjectRecord(r.type)) return Status::BadObject;
+        }
+        if (!AppendChecked(m.records, r.type, r.payload)) return Status::TooLarge;
+        return Status::Ok;
+    });
+    if (st != Status::Ok) return st;
+    m.minRom = minRom;
+    m.maxRom = maxRom;
+    m.minRam = static_cast<uint16_t>(minRam);
+    m.maxRam = static_cast<uint16_t>(maxRam);
+    *out = std::move(m);
+    return Status::Ok;
+}
+
+Status AddModule(std::string_view bytes, const Library& lib, std::string_view moduleName, const ObjectModule& module,
+                 bool protect, std::string* out) {
+    if (moduleName.empty() || moduleName.size() > 255) return Status::BadName;
+    std::string_view old = ModulesOf(bytes, lib);
+    std::string modules(old);
+    modules += module.records;
+    std::vector<Entry> entries;
+    for (const ModuleEntry& e : lib.modules) entries.push_back({&e, e.position - lib.headerSize});
+    ModuleEntry added;
+    added.name = std::string(moduleName);
+    added.minRom = module.minRom;
+    added.maxRom = module.maxRom;
+    added.minRam = module.minRam;
+    added.maxRam = module.maxRam;
+    added.publics = module.publics;
+    entries.push_back({&added, static_cast<uint32_t>(old.size())});
+    return BuildFile(lib.name, protect, modules, entries, out);
+}
+
+Status RemoveModule(std::string_view bytes, const Library& lib, size_t index, bool protect, std::string* out) {
+    if (index >= lib.modules.size()) return Status::BadLibrary;
+    std::string_view old = ModulesOf(bytes, lib);
+    const uint32_t start = lib.modules[index].position - lib.headerSize;
+    size_t end = 0;
+    Status st = WalkModule(old, start, &end, [](const RecordView&) { return Status::Ok; });
+    if (st != Status::Ok) return st;
+    const uint32_t removed = static_cast<uint32_t>(end - start);
+    std::string modules(old.substr(0, start));
+    modules += old.substr(end);
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < lib.modules.size(); ++i) {
+        if (i == index) continue;
+        uint32_t offset = lib.modules[i].position - lib.headerSize;
+        if (offset >= end)
+            offset -= removed;
+        else if (offset >= start)
+            return Status::BadLibrary;  // another entry points into the removed run
+        entries.push_back({&lib.modules[i], offset});
+    }
+    return BuildFile(lib.name, protect, modules, entries, out);
+}
+
+Status ExtractModule(std::string_view bytes, const Library& lib, size_t index, std::string* out) {
+    if (index >= lib.modules.size()) return Status::BadLibrary;
+    std::string_view modules = ModulesOf(bytes, lib);
+    std::string object;
+    Status st = WalkModule(modules, lib.modules[index].position - lib.headerSize, nullptr, [&](const RecordView& r) {
+        return AppendChecked(object, r.type, r.payload) ? Status::Ok : Status::TooLarge;
+    });
+    if (st != Status::Ok) return st;
+    *out = std::move(object);
+    return Status::Ok;
+}
+
+} // namespace libfile

@@ -1,0 +1,329 @@
+// Library search and reading.
+#include "libsearch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "driver.h"
+#include "messages.h"
+#include "objread.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/tempfile.h"
+#include "platform/text.h"
+#include "steps.h"
+
+namespace binder {
+namespace {
+
+constexpr uint8_t kLibHeader = 0xA4;
+constexpr uint8_t kLibHeaderProtected = 0xA3;
+constexpr uint8_t kLibNames16 = 0xA6;
+constexpr uint8_t kLibNames32 = 0xA7;
+constexpr uint8_t kLibDictionary = 0xAA;
+constexpr uint8_t kModuleEnd = 0x8A;
+
+// A module name comes from the library file: only this much of it goes into a file name.
+constexpr size_t kMemberPrefixMax = 64;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false when the close failed.
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string Chars(RecordReader& r, size_t n) {
+    std::string s;
+    s.reserve(n);
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>(r.ReadByte());
+    return s;
+}
+
+// Starts the next record: its type byte, then the length. Returns the type.
+uint8_t BeginRecord(RecordReader& r) {
+    r.BeginRecord();
+    uint8_t type = r.ReadByte();
+    r.SetRecordType(type);
+    return type;
+}
+
+void EnterBody(RecordReader& r) { r.SetBodyLength(r.ReadWord()); }
+
+void EndRecord(RecordReader& r) {
+    r.SkipBody();
+    r.EndRecord();
+}
+
+// Points the reader at a file position: the buffer starts afresh there.
+void Seek(LinkState& ls, int fd, uint32_t position, const std::string& name) {
+    if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) Fatal(ls, 1009, {name, ls.reader.recordType()});
+    ls.reader.Attach(fd, name);
+}
+
+// The plain file-name part of a module name, for the start of a temporary file's name: the part
+// after the last separator, without control characters and without "..".
+std::string SafeMemberPrefix(const std::string& moduleName) {
+    size_t sep = moduleName.find_last_of("/\\");
+    std::string_view base = sep == std::string::npos ? std::string_view(moduleName)
+                                                     : std::string_view(moduleName).substr(sep + 1);
+    std::string out;
+    for (char c : base) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) continue;
+        if (c == '.' && !out.empty() && out.back() == '.') continue;
+        out += c;
+    }
+    if (out.size() > kMemberPrefixMax) {
+        size_t keep = kMemberPrefixMax;
+        while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
+        out.resize(keep);
+    }
+    if (out.empty()) out = "member";
+    return out + "-";
+}
+
+size_t LibraryOfMember(const LinkState& ls, const std::string& file) {
+    for (const MemberFile& f : ls.memberFiles)
+        if (f.entry.name == file) return f.library;
+    return ls.libraries.size();
+}
+
+bool DirectoryRead(const LinkState& ls, size_t library) {
+    for (const LibraryDirectory& d : ls.libraryDirectories)
+        if (d.library == library) return true;
+    return false;
+}
+
+// The record reader and writer point at the files of one step only.
+struct ReaderWriterDetach {
+    LinkState& ls;
+    ~ReaderWriterDetach() {
+        ls.reader.Detach();
+        ls.writer.Detach();
+    }
+};
+
+// One library member into its temporary file: the records from its THEADR up to and including
+// the first MODEND, each checksum checked as it is read.
+FileEntry ExtractOne(LinkState& ls, Extraction& x) {
+    const LibraryDirectory& dir = ls.libraryDirectories[x.directory];
+    const FileEntry& library = ls.libraries[dir.library];
+    const LibraryMember& member = dir.modules[x.module];
+
+    std::string folder = MemberFolder();
+    std::string prefix = SafeMemberPrefix(member.name);
+    std::string path = plat::CreateTempFile(prefix, {}, folder);
+    if (path.empty()) Fatal(ls, 1016, {plat::JoinPath(folder, prefix)});
+    // Known before anything else can fail, so that every way out removes it.
+    ls.extractedFiles.push_back(path);
+    MemberFile file;
+    file.entry.temporary = 1;
+    file.entry.startAddr = library.startAddr;
+    file.entry.endAddr = library.endAddr;
+    file.entry.name = path;
+    file.library = dir.library;
+    ls.memberFiles.push_back(file);
+
+    Fd out(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    if (out.get() < 0) Fatal(ls, 1016, {path});
+    Fd in(::open(library.name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) Fatal(ls, 1015, {library.name});
+
+    RecordReader& r = ls.reader;
+    RecordWriter& w = ls.writer;
+    ReaderWriterDetach detach{ls};
+    Seek(ls, in.get(), member.position, library.name);
+    FdOutputFile sink(out.get());
+    w.Attach(&sink, path);
+    w.BeginOutput(0);
+    for (;;) {
+        uint8_t type = BeginRecord(r);
+        EnterBody(r);
+        w.BeginRecord(type);
+        while (r.remaining() > 0) w.PutByte(r.ReadByte());
+        r.EndRecord();
+        w.EndRecord();
+        if (type == kModuleEnd) break;
+    }
+    bool flushed = w.FlushOutput();
+    if (!flushed || !out.Close()) Fatal(ls, 1016, {path});
+    if (!in.Close()) Fatal(ls, 1014, {library.name});
+    x.done = true;
+    return file.entry;
+}
+
+void Search(LinkState& ls) {
+    for (size_t li = 0; li < ls.libraries.size(); ++li) {
+        if (!DirectoryRead(ls, li)) ReadLibraryDirectory(ls, li);
+        for (;;) {
+            ls.flags &= ~kFlagUnresolved;
+            bool loaded = false;
+            if (MatchLibraryExternals(ls)) {
+                std::vector<FileEntry> batch = ExtractMembers(ls);
+                loaded = !batch.empty();
+                if (ls.channelMode()) SendProgress(ls, toolchan::kKindLife, 0);
+                ls.members = batch;
+                // Each member is read with the member flag of its own library: a round of one
+                // library also pulls modules from the libraries before it.
+                for (const FileEntry& e : batch) {
+                    size_t lib = LibraryOfMember(ls, e.name);
+                    bool system = lib < ls.libraries.size() && IsSystemLibrary(ls.libraries[lib]);
+                    ReadModuleFile(ls, e, true, system);
+                }
+                CombineSections(ls);  // numbers the new names and classes first
+                MergeTypes(ls);
+                RenameHelperReferences(ls);
+                ResolveExternals(ls, 1);
+            }
+            if (!(ls.flags & kFlagUnresolved)) return;
+            // A round that loaded modules may have brought new needs: the same library again.
+            if (!loaded) break;
+        }
+    }
+}
+
+} // namespace
+
+bool IsSystemLibrary(const FileEntry& library) {
+    static const char* const kSystem[] = {
+        "libvarnelgcc.lib", "v3_lmrmc.lib",      "v3_lmrsc.lib",      "v3_zare.lib",
+        "v3_mrsc.lib",      "v3_srmc.lib",       "v3_srsc.lib",       "v3_tabrd_zare.lib",
+        "v3_tabrd_mrsc.lib", "v3_tabrd_srmc.lib", "v3_tabrd_srsc.lib",
+    };
+    const std::string& name = library.name;
+    size_t sep = name.find_last_of("\\/");
+    std::string_view base = sep == std::string::npos ? std::string_view(name) : std::string_view(name).substr(sep + 1);
+    for (const char* s : kSystem)
+        if (plat::IEquals(base, s)) return true;
+    return false;
+}
+
+const std::string& LibraryNameForMessages(const LinkState& ls, const std::string& fileName) {
+    size_t lib = LibraryOfMember(ls, fileName);
+    return lib < ls.libraries.size() ? ls.libraries[lib].name : fileName;
+}
+
+void ReadLibraryDirectory(LinkState& ls, size_t library) {
+    const std::string& name = ls.libraries.at(library).name;
+    Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) Fatal(ls, 1013, {name});
+    RecordReader& r = ls.reader;
+    ReaderWriterDetach detach{ls};
+    r.Attach(fd.get(), name);
+
+    LibraryDirectory d;
+    d.library = library;
+    uint8_t type = BeginRecord(r);
+    if (type != kLibHeader && type != kLibHeaderProtected) Fatal(ls, 1044, {name});
+    EnterBody(r);
+    d.name = Chars(r, r.ReadByte());
+    d.moduleCount = r.ReadWord();
+    d.namePosition = r.ReadDword();
+    d.dictionaryPosition = r.ReadDword();
+    d.creator = Chars(r, r.ReadByte());
+    EndRecord(r);
+
+    Seek(ls, fd.get(), d.namePosition, name);
+    type = BeginRecord(r);
+    if (type != kLibNames16 && type != kLibNames32) Fatal(ls, 1045, {name});
+    bool wide = type == kLibNames32;
+    EnterBody(r);
+    while (r.remaining() > 0) {
+        uint8_t n = r.ReadByte();
+        if (n == 0) break;  // the end of the list
+        LibraryMember m;
+        m.name = Chars(r, n);
+        m.position = wide ? r.ReadDword() : r.ReadWord();
+        m.minRom = wide ? r.ReadDword() : r.ReadWord();
+        m.maxRom = wide ? r.ReadDword() : r.ReadWord();
+        m.minRam = r.ReadWord();
+        m.maxRam = r.ReadWord();
+        d.modules.push_back(std::move(m));
+    }
+    // A library without modules cannot resolve anything: it is refused as a bad file.
+    if (d.modules.empty()) Fatal(ls, 1009, {name, type});
+    EndRecord(r);
+
+    type = BeginRecord(r);
+    if (type != kLibDictionary) Fatal(ls, 1046, {name});
+    EnterBody(r);
+    for (LibraryMember& m : d.modules)
+        for (uint8_t n = r.ReadByte(); n != 0; n = r.ReadByte()) m.publics.push_back(Chars(r, n));
+    EndRecord(r);
+    if (!fd.Close()) Fatal(ls, 1014, {name});
+
+    size_t index = ls.libraryDirectories.size();
+    for (size_t mi = 0; mi < d.modules.size(); ++mi)
+        for (const std::string& p : d.modules[mi].publics) ls.libraryNames.emplace(p, std::make_pair(index, mi));
+    ls.libraryDirectories.push_back(std::move(d));
+}
+
+bool MatchLibraryExternals(LinkState& ls) {
+    bool found = false;
+    for (const auto& m : ls.modules) {
+        for (const auto& e : m->externals) {
+            if (e->target || e->resolvedSection) continue;
+            auto it = ls.libraryNames.find(e->name);
+            if (it == ls.libraryNames.end()) {
+                ls.flags |= kFlagUnresolved;
+                continue;
+            }
+            e->inLibrary = true;
+            found = true;
+            auto [dir, module] = it->second;
+            LibraryMember& member = ls.libraryDirectories[dir].modules[module];
+            if (!member.listed) {
+                member.listed = true;
+                ls.extractions.push_back({dir, module, false});
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<FileEntry> ExtractMembers(LinkState& ls) {
+    std::vector<FileEntry> out;
+    for (size_t i = 0; i < ls.extractions.size(); ++i)
+        if (!ls.extractions[i].done) out.push_back(ExtractOne(ls, ls.extractions[i]));
+    return out;
+}
+
+std::string MemberFolder() {
+    const char* tmp = std::getenv("TMP");
+    if (tmp && *tmp && plat::DirectoryExists(tmp)) return tmp;
+    return plat::TempDirectory();
+}
+
+void RemoveTemporaryFiles(LinkState& ls) {
+    for (const std::string& f : ls.extractedFiles) ::unlink(f.c_str());
+    ls.extractedFiles.clear();
+}
+
+void LibraryStep(LinkState& ls) {
+    // Every way out of the search, a fatal message included, leaves no member file behind.
+    try {
+        Search(ls);
+    } catch (...) {
+        RemoveTemporaryFiles(ls);
+        throw;
+    }
+    RemoveTemporaryFiles(ls);
+}
+
+} // namespace binder
