@@ -8,6 +8,7 @@
 
 #include "driver.h"
 #include "messages.h"
+#include "records.h"
 #include "objread.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
@@ -27,26 +28,6 @@ constexpr uint8_t kModuleEnd = 0x8A;
 
 // A module name comes from the library file: only this much of it goes into a file name.
 constexpr size_t kMemberPrefixMax = 64;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false when the close failed.
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::string Chars(RecordReader& r, size_t n) {
     std::string s;

@@ -11,6 +11,7 @@
 #include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
+#include "records.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -23,24 +24,6 @@ namespace {
 // A repeated-data record never expands beyond what one data piece can hold.
 constexpr size_t kPieceMax = 0xFFFF;
 constexpr int kRepeatDepthMax = 32;
-
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    ~FdGuard() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 class ModuleReader {
 public:
@@ -629,12 +612,12 @@ Module* ReadModuleFile(LinkState& ls, const FileEntry& entry, bool libraryMode, 
     auto path = FindInput(entry.name);
     int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) Fatal(ls, 1002, {shown});
-    FdGuard guard(fd);
+    Fd guard(fd);
     ls.reader.Attach(fd, shown);
     ModuleReader(ls, *m, libraryMode, memberFlag).Run();
     ls.reader.Detach();
     // Anything after MODEND is not read.
-    if (::close(guard.release()) != 0) Fatal(ls, 1010, {shown});
+    if (!guard.Close()) Fatal(ls, 1010, {shown});
     return m;
 }
 

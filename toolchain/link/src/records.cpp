@@ -204,4 +204,14 @@ bool RecordWriter::FlushOutput() {
     return true;
 }
 
+Fd::~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool Fd::Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
+
 } // namespace binder

@@ -77,6 +77,22 @@ public:
     virtual bool WriteAt(uint32_t position, const uint8_t* data, size_t size) = 0;
 };
 
+// An open descriptor that is closed when it goes out of scope; a fatal error that ends the link
+// leaves no descriptor open behind it.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd();
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false when the close failed.
+    bool Close();
+
+private:
+    int fd_;
+};
+
 // An OutputFile over a descriptor opened for writing (e.g. plat::AtomicFile::fd()).
 class FdOutputFile : public OutputFile {
 public:
