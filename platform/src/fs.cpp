@@ -20,20 +20,23 @@ std::string DirName(const std::string& p) {
     return p.substr(0, pos);
 }
 
-bool WriteAll(int fd, const char* p, size_t n) {
+} // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t n = bytes.size();
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (w == 0) return false;
         p += w;
         n -= static_cast<size_t>(w);
     }
     return true;
 }
-
-} // namespace
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -88,7 +91,7 @@ bool AtomicFile::Open(const std::string& path) {
 
 bool AtomicFile::Write(std::string_view bytes) {
     if (fd_ < 0 || failed_) return false;
-    if (!WriteAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+    if (!WriteAll(fd_, bytes)) failed_ = true;
     return !failed_;
 }
 

@@ -7,6 +7,9 @@
 
 namespace plat {
 
+// Writes all bytes to the descriptor, going on after interruptions; false on any failure.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Reads the whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
 

@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "archivist/messages.h"
 #include "archivist/parse.h"
 #include "archivist/session.h"
+#include "platform/fs.h"
 #include "platform/strings.h"
 
 namespace archivist {
@@ -33,16 +33,7 @@ void ReportWriter::WriteLine(std::string_view line) {
     }
     std::string text(line);
     text += '\n';
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            return;
-        }
-        done += static_cast<size_t>(n);
-    }
+    if (!plat::WriteAll(fd_, text)) failed_ = true;
 }
 
 namespace {

@@ -93,10 +93,6 @@ bool ReadPublics(std::string_view payload, std::vector<std::string>* out) {
     return true;
 }
 
-bool AppendChecked(std::string& out, uint8_t type, std::string_view payload) {
-    return chipdata::AppendRecord(out, type, payload);
-}
-
 struct Entry {
     const ModuleEntry* source;
     uint32_t offset;  // from the start of the modules
@@ -145,9 +141,9 @@ Status BuildFile(std::string_view libName, bool protect, std::string_view module
 
     std::string file;
     file.reserve(namesPos + names.size() + dictionary.size() + 8);
-    AppendChecked(file, protect ? kRecLibHeaderProtected : kRecLibHeader, header);
+    chipdata::AppendRecord(file, protect ? kRecLibHeaderProtected : kRecLibHeader, header);
     file += modules;
-    if (!AppendChecked(file, kRecLibNames, names) || !AppendChecked(file, kRecLibDictionary, dictionary))
+    if (!chipdata::AppendRecord(file, kRecLibNames, names) || !chipdata::AppendRecord(file, kRecLibDictionary, dictionary))
         return Status::TooLarge;
     *out = std::move(file);
     return Status::Ok;
@@ -323,7 +319,7 @@ Status ReadObjectModule(std::string_view bytes, bool removeDebug, ObjectModule* 
         default:
             if (!IsPlainObjectRecord(r.type)) return Status::BadObject;
         }
-        if (!AppendChecked(m.records, r.type, r.payload)) return Status::TooLarge;
+        if (!chipdata::AppendRecord(m.records, r.type, r.payload)) return Status::TooLarge;
         return Status::Ok;
     });
     if (st != Status::Ok) return st;
@@ -382,7 +378,7 @@ Status ExtractModule(std::string_view bytes, const Library& lib, size_t index, s
     std::string_view modules = ModulesOf(bytes, lib);
     std::string object;
     Status st = WalkModule(modules, lib.modules[index].position - lib.headerSize, nullptr, [&](const RecordView& r) {
-        return AppendChecked(object, r.type, r.payload) ? Status::Ok : Status::TooLarge;
+        return chipdata::AppendRecord(object, r.type, r.payload) ? Status::Ok : Status::TooLarge;
     });
     if (st != Status::Ok) return st;
     *out = std::move(object);

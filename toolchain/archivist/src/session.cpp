@@ -19,17 +19,6 @@ namespace archivist {
 
 namespace {
 
-bool WriteAll(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Writes a new file that appears at `path` complete or not at all, and never in place of an
 // existing entry. The file is readable and writable by its owner only.
 bool CreateNewFile(const std::string& path, std::string_view bytes) {
@@ -39,7 +28,7 @@ bool CreateNewFile(const std::string& path, std::string_view bytes) {
     if (!tmp.Create(".archivist-", ".tmp", dir)) return false;
     int fd = ::open(tmp.path().c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = plat::WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) return false;
     if (::renameat2(AT_FDCWD, tmp.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
@@ -240,15 +229,7 @@ bool Session::AddObject(const std::string& objectPath) {
     libfile::ObjectModule module;
     if (!ObjectRead(libfile::ReadObjectModule(*object, removeDebug, &module))) return false;
     std::string out;
-    libfile::Status st = libfile::AddModule(bytes_, lib_, name, module, protection, &out);
-    if (st == libfile::Status::TooLarge) {
-        ReportId(kMsgOutRecord);
-        return false;
-    }
-    if (st != libfile::Status::Ok) {
-        ReportId(kMsgBadObject);
-        return false;
-    }
+    if (!ObjectRead(libfile::AddModule(bytes_, lib_, name, module, protection, &out))) return false;
     return Replace(out, kMsgCreateTmp, kMsgOutRecord, kMsgLastData);
 }
 

@@ -26,11 +26,6 @@ bool InPhase(const LinkState& ls, const Section& s, bool ram) { return IsData(ls
 bool Placed(const Section& s) { return (s.allocFlags & kAllocPlaced) != 0; }
 bool Assigned(const Section& s) { return s.bank != kBankUnassigned; }
 
-// A module's file for messages (a library member's is its library).
-std::string FileOf(const LinkState& ls, const Module* m) {
-    return m ? LibraryNameForMessages(ls, m->input.name) : std::string();
-}
-
 uint32_t Unit(const LinkState& ls, const Section& s) { return IsData(ls, s) ? 1 : ls.BytesPerWordOr1(); }
 
 uint32_t LastByte(const PlacedPiece& p) { return p.start + p.length - 1; }
@@ -101,14 +96,14 @@ void PlaceAbsoluteSections(LinkState& ls, bool ram) {
         if (IsCode(ls, s) || IsData(ls, s) || IsCrom(ls, s))
             PlaceAbsoluteSection(ls, m, s);
         else
-            Fatal(ls, 1034, {LocalSectionName(s), FileOf(ls, m)});
+            Fatal(ls, 1034, {LocalSectionName(s), ModuleFileForMessages(ls, m)});
         uint32_t len = s.ownLength();
         if (!IsData(ls, s) && len != 0) {
             uint32_t bpw = ls.BytesPerWordOr1();
             uint32_t first = s.start / bpw + s.bank * 8192u;
             uint32_t words = len / bpw;
             if (first < s.lowest || (words != 0 && first + words - 1 > s.highest))
-                Fatal(ls, 1071, {s.lowest, s.highest, LocalSectionName(s), first, words, FileOf(ls, m)});
+                Fatal(ls, 1071, {s.lowest, s.highest, LocalSectionName(s), first, words, ModuleFileForMessages(ls, m)});
         }
     });
 }
@@ -155,13 +150,13 @@ void PlaceRangedSections(LinkState& ls) {
         if (!best) return;
         Section& s = *best;
         if (s.length != 0 && s.highest < s.lowest)
-            Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, FileOf(ls, bestModule)});
+            Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls, bestModule)});
         s.allocFlags |= kAllocTaken;
         if (!Assigned(s) || IsCrom(ls, s)) {
             uint16_t status = 0;
             PlaceSection(ls, bestModule, s, kBankAny, &status, true);
             if (status == 0xFFFF)
-                Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, FileOf(ls, bestModule)});
+                Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls, bestModule)});
         } else {
             PlaceSection(ls, bestModule, s, kBankOwn, nullptr, true);
         }
@@ -306,8 +301,8 @@ void PlaceAbsoluteSection(LinkState& ls, Module* m, Section& s) {
             if (prev.length != 0 && LastByte(prev) >= s.start) other = &prev;
         }
         if (other)
-            Fatal(ls, 1037, {LocalSectionName(s), FileOf(ls, m), other->section ? LocalSectionName(*other->section) : "",
-                             FileOf(ls, other->module)});
+            Fatal(ls, 1037, {LocalSectionName(s), ModuleFileForMessages(ls, m), other->section ? LocalSectionName(*other->section) : "",
+                             ModuleFileForMessages(ls, other->module)});
     }
     s.allocFlags |= kAllocPlaced;
     if (len == 0) return;
@@ -443,7 +438,7 @@ void PlaceSection(LinkState& ls, Module* m, Section& s, int bankMode, uint16_t* 
         }
         std::string bank = Assigned(s) ? std::to_string(s.bank) : std::string();
         Fatal(ls, 1038, {data ? "RAM" : "ROM", bank, static_cast<uint32_t>(largest / unit), LocalSectionName(s),
-                         static_cast<uint32_t>(data ? len : len / bpw), FileOf(ls, m)});
+                         static_cast<uint32_t>(data ? len : len / bpw), ModuleFileForMessages(ls, m)});
     }
     s.allocFlags |= kAllocPlaced;
     s.start = static_cast<uint32_t>(bestStart);

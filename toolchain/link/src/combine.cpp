@@ -34,11 +34,6 @@ bool DefinesPublic(const Module& m, std::string_view name) {
 
 std::string BaseName(const std::string& path) { return plat::FileNameOf(plat::ToSlashes(path)); }
 
-// A module's file for messages (a library member's is its library).
-std::string FileOf(const LinkState& ls, const Module* m) {
-    return m ? LibraryNameForMessages(ls, m->input.name) : std::string();
-}
-
 uint32_t RoundUp(uint32_t v, uint32_t to) { return to <= 1 ? v : (v + to - 1) / to * to; }
 
 uint32_t AlignmentUnits(int alignment) {
@@ -53,7 +48,7 @@ uint32_t AlignmentUnits(int alignment) {
 // The section becomes the leader of P's group; P and its members move back behind it.
 void LeadInFront(LinkState& ls, Module& m, Section& s, Section& p, const std::string& name) {
     if (p.combination() == 4)
-        Fatal(ls, 1063, {name.empty() ? name : name.substr(1), FileOf(ls, &m), FileOf(ls, p.module)});
+        Fatal(ls, 1063, {name.empty() ? name : name.substr(1), ModuleFileForMessages(ls, &m), ModuleFileForMessages(ls, p.module)});
     uint16_t number = p.number;
     uint32_t own = s.length;
     uint32_t old = p.length;
@@ -74,7 +69,7 @@ void Fold(LinkState& ls, Module& m, Section& s, Section& p, const std::string& n
     int comb = s.combination();
     if (comb == 0) {
         if (s.alignment() == 5)
-            Fatal(ls, 1062, {name.empty() ? name : name.substr(1), FileOf(ls, &m), FileOf(ls, p.module)});
+            Fatal(ls, 1062, {name.empty() ? name : name.substr(1), ModuleFileForMessages(ls, &m), ModuleFileForMessages(ls, p.module)});
         Fatal(ls, 1048, {name});
     }
     if (comb == 3) Fatal(ls, 1048, {name});
@@ -139,7 +134,7 @@ void CombineOne(LinkState& ls, Module& m, Section& s) {
     if (!data && relocatable && (s.lowest > romLow || s.highest < romHigh) && (s.lowest >> 13) == (s.highest >> 13)) {
         uint16_t bank = static_cast<uint16_t>(s.lowest >> 13);
         if (s.bank != kBankUnassigned && s.bank != bank)
-            Fatal(ls, 1073, {BaseName(FileOf(ls, &m)), s.lowest, s.highest});
+            Fatal(ls, 1073, {BaseName(ModuleFileForMessages(ls, &m)), s.lowest, s.highest});
         s.bank = bank;
     }
     if (!data && relocatable && s.bank != kBankUnassigned) {
@@ -296,10 +291,10 @@ void AttachPublics(LinkState& ls) {
                             if (q.name != p.name) continue;
                             auto where = [&ls](const Module& mod, const std::string& sym) {
                                 std::string at = SymbolSourcePosition(mod, sym);
-                                return at.empty() ? FileOf(ls, &mod) : at;
+                                return at.empty() ? ModuleFileForMessages(ls, &mod) : at;
                             };
-                            Fatal(ls, 1031, {where(m2, q.name), q.name, FileOf(ls, &m2), where(m, p.name), p.name,
-                                             FileOf(ls, &m)});
+                            Fatal(ls, 1031, {where(m2, q.name), q.name, ModuleFileForMessages(ls, &m2), where(m, p.name), p.name,
+                                             ModuleFileForMessages(ls, &m)});
                         }
                     }
                 }
@@ -375,7 +370,7 @@ void ResolveExternals(LinkState& ls, int mode) {
                 e.targetModule = d.module;
                 e.resolved = true;
                 if (d.pub->type != e.type)
-                    ReportMessage(ls, 2002, {d.pub->name, FileOf(ls, d.module), e.name, FileOf(ls, &m)});
+                    ReportMessage(ls, 2002, {d.pub->name, ModuleFileForMessages(ls, d.module), e.name, ModuleFileForMessages(ls, &m)});
                 ++i;
                 continue;
             }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "archivist/libfile.h"
 #include "driver.h"
 #include "messages.h"
 #include "records.h"
@@ -18,13 +19,6 @@
 
 namespace binder {
 namespace {
-
-constexpr uint8_t kLibHeader = 0xA4;
-constexpr uint8_t kLibHeaderProtected = 0xA3;
-constexpr uint8_t kLibNames16 = 0xA6;
-constexpr uint8_t kLibNames32 = 0xA7;
-constexpr uint8_t kLibDictionary = 0xAA;
-constexpr uint8_t kModuleEnd = 0x8A;
 
 // A module name comes from the library file: only this much of it goes into a file name.
 constexpr size_t kMemberPrefixMax = 64;
@@ -140,7 +134,7 @@ FileEntry ExtractOne(LinkState& ls, Extraction& x) {
         while (r.remaining() > 0) w.PutByte(r.ReadByte());
         r.EndRecord();
         w.EndRecord();
-        if (type == kModuleEnd) break;
+        if (type == libfile::kRecModend) break;
     }
     bool flushed = w.FlushOutput();
     if (!flushed || !out.Close()) Fatal(ls, 1016, {path});
@@ -200,6 +194,10 @@ const std::string& LibraryNameForMessages(const LinkState& ls, const std::string
     return lib < ls.libraries.size() ? ls.libraries[lib].name : fileName;
 }
 
+std::string ModuleFileForMessages(const LinkState& ls, const Module* m) {
+    return m ? LibraryNameForMessages(ls, m->input.name) : std::string();
+}
+
 void ReadLibraryDirectory(LinkState& ls, size_t library) {
     const std::string& name = ls.libraries.at(library).name;
     Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
@@ -211,7 +209,7 @@ void ReadLibraryDirectory(LinkState& ls, size_t library) {
     LibraryDirectory d;
     d.library = library;
     uint8_t type = BeginRecord(r);
-    if (type != kLibHeader && type != kLibHeaderProtected) Fatal(ls, 1044, {name});
+    if (type != libfile::kRecLibHeader && type != libfile::kRecLibHeaderProtected) Fatal(ls, 1044, {name});
     EnterBody(r);
     d.name = Chars(r, r.ReadByte());
     d.moduleCount = r.ReadWord();
@@ -222,8 +220,8 @@ void ReadLibraryDirectory(LinkState& ls, size_t library) {
 
     Seek(ls, fd.get(), d.namePosition, name);
     type = BeginRecord(r);
-    if (type != kLibNames16 && type != kLibNames32) Fatal(ls, 1045, {name});
-    bool wide = type == kLibNames32;
+    if (type != libfile::kRecLibNames16 && type != libfile::kRecLibNames) Fatal(ls, 1045, {name});
+    bool wide = type == libfile::kRecLibNames;
     EnterBody(r);
     while (r.remaining() > 0) {
         uint8_t n = r.ReadByte();
@@ -242,7 +240,7 @@ void ReadLibraryDirectory(LinkState& ls, size_t library) {
     EndRecord(r);
 
     type = BeginRecord(r);
-    if (type != kLibDictionary) Fatal(ls, 1046, {name});
+    if (type != libfile::kRecLibDictionary) Fatal(ls, 1046, {name});
     EnterBody(r);
     for (LibraryMember& m : d.modules)
         for (uint8_t n = r.ReadByte(); n != 0; n = r.ReadByte()) m.publics.push_back(Chars(r, n));

@@ -18,6 +18,8 @@ bool IsSystemLibrary(const FileEntry& library);
 // The name that messages give for a module file: for the temporary file of a library member, the
 // library it was taken from; any other name as it is.
 const std::string& LibraryNameForMessages(const LinkState& ls, const std::string& fileName);
+// The same for a module's file; "" without a module.
+std::string ModuleFileForMessages(const LinkState& ls, const Module* m);
 
 // Reads the directory (header, module-name record, dictionary) of LinkState::libraries[library]
 // and appends it to the directories read so far. Every fault ends the link (1013, 1044, 1045,

@@ -223,7 +223,7 @@ void BankFromAddress(LinkState& ls, Section* section, bool relative) {
         Module* m = section->module;
         Fatal(ls, 1038, {"ROM", std::to_string(bank), 0x2000, LocalSectionName(*section),
                          static_cast<uint32_t>(section->length / ls.BytesPerWordOr1()),
-                         m ? LibraryNameForMessages(ls, m->input.name) : ""});
+                         ModuleFileForMessages(ls, m)});
     }
     if (ls.classData != 0 && ClassOf(*section) == ls.classData && bank >= RamBankCount(ls))
         Fatal(ls, 1064, {section->start, section->length});
