@@ -84,12 +84,14 @@ Asm::~Asm() {
 
 void Asm::SetupTables() {
     for (const Keyword& k : kKeywords) {
+        if (!dialect.extensions && k.id >= kwHighNibble) continue;
         NameEntry* e = names.Find(k.word, true, true);
         if (!e) Fatal(kStrNoMemory);
         e->kind = k.cls;
         e->number = k.id;
     }
     for (const char* c : {"CODE", "DATA", "CROM", "EEPROM"}) {
+        if (!dialect.extensions && tables.names.entries().size() == 2) break;
         NameEntry* e = names.Find(c, true);
         if (!e) Fatal(kStrNoMemory);
         tables.names.Add(e);
@@ -264,8 +266,8 @@ bool Asm::FindChipFile(std::string& path) const {
 }
 
 void Asm::LoadChip() {
-    std::string path;
-    FindChipFile(path);
+    std::string path = chipPath;
+    if (path.empty()) FindChipFile(path);
     std::optional<std::string> text = plat::ReadFileBytes(path);
     if (!text) Fatal(kStrNoFile, path);
     text->push_back('\n');
@@ -283,7 +285,12 @@ uint32_t Asm::AssembleFile(std::string_view text) {
     SetupTables();
     ParseOptions(text);
     Send(sourceGiven + "\n");
+    RunAssembly(sourceGiven);
+    EndOfRun();
+    return errors;
+}
 
+void Asm::RunAssembly(std::string_view moduleName) {
     tmpFile = std::fopen(tmpPath.c_str(), "w");
     if (!tmpFile) Fatal(kStrNoFile, tmpPath);
     msg = 0;
@@ -296,7 +303,7 @@ uint32_t Asm::AssembleFile(std::string_view text) {
     {
         RecordBuilder b;
         b.Begin(kRecTheadr);
-        b.Name(sourceGiven);
+        b.Name(moduleName);
         WriteRecordTo(b, true);
     }
     RunPassOne();
@@ -314,8 +321,6 @@ uint32_t Asm::AssembleFile(std::string_view text) {
         FlushObject(true);
         if (!object.Commit()) Fatal(kStrNoFile, objectPath);
     }
-    EndOfRun();
-    return errors;
 }
 
 void Asm::RunPassOne() {
@@ -468,11 +473,16 @@ void Asm::RunPassTwo() {
     }
     copier->Finish();
     if (listing.open()) {
-        if (!listing.Summary(errors, warnings) || !listing.Commit()) Fatal(kStrNoFile, listingPath);
+        if (!listing.Summary(errors, warnings, dialect.warnings) || !listing.Commit()) Fatal(kStrNoFile, listingPath);
     }
 }
 
 void Asm::EndOfRun() {
+    CleanUp();
+    Send(FormatTableText(texts.Text(kStrSummary), {static_cast<int32_t>(errors), static_cast<int32_t>(warnings)}));
+}
+
+void Asm::CleanUp() {
     if (objectCreated && errors != 0) {
         object.Abort();
         RemoveFile(objectPath);
@@ -490,7 +500,6 @@ void Asm::EndOfRun() {
     for (const std::string& d : decFiles) RemoveFile(d);
     decFiles.clear();
     listing.Abort();
-    Send(FormatTableText(texts.Text(kStrSummary), {static_cast<int32_t>(errors), static_cast<int32_t>(warnings)}));
 }
 
 void Asm::FinishFatal(FatalEnd::Kind kind) {

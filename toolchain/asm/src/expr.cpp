@@ -130,7 +130,7 @@ private:
             l.val.value = static_cast<int32_t>(t.value);
             return l;
         case kTokSString:
-            if (CharConstant(i, l)) l.g = gNumber;
+            if (a_.dialect.extensions && CharConstant(i, l)) l.g = gNumber;
             return l;
         case kTokDollar:
             l.g = gNumber;
@@ -172,6 +172,7 @@ private:
     Lexed Word(size_t i, Lexed& l) {
         const Token& t = a_.toks[i];
         for (const OpWord& w : kOpWords) {
+            if (!a_.dialect.extensions && (w.g == gDefined || w.g == gHnib || w.g == gLnib)) continue;
             if (plat::IEquals(t.text, w.text)) {
                 l.g = w.g;
                 if (w.g == gDefined) Defined(i, l);
@@ -292,7 +293,14 @@ private:
         return true;
     }
 
-    static int LevelOf(G g) {
+    int LevelOf(G g) const {
+        if (a_.dialect.compilerOperators) {
+            switch (g) {
+            case gStar: case gSlash: case gPct: case gShl: case gShr: return 2;
+            case gCaret: return 10;
+            default: break;
+            }
+        }
         switch (g) {
         case gStar: case gSlash: case gPct: return 2;
         case gPlus: case gMinus: return 3;
@@ -352,7 +360,7 @@ private:
         case gBang: {
             Take();
             ExprResult e;
-            if (!Binary(6, e)) return false;
+            if (!(a_.dialect.compilerOperators ? Unary(e) : Binary(6, e))) return false;
             out = e;
             if (!e.absolute()) a_.SetMsg(kMsgConstant);
             out.value = ~e.value;
@@ -421,6 +429,16 @@ private:
                     ExprResult idx;
                     if (!Bracket(idx)) return false;
                     if (!idx.absolute()) a_.SetMsg(kMsgSyntax);
+                }
+            } else if (n == gNumber && a_.dialect.compilerOperators) {
+                out = Peek().val;
+                Take();
+                if (out.absolute()) {
+                    out.value = (out.value >> 8) & 0xE0;
+                } else {
+                    // '$' in a relocatable section: the bank of that place, as for a label.
+                    out.cls = kRelBank;
+                    out.value = (out.value >> 8) & 0xFF;
                 }
             } else {
                 return false;  // BANK 100h, BANK (label)

@@ -168,10 +168,11 @@ bool ListingFile::Lines(std::string_view text) {
     return true;
 }
 
-bool ListingFile::Summary(uint32_t errors, uint32_t warnings) {
+bool ListingFile::Summary(uint32_t errors, uint32_t warnings, bool withWarnings) {
     if (!Line("\n") || !Line("\n")) return false;
     char b[80];
-    std::snprintf(b, sizeof b, "        %u Errors, %u Warnings", errors, warnings);
+    if (withWarnings) std::snprintf(b, sizeof b, "        %u Errors, %u Warnings", errors, warnings);
+    else std::snprintf(b, sizeof b, "        %u Errors", errors);
     if (!Line(b)) return false;
     return Flush(true);
 }

@@ -126,6 +126,10 @@ const std::string& MessageTexts::CodeText(uint32_t code) const {
     return Text(code + kStrCodeBase);
 }
 
+void MessageTexts::Set(uint32_t id, std::string text) {
+    if (id < std::size(texts_)) texts_[id] = std::move(text);
+}
+
 void MessageTexts::SetErrMessage(std::string_view text) {
     texts_[kMsgErrMessage + kStrCodeBase] = std::string(text.substr(0, 127));
 }

@@ -49,12 +49,13 @@ std::string Asm::GeneratedName() {
 }
 
 std::string_view Asm::LocalLabelName(uint32_t n) {
-    if (localStale || localNames.size() != 128) {
+    const uint32_t count = dialect.localLabels;
+    if (localStale || localNames.size() != count) {
         localNames.clear();
-        for (int i = 0; i < 128; ++i) localNames.push_back(ArenaCopy(GeneratedName()));
+        for (uint32_t i = 0; i < count; ++i) localNames.push_back(ArenaCopy(GeneratedName()));
         localStale = false;
     }
-    return localNames[n & 127];
+    return localNames[n % count];
 }
 
 void Asm::CutTokens(std::string_view line) {
@@ -218,7 +219,7 @@ void Asm::Include(std::string_view name) {
         std::string stem = found.substr(0, found.size() - (fileName.size() - dot));
         if (stem.size() >= 256) Immediate(texts.Text(kStrNameTooLong));
         decName = stem + ".DEC";
-        encoded = plat::IEquals(fileName.substr(dot), ".ENC");
+        encoded = dialect.extensions && plat::IEquals(fileName.substr(dot), ".ENC");
     }
     InputFile f;
     f.name = found;

@@ -186,6 +186,14 @@ void Statement::Process() {
         if (T(0).kind == kTokHash && T(1).kind == kTokWord && plat::IEquals(T(1).text, "pragma") &&
             plat::IEquals(T(2).text, "debug") && plat::IEquals(T(3).text, "variable"))
             keep = true;
+        if (!a_.dialect.extensions && T(0).kind == kTokHash && T(1).kind == kTokWord) {
+            // The compiler's text places a procedure's C variables and line marks among its locals.
+            if (plat::IEquals(T(1).text, "line")) keep = true;
+            if (plat::IEquals(T(1).text, "pragma") && plat::IEquals(T(2).text, "debug")) {
+                for (const char* k : {"struct", "union", "field", "array", "punion", "pstruct", "parray"})
+                    keep = keep || plat::IEquals(T(3).text, k);
+            }
+        }
         if (!keep) {
             a_.UpdateSectionSize();
             a_.secIndex = a_.localSaved.index;
@@ -370,6 +378,7 @@ void Statement::Pragma() {
         return;
     }
     if (w.kind == kTokWord && plat::IEquals(w.text, "debug")) {
+        if (a_.DebugPragma()) return;
         const Token& k = T(3);
         if (k.kind == kTokWord && plat::IEquals(k.text, "scope")) {
             if (a_.optDebug && T(4).kind == kTokNumber && T(5).kind == kTokNumber) {
@@ -654,7 +663,7 @@ void Statement::MacroCall(NameEntry* e) {
         a_.SetMsg(18);
         return;
     }
-    if (x->args.size() < m->params.size()) a_.SetMsg(kMsgWrongArgs);
+    if (x->args.size() < m->params.size() && a_.dialect.extensions) a_.SetMsg(kMsgWrongArgs);
     for (size_t k = 0; k < m->locals.size(); ++k) {
         x->store.push_back(a_.GeneratedName());
         x->localNames.push_back(x->store.back());
@@ -701,7 +710,7 @@ void Statement::SectionStatement() {
         std::string_view name = s.size() >= 2 && s.back() == '\'' ? s.substr(1, s.size() - 2) : s.substr(1);
         if (plat::IEquals(name, "CODE")) cls = kClassCode;
         else if (plat::IEquals(name, "DATA")) cls = kClassData;
-        else if (plat::IEquals(name, "EEPROM")) cls = kClassEeprom;
+        else if (a_.dialect.extensions && plat::IEquals(name, "EEPROM")) cls = kClassEeprom;
         else {
             a_.SetMsg(kMsgSyntax);
             ToEnd();
@@ -1071,6 +1080,11 @@ void Statement::ErrMessage() {
 
 void Statement::Line() {
     a_.cur = 2;
+    if (a_.dialect.lineNumberAlone && T(2).kind == kTokNumber && Eol(3)) {
+        if (!a_.inputs.empty()) a_.inputs.back().line = T(2).value;
+        a_.cur = 3;
+        return;
+    }
     if (T(2).kind != kTokNumber || T(3).kind != kTokDString) {
         a_.SetMsg(kMsgSyntax);
         ToEnd();

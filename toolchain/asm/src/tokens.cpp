@@ -115,7 +115,7 @@ void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
             while (j < n && IsAlnum(line[j])) ++j;
             NumberValue v = ConvertNumber(line.substr(s + 1, j - s - 1));
             if (v.nonDigit && hooks) hooks->ScanMessage(43);
-            if (v.value <= 127 && hooks) {
+            if (hooks && v.value < hooks->LocalLabelCount()) {
                 Token t;
                 t.kind = kTokWord;
                 t.blanks = blanks;

@@ -9,6 +9,7 @@
 #include "kcc/list.h"
 #include "kcc/sym.h"
 #include "kcc/types.h"
+#include "kccasm/embedded.h"
 #include "platform/cmdline.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     static const kcc::CcTargetInterface target = kcc::EnhancedTargetMetrics();
     kcc::BindTarget(&target);
     kcc::InstallFrontEndHooks();
+    kcc::SetAssemblerPhase(kccasm::RunAssemblerPhase);
     std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     int code = kcc::Kcc2Main(plat::CommandLineText(), program);
     kcc::ReleaseArenaMemory();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,6 +94,23 @@ struct FatalEnd {
     Kind kind;
 };
 
+// What the C compiler's embedded assembler does differently from mnemox's own language. mnemox
+// runs with the defaults; the compiler sets the fields before SetupTables.
+struct AsmDialect {
+    // mnemox's additions: character constants, DEFINED, HIGH_NIBBLE and LOW_NIBBLE, the CROM and
+    // EEPROM classes, encoded include files and the warning for missing macro arguments.
+    bool extensions = true;
+    // Shifts bind as tightly as '*', '!' as tightly as unary '-', '|' and '^' share the loosest
+    // level, and BANK also takes a number.
+    bool compilerOperators = false;
+    // Local labels $0 to $(n - 1).
+    uint32_t localLabels = 128;
+    // The listing's closing line counts warnings too.
+    bool warnings = true;
+    // "#line n" without a file name sets the line number of the current file.
+    bool lineNumberAlone = false;
+};
+
 // The assembler's process-wide environment, set by the program (tests give their own).
 struct AsmEnvironment {
     std::string ownDir;      // the program's folder
@@ -115,10 +133,19 @@ public:
     void FinishFatal(FatalEnd::Kind kind);
     [[noreturn]] void Fatal(uint32_t stringId, std::string_view arg = {});
     [[noreturn]] void Immediate(std::string_view text);
-    void Send(std::string_view text) { channel_.SendText(text); }
+    void Send(std::string_view text) {
+        if (textSink) textSink(text);
+        else channel_.SendText(text);
+    }
     void Life() { channel_.SendLife(); }
     void SetupTables();  // keywords and class names (also for unit tests)
 
+    // Both passes over the set-up files, from creating the intermediate files to committing the
+    // object; the module header record carries moduleName.
+    void RunAssembly(std::string_view moduleName);
+    // The end of a run without its summary line: a failed run's object, the intermediate files
+    // and an unfinished listing are removed.
+    void CleanUp();
     void ParseOptions(std::string_view text);
     void RunPassOne();
     void RunPassTwo();
@@ -147,6 +174,10 @@ public:
     bool InInclude() const { return inputs.size() > 1; }
     std::string_view LocalLabelName(uint32_t n) override;
     void ScanMessage(uint32_t code) override { SetMsg(code); }
+    uint32_t LocalLabelCount() const override { return dialect.localLabels; }
+    // A "#pragma debug" statement of the embedding program's own forms (the cursor is unset);
+    // false leaves it to the assembler's own handling.
+    virtual bool DebugPragma() { return false; }
     std::string_view ArenaCopy(std::string_view text);
     std::string GeneratedName();
 
@@ -198,6 +229,9 @@ public:
 
     // ======== state ========
     toolchan::ToolChannel& channel_;
+    // Where the text lines go in place of the channel (the compiler's error log).
+    std::function<void(std::string_view)> textSink;
+    AsmDialect dialect;
     AsmEnvironment env;
     MessageTexts texts;
     StorageArena arena;
@@ -223,6 +257,7 @@ public:
     std::string tmpPath;
     std::string tbnPath;
     std::string chipName;
+    std::string chipPath;     // the chip format file when the caller named it
     std::string currentFile;  // the name messages show
     std::vector<std::string> includeDirs;  // /i folders
     std::vector<std::string> envIncludeDirs;

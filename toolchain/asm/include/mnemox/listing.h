@@ -55,8 +55,9 @@ public:
     bool Line(std::string_view line);
     // Every line of a text that holds several.
     bool Lines(std::string_view text);
-    // The summary (two line feeds and the counts) and the last buffered bytes; false on failure.
-    bool Summary(uint32_t errors, uint32_t warnings);
+    // The summary (two line feeds and the counts, warnings only when withWarnings) and the last
+    // buffered bytes; false on failure.
+    bool Summary(uint32_t errors, uint32_t warnings, bool withWarnings = true);
     bool Commit();
     void Abort();
     bool open() const { return open_; }

@@ -59,6 +59,8 @@ public:
     const std::string& Text(uint32_t id) const;
     // The text of a statement message code (errors n: string n + 11; warnings 1000 + k: 100 + k).
     const std::string& CodeText(uint32_t code) const;
+    // A program that embeds the assembler puts its own texts in place.
+    void Set(uint32_t id, std::string text);
     // ERRMESSAGE: the string (quotes included), cut to the 127 characters its slot holds.
     void SetErrMessage(std::string_view text);
 

@@ -74,8 +74,10 @@ NumberValue ConvertNumber(std::string_view text);
 class ScanHooks {
 public:
     virtual ~ScanHooks() = default;
-    // The generated word for local label $n (n from 0 to 127), in storage that outlives the line.
+    // The generated word for local label $n (n below LocalLabelCount), in storage that outlives
+    // the line.
     virtual std::string_view LocalLabelName(uint32_t n) = 0;
+    virtual uint32_t LocalLabelCount() const { return 128; }
     // A statement message code raised while scanning (43 non-digit, 48 too many local labels).
     virtual void ScanMessage(uint32_t code) = 0;
 };

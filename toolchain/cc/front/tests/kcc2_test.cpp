@@ -103,21 +103,26 @@ V WithBanner(V body) {
     return v;
 }
 
-TEST_F(Kcc2Test, ASuccessfulRunKeepsOnlyTheAssemblyText) {
+// The embedded assembler's summary line, as the error log forwards it.
+const V kAsmSummary = {"0100 text ", "0100 text \t0 Error(s), 0 Warning(s) "};
+
+TEST_F(Kcc2Test, ASuccessfulRunKeepsTheAssemblyTextObjectAndListing) {
     dir_.Write("a.c", "#define N 3\nint x = N;\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=TEST1 \"a.c\" \"a.obj\" \"a.lst\"");
     EXPECT_EQ(o.exitCode, 0);
-    EXPECT_EQ(o.msgs, Framed(kBanner, 0));
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c"}));
+    EXPECT_EQ(o.msgs, Framed(WithBanner(kAsmSummary), 0));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.lst", "a.obj", "a_asm_.c"}));
+    // The merged listing's header names the C file.
+    EXPECT_EQ(dir_.Read("a.lst").rfind("\"File: a.c ", 0), 0u) << dir_.Read("a.lst");
 }
 
 TEST_F(Kcc2Test, KeepLogAndNoBanner) {
     dir_.Write("a.c", "int x;\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /D /NOLOGO /CHIP=test1 \"a.c\" \"a.obj\"");
     EXPECT_EQ(o.exitCode, 0);
-    EXPECT_EQ(o.msgs, Framed({}, 0));
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c", "e.log"}));
-    EXPECT_EQ(dir_.Read("e.log"), "");
+    EXPECT_EQ(o.msgs, Framed(kAsmSummary, 0));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm_.c", "e.log"}));
+    EXPECT_EQ(dir_.Read("e.log"), "\n\t0 Error(s), 0 Warning(s) \n");
 }
 
 TEST_F(Kcc2Test, WithoutAnErrorLogTheRunFails) {
@@ -145,7 +150,7 @@ TEST_F(Kcc2Test, ARunFromAResponseFile) {
     dir_.Write("r.txt", "/CHIP=TEST1 \"a.c\" \"a.obj\"\n");
     Outcome o = Run("/ERRLOG=\"e.log\" @\"r.txt\" /NOLOGO");
     EXPECT_EQ(o.exitCode, 0);
-    EXPECT_EQ(o.msgs, Framed(kBanner, 0));  // words after the name are ignored
+    EXPECT_EQ(o.msgs, Framed(WithBanner(kAsmSummary), 0));  // words after the name are ignored
 }
 
 TEST_F(Kcc2Test, AnUnknownChipIsAChipFileError) {
@@ -174,10 +179,12 @@ TEST_F(Kcc2Test, ErrorsAreForwardedAndCountedInTheExitCode) {
 TEST_F(Kcc2Test, AUsersFilesOfThePhaseNamesSurvive) {
     dir_.Write("a.c", "int x;\n");
     dir_.Write("a_cpp.c", "precious\n");
+    dir_.Write("a_asm.tmp", "precious too\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"a.c\" \"a.obj\"");
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(dir_.Read("a_cpp.c"), "precious\n");
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c", "a_cpp.c"}));
+    EXPECT_EQ(dir_.Read("a_asm.tmp"), "precious too\n");
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm.tmp", "a_asm_.c", "a_cpp.c"}));
 }
 
 TEST_F(Kcc2Test, ARedirectAtTheTopSendsMessagesBesideTheSource) {

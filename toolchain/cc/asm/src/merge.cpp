@@ -1,0 +1,206 @@
+// The listing merge of the driver: the assembler's listing is read back from a copy and written
+// again with the C source lines in front of the code generated for them.
+#include "kccasm/merge.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "kcc/driver.h"
+#include "mnemox/messages.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+
+namespace kccasm {
+
+namespace {
+
+constexpr uint32_t kLinesPerPage = 62;
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// The first `count` blank-separated words of a line. A form feed in front of the first word
+// belongs to the page break, not to the word.
+std::vector<std::string_view> Words(std::string_view line, size_t count) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size() && line[i] == '\f') ++i;
+    while (out.size() < count) {
+        while (i < line.size() && Blank(line[i])) ++i;
+        if (i >= line.size()) break;
+        size_t b = i;
+        while (i < line.size() && !Blank(line[i])) ++i;
+        out.push_back(line.substr(b, i - b));
+    }
+    return out;
+}
+
+std::string PageHeader(const std::string& name, int page) {
+    return mnemox::FormatTableText(kcc::AssemblerText(68), {name, kcc::AssemblerText(70), static_cast<int32_t>(page)});
+}
+
+struct SourceLines {
+    LineReader reader;
+    std::string current;
+    std::string previous;
+};
+SourceLines& Sources() {
+    static SourceLines s;
+    return s;
+}
+
+} // namespace
+
+bool LineReader::Open(const std::string& path) {
+    Close();
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) return false;
+    path_ = path;
+    counter_ = 0;
+    return true;
+}
+
+void LineReader::Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    counter_ = 0;
+}
+
+void LineReader::Rewind() {
+    if (file_ != nullptr) std::rewind(file_);
+    counter_ = 0;
+}
+
+bool LineReader::Next(std::string& line) {
+    line.clear();
+    if (file_ == nullptr) return false;
+    int c;
+    bool any = false;
+    bool leading = true;
+    while ((c = std::fgetc(file_)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (leading && (c == ' ' || c == '\t')) continue;
+        leading = false;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!any) return false;
+    // Text mode: a line ending in CR LF reads as one without its CR.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++counter_;
+    return true;
+}
+
+int FetchSourceLine(uint32_t n, const std::string& name, std::string* line) {
+    SourceLines& s = Sources();
+    if (!name.empty() && (!s.reader.open() || !plat::IEquals(name, s.previous))) {
+        s.current.clear();
+        if (!s.reader.Open(name)) {
+            s.previous.clear();
+            return 0;
+        }
+        s.previous = name;
+    }
+    if (!s.reader.open()) return 0;
+    if (s.reader.counter() > n) {
+        s.reader.Rewind();
+        s.current.clear();
+    }
+    while (s.reader.counter() < n) {
+        if (!s.reader.Next(s.current)) return 0;
+        // The line buffer holds 511 characters and the terminator.
+        if (s.current.size() >= kSourceLineSize) s.current.resize(kSourceLineSize - 1);
+    }
+    *line = s.current;
+    return 1;
+}
+
+void ResetSourceLines() {
+    SourceLines& s = Sources();
+    s.reader.Close();
+    s.current.clear();
+    s.previous.clear();
+}
+
+int MergeListing(const std::string& copyPath, const std::string& listingPath) {
+    LineReader copy;
+    plat::AtomicFile out;
+    if (!copy.Open(copyPath) || !out.Open(listingPath)) return 0;
+    std::string text;
+    std::string line;
+    copy.Next(line);  // the assembler's page header
+    std::string name = plat::FileNameOf(plat::ToSlashes(listingPath));
+    if (size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+    name += ".c";
+    int page = 1;
+    text += PageHeader(name, page);
+    uint32_t counter = 1;
+    bool havePrevious = false;
+    uint32_t previous = 0;
+    while (copy.Next(line)) {
+        std::vector<std::string_view> w = Words(line, 4);
+        if (!w.empty() && (plat::IEquals(w[0], "File:") || plat::IEquals(w[0], "\"File:"))) {
+            copy.Next(line);  // and the line after the header
+            continue;
+        }
+        if (w.size() >= 3 && (plat::IEquals(w[2], "#pragma") || plat::IEquals(w[2], "#V") || plat::IEquals(w[2], "#S")))
+            continue;
+        if (w.size() >= 3 && (plat::IEquals(w[2], "#line") || plat::IEquals(w[2], "#L"))) {
+            uint32_t n = 0;
+            if (w.size() >= 4) {
+                for (char c : w[3]) {
+                    if (c < '0' || c > '9') break;
+                    n = n * 10 + static_cast<uint32_t>(c - '0');
+                }
+            }
+            std::string file;
+            if (size_t q = line.find('"'); q != std::string::npos) {
+                file = line.substr(q + 1);
+                if (!file.empty()) file.pop_back();
+            }
+            if (!havePrevious || n != previous) {
+                std::string source;
+                if (!FetchSourceLine(n, file, &source)) break;  // the listing ends here
+                if (n > 0) {
+                    text += plat::StrPrintf("\n;%4u: %s\n", n, source.c_str());
+                    counter += 2;
+                }
+            }
+            havePrevious = true;
+            previous = n;
+        } else {
+            text += line;
+            text += '\n';
+            counter += 1;
+        }
+        if (counter >= kLinesPerPage) {
+            text += '\f';
+            text += PageHeader(name, ++page);
+            text += " \n\n";
+            counter = 2;
+        }
+        if (text.size() >= 8192) {
+            if (!out.Write(text)) break;
+            text.clear();
+        }
+    }
+    ResetSourceLines();
+    // A merge that could not be written leaves the assembler's listing as it was.
+    if (!out.Write(text) || !out.Commit()) out.Abort();
+    return 1;
+}
+
+void MergeListingStep(const std::string& listingPath) {
+    if (listingPath.empty()) return;
+    std::string copy = listingPath + ".1";
+    std::optional<std::string> bytes = plat::ReadFileBytes(listingPath);
+    if (!bytes || !plat::WriteFileAtomic(copy, *bytes)) return;
+    MergeListing(copy, listingPath);
+    ::unlink(copy.c_str());
+}
+
+} // namespace kccasm
