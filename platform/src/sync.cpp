@@ -111,6 +111,84 @@ bool SharedMemory::Remove(const std::string& name) {
     return PlainName(name) && ::shm_unlink(ShmName(name).c_str()) == 0;
 }
 
+namespace {
+
+// FNV-1a of the runtime folder: one block name per folder.
+std::string FolderTag(const std::string& dir) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : dir) h = (h ^ c) * 1099511628211ull;
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+} // namespace
+
+std::string SharedSection::ObjectName(const std::string& name) {
+    std::string dir = RuntimeDirectory();
+    if (!PlainName(name) || dir.empty()) return {};
+    return ShmName(FolderTag(dir) + "-" + name);
+}
+
+bool SharedSection::Open(const std::string& name, size_t size, Layout layout) {
+    Close();
+    std::string object = ObjectName(name);
+    if (object.empty() || size == 0) return false;
+    std::string usersPath = RuntimeDirectory() + "/" + name + ".users";
+    // Openers and closers of one name take turns, so presence and the block change together.
+    if (!guard_.Open(name + ".section")) return false;
+    NamedLock turn(guard_, 10000);
+    if (!turn.held()) return false;
+    int users = ::open(usersPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (users < 0) return false;
+    // Nobody else holds presence: whatever block is there was left by the dead.
+    bool fresh = ::flock(users, LOCK_EX | LOCK_NB) == 0;
+    if (fresh) ::shm_unlink(object.c_str());
+    if (::flock(users, LOCK_SH) != 0) {
+        ::close(users);
+        return false;
+    }
+    int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct stat st{};
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == getuid();
+    if (ok && static_cast<size_t>(st.st_size) < size) {
+        // A block shorter than ours is new (size 0) or not of our layout; it grows zero-filled.
+        fresh = fresh || st.st_size == 0;
+        ok = ftruncate(fd, static_cast<off_t>(size)) == 0;
+    }
+    void* p = ok ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (fd >= 0) ::close(fd);
+    if (p == MAP_FAILED) {
+        if (fresh) ::shm_unlink(object.c_str());
+        ::close(users);
+        return false;
+    }
+    usersPath_ = usersPath;
+    object_ = object;
+    data_ = p;
+    size_ = size;
+    users_ = users;
+    if (layout) layout(data_, size_, fresh);
+    return true;
+}
+
+void SharedSection::Close() {
+    if (!data_) return;
+    {
+        NamedLock turn(guard_, 10000);
+        ::munmap(data_, size_);
+        // Only the last user gets the lock exclusively: it takes the block and its presence file along.
+        if (turn.held() && ::flock(users_, LOCK_EX | LOCK_NB) == 0) {
+            ::shm_unlink(object_.c_str());
+            ::unlink(usersPath_.c_str());
+        }
+        ::close(users_);
+    }
+    users_ = -1;
+    data_ = nullptr;
+    size_ = 0;
+}
+
 void DebugOutput(const std::string& text) {
     std::string line = text;
     if (line.empty() || line.back() != '\n') line += '\n';

@@ -1,6 +1,8 @@
 #include "platform/sync.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/fs.h"
 #include "testing/tempdir.h"
 
 using namespace plat;
@@ -93,4 +96,74 @@ TEST_F(SyncTest, SharedMemorySeenAcrossProcesses) {
     EXPECT_EQ(WEXITSTATUS(st), 0);
     EXPECT_STREQ(reinterpret_cast<char*>(p), "child");
     EXPECT_TRUE(SharedMemory::Remove(name));
+}
+
+namespace {
+
+bool ObjectExists(const std::string& object) {
+    int fd = shm_open(object.c_str(), O_RDONLY, 0);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
+bool g_sawFresh = false;
+void Note(void* data, size_t, bool fresh) {
+    g_sawFresh = fresh;
+    if (fresh) std::memcpy(data, "init", 5);
+}
+
+} // namespace
+
+TEST_F(SyncTest, SharedSectionLivesWhileOneUserHasIt) {
+    std::string object = SharedSection::ObjectName("sec");
+    ASSERT_FALSE(object.empty());
+    SharedSection a, b;
+    ASSERT_TRUE(a.Open("sec", 64, Note));
+    EXPECT_TRUE(g_sawFresh);
+    ASSERT_TRUE(b.Open("sec", 64, Note));
+    EXPECT_FALSE(g_sawFresh) << "a second user finds the block laid out";
+    EXPECT_STREQ(static_cast<char*>(b.data()), "init");
+    std::memcpy(a.data(), "both", 5);
+    EXPECT_STREQ(static_cast<char*>(b.data()), "both");
+    a.Close();
+    EXPECT_TRUE(ObjectExists(object));
+    b.Close();
+    EXPECT_FALSE(ObjectExists(object)) << "the last user removes the block";
+    EXPECT_FALSE(FileExists(dir_.path() + "/benchline/sec.users"));
+}
+
+TEST_F(SyncTest, SharedSectionOfDeadUsersStartsAfresh) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        SharedSection s;
+        if (!s.Open("sec", 64, Note)) _exit(2);
+        std::memcpy(s.data(), "dead", 5);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        pause();  // killed while it has the block
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(ObjectExists(SharedSection::ObjectName("sec"))) << "left behind by the dead";
+    SharedSection s;
+    ASSERT_TRUE(s.Open("sec", 64, Note));
+    EXPECT_TRUE(g_sawFresh);
+    EXPECT_STREQ(static_cast<char*>(s.data()), "init");
+    s.Close();
+    EXPECT_FALSE(ObjectExists(SharedSection::ObjectName("sec")));
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(SyncTest, SharedSectionsOfOtherRuntimeFoldersNeverMeet) {
+    std::string here = SharedSection::ObjectName("sec");
+    bltest::TempDir other;
+    setenv("XDG_RUNTIME_DIR", other.path().c_str(), 1);
+    EXPECT_NE(SharedSection::ObjectName("sec"), here);
+    EXPECT_EQ(SharedSection::ObjectName("a/b"), "");
 }

@@ -71,6 +71,41 @@ private:
     bool created_ = false;
 };
 
+// A shared data section: a named block that exists while some process has it open, as a module's
+// shared data does. The first opener among the live ones gets a zero-filled block (a block left
+// behind by processes that died is dropped), and the last one to close removes the name. Presence
+// is an flock()ed file in the runtime folder, which the kernel releases when a process dies; the
+// block's name is derived from that folder too, so that separate runtime folders (tests) never
+// meet. Open is serialised with other openers and closers of the same name: `layout` runs under
+// that lock, with `fresh` true for a new block, so the caller sets initial values or repairs a
+// block it finds damaged before anyone else looks at it. A child made by fork() without exec shares
+// the parent's presence; it opens the section itself when it needs its own.
+class SharedSection {
+public:
+    SharedSection() = default;
+    ~SharedSection() { Close(); }
+    SharedSection(const SharedSection&) = delete;
+    SharedSection& operator=(const SharedSection&) = delete;
+
+    using Layout = void (*)(void* data, size_t size, bool fresh);
+    // False when the name is not plain, the runtime folder is missing, or the block cannot be had.
+    bool Open(const std::string& name, size_t size, Layout layout = nullptr);
+    void Close();
+    void* data() const { return data_; }
+    size_t size() const { return size_; }
+    // The block's shared-memory name, for tests that look at or damage it.
+    static std::string ObjectName(const std::string& name);
+
+private:
+    // Kept from Open, so that Close finds the same files when the environment has changed since.
+    std::string usersPath_;
+    std::string object_;
+    NamedMutex guard_;
+    void* data_ = nullptr;
+    size_t size_ = 0;
+    int users_ = -1;  // presence: held shared while open
+};
+
 // In place of the platform's debugger output: one line on standard error.
 void DebugOutput(const std::string& text);
 

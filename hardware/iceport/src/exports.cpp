@@ -1,0 +1,175 @@
+// The frame exports: connection kind, execution mode and debug-target object, and the ICE board
+// identification against the chip file.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "chipfile.h"
+#include "frame.h"
+#include "hardware/machine.h"
+#include "platform/export.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/window.h"
+#include "transport.h"
+
+using namespace iceport;
+
+BL_MODULE_INIT(Attach)
+
+namespace {
+
+constexpr uint32_t kRebindTarget = 2000;  // dwData of the notice to the peripheral manager
+
+void WriteSimBody(const std::string& body) {
+    plat::ini::WriteString(ThisProcess().settingsFile, "Sim", "Body", body.c_str());
+}
+
+// Tells the peripheral manager, when it runs, which simulator engine to bind (none: emulation).
+void NotifyPeripheralManager(const std::string& simulatorPath) {
+    plat::Hwnd vpm = plat::FindChannelWindow("VPMCLASS", "");
+    if (!vpm) return;
+    std::string data;
+    if (!simulatorPath.empty()) data = simulatorPath + '\0';
+    plat::SendCopyData(vpm, 0, kRebindTarget, data);
+}
+
+} // namespace
+
+BL_EXPORT int32_t isconnect() {
+    if (!BlModuleReady()) return 0;
+    return ProbeTarget(Shared().connectionKind) ? 1 : 0;
+}
+
+BL_EXPORT int32_t xconnect(int32_t kind) {
+    if (!BlModuleReady()) return 0;
+    // Only the kinds there are: any other value would leave every process a kind no transport has.
+    if (kind < 0 || kind > hw::kKindLast) return 0;
+    Shared().connectionKind = kind;
+    if (kind != hw::kKindFtdi && kind < hw::kKindUsbIce && !DriverConnect(kind)) {
+        int platform = ThisProcess().platform;
+        Trace(platform == 0 || platform == 1 ? "VxD connect error!" : "Unknown platform!");
+    }
+    return isconnect();
+}
+
+BL_EXPORT int32_t getport() {
+    if (!BlModuleReady()) return 0;
+    return Shared().connectionKind;
+}
+
+BL_EXPORT char* GetExecMode() {
+    static char none[1] = {0};
+    if (!BlModuleReady()) return none;
+    char* mode = Shared().execMode;
+    mode[sizeof Shared().execMode - 1] = 0;  // another process may have left it unterminated
+    return mode;
+}
+
+BL_EXPORT hw::CMachine* GetMachine() {
+    if (!BlModuleReady()) return nullptr;
+    return ThisProcess().machine;
+}
+
+BL_EXPORT hw::CMachine* SetExecMode(const char* modeName) {
+    if (!BlModuleReady() || !modeName) return nullptr;
+    // The name may be the shared field itself (what GetExecMode gave): copy it out first.
+    std::string mode(modeName, strnlen(modeName, sizeof Shared().execMode - 1));
+    Frame& f = ThisProcess();
+    f.simulator.Unload();
+    // Only the objects iceport made are deleted here: the simulator's belongs to the engine,
+    // whatever another process has made of the shared name meanwhile.
+    if (f.machineIsOurs) delete f.machine;
+    f.machine = nullptr;
+    f.machineIsOurs = false;
+    std::memcpy(Shared().execMode, mode.c_str(), mode.size() + 1);
+
+    if (!IsEmulation(mode.c_str())) {
+        WriteSimBody(mode);
+        if (!f.simulator.Load("Simulator.dll", {f.ownDir})) {
+            Trace("ICEPORT: " + f.simulator.errorText());
+            return nullptr;
+        }
+        auto get = f.simulator.Symbol<hw::GetMachineFn>("GetMachine");
+        if (!get) {
+            Trace("ICEPORT: " + f.simulator.errorText());
+            return nullptr;
+        }
+        f.machine = get();
+        NotifyPeripheralManager(f.simulator.path());
+        return f.machine;
+    }
+    // The emulator objects drive the ICE through its transports; with none attached there is no
+    // target to make.
+    WriteSimBody("");
+    NotifyPeripheralManager("");
+    Trace(plat::StrPrintf("ICEPORT: no emulator on connection kind %d", Shared().connectionKind));
+    return nullptr;
+}
+
+BL_EXPORT void CloseIOI() {
+    if (!BlModuleReady()) return;
+    Frame& f = ThisProcess();
+    if (f.machineIsOurs && f.machine) {
+        Trace("ICEPORT: delete CEmulator\n");
+        delete f.machine;
+        f.machine = nullptr;
+        f.machineIsOurs = false;
+    }
+    if (f.simulator.loaded()) {
+        Trace("ICEPORT: free simulator lib\n");
+        f.simulator.Unload();
+        // The engine's object went with it.
+        if (!f.machineIsOurs) f.machine = nullptr;
+    }
+}
+
+BL_EXPORT int32_t GetICEType(const char* chipFile) {
+    if (!BlModuleReady()) return 0;
+    if (!IsEmulation(Shared().execMode)) return 0;
+    if (Shared().connectionKind == hw::kKindUsbIce) return 8;
+    hw::IceIdVersion id{};
+    ReadClassicIdVersion(&id);
+    std::string path = chipFile ? chipFile : "";
+    if (IsCBoardWithQx46(id, path)) return -1;
+    auto text = ReadPlainChipFile(path);
+    if (!text) return 0;
+    IceTypeScan scan = ScanIceTypeSection(*text);
+    if (!scan.found) return 0;
+    if (scan.malformed) plat::MessageBox("Internal Error: Invaild [ICE_TYPE]", "ICEPORT");
+    int32_t type = MatchIceType(scan.entries, id);
+    if (type > 15)
+        plat::MessageBox(plat::FormatMessageText("Internal error: GetICEType=%1!X!", {type}), "ICEPORT");
+    return type;
+}
+
+BL_EXPORT int32_t GetCircuitNameFromFPGASection(int32_t id, const char* chipFile, char* name, uint16_t* value) {
+    if (!BlModuleReady() || !chipFile) return -1;
+    auto text = ReadPlainChipFile(chipFile);
+    if (!text) return -1;
+    std::string found;
+    uint16_t v = 0;
+    int32_t r = ScanFpgaSection(*text, id, &found, &v);
+    if (r == 1) {
+        if (name) {
+            size_t n = std::min(found.size(), static_cast<size_t>(hw::kFpgaNameSize - 1));
+            std::memcpy(name, found.data(), n);
+            name[n] = 0;
+        }
+        if (value) *value = v;
+    }
+    return r;
+}
+
+BL_EXPORT int32_t GetUSBICEVersion(uint16_t* vendorId, uint16_t* productId, uint16_t* version) {
+    if (!BlModuleReady()) return 0;
+    int32_t handle = Shared().usbIceHandle;
+    if (handle == 0 || handle == -1) return 0;
+    uint16_t v = 0, p = 0, n = 0;
+    if (!ReadUsbIceAttributes(handle, &v, &p, &n)) return 0;
+    if (vendorId) *vendorId = v;
+    if (productId) *productId = p;
+    if (version) *version = n;
+    return 1;
+}

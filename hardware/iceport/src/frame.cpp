@@ -1,0 +1,138 @@
+#include "frame.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+#include <sys/utsname.h>
+
+#include <cstring>
+
+#include "hardware/machine.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+
+namespace iceport {
+
+namespace {
+
+constexpr const char kCaption[] = "ICEPORT";
+
+// The file of this library, for its folder and the name of its settings file.
+std::string OwnModulePath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&OwnModulePath), &info) == 0 || !info.dli_fname) return {};
+    return info.dli_fname;
+}
+
+void LayOut(void* data, size_t, bool fresh) {
+    auto* block = static_cast<SharedBlock*>(data);
+    if (!fresh && SharedBlockIsSound(*block)) return;
+    if (!fresh) Trace("ICEPORT: the shared data was damaged and is laid out afresh\n");
+    LayOutSharedBlock(block);
+}
+
+} // namespace
+
+bool SharedBlockIsSound(const SharedBlock& block) {
+    const hw::IceportShared& s = block.shared;
+    return block.magic == kSharedMagic && block.layoutSize == sizeof(hw::IceportShared) &&
+           s.connectionKind >= 0 && s.connectionKind <= hw::kKindLast &&
+           std::memchr(s.execMode, 0, sizeof s.execMode) != nullptr && s.openerCount >= 0 &&
+           s.openerCount <= hw::kMaxOpeners && s.usbIceOpeners >= 0;
+}
+
+void LayOutSharedBlock(SharedBlock* block) {
+    std::memset(block, 0, sizeof *block);
+    block->magic = kSharedMagic;
+    block->layoutSize = sizeof(hw::IceportShared);
+    std::strcpy(block->shared.execMode, hw::kInitialExecMode);
+    block->shared.waitAck = 1;
+}
+
+Frame& ThisProcess() {
+    static Frame frame;
+    return frame;
+}
+
+// Process detach: the hook library, the device mutex and the driver go; the shared block goes with
+// the last process that had it.
+Frame::~Frame() {
+    evboot.Unload();
+    doEvPowerOnReset = nullptr;
+    createEvPorTable = nullptr;
+    if (machineIsOurs) delete machine;
+    machine = nullptr;
+    simulator.Unload();
+    shared = nullptr;
+    section.Close();
+}
+
+bool IsEmulation(const char* mode) { return mode && strcasecmp(mode, hw::kEmulationMode) == 0; }
+
+void Trace(const std::string& text) { plat::DebugOutput(text); }
+
+bool Attach() {
+    Frame& f = ThisProcess();
+    f.closeLcdSim = plat::RegisterWindowMessage("CLOSE_LCD_SIM");
+
+    struct utsname os{};
+    if (uname(&os) != 0) {
+        plat::MessageBox("Get Window Version error!", kCaption);
+        return false;
+    }
+    f.platform = 1;
+
+    std::string own = OwnModulePath();
+    f.ownDir = plat::DirOf(own);
+    if (f.ownDir.empty()) f.ownDir = plat::SelfExeDir();
+
+    {
+        plat::Module common;
+        using AppDataFn = int (*)(char*, int);
+        AppDataFn appData = common.Load("QXCommon.dll", {f.ownDir}) ? common.Symbol<AppDataFn>("GetAppDataPath_IDE")
+                                                                 : nullptr;
+        char dir[260] = {};
+        if (!appData || !appData(dir, 1) || !dir[0]) {
+            plat::MessageBox("Failed to get directory of AppData(ICEPORT.dll)", kCaption);
+            return false;
+        }
+        f.userDir = dir;
+    }
+    f.settingsFile = plat::JoinPath(f.userDir, plat::StemOf(own.empty() ? "iceport" : own) + ".ini");
+
+    // The kernel driver (the parallel-port kinds) does not exist here; its handle stays invalid
+    // and every driver request fails, as on a system without the driver.
+    f.driver = -1;
+
+    if (!f.deviceMutex.Open("MutexToOpenDevice") || !f.shareMutex.Open("Mutex_For_ShareMemory")) {
+        plat::MessageBox("Unable to create Mutex!", kCaption);
+        return false;
+    }
+    if (!f.section.Open(hw::kIceportSection, sizeof(SharedBlock), LayOut)) {
+        plat::MessageBox("Unable to create shared memory!", kCaption);
+        return false;
+    }
+    f.shared = &static_cast<SharedBlock*>(f.section.data())->shared;
+
+    if (f.evboot.Load("evboot.dll", {f.ownDir})) {
+        f.doEvPowerOnReset = f.evboot.Symbol<DoEvPowerOnResetFn>("DoEVPowerOnReset");
+        f.createEvPorTable = f.evboot.Symbol<CreateEvPorTableFn>("CreateEVPORTable");
+        if (f.createEvPorTable) {
+            const char* bin = std::getenv("QXBIN");
+            for (const std::string& dir : plat::SplitPathList(bin ? bin : "")) {
+                if (auto ini = plat::FindNoCase(dir, "iceport.INI")) {
+                    f.createEvPorTable(ini->c_str());
+                    break;
+                }
+            }
+        }
+    }
+    // Once loaded, iceport stays until the process ends: the detach work (unloading evboot and the
+    // engine, leaving the shared block) then runs from the exit handlers, where a module that
+    // unloaded itself midway would pull the code out from under its own destructor.
+    if (!own.empty()) dlopen(own.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return true;
+}
+
+} // namespace iceport

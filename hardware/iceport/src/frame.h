@@ -1,0 +1,64 @@
+// iceport's frame: what each process keeps while it has the library loaded, and the shared block
+// every such process sees.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hardware/iceport.h"
+#include "platform/module.h"
+#include "platform/sync.h"
+
+namespace iceport {
+
+// The shared section: a guard in front of the fixed layout, so that a block that is not ours, or
+// was damaged, is told from a good one and laid out afresh.
+struct SharedBlock {
+    uint32_t magic;
+    uint32_t layoutSize;  // sizeof(hw::IceportShared)
+    hw::IceportShared shared;
+};
+inline constexpr uint32_t kSharedMagic = 0x50454349;  // "ICEP"
+
+// Whether a block holds a usable layout: the guard, and every field within its range.
+bool SharedBlockIsSound(const SharedBlock& block);
+// Zero-fills the block and sets the initial values.
+void LayOutSharedBlock(SharedBlock* block);
+
+using DoEvPowerOnResetFn = int (*)(int key);
+using CreateEvPorTableFn = void (*)(const char* path);
+
+// Per process.
+struct Frame {
+    ~Frame();
+
+    int platform = 1;               // 1: the NT family, the only one here
+    int driver = -1;                // the kernel driver: never present on this system
+    plat::NamedMutex deviceMutex;   // "MutexToOpenDevice": one FTDI transaction at a time
+    plat::NamedMutex shareMutex;    // "Mutex_For_ShareMemory": the adapter fields
+    std::string ownDir;             // iceport's own folder
+    std::string userDir;            // the per-user folder
+    std::string settingsFile;       // <userDir>/iceport.ini
+    hw::CMachine* machine = nullptr;  // the current debug-target object
+    bool machineIsOurs = false;       // made by iceport (an emulator), so deleted by it
+    plat::Module simulator;
+    plat::Module evboot;
+    DoEvPowerOnResetFn doEvPowerOnReset = nullptr;
+    CreateEvPorTableFn createEvPorTable = nullptr;
+    int bestSpeed = 0;              // best parallel-port speed found so far
+    uint32_t closeLcdSim = 0;       // the registered message "CLOSE_LCD_SIM"
+    plat::SharedSection section;
+    hw::IceportShared* shared = nullptr;
+};
+
+Frame& ThisProcess();
+// The process-attach sequence; false refuses the load (its message has been shown).
+bool Attach();
+
+inline hw::IceportShared& Shared() { return *ThisProcess().shared; }
+bool IsEmulation(const char* mode);
+
+// Debugger output of the library.
+void Trace(const std::string& text);
+
+} // namespace iceport

@@ -1,0 +1,274 @@
+// The frame as its callers see it: iceport loaded by name from a folder of its own, in this
+// process and in peer processes (iceport_peer) that share its block.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chipdata/cfgcodec.h"
+#include "hardware/iceport.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/module.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every test has its own runtime and settings folders, so its block, locks and windows meet no
+// other run, and its own iceport folder: iceport with its companions, and the engine when asked.
+class IceportTest : public ::testing::Test {
+protected:
+    enum class Engine { None, StandIn, NoEntry };
+
+    void SetUp() override {
+        fs::create_directories(dir_ / "run");
+        fs::create_directories(dir_ / "config");
+        ice_ = dir_ / "ice";
+        fs::create_directories(ice_);
+        for (const char* m : {"iceport.so", "QXCommon.so", "evboot.so"})
+            fs::copy_file(bltest::BinDir() + "/" + m, ice_ + "/" + m);
+    }
+
+    // Once loaded, iceport stays in a process until it ends, and so does that process's share of
+    // the block: the tests that follow the block's life run iceport only in peers.
+    bool BlockExists() const {
+        int fd = shm_open(plat::SharedSection::ObjectName(hw::kIceportSection).c_str(), O_RDONLY, 0);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    }
+
+    void AddEngine(Engine engine) {
+        if (engine == Engine::StandIn)
+            fs::copy_file(std::string(BL_TEST_MODULE_DIR) + "/simstandin.so", ice_ + "/simulator.so");
+        if (engine == Engine::NoEntry) fs::copy_file(bltest::BinDir() + "/evboot.so", ice_ + "/simulator.so");
+    }
+
+    void LoadHere() { ASSERT_TRUE(ice.Load("iceport.dll", {ice_})) << ice.errorText(); }
+    template <class T>
+    T Fn(const char* name) {
+        T f = ice.Symbol<T>(name);
+        EXPECT_TRUE(f) << name;
+        return f;
+    }
+
+    std::string Settings() const { return dir_ / "config/Benchline/iceport.ini"; }
+
+    std::vector<std::string> PeerArgv(std::vector<std::string> commands) const {
+        commands.insert(commands.begin(), {BL_PEER, ice_});
+        return commands;
+    }
+    // Runs a peer to its end; its standard output.
+    std::string RunPeer(std::vector<std::string> commands) {
+        plat::RunOptions o;
+        o.timeoutMs = 20000;
+        o.spawn.mergeStderr = false;
+        plat::RunResult r = plat::Run(PeerArgv(std::move(commands)), o);
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+        return r.output;
+    }
+    // Starts a peer and waits for its "ready".
+    void StartPeer(plat::Process& p, std::vector<std::string> commands, std::string* out) {
+        plat::SpawnOptions o;
+        o.mergeStderr = false;
+        ASSERT_TRUE(p.Start(PeerArgv(std::move(commands)), o)) << p.error();
+        while (out->find("ready\n") == std::string::npos) {
+            plat::ReadResult r = p.ReadSome(plat::Process::kMaxRead, 20000);
+            ASSERT_EQ(r.status, plat::ReadStatus::Data) << *out;
+            if (r.stream == 1) *out += r.data;
+        }
+    }
+
+    bltest::TempDir dir_;
+    bltest::ScopedEnv run_{"XDG_RUNTIME_DIR", (dir_ / "run").c_str()};
+    bltest::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_ / "config").c_str()};
+    bltest::ScopedEnv bin_{"QXBIN", nullptr};
+    std::string ice_;
+    plat::Module ice;
+};
+
+} // namespace
+
+TEST_F(IceportTest, ProcessesShareOneConnectionKindAndOneMode) {
+    plat::Process first;
+    std::string firstOut;
+    StartPeer(first, {"xconnect=9", "xconnect=2", "setmode=QX48R30", "ready", "hold=" + (dir_ / "go")}, &firstOut);
+    EXPECT_EQ(firstOut, "xconnect=0\nxconnect=0\nsetmode=null\nready\n")
+        << "no kind 9; kind 2 finds no adaptor; no engine in this folder";
+
+    EXPECT_EQ(RunPeer({"port", "mode", "engine"}), "port=2\nmode=QX48R30\nengine=none\n")
+        << "the object is per process";
+
+    dir_.Write("go", "");
+    ASSERT_TRUE(first.Wait(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(BlockExists()) << "the block ended with its last user";
+    EXPECT_EQ(RunPeer({"port", "mode"}), "port=0\nmode=QX48C10\n");
+    EXPECT_FALSE(BlockExists());
+}
+
+TEST_F(IceportTest, SetExecModeBindsTheEngineAndTellsThePeripheralManager) {
+    AddEngine(Engine::StandIn);
+    struct Notice {
+        uint32_t wParam, dwData;
+        std::string bytes;
+    };
+    // The peripheral manager's window, served by a thread of its own while iceport waits.
+    std::mutex lock;
+    std::vector<Notice> notices;
+    std::atomic<plat::Hwnd> vpm{0};
+    std::atomic<bool> stop{false};
+    std::thread owner([&] {
+        vpm = plat::CreateChannelWindow("VPMCLASS", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+            std::lock_guard g(lock);
+            if (m.message == plat::WM_COPYDATA) notices.push_back({m.wParam, m.dwData(), std::string(m.data)});
+            return 1u;
+        });
+        while (!stop) plat::PumpMessages(10);
+        plat::DestroyChannelWindow(vpm);
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~Join() { stop = true, t.join(); }
+    } join{stop, owner};
+    while (!vpm) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto seen = [&] {
+        std::lock_guard g(lock);
+        return notices;
+    };
+
+    // In a peer: a module that has sent on the window channel is not unloaded before its thread
+    // ends, so this process loads iceport only where it sends nothing.
+    std::string longName(300, 'Q');
+    EXPECT_EQ(RunPeer({"setmode=QX48C10", "engine", "mode", "setmode=EMULATION", "engine", "mode", "setmode=QX48R30",
+                       "close", "engine", "setmode=" + longName, "mode"}),
+              "setmode=object\nengine=stand-in\nmode=QX48C10\nsetmode=null\nengine=none\nmode=EMULATION\n"
+              "setmode=object\nengine=none\nsetmode=object\nmode=" + longName.substr(0, 255) + "\n");
+    std::vector<Notice> n = seen();
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_EQ(n[0].wParam, 0u);
+    EXPECT_EQ(n[0].dwData, 2000u);
+    EXPECT_EQ(n[0].bytes, ice_ + "/simulator.so" + std::string(1, 0));
+    EXPECT_EQ(n[1].dwData, 2000u);
+    EXPECT_EQ(n[1].bytes, "") << "emulation: no engine";
+    EXPECT_EQ(plat::ini::GetString(Settings(), "Sim", "Body"), longName.substr(0, 255));
+    EXPECT_FALSE(BlockExists());
+}
+
+TEST_F(IceportTest, TheModeGetExecModeGivesCanComeStraightBack) {
+    AddEngine(Engine::StandIn);
+    LoadHere();
+    auto setMode = Fn<hw::SetExecModeFn>("SetExecMode");
+    auto getMode = Fn<hw::GetExecModeFn>("GetExecMode");
+    plat::Module engine;
+    ASSERT_TRUE(engine.Load(ice_ + "/simulator.so"));
+    void* marker = engine.Symbol<void* (*)()>("StandInMarker")();
+    EXPECT_EQ(static_cast<void*>(setMode(getMode())), marker);
+    EXPECT_STREQ(getMode(), "QX48C10");
+    EXPECT_EQ(plat::ini::GetString(Settings(), "Sim", "Body"), "QX48C10");
+    setMode("Emulation");
+    plat::IniFile settings;
+    ASSERT_TRUE(settings.Load(Settings()));
+    EXPECT_EQ(settings.Find("Sim", "Body").value_or("?"), "");
+    Fn<hw::CloseIOIFn>("CloseIOI")();
+}
+
+TEST_F(IceportTest, WithoutAnEngineSetExecModeGivesNull) {
+    for (Engine e : {Engine::None, Engine::NoEntry}) {
+        fs::remove(ice_ + "/simulator.so");
+        AddEngine(e);
+        LoadHere();
+        EXPECT_EQ(Fn<hw::SetExecModeFn>("SetExecMode")("QX66X50"), nullptr);
+        EXPECT_EQ(Fn<hw::GetMachineFn>("GetMachine")(), nullptr);
+        EXPECT_STREQ(Fn<hw::GetExecModeFn>("GetExecMode")(), "QX66X50");
+        EXPECT_EQ(plat::ini::GetString(Settings(), "Sim", "Body"), "QX66X50");
+        Fn<hw::CloseIOIFn>("CloseIOI")();
+        ice.Unload();
+    }
+}
+
+TEST_F(IceportTest, DeadHoldersAndADamagedBlockAreRecovered) {
+    plat::Process holder;
+    std::string out;
+    StartPeer(holder, {"xconnect=3", "lock=MutexToOpenDevice", "lock=Mutex_For_ShareMemory", "ready", "sleep"}, &out);
+    EXPECT_EQ(RunPeer({"lock=MutexToOpenDevice", "port"}), "MutexToOpenDevice=busy\nport=3\n");
+
+    // A process that scribbles over the block: the next one to load iceport lays it out again.
+    {
+        int fd = shm_open(plat::SharedSection::ObjectName(hw::kIceportSection).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        void* p = mmap(nullptr, 64, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        ASSERT_NE(p, MAP_FAILED);
+        std::memset(p, 0xFF, 64);
+        munmap(p, 64);
+    }
+    EXPECT_EQ(RunPeer({"port", "mode"}), "port=0\nmode=QX48C10\n");
+
+    holder.Kill(0);  // dies holding both mutexes and its share of the block
+    EXPECT_EQ(RunPeer({"lock=MutexToOpenDevice", "lock=Mutex_For_ShareMemory", "port"}),
+              "MutexToOpenDevice=locked\nMutex_For_ShareMemory=locked\nport=0\n");
+    EXPECT_FALSE(BlockExists()) << "the last live user took along what the dead one left";
+}
+
+TEST_F(IceportTest, BoardIdentificationAgainstTheChipFile) {
+    LoadHere();
+    auto iceType = Fn<hw::GetICETypeFn>("GetICEType");
+    auto fpga = Fn<hw::GetCircuitNameFromFPGASectionFn>("GetCircuitNameFromFPGASection");
+    std::string plain = dir_.Write("chip.txt",
+                                   "[Version] 1.0, 4\n"
+                                   "[ICE_TYPE]\n"
+                                   "7, 0FFH, 80H, 1 ; needs a live core\n"
+                                   "3, 255, 255, 255\n"
+                                   "[FPGA]\n"
+                                   "  ; boards\n"
+                                   "21H, \"evb21.bit\", 1234H ; first\n"
+                                   "22H, \"evb22.bit\", 10B\n"
+                                   "[OTHER]\n");
+    std::string chip = dir_ / "chip.cfg";
+    ASSERT_EQ(chipdata::EncodeCfgFile(plain.c_str(), chip.c_str()), chipdata::CFG_OK);
+    std::string bare = dir_ / "bare.cfg";
+    ASSERT_EQ(chipdata::EncodeCfgFile(dir_.Write("bare.txt", "[Version] 1.0, 4\n").c_str(), bare.c_str()),
+              chipdata::CFG_OK);
+
+    EXPECT_EQ(iceType(chip.c_str()), 0) << "simulation: no board to identify";
+    Fn<hw::SetExecModeFn>("SetExecMode")("Emulation");
+    EXPECT_EQ(iceType(chip.c_str()), 3) << "a board that answers nothing fits only the any-line";
+    EXPECT_EQ(iceType(bare.c_str()), 0);
+    EXPECT_EQ(iceType(plain.c_str()), 0) << "a file that is not stored chip data";
+    Fn<hw::XconnectFn>("xconnect")(4);
+    EXPECT_EQ(iceType(bare.c_str()), 8);
+
+    char name[hw::kFpgaNameSize] = "untouched";
+    uint16_t value = 77;
+    EXPECT_EQ(fpga(0x22, chip.c_str(), name, &value), 1);
+    EXPECT_STREQ(name, "evb22.bit");
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(fpga(0x21, chip.c_str(), name, &value), 1);
+    EXPECT_EQ(value, 0x1234);
+    EXPECT_EQ(fpga(0x23, chip.c_str(), name, &value), -2);
+    EXPECT_EQ(fpga(0x21, bare.c_str(), name, &value), 0);
+    EXPECT_EQ(fpga(0x21, (dir_ / "missing.cfg").c_str(), name, &value), -1);
+    EXPECT_STREQ(name, "evb21.bit");
+
+    uint16_t v = 1, p = 2, n = 3;
+    EXPECT_EQ(Fn<hw::GetUSBICEVersionFn>("GetUSBICEVersion")(&v, &p, &n), 0);
+    EXPECT_EQ(v + p + n, 6) << "outputs untouched without a USB ICE";
+    EXPECT_EQ(Fn<hw::UIF_ConnectToUSBICEIFn>("UIF_ConnectToUSBICEI")(), 0);
+    EXPECT_EQ(Fn<hw::UIF_CloseUSBICEFn>("UIF_CloseUSBICE")(), 0);
+}
