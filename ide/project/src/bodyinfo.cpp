@@ -10,6 +10,7 @@
 #include "chipdata/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/numparse.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfile.h"
@@ -77,16 +78,16 @@ void CBodyInfo::Clear() {
     loaded_ = false;
 }
 
-std::string CBodyInfo::ProgspecPath() const {
-    return plat::FindNoCase(toolFolder_, "PROGSPEC.ini").value_or(plat::JoinPath(toolFolder_, "PROGSPEC.ini"));
+std::string ProgspecPathIn(const std::string& folder) {
+    return plat::FindNoCase(folder, "PROGSPEC.ini").value_or(plat::JoinPath(folder, "PROGSPEC.ini"));
 }
 
-std::string CBodyInfo::FindNewestDriverFile() const {
+std::string FindNewestDriverFileIn(const std::string& folder, std::string_view driverSuffix) {
     std::vector<std::string> names;
-    if (DIR* d = ::opendir(toolFolder_.c_str())) {
+    if (DIR* d = ::opendir(folder.c_str())) {
         while (dirent* e = ::readdir(d)) {
             std::string n = e->d_name;
-            if (plat::IEndsWith(n, "." + driverSuffix_)) names.push_back(n);
+            if (plat::IEndsWith(n, "." + std::string(driverSuffix))) names.push_back(n);
         }
         ::closedir(d);
     }
@@ -107,30 +108,41 @@ std::string CBodyInfo::FindNewestDriverFile() const {
             best = n;
         }
     }
-    return best.empty() ? std::string() : plat::JoinPath(toolFolder_, best);
+    return best.empty() ? std::string() : plat::JoinPath(folder, best);
 }
 
-bool CBodyInfo::LoadAll() {
-    Clear();
-    std::string driver = FindNewestDriverFile();
-    std::string progspec = ProgspecPath();
+bool LoadProgspecFile(const std::string& folder, std::string_view driverSuffix, IniBuild build, UnicodeIni* ini,
+                      std::string* path, std::string_view tempPrefix) {
+    ini->Clear();
+    path->clear();
+    std::string driver = FindNewestDriverFileIn(folder, driverSuffix);
+    std::string progspec = ProgspecPathIn(folder);
     auto driverTime = LastWrite(driver), progTime = LastWrite(progspec);
-
     bool parsed = false;
     if (driverTime && !(progTime && Newer(*progTime, *driverTime))) {
         plat::TempFile tmp;
-        if (tmp.Create("tmp", ".tmp")) {
-            path_ = tmp.path();
+        if (tmp.Create(tempPrefix, ".tmp")) {
+            *path = tmp.path();
             parsed = chipdata::DecodeCfgFile(driver.c_str(), tmp.path().c_str()) == chipdata::CFG_OK &&
-                     LoadUnicodeIniFile(ini_, tmp.path());
+                     LoadUnicodeIniFile(*ini, tmp.path(), build);
         }
         // The decoded copy goes as soon as it is parsed (TempFile removes it here).
     } else if (progTime) {
-        path_ = progspec;
-        parsed = LoadUnicodeIniFile(ini_, progspec);
+        *path = progspec;
+        parsed = LoadUnicodeIniFile(*ini, progspec, build);
     }
+    if (!parsed) ini->Clear();
+    return parsed;
+}
+
+std::string CBodyInfo::ProgspecPath() const { return ProgspecPathIn(toolFolder_); }
+
+std::string CBodyInfo::FindNewestDriverFile() const { return FindNewestDriverFileIn(toolFolder_, driverSuffix_); }
+
+bool CBodyInfo::LoadAll() {
+    Clear();
+    bool parsed = LoadProgspecFile(toolFolder_, driverSuffix_, IniBuild::Ide, &ini_, &path_, "tmp");
     if (!parsed) {
-        ini_.Clear();
         std::string text = kStrings.Load(kMsgDrvMissing);
         if (driverSuffix_ != "DRV") {
             for (const char* word : {"DRV", "Drv", "drv"}) text = ReplaceAll(text, word, driverSuffix_);
@@ -147,7 +159,7 @@ bool CBodyInfo::LoadAll() {
         for (int32_t i = 1; i <= count; ++i) {
             std::string line = IniGetString(ini_, section, plat::StrPrintf("Body%d", i), "");
             if (line.empty()) continue;
-            std::unique_ptr<BODYRECORD> r = ParseBodyLine(line);
+            std::unique_ptr<BODYRECORD> r = ParseBodyRecord(ini_, patterns_, line, IniBuild::Ide);
             std::string name = r->name;
             map.emplace(std::move(name), std::move(r));  // the first line of a name wins
         }
@@ -156,12 +168,16 @@ bool CBodyInfo::LoadAll() {
     return true;
 }
 
-std::unique_ptr<BODYRECORD> CBodyInfo::ParseBodyLine(std::string_view line) const {
+std::unique_ptr<BODYRECORD> ParseBodyRecord(const UnicodeIni& ini, const BODYPATTERNS& patterns, std::string_view line,
+                                            IniBuild build) {
+    const bool digest = build == IniBuild::Digest;
     auto r = std::make_unique<BODYRECORD>();
+    // The digest's build reads 21 fields, each trimmed, upper-cased and hexadecimal when "0X"
+    // stands anywhere in it.
     std::string f[24];  // f[1] ... f[23]
     std::string_view cursor = line;
-    for (int i = 1; i <= 23; ++i) f[i] = TokenizeByChars(cursor, ",");
-    auto n = [&](int i) { return ParseBodyNumber(f[i]); };
+    for (int i = 1; i <= (digest ? 21 : 23); ++i) f[i] = TokenizeByChars(cursor, ",");
+    auto n = [&](int i) { return digest ? plat::ParseHexIfMarked(f[i]).value : ParseBodyNumber(f[i]); };
 
     // The record keeps 15 characters of a name (whole UTF-8 characters).
     r->name = f[1];
@@ -179,7 +195,7 @@ std::unique_ptr<BODYRECORD> CBodyInfo::ParseBodyLine(std::string_view line) cons
     r->param8 = r->param8Copy = n(8);
     r->param9 = n(9);
     r->eepromSize = n(10);
-    size_t brace = f[10].find('{');
+    size_t brace = digest ? std::string::npos : f[10].find('{');
     r->eepromBlank = brace == std::string::npos ? 0xFF : static_cast<uint8_t>(ParseBodyNumber(std::string_view(f[10]).substr(brace + 1)));
     r->param11 = n(11);
     r->param12 = n(12);
@@ -193,52 +209,57 @@ std::unique_ptr<BODYRECORD> CBodyInfo::ParseBodyLine(std::string_view line) cons
     uint32_t programming = n(21);
     r->programmingIndex = static_cast<uint8_t>(programming);
 
-    std::string ev = IniGetString(ini_, "EV_ProgrammingIndex", r->name, "");
-    uint32_t evIndex = ev.empty() ? programming : ParseBodyNumber(ev);
-    r->evProgrammingIndex = static_cast<uint8_t>(evIndex);
+    uint32_t key = programming;
+    if (!digest) {
+        std::string ev = IniGetString(ini, "EV_ProgrammingIndex", r->name, "");
+        key = ev.empty() ? programming : ParseBodyNumber(ev);
+        r->evProgrammingIndex = static_cast<uint8_t>(key);
+    }
 
     PARTIALLOCKTABLE lock;
-    if (ParsePartialLock(IniGetString(ini_, "PartialLock", r->name, ""), &lock))
+    if (ParsePartialLock(IniGetString(ini, "PartialLock", r->name, ""), &lock))
         r->partialLock = std::make_unique<PARTIALLOCKTABLE>(std::move(lock));
     if (r->matchPatternNo != 0) {
         MATCHPATTERN m;
-        if (ParseMatchPattern(IniGetString(ini_, "MatchPattern", Decimal(r->matchPatternNo), ""), &m))
+        if (ParseMatchPattern(IniGetString(ini, "MatchPattern", Decimal(r->matchPatternNo), ""), &m))
             r->matchPattern = std::make_unique<MATCHPATTERN>(m);
     }
-    if (r->eeDataNo != 0) r->eeDataValue = ParseEeDataValue(IniGetString(ini_, "EEData", Decimal(r->eeDataNo), ""));
+    if (r->eeDataNo != 0) r->eeDataValue = ParseEeDataValue(IniGetString(ini, "EEData", Decimal(r->eeDataNo), ""));
 
     r->progParam1 = 4;
     r->progParam2 = r->romSize > 0x4000 ? 5 : 4;
     r->progParam3 = 0;
-    if (r->bodyType == 1 || r->bodyType == 9 || r->bodyType == 3) {
+    if (r->bodyType == 1 || r->bodyType == 9 || (r->bodyType == 3 && !digest)) {
         // The key is the whole programming number, not only its low byte.
-        std::string params = IniGetString(ini_, "Programming", Decimal(evIndex), "");
+        std::string params = IniGetString(ini, "Programming", Decimal(key), "");
         if (!params.empty()) {
             r->progParam1 = ParseBodyNumber(TokenizeByString(params, ","));
             r->progParam2 = ParseBodyNumber(TokenizeByString(params, ","));
             r->progParam3 = ParseBodyNumber(TokenizeByString(params, ","));
             if (r->bodyType != 3) {
                 const PINPATTERN* p;
-                if (r->matchPatternNo == 5) p = &patterns_.dummyClock1024;
-                else if (r->matchPatternNo == 7) p = &patterns_.dummyClock512;
-                else if (r->matchPatternNo != 0) p = r->resetEntry ? &patterns_.reset : &patterns_.powerOn;
-                else p = r->resetEntry ? &patterns_.reset : &patterns_.nonReset;
+                if (r->matchPatternNo == 5) p = &patterns.dummyClock1024;
+                else if (r->matchPatternNo == 7 && !digest) p = &patterns.dummyClock512;
+                else if (r->matchPatternNo != 0) p = r->resetEntry ? &patterns.reset : &patterns.powerOn;
+                else p = r->resetEntry ? &patterns.reset : &patterns.nonReset;
                 r->pinPattern = std::make_unique<PINPATTERN>(*p);
             }
         }
     }
 
-    r->param22 = n(22);
-    r->param23 = n(23);
-    r->timeTableValue = ParseTimeTableValue(IniGetString(ini_, "TimeTable", f[23], ""));
+    if (!digest) {
+        r->param22 = n(22);
+        r->param23 = n(23);
+        r->timeTableValue = ParseTimeTableValue(IniGetString(ini, "TimeTable", f[23], ""));
+    }
 
-    std::string ignore = IniGetString(ini_, "Ignore", r->name, "");
+    std::string ignore = IniGetString(ini, "Ignore", r->name, "");
     if (!ignore.empty()) r->ignoreList = std::make_unique<IGNORELIST>(ParseIgnoreList(ignore));
     CONDCHECKTABLE cond;
-    if (ParseConditionalCheck(IniGetString(ini_, "ConditionalCheck", r->name, ""), &cond))
+    if (ParseConditionalCheck(IniGetString(ini, "ConditionalCheck", r->name, ""), &cond))
         r->conditionalCheck = std::make_unique<CONDCHECKTABLE>(std::move(cond));
     TRIMRCTABLE trim;
-    if (ParseTrimRc(IniGetString(ini_, "Trim_RC", r->name, ""), &trim))
+    if (ParseTrimRc(IniGetString(ini, "Trim_RC", r->name, ""), &trim))
         r->trimRc = std::make_unique<TRIMRCTABLE>(std::move(trim));
     return r;
 }
@@ -295,3 +316,22 @@ CBodyInfo& TheBodyInfo() {
 }
 
 } // namespace project
+
+namespace PROGSPEC {
+
+std::unique_ptr<project::BODYRECORD> CBodyInfo::LoadBodyByName(std::string_view name) {
+    using namespace project;
+    if (!LoadProgspecFile(toolFolder_, driverSuffix_, IniBuild::Digest, &ini_, &path_, "")) return nullptr;
+    BODYPATTERNS patterns = BuildBodyPatterns(ini_);
+    int32_t count = std::min(IniGetInt(ini_, "Body", "count", 0), kMaxBodyLines);
+    for (int32_t i = 1; i <= count; ++i) {
+        std::string line = IniGetString(ini_, "Body", plat::StrPrintf("Body%d", i), "");
+        if (line.empty()) continue;
+        std::string_view cursor = line;
+        if (!plat::IEquals(TokenizeByChars(cursor, ","), name)) continue;
+        return ParseBodyRecord(ini_, patterns, line, IniBuild::Digest);
+    }
+    return nullptr;
+}
+
+} // namespace PROGSPEC

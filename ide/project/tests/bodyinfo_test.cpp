@@ -223,3 +223,42 @@ TEST(BodyInfoRecords, CountSkipsMissingLines) {
     EXPECT_NE(db.FindBody("A"), nullptr);
     EXPECT_NE(db.FindBody("C"), nullptr);
 }
+
+namespace {
+
+// The option digest's build: one body by name (any case), the digest's number rule, 21 fields,
+// [Programming] by the programming index for types 1 and 9 only, no message on failure.
+TEST(DigestBodyInfo, ReadsOneBodyByNameWithTheDigestRules) {
+    bltest::TempDir dir;
+    dir.Write("PROGSPEC.ini",
+              "[Programming]\n3=7,8,9 ; the digest ends the value at ';'\n5=1,1,1\n"
+              "[EV_ProgrammingIndex]\nA=5\n"
+              "[Body]\ncount=3\n"
+              "Body1=A,0,0,0,0, 1F0x ,0,0,0,256{0x00},0,0,0,0,0,0,0,0,7,0,3,44,55\n"
+              "Body2=B,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,3\n"
+              "Body3=a,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,5\n");
+    plat::MessageRecorder messages;
+    PROGSPEC::CBodyInfo db(dir.path());
+    auto a = db.LoadBodyByName("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name, "A");  // the first line that matches
+    EXPECT_EQ(a->romSize, 0x1F0u);  // "0X" anywhere makes the field hexadecimal
+    EXPECT_EQ(a->eepromSize, 0x256u);
+    EXPECT_EQ(a->eepromBlank, 0xFF);
+    EXPECT_EQ(a->programmingIndex, 3);
+    EXPECT_EQ(a->evProgrammingIndex, 0);
+    EXPECT_EQ(a->progParam1, 7u);  // keyed by the programming index, not the emulator one
+    EXPECT_EQ(a->progParam3, 9u);
+    ASSERT_TRUE(a->pinPattern);  // pattern 7 counts as any other non-zero: power-on
+    EXPECT_EQ(a->pinPattern->count, db.LoadBodyByName("A")->pinPattern->count);
+    EXPECT_EQ(a->param22, 0u);
+    auto b = db.LoadBodyByName("B");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->bodyType, 3u);
+    EXPECT_EQ(b->progParam1, 4u);  // type 3 keeps the defaults here
+    EXPECT_FALSE(db.LoadBodyByName("C"));
+    EXPECT_FALSE(PROGSPEC::CBodyInfo(dir / "none").LoadBodyByName("A"));
+    EXPECT_EQ(messages.count(), 0u);
+}
+
+} // namespace

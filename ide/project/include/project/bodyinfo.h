@@ -58,6 +58,23 @@ struct BODYRECORD {
 // The body-type code of a line's second field.
 uint32_t MapBodyType(uint32_t field);
 
+// The programming-format file of a tool folder: PROGSPEC.ini there, and the newest driver file
+// "DriverMCU_<major>_<minor>.<suffix>" ("" when none).
+std::string ProgspecPathIn(const std::string& folder);
+std::string FindNewestDriverFileIn(const std::string& folder, std::string_view driverSuffix);
+// Chooses the file (PROGSPEC.ini when it is strictly newer than the newest driver file or there is
+// none, else the driver file decoded into a temporary file named with `tempPrefix`, removed once
+// parsed) and parses it. *path is the file parsed; false (list empty) when neither exists or
+// reading fails.
+bool LoadProgspecFile(const std::string& folder, std::string_view driverSuffix, IniBuild build, UnicodeIni* ini,
+                      std::string* path, std::string_view tempPrefix);
+// One body line read into a record with its tables. The Digest build is the option digest's: 21
+// fields, numbers hexadecimal when "0X" stands anywhere in a field, no EEPROM blank value, no
+// emulator index and no time table; [Programming] is keyed by the programming index and read for
+// body types 1 and 9 only, and match pattern 7 counts as any other.
+std::unique_ptr<BODYRECORD> ParseBodyRecord(const UnicodeIni& ini, const BODYPATTERNS& patterns, std::string_view line,
+                                            IniBuild build);
+
 class CBodyInfo {
 public:
     // toolFolder "" is the running program's folder; driverSuffix the customisation's driver suffix.
@@ -95,7 +112,6 @@ public:
 
 private:
     bool EnsureLoaded() { return loaded_ || LoadAll(); }
-    std::unique_ptr<BODYRECORD> ParseBodyLine(std::string_view line) const;
     void Clear();
 
     bool loaded_ = false;
@@ -112,3 +128,28 @@ private:
 CBodyInfo& TheBodyInfo();
 
 } // namespace project
+
+// The option digest's own build of the database: it reads one body on demand, every time afresh,
+// and shows no message.
+namespace PROGSPEC {
+
+class CBodyInfo {
+public:
+    // The folder that holds PROGSPEC.ini and the driver files (the digest's own folder).
+    explicit CBodyInfo(std::string toolFolder, std::string driverSuffix = "DRV")
+        : toolFolder_(std::move(toolFolder)), driverSuffix_(std::move(driverSuffix)) {}
+
+    // Chooses and parses the file, then reads the first [Body] line whose name equals `name`
+    // without regard to case. Null when none matches or no file can be read.
+    std::unique_ptr<project::BODYRECORD> LoadBodyByName(std::string_view name);
+    // The file the last load parsed (a decoded copy is gone by then).
+    const std::string& path() const { return path_; }
+    const project::UnicodeIni& ini() const { return ini_; }
+
+private:
+    std::string toolFolder_, driverSuffix_;
+    project::UnicodeIni ini_;
+    std::string path_;
+};
+
+} // namespace PROGSPEC
