@@ -36,8 +36,9 @@ constexpr Keyword kKeywords[] = {
     {"listmacro", 60, 1}, {"nolistmacro", 61, 1}, {"listinclude", 62, 1}, {"nolistinclude", 63, 1},
     {"message", 64, 1}, {"errmessage", 65, 1}, {"HIGH_NIBBLE", 66, 0x1000}, {"LOW_NIBBLE", 67, 0x1000},
     {"DEFINED", 68, 1},
+    {"private", kwPrivate, 1},  // the compiler's dialect only
 };
-static_assert(std::size(kKeywords) == 66);
+static_assert(std::size(kKeywords) == 67);
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -84,7 +85,8 @@ Asm::~Asm() {
 
 void Asm::SetupTables() {
     for (const Keyword& k : kKeywords) {
-        if (!dialect.extensions && k.id >= kwHighNibble) continue;
+        // The compiler's dialect lacks mnemox's three additions and has PRIVATE.
+        if (!dialect.extensions ? (k.id >= kwHighNibble && k.id <= kwDefined) : k.id == kwPrivate) continue;
         NameEntry* e = names.Find(k.word, true, true);
         if (!e) Fatal(kStrNoMemory);
         e->kind = k.cls;

@@ -200,8 +200,8 @@ void Asm::LineEntry() {
     if (!optDebug || !lineGroup.begun()) return;
     // A statement that produced nothing is recorded only in a data section whose group is the
     // open one (not after a section or file change that waits for its next data record).
-    if (stmtUnits == 0 && !(stmtKind == kKindData && secKind == kKindData && stmtSection == secIndex &&
-                            secIndex != 0 && !needNewData))
+    if (stmtUnits == 0 && (!dialect.extensions || !(stmtKind == kKindData && secKind == kKindData &&
+                                                     stmtSection == secIndex && secIndex != 0 && !needNewData)))
         return;
     if (stmtLine == lastLineRecorded) return;
     if (stmtLine > 0xFFFF && lineGroup.type() == kRecLinnum) {
@@ -227,6 +227,10 @@ void Asm::LineEntry() {
         lineGroup.Long(stmtLoc);
     }
     lastLineRecorded = stmtLine;
+    LineEntryWritten();
+}
+
+void Asm::LineEntryWritten() {
     for (DebugBlock& b : tables.blocks) {
         if (b.startPending) {
             b.startLine = static_cast<uint16_t>(stmtLine);
@@ -238,6 +242,8 @@ void Asm::LineEntry() {
         }
     }
 }
+
+uint32_t Asm::LastScopeMark() const { return inputs.empty() ? 0 : inputs.back().line; }
 
 void Asm::WriteHeaderRecords() {
     const MachineDesc& m = chip.machine;
@@ -315,7 +321,7 @@ void Asm::WriteEndOfPassOne() {
     }
     CloseBlock();
     if (optDebug && anyDebugGroup && !tables.blocks.empty()) {
-        uint32_t last = inputs.empty() ? 0 : inputs.back().line;
+        uint32_t last = LastScopeMark();
         for (DebugBlock& b : tables.blocks) {
             if (b.startLine == 0) b.startLine = static_cast<uint16_t>(last);
             if (b.endLine == 0) b.endLine = static_cast<uint16_t>(last);

@@ -701,6 +701,7 @@ void Statement::SectionStatement() {
         address = static_cast<uint16_t>(a_.er.value);
         break;
     case kwCommon: comb = kCombCommon; ++a_.cur; break;
+    case kwPrivate: comb = 0; ++a_.cur; break;
     case kwComE: comb = kCombComE; ++a_.cur; break;
     case kwComL: comb = kCombComL; ++a_.cur; break;
     default: break;
@@ -719,6 +720,9 @@ void Statement::SectionStatement() {
         ++a_.cur;
     }
     if (!Eol(a_.cur)) return;  // unexpected
+    // The compiler's text, once it names its C files, places absolute sections within one bank.
+    if (!a_.dialect.extensions && !a_.lineCounting && align == kAlignAbsolute)
+        address = static_cast<uint16_t>(address & (cls == kClassCode ? 0x1FFF : 0xFF));
     if (a_.procOpen) {
         a_.SetMsg(41);
         a_.procOpen = false;
@@ -736,8 +740,11 @@ void Statement::SectionStatement() {
     a_.secAbsolute = align == kAlignAbsolute;
     a_.secBase = address;
     a_.loc = a_.secKind == kKindCode ? s.length / 2u : s.length;
+    // In the compiler's dialect a common section starts over at every declaration.
+    if (!a_.dialect.extensions && comb == kCombCommon) a_.loc = 0;
     a_.bitCounter = 0;
     a_.needNewData = true;
+    a_.SectionDeclared(T(0).text);
 }
 
 void Statement::Proc() {
@@ -915,7 +922,7 @@ void Statement::DataLabel(size_t nameAt) {
     if (a_.optDebug && a_.msg != kMsgDefinedElsewhere) {
         bool dup = false;
         for (const Token& t : t_) dup = dup || Keyword(t) == kwDup;
-        if (dup && kw == kwDb) {
+        if (dup && kw == kwDb && a_.dialect.extensions) {
             // The entry names the array's type; its type record is written at the DUP.
             a_.pendingArrayType = a_.nextTypeNumber++;
             a_.pendingArrayName = std::string(n.text);

@@ -40,7 +40,7 @@ enum KeywordId : int {
     kwLow = 47, kwMid = 48, kwMod = 49, kwNot = 50, kwOffset = 51, kwBank = 52, kwOr = 53, kwShl = 54,
     kwShr = 55, kwXor = 56, kwChip = 57, kwList = 58, kwNolist = 59, kwListmacro = 60,
     kwNolistmacro = 61, kwListinclude = 62, kwNolistinclude = 63, kwMessage = 64, kwErrmessage = 65,
-    kwHighNibble = 66, kwLowNibble = 67, kwDefined = 68,
+    kwHighNibble = 66, kwLowNibble = 67, kwDefined = 68, kwPrivate = 69,
 };
 
 // Relocation classes of an expression result.
@@ -178,6 +178,12 @@ public:
     // A "#pragma debug" statement of the embedding program's own forms (the cursor is unset);
     // false leaves it to the assembler's own handling.
     virtual bool DebugPragma() { return false; }
+    // The scope bounds: a line entry was just written (the debug blocks waiting for a bound take
+    // its line), the mark that bounds still missing take at the end of pass 1, and a section
+    // declaration (nothing to do here).
+    virtual void LineEntryWritten();
+    virtual uint32_t LastScopeMark() const;
+    virtual void SectionDeclared(std::string_view /*name*/) {}
     std::string_view ArenaCopy(std::string_view text);
     std::string GeneratedName();
 

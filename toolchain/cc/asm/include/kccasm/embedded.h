@@ -47,10 +47,22 @@ class EmbeddedAsm : public mnemox::Asm {
 public:
     using mnemox::Asm::Asm;
     bool DebugPragma() override;
+    // Scope bounds are line-entry numbers, fixed by the first line entry in a code section after
+    // a scope line, and by section declarations.
+    void LineEntryWritten() override;
+    uint32_t LastScopeMark() const override { return lineEntries_; }
+    void SectionDeclared(std::string_view name) override;
 
 private:
     void Scope(uint16_t id, uint16_t parent);
-    bool StructRecord(bool isUnion);
+    // The symbol entry of a C variable at sym's location; false when sym is not defined.
+    bool Variable(size_t symAt, size_t nameAt, uint32_t type, uint16_t scope);
+    void StructRecord(uint32_t type, bool isUnion, std::string_view name);
+    void TypeRecord(const mnemox::RecordBuilder& b);
+
+    uint32_t lineEntries_ = 0;
+    int32_t currentScope_ = -1;  // index in the scope list
+    bool scopePending_ = false;
 };
 
 } // namespace kccasm
