@@ -1,0 +1,40 @@
+// The project model's messages.
+#pragma once
+
+#include "platform/strings.h"
+
+namespace project {
+
+enum : uint32_t {
+    IDS_NEWER_STARTUP = 181,
+    IDS_LIB_REPLACED_ONE = 192,
+    IDS_LIB_REPLACED_MANY = 193,
+    IDS_UNBONDED_MODIFIED = 2036,
+    IDS_SELECT_SAVE_PATH = 2037,
+    IDS_NO_CHIP_INFO = 38047,
+    IDS_FILES_NOT_FOUND = 38048,
+    IDS_SAVED_TO = 38148,
+    IDS_UNABLE_TO_SAVE = 38151,
+    IDS_FILE_EXISTS = 38152,
+};
+
+inline constexpr plat::StringRow kProjectRows[] = {
+    {IDS_NEWER_STARTUP, "%1!s!\nhas new version,do you want to update now?"},
+    {IDS_LIB_REPLACED_ONE,
+     "'%1!s!' is replaced to'%2!s!',Check Start/End Address setting in Program Location Manager, please."},
+    {IDS_LIB_REPLACED_MANY,
+     "'%1!s!' are replaced to'%2!s!',Check Start/End Address setting in Program Location Manager, please."},
+    {IDS_UNBONDED_MODIFIED, "The unbonded_init.h/.inc file has been modified, do you need to back it up? "},
+    {IDS_SELECT_SAVE_PATH, "Select the save path"},
+    {IDS_NO_CHIP_INFO, "Failed to load chip information!"},
+    {IDS_FILES_NOT_FOUND, "Warning the following file(s) are not found:%n%1!s!"},
+    {IDS_SAVED_TO, "Save to %1!s!."},
+    {IDS_UNABLE_TO_SAVE, "Unable to save %1!s!"},
+    {IDS_FILE_EXISTS, "The file already exists! Do you want to overwrite it?"},
+};
+inline constexpr plat::StringTable kProjectStrings(kProjectRows);
+
+// The framework's standard report of a file error.
+std::string FileErrorText(const std::string& path, bool writing);
+
+} // namespace project

@@ -1,0 +1,220 @@
+// The binary project file: the current layout, the older layout and the ".prj" export.
+#include <gtest/gtest.h>
+
+#include "debugger/simoption.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "project/project.h"
+#include "project/projecthost.h"
+#include "store/archiveio.h"
+#include "testing/tempdir.h"
+
+using namespace project;
+
+namespace {
+
+int CauseOf(const std::string& bytes) {
+    CQXIdeProject p;
+    try {
+        p.Serialize(bytes, "/nowhere/x.pjt");
+    } catch (const store::ArchiveError& e) {
+        return e.cause();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(BinaryProject, CurrentVersionReadsBackFieldByField) {
+    CQXIdeProject p;
+    p.m_sProjectDirectory = "/w/p";
+    p.m_sProjectName = "demo";
+    p.m_bDefault = 0;
+    p.m_sOutputDir = "/w/p/OUT";
+    p.m_sTargetChip = "QX66X50";
+    p.m_nBuildMode = 2;
+    p.m_bListFile = 0;
+    p.m_bMapFile = 0;
+    p.m_bStandAlone = 1;
+    p.m_bCodFile = 1;
+    p.m_bOtpFile = 1;
+    p.m_bEnterDebugModeAfterBuild = 0;
+    p.m_dwOID = 0x06650001;
+    p.m_nSteppingCmd = 4;
+    p.m_bTraceFields = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0};
+    p.m_bDisplayVariableValue = 0;
+    p.m_nCrossToolVendor = 3;
+    p.m_bDisplayHexValue = 1;
+    p.m_listOfLib = {{"a.lib", 0x100, 0x200}};
+    p.m_listOfSecAddr = {"S=1"};
+    p.m_listOfSources = {{"/w/p/main.asm", 1, 5, 0x10, 0x20}};
+    p.m_listOfSymDef = {"X"};
+    p.m_WatchVarList.MapGetOrCreateList("Watch2") = {"v"};
+    p.m_WatchVarList.MapGetOrCreateList("Watch3") = {};
+    debugger::CSymbolicBreak b;
+    b.m_location.Set(4, "1ah", "", 0x1A, 0x20);
+    b.m_content.m_xValue = "1x0x";
+    b.m_content.m_type = 1;
+    p.m_Breakpoint.Append(b);
+    p.m_Breakpoint.m_nOCDSBreak = 0x25;
+    p.m_Traces.m_wTraceMode = 2;
+    p.m_Traces.m_byDepth = 1;
+    p.m_Traces.m_qualify.Append(b);
+    p.m_WorkSpace.m_wndplMainFrame.showCmd = 1;
+    p.m_WorkSpace.m_listOfChildState.push_back(CFrameState("./main.asm", {}, "Source"));
+    p.m_WorkSpace.m_listOfChildState.push_back(CFrameState("./x.inc", {}, "Source"));
+    plat::ArchiveWriter ar;
+    p.Serialize(ar);
+    EXPECT_EQ(ar.data().substr(0, 7), std::string("\x51\x00\x58\x00\x50\x16\x00", 7));
+
+    CQXIdeProject q;
+    q.m_bGenDisassembly = 0;
+    q.m_bUseBootLoader = 1;
+    q.m_PrjFolder.push_back({"Keep", ""});
+    q.m_RamMonList[0].AddrFrom = 9;
+    q.Serialize(ar.data(), "/w/p/demo.pjt");
+    EXPECT_EQ(g_wProjectVersion, 22);
+    EXPECT_EQ(q.m_sProjectDirectory, "/w/p");
+    EXPECT_EQ(q.m_sProjectName, "demo");
+    EXPECT_EQ(q.m_bDefault, 0);
+    EXPECT_EQ(q.m_sOutputDir, "/w/p/OUT");
+    EXPECT_EQ(q.m_sTargetChip, "QX66X50");
+    EXPECT_EQ(q.m_nBuildMode, 2);
+    EXPECT_EQ(q.m_bListFile, 0);
+    EXPECT_EQ(q.m_bMapFile, 0);
+    EXPECT_EQ(q.m_bStandAlone, 1);
+    EXPECT_EQ(q.m_bCodFile, 1);
+    EXPECT_EQ(q.m_bOtpFile, 1);
+    EXPECT_EQ(q.m_bEnterDebugModeAfterBuild, 0);
+    EXPECT_EQ(q.m_dwOID, 0x06650001u);
+    EXPECT_EQ(q.m_nSteppingCmd, 4);
+    EXPECT_EQ(q.m_bTraceFields, (std::array<uint16_t, 10>{0, 0, 1, 0, 1, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(q.m_bDisplayVariableValue, 0);
+    EXPECT_EQ(q.m_nCrossToolVendor, 3);
+    EXPECT_EQ(q.m_bDisplayHexValue, 1);
+    EXPECT_EQ(q.m_listOfLib.front(), (LibFile{"a.lib", -1, -1})) << "placements are not stored";
+    EXPECT_EQ(q.m_listOfSecAddr, StringList{"S=1"});
+    EXPECT_EQ(q.m_listOfSources.front(), (PRJSOURCEFILE{"/w/p/main.asm", 0, 0, -1, -1}));
+    EXPECT_EQ(q.m_listOfSymDef, StringList{"X"});
+    EXPECT_EQ(q.m_WatchVarList.m_map.size(), 1u) << "empty watch lists are dropped";
+    ASSERT_EQ(q.m_Breakpoint.m_list.size(), 1u);
+    EXPECT_EQ(q.m_Breakpoint.m_list.front()->m_content.m_xValue, "1x0x");
+    EXPECT_EQ(q.m_Breakpoint.m_list.front()->m_location.m_wValue2, -1) << "the range end is not archived";
+    EXPECT_EQ(q.m_Breakpoint.m_nOCDSBreak, 105) << "nor are the event flags";
+    EXPECT_EQ(q.m_Traces.m_wTraceMode, 2);
+    EXPECT_EQ(q.m_Traces.m_byDepth, 1);
+    EXPECT_EQ(q.m_Traces.m_qualify.m_list.size(), 1u);
+    EXPECT_EQ(q.m_WorkSpace, p.m_WorkSpace);
+    EXPECT_EQ(q.m_bGenDisassembly, 0);
+    EXPECT_EQ(q.m_bUseBootLoader, 1);
+    EXPECT_EQ(q.m_PrjFolder.size(), 1u);
+    EXPECT_EQ(q.m_RamMonList[0].AddrFrom, 9) << "members outside the layout keep their values";
+}
+
+TEST(BinaryProject, BadFilesGiveTheArchiveCauses) {
+    EXPECT_EQ(CauseOf("QXPRJ\x16\x00"), 7) << "the signature text in 8-bit characters";
+    EXPECT_EQ(CauseOf(""), 7);
+    EXPECT_EQ(CauseOf(std::string("\x51\x00\x58\x00\x50\x16", 6)), 5) << "a short version";
+    CQXIdeProject p;
+    plat::ArchiveWriter ar;
+    p.Serialize(ar);
+    for (size_t cut : {size_t(7), size_t(20), ar.data().size() - 1})
+        EXPECT_EQ(CauseOf(ar.data().substr(0, cut)), 3) << "cut at " << cut;
+}
+
+TEST(BinaryProject, V6ExportReadsBackWithTheOlderMerges) {
+    bltest::TempDir dir;
+    dir.Write("p/main.asm", "x");
+    dir.Write("p/demo.DSW", "old workspace");
+    plat::MessageRecorder rec;
+    CQXIdeProject p;
+    p.m_bDefault = 0;
+    p.m_sProjectDirectory = "/stored/elsewhere";
+    p.m_sProjectName = "demo";
+    p.m_sTargetChip = "QX48C10";
+    p.m_nBuildMode = 5;
+    p.m_nCrossToolVendor = 1;
+    p.m_dwOID = 0x04810000;
+    p.m_bOtpFile = 1;
+    p.m_bDisplayHexValue = 1;
+    p.m_listOfSources = {{"/stored/elsewhere/main.asm"}};
+    p.m_WatchVarList.MapGetOrCreateList("Watch1") = {"a"};
+    p.m_WatchVarList.MapGetOrCreateList("Watch3") = {"b", "c"};
+    plat::ArchiveWriter ar;
+    ASSERT_EQ(p.WriteV6Project(ar), 1);
+
+    std::string file = dir / "p/demo.prj";
+    CQXIdeProject q;
+    q.Serialize(ar.data(), file);
+    EXPECT_EQ(g_wProjectVersion, 10);
+    EXPECT_EQ(*q.m_WatchVarList.Find("Watch1"), (StringList{"a", "b", "c"}));
+    EXPECT_EQ(q.m_nBuildMode, 0);
+    EXPECT_EQ(q.m_nCrossToolVendor, 0) << "the other vendor's compiler is not configured";
+    EXPECT_EQ(q.m_dwOID, 0x04810000u);
+    EXPECT_EQ(q.m_bOtpFile, 1);
+    EXPECT_EQ(q.m_bDisplayHexValue, 0);
+    EXPECT_EQ(q.m_sProjectDirectory, dir / "p") << "moved to the folder it was read from";
+    EXPECT_EQ(q.m_listOfSources.front().path, dir / "p/main.asm");
+    EXPECT_FALSE(plat::FileExists(dir / "p/demo.DSW"));
+}
+
+TEST(BinaryProject, OlderVersionsSkipTheirFontAndSimulatorRecords) {
+    // A hand-made version-3 file: a 50-byte font and a simulator record; version 1 has neither.
+    for (uint16_t version : {uint16_t(1), uint16_t(3)}) {
+        plat::ArchiveWriter ar;
+        ar.Bytes(std::string("\x51\x00\x58\x00\x50", 5));
+        ar.U16(version);
+        ar.Count(1);
+        ar.String(".w");                         // watch
+        ar.Count(1);
+        ar.String("/p/a.asm");                   // sources
+        for (int i = 0; i < 3; ++i) ar.Count(0);  // three lists (version 6 and below)
+        ar.Count(0);                              // symbols
+        ar.Count(0);                              // libraries
+        ar.Count(0);                              // section addresses
+        ar.Count(0);                              // breakpoints
+        ar.U16(1), ar.U16(0), ar.U16(0);          // colour set
+        debugger::CTraces().Store(ar);
+        ar.Count(0);                              // window objects
+        ar.Bytes(std::string(22, '\0'));         // placement, 11 words
+        ar.U16(0);
+        ar.String("old");
+        ar.String("/p");
+        ar.String("/p/old.opt");
+        ar.String("/p/out\\\\");
+        ar.String("QX48C10");
+        for (int i = 0; i < 5 + 3; ++i) ar.U16(1);  // build mode .. stand-alone, three skipped
+        ar.U16(2);                                  // stepping
+        for (int i = 0; i < 10; ++i) ar.U16(0);
+        if (version >= 2) ar.Bytes(std::string(50, 'f'));
+        if (version >= 3) debugger::CSimOption().Store(ar);
+        CQXIdeProject q;
+        q.m_dwOID = 77;
+        q.Serialize(ar.data(), "/p/old.pjt");
+        EXPECT_EQ(q.m_sProjectName, "old");
+        EXPECT_EQ(q.m_sOutputDir, "/p/out");
+        EXPECT_EQ(q.m_nSteppingCmd, 2);
+        EXPECT_EQ(q.m_dwOID, 0u);
+        EXPECT_EQ(q.m_bOtpFile, 0);
+        EXPECT_EQ(*q.m_WatchVarList.Find("Watch1"), StringList{"w"});
+    }
+}
+
+TEST(BinaryProject, ExportAsksBeforeOverwriting) {
+    bltest::TempDir dir;
+    CQXIdeProject p;
+    p.m_bDefault = 0;
+    p.m_sProjectDirectory = dir.path();
+    p.m_sProjectName = "demo";
+    {
+        plat::MessageRecorder rec;
+        EXPECT_EQ(p.SaveBinaryCopy(), 1);
+        EXPECT_EQ(rec.texts(), std::vector<std::string>{"Save to " + (dir / "demo.prj") + "."});
+    }
+    std::string before = dir.Read("demo.prj");
+    p.m_sTargetChip = "CHANGED";
+    plat::MessageRecorder rec({plat::IDNO});
+    EXPECT_EQ(p.SaveBinaryCopy(), 1);
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"The file already exists! Do you want to overwrite it?"});
+    EXPECT_EQ(dir.Read("demo.prj"), before);
+}

@@ -1,0 +1,36 @@
+// Every example folder carries a project file that the model opens.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "project/workspace.h"
+
+using namespace project;
+
+TEST(Examples, EveryExampleProjectOpens) {
+    plat::MessageRecorder rec;
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(BL_SOURCE_DIR) + "/examples")) {
+        if (!entry.is_directory()) continue;
+        ++seen;
+        std::string dir = entry.path().string();
+        std::string chip = entry.path().filename().string();
+        SCOPED_TRACE(chip);
+        CProjectWorkspace ws;
+        ASSERT_TRUE(ws.Open(dir + "/demo.pjtx"));
+        CQXIdeProject* p = ws.Current();
+        EXPECT_EQ(p->m_sTargetChip, chip);
+        EXPECT_EQ(p->m_sProjectDirectory, dir);
+        EXPECT_EQ(p->m_sOutputDir, dir);
+        EXPECT_EQ(p->m_nCrossToolVendor, 0) << "assembler projects: the first tool chain";
+        EXPECT_EQ(p->m_wVersion, 22);
+        ASSERT_EQ(p->m_listOfSources.size(), 1u);
+        EXPECT_EQ(p->m_listOfSources.front().path, dir + "/demo.asm");
+        EXPECT_TRUE(plat::FileExists(p->m_listOfSources.front().path));
+        EXPECT_EQ(ws.NeedsSave(), 0) << "opening an example changes nothing in it";
+    }
+    EXPECT_GE(seen, 3);
+    EXPECT_EQ(rec.count(), 0u) << rec.texts()[0];
+}
