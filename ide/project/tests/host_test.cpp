@@ -1,0 +1,137 @@
+// The project model against an IDE host: another brand, the debug target's limits, the
+// unbonded-pin upkeep.
+#include <gtest/gtest.h>
+
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "project/projecthost.h"
+#include "project/workspace.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+using namespace project;
+
+namespace {
+
+class FakeHost : public ProjectHost {
+public:
+    bool ownBrand = true;
+    int32_t targetKind = 0;
+    int scanH = 0, scanInc = 0;
+    bool hExists = false, incExists = false;
+    bool hasInfo = true;
+    bool wizardOk = false;
+    std::vector<std::string> calls;
+
+    bool OwnBrand() override { return ownBrand; }
+    int32_t DebugTargetKind() override { return targetKind; }
+    int ScanUnbondedInitFiles(int kind, const std::string&, bool* found) override {
+        *found = kind == 1 ? hExists : incExists;
+        return kind == 1 ? scanH : scanInc;
+    }
+    bool LoadUnbondedPinInfo(const std::string&, int32_t* version) override {
+        *version = 4;
+        return hasInfo;
+    }
+    bool HasUnbondedPins(const std::string& package) override { return package == "SOP8"; }
+    void GenerateUnbondedInitFiles(int kind, const std::string&, const std::string& package, uint16_t, int32_t,
+                                   const std::string&) override {
+        calls.push_back("generate " + std::to_string(kind) + " " + package);
+    }
+    bool RunUnbondedPinWizard(const std::string&, const std::string&, int32_t, UnbondedWizardResult* r) override {
+        calls.push_back("wizard");
+        if (!wizardOk) return false;
+        r->package = "SOP8";
+        r->codeType = 2;
+        return true;
+    }
+};
+
+struct HostScope {
+    explicit HostScope(ProjectHost* h) { old = SetHost(h); }
+    ~HostScope() { SetHost(old); }
+    ProjectHost* old;
+};
+
+} // namespace
+
+TEST(Host, AnotherBrandSavesOnlyTheXmlFile) {
+    bltest::TempDir dir;
+    FakeHost host;
+    host.ownBrand = false;
+    HostScope scope(&host);
+    plat::MessageRecorder rec;
+    CProjectWorkspace ws;
+    ws.Current()->SetProjectPath(dir / "a.pjtx");
+    ws.Current()->m_bModified = 1;
+    EXPECT_EQ(ws.SaveAll(), 1);
+    EXPECT_TRUE(plat::FileExists(dir / "a.pjtx"));
+    EXPECT_FALSE(plat::FileExists(dir / "a.pjt"));
+    EXPECT_EQ(ws.Current()->m_bModified, 0);
+}
+
+TEST(Host, EnabledBreakLimitFollowsTheTarget) {
+    FakeHost host;
+    HostScope scope(&host);
+    CQXIdeProject p;
+    for (int i = 0; i < 2; ++i) p.m_Breakpoint.Append({});
+    p.m_Breakpoint.m_list.back()->m_bEnable = 1;
+    debugger::CSymbolicBreak off;
+    off.m_bEnable = 0;
+    p.m_Breakpoint.Append(off);
+    EXPECT_EQ(CanAddSymbolicBreak(p), 1) << "two enabled on a classic target: a third fits";
+    p.m_Breakpoint.Append({});
+    EXPECT_EQ(CanAddSymbolicBreak(p), 0);
+    host.targetKind = 5;
+    for (int i = 0; i < 3; ++i) p.m_Breakpoint.Append({});
+    EXPECT_EQ(CanAddSymbolicBreak(p), 1) << "six enabled on on-chip debug: the seventh fits";
+    p.m_Breakpoint.Append({});
+    EXPECT_EQ(CanAddSymbolicBreak(p), 0);
+}
+
+TEST(Host, UnbondedUpkeepByVersionAndFileState) {
+    bltest::ScopedEnv qxcfg("QXCFG", (std::string(BL_SOURCE_DIR) + "/chips").c_str());
+    struct Case {
+        const char* what;
+        uint16_t version;
+        int scanH;
+        bool hExists;
+        int scanInc;
+        bool incExists;
+        bool wizardOk;
+        std::vector<std::string> calls;
+        size_t questions;
+        uint16_t versionAfter;
+        int32_t codeType;
+    };
+    const Case cases[] = {
+        {"current and as generated", 22, 1, true, 0, false, false, {}, 0, 22, 1},
+        {"edited .inc, no .h", 22, 0, false, 0, true, false, {"generate 3 QFN"}, 1, 22, 2},
+        {"neither file", 22, 0, false, 0, false, false, {}, 0, 22, 1},
+        {"older project, wizard confirmed", 21, 0, false, 0, false, true, {"wizard"}, 0, 22, 2},
+        {"older project, wizard cancelled", 21, 0, false, 0, false, false, {"wizard"}, 0, 21, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        host.scanH = c.scanH, host.hExists = c.hExists, host.scanInc = c.scanInc, host.incExists = c.incExists;
+        host.wizardOk = c.wizardOk;
+        HostScope scope(&host);
+        plat::MessageRecorder rec({plat::IDNO});
+        CQXIdeProject p;
+        p.m_sTargetChip = "QX48C10";
+        p.m_strMCUPackage = "QFN";
+        p.m_wVersion = c.version;
+        EXPECT_EQ(p.UpdateUnbondedInit(), 1);
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(rec.count(), c.questions);
+        EXPECT_EQ(p.m_wVersion, c.versionAfter);
+        EXPECT_EQ(p.m_nCodeType, c.codeType);
+        if (c.wizardOk) {
+            EXPECT_EQ(p.m_strMCUPackage, "SOP8");
+            EXPECT_EQ(p.m_nVersion, 4);
+            EXPECT_EQ(p.m_bHaveUnpinned, 1);
+            EXPECT_EQ(p.m_bModified, 1);
+        }
+    }
+}
