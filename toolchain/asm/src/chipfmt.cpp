@@ -295,6 +295,7 @@ private:
             }
             Form& stored = out_.forms.emplace_back(std::move(f));
             stored.next = mn->forms;
+            stored.mnemonic = mn;
             mn->forms = &stored;
         }
         return true;

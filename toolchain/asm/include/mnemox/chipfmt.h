@@ -64,6 +64,7 @@ struct PatternItem {
 
 struct Form {
     Form* next = nullptr;
+    NameEntry* mnemonic = nullptr;  // the mnemonic whose list holds the form
     uint8_t words = 0;  // 1..4
     std::array<uint16_t, 4> templ{};
     std::array<uint16_t, 4> fixedMask{};

@@ -1,0 +1,880 @@
+// The core: decoding, the data space, execution and the timed events.
+//
+// Time is counted in instruction cycles. Everything that happens at a later cycle (a timer
+// overflow, a time-base period, a watchdog time-out, a peripheral tick, a poll of the stop
+// request, the cycle limit) is folded into one cycle number, eventAt_: the run loop compares the
+// cycle count with it once per instruction and does all the rest in Events(). Anything that may
+// change what is due (a write to INTC0, TMR, TMRC, TBC, RETI, a data break) sets eventAt_ to the
+// current cycle.
+#include "simcore/core.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace simcore {
+
+// What a register offset is.
+enum : uint8_t {
+    kRolePlain = 0, kRoleAbsent, kRoleIar0, kRoleIar1, kRoleIar2, kRoleAcc, kRolePcl, kRoleTblh, kRoleStatus,
+    kRoleIntc, kRoleTmr, kRoleTmrc, kRoleTbc, kRolePort, kRolePortControl, kRoleLcdc,
+};
+
+// INTC0 bits.
+constexpr uint8_t kEmi = 0x01, kEei = 0x02, kEti = 0x04, kEtbi = 0x08, kEif = 0x10, kTf = 0x20, kTbf = 0x40;
+// STATUS bits.
+constexpr uint8_t kC = 0x01, kAc = 0x02, kZ = 0x04, kOv = 0x08, kPdf = 0x10, kTo = 0x20;
+
+constexpr uint64_t kWatchdogCycles = 65536;
+constexpr uint64_t kNever = UINT64_MAX;
+
+const char* StopReasonText(StopReason r) {
+    switch (r) {
+    case StopReason::None: return "running";
+    case StopReason::CodeBreak: return "stopped at a breakpoint";
+    case StopReason::DataBreak: return "stopped by a data breakpoint";
+    case StopReason::StopRequest: return "stopped on request";
+    case StopReason::CycleLimit: return "stopped at the cycle limit";
+    case StopReason::BadInstruction: return "stopped at a word that is no instruction of the chip";
+    case StopReason::Idle: return "halted with nothing to wake it";
+    }
+    return "";
+}
+
+Core::Core(ChipModel chip) : chip_(std::move(chip)) {
+    uint32_t words = 1;
+    while (words < chip_.romWords) words <<= 1;
+    romMask_ = words - 1;
+    rom_.assign(words, 0);
+    code_.assign(words, Decoded{});
+    stack_.assign(std::max<uint32_t>(chip_.stackDepth, 1), 0);
+
+    std::memset(baseKind_, kNone, sizeof baseKind_);
+    for (const DataRange& r : chip_.ram)
+        for (uint32_t a = r.start; a <= r.end; ++a) baseKind_[a] = r.lcd ? kLcd : kRam;
+    for (const DataRange& r : chip_.ram)
+        if (r.lcd) {
+            lcdStart_ = r.start;
+            lcdSize_ = r.end - r.start + 1u;
+        }
+    std::memset(role_, kRoleAbsent, sizeof role_);
+    for (uint32_t b = 0; b < chip_.dataBanks; ++b)
+        for (uint32_t o = 0; o < chip_.firstGeneral; ++o) baseKind_[b * 256 + o] = kReg;
+
+    auto reg = [&](const char* name, uint8_t role) -> int32_t {
+        const SpecialRegister* r = chip_.Register(name);
+        if (!r || r->address >= chip_.firstGeneral) return -1;
+        role_[r->address] = role;
+        return r->address;
+    };
+    for (const SpecialRegister& r : chip_.registers)
+        if (r.address < chip_.firstGeneral) {
+            role_[r.address] = kRolePlain;
+            regMask_[r.address] = r.bits;
+        }
+    reg("IAR0", kRoleIar0);
+    reg("IAR1", kRoleIar1);
+    reg("IAR2", kRoleIar2);
+    reg("ACC", kRoleAcc);
+    reg("PCL", kRolePcl);
+    aTblh_ = reg("TBLH", kRoleTblh);
+    aStatus_ = reg("STATUS", kRoleStatus);
+    aIntc_ = reg("INTC0", kRoleIntc);
+    reg("TMR", kRoleTmr);
+    aTmrc_ = reg("TMRC", kRoleTmrc);
+    aTbc_ = reg("TBC", kRoleTbc);
+    aLcdc_ = reg("LCDC", kRoleLcdc);
+    aBp_ = chip_.Address("BP");
+    aPbp_ = chip_.Address("PBP");
+    aTblp_ = chip_.Address("TBLP");
+    aTbhp_ = chip_.Address("TBHP");
+    aMp0_ = chip_.Address("MP0");
+    aMp1_ = chip_.extended ? chip_.Address("MP1L") : chip_.Address("MP1");
+    aMp1h_ = chip_.Address("MP1H");
+    aMp2_ = chip_.Address("MP2L");
+    aMp2h_ = chip_.Address("MP2H");
+    hasTimeBase_ = aTbc_ >= 0;
+    const char* ports[3] = {"PA", "PB", "PC"};
+    const char* controls[3] = {"PAC", "PBC", "PCC"};
+    for (int p = 0; p < 3; ++p) {
+        int32_t d = reg(ports[p], kRolePort);
+        int32_t c = reg(controls[p], kRolePortControl);
+        if (d < 0 || c < 0) break;
+        aPort_[p] = d;
+        portMask_[p] = regMask_[d];
+        portCount_ = p + 1;
+    }
+    for (uint32_t a = 0; a < words; ++a) Decode(a);
+    SetTraceDepth(4 * 2048);
+    PowerOnReset();
+}
+
+Core::~Core() = default;
+
+// --- program memory ---
+
+void Core::Decode(uint32_t address) {
+    address &= romMask_;
+    Decoded d;
+    uint16_t w[2] = {rom_[address], rom_[(address + 1) & romMask_]};
+    for (const InstructionForm& f : chip_.forms) {
+        if ((w[0] & f.fixed[0]) != f.templ[0]) continue;
+        if (f.words == 2 && (w[1] & f.fixed[1]) != f.templ[1]) continue;
+        const Semantics* s = FindSemantics(f.mnemonic, f.shape, f.words);
+        if (!s) continue;
+        d.op = s->op;
+        d.words = f.words;
+        d.cycles = static_cast<uint8_t>(s->cycles + (f.words - 1));
+        for (const OperandSpec& o : f.operands) {
+            uint32_t v = 0;
+            for (const OperandField& b : o.fields)
+                v |= ((static_cast<uint32_t>(w[b.word]) >> b.dest) & b.mask) << b.source;
+            switch (o.cls) {
+            case OperandClass::Bit:
+                d.arg = static_cast<uint16_t>(v >> 3);
+                d.bit = static_cast<uint8_t>(v & 7);
+                break;
+            case OperandClass::Immediate:
+                d.arg = static_cast<uint16_t>(v & 0xFF);
+                break;
+            default:
+                d.arg = static_cast<uint16_t>(v);
+            }
+        }
+        break;
+    }
+    d.brk = code_[address].brk;
+    code_[address] = d;
+}
+
+bool Core::LoadProgram(const std::vector<uint16_t>& words) {
+    if (words.size() > chip_.romWords) return false;
+    std::copy(words.begin(), words.end(), rom_.begin());
+    for (uint32_t a = 0; a <= romMask_; ++a) Decode(a);
+    return true;
+}
+
+uint16_t Core::ReadCode(uint32_t address) const { return address < chip_.romWords ? rom_[address] : 0; }
+
+bool Core::WriteCode(uint32_t address, uint16_t word) {
+    if (address >= chip_.romWords) return false;
+    rom_[address] = word;
+    Decode(address);
+    Decode(address - 1);  // a two-word instruction before it carries this word
+    return true;
+}
+
+// --- data memory ---
+
+bool Core::IsDataAddress(uint32_t a) const {
+    if (a > 0xFFFF) return false;
+    if (baseKind_[a] == kReg) return role_[a & 0xFF] != kRoleAbsent;
+    return baseKind_[a] != kNone;
+}
+
+uint8_t Core::ReadData(uint32_t address) {
+    if (address > 0xFFFF) return 0;
+    if (baseKind_[address] == kReg) {
+        uint32_t o = address & 0xFF;
+        // The debugger sees the counter of the program counter's next address, not a jump.
+        if (role_[o] == kRolePcl) return static_cast<uint8_t>((pc_ + 1) & 0xFF);
+        return ReadReg(o);
+    }
+    return baseKind_[address] == kNone ? 0 : static_cast<uint8_t>(ram_[address]);
+}
+
+bool Core::WriteData(uint32_t address, uint8_t value) {
+    if (!IsDataAddress(address)) return false;
+    if (baseKind_[address] == kReg) {
+        uint32_t o = address & 0xFF;
+        if (role_[o] == kRolePcl || role_[o] == kRoleTblh) return false;
+        WriteReg(o, value);
+        return true;
+    }
+    if (baseKind_[address] == kLcd) lcdChanged = true;
+    ram_[address] = static_cast<RamByte>(value);
+    return true;
+}
+
+uint32_t Core::Indirect(int which) {
+    auto reg = [&](int32_t a) -> uint32_t { return a < 0 ? 0 : static_cast<uint8_t>(ram_[a]); };
+    if (which == 0) return reg(aMp0_);
+    if (which == 1) {
+        if (chip_.extended) return reg(aMp1h_) * 256 + reg(aMp1_);
+        return (aBp_ >= 0 ? (reg(aBp_) & 0x1F) * 256 : 0) + reg(aMp1_);
+    }
+    return reg(aMp2h_) * 256 + reg(aMp2_);
+}
+
+uint8_t Core::SlowRead(uint32_t a) {
+    uint8_t k = kind_[a];
+    uint8_t v;
+    switch (k & ~kWatched) {
+    case kRam:
+    case kLcd: v = static_cast<uint8_t>(ram_[a]); break;
+    case kReg: v = ReadReg(a & 0xFF); break;
+    default: v = 0;
+    }
+    if (k & kWatched) CheckDataBreak(a, v, false);
+    return v;
+}
+
+void Core::SlowWrite(uint32_t a, uint8_t v) {
+    uint8_t k = kind_[a];
+    switch (k & ~kWatched) {
+    case kRam: ram_[a] = static_cast<RamByte>(v); break;
+    case kLcd:
+        ram_[a] = static_cast<RamByte>(v);
+        lcdChanged = true;
+        break;
+    case kReg: WriteReg(a & 0xFF, v); break;
+    default: break;
+    }
+    if (k & kWatched) CheckDataBreak(a, v, true);
+}
+
+uint8_t Core::ReadReg(uint32_t o) {
+    switch (role_[o]) {
+    case kRolePlain:
+    case kRolePortControl:
+    case kRoleTblh:
+    case kRoleTbc:
+    case kRoleTmrc:
+    case kRoleLcdc: return static_cast<uint8_t>(ram_[o]);
+    case kRoleIar0:
+    case kRoleIar1:
+    case kRoleIar2: {
+        uint32_t t = Indirect(role_[o] - kRoleIar0);
+        if (t > 0xFFFF) return 0;
+        uint8_t tk = baseKind_[t];
+        if (tk == kReg) {
+            uint8_t r = role_[t & 0xFF];
+            if (r == kRoleIar0 || r == kRoleIar1 || r == kRoleIar2) return 0;
+        }
+        return Rd(t);
+    }
+    case kRoleAcc: return a_;
+    case kRolePcl: return static_cast<uint8_t>(npc_ & 0xFF);
+    case kRoleStatus: return st_ & 0x3F;
+    case kRoleIntc:
+        SyncTimers();
+        return static_cast<uint8_t>(ram_[o]);
+    case kRoleTmr:
+        SyncTimers();
+        return tmr_;
+    case kRolePort: {
+        for (int p = 0; p < portCount_; ++p)
+            if (static_cast<uint32_t>(aPort_[p]) == o) return PortPins(p);
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+void Core::WriteReg(uint32_t o, uint8_t v) {
+    uint8_t mask = regMask_[o];
+    switch (role_[o]) {
+    case kRolePlain: ram_[o] = static_cast<RamByte>(v & mask); break;
+    case kRoleIar0:
+    case kRoleIar1:
+    case kRoleIar2: {
+        uint32_t t = Indirect(role_[o] - kRoleIar0);
+        if (t > 0xFFFF) return;
+        if (baseKind_[t] == kReg) {
+            uint8_t r = role_[t & 0xFF];
+            if (r == kRoleIar0 || r == kRoleIar1 || r == kRoleIar2) return;
+        }
+        Wr(t, v);
+        break;
+    }
+    case kRoleAcc: a_ = v; break;
+    case kRolePcl:
+        npc_ = ((npc_ & ~0xFFu) | v) & romMask_;
+        cycles_ += 1;
+        break;
+    case kRoleTblh: break;  // read-only
+    case kRoleStatus: st_ = static_cast<uint8_t>((st_ & (kPdf | kTo)) | (v & 0x0F)); break;
+    case kRoleIntc:
+        SyncTimers();
+        ram_[o] = static_cast<RamByte>(v & mask);
+        eventAt_ = cycles_;
+        break;
+    case kRoleTmr:
+        SyncTimers();
+        tmr_ = tmrPreload_ = v;
+        eventAt_ = cycles_;
+        break;
+    case kRoleTmrc:
+    case kRoleTbc:
+        SyncTimers();
+        ram_[o] = static_cast<RamByte>(v & mask);
+        if (role_[o] == kRoleTbc) tbNext_ = kNever;
+        eventAt_ = cycles_;
+        break;
+    case kRolePort: ram_[o] = static_cast<RamByte>(v & mask); break;
+    case kRolePortControl: {
+        // A pin that turns into an input may show a falling edge on PA0.
+        bool pa0Before = aPort_[0] >= 0 && (PortPins(0) & 1);
+        ram_[o] = static_cast<RamByte>(v & mask);
+        if (aPort_[0] >= 0 && static_cast<uint32_t>(aPort_[0] + 1) == o && pa0Before && !(PortPins(0) & 1) &&
+            (v & 1) && aIntc_ >= 0) {
+            ram_[aIntc_] = static_cast<RamByte>(static_cast<uint8_t>(ram_[aIntc_]) | kEif);
+            eventAt_ = cycles_;
+        }
+        break;
+    }
+    case kRoleLcdc:
+        ram_[o] = static_cast<RamByte>(v & mask);
+        lcdChanged = true;
+        break;
+    default: break;
+    }
+}
+
+// --- ports, LCD ---
+
+uint8_t Core::PortPins(int p) const {
+    if (p < 0 || p >= portCount_) return 0;
+    uint8_t latch = static_cast<uint8_t>(ram_[aPort_[p]]);
+    uint8_t ctrl = static_cast<uint8_t>(ram_[aPort_[p] + 1]);
+    return static_cast<uint8_t>(((latch & ~ctrl) | (pinLevel_[p] & ctrl)) & portMask_[p]);
+}
+
+void Core::DrivePins(int p, uint8_t level) {
+    if (p < 0 || p >= portCount_) return;
+    bool before = PortPins(p) & 1;
+    pinLevel_[p] = level;
+    uint8_t ctrl = static_cast<uint8_t>(ram_[aPort_[p] + 1]);
+    if (p == 0 && before && !(PortPins(0) & 1) && (ctrl & 1) && aIntc_ >= 0) {
+        ram_[aIntc_] = static_cast<RamByte>(static_cast<uint8_t>(ram_[aIntc_]) | kEif);
+        eventAt_ = cycles_;
+    }
+}
+
+bool Core::lcdOn() { return aLcdc_ >= 0 && (static_cast<uint8_t>(ram_[aLcdc_]) & 1); }
+
+// --- reset ---
+
+void Core::ResetRegisters(bool watchdog) {
+    for (uint32_t o = 0; o < chip_.firstGeneral; ++o) ram_[o] = RamByte{0};
+    for (int p = 0; p < portCount_; ++p) {
+        ram_[aPort_[p]] = static_cast<RamByte>(portMask_[p]);
+        ram_[aPort_[p] + 1] = static_cast<RamByte>(portMask_[p]);
+    }
+    a_ = 0;
+    st_ = watchdog ? kTo : 0;
+    pc_ = npc_ = 0;
+    halted_ = false;
+    stackTop_ = stackDepth() - 1;
+    stackCount_ = 0;
+    tmr_ = tmrPreload_ = 0;
+    tmrSync_ = cycles_;
+    tbNext_ = kNever;
+    wdtStart_ = cycles_;
+    eventAt_ = cycles_;
+}
+
+void Core::PowerOnReset() {
+    for (uint32_t a = 0; a < 0x10000; ++a)
+        if (baseKind_[a] != kReg) ram_[a] = RamByte{0};
+    std::fill(stack_.begin(), stack_.end(), 0);
+    ResetRegisters(false);
+    RebuildWatch();
+}
+
+void Core::SoftwareReset() { ResetRegisters(false); }
+
+void Core::SetCycles(uint64_t c) {
+    cycles_ = c;
+    tmrSync_ = c;
+    tbNext_ = kNever;
+    wdtStart_ = c;
+    nextTick_ = tickPeriod_ ? c + tickPeriod_ : kNever;
+    eventAt_ = c;
+}
+
+void Core::SetWatchdogEnabled(bool on) {
+    wdtOn_ = on;
+    wdtStart_ = cycles_;
+    eventAt_ = cycles_;
+}
+
+// --- stack: a ring of full PC values; a push onto a full stack overwrites the oldest entry ---
+
+void Core::Push(uint32_t v) {
+    uint32_t depth = stackDepth();
+    stackTop_ = (stackTop_ + 1) % depth;
+    stack_[stackTop_] = static_cast<uint16_t>(v);
+    if (stackCount_ < depth) ++stackCount_;
+}
+
+uint32_t Core::Pop() {
+    uint32_t depth = stackDepth();
+    uint32_t v = stack_[stackTop_];
+    stackTop_ = (stackTop_ + depth - 1) % depth;
+    if (stackCount_ > 0) --stackCount_;
+    return v & romMask_;
+}
+
+uint16_t Core::StackEntry(uint32_t level) const {
+    uint32_t depth = stackDepth();
+    uint32_t bottom = (stackTop_ + depth + 1 - stackCount_) % depth;
+    return stack_[(bottom + level) % depth];
+}
+
+void Core::SetStackEntry(uint32_t level, uint16_t value) {
+    uint32_t depth = stackDepth();
+    uint32_t bottom = (stackTop_ + depth + 1 - stackCount_) % depth;
+    stack_[(bottom + level) % depth] = value;
+}
+
+void Core::SetStackCount(uint32_t count) {
+    uint32_t depth = stackDepth();
+    uint32_t bottom = (stackTop_ + depth + 1 - stackCount_) % depth;
+    stackCount_ = std::min(count, depth);
+    stackTop_ = (bottom + depth + stackCount_ - 1) % depth;
+}
+
+// --- breaks ---
+
+void Core::SetBreak(int slot, const BreakSpec& spec) {
+    if (slot < 0 || slot >= kBreakSlots) return;
+    breaks_[slot] = spec;
+    RebuildCodeBreaks();
+    RebuildWatch();
+}
+
+void Core::SetRunToAddress(int32_t address) {
+    runTo_ = address;
+    RebuildCodeBreaks();
+}
+
+void Core::RebuildCodeBreaks() {
+    for (Decoded& d : code_) d.brk = 0;
+    for (const BreakSpec& b : breaks_) {
+        if (!b.enabled || b.kind != 0) continue;
+        // A masked address stands for every address that matches it.
+        for (uint32_t a = 0; a < chip_.romWords; ++a)
+            if (((a ^ b.address) & b.addressMask) == 0) code_[a].brk = 1;
+    }
+    if (runTo_ >= 0) code_[static_cast<uint32_t>(runTo_) & romMask_].brk = 1;
+}
+
+void Core::RebuildWatch() {
+    std::memcpy(kind_, baseKind_, sizeof kind_);
+    watching_ = false;
+    for (const BreakSpec& b : breaks_) {
+        if (!b.enabled || b.kind == 0) continue;
+        watching_ = true;
+        for (uint32_t a = 0; a < 0x10000; ++a)
+            if (((a ^ b.address) & b.addressMask) == 0 && baseKind_[a] != kNone) kind_[a] |= kWatched;
+    }
+}
+
+void Core::CheckDataBreak(uint32_t a, uint8_t v, bool write) {
+    for (int i = 0; i < kBreakSlots; ++i) {
+        const BreakSpec& b = breaks_[i];
+        if (!b.enabled || b.kind == 0) continue;
+        if (!(b.kind & (write ? 2 : 1))) continue;
+        if (((a ^ b.address) & b.addressMask) != 0) continue;
+        if (((v ^ b.value) & b.valueMask) != 0) continue;
+        dataBreakHit_ = true;
+        lastBreak_ = i;
+        eventAt_ = cycles_;
+        return;
+    }
+}
+
+// --- trace ---
+
+void Core::SetTraceDepth(uint32_t frames) {
+    trace_.assign(static_cast<size_t>(std::max<uint32_t>(frames, 1)) * kTraceRecord, 0);
+    tracePos_ = traceCount_ = 0;
+    traceWrapped_ = false;
+}
+
+uint8_t* Core::TraceRecord(uint32_t index) {
+    uint32_t cap = traceCapacity();
+    return trace_.data() + static_cast<size_t>(index % cap) * kTraceRecord;
+}
+
+void Core::Record() {
+    uint8_t* r = trace_.data() + static_cast<size_t>(tracePos_) * kTraceRecord;
+    r[0] = static_cast<uint8_t>(pc_ & 0xFF);
+    r[1] = static_cast<uint8_t>(pc_ >> 8);
+    r[2] = a_;
+    r[3] = 0;
+    r[4] = st_;
+    if (++tracePos_ == traceCapacity()) {
+        tracePos_ = 0;
+        traceWrapped_ = true;
+    }
+    traceCount_ = (traceCount_ + 1) & 0xFFFF;
+}
+
+// --- timers and events ---
+
+void Core::SyncTimers() {
+    uint64_t now = cycles_;
+    if (aTmrc_ >= 0) {
+        uint8_t c = static_cast<uint8_t>(ram_[aTmrc_]);
+        if (c & 0x10) {
+            unsigned psc = c & 7;
+            uint64_t ticks = (now >> psc) - (tmrSync_ >> psc);
+            if (ticks) {
+                uint64_t room = 256u - tmr_;
+                if (ticks < room) {
+                    tmr_ = static_cast<uint8_t>(tmr_ + ticks);
+                } else {
+                    ticks -= room;
+                    uint64_t period = 256u - tmrPreload_;
+                    tmr_ = static_cast<uint8_t>(tmrPreload_ + ticks % period);
+                    if (aIntc_ >= 0) ram_[aIntc_] = static_cast<RamByte>(static_cast<uint8_t>(ram_[aIntc_]) | kTf);
+                }
+            }
+        }
+    }
+    tmrSync_ = now;
+    if (hasTimeBase_) {
+        uint8_t c = static_cast<uint8_t>(ram_[aTbc_]);
+        if (c & 0x10) {
+            unsigned shift = 8 + (c & 7);
+            if (tbNext_ == kNever) tbNext_ = ((now >> shift) + 1) << shift;
+            if (now >= tbNext_) {
+                if (aIntc_ >= 0) ram_[aIntc_] = static_cast<RamByte>(static_cast<uint8_t>(ram_[aIntc_]) | kTbf);
+                tbNext_ = ((now >> shift) + 1) << shift;
+            }
+        } else {
+            tbNext_ = kNever;
+        }
+    }
+}
+
+bool Core::InterruptPending(bool needEmi) const {
+    if (aIntc_ < 0) return false;
+    uint8_t i = static_cast<uint8_t>(ram_[aIntc_]);
+    if (needEmi && !(i & kEmi)) return false;
+    return ((i & kEei) && (i & kEif)) || ((i & kEti) && (i & kTf)) || ((i & kEtbi) && (i & kTbf));
+}
+
+void Core::TakeInterrupt() {
+    uint8_t i = static_cast<uint8_t>(ram_[aIntc_]);
+    uint32_t vector;
+    uint8_t flag;
+    if ((i & kEei) && (i & kEif)) {
+        vector = 0x04;
+        flag = kEif;
+    } else if ((i & kEti) && (i & kTf)) {
+        vector = 0x08;
+        flag = kTf;
+    } else {
+        vector = 0x0C;
+        flag = kTbf;
+    }
+    Push(pc_);
+    ram_[aIntc_] = static_cast<RamByte>(i & ~(kEmi | flag));
+    pc_ = vector;
+    cycles_ += 2;
+}
+
+void Core::Schedule() {
+    uint64_t next = limit_;
+    if (stopFlag_) next = std::min(next, cycles_ + kPollCycles);
+    next = std::min(next, nextTick_);
+    if (aTmrc_ >= 0) {
+        uint8_t c = static_cast<uint8_t>(ram_[aTmrc_]);
+        if (c & 0x10) {
+            unsigned psc = c & 7;
+            uint64_t due = ((tmrSync_ >> psc) + (256u - tmr_)) << psc;
+            next = std::min(next, due);
+        }
+    }
+    if (tbNext_ != kNever) next = std::min(next, tbNext_);
+    if (wdtOn_) next = std::min(next, wdtStart_ + kWatchdogCycles);
+    if (InterruptPending(true)) next = cycles_;
+    eventAt_ = next;
+}
+
+void Core::SetTick(uint64_t cycles, std::function<void()> tick) {
+    tickPeriod_ = cycles;
+    tick_ = std::move(tick);
+    nextTick_ = cycles ? cycles_ + cycles : kNever;
+    eventAt_ = cycles_;
+}
+
+// Everything due at the current cycle. Returns the reason to stop, or None to go on.
+StopReason Core::Events() {
+    for (;;) {
+        if (dataBreakHit_) {
+            dataBreakHit_ = false;
+            eventAt_ = cycles_;
+            return StopReason::DataBreak;
+        }
+        if (stopFlag_ && stopFlag_->load(std::memory_order_relaxed)) {
+            eventAt_ = cycles_;
+            return StopReason::StopRequest;
+        }
+        if (cycles_ >= limit_) {
+            eventAt_ = cycles_;
+            return StopReason::CycleLimit;
+        }
+        SyncTimers();
+        if (cycles_ >= nextTick_) {
+            nextTick_ = cycles_ + tickPeriod_;
+            if (tick_) tick_();
+        }
+        if (wdtOn_ && cycles_ >= wdtStart_ + kWatchdogCycles) {
+            wdtStart_ = cycles_;
+            if (halted_) {
+                halted_ = false;
+                st_ |= kTo;
+            } else {
+                ResetRegisters(true);
+            }
+        }
+        if (halted_ && InterruptPending(false)) halted_ = false;
+        if (!halted_) {
+            if (InterruptPending(true)) TakeInterrupt();
+            Schedule();
+            return StopReason::None;
+        }
+        // Halted: time passes up to the next event.
+        Schedule();
+        uint64_t next = eventAt_;
+        if (next == kNever) return StopReason::Idle;
+        if (next > cycles_) cycles_ = next;
+    }
+}
+
+void Core::Execute(const Decoded& d) {
+    auto setZ = [&](uint8_t r) { st_ = static_cast<uint8_t>((st_ & ~kZ) | (r == 0 ? kZ : 0)); };
+    // Addition with carry in; sets C AC Z OV.
+    auto add = [&](uint8_t x, uint8_t y, unsigned c) -> uint8_t {
+        unsigned r = x + y + c;
+        uint8_t r8 = static_cast<uint8_t>(r);
+        uint8_t f = st_ & ~(kC | kAc | kZ | kOv);
+        if (r > 0xFF) f |= kC;
+        if ((x & 0xF) + (y & 0xF) + c > 0xF) f |= kAc;
+        if (r8 == 0) f |= kZ;
+        if (~(x ^ y) & (x ^ r8) & 0x80) f |= kOv;
+        st_ = f;
+        return r8;
+    };
+    auto sub = [&](uint8_t x, uint8_t y, unsigned c) -> uint8_t { return add(x, static_cast<uint8_t>(~y), c); };
+    auto carry = [&]() -> unsigned { return st_ & kC; };
+    // Arithmetic into the accumulator or into [m]: the flags follow the store (STATUS as target).
+    auto toMem = [&](uint8_t r, uint8_t flagsAfter) {
+        Wr(d.arg, r);
+        st_ = static_cast<uint8_t>((st_ & (kPdf | kTo)) | (flagsAfter & 0x0F));
+    };
+    auto skip = [&]() {
+        npc_ = (npc_ + code_[npc_ & romMask_].words) & romMask_;
+        cycles_ += 1;
+    };
+    auto jump = [&](uint32_t a) { npc_ = (Bank() * 8192 + a) & romMask_; };
+    const uint16_t m = d.arg;
+
+    switch (d.op) {
+    case Op::AddM: a_ = add(a_, Rd(m), 0); break;
+    case Op::AddMM: { uint8_t r = add(a_, Rd(m), 0); toMem(r, st_); break; }
+    case Op::AddX: a_ = add(a_, static_cast<uint8_t>(m), 0); break;
+    case Op::AdcM: a_ = add(a_, Rd(m), carry()); break;
+    case Op::AdcMM: { uint8_t r = add(a_, Rd(m), carry()); toMem(r, st_); break; }
+    case Op::SubM: a_ = sub(a_, Rd(m), 1); break;
+    case Op::SubMM: { uint8_t r = sub(a_, Rd(m), 1); toMem(r, st_); break; }
+    case Op::SubX: a_ = sub(a_, static_cast<uint8_t>(m), 1); break;
+    case Op::SbcM: a_ = sub(a_, Rd(m), carry()); break;
+    case Op::SbcMM: { uint8_t r = sub(a_, Rd(m), carry()); toMem(r, st_); break; }
+    case Op::SbcX: a_ = sub(a_, static_cast<uint8_t>(m), carry()); break;
+    case Op::Daa: {
+        unsigned t = a_;
+        if ((a_ & 0xF) > 9 || (st_ & kAc)) t += 0x06;
+        bool c = false;
+        if (t > 0x9F || (st_ & kC)) {
+            t += 0x60;
+            c = true;
+        }
+        uint8_t f = static_cast<uint8_t>((st_ & ~kC) | (c ? kC : 0));
+        Wr(m, static_cast<uint8_t>(t));
+        st_ = static_cast<uint8_t>((st_ & ~kC) | (f & kC));
+        break;
+    }
+    case Op::AndM: a_ &= Rd(m); setZ(a_); break;
+    case Op::AndMM: { uint8_t r = a_ & Rd(m); Wr(m, r); setZ(r); break; }
+    case Op::AndX: a_ &= static_cast<uint8_t>(m); setZ(a_); break;
+    case Op::OrM: a_ |= Rd(m); setZ(a_); break;
+    case Op::OrMM: { uint8_t r = a_ | Rd(m); Wr(m, r); setZ(r); break; }
+    case Op::OrX: a_ |= static_cast<uint8_t>(m); setZ(a_); break;
+    case Op::XorM: a_ ^= Rd(m); setZ(a_); break;
+    case Op::XorMM: { uint8_t r = a_ ^ Rd(m); Wr(m, r); setZ(r); break; }
+    case Op::XorX: a_ ^= static_cast<uint8_t>(m); setZ(a_); break;
+    case Op::Cpl: { uint8_t r = static_cast<uint8_t>(~Rd(m)); Wr(m, r); setZ(r); break; }
+    case Op::Cpla: a_ = static_cast<uint8_t>(~Rd(m)); setZ(a_); break;
+    case Op::Inc: { uint8_t r = static_cast<uint8_t>(Rd(m) + 1); Wr(m, r); setZ(r); break; }
+    case Op::Inca: a_ = static_cast<uint8_t>(Rd(m) + 1); setZ(a_); break;
+    case Op::Dec: { uint8_t r = static_cast<uint8_t>(Rd(m) - 1); Wr(m, r); setZ(r); break; }
+    case Op::Deca: a_ = static_cast<uint8_t>(Rd(m) - 1); setZ(a_); break;
+    case Op::Rr: { uint8_t v = Rd(m); Wr(m, static_cast<uint8_t>((v >> 1) | (v << 7))); break; }
+    case Op::Rra: { uint8_t v = Rd(m); a_ = static_cast<uint8_t>((v >> 1) | (v << 7)); break; }
+    case Op::Rl: { uint8_t v = Rd(m); Wr(m, static_cast<uint8_t>((v << 1) | (v >> 7))); break; }
+    case Op::Rla: { uint8_t v = Rd(m); a_ = static_cast<uint8_t>((v << 1) | (v >> 7)); break; }
+    case Op::Rrc:
+    case Op::Rrca: {
+        uint8_t v = Rd(m);
+        uint8_t r = static_cast<uint8_t>((v >> 1) | (carry() << 7));
+        uint8_t c = v & 1;
+        if (d.op == Op::Rrc) Wr(m, r); else a_ = r;
+        st_ = static_cast<uint8_t>((st_ & ~kC) | c);
+        break;
+    }
+    case Op::Rlc:
+    case Op::Rlca: {
+        uint8_t v = Rd(m);
+        uint8_t r = static_cast<uint8_t>((v << 1) | carry());
+        uint8_t c = v >> 7;
+        if (d.op == Op::Rlc) Wr(m, r); else a_ = r;
+        st_ = static_cast<uint8_t>((st_ & ~kC) | c);
+        break;
+    }
+    case Op::Swap: { uint8_t v = Rd(m); Wr(m, static_cast<uint8_t>((v >> 4) | (v << 4))); break; }
+    case Op::Swapa: { uint8_t v = Rd(m); a_ = static_cast<uint8_t>((v >> 4) | (v << 4)); break; }
+    case Op::MovAM: a_ = Rd(m); break;
+    case Op::MovMA: Wr(m, a_); break;
+    case Op::MovAX: a_ = static_cast<uint8_t>(m); break;
+    case Op::Clr: Wr(m, 0); break;
+    case Op::Set: Wr(m, 0xFF); break;
+    case Op::ClrBit: Wr(m, static_cast<uint8_t>(Rd(m) & ~(1u << d.bit))); break;
+    case Op::SetBit: Wr(m, static_cast<uint8_t>(Rd(m) | (1u << d.bit))); break;
+    case Op::Sz: if (Rd(m) == 0) skip(); break;
+    case Op::Sza: a_ = Rd(m); if (a_ == 0) skip(); break;
+    case Op::Snz: if (Rd(m) != 0) skip(); break;
+    case Op::SzBit: if (!(Rd(m) & (1u << d.bit))) skip(); break;
+    case Op::SnzBit: if (Rd(m) & (1u << d.bit)) skip(); break;
+    case Op::Siz: { uint8_t r = static_cast<uint8_t>(Rd(m) + 1); Wr(m, r); if (r == 0) skip(); break; }
+    case Op::Siza: a_ = static_cast<uint8_t>(Rd(m) + 1); if (a_ == 0) skip(); break;
+    case Op::Sdz: { uint8_t r = static_cast<uint8_t>(Rd(m) - 1); Wr(m, r); if (r == 0) skip(); break; }
+    case Op::Sdza: a_ = static_cast<uint8_t>(Rd(m) - 1); if (a_ == 0) skip(); break;
+    case Op::Jmp: jump(m); break;
+    case Op::Call: Push(npc_); jump(m); break;
+    case Op::Ret: npc_ = Pop(); break;
+    case Op::RetA: a_ = static_cast<uint8_t>(m); npc_ = Pop(); break;
+    case Op::Reti:
+        npc_ = Pop();
+        if (aIntc_ >= 0) ram_[aIntc_] = static_cast<RamByte>(static_cast<uint8_t>(ram_[aIntc_]) | kEmi);
+        eventAt_ = cycles_;
+        break;
+    case Op::Itabrdc:
+    case Op::Itabrdl:
+        if (aTblp_ >= 0) ram_[aTblp_] = static_cast<RamByte>(static_cast<uint8_t>(ram_[aTblp_]) + 1);
+        [[fallthrough]];
+    case Op::Tabrdc:
+    case Op::Tabrdl: {
+        uint16_t w = TableWord(d.op == Op::Tabrdl || d.op == Op::Itabrdl);
+        Wr(m, static_cast<uint8_t>(w & 0xFF));
+        if (aTblh_ >= 0) ram_[aTblh_] = static_cast<RamByte>(w >> 8);
+        break;
+    }
+    case Op::Halt:
+        st_ = static_cast<uint8_t>((st_ | kPdf) & ~kTo);
+        halted_ = true;
+        eventAt_ = cycles_;
+        break;
+    case Op::ClrWdt:
+        st_ &= static_cast<uint8_t>(~(kPdf | kTo));
+        wdtStart_ = cycles_;
+        if (wdtOn_) eventAt_ = cycles_;
+        break;
+    case Op::Nop:
+    case Op::Undefined:
+    case Op::Count: break;
+    }
+}
+
+uint32_t Core::Bank() const {
+    if (chip_.extended) return aPbp_ >= 0 ? (static_cast<uint8_t>(ram_[aPbp_]) & 7) : 0;
+    return aBp_ >= 0 ? (static_cast<uint8_t>(ram_[aBp_]) >> 5) & 7 : 0;
+}
+
+uint16_t Core::TableWord(bool lastPage) {
+    uint32_t lo = aTblp_ >= 0 ? static_cast<uint8_t>(ram_[aTblp_]) : 0;
+    uint32_t page = lastPage ? (chip_.romWords - 1) >> 8 : (aTbhp_ >= 0 ? static_cast<uint8_t>(ram_[aTbhp_]) : 0);
+    uint32_t a = page * 256 + lo;
+    return a < chip_.romWords ? rom_[a] : 0;
+}
+
+// --- running ---
+
+StopReason Core::Step() {
+    lastBreak_ = -1;
+    // A halted chip waits for its next wake-up, but a step never waits for ever.
+    uint64_t savedLimit = limit_;
+    limit_ = cycles_ + 64 * kWatchdogCycles;
+    uint32_t pcBefore = pc_;
+    uint32_t depthBefore = stackCount_;
+    StopReason r = Events();
+    limit_ = savedLimit;
+    if (r == StopReason::Idle || r == StopReason::StopRequest || r == StopReason::CycleLimit) return StopReason::None;
+    if (r != StopReason::None) return r;
+    // A step that took an interrupt (or a watchdog reset) ends there.
+    if (halted_ || pc_ != pcBefore || stackCount_ != depthBefore) return StopReason::None;
+    const Decoded& d = code_[pc_];
+    if (d.op == Op::Undefined) return StopReason::BadInstruction;
+    npc_ = (pc_ + d.words) & romMask_;
+    cycles_ += d.cycles;
+    Execute(d);
+    ++instructions_;
+    if (traceOn_) Record();
+    pc_ = npc_;
+    if (dataBreakHit_) {
+        dataBreakHit_ = false;
+        return StopReason::DataBreak;
+    }
+    return StopReason::None;
+}
+
+template <bool kTrace>
+StopReason Core::Loop() {
+    for (;;) {
+        if (cycles_ >= eventAt_) {
+            StopReason r = Events();
+            if (r != StopReason::None) return r;
+            continue;
+        }
+        const Decoded& d = code_[pc_];
+        if (d.brk) [[unlikely]] {
+            lastBreak_ = -1;
+            for (int i = 0; i < kBreakSlots; ++i)
+                if (breaks_[i].enabled && breaks_[i].kind == 0 && ((pc_ ^ breaks_[i].address) & breaks_[i].addressMask) == 0) {
+                    lastBreak_ = i;
+                    break;
+                }
+            return StopReason::CodeBreak;
+        }
+        if (d.op == Op::Undefined) [[unlikely]]
+            return StopReason::BadInstruction;
+        npc_ = (pc_ + d.words) & romMask_;
+        cycles_ += d.cycles;
+        Execute(d);
+        ++instructions_;
+        if constexpr (kTrace) Record();
+        pc_ = npc_;
+    }
+}
+
+StopReason Core::Run(uint64_t cycleLimit) {
+    lastBreak_ = -1;
+    limit_ = cycleLimit;
+    // The instruction at a break address where the run starts is executed, not stopped at.
+    StopReason r = StopReason::None;
+    if (code_[pc_].brk && !halted_) {
+        r = Step();
+        if (r == StopReason::None && cycles_ >= limit_) r = StopReason::CycleLimit;
+    }
+    if (r == StopReason::None) {
+        eventAt_ = cycles_;
+        r = traceOn_ ? Loop<true>() : Loop<false>();
+    }
+    limit_ = kNever;
+    return r;
+}
+
+} // namespace simcore

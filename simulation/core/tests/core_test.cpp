@@ -1,0 +1,164 @@
+// The core's machine: timer and interrupts, halt and wake-up, the circular stack, indirect
+// addressing through the banks, breaks and the stop request, and words or addresses outside the
+// chip.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "simcore/core.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using simcore::Core;
+using simcore::StopReason;
+
+std::unique_ptr<Core> MakeCore(const char* chip, std::vector<uint16_t> program) {
+    std::string error;
+    auto model = simcore::LoadChip(chip, bltest::ChipsDir(), &error);
+    EXPECT_TRUE(model) << error;
+    if (!model) return nullptr;
+    auto core = std::make_unique<Core>(std::move(*model));
+    EXPECT_TRUE(core->LoadProgram(program));
+    return core;
+}
+
+// QX48C10 words.
+constexpr uint16_t Jmp(uint16_t a) { return 0x2800 | a; }
+constexpr uint16_t MovAX(uint8_t x) { return 0x0F00 | x; }
+constexpr uint16_t MovMA(uint8_t m) { return 0x0080 | m; }
+constexpr uint16_t Inc(uint8_t m) { return 0x1480 | m; }
+constexpr uint16_t Call(uint16_t a) { return 0x2000 | a; }
+constexpr uint16_t kReti = 0x0004, kHalt = 0x0002, kNop = 0;
+
+TEST(Core, TimerOverflowRaisesItsInterruptAtTheVector) {
+    // Timer: preload F0H, rate 1 per cycle; ETI and EMI on; the main loop counts 40H, the
+    // interrupt routine counts 41H.
+    std::vector<uint16_t> p(0x20, kNop);
+    p[0] = MovAX(0xF0); p[1] = MovMA(0x0C);   // TMR
+    p[2] = MovAX(0x10); p[3] = MovMA(0x0D);   // TMRC: TON, PSC 0
+    p[4] = Jmp(0x10);
+    p[8] = Inc(0x41); p[9] = kReti;
+    p[0x10] = MovAX(0x05); p[0x11] = MovMA(0x0B);  // INTC0: EMI, ETI
+    p[0x12] = Inc(0x40); p[0x13] = Jmp(0x12);
+    auto core = MakeCore("QX48C10", p);
+    ASSERT_TRUE(core);
+    ASSERT_EQ(core->Run(1000), StopReason::CycleLimit);
+    // 16 counts per overflow, 1000 cycles: about 62 interrupts.
+    int n = core->ReadData(0x41);
+    EXPECT_GE(n, 55);
+    EXPECT_LE(n, 63);
+    EXPECT_GT(core->ReadData(0x40), 100);
+    EXPECT_EQ(core->stackCount(), core->pc() >= 8 && core->pc() <= 9 ? 1u : 0u);
+}
+
+TEST(Core, HaltWaitsForTheTimerFlagAndGoesOnAfterIt) {
+    std::vector<uint16_t> p(0x10, kNop);
+    p[0] = MovAX(0x00); p[1] = MovMA(0x0C);
+    p[2] = MovAX(0x04); p[3] = MovMA(0x0B);  // ETI only: the wake-up needs no EMI
+    p[4] = MovAX(0x12); p[5] = MovMA(0x0D);  // TON, PSC 2: 1024 cycles to overflow
+    p[6] = kHalt;
+    p[7] = Inc(0x40);
+    p[8] = Jmp(8);
+    auto core = MakeCore("QX48C10", p);
+    ASSERT_TRUE(core);
+    core->Run(2000);
+    EXPECT_EQ(core->ReadData(0x40), 1);
+    EXPECT_GE(core->cycles(), 1024u);
+    EXPECT_EQ(core->ReadData(0x0A) & 0x10, 0x10);  // PDF
+}
+
+TEST(Core, HaltWithNothingToWakeItIsIdle) {
+    auto core = MakeCore("QX48C10", {kHalt});
+    ASSERT_TRUE(core);
+    EXPECT_EQ(core->Run(), StopReason::Idle);
+}
+
+TEST(Core, TheStackIsCircular) {
+    // Five calls on a four-level stack: the oldest return address is overwritten.
+    std::vector<uint16_t> p(0x20, kNop);
+    for (int i = 0; i < 5; ++i) p[i * 2] = Call(static_cast<uint16_t>(i * 2 + 2));
+    auto core = MakeCore("QX48C10", p);
+    ASSERT_TRUE(core);
+    for (int i = 0; i < 5; ++i) core->Step();
+    EXPECT_EQ(core->stackCount(), 4u);
+    EXPECT_EQ(core->StackEntry(0), 3);
+    EXPECT_EQ(core->StackEntry(3), 9);
+}
+
+TEST(Core, IndirectAccessReachesTheBankThatBpSelects) {
+    auto core = MakeCore("QX48R30", {});
+    ASSERT_TRUE(core);
+    core->WriteData(0x04, 0x01);  // BP: data bank 1
+    core->WriteData(0x03, 0x60);  // MP1
+    core->WriteData(0x02, 0x5A);  // IAR1
+    EXPECT_EQ(core->ReadData(0x160), 0x5A);
+    EXPECT_EQ(core->ReadData(0x60), 0x00);
+    // Through a pointer that holds an IAR address: 00H, writes ignored.
+    core->WriteData(0x03, 0x02);
+    EXPECT_EQ(core->ReadData(0x02), 0x00);
+    // Offsets below the general memory of any bank are the registers: bank 1 offset 05H is ACC.
+    core->SetAcc(0x77);
+    EXPECT_EQ(core->ReadData(0x105), 0x77);
+}
+
+TEST(Core, AddressesOutsideMemoryReadZeroAndTakeNoWrites) {
+    auto core = MakeCore("QX48C10", {});
+    ASSERT_TRUE(core);
+    for (uint32_t a : {0x04u, 0x80u, 0x1FFu, 0xFFFFu, 0x10000u}) {
+        EXPECT_FALSE(core->WriteData(a, 0x55)) << a;
+        EXPECT_EQ(core->ReadData(a), 0) << a;
+    }
+    EXPECT_FALSE(core->WriteCode(0x400, 1));
+    EXPECT_FALSE(core->LoadProgram(std::vector<uint16_t>(0x401, 0)));
+}
+
+TEST(Core, AWordThatIsNoInstructionStopsTheRun) {
+    // 0x3800 with bit 15 set is no form of the standard core.
+    auto core = MakeCore("QX48C10", {kNop, 0xC000});
+    ASSERT_TRUE(core);
+    EXPECT_EQ(core->Run(), StopReason::BadInstruction);
+    EXPECT_EQ(core->pc(), 1u);
+    EXPECT_EQ(core->Step(), StopReason::BadInstruction);
+}
+
+TEST(Core, BreaksStopBeforeTheCodeAddressAndAfterTheDataAccess) {
+    std::vector<uint16_t> p = {Inc(0x40), Inc(0x41), Inc(0x42), Jmp(0)};
+    auto core = MakeCore("QX48C10", p);
+    ASSERT_TRUE(core);
+    core->SetBreak(1, {true, 0, 2, 0xFFFF, 0, 0});
+    EXPECT_EQ(core->Run(), StopReason::CodeBreak);
+    EXPECT_EQ(core->pc(), 2u);
+    EXPECT_EQ(core->lastBreakSlot(), 1);
+    // Going on from the break address executes it.
+    core->SetBreak(1, {});
+    core->SetBreak(2, {true, 2, 0x40, 0xFFFF, 3, 0xFF});  // write of 3 to 40H
+    EXPECT_EQ(core->Run(), StopReason::DataBreak);
+    EXPECT_EQ(core->ReadData(0x40), 3);
+    EXPECT_EQ(core->pc(), 1u);
+}
+
+TEST(Core, AStopRequestEndsARunFromAnotherThread) {
+    auto core = MakeCore("QX48C10", {Inc(0x40), Jmp(0)});
+    ASSERT_TRUE(core);
+    std::atomic<bool> stop{false};
+    core->SetStopFlag(&stop);
+    std::thread t([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop = true;
+    });
+    EXPECT_EQ(core->Run(), StopReason::StopRequest);
+    t.join();
+    EXPECT_GT(core->instructions(), 1000u);
+}
+
+TEST(Core, TheWatchdogResetsARunawayProgramWithTimeOutSet) {
+    auto core = MakeCore("QX48C10", {Inc(0x40), Jmp(0)});
+    ASSERT_TRUE(core);
+    core->SetWatchdogEnabled(true);
+    core->Run(65536 + 10);
+    EXPECT_EQ(core->ReadData(0x0A) & 0x20, 0x20);
+    EXPECT_LT(core->instructions() - 0, 65536u);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The engine module as the debugger and the downloader use it: loaded by name, bound to the body
+// that iceport wrote, driven through CMachine from another thread.
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "hardware/machine.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "simulation/peripheral_pin.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+        setenv("QXCFG", bltest::ChipsDir().c_str(), 1);
+        plat::MakeDirectories(dir_ / "Benchline");
+        plat::ini::WriteString(dir_ / "Benchline/iceport.ini", "Sim", "Body", "QX48C10");
+        handle_ = dlopen((bltest::BinDir() + "/simulator.so").c_str(), RTLD_NOW);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        auto get = reinterpret_cast<hw::CMachine* (*)()>(dlsym(handle_, "GetMachine"));
+        ASSERT_NE(get, nullptr);
+        m_ = get();
+        ASSERT_NE(m_, nullptr);
+    }
+    void TearDown() override {
+        if (m_) m_->StopEmulation();
+    }
+    void Download(const std::vector<uint16_t>& words) {
+        std::string image;
+        for (uint16_t w : words) {
+            image += static_cast<char>(w & 0xFF);
+            image += static_cast<char>(w >> 8);
+        }
+        ASSERT_EQ(m_->DownloadCode(static_cast<int32_t>(words.size()), image.data()), 1);
+        ASSERT_EQ(m_->PowerOnReset(), 1);
+    }
+    template <typename T>
+    T Entry(const char* name) {
+        return reinterpret_cast<T>(dlsym(handle_, name));
+    }
+
+    bltest::TempDir dir_;
+    void* handle_ = nullptr;
+    hw::CMachine* m_ = nullptr;
+};
+
+// INC [40H]; INC [41H]; JMP 0
+const std::vector<uint16_t> kLoop = {0x1480 | 0x40, 0x1480 | 0x41, 0x2800};
+
+TEST_F(Engine, AnswersAsALiveTargetAndReportsTheCounterOneAhead) {
+    EXPECT_EQ(m_->IsIceAlive(), 1);
+    Download(kLoop);
+    EXPECT_EQ(m_->ReadPc(), 1);  // the reset address plus one
+    EXPECT_EQ(m_->ReadExecutingInstruction(), 0x14C0);
+    EXPECT_EQ(m_->Step(), 2);
+    EXPECT_EQ(m_->ReadRam(0x40), 1);
+    EXPECT_EQ(m_->GetStackLevels(), 4);
+    EXPECT_EQ(m_->ReadCycleCount(), 1);
+}
+
+TEST_F(Engine, RunsOnItsOwnThreadUntilABreakAndStopsOnRequest) {
+    Download(kLoop);
+    // The temporary break of run control: slot 0, exact code address 1.
+    char reg[10] = {1, static_cast<char>(0xFF), 0, static_cast<char>(0xFF), 0, 0, 0, 0, 0, 0};
+    m_->SetBreakpoint(0, 1, 0, reg);
+    ASSERT_EQ(m_->StartEmulation(), 1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((m_->ReadControlPort() & 4) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(m_->ReadControlPort() & 4, 0);
+    EXPECT_EQ(m_->ReadPc(), 2);
+    EXPECT_EQ(m_->ReadRam(0x40), 1);
+
+    // Without the break the run goes on until Stop; reads while it runs are served.
+    m_->WriteBreakStatus(m_->ReadBreakStatus() & 0xFE);
+    ASSERT_EQ(m_->StartEmulation(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(m_->ReadControlPort() & 4, 4);
+    int before = m_->ReadRam(0x41);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(m_->ReadRam(0x41), before);
+    m_->StopEmulation();
+    EXPECT_EQ(m_->ReadControlPort() & 4, 0);
+    unsigned (*cycle)() = Entry<unsigned (*)()>("GetCycle");
+    ASSERT_NE(cycle, nullptr);
+    unsigned c = cycle();
+    EXPECT_GT(c, 10000u);
+    EXPECT_EQ(cycle(), c);
+}
+
+TEST_F(Engine, TraceRecordsEveryStepWhileOn) {
+    Download(kLoop);
+    m_->WriteTraceDepth(0);
+    m_->StartTrace();
+    for (int i = 0; i < 3; ++i) m_->Step();
+    uint16_t count = 0, pointer = 0;
+    m_->ReadTracePointers(&count, &pointer);
+    EXPECT_EQ(pointer, 3);
+    EXPECT_EQ(count, 3);
+    char rec[15];
+    m_->ReadTraceRecords(0, 3, rec);
+    EXPECT_EQ(rec[0], 0);
+    EXPECT_EQ(rec[5], 1);
+    EXPECT_EQ(rec[10], 2);
+    m_->ClearTraceRecordPoint();
+    EXPECT_EQ(m_->ReadTracePointer(), 0);
+}
+
+TEST_F(Engine, PortsAndDownloaderEntriesArePresent) {
+    auto port = Entry<sim::PeripheralPin* (*)()>("GetPort");
+    auto num = Entry<int (*)()>("GetPortNum");
+    ASSERT_NE(port, nullptr);
+    ASSERT_NE(num, nullptr);
+    EXPECT_EQ(num() & 0xFFFF, 2);
+    EXPECT_STREQ(port()[0].name, "PA");
+    EXPECT_EQ(port()[1].usableBits, 0x0F);
+    for (const char* e : {"DownloadBodyOption", "SetSysFreq", "GetLCDSInstruction", "GetLCDSOperand", "GetCOMNumber"})
+        EXPECT_NE(dlsym(handle_, e), nullptr) << e;
+    auto com = Entry<int (*)()>("GetCOMNumber");
+    EXPECT_EQ(com(), 0);  // QX48C10 has no LCD memory
+    // A program larger than the chip's program memory is refused.
+    std::string big(2 * 0x401, '\0');
+    EXPECT_EQ(m_->DownloadCode(0x401, big.data()), 0);
+}
+
+} // namespace
