@@ -74,7 +74,8 @@ public:
         LoadState();
     }
 
-    Core* core() { return core_.get(); }
+    // Ends a run before the module goes away (its thread runs the module's code).
+    void Shutdown() { Halt(); }
 
     // --- the call-outs and entries of the module ---
     sim::PeripheralPin* Ports() { return ports_; }
@@ -689,10 +690,19 @@ private:
     sim::PeripheralPin ports_[3];
 };
 
+SimMachine* gMachine = nullptr;
+
 SimMachine& Machine() {
-    static SimMachine* m = new SimMachine;  // lives as long as the module; callers never delete it
-    return *m;
+    // Lives as long as the module; callers never delete it.
+    if (!gMachine) gMachine = new SimMachine;
+    return *gMachine;
 }
+
+struct UnloadGuard {
+    ~UnloadGuard() {
+        if (gMachine) gMachine->Shutdown();
+    }
+} gUnloadGuard;
 
 } // namespace
 
