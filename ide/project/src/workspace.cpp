@@ -101,7 +101,7 @@ int Load(CQXIdeProject& project, const std::string& path) {
         int r = ReadBinary(project, file, false);
         if (r < 0) {
             if (file != path && plat::FileExists(path)) ReportUnreadable(path);
-            else IdeMessageBox(FileErrorText(file, false), plat::MB_OK | plat::MB_ICONERROR);
+            else IdeMessageBox(FileErrorText(plat::FileExists(path) ? file : path, false), plat::MB_OK | plat::MB_ICONERROR);
             return 0;
         }
         if (r == 0) return 0;

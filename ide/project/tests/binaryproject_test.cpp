@@ -218,3 +218,30 @@ TEST(BinaryProject, ExportAsksBeforeOverwriting) {
     EXPECT_EQ(rec.texts(), std::vector<std::string>{"The file already exists! Do you want to overwrite it?"});
     EXPECT_EQ(dir.Read("demo.prj"), before);
 }
+
+TEST(BinaryProject, DamagedBytesAreRefusedOrReadNeverCrash) {
+    CQXIdeProject p;
+    p.m_listOfSources = {{"/p/a.asm"}, {"/p/b.asm"}};
+    p.m_Breakpoint.Append({});
+    p.m_Traces.m_qualify.Append({});
+    p.m_WatchVarList.MapGetOrCreateList("Watch1") = {"x"};
+    p.m_WorkSpace.m_listOfChildState.push_back(CFrameState("./a.asm", {}, "Source"));
+    plat::ArchiveWriter ar;
+    p.Serialize(ar);
+    const std::string good = ar.data();
+    bltest::TempDir dir;  // a damaged version may move the project to the file's folder
+    plat::MessageRecorder rec;
+    for (size_t i = 5; i < good.size(); ++i) {
+        for (unsigned char flip : {0xFFu, 0x80u, 0x01u}) {
+            std::string bad = good;
+            bad[i] = static_cast<char>(bad[i] ^ flip);
+            CQXIdeProject q;
+            try {
+                q.Serialize(bad, dir / "x.pjt");
+            } catch (const store::ArchiveError& e) {
+                EXPECT_GE(e.cause(), 3);
+                EXPECT_LE(e.cause(), 7);
+            }
+        }
+    }
+}

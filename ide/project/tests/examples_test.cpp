@@ -5,7 +5,10 @@
 
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "project/workspace.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
 
 using namespace project;
 
@@ -30,6 +33,15 @@ TEST(Examples, EveryExampleProjectOpens) {
         EXPECT_EQ(p->m_listOfSources.front().path, dir + "/demo.asm");
         EXPECT_TRUE(plat::FileExists(p->m_listOfSources.front().path));
         EXPECT_EQ(ws.NeedsSave(), 0) << "opening an example changes nothing in it";
+
+        // The project's sources assemble for the project's chip.
+        if (!bltest::CanAssemble()) continue;
+        bltest::TempDir work;
+        for (const PRJSOURCEFILE& s : p->m_listOfSources)
+            work.Write(plat::FileNameOf(s.path), plat::ReadFileBytes(s.path).value_or(""));
+        plat::RunResult r = bltest::Assemble(work.path(), p->m_sTargetChip, plat::StemOf(p->m_listOfSources.front().path));
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+        EXPECT_TRUE(plat::FileExists(work / "demo.obj"));
     }
     EXPECT_GE(seen, 3);
     EXPECT_EQ(rec.count(), 0u) << rec.texts()[0];

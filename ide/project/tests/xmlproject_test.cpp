@@ -4,6 +4,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
+#include "project/projecthost.h"
 #include "project/workspace.h"
 #include "store/xmldom.h"
 #include "testing/tempdir.h"
@@ -145,6 +146,69 @@ TEST(XmlProject, RoundTripKeepsEveryFieldByteForByte) {
     q.m_sProjectFilePath = dir / "again.pjtx";
     std::string second = SaveText(q);
     EXPECT_EQ(second, first);
+}
+
+TEST(XmlProject, AttributesAndChildrenStandInWritingOrder) {
+    bltest::TempDir dir;
+    plat::MessageRecorder rec;
+    CQXIdeProject p;
+    FillSettings(p, dir.path());
+    p.m_sIdCode_Edit = "\xc3\xa9\xe4\xb8\xad";  // not ASCII
+    ASSERT_EQ(p.SaveXml(), 1);
+    pugi::xml_document doc;
+    pugi::xml_node e = xmldom::Load(doc, dir / "demo.pjtx").child("CQXIdeProject");
+    std::vector<std::string> attributes, children;
+    for (pugi::xml_attribute a : e.attributes()) attributes.push_back(a.name());
+    for (pugi::xml_node c : e.children()) children.push_back(c.name());
+    std::vector<std::string> want = {
+        "g_wProjectVersion", "m_sProjectDirectory", "m_sProjectName", "m_bDefault", "m_sOutputDir", "m_sTargetChip",
+        "m_nBuildMode", "m_bListFile", "m_bGenDisassembly", "m_bMapFile", "m_bStandAlone", "m_bCodFile",
+        "m_bUseBootLoader", "m_nBootLoaderMode", "m_bOtpFile", "m_bEnterDebugModeAfterBuild", "m_dwOID",
+        "m_nSteppingCmd", "m_wFIFOSize", "m_byteBLID", "m_strUserBCLPath", "m_bUseVarnelID", "m_wCustomVID",
+        "m_wCustomPID", "m_nEmulatedISPType", "m_CompilerFlagString", "m_LinkFlagString", "m_AssemblerFlagString",
+        "m_bCustomUsage", "m_wUsagePage", "m_wUsage", "m_bPartialLock", "m_strPartialLockLib", "m_bIdCode_CheckBox",
+        "m_sIdCode_Edit", "m_strEntryFun", "m_bParseEntryFun", "m_strGUID", "m_bPinforge", "m_strMCUPackage",
+        "m_nVersion", "m_nCodeType", "m_bHaveUnpinned", "m_bCheckPin", "m_nPrintfType"};
+    for (int i = 0; i < 10; ++i) want.push_back("m_bTraceFields" + std::to_string(i));
+    for (const char* n : {"m_bDisplayVariableValue", "m_nCrossToolVendor", "m_dwIDCompiler", "m_bDisplayHexValue",
+                          "m_bDisplayHexValueReg", "m_bDetectStackOverflow", "m_bDownLoadEEPROM",
+                          "m_bRunToMainAfterBuild", "m_bDownLoadVoice", "m_bIgnoreChangeWhenDebugging", "m_CurLibType"})
+        want.push_back(n);
+    EXPECT_EQ(attributes, want);
+    EXPECT_EQ(children, (std::vector<std::string>{"CBreakpoint", "m_listOfLib", "m_SystemLibArr", "m_listOfSecAddr",
+                                                  "m_listOfSources", "m_listOfSymDef", "m_DocBook", "m_PrjFolder",
+                                                  "m_RamMonList", "CWatchVarList", "CWorkSpace", "m_listIncludeDir",
+                                                  "m_listLibDir", "m_listRamMonVar"}));
+    EXPECT_STREQ(e.attribute("m_dwOID").value(), "-1") << "a 32-bit member at or above 2^31 is negative";
+
+    CQXIdeProject q;
+    ASSERT_EQ(q.OpenXml(dir / "demo.pjtx"), 1);
+    EXPECT_EQ(q.m_sIdCode_Edit, p.m_sIdCode_Edit);
+    p.m_CurLibType = -1;
+    ASSERT_EQ(p.SaveXml(), 1);
+    e = xmldom::Load(doc, dir / "demo.pjtx").child("CQXIdeProject");
+    EXPECT_FALSE(e.child("m_SystemLibArr")) << "no current list, no element";
+    EXPECT_EQ(rec.count(), 0u);
+}
+
+TEST(XmlProject, BuiltInFoldersAreWrittenAsAStar) {
+    bltest::TempDir dir;
+    plat::MessageRecorder rec;
+    std::string install = InstallFolder();
+    CQXIdeProject p;
+    FillSettings(p, dir.path());
+    p.m_listIncludeDir = {install + "/INCLUDE", dir / "inc", install + "/include_v3"};
+    p.m_listLibDir = {install + "/LIB"};
+    ASSERT_EQ(p.SaveXml(), 1);
+    std::string text = dir.Read("demo.pjtx");
+    EXPECT_NE(text.find("<m_listIncludeDir Count=\"3\">"), std::string::npos);
+    CQXIdeProject q;
+    ASSERT_EQ(q.OpenXml(dir / "demo.pjtx"), 1);
+    // Read back, the star becomes the tool chain's folder (3: INCLUDE_V3); the second star is a
+    // repeat, which the string list drops.
+    EXPECT_EQ(q.m_listIncludeDir, (StringList{install + "/INCLUDE_V3", dir / "inc"}));
+    EXPECT_EQ(q.m_listLibDir, StringList{install + "/LIB"});
+    EXPECT_EQ(p.m_listIncludeDir.front(), install + "/INCLUDE") << "the member itself is not changed";
 }
 
 TEST(XmlProject, NumbersFollowTheUnsignedConversion) {
