@@ -135,3 +135,46 @@ TEST(Host, UnbondedUpkeepByVersionAndFileState) {
         }
     }
 }
+
+TEST(Host, SaveAsWritesTheBinaryBesideTheXmlFile) {
+    bltest::TempDir dir;
+    plat::MessageRecorder rec;
+    CQXIdeProject p;
+    p.SetProjectPath(dir / "demo.pjtx");
+    std::string path = dir / "copy.pjtx";
+    EXPECT_EQ(p.SaveAs(&path), 1);
+    EXPECT_TRUE(plat::FileExists(dir / "copy.pjt"));
+    EXPECT_TRUE(plat::FileExists(dir / "copy.pjtx"));
+    path = dir / "old.pjt";
+    EXPECT_EQ(p.SaveAs(&path), 1);
+    EXPECT_TRUE(plat::FileExists(dir / "old.pjt"));
+    EXPECT_TRUE(plat::FileExists(dir / "old.pjtx")) << "a path ending in .pjt is saved as .pjtx too";
+    EXPECT_EQ(rec.count(), 0u);
+}
+
+namespace {
+class InstallHost : public ProjectHost {
+public:
+    std::string tools;
+    std::string ToolsFolder() override { return tools; }
+};
+} // namespace
+
+TEST(Host, NewerStartupFilesAreOfferedAndTheOldCopyKept) {
+    bltest::TempDir dir;
+    InstallHost host;
+    host.tools = dir / "bin";
+    HostScope scope(&host);
+    dir.Write("INCLUDE_V3/startup1.asm", "; Version: 1.3\nnew\n");
+    dir.Write("INCLUDE_V3/startup0.asm", "; Version: 1.0\nsame\n");
+    dir.Write("prj/startup1.asm", "; Version: 1.2\nold\n");
+    dir.Write("prj/startup0.asm", "; Version: 1.0\nmine\n");
+    CQXIdeProject p;
+    p.m_listOfSources = {{dir / "prj/main.c"}, {dir / "prj/startup1.asm"}, {dir / "prj/startup0.asm"}};
+    plat::MessageRecorder rec({plat::IDYES});
+    p.OfferStartupFileUpdates();
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{(dir / "prj/startup1.asm") + "\nhas new version,do you want to update now?"});
+    EXPECT_EQ(dir.Read("prj/startup1.asm"), "; Version: 1.3\nnew\n");
+    EXPECT_EQ(dir.Read("prj/startup1.asm.bak"), "; Version: 1.2\nold\n");
+    EXPECT_EQ(dir.Read("prj/startup0.asm"), "; Version: 1.0\nmine\n");
+}
