@@ -40,6 +40,7 @@ void InstallOne(const RamName& n, void*) {
 
 CompilerHooks& Hooks() { return g_hooks; }
 bool DebugOutput() { return g_debug; }
+void SetDebugOutput(bool on) { g_debug = on; }
 
 void ForEachRamName(void (*f)(const RamName&, void*), void* context) {
     for (int a = 0; a < 256; a++)

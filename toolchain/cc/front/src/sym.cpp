@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "kcc/decl.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
 #include "kcc/input.h"
@@ -451,6 +452,7 @@ void InstallRamName(const RamName& n) {
 }
 
 void ReleaseFrontEndTables() {
+    ResetDeclarations();
     ReleaseTypes();
     ResetSymbols();
     ResetExpressionState();
@@ -464,7 +466,16 @@ void InstallFrontEndHooks() {
         InitTypes();
     };
     h.installRamName = InstallRamName;
+    h.programBegin = [] {
+        if (Target() != nullptr && Target()->programBegin != nullptr) Target()->programBegin();
+    };
+    h.parseProgram = ParseProgram;
+    h.finishDeclarations = Finalize;
+    h.programEnd = [] {
+        if (Target() != nullptr && Target()->programEnd != nullptr) Target()->programEnd();
+    };
     h.releaseTables = ReleaseFrontEndTables;
+    InstallDeclarationHooks();
     SetIdentifierLookup(LookupIdentifier);
     SetTypePrinter(PrintType);
 }

@@ -107,7 +107,7 @@ V WithBanner(V body) {
 const V kAsmSummary = {"0100 text ", "0100 text \t0 Error(s), 0 Warning(s) "};
 
 TEST_F(Kcc2Test, ASuccessfulRunKeepsTheAssemblyTextObjectAndListing) {
-    dir_.Write("a.c", "#define N 3\nint x = N;\n");
+    dir_.Write("a.c", "#define N 3\nconst int x = N;\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=TEST1 \"a.c\" \"a.obj\" \"a.lst\"");
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.msgs, Framed(WithBanner(kAsmSummary), 0));
@@ -188,13 +188,13 @@ TEST_F(Kcc2Test, AUsersFilesOfThePhaseNamesSurvive) {
 }
 
 TEST_F(Kcc2Test, ARedirectAtTheTopSendsMessagesBesideTheSource) {
-    dir_.Write("src/a.c", "#pragma redirect errs\nint $;\n");
+    dir_.Write("src/a.c", "#pragma redirect errs\nint $x;\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /D /NOLOGO /CHIP=TEST1 \"src/a.c\" \"a.obj\"");
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(dir_.Read("src/errs"), "Error(C2080) src/a.c 2 : illegal character `$'\n\n\t 1 Error(s), 0 Warning(s)\n");
     EXPECT_EQ(dir_.Read("e.log"), "");
     // Further down it has no effect.
-    dir_.Write("src/b.c", "int x;\n#pragma redirect errs2\nint $;\n");
+    dir_.Write("src/b.c", "int x;\n#pragma redirect errs2\nint $y;\n");
     Outcome later = Run("/ERRLOG=\"e.log\" /D /NOLOGO /CHIP=TEST1 \"src/b.c\" \"b.obj\"");
     EXPECT_EQ(later.exitCode, 1);
     EXPECT_EQ(dir_.Read("src/errs2"), "");
@@ -202,7 +202,7 @@ TEST_F(Kcc2Test, ARedirectAtTheTopSendsMessagesBesideTheSource) {
 }
 
 TEST_F(Kcc2Test, ABundledChipIsFoundBesideTheProgram) {
-    dir_.Write("a.c", "#pragma vector isr @ 0x08\n#pragma vector late @ 0x0C\nint QX48C10;\n");
+    dir_.Write("a.c", "#pragma vector isr @ 0x08\n#pragma vector late @ 0x0C\nconst int chip = QX48C10;\nvoid isr(void) {}\nvoid late(void) {}\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=QX48C10 \"a.c\" \"a.obj\"");
     // The chip's macro is defined, and its interrupt maximum (08H) bounds the vectors.
     EXPECT_EQ(o.exitCode, 1);

@@ -40,6 +40,8 @@ CompilerHooks& Hooks();
 
 // Whether the front end writes debug lines (set from /Z).
 bool DebugOutput();
+// Sets it outside a run (tests that parse without compiler main).
+void SetDebugOutput(bool on);
 
 // Runs the phase; the error count starts at startErrors (the preprocessor's count).
 int32_t CompilerMain(int32_t startErrors);

@@ -61,6 +61,7 @@ struct CcSymbol {
     CcValue value;              // constants; enumeration constants (value.i)
     CcSymbol* loc = nullptr;    // constants: the location symbol of a constant that needs storage
     int32_t label = 0;          // labels
+    CcSymbol* equatedTo = nullptr;  // labels: the label this one stands for
     CcField* fields = nullptr;  // structure and union tags
     bool hasConstMembers = false;
     bool hasVolatileMembers = false;

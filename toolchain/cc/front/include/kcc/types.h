@@ -92,6 +92,23 @@ struct CcTargetInterface {
     void (*address)(CcSymbol* symbol, CcSymbol* base, int32_t offset) = nullptr;  // slot 8
     void (*defineSymbol)(CcSymbol* symbol) = nullptr;                            // slot 14
     void (*local)(CcSymbol* symbol) = nullptr;                                   // slot 21
+    // The slots of the declarations, the statements and the end of the file.
+    void (*defineConstant)(int typeCode, int32_t size, CcValue value) = nullptr;    // slot 12
+    void (*defineString)(int32_t length, const char* bytes) = nullptr;             // slot 13
+    void (*exportSymbol)(CcSymbol* symbol) = nullptr;                              // slot 16
+    // The function, the callers' and the callee's parameters (null-terminated), the call count;
+    // its code is the statement module's code list.
+    void (*function)(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t calls) = nullptr;  // slot 17
+    void (*global)(CcSymbol* symbol) = nullptr;                                    // slot 19
+    void (*importSymbol)(CcSymbol* symbol) = nullptr;                              // slot 20
+    void (*programBegin)() = nullptr;                                              // slot 22
+    void (*programEnd)() = nullptr;                                                // slot 23
+    void (*segment)(int32_t segment) = nullptr;                                    // slot 24
+    void (*space)(int32_t bytes) = nullptr;                                        // slot 25
+    // The local-storage table handed over at the end of the file (its newest entry).
+    void (*localStorage)(CcSymbol* newest) = nullptr;
+    // Raises the count of the back end's temporaries in use to at least count.
+    void (*useTemporaries)(int32_t count) = nullptr;
 };
 
 // The metrics and flags of the enhanced cores (char 1, short and int 2, long and the floating
