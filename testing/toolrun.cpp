@@ -20,8 +20,9 @@ plat::RunOptions ToolOptions(const std::string& workDir, const std::string& raw)
     return o;
 }
 
-plat::RunResult Assemble(const std::string& workDir, const std::string& chip, const std::string& name) {
-    return plat::Run({BinDir() + "/mnemox", "/nologo", "/z", "/chip=" + chip, name + ".asm"}, ToolOptions(workDir));
+plat::RunResult Assemble(const std::string& workDir, const std::string& chip, const std::string& name,
+                         const std::string& program) {
+    return plat::Run({BinDir() + "/" + program, "/nologo", "/z", "/chip=" + chip, name + ".asm"}, ToolOptions(workDir));
 }
 
 } // namespace bltest

@@ -18,7 +18,9 @@ bool CanAssemble();
 // 30-second limit; `raw` is handed over as the tool's command text when it is not empty.
 plat::RunOptions ToolOptions(const std::string& workDir, const std::string& raw = {});
 
-// Assembles `name`.asm in `workDir` for `chip` with debug records; the run's result.
-plat::RunResult Assemble(const std::string& workDir, const std::string& chip, const std::string& name);
+// Assembles `name`.asm in `workDir` for `chip` with debug records, with mnemox or the program
+// named; the run's result.
+plat::RunResult Assemble(const std::string& workDir, const std::string& chip, const std::string& name,
+                         const std::string& program = "mnemox");
 
 } // namespace bltest

@@ -119,6 +119,7 @@ void Asm::ParseOptions(std::string_view s) {
         size_t start = i++;
         char c = i < s.size() ? plat::AsciiLower(s[i]) : '\0';
         std::string_view rest = s.substr(i);
+        if (VariantOption(s, i, start)) continue;
         if (c == '?' || c == 'h') {
             for (uint32_t id = kStrUsageFirst; id <= kStrUsageLast; ++id) Send(texts.Text(id));
             throw FatalEnd{FatalEnd::Kind::Usage};
@@ -135,11 +136,12 @@ void Asm::ParseOptions(std::string_view s) {
             while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';' && s[i] != '\t') ++i;
             std::string name(s.substr(b, i - b));
             // The name picks a data file by name: it must be a plain name that fits its buffer.
-            if (name.empty() || name.size() > 23 || name.find_first_of("/\\") != std::string::npos ||
+            if (name.empty() || name.size() > chipNameLimit || name.find_first_of("/\\") != std::string::npos ||
                 name.find("..") != std::string::npos)
                 Fatal(kStrBadOption, optionText(start));
             chipName = name;
             chipKnown = true;
+            chipFromOption = true;
         } else if (c == 'c' && plat::IStartsWith(rest, "case")) {
             optCase = true;
             names.SetCaseSensitive(true);
@@ -278,6 +280,7 @@ void Asm::LoadChip() {
     case ChipLoadResult::Bad: Fatal(kStrBadFormat);
     case ChipLoadResult::ScanFailure: Fatal(kStrInternal);
     }
+    for (size_t id = 5; id < kOperandSlots; ++id) extendedOperands = extendedOperands || chip.operands[id].has_value();
 }
 
 uint32_t Asm::AssembleFile(std::string_view text) {
@@ -308,6 +311,7 @@ void Asm::RunAssembly(std::string_view moduleName) {
         b.Name(moduleName);
         WriteRecordTo(b, true);
     }
+    BeforeFirstStatement();
     RunPassOne();
     if (std::fflush(tmpFile) != 0 || std::ferror(tmpFile) || std::fclose(tmpFile) != 0) {
         tmpFile = nullptr;
@@ -343,7 +347,7 @@ void Asm::RunPassOne() {
             }
             NameEntry* k = toks[0].kind == kTokDot && toks[1].kind == kTokWord ? names.Find(toks[1].text, false) : nullptr;
             if (!k || k->kind != kNameKeyword || k->number != kwChip || toks[2].kind != kTokWord) Fatal(kStrNoChip);
-            if (toks[2].text.size() > 23) Fatal(kStrBadFormat);
+            if (toks[2].text.size() > chipNameLimit) Fatal(kStrBadFormat);
             chipName = std::string(toks[2].text);
             chipKnown = true;
             cur = 3;
@@ -400,7 +404,7 @@ void Asm::RunPassTwo() {
     if (!tmp) Fatal(kStrNoFile, tmpPath);
     if (listingWanted) {
         if (!listing.Open(listingPath)) Fatal(kStrNoFile, listingPath);
-        listing.Configure(texts.Text(kStrPageHeader), plat::FileNameOf(plat::ToSlashes(sourceGiven)),
+        listing.Configure(texts.Text(pageHeaderId), plat::FileNameOf(plat::ToSlashes(sourceGiven)),
                           texts.Text(kStrVersion), pageLength);
     }
     auto listLine = [&](std::string_view line) {
@@ -524,7 +528,7 @@ void Asm::FinishFatal(FatalEnd::Kind kind) {
     listing.Abort();
 }
 
-int AsmMain(std::string_view text, const AsmEnvironment& env) {
+int AsmMain(std::string_view text, const AsmEnvironment& env, const AsmFactory& make) {
     size_t p = 0;
     while (p < text.size() && Blank(text[p])) ++p;
     plat::Hwnd hwnd = 0;
@@ -545,7 +549,8 @@ int AsmMain(std::string_view text, const AsmEnvironment& env) {
         }
     }
     toolchan::ToolChannel channel(toolchan::Tool::Assembler, hwnd);
-    Asm a(channel, env);
+    std::unique_ptr<Asm> made = make ? make(channel, env) : std::make_unique<Asm>(channel, env);
+    Asm& a = *made;
     channel.SendStart();
     try {
         while (p < text.size() && Blank(text[p])) ++p;

@@ -1,6 +1,7 @@
 // Expressions: a precedence parser for the grammar of the assembler's expressions, with the
 // relocation classes the object file needs.
 #include <climits>
+#include <span>
 
 #include "mnemox/assembler.h"
 #include "platform/text.h"
@@ -44,6 +45,7 @@ enum G {
     gEnd, gNumber, gData, gLabel, gDefined, gEq, gNe, gGe, gLe, gShl, gShr, gLow, gMid, gHigh, gOffset, gBank,
     gHnib, gLnib, gPlus, gMinus, gStar, gSlash, gPct, gAmp, gCaret, gBang, gLt, gGt, gLp, gRp, gLb, gRb, gBar,
     gBad,  // a DEFINED without a name behind it: a syntax error
+    gRamBank,
 };
 
 // The operator words, found without regard to case.
@@ -55,6 +57,12 @@ constexpr OpWord kOpWords[] = {
     {"and", gAmp}, {"bank", gBank}, {"defined", gDefined}, {"high", gHigh}, {"high_nibble", gHnib},
     {"low", gLow}, {"low_nibble", gLnib}, {"mid", gMid}, {"mod", gPct}, {"not", gBang},
     {"offset", gOffset}, {"or", gBar}, {"shl", gShl}, {"shr", gShr}, {"xor", gCaret},
+};
+// The C-debug build's words: RAM_BANK added; DEFINED and the nibble operators are plain names.
+constexpr OpWord kCdebugOpWords[] = {
+    {"and", gAmp}, {"bank", gBank}, {"high", gHigh}, {"low", gLow}, {"mid", gMid}, {"mod", gPct},
+    {"not", gBang}, {"offset", gOffset}, {"or", gBar}, {"RAM_BANK", gRamBank}, {"shl", gShl}, {"shr", gShr},
+    {"xor", gCaret},
 };
 
 struct Lexed {
@@ -70,13 +78,13 @@ int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(stat
 
 class Parser {
 public:
-    Parser(Asm& a, uint8_t term) : a_(a), term_(term), pos_(a.cur) {}
+    Parser(Asm& a, uint8_t term) : a_(a), term_(term), pos_(a.cur), cd_(a.cdebug) {}
 
     int Run() {
         const Lexed& first = Peek();
         switch (first.g) {
         case gNumber: case gLabel: case gDefined: case gLp: case gMinus: case gPlus: case gBang:
-        case gLow: case gMid: case gHigh: case gOffset: case gBank: case gHnib: case gLnib:
+        case gLow: case gMid: case gHigh: case gOffset: case gBank: case gHnib: case gLnib: case gRamBank:
         case gBad:  // DEFINED with no name behind it: a syntax error, reported below
             break;
         default:
@@ -171,7 +179,8 @@ private:
 
     Lexed Word(size_t i, Lexed& l) {
         const Token& t = a_.toks[i];
-        for (const OpWord& w : kOpWords) {
+        if (cd_ && plat::IStartsWith(t.text, "RAM_BANK")) a_.ramBankSeen = true;
+        for (const OpWord& w : cd_ ? std::span<const OpWord>(kCdebugOpWords) : std::span<const OpWord>(kOpWords)) {
             if (!a_.dialect.extensions && (w.g == gDefined || w.g == gHnib || w.g == gLnib)) continue;
             if (plat::IEquals(t.text, w.text)) {
                 l.g = w.g;
@@ -190,13 +199,29 @@ private:
             l.val.value = 1;
             return l;
         case kNameCodeLabel:
-        case kNameKind100:
-        case kNameKind800:
             a_.lastLookup = e;
             l.g = gLabel;
             l.entry = e;
             l.val = a_.LabelValue(e);
+            if (cd_ && l.val.absolute()) {
+                // A code label is relocatable even in an absolute section: the linker places the bank.
+                l.val = ExprResult{};
+                l.val.cls = kRelPlain;
+                l.val.targetKind = kLabelSection;
+                l.val.targetIndex = e->label.section;
+                l.val.offset = static_cast<int32_t>(e->label.offset);
+            }
             return l;
+        case kNameKind100:
+        case kNameKind800:
+            a_.lastLookup = e;
+            l.g = cd_ ? gData : gLabel;
+            l.entry = e;
+            l.val = a_.LabelValue(e);
+            return l;
+        case kNameConstData:
+            if (!cd_) return l;
+            [[fallthrough]];
         case kNameBit:
         case kNameByteData:
         case kNameWordData:
@@ -313,6 +338,11 @@ private:
         default: return 0;
         }
     }
+    // Messages 24 and 39 of the C-debug build replace one set earlier in the statement.
+    void Fault(uint32_t code) {
+        if (cd_) a_.msg = 0;
+        a_.SetMsg(code);
+    }
 
     bool Binary(int maxLevel, ExprResult& out) {
         if (!Unary(out)) return false;
@@ -341,6 +371,20 @@ private:
         return true;
     }
 
+    // '[' e ']', and in the C-debug build an optional second '[' e ']' added to it; both must be
+    // absolute.
+    bool Brackets(ExprResult& out) {
+        if (!Bracket(out)) return false;
+        if (!out.absolute()) Fault(kMsgSyntax);
+        if (cd_ && Peek().g == gLb) {
+            ExprResult second;
+            if (!Bracket(second)) return false;
+            if (!second.absolute()) Fault(kMsgSyntax);
+            out.value = Wrap(static_cast<int64_t>(out.value) + second.value);
+        }
+        return true;
+    }
+
     bool Unary(ExprResult& out) {
         Lexed l = Peek();
         if (!Push(1)) return false;
@@ -360,9 +404,11 @@ private:
         case gBang: {
             Take();
             ExprResult e;
-            if (!(a_.dialect.compilerOperators ? Unary(e) : Binary(6, e))) return false;
+            // The C-debug build's '!' takes the comparisons along; the compiler's a unary operand.
+            bool ok = cd_ ? Binary(5, e) : a_.dialect.compilerOperators ? Unary(e) : Binary(6, e);
+            if (!ok) return false;
             out = e;
-            if (!e.absolute()) a_.SetMsg(kMsgConstant);
+            if (!e.absolute()) Fault(kMsgConstant);
             out.value = ~e.value;
             break;
         }
@@ -373,7 +419,7 @@ private:
             if (!Unary(e)) return false;
             out = e;
             if (l.g == gMinus) {
-                if (!e.absolute()) a_.SetMsg(kMsgConstant);
+                if (!e.absolute()) Fault(kMsgConstant);
                 out.value = Wrap(-static_cast<int64_t>(e.value));
             }
             break;
@@ -389,37 +435,40 @@ private:
             Take();
             if (Peek().g == gLb) {
                 ExprResult e;
-                if (!Bracket(e)) return false;
-                if (!e.absolute()) a_.SetMsg(kMsgSyntax);
+                if (!Brackets(e)) return false;
                 out = ExprResult{};
                 out.value = e.value;
             } else if (Peek().g == gData) {
                 out = Peek().val;
+                const NameEntry* name = Peek().entry;
                 Take();
+                // A bit's offset counts bits: the byte that holds it is wanted.
+                if (cd_ && name && name->kind == kNameBit) out.offset /= 8;
                 if (Peek().g == gLb) {
                     ExprResult idx;
                     if (!Bracket(idx)) return false;
-                    if (!idx.absolute()) a_.SetMsg(kMsgSyntax);
+                    if (!idx.absolute()) Fault(kMsgSyntax);
                     out.value = Wrap(static_cast<int64_t>(out.value) + idx.value);
                 }
             } else {
                 ExprResult e;
                 if (!Unary(e)) return false;
-                if (e.cls != kRelAbs && e.cls != kRelPlain) a_.SetMsg(kMsgSyntax);
+                if (e.cls != kRelAbs && e.cls != kRelPlain) Fault(kMsgSyntax);
+                if (cd_) a_.offsetUsed = true;
                 out = e;
             }
             break;
         }
-        case gBank: {
+        case gBank:
+        case gRamBank: {
             Take();
             G n = Peek().g;
             if (n == gLb) {
                 ExprResult e;
-                if (!Bracket(e)) return false;
-                if (!e.absolute()) a_.SetMsg(kMsgSyntax);
+                if (!Brackets(e)) return false;
                 out = ExprResult{};
                 out.value = (e.value >> 8) & 0xFF;
-            } else if (n == gLabel || n == gData) {
+            } else if ((n == gLabel && l.g == gBank) || n == gData) {
                 ExprResult v = Peek().val;
                 Take();
                 out = v;
@@ -428,20 +477,22 @@ private:
                 if (n == gData && Peek().g == gLb) {
                     ExprResult idx;
                     if (!Bracket(idx)) return false;
-                    if (!idx.absolute()) a_.SetMsg(kMsgSyntax);
+                    if (!idx.absolute()) Fault(kMsgSyntax);
                 }
-            } else if (n == gNumber && a_.dialect.compilerOperators) {
+            } else if (n == gNumber && a_.dialect.compilerOperators && l.g == gBank) {
                 out = Peek().val;
                 Take();
                 if (out.absolute()) {
                     out.value = (out.value >> 8) & 0xE0;
+                    // With the extended operand set the bank is the page byte's top bits alone.
+                    if (cd_ && a_.extendedOperands) out.value >>= 5;
                 } else {
                     // '$' in a relocatable section: the bank of that place, as for a label.
                     out.cls = kRelBank;
                     out.value = (out.value >> 8) & 0xFF;
                 }
             } else {
-                return false;  // BANK 100h, BANK (label)
+                return false;  // BANK (label), RAM_BANK label, and BANK 100h outside the C-debug build
             }
             break;
         }
@@ -469,7 +520,7 @@ private:
         } else if (e.cls == from) {
             r.cls = to;
         } else if (e.cls != to) {
-            a_.SetMsg(kMsgSyntax);
+            Fault(kMsgSyntax);
         }
         return r;
     }
@@ -485,7 +536,7 @@ private:
             } else if (a.cls == kRelPlain && b.absolute()) {
                 r.offset = Wrap(static_cast<int64_t>(a.offset) + b.value);
             } else {
-                a_.SetMsg(kMsgSyntax);
+                Fault(kMsgSyntax);
             }
             return r;
         }
@@ -496,16 +547,16 @@ private:
                 r.offset = Wrap(static_cast<int64_t>(a.offset) - b.value);
             } else if (a.cls == kRelPlain && b.cls == kRelPlain && a.targetKind == b.targetKind &&
                        a.targetIndex == b.targetIndex) {
-                if (a.offset < 0 || b.offset < 0) a_.SetMsg(kMsgSyntax);
+                if (a.offset < 0 || b.offset < 0) Fault(kMsgSyntax);
                 r = ExprResult{};
                 r.value = Wrap(static_cast<int64_t>(a.offset) + a.value - b.offset - b.value);
             } else {
-                a_.SetMsg(kMsgSyntax);
+                Fault(kMsgSyntax);
             }
             return r;
         }
         if (!a.absolute() || !b.absolute()) {
-            a_.SetMsg(kMsgConstant);
+            Fault(kMsgConstant);
             return r;
         }
         int32_t x = a.value, y = b.value;
@@ -515,7 +566,7 @@ private:
         case gSlash:
         case gPct:
             if (y == 0) {
-                a_.SetMsg(kMsgConstant);
+                Fault(kMsgConstant);
                 v = 0;
             } else if (x == INT32_MIN && y == -1) {
                 v = op == gSlash ? INT32_MIN : 0;
@@ -550,6 +601,7 @@ private:
     int bracket_ = 0;
     int depth_ = 1;
     bool overflow_ = false;
+    bool cd_;
 };
 
 } // namespace

@@ -117,6 +117,12 @@ MessageTexts::MessageTexts(plat::LangId lang) {
     }
 }
 
+void MessageTexts::Overlay(const plat::StringTable& rows, std::span<const plat::StringRow> ids, plat::LangId lang) {
+    for (const plat::StringRow& r : ids) {
+        if (r.id < std::size(texts_)) texts_[r.id] = rows.Load(r.id, lang);
+    }
+}
+
 const std::string& MessageTexts::Text(uint32_t id) const {
     return id < std::size(texts_) ? texts_[id] : empty_;
 }

@@ -44,9 +44,9 @@ NameEntry* NameStore::Scan(uint32_t chain, std::string_view text) {
 }
 
 NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
-    if (name.size() > kMaxNameLength) name = name.substr(0, kMaxNameLength);
+    if (name.size() > maxLength_) name = name.substr(0, maxLength_);
     if (name.empty()) return nullptr;
-    char up[kMaxNameLength];
+    char up[kLongNameLength];
     for (size_t i = 0; i < name.size(); ++i) {
         char ch = name[i];
         up[i] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -92,6 +92,7 @@ uint16_t NamesList::IndexOf(const NameEntry* e) const {
 uint8_t SectionKindOfClass(uint16_t classIndex) {
     if (classIndex == kClassData) return kKindData;
     if (classIndex == kClassEeprom) return kKindEeprom;
+    if (classIndex == kClassCrom) return kKindCrom;
     return kKindCode;
 }
 

@@ -102,6 +102,7 @@ void Asm::CloseBlock() {
         WriteTbn(s);
     }
     if (lineGroup.begun()) WriteTbn(lineGroup.WriteIfFilled(out));
+    CloseDebugRecords(out);
     TbnAppend(out);
 }
 
@@ -120,6 +121,7 @@ void Asm::StartBlock(uint8_t dataType) {
             b->Index(secIndex);
             b->Byte(secKind);
         }
+        BeginDebugRecords();
     }
     lastLineRecorded = 0;
     needNewData = false;
@@ -188,23 +190,16 @@ void Asm::EmitFixup(uint32_t method, uint8_t extraction, const ExprResult& r, ui
     codeFlag = (r.targetKind & 7) == kLabelExternal ? 'E' : 'R';
 }
 
-void Asm::DebugSymbol(std::string_view name, uint32_t offset, uint8_t type) {
+void Asm::DebugSymbol(std::string_view name, uint32_t offset, uint16_t type) {
     BeginDataIfNeeded();
     ++debugSymbols;
     dsym.Name(name.substr(0, kMaxNameLength));
     dsym.Word(static_cast<uint16_t>(offset));
-    dsym.Byte(type);
+    dsym.Byte(static_cast<uint8_t>(type));
 }
 
-void Asm::LineEntry() {
-    if (!optDebug || !lineGroup.begun()) return;
-    // A statement that produced nothing is recorded only in a data section whose group is the
-    // open one (not after a section or file change that waits for its next data record).
-    if (stmtUnits == 0 && (!dialect.extensions || !(stmtKind == kKindData && secKind == kKindData &&
-                                                     stmtSection == secIndex && secIndex != 0 && !needNewData)))
-        return;
-    if (stmtLine == lastLineRecorded) return;
-    if (stmtLine > 0xFFFF && lineGroup.type() == kRecLinnum) {
+void Asm::AppendLinePair(uint32_t line, uint32_t location) {
+    if (line > 0xFFFF && lineGroup.type() == kRecLinnum) {
         // The 16-bit group is closed and a 32-bit one goes on with the same head.
         size_t p = 0;
         uint32_t file = 0, sec = 0;
@@ -220,12 +215,23 @@ void Asm::LineEntry() {
         lineGroup.Byte(kind);
     }
     if (lineGroup.type() == kRecLinnum) {
-        lineGroup.Word(static_cast<uint16_t>(stmtLine));
-        lineGroup.Word(static_cast<uint16_t>(stmtLoc));
+        lineGroup.Word(static_cast<uint16_t>(line));
+        lineGroup.Word(static_cast<uint16_t>(location));
     } else {
-        lineGroup.Long(stmtLine);
-        lineGroup.Long(stmtLoc);
+        lineGroup.Long(line);
+        lineGroup.Long(location);
     }
+}
+
+void Asm::LineEntry() {
+    if (!optDebug || !lineGroup.begun()) return;
+    // A statement that produced nothing is recorded only in a data section whose group is the
+    // open one (not after a section or file change that waits for its next data record).
+    if (stmtUnits == 0 && (!dialect.extensions || !(stmtKind == kKindData && secKind == kKindData &&
+                                                     stmtSection == secIndex && secIndex != 0 && !needNewData)))
+        return;
+    if (stmtLine == lastLineRecorded) return;
+    AppendLinePair(stmtLine, stmtLoc);
     lastLineRecorded = stmtLine;
     LineEntryWritten();
 }
@@ -310,7 +316,7 @@ void Asm::WriteEndOfPassOne() {
     // Sections named only by a bank assignment.
     for (const Section& s : tables.sections) {
         if (s.defined) continue;
-        std::string name = s.name.substr(0, kMaxNameLength);
+        std::string name = s.name.substr(0, names.maxLength());
         TmpWrite("A" + FormatMessageLine(texts, kMsgSectionUndefined, currentFile, 0, name, false));
     }
     if (msg != 0) {
@@ -320,6 +326,18 @@ void Asm::WriteEndOfPassOne() {
         msg = 0;
     }
     CloseBlock();
+    WriteBlockRecords();
+    RecordBuilder end;
+    end.Begin(kRecModend);
+    end.Byte(0);
+    WriteRecordTo(end, false);
+    if (tbnFile && !tbnBuffer.empty()) {
+        if (std::fwrite(tbnBuffer.data(), 1, tbnBuffer.size(), tbnFile) != tbnBuffer.size()) Fatal(kStrNoFile, tbnPath);
+        tbnBuffer.clear();
+    }
+}
+
+void Asm::WriteBlockRecords() {
     if (optDebug && anyDebugGroup && !tables.blocks.empty()) {
         uint32_t last = LastScopeMark();
         for (DebugBlock& b : tables.blocks) {
@@ -349,14 +367,6 @@ void Asm::WriteEndOfPassOne() {
             WriteRecordTo(b, false);
         }
     }
-    RecordBuilder end;
-    end.Begin(kRecModend);
-    end.Byte(0);
-    WriteRecordTo(end, false);
-    if (tbnFile && !tbnBuffer.empty()) {
-        if (std::fwrite(tbnBuffer.data(), 1, tbnBuffer.size(), tbnFile) != tbnBuffer.size()) Fatal(kStrNoFile, tbnPath);
-        tbnBuffer.clear();
-    }
 }
 
 void Asm::WriteDefinitionRecords() {
@@ -376,7 +386,9 @@ void Asm::WriteDefinitionRecords() {
         if (s.bank == kNoBank && !cFileNamed) s.bank = 0;
         // The linker takes an absolute address in bytes, as it takes the length: a code section's
         // word address doubles, and one that no longer fits a word takes the long form.
-        uint32_t address = s.classIndex == kClassCode ? s.address * 2u : s.address;
+        // (The C-debug build counts program words in const-ROM and EEPROM sections' addresses too.)
+        bool words = cdebug ? s.classIndex != kClassData : s.classIndex == kClassCode;
+        uint32_t address = words ? s.address * 2u : s.address;
         bool absolute = AlignOf(s.attr) == kAlignAbsolute;
         b.Begin(absolute && address > 0xFFFF ? kRecSegdefLong : kRecSegdef);
         b.Byte(s.attr);

@@ -219,7 +219,7 @@ void Asm::Include(std::string_view name) {
         std::string stem = found.substr(0, found.size() - (fileName.size() - dot));
         if (stem.size() >= 256) Immediate(texts.Text(kStrNameTooLong));
         decName = stem + ".DEC";
-        encoded = dialect.extensions && plat::IEquals(fileName.substr(dot), ".ENC");
+        encoded = dialect.extensions && !cdebug && plat::IEquals(fileName.substr(dot), ".ENC");  // mnemoxg reads plain text only
     }
     InputFile f;
     f.name = found;

@@ -186,12 +186,13 @@ void Statement::Process() {
         if (T(0).kind == kTokHash && T(1).kind == kTokWord && plat::IEquals(T(1).text, "pragma") &&
             plat::IEquals(T(2).text, "debug") && plat::IEquals(T(3).text, "variable"))
             keep = true;
-        if (!a_.dialect.extensions && T(0).kind == kTokHash && T(1).kind == kTokWord) {
+        if ((!a_.dialect.extensions || a_.cdebug) && T(0).kind == kTokHash && T(1).kind == kTokWord) {
             // The compiler's text places a procedure's C variables and line marks among its locals.
             if (plat::IEquals(T(1).text, "line")) keep = true;
             if (plat::IEquals(T(1).text, "pragma") && plat::IEquals(T(2).text, "debug")) {
                 for (const char* k : {"struct", "union", "field", "array", "punion", "pstruct", "parray"})
                     keep = keep || plat::IEquals(T(3).text, k);
+                keep = keep || (a_.cdebug && plat::IEquals(T(3).text, "pointer"));
             }
         }
         if (!keep) {
@@ -344,6 +345,7 @@ void Statement::DotDirective() {
 }
 
 void Statement::HashDirective() {
+    if (a_.HashLine()) return;
     const Token& w = T(1);
     int kw = Keyword(w);
     if (kw == kwInclude) {
@@ -680,7 +682,8 @@ void Statement::SectionStatement() {
     }
     a_.cur = 3;
     uint8_t align = kAlignByte, comb = kCombPrivate;
-    uint16_t cls = kClassCode, address = 0;
+    uint16_t cls = kClassCode;
+    uint32_t address = 0;
     switch (Keyword(T(a_.cur))) {
     case kwByte: align = kAlignByte; ++a_.cur; break;
     case kwWord: align = kAlignWord; ++a_.cur; break;
@@ -698,7 +701,8 @@ void Statement::SectionStatement() {
             return;
         }
         align = kAlignAbsolute;
-        address = static_cast<uint16_t>(a_.er.value);
+        if (a_.cdebug) comb = 0;  // the C-debug build writes an absolute section's byte as 0
+        address = static_cast<uint32_t>(a_.er.value);
         break;
     case kwCommon: comb = kCombCommon; ++a_.cur; break;
     case kwPrivate: comb = 0; ++a_.cur; break;
@@ -709,20 +713,25 @@ void Statement::SectionStatement() {
     if (T(a_.cur).kind == kTokSString) {
         std::string_view s = T(a_.cur).text;
         std::string_view name = s.size() >= 2 && s.back() == '\'' ? s.substr(1, s.size() - 2) : s.substr(1);
+        bool taken = true;
         if (plat::IEquals(name, "CODE")) cls = kClassCode;
         else if (plat::IEquals(name, "DATA")) cls = kClassData;
         else if (a_.dialect.extensions && plat::IEquals(name, "EEPROM")) cls = kClassEeprom;
+        else if (a_.cdebug && plat::IEquals(name, "CROM")) cls = kClassCrom;
+        else if (a_.cdebug) taken = false;  // the class stays CODE; the word is left over
         else {
             a_.SetMsg(kMsgSyntax);
             ToEnd();
             return;
         }
-        ++a_.cur;
+        if (taken) ++a_.cur;
     }
     if (!Eol(a_.cur)) return;  // unexpected
     // The compiler's text, once it names its C files, places absolute sections within one bank.
     if (!a_.dialect.extensions && !a_.lineCounting && align == kAlignAbsolute)
         address = static_cast<uint16_t>(address & (cls == kClassCode ? 0x1FFF : 0xFF));
+    // mnemoxg: once the source named its C file, data addresses are the compiler's bank offsets.
+    if (a_.cdebug && a_.cFileNamed && (cls == kClassData || cls == kClassEeprom)) address &= 0xFF;
     if (a_.procOpen) {
         a_.SetMsg(41);
         a_.procOpen = false;
@@ -732,16 +741,17 @@ void Statement::SectionStatement() {
     a_.UpdateSectionSize();
     NameEntry* e = Create(T(0));
     uint16_t nameIndex = a_.tables.names.Add(e);
-    uint16_t index = a_.tables.OpenSection(e, T(0).text, nameIndex, cls, MakeAttr(align, comb), address, &a_.msg);
+    uint16_t index = a_.tables.OpenSection(e, T(0).text, nameIndex, cls, MakeAttr(align, comb),
+                                           static_cast<uint16_t>(address), &a_.msg);
     if (index == 0) return;
     Section& s = a_.tables.section(index);
     a_.secIndex = index;
     a_.secKind = SectionKindOfClass(cls);
     a_.secAbsolute = align == kAlignAbsolute;
     a_.secBase = address;
-    a_.loc = a_.secKind == kKindCode ? s.length / 2u : s.length;
-    // In the compiler's dialect a common section starts over at every declaration.
-    if (!a_.dialect.extensions && comb == kCombCommon) a_.loc = 0;
+    a_.loc = a_.IsCode() ? s.length / 2u : s.length;
+    // In the compiler's dialect (and mnemoxg) a common section starts over at every declaration.
+    if ((!a_.dialect.extensions || a_.cdebug) && comb == kCombCommon) a_.loc = 0;
     a_.bitCounter = 0;
     a_.needNewData = true;
     a_.SectionDeclared(T(0).text);
@@ -778,6 +788,7 @@ void Statement::EndProc(NameEntry* e) {
     a_.procOpen = false;
     a_.procName = nullptr;
     a_.procSection = 0;
+    a_.ProcedureEnded();
 }
 
 void Statement::Local() {
@@ -922,7 +933,7 @@ void Statement::DataLabel(size_t nameAt) {
     if (a_.optDebug && a_.msg != kMsgDefinedElsewhere) {
         bool dup = false;
         for (const Token& t : t_) dup = dup || Keyword(t) == kwDup;
-        if (dup && kw == kwDb && a_.dialect.extensions) {
+        if (dup && kw == kwDb && a_.dialect.extensions && !a_.cdebug) {
             // The entry names the array's type; its type record is written at the DUP.
             a_.pendingArrayType = a_.nextTypeNumber++;
             a_.pendingArrayName = std::string(n.text);
@@ -999,6 +1010,7 @@ void Statement::Extern() {
                 case kwBit: kind = kNameBit; type = 2; break;
                 case kwByte: kind = kNameByteData; type = 4; break;
                 case kwWord: kind = kNameWordData; type = 5; break;
+                case kwCromtype: kind = kNameCodeLabel; type = 30; break;  // a const-ROM table
                 default: break;
                 }
                 if (kind == 0) {
@@ -1179,7 +1191,7 @@ void Asm::ProcessStatement() {
 void Asm::SetMsgNamed(uint32_t code, std::string_view name) {
     if (msg != 0) return;
     msg = code;
-    msgName = std::string(name.substr(0, kMaxNameLength));
+    msgName = std::string(name.substr(0, names.maxLength()));
 }
 
 std::string Asm::MessageLine(uint32_t c, bool withLine) const {

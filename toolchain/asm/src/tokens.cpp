@@ -86,7 +86,8 @@ void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
         if (IsAsciiDigit(c)) {
             size_t j = i + 1;
             while (j < n && IsAlnum(line[j])) ++j;
-            NumberValue v = ConvertNumber(line.substr(s, j - s));
+            std::string_view digits = line.substr(s, j - s);
+            NumberValue v = hooks ? hooks->Number(digits) : ConvertNumber(digits);
             if (v.nonDigit && hooks) hooks->ScanMessage(43);
             push(kTokNumber, s, j, v.value);
             i = j;
@@ -113,13 +114,14 @@ void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
         if (c == '$' && IsAsciiDigit(next)) {
             size_t j = i + 1;
             while (j < n && IsAlnum(line[j])) ++j;
-            NumberValue v = ConvertNumber(line.substr(s + 1, j - s - 1));
+            std::string_view digits = line.substr(s + 1, j - s - 1);
+            NumberValue v = hooks ? hooks->Number(digits) : ConvertNumber(digits);
             if (v.nonDigit && hooks) hooks->ScanMessage(43);
             if (hooks && v.value < hooks->LocalLabelCount()) {
                 Token t;
                 t.kind = kTokWord;
                 t.blanks = blanks;
-                t.text = hooks->LocalLabelName(v.value);
+                t.text = local;
                 out.push_back(t);
                 blanks = 0;
             } else {

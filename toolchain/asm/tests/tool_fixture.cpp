@@ -63,7 +63,7 @@ std::string SectionBytes(const std::vector<ObjRecord>& recs, uint32_t section) {
 
 std::string MnemoxPath() { return bltest::BinDir() + "/mnemox"; }
 
-ToolRun::ToolRun() = default;
+ToolRun::ToolRun(std::string program) : program_(std::move(program)) {}
 
 bool ToolRun::Exists(const std::string& name) const { return plat::FileExists(dir_ / name); }
 
@@ -76,7 +76,7 @@ std::vector<std::string> ToolRun::Files() const {
 
 plat::RunResult ToolRun::Run(const std::vector<std::string>& args,
                              const std::vector<std::pair<std::string, std::string>>& env) const {
-    std::vector<std::string> argv{MnemoxPath()};
+    std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
     plat::RunOptions o;
     o.spawn.workDir = dir_.path();
@@ -91,7 +91,7 @@ plat::RunResult ToolRun::Run(const std::vector<std::string>& args,
 plat::RunResult ToolRun::RunLimited(const std::vector<std::string>& args, int blocks) const {
     std::vector<std::string> argv{"/bin/sh", "-c",
                                   "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
-                                  MnemoxPath()};
+                                  program_};
     argv.insert(argv.end(), args.begin(), args.end());
     plat::RunOptions o;
     o.spawn.workDir = dir_.path();

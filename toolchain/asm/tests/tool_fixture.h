@@ -25,16 +25,19 @@ bool ReadObject(const std::string& bytes, std::vector<ObjRecord>& out, std::stri
 // The data bytes of every LEDATA record of one section, placed at their offsets.
 std::string SectionBytes(const std::vector<ObjRecord>& recs, uint32_t section);
 
+std::string MnemoxPath();
+
 class ToolRun {
 public:
-    ToolRun();
+    // Runs mnemox, or the program at the path given.
+    explicit ToolRun(std::string program = MnemoxPath());
     const bltest::TempDir& dir() const { return dir_; }
     std::string Write(const std::string& name, const std::string& text) const { return dir_.Write(name, text); }
     bool Exists(const std::string& name) const;
     // The names in the folder, sorted.
     std::vector<std::string> Files() const;
 
-    // Runs mnemox with these arguments in the folder; standard output and error apart.
+    // Runs the program with these arguments in the folder; standard output and error apart.
     plat::RunResult Run(const std::vector<std::string>& args,
                         const std::vector<std::pair<std::string, std::string>>& env = {}) const;
     // Runs it through the shell with a file-size limit (in 512-byte blocks).
@@ -42,8 +45,7 @@ public:
 
 private:
     bltest::TempDir dir_;
+    std::string program_;
 };
-
-std::string MnemoxPath();
 
 } // namespace asmtest

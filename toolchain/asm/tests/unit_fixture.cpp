@@ -26,11 +26,11 @@ ACC = 5, PCL
 1 0C00h 0FF00h MOV &2 , &0
 )";
 
-AsmFixture::AsmFixture(bool loadChip) {
+AsmFixture::AsmFixture(bool loadChip, const mnemox::AsmFactory& make) {
     channel_ = std::make_unique<toolchan::ToolChannel>(toolchan::Tool::Assembler, 0);
     channel_->SetDebugOutput([this](std::string_view s) { sent_.emplace_back(s); });
-    asm_ = std::make_unique<mnemox::Asm>(*channel_, mnemox::AsmEnvironment{"/nonexistent", "/nonexistent"},
-                                         plat::kLangEnglish);
+    mnemox::AsmEnvironment env{"/nonexistent", "/nonexistent"};
+    asm_ = make ? make(*channel_, env) : std::make_unique<mnemox::Asm>(*channel_, env, plat::kLangEnglish);
     asm_->SetupTables();
     if (loadChip) mnemox::LoadChipFormat(kChip, asm_->names, asm_->chip);
 }

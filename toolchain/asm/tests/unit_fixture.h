@@ -17,7 +17,8 @@ extern const char* const kChip;
 
 class AsmFixture {
 public:
-    explicit AsmFixture(bool loadChip = true);
+    // `make` builds another build of the assembler (mnemoxg's tests), given English texts.
+    explicit AsmFixture(bool loadChip = true, const mnemox::AsmFactory& make = {});
     AsmFixture(const AsmFixture&) = delete;
     AsmFixture& operator=(const AsmFixture&) = delete;
 

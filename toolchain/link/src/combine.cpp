@@ -374,9 +374,11 @@ void ResolveExternals(LinkState& ls, int mode) {
                 ++i;
                 continue;
             }
+            // An external of any type that nothing defines fails the link (a const-ROM table of
+            // type 30 as well: its references would otherwise point at address 0).
             bool unresolved;
             if (mode == 1) {
-                unresolved = e.type != 30;
+                unresolved = true;
             } else {
                 auto named = [&](std::string_view n) { return e.name.size() <= n.size() && n.compare(0, e.name.size(), e.name) == 0 && !e.name.empty(); };
                 bool constRead = named("_Crom2Prom") || named("_Crom2PromNext");

@@ -353,7 +353,7 @@ void ReportError(LinkState& ls, uint32_t number, std::span<const plat::MsgArg> a
         if (ls.channelMode()) SendProgress(ls, toolchan::kKindLife, 0);
         for (const auto& m : ls.modules) {
             for (const auto& e : m->externals) {
-                if (e->target || e->resolvedSection || e->type == 30) continue;
+                if (e->target || e->resolvedSection) continue;
                 ++ls.errorCount;
                 std::string text = Format(LookupMessage(ls, 2001),
                                           std::vector<plat::MsgArg>{plat::MsgArg(2001), e->name,

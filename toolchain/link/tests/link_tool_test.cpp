@@ -1,6 +1,7 @@
 // binder from assembly source to its outputs: two-module programs that mnemox assembles for the
 // bundled chips are linked, and the task, map and debug files are read back; the messages of the
 // combination, resolution and allocation steps as the program reports them.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -348,3 +349,170 @@ TEST_F(Link, LinkErrorsGiveTheirMessagesAndNoTaskFile) {
 }
 
 } // namespace
+
+// ---- programs that mnemoxg assembles from C compiler output ----
+
+// A C module's assembly: a global and an absolute bit variable in block 1, a local block 2, an
+// array type and a structure type (their own type numbers from 32 on), and three lines of C.
+const char* kCModule =
+    "#line 1 \"main.c\"\n"
+    "#pragma debug scope 1 1\n"
+    "#pragma debug array 300 3 10 0\n"
+    "#pragma debug struct_begin 40 \"point\"\n"
+    "#pragma debug field 1 3 300 \"x\"\n"
+    "#pragma debug field 0 3 \"y\"\n"
+    "#pragma debug struct_end\n"
+    "DATA1   .SECTION 'DATA'\n"
+    "_g      DB 0\n"
+    "#pragma debug variable 40 1 _g \"g\"\n"
+    "#pragma debug variable 5 1 [50h].3 \"flag\" 1\n"
+    "CODE1   .SECTION 'CODE'\n"
+    "#pragma debug scope 2 1\n"
+    "#line 3 \"main.c\"\n"
+    "_main:  NOP\n"
+    "#line 4 \"main.c\"\n"
+    "        MOV A, 0x1b\n"
+    "#line 5 \"main.c\"\n"
+    "        JMP _main\n"
+    "        PUBLIC _main\n";
+
+class CLink : public Link {
+protected:
+    void SetUp() override {
+        Link::SetUp();
+        if (!plat::FileExists(bltest::BinDir() + "/mnemoxg")) GTEST_SKIP() << "needs mnemoxg";
+    }
+    void AssembleC(const std::string& name, const std::string& source) {
+        dir_.Write(name + ".asm", source);
+        plat::RunResult r = bltest::Assemble(dir_.path(), "QX48C10", name, "mnemoxg");
+        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output << r.errorOutput;
+    }
+};
+
+// The fields of a debug file's records, read back with the record layout of the debug file.
+struct DebugReader {
+    const std::string& p;
+    size_t i = 0;
+    uint32_t Byte() { return i < p.size() ? static_cast<uint8_t>(p[i++]) : 0; }
+    uint32_t Word() { uint32_t lo = Byte(); return lo | Byte() << 8; }
+    uint32_t Index() { uint32_t b = Byte(); return b & 0x80 ? ((b & 0x7F) << 8) | Byte() : b; }
+    std::string Name() { size_t n = Byte(); std::string s = p.substr(i, n); i += n; return s; }
+    uint32_t TypeRef() {
+        uint32_t v = Byte();
+        if (i < p.size() && (static_cast<uint8_t>(p[i]) & 0x80)) v |= (Byte() & 0x7F) << 8;
+        return v;
+    }
+    bool done() const { return i >= p.size(); }
+};
+
+TEST_F(CLink, CDebugRecordsOfThePragmasReachTheDebugFile) {
+    AssembleC("main", kCModule);
+    plat::RunResult r = Binder("/MCU=QX48C10 /NOLOGO", {"main.obj"}, "prog.tsk", "", "prog.dbg");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string d = dir_.Read("prog.dbg");
+    ASSERT_GE(d.size(), 12u);
+    size_t first = 3 + (static_cast<uint8_t>(d[1]) | static_cast<uint8_t>(d[2]) << 8);
+    ASSERT_EQ(d.substr(first, 4), std::string("\xCB\x55\x55\x00", 4));
+    std::vector<Record> recs = Records(d, first + 4);
+    ASSERT_FALSE(recs.empty());
+    ASSERT_EQ(recs[0].type, 0x70);
+    EXPECT_EQ(recs[0].payload, "\x06main.c");
+
+    // C types: the array (a two-byte type number) and the structure with its two members.
+    std::map<uint32_t, std::string> types;
+    for (const Record& rec : recs) {
+        if (rec.type != 0x7A) continue;
+        DebugReader rd{rec.payload};
+        uint32_t type = rd.TypeRef();
+        uint32_t kind = rd.Byte();
+        std::string text = plat::StrPrintf("kind %u '%s'", kind, rd.Name().c_str());
+        if (kind == 1) {
+            uint32_t count = rd.Word();
+            text += plat::StrPrintf(" count %u of %u", count, rd.TypeRef());
+        } else if (kind == 2) {
+            while (!rd.done()) {
+                uint32_t mk = rd.Byte();
+                std::string mn = rd.Name();
+                uint32_t value = mk == 1 || mk == 5 ? rd.Word() : 0;
+                text += plat::StrPrintf(" [%u '%s' %u type %u]", mk, mn.c_str(), value, rd.TypeRef());
+            }
+        }
+        types[type] = text;
+    }
+    ASSERT_EQ(types.size(), 2u);
+    uint32_t pointType = 0;
+    std::vector<std::string> typeTexts;
+    for (const auto& [type, text] : types) {
+        typeTexts.push_back(text);
+        if (text.find("point") != std::string::npos) pointType = type;
+    }
+    std::sort(typeTexts.begin(), typeTexts.end());
+    EXPECT_EQ(typeTexts, (std::vector<std::string>{"kind 1 '' count 10 of 3",
+                                                   "kind 2 'point' [1 'x' 44 type 3] [0 'y' 0 type 3]"}));
+
+    // Debug symbols with their final addresses: the section names and labels, the variable at
+    // its symbol and the absolute bit variable (address 50h * 8 + 3).
+    std::map<std::string, std::pair<uint32_t, uint32_t>> symbols;
+    for (const Record& rec : recs) {
+        if (rec.type != 0x78) continue;
+        DebugReader rd{rec.payload};
+        rd.Index();
+        rd.Byte();
+        while (!rd.done()) {
+            std::string n = rd.Name();
+            uint32_t address = rd.Word();
+            symbols[n] = {address, rd.TypeRef()};
+        }
+    }
+    ASSERT_TRUE(symbols.count("g") && symbols.count("_g") && symbols.count("flag") && symbols.count("_main"));
+    EXPECT_EQ(symbols["g"].first, symbols["_g"].first);
+    EXPECT_EQ(symbols["g"].second, pointType);
+    EXPECT_EQ(symbols["flag"].first, 0x283u);
+    EXPECT_EQ(symbols["_main"].second, 1u);
+
+    // Blocks: block 1 with its two variables, starting at the first code line; block 2 holds no
+    // variable and is left out; the file-level block of the absolute variable.
+    std::vector<std::string> blocks;
+    for (const Record& rec : recs) {
+        if (rec.type != 0xC2) continue;
+        DebugReader rd{rec.payload};
+        uint32_t number = rd.Word();
+        uint32_t parent = rd.Word();
+        uint32_t start = rd.Index();
+        std::string text = plat::StrPrintf("%u/%u %u-%u", number, parent, start, rd.Index());
+        while (!rd.done()) text += plat::StrPrintf(" %u", rd.Index());
+        blocks.push_back(text);
+    }
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks[0].substr(0, 3), "1/1");
+    EXPECT_NE(blocks[0].find(" 2-4"), std::string::npos) << blocks[0];
+    EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(), [](const std::string& b) { return b[0] == '2'; }), 0);
+
+    // Line groups: lines 3, 4 and 5 at the code words.
+    std::vector<std::string> lines;
+    for (const Record& rec : recs) {
+        if (rec.type != 0x74 || rec.payload.size() < 2 || rec.payload[1] != 1) continue;
+        DebugReader rd{rec.payload};
+        rd.Index();
+        rd.Byte();
+        while (!rd.done()) {
+            uint32_t line = rd.Word();
+            lines.push_back(plat::StrPrintf("%u@%x", line, rd.Word()));
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"3@0", "4@1", "5@2"}));
+}
+
+TEST_F(CLink, UnresolvedConstRomExternalFailsTheLinkAndLeavesNoTaskFile) {
+    AssembleC("main", "        EXTERN _table : cromtype\n"
+                      "CODE1   .SECTION 'CODE'\n"
+                      "_main:  CALL _table\n"
+                      "        JMP _main\n");
+    dir_.Write("prog.tsk", "an earlier link");
+    plat::RunResult r = Binder("/MCU=QX48C10 /NOLOGO", {"main.obj"}, "prog.tsk", "", "prog.dbg");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Unresolved external symbol '_table'"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Total 1 error(s)"), std::string::npos) << r.output;
+    EXPECT_FALSE(plat::FileExists(dir_ / "prog.tsk"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "prog.dbg"));
+}

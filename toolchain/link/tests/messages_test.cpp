@@ -121,14 +121,15 @@ TEST(LinkMessages, UnresolvedExternalsAreListedPerModule) {
     };
     add(a, "x", 0, nullptr);
     add(a, "resolved", 0, &pub);
-    add(a, "weak", 30, nullptr);
+    add(a, "table", 30, nullptr);  // a const-ROM table is no exception
     add(b, "y", 4, nullptr);
     ReportMessage(h.ls, 2001);
     EXPECT_EQ(h.out,
               "Error(L2001) : Unresolved external symbol 'x' in file 'a.obj'\n"
+              "Error(L2001) : Unresolved external symbol 'table' in file 'a.obj'\n"
               "Error(L2001) : Unresolved external symbol 'y' in file 'b.obj'\n");
-    EXPECT_EQ(h.ls.errorCount, 2);
-    EXPECT_EQ(h.ls.symbolErrorList.size(), 2u);
+    EXPECT_EQ(h.ls.errorCount, 3);
+    EXPECT_EQ(h.ls.symbolErrorList.size(), 3u);
 }
 
 TEST(LinkMessages, FatalErrorEndsTheMapFileWithItsTextAndTheSummary) {

@@ -41,6 +41,8 @@ enum KeywordId : int {
     kwShr = 55, kwXor = 56, kwChip = 57, kwList = 58, kwNolist = 59, kwListmacro = 60,
     kwNolistmacro = 61, kwListinclude = 62, kwNolistinclude = 63, kwMessage = 64, kwErrmessage = 65,
     kwHighNibble = 66, kwLowNibble = 67, kwDefined = 68, kwPrivate = 69,
+    // The C-debug build's own words.
+    kwRamBank = 70, kwCromtype = 71,
 };
 
 // Relocation classes of an expression result.
@@ -138,7 +140,7 @@ public:
         else channel_.SendText(text);
     }
     void Life() { channel_.SendLife(); }
-    void SetupTables();  // keywords and class names (also for unit tests)
+    virtual void SetupTables();  // keywords and class names (also for unit tests)
 
     // Both passes over the set-up files, from creating the intermediate files to committing the
     // object; the module header record carries moduleName.
@@ -150,8 +152,29 @@ public:
     void RunPassOne();
     void RunPassTwo();
     void EndOfRun();
-    bool FindChipFile(std::string& path) const;
+    virtual bool FindChipFile(std::string& path) const;
     void LoadChip();
+
+    // ---- what the C-debug build (mnemoxg) does its own way; mnemox's forms are these ----
+    // An option word at s[i] (i on the letter after the slash, start on the slash): true when
+    // taken, i then past it.
+    virtual bool VariantOption(std::string_view s, size_t& i, size_t start) {
+        (void)s, (void)i, (void)start;
+        return false;
+    }
+    // Once the object file is open, before the first statement.
+    virtual void BeforeFirstStatement() {}
+    // A '#' line whose word is at toks[1]: true when handled here.
+    virtual bool HashLine() { return false; }
+    // The debug records of a data block beyond its symbol and line records: closed (appended to
+    // out) and begun again with the block.
+    virtual void CloseDebugRecords(std::string& out) { (void)out; }
+    virtual void BeginDebugRecords() {}
+    // The block records at the end of pass 1.
+    virtual void WriteBlockRecords();
+    // ENDP of the open procedure.
+    virtual void ProcedureEnded() {}
+
     void RedoStatement(std::string_view text, bool listed, std::string_view listingText);
 
     // ---- messages ----
@@ -212,7 +235,7 @@ public:
     void MessagePass2();
 
     // ---- object records (objwriter.cpp) ----
-    bool IsCode() const { return secKind == kKindCode; }
+    bool IsCode() const { return secKind == kKindCode || secKind == kKindCrom; }  // program words
     void BeginDataIfNeeded();
     void StartBlock(uint8_t dataType);
     void CloseBlock();
@@ -220,8 +243,11 @@ public:
     void EmitWord(uint16_t w);
     void EmitFixup(uint32_t method, uint8_t extraction, const ExprResult& r, uint32_t location);
     void AddListValue(uint16_t v);
-    void DebugSymbol(std::string_view name, uint32_t offset, uint8_t type);
-    void LineEntry();
+    virtual void DebugSymbol(std::string_view name, uint32_t offset, uint16_t type);
+    virtual void LineEntry();
+    // Appends one (line, location) pair to the open line group, going over to the 32-bit group
+    // when the line no longer fits 16 bits.
+    void AppendLinePair(uint32_t line, uint32_t location);
     void UpdateSectionSize();
     void WriteTbn(const RecordBuilder::Status s);
     void TbnAppend(std::string_view bytes);
@@ -245,12 +271,22 @@ public:
     ModuleTables tables;
     ChipFormat chip;
 
+    // The build: mnemox, or its C-debug build mnemoxg (other grammar, longer names, more records).
+    bool cdebug = false;
+    uint32_t pageHeaderId = kStrPageHeader; // the listing's page header text
+    bool ramBankSeen = false;               // an expression read a RAM_BANK word
+    bool offsetUsed = false;                // an "OFFSET e" form was evaluated
+    bool extendedOperands = false;          // the chip format file has operand ids of 5 and above
+
     // Options and flags.
     bool optDebug = false;
+    bool optTabrd = false;
     bool optCase = false;
     bool optCombine = false;
     bool listingWanted = false;
     bool chipKnown = false;
+    bool chipFromOption = false;  // named by /chip= (not by .CHIP)
+    size_t chipNameLimit = 23;    // the characters of a chip name
     bool endOfSource = false;
     bool pass2 = false;
 
@@ -363,7 +399,9 @@ public:
     std::unique_ptr<BodyCopier> copier;
 };
 
-// The whole program: the command text after the program name. Returns the exit code.
-int AsmMain(std::string_view commandText, const AsmEnvironment& env);
+// The whole program: the command text after the program name. Returns the exit code. `make`
+// builds the assembler of the run (mnemox's when empty).
+using AsmFactory = std::function<std::unique_ptr<Asm>(toolchan::ToolChannel&, const AsmEnvironment&)>;
+int AsmMain(std::string_view commandText, const AsmEnvironment& env, const AsmFactory& make = {});
 
 } // namespace mnemox

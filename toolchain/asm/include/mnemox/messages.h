@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "platform/strings.h"
@@ -63,6 +64,8 @@ public:
     void Set(uint32_t id, std::string text);
     // ERRMESSAGE: the string (quotes included), cut to the 127 characters its slot holds.
     void SetErrMessage(std::string_view text);
+    // Replaces the texts of the rows' ids (a build with texts of its own), in the language given.
+    void Overlay(const plat::StringTable& rows, std::span<const plat::StringRow> ids, plat::LangId lang);
 
 private:
     std::string texts_[201];

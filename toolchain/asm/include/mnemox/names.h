@@ -28,9 +28,11 @@ inline constexpr uint16_t kNameByteData = 0x200;
 inline constexpr uint16_t kNameWordData = 0x400;
 inline constexpr uint16_t kNameKind800 = 0x800;
 inline constexpr uint16_t kNameOperator = 0x1000;
+inline constexpr uint16_t kNameConstData = 0x2000;  // C-debug build: a name defined by "name DC"
 inline constexpr uint16_t kNameUndefined = 0x8000;
 
 inline constexpr size_t kMaxNameLength = 31;
+inline constexpr size_t kLongNameLength = 255;  // the C-debug build's names
 
 // A label's value: kind 8 section-relative (section = section index) or 1 external (section =
 // external number); base is the section's base when it is absolute.
@@ -71,8 +73,11 @@ public:
     explicit NameStore(StorageArena& arena) : arena_(arena) {}
     void SetCaseSensitive(bool on) { caseSensitive_ = on; }
     bool caseSensitive() const { return caseSensitive_; }
+    // How many characters of a name are stored and compared (31, or up to kLongNameLength).
+    void SetMaxLength(size_t n) { maxLength_ = n < kLongNameLength ? n : kLongNameLength; }
+    size_t maxLength() const { return maxLength_; }
 
-    // Looks a name up (its first 31 characters). With anyKind, or without case-sensitive names,
+    // Looks a name up (its first maxLength() characters). With anyKind, or without case-sensitive names,
     // the upper-case spelling is looked for; with case-sensitive names only keywords, registers
     // and mnemonics are found that way, and other names by their own spelling. With create a
     // missing name is entered (kind undefined). Null when not found (or when the arena is full).
@@ -84,6 +89,7 @@ private:
     NameEntry* Scan(uint32_t chain, std::string_view text);
     StorageArena& arena_;
     bool caseSensitive_ = false;
+    size_t maxLength_ = kMaxNameLength;
     std::array<NameEntry*, 1024> chains_{};
     std::deque<NameEntry> entries_;
 };
@@ -130,7 +136,7 @@ struct Section {
 
 struct External {
     NameEntry* name = nullptr;
-    uint16_t type = 0;  // 0 near, 2 bit, 4 byte, 5 word
+    uint16_t type = 0;  // 0 near, 2 bit, 4 byte, 5 word, 30 const ROM
 };
 
 struct CallList {
@@ -151,6 +157,7 @@ struct DebugBlock {
 // Section kinds at a statement (the intermediate file and the debug records carry them).
 inline constexpr uint8_t kKindData = 0;
 inline constexpr uint8_t kKindCode = 1;
+inline constexpr uint8_t kKindCrom = 2;  // the C-debug build's const-ROM sections, in program words
 inline constexpr uint8_t kKindEeprom = 3;
 uint8_t SectionKindOfClass(uint16_t classIndex);
 

@@ -78,6 +78,8 @@ public:
     // the line.
     virtual std::string_view LocalLabelName(uint32_t n) = 0;
     virtual uint32_t LocalLabelCount() const { return 128; }
+    // A number token's value (the C-debug build has its own number rule).
+    virtual NumberValue Number(std::string_view text) { return ConvertNumber(text); }
     // A statement message code raised while scanning (43 non-digit, 48 too many local labels).
     virtual void ScanMessage(uint32_t code) = 0;
 };

@@ -1,0 +1,103 @@
+// mnemoxg run as a program from a shell: its options, texts, exit codes and object records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mnemox/objrec.h"
+#include "platform/fs.h"
+#include "testing/tempdir.h"
+#include "tool_fixture.h"
+
+namespace {
+
+using asmtest::ObjRecord;
+
+class MnemoxgTool : public ::testing::Test {
+protected:
+    void SetUp() override { run.Write("TST1.fmt", asmtest::kToolChip); }
+
+    plat::RunResult Assemble(const std::string& source, std::vector<std::string> options) {
+        run.Write("prog.asm", source);
+        options.push_back("prog");
+        return run.Run(options);
+    }
+    std::vector<ObjRecord> Object() {
+        std::vector<ObjRecord> recs;
+        std::string why;
+        EXPECT_TRUE(asmtest::ReadObject(run.dir().Read("prog.obj"), recs, why)) << why;
+        return recs;
+    }
+
+    asmtest::ToolRun run{bltest::BinDir() + "/mnemoxg"};
+};
+
+const char* kSource =
+    "CODE1   .SECTION 'CODE'\n"
+    "Start:  NOP\n"
+    "        JMP start\n"
+    "start:  MOV ACC, 0x1b\n";
+
+TEST_F(MnemoxgTool, CommandLineFaultsEndTheRunWithAMessageAndExitCode) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "Error(A4003) : No source file name\n"},
+        {{"/nologo", "/chip=TST1", "/combine_string", "prog"}, "Error(A4001) : Incorrect command line option '/combine_string'\n"},
+        {{"/nologo", "/chip=TST1", "/tab", "prog"}, "Error(A4001) : Incorrect command line option '/tab'\n"},
+        {{"/nologo", "/chip=TST1", "/nolist", "prog"}, "Error(A4001) : Incorrect command line option '/nolist'\n"},
+        // Not in the current folder nor along QXCFG: the name is not known.
+        {{"/nologo", "/chip=NOPE", "prog"}, "Error(A4005) : Unable to find file ''\n"},
+    };
+    run.Write("prog.asm", kSource);
+    for (const Case& c : cases) {
+        plat::RunResult r = run.Run(c.args);
+        ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.errorOutput.find(c.message), std::string::npos) << r.errorOutput;
+        EXPECT_FALSE(run.Exists("prog.obj"));
+    }
+    plat::RunResult usage = run.Run({"/?"});
+    EXPECT_EQ(usage.exitCode, 1);
+    EXPECT_NE(usage.errorOutput.find("usage: QGASM [options] source, object, listing"), std::string::npos);
+    EXPECT_NE(usage.errorOutput.find("Version QGASM0202"), std::string::npos);
+}
+
+TEST_F(MnemoxgTool, NamesAreCaseSensitiveWithOrWithoutCase) {
+    plat::RunResult r = Assemble(kSource, {"/nologo", "/chip=TST1", "/TABRD"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    std::string plain = run.dir().Read("prog.obj");
+    r = Assemble(kSource, {"/nologo", "/chip=TST1", "/case", "/tabrd"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    EXPECT_EQ(run.dir().Read("prog.obj"), plain);
+    std::vector<ObjRecord> recs = Object();
+    ASSERT_GE(recs.size(), 4u);
+    EXPECT_EQ(recs[3].type, 0x88);
+    EXPECT_EQ(recs[3].payload, std::string("\x00\x00\x09QGASM0202", 12));
+    // "start" and "Start" are two labels: the jump's fix-up takes word 2 of the section (code
+    // labels stay relocatable for the linker).
+    std::string fix;
+    mnemox::AppendFixup(fix, mnemox::FixupEntry{2, 1, 0, 8, 1, 2});
+    bool found = false;
+    for (const ObjRecord& rec : recs) found = found || (rec.type == 0x9C && rec.payload == fix);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MnemoxgTool, ListingAndMessagesOfTheCDebugBuild) {
+    plat::RunResult r = Assemble("        NOP\n"
+                                 "        MOV ACC, 09\n"
+                                 "        MOV ACC, " + std::string(130, 'x') + "\n",
+                                 {"/nologo", "/chip=TST1", "prog,,prog"});
+    EXPECT_EQ(r.exitCode, 2) << r.errorOutput;
+    EXPECT_NE(r.errorOutput.find("prog.asm 2 : Non-digit in number"), std::string::npos)
+        << r.errorOutput;
+    EXPECT_NE(r.errorOutput.find("Undefined symbol '" + std::string(130, 'x') + "'"), std::string::npos)
+        << r.errorOutput;
+    std::string listing = run.dir().Read("prog.lst");
+    EXPECT_NE(listing.find("Assembler  Version QGASM0202      Page 1"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2 Errors, 0 Warnings"), std::string::npos) << listing;
+}
+
+} // namespace
