@@ -121,7 +121,7 @@ void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
                 Token t;
                 t.kind = kTokWord;
                 t.blanks = blanks;
-                t.text = local;
+                t.text = hooks->LocalLabelName(v.value);
                 out.push_back(t);
                 blanks = 0;
             } else {
