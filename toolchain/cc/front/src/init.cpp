@@ -96,8 +96,16 @@ void InitEnd(int32_t depth) {
 
 CcTree* ReadValue() {
     SetReadingInitializer(true);
-    CcTree* e = ParseAssignment(0);
+    CcTree* e = ParseConstantExpression(0);
     SetReadingInitializer(false);
+    return e;
+}
+
+// A conversion of an initial value folds as in a constant expression.
+CcTree* ConvertValue(CcTree* e, CcType* t) {
+    RaiseConstantExpressionDepth(1);
+    e = ConvertTree(e, t);
+    RaiseConstantExpressionDepth(-1);
     return e;
 }
 
@@ -141,7 +149,7 @@ int32_t InitScalar(CcSymbol* p, CcType* t, int32_t depth) {
     } else {
         if (IsPointer(e->type) && IsConstLike(Unqual(e->type)->type) && IsPointer(t) && !IsConstLike(Unqual(t)->type))
             WarningById(2069, 274, e->type, t);
-        e = ConvertTree(e, aty);
+        e = ConvertValue(e, aty);
     }
     if (Level() == kLevelGlobal && IsConstLike(p->type) && IsPointer(p->type) && IsConstLike(Unqual(p->type)->type)) {
         CcTree* k = RightmostKid(e);
@@ -192,7 +200,8 @@ int32_t CharValue(CcType* elem) {
         ErrorById(2069, 274, e->type, elem);
         return 0;
     }
-    e = ConvertTree(e, B().charType);
+    // To the element's own type: 0x80 in an unsigned char table is a byte, not an overflow.
+    e = ConvertValue(e, Unqual(elem));
     if (OpGeneric(e->op) != kCNST) {
         ErrorById(2067, 272);
         return 0;

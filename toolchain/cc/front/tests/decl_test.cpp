@@ -19,6 +19,7 @@
 #include "kcc/output.h"
 #include "kcc/stmt.h"
 #include "kcc/string.h"
+#include "platform/fs.h"
 #include "support.h"
 
 namespace {
@@ -85,16 +86,25 @@ struct Result {
 
 // Compiles the source as the file t.c (with the predefined RAM names when ramNames is set): the messages, the assembly text the front end wrote and the
 // code list of each function.
-Result Compile(const std::string& source, bool debug = false, bool ramNames = false) {
-    const int32_t ramStart = 0x40;
+// The values the driver reads from a chip format file; a test chip by default.
+ChipValues TestChip() {
+    ChipValues v;
+    v.romLast = 0x3FFF;
+    v.ramStart = 0x40;
+    v.interruptMax = 0x1C;
+    return v;
+}
+
+Result Compile(const std::string& source, bool debug = false, bool ramNames = false, ChipValues chip = TestChip()) {
     g_functions.clear();
     Result r;
     {
         kcctest::FrontEnd fe("#line 1 \"t.c\"\n" + source + "\n", [&] {
             ResetSettings();
             Settings().debugInfo = debug;
-            Settings().ramStart = ramStart;
-            Settings().interruptMax = 0x1C;
+            Settings().ramStart = chip.ramStart;
+            Settings().interruptMax = chip.interruptMax;
+            Settings().romLast = chip.romLast;
             Settings().preprocessed = "t_cpp.c";
             BindTarget(&g_target);
             InstallFrontEndHooks();
@@ -315,6 +325,9 @@ TEST(RomTables, StringsScalarsAndFill) {
     EXPECT_NE(Compile("const char s[3] = \"abc\";").output.find("RET A,97\nRET A,98\nRET A,99\n"), std::string::npos);
     EXPECT_NE(Compile("const char s[3] = \"ab\";").output.find("RET A,97\nRET A,98\nRET A,0\n"), std::string::npos);
     EXPECT_EQ(Compile("const int k = 5;").output, "");
+    Result u = Compile("const unsigned char u[2] = {0x80, 255};");
+    EXPECT_EQ(u.messages, "");
+    EXPECT_NE(u.output.find("RET A,128\nRET A,255\n"), std::string::npos) << u.output;
     std::string w = Compile("const int w[4] = {1};").output;
     EXPECT_NE(w.find("_w:\nRET A,1\nRET A,0\nRET A,0\nRET A,0\nRET A,0\nRET A,0\nRET A,0\nRET A,0\n"), std::string::npos) << w;
     std::string k = Compile("constant int kt[2] = {1, 0x1234};").output;
@@ -389,6 +402,23 @@ TEST(Placement, PredefinedRamNamesNeedNoDeclaration) {
     Result r = Compile("void f(void) { _0a_3 = 1; _0A_3 = 0; _0125 = 2; }", false, true);
     EXPECT_EQ(r.messages, "");
     EXPECT_EQ(Codes(Compile("void f(void) { _2000 = 1; }", false, true).messages), "E2129@1");
+}
+
+// The C projects under examples/: what a user writes for each sample chip (ports, bit variables,
+// ROM tables, interrupt functions) passes the front end without a message.
+TEST(Examples, EachChipsCSourcePassesTheFrontEnd) {
+    for (const char* chip : {"QX48C10", "QX48R30", "QX66X50"}) {
+        SCOPED_TRACE(chip);
+        std::string dir = std::string(BL_SOURCE_DIR);
+        auto fmt = plat::ReadFileBytes(dir + "/chips/" + chip + ".fmt");
+        auto src = plat::ReadFileBytes(dir + "/examples/" + chip + "/c/demo.c");
+        ASSERT_TRUE(fmt && src);
+        ChipValues values;
+        ASSERT_TRUE(ScanChipFormat(*fmt, &values));
+        Result r = Compile(*src, true, true, values);
+        EXPECT_EQ(r.messages, "");
+        EXPECT_GE(r.functions.size(), 2u);
+    }
 }
 
 } // namespace
