@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/fs.h"
+#include "platform/module.h"
 
 namespace plat {
 
@@ -23,6 +24,17 @@ std::string AppDataDir() {
     std::string dir = base + "/Benchline";
     if (!MakeDirectories(dir, 0700)) return {};
     return dir;
+}
+
+std::string QxCommonAppDataDir() {
+    Module m;
+    if (!m.Load("QXCommon.dll")) return {};
+    auto fn = m.Symbol<int (*)(char*, int)>("GetAppDataPath_IDE");
+    if (!fn) return {};
+    char buf[260] = {};
+    if (!fn(buf, 1)) return {};
+    buf[sizeof buf - 1] = '\0';
+    return buf;
 }
 
 } // namespace plat

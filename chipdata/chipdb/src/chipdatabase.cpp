@@ -7,12 +7,12 @@
 
 #include "chipdata/cfgcodec.h"
 #include "platform/fs.h"
-#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfile.h"
+#include "platform/userdir.h"
 
 namespace chipdata {
 
@@ -40,18 +40,6 @@ std::optional<struct timespec> LastWrite(const std::string& path) {
 
 bool Newer(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
-}
-
-// The per-user application-data folder as QXCommon gives it, "" when it cannot be had.
-std::string QxCommonAppData() {
-    plat::Module m;
-    if (!m.Load("QXCommon.dll")) return {};
-    auto fn = m.Symbol<int (*)(char*, int)>("GetAppDataPath_IDE");
-    if (!fn) return {};
-    char buf[260] = {};
-    if (!fn(buf, 1)) return {};
-    buf[sizeof buf - 1] = 0;
-    return buf;
 }
 
 // --- words of a database value ---
@@ -184,7 +172,7 @@ void ChipDatabase::Open(const OpenOptions& o) {
     std::string folder = o.tempFolder;
     if (folder.empty()) {
         folder = plat::TempDirectory();
-        if (!plat::DirectoryExists(folder)) folder = QxCommonAppData();
+        if (!plat::DirectoryExists(folder)) folder = plat::QxCommonAppDataDir();
     }
     plat::TempFile tmp;
     if (!folder.empty() && !tmp.CreateGuid("", folder)) tmp = plat::TempFile(plat::CreateTempFileName("TMP", folder));

@@ -145,7 +145,10 @@ std::string Digest::ConfigurationPath(const std::string& chip) const {
     if (const char* list = std::getenv("QXCFG"))
         for (const std::string& dir : plat::SplitPathList(list))
             if (auto p = plat::FindNoCase(dir, name)) return *p;
-    return plat::FindNoCase(options_.ownDir, name).value_or(plat::JoinPath(options_.ownDir, name));
+    if (auto p = plat::FindNoCase(options_.ownDir, name)) return *p;
+    // The chip data that ships with the suite lies in "chips" beside the library.
+    if (auto p = plat::FindNoCase(plat::JoinPath(options_.ownDir, "chips"), name)) return *p;
+    return plat::JoinPath(options_.ownDir, name);
 }
 
 bool Digest::ReadChipConfiguration(const std::string& cfgPath) {

@@ -6,6 +6,7 @@
 #include "optdigest/digest.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -113,6 +114,42 @@ TEST_F(ConfigTest, VerifyEntriesWithoutTextsHideTheirItem) {
     EXPECT_FALSE(digest_->IsItemHidden(items[1]));
     EXPECT_FALSE(digest_->IsItemHidden(items[2]));
     EXPECT_EQ(digest_->hiddenList()[1].texts, (std::vector<std::string>{"shown", "too"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(OptDigestFiles, TheConfigurationFileIsFoundAlongQxcfgFirst) {
+    bltest::TempDir dir;
+    std::string onPath = dir.Write("q/qx48c10.CFG", "x");
+    std::string beside = dir.Write("own/QX48C10.CFG", "x");
+    std::string chips = dir.Write("own2/chips/QX48C10.cfg", "x");
+    Digest own(optdigest::DigestOptions{dir / "own", {}, {}, {}});
+    {
+        bltest::ScopedEnv env("QXCFG", (dir / "none;" + dir / "q").c_str());
+        EXPECT_EQ(own.ConfigurationPath("QX48C10"), onPath);
+    }
+    bltest::ScopedEnv env("QXCFG", nullptr);
+    EXPECT_EQ(own.ConfigurationPath("QX48C10"), beside);
+    EXPECT_EQ(Digest(optdigest::DigestOptions{dir / "own2", {}, {}, {}}).ConfigurationPath("QX48C10"), chips);
+    EXPECT_EQ(own.ConfigurationPath("../q/QX48C10"), dir / "own/?");  // a chip name is a plain name
+}
+
+TEST(OptDigestFiles, BrandkitGivesThePrefixAndSuffixes) {
+    optdigest::Oem none = optdigest::LoadOem(BL_SOURCE_DIR);
+    EXPECT_FALSE(none.present);
+    EXPECT_EQ(none.prefix, "QX");
+    EXPECT_EQ(optdigest::OemText(none, "Invalid CFG file"), "Invalid CFG file");
+
+    optdigest::Oem oem = optdigest::LoadOem(OPTDIGEST_MODULE_DIR);
+    ASSERT_TRUE(oem.present);
+    EXPECT_EQ(oem.prefix, "AC");
+    EXPECT_EQ(oem.cfg, "CFG");  // an empty suffix keeps the default
+    EXPECT_EQ(oem.drv, "QDR");
+    EXPECT_EQ(oem.enc, "ENC");  // no entry
+    oem.cfg = "QCF";
+    EXPECT_EQ(optdigest::OemText(oem, "The cfg is beta, Drv and drv, CFG"), "The cfg is beta, QDR and drv, QCF");  // CFG is tried first
 }
 
 } // namespace

@@ -7,10 +7,15 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
+#include "chipdata/cfgcodec.h"
 #include "chipdata/chipdatabase.h"
 #include "chipdata/record.h"
 #include "optdigest/digest.h"
 #include "platform/fs.h"
+#include "platform/handle.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/settings.h"
@@ -378,6 +383,89 @@ TEST_F(BootLoaderFile, ABadRecordOrNoRecordOfTheLoaderFails) {
     ASSERT_EQ(messages_.texts().size(), 1u);
     EXPECT_EQ(messages_.texts()[0], "Bootloader size mismatch: " + plat::ToUpperAscii(dir_ / "b.otp") + "(1024), " +
                                         dir_ / "Corvane/Misc/QXBL0105.BCL" + "(0)");
+}
+
+
+// ---- option files and option modules ----
+
+Rec OptionHeader() { return Rec(0x48).B(0).Raw("QCONFIG").B(0); }
+Rec OptionBytes(std::string_view bytes) { return Rec(0x50).Raw(std::string(6, '\0')).Raw(bytes); }
+
+TEST_F(DigestTest, OptionFileReportsReadTheOptionRecords) {
+    plat::MessageRecorder messages;
+    std::string opt = std::string(BL_SOURCE_DIR) + "/examples/QX48C10/demo.opt";
+    const char* r = digest_->DumpOptOption("QX48C10", opt.c_str());
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(std::string(r).find("\r\nWDT" + std::string(34, ' ') + "Disable\r\nOSC" + std::string(34, ' ') + "Crystal\r\n"),
+              std::string::npos)
+        << r;
+    // Without the header record every item reads 0; without the file too, after the message.
+    std::string bare = dir_.Write("bare.opt", bltest::Records({OptionBytes("\x03")}));
+    for (const std::string& path : {bare, dir_ / "none.opt"}) {
+        r = digest_->DumpOptOption("QX48C10", path.c_str());
+        ASSERT_NE(r, nullptr);
+        EXPECT_NE(std::string(r).find("\r\nWDT" + std::string(34, ' ') + "Disable\r\nOSC" + std::string(34, ' ') + "RC\r\n"),
+                  std::string::npos)
+            << r;
+    }
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Open '" + dir_ / "none.opt" + "' error"});
+    EXPECT_EQ(digest_->DumpOptOption("QX99", bare.c_str()), nullptr);  // no configuration
+}
+
+TEST_F(DigestTest, IoItemsGetTheirBitTables) {
+    bltest::ScopedEnv cfg("QXCFG", dir_.path().c_str());
+    dir_.Write("QXIO.cfg", chipdata::EncodeCfgBytes("[Version] 1.0, 2\n[BODY]\n'QXIO',100H,800H\n'option',0,0\n;\n"
+                                                    "'PA%0',0,0FH,IO_ITEM,2\n0,'CMOS'\n1,'Pull-high'\n"
+                                                    "'Wake',1,01H,NON_IO_ITEM,2\n0,'No'\n1,'Yes'\n"
+                                                    "'PB',2,0303H,IO2_ITEM,3\n0,'In'\n1,'Out'\n101H,'Both'\n"));
+    std::string opt = dir_.Write("io.opt", bltest::Records({OptionHeader(), OptionBytes("\x05\x01\x01")}));
+    const char* r = digest_->DumpOptOption("QXIO", opt.c_str());
+    ASSERT_NE(r, nullptr);
+    std::string text = r;
+    EXPECT_NE(text.find("\r\nNote            : The cfg is beta version\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nWake" + std::string(33, ' ') + "Yes\r\n"), std::string::npos) << text;
+    std::string dash = std::string(96, '-') + "\r\n";
+    EXPECT_NE(text.find(dash + "         7 6 5 4 3 2 1 0\r\n"
+                               "PA0-3    - - - - 0 1 0 1   1:Pull-high, 0:CMOS\r\n"
+                               "PB       - - - - - - Y N  Y: In, N: Out, X: Both\r\n" +
+                        dash),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(DigestTest, AChipWithAnOptionModuleGetsTheModulesText) {
+    std::string spec = ProgspecText();
+    spec.replace(spec.find("count=3"), 7, "count=4\nBody4=optpack01,0,0,0,0,0x1000,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1");
+    dir_.Write("tool/PROGSPEC.ini", spec);
+    std::string cfg = "[Version] 1.0, 4\n[BODY]\n'optpack01',100H,2000H\n'option',0,0\n;\n'WDT',0,1,NON_IO_ITEM,1\n0,'x'\n";
+    dir_.Write("tool/optpack01.cfg", chipdata::EncodeCfgBytes(cfg));
+    std::string options(32, '\0');
+    options[12] = '\x01';
+    std::string otp = dir_.Write("m.otp", bltest::Records({Rec(0xC0).W(0x0101).W(0), Data(0, "\x01\x02"), Data(0x8000, options)}));
+
+    plat::MessageRecorder messages;
+    ASSERT_EQ(::symlink((bltest::BinDir() + "/optpack01.so").c_str(), (tool_ + "/optpack01.so").c_str()), 0);
+    const char* r = digest_->DumpOtpOption(otp.c_str(), "optpack01");
+    ASSERT_NE(r, nullptr);
+    std::string text = r;
+    plat::Module m;
+    ASSERT_TRUE(m.Load(tool_ + "/optpack01.so"));
+    std::string block = options + std::string(256 - 32, '\0');
+    auto fn = m.Symbol<plat::HGLOBAL (*)(const unsigned char*)>("OTPToMask");
+    plat::GlobalLockGuard lock(fn(reinterpret_cast<const unsigned char*>(block.data())));
+    std::string moduleText = static_cast<const char*>(lock.data());
+    ASSERT_FALSE(moduleText.empty());
+    std::string checksums = "Program+Option Checksum:[ 0004H ]\r\n" + std::string(96, '-') + "\r\n";
+    EXPECT_EQ(text.substr(text.size() - moduleText.size() - checksums.size()), checksums + moduleText);
+    EXPECT_TRUE(messages.texts().empty());
+
+    // A module said to be there that does not load: the report so far and the message.
+    ::unlink((tool_ + "/optpack01.so").c_str());
+    dir_.Write("tool/optpack01.DLL", "not a module");
+    r = digest_->DumpOtpOption(otp.c_str(), "optpack01");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::string(r).substr(std::string(r).size() - checksums.size()), checksums);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Error loading '" + tool_ + "/OPTPACK01.DLL'"});
 }
 
 // ---- damaged files ----

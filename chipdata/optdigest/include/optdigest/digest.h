@@ -166,7 +166,8 @@ public:
     bool ReadChipConfiguration(const std::string& cfgPath);
     bool EvaluateCondition(std::string_view condition) const;
     bool IsItemHidden(const OptionItem& item) const;
-    // "<chip>.<suffix>": the current folder, then the QXCFG folders, else the library's folder.
+    // "<chip>.<suffix>": the current folder, then the QXCFG folders, else the library's folder
+    // (or the chip data folder "chips" in it).
     std::string ConfigurationPath(const std::string& chip) const;
     bool LoadBody(const std::string& name);
     void ResetSummary();

@@ -1,0 +1,87 @@
+// The "Body Manager" dialog under the offscreen platform: it shows the bundled chips and the
+// user's list, ">>" and "<<" work through the widgets, and OK writes the list.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "bodymanagerdlg.h"
+#include "fixtures.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[20] = "chiproster_gui_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+const auto* const kApp = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+QStringList Texts(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+TEST(BodyManagerDialog, ShowsTheBundledChipsAndEditsTheList) {
+    bltest::TempDir dir;
+    dir.Write("MCUSL7.LT", rostertest::AvailableList({"QX66X50", "QX48R30", "QX48C10"}));
+    dir.Write("IDE.INI", "[DISPLAY]\ncount=1\nMCU0=QX66X50\n");
+    chiproster::ChipRoster roster(dir.path());
+    chiproster::CBodyManagerDlg dlg(roster);
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), "Body Manager");
+    EXPECT_EQ(Texts(dlg.availableBox()), (QStringList{"QX48C10", "QX48R30", "QX66X50"}));
+    EXPECT_EQ(Texts(dlg.displayedBox()), QStringList{"QX66X50"});
+    QStringList labels;
+    for (auto* l : dlg.findChildren<QLabel*>()) labels << l->text();
+    EXPECT_TRUE(labels.contains("Available MCU:") && labels.contains("Dislayed MCU:"));
+    auto* update = dlg.findChild<QPushButton*>("button29001");
+    ASSERT_NE(update, nullptr);
+    EXPECT_FALSE(update->isVisible());
+
+    dlg.availableBox()->item(0)->setSelected(true);
+    dlg.availableBox()->item(1)->setSelected(true);
+    dlg.findChild<QPushButton*>("button29002")->click();
+    dlg.findChild<QPushButton*>("button29002")->click();
+    EXPECT_EQ(Texts(dlg.displayedBox()), (QStringList{"QX48C10", "QX48R30", "QX66X50"}));
+
+    dlg.displayedBox()->item(2)->setSelected(true);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(dlg.displayedBox(), &del);
+    EXPECT_EQ(Texts(dlg.displayedBox()), (QStringList{"QX48C10", "QX48R30"}));
+
+    dlg.findChild<QPushButton*>("button1")->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dir.Read("IDE.INI"), "[DISPLAY]\ncount=2\nMCU0=QX48C10\nMCU1=QX48R30\n");
+}
+
+TEST(BodyManagerDialog, CancelWritesNothing) {
+    bltest::TempDir dir;
+    dir.Write("IDE.INI", "[DISPLAY]\ncount=1\nMCU0=QX66X50\n");
+    chiproster::ChipRoster roster(dir.path());
+    chiproster::CBodyManagerDlg dlg(roster);
+    EXPECT_EQ(dlg.availableBox()->count(), 0);  // no available list: the box stays empty
+    dlg.displayedBox()->item(0)->setSelected(true);
+    dlg.findChild<QPushButton*>("button29003")->click();
+    dlg.findChild<QPushButton*>("button2")->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(dir.Read("IDE.INI"), "[DISPLAY]\ncount=1\nMCU0=QX66X50\n");
+}
+
+} // namespace
