@@ -20,10 +20,6 @@ using mnemox::NumberValue;
 // is not a digit of the radix counts as 0 and sets nonDigit.
 NumberValue ConvertNumber(std::string_view text);
 
-// Record kinds of the C debug description that mnemox does not write.
-inline constexpr uint8_t kRecAbsSymbols = 0x78;
-inline constexpr uint8_t kRecAbsRanges = 0x9F;
-inline constexpr uint8_t kRecBankFixups = 0x95;
 
 // A C type number as the records carry it: the low byte, then the high byte with bit 7 set when
 // it is not 0.

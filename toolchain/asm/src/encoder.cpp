@@ -103,7 +103,8 @@ private:
     }
 
     bool Relocatable(uint32_t id, const ExprResult& r) {
-        if (r.offset < 0 || static_cast<int64_t>(r.offset) + r.value < 0) {
+        // (The C-debug build leaves every displacement to the linker.)
+        if (!a_.cdebug && (r.offset < 0 || static_cast<int64_t>(r.offset) + r.value < 0)) {
             a_.SetMsg(kMsgSyntax);
         } else {
             pending_.set = true;
@@ -114,13 +115,25 @@ private:
     }
 
     bool Value(const OperandDesc& d, uint32_t id, uint8_t term) {
-        if (a_.Evaluate(term) == 1 || T(a_.cur).kind != term) return false;
+        if (a_.cdebug) a_.ramBankSeen = false;
+        if (a_.Evaluate(term) == 1) return false;
+        // The C-debug build's operand may end on '.': an absolute one passes over it and a
+        // number after it.
+        bool dot = a_.cdebug && T(a_.cur).kind == kTokDot;
+        if (T(a_.cur).kind != term && !dot) return false;
+        if (a_.cdebug && pass1_ && a_.ramBankSeen) a_.BankFixupHere();
         const ExprResult r = a_.er;
+        if (dot && r.absolute()) {
+            ++a_.cur;
+            if (T(a_.cur).kind == kTokNumber) ++a_.cur;
+        }
         if (!r.absolute()) return Relocatable(id, r);
         uint32_t v16 = static_cast<uint32_t>(r.value) & 0xFFFF;
         uint32_t v = static_cast<uint32_t>(r.value);
         if (v16 < d.min || v16 > d.max) {
-            if (d.cls == 3) {
+            if (d.cls == 3 && a_.cdebug) {
+                v &= d.max;
+            } else if (d.cls == 3) {
                 uint32_t low = v & 0xFF;
                 if (low > d.max) {
                     // Sent at once: not counted, not listed.
@@ -285,7 +298,8 @@ private:
         if (a_.msg == 0 && !pending_.set && lastOp_ >= 0) {
             const OperandDesc& d = *a_.chip.operands[static_cast<size_t>(lastOp_)];
             uint32_t v = (d.cls == 1 || d.cls == 3) ? (value_ & 0xFFFF) : value_;
-            if (v < d.min || v > d.max) a_.SetMsg(kMsgRange);
+            // (The C-debug build checks only while matching.)
+            if (!a_.cdebug && (v < d.min || v > d.max)) a_.SetMsg(kMsgRange);
             for (const BitField& b : d.fields) {
                 uint32_t bits = value_ & (b.mask << b.source);
                 bits = b.dest >= b.source ? bits << (b.dest - b.source) : bits >> (b.source - b.dest);

@@ -15,6 +15,7 @@ bool NameEntry::IsLabelKind() const {
     case kNameByteData:
     case kNameWordData:
     case kNameKind800:
+    case kNameConstData:
         return true;
     default:
         return false;

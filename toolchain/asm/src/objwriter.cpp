@@ -70,6 +70,22 @@ void Asm::UpdateSectionSize() {
     uint32_t bytes = loc * (IsCode() ? 2u : 1u);
     Section& s = tables.section(secIndex);
     if (bytes > s.length) s.length = static_cast<uint16_t>(bytes > 0xFFFF ? 0xFFFF : bytes);
+    if (cdebug) {
+        s.halfWord = halfWord;
+        s.bitCounter = bitCounter;
+    }
+}
+
+void Asm::EnterSection() {
+    const Section* s = cdebug && tables.HasSection(secIndex) ? &tables.section(secIndex) : nullptr;
+    bitCounter = s ? s->bitCounter : 0;
+    halfWord = s ? s->halfWord : false;
+}
+
+void Asm::BankFixupHere() {
+    if (pass2) return;
+    BeginDataIfNeeded();
+    bankFix.Word(static_cast<uint16_t>(loc));
 }
 
 void Asm::BeginDataIfNeeded() {
@@ -96,6 +112,10 @@ void Asm::CloseBlock() {
         WriteTbn(fixupp.Write(out));
         fixupp.Clear();
     }
+    if (bankFix.begun()) {
+        if (bankFix.PayloadLength() > bankFixHead) WriteTbn(bankFix.Write(out));
+        else bankFix.Clear();
+    }
     if (dsym.begun()) {
         RecordBuilder::Status s = dsym.WriteIfFilled(out);
         if (s == RecordBuilder::Status::Written) anyDebugGroup = true;
@@ -110,7 +130,13 @@ void Asm::StartBlock(uint8_t dataType) {
     CloseBlock();
     ledata.Begin(dataType);
     ledata.Index(secIndex);
-    ledata.Word(static_cast<uint16_t>(loc * (IsCode() ? 2u : 1u)));
+    // (A half-filled code word: the next byte is the second half of the word before loc.)
+    ledata.Word(static_cast<uint16_t>(loc * (IsCode() ? 2u : 1u) - (halfWord ? 1u : 0u)));
+    if (cdebug) {
+        bankFix.Begin(kRecBankFixups);
+        bankFix.Index(secIndex);
+        bankFixHead = bankFix.PayloadLength();
+    }
     fixupp.Begin(kRecFixupp);
     if (optDebug) {
         uint16_t file = tables.SourceFileIndex(currentFile);
@@ -133,6 +159,22 @@ void Asm::AddListValue(uint16_t v) {
 }
 
 void Asm::EmitByte(uint8_t b) {
+    if (cdebug && IsCode()) {
+        // Bytes go two to a program word.
+        if (!pass2) {
+            BeginDataIfNeeded();
+            MarkOrigin();
+            ledata.Byte(b);
+        }
+        code.SetBytes(true);
+        AddListValue(b);
+        if (!halfWord) {
+            ++loc;
+            ++stmtUnits;
+        }
+        halfWord = !halfWord;
+        return;
+    }
     if (!pass2) {
         BeginDataIfNeeded();
         MarkOrigin();
@@ -150,6 +192,12 @@ void Asm::EmitWord(uint16_t w) {
         MarkOrigin();
     }
     if (IsCode()) {
+        if (halfWord) {
+            // A word after an odd number of bytes starts a word of its own: the half word is
+            // filled with 0 so that every later word keeps its place.
+            if (!pass2) ledata.Byte(0);
+            halfWord = false;
+        }
         if (!pass2) ledata.Word(w);
         else if (copier) copier->PlaceWord(secIndex, loc * 2, w);
         AddListValue(w);
@@ -383,7 +431,8 @@ void Asm::WriteDefinitionRecords() {
 
     for (Section& s : tables.sections) {
         // A section that never got a bank is in bank 0, unless the source named its C source file.
-        if (s.bank == kNoBank && !cFileNamed) s.bank = 0;
+        // (The C-debug build gives no default bank: the linker places an unbanked section.)
+        if (s.bank == kNoBank && !cFileNamed && !cdebug) s.bank = 0;
         // The linker takes an absolute address in bytes, as it takes the length: a code section's
         // word address doubles, and one that no longer fits a word takes the long form.
         // (The C-debug build counts program words in const-ROM and EEPROM sections' addresses too.)
@@ -401,7 +450,8 @@ void Asm::WriteDefinitionRecords() {
     }
     for (int rom = 1; rom >= 0; --rom) {
         uint16_t cls = rom ? kClassCode : kClassData;
-        for (uint32_t bank = 0; bank < 256; ++bank) {
+        // The C-debug build lists 128 ROM banks.
+        for (uint32_t bank = 0; bank < (rom && cdebug ? 128u : 256u); ++bank) {
             b.Begin(kRecBank);
             b.Byte(static_cast<uint8_t>(rom));
             b.Byte(static_cast<uint8_t>(bank));
@@ -433,8 +483,9 @@ void Asm::WriteDefinitionRecords() {
             open = true;
         }
         uint32_t off = e->label.offset;
-        bool codeSection = tables.HasSection(section) && tables.section(section).classIndex == kClassCode;
-        if (codeSection) off &= 0x1FFF;
+        uint16_t cls = tables.HasSection(section) ? tables.section(section).classIndex : 0;
+        if (cls == kClassCode) off &= 0x1FFF;
+        else if (cls == kClassCrom || e->kind == kNameConstData) off &= 0xFFFF;
         else if (e->kind == kNameBit) off &= 0x7FF;
         else off &= 0xFF;
         uint32_t type = 0;
@@ -445,6 +496,7 @@ void Asm::WriteDefinitionRecords() {
         case kNameByteData: type = 4; break;
         case kNameWordData: type = 5; break;
         case kNameKind800: type = 6; break;
+        case kNameConstData: type = 4; break;
         default: break;
         }
         b.Name(e->name);

@@ -89,6 +89,7 @@ public:
     void Line();
     void IncludeStatement();
 
+    void ConstData();
     uint32_t AllocBit();
     void DefineData(NameEntry* e, std::string_view written, uint16_t kind, uint32_t offset);
     void Dup(bool words, const ExprResult& count);
@@ -202,7 +203,7 @@ void Statement::Process() {
             a_.secAbsolute = a_.localSaved.absolute;
             a_.secBase = a_.localSaved.base;
             a_.loc = a_.localSaved.location;
-            a_.bitCounter = 0;
+            a_.EnterSection();
             a_.needNewData = true;
             a_.localOpen = false;
             a_.stmtKind = a_.secKind;
@@ -233,6 +234,9 @@ void Statement::Classify() {
                     return;
                 case kwDbit: DataLabel(0); return;
                 case kwLabel: DataLabel(0); return;
+                case kwDc:
+                    if (a_.cdebug) ConstData();  // mnemox has no named DC
+                    return;
                 case kwProc: Proc(); return;
                 default: return;  // unexpected
                 }
@@ -286,7 +290,7 @@ void Statement::AfterLabel() {
     switch (Keyword(t)) {
     case kwDc: a_.CodeWords(); return;
     case kwDw:
-        if (a_.IsCode()) a_.CodeWords();
+        if (a_.IsCode() && !(a_.cdebug && a_.secKind == kKindCrom)) a_.CodeWords();
         else a_.DataDirective(true);
         return;
     case kwDb: a_.DataDirective(false); return;
@@ -309,7 +313,7 @@ void Statement::Directive(int id) {
     case kwOrg: Org(); return;
     case kwDc: a_.CodeWords(); return;
     case kwDw:
-        if (a_.IsCode()) a_.CodeWords();
+        if (a_.IsCode() && !(a_.cdebug && a_.secKind == kKindCrom)) a_.CodeWords();
         else a_.DataDirective(true);
         return;
     case kwDb: a_.DataDirective(false); return;
@@ -752,7 +756,7 @@ void Statement::SectionStatement() {
     a_.loc = a_.IsCode() ? s.length / 2u : s.length;
     // In the compiler's dialect (and mnemoxg) a common section starts over at every declaration.
     if ((!a_.dialect.extensions || a_.cdebug) && comb == kCombCommon) a_.loc = 0;
-    a_.bitCounter = 0;
+    a_.EnterSection();
     a_.needNewData = true;
     a_.SectionDeclared(T(0).text);
 }
@@ -772,7 +776,8 @@ void Statement::Proc() {
     uint16_t index = a_.tables.OpenSection(e, T(0).text, nameIndex, kClassData, MakeAttr(kAlignByte, kCombLocal), 0,
                                            &a_.msg);
     if (index == 0) return;
-    a_.tables.SetBank(index, 0, &a_.msg);
+    // (With the extended operand set the C-debug build leaves the bank to a RAMBANK directive.)
+    if (!a_.cdebug || !a_.extendedOperands) a_.tables.SetBank(index, 0, &a_.msg);
     e->procSection = index;
     a_.procOpen = true;
     a_.procName = e;
@@ -804,7 +809,7 @@ void Statement::Local() {
         a_.secAbsolute = false;
         a_.secBase = 0;
         a_.loc = a_.tables.HasSection(a_.procSection) ? a_.tables.section(a_.procSection).length : 0;
-        a_.bitCounter = 0;
+        a_.EnterSection();
         a_.needNewData = true;
         a_.localOpen = true;
         a_.stmtKind = a_.secKind;
@@ -944,6 +949,24 @@ void Statement::DataLabel(size_t nameAt) {
     }
     a_.cur = 1;
     a_.DataDirective(kw == kwDw);
+}
+
+void Statement::ConstData() {
+    NameEntry* e = Create(T(0));
+    a_.cur = 1;
+    if (!a_.IsCode()) {
+        a_.SetMsg(37);
+        ToEnd();
+        return;
+    }
+    a_.BeginDataIfNeeded();
+    DefineData(e, T(0).text, kNameConstData, a_.loc);
+    if (a_.msg == kMsgDefinedElsewhere) {
+        ToEnd();
+        return;
+    }
+    if (a_.optDebug) a_.DebugSymbol(T(0).text, a_.loc, 4);
+    a_.CodeWords();
 }
 
 void Statement::Org() {
@@ -1283,7 +1306,8 @@ void Asm::DefineCodeLabel(NameEntry* e, std::string_view written) {
 
 void Asm::DataDirective(bool words) {
     Statement s(*this);
-    if (IsCode()) {
+    // The C-debug build packs DB bytes into code words and writes DW words in const-ROM sections.
+    if (IsCode() && !cdebug) {
         if (!words) SetMsg(22);
         s.ToEnd();
         return;
@@ -1293,14 +1317,18 @@ void Asm::DataDirective(bool words) {
         s.ToEnd();
         return;
     }
-    code.SetBytes(true);
+    if (!(words && IsCode())) code.SetBytes(true);  // const-ROM words list as words
     while (true) {
         ++cur;  // past DB, DW or the comma
         const Token& t = s.T(cur);
         if (t.kind == kTokQuestion && (s.T(cur + 1).kind == kTokComma || s.Eol(cur + 1))) {
             ++cur;
-            EmitByte(0);
-            if (words) EmitByte(0);
+            if (words && IsCode()) {
+                EmitWord(0);
+            } else {
+                EmitByte(0);
+                if (words) EmitByte(0);
+            }
         } else if (Evaluate(kTokComma) == 1) {
             SetMsg(kMsgSyntax);
             s.ToComma();
@@ -1311,13 +1339,19 @@ void Asm::DataDirective(bool words) {
             uint32_t v = 0;
             if (er.absolute()) {
                 v = static_cast<uint32_t>(er.value);
-            } else {
+            } else if (!cdebug) {
                 // A data item whose value only the linker knows would otherwise be written as 0.
                 SetMsg(kMsgConstant);
             }
-            EmitByte(static_cast<uint8_t>(v));
-            if (words) EmitByte(static_cast<uint8_t>(v >> 8));
+            if (words && IsCode()) {
+                EmitWord(static_cast<uint16_t>(v));
+            } else {
+                EmitByte(static_cast<uint8_t>(v));
+                if (words) EmitByte(static_cast<uint8_t>(v >> 8));
+            }
         }
+        // The C compilers' data name things defined later: no pass 2 redoes a data item.
+        if (cdebug && msg == kMsgUndefined) msg = 0;
         if (s.Eol(cur)) return;
         if (s.T(cur).kind != kTokComma) {
             SetMsg(kMsgSyntax);

@@ -283,3 +283,78 @@ TEST_F(Mnemoxg, ScopesNestAndEnd) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mnemox;
+
+class MnemoxgData : public ::testing::Test {
+protected:
+    void SetUp() override { f.a().optDebug = false; }
+    Asm& a() { return f.a(); }
+    std::vector<asmtest::ObjRecord> Body() {
+        a().CloseBlock();
+        std::vector<asmtest::ObjRecord> recs;
+        std::string why;
+        EXPECT_TRUE(asmtest::ReadObject(a().tbnBuffer, recs, why)) << why;
+        return recs;
+    }
+    asmtest::AsmFixture f{true, [](toolchan::ToolChannel& ch, const AsmEnvironment& env) -> std::unique_ptr<Asm> {
+                              return std::make_unique<mnemoxg::CdebugAsm>(ch, env, plat::kLangEnglish);
+                          }};
+};
+
+TEST_F(MnemoxgData, BytesPackTwoToACodeWord) {
+    ASSERT_TRUE(f.Source("C .SECTION 'CODE'\n        NOP\n        DB 1, 2, 3\n").empty());
+    EXPECT_EQ(a().loc, 3u);
+    EXPECT_TRUE(a().halfWord);
+    // A data block begun on the half-filled word starts at its second byte.
+    a().needNewData = true;
+    ASSERT_TRUE(f.Source("        DB 4\n        NOP\n").empty());
+    EXPECT_FALSE(a().halfWord);
+    std::vector<asmtest::ObjRecord> recs = Body();
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].payload, B("\x01\x00\x00" "\x00\x00\x01\x02\x03"));
+    EXPECT_EQ(recs[1].payload, B("\x01\x05\x00" "\x04\x00\x00"));
+}
+
+TEST_F(MnemoxgData, WordsConstantDataAndBankFixups) {
+    auto got = f.Source("D .SECTION 'DATA'\n"
+                        "var DB 0\n"
+                        "C .SECTION 'CODE'\n"
+                        "        MOV ACC, RAM_BANK var\n"
+                        "t       DC 1, 'AB'\n"
+                        "R .SECTION 'CROM'\n"
+                        "        DW 1234h, later\n"
+                        "        DC 1234h\n");
+    EXPECT_TRUE(got.empty());
+    NameEntry* t = a().names.Find("t", false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->kind, kNameConstData);
+    EXPECT_EQ(t->label.offset, 1u);
+    std::vector<asmtest::ObjRecord> recs = Body();
+    std::vector<std::string> kinds;
+    for (const auto& r : recs) kinds.push_back(std::to_string(r.type));
+    // DATA's record, CODE's record with its fix-up and bank fix-up (section 2, word 0), CROM's.
+    ASSERT_EQ(kinds, (std::vector<std::string>{"160", "160", "156", "149", "160"}));
+    EXPECT_EQ(recs[3].payload, B("\x02\x00\x00"));
+    EXPECT_EQ(recs[1].payload, B("\x02\x00\x00" "\x00\x0F" "\x01\x00\x41\x00\x42\x00"));
+    // An undefined DW item in a const-ROM section counts as 1, unmasked words otherwise.
+    EXPECT_EQ(recs[4].payload, B("\x03\x00\x00" "\x34\x12\x01\x00\x34\x12"));
+}
+
+TEST_F(MnemoxgData, BitCountersStayWithTheirSection) {
+    auto got = f.Source("D1 .SECTION 'DATA'\n"
+                        "a DBIT\n"
+                        "b DBIT\n"
+                        "D2 .SECTION 'DATA'\n"
+                        "x DB 0\n"
+                        "D1 .SECTION 'DATA'\n"
+                        "c DBIT\n");
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(a().names.Find("a", false)->label.offset, 0u);
+    EXPECT_EQ(a().names.Find("b", false)->label.offset, 1u);
+    EXPECT_EQ(a().names.Find("c", false)->label.offset, 2u);
+}
+
+} // namespace

@@ -249,6 +249,12 @@ public:
     // when the line no longer fits 16 bits.
     void AppendLinePair(uint32_t line, uint32_t location);
     void UpdateSectionSize();
+    // The section just made current: its bit counter and half-word flag (the C-debug build keeps
+    // them per section; mnemox starts them afresh).
+    void EnterSection();
+    // The C-debug build's bank fix-up: the location of this instruction into the data record's
+    // bank fix-up record.
+    void BankFixupHere();
     void WriteTbn(const RecordBuilder::Status s);
     void TbnAppend(std::string_view bytes);
     void ObjAppend(std::string_view bytes);
@@ -388,6 +394,9 @@ public:
     bool objectCreated = false;
     std::string objBuffer;
     RecordBuilder ledata, fixupp, dsym, lineGroup;
+    RecordBuilder bankFix;        // the C-debug build's bank fix-up record of the data record
+    size_t bankFixHead = 0;
+    bool halfWord = false;        // a code word holds one byte of a DB so far (C-debug build)
     bool needNewData = true;
     bool anyDebugGroup = false;
     uint32_t lastLineRecorded = 0;

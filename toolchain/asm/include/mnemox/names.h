@@ -132,6 +132,9 @@ struct Section {
     uint16_t length = 0;       // bytes (two per program word in code sections)
     uint16_t nameIndex = 0;
     uint16_t classIndex = 0;
+    // The C-debug build keeps these while the section is not current.
+    bool halfWord = false;
+    uint16_t bitCounter = 0;
 };
 
 struct External {

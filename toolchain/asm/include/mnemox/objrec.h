@@ -15,6 +15,7 @@ namespace mnemox {
 inline constexpr uint8_t kRecSourceFiles = 0x70;
 inline constexpr uint8_t kRecLongLines = 0x72;
 inline constexpr uint8_t kRecDebugSymbols = 0x76;
+inline constexpr uint8_t kRecAbsSymbols = 0x78;  // the C-debug build's C variables at addresses
 inline constexpr uint8_t kRecCType = 0x7A;
 inline constexpr uint8_t kRecTheadr = 0x80;
 inline constexpr uint8_t kRecMachine = 0x82;
@@ -30,10 +31,12 @@ inline constexpr uint8_t kRecLnames = 0x96;
 inline constexpr uint8_t kRecSegdef = 0x98;
 inline constexpr uint8_t kRecSegdefLong = 0x99;  // an absolute address above 0xFFFF bytes
 inline constexpr uint8_t kRecBank = 0x9A;
+inline constexpr uint8_t kRecBankFixups = 0x95;  // the C-debug build's RAM_BANK locations
 inline constexpr uint8_t kRecFixupp = 0x9C;
 inline constexpr uint8_t kRecCallList = 0x9E;
 inline constexpr uint8_t kRecLedata = 0xA0;
 inline constexpr uint8_t kRecLidata = 0xA2;
+inline constexpr uint8_t kRecAbsRanges = 0x9F;   // and the ranges they take
 inline constexpr uint8_t kRecBlock = 0xC2;
 
 // The largest payload (the length field also counts the checksum byte).
