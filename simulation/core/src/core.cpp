@@ -103,6 +103,7 @@ Core::Core(ChipModel chip) : chip_(std::move(chip)) {
         portMask_[p] = regMask_[d];
         portCount_ = p + 1;
     }
+    std::memcpy(kind_, baseKind_, sizeof kind_);
     for (uint32_t a = 0; a < words; ++a) Decode(a);
     SetTraceDepth(4 * 2048);
     PowerOnReset();
@@ -378,7 +379,6 @@ void Core::PowerOnReset() {
         if (baseKind_[a] != kReg) ram_[a] = RamByte{0};
     std::fill(stack_.begin(), stack_.end(), 0);
     ResetRegisters(false);
-    RebuildWatch();
 }
 
 void Core::SoftwareReset() { ResetRegisters(false); }
@@ -443,30 +443,52 @@ void Core::SetBreak(int slot, const BreakSpec& spec) {
     RebuildWatch();
 }
 
+void Core::SetBreaks(const BreakSpec* specs, int count) {
+    for (int i = 0; i < kBreakSlots; ++i) breaks_[i] = i < count ? specs[i] : BreakSpec{};
+    RebuildCodeBreaks();
+    RebuildWatch();
+}
+
 void Core::SetRunToAddress(int32_t address) {
     runTo_ = address;
     RebuildCodeBreaks();
 }
 
-void Core::RebuildCodeBreaks() {
-    for (Decoded& d : code_) d.brk = 0;
-    for (const BreakSpec& b : breaks_) {
-        if (!b.enabled || b.kind != 0) continue;
-        // A masked address stands for every address that matches it.
-        for (uint32_t a = 0; a < chip_.romWords; ++a)
-            if (((a ^ b.address) & b.addressMask) == 0) code_[a].brk = 1;
+// The addresses below `limit` that a break's address and mask stand for.
+template <typename F>
+static void ForMatches(const BreakSpec& b, uint32_t limit, F f) {
+    // limit is a power of two: a mask that holds every address bit names one address.
+    uint32_t low = limit - 1;
+    if ((b.addressMask & low) == low) {
+        if ((b.address & b.addressMask & ~low) == 0) f(b.address & low);
+        return;
     }
-    if (runTo_ >= 0) code_[static_cast<uint32_t>(runTo_) & romMask_].brk = 1;
+    for (uint32_t a = 0; a < limit; ++a)
+        if (((a ^ b.address) & b.addressMask) == 0) f(a);
+}
+
+void Core::RebuildCodeBreaks() {
+    for (uint32_t a : marked_) code_[a].brk = 0;
+    marked_.clear();
+    auto mark = [&](uint32_t a) {
+        if (!code_[a].brk) marked_.push_back(a);
+        code_[a].brk = 1;
+    };
+    for (const BreakSpec& b : breaks_)
+        if (b.enabled && b.kind == 0) ForMatches(b, romMask_ + 1, mark);
+    if (runTo_ >= 0) mark(static_cast<uint32_t>(runTo_) & romMask_);
 }
 
 void Core::RebuildWatch() {
-    std::memcpy(kind_, baseKind_, sizeof kind_);
-    watching_ = false;
+    for (uint32_t a : watched_) kind_[a] = baseKind_[a];
+    watched_.clear();
     for (const BreakSpec& b : breaks_) {
         if (!b.enabled || b.kind == 0) continue;
-        watching_ = true;
-        for (uint32_t a = 0; a < 0x10000; ++a)
-            if (((a ^ b.address) & b.addressMask) == 0 && baseKind_[a] != kNone) kind_[a] |= kWatched;
+        ForMatches(b, 0x10000, [&](uint32_t a) {
+            if (baseKind_[a] == kNone || (kind_[a] & kWatched)) return;
+            kind_[a] |= kWatched;
+            watched_.push_back(a);
+        });
     }
 }
 

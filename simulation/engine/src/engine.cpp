@@ -165,6 +165,7 @@ public:
         return Locked([&] {
             if (!core_) return 0;
             lastStop_ = StepOnce();
+            Report(lastStop_);
             return RawPc();
         });
     }
@@ -504,7 +505,7 @@ private:
             }
         }
         Locked([&] {
-            for (int n = 0; core_ && n < kSlots; ++n) core_->SetBreak(n, specs[n]);
+            if (core_) core_->SetBreaks(specs, kSlots);
             return 0;
         });
     }
@@ -539,6 +540,13 @@ private:
         StopReason r = core_->Step();
         core_->WriteCode(pc, saved);
         return r;
+    }
+
+    // The debugger output (standard error) says why a program cannot go on.
+    void Report(StopReason r) {
+        if (r == StopReason::BadInstruction)
+            std::fprintf(stderr, "simulator: %s: stopped at %04XH, the word %04XH is no instruction of the chip\n",
+                         core_->chip().name.c_str(), core_->pc(), core_->ReadCode(core_->pc()));
     }
 
     void SetupPorts() {
@@ -595,7 +603,8 @@ private:
         }
         core_->SetTick(0, nullptr);
         for (int p = 0; p < core_->portCount(); ++p) ports_[p].value = core_->PortPins(p);
-        lastStop_ = r == StopReason::StopRequest ? StopReason::StopRequest : r;
+        Report(r);
+        lastStop_ = r;
         running_ = false;
         tOnRunThread = false;
     }

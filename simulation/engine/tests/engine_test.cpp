@@ -133,4 +133,28 @@ TEST_F(Engine, PortsAndDownloaderEntriesArePresent) {
     EXPECT_EQ(m_->DownloadCode(0x401, big.data()), 0);
 }
 
+TEST_F(Engine, RebindsToTheBodyIceportNamesAndServesItsLcdMemory) {
+    plat::ini::WriteString(dir_ / "Benchline/iceport.ini", "Sim", "Body", "QX48R30");
+    m_ = Entry<hw::CMachine* (*)()>("GetMachine")();
+    ASSERT_NE(m_, nullptr);
+    EXPECT_EQ(m_->GetStackLevels(), 8);
+    auto com = Entry<int (*)()>("GetCOMNumber");
+    auto next = Entry<unsigned char (*)()>("GetLCDSInstruction");
+    auto operand = Entry<void (*)(int, char*)>("GetLCDSOperand");
+    ASSERT_TRUE(com && next && operand);
+    EXPECT_EQ(com(), 4);
+    // BP = 1, MP1 = 40H, IAR1 = 0FH (LCD byte 140H), BP = 0, LCDC bit 0 on, then a jump to itself.
+    Download({0x0F01, 0x0084, 0x0F40, 0x0083, 0x0F0F, 0x0082, 0x1F04, 0x3000 | 0x0F, 0x2808});
+    for (int i = 0; i < 8; ++i) m_->Step();
+    EXPECT_EQ(m_->ReadRam(0x140), 0x0F);
+    EXPECT_EQ(next(), 1);
+    char image[1280];
+    operand(1, image);
+    EXPECT_EQ(image[0], 0x0F);
+    EXPECT_EQ(image[1], 0x00);
+    EXPECT_EQ(next(), 20);  // nothing new
+    plat::ini::WriteString(dir_ / "Benchline/iceport.ini", "Sim", "Body", "QX48C10");
+    m_ = Entry<hw::CMachine* (*)()>("GetMachine")();
+}
+
 } // namespace

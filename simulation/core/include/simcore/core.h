@@ -116,6 +116,8 @@ public:
     // --- breaks ---
     static constexpr int kBreakSlots = 8;
     void SetBreak(int slot, const BreakSpec& spec);
+    // All slots at once (the rest cleared).
+    void SetBreaks(const BreakSpec* specs, int count);
     const BreakSpec& Break(int slot) const { return breaks_[slot]; }
     // A break at one code address, outside the debugger's slots (the test runner's end address).
     void SetRunToAddress(int32_t address);
@@ -232,7 +234,7 @@ private:
     int32_t runTo_ = -1;
     bool dataBreakHit_ = false;
     int lastBreak_ = -1;
-    bool watching_ = false;
+    std::vector<uint32_t> marked_, watched_;  // code addresses with a break, watched data addresses
 
     bool traceOn_ = false, traceWrapped_ = false;
     std::vector<uint8_t> trace_;
