@@ -103,13 +103,21 @@ Core::Core(ChipModel chip) : chip_(std::move(chip)) {
         portMask_[p] = regMask_[d];
         portCount_ = p + 1;
     }
-    std::memcpy(kind_, baseKind_, sizeof kind_);
+    for (uint32_t a = 0; a < 0x10000; ++a) kind_[a] = PlainKind(a);
     for (uint32_t a = 0; a < words; ++a) Decode(a);
     SetTraceDepth(4 * 2048);
     PowerOnReset();
 }
 
 Core::~Core() = default;
+
+uint8_t Core::PlainKind(uint32_t a) const {
+    if (baseKind_[a] == kReg) {
+        if (role_[a & 0xFF] == kRoleStatus) return kStatusReg;
+        if (role_[a & 0xFF] == kRoleAcc) return kAccReg;
+    }
+    return baseKind_[a];
+}
 
 // --- program memory ---
 
@@ -143,7 +151,8 @@ void Core::Decode(uint32_t address) {
         }
         break;
     }
-    d.brk = code_[address].brk;
+    // Bit 0: a code break (kept); bit 1: no instruction, which stops a run as a break does.
+    d.brk = static_cast<uint8_t>((code_[address].brk & 1) | (d.op == Op::Undefined ? 2 : 0));
     code_[address] = d;
 }
 
@@ -468,11 +477,11 @@ static void ForMatches(const BreakSpec& b, uint32_t limit, F f) {
 }
 
 void Core::RebuildCodeBreaks() {
-    for (uint32_t a : marked_) code_[a].brk = 0;
+    for (uint32_t a : marked_) code_[a].brk &= static_cast<uint8_t>(~1);
     marked_.clear();
     auto mark = [&](uint32_t a) {
-        if (!code_[a].brk) marked_.push_back(a);
-        code_[a].brk = 1;
+        if (!(code_[a].brk & 1)) marked_.push_back(a);
+        code_[a].brk |= 1;
     };
     for (const BreakSpec& b : breaks_)
         if (b.enabled && b.kind == 0) ForMatches(b, romMask_ + 1, mark);
@@ -480,13 +489,13 @@ void Core::RebuildCodeBreaks() {
 }
 
 void Core::RebuildWatch() {
-    for (uint32_t a : watched_) kind_[a] = baseKind_[a];
+    for (uint32_t a : watched_) kind_[a] = PlainKind(a);
     watched_.clear();
     for (const BreakSpec& b : breaks_) {
         if (!b.enabled || b.kind == 0) continue;
         ForMatches(b, 0x10000, [&](uint32_t a) {
             if (baseKind_[a] == kNone || (kind_[a] & kWatched)) return;
-            kind_[a] |= kWatched;
+            kind_[a] = static_cast<uint8_t>(baseKind_[a] | kWatched);  // the slow path, registers by role
             watched_.push_back(a);
         });
     }
@@ -667,7 +676,7 @@ StopReason Core::Events() {
     }
 }
 
-void Core::Execute(const Decoded& d) {
+inline void Core::Execute(Decoded d) {
     auto setZ = [&](uint8_t r) { st_ = static_cast<uint8_t>((st_ & ~kZ) | (r == 0 ? kZ : 0)); };
     // Addition with carry in; sets C AC Z OV.
     auto add = [&](uint8_t x, uint8_t y, unsigned c) -> uint8_t {
@@ -861,8 +870,9 @@ StopReason Core::Loop() {
             if (r != StopReason::None) return r;
             continue;
         }
-        const Decoded& d = code_[pc_];
+        const Decoded d = code_[pc_];
         if (d.brk) [[unlikely]] {
+            if (d.op == Op::Undefined) return StopReason::BadInstruction;
             lastBreak_ = -1;
             for (int i = 0; i < kBreakSlots; ++i)
                 if (breaks_[i].enabled && breaks_[i].kind == 0 && ((pc_ ^ breaks_[i].address) & breaks_[i].addressMask) == 0) {
@@ -871,8 +881,6 @@ StopReason Core::Loop() {
                 }
             return StopReason::CodeBreak;
         }
-        if (d.op == Op::Undefined) [[unlikely]]
-            return StopReason::BadInstruction;
         npc_ = (pc_ + d.words) & romMask_;
         cycles_ += d.cycles;
         Execute(d);
@@ -887,7 +895,7 @@ StopReason Core::Run(uint64_t cycleLimit) {
     limit_ = cycleLimit;
     // The instruction at a break address where the run starts is executed, not stopped at.
     StopReason r = StopReason::None;
-    if (code_[pc_].brk && !halted_) {
+    if ((code_[pc_].brk & 1) && !halted_) {
         r = Step();
         if (r == StopReason::None && cycles_ >= limit_) r = StopReason::CycleLimit;
     }

@@ -150,7 +150,7 @@ public:
     int lastBreakSlot() const { return lastBreak_; }
 
 private:
-    enum Kind : uint8_t { kNone = 0, kRam = 1, kReg = 2, kLcd = 3, kWatched = 0x80 };
+    enum Kind : uint8_t { kNone = 0, kRam = 1, kReg = 2, kLcd = 3, kStatusReg = 4, kAccReg = 5, kWatched = 0x80 };
     enum class RamByte : uint8_t {};
 
     void Decode(uint32_t address);
@@ -158,17 +158,27 @@ private:
     void RebuildWatch();
     void ResetRegisters(bool watchdog);
 
+    // STATUS and ACC are read and written on the fast path too (they are in most instructions).
     uint8_t Rd(uint32_t a) {
         a &= 0xFFFF;
-        return kind_[a] == kRam ? static_cast<uint8_t>(ram_[a]) : SlowRead(a);
+        uint8_t k = kind_[a];
+        if (k == kRam) return static_cast<uint8_t>(ram_[a]);
+        if (k == kStatusReg) return st_;
+        if (k == kAccReg) return a_;
+        return SlowRead(a);
     }
     void Wr(uint32_t a, uint8_t v) {
         a &= 0xFFFF;
-        if (kind_[a] == kRam)
+        uint8_t k = kind_[a];
+        if (k == kRam)
             ram_[a] = static_cast<RamByte>(v);
+        else if (k == kAccReg)
+            a_ = v;
         else
             SlowWrite(a, v);
     }
+    // What kind_ holds for an address that no data break watches.
+    uint8_t PlainKind(uint32_t a) const;
     uint8_t SlowRead(uint32_t a);
     void SlowWrite(uint32_t a, uint8_t v);
     uint8_t ReadReg(uint32_t offset);
@@ -183,7 +193,7 @@ private:
 
     template <bool kTrace>
     StopReason Loop();
-    void Execute(const Decoded& d);
+    [[gnu::always_inline]] inline void Execute(Decoded d);
     StopReason Events();
     void SyncTimers();
     void Schedule();
