@@ -1,5 +1,8 @@
 #include "platform/cmdline.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -100,7 +103,8 @@ void SplitRest(std::string_view text, size_t i, std::vector<std::string>& out) {
 struct ProcessCommandLine {
     std::mutex mu;
     std::vector<std::string> argv;
-    std::optional<std::string> raw;  // the starter's own text, when it matched argv
+    std::optional<std::string> raw;    // the starter's own text, when it matched argv
+    std::optional<std::string> shell;  // the shell form of argv, for a tool that declared its grammar
 };
 
 ProcessCommandLine& Process() {
@@ -116,6 +120,7 @@ std::string_view SkipLeadingBlanks(std::string_view s) {
 
 std::string ArgumentText(const ProcessCommandLine& p) {
     if (p.raw) return std::string(SkipLeadingBlanks(*p.raw));
+    if (p.shell) return *p.shell;
     if (p.argv.size() <= 1) return {};
     return BuildCommandLine(std::vector<std::string>(p.argv.begin() + 1, p.argv.end()));
 }
@@ -144,7 +149,97 @@ std::vector<std::string> SplitLines(std::string_view text, size_t maxChars) {
     return lines;
 }
 
+// "/usr/x", "/tmp", "/": the first folder of the path exists, so the word is a path.
+bool IsExistingRootPath(std::string_view word) {
+    if (word.empty() || word[0] != '/') return false;
+    size_t e = word.find('/', 1);
+    std::string first(word.substr(0, e == std::string_view::npos ? word.size() : e));
+    struct stat st;
+    return first == "/" || ::lstat(first.c_str(), &st) == 0;
+}
+
+const ShellOption* MatchOption(std::string_view word, const ShellGrammar& g) {
+    if (word.size() < 2 || g.switches.find(word[0]) == std::string_view::npos) return nullptr;
+    if (IsExistingRootPath(word)) return nullptr;
+    const ShellOption* best = nullptr;
+    for (const ShellOption& o : g.options) {
+        // An option word that names its switch character matches only with that one.
+        bool ownSwitch = !o.word.empty() && g.switches.find(o.word[0]) != std::string_view::npos;
+        std::string_view body = ownSwitch ? word : word.substr(1);
+        bool hit = o.kind == ShellOptionKind::Flag ? IEquals(body, o.word) : IStartsWith(body, o.word);
+        // The longest option word wins: "/MAP" is not "/M" with a value.
+        if (hit && (!best || o.word.size() > best->word.size())) best = &o;
+    }
+    return best;
+}
+
+bool IsUnknownOption(std::string_view word, const ShellGrammar& g) {
+    return word.size() > 1 && g.switches.find(word[0]) != std::string_view::npos && !IsExistingRootPath(word) &&
+           !MatchOption(word, g);
+}
+
+void AppendQuoted(std::string& out, std::string_view s, bool quote) {
+    if (quote) out += '"';
+    out += s;
+    if (quote) out += '"';
+}
+
 } // namespace
+
+std::string ShellCommandText(const std::vector<std::string>& args, const ShellGrammar& g) {
+    // Each word's text, and for a leading option its place in the table.
+    std::vector<std::pair<size_t, std::string>> words;
+    const size_t kNotLeading = g.options.size();
+    for (size_t k = 0; k < args.size(); ++k) {
+        const std::string& w = args[k];
+        std::string out;
+        size_t rank = kNotLeading;
+        if (!w.empty() && w[0] == '@') {
+            out += '@';
+            AppendQuoted(out, std::string_view(w).substr(1), g.quoteResponse);
+        } else if (IsUnknownOption(w, g)) {
+            // The tool says best what is wrong with an option word it does not know.
+            out = w;
+        } else if (const ShellOption* o = MatchOption(w, g)) {
+            if (o->leading) rank = static_cast<size_t>(o - g.options.data());
+            bool quoted = o->kind == ShellOptionKind::QuotedValue;
+            bool ownSwitch = g.switches.find(o->word[0]) != std::string_view::npos;
+            size_t head = (ownSwitch ? 0 : 1) + o->word.size();
+            if (o->kind != ShellOptionKind::Flag && w.size() == head && k + 1 < args.size()) {
+                // The value typed as a word of its own.
+                out += w;
+                if (!quoted) out += ' ';
+                AppendQuoted(out, args[++k], quoted);
+            } else if (quoted && w.size() > head) {
+                out.append(w, 0, head);
+                AppendQuoted(out, std::string_view(w).substr(head), true);
+            } else {
+                out += w;
+            }
+        } else {
+            // File names, with the field separators of the grammar inside the word or alone.
+            std::string_view rest = w;
+            if (rest.empty()) AppendQuoted(out, rest, true);
+            while (!rest.empty()) {
+                size_t sep = g.separators.empty() ? std::string_view::npos : rest.find_first_of(g.separators);
+                if (sep != 0) {
+                    AppendQuoted(out, rest.substr(0, sep), g.quoteFiles);
+                    if (sep == std::string_view::npos) break;
+                }
+                out += rest[sep];
+                rest.remove_prefix(sep + 1);
+            }
+        }
+        words.emplace_back(rank, std::move(out));
+    }
+    std::stable_sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string text;
+    for (const auto& [rank, w] : words) {
+        if (!text.empty()) text += ' ';
+        text += w;
+    }
+    return text;
+}
 
 std::string BuildCommandLine(const std::vector<std::string>& args) {
     std::string out;
@@ -198,6 +293,7 @@ void InitCommandLine(int argc, char** argv) {
     std::lock_guard lock(p.mu);
     p.argv.clear();
     p.raw.reset();
+    p.shell.reset();
     for (int k = 0; k < argc && argv && argv[k]; ++k) p.argv.emplace_back(argv[k]);
     if (const char* raw = std::getenv(kRawCommandLineEnv)) {
         std::string text = raw;
@@ -206,6 +302,16 @@ void InitCommandLine(int argc, char** argv) {
         if (p.argv.size() > 1) rest.assign(p.argv.begin() + 1, p.argv.end());
         if (SplitCommandLine(text) == rest) p.raw = std::move(text);
     }
+}
+
+void InitCommandLine(int argc, char** argv, const ShellGrammar& grammar) {
+    InitCommandLine(argc, argv);
+    auto& p = Process();
+    std::lock_guard lock(p.mu);
+    if (p.raw) return;
+    std::vector<std::string> rest;
+    if (p.argv.size() > 1) rest.assign(p.argv.begin() + 1, p.argv.end());
+    p.shell = ShellCommandText(rest, grammar);
 }
 
 std::string CommandLineText() {

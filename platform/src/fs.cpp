@@ -166,6 +166,8 @@ std::string SelfExeDir() {
     return p.empty() ? std::string(".") : DirName(p);
 }
 
+std::string BundledChipDir() { return SelfExeDir() + "/chips"; }
+
 std::string ModuleDirOf(const void* addressInModule) {
     Dl_info info{};
     if (dladdr(addressInModule, &info) && info.dli_fname && info.dli_fname[0] == '/') {

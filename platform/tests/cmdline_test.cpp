@@ -157,3 +157,61 @@ TEST(ResponseFile, MissingFileFails) {
     EXPECT_FALSE(ReadResponseFirstLine(dir / "none.txt").has_value());
     EXPECT_FALSE(ReadResponseCommandText(dir.path()).has_value());  // a folder is no file
 }
+
+TEST(CmdLine, ShellFormRebuildsTheStartersText) {
+    using K = ShellOptionKind;
+    static const ShellOption kOptions[] = {
+        {"MAP", K::Flag},        {"M", K::Flag},          {"MCU=", K::Value},
+        {"ERRLOG=", K::QuotedValue, true}, {"D", K::Value},     {"HIDE=", K::Value},
+        {"-X", K::Value},        {"LEAD=", K::Value, true},
+    };
+    ShellGrammar g;
+    g.options = kOptions;
+    g.switches = "/-";
+    g.separators = ",;+";
+    struct Case {
+        Args args;
+        const char* want;
+    } cases[] = {
+        {{"/MCU=QX48C10", "/MAP", "demo.obj,", "demo.tsk,", "demo.map"},
+         "/MCU=QX48C10 /MAP \"demo.obj\", \"demo.tsk\", \"demo.map\""},
+        {{"a.obj", ",", "b.tsk"}, "\"a.obj\" , \"b.tsk\""},          // a separator standing alone
+        {{"a.obj+b.obj,c.tsk;"}, "\"a.obj\"+\"b.obj\",\"c.tsk\";"},  // separators inside a word
+        {{"sub dir/my demo.asm,", "sub dir/my demo.obj"}, "\"sub dir/my demo.asm\", \"sub dir/my demo.obj\""},
+        {{"@link.bat", "@"}, "@\"link.bat\" @\"\""},
+        {{"@my dir/x.par"}, "@\"my dir/x.par\""},
+        {{"/ERRLOG=t.err", "t.c"}, "/ERRLOG=\"t.err\" \"t.c\""},
+        {{"/errlog=", "my log", "t.c"}, "/errlog=\"my log\" \"t.c\""},   // the value as a word of its own
+        {{"/D", "NAME=1", "x"}, "/D NAME=1 \"x\""},
+        {{"/Dfast", "x"}, "/Dfast \"x\""},
+        {{"/MAPX", "/ERRLOG"}, "/MAPX /ERRLOG"},   // unknown: as typed, for the tool to report
+        {{"/tmp/demo.obj"}, "\"/tmp/demo.obj\""},  // an absolute path is never an option
+        {{"/dev/null"}, "\"/dev/null\""},     // ...not even when a prefix option would match
+        {{"-m", "x"}, "-m \"x\""},
+        {{"-Xa", "/Xa"}, "-Xa /Xa"},  // an option that names its switch matches only with it
+        {{"/MAP", "/ERRLOG=e", "/LEAD=1", "x"}, "/ERRLOG=\"e\" /LEAD=1 /MAP \"x\""},  // table order first
+        {{""}, "\"\""},
+        {{}, ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(ShellCommandText(c.args, g), c.want) << BuildCommandLine(c.args);
+
+    ShellGrammar plain;
+    plain.quoteFiles = false;
+    plain.quoteResponse = false;
+    EXPECT_EQ(ShellCommandText({"@r.txt", "a b"}, plain), "@r.txt a b");
+}
+
+TEST(CmdLine, ShellFormOnlyWithoutAStartersText) {
+    static const ShellOption kOptions[] = {{"All", ShellOptionKind::Flag}};
+    ShellGrammar g;
+    g.options = kOptions;
+    char prog[] = "tool", a1[] = "/all", a2[] = "build.mak";
+    char* argv[] = {prog, a1, a2, nullptr};
+    unsetenv(kRawCommandLineEnv);
+    InitCommandLine(3, argv, g);
+    EXPECT_EQ(CommandLineText(), "/all \"build.mak\"");
+    EXPECT_EQ(FullCommandLineText(), "tool /all \"build.mak\"");
+    setenv(kRawCommandLineEnv, "/all build.mak", 1);
+    InitCommandLine(3, argv, g);
+    EXPECT_EQ(CommandLineText(), "/all build.mak");
+}

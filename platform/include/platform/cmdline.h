@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,42 @@ std::vector<std::string> SplitCommandLineWithProgram(std::string_view text);
 // uses it only when it splits into exactly argv[1..]. Otherwise the text is rebuilt from argv.
 inline constexpr const char* kRawCommandLineEnv = "BL_RAW_CMDLINE";
 void InitCommandLine(int argc, char** argv);
+
+// The shell form. A person at a shell types what the IDE would write, but the shell has taken the
+// quotes away. A tool that declares its grammar's shape gets its command text rebuilt from argv the
+// way its own starter writes it, so that both mean the same.
+enum class ShellOptionKind : unsigned char {
+    Flag,         // matches the whole word only: "/MAP"
+    Value,        // a prefix, the value in the same word as typed ("/MCU=QX48C10", "/Dname"), or alone
+                  // as the whole word with the value in the next word ("/D name")
+    QuotedValue,  // as Value, the value put in quotes: /ERRLOG=t.err gives /ERRLOG="t.err"
+};
+struct ShellOption {
+    // Compared without regard to case, after any switch character; a word that starts with a
+    // switch character ("-D") matches only with that one.
+    std::string_view word;
+    ShellOptionKind kind;
+    // The grammar reads this option only at the head of the text ("/hide=", then "/ERRLOG="):
+    // the shell form writes such options first, in the table's order, wherever they were typed.
+    bool leading = false;
+};
+struct ShellGrammar {
+    std::span<const ShellOption> options;
+    std::string_view switches = "/";  // characters that open an option word
+    std::string_view separators;      // characters that separate file fields (",;+"), kept unquoted
+    bool quoteFiles = true;           // file names are written in quotes
+    bool quoteResponse = true;        // @file is written @"file"
+};
+
+// Rebuilds the command text (without the program name) from the arguments by the grammar's shape.
+// A path whose first folder exists ("/tmp/x.obj", "/dev/null") is a file name, never an option,
+// even where a prefix option would match ("/D"); any other word that starts with a switch character
+// is an option word, written as typed when the grammar does not know it, so that the tool reports
+// it in its own words; the rest are file names.
+std::string ShellCommandText(const std::vector<std::string>& args, const ShellGrammar& grammar);
+
+// As InitCommandLine; without a starter's text the command text is the shell form of argv.
+void InitCommandLine(int argc, char** argv, const ShellGrammar& grammar);
 // The command text without the program name (the argument text a tool parses).
 std::string CommandLineText();
 // The full command text, program name first.

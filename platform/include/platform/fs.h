@@ -49,6 +49,9 @@ bool MakeDirectories(const std::string& path, unsigned mode = 0755);
 // The running program's file and folder (from /proc/self/exe).
 std::string SelfExePath();
 std::string SelfExeDir();
+// The chip data that ships beside the programs: the folder "chips" in the tool folder. Tools look
+// there after the folders of QXCFG, so that they work with no environment set.
+std::string BundledChipDir();
 
 // The folder of the shared object that holds the given address (dladdr), or the program's
 // folder when it cannot be told.

@@ -1,4 +1,5 @@
 // kcc2 [/hide=handle] [/ERRLOG="log"] (@"response file" | options and "source" "object" ["listing"])
+// From a shell: kcc2 /ERRLOG=t.err /CHIP=QX48C10 t.c t.obj
 //
 // The enhanced C compiler. Exit code: 0 success; 2 the chip format file is missing or unreadable;
 // otherwise the error count of the phase that failed (1 to 255, 3 for two errors); 1 for a fatal
@@ -11,9 +12,10 @@
 #include "kcc/types.h"
 #include "kccasm/embedded.h"
 #include "platform/cmdline.h"
+#include "toolchan/toolchan.h"
 
 int main(int argc, char** argv) {
-    plat::InitCommandLine(argc, argv);
+    plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
     // The enhanced cores' metrics; the back end fills in its slots when it is linked in.
     static const kcc::CcTargetInterface target = kcc::EnhancedTargetMetrics();
     kcc::BindTarget(&target);

@@ -505,7 +505,9 @@ ListResult ReadFileList(LinkState& ls, std::string_view text, bool library) {
         if (c == '+') {
             p = SkipBlanks(text, p + 1);
             if (p >= text.size() || IsLineEnd(text[p])) return {p, ListEnd::Plus};
-            // A '+' inside a line: the next entry would have to stand on the next line.
+            // "a.obj"+"b.obj": the list goes on in the same line, so that a command line can name
+            // several objects.
+            if (text[p] == '"') continue;
             Fatal(ls, 1007, {RestOfLine(text.substr(p))});
         }
         if (c == ',') return {p + 1, ListEnd::Comma};

@@ -209,9 +209,10 @@ std::optional<std::string> FindChipFormatFile(std::string_view chip) {
         chip.find("..") != std::string_view::npos)
         return std::nullopt;
     const char* cfg = std::getenv("QXCFG");
-    if (!cfg) return std::nullopt;
+    std::vector<std::string> dirs = plat::SplitPathList(cfg ? cfg : "");
+    dirs.push_back(plat::BundledChipDir());
     std::string name = std::string(chip) + ".fmt";
-    for (const std::string& dir : plat::SplitPathList(cfg))
+    for (const std::string& dir : dirs)
         if (auto f = plat::FindNoCase(dir, name); f && plat::FileExists(*f)) return f;
     return std::nullopt;
 }

@@ -160,7 +160,8 @@ TEST(LinkCommandLine, FileFields) {
         {"\"a.obj\",", "Error(L1008) : Command line syntax error", true},
         {"\"a.obj\",\"t\";", "Error(L1008) : Command line syntax error", true},
         {",\"a.obj\"", "Error(L1008) : Command line syntax error", true},
-        {"\"a.obj\"+\"b.obj\"", "Error(L1007) : Illegal file name '\"b.obj\"'", true},
+        {"\"a.obj\"+\"b.obj\" + \"c\",\"t\"", "a.obj b.obj c.OBJ | t.TSK - - |  | 0"},
+        {"\"a.obj\"+b.obj", "Error(L1007) : Illegal file name 'b.obj'", true},
         {"a.obj", "Error(L1007) : Illegal file name 'a.obj'", true},
         {"\"\"", "Error(L1007) : Illegal file name '\"\"'", true},
         {"\"a.obj\",\"t\",\"m\",\"d\",\"nolib\"", "Error(L1013) : Library file 'nolib.LIB' does not exist", true},
@@ -274,7 +275,7 @@ TEST_F(LinkBatchFile, Errors) {
         {"\"a.obj\"\n,\n\"t\"\n", e1027},  // a name after a stray comma
         {"\"a.obj\",\nt.tsk,\n", e1027},
         {"\"a.obj\"\n" + std::string(600, ' ') + "\n", e1027},
-        {"\"a.obj\" + \"b.obj\"\n", "Error(L1007) : Illegal file name '\"b.obj\"'"},
+        {"\"a.obj\" + b.obj\n", "Error(L1007) : Illegal file name 'b.obj'"},
         {";", "Error(L1001) : No object files specified"},
     };
     for (const Case& c : cases) {

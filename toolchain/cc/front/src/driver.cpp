@@ -458,6 +458,12 @@ void SendEndMessage(uint16_t status) { SendToolMessage(toolchan::kKindEnd, statu
 void ForwardErrorLog() {
     const RunSettings& s = g_settings;
     if (s.errorLog.empty()) return;
+    if (s.window == 0) {
+        // No receiver: a person at a shell reads the log on standard error.
+        if (auto text = plat::ReadFileBytes(s.errorLog)) toolchan::WriteDebugOutput(*text);
+        if (!s.keepLog || s.ownLog) ::unlink(s.errorLog.c_str());
+        return;
+    }
     FILE* f = std::fopen(s.errorLog.c_str(), "rb");
     if (f == nullptr) return;
     std::string line;
@@ -485,7 +491,7 @@ void ForwardErrorLog() {
         }
     }
     std::fclose(f);
-    if (!s.keepLog) ::unlink(s.errorLog.c_str());
+    if (!s.keepLog || s.ownLog) ::unlink(s.errorLog.c_str());
 }
 
 // ---- phase files ----
@@ -599,8 +605,14 @@ int32_t RunCompilation(std::string_view commandText) {
         std::fflush(stdout);
         AbortRun();
     }
+    if (s.errorLog.empty()) {
+        // Every phase writes its messages to the log: without one of the caller's, the run keeps
+        // its own and forwards it as it would the caller's.
+        s.errorLog = plat::CreateTempFile("kcc2-", ".err");
+        s.ownLog = !s.errorLog.empty();
+    }
     FindChipFormatFile();
-    RemoveIfNamed(s.errorLog);
+    if (!s.ownLog) RemoveIfNamed(s.errorLog);
     RemoveIfNamed(s.object);
     RemoveIfNamed(s.listing);
     if (!s.errorLog.empty()) {
@@ -661,6 +673,12 @@ int Kcc2Main(std::string_view commandText, std::string_view programWord) {
     }
     if (sendEnd) SendEndMessage(code != 0 ? toolchan::kStatusFailure : toolchan::kStatusSuccess);
     RemovePreprocessedFile();
+    const RunSettings& s = g_settings;
+    if (s.ownLog) ::unlink(s.errorLog.c_str());
+    // An assembly text that the run left empty holds nothing for anybody.
+    struct stat st{};
+    if (!s.asmText.empty() && ::stat(s.asmText.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlink(s.asmText.c_str());
     return code;
 }
 

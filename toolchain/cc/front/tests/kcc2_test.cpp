@@ -42,8 +42,9 @@ class Kcc2Test : public ::testing::Test {
 protected:
     void SetUp() override { dir_.Write("TEST1.fmt", kChip); }
 
-    // Runs kcc2 with the command text after the "/hide=" word (none when receiver is false).
-    Outcome Run(const std::string& text, bool receiver = true) {
+    // Runs kcc2 with the command text after the "/hide=" word (none when receiver is false). With
+    // shell set, the words reach kcc2 as a shell gives them, without the starter's text.
+    Outcome Run(const std::string& text, bool receiver = true, bool shell = false) {
         Outcome o;
         bltest::ToolSink sink;
         if (receiver && !sink.Start()) {
@@ -56,7 +57,9 @@ protected:
         plat::RunOptions ro;
         ro.spawn.workDir = dir_.path();
         ro.spawn.mergeStderr = false;
-        ro.spawn.env = {{plat::kRawCommandLineEnv, full}, {"QXCFG", ""}, {"KCC2_SEED", "7"}};
+        ro.spawn.env = {{"QXCFG", ""}, {"KCC2_SEED", "7"}};
+        ro.spawn.env.insert(ro.spawn.env.end(), extraEnv_.begin(), extraEnv_.end());
+        if (!shell) ro.spawn.env.emplace_back(plat::kRawCommandLineEnv, full);
         ro.timeoutMs = 30000;
         plat::RunResult r = plat::Run(argv, ro);
         EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
@@ -71,9 +74,10 @@ protected:
         return o;
     }
 
-    std::vector<std::string> Files() {
+    // The names in the work folder, or in the folder given.
+    std::vector<std::string> Files(const std::string& folder = {}) {
         std::vector<std::string> names;
-        if (DIR* d = ::opendir(dir_.path().c_str())) {
+        if (DIR* d = ::opendir((folder.empty() ? dir_.path() : folder).c_str())) {
             while (dirent* e = ::readdir(d)) {
                 std::string n = e->d_name;
                 if (n != "." && n != "..") names.push_back(n);
@@ -85,6 +89,8 @@ protected:
     }
 
     bltest::TempDir dir_;
+    bltest::TempDir tmp_;
+    std::vector<std::pair<std::string, std::string>> extraEnv_;
 };
 
 using V = std::vector<std::string>;
@@ -106,12 +112,12 @@ V WithBanner(V body) {
 // The embedded assembler's summary line, as the error log forwards it.
 const V kAsmSummary = {"0100 text ", "0100 text \t0 Error(s), 0 Warning(s) "};
 
-TEST_F(Kcc2Test, ASuccessfulRunKeepsTheAssemblyTextObjectAndListing) {
+TEST_F(Kcc2Test, ASuccessfulRunKeepsTheObjectAndListing) {
     dir_.Write("a.c", "#define N 3\nconst int x = N;\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=TEST1 \"a.c\" \"a.obj\" \"a.lst\"");
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.msgs, Framed(WithBanner(kAsmSummary), 0));
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.lst", "a.obj", "a_asm_.c"}));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.lst", "a.obj"}));
     // The merged listing's header names the C file.
     EXPECT_EQ(dir_.Read("a.lst").rfind("\"File: a.c ", 0), 0u) << dir_.Read("a.lst");
 }
@@ -121,17 +127,41 @@ TEST_F(Kcc2Test, KeepLogAndNoBanner) {
     Outcome o = Run("/ERRLOG=\"e.log\" /D /NOLOGO /CHIP=test1 \"a.c\" \"a.obj\"");
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.msgs, Framed(kAsmSummary, 0));
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm_.c", "e.log"}));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "e.log"}));
     EXPECT_EQ(dir_.Read("e.log"), "\n\t0 Error(s), 0 Warning(s) \n");
 }
 
-TEST_F(Kcc2Test, WithoutAnErrorLogTheRunFails) {
-    dir_.Write("a.c", "int x;\n");
-    Outcome o = Run("/CHIP=TEST1 \"a.c\" \"a.obj\"");
+TEST_F(Kcc2Test, WithoutAnErrorLogTheRunKeepsItsOwn) {
+    dir_.Write("a.c", "int x $;\n");
+    Outcome o = Run("/D /CHIP=TEST1 \"a.c\" \"a.obj\"");
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.msgs, Framed({}, 1));
-    EXPECT_NE(o.err.find("Open source a_cpp.c file error\nOpen error log file error\n"), std::string::npos) << o.err;
+    EXPECT_EQ(o.msgs, Framed(WithBanner({"0100 text Error(C2080) a.c 1 : illegal character `$'", "0100 text ",
+                                         "0100 text \t 1 Error(s), 0 Warning(s)"}),
+                             1));
+    // Without a receiver (and so without the channel's folder) in a temporary folder of its own.
+    extraEnv_ = {{"TMPDIR", tmp_.path()}};
+    o = Run("/D /NOLOGO /CHIP=TEST1 \"a.c\" \"a.obj\"", false);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "Error(C2080) a.c 1 : illegal character `$'\n\n\t 1 Error(s), 0 Warning(s)\n");
+    // The run's own log goes, /D or not.
     EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c"}));
+    EXPECT_EQ(Files(tmp_.path()), V{});
+}
+
+TEST_F(Kcc2Test, ASourceThatCannotBeOpenedFailsTheRun) {
+    Outcome o = Run("/CHIP=TEST1 \"gone.c\" \"a.obj\"", false);
+    EXPECT_NE(o.exitCode, 0);
+    EXPECT_NE(o.err.find("gone.c"), std::string::npos) << o.err;
+    EXPECT_EQ(Files(), (V{"TEST1.fmt"}));
+}
+
+TEST_F(Kcc2Test, TheShellFormMeansWhatTheStarterWrites) {
+    dir_.Write("my dir/a.c", "int x $;\n");
+    // /ERRLOG= typed after /CHIP=, names without quotes, a folder with a blank.
+    Outcome o = Run("/NOLOGO /CHIP=TEST1 /ERRLOG=e.log /D \"my dir/a.c\" a.obj", false, true);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "Error(C2080) my dir/a.c 1 : illegal character `$'\n\n\t 1 Error(s), 0 Warning(s)\n");
+    EXPECT_EQ(dir_.Read("e.log"), o.err);
 }
 
 TEST_F(Kcc2Test, ResponseFileFailures) {
@@ -173,7 +203,7 @@ TEST_F(Kcc2Test, ErrorsAreForwardedAndCountedInTheExitCode) {
                               "0100 text Error(C2080) a.c 1 : illegal character `$'", "0100 text ",
                               "0100 text \t 2 Error(s), 0 Warning(s)"},
                              1));
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c"}));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c"}));
 }
 
 TEST_F(Kcc2Test, AUsersFilesOfThePhaseNamesSurvive) {
@@ -184,7 +214,7 @@ TEST_F(Kcc2Test, AUsersFilesOfThePhaseNamesSurvive) {
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(dir_.Read("a_cpp.c"), "precious\n");
     EXPECT_EQ(dir_.Read("a_asm.tmp"), "precious too\n");
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm.tmp", "a_asm_.c", "a_cpp.c"}));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm.tmp", "a_cpp.c"}));
 }
 
 TEST_F(Kcc2Test, ARedirectAtTheTopSendsMessagesBesideTheSource) {
@@ -211,11 +241,11 @@ TEST_F(Kcc2Test, ABundledChipIsFoundBesideTheProgram) {
                              1));
 }
 
-TEST_F(Kcc2Test, WithoutAReceiverNothingIsSent) {
+TEST_F(Kcc2Test, WithoutAReceiverTheLogGoesToStandardError) {
     dir_.Write("a.c", "int x;\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=TEST1 \"a.c\" \"a.obj\"", false);
     EXPECT_EQ(o.exitCode, 0);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, "kcc2 enhanced C compiler, version ZOR2.47\nBenchline tool chain for the enhanced 8-bit cores\n");
     EXPECT_EQ(o.out, "");
 }
 

@@ -1,13 +1,27 @@
 // blockfile [/HIDE=<hex> ]("option file" "binary image" "BOT file" | @"response file")
+// From a shell: blockfile demo.opt demo.bin demo.bot
 //
 // Exit code 0 when the BOT file was written; 1 after an error (its T message is sent) and when the
 // command line names no three files (then nothing is sent).
 #include "blockfile.h"
 #include "platform/cmdline.h"
+#include "toolchan/toolchan.h"
+
+namespace {
+
+constexpr plat::ShellOption kOptions[] = {{"HIDE=", plat::ShellOptionKind::Value}};
+
+} // namespace
 
 int main(int argc, char** argv) {
-    plat::InitCommandLine(argc, argv);
+    plat::ShellGrammar grammar;
+    grammar.options = kOptions;
+    plat::InitCommandLine(argc, argv, grammar);
     blockfile::Args args;
-    if (!blockfile::ParseCommandLine(plat::CommandLineText(), &args)) return 1;
+    if (!blockfile::ParseCommandLine(plat::CommandLineText(), &args)) {
+        toolchan::WriteDebugOutput(
+            "Usage: blockfile [/HIDE=<handle>] (\"option file\" \"binary image\" \"BOT file\" | @\"response file\")\n");
+        return 1;
+    }
     return blockfile::Run(args);
 }

@@ -5,8 +5,9 @@
 // file is missing or unreadable (nothing is run).
 #include "platform/cmdline.h"
 #include "selector.h"
+#include "toolchan/toolchan.h"
 
 int main(int argc, char** argv) {
-    plat::InitCommandLine(argc, argv);
+    plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
     return ccpick::Run(ccpick::Version::V1, plat::CommandLineText());
 }

@@ -271,7 +271,8 @@ std::optional<std::string> FindFormatFile(std::string_view chip, const std::stri
     if (const char* cfg = std::getenv("QXCFG"))
         for (const std::string& dir : plat::SplitPathList(cfg))
             if (auto p = plat::FindNoCase(dir, name)) return p;
-    return plat::FindNoCase(ownDir, name);
+    if (auto p = plat::FindNoCase(ownDir, name)) return p;
+    return plat::FindNoCase(plat::JoinPath(ownDir, "chips"), name);
 }
 
 int Run(Version version, std::string_view commandText) {

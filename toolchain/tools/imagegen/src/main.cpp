@@ -1,4 +1,5 @@
 // imagegen [/HIDE=<hex> ]@"<parameter file>"
+// From a shell: imagegen @demo.par
 //
 // Exit code 0 when every output that was asked for was written; 1 when the command line, the
 // parameter file, the task file or the voice file fails, or any output failed.
@@ -9,11 +10,22 @@
 #include "platform/fs.h"
 #include "platform/strings.h"
 
+namespace {
+
+constexpr plat::ShellOption kOptions[] = {{"HIDE=", plat::ShellOptionKind::Value}};
+
+} // namespace
+
 int main(int argc, char** argv) {
-    plat::InitCommandLine(argc, argv);
+    plat::ShellGrammar grammar;
+    grammar.options = kOptions;
+    plat::InitCommandLine(argc, argv, grammar);
     plat::Hwnd receiver = 0;
     std::string file;
-    if (!imagegen::ParseCommandLine(plat::CommandLineText(), &receiver, &file)) return 1;
+    if (!imagegen::ParseCommandLine(plat::CommandLineText(), &receiver, &file)) {
+        toolchan::WriteDebugOutput("Usage: imagegen [/HIDE=<handle>] @\"parameter file\"\n");
+        return 1;
+    }
     if (receiver) toolchan::WriteDebugOutput(plat::StrPrintf("IMAGEGEN.EXE : hWnd = %x\n", receiver));
     auto bytes = plat::ReadFileBytes(file);
     // The parameter file is consumed, read or not.

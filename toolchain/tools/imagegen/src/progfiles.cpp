@@ -485,7 +485,9 @@ int CheckOtpNoDll(Run& run, const std::string& bodyName) {
                     break;
                 }
         if (!found)
-            if (auto p = plat::FindNoCase(".", name)) cfg = *p;
+            if (auto p = plat::FindNoCase(".", name)) cfg = *p, found = true;
+        if (!found)
+            if (auto p = plat::FindNoCase(plat::BundledChipDir(), name)) cfg = *p;
     }
     plat::TempFile plain;
     bool made = plain.Create("~cfg", ".tmp");

@@ -83,7 +83,7 @@ std::string CurrentDir() {
 }
 
 // A quoted path is taken when the file exists; a plain name is looked for in the current folder,
-// then along QXBIN.
+// then along QXBIN, then in scriptrun's own folder, where the suite's tools lie beside it.
 std::optional<std::string> FindProgram(const CommandParts& cmd) {
     if (cmd.program.empty()) return std::nullopt;
     std::string name = plat::ToSlashes(cmd.program);
@@ -98,7 +98,7 @@ std::optional<std::string> FindProgram(const CommandParts& cmd) {
     for (const std::string& dir : plat::SplitPathList(bin ? bin : "")) {
         if (auto p = FindIn(dir, name)) return p;
     }
-    return std::nullopt;
+    return FindIn(plat::SelfExeDir(), name);
 }
 
 class Runner {

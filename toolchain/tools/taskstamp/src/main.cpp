@@ -1,4 +1,5 @@
 // taskstamp [/HIDE=xxxxxxxx] "chip" "source task file" "destination task file"
+// From a shell: taskstamp QX48C10 demo.tsk stamped.tsk
 //
 // Exit code 0 after the copy was stamped; 1 when the command line lacks the three quoted strings
 // (nothing is sent) or the source or destination fails (a text line and a failed end are sent).
@@ -6,8 +7,16 @@
 #include "taskstamp.h"
 #include "toolchan/toolchan.h"
 
+namespace {
+
+constexpr plat::ShellOption kOptions[] = {{"HIDE=", plat::ShellOptionKind::Value}};
+
+} // namespace
+
 int main(int argc, char** argv) {
-    plat::InitCommandLine(argc, argv);
+    plat::ShellGrammar grammar;
+    grammar.options = kOptions;
+    plat::InitCommandLine(argc, argv, grammar);
     taskstamp::Args args;
     if (!taskstamp::ParseCommandLine(plat::CommandLineText(), &args)) {
         toolchan::WriteDebugOutput("Usage: taskstamp [/HIDE=<handle>] \"chip\" \"source\" \"destination\"\n");

@@ -207,4 +207,20 @@ int32_t SilenceWaiter::RemainingMs() const {
     return static_cast<int32_t>(ms);
 }
 
+const plat::ShellGrammar& CompilerShellGrammar() {
+    using K = plat::ShellOptionKind;
+    static constexpr plat::ShellOption kOptions[] = {
+        {"hide=", K::Value, true}, {"ERRLOG=", K::QuotedValue, true}, {"OPT", K::Flag, true}, {"/D", K::Flag},
+        {"-D", K::Value},    {"NOLOGO", K::Flag},         {"Z", K::Flag},     {"CHIP=", K::Value},
+        {"ASM=", K::QuotedValue},
+    };
+    static const plat::ShellGrammar grammar = [] {
+        plat::ShellGrammar g;
+        g.options = kOptions;
+        g.switches = "/-";
+        return g;
+    }();
+    return grammar;
+}
+
 } // namespace toolchan

@@ -17,6 +17,7 @@ struct RunSettings {
     plat::Hwnd window = 0;     // receiver of the progress messages; 0 none
     std::string errorLog;      // "" none
     bool keepLog = false;      // /D
+    bool ownLog = false;       // no /ERRLOG=: the log is a temporary file of the run
     std::string definitions;   // the -D words without "-D", joined by one blank
     bool noBanner = false;     // /NOLOGO
     bool debugInfo = false;    // /Z

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cmdline.h"
 #include "platform/window.h"
 
 namespace toolchan {
@@ -195,5 +196,10 @@ private:
     int32_t limitMs_;
     std::chrono::steady_clock::time_point deadline_;
 };
+
+// The shell form of a C compiler's command (kcc2, and the selectors that pass it on): the words
+// /hide=, /ERRLOG="log", /OPT, /D, -Dname, /NOLOGO, /Z, /CHIP=, /ASM="file", then the source,
+// object and listing names in quotes.
+const plat::ShellGrammar& CompilerShellGrammar();
 
 } // namespace toolchan
