@@ -8,6 +8,7 @@
 // /HELP.
 #include "driver.h"
 #include "platform/cmdline.h"
+#include "toolchan/toolchan.h"
 
 namespace {
 
@@ -33,5 +34,11 @@ int main(int argc, char** argv) {
     grammar.switches = "/-";
     grammar.separators = ",;+";
     plat::InitCommandLine(argc, argv, grammar);
-    return binder::LinkerMain(plat::CommandLineText());
+    std::string text = plat::CommandLineText();
+    int code = binder::LinkerMain(text);
+    // The syntax error goes to standard output with the link's other texts; a person who typed
+    // nothing also learns on standard error where the options are.
+    if (text.find_first_not_of(" \t") == std::string::npos)
+        toolchan::WriteDebugOutput("binder: no object file named; binder /? lists the options\n");
+    return code;
 }

@@ -55,7 +55,7 @@ TEST(LinkCommandLine, Options) {
         {"/MAP", [](const LinkState& ls) { return ls.mapName; }, "a.MAP"},
         {"/m", [](const LinkState& ls) { return ls.mapName; }, "a.MAP"},
         {"/map /NOLOGO", flags(binder::kFlagMap | binder::kFlagLogo), "10"},
-        {"-MCU=HT46X ", [](const LinkState& ls) { return ls.mcuName; }, "HT46X"},
+        {"-MCU=QX48X ", [](const LinkState& ls) { return ls.mcuName; }, "QX48X"},
         {"/fwnoentry /FWILLADDR", flags(binder::kFlagNoW3005 | binder::kFlagNoW3002), "6000000"},
         {"/novectornest /fwcrosscmg /fWExceedPage /fWAccOverlay /fWNoSection /fWStackOver /fWRamMismatch",
          flags(0x79800008), "79800008"},
@@ -301,8 +301,8 @@ TEST(LinkSmallReaders, ParseHexValue) {
 
 TEST(LinkSmallReaders, CopyTokenAndQuotedNames) {
     std::string t;
-    EXPECT_EQ(binder::CopyToken("HT46R23 /NOLOGO", &t), 7u);
-    EXPECT_EQ(t, "HT46R23");
+    EXPECT_EQ(binder::CopyToken("QX48R30 /NOLOGO", &t), 7u);
+    EXPECT_EQ(t, "QX48R30");
     EXPECT_EQ(binder::CopyToken("a-b+c", &t), 3u);
     EXPECT_EQ(t, "a-b");
     EXPECT_EQ(binder::CopyToken(std::string(600, 'x'), &t), binder::kTokenMax);

@@ -245,7 +245,8 @@ TEST_F(Kcc2Test, WithoutAReceiverTheLogGoesToStandardError) {
     dir_.Write("a.c", "int x;\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=TEST1 \"a.c\" \"a.obj\"", false);
     EXPECT_EQ(o.exitCode, 0);
-    EXPECT_EQ(o.err, "kcc2 enhanced C compiler, version ZOR2.47\nBenchline tool chain for the enhanced 8-bit cores\n");
+    EXPECT_EQ(o.err, "kcc2 enhanced C compiler, version ZOR2.47\nBenchline tool chain for the enhanced 8-bit cores\n"
+                     "\n\t0 Error(s), 0 Warning(s) \n");
     EXPECT_EQ(o.out, "");
 }
 

@@ -9,5 +9,10 @@
 
 int main(int argc, char** argv) {
     plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
-    return ccpick::Run(ccpick::Version::V1, plat::CommandLineText());
+    std::string text = plat::CommandLineText();
+    if (text.find_first_not_of(" \t") == std::string::npos) {
+        toolchan::WriteDebugOutput("Usage: ccpick1 [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | arguments)\n");
+        return 1;
+    }
+    return ccpick::Run(ccpick::Version::V1, text);
 }

@@ -1,7 +1,7 @@
 // cfgheadall: runs cfghead on every "*.cfg" file of the current folder.
 //
 // Exit code 0 when every conversion succeeded; 1 when a converter could not be started or failed
-// (the batch goes on with the next file either way).
+// (the batch goes on with the next file either way), and when the folder holds no such file.
 #include <dirent.h>
 
 #include <algorithm>
@@ -25,6 +25,10 @@ int main() {
     // The folder's own order is arbitrary on Linux; sorted names make the batch repeatable.
     std::sort(names.begin(), names.end());
 
+    if (names.empty()) {
+        std::fputs("cfgheadall: no *.cfg file in the current folder\n", stderr);
+        return 1;
+    }
     const std::string converter = plat::JoinPath(plat::SelfExeDir(), "cfghead");
     int failed = 0;
     for (const std::string& name : names) {

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("Usage cfghead <cfg_path>\n", stdout);
+        std::fputs("Usage cfghead <cfg_path>\n", stderr);
         return 1;
     }
     std::string out;

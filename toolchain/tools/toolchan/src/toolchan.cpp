@@ -89,10 +89,12 @@ NoReceiverPolicy NoReceiverPolicyOf(Tool tool) {
     case Tool::Downloader: return {true, true, "QLOAD"};
     case Tool::ProgramFileGenerator:
     case Tool::BotGenerator: return {true, true, "QCODGEN"};
-    // These send to the null window, where everything is lost.
+    // A selector's failure would be lost in the null window: a person at a shell reads it on
+    // standard error.
+    case Tool::Selector: return {true, false, nullptr};
+    // These write their texts themselves without a receiver.
     case Tool::Linker:
     case Tool::CCompiler:
-    case Tool::Selector:
     case Tool::TaskStamper: return {};
     }
     return {};

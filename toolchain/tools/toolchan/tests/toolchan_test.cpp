@@ -175,7 +175,7 @@ TEST(ToolChanNoReceiver, EachToolsDebuggerOutput) {
          "QCODGEN(0x0001,0x0000)\nabc\n\n50%\r\nu\n\nQCODGEN(0x0004,0x0000)\nQCODGEN(0x8000,0x0001)\n"},
         {Tool::Linker, ""},
         {Tool::CCompiler, ""},
-        {Tool::Selector, ""},
+        {Tool::Selector, "abc\n50%\ru\n"},
         {Tool::TaskStamper, ""},
     };
     for (const auto& [tool, expected] : cases) {
