@@ -11,6 +11,11 @@ function(bl_module name)
     target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()
 
+# The tests' per-user runtime folder (window channel, lock files): one of the build tree, so that
+# a run neither sees nor leaves entries in the real user's folder.
+set(BL_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${BL_TEST_RUNTIME_DIR})
+
 # A GoogleTest executable registered with CTest.
 #   bl_test(name LABEL unit SOURCES a.cpp b.cpp LIBS x y)
 function(bl_test name)
@@ -27,5 +32,6 @@ function(bl_test name)
     target_compile_definitions(${name} PRIVATE BL_BIN_DIR="${BL_BIN_DIR}"
         BL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QXMSGBOX=log")
+        PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QXMSGBOX=log"
+        ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${BL_TEST_RUNTIME_DIR}")
 endfunction()

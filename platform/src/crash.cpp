@@ -211,16 +211,6 @@ void WriteReport(int sig, siginfo_t* info) {
     if (::rename(g_tmpPath, g_path) != 0) ::unlink(g_tmpPath);
 }
 
-void DefaultAndRaise(int sig) {
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(sig, &sa, nullptr);
-    // Still blocked while the handler runs: delivered on return, with the default action. A real
-    // fault would also recur on return; a raised or aborting one needs this.
-    ::raise(sig);
-}
-
 void OnCrash(int sig, siginfo_t* info, void*) {
     const int savedErrno = errno;
     const long tid = ::syscall(SYS_gettid);
@@ -232,7 +222,7 @@ void OnCrash(int sig, siginfo_t* info, void*) {
             timespec ts{0, 100 * 1000 * 1000};
             ::nanosleep(&ts, nullptr);
         }
-        DefaultAndRaise(sig);
+        RaiseWithDefaultAction(sig);
         errno = savedErrno;
         return;
     }
@@ -245,7 +235,7 @@ void OnCrash(int sig, siginfo_t* info, void*) {
     }
     WriteReport(sig, info);
     if (g_config.afterReport && g_path[0]) g_config.afterReport(g_path);
-    DefaultAndRaise(sig);
+    RaiseWithDefaultAction(sig);
     errno = savedErrno;
 }
 
@@ -269,6 +259,16 @@ bool InstallAltStack() {
 }
 
 } // namespace
+
+void RaiseWithDefaultAction(int sig) {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+    // Still blocked while the handler runs: delivered on return, with the default action. A real
+    // fault would also recur on return; a raised or aborting one needs this.
+    ::raise(sig);
+}
 
 bool InstallCrashHandler(const std::string& folder, const std::string& programName,
                          const CrashOptions& options) {

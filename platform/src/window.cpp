@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/crash.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/tempfile.h"
@@ -44,7 +46,63 @@ struct Window {
     int listenFd = -1;
     std::thread::id owner;
     std::string sockPath, regPath;
+    int exitSlot = -1;
 };
+
+// The files of this process's windows in fixed storage, for the handler of a terminating signal,
+// which may neither lock nor allocate. A slot is read only in state kSlotReady.
+constexpr int kSlotFree = 0, kSlotFilling = 1, kSlotReady = 2;
+struct ExitSlot {
+    std::atomic<int> state{kSlotFree};
+    char sock[112];
+    char reg[128];
+};
+ExitSlot gExitSlots[128];
+
+int ClaimExitSlot(const std::string& sock, const std::string& reg) {
+    if (sock.size() >= sizeof gExitSlots[0].sock || reg.size() >= sizeof gExitSlots[0].reg) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(gExitSlots)); ++i) {
+        ExitSlot& s = gExitSlots[i];
+        int expected = kSlotFree;
+        if (!s.state.compare_exchange_strong(expected, kSlotFilling)) continue;
+        std::memcpy(s.sock, sock.c_str(), sock.size() + 1);
+        std::memcpy(s.reg, reg.c_str(), reg.size() + 1);
+        s.state.store(kSlotReady);
+        return i;
+    }
+    return -1;  // that many windows: a signal leaves this one to the next lookup
+}
+
+void FreeExitSlot(int slot) {
+    if (slot >= 0) gExitSlots[slot].state.store(kSlotFree);
+}
+
+// SIGTERM, SIGINT, SIGHUP: the process ends as the signal says, but not before its windows'
+// files are gone, so that a tool stopped from a shell or by its starter leaves nothing behind.
+void OnTerminate(int sig) {
+    const int savedErrno = errno;
+    for (ExitSlot& s : gExitSlots) {
+        if (s.state.load() != kSlotReady) continue;
+        ::unlink(s.reg);
+        ::unlink(s.sock);
+    }
+    RaiseWithDefaultAction(sig);
+    errno = savedErrno;
+}
+
+// Only where the default action is in place: a program's own handler (or an ignored SIGINT of a
+// background job) stays as it is.
+void InstallTerminateHandlers() {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0) continue;
+        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+        struct sigaction sa {};
+        sa.sa_handler = OnTerminate;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
 
 struct Conn {
     int fd = -1;
@@ -313,6 +371,47 @@ void RemoveStale(const std::string& dir, Hwnd h) {
     ::unlink(RegPath(dir, h).c_str());
 }
 
+bool IsOwnWindow(Hwnd h) {
+    std::lock_guard<std::mutex> g(S().mu);
+    return S().windows.count(h) != 0;
+}
+
+// False when nobody listens on the socket (its process died, or the pid now belongs to another
+// process). A listener that is merely busy (a full backlog) still counts. The listener sees a
+// peer that says nothing and drops it.
+bool Listening(const std::string& sockPath) {
+    sockaddr_un a;
+    if (!FillAddr(sockPath, &a)) return false;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return true;  // cannot tell: never remove a live window
+    int r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int err = errno;
+    ::close(fd);
+    return r == 0 || (err != ECONNREFUSED && err != ENOENT);
+}
+
+// A registration whose process is gone or whose socket nobody listens on.
+bool IsStale(const std::string& dir, Hwnd h, const RegInfo& info) {
+    return !Alive(info.pid) || (!IsOwnWindow(h) && !Listening(SockPath(dir, h)));
+}
+
+// Registration removes what dead processes left (a cheap check of the pid only; lookups also
+// try the socket of the windows they match).
+void SweepDeadProcesses(const std::string& dir) {
+    DIR* d = ::opendir((dir + "/windows").c_str());
+    if (!d) return;
+    std::vector<Hwnd> dead;
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() != 8 || n.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+        RegInfo info;
+        if (ReadReg(dir + "/windows/" + n, &info) && !Alive(info.pid))
+            dead.push_back(static_cast<Hwnd>(std::strtoul(n.c_str(), nullptr, 16)));
+    }
+    ::closedir(d);
+    for (Hwnd h : dead) RemoveStale(dir, h);
+}
+
 void CleanupAtExit() {
     std::vector<std::shared_ptr<Window>> ws;
     {
@@ -320,6 +419,7 @@ void CleanupAtExit() {
         for (auto& [h, w] : S().windows) ws.push_back(w);
     }
     for (auto& w : ws) {
+        FreeExitSlot(w->exitSlot);
         ::unlink(w->regPath.c_str());
         ::unlink(w->sockPath.c_str());
     }
@@ -336,7 +436,10 @@ int Connect(Hwnd hwnd, uint32_t mode) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        int err = errno;
         ::close(fd);
+        // Nobody listens: what is left of the window goes, so that no lookup finds it again.
+        if ((err == ECONNREFUSED || err == ENOENT) && !IsOwnWindow(hwnd)) RemoveStale(dir, hwnd);
         return -1;
     }
     unsigned char hello[8];
@@ -431,7 +534,9 @@ Hwnd CreateChannelWindow(std::string_view className, std::string_view title, Win
         // A peer that goes away must never end us with SIGPIPE, even on writes outside this layer.
         signal(SIGPIPE, SIG_IGN);
         // A forked child must not answer for its parent's windows (their files stay the parent's).
+        InstallTerminateHandlers();
         pthread_atfork(nullptr, nullptr, [] {
+            for (ExitSlot& slot : gExitSlots) slot.state.store(kSlotFree);
             for (auto& [h, w] : S().windows) ::close(w->listenFd);
             for (auto& [fd, c] : S().conns) ::close(fd);
             S().windows.clear();
@@ -440,6 +545,7 @@ Hwnd CreateChannelWindow(std::string_view className, std::string_view title, Win
             tSend.fds.clear();
         });
     });
+    SweepDeadProcesses(dir);
     std::random_device rd;
     std::mt19937 rng(rd() ^ static_cast<unsigned>(getpid()));
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -455,8 +561,7 @@ Hwnd CreateChannelWindow(std::string_view className, std::string_view title, Win
         if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
             ::close(fd);
             if (errno != EADDRINUSE) return 0;
-            RegInfo info;
-            if (!ReadReg(RegPath(dir, h), &info) || !Alive(info.pid)) RemoveStale(dir, h);
+            if (!Listening(sock)) RemoveStale(dir, h);
             continue;
         }
         ::chmod(sock.c_str(), 0600);
@@ -480,6 +585,7 @@ Hwnd CreateChannelWindow(std::string_view className, std::string_view title, Win
             ::unlink(sock.c_str());
             return 0;
         }
+        w->exitSlot = ClaimExitSlot(w->sockPath, w->regPath);
         {
             std::lock_guard<std::mutex> g(S().mu);
             S().windows[h] = w;
@@ -509,6 +615,7 @@ void DestroyChannelWindow(Hwnd hwnd) {
         }
     }
     for (int fd : closing) ::close(fd);
+    FreeExitSlot(w->exitSlot);
     ::close(w->listenFd);
     ::unlink(w->regPath.c_str());
     ::unlink(w->sockPath.c_str());
@@ -535,9 +642,14 @@ Hwnd FindChannelWindow(std::string_view className, std::string_view title) {
             RemoveStale(dir, h);
             continue;
         }
+        if (found) continue;  // the rest only has its dead removed
         if (!className.empty() && !IEquals(info.cls, className)) continue;
         if (!title.empty() && !IEquals(info.title, title)) continue;
-        if (!found) found = h;
+        if (IsStale(dir, h, info)) {
+            RemoveStale(dir, h);
+            continue;
+        }
+        found = h;
     }
     return found;
 }
@@ -550,7 +662,10 @@ bool IsChannelWindow(Hwnd hwnd) {
     }
     std::string dir = RuntimeDirectory();
     RegInfo info;
-    return !dir.empty() && ReadReg(RegPath(dir, hwnd), &info) && Alive(info.pid);
+    if (dir.empty() || !ReadReg(RegPath(dir, hwnd), &info)) return false;
+    if (!IsStale(dir, hwnd, info)) return true;
+    RemoveStale(dir, hwnd);
+    return false;
 }
 
 uint32_t SendChannelMessage(Hwnd hwnd, uint32_t message, uint32_t wParam, uint32_t lParam, bool* delivered,

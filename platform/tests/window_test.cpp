@@ -6,11 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/tempfile.h"
 #include "testing/tempdir.h"
@@ -48,6 +54,39 @@ Hwnd WaitForWindow(const char* cls) {
     }
     return 0;
 }
+
+// Every entry of the runtime folder and its registrations ("windows/<handle>").
+std::vector<std::string> RuntimeEntries() {
+    std::vector<std::string> out;
+    for (std::string sub : {"", "/windows"}) {
+        DIR* d = opendir((RuntimeDirectory() + sub).c_str());
+        if (!d) continue;
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != ".." && !(sub.empty() && n == "windows")) out.push_back(sub + "/" + n);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+// A child that makes a window of class cls, hands its handle over the pipe, then serves it until
+// it is ended from outside.
+pid_t ServingChild(const char* cls, int ready[2]) {
+    return Child([cls, ready]() -> int {
+        Hwnd h = CreateChannelWindow(cls, "", [](Hwnd, const WindowMessage&) -> uint32_t { return 1; });
+        if (write(ready[1], &h, sizeof h) != sizeof h) return 1;
+        for (;;) PumpMessages(100);
+    });
+}
+
+Hwnd ReadHandle(int ready[2]) {
+    Hwnd h = 0;
+    if (read(ready[0], &h, sizeof h) != static_cast<ssize_t>(sizeof h)) return 0;
+    return h;
+}
+
+using Entries = std::vector<std::string>;
 
 } // namespace
 
@@ -271,4 +310,91 @@ TEST_F(WindowTest, PeerOfAnotherUserIsRefused) {
     EXPECT_EQ(seen.load(), 0);
     stop = true;
     owner.join();
+}
+
+TEST_F(WindowTest, ClosedWindowsAndEndedProcessesLeaveNothingBehind) {
+    Hwnd h = CreateChannelWindow("BlTidy", "", [](Hwnd, const WindowMessage&) -> uint32_t { return 1; });
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(RuntimeEntries().size(), 2u) << "a socket and a registration";
+    DestroyChannelWindow(h);
+    EXPECT_EQ(RuntimeEntries(), Entries{});
+
+    // A process that ends by exit() with its window still open, from main or from a thread.
+    pid_t pid = Child([]() -> int {
+        CreateChannelWindow("BlTidy", "main", [](Hwnd, const WindowMessage&) -> uint32_t { return 1; });
+        std::thread([] {
+            CreateChannelWindow("BlTidy", "thread", [](Hwnd, const WindowMessage&) -> uint32_t { return 1; });
+        }).join();
+        std::exit(RuntimeEntries().size() == 4 ? 0 : 1);
+    });
+    EXPECT_EQ(Reap(pid), 0);
+    EXPECT_EQ(RuntimeEntries(), Entries{});
+
+    // One that is told to end (by its starter's time-out, or Ctrl+C at a shell).
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid = ServingChild("BlTidy", ready);
+        ASSERT_NE(ReadHandle(ready), 0u);
+        kill(pid, sig);
+        EXPECT_EQ(Reap(pid), 100 + sig) << "it still ends by the signal";
+        EXPECT_EQ(RuntimeEntries(), Entries{}) << "signal " << sig;
+        close(ready[0]);
+        close(ready[1]);
+    }
+}
+
+TEST_F(WindowTest, StaleEntriesAreNeverDeliveredToAndAreCleanedUp) {
+    // A receiver that was killed outright leaves its files; the next send finds nobody there.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = ServingChild("BlKilled", ready);
+    Hwnd killed = ReadHandle(ready);
+    ASSERT_NE(killed, 0u);
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Reap(pid), 100 + SIGKILL);
+    EXPECT_EQ(RuntimeEntries().size(), 2u);
+    bool delivered = true;
+    EXPECT_EQ(SendCopyData(killed, 0, 1, "x", &delivered), 0u);
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(RuntimeEntries(), Entries{}) << "the failed send removed it";
+
+    // Again, now found by a lookup.
+    pid = ServingChild("BlKilled", ready);
+    killed = ReadHandle(ready);
+    ASSERT_NE(killed, 0u);
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Reap(pid), 100 + SIGKILL);
+    EXPECT_FALSE(IsChannelWindow(killed));
+    EXPECT_EQ(FindChannelWindow("BlKilled", ""), 0u);
+    EXPECT_EQ(RuntimeEntries(), Entries{});
+
+    // A registration whose pid lives on in another process (here: ours) but whose socket nobody
+    // listens on.
+    const std::string dir = RuntimeDirectory();
+    const std::string sock = dir + "/w12345678.sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, sock.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(fd);
+    auto writeReg = [&](pid_t owner) {
+        return WriteFileAtomic(dir + "/windows/12345678",
+                               "pid=" + std::to_string(owner) + "\nclass=BlReused\ntitle=\n");
+    };
+    ASSERT_TRUE(writeReg(getpid()));
+    EXPECT_EQ(FindChannelWindow("BlReused", ""), 0u);
+    EXPECT_EQ(RuntimeEntries(), Entries{});
+    EXPECT_FALSE(PostChannelMessage(0x12345678, WM_USER, 0, 0));
+
+    // A new registration sweeps out those of processes that are gone, whatever their class.
+    ASSERT_TRUE(writeReg(pid));  // reaped above
+    Hwnd mine = CreateChannelWindow("BlFresh", "", [](Hwnd, const WindowMessage&) -> uint32_t { return 1; });
+    ASSERT_NE(mine, 0u);
+    EXPECT_EQ(RuntimeEntries().size(), 2u);
+    EXPECT_EQ(FindChannelWindow("BlFresh", ""), mine) << "a live window of our own stays";
+    DestroyChannelWindow(mine);
+    close(ready[0]);
+    close(ready[1]);
 }

@@ -34,4 +34,8 @@ struct CrashOptions {
 bool InstallCrashHandler(const std::string& folder, const std::string& programName,
                          const CrashOptions& options = {});
 
+// For a signal handler (async-signal-safe): puts back the default action of sig and raises it, so
+// that the process ends by that signal once the handler returns.
+void RaiseWithDefaultAction(int sig);
+
 } // namespace plat

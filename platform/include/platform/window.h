@@ -7,6 +7,12 @@
 // cbData bytes; a sent message is answered with a u32 result. SendMessage waits for the handler to
 // return, and while it waits the sending thread still serves messages sent to its own windows.
 // Messages that carry pointers stay inside the process and are never accepted from a socket.
+//
+// A window's socket and registration go when it is destroyed, when its process ends by exit()
+// or by SIGTERM, SIGINT or SIGHUP (where those keep their default action; the process still ends
+// by the signal). What a process that died otherwise left behind is stale (its pid is gone, or
+// nobody listens on its socket): lookups, sends and new registrations remove it, and nothing is
+// ever delivered to it.
 #pragma once
 
 #include <cstdint>
