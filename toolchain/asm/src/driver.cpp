@@ -372,9 +372,12 @@ void Asm::RunPassOne() {
         msgName.clear();
         if (!ReadStatement()) break;
         inStatement = true;
+        bool dummy = dummyMode;
         ProcessStatement();
-        WriteStatementRecords();
-        LineEntry();
+        if (!dummy && !dummyMode) {
+            WriteStatementRecords();
+            LineEntry();
+        }
         inStatement = false;
         msg = 0;  // written with the statement; only a message found at the end of input is left
         if (pendingClose) {

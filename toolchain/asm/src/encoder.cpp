@@ -265,6 +265,7 @@ private:
     }
 
     void NoMatch(NameEntry* mn) {
+        if (a_.dummyMode) return;
         if (pass1_) {
             // Redone in pass 2; placeholders keep the location of what follows.
             a_.SetMsg(kMsgRedo);
@@ -306,6 +307,7 @@ private:
                 words[b.index] = static_cast<uint16_t>(words[b.index] | bits);
             }
         }
+        if (a_.dummyMode) return;  // a dummy procedure's code is not kept
         uint32_t at = a_.loc;
         for (int w = 0; w < f.words; ++w) a_.EmitWord(words[static_cast<size_t>(w)]);
         if (a_.msg == 0 && pending_.set) a_.EmitFixup(pending_.id, ExtractionOf(pending_.r.cls), pending_.r, at);

@@ -136,7 +136,7 @@ uint16_t ModuleTables::OpenSection(NameEntry* name, std::string_view written, ui
 }
 
 void ModuleTables::AssignBank(NameEntry* name, std::string_view written, uint16_t nameIndex, uint16_t classIndex,
-                              uint32_t bank, const MachineDesc& machine, uint32_t* messageCode) {
+                              uint32_t bank, const MachineDesc& machine, uint32_t* messageCode, bool localFree) {
     bool exists = false;
     if (classIndex == kClassCode) {
         exists = bank < machine.romBanks;
@@ -151,7 +151,7 @@ void ModuleTables::AssignBank(NameEntry* name, std::string_view written, uint16_
     }
     for (Section& s : sections) {
         if (s.nameIndex != nameIndex || s.classIndex != classIndex) continue;
-        if (s.defined) {
+        if (s.defined && !(localFree && s.attr == MakeAttr(kAlignByte, kCombLocal))) {
             if (s.bank != bank) SetOnce(messageCode, 54);
         } else if (s.bank != kNoBank && s.bank != bank) {
             SetOnce(messageCode, 49);

@@ -364,6 +364,12 @@ void Asm::WriteEndOfPassOne() {
     // Sections named only by a bank assignment.
     for (const Section& s : tables.sections) {
         if (s.defined) continue;
+        if (cdebug && !s.name.empty()) {
+            // The C compilers name a function's bank section after it: "@f" for the external "_f".
+            std::string external = "_" + s.name.substr(1);
+            const NameEntry* x = names.Find(external, false);
+            if (x && x->kind != kNameUndefined && x->label.kind == kLabelExternal) continue;
+        }
         std::string name = s.name.substr(0, names.maxLength());
         TmpWrite("A" + FormatMessageLine(texts, kMsgSectionUndefined, currentFile, 0, name, false));
     }

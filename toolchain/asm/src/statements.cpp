@@ -790,6 +790,7 @@ void Statement::EndProc(NameEntry* e) {
         a_.SetMsg(41);
         return;
     }
+    if (a_.cdebug && e->name.starts_with("@dummy")) a_.dummyMode = false;
     a_.procOpen = false;
     a_.procName = nullptr;
     a_.procSection = 0;
@@ -1096,7 +1097,8 @@ void Statement::Bank(bool rom, size_t from) {
         }
         NameEntry* e = Create(n);
         uint16_t nameIndex = a_.tables.names.Add(e);
-        a_.tables.AssignBank(e, n.text, nameIndex, rom ? kClassCode : kClassData, bank, a_.chip.machine, &a_.msg);
+        a_.tables.AssignBank(e, n.text, nameIndex, rom ? kClassCode : kClassData, a_.cdebug ? bank & 0xFF : bank,
+                             a_.chip.machine, &a_.msg, a_.cdebug);
         ++a_.cur;
         if (Eol(a_.cur)) return;
         if (T(a_.cur).kind != kTokComma) {
@@ -1286,7 +1288,11 @@ void Asm::DefineCodeLabel(NameEntry* e, std::string_view written) {
         return;
     }
     BeginDataIfNeeded();
-    e->label = LabelRec{kLabelSection, secIndex, loc, 0};
+    uint32_t at = loc;
+    // Const-ROM labels take byte addresses where table reads address bytes.
+    if (cdebug && secKind == kKindCrom && (extendedOperands || (optTabrd && chip.machine.wordMask == 0xFFFF)))
+        at = loc * 2 - (halfWord ? 1 : 0);
+    e->label = LabelRec{kLabelSection, secIndex, at, 0};
     if (secAbsolute) {
         uint32_t bank = tables.HasSection(secIndex) ? tables.section(secIndex).bank : kNoBank;
         if (bank == kNoBank) bank = 0;
@@ -1297,8 +1303,9 @@ void Asm::DefineCodeLabel(NameEntry* e, std::string_view written) {
         e->subkind = 1;
     }
     e->kind = kNameCodeLabel;
+    if (cdebug && written.size() > 4 && written.starts_with("@dummy")) dummyMode = true;
     if (!written.empty() && written[0] != '?') {
-        if (optDebug) DebugSymbol(written, loc, 1);
+        if (optDebug) DebugSymbol(written, at, 1);
         // Local labels $n are known only between two ordinary code labels.
         localStale = true;
     }
@@ -1368,11 +1375,17 @@ void Asm::DataDirective(bool words) {
 
 void Statement::Dup(bool words, const ExprResult& count) {
     // The cursor stands on DUP.
-    if (!count.absolute() || count.value < 1) {
+    ExprResult n1 = count;
+    if (a_.cdebug && !count.absolute()) {
+        a_.SetMsg(kMsgSyntax);  // the C-debug build repeats once
+        n1 = ExprResult{};
+        n1.value = 1;
+    } else if (!count.absolute() || count.value < 1) {
         a_.SetMsg(kMsgSyntax);
         ToComma();
         return;
     }
+    if (a_.cdebug && static_cast<uint32_t>(n1.value) > 0x1FFFE) a_.SetMsg(35);  // used all the same
     ++a_.cur;
     if (T(a_.cur).kind != kTokLParen) {
         a_.SetMsg(32);
@@ -1397,7 +1410,7 @@ void Statement::Dup(bool words, const ExprResult& count) {
         } else if (a_.er.absolute()) {
             items.push_back(static_cast<uint16_t>(a_.er.value));
         } else {
-            a_.SetMsg(kMsgConstant);  // no fix-up can reach a repeated item
+            if (!a_.cdebug) a_.SetMsg(kMsgConstant);  // no fix-up can reach a repeated item
             items.push_back(0);
         }
         if (T(a_.cur).kind == kTokRParen) break;
@@ -1408,7 +1421,7 @@ void Statement::Dup(bool words, const ExprResult& count) {
         }
     }
     ++a_.cur;  // past ')'
-    uint32_t n = static_cast<uint32_t>(count.value);
+    uint32_t n = static_cast<uint32_t>(n1.value);
     a_.BeginDataIfNeeded();
     a_.MarkOrigin();
     a_.StartBlock(kRecLidata);

@@ -101,3 +101,39 @@ TEST_F(MnemoxgTool, ListingAndMessagesOfTheCDebugBuild) {
 }
 
 } // namespace
+
+namespace {
+
+class MnemoxgProcs : public MnemoxgTool {};
+
+TEST_F(MnemoxgProcs, DummyProcedureLeavesNoCodeNorListing) {
+    plat::RunResult r = Assemble("CODE1   .SECTION 'CODE'\n"
+                                 "        NOP\n"
+                                 "@dummyf PROC\n"
+                                 "        JMP $\n"
+                                 "        JMP $\n"
+                                 "@dummyf ENDP\n"
+                                 "after:  MOV ACC, 1\n",
+                                 {"/nologo", "/chip=TST1", "prog,,prog"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    std::vector<ObjRecord> recs = Object();
+    EXPECT_EQ(asmtest::SectionBytes(recs, 1), std::string("\x00\x00\x01\x0F", 4));
+    std::string listing = run.dir().Read("prog.lst");
+    EXPECT_EQ(listing.find("JMP"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("after:"), std::string::npos) << listing;
+}
+
+TEST_F(MnemoxgProcs, BankSectionsOfExternalFunctionsNeedNoDeclaration) {
+    plat::RunResult r = Assemble("        EXTERN _f : NEAR\n"
+                                 "        ROMBANK 256 @f, @g\n"
+                                 "CODE1   .SECTION 'CODE'\n"
+                                 "        NOP\n",
+                                 {"/nologo", "/chip=TST1"});
+    EXPECT_EQ(r.exitCode, 1) << r.errorOutput;
+    // 256 is bank 0 (its low 8 bits); @f stands for the external _f, @g for nothing.
+    EXPECT_EQ(r.errorOutput.find("Bank out of range"), std::string::npos) << r.errorOutput;
+    EXPECT_NE(r.errorOutput.find("Section Undefined in ROMBANK directive '@g'"), std::string::npos) << r.errorOutput;
+    EXPECT_EQ(r.errorOutput.find("'@f'"), std::string::npos) << r.errorOutput;
+}
+
+} // namespace

@@ -397,6 +397,9 @@ public:
     RecordBuilder bankFix;        // the C-debug build's bank fix-up record of the data record
     size_t bankFixHead = 0;
     bool halfWord = false;        // a code word holds one byte of a DB so far (C-debug build)
+    // The C-debug build's dummy procedure (@dummy...): its instructions make no code and its
+    // statements leave no records.
+    bool dummyMode = false;
     bool needNewData = true;
     bool anyDebugGroup = false;
     uint32_t lastLineRecorded = 0;

@@ -184,8 +184,9 @@ public:
     uint16_t OpenSection(NameEntry* name, std::string_view written, uint16_t nameIndex, uint16_t classIndex,
                          uint8_t attr, uint16_t address, uint32_t* messageCode);
     // ROMBANK (CODE) / RAMBANK (DATA) for one section name; sets a message code unless one is set.
+    // With localFree a procedure's local data section takes a bank like a section not yet declared.
     void AssignBank(NameEntry* name, std::string_view written, uint16_t nameIndex, uint16_t classIndex,
-                    uint32_t bank, const MachineDesc& machine, uint32_t* messageCode);
+                    uint32_t bank, const MachineDesc& machine, uint32_t* messageCode, bool localFree = false);
     // An unassigned bank is set; a different assigned bank gives message 49.
     void SetBank(uint16_t index, uint32_t bank, uint32_t* messageCode);
     // The position (from 1) of a file in the source file list, entering it when new.
