@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace simcore {
 
@@ -528,10 +529,10 @@ uint8_t* Core::TraceRecord(uint32_t index) {
     return trace_.data() + static_cast<size_t>(index % cap) * kTraceRecord;
 }
 
-void Core::Record() {
+void Core::Record(uint32_t pc) {
     uint8_t* r = trace_.data() + static_cast<size_t>(tracePos_) * kTraceRecord;
-    r[0] = static_cast<uint8_t>(pc_ & 0xFF);
-    r[1] = static_cast<uint8_t>(pc_ >> 8);
+    r[0] = static_cast<uint8_t>(pc & 0xFF);
+    r[1] = static_cast<uint8_t>(pc >> 8);
     r[2] = a_;
     r[3] = 0;
     r[4] = st_;
@@ -677,147 +678,25 @@ StopReason Core::Events() {
 }
 
 inline void Core::Execute(Decoded d) {
-    auto setZ = [&](uint8_t r) { st_ = static_cast<uint8_t>((st_ & ~kZ) | (r == 0 ? kZ : 0)); };
-    // Addition with carry in; sets C AC Z OV.
-    auto add = [&](uint8_t x, uint8_t y, unsigned c) -> uint8_t {
-        unsigned r = x + y + c;
-        uint8_t r8 = static_cast<uint8_t>(r);
-        uint8_t f = st_ & ~(kC | kAc | kZ | kOv);
-        if (r > 0xFF) f |= kC;
-        if ((x & 0xF) + (y & 0xF) + c > 0xF) f |= kAc;
-        if (r8 == 0) f |= kZ;
-        if (~(x ^ y) & (x ^ r8) & 0x80) f |= kOv;
-        st_ = f;
-        return r8;
-    };
-    auto sub = [&](uint8_t x, uint8_t y, unsigned c) -> uint8_t { return add(x, static_cast<uint8_t>(~y), c); };
-    auto carry = [&]() -> unsigned { return st_ & kC; };
-    // Arithmetic into the accumulator or into [m]: the flags follow the store (STATUS as target).
-    auto toMem = [&](uint8_t r, uint8_t flagsAfter) {
-        Wr(d.arg, r);
-        st_ = static_cast<uint8_t>((st_ & (kPdf | kTo)) | (flagsAfter & 0x0F));
-    };
-    auto skip = [&]() {
-        npc_ = (npc_ + code_[npc_ & romMask_].words) & romMask_;
-        cycles_ += 1;
-    };
-    auto jump = [&](uint32_t a) { npc_ = (Bank() * 8192 + a) & romMask_; };
     const uint16_t m = d.arg;
-
+#define NPC npc_
+#define CYC cycles_
+#define SYNC_OUT()
+#define SYNC_IN()
+#include "core_helpers.inc"
+#define CASE(op) case Op::op:
+#define NEXT break
+#define FALLTHROUGH [[fallthrough]]
     switch (d.op) {
-    case Op::AddM: a_ = add(a_, Rd(m), 0); break;
-    case Op::AddMM: { uint8_t r = add(a_, Rd(m), 0); toMem(r, st_); break; }
-    case Op::AddX: a_ = add(a_, static_cast<uint8_t>(m), 0); break;
-    case Op::AdcM: a_ = add(a_, Rd(m), carry()); break;
-    case Op::AdcMM: { uint8_t r = add(a_, Rd(m), carry()); toMem(r, st_); break; }
-    case Op::SubM: a_ = sub(a_, Rd(m), 1); break;
-    case Op::SubMM: { uint8_t r = sub(a_, Rd(m), 1); toMem(r, st_); break; }
-    case Op::SubX: a_ = sub(a_, static_cast<uint8_t>(m), 1); break;
-    case Op::SbcM: a_ = sub(a_, Rd(m), carry()); break;
-    case Op::SbcMM: { uint8_t r = sub(a_, Rd(m), carry()); toMem(r, st_); break; }
-    case Op::SbcX: a_ = sub(a_, static_cast<uint8_t>(m), carry()); break;
-    case Op::Daa: {
-        unsigned t = a_;
-        if ((a_ & 0xF) > 9 || (st_ & kAc)) t += 0x06;
-        bool c = false;
-        if (t > 0x9F || (st_ & kC)) {
-            t += 0x60;
-            c = true;
-        }
-        uint8_t f = static_cast<uint8_t>((st_ & ~kC) | (c ? kC : 0));
-        Wr(m, static_cast<uint8_t>(t));
-        st_ = static_cast<uint8_t>((st_ & ~kC) | (f & kC));
-        break;
+#include "core_ops.inc"
     }
-    case Op::AndM: a_ &= Rd(m); setZ(a_); break;
-    case Op::AndMM: { uint8_t r = a_ & Rd(m); Wr(m, r); setZ(r); break; }
-    case Op::AndX: a_ &= static_cast<uint8_t>(m); setZ(a_); break;
-    case Op::OrM: a_ |= Rd(m); setZ(a_); break;
-    case Op::OrMM: { uint8_t r = a_ | Rd(m); Wr(m, r); setZ(r); break; }
-    case Op::OrX: a_ |= static_cast<uint8_t>(m); setZ(a_); break;
-    case Op::XorM: a_ ^= Rd(m); setZ(a_); break;
-    case Op::XorMM: { uint8_t r = a_ ^ Rd(m); Wr(m, r); setZ(r); break; }
-    case Op::XorX: a_ ^= static_cast<uint8_t>(m); setZ(a_); break;
-    case Op::Cpl: { uint8_t r = static_cast<uint8_t>(~Rd(m)); Wr(m, r); setZ(r); break; }
-    case Op::Cpla: a_ = static_cast<uint8_t>(~Rd(m)); setZ(a_); break;
-    case Op::Inc: { uint8_t r = static_cast<uint8_t>(Rd(m) + 1); Wr(m, r); setZ(r); break; }
-    case Op::Inca: a_ = static_cast<uint8_t>(Rd(m) + 1); setZ(a_); break;
-    case Op::Dec: { uint8_t r = static_cast<uint8_t>(Rd(m) - 1); Wr(m, r); setZ(r); break; }
-    case Op::Deca: a_ = static_cast<uint8_t>(Rd(m) - 1); setZ(a_); break;
-    case Op::Rr: { uint8_t v = Rd(m); Wr(m, static_cast<uint8_t>((v >> 1) | (v << 7))); break; }
-    case Op::Rra: { uint8_t v = Rd(m); a_ = static_cast<uint8_t>((v >> 1) | (v << 7)); break; }
-    case Op::Rl: { uint8_t v = Rd(m); Wr(m, static_cast<uint8_t>((v << 1) | (v >> 7))); break; }
-    case Op::Rla: { uint8_t v = Rd(m); a_ = static_cast<uint8_t>((v << 1) | (v >> 7)); break; }
-    case Op::Rrc:
-    case Op::Rrca: {
-        uint8_t v = Rd(m);
-        uint8_t r = static_cast<uint8_t>((v >> 1) | (carry() << 7));
-        uint8_t c = v & 1;
-        if (d.op == Op::Rrc) Wr(m, r); else a_ = r;
-        st_ = static_cast<uint8_t>((st_ & ~kC) | c);
-        break;
-    }
-    case Op::Rlc:
-    case Op::Rlca: {
-        uint8_t v = Rd(m);
-        uint8_t r = static_cast<uint8_t>((v << 1) | carry());
-        uint8_t c = v >> 7;
-        if (d.op == Op::Rlc) Wr(m, r); else a_ = r;
-        st_ = static_cast<uint8_t>((st_ & ~kC) | c);
-        break;
-    }
-    case Op::Swap: { uint8_t v = Rd(m); Wr(m, static_cast<uint8_t>((v >> 4) | (v << 4))); break; }
-    case Op::Swapa: { uint8_t v = Rd(m); a_ = static_cast<uint8_t>((v >> 4) | (v << 4)); break; }
-    case Op::MovAM: a_ = Rd(m); break;
-    case Op::MovMA: Wr(m, a_); break;
-    case Op::MovAX: a_ = static_cast<uint8_t>(m); break;
-    case Op::Clr: Wr(m, 0); break;
-    case Op::Set: Wr(m, 0xFF); break;
-    case Op::ClrBit: Wr(m, static_cast<uint8_t>(Rd(m) & ~(1u << d.bit))); break;
-    case Op::SetBit: Wr(m, static_cast<uint8_t>(Rd(m) | (1u << d.bit))); break;
-    case Op::Sz: if (Rd(m) == 0) skip(); break;
-    case Op::Sza: a_ = Rd(m); if (a_ == 0) skip(); break;
-    case Op::Snz: if (Rd(m) != 0) skip(); break;
-    case Op::SzBit: if (!(Rd(m) & (1u << d.bit))) skip(); break;
-    case Op::SnzBit: if (Rd(m) & (1u << d.bit)) skip(); break;
-    case Op::Siz: { uint8_t r = static_cast<uint8_t>(Rd(m) + 1); Wr(m, r); if (r == 0) skip(); break; }
-    case Op::Siza: a_ = static_cast<uint8_t>(Rd(m) + 1); if (a_ == 0) skip(); break;
-    case Op::Sdz: { uint8_t r = static_cast<uint8_t>(Rd(m) - 1); Wr(m, r); if (r == 0) skip(); break; }
-    case Op::Sdza: a_ = static_cast<uint8_t>(Rd(m) - 1); if (a_ == 0) skip(); break;
-    case Op::Jmp: jump(m); break;
-    case Op::Call: Push(npc_); jump(m); break;
-    case Op::Ret: npc_ = Pop(); break;
-    case Op::RetA: a_ = static_cast<uint8_t>(m); npc_ = Pop(); break;
-    case Op::Reti:
-        npc_ = Pop();
-        if (aIntc_ >= 0) ram_[aIntc_] = static_cast<RamByte>(static_cast<uint8_t>(ram_[aIntc_]) | kEmi);
-        eventAt_ = cycles_;
-        break;
-    case Op::Itabrdc:
-    case Op::Itabrdl:
-        if (aTblp_ >= 0) ram_[aTblp_] = static_cast<RamByte>(static_cast<uint8_t>(ram_[aTblp_]) + 1);
-        [[fallthrough]];
-    case Op::Tabrdc:
-    case Op::Tabrdl: {
-        uint16_t w = TableWord(d.op == Op::Tabrdl || d.op == Op::Itabrdl);
-        Wr(m, static_cast<uint8_t>(w & 0xFF));
-        if (aTblh_ >= 0) ram_[aTblh_] = static_cast<RamByte>(w >> 8);
-        break;
-    }
-    case Op::Halt:
-        st_ = static_cast<uint8_t>((st_ | kPdf) & ~kTo);
-        halted_ = true;
-        eventAt_ = cycles_;
-        break;
-    case Op::ClrWdt:
-        st_ &= static_cast<uint8_t>(~(kPdf | kTo));
-        wdtStart_ = cycles_;
-        if (wdtOn_) eventAt_ = cycles_;
-        break;
-    case Op::Nop:
-    case Op::Undefined:
-    case Op::Count: break;
-    }
+#undef CASE
+#undef NEXT
+#undef FALLTHROUGH
+#undef NPC
+#undef CYC
+#undef SYNC_OUT
+#undef SYNC_IN
 }
 
 uint32_t Core::Bank() const {
@@ -853,7 +732,7 @@ StopReason Core::Step() {
     cycles_ += d.cycles;
     Execute(d);
     ++instructions_;
-    if (traceOn_) Record();
+    if (traceOn_) Record(pc_);
     pc_ = npc_;
     if (dataBreakHit_) {
         dataBreakHit_ = false;
@@ -862,32 +741,100 @@ StopReason Core::Step() {
     return StopReason::None;
 }
 
+// Threaded dispatch: every operation ends with its own fetch of the next one and its own
+// indirect jump, which the processor predicts far better than one shared jump.
 template <bool kTrace>
 StopReason Core::Loop() {
-    for (;;) {
-        if (cycles_ >= eventAt_) {
-            StopReason r = Events();
-            if (r != StopReason::None) return r;
-            continue;
+    static constexpr void* kLabels[] = {
+#define OP_LABEL(op) &&L_##op,
+        OP_LABEL(Undefined)
+        OP_LABEL(AddM) OP_LABEL(AddMM) OP_LABEL(AddX) OP_LABEL(AdcM) OP_LABEL(AdcMM) OP_LABEL(SubM)
+        OP_LABEL(SubMM) OP_LABEL(SubX) OP_LABEL(SbcM) OP_LABEL(SbcMM) OP_LABEL(SbcX) OP_LABEL(Daa)
+        OP_LABEL(AndM) OP_LABEL(AndMM) OP_LABEL(AndX) OP_LABEL(OrM) OP_LABEL(OrMM) OP_LABEL(OrX)
+        OP_LABEL(XorM) OP_LABEL(XorMM) OP_LABEL(XorX)
+        OP_LABEL(Cpl) OP_LABEL(Cpla) OP_LABEL(Inc) OP_LABEL(Inca) OP_LABEL(Dec) OP_LABEL(Deca) OP_LABEL(Rr)
+        OP_LABEL(Rra) OP_LABEL(Rl) OP_LABEL(Rla) OP_LABEL(Rrc) OP_LABEL(Rrca) OP_LABEL(Rlc) OP_LABEL(Rlca)
+        OP_LABEL(Swap) OP_LABEL(Swapa)
+        OP_LABEL(MovAM) OP_LABEL(MovMA) OP_LABEL(MovAX) OP_LABEL(Clr) OP_LABEL(Set) OP_LABEL(ClrBit) OP_LABEL(SetBit)
+        OP_LABEL(Sz) OP_LABEL(Sza) OP_LABEL(Snz) OP_LABEL(SzBit) OP_LABEL(SnzBit) OP_LABEL(Siz) OP_LABEL(Siza)
+        OP_LABEL(Sdz) OP_LABEL(Sdza)
+        OP_LABEL(Jmp) OP_LABEL(Call) OP_LABEL(Ret) OP_LABEL(RetA) OP_LABEL(Reti) OP_LABEL(Tabrdc) OP_LABEL(Tabrdl)
+        OP_LABEL(Itabrdc) OP_LABEL(Itabrdl)
+        OP_LABEL(Halt) OP_LABEL(ClrWdt) OP_LABEL(Nop)
+        OP_LABEL(Count)
+#undef OP_LABEL
+    };
+    static_assert(std::size(kLabels) == static_cast<size_t>(Op::Count) + 1);
+    const Decoded* const code = code_.data();
+    const uint32_t mask = romMask_;
+    // The program counter, next address and cycle count live in registers while the loop runs:
+    // through memory they would make one long chain of stores and loads per instruction.
+    uint32_t pc = pc_, npc = npc_;
+    uint64_t cyc = cycles_;
+    uint64_t executed = 0;
+    Decoded d;
+    uint16_t m = 0;
+#define NPC npc
+#define CYC cyc
+#define SYNC_OUT() (npc_ = npc, cycles_ = cyc)
+#define SYNC_IN() (npc = npc_, cyc = cycles_)
+#include "core_helpers.inc"
+
+#define FETCH()                                                   \
+    do {                                                          \
+        if (cyc >= eventAt_) [[unlikely]] goto events;            \
+        d = code[pc];                                             \
+        if (d.brk) [[unlikely]] goto stop;                        \
+        m = d.arg;                                                \
+        npc = (pc + d.words) & mask;                              \
+        cyc += d.cycles;                                          \
+        goto *kLabels[static_cast<uint8_t>(d.op)];                \
+    } while (0)
+#define CASE(op) L_##op:
+#define NEXT                                                      \
+    do {                                                          \
+        ++executed;                                               \
+        if constexpr (kTrace) Record(pc);                         \
+        pc = npc;                                                 \
+        FETCH();                                                  \
+    } while (0)
+#define FALLTHROUGH
+
+    FETCH();
+#include "core_ops.inc"
+
+events: {
+    pc_ = pc;
+    npc_ = npc;
+    cycles_ = cyc;
+    instructions_ += executed;
+    executed = 0;
+    StopReason r = Events();
+    if (r != StopReason::None) return r;
+    pc = pc_;
+    cyc = cycles_;
+    FETCH();
+}
+stop:
+    pc_ = pc;
+    cycles_ = cyc;
+    instructions_ += executed;
+    if (d.op == Op::Undefined) return StopReason::BadInstruction;
+    lastBreak_ = -1;
+    for (int i = 0; i < kBreakSlots; ++i)
+        if (breaks_[i].enabled && breaks_[i].kind == 0 && ((pc_ ^ breaks_[i].address) & breaks_[i].addressMask) == 0) {
+            lastBreak_ = i;
+            break;
         }
-        const Decoded d = code_[pc_];
-        if (d.brk) [[unlikely]] {
-            if (d.op == Op::Undefined) return StopReason::BadInstruction;
-            lastBreak_ = -1;
-            for (int i = 0; i < kBreakSlots; ++i)
-                if (breaks_[i].enabled && breaks_[i].kind == 0 && ((pc_ ^ breaks_[i].address) & breaks_[i].addressMask) == 0) {
-                    lastBreak_ = i;
-                    break;
-                }
-            return StopReason::CodeBreak;
-        }
-        npc_ = (pc_ + d.words) & romMask_;
-        cycles_ += d.cycles;
-        Execute(d);
-        ++instructions_;
-        if constexpr (kTrace) Record();
-        pc_ = npc_;
-    }
+    return StopReason::CodeBreak;
+#undef FETCH
+#undef CASE
+#undef NEXT
+#undef FALLTHROUGH
+#undef NPC
+#undef CYC
+#undef SYNC_OUT
+#undef SYNC_IN
 }
 
 StopReason Core::Run(uint64_t cycleLimit) {

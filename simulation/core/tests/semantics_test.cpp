@@ -126,7 +126,8 @@ TEST_P(Semantics, EveryFormOnTheOperandTable) {
         unsigned base = sem->cycles + (f.words - 1);
         for (uint8_t a : values)
             for (uint8_t y : values)
-                for (uint8_t cin : {uint8_t{0}, uint8_t{C}}) {
+                for (uint8_t cin : {uint8_t{0}, uint8_t{C}})
+                for (bool viaRun : {false, true}) {
                     uint16_t w[2] = {f.templ[0], f.templ[1]};
                     for (size_t i = 0; i < f.operands.size(); ++i) {
                         switch (f.operands[i].cls) {
@@ -136,7 +137,7 @@ TEST_P(Semantics, EveryFormOnTheOperandTable) {
                         case simcore::OperandClass::Address: Put(f, i, 0x30, w); break;
                         }
                     }
-                    core.PowerOnReset();
+                    core.SoftwareReset();  // registers and PC; [m] is set below
                     for (uint32_t i = 0; i < 8; ++i) core.WriteCode(0x10 + i, 0);
                     core.WriteCode(0x10, w[0]);
                     if (f.words == 2) core.WriteCode(0x11, w[1]);
@@ -148,18 +149,23 @@ TEST_P(Semantics, EveryFormOnTheOperandTable) {
                     core.SetStackCount(1);
                     core.SetStackEntry(0, 0x40);
                     core.SetPc(0x10);
+                    // One instruction by a step, and by a run that stops at the next cycle (the
+                    // run loop has its own dispatch).
                     uint64_t c0 = core.cycles();
-                    ASSERT_EQ(core.Step(), simcore::StopReason::None);
+                    if (viaRun)
+                        ASSERT_EQ(core.Run(c0 + 1), simcore::StopReason::CycleLimit);
+                    else
+                        ASSERT_EQ(core.Step(), simcore::StopReason::None);
                     uint64_t cycles = core.cycles() - c0;
                     uint8_t stOut = core.status() & 0x0F;
                     auto e = Reference(mn, f.shape, a, y, st);
                     if (e) {
-                        if (e->a) EXPECT_EQ(core.acc(), *e->a) << int(a) << " " << int(y) << " " << int(cin);
+                        if (e->a) EXPECT_EQ(core.acc(), *e->a) << int(a) << " " << int(y) << " " << int(cin) << (viaRun ? " run" : " step");
                         else EXPECT_EQ(core.acc(), a);
                         uint8_t mNow = core.ReadData(m);
-                        if (e->m) EXPECT_EQ(mNow, *e->m) << int(a) << " " << int(y) << " " << int(cin);
+                        if (e->m) EXPECT_EQ(mNow, *e->m) << int(a) << " " << int(y) << " " << int(cin) << (viaRun ? " run" : " step");
                         else EXPECT_EQ(mNow, y);
-                        EXPECT_EQ(stOut, e->flags) << int(a) << " " << int(y) << " " << int(cin);
+                        EXPECT_EQ(stOut, e->flags) << int(a) << " " << int(y) << " " << int(cin) << (viaRun ? " run" : " step");
                         EXPECT_EQ(core.pc(), 0x10u + f.words + (e->skip ? 1 : 0));
                         EXPECT_EQ(cycles, base + (e->skip ? 1 : 0));
                         ++checked;

@@ -199,7 +199,7 @@ private:
     void Schedule();
     bool InterruptPending(bool needEmi) const;
     void TakeInterrupt();
-    void Record();
+    void Record(uint32_t pc);
 
     ChipModel chip_;
     uint32_t romMask_ = 0;
