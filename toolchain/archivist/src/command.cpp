@@ -20,20 +20,23 @@ ReportWriter::~ReportWriter() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void ReportWriter::Start() {
+    if (path_.empty() || started_) return;
+    started_ = true;
+    if (replace_) ::unlink(path_.c_str());
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd_ < 0) failed_ = true;
+}
+
 void ReportWriter::WriteLine(std::string_view line) {
-    if (path_.empty() || failed_) return;
-    if (!started_) {
-        started_ = true;
-        if (replace_) ::unlink(path_.c_str());
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            failed_ = true;
-            return;
-        }
-    }
     std::string text(line);
     text += '\n';
-    if (!plat::WriteAll(fd_, text)) failed_ = true;
+    Start();
+    if (!path_.empty() && !failed_) {
+        if (plat::WriteAll(fd_, text)) return;
+        failed_ = true;
+    }
+    plat::WriteAll(STDERR_FILENO, text);
 }
 
 namespace {
@@ -44,7 +47,8 @@ bool RunCommand(Session& s, const CParseCommandLine& cmd, const ParsedLine& line
         s.ReportId(kMsgMissingO);
         return false;
     }
-    if (!s.Open(cmd.library, false)) return false;
+    // Only an add may make the library it names; the others report a missing one.
+    if (!s.Open(cmd.library, false, cmd.action == CMD_ADD)) return false;
     switch (cmd.action) {
     case CMD_ADD:
         s.removeDebug = cmd.HasModifier(CMD_REMOVE);
@@ -62,6 +66,7 @@ bool RunCommand(Session& s, const CParseCommandLine& cmd, const ParsedLine& line
         }
         return true;
     case CMD_SHOW:
+        report.Start();
         if (cmd.showNames.empty()) {
             for (const std::string& name : s.ModuleNames()) report.WriteLine(name);
             return true;
@@ -100,11 +105,14 @@ int RunCommandLine(std::string_view text) {
     }
     // Command mode starts with the debug records kept; an add command's -r leaves them out.
     s.removeDebug = false;
+    bool failed = false;
     for (const CParseCommandLine& cmd : line.commands) {
         if (cmd.action == CMD_OUTPUT) continue;
-        if (!RunCommand(s, cmd, line, report) || s.fatal()) break;
+        failed = !RunCommand(s, cmd, line, report);
+        if (failed || s.fatal()) break;
     }
     int code = s.exitCode();
+    if (failed && code == 0) code = 1;  // a command that stopped the line never passes for a success
     if (report.failed()) {
         // Nowhere to say it but the debugger output; the run must not pass for a success.
         std::fprintf(stderr, "archivist: the report file %s cannot be written\n", line.reportFile.c_str());

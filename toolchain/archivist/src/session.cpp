@@ -104,7 +104,7 @@ bool Session::Writable(const std::string& path) {
     return false;
 }
 
-bool Session::Open(std::string_view name, bool asNew) {
+bool Session::Open(std::string_view name, bool asNew, bool createMissing) {
     Close();
     if (name.empty()) {
         ReportId(kMsgNoLibraryName);
@@ -115,6 +115,10 @@ bool Session::Open(std::string_view name, bool asNew) {
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
         // Something is there that cannot be reached: never replace it by a new library.
+        ReportFile(kMsgOpenLibrary, path);
+        return false;
+    }
+    if (!exists && !asNew && !createMissing) {
         ReportFile(kMsgOpenLibrary, path);
         return false;
     }
@@ -185,7 +189,10 @@ bool Session::Replace(const std::string& bytes, uint32_t createFailure, uint32_t
                       uint32_t commitFailure) {
     if (!WriteLibrary(path_, bytes, createFailure, writeFailure, commitFailure)) return false;
     libfile::Library lib;
-    if (libfile::ReadLibrary(bytes, &lib) != libfile::Status::Ok) return false;  // cannot happen: we wrote it
+    if (libfile::ReadLibrary(bytes, &lib) != libfile::Status::Ok) {  // cannot happen: we wrote it
+        ReportId(kMsgLibTables);
+        return false;
+    }
     bytes_ = bytes;
     lib_ = std::move(lib);
     return true;

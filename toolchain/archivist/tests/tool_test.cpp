@@ -11,6 +11,26 @@
 
 namespace {
 
+// Runs archivist in `dir` on a command text as a starter passes it (none: as a person starts it
+// from a shell, without arguments); no display is there to be had. The output holds standard
+// output and standard error.
+plat::RunResult RunArchivist(const std::string& dir, const std::string& text,
+                             const std::vector<std::pair<std::string, std::string>>& display = {
+                                 {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}) {
+    plat::RunOptions o;
+    o.spawn.workDir = dir;
+    o.spawn.env = {{"LC_ALL", "C"}, {"LANG", "C"}};
+    o.spawn.env.insert(o.spawn.env.end(), display.begin(), display.end());
+    o.timeoutMs = 30000;
+    std::vector<std::string> argv{bltest::BinDir() + "/archivist"};
+    if (!text.empty()) {
+        plat::PassCommandText(o.spawn, text);
+        argv = plat::CommandTextArgv(argv[0], text);
+    }
+    plat::RunResult r = plat::Run(argv, o);
+    EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << text << ": " << r.error;
+    return r;
+}
 
 const char* kModuleA =
     "        EXTERN helper : NEAR\n"
@@ -47,16 +67,9 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
     }
 
-    // Runs archivist on a command text as a starter passes it; no display is there to be had.
+    // Runs archivist on a command text as a starter passes it and expects it to say nothing.
     int Archivist(const std::string& text) {
-        plat::RunOptions o;
-        o.spawn.workDir = dir_.path();
-        o.spawn.env = {{"LC_ALL", "C"}, {"LANG", "C"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""},
-                       {"WAYLAND_DISPLAY", ""}};
-        plat::PassCommandText(o.spawn, text);
-        o.timeoutMs = 30000;
-        plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/archivist", text), o);
-        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        plat::RunResult r = RunArchivist(dir_.path(), text);
         EXPECT_EQ(r.output, "") << text;
         return r.exitCode;
     }
@@ -109,9 +122,53 @@ TEST_F(ArchivistTool, DeletingAMissingModuleReportsItAndFails) {
     EXPECT_EQ(dir_.Read("rep"),
               "Error(U0015) : The module doesn't exist in library\nError(U0015) : The module doesn't exist in library\n");
     EXPECT_EQ(dir_.Read("lib.lib"), before);
-    // On a library that is not there, an empty one is made first.
-    EXPECT_EQ(Archivist("-d new.lib a.obj"), 0x15);
-    EXPECT_EQ(dir_.Read("new.lib").substr(0, 1), "\xA4");
+}
+
+// Without -o every message goes to standard error; only an add makes a library that is missing.
+TEST_F(ArchivistTool, MessagesWithoutAReportAndLibrariesThatAreMissing) {
+    ASSERT_EQ(Archivist("-a lib.lib a.obj"), 0);
+    const std::string before = dir_.Read("lib.lib");
+    const std::string notOpened = "Error(U0005) : Unable to open the library file ";
+    struct Case {
+        std::string text;
+        int exit;
+        std::string stderrText;
+        std::string report;  // r.txt afterwards; empty: not made
+    } cases[] = {
+        {"-s nosuch.lib -o r.txt", 5, "", notOpened + "(nosuch.lib)\n"},
+        {"-s nosuch.lib", 0x34, "Error(U0034) : Missing - o command\n", ""},
+        {"-s nosuch.lib /?", 0x34, "Error(U0034) : Missing - o command\n", ""},
+        {"-g nosuch.lib a.obj out.obj", 5, notOpened + "(nosuch.lib)\n", ""},
+        {"-g nosuch.lib a.obj out.obj -r -o r.txt", 5, "", notOpened + "(nosuch.lib)\n"},
+        {"-d nosuch a.obj", 5, notOpened + "(nosuch.LIB)\n", ""},
+        {"-s lib.lib -o r.txt -s nosuch.lib", 5, "", "a.obj\n" + notOpened + "(nosuch.lib)\n"},
+        {"-d lib.lib none.obj", 0x15, "Error(U0015) : The module doesn't exist in library\n", ""},
+        {"-g lib.lib none.obj out.obj", 0x15, "Error(U0015) : The module doesn't exist in library\n", ""},
+        {"-a lib.lib nothere.obj", 0x11, "Error(U0011) : Unable to open the object file (nothere.obj)\n", ""},
+        {"-a lib.lib", 0x36, "Error(U0036) : Missing obj file path parameter\n", ""},
+        {"--list lib.lib", 0x35, "Error(U0035) : Unsupported commands:--list\n", ""},
+        {"-d lib.lib none.obj -o no/such/r.txt", 0x15,
+         "Error(U0015) : The module doesn't exist in library\n"
+         "archivist: the report file no/such/r.txt cannot be written\n",
+         ""},
+        {"-s lib.lib -o no/such/r.txt", 1, "a.obj\narchivist: the report file no/such/r.txt cannot be written\n", ""},
+    };
+    for (const Case& c : cases) {
+        ::unlink((dir_ / "r.txt").c_str());
+        plat::RunResult r = RunArchivist(dir_.path(), c.text);
+        EXPECT_EQ(r.exitCode, c.exit) << c.text;
+        EXPECT_EQ(r.output, c.stderrText) << c.text;
+        EXPECT_EQ(dir_.Read("r.txt"), c.report) << c.text;
+        for (const char* made : {"nosuch.lib", "nosuch.LIB", "nosuch", "out.obj"})
+            EXPECT_FALSE(plat::FileExists(dir_ / made)) << c.text << " made " << made;
+        EXPECT_EQ(dir_.Read("lib.lib"), before) << c.text;
+    }
+    // An add makes the library it names; the listing of an empty one is an empty report.
+    EXPECT_EQ(Archivist("-a new.lib b.obj -s new.lib -o r.txt -r"), 0);
+    EXPECT_EQ(dir_.Read("r.txt"), "b.obj\n");
+    EXPECT_EQ(Archivist("-d new.lib b.obj -s new.lib -o r.txt -r"), 0);
+    EXPECT_TRUE(plat::FileExists(dir_ / "r.txt"));
+    EXPECT_EQ(dir_.Read("r.txt"), "");
 }
 
 TEST_F(ArchivistTool, RemoveModifiersDropDebugRecordsAndReplaceTheReport) {
@@ -139,11 +196,14 @@ TEST_F(ArchivistTool, ParseErrorsRunNothing) {
     EXPECT_EQ(Archivist("-o rep -a lib.lib a.obj -g lib.lib a.obj exists.obj"), 0x39);
     EXPECT_EQ(dir_.Read("rep"), "Error(U0039) : exists.obj already exist in the directory\n");
     EXPECT_FALSE(plat::FileExists(dir_ / "lib.lib"));
-    EXPECT_EQ(Archivist("-a lib.lib a.obj -g lib.lib a.obj x1.obj y1.obj -o rep"), 0x38);
+    // Parsing stops before an -o that comes after the error: the message goes to standard error.
+    plat::RunResult r = RunArchivist(dir_.path(), "-a lib.lib a.obj -g lib.lib a.obj x1.obj y1.obj -o rep");
+    EXPECT_EQ(r.exitCode, 0x38);
+    EXPECT_EQ(r.output, "Error(U0038) : The obj name does not match the number of path parameters\n");
     EXPECT_FALSE(plat::FileExists(dir_ / "lib.lib"));
-    EXPECT_EQ(Archivist("-s lib.lib"), 0x34);  // show needs a report file
-    EXPECT_FALSE(plat::FileExists(dir_ / "lib.lib"));
-    EXPECT_EQ(Archivist("--list lib.lib -o rep2"), 0x35);
+    r = RunArchivist(dir_.path(), "--list lib.lib -o rep2");
+    EXPECT_EQ(r.exitCode, 0x35);
+    EXPECT_EQ(r.output, "Error(U0035) : Unsupported commands:--list\n");
     EXPECT_FALSE(plat::FileExists(dir_ / "rep2"));
     EXPECT_EQ(dir_.Read("exists.obj"), "keep");
 }
@@ -178,6 +238,23 @@ TEST_F(ArchivistTool, LongSegmentDefinitionsOfHighAbsoluteCode) {
               " Maximum RAM Size : 0 bytes\n Minimum RAM Size : 0 bytes\n");
     ASSERT_EQ(Archivist("-g big.lib big.obj back.obj"), 0);
     EXPECT_EQ(dir_.Read("back.obj"), dir_.Read("big.obj"));
+}
+
+// Started from a shell without a command line, where no display is to be had: it says so and
+// fails, instead of Qt aborting it.
+TEST(ArchivistDialog, WithoutADisplayItSaysSoAndFails) {
+    bltest::TempDir dir;
+    const std::vector<std::vector<std::pair<std::string, std::string>>> settings = {
+        {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+        {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}},
+        {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", ""}},
+        {{"QT_QPA_PLATFORM", "wayland;xcb:foo=1"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+    };
+    for (const auto& env : settings) {
+        plat::RunResult r = RunArchivist(dir.path(), "", env);
+        EXPECT_EQ(r.exitCode, 1) << env[0].second;
+        EXPECT_NE(r.output.find("archivist: no display is available"), std::string::npos) << r.output;
+    }
 }
 
 } // namespace
