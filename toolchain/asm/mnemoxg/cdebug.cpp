@@ -186,10 +186,10 @@ void CdebugAsm::BeforeFirstStatement() {
     }
 }
 
-int CdebugMain(std::string_view commandText, const AsmEnvironment& env) {
-    return AsmMain(commandText, env, [](toolchan::ToolChannel& ch, const AsmEnvironment& e) -> std::unique_ptr<Asm> {
+AsmFactory CdebugFactory() {
+    return [](toolchan::ToolChannel& ch, const AsmEnvironment& e) -> std::unique_ptr<Asm> {
         return std::make_unique<CdebugAsm>(ch, e);
-    });
+    };
 }
 
 } // namespace mnemoxg

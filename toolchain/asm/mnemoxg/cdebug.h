@@ -95,7 +95,7 @@ private:
     void WriteCType(uint16_t type, uint8_t kind, std::string_view name, const std::string& rest);
 };
 
-// The whole program, as mnemox::AsmMain.
-int CdebugMain(std::string_view commandText, const mnemox::AsmEnvironment& env);
+// What makes the assembler of a mnemoxg run (for mnemox::AsmMain and AsmProgram).
+mnemox::AsmFactory CdebugFactory();
 
 } // namespace mnemoxg

@@ -1,5 +1,6 @@
 // The assembler driver: command line, file names, the two passes with their intermediate files,
 // the fatal end and the end of the run.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -591,6 +592,24 @@ int AsmMain(std::string_view text, const AsmEnvironment& env, const AsmFactory& 
         channel.SendEnd(toolchan::kStatusFailure);
         return 1;
     }
+}
+
+int AsmProgram(int argc, char** argv, std::span<const plat::ShellOption> options, const AsmFactory& make) {
+    plat::ShellGrammar grammar;
+    grammar.options = options;
+    grammar.switches = "/-";
+    grammar.separators = ",;";
+    plat::InitCommandLine(argc, argv, grammar);
+    // A file-size limit then shows as a failed write, which fails the run and removes the partial
+    // file, instead of ending the process with its files half-written.
+    ::signal(SIGXFSZ, SIG_IGN);
+    AsmEnvironment env;
+    env.ownDir = plat::SelfExeDir();
+    std::string cwd(4096, '\0');
+    if (::getcwd(cwd.data(), cwd.size())) cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    else cwd = ".";
+    env.currentDir = cwd;
+    return AsmMain(plat::CommandLineText(), env, make);
 }
 
 } // namespace mnemox

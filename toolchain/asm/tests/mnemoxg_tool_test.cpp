@@ -85,6 +85,14 @@ TEST_F(MnemoxgTool, NamesAreCaseSensitiveWithOrWithoutCase) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(MnemoxgTool, TypedAtAShellWithBlanksInTheNames) {
+    run.Write("my prog.asm", kSource);
+    plat::RunResult r = run.Run({"/nologo", "/chip=TST1", "/z", run.dir() / "my prog.asm,", "my prog.obj,", "my prog.lst"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    EXPECT_TRUE(run.Exists("my prog.obj"));
+    EXPECT_TRUE(run.Exists("my prog.lst"));
+}
+
 TEST_F(MnemoxgTool, ListingAndMessagesOfTheCDebugBuild) {
     plat::RunResult r = Assemble("        NOP\n"
                                  "        MOV ACC, 09\n"

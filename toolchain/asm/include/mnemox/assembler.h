@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "mnemox/names.h"
 #include "mnemox/objrec.h"
 #include "mnemox/tokens.h"
+#include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "toolchan/toolchan.h"
 
@@ -415,5 +417,8 @@ public:
 // builds the assembler of the run (mnemox's when empty).
 using AsmFactory = std::function<std::unique_ptr<Asm>(toolchan::ToolChannel&, const AsmEnvironment&)>;
 int AsmMain(std::string_view commandText, const AsmEnvironment& env, const AsmFactory& make = {});
+// The program's main: the command text from the starter or, typed at a shell, rebuilt from argv
+// by the option words given; the environment of the process; AsmMain.
+int AsmProgram(int argc, char** argv, std::span<const plat::ShellOption> options, const AsmFactory& make = {});
 
 } // namespace mnemox
