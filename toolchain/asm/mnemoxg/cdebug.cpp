@@ -33,13 +33,6 @@ constexpr plat::StringRow kRows[] = {
 };
 constexpr plat::StringTable kStrings(kRows);
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
-}
-
 bool PrefixedBy(std::string_view t, char second) {
     return t.size() >= 2 && t[0] == '0' && plat::AsciiLower(t[1]) == second;
 }
@@ -47,8 +40,7 @@ bool PrefixedBy(std::string_view t, char second) {
 } // namespace
 
 NumberValue ConvertNumber(std::string_view t) {
-    NumberValue r;
-    if (t.empty()) return r;
+    if (t.empty()) return {};
     uint32_t radix = 10;
     std::string_view digits = t;
     switch (plat::AsciiLower(t.back())) {
@@ -69,15 +61,7 @@ NumberValue ConvertNumber(std::string_view t) {
         else radix = 8, digits = t.substr(1);
         break;
     }
-    for (char c : digits) {
-        int d = DigitValue(c);
-        if (d >= static_cast<int>(radix)) {
-            d = 0;
-            r.nonDigit = true;
-        }
-        r.value = r.value * radix + static_cast<uint32_t>(d);
-    }
-    return r;
+    return DigitsValue(digits, radix);
 }
 
 CdebugAsm::CdebugAsm(toolchan::ToolChannel& channel, AsmEnvironment e, plat::LangId lang)
@@ -143,21 +127,14 @@ bool CdebugAsm::FindChipFile(std::string& path) const {
     if (chipFromOption) {
         // /chip= looks in the current folder and along QXCFG, not in the program's own folder.
         dirs.push_back(env.currentDir);
-        if (const char* cfg = std::getenv("QXCFG")) {
-            for (const std::string& d : plat::SplitPathList(cfg)) dirs.push_back(plat::ToSlashes(d));
-        }
+        for (std::string& d : ConfigFolders()) dirs.push_back(std::move(d));
     } else {
         // .CHIP takes the file beside the program.
         dirs.push_back(env.ownDir);
     }
     // The bundled chip data that ships beside the program.
     dirs.push_back(plat::JoinPath(env.ownDir, "chips"));
-    for (const std::string& d : dirs) {
-        if (std::optional<std::string> p = plat::FindNoCase(d, file); p && plat::FileExists(*p)) {
-            path = *p;
-            return true;
-        }
-    }
+    if (FindInFolders(dirs, file, path)) return true;
     path = chipFromOption ? std::string() : plat::JoinPath(env.ownDir, file);
     return false;
 }

@@ -87,6 +87,18 @@ private:
     bool Bracketed(uint32_t& value);
     void Leftover();                               // message 10 for an item after a complete form
 
+    // Where a named C object of a pragma stands: "[address] name size", or "symbol name".
+    struct Placed {
+        const mnemox::NameEntry* symbol = nullptr;  // null for the address form
+        bool absolute = false;                      // the address form
+        uint32_t address = 0;
+        std::string_view name;
+        uint32_t size = 0;
+    };
+    // False when the line ended in a fault (its message is set).
+    bool Placement(bool absoluteForm, bool unquoteAtSymbol, Placed& p);
+    void SymbolVariable(const Placed& p, uint16_t type, uint16_t block);  // a variable of the block
+    void AbsoluteObject(const Placed& p, uint16_t type);
     void AddToBlock(uint16_t block);
     void OpenAbsRecords();
     void AbsEntry(std::string_view name, uint32_t address, uint16_t type, uint32_t rangeAddress, uint32_t size);

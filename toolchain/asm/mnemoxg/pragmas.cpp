@@ -332,6 +332,31 @@ void CdebugAsm::Variable() {
     AddToBlock(block);
 }
 
+bool CdebugAsm::Placement(bool absoluteForm, bool unquoteAtSymbol, Placed& p) {
+    if (absoluteForm && T(cur).kind == kTokLBracket) {
+        if (!Bracketed(p.address)) return false;
+        p.absolute = true;
+        p.name = NameItem(false);
+        p.size = NumberItem();
+        return true;
+    }
+    p.symbol = SymbolItem();
+    if (!p.symbol) return false;
+    p.name = NameItem(unquoteAtSymbol);
+    return true;
+}
+
+void CdebugAsm::SymbolVariable(const Placed& p, uint16_t type, uint16_t block) {
+    ++debugSymbols;
+    SymbolEntry(p.name, p.symbol->label.offset, type);
+    AddToBlock(block);
+}
+
+void CdebugAsm::AbsoluteObject(const Placed& p, uint16_t type) {
+    ++absCount;
+    AbsEntry(p.name, p.address, type, p.address, p.size);
+}
+
 void CdebugAsm::ArrayPragma() {
     uint16_t type = static_cast<uint16_t>(NumberItem());
     uint16_t element = static_cast<uint16_t>(NumberItem());
@@ -340,29 +365,13 @@ void CdebugAsm::ArrayPragma() {
     std::string rest;
     AppendWord(rest, count);
     AppendTypeRef(rest, element);
-    if (AtEnd()) {
-        if (optDebug) WriteCType(type, 1, {}, rest);
-        return;
-    }
-    if (T(cur).kind == kTokLBracket) {
-        uint32_t address = 0;
-        if (!Bracketed(address)) return;
-        std::string_view name = NameItem(false);
-        uint32_t size = NumberItem();
-        if (!optDebug) return;
-        ++absCount;
-        AbsEntry(name, address, type, address, size);
-        WriteCType(type, 1, name, rest);
-        return;
-    }
-    const NameEntry* sym = SymbolItem();
-    if (!sym) return;
-    std::string_view name = NameItem(true);
+    Placed p;
+    if (!AtEnd() && !Placement(true, true, p)) return;
     if (!optDebug) return;
-    ++debugSymbols;
-    SymbolEntry(name, sym->label.offset, type);
-    AddToBlock(block);
-    WriteCType(type, 1, name, rest);
+    // An array at an address is no variable of a block.
+    if (p.symbol) SymbolVariable(p, type, block);
+    else if (p.absolute) AbsoluteObject(p, type);
+    WriteCType(type, 1, p.name, rest);
 }
 
 void CdebugAsm::PointerPragma() {
@@ -371,18 +380,11 @@ void CdebugAsm::PointerPragma() {
     uint16_t block = static_cast<uint16_t>(NumberItem());
     std::string rest;
     AppendTypeRef(rest, target);
-    if (AtEnd()) {
-        if (optDebug) WriteCType(type, 4, {}, rest);
-        return;
-    }
-    const NameEntry* sym = SymbolItem();
-    if (!sym) return;
-    std::string_view name = NameItem(false);
+    Placed p;
+    if (!AtEnd() && !Placement(false, false, p)) return;
     if (!optDebug) return;
-    ++debugSymbols;
-    SymbolEntry(name, sym->label.offset, type);
-    AddToBlock(block);
-    WriteCType(type, 4, name, rest);
+    if (p.symbol) SymbolVariable(p, type, block);
+    WriteCType(type, 4, p.name, rest);
 }
 
 void CdebugAsm::StructPragma(uint8_t pointerKind) {
@@ -393,25 +395,11 @@ void CdebugAsm::StructPragma(uint8_t pointerKind) {
     uint16_t type = pointerKind ? a : b;
     std::string rest;
     AppendTypeRef(rest, b);
-    if (T(cur).kind == kTokLBracket) {
-        uint32_t address = 0;
-        if (!Bracketed(address)) return;
-        std::string_view name = NameItem(false);
-        uint32_t size = NumberItem();
-        if (!optDebug) return;
-        ++absCount;
-        AbsEntry(name, address, type, address, size);
-        if (pointerKind) WriteCType(a, pointerKind, name, rest);
-        return;
-    }
-    const NameEntry* sym = SymbolItem();
-    if (!sym) return;
-    std::string_view name = NameItem(true);
-    if (!optDebug) return;
-    ++debugSymbols;
-    SymbolEntry(name, sym->label.offset, type);
-    AddToBlock(block);
-    if (pointerKind) WriteCType(a, pointerKind, name, rest);
+    Placed p;
+    if (!Placement(true, true, p) || !optDebug) return;
+    if (p.symbol) SymbolVariable(p, type, block);
+    else AbsoluteObject(p, type);
+    if (pointerKind) WriteCType(a, pointerKind, p.name, rest);
 }
 
 void CdebugAsm::MemberList(bool isUnion) {

@@ -251,21 +251,32 @@ void Asm::ParseOptions(std::string_view s) {
     }
 }
 
-bool Asm::FindChipFile(std::string& path) const {
-    std::string file = chipName + ".fmt";
-    std::vector<std::string> dirs{env.currentDir};
+std::vector<std::string> Asm::ConfigFolders() {
+    std::vector<std::string> dirs;
     if (const char* cfg = std::getenv("QXCFG")) {
         for (const std::string& d : plat::SplitPathList(cfg)) dirs.push_back(plat::ToSlashes(d));
     }
-    dirs.push_back(env.ownDir);
-    // The data folder that ships beside the program.
-    dirs.push_back(plat::JoinPath(env.ownDir, "chips"));
+    return dirs;
+}
+
+bool Asm::FindInFolders(const std::vector<std::string>& dirs, const std::string& file, std::string& path) {
     for (const std::string& d : dirs) {
         if (std::optional<std::string> p = plat::FindNoCase(d, file); p && plat::FileExists(*p)) {
             path = *p;
             return true;
         }
     }
+    return false;
+}
+
+bool Asm::FindChipFile(std::string& path) const {
+    std::string file = chipName + ".fmt";
+    std::vector<std::string> dirs{env.currentDir};
+    for (std::string& d : ConfigFolders()) dirs.push_back(std::move(d));
+    dirs.push_back(env.ownDir);
+    // The data folder that ships beside the program.
+    dirs.push_back(plat::JoinPath(env.ownDir, "chips"));
+    if (FindInFolders(dirs, file, path)) return true;
     path = plat::JoinPath(env.ownDir, file);
     return false;
 }

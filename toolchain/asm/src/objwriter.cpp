@@ -159,22 +159,6 @@ void Asm::AddListValue(uint16_t v) {
 }
 
 void Asm::EmitByte(uint8_t b) {
-    if (cdebug && IsCode()) {
-        // Bytes go two to a program word.
-        if (!pass2) {
-            BeginDataIfNeeded();
-            MarkOrigin();
-            ledata.Byte(b);
-        }
-        code.SetBytes(true);
-        AddListValue(b);
-        if (!halfWord) {
-            ++loc;
-            ++stmtUnits;
-        }
-        halfWord = !halfWord;
-        return;
-    }
     if (!pass2) {
         BeginDataIfNeeded();
         MarkOrigin();
@@ -182,8 +166,13 @@ void Asm::EmitByte(uint8_t b) {
     }
     code.SetBytes(true);
     AddListValue(b);
-    ++loc;
-    ++stmtUnits;
+    // The C-debug build packs bytes two to a program word.
+    bool packed = cdebug && IsCode();
+    if (!packed || !halfWord) {
+        ++loc;
+        ++stmtUnits;
+    }
+    if (packed) halfWord = !halfWord;
 }
 
 void Asm::EmitWord(uint16_t w) {

@@ -21,8 +21,7 @@ int DigitValue(char c) {
 } // namespace
 
 NumberValue ConvertNumber(std::string_view text) {
-    NumberValue r;
-    if (text.empty()) return r;
+    if (text.empty()) return {};
     uint32_t radix = 10;
     std::string_view digits = text;
     switch (text.back()) {
@@ -37,6 +36,11 @@ NumberValue ConvertNumber(std::string_view text) {
     } else {
         radix = 10;
     }
+    return DigitsValue(digits, radix);
+}
+
+NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
+    NumberValue r;
     for (char c : digits) {
         int d = DigitValue(c);
         if (d >= static_cast<int>(radix)) {

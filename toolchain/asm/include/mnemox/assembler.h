@@ -155,6 +155,9 @@ public:
     void RunPassTwo();
     void EndOfRun();
     virtual bool FindChipFile(std::string& path) const;
+    static std::vector<std::string> ConfigFolders();  // the folders of QXCFG
+    // The first of the folders that holds the file (its name in any case).
+    static bool FindInFolders(const std::vector<std::string>& dirs, const std::string& file, std::string& path);
     void LoadChip();
 
     // ---- what the C-debug build (mnemoxg) does its own way; mnemox's forms are these ----

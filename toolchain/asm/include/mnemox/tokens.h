@@ -69,6 +69,8 @@ struct NumberValue {
     bool nonDigit = false;
 };
 NumberValue ConvertNumber(std::string_view text);
+// The value of digits in a radix (letters are digits 10 and up, in either case), by the same rule.
+NumberValue DigitsValue(std::string_view digits, uint32_t radix);
 
 // What the scanner needs from its owner.
 class ScanHooks {
