@@ -240,7 +240,8 @@ private:
         const Token& t = T(a_.cur);
         if (t.kind == kTokWord) {
             NameEntry* e = a_.names.Find(t.text, false);
-            if (!e || e->kind != kNameByteData) return false;
+            // (The C-debug build also reads named constant data as bytes.)
+            if (!e || !(e->kind == kNameByteData || (a_.cdebug && e->kind == kNameConstData))) return false;
             ++a_.cur;
             int32_t idx = 0;
             Index(idx);
@@ -258,7 +259,15 @@ private:
         }
         uint32_t v = static_cast<uint32_t>(addr.value) & 0xFFFF;
         if (a_.msg == 0 && (v < d.min || v > d.max)) {
-            a_.SetMsg(InRamRange(a_.chip.machine, v) ? kMsgNotDirect : kMsgRange);
+            // (The C-debug build has no "Cannot be addressed directly".)
+            a_.SetMsg(InRamRange(a_.chip.machine, v) && !a_.cdebug ? kMsgNotDirect : kMsgRange);
+        }
+        if (a_.cdebug && T(a_.cur).kind == kTokLBracket) {
+            // "[address][index]": an absolute index is added after the range check.
+            ++a_.cur;
+            if (a_.Evaluate(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
+            if (a_.er.absolute()) v += static_cast<uint32_t>(a_.er.value);
+            ++a_.cur;
         }
         value_ = v;
         return T(a_.cur).kind != kTokDot;

@@ -758,6 +758,13 @@ void Statement::SectionStatement() {
     if ((!a_.dialect.extensions || a_.cdebug) && comb == kCombCommon) a_.loc = 0;
     a_.EnterSection();
     a_.needNewData = true;
+    if (a_.cdebug && align == kAlignAbsolute && a_.msg == 0) {
+        // The C-debug build checks an absolute section's place in its bank at once.
+        const MachineDesc& m = a_.chip.machine;
+        uint32_t bank = s.bank == kNoBank ? 0 : s.bank;
+        if (a_.IsCode()) a_.SetMsg(CheckCodeSpace(m, address, bank));
+        else a_.SetMsg(address >= 256 ? 35 : CheckDataSpace(m, address, bank, true, 0));
+    }
     a_.SectionDeclared(T(0).text);
 }
 
@@ -1211,6 +1218,11 @@ void Statement::Redo() {
 void Asm::ProcessStatement() {
     Statement s(*this);
     s.Process();
+    if (cdebug && msg == 0 && secKind == kKindData && tables.HasSection(secIndex)) {
+        // The C-debug build keeps data inside the RAM of the section's bank.
+        uint32_t bank = tables.section(secIndex).bank;
+        SetMsg(CheckDataSpace(chip.machine, loc, bank == kNoBank ? 0 : bank, secAbsolute, secBase));
+    }
 }
 
 void Asm::SetMsgNamed(uint32_t code, std::string_view name) {

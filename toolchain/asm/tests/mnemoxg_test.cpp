@@ -358,3 +358,59 @@ TEST_F(MnemoxgData, BitCountersStayWithTheirSection) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MnemoxgSpace, AbsoluteSectionsAndDataStayInsideTheChip) {
+    struct Case {
+        const char* source;
+        uint32_t msg;
+    };
+    // The fixture chip: ROM 0-1FFFh, RAM 0-FFh in bank 0.
+    const Case cases[] = {
+        {"D .SECTION AT 20H 'DATA'\n", 0},
+        {"D .SECTION AT 100H 'DATA'\n", 35},
+        {"C .SECTION AT 100H 'CODE'\n", 0},
+        {"C .SECTION AT 2100H 'CODE'\n", 36},
+        {"D .SECTION AT 0F0H 'DATA'\n        DB 16 DUP (0)\n", 0},
+        {"D .SECTION AT 0F0H 'DATA'\n        DB 17 DUP (0)\n", 35},
+    };
+    for (const Case& c : cases) {
+        asmtest::AsmFixture f{true, [](toolchan::ToolChannel& ch, const mnemox::AsmEnvironment& env)
+                                        -> std::unique_ptr<mnemox::Asm> {
+                                  return std::make_unique<mnemoxg::CdebugAsm>(ch, env, plat::kLangEnglish);
+                              }};
+        auto got = f.Source(c.source);
+        uint32_t msg = got.empty() ? 0 : got.back().second;
+        EXPECT_EQ(msg, c.msg) << c.source;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MnemoxgOperands, ByteOperandsTakeASecondIndexAndTheDotForm) {
+    asmtest::AsmFixture f{true, [](toolchan::ToolChannel& ch, const mnemox::AsmEnvironment& env)
+                                    -> std::unique_ptr<mnemox::Asm> {
+                              return std::make_unique<mnemoxg::CdebugAsm>(ch, env, plat::kLangEnglish);
+                          }};
+    // MOV ACC, [address] is 0700h | address (class 7); MOV ACC, value is 0F00h | value (class 1).
+    struct Case {
+        const char* line;
+        uint16_t word;
+    };
+    const Case cases[] = {
+        {"        MOV ACC, [10h][5]", 0x0715},
+        {"        MOV ACC, 12h.3", 0x0F12},
+        {"        LIM 0FFh", 0x0E7F},  // class 3: the value ANDed with the maximum, no message
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(f.Line(c.line), 0u) << c.line;
+        std::vector<uint16_t> listed = f.Listed();
+        ASSERT_FALSE(listed.empty()) << c.line;
+        EXPECT_EQ(listed.back(), c.word) << c.line;
+    }
+}
+
+} // namespace
