@@ -387,6 +387,7 @@ void Asm::RunPassOne() {
         bool dummy = dummyMode;
         ProcessStatement();
         if (!dummy && !dummyMode) {
+            if (stmtUnits > 0 && msg == 0) CheckRange(loc);
             WriteStatementRecords();
             LineEntry();
         }

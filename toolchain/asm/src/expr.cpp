@@ -443,7 +443,7 @@ private:
                 const NameEntry* name = Peek().entry;
                 Take();
                 // A bit's offset counts bits: the byte that holds it is wanted.
-                if (cd_ && name && name->kind == kNameBit) out.offset /= 8;
+                if ((cd_ || a_.dialect.compilerOperators) && name && name->kind == kNameBit) out.offset /= 8;
                 if (Peek().g == gLb) {
                     ExprResult idx;
                     if (!Bracket(idx)) return false;

@@ -88,6 +88,15 @@ void Asm::BankFixupHere() {
     bankFix.Word(static_cast<uint16_t>(loc));
 }
 
+void Asm::CheckRange(uint32_t location) {
+    if (dialect.extensions || !tables.HasSection(secIndex)) return;
+    uint32_t bank = tables.section(secIndex).bank;
+    if (bank == kNoBank) bank = 0;
+    uint32_t code = IsCode() ? CheckCodeSpace(chip.machine, location + (secAbsolute ? secBase : 0), bank)
+                             : CheckDataSpace(chip.machine, location, bank, secAbsolute, secBase);
+    if (code != 0) SetMsg(code);
+}
+
 void Asm::BeginDataIfNeeded() {
     if (pass2) return;
     if (secIndex == 0) {
@@ -360,6 +369,13 @@ void Asm::WriteEndOfPassOne() {
             if (x && x->kind != kNameUndefined && x->label.kind == kLabelExternal) continue;
         }
         std::string name = s.name.substr(0, names.maxLength());
+        if (!dialect.extensions && !name.empty()) {
+            // The compiler names the section of a function that another module defines: its
+            // name with '_' in front is then an external.
+            std::string external = "_" + name.substr(1);
+            const NameEntry* e = names.Find(external, false);
+            if (e && e->IsLabelKind() && e->label.kind == kLabelExternal) continue;
+        }
         TmpWrite("A" + FormatMessageLine(texts, kMsgSectionUndefined, currentFile, 0, name, false));
     }
     if (msg != 0) {

@@ -806,7 +806,8 @@ void Statement::EndProc(NameEntry* e) {
 
 void Statement::Local() {
     if (!a_.procOpen) {
-        ToEnd();
+        // The compiler's dialect refuses it outside a procedure (the keyword is unexpected).
+        if (a_.dialect.extensions) ToEnd();
         return;
     }
     if (!a_.localOpen) {
@@ -989,6 +990,7 @@ void Statement::Org() {
         a_.SetMsg(33);
         return;
     }
+    a_.CheckRange(v);
     a_.UpdateSectionSize();
     a_.needNewData = true;
     a_.loc = v;
@@ -1398,6 +1400,11 @@ void Statement::Dup(bool words, const ExprResult& count) {
         return;
     }
     if (a_.cdebug && static_cast<uint32_t>(n1.value) > 0x1FFFE) a_.SetMsg(35);  // used all the same
+    if (!a_.dialect.extensions && count.value > 131070) {
+        a_.SetMsg(36);
+        ToComma();
+        return;
+    }
     ++a_.cur;
     if (T(a_.cur).kind != kTokLParen) {
         a_.SetMsg(32);

@@ -260,6 +260,9 @@ public:
     // The C-debug build's bank fix-up: the location of this instruction into the data record's
     // bank fix-up record.
     void BankFixupHere();
+    // The compiler's dialect: the location reached must lie in the chip's memory (messages 35,
+    // 36); mnemox leaves that to the linker.
+    void CheckRange(uint32_t location);
     void WriteTbn(const RecordBuilder::Status s);
     void TbnAppend(std::string_view bytes);
     void ObjAppend(std::string_view bytes);

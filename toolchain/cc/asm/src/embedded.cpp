@@ -61,7 +61,8 @@ AssemblyResult Assemble(const AssemblyJob& job, const std::function<void(std::st
         a.SetupTables();
         a.sourceGiven = job.source;
         a.sourcePath = job.source;
-        a.sourceDir = plat::DirOf(plat::IsAbsolutePath(job.source) ? job.source : plat::JoinPath(env.currentDir, job.source));
+        // Include files are looked for in the current folder, then along QXINCLUDE.
+        a.sourceDir = env.currentDir;
         a.objectPath = job.object;
         a.listingPath = job.listing;
         a.listingWanted = !job.listing.empty();

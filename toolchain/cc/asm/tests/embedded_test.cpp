@@ -86,6 +86,7 @@ TEST_F(Embedded, ErrorLines) {
         {"#line x", 24, "Syntax error"},
         {"nop nop", 10, "Unexpected symbol 'nop'"},
         {"x dw 1", 10, "Unexpected symbol 'x'"},
+        {"local db 1", 10, "Unexpected symbol 'local'"},
     };
     for (const ErrorCase& c : cases) {
         AsmRun r = Run(std::string(kCode) + c.line + "\nfirst: nop\n");
@@ -169,6 +170,78 @@ TEST_F(Embedded, ForwardReferencesAndEquates) {
     EXPECT_EQ(r.Words(), (std::vector<uint16_t>{5, 0x2802, 3}));
     // The pass-2 patch left every record's checksum right.
     for (const kccasmtest::ObjRecord& rec : r.records) EXPECT_NE(rec.type, 0);
+}
+
+TEST_F(Embedded, SectionsAndBanks) {
+    // A section named only by a bank directive needs an external of its name with '_' in front.
+    AsmRun r = Run(std::string(kCode) + " rombank 0 @f\n extern _f : near\n nop\n");
+    EXPECT_EQ(r.result.errors, 0u) << r.out;
+    r = Run(std::string(kCode) + " rombank 0 @g\n nop\n");
+    EXPECT_NE(r.out.find("Error(A0051) " + r.source + " : Section Undefined in ROMBANK directive '@g'\n"),
+              std::string::npos) << r.out;
+    // A declared section whose bank differs.
+    r = Run(std::string(kCode) + " nop\n rombank 0 prog\n");
+    EXPECT_NE(r.out.find(ErrorLine(r, 54, 3, "ROMBANK/RAMBANK should be defined before SECTION is declared")),
+              std::string::npos) << r.out;
+
+    // A common section starts over at every declaration; data past 256 bytes is refused.
+    r = Run("c1 .section common 'DATA'\n db 1\nc1 .section common 'DATA'\n db 2, 3\n");
+    ASSERT_EQ(r.result.errors, 0u) << r.out;
+    std::vector<kccasmtest::ObjRecord> data = r.Of(0xA0);
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0].payload.substr(1, 2), std::string("\0\0", 2));
+    EXPECT_EQ(data[1].payload.substr(1, 2), std::string("\0\0", 2));
+    r = Run("d .section 'DATA'\n db 200 dup (0)\n db 100 dup (0)\n");
+    EXPECT_NE(r.out.find(ErrorLine(r, 35, 3, "RAM-space limit exceeded")), std::string::npos) << r.out;
+    r = Run("d .section 'DATA'\n db 131071 dup (0)\n");
+    EXPECT_NE(r.out.find(ErrorLine(r, 36, 2, "ROM-space limit exceeded")), std::string::npos) << r.out;
+    // db 5 dup (1, 2) takes 10 bytes.
+    r = Run("d .section 'DATA'\n db 5 dup (1, 2)\nafter db 7\n" + std::string(kCode) + " dc offset after\n");
+    ASSERT_EQ(r.result.errors, 0u) << r.out;
+    ASSERT_EQ(r.Of(0x9C).size(), 1u);
+    EXPECT_EQ(r.Of(0x9C)[0].payload.substr(r.Of(0x9C)[0].payload.size() - 2), std::string("\x0a\0", 2));
+    // OFFSET of a bit names the byte that holds it.
+    r = Run("d .section 'DATA'\n db ?, ?\nflag dbit\n" + std::string(kCode) + " dc offset flag\n");
+    ASSERT_EQ(r.result.errors, 0u) << r.out;
+    ASSERT_EQ(r.Of(0x9C).size(), 1u);
+    EXPECT_EQ(r.Of(0x9C)[0].payload.substr(r.Of(0x9C)[0].payload.size() - 2), std::string("\x02\0", 2));
+}
+
+TEST_F(Embedded, Listing) {
+    AsmRun r = Run(" extern far : near\n" + std::string(kCode) +
+                       " jmp far\n"
+                       " .listmacro\n"
+                       "inner macro\n nop\n endm\n"
+                       "outer macro\n inner\n endm\n"
+                       " outer\n"
+                       " .nolist\n"
+                       " dc 0x1\n"
+                       " .list\n"
+                       "d .section 'DATA'\n"
+                       " db 1,2,3,4\n",
+                   {.listing = true});
+    ASSERT_EQ(r.result.errors, 1u) << r.out;
+    const std::string& l = r.listing;
+    // The page header names the assembly text, the last line counts the errors.
+    EXPECT_EQ(l.rfind("\"File: t_asm_.c", 0), 0u) << l;
+    EXPECT_EQ(l.substr(l.size() - 21), "04\n\n\n        1 Errors") << l;
+    // Line, location, values, mark (E: an external), nesting mark, the line as read.
+    EXPECT_NE(l.find("   3  0000  2800     E   jmp far\n"), std::string::npos) << l;
+    EXPECT_NE(l.find("  11  0001            1  inner\n  11  0001  0000      2  nop\n"), std::string::npos) << l;
+    EXPECT_NE(l.find("  16  0000  01 02        db 1,2,3,4\n            03 04\n"), std::string::npos) << l;
+    // An unlisted statement's error still reaches the error output, not the listing.
+    EXPECT_NE(r.out.find(ErrorLine(r, 43, 13, "Non-digit in number")), std::string::npos) << r.out;
+    EXPECT_EQ(l.find("Non-digit"), std::string::npos) << l;
+    EXPECT_EQ(l.find("dc 0x1"), std::string::npos) << l;
+
+    // With page 10 a header stands before every tenth line.
+    std::string text = std::string(kCode) + " page 10\n";
+    for (int i = 0; i < 25; ++i) text += " nop\n";
+    r = Run(text, {.listing = true});
+    size_t headers = 0;
+    for (size_t p = r.listing.find("\"File:"); p != std::string::npos; p = r.listing.find("\"File:", p + 1)) ++headers;
+    EXPECT_EQ(headers, 3u) << r.listing;
+    EXPECT_NE(r.listing.find("\f\"File: t_asm_.c"), std::string::npos);
 }
 
 TEST_F(Embedded, TooManyErrors) {
