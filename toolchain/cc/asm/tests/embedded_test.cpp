@@ -283,6 +283,30 @@ TEST_F(Embedded, BadInput) {
     EXPECT_FALSE(plat::FileExists(dir_ / "t_asm.tbn"));
 }
 
+// Bytes of every value, and fragments of statements cut anywhere: errors at most, no crash, no
+// object left with errors.
+TEST_F(Embedded, GarbageInput) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const char* pieces[] = {"dc ", "db ", "(", ")", "[", "]", "$", "$3", "'", "\"", ",", ":", " macro", " endm",
+                            "if ", "endif", "#line ", "#pragma debug ", "scope ", "struct_begin ", " .section ",
+                            "'DATA'", "bank ", "offset ", "0FFH", "x", " dup ", "\n", "\n", "\n", "\x01", "\xff",
+                            "jmp ", "mov a, ", "include ", "local ", " proc", " endp", "extern ", "public "};
+    for (int round = 0; round < 12; ++round) {
+        std::string text = kCode;
+        for (int i = 0; i < 300; ++i) {
+            if (next() % 4 == 0) text.push_back(static_cast<char>(next() & 0xFF));
+            else text += pieces[next() % std::size(pieces)];
+        }
+        AsmRun r = Run(text);
+        EXPECT_TRUE(r.result.errors == 0 || r.object.empty()) << round;
+        EXPECT_FALSE(plat::FileExists(dir_ / "t_asm.tmp"));
+    }
+}
+
 TEST_F(Embedded, BadChipFile) {
     dir_.Write("BAD.fmt", "%microcomputer\nversion 1\nbogus line\n");
     kccasm::AssemblyJob job;
