@@ -13,30 +13,11 @@
 #include "bodymanagerdlg.h"
 #include "fixtures.h"
 #include "testing/tempdir.h"
+#include "testing/qtapp.h"
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[20] = "chiproster_gui_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kApp = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-QStringList Texts(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-}
+using bltest::Texts;
 
 TEST(BodyManagerDialog, ShowsTheBundledChipsAndEditsTheList) {
     bltest::TempDir dir;

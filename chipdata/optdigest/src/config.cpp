@@ -153,7 +153,7 @@ std::string Digest::ConfigurationPath(const std::string& chip) const {
 
 bool Digest::ReadChipConfiguration(const std::string& cfgPath) {
     plat::TempFile tmp;
-    bool made = tmp.Create("~cfg", ".tmp") || tmp.Create("~cfg", ".tmp", plat::AppDataDir());
+    bool made = tmp.Create("~cfg", ".tmp") || tmp.Create("~cfg", ".tmp", plat::QxCommonAppDataDir());
     if (!made || chipdata::DecodeCfgFile(cfgPath.c_str(), tmp.path().c_str()) != chipdata::CFG_OK) {
         Message(4);
         return false;

@@ -53,10 +53,10 @@ const char* Digest::Keep(std::string report, size_t bufferSize) {
 void Digest::CopyToSharedBlock(size_t count) const {
     // The option printer creates the block before it asks; without it nothing is copied.
     plat::SharedMemory shm;
-    if (!shm.Open(kSharedBlockName, kSharedBlockSize)) return;
+    if (!shm.Open(options_.sharedBlock, kSharedBlockSize)) return;
     if (shm.created()) {
         shm.Close();
-        plat::SharedMemory::Remove(kSharedBlockName);
+        plat::SharedMemory::Remove(options_.sharedBlock);
         return;
     }
     count = std::min(count, kSharedBytes);

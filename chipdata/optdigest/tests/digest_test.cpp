@@ -19,6 +19,7 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/settings.h"
+#include "platform/sync.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "testing/env.h"
@@ -48,6 +49,7 @@ protected:
 
     void Make(optdigest::Oem oem = {}) {
         optdigest::DigestOptions o;
+        o.sharedBlock = sharedBlock_;
         o.ownDir = tool_;
         o.settingsPath = dir_ / "settings.ini";
         o.oem = oem;
@@ -65,6 +67,8 @@ protected:
     }
 
     bltest::TempDir dir_;
+    // Test programs run side by side: each has a block of its own.
+    std::string sharedBlock_ = "optdigest-test-" + std::to_string(::getpid());
     std::string tool_;
     chipdata::ChipDatabase db_;
     std::unique_ptr<Digest> digest_;
@@ -189,6 +193,18 @@ TEST_P(ExampleFiles, ReportsShowTheOptionsOfTheFile) {
         << r;
     EXPECT_NE(r.find("Identification Code" + std::string(18, ' ') + "DEMO-"), std::string::npos) << r;
     EXPECT_EQ(r.find("7 6 5 4 3 2 1 0"), std::string::npos);  // no I/O items
+
+    // The option printer's block, which it makes before it asks, gets the first 32 option bytes.
+    plat::SharedMemory block;
+    ASSERT_TRUE(block.Open(sharedBlock_, Digest::kSharedBlockSize));
+    ASSERT_NE(digest_->DumpOtpOption(File("demo.otp").c_str(), e.chip), nullptr);
+    std::string opt = *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/" + e.chip + "/demo.opt");
+    std::string options = opt.substr(opt.find(std::string("\x50\x17\x00", 3)) + 9, 16) + std::string(16, '\0');
+    const auto* b = static_cast<const unsigned char*>(block.data());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 6), std::string("\x20\0\0\0\0\0", 6));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b) + 6, 32), options);
+    block.Close();
+    plat::SharedMemory::Remove(sharedBlock_);
 
     const char* cod = digest_->DumpCodOption(File("demo.cod").c_str());
     ASSERT_NE(cod, nullptr);

@@ -16,33 +16,13 @@
 #include "fixtures.h"
 #include "platform/strings.h"
 #include "testing/tempdir.h"
+#include "testing/qtapp.h"
 
 namespace {
 
 using namespace archivist;
 
-// One application for the test program, gone before the program ends.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[19] = "archivist_gui_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kApp = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-QStringList Texts(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-}
+using bltest::Texts;
 
 TEST(ArchivistDialog, ShowsTheLibraryAndActsOnTheSelection) {
     plat::SetUiLanguage(plat::kLangEnglish);

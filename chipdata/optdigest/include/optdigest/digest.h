@@ -137,12 +137,13 @@ struct DigestOptions {
     std::string settingsPath;  // the settings store in place of the registry; "" the user's
     ChipDbLink db;
     Oem oem;
+    // The option printer's shared block (tests use a name of their own).
+    std::string sharedBlock = "2FA02419-02C7-26f4-CA44-4512A2961444";
 };
 
 class Digest {
 public:
     static constexpr size_t kCheckSumBuffer = 256;
-    static constexpr const char* kSharedBlockName = "2FA02419-02C7-26f4-CA44-4512A2961444";
     static constexpr size_t kSharedBlockSize = 70;
 
     explicit Digest(DigestOptions options);
