@@ -206,6 +206,25 @@ TEST_F(Kcc2Test, ErrorsAreForwardedAndCountedInTheExitCode) {
     EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c"}));
 }
 
+TEST_F(Kcc2Test, DeclarationErrorsCountAndTheLimitEndsTheRun) {
+    dir_.Write("a.c", "int a;\nchar a;\nint f(void) { return y; }\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"a.c\" \"a.obj\"");
+    EXPECT_EQ(o.exitCode, 3);  // two errors
+    ASSERT_EQ(o.msgs.size(), 6u);
+    EXPECT_EQ(o.msgs[1].rfind("0100 text Error(C2011) a.c 2 : redeclaration of 'a' previously declared at a.c 1", 0), 0u)
+        << o.msgs[1];
+    EXPECT_EQ(o.msgs[2], "0100 text Error(C2129) a.c 3 : undeclared identifier `y'");
+    // The 201st error ends the run at once.
+    std::string many;
+    for (int i = 0; i < 250; i++) many += "int x" + std::to_string(i) + " = 1;\n";
+    dir_.Write("b.c", many);
+    Outcome limit = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"b.c\" \"b.obj\"");
+    EXPECT_EQ(limit.exitCode, 1);
+    ASSERT_GE(limit.msgs.size(), 3u);
+    EXPECT_EQ(limit.msgs[200], "0100 text Error(C2109) b.c 200 : variable with initialized value must be declared as constant");
+    EXPECT_EQ(limit.msgs[201], "0100 text Error(C2050) b.c 201 : too many errors");
+}
+
 TEST_F(Kcc2Test, AUsersFilesOfThePhaseNamesSurvive) {
     dir_.Write("a.c", "int x;\n");
     dir_.Write("a_cpp.c", "precious\n");
