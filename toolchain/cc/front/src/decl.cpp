@@ -176,14 +176,21 @@ CcType* Specifiers(int* sclass) {
 
 // ---- structures, unions and enumerations ----
 
-CcType* StructSpecifier(int op) {
+// The keyword is the current token: reads it and the tag after it ("" when none).
+const char* ReadTag(CcSourcePos* pos) {
     GetToken();
-    CcSourcePos pos = CurrentPosition();
+    *pos = CurrentPosition();
     const char* tag = "";
     if (CurrentCode() == kTokId) {
         tag = Token().text;
         GetToken();
     }
+    return tag;
+}
+
+CcType* StructSpecifier(int op) {
+    CcSourcePos pos;
+    const char* tag = ReadTag(&pos);
     CcType* ty;
     CcSymbol* p;
     if (CurrentCode() == kTokLBrace) {
@@ -230,13 +237,8 @@ CcType* ParseFieldsOf(CcType* ty) {
 }
 
 CcType* ParseEnumSpecifier() {
-    GetToken();
-    CcSourcePos pos = CurrentPosition();
-    const char* tag = "";
-    if (CurrentCode() == kTokId) {
-        tag = Token().text;
-        GetToken();
-    }
+    CcSourcePos pos;
+    const char* tag = ReadTag(&pos);
     if (CurrentCode() != kTokLBrace) {
         CcSymbol* p = tag[0] != '\0' ? LookupSymbol(tag, Tables().types) : nullptr;
         if (p != nullptr && p->type != nullptr && p->type->op == kTyEnum) {
@@ -647,14 +649,9 @@ std::string TableBaseName() {
     // The base name of the compiler's input file: the preprocessed source.
     std::string f = Settings().preprocessed;
     if (f.empty()) f = Input().file != nullptr ? Input().file : "";
-    size_t slash = f.find_last_of("/\\");
-    if (slash != std::string::npos) f = f.substr(slash + 1);
-    size_t dot = f.find_last_of('.');
-    if (dot != std::string::npos) f = f.substr(0, dot);
-    std::string out;
-    for (char c : f)
-        if (c != ' ' && c != '-' && c != '@' && out.size() < 20) out += c;
-    return out;
+    std::string base = PlainBaseName(f);
+    if (base.size() > 20) base.resize(20);
+    return base;
 }
 
 void AddLocalHook(CcSymbol* p) { AddLocal(p); }

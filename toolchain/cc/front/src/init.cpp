@@ -74,6 +74,16 @@ void Write(const std::string& text) {
     if (!text.empty()) OutPrint("%s", text);
 }
 
+// Writes the pending stubs and empties the table state.
+void WriteStubsAndEmpty() {
+    Write(g_stubs);
+    g_stubs.clear();
+    g_table.clear();
+    g_count = 0;
+    g_paged = false;
+    g_tableSym = nullptr;
+}
+
 // Skips an initialiser that is not used: up to a ',' or ';' outside braces and parentheses.
 void SkipInitializer() {
     int depth = 0;
@@ -474,22 +484,12 @@ void FlushRomTable() {
             for (int32_t i = 0; i < (g_count + 254) / 256; i++) OutPrint("DECA [07h]\nJMP l_%s%d\n", PageName(), i);
         }
     }
-    Write(g_stubs);
-    g_stubs.clear();
-    g_table.clear();
-    g_count = 0;
-    g_paged = false;
-    g_tableSym = nullptr;
+    WriteStubsAndEmpty();
 }
 
 void FlushFunctionRomTable() {
     Write(g_table);
-    Write(g_stubs);
-    g_stubs.clear();
-    g_table.clear();
-    g_count = 0;
-    g_paged = false;
-    g_tableSym = nullptr;
+    WriteStubsAndEmpty();
 }
 
 void WriteConstantWordTables() {

@@ -324,10 +324,8 @@ CcSymbol* GeneratedSymbol(int32_t sclass, CcType* t, int32_t level) {
     return p;
 }
 
-std::string CurrentFileBaseName() {
-    const char* file = CurrentPosition().file;
-    if (file == nullptr || file[0] == '\0') file = Input().file;
-    std::string f = file != nullptr ? file : "";
+std::string PlainBaseName(const std::string& path) {
+    std::string f = path;
     size_t slash = f.find_last_of("/\\");
     if (slash != std::string::npos) f = f.substr(slash + 1);
     size_t dot = f.find_last_of('.');
@@ -336,6 +334,12 @@ std::string CurrentFileBaseName() {
     for (char c : f)
         if (c != ' ' && c != '-' && c != '@') out += c;
     return out;
+}
+
+std::string CurrentFileBaseName() {
+    const char* file = CurrentPosition().file;
+    if (file == nullptr || file[0] == '\0') file = Input().file;
+    return PlainBaseName(file != nullptr ? file : "");
 }
 
 CcSymbol* GeneratedFileSymbol(int32_t sclass, CcType* t, int32_t level) {

@@ -152,8 +152,9 @@ CcSymbol* FindOrMakeAlias(const CcSymbol* s, CcSymbol* owner, int32_t romindex, 
 void AddBankName(int32_t bank, const char* name);
 int32_t FindBankOf(const char* name);
 
-// The base name of the file named by the latest line marker, without folder and extension and
-// with every blank, '-' and '@' removed.
+// A file's name without folder and extension and with every blank, '-' and '@' removed; and that
+// of the file named by the latest line marker.
+std::string PlainBaseName(const std::string& path);
 std::string CurrentFileBaseName();
 
 // The back end's slots, skipped when no back end is bound.
