@@ -632,6 +632,8 @@ void DefineFunction(int sclass, const char* id, CcType* ty, CcSymbol** params, c
     ExitScope();  // the parameters
     FlushFunctionRomTable();
     Expect(kTokRBrace);
+    // The parameter symbols lived in the function arena, which goes after the definition.
+    f->params = nullptr;
     g_cfunc = nullptr;
     g_retv = nullptr;
 }
