@@ -392,6 +392,7 @@ void Asm::RunPassOne() {
             LineEntry();
         }
         inStatement = false;
+        nameSkip = false;
         msg = 0;  // written with the statement; only a message found at the end of input is left
         if (pendingClose) {
             pendingClose = false;

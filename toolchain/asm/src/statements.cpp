@@ -976,6 +976,10 @@ void Statement::ConstData() {
     }
     if (a_.optDebug) a_.DebugSymbol(T(0).text, a_.loc, 4);
     a_.CodeWords();
+    // A name defined later is looked up again in pass 2 (an OFFSET form of it or not), so that
+    // no placeholder value stays in the table.
+    if (a_.msg == kMsgUndefined) a_.nameSkip = true;
+    a_.offsetUsed = false;
 }
 
 void Statement::Org() {
@@ -1273,10 +1277,12 @@ void Asm::WriteStatementRecords() {
         // One letter holds the count; no statement that is redone needs more than 'z' shows.
         rec.push_back(static_cast<char>('a' + (stmtUnits > 25 ? 25 : stmtUnits)));
         rec.push_back(stmtMarker);
-        for (const Token& t : toks) {
-            rec.append(t.blanks, ' ');
-            rec.append(t.text);
+        // A named constant redone in pass 2 is its DC alone: the name is defined already.
+        for (size_t i = nameSkip ? 1 : 0; i < toks.size(); ++i) {
+            rec.append(toks[i].blanks, ' ');
+            rec.append(toks[i].text);
         }
+        nameSkip = false;
         if (rec.back() != '\n') rec.push_back('\n');
         TmpWrite(rec);
         if (listed) {

@@ -145,3 +145,31 @@ TEST_F(MnemoxgProcs, BankSectionsOfExternalFunctionsNeedNoDeclaration) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MnemoxgTool, NamedConstantsOfLaterNamesAreRedoneInPassTwo) {
+    plat::RunResult r = Assemble("R       .SECTION 'CROM'\n"
+                                 "t       DC OFFSET later, 7\n"
+                                 "CODE1   .SECTION 'CODE'\n"
+                                 "        NOP\n"
+                                 "later:  NOP\n",
+                                 {"/nologo", "/chip=TST1"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    std::vector<ObjRecord> recs = Object();
+    EXPECT_EQ(asmtest::SectionBytes(recs, 1), std::string("\x00\x00\x07\x00", 4));
+    // The first word waits for the linker: a fix-up to word 1 of section 2.
+    std::string fix;
+    mnemox::AppendFixup(fix, mnemox::FixupEntry{0, 0, 0, 8, 2, 1});
+    bool found = false;
+    for (const ObjRecord& rec : recs) found = found || (rec.type == 0x9C && rec.payload.find(fix) != std::string::npos);
+    EXPECT_TRUE(found);
+
+    r = Assemble("R       .SECTION 'CROM'\n"
+                 "t       DC nowhere\n",
+                 {"/nologo", "/chip=TST1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errorOutput.find("Undefined symbol 'nowhere'"), std::string::npos) << r.errorOutput;
+}
+
+} // namespace

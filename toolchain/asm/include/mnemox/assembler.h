@@ -408,6 +408,7 @@ public:
     // The C-debug build's dummy procedure (@dummy...): its instructions make no code and its
     // statements leave no records.
     bool dummyMode = false;
+    bool nameSkip = false;  // the deferred statement's text leaves out its first token
     bool needNewData = true;
     bool anyDebugGroup = false;
     uint32_t lastLineRecorded = 0;
