@@ -299,9 +299,7 @@ protected:
         EXPECT_TRUE(asmtest::ReadObject(a().tbnBuffer, recs, why)) << why;
         return recs;
     }
-    asmtest::AsmFixture f{true, [](toolchan::ToolChannel& ch, const AsmEnvironment& env) -> std::unique_ptr<Asm> {
-                              return std::make_unique<mnemoxg::CdebugAsm>(ch, env, plat::kLangEnglish);
-                          }};
+    asmtest::AsmFixture f{true, Cdebug()};
 };
 
 TEST_F(MnemoxgData, BytesPackTwoToACodeWord) {
@@ -376,10 +374,7 @@ TEST(MnemoxgSpace, AbsoluteSectionsAndDataStayInsideTheChip) {
         {"D .SECTION AT 0F0H 'DATA'\n        DB 17 DUP (0)\n", 35},
     };
     for (const Case& c : cases) {
-        asmtest::AsmFixture f{true, [](toolchan::ToolChannel& ch, const mnemox::AsmEnvironment& env)
-                                        -> std::unique_ptr<mnemox::Asm> {
-                                  return std::make_unique<mnemoxg::CdebugAsm>(ch, env, plat::kLangEnglish);
-                              }};
+        asmtest::AsmFixture f{true, Cdebug()};
         auto got = f.Source(c.source);
         uint32_t msg = got.empty() ? 0 : got.back().second;
         EXPECT_EQ(msg, c.msg) << c.source;
@@ -391,10 +386,7 @@ TEST(MnemoxgSpace, AbsoluteSectionsAndDataStayInsideTheChip) {
 namespace {
 
 TEST(MnemoxgOperands, ByteOperandsTakeASecondIndexAndTheDotForm) {
-    asmtest::AsmFixture f{true, [](toolchan::ToolChannel& ch, const mnemox::AsmEnvironment& env)
-                                    -> std::unique_ptr<mnemox::Asm> {
-                              return std::make_unique<mnemoxg::CdebugAsm>(ch, env, plat::kLangEnglish);
-                          }};
+    asmtest::AsmFixture f{true, Cdebug()};
     // MOV ACC, [address] is 0700h | address (class 7); MOV ACC, value is 0F00h | value (class 1).
     struct Case {
         const char* line;
