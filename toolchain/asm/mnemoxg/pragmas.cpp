@@ -146,7 +146,7 @@ void CdebugAsm::BeginSymbolRecords() {
     dsym.Index(file);
     dsym.Index(code ? procSection : secIndex);
     dsym.Byte(code || secKind == kKindData ? 0 : 2);
-    lineGroup.Begin(longLines ? kRecLongLines : kRecLinnum);
+    lineGroup.Begin(LongLineGroup() ? kRecLongLines : kRecLinnum);
     lineGroup.Index(file);
     lineGroup.Index(secIndex);
     lineGroup.Byte(secKind);

@@ -150,7 +150,7 @@ void Asm::StartBlock(uint8_t dataType) {
     if (optDebug) {
         uint16_t file = tables.SourceFileIndex(currentFile);
         dsym.Begin(kRecDebugSymbols);
-        lineGroup.Begin(longLines ? kRecLongLines : kRecLinnum);
+        lineGroup.Begin(LongLineGroup() ? kRecLongLines : kRecLinnum);
         for (RecordBuilder* b : {&dsym, &lineGroup}) {
             b->Index(file);
             b->Index(secIndex);
@@ -242,6 +242,11 @@ void Asm::DebugSymbol(std::string_view name, uint32_t offset, uint16_t type) {
     dsym.Name(name.substr(0, kMaxNameLength));
     dsym.Word(static_cast<uint16_t>(offset));
     dsym.Byte(static_cast<uint8_t>(type));
+}
+
+bool Asm::LongLineGroup() const {
+    // (The C-debug build also goes by a line number that #line gave.)
+    return longLines || (cdebug && !inputs.empty() && inputs.back().line > 0xFFFF);
 }
 
 void Asm::AppendLinePair(uint32_t line, uint32_t location) {

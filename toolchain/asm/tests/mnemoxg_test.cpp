@@ -406,3 +406,23 @@ TEST(MnemoxgOperands, ByteOperandsTakeASecondIndexAndTheDotForm) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MnemoxgData, LineGroupsOfLinesBeyond16BitsAreLong) {
+    a().optDebug = true;
+    EXPECT_TRUE(f.Source("#line 70000 \"a.c\"\nC .SECTION 'CODE'\n        NOP\n").empty());
+    a().LineEntry();
+    std::vector<asmtest::ObjRecord> recs = Body();
+    bool found = false;
+    for (const auto& r : recs) {
+        if (r.type == mnemox::kRecLongLines) {
+            found = true;
+            EXPECT_EQ(r.payload.substr(3), B("\x70\x11\x01\x00\x00\x00\x00\x00"));
+        }
+        EXPECT_NE(r.type, mnemox::kRecLinnum);
+    }
+    EXPECT_TRUE(found);
+}
+
+} // namespace

@@ -253,6 +253,7 @@ public:
     // Appends one (line, location) pair to the open line group, going over to the 32-bit group
     // when the line no longer fits 16 bits.
     void AppendLinePair(uint32_t line, uint32_t location);
+    bool LongLineGroup() const;  // a line group begun now takes 32-bit pairs
     void UpdateSectionSize();
     // The section just made current: its bit counter and half-word flag (the C-debug build keeps
     // them per section; mnemox starts them afresh).
