@@ -2,6 +2,7 @@
 
 #include "platform/cmdline.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "testing/tempdir.h"
 
 namespace bltest {
@@ -23,6 +24,11 @@ plat::RunOptions ToolOptions(const std::string& workDir, const std::string& raw)
 plat::RunResult Assemble(const std::string& workDir, const std::string& chip, const std::string& name,
                          const std::string& program) {
     return plat::Run({BinDir() + "/" + program, "/nologo", "/z", "/chip=" + chip, name + ".asm"}, ToolOptions(workDir));
+}
+
+plat::RunResult Link(const std::string& workDir, const std::string& chip, const std::string& name) {
+    std::string text = "/MCU=" + chip + " /MAP \"" + name + ".obj\", \"" + name + ".tsk\", \"" + name + ".map\"";
+    return plat::Run(plat::CommandTextArgv(BinDir() + "/binder", text), ToolOptions(workDir, text));
 }
 
 } // namespace bltest

@@ -44,7 +44,9 @@ std::string StatePath(const std::string& chip) {
     return dir.empty() ? std::string() : plat::JoinPath(dir, "simulator-" + chip + ".state");
 }
 
-thread_local bool tOnRunThread = false;
+// In the static TLS block: the module is unloaded at every change of mode, and a dynamic block
+// freed with it trips the leak checker at exit.
+__attribute__((tls_model("initial-exec"))) thread_local bool tOnRunThread = false;
 
 class SimMachine : public hw::CMachine {
 public:
@@ -707,9 +709,12 @@ SimMachine& Machine() {
     return *gMachine;
 }
 
+// iceport unloads the engine at every change of mode: the machine goes with the module.
 struct UnloadGuard {
     ~UnloadGuard() {
         if (gMachine) gMachine->Shutdown();
+        delete gMachine;
+        gMachine = nullptr;
     }
 } gUnloadGuard;
 

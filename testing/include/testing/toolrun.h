@@ -23,4 +23,7 @@ plat::RunOptions ToolOptions(const std::string& workDir, const std::string& raw 
 plat::RunResult Assemble(const std::string& workDir, const std::string& chip, const std::string& name,
                          const std::string& program = "mnemox");
 
+// Links `name`.obj in `workDir` for `chip` into `name`.tsk (and its map), as the build driver does.
+plat::RunResult Link(const std::string& workDir, const std::string& chip, const std::string& name);
+
 } // namespace bltest

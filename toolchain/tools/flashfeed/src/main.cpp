@@ -17,8 +17,8 @@ constexpr const char kUsage[] =
     "usage: flashfeed [/1|/2|/3] [/HIDE=<8 hex digits>] [/OID=<8 hex digits>] [/CHKDLL=<digit>] [/MCU=<chip>] "
     "\"file.tsk|file.opt|file.bot\"\n";
 
-// Started from a shell, the file name has lost its quotes: give them back to the one word that is
-// none of the option words.
+// Started from a shell, the file name has lost its quotes: give them back to the word that is none
+// of the option words (unless the user kept them).
 std::string ShellText(const std::vector<std::string>& args) {
     std::string text;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -27,7 +27,7 @@ std::string ShellText(const std::vector<std::string>& args) {
                       a.rfind("/HIDE=", 0) == 0 || a.rfind("/OID=", 0) == 0 || a.rfind("/CHKDLL=", 0) == 0 ||
                       a.rfind("/MCU=", 0) == 0;
         if (!text.empty()) text += ' ';
-        text += option ? a : "\"" + a + "\"";
+        text += option || a.find('"') != std::string::npos ? a : "\"" + a + "\"";
     }
     return text;
 }

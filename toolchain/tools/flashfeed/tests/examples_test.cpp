@@ -1,0 +1,162 @@
+// Each example of examples/ assembles, links, goes into the simulator with flashfeed, and runs
+// there to its loop with what examples/README.md says in data memory and on the ports.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hardware/iceport.h"
+#include "hardware/machine.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "platform/process.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+#include "testing/toolsink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One runtime and settings folder for the whole program: iceport, once loaded, stays with the
+// process and with the block of the folder it found first.
+class FlashfeedExamples : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_ = new bltest::TempDir;
+        fs::create_directories(*home_ / "run");
+        setenv("XDG_RUNTIME_DIR", (*home_ / "run").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (*home_ / "config").c_str(), 1);
+        unsetenv("QXBIN");
+    }
+    static void TearDownTestSuite() {
+        delete home_;
+        home_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(ice_.Load("iceport.dll", {bltest::BinDir()})) << ice_.errorText();
+        setMode_ = ice_.Symbol<hw::SetExecModeFn>("SetExecMode");
+        close_ = ice_.Symbol<hw::CloseIOIFn>("CloseIOI");
+        ASSERT_TRUE(setMode_ && close_);
+    }
+    void TearDown() override {
+        if (close_) close_();
+    }
+
+    // Assembles and links examples/<chip>/demo.asm; the task file's path.
+    std::string Build(const std::string& chip) {
+        auto src = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/" + chip + "/demo.asm");
+        EXPECT_TRUE(src);
+        dir_.Write("demo.asm", src.value_or(""));
+        plat::RunResult a = bltest::Assemble(dir_.path(), chip, "demo");
+        EXPECT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+        plat::RunResult l = bltest::Link(dir_.path(), chip, "demo");
+        EXPECT_EQ(l.exitCode, 0) << l.output << l.errorOutput;
+        return dir_ / "demo.tsk";
+    }
+
+    plat::RunResult Flashfeed(const std::string& text, const std::string& program = bltest::BinDir() + "/flashfeed") {
+        return plat::Run(plat::CommandTextArgv(program, text), bltest::ToolOptions(dir_.path(), text));
+    }
+
+    // Steps from reset until the instruction at `address` is next for the `arrivals`th time. The
+    // target reports the program counter one ahead, as the ICE does.
+    static bool RunTo(hw::CMachine* m, int32_t address, int arrivals) {
+        m->PowerOnReset();
+        int32_t pc = m->ReadPc();
+        for (int steps = 0; steps < 100000; ++steps) {
+            if (pc == address + 1 && --arrivals == 0) return true;
+            pc = m->Step();
+        }
+        return false;
+    }
+
+    static bltest::TempDir* home_;
+    bltest::TempDir dir_;
+    plat::Module ice_;
+    hw::SetExecModeFn setMode_ = nullptr;
+    hw::CloseIOIFn close_ = nullptr;
+};
+bltest::TempDir* FlashfeedExamples::home_ = nullptr;
+
+} // namespace
+
+TEST_F(FlashfeedExamples, EachExampleRunsInTheSimulator) {
+    struct Example {
+        const char* chip;
+        int32_t loop;  // the address of the example's loop label
+        int arrivals;
+        std::map<int32_t, int> memory;
+    } examples[] = {
+        // Five rounds: the count in 40H and on the port A latch; port A all outputs.
+        {"QX48C10", 3, 6, {{0x40, 5}, {0x12, 5}, {0x13, 0}}},
+        // Segments 0 and 1 lit through bank 1, LCD on, port B from FFH three times on, BP back.
+        {"QX48R30", 11, 4, {{0x140, 0x0F}, {0x141, 0x0F}, {0x142, 0}, {0x0F, 1}, {0x14, 2}, {0x04, 0}}},
+        // The table 8 ... 1 in bank 2, its sum 24H in 60H and on port C.
+        {"QX66X50", 24, 1, {{0x260, 8}, {0x263, 5}, {0x267, 1}, {0x60, 0x24}, {0x16, 0x24}}},
+    };
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.chip);
+        // The mode flashfeed finds is the one this process chose; the program it loads is the
+        // engine's, which the engine keeps for the next process that simulates the chip.
+        ASSERT_NE(setMode_(e.chip), nullptr);
+        std::string tsk = Build(e.chip);
+        plat::RunResult r = Flashfeed("\"" + tsk + "\"");
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+        EXPECT_NE(r.errorOutput.find("QLOAD(0x8000,0x0000)"), std::string::npos) << r.errorOutput;
+        hw::CMachine* m = setMode_(e.chip);
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(RunTo(m, e.loop, e.arrivals));
+        for (auto [address, value] : e.memory) EXPECT_EQ(m->ReadRam(address), value) << std::hex << address;
+        close_();
+    }
+}
+
+TEST_F(FlashfeedExamples, ReportsToItsStarter) {
+    ASSERT_NE(setMode_("QX48C10"), nullptr);
+    std::string tsk = Build("QX48C10");
+    bltest::ToolSink sink;
+    ASSERT_TRUE(sink.Start({.untilEnd = true})) << sink.error();
+    plat::RunResult r = Flashfeed(sink.HideArg() + " /OID=00000000 /CHKDLL=0 /MCU=QX48C10 \"" + tsk + "\"");
+    EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
+    std::vector<std::string> texts;
+    std::vector<uint32_t> kinds;
+    for (const bltest::SinkRecord& rec : sink.Finish()) {
+        EXPECT_EQ(rec.dwData & 0xFFFF, 0x0008u);
+        kinds.push_back(rec.dwData >> 16);
+        if (rec.dwData >> 16 == 2) texts.push_back(rec.bytes.substr(0, rec.bytes.find('\0')));
+    }
+    ASSERT_GE(kinds.size(), 3u);
+    EXPECT_EQ(kinds.front(), 1u);
+    EXPECT_EQ(kinds.back(), 0x8000u);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "Download " + tsk + " ...");
+    EXPECT_EQ(texts.back(), "Download " + tsk + " ...") << "the last word's progress";
+}
+
+TEST_F(FlashfeedExamples, FailuresAreReportedOnce) {
+    std::string tsk = Build("QX48C10");
+    dir_.Write("bad.tsk", "XL and more");
+    plat::RunResult r = Flashfeed("\"bad.tsk\"");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errorOutput.find("Error(D1031) : Unable to get file mark\n"), std::string::npos) << r.errorOutput;
+    EXPECT_NE(r.errorOutput.find("QLOAD(0x8000,0x0001)"), std::string::npos);
+    r = Flashfeed("\"demo.lst\"");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errorOutput.find("Error(D1010) : Unknown file type"), std::string::npos) << r.errorOutput;
+    r = Flashfeed("demo.tsk");
+    EXPECT_EQ(r.exitCode, 1) << "no quoted path";
+    EXPECT_NE(r.errorOutput.find("usage: flashfeed"), std::string::npos) << r.errorOutput;
+
+    // A tool folder without the engine: iceport gives no target, and flashfeed says so.
+    std::string bin = dir_ / "bin";
+    fs::create_directories(bin);
+    for (const char* f : {"flashfeed", "iceport.so", "QXCommon.so"}) fs::copy_file(bltest::BinDir() + "/" + f, bin + "/" + f);
+    r = Flashfeed("\"" + tsk + "\"", bin + "/flashfeed");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errorOutput.find("Unable to get the debug target of 'QX48C10'!"), std::string::npos) << r.errorOutput;
+}
