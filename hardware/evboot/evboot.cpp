@@ -1,7 +1,5 @@
 // evboot: the power-on-reset table of the EV boards. iceport fills it once from the [EVPOR]
 // section of "iceport.INI" and asks it, board by board, whether a reset resets that board.
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -11,6 +9,7 @@
 #include "platform/export.h"
 #include "platform/ini.h"
 #include "platform/strings.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -53,9 +52,8 @@ BL_EXPORT void CreateEVPORTable(const char* path) {
     for (int n = 0;; ++n) {
         std::string value = plat::ini::GetString(path, "EVPOR", plat::StrPrintf("POR%d", n), "", 256);
         if (value.empty()) break;
-        std::string text;
-        for (char c : value)
-            if (c != ' ') text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string text = plat::ToUpperAscii(value);
+        std::erase(text, ' ');
         unsigned reset = 0xFFFF;
         if (text.find(',') != std::string::npos)
             std::sscanf(text.c_str(), "%xH,%xH", &key, &reset);

@@ -1,35 +1,14 @@
 #include "chipfile.h"
 
-#include <cctype>
-
 #include "chipdata/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/tempfile.h"
+#include "platform/text.h"
 
 namespace iceport {
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    return s;
-}
-
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> out;
@@ -45,17 +24,17 @@ std::vector<std::string_view> Lines(std::string_view text) {
 // The index of the line after the section's header, or npos.
 size_t FindSection(const std::vector<std::string_view>& lines, std::string_view name) {
     for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view l = TrimLeft(lines[i]);
+        std::string_view l = plat::TrimView(lines[i]);
         if (l.empty() || l.front() != '[') continue;
         size_t close = l.find(']');
-        if (close != std::string_view::npos && EqualsNoCase(l.substr(1, close - 1), name)) return i + 1;
+        if (close != std::string_view::npos && plat::IEquals(l.substr(1, close - 1), name)) return i + 1;
     }
     return std::string_view::npos;
 }
 
 // A section line cut at its comment and trimmed.
 std::string_view Content(std::string_view line) {
-    return TrimRight(TrimLeft(line.substr(0, line.find(';'))));
+    return plat::TrimView(line.substr(0, line.find(';')));
 }
 
 std::vector<std::string_view> SplitCommas(std::string_view s) {
@@ -71,7 +50,7 @@ std::vector<std::string_view> SplitCommas(std::string_view s) {
 } // namespace
 
 std::optional<uint16_t> ParseChipNumber(std::string_view text) {
-    text = TrimRight(TrimLeft(text));
+    text = plat::TrimView(text);
     if (text.empty() || plat::HexDigitValue(text.front()) < 0) return std::nullopt;
     plat::U32Result r = plat::ParseAsmNumber(text);
     if (!r.ok || r.end != text.size() || r.value > 0xFFFF) return std::nullopt;
@@ -147,7 +126,7 @@ int32_t ScanFpgaSection(std::string_view text, int32_t id, std::string* name, ui
         if (l.empty()) continue;
         if (l.front() == '[') return -2;
         // id, "name", value ; comment -- the name may hold any character but a quote.
-        std::string_view raw = TrimRight(lines[i]);
+        std::string_view raw = plat::TrimView(lines[i]);
         size_t comma = raw.find(',');
         if (comma == std::string_view::npos) continue;
         auto first = ParseChipNumber(raw.substr(0, comma));
@@ -181,8 +160,7 @@ bool IsCBoardWithQx46(const hw::IceIdVersion& id, std::string_view chipFile) {
     for (int i = 0; i < 12; i += 2) cBoard = cBoard || (b[i] == 'C' && b[i + 1] == 0);
     if (!cBoard) return false;
     size_t bracket = chipFile.rfind(']');
-    std::string tail(bracket == std::string_view::npos ? chipFile : chipFile.substr(bracket + 1));
-    for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string tail = plat::ToUpperAscii(bracket == std::string_view::npos ? chipFile : chipFile.substr(bracket + 1));
     return tail.find("QX46") != std::string::npos;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/numparse.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/text.h"
 #include "toolchan/toolchan.h"
 
 namespace flashfeed {
@@ -139,11 +140,6 @@ std::vector<std::string> MiscStrings(std::string_view payload) {
         at += n;
     }
     return out;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The line of a socket: its id and version as the file has them, and what the ICE read.
@@ -384,7 +380,7 @@ int DownloadUsbIceOption(Target& target, const Args& args, const std::string& da
             socket0 = true;
         } else if (r.type == 0x62) {
             for (std::string s : MiscStrings(r.payload)) {
-                s = Upper(s);
+                s = plat::ToUpperAscii(s);
                 size_t eq = s.rfind('=');
                 if (eq == std::string::npos) continue;
                 std::string value = s.substr(eq + 1);
@@ -496,7 +492,7 @@ int Download(hw::CMachine* machine, MachineTarget& target, const Args& args, too
     int32_t kind = args.kindOverride >= 0 ? args.kindOverride : machine->GetConnectionKind();
     bool connected = kind == hw::kKindUsbIce ? target.UsbIceConnected() : machine->Connect(kind) != 0;
     if (!connected) return kNotConnected;
-    std::string ext = Upper(plat::ExtensionOf(args.path));
+    std::string ext = plat::ToUpperAscii(plat::ExtensionOf(args.path));
     if (ext == ".OPT") {
         channel.SendText(Text(103));
         channel.SendText(args.path);

@@ -1,11 +1,8 @@
 // flashfeed [/1|/2|/3 ][/HIDE=<hex> ][/OID=<hex> ][/CHKDLL=<digit> ][/MCU=<chip> ]"file"
 //
 // Loads a task (.TSK), option (.OPT) or BOT (.BOT) file into the current debug target. Exit code
-// 0 after a successful download, else 1.
+// 0 after a successful download, else 1. From a shell: flashfeed demo.tsk
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "flashfeed.h"
 #include "platform/cmdline.h"
@@ -17,29 +14,23 @@ constexpr const char kUsage[] =
     "usage: flashfeed [/1|/2|/3] [/HIDE=<8 hex digits>] [/OID=<8 hex digits>] [/CHKDLL=<digit>] [/MCU=<chip>] "
     "\"file.tsk|file.opt|file.bot\"\n";
 
-// Started from a shell, the file name has lost its quotes: give them back to the word that is none
-// of the option words (unless the user kept them).
-std::string ShellText(const std::vector<std::string>& args) {
-    std::string text;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool option = (a.size() == 2 && (a[0] == '/' || a[0] == '-') && a[1] >= '1' && a[1] <= '3') ||
-                      a.rfind("/HIDE=", 0) == 0 || a.rfind("/OID=", 0) == 0 || a.rfind("/CHKDLL=", 0) == 0 ||
-                      a.rfind("/MCU=", 0) == 0;
-        if (!text.empty()) text += ' ';
-        text += option || a.find('"') != std::string::npos ? a : "\"" + a + "\"";
-    }
-    return text;
-}
+// Every option stands in its fixed place at the head of the text, in this order.
+constexpr plat::ShellOption kOptions[] = {
+    {"1", plat::ShellOptionKind::Flag, true},       {"2", plat::ShellOptionKind::Flag, true},
+    {"3", plat::ShellOptionKind::Flag, true},       {"HIDE=", plat::ShellOptionKind::Value, true},
+    {"OID=", plat::ShellOptionKind::Value, true},   {"CHKDLL=", plat::ShellOptionKind::Value, true},
+    {"MCU=", plat::ShellOptionKind::Value, true},
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    bool fromStarter = std::getenv(plat::kRawCommandLineEnv) != nullptr;
-    plat::InitCommandLine(argc, argv);
-    std::string text = fromStarter ? plat::CommandLineText() : ShellText(plat::CommandLineArgs());
+    plat::ShellGrammar grammar;
+    grammar.options = kOptions;
+    grammar.switches = "/-";
+    plat::InitCommandLine(argc, argv, grammar);
     flashfeed::Args args;
-    if (!flashfeed::ParseCommandLine(text, &args)) {
+    if (!flashfeed::ParseCommandLine(plat::CommandLineText(), &args)) {
         if (!args.receiver) std::fputs(kUsage, stderr);
         toolchan::ToolChannel(toolchan::Tool::Downloader, args.receiver).SendEnd(toolchan::kStatusFailure);
         return 1;
