@@ -151,8 +151,6 @@ std::string SocketLine(int socket, uint8_t id, uint8_t readId, uint8_t version, 
     return line;
 }
 
-bool SameBytes(std::string_view a, std::string_view b) { return a == b; }
-
 int DownloadUsbIceOption(Target& target, const Args& args, const std::string& data, toolchan::ToolChannel& channel);
 
 } // namespace
@@ -188,10 +186,7 @@ bool ParseCommandLine(std::string_view text, Args* out) {
     }
     // Each option stands one character after the end of the one before, or one character after
     // the place where that one was looked for.
-    auto opt = [&](std::string_view name) {
-        bool here = at <= s.size() && s.substr(at, name.size()) == name;
-        return here;
-    };
+    auto opt = [&](std::string_view name) { return at <= s.size() && s.substr(at, name.size()) == name; };
     // 3. /OID= and 8 hexadecimal digits.
     if (opt("/OID=")) {
         std::string_view digits = s.substr(at + 5, 8);
@@ -290,7 +285,7 @@ int DownloadOption(Target& target, const Args& args, int32_t kind, toolchan::Too
                     std::string back(ev->bytes.size(), '\0');
                     target.WriteResourceOption(n, ev->bytes.data());
                     target.ReadResourceOption(n, back.data());
-                    if (SameBytes(back, ev->bytes))
+                    if (back == ev->bytes)
                         coreWritten = true;
                     else
                         code = kResourceOption;
