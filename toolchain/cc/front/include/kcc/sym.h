@@ -14,6 +14,7 @@
 namespace kcc {
 
 struct RamName;
+struct CcNode;
 
 // Scope levels; each nested block of a function is one more than the last.
 enum ScopeLevel : int { kLevelConstants = 1, kLevelLabels = 2, kLevelGlobal = 3, kLevelParam = 4, kLevelLocal = 5 };
@@ -76,6 +77,8 @@ struct CcSymbol {
     uint64_t initWord = 0;      // the initial-value word of a generated ROM object
 
     const char* asmname = nullptr;
+    int32_t offset = 0;         // locals and parameters: frame offset, given by the back end
+    CcNode* defValue = nullptr; // generated temporaries: the value they hold
     void* backEnd[4] = {};      // owned by the back end
     CcSymbol* link = nullptr;   // next symbol of the hash bucket
 

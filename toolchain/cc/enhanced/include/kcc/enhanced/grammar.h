@@ -1,0 +1,85 @@
+// The instruction grammar of the enhanced cores as tables, generated from the grammar files
+// (grammar/*.grm) by gen/kccgram.py, and the selector that runs on them: the labeller, the rule
+// lookup, the kids operation and the node tests that rule costs use.
+#pragma once
+
+#include <cstdint>
+
+namespace kcc {
+struct CcNode;
+
+// The labeller's record of one node: the cheapest cost of each nonterminal (0x7fff: no cover)
+// and the nonterminal-local number of the rule that gives it, packed into bit fields.
+struct CcLabelState {
+    int16_t cost[137];
+    uint32_t rule[13];
+};
+} // namespace kcc
+
+namespace kcc::enhanced {
+
+inline constexpr int32_t kMaxRule = 4451;
+inline constexpr int32_t kNonterminals = 136;
+inline constexpr int16_t kNoCover = 0x7fff;
+inline constexpr int32_t kStmt = 1;
+
+enum class CostKind : uint8_t { kNone, kConst, kRange, kTest, kTestPlus1 };
+
+// One item of a flattened pattern, in pre-order: an operator (index into kOperatorNames, with
+// its number of operands) or a nonterminal leaf (op -1).
+struct PatternItem {
+    int16_t op;
+    int16_t nt;
+    uint8_t arity;
+};
+
+struct RuleInfo {
+    const char* string;       // "con0: CNSTI1"; null for a number not in the grammar
+    const char* templ;
+    const int16_t* leaves;    // nonterminals at the pattern's leaves, 0-terminated
+    uint8_t isInstruction;
+    int16_t lhs;
+    uint16_t local;           // position among the rules of the same left side, from 1
+    int32_t pattern;          // first item in kPatternPool; -1 for a chain rule
+    CostKind cost;
+    int32_t a, b;             // the constant cost, or the range bounds
+    int16_t test;             // index into kTestNames for the test costs
+};
+
+struct NonterminalInfo {
+    uint16_t rules;           // rules in the complete grammar (sets the field width)
+    uint8_t word, shift, bits;
+    const int16_t* decode;    // local number -> external rule number
+    const int16_t* closure;   // chain rules whose pattern is this nonterminal, in the order tried
+};
+
+extern const int32_t kStateWords;
+extern const int32_t kRulesPresent;
+extern const char* const kNonterminalNames[kNonterminals + 2];
+extern const NonterminalInfo kNonterminalInfo[kNonterminals + 1];
+extern const char* const kOperatorNames[];      // null-terminated
+extern const PatternItem kPatternPool[];
+extern const RuleInfo kRules[kMaxRule + 1];
+extern const int16_t* const kRulesByRootName[];  // by operator-name index; 0-terminated lists
+extern const char* const kTestNames[];          // "" ends the list
+
+// The operator code of kOperatorNames[i]; -1 when the name is no operator form.
+int OperatorCode(int nameIndex);
+
+// Labels p and, as needed, its subtrees (slot 38). States come from the per-function arena.
+void LabelTree(CcNode* p);
+// The external rule that derives goal in the state, 0 for none (slot 39).
+int32_t RuleOf(const CcLabelState* state, int32_t goal);
+// Stores the subtrees at the rule's nonterminal leaves, left to right (slot 41).
+void RuleKids(CcNode* p, int32_t rule, CcNode** kids);
+// 0 when the node's value (constant, or frame offset) lies in lo..hi; 0x7fff otherwise.
+int32_t RangeTest(const CcNode* p, int32_t lo, int32_t hi);
+// 1 (and the node flagged may-recompute) when p's register variable was defined by a constant
+// or an address; 0 otherwise.
+int32_t MayRecompute(CcNode* p);
+
+// The target tests of rule costs by name; a test the back end does not have fails (0x7fff).
+using CostTestFn = int32_t (*)(CcNode* p);
+void SetCostTest(const char* name, CostTestFn fn);
+
+} // namespace kcc::enhanced

@@ -1,0 +1,109 @@
+// The generated tables against the numbering, counts and chain-rule order the grammar fixes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kcc/enhanced/grammar.h"
+
+namespace {
+
+using namespace kcc::enhanced;
+
+int NtNumber(const std::string& name) {
+    for (int nt = 1; nt <= kNonterminals; ++nt)
+        if (name == kNonterminalNames[nt]) return nt;
+    return 0;
+}
+
+TEST(GrammarTablesTest, NumberingAndFixedPoints) {
+    EXPECT_STREQ(kRules[1].string, "con0: CNSTI1");
+    EXPECT_STREQ(kRules[4451].string, "stmt: rega");
+    EXPECT_EQ(kRules[0].string, nullptr);
+    EXPECT_STREQ(kNonterminalNames[0], "");
+    EXPECT_STREQ(kNonterminalNames[1], "stmt");
+    EXPECT_STREQ(kNonterminalNames[136], "rega");
+    EXPECT_STREQ(kNonterminalNames[137], "");
+    // "stmt: reg" is the first stmt rule.
+    EXPECT_EQ(kRules[278].local, 1);
+    EXPECT_EQ(kNonterminalInfo[kStmt].decode[0], 0);
+    EXPECT_EQ(kNonterminalInfo[kStmt].decode[1], 278);
+    EXPECT_STREQ(kRules[299].string, "con: LOADU1(INDIRI1(cc2))");
+    EXPECT_STREQ(kRules[4308].templ, "&aMOV A,%0\nMOV [07H],A\nMOV A,%H0\nMOV RH,A\n");
+    EXPECT_STREQ(kRules[278].templ, "");
+    EXPECT_STREQ(kRules[4451].templ, "a");
+}
+
+TEST(GrammarTablesTest, StateWordsAndFieldWidths) {
+    EXPECT_EQ(kStateWords, 13);
+    const std::map<std::string, int> bits = {{"stmt", 12}, {"reg", 9}, {"reg2", 9}, {"reg4", 8}, {"reg1", 7},
+                                             {"con0", 5}, {"c1_01", 3}, {"rega", 1}, {"xpregc", 1}};
+    for (const auto& [name, b] : bits) EXPECT_EQ(kNonterminalInfo[NtNumber(name)].bits, b) << name;
+    EXPECT_EQ(kNonterminalInfo[kStmt].word, 0);
+    EXPECT_EQ(kNonterminalInfo[kStmt].shift, 0);
+    int32_t total = 0;
+    for (int nt = 1; nt <= kNonterminals; ++nt) {
+        const NonterminalInfo& f = kNonterminalInfo[nt];
+        EXPECT_LE(f.shift + f.bits, 32) << kNonterminalNames[nt];
+        EXPECT_LT(f.word, 13);
+        total += f.rules;
+    }
+    EXPECT_EQ(kNonterminalInfo[kNonterminals].word, 12);
+    EXPECT_EQ(total, 4451);
+}
+
+// The groups of rules built so far: constants 284, addresses 30, operand classes 60, chains 78.
+TEST(GrammarTablesTest, RuleGroupsPresent) {
+    int chains = 0, present = 0, operands = 0;
+    std::set<std::string> leafless;
+    for (int32_t r = 1; r <= kMaxRule; ++r) {
+        if (!kRules[r].string) continue;
+        ++present;
+        if (kRules[r].pattern < 0) ++chains;
+        if (!kRules[r].isInstruction) ++operands;
+    }
+    EXPECT_EQ(present, 284 + 30 + 60 + 78);
+    EXPECT_EQ(kRulesPresent, present);
+    EXPECT_EQ(chains, 78);
+    EXPECT_EQ(present - operands, 27);  // the instruction chain rules
+    // Every operator of every pattern is an operator form of the selector.
+    for (int i = 0; kOperatorNames[i]; ++i) EXPECT_GE(OperatorCode(i), 0) << kOperatorNames[i];
+    // Leaves in pattern order, chain rules with their one source.
+    EXPECT_EQ(std::vector<int16_t>(kRules[299].leaves, kRules[299].leaves + 2),
+              (std::vector<int16_t>{static_cast<int16_t>(NtNumber("cc2")), 0}));
+    EXPECT_EQ(kRules[16].leaves[0], NtNumber("con1"));
+    EXPECT_EQ(kRules[1].leaves[0], 0);
+}
+
+// Closure order of every source nonterminal, as the chain rules are tried.
+TEST(GrammarTablesTest, ChainRuleClosures) {
+    const std::map<std::string, std::vector<int>> closures = {
+        {"con0", {367, 352, 350}}, {"con1", {16}}, {"con_u1", {368, 353, 346}}, {"con_f", {371}},
+        {"con", {351, 348, 345, 339}}, {"con2", {369, 365, 364, 357, 354}}, {"con4", {380, 378, 370}},
+        {"reg", {393, 344, 340, 278}}, {"adrl", {372, 355}}, {"addr", {373, 356, 335}}, {"mem", {336}},
+        {"meml", {381, 366, 349}}, {"ptr1", {3753}}, {"ptr", {3754}}, {"ml1", {341}}, {"ml2", {359}},
+        {"ml4", {374}}, {"bit", {392, 391}}, {"rml", {347}}, {"rcml", {382}}, {"reg2", {362, 358}},
+        {"r2ml", {363}}, {"rc2ml", {383}}, {"reg4", {377}}, {"regf", {389, 386}}, {"r4ml", {379}},
+        {"rc4ml", {384}}, {"memlf", {387}}, {"rfml", {390}}, {"preg2", {394}}, {"preg", {538}},
+        {"preg11", {3761}}, {"preg1", {552}}, {"cp", {786}}, {"ptr1c", {716}}, {"pregc", {692}},
+        {"ptrc", {693}}, {"pregc2", {695}}, {"preg2c", {741}}, {"mcp", {996}},
+        {"ptr1b", {1023, 1006, 1005}}, {"ptr2b", {1024}}, {"preg1b", {1021}}, {"preg2b", {1022}},
+        {"xcp", {4437, 4307}}, {"xptr2", {4287}}, {"xptr3", {4288}}, {"xptrc", {4308}}, {"xpreg", {4304}},
+        {"xpregc", {4289}}, {"rega", {4451}}};
+    EXPECT_EQ(closures.size(), 51u);
+    int sources = 0;
+    for (int nt = 1; nt <= kNonterminals; ++nt) {
+        std::vector<int> got;
+        for (const int16_t* r = kNonterminalInfo[nt].closure; *r; ++r) got.push_back(*r);
+        if (got.empty()) continue;
+        ++sources;
+        auto it = closures.find(kNonterminalNames[nt]);
+        ASSERT_NE(it, closures.end()) << kNonterminalNames[nt];
+        EXPECT_EQ(got, it->second) << kNonterminalNames[nt];
+    }
+    EXPECT_EQ(sources, 51);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The labeller's cost choices on the operand classes, the rule lookup and the kids operation.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+#include <map>
+#include <string>
+
+#include "kcc/dag.h"
+#include "kcc/enhanced/grammar.h"
+#include "kcc/error.h"
+#include "kcc/list.h"
+#include "kcc/node.h"
+#include "kcc/sym.h"
+#include "support.h"
+
+namespace {
+
+using namespace kcc;
+using namespace kcc::enhanced;
+
+int Nt(const std::string& name) {
+    for (int nt = 1; nt <= kNonterminals; ++nt)
+        if (name == kNonterminalNames[nt]) return nt;
+    ADD_FAILURE() << "no nonterminal " << name;
+    return 0;
+}
+
+int Op(const char* name) {
+    for (int i = 0; kOperatorNames[i]; ++i)
+        if (name == std::string(kOperatorNames[i])) return OperatorCode(i);
+    for (int32_t i = 0; i < SelectorFormCount(); ++i)
+        if (OpName(SelectorForm(i)) == name) return SelectorForm(i);
+    ADD_FAILURE() << "no operator " << name;
+    return 0;
+}
+
+class LabelTest : public ::testing::Test {
+public:
+    ~LabelTest() override { Deallocate(kFuncArena); }
+
+    CcNode* Leaf(const char* op, int32_t value = 0) {
+        CcNode* n = &nodes_.emplace_back();
+        n->op = static_cast<int16_t>(Op(op));
+        CcSymbol* s = &syms_.emplace_back();
+        s->value.i = value;
+        s->value.d = value;
+        s->offset = value;
+        n->syms[0] = s;
+        return n;
+    }
+    CcNode* Unary(const char* op, CcNode* kid) {
+        CcNode* n = &nodes_.emplace_back();
+        n->op = static_cast<int16_t>(Op(op));
+        n->kids[0] = kid;
+        return n;
+    }
+    // Labels the tree; "nt=cost/rule" for every nonterminal it derives.
+    std::map<std::string, std::string> Derived(CcNode* p) {
+        LabelTree(p);
+        std::map<std::string, std::string> out;
+        for (int nt = 1; nt <= kNonterminals; ++nt)
+            if (p->state->cost[nt] != kNoCover)
+                out[kNonterminalNames[nt]] =
+                    std::to_string(p->state->cost[nt]) + "/" + std::to_string(RuleOf(p->state, nt));
+        return out;
+    }
+
+    std::deque<CcNode> nodes_;
+    std::deque<CcSymbol> syms_;
+};
+
+// A CNSTU1 of 0: base rules 2, 223, 237, 271, then the closures.
+TEST_F(LabelTest, ConstantZeroFullState) {
+    const std::map<std::string, std::string> want = {
+        {"con0", "0/2"},    {"con_u1", "0/223"}, {"conx", "0/271"},  {"rcml", "0/346"},  {"rcxml", "0/382"},
+        {"con", "1/237"},   {"cml", "1/348"},    {"rc", "1/339"},    {"reg", "2/350"},   {"reg2", "2/352"},
+        {"reg4", "2/367"},  {"r4ml", "2/377"},   {"rc4ml", "2/379"}, {"rb", "2/393"},    {"stmt", "2/278"},
+        {"r2ml", "3/362"},  {"rc2ml", "3/363"},  {"rml", "3/344"},   {"rc2", "4/358"},
+    };
+    EXPECT_EQ(Derived(Leaf("CNSTU1", 0)), want);
+}
+
+struct ClassCase {
+    const char* what;
+    std::function<CcNode*(LabelTest&)> tree;
+    std::map<std::string, std::string> has;  // nonterminal -> "cost/rule"
+    std::vector<std::string> lacks;
+};
+
+TEST_F(LabelTest, OperandClasses) {
+    const ClassCase cases[] = {
+        {"CNSTI1 200", [](LabelTest& t) { return t.Leaf("CNSTI1", 200); },
+         {{"con", "1/236"}, {"conx", "0/270"}}, {"con_u1"}},
+        {"CNSTU1 200", [](LabelTest& t) { return t.Leaf("CNSTU1", 200); },
+         {{"con_u1", "0/223"}}, {}},
+        {"CNSTI1 255", [](LabelTest& t) { return t.Leaf("CNSTI1", 255); },
+         {{"c1_ff", "0/79"}}, {}},
+        {"CNSTI1 -1", [](LabelTest& t) { return t.Leaf("CNSTI1", -1); },
+         {{"c1_ff", "0/82"}}, {"con_u1"}},
+        {"CNSTI2 255", [](LabelTest& t) { return t.Leaf("CNSTI2", 255); },
+         {{"c1_ff", "0/81"}, {"c2_00ff", "0/211"}}, {}},
+        {"CNSTI2 4", [](LabelTest& t) { return t.Leaf("CNSTI2", 4); },
+         {{"c1_04", "0/14"}}, {}},
+        {"CNSTI2 2", [](LabelTest& t) { return t.Leaf("CNSTI2", 2); }, {}, {"c1_02"}},
+        {"CNSTU4 all ones", [](LabelTest& t) { return t.Leaf("CNSTU4", -1); },
+         {{"c4_ffff", "0/219"}}, {"c2_ffff"}},
+        {"CNSTU4 65535", [](LabelTest& t) { return t.Leaf("CNSTU4", 65535); },
+         {{"c2_ffff", "0/217"}}, {"c4_ffff"}},
+        {"CNSTI2 -1 (twin 220 never chosen)",
+         [](LabelTest& t) { return t.Leaf("CNSTI2", -1); }, {{"c2_ffff", "0/213"}}, {}},
+        {"LOADT1 of a byte constant",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("LOADT1", c.Leaf("CNSTU1", 5));
+         },
+         {{"con1", "1/241"}}, {"con0"}},
+        {"LOADT1 of 0",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("LOADT1", c.Leaf("CNSTU1", 0));
+         },
+         {{"con0", "0/239"}, {"con1", "1/241"}}, {}},
+        {"LOADU1 of 0 (twin 244 never chosen)",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("LOADU1", c.Leaf("CNSTU1", 0));
+         },
+         {{"con0", "0/177"}}, {}},
+        {"CVII2 of a mask keeps its class",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("CVII2", c.Leaf("CNSTI1", 128));
+         },
+         {{"c1_80", "0/104"}}, {}},
+        {"ADDRLP2", [](LabelTest& t) { return t.Leaf("ADDRLP2"); },
+         {{"adrl", "0/280"}, {"addr", "5/284"}, {"ma", "5/335"}, {"reg2", "2/355"}}, {}},
+        {"ADDRGP2", [](LabelTest& t) { return t.Leaf("ADDRGP2"); },
+         {{"addr", "0/286"}, {"reg2", "2/356"}, {"reg4", "2/373"}}, {"adrl"}},
+        {"ADDRFP2", [](LabelTest& t) { return t.Leaf("ADDRFP2"); },
+         {{"adrl", "0/281"}}, {"addr"}},
+        {"ADDRSP2", [](LabelTest& t) { return t.Leaf("ADDRSP2"); },
+         {{"adrs", "0/283"}, {"adrl", "5/282"}}, {"addr"}},
+        {"ADDRCP1", [](LabelTest& t) { return t.Leaf("ADDRCP1"); },
+         {{"cpp", "0/660"}, {"cp1", "0/661"}, {"cp", "0/663"}, {"caddr", "0/786"}}, {}},
+        {"ADDRCB2", [](LabelTest& t) { return t.Leaf("ADDRCB2"); },
+         {{"cts", "0/655"}, {"cp", "0/658"}}, {}},
+        {"ADDRMP2", [](LabelTest& t) { return t.Leaf("ADDRMP2"); },
+         {{"mcp", "0/993"}, {"adrlm", "0/994"}, {"addrm", "0/995"}, {"maddr", "0/996"}}, {}},
+        {"INDIRI2 of a local",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("INDIRI2", c.Leaf("ADDRLP2"));
+         },
+         {{"meml", "0/313"}, {"ml2", "0/322"}, {"mem", "5/306"}, {"gml2", "5/926"}, {"r2ml", "0/359"}}, {}},
+        {"INDIRP2 of a global",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("INDIRP2", c.Leaf("ADDRGP2"));
+         },
+         {{"ptr", "0/319"}, {"preg2", "0/3754"}, {"ppreg2", "1/394"}}, {"ptr1"}},
+        {"byte through a local pointer",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("INDIRU1", c.Unary("INDIRP2", c.Leaf("ADDRLP2")));
+         },
+         {{"apl", "0/327"}, {"ap", "5/331"}}, {}},
+        {"narrowing LOADU1 of a 2-byte local",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("LOADU1", c.Unary("INDIRU2", c.Leaf("ADDRLP2")));
+         },
+         {{"ml1", "0/338"}, {"rml", "0/341"}, {"rcml", "0/347"}}, {}},
+        {"INDIRF4 of a global",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("INDIRF4", c.Leaf("ADDRGP2"));
+         },
+         {{"mem", "0/310"}, {"ma", "1/336"}}, {"memlf"}},
+        {"pointer read from an ADDRMP2 object",
+         [](LabelTest& t) {
+             auto& c = t;
+             return c.Unary("INDIRP2", c.Leaf("ADDRMP2"));
+         },
+         {{"ppreg1b", "0/1023"}, {"preg2b", "0/1006"}, {"preg1b", "0/1005"}, {"ppreg2b", "0/1024"}}, {}},
+    };
+    for (const ClassCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto got = Derived(c.tree(*this));
+        for (const auto& [nt, want] : c.has) {
+            auto it = got.find(nt);
+            if (it == got.end()) ADD_FAILURE() << "no " << nt;
+            else EXPECT_EQ(it->second, want) << nt;
+        }
+        for (const std::string& nt : c.lacks) EXPECT_EQ(got.count(nt), 0u) << nt;
+    }
+}
+
+TEST_F(LabelTest, RangeTestBounds) {
+    EXPECT_EQ(RangeTest(Leaf("CNSTU1", 200), 0, 255), 0);
+    EXPECT_EQ(RangeTest(Leaf("CNSTI1", -1), 0, 255), kNoCover);
+    EXPECT_EQ(RangeTest(Leaf("CNSTU2", 0xFFFF), 0, 255), kNoCover);
+    EXPECT_EQ(RangeTest(Leaf("CNSTU4", -1), -1, -1), 0);
+    EXPECT_EQ(RangeTest(Leaf("ADDRLP2", -3), -4, 0), 0);
+    EXPECT_EQ(RangeTest(Leaf("ADDRFP2", 9), 0, 8), kNoCover);
+    EXPECT_EQ(RangeTest(Leaf("ADDRGP2", 0), 0, 0), kNoCover);
+}
+
+TEST_F(LabelTest, RuleLookupAndKids) {
+    CcNode* cnst = Leaf("CNSTU1", 7);
+    LabelTree(cnst);
+    EXPECT_EQ(RuleOf(cnst->state, Nt("reg")), 351);
+    EXPECT_EQ(RuleOf(cnst->state, Nt("adrl")), 0);
+    EXPECT_EQ(RuleOf(nullptr, Nt("reg")), 0);
+    CcNode* out[3] = {};
+    RuleKids(cnst, 351, out);  // a chain rule: the node itself
+    EXPECT_EQ(out[0], cnst);
+    CcNode* addr = Leaf("ADDRCI2");
+    CcNode* load = Unary("LOADU1", Unary("INDIRI1", addr));
+    CcNode* none[3] = {};
+    RuleKids(load, 299, out);
+    EXPECT_EQ(out[0], addr);
+    RuleKids(cnst, 1, none);  // no nonterminal leaf: nothing stored
+    EXPECT_EQ(none[0], nullptr);
+}
+
+TEST_F(LabelTest, FatalFaults) {
+    struct Case {
+        const char* what;
+        std::function<void(LabelTest&)> run;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"bad rule", [](LabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTU1"), 5000, k); },
+         "Bad rule number 5000\n\tfatal name=_kids\n"},
+        {"absent rule", [](LabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTU1"), 400, k); },
+         "Bad rule number 400\n\tfatal name=_kids\n"},
+        {"null tree", [](LabelTest&) { CcNode* k[3]; RuleKids(nullptr, 1, k); }, "Null tree\n\tfatal name=_kids\n"},
+        {"null kids", [](LabelTest& t) { RuleKids(t.Leaf("CNSTU1"), 1, nullptr); }, "Null kids\n\tfatal name=_kids\n"},
+        {"goal", [](LabelTest&) { RuleOf(nullptr, 137); }, "\tfatal name=_rule\n"},
+        {"null label", [](LabelTest&) { LabelTree(nullptr); }, "\tfatal name=_label\n"},
+        {"unknown operator", [](LabelTest& t) {
+             CcNode* n = t.Leaf("CNSTU1");
+             n->op = static_cast<int16_t>(MakeOp(kCNST, kTcU, 9));
+             LabelTree(n);
+         }, "\tfatal name=_label\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kcctest::FrontEnd fe("x\n");
+        EXPECT_THROW(c.run(*this), RunAbort);
+        EXPECT_NE(fe.Messages().find(c.text), std::string::npos) << fe.Messages();
+    }
+}
+
+} // namespace
