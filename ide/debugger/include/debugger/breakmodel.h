@@ -3,10 +3,13 @@
 // (CBreakpoint) and the trace settings (CTraces), with their archive and XML forms.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -14,6 +17,11 @@
 #include "store/archiveio.h"
 
 namespace debugger {
+
+class CDebugInfo;
+
+// The 10 bytes of one break as the target's break registers take it.
+using BreakHardwareRecord = std::array<uint8_t, 10>;
 
 struct LOCATION {
     std::string m_sContextFile;  // never stored
@@ -26,6 +34,13 @@ struct LOCATION {
     void Set(uint16_t type, std::string s1, std::string s2, int32_t v1, int32_t v2);
     // Same form, values and strings (strings without regard to case); the context is not compared.
     bool IsEqual(const LOCATION& other) const;
+    // True for a valid location text; a failure leaves the empty form (the context is kept).
+    bool Parse(std::string_view text);
+    std::string Format() const;
+    int GetBitCount() const;
+    // The target address, mask and range end of the location; false when it has none.
+    bool GetAddress(const CDebugInfo* info, bool code, uint16_t& address, uint16_t& mask,
+                    uint16_t* rangeEnd = nullptr) const;
 
     void Store(plat::ArchiveWriter& ar) const;
     void Load(store::ArchiveIn& ar);  // m_wValue2 keeps its value
@@ -38,6 +53,12 @@ struct QFORM {
     uint16_t m_type = 0;
     uint16_t m_wValue = 0;
     std::string m_xValue;
+
+    bool Parse(std::string_view text);  // a failure leaves the empty form
+    std::string Format() const;
+    int GetBitCount() const;
+    // Value and mask of the form within `width` bits (4, 8 or 16); false when it does not fit.
+    bool GetValueMask(int width, uint16_t& value, uint16_t& mask) const;
 
     void Store(plat::ArchiveWriter& ar) const;
     void Load(store::ArchiveIn& ar);
@@ -55,6 +76,12 @@ struct CSymbolicBreak {
     int32_t m_bValid = 0;
 
     void CopyFrom(const CSymbolicBreak& other) { *this = other; }
+    // "+ {D/RW,40h,12h,}": enabled mark, kind, location, content and externals.
+    std::string Format() const;
+    bool ParseText(std::string_view text);
+    int GetTypeCode() const;
+    // The break register contents for a connection kind (5: on-chip debug).
+    bool ToHardware(const CDebugInfo* info, int connectionKind, BreakHardwareRecord& out) const;
     void Store(plat::ArchiveWriter& ar) const;  // fields only, no object header
     void Load(store::ArchiveIn& ar);
     bool ExchangeXml(pugi::xml_node parent, int direction, const std::string& workspaceFile);
@@ -80,6 +107,10 @@ public:
     // pattern (with case) and location; m_list.end() when none.
     List::iterator FindBreak(const CSymbolicBreak& b);
     void Append(const CSymbolicBreak& b) { m_list.push_back(std::make_unique<CSymbolicBreak>(b)); }
+    void SaveStrings(std::vector<std::string>& out) const;
+    // One break per text; at the first text that does not parse the list is emptied and the
+    // result is false.
+    bool LoadStrings(const std::vector<std::string>& texts);
 
     void Store(plat::ArchiveWriter& ar) const;  // m_nOCDSBreak is not archived
     void Load(store::ArchiveIn& ar);
