@@ -154,7 +154,10 @@ TEST_F(Engine, WhatADownloaderHandsOverIsThereForTheNextBinding) {
     EXPECT_EQ(m_->ReadCode(2), kLoop[2]);
     // The watchdog the option turned on resets the endless loop: TO is set.
     ASSERT_EQ(m_->StartEmulation(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // However slowly a loaded machine runs the engine's thread: wait for the time-out, within bounds.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(m_->ReadRam(0x0A) & 0x20) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_->StopEmulation();
     EXPECT_EQ(m_->ReadRam(0x0A) & 0x20, 0x20);
 }

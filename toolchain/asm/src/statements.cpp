@@ -380,7 +380,7 @@ void Statement::HashDirective() {
 void Statement::Pragma() {
     const Token& w = T(2);
     if (w.kind == kTokWord && plat::IEquals(w.text, "rombank")) {
-        Bank(true, 2);
+        Bank(true, 3);
         return;
     }
     if (w.kind == kTokWord && plat::IEquals(w.text, "debug")) {

@@ -16,6 +16,11 @@
 
 int main(int argc, char** argv) {
     plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
+    if (plat::CommandLineText().find_first_not_of(" \t") == std::string::npos) {
+        toolchan::WriteDebugOutput("Usage: kcc2 [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] "
+                                   "[-Dname[=value]] /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n");
+        return 1;
+    }
     // The enhanced cores' metrics; the back end fills in its slots when it is linked in.
     static const kcc::CcTargetInterface target = kcc::EnhancedTargetMetrics();
     kcc::BindTarget(&target);

@@ -176,6 +176,11 @@ TEST_F(Embedded, SectionsAndBanks) {
     // A section named only by a bank directive needs an external of its name with '_' in front.
     AsmRun r = Run(std::string(kCode) + " rombank 0 @f\n extern _f : near\n nop\n");
     EXPECT_EQ(r.result.errors, 0u) << r.out;
+    // The compiler's own form of the directive, as it writes it for "#pragma rombank".
+    r = Run("#pragma rombank 0 @f, @h\n" + std::string(kCode) + " extern _f : near\n extern _h : near\n nop\n");
+    EXPECT_EQ(r.result.errors, 0u) << r.out;
+    r = Run("#pragma rombank @f\n" + std::string(kCode) + " nop\n");
+    EXPECT_NE(r.out.find("Syntax error"), std::string::npos) << r.out;
     r = Run(std::string(kCode) + " rombank 0 @g\n nop\n");
     EXPECT_NE(r.out.find("Error(A0051) " + r.source + " : Section Undefined in ROMBANK directive '@g'\n"),
               std::string::npos) << r.out;
