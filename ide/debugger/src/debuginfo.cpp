@@ -250,6 +250,8 @@ int CDebugInfo::Load(const std::string& path) {
     Clear();
     int result = ReadRecords(f, plat::DirOf(path));
     if (std::fclose(f) != 0 && result == 0) result = 4;
+    // Half of a file is no information: nothing of a failed load is left to be looked up.
+    if (result != 0) Clear();
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "debugger/breakmodel.h"
 #include "debugger/debuginfo.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
@@ -104,6 +105,48 @@ TEST_F(DebugInfoTest, TypeCountAndStructureBitFields) {
     EXPECT_EQ(info_.Types().SizeOf(239), 3u);
 }
 
+// struct pt { char x; int y; } at 0x50, and p, a pointer to it, at 0x60 holding 0x52.
+TEST_F(DebugInfoTest, MembersThroughFullStopAndArrowAndBreakLocations) {
+    std::vector<Rec> recs;
+    recs.push_back(Rec(0x7A).B(40).B(2).Name("pt").B(0).Name("x").B(4).B(0).Name("y").B(5));
+    recs.push_back(Rec(0x7A).B(41).B(4).Name("").B(40));
+    recs.push_back(Rec(0x78).Idx(1).B(0).Name("s").W(0x50).B(40).Name("p").W(0x60).B(41));
+    recs.push_back(Rec(0x74).Idx(1).B(1).W(7).W(0x123).W(9).W(0x130));
+    ASSERT_EQ(Load(DebugFile({Path("a.asm")}, recs)), 0);
+    info_.SetMemoryReader([](uint16_t address, uint8_t* buf, int count, bool rom) {
+        if (rom || address != 0x60 || count != 2) return false;
+        buf[0] = 0x52;
+        buf[1] = 0;
+        return true;
+    });
+    SymbolRef r;
+    r.address = 0x50;
+    r.type = 40;
+    ASSERT_TRUE(info_.ResolveMember(".y", r));
+    EXPECT_EQ(r.address, 0x51);
+    EXPECT_EQ(r.type, 5);
+    r = SymbolRef{0x60, 41, 0, false};
+    ASSERT_TRUE(info_.ResolveMember("->y", r));
+    EXPECT_EQ(r.address, 0x53);
+    r = SymbolRef{0x50, 40, 0, false};
+    EXPECT_FALSE(info_.ResolveMember("->y", r)) << "a structure is no pointer";
+    EXPECT_FALSE(info_.ResolveMember(".z", r));
+
+    // Break locations resolve through the loaded information.
+    LOCATION l;
+    ASSERT_TRUE(l.Parse(Path("a.asm") + "!.7-9"));
+    uint16_t address = 0, mask = 0, end = 0;
+    ASSERT_TRUE(l.GetAddress(&info_, true, address, mask, &end));
+    EXPECT_EQ(address, 0x123);
+    EXPECT_EQ(end, 0x130);
+    ASSERT_TRUE(l.Parse(Path("a.asm") + "!.8"));
+    EXPECT_FALSE(l.GetAddress(&info_, true, address, mask, &end)) << "a line without code";
+    ASSERT_TRUE(l.Parse(Path("a.asm") + "!.s"));
+    ASSERT_TRUE(l.GetAddress(&info_, false, address, mask, &end));
+    EXPECT_EQ(address, 0x50);
+    EXPECT_FALSE(l.GetAddress(&info_, true, address, mask, &end)) << "s is no code symbol";
+}
+
 TEST_F(DebugInfoTest, FailuresOfBadFiles) {
     EXPECT_EQ(info_.Load(Path("missing.dbg")), 0);
     EXPECT_TRUE(info_.FileNames().empty());
@@ -124,8 +167,10 @@ TEST_F(DebugInfoTest, FailuresOfBadFiles) {
     std::string corrupt = DebugFile({Path("a.asm")}, {}) + Rec(0x74).Idx(1).B(1).W(1).W(0).Bytes(1);
     EXPECT_EQ(Load(corrupt), 0);
     EXPECT_TRUE(info_.Lines().empty());
-    // A scope whose parent is unknown cannot be put in a tree.
-    EXPECT_EQ(Load(DebugFile({Path("a.c")}, {Rec(0xC2).W(2).W(9).Idx(1).Idx(1)})), 5);
+    // A scope whose parent is unknown cannot be put in a tree; the rest is not kept either.
+    EXPECT_EQ(Load(DebugFile({Path("a.c")}, {Rec(0x74).Idx(1).B(1).W(1).W(0), Rec(0xC2).W(2).W(9).Idx(1).Idx(1)})), 5);
+    EXPECT_TRUE(info_.Lines().empty());
+    EXPECT_TRUE(info_.FileNames().empty());
     // Entries that run past their record are dropped, never read beyond it.
     EXPECT_EQ(Load(DebugFile({Path("a.asm")}, {Rec(0x78).Idx(1).B(0).Name("abc").B(1), Rec(0x74).Idx(1).B(1).W(1)})), 0);
     EXPECT_TRUE(info_.Symbols().empty());

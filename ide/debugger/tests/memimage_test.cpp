@@ -1,16 +1,11 @@
 // The memory images and the target memory cache over the simulator engine as the debug target,
 // the linear RAM window and its split into banked pieces.
-#include <dlfcn.h>
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include "debugger/linearmap.h"
 #include "debugger/memimage.h"
-#include "platform/fs.h"
-#include "platform/ini.h"
+#include "testing/simengine.h"
 #include "testing/tempdir.h"
-#include "testing/toolrun.h"
 
 using namespace debugger;
 
@@ -68,16 +63,9 @@ TEST(MemoryImage, FillsAndCounts) {
 class TargetCache : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-        setenv("QXCFG", bltest::ChipsDir().c_str(), 1);
-        plat::MakeDirectories(dir_ / "Benchline");
-        plat::ini::WriteString(dir_ / "Benchline/iceport.ini", "Sim", "Body", "QX48C10");
-        handle_ = dlopen((bltest::BinDir() + "/simulator.so").c_str(), RTLD_NOW);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        auto get = reinterpret_cast<hw::CMachine* (*)()>(dlsym(handle_, "GetMachine"));
-        ASSERT_NE(get, nullptr);
-        m_ = get();
-        ASSERT_NE(m_, nullptr);
+        std::string error;
+        m_ = bltest::OpenSimulatorEngine(dir_, "QX48C10", &handle_, &error);
+        ASSERT_NE(m_, nullptr) << error;
         // INC [40H]; INC [41H]; JMP 0
         const uint16_t words[] = {0x1480 | 0x40, 0x1480 | 0x41, 0x2800};
         std::string image;

@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "simulation/peripheral_pin.h"
+#include "testing/simengine.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
 
@@ -21,16 +22,9 @@ namespace {
 class Engine : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-        setenv("QXCFG", bltest::ChipsDir().c_str(), 1);
-        plat::MakeDirectories(dir_ / "Benchline");
-        plat::ini::WriteString(dir_ / "Benchline/iceport.ini", "Sim", "Body", "QX48C10");
-        handle_ = dlopen((bltest::BinDir() + "/simulator.so").c_str(), RTLD_NOW);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        auto get = reinterpret_cast<hw::CMachine* (*)()>(dlsym(handle_, "GetMachine"));
-        ASSERT_NE(get, nullptr);
-        m_ = get();
-        ASSERT_NE(m_, nullptr);
+        std::string error;
+        m_ = bltest::OpenSimulatorEngine(dir_, "QX48C10", &handle_, &error);
+        ASSERT_NE(m_, nullptr) << error;
     }
     void TearDown() override {
         if (m_) m_->StopEmulation();
