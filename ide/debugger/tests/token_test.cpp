@@ -3,6 +3,7 @@
 
 #include "debugger/token.h"
 #include "debugger/varlist.h"
+#include "testing/tempdir.h"
 
 using namespace debugger;
 
@@ -47,6 +48,19 @@ TEST(Tokenizer, SplitsAtSeparatorsAndKeepsQuotedText) {
     EXPECT_EQ(t.Token().size(), 1023u);
     EXPECT_EQ(t.NextToken(","), 0);
     EXPECT_EQ(t.Token(), "b");
+}
+
+TEST(ToolText, TranslatedFromTheLanguageSectionOrKept) {
+    bltest::TempDir dir;
+    dir.Write("tools.lng", "[English]\nAssembler=Assembler\n[Deutsch]\nAssembler=Assemblierer\n");
+    SetToolTextSource(dir / "tools.lng", "Deutsch");
+    std::string t = "Assembler";
+    TranslateToolText(t);
+    EXPECT_EQ(t, "Assemblierer");
+    t = "Linker";
+    TranslateToolText(t);
+    EXPECT_EQ(t, "Linker");
+    SetToolTextSource("", "");
 }
 
 TEST(VariableList, FirstOfANameExactCase) {

@@ -1,5 +1,6 @@
 // Ctoken: splits a text into tokens at caller-given separators, with quoted strings kept whole.
-// The debug-information lookups use it to split a name from its bracketed index.
+// The debug-information lookups use it to split a name from its bracketed index. Also the lookup
+// of tool texts in the tools language file.
 #pragma once
 
 #include <cstdint>
@@ -37,5 +38,12 @@ private:
     char m_delimiter = 0;
     bool m_quoted = false;
 };
+
+// The tools language file and the section of the current user-interface language, as the IDE
+// names them at start-up.
+void SetToolTextSource(std::string languageFile, std::string section);
+// Replaces `text` by its translation, the text itself when the file has none (at most 1023
+// characters are read).
+void TranslateToolText(std::string& text);
 
 } // namespace debugger
