@@ -22,6 +22,7 @@ struct Dispatch {
     std::vector<const int16_t*> rulesOfCode;   // full 16-bit code -> base rules at that root
     std::vector<uint8_t> kindOfCode;           // 0 unknown, 1 normal, 2 label kid 0 only, 3 leaf
     std::vector<uint8_t> readsRegisterVariable;  // by rule: pattern INDIR(VREGP)
+    std::vector<CostTestFn> costTests;           // by kTestNames index
 
     Dispatch() : rulesOfCode(65536, nullptr), kindOfCode(65536, 0), readsRegisterVariable(kMaxRule + 1, 0) {
         for (int32_t i = 0; i < SelectorFormCount(); ++i) {
@@ -40,14 +41,15 @@ struct Dispatch {
             nameCode.push_back(code);
             if (code >= 0 && kRulesByRootName[i]) rulesOfCode[static_cast<uint16_t>(code)] = kRulesByRootName[i];
         }
-        const int indir = codeOfName.count("VREGP") ? codeOfName["VREGP"] : -1;
+        for (int i = 0; kTestNames[i][0]; ++i) costTests.push_back(FindCostTest(kTestNames[i]));
+        const int vregp = codeOfName.count("VREGP") ? codeOfName["VREGP"] : -1;
         for (int32_t r = 1; r <= kMaxRule; ++r) {
             const RuleInfo& info = kRules[r];
             if (!info.string || info.pattern < 0) continue;
             const PatternItem& root = kPatternPool[info.pattern];
             const PatternItem& kid = kPatternPool[info.pattern + 1];
             if (root.op >= 0 && OpGeneric(nameCode[root.op]) == kINDIR && root.arity == 1 && kid.op >= 0 &&
-                nameCode[kid.op] == indir)
+                nameCode[kid.op] == vregp)
                 readsRegisterVariable[r] = 1;
         }
     }
@@ -60,11 +62,6 @@ struct Dispatch {
 const Dispatch& D() {
     static const Dispatch d;
     return d;
-}
-
-std::unordered_map<std::string, CostTestFn>& CostTests() {
-    static std::unordered_map<std::string, CostTestFn> tests;
-    return tests;
 }
 
 int32_t FieldOf(const CcLabelState* s, int32_t nt) {
@@ -113,8 +110,8 @@ int64_t OwnCost(const RuleInfo& r, CcNode* p) {
     case CostKind::kRange: return RangeTest(p, r.a, r.b);
     case CostKind::kTest:
     case CostKind::kTestPlus1: {
-        auto it = CostTests().find(kTestNames[r.test]);
-        const int64_t c = it == CostTests().end() ? kNoCover : it->second(p);
+        const CostTestFn fn = D().costTests[static_cast<size_t>(r.test)];
+        const int64_t c = fn ? fn(p) : kNoCover;
         return r.cost == CostKind::kTest ? c : c + 1;
     }
     case CostKind::kNone: break;
@@ -149,8 +146,6 @@ void TakeRecomputedCosts(CcNode* p, CcLabelState* s) {
 } // namespace
 
 int OperatorCode(int nameIndex) { return D().nameCode.at(static_cast<size_t>(nameIndex)); }
-
-void SetCostTest(const char* name, CostTestFn fn) { CostTests()[name] = fn; }
 
 void LabelTree(CcNode* p) {
     if (!p) Fatal("_label", "Null tree\n");

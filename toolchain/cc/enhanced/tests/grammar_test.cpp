@@ -1,10 +1,15 @@
 // The generated tables against the numbering, counts and chain-rule order the grammar fixes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kcc/enhanced/grammar.h"
 
@@ -70,6 +75,8 @@ TEST(GrammarTablesTest, RuleGroupsPresent) {
     EXPECT_EQ(present - operands, 27);  // the instruction chain rules
     // Every operator of every pattern is an operator form of the selector.
     for (int i = 0; kOperatorNames[i]; ++i) EXPECT_GE(OperatorCode(i), 0) << kOperatorNames[i];
+    // ... and every test a cost names is a predicate of the back end.
+    for (int i = 0; kTestNames[i][0]; ++i) EXPECT_NE(FindCostTest(kTestNames[i]), nullptr) << kTestNames[i];
     // Leaves in pattern order, chain rules with their one source.
     EXPECT_EQ(std::vector<int16_t>(kRules[299].leaves, kRules[299].leaves + 2),
               (std::vector<int16_t>{static_cast<int16_t>(NtNumber("cc2")), 0}));
@@ -104,6 +111,45 @@ TEST(GrammarTablesTest, ChainRuleClosures) {
         EXPECT_EQ(got, it->second) << kNonterminalNames[nt];
     }
     EXPECT_EQ(sources, 51);
+}
+
+// A fault in a grammar file names the file and line, and no table is written.
+TEST(GrammarGeneratorTest, BadInputIsReported) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kccgram_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string src = BL_SOURCE_DIR "/toolchain/cc/enhanced";
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1 op con0: CNSTI1 range(0,0) \"0\"\n1 op con1: CNSTI1 0 \"1\"", "bad.grm:2: rule 1 already given"},
+        {"5000 op con0: CNSTI1 0 \"0\"", "bad.grm:1: rule number 5000 outside 1..4451"},
+        {"7 op nosuch: CNSTI1 0 \"0\"", "bad.grm:1: unknown nonterminal nosuch"},
+        {"7 op con0: ADDI1(con0,rega 0 \"0\"", "bad.grm:1: bad pattern"},
+        {"7 op con0: CNSTI1 cheap \"0\"", "bad.grm:1: bad cost cheap"},
+        {"7 op con0: con1 range(0,0) \"0\"", "bad.grm:1: a chain rule costs a constant"},
+        {"7 op con0: ADDI1(con0,junk) 0 \"0\"", "bad.grm:1: unknown nonterminal junk"},
+        {"7 con0: CNSTI1 0 \"0\"", "bad.grm:1: expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::ofstream(dir / "bad.grm") << c.line << "\n";
+        const fs::path out = dir / "tables.cpp";
+        const std::string cmd = "cd '" + dir.string() + "' && python3 '" + src + "/gen/kccgram.py' tables.cpp '" + src +
+                                "/grammar/nonterminals.grm' bad.grm 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string text;
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) text += buf;
+        const int status = pclose(p);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -78,8 +78,13 @@ int32_t RangeTest(const CcNode* p, int32_t lo, int32_t hi);
 // or an address; 0 otherwise.
 int32_t MayRecompute(CcNode* p);
 
-// The target tests of rule costs by name; a test the back end does not have fails (0x7fff).
+// The cost predicates of the rules by name (null for a name the back end does not have).
 using CostTestFn = int32_t (*)(CcNode* p);
-void SetCostTest(const char* name, CostTestFn fn);
+CostTestFn FindCostTest(const char* name);
+// Same operators, same first symbols, equal operands.
+bool TreesEqual(const CcNode* a, const CcNode* b);
+// The first root of the forest being labelled (the post-increment predicates scan its roots, in
+// link order, up to the statement at hand).
+void SetForestRoots(const CcNode* first);
 
 } // namespace kcc::enhanced

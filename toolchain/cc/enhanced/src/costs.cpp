@@ -1,0 +1,124 @@
+// The dynamic cost predicates of the grammar: 0 when a rule applies to the node, 0x7fff when
+// it does not. The grammar files name them in test(...) costs.
+#include <cstring>
+
+#include "kcc/dag.h"
+#include "kcc/enhanced/grammar.h"
+#include "kcc/node.h"
+#include "kcc/sym.h"
+
+namespace kcc::enhanced {
+namespace {
+
+const CcNode* g_forestFirst = nullptr;  // the roots of the forest being selected, by link
+
+bool SameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+bool IsRegisterVariable(const CcNode* n) {
+    if (!n) return false;
+    const int g = OpGeneric(n->op);
+    return (g == kVREG || g == kVREGC || g == kVREGM) && OpTypeCode(n->op) == kTcP;
+}
+
+// The first INDIR on the first-operand chain of the node's second operand.
+const CcNode* FirstIndirOfRight(const CcNode* p) {
+    for (const CcNode* n = p->kids[1]; n; n = n->kids[0])
+        if (OpGeneric(n->op) == kINDIR) return n;
+    return nullptr;
+}
+
+int32_t Cost(bool holds) { return holds ? 0 : kNoCover; }
+
+int32_t SameAddressCost(CcNode* p) {
+    const CcNode* indir = FirstIndirOfRight(p);
+    return Cost(indir && TreesEqual(indir->kids[0], p->kids[0]));
+}
+
+int32_t ConstantRightCost(CcNode* p) { return Cost(p->kids[1] && OpGeneric(p->kids[1]->op) == kCNST); }
+
+int32_t SamePointerNameCost(CcNode* p) {
+    const CcNode* indir = FirstIndirOfRight(p);
+    if (!indir || !indir->kids[0] || !indir->kids[0]->kids[0] || !p->kids[0] || !p->kids[0]->kids[0]) return kNoCover;
+    const CcSymbol* a = indir->kids[0]->kids[0]->syms[0];
+    const CcSymbol* b = p->kids[0]->kids[0]->syms[0];
+    return Cost(a && b && SameText(a->asmname, b->asmname));
+}
+
+int32_t SameRegisterCost(CcNode* p) {
+    return Cost(p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2]);
+}
+
+int32_t SamePointerRegisterCost(CcNode* p) {
+    if (OpGeneric(p->op) != kASGN) return kNoCover;
+    const CcNode* left = p->kids[0];
+    if (!left || OpGeneric(left->op) != kINDIR || !left->kids[0] || OpWithoutSize(left->kids[0]->op) != MakeOp(kVREG, kTcP))
+        return kNoCover;
+    for (const CcNode* n = p->kids[1]; n; n = n->kids[0]) {
+        if (OpGeneric(n->op) == kINDIR && n->kids[0] && OpWithoutSize(n->kids[0]->op) == MakeOp(kVREG, kTcP)) {
+            const CcSymbol* a = left->kids[0]->syms[0];
+            const CcSymbol* b = n->kids[0]->syms[0];
+            return Cost(a && b && SameText(a->name, b->name));
+        }
+    }
+    return kNoCover;
+}
+
+// r takes the old value of x in an earlier root, then x receives r plus or minus 1 here.
+int32_t PostIncrement(CcNode* p, bool adjacent) {
+    const CcNode* above = nullptr;
+    const CcNode* r = nullptr;
+    for (const CcNode* n = p->kids[1]; n; above = n, n = n->kids[0])
+        if (IsRegisterVariable(n)) {
+            r = n;
+            break;
+        }
+    if (!r || !above || !r->syms[0]) return kNoCover;
+    const CcSymbol* target = p->kids[0] ? p->kids[0]->syms[0] : nullptr;
+    for (const CcNode* s = g_forestFirst; s && s != p; s = s->link) {
+        if (OpGeneric(s->op) != kASGN || !IsRegisterVariable(s->kids[0]) || !s->kids[0]->syms[0] ||
+            !SameText(s->kids[0]->syms[0]->name, r->syms[0]->name))
+            continue;
+        const CcNode* value = s->kids[1];
+        if (!value || value->op != above->op) continue;
+        const CcSymbol* source = value->kids[0] ? value->kids[0]->syms[0] : nullptr;
+        if (!source || !target) return kNoCover;
+        if (!SameText(source->name, target->name)) continue;
+        return Cost(!adjacent || s->link == p);
+    }
+    return kNoCover;
+}
+
+int32_t PostIncrementCost(CcNode* p) { return PostIncrement(p, false); }
+int32_t ChainedPostIncrementCost(CcNode* p) { return PostIncrement(p, true); }
+
+struct NamedTest {
+    const char* name;
+    CostTestFn fn;
+};
+constexpr NamedTest kCostTests[] = {
+    {"SameAddressCost", SameAddressCost},
+    {"ConstantRightCost", ConstantRightCost},
+    {"SamePointerNameCost", SamePointerNameCost},
+    {"ChainedPostIncrementCost", ChainedPostIncrementCost},
+    {"PostIncrementCost", PostIncrementCost},
+    {"SamePointerRegisterCost", SamePointerRegisterCost},
+    {"SameRegisterCost", SameRegisterCost},
+};
+
+} // namespace
+
+bool TreesEqual(const CcNode* a, const CcNode* b) {
+    if (!a || !b) return a == b;
+    return a->op == b->op && a->syms[0] == b->syms[0] && TreesEqual(a->kids[0], b->kids[0]) &&
+           TreesEqual(a->kids[1], b->kids[1]);
+}
+
+void SetForestRoots(const CcNode* first) { g_forestFirst = first; }
+
+CostTestFn FindCostTest(const char* name) {
+    for (const NamedTest& t : kCostTests)
+        if (std::strcmp(t.name, name) == 0) return t.fn;
+    return nullptr;
+}
+
+} // namespace kcc::enhanced
