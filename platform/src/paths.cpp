@@ -142,6 +142,20 @@ std::optional<std::string> FindNoCase(const std::string& dir, std::string_view n
     return found;
 }
 
+std::optional<std::string> FindProgramNoCase(const std::string& dir, std::string_view name) {
+    auto regular = [](const std::optional<std::string>& p) {
+        struct stat st{};
+        return p && ::stat(p->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    auto found = FindNoCase(dir, name);
+    if (regular(found)) return found;
+    if (name.size() > 4 && IEndsWith(name, ".exe")) {
+        found = FindNoCase(dir, name.substr(0, name.size() - 4));
+        if (regular(found)) return found;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ResolveNoCase(std::string_view path) {
     std::string p = ToSlashes(path);
     struct stat st{};

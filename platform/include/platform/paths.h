@@ -29,6 +29,9 @@ std::string ReplaceExtension(std::string_view p, std::string_view ext);  // ext 
 // Looks for `name` in `dir`: the exact name first, else the first entry that equals it without
 // regard to ASCII case. Returns the full path, or nullopt.
 std::optional<std::string> FindNoCase(const std::string& dir, std::string_view name);
+// A program named as the build writes it ("mnemox.EXE") in `dir`: the name as FindNoCase finds it,
+// else, for a name ending in ".exe" (any case), the program without that suffix. Only regular files.
+std::optional<std::string> FindProgramNoCase(const std::string& dir, std::string_view name);
 // Resolves every component of a path without regard to case (exact match preferred per component).
 std::optional<std::string> ResolveNoCase(std::string_view path);
 

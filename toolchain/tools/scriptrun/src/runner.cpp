@@ -67,12 +67,13 @@ bool UpToDate(const RuleHead& rule) {
     return true;
 }
 
+// The build driver names the tools as "mnemox.EXE"; the programs here have no suffix.
 std::optional<std::string> FindIn(const std::string& dir, const std::string& name) {
     std::string path = plat::JoinPath(dir, name);
     if (plat::FileExists(path)) return path;
     auto found = plat::ResolveNoCase(path);
     if (found && plat::FileExists(*found)) return found;
-    return std::nullopt;
+    return plat::FindProgramNoCase(plat::DirOf(path), plat::FileNameOf(path));
 }
 
 std::string CurrentDir() {

@@ -1,0 +1,211 @@
+// The builders of the build driver. CBuilder holds what every tool chain shares: the temporary
+// files of a build, cleaning, the stamps appended to the finished program file and the checksum
+// lines. CQBuilder turns a project of the suite's assembler and linker into a command list of tool
+// runs (with their response files, the tool parameter file and the temporary chip format files)
+// and a download list; CQEBuilder is its variant for the enhanced C compiler (tool chain 2).
+// The tool runner that executes the command list is installed with SetCommandRunner.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace project {
+class CQXIdeProject;
+class CChipInfo;
+struct LibFile;
+}
+
+namespace build {
+
+// One tool run of the command list.
+struct QBUILDCMDLINE {
+    std::string toolPath;     // the program to start
+    std::string commandLine;  // "%s %s": the program's file name, a blank, its arguments
+    std::string inputFile;    // empty: the command always runs
+    std::string outputFile;
+    std::string message;      // written into the output pane before the command starts
+    bool operator==(const QBUILDCMDLINE&) const = default;
+};
+
+class CBuilder {
+public:
+    // The project and chip default to the host's current project and chip record.
+    explicit CBuilder(project::CQXIdeProject* project = nullptr, project::CChipInfo* chip = nullptr);
+    virtual ~CBuilder() = default;
+    CBuilder(const CBuilder&) = delete;
+    CBuilder& operator=(const CBuilder&) = delete;
+
+    virtual void Clean(bool all);
+    virtual int PrepareCommands() { return 0; }
+    virtual int Build(int /*kind*/, int /*rebuildAll*/, const std::string& /*file*/) { return 0; }
+    virtual int LocateTool(int /*kind*/, std::string* /*name*/) { return 0; }
+    void Reserved() {}
+
+    // Stamps appended to the program file: 1 written (or no program file), 0 after a file error.
+    int StampPartialLockRange(const std::string& chip, const std::string& library);
+    int StampText(const std::string& text);
+    int StampMarker();
+    int StampIspType();
+    int StampUnbondedResult(int value, const std::string& text);
+    int ShowChecksums();
+
+    project::CQXIdeProject& Project() const { return *project_; }
+    project::CChipInfo& Chip() const { return *chip_; }
+
+    // The program file of the project: PND, OTP or MTP by the chip.
+    std::string ProgramFileExtension() const;
+
+    std::string m_strToolPath;
+    std::string m_strMakeFile;
+    std::vector<std::string> m_tempFiles;
+
+protected:
+    int AppendStamp(const std::string& record);
+
+private:
+    project::CQXIdeProject* project_;
+    project::CChipInfo* chip_;
+};
+
+// A stamp record: type 0x88, 16-bit length, the payload, its checksum.
+std::string MakeStampRecord(std::string_view payload);
+
+int MakeBuilderTempFile(const char* ext, std::string* name, CBuilder* builder, std::string_view prefix);
+bool IsFileNewerThan(const std::string& input, const std::string& output);
+int GetPartialLockMemInfo(const std::string& chip, const std::string& library, uint16_t* first, uint16_t* second);
+uint32_t ParseNumberH(std::string_view text);
+
+// Whether the chip keeps a boot area at the top of its ROM.
+bool ChipHasBootArea(const project::CChipInfo& chip);
+
+class CQBuilder : public CBuilder {
+public:
+    using CBuilder::CBuilder;
+    ~CQBuilder() override;
+
+    void Clean(bool all) override;
+    int PrepareCommands() override;
+    int Build(int kind, int rebuildAll, const std::string& file) override;
+    int LocateTool(int kind, std::string* name) override;
+
+    // The make script (the build-script runner's input).
+    virtual int WriteLinkRule(std::string& script);
+    virtual int WriteObjectRules(std::string& script);
+    virtual std::string LocateScriptRunner(const std::string& name) { return SearchToolPath(name); }
+    virtual std::string GetScriptRunnerName() { return "scriptrun.EXE"; }
+    virtual int GetScriptRunnerArgs(bool all, std::string* args);
+    virtual int RunBuild(bool rebuildAll);
+    virtual int CompileFile(const std::string& file);
+    virtual int AssembleFile(const std::string& file);
+    virtual int CompileConstFile(const std::string& file);
+    virtual int WriteChipFormatRule(std::string& script);
+    virtual void GetLinkerArgs(const std::string& responseFile, std::string* args, bool hide, bool nologo);
+    virtual std::string GetLinkerName();
+    virtual std::string GetAssemblerName() { return "mnemox.EXE"; }
+    virtual std::string LocateAssembler(const std::string& name) { return SearchToolPath(name); }
+    virtual std::string GetCompilerName();
+    virtual std::string LocateCompiler(const std::string& name) { return SearchToolPath(name); }
+    virtual std::string GetConstParserName() { return "configscan.EXE"; }
+    virtual std::string LocateConstParser(const std::string& name) { return SearchToolPath(name); }
+    // Runs the command list through the installed runner.
+    virtual int RunCommands(bool rebuildAll);
+
+    // Along QXBIN; the name itself when not found.
+    static std::string SearchToolPath(const std::string& name);
+
+    // --- preparation steps (command lines) ---
+    int AddSourceCommands();
+    int AddLinkCommand();
+    int AddImageCommands();
+    void AddDownloadLines();
+    int AddBotCommands();
+    void AddBootTaskStamp();
+    int PrepareAsmArgs(const std::string& source, bool hide, bool nologo, bool dialect, std::string* args);
+    int PrepareCompilerArgs(const std::string& source, bool hide, std::string* args);
+    int FormatConstParserArgs(const std::string& source, bool nologo, std::string* args);
+    int PrepareLinkerArgs(bool hide, std::string* args);
+    int PrepareImageParams(std::string* args);
+    int PrepareTargetImageParams(std::string* args);
+    int PrepareBotArgs(const std::string& optionFile, const std::string& startup, const std::string& bot,
+                       std::string* args);
+
+    // --- response files ---
+    int WriteAsmResponse(const std::string& file, const std::string& source, bool dialect);
+    int WriteCompilerResponse(const std::string& file, const std::string& source);
+    int WriteLinkerResponse(const std::string& file);
+    int WriteBotArgs(const std::string& file, const std::string& optionFile, const std::string& startup,
+                     const std::string& bot);
+    // The object file without its debug records, in the temporary folder; "" on failure.
+    std::string StripObjectDebugRecords(const std::string& objectFile);
+    std::list<project::LibFile> ResolveLibraryPaths(const std::list<project::LibFile>& libs);
+
+    // --- tool parameter file ---
+    int WriteToolParamFile(const std::string& file, const project::CChipInfo& chip, bool cod, bool program,
+                           bool voice, bool cv, bool rem, uint32_t value, bool target);
+    int WriteDefaultConstBlock();
+
+    // --- temporary chip format files ---
+    int PrepareReducedFormat(uint32_t bootSize, uint32_t fifoSize);
+    bool PreparePartialLockFormat();
+    void RestoreChipFolderVar();
+
+    // The EV option conversion before the preparation; 1 when a target option file was made.
+    int ConvertEvOptions();
+
+    std::string GetCfgSuffix() const;
+    std::string GetPartialLockLibName() const;
+    uint32_t ForEachBodyOid(const std::string& chip);
+
+    int m_bHeaderChanged = 0;
+    uint32_t m_hMainWnd = 0;
+    std::list<QBUILDCMDLINE> m_commands;
+    std::list<std::string> m_downloadLines;
+    int m_bScriptAll = 0;
+    int m_bVoiceCopied = 0;
+    int m_nEvConvert = 0;
+    std::string m_strTargetOpt;
+    std::string m_strTargetTsk;
+    std::string m_strTempFmt;
+    std::string m_strSavedChipFolder;
+    std::string m_strConstBlock;
+    int m_nUnbondedResult = -1;
+    std::vector<std::string> m_objects;
+
+protected:
+    void AddCommand(const std::string& toolPath, const std::string& commandLine, const std::string& input = {},
+                    const std::string& output = {});
+    // The chip format adjustment that step 3 of the preparation makes; 1 when none was needed.
+    int AdjustChipFormat();
+    // A name that is to stand in quotes or as one word on a tool's command line: a double quote
+    // or a line break in it would change the command, so it is refused with a message.
+    bool CheckCommandName(const std::string& name);
+    bool CheckProjectNames();
+    bool Nologo() const;
+};
+
+class CQEBuilder : public CQBuilder {
+public:
+    using CQBuilder::CQBuilder;
+};
+
+// The runner of the command list (the tool runner); without one a build runs nothing and fails.
+using CommandRunner = std::function<int(CQBuilder& builder, bool rebuildAll)>;
+void SetCommandRunner(CommandRunner runner);
+
+// The builder of a tool chain: 0 CQBuilder, 2 CQEBuilder; null for a chain whose builder is not
+// available (the caller reports "Unable to create the builder!").
+std::unique_ptr<CBuilder> CreateBuilder(int32_t vendor, project::CQXIdeProject* project = nullptr,
+                                        project::CChipInfo* chip = nullptr);
+
+// QXCFG pointed at a folder ("QXCFG=<folder>;").
+void SetChipFolderVar(const std::string& folder);
+// The partial-lock format copy of a chip.
+bool WritePartialLockFormat(const std::string& chipName, const std::string& rom,
+                            const std::vector<std::string>& ram, const std::string& path);
+
+} // namespace build

@@ -1,0 +1,75 @@
+// What the build driver asks of the main frame: the current project and chip, the output pane,
+// the main window's handle, the debug target's state, the command-line state and the brand. The
+// shell installs its own host; headless use (tests, command-line builds) gets the defaults, which
+// answer as an IDE in simulation mode with no target and no window, its output on standard error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace project {
+class CQXIdeProject;
+class CChipInfo;
+}
+
+namespace build {
+
+class BuildHost {
+public:
+    virtual ~BuildHost() = default;
+
+    // The current project (null when none) and the chip record of its target chip.
+    virtual project::CQXIdeProject* CurrentProject() { return project_; }
+    virtual project::CChipInfo& Chip();
+    void SetCurrentProject(project::CQXIdeProject* p) { project_ = p; }
+
+    // One or more lines for the output pane.
+    virtual void AppendOutputText(const std::string& text);
+    // A line for the debugger output.
+    virtual void DebugOutput(const std::string& text);
+    // The main window's handle, given to every tool as its "/HIDE=" window.
+    virtual uint32_t MainWindow() { return 0; }
+
+    // Debug target: emulation mode (false: simulation), the ICE connection kind (3, 4 or 5),
+    // whether an emulator is connected, the target's identity bytes and port kind.
+    virtual bool EmulationMode() { return false; }
+    virtual int32_t IceConnectionKind() { return 0; }
+    virtual bool EmulatorConnected() { return false; }
+    virtual bool ReadIdVer(std::array<uint8_t, 8>* /*bytes*/) { return false; }
+    virtual int32_t TargetPortKind() { return 0; }
+
+    // The IDE's command line: a build requested (--build, --rebuildall), --silence, --download.
+    virtual bool CommandLineBuild() { return false; }
+    virtual bool CommandLineSilence() { return false; }
+    virtual bool CommandLineDownload() { return false; }
+
+    // The chip list: a chip's configuration text ("" when not listed; an EV chip's holds '/'),
+    // and the target chips of the EV chip.
+    virtual std::string FindMcuCfgByName(const std::string& /*chip*/) { return {}; }
+    virtual std::vector<std::string> TargetChips() { return {}; }
+    // The ICE type of the current chip, passed on to the option editor's SaveOption.
+    virtual int32_t ChipIceType() { return 0; }
+
+    // Brand: own brand, the OEM brand's version text ("" for none).
+    virtual bool OwnBrand();
+    virtual std::string BrandVersionText() { return {}; }
+    // [CONNECT] KEEPPLFMT: keep the partial-lock format copy after the build.
+    virtual bool KeepPartialLockFormat() { return false; }
+    // The folder of the suite's tools (optdigest, QConfigVerify).
+    virtual std::string ToolsFolder();
+
+private:
+    project::CQXIdeProject* project_ = nullptr;
+};
+
+BuildHost& Host();
+// Installs a host (null brings back the default); the previous one is returned.
+BuildHost* SetHost(BuildHost* host);
+
+// The IDE's title and version texts (string table 128 and 8631).
+inline constexpr const char* kAppTitle = "Benchline";
+inline constexpr const char* kIdeVersion = "8.3.4";
+
+} // namespace build

@@ -1,0 +1,36 @@
+// Chip-specific outside code and files that the build reaches: the per-chip encoder module, the
+// blank and resized EEPROM data files, the downloader's mask-chip switch, the build output line
+// and the register-type test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace project {
+class CChipInfo;
+}
+
+namespace build {
+
+// "<chip>_Encode.dll" found along QXBIN.
+bool EncodeDllExists(const std::string& chip);
+// Encodes the code image of a task file in place (size at offset 12, image from offset 32).
+bool EncodeTaskFileCode(const std::string& chip, const std::string& taskFile);
+int32_t DecodeProgramCode(const std::string& chip, uint16_t* words, int32_t count);
+
+// The EEPROM data file: image bytes and their 16-bit little-endian sum.
+bool CreateBlankMemoryFile(const project::CChipInfo& chip, const std::string& path);
+bool ResizeMemoryFile(const std::string& path, uint32_t newLength, uint32_t oldLength, uint8_t fill);
+
+// The downloader's "/TracewellMASKMCU=" value.
+bool IsIceMaskMcu(const project::CChipInfo& chip);
+
+// A line of the build's own into the output pane, as a tool output message to the main window
+// (WM_COPYDATA 0x00020010, ANSI text with its zero). Without a main window it goes to the host.
+void SendBuildOutputLine(const std::string& text);
+
+// Whether a register type is special: in the chip's table when it gave one, else 8, 12, 13, 15, 16.
+bool IsSpecialRegType(int32_t type, const std::vector<int32_t>* chipTable);
+
+} // namespace build

@@ -1,0 +1,299 @@
+// The assembler and linker builder: the road of a build, single-file compiles, cleaning and the
+// EV option conversion.
+#include <cstdlib>
+
+#include "build/buildenv.h"
+#include "build/builder.h"
+#include "build/buildhost.h"
+#include "build/vendor.h"
+#include "chipdata/chipdb.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "project/chipinfo.h"
+#include "project/project.h"
+#include "project/projecthost.h"
+
+namespace build {
+
+namespace {
+
+CommandRunner g_runner;
+
+std::string GetEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+} // namespace
+
+void SetCommandRunner(CommandRunner runner) { g_runner = std::move(runner); }
+
+std::unique_ptr<CBuilder> CreateBuilder(int32_t vendor, project::CQXIdeProject* project, project::CChipInfo* chip) {
+    switch (vendor) {
+    case 0:
+        return std::make_unique<CQBuilder>(project, chip);
+    case 2:
+        return std::make_unique<CQEBuilder>(project, chip);
+    default:
+        return nullptr;
+    }
+}
+
+CQBuilder::~CQBuilder() {
+    RestoreChipFolderVar();  // a no-op unless this build replaced QXCFG
+}
+
+std::string CQBuilder::SearchToolPath(const std::string& name) {
+    std::string found = SearchAlongQxbin(name);
+    return found.empty() ? name : found;
+}
+
+std::string CQBuilder::GetLinkerName() {
+    std::string name;
+    if (!GetVendorItemLinkerExeName(Project().m_nCrossToolVendor, Project().m_dwIDCompiler, &name)) name = "binder.EXE";
+    return name;
+}
+
+std::string CQBuilder::GetCompilerName() {
+    std::string name;
+    GetVendorItemExeName(Project().m_nCrossToolVendor, Project().m_dwIDCompiler, &name);
+    return name;
+}
+
+std::string CQBuilder::GetCfgSuffix() const { return "." + project::ChipFileExtension(); }
+std::string CQBuilder::GetPartialLockLibName() const { return Project().m_strPartialLockLib; }
+
+bool CQBuilder::Nologo() const { return !Host().OwnBrand(); }
+
+void CQBuilder::AddCommand(const std::string& toolPath, const std::string& commandLine, const std::string& input,
+                           const std::string& output) {
+    m_commands.push_back({toolPath, commandLine, input, output, {}});
+}
+
+bool CQBuilder::CheckCommandName(const std::string& name) {
+    if (name.find_first_of("\"\r\n") == std::string::npos) return true;
+    Host().AppendOutputText(plat::FormatMessageText("Error: '%1!s!': a file name with a double quote or a line "
+                                                    "break cannot be passed to the tools",
+                                                    {name}));
+    return false;
+}
+
+bool CQBuilder::CheckProjectNames() {
+    const project::CQXIdeProject& p = Project();
+    if (!project::IsPlainChipName(p.m_sTargetChip) ||
+        p.m_sTargetChip.find_first_of(" \t\"") != std::string::npos) {
+        Host().AppendOutputText(plat::FormatMessageText("Error: '%1!s!' is not a chip name", {p.m_sTargetChip}));
+        return false;
+    }
+    if (!CheckCommandName(p.m_sOutputDir) || !CheckCommandName(p.m_sProjectDirectory) ||
+        !CheckCommandName(p.m_sProjectName))
+        return false;
+    for (const auto& s : p.m_listOfSources)
+        if (!CheckCommandName(s.path)) return false;
+    for (const auto& l : p.m_listOfLib)
+        if (!CheckCommandName(l.path)) return false;
+    return true;
+}
+
+void CQBuilder::Clean(bool all) {
+    if (all) {
+        for (const auto& s : Project().m_listOfSources) {
+            std::string ext = plat::ToUpperAscii(plat::ExtensionOf(s.path));
+            if (ext != ".C" && ext != ".ASM") continue;
+            DeleteFileForce(Project().GetOutputPathFor("OBJ", s.path));
+            if (ext == ".C") DeleteFileForce(Project().GetOutputPathFor("ASM", s.path));
+        }
+    }
+    CBuilder::Clean(all);
+}
+
+int CQBuilder::LocateTool(int kind, std::string* name) {
+    m_strToolPath.clear();
+    std::string file;
+    switch (kind) {
+    case 0:
+        file = GetCompilerName();
+        m_strToolPath = LocateCompiler(file);
+        break;
+    case 1:
+        file = GetAssemblerName();
+        m_strToolPath = LocateAssembler(file);
+        break;
+    case 2:
+        file = GetScriptRunnerName();
+        m_strToolPath = LocateScriptRunner(file);
+        break;
+    case 3:
+        file = GetConstParserName();
+        m_strToolPath = LocateConstParser(file);
+        break;
+    default:
+        break;
+    }
+    if (name) *name = file;
+    return m_strToolPath.empty() ? 0 : 1;
+}
+
+int CQBuilder::Build(int kind, int rebuildAll, const std::string& file) {
+    m_commands.clear();
+    m_downloadLines.clear();
+    m_hMainWnd = Host().MainWindow();
+    if (!CheckProjectNames()) return 0;
+    switch (kind) {
+    case 0:
+        return CheckCommandName(file) ? CompileFile(file) : 0;
+    case 1:
+        return CheckCommandName(file) ? AssembleFile(file) : 0;
+    case 3:
+        return CheckCommandName(file) ? CompileConstFile(file) : 0;
+    case 2:
+        break;
+    default:
+        return 0;
+    }
+    m_bHeaderChanged = 0;
+    m_nEvConvert = ConvertEvOptions();
+    if (!PrepareCommands()) return 0;
+    if (m_bHeaderChanged || (rebuildAll == 0 && Project().ExternalFilesChanged())) rebuildAll = 1;
+    int result = RunBuild(rebuildAll != 0);
+    Project().StatAllFiles();
+    return result;
+}
+
+int CQBuilder::AdjustChipFormat() {
+    const project::CQXIdeProject& p = Project();
+    if (ChipHasBootArea(Chip())) return PrepareReducedFormat(Chip().m_wBootLoaderSize, p.m_wFIFOSize);
+    if (p.m_wFIFOSize != 0) return PrepareReducedFormat(0, p.m_wFIFOSize);
+    if (p.m_bPartialLock) return PreparePartialLockFormat() ? 1 : 0;
+    return 1;
+}
+
+int CQBuilder::PrepareCommands() {
+    try {
+        m_strMakeFile = Project().GetOutputFilePath("MAK");
+        DeleteFileForce(m_strMakeFile);
+        if (!AddSourceCommands() || !AddLinkCommand()) return 0;
+        if (!AdjustChipFormat()) return 0;
+        if (!AddImageCommands()) return 0;
+        AddDownloadLines();
+        if (Project().m_bStandAlone) AddBotCommands();
+        return 1;
+    } catch (const std::exception& e) {
+        Host().AppendOutputText(e.what());
+        return 0;
+    }
+}
+
+int CQBuilder::RunCommands(bool rebuildAll) {
+    if (!g_runner) return 0;
+    return g_runner(*this, rebuildAll);
+}
+
+int CQBuilder::RunBuild(bool rebuildAll) {
+    std::string old = GetEnv("QXLIB");
+    bool hadLib = std::getenv("QXLIB") != nullptr;
+    std::string lib = old;
+    if (!lib.empty() && lib.back() != ';') lib += ';';
+    lib += plat::DirOf(Project().GetFilePath()) + ";";
+    if (Project().m_nBuildMode == 1) DeleteFileForce(Project().GetOutputFilePath("DBG"));
+    m_hMainWnd = Host().MainWindow();
+    ::setenv("QXLIB", lib.c_str(), 1);
+    int result = RunCommands(rebuildAll);
+    if (hadLib)
+        ::setenv("QXLIB", old.c_str(), 1);
+    else
+        ::unsetenv("QXLIB");
+    if (result) return 1;
+    if (ChipHasBootArea(Chip()) || Project().m_wFIFOSize != 0) RestoreChipFolderVar();
+    return 0;
+}
+
+int CQBuilder::CompileFile(const std::string& file) {
+    if (!AdjustChipFormat()) return 0;
+    std::string name;
+    if (!LocateTool(0, &name)) {
+        Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {name}));
+        return 0;
+    }
+    std::string args;
+    if (!PrepareCompilerArgs(file, true, &args)) return 0;
+    AddCommand(m_strToolPath, name + " " + args);
+    return RunCommands(true);
+}
+
+int CQBuilder::AssembleFile(const std::string& file) {
+    if (!AdjustChipFormat()) return 0;
+    std::string name;
+    if (!LocateTool(1, &name)) {
+        Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {name}));
+        return 0;
+    }
+    std::string args;
+    if (!PrepareAsmArgs(file, true, Nologo(), false, &args)) return 0;
+    AddCommand(m_strToolPath, name + " " + args);
+    return RunCommands(true);
+}
+
+int CQBuilder::CompileConstFile(const std::string& file) {
+    std::string name;
+    if (!LocateTool(3, &name)) {
+        Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {name}));
+        return 0;
+    }
+    std::string args;
+    if (!FormatConstParserArgs(file, Nologo(), &args)) return 0;
+    AddCommand(m_strToolPath, name + " " + args);
+    return RunCommands(true);
+}
+
+int CQBuilder::ConvertEvOptions() {
+    const project::CQXIdeProject& p = Project();
+    std::string cfg = Host().FindMcuCfgByName(p.m_sTargetChip);
+    std::vector<std::string> targets = Host().TargetChips();
+    if (cfg.empty() || cfg.find('/') == std::string::npos || targets.empty()) return 0;
+    m_strTargetOpt = project::JoinProjectPath(p.m_sOutputDir, p.m_sProjectName + "_OTP", "opt");
+    m_strTargetTsk = project::JoinProjectPath(p.m_sOutputDir, p.m_sProjectName + "_OTP", "tsk");
+    const std::string& target = targets.front();
+    DeleteFileForce(m_strTargetOpt);
+    std::string fuseport = SearchAlongQxbin(plat::ModuleFileName("fuseport.DLL"));
+    if (fuseport.empty()) {
+        project::IdeMessageBox(plat::FormatMessageText("Unable to load '%1!s!'", {"fuseport.DLL"}), 0);
+        return 0;
+    }
+    plat::Module conv;
+    if (!conv.Load("fuseport.DLL")) {
+        project::IdeMessageBox(plat::FormatMessageText("Unable to load '%1!s!'", {fuseport}), 0);
+        return 0;
+    }
+    auto saveAs = conv.Symbol<int (*)(const char*, const char*, const char*, const char*)>("FuseportSaveAs");
+    if (!saveAs) return 0;
+    std::string option = p.GetProjectFilePath("OPT");
+    if (saveAs(option.c_str(), m_strTargetOpt.c_str(), p.m_sTargetChip.c_str(), target.c_str()) != 1) return 0;
+    plat::Module editor;
+    if (editor.Load("fusecfg.DLL")) {
+        if (auto save = editor.Symbol<int (*)(const char*, const char*, int)>("SaveOption"))
+            save(target.c_str(), m_strTargetOpt.c_str(), Host().ChipIceType());
+    }
+    return 1;
+}
+
+uint32_t CQBuilder::ForEachBodyOid(const std::string& chip) {
+    plat::Module db;
+    if (!db.Load("chipdb.dll")) {
+        project::IdeMessageBox(db.errorText(), 0);
+        return 0;
+    }
+    auto first = db.Symbol<chipdata::GetBodyFirstOIDFn>("GetBodyFirstOID");
+    auto next = db.Symbol<chipdata::GetBodyNextOIDFn>("GetBodyNextOID");
+    if (!first || !next) {
+        project::IdeMessageBox(db.errorText(), 0);
+        return 0;
+    }
+    char* cursor = first(chip.c_str());
+    return cursor ? next(&cursor) : 0;
+}
+
+} // namespace build

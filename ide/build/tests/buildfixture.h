@@ -1,0 +1,67 @@
+// A small project of the project model in a fresh folder, with the bundled chips on QXCFG and the
+// temporary files in a folder of its own, and a host that records the output pane.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build/builder.h"
+#include "build/buildhost.h"
+#include "platform/msgbox.h"
+#include "project/chipinfo.h"
+#include "project/project.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace buildtest {
+
+class RecordingHost : public build::BuildHost {
+public:
+    void AppendOutputText(const std::string& text) override { output.push_back(text); }
+    void DebugOutput(const std::string& text) override { debug.push_back(text); }
+    bool EmulationMode() override { return emulation; }
+    std::string ToolsFolder() override { return tools.empty() ? build::BuildHost::ToolsFolder() : tools; }
+    std::string tools;
+    std::vector<std::string> output, debug;
+    bool emulation = false;
+};
+
+class BuildFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp = dir.path() + "/tmp";
+        std::filesystem::create_directories(tmp);
+        tmpEnv.emplace("TMPDIR", tmp.c_str());
+        build::SetHost(&host);
+        p.m_bDefault = 0;
+        p.m_sProjectDirectory = dir.path();
+        p.m_sOutputDir = dir.path();
+        p.m_sProjectName = "demo";
+        p.m_sProjectFilePath = dir.path() + "/demo.pjtx";
+        p.m_sTargetChip = "QX48C10";
+        p.m_nCrossToolVendor = 0;
+        ASSERT_EQ(chip.LoadCfg("QX48C10"), 0);
+    }
+    void TearDown() override { build::SetHost(nullptr); }
+
+    void AddSource(const std::string& name, const std::string& text = "") {
+        project::PRJSOURCEFILE s;
+        s.path = dir.Write(name, text);
+        p.m_listOfSources.push_back(s);
+    }
+
+    bltest::TempDir dir;
+    std::string tmp;
+    bltest::ScopedEnv cfg{"QXCFG", bltest::ChipsDir().c_str()};
+    bltest::ScopedEnv bin{"QXBIN", nullptr};
+    std::optional<bltest::ScopedEnv> tmpEnv;
+    plat::MessageRecorder boxes;
+    RecordingHost host;
+    project::CQXIdeProject p;
+    project::CChipInfo chip;
+};
+
+} // namespace buildtest
