@@ -211,43 +211,27 @@ int CQBuilder::RunBuild(bool rebuildAll) {
     return 0;
 }
 
-int CQBuilder::CompileFile(const std::string& file) {
-    if (!AdjustChipFormat()) return 0;
+// One tool run for one file, always rebuilt: kind 0 the C compiler, 1 the assembler, 3 the
+// constant-file compiler.
+int CQBuilder::RunSingleFile(int kind, const std::string& file) {
+    if (kind != 3 && !AdjustChipFormat()) return 0;
     std::string name;
-    if (!LocateTool(0, &name)) {
+    if (!LocateTool(kind, &name)) {
         Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {name}));
         return 0;
     }
     std::string args;
-    if (!PrepareCompilerArgs(file, true, &args)) return 0;
+    int ok = kind == 0   ? PrepareCompilerArgs(file, true, &args)
+             : kind == 1 ? PrepareAsmArgs(file, true, Nologo(), false, &args)
+                         : FormatConstParserArgs(file, Nologo(), &args);
+    if (!ok) return 0;
     AddCommand(m_strToolPath, name + " " + args);
     return RunCommands(true);
 }
 
-int CQBuilder::AssembleFile(const std::string& file) {
-    if (!AdjustChipFormat()) return 0;
-    std::string name;
-    if (!LocateTool(1, &name)) {
-        Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {name}));
-        return 0;
-    }
-    std::string args;
-    if (!PrepareAsmArgs(file, true, Nologo(), false, &args)) return 0;
-    AddCommand(m_strToolPath, name + " " + args);
-    return RunCommands(true);
-}
-
-int CQBuilder::CompileConstFile(const std::string& file) {
-    std::string name;
-    if (!LocateTool(3, &name)) {
-        Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {name}));
-        return 0;
-    }
-    std::string args;
-    if (!FormatConstParserArgs(file, Nologo(), &args)) return 0;
-    AddCommand(m_strToolPath, name + " " + args);
-    return RunCommands(true);
-}
+int CQBuilder::CompileFile(const std::string& file) { return RunSingleFile(0, file); }
+int CQBuilder::AssembleFile(const std::string& file) { return RunSingleFile(1, file); }
+int CQBuilder::CompileConstFile(const std::string& file) { return RunSingleFile(3, file); }
 
 int CQBuilder::ConvertEvOptions() {
     const project::CQXIdeProject& p = Project();

@@ -181,6 +181,7 @@ protected:
                     const std::string& output = {});
     // The chip format adjustment that step 3 of the preparation makes; 1 when none was needed.
     int AdjustChipFormat();
+    int RunSingleFile(int kind, const std::string& file);
     // A name that is to stand in quotes or as one word on a tool's command line: a double quote
     // or a line break in it would change the command, so it is refused with a message.
     bool CheckCommandName(const std::string& name);
