@@ -161,6 +161,8 @@ bool ParseVersionFromFileName(std::string_view name, std::string* text) {
     return true;
 }
 
+std::string GetProjectFileExtension() { return project::Host().ProjectFileExtension(); }
+
 void MakeTempFileName(std::string* name, std::string_view prefix) {
     std::string folder;
     project::GetTempDirectory(folder);

@@ -280,3 +280,44 @@ TEST_F(Commands, BuildRunsTheInstalledRunner) {
     SetCommandRunner(nullptr);
     EXPECT_EQ(b.Build(2, 1, ""), 0) << "no runner: the build fails";
 }
+
+TEST_F(Commands, BootAreaAndConstantRomKeys) {
+    chip.m_bUseBootLoader = 1;
+    chip.m_wBootLoaderSize = 0x100;
+    chip.m_nCdrom = 0x40;
+    p.m_nBootLoaderMode = 2;
+    p.m_byteBLID = 7;
+    CQBuilder b(&p, &chip);
+    ASSERT_EQ(b.WriteToolParamFile(dir / "t.CGN", chip, false, true, false, true, false, 0x12, false), 1);
+    plat::IniFile ini;
+    ini.Parse(dir.Read("t.CGN"));
+    EXPECT_EQ(ini.Find("QCodGen", "Bootloader").value(), "2 0x0100 7");
+    EXPECT_EQ(ini.Find("QCodGen", "BootloaderID").value(), "1 0x0000 0x0000 0 0xFF00 0x20");
+    EXPECT_FALSE(ini.Find("QCodGen", "UserBCL"));
+    // No ".cd" source: a default constant block of the chip's size.
+    ASSERT_FALSE(b.m_strConstBlock.empty());
+    EXPECT_EQ(ini.Find("QCodGen", "CDBFile").value(), "0x40 " + Q(b.m_strConstBlock));
+    std::string block = dir.Read(b.m_strConstBlock);
+    ASSERT_EQ(block.size(), 32u + 0x80);
+    EXPECT_EQ(block.substr(0, 16), std::string("QX48C10") + std::string(9, '\0'));
+    EXPECT_EQ(block.substr(18, 14), std::string("\xFF\x20\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 14));
+    unsigned sum = 0;
+    for (size_t i = 0; i < block.size(); ++i)
+        if (i != 16 && i != 17) sum += static_cast<uint8_t>(block[i]);
+    EXPECT_EQ(static_cast<uint8_t>(block[16]) | static_cast<uint8_t>(block[17]) << 8, sum & 0xFFFF);
+
+    p.m_strUserBCLPath = "/x/user.bcl";
+    ASSERT_EQ(b.WriteToolParamFile(dir / "u.CGN", chip, false, true, false, true, false, 0x12, false), 1);
+    ini.Parse(dir.Read("u.CGN"));
+    EXPECT_EQ(ini.Find("QCodGen", "UserBCL").value(), Q("/x/user.bcl"));
+    EXPECT_FALSE(ini.Find("QCodGen", "BootloaderID"));
+}
+
+TEST_F(Commands, BootTaskStamp) {
+    CQBuilder b(&p, &chip);
+    b.AddBootTaskStamp();
+    const std::string t = dir / "demo.TSK", bl = dir / "demo_BL.TSK";
+    ASSERT_EQ(b.m_commands.size(), 2u);
+    EXPECT_EQ(b.m_commands.front().commandLine, "taskstamp.exe \"QX48C10\" " + Q(t) + " " + Q(bl));
+    EXPECT_EQ(b.m_commands.back().commandLine, "taskstamp.exe \"QX48C10\" " + Q(bl) + " " + Q(t));
+}

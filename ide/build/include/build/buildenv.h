@@ -40,6 +40,9 @@ bool ReadIncFileVersion(const std::string& path, uint16_t* major, uint16_t* mino
 bool ReadFileVersionLine(const std::string& path, uint16_t* major, uint16_t* minor);
 bool ParseVersionFromFileName(std::string_view name, std::string* text);
 
+// The project file's extension: the customisation module's suffix, else "pjtx".
+std::string GetProjectFileExtension();
+
 // --- temporary names ---
 // A new empty file "<temp folder>/<prefix><32 hex digits>.tmp"; its name. Always gives a name
 // unless the temporary folder cannot be written at all ("" then).
