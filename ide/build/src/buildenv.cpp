@@ -10,6 +10,7 @@
 #include "platform/ini.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 #include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
@@ -295,6 +296,13 @@ bool IsEncodedSourceFile(const std::string& path) {
 }
 
 bool SimulatorDllExists() { return plat::FileExists(project::Host().ToolsFolder() + "/simulator.so"); }
+
+bool GetPinforgeExePath(std::string* path) {
+    auto dir = plat::Settings::User().ReadString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir");
+    if (!dir) return false;
+    *path = plat::JoinPath(plat::ToSlashes(dir->substr(0, 520 / 2)), "BIN/Pinforge.exe");
+    return true;
+}
 
 bool ReadSysFreqFromFile(const std::string& optionFile, uint32_t* kHz) {
     auto bytes = plat::ReadFileBytes(optionFile);

@@ -8,6 +8,7 @@
 #include "build/chipservices.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 #include "project/chipinfo.h"
 #include "project/project.h"
@@ -164,4 +165,33 @@ TEST(Encoder, MissingLibrary) {
     EXPECT_EQ(dir.Read("t.tsk"), std::string(40, '\0'));
     uint16_t w[2] = {1, 2};
     EXPECT_EQ(DecodeProgramCode("QX48C10", w, 2), 0);
+}
+
+TEST(Programs, PinforgePathFromTheSettingsStore) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv home("XDG_CONFIG_HOME", dir.path().c_str());
+    std::string path = "unchanged";
+    EXPECT_FALSE(GetPinforgeExePath(&path));
+    EXPECT_EQ(path, "unchanged");
+    ASSERT_TRUE(plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir", "/opt/pf"));
+    EXPECT_TRUE(GetPinforgeExePath(&path));
+    EXPECT_EQ(path, "/opt/pf/BIN/Pinforge.exe");
+}
+
+TEST(SysFreq, FromTheOptionFilesMiscRecord) {
+    bltest::TempDir dir;
+    // A 0x62 record of counted strings, then its checksum byte.
+    std::string strings = std::string("\x0bRESB=SYSTEM") + "\x0fSysFreq=4000KHz";
+    std::string rec = "b";
+    rec += static_cast<char>(strings.size() + 1);
+    rec += '\0';
+    rec += strings;
+    rec += '\0';
+    uint32_t khz = 0;
+    EXPECT_TRUE(ReadSysFreqFromFile(dir.Write("a.opt", std::string("\x01\x01\x00\x00", 4) + rec), &khz));
+    EXPECT_EQ(khz, 4000u);
+    EXPECT_FALSE(ReadSysFreqFromFile(dir.Write("b.opt", std::string("\x01\x01\x00\x00", 4)), &khz));
+    uint32_t ex = 0;
+    EXPECT_TRUE(ReadSysFreqFromFile(std::string(BL_SOURCE_DIR) + "/examples/QX48C10/demo.opt", &ex));
+    EXPECT_EQ(ex, 4000u);
 }

@@ -97,6 +97,10 @@ bool IsEncodedSourceFile(const std::string& path);
 
 bool SimulatorDllExists();
 
+// The code configuration tool: "<Dir>/BIN/Pinforge.exe" with the value "Dir" of the settings key
+// "SOFTWARE\\Varnel Inc.\\Varnel Pinforge"; false (path unchanged) when the value is missing.
+bool GetPinforgeExePath(std::string* path);
+
 // The SYSFREQ of an option file, in kHz.
 bool ReadSysFreqFromFile(const std::string& optionFile, uint32_t* kHz);
 
