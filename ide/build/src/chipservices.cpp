@@ -1,6 +1,7 @@
 #include "build/chipservices.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/module.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "project/bodyinfo.h"
 #include "project/chipinfo.h"
@@ -63,6 +65,37 @@ int32_t DecodeProgramCode(const std::string& chip, uint16_t* words, int32_t coun
     if (!LoadEncoder(chip, m)) return 0;
     auto decode = m.Symbol<int32_t (*)(uint16_t*, int32_t)>("Decode_ProgramCode");
     return decode ? decode(words, count) : 0;
+}
+
+bool LoadEncodeDllInfo(std::string* title) {
+    std::error_code ec;
+    std::string folder = Host().ToolsFolder();
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (!plat::IEndsWith(name, "_Encode.so")) continue;
+        // Loaded once and kept, as the IDE keeps it for the rest of its run.
+        static plat::Module encoder;
+        plat::LoadOptions where;
+        where.ownDir = folder;
+        if (!encoder.Load(name, where)) return false;
+        auto get = encoder.Symbol<void (*)(char*)>("GetSpecialTitle");
+        if (!get) return false;
+        char buf[256] = {};
+        get(buf);
+        buf[sizeof buf - 1] = '\0';
+        *title = buf;
+        return true;
+    }
+    return false;
+}
+
+int32_t CallExternalDomainVerify() {
+    plat::Module verify;
+    plat::LoadOptions where;
+    where.ownDir = Host().ToolsFolder();
+    if (!verify.Load("QConfigVerify.dll", where)) return 0;
+    auto entry = verify.Symbol<int32_t (*)(const char*, int32_t)>("QConfigVerify");
+    return entry ? entry(verify.path().c_str(), 0) : 0;
 }
 
 bool CreateBlankMemoryFile(const project::CChipInfo& chip, const std::string& path) {

@@ -165,6 +165,14 @@ TEST(Encoder, MissingLibrary) {
     EXPECT_EQ(dir.Read("t.tsk"), std::string(40, '\0'));
     uint16_t w[2] = {1, 2};
     EXPECT_EQ(DecodeProgramCode("QX48C10", w, 2), 0);
+    std::string title = "unchanged";
+    EXPECT_FALSE(LoadEncodeDllInfo(&title));
+    EXPECT_EQ(title, "unchanged");
+    EXPECT_EQ(CallExternalDomainVerify(), 0);
+    EXPECT_TRUE(IsSpecialRegType(13, nullptr));
+    std::vector<int32_t> table{1, 2};
+    EXPECT_FALSE(IsSpecialRegType(13, &table));
+    EXPECT_TRUE(IsSpecialRegType(2, &table));
 }
 
 TEST(Programs, PinforgePathFromTheSettingsStore) {
