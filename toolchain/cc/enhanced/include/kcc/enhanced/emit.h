@@ -1,0 +1,46 @@
+// Printing a node through its rule's template: marks, escapes and the byte modes that travel
+// from an escape such as %H0 down into the operand's own template.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kcc {
+struct CcNode;
+}
+
+namespace kcc::enhanced {
+
+// Printing modes; 3, 8, 12 and 13 are also the forms of an already computed register.
+enum EmitMode : int {
+    kModeNone = 0,
+    kModeLow = 1,
+    kModeHigh = 3,
+    kModeFlipHigh = 4,
+    kModeFlipLow = 5,
+    kModeRomHigh = 6,
+    kModeRomLow = 7,
+    kModeAddress = 8,
+    kModeBitRegister = 9,
+    kModeBitNumber = 10,
+    kModeThird = 12,
+    kModeFourth = 13,
+};
+
+struct EmitState {
+    int32_t scratchCount = 0;   // highest n of the "&" letter marks
+    bool wideScratch = false;   // "&b": RM and RU are used
+    int32_t label = 0;          // the number the last "=" drew, for %B
+    int32_t frameSize = 0;      // %F
+    // The back end's printer of "#" templates (code -1) and "@" n templates.
+    void (*special)(CcNode* p, int32_t code, std::string& out) = nullptr;
+};
+
+EmitState& Emission();
+
+// The text of p as derived for nonterminal nt, in the mode.
+std::string ExpandTemplate(CcNode* p, int32_t nt, int mode = kModeNone);
+// The same text written to the assembly output.
+void EmitTemplate(CcNode* p, int32_t nt, int mode = kModeNone);
+
+} // namespace kcc::enhanced

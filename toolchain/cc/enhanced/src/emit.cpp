@@ -1,0 +1,245 @@
+// Template expansion: the text of a node as derived for a nonterminal, from its rule's template.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kcc/dag.h"
+#include "kcc/enhanced/emit.h"
+#include "kcc/enhanced/grammar.h"
+#include "kcc/error.h"
+#include "kcc/node.h"
+#include "kcc/output.h"
+#include "kcc/sym.h"
+
+namespace kcc::enhanced {
+namespace {
+
+EmitState g_state;
+
+std::string Hex(const char* format, uint32_t v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+bool IsConstantText(const char* s) { return s && (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '+' || s[0] == '-'); }
+
+// "x[i]" splits into x and i.
+bool Indexed(const std::string& name, std::string& base, int& index) {
+    const size_t open = name.rfind('[');
+    if (open == std::string::npos || name.back() != ']') return false;
+    base = name.substr(0, open);
+    index = std::atoi(name.c_str() + open + 1);
+    return true;
+}
+
+std::string ByteOfName(const std::string& name, int byte) {
+    std::string base;
+    int index = 0;
+    if (Indexed(name, base, index)) return base + "[" + std::to_string(index + byte) + "]";
+    return name + "[" + std::to_string(byte) + "]";
+}
+
+std::string SymbolText(const CcSymbol* s, int mode) {
+    if (!s) return mode == kModeNone ? "NULL" : "";
+    const char* name = s->asmname ? s->asmname : (s->name ? s->name : "");
+    const uint32_t v = s->value.u();
+    if (IsConstantText(name)) {
+        switch (mode) {
+        case kModeLow: return Hex("0%xh", v & 0xFF);
+        case kModeHigh: return Hex("0%xh", (v >> 8) & 0xFF);
+        case kModeThird: return Hex("0%xh", (v >> 16) & 0xFF);
+        case kModeFourth: return Hex("0%xh", v >> 24);
+        case kModeFlipHigh: return Hex("0%xH", ((v >> 8) & 0xFF) ^ 0x80);
+        case kModeFlipLow: return Hex("0%x", (v & 0xFF) ^ 0x80);
+        case kModeAddress: return std::string("OFFSET ") + name;
+        default: break;
+        }
+    }
+    switch (mode) {
+    case kModeHigh:
+    case kModeFlipHigh: return ByteOfName(name, 1);
+    case kModeThird: return ByteOfName(name, 2);
+    case kModeFourth: return ByteOfName(name, 3);
+    case kModeAddress: {
+        std::string base;
+        int index = 0;
+        if (Indexed(name, base, index))
+            return index < 0 ? "OFFSET " + base + "\nADD A," + std::to_string(index)
+                             : "OFFSET " + base + "[" + std::to_string(index) + "]";
+        return std::string("OFFSET ") + name;
+    }
+    case kModeRomHigh: return std::to_string(((s->romindex - 1) >> 8) & 0xFF);
+    case kModeRomLow: return std::to_string((s->romindex - 1) & 0xFF);
+    case kModeBitRegister: {
+        const std::string src = s->name ? s->name : "";
+        return "[0" + (src.size() >= 3 ? src.substr(1, 2) : std::string()) + "H]";
+    }
+    case kModeBitNumber: {
+        const std::string src = s->name ? s->name : "";
+        return src.size() >= 5 ? src.substr(4, 1) : std::string();
+    }
+    default: return name;
+    }
+}
+
+std::string ConstantText(const CcNode* p, int mode) {
+    const CcSymbol* s = p->syms[0];
+    uint32_t v = 0;
+    if (s) {
+        if (OpTypeCode(p->op) == kTcF) {
+            const float f = static_cast<float>(s->value.d);
+            std::memcpy(&v, &f, sizeof v);
+        } else {
+            v = s->value.u();
+        }
+    }
+    switch (mode) {
+    case kModeHigh: return Hex("0%xh", (v >> 8) & 0xFF);
+    case kModeThird: return Hex("0%xh", (v >> 16) & 0xFF);
+    case kModeFourth: return Hex("0%xh", v >> 24);
+    case kModeFlipHigh: return Hex("0%xh", v <= 0x7FFF ? (((v >> 8) & 0xFF) + 0x80) & 0xFF : (v >> 8) & 0xFF);
+    case kModeFlipLow: return Hex("0%xh", (v & 0xFF) ^ 0x80);
+    default: return Hex("0%xh", v & 0xFF);
+    }
+}
+
+int ModeOfLetter(char c) {
+    switch (c) {
+    case 'L': return kModeLow;
+    case 'H': return kModeHigh;
+    case 'M': return kModeThird;
+    case 'U': return kModeFourth;
+    case 'S': return kModeAddress;
+    case 'P': return kModeRomHigh;
+    case 'R': return kModeRomLow;
+    case 'T': return kModeBitRegister;
+    case 'V': return kModeBitNumber;
+    default: return -1;
+    }
+}
+
+void Expand(CcNode* p, int32_t nt, int mode, std::string& out);
+
+// Operand k of the rule, printed through its own rule for the leaf's nonterminal.
+void Operand(int32_t rule, CcNode* const* kids, int k, int mode, std::string& out) {
+    const int16_t* leaves = kRules[rule].leaves;
+    for (int i = 0; i <= k; ++i)
+        if (!leaves[i]) return;
+    Expand(kids[k], leaves[k], mode, out);
+}
+
+// "l_" and the name of the outermost program-memory table the node's constant belongs to.
+std::string TableLabel(const CcNode* p) {
+    const CcSymbol* s = p->syms[0];
+    const CcSymbol* table = s ? s->owner : nullptr;
+    while (table && table->owner) table = table->owner;
+    if (!table || !table->name) {
+        FormatTo(ErrStream(), "getconstlabel - fails %d\n", static_cast<int32_t>(p->op));
+        FatalInternal("emitasm()");
+    }
+    return std::string("l_") + table->name;
+}
+
+void Expand(CcNode* p, int32_t nt, int mode, std::string& out) {
+    const int32_t rule = RuleOf(p ? p->state : nullptr, nt);
+    if (!rule) {
+        ErrorById(6003, 1004);
+        FatalExit();
+    }
+    const char* t = kRules[rule].templ;
+    while (t[0] == '&' && t[1]) {
+        const char c = t[1];
+        if (c == 'b') g_state.wideScratch = true;
+        if (c >= 'a' && c - 0x60 > g_state.scratchCount) g_state.scratchCount = c - 0x60;
+        t += 2;
+    }
+    if (kRules[rule].isInstruction && p->Has(kNodeEmitted)) {
+        const CcSymbol* r = p->syms[2];
+        const std::string name = r && r->asmname ? r->asmname : "";
+        switch (mode) {
+        case kModeHigh: out += name + "[1]"; break;
+        case kModeAddress: out += "OFFSET " + name; break;
+        case kModeThird: out += name + "[2]"; break;
+        case kModeFourth: out += name + "[3]"; break;
+        default: out += name; break;
+        }
+        return;
+    }
+    if (*t == '#' || *t == '@') {
+        if (g_state.special) g_state.special(p, *t == '#' ? -1 : std::atoi(t + 1), out);
+        return;
+    }
+    if (*t == '+') ++t;
+    CcNode* kids[4] = {};
+    RuleKids(p, rule, kids);
+    auto sameRegister = [&] { return p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2]; };
+    for (; *t; ++t) {
+        const char c = *t;
+        if (c == '?') {
+            if (sameRegister()) {
+                while (*t && *t != '\n') ++t;
+                if (!*t) break;
+            }
+            continue;
+        }
+        if (c == '=') {
+            g_state.label = NewLabelNumbers(1);
+            continue;
+        }
+        if (c == '!') {
+            if (t[1] >= '1' && t[1] <= '5') ++t;
+            continue;
+        }
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        const char e = *++t;
+        if (!e) break;
+        if (e >= '0' && e <= '9') {
+            Operand(rule, kids, e - '0', mode, out);
+        } else if (e >= 'a' && e <= 'd') {
+            out += SymbolText(p->syms[e - 'a'], mode);
+        } else if (e == 'A') {
+            out += std::to_string(p->syms[0] ? p->syms[0]->romindex - 1 : -1);
+        } else if (e == 'B') {
+            out += std::to_string(g_state.label);
+        } else if (e == 'C') {
+            out += ConstantText(p, mode);
+        } else if (e == 'D') {
+            out += TableLabel(p);
+        } else if (e == 'F') {
+            out += std::to_string(g_state.frameSize);
+        } else if (e == '~') {
+            int m = kModeFlipLow;
+            if (t[1] == 'H') {
+                m = kModeFlipHigh;
+                ++t;
+            }
+            if (t[1]) Operand(rule, kids, *++t - '0', m, out);
+        } else if (ModeOfLetter(e) >= 0) {
+            if (t[1]) Operand(rule, kids, *++t - '0', ModeOfLetter(e), out);
+        } else if (e == '-') {
+            if (t[1]) ++t;
+        } else {
+            out += e;
+        }
+    }
+}
+
+} // namespace
+
+EmitState& Emission() { return g_state; }
+
+std::string ExpandTemplate(CcNode* p, int32_t nt, int mode) {
+    std::string out;
+    Expand(p, nt, mode, out);
+    return out;
+}
+
+void EmitTemplate(CcNode* p, int32_t nt, int mode) { OutPrint("%s", ExpandTemplate(p, nt, mode).c_str()); }
+
+} // namespace kcc::enhanced

@@ -1,0 +1,110 @@
+// Template expansion over labelled trees: operand escapes, byte modes, registers.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "kcc/dag.h"
+#include "kcc/enhanced/emit.h"
+#include "kcc/enhanced/grammar.h"
+#include "kcc/error.h"
+#include "kcc/list.h"
+#include "kcc/node.h"
+#include "kcc/sym.h"
+#include "support.h"
+
+namespace {
+
+using namespace kcc;
+using namespace kcc::enhanced;
+
+int Nt(const char* name) {
+    for (int nt = 1; nt <= kNonterminals; ++nt)
+        if (std::string(name) == kNonterminalNames[nt]) return nt;
+    return 0;
+}
+
+class EmitTest : public ::testing::Test {
+public:
+    ~EmitTest() override { Deallocate(kFuncArena); }
+    CcSymbol* Sym(const char* asmname, int32_t value = 0) {
+        CcSymbol* s = &syms_.emplace_back();
+        s->name = asmname;
+        s->asmname = asmname;
+        s->value.i = value;
+        return s;
+    }
+    CcNode* N(int op, CcSymbol* s, CcNode* kid = nullptr) {
+        CcNode* n = &nodes_.emplace_back();
+        n->op = static_cast<int16_t>(op);
+        n->syms[0] = s;
+        n->kids[0] = kid;
+        return n;
+    }
+    std::string Text(CcNode* p, const char* nt, CcSymbol* reg) {
+        LabelTree(p);
+        p->syms[2] = reg;
+        return ExpandTemplate(p, Nt(nt));
+    }
+    std::deque<CcNode> nodes_;
+    std::deque<CcSymbol> syms_;
+};
+
+TEST_F(EmitTest, ChainRuleTemplates) {
+    CcSymbol* b0 = Sym("b0_1");
+    const struct {
+        const char* what;
+        CcNode* tree;
+        const char* nt;
+        const char* text;
+    } cases[] = {
+        {"byte constant", N(MakeOp(kCNST, kTcU, 1), Sym("7", 7)), "reg", "MOV A,07h\nMOV b0_1,A\n"},
+        {"zero", N(MakeOp(kCNST, kTcU, 1), Sym("0", 0)), "reg", "CLR b0_1\n"},
+        {"word constant, high byte", N(MakeOp(kCNST, kTcI, 2), Sym("4660", 0x1234)), "reg2",
+         "MOV A,034h\nMOV b0_1,A\nMOV A,012h\nMOV b0_1[1],A\n"},
+        {"long constant", N(MakeOp(kCNST, kTcU, 4), Sym("305419896", 0x12345678)), "reg4",
+         "MOV A,078h\nMOV b0_1,A\nMOV A,056h\nMOV b0_1[1],A\nMOV A,034h\nMOV b0_1[2],A\nMOV A,012h\nMOV b0_1[3],A\n"},
+        {"address of a local", N(MakeOp(kADDRL, kTcP, 2), Sym("_x")), "reg2",
+         "MOV A,OFFSET _x\nMOV b0_1,A\nCLR b0_1[1]\n"},
+        {"address of a global", N(MakeOp(kADDRG, kTcP, 2), Sym("_g")), "reg2",
+         "MOV A,OFFSET _g\nMOV b0_1,A\nMOV A,BANK _g\nMOV b0_1[1],A\n"},
+        {"pointer in an indexed local", N(MakeOp(kINDIR, kTcP, 2), nullptr, N(MakeOp(kADDRL, kTcP, 2), Sym("_x[2]"))),
+         "preg2", "MOV A,_x[2]\nMOV b0_1,A\nMOV A,_x[3]\nMOV b0_1[1],A\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text(c.tree, c.nt, b0), c.text) << c.what;
+}
+
+TEST_F(EmitTest, ComputedNodePrintsItsRegister) {
+    CcNode* p = N(MakeOp(kCNST, kTcU, 1), Sym("7", 7));
+    LabelTree(p);
+    p->syms[2] = Sym("b3_2");
+    p->flags |= kNodeEmitted;
+    EXPECT_EQ(ExpandTemplate(p, Nt("reg")), "b3_2");
+    EXPECT_EQ(ExpandTemplate(p, Nt("reg"), kModeHigh), "b3_2[1]");
+    EXPECT_EQ(ExpandTemplate(p, Nt("reg"), kModeAddress), "OFFSET b3_2");
+    // An operand rule is printed through its template all the same.
+    EXPECT_EQ(ExpandTemplate(p, Nt("con")), "07h");
+}
+
+TEST_F(EmitTest, ScratchMarksAndSpecialForms) {
+    Emission() = EmitState{};
+    Emission().special = [](CcNode*, int32_t code, std::string& out) { out += "<" + std::to_string(code) + ">"; };
+    CcNode* rom = N(MakeOp(kADDRC, kTcP, 1), Sym("_t"));
+    EXPECT_EQ(Text(rom, "caddr", nullptr), "<20>");
+    CcNode* xcp = N(MakeOp(kINDIR, kTcP, 2), nullptr, N(MakeOp(kADDRX, kTcP, 2), Sym("_x")));
+    LabelTree(xcp);
+    EXPECT_EQ(RuleOf(xcp->state, Nt("xaddr")), 4308);
+    EXPECT_EQ(ExpandTemplate(xcp, Nt("xaddr")), "MOV A,_x\nMOV [07H],A\nMOV A,_x[1]\nMOV RH,A\n");
+    EXPECT_EQ(Emission().scratchCount, 1);
+    EXPECT_FALSE(Emission().wideScratch);
+    Emission() = EmitState{};
+}
+
+TEST_F(EmitTest, NoRuleEndsTheCompilation) {
+    kcctest::FrontEnd fe("x\n");
+    CcNode* p = N(MakeOp(kADDRG, kTcP, 2), Sym("_g"));
+    LabelTree(p);
+    EXPECT_THROW(ExpandTemplate(p, Nt("adrl")), RunAbort);
+    EXPECT_NE(fe.Messages().find("C6003"), std::string::npos) << fe.Messages();
+}
+
+} // namespace
