@@ -1,0 +1,358 @@
+#include "controls/hexeditmodel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace controls {
+
+namespace {
+
+bool Printable(unsigned c) { return c >= 0x20 && c < 0x7F; }
+
+void AppendUtf8(std::string& out, char16_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void TrimSpaces(std::string& s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+
+}  // namespace
+
+void HexEditModel::SetData(int base, int byteLength, uint8_t* buffer) {
+    anchor = selEnd = -1;
+    addressBase = base;
+    int bpc = std::max(bytesPerCell, 1);
+    if (byteLength < 0 || !buffer) byteLength = 0;
+    if (byteLength != byteLength_) {
+        caret = 0;
+        nibble = 0;
+    }
+    buffer_ = buffer;
+    byteLength_ = byteLength;
+    cellCount_ = byteLength / bpc;
+}
+
+HexLayout HexEditModel::Layout(int clientWidth, int clientHeight, int W, int H) {
+    HexLayout l;
+    W = std::max(W, 1);
+    H = std::max(H, 1);
+    charW = W;
+    charH = H;
+    int left = 0, top = 0, right = clientWidth, bottom = clientHeight;
+    if (fullEditor) {
+        left += 3;
+        right -= 3;
+        bottom -= 3;
+        top += 3 + 2 * headerMargin;
+        right = std::max(right, left);
+        bottom = std::max(bottom, top);
+    }
+    l.textLeft = left;
+    l.textTop = top;
+    l.textWidth = right - left;
+    l.textHeight = bottom - top;
+    l.fullRows = l.textHeight / H;
+    int rem = l.textHeight % H;
+    l.rows = l.fullRows + (rem ? 1 : 0);
+    l.lastRowHeight = rem ? rem : H;
+    l.addressWidth = showAddress ? (addressDigits + 1) * W + 2 : 0;
+    l.addressX = 0;
+    int bpc = bytesPerCell;
+    if (autoCellsPerRow && fullEditor) {
+        int free = l.textWidth - l.addressWidth - (showChars ? 10 : 0);
+        int pitch = (showChars ? 3 * bpc + 1 : 2 * bpc + 1) * W;
+        int cells = free < 0 ? 1 : free / pitch + (free % pitch >= pitch - W ? 1 : 0);
+        l.cellsPerRow = std::max(cells, 1);
+        requestedCellsPerRow = l.cellsPerRow;
+    } else {
+        l.cellsPerRow = std::max(fullEditor ? requestedCellsPerRow : cellCount_, 1);
+    }
+    l.hexX = l.addressX + l.addressWidth;
+    l.hexTextWidth = (l.cellsPerRow * Pitch() - 1) * W;
+    l.hexZone = l.hexTextWidth + 10;
+    if (showChars) {
+        l.charX = l.hexX + l.hexTextWidth + 10;
+        l.charWidth = l.cellsPerRow * bpc * W;
+        l.totalWidth = l.charX + l.charWidth;
+    } else {
+        l.totalWidth = l.hexX + l.hexTextWidth;
+    }
+    int needed = cellCount_ / l.cellsPerRow + (cellCount_ % l.cellsPerRow ? 1 : 0);
+    l.vMax = std::max(needed - l.fullRows, 0);
+    firstRow = std::clamp(firstRow, 0, l.vMax);
+    l.hMax = std::max(l.totalWidth - l.textWidth, 0);
+    hOffset = std::clamp(hOffset, 0, l.hMax);
+    l.captionX = (l.textWidth - static_cast<int>(caption.size()) * W) / 2;
+    layout_ = l;
+    return l;
+}
+
+bool HexEditModel::SetSelection(int end, int anchorCell) {
+    int last = cellCount_ - 1;
+    end = std::min(end, last);
+    anchorCell = std::min(anchorCell, last);
+    if (end == selEnd && anchorCell == anchor) return false;
+    selEnd = end;
+    anchor = anchorCell;
+    if (end >= 0) caret = end;
+    return true;
+}
+
+void HexEditModel::MoveCaret(int cellDelta, int nibbleDelta, bool shift) {
+    if (!buffer_ || cellCount_ <= 0) return;
+    if (!shift) anchor = selEnd = -1;
+    int per = 2 * bytesPerCell;
+    int n = nibble + nibbleDelta;
+    int carry = n >= 0 ? n / per : -((-n + per - 1) / per);
+    n -= carry * per;
+    long long cell = static_cast<long long>(caret) + cellDelta + carry;
+    if (cell < 0) {
+        cell = 0;
+        // Stepping left off the first digit stays on it rather than wrapping inside the cell.
+        if (cellDelta == 0) n = 0;
+    }
+    if (cell > cellCount_ - 1) {
+        cell = cellCount_ - 1;
+        n = per - 1;
+    }
+    caret = static_cast<int>(cell);
+    nibble = n;
+    EnsureVisible(caret, caret);
+}
+
+void HexEditModel::OnKey(Key key, bool shift) {
+    int cpr = layout_.cellsPerRow;
+    switch (key) {
+    case Key::PageUp:
+        if (caret >= requestedCellsPerRow) MoveCaret(-(layout_.rows - 1) * cpr, 0, shift);
+        break;
+    case Key::PageDown: MoveCaret((layout_.rows - 1) * cpr, 0, shift); break;
+    case Key::End: MoveCaret(134217727, 0, shift); break;
+    case Key::Home: MoveCaret(-134217728, 0, shift); break;
+    case Key::Left:
+    case Key::Right: {
+        int d = key == Key::Left ? -1 : 1;
+        if (area == kAreaHex) MoveCaret(0, d, shift);
+        else if (area == kAreaChar) MoveCaret(d, 0, shift);
+        break;
+    }
+    case Key::Up: MoveCaret(-cpr, 0, shift); break;
+    case Key::Down: MoveCaret(cpr, 0, shift); break;
+    }
+}
+
+const HexSpecial* HexEditModel::FindSpecialRange(int cell) const {
+    for (auto& s : specials)
+        if (cell >= s.first && cell <= s.last) return &s;
+    return nullptr;
+}
+
+std::optional<HexByteChange> HexEditModel::OnCharInput(char32_t ch) {
+    typed = true;
+    if (ch >= 256 || !buffer_ || readOnly || cellCount_ <= 0) return std::nullopt;
+    if (placeholder) {
+        const HexSpecial* s = FindSpecialRange(caret);
+        if (s && s->protect) return std::nullopt;
+    }
+    anchor = selEnd = -1;
+    if (area == kAreaHex) {
+        int digit;
+        if (ch >= '0' && ch <= '9') digit = static_cast<int>(ch - '0');
+        else if (ch >= 'a' && ch <= 'f') digit = static_cast<int>(ch - 'a' + 10);
+        else if (ch >= 'A' && ch <= 'F') digit = static_cast<int>(ch - 'A' + 10);
+        else return std::nullopt;
+        int index = (caret + 1) * bytesPerCell - nibble / 2 - 1;
+        uint8_t& b = buffer_[index];
+        b = (nibble % 2 == 0) ? static_cast<uint8_t>((b & 0x0F) | (digit << 4))
+                              : static_cast<uint8_t>((b & 0xF0) | digit);
+        HexByteChange change{index, b};
+        MoveCaret(0, 1, false);
+        return change;
+    }
+    if (area == kAreaChar && Printable(ch)) {
+        int index = caret * bytesPerCell;
+        buffer_[index] = static_cast<uint8_t>(ch);
+        HexByteChange change{index, buffer_[index]};
+        MoveCaret(1, 0, false);
+        return change;
+    }
+    return std::nullopt;
+}
+
+uint32_t HexEditModel::CellValue(int cell) const {
+    const uint8_t* p = buffer_ + static_cast<size_t>(cell) * static_cast<size_t>(bytesPerCell);
+    switch (bytesPerCell) {
+    case 2: return static_cast<uint32_t>(p[0] | (p[1] << 8));
+    case 4: return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                   (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    default: return p[0];
+    }
+}
+
+std::string HexEditModel::CellDigits(int cell) const {
+    int digits = 2 * bytesPerCell;
+    if (unavailable) return std::string(static_cast<size_t>(digits), '@');
+    if (placeholder) {
+        const HexSpecial* s = FindSpecialRange(cell);
+        if (s && (bytesPerCell > 1 || s->protect)) {
+            std::string out;
+            for (int i = 0; i < digits; ++i) AppendUtf8(out, placeholder);
+            return out;
+        }
+    }
+    char buf[16];
+    if (bytesPerCell == 2) std::snprintf(buf, sizeof buf, "%04X", CellValue(cell));
+    else if (bytesPerCell == 4) std::snprintf(buf, sizeof buf, "%08X", CellValue(cell));
+    else std::snprintf(buf, sizeof buf, "%02X", CellValue(cell));
+    return buf;
+}
+
+std::string HexEditModel::CharText(int row) const {
+    std::string out;
+    int cpr = layout_.cellsPerRow;
+    for (int c = row * cpr; c < (row + 1) * cpr && c < cellCount_; ++c)
+        for (int b = 0; b < bytesPerCell; ++b) {
+            uint8_t v = buffer_[c * bytesPerCell + b];
+            out += Printable(v) ? static_cast<char>(v) : '.';
+        }
+    return out;
+}
+
+std::string HexEditModel::AddressText(int row) const {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%0*X:", std::clamp(addressDigits, 1, 16),
+                  static_cast<unsigned>(row * layout_.cellsPerRow + addressBase));
+    return buf;
+}
+
+std::string HexEditModel::CopyText() const {
+    if (!HasSelection() || !buffer_) return {};
+    int a = std::min(anchor, selEnd), b = std::min(std::max(anchor, selEnd), cellCount_ - 1);
+    std::string out;
+    int per = std::max(requestedCellsPerRow, 1);
+    for (int c = a; c <= b; ++c) {
+        if (c != a && c % per == 0) {
+            TrimSpaces(out);
+            out += "\r\n";
+        }
+        char buf[16];
+        if (bytesPerCell == 2) std::snprintf(buf, sizeof buf, "%04X ", CellValue(c));
+        else if (bytesPerCell == 4) std::snprintf(buf, sizeof buf, "%08X ", CellValue(c));
+        else std::snprintf(buf, sizeof buf, "%02X ", CellValue(c));
+        out += buf;
+    }
+    TrimSpaces(out);
+    return out;
+}
+
+std::vector<uint8_t> HexEditModel::SelectedBytes() const {
+    if (!HasSelection() || !buffer_) return {};
+    int a = std::min(anchor, selEnd), b = std::min(std::max(anchor, selEnd), cellCount_ - 1);
+    return {buffer_ + a * bytesPerCell, buffer_ + (b + 1) * bytesPerCell};
+}
+
+std::vector<uint8_t> HexEditModel::Cut() {
+    if (readOnly) return {};
+    std::vector<uint8_t> bytes = SelectedBytes();
+    if (bytes.empty()) return bytes;
+    int a = std::min(anchor, selEnd);
+    std::fill(buffer_ + a * bytesPerCell, buffer_ + a * bytesPerCell + bytes.size(), 0);
+    return bytes;
+}
+
+bool HexEditModel::Paste(const std::vector<uint8_t>& bytes) {
+    if (readOnly || !buffer_ || bytes.empty()) return false;
+    int at = caret * bytesPerCell;
+    int room = byteLength_ - at;
+    if (room <= 0) return false;
+    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), static_cast<size_t>(room)), buffer_ + at);
+    return true;
+}
+
+int HexEditModel::ComputeChecksum() const {
+    uint16_t even = 0, odd = 0;
+    int i = 0;
+    for (; i + 1 < byteLength_; i += 2) {
+        even = static_cast<uint16_t>(even + buffer_[i]);
+        odd = static_cast<uint16_t>(odd + buffer_[i + 1]);
+    }
+    int sum = even + odd;
+    if (byteLength_ % 2) sum += buffer_[byteLength_ - 1];
+    return sum;
+}
+
+int HexEditModel::HitTest(int x, int y, int& cell, int& nib) const {
+    const HexLayout& l = layout_;
+    int W = charW, H = charH;
+    int xs = x - l.textLeft + hOffset;
+    int ys = std::clamp(y - l.textTop, 0, l.rows * H);
+    int row = ys / H + firstRow;
+    cell = 0;
+    nib = 0;
+    int result = kAreaNone;
+    if (showAddress && xs > l.addressX && xs < l.addressX + l.addressWidth) {
+        result = kAreaAddress;
+    } else if (xs > l.hexX && xs < l.hexX + l.hexZone) {
+        int c = (xs - l.hexX) / W;
+        cell = c / Pitch() + row * l.cellsPerRow;
+        // The separating space counts as the cell's last digit.
+        nib = std::min(c % Pitch(), 2 * bytesPerCell - 1);
+        result = kAreaHex;
+    } else if (showChars && xs > l.charX && xs < l.charX + l.charWidth) {
+        cell = (xs - l.charX) / W + row * l.cellsPerRow;
+        result = kAreaChar;
+    }
+    if (cell >= cellCount_) {
+        cell = std::max(cellCount_ - 1, 0);
+        nib = 0;
+    }
+    return result;
+}
+
+bool HexEditModel::EnsureVisible(int first, int last) {
+    const HexLayout& l = layout_;
+    int cpr = std::max(l.cellsPerRow, 1);
+    int oldRow = firstRow, oldOff = hOffset;
+    int pageCells = l.fullRows * cpr;
+    int firstCell = firstRow * cpr;
+    if (first < firstCell || (last >= firstCell + pageCells && last - first + 1 > pageCells)) {
+        if (fullEditor) firstRow = std::clamp(first / cpr, 0, l.vMax);
+    } else if (last >= firstCell + pageCells) {
+        firstRow = std::clamp((cpr + last - pageCells) / cpr, 0, l.vMax);
+    }
+    int start = l.hexX + (first % cpr) * Pitch() * charW - hOffset;
+    int end = l.hexX + (last % cpr) * Pitch() * charW + 2 * charW - hOffset;
+    if (end - start <= l.textWidth) {
+        if (start < 0) hOffset = std::clamp(hOffset + start, 0, l.hMax);
+        else if (end >= l.textWidth) hOffset = std::clamp(hOffset + end - l.textWidth, 0, l.hMax);
+    }
+    return oldRow != firstRow || oldOff != hOffset;
+}
+
+bool HexEditModel::CaretRect(int& x, int& y, int& w, int& h) const {
+    const HexLayout& l = layout_;
+    int cpr = l.cellsPerRow;
+    if (!buffer_ || cellCount_ <= 0) return false;
+    if (caret < firstRow * cpr || caret >= (firstRow + l.rows) * cpr) return false;
+    int col = caret % cpr;
+    int pageRow = caret / cpr - firstRow;
+    if (area == kAreaHex) x = l.textLeft + l.hexX - hOffset + charW * (col * Pitch() + nibble);
+    else if (area == kAreaChar) x = l.textLeft + l.charX - hOffset + col * charW;
+    else return false;
+    y = l.textTop + pageRow * charH + 1;
+    w = charW;
+    h = (pageRow == l.rows - 1 ? l.lastRowHeight : charH) - 1;
+    return true;
+}
+
+}  // namespace controls

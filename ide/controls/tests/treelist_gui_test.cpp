@@ -1,0 +1,134 @@
+// The tree list driven through its widget: the new-item row, in-place edits, arrow keys and the
+// owner's veto.
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controls/treelist.h"
+#include "guiapp.h"
+
+namespace {
+
+using namespace controls;
+
+const auto* const kApp = ::testing::AddGlobalTestEnvironment(new controlstest::AppEnvironment);
+
+struct TreeWidget : ::testing::Test {
+    CTreeList list;
+    void SetUp() override {
+        list.resize(300, 200);
+        list.SetColumns({{"Name", 100}, {"Value", 80}});
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+    QPoint Cell(int row, int x) const {
+        const TreeMetrics& m = const_cast<CTreeList&>(list).Model().metrics;
+        return {x, m.HeaderHeight() + row * m.RowHeight() + m.RowHeight() / 2};
+    }
+};
+
+TEST_F(TreeWidget, NewItemRowCreatesOneItemOnEnterAndNothingOnEscape) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, Cell(0, 150));
+    QLineEdit* edit = list.InPlaceEdit();
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->x(), 100);  // over the clicked column
+    QTest::keyClicks(edit, "abc");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_TRUE(list.Model().Root().children.empty());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, Cell(0, 150));
+    ASSERT_TRUE(edit->isVisible());
+    QTest::keyClicks(edit, "12");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(edit->isVisible());
+    ASSERT_EQ(list.Model().Root().children.size(), 1u);
+    EXPECT_EQ(list.Model().Root().children[0]->cells[1].text, "12");
+    EXPECT_EQ(list.Model().VisibleRows(), 1);
+
+    // An empty text typed into the new-item row creates nothing.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, Cell(1, 20));
+    ASSERT_TRUE(edit->isVisible());
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(list.Model().Root().children.size(), 1u);
+}
+
+TEST_F(TreeWidget, RefusedEditKeepsTheTextAndNonEditableCellsNotify) {
+    TreeNode* n = list.InsertItem("old");
+    QObject::connect(&list, &CTreeList::endEditRequested,
+                     [](TreeNode*, int, QString* text, bool* accept) { *accept = *text != "bad"; });
+    QSignalSpy refused(&list, &CTreeList::editRefused);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, Cell(0, 40));
+    QLineEdit* edit = list.InPlaceEdit();
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->text(), "old");
+    edit->setText("bad");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(n->cells[0].text, "old");
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, Cell(0, 40));
+    edit->setText("good");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(n->cells[0].text, "good");
+
+    list.Model().Columns()[1].editable = false;
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, Cell(0, 150));
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(refused.count(), 1);
+}
+
+TEST_F(TreeWidget, ArrowKeysMoveTheSelectionAndClickNotifies) {
+    TreeNode* a = list.InsertItem("a");
+    TreeNode* a1 = list.InsertItem("a1", a);
+    TreeNode* a2 = list.InsertItem("a2", a);
+    TreeNode* b = list.InsertItem("b");
+    QSignalSpy clicked(&list, &CTreeList::cellClicked);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, Cell(0, 40));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked[0][2].toInt(), kHitCell);
+    EXPECT_TRUE(a->rowSelected);
+    QTest::keyClick(&list, Qt::Key_Right);
+    EXPECT_TRUE(a->expanded);
+    EXPECT_TRUE(a1->rowSelected);
+    QTest::keyClick(&list, Qt::Key_Up);  // first child: stays
+    EXPECT_TRUE(a1->rowSelected);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_TRUE(a2->rowSelected);
+    QTest::keyClick(&list, Qt::Key_Down);  // last child: stays, never crosses to b
+    EXPECT_TRUE(a2->rowSelected);
+    QTest::keyClick(&list, Qt::Key_Left);
+    EXPECT_TRUE(a->rowSelected);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_TRUE(b->rowSelected);
+    EXPECT_FALSE(a->rowSelected);
+
+    // The expand box closes the node again.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, Cell(0, 5));
+    EXPECT_FALSE(a->expanded);
+    EXPECT_EQ(b->row, 1);
+}
+
+TEST_F(TreeWidget, DividerDragAndDoubleClickSizeTheColumn) {
+    list.InsertItem("abcdef");
+    int hh = list.Model().metrics.HeaderHeight();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, QPoint(100, hh / 2));
+    QTest::mouseMove(list.viewport(), QPoint(10, hh / 2));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(10, hh / 2));
+    EXPECT_EQ(list.Model().Columns()[0].width, 20);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(20, hh / 2));
+    const TreeMetrics& m = list.Model().metrics;
+    EXPECT_EQ(list.Model().Columns()[0].width, 6 * m.avgCharWidth + m.RowHeight() + 10);
+}
+
+TEST(TreeListStyle, WithoutTheScrollBarStyleNoBarShows) {
+    CTreeList list(nullptr, false);
+    list.resize(100, 60);
+    list.SetColumns({{"Name", 400}});
+    for (int i = 0; i < 20; ++i) list.InsertItem("x");
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+}
+
+}  // namespace
