@@ -1,4 +1,5 @@
-// One offscreen application for a widget test program, gone before the program ends.
+// The offscreen application of the widget test program (registered in guiapp.cpp), gone before
+// the program ends.
 #pragma once
 
 #include <cstdlib>

@@ -12,7 +12,6 @@ namespace {
 
 using namespace controls;
 
-const auto* const kApp = ::testing::AddGlobalTestEnvironment(new controlstest::AppEnvironment);
 
 struct TreeWidget : ::testing::Test {
     CTreeList list;

@@ -1,0 +1,98 @@
+// The hex editor driven through its widget: typing, the clipboard, mouse selection and the caret.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controls/hexedit.h"
+#include "guiapp.h"
+
+namespace {
+
+using namespace controls;
+
+
+struct HexWidget : ::testing::Test {
+    CHexEdit hex;
+    std::vector<uint8_t> data;
+    void Show(std::vector<uint8_t> bytes, int bpc) {
+        data = std::move(bytes);
+        hex.Model().bytesPerCell = bpc;
+        hex.resize(400, 200);
+        hex.SetData(0, static_cast<int>(data.size()), data.data());
+        hex.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&hex));
+        hex.activateWindow();
+        hex.setFocus();
+    }
+    QPoint CellPoint(int cell) {
+        const HexLayout& l = hex.Model().Current();
+        int pitch = (2 * hex.Model().bytesPerCell + 1) * hex.Model().charW;
+        return {l.textLeft + l.hexX + (cell % l.cellsPerRow) * pitch + 2,
+                l.textTop + (cell / l.cellsPerRow) * hex.Model().charH + 4};
+    }
+};
+
+TEST_F(HexWidget, TypingOverTwoByteCellsNotifiesEachByte) {
+    Show({0x34, 0x12, 0, 0}, 2);
+    QSignalSpy typed(&hex, &CHexEdit::charTyped);
+    QSignalSpy changed(&hex, &CHexEdit::byteChanged);
+    QTest::keyClick(&hex, Qt::Key_A);
+    EXPECT_EQ(data[0], 0x34);
+    EXPECT_EQ(data[1], 0xA2);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toInt(), 1);
+    EXPECT_EQ(changed[0][1].toInt(), 0xA2);
+    QTest::keyClicks(&hex, "bcd9");  // the fifth digit goes on to the next cell
+    EXPECT_EQ(data, (std::vector<uint8_t>{0xCD, 0xAB, 0, 0x90}));
+    EXPECT_EQ(typed.count(), 5);
+    QTest::keyClick(&hex, Qt::Key_Backspace);
+    EXPECT_EQ(typed.count(), 5);
+}
+
+TEST_F(HexWidget, SelectAllAndCopyPutTwoLinesOnTheClipboard) {
+    Show({1, 2, 3, 4, 5}, 1);
+    QTest::keyClick(&hex, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(hex.HasSelection());
+    QTest::keyClick(&hex, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "01 02 03 04\r\n05");
+
+    hex.Model().copyAsText = false;
+    hex.Copy();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data(kBinaryDataFormat), QByteArray("\1\2\3\4\5", 5));
+    hex.SetSelection(4, 4, false);
+    hex.Model().caret = 3;
+    hex.Paste();  // bounded by the buffer's end
+    EXPECT_EQ(data, (std::vector<uint8_t>{1, 2, 3, 1, 2}));
+}
+
+TEST_F(HexWidget, ClickWithoutDragLeavesNoSelectionAndDragSelects) {
+    Show(std::vector<uint8_t>(32, 0), 1);
+    QTest::mouseClick(hex.viewport(), Qt::LeftButton, {}, CellPoint(5));
+    EXPECT_FALSE(hex.HasSelection());
+    EXPECT_EQ(hex.Model().caret, 5);
+    QTest::mousePress(hex.viewport(), Qt::LeftButton, {}, CellPoint(2));
+    QMouseEvent move(QEvent::MouseMove, CellPoint(9), hex.viewport()->mapToGlobal(CellPoint(9)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hex.viewport(), &move);
+    QTest::mouseRelease(hex.viewport(), Qt::LeftButton, {}, CellPoint(9));
+    ASSERT_TRUE(hex.HasSelection());
+    EXPECT_EQ(hex.Model().anchor, 2);
+    EXPECT_EQ(hex.Model().selEnd, 9);
+    // The caret stands on the clicked cell's first digit.
+    QRect caret = hex.CaretRect();
+    EXPECT_EQ(caret.x(), CellPoint(9).x() - 2);
+    EXPECT_EQ(caret.width(), hex.Model().charW);
+}
+
+TEST(HexWidgetStyle, WithoutTheEditorStyleAllCellsLieInOneRow) {
+    CHexEdit hex(nullptr, false);
+    std::vector<uint8_t> data(12, 0);
+    hex.resize(100, 50);
+    hex.SetData(0, 12, data.data());
+    EXPECT_EQ(hex.Model().Current().cellsPerRow, 12);
+    EXPECT_EQ(hex.Model().Current().textLeft, 0);
+}
+
+}  // namespace
