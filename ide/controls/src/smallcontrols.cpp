@@ -76,9 +76,4 @@ int CaptionOffset(int freeWidth, int alignment) {
     }
 }
 
-void SortIconItems(std::vector<IconListItem>& items) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const IconListItem& a, const IconListItem& b) { return a.text < b.text; });
-}
-
 }  // namespace controls

@@ -1,5 +1,5 @@
 // The editable list's edit cycle and moves, the button bar's geometry and the small controls'
-// rules: auto-scroll steps, the bitmap button's faces and the icon list's order.
+// rules: auto-scroll steps and the bitmap button's faces.
 #include <gtest/gtest.h>
 
 #include "controls/listboxexmodel.h"
@@ -110,16 +110,6 @@ TEST(BitButton, FaceFallsBackToNormal) {
     EXPECT_EQ(CaptionOffset(100, 0), 20);
     EXPECT_EQ(CaptionOffset(100, 1), 80);
     EXPECT_EQ(CaptionOffset(100, 2), 50);
-}
-
-TEST(IconListBox, SortIsCaseSensitiveCodeUnitOrder) {
-    int x;
-    std::vector<IconListItem> items = {{"b", 1, &x}, {"B", 2, nullptr}, {"a", -1, nullptr}};
-    SortIconItems(items);
-    EXPECT_EQ(items[0].text, "B");
-    EXPECT_EQ(items[1].text, "a");
-    EXPECT_EQ(items[2].pointer, &x);
-    EXPECT_EQ(items[2].image, 1);
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
-// The logic of the small controls: the auto-scroller's direction and step, the bitmap button's face
-// choice and the icon list's sort order.
+// The logic of the small controls: the auto-scroller's direction and step and the bitmap button's
+// face choice.
 #pragma once
-
-#include <string>
-#include <vector>
 
 namespace controls {
 
@@ -41,14 +38,5 @@ FaceChoice ChooseFace(const bool has[4], bool pressed, bool disabled, bool hover
 
 // Caption x offset within the free width by the alignment (0 one fifth, 1 four fifths, 2 centred).
 int CaptionOffset(int freeWidth, int alignment);
-
-struct IconListItem {
-    std::string text;
-    int image = -1;
-    void* pointer = nullptr;
-};
-
-// Plain code-unit order of the texts, case-sensitive.
-void SortIconItems(std::vector<IconListItem>& items);
 
 }  // namespace controls
