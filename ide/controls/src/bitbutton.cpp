@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
 #include <QStyleOption>
+
+#include "paint.h"
 
 namespace controls {
 
@@ -23,18 +23,8 @@ QPixmap RefreshFace(const QColor& color) {
     p.drawArc(r, 210 * 16, 150 * 16);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    QPainterPath a;
-    a.moveTo(1, 5);
-    a.lineTo(7, 5);
-    a.lineTo(2, 10);
-    a.closeSubpath();
-    p.drawPath(a);
-    QPainterPath b;
-    b.moveTo(15, 11);
-    b.lineTo(9, 11);
-    b.lineTo(14, 6);
-    b.closeSubpath();
-    p.drawPath(b);
+    FillTriangle(p, {1, 5}, {7, 5}, {2, 10});
+    FillTriangle(p, {15, 11}, {9, 11}, {14, 6});
     return pm;
 }
 

@@ -7,9 +7,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolTip>
+
+#include "paint.h"
 
 namespace controls {
 
@@ -282,12 +283,10 @@ void CListBoxExBuddy::paintEvent(QPaintEvent*) {
             break;
         default: {
             bool up = i == kMoveUp;
-            QPainterPath arrow;
-            arrow.moveTo(c.x(), up ? r.top() : r.bottom());
-            arrow.lineTo(r.left(), c.y() + (up ? 0 : 0));
-            arrow.lineTo(r.right(), c.y());
-            arrow.closeSubpath();
-            p.fillPath(arrow, QColor(0, 0, 128));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 128));
+            FillTriangle(p, {c.x(), up ? r.top() : r.bottom()}, {r.left(), c.y()}, {r.right(), c.y()});
+            p.setBrush(Qt::NoBrush);
             p.fillRect(QRectF(c.x() - 2, up ? c.y() : r.top(), 4, r.height() / 2), QColor(0, 0, 128));
         }
         }

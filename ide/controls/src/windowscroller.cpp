@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
+
+#include "paint.h"
 
 namespace controls {
 
@@ -112,21 +112,13 @@ void CWindowScroller::paintEvent(QPaintEvent*) {
     // Grey arrows for the directions that scroll.
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::gray);
-    auto arrow = [&](QPointF tip, QPointF a, QPointF b) {
-        QPainterPath path;
-        path.moveTo(tip);
-        path.lineTo(a);
-        path.lineTo(b);
-        path.closeSubpath();
-        p.drawPath(path);
-    };
     if (dirs_ & kScrollVertical) {
-        arrow({18, 5}, {13, 11}, {23, 11});
-        arrow({18, 31}, {13, 25}, {23, 25});
+        FillTriangle(p, {18, 5}, {13, 11}, {23, 11});
+        FillTriangle(p, {18, 31}, {13, 25}, {23, 25});
     }
     if (dirs_ & kScrollHorizontal) {
-        arrow({5, 18}, {11, 13}, {11, 23});
-        arrow({31, 18}, {25, 13}, {25, 23});
+        FillTriangle(p, {5, 18}, {11, 13}, {11, 23});
+        FillTriangle(p, {31, 18}, {25, 13}, {25, 23});
     }
     p.drawEllipse(QRectF(16, 16, 4, 4));
 }

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "controls/listboxex.h"
-#include "guiapp.h"
+#include "testing/qtapp.h"
 
 namespace {
 

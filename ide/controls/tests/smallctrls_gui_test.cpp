@@ -12,7 +12,7 @@
 #include "controls/bitbutton.h"
 #include "controls/listctrls.h"
 #include "controls/windowscroller.h"
-#include "guiapp.h"
+#include "testing/qtapp.h"
 
 namespace {
 

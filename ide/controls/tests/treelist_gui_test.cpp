@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "controls/treelist.h"
-#include "guiapp.h"
+#include "testing/qtapp.h"
 
 namespace {
 
