@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace controls {
 
@@ -308,6 +309,12 @@ void CTreeList::keyPressEvent(QKeyEvent* e) {
     }
     if (edit_->isVisible() || !model_.FirstSelected()) return;
     if (TreeNode* to = model_.Navigate(key)) SelectItem(to);
+}
+
+void CTreeList::wheelEvent(QWheelEvent* e) {
+    // One row per notch, and only with the scroll bar style.
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return;
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - e->angleDelta().y() / 120);
 }
 
 void CTreeList::resizeEvent(QResizeEvent* e) {

@@ -1,6 +1,8 @@
 // The tree list driven through its widget: the new-item row, in-place edits, arrow keys and the
 // owner's veto.
+#include <QApplication>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +119,15 @@ TEST_F(TreeWidget, DividerDragAndDoubleClickSizeTheColumn) {
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(20, hh / 2));
     const TreeMetrics& m = list.Model().metrics;
     EXPECT_EQ(list.Model().Columns()[0].width, 6 * m.avgCharWidth + m.RowHeight() + 10);
+}
+
+TEST_F(TreeWidget, WheelScrollsOneRowPerNotch) {
+    for (int i = 0; i < 30; ++i) list.InsertItem(QString::number(i));
+    QWheelEvent wheel(QPointF(50, 50), list.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list.viewport(), &wheel);
+    EXPECT_EQ(list.Model().firstRow, 2);
+    EXPECT_EQ(list.Model().HitTest(20, list.Model().metrics.HeaderHeight() + 2).node->cells[0].text, "2");
 }
 
 TEST(TreeListStyle, WithoutTheScrollBarStyleNoBarShows) {
