@@ -145,6 +145,12 @@ void TakeRecomputedCosts(CcNode* p, CcLabelState* s) {
 
 } // namespace
 
+int32_t NonterminalNumber(const char* name) {
+    for (int32_t nt = 1; nt <= kNonterminals; ++nt)
+        if (std::strcmp(kNonterminalNames[nt], name) == 0) return nt;
+    return 0;
+}
+
 int OperatorCode(int nameIndex) { return D().nameCode.at(static_cast<size_t>(nameIndex)); }
 
 void LabelTree(CcNode* p) {

@@ -17,11 +17,7 @@ namespace {
 using namespace kcc;
 using namespace kcc::enhanced;
 
-int Nt(const char* name) {
-    for (int nt = 1; nt <= kNonterminals; ++nt)
-        if (std::string(name) == kNonterminalNames[nt]) return nt;
-    return 0;
-}
+int Nt(const char* name) { return NonterminalNumber(name); }
 
 class EmitTest : public ::testing::Test {
 public:
@@ -96,6 +92,41 @@ TEST_F(EmitTest, ScratchMarksAndSpecialForms) {
     EXPECT_EQ(ExpandTemplate(xcp, Nt("xaddr")), "MOV A,_x\nMOV [07H],A\nMOV A,_x[1]\nMOV RH,A\n");
     EXPECT_EQ(Emission().scratchCount, 1);
     EXPECT_FALSE(Emission().wideScratch);
+    Emission() = EmitState{};
+}
+
+TEST_F(EmitTest, SpecialSequences) {
+    Emission() = EmitState{};
+    CcSymbol* t = Sym("_t");
+    t->romindex = 4;
+    EXPECT_EQ(Text(N(MakeOp(kADDRC, kTcP, 1), t), "caddr", nullptr), "MOV A,3\n");
+    const struct {
+        int32_t romindex;
+        const char* text;
+    } tables[] = {{1, "CLR [07H]\nCLR [05h]\n"}, {9, "MOV A,8\nMOV [07H],A\nCLR [05h]\n"},
+                  {0x123, "MOV A,34\nMOV [07H],A\nMOV A,1\n"}};
+    for (const auto& c : tables) {
+        CcSymbol* x = Sym("_x");
+        x->romindex = c.romindex;
+        EXPECT_EQ(Text(N(MakeOp(kADDRX, kTcP, 2), x), "xaddr", nullptr), c.text);
+    }
+    EXPECT_EQ(Emission().scratchCount, 1);
+    // A sign extension into the same register copies nothing; into another it copies first.
+    CcNode* src = N(MakeOp(kINDIR, kTcI, 1), nullptr);
+    src->syms[2] = Sym("b1_1");
+    CcNode* cv = N(MakeOp(kCVI, kTcI, 2), nullptr, src);
+    cv->syms[2] = Sym("b2_1");
+    std::string out;
+    EmitSpecialSequence(cv, 200, out);
+    EXPECT_EQ(out, "MOV A,b1_1\nMOV b2_1,A\nCLR b2_1[1]\nSZ [05H].7\nSET b2_1[1]\n");
+    out.clear();
+    cv->syms[2] = src->syms[2];
+    EmitSpecialSequence(cv, 200, out);
+    EXPECT_EQ(out, "CLR b1_1[1]\nSZ b1_1.7\nSET b1_1[1]\n");
+    out.clear();
+    EmitSpecialSequence(cv, -1, out);  // "#": the value is already in the register variable
+    EmitSpecialSequence(cv, 99, out);
+    EXPECT_EQ(out, "");
     Emission() = EmitState{};
 }
 

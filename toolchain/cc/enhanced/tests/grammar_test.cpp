@@ -17,11 +17,7 @@ namespace {
 
 using namespace kcc::enhanced;
 
-int NtNumber(const std::string& name) {
-    for (int nt = 1; nt <= kNonterminals; ++nt)
-        if (name == kNonterminalNames[nt]) return nt;
-    return 0;
-}
+int NtNumber(const std::string& name) { return NonterminalNumber(name.c_str()); }
 
 TEST(GrammarTablesTest, NumberingAndFixedPoints) {
     EXPECT_STREQ(kRules[1].string, "con0: CNSTI1");

@@ -21,10 +21,9 @@ using namespace kcc;
 using namespace kcc::enhanced;
 
 int Nt(const std::string& name) {
-    for (int nt = 1; nt <= kNonterminals; ++nt)
-        if (name == kNonterminalNames[nt]) return nt;
-    ADD_FAILURE() << "no nonterminal " << name;
-    return 0;
+    const int nt = NonterminalNumber(name.c_str());
+    if (!nt) ADD_FAILURE() << "no nonterminal " << name;
+    return nt;
 }
 
 int Op(const char* name) {

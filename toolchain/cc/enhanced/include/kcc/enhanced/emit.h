@@ -27,13 +27,18 @@ enum EmitMode : int {
     kModeFourth = 13,
 };
 
+// The back end's own printer of "#" (code -1) and of the "@" sequences it has (20 and 22, the
+// program-memory table positions; 200 to 208, copies between result registers); others print
+// nothing.
+void EmitSpecialSequence(CcNode* p, int32_t code, std::string& out);
+
 struct EmitState {
     int32_t scratchCount = 0;   // highest n of the "&" letter marks
     bool wideScratch = false;   // "&b": RM and RU are used
     int32_t label = 0;          // the number the last "=" drew, for %B
     int32_t frameSize = 0;      // %F
     // The back end's printer of "#" templates (code -1) and "@" n templates.
-    void (*special)(CcNode* p, int32_t code, std::string& out) = nullptr;
+    void (*special)(CcNode* p, int32_t code, std::string& out) = EmitSpecialSequence;
 };
 
 EmitState& Emission();

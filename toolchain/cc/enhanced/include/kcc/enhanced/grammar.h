@@ -63,6 +63,8 @@ extern const RuleInfo kRules[kMaxRule + 1];
 extern const int16_t* const kRulesByRootName[];  // by operator-name index; 0-terminated lists
 extern const char* const kTestNames[];          // "" ends the list
 
+// The number of a nonterminal by name, 0 for none.
+int32_t NonterminalNumber(const char* name);
 // The operator code of kOperatorNames[i]; -1 when the name is no operator form.
 int OperatorCode(int nameIndex);
 
