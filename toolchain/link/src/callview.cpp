@@ -43,12 +43,13 @@ CallView::CallView(LinkState& ls) : ls_(ls) {
             Node n;
             n.module = m.get();
             n.list = c.get();
-            n.section = SectionByLocalIndex(*m, c->caller);
+            n.section = c->section ? c->section : SectionByLocalIndex(*m, c->caller);
             for (const CallEntry& e : c->entries) {
-                Section* s = nullptr;
-                if (e.kind == 0) {
+                // Once the call graph resolved the entry it names its callee itself.
+                Section* s = e.section;
+                if (!s && e.kind == 0) {
                     s = SectionByLocalIndex(*m, e.index);
-                } else if (e.index >= 1 && e.index <= m->externals.size()) {
+                } else if (!s && e.index >= 1 && e.index <= m->externals.size()) {
                     s = CalleeOfExternal(ls, *m->externals[e.index - 1]);
                 }
                 if (s) n.callees.push_back(s);

@@ -231,13 +231,40 @@ struct Block : Node {
 struct CallEntry {
     uint8_t kind = 0;  // 0 local section, else external
     uint16_t index = 0;
+    // Once the call graph resolved the callee: its local section (in `module`, which need not
+    // be the caller's) and the depth of the call.
+    Section* section = nullptr;
+    Module* module = nullptr;
+    uint16_t depth = 0;
+    bool visited = false;
 };
 
 struct CallList : Node {
     uint16_t caller = 0;
     std::vector<CallEntry> entries;
-    uint8_t depth = 0;  // call depth; 0 until the call graph assigns it
-    uint8_t flags = 0;  // bit 3: a depth-1 procedure of the local-section placement
+    uint16_t depth = 0;  // call depth; 0 until the call graph assigns it
+    uint8_t flags = 0;  // bit 0 visited by the depths, bit 4 its subtree done; bit 3: a depth-1
+                        // procedure of the local-section placement
+    Section* section = nullptr;  // the caller's local section, once the call graph resolved it
+};
+
+// Call map graphs: the procedures reachable from one root (the main program, an interrupt or any
+// other procedure that nothing calls) and who calls whom among them.
+struct CmgMember {
+    uint16_t id = 0;
+    bool dummy = false;           // the local section's name begins with "@DUMMY"
+    Section* local = nullptr;
+    Section* code = nullptr;      // none for "@DUMMY" members
+    CallList* node = nullptr;
+    std::vector<uint16_t> callees;  // member ids
+    std::vector<uint16_t> callers;
+};
+
+struct CmgRecord {
+    std::vector<CmgMember> members;  // by id
+    uint16_t relations = 0;
+    uint32_t vector = 0;
+    uint32_t root = 0;
 };
 
 struct TypeMember {
@@ -480,6 +507,13 @@ struct LinkState {
     bool bitDataPresent = false;
     // Debug type merging: the next global type index.
     uint16_t nextTypeIndex = 32;
+
+    // Call map graphs: the main one (or none), the interrupt ones and those of other roots, and
+    // the next entry of the vector table for large root numbers.
+    std::unique_ptr<CmgRecord> mainCmg;
+    std::vector<std::unique_ptr<CmgRecord>> interruptCmgs;
+    std::vector<std::unique_ptr<CmgRecord>> otherRootCmgs;
+    uint32_t vectorTableNext = 0;
 
     // The last message reported and its formatted text.
     uint32_t lastMessage = 0;

@@ -7,8 +7,6 @@
 namespace binder {
 
 void RenameHelperReferences(LinkState&) {}
-void InterruptContextPass(LinkState&) {}
-void ResolveCallEdges(LinkState&) {}
 
 void PruneStartupRoutines(LinkState&) {}
 void WriteStartupTables(LinkState&) {}

@@ -27,8 +27,10 @@ void ResolveBlockSymbols(LinkState& ls);
 void AttachPublics(LinkState& ls);
 void MergeDataPieces(LinkState& ls);
 
-// Interrupt call graphs and stack use (not built yet).
+// Helper renaming for interrupt contexts (not built yet).
 void RenameHelperReferences(LinkState& ls);
+// Call graphs (callgraph.cpp): the C links' call map graphs and their warnings, and the final
+// resolution of the call lists with their depths.
 void InterruptContextPass(LinkState& ls);
 void ResolveCallEdges(LinkState& ls);
 

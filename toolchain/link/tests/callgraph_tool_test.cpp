@@ -1,0 +1,132 @@
+// binder's call graphs on objects that mnemoxg writes from assembly of the form the C compilers
+// emit: a procedure per function, "@DUMMY" roots for main and each interrupt vector. A recursion
+// stops the link; a subroutine that main and an interrupt both call is reported.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+class CallGraph : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
+            GTEST_SKIP() << "needs mnemoxg and the bundled chips";
+    }
+
+    void Assemble(const std::string& name, const std::string& source) {
+        dir_.Write(name + ".asm", source);
+        plat::RunResult r = bltest::Assemble(dir_.path(), "QX48C10", name, "mnemoxg");
+        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output << r.errorOutput;
+    }
+
+    plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects) {
+        dir_.Write("link.bat", linktest::LinkBatch(objects, "prog.tsk", "prog.map", ""));
+        std::string text = "/MCU=QX48C10 /NOLOGO " + options + " @\"link.bat\"";
+        plat::RunResult r =
+            plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir_.path(), text));
+        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        return r;
+    }
+
+    bool TaskFileExists() { return plat::FileExists(dir_.path() + "/prog.tsk"); }
+
+    bltest::TempDir dir_;
+};
+
+// The start-up and the two roots of a program with an interrupt at vector 8; `isrCalls` and
+// `mainCalls` are the procedures each calls besides nothing else.
+std::string Program(const std::string& mainCalls, const std::string& isrCalls, const std::string& subs) {
+    return "        PUBLIC _main, _isr\n"
+           "RESET   .SECTION AT 0 'CODE'\n"
+           "        JMP _main\n"
+           "VEC8    .SECTION AT 8 'CODE'\n"
+           "        JMP _isr\n"
+           "@dummy0 PROC\n"
+           "        CALL _main\n"
+           "@dummy0 ENDP\n"
+           "@dummy8 PROC\n"
+           "        CALL _isr\n"
+           "@dummy8 ENDP\n"
+           "CODEM   .SECTION 'CODE'\n"
+           "_main   PROC\n" +
+           mainCalls +
+           "        JMP _main\n"
+           "_main   ENDP\n"
+           "_isr    PROC\n" +
+           isrCalls +
+           "        RETI\n"
+           "_isr    ENDP\n" +
+           subs;
+}
+
+TEST_F(CallGraph, RecursionStopsTheLinkNamingTheCallee) {
+    struct Case {
+        const char* what;
+        std::string subs;
+    } cases[] = {
+        {"itself", "_sub    PROC\n        CALL _sub\n        RET\n_sub    ENDP\n"},
+        {"each other", "_sub    PROC\n        CALL _two\n        RET\n_sub    ENDP\n"
+                       "_two    PROC\n        CALL _sub\n        RET\n_two    ENDP\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Assemble("prog", Program("        CALL _sub\n", "", c.subs));
+        plat::RunResult r = Binder("", {"prog.obj"});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.output.find("Error(L1061) : Recursive situation occurred in procedure _sub"), std::string::npos)
+            << r.output;
+        EXPECT_FALSE(TaskFileExists());
+        // The map leaves the call trees out after a recursion.
+        EXPECT_EQ(dir_.Read("prog.map").find("Call Tree"), std::string::npos);
+    }
+}
+
+TEST_F(CallGraph, SubroutineSharedByMainAndAnInterruptIsReported) {
+    const std::string subs = "_sub    PROC\n        RET\n_sub    ENDP\n"
+                             "_only   PROC\n        RET\n_only   ENDP\n"
+                             "_builtin_varnel_mul PROC\n        RET\n_builtin_varnel_mul ENDP\n";
+    Assemble("prog", Program("        CALL _sub\n        CALL _builtin_varnel_mul\n",
+                             "        CALL _sub\n        CALL _only\n        CALL _builtin_varnel_mul\n", subs));
+    const std::string warning = "Warning(L3009) : Same sub function exists between ISR(08H) CMG and MAIN CMG: ";
+    plat::RunResult r = Binder("", {"prog.obj"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(warning + "_sub\n"), std::string::npos) << r.output;
+    // Only the shared procedure, and the run-time helpers are exempt.
+    EXPECT_EQ(r.output.find(warning + "_only"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("_builtin_varnel_mul\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(TaskFileExists());
+
+    r = Binder("/fwcrosscmg", {"prog.obj"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("L3009"), std::string::npos) << r.output;
+}
+
+TEST_F(CallGraph, CalleeInAnotherModuleIsFollowedThroughItsExternal) {
+    Assemble("prog", "        EXTERN _sub : NEAR\n" + Program("        CALL _sub\n", "        CALL _sub\n", ""));
+    Assemble("lib", "        PUBLIC _sub\n"
+                    "CODEL   .SECTION 'CODE'\n"
+                    "_sub    PROC\n"
+                    "        CALL _leaf\n"
+                    "        RET\n"
+                    "_sub    ENDP\n"
+                    "_leaf   PROC\n"
+                    "        RET\n"
+                    "_leaf   ENDP\n");
+    plat::RunResult r = Binder("", {"prog.obj", "lib.obj"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("ISR(08H) CMG and MAIN CMG: _sub\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ISR(08H) CMG and MAIN CMG: _leaf\n"), std::string::npos) << r.output;
+    std::string map = dir_.Read("prog.map");
+    EXPECT_NE(map.find("_sub (1)\n"), std::string::npos) << map;
+}
+
+} // namespace
