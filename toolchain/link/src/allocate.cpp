@@ -6,6 +6,7 @@
 
 #include "callview.h"
 #include "combine.h"
+#include "deadcode.h"
 #include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
@@ -22,7 +23,7 @@ bool IsCrom(const LinkState& ls, const Section& s) { return ls.isClass(s, ls.cla
 bool IsEeprom(const LinkState& ls, const Section& s) { return ls.isClass(s, ls.classEeprom); }
 
 // The sections of a phase: DATA in the RAM phase, every other class in the ROM phase.
-bool InPhase(const LinkState& ls, const Section& s, bool ram) { return IsData(ls, s) == ram; }
+bool InPhase(const LinkState& ls, const Section& s, bool ram) { return IsData(ls, s) == ram && !IsDead(s); }
 bool Placed(const Section& s) { return (s.allocFlags & kAllocPlaced) != 0; }
 bool Assigned(const Section& s) { return s.bank != kBankUnassigned; }
 
@@ -491,6 +492,7 @@ void ApplyExplicitAddresses(LinkState& ls) {
 }
 
 void AllocateSections(LinkState& ls) {
+    RemoveDeadProcedures(ls);
     if (!ls.sectionAddresses.empty()) ApplyExplicitAddresses(ls);
     CheckStackLevels(ls);
     CheckSectionSizes(ls);

@@ -352,4 +352,6 @@ void InterruptContextPass(LinkState& ls) {
 
 void ResolveCallEdges(LinkState& ls) { ResolveCallGraph(ls, false); }
 
+void BuildCallGraphs(LinkState& ls) { BuildCallMapGraphs(ls); }
+
 } // namespace binder

@@ -199,9 +199,11 @@ void ApplyFixupsPass2(LinkState& ls) {
     // read routine; in a link without const data nothing else applies the code fix-ups).
     for (const auto& m : ls.modules) {
         ls.currentModule = m.get();
-        for (const auto& p : m->pieces)
+        for (const auto& p : m->pieces) {
+            if (p->section && IsDead(*p->section)) continue;
             for (const auto& f : p->fixups)
                 if (!f->applied) ApplyFixup(ls, *m, *p, *f);
+        }
     }
     FinishModules(ls);
 }

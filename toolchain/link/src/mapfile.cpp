@@ -112,7 +112,7 @@ void SectionList(LinkState& ls, std::string& out) {
         for (const auto& m : ls.modules)
             for (const auto& s : m->sections) {
                 bool data = ls.isClass(*s, ls.classData);
-                if (data != (pass == 1) || s->isMember() || (s->allocFlags & kAllocPlaced)) continue;
+                if (data != (pass == 1) || s->isMember() || IsDead(*s) || (s->allocFlags & kAllocPlaced)) continue;
                 if (first) out += "\n     Unallocated Sections" + header;
                 first = false;
                 uint32_t unit = data ? 1 : ls.BytesPerWordOr1();
@@ -317,7 +317,7 @@ void PrintUnallocatedSections(LinkState& ls) {
     for (const auto& m : ls.modules)
         for (const auto& s : m->sections) {
             bool data = ls.isClass(*s, ls.classData);
-            if (data != ram || s->isMember() || (s->allocFlags & kAllocPlaced)) continue;
+            if (data != ram || s->isMember() || IsDead(*s) || (s->allocFlags & kAllocPlaced)) continue;
             const char* cls = data ? "DATA" : ls.isClass(*s, ls.classCode) ? "CODE" : "CROM";
             uint32_t units = s->length / (data ? 1 : ls.BytesPerWordOr1());
             PrintText(ls, plat::StrPrintf("%s\t%4d [%xh]\t\t%s\n", cls, units, units, LocalSectionName(*s).c_str()));

@@ -206,6 +206,10 @@ enum : uint8_t {
     kAllocPlaced = 0x2,    // allocated
     kAllocTaken = 0x8,     // chosen by the ranged step
 };
+// A section that dead procedure removal took out: it stays in its module's list, so that the
+// local indexes keep naming the same sections, and takes no space.
+inline bool IsDead(const Section& s) { return (s.allocFlags & kAllocPassOver) != 0; }
+
 // Section kept byte.
 enum : uint8_t {
     kKeptFlag = 0x1,

@@ -13,8 +13,6 @@ void WriteStartupTables(LinkState&) {}
 
 void GatherConstData(LinkState&, int) {}
 
-void BuildCallGraphs(LinkState&) {}
-
 void WriteConstReadRoutine(LinkState&) {}
 
 } // namespace binder

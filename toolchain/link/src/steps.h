@@ -45,10 +45,11 @@ void WriteStartupTables(LinkState& ls);
 // Const data paging (not built yet); mode 0 in the placement repeat.
 void GatherConstData(LinkState& ls, int mode);
 
-// Call map graphs (not built yet).
+// Call map graphs at the start of pass two (callgraph.cpp).
 void BuildCallGraphs(LinkState& ls);
 
-// Section address allocation (allocate.cpp); overlays and const data are not built yet.
+// Section address allocation (allocate.cpp), with dead procedure removal first (deadcode.cpp);
+// overlays and const data are not built yet.
 void AllocateSections(LinkState& ls);
 
 // Task file (taskfile.cpp).

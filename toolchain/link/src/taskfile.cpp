@@ -124,7 +124,7 @@ void WriteImageData(LinkState& ls) {
         for (const auto& p : m.pieces) {
             if (!p->section) continue;
             Section& s = *p->section;
-            if (ls.isClass(s, ls.classData) || ls.isClass(s, ls.classEeprom)) continue;
+            if (IsDead(s) || ls.isClass(s, ls.classData) || ls.isClass(s, ls.classEeprom)) continue;
             if (ls.tableReadMode() && plat::IEquals(LocalSectionName(s), "@ROMDATA_BASE")) continue;
             if (s.isMember()) {
                 for (const auto& m2 : ls.modules)

@@ -1,6 +1,7 @@
 // binder's call graphs on objects that mnemoxg writes from assembly of the form the C compilers
 // emit: a procedure per function, "@DUMMY" roots for main and each interrupt vector. A recursion
 // stops the link; a subroutine that main and an interrupt both call is reported.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,75 @@ TEST_F(CallGraph, CalleeInAnotherModuleIsFollowedThroughItsExternal) {
     EXPECT_NE(r.output.find("ISR(08H) CMG and MAIN CMG: _leaf\n"), std::string::npos) << r.output;
     std::string map = dir_.Read("prog.map");
     EXPECT_NE(map.find("_sub (1)\n"), std::string::npos) << map;
+}
+
+} // namespace
+
+namespace {
+
+// Functions as the compiler lays them out: code in a section "@name", parameters and locals in the
+// procedure's local section "_name".
+std::string Function(const std::string& name, const std::string& body) {
+    return "@" + name + " .SECTION 'CODE'\n_" + name + " PROC\n" + body + "        RET\n_" + name + " ENDP\n";
+}
+
+// The words of ROM the map's usage statistics give as used.
+unsigned RomUsed(const std::string& map) {
+    size_t at = map.find("\nROM Usage Statistics\n");
+    unsigned size = 0, used = 0;
+    if (at == std::string::npos) return 0;
+    at = map.find("Percentage\n", at);
+    std::sscanf(map.c_str() + at + 11, " %xh %xh", &size, &used);
+    return used;
+}
+
+TEST_F(CallGraph, ProceduresNoGraphReachesAreRemovedWithTheirBytes) {
+    const std::string program = "RESET   .SECTION AT 0 'CODE'\n"
+                                "        JMP _main\n"
+                                "@dummy0 PROC\n"
+                                "        CALL _main\n"
+                                "@dummy0 ENDP\n" +
+                                Function("main", "        CALL _used\n") + Function("used", "        NOP\n") +
+                                Function("unused", "        NOP\n        NOP\n") + Function("kept_@b0", "        NOP\n");
+    Assemble("prog", program);
+    plat::RunResult r = Binder("/OptimizeParam=16", {"prog.obj"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string map = dir_.Read("prog.map");
+    EXPECT_NE(map.find(" @used (prog.obj)"), std::string::npos) << map;
+    EXPECT_EQ(map.find("@unused"), std::string::npos) << map;
+    EXPECT_NE(map.find(" @kept_@b0 (prog.obj)"), std::string::npos) << map;
+    EXPECT_EQ(map.find("Unallocated"), std::string::npos) << map;
+    std::string image = dir_.Read("prog.tsk");
+
+    // Without the option nothing is removed: the three words of _unused take ROM.
+    r = Binder("", {"prog.obj"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string full = dir_.Read("prog.map");
+    EXPECT_NE(full.find(" @unused (prog.obj)"), std::string::npos);
+    EXPECT_EQ(RomUsed(full), RomUsed(map) + 3) << map << full;
+    EXPECT_NE(dir_.Read("prog.tsk"), image);
+}
+
+TEST_F(CallGraph, KeptCodeThatCallsOrJumpsToARemovedProcedureStopsTheLink) {
+    struct Case {
+        const char* instruction;
+        const char* message;
+    } cases[] = {
+        {"CALL", "Error(L1066) : The caller section(RESET) or callee(@gone) miss 'proc' and 'endp' keyword."},
+        {"JMP", "Error(L1067) : The section(@gone) does not exist, as it has been deleted by the linker"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instruction);
+        Assemble("prog", std::string("RESET   .SECTION AT 0 'CODE'\n        ") + c.instruction +
+                             " _gone\n"
+                             "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n" +
+                             Function("main", "") + "@gone   .SECTION 'CODE'\n_gone:  NOP\n" +
+                             Function("other", ""));
+        plat::RunResult r = Binder("/OptimizeParam=16", {"prog.obj"});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_FALSE(TaskFileExists());
+    }
 }
 
 } // namespace
