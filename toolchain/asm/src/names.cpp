@@ -22,49 +22,60 @@ bool NameEntry::IsLabelKind() const {
     }
 }
 
-uint32_t NameStore::Chain(std::string_view s) {
-    int n = static_cast<int>(s.size());
-    if (n == 0) return 0;
-    auto c = [&](int i) { return static_cast<int>(static_cast<unsigned char>(s[static_cast<size_t>(i)])) - 65; };
-    int h;
-    if (n > 3) {
-        h = (c(n - n / 2) * 16) ^ (c(n - 2) * 4) ^ c(n - 1);
-    } else if (n == 3) {
-        h = (c(1) * 16) ^ c(2);
-    } else {
-        h = c(n - 1) * 16;
+uint64_t NameStore::Hash(std::string_view text) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
     }
-    return static_cast<uint32_t>((h ^ (c(0) * 2)) & 1023);
+    return h;
 }
 
-NameEntry* NameStore::Scan(uint32_t chain, std::string_view text) {
-    for (NameEntry* e = chains_[chain]; e; e = e->next) {
-        if (e->name.size() == text.size() && e->name == text) return e;
+NameEntry** NameStore::Slot(std::string_view text, uint64_t hash) {
+    size_t mask = table_.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        NameEntry*& e = table_[i];
+        if (!e || e->name == text) return &e;
     }
-    return nullptr;
+}
+
+void NameStore::Grow() {
+    std::vector<NameEntry*> old(table_.size() * 2, nullptr);
+    old.swap(table_);
+    for (NameEntry* e : old) {
+        if (e) *Slot(e->name, Hash(e->name)) = e;
+    }
 }
 
 NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     if (name.size() > maxLength_) name = name.substr(0, maxLength_);
     if (name.empty()) return nullptr;
     char up[kLongNameLength];
+    bool hasLower = false;
     for (size_t i = 0; i < name.size(); ++i) {
         char ch = name[i];
-        up[i] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+        bool lower = ch >= 'a' && ch <= 'z';
+        hasLower = hasLower || lower;
+        up[i] = lower ? static_cast<char>(ch - 'a' + 'A') : ch;
     }
     std::string_view upper(up, name.size());
     std::string_view last = upper;
-    uint32_t chain = Chain(upper);
-    if (NameEntry* e = Scan(chain, upper)) {
+    uint64_t hash = Hash(upper);
+    NameEntry** slot = Slot(upper, hash);
+    if (NameEntry* e = *slot) {
         if (anyKind || !caseSensitive_) return e;
         if (e->kind == kNameKeyword || e->kind == kNameOperator || e->kind == kNameRegister ||
             e->kind == kNameMnemonic)
             return e;
+        if (!hasLower) return e;  // its own spelling is the upper-case one
     }
     if (caseSensitive_ && !anyKind) {
         last = name;
-        chain = Chain(name);
-        if (NameEntry* e = Scan(chain, name)) return e;
+        if (hasLower) {
+            hash = Hash(name);
+            slot = Slot(name, hash);
+            if (NameEntry* e = *slot) return e;
+        }
     }
     if (!create) return nullptr;
     bool ok = true;
@@ -72,8 +83,8 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     if (!ok) return nullptr;
     NameEntry& e = entries_.emplace_back();
     e.name = stored;
-    e.next = chains_[chain];
-    chains_[chain] = &e;
+    *slot = &e;
+    if (entries_.size() * 2 > table_.size()) Grow();
     return &e;
 }
 

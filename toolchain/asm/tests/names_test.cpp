@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "mnemox/arena.h"
 #include "mnemox/chipfmt.h"
@@ -24,6 +25,32 @@ TEST(AsmNames, CaseSensitiveNamesKeepChipWordsCaseFree) {
     EXPECT_EQ(n.Find("mov", false)->kind, kNameMnemonic);
     n.SetCaseSensitive(false);
     EXPECT_EQ(n.Find("loop", false), loop2);
+}
+
+TEST(AsmNames, ManyNamesStayApartAndFoundAcrossTheTableGrowing) {
+    asmtest::AsmFixture f;
+    NameStore& n = f.a().names;
+    n.SetCaseSensitive(true);
+    // Names alike but for one character, or for case only, well past the table's first size.
+    std::vector<NameEntry*> upper, lower;
+    for (int i = 0; i < 5000; ++i) {
+        std::string s = "L" + std::to_string(i);
+        upper.push_back(n.Find(s, true));
+        s[0] = 'l';
+        lower.push_back(n.Find(s, true));
+        ASSERT_TRUE(upper.back() && lower.back());
+        ASSERT_NE(upper.back(), lower.back());
+    }
+    for (int i = 0; i < 5000; ++i) {
+        std::string s = "L" + std::to_string(i);
+        EXPECT_EQ(n.Find(s, false), upper[static_cast<size_t>(i)]);
+        EXPECT_EQ(n.Find(s, false, true), upper[static_cast<size_t>(i)]);  // any kind: the upper-case spelling
+        s[0] = 'l';
+        EXPECT_EQ(n.Find(s, false), lower[static_cast<size_t>(i)]);
+        EXPECT_EQ(lower[static_cast<size_t>(i)]->name, s);
+    }
+    EXPECT_EQ(n.Find("L5000", false), nullptr);
+    EXPECT_EQ(n.Find("MOV", false)->kind, kNameMnemonic);
 }
 
 TEST(AsmNames, LongNamesCompareByTheirFirst31Characters) {

@@ -1,4 +1,4 @@
-// The name store (1,024 hashed chains) and the ordered tables from which the object file's
+// The name store (a hash of the whole name over a table that grows) and the ordered tables from which the object file's
 // header records are written: names list, sections, externals, publics, call lists, debug blocks
 // and the source file list.
 #pragma once
@@ -54,7 +54,6 @@ struct TextDef {
 };
 
 struct NameEntry {
-    NameEntry* next = nullptr;
     uint16_t kind = kNameUndefined;
     uint8_t subkind = 0;  // labels: 1 relocatable, 2 absolute; text substitutions: 3 EQU, 4 /d
     uint32_t number = 0;  // keyword id, register address
@@ -83,14 +82,16 @@ public:
     // missing name is entered (kind undefined). Null when not found (or when the arena is full).
     NameEntry* Find(std::string_view name, bool create, bool anyKind = false);
 
-    static uint32_t Chain(std::string_view stored);
-
 private:
-    NameEntry* Scan(uint32_t chain, std::string_view text);
+    // Open addressing over a power-of-two table kept at most half full; a stored text is never
+    // entered twice, so a lookup is one probe sequence whatever the number of names.
+    static uint64_t Hash(std::string_view text);
+    NameEntry** Slot(std::string_view text, uint64_t hash);
+    void Grow();
     StorageArena& arena_;
     bool caseSensitive_ = false;
     size_t maxLength_ = kMaxNameLength;
-    std::array<NameEntry*, 1024> chains_{};
+    std::vector<NameEntry*> table_ = std::vector<NameEntry*>(1024, nullptr);
     std::deque<NameEntry> entries_;
 };
 
