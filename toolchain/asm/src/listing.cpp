@@ -54,11 +54,17 @@ bool CodeColumn::CloseRepeat() {
 
 namespace {
 
+// Formatted printing is kept out of the per-line path: these run once for every listed line.
+void PutHex(char* to, unsigned v, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i, v >>= 4) to[i] = kDigits[v & 0xF];
+}
+
 std::string Hex(uint16_t v, bool byte) {
-    char b[8];
-    if (byte) std::snprintf(b, sizeof b, "%02X", static_cast<unsigned>(v & 0xFF));
-    else std::snprintf(b, sizeof b, "%04X", static_cast<unsigned>(v));
-    return b;
+    char b[4];
+    int n = byte ? 2 : 4;
+    PutHex(b, byte ? v & 0xFFu : v, n);
+    return std::string(b, static_cast<size_t>(n));
 }
 
 std::string ItemsLine(const std::vector<uint16_t>& items, size_t from, bool bytes) {
@@ -75,9 +81,20 @@ std::string ItemsLine(const std::vector<uint16_t>& items, size_t from, bool byte
 
 std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
                               std::string_view source) {
-    char head[32];
-    std::snprintf(head, sizeof head, "%4u  %04X  ", line, static_cast<unsigned>(location & 0xFFFF));
-    std::string out = head;
+    // "%4u  %04X  "
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + line % 10);
+        line /= 10;
+    } while (line);
+    std::string out;
+    out.reserve(24 + source.size());
+    if (n < 4) out.append(static_cast<size_t>(4 - n), ' ');
+    while (n) out.push_back(digits[--n]);
+    char loc[8] = {' ', ' ', 0, 0, 0, 0, ' ', ' '};
+    PutHex(loc + 2, location & 0xFFFF, 4);
+    out.append(loc, sizeof loc);
     std::string column;
     std::string more;
     const bool bytes = code.bytes();

@@ -31,19 +31,19 @@ uint64_t NameStore::Hash(std::string_view text) {
     return h;
 }
 
-NameEntry** NameStore::Slot(std::string_view text, uint64_t hash) {
+NameStore::Cell* NameStore::Slot(std::string_view text, uint64_t hash) {
     size_t mask = table_.size() - 1;
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-        NameEntry*& e = table_[i];
-        if (!e || e->name == text) return &e;
+        Cell& c = table_[i];
+        if (!c.entry || (c.hash == hash && c.entry->name == text)) return &c;
     }
 }
 
 void NameStore::Grow() {
-    std::vector<NameEntry*> old(table_.size() * 2, nullptr);
+    std::vector<Cell> old(table_.size() * 2);
     old.swap(table_);
-    for (NameEntry* e : old) {
-        if (e) *Slot(e->name, Hash(e->name)) = e;
+    for (const Cell& c : old) {
+        if (c.entry) *Slot(c.entry->name, c.hash) = c;
     }
 }
 
@@ -61,8 +61,8 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     std::string_view upper(up, name.size());
     std::string_view last = upper;
     uint64_t hash = Hash(upper);
-    NameEntry** slot = Slot(upper, hash);
-    if (NameEntry* e = *slot) {
+    Cell* slot = Slot(upper, hash);
+    if (NameEntry* e = slot->entry) {
         if (anyKind || !caseSensitive_) return e;
         if (e->kind == kNameKeyword || e->kind == kNameOperator || e->kind == kNameRegister ||
             e->kind == kNameMnemonic)
@@ -74,7 +74,7 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
         if (hasLower) {
             hash = Hash(name);
             slot = Slot(name, hash);
-            if (NameEntry* e = *slot) return e;
+            if (NameEntry* e = slot->entry) return e;
         }
     }
     if (!create) return nullptr;
@@ -83,7 +83,7 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     if (!ok) return nullptr;
     NameEntry& e = entries_.emplace_back();
     e.name = stored;
-    *slot = &e;
+    *slot = Cell{&e, hash};
     if (entries_.size() * 2 > table_.size()) Grow();
     return &e;
 }

@@ -85,13 +85,18 @@ public:
 private:
     // Open addressing over a power-of-two table kept at most half full; a stored text is never
     // entered twice, so a lookup is one probe sequence whatever the number of names.
+    // Each cell keeps its name's hash, so that a probe touches the entry only on a likely match.
+    struct Cell {
+        NameEntry* entry = nullptr;
+        uint64_t hash = 0;
+    };
     static uint64_t Hash(std::string_view text);
-    NameEntry** Slot(std::string_view text, uint64_t hash);
+    Cell* Slot(std::string_view text, uint64_t hash);
     void Grow();
     StorageArena& arena_;
     bool caseSensitive_ = false;
     size_t maxLength_ = kMaxNameLength;
-    std::vector<NameEntry*> table_ = std::vector<NameEntry*>(1024, nullptr);
+    std::vector<Cell> table_ = std::vector<Cell>(1024);
     std::deque<NameEntry> entries_;
 };
 
