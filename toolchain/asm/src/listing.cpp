@@ -98,13 +98,11 @@ std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn
     std::string column;
     std::string more;
     const bool bytes = code.bytes();
-    std::vector<CodeColumn::Group> groups;
+    bool first = true;
     for (const CodeColumn::Group& g : code.groups()) {
-        if (!g.items.empty()) groups.push_back(g);
-    }
-    for (size_t gi = 0; gi < groups.size(); ++gi) {
-        const CodeColumn::Group& g = groups[gi];
-        if (gi == 0) {
+        if (g.items.empty()) continue;
+        if (first) {
+            first = false;
             if (g.repeat > 1) {
                 column = Hex(g.repeat, false) + "[";
                 more += ItemsLine(g.items, 0, bytes);
@@ -131,7 +129,8 @@ std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn
     out.push_back(' ');
     out.append(source);
     if (out.empty() || out.back() != '\n') out.push_back('\n');
-    return out + more;
+    out += more;
+    return out;
 }
 
 bool ListingFile::Open(const std::string& path) {
