@@ -7,13 +7,21 @@
 namespace mnemox {
 
 void CodeColumn::Clear() {
-    groups_.clear();
+    used_ = 0;
     entries_ = 0;
     bytes_ = false;
 }
 
+CodeColumn::Group& CodeColumn::NewGroup(uint16_t repeat) {
+    if (used_ == groups_.size()) groups_.emplace_back();
+    Group& g = groups_[used_++];
+    g.repeat = repeat;
+    g.items.clear();
+    return g;
+}
+
 bool CodeColumn::empty() const {
-    for (const Group& g : groups_) {
+    for (const Group& g : groups()) {
         if (!g.items.empty()) return false;
     }
     return true;
@@ -26,29 +34,29 @@ bool CodeColumn::Room(size_t n) {
 }
 
 bool CodeColumn::Add(uint16_t value) {
-    if (groups_.empty()) {
+    if (used_ == 0) {
         if (!Room(3)) return false;
-        groups_.push_back(Group{});
+        NewGroup(1);
     } else if (!Room(1)) {
         return false;
     }
-    groups_.back().items.push_back(value);
+    groups_[used_ - 1].items.push_back(value);
     return true;
 }
 
 bool CodeColumn::OpenRepeat(uint16_t count) {
-    if (!groups_.empty() && groups_.back().items.empty() && groups_.back().repeat == 1) {
-        groups_.back().repeat = count;
+    if (used_ != 0 && groups_[used_ - 1].items.empty() && groups_[used_ - 1].repeat == 1) {
+        groups_[used_ - 1].repeat = count;
         return true;
     }
     if (!Room(2)) return false;
-    groups_.push_back(Group{count, {}});
+    NewGroup(count);
     return true;
 }
 
 bool CodeColumn::CloseRepeat() {
     if (!Room(2)) return false;
-    groups_.push_back(Group{});
+    NewGroup(1);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +31,14 @@ public:
         uint16_t repeat = 1;
         std::vector<uint16_t> items;
     };
-    const std::vector<Group>& groups() const { return groups_; }
+    std::span<const Group> groups() const { return {groups_.data(), used_}; }
 
 private:
     bool Room(size_t n);
+    Group& NewGroup(uint16_t repeat);
+    // Groups stay allocated from one statement to the next; the first used_ are this statement's.
     std::vector<Group> groups_;
+    size_t used_ = 0;
     size_t entries_ = 0;
     bool bytes_ = false;
 };
