@@ -63,10 +63,6 @@ Section* CalleeSection(LinkState& ls, Module& m, CallEntry& e, Module** owner) {
     return s;
 }
 
-bool SameSection(const Section* a, const Section* b) {
-    return a && b && (a == b || (a->number != 0 && a->number == b->number));
-}
-
 // Depths over the call lists, with the procedures of the current path kept to catch recursion.
 class Depths {
 public:

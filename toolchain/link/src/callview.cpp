@@ -9,10 +9,6 @@
 namespace binder {
 namespace {
 
-bool SameSection(const Section* a, const Section* b) {
-    return a && b && (a == b || (a->number != 0 && a->number == b->number));
-}
-
 bool DefinesPublic(const Module& m, const std::string& name) {
     for (const auto& g : m.publicGroups)
         for (const auto& p : g->publics)

@@ -12,10 +12,6 @@ namespace {
 
 uint16_t ClassOf(const Section& s) { return static_cast<uint16_t>(s.classId & 0x7FFF); }
 
-bool SameNumber(const Section* s, const Section* other) {
-    return other && (s == other || (other->number != 0 && s->number == other->number));
-}
-
 // The leader of a member: the section that bears its number without the member bit.
 Section* LeaderOf(const LinkState& ls, Section* s) {
     if (!s || !s->isMember()) return s;
@@ -43,6 +39,10 @@ const NameEntry* SectionNameEntry(const LinkState& ls, const Section& section) {
         for (const NameEntry& n : m->names)
             if (n.globalId == section.nameId) return &n;
     return nullptr;
+}
+
+bool SameSection(const Section* a, const Section* b) {
+    return a && b && (a == b || (a->number != 0 && a->number == b->number));
 }
 
 Section* SectionByLocalIndex(const Module& module, uint32_t index) {
@@ -235,7 +235,7 @@ void RemoveSectionPair(LinkState& ls, Section* code, Section* data) {
     for (const auto& m : ls.modules) {
         std::vector<const Section*> gone;
         for (const auto& s : m->sections)
-            if (SameNumber(s.get(), code) || SameNumber(s.get(), data)) gone.push_back(s.get());
+            if (SameSection(s.get(), code) || SameSection(s.get(), data)) gone.push_back(s.get());
         if (gone.empty()) continue;
         auto isGone = [&](const Section* s) { return std::find(gone.begin(), gone.end(), s) != gone.end(); };
         std::vector<const DataPiece*> pieces;

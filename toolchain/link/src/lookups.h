@@ -16,6 +16,8 @@ std::string LocalSectionName(const Section& section);
 // The section-name entry whose global id equals the section's global name id, over all modules.
 const NameEntry* SectionNameEntry(const LinkState& ls, const Section& section);
 
+// The same section, or two that bear the same global number.
+bool SameSection(const Section* a, const Section* b);
 Section* SectionByLocalIndex(const Module& module, uint32_t index);
 // First section with that global number; none: fatal 1039.
 Section* SectionByGlobalIndex(LinkState& ls, uint16_t number);
