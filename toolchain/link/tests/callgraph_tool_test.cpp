@@ -111,6 +111,28 @@ TEST_F(CallGraph, SubroutineSharedByMainAndAnInterruptIsReported) {
     EXPECT_EQ(r.output.find("L3009"), std::string::npos) << r.output;
 }
 
+TEST_F(CallGraph, InterruptRootsAboveTheLastVectorTakeTheVectorTableInOrder) {
+    Assemble("prog", "RESET   .SECTION AT 0 'CODE'\n"
+                     "        JMP _main\n"
+                     "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
+                     "@dummy100 PROC\n        CALL _isra\n@dummy100 ENDP\n"
+                     "@dummy120 PROC\n        CALL _isrb\n@dummy120 ENDP\n"
+                     "CODEM   .SECTION 'CODE'\n"
+                     "_main   PROC\n        CALL _sub\n        JMP _main\n_main   ENDP\n"
+                     "_isra   PROC\n        CALL _sub\n        RETI\n_isra   ENDP\n"
+                     "_isrb   PROC\n        CALL _sub\n        RETI\n_isrb   ENDP\n"
+                     "_sub    PROC\n        RET\n_sub    ENDP\n");
+    plat::RunResult r = Binder("", {"prog.obj"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("ISR(04H) CMG and MAIN CMG: _sub\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ISR(08H) CMG and MAIN CMG: _sub\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Warning(L3008) : Same sub function exists between ISR(04H) CMG and ISR(08H) CMG: _sub\n"),
+              std::string::npos)
+        << r.output;
+    r = Binder("/novectornest", {"prog.obj"});
+    EXPECT_EQ(r.output.find("L3008"), std::string::npos) << r.output;
+}
+
 TEST_F(CallGraph, CalleeInAnotherModuleIsFollowedThroughItsExternal) {
     Assemble("prog", "        EXTERN _sub : NEAR\n" + Program("        CALL _sub\n", "        CALL _sub\n", ""));
     Assemble("lib", "        PUBLIC _sub\n"
