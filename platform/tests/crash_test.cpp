@@ -146,7 +146,11 @@ TEST_P(CrashReport, WritesReportAndDiesOfTheSameSignal) {
     time_t before = ::time(nullptr);
     pid_t pid = 0;
     int st = CrashChild(folder, c.how, c.sig, o, &pid);
-    time_t after = ::time(nullptr);
+    // The report is stamped from the precise clock; time() reads a coarse one that can lag it by
+    // a tick across a second's turn.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    time_t after = now.tv_sec;
 
     if (WIFEXITED(st) && WEXITSTATUS(st) == kInstallFailed) {
 #if defined(__SANITIZE_ADDRESS__)
