@@ -2,7 +2,9 @@
 #include "combine.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "libsearch.h"
 #include "lookups.h"
@@ -272,6 +274,17 @@ Section* FindPartner(LinkState& ls, Section& section) {
 }
 
 void AttachPublics(LinkState& ls) {
+    // Every public of every module by name, in module, group and entry order: the duplicate
+    // check takes the first of them that the scan over the earlier entries would meet.
+    struct Entry {
+        size_t module;
+        const PublicGroup* group;
+        size_t index;
+    };
+    std::unordered_map<std::string_view, std::vector<Entry>> byName;
+    for (size_t mi = 0; mi < ls.modules.size(); ++mi)
+        for (const auto& g : ls.modules[mi]->publicGroups)
+            for (size_t k = 0; k < g->publics.size(); ++k) byName[g->publics[k]->name].push_back({mi, g.get(), k});
     for (size_t mi = 0; mi < ls.modules.size(); ++mi) {
         Module& m = *ls.modules[mi];
         for (const auto& g : m.publicGroups) {
@@ -282,21 +295,19 @@ void AttachPublics(LinkState& ls) {
             g->sectionNumber = static_cast<uint16_t>(s->number & 0x7FFF);
             for (size_t pi = 0; pi < g->publics.size(); ++pi) {
                 Public& p = *g->publics[pi];
-                for (size_t mj = 0; mj <= mi; ++mj) {
-                    const Module& m2 = *ls.modules[mj];
-                    for (const auto& g2 : m2.publicGroups) {
-                        size_t n = g2.get() == g.get() ? pi : g2->publics.size();
-                        for (size_t k = 0; k < n; ++k) {
-                            const Public& q = *g2->publics[k];
-                            if (q.name != p.name) continue;
-                            auto where = [&ls](const Module& mod, const std::string& sym) {
-                                std::string at = SymbolSourcePosition(mod, sym);
-                                return at.empty() ? ModuleFileForMessages(ls, &mod) : at;
-                            };
-                            Fatal(ls, 1031, {where(m2, q.name), q.name, ModuleFileForMessages(ls, &m2), where(m, p.name), p.name,
-                                             ModuleFileForMessages(ls, &m)});
-                        }
-                    }
+                // Met before p: the entries of the modules up to this one, but in p's own group
+                // only those ahead of p.
+                for (const Entry& e : byName.at(p.name)) {
+                    if (e.module > mi) break;
+                    if (e.group == g.get() && e.index >= pi) continue;
+                    const Module& m2 = *ls.modules[e.module];
+                    const Public& q = *e.group->publics[e.index];
+                    auto where = [&ls](const Module& mod, const std::string& sym) {
+                        std::string at = SymbolSourcePosition(mod, sym);
+                        return at.empty() ? ModuleFileForMessages(ls, &mod) : at;
+                    };
+                    Fatal(ls, 1031, {where(m2, q.name), q.name, ModuleFileForMessages(ls, &m2), where(m, p.name), p.name,
+                                     ModuleFileForMessages(ls, &m)});
                 }
             }
             bool shift = s->isMember() && s->combination() != 2;
