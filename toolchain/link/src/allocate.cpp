@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "callview.h"
 #include "combine.h"
@@ -133,23 +134,26 @@ void ReserveAbsoluteRanges(LinkState& ls, bool ram) {
 void PlaceRangedSections(LinkState& ls) {
     uint32_t bpw = ls.BytesPerWordOr1();
     uint32_t romLow = ls.machine.romStart / bpw, romHigh = ls.machine.romEnd / bpw;
-    for (;;) {
-        Section* best = nullptr;
-        Module* bestModule = nullptr;
-        ForEachSection(ls, [&](Module* m, Section& s) {
-            // EEPROM data never goes into program memory.
-            if (IsData(ls, s) || IsEeprom(ls, s) || s.alignment() == 0 || s.isMember() || Placed(s) ||
-                (s.allocFlags & kAllocTaken))
-                return;
-            if (!(s.lowest > romLow || s.highest < romHigh)) return;
-            int64_t range = static_cast<int64_t>(s.highest) - s.lowest;
-            if (!best || range < static_cast<int64_t>(best->highest) - best->lowest) {
-                best = &s;
-                bestModule = m;
-            }
-        });
-        if (!best) return;
-        Section& s = *best;
+    // Narrowest range first, equal ranges in module order. Placing a section changes nothing that
+    // decides whether another one is ranged, or its range, so one stable sort gives the order.
+    struct Ranged {
+        Module* module;
+        Section* section;
+        int64_t range;
+    };
+    std::vector<Ranged> order;
+    ForEachSection(ls, [&](Module* m, Section& s) {
+        // EEPROM data never goes into program memory.
+        if (IsData(ls, s) || IsEeprom(ls, s) || s.alignment() == 0 || s.isMember() || Placed(s) ||
+            (s.allocFlags & kAllocTaken))
+            return;
+        if (!(s.lowest > romLow || s.highest < romHigh)) return;
+        order.push_back({m, &s, static_cast<int64_t>(s.highest) - s.lowest});
+    });
+    std::stable_sort(order.begin(), order.end(), [](const Ranged& a, const Ranged& b) { return a.range < b.range; });
+    for (const Ranged& r : order) {
+        Section& s = *r.section;
+        Module* bestModule = r.module;
         if (s.length != 0 && s.highest < s.lowest)
             Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls, bestModule)});
         s.allocFlags |= kAllocTaken;
