@@ -125,7 +125,59 @@ void Fold(LinkState& ls, Module& m, Section& s, Section& p, const std::string& n
     p.length = Saturate(offset + own);
 }
 
-void CombineOne(LinkState& ls, Module& m, Section& s) {
+// A section with its place in module order, as the partner search meets them.
+struct Candidate {
+    size_t position;
+    Section* section;
+};
+
+// The sections of one name and class that have a number, in module order.
+using PartnerIndex = std::unordered_map<uint32_t, std::vector<Candidate>>;
+uint32_t PartnerKey(const Section& s) { return static_cast<uint32_t>(s.nameId) << 16 | s.classOf(); }
+
+// The first section before or after this one (at `position` in module order) among the
+// candidates that it combines with.
+Section* PartnerAmong(LinkState& ls, Section& section, size_t position, const std::vector<Candidate>& candidates) {
+    bool code = ls.isClass(section, ls.classCode);
+    int comb = section.combination();
+    std::string name;
+    bool haveName = false;
+    for (const Candidate& c : candidates) {
+        Section* t = c.section;
+        if (t == &section) continue;
+        bool passed = c.position > position;
+        if (t->number == 0 || t->isMember() || t->nameId != section.nameId || t->classOf() != section.classOf())
+            continue;
+        int tc = t->combination();
+        if (tc != comb) {
+            if (Among145(tc) && Among145(comb)) {
+                if (passed) section.kept |= kKeptFolded;
+                return t;
+            }
+            continue;
+        }
+        bool take;
+        if (code) {
+            Section* next = NeighbourSection(*t, true);
+            take = !next || next->combination() != 3;
+        } else {
+            take = comb != 3;
+        }
+        if (!take) {
+            if (!haveName) {
+                name = LocalSectionName(section);
+                haveName = true;
+            }
+            take = t->module == section.module ||
+                   (section.module && t->module && DefinesPublic(*section.module, name) &&
+                    DefinesPublic(*t->module, name));
+        }
+        if (take) return t;
+    }
+    return nullptr;
+}
+
+void CombineOne(LinkState& ls, Module& m, Section& s, PartnerIndex& index, size_t position) {
     s.nameId = GlobalNameIdOf(m, s.nameIndex);
     s.classId = static_cast<uint16_t>((s.classId & 0x8000) | GlobalNameIdOf(m, s.classIndex));
     bool data = ls.isClass(s, ls.classData);
@@ -171,7 +223,8 @@ void CombineOne(LinkState& ls, Module& m, Section& s) {
         return;
     }
     if (s.length != 0 && name.compare(0, 11, "@BITDATASEC") == 0) ls.bitDataPresent = true;
-    Section* p = FindPartner(ls, s);
+    auto candidates = index.find(PartnerKey(s));
+    Section* p = candidates == index.end() ? nullptr : PartnerAmong(ls, s, position, candidates->second);
     if (!p) {
         s.number = ls.nextSectionNumber++;
         return;
@@ -219,58 +272,43 @@ void NumberNamesAndClasses(LinkState& ls) {
 void CombineSections(LinkState& ls) {
     // Later runs (library members, the placement repeat) number the names that came since.
     NumberNamesAndClasses(ls);
+    // The partner search looks only at the sections of the same name and class: an index of
+    // those that have a number, kept in module order as sections take theirs.
+    PartnerIndex index;
+    std::vector<size_t> first(ls.modules.size());
+    size_t at = 0;
+    for (size_t mi = 0; mi < ls.modules.size(); ++mi) {
+        first[mi] = at;
+        for (const auto& t : ls.modules[mi]->sections) {
+            if (t->number != 0) index[PartnerKey(*t)].push_back({at, t.get()});
+            ++at;
+        }
+    }
     for (size_t mi = 0; mi < ls.modules.size(); ++mi) {
         Module& m = *ls.modules[mi];
         for (size_t si = 0; si < m.sections.size(); ++si) {
             Section& s = *m.sections[si];
             if (s.number != 0 || (s.allocFlags & kAllocPassOver)) continue;
-            CombineOne(ls, m, s);
+            size_t position = first[mi] + si;
+            CombineOne(ls, m, s, index, position);
+            if (s.number == 0) continue;
+            std::vector<Candidate>& list = index[PartnerKey(s)];
+            auto after = std::upper_bound(list.begin(), list.end(), position,
+                                          [](size_t p, const Candidate& c) { return p < c.position; });
+            list.insert(after, Candidate{position, &s});
         }
     }
 }
 
 Section* FindPartner(LinkState& ls, Section& section) {
-    bool passed = false;
-    bool code = ls.isClass(section, ls.classCode);
-    int comb = section.combination();
-    std::string name;
-    bool haveName = false;
-    for (const auto& m : ls.modules) {
+    std::vector<Candidate> all;
+    size_t position = 0, at = 0;
+    for (const auto& m : ls.modules)
         for (const auto& t : m->sections) {
-            if (t.get() == &section) {
-                passed = true;
-                continue;
-            }
-            if (t->number == 0 || t->isMember() || t->nameId != section.nameId || t->classOf() != section.classOf())
-                continue;
-            int tc = t->combination();
-            if (tc != comb) {
-                if (Among145(tc) && Among145(comb)) {
-                    if (passed) section.kept |= kKeptFolded;
-                    return t.get();
-                }
-                continue;
-            }
-            bool take;
-            if (code) {
-                Section* next = NeighbourSection(*t, true);
-                take = !next || next->combination() != 3;
-            } else {
-                take = comb != 3;
-            }
-            if (!take) {
-                if (!haveName) {
-                    name = LocalSectionName(section);
-                    haveName = true;
-                }
-                take = t->module == section.module ||
-                       (section.module && t->module && DefinesPublic(*section.module, name) &&
-                        DefinesPublic(*t->module, name));
-            }
-            if (take) return t.get();
+            if (t.get() == &section) position = at;
+            all.push_back({at++, t.get()});
         }
-    }
-    return nullptr;
+    return PartnerAmong(ls, section, position, all);
 }
 
 void AttachPublics(LinkState& ls) {
