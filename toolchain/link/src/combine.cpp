@@ -47,6 +47,16 @@ uint32_t AlignmentUnits(int alignment) {
     }
 }
 
+// A section with its place in module order, as the partner search meets them.
+struct Candidate {
+    size_t position;
+    Section* section;
+};
+
+// The sections of one name and class that have a number, in module order.
+using PartnerIndex = std::unordered_map<uint32_t, std::vector<Candidate>>;
+uint32_t PartnerKey(const Section& s) { return static_cast<uint32_t>(s.nameId) << 16 | s.classOf(); }
+
 // The section becomes the leader of P's group; P and its members move back behind it.
 void LeadInFront(LinkState& ls, Module& m, Section& s, Section& p, const std::string& name) {
     if (p.combination() == 4)
@@ -67,7 +77,8 @@ void LeadInFront(LinkState& ls, Module& m, Section& s, Section& p, const std::st
     s.length = Saturate(own + old);
 }
 
-void Fold(LinkState& ls, Module& m, Section& s, Section& p, const std::string& name) {
+// `before`: the sections ahead of s in module order by name and class.
+void Fold(LinkState& ls, Module& m, Section& s, Section& p, const std::string& name, const PartnerIndex& before) {
     int comb = s.combination();
     if (comb == 0) {
         if (s.alignment() == 5)
@@ -95,16 +106,16 @@ void Fold(LinkState& ls, Module& m, Section& s, Section& p, const std::string& n
     }
     if (comb == 2) {
         p.length = std::max(p.length, s.length);
-        for (const auto& mod : ls.modules)
-            for (const auto& t : mod->sections) {
-                if (t.get() == &s) goto aligned;
-                if (t->nameId != s.nameId || t->classOf() != s.classOf() || t->combination() != comb) continue;
-                if (t->alignment() < s.alignment())
-                    SetAlignment(*t, s.alignment());
-                else if (s.alignment() < t->alignment())
-                    SetAlignment(s, t->alignment());
-            }
-    aligned:
+        auto ahead = before.find(PartnerKey(s));
+        if (ahead == before.end()) return;
+        for (const Candidate& c : ahead->second) {
+            Section& t = *c.section;
+            if (t.nameId != s.nameId || t.classOf() != s.classOf() || t.combination() != comb) continue;
+            if (t.alignment() < s.alignment())
+                SetAlignment(t, s.alignment());
+            else if (s.alignment() < t.alignment())
+                SetAlignment(s, t.alignment());
+        }
         return;
     }
     if (comb == 4 || p.combination() == 5) {
@@ -125,15 +136,6 @@ void Fold(LinkState& ls, Module& m, Section& s, Section& p, const std::string& n
     p.length = Saturate(offset + own);
 }
 
-// A section with its place in module order, as the partner search meets them.
-struct Candidate {
-    size_t position;
-    Section* section;
-};
-
-// The sections of one name and class that have a number, in module order.
-using PartnerIndex = std::unordered_map<uint32_t, std::vector<Candidate>>;
-uint32_t PartnerKey(const Section& s) { return static_cast<uint32_t>(s.nameId) << 16 | s.classOf(); }
 
 // The first section before or after this one (at `position` in module order) among the
 // candidates that it combines with.
@@ -177,7 +179,8 @@ Section* PartnerAmong(LinkState& ls, Section& section, size_t position, const st
     return nullptr;
 }
 
-void CombineOne(LinkState& ls, Module& m, Section& s, PartnerIndex& index, size_t position) {
+void CombineOne(LinkState& ls, Module& m, Section& s, const PartnerIndex& index, const PartnerIndex& before,
+                size_t position) {
     s.nameId = GlobalNameIdOf(m, s.nameIndex);
     s.classId = static_cast<uint16_t>((s.classId & 0x8000) | GlobalNameIdOf(m, s.classIndex));
     bool data = ls.isClass(s, ls.classData);
@@ -229,7 +232,7 @@ void CombineOne(LinkState& ls, Module& m, Section& s, PartnerIndex& index, size_
         s.number = ls.nextSectionNumber++;
         return;
     }
-    Fold(ls, m, s, *p, name);
+    Fold(ls, m, s, *p, name, before);
 }
 
 } // namespace
@@ -273,8 +276,9 @@ void CombineSections(LinkState& ls) {
     // Later runs (library members, the placement repeat) number the names that came since.
     NumberNamesAndClasses(ls);
     // The partner search looks only at the sections of the same name and class: an index of
-    // those that have a number, kept in module order as sections take theirs.
-    PartnerIndex index;
+    // those that have a number, kept in module order as sections take theirs; the alignment of a
+    // common group looks at all the sections ahead.
+    PartnerIndex index, before;
     std::vector<size_t> first(ls.modules.size());
     size_t at = 0;
     for (size_t mi = 0; mi < ls.modules.size(); ++mi) {
@@ -288,10 +292,11 @@ void CombineSections(LinkState& ls) {
         Module& m = *ls.modules[mi];
         for (size_t si = 0; si < m.sections.size(); ++si) {
             Section& s = *m.sections[si];
-            if (s.number != 0 || (s.allocFlags & kAllocPassOver)) continue;
             size_t position = first[mi] + si;
-            CombineOne(ls, m, s, index, position);
-            if (s.number == 0) continue;
+            bool combine = s.number == 0 && !(s.allocFlags & kAllocPassOver);
+            if (combine) CombineOne(ls, m, s, index, before, position);
+            before[PartnerKey(s)].push_back({position, &s});
+            if (!combine || s.number == 0) continue;
             std::vector<Candidate>& list = index[PartnerKey(s)];
             auto after = std::upper_bound(list.begin(), list.end(), position,
                                           [](size_t p, const Candidate& c) { return p < c.position; });
