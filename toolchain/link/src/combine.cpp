@@ -77,8 +77,10 @@ void LeadInFront(LinkState& ls, Module& m, Section& s, Section& p, const std::st
     s.length = Saturate(own + old);
 }
 
-// `before`: the sections ahead of s in module order by name and class.
-void Fold(LinkState& ls, Module& m, Section& s, Section& p, const std::string& name, const PartnerIndex& before) {
+// `before`: the sections ahead of s in module order by name and class; `trailers`: all sections
+// of combination 5, in module order.
+void Fold(LinkState& ls, Module& m, Section& s, Section& p, const std::string& name, const PartnerIndex& before,
+          const std::vector<Section*>& trailers) {
     int comb = s.combination();
     if (comb == 0) {
         if (s.alignment() == 5)
@@ -123,7 +125,13 @@ void Fold(LinkState& ls, Module& m, Section& s, Section& p, const std::string& n
         return;
     }
     uint32_t own = s.length;
-    if (Section* trailing = TrailingPartner(ls, &s)) {
+    Section* trailing = nullptr;
+    for (Section* t : trailers)
+        if (t != &s && (t->number & 0x7FFF) == (s.number & 0x7FFF)) {
+            trailing = t;
+            break;
+        }
+    if (trailing) {
         s.length = trailing->length;
         trailing->length = Saturate(trailing->length + own);
         p.length = Saturate(p.length + own);
@@ -180,7 +188,7 @@ Section* PartnerAmong(LinkState& ls, Section& section, size_t position, const st
 }
 
 void CombineOne(LinkState& ls, Module& m, Section& s, const PartnerIndex& index, const PartnerIndex& before,
-                size_t position) {
+                const std::vector<Section*>& trailers, size_t position) {
     s.nameId = GlobalNameIdOf(m, s.nameIndex);
     s.classId = static_cast<uint16_t>((s.classId & 0x8000) | GlobalNameIdOf(m, s.classIndex));
     bool data = ls.isClass(s, ls.classData);
@@ -232,7 +240,7 @@ void CombineOne(LinkState& ls, Module& m, Section& s, const PartnerIndex& index,
         s.number = ls.nextSectionNumber++;
         return;
     }
-    Fold(ls, m, s, *p, name, before);
+    Fold(ls, m, s, *p, name, before, trailers);
 }
 
 } // namespace
@@ -277,14 +285,17 @@ void CombineSections(LinkState& ls) {
     NumberNamesAndClasses(ls);
     // The partner search looks only at the sections of the same name and class: an index of
     // those that have a number, kept in module order as sections take theirs; the alignment of a
-    // common group looks at all the sections ahead.
+    // common group looks at all the sections ahead, the trailing partner of a group at the few
+    // sections of combination 5.
     PartnerIndex index, before;
+    std::vector<Section*> trailers;
     std::vector<size_t> first(ls.modules.size());
     size_t at = 0;
     for (size_t mi = 0; mi < ls.modules.size(); ++mi) {
         first[mi] = at;
         for (const auto& t : ls.modules[mi]->sections) {
             if (t->number != 0) index[PartnerKey(*t)].push_back({at, t.get()});
+            if (t->combination() == 5) trailers.push_back(t.get());
             ++at;
         }
     }
@@ -294,7 +305,7 @@ void CombineSections(LinkState& ls) {
             Section& s = *m.sections[si];
             size_t position = first[mi] + si;
             bool combine = s.number == 0 && !(s.allocFlags & kAllocPassOver);
-            if (combine) CombineOne(ls, m, s, index, before, position);
+            if (combine) CombineOne(ls, m, s, index, before, trailers, position);
             before[PartnerKey(s)].push_back({position, &s});
             if (!combine || s.number == 0) continue;
             std::vector<Candidate>& list = index[PartnerKey(s)];
