@@ -322,14 +322,22 @@ bool QFORM::GetValueMask(int width, uint16_t& value, uint16_t& mask) const {
 // ---- CSymbolicBreak -------------------------------------------------------------------------
 
 std::string CSymbolicBreak::Format() const {
-    std::string kind = "C";
-    if (m_space != 0) {
-        kind = "D/";
-        if (m_bRead) kind += 'R';
-        if (m_bWrite) kind += 'W';
+    std::string out = m_bEnable ? "+ {" : "- {";
+    if (m_space == 0) {
+        out += 'C';
+    } else {
+        out += "D/";
+        if (m_bRead) out += 'R';
+        if (m_bWrite) out += 'W';
     }
-    return std::string(m_bEnable ? "+" : "-") + " {" + kind + "," + m_location.Format() + "," + m_content.Format() +
-           "," + m_external.Format() + "}";
+    out += ',';
+    out += m_location.Format();
+    out += ',';
+    out += m_content.Format();
+    out += ',';
+    out += m_external.Format();
+    out += '}';
+    return out;
 }
 
 bool CSymbolicBreak::ParseText(std::string_view text) {
