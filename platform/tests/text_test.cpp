@@ -72,3 +72,12 @@ TEST(Text, CaseAndTrim) {
     EXPECT_EQ(Trim(" \t value \r\n"), "value");
     EXPECT_EQ(Trim(" \t "), "");
 }
+
+TEST(Text, SplitTextLines) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(plat::SplitTextLines(""), V{});
+    EXPECT_EQ(plat::SplitTextLines("a\nb"), (V{"a", "b"}));
+    EXPECT_EQ(plat::SplitTextLines("a\r\nb\r\n"), (V{"a", "b"}));
+    EXPECT_EQ(plat::SplitTextLines("\n\nx\r"), (V{"", "", "x"}));
+    EXPECT_EQ(plat::SplitTextLines("a\rb\n"), (V{"a\rb"}));  // a lone CR inside a line stays
+}

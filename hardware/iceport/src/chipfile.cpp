@@ -10,17 +10,6 @@ namespace iceport {
 
 namespace {
 
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        out.push_back(text.substr(0, nl));
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-    return out;
-}
-
 // The index of the line after the section's header, or npos.
 size_t FindSection(const std::vector<std::string_view>& lines, std::string_view name) {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -99,7 +88,7 @@ int32_t MatchIceType(const std::vector<IceTypeEntry>& entries, const hw::IceIdVe
 
 IceTypeScan ScanIceTypeSection(std::string_view text) {
     IceTypeScan scan;
-    std::vector<std::string_view> lines = Lines(text);
+    std::vector<std::string_view> lines = plat::SplitTextLines(text);
     size_t i = FindSection(lines, "ICE_TYPE");
     if (i == std::string_view::npos) return scan;
     scan.found = true;
@@ -118,7 +107,7 @@ IceTypeScan ScanIceTypeSection(std::string_view text) {
 }
 
 int32_t ScanFpgaSection(std::string_view text, int32_t id, std::string* name, uint16_t* value) {
-    std::vector<std::string_view> lines = Lines(text);
+    std::vector<std::string_view> lines = plat::SplitTextLines(text);
     size_t i = FindSection(lines, "FPGA");
     if (i == std::string_view::npos) return 0;
     for (; i < lines.size(); ++i) {

@@ -22,14 +22,7 @@ namespace {
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string line(text.substr(0, nl));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
+    for (std::string_view line : plat::SplitTextLines(text)) lines.emplace_back(line);
     return lines;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -35,5 +36,9 @@ bool IEndsWith(std::string_view s, std::string_view suffix);
 // Blanks are space, tab, CR and LF.
 std::string_view TrimView(std::string_view s);
 std::string Trim(std::string_view s);
+
+// The lines of a text without their line ends (LF, or CR LF); a last line without a line end
+// counts, and a text that ends in a line end has no empty line after it.
+std::vector<std::string_view> SplitTextLines(std::string_view text);
 
 } // namespace plat

@@ -18,20 +18,6 @@
 namespace simcore {
 namespace {
 
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find('\n', pos);
-        if (e == std::string_view::npos) e = text.size();
-        std::string_view l = text.substr(pos, e - pos);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        out.push_back(l);
-        pos = e + 1;
-    }
-    return out;
-}
-
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -191,7 +177,7 @@ std::optional<ChipModel> ParseChip(std::string_view name, std::string_view fmtTe
         chip.forms.push_back(std::move(form));
     }
 
-    std::vector<std::string_view> lines = Lines(fmtText);
+    std::vector<std::string_view> lines = plat::SplitTextLines(fmtText);
     if (!ReadRegisterInfo(lines, chip))
         return fail("the register list of " + chip.name + " cannot be read");
     chip.highestVector = HighestVector(lines);

@@ -18,18 +18,6 @@ namespace {
 constexpr const char* kGuard = "_VARNEL_H_";
 constexpr const char* kVersion = "V1.0";
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find('\n', pos);
-        if (e == std::string_view::npos) e = text.size();
-        lines.push_back(text.substr(pos, e - pos));
-        pos = e + 1;
-    }
-    return lines;
-}
-
 std::vector<std::string> SplitFields(std::string_view s) {
     std::vector<std::string> out;
     size_t pos = 0;
@@ -81,7 +69,7 @@ Register ParseRegister(const std::vector<std::string>& fields) {
 ChipRegisters ParseConfiguration(std::string_view plain) {
     ChipRegisters chip;
     bool inProgram = false;
-    for (std::string_view raw : SplitLines(plain)) {
+    for (std::string_view raw : plat::SplitTextLines(plain)) {
         size_t semi = raw.find(';');
         std::string_view line = plat::TrimView(raw.substr(0, semi));
         if (line.empty()) continue;

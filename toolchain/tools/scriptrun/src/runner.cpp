@@ -10,6 +10,7 @@
 
 #include "platform/cmdline.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/strings.h"
@@ -28,14 +29,7 @@ constexpr int kPollSliceMs = 10;
 // did for the C strings the scripts were made for.
 std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
-    while (!bytes.empty()) {
-        size_t lf = bytes.find('\n');
-        std::string_view line = bytes.substr(0, lf);
-        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = line.substr(0, line.find('\0'));
-        lines.emplace_back(line);
-    }
+    for (std::string_view line : plat::SplitTextLines(bytes)) lines.emplace_back(line.substr(0, line.find('\0')));
     return lines;
 }
 
