@@ -158,24 +158,29 @@ bool IsExistingRootPath(std::string_view word) {
     return first == "/" || ::lstat(first.c_str(), &st) == 0;
 }
 
+// A word that opens with a switch character and is no existing path.
+bool IsOptionWord(std::string_view word, const ShellGrammar& g) {
+    return word.size() > 1 && g.switches.find(word[0]) != std::string_view::npos && !IsExistingRootPath(word);
+}
+
+// The characters of a word that the option's own word takes: its switch character (unless the option
+// word names one itself) and the option word.
+size_t OptionHead(const ShellOption& o, const ShellGrammar& g) {
+    // An option word that names its switch character matches only with that one.
+    bool ownSwitch = !o.word.empty() && g.switches.find(o.word[0]) != std::string_view::npos;
+    return (ownSwitch ? 0 : 1) + o.word.size();
+}
+
+// The option an option word is; null when the grammar knows none.
 const ShellOption* MatchOption(std::string_view word, const ShellGrammar& g) {
-    if (word.size() < 2 || g.switches.find(word[0]) == std::string_view::npos) return nullptr;
-    if (IsExistingRootPath(word)) return nullptr;
     const ShellOption* best = nullptr;
     for (const ShellOption& o : g.options) {
-        // An option word that names its switch character matches only with that one.
-        bool ownSwitch = !o.word.empty() && g.switches.find(o.word[0]) != std::string_view::npos;
-        std::string_view body = ownSwitch ? word : word.substr(1);
+        std::string_view body = word.substr(OptionHead(o, g) - o.word.size());
         bool hit = o.kind == ShellOptionKind::Flag ? IEquals(body, o.word) : IStartsWith(body, o.word);
         // The longest option word wins: "/MAP" is not "/M" with a value.
         if (hit && (!best || o.word.size() > best->word.size())) best = &o;
     }
     return best;
-}
-
-bool IsUnknownOption(std::string_view word, const ShellGrammar& g) {
-    return word.size() > 1 && g.switches.find(word[0]) != std::string_view::npos && !IsExistingRootPath(word) &&
-           !MatchOption(word, g);
 }
 
 void AppendQuoted(std::string& out, std::string_view s, bool quote) {
@@ -197,14 +202,16 @@ std::string ShellCommandText(const std::vector<std::string>& args, const ShellGr
         if (!w.empty() && w[0] == '@') {
             out += '@';
             AppendQuoted(out, std::string_view(w).substr(1), g.quoteResponse);
-        } else if (IsUnknownOption(w, g)) {
-            // The tool says best what is wrong with an option word it does not know.
-            out = w;
-        } else if (const ShellOption* o = MatchOption(w, g)) {
+        } else if (IsOptionWord(w, g)) {
+            const ShellOption* o = MatchOption(w, g);
+            if (!o) {
+                // The tool says best what is wrong with an option word it does not know.
+                words.emplace_back(rank, w);
+                continue;
+            }
             if (o->leading) rank = static_cast<size_t>(o - g.options.data());
             bool quoted = o->kind == ShellOptionKind::QuotedValue;
-            bool ownSwitch = g.switches.find(o->word[0]) != std::string_view::npos;
-            size_t head = (ownSwitch ? 0 : 1) + o->word.size();
+            size_t head = OptionHead(*o, g);
             if (o->kind != ShellOptionKind::Flag && w.size() == head && k + 1 < args.size()) {
                 // The value typed as a word of its own.
                 out += w;
