@@ -149,7 +149,8 @@ TEST(Core, AStopRequestEndsARunFromAnotherThread) {
     });
     EXPECT_EQ(core->Run(), StopReason::StopRequest);
     t.join();
-    EXPECT_GT(core->instructions(), 1000u);
+    // Only that it ran: on a loaded machine the 20 ms may hold very few instructions.
+    EXPECT_GT(core->instructions(), 0u);
 }
 
 TEST(Core, TheWatchdogResetsARunawayProgramWithTimeOutSet) {
