@@ -1,0 +1,259 @@
+// Loading and saving a buffer: any supported encoding in, the editor's file encoding out, CR LF
+// between lines and nothing after the last one, always through a temporary file in the target's
+// folder that takes the target's name only after every line was written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "build/buildenv.h"
+#include "build/buildhost.h"
+#include "editor/textbuffer.h"
+#include "editor/textcodec.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/tempfile.h"
+#include "project/project.h"
+#include "project/projecthost.h"
+
+namespace editor {
+
+namespace {
+
+constexpr const char* kReadError = "Internal error:The number of bytes read from file is error";
+constexpr const char* kTranslateError = "Internal error:Failed to translate To MultiByte";
+constexpr const char* kWriteError = "Internal error:Failed to WriteFile";
+
+void Inform(const char* text) { project::IdeMessageBox(text, plat::MB_ICONINFORMATION); }
+
+bool IsProjectSource(const std::string& path) {
+    project::CQXIdeProject* p = build::Host().CurrentProject();
+    return p && p->FindSourceFile(path, nullptr, false) != 0;
+}
+
+// The file's read-only attribute: no write permission for anyone (also for a privileged user,
+// whom the permission check would let through), or none for us.
+bool IsReadOnlyFile(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+std::string DisplayName(const std::string& path) {
+    size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The temporary file beside the target ("CRE" and a unique tail), open for writing.
+class SaveFile {
+public:
+    ~SaveFile() { Abort(); }
+    bool Open(const std::string& target) {
+        std::string dir = plat::DirOf(target);
+        path_ = plat::CreateTempFile("CRE", ".tmp", dir.empty() ? std::string(".") : dir);
+        if (path_.empty()) return false;
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        return fd_ >= 0;
+    }
+    bool Write(std::string_view bytes) { return plat::WriteAll(fd_, bytes); }
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::fsync(fd) == 0 && ::close(fd) == 0;
+    }
+    const std::string& path() const { return path_; }
+    void Keep() { path_.clear(); }
+    void Abort() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!path_.empty()) ::unlink(path_.c_str());
+        path_.clear();
+    }
+    void SetMode(mode_t mode) {
+        if (fd_ >= 0) ::fchmod(fd_, mode);
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The temporary file takes the target's name in one step, so that a failure never leaves the
+// target missing. A target that may not be written (a read-only file) is not replaced.
+bool ReplaceTarget(SaveFile& tmp, const std::string& target, bool backup) {
+    struct stat st{};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && IsReadOnlyFile(target, st)) return false;
+    std::string bak = target + ".bak";
+    bool backedUp = false;
+    if (backup && exists) {
+        ::unlink(bak.c_str());
+        if (::link(target.c_str(), bak.c_str()) != 0 && ::rename(target.c_str(), bak.c_str()) != 0) return false;
+        backedUp = true;
+    }
+    if (::rename(tmp.path().c_str(), target.c_str()) != 0) {
+        if (backedUp && !plat::FileExists(target)) ::rename(bak.c_str(), target.c_str());
+        return false;
+    }
+    tmp.Keep();
+    return true;
+}
+
+} // namespace
+
+bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/) {
+    bool source = IsProjectSource(path);
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got < bytes.size()) {
+        Inform(kReadError);
+        bytes.resize(got);
+    }
+
+    Detection d = DetectEncoding(bytes);
+    encodingKind_ = d.kind;
+    codePage_ = d.codePage;
+    std::u16string text;
+    if (!bytes.empty())
+        if (auto wide = MultiByteToWide(std::string_view(bytes).substr(d.signatureLength), d.codePage))
+            text = std::move(*wide);
+
+    crlfMode_ = CRLF_STYLE_MAC;
+    lines_.clear();
+    undo_.clear();
+    std::vector<std::u16string_view> pieces = SplitByLineBreaks(text, false);
+    lines_.reserve((pieces.size() / 4096 + 1) * 4096);
+    for (std::u16string_view piece : pieces) InsertLine(piece);
+
+    if (source)
+        for (size_t i = 0; i < lines_.size(); ++i)
+            if (lines_[i].length() > kLongLineChars)
+                build::PathValueTable_Set(path, static_cast<int32_t>(i + 1), 2 * lines_[i].length());
+
+    initialised_ = true;
+    readOnly_ = IsReadOnlyFile(path, st);
+    modified_ = false;
+    groupOpen_ = groupStartPending_ = false;
+    undoLimit_ = kUndoLimit;
+    undoPosition_ = savedPosition_ = 0;
+    UpdateViews(nullptr, nullptr, UpdateReset, -1);
+    return true;
+}
+
+bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, bool clearModified) {
+    const int kind = saveKindOverride_ >= 0 ? saveKindOverride_ : FileEncodingSetting();
+    const int cp = editor::GetCodePage(kind);
+    SaveFile tmp;
+    if (!tmp.Open(path)) return false;
+    build::PathValueTable_Remove(path);
+    if (!tmp.Write(GetPreamble(kind))) {
+        Inform(kWriteError);
+        return false;
+    }
+    struct Update {
+        int line;
+        std::u16string text;
+    };
+    std::vector<Update> updates;
+    bool asked = false;
+    // Converts and writes one piece; false after its message.
+    auto put = [&](std::u16string_view text, int line) {
+        WideResult r = WideToMultiByte(text, cp);
+        if (r.status < 0) {
+            Inform(kTranslateError);
+            return false;
+        }
+        if (r.status == 0 && line >= 0) {
+            if (!asked) {
+                asked = true;
+                std::string question = DisplayName(path) +
+                                       "\nThe file encoding is set to ANSI encoding,and the file containing UNICODE "
+                                       "characters.Do you want to continue?\n\nYes: save with ANSI encoding(UNICODE "
+                                       "characters will be lost)\nNo: no save(Modify file encoding to utf-8 in the "
+                                       "Editor Settings)";
+                if (project::IdeMessageBox(question, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+                    return false;
+            }
+            if (auto back = MultiByteToWide(r.bytes, cp)) updates.push_back({line, std::move(*back)});
+        }
+        if (!tmp.Write(r.bytes)) {
+            Inform(kWriteError);
+            return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        SLineInfo& l = lines_[i];
+        if (l.length() > kLongLineChars) build::PathValueTable_Set(path, static_cast<int32_t>(i + 1), 2 * l.length());
+        if (!l.text.empty() && !put(l.text, static_cast<int>(i))) return false;
+        if (i + 1 < lines_.size() && !put(u"\r\n", -1)) return false;
+        if (l.changeState == 1) l.changeState = 2;
+    }
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) tmp.SetMode(st.st_mode & 07777);
+    if (!tmp.Close() || !ReplaceTarget(tmp, path, createBackup_)) return false;
+
+    if (clearModified) {
+        SetModified(false);
+        savedPosition_ = undoPosition_;
+    }
+    encodingKind_ = kind;
+    codePage_ = cp;
+    for (const Update& u : updates) ReplaceLineText(u.line, u.text);
+    return true;
+}
+
+bool CCrystalTextBuffer::SaveCopy(const std::string& path, int /*unused*/) {
+    SaveFile tmp;
+    if (!tmp.Open(path)) return false;
+    const int cp = editor::GetCodePage(kEncUtf8);
+    auto put = [&](std::u16string_view text) {
+        if (text.empty()) return true;
+        WideResult r = WideToMultiByte(text, cp);
+        return r.status == 1 && tmp.Write(r.bytes);
+    };
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (!put(lines_[i].text) || (i + 1 < lines_.size() && !put(u"\r\n"))) return false;
+    if (!tmp.Close()) return false;
+    return ReplaceTarget(tmp, path, false);
+}
+
+void CCrystalTextBuffer::ChangeCodePage(int codePage) {
+    if (codePage == codePage_) return;
+    bool replaced = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        SLineInfo& l = lines_[i];
+        if (l.text.empty()) continue;
+        WideResult r = WideToMultiByte(l.text, codePage_);
+        if (r.status < 0) {
+            Inform(kTranslateError);
+            break;
+        }
+        if (auto back = MultiByteToWide(r.bytes, codePage)) {
+            ReplaceLineText(static_cast<int>(i), *back);
+            l.changeState = 1;
+            replaced = true;
+        }
+    }
+    codePage_ = codePage;
+    encodingKind_ = kEncAnsi;
+    if (replaced) {
+        UpdateViews(nullptr, nullptr, UpdateHorzRange | UpdateVertRange, -1);
+        if (!modified_) SetModified(true);
+    }
+}
+
+} // namespace editor
