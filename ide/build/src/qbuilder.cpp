@@ -5,6 +5,7 @@
 #include "build/buildenv.h"
 #include "build/builder.h"
 #include "build/buildhost.h"
+#include "build/toolrunner.h"
 #include "build/vendor.h"
 #include "chipdata/chipdb.h"
 #include "platform/fs.h"
@@ -35,8 +36,12 @@ std::unique_ptr<CBuilder> CreateBuilder(int32_t vendor, project::CQXIdeProject* 
     switch (vendor) {
     case 0:
         return std::make_unique<CQBuilder>(project, chip);
+    case 1:
+        return std::make_unique<CTridentBuilder>(project, chip);
     case 2:
         return std::make_unique<CQEBuilder>(project, chip);
+    case 3:
+        return std::make_unique<CQGCCBuilder>(project, chip);
     default:
         return nullptr;
     }
@@ -188,7 +193,7 @@ int CQBuilder::PrepareCommands() {
 }
 
 int CQBuilder::RunCommands(bool rebuildAll) {
-    if (!g_runner) return 0;
+    if (!g_runner) return RunToolCommands(*this, rebuildAll);
     return g_runner(*this, rebuildAll);
 }
 

@@ -33,16 +33,24 @@ bool IsStartupFile(const std::string& path) {
     return false;
 }
 
-// " -D" before each entry; tabs become blanks, \" a plain quote, other quotes go.
-std::string BuildDefineArgs(const std::vector<std::string>& defs) {
+std::string LinkEntry(const std::string& path, int32_t start, int32_t end) {
+    if (start == -1 || end == -1) return Quoted(path);
+    return plat::StrPrintf("\"%s\" \"/start_addr=%x /end_addr=%x\"", path.c_str(), static_cast<uint32_t>(start),
+                           static_cast<uint32_t>(end));
+}
+
+} // namespace
+
+std::string BuildDefineArgs(const std::vector<std::string>& defs, bool cleanQuotes) {
     std::string raw;
     for (const std::string& d : defs) raw += " -D" + d;
+    for (char& c : raw)
+        if (c == '\t') c = ' ';
+    if (!cleanQuotes) return raw;
     std::string out;
     for (size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
-        if (c == '\t') {
-            out += ' ';
-        } else if (c == '\\' && i + 1 < raw.size() && raw[i + 1] == '"') {
+        if (c == '\\' && i + 1 < raw.size() && raw[i + 1] == '"') {
             out += '"';
             ++i;
         } else if (c != '"') {
@@ -51,14 +59,6 @@ std::string BuildDefineArgs(const std::vector<std::string>& defs) {
     }
     return out;
 }
-
-std::string LinkEntry(const std::string& path, int32_t start, int32_t end) {
-    if (start == -1 || end == -1) return Quoted(path);
-    return plat::StrPrintf("\"%s\" \"/start_addr=%x /end_addr=%x\"", path.c_str(), static_cast<uint32_t>(start),
-                           static_cast<uint32_t>(end));
-}
-
-} // namespace
 
 int CQBuilder::WriteAsmResponse(const std::string& file, const std::string& source, bool dialect) {
     const project::CQXIdeProject& p = Project();
@@ -109,7 +109,7 @@ int CQBuilder::WriteCompilerResponse(const std::string& file, const std::string&
         p.m_nBuildMode == 0 ? "/Z " : "",
         p.m_sTargetChip.find("QX83") != std::string::npos || p.m_sTargetChip.find("QX86") != std::string::npos ? "/U "
                                                                                                              : "",
-        BuildDefineArgs(p.m_listOfSymDef).c_str(), p.GetOutputPathFor("ASM", source).c_str(), source.c_str(),
+        BuildDefineArgs(p.m_listOfSymDef, true).c_str(), p.GetOutputPathFor("ASM", source).c_str(), source.c_str(),
         p.GetOutputPathFor("OBJ", source).c_str());
     if (p.m_bListFile) line += " " + Quoted(p.GetOutputPathFor("LST", source));
     line += "\r\n";

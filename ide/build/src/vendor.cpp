@@ -178,6 +178,7 @@ void FormatVendorVersion(int32_t toolId, uint32_t itemId, std::string* text) {
 }
 
 void SetTridentCompilerPath(std::string path) { g_tridentCompiler = std::move(path); }
+const std::string& TridentCompilerPath() { return g_tridentCompiler; }
 
 std::string SearchAlongQxbin(const std::string& name) {
     if (name.empty()) return {};

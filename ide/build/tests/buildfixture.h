@@ -24,9 +24,22 @@ public:
     void DebugOutput(const std::string& text) override { debug.push_back(text); }
     bool EmulationMode() override { return emulation; }
     std::string ToolsFolder() override { return tools.empty() ? build::BuildHost::ToolsFolder() : tools; }
+    bool EmulatorConnected() override { return emulator; }
+    int32_t IceConnectionKind() override { return iceKind; }
+    int32_t AdapterState() override { return adapterState; }
+    std::string AdapterErrorText() override { return adapterError; }
+    bool CommandLineBuild() override { return cmdBuild; }
+    bool CommandLineDownload() override { return cmdDownload; }
+    void SetCommandLineExitStatus(int status) override { exitStatus = status; }
     std::string tools;
     std::vector<std::string> output, debug;
     bool emulation = false;
+    bool emulator = false;
+    int32_t iceKind = 0;
+    int32_t adapterState = 0;
+    std::string adapterError;
+    bool cmdBuild = false, cmdDownload = false;
+    int exitStatus = 0;
 };
 
 class BuildFixture : public ::testing::Test {

@@ -278,7 +278,7 @@ TEST_F(Commands, BuildRunsTheInstalledRunner) {
     EXPECT_TRUE(all);
     EXPECT_EQ(b.Build(7, 0, ""), 0);
     SetCommandRunner(nullptr);
-    EXPECT_EQ(b.Build(2, 1, ""), 0) << "no runner: the build fails";
+    EXPECT_EQ(b.Build(2, 1, ""), 0) << "the tool runner: no tools on QXBIN, the build fails";
 }
 
 TEST_F(Commands, BootAreaAndConstantRomKeys) {

@@ -194,11 +194,100 @@ public:
     using CQBuilder::CQBuilder;
 };
 
-// The runner of the command list (the tool runner); without one a build runs nothing and fails.
+// The parser object of the entry-function scanner module ("entryscan.dll", export
+// GetIntelliSense): the five operations the C-compiler builder uses, in their order.
+class IEntryScan {
+public:
+    virtual ~IEntryScan() = default;
+    // The entry functions found: their names one after the other, each ended by a zero byte.
+    virtual int GetEntryFunctions(int size, char* buffer) = 0;
+    virtual void ClearResults() = 0;
+    // -1 when the source cannot be processed / the work file cannot be parsed.
+    virtual int PrepareSource(const char* source, const char* workFile, const char* options) = 0;
+    virtual int ParseWorkFile(const char* workFile) = 0;
+    virtual const char* LastError() = 0;
+};
+
+// The builder of the suite's C compiler for the newer cores (tool chain 3): each C source is
+// compiled to assembly and then assembled by the compiler-dialect assembler.
+class CQGCCBuilder : public CQBuilder {
+public:
+    CQGCCBuilder(project::CQXIdeProject* project = nullptr, project::CChipInfo* chip = nullptr);
+    ~CQGCCBuilder() override;
+
+    int PrepareCommands() override;
+    int Build(int kind, int rebuildAll, const std::string& file) override;
+    int CompileFile(const std::string& file) override;
+    void GetLinkerArgs(const std::string& responseFile, std::string* args, bool hide, bool nologo) override;
+    std::string GetAssemblerName() override { return m_nBuildKind == 1 ? "mnemox.EXE" : "mnemoxg.EXE"; }
+
+    int AddGccSourceCommands();
+    int AddGccLinkCommand();
+    int GetChipCompilerOptions(std::string* options);
+    void AddLongInstructionOptions(std::string* options);
+    int LoadAsmblock();
+    int InitAsmblock();
+    int PreprocessAsmBlocks(const std::string& source, std::string* output);
+    void CleanupAsmWork();
+    int ParseAllEntryFunctions();
+    int ParseEntryFunction(const std::string& source);
+    int TakeEntryFunction(std::string* name);
+
+    int m_nBuildKind = 0;
+    std::string m_strCompilerFlags;
+    std::string m_strIncludeArgs;
+    std::string m_strAsmWorkFolder;
+    int m_nAsmWorkFile = 0;
+    int m_bAsmMarker = 0;
+    std::string m_strEntryFunction;
+    IEntryScan* m_pEntryScan = nullptr;
+
+private:
+    void UpdateAsmMarkerFlag();
+    std::string VersionText();
+    bool EntryFunctionFor(const std::string* file);
+
+    struct Modules;
+    std::unique_ptr<Modules> modules_;
+};
+
+// " -D" and the definition, for each; tabs become blanks. With cleanQuotes, a backslash-quote pair
+// stays a quote and other quotes go.
+std::string BuildDefineArgs(const std::vector<std::string>& definitions, bool cleanQuotes);
+
+// The builder of another vendor's C compiler (tool chain 1): one command file for the whole
+// project, compiled and linked by that compiler in one run, then the suite's own image, boot-stamp,
+// download and BOT steps.
+class CTridentBuilder : public CQBuilder {
+public:
+    using CQBuilder::CQBuilder;
+
+    void Clean(bool all) override;
+    int PrepareCommands() override;
+    int Build(int kind, int rebuildAll, const std::string& file) override;
+    int RunBuild(bool rebuildAll) override;
+    int CompileFile(const std::string& file) override;
+    virtual int GetTridentCompilerPath(int kind);
+    virtual int WriteTridentCommandFile(std::string* path, bool rebuildAll, int type);
+    // The command file's text for a build.
+    std::string TridentCommandText(bool rebuildAll, int type);
+
+    int m_nHtBuildKind = -1;
+    int m_bRebuildAll = 0;
+    std::string m_strCompilerPath;
+    // The wait of every Clean before it deletes (the compiler may still hold its files).
+    static inline int s_cleanWaitMs = 900;
+
+private:
+    int WriteTempText(const char* ext, const char* prefix, const std::string& text, std::string* path);
+};
+
+// A replacement for the tool runner (RunToolCommands, toolrunner.h); null brings the tool runner back.
 using CommandRunner = std::function<int(CQBuilder& builder, bool rebuildAll)>;
 void SetCommandRunner(CommandRunner runner);
 
-// The builder of a tool chain: 0 CQBuilder, 2 CQEBuilder; null for a chain whose builder is not
+// The builder of a tool chain: 0 CQBuilder, 1 CTridentBuilder, 2 CQEBuilder, 3 CQGCCBuilder; null
+// for a chain whose builder is not
 // available (the caller reports "Unable to create the builder!").
 std::unique_ptr<CBuilder> CreateBuilder(int32_t vendor, project::CQXIdeProject* project = nullptr,
                                         project::CChipInfo* chip = nullptr);

@@ -55,6 +55,49 @@ public:
     // Brand: own brand, the OEM brand's version text ("" for none).
     virtual bool OwnBrand();
     virtual std::string BrandVersionText() { return {}; }
+    // The IDE's command line: --program: with its voltage ("3V", "5V"; "" without one).
+    virtual std::string CommandLineProgramVoltage() { return {}; }
+    // The command-line exit status (5: a download was asked for and no target was there).
+    virtual void SetCommandLineExitStatus(int /*status*/) {}
+
+    // While a tool runs the UI thread keeps serving its window messages through this.
+    virtual void PumpMessages() {}
+    // False once the application has no main window (it is being closed).
+    virtual bool HasMainWindow() { return true; }
+
+    // The on-chip debug adapter: connected for debugging, its connection state (2 connected), its
+    // error text and its name as shown to the user.
+    virtual bool AdapterConnected() { return false; }
+    virtual int32_t AdapterState() { return 0; }
+    virtual std::string AdapterErrorText() { return {}; }
+    virtual std::string AdapterName() { return {}; }
+    // The adapter's firmware against the firmware files; false with the reason.
+    virtual bool CheckAdapterFirmware(std::string* /*error*/) { return true; }
+
+    // The main frame's programming services: silent MTP programming, in-circuit programming (the
+    // flag and the run), the MTP programming timing, the timing value of a build and the jump
+    // instruction word.
+    virtual int DownloadMtpSilently() { return 0; }
+    virtual bool IcpProgrammingEnabled() { return false; }
+    virtual int RunIcpProgramming(int /*mode*/) { return 0; }
+    virtual void ApplyMtpTiming() {}
+    virtual int32_t MtpTimingForBuild() { return 0; }
+    virtual uint32_t JumpInstruction() { return 0; }
+    // The chip facts of the download: programmed in circuit only, the marker word, the LDO trim
+    // values, the programming index, the erase geometry of an emulated-EEPROM chip (false: not
+    // listed) and the lock-program values of its programming body (false: no body).
+    virtual bool ChipIcpOnly() { return false; }
+    virtual uint32_t ChipMarkerWord() { return 0; }
+    virtual void ChipTrimValues(int32_t* value, int32_t* table, int32_t* byte) { *value = *table = *byte = 0; }
+    virtual int32_t ChipProgrammingIndex() { return 0; }
+    virtual bool EmulatedEraseEntry(int32_t /*index*/, uint32_t* /*first*/, uint32_t* /*second*/) { return false; }
+    virtual bool ProgrammingBodyLock(uint32_t* /*first*/, uint32_t* /*second*/) { return false; }
+    // The EEPROM data download through the data editor (emulated: the emulated-memory editor);
+    // "" or the editor's error text.
+    virtual std::string DownloadEepromData(bool /*emulated*/, const std::string& /*memFile*/) { return {}; }
+    // The disassembly pane reloads from the build's output with the listing path.
+    virtual void ReloadDisassembly(const std::string& /*listFile*/) {}
+
     // [CONNECT] KEEPPLFMT: keep the partial-lock format copy after the build.
     virtual bool KeepPartialLockFormat() { return false; }
     // The folder of the suite's tools (optdigest, QConfigVerify).

@@ -59,6 +59,7 @@ bool IsVendorCompilerInstalled(int32_t toolId, uint32_t itemId);
 
 // The other vendor's compiler path ([Trident] COMPILER of the IDE's settings file); set by the shell.
 void SetTridentCompilerPath(std::string path);
+const std::string& TridentCompilerPath();
 
 // Appends the chain's default switches to the three texts of a new project.
 void LoadCompilerOptionsXml(std::string* linkText, std::string* assemblerText, int32_t toolId,

@@ -1,0 +1,291 @@
+// The tool runner: one worker thread per command, its output handed to the UI thread in the
+// order it came, a fixed time limit per command and a cancel that ends the tool's process group.
+#include "build/toolrunner.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "build/buildenv.h"
+#include "build/buildhost.h"
+#include "build/chipservices.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "platform/window.h"
+#include "project/chipinfo.h"
+#include "project/project.h"
+#include "project/projecthost.h"
+
+namespace build {
+
+namespace {
+
+std::atomic<bool> g_cancel{false};
+std::atomic<int> g_timeLimitMs{40000};
+
+constexpr int kPollMs = 20;
+
+// The program to start: a path is taken as given (matched without regard to case), a bare name
+// only from the current folder, as the system's process start does; never along PATH.
+std::string ResolveToolPath(const std::string& toolPath) {
+    std::string path = plat::ToSlashes(toolPath);
+    if (path.empty()) return {};
+    if (path.find('/') == std::string::npos) {
+        auto hit = plat::FindProgramNoCase(".", path);
+        return hit ? "./" + plat::FileNameOf(*hit) : std::string();
+    }
+    if (plat::FileExists(path)) return path;
+    auto hit = plat::ResolveNoCase(path);
+    return hit && plat::FileExists(*hit) ? *hit : std::string();
+}
+
+// The command line without its first word (the program's file name).
+std::string ArgumentText(const std::string& commandLine) {
+    size_t i = 0;
+    while (i < commandLine.size() && (commandLine[i] == ' ' || commandLine[i] == '\t')) ++i;
+    bool quoted = false;
+    for (; i < commandLine.size(); ++i) {
+        char c = commandLine[i];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && (c == ' ' || c == '\t')) break;
+    }
+    if (i < commandLine.size()) ++i;  // the blank between the name and the arguments
+    std::string args = commandLine.substr(i);
+    while (!args.empty() && (args.back() == '\n' || args.back() == '\r')) args.pop_back();
+    return args;
+}
+
+std::string BlankCarriageReturns(std::string text) {
+    for (char& c : text)
+        if (c == '\r') c = ' ';
+    return text;
+}
+
+// One tool text for the main frame: to its window when it has one, else line by line to the
+// output pane (the receiver splits a message into its lines).
+void DeliverToolText(const std::string& text) {
+    uint32_t wnd = Host().MainWindow();
+    if (wnd) {
+        bool delivered = false;
+        plat::SendCopyData(wnd, 0, 0x00020010, text + std::string(1, '\0'), &delivered);
+        if (delivered) return;
+    }
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        size_t end = nl == std::string::npos ? text.size() : nl;
+        Host().AppendOutputText(text.substr(start, end - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+}
+
+// The hand-over from the worker to the UI thread: the worker waits until its text was written,
+// as a synchronously sent message does.
+class OutputChannel {
+public:
+    void Send(const std::string& text) {
+        std::unique_lock lock(mutex_);
+        queue_.push_back(text);
+        ++sent_;
+        uint64_t mine = sent_;
+        ready_.notify_all();
+        done_.wait(lock, [&] { return handled_ >= mine || abandoned_; });
+    }
+    // On the UI thread: waits up to ms for a text or the worker's end; delivers what came.
+    void Serve(int ms, const std::atomic<bool>& finished) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !queue_.empty() || finished.load(); });
+        while (!queue_.empty()) {
+            std::string text = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            DeliverToolText(text);
+            lock.lock();
+            ++handled_;
+            done_.notify_all();
+        }
+    }
+    void WakeUp() {
+        std::lock_guard lock(mutex_);
+        ready_.notify_all();
+    }
+    // The UI thread stops serving: a waiting worker goes on without its text being written.
+    void Abandon() {
+        std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        queue_.clear();
+        done_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_, done_;
+    std::deque<std::string> queue_;
+    uint64_t sent_ = 0, handled_ = 0;
+    bool abandoned_ = false;
+};
+
+long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+enum class Wait { Ended, TimedOut, Cancelled };
+
+// Runs one command on a worker thread and serves its output until it ends, its time is up or the
+// build is cancelled; the tool's exit code in `code`.
+Wait RunOnWorker(const QBUILDCMDLINE& command, int* code) {
+    OutputChannel channel;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> stop{false};
+    int result = -1;
+    std::thread worker([&] {
+        result = ToolWorkerProc(command, [&](const std::string& text) { channel.Send(text); }, &stop);
+        finished = true;
+        channel.WakeUp();
+    });
+    const long long deadline = NowMs() + g_timeLimitMs.load();
+    Wait outcome = Wait::Ended;
+    while (!finished) {
+        channel.Serve(kPollMs, finished);
+        Host().PumpMessages();
+        if (!Host().HasMainWindow()) std::_Exit(0);  // the IDE is being closed
+        if (g_cancel.load()) {
+            outcome = Wait::Cancelled;
+            break;
+        }
+        if (NowMs() > deadline) {
+            outcome = Wait::TimedOut;
+            break;
+        }
+    }
+    if (outcome != Wait::Ended) {
+        stop = true;
+        channel.Abandon();
+    } else {
+        channel.Serve(0, finished);  // the last text, sent just before the worker ended
+    }
+    worker.join();
+    *code = result;
+    return outcome;
+}
+
+} // namespace
+
+std::string FormatBuildErrorText(int code, const std::string& insert) {
+    static const char* const kTexts[] = {
+        "Cannot find '%1!s!'",
+        "Unable to execute '%1!s!'",
+        "Unable to create '%1!s!'",
+        "Time out",
+        "Controller mismatch",
+        "Unable to process received message",
+        "Builder memory allocation error",
+        "Unable to prepare '%1!s!' argument",
+    };
+    std::string head = plat::StrPrintf("Error(Q%04d) : ", code);
+    if (code < 1001 || code > 1008) return head;
+    return head + plat::FormatMessageText(kTexts[code - 1001], {insert});
+}
+
+void CancelBuild() { g_cancel = true; }
+void SetToolTimeLimit(int milliseconds) { g_timeLimitMs = milliseconds > 0 ? milliseconds : 40000; }
+int ToolTimeLimit() { return g_timeLimitMs.load(); }
+
+int ToolWorkerProc(const QBUILDCMDLINE& command, const std::function<void(const std::string&)>& deliver,
+                   const std::atomic<bool>* stop) {
+    std::string program = ResolveToolPath(command.toolPath);
+    if (program.empty()) return -1;
+    std::string args = ArgumentText(command.commandLine);
+    plat::SpawnOptions spawn;
+    spawn.mergeStderr = true;
+    plat::PassCommandText(spawn, args);
+    plat::Process child;
+    if (!child.Start(plat::CommandTextArgv(program, args), spawn)) return -1;
+
+    std::string carry;
+    for (;;) {
+        if (stop && stop->load()) {
+            child.Kill();
+            return child.exitCode();
+        }
+        plat::ReadResult r = child.ReadSome(plat::Process::kMaxRead, 50);
+        if (r.status == plat::ReadStatus::Data) {
+            carry += r.data;
+            size_t last = carry.rfind('\n');
+            if (last == std::string::npos) continue;
+            std::string text = carry.substr(0, last + 1);
+            carry.erase(0, last + 1);
+            deliver(BlankCarriageReturns(std::move(text)));
+            continue;
+        }
+        if (r.status == plat::ReadStatus::Timeout) continue;
+        // The tool has closed its output or ended: wait for its end, still open to a stop.
+        while (!child.Wait(50)) {
+            if (stop && stop->load()) {
+                child.Kill();
+                return child.exitCode();
+            }
+        }
+        if (!carry.empty()) deliver(BlankCarriageReturns(std::move(carry)));
+        return child.exitCode();
+    }
+}
+
+int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
+    g_cancel = false;
+    BuildHost& host = Host();
+    const std::vector<LongLine>& longLines = PathValueTable();
+    if (!longLines.empty()) {
+        for (const LongLine& l : longLines)
+            host.AppendOutputText(plat::StrPrintf("Error: %s %d: The line length(%d Bytes) longer than the limit(%d Bytes)",
+                                                  l.path.c_str(), l.line, l.lengthBytes, kLongLineLimitBytes));
+        return 0;
+    }
+    bool downloadOnly = !host.CommandLineBuild() && (host.CommandLineSilence() || host.CommandLineDownload() ||
+                                                     !host.CommandLineProgramVoltage().empty());
+    if (downloadOnly) return RunDownloadPhase(builder);
+
+    bool anyRan = false;
+    for (const QBUILDCMDLINE& command : builder.m_commands) {
+        if (!rebuildAll && !IsFileNewerThan(command.inputFile, command.outputFile)) continue;
+        if (!command.message.empty()) SendBuildOutputLine(command.message);
+        int code = -1;
+        Wait w = RunOnWorker(command, &code);
+        if (w == Wait::TimedOut) {
+            host.AppendOutputText(FormatBuildErrorText(1004));
+            return 0;
+        }
+        if (w == Wait::Cancelled) {
+            g_cancel = false;
+            host.AppendOutputText("Error: Build stopped");
+            return 0;
+        }
+        if (code != 0) {
+            if (code == -1) host.AppendOutputText(FormatBuildErrorText(1002, command.toolPath));
+            return 0;
+        }
+        if (command.toolPath.find("binder") != std::string::npos &&
+            EncodeDllExists(builder.Project().m_sTargetChip) && !EncodeProjectTaskFile(builder))
+            return 0;
+        anyRan = true;
+    }
+    RunPostBuildSteps(builder, anyRan);
+    return RunDownloadPhase(builder);
+}
+
+bool EncodeProjectTaskFile(CQBuilder& builder) {
+    SendBuildOutputLine("Encoding Tsk File...");
+    if (EncodeTaskFileCode(builder.Project().m_sTargetChip, builder.Project().GetOutputFilePath("TSK"))) return true;
+    SendBuildOutputLine("Error: Failed to encode tsk file");
+    return false;
+}
+
+} // namespace build
