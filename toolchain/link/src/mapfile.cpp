@@ -267,16 +267,117 @@ std::vector<MapPublic> MapPublics(LinkState& ls) {
     return list;
 }
 
+namespace {
+
+// Counts per slot, with sums over the slots below one and the slot of the k-th count (a binary
+// indexed tree).
+class SlotCounts {
+public:
+    explicit SlotCounts(size_t n) : t_(n + 1, 0) {}
+    void Add(size_t slot, int32_t d) {
+        for (size_t i = slot + 1; i < t_.size(); i += i & (~i + 1)) t_[i] += d;
+    }
+    int32_t Below(size_t slot) const {
+        int32_t s = 0;
+        for (size_t i = slot; i > 0; i -= i & (~i + 1)) s += t_[i];
+        return s;
+    }
+    // The slot that holds the k-th (from 0) of the counted entries.
+    size_t Nth(int32_t k) const {
+        size_t pos = 0;
+        size_t step = 1;
+        while (step * 2 < t_.size()) step *= 2;
+        for (; step > 0; step /= 2) {
+            if (pos + step < t_.size() && t_[pos + step] <= k) {
+                pos += step;
+                k -= t_[pos];
+            }
+        }
+        return pos;
+    }
+
+private:
+    std::vector<int32_t> t_;
+};
+
+// The order the map lists its publics in: for each entry, every later smaller one is swapped with
+// it. Keys come out sorted, but equal keys not in their input order, and links with thousands of
+// publics made that quadratic exchange the slowest step of the map. The same order in O(n log n):
+// entries of one key move only while smaller ones remain, and then only the first of them in the
+// remaining list, when no smaller entry stands before it; it is carried to the place of the next
+// smaller entry. So one key's entries behave as a queue that takes them in input order and, at
+// every smaller entry after its first one, moves its head to its tail; they leave it head first.
+template <class Less>
+void ExchangeOrderSort(std::vector<MapPublic>& list, Less less) {
+    const size_t n = list.size();
+    if (n < 2) return;
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(list[a], list[b]); });
+    // The key's rank of every entry, and where each key's entries begin in the sorted order.
+    std::vector<uint32_t> rank(n);
+    std::vector<size_t> begins{0};
+    for (size_t k = 1; k < n; ++k) {
+        if (less(list[order[k - 1]], list[order[k]])) begins.push_back(k);
+        rank[order[k]] = static_cast<uint32_t>(begins.size() - 1);
+    }
+    rank[order[0]] = 0;
+    begins.push_back(n);
+    // The smaller entries in front of each entry in the input.
+    std::vector<int32_t> smallerBefore(n);
+    {
+        SlotCounts seen(begins.size() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            smallerBefore[i] = seen.Below(rank[i]);
+            seen.Add(rank[i], 1);
+        }
+    }
+    std::vector<MapPublic> out;
+    out.reserve(n);
+    std::vector<size_t> place, slot, at;
+    for (size_t g = 0; g + 1 < begins.size(); ++g) {
+        const uint32_t* members = order.data() + begins[g];
+        const size_t m = begins[g + 1] - begins[g];
+        if (m == 1) {
+            out.push_back(std::move(list[members[0]]));
+            continue;
+        }
+        // The queue as a ring: an entry joins just before the head, a move advances the head.
+        // place[k] is where entry k was inserted into the ring's list of k entries.
+        const int32_t smallerTotal = static_cast<int32_t>(begins[g]);
+        place.assign(m, 0);
+        size_t head = 0;
+        for (size_t k = 0; k < m; ++k) {
+            const size_t size = k + 1;
+            place[k] = head;
+            head = (head + 1) % size;
+            int32_t next = k + 1 < m ? smallerBefore[members[k + 1]] : smallerTotal;
+            head = (head + static_cast<size_t>(next - smallerBefore[members[k]]) % size) % size;
+        }
+        // The final list: the last insertion keeps its place; each earlier one takes its place
+        // among the slots the later ones left.
+        SlotCounts free(m);
+        for (size_t s = 0; s < m; ++s) free.Add(s, 1);
+        slot.assign(m, 0);
+        for (size_t k = m; k-- > 0;) {
+            slot[k] = free.Nth(static_cast<int32_t>(place[k]));
+            free.Add(slot[k], -1);
+        }
+        at.assign(m, 0);
+        for (size_t k = 0; k < m; ++k) at[slot[k]] = members[k];
+        for (size_t s = 0; s < m; ++s) out.push_back(std::move(list[at[(head + s) % m]]));
+    }
+    list = std::move(out);
+}
+
+} // namespace
+
 void SortPublicsByName(std::vector<MapPublic>& list) {
-    for (size_t i = 0; i < list.size(); ++i)
-        for (size_t j = i + 1; j < list.size(); ++j)
-            if (list[j].name < list[i].name) std::swap(list[i], list[j]);
+    ExchangeOrderSort(list, [](const MapPublic& a, const MapPublic& b) { return a.name < b.name; });
 }
 
 void SortPublicsByValue(std::vector<MapPublic>& list) {
-    for (size_t i = 0; i < list.size(); ++i)
-        for (size_t j = i + 1; j < list.size(); ++j)
-            if (list[j].address < list[i].address) std::swap(list[i], list[j]);
+    ExchangeOrderSort(list, [](const MapPublic& a, const MapPublic& b) { return a.address < b.address; });
 }
 
 std::string MapText(LinkState& ls) {

@@ -20,7 +20,8 @@ struct MapPublic {
 
 // The publics with their map addresses, in module and group order.
 std::vector<MapPublic> MapPublics(LinkState& ls);
-// The two orders: for each entry, every later smaller one is swapped with it.
+// The two orders, as exchanging each entry with every later smaller one leaves them (equal keys
+// are not kept in their input order), in O(n log n).
 void SortPublicsByName(std::vector<MapPublic>& list);
 void SortPublicsByValue(std::vector<MapPublic>& list);
 // "%.5g" of references per byte, padded and cut to 6 characters (six blanks for non-DATA).

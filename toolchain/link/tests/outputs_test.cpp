@@ -1,5 +1,9 @@
 // The task, debug and map files of a link: their fixed fields, the records and rows of known
 // examples, and what a link that stops in pass 2 leaves behind.
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "debugfile.h"
@@ -196,6 +200,49 @@ TEST(MapFile, CallTreesStopAtARecursion) {
         << map;
     st.ls.lastMessage = 1061;
     EXPECT_EQ(binder::MapText(st.ls).find("Call Tree"), std::string::npos);
+}
+
+// Both public lists keep the order that exchanging each entry with every later smaller one gave
+// the map before: sorted keys, equal keys in that exchange's order (not their input order).
+TEST(MapFile, PublicOrdersAreThoseOfTheExchange) {
+    auto exchange = [](std::vector<binder::MapPublic> l, bool byName) {
+        for (size_t i = 0; i < l.size(); ++i)
+            for (size_t j = i + 1; j < l.size(); ++j)
+                if (byName ? l[j].name < l[i].name : l[j].address < l[i].address) std::swap(l[i], l[j]);
+        return l;
+    };
+    auto text = [](const std::vector<binder::MapPublic>& l) {
+        std::string s;
+        for (const binder::MapPublic& p : l) s += p.name + "@" + std::to_string(p.address) + " ";
+        return s;
+    };
+    auto check = [&](const std::vector<binder::MapPublic>& in) {
+        std::vector<binder::MapPublic> name = in, value = in;
+        binder::SortPublicsByName(name);
+        binder::SortPublicsByValue(value);
+        EXPECT_EQ(text(name), text(exchange(in, true))) << text(in);
+        EXPECT_EQ(text(value), text(exchange(in, false))) << text(in);
+    };
+    // Where the exchange does not keep the input order: B1 B2 A gives A B2 B1.
+    std::vector<binder::MapPublic> small{{1, 0, "B"}, {2, 0, "B"}, {0, 0, "A"}};
+    binder::SortPublicsByName(small);
+    EXPECT_EQ(text(small), "A@0 B@2 B@1 ");
+    check({});
+    check({{5, 0, "X"}});
+    // Runs of equal keys among smaller and larger ones, as many ties as distinct keys and more.
+    std::mt19937 rng(35);
+    for (int round = 0; round < 400; ++round) {
+        size_t n = rng() % 60;
+        uint32_t keys = 1 + rng() % (round % 3 == 0 ? 3 : 12);
+        std::vector<binder::MapPublic> in;
+        for (size_t i = 0; i < n; ++i) {
+            binder::MapPublic p;
+            p.address = rng() % keys;
+            p.name = std::string(1, static_cast<char>('a' + rng() % keys)) + (rng() % 2 ? "x" : "");
+            in.push_back(p);
+        }
+        check(in);
+    }
 }
 
 } // namespace
