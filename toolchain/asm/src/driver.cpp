@@ -69,10 +69,7 @@ void RemoveFile(const std::string& path) {
 Asm::Asm(toolchan::ToolChannel& channel, AsmEnvironment e, plat::LangId lang)
     : channel_(channel), env(std::move(e)), texts(lang) {}
 
-Asm::~Asm() {
-    if (tmpFile) std::fclose(tmpFile);
-    if (tbnFile) std::fclose(tbnFile);
-}
+Asm::~Asm() = default;
 
 [[noreturn]] void Asm::Fatal(uint32_t stringId, std::string_view arg) {
     Send(FormatTableText(texts.Text(stringId), {arg}));
@@ -307,14 +304,28 @@ uint32_t Asm::AssembleFile(std::string_view text) {
     return errors;
 }
 
+void Asm::MakeIntermediateFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f || std::fclose(f) != 0) Fatal(kStrNoFile, path);
+}
+
 void Asm::RunAssembly(std::string_view moduleName) {
-    tmpFile = std::fopen(tmpPath.c_str(), "w");
-    if (!tmpFile) Fatal(kStrNoFile, tmpPath);
+    // Both intermediates stay in memory. Their files are still made where they always were, so
+    // that a folder the run cannot write to is reported by the same names; they stay empty and
+    // are removed at the end.
+    MakeIntermediateFile(tmpPath);
+    tmpText.clear();
+    deferred.clear();
+    deferredTokens.clear();
+    deferredText.clear();
+    tbnBuffer.clear();
     msg = 0;
     errors = warnings = 0;
     OpenMainSource();
-    tbnFile = std::fopen(tbnPath.c_str(), "w+b");
-    if (!tbnFile) Fatal(kStrNoFile, tbnPath);
+    // Room for the listing lines without copying them as the text grows (pages not written to
+    // are never taken).
+    if (listingWanted) tmpText.reserve(inputs.back().data.size() * 3 + 65536);
+    MakeIntermediateFile(tbnPath);
     if (!object.Open(objectPath)) Fatal(kStrNoFile, objectPath);
     objectCreated = true;
     {
@@ -325,16 +336,7 @@ void Asm::RunAssembly(std::string_view moduleName) {
     }
     BeforeFirstStatement();
     RunPassOne();
-    if (std::fflush(tmpFile) != 0 || std::ferror(tmpFile) || std::fclose(tmpFile) != 0) {
-        tmpFile = nullptr;
-        Fatal(kStrNoFile, tmpPath);
-    }
-    tmpFile = nullptr;
     RunPassTwo();
-    if (tbnFile) {
-        std::fclose(tbnFile);
-        tbnFile = nullptr;
-    }
     if (errors == 0) {
         FlushObject(true);
         if (!object.Commit()) Fatal(kStrNoFile, objectPath);
@@ -407,18 +409,11 @@ void Asm::RunPassTwo() {
     errors = warnings = 0;
     pass2 = true;
     WriteDefinitionRecords();
-    std::string tbn;
-    if (tbnFile) {
-        std::rewind(tbnFile);
-        char buf[512];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, tbnFile)) > 0) tbn.append(buf, n);
-        if (std::ferror(tbnFile)) Fatal(kStrNoFile, tbnPath);
-    }
+    // The module body as pass 1 left it; nothing of pass 2 goes into it.
+    const std::string tbn = std::move(tbnBuffer);
+    tbnBuffer.clear();
     copier = std::make_unique<BodyCopier>(
         tbn, [this](std::string_view r) { ObjAppend(r); }, [this] { RecordOverflow(); });
-    std::optional<std::string> tmp = plat::ReadFileBytes(tmpPath);
-    if (!tmp) Fatal(kStrNoFile, tmpPath);
     if (listingWanted) {
         if (!listing.Open(listingPath)) Fatal(kStrNoFile, listingPath);
         listing.Configure(texts.Text(pageHeaderId), plat::FileNameOf(plat::ToSlashes(sourceGiven)),
@@ -427,8 +422,9 @@ void Asm::RunPassTwo() {
     auto listLine = [&](std::string_view line) {
         if (listing.open() && !listing.Line(line)) Fatal(kStrNoFile, listingPath);
     };
-    std::string_view t = *tmp;
+    std::string_view t = tmpText;
     size_t pos = 0;
+    size_t nextDeferred = 0;
     auto lineAt = [&](size_t p) {
         size_t e = t.find('\n', p);
         return e == std::string_view::npos ? t.substr(p) : t.substr(p, e - p + 1);
@@ -457,19 +453,20 @@ void Asm::RunPassTwo() {
             else if (plat::IStartsWith(text, "Warning")) ++warnings;
             Send(text);
             if (kind == 'a') listLine(text);
-        } else if ((kind == 'B' || kind == 'b') && line.size() >= 21) {
+        } else if ((kind == 'B' || kind == 'b') && nextDeferred < deferred.size()) {
+            const DeferredStatement& d = deferred[nextDeferred++];
             bool listed = kind == 'b';
             std::string_view listingText;
             if (listed) {
                 listingText = lineAt(pos);
                 pos += listingText.size();
             }
-            secKind = static_cast<uint8_t>(LetterValue(line.substr(1, 2)));
-            secIndex = static_cast<uint16_t>(LetterValue(line.substr(3, 4)));
-            loc = LetterValue(line.substr(7, 4));
-            stmtLine = LetterValue(line.substr(11, 8));
-            stmtUnits = static_cast<uint32_t>(line[19] - 'a');
-            stmtMarker = line[20];
+            secKind = d.kind;
+            secIndex = d.section;
+            loc = d.location;
+            stmtLine = d.line;
+            stmtUnits = d.units;
+            stmtMarker = d.marker;
             stmtLoc = loc;
             stmtFile = currentFile;
             secAbsolute = false;
@@ -481,8 +478,7 @@ void Asm::RunPassTwo() {
             }
             code.Clear();
             codeFlag = ' ';
-            lineStore = std::string(line.substr(21));
-            RedoStatement(lineStore, listed, listingText);
+            RedoStatement(d, listed, listingText);
         } else {
             listLine(line);
         }
@@ -510,14 +506,6 @@ void Asm::CleanUp() {
         object.Abort();
         RemoveFile(objectPath);
     }
-    if (tmpFile) {
-        std::fclose(tmpFile);
-        tmpFile = nullptr;
-    }
-    if (tbnFile) {
-        std::fclose(tbnFile);
-        tbnFile = nullptr;
-    }
     RemoveFile(tmpPath);
     RemoveFile(tbnPath);
     for (const std::string& d : decFiles) RemoveFile(d);
@@ -536,9 +524,6 @@ void Asm::FinishFatal(FatalEnd::Kind kind) {
         object.Abort();
         RemoveFile(objectPath);
     }
-    if (tmpFile) std::fclose(tmpFile);
-    if (tbnFile) std::fclose(tbnFile);
-    tmpFile = tbnFile = nullptr;
     RemoveFile(tmpPath);
     RemoveFile(tbnPath);
     for (const std::string& d : decFiles) RemoveFile(d);

@@ -67,7 +67,7 @@ private:
             const PatternItem& it = f.items[k];
             if (it.kind == kItemWord) {
                 const Token& t = T(a_.cur);
-                if (t.kind != kTokWord || a_.names.Find(t.text, false) != it.entry) return false;
+                if (t.kind != kTokWord || a_.NameOf(t) != it.entry) return false;
                 ++a_.cur;
             } else if (it.kind == kItemNumber) {
                 // No token is read for a fixed number: the rest of the form counts as matched.
@@ -185,7 +185,7 @@ private:
     bool Bit(const OperandDesc& d, uint32_t id, uint8_t term) {
         const Token& t = T(a_.cur);
         if (t.kind == kTokWord) {
-            NameEntry* e = a_.names.Find(t.text, false);
+            NameEntry* e = a_.NameOf(t);
             if (e && e->kind == kNameBit) {
                 ++a_.cur;
                 if (e->subkind == 2) {
@@ -239,7 +239,7 @@ private:
     bool Byte(const OperandDesc& d, uint32_t id) {
         const Token& t = T(a_.cur);
         if (t.kind == kTokWord) {
-            NameEntry* e = a_.names.Find(t.text, false);
+            NameEntry* e = a_.NameOf(t);
             // (The C-debug build also reads named constant data as bytes.)
             if (!e || !(e->kind == kNameByteData || (a_.cdebug && e->kind == kNameConstData))) return false;
             ++a_.cur;

@@ -50,7 +50,7 @@ enum G {
 
 // The operator words, found without regard to case.
 struct OpWord {
-    const char* text;
+    std::string_view text;
     G g;
 };
 constexpr OpWord kOpWords[] = {
@@ -188,7 +188,7 @@ private:
                 return l;
             }
         }
-        NameEntry* e = a_.names.Find(t.text, true);
+        NameEntry* e = a_.NameOf(t, true);
         if (!e) return l;
         switch (e->kind) {
         case kNameUndefined:
@@ -246,7 +246,7 @@ private:
             return;
         }
         l.next = i + 2;
-        const NameEntry* e = a_.names.Find(n.text, false);
+        const NameEntry* e = a_.NameOf(n);
         l.val.value = (e && e->kind != kNameUndefined) ? 1 : 0;
     }
 

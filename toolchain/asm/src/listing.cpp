@@ -68,27 +68,27 @@ void PutHex(char* to, unsigned v, int digits) {
     for (int i = digits - 1; i >= 0; --i, v >>= 4) to[i] = kDigits[v & 0xF];
 }
 
-std::string Hex(uint16_t v, bool byte) {
+// v as two (a byte) or four hexadecimal digits.
+void AppendHex(std::string& out, uint16_t v, bool byte) {
     char b[4];
     int n = byte ? 2 : 4;
     PutHex(b, byte ? v & 0xFFu : v, n);
-    return std::string(b, static_cast<size_t>(n));
+    out.append(b, static_cast<size_t>(n));
 }
 
-std::string ItemsLine(const std::vector<uint16_t>& items, size_t from, bool bytes) {
-    std::string s(11, ' ');
+void AppendItems(std::string& out, const std::vector<uint16_t>& items, size_t from, bool bytes) {
+    out.append(11, ' ');
     for (size_t i = from; i < items.size(); ++i) {
-        s.push_back(' ');
-        s += Hex(items[i], bytes);
+        out.push_back(' ');
+        AppendHex(out, items[i], bytes);
     }
-    s.push_back('\n');
-    return s;
+    out.push_back('\n');
 }
 
 } // namespace
 
-std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
-                              std::string_view source) {
+void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
+                       char marker, std::string_view source) {
     // "%4u  %04X  "
     char digits[10];
     int n = 0;
@@ -96,48 +96,59 @@ std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn
         digits[n++] = static_cast<char>('0' + line % 10);
         line /= 10;
     } while (line);
-    std::string out;
-    out.reserve(24 + source.size());
     if (n < 4) out.append(static_cast<size_t>(4 - n), ' ');
     while (n) out.push_back(digits[--n]);
     char loc[8] = {' ', ' ', 0, 0, 0, 0, ' ', ' '};
     PutHex(loc + 2, location & 0xFFFF, 4);
     out.append(loc, sizeof loc);
-    std::string column;
-    std::string more;
+    // The code column holds the first group's first two values, or its repeat count; the rest
+    // follows on lines of their own after the source.
     const bool bytes = code.bytes();
-    bool first = true;
-    for (const CodeColumn::Group& g : code.groups()) {
-        if (g.items.empty()) continue;
-        if (first) {
-            first = false;
-            if (g.repeat > 1) {
-                column = Hex(g.repeat, false) + "[";
-                more += ItemsLine(g.items, 0, bytes);
-                more += std::string(12, ' ') + "]\n";
-            } else {
-                column = Hex(g.items[0], bytes);
-                if (g.items.size() >= 2) column += " " + Hex(g.items[1], bytes);
-                if (g.items.size() >= 3) more += ItemsLine(g.items, 2, bytes);
-            }
-            continue;
-        }
+    std::span<const CodeColumn::Group> groups = code.groups();
+    size_t first = 0;
+    while (first < groups.size() && groups[first].items.empty()) ++first;
+    const size_t columnAt = out.size();
+    if (first < groups.size()) {
+        const CodeColumn::Group& g = groups[first];
         if (g.repeat > 1) {
-            more += std::string(11, ' ') + " " + Hex(g.repeat, false) + "[\n";
-            more += ItemsLine(g.items, 0, bytes);
-            more += std::string(12, ' ') + "]\n";
+            AppendHex(out, g.repeat, false);
+            out.push_back('[');
         } else {
-            more += ItemsLine(g.items, 0, bytes);
+            AppendHex(out, g.items[0], bytes);
+            if (g.items.size() >= 2) {
+                out.push_back(' ');
+                AppendHex(out, g.items[1], bytes);
+            }
         }
     }
-    column.resize(9, ' ');
-    out += column;
+    out.append(9 - (out.size() - columnAt), ' ');
     out.push_back(flag);
     out.push_back(marker);
     out.push_back(' ');
     out.append(source);
-    if (out.empty() || out.back() != '\n') out.push_back('\n');
-    out += more;
+    if (out.back() != '\n') out.push_back('\n');
+    for (size_t k = first; k < groups.size(); ++k) {
+        const CodeColumn::Group& g = groups[k];
+        if (g.items.empty()) continue;
+        if (k == first && g.repeat <= 1) {
+            if (g.items.size() >= 3) AppendItems(out, g.items, 2, bytes);
+            continue;
+        }
+        if (k != first && g.repeat > 1) {
+            out.append(12, ' ');
+            AppendHex(out, g.repeat, false);
+            out.append("[\n");
+        }
+        AppendItems(out, g.items, 0, bytes);
+        if (g.repeat > 1) out.append(12, ' ').append("]\n");
+    }
+}
+
+std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
+                              std::string_view source) {
+    std::string out;
+    out.reserve(24 + source.size());
+    AppendListingLine(out, line, location, code, flag, marker, source);
     return out;
 }
 
@@ -178,7 +189,7 @@ bool ListingFile::Line(std::string_view line) {
     }
     buffer_.append(line);
     ++lines_;
-    return buffer_.size() < 4096 || Flush(false);
+    return buffer_.size() < kWriteChunk || Flush(false);
 }
 
 bool ListingFile::Lines(std::string_view text) {

@@ -14,13 +14,7 @@ void Asm::MarkOrigin() {
     stmtLoc = loc;
 }
 
-void Asm::TbnAppend(std::string_view bytes) {
-    tbnBuffer.append(bytes);
-    if (tbnBuffer.size() >= 4096 && tbnFile) {
-        if (std::fwrite(tbnBuffer.data(), 1, tbnBuffer.size(), tbnFile) != tbnBuffer.size()) Fatal(kStrNoFile, tbnPath);
-        tbnBuffer.clear();
-    }
-}
+void Asm::TbnAppend(std::string_view bytes) { tbnBuffer.append(bytes); }
 
 void Asm::FlushObject(bool all) {
     size_t n = all ? objBuffer.size() : objBuffer.size() / 4096 * 4096;
@@ -32,7 +26,7 @@ void Asm::FlushObject(bool all) {
 
 void Asm::ObjAppend(std::string_view bytes) {
     objBuffer.append(bytes);
-    if (objBuffer.size() >= 4096) FlushObject(false);
+    if (objBuffer.size() >= kWriteChunk) FlushObject(false);
 }
 
 void Asm::RecordOverflow() {
@@ -395,10 +389,6 @@ void Asm::WriteEndOfPassOne() {
     end.Begin(kRecModend);
     end.Byte(0);
     WriteRecordTo(end, false);
-    if (tbnFile && !tbnBuffer.empty()) {
-        if (std::fwrite(tbnBuffer.data(), 1, tbnBuffer.size(), tbnFile) != tbnBuffer.size()) Fatal(kStrNoFile, tbnPath);
-        tbnBuffer.clear();
-    }
 }
 
 void Asm::WriteBlockRecords() {

@@ -65,9 +65,7 @@ void Asm::CutTokens(std::string_view line) {
 }
 
 void Asm::WriteFileRecord(std::string_view name) {
-    std::string rec = "\nc" + LetterHex(static_cast<uint32_t>(name.size()), 4);
-    rec.append(name);
-    if (tmpFile && std::fwrite(rec.data(), 1, rec.size(), tmpFile) != rec.size()) Fatal(kStrNoFile, tmpPath);
+    tmpText.append("\nc").append(LetterHex(static_cast<uint32_t>(name.size()), 4)).append(name);
 }
 
 void Asm::OpenMainSource() {
@@ -82,8 +80,8 @@ void Asm::OpenMainSource() {
 }
 
 void Asm::ReplaceMacroArguments(Expansion& x) {
-    TokenList out;
-    out.reserve(toks.size());
+    TokenList& out = tokScratch;
+    out.clear();
     for (const Token& t : toks) {
         bool done = false;
         if (t.kind != kTokEol) {
@@ -105,12 +103,13 @@ void Asm::ReplaceMacroArguments(Expansion& x) {
                 Token w = t;
                 w.kind = kTokWord;
                 w.text = x.localNames[k];
+                w.entry = nullptr;
                 out.push_back(w);
             }
         }
         if (!done) out.push_back(t);
     }
-    toks = std::move(out);
+    toks.swap(out);
 }
 
 bool Asm::ReadStatement() {

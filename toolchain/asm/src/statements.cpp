@@ -10,15 +10,6 @@ namespace mnemox {
 
 namespace {
 
-std::string LetterHex(uint32_t v, int digits) {
-    std::string s(static_cast<size_t>(digits), 'a');
-    for (int i = digits - 1; i >= 0; --i) {
-        s[static_cast<size_t>(i)] = static_cast<char>('a' + (v & 0xF));
-        v >>= 4;
-    }
-    return s;
-}
-
 int32_t Sx8(unsigned char c) { return static_cast<int32_t>(static_cast<int8_t>(c)); }
 
 class Statement {
@@ -29,12 +20,12 @@ public:
     const Token& T(size_t i) const { return t_[i < t_.size() ? i : t_.size() - 1]; }
     bool Eol(size_t i) const { return T(i).kind == kTokEol; }
     NameEntry* Entry(const Token& t, bool create = false) {
-        return t.kind == kTokWord ? a_.names.Find(t.text, create) : nullptr;
+        return t.kind == kTokWord ? a_.NameOf(t, create) : nullptr;
     }
     // The keyword id of a word, or -1.
     int Keyword(const Token& t) {
         if (t.kind != kTokWord) return -1;
-        NameEntry* e = a_.names.Find(t.text, false);
+        NameEntry* e = a_.NameOf(t, false);
         return e && e->kind == kNameKeyword ? static_cast<int>(e->number) : -1;
     }
     void ToEnd() {
@@ -45,7 +36,7 @@ public:
         while (!Eol(a_.cur) && T(a_.cur).kind != kTokComma) ++a_.cur;
     }
     NameEntry* Create(const Token& t) {
-        NameEntry* e = a_.names.Find(t.text, true);
+        NameEntry* e = a_.NameOf(t, true);
         if (!e) a_.Fatal(kStrNoMemory);
         return e;
     }
@@ -129,7 +120,8 @@ void Statement::Substitute() {
     }
     if (!any) return;
     // One sweep from left to right; inserted tokens are not looked at again.
-    TokenList out;
+    TokenList& out = a_.tokScratch;
+    out.clear();
     for (const Token& t : t_) {
         NameEntry* e = t.kind == kTokWord ? Entry(t) : nullptr;
         if (e && e->kind == kNameTextSub && e->def) {
@@ -143,7 +135,7 @@ void Statement::Substitute() {
         }
         out.push_back(t);
     }
-    t_ = std::move(out);
+    t_.swap(out);
 }
 
 bool Statement::Skipping() {
@@ -1221,6 +1213,12 @@ void Statement::Redo() {
 
 } // namespace
 
+NameEntry* Asm::NameOf(const Token& t, bool create) {
+    if (t.entry) return t.entry;
+    t.entry = names.Find(t.text, create);
+    return t.entry;
+}
+
 void Asm::ProcessStatement() {
     Statement s(*this);
     s.Process();
@@ -1248,57 +1246,52 @@ bool Asm::Listable() const {
     return true;
 }
 
-void Asm::TmpWrite(std::string_view text) {
-    if (!tmpFile) return;
-    if (std::fwrite(text.data(), 1, text.size(), tmpFile) != text.size()) Fatal(kStrNoFile, tmpPath);
-}
+void Asm::TmpWrite(std::string_view text) { tmpText.append(text); }
 
 void Asm::ListStatementNow() {
     if (stmtListed || !Listable()) return;
-    TmpWrite(FormatListingLine(stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource));
+    AppendListingLine(tmpText, stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource);
     stmtListed = true;
 }
 
 void Asm::ListRawLine(std::string_view text) {
     if (!(listFlags & 1) || (InInclude() && !(listFlags & 8))) return;
     CodeColumn none;
-    TmpWrite(FormatListingLine(inputs.back().line, loc, none, ' ', InInclude() ? 'C' : ' ', text));
+    AppendListingLine(tmpText, inputs.back().line, loc, none, ' ', InInclude() ? 'C' : ' ', text);
 }
 
 void Asm::WriteStatementRecords() {
     bool listed = Listable() || stmtListed;
     if (msg >= 1 && msg <= 5) {
-        // A deferred statement: pass 2 redoes it from its tokens.
-        std::string rec(1, listed ? 'b' : 'B');
-        rec += LetterHex(stmtKind, 2);
-        rec += LetterHex(stmtSection, 4);
-        rec += LetterHex(stmtLoc & 0xFFFF, 4);
-        rec += LetterHex(stmtLine, 8);
-        // One letter holds the count; no statement that is redone needs more than 'z' shows.
-        rec.push_back(static_cast<char>('a' + (stmtUnits > 25 ? 25 : stmtUnits)));
-        rec.push_back(stmtMarker);
+        // A deferred statement: pass 2 redoes it from its tokens, which are kept with it.
+        DeferredStatement d;
+        d.kind = stmtKind;
+        d.section = stmtSection;
+        d.location = stmtLoc & 0xFFFF;
+        d.line = stmtLine;
+        d.units = stmtUnits > 25 ? 25 : stmtUnits;
+        d.marker = stmtMarker;
         // A named constant redone in pass 2 is its DC alone: the name is defined already.
+        d.firstToken = deferredTokens.size();
         for (size_t i = nameSkip ? 1 : 0; i < toks.size(); ++i) {
-            rec.append(toks[i].blanks, ' ');
-            rec.append(toks[i].text);
+            deferredTokens.push_back(KeptToken{toks[i], deferredText.size(), toks[i].text.size()});
+            deferredTokens.back().token.text = {};
+            deferredText.append(toks[i].text);
         }
+        d.tokenCount = deferredTokens.size() - d.firstToken;
         nameSkip = false;
-        if (rec.back() != '\n') rec.push_back('\n');
-        TmpWrite(rec);
+        deferred.push_back(d);
+        tmpText.append(listed ? "b\n" : "B\n");
         if (listed) {
-            std::string src = stmtSource;
-            if (src.empty() || src.back() != '\n') src.push_back('\n');
-            TmpWrite(src);
+            tmpText.append(stmtSource);
+            if (stmtSource.empty() || stmtSource.back() != '\n') tmpText.push_back('\n');
         }
         return;
     }
-    if (listed && !stmtListed) {
-        TmpWrite(FormatListingLine(stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource));
-    }
+    if (listed && !stmtListed) AppendListingLine(tmpText, stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource);
     if (msg >= 6) {
-        std::string rec(1, listed ? 'a' : 'A');
-        rec += MessageLine(msg, true);
-        TmpWrite(rec);
+        tmpText.push_back(listed ? 'a' : 'A');
+        tmpText.append(MessageLine(msg, true));
     }
 }
 
@@ -1555,7 +1548,7 @@ void Asm::PublicPass2() {
             s.ToEnd();
             return;
         }
-        NameEntry* e = names.Find(n.text, false);
+        NameEntry* e = NameOf(n, false);
         if (!e || !e->IsLabelKind() || e->label.kind == kLabelExternal) SetMsgNamed(kMsgUndefined, n.text);
         ++cur;
         if (s.Eol(cur)) return;
@@ -1589,14 +1582,25 @@ void Asm::MessagePass2() {
     cur = 2;
 }
 
-void Asm::RedoStatement(std::string_view text, bool listed, std::string_view listingText) {
-    CutTokens(text);
+void Asm::RedoStatement(const DeferredStatement& d, bool listed, std::string_view listingText) {
+    toks.clear();
+    for (size_t i = d.firstToken; i < d.firstToken + d.tokenCount; ++i) {
+        const KeptToken& k = deferredTokens[i];
+        toks.push_back(k.token);
+        toks.back().text = std::string_view(deferredText).substr(k.at, k.length);
+    }
+    if (toks.empty() || toks.back().kind != kTokEol) {
+        Token end;
+        end.kind = kTokEol;
+        toks.push_back(end);
+    }
+    cur = 0;
     Statement s(*this);
     s.Redo();
     if (listed && listing.open()) {
-        std::string src(listingText);
-        if (!listing.Lines(FormatListingLine(stmtLine, stmtLoc, code, codeFlag, stmtMarker, src)))
-            Fatal(kStrNoFile, listingPath);
+        listScratch.clear();
+        AppendListingLine(listScratch, stmtLine, stmtLoc, code, codeFlag, stmtMarker, listingText);
+        if (!listing.Lines(listScratch)) Fatal(kStrNoFile, listingPath);
     }
     if (msg != 0 && !(msg >= 1 && msg <= 4)) {
         std::string line = MessageLine(msg, true);

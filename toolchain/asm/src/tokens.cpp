@@ -2,10 +2,6 @@
 
 namespace mnemox {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWordChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '@' || c == '?'; }
-
 namespace {
 
 bool IsAlnum(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }

@@ -79,6 +79,27 @@ struct Expansion {
     size_t nextLine = 0;
 };
 
+// A statement that pass 2 does again: where its code went and its tokens as pass 1 left them, so
+// that pass 2 neither reads its text back nor cuts it into tokens again.
+struct DeferredStatement {
+    uint8_t kind = 0;      // section kind, index and location of its first code unit
+    uint16_t section = 0;
+    uint32_t location = 0;
+    uint32_t line = 0;
+    uint32_t units = 0;    // code units it made in pass 1 (counted up to 25)
+    char marker = ' ';
+    size_t firstToken = 0;  // in Asm::deferredTokens
+    size_t tokenCount = 0;
+};
+
+// A deferred statement's token; its text is copied to Asm::deferredText (length characters at
+// at), since the line it came from does not outlive the statement.
+struct KeptToken {
+    Token token;
+    size_t at = 0;
+    size_t length = 0;
+};
+
 struct InputFile {
     std::string data;
     size_t pos = 0;
@@ -150,6 +171,7 @@ public:
     // The end of a run without its summary line: a failed run's object, the intermediate files
     // and an unfinished listing are removed.
     void CleanUp();
+    void MakeIntermediateFile(const std::string& path);
     void ParseOptions(std::string_view text);
     void RunPassOne();
     void RunPassTwo();
@@ -180,7 +202,7 @@ public:
     // ENDP of the open procedure.
     virtual void ProcedureEnded() {}
 
-    void RedoStatement(std::string_view text, bool listed, std::string_view listingText);
+    void RedoStatement(const DeferredStatement& d, bool listed, std::string_view listingText);
 
     // ---- messages ----
     void SetMsg(uint32_t code) {
@@ -213,6 +235,9 @@ public:
     virtual uint32_t LastScopeMark() const;
     virtual void SectionDeclared(std::string_view /*name*/) {}
     std::string_view ArenaCopy(std::string_view text);
+    // The name store's entry of a word token (null when it has none and create is false); the
+    // token keeps it, so that each word of a statement is looked up once.
+    NameEntry* NameOf(const Token& t, bool create = false);
     std::string GeneratedName();
 
     // ---- expressions (expr.cpp) ----
@@ -374,6 +399,7 @@ public:
     bool encodedSeen = false;
     bool cFileNamed = false;
     TokenList toks;
+    TokenList tokScratch;  // where a statement's tokens are rebuilt (substitutions, macro arguments)
     size_t cur = 0;
     std::string lineStore;        // the text the statement's tokens point into
     std::string stmtSource;       // the line as read, for the listing
@@ -395,10 +421,16 @@ public:
     NameEntry* lastLookup = nullptr;  // the name the evaluator looked up last (CALL targets)
     ExprResult er;
 
+    // The intermediate text of pass 1 (listing lines, messages, changes of file and the place of
+    // each deferred statement), kept in memory for pass 2; the deferred statements themselves.
+    std::string tmpText;
+    std::vector<DeferredStatement> deferred;
+    std::vector<KeptToken> deferredTokens;
+    std::string deferredText;
+    std::string listScratch;  // a listing line of pass 2
+
     // Object records.
-    FILE* tmpFile = nullptr;
-    FILE* tbnFile = nullptr;
-    std::string tbnBuffer;
+    std::string tbnBuffer;  // the intermediate records (the module body) of pass 1
     plat::AtomicFile object;
     bool objectCreated = false;
     std::string objBuffer;

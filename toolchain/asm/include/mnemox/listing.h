@@ -12,6 +12,10 @@
 
 namespace mnemox {
 
+// The listing and the object file are written in whole 4,096-byte blocks, this many bytes at a
+// time (a write for each block costs more than the rest of the listing).
+inline constexpr size_t kWriteChunk = 64 * 1024;
+
 // The values one statement lists, in groups (repeat count, items). The table holds 1,228 16-bit
 // entries, a group's repeat count and item count included; a statement that would need more is
 // refused (Add answers false) rather than overrunning it.
@@ -47,6 +51,9 @@ private:
 // source text with its line feed) and its continuation lines.
 std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
                               std::string_view source);
+// The same, appended to out (the hot path lists into one buffer without a string per line).
+void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
+                       char marker, std::string_view source);
 
 // The listing file of pass 2: written through a temporary file and put in place at Commit, so that
 // a failed write leaves no partial listing. A page header goes before every line whose count is a

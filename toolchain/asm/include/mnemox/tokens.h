@@ -8,6 +8,8 @@
 
 namespace mnemox {
 
+struct NameEntry;
+
 // Token kinds (the codes are shared with the chip format file's pattern items).
 enum TokKind : uint8_t {
     kTokOther = 0,      // any other single character
@@ -57,6 +59,9 @@ struct Token {
     uint32_t value = 0;     // a number's value
     uint32_t blanks = 0;    // blank characters skipped in front of the token
     std::string_view text;  // the token's characters (the storage outlives the token's use)
+    // A word's entry in the name store once it was looked up (Asm::NameOf): an entry never moves
+    // and a text, once it has one, always finds the same. Whoever changes text clears it.
+    mutable NameEntry* entry = nullptr;
 };
 
 using TokenList = std::vector<Token>;
@@ -86,9 +91,10 @@ public:
     virtual void ScanMessage(uint32_t code) = 0;
 };
 
-bool IsAsciiLetter(char c);
-bool IsAsciiDigit(char c);
-bool IsWordChar(char c);  // letters, digits, '_', '@', '?'
+inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// Letters, digits, '_', '@', '?'.
+inline bool IsWordChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '@' || c == '?'; }
 
 // Cuts one line into tokens (appended to out). The list always ends with a kEol token; a line
 // without its line feed gets an end token with empty text. Without hooks, local labels stay kLocal
