@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kcc/driver.h"
+#include "kcc/enhanced/target.h"
 #include "kcc/list.h"
 #include "kcc/sym.h"
 #include "kcc/types.h"
@@ -21,9 +22,7 @@ int main(int argc, char** argv) {
                                    "[-Dname[=value]] /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n");
         return 1;
     }
-    // The enhanced cores' metrics; the back end fills in its slots when it is linked in.
-    static const kcc::CcTargetInterface target = kcc::EnhancedTargetMetrics();
-    kcc::BindTarget(&target);
+    kcc::enhanced::BindEnhancedTarget();
     kcc::InstallFrontEndHooks();
     kcc::SetAssemblerPhase(kccasm::RunAssemblerPhase);
     std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";

@@ -1,4 +1,5 @@
 // Template expansion: the text of a node as derived for a nonterminal, from its rule's template.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -6,9 +7,11 @@
 #include <string>
 
 #include "kcc/dag.h"
+#include "kcc/enhanced/codegen.h"
 #include "kcc/enhanced/emit.h"
 #include "kcc/enhanced/grammar.h"
 #include "kcc/error.h"
+#include "kcc/debugrec.h"
 #include "kcc/node.h"
 #include "kcc/output.h"
 #include "kcc/sym.h"
@@ -144,6 +147,14 @@ std::string TableLabel(const CcNode* p) {
 }
 
 void Expand(CcNode* p, int32_t nt, int mode, std::string& out) {
+    if (p != nullptr && p->op == 0) {
+        // A scope marker of the forest.
+        OutPrint("%s", out.c_str());
+        out.clear();
+        EmitScopePragma(p->debugScope[1], p->debugScope[2]);
+        return;
+    }
+    p = RecomputedValueOf(p, nt);
     const int32_t rule = RuleOf(p ? p->state : nullptr, nt);
     if (!rule) {
         ErrorById(6003, 1004);
@@ -230,6 +241,13 @@ void Expand(CcNode* p, int32_t nt, int mode, std::string& out) {
     }
 }
 
+void SurveyOperand(int32_t rule, CcNode* const* kids, int k, int mode) {
+    const int16_t* leaves = kRules[rule].leaves;
+    for (int i = 0; i <= k; ++i)
+        if (!leaves[i]) return;
+    SurveyTemplate(kids[k], leaves[k], mode);
+}
+
 } // namespace
 
 EmitState& Emission() { return g_state; }
@@ -240,6 +258,55 @@ std::string ExpandTemplate(CcNode* p, int32_t nt, int mode) {
     return out;
 }
 
-void EmitTemplate(CcNode* p, int32_t nt, int mode) { OutPrint("%s", ExpandTemplate(p, nt, mode).c_str()); }
+void EmitTemplate(CcNode* p, int32_t nt, int mode) {
+    if (g_state.survey) {
+        SurveyTemplate(p, nt, mode);
+        return;
+    }
+    OutPrint("%s", ExpandTemplate(p, nt, mode).c_str());
+}
+
+void SurveyTemplate(CcNode* p, int32_t nt, int mode) {
+    if (p == nullptr || p->op == 0) return;
+    p = RecomputedValueOf(p, nt);
+    const int32_t rule = RuleOf(p->state, nt);
+    if (!rule) {
+        ErrorById(6003, 1004);
+        FatalExit();
+    }
+    const char* t = kRules[rule].templ;
+    while (t[0] == '&' && t[1]) {
+        const char c = t[1];
+        if (c == '1') g_state.surveyPointer0 = true;
+        else if (c == '2') g_state.surveyPointer1 = true;
+        else if (c >= 'a') {
+            g_state.surveyScratch = std::max(g_state.surveyScratch, c - 0x60);
+            g_state.surveyScratchMax = std::max(g_state.surveyScratchMax, c - 0x60);
+        }
+        t += 2;
+    }
+    const char* body = t[0] == '!' ? t + 1 : t;
+    if (*body == '#' || *body == '@') return;
+    if (kRules[rule].isInstruction && p->Has(kNodeEmitted)) return;
+    CcNode* kids[4] = {};
+    RuleKids(p, rule, kids);
+    for (; *t; ++t) {
+        if (*t != '%' || !t[1]) continue;
+        const char e = *++t;
+        int m = mode;
+        if (e == '~' || ModeOfLetter(e) >= 0 || e == '-') {
+            if (e == '-' || !t[1]) {
+                if (t[1]) ++t;
+                continue;
+            }
+            if (e == '~' && t[1] == 'H') ++t;
+            m = e == '~' ? kModeFlipLow : ModeOfLetter(e);
+            const char d = *++t;
+            if (d >= '0' && d <= '9') SurveyOperand(rule, kids, d - '0', m);
+        } else if (e >= '0' && e <= '9') {
+            SurveyOperand(rule, kids, e - '0', m);
+        }
+    }
+}
 
 } // namespace kcc::enhanced

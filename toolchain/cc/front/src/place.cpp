@@ -125,6 +125,9 @@ void CallGlobal(CcSymbol* p) {
     if (T() != nullptr && T()->global != nullptr) T()->global(p);
 }
 
+bool StartupWritten() { return g_startupOpen; }
+const CcSourcePos& MainPosition() { return g_mainPos; }
+
 void SetDefinesMain(const CcSourcePos& pos) {
     g_definesMain = true;
     g_mainPos = pos;

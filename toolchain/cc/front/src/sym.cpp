@@ -8,6 +8,7 @@
 #include "kcc/decl.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
+#include "kcc/forest.h"
 #include "kcc/input.h"
 #include "kcc/lex.h"
 #include "kcc/main.h"
@@ -456,6 +457,7 @@ void InstallRamName(const RamName& n) {
 }
 
 void ReleaseFrontEndTables() {
+    ResetForests();
     ResetDeclarations();
     ReleaseTypes();
     ResetSymbols();

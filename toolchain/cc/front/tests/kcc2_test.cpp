@@ -127,7 +127,7 @@ TEST_F(Kcc2Test, KeepLogAndNoBanner) {
     Outcome o = Run("/ERRLOG=\"e.log\" /D /NOLOGO /CHIP=test1 \"a.c\" \"a.obj\"");
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.msgs, Framed(kAsmSummary, 0));
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "e.log"}));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm_.c", "e.log"}));
     EXPECT_EQ(dir_.Read("e.log"), "\n\t0 Error(s), 0 Warning(s) \n");
 }
 
@@ -144,7 +144,7 @@ TEST_F(Kcc2Test, WithoutAnErrorLogTheRunKeepsItsOwn) {
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.err, "Error(C2080) a.c 1 : illegal character `$'\n\n\t 1 Error(s), 0 Warning(s)\n");
     // The run's own log goes, /D or not.
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c"}));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c"}));
     EXPECT_EQ(Files(tmp_.path()), V{});
 }
 
@@ -203,7 +203,7 @@ TEST_F(Kcc2Test, ErrorsAreForwardedAndCountedInTheExitCode) {
                               "0100 text Error(C2080) a.c 1 : illegal character `$'", "0100 text ",
                               "0100 text \t 2 Error(s), 0 Warning(s)"},
                              1));
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c"}));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c"}));
 }
 
 TEST_F(Kcc2Test, DeclarationErrorsCountAndTheLimitEndsTheRun) {
@@ -233,7 +233,7 @@ TEST_F(Kcc2Test, AUsersFilesOfThePhaseNamesSurvive) {
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(dir_.Read("a_cpp.c"), "precious\n");
     EXPECT_EQ(dir_.Read("a_asm.tmp"), "precious too\n");
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm.tmp", "a_cpp.c"}));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm.tmp", "a_asm_.c", "a_cpp.c"}));
 }
 
 TEST_F(Kcc2Test, ARedirectAtTheTopSendsMessagesBesideTheSource) {

@@ -51,6 +51,9 @@ void Finalize();
 // Set by the back end's function slot when it compiles main: this file defines main, and where.
 void SetDefinesMain(const CcSourcePos& pos);
 bool DefinesMain();
+const CcSourcePos& MainPosition();
+// Whether the end of the file wrote the RAM initialisation routine the reset code calls.
+bool StartupWritten();
 
 // The back end's slots, skipped when unset.
 void CallSegment(int32_t segment);

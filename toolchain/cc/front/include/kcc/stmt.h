@@ -23,6 +23,7 @@ enum CodeKind : int {
     kCodeJump = 8,
     kCodeSwitch = 9,
     kCodeAsm = 10,
+    kCodeScope = 11,  // with debug output: a block's scope line before its first statement
 };
 
 struct CcCode {
@@ -53,6 +54,10 @@ struct CcCode {
     int32_t firstValue = 0;
     CcSymbol* firstLabel = nullptr;
     const char* text = nullptr;  // Asm: the interned block text
+    CcBlockEnv env;              // Blockbeg: the code generator's state saved for the block's end
+    // Label, Gen, Jump: the forest of the entry's tree, then the linear list the code generator
+    // made of it.
+    CcNode* forest = nullptr;
 };
 
 // One switch statement being parsed.

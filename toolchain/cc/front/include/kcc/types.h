@@ -70,6 +70,14 @@ struct CcField {
 
 // ---- the back end's operation record ----
 
+// What a block's begin saves for its end (the code generator's frame and register state).
+struct CcBlockEnv {
+    int32_t offset = 0;
+    uint32_t freeMask[2] = {};
+};
+
+struct CcNode;
+
 struct CcMetric {
     uint8_t size = 0;
     uint8_t align = 0;
@@ -109,6 +117,16 @@ struct CcTargetInterface {
     void (*localStorage)(CcSymbol* newest) = nullptr;
     // Raises the count of the back end's temporaries in use to at least count.
     void (*useTemporaries)(int32_t count) = nullptr;
+    // The code generator's slots: a block's begin and end save and restore its state in the
+    // entry's record; a forest (first root) becomes the linear list of its instructions, which
+    // the emitter prints.
+    void (*blockBegin)(CcBlockEnv* env) = nullptr;                                 // slot 9
+    void (*blockEnd)(CcBlockEnv* env) = nullptr;                                   // slot 10
+    void (*emit)(CcNode* list) = nullptr;                                          // slot 15
+    CcNode* (*gen)(CcNode* forest) = nullptr;                                      // slot 18
+    // The parameter cell of an argument: the symbol named, typed as the call sees it; returns the
+    // symbol the argument's node refers to.
+    CcSymbol* (*argumentCell)(CcSymbol* cell, const char* name, CcType* type) = nullptr;
 };
 
 // The metrics and flags of the enhanced cores (char 1, short and int 2, long and the floating

@@ -39,13 +39,22 @@ struct EmitState {
     int32_t frameSize = 0;      // %F
     // The back end's printer of "#" templates (code -1) and "@" n templates.
     void (*special)(CcNode* p, int32_t code, std::string& out) = EmitSpecialSequence;
+    // The survey of an interrupt function: templates are walked, nothing is printed, and the
+    // resources they use are recorded.
+    bool survey = false;
+    bool surveyPointer0 = false;    // "&1"
+    bool surveyPointer1 = false;    // "&2"
+    int32_t surveyScratch = 0;      // highest n of the "&" letters in the survey
+    int32_t surveyScratchMax = 0;   // the same over all surveys of the compilation
 };
 
 EmitState& Emission();
 
 // The text of p as derived for nonterminal nt, in the mode.
 std::string ExpandTemplate(CcNode* p, int32_t nt, int mode = kModeNone);
-// The same text written to the assembly output.
+// The same text written to the assembly output (in survey mode: the survey's walk).
 void EmitTemplate(CcNode* p, int32_t nt, int mode = kModeNone);
+// The survey's walk of p's template and its operands' templates: records the resource marks.
+void SurveyTemplate(CcNode* p, int32_t nt, int mode = kModeNone);
 
 } // namespace kcc::enhanced

@@ -1,0 +1,634 @@
+// The selection driver: preparing, labelling and reducing a forest, pruning, linear order,
+// register allocation with spilling, and the printing walk over the linear list.
+#include "kcc/enhanced/codegen.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "kcc/dag.h"
+#include "kcc/enhanced/emit.h"
+#include "kcc/enhanced/grammar.h"
+#include "kcc/error.h"
+#include "kcc/forest.h"
+#include "kcc/list.h"
+#include "kcc/output.h"
+
+namespace kcc::enhanced {
+namespace {
+
+CodegenState g_cg;
+bool g_forestRegister = false;  // a register has been given in this forest
+int32_t g_bytesNeeded = 0;
+
+bool NeedsRegister(int op) {
+    switch (OpGeneric(op)) {
+    case kCNST:
+    case kINDIR:
+    case kADDRM:
+    case kCVF:
+    case kCVI:
+    case kCVP:
+    case kCVU:
+    case kCVT:
+    case kNEG:
+    case kCALL:
+    case kLOAD:
+    case kADDRG:
+    case kADDRF:
+    case kADDRL:
+    case kADDRX:
+    case kADDRC:
+    case kADDRS:
+    case kIOCALL:
+    case kSCALL: return true;
+    default: return OpGeneric(op) >= kADD && OpGeneric(op) <= kMUL;
+    }
+}
+
+bool IsVreg(int op) { return op == kVREG + kTcP || op == kVREGC + kTcP || op == kVREGM + kTcP; }
+
+bool IsTemporary(const CcSymbol* s) { return s != nullptr && s->Has(kSymTemporary) && s->sclass == kClassRegister; }
+
+// A register variable: a register-class variable living in a register of its own.
+bool IsRegisterVariable(const CcSymbol* s) {
+    return s != nullptr && !IsRegisterSymbol(s) && !IsWildcard(s) && s->sclass == kClassRegister && !IsTemporary(s);
+}
+
+RegisterNode* RegOf(const CcSymbol* s) { return s != nullptr && s->backEnd[0] != nullptr ? static_cast<BackEndSymbol*>(s->backEnd[0])->reg : nullptr; }
+
+const char* TemplateOf(CcNode* p) {
+    if (p->inst == 0) return "";
+    const int32_t r = GetRule(p, p->inst);
+    return kRules[r].templ;
+}
+
+// ---- preparing ----
+
+void TargetRegister(CcNode* p, int n, CcSymbol* r) {
+    CcNode* q = p->kids[n];
+    if (q == nullptr) return;
+    if (q->syms[2] != r && !IsWildcard(q->syms[2])) {
+        CcNode* load = NewNode(kLOAD + OpTypeCode(q->op) + 1024 * OpSize(q->op), q, nullptr, q->syms[0]);
+        q->count--;  // the load takes the reference
+        load->count = 1;
+        if (r->defValue == q) r->defValue = load;
+        p->kids[n] = load;
+        load->syms[2] = r;
+    } else {
+        q->syms[2] = r;
+    }
+}
+
+void RewriteOperators(CcNode* p) {
+    if (p == nullptr) return;
+    RewriteOperators(p->kids[0]);
+    RewriteOperators(p->kids[1]);
+    if (NeedsRegister(p->op)) p->syms[2] = RegisterSetFor(p->op);
+    const int g = OpGeneric(p->op);
+    CcSymbol* s = p->syms[0];
+    switch (g) {
+    case kASGN:
+        if (p->kids[0] != nullptr && IsVreg(p->kids[0]->op)) TargetRegister(p, 1, p->kids[0]->syms[0]);
+        break;
+    case kINDIR:
+        if (p->kids[0] != nullptr && IsVreg(p->kids[0]->op)) p->syms[2] = p->kids[0]->syms[0];
+        break;
+    case kADDRM:
+        if (s != nullptr && s->sclass == kClassRegister) p->op = static_cast<int16_t>(kVREGM + kTcP);
+        break;
+    case kADDRF:
+    case kADDRL:
+        if (s != nullptr && s->sclass == kClassRegister && !IsStructOrUnion(s->type)) p->op = static_cast<int16_t>(kVREG + kTcP);
+        break;
+    case kADDRX:
+    case kADDRC:
+        if (s != nullptr && s->sclass == kClassRegister) p->op = static_cast<int16_t>(kVREGC + kTcP);
+        break;
+    case kCVI:
+    case kCVP:
+    case kCVU:
+    case kCVT:
+        if (OpTypeCode(p->op) != kTcF && s != nullptr && OpSize(p->op) <= s->value.i)
+            p->op = static_cast<int16_t>(kLOAD + OpTypeCode(p->op) + 1024 * OpSize(p->op));
+        break;
+    default: break;
+    }
+}
+
+void Reduce(CcNode* p, int32_t nt) {
+    p = RecomputedValueOf(p, nt);
+    const int32_t r = GetRule(p, nt);
+    CcNode* kids[4] = {};
+    RuleKids(p, r, kids);
+    const int16_t* leaves = kRules[r].leaves;
+    for (int i = 0; leaves[i] != 0 && i < 3; ++i) Reduce(kids[i], leaves[i]);
+    if (kRules[r].isInstruction) {
+        p->inst = nt;
+        if (IsTemporary(p->syms[2])) Back(p->syms[2]).useCount++;
+    }
+}
+
+void PrepareNode(CcNode* p) {
+    RewriteOperators(p);
+    LabelTree(p);
+    Reduce(p, kStmt);
+}
+
+void PrepareCall(CcNode* p) {
+    p->syms[1] = p->syms[0];
+    p->syms[0] = SmallIntConstant(g_cg.argOffset);
+    if (g_cg.argOffset > g_cg.maxArgOffset) g_cg.maxArgOffset = g_cg.argOffset;
+    g_cg.argOffset = 0;
+}
+
+// ---- pruning and order ----
+
+CcNode** Prune(CcNode* p, CcNode** pp, CcNode** end) {
+    if (p == nullptr) return pp;
+    p->operands[0] = p->operands[1] = p->operands[2] = nullptr;
+    if (p->inst == 0) return Prune(p->kids[1], Prune(p->kids[0], pp, end), end);
+    if (IsTemporary(p->syms[2]) && Back(p->syms[2]).useCount < 2) {
+        p->inst = 0;
+        return Prune(p->kids[1], Prune(p->kids[0], pp, end), end);
+    }
+    Prune(p->kids[1], Prune(p->kids[0], &p->operands[0], &p->operands[3]), &p->operands[3]);
+    if (pp < end) {
+        *pp = p;
+        return pp + 1;
+    }
+    return pp;
+}
+
+void PruneRoot(CcNode* p) {
+    CcNode* dummy[1] = {};
+    Prune(p, dummy, dummy + 1);
+}
+
+// Puts p before `before` in the circular list of the sentinel.
+void Relink(CcNode* p, CcNode* before) {
+    p->prev = before->prev;
+    p->next = before;
+    before->prev->next = p;
+    before->prev = p;
+}
+
+void Linearize(CcNode* p, CcNode* before) {
+    for (CcNode* k : p->operands)
+        if (k != nullptr) Linearize(k, before);
+    Relink(p, before);
+}
+
+// ---- registers ----
+
+void PutRegister(CcSymbol* r) {
+    RegisterNode* n = RegOf(r);
+    if (n == nullptr) return;
+    g_cg.freeMask[n->set] |= n->mask;
+}
+
+bool TakeFixedRegister(CcSymbol* r) {
+    RegisterNode* n = RegOf(r);
+    if (n == nullptr || (g_cg.freeMask[n->set] & n->mask) != n->mask) return false;
+    g_cg.freeMask[n->set] &= ~n->mask;
+    g_cg.usedMask[n->set] |= n->mask;
+    return true;
+}
+
+CcSymbol* TakeFreeRegister(CcSymbol* wanted, const uint32_t candidates[2]) {
+    if (!IsWildcard(wanted)) return TakeFixedRegister(wanted) ? wanted : nullptr;
+    CcSymbol** regs = Back(wanted).wildcard;
+    for (int i = 31; i >= 0; --i) {
+        CcSymbol* r = regs[i];
+        RegisterNode* n = RegOf(r);
+        if (n == nullptr || (n->mask & ~candidates[n->set]) != 0 || !TakeFixedRegister(r)) continue;
+        r->asmname = FormatInterned("%s_%d", r->name, g_cg.function);
+        const int32_t k = std::atoi(r->name + 1);
+        if (k >= 0 && k < 32) {
+            int32_t want = n->width > g_bytesNeeded ? n->width : g_bytesNeeded;
+            if (g_cg.sizes[n->set][k] < want) g_cg.sizes[n->set][k] = want;
+        }
+        return r;
+    }
+    return nullptr;
+}
+
+bool Uses(const CcNode* p, const RegisterNode* rn) {
+    for (const CcNode* k : p->operands) {
+        if (k == nullptr || !k->Has(kNodeRegistered)) continue;
+        const RegisterNode* n = RegOf(k->syms[2]);
+        if (n != nullptr && n->set == rn->set && (n->mask & rn->mask) != 0) return true;
+    }
+    return false;
+}
+
+CcSymbol* ChooseSpillVictim(CcSymbol* wanted, const uint32_t candidates[2], CcNode* here) {
+    if (!IsWildcard(wanted)) return wanted;
+    CcSymbol* best = nullptr;
+    int32_t bestDistance = -1;
+    CcSymbol** regs = Back(wanted).wildcard;
+    for (int i = 31; i >= 0; --i) {
+        CcSymbol* r = regs[i];
+        RegisterNode* n = RegOf(r);
+        if (n == nullptr || Back(r).lastUse == nullptr || (n->mask & g_cg.tempMask[n->set] & candidates[n->set]) == 0) continue;
+        int32_t distance = 0;
+        const CcNode* q = here;
+        for (; q != nullptr && !Uses(q, n); q = q->next) distance++;
+        if (q != nullptr && distance > bestDistance) {
+            bestDistance = distance;
+            best = r;
+        }
+    }
+    return best;
+}
+
+void AllocateRegister(CcNode* p);
+
+CcSymbol* GetRegister(CcSymbol* wanted, const uint32_t candidates[2], CcNode* p) {
+    CcSymbol* r = TakeFreeRegister(wanted, candidates);
+    if (r == nullptr) {
+        CcSymbol* victim = ChooseSpillVictim(wanted, candidates, p);
+        if (victim == nullptr || RegOf(victim) == nullptr) FatalInternal("GetRegister");
+        Spill(RegOf(victim)->mask, RegOf(victim)->set, p);
+        r = TakeFreeRegister(wanted, candidates);
+        if (r == nullptr) FatalInternal("GetRegister");
+    }
+    RegOf(r)->variable = nullptr;
+    return r;
+}
+
+bool NeedsResultRegister(CcNode* p) {
+    const char* t = TemplateOf(p);
+    g_bytesNeeded = 0;
+    if (const char* at = std::strchr(t, '@')) {
+        const int n = std::atoi(at + 1);
+        return n == 34 || n >= 200;
+    }
+    bool any = false;
+    for (const char* c = std::strstr(t, "%c"); c != nullptr; c = std::strstr(c + 2, "%c")) {
+        any = true;
+        int32_t bytes = 1;
+        if (c[2] == '[' && c[3] >= '1' && c[3] <= '3' && c[4] == ']') bytes = c[3] - '0' + 1;
+        if (bytes > g_bytesNeeded) g_bytesNeeded = bytes;
+    }
+    return any;
+}
+
+void AllocateRegister(CcNode* p) {
+    uint32_t mask[2] = {g_cg.tempMask[0], g_cg.tempMask[1]};
+    for (CcNode* k : p->operands) {
+        if (k == nullptr) continue;
+        CcSymbol* r = k->syms[2];
+        if (r != nullptr && !IsRegisterVariable(r) && IsRegisterSymbol(r) && Back(r).lastUse == k) PutRegister(r);
+    }
+    CcSymbol* wildcard = RegisterSetFor(p->op);
+    if (!p->Has(kNodeRegistered) && NeedsRegister(p->op) && wildcard != nullptr && p->syms[2] != nullptr) {
+        CcSymbol* sym = p->syms[2];
+        CcSymbol* wanted = IsTemporary(sym) ? wildcard : sym;
+        const bool wants = !IsRegisterVariable(wanted) && (NeedsResultRegister(p) || g_forestRegister);
+        if (wants) {
+            const char* t = TemplateOf(p);
+            if (t[0] == '?' || t[0] == '!')
+                for (int i = t[0] == '?' ? 1 : 0; i < 3; ++i) {
+                    const CcNode* k = p->operands[i];
+                    const RegisterNode* n = k != nullptr ? RegOf(k->syms[2]) : nullptr;
+                    if (n != nullptr) mask[n->set] &= ~n->mask;
+                }
+            CcSymbol* r = GetRegister(wanted, mask, p);
+            g_forestRegister = true;
+            if (IsTemporary(sym)) {
+                Back(r).lastUse = Back(sym).lastUse;
+                for (CcNode* q = Back(sym).lastUse; q != nullptr; q = q->prevuse) {
+                    q->syms[2] = r;
+                    q->flags |= kNodeRegistered;
+                    if (sym->defValue != nullptr && q->Has(kNodeCopy)) q->flags |= kNodeEquatable;
+                }
+                p->syms[2] = r;
+            } else {
+                p->syms[2] = r;
+                Back(r).lastUse = p;
+            }
+        }
+    }
+    p->flags |= kNodeRegistered;
+    ClobberRegisters(p);
+}
+
+// ---- spilling ----
+
+bool ReadsRegister(const CcNode* p) {
+    return OpGeneric(p->op) == kINDIR && p->kids[0] != nullptr && IsVreg(p->kids[0]->op);
+}
+
+void GenerateSpill(CcSymbol* r, CcNode* last, CcSymbol* tmp) {
+    auto* s = new (Allocate(sizeof(CcSymbol), kFuncArena)) CcSymbol();
+    s->sclass = kClassRegister;
+    s->name = s->asmname = r->asmname;
+    s->backEnd[0] = r->backEnd[0];
+    const int ty = OpTypeCode(last->op) + 1024 * OpSize(last->op);
+    const int ptr = kADDRL + kTcP + 1024 * Target()->pointerMetric.size;
+    CcNode* q = NewNode(kINDIR + ty, NewNode(ptr, nullptr, nullptr, s), nullptr, nullptr);
+    CcNode* p = NewNode(kASGN + ty, NewNode(ptr, nullptr, nullptr, tmp), q, nullptr);
+    p->flags |= kNodeSpills;
+    PrepareNode(p);
+    PruneRoot(p);
+    CcNode* after = last->next;
+    Linearize(p, after);
+    for (CcNode* n = last->next; n != after; n = n->next) AllocateRegister(n);
+}
+
+void Reprune(CcNode** pp, int* k, int n, CcNode* p) {
+    CcNode* q = *pp;
+    if (q == nullptr || *k > n) return;
+    if (q->inst == 0) {
+        Reprune(&q->kids[0], k, n, p);
+        Reprune(&q->kids[1], k, n, p);
+        return;
+    }
+    if (*k == n) *pp = p->operands[n];
+    (*k)++;
+}
+
+void GenerateReload(CcNode* p, CcSymbol* tmp, int i) {
+    const CcNode* old = p->operands[i];
+    const int ty = OpTypeCode(old->op) + 1024 * OpSize(old->op);
+    const int ptr = kADDRL + kTcP + 1024 * Target()->pointerMetric.size;
+    CcNode* load = NewNode(kINDIR + ty, NewNode(ptr, nullptr, nullptr, tmp), nullptr, nullptr);
+    p->operands[i] = load;
+    PrepareNode(load);
+    int k = 0;
+    Reprune(&p->kids[0], &k, i, p);
+    Reprune(&p->kids[1], &k, i, p);
+    PruneRoot(load);
+    Linearize(load, p);
+}
+
+void SpillRegister(CcSymbol* r, CcNode* here) {
+    CcNode* p = Back(r).lastUse;
+    if (p == nullptr) return;
+    while (p->prevuse != nullptr) p = p->prevuse;
+    CcSymbol* tmp = TypedTemporary(kClassAuto, OpTypeCode(p->op), OpSize(p->op) > 0 ? OpSize(p->op) : 1);
+    CallLocal(tmp);
+    GenerateSpill(r, p, tmp);
+    for (CcNode* q = here->next; q != nullptr; q = q->next)
+        for (int i = 0; i < 3; ++i) {
+            CcNode* k = q->operands[i];
+            if (k != nullptr && k->Has(kNodeRegistered) && k->syms[2] == r) GenerateReload(q, tmp, i);
+        }
+    PutRegister(r);
+}
+
+// ---- printing ----
+
+bool MovesToItself(const CcNode* p) {
+    if (!p->Has(kNodeCopy) || p->operands[0] == nullptr) return false;
+    const CcSymbol* a = p->syms[2];
+    const CcSymbol* b = p->operands[0]->syms[2];
+    return a != nullptr && b != nullptr && a->asmname != nullptr && a->asmname == b->asmname;
+}
+
+bool Overlaps(const CcSymbol* a, const CcSymbol* b) {
+    const RegisterNode* x = RegOf(a);
+    const RegisterNode* y = RegOf(b);
+    return x != nullptr && y != nullptr && x->set == y->set && (x->mask & y->mask) != 0;
+}
+
+bool RemoveRegisterCopy(CcNode* q) {
+    if (q->operands[0] == nullptr) return false;
+    CcSymbol* src = q->operands[0]->syms[2];
+    CcSymbol* tmp = q->syms[2];
+    int32_t n = 0;
+    for (CcNode* p = q->next; p != nullptr; p = p->next) {
+        if (p->Has(kNodeCopy) && p->syms[2] == src && p->operands[0] != nullptr && p->operands[0]->syms[2] == tmp)
+            p->syms[2] = tmp;
+        else if (Overlaps(p->syms[2], src) && !MovesToItself(p) && !ReadsRegister(p))
+            return false;
+        else if (p->Has(kNodeSpills))
+            return false;
+        else if (OpGeneric(p->op) == kCALL && p->next != nullptr)
+            return false;
+        else if (p->op == kLABEL + kTcV && p->next != nullptr)
+            return false;
+        else if (p->syms[2] == tmp && ReadsRegister(p))
+            n++;
+        else if (p->syms[2] == tmp)
+            break;
+    }
+    if (n == 0) return false;
+    for (CcNode* p = q->next; p != nullptr && n > 0; p = p->next)
+        if (p->syms[2] == tmp && ReadsRegister(p)) {
+            p->syms[2] = src;
+            n--;
+        }
+    return true;
+}
+
+} // namespace
+
+BackEndSymbol& Back(CcSymbol* s) {
+    if (s->backEnd[0] == nullptr) s->backEnd[0] = new (Allocate(sizeof(BackEndSymbol), kFuncArena)) BackEndSymbol();
+    return *static_cast<BackEndSymbol*>(s->backEnd[0]);
+}
+
+bool IsRegisterSymbol(const CcSymbol* s) { return RegOf(s) != nullptr; }
+
+bool IsWildcard(const CcSymbol* s) {
+    return s != nullptr && s->backEnd[0] != nullptr && static_cast<BackEndSymbol*>(s->backEnd[0])->wildcard != nullptr;
+}
+
+CodegenState& Codegen() { return g_cg; }
+
+CcSymbol* MakeRegister(const char* format, int32_t number, uint32_t maskBit, int32_t set, int32_t width) {
+    auto* s = new (Allocate(sizeof(CcSymbol), kPermArena)) CcSymbol();
+    auto* b = new (Allocate(sizeof(BackEndSymbol), kPermArena)) BackEndSymbol();
+    auto* r = new (Allocate(sizeof(RegisterNode), kPermArena)) RegisterNode();
+    const int32_t shown = set == 0 && format[0] == 'b' ? 31 - number : number;
+    s->name = s->asmname = FormatInterned(format, shown);
+    s->address = -1;
+    r->set = set;
+    r->number = number;
+    r->mask = maskBit << number;
+    r->width = width;
+    b->reg = r;
+    s->backEnd[0] = b;
+    return s;
+}
+
+CcSymbol* MakeRegisterSet(CcSymbol** registers) {
+    auto* s = new (Allocate(sizeof(CcSymbol), kPermArena)) CcSymbol();
+    auto* b = new (Allocate(sizeof(BackEndSymbol), kPermArena)) BackEndSymbol();
+    s->name = s->asmname = "wildcard";
+    s->address = -1;
+    b->wildcard = registers;
+    s->backEnd[0] = b;
+    return s;
+}
+
+void MakeRegisterFile() {
+    CodegenState fresh;
+    g_cg = fresh;
+    for (int32_t i = 0; i < 32; ++i) {
+        g_cg.byteRegs[i] = MakeRegister("b%d", i, 1, 0, 1);
+        g_cg.wordRegs[i] = MakeRegister("b%d", i, 1, 0, 2);
+        g_cg.longRegs[i] = MakeRegister("b%d", i, 1, 0, 4);
+        g_cg.floatRegs[i] = MakeRegister("f%d", i, 1, 1, 4);
+    }
+    g_cg.fixedRegs[0] = MakeRegister("a%d", 0, 1, 0, 1);
+    g_cg.fixedRegs[1] = MakeRegister("a%d", 1, 1, 0, 1);
+    g_cg.byteSet = MakeRegisterSet(g_cg.byteRegs);
+    g_cg.wordSet = MakeRegisterSet(g_cg.wordRegs);
+    g_cg.longSet = MakeRegisterSet(g_cg.longRegs);
+    g_cg.floatSet = MakeRegisterSet(g_cg.floatRegs);
+}
+
+void StartFunctionRegisters(int32_t functionNumber) {
+    g_cg.function = functionNumber;
+    g_cg.freeMask[0] = g_cg.freeMask[1] = ~0u;
+    g_cg.usedMask[0] = g_cg.usedMask[1] = 0;
+    g_cg.frameOffset = g_cg.maxFrameOffset = 0;
+    g_cg.argOffset = g_cg.maxArgOffset = 0;
+    g_cg.pendingFloats = 0;
+    for (CcSymbol** set : {g_cg.byteRegs, g_cg.wordRegs, g_cg.longRegs, g_cg.floatRegs})
+        for (int i = 0; i < 32; ++i)
+            if (set[i] != nullptr) {
+                Back(set[i]).lastUse = nullptr;
+                set[i]->asmname = set[i]->name;
+            }
+}
+
+CcSymbol* RegisterSetFor(int op) {
+    const int tc = OpTypeCode(op), size = OpSize(op);
+    switch (tc) {
+    case kTcF: return g_cg.floatSet;
+    case kTcI:
+    case kTcT:
+    case kTcU: return size == 1 ? g_cg.byteSet : size == 2 ? g_cg.wordSet : g_cg.longSet;
+    case kTcP: return g_cg.wordSet;
+    case kTcB: return g_cg.byteSet;
+    default: return nullptr;
+    }
+}
+
+int32_t GetRule(CcNode* p, int32_t nt) {
+    const int32_t r = RuleOf(p != nullptr ? p->state : nullptr, nt);
+    if (r == 0) {
+        ErrorById(6003, 1004);
+        FatalExit();
+    }
+    return r;
+}
+
+CcNode* RecomputedValueOf(CcNode* p, int32_t nt) {
+    if (p == nullptr || OpGeneric(p->op) != kINDIR || p->kids[0] == nullptr || !IsVreg(p->kids[0]->op)) return p;
+    const CcSymbol* v = p->kids[0]->syms[0];
+    CcNode* def = v != nullptr ? v->defValue : nullptr;
+    if (def != nullptr && p->Has(kNodeMayRecompute) && def->state != nullptr && def->state->cost[nt] == 0) return def;
+    return p;
+}
+
+int32_t RegisterNumber(const CcNode* p) {
+    const RegisterNode* r = p != nullptr ? RegOf(p->syms[2]) : nullptr;
+    return r != nullptr ? r->number : -1;
+}
+
+int32_t AllocArgument(int32_t align, int32_t size) {
+    if (align < 1) align = 1;
+    g_cg.argOffset = (g_cg.argOffset + align - 1) / align * align;
+    const int32_t at = g_cg.argOffset;
+    g_cg.argOffset += size;
+    return at;
+}
+
+void BlockBegin(CcBlockEnv* env) {
+    env->offset = g_cg.frameOffset;
+    env->freeMask[0] = g_cg.freeMask[0];
+    env->freeMask[1] = g_cg.freeMask[1];
+}
+
+void BlockEnd(CcBlockEnv* env) {
+    if (g_cg.frameOffset > g_cg.maxFrameOffset) g_cg.maxFrameOffset = g_cg.frameOffset;
+    g_cg.frameOffset = env->offset;
+    g_cg.freeMask[0] = env->freeMask[0];
+    g_cg.freeMask[1] = env->freeMask[1];
+}
+
+void Spill(uint32_t mask, int32_t set, CcNode* here) {
+    here->flags |= kNodeSpills;
+    g_cg.usedMask[set] |= mask;
+    if ((mask & ~g_cg.freeMask[set]) == 0) return;
+    for (CcNode* p = here; p != nullptr; p = p->next)
+        for (CcNode* k : p->operands) {
+            if (k == nullptr) continue;
+            CcSymbol* r = k->syms[2];
+            const RegisterNode* n = RegOf(r);
+            if (k->Has(kNodeRegistered) && n != nullptr && n->set == set && (n->mask & mask) != 0) SpillRegister(r, here);
+        }
+}
+
+CcNode* GenerateForest(CcNode* forest) {
+    SetForestRoots(forest);
+    for (CcNode* p = forest; p != nullptr; p = p->link) {
+        const int g = OpGeneric(p->op);
+        if (g == kCALL) PrepareCall(p);
+        else if (g == kASGN && p->kids[1] != nullptr && OpGeneric(p->kids[1]->op) == kCALL) PrepareCall(p->kids[1]);
+        else if (g == kARG) PlaceArgument(p);
+        PrepareNode(p);
+        p->flags |= kNodeListed;
+    }
+    for (CcNode* p = forest; p != nullptr; p = p->link) PruneRoot(p);
+    CcNode sentinel;
+    sentinel.prev = sentinel.next = &sentinel;
+    for (CcNode* p = forest; p != nullptr; p = p->link) Linearize(p, &sentinel);
+    CcNode* first = sentinel.next;
+    if (first == &sentinel) return nullptr;
+    first->prev = nullptr;
+    sentinel.prev->next = nullptr;
+    for (CcNode* p = first; p != nullptr; p = p->next)
+        for (CcNode* k : p->operands)
+            if (k != nullptr && IsTemporary(k->syms[2])) {
+                k->prevuse = Back(k->syms[2]).lastUse;
+                Back(k->syms[2]).lastUse = k;
+            }
+    g_forestRegister = false;
+    for (CcNode* p = first; p != nullptr; p = p->next) {
+        AllocateRegister(p);
+        if (p->Has(kNodeListed) && NeedsRegister(p->op) && RegisterSetFor(p->op) != nullptr && IsRegisterSymbol(p->syms[2]))
+            PutRegister(p->syms[2]);
+    }
+    return first;
+}
+
+void EmitForest(CcNode* list) {
+    for (CcNode* p = list; p != nullptr; p = p->next) {
+        if (Emission().survey) {
+            if (p->inst != 0) SurveyTemplate(p, p->inst, kModeNone);
+            continue;
+        }
+        const bool skip = (p->Has(kNodeEquatable) && RemoveRegisterCopy(p)) || MovesToItself(p);
+        if (!skip && p->inst != 0) EmitTemplate(p, p->inst, kModeNone);
+        p->flags |= kNodeEmitted;
+    }
+}
+
+void PlaceArgument(CcNode* p) {
+    g_cg.argOffset = (g_cg.argOffset + 3) / 4 * 4;
+    g_cg.argOffset += p->syms[0] != nullptr ? p->syms[0]->value.i : 0;
+}
+
+void ClobberRegisters(CcNode* p) {
+    for (const CcNode* k : p->operands)
+        if (k != nullptr && OpTypeCode(k->op) == kTcF) g_cg.pendingFloats--;
+    if (OpTypeCode(p->op) == kTcF && p->count > 0) g_cg.pendingFloats++;
+    if (g_cg.pendingFloats > 8) ErrorById(6008, 1009);
+    const int op = p->op;
+    if (op == kARG + kTcB || op == kASGN + kTcB) {
+        Spill((1u << 1) | (1u << 6) | (1u << 7), 0, p);
+    } else if (op == kCALL + kTcF + 4096) {
+        Spill((1u << 0) | (1u << 2), 0, p);
+    } else if (OpTypeCode(op) == kTcF && OpSize(op) == 4 && OpGeneric(op) >= kEQ && OpGeneric(op) <= kNE) {
+        Spill(1u << 0, 0, p);
+    }
+}
+
+} // namespace kcc::enhanced

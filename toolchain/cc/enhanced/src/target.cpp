@@ -1,0 +1,581 @@
+// The enhanced cores' back end: program frame, function entry and exit with the RAM cells of
+// the registers, interrupt handlers, data definitions, assembler names, imports and exports.
+#include "kcc/enhanced/target.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "kcc/dag.h"
+#include "kcc/debugrec.h"
+#include "kcc/decl.h"
+#include "kcc/driver.h"
+#include "kcc/enhanced/codegen.h"
+#include "kcc/enhanced/emit.h"
+#include "kcc/enode.h"
+#include "kcc/error.h"
+#include "kcc/forest.h"
+#include "kcc/input.h"
+#include "kcc/lex.h"
+#include "kcc/list.h"
+#include "kcc/main.h"
+#include "kcc/output.h"
+#include "kcc/stmt.h"
+
+namespace kcc::enhanced {
+namespace {
+
+TargetState g_t;
+
+const char* Asm(const CcSymbol* p) { return p->asmname != nullptr ? p->asmname : (p->name != nullptr ? p->name : ""); }
+const char* Src(const CcSymbol* p) { return p->name != nullptr ? p->name : ""; }
+
+bool IsOneBit(const CcType* t) { return IsBitType(t); }
+
+bool HasSourceFile(const CcSymbol* p) { return p->src.file != nullptr && p->src.file[0] != '\0'; }
+
+const PlacedFunction* FindPlaced(const std::vector<PlacedFunction>& list, const char* name) {
+    for (const PlacedFunction& v : list)
+        if (v.name != nullptr && name != nullptr && std::strcmp(v.name, name) == 0) return &v;
+    return nullptr;
+}
+
+bool IsNoLocal(const CcSymbol* f) {
+    for (const char* n : Pragmas().noLocal)
+        if (n != nullptr && f->name != nullptr && std::strcmp(n, f->name) == 0) return true;
+    return false;
+}
+
+// A function's code list holds a statement (not only blocks, locals, addresses, positions, labels).
+bool HasStatements() {
+    for (const CcCode* cp = CodeHead(); cp != nullptr; cp = cp->next)
+        if (cp->kind >= kCodeGen && cp->kind != kCodeScope) return true;
+    return false;
+}
+
+// The RAM cells of the registers the function used, then their sizes cleared.
+void DeclareRegisterCells(const char* prefix) {
+    CodegenState& cg = Codegen();
+    for (int32_t j = 0; j < 32; ++j) {
+        const int32_t s = cg.sizes[0][j];
+        if (s == 1) OutPrint("%sb%d_%d DB ?\n", prefix, j, g_t.functionNumber);
+        else if (s > 1) OutPrint("%sb%d_%d DB %d DUP(?)\n", prefix, j, g_t.functionNumber, s);
+        const int32_t f = cg.sizes[1][j];
+        if (f == 1) OutPrint("%sf%d_%d DB ?\n", prefix, j, g_t.functionNumber);
+        else if (f > 1) OutPrint("%sf%d_%d DB %d DUP(?)\n", prefix, j, g_t.functionNumber, f);
+        cg.sizes[0][j] = cg.sizes[1][j] = 0;
+    }
+}
+
+void EmitFunctionCode() {
+    Emission().frameSize = (Codegen().maxFrameOffset + 3) & ~3;
+    EmitCode();
+}
+
+void DeclarePendingLocals() {
+    // Locals with a fixed address, or already written, are skipped by the walk.
+    EmitPendingLocals();
+}
+
+void InterruptFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee) {
+    const PlacedFunction* v = FindPlaced(Pragmas().vectors, f->name);
+    const char* name = Src(f);
+    const char* as = Asm(f);
+    bool body = true;
+    uint32_t k = 0;
+    if (v == nullptr) {
+        ErrorById(2200, 500);
+    } else if (!HasStatements()) {
+        OutPrint("ROMBANK 0 @@%s\n@@%s .SECTION AT 0%xH 'CODE'\n", name, name, v->address);
+        OutPrint("RETI\n");
+        body = false;
+    } else {
+        k = v->address / 4;
+        g_t.vectorMask |= 1u << (k & 31);
+        if (Pragmas().noVectorNest)
+            OutPrint("ROMBANK 0 @@%s\n@@%s .SECTION AT 0%xH 'CODE'\nMOV VA,A\nMOV A, OFFSET ?%s\nMOV [06H],A\n", name, name,
+                     v->address, name);
+        else
+            OutPrint("ROMBANK 0 @@%s\n@@%s .SECTION AT 0%xH 'CODE'\nMOV V%dA,A\nMOV A, OFFSET ?%s\nMOV [06H],A\n", name, name,
+                     v->address, k, name);
+        const uint32_t stub = ((5 * v->address - 20) / 4) + 0x4C;
+        OutPrint("ROMBANK 0 ?%s\n?%s .SECTION AT 0%xH 'CODE'\n?%s:\n", name, name, stub, name);
+        if (Pragmas().noVectorNest) OutPrint("MOV A,[04H]\nMOV VBP,A\n");
+        else OutPrint("MOV A,[04H]\nMOV V%dBP,A\n", k);
+        OutPrint("MOV A, BANK %s\nMOV [04H],A\nJMP %s\n", as, as);
+        OutPrint("@%s .SECTION 'CODE'\n", name);
+        OutPrint("%s PROC\n", as);
+        g_t.someHandler = true;
+    }
+    GenerateCode(caller, callee);
+    if (!body) return;
+    // The survey of the handler's templates: which pointers and scratch bytes it uses.
+    EmitState& e = Emission();
+    e.surveyPointer0 = e.surveyPointer1 = false;
+    e.surveyScratch = 0;
+    e.survey = true;
+    SurveyCode();
+    e.survey = false;
+    const bool mp0 = e.surveyPointer0, mp1 = e.surveyPointer1;
+    const int32_t temps = e.surveyScratch;
+    if (Pragmas().noVectorNest) {
+        OutPrint("MOV A,[0AH]\nMOV VS,A\n");
+        if (mp0) OutPrint("MOV A,[01H]\nMOV VMP0,A\n");
+        if (mp1) OutPrint("MOV A,[03H]\nMOV VMP1,A\n");
+        if (temps >= 1) OutPrint("MOV A,RH\nMOV VT1,A\n");
+        for (int32_t j = 2; j <= temps; ++j) OutPrint("MOV A,T%d\nMOV VT%d,A\n", j, j);
+        g_t.handlerMp0 = g_t.handlerMp0 || mp0;
+        g_t.handlerMp1 = g_t.handlerMp1 || mp1;
+        if (temps > g_t.handlerTempsMax) g_t.handlerTempsMax = temps;
+    } else {
+        OutPrint("MOV A,[0AH]\nMOV V%dS,A\n", k);
+        if (mp0) {
+            OutPrint("MOV A,[01H]\nMOV V%dMP0,A\n", k);
+            g_t.mp0Mask |= 1u << (k & 31);
+        }
+        if (mp1) {
+            OutPrint("MOV A,[03H]\nMOV V%dMP1,A\n", k);
+            g_t.mp1Mask |= 1u << (k & 31);
+        }
+        if (temps >= 1) OutPrint("MOV A,RH\nMOV V%dT1,A\n", k);
+        for (int32_t j = 2; j <= temps; ++j) OutPrint("MOV A,T%d\nMOV V%dT%d,A\n", j, k, j);
+        g_t.vectorTemps[k & 63] = temps;
+    }
+    EmitFunctionCode();
+    if (Pragmas().noVectorNest) {
+        if (temps >= 1) OutPrint("MOV A,VT1\nMOV RH,A\n");
+        for (int32_t j = 2; j <= temps; ++j) OutPrint("MOV A,VT%d\nMOV T%d,A\n", j, j);
+        if (mp0) OutPrint("MOV A,VMP0\nMOV [01H],A\n");
+        if (mp1) OutPrint("MOV A,VMP1\nMOV [03H],A\n");
+        OutPrint("MOV A,VS\nMOV [0AH],A\nMOV A,VBP\nMOV [04H],A\n");
+        OutPrint("MOV A,VA\nRETI\n");
+    } else {
+        if (temps >= 1) OutPrint("MOV A,V%dT1\nMOV RH,A\n", k);
+        for (int32_t j = 2; j <= temps; ++j) OutPrint("MOV A,V%dT%d\nMOV T%d,A\n", k, j, j);
+        if (mp0) OutPrint("MOV A,V%dMP0\nMOV [01H],A\n", k);
+        if (mp1) OutPrint("MOV A,V%dMP1\nMOV [03H],A\n", k);
+        OutPrint("MOV A,V%dS\nMOV [0AH],A\nMOV A,V%dBP\nMOV [04h],A\n", k, k);
+        OutPrint("MOV A,V%dA\nRETI\n", k);
+    }
+    OutPrint("%s ENDP\n", as);
+    OutPrint("RAMBANK 0 @%s\n@%s .SECTION 'DATA'\n", name, name);
+    DeclareRegisterCells("");
+    EmitPendingVectorLocals();
+}
+
+bool InVectorFunction() {
+    const CcSymbol* f = CurrentFunction();
+    return f != nullptr && f->placement == 2;
+}
+
+} // namespace
+
+TargetState& Targeting() { return g_t; }
+
+void BeginProgram() {
+    MakeRegisterFile();
+    RoutineFlags() = CcRoutineFlags{};
+    EmitState& e = Emission();
+    e.scratchCount = 0;
+    e.wideScratch = false;
+    e.surveyScratchMax = 0;
+    g_t = TargetState{};
+    g_t.staticNumber = NextStaticNameNumber();
+    if (DebugOutput()) OutPrint("#pragma debug scope 1 1\n");
+}
+
+void EndProgram() {
+    const CodegenState& cg = Codegen();
+    bool opened = false;
+    for (int32_t j = 0; j < 32; ++j) {
+        for (int set = 0; set < 2; ++set) {
+            const int32_t s = cg.sizes[set][j];
+            if (s == 0) continue;
+            if (!opened) OutPrint("RAMBANK 0 CDataTmp\nCDataTmp .SECTION 'data'\n");
+            opened = true;
+            const char* letter = set == 0 ? "b" : "f";
+            if (s == 1) OutPrint("%s%d DB ?\n", letter, j);
+            else OutPrint("%s%d DB %d DUP(?)\n", letter, j, s);
+        }
+    }
+    const EmitState& e = Emission();
+    if (e.scratchCount >= 1) OutPrint("EXTERN RH:BYTE\n");
+    if (e.wideScratch) OutPrint("EXTERN RM:BYTE\nEXTERN RU:BYTE\n");
+    for (int32_t i = 2; i <= e.scratchCount; ++i) OutPrint("EXTERN T%d:BYTE\n", i);
+    if (g_t.someHandler) {
+        if (Pragmas().noVectorNest) {
+            OutPrint("EXTERN VA:BYTE\nEXTERN VBP:BYTE\nEXTERN VS:BYTE\n");
+            if (g_t.handlerMp0) OutPrint("EXTERN VMP0:BYTE\n");
+            if (g_t.handlerMp1) OutPrint("EXTERN VMP1:BYTE\n");
+            for (int32_t i = 1; i <= g_t.handlerTempsMax; ++i) OutPrint("EXTERN VT%d:BYTE\n", i);
+        } else {
+            for (int32_t i = 0; i < 32; ++i) {
+                if ((g_t.vectorMask & (1u << i)) == 0) continue;
+                OutPrint("EXTERN V%dA:BYTE\nEXTERN V%dBP:BYTE\nEXTERN V%dS:BYTE\n", i, i, i);
+                if (g_t.mp0Mask & (1u << i)) OutPrint("EXTERN V%dMP0:BYTE\n", i);
+                if (g_t.mp1Mask & (1u << i)) OutPrint("EXTERN V%dMP1:BYTE\n", i);
+                for (int32_t j = 1; j <= g_t.vectorTemps[i]; ++j) OutPrint("EXTERN V%dT%d:BYTE\n", i, j);
+            }
+        }
+    }
+    const CcRoutineFlags& f = RoutineFlags();
+    const std::pair<bool, const char*> routines[] = {
+        {f.muli, "MULI"},   {f.mull, "MULL"},    {f.mull4, "MULL4"},   {f.divi, "DIVI"},    {f.divui, "DIVUI"},
+        {f.divl, "DIVL"},   {f.divul, "DIVUL"},  {f.divl4, "DIVL4"},   {f.divul4, "DIVUL4"}, {f.fadd, "Q_FADD"},
+        {f.fsub, "Q_FSUB"}, {f.fmul, "Q_FMUL"},  {f.fdiv, "Q_FDIV"},   {f.fmod, "Q_FMOD"},  {f.ftol, "Q_FTOL"},
+        {f.ltof, "Q_LTOF"}, {f.wtof, "Q_WTOF"},
+    };
+    for (const auto& [set, name] : routines)
+        if (set) OutPrint("EXTERN %s:NEAR\n", name);
+    if (g_t.mainWritten) {
+        if (DebugOutput()) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(MainPosition().line), MainPosition().file);
+        OutPrint("ROMBANK 0 @CODE\n@CODE .SECTION AT 0 'CODE'\n");
+        if (StartupWritten()) {
+            OutPrint("MOV A,BANK @STARTUP\nMOV [04H],A\nCALL @STARTUP\nJMP begin\n");
+            OutPrint("@MAINCODE .SECTION 'CODE'\n");
+            OutPrint("@STARTUP:\n");
+            OutPrint("MOV A,BANK STARTUP\nMOV [04H],A\nCALL STARTUP\n");
+            OutPrint("MOV A,BANK begin\nMOV [04H],A\nRET\n");
+        } else {
+            OutPrint("MOV A,BANK begin\nMOV [04H],A\nJMP begin\n");
+        }
+    }
+}
+
+void DefineFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) {
+    g_t.functionNumber++;
+    g_t.noLocal = IsNoLocal(f);
+    StartFunctionRegisters(g_t.functionNumber);
+    if (f->asmname == nullptr) {
+        ClearPendingLocals();
+        return;
+    }
+    const char* name = Src(f);
+    const char* as = Asm(f);
+    const bool bankLine = f->bank >= 0 && FindBankOf(f->name) >= 0;
+    const bool isMain = std::strcmp(as, "_main") == 0;
+    const PlacedFunction* placed = FindPlaced(Pragmas().functions, f->name);
+    // The parameters' cells are named after the function.
+    auto nameParameters = [&] {
+        for (int32_t i = 0; caller != nullptr && caller[i] != nullptr; ++i) {
+            caller[i]->asmname = FormatInterned("%s%d", name, i);
+            if (callee != nullptr && callee[i] != nullptr) {
+                callee[i]->asmname = caller[i]->asmname;
+                callee[i]->backEnd[1] = caller[i]->backEnd[1];
+            }
+            if (DebugOutput() && i == 0) OutPrint("#pragma debug scope %d 1\n", caller[i]->debugscope);
+            DeclareLocalStorage(callee != nullptr && callee[i] != nullptr ? callee[i] : caller[i], f->sclass != kClassStatic);
+        }
+    };
+    if (f->placement == 2) {
+        nameParameters();
+        InterruptFunction(f, caller, callee);
+        ClearPendingLocals();
+        return;
+    }
+    if (isMain) {
+        if (!bankLine) OutPrint("ROMBANK 0 @MAINCODE\n");
+        OutPrint("@MAINCODE .SECTION 'CODE'\n");
+        OutPrint("@DUMMY PROC\nCALL _main\n@DUMMY ENDP\n");
+        OutPrint("_main PROC\nbegin:\n");
+        SetDefinesMain(f->bodyPos);
+        g_t.mainWritten = true;
+    } else {
+        if (placed != nullptr) {
+            if (placed->address > 0x1FFF) OutPrint("ROMBANK 0%xH @%s\n", placed->address >> 13, name);
+            OutPrint("@%s .SECTION AT 0%xH 'CODE'\n", name, placed->address & 0x1FFF);
+        } else {
+            if (!bankLine) OutPrint("ROMBANK 0 @%s\n", name);
+            OutPrint("@%s .SECTION 'CODE'\n", name);
+        }
+        if (f->scope == kLevelGlobal && f->sclass != kClassStatic) OutPrint("PUBLIC %s\n", as);
+        OutPrint("%s PROC\n", as);
+    }
+    nameParameters();
+    GenerateCode(caller, callee);
+    EmitFunctionCode();
+    if (!isMain) {
+        OutPrint("RET\n");
+    } else {
+        OutPrint("MOV A,BANK begin\nMOV [04H],A\n");
+        if (DebugOutput()) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(CurrentPosition().line), CurrentPosition().file);
+        OutPrint("JMP $\n");
+    }
+    if (g_t.noLocal) {
+        OutPrint("%s ENDP\n", as);
+        OutPrint("RAMBANK 0 @%s\n@%s .SECTION 'DATA'\n", name, name);
+        for (int32_t i = 0; callee != nullptr && callee[i] != nullptr; ++i) {
+            CcSymbol* p = callee[i];
+            p->Clear(kSymDefined);
+            DeclareLocalStorage(p, false);
+        }
+    }
+    DeclareRegisterCells(g_t.noLocal ? "" : "LOCAL ");
+    DeclarePendingLocals();
+    if (!g_t.noLocal) OutPrint("%s ENDP\n", as);
+    ClearPendingLocals();
+}
+
+void DeclareLocalStorage(CcSymbol* p, bool withPublic) {
+    if (DebugOutput() && HasSourceFile(p)) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(p->src.line), p->src.file);
+    MarkNameEmitted(Asm(p));
+    if (withPublic) {
+        OutPrint("PUBLIC %s\n", Asm(p));
+        if (g_t.noLocal) return;
+    }
+    const char* prefix = g_t.noLocal ? "" : "LOCAL ";
+    const int32_t s = p->type != nullptr ? p->type->size : 1;
+    if (s < 2) {
+        if (IsOneBit(p->type) && HasSourceFile(p)) OutPrint("%s%s DBIT ; %s\n", prefix, Asm(p), Src(p));
+        else OutPrint("%s%s DB ? ; %s\n", prefix, Asm(p), Src(p));
+    } else if (IsPointer(p->type) && s == 3) {
+        OutPrint("%s%s DB 2 DUP (?) ; %s\n", prefix, Asm(p), Src(p));
+    } else {
+        OutPrint("%s%s DB %d DUP (?) ; %s\n", prefix, Asm(p), s, Src(p));
+    }
+    if (DebugOutput() && HasSourceFile(p)) EmitDebugVariable(p);
+    p->Set(kSymDefined);
+}
+
+void DeclareInterruptLocal(CcSymbol* p) {
+    if (DebugOutput() && HasSourceFile(p)) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(p->src.line), p->src.file);
+    const int32_t s = p->type != nullptr ? p->type->size : 1;
+    if (s < 2) {
+        if (IsOneBit(p->type)) OutPrint("%s DBIT ; %s\n", Asm(p), Src(p));
+        else OutPrint("%s DB ? ; %s\n", Asm(p), Src(p));
+    } else {
+        OutPrint("%s DB %d DUP (?) ; %s\n", Asm(p), s, Src(p));
+    }
+    if (DebugOutput() && HasSourceFile(p)) EmitDebugVariable(p);
+    MarkNameEmitted(Asm(p));
+    p->Set(kSymDefined);
+}
+
+void DefineSymbol(CcSymbol* p) {
+    if (p->scope >= kLevelLocal && p->sclass == kClassStatic) {
+        p->asmname = FormatInterned("L%d", NewLabelNumbers(1));
+    } else if (p->scope == kLevelGlobal && p->sclass == kClassStatic && !IsFunction(p->type)) {
+        p->asmname = FormatInterned("_%s@%d", Src(p), g_t.staticNumber);
+    } else if (p->Has(kSymGenerated)) {
+        p->asmname = FormatInterned("L%s", Src(p));
+    } else if (p->scope == kLevelConstants) {
+        const char* text = Src(p);
+        const int op = UnqualOp(p->type);
+        if ((op == kTyInt || op == kTyUnsigned || op == kTyPointer) &&
+            text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+            p->asmname = FormatInterned("0%sH", text + 2);
+        else
+            p->asmname = text;
+    } else if (p->scope != kLevelGlobal && p->sclass != kClassExtern) {
+        p->asmname = Src(p);
+    } else if (p->builtin != 0) {
+        const int32_t c = p->builtin;
+        if (c >= kBuiltinRotate && c <= kBuiltinRotate + 10) {
+            p->asmname = FormatInterned("_%s", Src(p));
+        } else if (c == kBuiltinDelay) {
+            p->asmname = nullptr;
+        } else if (c >= 1280 && c <= 1284) {
+            static const char* const kInstructions[] = {"CLR WDT", "CLR WDT1", "CLR WDT2", "HALT", "NOP"};
+            p->asmname = kInstructions[c - 1280];
+        } else if (c < 1280) {
+            int32_t a = 0;
+            if (c <= 31) a = 2 * c - 14;
+            else if (c <= 47) a = 2 * c - 45;
+            else if (c <= 63) a = 2 * c - 78;
+            else if (c <= 79) a = 2 * c - 109;
+            else if (c <= 95) a = 2 * c - 142;
+            else if (c <= 111) a = 2 * c - 173;
+            else if (c <= 127) a = 2 * c - 206;
+            else if (c <= 255) a = 2 * c - 237;
+            else if (c <= 511) a = ((2 * c - 512) >> 4) + 18;
+            else if (c <= 767) a = ((2 * c - 1024) >> 4) + 19;
+            else if (c <= 1023) a = ((2 * c - 1536) >> 4) + 18;
+            else a = ((2 * c - 2048) >> 4) + 19;
+            p->asmname = FormatInterned("[0%XH]", a);
+        }
+    } else {
+        p->asmname = FormatInterned("_%s", Src(p));
+    }
+}
+
+void AddressOf(CcSymbol* p, CcSymbol* base, int32_t n) {
+    const char* b = Asm(base);
+    const size_t len = std::strlen(b);
+    if (base->romindex != 0) {
+        p->asmname = FormatInterned("%d\nCALL l_%s", base->romindex + n - 1, Src(base));
+    } else if (len > 0 && b[len - 1] == ']') {
+        const char* open = std::strrchr(b, '[');
+        const std::string x(b, open != nullptr ? static_cast<size_t>(open - b) : len);
+        const int32_t i = open != nullptr ? std::atoi(open + 1) : 0;
+        p->asmname = FormatInterned("%s[%d]", x.c_str(), i + n);
+    } else if (base->address < 0) {
+        p->asmname = FormatInterned("%s[%d]", b, n);
+    } else {
+        p->asmname = FormatInterned("[%d]", base->address + n);
+    }
+    SetGlobalAsmName(Src(p), p->asmname);
+}
+
+void DefineConstant(int tc, int32_t size, CcValue v) {
+    const uint32_t u = v.u();
+    if (tc == kTcI) {
+        if (size == 1) OutPrint("DB %d\n", v.i);
+        else if (size == 2) OutPrint("DW %d\n", v.i);
+        else if (size == 4) OutPrint("DW %d\nDW %d\n", static_cast<int32_t>(u & 0xFFFF), static_cast<int32_t>(u >> 16));
+    } else if (tc == kTcU) {
+        if (size == 1) OutPrint("DB 0%xH\n", u & 0xFF);
+        else if (size == 2) OutPrint("DW 0%xH\n", u & 0xFFFF);
+        else if (size == 4) OutPrint("DW 0%xH\nDW 0%xH\n", u & 0xFFFF, u >> 16);
+    } else if (tc == kTcP) {
+        // A null pointer initialiser comes with size 2: one word of zero keeps the data in place.
+        if (size == 2) OutPrint("DW 0%xH\n", u & 0xFFFF);
+        else if (size == 4) OutPrint("DW 0%xH\nDW 0%xH\n", u & 0xFFFF, u >> 16);
+    } else if (tc == kTcF) {
+        const float f = static_cast<float>(v.d);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        if (size == 4) {
+            OutPrint("DW 0%xH\nDW 0%xH\n", bits & 0xFFFF, bits >> 16);
+        } else if (size == 8) {
+            uint64_t d = 0;
+            std::memcpy(&d, &v.d, sizeof d);
+            const uint32_t lo = static_cast<uint32_t>(d), hi = static_cast<uint32_t>(d >> 32);
+            OutPrint("DW 0%xH\nDW 0%xH\nDW 0%xH\nDW 0%xH\n", lo & 0xFFFF, lo >> 16, hi & 0xFFFF, hi >> 16);
+        }
+    }
+}
+
+void DefineString(int32_t length, const char* bytes) {
+    for (int32_t i = 0; i < length; ++i) OutPrint("RET A,%d\n", static_cast<int32_t>(static_cast<uint8_t>(bytes[i])));
+}
+
+void DefineAddress(CcSymbol* p) { OutPrint("DD %s\n", Asm(p)); }
+
+void ExportSymbol(CcSymbol* p) { OutPrint("PUBLIC %s\n", Asm(p)); }
+
+void ImportSymbol(CcSymbol* p) {
+    if (p->builtin != 0 || !(p->weight > 0)) return;
+    if (IsFunction(p->type)) {
+        if (FindPlaced(Pragmas().functions, p->name) != nullptr) return;
+        OutPrint("EXTERN %s:NEAR\n", Asm(p));
+        const CcType* ft = Unqual(p->type);
+        int32_t count = 0;
+        if (ft->proto != nullptr)
+            for (CcType** q = ft->proto; *q != nullptr; ++q)
+                if (!IsVoid(*q)) count++;
+        const char* as = Asm(p);
+        const char* tail = std::strlen(as) >= 2 ? as + 2 : "";
+        for (int32_t i = 0; i < count; ++i) OutPrint("EXTERN %s%d:BYTE\n", tail, i);
+        return;
+    }
+    if (IsOneBit(p->type)) {
+        OutPrint("EXTERN %s:BIT\n", Asm(p));
+        return;
+    }
+    if (ContainsConstLike(p->type)) {
+        OutPrint("EXTERN l_%s:NEAR\n", Src(p));
+        return;
+    }
+    OutPrint("EXTERN %s:BYTE\n", Asm(p));
+}
+
+void DefineGlobal(CcSymbol* p) {
+    if (p->address < 0 && !IsOneBit(p->type)) {
+        OutPrint("RAMBANK 0 @%s\n", Src(p));
+        OutPrint("@%s .SECTION 'DATA'\n", Src(p));
+    }
+    const int32_t s = p->type != nullptr ? p->type->size : 1;
+    if (s < 2) {
+        if (IsOneBit(p->type) && p->asmname != nullptr) OutPrint("%s DBIT ; %s\n", Asm(p), Src(p));
+        else OutPrint("%s DB ? ; %s\n", Asm(p), Src(p));
+    } else if (IsPointer(p->type) && s == 3) {
+        OutPrint("%s DB 2 DUP (?) ; %s\n", Asm(p), Src(p));
+    } else {
+        OutPrint("%s DB %d DUP (?) ;%s\n", Asm(p), s, Src(p));
+    }
+    if (DebugOutput() && HasSourceFile(p) && p->asmname != nullptr) EmitDebugVariable(p);
+}
+
+void DefineLocal(CcSymbol* p) {
+    if (p->asmname != nullptr && std::strncmp(p->asmname, "CR", 2) == 0) return;  // announced already
+    p->asmname = FormatInterned("CR%d", ++g_t.localNumber);
+    // Register variables of the user's live in RAM like other locals; the compiler's register
+    // temporaries stay in registers.
+    if (p->sclass == kClassRegister && !p->Has(kSymTemporary)) p->sclass = kClassAuto;
+    if (p->Has(kSymTemporary) && p->sclass == kClassRegister) return;
+    if (p->Has(kSymTemporary)) {
+        AddPendingLocal(p);
+        return;
+    }
+    CcSymbol* g = LookupSymbol(p->asmname, Tables().globals);
+    if (g == nullptr) {
+        g = InstallSymbol(p->asmname, &Tables().globals, kLevelGlobal, kPermArena);
+        g->sclass = kClassAuto;
+        g->type = p->type;
+        g->src = p->src;
+        g->asmname = p->asmname;
+    }
+    const CcSymbol* f = CurrentFunction();
+    if (f != nullptr)
+        if (const CcSymbol* e = LookupSymbolByText(FormatInterned("%s_%s", Src(f), Src(p)), Tables().localStorage))
+            if (e->address >= 0) p->address = e->address;
+    g->address = p->address;
+    g->debugscope = p->debugscope;
+    g->src = p->src;
+    AddPendingLocal(g);
+    SetGlobalAsmName(Src(p), p->asmname);
+}
+
+CcSymbol* RegisterArgumentSymbol(CcSymbol* p, const char* name, CcType* type) {
+    p->asmname = name;
+    CcSymbol* g = LookupSymbol(name, Tables().globals);
+    if (g == nullptr) g = LookupSymbolByAsmName(name, Tables().globals);
+    if (g == nullptr) {
+        g = InstallSymbol(name, &Tables().globals, kLevelGlobal, kPermArena);
+        g->sclass = kClassAuto;
+        g->type = type;
+        g->asmname = name;
+        g->placement = 1;
+    }
+    return g;
+}
+
+const CcTargetInterface& EnhancedTarget() {
+    static const CcTargetInterface t = [] {
+        CcTargetInterface x = EnhancedTargetMetrics();
+        x.address = AddressOf;
+        x.defineSymbol = DefineSymbol;
+        x.local = DefineLocal;
+        x.defineConstant = DefineConstant;
+        x.defineString = DefineString;
+        x.exportSymbol = ExportSymbol;
+        x.function = DefineFunction;
+        x.global = DefineGlobal;
+        x.importSymbol = ImportSymbol;
+        x.programBegin = BeginProgram;
+        x.programEnd = EndProgram;
+        x.useTemporaries = [](int32_t count) {
+            if (Emission().scratchCount < count) Emission().scratchCount = count;
+        };
+        x.blockBegin = BlockBegin;
+        x.blockEnd = BlockEnd;
+        x.emit = EmitForest;
+        x.gen = GenerateForest;
+        x.argumentCell = RegisterArgumentSymbol;
+        return x;
+    }();
+    return t;
+}
+
+void BindEnhancedTarget() {
+    BindTarget(&EnhancedTarget());
+    PendingLocalHooks h;
+    h.storageWritten = [](const CcSymbol* p) { return p->Has(kSymDefined) || IsNameEmitted(p->asmname); };
+    h.hasFixedAddress = [](const CcSymbol* p) { return p->address >= 0; };
+    h.inVectorFunction = InVectorFunction;
+    h.writeVariableStorage = DeclareLocalStorage;
+    h.writeVectorLocalStorage = DeclareInterruptLocal;
+    SetPendingLocalHooks(h);
+}
+
+} // namespace kcc::enhanced

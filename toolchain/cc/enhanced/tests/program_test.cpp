@@ -1,0 +1,121 @@
+// C programs through the built tools: kcc2 writes the assembly text and the object, binder links
+// it with a module of the result bytes into a task file, and the simulator runs it; the values
+// the functions return are read back from data memory and checked against C.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "testing/simrun.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+constexpr const char* kChip = "QX48R30";
+
+// The bytes a multi-byte result comes back in, as the run-time library defines them.
+constexpr const char* kResultBytes =
+    "PUBLIC RH, RM, RU, T2\n"
+    "RAMBANK 0 RTBYTES\n"
+    "RTBYTES .SECTION 'DATA'\n"
+    "RH DB ?\n"
+    "RM DB ?\n"
+    "RU DB ?\n"
+    "T2 DB ?\n";
+
+class Kcc2Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"kcc2", "binder", "mnemox"})
+            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+        if (!bltest::CanAssemble()) GTEST_SKIP() << "needs the bundled chips";
+    }
+
+    plat::RunResult Tool(const std::string& tool, const std::string& text) {
+        plat::RunOptions o = bltest::ToolOptions(dir_.path(), text);
+        o.spawn.env.emplace_back("QXCFG", bltest::ChipsDir());
+        return plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/" + tool, text), o);
+    }
+
+    // Compiles prog.c, assembles the result bytes and links both into prog.tsk.
+    void Build(const std::string& source) {
+        dir_.Write("prog.c", source);
+        plat::RunResult c = Tool("kcc2", plat::StrPrintf("/NOLOGO /CHIP=%s \"prog.c\" \"prog.obj\"", kChip));
+        ASSERT_EQ(c.exitCode, 0) << c.output << c.errorOutput << Asm();
+        ASSERT_TRUE(plat::FileExists(dir_ / "prog.obj"));
+        dir_.Write("rt.asm", kResultBytes);
+        plat::RunResult a = bltest::Assemble(dir_.path(), kChip, "rt");
+        ASSERT_EQ(a.exitCode, 0) << a.output;
+        dir_.Write("link.bat", "\"prog.obj\"+\r\n\"rt.obj\",\r\n\"prog.tsk\",\r\n\"prog.map\",\r\n\"\",\r\n;\r\n");
+        plat::RunResult l = Tool("binder", plat::StrPrintf("/MCU=%s /NOLOGO @\"link.bat\"", kChip));
+        ASSERT_EQ(l.exitCode, 0) << l.output << l.errorOutput << Asm();
+    }
+
+    std::string Asm() { return plat::FileExists(dir_ / "prog_asm_.c") ? dir_.Read("prog_asm_.c") : std::string(); }
+
+    bltest::TempDir dir_;
+};
+
+TEST_F(Kcc2Program, AnEmptyMainCompilesLinksAndRuns) {
+    ASSERT_NO_FATAL_FAILURE(Build("void main(void) {}\n"));
+    const std::string text = Asm();
+    // main is entered through the reset code and ends in a loop on itself.
+    EXPECT_NE(text.find("_main PROC\nbegin:\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("MOV A,BANK begin\nMOV [04H],A\nJMP $\n_main ENDP\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("@CODE .SECTION AT 0 'CODE'\n"), std::string::npos) << text;
+    bltest::SimRun run(kChip, dir_ / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    run.RunFor(2000);
+    // Still in main's closing loop: the program counter stays put.
+    const uint32_t pc = run.core().pc();
+    run.RunFor(100);
+    EXPECT_EQ(run.core().pc(), pc);
+}
+
+// Each function returns a constant; main calls them through the calling convention (A holds byte
+// 0, RH byte 1, RM and RU bytes 2 and 3) and stores the bytes at fixed addresses.
+TEST_F(Kcc2Program, ConstantsComeBackInTheReturnBytes) {
+    struct Case {
+        const char* type;
+        int64_t value;
+        int bytes;
+    };
+    const std::vector<Case> cases = {
+        {"int", 0, 2},       {"int", 5, 2},          {"int", 0x1234, 2},    {"int", -1, 2},
+        {"int", 0x7F, 2},    {"int", 0x80, 2},       {"int", 0xFF, 2},      {"int", 0x100, 2},
+        {"int", -32768, 2},  {"unsigned", 0xFFFE, 2}, {"long", 0, 4},       {"long", 0x12345678, 4},
+        {"long", -2, 4},     {"unsigned long", 0x80000001, 4},
+    };
+    std::string src;
+    std::string calls;
+    uint32_t at = 0x60;
+    std::vector<uint32_t> where;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        src += plat::StrPrintf("%s f%zu(void) { return %lld; }\n", c.type, i, static_cast<long long>(c.value));
+        calls += plat::StrPrintf("MOV A,BANK _f%zu\nMOV [04H],A\nCALL _f%zu\nMOV [0%XH],A\n", i, i, at);
+        const char* high[] = {"RH", "RM", "RU"};
+        for (int b = 1; b < c.bytes; ++b) calls += plat::StrPrintf("MOV A,%s\nMOV [0%XH],A\n", high[b - 1], at + b);
+        where.push_back(at);
+        at += c.bytes;
+    }
+    src += "void main(void) {\n#asm\n" + calls + "#endasm\n}\n";
+    ASSERT_NO_FATAL_FAILURE(Build(src));
+    bltest::SimRun run(kChip, dir_ / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    run.RunFor(20000);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const uint64_t want = static_cast<uint64_t>(c.value) & (c.bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu);
+        uint64_t got = 0;
+        for (int b = 0; b < c.bytes; ++b) got |= static_cast<uint64_t>(run.Ram(where[i] + b)) << (8 * b);
+        EXPECT_EQ(got, want) << c.type << " " << c.value << "\n" << Asm();
+    }
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// The DAG builder: each statement's trees become dag nodes that share equal values within the
+// statement, the logical operators become compares, jumps and labels, and the roots are listed
+// in a forest. The walks over a function's code list hand the forests to the code generator and
+// then print them.
+#pragma once
+
+#include <cstdint>
+
+#include "kcc/node.h"
+#include "kcc/stmt.h"
+#include "kcc/sym.h"
+#include "kcc/tree.h"
+
+namespace kcc {
+
+// The run-time routines the listed nodes call; program end declares each one set.
+struct CcRoutineFlags {
+    bool muli = false, mull = false, mull4 = false;
+    bool divi = false, divl = false, divl4 = false, divui = false, divul = false, divul4 = false;
+    bool fadd = false, fsub = false, fmul = false, fdiv = false, fmod = false;
+    bool ftol = false, ltof = false, wtof = false;
+};
+CcRoutineFlags& RoutineFlags();
+
+CcNode* NewNode(int op, CcNode* left, CcNode* right, CcSymbol* sym);
+CcNode* ShareNode(int op, CcNode* left, CcNode* right, CcSymbol* sym);
+void ResetDag();
+// Forgets the shared fetches that a store to p may change (all but fetches of other symbols'
+// plain addresses); null forgets every fetch through a computed address.
+void ForgetSharedNodes(const CcSymbol* p);
+CcNode* TreeToDag(CcTree* t, int32_t trueLabel, int32_t falseLabel);
+void AddForestRoot(CcNode* p);
+void MakeLabelNode(int32_t label);
+void RemoveFromForest();
+
+// The statement's forest so far as a list from its first root through the link field (null when
+// empty); the forest is left empty.
+CcNode* TakeForest();
+// The forest of one statement tree: its dag, the forest taken and the sharing table emptied.
+CcNode* ForestOfTree(CcTree* t, int32_t trueLabel, int32_t falseLabel);
+
+// The forest rebuilt as trees, shared values held in temporaries unless the forest keeps its dag.
+CcNode* SplitDagForest(CcNode* forest);
+// Jumps and compares aim at the label their label is equated to.
+void RedirectEquatedJumps(CcNode* forest);
+// The number of the kept-dag pattern the forest matches (1 to 34), 0 for none; tag gets its tag.
+int32_t MatchForestPattern(const CcNode* forest, int32_t* tag);
+
+// The code-list walks: to the code generator, to the printer, and the survey of an interrupt
+// function's resources.
+void GenerateCode(CcSymbol** caller, CcSymbol** callee);
+void EmitCode();
+void SurveyCode();
+
+// The state of a run's start.
+void ResetForests();
+
+} // namespace kcc

@@ -1,0 +1,1112 @@
+// The DAG builder and the code-list walks that hand a function's forests to the code generator.
+#include "kcc/forest.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kcc/debugrec.h"
+#include "kcc/decl.h"
+#include "kcc/enode.h"
+#include "kcc/error.h"
+#include "kcc/expr.h"
+#include "kcc/lex.h"
+#include "kcc/list.h"
+#include "kcc/main.h"
+#include "kcc/output.h"
+#include "kcc/types.h"
+
+namespace kcc {
+namespace {
+
+constexpr int kBuckets = 16;
+
+struct DagState {
+    CcNode* buckets[kBuckets] = {};
+    int32_t entries = 0;
+    CcNode* forest = nullptr;   // the last root; its link is the first
+    int32_t depth = 0;          // nesting of the logical operators
+    CcTree* firstArg = nullptr; // the result-block address of a structure call, listed first
+    const char* callee = nullptr;
+    int32_t argOrdinal = 0;
+    CcRoutineFlags flags;
+};
+DagState g_dag;
+
+// The register of a node that must be read again at each use.
+CcSymbol g_reRead;
+
+CcSymbol* NewFuncSymbol() { return new (Allocate(sizeof(CcSymbol), kFuncArena)) CcSymbol(); }
+
+int Bucket(int op, const CcSymbol* sym) {
+    return static_cast<int>((static_cast<uint32_t>(op) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sym) >> 3)) &
+                            (kBuckets - 1));
+}
+
+bool IsPlainAddressOp(int op) {
+    switch (OpGeneric(op)) {
+    case kADDRG:
+    case kADDRF:
+    case kADDRL:
+    case kADDRZ:
+    case kADDRS: return true;
+    default: return false;
+    }
+}
+
+bool IsCall(int op) { return OpGeneric(op) == kCALL; }
+
+bool IsMulCall(int op) {
+    const int g = OpGeneric(op);
+    return TargetFlag(kTargetMulOpsAreCalls) && (g == kMUL || g == kDIV || g == kMOD) &&
+           (OpTypeCode(op) == kTcI || OpTypeCode(op) == kTcU);
+}
+
+// Whether the tree reads a type that must be read afresh at each use.
+bool ReadsVolatile(const CcTree* t) {
+    const CcType* ty = t->kids[0] != nullptr ? t->kids[0]->type : nullptr;
+    if (IsPointer(ty)) ty = Unqual(ty)->type;
+    if (ty == nullptr) return false;
+    if (IsVolatileQ(ty)) return true;
+    const CcType* u = Unqual(ty);
+    return IsStructOrUnion(u) && u->sym != nullptr && u->sym->hasVolatileMembers;
+}
+
+void SetRoutineFlags(int op, int32_t sourceSize) {
+    CcRoutineFlags& f = g_dag.flags;
+    const int g = OpGeneric(op), tc = OpTypeCode(op), size = OpSize(op);
+    if (tc == kTcF) {
+        switch (g) {
+        case kADD: f.fadd = true; break;
+        case kSUB: f.fsub = true; break;
+        case kMUL: f.fmul = true; break;
+        case kDIV: f.fdiv = true; break;
+        case kMOD: f.fmod = true; break;
+        case kGE:
+        case kGT:
+        case kLE:
+        case kLT: f.fsub = true; break;
+        default: break;
+        }
+    } else if (tc == kTcI || tc == kTcU || tc == kTcT) {
+        const bool sign = tc != kTcU;
+        if (g == kMUL) (size == 2 ? f.mull : size == 4 ? f.mull4 : f.muli) = true;
+        if (g == kDIV || g == kMOD) {
+            if (sign) (size == 1 ? f.divi : size == 2 ? f.divl : f.divl4) = true;
+            else (size == 1 ? f.divui : size == 2 ? f.divul : f.divul4) = true;
+        }
+    }
+    if (g == kCVF) f.ftol = true;
+    if (g == kCVI && tc == kTcF) (sourceSize == 4 ? f.ltof : f.wtof) = true;
+    if (g == kCVU && tc == kTcF) (sourceSize == 1 ? f.wtof : f.ltof) = true;
+}
+
+CcNode* ListRoot(CcNode* p) {
+    AddForestRoot(p);
+    return p;
+}
+
+CcSymbol* IntSymbol(int32_t v) { return SmallIntConstant(v); }
+
+// The callee name of a call's address operand, for the parameter cells.
+const char* CalleeName(CcTree* addr) {
+    if (addr == nullptr) return nullptr;
+    if (OpGeneric(addr->op) == kRIGHT) {
+        CcTree* f = addr->kids[1];
+        if (f == nullptr) return nullptr;
+        if (f->sym != nullptr) return f->sym->name;
+        if (OpGeneric(f->op) == kINDIR && f->kids[0] != nullptr && f->kids[0]->sym != nullptr &&
+            (OpGeneric(f->kids[0]->op) == kADDRG || OpGeneric(f->kids[0]->op) == kADDRZ)) {
+            const CcSymbol* v = f->kids[0]->sym;
+            return v->owner != nullptr ? v->owner->name : v->name;
+        }
+        return nullptr;
+    }
+    const int g = OpGeneric(addr->op);
+    if (addr->sym != nullptr && IsPlainAddressOp(addr->op)) return addr->sym->name;
+    // A function pointer read from a program-memory table, or the table entry's address.
+    const CcTree* a = addr;
+    if (g == kINDIR) a = a->kids[0];
+    if (a != nullptr && OpGeneric(a->op) == kADD) {
+        const CcTree* base = a->kids[0];
+        if (base != nullptr && (OpGeneric(base->op) == kADDRC || OpGeneric(base->op) == kADDRX) && base->sym != nullptr) {
+            const CcSymbol* s = base->sym;
+            return s->asmname != nullptr ? s->asmname : s->name;
+        }
+        ErrorById(6004, 1005);
+        FatalExit();
+    }
+    if (a != nullptr && (OpGeneric(a->op) == kADDRC || OpGeneric(a->op) == kADDRX) && a->sym != nullptr) {
+        const CcSymbol* s = a->sym->owner != nullptr ? a->sym->owner : a->sym;
+        return s->asmname != nullptr ? s->asmname : s->name;
+    }
+    if (g != kINDIR && g != kRIGHT && addr->sym == nullptr) {
+        ErrorById(6002, 1003);
+        FatalExit();
+    }
+    return addr->sym != nullptr ? addr->sym->name : nullptr;
+}
+
+// The field read of a bit-field: shifts and a mask over the container.
+CcNode* FieldRead(CcTree* t, CcNode* container) {
+    const CcField* f = t->field;
+    const int32_t n = OpSize(container->op) > 0 ? OpSize(container->op) : 1;
+    const int32_t w = f->width, o = f->lowbit > 0 ? f->lowbit - 1 : 0;
+    const int size = 1024 * n;
+    const int tc = OpTypeCode(container->op);
+    if (Unqual(f->type) == BasicTypes().charType || Unqual(f->type) == BasicTypes().signedCharType) {
+        CcNode* l = ShareNode(kLSH + tc + size, container, ShareNode(kCNST + kTcI + 2048, nullptr, nullptr, IntSymbol(8 * n - w - o)), nullptr);
+        return ShareNode(kRSH + tc + size, l, ShareNode(kCNST + kTcI + 2048, nullptr, nullptr, IntSymbol(8 * n - w)), nullptr);
+    }
+    if (w >= 8 * n) return container;
+    CcNode* shifted = o == 0 ? container
+                             : ShareNode(kRSH + tc + size, container,
+                                         ShareNode(kCNST + kTcI + 2048, nullptr, nullptr, IntSymbol(o)), nullptr);
+    CcValue mask;
+    mask.i = static_cast<int32_t>((w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1));
+    CcNode* m = NewNode(kCNST + tc + size, nullptr, nullptr, Constant(SuffixType(tc, n), mask));
+    return ShareNode(kBAND + tc + size, shifted, m, nullptr);
+}
+
+} // namespace
+
+CcRoutineFlags& RoutineFlags() { return g_dag.flags; }
+
+CcNode* NewNode(int op, CcNode* left, CcNode* right, CcSymbol* sym) {
+    auto* p = new (Allocate(sizeof(CcNode), kFuncArena)) CcNode();
+    p->op = static_cast<int16_t>(op);
+    p->kids[0] = left;
+    p->kids[1] = right;
+    p->syms[0] = sym;
+    if (left != nullptr) left->count++;
+    if (right != nullptr) right->count++;
+    return p;
+}
+
+CcNode* ShareNode(int op, CcNode* left, CcNode* right, CcSymbol* sym) {
+    const int b = Bucket(op, sym);
+    for (CcNode* p = g_dag.buckets[b]; p != nullptr; p = p->share)
+        if (p->op == static_cast<int16_t>(op) && p->syms[0] == sym && p->kids[0] == left && p->kids[1] == right) return p;
+    CcNode* p = NewNode(op, left, right, sym);
+    if (OpGeneric(op) == kCNST) return p;
+    p->share = g_dag.buckets[b];
+    g_dag.buckets[b] = p;
+    g_dag.entries++;
+    return p;
+}
+
+void ResetDag() {
+    if (g_dag.entries == 0) return;
+    for (CcNode*& b : g_dag.buckets) b = nullptr;
+    g_dag.entries = 0;
+}
+
+void ForgetSharedNodes(const CcSymbol* p) {
+    for (CcNode*& bucket : g_dag.buckets)
+        for (CcNode** q = &bucket; *q != nullptr;) {
+            CcNode* n = *q;
+            const CcNode* a = n->kids[0];
+            if (OpGeneric(n->op) == kINDIR && (a == nullptr || !IsPlainAddressOp(a->op) || a->syms[0] == p)) {
+                *q = n->share;
+                g_dag.entries--;
+            } else {
+                q = &n->share;
+            }
+        }
+}
+
+void AddForestRoot(CcNode* p) {
+    if (p == nullptr || p->link != nullptr) return;
+    if (g_dag.forest != nullptr) {
+        p->link = g_dag.forest->link;
+        g_dag.forest->link = p;
+    } else {
+        p->link = p;
+    }
+    g_dag.forest = p;
+    if (DebugOutput()) {
+        if (const DebugScope* s = CurrentDebugScope()) {
+            p->debugScope[0] = s->line;
+            p->debugScope[1] = s->number;
+            p->debugScope[2] = s->parent;
+            p->debugScope[3] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(s->file) != 0);
+        }
+    }
+}
+
+void MakeLabelNode(int32_t label) {
+    CcSymbol* l = LabelSymbol(label);
+    if (g_dag.forest != nullptr && g_dag.forest->op == kLABEL + kTcV) {
+        l->equatedTo = g_dag.forest->syms[0];
+        g_dag.forest->syms[0]->weight += 1;
+    } else {
+        ListRoot(NewNode(kLABEL + kTcV, nullptr, nullptr, l));
+    }
+    ResetDag();
+}
+
+void RemoveFromForest() {
+    CcNode* last = g_dag.forest;
+    if (last == nullptr) return;
+    if (last->link == last) {
+        g_dag.forest = nullptr;
+    } else {
+        CcNode* p = last->link;
+        while (p->link != last) p = p->link;
+        p->link = last->link;
+        g_dag.forest = p;
+    }
+    last->link = nullptr;
+}
+
+CcNode* TakeForest() {
+    CcNode* last = g_dag.forest;
+    if (last == nullptr) return nullptr;
+    CcNode* first = last->link;
+    last->link = nullptr;
+    g_dag.forest = nullptr;
+    return first;
+}
+
+CcNode* ForestOfTree(CcTree* t, int32_t trueLabel, int32_t falseLabel) {
+    TreeToDag(t, trueLabel, falseLabel);
+    CcNode* f = TakeForest();
+    ResetDag();
+    return f;
+}
+
+CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
+    if (t == nullptr) return nullptr;
+    if (t->node != nullptr) return t->node;
+    CcNode* p = nullptr;
+    const int32_t size = DagSize(t);
+    const int op = t->op + 1024 * size;
+    switch (OpGeneric(t->op)) {
+    case kAND:
+        if (g_dag.depth++ == 0) ResetDag();
+        if (flab != 0) {
+            TreeToDag(t->kids[0], 0, flab);
+            TreeToDag(t->kids[1], 0, flab);
+        } else {
+            flab = NewLabelNumbers(1);
+            TreeToDag(t->kids[0], 0, flab);
+            TreeToDag(t->kids[1], tlab, 0);
+            MakeLabelNode(flab);
+        }
+        g_dag.depth--;
+        break;
+    case kOR:
+        if (g_dag.depth++ == 0) ResetDag();
+        if (tlab != 0) {
+            TreeToDag(t->kids[0], tlab, 0);
+            TreeToDag(t->kids[1], tlab, 0);
+        } else {
+            tlab = NewLabelNumbers(1);
+            TreeToDag(t->kids[0], tlab, 0);
+            TreeToDag(t->kids[1], 0, flab);
+            MakeLabelNode(tlab);
+        }
+        g_dag.depth--;
+        break;
+    case kNOT: return TreeToDag(t->kids[0], flab, tlab);
+    case kCOND: {
+        if (g_dag.depth++ == 0) ResetDag();
+        CcTree* q = t->kids[1];
+        if (t->sym != nullptr) CallLocal(t->sym);
+        const int32_t lab = NewLabelNumbers(2);
+        TreeToDag(t->kids[0], 0, lab);
+        ResetDag();
+        if (q != nullptr) TreeToDag(q->kids[0], 0, 0);
+        if (g_dag.forest != nullptr && g_dag.forest->op == kLABEL + kTcV) {
+            g_dag.forest->syms[0]->equatedTo = LabelSymbol(lab + 1);
+            RemoveFromForest();
+        }
+        ListRoot(NewNode(kJUMP + kTcV, ShareNode(kADDRG + kTcP + 2048, nullptr, nullptr, LabelSymbol(lab + 1)), nullptr, nullptr));
+        LabelSymbol(lab + 1)->weight += 1;
+        MakeLabelNode(lab);
+        if (q != nullptr) TreeToDag(q->kids[1], 0, 0);
+        if (g_dag.forest != nullptr && g_dag.forest->op == kLABEL + kTcV) {
+            g_dag.forest->syms[0]->equatedTo = LabelSymbol(lab + 1);
+            RemoveFromForest();
+        }
+        MakeLabelNode(lab + 1);
+        g_dag.depth--;
+        if (t->sym != nullptr) p = TreeToDag(IdentifierTree(t->sym), 0, 0);
+        break;
+    }
+    case kCNST: {
+        if (tlab != 0 || flab != 0) {
+            const bool zero = t->value.i == 0 && t->value.d == 0;
+            const int32_t to = tlab != 0 && !zero ? tlab : flab != 0 && zero ? flab : 0;
+            if (to != 0) {
+                ListRoot(NewNode(kJUMP + kTcV, ShareNode(kADDRG + kTcP + 2048, nullptr, nullptr, LabelSymbol(to)), nullptr, nullptr));
+                LabelSymbol(to)->weight += 1;
+                ResetDag();
+            }
+        } else {
+            CcSymbol* c = Constant(t->type, t->value);
+            if (c->loc != nullptr && !IsArith(t->type)) {
+                CcTree* loc = IsArray(t->type) ? MakeTree(kADDRG + kTcP, PointerTo(t->type), nullptr, nullptr)
+                                               : IdentifierTree(c->loc);
+                if (IsArray(t->type)) loc->sym = c->loc;
+                p = TreeToDag(loc, 0, 0);
+            } else {
+                p = NewNode(op, nullptr, nullptr, c);
+            }
+        }
+        break;
+    }
+    case kADDRL:
+        if (t->sym != nullptr && t->sym->Has(kSymGenerated) && t->sym->Has(kSymTemporary)) CallLocal(t->sym);
+        p = ShareNode(op, nullptr, nullptr, t->sym);
+        break;
+    case kADDRG:
+    case kADDRF:
+    case kADDRZ:
+    case kADDRS:
+    case kADDRM:
+    case kADDRX:
+    case kADDRC: p = ShareNode(op, nullptr, nullptr, t->sym); break;
+    case kINDIR: {
+        CcNode* l = TreeToDag(t->kids[0], 0, 0);
+        p = ReadsVolatile(t) ? NewNode(op, l, nullptr, nullptr) : ShareNode(op, l, nullptr, nullptr);
+        break;
+    }
+    case kCVF:
+    case kCVI:
+    case kCVP:
+    case kCVU:
+    case kCVT: {
+        CcNode* l = TreeToDag(t->kids[0], 0, 0);
+        const int32_t from = t->kids[0] != nullptr ? DagSize(t->kids[0]) : 0;
+        p = ShareNode(op, l, nullptr, IntSymbol(from));
+        SetRoutineFlags(op, from);
+        break;
+    }
+    case kNEG:
+    case kBCOM: p = ShareNode(op, TreeToDag(t->kids[0], 0, 0), nullptr, nullptr); break;
+    case kADD:
+    case kSUB:
+    case kLSH:
+    case kRSH:
+    case kBAND:
+    case kBOR:
+    case kBXOR:
+    case kMUL:
+    case kDIV:
+    case kMOD: {
+        CcNode* l = TreeToDag(t->kids[0], 0, 0);
+        CcNode* r = TreeToDag(t->kids[1], 0, 0);
+        p = ShareNode(op, l, r, nullptr);
+        SetRoutineFlags(op, 0);
+        if (IsMulCall(op)) {
+            ListRoot(p);
+            if (CcSymbol* f = CurrentFunction()) f->callCount++;
+        }
+        break;
+    }
+    case kEQ:
+    case kNE:
+    case kGT:
+    case kGE:
+    case kLE:
+    case kLT: {
+        CcNode* l = TreeToDag(t->kids[0], 0, 0);
+        CcNode* r = TreeToDag(t->kids[1], 0, 0);
+        const int kind = l != nullptr ? OpTypeCode(l->op) + 1024 * OpSize(l->op) : 0;
+        int g = OpGeneric(t->op);
+        CcNode* c = nullptr;
+        if (tlab != 0) {
+            c = NewNode(g + kind, l, r, LabelSymbol(tlab));
+        } else if (flab != 0) {
+            switch (g) {
+            case kEQ: g = kNE; break;
+            case kNE: g = kEQ; break;
+            case kLT: g = kGE; break;
+            case kGE: g = kLT; break;
+            case kLE: g = kGT; break;
+            case kGT: g = kLE; break;
+            default: break;
+            }
+            c = NewNode(g + kind, l, r, LabelSymbol(flab));
+        }
+        if (c != nullptr) {
+            ListRoot(c);
+            c->syms[0]->weight += 1;
+        }
+        if (OpTypeCode(kind) == kTcF && g != kEQ && g != kNE) g_dag.flags.fsub = true;
+        break;
+    }
+    case kRIGHT: {
+        const char* saved = g_dag.callee;
+        CcTree* a = t->kids[0];
+        CcTree* b = t->kids[1];
+        if (a != nullptr && b != nullptr && OpGeneric(b->op) == kASGN && OpGeneric(a->op) == kINDIR &&
+            a->kids[0] == b->kids[0]) {
+            p = ListRoot(TreeToDag(a, 0, 0));
+            TreeToDag(b, 0, 0);
+        } else if (b != nullptr) {
+            TreeToDag(a, 0, 0);
+            p = TreeToDag(b, tlab, flab);
+        } else {
+            p = TreeToDag(a, tlab, flab);
+        }
+        g_dag.callee = saved;
+        break;
+    }
+    case kFIELD: p = FieldRead(t, TreeToDag(t->kids[0], 0, 0)); break;
+    case kASGN: {
+        CcNode* l = nullptr;
+        CcNode* r = nullptr;
+        CcTree* target = t->kids[0];
+        if (target != nullptr && OpGeneric(target->op) == kFIELD) {
+            // A bit-field store: read the container, clear the field's bits, merge the value's.
+            const CcField* f = target->field;
+            CcTree* cont = target->kids[0];
+            l = TreeToDag(cont->kids[0], 0, 0);
+            CcNode* old = TreeToDag(cont, 0, 0);
+            const int32_t n = OpSize(old->op) > 0 ? OpSize(old->op) : 1;
+            const int tc = OpTypeCode(old->op), sz = 1024 * n;
+            const int32_t o = f->lowbit > 0 ? f->lowbit - 1 : 0;
+            const uint32_t ones = f->width >= 32 ? 0xFFFFFFFFu : (1u << f->width) - 1;
+            const uint32_t mask = ones << o;
+            CcTree* v = t->kids[1];
+            CcValue cm;
+            cm.i = static_cast<int32_t>(~mask);
+            CcNode* cleared =
+                ShareNode(kBAND + tc + sz, old, NewNode(kCNST + tc + sz, nullptr, nullptr, Constant(SuffixType(tc, n), cm)), nullptr);
+            if (OpGeneric(v->op) == kCNST && (v->value.u() & ones) == 0) {
+                r = cleared;
+            } else {
+                CcNode* shifted;
+                if (OpGeneric(v->op) == kCNST) {
+                    CcValue sv;
+                    sv.i = static_cast<int32_t>((v->value.u() & ones) << o);
+                    shifted = NewNode(kCNST + tc + sz, nullptr, nullptr, Constant(SuffixType(tc, n), sv));
+                    if ((v->value.u() & ones) == ones) {
+                        r = ShareNode(kBOR + tc + sz, old, shifted, nullptr);
+                    }
+                } else {
+                    CcNode* val = TreeToDag(v, 0, 0);
+                    CcValue mv;
+                    mv.i = static_cast<int32_t>(ones);
+                    CcNode* masked =
+                        ShareNode(kBAND + tc + sz, val, NewNode(kCNST + tc + sz, nullptr, nullptr, Constant(SuffixType(tc, n), mv)), nullptr);
+                    shifted = o == 0 ? masked
+                                     : ShareNode(kLSH + tc + sz, masked,
+                                                 NewNode(kCNST + kTcI + 2048, nullptr, nullptr, IntSymbol(o)), nullptr);
+                }
+                if (r == nullptr) r = ShareNode(kBOR + tc + sz, cleared, shifted, nullptr);
+            }
+            CcNode* a = ListRoot(NewNode(kASGN + tc + sz, l, r, IntSymbol(n)));
+            a->syms[1] = IntSymbol(1);
+            ResetDag();
+            p = TreeToDag(v, 0, 0);
+            break;
+        }
+        l = TreeToDag(target, 0, 0);
+        r = TreeToDag(t->kids[1], 0, 0);
+        CcNode* a = ListRoot(NewNode(op, l, r, nullptr));
+        const CcType* vt = t->kids[1] != nullptr ? t->kids[1]->type : nullptr;
+        a->syms[0] = IntSymbol(vt != nullptr ? vt->size : 0);
+        a->syms[1] = IntSymbol(vt != nullptr ? vt->align : 1);
+        if (target != nullptr && target->sym != nullptr && IsPlainAddressOp(target->op) && !target->sym->Has(kSymComputed))
+            ForgetSharedNodes(target->sym);
+        else
+            ResetDag();
+        p = r;
+        break;
+    }
+    case kARG: {
+        if (TargetFlag(kTargetLeftToRight)) TreeToDag(t->kids[1], 0, 0);
+        if (g_dag.firstArg != nullptr) {
+            CcTree* first = g_dag.firstArg;
+            g_dag.firstArg = nullptr;
+            TreeToDag(first, 0, 0);
+        }
+        CcNode* l = TreeToDag(t->kids[0], 0, 0);
+        CcNode* a = ListRoot(NewNode(op, l, nullptr, IntSymbol(t->type != nullptr ? t->type->size : 0)));
+        a->syms[1] = IntSymbol(t->type != nullptr ? t->type->align : 1);
+        if (g_dag.callee != nullptr) {
+            CcSymbol* cell = NewFuncSymbol();
+            cell->name = FormatInterned("%s%d", g_dag.callee, g_dag.argOrdinal++);
+            cell->sclass = kClassAuto;
+            cell->scope = kLevelGlobal;
+            cell->address = -1;
+            CcType* seen = OpTypeCode(t->op) == kTcT ? BasicTypes().bitType : BasicTypes().intType;
+            cell->type = seen;
+            if (Target() != nullptr && Target()->argumentCell != nullptr) Target()->argumentCell(cell, cell->name, seen);
+            if (cell->asmname == nullptr) cell->asmname = cell->name;
+            cell->type = BasicTypes().charType;
+            a->syms[3] = cell;
+        }
+        if (!TargetFlag(kTargetLeftToRight)) TreeToDag(t->kids[1], 0, 0);
+        break;
+    }
+    case kIOARG:
+    case kSARG:
+    case kDARG: {
+        if (TargetFlag(kTargetLeftToRight)) TreeToDag(t->kids[1], 0, 0);
+        CcNode* a = ListRoot(NewNode(op, TreeToDag(t->kids[0], 0, 0), nullptr, IntSymbol(t->type != nullptr ? t->type->size : 0)));
+        a->syms[1] = IntSymbol(t->type != nullptr ? t->type->align : 1);
+        if (!TargetFlag(kTargetLeftToRight)) TreeToDag(t->kids[1], 0, 0);
+        break;
+    }
+    case kCALL:
+    case kIOCALL:
+    case kSCALL:
+    case kDCALL: {
+        const bool plain = OpGeneric(t->op) == kCALL;
+        CcTree* savedFirst = g_dag.firstArg;
+        const char* savedCallee = g_dag.callee;
+        const int32_t savedOrdinal = g_dag.argOrdinal;
+        g_dag.firstArg = nullptr;
+        if (plain) g_dag.callee = CalleeName(t->kids[0]);
+        g_dag.argOrdinal = 0;
+        int cop = op;
+        CcNode* l;
+        if (plain && t->op == kCALL + kTcB) {
+            // The result block's address goes as an extra first argument.
+            g_dag.firstArg = MakeTree(kARG + kTcP, t->kids[1] != nullptr ? t->kids[1]->type : nullptr, t->kids[1], nullptr);
+            l = TreeToDag(t->kids[0], 0, 0);
+            if (g_dag.firstArg != nullptr) {
+                CcTree* first = g_dag.firstArg;
+                g_dag.firstArg = nullptr;
+                TreeToDag(first, 0, 0);
+            }
+            cop = kCALL + kTcV;
+            p = NewNode(cop, l, nullptr, nullptr);
+        } else {
+            l = TreeToDag(t->kids[0], 0, 0);
+            CcNode* r = TreeToDag(t->kids[1], 0, 0);
+            p = NewNode(cop, l, r, nullptr);
+        }
+        CcSymbol* info = NewFuncSymbol();
+        const CcType* at = t->kids[0] != nullptr ? t->kids[0]->type : nullptr;
+        if (at != nullptr && OpGeneric(t->kids[0]->op) == kRIGHT && t->kids[0]->kids[1] != nullptr) at = t->kids[0]->kids[1]->type;
+        info->type = IsPointer(at) ? Unqual(at)->type : const_cast<CcType*>(at);
+        p->syms[0] = info;
+        if (!plain) p->syms[2] = NewFuncSymbol();
+        ListRoot(p);
+        ResetDag();
+        if (CcSymbol* f = CurrentFunction()) {
+            f->callCount++;
+            if (plain && f->placement == 2) WarningById(4100, 800);
+        }
+        g_dag.firstArg = savedFirst;
+        g_dag.callee = savedCallee;
+        g_dag.argOrdinal = savedOrdinal;
+        break;
+    }
+    case kJUMP: {
+        CcNode* l = TreeToDag(t->kids[0], 0, 0);
+        ListRoot(NewNode(kJUMP + kTcV, l, nullptr, nullptr));
+        ResetDag();
+        break;
+    }
+    case kLABEL: MakeLabelNode(t->sym != nullptr ? t->sym->label : 0); break;
+    case kRET: ListRoot(NewNode(op, TreeToDag(t->kids[0], 0, 0), nullptr, nullptr)); break;
+    default: break;
+    }
+    t->node = p;
+    return p;
+}
+
+// ---- from dag to trees ----
+
+namespace {
+
+// A kept-dag pattern: statement patterns over successive roots.
+struct PatNode {
+    std::vector<int> ops;  // generic operations; empty: any
+    PatNode* kids[2] = {};
+};
+struct Pattern {
+    int32_t tag = 0;
+    bool skipArgs = false;
+    std::vector<PatNode*> roots;
+};
+
+struct PatternParser {
+    const char* s;
+    std::vector<PatNode>* pool;
+
+    void Blank() {
+        while (*s == ' ') ++s;
+    }
+    static int GenericOf(const std::string& name) {
+        for (int n = 1; n <= kGenericOps; ++n)
+            if (name == GenericName(n)) return n << 4;
+        return -1;
+    }
+    PatNode* Node() {
+        Blank();
+        std::vector<int> ops;
+        bool any = false;
+        for (;;) {
+            std::string name;
+            while ((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z') || (*s >= '0' && *s <= '9')) name += *s++;
+            if (name == "any") any = true;
+            else if (name == "A") ops.insert(ops.end(), {kADDRZ, kADDRL, kADDRG, kADDRF, kADDRS});
+            else if (name == "A4") ops.insert(ops.end(), {kADDRZ, kADDRL, kADDRG, kADDRF});
+            else if (name == "C") ops.insert(ops.end(), {kADDRZ, kADDRL, kADDRG, kADDRF, kADDRC, kADDRX});
+            else ops.push_back(GenericOf(name));
+            if (*s != '|') break;
+            ++s;
+        }
+        pool->push_back(PatNode{});
+        PatNode* n = &pool->back();
+        if (!any) n->ops = ops;
+        Blank();
+        if (*s == '(') {
+            ++s;
+            n->kids[0] = Node();
+            Blank();
+            if (*s == ',') {
+                ++s;
+                n->kids[1] = Node();
+                Blank();
+            }
+            ++s;  // ')'
+        }
+        return n;
+    }
+};
+
+// The patterns in the order they are tried; "the same CALL" is written out.
+constexpr const char* kPatternText[] = {
+    "1 ASGN(INDIR(A), CVI(any(CVI(INDIR(INDIR(A))), CNST)))",
+    "1 ASGN(INDIR(A), CVI(any(CVU(INDIR(INDIR(A))), CNST)))",
+    "1 ASGN(INDIR(A), any(INDIR(INDIR(A)), CNST))",
+    "2 ASGN(INDIR(A), any(INDIR(INDIR(A)), INDIR(A)))",
+    "3 * CALL(C); ASGN(A4, CALL(C))",
+    "3 * CALL(any(ADDRC, CNST)); ASGN(A4, CALL(any(ADDRC, CNST)))",
+    "3 * CALL(INDIR(ADDRC)); ASGN(A4, CALL(INDIR(ADDRC)))",
+    "3 * CALL(any(INDIR(A4), ADDRC)); ASGN(A4, CALL(any(INDIR(A4), ADDRC)))",
+    "3 * CALL(INDIR(any(INDIR(A4), ADDRC))); ASGN(A4, CALL(INDIR(any(INDIR(A4), ADDRC))))",
+    "3 * CALL(INDIR(any(any(INDIR(A4), CNST), ADDRC))); ASGN(A4, CALL(INDIR(any(any(INDIR(A4), CNST), ADDRC))))",
+    "3 * CALL(any(any(INDIR(A4), CNST), ADDRC)); ASGN(A4, CALL(any(any(INDIR(A4), CNST), ADDRC)))",
+    "3 * CALL(A); ASGN(A, BCOM|NEG(CALL(A)))",
+    "3 * CALL(A); ASGN(A, CVU|CVI(BCOM|NEG(CALL(A))))",
+    "3 * CALL(A); ASGN(A, any(CALL(A), CNST))",
+    "3 * CALL(A); ASGN(A, any(CALL(A), INDIR(A)))",
+    "3 * CALL(A); ASGN(A, CVU|CVI(CALL(A)))",
+    "3 * CALL(A); ASGN(A, CVU|CVI(any(CALL(A), CNST)))",
+    "3 * CALL(A); ASGN(A, CVU(any(CALL(A), INDIR(A))))",
+    "3 * CALL(A); ASGN(A, any(CVI(CALL(A)), CNST))",
+    "3 * CALL(A); ASGN(A, any(CVI(CALL(A)), INDIR(A)))",
+    "10 INDIR(ADDRZ|ADDRL|ADDRF|ADDRS); ASGN(A, any(INDIR(A), CNST)); ASGN(INDIR(A), INDIR(A))",
+    "10 INDIR(ADDRZ|ADDRL|ADDRF|ADDRS); ASGN(A, any(INDIR(A), CNST)); ASGN(INDIR(A), CNST)",
+    "3 * CALL(A4); RET(CALL(A4))",
+    "3 * CALL(A4); RET(INDIR(CALL(A4)))",
+    "3 * CALL(A4); RET(DIV(CNST, CALL(A4)))",
+    "3 RET(any(INDIR(A4), INDIR(A4)))",
+    "3 * CALL(A4); ASGN(A4, any(CNST, CALL(A4)))",
+    "3 * CALL(A4); ASGN(A4, any(INDIR(A4), CALL(A4)))",
+    "3 * CALL(INDIR(ADDRC)); ASGN(A4, CVU|CVI(CALL(INDIR(ADDRC))))",
+    "3 * CALL(ADDRC); ASGN(A4, CVU|CVI(CALL(ADDRC)))",
+    "3 * CALL(any(ADDRC, CNST)); ASGN(A4, CVU|CVI(CALL(any(ADDRC, CNST))))",
+    "3 * CALL(any(INDIR(A4), ADDRC)); ASGN(A4, CVU|CVI(CALL(any(INDIR(A4), ADDRC))))",
+    "4 ASGN(ADD(INDIR(ADDRL|ADDRG|ADDRZ), CNST), INDIR(ADD(INDIR(ADDRL|ADDRG|ADDRZ), CNST)))",
+    "3 * CALL(A4); ASGN(CALL(A4), INDIR(A4))",
+};
+
+struct Patterns {
+    std::vector<PatNode> pool;
+    std::vector<Pattern> list;
+    Patterns() {
+        pool.reserve(2048);
+        for (const char* text : kPatternText) {
+            Pattern p;
+            PatternParser r{text, &pool};
+            p.tag = 0;
+            while (*r.s >= '0' && *r.s <= '9') p.tag = p.tag * 10 + (*r.s++ - '0');
+            r.Blank();
+            if (*r.s == '*') {
+                p.skipArgs = true;
+                ++r.s;
+            }
+            for (;;) {
+                p.roots.push_back(r.Node());
+                r.Blank();
+                if (*r.s != ';') break;
+                ++r.s;
+            }
+            list.push_back(p);
+        }
+    }
+};
+
+const Patterns& ThePatterns() {
+    static const Patterns p;
+    return p;
+}
+
+bool MatchNode(const PatNode* pat, const CcNode* n) {
+    if (n == nullptr) return false;
+    if (!pat->ops.empty()) {
+        bool found = false;
+        for (int g : pat->ops) found = found || OpGeneric(n->op) == g;
+        if (!found) return false;
+    }
+    for (int k = 0; k < 2; ++k) {
+        if ((pat->kids[k] != nullptr) != (n->kids[k] != nullptr)) return false;
+        if (pat->kids[k] != nullptr && !MatchNode(pat->kids[k], n->kids[k])) return false;
+    }
+    return true;
+}
+
+struct SplitState {
+    bool keep = false;
+    CcNode* first = nullptr;
+    CcNode** tail = nullptr;
+};
+SplitState g_split;
+
+void Append(CcNode* p) {
+    *g_split.tail = p;
+    p->link = nullptr;
+    g_split.tail = &p->link;
+}
+
+bool IsAnyAddress(int op) {
+    switch (OpGeneric(op)) {
+    case kADDRL:
+    case kADDRF:
+    case kADDRZ:
+    case kADDRG:
+    case kADDRS:
+    case kADDRC:
+    case kADDRM:
+    case kADDRX: return true;
+    default: return false;
+    }
+}
+
+// The symbol of a program-memory table object the tree reads, or null.
+const CcSymbol* TableObjectRead(const CcNode* p) {
+    if (p == nullptr) return nullptr;
+    const int g = OpGeneric(p->op);
+    if ((g == kADDRM || g == kADDRC || g == kADDRX) && p->syms[0] != nullptr) return p->syms[0];
+    if (const CcSymbol* s = TableObjectRead(p->kids[0])) return s;
+    return TableObjectRead(p->kids[1]);
+}
+
+CcNode* TempNode(CcNode* p) {
+    CcSymbol* tmp = p->syms[2];
+    if (p->count > 0) p->count--;
+    if (p->count == 0) p->syms[2] = nullptr;
+    int addr = kADDRL + kTcP + 2048;
+    if (const CcSymbol* obj = TableObjectRead(p)) {
+        const CcSymbol* table = obj->owner != nullptr ? obj->owner : obj;
+        if (ContainsConstant(table->type))
+            addr = kADDRM + kTcP + 2048;
+        else
+            addr = (table->type != nullptr && table->type->size < 256 ? kADDRC : kADDRX) + kTcP + 2048;
+        if (addr != kADDRM + kTcP + 2048) {
+            tmp->owner = obj->owner;
+            tmp->romindex = obj->romindex;
+        }
+    }
+    CcNode* q = NewNode(kINDIR + OpTypeCode(p->op) + 1024 * OpSize(p->op), NewNode(addr, nullptr, nullptr, tmp), nullptr, nullptr);
+    q->count = 1;
+    return q;
+}
+
+CcNode* AssignToTemp(CcSymbol* tmp, CcNode* value) {
+    const CcSymbol* obj = TableObjectRead(value);
+    const bool rom = obj != nullptr && ContainsConstant((obj->owner != nullptr ? obj->owner : obj)->type);
+    CcNode* a = NewNode(kADDRL + kTcP + 2048, nullptr, nullptr, tmp);
+    if (rom) a->op = static_cast<int16_t>(kADDRM + kTcP + 2048);
+    CcNode* s = NewNode(kASGN + OpTypeCode(value->op) + 1024 * OpSize(value->op), a, value, IntSymbol(tmp->type != nullptr ? tmp->type->size : 0));
+    s->syms[1] = IntSymbol(tmp->type != nullptr ? tmp->type->align : 1);
+    return s;
+}
+
+CcSymbol* NewTemporaryFor(CcNode* p) {
+    CcSymbol* tmp = TypedTemporary(kClassRegister, OpTypeCode(p->op), OpSize(p->op) > 0 ? OpSize(p->op) : 1);
+    tmp->weight = 1.0f;
+    tmp->defValue = p;
+    CallLocal(tmp);
+    return tmp;
+}
+
+CcNode* SplitDagNode(CcNode* p, bool listed) {
+    if (p == nullptr) return nullptr;
+    const int g = OpGeneric(p->op);
+    auto visitKids = [&] {
+        p->kids[0] = SplitDagNode(p->kids[0], false);
+        p->kids[1] = SplitDagNode(p->kids[1], false);
+    };
+    if (g_split.keep && (g == kINDIR || g == kCALL)) {
+        p->count = 1;
+        visitKids();
+        return p;
+    }
+    if (g == kIOCALL || g == kIOARG || g == kSCALL || g == kSARG || g == kDCALL || g == kDARG) {
+        p->count = 1;
+        visitKids();
+        return p;
+    }
+    if (p->syms[2] == &g_reRead) {
+        CcNode* q = NewNode(p->op, p->kids[0], nullptr, p->syms[0]);
+        q->count = 1;
+        return q;
+    }
+    if (p->syms[2] != nullptr) return TempNode(p);
+    const bool call = IsCall(p->op) || IsMulCall(p->op);
+    if ((p->count > 1 || call) && !(call && p->count == 0)) {
+        if (IsAnyAddress(p->op) || g == kCNST) {
+            CcNode* q = NewNode(p->op, nullptr, nullptr, p->syms[0]);
+            q->count = 1;
+            return q;
+        }
+        if (p->op == kINDIR + kTcB) {
+            CcNode* q = NewNode(p->op, p->kids[0], nullptr, nullptr);
+            q->count = 1;
+            q->kids[0] = SplitDagNode(q->kids[0], false);
+            return q;
+        }
+        if (g == kINDIR && !listed && p->kids[0] != nullptr && IsPlainAddressOp(p->kids[0]->op)) {
+            const CcSymbol* v = p->kids[0]->syms[0];
+            if ((v != nullptr && v->sclass == kClassRegister) || p->count == 2) {
+                CcNode* q = NewNode(p->op, NewNode(p->kids[0]->op, nullptr, nullptr, p->kids[0]->syms[0]), nullptr, p->syms[0]);
+                q->count = 1;
+                p->count--;
+                return q;
+            }
+            CcSymbol* tmp = NewTemporaryFor(p);
+            if (tmp->sclass != kClassRegister) {
+                p->syms[2] = &g_reRead;
+                CcNode* q = NewNode(p->op, p->kids[0], nullptr, p->syms[0]);
+                q->count = 1;
+                return q;
+            }
+            p->syms[2] = tmp;
+            Append(AssignToTemp(tmp, p));
+            return TempNode(p);
+        }
+        visitKids();
+        CcSymbol* tmp = NewTemporaryFor(p);
+        p->syms[2] = tmp;
+        Append(AssignToTemp(tmp, p));
+        if (listed) {
+            if (g == kINDIR) tmp->defValue = nullptr;
+            return p;
+        }
+        return TempNode(p);
+    }
+    visitKids();
+    return p;
+}
+
+} // namespace
+
+int32_t MatchForestPattern(const CcNode* forest, int32_t* tag) {
+    const Patterns& pats = ThePatterns();
+    for (size_t i = 0; i < pats.list.size(); ++i) {
+        const Pattern& pat = pats.list[i];
+        const CcNode* r = forest;
+        if (pat.skipArgs)
+            while (r != nullptr && OpGeneric(r->op) == kARG) r = r->link;
+        bool ok = true;
+        for (const PatNode* stmt : pat.roots) {
+            if (r == nullptr) {
+                if (tag != nullptr) *tag = 0;
+                return 0;  // the forest ended before the pattern
+            }
+            if (!MatchNode(stmt, r)) {
+                ok = false;
+                break;
+            }
+            r = r->link;
+        }
+        if (ok && r == nullptr) {
+            if (tag != nullptr) *tag = pat.tag;
+            return static_cast<int32_t>(i + 1);
+        }
+    }
+    if (tag != nullptr) *tag = 0;
+    return 0;
+}
+
+CcNode* SplitDagForest(CcNode* forest) {
+    int32_t tag = 0;
+    g_split.keep = MatchForestPattern(forest, &tag) != 0;
+    if (g_split.keep && tag == 10) {
+        CcNode* rev = nullptr;
+        for (CcNode* p = forest; p != nullptr;) {
+            CcNode* next = p->link;
+            p->link = rev;
+            rev = p;
+            p = next;
+        }
+        forest = rev;
+    }
+    if (!g_split.keep)
+        for (CcNode* p = forest; p != nullptr; p = p->link)
+            if (IsCall(p->op) && p->kids[0] != nullptr && OpGeneric(p->kids[0]->op) == kINDIR && p->kids[0]->kids[0] != nullptr)
+                g_split.keep = true;
+    g_split.first = nullptr;
+    g_split.tail = &g_split.first;
+    for (CcNode* p = forest; p != nullptr;) {
+        CcNode* next = p->link;
+        const int g = OpGeneric(p->op);
+        const bool computedAtUse =
+            g == kINDIR || ((g == kCALL || g == kIOCALL || g == kSCALL || IsMulCall(p->op)) && p->count > 0);
+        if (computedAtUse && !g_split.keep) {
+            SplitDagNode(p, true);
+        } else {
+            CcNode* q = SplitDagNode(p, true);
+            Append(q);
+        }
+        p = next;
+    }
+    return g_split.first;
+}
+
+void RedirectEquatedJumps(CcNode* forest) {
+    auto final = [](CcSymbol* l) {
+        while (l != nullptr && l->equatedTo != nullptr) l = l->equatedTo;
+        return l;
+    };
+    for (CcNode* p = forest; p != nullptr; p = p->link) {
+        const int g = OpGeneric(p->op);
+        if (g == kJUMP && p->kids[0] != nullptr) {
+            const int a = OpGeneric(p->kids[0]->op);
+            if ((a == kADDRG || a == kADDRZ || a == kADDRS) && p->kids[0]->syms[0] != nullptr)
+                p->kids[0]->syms[0] = final(p->kids[0]->syms[0]);
+        } else if (g >= kEQ && g <= kNE && p->syms[0] != nullptr) {
+            p->syms[0] = final(p->syms[0]);
+        }
+    }
+}
+
+// ---- the code-list walks ----
+
+namespace {
+
+// The entry's tree as a forest (made once).
+CcNode* EntryForest(CcCode* cp) {
+    if (cp->forest == nullptr && cp->tree != nullptr) cp->forest = ForestOfTree(cp->tree, cp->trueLabel, cp->falseLabel);
+    return cp->forest;
+}
+
+// With debug output, the scope entry of a block goes before the first statement that follows.
+void InsertScopeEntry(CcCode* block) {
+    for (CcCode* cp = block->next; cp != nullptr; cp = cp->next)
+        if (cp->kind == kCodeGen || cp->kind == kCodeJump) {
+            auto* s = new (Allocate(sizeof(CcCode), kFuncArena)) CcCode();
+            s->kind = kCodeScope;
+            s->scopeLine = block->scopeLine;
+            s->scopeNumber = block->scopeNumber;
+            s->scopeParent = block->scopeParent;
+            s->scopeFile = block->scopeFile;
+            s->prev = cp->prev;
+            s->next = cp;
+            cp->prev->next = s;
+            cp->prev = s;
+            return;
+        }
+}
+
+void PrintWalk(bool survey) {
+    const CcSourcePos saved = CurrentPosition();
+    for (CcCode* cp = CodeHead(); cp != nullptr && ErrorCount() <= 0; cp = cp->next) {
+        switch (cp->kind) {
+        case kCodeDefpoint: SetCurrentPosition(cp->pos); break;
+        case kCodeLabel:
+        case kCodeGen:
+        case kCodeJump:
+            if (cp->forest == nullptr) break;
+            if (!survey && DebugOutput() && cp->kind != kCodeLabel) {
+                const CcSourcePos& pos = CurrentPosition();
+                OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(pos.line), pos.file != nullptr ? pos.file : "");
+                for (const CcNode* n = cp->forest; n != nullptr; n = n->next)
+                    if (n->debugScope[3] != 0) {
+                        EmitScopePragma(n->debugScope[1], n->debugScope[2]);
+                        break;
+                    }
+            }
+            if (Target() != nullptr && Target()->emit != nullptr) Target()->emit(cp->forest);
+            break;
+        case kCodeAsm:
+            if (!survey && cp->text != nullptr) OutPrint("%s", cp->text);
+            break;
+        case kCodeScope:
+            if (!survey && DebugOutput()) EmitScopePragma(cp->scopeNumber, cp->scopeParent);
+            break;
+        default: break;
+        }
+    }
+    SetCurrentPosition(saved);
+}
+
+} // namespace
+
+void GenerateCode(CcSymbol** caller, CcSymbol** callee) {
+    const CcSourcePos saved = CurrentPosition();
+    // A parameter the call delivers in another class or type is assigned to its own at the start.
+    if (caller != nullptr && callee != nullptr) {
+        CcCode* head = CodeHead();
+        CcCode* rest = head->next;
+        std::vector<CcCode*> entries;
+        for (int32_t i = 0; caller[i] != nullptr && callee[i] != nullptr; ++i) {
+            CcSymbol* p = callee[i];
+            CcSymbol* q = caller[i];
+            if (p->sclass == q->sclass && p->type == q->type) continue;
+            CcTree* t = RootTree(AssignToSymbol(p, IdentifierTree(q)));
+            auto* cp = new (Allocate(sizeof(CcCode), kFuncArena)) CcCode();
+            cp->kind = kCodeGen;
+            cp->forest = ForestOfTree(t, 0, 0);
+            if (cp->forest != nullptr) entries.push_back(cp);
+        }
+        CcCode* at = head;
+        for (CcCode* cp : entries) {
+            cp->prev = at;
+            at->next = cp;
+            at = cp;
+        }
+        at->next = rest;
+        if (rest != nullptr) rest->prev = at;
+    }
+    const CcTargetInterface* target = Target();
+    for (CcCode* cp = CodeHead(); cp != nullptr && ErrorCount() <= 0; cp = cp->next) {
+        switch (cp->kind) {
+        case kCodeBlockbeg:
+            if (target != nullptr && target->blockBegin != nullptr) target->blockBegin(&cp->env);
+            if (cp->locals != nullptr)
+                for (CcSymbol** p = cp->locals; *p != nullptr; ++p)
+                    if ((*p)->weight != 0) CallLocal(*p);
+            if (DebugOutput()) InsertScopeEntry(cp);
+            break;
+        case kCodeBlockend:
+            if (target != nullptr && target->blockEnd != nullptr && cp->begin != nullptr) target->blockEnd(&cp->begin->env);
+            break;
+        case kCodeLocal: CallLocal(cp->sym); break;
+        case kCodeAddress: CallAddress(cp->sym, cp->base, cp->offset); break;
+        case kCodeDefpoint: SetCurrentPosition(cp->pos); break;
+        case kCodeLabel:
+        case kCodeGen:
+        case kCodeJump: {
+            CcNode* f = EntryForest(cp);
+            if (f == nullptr) break;
+            f = SplitDagForest(f);
+            RedirectEquatedJumps(f);
+            cp->forest = target != nullptr && target->gen != nullptr && f != nullptr ? target->gen(f) : nullptr;
+            break;
+        }
+        default: break;
+        }
+    }
+    SetCurrentPosition(saved);
+}
+
+void EmitCode() { PrintWalk(false); }
+
+void SurveyCode() { PrintWalk(true); }
+
+void ResetForests() { g_dag = DagState{}; }
+
+} // namespace kcc
