@@ -7,6 +7,7 @@
 
 #include "build/buildenv.h"
 #include "build/toolrunner.h"
+#include "build/vendor.h"
 #include "buildfixture.h"
 #include "platform/fs.h"
 #include "project/workspace.h"
@@ -82,6 +83,63 @@ TEST_F(Runner, EveryExampleBuildsItsTaskAndProgramFiles) {
         for (const std::string& line : host.output) EXPECT_NE(line.rfind("Error", 0), 0u) << line;
         b.Clean(false);
     }
+    EXPECT_GE(seen, 3);
+}
+
+// The C projects of the examples, through the version-2 compiler's selector: a build either makes
+// its task and program files or fails with the compiler's own lines and makes none.
+TEST_F(Runner, EveryCExampleBuildsOrFailsCleanly) {
+    bltest::ScopedEnv qxbin("QXBIN", bltest::BinDir().c_str());
+    host.emulation = true;
+    auto saved = VendorTable();
+    CVendor v2;
+    v2.m_nToolID = 2;
+    v2.m_items.push_back({"kcc2.EXE", "2", 0, ""});
+    VendorTable() = {v2};
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(BL_SOURCE_DIR) + "/examples")) {
+        if (!entry.is_directory() || !std::filesystem::exists(entry.path() / "c")) continue;
+        std::string chipName = entry.path().filename().string();
+        SCOPED_TRACE(chipName);
+        ++seen;
+        std::string work = dir / ("c-" + chipName);
+        std::filesystem::create_directories(work);
+        for (const char* f : {"demo.c", "demo.pjtx"}) std::filesystem::copy_file(entry.path() / "c" / f, work + "/" + f);
+        std::filesystem::copy_file(entry.path() / "demo.opt", work + "/demo.opt");
+        project::CProjectWorkspace ws;
+        ASSERT_TRUE(ws.Open(work + "/demo.pjtx"));
+        project::CQXIdeProject* proj = ws.Current();
+        ASSERT_EQ(proj->m_nCrossToolVendor, 2);
+        project::CChipInfo info;
+        ASSERT_EQ(info.LoadCfg(proj->m_sTargetChip), 0);
+        host.output.clear();
+        auto b = CreateBuilder(proj->m_nCrossToolVendor, proj, &info);
+        auto& q = static_cast<CQBuilder&>(*b);
+        ASSERT_EQ(q.PrepareCommands(), 1) << Output();
+        q.m_downloadLines.clear();
+        int result = q.RunCommands(true);
+        EXPECT_EQ(plat::FileExists(work + "/demo.TSK"), result == 1) << Output();
+        EXPECT_EQ(plat::FileExists(work + "/demo.COD"), result == 1) << Output();
+        if (result == 0) {
+            EXPECT_NE(Output().find(" Error(s)"), std::string::npos) << "the compiler says why\n" << Output();
+            EXPECT_EQ(Output().find("Error(Q"), std::string::npos) << Output();
+        }
+        // A source the compiler rejects fails the build before the link.
+        if (seen == 1) {
+            std::filesystem::remove(work + "/demo.TSK");
+            dir.Write("c-" + chipName + "/demo.c", "void main(void) { int x = ; }\n");
+            host.output.clear();
+            q.m_commands.clear();
+            q.m_objects.clear();
+            ASSERT_EQ(q.PrepareCommands(), 1);
+            q.m_downloadLines.clear();
+            EXPECT_EQ(q.RunCommands(true), 0);
+            EXPECT_FALSE(plat::FileExists(work + "/demo.TSK"));
+            EXPECT_NE(Output().find("demo.c"), std::string::npos) << Output();
+        }
+        q.Clean(false);
+    }
+    VendorTable() = saved;
     EXPECT_GE(seen, 3);
 }
 
