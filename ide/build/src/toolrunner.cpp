@@ -208,7 +208,13 @@ int ToolWorkerProc(const QBUILDCMDLINE& command, const std::function<void(const 
     spawn.mergeStderr = true;
     plat::PassCommandText(spawn, args);
     plat::Process child;
-    if (!child.Start(plat::CommandTextArgv(program, args), spawn)) return -1;
+    if (!child.Start(plat::CommandTextArgv(program, args), spawn)) {
+        if (child.error().rfind("cannot create a pipe", 0) == 0) {
+            project::IdeMessageBox("Error On CreatePipe()", 0);
+            return 1;
+        }
+        return -1;
+    }
 
     std::string carry;
     for (;;) {
