@@ -121,7 +121,10 @@ TEST_F(Runner, EveryCExampleBuildsOrFailsCleanly) {
         EXPECT_EQ(plat::FileExists(work + "/demo.TSK"), result == 1) << Output();
         EXPECT_EQ(plat::FileExists(work + "/demo.COD"), result == 1) << Output();
         if (result == 0) {
-            EXPECT_NE(Output().find(" Error(s)"), std::string::npos) << "the compiler says why\n" << Output();
+            // The compiler says why, in its own lines; the runner adds none of its own.
+            bool told = false;
+            for (const std::string& line : host.output) told |= line.find("Error(") != std::string::npos;
+            EXPECT_TRUE(told) << Output();
             EXPECT_EQ(Output().find("Error(Q"), std::string::npos) << Output();
         }
         // A source the compiler rejects fails the build before the link.
