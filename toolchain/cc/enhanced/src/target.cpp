@@ -354,7 +354,7 @@ void DeclareInterruptLocal(CcSymbol* p) {
 void DefineSymbol(CcSymbol* p) {
     if (p->scope >= kLevelLocal && p->sclass == kClassStatic) {
         p->asmname = FormatInterned("L%d", NewLabelNumbers(1));
-    } else if (p->scope == kLevelGlobal && p->sclass == kClassStatic && !IsFunction(p->type)) {
+    } else if (p->scope == kLevelGlobal && p->sclass == kClassStatic) {
         p->asmname = FormatInterned("_%s@%d", Src(p), g_t.staticNumber);
     } else if (p->Has(kSymGenerated)) {
         p->asmname = FormatInterned("L%s", Src(p));

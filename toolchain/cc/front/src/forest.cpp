@@ -955,7 +955,8 @@ CcNode* SplitDagForest(CcNode* forest) {
         const int g = OpGeneric(p->op);
         const bool computedAtUse =
             g == kINDIR || ((g == kCALL || g == kIOCALL || g == kSCALL || IsMulCall(p->op)) && p->count > 0);
-        if (computedAtUse && !g_split.keep) {
+        // Fetches and used calls are computed where they are used.
+        if (computedAtUse) {
             SplitDagNode(p, true);
         } else {
             CcNode* q = SplitDagNode(p, true);
@@ -1108,5 +1109,43 @@ void EmitCode() { PrintWalk(false); }
 void SurveyCode() { PrintWalk(true); }
 
 void ResetForests() { g_dag = DagState{}; }
+
+namespace {
+void DumpNode(const CcNode* p, std::string& out) {
+    if (p == nullptr) {
+        out += "-";
+        return;
+    }
+    out += OpName(p->op);
+    const CcSymbol* s = p->syms[0];
+    const int g = OpGeneric(p->op);
+    const bool labelled = g == kLABEL || (g >= kEQ && g <= kNE);
+    if (s != nullptr && (g == kCNST || (p->kids[0] == nullptr && !labelled && g != kCALL))) {
+        out += " ";
+        out += s->asmname != nullptr && g != kCNST ? s->asmname : (s->name != nullptr ? s->name : "?");
+    }
+    if (p->kids[0] != nullptr || p->kids[1] != nullptr) {
+        out += "(";
+        DumpNode(p->kids[0], out);
+        if (p->kids[1] != nullptr) {
+            out += ", ";
+            DumpNode(p->kids[1], out);
+        }
+        out += ")";
+    }
+    if (labelled && s != nullptr) out += std::string(g == kLABEL ? " " : " -> ") + (s->asmname != nullptr ? s->asmname : s->name);
+    if (p->syms[3] != nullptr) out += std::string(" @") + p->syms[3]->asmname;
+    if (p->count > 1) out += "^" + std::to_string(p->count);
+}
+} // namespace
+
+std::string DumpForest(const CcNode* forest) {
+    std::string out;
+    for (const CcNode* p = forest; p != nullptr; p = p->link) {
+        if (!out.empty()) out += "; ";
+        DumpNode(p, out);
+    }
+    return out;
+}
 
 } // namespace kcc

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kcc/node.h"
 #include "kcc/stmt.h"
@@ -51,6 +52,12 @@ int32_t MatchForestPattern(const CcNode* forest, int32_t* tag);
 void GenerateCode(CcSymbol** caller, CcSymbol** callee);
 void EmitCode();
 void SurveyCode();
+
+// "ASGNI2(ADDRGP2 _x, INDIRI2(ADDRGP2 _y)); ..." for the roots in link order: constants show their
+// value, leaves their symbol's assembler name, compares and labels their label, arguments their
+// parameter cell after "@", and a node referenced more than once its count after "^" (a
+// debugging aid, also used by the tests).
+std::string DumpForest(const CcNode* forest);
 
 // The state of a run's start.
 void ResetForests();

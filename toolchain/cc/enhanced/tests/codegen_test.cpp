@@ -1,0 +1,116 @@
+// The selection driver on hand-made forests: preparing (operator rewrites), reduction, linear
+// order, result registers with their names and sizes, and the printing walk.
+#include <deque>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kcc/dag.h"
+#include "kcc/enhanced/codegen.h"
+#include "kcc/enhanced/target.h"
+#include "kcc/error.h"
+#include "kcc/list.h"
+#include "kcc/node.h"
+#include "kcc/sym.h"
+#include "support.h"
+
+namespace {
+
+using namespace kcc;
+using namespace kcc::enhanced;
+
+class CodegenTest : public ::testing::Test {
+public:
+    CodegenTest() {
+        MakeRegisterFile();
+        StartFunctionRegisters(3);
+    }
+    ~CodegenTest() override { Deallocate(kFuncArena); }
+
+    CcNode* Const(int op, int32_t value) {
+        CcSymbol* s = &syms_.emplace_back();
+        s->value.i = value;
+        s->name = s->asmname = "c";
+        CcNode* n = &nodes_.emplace_back();
+        n->op = static_cast<int16_t>(op);
+        n->syms[0] = s;
+        return n;
+    }
+    CcNode* Unary(int op, CcNode* kid, CcSymbol* s = nullptr) {
+        CcNode* n = &nodes_.emplace_back();
+        n->op = static_cast<int16_t>(op);
+        n->kids[0] = kid;
+        n->syms[0] = s;
+        kid->count++;
+        return n;
+    }
+    CcSymbol* Int(int32_t v) {
+        CcSymbol* s = &syms_.emplace_back();
+        s->value.i = v;
+        return s;
+    }
+    // The forest's roots linked in order, generated and printed.
+    std::string Run(std::initializer_list<CcNode*> roots) {
+        CcNode* prev = nullptr;
+        for (CcNode* r : roots) {
+            if (prev) prev->link = r;
+            prev = r;
+        }
+        kcctest::FrontEnd fe("x\n");
+        CcNode* list = GenerateForest(*roots.begin());
+        EmitForest(list);
+        return fe.Output();
+    }
+
+    std::deque<CcNode> nodes_;
+    std::deque<CcSymbol> syms_;
+};
+
+TEST_F(CodegenTest, AValueRootGetsTheFirstFreeRegisterOfTheFunction) {
+    // stmt: reg, reg: con — the register is b0 named for function 3, one byte recorded for it.
+    EXPECT_EQ(Run({Const(MakeOp(kCNST, kTcI, 1), 5)}), "MOV A,05h\nMOV b0_3,A\n");
+    EXPECT_EQ(Codegen().sizes[0][0], 1);
+    EXPECT_EQ(Codegen().sizes[0][1], 0);
+    // A root's register is free again after it: the next root takes b0 as well.
+    EXPECT_EQ(Run({Const(MakeOp(kCNST, kTcU, 1), 7), Const(MakeOp(kCNST, kTcI, 1), 9)}),
+              "MOV A,07h\nMOV b0_3,A\nMOV A,09h\nMOV b0_3,A\n");
+}
+
+TEST_F(CodegenTest, ANarrowingConversionBecomesALoad) {
+    // CVII1 of a 2-byte constant is not wider than its source: LOADI1, then con: LOADI1(con2).
+    CcNode* cv = Unary(MakeOp(kCVI, kTcI, 1), Const(MakeOp(kCNST, kTcI, 2), 0x1234), Int(2));
+    EXPECT_EQ(Run({cv}), "MOV A,034h\nMOV b0_3,A\n");
+    EXPECT_EQ(cv->op, MakeOp(kLOAD, kTcI, 1));
+}
+
+TEST_F(CodegenTest, RootsWithoutAResultTakeNoRegister) {
+    CcNode* ret = Unary(MakeOp(kRET, kTcI, 2), Const(MakeOp(kCNST, kTcI, 2), 0x0102));
+    EXPECT_EQ(Run({ret}), "MOV A,01h\nMOV RH,A\nMOV A,02h\n");
+    for (int j = 0; j < 32; ++j) EXPECT_EQ(Codegen().sizes[0][j], 0) << j;
+    EXPECT_TRUE(ret->Has(kNodeListed));
+    EXPECT_TRUE(ret->Has(kNodeEmitted));
+}
+
+TEST_F(CodegenTest, NoRuleEndsTheCompilation) {
+    kcctest::FrontEnd fe("x\n");
+    CcNode* neg = Unary(MakeOp(kNEG, kTcI, 1), Const(MakeOp(kCNST, kTcI, 1), 1));
+    EXPECT_THROW(GenerateForest(neg), RunAbort);
+    EXPECT_NE(fe.Messages().find("C6003"), std::string::npos) << fe.Messages();
+    EXPECT_NE(fe.Messages().find("Statement is not supported yet - no rule"), std::string::npos) << fe.Messages();
+}
+
+TEST_F(CodegenTest, RegisterMapAndFile) {
+    EXPECT_EQ(RegisterSetFor(MakeOp(kCNST, kTcI, 1)), Codegen().byteSet);
+    EXPECT_EQ(RegisterSetFor(MakeOp(kCNST, kTcU, 2)), Codegen().wordSet);
+    EXPECT_EQ(RegisterSetFor(MakeOp(kINDIR, kTcP, 2)), Codegen().wordSet);
+    EXPECT_EQ(RegisterSetFor(MakeOp(kCNST, kTcI, 4)), Codegen().longSet);
+    EXPECT_EQ(RegisterSetFor(MakeOp(kCNST, kTcF, 4)), Codegen().floatSet);
+    EXPECT_EQ(RegisterSetFor(MakeOp(kCALL, kTcV)), nullptr);
+    // Register i of the integer kinds is b(31 - i); the three kinds share numbers and masks.
+    EXPECT_STREQ(Codegen().byteRegs[31]->name, "b0");
+    EXPECT_STREQ(Codegen().longRegs[0]->name, "b31");
+    EXPECT_STREQ(Codegen().floatRegs[3]->name, "f3");
+    EXPECT_EQ(RegisterNumber(nullptr), -1);
+}
+
+} // namespace
