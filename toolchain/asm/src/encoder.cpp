@@ -38,12 +38,15 @@ public:
     void Run(NameEntry* mn) {
         const size_t start = a_.cur + 1;
         const uint32_t entryMsg = a_.msg;
-        const std::string entryName = a_.msgName;
+        // Each form starts from the statement's message as it came (mostly none: nothing to copy).
+        const bool entryNamed = !a_.msgName.empty();
+        const std::string entryName = entryNamed ? a_.msgName : std::string();
         const Form* matched = nullptr;
         for (const Form* f = mn->forms; f; f = f->next) {
             a_.cur = start;
             a_.msg = entryMsg;
-            a_.msgName = entryName;
+            if (entryNamed) a_.msgName = entryName;
+            else a_.msgName.clear();
             pending_ = Pending{};
             if (Match(*f)) {
                 matched = f;

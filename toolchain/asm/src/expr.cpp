@@ -180,15 +180,20 @@ private:
     Lexed Word(size_t i, Lexed& l) {
         const Token& t = a_.toks[i];
         if (cd_ && plat::IStartsWith(t.text, "RAM_BANK")) a_.ramBankSeen = true;
-        for (const OpWord& w : cd_ ? std::span<const OpWord>(kCdebugOpWords) : std::span<const OpWord>(kOpWords)) {
-            if (!a_.dialect.extensions && (w.g == gDefined || w.g == gHnib || w.g == gLnib)) continue;
-            if (plat::IEquals(t.text, w.text)) {
-                l.g = w.g;
-                if (w.g == gDefined) Defined(i, l);
-                return l;
+        // mnemox's operator words are all in the name store as operators or keywords: any other
+        // word is passed by without comparing it with each of them.
+        NameEntry* known = cd_ ? nullptr : a_.NameOf(t);
+        if (cd_ || (known && (known->kind == kNameOperator || known->kind == kNameKeyword))) {
+            for (const OpWord& w : cd_ ? std::span<const OpWord>(kCdebugOpWords) : std::span<const OpWord>(kOpWords)) {
+                if (!a_.dialect.extensions && (w.g == gDefined || w.g == gHnib || w.g == gLnib)) continue;
+                if (plat::IEquals(t.text, w.text)) {
+                    l.g = w.g;
+                    if (w.g == gDefined) Defined(i, l);
+                    return l;
+                }
             }
         }
-        NameEntry* e = a_.NameOf(t, true);
+        NameEntry* e = known ? known : a_.NameOf(t, true);
         if (!e) return l;
         switch (e->kind) {
         case kNameUndefined:

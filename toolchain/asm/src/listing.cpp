@@ -1,6 +1,7 @@
 #include "mnemox/listing.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "mnemox/messages.h"
 
@@ -33,7 +34,7 @@ bool CodeColumn::Room(size_t n) {
     return true;
 }
 
-bool CodeColumn::Add(uint16_t value) {
+bool CodeColumn::AddSlow(uint16_t value) {
     if (used_ == 0) {
         if (!Room(3)) return false;
         NewGroup(1);
@@ -89,42 +90,47 @@ void AppendItems(std::string& out, const std::vector<uint16_t>& items, size_t fr
 
 void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
                        char marker, std::string_view source) {
-    // "%4u  %04X  "
+    // "%4u  %04X  ", the code column, flag, marker and a blank, built in place.
+    char head[40];
     char digits[10];
     int n = 0;
     do {
         digits[n++] = static_cast<char>('0' + line % 10);
         line /= 10;
     } while (line);
-    if (n < 4) out.append(static_cast<size_t>(4 - n), ' ');
-    while (n) out.push_back(digits[--n]);
-    char loc[8] = {' ', ' ', 0, 0, 0, 0, ' ', ' '};
-    PutHex(loc + 2, location & 0xFFFF, 4);
-    out.append(loc, sizeof loc);
+    size_t h = 0;
+    for (int pad = n; pad < 4; ++pad) head[h++] = ' ';
+    while (n) head[h++] = digits[--n];
+    head[h++] = ' ';
+    head[h++] = ' ';
+    PutHex(head + h, location & 0xFFFF, 4);
+    h += 4;
+    head[h++] = ' ';
+    head[h++] = ' ';
     // The code column holds the first group's first two values, or its repeat count; the rest
     // follows on lines of their own after the source.
     const bool bytes = code.bytes();
+    const int width = bytes ? 2 : 4;
     std::span<const CodeColumn::Group> groups = code.groups();
     size_t first = 0;
     while (first < groups.size() && groups[first].items.empty()) ++first;
-    const size_t columnAt = out.size();
+    char* column = head + h;
+    std::memset(column, ' ', 9);
     if (first < groups.size()) {
         const CodeColumn::Group& g = groups[first];
         if (g.repeat > 1) {
-            AppendHex(out, g.repeat, false);
-            out.push_back('[');
+            PutHex(column, g.repeat, 4);
+            column[4] = '[';
         } else {
-            AppendHex(out, g.items[0], bytes);
-            if (g.items.size() >= 2) {
-                out.push_back(' ');
-                AppendHex(out, g.items[1], bytes);
-            }
+            PutHex(column, bytes ? g.items[0] & 0xFFu : g.items[0], width);
+            if (g.items.size() >= 2) PutHex(column + width + 1, bytes ? g.items[1] & 0xFFu : g.items[1], width);
         }
     }
-    out.append(9 - (out.size() - columnAt), ' ');
-    out.push_back(flag);
-    out.push_back(marker);
-    out.push_back(' ');
+    h += 9;
+    head[h++] = flag;
+    head[h++] = marker;
+    head[h++] = ' ';
+    out.append(head, h);
     out.append(source);
     if (out.back() != '\n') out.push_back('\n');
     for (size_t k = first; k < groups.size(); ++k) {

@@ -22,11 +22,16 @@ bool NameEntry::IsLabelKind() const {
     }
 }
 
+namespace {
+constexpr uint64_t kHashStart = 14695981039346656037ull;  // FNV-1a
+constexpr uint64_t kHashStep = 1099511628211ull;
+} // namespace
+
 uint64_t NameStore::Hash(std::string_view text) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    uint64_t h = kHashStart;
     for (char c : text) {
         h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
+        h *= kHashStep;
     }
     return h;
 }
@@ -50,17 +55,19 @@ void NameStore::Grow() {
 NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     if (name.size() > maxLength_) name = name.substr(0, maxLength_);
     if (name.empty()) return nullptr;
+    // The upper-case spelling and its hash in one pass.
     char up[kLongNameLength];
     bool hasLower = false;
+    uint64_t hash = kHashStart;
     for (size_t i = 0; i < name.size(); ++i) {
         char ch = name[i];
         bool lower = ch >= 'a' && ch <= 'z';
         hasLower = hasLower || lower;
         up[i] = lower ? static_cast<char>(ch - 'a' + 'A') : ch;
+        hash = (hash ^ static_cast<unsigned char>(up[i])) * kHashStep;
     }
     std::string_view upper(up, name.size());
     std::string_view last = upper;
-    uint64_t hash = Hash(upper);
     Cell* slot = Slot(upper, hash);
     if (NameEntry* e = slot->entry) {
         if (anyKind || !caseSensitive_) return e;

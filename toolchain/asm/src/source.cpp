@@ -25,6 +25,11 @@ std::string LetterHex(uint32_t v, int digits) {
 bool NextLine(InputFile& f, std::string& out) {
     if (f.pos >= f.data.size()) return false;
     size_t e = f.data.find('\n', f.pos);
+    if (e != std::string::npos && (e == f.pos || f.data[e - 1] != '\r')) {
+        out.assign(f.data, f.pos, e + 1 - f.pos);  // the usual line: as it stands
+        f.pos = e + 1;
+        return true;
+    }
     size_t end = e == std::string::npos ? f.data.size() : e;
     out.assign(f.data, f.pos, end - f.pos);
     if (!out.empty() && out.back() == '\r') out.pop_back();
@@ -120,7 +125,7 @@ bool Asm::ReadStatement() {
                 std::string_view raw = x.macro->lines[x.nextLine++];
                 CutTokens(raw);
                 ReplaceMacroArguments(x);
-                stmtSource.assign(raw);
+                stmtSource = raw;
                 stmtFromMacro = true;
                 stmtFromInclude = InInclude();
                 size_t depth = expansions.size();

@@ -1,11 +1,30 @@
 #include "mnemox/tokens.h"
 
+#include <array>
+
 namespace mnemox {
 
 namespace {
 
-bool IsAlnum(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\0'; }
+// Character classes of the scanner, one table look-up each.
+enum : uint8_t { kBlank = 1, kDigit = 2, kAlnum = 4, kWordChar = 8, kWordStart = 16 };
+constexpr auto kClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        char ch = static_cast<char>(c);
+        uint8_t k = 0;
+        if (ch == ' ' || ch == '\t' || ch == '\v' || ch == '\0') k |= kBlank;
+        if (IsAsciiDigit(ch)) k |= kDigit | kAlnum;
+        if (IsAsciiLetter(ch)) k |= kAlnum | kWordStart;
+        if (IsWordChar(ch)) k |= kWordChar;
+        if (ch == '_' || ch == '@') k |= kWordStart;
+        t[static_cast<size_t>(c)] = k;
+    }
+    return t;
+}();
+bool Is(char c, uint8_t k) { return (kClass[static_cast<unsigned char>(c)] & k) != 0; }
+bool IsAlnum(char c) { return Is(c, kAlnum); }
+bool IsBlank(char c) { return Is(c, kBlank); }
 
 int DigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -57,7 +76,7 @@ void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
         t.kind = kind;
         t.value = value;
         t.blanks = blanks;
-        t.text = line.substr(start, end - start);
+        t.text = std::string_view(line.data() + start, end - start);
         out.push_back(t);
         blanks = 0;
     };
@@ -83,10 +102,10 @@ void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
             push(kTokEol, s, e == std::string_view::npos ? n : e + 1);
             return;
         }
-        if (IsAsciiDigit(c)) {
+        if (Is(c, kDigit)) {
             size_t j = i + 1;
             while (j < n && IsAlnum(line[j])) ++j;
-            std::string_view digits = line.substr(s, j - s);
+            std::string_view digits(line.data() + s, j - s);
             NumberValue v = hooks ? hooks->Number(digits) : ConvertNumber(digits);
             if (v.nonDigit && hooks) hooks->ScanMessage(43);
             push(kTokNumber, s, j, v.value);
@@ -96,9 +115,9 @@ void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
         // '?' followed by another '?' also starts a word: the generated names of local labels and
         // macro locals ("??0001") are written into the intermediate file as text and must scan
         // back as one word in pass 2.
-        if (IsAsciiLetter(c) || c == '_' || c == '@' || (c == '?' && (IsAlnum(next) || next == '?'))) {
+        if (Is(c, kWordStart) || (c == '?' && (IsAlnum(next) || next == '?'))) {
             size_t j = i + 1;
-            while (j < n && IsWordChar(line[j])) ++j;
+            while (j < n && Is(line[j], kWordChar)) ++j;
             push(kTokWord, s, j);
             i = j;
             continue;

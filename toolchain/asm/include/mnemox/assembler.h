@@ -402,7 +402,7 @@ public:
     TokenList tokScratch;  // where a statement's tokens are rebuilt (substitutions, macro arguments)
     size_t cur = 0;
     std::string lineStore;        // the text the statement's tokens point into
-    std::string stmtSource;       // the line as read, for the listing
+    std::string_view stmtSource;  // the line as read, for the listing (in lineStore or a macro body)
     uint32_t stmtLine = 0;
     std::string stmtFile;
     char stmtMarker = ' ';

@@ -24,7 +24,13 @@ public:
     static constexpr size_t kMaxEntries = 1228;
 
     void Clear();
-    bool Add(uint16_t value);         // an item of the current group
+    // An item of the current group.
+    bool Add(uint16_t value) {
+        if (used_ == 0 || entries_ >= kMaxEntries) return AddSlow(value);
+        ++entries_;
+        groups_[used_ - 1].items.push_back(value);
+        return true;
+    }
     bool OpenRepeat(uint16_t count);  // a DUP: a new group with its repeat count
     bool CloseRepeat();               // back to a plain group
     void SetBytes(bool bytes) { bytes_ = bytes; }
@@ -38,6 +44,7 @@ public:
     std::span<const Group> groups() const { return {groups_.data(), used_}; }
 
 private:
+    bool AddSlow(uint16_t value);
     bool Room(size_t n);
     Group& NewGroup(uint16_t repeat);
     // Groups stay allocated from one statement to the next; the first used_ are this statement's.

@@ -91,10 +91,10 @@ public:
     virtual void ScanMessage(uint32_t code) = 0;
 };
 
-inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // Letters, digits, '_', '@', '?'.
-inline bool IsWordChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '@' || c == '?'; }
+constexpr bool IsWordChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '@' || c == '?'; }
 
 // Cuts one line into tokens (appended to out). The list always ends with a kEol token; a line
 // without its line feed gets an end token with empty text. Without hooks, local labels stay kLocal
