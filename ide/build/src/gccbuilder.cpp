@@ -8,6 +8,7 @@
 #include "build/builder.h"
 #include "build/chipservices.h"
 #include "build/vendor.h"
+#include "editor/textcodec.h"
 #include "platform/module.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -137,9 +138,7 @@ int CQGCCBuilder::PrepareCommands() {
         if (!EntryFunctionFor(nullptr)) return 0;
         if (!AddGccSourceCommands() || !AddGccLinkCommand()) return 0;
         if (!AdjustChipFormat()) return 0;
-        if (!AddImageCommands()) return 0;
-        AddDownloadLines();
-        return 1;
+        return AddImageAndDownloadSteps(false);
     } catch (const std::exception& e) {
         Host().AppendOutputText(std::string(e.what()).substr(0, 520));
         return 0;
@@ -369,8 +368,20 @@ int CQGCCBuilder::ParseEntryFunction(const std::string& source) {
     if (!MakeGuidTempPath(&work, "tmp")) return 0;
     std::string options = "-I \"" + Project().m_sProjectDirectory + "\" " + m_strIncludeArgs +
                           BuildDefineArgs(Project().m_listOfSymDef, false);
-    int r = m_pEntryScan->PrepareSource(source.c_str(), work.c_str(), options.c_str());
+    // A source open in the editor in another encoding than ANSI or UTF-8 is parsed from an ANSI copy.
+    std::string parsed = source, copy;
+    int kind = Host().OpenDocumentEncoding(source);
+    if (kind >= 0 && kind != editor::kEncAnsi && kind != editor::kEncUtf8) {
+        if (!editor::MakeAnsiCopy(source, &copy)) {
+            DeleteFileForce(work);
+            Host().AppendOutputText("Internal error:can not translate file to unicode when parse entry function");
+            return 0;
+        }
+        parsed = copy;
+    }
+    int r = m_pEntryScan->PrepareSource(parsed.c_str(), work.c_str(), options.c_str());
     if (r != -1) r = m_pEntryScan->ParseWorkFile(work.c_str());
+    if (!copy.empty()) DeleteFileForce(copy);
     DeleteFileForce(work);
     if (r == -1) {
         const char* why = m_pEntryScan->LastError();

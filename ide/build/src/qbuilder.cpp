@@ -176,16 +176,20 @@ int CQBuilder::AdjustChipFormat() {
     return 1;
 }
 
+int CQBuilder::AddImageAndDownloadSteps(bool bot) {
+    if (!AddImageCommands()) return 0;
+    AddDownloadLines();
+    if (bot && Project().m_bStandAlone) AddBotCommands();
+    return 1;
+}
+
 int CQBuilder::PrepareCommands() {
     try {
         m_strMakeFile = Project().GetOutputFilePath("MAK");
         DeleteFileForce(m_strMakeFile);
         if (!AddSourceCommands() || !AddLinkCommand()) return 0;
         if (!AdjustChipFormat()) return 0;
-        if (!AddImageCommands()) return 0;
-        AddDownloadLines();
-        if (Project().m_bStandAlone) AddBotCommands();
-        return 1;
+        return AddImageAndDownloadSteps(true);
     } catch (const std::exception& e) {
         Host().AppendOutputText(e.what());
         return 0;

@@ -100,10 +100,7 @@ int CTridentBuilder::PrepareCommands() {
         if (GetTridentCompilerPath(0))
             AddCommand(m_strCompilerPath, CommandWord(m_strCompilerPath) + " < " + CommandWord(commandFile));
         if (ChipHasBootArea(Chip())) AddBootTaskStamp();
-        if (!AddImageCommands()) return 0;
-        AddDownloadLines();
-        if (Project().m_bStandAlone) AddBotCommands();
-        return 1;
+        return AddImageAndDownloadSteps(true);
     } catch (const std::exception& e) {
         Host().AppendOutputText(e.what());
         return 0;

@@ -39,14 +39,10 @@ TEST_F(ExampleBuild, EveryExampleBuildsThroughScriptrun) {
         SCOPED_TRACE(chipName);
         ++seen;
         std::string work = dir / chipName;
-        std::filesystem::create_directories(work);
-        for (const char* f : {"demo.asm", "demo.opt", "demo.pjtx"})
-            std::filesystem::copy_file(entry.path() / f, work + "/" + f);
-        project::CProjectWorkspace ws;
-        ASSERT_TRUE(ws.Open(work + "/demo.pjtx"));
-        project::CQXIdeProject* proj = ws.Current();
-        project::CChipInfo info;
-        ASSERT_EQ(info.LoadCfg(proj->m_sTargetChip), 0);
+        buildtest::OpenedExample ex;
+        ASSERT_NO_FATAL_FAILURE(ex.Open(entry.path(), work, {"demo.asm", "demo.opt", "demo.pjtx"}));
+        project::CQXIdeProject* proj = ex.proj;
+        project::CChipInfo& info = ex.info;
 
         CQBuilder b(proj, &info);
         ASSERT_EQ(b.PrepareCommands(), 1) << (host.output.empty() ? "" : host.output.back());

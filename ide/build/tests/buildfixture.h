@@ -2,6 +2,8 @@
 // temporary files in a folder of its own, and a host that records the output pane.
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,11 +14,29 @@
 #include "platform/msgbox.h"
 #include "project/chipinfo.h"
 #include "project/project.h"
+#include "project/workspace.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
 
 namespace buildtest {
+
+// An example project copied into a work folder and opened, with its chip record.
+struct OpenedExample {
+    project::CProjectWorkspace ws;
+    project::CChipInfo info;
+    project::CQXIdeProject* proj = nullptr;
+    // Copies the files (relative to `from`; each lands under its own name) into `work`, then
+    // opens "demo.pjtx" there and loads the chip.
+    void Open(const std::filesystem::path& from, const std::string& work, std::initializer_list<const char*> files) {
+        std::filesystem::create_directories(work);
+        for (const char* f : files)
+            std::filesystem::copy_file(from / f, std::filesystem::path(work) / std::filesystem::path(f).filename());
+        ASSERT_TRUE(ws.Open(work + "/demo.pjtx"));
+        proj = ws.Current();
+        ASSERT_EQ(info.LoadCfg(proj->m_sTargetChip), 0);
+    }
+};
 
 class RecordingHost : public build::BuildHost {
 public:
@@ -31,6 +51,11 @@ public:
     bool CommandLineBuild() override { return cmdBuild; }
     bool CommandLineDownload() override { return cmdDownload; }
     void SetCommandLineExitStatus(int status) override { exitStatus = status; }
+    int OpenDocumentEncoding(const std::string& path) override {
+        auto it = openKinds.find(path);
+        return it == openKinds.end() ? -1 : it->second;
+    }
+    std::map<std::string, int> openKinds;
     std::string tools;
     std::vector<std::string> output, debug;
     bool emulation = false;

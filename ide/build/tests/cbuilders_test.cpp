@@ -29,11 +29,12 @@ public:
     void ClearResults() override { ++clears; }
     int PrepareSource(const char* source, const char*, const char*) override {
         parsed.push_back(source);
+        texts.push_back(plat::ReadFileBytes(source).value_or("(none)"));
         return fail ? -1 : 0;
     }
     int ParseWorkFile(const char*) override { return 0; }
     const char* LastError() override { return "syntax error in main.c"; }
-    std::vector<std::string> parsed;
+    std::vector<std::string> parsed, texts;
     int clears = 0;
     bool fail = false;
 
@@ -189,6 +190,20 @@ TEST_F(CBuilders, EntryFunctionChecks) {
             EXPECT_EQ(host.output.back(), c.line);
         }
     }
+}
+
+TEST_F(CBuilders, OpenUtf16SourceIsParsedFromAnAnsiCopy) {
+    AddSource("main.c", std::string("\xFF\xFEv\0o\0i\0d\0", 10));
+    p.m_bParseEntryFun = 1;
+    host.openKinds[p.m_listOfSources.front().path] = 4;
+    FakeEntryScan scan({"main"});
+    CQGCCBuilder b(&p, &chip);
+    b.m_pEntryScan = &scan;
+    ASSERT_EQ(b.Build(2, 1, ""), 1) << (host.output.empty() ? "" : host.output.back());
+    ASSERT_EQ(scan.parsed.size(), 1u);
+    EXPECT_EQ(scan.parsed[0], p.m_listOfSources.front().path + ".tmpforparse");
+    EXPECT_EQ(scan.texts[0], "void");
+    EXPECT_FALSE(plat::FileExists(scan.parsed[0])) << "the copy goes after the parse";
 }
 
 TEST_F(CBuilders, OtherVendorsCommandFile) {

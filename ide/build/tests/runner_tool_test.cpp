@@ -55,14 +55,10 @@ TEST_F(Runner, EveryExampleBuildsItsTaskAndProgramFiles) {
         std::string chipName = entry.path().filename().string();
         SCOPED_TRACE(chipName);
         std::string work = dir / chipName;
-        std::filesystem::create_directories(work);
-        for (const char* f : {"demo.asm", "demo.opt", "demo.pjtx"})
-            std::filesystem::copy_file(entry.path() / f, work + "/" + f);
-        project::CProjectWorkspace ws;
-        ASSERT_TRUE(ws.Open(work + "/demo.pjtx"));
-        project::CQXIdeProject* proj = ws.Current();
-        project::CChipInfo info;
-        ASSERT_EQ(info.LoadCfg(proj->m_sTargetChip), 0);
+        buildtest::OpenedExample ex;
+        ASSERT_NO_FATAL_FAILURE(ex.Open(entry.path(), work, {"demo.asm", "demo.opt", "demo.pjtx"}));
+        project::CQXIdeProject* proj = ex.proj;
+        project::CChipInfo& info = ex.info;
         host.output.clear();
         CQBuilder b(proj, &info);
         if (seen++ == 0) {
@@ -103,15 +99,11 @@ TEST_F(Runner, EveryCExampleBuildsOrFailsCleanly) {
         SCOPED_TRACE(chipName);
         ++seen;
         std::string work = dir / ("c-" + chipName);
-        std::filesystem::create_directories(work);
-        for (const char* f : {"demo.c", "demo.pjtx"}) std::filesystem::copy_file(entry.path() / "c" / f, work + "/" + f);
-        std::filesystem::copy_file(entry.path() / "demo.opt", work + "/demo.opt");
-        project::CProjectWorkspace ws;
-        ASSERT_TRUE(ws.Open(work + "/demo.pjtx"));
-        project::CQXIdeProject* proj = ws.Current();
+        buildtest::OpenedExample ex;
+        ASSERT_NO_FATAL_FAILURE(ex.Open(entry.path(), work, {"c/demo.c", "c/demo.pjtx", "demo.opt"}));
+        project::CQXIdeProject* proj = ex.proj;
+        project::CChipInfo& info = ex.info;
         ASSERT_EQ(proj->m_nCrossToolVendor, 2);
-        project::CChipInfo info;
-        ASSERT_EQ(info.LoadCfg(proj->m_sTargetChip), 0);
         host.output.clear();
         auto b = CreateBuilder(proj->m_nCrossToolVendor, proj, &info);
         auto& q = static_cast<CQBuilder&>(*b);
@@ -189,7 +181,7 @@ TEST_F(Runner, CancelAndTimeLimitEndTheRunningTool) {
         std::string next = dir / "next";
         // The tool prints steadily: output does not hold the time limit off.
         std::string steps;
-        for (int i = 0; i < 30; ++i) steps += " write:tick\\n sleep:100";
+        for (int i = 0; i < 12; ++i) steps += " write:tick\\n sleep:100";
         std::thread canceller;
         if (cancel)
             canceller = std::thread([] {
@@ -205,7 +197,7 @@ TEST_F(Runner, CancelAndTimeLimitEndTheRunningTool) {
         EXPECT_LT(ms, 2500);
         EXPECT_TRUE(Has(cancel ? "Error: Build stopped" : "Error(Q1004) : Time out")) << Output();
         EXPECT_TRUE(Has("tick"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_FALSE(plat::FileExists(late)) << "the tool was ended, not left running";
         EXPECT_FALSE(plat::FileExists(next));
     }

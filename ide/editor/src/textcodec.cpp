@@ -1,5 +1,6 @@
 #include "editor/textcodec.h"
 
+#include "platform/fs.h"
 #include "platform/text.h"
 
 namespace editor {
@@ -156,6 +157,19 @@ std::string GetPreamble(int kind) {
     case kEncUtf16BeSig: return "\xFE\xFF";
     default: return {};
     }
+}
+
+bool MakeAnsiCopy(const std::string& file, std::string* copy) {
+    auto bytes = plat::ReadFileBytes(file);
+    if (!bytes) return false;
+    Detection d = DetectEncoding(*bytes);
+    std::string out = *bytes;
+    if (d.kind != kEncAnsi && !bytes->empty()) {
+        auto wide = MultiByteToWide(std::string_view(*bytes).substr(d.signatureLength), d.codePage);
+        out = wide ? WideToMultiByte(*wide, kCpAnsi).bytes : std::string();
+    }
+    *copy = file + ".tmpforparse";
+    return plat::WriteFileAtomic(*copy, out);
 }
 
 } // namespace editor

@@ -181,6 +181,9 @@ protected:
                     const std::string& output = {});
     // The chip format adjustment that step 3 of the preparation makes; 1 when none was needed.
     int AdjustChipFormat();
+    // The steps after the compile and link commands: the program images, the download lines and,
+    // for a stand-alone project when `bot`, the BOT file.
+    int AddImageAndDownloadSteps(bool bot);
     int RunSingleFile(int kind, const std::string& file);
     // A name that is to stand in quotes or as one word on a tool's command line: a double quote
     // or a line break in it would change the command, so it is refused with a message.

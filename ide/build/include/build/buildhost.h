@@ -95,6 +95,8 @@ public:
     // The EEPROM data download through the data editor (emulated: the emulated-memory editor);
     // "" or the editor's error text.
     virtual std::string DownloadEepromData(bool /*emulated*/, const std::string& /*memFile*/) { return {}; }
+    // The encoding kind of a source that is open in an editor; -1 when it is not open.
+    virtual int OpenDocumentEncoding(const std::string& /*path*/) { return -1; }
     // The disassembly pane reloads from the build's output with the listing path.
     virtual void ReloadDisassembly(const std::string& /*listFile*/) {}
 

@@ -52,4 +52,8 @@ WideResult WideToMultiByte(std::u16string_view text, int codePage);
 // The signature of kinds 2, 4 and 6; empty for the others.
 std::string GetPreamble(int kind);
 
+// An ANSI copy of a file beside it, named after it with ".tmpforparse" appended: the bytes as
+// they are for 8-bit text, else the text converted. False when it cannot be read or written.
+bool MakeAnsiCopy(const std::string& file, std::string* copy);
+
 } // namespace editor
