@@ -184,7 +184,17 @@ void BeginProgram() {
     if (DebugOutput()) OutPrint("#pragma debug scope 1 1\n");
 }
 
+namespace {
+// A parameter cell of a callee this file does not define is the callee's, outside.
+void DeclareOutsideCell(CcSymbol* p, void*) {
+    if (p->placement != 1 || p->asmname == nullptr || IsNameEmitted(p->asmname)) return;
+    MarkNameEmitted(p->asmname);
+    OutPrint(IsOneBit(p->type) ? "EXTERN %s:BIT\n" : "EXTERN %s:BYTE\n", p->asmname);
+}
+} // namespace
+
 void EndProgram() {
+    ForEachSymbol(Tables().globals, kLevelGlobal, DeclareOutsideCell, nullptr);
     const CodegenState& cg = Codegen();
     bool opened = false;
     for (int32_t j = 0; j < 32; ++j) {
@@ -463,9 +473,11 @@ void ImportSymbol(CcSymbol* p) {
         if (ft->proto != nullptr)
             for (CcType** q = ft->proto; *q != nullptr; ++q)
                 if (!IsVoid(*q)) count++;
-        const char* as = Asm(p);
-        const char* tail = std::strlen(as) >= 2 ? as + 2 : "";
-        for (int32_t i = 0; i < count; ++i) OutPrint("EXTERN %s%d:BYTE\n", tail, i);
+        // The callee's cells are named from its source name, as its own compilation names them.
+        for (int32_t i = 0; i < count; ++i) {
+            const char* cell = FormatInterned("%s%d", Src(p), i);
+            if (MarkNameEmitted(cell)) OutPrint("EXTERN %s:BYTE\n", cell);
+        }
         return;
     }
     if (IsOneBit(p->type)) {
@@ -536,6 +548,8 @@ CcSymbol* RegisterArgumentSymbol(CcSymbol* p, const char* name, CcType* type) {
         g->type = type;
         g->asmname = name;
         g->placement = 1;
+        // Written by the callee's definition, or declared outside at program end.
+        g->Set(kSymDefined);
     }
     return g;
 }

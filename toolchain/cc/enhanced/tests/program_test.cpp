@@ -118,4 +118,48 @@ TEST_F(Kcc2Program, ConstantsComeBackInTheReturnBytes) {
     }
 }
 
+// Arguments go into the callee's parameter cells, in order; the callee returns one of them.
+TEST_F(Kcc2Program, ArgumentsReachTheCalleesCells) {
+    struct Case {
+        const char* call;
+        int64_t want;
+        int bytes;
+    };
+    const std::vector<Case> cases = {
+        {"id(0)", 0, 2},           {"id(1)", 1, 2},          {"id(0xFF)", 0xFF, 2},       {"id(-1)", -1, 2},
+        {"id(0x1234)", 0x1234, 2}, {"id(-32768)", -32768, 2}, {"second(7, -2)", -2, 2},   {"second(-2, 7)", 7, 2},
+        {"first(7, -2)", 7, 2},    {"idu(0xFFFE)", 0xFFFE, 2}, {"idl(0)", 0, 4},           {"idl(-1)", -1, 4},
+        {"idl(0x12345678)", 0x12345678, 4},                     {"idl(255)", 255, 4},       {"idl(0xFFFF)", 0xFFFF, 4},
+    };
+    std::string src =
+        "int id(int a) { return a; }\n"
+        "unsigned idu(unsigned a) { return a; }\n"
+        "int second(int a, int b) { return b; }\n"
+        "int first(int a, int b) { return a; }\n"
+        "long idl(long a) { return a; }\n"
+        "void main(void) {\n";
+    uint32_t at = 0x60;
+    std::vector<uint32_t> where;
+    for (const Case& c : cases) {
+        src += std::string("    ") + c.call + ";\n#asm\n" + plat::StrPrintf("MOV [0%XH],A\n", at);
+        const char* high[] = {"RH", "RM", "RU"};
+        for (int b = 1; b < c.bytes; ++b) src += plat::StrPrintf("MOV A,%s\nMOV [0%XH],A\n", high[b - 1], at + b);
+        src += "#endasm\n";
+        where.push_back(at);
+        at += c.bytes;
+    }
+    src += "}\n";
+    ASSERT_NO_FATAL_FAILURE(Build(src));
+    bltest::SimRun run(kChip, dir_ / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    run.RunFor(20000);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const uint64_t want = static_cast<uint64_t>(c.want) & (c.bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu);
+        uint64_t got = 0;
+        for (int b = 0; b < c.bytes; ++b) got |= static_cast<uint64_t>(run.Ram(where[i] + b)) << (8 * b);
+        EXPECT_EQ(got, want) << c.call << "\n" << Asm();
+    }
+}
+
 } // namespace
