@@ -220,6 +220,33 @@ TEST_F(Runner, UpToDateCommandsAreSkipped) {
     EXPECT_TRUE(plat::FileExists(ran1));
 }
 
+TEST_F(Runner, TaskFileIsEncodedAfterTheLink) {
+    bltest::ScopedEnv qxbin("QXBIN", ENCODER_DIR);
+    std::string binder = dir / "binder";  // the linker, as the runner tells it by its path
+    std::filesystem::create_symlink(bltest::FakeToolPath(), binder);
+    std::string header(32, '\0');
+    header[12] = 4;  // four bytes of code
+    std::string next = dir / "next";
+    struct Case {
+        std::string task;
+        int result;
+        std::string encoded;  // the code after the run
+    } cases[] = {
+        {header + "\x01\x02\x03\x04", 1, "\x5B\x58\x59\x5E"},
+        {header, 0, ""},  // the code the header counts is not there
+    };
+    for (const Case& c : cases) {
+        host.output.clear();
+        std::filesystem::remove(next);
+        dir.Write("demo.TSK", c.task);
+        EXPECT_EQ(Run({{binder, "binder write:linked\\n", {}, {}, {}}, Fake("touch:" + next)}), c.result) << Output();
+        EXPECT_TRUE(Has("Encoding Tsk File..."));
+        EXPECT_EQ(dir.Read("demo.TSK").substr(32), c.encoded);
+        EXPECT_EQ(Has("Error: Failed to encode tsk file"), c.result == 0) << Output();
+        EXPECT_EQ(plat::FileExists(next), c.result == 1);
+    }
+}
+
 TEST_F(Runner, LongSourceLinesRefuseTheBuild) {
     PathValueTable_Set("/src/a.c", 12, 2050);
     PathValueTable_Set("/src/b.c", 3, 4000);
