@@ -222,7 +222,9 @@ uint8_t Core::SlowRead(uint32_t a) {
     switch (k & ~kWatched) {
     case kRam:
     case kLcd: v = static_cast<uint8_t>(ram_[a]); break;
-    case kReg: v = ReadReg(a & 0xFF); break;
+    case kReg:
+    case kStatusReg:
+    case kAccReg: v = ReadReg(a & 0xFF); break;
     default: v = 0;
     }
     if (k & kWatched) CheckDataBreak(a, v, false);
@@ -237,7 +239,9 @@ void Core::SlowWrite(uint32_t a, uint8_t v) {
         ram_[a] = static_cast<RamByte>(v);
         lcdChanged = true;
         break;
-    case kReg: WriteReg(a & 0xFF, v); break;
+    case kReg:
+    case kStatusReg:  // the fast path leaves a write to STATUS, and a watched ACC, to this one
+    case kAccReg: WriteReg(a & 0xFF, v); break;
     default: break;
     }
     if (k & kWatched) CheckDataBreak(a, v, true);

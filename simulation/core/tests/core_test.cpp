@@ -113,6 +113,42 @@ TEST(Core, AddressesOutsideMemoryReadZeroAndTakeNoWrites) {
     EXPECT_FALSE(core->LoadProgram(std::vector<uint16_t>(0x401, 0)));
 }
 
+// Instructions that write STATUS as a data byte (a bit cleared or set, a move) change the flags
+// the next instruction sees: stepped, run, and with a data break watching STATUS.
+TEST(Core, InstructionsThatWriteStatusChangeTheFlags) {
+    constexpr uint16_t kClrC = 0x340A, kSetC = 0x300A, kRrc40 = 0x1BC0, kMovStatusA = 0x008A;
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> program;  // ends in a jump to itself at `end`
+        uint16_t end;
+        uint8_t carryIn, mem40;
+    };
+    const Case cases[] = {
+        {"bit cleared", {kClrC, kRrc40, Jmp(2)}, 2, 1, 0x00},
+        {"bit set", {kSetC, kRrc40, Jmp(2)}, 2, 0, 0x80},
+        {"moved from A", {MovAX(0x01), kMovStatusA, kRrc40, Jmp(3)}, 3, 0, 0x80},
+    };
+    for (const Case& c : cases) {
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(c.what) + (mode == 0 ? ", stepped" : mode == 1 ? ", run" : ", watched"));
+            auto core = MakeCore("QX48C10", c.program);
+            ASSERT_TRUE(core);
+            core->WriteData(0x40, 0x00);
+            core->WriteData(0x0A, c.carryIn);
+            EXPECT_EQ(core->status() & 1, c.carryIn);
+            if (mode == 2) core->SetBreak(3, {true, 2, 0x0A, 0xFFFF, 0x5A, 0xFF});  // a write never made
+            if (mode == 0)
+                while (core->pc() != c.end) core->Step();
+            else {
+                core->SetRunToAddress(c.end);
+                core->Run(1000);
+            }
+            EXPECT_EQ(core->pc(), c.end);
+            EXPECT_EQ(core->ReadData(0x40), c.mem40);
+        }
+    }
+}
+
 TEST(Core, AWordThatIsNoInstructionStopsTheRun) {
     // 0x3800 with bit 15 set is no form of the standard core.
     auto core = MakeCore("QX48C10", {kNop, 0xC000});
