@@ -56,7 +56,9 @@ TEST(GrammarTablesTest, StateWordsAndFieldWidths) {
 }
 
 // The groups of rules built so far: constants 284, addresses 30, operand classes 60, chains 78,
-// returns, jumps and labels 48, calls and arguments 152.
+// returns, jumps and labels 48, loads 147, LOAD and bit conversions 47, conversions 71, register
+// writes and direct stores 92, byte add and subtract 49, byte compare-and-branch 99, calls,
+// arguments and built-ins 152.
 TEST(GrammarTablesTest, RuleGroupsPresent) {
     int chains = 0, present = 0, operands = 0;
     std::set<std::string> leafless;
@@ -66,10 +68,11 @@ TEST(GrammarTablesTest, RuleGroupsPresent) {
         if (kRules[r].pattern < 0) ++chains;
         if (!kRules[r].isInstruction) ++operands;
     }
-    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 152);
+    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152);
     EXPECT_EQ(kRulesPresent, present);
     EXPECT_EQ(chains, 78);
-    EXPECT_EQ(present - operands, 27 + 48 + 152);  // the instruction chain rules, returns and calls
+    // The instruction chain rules and all others but the six that print only their operand.
+    EXPECT_EQ(present - operands, 27 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 - 6);
     // Every operator of every pattern is an operator form of the selector.
     for (int i = 0; kOperatorNames[i]; ++i) EXPECT_GE(OperatorCode(i), 0) << kOperatorNames[i];
     // ... and every test a cost names is a predicate of the back end.

@@ -55,6 +55,11 @@ public:
         n->kids[0] = kid;
         return n;
     }
+    CcNode* Binary(const char* op, CcNode* left, CcNode* right) {
+        CcNode* n = Unary(op, left);
+        n->kids[1] = right;
+        return n;
+    }
     // Labels the tree; "nt=cost/rule" for every nonterminal it derives.
     std::map<std::string, std::string> Derived(CcNode* p) {
         LabelTree(p);
@@ -176,7 +181,7 @@ TEST_F(LabelTest, OperandClasses) {
              auto& c = t;
              return c.Unary("INDIRF4", c.Leaf("ADDRGP2"));
          },
-         {{"mem", "0/310"}, {"ma", "1/336"}}, {"memlf"}},
+         {{"mem", "0/310"}, {"ma", "1/336"}, {"memlf", "2/386"}}, {}},  // memlf only through a load
         {"pointer read from an ADDRMP2 object",
          [](LabelTest& t) {
              auto& c = t;
@@ -193,6 +198,97 @@ TEST_F(LabelTest, OperandClasses) {
             else EXPECT_EQ(it->second, want) << nt;
         }
         for (const std::string& nt : c.lacks) EXPECT_EQ(got.count(nt), 0u) << nt;
+    }
+}
+
+// The cheapest cover of loads, conversions, stores, byte arithmetic and compares: which rule wins
+// among those that match, by cost and then by number.
+TEST_F(LabelTest, InstructionRuleChoices) {
+    struct Case {
+        const char* what;
+        std::function<CcNode*(LabelTest&)> tree;
+        const char* goal;
+        int32_t rule;
+    };
+    // A register variable's read: its value is in a register at no cost.
+    auto vreg = [](LabelTest& t, const char* indir) { return t.Unary(indir, t.Leaf("VREGP")); };
+    auto local = [](LabelTest& t, const char* indir) { return t.Unary(indir, t.Leaf("ADDRLP2")); };
+    auto global = [](LabelTest& t, const char* indir) { return t.Unary(indir, t.Leaf("ADDRGP2")); };
+    const Case cases[] = {
+        {"byte of a local into a register", [&](LabelTest& t) { return local(t, "INDIRI1"); }, "reg", 3732},
+        {"byte of a global into a register", [&](LabelTest& t) { return global(t, "INDIRU1"); }, "reg", 3737},
+        {"float to byte takes 955, never its twin 3687",
+         [&](LabelTest& t) { return t.Unary("CVFI1", vreg(t, "INDIRF4")); }, "reg", 955},
+        {"sign extension of a local byte", [&](LabelTest& t) { return t.Unary("CVII2", local(t, "INDIRI1")); },
+         "reg2", 887},
+        {"4-byte widening of a global byte costs nothing extra",
+         [&](LabelTest& t) { return t.Unary("CVII4", global(t, "INDIRI1")); }, "reg4", 928},
+        {"bit of a 2-byte local", [&](LabelTest& t) { return t.Unary("LOADT1", local(t, "INDIRU2")); }, "reg", 972},
+        {"0 into a 4-byte local",
+         [](LabelTest& t) { return t.Binary("ASGNI4", t.Leaf("ADDRLP2"), t.Leaf("CNSTI4", 0)); }, "stmt", 473},
+        {"200 into an unsigned 2-byte global",
+         [](LabelTest& t) { return t.Binary("ASGNU2", t.Leaf("ADDRGP2"), t.Leaf("CNSTU2", 200)); }, "stmt", 500},
+        {"300 into a 2-byte global",
+         [](LabelTest& t) { return t.Binary("ASGNI2", t.Leaf("ADDRGP2"), t.Leaf("CNSTI2", 300)); }, "stmt", 526},
+        {"register write",
+         [&](LabelTest& t) { return t.Binary("ASGNU1", t.Leaf("VREGP"), local(t, "INDIRU1")); }, "stmt", 440},
+        {"sum of two locals", [&](LabelTest& t) { return t.Binary("ADDU1", local(t, "INDIRU1"), local(t, "INDIRU1")); },
+         "reg", 2811},
+        {"sum of two locals in A",
+         [&](LabelTest& t) { return t.Binary("ADDU1", local(t, "INDIRU1"), local(t, "INDIRU1")); }, "reg1", 4092},
+        {"local plus one into another register",
+         [&](LabelTest& t) { return t.Binary("ADDI1", local(t, "INDIRI1"), t.Leaf("CNSTI1", 1)); }, "reg", 2803},
+        // Negative constants are con but not con_u1: con,con and rcml,rcml tie, the lower number wins.
+        {"difference of constants in A",
+         [](LabelTest& t) { return t.Binary("SUBI1", t.Leaf("CNSTI1", -100), t.Leaf("CNSTI1", -4)); }, "reg1", 4095},
+        {"difference of byte constants in A", [](LabelTest& t) { return t.Binary("SUBI1", t.Leaf("CNSTI1", 9), t.Leaf("CNSTI1", 4)); },
+         "reg1", 4097},
+        {"global minus a local",
+         [&](LabelTest& t) { return t.Binary("SUBU1", global(t, "INDIRU1"), local(t, "INDIRU1")); }, "reg", 2825},
+        {"local == 0", [&](LabelTest& t) { return t.Binary("EQI1", local(t, "INDIRI1"), t.Leaf("CNSTI1", 0)); },
+         "stmt", 2493},
+        {"local > 5 signed", [&](LabelTest& t) { return t.Binary("GTI1", local(t, "INDIRI1"), t.Leaf("CNSTI1", 5)); },
+         "stmt", 2500},
+        {"signed local == 200", [&](LabelTest& t) { return t.Binary("EQI1", local(t, "INDIRI1"), t.Leaf("CNSTU1", 200)); },
+         "stmt", 2503},
+        {"unsigned local < global",
+         [&](LabelTest& t) { return t.Binary("LTU1", local(t, "INDIRU1"), global(t, "INDIRU1")); }, "stmt", 2713},
+        {"unsigned global >= local",
+         [&](LabelTest& t) { return t.Binary("GEU1", global(t, "INDIRU1"), local(t, "INDIRU1")); }, "stmt", 2720},
+        {"unsigned local against a negative constant",
+         [&](LabelTest& t) { return t.Binary("LEU1", local(t, "INDIRU1"), t.Leaf("CNSTI1", -3)); }, "stmt", 2706},
+        {"zero-extended byte against a byte constant",
+         [&](LabelTest& t) { return t.Binary("LTI2", t.Unary("CVUI2", local(t, "INDIRU1")), t.Leaf("CNSTI2", 9)); },
+         "stmt", 2476},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CcNode* p = c.tree(*this);
+        LabelTree(p);
+        EXPECT_EQ(RuleOf(p->state, Nt(c.goal)), c.rule) << kRules[RuleOf(p->state, Nt(c.goal))].string;
+    }
+}
+
+// In-place rules hold only when the node's register is its left operand's.
+TEST_F(LabelTest, InPlaceRulesNeedTheSameRegister) {
+    CcSymbol* r = &syms_.emplace_back();
+    CcSymbol* other = &syms_.emplace_back();
+    struct Case {
+        const char* op;
+        CcSymbol* reg;
+        int32_t rule;
+    };
+    const Case cases[] = {
+        {"ADDI1", r, 2801}, {"ADDI1", other, 2803}, {"SUBU1", r, 2821}, {"SUBU1", other, 2822},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + (c.reg == r ? " same" : " other"));
+        CcNode* var = Unary(c.op[3] == 'I' ? "INDIRI1" : "INDIRU1", Leaf("VREGP"));
+        var->syms[2] = r;
+        CcNode* p = Binary(c.op, var, Leaf(c.op[3] == 'I' ? "CNSTI1" : "CNSTU1", 1));
+        p->syms[2] = c.reg;
+        LabelTree(p);
+        EXPECT_EQ(RuleOf(p->state, Nt("reg")), c.rule);
     }
 }
 
