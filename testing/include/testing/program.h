@@ -1,0 +1,46 @@
+// Test programs built with the suite's own tools and run in the simulator core: C sources compiled
+// with kcc2, assembly sources assembled with mnemox, all linked by binder with the run-time library
+// MATH6.LIB of the tool folder. Compiler and run-time tests check what such a program leaves in
+// data memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testing/simrun.h"
+#include "testing/tempdir.h"
+
+namespace bltest {
+
+class TestProgram {
+public:
+    explicit TestProgram(std::string chip);
+
+    // A source of the program: a name ending in ".c" is compiled, any other is assembled.
+    void Add(const std::string& name, const std::string& text);
+    // Compiles, assembles and links into prog.tsk; false with log() naming the step that failed and
+    // what the tool said.
+    bool Build();
+    const std::string& log() const { return log_; }
+    std::string task() const { return dir_ / "prog.tsk"; }
+    const std::string& chip() const { return chip_; }
+    const TempDir& dir() const { return dir_; }
+
+private:
+    bool Step(const std::string& what, const std::string& program, const std::string& text);
+
+    std::string chip_;
+    TempDir dir_;
+    std::vector<std::string> sources_;
+    std::string log_;
+};
+
+// The run-time library that programs link with.
+std::string RuntimeLibrary();
+
+// Runs until the program settles in a jump to itself or halts; false when it does neither within
+// `maxCycles` cycles or stops on a bad instruction.
+bool RunToIdle(SimRun& run, uint64_t maxCycles = 5'000'000);
+
+} // namespace bltest
