@@ -5,6 +5,7 @@
 ; unsigned results up to 4294967295 come out right. Work cells: T6 (exponent, then a count), T7
 ; (sign). Called with [04H] cleared.
         EXTERN T2:BYTE, T3:BYTE, T4:BYTE, T5:BYTE, T6:BYTE, T7:BYTE
+        EXTERN Q_NEG4:NEAR
         PUBLIC Q_FTOL
 Q_FTOL_CODE .SECTION 'CODE'
 Q_FTOL: CLR T7
@@ -55,16 +56,5 @@ ftol_shift:
 ftol_sign:
         SNZ T7.7
         RET
-        CPL T2
-        CPL T3
-        CPL T4
-        CPL T5
-        INC T2
-        SZ [0AH].2
-        INC T3
-        SZ [0AH].2
-        INC T4
-        SZ [0AH].2
-        INC T5
-        RET
+        JMP Q_NEG4              ; a negative value: its negation returns to the caller
         END

@@ -3,6 +3,7 @@
 ; in T2 (low byte of the fraction) to T5 (sign and high bits of the exponent), rounded to the
 ; nearest value, ties to even. Work cells: T6 (exponent), T7 (sign). Called with [04H] cleared.
         EXTERN T2:BYTE, T3:BYTE, T4:BYTE, T5:BYTE, T6:BYTE, T7:BYTE
+        EXTERN Q_NEG4:NEAR
         PUBLIC Q_LTOF, Q_WTOF
 Q_LTOF_CODE .SECTION 'CODE'
 Q_WTOF: CLR T4                  ; sign-extend T3 into T4, T5
@@ -24,17 +25,7 @@ ltof_magnitude:
         RET                     ; 0 converts to +0.0: all four bytes are already clear
 ltof_negative:
         SET T7.7
-        CPL T2
-        CPL T3
-        CPL T4
-        CPL T5
-        INC T2
-        SZ [0AH].2
-        INC T3
-        SZ [0AH].2
-        INC T4
-        SZ [0AH].2
-        INC T5
+        CALL Q_NEG4
         JMP ltof_magnitude      ; -2147483648 stays 80000000H: as a magnitude it is right
 ltof_nonzero:
         MOV A,9EH               ; 127 + 31: the exponent of bit 31
