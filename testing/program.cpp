@@ -38,18 +38,13 @@ bool TestProgram::Build() {
 
 std::string RuntimeLibrary() { return BinDir() + "/MATH6.LIB"; }
 
-bool RunToIdle(SimRun& run, uint64_t maxCycles) {
-    simcore::Core& core = run.core();
-    const uint64_t end = core.cycles() + maxCycles;
-    while (core.cycles() < end) {
-        const uint32_t pc = core.pc();
-        const simcore::Decoded& d = core.DecodedAt(pc);
-        if (d.op == simcore::Op::Jmp && d.arg == (pc & 0x1FFF)) return true;
-        const simcore::StopReason r = core.Step();
-        if (r == simcore::StopReason::Idle || core.halted()) return true;
-        if (r == simcore::StopReason::BadInstruction) return false;
+bool RunUntilByte(SimRun& run, uint32_t address, uint8_t value, uint64_t maxCycles) {
+    constexpr uint64_t kSlice = 2000;
+    for (uint64_t done = 0; done < maxCycles; done += kSlice) {
+        if (run.Ram(address) == value) return true;
+        if (run.RunFor(kSlice) == simcore::StopReason::BadInstruction) return false;
     }
-    return false;
+    return run.Ram(address) == value;
 }
 
 } // namespace bltest

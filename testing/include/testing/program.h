@@ -39,8 +39,8 @@ private:
 // The run-time library that programs link with.
 std::string RuntimeLibrary();
 
-// Runs until the program settles in a jump to itself or halts; false when it does neither within
-// `maxCycles` cycles or stops on a bad instruction.
-bool RunToIdle(SimRun& run, uint64_t maxCycles = 5'000'000);
+// Runs until the data byte at `address` holds `value` (a program's mark that it has finished);
+// false when that does not happen within `maxCycles` cycles or the run stops on a bad instruction.
+bool RunUntilByte(SimRun& run, uint32_t address, uint8_t value, uint64_t maxCycles = 5'000'000);
 
 } // namespace bltest
