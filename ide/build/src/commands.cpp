@@ -128,17 +128,25 @@ void CQBuilder::GetLinkerArgs(const std::string& responseFile, std::string* args
     *args += plat::StrPrintf("/MCU=%s ", p.m_sTargetChip.c_str());
     if (nologo) *args += "/NOLOGO ";
     if (p.m_nCrossToolVendor == 2 && !p.m_CompilerFlagString.empty()) *args += "/OptimizeParam=2 ";
-    std::string flags = p.m_LinkFlagString;
+    *args += LinkFlagsWithStack() + " ";
+    *args += SectionAddressArg();
+    *args += "@" + Quoted(responseFile);
+}
+
+std::string CQBuilder::LinkFlagsWithStack() const {
+    std::string flags = Project().m_LinkFlagString;
     std::string stack = plat::StrPrintf("/Stack=%d", Chip().m_wStackDepth);
     for (size_t at = flags.find("/Stack"); at != std::string::npos; at = flags.find("/Stack", at + stack.size()))
         flags.replace(at, 6, stack);
-    *args += flags + " ";
-    if (!p.m_listOfSecAddr.empty()) {
-        *args += "/ADDR:";
-        for (size_t i = 0; i < p.m_listOfSecAddr.size(); ++i) *args += (i ? "," : "") + p.m_listOfSecAddr[i];
-        *args += " ";
-    }
-    *args += "@" + Quoted(responseFile);
+    return flags;
+}
+
+std::string CQBuilder::SectionAddressArg() const {
+    const project::CQXIdeProject& p = Project();
+    if (p.m_listOfSecAddr.empty()) return {};
+    std::string arg = "/ADDR:";
+    for (size_t i = 0; i < p.m_listOfSecAddr.size(); ++i) arg += (i ? "," : "") + p.m_listOfSecAddr[i];
+    return arg + " ";
 }
 
 int CQBuilder::AddImageCommands() {

@@ -44,11 +44,6 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
         text.replace(at, what.size(), with);
 }
 
-std::string StackFlags(std::string flags, uint16_t depth) {
-    ReplaceAll(flags, "/Stack", plat::StrPrintf("/Stack=%d", depth));
-    return flags;
-}
-
 } // namespace
 
 CQGCCBuilder::CQGCCBuilder(project::CQXIdeProject* project, project::CChipInfo* chip)
@@ -197,9 +192,7 @@ int CQGCCBuilder::AddGccSourceCommands() {
         } else {  // assembly
             std::string obj = p.GetOutputPathFor("OBJ", s.path);
             m_objects.push_back(obj);
-            bool startup = false;
-            for (const char* n : {"startup0_l.asm", "startup1_l.asm", "startup1.asm", "startup0.asm"})
-                if (s.path.find(n) != std::string::npos) startup = true;
+            bool startup = IsStartupFile(s.path);
             std::string args;
             if (!PrepareAsmArgs(s.path, true, Nologo(), startup, &args)) return 0;
             std::string assembler = startup ? GetAssemblerName() : std::string("mnemox.EXE");
@@ -209,13 +202,7 @@ int CQGCCBuilder::AddGccSourceCommands() {
     return 1;
 }
 
-int CQGCCBuilder::AddGccLinkCommand() {
-    std::string args;
-    if (!PrepareLinkerArgs(true, &args)) return 0;
-    std::string linker = GetLinkerName();
-    AddCommand(SearchToolPath(linker), linker + " " + args);
-    return 1;
-}
+int CQGCCBuilder::AddGccLinkCommand() { return AddLinkCommand(); }
 
 int CQGCCBuilder::GetChipCompilerOptions(std::string* out) {
     const project::CChipInfo& chip = Chip();
@@ -267,20 +254,12 @@ void CQGCCBuilder::GetLinkerArgs(const std::string& responseFile, std::string* a
     a += "/MCU=" + p.m_sTargetChip + " ";
     if (nologo) a += "/NOLOGO ";
     if (Host().OwnBrand()) a += "/CVER=V" + VersionText() + " ";
-    a += StackFlags(p.m_LinkFlagString, chip.m_wStackDepth) + " ";
+    a += LinkFlagsWithStack() + " ";
     if (p.m_CompilerFlagString.find("-mtabrd-const") != std::string::npos) a += "/tabrd ";
     uint32_t eeprom = chip.m_nEepromWord2 != 0 ? chip.m_nEepromWord2 : chip.m_nEmulatedEeprom;
     if (eeprom) a += plat::StrPrintf("/EEPROM=%x ", eeprom);
     if (const auto* tbhp = FindRegister(chip, "tbhp")) a += plat::StrPrintf("/TBHP=%x ", tbhp->address);
-    if (!p.m_listOfSecAddr.empty()) {
-        a += "/ADDR:";
-        bool first = true;
-        for (const auto& e : p.m_listOfSecAddr) {
-            a += (first ? "" : ",") + e;
-            first = false;
-        }
-        a += " ";
-    }
+    a += SectionAddressArg();
     a += "@\"" + responseFile + "\"";
     *args = a;
 }

@@ -27,11 +27,6 @@ std::string WriteError(const std::string& file) {
            (errno ? std::string(" ") + std::strerror(errno) : std::string());
 }
 
-bool IsStartupFile(const std::string& path) {
-    for (const char* s : {"startup0_l.asm", "startup1_l.asm", "startup1.asm", "startup0.asm"})
-        if (path.find(s) != std::string::npos) return true;
-    return false;
-}
 
 std::string LinkEntry(const std::string& path, int32_t start, int32_t end) {
     if (start == -1 || end == -1) return Quoted(path);
@@ -40,6 +35,12 @@ std::string LinkEntry(const std::string& path, int32_t start, int32_t end) {
 }
 
 } // namespace
+
+bool IsStartupFile(const std::string& path) {
+    for (const char* s : {"startup0_l.asm", "startup1_l.asm", "startup1.asm", "startup0.asm"})
+        if (path.find(s) != std::string::npos) return true;
+    return false;
+}
 
 std::string BuildDefineArgs(const std::vector<std::string>& defs, bool cleanQuotes) {
     std::string raw;

@@ -181,6 +181,10 @@ protected:
                     const std::string& output = {});
     // The chip format adjustment that step 3 of the preparation makes; 1 when none was needed.
     int AdjustChipFormat();
+    // The project's linker flags with "/Stack" given the chip's stack depth.
+    std::string LinkFlagsWithStack() const;
+    // "/ADDR:" and the section addresses joined by ",", and a blank; "" without any.
+    std::string SectionAddressArg() const;
     // The steps after the compile and link commands: the program images, the download lines and,
     // for a stand-alone project when `bot`, the BOT file.
     int AddImageAndDownloadSteps(bool bot);
@@ -253,6 +257,9 @@ private:
     struct Modules;
     std::unique_ptr<Modules> modules_;
 };
+
+// A start-up file of the C compilers, told by its name.
+bool IsStartupFile(const std::string& path);
 
 // " -D" and the definition, for each; tabs become blanks. With cleanQuotes, a backslash-quote pair
 // stays a quote and other quotes go.
