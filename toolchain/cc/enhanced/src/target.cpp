@@ -179,6 +179,8 @@ void BeginProgram() {
     e.scratchCount = 0;
     e.wideScratch = false;
     e.surveyScratchMax = 0;
+    e.argumentConsumed = e.pointer1Used = false;
+    e.delay = e.delayX = e.delayY = false;
     g_t = TargetState{};
     g_t.staticNumber = NextStaticNameNumber();
     if (DebugOutput()) OutPrint("#pragma debug scope 1 1\n");
@@ -237,6 +239,12 @@ void EndProgram() {
     };
     for (const auto& [set, name] : routines)
         if (set) OutPrint("EXTERN %s:NEAR\n", name);
+    if (e.delay)
+        for (int32_t i = 0; i <= 3; ++i) OutPrint("EXTERN __DELAY%d:NEAR\n", i);
+    if (e.delayX)
+        for (int32_t i = 0; i <= 6; ++i) OutPrint("EXTERN __DELAYX%d:NEAR\n", i);
+    if (e.delayY)
+        for (int32_t i = 0; i <= 5; ++i) OutPrint("EXTERN __DELAYY%d:NEAR\n", i);
     if (g_t.mainWritten) {
         if (DebugOutput()) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(MainPosition().line), MainPosition().file);
         OutPrint("ROMBANK 0 @CODE\n@CODE .SECTION AT 0 'CODE'\n");

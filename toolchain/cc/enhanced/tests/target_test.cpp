@@ -128,4 +128,51 @@ TEST(TargetTest, AFileWithoutMainWritesNoResetCode) {
     EXPECT_TRUE(Has(out, "CLR RH\nCLR [05H]\n")) << out;  // rule 4179: a 0 needs no load of A
 }
 
+// The built-in calls: delays, rotates and swaps on variables and fixed addresses, port bits and
+// whole ports, instructions; each statement's code between main's entry and its exit label.
+TEST(TargetTest, BuiltInCalls) {
+    struct Case {
+        const char* statement;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {"_delay(0);", "JMP $\n"},
+        {"_delay(3);", "NOP\nNOP\nNOP\n"},
+        {"_delay(5);", "CLR [04H]\nCALL __DELAY0\n"},
+        {"_delay(9);", "CLR [04H]\nMOV A,01H\nCALL __DELAYX0\n"},
+        {"_delay(1029);", "CLR [04H]\nMOV A,0\nCALL __DELAYX0\n"},
+        {"_delay(1036);", "CLR [04H]\nMOV A,01H\nMOV RH,A\nMOV A,01H\nCALL __DELAYY0\n"},
+        {"_rr(&v);", "MOV A,BANK _v\nMOV [04H],A\nMOV A,OFFSET _v\nMOV [03H],A\nRR [02H]\n"},
+        {"_lrl(&w);", "MOV A,BANK _w\nMOV [04H],A\nMOV A,OFFSET _w[1]\nMOV [03H],A\nRLCA [02H]\nDEC [03H]\nRLC [02H]\n"
+                      "INC [03H]\nRLC [02H]\n"},
+        {"_swap((unsigned char *)0x40);", "SWAP [040H]\n"},
+        {"_swap((unsigned char *)0x1FE);", "MOV A,01H\nMOV [04H],A\nMOV A,0feH\nMOV [03H],A\nSWAP [02H]\n"},
+        // A two-byte rotate above 255 starts at the high byte.
+        {"_lrr((unsigned int *)0x1FE);", "MOV A,01H\nMOV [04H],A\nMOV A,0ffH\nMOV [03H],A\nRRCA [02H]\nDEC [03H]\n"
+                                         "RRC [02H]\nINC [03H]\nRRC [02H]\n"},
+        {"setPA0();", "SET [012H].0\n"},
+        {"clrPB7();", "CLR [014H].7\n"},
+        {"setPC();", "SET [016H]\n"},
+        {"clrPDC();", "CLR [019H]\n"},
+        {"_nop();", "NOP\n"},
+        {"_clrwdt();", "CLR WDT\n"},
+        {"pokePB(5);", "MOV A,05h\nMOV [014H],A\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Compiled(std::string("unsigned char v;\nunsigned int w;\nvoid main(void) { ") + c.statement + " }");
+        const size_t from = out.find("begin:\n");
+        const size_t to = out.find("L1:\n");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << out;
+        EXPECT_EQ(out.substr(from + 7, to - from - 7), c.code) << c.statement;
+        // A built-in is no outside function.
+        for (size_t at = out.find("EXTERN __"); at != std::string::npos; at = out.find("EXTERN __", at + 1))
+            EXPECT_EQ(out.compare(at, 14, "EXTERN __DELAY"), 0) << out;
+    }
+    const std::string delays = Compiled("void main(void) { _delay(9); }");
+    EXPECT_TRUE(Has(delays, "EXTERN __DELAYX0:NEAR\nEXTERN __DELAYX1:NEAR\n")) << delays;
+    EXPECT_TRUE(Has(delays, "EXTERN __DELAYX6:NEAR\n")) << delays;
+    EXPECT_FALSE(Has(delays, "__DELAYY")) << delays;
+    EXPECT_FALSE(Has(delays, "EXTERN __delay")) << delays;
+}
+
 } // namespace

@@ -265,6 +265,7 @@ CcTree* UndeclaredIdentifier() {
             q->src = pos;
             q->type = p->type;
             q->sclass = kClassExtern;
+            q->builtin = p->builtin;  // a built-in is never imported
         } else {
             p->flags |= q->flags & (kSymAddressed | kSymDefined | kSymGenerated | kSymTemporary | kSymComputed);
         }

@@ -27,9 +27,10 @@ enum EmitMode : int {
     kModeFourth = 13,
 };
 
-// The back end's own printer of "#" (code -1) and of the "@" sequences it has (20 and 22, the
-// program-memory table positions; 200 to 208, copies between result registers); others print
-// nothing.
+// The back end's own printer of "#" (code -1) and of the numbered "@" sequences: program-memory
+// table reads and positions (19 to 30), port built-ins (31 to 34), calls through pointer
+// variables (40), rotate, swap and table-read built-ins (41 to 43), delays (44), copies between
+// result registers (200 to 208); other codes print nothing.
 void EmitSpecialSequence(CcNode* p, int32_t code, std::string& out);
 
 struct EmitState {
@@ -37,6 +38,9 @@ struct EmitState {
     bool wideScratch = false;   // "&b": RM and RU are used
     int32_t label = 0;          // the number the last "=" drew, for %B
     int32_t frameSize = 0;      // %F
+    bool argumentConsumed = false;  // a built-in's argument sequence wrote the whole operation
+    bool pointer1Used = false;      // a special sequence addressed through memory pointer 1
+    bool delay = false, delayX = false, delayY = false;  // the delay routine families called
     // The back end's printer of "#" templates (code -1) and "@" n templates.
     void (*special)(CcNode* p, int32_t code, std::string& out) = EmitSpecialSequence;
     // The survey of an interrupt function: templates are walked, nothing is printed, and the
