@@ -480,7 +480,20 @@ void Asm::RunPassTwo() {
             codeFlag = ' ';
             RedoStatement(d, listed, listingText);
         } else {
-            listLine(line);
+            // Listing lines up to the next record go to the listing together.
+            size_t end = pos;
+            uint32_t count = 1;
+            while (end < t.size() && t[end] != '\n' && t[end] != 'A' && t[end] != 'a' && t[end] != 'B' &&
+                   t[end] != 'b' && t[end] != 'c') {
+                end += lineAt(end).size();
+                ++count;
+            }
+            if (listing.open() && !listing.Lines(t.substr(pos - line.size(), end - (pos - line.size()))))
+                Fatal(kStrNoFile, listingPath);
+            pos = end;
+            while (--count > 0) {
+                if (++progress2 == 0) Life();
+            }
         }
         if (errors > 29) {
             std::string tooMany = FormatMessageLine(texts, kMsgTooMany, currentFile, 0, {}, false);

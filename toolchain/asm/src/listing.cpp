@@ -9,6 +9,7 @@ namespace mnemox {
 
 void CodeColumn::Clear() {
     used_ = 0;
+    values_.clear();
     entries_ = 0;
     bytes_ = false;
 }
@@ -17,15 +18,13 @@ CodeColumn::Group& CodeColumn::NewGroup(uint16_t repeat) {
     if (used_ == groups_.size()) groups_.emplace_back();
     Group& g = groups_[used_++];
     g.repeat = repeat;
-    g.items.clear();
+    g.first = static_cast<uint32_t>(values_.size());
+    g.count = 0;
     return g;
 }
 
 bool CodeColumn::empty() const {
-    for (const Group& g : groups()) {
-        if (!g.items.empty()) return false;
-    }
-    return true;
+    return values_.empty();
 }
 
 bool CodeColumn::Room(size_t n) {
@@ -41,12 +40,13 @@ bool CodeColumn::AddSlow(uint16_t value) {
     } else if (!Room(1)) {
         return false;
     }
-    groups_[used_ - 1].items.push_back(value);
+    values_.push_back(value);
+    ++groups_[used_ - 1].count;
     return true;
 }
 
 bool CodeColumn::OpenRepeat(uint16_t count) {
-    if (used_ != 0 && groups_[used_ - 1].items.empty() && groups_[used_ - 1].repeat == 1) {
+    if (used_ != 0 && groups_[used_ - 1].count == 0 && groups_[used_ - 1].repeat == 1) {
         groups_[used_ - 1].repeat = count;
         return true;
     }
@@ -77,7 +77,7 @@ void AppendHex(std::string& out, uint16_t v, bool byte) {
     out.append(b, static_cast<size_t>(n));
 }
 
-void AppendItems(std::string& out, const std::vector<uint16_t>& items, size_t from, bool bytes) {
+void AppendItems(std::string& out, std::span<const uint16_t> items, size_t from, bool bytes) {
     out.append(11, ' ');
     for (size_t i = from; i < items.size(); ++i) {
         out.push_back(' ');
@@ -113,17 +113,18 @@ void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const
     const int width = bytes ? 2 : 4;
     std::span<const CodeColumn::Group> groups = code.groups();
     size_t first = 0;
-    while (first < groups.size() && groups[first].items.empty()) ++first;
+    while (first < groups.size() && groups[first].count == 0) ++first;
     char* column = head + h;
     std::memset(column, ' ', 9);
     if (first < groups.size()) {
         const CodeColumn::Group& g = groups[first];
+        std::span<const uint16_t> items = code.Items(g);
         if (g.repeat > 1) {
             PutHex(column, g.repeat, 4);
             column[4] = '[';
         } else {
-            PutHex(column, bytes ? g.items[0] & 0xFFu : g.items[0], width);
-            if (g.items.size() >= 2) PutHex(column + width + 1, bytes ? g.items[1] & 0xFFu : g.items[1], width);
+            PutHex(column, bytes ? items[0] & 0xFFu : items[0], width);
+            if (items.size() >= 2) PutHex(column + width + 1, bytes ? items[1] & 0xFFu : items[1], width);
         }
     }
     h += 9;
@@ -135,9 +136,10 @@ void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const
     if (out.back() != '\n') out.push_back('\n');
     for (size_t k = first; k < groups.size(); ++k) {
         const CodeColumn::Group& g = groups[k];
-        if (g.items.empty()) continue;
+        std::span<const uint16_t> items = code.Items(g);
+        if (items.empty()) continue;
         if (k == first && g.repeat <= 1) {
-            if (g.items.size() >= 3) AppendItems(out, g.items, 2, bytes);
+            if (items.size() >= 3) AppendItems(out, items, 2, bytes);
             continue;
         }
         if (k != first && g.repeat > 1) {
@@ -145,7 +147,7 @@ void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const
             AppendHex(out, g.repeat, false);
             out.append("[\n");
         }
-        AppendItems(out, g.items, 0, bytes);
+        AppendItems(out, items, 0, bytes);
         if (g.repeat > 1) out.append(12, ' ').append("]\n");
     }
 }
@@ -199,12 +201,27 @@ bool ListingFile::Line(std::string_view line) {
 }
 
 bool ListingFile::Lines(std::string_view text) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find('\n', pos);
-        size_t end = e == std::string_view::npos ? text.size() : e + 1;
-        if (!Line(text.substr(pos, end - pos))) return false;
-        pos = end;
+    // As Line for each line, the lines up to the next page header appended at once.
+    while (!text.empty()) {
+        if (!open_ || failed_) return false;
+        if (lines_ % pageLength_ == 0) {
+            ++page_;
+            if (page_ > 1) buffer_.push_back('\f');
+            buffer_ += FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)});
+            buffer_ += "\n\n";
+        }
+        const uint32_t room = pageLength_ - lines_ % pageLength_;
+        size_t end = 0;
+        uint32_t taken = 0;
+        while (taken < room && end < text.size()) {
+            size_t e = text.find('\n', end);
+            end = e == std::string_view::npos ? text.size() : e + 1;
+            ++taken;
+        }
+        buffer_.append(text.substr(0, end));
+        lines_ += taken;
+        text.remove_prefix(end);
+        if (buffer_.size() >= kWriteChunk && !Flush(false)) return false;
     }
     return true;
 }

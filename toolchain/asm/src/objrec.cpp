@@ -1,5 +1,7 @@
 #include "mnemox/objrec.h"
 
+#include <algorithm>
+
 #include "chipdata/record.h"
 
 namespace mnemox {
@@ -148,10 +150,12 @@ bool BodyCopier::PlaceWord(uint16_t section, uint32_t byteOffset, uint16_t word)
             rest_ = r.payload.substr(p);
             if (curSection_ != section) FinishCurrent();
         }
-        while (copyPos_ < byteOffset && !rest_.empty()) {
-            out_.push_back(rest_.front());
-            rest_.remove_prefix(1);
-            ++copyPos_;
+        if (copyPos_ < byteOffset && !rest_.empty()) {
+            // The bytes up to the word, copied as they stand.
+            size_t n = std::min<size_t>(byteOffset - copyPos_, rest_.size());
+            out_.append(rest_.data(), n);
+            rest_.remove_prefix(n);
+            copyPos_ += static_cast<uint32_t>(n);
         }
         if (copyPos_ == byteOffset && rest_.size() >= 2) {
             rest_.remove_prefix(2);

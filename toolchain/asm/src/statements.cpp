@@ -1274,7 +1274,10 @@ void Asm::WriteStatementRecords() {
         // A named constant redone in pass 2 is its DC alone: the name is defined already.
         d.firstToken = deferredTokens.size();
         for (size_t i = nameSkip ? 1 : 0; i < toks.size(); ++i) {
-            deferredTokens.push_back(KeptToken{toks[i], deferredText.size(), toks[i].text.size()});
+            // (The kept texts are counted in 32 bits.)
+            if (deferredText.size() + toks[i].text.size() > UINT32_MAX) Fatal(kStrNoMemory);
+            deferredTokens.push_back(KeptToken{toks[i], static_cast<uint32_t>(deferredText.size()),
+                                               static_cast<uint32_t>(toks[i].text.size())});
             deferredTokens.back().token.text = {};
             deferredText.append(toks[i].text);
         }

@@ -75,7 +75,7 @@ void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
         Token t;
         t.kind = kind;
         t.value = value;
-        t.blanks = blanks;
+        t.blanks = static_cast<uint16_t>(blanks < 0xFFFF ? blanks : 0xFFFF);
         t.text = std::string_view(line.data() + start, end - start);
         out.push_back(t);
         blanks = 0;
@@ -139,7 +139,7 @@ void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
             if (hooks && v.value < hooks->LocalLabelCount()) {
                 Token t;
                 t.kind = kTokWord;
-                t.blanks = blanks;
+                t.blanks = static_cast<uint16_t>(blanks < 0xFFFF ? blanks : 0xFFFF);
                 t.text = hooks->LocalLabelName(v.value);
                 out.push_back(t);
                 blanks = 0;

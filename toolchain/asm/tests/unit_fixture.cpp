@@ -93,7 +93,10 @@ std::vector<std::pair<uint32_t, uint32_t>> AsmFixture::Source(std::string_view t
 
 std::vector<uint16_t> AsmFixture::Listed() const {
     std::vector<uint16_t> v;
-    for (const auto& g : asm_->code.groups()) v.insert(v.end(), g.items.begin(), g.items.end());
+    for (const auto& g : asm_->code.groups()) {
+        std::span<const uint16_t> items = asm_->code.Items(g);
+        v.insert(v.end(), items.begin(), items.end());
+    }
     return v;
 }
 

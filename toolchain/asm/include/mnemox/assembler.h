@@ -96,8 +96,8 @@ struct DeferredStatement {
 // at), since the line it came from does not outlive the statement.
 struct KeptToken {
     Token token;
-    size_t at = 0;
-    size_t length = 0;
+    uint32_t at = 0;
+    uint32_t length = 0;
 };
 
 struct InputFile {

@@ -28,7 +28,8 @@ public:
     bool Add(uint16_t value) {
         if (used_ == 0 || entries_ >= kMaxEntries) return AddSlow(value);
         ++entries_;
-        groups_[used_ - 1].items.push_back(value);
+        values_.push_back(value);
+        ++groups_[used_ - 1].count;
         return true;
     }
     bool OpenRepeat(uint16_t count);  // a DUP: a new group with its repeat count
@@ -37,18 +38,23 @@ public:
     bool bytes() const { return bytes_; }
     bool empty() const;
 
+    // A group's items are values count from first (the groups follow one another).
     struct Group {
         uint16_t repeat = 1;
-        std::vector<uint16_t> items;
+        uint32_t first = 0;
+        uint32_t count = 0;
     };
     std::span<const Group> groups() const { return {groups_.data(), used_}; }
+    std::span<const uint16_t> Items(const Group& g) const { return {values_.data() + g.first, g.count}; }
 
 private:
     bool AddSlow(uint16_t value);
     bool Room(size_t n);
     Group& NewGroup(uint16_t repeat);
-    // Groups stay allocated from one statement to the next; the first used_ are this statement's.
+    // Storage stays allocated from one statement to the next; the first used_ groups are this
+    // statement's.
     std::vector<Group> groups_;
+    std::vector<uint16_t> values_;
     size_t used_ = 0;
     size_t entries_ = 0;
     bool bytes_ = false;

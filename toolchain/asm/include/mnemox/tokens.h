@@ -56,8 +56,8 @@ enum TokKind : uint8_t {
 
 struct Token {
     uint8_t kind = kTokOther;
+    uint16_t blanks = 0;    // blank characters skipped in front of the token (at most 65,535 counted)
     uint32_t value = 0;     // a number's value
-    uint32_t blanks = 0;    // blank characters skipped in front of the token
     std::string_view text;  // the token's characters (the storage outlives the token's use)
     // A word's entry in the name store once it was looked up (Asm::NameOf): an entry never moves
     // and a text, once it has one, always finds the same. Whoever changes text clears it.
