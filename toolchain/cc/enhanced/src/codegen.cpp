@@ -52,8 +52,9 @@ bool IsVreg(int op) { return op == kVREG + kTcP || op == kVREGC + kTcP || op == 
 bool IsTemporary(const CcSymbol* s) { return s != nullptr && s->Has(kSymTemporary) && s->sclass == kClassRegister; }
 
 // A register variable: a register-class variable living in a register of its own.
+// (The spill symbol of a register is one too: it names the register the value sits in.)
 bool IsRegisterVariable(const CcSymbol* s) {
-    return s != nullptr && !IsRegisterSymbol(s) && !IsWildcard(s) && s->sclass == kClassRegister && !IsTemporary(s);
+    return s != nullptr && !IsWildcard(s) && s->sclass == kClassRegister && !IsTemporary(s);
 }
 
 RegisterNode* RegOf(const CcSymbol* s) { return s != nullptr && s->backEnd[0] != nullptr ? static_cast<BackEndSymbol*>(s->backEnd[0])->reg : nullptr; }

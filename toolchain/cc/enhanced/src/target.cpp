@@ -592,7 +592,8 @@ const CcTargetInterface& EnhancedTarget() {
 void BindEnhancedTarget() {
     BindTarget(&EnhancedTarget());
     PendingLocalHooks h;
-    h.storageWritten = [](const CcSymbol* p) { return p->Has(kSymDefined) || IsNameEmitted(p->asmname); };
+    // Locals of the code list count as defined there; their storage is written once, by name.
+    h.storageWritten = [](const CcSymbol* p) { return IsNameEmitted(p->asmname); };
     h.hasFixedAddress = [](const CcSymbol* p) { return p->address >= 0; };
     h.inVectorFunction = InVectorFunction;
     h.writeVariableStorage = DeclareLocalStorage;

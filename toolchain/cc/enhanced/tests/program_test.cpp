@@ -162,4 +162,21 @@ TEST_F(Kcc2Program, ArgumentsReachTheCalleesCells) {
     }
 }
 
+// Thirty-four call results live at once: more than the 32 registers, so the farthest-used ones are
+// spilled to temporaries and reloaded before their use; the sum still comes out as C says.
+TEST_F(Kcc2Program, SpilledValuesComeBackForTheirUse) {
+    constexpr int kCalls = 34;
+    std::string e = plat::StrPrintf("f(%d)", kCalls);
+    for (int i = kCalls - 1; i >= 1; --i) e = plat::StrPrintf("(f(%d) + %s)", i, e.c_str());
+    const std::string src = "unsigned char c @ 0x60;\nunsigned char f(unsigned char x) { return x; }\n"
+                            "void main(void) {\n    c = " + e + ";\n}\n";
+    ASSERT_NO_FATAL_FAILURE(Build(src));
+    const std::string text = Asm();
+    EXPECT_NE(text.find("MOV CR"), std::string::npos) << text;  // a spill store
+    bltest::SimRun run(kChip, dir_ / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    run.RunFor(50000);
+    EXPECT_EQ(run.Ram(0x60), (kCalls * (kCalls + 1) / 2) & 0xFF) << text;
+}
+
 } // namespace
