@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -19,14 +20,17 @@ const int kBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
 // Results go to fixed addresses in data bank 0 of the chip, from here up; main marks its end in
 // the last byte of the bank.
 constexpr uint32_t kResults = 0xA0;
+constexpr uint32_t kResultBytes = 80;  // the rest of the bank holds the programs' own variables
 constexpr uint32_t kDone = 0xFF;
 constexpr uint8_t kDoneMark = 0xA5;
 const char* kChip = "QX66X50";
 
 struct Case {
-    std::string code;  // statements that leave the result in r (the case's own result byte)
-    int expected;      // the byte r should hold
+    std::string code;   // statements that leave the result in r (the case's own result variable)
+    int64_t expected;   // the value r should hold, in its low `size` bytes
     std::string name;
+    std::string type = "unsigned char";  // r's type, and its size in bytes
+    int size = 1;
 };
 
 std::string Hex(int v) {
@@ -36,13 +40,19 @@ std::string Hex(int v) {
 }
 
 // Builds a program of the cases (the locals declared at the head of each function, several cases
-// to a function so that the locals fit the chip's RAM), runs it until it settles and checks every
-// result byte, naming the case of a wrong one.
+// to a function so that the locals fit the chip's RAM), runs it until it has finished and checks
+// every result, naming the case of a wrong one.
 void RunAndCheck(const std::string& globals, const std::string& locals, const std::vector<Case>& cases) {
     constexpr size_t kPerFunction = 10;
     std::string src = globals, calls;
-    for (size_t i = 0; i < cases.size(); ++i)
-        src += "unsigned char r" + std::to_string(i) + " @ " + Hex(static_cast<int>(kResults + i)) + ";\n";
+    std::vector<uint32_t> at;
+    uint32_t next = kResults;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        at.push_back(next);
+        src += cases[i].type + " r" + std::to_string(i) + " @ " + Hex(static_cast<int>(next)) + ";\n";
+        next += static_cast<uint32_t>(cases[i].size);
+    }
+    ASSERT_LE(next, kResults + kResultBytes) << "too many results for one program";
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string f = "t" + std::to_string(i / kPerFunction);
         if (i % kPerFunction == 0) {
@@ -50,7 +60,7 @@ void RunAndCheck(const std::string& globals, const std::string& locals, const st
             calls += "    " + f + "();\n";
         }
         std::string code = cases[i].code;
-        for (size_t at; (at = code.find("r =")) != std::string::npos;) code.replace(at, 1, "r" + std::to_string(i));
+        for (size_t p; (p = code.find("r =")) != std::string::npos;) code.replace(p, 1, "r" + std::to_string(i));
         src += code;
         if (i % kPerFunction == kPerFunction - 1 || i + 1 == cases.size()) src += "}\n";
     }
@@ -63,8 +73,22 @@ void RunAndCheck(const std::string& globals, const std::string& locals, const st
     ASSERT_TRUE(run.ok()) << run.error();
     ASSERT_TRUE(bltest::RunUntilByte(run, kDone, kDoneMark)) << "the program does not finish; pc " << run.core().pc() << "\n"
                                                             << src;
-    for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(run.Ram(kResults + static_cast<uint32_t>(i)), cases[i].expected & 0xFF) << cases[i].name;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        uint64_t got = 0;
+        for (int b = 0; b < cases[i].size; ++b) got |= static_cast<uint64_t>(run.Ram(at[i] + static_cast<uint32_t>(b))) << (8 * b);
+        const uint64_t mask = cases[i].size == 8 ? ~0ull : (1ull << (8 * cases[i].size)) - 1;
+        EXPECT_EQ(got, static_cast<uint64_t>(cases[i].expected) & mask) << cases[i].name;
+    }
+}
+
+// Runs the cases in as many programs as their results need.
+void RunAll(const std::string& globals, const std::string& locals, const std::vector<Case>& cases) {
+    for (size_t from = 0; from < cases.size();) {
+        size_t to = from, bytes = 0;
+        while (to < cases.size() && bytes + static_cast<size_t>(cases[to].size) <= kResultBytes) bytes += static_cast<size_t>(cases[to++].size);
+        RunAndCheck(globals, locals, std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from), cases.begin() + static_cast<std::ptrdiff_t>(to)));
+        from = to;
+    }
 }
 
 int Promoted(bool isSigned, int byte) { return isSigned ? static_cast<int8_t>(byte) : byte; }
@@ -77,6 +101,49 @@ struct Operation {
     const char* text;                 // "x + y"
     std::function<int(int, int)> c;   // the value C gives for the (promoted) operands
 };
+
+// Integer types of the compiler: name, size, signedness, and a constant suffix.
+struct IntType {
+    const char* name;
+    int size;
+    bool isSigned;
+};
+const IntType kTypes[] = {{"unsigned char", 1, false}, {"signed char", 1, true}, {"int", 2, true},
+                          {"unsigned int", 2, false},  {"long", 4, true},        {"unsigned long", 4, false}};
+
+// v reduced to the type, as C converts it.
+int64_t Converted(const IntType& t, int64_t v) {
+    const int bits = 8 * t.size;
+    const uint64_t u = static_cast<uint64_t>(v) & ((1ull << bits) - 1);
+    if (t.isSigned && (u >> (bits - 1))) return static_cast<int64_t>(u) - static_cast<int64_t>(1ull << bits);
+    return static_cast<int64_t>(u);
+}
+
+// Stores of constants into locals and globals of every integer type (zero, all ones, a byte, two
+// bytes, four bytes), and the value read back into a variable of every other type: loads,
+// widening with sign or zero extension, narrowing.
+TEST(CompiledPrograms, StoresAndConversions) {
+    const int64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, -1, 300, 0x7FFF, 0x8000, 0x12345678};
+    for (const IntType& from : kTypes) {
+        for (bool global : {false, true}) {
+            std::vector<Case> cases;
+            for (const IntType& to : kTypes)
+                for (int64_t v : values) {
+                    const int64_t sv = Converted(from, v);
+                    if (sv != v && v > 0xFF) continue;  // a wide constant in a narrow variable: a few suffice
+                    char lit[64];
+                    std::snprintf(lit, sizeof lit, "(%s)%lldL", from.name, static_cast<long long>(v));
+                    const std::string var = global ? "g" : "x";
+                    Case c{"    " + var + " = " + lit + ";\n    r = " + var + ";\n", Converted(to, sv),
+                           std::string(from.name) + (global ? " global " : " local ") + std::to_string(v) + " into " + to.name,
+                           to.name, to.size};
+                    cases.push_back(c);
+                }
+            SCOPED_TRACE(std::string(from.name) + (global ? " globals" : " locals"));
+            RunAll(global ? std::string(from.name) + " g;\n" : "", global ? "" : std::string("    ") + from.name + " x;\n", cases);
+        }
+    }
+}
 
 // Byte add and subtract of locals (direct operands) and globals (reached through the bank and
 // the memory pointer). Signed bytes are added to constants only: two signed variables are added
@@ -115,11 +182,8 @@ TEST(CompiledPrograms, ByteAddAndSubtract) {
                                              op->text});
                     }
             SCOPED_TRACE(std::string(type) + (global ? " globals" : " locals"));
-            // Results of up to 80 cases per program, the chip's bank 0 holding them.
-            for (size_t from = 0; from < cases.size(); from += 80)
-                RunAndCheck(global ? std::string(type) + " gx;\n" + type + " gy;\n" : "",
-                            global ? "" : std::string("    ") + type + " x;\n    " + type + " y;\n",
-                            std::vector<Case>(cases.begin() + from, cases.begin() + std::min(cases.size(), from + 80)));
+            RunAll(global ? std::string(type) + " gx;\n" + type + " gy;\n" : "",
+                   global ? "" : std::string("    ") + type + " x;\n    " + type + " y;\n", cases);
         }
     }
 }
@@ -154,8 +218,7 @@ TEST(CompiledPrograms, ByteCompareAndBranch) {
         }
         SCOPED_TRACE(type);
         const std::string globals = std::string(type) + " gy;\n", locals = std::string("    ") + type + " x;\n    " + type + " y;\n";
-        for (size_t from = 0; from < cases.size(); from += 80)
-            RunAndCheck(globals, locals, std::vector<Case>(cases.begin() + from, cases.begin() + std::min(cases.size(), from + 80)));
+        RunAll(globals, locals, cases);
     }
 }
 
