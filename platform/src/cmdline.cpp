@@ -210,9 +210,10 @@ std::string ShellCommandText(const std::vector<std::string>& args, const ShellGr
                 continue;
             }
             if (o->leading) rank = static_cast<size_t>(o - g.options.data());
-            bool quoted = o->kind == ShellOptionKind::QuotedValue;
+            bool attached = o->kind == ShellOptionKind::AttachedQuotedValue;
+            bool quoted = o->kind == ShellOptionKind::QuotedValue || attached;
             size_t head = OptionHead(*o, g);
-            if (o->kind != ShellOptionKind::Flag && w.size() == head && k + 1 < args.size()) {
+            if (o->kind != ShellOptionKind::Flag && !attached && w.size() == head && k + 1 < args.size()) {
                 // The value typed as a word of its own.
                 out += w;
                 if (!quoted) out += ' ';

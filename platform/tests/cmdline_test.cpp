@@ -163,7 +163,7 @@ TEST(CmdLine, ShellFormRebuildsTheStartersText) {
     static const ShellOption kOptions[] = {
         {"MAP", K::Flag},        {"M", K::Flag},          {"MCU=", K::Value},
         {"ERRLOG=", K::QuotedValue, true}, {"D", K::Value},     {"HIDE=", K::Value},
-        {"-X", K::Value},        {"LEAD=", K::Value, true},
+        {"-X", K::Value},        {"LEAD=", K::Value, true}, {"-o", K::AttachedQuotedValue},
     };
     ShellGrammar g;
     g.options = kOptions;
@@ -190,6 +190,8 @@ TEST(CmdLine, ShellFormRebuildsTheStartersText) {
         {{"-m", "x"}, "-m \"x\""},
         {{"-Xa", "/Xa"}, "-Xa /Xa"},  // an option that names its switch matches only with it
         {{"/MAP", "/ERRLOG=e", "/LEAD=1", "x"}, "/ERRLOG=\"e\" /LEAD=1 /MAP \"x\""},  // table order first
+        {{"-o/my dir/b.log", "x"}, "-o\"/my dir/b.log\" \"x\""},
+        {{"-o", "b.log"}, "-o \"b.log\""},  // an attached value never takes the next word
         {{""}, "\"\""},
         {{}, ""},
     };

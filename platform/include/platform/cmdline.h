@@ -50,6 +50,8 @@ enum class ShellOptionKind : unsigned char {
     Value,        // a prefix, the value in the same word as typed ("/MCU=QX48C10", "/Dname"), or alone
                   // as the whole word with the value in the next word ("/D name")
     QuotedValue,  // as Value, the value put in quotes: /ERRLOG=t.err gives /ERRLOG="t.err"
+    AttachedQuotedValue,  // as QuotedValue, but the value only in the same word: the option word
+                          // alone is written as typed, and the next word is read on its own
 };
 struct ShellOption {
     // Compared without regard to case, after any switch character; a word that starts with a

@@ -1,0 +1,56 @@
+// The application: its start-up sequence, the hand-over to a running instance, the idle work and
+// the shutdown, with the values the rest of the IDE reads from it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "shellapp/ideprofile.h"
+
+namespace shellapp {
+
+class CMainFrame;
+
+// The program's file name without folder and extension ("mcubench").
+std::string ProgramStem();
+// The program's folder.
+std::string ProgramDir();
+std::string CurrentFolder();
+
+struct RecentLists {
+    RecentLists();
+    CQRecentFileList files;
+    CQRecentFileList projects;
+    CQRecentBackupFileList backups;
+};
+RecentLists& Recent();
+EditorSettings& Editor();
+
+class CmcubenchApp {
+public:
+    CmcubenchApp();
+    ~CmcubenchApp();
+
+    // The start-up; false ends the process through ExitInstance (every failure and every
+    // command-line run). Needs the QApplication and the parsed command line (parsedOk).
+    bool InitInstance(bool parsedOk);
+    int ExitInstance();
+    CMainFrame* MainFrame() const { return frame_.get(); }
+
+    // Whether the splash and the window state are used (not in silent mode).
+    bool m_bLanguageApplied = false;
+    int32_t m_nMonitorSwitch = 1;
+
+private:
+    bool SingleInstanceHandOver();
+    bool RunCommandLine();
+    std::unique_ptr<CMainFrame> frame_;
+    bool listsRead_ = false;
+};
+
+CmcubenchApp* App();
+
+// Sends the command line's project to the running instance (when the line allows it).
+void HandOverToRunningInstance(const std::string& className, bool parsedOk);
+
+} // namespace shellapp

@@ -1,0 +1,193 @@
+// The IDE's main frame: menus, toolbars, status bar, the docking panes and the MDI area, the
+// commands that belong to the frame, the enable rules, and the receiver of the window channel
+// through which the tools, a second instance and the companion programs talk to the IDE.
+#pragma once
+
+#include <QMainWindow>
+#include <QPlainTextEdit>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+#include "project/workspace.h"
+#include "shellapp/framestate.h"
+#include "shellapp/receiver.h"
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace plat {
+class ChannelQtBridge;
+}
+
+namespace shellapp {
+
+// A text pane of lines: the build output and the find results.
+class OutputPane : public QPlainTextEdit {
+public:
+    explicit OutputPane(QWidget* parent = nullptr);
+    void AppendLine(const QString& text);
+    void ReplaceLastLine(const QString& text);
+    QStringList Lines() const;
+    void Clear();
+};
+
+struct PaneInfo {
+    uint32_t command;      // its View command, 0 when none
+    uint32_t titleId;      // string of its title
+    bool secondField;      // the title is the second field of a document string
+    int controlId;
+    Qt::DockWidgetArea side;
+    uint32_t tabOf;        // the pane whose tab it becomes (command id), 0 docked on its own
+    const char* name;
+};
+// The panes created at start, in order of creation.
+const std::vector<PaneInfo>& PaneTable();
+
+class CMainFrame : public QMainWindow, public ReceiverHost {
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The creation steps: splash, title, look, bars, status bar, panes. False when something
+    // could not be made.
+    bool Create();
+    // Registers the window of the channel under the class name (the class that a second instance
+    // and the companion programs look for).
+    bool RegisterChannel(const std::string& className);
+    plat::Hwnd ChannelHandle() const { return hwnd_; }
+    std::string FrameTitle() const { return title_; }
+
+    // Accessors for the other parts of the IDE.
+    project::CQXIdeProject* GetCurrentProject();
+    project::CProjectWorkspace& Workspace() { return workspace_; }
+
+    // Output pane writers.
+    void AppendOutputText(const std::string& text) override;
+    void ReplaceLastOutputLine(const std::string& text) override;
+    void AppendOutputError(const std::string& text);
+    void AppendOutputErrorId(uint32_t id);
+    void AppendOutputString(uint32_t id);
+    OutputPane* BuildOutput() const { return buildOutput_; }
+    OutputPane* FindOutput() const { return findOutput_; }
+
+    // ReceiverHost
+    uint32_t OpenProject(const std::string& path) override;
+    uint32_t CreateProject(const ProjectRequest& request) override;
+    void ImportCodeConfigResults(const ProjectRequest& request) override;
+    void RefreshRamMonitor() override {}
+    void ConsoleRequest(uint16_t, std::string_view) override {}
+    bool IsSearching() override { return searching_; }
+    bool TargetConnected() override { return state_.monitor.m_bConnected; }
+    uint32_t TickCount() override;
+
+    // Handles one message of the channel (also called by tests with a message in hand).
+    uint32_t OnChannelMessage(const plat::WindowMessage& msg);
+
+    // The command's action (null for an unknown id) and the pane of a View command.
+    QAction* Action(uint32_t id) const;
+    QDockWidget* Pane(uint32_t command) const;
+    QDockWidget* PaneByControlId(int controlId) const;
+    QToolBar* ToolBar(int resourceId) const;
+    QMdiArea* MdiArea() const { return mdi_; }
+
+    // The state behind the enable rules, and their refresh (the framework's idle update).
+    FrameState State() const;
+    ToolWaitState& WaitState() { return wait_; }
+    MonitorState& Monitor() { return state_.monitor; }
+    FrameState& Settings() { return state_; }
+    void SetSearching(bool on) { searching_ = on; }
+    void UpdateCommandUi();
+    QString IndicatorPaneText(uint32_t indicator) const;
+
+    // Status bar message pane.
+    void SetStatusText(const QString& text);
+    QString StatusText() const;
+    void ApplyMenuFontToBars();
+
+    // Commands of the frame.
+    void OnCommand(uint32_t id);
+    void TogglePane(uint32_t command);
+    void OnApplicationLook(uint32_t id);
+    void OnWindowClose();
+    void OnWindowCloseAll();
+    void OnViewFullScreen();
+    void OnViewLineNumbers();
+    void OnNavigateBack();
+    void OnNavigateForward();
+    void AddHistoryPosition(const std::string& path, int line, int column);
+    void OnSaveAll(bool reportErrors);
+    void RebuildRecentMenus();
+
+    // The build commands belong to the build driver; until it is attached they report that
+    // building from the IDE is not available.
+    std::function<void(uint32_t command)> buildCommand;
+    // The language menu's choice (index 0 the program's own texts).
+    std::function<void(int index)> languageCommand;
+
+    // Sets when the project commands clear it; the application rechecks its documents then.
+    std::function<void()> onActivated;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
+    void CreateMenus();
+    void CreateToolBars();
+    bool CreateStatusBar();
+    bool CreateDockingWindows(bool retitleOnly);
+    void UpdateLanguageMenu();
+    void UpdateWatchMenu(QMenu* menu);
+    void EnterFullScreen();
+    void LeaveFullScreen();
+
+    project::CProjectWorkspace workspace_;
+    FrameState state_;
+    ToolWaitState wait_;
+    bool searching_ = false;
+    std::string title_;
+    std::map<uint32_t, QAction*> actions_;
+    std::map<uint32_t, QDockWidget*> panesByCommand_;
+    std::map<int, QDockWidget*> panesById_;
+    std::map<int, QToolBar*> toolBars_;
+    std::vector<QLabel*> indicators_;
+    QLabel* messagePane_ = nullptr;
+    QMdiArea* mdi_ = nullptr;
+    OutputPane* buildOutput_ = nullptr;
+    OutputPane* findOutput_ = nullptr;
+    QMenu* recentProjectMenu_ = nullptr;
+    QMenu* recentBackupMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QMenu* watchMenu_ = nullptr;
+    QToolBar* fullScreenBar_ = nullptr;
+    QByteArray normalState_;
+    QRect normalGeometry_;
+    struct HistoryPosition {
+        std::string path;
+        int line = 0;
+        int column = 0;
+    };
+    std::vector<HistoryPosition> history_;
+    int historyPos_ = -1;
+    int32_t m_bMdiTabFlag = 0;
+    plat::Hwnd hwnd_ = 0;
+    std::unique_ptr<plat::ChannelQtBridge> bridge_;
+    uint32_t bringToFront_ = 0;
+};
+
+// The registered message by which a second instance brings the first one to the front.
+uint32_t BringToFrontMessage();
+
+} // namespace shellapp

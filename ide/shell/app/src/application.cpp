@@ -1,0 +1,291 @@
+#include "shellapp/application.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QMessageBox>
+
+#include <thread>
+
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/module.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "project/workspace.h"
+#include "shellapp/cmdline.h"
+#include "shellapp/commands.h"
+#include "shellapp/crashreport.h"
+#include "shellapp/environment.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/language.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
+#include "shellapp/splash.h"
+#include "shellapp/visualmanager.h"
+
+namespace shellapp {
+
+namespace {
+CmcubenchApp* gApp = nullptr;
+}
+
+std::string ProgramStem() {
+    std::string exe = plat::SelfExePath();
+    std::string file = exe.substr(exe.rfind('/') + 1);
+    size_t dot = file.rfind('.');
+    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+std::string ProgramDir() { return plat::SelfExeDir(); }
+
+std::string CurrentFolder() {
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+RecentLists::RecentLists()
+    : files("Recent File List", "File%d", 4, 30, "Recent File"),
+      projects("Recent Project List", "Project%d", 10, 100, IdeString(IDS_RECENT_PROJECT)),
+      backups("Recent Restore file List", "Backup%d", 5, 30, IdeString(IDS_RECENT_BACKUP)) {}
+
+RecentLists& Recent() {
+    static RecentLists lists;
+    return lists;
+}
+
+EditorSettings& Editor() {
+    static EditorSettings settings;
+    return settings;
+}
+
+CmcubenchApp* App() { return gApp; }
+
+CmcubenchApp::CmcubenchApp() { gApp = this; }
+CmcubenchApp::~CmcubenchApp() {
+    frame_.reset();
+    if (gApp == this) gApp = nullptr;
+}
+
+void HandOverToRunningInstance(const std::string& className, bool parsedOk) {
+    plat::Hwnd hwnd = plat::FindChannelWindow(className, "");
+    if (!hwnd) return;
+    if (!parsedOk) {
+        CommandLine().SetExitCode(kExitBadCommandLine);
+        return;
+    }
+    if (CommandLine().m_bSilent) return;
+    const std::string& path = CommandLine().m_strProjectPath;
+    if (path.empty()) return;
+    std::string bytes = path;
+    bytes += '\0';  // the terminating zero travels too
+    plat::SendCopyData(hwnd, 0, msg::kHandOver, bytes);
+}
+
+namespace {
+
+// The message routine of the GUI: a dialog of the caption and buttons asked for.
+int ShowDialog(const plat::MessageRequest& r) {
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdString(std::string(r.caption)));
+    box.setText(QString::fromStdString(std::string(r.text)));
+    switch (r.flags & plat::MB_ICONMASK) {
+    case plat::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case plat::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case plat::MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case plat::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct Button {
+        int answer;
+        QMessageBox::StandardButton button;
+    };
+    static const Button kButtons[] = {
+        {plat::IDOK, QMessageBox::Ok},         {plat::IDCANCEL, QMessageBox::Cancel}, {plat::IDABORT, QMessageBox::Abort},
+        {plat::IDRETRY, QMessageBox::Retry},   {plat::IDIGNORE, QMessageBox::Ignore}, {plat::IDYES, QMessageBox::Yes},
+        {plat::IDNO, QMessageBox::No},         {plat::IDTRYAGAIN, QMessageBox::Retry}, {plat::IDCONTINUE, QMessageBox::Ignore},
+    };
+    auto toButton = [](int answer) {
+        for (const Button& b : kButtons)
+            if (b.answer == answer) return b.button;
+        return QMessageBox::Ok;
+    };
+    QMessageBox::StandardButtons buttons;
+    for (int a : plat::ButtonsOf(r.flags)) buttons |= toButton(a);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(toButton(plat::DefaultAnswer(r.flags)));
+    int pressed = box.exec();
+    for (const Button& b : kButtons)
+        if (b.button == pressed) return b.answer;
+    return plat::IDCANCEL;
+}
+
+// The computer-name check of an OEM brand: the recorded name differs from this computer's.
+bool ComputerNameChanged(const std::string& iniPath) {
+    std::string host = GetLocalHostName();
+    std::string recorded = plat::ini::GetString(iniPath, "PCName", "Name", "");
+    plat::ini::WriteString(iniPath, "PCName", "Name", host.c_str(), plat::IniEncoding::Utf16Le);
+    return !recorded.empty() && recorded != host;
+}
+
+bool StartFailed() {
+    if (CommandLine().m_nExitCode == 0) CommandLine().SetExitCode(kExitBadCommandLine);
+    return false;
+}
+
+} // namespace
+
+bool CmcubenchApp::SingleInstanceHandOver() {
+    std::string cls = MainWindowClassName(Brand());
+    for (int look = 0; look < 3; ++look) {
+        if (!plat::FindChannelWindow(cls, "")) return false;
+        if (look < 2) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    plat::Hwnd hwnd = plat::FindChannelWindow(cls, "");
+    if (!hwnd) return false;
+    plat::SendChannelMessage(hwnd, BringToFrontMessage(), 0, 0, nullptr, 5000);
+    return true;
+}
+
+bool CmcubenchApp::InitInstance(bool parsedOk) {
+    // 1. The per-user folder.
+    std::string programDir = ProgramDir();
+    {
+        plat::Module common;
+        plat::LoadOptions own;
+        own.ownDir = programDir;
+        if (!common.Load("QXCommon.dll", own)) {
+            plat::MessageBox("Failed to load QXCommon.dll", ProgramStem(), plat::MB_OK);
+            return StartFailed();
+        }
+        auto get = common.Symbol<int (*)(char*, int)>("GetAppDataPath_IDE");
+        if (!get) {
+            plat::MessageBox("Failed to get function 'GetAppDataPath_IDE' form QXCommon.dll", ProgramStem(), plat::MB_OK);
+            return StartFailed();
+        }
+        char buf[260] = {};
+        get(buf, 1);
+        buf[sizeof buf - 1] = '\0';
+        Stores().appDataFolder = buf;
+    }
+    // 3, 4, 5: crash reports, the brand, the settings file.
+    InstallCrashReports(Stores().appDataFolder, ProgramStem());
+    LoadOemModule(Brand(), programDir);
+    Stores().iniPath = IdeIniPath(Stores().appDataFolder);
+    if (!IsCommandLineMode() || !CommandLine().m_bSilent) plat::SetGuiSink(ShowDialog);
+    InstallCommandLineMessageLog();
+
+    // 7. One IDE per desktop.
+    if (SingleInstanceHandOver()) {
+        HandOverToRunningInstance(MainWindowClassName(Brand()), parsedOk);
+        return false;
+    }
+    // 9, 10, 11: the profile and the command line.
+    Stores().profile = plat::AppProfile(RegistryCompany(Brand()), ProfileName(Brand()));
+    if (!parsedOk) {
+        CommandLine().SetExitCode(kExitBadCommandLine);
+        return false;
+    }
+    Stores().settingIniPath = Stores().appDataFolder + "/setting.ini";
+
+    // 14, 15, 16: recent lists and editor settings.
+    if (!OwnBrand()) Brand().m_bPcNameChanged = ComputerNameChanged(Stores().iniPath) ? 1 : 0;
+    if (OwnBrand() || !Brand().m_bPcNameChanged) {
+        Recent().files.ReadList(Stores().iniPath);
+        Recent().projects.ReadList(Stores().iniPath);
+        Recent().backups.ReadList(Stores().iniPath);
+    }
+    listsRead_ = true;
+    QStringList families = QFontDatabase::families();
+    std::vector<std::string> fixed;
+    for (const QString& f : families)
+        if (QFontDatabase::isFixedPitch(f)) fixed.push_back(f.toStdString());
+    fixed.push_back("Fixedsys");
+    Editor() = LoadEditorSettings(Stores().settingIniPath, Stores().profile, fixed);
+
+    // 20, 21: the tools' environment, the support libraries, the UI language.
+    if (!SetChildEnvironment(Folders(), programDir, Stores().iniPath)) {
+        IdeMessageBox(nullptr, "Internal error: Unable to initialize process!", plat::MB_OK | plat::MB_ICONERROR);
+        return StartFailed();
+    }
+    m_bLanguageApplied = LoadUiLanguageModules(Languages(), programDir, Stores().profile);
+    if (OwnBrand()) WriteAreaCodeDefaults(Stores().iniPath);
+    m_nMonitorSwitch = ReadMonitorSwitch(Stores().profile);
+
+    // 25, 26: the splash and the main frame.
+    const bool silent = CommandLine().m_bSilent != 0;
+    CSplashWnd::SetEnabled(!silent);
+    static SplashEventFilter splashFilter;
+    qApp->installEventFilter(&splashFilter);
+    frame_ = std::make_unique<CMainFrame>();
+    if (!frame_->Create()) return StartFailed();
+    frame_->Settings().lineNumbers = Editor().showLineNumbers != 0;
+    frame_->languageCommand = [this](int index) { SetUiLanguage(Languages(), index, Stores().profile); };
+    frame_->setAcceptDrops(true);
+
+    // 30: the main window.
+    if (!silent) {
+        if (!m_bLanguageApplied) SetUiLanguage(Languages(), 0, Stores().profile);
+        if (auto layout = Stores().profile.GetBinary("Workspace", "State"))
+            frame_->restoreState(QByteArray(reinterpret_cast<const char*>(layout->data()), static_cast<qsizetype>(layout->size())));
+        frame_->showMaximized();
+        CSplashWnd::HideSplashScreen();
+    }
+    if (!frame_->RegisterChannel(MainWindowClassName(Brand())))
+        std::fprintf(stderr, "%s: the main window could not be registered; other programs cannot reach it\n",
+                     ProgramStem().c_str());
+
+    // 32: the command-line project.
+    if (!CommandLine().m_strProjectPath.empty()) {
+        if (frame_->OpenProject(CommandLine().m_strProjectPath)) {
+            project::CQXIdeProject* p = frame_->GetCurrentProject();
+            std::string outDir = p ? p->m_sOutputDir : std::string();
+            if (p && !IsAbsolutePath(outDir)) outDir = p->m_sProjectDirectory + (outDir.empty() ? "" : "/" + outDir);
+            if (!CommandLine().OpenConsoleLog(outDir)) CommandLine().SetExitCode(kExitLogNotOpened);
+        }
+    }
+    // 33: the start project of the workspace.
+    if (!CommandLine().m_strStartProject.empty()) {
+        project::CQXIdeProject* p = project::FindProjectByName(frame_->Workspace(), CommandLine().m_strStartProject);
+        if (!p) {
+            CommandLine().SetExitCode(kExitStartProjectMissing);
+            return false;
+        }
+        if (!frame_->Workspace().SetCurrentProject(p)) {
+            CommandLine().SetExitCode(kExitStartProjectRefused);
+            return false;
+        }
+    }
+    if (!IsCommandLineMode()) return true;
+    return RunCommandLine();
+}
+
+bool CmcubenchApp::RunCommandLine() {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    if (!p || p->m_bDefault) {
+        IdeMessageBoxId(IDS_UNABLE_TO_OPEN, frame_.get(), plat::MB_OK | plat::MB_ICONINFORMATION,
+                        {CommandLine().m_strProjectPath});
+        CommandLine().SetExitCode(kExitProjectNotOpened);
+        return false;
+    }
+    frame_->OnCommand(CommandLine().m_nBuildKind == 2 ? cmd::kRebuildAll : cmd::kBuild);
+    return false;
+}
+
+int CmcubenchApp::ExitInstance() {
+    if (listsRead_) {
+        Recent().projects.WriteList(Stores().iniPath);
+        Recent().backups.WriteList(Stores().iniPath);
+        Recent().files.WriteList(Stores().iniPath);
+    }
+    if (Libraries().CloseIOI) Libraries().CloseIOI();
+    frame_.reset();
+    plat::SetGuiSink({});
+    int code = CommandLine().m_nExitCode;
+    CommandLine().CloseLog();
+    return code;
+}
+
+} // namespace shellapp

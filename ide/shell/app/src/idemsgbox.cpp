@@ -1,0 +1,52 @@
+#include "shellapp/idemsgbox.h"
+
+#include <cstring>
+
+#include "shellapp/cmdline.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/oem.h"
+
+namespace shellapp {
+
+std::string MessageCaption() { return ProfileName(Brand()); }
+
+int IdeMessageBox(QWidget* /*owner*/, std::string_view text, uint32_t type) {
+    std::string shown = BrandText(text);
+    if (IsCommandLineMode()) {
+        CommandLine().WriteConsoleLine("MessageBox:" + shown);
+        return 0;
+    }
+    return plat::MessageBox(shown, MessageCaption(), type);
+}
+
+int IdeMessageBoxId(uint32_t id, QWidget* owner, uint32_t type, std::initializer_list<plat::MsgArg> args) {
+    return IdeMessageBox(owner, IdeFormat(id, args), type);
+}
+
+uint16_t GetUiLanguageId(int32_t codePage) {
+    if (codePage == 936) return 2052;
+    if (codePage == 950) return 0x7C04;
+    return 1033;
+}
+
+bool FormatSystemErrorText(int code, std::string* text) {
+    if (code == 0) return false;
+    char buf[256];
+    const char* s = strerror_r(code, buf, sizeof buf);
+    if (!s || !*s) return false;
+    *text = s;
+    return true;
+}
+
+void ShowSystemErrorBox(int code, QWidget* owner) {
+    std::string text;
+    if (FormatSystemErrorText(code, &text) && !text.empty()) IdeMessageBox(owner, text, plat::MB_OK | plat::MB_ICONINFORMATION);
+}
+
+void InstallCommandLineMessageLog() {
+    if (!IsCommandLineMode()) return;
+    // Messages of the libraries (project model, build driver) reach the same log.
+    plat::SetCommandLineLog([](std::string_view line) { CommandLine().WriteConsoleLine(line); }, 0);
+}
+
+} // namespace shellapp

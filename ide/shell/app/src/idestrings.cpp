@@ -1,0 +1,118 @@
+#include "shellapp/idestrings.h"
+
+#include "shellapp/language.h"
+
+namespace shellapp {
+namespace {
+
+constexpr plat::StringRow kRows[] = {
+    {IDS_APP_TITLE, "Benchline"},
+    {IDS_OPEN_TITLE, "Open"},
+    {IDS_OLE_FAILED, "OLE Initialize Failed!"},
+    {IDS_OUTPUT_FORMAT, "(--output/-o) format error"},
+    {IDS_UNRECOGNIZED, "Unrecognized command '%1!s!'"},
+    {IDS_MISS_PROJECT, "Miss project path"},
+    {IDS_MISS_BUILD, "Miss build parameter"},
+    {IDS_PROGRAM_FORMAT, "(--program/-p) format error"},
+    {IDS_ACTIVE_FORMAT, "(--active/-a) format error"},
+    {IDS_ACTIVE_MISSING, "(--active/-a)Miss project name"},
+    {IDS_PINFORGE_FORMAT, "(-pinforge) format error"},
+    {IDS_CANNOT_FIND, "Cannot find '%1!s!'"},
+    {IDS_UNABLE_TO_EXECUTE, "Unable to execute '%1!s!'"},
+    {IDS_UNABLE_TO_OPEN, "Unable to open '%1!s!'"},
+    {IDS_SET_ENV_FAILED, "Failed to set environment variable."},
+    {IDS_FILE_NOT_FOUND, "%1!s!%nCannot open the file.%nFile not found."},
+    {IDS_CREATE_ENV_FAILED, "Create environment variable '%1!s!' is failed!"},
+    {IDS_UNABLE_TO_LOAD, "Unable to load '%1!s!'"},
+    {IDS_RECENT_PROJECT, "Recent Project"},
+    {IDS_RECENT_BACKUP, "Recent backup file"},
+    {IDS_RESTORE_FAILED, "Unable to restore the project"},
+    {IDS_CRASH_QUESTION,
+     "%1!s! has encountered a problem and needs to close.We are sorry for the inconvenience.\nWhether to "
+     "generate an error report to help us solve this problem?\nThis report will be considered confidential."},
+    {IDS_CRASH_WAIT, "Generating,please wait. . ."},
+    {IDS_CRASH_DONE,
+     "Already generate an error report:\n%1!s!\nPlease send this report to the %2!s! staff, in order to "
+     "address this problem."},
+    {IDS_BUILD_DATE, "2026/12/19"},
+    {IDS_WATCH, "Watch"},
+    {IDS_FULL_SCREEN, "Full screen"},
+    {IDS_EMULATION_RUNNING, "Emulation is still running. Exit anyway?"},
+    {IDS_SAVE_PROJECT_FAILED, "Save the project is failed. Exit anyway?"},
+    {IDS_BUILD_NOT_SAVED, "Build has been canceled. '%1!s!' is not saved."},
+    {IDS_BUILD_PROJECT_NOT_SAVED, "Build has been canceled. Failed to save the project."},
+    {IDS_HIDE_DEBUG, "Hide debug information!"},
+    {IDS_SHOW_DEBUG, "Show debug information!"},
+    {IDS_SAVE_V6, "Save to &V6 Project (%s)"},
+    {IDS_SAVE_V6_PLAIN, "Save to &V6 Project (.PRJ)"},
+    {IDS_OPEN_FILTER,
+     "Source file (*.asm;*.as;*.c)|*.asm;*.as;*.c|Include file (*.inc;*.h)|*.inc;*.h|Listing file (*.lst )|*.lst|"
+     "Project listing file(*.list)|*.list|Map file (*.map)|*.map|Text file (*.txt)|*.txt|All Files (*.*)|*.*||"},
+    {IDS_INSTALL_PINFORGE, "Please install pinforge first"},
+    {IDS_NOT_COMPATIBLE_PINFORGE, "Current project is not compatible with Pinforge"},
+    {IDS_RECREATE_CCF, "'%1!s!' does not exist.\nDo you want to recreate it?"},
+    {IDS_SAVE_CHANGES, "Save changes to %1?"},
+    {38072, "Internal error:MCU mismatch in mcuinfo.enc"},
+    {IDS_FILE_TYPE_REGISTERED, "The project file type '.%1!s!' now opens with %2!s!."},
+    // Indicators
+    {37903, "Ln %d, Col %d"},
+    {59162, "LPT1XXXXX"},
+    {59160, "Emulation"},
+    {IDS_SIMULATION, "Simulation"},
+    {59155, "PC=XXXXH"},
+    {59156, "PowerDown"},
+    {59157, "EMU"},
+    {IDS_SIM, "SIM"},
+    {59159, "TRACE"},
+    {59163, "Reset"},
+    {59140, "OVR"},
+    {59137, "CAP"},
+    {59138, "NUM"},
+    {59139, "SCRL"},
+    // Panes and bars
+    {155, "Work Space"},
+    {156, "Class View"},
+    {13, "Documents"},
+    {157, "Output"},
+    {8651, "Find in Files"},
+    {136, "Program"},
+    {127, "Register"},
+    {149, "Stack"},
+    {150, "Disassembly"},
+    {151, "RAM"},
+    {153, "ROM"},
+    {143, "\nAuto\nAuto Doc\n\n\n\n"},
+    {144, "\nLocal\nLocal Doc\n\n\n\n"},
+    {141, "\nTrace\nTrace Doc\n\n\n\n"},
+    {109, "Bookmarks"},
+    {124, "Standard"},
+    {38015, "Build Bar"},
+    {38016, "Debug"},
+    {270, "Bookmark Bar"},
+    {125, "Customize..."},
+    {132, "&Windows..."},
+};
+
+constexpr plat::StringTable kTable(kRows);
+
+} // namespace
+
+const plat::StringTable& IdeStrings() { return kTable; }
+
+std::string IdeString(uint32_t id) {
+    if (auto text = LanguageModuleString(id)) return *text;
+    return kTable.Load(id);
+}
+
+std::string IdeFormat(uint32_t id, std::initializer_list<plat::MsgArg> args) {
+    return plat::FormatMessageText(IdeString(id), args);
+}
+
+std::string SecondField(const std::string& text) {
+    size_t a = text.find('\n');
+    if (a == std::string::npos) return {};
+    size_t b = text.find('\n', a + 1);
+    return text.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+}
+
+} // namespace shellapp

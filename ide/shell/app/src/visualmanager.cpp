@@ -1,0 +1,64 @@
+#include "shellapp/visualmanager.h"
+
+#include <netdb.h>
+#include <unistd.h>
+
+#include <QContextMenuEvent>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionTab>
+
+namespace shellapp {
+namespace {
+int gLastActiveTab = -1;
+}
+
+CMSMVisualManager::CMSMVisualManager() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+void CMSMVisualManager::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                    const QWidget* widget) const {
+    if (element == CE_TabBarTabShape) {
+        const auto* bar = qobject_cast<const QTabBar*>(widget);
+        if (bar && bar->documentMode() && (option->state & State_Selected)) {
+            painter->fillRect(option->rect, kActiveTabColour);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QStyle* CreateLookStyle(uint32_t lookId) {
+    if (lookId == 214) return new CMSMVisualManager;
+    QStyle* s = QStyleFactory::create(lookId == 212 ? "Windows" : "Fusion");
+    return s ? s : QStyleFactory::create("Fusion");
+}
+
+CMyTabCtrl::CMyTabCtrl(QWidget* parent) : QTabBar(parent) {
+    connect(this, &QTabBar::currentChanged, this, [this](int index) { FireChangeActiveTab(index); });
+}
+
+void CMyTabCtrl::FireChangeActiveTab(int index) {
+    if (index == -1 || index == gLastActiveTab) return;
+    gLastActiveTab = index;
+    if (updateBanks) updateBanks();
+}
+
+int CMyTabCtrl::LastActiveTab() { return gLastActiveTab; }
+
+void CMyTabCtrl::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+std::string GetLocalHostName() {
+    char name[120] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* info = nullptr;
+    std::string out = name;
+    if (getaddrinfo(name, nullptr, &hints, &info) == 0 && info) {
+        if (info->ai_canonname && *info->ai_canonname) out = info->ai_canonname;
+        freeaddrinfo(info);
+    }
+    return out;
+}
+
+} // namespace shellapp

@@ -1,0 +1,224 @@
+// The main frame under the offscreen platform: menus, panes, enable rules, status indicators, the
+// screenshot kept beside the tests, the tool receiver and the single-instance hand-over.
+#include "shellapp/mainframe.h"
+
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include "platform/msgbox.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "platform/window.h"
+#include "shelltest.h"
+#include "shellapp/commands.h"
+#include "shellapp/visualmanager.h"
+#include "testing/qtapp.h"
+#include "testing/toolsink.h"
+
+namespace {
+
+using namespace shellapp;
+
+class MainFrameTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(1280, 800);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    }
+    void TearDown() override { frame_.reset(); }
+
+    // Pumps the event loop (and with it the window channel) until the child ends.
+    int RunWhilePumping(plat::Process& child, int limitMs = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (!child.Wait(0) && t.elapsed() < limitMs) QTest::qWait(10);
+        if (!child.ended()) child.Kill();
+        return child.exitCode();
+    }
+
+    std::vector<std::string> MenuTitles() const {
+        std::vector<std::string> out;
+        for (QAction* a : frame_->menuBar()->actions()) out.push_back(a->text().toStdString());
+        return out;
+    }
+
+    std::unique_ptr<CMainFrame> frame_;
+    plat::MessageRecorder messages_;
+};
+
+TEST_F(MainFrameTest, MenusPanesBarsAndScreenshot) {
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Edit", "&View", "&Project", "&Build", "&Tools", "&Window", "&Help"}));
+    for (uint32_t id : {cmd::kFileNew, cmd::kBuild, cmd::kRebuildAll, cmd::kCompile, cmd::kClean, cmd::kPaneOutput,
+                        cmd::kViewFullScreen, cmd::kWindowCloseAll, cmd::kNavigateBack, cmd::kSaveToV6Project,
+                        cmd::kPaneWatchFirst + 3, cmd::kAppLookOwn, cmd::kLanguageDefault, cmd::kAppAbout})
+        EXPECT_NE(frame_->Action(id), nullptr) << id;
+    EXPECT_EQ(frame_->Action(cmd::kPaneWatchFirst + 1)->text().toStdString(), "Watch&2");
+
+    struct Pane {
+        int id;
+        const char* title;
+    } panes[] = {{133, "Work Space"}, {134, "Class View"}, {157, "Output"}, {8651, "Find in Files"}, {159, "Stack"},
+                 {8644, "Watch3"}, {143, "Auto"}, {141, "Trace"}, {151, "RAM"}, {109, "Bookmarks"}};
+    for (const Pane& p : panes) {
+        ASSERT_NE(frame_->PaneByControlId(p.id), nullptr) << p.id;
+        EXPECT_EQ(frame_->PaneByControlId(p.id)->windowTitle().toStdString(), p.title);
+    }
+    EXPECT_EQ(frame_->findChildren<QDockWidget*>().size(), 19);
+    for (int bar : {128, 166, 168, 270}) EXPECT_NE(frame_->ToolBar(bar), nullptr) << bar;
+    EXPECT_EQ(frame_->ToolBar(166)->windowTitle().toStdString(), "Build Bar");
+
+    // The screenshot is kept as an artifact of the test run; nobody compares its pixels.
+    std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
+    plat::MakeDirectories(folder);
+    std::string shot = folder + "/mcubench-mainframe.png";
+    ASSERT_TRUE(frame_->grab().save(QString::fromStdString(shot)));
+    EXPECT_GT(plat::ReadFileBytes(shot).value_or("").size(), 1000u);
+}
+
+TEST_F(MainFrameTest, BuildIsDisabledWhileABuildWaits) {
+    QAction* build = frame_->Action(cmd::kBuild);
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(build->isEnabled()) << "no project: the placeholder";
+
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(build->isEnabled());
+    EXPECT_EQ(frame_->Action(cmd::kSaveToV6Project)->text().toStdString(), "Save to &V6 Project (DEMO.PRJ)");
+
+    for (int32_t ToolWaitState::*flag : {&ToolWaitState::m_bWaitBuildScript, &ToolWaitState::m_bWaitCompiler,
+                                         &ToolWaitState::m_bWaitAssembler}) {
+        frame_->WaitState().*flag = 1;
+        frame_->UpdateCommandUi();
+        EXPECT_FALSE(build->isEnabled());
+        EXPECT_FALSE(frame_->Action(cmd::kRebuildAll)->isEnabled());
+        EXPECT_TRUE(frame_->Action(cmd::kSaveProject)->isEnabled());
+        frame_->WaitState().*flag = 0;
+    }
+    frame_->Monitor().m_bConnected = frame_->Monitor().m_bRunning = true;
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(build->isEnabled());
+    EXPECT_FALSE(frame_->Action(cmd::kOpenProject)->isEnabled());
+}
+
+TEST_F(MainFrameTest, StatusIndicators) {
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Emulation");
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndLineCol).toStdString(), "Ln 1, Col 1");
+    frame_->Monitor().m_bConnected = true;
+    frame_->Monitor().m_bRunning = true;
+    frame_->Settings().m_nConnectKind = 4;
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndConnection).toStdString(), "Tracewell");
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndEmu).toStdString(), "EMU");
+    frame_->Monitor().m_bConnected = false;
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndEmu).toStdString(), "");
+
+    // A tool's status message survives a resize of the frame.
+    frame_->SetStatusText("Linking...");
+    frame_->resize(900, 600);
+    QTest::qWait(20);
+    EXPECT_EQ(frame_->StatusText().toStdString(), "Linking...");
+}
+
+TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
+    QDockWidget* ram = frame_->Pane(cmd::kPaneRam);
+    QAction* a = frame_->Action(cmd::kPaneRam);
+    bool before = ram->isVisible();
+    frame_->OnCommand(cmd::kPaneRam);
+    EXPECT_NE(ram->isVisible(), before);
+    EXPECT_EQ(a->isChecked(), ram->isVisible());
+    frame_->OnCommand(cmd::kPaneRam);
+    EXPECT_EQ(ram->isVisible(), before);
+
+    frame_->Settings().m_nConnectKind = 4;
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(cmd::kPaneTrace)->isEnabled());
+}
+
+TEST_F(MainFrameTest, ToolReceiverShowsWhatAFakeToolSendsInOrder) {
+    ASSERT_TRUE(frame_->RegisterChannel("OakmereReceiverTest"));
+    frame_->WaitState().m_bWaitCompiler = 1;
+    plat::Process tool;
+    ASSERT_TRUE(tool.Start({bltest::FakeToolPath(), plat::StrPrintf("/HIDE=%08x", frame_->ChannelHandle()),
+                            "--code=0x0100", "start", "text:first line\\nsecond line\\n", "value:4:7",
+                            "text:10%\\r", "text:20%\\r", "textw:wide \\xc3\\xa4\\n", "text:\\n\\n", "end:2"}));
+    EXPECT_EQ(RunWhilePumping(tool), 0);
+    EXPECT_EQ(frame_->BuildOutput()->Lines(),
+              (QStringList{"first line", "20%", "wide \u00e4", "", "Error(Q1007) : Builder memory allocation error"}));
+    EXPECT_EQ(frame_->WaitState().m_bWaitCompiler, 0);
+    EXPECT_NE(frame_->WaitState().m_dwToolDeadline, 0u);
+}
+
+TEST_F(MainFrameTest, SecondInstanceHandsItsProjectOver) {
+    ASSERT_TRUE(frame_->RegisterChannel("Oakmere"));
+    std::string project = SampleProject();
+    auto second = [&](std::vector<std::string> args) {
+        plat::Process p;
+        args.insert(args.begin(), std::string(BL_BIN_DIR) + "/mcubench");
+        plat::SpawnOptions o;
+        o.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+        EXPECT_TRUE(p.Start(args, o));
+        return RunWhilePumping(p);
+    };
+    EXPECT_EQ(second({"--bogus", project}), 1);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bDefault, 1) << "nothing is sent for an invalid line";
+    EXPECT_EQ(second({"-s", "-b", project}), 0);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bDefault, 1) << "nothing is sent in silent mode";
+    EXPECT_EQ(second({project}), 0);
+    ASSERT_EQ(frame_->GetCurrentProject()->m_bDefault, 0);
+    EXPECT_EQ(frame_->GetCurrentProject()->GetFilePath(), project);
+}
+
+TEST(VisualManager, ActiveDocumentTabIsLimeGreen) {
+    CMSMVisualManager style;
+    QTabBar bar;
+    bar.setStyle(&style);
+    bar.setDocumentMode(true);
+    bar.addTab("one.asm");
+    bar.addTab("two.c");
+    bar.setCurrentIndex(1);
+    bar.resize(bar.sizeHint());
+    QImage img = bar.grab().toImage();
+    // Beside the label, inside the tab.
+    auto inside = [](const QRect& r) { return QPoint(r.left() + 3, r.center().y()); };
+    EXPECT_EQ(QColor(img.pixel(inside(bar.tabRect(1)))), kActiveTabColour);
+    EXPECT_NE(QColor(img.pixel(inside(bar.tabRect(0)))), kActiveTabColour);
+
+    QTabBar flat;  // a tab bar of another style keeps the base look
+    flat.setStyle(&style);
+    flat.addTab("Bank 0");
+    flat.resize(flat.sizeHint());
+    EXPECT_NE(QColor(flat.grab().toImage().pixel(inside(flat.tabRect(0)))), kActiveTabColour);
+}
+
+TEST(RamBankTabs, RefreshOncePerNewActiveTab) {
+    int refreshes = 0;
+    CMyTabCtrl tabs;
+    tabs.updateBanks = [&] { ++refreshes; };
+    tabs.FireChangeActiveTab(-1);
+    EXPECT_EQ(refreshes, 0);
+    tabs.FireChangeActiveTab(2);
+    tabs.FireChangeActiveTab(2);
+    EXPECT_EQ(refreshes, 1);
+    CMyTabCtrl other;  // the last active tab is one value for the whole program
+    other.updateBanks = [&] { ++refreshes; };
+    other.FireChangeActiveTab(2);
+    EXPECT_EQ(refreshes, 1);
+    other.FireChangeActiveTab(0);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(CMyTabCtrl::LastActiveTab(), 0);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// The mcubench program as a script starts it: exit codes and the console log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/text.h"
+#include "shelltest.h"
+
+namespace {
+
+class ProgramTest : public shelltest::ShellTest {
+protected:
+    plat::RunResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), std::string(BL_BIN_DIR) + "/mcubench");
+        plat::RunOptions o;
+        o.timeoutMs = 60000;
+        o.spawn.workDir = dir_.path();
+        o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+        return plat::Run(args, o);
+    }
+
+    // The log as UTF-8 text; its form checked on the way.
+    std::string Log(const std::string& path) {
+        std::string bytes = dir_.Read(path);
+        EXPECT_GE(bytes.size(), 2u) << path;
+        if (bytes.size() < 2) return {};
+        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << "UTF-16LE with its byte-order mark";
+        EXPECT_EQ(bytes.size() % 2, 0u);
+        std::u16string units;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        std::string text = plat::Utf16ToUtf8(units);
+        EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end in a line feed alone";
+        return text;
+    }
+};
+
+TEST_F(ProgramTest, ExitCodes) {
+    std::string project = SampleProject();
+    std::string log = dir_ / "run.log";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* logLine;  // a line the log must hold; null: no log
+    } cases[] = {
+        {{"--bogus", project}, 1, nullptr},
+        {{"-o" + log, "--Bogus", project}, 1, "Unrecognized command '--bogus'\n"},
+        {{"-o" + log, "-s", project}, 1, "Miss build parameter\n"},
+        {{"-o" + log, "-b"}, 1, "Miss project path\n"},
+        {{"-o", log, "-b", project}, 1, nullptr},  // the value after -o is empty
+        {{"-b", "-o" + log, dir_ / "none/missing.pjtx"}, 2, "MessageBox:Unable to open '"},
+        {{"-b", "-o" + log, "-aNoSuchProject", project}, 7, nullptr},
+        {{"-s", "-b", "-o" + log, project}, 4, "Error: Building from the IDE is not available in this version.\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(log.c_str());
+        plat::RunResult r = Run(c.args);
+        std::string what = ::testing::PrintToString(c.args);
+        ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << what;
+        EXPECT_EQ(r.exitCode, c.code) << what << "\n" << r.output;
+        if (c.logLine) {
+            std::string text = Log("run.log");
+            EXPECT_NE(text.find(c.logLine), std::string::npos) << what << "\n" << text;
+        }
+    }
+}
+
+TEST_F(ProgramTest, RelativeLogGoesToTheProjectsOutputFolder) {
+    std::string project = SampleProject();
+    plat::RunResult r = Run({"-orun.log", "--build", "-s", project});
+    EXPECT_EQ(r.exitCode, 4) << r.output;
+    std::string text = Log("projects/QX66X50/run.log");
+    EXPECT_NE(text.find("Error: "), std::string::npos) << text;
+    EXPECT_FALSE(plat::FileExists(dir_ / "run.log"));
+}
+
+} // namespace

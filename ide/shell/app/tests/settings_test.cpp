@@ -1,0 +1,252 @@
+// Settings, recent lists, the tools' environment, the brand module, the language modules and the
+// crash report names.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/settings.h"
+#include "shellapp/crashreport.h"
+#include "shellapp/environment.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/language.h"
+#include "shellapp/oem.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace shellapp;
+
+const std::string kModules = std::string(BL_TEST_DIR) + "/shellmodules";
+
+TEST(RecentLists, AddMovesAnEntryToTheTop) {
+    CQRecentFileList list("Recent Project List", "Project%d", 3, 100, "Recent Project");
+    for (const char* p : {"/a.pjtx", "/b.pjtx", "/c.pjtx", "/d.pjtx"}) list.Add(p);
+    EXPECT_EQ(list.m_arrNames, (std::vector<std::string>{"/d.pjtx", "/c.pjtx", "/b.pjtx"}));
+    list.Add("/b.pjtx");
+    EXPECT_EQ(list.m_arrNames, (std::vector<std::string>{"/b.pjtx", "/d.pjtx", "/c.pjtx"}));
+    list.Add("/B.pjtx");  // another file on this system
+    EXPECT_EQ(list[0], "/B.pjtx");
+    EXPECT_EQ(list[1], "/b.pjtx");
+
+    CQRecentBackupFileList backups("Recent Restore file List", "Backup%d", 3, 30, "Recent backup file");
+    for (const char* p : {"/x.zip", "/y.zip", "/z.zip"}) backups.Add(p);
+    backups.Add("/Y.ZIP");  // the same backup in other letter case moves up
+    EXPECT_EQ(backups.m_arrNames, (std::vector<std::string>{"/Y.ZIP", "/z.zip", "/x.zip"}));
+}
+
+TEST(RecentLists, ReadWriteAndMenu) {
+    bltest::TempDir dir;
+    std::string ini = dir.Write("Benchline.INI", "[Recent Project List]\nProject1=/old/gone.pjtx\nProject7=/x.pjtx\n[Keep]\nk=1\n");
+    CQRecentFileList list("Recent Project List", "Project%d", 10, 100, "Recent Project");
+    list.ReadList(ini);
+    EXPECT_EQ(list[0], "/old/gone.pjtx");
+    EXPECT_EQ(list[6], "/x.pjtx");
+    list.Remove(0);
+    list.Add(dir / "R&D demo.pjtx");
+    ASSERT_TRUE(list.WriteList(ini));
+    EXPECT_EQ(plat::ini::KeyNames(ini, "Recent Project List"), (std::vector<std::string>{"Project1", "Project7"}));
+    EXPECT_EQ(plat::ini::GetString(ini, "Keep", "k"), "1");
+
+    bool enabled = false;
+    std::vector<std::string> items = list.MenuTexts(dir.path(), &enabled);
+    EXPECT_TRUE(enabled);
+    ASSERT_EQ(items.size(), 1u);  // the menu stops at the first empty entry
+    EXPECT_EQ(items[0], "&1 R&&D demo.pjtx");
+
+    CQRecentFileList empty("Recent Project List", "Project%d", 10, 100, "Recent Project");
+    EXPECT_EQ(empty.MenuTexts("/", &enabled), std::vector<std::string>{"Recent Project"});
+    EXPECT_FALSE(enabled);
+}
+
+TEST(RecentLists, AbbreviatesLongPaths) {
+    EXPECT_EQ(AbbreviatePath("/home/u/p/a.pjtx", "/home/u", 30), "p/a.pjtx");
+    EXPECT_EQ(AbbreviatePath("/home/user/projects/deep/folder/demo.pjtx", "/tmp", 30), "/home/.../folder/demo.pjtx");
+    EXPECT_EQ(AbbreviatePath("/a/averyveryverylongfilenameindeed.pjtx", "/", 20), "averyveryverylongfilenameindeed.pjtx");
+}
+
+TEST(EditorSettings, FileOrOlderProfileValues) {
+    bltest::TempDir dir;
+    plat::AppProfile profile("Varnel", "Benchline", plat::Settings(dir / "registry.ini"));
+    profile.WriteInt("EDIT\\EDITOR", "TabSize", 8);
+    profile.WriteInt("EDIT\\EDITOR", "EnableInactiveCodeCol ", 1);
+    profile.WriteString("EDIT\\FONT", "FaceName", "Courier");
+    std::string setting = dir.Write("setting.ini", "[Other]\nx=1\n");
+    EditorSettings s = LoadEditorSettings(setting, profile, {"Courier"});
+    EXPECT_EQ(s.tabSize, 8);
+    EXPECT_EQ(s.inactiveColouring, 1);
+    EXPECT_EQ(s.disableUnderline, 1);
+    EXPECT_EQ(s.fontName, "Courier");
+
+    dir.Write("setting.ini", "[EditorPage]\nTabSize=2\nDisableUnderline=0\nFontName=Nowhere Mono\n");
+    s = LoadEditorSettings(setting, profile, {"Courier"});
+    EXPECT_EQ(s.tabSize, 2);
+    EXPECT_EQ(s.disableUnderline, 0);
+    EXPECT_EQ(s.encodingForFile, 3);
+    EXPECT_EQ(s.fontName, "Fixedsys");  // not installed
+
+    ASSERT_TRUE(SaveEditorFontSetting(setting, "Courier", 14));
+    EXPECT_EQ(LoadEditorSettings(setting, profile, {"Courier"}).fontSize, 14);
+    EXPECT_FALSE(SaveEditorFontSetting("", "Courier", 14));
+}
+
+TEST(IdeSettings, MonitorSwitchAndAreaCode) {
+    bltest::TempDir dir;
+    plat::AppProfile profile("Varnel", "Benchline", plat::Settings(dir / "registry.ini"));
+    plat::MessageRecorder rec;
+    EXPECT_EQ(ReadMonitorSwitch(profile), 1);
+    EXPECT_EQ(rec.count(), 0u);
+    profile.WriteInt("QXBENCHLINEDBG", "MONITOR_SWITCH", 0);
+    EXPECT_EQ(ReadMonitorSwitch(profile), 0);
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Warning! Monitor will be disabled!"});
+
+    WriteAreaCodeDefaults(dir / "Benchline.INI");
+    EXPECT_EQ(plat::ini::GetString(dir / "Benchline.INI", "Area Code", "Company"), "Varnel");
+    EXPECT_EQ(plat::ini::GetString(dir / "Benchline.INI", "Area Code", "ID"), "0");
+}
+
+TEST(IdeSettings, ProjectFileTypeAsDesktopEntry) {
+    bltest::TempDir dir;
+    ASSERT_TRUE(RegisterProjectFileType("/opt/bench line/bin/mcubench", "pjtx", dir.path()));
+    std::string entry = dir.Read("applications/benchline-pjtx.desktop");
+    EXPECT_NE(entry.find("Exec=\"/opt/bench line/bin/mcubench\" %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("MimeType=application/x-benchline-pjtx;\n"), std::string::npos);
+    std::string mime = dir.Read("mime/packages/benchline-pjtx.xml");
+    EXPECT_NE(mime.find("<glob pattern=\"*.pjtx\"/>"), std::string::npos) << mime;
+    EXPECT_NE(ProjectDesktopEntry("/a\"b$c", "pjtx").find("Exec=\"/a\\\\\"b\\\\$c\" %f"), std::string::npos);
+}
+
+TEST(ToolEnvironment, FreshUserGetsTheFoldersBesideTheProgram) {
+    bltest::TempDir dir;
+    plat::MessageRecorder rec;
+    std::string programDir = BL_BIN_DIR;
+    std::string root = programDir.substr(0, programDir.rfind('/'));
+    std::string ini = dir / "Benchline.INI";
+    ToolFolders f;
+    ASSERT_TRUE(SetChildEnvironment(f, programDir, ini)) << ::testing::PrintToString(rec.texts());
+    EXPECT_EQ(dir.Read("Benchline.INI").substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(plat::ini::GetString(ini, "PATH", "BIN"), programDir);
+    EXPECT_EQ(plat::ini::GetString(ini, "PATH", "MCU"), root + "/MCU");
+    EXPECT_EQ(plat::ini::GetString(ini, "PATH", "DOC"), root + "/DOC");
+    EXPECT_EQ(std::string(std::getenv("QXBIN")), programDir);  // the folder "BIN" under root, as it exists
+    EXPECT_EQ(std::string(std::getenv("QXIDEID")), plat::StrPrintf("%x", static_cast<unsigned>(getpid())));
+    EXPECT_EQ(f.m_szToolFolder, programDir);
+    EXPECT_EQ(f.binList, std::vector<std::string>{programDir});
+}
+
+TEST(ToolEnvironment, StoredFolderListsReachTheVariables) {
+    bltest::TempDir dir;
+    plat::MessageRecorder rec;
+    std::string programDir = BL_BIN_DIR;
+    std::string ini = dir / "Benchline.INI";
+    std::string bins = programDir + ";" + dir.path();
+    plat::ini::WriteString(ini, "PATH", "BIN", bins.c_str());
+    plat::ini::WriteString(ini, "PATH", "DES", "/d1;;/d2");
+    ToolFolders f;
+    ASSERT_TRUE(SetChildEnvironment(f, programDir, ini));
+    EXPECT_EQ(std::string(std::getenv("QXBIN")), bins + ";");
+    EXPECT_EQ(std::string(std::getenv("QXDES")), "/d1;/d2;");
+    EXPECT_EQ(f.m_szToolFolder, bins);
+    EXPECT_EQ(f.desList, (std::vector<std::string>{"/d1", "/d2"}));
+}
+
+TEST(ToolEnvironment, MissingSupportLibraryStopsTheStart) {
+    bltest::TempDir dir;
+    plat::MessageRecorder rec;
+    std::string ini = dir / "Benchline.INI";
+    plat::ini::WriteString(ini, "PATH", "BIN", dir.path().c_str());
+    ToolFolders f;
+    EXPECT_FALSE(SetChildEnvironment(f, dir.path(), ini));
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Cannot find 'iceport.dll'"});
+}
+
+TEST(OemBrand, DefaultsWithoutTheModule) {
+    bltest::TempDir dir;
+    OemBrand b;
+    LoadOemModule(b, dir.path());
+    EXPECT_TRUE(b.m_bOwnBrand);
+    EXPECT_EQ(b.m_strPrefix, "QX");
+    EXPECT_EQ(b.m_strCompany, "Varnel");
+    EXPECT_EQ(MainWindowClassName(b), "Oakmere");
+    EXPECT_EQ(ProfileName(b), "Benchline");
+    EXPECT_EQ(b.m_strCfgSuffix, "CFG");
+}
+
+TEST(OemBrand, ModuleAnswersAndTextFilter) {
+    OemBrand b;
+    LoadOemModule(b, kModules);
+    ASSERT_FALSE(b.m_bOwnBrand);
+    EXPECT_EQ(b.m_strCompany, "Northwind");
+    EXPECT_EQ(b.m_strPrefix, "NW");
+    EXPECT_EQ(b.m_strCfgSuffix, "NCF");
+    EXPECT_EQ(b.m_strDrvSuffix, "DRV");  // an empty answer keeps the default
+    EXPECT_EQ(b.m_strEncSuffix, "ENC");  // a missing entry too
+    EXPECT_EQ(b.m_nAppLookDefault, 216);
+    EXPECT_EQ(b.m_bNeedIcpButton, 0);
+    EXPECT_EQ(MainWindowClassName(b), "NorthwindFrame");
+    EXPECT_EQ(ProfileName(b), "NW-IDE");
+    EXPECT_EQ(RegistryCompany(b), "Northwind");
+
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Varnel ICE is connected to Tracewell.", "NW-Link is connected to Tracewell."},
+        {"Varnel Tapbridge, QX-ICE, Tapbridge", "NW-Link, NW-Link, NW-Link"},
+        {"QX8 chips in Benchline by Varnel", "NW chips in mcubench by Northwind"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ApplyBrandTextFilter(c.in, b, "mcubench"), c.out);
+    EXPECT_EQ(ApplyDrvSuffix("a.drv and b.Drv", b), "a.drv and b.DRV");
+    OemBrand own;
+    EXPECT_EQ(ApplyDrvSuffix("a.DRV", own), "a.DRV");
+}
+
+TEST(UiLanguage, ModulesBesideTheProgram) {
+    bltest::TempDir dir;
+    plat::AppProfile profile("Varnel", "Benchline", plat::Settings(dir / "registry.ini"));
+    UiLanguages langs;
+    EXPECT_TRUE(LoadUiLanguageModules(langs, kModules, profile));  // nothing stored: the default
+    ASSERT_EQ(langs.m_lstLanguages.size(), 1u);
+    EXPECT_EQ(langs.m_lstLanguages[0].name, "Testish");
+    EXPECT_EQ(langs.m_nUiLanguage, 0);
+
+    ASSERT_TRUE(SetUiLanguage(langs, 1, profile));
+    EXPECT_EQ(IdeString(157), "Ausgabe");
+    EXPECT_EQ(IdeString(155), "Work Space");  // the module lacks it
+    EXPECT_EQ(langs.languageCode, "TRA");
+    EXPECT_EQ(profile.GetString("Language", "file"), kModules + "/qxideres_test.so");
+
+    // The stored choice is applied at the next start.
+    UiLanguages again;
+    EXPECT_TRUE(LoadUiLanguageModules(again, kModules, profile));
+    EXPECT_EQ(again.m_nUiLanguage, 1);
+    // A stored module in another folder is no match.
+    profile.WriteString("Language", "file", "/elsewhere/qxideres_test.so");
+    UiLanguages other;
+    EXPECT_FALSE(LoadUiLanguageModules(other, kModules, profile));
+    EXPECT_TRUE(SetUiLanguage(other, 0, profile));
+    EXPECT_EQ(IdeString(157), "Output");
+
+    EXPECT_EQ(GetUiCodePage(2), 1252);
+    EXPECT_EQ(LanguageCodeOf(GetUiCodePage(2)), "ENG");
+    EXPECT_EQ(LanguageCodeOf(GetUiCodePage(3)), "SIM");
+}
+
+TEST(CrashReports, FileNames) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv tz("TZ", "UTC");
+    tzset();
+    std::time_t when = 1709301909;  // 2024-03-01 14:05:09 UTC
+    EXPECT_EQ(BuildReportPath(dir.path(), 0, when), dir / "DPFiles/2024_03_01_14_05_09b2026_12_19.dmp");
+    EXPECT_EQ(BuildReportPath(dir.path(), 1, when), dir / "DPFiles/2024_03_01_14_05_09b2026_12_19.inpar");
+    EXPECT_TRUE(plat::DirectoryExists(dir / "DPFiles"));
+}
+
+} // namespace

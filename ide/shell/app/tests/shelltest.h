@@ -1,0 +1,43 @@
+// Fixture of the shell's window tests: a private runtime folder (window channel) and settings
+// folder per test, the settings stores pointed there, and a copy of a sample project.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fs.h"
+#include "shellapp/ideprofile.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace shelltest {
+
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest()
+        : runtime_("XDG_RUNTIME_DIR", (dir_.path() + "/run").c_str()),
+          config_("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str()) {
+        plat::MakeDirectories(dir_ / "run", 0700);
+        plat::MakeDirectories(dir_ / "config/Benchline", 0700);
+        auto& s = shellapp::Stores();
+        s.appDataFolder = dir_ / "config/Benchline";
+        s.iniPath = s.appDataFolder + "/Benchline.INI";
+        s.profile = plat::AppProfile("Varnel", "Benchline", plat::Settings(s.appDataFolder + "/registry.ini"));
+    }
+
+    // A copy of the sample project of a chip; its path.
+    std::string SampleProject(const std::string& chip = "QX66X50") {
+        std::string from = std::string(BL_SOURCE_DIR) + "/examples/" + chip + "/";
+        std::string to = dir_ / ("projects/" + chip);
+        for (const char* f : {"demo.pjtx", "demo.asm", "demo.opt"})
+            if (auto bytes = plat::ReadFileBytes(from + f)) dir_.Write("projects/" + chip + "/" + f, *bytes);
+        return to + "/demo.pjtx";
+    }
+
+    bltest::TempDir dir_;
+    bltest::ScopedEnv runtime_;
+    bltest::ScopedEnv config_;
+};
+
+} // namespace shelltest
