@@ -64,9 +64,17 @@ bool CodeColumn::CloseRepeat() {
 namespace {
 
 // Formatted printing is kept out of the per-line path: these run once for every listed line.
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 void PutHex(char* to, unsigned v, int digits) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int i = digits - 1; i >= 0; --i, v >>= 4) to[i] = kDigits[v & 0xF];
+    for (int i = digits - 1; i >= 0; --i, v >>= 4) to[i] = kHexDigits[v & 0xF];
+}
+
+void PutHex4(char* to, unsigned v) {
+    to[0] = kHexDigits[(v >> 12) & 0xF];
+    to[1] = kHexDigits[(v >> 8) & 0xF];
+    to[2] = kHexDigits[(v >> 4) & 0xF];
+    to[3] = kHexDigits[v & 0xF];
 }
 
 // v as two (a byte) or four hexadecimal digits.
@@ -92,18 +100,33 @@ void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const
                        char marker, std::string_view source) {
     // "%4u  %04X  ", the code column, flag, marker and a blank, built in place.
     char head[40];
+    // The line number's digits from the right, two at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + line % 10);
-        line /= 10;
-    } while (line);
-    size_t h = 0;
-    for (int pad = n; pad < 4; ++pad) head[h++] = ' ';
-    while (n) head[h++] = digits[--n];
+    size_t at = sizeof digits;
+    while (line >= 100) {
+        unsigned pair = line % 100;
+        line /= 100;
+        digits[--at] = kPairs[2 * pair + 1];
+        digits[--at] = kPairs[2 * pair];
+    }
+    if (line >= 10) {
+        digits[--at] = kPairs[2 * line + 1];
+        digits[--at] = kPairs[2 * line];
+    } else {
+        digits[--at] = static_cast<char>('0' + line);
+    }
+    const size_t n = sizeof digits - at;
+    size_t h = n < 4 ? 4 - n : 0;
+    std::memset(head, ' ', h);
+    std::memcpy(head + h, digits + at, n);
+    h += n;
     head[h++] = ' ';
     head[h++] = ' ';
-    PutHex(head + h, location & 0xFFFF, 4);
+    PutHex4(head + h, location & 0xFFFF);
     h += 4;
     head[h++] = ' ';
     head[h++] = ' ';
@@ -120,7 +143,7 @@ void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const
         const CodeColumn::Group& g = groups[first];
         std::span<const uint16_t> items = code.Items(g);
         if (g.repeat > 1) {
-            PutHex(column, g.repeat, 4);
+            PutHex4(column, g.repeat);
             column[4] = '[';
         } else {
             PutHex(column, bytes ? items[0] & 0xFFu : items[0], width);
