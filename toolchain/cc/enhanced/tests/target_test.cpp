@@ -175,4 +175,14 @@ TEST(TargetTest, BuiltInCalls) {
     EXPECT_FALSE(Has(delays, "EXTERN __delay")) << delays;
 }
 
+// With debug output each statement is preceded by its line and, when it opens another scope,
+// that scope's line; main's closing loop carries main's last line.
+TEST(TargetTest, DebugLinesAndScopes) {
+    kccbe::Compiled c = kccbe::Compile("int a;\nvoid main(void) {\n    a = 1;\n    {\n        a = 2;\n    }\n}", false, true);
+    ASSERT_EQ(c.errors, 0) << c.messages;
+    EXPECT_TRUE(Has(c.output, "begin:\n#pragma debug scope 2 1 ; 3 \"t.c\"\n#line 3 \"t.c\"\nMOV A,BANK _a\n")) << c.output;
+    EXPECT_TRUE(Has(c.output, "#pragma debug scope 3 2 ; 5 \"t.c\"\n#line 5 \"t.c\"\nMOV A,BANK _a\n")) << c.output;
+    EXPECT_TRUE(Has(c.output, "MOV A,BANK begin\nMOV [04H],A\n#line 7 \"t.c\"\nJMP $\n")) << c.output;
+}
+
 } // namespace

@@ -31,6 +31,7 @@ struct DagState {
     const char* callee = nullptr;
     int32_t argOrdinal = 0;
     CcRoutineFlags flags;
+    const DebugScope* scope = nullptr;  // the scope of the statement being listed, when known
 };
 DagState g_dag;
 
@@ -226,7 +227,7 @@ void AddForestRoot(CcNode* p) {
     }
     g_dag.forest = p;
     if (DebugOutput()) {
-        if (const DebugScope* s = CurrentDebugScope()) {
+        if (const DebugScope* s = g_dag.scope != nullptr ? g_dag.scope : CurrentDebugScope()) {
             p->debugScope[0] = s->line;
             p->debugScope[1] = s->number;
             p->debugScope[2] = s->parent;
@@ -990,7 +991,16 @@ namespace {
 
 // The entry's tree as a forest (made once).
 CcNode* EntryForest(CcCode* cp) {
-    if (cp->forest == nullptr && cp->tree != nullptr) cp->forest = ForestOfTree(cp->tree, cp->trueLabel, cp->falseLabel);
+    if (cp->forest == nullptr && cp->tree != nullptr) {
+        DebugScope scope;
+        scope.line = cp->scopeLine;
+        scope.number = cp->scopeNumber;
+        scope.parent = cp->scopeParent;
+        scope.file = cp->scopeFile;
+        g_dag.scope = cp->scopeNumber != 0 ? &scope : nullptr;
+        cp->forest = ForestOfTree(cp->tree, cp->trueLabel, cp->falseLabel);
+        g_dag.scope = nullptr;
+    }
     return cp->forest;
 }
 

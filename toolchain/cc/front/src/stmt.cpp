@@ -394,6 +394,13 @@ void FlushTree(CcTree* tree, int32_t trueLabel, int32_t falseLabel) {
     cp->tree = copy;
     cp->trueLabel = trueLabel;
     cp->falseLabel = falseLabel;
+    // The statement's debug scope, for the roots its forest lists later.
+    if (const DebugScope* s = DebugOutput() ? CurrentDebugScope() : nullptr) {
+        cp->scopeLine = s->line;
+        cp->scopeNumber = s->number;
+        cp->scopeParent = s->parent;
+        cp->scopeFile = s->file;
+    }
     if (trueLabel != 0) LabelSymbol(trueLabel)->weight += 1;
     if (falseLabel != 0) LabelSymbol(falseLabel)->weight += 1;
     if (TreeArena() == kStmtArena) Deallocate(kStmtArena);

@@ -30,7 +30,8 @@ struct CcCode {
     int kind = kCodeStart;
     CcCode* prev = nullptr;
     CcCode* next = nullptr;
-    // Blockbeg: the debug scope (with debug information), the block's level, locals and tables.
+    // Blockbeg: the debug scope (with debug information), the block's level, locals and tables;
+    // Gen: the debug scope open at the statement.
     int32_t scopeLine = 0, scopeNumber = 0, scopeParent = 0;
     const char* scopeFile = nullptr;
     int32_t level = 0;
