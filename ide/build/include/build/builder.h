@@ -32,6 +32,13 @@ struct QBUILDCMDLINE {
     bool operator==(const QBUILDCMDLINE&) const = default;
 };
 
+// The two lists of one build: the tool commands in the order they run, and the downloader
+// argument lines queued for its BOT files, handled after the last command. Both start empty.
+struct BuildCommandList {
+    std::list<QBUILDCMDLINE> m_listCommands;
+    std::list<std::string> m_listDownload;
+};
+
 class CBuilder {
 public:
     // The project and chip default to the host's current project and chip record.
@@ -163,8 +170,10 @@ public:
 
     int m_bHeaderChanged = 0;
     uint32_t m_hMainWnd = 0;
-    std::list<QBUILDCMDLINE> m_commands;
-    std::list<std::string> m_downloadLines;
+    BuildCommandList m_cmdList;
+    // The preparation steps and the runner name the two lists directly.
+    std::list<QBUILDCMDLINE>& m_commands = m_cmdList.m_listCommands;
+    std::list<std::string>& m_downloadLines = m_cmdList.m_listDownload;
     int m_bScriptAll = 0;
     int m_bVoiceCopied = 0;
     int m_nEvConvert = 0;
