@@ -31,4 +31,12 @@ plat::RunResult Link(const std::string& workDir, const std::string& chip, const 
     return plat::Run(plat::CommandTextArgv(BinDir() + "/binder", text), ToolOptions(workDir, text));
 }
 
+plat::RunResult LinkWithDebug(const std::string& workDir, const std::string& chip, const std::string& name) {
+    const std::string q = "\"" + name;
+    plat::WriteFileAtomic(workDir + "/" + name + ".lnk",
+                          q + ".obj\",\r\n" + q + ".tsk\",\r\n" + q + ".map\",\r\n" + q + ".dbg\",\r\n;\r\n");
+    const std::string text = "/MCU=" + chip + " /NOLOGO @\"" + name + ".lnk\"";
+    return plat::Run(plat::CommandTextArgv(BinDir() + "/binder", text), ToolOptions(workDir, text));
+}
+
 } // namespace bltest

@@ -6,6 +6,7 @@
 #include "debugger/debuginfo.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "shelllib/valuehelpers.h"
 
 namespace debugger {
 
@@ -36,12 +37,7 @@ uint32_t DigitsValue(std::string_view s, int base) {
     return v;
 }
 
-std::string ValueToBinaryText(uint32_t v) {
-    std::string s;
-    for (int bit = 15; bit >= 0; --bit)
-        if (!s.empty() || (v >> bit & 1)) s += (v >> bit & 1) ? '1' : '0';
-    return s;
-}
+std::string ValueToBinaryText(uint32_t v) { return shell::ValueToBinaryText(static_cast<uint16_t>(v)); }
 
 // Tokens separated by runs of "-", empty tokens skipped.
 std::vector<std::string_view> SplitDash(std::string_view s) {

@@ -15,21 +15,13 @@ namespace {
 
 bool IsPointerKind(uint8_t k) { return k == 4 || k == 6 || k == 7 || k == 8; }
 
-// One record of the suite's record form; nothing at the end of the file, on a short read or when
-// the record's bytes do not sum to 0 modulo 256.
+// One record of the suite's record form, its payload without the checksum byte; nothing at the
+// end of the file, on a short read or when the record's bytes do not sum to 0 modulo 256.
 bool ReadDebugRecord(std::FILE* f, uint8_t& type, std::string& payload) {
-    uint8_t head[3];
-    if (std::fread(head, 1, 3, f) != 3) return false;
-    uint16_t length = static_cast<uint16_t>(head[1] | head[2] << 8);
-    if (length == 0) return false;
-    std::string body(length, '\0');
-    if (std::fread(body.data(), 1, length, f) != length) return false;
-    uint8_t sum = static_cast<uint8_t>(head[0] + head[1] + head[2]);
-    for (char c : body) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
-    if (sum != 0) return false;
-    type = head[0];
-    body.pop_back();
-    payload = std::move(body);
+    shell::DebugRecord r = shell::ReadDebugRecord(f);
+    if (!r) return false;
+    type = r.Type();
+    payload.assign(reinterpret_cast<const char*>(r.Payload()), r.PayloadSize());
     return true;
 }
 
@@ -228,12 +220,16 @@ uint32_t CTypeIDTable::MemberOffset(const Type& owner, const Member& member) con
 
 CDebugInfo::CDebugInfo() { Clear(); }
 
+CDebugInfo::~CDebugInfo() { Clear(); }
+
 void CDebugInfo::Clear() {
+    // The tree points at the records: it goes first.
+    shell::DebugInfoTreeFreePtr(&m_scopeRoot);
+    shell::DebugInfoStackClear(m_scopeRecords);
     m_files.clear();
     m_lines.clear();
     m_lineMap.clear();
     m_symbols.clear();
-    m_scopes.clear();
     m_protected.clear();
     m_types.Clear();
     m_types.m_nextId = 0;
@@ -418,9 +414,8 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
             m_hasBankMap = true;
             break;
         case 0xC2: {
-            Scope s;
-            s.id = c.U16();
-            s.parent = c.U16();
+            const uint16_t id = c.U16();
+            const uint16_t parent = c.U16();
             uint16_t first = static_cast<uint16_t>(c.Compact() - 1);
             uint16_t last = static_cast<uint16_t>(c.Compact() - 1);
             std::vector<uint16_t> pairs;
@@ -428,9 +423,9 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
                 pairs.push_back(static_cast<uint16_t>(c.Compact() - 1));
                 pairs.push_back(static_cast<uint16_t>(c.Compact() - 1));
             }
-            s.words = {s.id, s.parent, first, last, static_cast<uint16_t>(pairs.size() / 2)};
-            s.words.insert(s.words.end(), pairs.begin(), pairs.end());
-            m_scopes.push_back(std::move(s));
+            auto* s = new shell::DebugScopeRecord{{id, parent, first, last, static_cast<uint16_t>(pairs.size() / 2)}};
+            s->words.insert(s->words.end(), pairs.begin(), pairs.end());
+            shell::CListAddTailPtr(m_scopeRecords, s);
             break;
         }
         case 0xCA:
@@ -451,7 +446,7 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
             m_protected.push_back(r.start | static_cast<uint32_t>(static_cast<uint16_t>(at - 1)) << 16);
     }
     if (encodedOpen) m_protected.push_back(encodedStart | 0xFFFFu << 16);
-    if (!BuildScopeTree()) return 5;
+    if (!shell::DebugInfoTreeBuild(&m_scopeRoot, m_scopeRecords)) return 5;
     uint32_t count = static_cast<uint32_t>(highest + 1);
     if (count >= 241 && count <= 255) count = 256;
     m_types.m_nextId = count;
@@ -460,48 +455,37 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
 
 // ---- scopes ---------------------------------------------------------------------------------
 
-// The scope records name their parents by id; the root is the scope that is its own parent.
-bool CDebugInfo::BuildScopeTree() {
-    std::unordered_map<uint16_t, int> byId;
-    for (size_t i = 0; i < m_scopes.size(); ++i)
-        if (!byId.emplace(m_scopes[i].id, static_cast<int>(i)).second) return false;
-    for (Scope& s : m_scopes) {
-        if (s.parent == s.id) continue;
-        auto it = byId.find(s.parent);
-        if (it == byId.end()) return false;
-        s.parentIndex = it->second;
-    }
-    for (Scope& s : m_scopes) {
-        int d = 0;
-        for (int p = s.parentIndex; p >= 0; p = m_scopes[p].parentIndex)
-            if (++d > static_cast<int>(m_scopes.size())) return false;  // a cycle
-        s.depth = d;
-    }
-    return true;
+// The innermost scope whose line records cover the line in the file: from the root down into the
+// first child that covers it; the root when no child does, null without a tree.
+const shell::DebugScopeNode* CDebugInfo::FindScope(uint16_t file, uint32_t line) const {
+    struct Where {
+        const CDebugInfo* info;
+        uint16_t file;
+        uint32_t line;
+    } where{this, file, line};
+    auto covers = [](const shell::DebugScopeNode* node, const void* context) {
+        const Where& w = *static_cast<const Where*>(context);
+        const auto& lines = w.info->m_lines;
+        const uint16_t first = node->record->FirstLine(), last = node->record->LastLine();
+        if (first >= lines.size() || last >= lines.size()) return false;
+        const DBGINFO_LINE& a = lines[first];
+        const DBGINFO_LINE& b = lines[last];
+        return a.file == w.file && b.file == w.file && w.line >= a.line && w.line <= b.line;
+    };
+    shell::DebugScopeNode* found = nullptr;
+    shell::DebugInfoTreeDescend(m_scopeRoot, &found, covers, &where);
+    return found;
 }
 
-// The innermost scope whose line records cover the line in the file; -1 when none.
-int CDebugInfo::FindScope(uint16_t file, uint32_t line) const {
-    int best = -1;
-    for (size_t i = 0; i < m_scopes.size(); ++i) {
-        const Scope& s = m_scopes[i];
-        uint16_t first = s.words[2], last = s.words[3];
-        if (first >= m_lines.size() || last >= m_lines.size()) continue;
-        const DBGINFO_LINE& a = m_lines[first];
-        const DBGINFO_LINE& b = m_lines[last];
-        if (a.file != file || b.file != file || line < a.line || line > b.line) continue;
-        if (best < 0 || s.depth > m_scopes[best].depth) best = static_cast<int>(i);
-    }
-    if (best < 0)
-        for (size_t i = 0; i < m_scopes.size(); ++i)
-            if (m_scopes[i].parentIndex < 0) return static_cast<int>(i);
-    return best;
+shell::DebugScopeNode* CDebugInfo::FindScopeAt(uint16_t address) {
+    shell::DebugScopeNode* found = nullptr;
+    shell::DebugInfoFindScope(&m_scopeRoot, &address, &found, *this);
+    return found;
 }
 
 // The symbols a scope's pairs name (each pair a first and last symbol position), of one file.
-std::vector<size_t> CDebugInfo::ScopeSymbols(int scope, uint16_t file) const {
+std::vector<size_t> CDebugInfo::ScopeSymbols(const shell::DebugScopeRecord& s, uint16_t file) const {
     std::vector<size_t> out;
-    const Scope& s = m_scopes[scope];
     for (size_t k = 5; k + 1 < s.words.size(); k += 2) {
         size_t first = s.words[k], last = std::max(s.words[k], s.words[k + 1]);
         for (size_t i = first; i <= last && i < m_symbols.size(); ++i)
@@ -648,7 +632,7 @@ bool CDebugInfo::FindScopeSymbol(std::string_view name, std::string_view path, u
     int file = FindFile(path);
     if (file < 0) return false;
     std::string ext = plat::ToLowerAscii(plat::ExtensionOf(path));
-    if ((ext != ".c" && ext != ".h") || m_scopes.empty()) {
+    if ((ext != ".c" && ext != ".h") || !m_scopeRoot) {
         uint16_t a = 0, t = 0;
         if (!FindSymbol(file, name, 0, a, t)) return false;
         out = SymbolRef{a, t, m_bitIndex, false};
@@ -663,9 +647,9 @@ bool CDebugInfo::FindScopeSymbol(std::string_view name, std::string_view path, u
         tok.NextToken("[]");
         index = ParseNumberText(tok.Token());
     }
-    for (int s = FindScope(static_cast<uint16_t>(file), line); s >= 0; s = m_scopes[s].parentIndex) {
+    for (const shell::DebugScopeNode* s = FindScope(static_cast<uint16_t>(file), line); s; s = s->parent) {
         SymbolRef r;
-        if (!ResolveIn(ScopeSymbols(s, static_cast<uint16_t>(file)), base, r)) continue;
+        if (!ResolveIn(ScopeSymbols(*s->record, static_cast<uint16_t>(file)), base, r)) continue;
         if (index) {
             if (const Type* t = m_types.Find(r.type)) {
                 r.address = static_cast<uint16_t>(r.address + *index * m_types.SizeOf(t->base));
@@ -699,9 +683,8 @@ void CDebugInfo::FillVariables(std::string_view path, uint32_t line) {
             if (s.file == file && s.scopeKind == 0 && s.type != 0 && s.type != 1) add(s, 1);
         return;
     }
-    if (m_scopes.empty()) return;
-    for (int s = FindScope(static_cast<uint16_t>(file), line); s >= 0; s = m_scopes[s].parentIndex)
-        for (size_t i : ScopeSymbols(s, static_cast<uint16_t>(file))) add(m_symbols[i], m_scopes[s].parentIndex < 0 ? 1 : 0);
+    for (const shell::DebugScopeNode* s = FindScope(static_cast<uint16_t>(file), line); s; s = s->parent)
+        for (size_t i : ScopeSymbols(*s->record, static_cast<uint16_t>(file))) add(m_symbols[i], s->parent ? 0 : 1);
 }
 
 bool CDebugInfo::IsProtectedAddress(uint16_t address) const {

@@ -98,6 +98,29 @@ TEST(ValueForm, ParseFormatAndMask) {
     EXPECT_EQ(mask, 0);
 }
 
+// Every 16-bit value written in binary reads back as itself, 0 included ("0b").
+TEST(BreakText, BinaryFormsReadBackForEveryValue) {
+    for (uint32_t v = 0; v <= 0xFFFF; ++v) {
+        LOCATION l;
+        l.m_type = 5;
+        l.m_wValue = static_cast<int32_t>(v);
+        LOCATION back;
+        ASSERT_TRUE(back.Parse(l.Format())) << l.Format();
+        ASSERT_EQ(back.m_type, 5) << l.Format();
+        ASSERT_EQ(back.m_wValue, static_cast<int32_t>(v)) << l.Format();
+        QFORM q;
+        q.m_type = 3;
+        q.m_wValue = static_cast<uint16_t>(v);
+        QFORM qback;
+        ASSERT_TRUE(qback.Parse(q.Format())) << q.Format();
+        ASSERT_EQ(qback.m_type, 3) << q.Format();
+        ASSERT_EQ(qback.m_wValue, v) << q.Format();
+    }
+    LOCATION zero;
+    zero.m_type = 5;
+    EXPECT_EQ(zero.Format(), "0b");
+}
+
 TEST(BreakText, FormatsAndParsesBack) {
     CSymbolicBreak b;
     b.m_space = 1;

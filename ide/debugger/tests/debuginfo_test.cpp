@@ -178,13 +178,10 @@ TEST_F(DebugInfoTest, FailuresOfBadFiles) {
 }
 
 // Builds a program with the bundled tools in `dir`; the debug file's path.
-std::string Link(bltest::TempDir& dir, const std::string& chip, const std::string& object) {
-    dir.Write("link.bat", "\"" + object + "\",\r\n\"prog.tsk\",\r\n\"prog.map\",\r\n\"prog.dbg\",\r\n;\r\n");
-    std::string text = "/MCU=" + chip + " /NOLOGO @\"link.bat\"";
-    plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text),
-                                  bltest::ToolOptions(dir.path(), text));
+std::string Link(bltest::TempDir& dir, const std::string& chip, const std::string& name) {
+    plat::RunResult r = bltest::LinkWithDebug(dir.path(), chip, name);
     EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
-    return dir / "prog.dbg";
+    return dir / (name + ".dbg");
 }
 
 TEST(DebugInfoOfBuilds, AssemblyProgram) {
@@ -202,7 +199,7 @@ TEST(DebugInfoOfBuilds, AssemblyProgram) {
     plat::RunResult a = bltest::Assemble(dir.path(), "QX48C10", "a");
     ASSERT_EQ(a.exitCode, 0) << a.output;
     CDebugInfo info;
-    ASSERT_EQ(info.Load(Link(dir, "QX48C10", "a.obj")), 0);
+    ASSERT_EQ(info.Load(Link(dir, "QX48C10", "a")), 0);
     ASSERT_EQ(info.FileNames().size(), 1u);
     EXPECT_EQ(plat::FileNameOf(info.FileNames()[0]), "a.asm");
     const std::string src = info.FileNames()[0];
@@ -254,11 +251,11 @@ TEST(DebugInfoOfBuilds, CDebugRecordsWithScopes) {
     plat::RunResult a = bltest::Assemble(dir.path(), "QX48C10", "m", "mnemoxg");
     ASSERT_EQ(a.exitCode, 0) << a.output;
     CDebugInfo info;
-    ASSERT_EQ(info.Load(Link(dir, "QX48C10", "m.obj")), 0);
+    ASSERT_EQ(info.Load(Link(dir, "QX48C10", "m")), 0);
     ASSERT_EQ(info.FileNames().size(), 2u);
     const std::string c = info.FileNames()[1];
     EXPECT_EQ(c, dir / "main.c");
-    EXPECT_EQ(info.Scopes().size(), 2u);
+    EXPECT_EQ(info.ScopeRecords().count, 2);
 
     uint16_t address = 0;
     ASSERT_TRUE(info.GetLineAddress(c, 3, 1, address));  // line 4: MOV A, _i

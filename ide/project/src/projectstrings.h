@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/strings.h"
+#include "project/projecthost.h"
 
 namespace project {
 
@@ -33,8 +34,5 @@ inline constexpr plat::StringRow kProjectRows[] = {
     {IDS_FILE_EXISTS, "The file already exists! Do you want to overwrite it?"},
 };
 inline constexpr plat::StringTable kProjectStrings(kProjectRows);
-
-// The framework's standard report of a file error.
-std::string FileErrorText(const std::string& path, bool writing);
 
 } // namespace project

@@ -25,5 +25,7 @@ plat::RunResult Assemble(const std::string& workDir, const std::string& chip, co
 
 // Links `name`.obj in `workDir` for `chip` into `name`.tsk (and its map), as the build driver does.
 plat::RunResult Link(const std::string& workDir, const std::string& chip, const std::string& name);
+// The same through a response file, with the debug file `name`.dbg as well.
+plat::RunResult LinkWithDebug(const std::string& workDir, const std::string& chip, const std::string& name);
 
 } // namespace bltest

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "debugger/varlist.h"
+#include "shelllib/debugrecords.h"
 
 namespace debugger {
 
@@ -87,21 +88,16 @@ struct SymbolRef {
     bool programMemory = false;
 };
 
-class CDebugInfo {
+class CDebugInfo : public shell::DebugLineIndex {
 public:
     // Reads `count` bytes of data (or, with rom, program) memory at an address; the member
     // access through a pointer reads the pointer's value with it.
     using MemoryReader = std::function<bool(uint16_t address, uint8_t* buffer, int count, bool rom)>;
 
-    struct Scope {
-        uint16_t id = 0;
-        uint16_t parent = 0;
-        std::vector<uint16_t> words;  // id, parent, first line, last line, pair count, pairs
-        int parentIndex = -1;
-        int depth = 0;
-    };
-
     CDebugInfo();
+    ~CDebugInfo() override;
+    CDebugInfo(const CDebugInfo&) = delete;
+    CDebugInfo& operator=(const CDebugInfo&) = delete;
     // 0 success (also when the file cannot be opened), 1 bad header or missing record, 2 a
     // source path cannot be made full, 3 a first record of a wrong type, 4 the file cannot be
     // closed, 5 the scope tree cannot be built.
@@ -109,8 +105,8 @@ public:
     void Clear();
 
     bool GetLineAddress(std::string_view path, uint32_t line, uint32_t kind, uint16_t& address) const;
-    bool GetAddressLine(uint16_t address, std::string& path, uint32_t& line) const;
-    int FindLineByAddress(uint16_t address) const;
+    bool GetAddressLine(uint16_t address, std::string& path, uint32_t& line) const override;
+    int FindLineByAddress(uint16_t address) const override;
     bool GetMainAddress(uint16_t& address) const;
     int FindFile(std::string_view path) const;
     bool FindSymbol(int fileIndex, std::string_view name, uint32_t scopeKind, uint16_t& address, uint16_t& type) const;
@@ -132,7 +128,11 @@ public:
     const std::vector<std::string>& FileNames() const { return m_files; }
     const std::vector<DBGINFO_LINE>& Lines() const { return m_lines; }
     const std::vector<DBGINFO_SYM>& Symbols() const { return m_symbols; }
-    const std::vector<Scope>& Scopes() const { return m_scopes; }
+    // The scope records in file order (they own the records) and the tree over them.
+    const shell::DebugInfoQueue<shell::DebugScopeRecord>& ScopeRecords() const { return m_scopeRecords; }
+    shell::DebugScopeNode* ScopeRoot() const { return m_scopeRoot; }
+    // The innermost scope of a program address (DebugInfoFindScope); null without a tree.
+    shell::DebugScopeNode* FindScopeAt(uint16_t address);
     const std::vector<uint32_t>& ProtectedRanges() const { return m_protected; }
     CTypeIDTable& Types() { return m_types; }
     VariableList& Variables() { return m_variables; }
@@ -143,9 +143,8 @@ public:
 
 private:
     int ReadRecords(std::FILE* f, const std::string& folder);
-    bool BuildScopeTree();
-    int FindScope(uint16_t file, uint32_t line) const;
-    std::vector<size_t> ScopeSymbols(int scope, uint16_t file) const;
+    const shell::DebugScopeNode* FindScope(uint16_t file, uint32_t line) const;
+    std::vector<size_t> ScopeSymbols(const shell::DebugScopeRecord& scope, uint16_t file) const;
     bool ResolveIn(const std::vector<size_t>& symbols, std::string_view name, SymbolRef& out) const;
 
     std::vector<std::string> m_files;
@@ -153,7 +152,8 @@ private:
     std::vector<DBGINFO_LINE> m_lines;
     std::unordered_map<uint16_t, std::vector<size_t>> m_lineMap;
     std::vector<DBGINFO_SYM> m_symbols;
-    std::vector<Scope> m_scopes;
+    shell::DebugInfoQueue<shell::DebugScopeRecord> m_scopeRecords;
+    shell::DebugScopeNode* m_scopeRoot = nullptr;
     VariableList m_variables;
     std::vector<uint32_t> m_protected;
     bool m_hasBankMap = false;

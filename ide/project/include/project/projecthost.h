@@ -97,5 +97,7 @@ std::string InstallFolder();
 
 // The IDE's message box (caption "mcubench").
 int IdeMessageBox(std::string_view text, uint32_t flags);
+// The framework's standard report of a file error.
+std::string FileErrorText(const std::string& path, bool writing);
 
 } // namespace project

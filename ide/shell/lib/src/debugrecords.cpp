@@ -1,0 +1,155 @@
+#include "shelllib/debugrecords.h"
+
+#include <unordered_set>
+
+namespace shell {
+
+DebugRecord ReadDebugRecord(std::FILE* file) {
+    uint8_t head[3];
+    if (std::fread(head, 1, 1, file) != 1) return {};
+    if (std::fread(head + 1, 1, 2, file) != 2) return {};
+    const size_t length = static_cast<size_t>(head[1] | head[2] << 8);
+    DebugRecord r{std::make_unique<uint8_t[]>(length + 3)};
+    r.bytes[0] = head[0];
+    r.bytes[1] = head[1];
+    r.bytes[2] = head[2];
+    if (length && std::fread(r.bytes.get() + 3, 1, length, file) != length) return {};
+    if (!IsRecordSumZero(r.bytes.get(), static_cast<int>(length + 3))) return {};
+    return r;
+}
+
+bool IsRecordSumZero(const uint8_t* bytes, int count) {
+    uint8_t sum = 0;
+    for (int i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    return sum == 0;
+}
+
+void DebugInfoTreeFree(DebugScopeNode* node) {
+    if (!node) return;
+    // Depth-first without recursion: a deep chain of scopes needs no deep call stack.
+    std::vector<DebugScopeNode*> stack{node};
+    while (!stack.empty()) {
+        DebugScopeNode* n = stack.back();
+        stack.pop_back();
+        for (auto* e = n->children.head; e; e = e->next) stack.push_back(e->element);
+        DebugInfoQueueClear(n->children);
+        delete n;
+    }
+}
+
+void DebugInfoTreeFreePtr(DebugScopeNode** root) {
+    DebugInfoTreeFree(*root);
+    *root = nullptr;
+}
+
+void DebugInfoTreeMakeNodes(DebugInfoQueue<DebugScopeNode>& work, const DebugInfoQueue<DebugScopeRecord>& records) {
+    DebugInfoStackClear(work);
+    for (auto* e = records.head; e; e = e->next) {
+        auto* node = new DebugScopeNode;
+        node->record = e->element;
+        CListAddTailPtr(work, node);
+    }
+}
+
+int DebugInfoTreeLink(DebugScopeNode** root, DebugInfoQueue<DebugScopeNode>& work) {
+    DebugInfoTreeFreePtr(root);
+    if (work.count == 0) return 1;
+    for (auto* e = work.head; e; e = e->next) {
+        DebugScopeNode* n = e->element;
+        const uint16_t id = n->record->Id(), parentId = n->record->ParentId();
+        if (id == parentId) {
+            *root = n;
+            continue;
+        }
+        DebugScopeNode* parent = nullptr;
+        for (auto* m = work.head; m && !parent; m = m->next) {
+            const uint16_t mid = m->element->record->Id();
+            if (mid != id && mid == parentId) parent = m->element;
+        }
+        if (!parent) return 0;
+        n->parent = parent;
+        CListAddTailPtr(parent->children, n);
+    }
+    return 1;
+}
+
+int DebugInfoTreeBuild(DebugScopeNode** root, const DebugInfoQueue<DebugScopeRecord>& records) {
+    DebugInfoQueue<DebugScopeNode> work;
+    int result = 0;
+    try {
+        DebugInfoTreeMakeNodes(work, records);
+        result = DebugInfoTreeLink(root, work);
+    } catch (...) {
+        DebugInfoStackClear(work);
+        throw;
+    }
+    // Nodes the tree does not reach belong to nobody: release them here.
+    std::unordered_set<const DebugScopeNode*> reached;
+    std::vector<const DebugScopeNode*> stack;
+    if (*root) stack.push_back(*root);
+    while (!stack.empty()) {
+        const DebugScopeNode* n = stack.back();
+        stack.pop_back();
+        reached.insert(n);
+        for (auto* c = n->children.head; c; c = c->next) stack.push_back(c->element);
+    }
+    for (auto* e = work.head; e; e = e->next)
+        if (!reached.count(e->element)) {
+            DebugInfoQueueClear(e->element->children);
+            delete e->element;
+        }
+    DebugInfoQueueClear(work);
+    return result;
+}
+
+void DebugInfoTreeDescend(DebugScopeNode* start, DebugScopeNode** out, DebugScopePredicate predicate,
+                          const void* context) {
+    DebugScopeNode* node = start;
+    for (bool deeper = node != nullptr; deeper;) {
+        deeper = false;
+        for (auto* c = node->children.head; c; c = c->next)
+            if (predicate(c->element, context)) {
+                node = c->element;
+                deeper = true;
+                break;
+            }
+    }
+    *out = node;
+}
+
+bool ScopeContainsLine(const DebugScopeNode* node, const void* lineIndex) {
+    if (!node || !node->record) return false;
+    const int32_t index = *static_cast<const int32_t*>(lineIndex);
+    return static_cast<int32_t>(node->record->FirstLine()) <= index &&
+           index <= static_cast<int32_t>(node->record->LastLine());
+}
+
+bool DebugInfoFindScope(DebugScopeNode** root, const uint16_t* address, DebugScopeNode** out,
+                        const DebugLineIndex& info) {
+    *out = nullptr;
+    uint16_t a = *address;
+    int64_t line = -1;
+    for (;;) {
+        std::string path;
+        uint32_t l = 0;
+        if (info.GetAddressLine(a, path, l)) {
+            line = l;
+            break;
+        }
+        if (a == 0) break;
+        --a;
+    }
+    if (line == -1) {
+        *out = *root;
+        return true;
+    }
+    const int32_t index = info.FindLineByAddress(a);
+    if (index == -1) {
+        *out = *root;
+        return true;
+    }
+    DebugInfoTreeDescend(*root, out, ScopeContainsLine, &index);
+    return true;
+}
+
+} // namespace shell
