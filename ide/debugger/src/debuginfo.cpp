@@ -455,9 +455,18 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
 
 // ---- scopes ---------------------------------------------------------------------------------
 
-// The innermost scope whose line records cover the line in the file: from the root down into the
-// first child that covers it; the root when no child does, null without a tree.
+// The innermost scope of a source position. A line with code is looked up by its address, as the
+// program counter is: the scope whose line-record range holds it. A line without code falls back
+// to the source lines of each scope's first and last line records. From the root down into the
+// first child that holds it; the root when no child does, null without a tree.
 const shell::DebugScopeNode* CDebugInfo::FindScope(uint16_t file, uint32_t line) const {
+    for (const DBGINFO_LINE& l : m_lines)
+        if (l.kind == 1 && !l.encoded && l.file == file && l.line == line) {
+            shell::DebugScopeNode* root = m_scopeRoot;
+            shell::DebugScopeNode* found = nullptr;
+            shell::DebugInfoFindScope(&root, &l.address, &found, *this);
+            return found;
+        }
     struct Where {
         const CDebugInfo* info;
         uint16_t file;

@@ -256,4 +256,71 @@ TEST(ScopeTreeOfABuild, ProgramWithCScopes) {
     EXPECT_EQ(info.ScopeRecords().count, 0);
 }
 
+// The same from a C program compiled by kcc2 with debug output: the function body is one scope
+// below the file's, each block one below the body.
+TEST(ScopeTreeOfABuild, CProgramCompiledWithDebugOutput) {
+    if (!plat::FileExists(bltest::BinDir() + "/kcc2") || !plat::FileExists(bltest::BinDir() + "/binder"))
+        GTEST_SKIP() << "needs the tools";
+    bltest::TempDir dir;
+    dir.Write("main.c",
+              "unsigned char count;\n"   // 1
+              "void main(void)\n"        // 2
+              "{\n"                      // 3
+              "    unsigned char a;\n"   // 4
+              "    a = 1;\n"             // 5
+              "    count = a;\n"         // 6
+              "    {\n"                  // 7
+              "        unsigned char b;\n"
+              "        b = 2;\n"         // 9
+              "        count = b;\n"     // 10
+              "    }\n"
+              "    {\n"
+              "        unsigned char c;\n"
+              "        c = 3;\n"         // 14
+              "        count = c;\n"     // 15
+              "    }\n"
+              "}\n");
+    const std::string cc = "/NOLOGO /Z /CHIP=QX66X50 \"main.c\" \"main.obj\" \"main.lst\"";
+    plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/kcc2", cc), bltest::ToolOptions(dir.path(), cc));
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+    r = bltest::LinkWithDebug(dir.path(), "QX66X50", "main");
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+
+    debugger::CDebugInfo info;
+    ASSERT_EQ(info.Load(dir / "main.dbg"), 0);
+    const DebugScopeNode* root = info.ScopeRoot();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->children.count, 1);
+    const DebugScopeNode* body = root->children.head->element;
+    ASSERT_EQ(body->children.count, 2);
+    const uint16_t first = body->children.head->element->record->Id();
+    const uint16_t second = body->children.tail->element->record->Id();
+
+    const std::string c = dir / "main.c";
+    struct Case {
+        uint32_t line;  // 1-based
+        uint16_t scope;
+    } cases[] = {{5, body->record->Id()}, {6, body->record->Id()}, {9, first}, {10, first}, {15, second}};
+    for (const Case& k : cases) {
+        uint16_t address = 0;
+        ASSERT_TRUE(info.GetLineAddress(c, k.line - 1, 1, address)) << k.line;
+        const DebugScopeNode* s = info.FindScopeAt(address);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->record->Id(), k.scope) << "line " << k.line;
+        // Between two line records an address belongs to the one below it.
+        EXPECT_EQ(info.FindScopeAt(static_cast<uint16_t>(address + 1))->record->Id(), k.scope) << "line " << k.line;
+    }
+    // At a source line the debugger looks a name up from the innermost scope out: the variable
+    // each scope's record names (whatever the compiler called it) is seen from its own block.
+    auto local = [&info](const DebugScopeNode* s) { return info.Symbols().at(s->record->Word(5)).name; };
+    const std::string inBody = local(body), inFirst = local(body->children.head->element),
+                      inSecond = local(body->children.tail->element);
+    ASSERT_NE(inFirst, inSecond);
+    debugger::SymbolRef ref;
+    EXPECT_TRUE(info.FindScopeSymbol(inSecond, c, 14, ref)) << "line 15 sees its block's variable";
+    EXPECT_TRUE(info.FindScopeSymbol(inBody, c, 14, ref)) << "and the body's";
+    EXPECT_FALSE(info.FindScopeSymbol(inFirst, c, 14, ref)) << "but not the other block's";
+    EXPECT_TRUE(info.FindScopeSymbol(inFirst, c, 8, ref)) << "which line 9 sees";
+}
+
 } // namespace
