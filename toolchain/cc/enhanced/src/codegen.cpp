@@ -116,6 +116,7 @@ void RewriteOperators(CcNode* p) {
         break;
     default: break;
     }
+    if (Target() != nullptr && Target()->nodeHook != nullptr) Target()->nodeHook(p);
 }
 
 void Reduce(CcNode* p, int32_t nt) {
@@ -313,7 +314,7 @@ void AllocateRegister(CcNode* p) {
         }
     }
     p->flags |= kNodeRegistered;
-    ClobberRegisters(p);
+    if (Target() != nullptr && Target()->clobberHook != nullptr) Target()->clobberHook(p);
 }
 
 // ---- spilling ----
@@ -573,7 +574,7 @@ CcNode* GenerateForest(CcNode* forest) {
         const int g = OpGeneric(p->op);
         if (g == kCALL) PrepareCall(p);
         else if (g == kASGN && p->kids[1] != nullptr && OpGeneric(p->kids[1]->op) == kCALL) PrepareCall(p->kids[1]);
-        else if (g == kARG) PlaceArgument(p);
+        else if (g == kARG && Target() != nullptr && Target()->argumentHook != nullptr) Target()->argumentHook(p);
         PrepareNode(p);
         p->flags |= kNodeListed;
     }

@@ -12,6 +12,7 @@
 #include "kcc/driver.h"
 #include "kcc/enhanced/codegen.h"
 #include "kcc/enhanced/emit.h"
+#include "kcc/enhanced/grammar.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/forest.h"
@@ -167,6 +168,8 @@ bool InVectorFunction() {
     const CcSymbol* f = CurrentFunction();
     return f != nullptr && f->placement == 2;
 }
+
+bool RuleInGrammar(int32_t r) { return r >= 1 && r <= kMaxRule && kRules[r].string != nullptr; }
 
 } // namespace
 
@@ -584,6 +587,22 @@ const CcTargetInterface& EnhancedTarget() {
         x.emit = EmitForest;
         x.gen = GenerateForest;
         x.argumentCell = RegisterArgumentSymbol;
+        x.defineAddress = DefineAddress;
+        x.label = LabelTree;
+        x.rule = RuleOf;
+        x.ruleNonterminals = [](int32_t r) -> const int16_t* { return RuleInGrammar(r) ? kRules[r].leaves : nullptr; };
+        x.kids = RuleKids;
+        x.ruleString = [](int32_t r) -> const char* { return RuleInGrammar(r) ? kRules[r].string : nullptr; };
+        x.ruleTemplate = [](int32_t r) -> const char* { return RuleInGrammar(r) ? kRules[r].templ : nullptr; };
+        x.ruleIsInstruction = [](int32_t r) { return RuleInGrammar(r) && kRules[r].isInstruction != 0; };
+        x.nonterminalName = [](int32_t nt) -> const char* {
+            return nt >= 1 && nt <= kNonterminals ? kNonterminalNames[nt] : nullptr;
+        };
+        x.registerMap = RegisterSetFor;
+        x.emitSpecial = EmitSpecialSequence;
+        x.argumentHook = PlaceArgument;
+        x.nodeHook = [](CcNode*) {};  // the target rewrites no node
+        x.clobberHook = ClobberRegisters;
         return x;
     }();
     return t;

@@ -7,6 +7,7 @@
 
 #include "compile.h"
 #include "kcc/dag.h"
+#include "kcc/enhanced/codegen.h"
 #include "kcc/enhanced/target.h"
 #include "kcc/sym.h"
 #include "kcc/types.h"
@@ -183,6 +184,29 @@ TEST(TargetTest, DebugLinesAndScopes) {
     EXPECT_TRUE(Has(c.output, "begin:\n#pragma debug scope 2 1 ; 3 \"t.c\"\n#line 3 \"t.c\"\nMOV A,BANK _a\n")) << c.output;
     EXPECT_TRUE(Has(c.output, "#pragma debug scope 3 2 ; 5 \"t.c\"\n#line 5 \"t.c\"\nMOV A,BANK _a\n")) << c.output;
     EXPECT_TRUE(Has(c.output, "MOV A,BANK begin\nMOV [04H],A\n#line 7 \"t.c\"\nJMP $\n")) << c.output;
+}
+
+// The selector's slots of the interface answer from the grammar tables.
+TEST(TargetTest, SelectorSlots) {
+    const CcTargetInterface& t = enhanced::EnhancedTarget();
+    EXPECT_STREQ(t.ruleString(4445), "stmt: LABELV");
+    EXPECT_STREQ(t.ruleTemplate(4447), "!1CLR [04H]\nJMP %0\n");
+    EXPECT_TRUE(t.ruleIsInstruction(4447));
+    EXPECT_FALSE(t.ruleIsInstruction(1));
+    EXPECT_EQ(t.ruleString(0), nullptr);
+    EXPECT_EQ(t.ruleString(4452), nullptr);
+    EXPECT_STREQ(t.nonterminalName(1), "stmt");
+    EXPECT_STREQ(t.nonterminalName(136), "rega");
+    EXPECT_EQ(t.nonterminalName(137), nullptr);
+    const int16_t* leaves = t.ruleNonterminals(4181);  // RETI2(rc2ml)
+    ASSERT_NE(leaves, nullptr);
+    EXPECT_STREQ(t.nonterminalName(leaves[0]), "rc2ml");
+    EXPECT_EQ(leaves[1], 0);
+    EXPECT_NE(t.label, nullptr);
+    EXPECT_NE(t.rule, nullptr);
+    EXPECT_NE(t.kids, nullptr);
+    enhanced::MakeRegisterFile();
+    EXPECT_EQ(t.registerMap(MakeOp(kCNST, kTcI, 1)), enhanced::Codegen().byteSet);
 }
 
 } // namespace

@@ -77,6 +77,7 @@ struct CcBlockEnv {
 };
 
 struct CcNode;
+struct CcLabelState;
 
 struct CcMetric {
     uint8_t size = 0;
@@ -127,6 +128,22 @@ struct CcTargetInterface {
     // The parameter cell of an argument: the symbol named, typed as the call sees it; returns the
     // symbol the argument's node refers to.
     CcSymbol* (*argumentCell)(CcSymbol* cell, const char* name, CcType* type) = nullptr;
+    void (*defineAddress)(CcSymbol* symbol) = nullptr;                             // slot 11
+    // The instruction selector and its grammar tables, by external rule number (slots 38 to 45),
+    // and the target's hooks of the code generator (34, 46 to 49).
+    void (*label)(CcNode* p) = nullptr;                                            // slot 38
+    int32_t (*rule)(const CcLabelState* state, int32_t goal) = nullptr;            // slot 39
+    const int16_t* (*ruleNonterminals)(int32_t rule) = nullptr;                    // slot 40
+    void (*kids)(CcNode* p, int32_t rule, CcNode** kids) = nullptr;                // slot 41
+    const char* (*ruleString)(int32_t rule) = nullptr;                             // slot 42
+    const char* (*ruleTemplate)(int32_t rule) = nullptr;                           // slot 43
+    bool (*ruleIsInstruction)(int32_t rule) = nullptr;                             // slot 44
+    const char* (*nonterminalName)(int32_t nt) = nullptr;                          // slot 45
+    CcSymbol* (*registerMap)(int op) = nullptr;                                    // slot 34
+    void (*emitSpecial)(CcNode* p, int32_t code, std::string& out) = nullptr;      // slot 46
+    void (*argumentHook)(CcNode* p) = nullptr;                                     // slot 47
+    void (*nodeHook)(CcNode* p) = nullptr;                                         // slot 48
+    void (*clobberHook)(CcNode* p) = nullptr;                                      // slot 49
 };
 
 // The metrics and flags of the enhanced cores (char 1, short and int 2, long and the floating
