@@ -3,12 +3,14 @@
 ; in T2 (low) to T5 (high), dropping the fraction (toward zero); narrower results are its low
 ; bytes. Values of magnitude below 1 give 0; exponents up to 2^32 keep their low 32 bits, so
 ; unsigned results up to 4294967295 come out right. Work cells: T6 (exponent, then a count), T7
-; (sign). Called with [04H] cleared.
+; (sign). Called with [04H] cleared. A procedure, so that the linker finds its local section when
+; it follows the calls of a compiled function.
         EXTERN T2:BYTE, T3:BYTE, T4:BYTE, T5:BYTE, T6:BYTE, T7:BYTE
         EXTERN Q_NEG4:NEAR
         PUBLIC Q_FTOL
 Q_FTOL_CODE .SECTION 'CODE'
-Q_FTOL: CLR T7
+Q_FTOL  PROC
+        CLR T7
         SZ T5.7
         SET T7.7
         RLCA T4                 ; carry = the exponent's low bit
@@ -57,4 +59,5 @@ ftol_sign:
         SNZ T7.7
         RET
         JMP Q_NEG4              ; a negative value: its negation returns to the caller
+Q_FTOL  ENDP
         END

@@ -2,17 +2,23 @@
 ; to T5 (high), Q_WTOF the 2-byte signed integer in T2, T3; both leave the single-precision value
 ; in T2 (low byte of the fraction) to T5 (sign and high bits of the exponent), rounded to the
 ; nearest value, ties to even. Work cells: T6 (exponent), T7 (sign). Called with [04H] cleared.
+; Procedures, so that the linker finds each routine's local section when it follows the calls of
+; a compiled function.
         EXTERN T2:BYTE, T3:BYTE, T4:BYTE, T5:BYTE, T6:BYTE, T7:BYTE
         EXTERN Q_NEG4:NEAR
         PUBLIC Q_LTOF, Q_WTOF
 Q_LTOF_CODE .SECTION 'CODE'
-Q_WTOF: CLR T4                  ; sign-extend T3 into T4, T5
+Q_WTOF  PROC
+        CLR T4                  ; sign-extend T3 into T4, T5
         CLR T5
         SNZ T3.7
         JMP Q_LTOF
         SET T4
         SET T5
-Q_LTOF: CLR T7
+        JMP Q_LTOF
+Q_WTOF  ENDP
+Q_LTOF  PROC
+        CLR T7
         SZ T5.7
         JMP ltof_negative
 ltof_magnitude:
@@ -76,4 +82,5 @@ ltof_pack:
         OR A,T7
         MOV T5,A
         RET
+Q_LTOF  ENDP
         END

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstddef>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,6 +146,48 @@ TEST(CompiledPrograms, StoresAndConversions) {
             RunAll(global ? std::string(from.name) + " g;\n" : "", global ? "" : std::string("    ") + from.name + " x;\n", cases);
         }
     }
+}
+
+uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Conversions between the integer types and float through the run-time routines: integers of
+// every type into a float variable, and floats into every integer type (dropping the fraction).
+// The operands are globals, one of each type (the functions' locals would not fit the RAM without
+// overlaid locals). An unsigned long is converted to float with float arithmetic, which has no
+// rules yet: it is converted only from float.
+TEST(CompiledPrograms, FloatConversions) {
+    const int64_t ints[] = {0, 1, -1, 0x7F, 0x80, 0xFF, -128, 300, 0x7FFF, -32768, 0xFFFF, 16777217, 0x7FFFFFFF};
+    std::string globals = "float vf;\n";
+    for (size_t i = 0; i < std::size(kTypes); ++i) globals += std::string(kTypes[i].name) + " v" + std::to_string(i) + ";\n";
+    std::vector<Case> cases;
+    for (size_t i = 0; i < std::size(kTypes); ++i)
+        for (int64_t v : ints) {
+            const IntType& from = kTypes[i];
+            if (Converted(from, v) != v || (!from.isSigned && from.size == 4)) continue;  // values of the type only
+            char lit[64];
+            std::snprintf(lit, sizeof lit, "(%s)%lldL", from.name, static_cast<long long>(v));
+            const std::string var = "v" + std::to_string(i);
+            cases.push_back({"    " + var + " = " + lit + ";\n    r = " + var + ";\n", FloatBits(static_cast<float>(v)),
+                             std::string(from.name) + " " + std::to_string(v) + " into float", "float", 4});
+        }
+    const float floats[] = {0.0f, 0.75f, 1.0f, -1.0f, 2.5f, -2.5f, 127.9f, 255.5f, -128.25f, 1000.5f, 65535.0f, -32768.0f,
+                            100000.0f, -2000000.0f};
+    for (const IntType& to : kTypes)
+        for (float f : floats) {
+            const double t = static_cast<double>(static_cast<int64_t>(f));  // the value without its fraction
+            const bool fits = to.isSigned ? t >= -std::ldexp(1.0, 8 * to.size - 1) && t < std::ldexp(1.0, 8 * to.size - 1)
+                                          : t >= 0 && t < std::ldexp(1.0, 8 * to.size);
+            if (!fits) continue;  // out of the type's range C leaves undefined
+            char lit[64];  // with its point: a whole number is an integer constant, 32768 an unsigned one
+            std::snprintf(lit, sizeof lit, "%#.9g", static_cast<double>(f));
+            cases.push_back({std::string("    vf = ") + lit + ";\n    r = vf;\n", static_cast<int64_t>(t),
+                             std::string(lit) + " into " + to.name, to.name, to.size});
+        }
+    RunAll(globals, "", cases);
 }
 
 // Byte add and subtract of locals (direct operands) and globals (reached through the bank and
