@@ -55,7 +55,7 @@ std::vector<std::string_view> SplitDash(std::string_view s) {
 bool IsIdentifierText(std::string_view s) {
     if (s.empty() || s.size() >= 248) return false;
     if (!std::isalpha(static_cast<unsigned char>(s[0])) && s[0] != '_') return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    return shell::AllCharsMatch(s, shell::IsIdentifierChar);
 }
 
 int HighestBit(uint32_t v) {
@@ -129,7 +129,7 @@ bool LOCATION::Parse(std::string_view input) {
     if (t.size() > 2 && t.substr(0, 2) == "0b" && IsDigits(t.substr(2), 2)) {
         std::string_view digits = DropLeadingZeros(t.substr(2));
         if (digits.size() > 16) return fail();
-        Set(5, "", "", static_cast<int32_t>(DigitsValue(digits, 2)), -1);
+        Set(5, "", "", shell::BinaryTextToValue(digits), -1);
         return true;
     }
     bool numeric = t.substr(0, 2) == "0x";
@@ -143,7 +143,7 @@ bool LOCATION::Parse(std::string_view input) {
             if (!IsDigits(digits, 2) && !digits.empty()) return fail();
             digits = DropLeadingZeros(digits);
             if (digits.size() > 16) return fail();
-            Set(5, "", "", static_cast<int32_t>(DigitsValue(digits, 2)), -1);
+            Set(5, "", "", shell::BinaryTextToValue(digits), -1);
             return true;
         }
     }
@@ -258,7 +258,7 @@ bool QFORM::Parse(std::string_view input) {
     if (t.size() > 2 && t.substr(0, 2) == "0b" && IsDigits(t.substr(2), 2)) {
         std::string_view d = DropLeadingZeros(t.substr(2));
         if (d.size() > 16) return fail();
-        return set(3, DigitsValue(d, 2));
+        return set(3, shell::BinaryTextToValue(d));
     }
     if (size_t b = t.rfind('b'); b != std::string_view::npos) {
         if (b == 0) return fail();
@@ -266,7 +266,7 @@ bool QFORM::Parse(std::string_view input) {
         if (!IsDigits(d, 2)) return fail();
         d = DropLeadingZeros(d);
         if (d.size() > 16) return fail();
-        return set(3, DigitsValue(d, 2));
+        return set(3, shell::BinaryTextToValue(d));
     }
     if (t.find('x') != std::string_view::npos) {
         if (t.find_first_not_of("01x") != std::string_view::npos) return fail();
