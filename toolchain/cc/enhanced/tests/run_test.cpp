@@ -233,6 +233,21 @@ TEST(CompiledPrograms, ByteAddAndSubtract) {
     }
 }
 
+// Counting loops over a byte, up and down between the edge bytes: the increment or decrement,
+// the store back, the compare with the bound and the jumps.
+TEST(CompiledPrograms, ByteCountingLoops) {
+    std::vector<Case> cases;
+    for (int from : kBytes)
+        for (int to : kBytes)
+            for (bool up : {true, false}) {
+                const std::string step = up ? "i++" : "i--";
+                cases.push_back({"    n = 0;\n    for (i = " + Hex(from) + "; i != " + Hex(to) + "; " + step +
+                                     ")\n        n = n + 1;\n    r = n;\n",
+                                 up ? to - from : from - to, Hex(from) + " to " + Hex(to) + (up ? " up" : " down")});
+            }
+    RunAll("", "    unsigned char i;\n    unsigned char n;\n", cases);
+}
+
 // Compare and branch on bytes: unsigned bytes against a local, a global and constants, signed
 // bytes against constants from -127 to 127 (the front end compares two signed variables, and a
 // signed byte with -128, as ints, and turns a negative constant met by an unsigned byte into an
