@@ -33,18 +33,6 @@ bool CodeColumn::Room(size_t n) {
     return true;
 }
 
-bool CodeColumn::AddSlow(uint16_t value) {
-    if (used_ == 0) {
-        if (!Room(3)) return false;
-        NewGroup(1);
-    } else if (!Room(1)) {
-        return false;
-    }
-    values_.push_back(value);
-    ++groups_[used_ - 1].count;
-    return true;
-}
-
 bool CodeColumn::OpenRepeat(uint16_t count) {
     if (used_ != 0 && groups_[used_ - 1].count == 0 && groups_[used_ - 1].repeat == 1) {
         groups_[used_ - 1].repeat = count;

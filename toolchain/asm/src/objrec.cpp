@@ -21,11 +21,6 @@ void AppendName(std::string& out, std::string_view name) {
     out.append(name);
 }
 
-void AppendWord(std::string& out, uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-
 void AppendLong(std::string& out, uint32_t v) {
     AppendWord(out, static_cast<uint16_t>(v));
     AppendWord(out, static_cast<uint16_t>(v >> 16));

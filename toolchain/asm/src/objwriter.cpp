@@ -91,8 +91,7 @@ void Asm::CheckRange(uint32_t location) {
     if (code != 0) SetMsg(code);
 }
 
-void Asm::BeginDataIfNeeded() {
-    if (pass2) return;
+void Asm::BeginData() {
     if (secIndex == 0) {
         // Code or data before any section statement goes into the code section "oldmain".
         NameEntry* e = names.Find("oldmain", true);
@@ -154,11 +153,6 @@ void Asm::StartBlock(uint8_t dataType) {
     }
     lastLineRecorded = 0;
     needNewData = false;
-}
-
-void Asm::AddListValue(uint16_t v) {
-    // The statement's list of values has a fixed size: a statement that needs more is refused.
-    if (!code.Add(v)) SetMsg(kMsgRecordLength);
 }
 
 void Asm::EmitByte(uint8_t b) {

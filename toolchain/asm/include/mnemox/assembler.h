@@ -266,13 +266,19 @@ public:
 
     // ---- object records (objwriter.cpp) ----
     bool IsCode() const { return secKind == kKindCode || secKind == kKindCrom; }  // program words
-    void BeginDataIfNeeded();
+    void BeginDataIfNeeded() {
+        if (!pass2 && (secIndex == 0 || needNewData)) BeginData();
+    }
+    void BeginData();  // a section for code before any, and a new data record when one is needed
     void StartBlock(uint8_t dataType);
     void CloseBlock();
     void EmitByte(uint8_t b);
     void EmitWord(uint16_t w);
     void EmitFixup(uint32_t method, uint8_t extraction, const ExprResult& r, uint32_t location);
-    void AddListValue(uint16_t v);
+    void AddListValue(uint16_t v) {
+        // The statement's list of values has a fixed size: a statement that needs more is refused.
+        if (!code.Add(v)) SetMsg(kMsgRecordLength);
+    }
     virtual void DebugSymbol(std::string_view name, uint32_t offset, uint16_t type);
     virtual void LineEntry();
     // Appends one (line, location) pair to the open line group, going over to the 32-bit group

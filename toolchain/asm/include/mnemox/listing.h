@@ -26,8 +26,18 @@ public:
     void Clear();
     // An item of the current group.
     bool Add(uint16_t value) {
-        if (used_ == 0 || entries_ >= kMaxEntries) return AddSlow(value);
-        ++entries_;
+        if (used_ == 0) {
+            // The first group, with its repeat count and item count.
+            if (entries_ + 3 > kMaxEntries) return false;
+            entries_ += 3;
+            if (groups_.empty()) groups_.emplace_back();
+            groups_[0] = Group{1, static_cast<uint32_t>(values_.size()), 0};
+            used_ = 1;
+        } else if (entries_ >= kMaxEntries) {
+            return false;
+        } else {
+            ++entries_;
+        }
         values_.push_back(value);
         ++groups_[used_ - 1].count;
         return true;
@@ -48,7 +58,6 @@ public:
     std::span<const uint16_t> Items(const Group& g) const { return {values_.data() + g.first, g.count}; }
 
 private:
-    bool AddSlow(uint16_t value);
     bool Room(size_t n);
     Group& NewGroup(uint16_t repeat);
     // Storage stays allocated from one statement to the next; the first used_ groups are this

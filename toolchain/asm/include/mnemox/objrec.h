@@ -44,7 +44,10 @@ inline constexpr size_t kMaxPayload = 65534;
 
 void AppendIndex(std::string& out, uint32_t v);
 void AppendName(std::string& out, std::string_view name);
-void AppendWord(std::string& out, uint16_t v);
+inline void AppendWord(std::string& out, uint16_t v) {
+    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    out.append(b, 2);
+}
 void AppendLong(std::string& out, uint32_t v);
 // Reads an index at pos (false when the bytes run out).
 bool ReadIndex(std::string_view in, size_t& pos, uint32_t& v);
