@@ -479,12 +479,19 @@ OpenResult OpenDocument(const std::string& path) {
     std::vector<std::string> argv{"xdg-open", abs};
     ::free(abs);
 
+    return StartDetached(argv) ? OpenResult::Started : OpenResult::FailedToStart;
+}
+
+bool StartDetached(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return false;
+    for (const auto& a : argv)
+        if (HasNul(a)) return false;
     Spawner sp;
     pid_t pid = -1;
     int rc = sp.Prepare(-1, -1, std::string(), true);
     if (rc == 0) rc = sp.Spawn(&pid, argv, environ);
-    if (rc != 0) return OpenResult::FailedToStart;
-    // Nobody waits for the viewer; a thread of its own reaps it so that no zombie is left.
+    if (rc != 0) return false;
+    // Nobody waits for the program; a thread of its own reaps it so that no zombie is left.
     try {
         std::thread([pid] {
             int s;
@@ -492,9 +499,9 @@ OpenResult OpenDocument(const std::string& path) {
             }
         }).detach();
     } catch (const std::system_error&) {
-        // No thread: the viewer still runs; its entry stays until we exit.
+        // No thread: the program still runs; its entry stays until we exit.
     }
-    return OpenResult::Started;
+    return true;
 }
 
 std::vector<std::string> CommandTextArgv(const std::string& program, std::string_view text) {

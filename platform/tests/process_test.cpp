@@ -380,3 +380,13 @@ TEST_F(OpenDocumentTest, MissingViewerIsAFailedStart) {
 }
 
 } // namespace
+
+TEST(StartDetached, StartsAProgramNobodyWaitsFor) {
+    bltest::TempDir dir;
+    std::string mark = dir / "ran";
+    ASSERT_TRUE(plat::StartDetached({"/bin/sh", "-c", "echo out; touch \"$0\"", mark}));
+    for (int i = 0; i < 500 && !std::ifstream(mark).good(); ++i) usleep(10000);
+    EXPECT_TRUE(std::ifstream(mark).good());
+    EXPECT_FALSE(plat::StartDetached({}));
+    EXPECT_FALSE(plat::StartDetached({dir / "no-such-program"}));
+}

@@ -148,4 +148,9 @@ enum class OpenResult {
 // A file with an execute bit, or that starts like a program (ELF, "#!", "MZ"), is refused.
 OpenResult OpenDocument(const std::string& path);
 
+// Starts a program in a session of its own that nobody waits for (a companion program the user
+// works with; it outlives us), with standard input, output and error on /dev/null. A name without
+// '/' is looked for along PATH. False when nothing was started.
+bool StartDetached(const std::vector<std::string>& argv);
+
 } // namespace plat

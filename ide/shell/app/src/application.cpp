@@ -222,7 +222,9 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->Create()) return StartFailed();
     frame_->Settings().lineNumbers = Editor().showLineNumbers != 0;
-    frame_->languageCommand = [this](int index) { SetUiLanguage(Languages(), index, Stores().profile); };
+    frame_->languageCommand = [this](int index) {
+        if (SetUiLanguage(Languages(), index, Stores().profile)) frame_->ReloadUiTexts();
+    };
     frame_->setAcceptDrops(true);
 
     // 30: the main window.

@@ -49,6 +49,7 @@ constexpr plat::StringRow kRows[] = {
      "Source file (*.asm;*.as;*.c)|*.asm;*.as;*.c|Include file (*.inc;*.h)|*.inc;*.h|Listing file (*.lst )|*.lst|"
      "Project listing file(*.list)|*.list|Map file (*.map)|*.map|Text file (*.txt)|*.txt|All Files (*.*)|*.*||"},
     {IDS_INSTALL_PINFORGE, "Please install pinforge first"},
+    {IDS_PINFORGE_NO_GUID, "can not get GUID"},
     {IDS_NOT_COMPATIBLE_PINFORGE, "Current project is not compatible with Pinforge"},
     {IDS_RECREATE_CCF, "'%1!s!' does not exist.\nDo you want to recreate it?"},
     {IDS_SAVE_CHANGES, "Save changes to %1?"},

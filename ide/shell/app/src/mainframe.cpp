@@ -23,6 +23,8 @@
 #include "channel_qt.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/process.h"
+#include "build/buildenv.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
@@ -656,6 +658,7 @@ void CMainFrame::OnCommand(uint32_t id) {
         TogglePane(id);
         return;
     }
+    if (id >= kEditClear && id <= kEditRedo && RouteEditCommand(id)) return;
     switch (id) {
     case kBuild:
     case kRebuildAll:
@@ -682,6 +685,7 @@ void CMainFrame::OnCommand(uint32_t id) {
         mdi_->setViewMode(m_bMdiTabFlag ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
         break;
     case kAppExit: close(); break;
+    case kLaunchPinforge: OnLaunchPinforge(); break;
     case kRegisterFileType: {
         std::string ext = Brand().m_strPrjSuffix.empty() ? "pjtx" : Brand().m_strPrjSuffix;
         if (RegisterProjectFileType(plat::SelfExePath(), ext, UserDataHome()))
@@ -788,6 +792,85 @@ void CMainFrame::OnSaveAll(bool reportErrors) {
         buildOutput_->Clear();
         AppendOutputErrorId(IDS_BUILD_PROJECT_NOT_SAVED);
     }
+}
+
+bool CMainFrame::RouteEditCommand(uint32_t id) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return false;
+    if (auto* view = dynamic_cast<DebugViewCommands*>(focus)) {
+        view->OnEditCommand(id);
+        return true;
+    }
+    // Any other window takes the editing request the way it knows (copy, cut, paste, undo).
+    const char* slot = nullptr;
+    switch (id) {
+    case cmd::kEditCopy: slot = "copy"; break;
+    case cmd::kEditCut: slot = "cut"; break;
+    case cmd::kEditPaste: slot = "paste"; break;
+    case cmd::kEditUndo: slot = "undo"; break;
+    case cmd::kEditRedo: slot = "redo"; break;
+    case cmd::kEditSelectAll: slot = "selectAll"; break;
+    default: return false;
+    }
+    QByteArray signature = QByteArray(slot) + "()";
+    if (focus->metaObject()->indexOfMethod(signature.constData()) < 0) return false;
+    return QMetaObject::invokeMethod(focus, slot);
+}
+
+void CMainFrame::PostWorkerMessage(const std::string& text) {
+    QMetaObject::invokeMethod(
+        this, [this, text] { IdeMessageBox(this, text, plat::MB_OK | plat::MB_ICONINFORMATION); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::ReloadUiTexts() {
+    CreateDockingWindows(true);
+    static const std::pair<int, uint32_t> kBars[] = {{128, 124}, {166, 38015}, {168, 38016}, {270, 270}};
+    for (auto [bar, title] : kBars)
+        if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
+    UpdateWatchMenu(watchMenu_);
+    ApplyMenuFontToBars();
+    UpdateCommandUi();
+}
+
+void CMainFrame::OnLaunchPinforge() {
+    std::string program;
+    if (!build::GetPinforgeExePath(&program)) {
+        IdeMessageBoxId(IDS_INSTALL_PINFORGE, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p) return;
+    std::string ccf = p->GetProjectFilePath("CCF");
+    bool exists = plat::FileExists(ccf);
+    if (exists) {
+        std::string guid = plat::ini::GetString(ccf, "Config", "GUID");
+        if (guid.empty()) {
+            IdeMessageBoxId(IDS_PINFORGE_NO_GUID, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+            return;
+        }
+        if (guid != p->m_strGUID) {
+            IdeMessageBoxId(IDS_NOT_COMPATIBLE_PINFORGE, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+            return;
+        }
+    } else if (IdeMessageBoxId(IDS_RECREATE_CCF, this, plat::MB_YESNO | plat::MB_ICONERROR, {ccf}) != plat::IDYES) {
+        return;
+    }
+    std::string args = plat::StrPrintf("-chip=%s -prjpath=\"%s\" -prjname=\"%s\" ", p->m_sTargetChip.c_str(),
+                                       p->m_sProjectDirectory.c_str(), p->m_sProjectName.c_str());
+    if (exists) args += "-ccf=\"" + ccf + "\"";
+    if (plat::Hwnd running = plat::FindChannelWindow("Varnel Pinforge", "")) {
+        std::u16string wide = plat::Utf8ToUtf16(args);
+        std::string bytes;
+        for (char16_t u : wide) {
+            bytes += static_cast<char>(u & 0xFF);
+            bytes += static_cast<char>(u >> 8);
+        }
+        bytes.append(2, '\0');
+        plat::SendCopyData(running, 0, 0x10001, bytes);
+        return;
+    }
+    std::vector<std::string> argv = plat::CommandTextArgv(program, args);
+    if (!plat::StartDetached(argv)) IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"Pinforge.exe"});
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -2,7 +2,9 @@
 // screenshot kept beside the tests, the tool receiver and the single-instance hand-over.
 #include "shellapp/mainframe.h"
 
+#include <QApplication>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
@@ -11,8 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <thread>
+
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/settings.h"
+#include "shellapp/language.h"
+#include "shellapp/idestrings.h"
 #include "platform/strings.h"
 #include "platform/window.h"
 #include "shelltest.h"
@@ -179,6 +188,70 @@ TEST_F(MainFrameTest, SecondInstanceHandsItsProjectOver) {
     EXPECT_EQ(second({project}), 0);
     ASSERT_EQ(frame_->GetCurrentProject()->m_bDefault, 0);
     EXPECT_EQ(frame_->GetCurrentProject()->GetFilePath(), project);
+}
+
+TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
+    auto* edit = new QLineEdit("R&D notes", frame_->Pane(cmd::kPaneRam));
+    frame_->Pane(cmd::kPaneRam)->setWidget(edit);
+    frame_->Pane(cmd::kPaneRam)->show();
+    frame_->activateWindow();
+    edit->setFocus();
+    QTest::qWait(20);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    frame_->OnCommand(cmd::kEditSelectAll);
+    EXPECT_EQ(edit->selectedText().toStdString(), "R&D notes");
+    frame_->OnCommand(cmd::kEditCut);
+    EXPECT_EQ(edit->text().toStdString(), "");
+    frame_->OnCommand(cmd::kEditUndo);
+    EXPECT_EQ(edit->text().toStdString(), "R&D notes");
+}
+
+TEST_F(MainFrameTest, WorkerMessagesAreShownOnTheUiThread) {
+    std::thread([this] { frame_->PostWorkerMessage("download finished"); }).join();
+    EXPECT_EQ(messages_.count(), 0u);
+    QTest::qWait(20);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"download finished"});
+}
+
+TEST_F(MainFrameTest, LanguageChangeRetitlesThePanesInPlace) {
+    std::string modules = std::string(BL_TEST_DIR) + "/shellmodules";
+    UiLanguages& langs = Languages();
+    LoadUiLanguageModules(langs, modules, Stores().profile);
+    QDockWidget* output = frame_->Pane(cmd::kPaneOutput);
+    ASSERT_TRUE(SetUiLanguage(langs, 1, Stores().profile));
+    frame_->ReloadUiTexts();
+    EXPECT_EQ(frame_->Pane(cmd::kPaneOutput), output);
+    EXPECT_EQ(output->windowTitle().toStdString(), "Ausgabe");
+    EXPECT_EQ(frame_->Pane(cmd::kPaneWorkspace)->windowTitle().toStdString(), "Work Space");
+    SetUiLanguage(langs, 0, Stores().profile);
+    frame_->ReloadUiTexts();
+    EXPECT_EQ(output->windowTitle().toStdString(), "Output");
+}
+
+TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
+    frame_->OnLaunchPinforge();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Please install pinforge first"});
+    messages_.Clear();
+
+    // An installed tool that records its arguments.
+    std::string tool = dir_.Write("pinforge/BIN/Pinforge.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n");
+    chmod(tool.c_str(), 0755);
+    plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir", dir_ / "pinforge");
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
+    messages_.QueueAnswer(plat::IDNO);
+    frame_->OnLaunchPinforge();  // no exchange file, and the answer No: nothing starts
+    ASSERT_EQ(messages_.count(), 1u);
+    EXPECT_NE(messages_.texts()[0].find("demo.CCF' does not exist."), std::string::npos) << messages_.texts()[0];
+    messages_.QueueAnswer(plat::IDYES);
+    frame_->OnLaunchPinforge();
+    std::string args;
+    for (int i = 0; i < 300 && (args = dir_.Read("pinforge/BIN/args")).empty(); ++i) QTest::qWait(10);
+    EXPECT_EQ(args, "-chip=QX66X50\n-prjpath=" + dir_.path() + "/projects/QX66X50\n-prjname=demo\n") << args;
+
+    dir_.Write("projects/QX66X50/demo.CCF", "[Config]\nGUID={other}\n");
+    messages_.Clear();
+    frame_->OnLaunchPinforge();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Current project is not compatible with Pinforge"});
 }
 
 TEST(VisualManager, ActiveDocumentTabIsLimeGreen) {

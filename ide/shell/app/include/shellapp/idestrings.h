@@ -49,6 +49,7 @@ inline constexpr uint32_t IDS_OPEN_FILTER = 8635;
 inline constexpr uint32_t IDS_INSTALL_PINFORGE = 217;
 inline constexpr uint32_t IDS_NOT_COMPATIBLE_PINFORGE = 225;
 inline constexpr uint32_t IDS_RECREATE_CCF = 223;
+inline constexpr uint32_t IDS_PINFORGE_NO_GUID = 221;
 inline constexpr uint32_t IDS_UNABLE_TO_EXECUTE = 38033;
 inline constexpr uint32_t IDS_SIMULATION = 59161;
 inline constexpr uint32_t IDS_SIM = 59158;

@@ -31,6 +31,15 @@ class ChannelQtBridge;
 
 namespace shellapp {
 
+// What a debugger view offers to the frame's edit commands (clear, copy, cut, find, paste, select
+// all, undo, redo ...): a focused view that implements it gets them.
+class DebugViewCommands {
+public:
+    virtual ~DebugViewCommands() = default;
+    virtual bool IsEditCommandEnabled(uint32_t id) = 0;
+    virtual void OnEditCommand(uint32_t id) = 0;
+};
+
 // A text pane of lines: the build output and the find results.
 class OutputPane : public QPlainTextEdit {
 public:
@@ -127,6 +136,14 @@ public:
     void AddHistoryPosition(const std::string& path, int line, int column);
     void OnSaveAll(bool reportErrors);
     void RebuildRecentMenus();
+    // Edit commands go to the focused window when it is not a source view.
+    bool RouteEditCommand(uint32_t id);
+    // The code configuration tool for the current project: started, or the running one told.
+    void OnLaunchPinforge();
+    // The texts of the UI language: pane titles, bar titles, indicator widths.
+    void ReloadUiTexts();
+    // A message box for a worker thread: shown on the UI thread (any thread may call it).
+    void PostWorkerMessage(const std::string& text);
 
     // The build commands belong to the build driver; until it is attached they report that
     // building from the IDE is not available.
