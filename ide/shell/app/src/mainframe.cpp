@@ -164,6 +164,8 @@ bool CMainFrame::Create() {
     if (!CreateDockingWindows(false)) return false;
     ApplyMenuFontToBars();
     RebuildRecentMenus();
+    // Under another brand its module may change the menus; they are live, so nothing is rebuilt.
+    if (!OwnBrand() && Brand().m_pfnRemoveMenuCustomer) Brand().m_pfnRemoveMenuCustomer(menuBar());
     UpdateCommandUi();
     return true;
 }

@@ -1,0 +1,65 @@
+// The small shared windows: the display settings dialog and the wheel of the text views.
+#include "shellapp/smallwindows.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace shellapp;
+
+TEST(DisplaySettingsDialog, ApplyDefaultAndOk) {
+    DisplaySettings settings;
+    settings.states.fill(0);
+    CDisplaySettingsDlg dlg(settings);
+    EXPECT_FALSE(dlg.Box(1378)->isChecked());
+    dlg.Box(1378)->setChecked(true);
+    dlg.Box(1377)->setChecked(true);
+    dlg.OnApply();
+    EXPECT_EQ(settings.states[0], 1);
+    EXPECT_EQ(settings.states[12], 1);
+    dlg.OnDefault();
+    EXPECT_EQ(settings.states, DisplaySettings::kDefaults);
+    EXPECT_FALSE(dlg.Box(1371)->isChecked());  // default 0
+    EXPECT_TRUE(dlg.Box(1367)->isChecked());
+    dlg.Box(1371)->setChecked(true);
+    dlg.accept();
+    EXPECT_EQ(settings.states[6], 1);
+    EXPECT_EQ(dlg.Box(9999), nullptr);
+}
+
+TEST(TextViewWheel, PartialNotchesAccumulate) {
+    WheelAccumulator w;
+    EXPECT_FALSE(w.Lines(120, 0).has_value());  // no lines per notch: the default handling
+    struct Step {
+        int delta;
+        int lines;
+        int remainder;
+    } steps[] = {{30, 0, 30}, {30, 1, 20}, {50, 1, 30}, {-50, 0, -20}, {-100, -3, 0}, {40, 1, 0}, {240, 6, 0}};
+    // Three lines per notch: 40 units a line.
+    for (const Step& s : steps) {
+        EXPECT_EQ(*w.Lines(s.delta, 3), s.lines) << s.delta;
+        EXPECT_EQ(w.remainder(), s.remainder) << s.delta;
+    }
+}
+
+TEST(TextViewWheel, FirstLineStaysInTheDocument) {
+    EXPECT_EQ(ScrolledFirstLine(5, 3, 100, 20), 2);
+    EXPECT_EQ(ScrolledFirstLine(2, 5, 100, 20), 0);
+    EXPECT_EQ(ScrolledFirstLine(90, -20, 100, 20), 99);
+    EXPECT_EQ(ScrolledFirstLine(0, -3, 10, 20), 0);  // a short document does not scroll down
+    EXPECT_EQ(ScrolledFirstLine(7, 0, 100, 20), 7);
+}
+
+TEST(ChildFrame, ViewSitsInItsSplitter) {
+    auto* view = new QPlainTextEdit;
+    CChildFrame frame(view);
+    EXPECT_EQ(frame.widget(), frame.Splitter());
+    EXPECT_TRUE(frame.Splitter()->isAncestorOf(view));
+    EXPECT_EQ(view->minimumSize(), QSize(10, 10));
+}
+
+} // namespace
