@@ -33,6 +33,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
+#include "shellapp/logfont.h"
 #include "shellapp/oem.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
@@ -162,6 +163,7 @@ bool CMainFrame::Create() {
     if (!CreateStatusBar()) return false;
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     if (!CreateDockingWindows(false)) return false;
+    ApplyStoredMenuFont();
     ApplyMenuFontToBars();
     RebuildRecentMenus();
     // Under another brand its module may change the menus; they are live, so nothing is rebuilt.
@@ -428,6 +430,22 @@ bool CMainFrame::CreateStatusBar() {
     return true;
 }
 
+void CMainFrame::ApplyStoredMenuFont() {
+    // The stored font when it is a whole record, else the default GUI font.
+    QFont font = QApplication::font("QMenuBar");
+    auto stored = Stores().profile.GetBinary("EDIT\\FONT", "FontMenu");
+    std::optional<LogFont> lf;
+    if (stored) lf = ParseLogFont(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()));
+    if (lf && !lf->face.empty()) {
+        font.setFamily(Q(lf->face));
+        if (lf->height < 0) font.setPixelSize(-lf->height);
+        else if (lf->height > 0) font.setPixelSize(lf->height);
+        font.setWeight(lf->weight >= 700 ? QFont::Bold : QFont::Normal);
+        font.setItalic(lf->italic != 0);
+    }
+    menuBar()->setFont(font);
+}
+
 void CMainFrame::ApplyMenuFontToBars() {
     QFontMetrics fm(menuBar()->font());
     std::string previous;
@@ -534,6 +552,11 @@ void CMainFrame::UpdateCommandUi() {
     for (size_t i = 1; i < std::size(cmd::kIndicators); ++i) {
         if (auto text = IndicatorText(cmd::kIndicators[i], s)) indicators_[i - 1]->setText(Q(*text));
     }
+    // The recent projects wait while the target is connected and runs or is being debugged.
+    const bool targetInUse = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bDebugMode);
+    bool listed = !Recent().projects.m_arrNames.empty() && !Recent().projects[0].empty();
+    for (uint32_t id = cmd::kRecentProjectFirst; id <= cmd::kRecentProjectLast; ++id)
+        if (QAction* a = Action(id)) a->setEnabled(listed && !targetInUse);
 }
 
 QString CMainFrame::IndicatorPaneText(uint32_t indicator) const {

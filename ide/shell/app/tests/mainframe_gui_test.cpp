@@ -15,12 +15,15 @@
 
 #include <sys/stat.h>
 
+#include <span>
 #include <thread>
 
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/settings.h"
+#include "shellapp/application.h"
 #include "shellapp/language.h"
+#include "shellapp/logfont.h"
 #include "shellapp/idestrings.h"
 #include "platform/strings.h"
 #include "platform/window.h"
@@ -252,6 +255,39 @@ TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     messages_.Clear();
     frame_->OnLaunchPinforge();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Current project is not compatible with Pinforge"});
+}
+
+TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
+    LogFont f;
+    f.height = -17;
+    f.face = "Monospace";
+    std::string bytes = LogFontBytes(f);
+    Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    std::string project = SampleProject();
+    Recent().projects.Add(project);
+    CMainFrame other;
+    ASSERT_TRUE(other.Create());
+    EXPECT_EQ(other.menuBar()->font().pixelSize(), 17);
+    EXPECT_EQ(other.menuBar()->font().family().toStdString(), "Monospace");
+
+    QAction* first = other.Action(cmd::kRecentProjectFirst);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->text().toStdString().find("demo.pjtx"), std::string::npos);
+    other.UpdateCommandUi();
+    EXPECT_TRUE(first->isEnabled());
+    other.Monitor().m_bConnected = other.Monitor().m_bRunning = true;
+    other.UpdateCommandUi();
+    EXPECT_FALSE(first->isEnabled());
+    other.Monitor().m_bRunning = false;
+    other.Settings().m_bDebugMode = 1;
+    other.UpdateCommandUi();
+    EXPECT_FALSE(first->isEnabled());
+
+    // A stored font of another size is not a font: the default one.
+    Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 40));
+    CMainFrame third;
+    ASSERT_TRUE(third.Create());
+    EXPECT_NE(third.menuBar()->font().pixelSize(), 17);
 }
 
 TEST(VisualManager, ActiveDocumentTabIsLimeGreen) {

@@ -16,6 +16,7 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
+#include "shellapp/logfont.h"
 #include "shellapp/oem.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -247,6 +248,30 @@ TEST(CrashReports, FileNames) {
     EXPECT_EQ(BuildReportPath(dir.path(), 0, when), dir / "DPFiles/2024_03_01_14_05_09b2026_12_19.dmp");
     EXPECT_EQ(BuildReportPath(dir.path(), 1, when), dir / "DPFiles/2024_03_01_14_05_09b2026_12_19.inpar");
     EXPECT_TRUE(plat::DirectoryExists(dir / "DPFiles"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoredFont, NinetyTwoBytesRoundTrip) {
+    shellapp::LogFont f;
+    f.height = -15;
+    f.weight = 700;
+    f.italic = 1;
+    f.face = "DejaVu Sans \xC3\xA4";
+    std::string bytes = shellapp::LogFontBytes(f);
+    ASSERT_EQ(bytes.size(), shellapp::kLogFontSize);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\xF1\xFF\xFF\xFF", 4));
+    EXPECT_EQ(bytes.substr(28, 4), std::string("D\0e\0", 4));
+    auto back = shellapp::ParseLogFont(bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->height, -15);
+    EXPECT_EQ(back->weight, 700);
+    EXPECT_EQ(back->italic, 1);
+    EXPECT_EQ(back->face, f.face);
+    EXPECT_FALSE(shellapp::ParseLogFont(bytes.substr(0, 91)).has_value());
+    EXPECT_FALSE(shellapp::ParseLogFont(bytes + "x").has_value());
 }
 
 } // namespace

@@ -122,6 +122,7 @@ public:
     void SetStatusText(const QString& text);
     QString StatusText() const;
     void ApplyMenuFontToBars();
+    void ApplyStoredMenuFont();
 
     // Commands of the frame.
     void OnCommand(uint32_t id);
