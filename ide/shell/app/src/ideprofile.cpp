@@ -273,7 +273,8 @@ bool RegisterProjectFileType(const std::string& programPath, const std::string& 
     quiet.timeoutMs = 10000;
     plat::Run({"update-mime-database", mime}, quiet);
     plat::Run({"update-desktop-database", apps}, quiet);
-    plat::Run({"xdg-mime", "default", desktop, MimeTypeOf(ext)}, quiet);
+    // The user's default opener changes only for the user's own data folder.
+    if (dataHome == UserDataHome()) plat::Run({"xdg-mime", "default", desktop, MimeTypeOf(ext)}, quiet);
     return true;
 }
 

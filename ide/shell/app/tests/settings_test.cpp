@@ -115,6 +115,9 @@ TEST(IdeSettings, MonitorSwitchAndAreaCode) {
 
 TEST(IdeSettings, ProjectFileTypeAsDesktopEntry) {
     bltest::TempDir dir;
+    // Nothing of the user's own desktop settings may change.
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    bltest::ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
     ASSERT_TRUE(RegisterProjectFileType("/opt/bench line/bin/mcubench", "pjtx", dir.path()));
     std::string entry = dir.Read("applications/benchline-pjtx.desktop");
     EXPECT_NE(entry.find("Exec=\"/opt/bench line/bin/mcubench\" %f\n"), std::string::npos) << entry;
@@ -122,6 +125,7 @@ TEST(IdeSettings, ProjectFileTypeAsDesktopEntry) {
     std::string mime = dir.Read("mime/packages/benchline-pjtx.xml");
     EXPECT_NE(mime.find("<glob pattern=\"*.pjtx\"/>"), std::string::npos) << mime;
     EXPECT_NE(ProjectDesktopEntry("/a\"b$c", "pjtx").find("Exec=\"/a\\\\\"b\\\\$c\" %f"), std::string::npos);
+    EXPECT_FALSE(plat::FileExists(dir / "config/mimeapps.list"));
 }
 
 TEST(ToolEnvironment, FreshUserGetsTheFoldersBesideTheProgram) {
