@@ -194,6 +194,21 @@ TEST_F(AsmTool, WarningsAndPassTwoMessagesDoNotFailTheRun) {
     EXPECT_TRUE(run.Exists("prog.obj"));
 }
 
+// Pass two finishes a deferred statement from the tokens pass one read: a macro argument's bad
+// number is reported once, at the call, not again when the forward jump that uses it is finished.
+TEST_F(AsmTool, DeferredStatementsKeepTheirTokens) {
+    plat::RunResult r = Assemble(
+        "C1 .SECTION 'CODE'\n"
+        "J MACRO T\n"
+        " JMP later + T\n"
+        " ENDM\n"
+        " J 12X\n"
+        "later: NOP\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errorOutput,
+              "prog.asm\nError(A0043) " + Path("prog.asm") + " 5 : Non-digit in number\n\n\t1 Errors, 0 Warnings\n");
+}
+
 TEST_F(AsmTool, ThirtyErrorsStopPassTwo) {
     std::string src;
     for (int i = 0; i < 40; ++i) src += " MOV ACC, 300h\n";
