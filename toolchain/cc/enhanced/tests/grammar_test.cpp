@@ -68,11 +68,14 @@ TEST(GrammarTablesTest, RuleGroupsPresent) {
         if (kRules[r].pattern < 0) ++chains;
         if (!kRules[r].isInstruction) ++operands;
     }
-    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152);
+    // ... and the store groups: through pointers, pointer stores, add/subtract, single bits,
+    // bitwise, shifts of 1, 2 and 4 bytes.
+    constexpr int kStores = 158 + 138 + 181 + 192 + 344 + 190 + 183 + 57;
+    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 + kStores);
     EXPECT_EQ(kRulesPresent, present);
     EXPECT_EQ(chains, 78);
     // The instruction chain rules and all others but the six that print only their operand.
-    EXPECT_EQ(present - operands, 27 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 - 6);
+    EXPECT_EQ(present - operands, 27 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 - 6 + kStores);
     // Every operator of every pattern is an operator form of the selector.
     for (int i = 0; kOperatorNames[i]; ++i) EXPECT_GE(OperatorCode(i), 0) << kOperatorNames[i];
     // ... and every test a cost names is a predicate of the back end.

@@ -292,6 +292,50 @@ TEST_F(LabelTest, InPlaceRulesNeedTheSameRegister) {
     }
 }
 
+// A one-bit mask takes the bit instruction over the general AND and OR stores, which cover the
+// same tree at the same cost; an update in place over the copy only when it stores what it reads.
+TEST_F(LabelTest, StoreRuleChoices) {
+    CcSymbol* x = &syms_.emplace_back();
+    CcSymbol* y = &syms_.emplace_back();
+    x->name = x->asmname = "x";
+    y->name = y->asmname = "y";
+    auto var = [&](const char* op, CcSymbol* s) {
+        CcNode* n = Leaf(op);
+        n->syms[0] = s;
+        return n;
+    };
+    auto narrowed = [&](const char* bop, const char* addr, CcSymbol* dst, CcSymbol* src, int mask) {
+        CcNode* read = Unary("INDIRU1", var(addr, src));
+        return Binary("ASGNU1", var(addr, dst), Unary("LOADU1", Binary(bop, Unary("CVUI2", read), Leaf("CNSTI2", mask))));
+    };
+    struct Case {
+        const char* what;
+        std::function<CcNode*()> tree;
+        int32_t rule;
+    };
+    const Case cases[] = {
+        {"x |= 0x80 on a local", [&] { return narrowed("BORI2", "ADDRLP2", x, x, 0x80); }, 1719},
+        {"x &= 0xF7 on a local", [&] { return narrowed("BANDI2", "ADDRLP2", x, x, 0xF7); }, 1714},
+        {"x &= 0xFE on a global", [&] { return narrowed("BANDI2", "ADDRGP2", x, x, 0xFE); }, 1759},
+        {"x |= 0xC0 is two bits: the general OR", [&] { return narrowed("BORI2", "ADDRLP2", x, x, 0xC0); }, 1932},
+        {"x &= 0xFC is two bits: the general AND", [&] { return narrowed("BANDI2", "ADDRLP2", x, x, 0xFC); }, 1931},
+        {"x = y | 0x80 reads another byte", [&] { return narrowed("BORI2", "ADDRLP2", x, y, 0x80); }, 1935},
+        {"x |= 0x80 as a byte operation",
+         [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("BORU1", Unary("INDIRU1", var("ADDRLP2", x)), Leaf("CNSTU1", 0x80))); }, 1703},
+        {"x = x + 1 in place",
+         [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("ADDU1", Unary("INDIRU1", var("ADDRLP2", x)), Leaf("CNSTU1", 1))); }, 1537},
+        {"x = y + 1 from the value",
+         [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("ADDU1", Unary("INDIRU1", var("ADDRLP2", y)), Leaf("CNSTU1", 1))); }, 1545},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CcNode* p = c.tree();
+        LabelTree(p);
+        const int32_t got = RuleOf(p->state, Nt("stmt"));
+        EXPECT_EQ(got, c.rule) << (got ? kRules[got].string : "no rule");
+    }
+}
+
 TEST_F(LabelTest, RangeTestBounds) {
     EXPECT_EQ(RangeTest(Leaf("CNSTU1", 200), 0, 255), 0);
     EXPECT_EQ(RangeTest(Leaf("CNSTI1", -1), 0, 255), kNoCover);

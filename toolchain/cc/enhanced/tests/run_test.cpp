@@ -282,4 +282,220 @@ TEST(CompiledPrograms, ByteCompareAndBranch) {
     }
 }
 
+
+// Operand values per size: zero, one, the edges of both readings and a pattern.
+std::vector<uint64_t> Values(int size) {
+    if (size == 1) return {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    if (size == 2) return {0x0000, 0x0001, 0x00FF, 0x7FFF, 0x8000, 0xFFFF, 0x1234};
+    return {0, 1, 0xFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678};
+}
+
+// A value as a constant of the type.
+std::string Const(const IntType& t, uint64_t v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%s)%lluUL", t.name, static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// Where a statement's operands live: locals (direct), globals (through the bank and [03H]),
+// a global reached through a pointer held in a local or in a global.
+enum class Place { Local, Global, LocalPointer, GlobalPointer };
+const Place kPlaces[] = {Place::Local, Place::Global, Place::LocalPointer, Place::GlobalPointer};
+const char* PlaceName(Place p) {
+    return p == Place::Local ? "locals" : p == Place::Global ? "globals" : p == Place::LocalPointer ? "through a local pointer" : "through a global pointer";
+}
+
+// One compound statement over x (the stored variable) and y: its text with X for the stored
+// object, and what C leaves in x.
+struct Update {
+    std::string text;  // "X += y"
+    std::function<int64_t(int64_t, int64_t)> c;
+    bool usesY = true;
+    bool usesX = true;  // false: x is only written, one x value suffices
+};
+
+// Runs every update for the type and place over the value table (x) and a few y values, and
+// checks what x holds afterwards.
+void RunUpdates(const IntType& t, Place place, const std::vector<Update>& updates, const std::vector<uint64_t>& ys) {
+    const std::string T = t.name;
+    std::string globals, locals, x = "x", y = "y", setup;
+    switch (place) {
+    case Place::Local: locals = "    " + T + " x;\n    " + T + " y;\n"; break;
+    case Place::Global: globals = T + " gx;\n" + T + " gy;\n"; x = "gx"; y = "gy"; break;
+    case Place::LocalPointer:
+        globals = T + " gx;\n";
+        locals = "    " + T + " y;\n    " + T + " *p;\n";
+        x = "gx";
+        setup = "    p = &gx;\n";
+        break;
+    case Place::GlobalPointer:
+        globals = T + " gx;\n" + T + " *gp;\n";
+        locals = "    " + T + " y;\n";
+        x = "gx";
+        setup = "    gp = &gx;\n";
+        break;
+    }
+    const std::string target = place == Place::LocalPointer ? "(*p)" : place == Place::GlobalPointer ? "(*gp)" : x;
+    std::vector<Case> cases;
+    for (const Update& u : updates)
+        for (uint64_t xv : u.usesX ? Values(t.size) : std::vector<uint64_t>{0x55})
+            for (uint64_t yv : u.usesY ? ys : std::vector<uint64_t>{0}) {
+                std::string stmt = u.text;
+                for (size_t at; (at = stmt.find('X')) != std::string::npos;) stmt.replace(at, 1, target);
+                for (size_t at = 0; (at = stmt.find('y', at)) != std::string::npos; at += y.size()) stmt.replace(at, 1, y);
+                const int64_t sx = Converted(t, static_cast<int64_t>(xv)), sy = Converted(t, static_cast<int64_t>(yv));
+                cases.push_back({"    " + x + " = " + Const(t, xv) + ";\n    " + y + " = " + Const(t, yv) + ";\n" + setup + "    " + stmt +
+                                     ";\n    r = " + x + ";\n",
+                                 Converted(t, u.c(sx, sy)), T + " " + PlaceName(place) + ": x " + std::to_string(sx) + ", y " +
+                                     std::to_string(sy) + ": " + u.text,
+                                 T, t.size});
+            }
+    SCOPED_TRACE(T + " " + PlaceName(place));
+    RunAll(globals, locals, cases);
+}
+
+// y values for the binary updates: one, the sign edge and all ones of the type.
+std::vector<uint64_t> Ys(int size) {
+    return size == 1 ? std::vector<uint64_t>{0x01, 0x80, 0xFF}
+         : size == 2 ? std::vector<uint64_t>{0x0001, 0x8000, 0xFFFF}
+                     : std::vector<uint64_t>{1, 0x80000000, 0xFFFFFFFF, 0x00FF00FF};
+}
+
+// Add and subtract stores: compound assignments, increments and decrements in place, on
+// locals, globals and through pointers.
+TEST(CompiledPrograms, AddAndSubtractStores) {
+    for (const IntType& t : kTypes) {
+        std::vector<Update> updates = {
+            {"X++", [](int64_t x, int64_t) { return x + 1; }, false},
+            {"X--", [](int64_t x, int64_t) { return x - 1; }, false},
+            {"X += 5", [](int64_t x, int64_t) { return x + 5; }, false},
+            {"X -= 5", [](int64_t x, int64_t) { return x - 5; }, false},
+        };
+        if (!(t.size == 1 && t.isSigned)) {  // two signed bytes are added as ints
+            updates.push_back({"X += y", [](int64_t x, int64_t y) { return x + y; }});
+            updates.push_back({"X -= y", [](int64_t x, int64_t y) { return x - y; }});
+        }
+        for (Place place : kPlaces)
+            if (t.size < 4 || place == Place::Local || place == Place::Global)  // through pointers: 1 and 2 bytes
+                RunUpdates(t, place, updates, Ys(t.size));
+    }
+}
+
+// Bitwise stores: AND, OR and exclusive OR with a variable and with constants, complement.
+TEST(CompiledPrograms, BitwiseStores) {
+    for (const IntType& t : kTypes) {
+        std::vector<Update> updates = {
+            {"X &= 0x0F", [](int64_t x, int64_t) { return x & 0x0F; }, false},
+            {"X |= 0x0F", [](int64_t x, int64_t) { return x | 0x0F; }, false},
+            {"X ^= 0x0F", [](int64_t x, int64_t) { return x ^ 0x0F; }, false},
+            {"X = ~X", [](int64_t x, int64_t) { return ~x; }, false},
+        };
+        if (!(t.size == 1 && t.isSigned)) {  // two signed bytes are combined as ints
+            updates.push_back({"X &= y", [](int64_t x, int64_t y) { return x & y; }});
+            updates.push_back({"X |= y", [](int64_t x, int64_t y) { return x | y; }});
+            updates.push_back({"X ^= y", [](int64_t x, int64_t y) { return x ^ y; }});
+        }
+        for (Place place : kPlaces)
+            if (t.size < 4 || place == Place::Local || place == Place::Global) RunUpdates(t, place, updates, Ys(t.size));
+    }
+}
+
+// Negation stores of the signed types.
+TEST(CompiledPrograms, NegationStores) {
+    for (const IntType& t : kTypes)
+        if (t.isSigned)
+            for (Place place : kPlaces)
+                if (t.size < 4 || place == Place::Local || place == Place::Global)
+                    RunUpdates(t, place, {{"X = -X", [](int64_t x, int64_t) { return -x; }, false}}, {});
+}
+
+// Single-bit set and clear of every bit of a byte, on locals, globals and through pointers.
+TEST(CompiledPrograms, SingleBitStores) {
+    for (const IntType& t : kTypes) {
+        if (t.size != 1) continue;
+        std::vector<Update> updates;
+        for (int n = 0; n < 8; ++n) {
+            updates.push_back({"X |= " + std::to_string(1 << n), [n](int64_t x, int64_t) { return x | (1 << n); }, false});
+            updates.push_back({"X &= " + std::to_string(0xFF & ~(1 << n)), [n](int64_t x, int64_t) { return x & (0xFF & ~(1 << n)); }, false});
+        }
+        for (Place place : kPlaces) RunUpdates(t, place, updates, {});
+    }
+}
+
+// Shift stores by constants, in place and from another variable, over the counts that matter
+// for each width, and by a variable count.
+TEST(CompiledPrograms, ShiftStores) {
+    for (const IntType& t : kTypes) {
+        const std::vector<int> counts = t.size == 1 ? std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}
+                                      : t.size == 2 ? std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15}
+                                                    : std::vector<int>{0, 1, 2, 5, 7, 8, 15, 16, 24, 31};
+        std::vector<Update> inPlace, fromValue, global;
+        for (int n : counts) {
+            auto right = [n](int64_t x, int64_t) { return x >> n; };
+            auto left = [n](int64_t x, int64_t) { return static_cast<int64_t>(static_cast<uint64_t>(x) << n); };
+            inPlace.push_back({"X >>= " + std::to_string(n), right, false});
+            // a banked 2-byte variable shifts right in place by these counts
+            if (t.size == 1 || n <= 2 || n == 4 || n == 8 || n == 15) global.push_back(inPlace.back());
+            fromValue.push_back({"x = y >> " + std::to_string(n), [n](int64_t, int64_t y) { return y >> n; }, true, false});
+            if (t.size < 4 || t.isSigned) {  // left shifts store into a signed 4-byte variable only
+                inPlace.push_back({"X <<= " + std::to_string(n), left, false});
+                global.push_back(inPlace.back());
+                fromValue.push_back({"x = y << " + std::to_string(n),
+                                     [n](int64_t, int64_t y) { return static_cast<int64_t>(static_cast<uint64_t>(y) << n); }, true, false});
+            }
+        }
+        RunUpdates(t, Place::Local, inPlace, {});
+        RunUpdates(t, Place::Local, fromValue, Values(t.size));
+        if (t.size < 4) RunUpdates(t, Place::Global, global, {});
+    }
+}
+
+
+// Stores through pointers and at computed addresses: byte elements of direct and banked arrays
+// at a variable index, pointers held in locals and in globals, wide elements and structure
+// members at constant offsets; the neighbours of the stored element keep their bytes, and a
+// narrow value clears the upper bytes of a wide element.
+TEST(CompiledPrograms, PointerStores) {
+    const IntType& u1 = kTypes[0];
+    const IntType& u2 = kTypes[3];
+    const IntType& u4 = kTypes[5];
+    std::vector<Case> bytes, words, longs;
+    auto add = [](std::vector<Case>& to, const std::string& code, int64_t expected, const IntType& t) {
+        to.push_back({code, expected, code, t.name, t.size});
+    };
+    for (uint64_t v : Values(1))
+        for (int i : {0, 1, 7}) {
+            const std::string I = std::to_string(i), V = Const(u1, v), set = "    i = " + I + ";\n    v = " + V + ";\n";
+            const std::string n = std::to_string(i == 7 ? 6 : i + 1);
+            add(bytes, set + "    ga[i] = v;\n    r = ga[" + I + "];\n", static_cast<int64_t>(v), u1);
+            add(bytes, set + "    la[i] = v;\n    r = la[" + I + "];\n", static_cast<int64_t>(v), u1);
+            add(bytes, set + "    p = ga;\n    p[i] = v;\n    r = ga[" + I + "];\n", static_cast<int64_t>(v), u1);
+            add(bytes, set + "    gp = ga + " + I + ";\n    *gp = v;\n    r = ga[" + I + "];\n", static_cast<int64_t>(v), u1);
+            add(bytes, "    ga[" + n + "] = 0x5A;\n" + set + "    ga[i] = v;\n    r = ga[" + n + "];\n", 0x5A, u1);
+            add(bytes, "    la[" + n + "] = 0xA5;\n" + set + "    p = la;\n    p[i] = v;\n    r = la[" + n + "];\n", 0xA5, u1);
+        }
+    for (uint64_t w : Values(2)) {
+        const std::string W = Const(u2, w);
+        add(words, "    pw = gwa;\n    w = " + W + ";\n    pw[3] = w;\n    r = gwa[3];\n", static_cast<int64_t>(w), u2);
+        add(words, "    gwa[1] = " + W + ";\n    pw = gwa;\n    pw[1] = 0;\n    r = gwa[1];\n", 0, u2);
+        add(words, "    gwa[2] = " + W + ";\n    pw = gwa;\n    pw[3] = 0x1234;\n    r = gwa[2];\n", static_cast<int64_t>(w), u2);
+        add(words, "    ps = &gs;\n    w = " + W + ";\n    ps->b = w;\n    r = gs.b;\n", static_cast<int64_t>(w), u2);
+    }
+    for (uint64_t l : Values(4)) {
+        const std::string L = Const(u4, l);
+        add(longs, "    gla[1] = " + L + ";\n    pl = &gla[1];\n    *pl = 0;\n    r = gla[1];\n", 0, u4);
+        add(longs, "    pl = gla;\n    l = " + L + ";\n    pl[3] = l;\n    r = gla[3];\n", static_cast<int64_t>(l), u4);
+        add(longs, "    gla[2] = " + L + ";\n    pl = gla;\n    pl[2] = 5;\n    r = gla[2];\n", 5, u4);
+        add(longs, "    ps = &gs;\n    l = " + L + ";\n    ps->c = l;\n    r = gs.c;\n", static_cast<int64_t>(l), u4);
+        add(longs, "    glp = &gla[2];\n    l = " + L + ";\n    *glp = l;\n    r = gla[2];\n", static_cast<int64_t>(l), u4);
+    }
+    const std::string s = "struct S { unsigned char a; unsigned int b; unsigned long c; } gs;\n";
+    // A third of the byte cases to a program: each function's locals take their own cells.
+    for (size_t from = 0; from < bytes.size(); from += 30)
+        RunAll("unsigned char ga[8];\nunsigned char *gp;\n", "    unsigned char la[8];\n    unsigned char *p;\n    unsigned char i;\n    unsigned char v;\n",
+               std::vector<Case>(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), from + 30))));
+    RunAll("unsigned int gwa[4];\n" + s, "    unsigned int *pw;\n    struct S *ps;\n    unsigned int w;\n", words);
+    RunAll("unsigned long gla[4];\nunsigned long *glp;\n" + s, "    unsigned long *pl;\n    struct S *ps;\n    unsigned long l;\n", longs);
+}
+
 } // namespace
