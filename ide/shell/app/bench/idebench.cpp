@@ -81,7 +81,8 @@ double RunIde(const std::string& program) {
     double ms = Ms(t0, Clock::now());
     plat::SendChannelMessage(hwnd, plat::WM_CLOSE, 0, 0, nullptr, 10000);
     if (!p.Wait(10000)) p.Kill();
-    return delivered ? ms : -1;
+    if (p.exitCode() != 0) std::fprintf(stderr, "idebench: mcubench ended with %d\n", p.exitCode());
+    return delivered && p.exitCode() == 0 ? ms : -1;
 }
 
 double RunPeer(const std::string& self) {

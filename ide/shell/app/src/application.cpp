@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <thread>
 
@@ -20,6 +22,7 @@
 #include "shellapp/environment.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/idle.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
@@ -65,6 +68,7 @@ CmcubenchApp* App() { return gApp; }
 
 CmcubenchApp::CmcubenchApp() { gApp = this; }
 CmcubenchApp::~CmcubenchApp() {
+    idle_.reset();
     frame_.reset();
     if (gApp == this) gApp = nullptr;
 }
@@ -129,6 +133,41 @@ bool ComputerNameChanged(const std::string& iniPath) {
     plat::ini::WriteString(iniPath, "PCName", "Name", host.c_str(), plat::IniEncoding::Utf16Le);
     return !recorded.empty() && recorded != host;
 }
+
+// Feeds the idle schedule: input and paint restart its waits, timers do not; a pass runs every
+// 50 ms while the loop has nothing else to do.
+class IdleDriver : public QObject {
+public:
+    IdleDriver() {
+        clock_.start();
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { schedule.OnIdle(Now(), Editor()); });
+        timer_.start();
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::Paint:
+            schedule.OnMessage(false, Now());
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+    uint32_t Now() const { return static_cast<uint32_t>(clock_.elapsed()); }
+    IdleSchedule schedule;
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+};
 
 bool StartFailed() {
     if (CommandLine().m_nExitCode == 0) CommandLine().SetExitCode(kExitBadCommandLine);
@@ -260,7 +299,12 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
             return false;
         }
     }
-    if (!IsCommandLineMode()) return true;
+    if (!IsCommandLineMode()) {
+        auto idle = std::make_unique<IdleDriver>();
+        frame_->onActivated = [schedule = &idle->schedule] { schedule->m_bRecheckDocuments = true; };
+        idle_ = std::move(idle);
+        return true;
+    }
     return RunCommandLine();
 }
 
@@ -283,6 +327,7 @@ int CmcubenchApp::ExitInstance() {
         Recent().files.WriteList(Stores().iniPath);
     }
     if (Libraries().CloseIOI) Libraries().CloseIOI();
+    idle_.reset();
     frame_.reset();
     plat::SetGuiSink({});
     int code = CommandLine().m_nExitCode;

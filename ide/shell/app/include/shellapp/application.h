@@ -7,6 +7,8 @@
 
 #include "shellapp/ideprofile.h"
 
+class QObject;
+
 namespace shellapp {
 
 class CMainFrame;
@@ -45,6 +47,7 @@ private:
     bool SingleInstanceHandOver();
     bool RunCommandLine();
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<QObject> idle_;  // the idle work of the UI thread
     bool listsRead_ = false;
 };
 
