@@ -498,4 +498,63 @@ TEST(CompiledPrograms, PointerStores) {
     RunAll("unsigned long gla[4];\nunsigned long *glp;\n" + s, "    unsigned long *pl;\n    struct S *ps;\n    unsigned long l;\n", longs);
 }
 
+
+// Structure copies: a one-byte structure and a structure of several members, between globals,
+// locals and through a pointer; every member arrives and the source keeps its bytes.
+TEST(CompiledPrograms, StructureCopies) {
+    const std::string globals = "struct T { unsigned char a; } gt1, gt2;\n"
+                                "struct S { unsigned char a; unsigned int b; unsigned long c; } gs1, gs2;\n";
+    const std::string locals = "    struct S ls;\n    struct S *ps;\n    struct T lt;\n";
+    const IntType& u1 = kTypes[0];
+    const IntType& u2 = kTypes[3];
+    const IntType& u4 = kTypes[5];
+    std::vector<Case> cases;
+    auto add = [&](const std::string& code, int64_t expected, const IntType& t) { cases.push_back({code, expected, code, t.name, t.size}); };
+    for (uint64_t v : {0x00ull, 0x80ull, 0xFFull}) {
+        const std::string V = Const(u1, v);
+        add("    gt2.a = " + V + ";\n    gt1 = gt2;\n    r = gt1.a;\n", static_cast<int64_t>(v), u1);
+        add("    gt2.a = " + V + ";\n    lt = gt2;\n    gt1.a = 0x11;\n    gt1 = lt;\n    r = gt1.a;\n", static_cast<int64_t>(v), u1);
+    }
+    const std::string fill = "    gs2.a = 0x81;\n    gs2.b = 0x1234;\n    gs2.c = 0x89ABCDEFUL;\n";
+    for (const std::string copy : {"    gs1 = gs2;\n", "    ls = gs2;\n    gs1 = ls;\n", "    ps = &gs2;\n    gs1 = *ps;\n"}) {
+        add(fill + copy + "    r = gs1.a;\n", 0x81, u1);
+        add(fill + copy + "    r = gs1.b;\n", 0x1234, u2);
+        add(fill + copy + "    r = gs1.c;\n", 0x89ABCDEF, u4);
+        add(fill + copy + "    r = gs2.c;\n", 0x89ABCDEF, u4);
+    }
+    for (size_t from = 0; from < cases.size(); from += 10)
+        RunAll(globals, locals, std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from), cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + 10))));
+}
+
+// Call results stored straight into variables, alone and combined with an operand.
+TEST(CompiledPrograms, CallResultStores) {
+    const std::string globals = "unsigned char gx;\nunsigned char f1(unsigned char a) { return a; }\n"
+                                "unsigned int f2(unsigned int a) { return a; }\nunsigned long f4(unsigned long a) { return a; }\n";
+    const std::string locals = "    unsigned char x;\n    unsigned char y;\n    unsigned int w;\n    unsigned long l;\n";
+    std::vector<Case> cases;
+    for (const IntType& t : {kTypes[0], kTypes[3], kTypes[5]})
+        for (uint64_t v : Values(t.size)) {
+            const std::string V = Const(t, v);
+            const std::string f = t.size == 1 ? "f1" : t.size == 2 ? "f2" : "f4", var = t.size == 1 ? "x" : t.size == 2 ? "w" : "l";
+            cases.push_back({"    " + var + " = " + f + "(" + V + ");\n    r = " + var + ";\n", static_cast<int64_t>(v), t.name + std::string(" = call ") + V, t.name, t.size});
+            if (t.size == 1) {
+                cases.push_back({"    gx = f1(" + V + ");\n    r = gx;\n", static_cast<int64_t>(v), "global = call " + V, t.name, 1});
+                for (uint64_t y : {0x01ull, 0xFFull})
+                    cases.push_back({"    y = " + Const(t, y) + ";\n    x = f1(" + V + ") + y;\n    r = x;\n", static_cast<int64_t>((v + y) & 0xFF),
+                                     "call " + V + " + " + std::to_string(y), t.name, 1});
+            }
+        }
+    RunAll(globals, locals, cases);
+}
+
+// One-bit stores: constants into a bit, and a bit widened into a byte.
+TEST(CompiledPrograms, OneBitStores) {
+    std::vector<Case> cases;
+    for (int v : {0, 1}) {
+        cases.push_back({"    b = " + std::to_string(v) + ";\n    r = b;\n", v, "bit " + std::to_string(v)});
+        cases.push_back({"    b = " + std::to_string(v) + ";\n    c = b;\n    b = " + std::to_string(1 - v) + ";\n    r = c;\n", v, "bit copied " + std::to_string(v)});
+    }
+    RunAll("", "    bit b;\n    bit c;\n", cases);
+}
+
 } // namespace
