@@ -155,11 +155,7 @@ void Expand(CcNode* p, int32_t nt, int mode, std::string& out) {
         return;
     }
     p = RecomputedValueOf(p, nt);
-    const int32_t rule = RuleOf(p ? p->state : nullptr, nt);
-    if (!rule) {
-        ErrorById(6003, 1004);
-        FatalExit();
-    }
+    const int32_t rule = GetRule(p, nt);
     const char* t = kRules[rule].templ;
     while (t[0] == '&' && t[1]) {
         const char c = t[1];
@@ -269,11 +265,7 @@ void EmitTemplate(CcNode* p, int32_t nt, int mode) {
 void SurveyTemplate(CcNode* p, int32_t nt, int mode) {
     if (p == nullptr || p->op == 0) return;
     p = RecomputedValueOf(p, nt);
-    const int32_t rule = RuleOf(p->state, nt);
-    if (!rule) {
-        ErrorById(6003, 1004);
-        FatalExit();
-    }
+    const int32_t rule = GetRule(p, nt);
     const char* t = kRules[rule].templ;
     while (t[0] == '&' && t[1]) {
         const char c = t[1];

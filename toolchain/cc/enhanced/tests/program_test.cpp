@@ -58,6 +58,23 @@ protected:
 
     std::string Asm() { return plat::FileExists(dir_ / "prog_asm_.c") ? dir_.Read("prog_asm_.c") : std::string(); }
 
+    // The instructions that store a result of `bytes` bytes (A, then RH, RM, RU) from address at on.
+    static std::string StoreResult(uint32_t at, int bytes) {
+        static const char* const kHigh[] = {"RH", "RM", "RU"};
+        std::string s = plat::StrPrintf("MOV [0%XH],A\n", at);
+        for (int b = 1; b < bytes; ++b) s += plat::StrPrintf("MOV A,%s\nMOV [0%XH],A\n", kHigh[b - 1], at + b);
+        return s;
+    }
+
+    // The little-endian value of `bytes` bytes of data memory at `at`.
+    static uint64_t ReadBack(bltest::SimRun& run, uint32_t at, int bytes) {
+        uint64_t v = 0;
+        for (int b = 0; b < bytes; ++b) v |= static_cast<uint64_t>(run.Ram(at + b)) << (8 * b);
+        return v;
+    }
+
+    static uint64_t Truncated(int64_t v, int bytes) { return static_cast<uint64_t>(v) & (bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu); }
+
     bltest::TempDir dir_;
 };
 
@@ -98,9 +115,7 @@ TEST_F(Kcc2Program, ConstantsComeBackInTheReturnBytes) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         src += plat::StrPrintf("%s f%zu(void) { return %lld; }\n", c.type, i, static_cast<long long>(c.value));
-        calls += plat::StrPrintf("MOV A,BANK _f%zu\nMOV [04H],A\nCALL _f%zu\nMOV [0%XH],A\n", i, i, at);
-        const char* high[] = {"RH", "RM", "RU"};
-        for (int b = 1; b < c.bytes; ++b) calls += plat::StrPrintf("MOV A,%s\nMOV [0%XH],A\n", high[b - 1], at + b);
+        calls += plat::StrPrintf("MOV A,BANK _f%zu\nMOV [04H],A\nCALL _f%zu\n", i, i) + StoreResult(at, c.bytes);
         where.push_back(at);
         at += c.bytes;
     }
@@ -109,13 +124,9 @@ TEST_F(Kcc2Program, ConstantsComeBackInTheReturnBytes) {
     bltest::SimRun run(kChip, dir_ / "prog.tsk");
     ASSERT_TRUE(run.ok()) << run.error();
     run.RunFor(20000);
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        const uint64_t want = static_cast<uint64_t>(c.value) & (c.bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu);
-        uint64_t got = 0;
-        for (int b = 0; b < c.bytes; ++b) got |= static_cast<uint64_t>(run.Ram(where[i] + b)) << (8 * b);
-        EXPECT_EQ(got, want) << c.type << " " << c.value << "\n" << Asm();
-    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(ReadBack(run, where[i], cases[i].bytes), Truncated(cases[i].value, cases[i].bytes))
+            << cases[i].type << " " << cases[i].value << "\n" << Asm();
 }
 
 // Arguments go into the callee's parameter cells, in order; the callee returns one of them.
@@ -141,10 +152,7 @@ TEST_F(Kcc2Program, ArgumentsReachTheCalleesCells) {
     uint32_t at = 0x60;
     std::vector<uint32_t> where;
     for (const Case& c : cases) {
-        src += std::string("    ") + c.call + ";\n#asm\n" + plat::StrPrintf("MOV [0%XH],A\n", at);
-        const char* high[] = {"RH", "RM", "RU"};
-        for (int b = 1; b < c.bytes; ++b) src += plat::StrPrintf("MOV A,%s\nMOV [0%XH],A\n", high[b - 1], at + b);
-        src += "#endasm\n";
+        src += std::string("    ") + c.call + ";\n#asm\n" + StoreResult(at, c.bytes) + "#endasm\n";
         where.push_back(at);
         at += c.bytes;
     }
@@ -153,13 +161,8 @@ TEST_F(Kcc2Program, ArgumentsReachTheCalleesCells) {
     bltest::SimRun run(kChip, dir_ / "prog.tsk");
     ASSERT_TRUE(run.ok()) << run.error();
     run.RunFor(20000);
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        const uint64_t want = static_cast<uint64_t>(c.want) & (c.bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu);
-        uint64_t got = 0;
-        for (int b = 0; b < c.bytes; ++b) got |= static_cast<uint64_t>(run.Ram(where[i] + b)) << (8 * b);
-        EXPECT_EQ(got, want) << c.call << "\n" << Asm();
-    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(ReadBack(run, where[i], cases[i].bytes), Truncated(cases[i].want, cases[i].bytes)) << cases[i].call << "\n" << Asm();
 }
 
 // Thirty-four call results live at once: more than the 32 registers, so the farthest-used ones are
@@ -177,6 +180,21 @@ TEST_F(Kcc2Program, SpilledValuesComeBackForTheirUse) {
     ASSERT_TRUE(run.ok()) << run.error();
     run.RunFor(50000);
     EXPECT_EQ(run.Ram(0x60), (kCalls * (kCalls + 1) / 2) & 0xFF) << text;
+}
+
+// A conditional expression becomes a test, two arms that assign one temporary, and labels.
+TEST_F(Kcc2Program, AConditionalValueTakesTheArmItsTestPicks) {
+    ASSERT_NO_FATAL_FAILURE(Build(
+        "unsigned char a @ 0x60;\nunsigned char b @ 0x61;\nunsigned char c @ 0x62;\n"
+        "unsigned char r0 @ 0x63;\nunsigned char r1 @ 0x64;\nunsigned char r2 @ 0x65;\n"
+        "void main(void) {\n    b = 7;\n    c = 9;\n    a = 0;\n    r0 = a ? b : c;\n    a = 1;\n    r1 = a ? b : c;\n"
+        "    a = 0x80;\n    r2 = a ? c : b;\n}\n"));
+    bltest::SimRun run(kChip, dir_ / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    run.RunFor(20000);
+    EXPECT_EQ(run.Ram(0x63), 9) << Asm();
+    EXPECT_EQ(run.Ram(0x64), 7) << Asm();
+    EXPECT_EQ(run.Ram(0x65), 9) << Asm();
 }
 
 } // namespace

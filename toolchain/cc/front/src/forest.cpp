@@ -318,19 +318,19 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
         const int32_t lab = NewLabelNumbers(2);
         TreeToDag(t->kids[0], 0, lab);
         ResetDag();
-        if (q != nullptr) TreeToDag(q->kids[0], 0, 0);
-        if (g_dag.forest != nullptr && g_dag.forest->op == kLABEL + kTcV) {
-            g_dag.forest->syms[0]->equatedTo = LabelSymbol(lab + 1);
-            RemoveFromForest();
-        }
+        // An arm that ends in a label lets that label stand for the exit.
+        auto arm = [&](CcTree* value) {
+            if (value != nullptr) TreeToDag(value, 0, 0);
+            if (g_dag.forest != nullptr && g_dag.forest->op == kLABEL + kTcV) {
+                g_dag.forest->syms[0]->equatedTo = LabelSymbol(lab + 1);
+                RemoveFromForest();
+            }
+        };
+        arm(q != nullptr ? q->kids[0] : nullptr);
         ListRoot(NewNode(kJUMP + kTcV, ShareNode(kADDRG + kTcP + 2048, nullptr, nullptr, LabelSymbol(lab + 1)), nullptr, nullptr));
         LabelSymbol(lab + 1)->weight += 1;
         MakeLabelNode(lab);
-        if (q != nullptr) TreeToDag(q->kids[1], 0, 0);
-        if (g_dag.forest != nullptr && g_dag.forest->op == kLABEL + kTcV) {
-            g_dag.forest->syms[0]->equatedTo = LabelSymbol(lab + 1);
-            RemoveFromForest();
-        }
+        arm(q != nullptr ? q->kids[1] : nullptr);
         MakeLabelNode(lab + 1);
         g_dag.depth--;
         if (t->sym != nullptr) p = TreeToDag(IdentifierTree(t->sym), 0, 0);
