@@ -103,6 +103,10 @@ bool SetChildEnvironment(ToolFolders& f, const std::string& programDir, const st
     };
     for (Kind& k : kinds) {
         std::string def = std::string(k.key) == "BIN" ? programDir : ChildFolder(f.root, k.key);
+        // An installation without an MCU folder uses the chip data bundled beside the program,
+        // as the tools do.
+        bool bundled = std::string(k.key) == "MCU" && !plat::DirectoryExists(def) && plat::DirectoryExists(plat::BundledChipDir());
+        if (bundled) def = plat::BundledChipDir();
         *k.member = def;
         k.list->clear();
         std::string value = ini.GetString("PATH", k.key, "");
@@ -124,7 +128,7 @@ bool SetChildEnvironment(ToolFolders& f, const std::string& programDir, const st
             k.list->push_back(def);
             plat::ini::WriteString(iniPath, "PATH", k.key, def.c_str(), plat::IniEncoding::Utf16Le);
             // The variable names the kind's folder under root (the folder that exists in any case).
-            std::string assignment = std::string(k.variable) + "=" + ChildFolder(f.root, k.key);
+            std::string assignment = std::string(k.variable) + "=" + (bundled ? def : ChildFolder(f.root, k.key));
             if (!SetVariable(assignment)) {
                 IdeMessageBoxId(IDS_CREATE_ENV_FAILED, nullptr, plat::MB_OK | plat::MB_ICONINFORMATION, {k.label});
                 return false;

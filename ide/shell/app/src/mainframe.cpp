@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -35,6 +36,7 @@
 #include "shellapp/language.h"
 #include "shellapp/logfont.h"
 #include "shellapp/oem.h"
+#include "shellapp/sourceview.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
 
@@ -78,6 +80,11 @@ QStringList OutputPane::Lines() const {
 }
 
 void OutputPane::Clear() { clear(); }
+
+void OutputPane::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (onLineDoubleClicked) onLineDoubleClicked(cursorForPosition(event->pos()).blockNumber());
+}
 
 // ---------------------------------------------------------------- panes
 
@@ -132,12 +139,16 @@ bool IsErrorLine(const std::string& line) {
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
     state_.ownBrand = OwnBrand();
+    buildHost_ = MakeFrameBuildHost(this);
+    previousHost_ = build::SetHost(buildHost_.get());
 }
 
 CMainFrame::~CMainFrame() {
     // The panes report their hiding while the window goes; this frame is gone by then.
     for (auto& [command, dock] : panesByCommand_) QObject::disconnect(dock, nullptr, this, nullptr);
     if (hwnd_) plat::DestroyChannelWindow(hwnd_);
+    DeleteBuilder();
+    build::SetHost(previousHost_);
 }
 
 bool CMainFrame::Create() {
@@ -468,12 +479,15 @@ bool CMainFrame::CreateDockingWindows(bool retitleOnly) {
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
         QWidget* content = nullptr;
-        if (p.command == cmd::kPaneOutput)
+        if (p.command == cmd::kPaneOutput) {
             content = buildOutput_ = new OutputPane(dock);
-        else if (p.command == cmd::kPaneFindInFiles)
+            buildOutput_->onLineDoubleClicked = [this](int line) { JumpToSource(buildOutput_, line); };
+        } else if (p.command == cmd::kPaneFindInFiles) {
             content = findOutput_ = new OutputPane(dock);
-        else
+            findOutput_->onLineDoubleClicked = [this](int line) { JumpToSource(findOutput_, line); };
+        } else {
             content = new QWidget(dock);
+        }
         content->setObjectName(QString(p.name) + "View");
         dock->setWidget(content);
         if (p.tabOf && Pane(p.tabOf))
@@ -685,16 +699,10 @@ void CMainFrame::OnCommand(uint32_t id) {
     }
     if (id >= kEditClear && id <= kEditRedo && RouteEditCommand(id)) return;
     switch (id) {
-    case kBuild:
-    case kRebuildAll:
-    case kCompile:
-    case kClean:
-        if (buildCommand) {
-            buildCommand(id);
-        } else {
-            AppendOutputError("Building from the IDE is not available in this version.");
-        }
-        break;
+    case kBuild: OnBuildBuild(); break;
+    case kRebuildAll: OnBuildRebuildAll(); break;
+    case kCompile: OnBuildCompile(); break;
+    case kClean: OnBuildClear(); break;
     case kSaveAll: OnSaveAll(false); break;
     case kWindowClose: OnWindowClose(); break;
     case kWindowCloseAll: OnWindowCloseAll(); break;

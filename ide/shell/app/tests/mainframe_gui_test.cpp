@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -29,8 +30,11 @@
 #include "platform/window.h"
 #include "shelltest.h"
 #include "shellapp/commands.h"
+#include "shellapp/sourceview.h"
 #include "shellapp/visualmanager.h"
+#include "testing/env.h"
 #include "testing/qtapp.h"
+#include "testing/toolrun.h"
 #include "testing/toolsink.h"
 
 namespace {
@@ -119,6 +123,48 @@ TEST_F(MainFrameTest, BuildIsDisabledWhileABuildWaits) {
     frame_->UpdateCommandUi();
     EXPECT_FALSE(build->isEnabled());
     EXPECT_FALSE(frame_->Action(cmd::kOpenProject)->isEnabled());
+}
+
+TEST_F(MainFrameTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    std::string project = SampleProject("QX48C10");
+    std::string source = dir_ / "projects/QX48C10/demo.asm";
+    std::string good = dir_.Read("projects/QX48C10/demo.asm");
+    dir_.Write("projects/QX48C10/demo.asm", "; broken\n        ORG 0\n        BOGUS 1\n        END\n");
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+
+    frame_->Action(cmd::kBuild)->trigger();
+    QStringList lines = frame_->BuildOutput()->Lines();
+    std::string all = lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("Varnel Cross Assembler Version 2.98")) << all;
+    EXPECT_EQ(lines.back().toStdString(), "'demo' - Total 1 error(s), 0 warning(s)") << all;
+    int errorLine = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith("Error(A")) errorLine = i;
+    ASSERT_GE(errorLine, 0) << all;
+    EXPECT_FALSE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
+
+    // A double click on the error line opens the source with the cursor on that line.
+    OutputPane* pane = frame_->BuildOutput();
+    QTextCursor at(pane->document()->findBlockByNumber(errorLine));
+    pane->ensureCursorVisible();
+    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
+    SourceView* view = frame_->ActiveSourceView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Path(), source);
+    EXPECT_EQ(view->CurrentLine(), 3);
+    EXPECT_EQ(view->textCursor().selectedText().toStdString(), "        BOGUS 1");
+
+    // Mended in the editor, the next Build saves it first and makes the program files.
+    view->selectAll();
+    view->insertPlainText(QString::fromStdString(good));
+    frame_->Action(cmd::kBuild)->trigger();
+    lines = frame_->BuildOutput()->Lines();
+    EXPECT_EQ(lines.back().toStdString().rfind("'demo' - Total 0 error(s)", 0), 0u) << lines.join("\n").toStdString();
+    EXPECT_EQ(dir_.Read("projects/QX48C10/demo.asm"), good);
+    EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
+    EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.COD"));
 }
 
 TEST_F(MainFrameTest, StatusIndicators) {

@@ -21,6 +21,13 @@ protected:
         return plat::Run(args, o);
     }
 
+    // A sample project whose source has an unknown instruction on line 3.
+    std::string BrokenProject() {
+        std::string project = SampleProject("QX48C10");
+        dir_.Write("projects/QX48C10/demo.asm", "; broken\n        ORG 0\n        BOGUS 1\n        END\n");
+        return project;
+    }
+
     // The log as UTF-8 text; its form checked on the way.
     std::string Log(const std::string& path) {
         std::string bytes = dir_.Read(path);
@@ -52,7 +59,8 @@ TEST_F(ProgramTest, ExitCodes) {
         {{"-o", log, "-b", project}, 1, nullptr},  // the value after -o is empty
         {{"-b", "-o" + log, dir_ / "none/missing.pjtx"}, 2, "MessageBox:Unable to open '"},
         {{"-b", "-o" + log, "-aNoSuchProject", project}, 7, nullptr},
-        {{"-s", "-b", "-o" + log, project}, 4, "Error: Building from the IDE is not available in this version.\n"},
+        {{"-s", "-b", "-o" + log, project}, 0, "'demo' - Total 0 error(s), "},
+        {{"-s", "-r", "-o" + log, BrokenProject()}, 4, "'demo' - Total 1 error(s), "},
     };
     for (const Case& c : cases) {
         std::remove(log.c_str());
@@ -70,9 +78,9 @@ TEST_F(ProgramTest, ExitCodes) {
 TEST_F(ProgramTest, RelativeLogGoesToTheProjectsOutputFolder) {
     std::string project = SampleProject();
     plat::RunResult r = Run({"-orun.log", "--build", "-s", project});
-    EXPECT_EQ(r.exitCode, 4) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string text = Log("projects/QX66X50/run.log");
-    EXPECT_NE(text.find("Error: "), std::string::npos) << text;
+    EXPECT_NE(text.find("'demo' - Total 0 error(s)"), std::string::npos) << text;
     EXPECT_FALSE(plat::FileExists(dir_ / "run.log"));
 }
 

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "build/builder.h"
+#include "build/buildhost.h"
 #include "platform/window.h"
+#include "project/chipinfo.h"
 #include "project/workspace.h"
 #include "shellapp/framestate.h"
 #include "shellapp/receiver.h"
@@ -48,6 +51,11 @@ public:
     void ReplaceLastLine(const QString& text);
     QStringList Lines() const;
     void Clear();
+    // Called with the index of a double-clicked line.
+    std::function<void(int line)> onLineDoubleClicked;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 struct PaneInfo {
@@ -61,6 +69,8 @@ struct PaneInfo {
 };
 // The panes created at start, in order of creation.
 const std::vector<PaneInfo>& PaneTable();
+
+class SourceView;
 
 class CMainFrame : public QMainWindow, public ReceiverHost {
 public:
@@ -146,9 +156,30 @@ public:
     // A message box for a worker thread: shown on the UI thread (any thread may call it).
     void PostWorkerMessage(const std::string& text);
 
-    // The build commands belong to the build driver; until it is attached they report that
-    // building from the IDE is not available.
-    std::function<void(uint32_t command)> buildCommand;
+    // The Build menu (Assembler/Compiler, Build, Rebuild All, Clear) and the build sequence.
+    void OnBuildCompile();
+    void OnBuildBuild();
+    void OnBuildRebuildAll();
+    void OnBuildClear();
+    void BuildProject(int rebuild);
+    void FinishCompile(const std::string& fileName);
+    void FinishBuild();
+    bool CreateBuilder();
+    void DeleteBuilder();
+    bool CheckV3CompilerSupport();
+    bool RememberProjectPath(const std::string& path);
+    // The chip record of the current project's target chip, loaded at the start of a command.
+    project::CChipInfo& BuildChip() { return chip_; }
+    int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bBuildSucceeded = 0, m_bProjectChanged = 0;
+    uint32_t m_dwToolDeadline = 0;
+
+    // Source windows: opened (or brought up) at a line, the active one, whether a file is open.
+    SourceView* OpenSourceAt(const std::string& path, int line);
+    SourceView* ActiveSourceView() const;
+    bool IsSourceOpen(const std::string& path) const;
+    // The output line's file and line opened in a source window; false when the line names none.
+    bool JumpToSource(OutputPane* pane, int lineIndex);
+
     // The language menu's choice (index 0 the program's own texts).
     std::function<void(int index)> languageCommand;
 
@@ -161,6 +192,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    bool LoadBuildChip();
+    bool SaveOpenSources();
+    void ClearSourceMarks();
+    std::string BuildSummary(const std::string& name) const;
+
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
     void CreateMenus();
     void CreateToolBars();
@@ -172,6 +208,10 @@ private:
     void LeaveFullScreen();
 
     project::CProjectWorkspace workspace_;
+    project::CChipInfo chip_;
+    std::unique_ptr<build::CBuilder> m_pBuilder;
+    std::unique_ptr<build::BuildHost> buildHost_;
+    build::BuildHost* previousHost_ = nullptr;
     FrameState state_;
     ToolWaitState wait_;
     bool searching_ = false;
@@ -204,6 +244,9 @@ private:
     std::unique_ptr<plat::ChannelQtBridge> bridge_;
     uint32_t bringToFront_ = 0;
 };
+
+// The host through which the builders reach the frame.
+std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame);
 
 // The registered message by which a second instance brings the first one to the front.
 uint32_t BringToFrontMessage();

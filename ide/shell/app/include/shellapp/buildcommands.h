@@ -1,0 +1,28 @@
+// The Build menu's helpers that stand apart from the frame: the summary line counted over the
+// output pane's lines, the two option-file fields a build checks (the chip-file version the
+// options were made for and the chip name), the output folder's creation and the project path
+// the settings file remembers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace shellapp {
+
+// "'<name>' - Total <e> error(s), <w> warning(s)", counted over the lines.
+std::string FormatBuildSummary(const std::string& name, const std::vector<std::string>& lines);
+void CountBuildMessages(const std::vector<std::string>& lines, int* errors, int* warnings);
+
+// The chip-file version the option file was made for (major * 256 + minor); 0 when absent.
+uint16_t ReadOptionFileVersion(const std::string& path);
+// The chip name of the option file, upper case; false when it has none or cannot be read.
+bool ReadOptionFileChipName(const std::string& path, std::string* name);
+
+// Creates the folder and every missing parent; existing folders are no error.
+bool MakeDirectoryTree(const std::string& folder);
+
+// The project path as the settings file keeps it: an old ".pjt" path gets its "x".
+std::string RememberedProjectPath(const std::string& path);
+
+} // namespace shellapp

@@ -1,0 +1,442 @@
+// The Build menu: Assembler/Compiler, Build, Rebuild All and Clear. The builders write and run
+// the tool commands; the frame checks the project first, saves what must be saved, resets the
+// panes, makes and deletes the builder and writes the summary line counted over the output pane.
+#include "shellapp/buildcommands.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "build/builder.h"
+#include "build/buildhost.h"
+#include "build/toolrunner.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "project/chipinfo.h"
+#include "shelllib/debugrecords.h"
+#include "shellapp/application.h"
+#include "shellapp/cmdline.h"
+#include "shellapp/commands.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
+#include "shellapp/sourceview.h"
+
+namespace shellapp {
+
+// ---------------------------------------------------------------- free helpers
+
+void CountBuildMessages(const std::vector<std::string>& lines, int* errors, int* warnings) {
+    static const char* const kErrorParts[] = {": fatal error: ", ": internal compiler error:", ": error:"};
+    static const char* const kWarningParts[] = {"sorry, unimplemented:", ": warning:", "anachronism:", ": note:",
+                                                "debug:"};
+    int e = 0, w = 0;
+    for (const std::string& line : lines) {
+        // A line counts once for every marker it holds.
+        if (plat::IStartsWith(line, "Error")) ++e;
+        for (const char* m : kErrorParts)
+            if (line.find(m) != std::string::npos) ++e;
+        if (plat::IStartsWith(line, "Warning")) ++w;
+        for (const char* m : kWarningParts)
+            if (line.find(m) != std::string::npos) ++w;
+    }
+    *errors = e;
+    *warnings = w;
+}
+
+std::string FormatBuildSummary(const std::string& name, const std::vector<std::string>& lines) {
+    int errors = 0, warnings = 0;
+    CountBuildMessages(lines, &errors, &warnings);
+    return plat::StrPrintf("'%s' - Total %d error(s), %d warning(s)", name.c_str(), errors, warnings);
+}
+
+namespace {
+
+// Reads exactly n bytes; false at the end of the file.
+bool ReadBytes(std::FILE* f, void* to, size_t n) { return std::fread(to, 1, n, f) == n; }
+
+bool ReadU16(std::FILE* f, uint16_t* v) {
+    uint8_t b[2];
+    if (!ReadBytes(f, b, 2)) return false;
+    *v = static_cast<uint16_t>(b[0] | b[1] << 8);
+    return true;
+}
+
+} // namespace
+
+uint16_t ReadOptionFileVersion(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        IdeMessageBox(nullptr, plat::FormatMessageText("Unable to open '%1!s!'", {path}), plat::MB_OK | plat::MB_ICONINFORMATION);
+        return 0;
+    }
+    uint16_t version = 0;
+    for (;;) {
+        uint8_t type = 0;
+        uint16_t length = 0;
+        if (!ReadBytes(f, &type, 1)) break;
+        if (type == 0x48 || type == 0x50 || type == 0x60 || type == 0x8A) {
+            if (!ReadU16(f, &length) || std::fseek(f, length, SEEK_CUR) != 0) break;
+            continue;
+        }
+        if (type != 0x88) break;
+        uint16_t cls = 0;
+        if (!ReadU16(f, &length) || !ReadU16(f, &cls)) break;
+        if (cls == 0x0200) {
+            if (!ReadU16(f, &version)) version = 0;
+            break;
+        }
+        if (length < 2 || std::fseek(f, length - 2, SEEK_CUR) != 0) break;
+    }
+    std::fclose(f);
+    return version;
+}
+
+bool ReadOptionFileChipName(const std::string& path, std::string* name) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool found = false;
+    while (!found) {
+        shell::DebugRecord r = shell::ReadDebugRecord(f);
+        if (!r) break;
+        if (r.Type() != 0x88 || r.PayloadSize() < 3) continue;
+        const uint8_t* p = r.Payload();
+        if (p[0] != 0 || p[1] != 1) continue;
+        size_t n = p[2];
+        if (3 + n > r.PayloadSize()) continue;
+        *name = plat::ToUpperAscii(std::string(reinterpret_cast<const char*>(p + 3), n));
+        found = true;
+    }
+    return std::fclose(f) == 0 && found;
+}
+
+bool MakeDirectoryTree(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return std::filesystem::is_directory(folder, ec);
+}
+
+std::string RememberedProjectPath(const std::string& path) {
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos &&
+        plat::IEquals(std::string_view(path).substr(dot + 1), "pjt"))
+        return path + "x";
+    return path;
+}
+
+// ---------------------------------------------------------------- the frame's host of the builders
+
+namespace {
+
+class FrameBuildHost : public build::BuildHost {
+public:
+    explicit FrameBuildHost(CMainFrame* frame) : frame_(frame) {}
+    project::CQXIdeProject* CurrentProject() override { return frame_->GetCurrentProject(); }
+    project::CChipInfo& Chip() override { return frame_->BuildChip(); }
+    void AppendOutputText(const std::string& text) override {
+        // A block of lines from a tool arrives whole; the pane takes it line by line.
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (end == std::string::npos) {
+                if (!line.empty() || at == 0) frame_->AppendOutputText(line);
+                break;
+            }
+            frame_->AppendOutputText(line);
+            at = end + 1;
+        }
+    }
+    void DebugOutput(const std::string&) override {}
+    uint32_t MainWindow() override { return static_cast<uint32_t>(frame_->ChannelHandle()); }
+    bool EmulationMode() override { return frame_->Settings().m_nExecMode == 1; }
+    int32_t IceConnectionKind() override { return frame_->Settings().m_nConnectKind; }
+    bool EmulatorConnected() override { return frame_->Monitor().m_bConnected; }
+    bool CommandLineBuild() override { return CommandLine().m_nBuildKind != 0; }
+    bool CommandLineSilence() override { return CommandLine().m_bSilent != 0; }
+    bool CommandLineDownload() override { return CommandLine().m_bProgram != 0; }
+    bool OwnBrand() override { return shellapp::OwnBrand(); }
+    std::string CommandLineProgramVoltage() override {
+        double v = CommandLine().m_dVoltage;
+        return v == 3.0 ? "3V" : v == 5.0 ? "5V" : "";
+    }
+    void SetCommandLineExitStatus(int status) override { CommandLine().SetExitCode(status); }
+    void PumpMessages() override { QApplication::processEvents(QEventLoop::AllEvents, 20); }
+    int OpenDocumentEncoding(const std::string& path) override { return frame_->IsSourceOpen(path) ? 0 : -1; }
+
+private:
+    CMainFrame* frame_;
+};
+
+} // namespace
+
+std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame) { return std::make_unique<FrameBuildHost>(frame); }
+
+// ---------------------------------------------------------------- the commands
+
+bool CMainFrame::CreateBuilder() {
+    if (!m_pBuilder) {
+        project::CQXIdeProject* p = GetCurrentProject();
+        if (p) m_pBuilder = build::CreateBuilder(p->m_nCrossToolVendor, p, &chip_);
+    }
+    return m_pBuilder != nullptr;
+}
+
+void CMainFrame::DeleteBuilder() {
+    if (!m_pBuilder) return;
+    m_pBuilder->Clean(false);
+    m_pBuilder.reset();
+}
+
+std::string CMainFrame::BuildSummary(const std::string& name) const {
+    std::vector<std::string> lines;
+    for (const QString& l : buildOutput_->Lines()) lines.push_back(l.toStdString());
+    return FormatBuildSummary(name, lines);
+}
+
+void CMainFrame::FinishCompile(const std::string& fileName) {
+    AppendOutputText(BuildSummary(fileName));
+    DeleteBuilder();
+}
+
+void CMainFrame::FinishBuild() {
+    project::CQXIdeProject* p = GetCurrentProject();
+    AppendOutputText(BuildSummary(p ? p->m_sProjectName : std::string()));
+    DeleteBuilder();
+    UpdateCommandUi();
+}
+
+bool CMainFrame::CheckV3CompilerSupport() {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (p && p->m_nCrossToolVendor == 3 && chip_.m_byMpWidth == 7) {
+        buildOutput_->Clear();
+        AppendOutputError(plat::FormatMessageText("%1!s! not supported V3 compiler", {chip_.m_sMcuName}));
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::LoadBuildChip() {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p) return false;
+    if (chip_.LoadCfg(p->m_sTargetChip) == 0) return true;
+    buildOutput_->Clear();
+    AppendOutputText(build::FormatBuildErrorText(1001, p->m_sTargetChip + ".CFG"));
+    return false;
+}
+
+bool CMainFrame::RememberProjectPath(const std::string& path) {
+    return plat::ini::WriteString(Stores().iniPath, "project", "path", RememberedProjectPath(path).c_str(),
+                                  plat::IniEncoding::Utf16Le);
+}
+
+void CMainFrame::OnBuildCompile() {
+    wait_.m_bWaitAssembler = wait_.m_bWaitCompiler = 1;
+    UpdateCommandUi();
+    struct Clear {
+        CMainFrame* f;
+        ~Clear() { f->wait_.m_bWaitAssembler = f->wait_.m_bWaitCompiler = 0; f->UpdateCommandUi(); }
+    } clear{this};
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault || !LoadBuildChip() || !CheckV3CompilerSupport()) return;
+    if (!CreateBuilder()) {
+        AppendOutputText("Unable to create the builder!");
+        return;
+    }
+    buildOutput_->Clear();
+    SourceView* view = ActiveSourceView();
+    if (!view) return;  // the builder stays for the next command
+    std::string path = view->Path();
+    if (Editor().saveBeforeRunning == 1) view->Save();
+    std::string file = path.substr(path.rfind('/') + 1);
+    size_t dot = file.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : plat::ToUpperAscii(file.substr(dot));
+    int kind = ext == ".C" ? 0 : (ext == ".ASM" || ext == ".AS") ? 1 : ext == ".CD" ? 3 : -1;
+    if (kind >= 0) {
+        m_bBuildReady = 0;
+        if (kind == 0) AppendOutputText("Compiling...");
+        if (kind == 1) AppendOutputText("Assembling...");
+        if (!m_pBuilder->Build(kind, 0, path)) {
+            DeleteBuilder();
+            return;
+        }
+    }
+    FinishCompile(file);
+}
+
+void CMainFrame::OnBuildBuild() {
+    wait_.m_bWaitBuildScript = 1;
+    UpdateCommandUi();
+    int rebuild = m_bRebuildNeeded;
+    m_bRebuildNeeded = 0;
+    BuildProject(rebuild);
+    wait_.m_bWaitBuildScript = 0;
+    UpdateCommandUi();
+}
+
+void CMainFrame::OnBuildRebuildAll() {
+    wait_.m_bWaitBuildScript = 1;
+    UpdateCommandUi();
+    BuildProject(1);
+    wait_.m_bWaitBuildScript = 0;
+    UpdateCommandUi();
+}
+
+void CMainFrame::OnBuildClear() {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault || !LoadBuildChip()) return;
+    if (!CreateBuilder()) {
+        AppendOutputText("Unable to create the builder!");
+        return;
+    }
+    buildOutput_->Clear();
+    m_pBuilder->Clean(true);
+    AppendOutputText(plat::FormatMessageText("Deleting intermediate files and output files for project '%1!s!'.",
+                                             {p->m_sProjectName}));
+    DeleteBuilder();
+}
+
+void CMainFrame::BuildProject(int rebuild) {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return;
+    if (!LoadBuildChip()) return;
+    auto fail = [this](const std::string& text) {
+        buildOutput_->Clear();
+        AppendOutputError(text);
+    };
+    bool buildable = false;
+    for (const project::PRJSOURCEFILE& s : p->m_listOfSources) {
+        std::string name = s.path.substr(s.path.rfind('/') + 1);
+        size_t dot = name.rfind('.');
+        std::string ext = dot == std::string::npos ? std::string() : plat::ToUpperAscii(name.substr(dot));
+        if (ext == ".ASM" || ext == ".C" || ext == ".AS" || ext == ".OBJ") buildable = true;
+    }
+    if (!CheckV3CompilerSupport()) return;
+    std::string optionFile = p->GetProjectFilePath("OPT");
+    if (!plat::FileExists(optionFile)) {
+        // The suite's files are found without regard to case ("demo.opt").
+        std::string folder = optionFile.substr(0, optionFile.rfind('/'));
+        if (auto found = plat::FindNoCase(folder, optionFile.substr(optionFile.rfind('/') + 1))) optionFile = *found;
+    }
+    if (!buildable) {
+        IdeMessageBox(this, "No source files.", plat::MB_OK | plat::MB_ICONINFORMATION);
+        fail("No source files.");
+        return;
+    }
+    if (Editor().saveBeforeRunning == 1) {
+        if (!SaveOpenSources() || !p->SaveAs(nullptr)) {
+            buildOutput_->Clear();
+            AppendOutputErrorId(IDS_BUILD_PROJECT_NOT_SAVED);
+            return;
+        }
+    }
+    ClearSourceMarks();
+    buildOutput_->Clear();
+    std::string chipName;
+    if (!ReadOptionFileChipName(optionFile, &chipName)) {
+        AppendOutputText(build::FormatBuildErrorText(1001, optionFile));
+        return;
+    }
+    if (!plat::IEquals(chipName, p->m_sTargetChip)) {
+        AppendOutputText(build::FormatBuildErrorText(1005));
+        return;
+    }
+    if (!CreateBuilder()) {
+        fail("Unable to create the builder!");
+        return;
+    }
+    m_bBuildReady = 0;
+    std::string outDir = p->m_sOutputDir;
+    if (!IsAbsolutePath(outDir)) outDir = p->m_sProjectDirectory + (outDir.empty() ? "" : "/" + outDir);
+    MakeDirectoryTree(outDir);
+    if (rebuild) m_pBuilder->Clean(true);
+    int ok = m_pBuilder->Build(2, rebuild, {});
+    if (ok && !IsCommandLineMode()) {
+        m_bProjectChanged = 0;
+        m_bBuildSucceeded = 1;
+        m_bBuildReady = 1;
+        m_dwToolDeadline = TickCount() + 40000;
+    }
+    FinishBuild();
+}
+
+// ---------------------------------------------------------------- source windows
+
+SourceView* CMainFrame::ActiveSourceView() const {
+    QMdiSubWindow* w = mdi_->activeSubWindow();
+    return w ? dynamic_cast<SourceView*>(w->widget()) : nullptr;
+}
+
+bool CMainFrame::IsSourceOpen(const std::string& path) const {
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->Path() == path) return true;
+    return false;
+}
+
+SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
+    SourceView* view = nullptr;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->Path() == path) {
+            view = v;
+            mdi_->setActiveSubWindow(w);
+            break;
+        }
+    }
+    if (!view) {
+        auto* v = new SourceView(path);
+        if (!v->Load()) {
+            delete v;
+            IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+            return nullptr;
+        }
+        QMdiSubWindow* w = mdi_->addSubWindow(v);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        mdi_->setActiveSubWindow(w);
+        view = v;
+    }
+    if (line > 0 && line <= view->blockCount()) view->GoToLine(line);
+    return view;
+}
+
+bool CMainFrame::SaveOpenSources() {
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        auto* v = dynamic_cast<SourceView*>(w->widget());
+        if (v && !v->Save()) {
+            buildOutput_->Clear();
+            AppendOutputError(plat::FormatMessageText("Build has been canceled. '%1!s!' is not saved.", {v->Path()}));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CMainFrame::ClearSourceMarks() {
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->setExtraSelections({});
+}
+
+bool CMainFrame::JumpToSource(OutputPane* pane, int lineIndex) {
+    QStringList lines = pane->Lines();
+    if (lineIndex < 0 || lineIndex >= lines.size()) return false;
+    project::CQXIdeProject* p = GetCurrentProject();
+    std::string base = p && !p->m_bDefault ? p->m_sProjectDirectory : CurrentFolder();
+    std::string file;
+    int line = 0;
+    if (!ParseMessageLocation(lines[lineIndex].toStdString(), base, &file, &line)) return false;
+    SourceView* view = OpenSourceAt(file, line);
+    if (!view) return false;
+    SetStatusText(lines[lineIndex]);
+    return true;
+}
+
+} // namespace shellapp

@@ -1,0 +1,94 @@
+// The Build menu's helpers: the summary count over the output lines, the option file's chip name
+// and version, the message location a double click jumps to, the remembered project path.
+#include <gtest/gtest.h>
+
+#include "shellapp/buildcommands.h"
+#include "shellapp/sourceview.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace shellapp;
+
+TEST(BuildSummary, CountsEveryMarkerALineHolds) {
+    std::vector<std::string> lines = {
+        "Error(A0010) /p/demo.asm 3 : Unexpected symbol 'BOGUS'",
+        "error: lower case counts too",
+        "a.c:4:2: error: two markers? no, one",
+        "a.c:5: fatal error: x.h",
+        "Error: a.c:6: error: both",          // prefix and marker: counted twice
+        "Warning:Unable to connect to Varnel ICE.",
+        "a.c:7: warning: unused",
+        "a.c:8: note: here",
+        "Err",                                  // shorter than the marker
+        "\tTotal 0 error(s)",
+    };
+    EXPECT_EQ(FormatBuildSummary("demo", lines), "'demo' - Total 6 error(s), 3 warning(s)");
+    EXPECT_EQ(FormatBuildSummary("demo.asm", {}), "'demo.asm' - Total 0 error(s), 0 warning(s)");
+}
+
+TEST(OptionFile, ChipNameAndVersionFromTheRecords) {
+    bltest::TempDir dir;
+    // A QCONFIG header record, the version record 0x0200 (1.2) and the chip-name record.
+    auto record = [](uint8_t type, std::string payload) {
+        std::string r(1, static_cast<char>(type));
+        uint16_t len = static_cast<uint16_t>(payload.size() + 1);
+        r += static_cast<char>(len & 0xFF);
+        r += static_cast<char>(len >> 8);
+        r += payload;
+        uint8_t sum = 0;
+        for (char c : r) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+        r += static_cast<char>(static_cast<uint8_t>(-sum));
+        return r;
+    };
+    std::string file = record(0x48, "\x07QCONFIG") + record(0x88, std::string("\x00\x02\x02\x01", 4)) +
+                       record(0x88, std::string("\x00\x01\x07qx48c10", 10));
+    std::string path = dir.Write("demo.opt", file);
+    std::string name;
+    EXPECT_TRUE(ReadOptionFileChipName(path, &name));
+    EXPECT_EQ(name, "QX48C10");
+    EXPECT_EQ(ReadOptionFileVersion(path), 0x0102);
+
+    // A bad checksum ends the scan before the name.
+    std::string broken = file;
+    broken[broken.size() - 1] ^= 1;
+    EXPECT_FALSE(ReadOptionFileChipName(dir.Write("bad.opt", broken), &name));
+    EXPECT_FALSE(ReadOptionFileChipName(dir / "none.opt", &name));
+}
+
+TEST(MessageLocation, ToolLineFormats) {
+    struct Case {
+        const char* line;
+        const char* file;  // null: no location
+        int lineNo;
+    } cases[] = {
+        {"Error(A0010) /p/demo.asm 3 : Unexpected symbol 'BOGUS'", "/p/demo.asm", 3},
+        {"Error(A0010) /p/my dir/demo.asm 12 : text: more", "/p/my dir/demo.asm", 12},
+        {"Warning(A2001) demo.asm 7 : unused", "/base/demo.asm", 7},
+        {"demo.c(12): warning text", "/base/demo.c", 12},
+        {"/p/demo.c:12:5: error: expected ';'", "/p/demo.c", 12},
+        {"demo.c:4: warning: unused", "/base/demo.c", 4},
+        {"Error(Q1001) : Cannot find '/p/demo.OPT'", nullptr, 0},
+        {"'demo' - Total 1 error(s), 0 warning(s)", nullptr, 0},
+        {"demo.c:0: error: line zero", nullptr, 0},
+        {"Linking...", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string file;
+        int n = 0;
+        bool found = ParseMessageLocation(c.line, "/base", &file, &n);
+        EXPECT_EQ(found, c.file != nullptr);
+        if (!found || !c.file) continue;
+        EXPECT_EQ(file, c.file);
+        EXPECT_EQ(n, c.lineNo);
+    }
+}
+
+TEST(RememberedProjectPath, OldBinaryFormGetsTheXmlExtension) {
+    EXPECT_EQ(RememberedProjectPath("/p/demo.PJT"), "/p/demo.PJTx");
+    EXPECT_EQ(RememberedProjectPath("/p/demo.pjtx"), "/p/demo.pjtx");
+    EXPECT_EQ(RememberedProjectPath("/p.pjt/demo"), "/p.pjt/demo");
+}
+
+} // namespace
