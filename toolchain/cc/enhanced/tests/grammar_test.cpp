@@ -69,8 +69,9 @@ TEST(GrammarTablesTest, RuleGroupsPresent) {
         if (!kRules[r].isInstruction) ++operands;
     }
     // ... and the store groups: through pointers, pointer stores, add/subtract, single bits,
-    // bitwise, shifts of 1, 2 and 4 bytes, conversions, call results, one-bit stores, structure copies.
-    constexpr int kStores = 158 + 138 + 181 + 192 + 344 + 190 + 183 + 57 + 58 + 116 + 46 + 22;
+    // bitwise, shifts of 1, 2 and 4 bytes, conversions, call results, one-bit stores, structure
+    // copies, memory-to-memory copies.
+    constexpr int kStores = 158 + 138 + 181 + 192 + 344 + 190 + 183 + 57 + 58 + 116 + 46 + 22 + 40;
     EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 + kStores);
     EXPECT_EQ(kRulesPresent, present);
     EXPECT_EQ(chains, 78);

@@ -557,4 +557,21 @@ TEST(CompiledPrograms, OneBitStores) {
     RunAll("", "    bit b;\n    bit c;\n", cases);
 }
 
+
+// Memory-to-memory copies of every width: a global into a local, and through a pointer.
+TEST(CompiledPrograms, MemoryCopies) {
+    for (const IntType& t : kTypes) {
+        std::vector<Case> cases;
+        const std::string T = t.name;
+        for (uint64_t v : Values(t.size)) {
+            const std::string V = Const(t, v);
+            const int64_t e = Converted(t, static_cast<int64_t>(v));
+            cases.push_back({"    g = " + V + ";\n    x = g;\n    g = 0;\n    r = x;\n", e, T + " global into a local " + V, T, t.size});
+            cases.push_back({"    g = " + V + ";\n    p = &g;\n    x = *p;\n    g = 0;\n    r = x;\n", e, T + " through a pointer " + V, T, t.size});
+        }
+        SCOPED_TRACE(T);
+        RunAll(T + " g;\n", "    " + T + " x;\n    " + T + " *p;\n", cases);
+    }
+}
+
 } // namespace
