@@ -5,14 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "bankplace.h"
 #include "callview.h"
 #include "combine.h"
+#include "constdata.h"
 #include "deadcode.h"
 #include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
 #include "objread.h"
 #include "platform/text.h"
+#include "startup.h"
 #include "steps.h"
 
 namespace binder {
@@ -95,9 +98,10 @@ void PlaceAbsoluteSections(LinkState& ls, bool ram) {
         if (s.alignment() != 0 || !InPhase(ls, s, ram)) return;
         // A C-debug link's call-edit length adjustment belongs to the instruction lists, which
         // this link does not keep; the section is placed with its length as it stands.
-        if (IsCode(ls, s) || IsData(ls, s) || IsCrom(ls, s))
+        if (IsCode(ls, s) || IsData(ls, s) || IsCrom(ls, s)) {
             PlaceAbsoluteSection(ls, m, s);
-        else
+            if (IsCrom(ls, s) && ls.tableReadMode()) AddConstPages(ls, s);
+        } else
             Fatal(ls, 1034, {LocalSectionName(s), ModuleFileForMessages(ls, m)});
         uint32_t len = s.ownLength();
         if (!IsData(ls, s) && len != 0) {
@@ -236,6 +240,12 @@ void AllocatePhase(LinkState& ls, bool ram) {
     ReserveAbsoluteRanges(ls, ram);
     if (!ram) PlaceRangedSections(ls);
     PlaceBankedSections(ls, ram);
+    if (!ram) FinishTranslateSection(ls);
+    if (ram)
+        PlaceLocalSectionsByCmg(ls);
+    else
+        PlaceCodeBanksByCmg(ls);
+    if (ram) PlaceInitialisedData(ls);
     for (int code : {4, 5, 3, 2, 6, 1}) AllocateByAlignment(ls, ram, code);
     // A member placed before its leader (a leading section met later, say) took the leader's start
     // while the leader had none yet: every member follows its leader once the phase is over.
@@ -503,6 +513,7 @@ void AllocateSections(LinkState& ls) {
     BuildBankGroups(ls);
     AllocatePhase(ls, true);
     AllocatePhase(ls, false);
+    FinishInitialisedData(ls);
     if (!(ls.flags & kFlagNoW3005) && !(ls.inputFlags & kInputEntryFound) &&
         (ls.inputFlags & (kInputCompiled | kInputManyObjects)))
         ReportMessage(ls, 3005);

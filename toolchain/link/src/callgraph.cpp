@@ -344,6 +344,8 @@ void InterruptContextPass(LinkState& ls) {
     ResolveCallGraph(ls, true);
     BuildCallMapGraphs(ls);
     WarnSharedSubroutines(ls);
+    // The modules made since the first resolution (the const-data read routine's) define names too.
+    ResolveExternals(ls, 1);
 }
 
 void ResolveCallEdges(LinkState& ls) { ResolveCallGraph(ls, false); }

@@ -513,6 +513,7 @@ void MergeDataPieces(LinkState& ls) {
             if (p->section && ls.isClass(*p->section, ls.classData)) data.push_back(p.get());
         for (const DataPiece* p : data) RemoveDataPiece(ls, p);
     }
+    GatherConstData(ls, 1);
 }
 
 } // namespace binder

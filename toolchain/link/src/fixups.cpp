@@ -6,11 +6,13 @@
 #include <map>
 
 #include "combine.h"
+#include "constdata.h"
 #include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
 #include "objread.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "steps.h"
 #include "targets.h"
 #include "taskfile.h"
@@ -23,9 +25,10 @@ bool IsCode(const LinkState& ls, const Section& s) { return ls.isClass(s, ls.cla
 bool IsCrom(const LinkState& ls, const Section& s) { return ls.isClass(s, ls.classCrom); }
 uint32_t BankOf(const Section& s) { return s.bank == kBankUnassigned ? 0u : (s.bank & 0x7FFFu); }
 
-// The CROM address of a section in table-read mode: its word address (the const-data paging that
-// maps it otherwise is not part of this link).
+// The CROM address of a section in table-read mode: in a C link the pointer value the generated
+// read routine takes, else its word address.
 uint32_t CromAddress(const LinkState& ls, const Section& s) {
+    if (plat::IStartsWith(ls.programTranslator, "QGASM")) return ConstPointer(ls, s);
     return s.start / ls.BytesPerWordOr1() + BankOf(s) * 8192;
 }
 

@@ -422,6 +422,37 @@ struct BankGroup {
     uint8_t flags = 0;  // bit 7: excluded
 };
 
+// ---- initialised-data tables ----
+
+// One RAM section of initialised (or cleared) variables and the ROM data pieces that hold its
+// initial values, each at its offset within the section.
+struct InitEntry {
+    Section* section = nullptr;
+    Module* module = nullptr;
+    uint16_t dataOffset = 0;  // where its initial bytes stand in the table
+    std::vector<std::pair<uint16_t, DataPiece*>> pieces;
+};
+
+// The table of run records (byte count, 0, start low byte, bank) that the start-up walks; in the
+// table of initialised data each record is followed by its initial bytes. Two 0 bytes end it.
+struct InitTable {
+    std::vector<InitEntry> entries;
+    uint32_t dataBytes = 0;  // the RAM sections' lengths together
+    std::vector<uint8_t> bytes;
+};
+
+// ---- const data ----
+
+// Where the placed constant sections lie, in pages of 256 program words: what the pointers to
+// them and the generated read routine are built from in table-read mode.
+struct ConstPages {
+    bool any = false;
+    uint32_t lowStart = 0, highEnd = 0;  // linear byte addresses
+    uint32_t lowPage = 0, highPage = 0;
+    std::vector<uint32_t> pages;  // distinct, ascending
+    uint32_t base = 0;            // the page that pointer value 0 names
+};
+
 // ---- messages ----
 
 struct NumberedText {
@@ -540,6 +571,16 @@ struct LinkState {
     Pools pools;
     RecordReader reader;
     RecordWriter writer;
+
+    // Initialised-data tables of table-read links: the "@QCCINIT" sections, then the "@QCCINIT0"
+    // ones (cleared by the start-up).
+    InitTable initTable, zeroTable;
+
+    // Const data: the module "CROM2PROM" the linker makes for the generated read routine, that
+    // routine's section, and the pages of the placed constant sections.
+    Module* translateModule = nullptr;
+    Section* translateSection = nullptr;
+    ConstPages constPages;
 
     std::vector<std::unique_ptr<Node>> unlinked;
 

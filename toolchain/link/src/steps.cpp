@@ -8,11 +8,4 @@ namespace binder {
 
 void RenameHelperReferences(LinkState&) {}
 
-void PruneStartupRoutines(LinkState&) {}
-void WriteStartupTables(LinkState&) {}
-
-void GatherConstData(LinkState&, int) {}
-
-void WriteConstReadRoutine(LinkState&) {}
-
 } // namespace binder

@@ -38,11 +38,12 @@ void ResolveCallEdges(LinkState& ls);
 // and the combination and resolution run again; the member files are deleted when it ends.
 void LibraryStep(LinkState& ls);
 
-// Start-up routines and initialised-data tables (not built yet).
+// Start-up routines and initialised-data tables (startup.cpp).
 void PruneStartupRoutines(LinkState& ls);
 void WriteStartupTables(LinkState& ls);
 
-// Const data paging (not built yet); mode 0 in the placement repeat.
+// Const data (constdata.cpp): mode 0 gathers the constant sections and makes the read routine's
+// module (placement repeat), mode 1 finds that routine's section (after the data pieces merge).
 void GatherConstData(LinkState& ls, int mode);
 
 // Call map graphs at the start of pass two (callgraph.cpp).
@@ -57,7 +58,7 @@ void CreateTaskFile(LinkState& ls);
 void WriteImageData(LinkState& ls);
 void CloseTaskFile(LinkState& ls);
 
-// Generated const-data read routine (not built yet).
+// Generated const-data read routine (constdata.cpp).
 void WriteConstReadRoutine(LinkState& ls);
 
 // Fix-ups and module finishing (fixups.cpp).

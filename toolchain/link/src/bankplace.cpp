@@ -1,0 +1,322 @@
+// Placement by call map graph.
+//
+// Local sections are placed graph by graph, the deepest procedures first. Before a procedure's
+// local section is placed, the ranges of everything it can call are marked as used, so that it
+// never shares RAM with a procedure that is active while it is; once placed, its own mark is taken
+// away again, so that procedures of other branches may reuse the space. The marks of an interrupt's
+// procedures stay, so that no other context shares RAM with an interrupt.
+#include "bankplace.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "allocate.h"
+#include "callgraph.h"
+#include "combine.h"
+#include "lookups.h"
+#include "messages.h"
+#include "libsearch.h"
+#include "platform/text.h"
+
+namespace binder {
+namespace {
+
+constexpr uint8_t kLocalProcedure = 12;  // attribute AND 0x1E of a placed local section
+constexpr uint8_t kCallNodeTopLevel = 0x08;
+
+bool Placed(const Section& s) { return (s.allocFlags & kAllocPlaced) != 0; }
+bool Assigned(const Section& s) { return s.bank != kBankUnassigned; }
+bool PlacedLocal(const Section& s) {
+    uint8_t a = s.attributes & 0x1E;
+    return a == kLocalProcedure || a == 18;
+}
+
+Module* OwnerOf(const LinkState& ls, const Section& s) { return s.module ? s.module : ModuleOfSection(ls, &s); }
+
+std::vector<const CmgRecord*> AllGraphs(const LinkState& ls) {
+    std::vector<const CmgRecord*> all;
+    if (ls.mainCmg) all.push_back(ls.mainCmg.get());
+    for (const auto& g : ls.interruptCmgs) all.push_back(g.get());
+    for (const auto& g : ls.otherRootCmgs) all.push_back(g.get());
+    return all;
+}
+
+// The members of a graph in depth-first preorder from its root, each once.
+std::vector<uint16_t> Preorder(const CmgRecord& cmg) {
+    std::vector<uint16_t> order;
+    if (cmg.members.empty()) return order;
+    std::vector<bool> seen(cmg.members.size(), false);
+    std::function<void(uint16_t)> walk = [&](uint16_t id) {
+        if (seen[id]) return;
+        seen[id] = true;
+        order.push_back(id);
+        for (uint16_t c : cmg.members[id].callees) walk(c);
+    };
+    walk(0);
+    return order;
+}
+
+// Each member's depth in its graph: 1 for the root, else one more than its deepest caller, so that
+// a procedure always lies deeper than everything that calls it.
+std::vector<uint32_t> Depths(const CmgRecord& cmg) {
+    size_t n = cmg.members.size();
+    std::vector<uint16_t> post;
+    std::vector<uint8_t> state(n, 0);
+    std::function<void(uint16_t)> walk = [&](uint16_t id) {
+        if (state[id]) return;
+        state[id] = 1;
+        for (uint16_t c : cmg.members[id].callees) walk(c);
+        post.push_back(id);
+    };
+    for (uint16_t id = 0; id < n; ++id) walk(id);
+    std::vector<uint32_t> depth(n, 1);
+    for (auto it = post.rbegin(); it != post.rend(); ++it)
+        for (uint16_t c : cmg.members[*it].callees) depth[c] = std::max(depth[c], depth[*it] + 1);
+    return depth;
+}
+
+class LocalPlacement {
+public:
+    explicit LocalPlacement(LinkState& ls) : ls_(ls) {}
+
+    void Run() {
+        for (const auto& g : ls_.interruptCmgs)
+            if (g->vector != 0) Place(*g, true);
+        // Whatever an interrupt uses stays apart from every other context.
+        MarkPlacedLocals();
+        for (const auto& g : ls_.interruptCmgs)
+            if (g->vector == 0) Place(*g, false);
+        if (ls_.mainCmg) Place(*ls_.mainCmg, false);
+        for (const auto& g : ls_.otherRootCmgs) Place(*g, false);
+        // The sections placed later must not take the RAM of any procedure.
+        MarkPlacedLocals();
+    }
+
+private:
+    void Place(const CmgRecord& cmg, bool interrupt) {
+        std::vector<uint32_t> depth = Depths(cmg);
+        uint32_t deepest = 0;
+        for (uint32_t d : depth) deepest = std::max(deepest, d);
+        std::set<const Section*> keep = InterruptLocals(&cmg);
+        bool nested = !(ls_.flags & kFlagNoVectorNest);
+        for (uint32_t d = deepest; d >= 1; --d) {
+            for (const CmgMember& mb : cmg.members) {
+                if (depth[mb.id] != d) continue;
+                Section* local = mb.local;
+                if (!local || !taken_.insert(local).second) continue;
+                if (IsDead(*local) || local->isMember()) continue;
+                if (d == 1 && mb.node) mb.node->flags |= kCallNodeTopLevel;
+                if (PlacedLocal(*local)) continue;
+                std::set<uint16_t> seen;
+                MarkCallees(cmg, mb.id, seen);
+                PlaceOne(*local);
+                if (!(d == 1 && interrupt && nested)) ReleaseLocalPieces(keep);
+            }
+        }
+    }
+
+    // The locals of every interrupt graph but `current`: their RAM is never given back.
+    std::set<const Section*> InterruptLocals(const CmgRecord* current) const {
+        std::set<const Section*> out;
+        for (const auto& g : ls_.interruptCmgs) {
+            if (g.get() == current) continue;
+            for (const CmgMember& mb : g->members)
+                if (mb.local) out.insert(mb.local);
+        }
+        return out;
+    }
+
+    void MarkCallees(const CmgRecord& cmg, uint16_t id, std::set<uint16_t>& seen) {
+        for (uint16_t c : cmg.members[id].callees) {
+            if (!seen.insert(c).second) continue;
+            Section* s = cmg.members[c].local;
+            if (s && PlacedLocal(*s) && Placed(*s) && !IsDead(*s)) PlaceOverlayPiece(ls_, OwnerOf(ls_, *s), *s);
+            MarkCallees(cmg, c, seen);
+        }
+    }
+
+    void PlaceOne(Section& s) {
+        Module* m = OwnerOf(ls_, s);
+        // On the extended core the run-time helpers' locals may go to any bank.
+        if ((ls_.flags2 & kFlag2ExtendedOperands) && IsHelperPrefixName(LocalSectionName(s))) s.bank = kBankUnassigned;
+        if (!Assigned(s)) {
+            s.bank = 0;
+            uint16_t status = 0;
+            PlaceSection(ls_, m, s, kBankOwn, &status, false);
+            if (status != 1) {
+                s.bank = kBankUnassigned;
+                PlaceSection(ls_, m, s, kBankAny, nullptr, false);
+            }
+        } else {
+            PlaceSection(ls_, m, s, kBankOwn, nullptr, false);
+        }
+        s.attributes = static_cast<uint8_t>((s.attributes & 0xED) | kLocalProcedure);
+    }
+
+    void ReleaseLocalPieces(const std::set<const Section*>& keep) {
+        for (BankGroup& g : ls_.ramGroups)
+            std::erase_if(g.pieces, [&](const PlacedPiece& p) {
+                return p.section && (p.section->attributes & 0x1E) == kLocalProcedure && !keep.count(p.section);
+            });
+    }
+
+    void MarkPlacedLocals() {
+        for (const Section* s : taken_) {
+            Section& t = const_cast<Section&>(*s);
+            if (PlacedLocal(t) && Placed(t) && !IsDead(t)) PlaceOverlayPiece(ls_, OwnerOf(ls_, t), t);
+        }
+    }
+
+    LinkState& ls_;
+    std::set<const Section*> taken_;
+};
+
+class CodeBanks {
+public:
+    explicit CodeBanks(LinkState& ls) : ls_(ls) {
+        uint32_t n = RomBankCount(ls);
+        if (ls.flags & kFlagCompactRom)
+            for (uint16_t b = 0; b < n; ++b) order_.push_back(b);
+        else
+            order_ = BankOrder(n);
+    }
+
+    void Run() {
+        for (const CmgRecord* g : AllGraphs(ls_))
+            for (uint16_t id : Preorder(*g))
+                if (Section* s = g->members[id].code) Place(*s);
+    }
+
+private:
+    void Place(Section& s) {
+        if (IsDead(s) || s.isMember() || Placed(s) || Assigned(s) || s.alignment() == 0) return;
+        if (!ls_.isClass(s, ls_.classCode)) return;
+        std::vector<uint16_t> tried;
+        uint32_t largest = 0;
+        auto attempt = [&](uint16_t bank) {
+            if (std::find(tried.begin(), tried.end(), bank) != tried.end()) return false;
+            tried.push_back(bank);
+            s.bank = bank;
+            uint16_t status = 0;
+            PlaceSection(ls_, OwnerOf(ls_, s), s, kBankOwn, &status, false);
+            if (status == 1) return true;
+            largest = std::max(largest, ls_.largestFree);
+            s.bank = kBankUnassigned;
+            return false;
+        };
+        if (order_.empty()) return;
+        if (attempt(order_[0])) return;
+        for (uint16_t b : Preferred(s))
+            if (attempt(b)) return;
+        for (size_t k = 1; k < order_.size(); ++k)
+            if (attempt(order_[k])) return;
+        uint32_t bpw = ls_.BytesPerWordOr1();
+        Fatal(ls_, 1038, {"ROM", "", largest / bpw, LocalSectionName(s), static_cast<uint32_t>(s.length / bpw),
+                          ModuleFileForMessages(ls_, OwnerOf(ls_, s))});
+    }
+
+    // The banks of the main program's callees of `s` that already have one, by the number of
+    // references `s` makes to them (most first, the lower bank on a tie).
+    std::vector<uint16_t> Preferred(const Section& s) const {
+        std::vector<uint16_t> out;
+        if (!ls_.mainCmg) return out;
+        const CmgRecord& main = *ls_.mainCmg;
+        const CmgMember* self = nullptr;
+        for (const CmgMember& mb : main.members)
+            if (mb.code == &s) self = &mb;
+        if (!self) return out;
+        std::vector<std::pair<uint16_t, uint32_t>> score;  // bank, references
+        for (uint16_t c : self->callees) {
+            const Section* callee = main.members[c].code;
+            if (!callee || !Assigned(*callee)) continue;
+            uint32_t refs = References(s, *callee);
+            auto it = std::find_if(score.begin(), score.end(), [&](const auto& e) { return e.first == callee->bank; });
+            if (it == score.end()) score.emplace_back(callee->bank, refs);
+            else it->second += refs;
+        }
+        std::stable_sort(score.begin(), score.end(), [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : a.first < b.first;
+        });
+        for (const auto& [bank, refs] : score)
+            if (refs > 0) out.push_back(bank);
+        return out;
+    }
+
+    uint32_t References(const Section& from, const Section& to) const {
+        uint32_t n = 0;
+        for (const auto& m : ls_.modules)
+            for (const auto& p : m->pieces) {
+                if (!p->section || LeaderOf(ls_, p->section) != &from) continue;
+                for (const auto& f : p->fixups)
+                    if (f->target && LeaderOf(ls_, f->target) == &to) ++n;
+            }
+        return n;
+    }
+
+    LinkState& ls_;
+    std::vector<uint16_t> order_;
+};
+
+} // namespace
+
+std::vector<uint16_t> BankOrder(uint32_t banks) {
+    std::vector<uint16_t> order;
+    uint32_t graphBanks = std::min<uint32_t>(banks, 8);
+    std::vector<bool> seen(graphBanks, false);
+    std::function<void(uint16_t)> walk = [&](uint16_t b) {
+        seen[b] = true;
+        order.push_back(b);
+        std::vector<uint16_t> next;
+        for (uint16_t bit = 1; bit < 8; bit <<= 1)
+            if ((b ^ bit) < graphBanks) next.push_back(static_cast<uint16_t>(b ^ bit));
+        std::sort(next.begin(), next.end());
+        for (uint16_t n : next)
+            if (!seen[n]) walk(n);
+    };
+    if (graphBanks > 0) walk(0);
+    for (uint32_t b = 8; b < banks; ++b) order.push_back(static_cast<uint16_t>(b));
+    return order;
+}
+
+void PlaceOverlayPiece(LinkState& ls, Module* module, Section& s) {
+    uint32_t len = s.length;
+    if (len == 0) return;
+    BankGroup& g = FindBankGroup(ls, s, true);
+    uint32_t start = s.start, end = s.start + len - 1;
+    std::vector<PlacedPiece> stretches;
+    uint32_t cur = start;
+    for (const PlacedPiece& p : g.pieces) {
+        if (p.length == 0) continue;
+        uint32_t pEnd = p.start + p.length - 1;
+        if (pEnd < cur) continue;
+        if (p.start > end) break;
+        if (p.start > cur) stretches.push_back(PlacedPiece{cur, static_cast<uint16_t>(p.start - cur), module, &s});
+        cur = pEnd + 1;
+        if (cur > end) break;
+    }
+    if (cur <= end) stretches.push_back(PlacedPiece{cur, static_cast<uint16_t>(end - cur + 1), module, &s});
+    for (const PlacedPiece& p : stretches) {
+        auto at = std::upper_bound(g.pieces.begin(), g.pieces.end(), p.start,
+                                   [](uint32_t v, const PlacedPiece& q) { return v < q.start; });
+        g.pieces.insert(at, p);
+    }
+}
+
+void PlaceLocalSectionsByCmg(LinkState& ls) {
+    if (!plat::IStartsWith(ls.programTranslator, "QGASM")) return;
+    if (!ls.mainCmg && ls.interruptCmgs.empty() && ls.otherRootCmgs.empty()) return;
+    LocalPlacement(ls).Run();
+}
+
+void PlaceCodeBanksByCmg(LinkState& ls) {
+    if (ls.fatalCount != 0 || ls.errorCount != 0) {
+        ls.flags &= ~kFlagOptLevelMask;
+        return;
+    }
+    if (ls.optimizeLevel() == 0) return;
+    CodeBanks(ls).Run();
+}
+
+} // namespace binder

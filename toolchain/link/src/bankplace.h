@@ -1,0 +1,27 @@
+// Placement that follows the call map graphs of a C link: the local sections of procedures
+// (procedures that are never active together share RAM, interrupt contexts stay apart) and the ROM
+// banks of code sections (callers and callees tend to share a bank).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "state.h"
+
+namespace binder {
+
+// The banks in depth-first order over the graph that links banks whose numbers differ in one bit
+// (banks 0 to 7), neighbours in ascending number; banks beyond 7 follow in ascending order.
+std::vector<uint16_t> BankOrder(uint32_t banks);
+
+// RAM phase: the local sections of every call map graph, interrupts first.
+void PlaceLocalSectionsByCmg(LinkState& ls);
+// ROM phase: the code sections of every call map graph get banks in bank order (with an
+// optimisation level set).
+void PlaceCodeBanksByCmg(LinkState& ls);
+
+// Marks [start, start + length - 1] of the section's RAM or ROM bank as used by pieces of the
+// section, cutting it into the stretches no piece covers yet.
+void PlaceOverlayPiece(LinkState& ls, Module* module, Section& section);
+
+} // namespace binder

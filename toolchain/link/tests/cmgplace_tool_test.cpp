@@ -1,0 +1,151 @@
+// Placement that follows the call map graphs, on objects that mnemoxg writes from assembly of the
+// form the C compilers emit: the RAM of procedures' locals, shared only between procedures that are
+// never active together, and the ROM banks of code sections in bank order.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bankplace.h"
+#include "fixtures.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+struct Place {
+    unsigned bank = 0, start = 0, end = 0;
+    bool found = false;
+};
+
+// The row of the map file's section list that names `name` (first match); a chip of one bank has
+// no bank column.
+Place Row(const std::string& map, const std::string& name) {
+    Place p;
+    std::string tail = " " + name + " (";
+    for (size_t at = map.find(tail); at != std::string::npos; at = map.find(tail, at + 1)) {
+        size_t line = map.rfind('\n', at) + 1;
+        unsigned v[4] = {};
+        char cls[8] = {};
+        const char* text = map.c_str() + line;
+        if (std::sscanf(text, " %xh %xh %xh %xh %7s", &v[0], &v[1], &v[2], &v[3], cls) == 5) {
+            p = {v[0], v[1], v[2], true};
+            return p;
+        }
+        if (std::sscanf(text, " %xh %xh %xh %7s", &v[0], &v[1], &v[2], cls) == 4) {
+            p = {0, v[0], v[1], true};
+            return p;
+        }
+    }
+    return p;
+}
+
+bool Overlap(const Place& a, const Place& b) { return a.bank == b.bank && a.start <= b.end && b.start <= a.end; }
+
+// A function as the compiler lays it out: code in "@name", locals in the procedure's section.
+std::string Function(const std::string& name, unsigned localBytes, const std::string& body) {
+    std::string out = "@" + name + " .SECTION 'CODE'\n_" + name + " PROC\n";
+    if (localBytes) out += " LOCAL l" + name + " DB " + std::to_string(localBytes) + " DUP (?)\n";
+    return out + body + "        RET\n_" + name + " ENDP\n";
+}
+
+class CmgPlacement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
+            GTEST_SKIP() << "needs mnemoxg and the bundled chips";
+    }
+
+    void Assemble(const std::string& chip, const std::string& source) {
+        dir_.Write("prog.asm", source);
+        plat::RunResult r = bltest::Assemble(dir_.path(), chip, "prog", "mnemoxg");
+        ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+    }
+
+    std::string Link(const std::string& chip, const std::string& options) {
+        dir_.Write("link.bat", linktest::LinkBatch({"prog.obj"}, "prog.tsk", "prog.map", ""));
+        std::string text = "/MCU=" + chip + " /NOLOGO " + options + " @\"link.bat\"";
+        plat::RunResult r =
+            plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir_.path(), text));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return dir_.Read("prog.map");
+    }
+
+    bltest::TempDir dir_;
+};
+
+TEST(BankOrder, NeighboursDifferInOneBankBit) {
+    const std::map<uint32_t, std::vector<uint16_t>> cases = {
+        {1, {0}}, {2, {0, 1}}, {3, {0, 1, 2}}, {4, {0, 1, 3, 2}}, {8, {0, 1, 3, 2, 6, 4, 5, 7}}, {10, {0, 1, 3, 2, 6, 4, 5, 7, 8, 9}},
+    };
+    for (const auto& [banks, order] : cases) EXPECT_EQ(binder::BankOrder(banks), order) << banks << " banks";
+}
+
+TEST_F(CmgPlacement, LocalsShareRamOnlyBetweenProceduresNeverActiveTogether) {
+    // main calls a, b and s; a calls c; the interrupt at vector 8 calls s too.
+    Assemble("QX48C10", "RESET   .SECTION AT 0 'CODE'\n"
+                        "        JMP _main\n"
+                        "VEC8    .SECTION AT 8 'CODE'\n"
+                        "        JMP _isr\n"
+                        "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
+                        "@dummy8 PROC\n        CALL _isr\n@dummy8 ENDP\n" +
+                            Function("main", 3, "        CALL _a\n        CALL _b\n        CALL _s\n") +
+                            Function("a", 4, "        CALL _c\n") + Function("b", 5, "") + Function("c", 6, "") +
+                            Function("s", 2, "") + Function("isr", 3, "        CALL _s\n") +
+                            "GLOB    .SECTION 'DATA'\nglob    DB 8 DUP (?)\n");
+    std::string map = Link("QX48C10", "");
+    std::map<std::string, Place> at;
+    for (const char* n : {"_main", "_a", "_b", "_c", "_s", "_isr", "GLOB"}) {
+        at[n] = Row(map, n);
+        ASSERT_TRUE(at[n].found) << n << "\n" << map;
+    }
+    // A procedure never shares with what it calls, nor with the procedures its callers are in.
+    const std::pair<const char*, const char*> apart[] = {
+        {"_a", "_c"}, {"_main", "_a"}, {"_main", "_b"}, {"_main", "_c"}, {"_main", "_s"}, {"_isr", "_s"},
+    };
+    for (const auto& [x, y] : apart) EXPECT_FALSE(Overlap(at[x], at[y])) << x << " and " << y << "\n" << map;
+    // The interrupt's locals, and the subroutine both contexts call, share with nothing of main's.
+    for (const char* isr : {"_isr", "_s"})
+        for (const char* m : {"_main", "_a", "_b", "_c"}) EXPECT_FALSE(Overlap(at[isr], at[m])) << isr << " and " << m;
+    // Global data takes no procedure's RAM.
+    for (const char* n : {"_main", "_a", "_b", "_c", "_s", "_isr"}) EXPECT_FALSE(Overlap(at["GLOB"], at[n])) << n;
+    // b runs only while neither a nor c does: it reuses their RAM.
+    EXPECT_TRUE(Overlap(at["_b"], at["_c"]) || Overlap(at["_b"], at["_a"])) << map;
+}
+
+TEST_F(CmgPlacement, CodeSectionsTakeBanksInBankOrder) {
+    // Four functions of 5001 words each on a chip of four banks: each fills most of a bank.
+    std::string big;
+    for (int i = 0; i < 500; ++i) big += "        DC 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
+    std::string source = "RESET   .SECTION AT 0 'CODE'\n"
+                         "        JMP _main\n"
+                         "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n" +
+                         Function("main", 0, "        CALL _f1\n        CALL _f2\n        CALL _f3\n        CALL _f4\n");
+    for (const char* f : {"f1", "f2", "f3", "f4"}) source += Function(f, 0, big);
+    Assemble("QX66X50", source);
+    struct Case {
+        const char* options;
+        unsigned banks[4];
+    } cases[] = {
+        // A C link of a chip with more than one bank always has an optimisation level.
+        {"", {0, 1, 3, 2}},              // bank order: one bank bit at a time
+        {"/compact_rom", {0, 1, 2, 3}},  // plain ascending
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string map = Link("QX66X50", c.options);
+        const char* names[] = {"@f1", "@f2", "@f3", "@f4"};
+        for (int i = 0; i < 4; ++i) {
+            Place p = Row(map, names[i]);
+            ASSERT_TRUE(p.found) << names[i] << "\n" << map;
+            EXPECT_EQ(p.bank, c.banks[i]) << names[i] << "\n" << map;
+        }
+    }
+}
+
+} // namespace
