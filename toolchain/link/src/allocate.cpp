@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bankedit.h"
 #include "bankplace.h"
 #include "callview.h"
 #include "combine.h"
@@ -514,6 +515,7 @@ void AllocateSections(LinkState& ls) {
     AllocatePhase(ls, true);
     AllocatePhase(ls, false);
     FinishInitialisedData(ls);
+    OptimiseBankSwitches(ls);
     if (!(ls.flags & kFlagNoW3005) && !(ls.inputFlags & kInputEntryFound) &&
         (ls.inputFlags & (kInputCompiled | kInputManyObjects)))
         ReportMessage(ls, 3005);

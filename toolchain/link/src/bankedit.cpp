@@ -1,0 +1,276 @@
+// Bank-switch optimisation.
+//
+// The compiler surrounds a call with "MOV A,<bank>; MOV [BP],A" (or "CLR [BP]") before it and the
+// same for the caller's bank after it. The words of each code section are classified; a call whose
+// select sequences lie between it and the neighbouring calls (no jump in between) is edited by
+// where the callee lies. Removed words shift everything after them in the section: the fix-ups,
+// the references into the section, its publics, line and debug entries follow.
+#include "bankedit.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "combine.h"
+#include "lookups.h"
+#include "platform/text.h"
+
+namespace binder {
+namespace {
+
+enum Class : uint8_t { kOther0 = 0, kClrBp = 1, kMovA = 2, kMovBp = 3, kCall = 4, kJump = 5, kOther = 6 };
+enum Action : uint8_t { kKeep = 0, kDelete = 1, kReplace = 2 };
+
+bool Matches(const InstructionEntry& pattern, uint16_t word) { return pattern.mask != 0 && word == pattern.bits; }
+
+bool IsDelayHelper(const LinkState& ls, const std::string& name) {
+    if (!plat::IStartsWith(ls.programTranslator, "QGASM")) return false;
+    return plat::IStartsWith(name, "__DELAY") || plat::IStartsWith(name, "_builtin_varnel_delay");
+}
+
+class SectionEdit {
+public:
+    SectionEdit(LinkState& ls, Module& m, Section& s, DataPiece& p) : ls_(ls), m_(m), s_(s), p_(p) {
+        w_ = ls.BytesPerWordOr1();
+        size_t n = p.bytes.size() / w_;
+        for (size_t i = 0; i < n; ++i) words_.push_back(static_cast<uint16_t>(p.bytes[i * w_] | (w_ > 1 ? p.bytes[i * w_ + 1] << 8 : 0)));
+        cls_.assign(n, kOther);
+        action_.assign(n, kKeep);
+        word_.assign(n, 0);
+        extended_ = (ls.flags2 & kFlag2ExtendedOperands) != 0;
+        bankPointer_ = extended_ ? 11 : 4;
+    }
+
+    // True when some word changed.
+    bool Run() {
+        Classify();
+        for (size_t k = 0; k < cls_.size(); ++k)
+            if (cls_[k] == kCall) PlanCall(k);
+        if (std::find(action_.begin(), action_.end(), kDelete) == action_.end() &&
+            std::find(action_.begin(), action_.end(), kReplace) == action_.end())
+            return false;
+        Apply();
+        return true;
+    }
+
+private:
+    void Classify() {
+        const StandardPatterns& pt = ls_.instructions.patterns();
+        for (size_t i = 0; i < words_.size();) {
+            uint16_t w = words_[i];
+            if (Matches(pt.jmp, w)) cls_[i] = kJump;
+            else if (Matches(pt.clrBankPointer, w)) cls_[i] = kClrBp;
+            else if (Matches(pt.call, w)) cls_[i] = kCall;
+            else if (i + 1 < words_.size() &&
+                     (Matches(pt.movAImmediate, w) || (pt.movARam.mask != 0 && (w & pt.movARam.mask) == pt.movARam.bits)) &&
+                     Matches(pt.movBankPointer, words_[i + 1])) {
+                cls_[i] = kMovA;
+                cls_[i + 1] = kMovBp;
+                i += 2;
+                continue;
+            } else {
+                cls_[i] = Matches(pt.nop, w) ? kOther0 : kOther;
+            }
+            ++i;
+        }
+    }
+
+    // The fix-up whose word is `index` (its position names the word's first byte).
+    Fixup* FixupAt(size_t index) const {
+        for (const auto& f : p_.fixups)
+            if (f->position >= p_.offset && (f->position - p_.offset) / w_ == index) return f.get();
+        return nullptr;
+    }
+
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    void PlanCall(size_t k) {
+        Fixup* f = FixupAt(k);
+        if (!f || !f->target) return;
+        // The selects before the call: after the previous call or jump.
+        size_t bf = kNone, bs = kNone, af = kNone, as = kNone;
+        for (size_t j = k; j-- > 0;) {
+            if (cls_[j] == kCall || cls_[j] == kJump) break;
+            if (cls_[j] == kClrBp) {
+                bf = j;
+                break;
+            }
+            if (cls_[j] == kMovBp) {
+                if (j > 0 && cls_[j - 1] == kMovA) bf = j - 1, bs = j;
+                break;
+            }
+        }
+        // The restore after it: the first write of the bank pointer (a CLR there restores bank 0
+        // and leaves the selects of a later call alone).
+        for (size_t j = k + 1; j < cls_.size(); ++j) {
+            if (cls_[j] == kCall || cls_[j] == kJump || cls_[j] == kClrBp) break;
+            if (cls_[j] == kMovBp) {
+                if (cls_[j - 1] == kMovA && j - 1 > k) af = j - 1, as = j;
+                break;
+            }
+        }
+        if (bf == kNone || af == kNone) return;
+        if (Taken(bf) || Taken(bs) || Taken(af) || Taken(as)) return;
+        const Section* callee = LeaderOf(ls_, f->target);
+        if (!callee || callee->bank == kBankUnassigned || s_.bank == kBankUnassigned) return;
+        uint32_t banks = RomBankCount(ls_);
+        // A NOP that follows each select goes in any case.
+        if (bs != kNone && as != kNone) {
+            if (bs + 1 < cls_.size() && cls_[bs + 1] == kOther0 && bs + 1 != k) Mark(bs + 1, kDelete);
+            if (as + 1 < cls_.size() && cls_[as + 1] == kOther0) Mark(as + 1, kDelete);
+        }
+        uint32_t cv = Value(callee->bank), sv = Value(s_.bank);
+        uint32_t diff = (cv ^ sv) & 0xFF;
+        std::vector<uint32_t> bits;
+        for (uint32_t b = 0; b < 8; ++b)
+            if (diff & (1u << b)) bits.push_back(b);
+        size_t u = bits.size();
+        if (IsDelayHelper(ls_, LocalSectionName(*callee))) {
+            u = banks <= 1 ? 0 : banks == 2 ? 1 : banks <= 4 ? 2 : 3;
+            uint32_t first = extended_ ? 0 : 5;
+            bits = {first, first + 1, first + 2};
+            bits.resize(u);
+        }
+        bool level2 = ls_.optimizeLevel() >= 2;
+        if (u == 0) {
+            for (size_t n : {bf, bs, af, as}) Mark(n, kDelete);
+        } else if (u == 1 && level2) {
+            uint16_t before = BitWord(cv, bits[0]), after = BitWord(sv, bits[0]);
+            if (before == 0 || after == 0) return;  // the chip has no bit instruction to write
+            Replace(bf, before);
+            Mark(bs, kDelete);
+            Replace(af, after);
+            Mark(as, kDelete);
+        } else if (u == 2 && level2) {
+            uint32_t x = (cv >> bits[0]) & 1 ? bits[0] : bits[1];
+            uint32_t y = x == bits[0] ? bits[1] : bits[0];
+            uint16_t b1 = BitWord(cv, y), b2 = BitWord(cv, x), a1 = BitWord(sv, x), a2 = BitWord(sv, y);
+            if (b1 == 0 || b2 == 0 || a1 == 0 || a2 == 0) return;
+            if (bs != kNone && cls_[bf] != kClrBp) {
+                Replace(bf, b1);
+                Replace(bs, b2);
+            }
+            Replace(af, a1);
+            Replace(as, a2);
+        }
+        // Three differing bits would need a word inserted; no chip of this family has the banks.
+        for (size_t n : {bf, bs, af, as})
+            if (n != kNone) used_.push_back(n);
+    }
+
+    bool Taken(size_t n) const { return n != kNone && std::find(used_.begin(), used_.end(), n) != used_.end(); }
+
+    uint32_t Value(uint32_t bank) const { return extended_ ? bank : bank * 32; }
+
+    uint16_t BitWord(uint32_t value, uint32_t bit) const {
+        static const std::vector<FixupMethod> kNoMethods;
+        const std::vector<FixupMethod>& methods = ls_.referenceModule ? ls_.referenceModule->fixupMethods : kNoMethods;
+        int32_t mnemonic = (value >> bit) & 1 ? kSet : kClr;
+        return ls_.instructions.Encode(mnemonic, kOpField4, kOpNone, bankPointer_ * 8 + bit, methods).bits;
+    }
+
+    void Mark(size_t n, Action a) {
+        if (n != kNone) action_[n] = a;
+    }
+    void Replace(size_t n, uint16_t word) {
+        if (n == kNone || word == 0) return;
+        action_[n] = kReplace;
+        word_[n] = word;
+    }
+
+    // Words deleted before word offset `at` of the section.
+    uint32_t DeletedBefore(uint32_t at) const { return at < deletedBefore_.size() ? deletedBefore_[at] : deletedBefore_.back(); }
+
+    void Apply() {
+        size_t n = words_.size();
+        deletedBefore_.assign(n + 1, 0);
+        for (size_t i = 0; i < n; ++i) deletedBefore_[i + 1] = deletedBefore_[i] + (action_[i] == kDelete ? 1 : 0);
+        uint32_t deleted = deletedBefore_[n];
+        // The fix-ups of removed or rewritten words go; the others move with their words.
+        std::vector<const Fixup*> drop;
+        for (const auto& f : p_.fixups) {
+            if (f->position < p_.offset) continue;
+            size_t index = (f->position - p_.offset) / w_;
+            if (index < n && action_[index] != kKeep) drop.push_back(f.get());
+            else f->position = static_cast<uint16_t>(f->position - w_ * DeletedBefore(static_cast<uint32_t>(index)));
+        }
+        for (const Fixup* f : drop) UnlinkFrom(ls_, p_.fixups, f);
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i < n; ++i) {
+            if (action_[i] == kDelete) continue;
+            uint16_t w = action_[i] == kReplace ? word_[i] : words_[i];
+            bytes.push_back(static_cast<uint8_t>(w));
+            if (w_ > 1) bytes.push_back(static_cast<uint8_t>(w >> 8));
+        }
+        for (size_t i = n * w_; i < p_.bytes.size(); ++i) bytes.push_back(p_.bytes[i]);
+        p_.bytes = std::move(bytes);
+        // References into the section and its own entries take the new word offsets.
+        for (const auto& m : ls_.modules)
+            for (const auto& piece : m->pieces)
+                for (const auto& f : piece->fixups)
+                    if ((f->targetKind == 0 || f->targetKind == 8) && f->target && LeaderOf(ls_, f->target) == &s_)
+                        f->displacement = static_cast<uint16_t>(f->displacement - DeletedBefore(f->displacement));
+        uint32_t index = SectionPosition(s_);
+        for (const auto& g : m_.publicGroups)
+            if (g->sectionIndex == index)
+                for (const auto& pub : g->publics) pub->value -= DeletedBefore(pub->value);
+        for (const auto& g : m_.lineGroups)
+            if (g->sectionIndex == index)
+                for (LinePair& pair : g->pairs) pair.address -= DeletedBefore(pair.address);
+        for (const auto& g : m_.symbolGroups)
+            if (g->hasSection && g->sectionIndex == index && g->memory != 0)
+                for (const auto& sym : g->symbols) sym->value -= DeletedBefore(sym->value);
+        s_.length = static_cast<uint16_t>(s_.length - deleted * w_);
+        s_.lengthRead = s_.length;
+        for (BankGroup& g : ls_.romGroups)
+            for (PlacedPiece& piece : g.pieces)
+                if (piece.section == &s_) piece.length = static_cast<uint16_t>(piece.length - deleted * w_);
+    }
+
+    LinkState& ls_;
+    Module& m_;
+    Section& s_;
+    DataPiece& p_;
+    uint32_t w_ = 2;
+    bool extended_ = false;
+    uint32_t bankPointer_ = 4;
+    std::vector<uint16_t> words_, word_;
+    std::vector<uint8_t> cls_, action_;
+    std::vector<size_t> used_;
+    std::vector<uint32_t> deletedBefore_;
+};
+
+bool HasMembers(const LinkState& ls, const Section& s) {
+    if (s.number == 0) return false;
+    for (const auto& m : ls.modules)
+        for (const auto& t : m->sections)
+            if (t->number == (s.number | kMemberBit)) return true;
+    return false;
+}
+
+} // namespace
+
+void OptimiseBankSwitches(LinkState& ls) {
+    if (ls.optimizeLevel() == 0 || ls.bytesPerWord == 0) return;
+    for (const auto& mp : ls.modules) {
+        Module& m = *mp;
+        for (const auto& sp : m.sections) {
+            Section& s = *sp;
+            if (!ls.isClass(s, ls.classCode) || IsDead(s) || s.isMember() || plat::IStartsWith(s.translator, "QASM")) continue;
+            if (&s == ls.translateSection || plat::IEquals(LocalSectionName(s), "@ROMDATA_BASE")) continue;
+            // Only a section that is one piece of its own: a concatenated one keeps its members'
+            // offsets.
+            DataPiece* only = nullptr;
+            size_t pieces = 0;
+            for (const auto& p : m.pieces)
+                if (p->section == &s) {
+                    only = p.get();
+                    ++pieces;
+                }
+            if (pieces != 1 || only->offset != 0 || HasMembers(ls, s)) continue;
+            SectionEdit(ls, m, s, *only).Run();
+        }
+    }
+}
+
+} // namespace binder

@@ -1,0 +1,13 @@
+// Bank-switch optimisation of C links: once every section has its bank, the bank selects that the
+// compiler writes around a call are removed where caller and callee share the bank, and (at
+// optimisation level 2) cut to one bit instruction each where the banks differ in one or two
+// bank-pointer bits.
+#pragma once
+
+#include "state.h"
+
+namespace binder {
+
+void OptimiseBankSwitches(LinkState& ls);
+
+} // namespace binder

@@ -1,0 +1,92 @@
+// Bank-switch optimisation on objects that mnemoxg writes from the compiler's form of a call (the
+// bank selected before it, the caller's bank restored after it): on a chip of two banks the
+// selects of calls into the same bank go, those of a call into the other bank become one bit
+// instruction each, and the program still runs in the simulator, its loop jumping where it did.
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "testing/simrun.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+struct Place {
+    unsigned bank = 0, start = 0, length = 0;
+    bool found = false;
+};
+
+Place Row(const std::string& map, const std::string& name) {
+    Place p;
+    size_t at = map.find(" " + name + " (");
+    if (at == std::string::npos) return p;
+    size_t line = map.rfind('\n', at) + 1;
+    unsigned end = 0;
+    p.found = std::sscanf(map.c_str() + line, " %xh %xh %xh %xh", &p.bank, &p.start, &end, &p.length) == 4;
+    return p;
+}
+
+std::string Call(const std::string& callee) {
+    return "        MOV A, BANK " + callee + "\n        MOV [04H], A\n        CALL " + callee +
+           "\n        MOV A, BANK _main\n        MOV [04H], A\n";
+}
+
+std::string Filler(int words) {
+    std::string out;
+    for (int i = 0; i < words / 10; ++i) out += "        DC 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
+    return out;
+}
+
+TEST(BankSwitches, SelectsShrinkToWhatTheBanksOfCallerAndCalleeNeed) {
+    if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
+        GTEST_SKIP() << "needs mnemoxg and the bundled chips";
+    bltest::TempDir dir;
+    // _h fills bank 0, so that _g goes to bank 1.
+    dir.Write("prog.asm", "RESET   .SECTION AT 0 'CODE'\n"
+                          "        CALL _main\n"
+                          "stop:   JMP stop\n"
+                          "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
+                          "RES     .SECTION AT 0E0H 'DATA'\n"
+                          "rf      DB ?\nrg      DB ?\ncnt     DB ?\nloops   DB ?\n"
+                          "@main   .SECTION 'CODE'\n"
+                          "_main   PROC\n" +
+                              Call("_f") + Call("_h") + Call("_g") +
+                              "        MOV A, 3\n        MOV cnt, A\n"
+                              "lp:     INC loops\n        SDZ cnt\n        JMP lp\n"
+                              "        RET\n_main   ENDP\n"
+                              "@f      .SECTION 'CODE'\n_f      PROC\n        MOV A, 11H\n        MOV rf, A\n        RET\n_f      ENDP\n"
+                              "@h      .SECTION 'CODE'\n_h      PROC\n        JMP hend\n" +
+                              Filler(8100) +
+                              "hend:   RET\n_h      ENDP\n"
+                              "@g      .SECTION 'CODE'\n_g      PROC\n        MOV A, 22H\n        MOV rg, A\n        RET\n" +
+                              Filler(100) + "_g      ENDP\n");
+    plat::RunResult a = bltest::Assemble(dir.path(), "QX48R30", "prog", "mnemoxg");
+    ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+    dir.Write("link.bat", linktest::LinkBatch({"prog.obj"}, "prog.tsk", "prog.map", ""));
+    std::string text = "/MCU=QX48R30 /NOLOGO @\"link.bat\"";
+    plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir.path(), text));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string map = dir.Read("prog.map");
+    Place g = Row(map, "@g"), main = Row(map, "@main");
+    ASSERT_TRUE(g.found && main.found) << map;
+    EXPECT_EQ(g.bank, 1u) << map;
+    // 21 words as written: four selects of each call into bank 0 go, and the two into bank 1 are
+    // a SET before the call and a CLR after it.
+    EXPECT_EQ(main.length, 21u - 4 - 4 - 2) << map;
+
+    bltest::SimRun run("QX48R30", dir / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(run.RunTo(1)) << map;
+    EXPECT_EQ(run.Ram(0xE0), 0x11);
+    EXPECT_EQ(run.Ram(0xE1), 0x22);
+    EXPECT_EQ(run.Ram(0xE3), 3);            // the loop ran three times
+    EXPECT_EQ(run.Ram(0x04) & 0x20, 0);     // back in bank 0
+}
+
+} // namespace
