@@ -107,8 +107,7 @@ void InstallTerminateHandlers() {
 struct Conn {
     int fd = -1;
     Hwnd window = 0;
-    uint32_t mode = 0;  // 0 until the greeting has arrived
-    std::string in;
+    ChannelFrameReader in;
     bool busy = false;  // a frame of this connection is being handled (nested pumps skip it)
 };
 
@@ -208,34 +207,13 @@ void CloseConn(int fd) {
 int HandleFrames(const std::shared_ptr<Conn>& c, bool* dead) {
     int handled = 0;
     for (;;) {
-        if (c->mode == 0) {
-            if (c->in.size() < 8) return handled;
-            auto* b = reinterpret_cast<const unsigned char*>(c->in.data());
-            uint32_t mode = GetU32LE(b + 4);
-            if (GetU32LE(b) != kMagic || (mode != kModeSend && mode != kModePost)) {
-                *dead = true;
-                return handled;
-            }
-            c->mode = mode;
-            c->in.erase(0, 8);
-            continue;
-        }
-        if (c->in.size() < kFrameHeader) return handled;
-        auto* b = reinterpret_cast<const unsigned char*>(c->in.data());
         WindowMessage m;
-        m.message = GetU32LE(b);
-        m.wParam = GetU32LE(b + 4);
-        m.lParam = GetU32LE(b + 8);
-        uint32_t cb = GetU32LE(b + 12);
-        if (cb > kMaxCopyData || (cb != 0 && m.message != WM_COPYDATA)) {
+        ChannelFrameReader::Status st = c->in.Next(&m);
+        if (st == ChannelFrameReader::Status::More) return handled;
+        if (st == ChannelFrameReader::Status::Bad) {
             *dead = true;
             return handled;
         }
-        if (c->in.size() < kFrameHeader + cb) return handled;
-        std::string frame = c->in.substr(0, kFrameHeader + cb);
-        c->in.erase(0, kFrameHeader + cb);
-        m.data = std::string_view(frame).substr(kFrameHeader, cb);
-        m.posted = c->mode == kModePost;
         std::shared_ptr<Window> w;
         {
             std::lock_guard<std::mutex> g(S().mu);
@@ -249,7 +227,7 @@ int HandleFrames(const std::shared_ptr<Conn>& c, bool* dead) {
             c->busy = false;
         }
         ++handled;
-        if (c->mode == kModeSend) {
+        if (!m.posted) {
             unsigned char r[4];
             PutU32LE(r, result);
             if (!SendAll(c->fd, reinterpret_cast<char*>(r), 4)) {
@@ -329,7 +307,7 @@ int ServeOnce(int timeoutMs, int extraFd, bool* extraReady) {
         bool dead = false;
         ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
         if (n > 0) {
-            c->in.append(buf, static_cast<size_t>(n));
+            c->in.Append(std::string_view(buf, static_cast<size_t>(n)));
             handled += HandleFrames(c, &dead);
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK)) {
             dead = true;
@@ -524,6 +502,32 @@ uint32_t Send(Hwnd hwnd, uint32_t message, uint32_t wParam, uint32_t lParam, std
 }
 
 } // namespace
+
+ChannelFrameReader::Status ChannelFrameReader::Next(WindowMessage* msg) {
+    if (mode_ == 0) {
+        if (in_.size() < 8) return Status::More;
+        auto* b = reinterpret_cast<const unsigned char*>(in_.data());
+        uint32_t mode = GetU32LE(b + 4);
+        if (GetU32LE(b) != kMagic || (mode != kModeSend && mode != kModePost)) return Status::Bad;
+        mode_ = mode;
+        in_.erase(0, 8);
+    }
+    if (in_.size() < kFrameHeader) return Status::More;
+    auto* b = reinterpret_cast<const unsigned char*>(in_.data());
+    WindowMessage m;
+    m.message = GetU32LE(b);
+    m.wParam = GetU32LE(b + 4);
+    m.lParam = GetU32LE(b + 8);
+    uint32_t cb = GetU32LE(b + 12);
+    if (cb > kMaxCopyData || (cb != 0 && m.message != WM_COPYDATA)) return Status::Bad;
+    if (in_.size() < kFrameHeader + cb) return Status::More;
+    frame_ = in_.substr(0, kFrameHeader + cb);
+    in_.erase(0, kFrameHeader + cb);
+    m.data = std::string_view(frame_).substr(kFrameHeader, cb);
+    m.posted = mode_ == kModePost;
+    *msg = m;
+    return Status::Frame;
+}
 
 Hwnd CreateChannelWindow(std::string_view className, std::string_view title, WindowHandler handler) {
     std::string dir = Dir();

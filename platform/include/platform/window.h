@@ -40,6 +40,24 @@ struct WindowMessage {
     uint32_t dwData() const { return lParam; }
 };
 
+// What a window's connection receives, taken apart: the greeting (magic "BLWC", u32 mode: 1 sent,
+// 2 posted), then the frames. A frame whose cbData is above kMaxCopyData, or that carries bytes
+// without being WM_COPYDATA, and a bad greeting end the connection. Bytes are appended as they
+// come; a frame is taken once it is whole.
+class ChannelFrameReader {
+public:
+    enum class Status { More, Frame, Bad };
+    void Append(std::string_view bytes) { in_.append(bytes); }
+    // Frame: *msg holds the next frame, its data valid until the next call.
+    Status Next(WindowMessage* msg);
+    bool sent() const { return mode_ == 1; }
+
+private:
+    std::string in_;
+    std::string frame_;
+    uint32_t mode_ = 0;  // 0 until the greeting has arrived
+};
+
 // Answers one message; the return value is SendMessage's result.
 using WindowHandler = std::function<uint32_t(Hwnd self, const WindowMessage& msg)>;
 

@@ -1,0 +1,6 @@
+"libmain.obj",
+"out.tsk",
+"out.map",
+"out.dbg",
+"helper.lib"
+;

@@ -1,0 +1,6 @@
+"libmain.obj"+
+"libmain.obj",
+"out.tsk",
+"",
+"",
+;

@@ -1,0 +1,28 @@
+// What every fuzz target shares: a private scratch folder for readers that take a path, and quiet
+// standard output (the tools' texts would drown the fuzzer's own).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fuzz {
+
+// The process's scratch folder (made on first use, removed at exit).
+const std::string& ScratchDir();
+// Writes the bytes to <scratch>/<name> and returns the path.
+std::string WriteScratch(std::string_view name, std::string_view bytes);
+// Sends standard output to /dev/null for the rest of the run, and points the per-user folders
+// (settings, runtime) into the scratch folder so that no run touches the real ones.
+void QuietOutput();
+
+inline std::string_view Bytes(const uint8_t* data, size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// Splits an input into a few parts at a separator line, for targets that read several files.
+// Missing parts are empty.
+std::string_view Part(std::string_view input, size_t index, std::string_view separator = "\n--8<--\n");
+
+} // namespace fuzz

@@ -1,0 +1,54 @@
+// Chip configuration files (<chip>.cfg): the input is the plain text, stored encoded as the
+// bundled files are. Readers: the option digest's option layout, the IDE's chip description and
+// the simulator core's chip (with the chip's bundled format file); the codec's decoder also gets
+// the raw bytes.
+#include <fstream>
+#include <iterator>
+
+#include "chipdata/cfgcodec.h"
+#include "digest_run.h"
+#include "platform/fs.h"
+#include "project/chipinfo.h"
+#include "simcore/chip.h"
+#include "support.h"
+
+namespace {
+
+std::string Fmt() {
+    std::ifstream in(BL_SOURCE_DIR "/chips/QX48R30.fmt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string fmt = Fmt();
+    optdigest::Digest& digest = fuzz::TheDigest();
+    std::string_view plain = fuzz::Bytes(data, size);
+    std::string decoded;
+    chipdata::DecodeCfgBytes(plain, &decoded);
+
+    std::string path = fuzz::WriteScratch("QXFUZZ.cfg", chipdata::EncodeCfgBytes(plain));
+    digest.ResetSummary();
+    digest.model() = optdigest::ChipOptionModel();
+    if (digest.ReadChipConfiguration(path))
+        for (const optdigest::OptionItem& item : digest.model().items) {
+            digest.IsItemHidden(item);
+            for (const optdigest::OptionValue& value : item.values) digest.EvaluateCondition(value.condition);
+        }
+
+    project::CChipInfo info;
+    info.LoadCfgText("QXFUZZ", plain);
+    std::vector<std::string> names;
+    info.CopyNameListNames(names);
+    for (const std::string& name : names) {
+        uint16_t word = 0;
+        info.FindWordByName(name, &word);
+        info.FindFieldByName(name, 0);
+        info.GetRegNameByAddr(word);
+    }
+
+    std::string error;
+    simcore::ParseChip("QX48R30", fmt, plain, &error);
+    return 0;
+}

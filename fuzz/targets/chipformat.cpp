@@ -1,0 +1,54 @@
+// Chip format files (<chip>.fmt): every line reader of the suite on the same text: the
+// assembler's, the linker's instruction table, the compiler selectors', the simulator core's
+// (with the chip's bundled configuration) and the IDE's memory-line reader.
+#include <fstream>
+#include <iterator>
+
+#include "chipdata/cfgcodec.h"
+#include "insttable.h"
+#include "mnemox/arena.h"
+#include "mnemox/chipfmt.h"
+#include "mnemox/names.h"
+#include "platform/text.h"
+#include "project/fmcuinfo.h"
+#include "selector.h"
+#include "simcore/chip.h"
+#include "support.h"
+
+namespace {
+
+std::string PlainCfg() {
+    std::ifstream in(BL_SOURCE_DIR "/chips/plain/QX48R30.cfg.txt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string cfg = PlainCfg();
+    std::string_view text = fuzz::Bytes(data, size);
+    {
+        mnemox::StorageArena arena;
+        mnemox::NameStore names(arena);
+        mnemox::ChipFormat format;
+        mnemox::LoadChipFormat(text, names, format);
+    }
+    {
+        binder::InstructionTable table;
+        table.LoadText(text);
+    }
+    ccpick::ReadFormat(text, ccpick::Version::V1);
+    ccpick::ReadFormat(text, ccpick::Version::V2);
+    std::string error;
+    simcore::ParseChip("QX48R30", text, cfg, &error);
+    project::CFmtFile fmt;
+    project::CFmtFile::Banks banks;
+    for (std::string_view line : plat::SplitTextLines(text)) {
+        std::string_view l = plat::TrimView(line);
+        if (l.size() >= 3 && plat::IStartsWith(l, "ram")) project::CFmtFile::ParseBankLine(l, banks);
+        if (l.size() >= 3 && plat::IStartsWith(l, "rom")) project::CFmtFile::ParseRomLine(l, fmt);
+    }
+    std::string lines;
+    project::CFmtFile::WriteRamLines(banks, lines);
+    return 0;
+}
