@@ -102,7 +102,11 @@ const char* Digest::DumpOptOption(const char* chip, const char* path) {
         FreeRecord(payload);
         while (header) {
             payload = ReadRecordPayload(f, &type, &length, &checksum);
-            if (type == RECORD_END_TYPE) break;
+            // A record of the end type ends the list too: its payload is still ours to free.
+            if (type == RECORD_END_TYPE) {
+                FreeRecord(payload);
+                break;
+            }
             if (type == 0x50 && payload && length > 6 && bytes.size() < kOptionFileBytes)
                 bytes.append(reinterpret_cast<char*>(payload) + 6,
                              std::min<size_t>(length - 6, kOptionFileBytes - bytes.size()));

@@ -23,6 +23,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "testing/env.h"
+#include "testing/fuzzcases.h"
 #include "testing/records.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
@@ -426,6 +427,26 @@ TEST_F(DigestTest, OptionFileReportsReadTheOptionRecords) {
     }
     EXPECT_EQ(messages.texts(), std::vector<std::string>{"Open '" + dir_ / "none.opt" + "' error"});
     EXPECT_EQ(digest_->DumpOptOption("QX99", bare.c_str()), nullptr);  // no configuration
+}
+
+// Inputs that once broke a reader (tests/fuzzcases/<reader>/): each reads to a report or a
+// failure, and leaves nothing behind (the sanitizer build checks the leaks).
+TEST_F(DigestTest, FoundInputsReadToAReportOrAFailure) {
+    plat::MessageRecorder messages;
+    const struct {
+        const char* folder;
+        std::function<const char*(const std::string&)> read;
+    } readers[] = {
+        {"optionfile", [&](const std::string& p) { return digest_->DumpOptOption("QX48C10", p.c_str()); }},
+    };
+    for (const auto& reader : readers) {
+        for (const bltest::FuzzCase& c : bltest::FuzzCases(std::string("chipdata/optdigest/tests/fuzzcases/") + reader.folder)) {
+            SCOPED_TRACE(c.name);
+            if (const char* r = reader.read(c.path)) {
+                EXPECT_NE(std::string(r).find("QX48C10"), std::string::npos) << r;
+            }
+        }
+    }
 }
 
 TEST_F(DigestTest, IoItemsGetTheirBitTables) {
