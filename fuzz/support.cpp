@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/msgbox.h"
 
@@ -42,6 +43,11 @@ std::string WriteScratch(std::string_view name, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
+}
+
+std::string ReadSource(std::string_view relative) {
+    std::ifstream in(std::string(BL_SOURCE_DIR "/") + std::string(relative), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void QuietOutput() {

@@ -13,6 +13,8 @@ namespace fuzz {
 const std::string& ScratchDir();
 // Writes the bytes to <scratch>/<name> and returns the path.
 std::string WriteScratch(std::string_view name, std::string_view bytes);
+// The bytes of a file of the source tree ("fuzz/data/libmain.obj"); empty when it is missing.
+std::string ReadSource(std::string_view relative);
 // Sends standard output to /dev/null for the rest of the run, and points the per-user folders
 // (settings, runtime) into the scratch folder so that no run touches the real ones.
 void QuietOutput();

@@ -2,9 +2,6 @@
 // bundled files are. Readers: the option digest's option layout, the IDE's chip description and
 // the simulator core's chip (with the chip's bundled format file); the codec's decoder also gets
 // the raw bytes.
-#include <fstream>
-#include <iterator>
-
 #include "chipdata/cfgcodec.h"
 #include "digest_run.h"
 #include "platform/fs.h"
@@ -12,17 +9,8 @@
 #include "simcore/chip.h"
 #include "support.h"
 
-namespace {
-
-std::string Fmt() {
-    std::ifstream in(BL_SOURCE_DIR "/chips/QX48R30.fmt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string fmt = Fmt();
+    static const std::string fmt = fuzz::ReadSource("chips/QX48R30.fmt");
     optdigest::Digest& digest = fuzz::TheDigest();
     std::string_view plain = fuzz::Bytes(data, size);
     std::string decoded;

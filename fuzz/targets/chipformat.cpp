@@ -1,9 +1,6 @@
 // Chip format files (<chip>.fmt): every line reader of the suite on the same text: the
 // assembler's, the linker's instruction table, the compiler selectors', the simulator core's
 // (with the chip's bundled configuration) and the IDE's memory-line reader.
-#include <fstream>
-#include <iterator>
-
 #include "chipdata/cfgcodec.h"
 #include "insttable.h"
 #include "mnemox/arena.h"
@@ -15,17 +12,8 @@
 #include "simcore/chip.h"
 #include "support.h"
 
-namespace {
-
-std::string PlainCfg() {
-    std::ifstream in(BL_SOURCE_DIR "/chips/plain/QX48R30.cfg.txt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string cfg = PlainCfg();
+    static const std::string cfg = fuzz::ReadSource("chips/plain/QX48R30.cfg.txt");
     std::string_view text = fuzz::Bytes(data, size);
     {
         mnemox::StorageArena arena;

@@ -1,23 +1,11 @@
 // Library files: the library manager's reading and editing, and the linker's library search with
 // a fixed object whose external the library is to resolve.
-#include <fstream>
-#include <iterator>
-
 #include "archivist/libfile.h"
 #include "binder_run.h"
 #include "support.h"
 
-namespace {
-
-std::string ReadData(const char* name) {
-    std::ifstream in(std::string(BL_SOURCE_DIR "/fuzz/data/") + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string mainObject = ReadData("libmain.obj");
+    static const std::string mainObject = fuzz::ReadSource("fuzz/data/libmain.obj");
     fuzz::PrepareLink();
     std::string_view bytes = fuzz::Bytes(data, size);
     libfile::Library lib;
