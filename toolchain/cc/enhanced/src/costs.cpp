@@ -88,6 +88,13 @@ int32_t PostIncrement(CcNode* p, bool adjacent) {
     return kNoCover;
 }
 
+// A structure copy counts its bytes down in one byte: 1 to 256 bytes (a count of 0 runs 256
+// passes); a larger structure has no rule, so the compilation stops instead of copying a part.
+int32_t BlockCountCost(CcNode* p) {
+    const CcSymbol* size = p->syms[0];
+    return Cost(size && size->value.i >= 1 && size->value.i <= 256);
+}
+
 int32_t PostIncrementCost(CcNode* p) { return PostIncrement(p, false); }
 int32_t ChainedPostIncrementCost(CcNode* p) { return PostIncrement(p, true); }
 
@@ -103,6 +110,7 @@ constexpr NamedTest kCostTests[] = {
     {"PostIncrementCost", PostIncrementCost},
     {"SamePointerRegisterCost", SamePointerRegisterCost},
     {"SameRegisterCost", SameRegisterCost},
+    {"BlockCountCost", BlockCountCost},
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "kcc/list.h"
 #include "kcc/node.h"
 #include "kcc/sym.h"
+#include "compile.h"
 #include "support.h"
 
 namespace {
@@ -97,6 +98,17 @@ TEST_F(CodegenTest, NoRuleEndsTheCompilation) {
     EXPECT_THROW(GenerateForest(neg), RunAbort);
     EXPECT_NE(fe.Messages().find("C6003"), std::string::npos) << fe.Messages();
     EXPECT_NE(fe.Messages().find("Statement is not supported yet - no rule"), std::string::npos) << fe.Messages();
+}
+
+// A structure copy counts its bytes in one byte: up to 256 bytes it compiles, a larger one stops
+// the compilation rather than copying part of it.
+TEST(StructureCopyTest, ByteCountLimit) {
+    for (int size : {256, 257, 300}) {
+        SCOPED_TRACE(size);
+        const kccbe::Compiled c = kccbe::Compile("struct B { unsigned char d[" + std::to_string(size) +
+                                                 "]; };\nvoid main(void)\n{\n    struct B *p;\n    struct B *q;\n    *p = *q;\n}\n");
+        EXPECT_EQ(c.messages.find("Statement is not supported yet - no rule") != std::string::npos, size > 256) << c.messages;
+    }
 }
 
 TEST_F(CodegenTest, RegisterMapAndFile) {
