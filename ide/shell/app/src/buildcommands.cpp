@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -124,6 +125,13 @@ bool MakeDirectoryTree(const std::string& folder) {
     return std::filesystem::is_directory(folder, ec);
 }
 
+std::string CloneProjectName(const std::vector<std::string>& taken, const std::string& name) {
+    for (int n = 1;; ++n) {
+        std::string candidate = name + "_" + std::to_string(n);
+        if (std::find(taken.begin(), taken.end(), candidate) == taken.end()) return candidate;
+    }
+}
+
 std::string RememberedProjectPath(const std::string& path) {
     size_t dot = path.rfind('.');
     if (dot != std::string::npos && path.find('/', dot) == std::string::npos &&
@@ -237,6 +245,30 @@ bool CMainFrame::LoadBuildChip() {
 bool CMainFrame::RememberProjectPath(const std::string& path) {
     return plat::ini::WriteString(Stores().iniPath, "project", "path", RememberedProjectPath(path).c_str(),
                                   plat::IniEncoding::Utf16Le);
+}
+
+project::CQXIdeProject* CMainFrame::OnCloneProject(project::CQXIdeProject* source) {
+    if (!source || source->m_bDefault) return nullptr;
+    std::vector<std::string> taken;
+    for (const auto& p : workspace_.m_listProjects) taken.push_back(p->m_sProjectName);
+    std::string name = CloneProjectName(taken, source->m_sProjectName);
+    std::unique_ptr<project::CQXIdeProject> copy(project::CQXIdeProject::Clone(*source));
+    copy->m_sProjectName = name;
+    copy->m_bModified = 1;
+    // The option file goes with the copy, under the new name; an older one there is replaced.
+    std::string from = source->GetProjectFilePath("opt");
+    if (!plat::FileExists(from))
+        if (auto found = plat::FindNoCase(source->m_sProjectDirectory, source->m_sProjectName + ".opt")) from = *found;
+    if (auto bytes = plat::ReadFileBytes(from)) {
+        std::string to = copy->GetProjectFilePath("opt");
+        if (!plat::WriteFileAtomic(to, *bytes))
+            IdeMessageBox(this, plat::FormatMessageText("Unable to write '%1!s!'", {to}), plat::MB_OK | plat::MB_ICONINFORMATION);
+    }
+    project::CQXIdeProject* made = copy.get();
+    workspace_.m_listProjects.push_back(std::move(copy));
+    workspace_.m_bModified = 1;
+    UpdateCommandUi();
+    return made;
 }
 
 void CMainFrame::OnBuildCompile() {

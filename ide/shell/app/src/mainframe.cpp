@@ -622,6 +622,7 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
         workspace_.CloseAll();
         return 0;
     }
+    RememberProjectPath(path);
     Recent().projects.Add(path);
     RebuildRecentMenus();
     project::CQXIdeProject* p = GetCurrentProject();
@@ -703,6 +704,7 @@ void CMainFrame::OnCommand(uint32_t id) {
     case kRebuildAll: OnBuildRebuildAll(); break;
     case kCompile: OnBuildCompile(); break;
     case kClean: OnBuildClear(); break;
+    case kCloneProject: OnCloneProject(GetCurrentProject()); break;
     case kSaveAll: OnSaveAll(false); break;
     case kWindowClose: OnWindowClose(); break;
     case kWindowCloseAll: OnWindowCloseAll(); break;

@@ -85,6 +85,13 @@ TEST(MessageLocation, ToolLineFormats) {
     }
 }
 
+TEST(CloneProjectName, FirstFreeNumber) {
+    EXPECT_EQ(CloneProjectName({"demo"}, "demo"), "demo_1");
+    EXPECT_EQ(CloneProjectName({"demo", "demo_1"}, "demo"), "demo_2");
+    EXPECT_EQ(CloneProjectName({"demo", "demo_2"}, "demo"), "demo_1");
+    EXPECT_EQ(CloneProjectName({"demo_1", "demo_1_1"}, "demo_1"), "demo_1_2");
+}
+
 TEST(RememberedProjectPath, OldBinaryFormGetsTheXmlExtension) {
     EXPECT_EQ(RememberedProjectPath("/p/demo.PJT"), "/p/demo.PJTx");
     EXPECT_EQ(RememberedProjectPath("/p/demo.pjtx"), "/p/demo.pjtx");

@@ -19,6 +19,7 @@
 #include <span>
 #include <thread>
 
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/settings.h"
@@ -165,6 +166,24 @@ TEST_F(MainFrameTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     EXPECT_EQ(dir_.Read("projects/QX48C10/demo.asm"), good);
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.COD"));
+}
+
+TEST_F(MainFrameTest, OpenedProjectIsRememberedAndCopiesTakeTheNextFreeName) {
+    std::string project = SampleProject("QX48C10");
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "project", "path", ""), project);
+
+    project::CQXIdeProject* first = frame_->OnCloneProject(frame_->GetCurrentProject());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_sProjectName, "demo_1");
+    frame_->Workspace().SetCurrentProject(frame_->Workspace().First());
+    project::CQXIdeProject* second = frame_->OnCloneProject(frame_->GetCurrentProject());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_sProjectName, "demo_2");
+    EXPECT_TRUE(second->m_bModified);
+    EXPECT_EQ(frame_->Workspace().m_listProjects.size(), 3u);
+    // The option file is copied under the copy's name.
+    EXPECT_EQ(dir_.Read("projects/QX48C10/demo_2.opt"), dir_.Read("projects/QX48C10/demo.opt"));
 }
 
 TEST_F(MainFrameTest, StatusIndicators) {

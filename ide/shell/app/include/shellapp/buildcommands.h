@@ -22,6 +22,10 @@ bool ReadOptionFileChipName(const std::string& path, std::string* name);
 // Creates the folder and every missing parent; existing folders are no error.
 bool MakeDirectoryTree(const std::string& folder);
 
+// The name of a copy of the project: "<name>_<n>" with the first n from 1 that no project of the
+// workspace bears.
+std::string CloneProjectName(const std::vector<std::string>& taken, const std::string& name);
+
 // The project path as the settings file keeps it: an old ".pjt" path gets its "x".
 std::string RememberedProjectPath(const std::string& path);
 

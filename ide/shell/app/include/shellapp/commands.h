@@ -44,6 +44,7 @@ inline constexpr uint32_t kCloseProject = 32779;
 inline constexpr uint32_t kOptionTableViewer = 32781;
 inline constexpr uint32_t kSaveProject = 38066;
 inline constexpr uint32_t kSaveToV6Project = 32846;
+inline constexpr uint32_t kCloneProject = 38209;
 inline constexpr uint32_t kConfigurationOptions = 32818;
 inline constexpr uint32_t kImportConfigurationOptions = 38228;
 inline constexpr uint32_t kBackup = 38157;

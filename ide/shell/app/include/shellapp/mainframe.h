@@ -168,6 +168,8 @@ public:
     void DeleteBuilder();
     bool CheckV3CompilerSupport();
     bool RememberProjectPath(const std::string& path);
+    // A copy of the project (its option file too) appended to the workspace; null on failure.
+    project::CQXIdeProject* OnCloneProject(project::CQXIdeProject* source);
     // The chip record of the current project's target chip, loaded at the start of a command.
     project::CChipInfo& BuildChip() { return chip_; }
     int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bBuildSucceeded = 0, m_bProjectChanged = 0;
