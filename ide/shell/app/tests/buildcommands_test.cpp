@@ -4,6 +4,7 @@
 
 #include "shellapp/buildcommands.h"
 #include "shellapp/sourceview.h"
+#include "testing/records.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -30,19 +31,9 @@ TEST(BuildSummary, CountsEveryMarkerALineHolds) {
 TEST(OptionFile, ChipNameAndVersionFromTheRecords) {
     bltest::TempDir dir;
     // A QCONFIG header record, the version record 0x0200 (1.2) and the chip-name record.
-    auto record = [](uint8_t type, std::string payload) {
-        std::string r(1, static_cast<char>(type));
-        uint16_t len = static_cast<uint16_t>(payload.size() + 1);
-        r += static_cast<char>(len & 0xFF);
-        r += static_cast<char>(len >> 8);
-        r += payload;
-        uint8_t sum = 0;
-        for (char c : r) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
-        r += static_cast<char>(static_cast<uint8_t>(-sum));
-        return r;
-    };
-    std::string file = record(0x48, "\x07QCONFIG") + record(0x88, std::string("\x00\x02\x02\x01", 4)) +
-                       record(0x88, std::string("\x00\x01\x07qx48c10", 10));
+    using bltest::Rec;
+    std::string file = Rec(0x48).Name("QCONFIG").Bytes() + Rec(0x88).B(0).B(2).B(2).B(1).Bytes() +
+                       Rec(0x88).B(0).B(1).Name("qx48c10").Bytes();
     std::string path = dir.Write("demo.opt", file);
     std::string name;
     EXPECT_TRUE(ReadOptionFileChipName(path, &name));
