@@ -1144,7 +1144,7 @@ void DumpNode(const CcNode* p, std::string& out) {
         out += ")";
     }
     if (labelled && s != nullptr) out += std::string(g == kLABEL ? " " : " -> ") + (s->asmname != nullptr ? s->asmname : s->name);
-    if (p->syms[3] != nullptr) out += std::string(" @") + p->syms[3]->asmname;
+    if (p->syms[3] != nullptr) out += std::string(" @") + p->syms[3]->asmname.get();
     if (p->count > 1) out += "^" + std::to_string(p->count);
 }
 } // namespace

@@ -37,7 +37,8 @@ struct Entry {
     Entry* next;
 };
 
-constexpr size_t kBuckets = 1024;
+// A large file interns tens of thousands of names (every cell and label): short chains.
+constexpr size_t kBuckets = 16384;
 Entry* g_buckets[kBuckets] = {};
 char* g_block = nullptr;
 char* g_fill = nullptr;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "kcc/decl.h"
 #include "kcc/error.h"
@@ -16,6 +18,63 @@
 #include "kcc/string.h"
 
 namespace kcc {
+
+// The symbols of the file-scope identifier table by assembly name, each with its place in the
+// order a walk of that table meets it (bucket by bucket, each chain from its newest symbol), so
+// a lookup gives the walk's first match.
+struct AsmNameIndex {
+    std::unordered_map<const char*, std::vector<CcSymbol*>> symbols;
+    uint32_t generation = 1;  // a new one with every reset: older symbols are no longer told
+    uint64_t linked = 0;
+
+    static AsmNameIndex& Get() {
+        static AsmNameIndex index;
+        return index;
+    }
+    void Reset() {
+        symbols.clear();
+        ++generation;
+        linked = 0;
+    }
+    void Enter(CcSymbol* p, unsigned bucket) {
+        CcAsmName& a = p->asmname;
+        a.owner_ = p;
+        a.generation_ = generation;
+        a.order_ = (static_cast<uint64_t>(bucket) << 48) | ((uint64_t{1} << 48) - 1 - ++linked);
+        if (a.name_ != nullptr) symbols[a.name_].push_back(p);
+    }
+    void Rename(CcSymbol* p, const char* from, const char* to) {
+        if (from != nullptr) {
+            auto it = symbols.find(from);
+            if (it != symbols.end()) {
+                std::vector<CcSymbol*>& v = it->second;
+                for (size_t i = 0; i < v.size(); i++)
+                    if (v[i] == p) {
+                        v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+                        break;
+                    }
+                if (v.empty()) symbols.erase(it);
+            }
+        }
+        if (to != nullptr) symbols[to].push_back(p);
+    }
+    CcSymbol* Find(const char* asmname) const {
+        auto it = symbols.find(asmname);
+        if (it == symbols.end()) return nullptr;
+        CcSymbol* first = nullptr;
+        for (CcSymbol* p : it->second)
+            if (first == nullptr || p->asmname.order_ < first->asmname.order_) first = p;
+        return first;
+    }
+    static bool Tells(const CcAsmName& a) { return a.owner_ != nullptr && a.generation_ == Get().generation; }
+};
+
+CcAsmName& CcAsmName::operator=(const char* name) {
+    if (name != name_ && AsmNameIndex::Tells(*this)) AsmNameIndex::Get().Rename(owner_, name_, name);
+    name_ = name;
+    return *this;
+}
+
 namespace {
 
 // The file-scope tables live for the whole compilation; nested ones in the function arena.
@@ -55,6 +114,7 @@ void Link(CcSymbol* p, CcSymbolTable* tp, unsigned bucket) {
     tp->newest = p;
     p->link = tp->buckets[bucket];
     tp->buckets[bucket] = p;
+    if (tp == &g_globals) AsmNameIndex::Get().Enter(p, bucket);
 }
 
 CcSymbol* InstallIn(const char* name, CcSymbolTable** tpp, int32_t level, int arena, unsigned bucket) {
@@ -107,6 +167,7 @@ int32_t Level() { return g_level; }
 void SetLevel(int32_t level) { g_level = level; }
 
 void ResetSymbols() {
+    AsmNameIndex::Get().Reset();
     ClearTable(&g_constants, kLevelConstants);
     ClearTable(&g_externals, kLevelGlobal);
     ClearTable(&g_globals, kLevelGlobal);
@@ -170,6 +231,7 @@ CcSymbol* LookupSymbol(const char* name, const CcSymbolTable* table) {
 }
 
 CcSymbol* LookupSymbolByAsmName(const char* asmname, const CcSymbolTable* table) {
+    if (table == &g_globals && asmname != nullptr) return AsmNameIndex::Get().Find(asmname);
     for (const CcSymbolTable* tp = table; tp != nullptr; tp = tp->previous)
         for (CcSymbol* const& bucket : tp->buckets)
             for (CcSymbol* p = bucket; p != nullptr; p = p->link)

@@ -129,6 +129,54 @@ TEST(SymbolTest, StringLocationsAreNamedAfterTheSourceFile) {
     EXPECT_EQ(TypeText(firstConstant->type), "array 3 of char");
 }
 
+// The file-scope table answers a lookup by assembly name from its index; the answer must stay
+// the one a walk of the table gives (buckets in order, each chain newest first) however the
+// names are given, taken back, shared or copied.
+TEST(SymbolTest, AssemblyNameLookupFollowsTheWalk) {
+    kcctest::ExprFixture f("", false);
+    const char* shared = InternString("CELL0");
+    const char* other = InternString("CELL1");
+    auto walk = [](const char* asmname) -> CcSymbol* {
+        for (CcSymbol* const& bucket : Tables().globals->buckets)
+            for (CcSymbol* p = bucket; p != nullptr; p = p->link)
+                if (p->asmname == asmname) return p;
+        return nullptr;
+    };
+    std::vector<CcSymbol*> syms;
+    for (int i = 0; i < 600; i++) {  // more symbols than buckets: chains of several
+        CcSymbol* s = f.Global(("g" + std::to_string(i)).c_str(), B().charType);
+        if (i % 7 == 0) s->asmname = shared;
+        if (i % 11 == 0) s->asmname = other;
+        syms.push_back(s);
+    }
+    struct Step {
+        int symbol;
+        const char* asmname;
+    };
+    const Step steps[] = {{0, nullptr}, {77, other}, {77, shared}, {7, nullptr}, {599, shared}, {300, other},
+                          {0, shared},  {14, shared}, {14, shared}, {300, nullptr}};
+    for (const Step& step : steps) {
+        syms[static_cast<size_t>(step.symbol)]->asmname = step.asmname;
+        for (const char* name : {shared, other}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(LookupSymbolByAsmName(name, Tables().globals), walk(name));
+        }
+    }
+    // A copy of a symbol stands in no table; writing its name leaves the table's answers alone.
+    CcSymbol copy(*walk(shared));
+    copy.asmname = other;
+    EXPECT_EQ(LookupSymbolByAsmName(other, Tables().globals), walk(other));
+    EXPECT_NE(LookupSymbolByAsmName(shared, Tables().globals), nullptr);
+    // A symbol installed later in a chain comes before the older ones of that chain.
+    CcSymbol* newer = f.Global("g0x", B().charType);
+    newer->asmname = shared;
+    EXPECT_EQ(LookupSymbolByAsmName(shared, Tables().globals), walk(shared));
+    // After a reset the symbols of before are no longer found, nor do their names reach the index.
+    ResetSymbols();
+    syms[1]->asmname = shared;
+    EXPECT_EQ(LookupSymbolByAsmName(shared, Tables().globals), nullptr);
+}
+
 TEST(SymbolTest, TextTablesAndAliases) {
     kcctest::ExprFixture f("", false);
     CcSymbol* v = InstallSymbolByText("handler", &Tables().vectors, kLevelGlobal, kPermArena);

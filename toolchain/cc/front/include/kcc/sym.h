@@ -39,6 +39,28 @@ enum SymbolFlag : uint32_t {
     kSymDefined = 32,
 };
 
+struct CcSymbol;
+
+// A symbol's assembly name. It reads as the name itself; a symbol of the file-scope identifier
+// table tells that table's index of assembly names of every new value, so a lookup by assembly
+// name need not walk the whole table.
+class CcAsmName {
+public:
+    CcAsmName() = default;
+    CcAsmName(const CcAsmName& other) : name_(other.name_) {}  // a copy is in no table
+    CcAsmName& operator=(const CcAsmName& other) { return *this = other.name_; }
+    CcAsmName& operator=(const char* name);
+    operator const char*() const { return name_; }
+    const char* get() const { return name_; }
+
+private:
+    friend struct AsmNameIndex;
+    const char* name_ = nullptr;
+    CcSymbol* owner_ = nullptr;  // set while the symbol stands in the indexed table
+    uint32_t generation_ = 0;    // the index's generation the symbol was entered in
+    uint64_t order_ = 0;         // walk order of the table: bucket, then the newest first
+};
+
 struct CcSymbol {
     const char* name = nullptr;
     int32_t scope = 0;
@@ -76,7 +98,7 @@ struct CcSymbol {
     CcSymbol* owner = nullptr;
     uint64_t initWord = 0;      // the initial-value word of a generated ROM object
 
-    const char* asmname = nullptr;
+    CcAsmName asmname;
     int32_t offset = 0;         // locals and parameters: frame offset, given by the back end
     CcNode* defValue = nullptr; // generated temporaries: the value they hold
     void* backEnd[4] = {};      // owned by the back end
