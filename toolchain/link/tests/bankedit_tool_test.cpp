@@ -17,20 +17,6 @@
 
 namespace {
 
-struct Place {
-    unsigned bank = 0, start = 0, length = 0;
-    bool found = false;
-};
-
-Place Row(const std::string& map, const std::string& name) {
-    Place p;
-    size_t at = map.find(" " + name + " (");
-    if (at == std::string::npos) return p;
-    size_t line = map.rfind('\n', at) + 1;
-    unsigned end = 0;
-    p.found = std::sscanf(map.c_str() + line, " %xh %xh %xh %xh", &p.bank, &p.start, &end, &p.length) == 4;
-    return p;
-}
 
 std::string Call(const std::string& callee) {
     return "        MOV A, BANK " + callee + "\n        MOV [04H], A\n        CALL " + callee +
@@ -73,7 +59,7 @@ TEST(BankSwitches, SelectsShrinkToWhatTheBanksOfCallerAndCalleeNeed) {
     plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir.path(), text));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string map = dir.Read("prog.map");
-    Place g = Row(map, "@g"), main = Row(map, "@main");
+    linktest::MapRow g = linktest::FindMapRow(map, "@g"), main = linktest::FindMapRow(map, "@main");
     ASSERT_TRUE(g.found && main.found) << map;
     EXPECT_EQ(g.bank, 1u) << map;
     // 21 words as written: four selects of each call into bank 0 go, and the two into bank 1 are

@@ -18,34 +18,10 @@
 
 namespace {
 
-struct Place {
-    unsigned bank = 0, start = 0, end = 0;
-    bool found = false;
-};
 
-// The row of the map file's section list that names `name` (first match); a chip of one bank has
-// no bank column.
-Place Row(const std::string& map, const std::string& name) {
-    Place p;
-    std::string tail = " " + name + " (";
-    for (size_t at = map.find(tail); at != std::string::npos; at = map.find(tail, at + 1)) {
-        size_t line = map.rfind('\n', at) + 1;
-        unsigned v[4] = {};
-        char cls[8] = {};
-        const char* text = map.c_str() + line;
-        if (std::sscanf(text, " %xh %xh %xh %xh %7s", &v[0], &v[1], &v[2], &v[3], cls) == 5) {
-            p = {v[0], v[1], v[2], true};
-            return p;
-        }
-        if (std::sscanf(text, " %xh %xh %xh %7s", &v[0], &v[1], &v[2], cls) == 4) {
-            p = {0, v[0], v[1], true};
-            return p;
-        }
-    }
-    return p;
+bool Overlap(const linktest::MapRow& a, const linktest::MapRow& b) {
+    return a.bank == b.bank && a.start <= b.end && b.start <= a.end;
 }
-
-bool Overlap(const Place& a, const Place& b) { return a.bank == b.bank && a.start <= b.end && b.start <= a.end; }
 
 // A function as the compiler lays it out: code in "@name", locals in the procedure's section.
 std::string Function(const std::string& name, unsigned localBytes, const std::string& body) {
@@ -99,9 +75,9 @@ TEST_F(CmgPlacement, LocalsShareRamOnlyBetweenProceduresNeverActiveTogether) {
                             Function("s", 2, "") + Function("isr", 3, "        CALL _s\n") +
                             "GLOB    .SECTION 'DATA'\nglob    DB 8 DUP (?)\n");
     std::string map = Link("QX48C10", "");
-    std::map<std::string, Place> at;
+    std::map<std::string, linktest::MapRow> at;
     for (const char* n : {"_main", "_a", "_b", "_c", "_s", "_isr", "GLOB"}) {
-        at[n] = Row(map, n);
+        at[n] = linktest::FindMapRow(map, n);
         ASSERT_TRUE(at[n].found) << n << "\n" << map;
     }
     // A procedure never shares with what it calls, nor with the procedures its callers are in.
@@ -141,7 +117,7 @@ TEST_F(CmgPlacement, CodeSectionsTakeBanksInBankOrder) {
         std::string map = Link("QX66X50", c.options);
         const char* names[] = {"@f1", "@f2", "@f3", "@f4"};
         for (int i = 0; i < 4; ++i) {
-            Place p = Row(map, names[i]);
+            linktest::MapRow p = linktest::FindMapRow(map, names[i]);
             ASSERT_TRUE(p.found) << names[i] << "\n" << map;
             EXPECT_EQ(p.bank, c.banks[i]) << names[i] << "\n" << map;
         }

@@ -19,20 +19,6 @@
 
 namespace {
 
-struct Place {
-    unsigned bank = 0, start = 0, length = 0;
-    bool found = false;
-};
-
-Place Row(const std::string& map, const std::string& name) {
-    Place p;
-    size_t at = map.find(" " + name + " (");
-    if (at == std::string::npos) return p;
-    size_t line = map.rfind('\n', at) + 1;
-    unsigned end = 0;
-    p.found = std::sscanf(map.c_str() + line, " %xh %xh %xh %xh", &p.bank, &p.start, &end, &p.length) == 4;
-    return p;
-}
 
 // A call of a read routine entry in whatever bank the linker put it: the program bank (PBP) is
 // set before the call and restored after it, as the compiler writes it.
@@ -102,7 +88,7 @@ TEST_F(ConstData, TablesInEveryBankAreReadThroughTheGeneratedRoutine) {
     source += "        RET\n_main   ENDP\n";
     std::string map = Build(source, "/ADDR:T0=1000,T1=3000,T2=5000,T3=7000");
     // Five pages more than 64 apart: the routine dispatches through a table of its pages.
-    Place routine = Row(map, "_CROM2PROM");
+    linktest::MapRow routine = linktest::FindMapRow(map, "_CROM2PROM");
     ASSERT_TRUE(routine.found) << map;
     EXPECT_EQ(routine.length, 2u * 5 + 19) << map;
 
@@ -125,7 +111,7 @@ TEST_F(ConstData, WithoutConstantDataTheRoutineReadsRam) {
                        FarCall("_Crom2Prom") + "        MOV [0E0H], A\n" + FarCall("_Crom2PromNext") +
                        "        MOV [0E1H], A\n        RET\n_main   ENDP\n";
     std::string map = Build(prog);
-    Place routine = Row(map, "_CROM2PROM");
+    linktest::MapRow routine = linktest::FindMapRow(map, "_CROM2PROM");
     ASSERT_TRUE(routine.found) << map;
     EXPECT_EQ(routine.length, 3u) << map;  // INC [MP1L], MOV A,[IAR1], RET
     bltest::SimRun run("QX66X50", dir_ / "prog.tsk");

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "lookups.h"
@@ -21,6 +22,26 @@ std::string LinkBatch(const std::vector<std::string>& objects, const std::string
     };
     return list(objects, ",\r\n") + "\"" + task + "\",\r\n\"" + map + "\",\r\n\"" + debug + "\",\r\n" +
            list(libraries, "\r\n") + ";\r\n";
+}
+
+MapRow FindMapRow(const std::string& map, const std::string& name, const std::string& file) {
+    MapRow r;
+    std::string tail = " " + name + " (" + file;
+    for (size_t at = map.find(tail); at != std::string::npos; at = map.find(tail, at + 1)) {
+        size_t line = map.rfind('\n', at) + 1;
+        unsigned v[4] = {};
+        char cls[8] = {};
+        const char* text = map.c_str() + line;
+        if (std::sscanf(text, " %xh %xh %xh %xh %7s", &v[0], &v[1], &v[2], &v[3], cls) == 5) {
+            r = {v[0], v[1], v[2], v[3], true};
+            return r;
+        }
+        if (std::sscanf(text, " %xh %xh %xh %7s", &v[0], &v[1], &v[2], cls) == 4) {
+            r = {0, v[0], v[1], v[2], true};
+            return r;
+        }
+    }
+    return r;
 }
 
 namespace {

@@ -20,6 +20,14 @@ using Rec = bltest::Rec;
 std::string LinkBatch(const std::vector<std::string>& objects, const std::string& task, const std::string& map,
                       const std::string& debug, const std::vector<std::string>& libraries = {});
 
+// A row of a map file's section lists: the first that names section `name` (of object `file` when
+// given). A chip of one bank has no bank column; its rows give bank 0.
+struct MapRow {
+    unsigned bank = 0, start = 0, end = 0, length = 0;
+    bool found = false;
+};
+MapRow FindMapRow(const std::string& map, const std::string& name, const std::string& file = "");
+
 // The records of an object file in order.
 std::string Object(const std::vector<Rec>& records);
 

@@ -18,20 +18,6 @@
 
 namespace {
 
-struct Place {
-    unsigned bank = 0, start = 0;
-    bool found = false;
-};
-
-// The map row of section `name` of object `file`.
-Place Row(const std::string& map, const std::string& name, const std::string& file) {
-    Place p;
-    size_t at = map.find(" " + name + " (" + file + ")");
-    if (at == std::string::npos) return p;
-    size_t line = map.rfind('\n', at) + 1;
-    p.found = std::sscanf(map.c_str() + line, " %xh %xh", &p.bank, &p.start) == 2;
-    return p;
-}
 
 // Reset calls the start-up and main, then stops in the loop at word 2.
 const char* const kProgram =
@@ -138,8 +124,10 @@ TEST_F(StartupTables, RunRecordsInitialiseVariablesInEveryBank) {
     Assemble("m3", Initialised(c));  // 20 bytes: too many for bank 0
     // The start-up comes first: "startup_value_1" is defined in the first table section after it.
     std::string map = Link({"st.obj", "m1.obj", "m2.obj", "m3.obj"});
-    Place pa = Row(map, "@QCCINIT", "m1.obj"), pb = Row(map, "@QCCINIT", "m2.obj"), pc = Row(map, "@QCCINIT", "m3.obj");
-    Place table = Row(map, "@ROMDATA_BASE", "m1.obj");
+    linktest::MapRow pa = linktest::FindMapRow(map, "@QCCINIT", "m1.obj");
+    linktest::MapRow pb = linktest::FindMapRow(map, "@QCCINIT", "m2.obj");
+    linktest::MapRow pc = linktest::FindMapRow(map, "@QCCINIT", "m3.obj");
+    linktest::MapRow table = linktest::FindMapRow(map, "@ROMDATA_BASE", "m1.obj");
     ASSERT_TRUE(pa.found && pb.found && pc.found && table.found) << map;
     // The two small sections lie side by side in bank 0 and make one run; the third is in bank 1.
     EXPECT_EQ(pa.bank, 0u);
