@@ -54,9 +54,7 @@ TEST(BankSwitches, SelectsShrinkToWhatTheBanksOfCallerAndCalleeNeed) {
                               Filler(100) + "_g      ENDP\n");
     plat::RunResult a = bltest::Assemble(dir.path(), "QX48R30", "prog", "mnemoxg");
     ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
-    dir.Write("link.bat", linktest::LinkBatch({"prog.obj"}, "prog.tsk", "prog.map", ""));
-    std::string text = "/MCU=QX48R30 /NOLOGO @\"link.bat\"";
-    plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir.path(), text));
+    plat::RunResult r = linktest::RunBinder(dir, "/MCU=QX48R30 /NOLOGO", {"prog.obj"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string map = dir.Read("prog.map");
     linktest::MapRow g = linktest::FindMapRow(map, "@g"), main = linktest::FindMapRow(map, "@main");

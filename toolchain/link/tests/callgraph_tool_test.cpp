@@ -30,10 +30,7 @@ protected:
     }
 
     plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects) {
-        dir_.Write("link.bat", linktest::LinkBatch(objects, "prog.tsk", "prog.map", ""));
-        std::string text = "/MCU=QX48C10 /NOLOGO " + options + " @\"link.bat\"";
-        plat::RunResult r =
-            plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir_.path(), text));
+        plat::RunResult r = linktest::RunBinder(dir_, "/MCU=QX48C10 /NOLOGO " + options, objects);
         EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
         return r;
     }

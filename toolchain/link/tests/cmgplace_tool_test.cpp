@@ -44,10 +44,7 @@ protected:
     }
 
     std::string Link(const std::string& chip, const std::string& options) {
-        dir_.Write("link.bat", linktest::LinkBatch({"prog.obj"}, "prog.tsk", "prog.map", ""));
-        std::string text = "/MCU=" + chip + " /NOLOGO " + options + " @\"link.bat\"";
-        plat::RunResult r =
-            plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir_.path(), text));
+        plat::RunResult r = linktest::RunBinder(dir_, "/MCU=" + chip + " /NOLOGO " + options, {"prog.obj"});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return dir_.Read("prog.map");
     }

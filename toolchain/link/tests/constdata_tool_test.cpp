@@ -60,10 +60,7 @@ protected:
         plat::RunResult a = plat::Run({bltest::BinDir() + "/mnemoxg", "/nologo", "/z", "/tabrd", "/chip=QX66X50", "prog.asm"},
                                       bltest::ToolOptions(dir_.path()));
         EXPECT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
-        dir_.Write("link.bat", linktest::LinkBatch({"prog.obj"}, "prog.tsk", "prog.map", ""));
-        std::string text = "/MCU=QX66X50 /NOLOGO " + options + " @\"link.bat\"";
-        plat::RunResult r =
-            plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir_.path(), text));
+        plat::RunResult r = linktest::RunBinder(dir_, "/MCU=QX66X50 /NOLOGO " + options, {"prog.obj"});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return dir_.Read("prog.map");
     }

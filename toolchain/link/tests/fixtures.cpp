@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "platform/strings.h"
 #include "steps.h"
+#include "testing/toolrun.h"
 
 namespace linktest {
 
@@ -22,6 +23,13 @@ std::string LinkBatch(const std::vector<std::string>& objects, const std::string
     };
     return list(objects, ",\r\n") + "\"" + task + "\",\r\n\"" + map + "\",\r\n\"" + debug + "\",\r\n" +
            list(libraries, "\r\n") + ";\r\n";
+}
+
+plat::RunResult RunBinder(const bltest::TempDir& dir, const std::string& options,
+                          const std::vector<std::string>& objects) {
+    dir.Write("link.bat", LinkBatch(objects, "prog.tsk", "prog.map", ""));
+    std::string text = options + " @\"link.bat\"";
+    return plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir.path(), text));
 }
 
 MapRow FindMapRow(const std::string& map, const std::string& name, const std::string& file) {

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process.h"
 #include "state.h"
+#include "testing/tempdir.h"
 #include "testing/records.h"
 
 namespace linktest {
@@ -19,6 +21,11 @@ using Rec = bltest::Rec;
 // the task, map and debug file names, the libraries, and the closing ';' (CR LF lines).
 std::string LinkBatch(const std::vector<std::string>& objects, const std::string& task, const std::string& map,
                       const std::string& debug, const std::vector<std::string>& libraries = {});
+
+// Runs the built binder in `dir` on the objects through such a batch file ("link.bat") into
+// prog.tsk and prog.map, with `options` (the chip and switches) ahead of it.
+plat::RunResult RunBinder(const bltest::TempDir& dir, const std::string& options,
+                          const std::vector<std::string>& objects);
 
 // A row of a map file's section lists: the first that names section `name` (of object `file` when
 // given). A chip of one bank has no bank column; its rows give bank 0.

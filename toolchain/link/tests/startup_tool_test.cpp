@@ -103,10 +103,7 @@ protected:
     }
 
     std::string Link(const std::vector<std::string>& objects) {
-        dir_.Write("link.bat", linktest::LinkBatch(objects, "prog.tsk", "prog.map", ""));
-        std::string text = "/MCU=QX66X50 /NOLOGO @\"link.bat\"";
-        plat::RunResult r =
-            plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir_.path(), text));
+        plat::RunResult r = linktest::RunBinder(dir_, "/MCU=QX66X50 /NOLOGO", objects);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return dir_.Read("prog.map");
     }
