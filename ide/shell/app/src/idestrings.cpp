@@ -27,6 +27,13 @@ constexpr plat::StringRow kRows[] = {
     {IDS_RECENT_PROJECT, "Recent Project"},
     {IDS_RECENT_BACKUP, "Recent backup file"},
     {IDS_RESTORE_FAILED, "Unable to restore the project"},
+    {38063, "Unable to get function '%1!s!' from '%2!s!'!"},
+    {38064, "Unable to save the project."},
+    {38070, "Unable to open project '%1!s!'!"},
+    {38166, "Unable to backup the project"},
+    {38168, "Backup the project to %1!s! is successful."},
+    {38169, "Restore to %1!s! is successful."},
+    {38170, "Warning! All files will be overwritten to old ones.\nProceed to restore the project ?"},
     {IDS_CRASH_QUESTION,
      "%1!s! has encountered a problem and needs to close.We are sorry for the inconvenience.\nWhether to "
      "generate an error report to help us solve this problem?\nThis report will be considered confidential."},

@@ -691,7 +691,9 @@ void CMainFrame::OnCommand(uint32_t id) {
             IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
             Recent().backups.Remove(index);
             RebuildRecentMenus();
+            return;
         }
+        RestoreFromRecentBackup(index);
         return;
     }
     if (panesByCommand_.count(id)) {
@@ -705,6 +707,13 @@ void CMainFrame::OnCommand(uint32_t id) {
     case kCompile: OnBuildCompile(); break;
     case kClean: OnBuildClear(); break;
     case kCloneProject: OnCloneProject(GetCurrentProject()); break;
+    case kNewProject: NewProjectWithWizard(); break;
+    case kCloseProject: CloseProject(); break;
+    case kSaveProject:
+        if (project::CQXIdeProject* p = GetCurrentProject(); p && !p->m_bDefault) p->SaveAs(nullptr);
+        break;
+    case kBackup: OnBackupProject(); break;
+    case kRestore: OnRestoreProject(); break;
     case kSaveAll: OnSaveAll(false); break;
     case kWindowClose: OnWindowClose(); break;
     case kWindowCloseAll: OnWindowCloseAll(); break;

@@ -170,6 +170,18 @@ public:
     bool RememberProjectPath(const std::string& path);
     // A copy of the project (its option file too) appended to the workspace; null on failure.
     project::CQXIdeProject* OnCloneProject(project::CQXIdeProject* source);
+    // Project commands: closing (false when the user cancels or a failed save is not passed),
+    // saving the workspace, the title, the wizard's new project, and backup and restore.
+    bool CloseProject();
+    bool SaveProject(bool saveDocuments, bool goOnAfterFailure);
+    void UpdateFrameTitle(const std::string& workspacePath);
+    void NewProjectWithWizard();
+    void OnBackupProject();
+    // backupPath empty: the library offers the project's own backups.
+    void OnRestoreProject(const std::string& backupPath = {});
+    void RestoreFromRecentBackup(int index);
+    int32_t m_bNewProjectPending = 0;
+    int32_t m_nIceBoardType = 0;
     // The chip record of the current project's target chip, loaded at the start of a command.
     project::CChipInfo& BuildChip() { return chip_; }
     int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bBuildSucceeded = 0, m_bProjectChanged = 0;

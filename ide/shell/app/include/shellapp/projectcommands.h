@@ -1,0 +1,36 @@
+// The project commands' helpers that need no window: the backup's file list, the restore
+// target named by a backup file, the EEPROM data file set aside for a new project, the chip name
+// of a wizard answer, and the address ranges of an application and boot-loader pair.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "project/chipinfo.h"
+#include "project/workspace.h"
+
+namespace shellapp {
+
+// The files a backup holds, without duplicates (compared in lower case): the current project's
+// ".pjt" path, the workspace file, every project's option file and sources, and per project
+// folder its ".DAV" files, ".VOC" with a voice ROM, ".LCD" with an LCD.
+std::vector<std::string> CollectBackupFiles(project::CProjectWorkspace& workspace, const project::CChipInfo& chip);
+// Entries each ended by a zero byte.
+std::string PackFileList(const std::vector<std::string>& files);
+
+// The project a backup file belongs to: the folder that holds its backup folder, and its name
+// (the file name before its last "_", the backup's number or "last").
+void RestoreTargetOf(const std::string& backupPath, std::string* folder, std::string* name);
+
+// The output folder's "<project>.MEM" copied to "<...>.MEM.bak" and deleted; false when none.
+bool SetAsideEepromDataFile(const project::CQXIdeProject& project);
+
+// A trailing "_BL" switches the boot-loader on and is cut off; the remaining name.
+std::string ApplyProjectChipName(project::CQXIdeProject& project, const std::string& chipName);
+
+// The program ranges of a pair: boot-loader area B words, signature area S words, ROM of R words.
+void AssignSplitAddressRanges(project::CQXIdeProject& application, project::CQXIdeProject& bootLoader, int32_t B,
+                              int32_t S, int32_t R);
+
+} // namespace shellapp

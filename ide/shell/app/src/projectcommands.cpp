@@ -1,0 +1,401 @@
+// The project commands that hand their work to libraries loaded for one command: the new-project
+// wizard (startwiz) and the backup and restore of a project (projvault); and closing and saving
+// the workspace, which they and the other project commands share.
+#include "shellapp/projectcommands.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "build/buildenv.h"
+#include "build/vendor.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "projvault/projvault.h"
+#include "shellapp/application.h"
+#include "shellapp/cmdline.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/language.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
+#include "shellapp/sourceview.h"
+#include "startwiz/wizardinfo.h"
+
+namespace shellapp {
+
+namespace {
+
+constexpr uint32_t IDS_GET_FUNCTION_FAILED = 38063;
+constexpr uint32_t IDS_SAVE_PROJECT_FAILED_INFO = 38064;
+constexpr uint32_t IDS_BACKUP_FAILED = 38166;
+constexpr uint32_t IDS_BACKUP_DONE = 38168;
+constexpr uint32_t IDS_RESTORE_DONE = 38169;
+constexpr uint32_t IDS_RESTORE_WARNING = 38170;
+
+// Files of a folder whose extension is ext (any case).
+std::vector<std::string> FilesWithExtension(const std::string& folder, std::string_view ext) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string name = it->path().filename().string();
+        if (plat::IEquals(plat::ExtensionOf(name), std::string(".") + std::string(ext))) out.push_back(it->path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A suite module loaded for one command, its failure told in the IDE's words.
+bool LoadCommandModule(plat::Module& module, const char* file, QWidget* owner) {
+    if (module.Load(file)) return true;
+    uint32_t id = module.error().kind == plat::ModuleFailure::NotFound ? IDS_CANNOT_FIND : IDS_UNABLE_TO_LOAD;
+    IdeMessageBoxId(id, owner, plat::MB_OK | plat::MB_ICONINFORMATION, {file});
+    return false;
+}
+
+// A wizard file list with its relative names made full paths in the project's folder
+// (libraries keep their names).
+std::string InProjectFolder(const project::CQXIdeProject& p, const char* list) {
+    std::string out;
+    for (const char* f = list; f && *f; f += std::strlen(f) + 1) {
+        std::string name(f);
+        if (!plat::IEquals(plat::ExtensionOf(name), ".lib")) name = plat::CombinePath(p.m_sProjectDirectory, name);
+        out += name;
+        out += '\0';
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> CollectBackupFiles(project::CProjectWorkspace& workspace, const project::CChipInfo& chip) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    auto add = [&](const std::string& path) {
+        if (!path.empty() && seen.insert(plat::ToLowerAscii(path)).second) out.push_back(path);
+    };
+    project::CQXIdeProject* current = workspace.Current();
+    if (current && !current->m_bDefault) add(current->GetProjectFilePath("pjt"));
+    add(workspace.m_sPath);
+    for (const auto& p : workspace.m_listProjects)
+        if (!p->m_bDefault) add(build::ExistingCase(p->GetProjectFilePath("OPT")));
+    std::set<std::string> folders;
+    for (const auto& p : workspace.m_listProjects) {
+        if (p->m_bDefault) continue;
+        for (const project::PRJSOURCEFILE& s : p->m_listOfSources) add(s.path);
+        folders.insert(p->m_sProjectDirectory);
+    }
+    for (const std::string& folder : folders) {
+        for (const std::string& f : FilesWithExtension(folder, "DAV")) add(f);
+        if (chip.m_bHasVoice)
+            for (const std::string& f : FilesWithExtension(folder, "VOC")) add(f);
+        if (chip.m_bHasLcd)
+            for (const std::string& f : FilesWithExtension(folder, "LCD")) add(f);
+    }
+    return out;
+}
+
+std::string PackFileList(const std::vector<std::string>& files) {
+    std::string out;
+    for (const std::string& f : files) {
+        out += f;
+        out += '\0';
+    }
+    return out;
+}
+
+void RestoreTargetOf(const std::string& backupPath, std::string* folder, std::string* name) {
+    *folder = plat::DirOf(plat::DirOf(backupPath));
+    std::string file = plat::StemOf(backupPath);
+    size_t u = file.rfind('_');
+    *name = u == std::string::npos ? file : file.substr(0, u);
+}
+
+bool SetAsideEepromDataFile(const project::CQXIdeProject& project) {
+    std::string mem = build::ExistingCase(project.GetOutputFilePath("MEM"));
+    auto bytes = plat::ReadFileBytes(mem);
+    if (!bytes) return false;
+    if (!plat::WriteFileAtomic(mem + ".bak", *bytes)) return false;
+    return std::remove(mem.c_str()) == 0;
+}
+
+std::string ApplyProjectChipName(project::CQXIdeProject& project, const std::string& chipName) {
+    std::string name = chipName;
+    project::CChipInfo record;
+    project::SplitBootloaderSuffix(name, record);
+    project.m_bUseBootLoader = record.m_bUseBootLoader;
+    return name;
+}
+
+void AssignSplitAddressRanges(project::CQXIdeProject& application, project::CQXIdeProject& bootLoader, int32_t B,
+                              int32_t S, int32_t R) {
+    application.SetAllAddressRanges(B, R - S - 1);
+    application.SetSourceAddressRange("AP_Entry.c", 0, B - 1);
+    application.SetSourceAddressRange("Signature_Used.c", R - S, R - 1);
+    bootLoader.SetAllAddressRanges(0, B - 1);
+    bootLoader.m_bCodFile = application.m_bCodFile;
+    bootLoader.m_bOtpFile = application.m_bOtpFile;
+}
+
+// ---------------------------------------------------------------- closing and saving
+
+void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
+    std::string title = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";
+    if (!workspacePath.empty()) title += " - " + workspacePath;
+    title_ = title;
+    setWindowTitle(QString::fromStdString(title));
+}
+
+bool CMainFrame::SaveProject(bool saveDocuments, bool goOnAfterFailure) {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return true;
+    if (workspace_.SaveAll()) {
+        if (!workspace_.m_sPath.empty()) {
+            RememberProjectPath(workspace_.m_sPath);
+            UpdateFrameTitle(workspace_.m_sPath);
+        }
+    } else {
+        IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED_INFO, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        if (!goOnAfterFailure) return false;
+    }
+    if (!saveDocuments) return true;
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->document()->isModified() && !v->Save()) return false;
+    return true;
+}
+
+bool CMainFrame::CloseProject() {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return true;
+    workspace_.SaveState();
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->document()->isModified() && !v->Save()) return false;
+    if (workspace_.NeedsSave()) {
+        int answer = IdeMessageBox(this, plat::FormatMessageText(IdeString(IDS_SAVE_CHANGES), {workspace_.m_sPath}),
+                                   plat::MB_YESNOCANCEL | plat::MB_ICONINFORMATION);
+        if (answer == plat::IDCANCEL) return false;
+        if (answer == plat::IDYES && !SaveProject(true, false) &&
+            IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED, this, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+            return false;
+    }
+    RememberProjectPath(workspace_.m_sPath);
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->document()->setModified(false);
+        w->close();
+    }
+    m_bBuildReady = 0;
+    workspace_.CloseAll();
+    history_.clear();
+    historyPos_ = -1;
+    UpdateFrameTitle({});
+    UpdateCommandUi();
+    return true;
+}
+
+// ---------------------------------------------------------------- backup and restore
+
+void CMainFrame::OnBackupProject() {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return;
+    plat::Module vault;
+    if (!LoadCommandModule(vault, "projvault.dll", this)) return;
+    auto backup = vault.Symbol<projvault::BackupQProjectFn>("BackupQProject");
+    if (!backup) {
+        IdeMessageBoxId(IDS_GET_FUNCTION_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION,
+                        {"BackupQProject", "projvault.dll"});
+        return;
+    }
+    chip_.LoadCfg(p->m_sTargetChip);
+    std::string list = PackFileList(CollectBackupFiles(workspace_, chip_));
+    char path[projvault::kPathBufferSize] = {};
+    int result = backup(p->m_sProjectDirectory.c_str(), p->m_sProjectName.c_str(), list.data(),
+                        static_cast<int>(list.size()), projvault::kNumberedBackup, path);
+    if (result == projvault::kBackupDone) {
+        Recent().backups.Add(path);
+        RebuildRecentMenus();
+        AppendOutputText(IdeFormat(IDS_BACKUP_DONE, {std::string(path)}));
+    } else if (result != projvault::kBackupCancelled) {
+        IdeMessageBoxId(IDS_BACKUP_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+    }
+}
+
+void CMainFrame::RestoreFromRecentBackup(int index) {
+    if (index < 0 || index >= Recent().backups.size()) return;
+    OnRestoreProject(Recent().backups[index]);
+}
+
+void CMainFrame::OnRestoreProject(const std::string& backupPath) {
+    plat::Module vault;
+    if (!LoadCommandModule(vault, "projvault.dll", this)) return;
+    if (IdeMessageBoxId(IDS_RESTORE_WARNING, this, plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES) return;
+    if (!backupPath.empty() && !plat::FileExists(backupPath)) return;
+    project::CQXIdeProject* p = GetCurrentProject();
+    std::string folder, name;
+    if (!backupPath.empty()) {
+        RestoreTargetOf(backupPath, &folder, &name);
+    } else {
+        if (!p || p->m_bDefault) return;
+        folder = p->m_sProjectDirectory;
+        name = p->m_sProjectName;
+    }
+    auto backup = vault.Symbol<projvault::BackupQProjectFn>("BackupQProject");
+    auto restore = vault.Symbol<projvault::RestoreQProjectFn>("RestoreQProject");
+    auto clean = vault.Symbol<projvault::CleanRestoreTempFilesFn>("CleanRestoreTempFiles");
+    for (auto [entry, present] : {std::pair{"BackupQProject", backup != nullptr}, {"RestoreQProject", restore != nullptr},
+                                  {"CleanRestoreTempFiles", clean != nullptr}}) {
+        if (!present) {
+            IdeMessageBoxId(IDS_GET_FUNCTION_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION, {entry, "projvault.dll"});
+            return;
+        }
+    }
+    bool isCurrent = p && !p->m_bDefault && plat::IEquals(p->m_sProjectDirectory, folder) && plat::IEquals(p->m_sProjectName, name);
+    if (isCurrent) {
+        chip_.LoadCfg(p->m_sTargetChip);
+        std::string list = PackFileList(CollectBackupFiles(workspace_, chip_));
+        if (backup(folder.c_str(), name.c_str(), list.data(), static_cast<int>(list.size()), projvault::kLastBackup,
+                   nullptr) != projvault::kBackupDone) {
+            IdeMessageBoxId(IDS_BACKUP_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+            return;
+        }
+    }
+    const char* files = nullptr;
+    int size = 0;
+    if (restore(folder.c_str(), name.c_str(), backupPath.empty() ? nullptr : backupPath.c_str(), &files, &size) != 0)
+        return;
+    if (!CloseProject()) {
+        clean();
+        return;
+    }
+    // Files of subfolders go back to their subfolder when the library tells where it unpacked.
+    auto rootOf = vault.Symbol<projvault::GetRestoreRootFn>("GetRestoreRoot");
+    std::string root = rootOf ? rootOf() : "";
+    bool failed = false;
+    for (std::string_view all(files ? files : "", static_cast<size_t>(size)); !all.empty();) {
+        size_t end = all.find('\0');
+        std::string temp(all.substr(0, end));
+        all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
+        if (temp.empty()) continue;
+        std::string rel = !root.empty() && temp.compare(0, root.size() + 1, root + "/") == 0 ? temp.substr(root.size() + 1)
+                                                                                            : plat::FileNameOf(temp);
+        std::string to = folder + "/" + rel;
+        auto bytes = plat::ReadFileBytes(temp);
+        if (!bytes || !plat::MakeDirectories(plat::DirOf(to)) || !plat::WriteFileAtomic(to, *bytes)) {
+            IdeMessageBoxId(IDS_RESTORE_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+            failed = true;
+            break;
+        }
+    }
+    clean();
+    if (failed) return;
+    AppendOutputText(IdeFormat(IDS_RESTORE_DONE, {folder}));
+    OpenProject(folder + "/" + name + "." + build::GetProjectFileExtension());
+}
+
+// ---------------------------------------------------------------- the new-project wizard
+
+void CMainFrame::NewProjectWithWizard() {
+    plat::Module wizard;
+    if (!LoadCommandModule(wizard, "startwiz.dll", this)) return;
+    auto run = wizard.Symbol<startwiz::QStartwizardFn>("QStartwizard");
+    auto release = wizard.Symbol<startwiz::FreePrjMemFn>("FreePrjMem");
+    if (!run || !release) {
+        IdeMessageBoxId(IDS_GET_FUNCTION_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION,
+                        {run ? "FreePrjMem" : "QStartwizard", "startwiz.dll"});
+        return;
+    }
+    if (auto language = wizard.Symbol<startwiz::SetLanguageFn>("SetLanguage"))
+        language(GetUiCodePage(Languages().m_nUiLanguage));
+    int iceBoard = 0;
+    startwiz::WizardProjectInfo* info = nullptr;
+    if (!run(this, &iceBoard, &info) || !info) {
+        if (info) release(&info);
+        return;
+    }
+    struct Release {
+        startwiz::FreePrjMemFn f;
+        startwiz::WizardProjectInfo** info;
+        ~Release() { f(info); }
+    } releaseAtEnd{release, &info};
+    if (!CloseProject()) return;
+
+    auto text = [](const char* s) { return std::string(s ? s : ""); };
+    project::CQXIdeProject* p = GetCurrentProject();
+    p->Reset();
+    m_nIceBoardType = iceBoard;
+    p->m_sTargetChip = ApplyProjectChipName(*p, text(info->chipName));
+    p->m_sOutputDir = plat::DirOf(text(info->outputPath));
+    p->SetProjectPath(text(info->projectPath));
+    p->m_nCrossToolVendor = info->vendor;
+    p->m_nBootLoaderMode = info->bootLoaderModePlus1 - 1;
+    p->m_bPartialLock = info->partialLockLib != nullptr;
+    p->m_strPartialLockLib = text(info->partialLockLib);
+    p->m_dwIDCompiler = info->compilerId;
+    p->m_strMCUPackage = text(info->package);
+    p->m_nCodeType = info->codeType;
+    p->m_nPrintfType = info->printfType;
+    p->m_bDefault = 0;
+    p->AddFileList(InProjectFolder(*p, info->fileList).c_str(), false);
+    m_bNewProjectPending = 1;
+    if (chip_.LoadCfg(p->m_sTargetChip) != 0) {
+        IdeMessageBox(this, "Failed to load chip information!", plat::MB_OK | plat::MB_ICONINFORMATION);
+    } else {
+        chip_.UpdateRomLimits(p->m_bUseBootLoader != 0);
+        build::LoadCompilerOptionsXml(&p->m_LinkFlagString, &p->m_AssemblerFlagString, p->m_nCrossToolVendor,
+                                      &p->m_CompilerFlagString, chip_, p->m_dwIDCompiler);
+        build::AddStandardCompilerDefines(p->m_nCrossToolVendor, chip_.m_nRomEnd - chip_.m_nRomStart + 1,
+                                          p->m_CompilerFlagString, 0xF, p->m_listOfSymDef);
+        build::ApplyPrintfFloatDefine(p->m_nPrintfType, p->m_listOfSymDef);
+    }
+    std::remove(p->GetProjectFilePath("DWS").c_str());
+    if (p->m_CurLibType == -1) p->SelectSystemLibraries();
+    p->m_bPinforge = info->pinforge;
+
+    project::CQXIdeProject* second = nullptr;
+    if (info->secondProjectPath) {
+        std::unique_ptr<project::CQXIdeProject> copy(project::CQXIdeProject::Clone(*p));
+        copy->m_listOfSources.clear();
+        copy->m_sProjectName.clear();
+        copy->m_sOutputDir = plat::DirOf(text(info->outputPath));
+        copy->SetProjectPath(text(info->secondProjectPath));
+        copy->AddFileList(InProjectFolder(*copy, info->secondFileList).c_str(), false);
+        copy->UpdateStartupFile();
+        SetAsideEepromDataFile(*copy);
+        copy->m_pWorkspace = &workspace_;
+        second = copy.get();
+        workspace_.m_listProjects.push_back(std::move(copy));
+        p->m_nEmulatedISPType = 1;
+        second->m_nEmulatedISPType = 0;
+        p->m_listOfSymDef.push_back(plat::StrPrintf("_CROM2PROM=%X", static_cast<unsigned>(info->crom2prom1)));
+        second->m_listOfSymDef.push_back(plat::StrPrintf("_CROM2PROM=%X", static_cast<unsigned>(info->crom2prom2)));
+    }
+    p->UpdateStartupFile();
+    if (second)
+        AssignSplitAddressRanges(*p, *second, info->bootLoaderWords, info->signatureWords,
+                                 static_cast<int32_t>(chip_.m_nRomEnd - chip_.m_nRomStart + 1));
+    for (const char* f = info->fileList; f && *f; f += std::strlen(f) + 1) {
+        std::string first = plat::CombinePath(p->m_sProjectDirectory, f);
+        if (plat::FileExists(first)) OpenSourceAt(first, 0);
+        break;
+    }
+    workspace_.m_sPath = p->GetProjectFilePath(build::GetProjectFileExtension());
+    p->m_bModified = 1;
+    if (!workspace_.SaveAll())
+        IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED_INFO, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+    if (second) second->SaveXml();
+    RememberProjectPath(workspace_.m_sPath);
+    UpdateFrameTitle(workspace_.m_sPath);
+    SetAsideEepromDataFile(*p);
+    history_.clear();
+    historyPos_ = -1;
+    m_bNewProjectPending = 0;
+    UpdateCommandUi();
+}
+
+} // namespace shellapp

@@ -1,0 +1,151 @@
+// The project commands of the main frame under the offscreen platform: backup and restore
+// through the projvault module of the tool folder, and the new-project wizard through a stand-in
+// wizard module.
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <set>
+
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "shellapp/application.h"
+#include "shellapp/commands.h"
+#include "shellapp/mainframe.h"
+#include "shelltest.h"
+#include "testing/env.h"
+#include "testing/qtapp.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+std::set<std::string> ZipEntries(const std::string& archive) {
+    std::set<std::string> out;
+    int error = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (!za) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) out.insert(zip_get_name(za, i, 0));
+    zip_discard(za);
+    return out;
+}
+
+class ProjectCommandsTest : public shelltest::ShellTest {
+protected:
+    ProjectCommandsTest()
+        : qxbin_("QXBIN", (std::string(BL_BIN_DIR) + ";" + BL_TEST_DIR + "/shellmodules").c_str()),
+          qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
+    void SetUp() override {
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+    }
+    void TearDown() override { frame_.reset(); }
+
+    std::vector<std::string> OutputLines() const {
+        std::vector<std::string> out;
+        for (const QString& l : frame_->BuildOutput()->Lines()) out.push_back(l.toStdString());
+        return out;
+    }
+
+    bltest::ScopedEnv qxbin_;
+    bltest::ScopedEnv qxcfg_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(ProjectCommandsTest, BackupHoldsTheProjectFilesAndRestoreBringsThemBack) {
+    plat::MessageRecorder messages({plat::IDYES});
+    std::string project = SampleProject();
+    std::string folder = plat::DirOf(project);
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    frame_->OnCommand(cmd::kBackup);
+    std::string archive = folder + "/Backup/demo_001.zip";
+    ASSERT_TRUE(plat::FileExists(archive)) << ::testing::PrintToString(messages.texts());
+    EXPECT_EQ(OutputLines().back(), "Backup the project to " + archive + " is successful.");
+    EXPECT_EQ(Recent().backups[0], archive);
+    EXPECT_EQ(ZipEntries(archive), (std::set<std::string>{"demo.pjtx", "demo.asm", "demo.opt"}));
+    plat::RunResult unzip = plat::Run({"unzip", "-t", archive});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+
+    std::string original = *plat::ReadFileBytes(folder + "/demo.asm");
+    ASSERT_TRUE(plat::WriteFileAtomic(folder + "/demo.asm", "; changed\n"));
+    messages.Clear();
+    frame_->OnRestoreProject(archive);
+    // The open project's present state is kept as the "last" backup before it is overwritten.
+    EXPECT_EQ(ZipEntries(folder + "/Backup/demo_last.zip"), (std::set<std::string>{"demo.pjtx", "demo.asm", "demo.opt"}));
+    EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), original);
+    EXPECT_EQ(OutputLines().back(), "Restore to " + folder + " is successful.");
+    EXPECT_FALSE(frame_->GetCurrentProject()->m_bDefault);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
+
+    // Answering No to the warning leaves everything as it is.
+    ASSERT_TRUE(plat::WriteFileAtomic(folder + "/demo.asm", "; changed again\n"));
+    messages.QueueAnswer(plat::IDNO);
+    frame_->OnRestoreProject(archive);
+    EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), "; changed again\n");
+}
+
+TEST_F(ProjectCommandsTest, MissingLibrariesAreNamed) {
+    bltest::ScopedEnv none("QXBIN", "");
+    plat::MessageRecorder messages;
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
+    frame_->OnCommand(cmd::kBackup);
+    frame_->OnCommand(cmd::kNewProject);
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Cannot find 'projvault.dll'", "Cannot find 'startwiz.dll'"}));
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
+}
+
+TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
+    plat::MessageRecorder messages({plat::IDNO});
+    bltest::ScopedEnv dir("BL_TEST_WIZARD_DIR", dir_.path().c_str());
+    dir_.Write("wiz/main.asm", "  nop\n");
+    dir_.Write("wiz/out/demo.MEM", "\x01\x00\x01\x00");
+    frame_->OnCommand(cmd::kNewProject);
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_FALSE(p->m_bDefault) << ::testing::PrintToString(messages.texts());
+    EXPECT_EQ(p->m_sTargetChip, "QX48C10");
+    EXPECT_EQ(p->m_bUseBootLoader, 1);
+    EXPECT_EQ(p->m_nBootLoaderMode, 2);
+    EXPECT_EQ(p->m_sOutputDir, dir_ / "wiz/out");
+    EXPECT_EQ(p->m_strMCUPackage, "SOP16");
+    EXPECT_EQ(frame_->m_nIceBoardType, 7);
+    ASSERT_FALSE(p->m_listOfSources.empty());
+    EXPECT_EQ(p->m_listOfSources.front().path, dir_ / "wiz/main.asm");
+    ASSERT_EQ(p->m_listOfLib.size(), 1u);
+    EXPECT_EQ(p->m_listOfLib.front().path, "util");
+    EXPECT_TRUE(plat::FileExists(dir_ / "wiz/demo.pjtx"));
+    EXPECT_TRUE(plat::FileExists(dir_ / "wiz/out/demo.MEM.bak"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "wiz/out/demo.MEM"));
+    EXPECT_NE(frame_->FrameTitle().find(dir_ / "wiz/demo.pjtx"), std::string::npos);
+}
+
+TEST_F(ProjectCommandsTest, WizardPairSplitsTheRomAndMarksBothProjects) {
+    plat::MessageRecorder messages({plat::IDNO});
+    bltest::ScopedEnv dir("BL_TEST_WIZARD_DIR", dir_.path().c_str());
+    bltest::ScopedEnv pair("BL_TEST_WIZARD_PAIR", "1");
+    dir_.Write("wiz/boot.asm", "  nop\n");
+    frame_->OnCommand(cmd::kNewProject);
+    auto& list = frame_->Workspace().m_listProjects;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(messages.texts().empty()) << ::testing::PrintToString(messages.texts());
+    project::CQXIdeProject& app = *list.front();
+    project::CQXIdeProject& boot = *list.back();
+    EXPECT_EQ(boot.m_sProjectName, "boot");
+    EXPECT_EQ(app.m_nEmulatedISPType, 1);
+    EXPECT_EQ(boot.m_nEmulatedISPType, 0);
+    EXPECT_NE(std::find(app.m_listOfSymDef.begin(), app.m_listOfSymDef.end(), "_CROM2PROM=1A"), app.m_listOfSymDef.end());
+    EXPECT_NE(std::find(boot.m_listOfSymDef.begin(), boot.m_listOfSymDef.end(), "_CROM2PROM=2B"), boot.m_listOfSymDef.end());
+    // The sample chip's ROM is 1024 words: the application takes 128 to 1007, the boot-loader 0 to 127.
+    ASSERT_FALSE(boot.m_listOfSources.empty());
+    EXPECT_EQ(boot.m_listOfSources.front().StartAddr, 0);
+    EXPECT_EQ(boot.m_listOfSources.front().EndAddr, 127);
+    ASSERT_FALSE(app.m_listOfSources.empty());
+    EXPECT_EQ(app.m_listOfSources.front().StartAddr, 128);
+    EXPECT_EQ(app.m_listOfSources.front().EndAddr, 1007);
+    EXPECT_TRUE(plat::FileExists(dir_ / "wiz/boot.pjtx"));
+}
+
+} // namespace
