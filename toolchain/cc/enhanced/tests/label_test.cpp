@@ -314,18 +314,18 @@ TEST_F(LabelTest, StoreRuleChoices) {
         int32_t rule;
     };
     const Case cases[] = {
-        {"x |= 0x80 on a local", [&] { return narrowed("BORI2", "ADDRLP2", x, x, 0x80); }, 1719},
-        {"x &= 0xF7 on a local", [&] { return narrowed("BANDI2", "ADDRLP2", x, x, 0xF7); }, 1714},
-        {"x &= 0xFE on a global", [&] { return narrowed("BANDI2", "ADDRGP2", x, x, 0xFE); }, 1759},
-        {"x |= 0xC0 is two bits: the general OR", [&] { return narrowed("BORI2", "ADDRLP2", x, x, 0xC0); }, 1932},
-        {"x &= 0xFC is two bits: the general AND", [&] { return narrowed("BANDI2", "ADDRLP2", x, x, 0xFC); }, 1931},
-        {"x = y | 0x80 reads another byte", [&] { return narrowed("BORI2", "ADDRLP2", x, y, 0x80); }, 1935},
+        {"x |= 0x80 on a local", [&] { return narrowed("BORI2", "ADDRLP2", x, x, 0x80); }, 1405},
+        {"x &= 0xF7 on a local", [&] { return narrowed("BANDI2", "ADDRLP2", x, x, 0xF7); }, 1400},
+        {"x &= 0xFE on a global", [&] { return narrowed("BANDI2", "ADDRGP2", x, x, 0xFE); }, 1445},
+        {"x |= 0xC0 is two bits: the general OR", [&] { return narrowed("BORI2", "ADDRLP2", x, x, 0xC0); }, 1618},
+        {"x &= 0xFC is two bits: the general AND", [&] { return narrowed("BANDI2", "ADDRLP2", x, x, 0xFC); }, 1617},
+        {"x = y | 0x80 reads another byte", [&] { return narrowed("BORI2", "ADDRLP2", x, y, 0x80); }, 1621},
         {"x |= 0x80 as a byte operation",
-         [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("BORU1", Unary("INDIRU1", var("ADDRLP2", x)), Leaf("CNSTU1", 0x80))); }, 1703},
+         [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("BORU1", Unary("INDIRU1", var("ADDRLP2", x)), Leaf("CNSTU1", 0x80))); }, 1389},
         {"x = x + 1 in place",
-         [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("ADDU1", Unary("INDIRU1", var("ADDRLP2", x)), Leaf("CNSTU1", 1))); }, 1537},
+         [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("ADDU1", Unary("INDIRU1", var("ADDRLP2", x)), Leaf("CNSTU1", 1))); }, 1223},
         {"x = y + 1 from the value",
-         [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("ADDU1", Unary("INDIRU1", var("ADDRLP2", y)), Leaf("CNSTU1", 1))); }, 1545},
+         [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("ADDU1", Unary("INDIRU1", var("ADDRLP2", y)), Leaf("CNSTU1", 1))); }, 1231},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
