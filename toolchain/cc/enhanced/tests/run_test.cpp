@@ -14,113 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "run_cases.h"
 #include "testing/program.h"
 
 namespace {
 
-// Bytes that cover the edges of both readings of a byte.
-const int kBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
-// Results go to fixed addresses in data bank 0 of the chip, from here up; main marks its end in
-// the last byte of the bank.
-constexpr uint32_t kResults = 0xA0;
-constexpr uint32_t kResultBytes = 80;  // the rest of the bank holds the programs' own variables
-constexpr uint32_t kDone = 0xFF;
-constexpr uint8_t kDoneMark = 0xA5;
-const char* kChip = "QX66X50";
-
-struct Case {
-    std::string code;   // statements that leave the result in r (the case's own result variable)
-    int64_t expected;   // the value r should hold, in its low `size` bytes
-    std::string name;
-    std::string type = "unsigned char";  // r's type, and its size in bytes
-    int size = 1;
-};
-
-std::string Hex(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFF);
-    return buf;
-}
-
-// Builds a program of the cases (the locals declared at the head of each function, several cases
-// to a function so that the locals fit the chip's RAM), runs it until it has finished and checks
-// every result, naming the case of a wrong one.
-void RunAndCheck(const std::string& globals, const std::string& locals, const std::vector<Case>& cases) {
-    constexpr size_t kPerFunction = 10;
-    std::string src = globals, calls;
-    std::vector<uint32_t> at;
-    uint32_t next = kResults;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        at.push_back(next);
-        src += cases[i].type + " r" + std::to_string(i) + " @ " + Hex(static_cast<int>(next)) + ";\n";
-        next += static_cast<uint32_t>(cases[i].size);
-    }
-    ASSERT_LE(next, kResults + kResultBytes) << "too many results for one program";
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const std::string f = "t" + std::to_string(i / kPerFunction);
-        if (i % kPerFunction == 0) {
-            src += "void " + f + "(void)\n{\n" + locals;
-            calls += "    " + f + "();\n";
-        }
-        std::string code = cases[i].code;
-        for (size_t p; (p = code.find("r =")) != std::string::npos;) code.replace(p, 1, "r" + std::to_string(i));
-        src += code;
-        if (i % kPerFunction == kPerFunction - 1 || i + 1 == cases.size()) src += "}\n";
-    }
-    src += "unsigned char done @ " + Hex(kDone) + ";\nvoid main(void)\n{\n" + calls + "    done = " + Hex(kDoneMark) +
-           ";\n    for (;;)\n        ;\n}\n";
-    bltest::TestProgram prog(kChip);
-    prog.Add("t.c", src);
-    ASSERT_TRUE(prog.Build()) << prog.log() << "\n" << src;
-    bltest::SimRun run(kChip, prog.task());
-    ASSERT_TRUE(run.ok()) << run.error();
-    ASSERT_TRUE(bltest::RunUntilByte(run, kDone, kDoneMark)) << "the program does not finish; pc " << run.core().pc() << "\n"
-                                                            << src;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        uint64_t got = 0;
-        for (int b = 0; b < cases[i].size; ++b) got |= static_cast<uint64_t>(run.Ram(at[i] + static_cast<uint32_t>(b))) << (8 * b);
-        const uint64_t mask = cases[i].size == 8 ? ~0ull : (1ull << (8 * cases[i].size)) - 1;
-        EXPECT_EQ(got, static_cast<uint64_t>(cases[i].expected) & mask) << cases[i].name;
-    }
-}
-
-// Runs the cases in as many programs as their results need.
-void RunAll(const std::string& globals, const std::string& locals, const std::vector<Case>& cases) {
-    for (size_t from = 0; from < cases.size();) {
-        size_t to = from, bytes = 0;
-        while (to < cases.size() && bytes + static_cast<size_t>(cases[to].size) <= kResultBytes) bytes += static_cast<size_t>(cases[to++].size);
-        RunAndCheck(globals, locals, std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from), cases.begin() + static_cast<std::ptrdiff_t>(to)));
-        from = to;
-    }
-}
-
-int Promoted(bool isSigned, int byte) { return isSigned ? static_cast<int8_t>(byte) : byte; }
-
-// A byte as a C constant of the type: hexadecimal for unsigned char, decimal for signed char.
-std::string Literal(bool isSigned, int byte) { return isSigned ? std::to_string(static_cast<int8_t>(byte)) : Hex(byte); }
+using namespace runcases;
 
 // One table case: a C expression over x and y and what it gives.
 struct Operation {
     const char* text;                 // "x + y"
     std::function<int(int, int)> c;   // the value C gives for the (promoted) operands
 };
-
-// Integer types of the compiler: name, size, signedness, and a constant suffix.
-struct IntType {
-    const char* name;
-    int size;
-    bool isSigned;
-};
-const IntType kTypes[] = {{"unsigned char", 1, false}, {"signed char", 1, true}, {"int", 2, true},
-                          {"unsigned int", 2, false},  {"long", 4, true},        {"unsigned long", 4, false}};
-
-// v reduced to the type, as C converts it.
-int64_t Converted(const IntType& t, int64_t v) {
-    const int bits = 8 * t.size;
-    const uint64_t u = static_cast<uint64_t>(v) & ((1ull << bits) - 1);
-    if (t.isSigned && (u >> (bits - 1))) return static_cast<int64_t>(u) - static_cast<int64_t>(1ull << bits);
-    return static_cast<int64_t>(u);
-}
 
 // Stores of constants into locals and globals of every integer type (zero, all ones, a byte, two
 // bytes, four bytes), and the value read back into a variable of every other type: loads,
@@ -146,12 +51,6 @@ TEST(CompiledPrograms, StoresAndConversions) {
             RunAll(global ? std::string(from.name) + " g;\n" : "", global ? "" : std::string("    ") + from.name + " x;\n", cases);
         }
     }
-}
-
-uint32_t FloatBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
 }
 
 // Conversions between the integer types and float through the run-time routines: integers of
@@ -280,21 +179,6 @@ TEST(CompiledPrograms, ByteCompareAndBranch) {
         const std::string globals = std::string(type) + " gy;\n", locals = std::string("    ") + type + " x;\n    " + type + " y;\n";
         RunAll(globals, locals, cases);
     }
-}
-
-
-// Operand values per size: zero, one, the edges of both readings and a pattern.
-std::vector<uint64_t> Values(int size) {
-    if (size == 1) return {0x00, 0x01, 0x7F, 0x80, 0xFF};
-    if (size == 2) return {0x0000, 0x0001, 0x00FF, 0x7FFF, 0x8000, 0xFFFF, 0x1234};
-    return {0, 1, 0xFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678};
-}
-
-// A value as a constant of the type.
-std::string Const(const IntType& t, uint64_t v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "(%s)%lluUL", t.name, static_cast<unsigned long long>(v));
-    return buf;
 }
 
 // Where a statement's operands live: locals (direct), globals (through the bank and [03H]),
@@ -450,7 +334,6 @@ TEST(CompiledPrograms, ShiftStores) {
     }
 }
 
-
 // Stores through pointers and at computed addresses: byte elements of direct and banked arrays
 // at a variable index, pointers held in locals and in globals, wide elements and structure
 // members at constant offsets; the neighbours of the stored element keep their bytes, and a
@@ -497,7 +380,6 @@ TEST(CompiledPrograms, PointerStores) {
     RunAll("unsigned int gwa[4];\n" + s, "    unsigned int *pw;\n    struct S *ps;\n    unsigned int w;\n", words);
     RunAll("unsigned long gla[4];\nunsigned long *glp;\n" + s, "    unsigned long *pl;\n    struct S *ps;\n    unsigned long l;\n", longs);
 }
-
 
 // Structure copies: a one-byte structure and a structure of several members, between globals,
 // locals and through a pointer; every member arrives and the source keeps its bytes.
@@ -556,7 +438,6 @@ TEST(CompiledPrograms, OneBitStores) {
     }
     RunAll("", "    bit b;\n    bit c;\n", cases);
 }
-
 
 // Memory-to-memory copies of every width: a global into a local, and through a pointer.
 TEST(CompiledPrograms, MemoryCopies) {

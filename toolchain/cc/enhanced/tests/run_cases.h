@@ -1,0 +1,53 @@
+// Tables of C cases compiled by kcc2 into one program, linked with the run-time library and run
+// in the simulator: each case leaves its result in a variable of its own at a fixed address, and
+// the value there is checked against what C says.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace runcases {
+
+// Bytes that cover the edges of both readings of a byte.
+inline constexpr int kBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+
+struct Case {
+    std::string code;   // statements that leave the result in r (the case's own result variable)
+    int64_t expected;   // the value r should hold, in its low `size` bytes
+    std::string name;
+    std::string type = "unsigned char";  // r's type, and its size in bytes
+    int size = 1;
+};
+
+// Builds a program of the cases (the locals declared at the head of each function, several cases
+// to a function so that the locals fit the chip's RAM), runs it until it has finished and checks
+// every result, naming the case of a wrong one.
+void RunAndCheck(const std::string& globals, const std::string& locals, const std::vector<Case>& cases);
+// Runs the cases in as many programs as their results need.
+void RunAll(const std::string& globals, const std::string& locals, const std::vector<Case>& cases);
+
+// The low byte of v as a C constant: 0x7F.
+std::string Hex(int v);
+int Promoted(bool isSigned, int byte);
+// A byte as a C constant of the type: hexadecimal for unsigned char, decimal for signed char.
+std::string Literal(bool isSigned, int byte);
+
+// Integer types of the compiler: name, size, signedness.
+struct IntType {
+    const char* name;
+    int size;
+    bool isSigned;
+};
+inline constexpr IntType kTypes[] = {{"unsigned char", 1, false}, {"signed char", 1, true}, {"int", 2, true},
+                                     {"unsigned int", 2, false},  {"long", 4, true},        {"unsigned long", 4, false}};
+
+// v reduced to the type, as C converts it.
+int64_t Converted(const IntType& t, int64_t v);
+// Operand values per size: zero, one, the edges of both readings and a pattern.
+std::vector<uint64_t> Values(int size);
+// A value as a constant of the type.
+std::string Const(const IntType& t, uint64_t v);
+uint32_t FloatBits(float f);
+
+} // namespace runcases
