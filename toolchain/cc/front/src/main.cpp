@@ -14,7 +14,6 @@
 #include "kcc/output.h"
 #include "kcc/string.h"
 #include "platform/paths.h"
-#include "platform/strings.h"
 #include "platform/tempfile.h"
 
 namespace kcc {
@@ -32,49 +31,169 @@ std::string g_outTemp;
 std::string g_outPath;
 std::vector<char> g_romBuffers[2];
 
-void InstallOne(const RamName& n, void*) {
-    if (g_hooks.installRamName != nullptr) g_hooks.installRamName(n);
-}
-
 } // namespace
 
 CompilerHooks& Hooks() { return g_hooks; }
 bool DebugOutput() { return g_debug; }
 void SetDebugOutput(bool on) { g_debug = on; }
 
+namespace {
+
+constexpr char kLowerDigits[] = "0123456789abcdef";
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// The two digits of a byte, in the spelling's case.
+char* TwoDigits(char* out, int32_t v, bool upper) {
+    const char* d = upper ? kUpperDigits : kLowerDigits;
+    *out++ = d[(v >> 4) & 15];
+    *out++ = d[v & 15];
+    return out;
+}
+
+// A value below 256 in capital hexadecimal digits without leading zeros.
+char* ShortDigits(char* out, int32_t v) {
+    if (v > 15) *out++ = kUpperDigits[v >> 4];
+    *out++ = kUpperDigits[v & 15];
+    return out;
+}
+
+int HexValue(char c, bool* lower, bool* upper) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') {
+        *upper = false;
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        *lower = false;
+        return c - 'A' + 10;
+    }
+    *lower = *upper = false;
+    return 0;
+}
+
+// The places whose text (the name, or the assembly name) is exactly text, out of the candidates.
+int Confirmed(const char* text, bool asmName, const int32_t* candidates, int count, int32_t places[2]) {
+    int found = 0;
+    for (int i = 0; i < count; i++) {
+        char buf[kRamTextSize];
+        RamNameText(candidates[i], asmName, buf);
+        if (std::strcmp(buf, text) == 0) places[found++] = candidates[i];
+    }
+    return found;
+}
+
+} // namespace
+
+void RamNameText(int32_t place, bool asmName, char out[kRamTextSize]) {
+    char* o = out;
+    if (place < kRamBitNames) {
+        // "_%02x_%d", "_%02X_%d"; "[0%XH].%d"
+        const int32_t a = place / 16, b = (place / 2) % 8;
+        if (asmName) {
+            *o++ = '[';
+            *o++ = '0';
+            o = ShortDigits(o, a);
+            *o++ = 'H';
+            *o++ = ']';
+            *o++ = '.';
+        } else {
+            *o++ = '_';
+            o = TwoDigits(o, a, place % 2 != 0);
+            *o++ = '_';
+        }
+        *o++ = static_cast<char>('0' + b);
+    } else {
+        // "_%02x%02x", "_%02X%02X" with the bank and the address; "[%X%02XH]"
+        const int32_t j = place - kRamBitNames, a = j / 64, k = (j / 2) % 32;
+        if (asmName) {
+            *o++ = '[';
+            o = ShortDigits(o, k);
+            o = TwoDigits(o, a, true);
+            *o++ = 'H';
+            *o++ = ']';
+        } else {
+            *o++ = '_';
+            o = TwoDigits(o, k, j % 2 != 0);
+            o = TwoDigits(o, a, j % 2 != 0);
+        }
+    }
+    *o = '\0';
+}
+
+RamName RamNameAt(int32_t place) {
+    char buf[kRamTextSize];
+    RamName n;
+    RamNameText(place, false, buf);
+    n.name = InternString(buf);
+    RamNameText(place, true, buf);
+    n.asmName = InternString(buf);
+    n.isBit = place < kRamBitNames;
+    if (n.isBit) {
+        n.bank = 0;
+        n.placement = 3;
+    } else {
+        n.bank = ((place - kRamBitNames) / 2) % 32;
+        n.placement = 6;
+    }
+    return n;
+}
+
+int RamNamePlaces(const char* name, int32_t places[2]) {
+    // "_hh_b" or "_kkaa": five characters, the first '_'.
+    if (name == nullptr || name[0] != '_') return 0;
+    for (int i = 1; i < 5; i++)
+        if (name[i] == '\0') return 0;
+    if (name[5] != '\0') return 0;
+    bool lower = true, upper = true;
+    int32_t candidates[2];
+    if (name[3] == '_') {
+        const int32_t a = HexValue(name[1], &lower, &upper) * 16 + HexValue(name[2], &lower, &upper);
+        const int32_t b = name[4] - '0';
+        if (b < 0 || b > 7) return 0;
+        candidates[0] = (a * 8 + b) * 2;
+    } else {
+        const int32_t k = HexValue(name[1], &lower, &upper) * 16 + HexValue(name[2], &lower, &upper);
+        const int32_t a = HexValue(name[3], &lower, &upper) * 16 + HexValue(name[4], &lower, &upper);
+        if (k > 31) return 0;
+        candidates[0] = kRamBitNames + (a * 32 + k) * 2;
+    }
+    if (!lower && !upper) return 0;
+    candidates[1] = candidates[0] + 1;
+    return Confirmed(name, false, candidates, 2, places);
+}
+
+int RamAsmNamePlaces(const char* asmName, int32_t places[2]) {
+    // "[0%XH].%d" or "[%X%02XH]"
+    if (asmName == nullptr || asmName[0] != '[') return 0;
+    size_t n = std::strlen(asmName);
+    if (n < 6 || n > 8) return 0;
+    bool lower = true, upper = true;
+    int32_t candidates[2];
+    if (asmName[n - 2] == '.') {
+        int32_t a = 0;
+        for (size_t i = 2; i + 4 < n; i++) a = a * 16 + HexValue(asmName[i], &lower, &upper);
+        const int32_t b = asmName[n - 1] - '0';
+        if (a > 255 || b < 0 || b > 7) return 0;
+        candidates[0] = (a * 8 + b) * 2;
+    } else {
+        int32_t v = 0;
+        for (size_t i = 1; i + 2 < n; i++) v = v * 16 + HexValue(asmName[i], &lower, &upper);
+        const int32_t k = v >> 8, a = v & 255;
+        if (k > 31) return 0;
+        candidates[0] = kRamBitNames + (a * 32 + k) * 2;
+    }
+    if (!upper) return 0;
+    candidates[1] = candidates[0] + 1;
+    return Confirmed(asmName, true, candidates, 2, places);
+}
+
 void ForEachRamName(void (*f)(const RamName&, void*), void* context) {
-    for (int a = 0; a < 256; a++)
-        for (int b = 0; b < 8; b++) {
-            const char* asmName = InternString(plat::StrPrintf("[0%XH].%d", a, b).c_str());
-            for (const char* form : {"_%02x_%d", "_%02X_%d"}) {
-                RamName n;
-                n.name = InternString(plat::StrPrintf(form, a, b).c_str());
-                n.asmName = asmName;
-                n.isBit = true;
-                n.bank = 0;
-                n.placement = 3;
-                f(n, context);
-            }
-        }
-    for (int a = 0; a < 256; a++)
-        for (int k = 0; k < 32; k++) {
-            const char* asmName = InternString(plat::StrPrintf("[%X%02XH]", k, a).c_str());
-            for (const char* form : {"_%02x%02x", "_%02X%02X"}) {
-                RamName n;
-                n.name = InternString(plat::StrPrintf(form, k, a).c_str());
-                n.asmName = asmName;
-                n.isBit = false;
-                n.bank = k;
-                n.placement = 6;
-                f(n, context);
-            }
-        }
+    for (int32_t place = 0; place < kRamNameCount; place++) f(RamNameAt(place), context);
 }
 
 void PredefineRamNames() {
-    // Without an identifier table there is nowhere to install them.
-    if (g_hooks.installRamName == nullptr) return;
-    ForEachRamName(InstallOne, nullptr);
+    // Without an identifier table there is nowhere to enter them.
+    if (g_hooks.predefineRamNames != nullptr) g_hooks.predefineRamNames();
 }
 
 void OpenCompilerStreams() {

@@ -2,6 +2,8 @@
 #include "kcc/sym.h"
 
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -36,13 +38,18 @@ struct AsmNameIndex {
         ++generation;
         linked = 0;
     }
-    void Enter(CcSymbol* p, unsigned bucket) {
+    void Enter(CcSymbol* p, unsigned bucket) { EnterAs(p, bucket, ++linked); }
+    // Entered as the symbol linked number-th into the table (numbers count from 1).
+    void EnterAs(CcSymbol* p, unsigned bucket, uint64_t number) {
         CcAsmName& a = p->asmname;
         a.owner_ = p;
         a.generation_ = generation;
-        a.order_ = (static_cast<uint64_t>(bucket) << 48) | ((uint64_t{1} << 48) - 1 - ++linked);
+        a.order_ = (static_cast<uint64_t>(bucket) << 48) | (kNumberMask - number);
         if (a.name_ != nullptr) symbols[a.name_].push_back(p);
     }
+    // The number a symbol of the table was entered as.
+    static uint64_t Number(const CcSymbol* p) { return kNumberMask - (p->asmname.order_ & kNumberMask); }
+    static constexpr uint64_t kNumberMask = (uint64_t{1} << 48) - 1;
     void Rename(CcSymbol* p, const char* from, const char* to) {
         if (from != nullptr) {
             auto it = symbols.find(from);
@@ -109,17 +116,89 @@ unsigned TextBucket(const char* text) {
 
 CcSymbol* NewSymbol(int arena) { return new (Allocate(sizeof(CcSymbol), arena)) CcSymbol(); }
 
+// The predefined data-memory names are tens of thousands (every bit and byte cell under two
+// spellings), and a program uses a few: each enters the file-scope table when it is first looked
+// up or declared, in the place that entering them all at once would have given it. In the newest
+// chain they follow the symbols entered after them and precede those entered before, in install
+// order among themselves; in a bucket and in the index of assembly names they count as entered
+// in install order right after the symbols before them. A name not yet entered is untouched, so
+// the end of the file, which passes over it without effect, loses nothing by not meeting it.
+struct RamNameState {
+    bool predefined = false;
+    CcSymbol* before = nullptr;       // the table's newest symbol when they were predefined
+    CcSymbol* oldestAfter = nullptr;  // the first symbol entered after that
+    uint64_t numberBefore = 0;        // how many symbols the table had been given then
+    int32_t debugscope = 0;
+    std::map<int32_t, CcSymbol*> entered;  // by place in the install order
+};
+RamNameState g_ram;
+
+void SetRamNameFields(CcSymbol* p, const RamName& n) {
+    p->type = n.isBit ? BasicTypes().bitType : BasicTypes().unsignedCharType;
+    p->asmname = n.asmName;
+    p->bank = n.bank;
+    p->placement = n.placement;
+    // Defined already, so the end of the file writes no storage for them.
+    p->sclass = kClassAuto;
+    p->Set(kSymDefined);
+}
+
+CcSymbol* EnterRamName(int32_t place) {
+    auto next = g_ram.entered.lower_bound(place);
+    if (next != g_ram.entered.end() && next->first == place) return next->second;
+    RamName n = RamNameAt(place);
+    CcSymbol* p = NewSymbol(kPermArena);
+    p->name = n.name;
+    p->scope = kLevelGlobal;
+    p->address = -1;
+    p->debugscope = g_ram.debugscope;
+    p->older = next == g_ram.entered.begin() ? g_ram.before : std::prev(next)->second;
+    CcSymbol* newer = next != g_ram.entered.end() ? next->second : g_ram.oldestAfter;
+    if (newer != nullptr)
+        newer->older = p;
+    else
+        g_globals.newest = p;
+    const unsigned h = NameBucket(p->name);
+    const uint64_t number = g_ram.numberBefore + 1 + static_cast<uint64_t>(place);
+    CcSymbol** at = &g_globals.buckets[h];
+    while (*at != nullptr && AsmNameIndex::Number(*at) > number) at = &(*at)->link;
+    p->link = *at;
+    *at = p;
+    AsmNameIndex::Get().EnterAs(p, h, number);
+    SetRamNameFields(p, n);
+    g_ram.entered.emplace_hint(next, place, p);
+    return p;
+}
+
+// Enters the predefined names at those places; the newest of them, or null.
+CcSymbol* EnterRamNames(const int32_t* places, int count) {
+    CcSymbol* p = nullptr;
+    for (int i = 0; i < count; i++) p = EnterRamName(places[i]);
+    return p;
+}
+
+CcSymbol* EnterRamNamesSpelled(const char* name) {
+    if (!g_ram.predefined) return nullptr;
+    int32_t places[2];
+    return EnterRamNames(places, RamNamePlaces(name, places));
+}
+
 void Link(CcSymbol* p, CcSymbolTable* tp, unsigned bucket) {
     p->older = tp->newest;
     tp->newest = p;
     p->link = tp->buckets[bucket];
     tp->buckets[bucket] = p;
-    if (tp == &g_globals) AsmNameIndex::Get().Enter(p, bucket);
+    if (tp == &g_globals) {
+        AsmNameIndex::Get().Enter(p, bucket);
+        if (g_ram.predefined && g_ram.oldestAfter == nullptr) g_ram.oldestAfter = p;
+    }
 }
 
 CcSymbol* InstallIn(const char* name, CcSymbolTable** tpp, int32_t level, int arena, unsigned bucket) {
     CcSymbolTable* tp = *tpp;
     if (level > 0 && tp->level < level) tp = *tpp = NewTable(tp, level);
+    // A predefined name declared again stays the older symbol.
+    if (tp == &g_globals) EnterRamNamesSpelled(name);
     CcSymbol* p = NewSymbol(arena);
     p->name = name;
     p->scope = level;
@@ -168,6 +247,7 @@ void SetLevel(int32_t level) { g_level = level; }
 
 void ResetSymbols() {
     AsmNameIndex::Get().Reset();
+    g_ram = RamNameState{};
     ClearTable(&g_constants, kLevelConstants);
     ClearTable(&g_externals, kLevelGlobal);
     ClearTable(&g_globals, kLevelGlobal);
@@ -224,13 +304,22 @@ CcSymbol* InstallSymbol(const char* name, CcSymbolTable** table, int32_t level, 
 
 CcSymbol* LookupSymbol(const char* name, const CcSymbolTable* table) {
     unsigned h = NameBucket(name);
-    for (const CcSymbolTable* tp = table; tp != nullptr; tp = tp->previous)
+    for (const CcSymbolTable* tp = table; tp != nullptr; tp = tp->previous) {
         for (CcSymbol* p = tp->buckets[h]; p != nullptr; p = p->link)
             if (p->name == name) return p;
+        if (tp == &g_globals)
+            if (CcSymbol* p = EnterRamNamesSpelled(name)) return p;
+    }
     return nullptr;
 }
 
 CcSymbol* LookupSymbolByAsmName(const char* asmname, const CcSymbolTable* table) {
+    if (g_ram.predefined) {
+        const CcSymbolTable* tp = table;
+        while (tp != nullptr && tp != &g_globals) tp = tp->previous;
+        int32_t places[2];
+        if (tp != nullptr) EnterRamNames(places, RamAsmNamePlaces(asmname, places));
+    }
     if (table == &g_globals && asmname != nullptr) return AsmNameIndex::Get().Find(asmname);
     for (const CcSymbolTable* tp = table; tp != nullptr; tp = tp->previous)
         for (CcSymbol* const& bucket : tp->buckets)
@@ -508,14 +597,16 @@ void SetDebugScopeHook(int32_t (*current)()) { g_debugScope = current; }
 
 void InstallRamName(const RamName& n) {
     if (BasicTypes().bitType == nullptr) return;  // no types: no back end bound
-    CcSymbol* p = InstallSymbol(n.name, &g_tables.globals, kLevelGlobal, kPermArena);
-    p->type = n.isBit ? BasicTypes().bitType : BasicTypes().unsignedCharType;
-    p->asmname = n.asmName;
-    p->bank = n.bank;
-    p->placement = n.placement;
-    // Defined already, so the end of the file writes no storage for them.
-    p->sclass = kClassAuto;
-    p->Set(kSymDefined);
+    SetRamNameFields(InstallSymbol(n.name, &g_tables.globals, kLevelGlobal, kPermArena), n);
+}
+
+void PredefineRamNamesOnDemand() {
+    if (BasicTypes().bitType == nullptr || g_ram.predefined) return;  // no types: no back end bound
+    g_ram.predefined = true;
+    g_ram.before = g_globals.newest;
+    g_ram.numberBefore = AsmNameIndex::Get().linked;
+    AsmNameIndex::Get().linked += kRamNameCount;
+    if (DebugOutput()) g_ram.debugscope = g_debugScope != nullptr ? g_debugScope() : 1;
 }
 
 void ReleaseFrontEndTables() {
@@ -533,7 +624,7 @@ void InstallFrontEndHooks() {
         ReleaseFrontEndTables();
         InitTypes();
     };
-    h.installRamName = InstallRamName;
+    h.predefineRamNames = PredefineRamNamesOnDemand;
     h.programBegin = [] {
         if (Target() != nullptr && Target()->programBegin != nullptr) Target()->programBegin();
     };

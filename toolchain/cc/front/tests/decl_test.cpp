@@ -95,6 +95,9 @@ ChipValues TestChip() {
     return v;
 }
 
+// Set: Compile installs every predefined RAM name at once in place of entering each on first use.
+bool g_wholeRamSet = false;
+
 Result Compile(const std::string& source, bool debug = false, bool ramNames = false, ChipValues chip = TestChip()) {
     g_functions.clear();
     Result r;
@@ -112,7 +115,10 @@ Result Compile(const std::string& source, bool debug = false, bool ramNames = fa
             InitTypes();
         });
         SetDebugOutput(debug);
-        if (ramNames) PredefineRamNames();
+        if (ramNames && g_wholeRamSet)
+            ForEachRamName([](const RamName& n, void*) { InstallRamName(n); }, nullptr);
+        else if (ramNames)
+            PredefineRamNames();
         GetToken();
         ParseProgram();
         Finalize();
@@ -402,6 +408,34 @@ TEST(Placement, PredefinedRamNamesNeedNoDeclaration) {
     Result r = Compile("void f(void) { _0a_3 = 1; _0A_3 = 0; _0125 = 2; }", false, true);
     EXPECT_EQ(r.messages, "");
     EXPECT_EQ(Codes(Compile("void f(void) { _2000 = 1; }", false, true).messages), "E2129@1");
+}
+
+// Entering each predefined name on first use gives the text, the messages and the code lists of
+// the whole set installed at once: names used, declared again (extern, static, defined,
+// initialised, at a fixed address, as a function), hidden by locals and parameters.
+TEST(Placement, PredefinedRamNamesOnUseCompileAsTheWholeSet) {
+    const char* sources[] = {
+        "unsigned char g;\nvoid f(void) { _0125 = 2; g = _1fff; if (_0040 == 3) g = 5; _0000 = _00ff; _0a_3 = 1; }\n"
+        "void main(void) { f(); _1F3C = g; _1f3c = _1F3C; _0A_3 = _ff_7; }",
+        "extern unsigned char _0040;\nunsigned char _0125;\nextern bit _0a_3;\nbit _0b_1;\n"
+        "unsigned char _0126 @ 0x126;\nunsigned char x @ 0x125;\nvoid main(void) { _0040 = 1; _0125 = 2; _0a_3 = 1; }",
+        "static unsigned char _0044;\nunsigned char _0045 = 3;\nvoid _0046(void) { _0044 = 1; }\n"
+        "void main(void) { _0046(); _0045 = _0044; }",
+        "unsigned char g;\nvoid f(unsigned char _0125) { unsigned char _0a_3; _0a_3 = _0125; g = _0a_3; }\n"
+        "void main(void) { unsigned char _00ff = 4; f(_00ff); g = _00ff + _0100 + _2000 + _0aA5; }",
+    };
+    for (const char* source : sources)
+        for (bool debug : {false, true}) {
+            SCOPED_TRACE(std::string(source) + (debug ? " (debug)" : ""));
+            g_wholeRamSet = true;
+            Result whole = Compile(source, debug, true);
+            g_wholeRamSet = false;
+            Result lazy = Compile(source, debug, true);
+            EXPECT_EQ(lazy.output, whole.output);
+            EXPECT_EQ(lazy.messages, whole.messages);
+            EXPECT_EQ(lazy.functions, whole.functions);
+            EXPECT_EQ(lazy.errors, whole.errors);
+        }
 }
 
 // The C projects under examples/: what a user writes for each sample chip (ports, bit variables,

@@ -282,3 +282,118 @@ TEST(SymbolTest, PredefinedRamNames) {
 }
 
 } // namespace
+
+namespace {
+
+// What a scenario of installs and lookups gives: the file-scope walk (name, assembly name), and
+// each lookup's answer: by name its place in that walk (-1 none, -2 the local); by assembly name
+// what it reads as (which of the two spellings of a cell comes first in the buckets depends on
+// where their names lie in memory).
+struct Observed {
+    std::vector<std::string> walk;
+    std::vector<std::string> answers;
+};
+
+std::string Signature(const CcSymbol* p, bool withName = true) {
+    return (withName ? std::string(p->name) + "|" : std::string()) + (p->asmname != nullptr ? p->asmname.get() : "-") +
+           "|" + std::to_string(p->placement) + "|" + std::to_string(p->bank);
+}
+
+Observed RunScenario(bool wholeSet) {
+    kcctest::ExprFixture f("", false);
+    f.Global("before", B().intType);
+    if (wholeSet)
+        ForEachRamName([](const RamName& n, void*) { InstallRamName(n); }, nullptr);
+    else
+        PredefineRamNamesOnDemand();
+    std::vector<std::pair<const CcSymbol*, bool>> found;  // the answer, and whether by name
+    auto byName = [&](const char* n) { found.emplace_back(LookupSymbol(InternString(n), Tables().identifiers), true); };
+    auto byAsm = [&](const char* n) { found.emplace_back(LookupSymbolByAsmName(InternString(n), Tables().globals), false); };
+    byName("_0125");
+    f.Global("a", B().intType);
+    byName("_0a_3");
+    byName("_0040");  // reads alike in both spellings: two symbols, the second found
+    f.Global("_0126", B().intType);  // declared again before any lookup: the predefined one is older
+    byAsm("[0FFH].7");
+    byAsm("[1F3CH]");
+    byName("_1FFF");
+    byName("_1fff");
+    byName("_00_0");
+    EnterScope();
+    CcSymbol* local = InstallSymbol(InternString("_0b_2"), &Tables().identifiers, Level(), kFuncArena);
+    byName("_0b_2");  // the parameter hides it
+    byName("_0c_2");
+    ExitScope();
+    f.Global("b", B().intType);
+    byName("_0b_2");
+    byName("_0126");
+    for (const char* none : {"_2000", "_0aA5", "_0a_8", "_1FfF", "_0a3", "_0a_33"}) byName(none);
+    byAsm("[0125H]");
+    byAsm("[0aH].3");
+    Observed o;
+    std::vector<const CcSymbol*> walk;
+    ForEachSymbol(Tables().globals, kLevelGlobal, [](CcSymbol* p, void* w) { static_cast<std::vector<const CcSymbol*>*>(w)->push_back(p); }, &walk);
+    // The whole set is filtered to the names that were entered on demand: what a pass meets.
+    std::vector<const CcSymbol*> kept;
+    for (const CcSymbol* p : walk)
+        if (!wholeSet || p->placement < 3 || std::string("_0125 _0a_3 _0040 _0126 _ff_7 _FF_7 _1f3c _1F3C _1FFF _1fff "
+                                                          "_00_0 _0b_2 _0c_2 ").find(std::string(p->name) + " ") !=
+                                                   std::string::npos)
+            kept.push_back(p);
+    for (const CcSymbol* p : kept) o.walk.push_back(Signature(p));
+    for (auto [p, named] : found) {
+        int at = -1;
+        for (size_t i = 0; i < kept.size(); i++)
+            if (kept[i] == p) at = static_cast<int>(i);
+        if (p == local) at = -2;
+        o.answers.push_back(named || p == nullptr ? std::to_string(at) : Signature(p, false));
+    }
+    return o;
+}
+
+// The predefined names entered on first use answer every lookup as the whole set entered at
+// once does, and stand in the file-scope walk where the whole set would have them.
+TEST(SymbolTest, PredefinedRamNamesOnDemandAnswerAsTheWholeSet) {
+    Observed whole = RunScenario(true);
+    Observed lazy = RunScenario(false);
+    EXPECT_EQ(lazy.walk, whole.walk);
+    EXPECT_EQ(lazy.answers, whole.answers);
+    // The four declared names and the seventeen predefined ones asked for: both spellings of a
+    // name that reads alike in both, of each assembly name, and one of any other name.
+    EXPECT_EQ(lazy.walk.size(), 4u + 17);
+    EXPECT_EQ(lazy.walk.front().substr(0, 2), "b|");
+    EXPECT_EQ(lazy.walk.back().substr(0, 7), "before|");
+}
+
+// Every place's name and assembly name lead back to it; near misses lead nowhere.
+TEST(SymbolTest, PredefinedRamNamePlaces) {
+    for (int32_t place = 0; place < kRamNameCount; place++) {
+        char name[kRamTextSize], asmName[kRamTextSize];
+        RamNameText(place, false, name);
+        RamNameText(place, true, asmName);
+        int32_t places[2];
+        int n = RamNamePlaces(name, places);
+        ASSERT_GE(n, 1) << name;
+        EXPECT_TRUE(places[0] == place || (n == 2 && places[1] == place)) << name;
+        // A name that reads alike in both spellings is the pair of an even place and the next.
+        if (n == 2) {
+            EXPECT_EQ(places[1], places[0] + 1) << name;
+        }
+        ASSERT_EQ(RamAsmNamePlaces(asmName, places), 2) << asmName;
+        EXPECT_EQ(places[0], place & ~1) << asmName;
+    }
+    for (const char* none : {"", "_", "_0a_8", "_0aA5", "_2000", "_0a_", "_0a_33", "_0g_1", "_00000", "0a_3_", "_0a-3"}) {
+        int32_t places[2];
+        EXPECT_EQ(RamNamePlaces(none, places), 0) << none;
+    }
+    for (const char* none : {"", "[0aH].3", "[00AH].3", "[0AH].8", "[0125H]", "[20FFH]", "[125h]", "[125H", "[1FFFH].1",
+                             "[0H]", "[0FFH]7", "[H].3"}) {
+        int32_t places[2];
+        EXPECT_EQ(RamAsmNamePlaces(none, places), 0) << none;
+    }
+    int32_t places[2];
+    EXPECT_EQ(RamNamePlaces(nullptr, places), 0);
+    EXPECT_EQ(RamAsmNamePlaces(nullptr, places), 0);
+}
+
+} // namespace

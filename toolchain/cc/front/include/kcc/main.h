@@ -20,16 +20,27 @@ struct RamName {
     int32_t placement = 0;          // 3 fixed address (bits), 6 predefined RAM location (bytes)
 };
 
-// Every name in install order: for each address the bit names (both spellings), then for each
+// The names in install order: for each address the bit names (both spellings), then for each
 // address and bank the byte names (4096 bit and 16384 byte names, a spelling that reads the same
-// both ways given twice).
+// both ways given twice). A place is a position in that order.
+inline constexpr int32_t kRamBitNames = 4096;
+inline constexpr int32_t kRamNameCount = kRamBitNames + 16384;
+inline constexpr size_t kRamTextSize = 16;
+// The name (or the assembly name) of a place, as text.
+void RamNameText(int32_t place, bool asmName, char out[kRamTextSize]);
+// The name at a place, its texts interned.
+RamName RamNameAt(int32_t place);
+// The places of the names spelled exactly so, or with exactly that assembly name, in install
+// order; returns how many (0 to 2).
+int RamNamePlaces(const char* name, int32_t places[2]);
+int RamAsmNamePlaces(const char* asmName, int32_t places[2]);
 void ForEachRamName(void (*f)(const RamName&, void*), void* context);
 
 // What the later modules of the front end and the back end give compiler main. A hook left null
 // is skipped; without a parser the phase reads the tokens to the end of the input.
 struct CompilerHooks {
     void (*initTypes)() = nullptr;                     // the basic types
-    void (*installRamName)(const RamName&) = nullptr;  // into the global identifier table
+    void (*predefineRamNames)() = nullptr;             // into the global identifier table
     void (*programBegin)() = nullptr;
     void (*parseProgram)() = nullptr;                  // external declarations to the end of input
     void (*finishDeclarations)() = nullptr;
