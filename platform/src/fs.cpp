@@ -64,10 +64,11 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
 
 AtomicFile::~AtomicFile() { Abort(); }
 
-bool AtomicFile::Open(const std::string& path) {
+bool AtomicFile::Open(const std::string& path, Durability durability) {
     Abort();
     path_ = path;
     failed_ = false;
+    durability_ = durability;
     std::string dir = DirName(path);
     std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     tmp_ = dir + "/." + base + ".XXXXXX";
@@ -97,7 +98,7 @@ bool AtomicFile::Write(std::string_view bytes) {
 
 bool AtomicFile::Commit() {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && ::fsync(fd_) == 0;
+    bool ok = !failed_ && (durability_ == Durability::kBuildProduct || ::fsync(fd_) == 0);
     ok = (::close(fd_) == 0) && ok;
     fd_ = -1;
     if (ok) ok = ::rename(tmp_.c_str(), path_.c_str()) == 0;
@@ -117,9 +118,9 @@ void AtomicFile::Abort() {
     }
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, Durability durability) {
     AtomicFile f;
-    if (!f.Open(path)) return false;
+    if (!f.Open(path, durability)) return false;
     if (!f.Write(bytes)) return false;
     return f.Commit();
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/fs.h"
 #include "testing/tempdir.h"
 
@@ -94,19 +99,46 @@ TEST(Paths, SplitPathList) {
     EXPECT_EQ(v[1], "C:/x/lib");
 }
 
+// The folder's entries, so that a temporary left behind shows.
+static std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// With or without the sync, a write that fails at any step leaves the old file as it was and
+// no temporary beside it.
 TEST(Fs, AtomicWriteKeepsOldFileOnFailure) {
-    bltest::TempDir t;
-    std::string p = t.Write("out.bin", "old");
-    EXPECT_TRUE(WriteFileAtomic(p, "new contents"));
-    EXPECT_EQ(ReadFileBytes(p).value(), "new contents");
-    EXPECT_FALSE(WriteFileAtomic(t / "missing/dir/out.bin", "x"));
-    {
-        AtomicFile f;
-        ASSERT_TRUE(f.Open(p));
-        f.Write("partial");
-        // destroyed without Commit: the old file stays
+    for (Durability d : {Durability::kSynced, Durability::kBuildProduct}) {
+        SCOPED_TRACE(d == Durability::kSynced ? "synced" : "build product");
+        bltest::TempDir t;
+        std::string p = t.Write("out.bin", "old");
+        EXPECT_TRUE(WriteFileAtomic(p, "new contents", d));
+        EXPECT_EQ(ReadFileBytes(p).value(), "new contents");
+        EXPECT_FALSE(WriteFileAtomic(t / "missing/dir/out.bin", "x", d));
+        {
+            AtomicFile f;
+            ASSERT_TRUE(f.Open(p, d));
+            f.Write("partial");
+            // destroyed without Commit: the old file stays
+        }
+        EXPECT_EQ(ReadFileBytes(p).value(), "new contents");
+        {
+            AtomicFile f;
+            ASSERT_TRUE(f.Open(p, d));
+            f.Write("partial");
+            f.Abort();
+            EXPECT_FALSE(f.Commit());
+        }
+        EXPECT_EQ(ReadFileBytes(p).value(), "new contents");
+        // The last step fails: a folder stands under the name, and the rename is refused.
+        t.Write("taken/inside", "kept");
+        EXPECT_FALSE(WriteFileAtomic(t / "taken", "x", d));
+        EXPECT_EQ(t.Read("taken/inside"), "kept");
+        EXPECT_EQ(Entries(t.path()), (std::vector<std::string>{"out.bin", "taken"}));
     }
-    EXPECT_EQ(ReadFileBytes(p).value(), "new contents");
+    bltest::TempDir t;
     EXPECT_FALSE(ReadFileBytes(t / "nope").has_value());
     EXPECT_FALSE(ReadFileBytes(t.path()).has_value());
 }

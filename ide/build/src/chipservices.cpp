@@ -57,7 +57,7 @@ bool EncodeTaskFileCode(const std::string& chip, const std::string& taskFile) {
     std::string out = *bytes;
     for (size_t i = 0; i < words.size(); ++i)
         plat::PutU16LE(reinterpret_cast<unsigned char*>(out.data() + 32 + 2 * i), words[i]);
-    return plat::WriteFileAtomic(taskFile, out);
+    return plat::WriteFileAtomic(taskFile, out, plat::Durability::kBuildProduct);
 }
 
 int32_t DecodeProgramCode(const std::string& chip, uint16_t* words, int32_t count) {

@@ -13,10 +13,24 @@ bool WriteAll(int fd, std::string_view bytes);
 // Reads the whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
+// Whether a safe write waits for its bytes to reach the disk before the rename. Either way the
+// destination is never half-written while the system runs; the sync also keeps a crash of the
+// whole machine from leaving an empty file under the name, and costs a wait on a busy disk that
+// can be longer than the tool's own work.
+enum class Durability {
+    // What the user wrote or cannot make again: projects, saved sources, settings, option and
+    // parameter files, chip data edits.
+    kSynced,
+    // What the tools make again on the next build (objects, listings, maps, symbol files,
+    // libraries, task, program and debug files): no sync, as compilers and linkers commonly do.
+    kBuildProduct,
+};
+
 // Writes the file through a temporary file in the same folder and a rename, so that the
 // destination is never left half-written. Returns false (destination unchanged) on any failure.
 // The file mode of an existing destination is kept; a new file gets 0644 less the umask.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+bool WriteFileAtomic(const std::string& path, std::string_view bytes,
+                     Durability durability = Durability::kSynced);
 
 // Streams a file into place the same way: write to a temporary file beside it, then Commit().
 // Destroying an uncommitted AtomicFile removes the temporary file and leaves the destination alone.
@@ -27,9 +41,9 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool Open(const std::string& path);
+    bool Open(const std::string& path, Durability durability = Durability::kSynced);
     bool Write(std::string_view bytes);
-    bool Commit();  // flush, fsync, rename; false and no change on failure
+    bool Commit();  // fsync (when kSynced), close, rename; false and no change on failure
     void Abort();
     int fd() const { return fd_; }
     bool ok() const { return fd_ >= 0 && !failed_; }
@@ -39,6 +53,7 @@ private:
     std::string tmp_;
     int fd_ = -1;
     bool failed_ = false;
+    Durability durability_ = Durability::kSynced;
 };
 
 bool FileExists(const std::string& path);       // a regular file (or link to one)

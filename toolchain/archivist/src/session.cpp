@@ -20,7 +20,9 @@ namespace archivist {
 namespace {
 
 // Writes a new file that appears at `path` complete or not at all, and never in place of an
-// existing entry. The file is readable and writable by its owner only.
+// existing entry. The file is readable and writable by its owner only. What it holds (an object
+// taken out of a library) is a build product, so it is not synced to disk first, as
+// plat::Durability::kBuildProduct does for the libraries.
 bool CreateNewFile(const std::string& path, std::string_view bytes) {
     std::string dir = plat::DirOf(path);
     if (dir.empty()) dir = ".";
@@ -28,7 +30,7 @@ bool CreateNewFile(const std::string& path, std::string_view bytes) {
     if (!tmp.Create(".archivist-", ".tmp", dir)) return false;
     int fd = ::open(tmp.path().c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = plat::WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = plat::WriteAll(fd, bytes);
     ok = ::close(fd) == 0 && ok;
     if (!ok) return false;
     if (::renameat2(AT_FDCWD, tmp.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
@@ -170,7 +172,7 @@ bool Session::Create(const std::string& path) {
 bool Session::WriteLibrary(const std::string& path, const std::string& bytes, uint32_t createFailure,
                            uint32_t writeFailure, uint32_t commitFailure) {
     plat::AtomicFile f;
-    if (!f.Open(ReplacedFile(path))) {
+    if (!f.Open(ReplacedFile(path), plat::Durability::kBuildProduct)) {
         ReportId(createFailure);
         return false;
     }

@@ -326,7 +326,7 @@ void Asm::RunAssembly(std::string_view moduleName) {
     // are never taken).
     if (listingWanted) tmpText.reserve(inputs.back().data.size() * 3 + 65536);
     MakeIntermediateFile(tbnPath);
-    if (!object.Open(objectPath)) Fatal(kStrNoFile, objectPath);
+    if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoFile, objectPath);
     objectCreated = true;
     {
         RecordBuilder b;

@@ -173,7 +173,7 @@ std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn
 
 bool ListingFile::Open(const std::string& path) {
     path_ = path;
-    open_ = file_.Open(path);
+    open_ = file_.Open(path, plat::Durability::kBuildProduct);
     failed_ = !open_;
     return open_;
 }

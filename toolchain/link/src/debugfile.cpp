@@ -154,7 +154,7 @@ void WriteDebugFile(LinkState& ls) {
     bool exists = plat::FileExists(path);
     if (exists && ::access(path.c_str(), W_OK) != 0) Fatal(ls, 1019, {path});
     plat::AtomicFile file;
-    if (!file.Open(path)) Fatal(ls, exists ? 1019 : 1022, {path});
+    if (!file.Open(path, plat::Durability::kBuildProduct)) Fatal(ls, exists ? 1019 : 1022, {path});
     FdOutputFile out(file.fd());
     RecordWriter& w = ls.writer;
     w.Attach(&out, path);

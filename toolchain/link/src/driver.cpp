@@ -270,7 +270,7 @@ bool AppendToFile(const std::string& path, std::string_view text) {
         bytes = std::move(*old);
     }
     bytes.append(text);
-    return plat::WriteFileAtomic(path, bytes);
+    return plat::WriteFileAtomic(path, bytes, plat::Durability::kBuildProduct);
 }
 
 void SendProgress(LinkState& ls, uint16_t kind, uint16_t value) { ls.channel.SendValue(kind, value); }

@@ -258,7 +258,7 @@ void WriteEepromImage(LinkState& ls) {
     bool exists = plat::FileExists(path);
     if (exists && ::access(path.c_str(), W_OK) != 0) Fatal(ls, 1029, {path});
     std::string bytes(image->begin(), image->end());
-    if (!plat::WriteFileAtomic(path, bytes)) Fatal(ls, exists ? 1029 : 1030, {path});
+    if (!plat::WriteFileAtomic(path, bytes, plat::Durability::kBuildProduct)) Fatal(ls, exists ? 1029 : 1030, {path});
 }
 
 } // namespace binder

@@ -403,7 +403,7 @@ void WriteMapFile(LinkState& ls) {
     bool exists = plat::FileExists(path);
     // The map is written whole or not at all: a map that could not be written fails the link, and
     // nothing more is appended to it.
-    bool ok = !(exists && ::access(path.c_str(), W_OK) != 0) && plat::WriteFileAtomic(path, text);
+    bool ok = !(exists && ::access(path.c_str(), W_OK) != 0) && plat::WriteFileAtomic(path, text, plat::Durability::kBuildProduct);
     if (!ok) {
         ls.flags &= ~kFlagMapCreated;
         Fatal(ls, exists ? 1021 : 1024, {path});

@@ -73,7 +73,7 @@ void CreateTaskFile(LinkState& ls) {
     // A task file that exists but may not be written is refused as the truncating open would be.
     if (exists && ::access(path.c_str(), W_OK) != 0) Fatal(ls, 1020, {path});
     auto file = std::make_unique<plat::AtomicFile>();
-    if (!file->Open(path)) {
+    if (!file->Open(path, plat::Durability::kBuildProduct)) {
         if (exists) Fatal(ls, 1020, {path});
         std::string line = plat::StrPrintf("Error(1) : cur_output_fd = %d;errno = %d \n", -1, errno);
         PrintText(ls, line);

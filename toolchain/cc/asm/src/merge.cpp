@@ -129,7 +129,7 @@ void ResetSourceLines() {
 int MergeListing(const std::string& copyPath, const std::string& listingPath) {
     LineReader copy;
     plat::AtomicFile out;
-    if (!copy.Open(copyPath) || !out.Open(listingPath)) return 0;
+    if (!copy.Open(copyPath) || !out.Open(listingPath, plat::Durability::kBuildProduct)) return 0;
     std::string text;
     std::string line;
     copy.Next(line);  // the assembler's page header
@@ -198,7 +198,7 @@ void MergeListingStep(const std::string& listingPath) {
     if (listingPath.empty()) return;
     std::string copy = listingPath + ".1";
     std::optional<std::string> bytes = plat::ReadFileBytes(listingPath);
-    if (!bytes || !plat::WriteFileAtomic(copy, *bytes)) return;
+    if (!bytes || !plat::WriteFileAtomic(copy, *bytes, plat::Durability::kBuildProduct)) return;
     MergeListing(copy, listingPath);
     ::unlink(copy.c_str());
 }

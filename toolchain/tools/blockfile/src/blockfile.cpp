@@ -164,7 +164,7 @@ Result WriteBot(const Args& args) {
         r = kOptOpen;
     } else if (!(binary = plat::ReadFileBytes(args.binaryImage))) {
         r = kBinOpen;
-    } else if (!out.Open(args.botFile)) {
+    } else if (!out.Open(args.botFile, plat::Durability::kBuildProduct)) {
         r = kBotCreate;
     } else {
         std::string bot;

@@ -195,7 +195,7 @@ int Convert(const std::string& cfgPath, std::string* out) {
     std::string headerPath = HeaderPathFor(cfgPath);
     std::string header = BuildHeader(ParseConfiguration(*text), headerPath);
     errno = 0;
-    if (!plat::WriteFileAtomic(headerPath, header)) {
+    if (!plat::WriteFileAtomic(headerPath, header, plat::Durability::kBuildProduct)) {
         // A header that could not be written is a failed conversion: the caller must know.
         *out += plat::StrPrintf("Error: %s\n", std::strerror(errno ? errno : EIO));
         return 1;

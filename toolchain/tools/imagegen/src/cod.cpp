@@ -102,7 +102,7 @@ int WriteCodFile(Run& run, const std::string& task, const std::string& option, c
         return run.Fail(11, {option, static_cast<int32_t>(binary), task, static_cast<int32_t>(codeSize)});
 
     plat::AtomicFile file;
-    if (!file.Open(out)) return run.Fail(2, {out});
+    if (!file.Open(out, plat::Durability::kBuildProduct)) return run.Fail(2, {out});
 
     CodImage img;
     std::vector<CodImage::Placed> dir;

@@ -246,7 +246,7 @@ int AppendCdb(Run& run, TaskImage& t) {
 
 int Commit(Run& run, const RecordOut& out, const std::string& path) {
     plat::AtomicFile f;
-    if (!f.Open(path)) return run.Fail(2, {path});
+    if (!f.Open(path, plat::Durability::kBuildProduct)) return run.Fail(2, {path});
     if (!f.Write(out.bytes())) return run.Fail(6, {path});
     if (!f.Commit()) return run.Fail(4, {path});
     return 0;

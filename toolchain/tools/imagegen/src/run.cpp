@@ -83,7 +83,7 @@ int RunGenerator(const Params& params, ChipDb& db) {
     TaskImage task;
     if (ReadTaskImage(run, params.taskFile, &task)) return fail(run.error);
     // The raw code image beside the task file; a failure to write it is not an error of the run.
-    plat::WriteFileAtomic(plat::ReplaceExtension(params.taskFile, ".bin"), task.code);
+    plat::WriteFileAtomic(plat::ReplaceExtension(params.taskFile, ".bin"), task.code, plat::Durability::kBuildProduct);
 
     uint16_t sum = ProgramChecksum(task.code);
     if (plat::IEndsWith(params.thirdInput, ".VOC")) {

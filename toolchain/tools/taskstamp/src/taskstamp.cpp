@@ -54,7 +54,7 @@ Result Stamp(const Args& args, std::string* message) {
         *message = "'" + args.source + "' is not a task file";
         return Result::ShortSource;
     }
-    if (!plat::WriteFileAtomic(args.destination, StampedCopy(*task, args.chip))) {
+    if (!plat::WriteFileAtomic(args.destination, StampedCopy(*task, args.chip), plat::Durability::kBuildProduct)) {
         *message = "Unable to write '" + args.destination + "'";
         return Result::WriteFailed;
     }
