@@ -81,7 +81,8 @@ bool LineReader::Next(std::string& line) {
     int c;
     bool any = false;
     bool leading = true;
-    while ((c = std::fgetc(file_)) != EOF) {
+    // The file is this reader's alone: no lock per character.
+    while ((c = getc_unlocked(file_)) != EOF) {
         any = true;
         if (c == '\n') break;
         if (leading && (c == ' ' || c == '\t')) continue;

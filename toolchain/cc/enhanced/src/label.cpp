@@ -1,4 +1,5 @@
 // The bottom-up labeller and the rule lookup, driven by the generated grammar tables.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -23,8 +24,18 @@ struct Dispatch {
     std::vector<uint8_t> kindOfCode;           // 0 unknown, 1 normal, 2 label kid 0 only, 3 leaf
     std::vector<uint8_t> readsRegisterVariable;  // by rule: pattern INDIR(VREGP)
     std::vector<CostTestFn> costTests;           // by kTestNames index
+    // By rule: the operator each kid of the pattern's root must have, or kAnyKid for a leaf. Most
+    // rules at a root differ in their kids' operators, so these two compares turn most of them
+    // away before the pattern is matched.
+    struct KidCodes {
+        int32_t code[2] = {kAnyKid, kAnyKid};
+    };
+    static constexpr int32_t kAnyKid = INT32_MIN;
+    std::vector<KidCodes> kidCodes;
 
-    Dispatch() : rulesOfCode(65536, nullptr), kindOfCode(65536, 0), readsRegisterVariable(kMaxRule + 1, 0) {
+    Dispatch()
+        : rulesOfCode(65536, nullptr), kindOfCode(65536, 0), readsRegisterVariable(kMaxRule + 1, 0),
+          kidCodes(kMaxRule + 1) {
         for (int32_t i = 0; i < SelectorFormCount(); ++i) {
             int code = SelectorForm(i);
             codeOfName[OpName(code)] = code;
@@ -51,7 +62,29 @@ struct Dispatch {
             if (root.op >= 0 && OpGeneric(nameCode[root.op]) == kINDIR && root.arity == 1 && kid.op >= 0 &&
                 nameCode[kid.op] == vregp)
                 readsRegisterVariable[r] = 1;
+            if (root.op < 0) continue;
+            int32_t at = info.pattern + 1;
+            for (int k = 0; k < root.arity && k < 2; ++k) {
+                const PatternItem& item = kPatternPool[at];
+                if (item.op >= 0) kidCodes[r].code[k] = static_cast<int16_t>(nameCode[item.op]);
+                at = PastItem(at);
+            }
         }
+    }
+    // The pattern item after the subtree that starts at item at.
+    static int32_t PastItem(int32_t at) {
+        const PatternItem& item = kPatternPool[at++];
+        if (item.op >= 0)
+            for (int k = 0; k < item.arity; ++k) at = PastItem(at);
+        return at;
+    }
+    // Whether the node's kids have the operators the rule's pattern names for them.
+    bool KidsMayMatch(int32_t rule, const CcNode* p) const {
+        for (int k = 0; k < 2; ++k) {
+            const int32_t want = kidCodes[static_cast<size_t>(rule)].code[k];
+            if (want != kAnyKid && (p->kids[k] == nullptr || p->kids[k]->op != want)) return false;
+        }
+        return true;
     }
     void Mark(const char* name, uint8_t kind) {
         auto it = codeOfName.find(name);
@@ -174,6 +207,7 @@ void LabelTree(CcNode* p) {
     for (; *rules; ++rules) {
         const int32_t r = *rules;
         if (d.readsRegisterVariable[r]) TakeRecomputedCosts(p, s);
+        if (!d.KidsMayMatch(r, p)) continue;
         const RuleInfo& info = kRules[r];
         const PatternItem* it = kPatternPool + info.pattern;
         int64_t total = 0;

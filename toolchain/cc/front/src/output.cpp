@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kcc/list.h"
@@ -23,24 +25,21 @@ void Put(std::string_view s, FILE* stream, std::string* buffer) {
         buffer->append(s);
 }
 
-// A set kept as a list that ends in an empty node, to which the next entry
-// is written before a new empty node is appended.
-struct NameNode {
-    const char* name;  // own copy; null in the final empty node
-    NameNode* next;
-};
+// A list that ends in an empty node, to which the next entry is written before a new empty node
+// is appended.
 struct LocalNode {
     CcSymbol* symbol;
     LocalNode* next;
 };
-NameNode* g_names = nullptr;
 LocalNode* g_locals = nullptr;
 PendingLocalHooks g_localHooks;
 
-// The names' own copies and the nodes live on the heap, so the lists survive arena resets.
-std::vector<std::unique_ptr<char[]>>& NameStore() {
-    static std::vector<std::unique_ptr<char[]>> store;
-    return store;
+// The names by content, in copies of their own on the heap, so the set survives arena resets. A
+// file writes the storage of every cell and local, and each is asked for many times: a hashed
+// set, not a list.
+std::unordered_set<std::string>& EmittedNames() {
+    static std::unordered_set<std::string> names;
+    return names;
 }
 
 } // namespace
@@ -255,26 +254,9 @@ const char* FormatInternedArgs(const char* format, FmtArgs args) {
 
 // ---- emitted names and pending locals ----
 
-bool IsNameEmitted(const char* name) {
-    if (name == nullptr) return false;
-    for (NameNode* n = g_names; n != nullptr && n->name != nullptr; n = n->next)
-        if (std::strcmp(n->name, name) == 0) return true;
-    return false;
-}
+bool IsNameEmitted(const char* name) { return name != nullptr && EmittedNames().count(name) != 0; }
 
-bool MarkNameEmitted(const char* name) {
-    if (name == nullptr || IsNameEmitted(name)) return false;
-    if (g_names == nullptr) g_names = new NameNode{nullptr, nullptr};
-    NameNode* last = g_names;
-    while (last->name != nullptr) last = last->next;
-    size_t n = std::strlen(name);
-    auto copy = std::make_unique<char[]>(n + 1);
-    std::memcpy(copy.get(), name, n + 1);
-    last->name = copy.get();
-    NameStore().push_back(std::move(copy));
-    last->next = new NameNode{nullptr, nullptr};
-    return true;
-}
+bool MarkNameEmitted(const char* name) { return name != nullptr && EmittedNames().insert(name).second; }
 
 void SetPendingLocalHooks(const PendingLocalHooks& hooks) { g_localHooks = hooks; }
 
@@ -321,12 +303,7 @@ void ClearPendingLocals() {
 
 void ResetOutputLists() {
     ClearPendingLocals();
-    while (g_names != nullptr) {
-        NameNode* n = g_names->next;
-        delete g_names;
-        g_names = n;
-    }
-    NameStore().clear();
+    EmittedNames().clear();
 }
 
 } // namespace kcc

@@ -489,6 +489,7 @@ Tok Preprocessor::ReadToken() {
         return tok;
     }
     for (const Punct& p : kPuncts) {
+        if (c != static_cast<unsigned char>(p.text[0])) continue;
         size_t n = std::strlen(p.text);
         bool match = true;
         for (size_t i = 0; i < n && match; i++)
