@@ -72,11 +72,13 @@ TEST(GrammarTablesTest, RuleGroupsPresent) {
     // bitwise, shifts of 1, 2 and 4 bytes, conversions, call results, one-bit stores, structure
     // copies, memory-to-memory copies.
     constexpr int kStores = 158 + 138 + 181 + 192 + 344 + 190 + 183 + 57 + 58 + 116 + 46 + 22 + 40;
-    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 + kStores);
+    // Multiply, divide and modulo: the stores and the register rules; the one-bit rules.
+    constexpr int kMath = 56 + 24 + 55;
+    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 + kStores + kMath);
     EXPECT_EQ(kRulesPresent, present);
     EXPECT_EQ(chains, 78);
     // The instruction chain rules and all others but the six that print only their operand.
-    EXPECT_EQ(present - operands, 27 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 - 6 + kStores);
+    EXPECT_EQ(present - operands, 27 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 - 6 + kStores + kMath);
     // Every operator of every pattern is an operator form of the selector.
     for (int i = 0; kOperatorNames[i]; ++i) EXPECT_GE(OperatorCode(i), 0) << kOperatorNames[i];
     // ... and every test a cost names is a predicate of the back end.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,24 @@ std::vector<uint64_t> Values(int size);
 // A value as a constant of the type.
 std::string Const(const IntType& t, uint64_t v);
 uint32_t FloatBits(float f);
+
+// Where a statement's operands live: locals (direct), globals (through the bank and [03H]),
+// a global reached through a pointer held in a local or in a global.
+enum class Place { Local, Global, LocalPointer, GlobalPointer };
+inline constexpr Place kPlaces[] = {Place::Local, Place::Global, Place::LocalPointer, Place::GlobalPointer};
+const char* PlaceName(Place p);
+
+// One compound statement over x (the stored variable) and y: its text with X for the stored
+// object, and what C leaves in x.
+struct Update {
+    std::string text;  // "X += y"
+    std::function<int64_t(int64_t, int64_t)> c;
+    bool usesY = true;
+    bool usesX = true;  // false: x is only written, one x value suffices
+};
+
+// Runs every update for the type and place over the value table (x) and a few y values, and
+// checks what x holds afterwards.
+void RunUpdates(const IntType& t, Place place, const std::vector<Update>& updates, const std::vector<uint64_t>& ys);
 
 } // namespace runcases

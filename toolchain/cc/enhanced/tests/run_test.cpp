@@ -181,63 +181,6 @@ TEST(CompiledPrograms, ByteCompareAndBranch) {
     }
 }
 
-// Where a statement's operands live: locals (direct), globals (through the bank and [03H]),
-// a global reached through a pointer held in a local or in a global.
-enum class Place { Local, Global, LocalPointer, GlobalPointer };
-const Place kPlaces[] = {Place::Local, Place::Global, Place::LocalPointer, Place::GlobalPointer};
-const char* PlaceName(Place p) {
-    return p == Place::Local ? "locals" : p == Place::Global ? "globals" : p == Place::LocalPointer ? "through a local pointer" : "through a global pointer";
-}
-
-// One compound statement over x (the stored variable) and y: its text with X for the stored
-// object, and what C leaves in x.
-struct Update {
-    std::string text;  // "X += y"
-    std::function<int64_t(int64_t, int64_t)> c;
-    bool usesY = true;
-    bool usesX = true;  // false: x is only written, one x value suffices
-};
-
-// Runs every update for the type and place over the value table (x) and a few y values, and
-// checks what x holds afterwards.
-void RunUpdates(const IntType& t, Place place, const std::vector<Update>& updates, const std::vector<uint64_t>& ys) {
-    const std::string T = t.name;
-    std::string globals, locals, x = "x", y = "y", setup;
-    switch (place) {
-    case Place::Local: locals = "    " + T + " x;\n    " + T + " y;\n"; break;
-    case Place::Global: globals = T + " gx;\n" + T + " gy;\n"; x = "gx"; y = "gy"; break;
-    case Place::LocalPointer:
-        globals = T + " gx;\n";
-        locals = "    " + T + " y;\n    " + T + " *p;\n";
-        x = "gx";
-        setup = "    p = &gx;\n";
-        break;
-    case Place::GlobalPointer:
-        globals = T + " gx;\n" + T + " *gp;\n";
-        locals = "    " + T + " y;\n";
-        x = "gx";
-        setup = "    gp = &gx;\n";
-        break;
-    }
-    const std::string target = place == Place::LocalPointer ? "(*p)" : place == Place::GlobalPointer ? "(*gp)" : x;
-    std::vector<Case> cases;
-    for (const Update& u : updates)
-        for (uint64_t xv : u.usesX ? Values(t.size) : std::vector<uint64_t>{0x55})
-            for (uint64_t yv : u.usesY ? ys : std::vector<uint64_t>{0}) {
-                std::string stmt = u.text;
-                for (size_t at; (at = stmt.find('X')) != std::string::npos;) stmt.replace(at, 1, target);
-                for (size_t at = 0; (at = stmt.find('y', at)) != std::string::npos; at += y.size()) stmt.replace(at, 1, y);
-                const int64_t sx = Converted(t, static_cast<int64_t>(xv)), sy = Converted(t, static_cast<int64_t>(yv));
-                cases.push_back({"    " + x + " = " + Const(t, xv) + ";\n    " + y + " = " + Const(t, yv) + ";\n" + setup + "    " + stmt +
-                                     ";\n    r = " + x + ";\n",
-                                 Converted(t, u.c(sx, sy)), T + " " + PlaceName(place) + ": x " + std::to_string(sx) + ", y " +
-                                     std::to_string(sy) + ": " + u.text,
-                                 T, t.size});
-            }
-    SCOPED_TRACE(T + " " + PlaceName(place));
-    RunAll(globals, locals, cases);
-}
-
 // y values for the binary updates: one, the sign edge and all ones of the type.
 std::vector<uint64_t> Ys(int size) {
     return size == 1 ? std::vector<uint64_t>{0x01, 0x80, 0xFF}
