@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "combine.h"
+#include "helpers.h"
 #include "lookups.h"
 #include "messages.h"
 #include "platform/text.h"
@@ -18,39 +19,12 @@ namespace {
 
 bool CLink(const LinkState& ls) { return plat::IStartsWith(ls.programTranslator, "QGASM"); }
 
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-    if (part.size() > text.size()) return false;
-    for (size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (plat::IEquals(text.substr(i, part.size()), part)) return true;
-    return false;
-}
-
-// The 1-based position of an external of that exact name, appended (helper kind 0) when missing.
-uint16_t ExternalPosition(Module& m, const std::string& name) {
-    for (size_t i = 0; i < m.externals.size(); ++i)
-        if (m.externals[i]->name == name) return static_cast<uint16_t>(i + 1);
-    auto e = std::make_unique<External>();
-    e->name = name;
-    m.externals.push_back(std::move(e));
-    return static_cast<uint16_t>(m.externals.size());
-}
-
-// A signed division helper named by a call list stands for the unsigned one the compiler calls.
-std::string UnsignedDivisionName(const std::string& name) {
-    if (!IsHelperPrefixName(name) || ContainsNoCase(name, "mul")) return name;
-    if (name.size() < 19 || (name[16] | 0x20) == 'u' || !plat::IEquals(name.substr(16, 3), "div"))
-        return name;
-    std::string out = name;
-    out.insert(16, 1, 'u');
-    return out;
-}
-
 // The local section a callee entry of kind 1 calls; none when nothing defines it.
 Section* CalleeSection(LinkState& ls, Module& m, CallEntry& e, Module** owner) {
     if (e.index == 0 || e.index > m.externals.size()) return nullptr;
     if (CLink(ls)) {
         std::string name = UnsignedDivisionName(m.externals[e.index - 1]->name);
-        if (name != m.externals[e.index - 1]->name) e.index = ExternalPosition(m, name);
+        if (name != m.externals[e.index - 1]->name) e.index = AddExternal(m, name);
     }
     const External& ext = *m.externals[e.index - 1];
     uint16_t nameId = GlobalNameIndex(ls, ext.name);
@@ -204,13 +178,13 @@ uint32_t RootNumber(std::string_view name) {
     return n;
 }
 
+} // namespace
+
 bool HasLocal(const CmgRecord& cmg, const Section* local) {
     for (const CmgMember& m : cmg.members)
         if (SameSection(m.local, local)) return true;
     return false;
 }
-
-} // namespace
 
 bool IsHelperPrefixName(std::string_view name) {
     static const char* const kSix[] = {"itofaz", "ltofaz", "itodaz", "ltodaz"};
@@ -221,6 +195,32 @@ bool IsHelperPrefixName(std::string_view name) {
         for (const char* s : kSix)
             if (plat::IEquals(name.substr(0, 6), s)) return true;
     return false;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    if (part.size() > text.size()) return false;
+    for (size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (plat::IEquals(text.substr(i, part.size()), part)) return true;
+    return false;
+}
+
+uint16_t AddExternal(Module& m, const std::string& name, uint16_t helperKind) {
+    for (size_t i = 0; i < m.externals.size(); ++i)
+        if (m.externals[i]->name == name) return static_cast<uint16_t>(i + 1);
+    auto e = std::make_unique<External>();
+    e->name = name;
+    e->helperKind = helperKind;
+    m.externals.push_back(std::move(e));
+    return static_cast<uint16_t>(m.externals.size());
+}
+
+std::string UnsignedDivisionName(const std::string& name) {
+    if (!IsHelperPrefixName(name) || ContainsNoCase(name, "mul")) return name;
+    if (name.size() < 19 || (name[16] | 0x20) == 'u' || !plat::IEquals(name.substr(16, 3), "div"))
+        return name;
+    std::string out = name;
+    out.insert(16, 1, 'u');
+    return out;
 }
 
 void ResolveCallGraph(LinkState& ls, bool keepKinds) {
@@ -344,8 +344,13 @@ void InterruptContextPass(LinkState& ls) {
     ResolveCallGraph(ls, true);
     BuildCallMapGraphs(ls);
     WarnSharedSubroutines(ls);
-    // The modules made since the first resolution (the const-data read routine's) define names too.
+    AssignHelperContexts(ls);
+    // The modules made since the first resolution (the const-data read routine's, the helper
+    // copies) define names too; the contexts' helpers may come from the libraries.
     ResolveExternals(ls, 1);
+    if ((ls.flags & kFlagUnresolved) && !ls.libraries.empty()) LibraryStep(ls);
+    AttachPublics(ls);
+    if (!ls.interruptCmgs.empty()) MakeScratchModule(ls);
 }
 
 void ResolveCallEdges(LinkState& ls) { ResolveCallGraph(ls, false); }

@@ -550,6 +550,19 @@ struct LinkState {
     std::vector<std::unique_ptr<CmgRecord>> otherRootCmgs;
     uint32_t vectorTableNext = 0;
 
+    // Per-interrupt copies of the run-time helpers: the helper names given to the main program's
+    // references ("_isr00"), with whether the main program uses each, the (module, vector) pairs
+    // already copied, the scratch registers still needed as they are (by the letter after
+    // "@data_r") and the module that holds the interrupts' copies of them.
+    struct HelperName {
+        std::string name;
+        bool used = false;
+    };
+    std::vector<HelperName> helperNames;
+    std::vector<std::pair<const Module*, uint32_t>> moduleClones;
+    bool scratchNeeded[128] = {};
+    Module* scratchModule = nullptr;
+
     // The last message reported and its formatted text.
     uint32_t lastMessage = 0;
     std::string lastMessageText;

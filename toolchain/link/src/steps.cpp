@@ -6,6 +6,5 @@
 
 namespace binder {
 
-void RenameHelperReferences(LinkState&) {}
 
 } // namespace binder

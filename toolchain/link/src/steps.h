@@ -27,7 +27,7 @@ void ResolveBlockSymbols(LinkState& ls);
 void AttachPublics(LinkState& ls);
 void MergeDataPieces(LinkState& ls);
 
-// Helper renaming for interrupt contexts (not built yet).
+// Helper references of C links named for the main program's context (helpers.cpp).
 void RenameHelperReferences(LinkState& ls);
 // Call graphs (callgraph.cpp): the C links' call map graphs and their warnings, and the final
 // resolution of the call lists with their depths.

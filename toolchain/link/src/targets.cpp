@@ -1,6 +1,7 @@
 // Fix-up targets, reference counts and debug type merging.
 #include "targets.h"
 
+#include "helpers.h"
 #include "lookups.h"
 #include "messages.h"
 #include "objread.h"
@@ -151,6 +152,7 @@ done:
 
 void ResolveFixupTargets(LinkState& ls) {
     bool plainAssembler = plat::IStartsWith(ls.programTranslator, "QASM") && !(ls.inputFlags & kInputCompiled);
+    bool cLink = plat::IStartsWith(ls.programTranslator, "QGASM");
     for (const auto& m : ls.modules) {
         for (const auto& p : m->pieces) {
             for (const auto& f : p->fixups) {
@@ -179,9 +181,14 @@ void ResolveFixupTargets(LinkState& ls) {
                 if (f->target && plainAssembler && f->target->bank != 0 && f->target->bank != kBankUnassigned &&
                     (f->method == 1 || f->method == 4))
                     ReportMessage(ls, 2003, {FixupSourcePosition(*f, *p, *m)});
+                if (cLink) ScratchRegisterFixup(ls, *m, *p, *f);
             }
         }
     }
+    if (!cLink) return;
+    PruneScratchSections(ls);
+    // The interrupts' register copies are sections of their own.
+    if (!ls.interruptCmgs.empty()) CombineSections(ls);
 }
 
 void CountReferences(LinkState& ls) {
