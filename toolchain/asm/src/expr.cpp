@@ -478,7 +478,8 @@ private:
                 Take();
                 out = v;
                 out.value = (v.value >> 8) & 0xFF;
-                out.cls = kRelBank;
+                // A name in an absolute data section has its bank now: no fix-up is left for it.
+                if (!(n == gData && v.absolute())) out.cls = kRelBank;
                 if (n == gData && Peek().g == gLb) {
                     ExprResult idx;
                     if (!Bracket(idx)) return false;

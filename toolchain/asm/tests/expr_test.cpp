@@ -193,4 +193,23 @@ TEST_F(AsmExpr, LocationInAnAbsoluteSectionIsAbsolute) {
     EXPECT_EQ(a().er.value, 0x105);
 }
 
+// A variable of a section placed AT an address in a RAM bank: its bank and offset are known
+// when it is assembled, and no fix-up is left for the linker.
+TEST_F(AsmExpr, BankAndOffsetOfAnAbsoluteVariableAreAbsolute) {
+    NameEntry* e = f.Data("HB", kNameByteData, 4, 0);
+    e->subkind = 2;
+    e->label.base = 0x1F0;
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {{"BANK HB", 1}, {"OFFSET HB", 0x1F0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(f.Eval(c.text), 0);
+        EXPECT_EQ(a().msg, 0u);
+        EXPECT_EQ(a().er.cls, kRelAbs);
+        EXPECT_EQ(a().er.value, c.value);
+    }
+}
+
 } // namespace

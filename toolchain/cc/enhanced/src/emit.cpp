@@ -12,9 +12,11 @@
 #include "kcc/enhanced/grammar.h"
 #include "kcc/error.h"
 #include "kcc/debugrec.h"
+#include "kcc/driver.h"
 #include "kcc/node.h"
 #include "kcc/output.h"
 #include "kcc/sym.h"
+#include "kcc/types.h"
 
 namespace kcc::enhanced {
 namespace {
@@ -61,6 +63,18 @@ std::string SymbolText(const CcSymbol* s, int mode) {
         default: break;
         }
     }
+    // A `constant` array lives in program memory as the words after its label "l_" and its
+    // name: its address is that label's.
+    const bool programWords = ContainsConstant(s->type);
+    const bool fileScope = s->scope == kLevelGlobal;
+    if (programWords && mode == kModeHigh) {
+        if (fileScope) return std::string("HIGH l_") + (s->name ? s->name : "");
+        if (!IsArray(s->type)) return name + std::string("[1]");
+    }
+    std::string base;
+    int index = 0;
+    if (programWords && mode == kModeAddress && !Indexed(name, base, index))
+        return std::string("OFFSET l_") + (fileScope && s->name ? s->name : name);
     switch (mode) {
     case kModeHigh:
     case kModeFlipHigh: return ByteOfName(name, 1);
@@ -134,12 +148,27 @@ void Operand(int32_t rule, CcNode* const* kids, int k, int mode, std::string& ou
     Expand(kids[k], leaves[k], mode, out);
 }
 
-// "l_" and the name of the outermost program-memory table the node's constant belongs to.
+// The outermost program-memory table a node's address refers to: symbol 0 of a table address
+// (or of a register variable that holds one) climbs its table links; any other node looks in
+// kid 1, then kid 0.
+const CcSymbol* ConstTable(const CcNode* p) {
+    if (p == nullptr) return nullptr;
+    const int g = OpGeneric(p->op), t = OpTypeCode(p->op);
+    const bool holder = ((g == kADDRM || g == kADDRX || g == kVREGC || g == kVREGM) && t == kTcP) ||
+                        (g == kADDRC && (t == kTcP || t == kTcB));
+    if (holder) {
+        const CcSymbol* s = p->syms[0];
+        while (s != nullptr && s->owner != nullptr) s = s->owner;
+        return s != nullptr && s->name != nullptr ? s : nullptr;
+    }
+    if (const CcSymbol* s = ConstTable(p->kids[1])) return s;
+    return ConstTable(p->kids[0]);
+}
+
+// "l_" and the name of that table.
 std::string TableLabel(const CcNode* p) {
-    const CcSymbol* s = p->syms[0];
-    const CcSymbol* table = s ? s->owner : nullptr;
-    while (table && table->owner) table = table->owner;
-    if (!table || !table->name) {
+    const CcSymbol* table = ConstTable(p);
+    if (table == nullptr) {
         FormatTo(ErrStream(), "getconstlabel - fails %d\n", static_cast<int32_t>(p->op));
         FatalInternal("emitasm()");
     }
@@ -198,6 +227,12 @@ void Expand(CcNode* p, int32_t nt, int mode, std::string& out) {
         }
         if (c == '!') {
             if (t[1] >= '1' && t[1] <= '5') ++t;
+            continue;
+        }
+        // The templates name the table pointer's high byte [1Fh]; the chip's own address is used.
+        if (c == '[' && std::strncmp(t + 1, "1F", 2) == 0 && (t[3] == 'h' || t[3] == 'H') && t[4] == ']') {
+            out += Hex("[0%02XH]", static_cast<uint32_t>(Settings().tableHigh) & 0xFF);
+            t += 4;
             continue;
         }
         if (c != '%') {

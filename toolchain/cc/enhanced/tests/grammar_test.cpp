@@ -70,17 +70,20 @@ TEST(GrammarTablesTest, RuleGroupsPresent) {
     }
     // ... and the store groups: through pointers, pointer stores, add/subtract, single bits,
     // bitwise, shifts of 1, 2 and 4 bytes, conversions, call results, one-bit stores, structure
-    // copies, memory-to-memory copies.
-    constexpr int kStores = 158 + 138 + 181 + 192 + 344 + 190 + 183 + 57 + 58 + 116 + 46 + 22 + 40;
+    // copies, memory-to-memory copies, program-memory reads, far pointer stores.
+    constexpr int kStores = 158 + 138 + 181 + 192 + 344 + 190 + 183 + 57 + 58 + 116 + 46 + 22 + 40 + 150 + 45;
     // Multiply, divide and modulo: the stores and the register rules; the one-bit rules.
     constexpr int kMath = 56 + 24 + 55;
     // Bit tests and masked compares; wide and floating compares.
     constexpr int kCompares = 470 + 92;
-    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 + kStores + kMath + kCompares);
+    // Data, constant and table pointer arithmetic.
+    constexpr int kPointerArithmetic = 125 + 38;
+    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 + kStores + kMath + kCompares + kPointerArithmetic);
     EXPECT_EQ(kRulesPresent, present);
     EXPECT_EQ(chains, 78);
     // The instruction chain rules and all others but the six that print only their operand.
-    EXPECT_EQ(present - operands, 27 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 - 6 + kStores + kMath + kCompares);
+    EXPECT_EQ(present - operands,
+              27 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 - 6 + kStores + kMath + kCompares + kPointerArithmetic);
     // Every operator of every pattern is an operator form of the selector.
     for (int i = 0; kOperatorNames[i]; ++i) EXPECT_GE(OperatorCode(i), 0) << kOperatorNames[i];
     // ... and every test a cost names is a predicate of the back end.

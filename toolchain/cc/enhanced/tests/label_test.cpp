@@ -365,6 +365,11 @@ TEST_F(LabelTest, RuleLookupAndKids) {
 }
 
 TEST_F(LabelTest, FatalFaults) {
+    // The lowest number without a rule (past the table once the grammar is complete).
+    int32_t absent = kMaxRule + 1;
+    for (int32_t r = kMaxRule; r >= 1; --r)
+        if (!kRules[r].string) absent = r;
+    const std::string absentText = "Bad rule number " + std::to_string(absent) + "\n\tfatal name=_kids\n";
     struct Case {
         const char* what;
         std::function<void(LabelTest&)> run;
@@ -373,8 +378,7 @@ TEST_F(LabelTest, FatalFaults) {
     const Case cases[] = {
         {"bad rule", [](LabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTU1"), 5000, k); },
          "Bad rule number 5000\n\tfatal name=_kids\n"},
-        {"absent rule", [](LabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTU1"), 400, k); },
-         "Bad rule number 400\n\tfatal name=_kids\n"},
+        {"absent rule", [&](LabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTU1"), absent, k); }, absentText.c_str()},
         {"null tree", [](LabelTest&) { CcNode* k[3]; RuleKids(nullptr, 1, k); }, "Null tree\n\tfatal name=_kids\n"},
         {"null kids", [](LabelTest& t) { RuleKids(t.Leaf("CNSTU1"), 1, nullptr); }, "Null kids\n\tfatal name=_kids\n"},
         {"goal", [](LabelTest&) { RuleOf(nullptr, 137); }, "\tfatal name=_rule\n"},

@@ -428,6 +428,25 @@ void FindChipFormatFile() {
     }
 }
 
+// The address of the table pointer's high byte: the TBHP line of "%register_info" (the scan
+// above ends at the extended core's operand lines, before it); the fallback when there is none.
+static int32_t TableHighAddress(std::string_view text, int32_t fallback) {
+    FormatScanner sc(text);
+    std::string w;
+    bool info = false;
+    while (sc.Word(&w)) {
+        if (w == "\n") continue;
+        if (StartsPercent(w)) {
+            info = plat::IEquals(w, "%register_info");
+        } else if (info && plat::IEquals(w, "TBHP")) {
+            int32_t a;
+            return sc.Number(&a) ? a : fallback;
+        }
+        if (!sc.SkipLine()) break;
+    }
+    return fallback;
+}
+
 int CheckChipFormatFile() {
     RunSettings& s = g_settings;
     if (s.chip.empty() || !plat::IsPlainFileName(s.chip + ".fmt")) return 0;
@@ -438,6 +457,7 @@ int CheckChipFormatFile() {
     s.romLast = v.romLast;
     s.ramStart = v.ramStart;
     s.interruptMax = v.interruptMax;
+    s.tableHigh = TableHighAddress(*bytes, RunSettings{}.tableHigh);
     return 1;
 }
 

@@ -722,6 +722,9 @@ CcTree* IdentifierTree(CcSymbol* p) {
         FatalExit();
     }
     int tc = op == kADDRG ? kTcP : Suffix(ty);
+    // A far table object or a program word is addressed as a pointer whatever it holds: the
+    // table pointer has no block form.
+    if ((op == kADDRX || op == kADDRM) && tc == kTcB) tc = kTcP;
     CcTree* e = Leaf(op + tc, tt, target);
     return IsPointer(tt) ? RvalueTree(e) : e;
 }

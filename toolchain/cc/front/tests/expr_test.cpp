@@ -139,7 +139,7 @@ TEST(ExprTreeTest, AddressesOfTheMemorySpaces) {
         {"ktab[1]", "INDIRI2(ADDP2(ADDRMP2 ktab, CNSTI1 1))"},
         {"rt", "ADDRCB1 rt"},
         {"rt[2]", "INDIRI1(ADDP2(ADDRCB2 rt, CNSTI1 2))"},
-        {"big[2]", "INDIRI1(ADDP2(ADDRXB2 big, CNSTI1 2))"},
+        {"big[2]", "INDIRI1(ADDP2(ADDRXP2 big, CNSTI1 2))"},
         {"rc", "INDIRI2(ADDRCI2 rc)"},
         {"__firstarg", "INDIRI2(ADDRFP2 pa)"},
         {"\"ab\"", "ADDRGP1 t_1"},
@@ -261,7 +261,7 @@ TEST(ExprTreeTest, PointersIntoRomTables) {
     const Case cases[] = {
         {"cp = rt", "ASGNP1(ADDRGP2 cp, ADDRCB1 rt) | Warning(W2047) t.c 1: operands of = have illegal types "
                     "`pointer to char' and `pointer to const char'"},
-        {"cp = big", "ASGNP3(ADDRGP2 cp, ADDRXB3 big) | Warning(W2047) t.c 1: operands of = have illegal types "
+        {"cp = big", "ASGNP3(ADDRGP2 cp, ADDRXP3 big) | Warning(W2047) t.c 1: operands of = have illegal types "
                      "`pointer to char' and `pointer to const char'"},
         {"ccp = &rt[3]", "ASGNP1(ADDRGP2 ccp, ADDP1(ADDRCB2 rt, CNSTI1 3))"},
     };

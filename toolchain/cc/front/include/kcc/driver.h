@@ -36,6 +36,7 @@ struct RunSettings {
     int32_t romLast = 0;       // ROM last address
     int32_t ramStart = 0;      // RAM start
     int32_t interruptMax = 0;  // highest interrupt vector address
+    int32_t tableHigh = 0x1F;  // the table pointer's high byte (TBHP), where TABRDC finds its page
 };
 RunSettings& Settings();
 void ResetSettings();
