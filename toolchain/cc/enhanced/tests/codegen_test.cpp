@@ -92,9 +92,10 @@ TEST_F(CodegenTest, RootsWithoutAResultTakeNoRegister) {
     EXPECT_TRUE(ret->Has(kNodeEmitted));
 }
 
+// A tree no rule covers (a byte negation of an address) stops the compilation.
 TEST_F(CodegenTest, NoRuleEndsTheCompilation) {
     kcctest::FrontEnd fe("x\n");
-    CcNode* neg = Unary(MakeOp(kNEG, kTcI, 1), Const(MakeOp(kCNST, kTcI, 1), 1));
+    CcNode* neg = Unary(MakeOp(kNEG, kTcI, 1), Const(MakeOp(kADDRG, kTcP, 2), 0));
     EXPECT_THROW(GenerateForest(neg), RunAbort);
     EXPECT_NE(fe.Messages().find("C6003"), std::string::npos) << fe.Messages();
     EXPECT_NE(fe.Messages().find("Statement is not supported yet - no rule"), std::string::npos) << fe.Messages();

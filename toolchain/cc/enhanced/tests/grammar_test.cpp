@@ -78,12 +78,16 @@ TEST(GrammarTablesTest, RuleGroupsPresent) {
     constexpr int kCompares = 470 + 92;
     // Data, constant and table pointer arithmetic.
     constexpr int kPointerArithmetic = 125 + 38;
-    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 + kStores + kMath + kCompares + kPointerArithmetic);
+    // 2- and 4-byte add and subtract, shifts by constants, shift loops, bitwise/complement/negation,
+    // arithmetic on a call's result.
+    constexpr int kWide = 31 + 226 + 49 + 141 + 44;
+    EXPECT_EQ(present, 284 + 30 + 60 + 78 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 + kStores + kMath + kCompares + kPointerArithmetic +
+                           kWide);
     EXPECT_EQ(kRulesPresent, present);
     EXPECT_EQ(chains, 78);
     // The instruction chain rules and all others but the six that print only their operand.
     EXPECT_EQ(present - operands,
-              27 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 - 6 + kStores + kMath + kCompares + kPointerArithmetic);
+              27 + 48 + 147 + 47 + 71 + 92 + 49 + 99 + 152 - 6 + kStores + kMath + kCompares + kPointerArithmetic + kWide);
     // Every operator of every pattern is an operator form of the selector.
     for (int i = 0; kOperatorNames[i]; ++i) EXPECT_GE(OperatorCode(i), 0) << kOperatorNames[i];
     // ... and every test a cost names is a predicate of the back end.
