@@ -288,17 +288,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         }
     }
     // 33: the start project of the workspace.
-    if (!CommandLine().m_strStartProject.empty()) {
-        project::CQXIdeProject* p = project::FindProjectByName(frame_->Workspace(), CommandLine().m_strStartProject);
-        if (!p) {
-            CommandLine().SetExitCode(kExitStartProjectMissing);
-            return false;
-        }
-        if (!frame_->Workspace().SetCurrentProject(p)) {
-            CommandLine().SetExitCode(kExitStartProjectRefused);
-            return false;
-        }
-    }
+    if (!frame_->ApplyStartProject()) return false;
     if (!IsCommandLineMode()) {
         auto idle = std::make_unique<IdleDriver>();
         frame_->onActivated = [schedule = &idle->schedule] { schedule->m_bRecheckDocuments = true; };

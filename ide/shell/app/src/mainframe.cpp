@@ -613,29 +613,6 @@ void CMainFrame::AppendOutputString(uint32_t id) { AppendOutputText(IdeString(id
 
 // ---------------------------------------------------------------- projects
 
-uint32_t CMainFrame::OpenProject(const std::string& path) {
-    if (path.empty() || !plat::FileExists(path)) {
-        IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
-        return 0;
-    }
-    if (!workspace_.Open(path)) {
-        workspace_.CloseAll();
-        return 0;
-    }
-    RememberProjectPath(path);
-    Recent().projects.Add(path);
-    RebuildRecentMenus();
-    project::CQXIdeProject* p = GetCurrentProject();
-    setWindowTitle(Q(title_ + (p ? " - " + p->m_sProjectName : std::string())));
-    UpdateCommandUi();
-    return 1;
-}
-
-uint32_t CMainFrame::CreateProject(const ProjectRequest&) {
-    // Creating projects from a record belongs to the project commands, which are not attached yet.
-    return 0;
-}
-
 void CMainFrame::ImportCodeConfigResults(const ProjectRequest&) {}
 
 void CMainFrame::RebuildRecentMenus() {

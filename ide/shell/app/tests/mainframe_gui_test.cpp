@@ -297,6 +297,7 @@ TEST_F(MainFrameTest, LanguageChangeRetitlesThePanesInPlace) {
 }
 
 TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     frame_->OnLaunchPinforge();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Please install pinforge first"});
     messages_.Clear();
@@ -308,7 +309,7 @@ TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
     messages_.QueueAnswer(plat::IDNO);
     frame_->OnLaunchPinforge();  // no exchange file, and the answer No: nothing starts
-    ASSERT_EQ(messages_.count(), 1u);
+    ASSERT_EQ(messages_.count(), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_NE(messages_.texts()[0].find("demo.CCF' does not exist."), std::string::npos) << messages_.texts()[0];
     messages_.QueueAnswer(plat::IDYES);
     frame_->OnLaunchPinforge();

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "shellapp/application.h"
+#include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shelltest.h"
@@ -146,6 +147,88 @@ TEST_F(ProjectCommandsTest, WizardPairSplitsTheRomAndMarksBothProjects) {
     EXPECT_EQ(app.m_listOfSources.front().StartAddr, 128);
     EXPECT_EQ(app.m_listOfSources.front().EndAddr, 1007);
     EXPECT_TRUE(plat::FileExists(dir_ / "wiz/boot.pjtx"));
+}
+
+TEST_F(ProjectCommandsTest, OpenTheOpenWorkspaceOrTheBinarySiblingOfAMissingXmlFile) {
+    plat::MessageRecorder messages({plat::IDNO});
+    std::string project = SampleProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    p->m_bModified = 1;  // a reopen would have read the file again and cleared it
+    EXPECT_EQ(frame_->OpenProject(project), 1u);
+    EXPECT_EQ(frame_->GetCurrentProject(), p);
+    EXPECT_EQ(p->m_bModified, 1);
+
+    std::string binary = project.substr(0, project.size() - 1);
+    p->WriteBinaryFile(binary);
+    ASSERT_TRUE(frame_->CloseProject());
+    std::remove(project.c_str());
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages.texts());
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
+    EXPECT_EQ(Recent().projects[0], binary);
+    EXPECT_TRUE(plat::FileExists(binary + ".bak"));
+    // The search folders of the project are in the environment for the tools.
+    EXPECT_NE(std::string(std::getenv("QXLIB")).find(std::string(BL_BIN_DIR) + ";"), std::string::npos);
+}
+
+TEST_F(ProjectCommandsTest, ProjectFromParametersGetsTheToolChainDefinesForItsRom) {
+    struct Case {
+        int kind;
+        const char* chip;
+        std::vector<std::string> defines;
+    } cases[] = {
+        {3, "QX48C10", {"__V3__", "Disable_Bit_Initial"}},
+        {3, "QX48R30", {"__V3__", "__PBP__=1", "Disable_Bit_Initial"}},
+        {3, "QX66X50", {"__V3__", "__PBP__=2", "Disable_Bit_Initial"}},
+        {0, "QX48C10", {"__V1__"}},
+        {1, "QX48C10", {}},
+        {2, "QX48C10", {"__V2__"}},
+    };
+    plat::MessageRecorder messages({plat::IDNO, plat::IDNO, plat::IDNO, plat::IDNO, plat::IDNO, plat::IDNO});
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string folder = dir_ / ("made" + std::to_string(n++));
+        dir_.Write(folder.substr(dir_.path().size() + 1) + "/main.asm", "  nop\n");
+        ProjectRequest r;
+        r.projectPath = folder + "/made.pjtx";
+        r.chip = c.chip;
+        r.toolChain = c.kind;
+        r.sources = "main.asm;extra.asm;";
+        ASSERT_EQ(frame_->CreateProject(r), 1u) << c.chip;
+        project::CQXIdeProject* p = frame_->GetCurrentProject();
+        EXPECT_EQ(p->m_listOfSymDef, c.defines) << c.kind << " " << c.chip;
+        std::vector<std::string> sources;
+        for (const auto& s : p->m_listOfSources) sources.push_back(s.path);
+        EXPECT_EQ(sources, (std::vector<std::string>{folder + "/main.asm", folder + "/extra.asm"}));
+        EXPECT_TRUE(plat::FileExists(folder + "/made.pjtx"));
+    }
+}
+
+TEST_F(ProjectCommandsTest, StartProjectAndDelete) {
+    plat::MessageRecorder messages({plat::IDNO});
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
+    CommandLine().m_strStartProject = "nosuch";
+    EXPECT_EQ(frame_->ApplyStartProject(), 0);
+    EXPECT_EQ(CommandLine().m_nExitCode, kExitStartProjectMissing);
+    EXPECT_EQ(messages.texts().back(), "Can not find the start project nosuch'");
+    CommandLine().m_strStartProject = "DEMO";
+    EXPECT_EQ(frame_->ApplyStartProject(), 1);
+    CommandLine().Reset();
+
+    // One project: delete does nothing; two: the answer Yes removes it and its option file.
+    project::CQXIdeProject* demo = frame_->GetCurrentProject();
+    messages.Clear();
+    frame_->OnDeleteProject(demo);
+    EXPECT_TRUE(messages.texts().empty());
+    project::CQXIdeProject* copy = frame_->OnCloneProject(demo);
+    ASSERT_NE(copy, nullptr);
+    std::string option = plat::DirOf(demo->GetFilePath()) + "/demo_1.opt";
+    ASSERT_TRUE(plat::FileExists(option));
+    messages.QueueAnswer(plat::IDYES);
+    frame_->OnDeleteProject(copy);
+    EXPECT_EQ(messages.texts().back(), "Are you sure to delete demo_1 ?");
+    EXPECT_EQ(frame_->Workspace().m_listProjects.size(), 1u);
+    EXPECT_FALSE(plat::FileExists(option));
 }
 
 } // namespace

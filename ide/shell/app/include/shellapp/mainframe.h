@@ -15,6 +15,7 @@
 
 #include "build/builder.h"
 #include "build/buildhost.h"
+#include "debugger/memimage.h"
 #include "platform/window.h"
 #include "project/chipinfo.h"
 #include "project/workspace.h"
@@ -181,6 +182,29 @@ public:
     void OnRestoreProject(const std::string& backupPath = {});
     void RestoreFromRecentBackup(int index);
     int32_t m_bNewProjectPending = 0;
+    // The chip set-up of a project (after every open, close and settings change), the chip file
+    // with the debugger's memory images, and the search folders put into the environment.
+    void LoadProjectChip(bool refreshDocuments, bool full);
+    bool LoadChip(const std::string& chipName);
+    bool ApplyProjectPaths(int32_t vendor);
+    // The start project named on the command line: 1 when none or made the start project.
+    int ApplyStartProject();
+    // The libraries of a voice ROM editor's list file; the names read, each followed by ",".
+    std::string AddLibrariesFromList(const std::string& listFile);
+    void RemoveLibrariesInList(const std::string& listFile);
+    // The file membership messages 1428 and 1425 (refreshViews), and 1424.
+    bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews);
+    bool OnRemoveProjectFile(const std::string& path);
+    void OnDeleteProject(project::CQXIdeProject* project);
+    // The printf copies when a project opens.
+    void SyncPrintfFilesOnOpen();
+    struct MemoryImages {
+        debugger::CByteMemory ram{0xCD}, ram2{0xCD}, trace{0xCD};
+        debugger::CWordMemory rom{0xCDCD}, stack{0xFFFF};
+        int32_t traceRecords = 0;
+        int32_t stackLevel = -1;
+    };
+    const MemoryImages& Images() const { return images_; }
     int32_t m_nIceBoardType = 0;
     // The chip record of the current project's target chip, loaded at the start of a command.
     project::CChipInfo& BuildChip() { return chip_; }
@@ -223,6 +247,7 @@ private:
 
     project::CProjectWorkspace workspace_;
     project::CChipInfo chip_;
+    MemoryImages images_;
     std::unique_ptr<build::CBuilder> m_pBuilder;
     std::unique_ptr<build::BuildHost> buildHost_;
     build::BuildHost* previousHost_ = nullptr;

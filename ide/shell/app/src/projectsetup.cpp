@@ -1,0 +1,444 @@
+// The project commands that change a project without its dialogs (a project made from a
+// parameter set, the start project, the libraries of the voice ROM editor), the chip set-up that
+// every open, close and settings change runs, and the upgrade of an older project.
+#include "shellapp/projectsetup.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "build/buildenv.h"
+#include "build/vendor.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "shellapp/application.h"
+#include "shellapp/buildcommands.h"
+#include "shellapp/cmdline.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/printffiles.h"
+#include "platform/msgbox.h"
+#include "shellapp/sourceview.h"
+
+namespace shellapp {
+
+namespace {
+
+constexpr uint32_t IDS_START_PROJECT_MISSING = 240;
+constexpr uint32_t IDS_START_PROJECT_REFUSED = 241;
+constexpr uint32_t IDS_DELETE_PROJECT = 2;
+constexpr uint32_t IDS_DEBUG_DISABLED = 187;
+constexpr uint32_t IDS_COMPILER_REPLACED = 236;
+constexpr uint32_t IDS_CHIP_LOAD_FAILED = 38047;
+constexpr uint32_t IDS_OPEN_PROJECT_FAILED = 38070;
+constexpr size_t kEnvironmentLimit = 13000;
+
+uint32_t RomWords(const project::CChipInfo& chip) { return chip.m_nRomEnd - chip.m_nRomStart + 1; }
+
+bool IsCPath(const std::string& path) {
+    // The letter after the first dot of the file name decides ("main.C.bak" counts as C).
+    std::string name = plat::FileNameOf(path);
+    size_t dot = name.find('.');
+    return dot != std::string::npos && dot + 1 < name.size() && (name[dot + 1] == 'c' || name[dot + 1] == 'C');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- free helpers
+
+std::optional<std::vector<std::string>> ReadLibraryListFile(const std::string& path) {
+    auto bytes = plat::ReadFileBytes(path);
+    if (!bytes || bytes->size() < 128) return std::nullopt;
+    std::vector<std::string> names;
+    const std::string& b = *bytes;
+    if (b.size() < 132) return names;
+    auto u8 = [&](size_t at) { return static_cast<uint8_t>(b[at]); };
+    uint32_t count = u8(128) | u8(129) << 8 | u8(130) << 16 | static_cast<uint32_t>(u8(131)) << 24;
+    size_t at = 132;
+    for (uint32_t i = 0; i < count && at < b.size(); ++i) {
+        size_t n = u8(at++);
+        if (at + n > b.size()) break;
+        std::u16string wide;
+        for (size_t k = 0; k + 1 < n; k += 2) wide += static_cast<char16_t>(u8(at + k) | u8(at + k + 1) << 8);
+        at += n;
+        names.push_back(plat::Utf16ToUtf8(wide));
+    }
+    return names;
+}
+
+std::string AddProjectLibraries(project::CQXIdeProject& project, const std::string& listFile) {
+    auto names = ReadLibraryListFile(listFile);
+    if (!names) return {};
+    std::string out;
+    for (const std::string& name : *names) {
+        out += name + ",";
+        bool present = std::any_of(project.m_listOfLib.begin(), project.m_listOfLib.end(),
+                                   [&](const project::LibFile& l) { return plat::IEquals(l.path, name); });
+        if (present) break;
+        project.m_listOfLib.push_back({name, -1, -1});
+        project.m_bModified = 1;
+    }
+    return out;
+}
+
+void RemoveProjectLibraries(project::CQXIdeProject& project, const std::string& listFile) {
+    auto names = ReadLibraryListFile(listFile);
+    if (!names) return;
+    for (const std::string& name : *names) {
+        auto it = std::find_if(project.m_listOfLib.begin(), project.m_listOfLib.end(),
+                               [&](const project::LibFile& l) { return plat::IEquals(l.path, name); });
+        if (it != project.m_listOfLib.end()) {
+            project.m_listOfLib.erase(it);
+            project.m_bModified = 1;
+        }
+    }
+}
+
+std::vector<std::string> MakePathListAbsolute(const std::string& projectFolder, const std::vector<std::string>& list) {
+    std::vector<std::string> out;
+    for (const std::string& entry : list) {
+        std::string e = plat::ToSlashes(entry);
+        out.push_back(plat::IsAbsolutePath(e) ? e : plat::CombinePath(projectFolder, e));
+    }
+    return out;
+}
+
+bool SetSearchPathEnvironment(const std::vector<std::string>& includes, const std::vector<std::string>& libraries) {
+    auto joined = [](const std::vector<std::string>& list) {
+        std::string v;
+        for (const std::string& f : list) v += f + ";";
+        return v;
+    };
+    std::string inc = joined(includes), lib = joined(libraries);
+    if (inc.size() > kEnvironmentLimit || lib.size() > kEnvironmentLimit) return false;
+    return setenv("QXINCLUDE", inc.c_str(), 1) == 0 && setenv("QXLIB", lib.c_str(), 1) == 0;
+}
+
+void DeleteProjectObjectFiles(const project::SourceList& sources) {
+    for (const project::PRJSOURCEFILE& s : sources) {
+        std::string ext = plat::ToUpperAscii(plat::ExtensionOf(s.path));
+        if (ext != ".ASM" && ext != ".C" && ext != ".AS") continue;
+        std::string obj = s.path.substr(0, s.path.size() - ext.size()) + ".OBJ";
+        build::DeleteFileForce(build::ExistingCase(obj));
+    }
+}
+
+void ValidateCompilerId(project::CQXIdeProject& project, std::string* message) {
+    message->clear();
+    uint32_t old = project.m_dwIDCompiler;
+    if (old == 0) {
+        project.m_dwIDCompiler = 0x30600;
+        project.m_bModified = 1;
+    }
+    int32_t found = 0;
+    if (build::FindVendorItem(project.m_nCrossToolVendor, project.m_dwIDCompiler, &found) && found) return;
+    uint32_t fallback = 0;
+    if (!build::GetVendorDefaultItem(project.m_nCrossToolVendor, &fallback)) return;
+    if (old != 0) {
+        std::string before, after;
+        build::FormatVendorVersion(project.m_nCrossToolVendor, old, &before);
+        build::FormatVendorVersion(project.m_nCrossToolVendor, fallback, &after);
+        *message = IdeFormat(IDS_COMPILER_REPLACED, {before, after});
+    }
+    project.m_dwIDCompiler = fallback;
+    project.m_bModified = 1;
+}
+
+void UpgradeProjectSettings(project::CQXIdeProject& project, uint32_t romWords, std::string* message) {
+    if (project.m_wVersion < 15 && project.m_nCrossToolVendor == 3) {
+        build::StringList& defines = project.m_listOfSymDef;
+        defines.erase(std::remove_if(defines.begin(), defines.end(),
+                                     [](const std::string& d) { return d.rfind("__PBP__=", 0) == 0; }),
+                      defines.end());
+        build::AddStandardCompilerDefines(3, romWords, project.m_CompilerFlagString, 2, defines);
+    }
+    if (project.m_wVersion < 13 && project.m_nCrossToolVendor == 3 && project.HasCSource() &&
+        project.m_LinkFlagString.find("/Startup0") == std::string::npos) {
+        project.m_LinkFlagString += " /Startup0 ";
+        project.UpdateStartupFile();
+    }
+    project.UpdateLibraryList();
+    ValidateCompilerId(project, message);
+}
+
+// ---------------------------------------------------------------- chip set-up
+
+bool CMainFrame::LoadChip(const std::string& chipName) {
+    if (chip_.LoadCfg(chipName) != 0) {
+        IdeMessageBoxId(IDS_CHIP_LOAD_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return false;
+    }
+    project::CQXIdeProject* p = GetCurrentProject();
+    chip_.UpdateRomLimits(p && p->m_bUseBootLoader);
+    uint32_t highestBank = chip_.m_nMaxBank;
+    for (const project::ChipRegister& r : chip_.m_listRegisters) highestBank = std::max<uint32_t>(highestBank, r.address >> 8);
+    int ramBytes = static_cast<int>((highestBank + 1) * 256);
+    images_.ram = debugger::CByteMemory(0xCD);
+    images_.ram2 = debugger::CByteMemory(0xCD);
+    images_.ram.Create(ramBytes);
+    images_.ram2.Create(ramBytes);
+    int64_t records = 0, recordSize = 5;
+    if (state_.m_nExecMode == 1 && state_.m_nConnectKind == 4) {
+        records = 0x4000;
+        recordSize = 2;
+    } else {
+        records = (static_cast<int64_t>(p ? p->m_Traces.m_byDepth : 0) + 1) * 2048;
+    }
+    int64_t bytes = std::min<int64_t>(records * recordSize, INT32_MAX);
+    images_.traceRecords = static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX));
+    images_.trace = debugger::CByteMemory(0xCD);
+    images_.trace.Create(static_cast<int>(bytes));
+    images_.rom = debugger::CWordMemory(0xCDCD);
+    images_.rom.Create(static_cast<int>(RomWords(chip_)));
+    images_.stack = debugger::CWordMemory(0xFFFF);
+    images_.stack.Create(chip_.m_wStackDepth * 2);
+    images_.stackLevel = -1;
+    return true;
+}
+
+bool CMainFrame::ApplyProjectPaths(int32_t vendor) {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p) return false;
+    // The chain's own folders first: its header folder, the suite's library folder and the tool
+    // folder that holds the run-time libraries; then the project's lists.
+    std::vector<std::string> includes{build::SuiteFolder(vendor == 3 ? "INCLUDE_V3" : "INCLUDE")};
+    std::vector<std::string> libraries{build::SuiteFolder("LIB"), plat::SelfExeDir()};
+    const char* qxbin = std::getenv("QXBIN");
+    for (const std::string& d : plat::SplitPathList(qxbin ? qxbin : ""))
+        if (std::find(libraries.begin(), libraries.end(), d) == libraries.end()) libraries.push_back(d);
+    for (const std::string& d : MakePathListAbsolute(p->m_sProjectDirectory, p->m_listIncludeDir))
+        if (std::find(includes.begin(), includes.end(), d) == includes.end()) includes.push_back(d);
+    for (const std::string& d : MakePathListAbsolute(p->m_sProjectDirectory, p->m_listLibDir))
+        if (std::find(libraries.begin(), libraries.end(), d) == libraries.end()) libraries.push_back(d);
+    if (!SetSearchPathEnvironment(includes, libraries)) {
+        IdeMessageBoxId(IDS_SET_ENV_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p) return;
+    if (!p->m_bDefault) p->UpdateUnbondedInit();
+    if (full) {
+        m_bProjectChanged = 1;
+        m_bBuildReady = 0;
+        state_.m_bDebugMode = 0;
+    }
+    std::string folder = p->m_bDefault ? plat::SelfExeDir() : p->m_sProjectDirectory;
+    UpdateFrameTitle(workspace_.m_sPath);
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
+    (void)refreshDocuments;  // the documents of a project are reopened by the editor's restore
+    if (p->m_bDefault) return;
+    if (!LoadChip(p->m_sTargetChip)) return;
+    if (full) m_bRebuildNeeded = 0;
+}
+
+// ---------------------------------------------------------------- opening and the file list
+
+uint32_t CMainFrame::OpenProject(const std::string& path) {
+    if (!workspace_.m_sPath.empty() && plat::IEquals(path, workspace_.m_sPath)) return 1;
+    std::string ext = "." + build::GetProjectFileExtension();
+    bool xml = plat::IEquals(plat::ExtensionOf(path), ext);
+    bool binarySibling = xml && !plat::FileExists(path) && plat::FileExists(path.substr(0, path.size() - 1));
+    if (path.empty() || (!plat::FileExists(path) && !binarySibling)) {
+        IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+        return 0;
+    }
+    m_bNewProjectPending = 0;
+    if (!SaveProject(true, true)) return 0;
+    m_bBuildReady = 0;
+    if (!workspace_.Open(path)) {
+        workspace_.CloseAll();
+        UpdateFrameTitle({});
+        std::string text = IdeFormat(IDS_OPEN_PROJECT_FAILED, {path});
+        if (IsCommandLineMode()) IdeMessageBox(this, text, plat::MB_OK | plat::MB_ICONINFORMATION);
+        else PostWorkerMessage(text);
+        UpdateCommandUi();
+        return 0;
+    }
+    std::string remembered = binarySibling ? path.substr(0, path.size() - 1) : path;
+    RememberProjectPath(remembered);
+    Recent().projects.Add(remembered);
+    RebuildRecentMenus();
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (p && !p->m_bDefault) ApplyProjectPaths(p->m_nCrossToolVendor);
+    LoadProjectChip(!IsCommandLineMode(), true);
+    if (p && p->m_bMoved) m_bRebuildNeeded = 1;
+    if (p && !p->m_bDefault) {
+        SyncPrintfFilesOnOpen();
+        if (p->m_nBuildMode == 1) IdeMessageBoxId(IDS_DEBUG_DISABLED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        std::string message;
+        UpgradeProjectSettings(*p, RomWords(chip_), &message);
+        if (!message.empty()) IdeMessageBox(this, message, plat::MB_OK | plat::MB_ICONINFORMATION);
+        // A copy of the project file as it was read.
+        if (auto bytes = plat::ReadFileBytes(remembered)) plat::WriteFileAtomic(remembered + ".bak", *bytes);
+    }
+    history_.clear();
+    historyPos_ = -1;
+    UpdateCommandUi();
+    return 1;
+}
+
+bool CMainFrame::OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return false;
+    bool c = IsCPath(path);
+    bool firstC = c && !p->HasCSource();
+    int added = p->AddSourceFile(path);
+    if (!added || (wParam != 1 && wParam != 2)) return added != 0;
+    if (firstC) p->UpdateStartupFile();
+    p->m_bModified = 1;
+    (void)refreshViews;
+    UpdateCommandUi();
+    return true;
+}
+
+bool CMainFrame::OnRemoveProjectFile(const std::string& path) {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return false;
+    auto it = std::find_if(p->m_listOfSources.begin(), p->m_listOfSources.end(),
+                           [&](const project::PRJSOURCEFILE& s) { return s.path == path; });
+    if (it == p->m_listOfSources.end()) return false;
+    p->m_listOfSources.erase(it);
+    p->m_bModified = 1;
+    m_bProjectChanged = 1;
+    return true;
+}
+
+void CMainFrame::OnDeleteProject(project::CQXIdeProject* project) {
+    if (!project || workspace_.m_listProjects.size() <= 1) return;
+    if (IdeMessageBoxId(IDS_DELETE_PROJECT, this, plat::MB_YESNO | plat::MB_ICONQUESTION, {project->m_sProjectName}) !=
+        plat::IDYES)
+        return;
+    build::DeleteFileForce(build::ExistingCase(project->GetProjectFilePath("OPT")));
+    workspace_.RemoveProject(project);
+    workspace_.m_bModified = 1;
+    UpdateCommandUi();
+}
+
+// ---------------------------------------------------------------- projects from parameters
+
+uint32_t CMainFrame::CreateProject(const ProjectRequest& request) {
+    if (!CloseProject()) return 0;
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p) return 0;
+    if (!request.outputFolder.empty()) p->m_sOutputDir = request.outputFolder;
+    p->SetProjectPath(request.projectPath);
+    p->m_sTargetChip = request.chip;
+    p->m_nCrossToolVendor = request.toolChain;
+    p->m_bDefault = 0;
+    std::string first;
+    size_t at = 0;
+    while (at < request.sources.size()) {
+        size_t end = request.sources.find(';', at);
+        if (end == std::string::npos) end = request.sources.size();
+        std::string source = request.sources.substr(at, end - at);
+        at = end + 1;
+        if (source.empty()) continue;
+        source = plat::ToSlashes(source);
+        if (!plat::IsAbsolutePath(source)) source = plat::CombinePath(p->m_sProjectDirectory, source);
+        p->AddSourceFile(source);
+        if (first.empty()) first = source;
+    }
+    ApplyProjectPaths(p->m_nCrossToolVendor);
+    if (LoadChip(p->m_sTargetChip)) {
+        build::LoadCompilerOptionsXml(&p->m_LinkFlagString, &p->m_AssemblerFlagString, p->m_nCrossToolVendor,
+                                      &p->m_CompilerFlagString, chip_, p->m_dwIDCompiler);
+        build::AddStandardCompilerDefines(p->m_nCrossToolVendor, RomWords(chip_), p->m_CompilerFlagString, 0xF,
+                                          p->m_listOfSymDef);
+        p->m_bOtpFile = chip_.m_bOtpOnly ? 1 : 0;
+        p->m_bCodFile = chip_.m_bOtpOnly ? 0 : 1;
+    }
+    std::remove(p->GetProjectFilePath("DWS").c_str());
+    p->m_bPinforge = request.codeConfig ? 1 : 0;
+    workspace_.m_sPath = p->GetProjectFilePath(build::GetProjectFileExtension());
+    p->m_bModified = 1;
+    if (!workspace_.SaveAll()) IdeMessageBoxId(38064, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+    LoadProjectChip(false, false);
+    if (!first.empty() && plat::FileExists(first)) OpenSourceAt(first, 0);
+    Recent().projects.Add(p->GetProjectFilePath("pjt"));
+    RebuildRecentMenus();
+    UpdateFrameTitle(workspace_.m_sPath);
+    std::string out = p->m_sOutputDir.empty() ? p->m_sProjectDirectory : p->m_sOutputDir;
+    MakeDirectoryTree(out);
+    UpdateCommandUi();
+    return 1;
+}
+
+int CMainFrame::ApplyStartProject() {
+    const std::string& name = CommandLine().m_strStartProject;
+    if (name.empty()) return 1;
+    project::CQXIdeProject* p = project::FindProjectByName(workspace_, name);
+    if (!p) {
+        IdeMessageBoxId(IDS_START_PROJECT_MISSING, this, plat::MB_OK | plat::MB_ICONINFORMATION, {name});
+        CommandLine().SetExitCode(kExitStartProjectMissing);
+        return 0;
+    }
+    if (!workspace_.SetCurrentProject(p)) {
+        IdeMessageBoxId(IDS_START_PROJECT_REFUSED, this, plat::MB_OK | plat::MB_ICONINFORMATION, {name});
+        CommandLine().SetExitCode(kExitStartProjectRefused);
+        return 0;
+    }
+    return 1;
+}
+
+std::string CMainFrame::AddLibrariesFromList(const std::string& listFile) {
+    project::CQXIdeProject* p = GetCurrentProject();
+    return p && !p->m_bDefault ? AddProjectLibraries(*p, listFile) : std::string();
+}
+
+void CMainFrame::RemoveLibrariesInList(const std::string& listFile) {
+    if (project::CQXIdeProject* p = GetCurrentProject(); p && !p->m_bDefault) RemoveProjectLibraries(*p, listFile);
+}
+
+} // namespace shellapp
+
+namespace shellapp {
+
+namespace {
+
+class FramePrintfHost : public PrintfHost {
+public:
+    explicit FramePrintfHost(CMainFrame* frame) : frame_(frame) {}
+    project::CQXIdeProject* ActiveProject() override { return frame_->GetCurrentProject(); }
+    bool AddProjectFile(const std::string& path, bool refreshViews) override {
+        return frame_->OnAddProjectFile(path, 1, refreshViews);
+    }
+    bool RemoveProjectFile(const std::string& path) override { return frame_->OnRemoveProjectFile(path); }
+    bool AskYesNo(const std::string& text) override {
+        return plat::MessageBox(text, "", plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    }
+    void Tell(const std::string& text) override { plat::MessageBox(text, "", plat::MB_OK); }
+
+private:
+    CMainFrame* frame_;
+};
+
+} // namespace
+
+void CMainFrame::SyncPrintfFilesOnOpen() {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return;
+    if (p->m_nCodeType == 2) {
+        p->m_nPrintfType = 0;
+        return;
+    }
+    FramePrintfHost host(this);
+    PrintfFiles files;
+    int uses = files.ProjectUsesPrintfFiles(host);
+    if (uses == 1 && p->m_nPrintfType == 0 && files.OfferNewerPrintfFiles(host)) p->m_nPrintfType = 1;
+    if (p->m_nPrintfType == 1 || p->m_nPrintfType == 2) {
+        files.OfferNewerPrintfFiles(host);
+        if (uses == 0) files.SyncPrintfFileMembership(host, true);
+    }
+}
+
+} // namespace shellapp

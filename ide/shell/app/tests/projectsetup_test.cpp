@@ -1,0 +1,156 @@
+// What the project commands do to a project without a window: the voice ROM editor's library
+// lists, the search folders, object files of a changed tool chain, the upgrade of older projects
+// and the printf copies.
+#include "shellapp/projectsetup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/fs.h"
+#include "shellapp/printffiles.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace shellapp;
+using bltest::TempDir;
+
+std::string LibraryList(const std::vector<std::string>& names) {
+    std::string b(128, '\0');
+    uint32_t n = static_cast<uint32_t>(names.size());
+    for (int i = 0; i < 4; ++i) b += static_cast<char>(n >> (8 * i));
+    for (const std::string& name : names) {
+        b += static_cast<char>(name.size() * 2);
+        for (char c : name) b += std::string{c, '\0'};
+    }
+    return b;
+}
+
+TEST(LibraryLists, AddStopsAtALibraryThatIsThereAndRemoveTakesTheListedOnes) {
+    TempDir d;
+    project::CQXIdeProject p;
+    p.m_listOfLib.push_back({"VOICE3.lib", -1, -1});
+    std::string list = d.Write("voc.lst", LibraryList({"voice1.lib", "voice2.lib", "voice3.LIB", "voice4.lib"}));
+    EXPECT_EQ(AddProjectLibraries(p, list), "voice1.lib,voice2.lib,voice3.LIB,");
+    std::vector<std::string> names;
+    for (const auto& l : p.m_listOfLib) names.push_back(l.path);
+    EXPECT_EQ(names, (std::vector<std::string>{"VOICE3.lib", "voice1.lib", "voice2.lib"}));
+
+    RemoveProjectLibraries(p, list);
+    EXPECT_TRUE(p.m_listOfLib.empty());
+    EXPECT_EQ(AddProjectLibraries(p, d.Write("short.lst", std::string(127, '\0'))), "");
+    EXPECT_EQ(AddProjectLibraries(p, d / "missing.lst"), "");
+    EXPECT_TRUE(p.m_listOfLib.empty());
+}
+
+TEST(SearchFolders, RelativeFoldersJoinTheProjectFolderAndLongValuesAreRefused) {
+    EXPECT_EQ(MakePathListAbsolute("/p/demo", {"inc", "/abs/lib", "..\\shared"}),
+              (std::vector<std::string>{"/p/demo/inc", "/abs/lib", "/p/shared"}));
+    bltest::ScopedEnv inc("QXINCLUDE", "keep");
+    bltest::ScopedEnv lib("QXLIB", "keep");
+    ASSERT_TRUE(SetSearchPathEnvironment({"/a", "/b"}, {"/l"}));
+    EXPECT_STREQ(std::getenv("QXINCLUDE"), "/a;/b;");
+    EXPECT_STREQ(std::getenv("QXLIB"), "/l;");
+    EXPECT_FALSE(SetSearchPathEnvironment({std::string(13001, 'x')}, {}));
+}
+
+TEST(ToolChainChange, ObjectFilesOfAssemblyAndCSourcesAreDeleted) {
+    TempDir d;
+    project::SourceList sources;
+    for (const char* s : {"a.asm", "b.C", "c.as", "d.h"}) sources.push_back({d / s});
+    for (const char* o : {"a.OBJ", "b.OBJ", "c.OBJ", "d.OBJ"}) d.Write(o, "o");
+    DeleteProjectObjectFiles(sources);
+    EXPECT_FALSE(plat::FileExists(d / "a.OBJ"));
+    EXPECT_FALSE(plat::FileExists(d / "b.OBJ"));
+    EXPECT_FALSE(plat::FileExists(d / "c.OBJ"));
+    EXPECT_TRUE(plat::FileExists(d / "d.OBJ"));
+}
+
+TEST(ProjectUpgrade, OldV3ProjectGainsTheStartupSwitchOnceAndAZeroCompilerIdIsReplacedSilently) {
+    TempDir d;
+    project::CQXIdeProject p;
+    p.m_sProjectDirectory = d.path();
+    p.m_nCrossToolVendor = 3;
+    p.m_wVersion = 12;
+    p.m_listOfSources.push_back({d / "main.c"});
+    p.m_listOfSymDef = {"__V3__", "__PBP__=3"};
+    std::string message;
+    UpgradeProjectSettings(p, 0x4000, &message);
+    UpgradeProjectSettings(p, 0x4000, &message);
+    EXPECT_EQ(p.m_LinkFlagString, " /Startup0 ");
+    EXPECT_EQ(p.m_listOfSymDef, (std::vector<std::string>{"__V3__", "__PBP__=1"}));
+    EXPECT_NE(p.m_dwIDCompiler, 0u);
+    EXPECT_EQ(message, "");
+}
+
+class FakePrintfHost : public PrintfHost {
+public:
+    project::CQXIdeProject project;
+    std::vector<std::string> asked;
+    bool answer = true;
+    project::CQXIdeProject* ActiveProject() override { return &project; }
+    bool AddProjectFile(const std::string& path, bool) override { return project.AddSourceFile(path) != 0; }
+    bool RemoveProjectFile(const std::string& path) override { return project.RemoveSourceFile(path) != 0; }
+    bool AskYesNo(const std::string& text) override {
+        asked.push_back(text);
+        return answer;
+    }
+    void Tell(const std::string& text) override { asked.push_back(text); }
+};
+
+std::string Versioned(const char* version) { return std::string("// printf support\n// Version:") + version + "\nint x;\n"; }
+
+TEST(PrintfCopies, NewerMastersAreOfferedByMajorThenMinor) {
+    struct Case {
+        const char* master;  // null: no version line
+        const char* copy;
+        bool offered;
+    } cases[] = {
+        {"2.0", "1.9", true}, {"1.5", "2.0", false}, {"1.5", nullptr, true}, {nullptr, "1.0", false}, {"1.2", "1.2", false},
+    };
+    for (const Case& c : cases) {
+        TempDir d;
+        d.Write("INCLUDE_V3/PrintfFile/printf.c", c.master ? Versioned(c.master) : "int x;\n");
+        std::string before = c.copy ? Versioned(c.copy) : "int y;\n";
+        d.Write("proj/printf.c", before);
+        FakePrintfHost host;
+        host.project.m_bDefault = 0;
+        host.project.m_sProjectDirectory = d / "proj";
+        PrintfFiles files("..\\INCLUDE_V3\\PrintfFile", d / "bin");
+        EXPECT_EQ(files.OfferNewerPrintfFiles(host), 1);
+        EXPECT_EQ(host.asked.size(), c.offered ? 1u : 0u) << (c.master ? c.master : "-") << " over " << (c.copy ? c.copy : "-");
+        EXPECT_EQ(d.Read("proj/printf.c"), c.offered ? d.Read("INCLUDE_V3/PrintfFile/printf.c") : before);
+    }
+}
+
+TEST(PrintfCopies, MissingCopiesComeInAndMembershipFollowsTheSetting) {
+    TempDir d;
+    d.Write("INCLUDE_V3/PrintfFile/printf.c", Versioned("2.0"));
+    d.Write("INCLUDE_V3/PrintfFile/printf.h", Versioned("2.0"));
+    std::string ownCopy = d.Write("proj/printf.h", Versioned("1.0"));
+    FakePrintfHost host;
+    host.project.m_bDefault = 0;
+    host.project.m_sProjectDirectory = d / "proj";
+    host.answer = false;
+    PrintfFiles files("..\\INCLUDE_V3\\PrintfFile", d / "bin");
+    EXPECT_EQ(files.ProjectUsesPrintfFiles(host), 0);
+    EXPECT_EQ(files.OfferNewerPrintfFiles(host), 1);
+    // The missing one was copied and added; the older one, refused, stays as it was and out of the list.
+    EXPECT_EQ(d.Read("proj/printf.c"), Versioned("2.0"));
+    EXPECT_EQ(d.Read("proj/printf.h"), Versioned("1.0"));
+    EXPECT_EQ(host.project.m_listOfSources.size(), 1u);
+    EXPECT_EQ(files.ProjectUsesPrintfFiles(host), 0);
+    EXPECT_EQ(files.SyncPrintfFileMembership(host, true), 1);
+    EXPECT_EQ(files.ProjectUsesPrintfFiles(host), 1);
+    EXPECT_EQ(files.SyncPrintfFileMembership(host, false), 1);
+    EXPECT_TRUE(host.project.m_listOfSources.empty());
+    EXPECT_TRUE(plat::FileExists(ownCopy));
+
+    PrintfFiles nowhere("..\\NONE", d / "bin");
+    EXPECT_EQ(nowhere.CopyPrintfFileToProject(host, "printf.c"), 0);
+    EXPECT_EQ(nowhere.OfferNewerPrintfFiles(host), 0);
+}
+
+} // namespace
