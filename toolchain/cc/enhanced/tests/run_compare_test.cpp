@@ -126,27 +126,52 @@ TEST(CompiledCompares, PointerNullAndHighByte) {
     RunAll("unsigned char g;\n", "    unsigned char *p;\n    unsigned int u;\n", cases);
 }
 
-// Floats against zero and for equality, compared on their bytes: no call.
+// Floats against zero and for equality, compared on their bytes: no call. A float is zero when
+// all its bits but the sign are: -0.0 (its bytes set through a union) equals 0.0 and +0.0.
 TEST(CompiledCompares, FloatZeroAndEquality) {
-    const float values[] = {0.0f, 1.0f, -1.0f, 0.5f, -2.5f, 1e10f, -1e-10f, 3.0e38f};
+    const uint32_t kMinusZero = 0x80000000;
+    const float values[] = {0.0f, 1.0f, -1.0f, 0.5f, -2.5f, 1e10f, -1e-10f, 3.0e38f, -0.0f};
     std::vector<Case> cases;
-    auto lit = [](float f) {
+    auto set = [&](const char* var, float f) {
+        const uint32_t bits = FloatBits(f);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "    %s.u = 0x%08XUL;\n", var, static_cast<unsigned>(bits));
+        return std::string(buf);
+    };
+    auto name = [&](float f) {
         char buf[48];
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
-        std::string s = buf;
-        if (s.find_first_of(".e") == std::string::npos) s += ".0";
-        return s;
+        std::snprintf(buf, sizeof buf, FloatBits(f) == kMinusZero ? "-0.0" : "%.9g", static_cast<double>(f));
+        return std::string(buf);
     };
     for (float x : values) {
         for (const char* rel : {"==", "!="})
-            cases.push_back(Branch("    f = " + lit(x) + ";\n", std::string("f ") + rel + " 0.0", Holds(rel, x, 0.0f),
-                                   lit(x) + " " + rel + " 0", cases.size() % 2 == 1));
+            for (bool negated : {false, true})
+                cases.push_back(Branch(set("a", x), std::string("a.f ") + rel + " 0.0", Holds(rel, x, 0.0f), name(x) + " " + rel + " 0", negated));
         for (float y : values)
             for (const char* rel : {"==", "!="})
-                cases.push_back(Branch("    f = " + lit(x) + ";\n    g = " + lit(y) + ";\n", std::string("f ") + rel + " g", Holds(rel, x, y),
-                                       lit(x) + " " + rel + " " + lit(y), cases.size() % 2 == 1));
+                cases.push_back(Branch(set("a", x) + set("b", y), std::string("a.f ") + rel + " b.f", Holds(rel, x, y),
+                                       name(x) + " " + rel + " " + name(y), cases.size() % 2 == 1));
     }
-    RunAll("", "    float f;\n    float g;\n", cases);
+    RunAll("", "    union { float f; unsigned long u; } a, b;\n", cases);
+}
+
+// A float variable converted to unsigned long and the result tested against zero or compared
+// with an unsigned long (fraction dropped toward zero; only values C defines, 0 up to 2^32).
+TEST(CompiledCompares, FloatConvertedToUnsignedLong) {
+    const float values[] = {0.0f, 0.75f, 1.0f, 1.5f, 255.5f, 65536.0f, 2147483648.0f, 4294967040.0f};
+    const uint64_t limits[] = {0, 1, 255, 256, 0x80000000, 0xFFFFFFFF};
+    std::vector<Case> cases;
+    for (float f : values) {
+        char lit[48];
+        std::snprintf(lit, sizeof lit, "%.1f", static_cast<double>(f));
+        const uint64_t v = static_cast<uint64_t>(f);
+        for (bool negated : {false, true})
+            cases.push_back(Branch(std::string("    f = ") + lit + ";\n", "(unsigned long)f", v != 0, std::string(lit) + " not zero", negated));
+        for (uint64_t l : limits)
+            cases.push_back(Branch(std::string("    f = ") + lit + ";\n    ul = " + Const(kTypes[5], l) + ";\n", "(unsigned long)f < ul",
+                                   v < l, std::string(lit) + " < " + std::to_string(l), true));
+    }
+    RunAll("", "    float f;\n    unsigned long ul;\n", cases);
 }
 
 // Where the tested byte lives: a local (the bit is skipped on in place), a global (the byte goes
