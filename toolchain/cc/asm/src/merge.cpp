@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -23,18 +25,26 @@ constexpr uint32_t kLinesPerPage = 62;
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
-// The first `count` blank-separated words of a line. A form feed in front of the first word
-// belongs to the page break, not to the word.
-std::vector<std::string_view> Words(std::string_view line, size_t count) {
-    std::vector<std::string_view> out;
+// The first four blank-separated words of a line, in place: every line of the listing is cut so.
+struct LineWords {
+    std::string_view word[4];
+    size_t count = 0;
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::string_view operator[](size_t i) const { return word[i]; }
+};
+
+// A form feed in front of the first word belongs to the page break, not to the word.
+LineWords Words(std::string_view line) {
+    LineWords out;
     size_t i = 0;
     while (i < line.size() && line[i] == '\f') ++i;
-    while (out.size() < count) {
+    while (out.count < std::size(out.word)) {
         while (i < line.size() && Blank(line[i])) ++i;
         if (i >= line.size()) break;
         size_t b = i;
         while (i < line.size() && !Blank(line[i])) ++i;
-        out.push_back(line.substr(b, i - b));
+        out.word[out.count++] = line.substr(b, i - b);
     }
     return out;
 }
@@ -75,21 +85,22 @@ void LineReader::Rewind() {
     counter_ = 0;
 }
 
+LineReader::~LineReader() {
+    Close();
+    std::free(buffer_);
+}
+
 bool LineReader::Next(std::string& line) {
     line.clear();
     if (file_ == nullptr) return false;
-    int c;
-    bool any = false;
-    bool leading = true;
-    // The file is this reader's alone: no lock per character.
-    while ((c = getc_unlocked(file_)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (leading && (c == ' ' || c == '\t')) continue;
-        leading = false;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!any) return false;
+    // A whole line at a time; the bytes are taken as they are, zero bytes included.
+    const ssize_t got = ::getline(&buffer_, &capacity_, file_);
+    if (got <= 0) return false;
+    size_t end = static_cast<size_t>(got);
+    if (buffer_[end - 1] == '\n') --end;
+    size_t begin = 0;
+    while (begin < end && (buffer_[begin] == ' ' || buffer_[begin] == '\t')) ++begin;
+    line.assign(buffer_ + begin, end - begin);
     // Text mode: a line ending in CR LF reads as one without its CR.
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++counter_;
@@ -143,7 +154,7 @@ int MergeListing(const std::string& copyPath, const std::string& listingPath) {
     bool havePrevious = false;
     uint32_t previous = 0;
     while (copy.Next(line)) {
-        std::vector<std::string_view> w = Words(line, 4);
+        const LineWords w = Words(line);
         if (!w.empty() && (plat::IEquals(w[0], "File:") || plat::IEquals(w[0], "\"File:"))) {
             copy.Next(line);  // and the line after the header
             continue;

@@ -1,6 +1,7 @@
 // The listing merge: the C lines that the "#line" marks name go into the embedded assembler's
 // listing, paged with the compiler's header.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,42 @@ TEST_F(Merge, FetchSourceLine) {
     EXPECT_EQ(kccasm::FetchSourceLine(5, b, &line), 0);
     EXPECT_EQ(kccasm::FetchSourceLine(1, dir_ / "missing.c", &line), 0);
     kccasm::ResetSourceLines();
+}
+
+// The reader's lines: without their line end, CR LF read as LF, leading blanks and tabs dropped
+// and inner ones kept, zero bytes and long lines whole, a last line without its end still a line.
+TEST_F(Merge, LineReaderLines) {
+    const std::string longLine(70000, 'x');
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a\nb", {"a", "b"}},
+        {"  \t a b \r\n\r\n \t\n", {"a b ", "", ""}},
+        {"x\ry\r\r\n", {"x\ry\r"}},
+        {std::string("n\0ul\n", 5), {std::string("n\0ul", 4)}},
+        {" " + longLine + "\nz\n", {longLine, "z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        const std::string path = dir_.Write("r.txt", c.text);
+        kccasm::LineReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        std::vector<std::string> got;
+        std::string line;
+        while (reader.Next(line)) got.push_back(line);
+        EXPECT_EQ(got, c.lines);
+        EXPECT_EQ(reader.counter(), c.lines.size());
+        EXPECT_FALSE(reader.Next(line));  // and stays at the end
+        reader.Rewind();
+        EXPECT_EQ(reader.counter(), 0u);
+        if (!c.lines.empty()) {
+            ASSERT_TRUE(reader.Next(line));
+            EXPECT_EQ(line, c.lines[0]);
+        }
+    }
 }
 
 } // namespace

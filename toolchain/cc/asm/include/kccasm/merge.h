@@ -13,7 +13,7 @@ namespace kccasm {
 class LineReader {
 public:
     LineReader() = default;
-    ~LineReader() { Close(); }
+    ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
@@ -27,6 +27,8 @@ public:
 
 private:
     FILE* file_ = nullptr;
+    char* buffer_ = nullptr;  // the line being read, grown by the reader
+    size_t capacity_ = 0;
     std::string path_;
     uint32_t counter_ = 0;
 };
