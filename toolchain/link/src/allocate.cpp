@@ -148,8 +148,8 @@ void PlaceRangedSections(LinkState& ls) {
     };
     std::vector<Ranged> order;
     ForEachSection(ls, [&](Module* m, Section& s) {
-        // EEPROM data never goes into program memory.
-        if (IsData(ls, s) || IsEeprom(ls, s) || s.alignment() == 0 || s.isMember() || Placed(s) ||
+        // EEPROM data never goes into program memory; a removed procedure takes none.
+        if (IsData(ls, s) || IsEeprom(ls, s) || IsDead(s) || s.alignment() == 0 || s.isMember() || Placed(s) ||
             (s.allocFlags & kAllocTaken))
             return;
         if (!(s.lowest > romLow || s.highest < romHigh)) return;

@@ -156,6 +156,11 @@ Section* LocalCompanion(LinkState& ls, Section* section, int direction) {
                 return LeaderOf(ls, s.get());
         }
     }
+    // The compiler writes main's code into "@MAINCODE" of main's own module.
+    if (direction == 1 && section->module && plat::IEquals(name, "_main")) {
+        for (const auto& s : section->module->sections)
+            if (ClassOf(*s) == wanted && plat::IEquals(LocalSectionName(*s), "@MAINCODE")) return LeaderOf(ls, s.get());
+    }
     return nullptr;
 }
 

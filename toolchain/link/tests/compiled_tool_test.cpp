@@ -1,0 +1,126 @@
+// binder's C steps on programs that kcc2 compiles: the compiler's assembly text (/ASM=) goes
+// through mnemoxg, as a C-debug build does, and the objects are linked and run in the simulator.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "testing/program.h"
+#include "testing/simrun.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+const char* kChip = "QX66X50";
+
+class Compiled : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg") ||
+            !plat::FileExists(bltest::BinDir() + "/kcc2"))
+            GTEST_SKIP() << "needs kcc2, mnemoxg and the bundled chips";
+    }
+
+    // name.c compiled to its assembly text and that assembled into name.obj.
+    void Compile(const std::string& name, const std::string& source) {
+        dir_.Write(name + ".c", source);
+        std::string text = std::string("/NOLOGO /CHIP=") + kChip + " /ASM=" + name + ".asm " + name + ".c " + name + "_cc.obj";
+        plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/kcc2", text), bltest::ToolOptions(dir_.path(), text));
+        ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput << source;
+        r = bltest::Assemble(dir_.path(), kChip, name, "mnemoxg");
+        ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput << dir_.Read(name + ".asm");
+    }
+
+    plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects) {
+        plat::RunResult r = linktest::RunBinder(dir_, std::string("/MCU=") + kChip + " /NOLOGO " + options, objects);
+        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        return r;
+    }
+
+    bltest::TempDir dir_;
+};
+
+TEST_F(Compiled, RecursionStopsTheLinkNamingTheCallee) {
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* callee;
+    } cases[] = {
+        {"itself",
+         "unsigned char down(unsigned char x)\n{\n    if (x == 0)\n        return 0;\n    return down(x - 1);\n}\n"
+         "unsigned char r @ 0xA0;\nvoid main(void) { r = down(3); for (;;) ; }\n",
+         "_down"},
+        {"each other",
+         "unsigned char odd(unsigned char x);\n"
+         "unsigned char even(unsigned char x)\n{\n    if (x == 0)\n        return 1;\n    return odd(x - 1);\n}\n"
+         "unsigned char odd(unsigned char x)\n{\n    if (x == 0)\n        return 0;\n    return even(x - 1);\n}\n"
+         "unsigned char r @ 0xA0;\nvoid main(void) { r = even(4); for (;;) ; }\n",
+         "_even"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Compile("rec", c.source);
+        plat::RunResult r = Binder("", {"rec.obj"});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.output.find(std::string("Error(L1061) : Recursive situation occurred in procedure ") + c.callee),
+                  std::string::npos)
+            << r.output;
+        EXPECT_FALSE(plat::FileExists(dir_.path() + "/prog.tsk"));
+    }
+}
+
+// The words of ROM the map's usage statistics give as used in bank 0.
+unsigned RomUsed(const std::string& map) {
+    size_t at = map.find("\nROM Usage Statistics\n");
+    if (at == std::string::npos) return 0;
+    at = map.find("Percentage\n", at);
+    unsigned bank = 0, size = 0, used = 0;
+    std::sscanf(map.c_str() + at + 11, " %xh %xh %xh", &bank, &size, &used);
+    return used;
+}
+
+TEST_F(Compiled, ProceduresNothingCallsLeaveTheImageAndTheProgramStillRuns) {
+    // `never` and `also` are compiled but nothing calls them; main's results and its end mark
+    // go to fixed addresses.
+    const int operands[] = {0x00, 0x21, 0x7F, 0xFF};
+    std::string source = "unsigned char r0 @ 0xA0;\nunsigned char r1 @ 0xA1;\nunsigned char r2 @ 0xA2;\n"
+                         "unsigned char r3 @ 0xA3;\nunsigned char done @ 0xFF;\n"
+                         "unsigned char twice(unsigned char x) { return x + x; }\n"
+                         "unsigned char never(unsigned char x) { return x + 3; }\n"
+                         "unsigned char also(unsigned char x) { return never(x) + 1; }\n"
+                         "void main(void)\n{\n";
+    for (int i = 0; i < 4; ++i) source += plat::StrPrintf("    r%d = twice(0x%02X) + 1;\n", i, operands[i]);
+    source += "    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+    Compile("prog", source);
+
+    unsigned used[2] = {};
+    for (int optimize = 0; optimize < 2; ++optimize) {
+        SCOPED_TRACE(optimize ? "removing" : "keeping");
+        plat::RunResult r = Binder(optimize ? "/OptimizeParam=16" : "", {"prog.obj"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string map = dir_.Read("prog.map");
+        EXPECT_EQ(linktest::FindMapRow(map, "@never").found, !optimize) << map;
+        EXPECT_EQ(linktest::FindMapRow(map, "@also").found, !optimize) << map;
+        EXPECT_EQ(linktest::FindMapRow(map, "_never").found, !optimize) << map;
+        EXPECT_TRUE(linktest::FindMapRow(map, "@twice").found) << map;
+        EXPECT_TRUE(linktest::FindMapRow(map, "@MAINCODE").found) << map;
+        used[optimize] = RomUsed(map);
+
+        bltest::SimRun run(kChip, dir_ / "prog.tsk");
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(bltest::RunUntilByte(run, 0xFF, 0xA5)) << map;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(run.Ram(0xA0 + static_cast<uint32_t>(i)), static_cast<uint8_t>(operands[i] * 2 + 1)) << operands[i];
+    }
+    // The two procedures' words are gone from the image.
+    EXPECT_GT(used[0], used[1]);
+}
+
+} // namespace
