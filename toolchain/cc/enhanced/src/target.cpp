@@ -264,6 +264,8 @@ void EndProgram() {
 }
 
 void DefineFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) {
+    // The special registers the file has named so far get their equates before the code uses them.
+    ForEachSymbol(Tables().globals, kLevelGlobal, [](CcSymbol* p, void*) { EmitRegisterEquates(p); }, nullptr);
     g_t.functionNumber++;
     g_t.noLocal = IsNoLocal(f);
     StartFunctionRegisters(g_t.functionNumber);

@@ -308,6 +308,9 @@ TEST_F(LabelTest, StoreRuleChoices) {
         CcNode* read = Unary("INDIRU1", var(addr, src));
         return Binary("ASGNU1", var(addr, dst), Unary("LOADU1", Binary(bop, Unary("CVUI2", read), Leaf("CNSTI2", mask))));
     };
+    auto farStep = [&](const char* addr, CcSymbol* dst, CcSymbol* src) {
+        return Binary("ASGNP3", var(addr, dst), Binary("ADDP3", Unary("INDIRP3", var(addr, src)), Leaf("CNSTI1", 1)));
+    };
     struct Case {
         const char* what;
         std::function<CcNode*()> tree;
@@ -326,6 +329,10 @@ TEST_F(LabelTest, StoreRuleChoices) {
          [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("ADDU1", Unary("INDIRU1", var("ADDRLP2", x)), Leaf("CNSTU1", 1))); }, 1223},
         {"x = y + 1 from the value",
          [&] { return Binary("ASGNU1", var("ADDRLP2", x), Binary("ADDU1", Unary("INDIRU1", var("ADDRLP2", y)), Leaf("CNSTU1", 1))); }, 1231},
+        {"far pointer x = x + 1 in place", [&] { return farStep("ADDRLP2", x, x); }, 4313},
+        {"far pointer x = y + 1 from the value", [&] { return farStep("ADDRLP2", x, y); }, 4314},
+        {"banked far pointer x = x + 1 in place", [&] { return farStep("ADDRGP2", x, x); }, 4355},
+        {"banked far pointer x = y + 1 from the value", [&] { return farStep("ADDRGP2", x, y); }, 4356},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -125,6 +125,10 @@ TEST(CompiledPrograms, FarTableReads) {
         if (k < 299) Add(cases, "    cp = &big[" + K + "];\n    cp++;\n    x = *cp;\n    r = x;\n", big[k + 1], kU1);
         if (k > 0) Add(cases, "    cp = &big[" + K + "];\n    cp--;\n    x = *cp;\n    r = x;\n", big[k - 1], kU1);
         if (k < 299) Add(cases, "    gcp = &big[" + K + "];\n    gcp++;\n    gb = *gcp;\n    r = gb;\n", big[k + 1], kU1);
+        if (k > 0) Add(cases, "    gcp = &big[" + K + "];\n    gcp--;\n    gb = *gcp;\n    r = gb;\n", big[k - 1], kU1);
+        if (k >= 2) Add(cases, "    cp = &big[" + K + "];\n    cp = cp - 2;\n    x = *cp;\n    r = x;\n", big[k - 2], kU1);
+        if (k < 40) Add(cases, "    cp = &big[" + K + "];\n    cp += 260;\n    x = *cp;\n    r = x;\n", big[k + 260], kU1);
+        if (k >= 40) Add(cases, "    cp = &big[" + K + "];\n    cp -= 40;\n    x = *cp;\n    r = x;\n", big[k - 40], kU1);
     }
     RunInParts(globals, kLocals, cases, 40);
 }
