@@ -153,7 +153,7 @@ TEST(WideArithmetic, ByteShifts) {
 // no byte move covers: a zero count leaves the value, the widest defined count keeps one bit or
 // the sign.
 TEST(WideArithmetic, ShiftLoops) {
-    for (const char* name : kWide) {
+    for (const char* name : {"unsigned char", "signed char", "int", "unsigned int", "long", "unsigned long"}) {
         const IntType& t = Type(name);
         const int bits = 8 * t.size;
         std::vector<Expr> exprs;
@@ -167,9 +167,13 @@ TEST(WideArithmetic, ShiftLoops) {
                                  }});
             }
         SCOPED_TRACE(name);
-        const std::vector<uint64_t> xs = t.size == 2 ? std::vector<uint64_t>{0x0001, 0x8000, 0xFFFE}
-                                                     : std::vector<uint64_t>{1, 0x80000000, 0xFFFFFFFE};
+        // Bytes: a right shift is done on the byte, a left shift on the int C widens it to, of which
+        // the byte keeps the low 8 bits; both give what the byte shift does up to a count of 8.
+        const std::vector<uint64_t> xs = t.size == 1   ? std::vector<uint64_t>{0x01, 0x80, 0xFE}
+                                         : t.size == 2 ? std::vector<uint64_t>{0x0001, 0x8000, 0xFFFE}
+                                                       : std::vector<uint64_t>{1, 0x80000000, 0xFFFFFFFE};
         std::vector<uint64_t> ks = {0, 1, 7, 8, static_cast<uint64_t>(bits - 1)};
+        if (bits == 8) ks = {0, 1, 3, 7, 8};
         if (bits == 32) ks.insert(ks.end(), {15, 16});
         // The count is the byte variable n (the table's y).
         for (bool global : {false, true}) {
@@ -199,7 +203,9 @@ TEST(WideArithmetic, ShiftLoops) {
                             }
                         }
             SCOPED_TRACE(global ? "globals" : "locals");
-            RunAll(global ? T + " gx;\n" : "", (global ? "" : "    " + T + " x;\n") + "    unsigned char n;\n    unsigned char z;\n", cases);
+            RunAll(global ? T + " gx;\n" : "", (global ? "" : "    " + T + " x;\n") + "    unsigned char n;\n    " +
+                                                   (t.size == 1 ? T : "unsigned char") + " z;\n",
+                   cases);
         }
     }
 }
