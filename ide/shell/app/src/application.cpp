@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "project/workspace.h"
+#include "shelllib/mcushowlist.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/crashreport.h"
@@ -260,6 +261,18 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     qApp->installEventFilter(&splashFilter);
     frame_ = std::make_unique<CMainFrame>();
     if (!frame_->Create()) return StartFailed();
+    // The chip display list: the cache of the chip folder, rebuilt when the folder changed.
+    {
+        shell::CMCUShowList& chips = shell::McuShowList();
+        chips.m_strSuffix = project::ChipFileExtension().empty() ? "CFG" : project::ChipFileExtension();
+        shell::McuListHost host{[](const std::string& text) { CSplashWnd::ShowText(QString::fromStdString(text)); },
+                                [this](const std::string& text) {
+                                    IdeMessageBox(frame_.get(), text, plat::MB_OK | plat::MB_ICONINFORMATION);
+                                }};
+        std::string listFile = Stores().appDataFolder + "/MCUSL7.LT";
+        shell::RefreshMcuShowList(chips, Folders().m_szChipFolder, listFile, host);
+        chips.Save(listFile);
+    }
     frame_->Settings().lineNumbers = Editor().showLineNumbers != 0;
     frame_->languageCommand = [this](int index) {
         if (SetUiLanguage(Languages(), index, Stores().profile)) frame_->ReloadUiTexts();
