@@ -117,7 +117,7 @@ BL_EXPORT int BackupQProject(const char* folder, const char* name, const char* l
     } else {
         auto taken = NumberedBackups(dir, name);
         long n = taken.empty() ? 1 : taken.back().first + 1;
-        char number[16];
+        char number[24];
         std::snprintf(number, sizeof number, "%03ld", n);
         target = dir + "/" + name + "_" + number + ".zip";
     }
