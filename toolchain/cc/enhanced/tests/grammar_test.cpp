@@ -72,8 +72,9 @@ TEST(GrammarTablesTest, RuleGroupsPresent) {
     // bitwise, shifts of 1, 2 and 4 bytes, conversions, call results, one-bit stores, structure
     // copies, memory-to-memory copies, program-memory reads, far pointer stores.
     constexpr int kStores = 158 + 138 + 181 + 192 + 344 + 190 + 183 + 57 + 58 + 116 + 46 + 22 + 40 + 150 + 45;
-    // Multiply, divide and modulo: the stores and the register rules; the one-bit rules.
-    constexpr int kMath = 56 + 24 + 55;
+    // Multiply, divide, modulo and floating-point arithmetic: the stores and the register rules;
+    // the one-bit rules.
+    constexpr int kMath = 65 + 38 + 55;
     // Bit tests and masked compares; wide and floating compares.
     constexpr int kCompares = 470 + 92;
     // Data, constant and table pointer arithmetic.
