@@ -14,6 +14,11 @@
 #include "build/builder.h"
 #include "build/buildhost.h"
 #include "build/toolrunner.h"
+#include "build/vendor.h"
+#include "build/buildenv.h"
+#include "grepper/grepper.h"
+#include "project/bodyinfo.h"
+#include "shelllib/chipattrs.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -91,7 +96,9 @@ uint16_t ReadOptionFileVersion(const std::string& path) {
         uint16_t cls = 0;
         if (!ReadU16(f, &length) || !ReadU16(f, &cls)) break;
         if (cls == 0x0200) {
-            if (!ReadU16(f, &version)) version = 0;
+            // The version is stored as the program files store it: major byte first.
+            uint8_t v[2];
+            version = ReadBytes(f, v, 2) ? static_cast<uint16_t>(v[0] << 8 | v[1]) : 0;
             break;
         }
         if (length < 2 || std::fseek(f, length - 2, SEEK_CUR) != 0) break;
@@ -189,6 +196,83 @@ private:
 
 std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame) { return std::make_unique<FrameBuildHost>(frame); }
 
+// ---------------------------------------------------------------- the checks before a build
+
+bool ResizeEepromDataFile(const std::string& path, uint32_t length, uint8_t fill) {
+    auto bytes = plat::ReadFileBytes(path);
+    if (!bytes) return false;
+    std::string data = bytes->size() >= 2 ? bytes->substr(0, bytes->size() - 2) : std::string();
+    data.resize(length, static_cast<char>(fill));
+    uint16_t sum = 0;
+    for (char c : data) sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(c));
+    data += static_cast<char>(sum & 0xFF);
+    data += static_cast<char>(sum >> 8);
+    return plat::WriteFileAtomic(path, data);
+}
+
+const shell::ToolChainChipAttributes& ToolChainChips() {
+    static const shell::ToolChainChipAttributes attributes = [] {
+        shell::ToolChainChipAttributes a;
+        a.LoadFile(build::ToolChainSettingsPath());
+        return a;
+    }();
+    return attributes;
+}
+
+bool VendorSupportsLongInstructions(int32_t vendor) {
+    // Only a chain the settings file lists can refuse; without an entry nothing is known against it.
+    for (const build::CVendor& v : build::VendorTable())
+        if (v.m_nToolID == vendor) return v.m_nSupportLongInstr != 0;
+    return true;
+}
+
+bool IsTridentInstalled() {
+    std::string path = plat::ini::GetString(Stores().iniPath, "Trident", "COMPILER", {}, 260);
+    std::erase(path, '"');
+    return !path.empty() && plat::FileExists(plat::ToSlashes(path));
+}
+
+bool CMainFrame::CheckTridentCompiler(bool build) {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_nCrossToolVendor != 1 || IsTridentInstalled()) return true;
+    const std::string text = "Trident compiler is not installed, please choose a different compiler";
+    IdeMessageBox(this, text, plat::MB_OK | plat::MB_ICONINFORMATION);
+    OnCommand(cmd::kProjectSettings);
+    p = GetCurrentProject();
+    if (!p || p->m_nCrossToolVendor != 1) return true;
+    if (build) {
+        buildOutput_->Clear();
+        AppendOutputError(text);
+    } else {
+        AppendOutputText(text);
+    }
+    return false;
+}
+
+void CMainFrame::CheckEepromDataFile() {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return;
+    std::string path = build::ExistingCase(p->GetOutputFilePath("MEM"));
+    auto bytes = plat::ReadFileBytes(path);
+    if (!bytes) return;
+    uint32_t have = bytes->size() >= 2 ? static_cast<uint32_t>(bytes->size() - 2) : 0;
+    uint32_t expected = 0;
+    uint8_t fill = 0;
+    if (chip_.m_nEepromSize != 0) {
+        expected = chip_.m_nEepromSize;
+        project::CBodyInfo bodies;
+        fill = bodies.GetMcuEepromBlankValue(p->m_sTargetChip);
+    } else {
+        expected = 2 * chip_.m_nEmulatedEeprom;
+    }
+    if (have == expected) return;
+    if (have != 0 && expected != 0 &&
+        IdeMessageBoxId(IDS_SAVE_EEDATA, this, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES &&
+        ResizeEepromDataFile(path, expected, fill))
+        return;
+    build::DeleteFileForce(path);
+}
+
 // ---------------------------------------------------------------- the commands
 
 bool CMainFrame::CreateBuilder() {
@@ -272,6 +356,7 @@ project::CQXIdeProject* CMainFrame::OnCloneProject(project::CQXIdeProject* sourc
 }
 
 void CMainFrame::OnBuildCompile() {
+    GREPPER_CancelSearching();
     wait_.m_bWaitAssembler = wait_.m_bWaitCompiler = 1;
     UpdateCommandUi();
     struct Clear {
@@ -279,7 +364,7 @@ void CMainFrame::OnBuildCompile() {
         ~Clear() { f->wait_.m_bWaitAssembler = f->wait_.m_bWaitCompiler = 0; f->UpdateCommandUi(); }
     } clear{this};
     project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault || !LoadBuildChip() || !CheckV3CompilerSupport()) return;
+    if (!p || p->m_bDefault || !LoadBuildChip() || !CheckTridentCompiler(false) || !CheckV3CompilerSupport()) return;
     if (!CreateBuilder()) {
         AppendOutputText("Unable to create the builder!");
         return;
@@ -324,6 +409,7 @@ void CMainFrame::OnBuildRebuildAll() {
 }
 
 void CMainFrame::OnBuildClear() {
+    GREPPER_CancelSearching();
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p || p->m_bDefault || !LoadBuildChip()) return;
     if (!CreateBuilder()) {
@@ -340,28 +426,52 @@ void CMainFrame::OnBuildClear() {
 void CMainFrame::BuildProject(int rebuild) {
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p || p->m_bDefault) return;
+    GREPPER_CancelSearching();
+    state_.m_bDebugMode = 0;
     if (!LoadBuildChip()) return;
     auto fail = [this](const std::string& text) {
         buildOutput_->Clear();
         AppendOutputError(text);
     };
-    bool buildable = false;
+    if (!CheckTridentCompiler(true)) return;
+    bool buildable = false, hasC = false;
     for (const project::PRJSOURCEFILE& s : p->m_listOfSources) {
         std::string name = s.path.substr(s.path.rfind('/') + 1);
         size_t dot = name.rfind('.');
         std::string ext = dot == std::string::npos ? std::string() : plat::ToUpperAscii(name.substr(dot));
         if (ext == ".ASM" || ext == ".C" || ext == ".AS" || ext == ".OBJ") buildable = true;
+        if (ext.size() > 1 && ext[1] == 'C') hasC = true;
+    }
+    if (hasC && chip_.m_bLongInstr && !VendorSupportsLongInstructions(p->m_nCrossToolVendor)) {
+        std::string vendor;
+        build::GetVendorName(p->m_nCrossToolVendor, &vendor);
+        fail(plat::StrPrintf("Selected %s does not support %s", vendor.c_str(), chip_.m_sMcuName.c_str()));
+        return;
+    }
+    if (hasC && (ToolChainChips().IsCDisabled(p->m_sTargetChip) || chip_.m_wRomWidth == 12 || chip_.m_wRomWidth == 13)) {
+        fail("C code in the project is detected,this IC can not use Varnel C, please write all the code in assembly");
+        return;
     }
     if (!CheckV3CompilerSupport()) return;
-    std::string optionFile = p->GetProjectFilePath("OPT");
-    if (!plat::FileExists(optionFile)) {
-        // The suite's files are found without regard to case ("demo.opt").
-        std::string folder = optionFile.substr(0, optionFile.rfind('/'));
-        if (auto found = plat::FindNoCase(folder, optionFile.substr(optionFile.rfind('/') + 1))) optionFile = *found;
+    std::string optionFile = build::ExistingCase(p->GetProjectFilePath("OPT"));
+    if (ReadOptionFileVersion(optionFile) != chip_.m_wCfgVersion) {
+        std::string suffix = OwnBrand() ? std::string("CFG") : Brand().m_strCfgSuffix;
+        IdeMessageBox(this, "MCU information (." + suffix + ") updated.\nPlease Review the mask option setting.",
+                      plat::MB_OK | plat::MB_ICONINFORMATION);
+        OnConfigurationOptions();
+        wait_.m_bWaitBuildScript = 1;
+        CheckEepromDataFile();
     }
+    SaveProjectOptions();
     if (!buildable) {
         IdeMessageBox(this, "No source files.", plat::MB_OK | plat::MB_ICONINFORMATION);
         fail("No source files.");
+        return;
+    }
+    if (m_nIceBoardType < 0) {
+        m_bBuildReady = 0;
+        IdeMessageBox(this, "Incorrect ICE version. Update with new ICE.", plat::MB_OK | plat::MB_ICONINFORMATION);
+        fail("Incorrect ICE version. Update with new ICE.");
         return;
     }
     if (Editor().saveBeforeRunning == 1) {

@@ -87,6 +87,11 @@ std::optional<CommandUi> FrameCommandUi(uint32_t id, const FrameState& s) {
     case kWindowClose:
     case kWindowCloseAll:
         return Enabled(s.activeMdiChild);
+    case kFindInFiles: {
+        CommandUi ui = Enabled(!ToolsRunning(s));
+        ui.checked = s.searching;
+        return ui;
+    }
     case kNavigateBack:
         return Enabled(s.historySize > 0 && s.historyPos > 0);
     case kNavigateForward:

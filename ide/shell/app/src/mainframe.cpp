@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -264,6 +265,7 @@ void CMainFrame::CreateMenus() {
     AddCommand(edit, kEditFind, "&Find...", QKeySequence::Find);
     AddCommand(edit, kEditRepeat, "Find &Next", QKeySequence::FindNext);
     AddCommand(edit, kEditReplace, "R&eplace...", QKeySequence::Replace);
+    AddCommand(edit, kFindInFiles, "Fin&d in Files...", QKeySequence("Ctrl+Shift+F"));
 
     QMenu* view = bar->addMenu("&View");
     AddCommand(view, kPaneWorkspace, "Workspac&e", QKeySequence("Ctrl+Shift+E"));
@@ -413,6 +415,14 @@ void CMainFrame::CreateToolBars() {
         }
         toolBars_[b.id] = tb;
     }
+    // The find box of the Standard toolbar: the find history, newest first.
+    m_pFindCombo = new QComboBox(toolBars_[128]);
+    m_pFindCombo->setObjectName("FindCombo");
+    m_pFindCombo->setEditable(true);
+    m_pFindCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_pFindCombo->setMinimumContentsLength(16);
+    toolBars_[128]->addWidget(m_pFindCombo);
+    LoadFindHistory();
     if (!OwnBrand() && !Brand().m_bNeedIcpButton) {
         // The development button of in-circuit programming is not offered under this brand.
         if (QAction* a = Action(kIcpDevelopment)) toolBars_[166]->removeAction(a);
@@ -529,6 +539,7 @@ FrameState CMainFrame::State() const {
     s.m_bWaitAssembler = wait_.m_bWaitAssembler;
     s.m_bWaitCompiler = wait_.m_bWaitCompiler;
     s.m_bWaitBuildScript = wait_.m_bWaitBuildScript;
+    s.searching = self->IsSearching();
     QMdiSubWindow* active = mdi_ ? mdi_->activeSubWindow() : nullptr;
     s.activeMdiChild = active != nullptr;
     s.historySize = static_cast<int>(history_.size());
@@ -596,8 +607,9 @@ void CMainFrame::AppendOutputText(const std::string& text) {
     }
     QDockWidget* out = Pane(cmd::kPaneOutput);
     if (out && out->isHidden()) out->show();
-    OutputPane* view = searching_ ? findOutput_ : buildOutput_;
-    if (searching_) Pane(cmd::kPaneFindInFiles)->show();
+    const bool searching = IsSearching();
+    OutputPane* view = searching ? findOutput_ : buildOutput_;
+    if (searching) Pane(cmd::kPaneFindInFiles)->show();
     view->AppendLine(Q(line));
 }
 
@@ -683,6 +695,10 @@ void CMainFrame::OnCommand(uint32_t id) {
     case kRebuildAll: OnBuildRebuildAll(); break;
     case kCompile: OnBuildCompile(); break;
     case kClean: OnBuildClear(); break;
+    case kFindInFiles: OnFindInFiles(); break;
+    case kConfigurationOptions: OnConfigurationOptions(); break;
+    case kImportConfigurationOptions: OnImportConfigurationOptions(); break;
+    case kOptionTableViewer: OnOptionTableViewer(); break;
     case kCloneProject: OnCloneProject(GetCurrentProject()); break;
     case kNewProject: NewProjectWithWizard(); break;
     case kCloseProject: CloseProject(); break;

@@ -30,9 +30,10 @@ TEST(BuildSummary, CountsEveryMarkerALineHolds) {
 
 TEST(OptionFile, ChipNameAndVersionFromTheRecords) {
     bltest::TempDir dir;
-    // A QCONFIG header record, the version record 0x0200 (1.2) and the chip-name record.
+    // A QCONFIG header record, the version record 0x0200 (1.2, major byte first, as the chip-file
+    // version the program files carry) and the chip-name record.
     using bltest::Rec;
-    std::string file = Rec(0x48).Name("QCONFIG").Bytes() + Rec(0x88).B(0).B(2).B(2).B(1).Bytes() +
+    std::string file = Rec(0x48).Name("QCONFIG").Bytes() + Rec(0x88).B(0).B(2).B(1).B(2).Bytes() +
                        Rec(0x88).B(0).B(1).Name("qx48c10").Bytes();
     std::string path = dir.Write("demo.opt", file);
     std::string name;

@@ -153,3 +153,21 @@ TEST(StatusIndicators, Texts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EnableRules, FindInFilesIsCheckedWhileSearchingAndWaitsForTheTools) {
+    using namespace shellapp;
+    FrameState s;
+    EXPECT_TRUE(FrameCommandUi(cmd::kFindInFiles, s)->enabled);
+    EXPECT_FALSE(*FrameCommandUi(cmd::kFindInFiles, s)->checked);
+    s.searching = true;
+    EXPECT_TRUE(*FrameCommandUi(cmd::kFindInFiles, s)->checked);
+    for (int32_t FrameState::*flag : {&FrameState::m_bWaitBuildScript, &FrameState::m_bWaitCompiler, &FrameState::m_bWaitAssembler}) {
+        FrameState t;
+        t.*flag = 1;
+        EXPECT_FALSE(FrameCommandUi(cmd::kFindInFiles, t)->enabled);
+    }
+}
+
+} // namespace

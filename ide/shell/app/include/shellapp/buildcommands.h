@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+class ToolChainChipAttributes;
+}
+
 namespace shellapp {
+
+// The chip exceptions of the tool-chain settings file (chips without C ...), read once.
+const shell::ToolChainChipAttributes& ToolChainChips();
 
 // "'<name>' - Total <e> error(s), <w> warning(s)", counted over the lines.
 std::string FormatBuildSummary(const std::string& name, const std::vector<std::string>& lines);
@@ -18,6 +25,14 @@ void CountBuildMessages(const std::vector<std::string>& lines, int* errors, int*
 uint16_t ReadOptionFileVersion(const std::string& path);
 // The chip name of the option file, upper case; false when it has none or cannot be read.
 bool ReadOptionFileChipName(const std::string& path, std::string* name);
+
+// The EEPROM data file given `length` data bytes: those it has, then `fill` up to the length, then
+// the 16-bit little-endian sum of the data. False when it cannot be read or written.
+bool ResizeEepromDataFile(const std::string& path, uint32_t length, uint8_t fill);
+
+// Whether the tool chain may build C for chips with long instructions; a chain the tool-chain
+// settings do not list is not refused.
+bool VendorSupportsLongInstructions(int32_t vendor);
 
 // Creates the folder and every missing parent; existing folders are no error.
 bool MakeDirectoryTree(const std::string& folder);

@@ -35,6 +35,7 @@ inline constexpr uint32_t kEditSelectAll = 57642;
 inline constexpr uint32_t kEditUndo = 57643;
 inline constexpr uint32_t kEditRedo = 57644;
 inline constexpr uint32_t kFindCombo = 38213;
+inline constexpr uint32_t kFindInFiles = 38171;
 
 // Project
 inline constexpr uint32_t kNewProject = 32776;
@@ -50,6 +51,10 @@ inline constexpr uint32_t kImportConfigurationOptions = 38228;
 inline constexpr uint32_t kBackup = 38157;
 inline constexpr uint32_t kRestore = 38159;
 inline constexpr uint32_t kHideDebugInfo = 38175;
+inline constexpr uint32_t kProjectSettings = 32828;
+inline constexpr uint32_t kEditorSettings = 32829;
+inline constexpr uint32_t kRenameProject = 38210;
+inline constexpr uint32_t kDeleteProject = 38211;
 
 // Build
 inline constexpr uint32_t kCompile = 32794;

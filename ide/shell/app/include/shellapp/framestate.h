@@ -24,6 +24,7 @@ struct FrameState {
     bool projectPartialLock = false;
     int32_t m_bWaitBuildScript = 0, m_bWaitCompiler = 0, m_bWaitAssembler = 0;
     int32_t m_bAutoStep = 0;
+    bool searching = false;             // a find in files runs
     int32_t m_bDebugMode = 0;
     int32_t m_nConnectState = 0;
     int32_t m_nConnectKind = 3;

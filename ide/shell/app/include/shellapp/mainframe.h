@@ -23,6 +23,7 @@
 #include "shellapp/receiver.h"
 
 class QAction;
+class QComboBox;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -106,7 +107,7 @@ public:
     void ImportCodeConfigResults(const ProjectRequest& request) override;
     void RefreshRamMonitor() override {}
     void ConsoleRequest(uint16_t, std::string_view) override {}
-    bool IsSearching() override { return searching_; }
+    bool IsSearching() override;
     bool TargetConnected() override { return state_.monitor.m_bConnected; }
     uint32_t TickCount() override;
 
@@ -157,6 +158,14 @@ public:
     // A message box for a worker thread: shown on the UI thread (any thread may call it).
     void PostWorkerMessage(const std::string& text);
 
+    // Find in files: the command (starts or cancels the search), the text it proposes, and the find
+    // history of the find box that the editor's find commands add to.
+    void OnFindInFiles();
+    void GetFindText(std::string* text);
+    void LoadFindHistory();
+    void AddFindHistory(const std::string& text);
+    QComboBox* FindCombo() const { return m_pFindCombo; }
+
     // The Build menu (Assembler/Compiler, Build, Rebuild All, Clear) and the build sequence.
     void OnBuildCompile();
     void OnBuildBuild();
@@ -168,6 +177,13 @@ public:
     bool CreateBuilder();
     void DeleteBuilder();
     bool CheckV3CompilerSupport();
+    // The other vendor's compiler chosen but not installed: the user may choose another in the
+    // project settings; false when it is still chosen (told in the output pane, after "Error:" for
+    // a build).
+    bool CheckTridentCompiler(bool build);
+    // The EEPROM data file after a chip-file change: resized to the chip's EEPROM (the user
+    // agreeing) or deleted.
+    void CheckEepromDataFile();
     bool RememberProjectPath(const std::string& path);
     // A copy of the project (its option file too) appended to the workspace; null on failure.
     project::CQXIdeProject* OnCloneProject(project::CQXIdeProject* source);
@@ -182,6 +198,16 @@ public:
     void OnRestoreProject(const std::string& backupPath = {});
     void RestoreFromRecentBackup(int index);
     int32_t m_bNewProjectPending = 0;
+    // The configuration option commands: the option editor on the project's option file, the
+    // import of another one (false when nothing was copied), the option table viewer, the
+    // conversion to a new chip (the project already names it), and the options saved by a build.
+    void OnConfigurationOptions();
+    void OnImportConfigurationOptions();
+    bool ImportConfigurationOptions(const std::string& path);
+    void OnOptionTableViewer();
+    bool ConvertProjectOptions(const std::string& oldChip);
+    void SaveProjectOptions();
+    bool MonitorBusy() const { return monitorBusy_; }
     // The chip set-up of a project (after every open, close and settings change), the chip file
     // with the debugger's memory images, and the search folders put into the environment.
     void LoadProjectChip(bool refreshDocuments, bool full);
@@ -254,6 +280,7 @@ private:
     FrameState state_;
     ToolWaitState wait_;
     bool searching_ = false;
+    bool monitorBusy_ = false;
     std::string title_;
     std::map<uint32_t, QAction*> actions_;
     std::map<uint32_t, QDockWidget*> panesByCommand_;
@@ -264,6 +291,7 @@ private:
     QMdiArea* mdi_ = nullptr;
     OutputPane* buildOutput_ = nullptr;
     OutputPane* findOutput_ = nullptr;
+    QComboBox* m_pFindCombo = nullptr;
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;

@@ -1,0 +1,213 @@
+// The configuration option commands and find in files under the offscreen platform, with
+// stand-ins of the option editor and the option converter in a tool folder of the tests.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "grepper/grepper.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "shellapp/application.h"
+#include "shellapp/commands.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+#include "shelltest.h"
+#include "testing/env.h"
+#include "testing/qtapp.h"
+#include "testing/records.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+std::string Modules() { return std::string(BL_TEST_DIR) + "/optionmodules"; }
+
+class OptionCommandsTest : public shelltest::ShellTest {
+protected:
+    OptionCommandsTest()
+        : qxbin_("QXBIN", (std::string(BL_BIN_DIR) + ";" + Modules()).c_str()),
+          qxcfg_("QXCFG", bltest::ChipsDir().c_str()),
+          log_("BL_TEST_FUSECFG_LOG", (dir_ / "fusecfg.log").c_str()) {}
+    void SetUp() override {
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        project_ = SampleProject("QX48C10");
+        folder_ = plat::DirOf(project_);
+        ASSERT_EQ(frame_->OpenProject(project_), 1u) << ::testing::PrintToString(messages_.texts());
+    }
+    void TearDown() override { frame_.reset(); }
+
+    std::vector<std::string> Calls() const {
+        std::vector<std::string> out;
+        std::string all = dir_.Read("fusecfg.log");
+        for (size_t at = 0, end; at < all.size(); at = end + 1) {
+            end = all.find('\n', at);
+            out.push_back(all.substr(at, end - at));
+        }
+        return out;
+    }
+    void SetTime(const std::string& path, time_t t) {
+        struct utimbuf times {t, t};
+        ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    }
+    time_t TimeOf(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+    }
+
+    bltest::ScopedEnv qxbin_, qxcfg_, log_;
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::string project_, folder_;
+};
+
+TEST_F(OptionCommandsTest, EditorRunsOnTheOptionFileAndAChangeAsksForANewBuild) {
+    frame_->m_nIceBoardType = 5;
+    frame_->m_bBuildReady = 1;
+    frame_->OnCommand(cmd::kConfigurationOptions);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"MicFig QX48C10 " + folder_ + "/demo.opt 5"}));
+    EXPECT_EQ(frame_->m_bBuildReady, 1) << "closed without saving";
+    EXPECT_EQ(frame_->WaitState().m_bWaitBuildScript, 0);
+
+    SetTime(folder_ + "/demo.opt", 1000);
+    bltest::ScopedEnv edit("BL_TEST_FUSECFG_EDIT", "1");
+    frame_->Settings().m_nExecMode = 0;
+    frame_->OnCommand(cmd::kConfigurationOptions);
+    EXPECT_EQ(frame_->m_bBuildReady, 0);
+    EXPECT_EQ(messages_.texts().back(), "Invalid configuration options in the software simulation");
+}
+
+TEST_F(OptionCommandsTest, ImportChecksTheChipAndAsksBeforeReplacing) {
+    using bltest::Rec;
+    std::string header = Rec(0x48).Name("QCONFIG").Bytes();
+    std::string mine = *plat::ReadFileBytes(folder_ + "/demo.opt");
+    std::string other = dir_.Write("other.opt", header + Rec(0x88).B(0).B(1).Name("QX66X50").Bytes() + Rec(0x8A).Bytes());
+    std::string same = dir_.Write("same.opt", header + Rec(0x88).B(0).B(1).Name("qx48c10").Bytes() + Rec(0x8A).Bytes());
+    std::string bare = dir_.Write("bare.opt", Rec(0x88).B(0).B(1).Name("QX48C10").Bytes());
+
+    EXPECT_FALSE(frame_->ImportConfigurationOptions(other));
+    EXPECT_EQ(messages_.texts().back(), "Error:MCU Mismatched!");
+    size_t shown = messages_.texts().size();
+    EXPECT_FALSE(frame_->ImportConfigurationOptions(bare));
+    EXPECT_EQ(messages_.texts().size(), shown) << "no header: silently nothing";
+    messages_.QueueAnswer(plat::IDNO);
+    EXPECT_FALSE(frame_->ImportConfigurationOptions(same));
+    EXPECT_EQ(*plat::ReadFileBytes(folder_ + "/demo.opt"), mine);
+
+    messages_.QueueAnswer(plat::IDYES);
+    EXPECT_TRUE(frame_->ImportConfigurationOptions(same));
+    EXPECT_EQ(*plat::ReadFileBytes(folder_ + "/demo.opt"), *plat::ReadFileBytes(same));
+    EXPECT_EQ(Calls().back(), "MicFig QX48C10 " + folder_ + "/demo.opt 0") << "the editor opens on the import";
+}
+
+TEST_F(OptionCommandsTest, ConversionToANewChipKeepsOrDeletesTheOptionFile) {
+    std::string opt = folder_ + "/demo.opt";
+    frame_->GetCurrentProject()->m_sTargetChip = "QX48R30";
+    EXPECT_TRUE(frame_->ConvertProjectOptions("QX48C10"));
+    EXPECT_EQ(dir_.Read(opt), "QX48C10->QX48R30");
+    {
+        bltest::ScopedEnv failing("BL_TEST_FUSEPORT_RESULT", "-1");
+        EXPECT_TRUE(frame_->ConvertProjectOptions("QX48C10"));
+        EXPECT_FALSE(plat::FileExists(opt));
+    }
+    // Without the converter the next editor run starts from the chip's defaults.
+    dir_.Write(opt, "x");
+    bltest::ScopedEnv bare("QXBIN", BL_BIN_DIR);
+    EXPECT_TRUE(frame_->ConvertProjectOptions("QX48C10"));
+    EXPECT_FALSE(plat::FileExists(opt));
+}
+
+TEST_F(OptionCommandsTest, ViewerWantsAProgramBuiltAfterTheOptions) {
+    SetTime(folder_ + "/demo.opt", 5000);
+    dir_.Write(folder_ + "/demo.COD", "c");
+    dir_.Write(folder_ + "/demo.TSK", "t");
+    SetTime(folder_ + "/demo.COD", 4000);
+    frame_->OnCommand(cmd::kOptionTableViewer);
+    EXPECT_EQ(messages_.texts().back(), "Build/ReBuild the project before printing the option.");
+    SetTime(folder_ + "/demo.COD", 6000);
+    frame_->OnCommand(cmd::kOptionTableViewer);
+    EXPECT_EQ(messages_.texts().back(), "Cannot find 'fusesheet.EXE'");
+}
+
+TEST_F(OptionCommandsTest, BuildSavesTheOptionsWithoutTouchingTheOptionFileTime) {
+    std::string opt = folder_ + "/demo.opt";
+    SetTime(opt, 1234567);
+    frame_->m_nIceBoardType = 2;
+    frame_->OnCommand(cmd::kRebuildAll);
+    std::vector<std::string> calls = Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveOption QX48C10 " + opt + " 2"), calls.end())
+        << ::testing::PrintToString(calls);
+    EXPECT_EQ(TimeOf(opt), 1234567);
+    EXPECT_EQ(frame_->BuildOutput()->Lines().back().toStdString().rfind("'demo' - Total 0 error(s)", 0), 0u)
+        << frame_->BuildOutput()->Lines().join("\n").toStdString();
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+TEST_F(OptionCommandsTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningSearch) {
+    ASSERT_TRUE(frame_->RegisterChannel("OakmereFindTest"));
+    dir_.Write(folder_ + "/more.inc", "; no hit\nORG_HIT equ 1\n");
+    // The dialog: the proposed text is the find box's, and Find starts the search.
+    frame_->FindCombo()->setEditText("ORG");
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->findChild<QComboBox*>("FindWhat")->currentText().toStdString(), "ORG");
+        d->findChild<QComboBox*>("FindWhat")->setEditText("ORG_HIT");
+        d->findChild<QPushButton*>("FindButton")->click();
+    });
+    frame_->OnCommand(cmd::kFindInFiles);
+    QElapsedTimer t;
+    t.start();
+    while (frame_->IsSearching() && t.elapsed() < 10000) QTest::qWait(10);
+    QStringList lines = frame_->FindOutput()->Lines();
+    EXPECT_EQ(lines, (QStringList{"Searching for 'ORG_HIT'...", QString::fromStdString(folder_ + "/more.inc(2): ORG_HIT equ 1"),
+                                  "1 occurrence(s) have been found."}));
+    EXPECT_TRUE(frame_->BuildOutput()->Lines().isEmpty() || !frame_->BuildOutput()->Lines().contains(lines[0]));
+    EXPECT_EQ(frame_->FindCombo()->itemText(0).toStdString(), "ORG_HIT");
+    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "EDIT\\Find", "FindWhat0"), "ORG_HIT");
+
+    // A double click on a result line opens the file at that line.
+    EXPECT_TRUE(frame_->JumpToSource(frame_->FindOutput(), 1));
+    ASSERT_NE(frame_->ActiveSourceView(), nullptr);
+    EXPECT_EQ(frame_->ActiveSourceView()->CurrentLine(), 2);
+
+    // A search whose first line waits for the frame is cancelled by the command.
+    grepper::GrepOptions o;
+    o.what = "ORG";
+    o.folder = folder_;
+    ASSERT_EQ(GREPPER_SearchWith(frame_->ChannelHandle(), o), 1);
+    EXPECT_TRUE(frame_->IsSearching());
+    frame_->OnCommand(cmd::kFindInFiles);
+    EXPECT_FALSE(frame_->IsSearching());
+    EXPECT_EQ(frame_->FindOutput()->Lines().back().toStdString(), "Canceled");
+}
+
+TEST_F(OptionCommandsTest, FindHistoryOfTheFindBox) {
+    for (const char* t : {"alpha", "beta", "gamma"}) frame_->AddFindHistory(t);
+    frame_->AddFindHistory("alpha");
+    QComboBox* box = frame_->FindCombo();
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0).toStdString(), "alpha");
+    EXPECT_EQ(box->itemText(1).toStdString(), "gamma");
+    EXPECT_EQ(box->currentIndex(), 0);
+    CMainFrame again;
+    ASSERT_TRUE(again.Create());
+    EXPECT_EQ(again.FindCombo()->count(), 3) << "loaded from the settings file";
+    EXPECT_EQ(again.FindCombo()->itemText(2).toStdString(), "beta");
+}
+
+} // namespace
