@@ -315,6 +315,7 @@ void Asm::RunAssembly(std::string_view moduleName) {
     // are removed at the end.
     MakeIntermediateFile(tmpPath);
     tmpText.clear();
+    listRuns.clear();
     deferred.clear();
     deferredTokens.clear();
     deferredText.clear();
@@ -425,6 +426,7 @@ void Asm::RunPassTwo() {
     std::string_view t = tmpText;
     size_t pos = 0;
     size_t nextDeferred = 0;
+    size_t nextRun = 0;
     auto lineAt = [&](size_t p) {
         size_t e = t.find('\n', p);
         return e == std::string_view::npos ? t.substr(p) : t.substr(p, e - p + 1);
@@ -443,6 +445,18 @@ void Asm::RunPassTwo() {
             uint32_t n = pos + 5 <= t.size() ? LetterValue(t.substr(pos + 1, 4)) : 0;
             currentFile = std::string(t.substr(pos + 5, n));
             pos = std::min(t.size(), pos + 5 + n);
+            continue;
+        }
+        while (nextRun < listRuns.size() && listRuns[nextRun].start < pos) ++nextRun;
+        if (nextRun < listRuns.size() && listRuns[nextRun].start == pos) {
+            // Listing lines up to the next record go to the listing together, their count known.
+            const ListRun& run = listRuns[nextRun++];
+            if (listing.open() && !listing.Lines(t.substr(run.start, run.end - run.start), run.lines))
+                Fatal(kStrNoFile, listingPath);
+            pos = run.end;
+            for (uint32_t k = 1; k < run.lines; ++k) {
+                if (++progress2 == 0) Life();
+            }
             continue;
         }
         std::string_view line = lineAt(pos);

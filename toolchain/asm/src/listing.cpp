@@ -84,7 +84,7 @@ void AppendItems(std::string& out, std::span<const uint16_t> items, size_t from,
 
 } // namespace
 
-void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
+uint32_t AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
                        char marker, std::string_view source) {
     // "%4u  %04X  ", the code column, flag, marker and a blank, built in place.
     char head[40];
@@ -145,22 +145,32 @@ void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const
     out.append(head, h);
     out.append(source);
     if (out.back() != '\n') out.push_back('\n');
+    uint32_t lines = 1;
     for (size_t k = first; k < groups.size(); ++k) {
         const CodeColumn::Group& g = groups[k];
         std::span<const uint16_t> items = code.Items(g);
         if (items.empty()) continue;
         if (k == first && g.repeat <= 1) {
-            if (items.size() >= 3) AppendItems(out, items, 2, bytes);
+            if (items.size() >= 3) {
+                AppendItems(out, items, 2, bytes);
+                ++lines;
+            }
             continue;
         }
         if (k != first && g.repeat > 1) {
             out.append(12, ' ');
             AppendHex(out, g.repeat, false);
             out.append("[\n");
+            ++lines;
         }
         AppendItems(out, items, 0, bytes);
-        if (g.repeat > 1) out.append(12, ' ').append("]\n");
+        ++lines;
+        if (g.repeat > 1) {
+            out.append(12, ' ').append("]\n");
+            ++lines;
+        }
     }
+    return lines;
 }
 
 std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
@@ -231,6 +241,39 @@ bool ListingFile::Lines(std::string_view text) {
         }
         buffer_.append(text.substr(0, end));
         lines_ += taken;
+        text.remove_prefix(end);
+        if (buffer_.size() >= kWriteChunk && !Flush(false)) return false;
+    }
+    return true;
+}
+
+bool ListingFile::Lines(std::string_view text, uint32_t count) {
+    while (!text.empty()) {
+        if (!open_ || failed_) return false;
+        if (lines_ % pageLength_ == 0) {
+            ++page_;
+            if (page_ > 1) buffer_.push_back('\f');
+            buffer_ += FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)});
+            buffer_ += "\n\n";
+        }
+        const uint32_t room = pageLength_ - lines_ % pageLength_;
+        size_t end = text.size();
+        uint32_t taken = count;
+        if (count > room) {
+            // The page ends inside the text: up to the line feed of its last line.
+            end = 0;
+            for (taken = 0; taken < room; ++taken) {
+                size_t e = text.find('\n', end);
+                if (e == std::string_view::npos) {
+                    end = text.size();
+                    break;
+                }
+                end = e + 1;
+            }
+        }
+        buffer_.append(text.substr(0, end));
+        lines_ += taken;
+        count = taken < count ? count - taken : 0;
         text.remove_prefix(end);
         if (buffer_.size() >= kWriteChunk && !Flush(false)) return false;
     }

@@ -1248,16 +1248,27 @@ bool Asm::Listable() const {
 
 void Asm::TmpWrite(std::string_view text) { tmpText.append(text); }
 
+void Asm::NoteListed(size_t before, uint32_t lines) {
+    if (!listRuns.empty() && listRuns.back().end == before) {
+        listRuns.back().end = tmpText.size();
+        listRuns.back().lines += lines;
+    } else {
+        listRuns.push_back(ListRun{before, tmpText.size(), lines});
+    }
+}
+
 void Asm::ListStatementNow() {
     if (stmtListed || !Listable()) return;
-    AppendListingLine(tmpText, stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource);
+    size_t before = tmpText.size();
+    NoteListed(before, AppendListingLine(tmpText, stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource));
     stmtListed = true;
 }
 
 void Asm::ListRawLine(std::string_view text) {
     if (!(listFlags & 1) || (InInclude() && !(listFlags & 8))) return;
     CodeColumn none;
-    AppendListingLine(tmpText, inputs.back().line, loc, none, ' ', InInclude() ? 'C' : ' ', text);
+    size_t before = tmpText.size();
+    NoteListed(before, AppendListingLine(tmpText, inputs.back().line, loc, none, ' ', InInclude() ? 'C' : ' ', text));
 }
 
 void Asm::WriteStatementRecords() {
@@ -1291,7 +1302,10 @@ void Asm::WriteStatementRecords() {
         }
         return;
     }
-    if (listed && !stmtListed) AppendListingLine(tmpText, stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource);
+    if (listed && !stmtListed) {
+        size_t before = tmpText.size();
+        NoteListed(before, AppendListingLine(tmpText, stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource));
+    }
     if (msg >= 6) {
         tmpText.push_back(listed ? 'a' : 'A');
         tmpText.append(MessageLine(msg, true));
@@ -1602,8 +1616,8 @@ void Asm::RedoStatement(const DeferredStatement& d, bool listed, std::string_vie
     s.Redo();
     if (listed && listing.open()) {
         listScratch.clear();
-        AppendListingLine(listScratch, stmtLine, stmtLoc, code, codeFlag, stmtMarker, listingText);
-        if (!listing.Lines(listScratch)) Fatal(kStrNoFile, listingPath);
+        uint32_t lines = AppendListingLine(listScratch, stmtLine, stmtLoc, code, codeFlag, stmtMarker, listingText);
+        if (!listing.Lines(listScratch, lines)) Fatal(kStrNoFile, listingPath);
     }
     if (msg != 0 && !(msg >= 1 && msg <= 4)) {
         std::string line = MessageLine(msg, true);

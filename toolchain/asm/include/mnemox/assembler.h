@@ -434,6 +434,15 @@ public:
     std::vector<KeptToken> deferredTokens;
     std::string deferredText;
     std::string listScratch;  // a listing line of pass 2
+    // The stretches of tmpText that hold listing lines only, with their line counts, so that pass 2
+    // hands them to the listing without looking for their line ends.
+    struct ListRun {
+        size_t start = 0;
+        size_t end = 0;
+        uint32_t lines = 0;
+    };
+    std::vector<ListRun> listRuns;
+    void NoteListed(size_t before, uint32_t lines);
 
     // Object records.
     std::string tbnBuffer;  // the intermediate records (the module body) of pass 1

@@ -73,8 +73,9 @@ private:
 // source text with its line feed) and its continuation lines.
 std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
                               std::string_view source);
-// The same, appended to out (the hot path lists into one buffer without a string per line).
-void AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
+// The same, appended to out (the hot path lists into one buffer without a string per line); the
+// number of lines appended, its continuation lines included.
+uint32_t AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
                        char marker, std::string_view source);
 
 // The listing file of pass 2: written through a temporary file and put in place at Commit, so that
@@ -88,6 +89,9 @@ public:
     bool Line(std::string_view line);
     // Every line of a text that holds several.
     bool Lines(std::string_view text);
+    // The same for a text known to hold count lines, each with its line feed: it is searched for
+    // line ends only where a page ends inside it.
+    bool Lines(std::string_view text, uint32_t count);
     // The summary (two line feeds and the counts, warnings only when withWarnings) and the last
     // buffered bytes; false on failure.
     bool Summary(uint32_t errors, uint32_t warnings, bool withWarnings = true);
