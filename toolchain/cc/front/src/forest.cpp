@@ -380,7 +380,9 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
     case kCVU:
     case kCVT: {
         CcNode* l = TreeToDag(t->kids[0], 0, 0);
-        const int32_t from = t->kids[0] != nullptr ? DagSize(t->kids[0]) : 0;
+        int32_t from = t->kids[0] != nullptr ? DagSize(t->kids[0]) : 0;
+        // A conditional value has no size of its own as a tree: it is read from its temporary.
+        if (from == 0 && l != nullptr) from = OpSize(l->op);
         p = ShareNode(op, l, nullptr, IntSymbol(from));
         SetRoutineFlags(op, from);
         break;
