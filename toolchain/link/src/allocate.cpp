@@ -99,9 +99,11 @@ void PlaceAbsoluteSections(LinkState& ls, bool ram) {
         if (s.alignment() != 0 || !InPhase(ls, s, ram)) return;
         // A C-debug link's call-edit length adjustment belongs to the instruction lists, which
         // this link does not keep; the section is placed with its length as it stands.
-        if (IsCode(ls, s) || IsData(ls, s) || IsCrom(ls, s)) {
+        if (IsCrom(ls, s)) {
+            PlaceAbsoluteConstSection(ls, m, s);
+            if (ls.tableReadMode()) AddConstPages(ls, s);
+        } else if (IsCode(ls, s) || IsData(ls, s)) {
             PlaceAbsoluteSection(ls, m, s);
-            if (IsCrom(ls, s) && ls.tableReadMode()) AddConstPages(ls, s);
         } else
             Fatal(ls, 1034, {LocalSectionName(s), ModuleFileForMessages(ls, m)});
         uint32_t len = s.ownLength();
@@ -150,7 +152,7 @@ void PlaceRangedSections(LinkState& ls) {
     ForEachSection(ls, [&](Module* m, Section& s) {
         // EEPROM data never goes into program memory; a removed procedure takes none.
         if (IsData(ls, s) || IsEeprom(ls, s) || IsDead(s) || s.alignment() == 0 || s.isMember() || Placed(s) ||
-            (s.allocFlags & kAllocTaken))
+            (s.allocFlags & kAllocTaken) || InReturnTable(ls, s))
             return;
         if (!(s.lowest > romLow || s.highest < romHigh)) return;
         order.push_back({m, &s, static_cast<int64_t>(s.highest) - s.lowest});
@@ -182,7 +184,7 @@ bool Common(const Section& s) { return (s.attributes & 0x1E) == 4; }
 void PlaceBankedSections(LinkState& ls, bool ram) {
     ForEachSection(ls, [&](Module* m, Section& s) {
         if (!InPhase(ls, s, ram) || s.alignment() == 0 || !Assigned(s) || Placed(s) || !Concatenating(s) ||
-            IsEeprom(ls, s))
+            IsEeprom(ls, s) || InReturnTable(ls, s))
             return;
         if (s.isMember()) {
             Section* leader = LeaderOf(ls, &s);
@@ -192,7 +194,8 @@ void PlaceBankedSections(LinkState& ls, bool ram) {
         PlaceSection(ls, m, s, kBankOwn, nullptr, false);
     });
     ForEachSection(ls, [&](Module* m, Section& s) {
-        if (!InPhase(ls, s, ram) || s.alignment() == 0 || !Assigned(s) || Placed(s) || !Common(s) || IsEeprom(ls, s))
+        if (!InPhase(ls, s, ram) || s.alignment() == 0 || !Assigned(s) || Placed(s) || !Common(s) || IsEeprom(ls, s) ||
+            InReturnTable(ls, s))
             return;
         if (s.isMember()) {
             Section* leader = LeaderOf(ls, &s);

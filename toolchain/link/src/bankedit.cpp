@@ -154,8 +154,39 @@ private:
             Replace(as, a2);
         }
         // Three differing bits would need a word inserted; no chip of this family has the banks.
+        if (f->target == ls_.translateSection || callee == ls_.translateSection) PlanConstReadRestore(diff, sv, af, as);
         for (size_t n : {bf, bs, af, as})
             if (n != kNone) used_.push_back(n);
+    }
+
+    // The const-read routine leaves the bank pointer at the bank of the return table it jumped
+    // into: the restore after its call writes every bit in which one of the table's banks differs
+    // from the caller's, or stays as the compiler wrote it.
+    void PlanConstReadRestore(uint32_t diff, uint32_t sv, size_t af, size_t as) {
+        if (extended_ || !plat::IStartsWith(ls_.programTranslator, "QGASM") || !(ls_.flags2 & kFlag2CromPresent) ||
+            (ls_.flags & kFlagTabrd) || ls_.returnTable.words == 0 || as == kNone)
+            return;
+        const Section* table = ls_.returnTable.leaders.front().first;
+        if (table->bank == kBankUnassigned) return;
+        uint64_t bankBytes = uint64_t{w_} * 8192;
+        uint32_t b0 = table->bank;
+        uint32_t b1 = static_cast<uint32_t>((bankBytes * b0 + table->length + table->start) / bankBytes);
+        uint32_t m = diff;
+        for (uint32_t b = b0; b <= b1; ++b) m |= (Value(b) ^ sv) & 0xFF;
+        if (m == diff) return;
+        std::vector<uint32_t> bits;
+        for (uint32_t b = 0; b < 8; ++b)
+            if (m & (1u << b)) bits.push_back(b);
+        action_[af] = action_[as] = kKeep;
+        if (bits.size() == 1) {
+            Replace(af, BitWord(sv, bits[0]));
+            if (action_[af] == kReplace) Mark(as, kDelete);
+        } else if (bits.size() == 2) {
+            uint16_t first = BitWord(sv, bits[1]), second = BitWord(sv, bits[0]);
+            if (first == 0 || second == 0) return;
+            Replace(af, first);
+            Replace(as, second);
+        }
     }
 
     bool Taken(size_t n) const { return n != kNone && std::find(used_.begin(), used_.end(), n) != used_.end(); }

@@ -1,5 +1,11 @@
-// Const data in table-read mode.
+// Const data of C links.
 //
+// Without table-read mode the constant data are return-with-value words packed into one table:
+// a computed-jump word (ADDM A,[PCL]) opens every page of 256 words, and the data word whose
+// place it takes is kept in the read routine instead, so that pointer value 8000H + n still names
+// data word n. The routine jumps to the page's first word with the pointer's low byte in A.
+//
+// In table-read mode:
 // A pointer to constant data holds, in its high byte, bit 7 set (program memory), the page value
 // v (bits 1-6) and bit 8 of the byte offset in the page; its low byte the rest of that offset. The
 // page value is the page's distance from a base page when all pages lie within 64 of each other,
@@ -8,11 +14,13 @@
 #include "constdata.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "allocate.h"
 #include "combine.h"
+#include "fixups.h"
 #include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
@@ -28,6 +36,7 @@ constexpr uint32_t kPageWords = 256;
 constexpr uint32_t kBankPages = kBankWords / kPageWords;
 
 bool CLink(const LinkState& ls) { return plat::IStartsWith(ls.programTranslator, "QGASM"); }
+bool ReturnTableMode(const LinkState& ls) { return CLink(ls) && !ls.tableReadMode(); }
 bool IsCrom(const LinkState& ls, const Section& s) { return ls.isClass(s, ls.classCrom); }
 bool Placed(const Section& s) { return (s.allocFlags & kAllocPlaced) != 0; }
 bool Extended(const LinkState& ls) { return (ls.flags2 & kFlag2ExtendedOperands) != 0; }
@@ -235,63 +244,6 @@ void PlaceConstNearPages(LinkState& ls) {
     }
 }
 
-// ---- the translate module ----
-
-void CreateTranslateModule(LinkState& ls) {
-    if (ls.translateModule) return;
-    Module* m = NewModule(ls, "CROM2PROM");
-    m->name = "CROM2PROM";
-    m->mcuName = ls.mcuName;
-    for (const char* n : {"NULL", "CODE", "DATA", "CROM", "_CROM2PROM", "_Crom2Prom", "_Crom2PromNext"})
-        m->names.push_back(NameEntry{n, 0});
-    bool crom = (ls.flags2 & kFlag2CromPresent) != 0;
-    uint32_t bytes;
-    if (!crom) {
-        bytes = Extended(ls) ? 6 : ls.memoryKind == 3 ? 12 : ls.memoryKind == 2 ? 10 : 6;
-    } else {
-        bool big = ls.machine.romEnd > 32766;
-        bytes = (ls.flags & kFlagTabrd) && !Extended(ls) ? (big ? 300 : 38) : (big ? 294 : 32);
-    }
-    auto code = std::make_unique<Section>();
-    code->module = m;
-    code->nameIndex = 5;
-    code->classIndex = 2;
-    code->attributes = 0x22;  // byte aligned, relocatable
-    code->bank = kBankUnassigned;
-    code->kept = kKeptFlag;
-    code->length = code->lengthRead = static_cast<uint16_t>(bytes);
-    code->lowest = ls.machine.romStart / W(ls);
-    code->highest = ls.machine.romEnd / W(ls);
-    code->translator = ls.programTranslator;
-    auto local = std::make_unique<Section>();
-    local->module = m;
-    local->nameIndex = 6;
-    local->classIndex = 3;
-    local->attributes = 0x22;
-    local->bank = kBankUnassigned;
-    local->kept = kKeptFlag;
-    local->translator = ls.programTranslator;
-    // The second entry point has a local section of its own too, so that a procedure's call
-    // list may name either entry.
-    auto next = std::make_unique<Section>(*local);
-    next->nameIndex = 7;
-    Section* codeSection = code.get();
-    m->sections.push_back(std::move(code));
-    m->sections.push_back(std::move(local));
-    m->sections.push_back(std::move(next));
-    // Code labels, as the callers' externals declare them (NEAR).
-    PublicGroup* g = PublicGroupFor(*m, 1);
-    AppendPublic(*g, "_Crom2PromNext", 0, 0);
-    AppendPublic(*g, "_Crom2Prom", crom ? 3 : 1, 0);
-    auto piece = std::make_unique<DataPiece>();
-    piece->module = m;
-    piece->sectionIndex = 1;
-    piece->section = codeSection;
-    piece->bytes.assign(bytes, 0);
-    m->pieces.push_back(std::move(piece));
-    ls.translateModule = m;
-}
-
 Public* TranslatePublic(const LinkState& ls, const char* name) {
     if (!ls.translateModule) return nullptr;
     for (const auto& g : ls.translateModule->publicGroups)
@@ -320,6 +272,7 @@ public:
     void Bit(int32_t mnemonic, uint32_t m, uint32_t b) { Word(mnemonic, kOpField4, kOpNone, m * 8 + b); }
     void Jmp(uint32_t x) { Word(kJmp, kOpField3, kOpNone, x); }
     void Ret() { Word(kRet, kOpNone, kOpNone, 0); }
+    void Raw(uint16_t word) { words_.push_back(word); }
     uint32_t Here() const { return static_cast<uint32_t>(words_.size()); }
     uint32_t Base() const { return s_.start / ls_.BytesPerWordOr1(); }
     const std::vector<uint16_t>& words() const { return words_; }
@@ -429,7 +382,351 @@ void VariantE(LinkState& ls, RoutineWriter& w, const Registers& r, const Section
     w.Ret();
 }
 
+// ---- the return table ----
+
+bool TableLeader(const LinkState& ls, const Section& s) {
+    return IsCrom(ls, s) && !IsDead(s) && !s.isMember() && s.alignment() != 0;
+}
+
+// The relocatable constant leaders in module order, each with the word where its data begin.
+ReturnTable GatherReturnTable(const LinkState& ls) {
+    ReturnTable t;
+    if (!ReturnTableMode(ls) || !(ls.flags2 & kFlag2CromPresent)) return t;
+    for (const auto& m : ls.modules)
+        for (const auto& sp : m->sections)
+            if (TableLeader(ls, *sp)) {
+                t.leaders.emplace_back(sp.get(), t.words);
+                t.words += (sp->length + W(ls) - 1) / W(ls);
+            }
+    return t;
+}
+
+// Words of the packed table: a computed-jump word in front, the displaced words kept apart.
+uint32_t PackedWords(uint32_t words) { return words == 0 ? 0 : words % kPageWords ? words + 1 : words; }
+// Where data word n stands in the packed table (its page's displaced word: none).
+uint32_t PackedPosition(uint32_t n) { return n + 1; }
+bool ShortTable(uint32_t words) { return PackedWords(words) < kPageWords; }
+
+// Return-table mode: the pointer's bit 7 of its high byte tells ROM from RAM; RAM is read through
+// indirect addressing, ROM by a jump to the page's computed-jump word with the low byte in A.
+void ReturnTableRoutine(LinkState& ls, RoutineWriter& w, const Registers& r, const Section& s, uint32_t words,
+                        const Section* table, const std::vector<uint16_t>& overflow) {
+    uint32_t packed = PackedWords(words);
+    uint64_t length = uint64_t{packed} * W(ls);
+    bool banked = ls.memoryKind == 1 || ls.memoryKind == 3;
+    uint32_t setup = ls.memoryKind == 3 ? 3 : ls.memoryKind == 2 ? 2 : 0;
+    uint32_t copy = r.copyStep ? 2 : 0;
+    uint32_t tableBank = table && table->bank != kBankUnassigned ? table->bank : 0;
+    uint32_t c = table ? table->start / W(ls) : 0;
+    auto bankBits = [&](uint32_t bank) {
+        for (uint32_t b = 0; b < 3; ++b) w.Bit((bank >> b) & 1 ? kSet : kClr, r.b, 5 + b);
+    };
+    auto ramPart = [&](uint32_t rom) {
+        w.Jmp(w.Base() + rom);
+        CopyStep(w, r);
+        BankSetup(ls, w, r, s);
+        w.MovAFrom(r.i);
+        w.Ret();
+    };
+    auto pageEntry = [&](uint32_t page) {
+        w.MovAFrom(r.p);
+        w.Jmp((c + kPageWords * page) % kBankWords);
+    };
+    w.Mem(kInc, r.p);
+    if (ShortTable(words)) {
+        w.Bit(kSz, r.h, 7);
+        ramPart(w.Here() + 3 + copy + setup);
+        if (banked) bankBits(tableBank);
+        pageEntry(0);
+        return;
+    }
+    w.Bit(kSz, 0x0A, 2);
+    w.Mem(kInc, r.h);
+    w.Bit(kSz, r.h, 7);
+    ramPart(w.Here() + 3 + copy + setup);
+    // A low byte of FFH is the page's displaced word, kept here in page order.
+    uint32_t h = static_cast<uint32_t>(overflow.size());
+    uint32_t y = w.Here() + 5 + h;
+    w.Mem(kSiza, r.p);
+    w.Jmp(w.Base() + y);
+    w.MovAFrom(r.h);
+    w.Imm(kAnd, 0x7F);
+    w.Word(kAddm, kOpA, kOpField1, 0x06);
+    for (uint16_t word : overflow) w.Raw(word);
+    uint32_t pages = static_cast<uint32_t>((length - 2) / (uint64_t{kPageWords} * W(ls))) + 1;
+    if (!banked || length < uint64_t{kBankWords} * W(ls)) {
+        if (banked) bankBits(tableBank);
+        w.Bit(kClr, 0x0A, 0);
+        w.Mem(kRlca, r.h);
+        w.Word(kAddm, kOpA, kOpField1, 0x06);
+        for (uint32_t k = 0; k < pages; ++k) pageEntry(k);
+        return;
+    }
+    if (length >= uint64_t{4} * kBankWords * W(ls)) return;  // refused by the placement
+    // One group of 32 pages per bank, chosen by bits 5 and 6 of the page.
+    if (length < uint64_t{2} * kBankWords * W(ls)) {
+        w.Bit(kSz, r.h, 5);
+        w.Jmp(w.Base() + y + 72);
+    } else {
+        w.Bit(kSz, r.h, 6);
+        w.Jmp(w.Base() + y + 144);
+        w.Bit(kSz, r.h, 5);
+        w.Jmp(w.Base() + y + 74);
+    }
+    for (uint32_t j = 0; j < pages; ++j) {
+        if (j % kBankPages == 0) {
+            uint32_t t = j / kBankPages;
+            if (t == 2 && (pages - 1) / kBankPages * kBankPages >= 96) {
+                w.Bit(kSz, r.h, 5);
+                w.Jmp(w.Base() + y + 216);
+            }
+            bankBits(tableBank + t);
+            w.Mem(kRla, r.h);
+            w.Imm(kAnd, 0x3E);
+            w.Word(kAddm, kOpA, kOpField1, 0x06);
+        }
+        pageEntry(j);
+    }
+}
+
+// The routine's length in bytes for a table of that many data words (the words it writes do not
+// depend on where the table and the routine lie).
+uint32_t ReturnTableRoutineBytes(LinkState& ls, uint32_t words) {
+    Section dummy;
+    dummy.start = 0;
+    RoutineWriter w(ls, dummy);
+    std::vector<uint16_t> overflow(words / kPageWords, 0);
+    ReturnTableRoutine(ls, w, RoutineRegisters(ls), dummy, words, nullptr, overflow);
+    return static_cast<uint32_t>(w.words().size()) * W(ls);
+}
+
+// A section longer than one bank's free space: a run that begins in a bank holding nothing yet
+// and goes on into the banks after it (best fit; the earlier wins a tie).
+bool PlaceAcrossBanks(LinkState& ls, Module* m, Section& s) {
+    std::vector<BankGroup>& groups = ls.romGroups;
+    uint64_t align = uint64_t{AlignmentWords(s.alignment())} * W(ls);
+    bool found = false;
+    size_t bestGroup = 0;
+    uint64_t bestStart = 0, bestRun = 0, largest = 0;
+    for (size_t gi = 0; gi < groups.size(); ++gi) {
+        const BankGroup& g = groups[gi];
+        if (!g.pieces.empty() || g.size == 0 || (g.flags & 0x80)) continue;
+        uint64_t end = uint64_t{g.startOffset} + g.size;
+        uint64_t cand = (uint64_t{g.startOffset} + align - 1) / align * align;
+        if (cand >= end) continue;
+        uint64_t run = end - cand;
+        for (size_t gj = gi + 1; gj < groups.size(); ++gj) {
+            const BankGroup& next = groups[gj];
+            if (next.bank != groups[gj - 1].bank + 1 || (next.flags & 0x80)) break;
+            run += next.pieces.empty() ? next.size : next.pieces.front().start > next.startOffset ? next.pieces.front().start - next.startOffset : 0;
+            largest = std::max(largest, run);
+            if (run >= s.length && (!found || run < bestRun)) {
+                found = true;
+                bestGroup = gi;
+                bestStart = cand;
+                bestRun = run;
+            }
+            if (!next.pieces.empty()) break;
+        }
+    }
+    ls.largestFree = static_cast<uint32_t>(std::max<uint64_t>(largest, ls.largestFree));
+    if (!found) return false;
+    s.bank = groups[bestGroup].bank;
+    s.start = static_cast<uint32_t>(bestStart);
+    s.allocFlags |= kAllocPlaced;
+    uint64_t left = s.length;
+    for (size_t gi = bestGroup; left > 0 && gi < groups.size(); ++gi) {
+        BankGroup& g = groups[gi];
+        uint64_t from = gi == bestGroup ? bestStart : g.startOffset;
+        uint64_t take = std::min<uint64_t>(left, uint64_t{g.startOffset} + g.size - from);
+        PlacedPiece piece{static_cast<uint32_t>(from), static_cast<uint16_t>(take), m, &s};
+        auto at = std::upper_bound(g.pieces.begin(), g.pieces.end(), piece.start,
+                                   [](uint32_t v, const PlacedPiece& q) { return v < q.start; });
+        g.pieces.insert(at, piece);
+        left -= take;
+    }
+    return true;
+}
+
+// Places the packed table as one section at its first leader (in the bank one of the leaders
+// was given, if any); the other leaders take their places inside it.
+void PlaceReturnTable(LinkState& ls) {
+    ls.returnTable = GatherReturnTable(ls);
+    const ReturnTable& t = ls.returnTable;
+    if (t.words == 0) return;
+    Section& first = *t.leaders.front().first;
+    Module* m = first.module;
+    for (const auto& [leader, at] : t.leaders)
+        if (first.bank == kBankUnassigned && leader->bank != kBankUnassigned) first.bank = leader->bank;
+    uint32_t packed = PackedWords(t.words);
+    uint64_t bytes = uint64_t{packed} * W(ls);
+    bool banked = ls.memoryKind == 1 || ls.memoryKind == 3;
+    uint64_t bank = uint64_t{kBankWords} * W(ls);
+    // Computed jumps stay inside their page: a short table keeps to one page, a long one starts
+    // on a page.
+    first.attributes = static_cast<uint8_t>((first.attributes & 0x1F) | ((ShortTable(t.words) ? 5 : 4) << 5));
+    first.length = first.lengthRead = static_cast<uint16_t>(std::min<uint64_t>(bytes, 0xFFFF));
+    if (bytes > 0xFFFF || (banked && bytes >= 4 * bank) || (bytes > bank && !banked))
+        Fatal(ls, 1038, {"ROM", "", static_cast<uint32_t>(bank / W(ls)), LocalSectionName(first), packed,
+                         ModuleFileForMessages(ls, m)});
+    if (bytes <= bank) {
+        // One bank holds the whole table (the routine selects one bank for it).
+        PlaceSection(ls, m, first, first.bank == kBankUnassigned ? kBankAny : kBankOwn, nullptr, false);
+    } else if (!PlaceAcrossBanks(ls, m, first)) {
+        std::string bankText = first.bank == kBankUnassigned ? std::string() : std::to_string(first.bank);
+        Fatal(ls, 1038, {"ROM", bankText, ls.largestFree / W(ls), LocalSectionName(first), packed,
+                         ModuleFileForMessages(ls, m)});
+    }
+    for (const auto& [leader, at] : t.leaders) {
+        if (leader == &first) continue;
+        uint64_t linear = Linear(ls, first) + uint64_t{PackedPosition(at)} * W(ls);
+        leader->bank = static_cast<uint16_t>(linear / bank);
+        leader->start = static_cast<uint32_t>(linear % bank);
+        leader->allocFlags |= kAllocPlaced;
+    }
+}
+
+// The packed table's words and the words its page starts displaced, from the data pieces of its
+// sections (their fix-ups applied first, at their own places); the pieces give up their bytes to
+// one piece of the first leader.
+std::vector<uint16_t> PackReturnTable(LinkState& ls) {
+    const ReturnTable& t = ls.returnTable;
+    std::vector<uint16_t> overflow;
+    if (t.words == 0) return overflow;
+    uint32_t w = W(ls);
+    std::vector<uint8_t> data(uint64_t{t.words} * w, 0);
+    for (const auto& mp : ls.modules) {
+        ls.currentModule = mp.get();
+        for (const auto& p : mp->pieces) {
+            if (!p->section || !IsCrom(ls, *p->section) || IsDead(*p->section)) continue;
+            const Section* leader = LeaderOf(ls, p->section);
+            auto it = std::find_if(t.leaders.begin(), t.leaders.end(), [&](const auto& e) { return e.first == leader; });
+            if (it == t.leaders.end()) continue;
+            for (const auto& f : p->fixups)
+                if (!f->applied) ApplyFixup(ls, *mp, *p, *f);
+            uint64_t at = uint64_t{it->second} * w + p->section->memberOffset() + p->offset;
+            for (size_t i = 0; i < p->bytes.size() && at + i < data.size(); ++i) data[at + i] = p->bytes[i];
+            p->bytes.clear();
+        }
+    }
+    static const std::vector<FixupMethod> kNone;
+    const std::vector<FixupMethod>& methods = ls.referenceModule ? ls.referenceModule->fixupMethods : kNone;
+    uint16_t jump = ls.instructions.Encode(kAddm, kOpA, kOpField1, 0x06, methods).bits;
+    std::vector<uint16_t> out;
+    for (uint32_t n = 0; n < t.words; ++n) {
+        uint16_t word = static_cast<uint16_t>(data[uint64_t{n} * w] | (w > 1 ? data[uint64_t{n} * w + 1] << 8 : 0));
+        if (out.size() % kPageWords == 0) {
+            out.push_back(jump);
+            if (out.size() != 1) {
+                overflow.push_back(word);
+                continue;
+            }
+        }
+        out.push_back(word);
+    }
+    // A page that would hold nothing but its computed-jump word is not needed.
+    if (out.size() % kPageWords == 1 && out.size() > 1) out.pop_back();
+    Section& first = *t.leaders.front().first;
+    auto piece = std::make_unique<DataPiece>();
+    piece->module = first.module;
+    piece->section = &first;
+    piece->sectionIndex = static_cast<uint16_t>(SectionPosition(first));
+    for (uint16_t word : out) {
+        piece->bytes.push_back(static_cast<uint8_t>(word));
+        if (w > 1) piece->bytes.push_back(static_cast<uint8_t>(word >> 8));
+    }
+    first.module->pieces.push_back(std::move(piece));
+    return overflow;
+}
+
+// ---- the translate module ----
+
+void CreateTranslateModule(LinkState& ls) {
+    if (ls.translateModule) return;
+    Module* m = NewModule(ls, "CROM2PROM");
+    m->name = "CROM2PROM";
+    m->mcuName = ls.mcuName;
+    for (const char* n : {"NULL", "CODE", "DATA", "CROM", "_CROM2PROM", "_Crom2Prom", "_Crom2PromNext"})
+        m->names.push_back(NameEntry{n, 0});
+    bool crom = (ls.flags2 & kFlag2CromPresent) != 0;
+    uint32_t tableWords = GatherReturnTable(ls).words;
+    uint32_t bytes;
+    if (!crom || (!ls.tableReadMode() && tableWords == 0)) {
+        bytes = Extended(ls) ? 6 : ls.memoryKind == 3 ? 12 : ls.memoryKind == 2 ? 10 : 6;
+    } else if (!ls.tableReadMode()) {
+        bytes = ReturnTableRoutineBytes(ls, tableWords);
+    } else {
+        bool big = ls.machine.romEnd > 32766;
+        bytes = (ls.flags & kFlagTabrd) && !Extended(ls) ? (big ? 300 : 38) : (big ? 294 : 32);
+    }
+    auto code = std::make_unique<Section>();
+    code->module = m;
+    code->nameIndex = 5;
+    code->classIndex = 2;
+    code->attributes = 0x22;  // byte aligned, relocatable
+    code->bank = kBankUnassigned;
+    code->kept = kKeptFlag;
+    code->length = code->lengthRead = static_cast<uint16_t>(bytes);
+    code->lowest = ls.machine.romStart / W(ls);
+    code->highest = ls.machine.romEnd / W(ls);
+    code->translator = ls.programTranslator;
+    auto local = std::make_unique<Section>();
+    local->module = m;
+    local->nameIndex = 6;
+    local->classIndex = 3;
+    local->attributes = 0x22;
+    local->bank = kBankUnassigned;
+    local->kept = kKeptFlag;
+    local->translator = ls.programTranslator;
+    // The second entry point has a local section of its own too, so that a procedure's call
+    // list may name either entry.
+    auto next = std::make_unique<Section>(*local);
+    next->nameIndex = 7;
+    Section* codeSection = code.get();
+    m->sections.push_back(std::move(code));
+    m->sections.push_back(std::move(local));
+    m->sections.push_back(std::move(next));
+    // Code labels, as the callers' externals declare them (NEAR).
+    PublicGroup* g = PublicGroupFor(*m, 1);
+    AppendPublic(*g, "_Crom2PromNext", 0, 0);
+    bool shortTable = !ls.tableReadMode() && ShortTable(tableWords);
+    AppendPublic(*g, "_Crom2Prom", crom && !shortTable ? 3 : 1, 0);
+    auto piece = std::make_unique<DataPiece>();
+    piece->module = m;
+    piece->sectionIndex = 1;
+    piece->section = codeSection;
+    piece->bytes.assign(bytes, 0);
+    m->pieces.push_back(std::move(piece));
+    ls.translateModule = m;
+}
+
+
 } // namespace
+
+bool InReturnTable(const LinkState& ls, const Section& s) {
+    if (!ReturnTableMode(ls) || !(ls.flags2 & kFlag2CromPresent) || !IsCrom(ls, s) || IsDead(s)) return false;
+    const Section* leader = LeaderOf(ls, const_cast<Section*>(&s));
+    return leader && TableLeader(ls, *leader);
+}
+
+uint32_t ReturnTableIndex(const LinkState& ls, const Section& s) {
+    const Section* leader = LeaderOf(ls, const_cast<Section*>(&s));
+    for (const auto& [l, at] : ls.returnTable.leaders)
+        if (l == leader) return at + (leader == &s ? 0 : s.memberOffset() / W(ls));
+    return 0;
+}
+
+void PlaceAbsoluteConstSection(LinkState& ls, Module* m, Section& s) {
+    if (s.bank == kBankUnassigned) BankFromAddress(ls, &s, true);
+    s.allocFlags |= kAllocPlaced;
+    uint32_t len = s.ownLength();
+    if (len == 0) return;
+    uint64_t last = Linear(ls, s) + len - 1;
+    uint64_t lastBank = last / BankBytes(ls);
+    if (lastBank >= ls.romGroups.size())
+        Fatal(ls, 1038, {"ROM", std::to_string(lastBank), 0u, LocalSectionName(s), len / W(ls), ModuleFileForMessages(ls, m)});
+    RecordConstPieces(ls, m, s);
+}
 
 void AddConstPages(LinkState& ls, const Section& s) {
     uint64_t start = Linear(ls, s), end = start + s.length - 1;
@@ -477,7 +774,27 @@ uint32_t ConstPointer(const LinkState& ls, const Section& s) {
     return static_cast<uint32_t>(a % PageBytes(ls) + (uint64_t{v} * W(ls) + 128) * 256);
 }
 
+// Return-table mode: the table is placed and the routine sized for it (without a table, the
+// routine of RAM reads keeps its length).
+void FinishReturnTable(LinkState& ls) {
+    PlaceReturnTable(ls);
+    uint32_t words = ls.returnTable.words;
+    Section* s = ls.translateSection;
+    if (!s || IsDead(*s) || Placed(*s) || words == 0) return;
+    s->length = s->lengthRead = static_cast<uint16_t>(ReturnTableRoutineBytes(ls, words));
+    if (!ShortTable(words) && s->alignment() != 0) {
+        // The routine's computed jumps must stay inside one page.
+        s->attributes = static_cast<uint8_t>((s->attributes & 0x1F) | (4 << 5));
+    }
+    if (Public* p = TranslatePublic(ls, "_Crom2Prom")) p->value = ShortTable(words) ? 1 : 3;
+    if (ls.translateModule && !ls.translateModule->pieces.empty()) ls.translateModule->pieces.front()->bytes.assign(s->length, 0);
+}
+
 void FinishTranslateSection(LinkState& ls) {
+    if (ReturnTableMode(ls)) {
+        FinishReturnTable(ls);
+        return;
+    }
     if (!ls.tableReadMode()) return;
     PlaceConstNearPages(ls);
     Section* s = ls.translateSection;
@@ -498,30 +815,31 @@ void GatherConstData(LinkState& ls, int mode) {
                 if (IsCrom(ls, *s) && s->length != 0) ls.flags2 |= kFlag2CromPresent;
         if (!CLink(ls)) return;
         bool referred = RemoveUnreferencedConstReadExternals(ls) != 0;
-        // Return tables (constant data without the table-read instruction) are not generated:
-        // their references stay unresolved rather than reading through a wrong routine.
-        bool served = ls.tableReadMode() || !(ls.flags2 & kFlag2CromPresent);
-        if (((ls.flags2 & kFlag2CromPresent) || referred) && served) CreateTranslateModule(ls);
+        if ((ls.flags2 & kFlag2CromPresent) || referred) CreateTranslateModule(ls);
         return;
     }
     ls.translateSection = nullptr;
     for (const auto& m : ls.modules)
         for (const auto& s : m->sections)
             if (ls.isClass(*s, ls.classCode) && plat::IEquals(LocalSectionName(*s), "_CROM2PROM")) ls.translateSection = s.get();
-    if (!ls.translateSection && CLink(ls) && ls.tableReadMode() && (ls.flags2 & kFlag2CromPresent))
+    if (!ls.translateSection && CLink(ls) && (ls.flags2 & kFlag2CromPresent))
         Fatal(ls, 1065, {"_CROM2PROM"});
 }
 
 void WriteConstReadRoutine(LinkState& ls) {
     Section* s = ls.translateSection;
     if (!CLink(ls) || !s || IsDead(*s) || !ls.translateModule || ls.translateModule->pieces.empty()) return;
-    if ((ls.flags2 & kFlag2CromPresent) && !ls.tableReadMode()) return;
     Registers r = RoutineRegisters(ls);
     RoutineWriter w(ls, *s);
-    if ((ls.flags2 & kFlag2CromPresent) && ls.constPages.any)
+    const ReturnTable& table = ls.returnTable;
+    if (ReturnTableMode(ls) && table.words != 0) {
+        std::vector<uint16_t> overflow = PackReturnTable(ls);
+        ReturnTableRoutine(ls, w, r, *s, table.words, table.leaders.front().first, overflow);
+    } else if ((ls.flags2 & kFlag2CromPresent) && ls.tableReadMode() && ls.constPages.any) {
         VariantE(ls, w, r, *s);
-    else
+    } else {
         VariantA(ls, w, r, *s);
+    }
     std::vector<uint8_t>& bytes = ls.translateModule->pieces.front()->bytes;
     bytes.assign(s->length, 0);
     for (size_t i = 0; i < w.words().size() && 2 * i + 1 < bytes.size(); ++i) {

@@ -13,8 +13,16 @@ namespace binder {
 void AddConstPages(LinkState& ls, const Section& section);
 // The value a pointer to the constant section's first byte holds in table-read mode.
 uint32_t ConstPointer(const LinkState& ls, const Section& section);
-// ROM phase: places the relocatable constant sections (table-read mode) and gives the read
-// routine's section the length of the routine the placement calls for.
+// ROM phase: places the relocatable constant sections (table-read mode) or their packed return
+// table, and gives the read routine's section the length of the routine the placement calls for.
 void FinishTranslateSection(LinkState& ls);
+// A relocatable constant section that goes into the packed return table of a C link without
+// table-read mode: the table is placed as one, never section by section.
+bool InReturnTable(const LinkState& ls, const Section& section);
+// The data word of the return table where the section's data begin (0 outside the table).
+uint32_t ReturnTableIndex(const LinkState& ls, const Section& section);
+// An absolute constant section, which may cover several ROM banks: one placed piece per bank
+// (fatal 1038 past the last bank, 1036 in no bank, 1037 on an overlap).
+void PlaceAbsoluteConstSection(LinkState& ls, Module* module, Section& section);
 
 } // namespace binder

@@ -100,6 +100,9 @@ private:
 
     bool KeptCode(const Module& m, Section& s) {
         if (m.plainAssembly || IsDead(s)) return true;
+        // The linker's own const-read routine: code reaches it through fix-ups that no call list
+        // needs to name, and a program without const reads does not have it.
+        if (&s == ls_.translateSection) return true;
         // A member of a combined section, or a leader with members, cannot go on its own.
         if (s.isMember() || HasMembers(s)) return true;
         if ((s.alignment() != 1 && s.alignment() != 2) || FixedCombination(s)) return true;
@@ -129,7 +132,7 @@ private:
     void RemoveOtherRoot(const CmgMember& mb) {
         Section* c = mb.code;
         Section* l = mb.local;
-        if (!c || !l || IsDead(*c)) return;
+        if (!c || !l || IsDead(*c) || c == ls_.translateSection) return;
         Module* lm = l->module ? l->module : ModuleOfSection(ls_, l);
         if (!lm || lm->plainAssembly) return;
         if (keep_.count(c) || IsInCallMapGraph(ls_, 3, l)) return;

@@ -68,7 +68,7 @@ uint32_t FixupValue(LinkState& ls, Fixup& f, const FixupMethod& method) {
     bool crom = IsCrom(ls, *s), data = IsData(ls, *s);
     if (f.targetKind == 0 || f.targetKind == 8) {
         if (crom && s->combination() != 4)
-            v = ls.tableReadMode() ? CromAddress(ls, *s) : 0x8000;
+            v = ls.tableReadMode() ? CromAddress(ls, *s) : 0x8000 + ReturnTableIndex(ls, *s);
         else if (IsCode(ls, *s) || crom)
             v = start / bpw + bank * 8192;
         else
@@ -88,7 +88,7 @@ uint32_t FixupValue(LinkState& ls, Fixup& f, const FixupMethod& method) {
                 v = bank * 256 + start + (bit ? p->value / 8 : p->value);
             v += f.displacement;
         } else if (crom && e->type != 30 && e->name != "_CROMstart") {
-            v = p->value + (ls.tableReadMode() ? CromAddress(ls, *s) : 0x8000) + f.displacement;
+            v = p->value + (ls.tableReadMode() ? CromAddress(ls, *s) : 0x8000 + ReturnTableIndex(ls, *s)) + f.displacement;
         } else {
             v = start / bpw + p->value + f.displacement + bank * 8192;
         }

@@ -453,6 +453,14 @@ struct ConstPages {
     uint32_t base = 0;            // the page that pointer value 0 names
 };
 
+// Const data read through return tables (no table-read mode): the relocatable CROM leaders packed
+// one after the other into one table, each with the word offset of its data in the table; the
+// data words in all. Pointer value 8000H + n names data word n.
+struct ReturnTable {
+    std::vector<std::pair<Section*, uint32_t>> leaders;
+    uint32_t words = 0;
+};
+
 // ---- messages ----
 
 struct NumberedText {
@@ -594,6 +602,7 @@ struct LinkState {
     Module* translateModule = nullptr;
     Section* translateSection = nullptr;
     ConstPages constPages;
+    ReturnTable returnTable;
 
     std::vector<std::unique_ptr<Node>> unlinked;
 
