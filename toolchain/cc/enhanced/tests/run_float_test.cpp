@@ -140,4 +140,29 @@ TEST(CompiledFloats, FusedFormsAndNegation) {
     RunAll(globals, std::string(kLocals) + "    long l;\n", cases);
 }
 
+// Order compares of floats branch on the sign and the zero test of the run-time difference: every
+// pair of a table with zeros of both signs, equal values, values one unit apart and far apart.
+TEST(CompiledFloats, OrderCompares) {
+    const float values[] = {0.0f, -0.0f, 1.0f, 1.0000001f, -2.5f, 3.0e38f, -3.0e38f, 1.5e-38f};
+    struct Relation {
+        const char* text;
+        std::function<bool(float, float)> c;
+    };
+    const Relation relations[] = {
+        {"<", [](float x, float y) { return x < y; }},
+        {"<=", [](float x, float y) { return x <= y; }},
+        {">", [](float x, float y) { return x > y; }},
+        {">=", [](float x, float y) { return x >= y; }},
+    };
+    std::vector<Case> cases;
+    for (const Relation& rel : relations)
+        for (float x : values)
+            for (float y : values) {
+                const bool holds = rel.c(x, y);
+                cases.push_back({Set("a", x) + Set("b", y) + "    r = 2;\n    if (a.f " + rel.text + " b.f)\n        r = 1;\n", holds ? 1 : 2,
+                                 Name(x) + " " + rel.text + " " + Name(y)});
+            }
+    RunAll("", kLocals, cases);
+}
+
 } // namespace
