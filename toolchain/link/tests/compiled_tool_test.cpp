@@ -29,17 +29,17 @@ protected:
     }
 
     // name.c compiled to its assembly text and that assembled into name.obj.
-    void Compile(const std::string& name, const std::string& source) {
+    void Compile(const std::string& name, const std::string& source, const char* chip = kChip) {
         dir_.Write(name + ".c", source);
-        std::string text = std::string("/NOLOGO /CHIP=") + kChip + " /ASM=" + name + ".asm " + name + ".c " + name + "_cc.obj";
+        std::string text = std::string("/NOLOGO /CHIP=") + chip + " /ASM=" + name + ".asm " + name + ".c " + name + "_cc.obj";
         plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/kcc2", text), bltest::ToolOptions(dir_.path(), text));
         ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput << source;
-        r = bltest::Assemble(dir_.path(), kChip, name, "mnemoxg");
+        r = bltest::Assemble(dir_.path(), chip, name, "mnemoxg");
         ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput << dir_.Read(name + ".asm");
     }
 
-    plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects) {
-        plat::RunResult r = linktest::RunBinder(dir_, std::string("/MCU=") + kChip + " /NOLOGO " + options, objects);
+    plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects, const char* chip = kChip) {
+        plat::RunResult r = linktest::RunBinder(dir_, std::string("/MCU=") + chip + " /NOLOGO " + options, objects);
         EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
         return r;
     }
@@ -121,6 +121,42 @@ TEST_F(Compiled, ProceduresNothingCallsLeaveTheImageAndTheProgramStillRuns) {
     }
     // The two procedures' words are gone from the image.
     EXPECT_GT(used[0], used[1]);
+}
+
+TEST_F(Compiled, ConstTablesAreReadWhereverTheLinkerPutsThem) {
+    // A short table and one of more than a page, read from main and, on the banked chip, from a
+    // function in the other ROM bank, whose bank selects the linker edits.
+    std::string big;
+    for (unsigned i = 0; i < 300; ++i) big += (i ? "," : "") + std::to_string((i * 7 + 3) & 0xFF);
+    auto bigAt = [](unsigned i) { return static_cast<uint8_t>(i * 7 + 3); };
+    struct Case {
+        const char* chip;
+        unsigned results;
+        const char* far;  // the pragma that moves `far` to bank 1, if any
+    } cases[] = {{"QX48C10", 0x60, ""}, {"QX48R30", 0xC0, "#pragma rombank 1 far\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chip);
+        std::string source = "const unsigned char tab[5] = {0x11, 0x22, 0x33, 0x44, 0x55};\n"
+                             "const unsigned char big[300] = {" + big + "};\n" +
+                             plat::StrPrintf("unsigned char r[6] @ 0x%X;\nunsigned char done @ 0x%X;\n", c.results, c.results + 6) +
+                             c.far + "unsigned char far(unsigned char i) { return tab[i] + big[i]; }\n"
+                             "void main(void)\n{\n    unsigned char i;\n    i = 3;\n    r[0] = tab[1];\n    r[1] = tab[i];\n"
+                             "    r[2] = far(1);\n    r[3] = big[255];\n    r[4] = big[i];\n    r[5] = far(4);\n"
+                             "    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+        Compile("tab", source, c.chip);
+        plat::RunResult r = Binder("", {"tab.obj"}, c.chip);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string map = dir_.Read("prog.map");
+        if (*c.far) {
+            EXPECT_EQ(linktest::FindMapRow(map, "@far").bank, 1u) << map;
+        }
+        bltest::SimRun run(c.chip, dir_ / "prog.tsk");
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(bltest::RunUntilByte(run, c.results + 6, 0xA5)) << map;
+        const uint8_t expected[] = {0x22, 0x44, static_cast<uint8_t>(0x22 + bigAt(1)), bigAt(255), bigAt(3),
+                                    static_cast<uint8_t>(0x55 + bigAt(4))};
+        for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(run.Ram(c.results + i), expected[i]) << "r[" << i << "]";
+    }
 }
 
 } // namespace
