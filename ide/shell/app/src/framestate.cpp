@@ -54,6 +54,8 @@ std::optional<CommandUi> FrameCommandUi(uint32_t id, const FrameState& s) {
     case kEditProject:
         return Enabled(real && !s.m_bWaitBuildScript && !runningOrStepping);
     case kSaveProject:
+    case kCloneProject:
+    case kDeleteProject:
     case kConfigurationOptions:
         return Enabled(real);
     case kSaveToV6Project: {

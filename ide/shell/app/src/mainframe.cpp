@@ -312,6 +312,8 @@ void CMainFrame::CreateMenus() {
     AddCommand(proj, kSaveProject, "&Save Project");
     AddCommand(proj, kCloseProject, "&Close Project");
     AddCommand(proj, kEditProject, "&Add Files to Project...");
+    AddCommand(proj, kCloneProject, "Clo&ne Project");
+    AddCommand(proj, kDeleteProject, "&Delete Project");
     proj->addSeparator();
     AddCommand(proj, kConfigurationOptions, "Configuration &Options...");
     AddCommand(proj, kImportConfigurationOptions, "&Import Configuration Options...");
@@ -326,6 +328,9 @@ void CMainFrame::CreateMenus() {
     AddCommand(build, kBuild, "&Build", QKeySequence("F7"));
     AddCommand(build, kRebuildAll, "&Rebuild All", QKeySequence("Ctrl+Alt+F7"));
     AddCommand(build, kClean, "&Clear");
+
+    QMenu* options = bar->addMenu("&Options");
+    AddCommand(options, kProjectSettings, "&Project Settings...");
 
     QMenu* tools = bar->addMenu("&Tools");
     AddCommand(tools, kUpdateFirmware, "&Update Firmware...");
@@ -702,6 +707,11 @@ void CMainFrame::OnCommand(uint32_t id) {
     case kCloneProject: OnCloneProject(GetCurrentProject()); break;
     case kNewProject: NewProjectWithWizard(); break;
     case kCloseProject: CloseProject(); break;
+    case kOpenProject: OnOpenProject(); break;
+    case kEditProject: OnEditProject(); break;
+    case kSaveToV6Project: OnSaveV6Project(); break;
+    case kProjectSettings: EditProjectSettings(0); break;
+    case kDeleteProject: OnDeleteProject(GetCurrentProject()); break;
     case kSaveProject:
         if (project::CQXIdeProject* p = GetCurrentProject(); p && !p->m_bDefault) p->SaveAs(nullptr);
         break;

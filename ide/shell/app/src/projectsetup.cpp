@@ -441,4 +441,16 @@ void CMainFrame::SyncPrintfFilesOnOpen() {
     }
 }
 
+void CMainFrame::SyncPrintfFilesForSetting(int32_t oldType) {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return;
+    FramePrintfHost host(this);
+    PrintfFiles files;
+    if (p->m_nPrintfType != 0) {
+        if (!files.OfferNewerPrintfFiles(host)) p->m_nPrintfType = 0;
+        if (files.ProjectUsesPrintfFiles(host) == 0) files.SyncPrintfFileMembership(host, true);
+    }
+    if (p->m_nPrintfType != oldType) files.SyncPrintfFileMembership(host, p->m_nPrintfType != 0);
+}
+
 } // namespace shellapp

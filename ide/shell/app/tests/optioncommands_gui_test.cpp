@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -21,6 +22,7 @@
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/projectsettings.h"
 #include "shellapp/sourceview.h"
 #include "shelltest.h"
 #include "testing/env.h"
@@ -208,6 +210,69 @@ TEST_F(OptionCommandsTest, FindHistoryOfTheFindBox) {
     ASSERT_TRUE(again.Create());
     EXPECT_EQ(again.FindCombo()->count(), 3) << "loaded from the settings file";
     EXPECT_EQ(again.FindCombo()->itemText(2).toStdString(), "beta");
+}
+
+TEST_F(OptionCommandsTest, SettingsWithANewChipConvertTheOptionsAndLeaveStaleFilesBehind) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    p->SetAllAddressRanges(0, 100);
+    dir_.Write(folder_ + "/demo.MEM", "data");
+    dir_.Write(folder_ + "/demo.CCF", "[Config]");
+    ProjectSettingsValues before = ProjectSettingsValues::From(*p);
+    ProjectSettingsValues after = before;
+    after.chip = "QX48R30";
+    after.outputDir = dir_ / "nowhere/out";
+    after.includeDirs = {"inc"};
+    frame_->m_bRebuildNeeded = 0;
+    frame_->ApplyProjectSettings(before, after);
+    EXPECT_EQ(p->m_sTargetChip, "QX48R30");
+    EXPECT_EQ(dir_.Read(folder_ + "/demo.opt"), "QX48C10->QX48R30");
+    EXPECT_FALSE(plat::FileExists(folder_ + "/demo.MEM")) << "neither chip has EEPROM";
+    EXPECT_FALSE(plat::FileExists(folder_ + "/demo.CCF"));
+    for (const project::PRJSOURCEFILE& s : p->m_listOfSources) EXPECT_EQ(s.StartAddr, -1) << s.path;
+    EXPECT_EQ(p->m_sOutputDir, folder_) << "the output folder's parent is missing";
+    EXPECT_EQ(frame_->BuildChip().m_sMcuName, "QX48R30");
+    EXPECT_EQ(frame_->m_bRebuildNeeded, 1);
+    EXPECT_NE(std::string(std::getenv("QXINCLUDE")).find(folder_ + "/inc;"), std::string::npos);
+    std::vector<std::string> calls = Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "MicFig QX48R30 " + folder_ + "/demo.opt 0") << "the options of the new chip are reviewed";
+}
+
+TEST_F(OptionCommandsTest, SheetEditsACopyAndCancelChangesNothing) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    std::string flags = p->m_LinkFlagString, out = p->m_sOutputDir;
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QLineEdit*>("OutputFolder")->setText("elsewhere");
+        d->reject();
+    });
+    frame_->OnCommand(cmd::kProjectSettings);
+    EXPECT_EQ(p->m_sOutputDir, out);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/elsewhere"));
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QLineEdit*>("OutputFolder")->setText("out");
+        d->accept();
+    });
+    frame_->OnCommand(cmd::kProjectSettings);
+    EXPECT_EQ(p->m_sOutputDir, folder_ + "/out");
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/out"));
+    EXPECT_EQ(p->m_LinkFlagString, flags);
+}
+
+TEST_F(OptionCommandsTest, AddedFilesJoinTheSourcesAndAskForARebuild) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    size_t n = p->m_listOfSources.size();
+    frame_->m_bRebuildNeeded = 0;
+    std::string extra = dir_.Write(folder_ + "/extra.asm", "        END\n");
+    EXPECT_TRUE(frame_->AddFilesToProject({extra}));
+    EXPECT_EQ(p->m_listOfSources.size(), n + 1);
+    EXPECT_EQ(frame_->m_bRebuildNeeded, 1);
+    frame_->m_bRebuildNeeded = 0;
+    EXPECT_FALSE(frame_->AddFilesToProject({extra})) << "already a member";
+    EXPECT_EQ(frame_->m_bRebuildNeeded, 0);
 }
 
 } // namespace

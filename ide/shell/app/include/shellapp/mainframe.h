@@ -36,6 +36,8 @@ class ChannelQtBridge;
 
 namespace shellapp {
 
+struct ProjectSettingsValues;
+
 // What a debugger view offers to the frame's edit commands (clear, copy, cut, find, paste, select
 // all, undo, redo ...): a focused view that implements it gets them.
 class DebugViewCommands {
@@ -222,8 +224,18 @@ public:
     bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews);
     bool OnRemoveProjectFile(const std::string& path);
     void OnDeleteProject(project::CQXIdeProject* project);
-    // The printf copies when a project opens.
+    // Open Project (a file dialog), Add Files to Project (the chosen files join the sources; true
+    // when one was new), Save to V6 Project.
+    void OnOpenProject();
+    void OnEditProject();
+    bool AddFilesToProject(const std::vector<std::string>& files);
+    void OnSaveV6Project();
+    // The printf copies when a project opens, and after its printf setting changed from oldType.
     void SyncPrintfFilesOnOpen();
+    void SyncPrintfFilesForSetting(int32_t oldType);
+    // Project Settings: the sheet opened on a page; what came back from it applied.
+    void EditProjectSettings(int startPage);
+    void ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after);
     struct MemoryImages {
         debugger::CByteMemory ram{0xCD}, ram2{0xCD}, trace{0xCD};
         debugger::CWordMemory rom{0xCDCD}, stack{0xFFFF};

@@ -35,4 +35,11 @@ void ValidateCompilerId(project::CQXIdeProject& project, std::string* message);
 // list, compiler id); romWords is the chip's program memory size.
 void UpgradeProjectSettings(project::CQXIdeProject& project, uint32_t romWords, std::string* message);
 
+// The Open Project filter under a brand with a project extension of its own: cut after the first
+// "*.pjtx|", closed with "||", "pjtx" replaced by the brand's extension; unchanged without one.
+std::string ApplyBrandProjectFilter(const std::string& filter, const std::string& brandExtension);
+// The project-sources filter: without C for a chip that takes none, with ".cd" beside ".asm" for a
+// chip with a CD data ROM.
+std::string EditProjectFilter(bool chipWithoutC, bool hasCdRom);
+
 } // namespace shellapp

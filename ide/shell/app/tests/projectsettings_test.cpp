@@ -1,0 +1,69 @@
+// The project commands' decisions without a window: the open and file-list filters, the EEPROM
+// data file of a changed chip and the output folder a changed setting gives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/fs.h"
+#include "shellapp/projectsettings.h"
+#include "shellapp/projectsetup.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace shellapp;
+
+TEST(ProjectFilters, BrandExtensionAndChipKinds) {
+    const std::string own = "Project File (*.pjtx)|*.pjtx|V7.0 Project File (*.pjt)|*.pjt|V6 Project File (*.prj)|*.prj||";
+    EXPECT_EQ(ApplyBrandProjectFilter(own, ""), own);
+    EXPECT_EQ(ApplyBrandProjectFilter(own, "abcx"), "Project File (*.abcx)|*.abcx||");
+    EXPECT_EQ(EditProjectFilter(false, false),
+              "Source Files (*.asm;*.as;*.c)|*.asm;*.as;*.c|Header Files (*.inc;*.h)|*.inc;*.h|Object Files (*.obj)|*.obj||");
+    EXPECT_EQ(EditProjectFilter(true, false),
+              "Source Files (*.asm;*.as)|*.asm;*.as|Header Files (*.inc;*.h)|*.inc;*.h|Object Files (*.obj)|*.obj||");
+    EXPECT_EQ(EditProjectFilter(false, true), "Source Files (*.asm;*.cd;*.as;*.c)|*.asm;*.cd;*.as;*.c|Header Files "
+                                              "(*.inc;*.h)|*.inc;*.h|Object Files (*.obj)|*.obj||");
+}
+
+TEST(ProjectSettings, EepromDataFileOfAChangedChip) {
+    auto chip = [](uint32_t eeprom, int32_t otpOnly, int32_t kind, uint32_t emulated) {
+        project::CChipInfo c;
+        c.m_nEepromSize = eeprom;
+        c.m_bOtpOnly = otpOnly;
+        c.m_nEepromKind = kind;
+        c.m_nEmulatedEeprom = emulated;
+        return c;
+    };
+    struct Case {
+        const char* what;
+        project::CChipInfo from, to;
+        EepromDataDecision::Kind kind;
+        uint32_t length;
+    } cases[] = {
+        {"128 to 256 bytes, both plain OTP-only", chip(128, 1, 0, 0), chip(256, 1, 0, 0), EepromDataDecision::AskKeepEeprom, 256},
+        {"EEPROM of another kind", chip(128, 1, 1, 0), chip(256, 1, 0, 0), EepromDataDecision::Delete, 0},
+        {"the new chip is not OTP-only", chip(128, 1, 0, 0), chip(256, 0, 0, 0), EepromDataDecision::Delete, 0},
+        {"the new chip has no EEPROM", chip(128, 1, 0, 0), chip(0, 1, 0, 0), EepromDataDecision::Delete, 0},
+        {"emulated on both", chip(0, 0, -1, 64), chip(0, 0, -1, 32), EepromDataDecision::AskKeepEmulated, 64},
+        {"emulated on one", chip(0, 0, -1, 64), chip(0, 0, -1, 0), EepromDataDecision::Delete, 0},
+    };
+    for (const Case& c : cases) {
+        EepromDataDecision d = DecideEepromOnChipChange(c.from, c.to);
+        EXPECT_EQ(d.kind, c.kind) << c.what;
+        EXPECT_EQ(d.length, c.length) << c.what;
+    }
+}
+
+TEST(ProjectSettings, OutputFolderNeedsItsParent) {
+    bltest::TempDir dir;
+    std::string project = dir / "p";
+    plat::MakeDirectories(project);
+    EXPECT_EQ(ResolveOutputFolder(dir / "out//", project), dir / "out");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "out"));
+    EXPECT_EQ(ResolveOutputFolder("rel", project), project + "/rel");
+    EXPECT_EQ(ResolveOutputFolder(dir / "missing/out", project), project);
+    EXPECT_FALSE(std::filesystem::is_directory(dir / "missing"));
+    EXPECT_EQ(ResolveOutputFolder("", project), project);
+}
+
+} // namespace
