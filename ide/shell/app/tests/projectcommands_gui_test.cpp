@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/fs.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -166,9 +167,22 @@ TEST_F(ProjectCommandsTest, OpenTheOpenWorkspaceOrTheBinarySiblingOfAMissingXmlF
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
     EXPECT_EQ(Recent().projects[0], binary);
+    // The settings file keeps the XML form of the name.
+    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "project", "path", ""), project);
     EXPECT_TRUE(plat::FileExists(binary + ".bak"));
     // The search folders of the project are in the environment for the tools.
     EXPECT_NE(std::string(std::getenv("QXLIB")).find(std::string(BL_BIN_DIR) + ";"), std::string::npos);
+}
+
+TEST_F(ProjectCommandsTest, AnOldProjectNamedInCapitalsIsRecordedWithTheXmlExtension) {
+    plat::MessageRecorder messages({plat::IDNO});
+    std::string project = SampleProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    std::string old = plat::DirOf(project) + "/demo.PJT";
+    frame_->GetCurrentProject()->WriteBinaryFile(old);
+    ASSERT_TRUE(frame_->CloseProject());
+    ASSERT_EQ(frame_->OpenProject(old), 1u) << ::testing::PrintToString(messages.texts());
+    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "project", "path", ""), old + "x");
 }
 
 TEST_F(ProjectCommandsTest, ProjectFromParametersGetsTheToolChainDefinesForItsRom) {
