@@ -3,7 +3,8 @@
 
 unsigned char PA @ 0x12;      /* port A data */
 unsigned char PAC @ 0x13;     /* port A control: 0 = output */
-unsigned char INTC0 @ 0x0B;
+unsigned char INTC0 @ 0x0B;   /* interrupt control: EMI, ETI, TF */
+unsigned char TMRC @ 0x0D;    /* timer control: TON, prescaler */
 
 #pragma rambank0
 bit tick;                     /* set by the timer interrupt */
@@ -28,7 +29,8 @@ void main(void)
 {
     unsigned char step = 0;
     PAC = 0;
-    INTC0 = 0x05;
+    TMRC = 0x10;              /* timer on, one count per instruction cycle: a tick every 256 */
+    INTC0 = 0x05;             /* timer interrupt and EMI on */
     for (;;) {
         if (tick) {
             tick = 0;

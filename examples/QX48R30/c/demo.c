@@ -3,6 +3,8 @@
 #pragma vector timebase_isr @ 0x0C
 #pragma rombank 1 count_up
 
+unsigned char INTC0 @ 0x0B;   /* interrupt control: EMI, ETBI, TBF */
+unsigned char TBC @ 0x0E;     /* time base control: TBON, period */
 unsigned char LCDC @ 0x0F;    /* LCD control */
 unsigned char PB @ 0x14;      /* port B data */
 unsigned char PBC @ 0x15;     /* port B control */
@@ -21,7 +23,7 @@ struct counter {
     unsigned char value;
     unsigned char limit;
 };
-static struct counter ticks;
+struct counter ticks;
 
 void timebase_isr(void)
 {
@@ -39,6 +41,8 @@ void main(void)
 {
     PBC = 0;
     LCDC = 1;
+    TBC = 0x10;               /* time base on: a period of 256 instruction cycles */
+    INTC0 = 0x09;             /* time base interrupt and EMI on */
     ticks.limit = 100;
     while (1) {
         if (advance) {

@@ -1,7 +1,9 @@
 /* QX66X50 sample in C (extended core): fills a table in data bank 2, adds it up and shows the sum
-   on port C; an external interrupt selects which scale from a ROM word table is applied. */
+   on port C; each press on PA0 (the external interrupt) selects the next mode: the sum, the sum
+   times a scale from a ROM word table, or a character of a ROM string. */
 #pragma vector ext_isr @ 0x04
 
+unsigned char INTC0 @ 0x0F;   /* interrupt control: EMI, EEI, EIF */
 unsigned char PC @ 0x16;      /* port C data */
 unsigned char PCC @ 0x17;     /* port C control */
 
@@ -34,10 +36,11 @@ unsigned int sum_table(void)
 void main(void)
 {
     unsigned char n;
-    unsigned int total;
+    unsigned int total, factor;
     PCC = 0;
     for (n = 0; n < 8; n++)
         table[n] = 8 - n;
+    INTC0 = 0x03;             /* external interrupt (a falling edge on PA0, an input) and EMI on */
     for (;;) {
         if (pressed) {
             pressed = 0;
@@ -48,11 +51,12 @@ void main(void)
         case 0:
             PC = total;
             break;
-        case 1:
-            PC = total * 2;
+        case 3:
+            PC = banner[mode];
             break;
         default:
-            PC = banner[mode];
+            factor = scale[mode];   /* a program word read goes to a variable, then into the product */
+            PC = total * factor;
             break;
         }
         _clrwdt();

@@ -90,7 +90,7 @@ TEST_F(Runner, EveryCExampleBuildsOrFailsCleanly) {
     auto saved = VendorTable();
     CVendor v2;
     v2.m_nToolID = 2;
-    v2.m_items.push_back({"kcc2.EXE", "2", 0, ""});
+    v2.m_items.push_back({"kcc2.EXE", "V2.47", 0x020407, ""});  // the release the C projects name
     VendorTable() = {v2};
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(BL_SOURCE_DIR) + "/examples")) {

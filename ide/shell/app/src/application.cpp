@@ -10,6 +10,7 @@
 
 #include <thread>
 
+#include "build/vendor.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/module.h"
@@ -251,6 +252,9 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         return StartFailed();
     }
     m_bLanguageApplied = LoadUiLanguageModules(Languages(), programDir, Stores().profile);
+    // The tool chains (compiler and linker programs per chain) from the tool-chain settings file.
+    build::SetCompanyPrefix(OwnBrand() ? "QX" : Brand().m_strPrefix);
+    build::LoadLanguageTools();
     if (OwnBrand()) WriteAreaCodeDefaults(Stores().iniPath);
     m_nMonitorSwitch = ReadMonitorSwitch(Stores().profile);
 

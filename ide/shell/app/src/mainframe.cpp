@@ -126,11 +126,14 @@ QString PaneTitle(const PaneInfo& p) {
     return Q(BrandText(t));
 }
 
-// An output line that counts as an error for the exit code of a command-line run.
+// An output line that the output pane shows red, and that so counts as an error for the exit code
+// of a command-line run: it begins with "Error(" or "error:" (any case) or holds a compiler's
+// error marker. A summary such as "0 Error(s), 0 Warning(s)" is no error.
 bool IsErrorLine(const std::string& line) {
-    std::string_view v = plat::TrimView(line);
-    return plat::IStartsWith(v, "error") || v.find(": Error") != std::string_view::npos ||
-           v.find(" Error(") != std::string_view::npos;
+    std::string_view v(line);
+    constexpr auto npos = std::string_view::npos;
+    return plat::IStartsWith(v, "Error(") || plat::IStartsWith(v, "error:") || v.find(": fatal error: ") != npos ||
+           v.find(": internal compiler error:") != npos || v.find(": error:") != npos;
 }
 
 } // namespace

@@ -1,0 +1,180 @@
+// The C projects of examples/ built by mcubench in command-line mode, as scripts/demo builds them
+// (kcc2, its embedded assembler and binder with the tool chain's libraries), then run in the
+// simulator: each leaves in data memory and on its ports what examples/README.md says.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "testing/simrun.h"
+#include "testing/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CExample : public ::testing::Test {
+protected:
+    // Builds examples/<chip>/<folder> with the IDE in its own copy; false with the log on failure.
+    bool Build(const std::string& chip, const std::string& folder = "c") {
+        const fs::path from = fs::path(BL_SOURCE_DIR) / "examples" / chip / folder;
+        project_ = dir_ / (chip + "/" + folder);
+        for (const auto& e : fs::directory_iterator(from))
+            if (e.is_regular_file())
+                if (auto bytes = plat::ReadFileBytes(e.path().string()))
+                    dir_.Write(chip + "/" + folder + "/" + e.path().filename().string(), *bytes);
+        plat::MakeDirectories(dir_ / "run", 0700);
+        plat::RunOptions o;
+        o.timeoutMs = 120000;
+        o.spawn.workDir = project_;
+        o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", dir_ / "run"},
+                       {"XDG_CONFIG_HOME", dir_ / "config"}};
+        const std::string log = project_ + "/build.log";
+        plat::RunResult r = plat::Run({std::string(BL_BIN_DIR) + "/mcubench", "--rebuildall", "--silence", "--output" + log,
+                                       project_ + "/demo.pjtx"},
+                                      o);
+        exitCode_ = r.outcome == plat::RunOutcome::Exited ? r.exitCode : -1;
+        log_ = r.output + r.errorOutput + Utf16Log(log);
+        return exitCode_ == 0 && plat::FileExists(project_ + "/demo.TSK");
+    }
+
+    // The IDE's log is UTF-16LE with a byte-order mark; this test reads its ASCII.
+    static std::string Utf16Log(const std::string& path) {
+        std::string out;
+        if (auto bytes = plat::ReadFileBytes(path))
+            for (size_t i = 2; i + 1 < bytes->size(); i += 2) out += (*bytes)[i];
+        return out;
+    }
+
+    // The public symbols of the map file: name -> data or program address.
+    std::map<std::string, uint32_t> Symbols() {
+        std::map<std::string, uint32_t> symbols;
+        auto text = plat::ReadFileBytes(project_ + "/demo.MAP");
+        if (!text) return symbols;
+        // The lines of the symbol lists: "     0040h              _count" (a bit: "0041h[0]").
+        std::istringstream in(*text);
+        for (std::string l; std::getline(in, l);) {
+            std::istringstream words(l);
+            std::string address, name, rest;
+            if (!(words >> address >> name) || (words >> rest)) continue;
+            const size_t h = address.find('h');
+            if (h == 0 || h == std::string::npos || address.find_first_not_of("0123456789abcdefABCDEF") != h) continue;
+            symbols.emplace(name, static_cast<uint32_t>(std::stoul(address.substr(0, h), nullptr, 16)));
+        }
+        return symbols;
+    }
+
+    // The data address of a public C variable.
+    uint32_t At(const std::string& name) {
+        auto symbols = Symbols();
+        auto it = symbols.find("_" + name);
+        EXPECT_NE(it, symbols.end()) << name;
+        return it == symbols.end() ? 0 : it->second;
+    }
+
+    std::string task() const { return project_ + "/demo.TSK"; }
+
+    bltest::TempDir dir_;
+    std::string project_;
+    int exitCode_ = -1;
+    std::string log_;
+};
+
+// The timer runs one count per instruction cycle: it overflows, and interrupts, every 256 cycles.
+TEST_F(CExample, QX48C10CountsTimerTicksOnPortA) {
+    ASSERT_TRUE(Build("QX48C10")) << exitCode_ << "\n" << log_;
+    bltest::SimRun run("QX48C10", task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    const uint32_t count = At("count");
+    for (uint64_t cycles : {20'000u, 60'000u}) {
+        run.RunFor(cycles - run.core().cycles());
+        SCOPED_TRACE(cycles);
+        // Every tick is counted: the main loop takes less than a tick's time per round.
+        EXPECT_NEAR(run.Ram(count), (cycles / 256) & 0xFF, 2);
+        EXPECT_EQ(run.Ram(0x13), 0);  // port A: outputs
+        // Port A shows one bit of the pattern table, XORed with the count.
+        const uint8_t shown = run.core().PortPins(0) ^ run.Ram(count);
+        EXPECT_TRUE(shown != 0 && (shown & (shown - 1)) == 0) << int(shown);
+    }
+}
+
+// The time base interrupts every 256 cycles; each interrupt lights the next LCD segment with its
+// commons, and the main loop counts 0 to 99 on port B from the routine in program bank 1.
+TEST_F(CExample, QX48R30LightsTheLcdAndCountsOnPortBFromBank1) {
+    ASSERT_TRUE(Build("QX48R30")) << exitCode_ << "\n" << log_;
+    auto symbols = Symbols();
+    ASSERT_TRUE(symbols.count("_count_up"));
+    EXPECT_GE(symbols["_count_up"], 0x2000u) << "count_up lies in program bank 1";
+    bltest::SimRun run("QX48R30", task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    const uint32_t ticks = At("ticks"), segment = At("segment");
+    // Halfway: the first segments are lit, the rest still dark.
+    run.RunFor(16 * 256);
+    const int lit = run.Ram(segment);
+    EXPECT_NEAR(lit, 16, 2);
+    for (int n = 0; n < 32; ++n) EXPECT_EQ(run.Ram(0x140 + n), n < lit ? (0x0F >> (3 - (n & 3))) : 0) << n;
+    // After a round of all 32 segments every one shows its commons, and the LCD is on.
+    run.RunFor(40 * 256);
+    for (int n = 0; n < 32; ++n) EXPECT_EQ(run.Ram(0x140 + n), 0x0F >> (3 - (n & 3))) << n;
+    EXPECT_TRUE(run.core().lcdOn());
+    // On each entry of count_up, port B shows the count that its last call left.
+    for (uint64_t more : {1000u, 3777u, 12345u}) {
+        run.RunFor(more);
+        ASSERT_TRUE(run.RunTo(symbols["_count_up"], 10000));
+        EXPECT_EQ(run.Ram(ticks + 1), 100);  // the limit
+        EXPECT_LT(run.Ram(ticks), 100);
+        EXPECT_EQ(run.core().PortPins(1), run.Ram(ticks));
+        EXPECT_EQ(run.Ram(0x15), 0);  // port B: outputs
+    }
+}
+
+// Each falling edge on PA0 is an external interrupt that selects the next mode; port C shows the
+// sum of the table 8 ... 1 in data bank 2 (24H), the sum times 2 and times 4 from the ROM word
+// table, and the character '6' of the ROM string, then the sum again.
+TEST_F(CExample, QX66X50ShowsItsTableSumInTheModeEachPressSelects) {
+    ASSERT_TRUE(Build("QX66X50")) << exitCode_ << "\n" << log_;
+    bltest::SimRun run("QX66X50", task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    const uint32_t mode = At("mode");
+    run.core().DrivePins(0, 0xFF);
+    run.RunFor(5000);
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(run.Ram(0x260 + i), 8 - i) << i;
+    EXPECT_EQ(run.Ram(0x17), 0);  // port C: outputs
+    for (int shown : {0x24, 0x48, 0x90, int('6'), 0x24, 0x48}) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(run.core().PortPins(2), shown);
+        const uint8_t before = run.Ram(mode);
+        run.core().DrivePins(0, 0xFE);  // pressed: PA0 low
+        run.RunFor(3000);
+        run.core().DrivePins(0, 0xFF);
+        run.RunFor(3000);
+        EXPECT_EQ(run.Ram(mode), (before + 1) & 3);
+    }
+}
+
+// A project whose source the compiler rejects: the build stops before the link, the log holds the
+// compiler's line, and mcubench ends with exit code 4.
+TEST_F(CExample, ACompileErrorFailsTheCommandLineBuild) {
+    ASSERT_TRUE(Build("QX48C10")) << log_;
+    dir_.Write("QX48C10/c/demo.c", "void main(void) { count = 1; }\n");
+    fs::remove(task());
+    plat::RunOptions o;
+    o.timeoutMs = 120000;
+    o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", dir_ / "run"}, {"XDG_CONFIG_HOME", dir_ / "config"}};
+    plat::RunResult r = plat::Run({std::string(BL_BIN_DIR) + "/mcubench", "--rebuildall", "--silence",
+                                   "--output" + project_ + "/again.log", project_ + "/demo.pjtx"},
+                                  o);
+    EXPECT_EQ(r.exitCode, 4);
+    const std::string log = Utf16Log(project_ + "/again.log");
+    EXPECT_NE(log.find("Error(C2129)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Linking"), std::string::npos) << log;
+    EXPECT_FALSE(plat::FileExists(task()));
+}
+
+} // namespace
