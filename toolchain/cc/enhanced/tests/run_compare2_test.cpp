@@ -1,11 +1,12 @@
 // Compare tables compiled by kcc2 and run in the simulator: every relation of every integer width,
-// signed and unsigned, over the boundary values of each width, with the operands in
+// signed and unsigned, and of floats, over the boundary values of each width, with the operands in
 // locals, banked globals, behind pointers and as constants on either side; each relation as an if
 // condition, as a while condition and as a value. The six relations of one pair of operands leave
 // their outcomes in the bits of one result byte, and every other relation is written negated, so
 // that each rule is met jumping both ways.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -179,6 +180,68 @@ COMPARE_TABLES(Int, "int")
 COMPARE_TABLES(UnsignedInt, "unsigned int")
 COMPARE_TABLES(Long, "long")
 COMPARE_TABLES(UnsignedLong, "unsigned long")
+
+// Floats: both zeros, values of both signs, values with equal exponents and different mantissas
+// (down to the last bit), the largest and a tiny normal value. Their bits are set through a union
+// so that -0.0 is exact.
+const float kFloats[] = {-0.0f, 0.0f, 1.0f, -1.0f, 1.5f, 1.25f, -1.5f, 1.00000012f, 2.0f, 3.0e38f, -3.0e38f, 1.0e-30f};
+
+std::string FloatName(float f) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, std::signbit(f) && f == 0 ? "-0.0" : "%.9g", static_cast<double>(f));
+    return buf;
+}
+
+std::string SetFloat(const char* var, float f) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "    %s.u = 0x%08XUL;\n", var, static_cast<unsigned>(FloatBits(f)));
+    return buf;
+}
+
+// The value forms (a temporary per relation) meet the pairs of both zeros, values of both signs
+// and the largest value.
+bool InValueSubset(float x, float y) {
+    auto in = [](float f) { return f == 0 || f == 1.0f || f == -1.0f || f == 1.5f || f == 1.25f || f == 3.0e38f; };
+    return in(x) && in(y);
+}
+
+void RunFloatTable(Shape shape, bool constantRight) {
+    // Constants on the right: zero (its own rules) and values of both signs.
+    const char* constants[] = {"0.0", "1.0", "-1.5", "1.25"};
+    const float constantValues[] = {0.0f, 1.0f, -1.5f, 1.25f};
+    std::vector<Case> cases;
+    for (float x : kFloats) {
+        if (constantRight) {
+            for (size_t k = 0; k < std::size(constants); ++k)
+                for (unsigned mask : Masks(shape)) {
+                    const unsigned neg = Negated(cases.size());
+                    cases.push_back({SetFloat("a", x) + Relations(shape, "a.f", constants[k], neg, mask), Outcomes(x, constantValues[k], neg, mask),
+                                     "float " + FloatName(x) + " and constant " + constants[k] + ", " + ShapeName(shape) + kRelationNames});
+                }
+            continue;
+        }
+        for (float y : kFloats)
+            for (unsigned mask : Masks(shape)) {
+                if (shape == Shape::Value && !InValueSubset(x, y)) continue;
+                const unsigned neg = Negated(cases.size());
+                cases.push_back({SetFloat("a", x) + SetFloat("b", y) + Relations(shape, "a.f", "b.f", neg, mask), Outcomes(x, y, neg, mask),
+                                 "float " + FloatName(x) + " and " + FloatName(y) + ", " + ShapeName(shape) + kRelationNames});
+            }
+    }
+    SCOPED_TRACE(std::string("float, ") + ShapeName(shape) + (constantRight ? ", constants" : ""));
+    RunInPrograms("", "    union { float f; unsigned long u; } a, b;\n    unsigned char v;\n    unsigned char w;\n", cases,
+                  shape == Shape::Value ? 20 : 30);
+}
+
+TEST(CompareTables, FloatConditions) {
+    RunFloatTable(Shape::If, false);
+    RunFloatTable(Shape::If, true);
+}
+TEST(CompareTables, FloatLoops) { RunFloatTable(Shape::While, false); }
+TEST(CompareTables, FloatValues) {
+    RunFloatTable(Shape::Value, false);
+    RunFloatTable(Shape::Value, true);
+}
 
 // Single-bit tests and masked compares of a byte as while conditions and as values (the if forms
 // have their own tables): the bit set and clear, the masked value below, equal to and above the
