@@ -47,6 +47,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
         return std::nullopt;
     }
     std::string out;
+    // A file read whole is taken in one allocation rather than through every doubling on the way.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t r = ::read(fd, buf, sizeof buf);

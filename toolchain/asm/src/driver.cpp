@@ -323,6 +323,8 @@ void Asm::RunAssembly(std::string_view moduleName) {
     msg = 0;
     errors = warnings = 0;
     OpenMainSource();
+    // The module body is mostly smaller than its source: room for it without copying it as it grows.
+    tbnBuffer.reserve(inputs.back().data.size());
     // Room for the listing lines without copying them as the text grows (pages not written to
     // are never taken).
     if (listingWanted) tmpText.reserve(inputs.back().data.size() * 3 + 65536);

@@ -23,17 +23,37 @@ bool NameEntry::IsLabelKind() const {
 }
 
 namespace {
-constexpr uint64_t kHashStart = 14695981039346656037ull;  // FNV-1a
-constexpr uint64_t kHashStep = 1099511628211ull;
+
+constexpr uint64_t kHashStep = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+uint64_t LoadWord(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The hash of n characters taken eight at a time from a buffer that holds zeros after them up to
+// the next multiple of eight.
+uint64_t PaddedHash(const char* p, size_t n) {
+    uint64_t h = n * kHashStep;
+    for (size_t i = 0; i < n; i += 8) {
+        h = (h ^ LoadWord(p + i)) * kHashStep;
+        h ^= h >> 32;
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
+}
+
 } // namespace
 
 uint64_t NameStore::Hash(std::string_view text) {
-    uint64_t h = kHashStart;
-    for (char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= kHashStep;
-    }
-    return h;
+    char padded[kLongNameLength + 8];
+    size_t n = text.size() < kLongNameLength ? text.size() : kLongNameLength;
+    std::memcpy(padded, text.data(), n);
+    std::memset(padded + n, 0, 8);
+    return PaddedHash(padded, n);
 }
 
 NameStore::Cell* NameStore::Slot(std::string_view text, uint64_t hash) {
@@ -55,18 +75,24 @@ void NameStore::Grow() {
 NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     if (name.size() > maxLength_) name = name.substr(0, maxLength_);
     if (name.empty()) return nullptr;
-    // The upper-case spelling and its hash in one pass.
-    char up[kLongNameLength];
-    bool hasLower = false;
-    uint64_t hash = kHashStart;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char ch = name[i];
-        bool lower = ch >= 'a' && ch <= 'z';
-        hasLower = hasLower || lower;
-        up[i] = lower ? static_cast<char>(ch - 'a' + 'A') : ch;
-        hash = (hash ^ static_cast<unsigned char>(up[i])) * kHashStep;
+    // The upper-case spelling, eight characters at a time: a byte from 'a' to 'z' loses its 0x20
+    // bit (the sums stay inside their bytes, and bytes from 0x80 up are left as they are).
+    char up[kLongNameLength + 8];
+    const size_t n = name.size();
+    std::memcpy(up, name.data(), n);
+    std::memset(up + n, 0, 8);
+    uint64_t lowers = 0;
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t w = LoadWord(up + i);
+        uint64_t seven = w & ~kHigh;
+        uint64_t lower = (seven + 0x1F1F1F1F1F1F1F1Full) & ~(seven + 0x0505050505050505ull) & ~w & kHigh;
+        lowers |= lower;
+        w ^= lower >> 2;
+        std::memcpy(up + i, &w, sizeof w);
     }
-    std::string_view upper(up, name.size());
+    const bool hasLower = lowers != 0;
+    uint64_t hash = PaddedHash(up, n);
+    std::string_view upper(up, n);
     std::string_view last = upper;
     Cell* slot = Slot(upper, hash);
     if (NameEntry* e = slot->entry) {
@@ -85,10 +111,17 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
         }
     }
     if (!create) return nullptr;
-    bool ok = true;
-    std::string_view stored = arena_.Copy(last, &ok);
-    if (!ok) return nullptr;
+    std::string_view stored;
+    if (last.size() > NameEntry::kInlineName) {
+        bool ok = true;
+        stored = arena_.Copy(last, &ok);
+        if (!ok) return nullptr;
+    }
     NameEntry& e = entries_.emplace_back();
+    if (last.size() <= NameEntry::kInlineName) {
+        std::memcpy(e.inlineName, last.data(), last.size());
+        stored = std::string_view(e.inlineName, last.size());
+    }
     e.name = stored;
     *slot = Cell{&e, hash};
     if (entries_.size() * 2 > table_.size()) Grow();

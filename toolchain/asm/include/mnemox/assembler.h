@@ -431,7 +431,7 @@ public:
     // each deferred statement), kept in memory for pass 2; the deferred statements themselves.
     std::string tmpText;
     std::vector<DeferredStatement> deferred;
-    std::vector<KeptToken> deferredTokens;
+    std::deque<KeptToken> deferredTokens;  // (grows without copying what it holds)
     std::string deferredText;
     std::string listScratch;  // a listing line of pass 2
     // The stretches of tmpText that hold listing lines only, with their line counts, so that pass 2

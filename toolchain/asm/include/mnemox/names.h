@@ -54,15 +54,19 @@ struct TextDef {
 };
 
 struct NameEntry {
+    // The name and the fields a lookup reads next come first, with a short name's characters, so
+    // that finding a name mostly touches one cache line of its entry.
+    std::string_view name;  // as stored (upper case unless names are case-sensitive)
     uint16_t kind = kNameUndefined;
     uint8_t subkind = 0;  // labels: 1 relocatable, 2 absolute; text substitutions: 3 EQU, 4 /d
     uint32_t number = 0;  // keyword id, register address
+    static constexpr size_t kInlineName = 24;
+    char inlineName[kInlineName];  // the characters of a name this long or shorter
     LabelRec label;       // labels, data names, externals
     const TextDef* def = nullptr;
     MacroDef* macro = nullptr;
     Form* forms = nullptr;       // mnemonic: head of its form list
     uint16_t procSection = 0;    // a procedure's local data section (0: none)
-    std::string_view name;       // as stored (upper case unless names are case-sensitive)
 
     bool IsLabelKind() const;    // code label, bit, byte or word data (and 0x100, 0x800)
 };
