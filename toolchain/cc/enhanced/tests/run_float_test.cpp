@@ -7,11 +7,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "run_cases.h"
+#include "testing/program.h"
 
 namespace {
 
@@ -163,6 +167,118 @@ TEST(CompiledFloats, OrderCompares) {
                                  Name(x) + " " + rel.text + " " + Name(y)});
             }
     RunAll("", kLocals, cases);
+}
+
+// The template of a rule as the grammar files give it, its line ends as written.
+std::string RuleTemplate(int number) {
+    const std::string dir = BL_SOURCE_DIR "/toolchain/cc/enhanced/grammar/";
+    for (const char* file : {"mathops.grm", "mathstore.grm"}) {
+        std::ifstream in(dir + file);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(std::to_string(number) + " ", 0) != 0) continue;
+            const size_t open = line.find('"'), close = line.rfind('"');
+            std::string t;
+            for (size_t i = open + 1; i < close; ++i) {
+                if (line[i] == '\\' && line[i + 1] == 'n') {
+                    t += '\n';
+                    ++i;
+                } else {
+                    t += line[i];
+                }
+            }
+            return t;
+        }
+    }
+    ADD_FAILURE() << "no rule " << number;
+    return "";
+}
+
+// The template as the emitter prints it with the operands in the cells A0, A1, A2 and the result
+// in R: leading marks dropped, %k and %Hk/%Mk/%Uk the operand bytes, %c and %c[k] the result.
+std::string Instantiated(const std::string& t) {
+    std::string out;
+    size_t i = 0;
+    while (i + 1 < t.size() && t[i] == '&') i += 2;
+    for (; i < t.size(); ++i) {
+        if (t[i] != '%') {
+            out += t[i];
+            continue;
+        }
+        const char e = t[++i];
+        if (e == 'c') {
+            out += "R";
+        } else if (e >= '0' && e <= '2') {
+            out += std::string("A") + e;
+        } else {
+            const char* part = e == 'H' ? "[1]" : e == 'M' ? "[2]" : "[3]";
+            out += std::string("A") + t[++i] + part;
+        }
+    }
+    return out;
+}
+
+// The register forms of the float arithmetic, fused forms among them, emitted into a program of
+// their own with the operands at fixed addresses and run: the product of a sum and the product
+// of a product, which the labeller takes only where they are cheaper than the plain forms, are
+// checked here as directly as the others.
+TEST(CompiledFloats, RegisterFormsRunAsTheirTemplatesSay) {
+    struct Form {
+        int rule;
+        std::function<float(float, float, float)> c;
+    };
+    const Form forms[] = {
+        {1672, [](float a, float b, float) { return a + b; }},
+        {1673, [](float a, float b, float) { return a - b; }},
+        {1674, [](float a, float b, float) { return a * b; }},
+        {1675, [](float a, float b, float) { return a / b; }},
+        {1676, [](float a, float b, float) { return std::fmod(a, b); }},
+        {2253, [](float a, float b, float) { return a + b; }},
+        {2254, [](float a, float b, float) { return a - b; }},
+        {2255, [](float a, float b, float) { return a * b; }},
+        {2256, [](float a, float b, float) { return a / b; }},
+        {2257, [](float a, float b, float) { return std::fmod(a, b); }},
+        {2258, [](float a, float, float) { return -a; }},
+        {3708, [](float a, float b, float c) { return a * (b + c); }},
+        {3709, [](float a, float b, float c) { return (a * b) * c; }},
+    };
+    std::string s = "        EXTERN RH:BYTE";
+    for (int k = 2; k <= 21; ++k) s += ", T" + std::to_string(k) + ":BYTE";
+    s += "\n        EXTERN Q_FADD:NEAR, Q_FSUB:NEAR, Q_FMUL:NEAR, Q_FDIV:NEAR, Q_FMOD:NEAR\n"
+         "IO      .SECTION AT 60H 'DATA'\nA0      DB 4 DUP (?)\nA1      DB 4 DUP (?)\nA2      DB 4 DUP (?)\nR       DB 4 DUP (?)\n"
+         "RESET   .SECTION AT 0 'CODE'\nstop:   JMP stop\n";
+    for (size_t k = 0; k < std::size(forms); ++k) s += "        JMP e" + std::to_string(k) + "\n";
+    s += "FORMS   .SECTION 'CODE'\n";
+    for (size_t k = 0; k < std::size(forms); ++k)
+        s += "e" + std::to_string(k) + ":\n" + Instantiated(RuleTemplate(forms[k].rule)) + "        JMP stop\n";
+    s += "        END\n";
+    bltest::TestProgram prog("QX66X50");
+    prog.Add("forms.asm", s);
+    ASSERT_TRUE(prog.Build()) << prog.log() << "\n" << s;
+    bltest::SimRun run("QX66X50", prog.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    auto put = [&](uint32_t at, float f) {
+        const uint32_t v = FloatBits(f);
+        for (uint32_t i = 0; i < 4; ++i) run.core().WriteData(at + i, static_cast<uint8_t>(v >> (8 * i)));
+    };
+    // Zeros of both signs (also as divisors), long fractions, and a magnitude whose products
+    // overflow and whose quotients underflow.
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.5f, 0.1f, 1.0f / 3.0f, -1234.5677f, 3.0e38f};
+    for (size_t k = 0; k < std::size(forms); ++k)
+        for (float a : values)
+            for (float b : values) {
+                const float c = 0.75f;
+                put(0x60, a);
+                put(0x64, b);
+                put(0x68, c);
+                run.core().SetPc(static_cast<uint32_t>(k + 1));
+                ASSERT_TRUE(run.RunTo(0, 200000)) << "rule " << forms[k].rule << " does not end";
+                uint32_t got = 0;
+                for (uint32_t i = 0; i < 4; ++i) got |= static_cast<uint32_t>(run.Ram(0x6C + i)) << (8 * i);
+                float want = forms[k].c(a, b, c);
+                if (std::fpclassify(want) == FP_SUBNORMAL) want = std::copysign(0.0f, want);  // no subnormal results
+                if (std::isnan(want) && (got & 0x7F800000u) == 0x7F800000u && (got & 0x7FFFFFu)) continue;
+                EXPECT_EQ(got, FloatBits(want)) << "rule " << forms[k].rule << " with " << Name(a) << ", " << Name(b);
+            }
 }
 
 } // namespace
