@@ -32,10 +32,23 @@ struct Dispatch {
     };
     static constexpr int32_t kAnyKid = INT32_MIN;
     std::vector<KidCodes> kidCodes;
+    // By rule, the pattern below the root as probes from the root: the inner operators deeper
+    // than the kids (the kids' own are the candidates' test) in pre-order, then the leaves.
+    struct Probe {
+        uint8_t depth;
+        uint8_t path[7];   // the kid taken at each step from the root
+        int16_t value;     // the operator code of an inner item, the nonterminal of a leaf
+    };
+    struct Probes {
+        uint32_t first = 0;
+        uint16_t inner = 0, leaves = 0;
+    };
+    std::vector<Probe> probes;
+    std::vector<Probes> probesOfRule;
 
     Dispatch()
         : rulesOfCode(65536, nullptr), kindOfCode(65536, 0), readsRegisterVariable(kMaxRule + 1, 0),
-          kidCodes(kMaxRule + 1) {
+          kidCodes(kMaxRule + 1), probesOfRule(kMaxRule + 1) {
         for (int32_t i = 0; i < SelectorFormCount(); ++i) {
             int code = SelectorForm(i);
             codeOfName[OpName(code)] = code;
@@ -53,6 +66,7 @@ struct Dispatch {
             if (code >= 0 && kRulesByRootName[i]) rulesOfCode[static_cast<uint16_t>(code)] = kRulesByRootName[i];
         }
         for (int i = 0; kTestNames[i][0]; ++i) costTests.push_back(FindCostTest(kTestNames[i]));
+        std::vector<Probe> inner, leaves;
         const int vregp = codeOfName.count("VREGP") ? codeOfName["VREGP"] : -1;
         for (int32_t r = 1; r <= kMaxRule; ++r) {
             const RuleInfo& info = kRules[r];
@@ -69,7 +83,57 @@ struct Dispatch {
                 if (item.op >= 0) kidCodes[r].code[k] = static_cast<int16_t>(nameCode[item.op]);
                 at = PastItem(at);
             }
+            inner.clear();
+            leaves.clear();
+            int32_t item = info.pattern;
+            AddProbes(item, Probe{}, inner, leaves);
+            Probes& pr = probesOfRule[static_cast<size_t>(r)];
+            pr.first = static_cast<uint32_t>(probes.size());
+            pr.inner = static_cast<uint16_t>(inner.size());
+            pr.leaves = static_cast<uint16_t>(leaves.size());
+            probes.insert(probes.end(), inner.begin(), inner.end());
+            probes.insert(probes.end(), leaves.begin(), leaves.end());
         }
+    }
+    // The probes of the pattern subtree at item at, reached from the root by here's path.
+    void AddProbes(int32_t& at, Probe here, std::vector<Probe>& inner, std::vector<Probe>& leaves) {
+        const PatternItem& item = kPatternPool[at++];
+        if (item.op < 0) {
+            here.value = item.nt;
+            leaves.push_back(here);
+            return;
+        }
+        if (here.depth >= 2) {
+            here.value = static_cast<int16_t>(nameCode[item.op]);
+            inner.push_back(here);
+        }
+        if (item.arity > 0 && here.depth >= sizeof here.path) FatalInternal("_label");
+        for (int k = 0; k < item.arity; ++k) {
+            Probe kid = here;
+            kid.path[kid.depth++] = static_cast<uint8_t>(k);
+            AddProbes(at, kid, inner, leaves);
+        }
+    }
+    // Whether the inner operators of the rule's pattern below the node's kids are the node's, and
+    // the sum of the leaves' costs; the kids' operators have been checked.
+    bool MatchBelowKids(int32_t rule, const CcNode* p, int64_t& total) const {
+        const Probes& pr = probesOfRule[static_cast<size_t>(rule)];
+        const Probe* q = probes.data() + pr.first;
+        for (const Probe* end = q + pr.inner; q != end; ++q) {
+            const CcNode* n = Walk(p, *q);
+            if (!n || n->op != q->value) return false;
+        }
+        for (const Probe* end = q + pr.leaves; q != end; ++q) {
+            const CcNode* n = Walk(p, *q);
+            total += n && n->state ? n->state->cost[q->value] : kNoCover;
+        }
+        return true;
+    }
+    // The node at the probe's path: every node on the way is an inner operator of the pattern
+    // found there already.
+    static const CcNode* Walk(const CcNode* p, const Probe& q) {
+        for (int i = 0; i < q.depth; ++i) p = p->kids[q.path[i]];
+        return p;
     }
     // The pattern item after the subtree that starts at item at.
     static int32_t PastItem(int32_t at) {
@@ -90,6 +154,34 @@ struct Dispatch {
         auto it = codeOfName.find(name);
         if (it != codeOfName.end()) kindOfCode[static_cast<uint16_t>(it->second)] = kind;
     }
+
+    // One rule of a root's list as seen from a node: whether it reads a register variable (the
+    // recomputed costs are taken before it is tried) and whether the node's kids have the
+    // operators its pattern names for them.
+    struct Candidate {
+        int16_t rule;
+        uint8_t readsRegister;
+        uint8_t kidsMatch;
+    };
+    // The root's rules that a node with these kids' operators has to look at, in the order of
+    // the full list, 0-terminated. Built the first time the combination is met: the many rules
+    // at a root turn away on the kids' operators, and a program meets few combinations.
+    const Candidate* CandidatesFor(uint16_t code, const CcNode* p) const {
+        uint64_t key = static_cast<uint64_t>(code) << 34;
+        for (int k = 0; k < 2; ++k)
+            key |= static_cast<uint64_t>(p->kids[k] ? static_cast<uint16_t>(p->kids[k]->op) : 0x10000u) << (17 * (1 - k));
+        auto [it, fresh] = candidates.try_emplace(key);
+        if (fresh) {
+            for (const int16_t* r = rulesOfCode[code]; *r; ++r) {
+                const uint8_t reads = readsRegisterVariable[static_cast<size_t>(*r)];
+                const uint8_t match = KidsMayMatch(*r, p) ? 1 : 0;
+                if (reads || match) it->second.push_back({*r, reads, match});
+            }
+            it->second.push_back({0, 0, 0});
+        }
+        return it->second.data();
+    }
+    mutable std::unordered_map<uint64_t, std::vector<Candidate>> candidates;
 };
 
 const Dispatch& D() {
@@ -108,8 +200,6 @@ void SetField(CcLabelState* s, int32_t nt, int32_t local) {
     s->rule[f.word] = (s->rule[f.word] & ~mask) | ((static_cast<uint32_t>(local) << f.shift) & mask);
 }
 
-int32_t LeafCost(const CcNode* n, int32_t nt) { return n && n->state ? n->state->cost[nt] : kNoCover; }
-
 // Runs the chain rules whose pattern is nt, after nt's cost at the node became c.
 void Closure(CcLabelState* s, int32_t nt, int32_t c) {
     for (const int16_t* r = kNonterminalInfo[nt].closure; *r; ++r) {
@@ -121,20 +211,6 @@ void Closure(CcLabelState* s, int32_t nt, int32_t c) {
             Closure(s, chain.lhs, total);
         }
     }
-}
-
-// Checks the inner operators of the pattern at n and adds the leaves' costs to total; false when
-// an inner operator differs.
-bool Match(const PatternItem*& it, const CcNode* n, bool root, int64_t& total) {
-    const PatternItem item = *it++;
-    if (item.op < 0) {
-        total += LeafCost(n, item.nt);
-        return true;
-    }
-    if (!root && (!n || n->op != static_cast<int16_t>(D().nameCode[item.op]))) return false;
-    for (int k = 0; k < item.arity; ++k)
-        if (!Match(it, n->kids[k], false, total)) return false;
-    return true;
 }
 
 int64_t OwnCost(const RuleInfo& r, CcNode* p) {
@@ -152,10 +228,18 @@ int64_t OwnCost(const RuleInfo& r, CcNode* p) {
     return kNoCover;
 }
 
+// A state with no cover for any nonterminal, copied into each new one.
+CcLabelState EmptyState() {
+    CcLabelState s;
+    for (int16_t& c : s.cost) c = kNoCover;
+    std::memset(s.rule, 0, sizeof s.rule);
+    return s;
+}
+
 CcLabelState* NewState() {
+    static const CcLabelState empty = EmptyState();
     auto* s = static_cast<CcLabelState*>(Allocate(sizeof(CcLabelState), kFuncArena));
-    for (int16_t& c : s->cost) c = kNoCover;
-    std::memset(s->rule, 0, sizeof s->rule);
+    std::memcpy(s, &empty, sizeof empty);
     return s;
 }
 
@@ -202,16 +286,13 @@ void LabelTree(CcNode* p) {
     }
     if (p->kids[0]) LabelTree(p->kids[0]);
     if (p->kids[1]) LabelTree(p->kids[1]);
-    const int16_t* rules = d.rulesOfCode[code];
-    if (!rules) return;
-    for (; *rules; ++rules) {
-        const int32_t r = *rules;
-        if (d.readsRegisterVariable[r]) TakeRecomputedCosts(p, s);
-        if (!d.KidsMayMatch(r, p)) continue;
-        const RuleInfo& info = kRules[r];
-        const PatternItem* it = kPatternPool + info.pattern;
+    if (!d.rulesOfCode[code]) return;
+    for (const Dispatch::Candidate* c = d.CandidatesFor(code, p); c->rule; ++c) {
+        if (c->readsRegister) TakeRecomputedCosts(p, s);
+        if (!c->kidsMatch) continue;
+        const RuleInfo& info = kRules[c->rule];
         int64_t total = 0;
-        if (!Match(it, p, true, total)) continue;
+        if (!d.MatchBelowKids(c->rule, p, total)) continue;
         total += OwnCost(info, p);
         if (total < s->cost[info.lhs]) {
             s->cost[info.lhs] = static_cast<int16_t>(total);
