@@ -434,7 +434,11 @@ void AddressOf(CcSymbol* p, CcSymbol* base, int32_t n) {
     } else if (base->address < 0) {
         p->asmname = FormatInterned("%s[%d]", b, n);
     } else {
-        p->asmname = FormatInterned("[%d]", base->address + n);
+        // Like a named object's address plus an offset, the sum keeps the object's bank: pointer
+        // steps never carry into the bank byte, so the address one past an object at the end of a
+        // bank is offset 00H of that bank.
+        const int32_t a = base->address;
+        p->asmname = FormatInterned("[%d]", (a & ~0xFF) | ((a + n) & 0xFF));
     }
     SetGlobalAsmName(Src(p), p->asmname);
 }
