@@ -113,12 +113,27 @@ bool Statement::SubstitutionExcluded() {
 void Statement::Substitute() {
     if (SubstitutionExcluded()) return;
     bool any = false;
+    bool single = true;  // every substitution is one token: each takes its word's place
     for (const Token& t : t_) {
         if (t.kind != kTokWord) continue;
         NameEntry* e = Entry(t);
-        if (e && e->kind == kNameTextSub) any = true;
+        if (e && e->kind == kNameTextSub) {
+            any = true;
+            if (e->def && e->def->tokens.size() != 1) single = false;
+        }
     }
     if (!any) return;
+    if (single) {
+        for (Token& t : t_) {
+            NameEntry* e = t.kind == kTokWord ? Entry(t) : nullptr;
+            if (e && e->kind == kNameTextSub && e->def) {
+                Token d = e->def->tokens.front();
+                d.blanks = t.blanks;
+                t = d;
+            }
+        }
+        return;
+    }
     // One sweep from left to right; inserted tokens are not looked at again.
     TokenList& out = a_.tokScratch;
     out.clear();

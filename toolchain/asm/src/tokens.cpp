@@ -67,7 +67,8 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
     return r;
 }
 
-void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
+// (Flattened: the token pushes are the hot path and stay out of line otherwise.)
+[[gnu::flatten]] void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
     size_t n = line.size();
     size_t i = 0;
     uint32_t blanks = 0;
