@@ -652,6 +652,42 @@ TEST(CompiledStores, StoresThroughAReturnedPointer) {
            "    unsigned char x;\n    unsigned int w;\n", cases);
 }
 
+// Float arithmetic stored into a local, a banked global and through a pointer: sums,
+// differences, products and quotients of exactly representable values (so every rounding
+// agrees), negation of another variable and in place.
+TEST(CompiledStores, FloatStores) {
+    struct Op {
+        const char* text;
+        std::function<float(float, float)> c;
+    };
+    const Op ops[] = {
+        {"X = A + B", [](float a, float b) { return a + b; }},
+        {"X = A - B", [](float a, float b) { return a - b; }},
+        {"X = A * B", [](float a, float b) { return a * b; }},
+        {"X = A / B", [](float a, float b) { return a / b; }},
+        {"X = -A", [](float a, float) { return -a; }},
+        {"X = A; X = -X", [](float a, float) { return -a; }},
+        {"X = A; X += B", [](float a, float b) { return a + b; }},
+        {"X = A; X *= B", [](float a, float b) { return a * b; }},
+    };
+    const std::pair<float, float> operands[] = {{1.5f, 2.25f}, {-3.0f, 0.5f}, {1000.5f, -4.0f}, {0.0f, 8.0f}};
+    for (bool global : {false, true})
+        for (const std::string& dst : {std::string("x"), std::string("gx"), std::string("(*p)")}) {
+            const std::string a = global ? "ga" : "a", b = global ? "gb" : "b";
+            std::vector<Case> cases;
+            for (const Op& op : ops)
+                for (const auto& [av, bv] : operands) {
+                    char lits[64];
+                    std::snprintf(lits, sizeof lits, "%#.9g;\n    %s = %#.9g", static_cast<double>(av), b.c_str(), static_cast<double>(bv));
+                    const std::string text = Replace(Replace(Replace(op.text, 'X', dst), 'A', a), 'B', b);
+                    Add(cases, "    " + a + " = " + lits + ";\n    p = &gx;\n    " + text + ";\n    r = " + (dst == "x" ? "x" : "gx") + ";\n",
+                        FloatBits(op.c(av, bv)), "float", 4);
+                }
+            SCOPED_TRACE(dst + (global ? " from globals" : " from locals"));
+            RunInParts("float gx;\nfloat ga;\nfloat gb;\n", "    float x;\n    float a;\n    float b;\n    float *p;\n", cases, 20);
+        }
+}
+
 // One-bit stores: bits held in a local byte and a bit of a byte at a fixed address (sb, its
 // bits named _9f_0 to _9f_7), from constants, other bits, a call returning a bit, and the bit
 // operators; the other bits of the byte keep their values, and a byte stored from a bit is 0
