@@ -86,8 +86,9 @@ void AppendItems(std::string& out, std::span<const uint16_t> items, size_t from,
 
 uint32_t AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
                        char marker, std::string_view source) {
-    // "%4u  %04X  ", the code column, flag, marker and a blank, built in place.
-    char head[40];
+    // "%4u  %04X  ", the code column, flag, marker and a blank, built in place; a source line of
+    // usual length joins it there, so that the line goes out in one append.
+    char head[512];
     // The line number's digits from the right, two at a time.
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -142,9 +143,16 @@ uint32_t AppendListingLine(std::string& out, uint32_t line, uint32_t location, c
     head[h++] = flag;
     head[h++] = marker;
     head[h++] = ' ';
-    out.append(head, h);
-    out.append(source);
-    if (out.back() != '\n') out.push_back('\n');
+    if (source.size() < sizeof head - h) {
+        std::memcpy(head + h, source.data(), source.size());
+        h += source.size();
+        if (h == 0 || head[h - 1] != '\n') head[h++] = '\n';
+        out.append(head, h);
+    } else {
+        out.append(head, h);
+        out.append(source);
+        if (out.back() != '\n') out.push_back('\n');
+    }
     uint32_t lines = 1;
     for (size_t k = first; k < groups.size(); ++k) {
         const CodeColumn::Group& g = groups[k];
