@@ -304,4 +304,59 @@ TEST(CompareTables, BitTestsAndMasksAsLoopsAndValues) {
     }
 }
 
+// One-bit values with constants on either side, complement and logical not, in place, compared
+// with constants, with a byte holding 0 or 1 and with each other, as conditions and as values:
+// every pair of bit values and both byte values.
+TEST(CompareTables, BitTypeOperationsAndCompares) {
+    struct BitCase {
+        const char* text;  // statements over the bits a, b, c and the byte x that leave the result in r
+        int (*c)(int a, int b, int x);
+    };
+    const BitCase ops[] = {
+        {"r = a & 0;", [](int, int, int) { return 0; }},
+        {"r = 0 & a;", [](int, int, int) { return 0; }},
+        {"r = a & 1;", [](int a, int, int) { return a; }},
+        {"r = 1 & a;", [](int a, int, int) { return a; }},
+        {"r = a | 0;", [](int a, int, int) { return a; }},
+        {"r = 0 | a;", [](int a, int, int) { return a; }},
+        {"r = a | 1;", [](int, int, int) { return 1; }},
+        {"r = 1 | a;", [](int, int, int) { return 1; }},
+        {"r = a ^ 0;", [](int a, int, int) { return a; }},
+        {"r = a ^ 1;", [](int a, int, int) { return a ^ 1; }},
+        {"r = 1 ^ a;", [](int a, int, int) { return a ^ 1; }},
+        {"c = ~a;\n    r = c;", [](int a, int, int) { return a ^ 1; }},
+        {"c = ~(a & b);\n    r = c;", [](int a, int b, int) { return (a & b) ^ 1; }},
+        {"r = !a;", [](int a, int, int) { return a ^ 1; }},
+        {"c = !b;\n    r = c;", [](int, int b, int) { return b ^ 1; }},
+        {"c = a;\n    c = c & b;\n    r = c;", [](int a, int b, int) { return a & b; }},
+        {"c = a;\n    c = c | b;\n    r = c;", [](int a, int b, int) { return a | b; }},
+        {"c = a;\n    c = c ^ b;\n    r = c;", [](int a, int b, int) { return a ^ b; }},
+        {"r = 2;\n    if (a > 0)\n        r = 1;", [](int a, int, int) { return a > 0 ? 1 : 2; }},
+        {"r = 2;\n    if (a >= 1)\n        r = 1;", [](int a, int, int) { return a >= 1 ? 1 : 2; }},
+        {"r = 2;\n    if (a < 1)\n        r = 1;", [](int a, int, int) { return a < 1 ? 1 : 2; }},
+        {"r = 2;\n    if (a <= 0)\n        r = 1;", [](int a, int, int) { return a <= 0 ? 1 : 2; }},
+        {"r = 2;\n    if (a == x)\n        r = 1;", [](int a, int, int x) { return a == x ? 1 : 2; }},
+        {"r = 2;\n    if (x != b)\n        r = 1;", [](int, int b, int x) { return x != b ? 1 : 2; }},
+        {"c = a ^ b;\n    r = 2;\n    if (c == a)\n        r = 1;", [](int a, int b, int) { return (a ^ b) == a ? 1 : 2; }},
+        {"c = a | b;\n    r = 2;\n    if (b != c)\n        r = 1;", [](int a, int b, int) { return b != (a | b) ? 1 : 2; }},
+        {"r = 2;\n    while (a == b) {\n        r = 1;\n        break;\n    }", [](int a, int b, int) { return a == b ? 1 : 2; }},
+        {"r = 2;\n    while (!(a != 1)) {\n        r = 1;\n        break;\n    }", [](int a, int, int) { return a == 1 ? 1 : 2; }},
+        {"v = a == b;\n    r = v;", [](int a, int b, int) { return a == b ? 1 : 0; }},
+        {"v = a != 1;\n    r = v;", [](int a, int, int) { return a != 1 ? 1 : 0; }},
+        {"v = !(a == x);\n    r = v;", [](int a, int, int x) { return a == x ? 0 : 1; }},
+    };
+    std::vector<Case> cases;
+    for (const BitCase& op : ops)
+        for (int a : {0, 1})
+            for (int b : {0, 1})
+                for (int x : {0, 1}) {
+                    if (x == 1 && std::string(op.text).find('x') == std::string::npos) continue;
+                    cases.push_back({"    a = " + std::to_string(a) + ";\n    b = " + std::to_string(b) + ";\n    c = " +
+                                         std::to_string(a ^ 1) + ";\n    x = " + std::to_string(x) + ";\n    " + op.text + "\n",
+                                     op.c(a, b, x),
+                                     std::string(op.text) + " a " + std::to_string(a) + ", b " + std::to_string(b) + ", x " + std::to_string(x)});
+                }
+    RunInPrograms("", "    bit a;\n    bit b;\n    bit c;\n    unsigned char x;\n    unsigned char v;\n", cases, 40);
+}
+
 } // namespace
