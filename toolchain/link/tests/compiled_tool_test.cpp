@@ -160,3 +160,38 @@ TEST_F(Compiled, ConstTablesAreReadWhereverTheLinkerPutsThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Compiled, TheMapGivesTheCallTreeAndTheStackEachRootUses) {
+    Compile("tree", "unsigned char r0 @ 0xA0;\nunsigned char done @ 0xFF;\n"
+                    "unsigned char shared(unsigned char x) { return x + 1; }\n"
+                    "unsigned char leaf(unsigned char x) { return x ^ 0x5A; }\n"
+                    "unsigned char mid(unsigned char x) { return leaf(x) + shared(x); }\n"
+                    "void main(void)\n{\n    r0 = mid(3) + shared(1);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n");
+    struct Case {
+        const char* options;
+        bool warned;
+    } cases[] = {{"", false}, {"/stack=2", false}, {"/stack=1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        plat::RunResult r = Binder(c.options, {"tree.obj"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string map = dir_.Read("prog.map");
+        // main calls mid, which calls two leaves: two levels below main.
+        EXPECT_NE(map.find("\nUse Stack Count\n_main: 2\n"), std::string::npos) << map;
+        EXPECT_NE(map.find("\nCall Tree\n    @DUMMY\n        _main (0)\n            _mid (1)\n                _leaf (2)\n"
+                           "                _shared (2)\n            _shared (1)\n"),
+                  std::string::npos)
+            << map;
+        EXPECT_EQ(r.output.find("Warning(L3015) : The number of '_main' CMG layers exceeds stack level") != std::string::npos,
+                  c.warned)
+            << r.output;
+        bltest::SimRun run(kChip, dir_ / "prog.tsk");
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(bltest::RunUntilByte(run, 0xFF, 0xA5)) << map;
+        EXPECT_EQ(run.Ram(0xA0), static_cast<uint8_t>(((3 ^ 0x5A) + 4) + 2));
+    }
+}
+
+} // namespace
