@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "combine.h"
@@ -30,7 +32,10 @@ bool IsDelayHelper(const LinkState& ls, const std::string& name) {
 
 class SectionEdit {
 public:
-    SectionEdit(LinkState& ls, Module& m, Section& s, DataPiece& p) : ls_(ls), m_(m), s_(s), p_(p) {
+    using References = std::unordered_map<const Section*, std::vector<Fixup*>>;
+
+    SectionEdit(LinkState& ls, Module& m, Section& s, DataPiece& p, const References& refs)
+        : ls_(ls), m_(m), s_(s), p_(p), refs_(refs) {
         w_ = ls.BytesPerWordOr1();
         size_t n = p.bytes.size() / w_;
         for (size_t i = 0; i < n; ++i) words_.push_back(static_cast<uint16_t>(p.bytes[i * w_] | (w_ > 1 ? p.bytes[i * w_ + 1] << 8 : 0)));
@@ -236,11 +241,8 @@ private:
         for (size_t i = n * w_; i < p_.bytes.size(); ++i) bytes.push_back(p_.bytes[i]);
         p_.bytes = std::move(bytes);
         // References into the section and its own entries take the new word offsets.
-        for (const auto& m : ls_.modules)
-            for (const auto& piece : m->pieces)
-                for (const auto& f : piece->fixups)
-                    if ((f->targetKind == 0 || f->targetKind == 8) && f->target && LeaderOf(ls_, f->target) == &s_)
-                        f->displacement = static_cast<uint16_t>(f->displacement - DeletedBefore(f->displacement));
+        if (auto it = refs_.find(&s_); it != refs_.end())
+            for (Fixup* f : it->second) f->displacement = static_cast<uint16_t>(f->displacement - DeletedBefore(f->displacement));
         uint32_t index = SectionPosition(s_);
         for (const auto& g : m_.publicGroups)
             if (g->sectionIndex == index)
@@ -262,6 +264,7 @@ private:
     Module& m_;
     Section& s_;
     DataPiece& p_;
+    const References& refs_;
     uint32_t w_ = 2;
     bool extended_ = false;
     uint32_t bankPointer_ = 4;
@@ -271,18 +274,27 @@ private:
     std::vector<uint32_t> deletedBefore_;
 };
 
-bool HasMembers(const LinkState& ls, const Section& s) {
-    if (s.number == 0) return false;
+// The global numbers of the leaders that have members.
+std::unordered_set<uint16_t> LeadersWithMembers(const LinkState& ls) {
+    std::unordered_set<uint16_t> leaders;
     for (const auto& m : ls.modules)
         for (const auto& t : m->sections)
-            if (t->number == (s.number | kMemberBit)) return true;
-    return false;
+            if (t->isMember()) leaders.insert(static_cast<uint16_t>(t->number & 0x7FFF));
+    return leaders;
 }
 
 } // namespace
 
 void OptimiseBankSwitches(LinkState& ls) {
     if (ls.optimizeLevel() == 0 || ls.bytesPerWord == 0) return;
+    std::unordered_set<uint16_t> withMembers = LeadersWithMembers(ls);
+    // The fix-ups that name a place in a section, by that section (only sections without members
+    // are edited, so a member's references never move).
+    SectionEdit::References refs;
+    for (const auto& m : ls.modules)
+        for (const auto& piece : m->pieces)
+            for (const auto& f : piece->fixups)
+                if ((f->targetKind == 0 || f->targetKind == 8) && f->target) refs[f->target].push_back(f.get());
     for (const auto& mp : ls.modules) {
         Module& m = *mp;
         for (const auto& sp : m.sections) {
@@ -298,8 +310,8 @@ void OptimiseBankSwitches(LinkState& ls) {
                     only = p.get();
                     ++pieces;
                 }
-            if (pieces != 1 || only->offset != 0 || HasMembers(ls, s)) continue;
-            SectionEdit(ls, m, s, *only).Run();
+            if (pieces != 1 || only->offset != 0 || (s.number != 0 && withMembers.count(s.number))) continue;
+            SectionEdit(ls, m, s, *only, refs).Run();
         }
     }
 }

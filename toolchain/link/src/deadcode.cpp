@@ -6,6 +6,8 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "callgraph.h"
@@ -59,6 +61,7 @@ public:
     explicit DeadCode(LinkState& ls) : ls_(ls) {}
 
     void Run() {
+        Index();
         FindUsage();
         for (const auto& m : ls_.modules)
             for (const auto& s : m->sections)
@@ -115,12 +118,32 @@ private:
         return HelperKept(name);
     }
 
-    bool HasMembers(const Section& s) const {
-        if (s.number == 0) return false;
-        for (const auto& m : ls_.modules)
-            for (const auto& t : m->sections)
-                if (t->number == (s.number | kMemberBit)) return true;
-        return false;
+    bool HasMembers(const Section& s) const { return s.number != 0 && !s.isMember() && withMembers_.count(s.number) != 0; }
+
+    // What the removal looks up for every section, gathered once: the leaders that have members,
+    // the call lists by their procedure's local section, and the local sections by the name
+    // after their first character (the first in module order).
+    void Index() {
+        for (const auto& m : ls_.modules) {
+            for (const auto& t : m->sections) {
+                if (t->isMember()) withMembers_.insert(static_cast<uint16_t>(t->number & 0x7FFF));
+                if (!ls_.isClass(*t, ls_.classData)) continue;
+                std::string name = LocalSectionName(*t);
+                if (name.size() > 1 && (name[0] == '@' || name[0] == '_')) locals_.emplace(name.substr(1), t.get());
+            }
+            for (const auto& c : m->callLists)
+                if (c->section) callLists_[c->section].push_back(c.get());
+        }
+    }
+
+    // The procedure's local section: the companion search of the lookups, through the index.
+    Section* LocalOf(Section* code) {
+        std::string name = LocalSectionName(*code);
+        if (name.size() > 1 && !IsHelperPrefixName(name)) {
+            auto it = locals_.find(name.substr(1));
+            if (it != locals_.end()) return LeaderOf(ls_, it->second);
+        }
+        return LocalCompanion(ls_, code, 0);
     }
 
     void Keep(const CmgRecord& cmg, uint16_t id) {
@@ -143,16 +166,18 @@ private:
     }
 
     void Remove(Section* code, Section* local = nullptr) {
-        if (!local) local = LocalCompanion(ls_, code, 0);
+        if (!local) local = LocalOf(code);
         for (Section* s : {code, local}) {
             if (!s || IsDead(*s) || (s == local && (s->isMember() || HasMembers(*s)))) continue;
             s->allocFlags |= kAllocPassOver;
             dead_.insert(s);
         }
         // Its calls leave the graph with it.
-        for (const auto& m : ls_.modules)
-            for (const auto& c : m->callLists)
-                if (c->section && local && (c->section == local)) c->entries.clear();
+        if (local) {
+            auto it = callLists_.find(local);
+            if (it != callLists_.end())
+                for (CallList* c : it->second) c->entries.clear();
+        }
     }
 
     // Code that is kept and still calls or jumps to a removed procedure would run into nothing.
@@ -180,6 +205,9 @@ private:
     uint32_t usage_ = 0;
     std::set<const Section*> keep_;
     std::set<const Section*> dead_;
+    std::unordered_set<uint16_t> withMembers_;
+    std::unordered_map<const Section*, std::vector<CallList*>> callLists_;
+    std::unordered_map<std::string, Section*> locals_;
 };
 
 } // namespace
