@@ -107,12 +107,49 @@ std::string FeatureSource(int labels, bool foldCase) {
     return s;
 }
 
+// Short pages (PAGE 10) whose ends fall inside the listing lines of data with one to twelve
+// values, DUP groups, code tables and macro expansions, between forward jumps redone in pass 2,
+// undefined names reported in pass 2 (every missingEvery-th routine, none for 0: with many of them
+// pass 2 stops after the thirtieth error), listing switched off and on, and an included file
+// listed and not listed.
+std::string PagesSource(int missingEvery) {
+    std::string s = " PAGE 10\nKc EQU 3\nPair EQU Kc + 1\nShow MACRO v\n MOV A, v\n MOV A, v + 1\n ENDM\n"
+                    "D1 .SECTION 'DATA'\nb0 DB ?\n";
+    for (int i = 0; i < 20; ++i) {
+        std::string n = std::to_string(i);
+        s += "v" + n + " DB ";
+        for (int k = 0; k <= i % 12; ++k) s += (k ? ", " : "") + std::to_string((i * 7 + k) & 0xFF);
+        s += "\n";
+        if (i % 9 == 0) s += "w" + n + " DB " + std::to_string(1 + i % 4) + " DUP (?)\n";
+        if (i % 13 == 0) s += "x" + n + " DW " + n + ", " + std::to_string(i * 3) + ", " + std::to_string(i * 5) + "\n";
+    }
+    s += "C1 .SECTION 'CODE'\n";
+    for (int i = 0; i < 200; ++i) {
+        std::string n = std::to_string(i);
+        s += "L" + n + ": MOV A, Kc\n";
+        if (i % 3 == 0) s += " JMP L" + std::to_string((i + 5) % 200) + "\n";
+        if (missingEvery && i % missingEvery == 5 % missingEvery) s += " CALL Missing" + n + "\n";
+        if (i % 11 == 0) s += " MOV A, Pair\n";
+        if (i % 23 == 0) s += " .NOLIST\n";
+        if (i % 23 == 2) s += " .LIST\n";
+        if (i % 29 == 0) s += " .LISTMACRO\n Show L" + n + "\n .NOLISTMACRO\n Show Kc\n";
+        if (i % 31 == 0) s += " INCLUDE pages.inc\n";
+        if (i % 37 == 0) s += " .LISTINCLUDE\n";
+        if (i % 37 == 3) s += " .NOLISTINCLUDE\n";
+        if (i % 19 == 0) s += " DC " + n + ", " + std::to_string(i + 1) + ", " + std::to_string(i + 2) + ", " +
+                              std::to_string(i + 3) + ", " + std::to_string(i + 4) + "\n";
+    }
+    s += " JMP L0\n END\n";
+    return s;
+}
+
 struct Case {
     const char* name;     // golden files: <name>.obj, .lst, .out
     const char* program;  // mnemox or mnemoxg
     const char* chip;
     const char* example;  // an example folder, or null for the generated sources
     bool debug;           // /z
+    const char* option = nullptr;  // one more option
 };
 
 const Case kCases[] = {
@@ -126,6 +163,11 @@ const Case kCases[] = {
     {"feature", "mnemox", "QX66X50", nullptr, true},
     {"featureg", "mnemoxg", "QX66X50", nullptr, true},
     {"featurec", "mnemoxg", "QX66X50", nullptr, false},  // names written in other cases: not found
+    {"features", "mnemox", "QX66X50", nullptr, true, "/case"},  // case-sensitive names, written in other cases
+    {"pages", "mnemox", "QX66X50", nullptr, true},
+    {"pagesg", "mnemoxg", "QX66X50", nullptr, true},
+    {"pagese", "mnemox", "QX66X50", nullptr, false},  // undefined names reported in pass 2
+    {"pagesx", "mnemox", "QX66X50", nullptr, false},  // over thirty errors: pass 2 stops
 };
 
 class AsmGolden : public ::testing::TestWithParam<Case> {};
@@ -144,6 +186,10 @@ TEST_P(AsmGolden, OutputsAreThoseKept) {
         plat::RunResult g = plat::Run({"/bin/sh", kSource + "/bench/asm/gensrc", "mnemox", "1500"}, o);
         ASSERT_EQ(g.exitCode, 0) << g.errorOutput;
         run.Write("bench.asm", g.output);
+    } else if (stem == "pages") {
+        run.Write("pages.inc", "; included\n MOV A, Kc\n NOP\n");
+        const std::string name = c.name;
+        run.Write("pages.asm", PagesSource(name == "pagesx" ? 5 : name == "pagese" ? 17 : 0));
     } else {
         stem = "feature";
         run.Write("feature.inc", "; included\nIncK EQU 5\nIncLabel: NOP\n MOV A, IncK\n");
@@ -151,6 +197,7 @@ TEST_P(AsmGolden, OutputsAreThoseKept) {
     }
     std::vector<std::string> args{"/nologo", std::string("/chip=") + c.chip};
     if (c.debug) args.push_back("/z");
+    if (c.option) args.push_back(c.option);
     args.push_back(stem + ".asm," + stem + ".obj," + stem + ".lst");
     plat::RunResult r = run.Run(args, {{"QXCFG", kSource + "/chips"}});
     std::string dir = run.dir().path();
