@@ -34,12 +34,14 @@ struct LineWords {
     std::string_view operator[](size_t i) const { return word[i]; }
 };
 
-// A form feed in front of the first word belongs to the page break, not to the word.
+// A form feed in front of the first word belongs to the page break, not to the word. The fourth
+// word is looked at only after a third that starts with '#'.
 LineWords Words(std::string_view line) {
     LineWords out;
     size_t i = 0;
     while (i < line.size() && line[i] == '\f') ++i;
     while (out.count < std::size(out.word)) {
+        if (out.count == 3 && out.word[2][0] != '#') break;
         while (i < line.size() && Blank(line[i])) ++i;
         if (i >= line.size()) break;
         size_t b = i;
@@ -51,6 +53,103 @@ LineWords Words(std::string_view line) {
 
 std::string PageHeader(const std::string& name, int page) {
     return mnemox::FormatTableText(kcc::AssemblerText(68), {name, kcc::AssemblerText(70), static_cast<int32_t>(page)});
+}
+
+// The lines of a text in memory, each as LineReader::Next gives it: without its line end, its
+// leading blanks and tabs, and a CR before the line end.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : rest_(text) {}
+    bool Next(std::string_view& line) {
+        if (rest_.empty()) return false;
+        size_t end = rest_.find('\n');
+        std::string_view l = rest_.substr(0, end);
+        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+        size_t begin = 0;
+        while (begin < l.size() && (l[begin] == ' ' || l[begin] == '\t')) ++begin;
+        l.remove_prefix(begin);
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        line = l;
+        return true;
+    }
+
+private:
+    std::string_view rest_;
+};
+
+bool IsFileHeader(std::string_view w) {
+    return (w.size() == 5 || w.size() == 6) && (plat::IEquals(w, "File:") || plat::IEquals(w, "\"File:"));
+}
+
+// The merge of the listing text into the listing (replacing it only when the whole merge was
+// written); false when the listing cannot be opened.
+bool MergeText(std::string_view listing, const std::string& listingPath) {
+    TextLines copy(listing);
+    plat::AtomicFile out;
+    if (!out.Open(listingPath, plat::Durability::kBuildProduct)) return false;
+    std::string text;
+    std::string_view line;
+    copy.Next(line);  // the assembler's page header
+    std::string name = plat::FileNameOf(plat::ToSlashes(listingPath));
+    if (size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+    name += ".c";
+    int page = 1;
+    text += PageHeader(name, page);
+    uint32_t counter = 1;
+    bool havePrevious = false;
+    uint32_t previous = 0;
+    while (copy.Next(line)) {
+        const LineWords w = Words(line);
+        if (!w.empty() && IsFileHeader(w[0])) {
+            copy.Next(line);  // and the line after the header
+            continue;
+        }
+        const bool mark = w.size() >= 3 && w[2][0] == '#';
+        if (mark && (plat::IEquals(w[2], "#pragma") || plat::IEquals(w[2], "#V") || plat::IEquals(w[2], "#S")))
+            continue;
+        if (mark && (plat::IEquals(w[2], "#line") || plat::IEquals(w[2], "#L"))) {
+            uint32_t n = 0;
+            if (w.size() >= 4) {
+                for (char c : w[3]) {
+                    if (c < '0' || c > '9') break;
+                    n = n * 10 + static_cast<uint32_t>(c - '0');
+                }
+            }
+            std::string file;
+            if (size_t q = line.find('"'); q != std::string_view::npos) {
+                file = line.substr(q + 1);
+                if (!file.empty()) file.pop_back();
+            }
+            if (!havePrevious || n != previous) {
+                std::string source;
+                if (!FetchSourceLine(n, file, &source)) break;  // the listing ends here
+                if (n > 0) {
+                    text += plat::StrPrintf("\n;%4u: %s\n", n, source.c_str());
+                    counter += 2;
+                }
+            }
+            havePrevious = true;
+            previous = n;
+        } else {
+            text += line;
+            text += '\n';
+            counter += 1;
+        }
+        if (counter >= kLinesPerPage) {
+            text += '\f';
+            text += PageHeader(name, ++page);
+            text += " \n\n";
+            counter = 2;
+        }
+        if (text.size() >= 8192) {
+            if (!out.Write(text)) break;
+            text.clear();
+        }
+    }
+    ResetSourceLines();
+    // A merge that could not be written leaves the assembler's listing as it was.
+    if (!out.Write(text) || !out.Commit()) out.Abort();
+    return true;
 }
 
 struct SourceLines {
@@ -139,71 +238,8 @@ void ResetSourceLines() {
 }
 
 int MergeListing(const std::string& copyPath, const std::string& listingPath) {
-    LineReader copy;
-    plat::AtomicFile out;
-    if (!copy.Open(copyPath) || !out.Open(listingPath, plat::Durability::kBuildProduct)) return 0;
-    std::string text;
-    std::string line;
-    copy.Next(line);  // the assembler's page header
-    std::string name = plat::FileNameOf(plat::ToSlashes(listingPath));
-    if (size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
-    name += ".c";
-    int page = 1;
-    text += PageHeader(name, page);
-    uint32_t counter = 1;
-    bool havePrevious = false;
-    uint32_t previous = 0;
-    while (copy.Next(line)) {
-        const LineWords w = Words(line);
-        if (!w.empty() && (plat::IEquals(w[0], "File:") || plat::IEquals(w[0], "\"File:"))) {
-            copy.Next(line);  // and the line after the header
-            continue;
-        }
-        if (w.size() >= 3 && (plat::IEquals(w[2], "#pragma") || plat::IEquals(w[2], "#V") || plat::IEquals(w[2], "#S")))
-            continue;
-        if (w.size() >= 3 && (plat::IEquals(w[2], "#line") || plat::IEquals(w[2], "#L"))) {
-            uint32_t n = 0;
-            if (w.size() >= 4) {
-                for (char c : w[3]) {
-                    if (c < '0' || c > '9') break;
-                    n = n * 10 + static_cast<uint32_t>(c - '0');
-                }
-            }
-            std::string file;
-            if (size_t q = line.find('"'); q != std::string::npos) {
-                file = line.substr(q + 1);
-                if (!file.empty()) file.pop_back();
-            }
-            if (!havePrevious || n != previous) {
-                std::string source;
-                if (!FetchSourceLine(n, file, &source)) break;  // the listing ends here
-                if (n > 0) {
-                    text += plat::StrPrintf("\n;%4u: %s\n", n, source.c_str());
-                    counter += 2;
-                }
-            }
-            havePrevious = true;
-            previous = n;
-        } else {
-            text += line;
-            text += '\n';
-            counter += 1;
-        }
-        if (counter >= kLinesPerPage) {
-            text += '\f';
-            text += PageHeader(name, ++page);
-            text += " \n\n";
-            counter = 2;
-        }
-        if (text.size() >= 8192) {
-            if (!out.Write(text)) break;
-            text.clear();
-        }
-    }
-    ResetSourceLines();
-    // A merge that could not be written leaves the assembler's listing as it was.
-    if (!out.Write(text) || !out.Commit()) out.Abort();
-    return 1;
+    std::optional<std::string> bytes = plat::ReadFileBytes(copyPath);
+    return bytes && MergeText(*bytes, listingPath) ? 1 : 0;
 }
 
 void MergeListingStep(const std::string& listingPath) {
@@ -211,7 +247,8 @@ void MergeListingStep(const std::string& listingPath) {
     std::string copy = listingPath + ".1";
     std::optional<std::string> bytes = plat::ReadFileBytes(listingPath);
     if (!bytes || !plat::WriteFileAtomic(copy, *bytes, plat::Durability::kBuildProduct)) return;
-    MergeListing(copy, listingPath);
+    // The copy holds the bytes read: the merge reads them from memory.
+    MergeText(*bytes, listingPath);
     ::unlink(copy.c_str());
 }
 

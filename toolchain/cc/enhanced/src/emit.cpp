@@ -1,5 +1,6 @@
 // Template expansion: the text of a node as derived for a nonterminal, from its rule's template.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,13 @@ int ModeOfLetter(char c) {
 
 void Expand(CcNode* p, int32_t nt, int mode, std::string& out);
 
+// The characters of a template that are not copied as they stand (and its end).
+constexpr auto kTemplateMark = [] {
+    std::array<bool, 256> m{};
+    for (unsigned char c : {'\0', '?', '=', '!', '[', '%'}) m[c] = true;
+    return m;
+}();
+
 // Operand k of the rule, printed through its own rule for the leaf's nonterminal.
 void Operand(int32_t rule, CcNode* const* kids, int k, int mode, std::string& out) {
     const int16_t* leaves = kRules[rule].leaves;
@@ -213,6 +221,11 @@ void Expand(CcNode* p, int32_t nt, int mode, std::string& out) {
     RuleKids(p, rule, kids);
     auto sameRegister = [&] { return p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2]; };
     for (; *t; ++t) {
+        // The characters up to the next one that means something are copied at once.
+        const char* run = t;
+        while (!kTemplateMark[static_cast<unsigned char>(*t)]) ++t;
+        if (t != run) out.append(run, static_cast<size_t>(t - run));
+        if (!*t) break;
         const char c = *t;
         if (c == '?') {
             if (sameRegister()) {
@@ -294,7 +307,8 @@ void EmitTemplate(CcNode* p, int32_t nt, int mode) {
         SurveyTemplate(p, nt, mode);
         return;
     }
-    OutPrint("%s", ExpandTemplate(p, nt, mode).c_str());
+    const std::string text = ExpandTemplate(p, nt, mode);
+    WriteText(text.c_str(), OutStream(), nullptr);
 }
 
 void SurveyTemplate(CcNode* p, int32_t nt, int mode) {

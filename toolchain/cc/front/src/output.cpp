@@ -111,10 +111,11 @@ void FormatCore(FILE* stream, std::string* buffer, const char* format, FmtArgs a
         return fits ? a : nullptr;
     };
     const char* p = format;
+    const char* const end = format + std::strlen(format);
     while (*p != '\0') {
         const char* run = p;
         while (*p != '\0' && *p != '%') {
-            size_t n = LeadSequenceLength(std::string_view(p, std::strlen(p)));
+            size_t n = LeadSequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
             p += n;
         }
         Put(std::string_view(run, static_cast<size_t>(p - run)), stream, buffer);
