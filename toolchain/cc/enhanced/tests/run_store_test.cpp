@@ -370,6 +370,45 @@ std::vector<uint64_t> Pattern(int count, int mul, int add) {
     return v;
 }
 
+// Post-steps whose old value goes to a register variable (r = v++): the variable steps in place
+// after the copy, with the carry or borrow across its bytes, in a local and in a banked global;
+// the copy keeps the old value.
+TEST(CompiledStores, PostStepsCopiedToRegisterVariables) {
+    struct Form {
+        const char* type;
+        int size;
+        std::string code;
+        uint64_t want;
+    };
+    const Form forms[] = {
+        {"unsigned char", 1, "gb = 0x41;\n    rb = gb++;\n    r = gb;", 0x42},
+        {"unsigned char", 1, "gb = 0x41;\n    rb = gb++;\n    r = rb;", 0x41},
+        {"unsigned char", 1, "gb = 0x00;\n    rb = gb--;\n    r = gb;", 0xFF},
+        {"unsigned char", 1, "b = 0xFF;\n    rb = b++;\n    r = b;", 0x00},
+        {"unsigned int", 2, "gw = 0x00FF;\n    rw = gw++;\n    r = gw;", 0x0100},
+        {"unsigned int", 2, "gw = 0x0100;\n    rw = gw--;\n    r = gw;", 0x00FF},
+        {"unsigned int", 2, "gw = 0xFFFF;\n    rw = gw++;\n    r = gw;", 0x0000},
+        {"unsigned int", 2, "w = 0x00FF;\n    rw = w++;\n    r = w;", 0x0100},
+        {"unsigned int", 2, "w = 0x00FF;\n    rw = w++;\n    r = rw;", 0x00FF},
+        {"unsigned int", 2, "w = 0x0000;\n    rw = w--;\n    r = w;", 0xFFFF},
+        {"unsigned long", 4, "gl = 0x0000FFFFUL;\n    rl = gl++;\n    r = gl;", 0x00010000},
+        {"unsigned long", 4, "gl = 0x01000000UL;\n    rl = gl--;\n    r = gl;", 0x00FFFFFF},
+        {"unsigned long", 4, "l = 0xFFFFFFFFUL;\n    rl = l++;\n    r = l;", 0},
+        {"unsigned long", 4, "l = 0x00FFFFFFUL;\n    rl = l++;\n    r = rl;", 0x00FFFFFF},
+        {"unsigned char", 1, "fill();\n    rp = &ga[2];\n    gq = rp++;\n    r = *gq;", 0x12},
+        {"unsigned char", 1, "fill();\n    rp = &ga[2];\n    q = rp++;\n    r = *rp;", 0x13},
+        {"unsigned char", 1, "fill();\n    rp = &ga[2];\n    gq = rp--;\n    r = *rp;", 0x11},
+        {"unsigned char", 1, "fill();\n    gp = &ga[5];\n    q = gp++;\n    r = *gp;", 0x16},
+    };
+    std::vector<Case> cases;
+    for (const Form& f : forms) Add(cases, "    " + f.code + "\n", f.want, f.type, f.size);
+    RunAll("unsigned char ga[8];\nunsigned char *gp;\nunsigned char *gq;\nunsigned char gb;\nunsigned int gw;\nunsigned long gl;\n"
+           "void fill(void)\n{\n    unsigned char k;\n    for (k = 0; k < 8; k++)\n        ga[k] = k + 0x10;\n}\n",
+           "    register unsigned char rb;\n    register unsigned int rw;\n    register unsigned long rl;\n    register unsigned char *rp;\n"
+           "    unsigned char b;\n    unsigned int w;\n    unsigned long l;\n    unsigned char *q;\n",
+           cases);
+}
+
 // Far pointers (a table of 256 bytes or more makes the tables far): pad takes entries 0 to 254,
 // so big[0] is entry 255 and big[256] entry 511, where a step carries into the index's high
 // byte. Pointers in a local and in a global are set to table objects (one whose index fits a
