@@ -510,7 +510,8 @@ void ImportSymbol(CcSymbol* p) {
 
 void DefineGlobal(CcSymbol* p) {
     if (p->address < 0 && !IsOneBit(p->type)) {
-        OutPrint("RAMBANK 0 @%s\n", Src(p));
+        // Only a bank-0 variable is bound to bank 0; the linker places the others in any bank.
+        if (p->bank == 0) OutPrint("RAMBANK 0 @%s\n", Src(p));
         OutPrint("@%s .SECTION 'DATA'\n", Src(p));
     }
     const int32_t s = p->type != nullptr ? p->type->size : 1;
