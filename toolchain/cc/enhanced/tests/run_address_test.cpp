@@ -38,7 +38,8 @@ const char* kDataGlobals =
     "unsigned char *gp;\nunsigned int *gpw;\n";
 const char* kDataLocals =
     "    unsigned char *p;\n    unsigned char *q;\n    unsigned int *pw;\n    unsigned int *qw;\n    unsigned long *pl;\n"
-    "    unsigned char i;\n    signed char j;\n    int n;\n    unsigned int u;\n    int d;\n    unsigned char v;\n";
+    "    unsigned char i;\n    signed char j;\n    int n;\n    unsigned int u;\n    long l;\n    unsigned long ul;\n    int d;\n"
+    "    unsigned char v;\n";
 
 int64_t HbValue(int k) { return 0xA0 + k; }
 int64_t HwValue(int k) { return 0x1234 + 0x1111 * k; }
@@ -67,6 +68,9 @@ TEST(AddressEdges, DataPointerSteps) {
         Add(cases, F + "    n = " + B + ";\n    p = &hb[15];\n    p -= n;\n    r = *p;\n", v, kU1);
         Add(cases, F + "    i = " + B + ";\n    p = &hb[15];\n    p = p - i;\n    r = *p;\n", v, kU1);
         Add(cases, F + "    j = " + B + ";\n    p = &hb[15];\n    r = p[-j];\n", v, kU1);
+        Add(cases, F + "    l = " + K + ";\n    p = hb + l;\n    r = *p;\n", v, kU1);
+        Add(cases, F + "    l = -" + B + ";\n    p = &hb[15];\n    p = p + l;\n    r = *p;\n", v, kU1);
+        Add(cases, F + "    ul = " + B + ";\n    p = &hb[15];\n    p -= ul;\n    r = *p;\n", v, kU1);
         Add(cases, F + "    i = " + K + ";\n    gp = hb;\n    gp = gp + i;\n    r = *gp;\n", v, kU1);
         Add(cases, F + "    n = " + B + ";\n    gp = &hb[15];\n    gp -= n;\n    r = *gp;\n", v, kU1);
         // One past the end and back.
