@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "build/builder.h"
+#include "build/chipservices.h"
 #include "build/buildhost.h"
 #include "build/toolrunner.h"
 #include "build/vendor.h"
@@ -198,18 +199,6 @@ std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame) { return
 
 // ---------------------------------------------------------------- the checks before a build
 
-bool ResizeEepromDataFile(const std::string& path, uint32_t length, uint8_t fill) {
-    auto bytes = plat::ReadFileBytes(path);
-    if (!bytes) return false;
-    std::string data = bytes->size() >= 2 ? bytes->substr(0, bytes->size() - 2) : std::string();
-    data.resize(length, static_cast<char>(fill));
-    uint16_t sum = 0;
-    for (char c : data) sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(c));
-    data += static_cast<char>(sum & 0xFF);
-    data += static_cast<char>(sum >> 8);
-    return plat::WriteFileAtomic(path, data);
-}
-
 const shell::ToolChainChipAttributes& ToolChainChips() {
     static const shell::ToolChainChipAttributes attributes = [] {
         shell::ToolChainChipAttributes a;
@@ -268,7 +257,7 @@ void CMainFrame::CheckEepromDataFile() {
     if (have == expected) return;
     if (have != 0 && expected != 0 &&
         IdeMessageBoxId(IDS_SAVE_EEDATA, this, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES &&
-        ResizeEepromDataFile(path, expected, fill))
+        build::ResizeMemoryFile(path, expected, have, fill))
         return;
     build::DeleteFileForce(path);
 }

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "build/buildenv.h"
+#include "build/chipservices.h"
 #include "build/vendor.h"
 #include "platform/fs.h"
 #include "platform/module.h"
@@ -148,6 +149,9 @@ void AssignSplitAddressRanges(project::CQXIdeProject& application, project::CQXI
 
 void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
     std::string title = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";
+    // A chip encoder module may name the product the IDE is for.
+    std::string special;
+    if (build::LoadEncodeDllInfo(&special) && !special.empty()) title += " for " + special;
     if (!workspacePath.empty()) title += " - " + workspacePath;
     title_ = title;
     setWindowTitle(QString::fromStdString(title));
@@ -192,6 +196,8 @@ bool CMainFrame::CloseProject() {
     }
     m_bBuildReady = 0;
     workspace_.CloseAll();
+    // The chip-dependent state follows the placeholder.
+    LoadProjectChip(false, false);
     history_.clear();
     historyPos_ = -1;
     UpdateFrameTitle({});

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "build/buildenv.h"
+#include "build/chipservices.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -273,7 +274,9 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
             IdeMessageBoxId(IDS_SAVE_EEDATA, this, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
             uint8_t fill = 0;
             if (d.kind == EepromDataDecision::AskKeepEeprom) fill = project::CBodyInfo().GetMcuEepromBlankValue(after.chip);
-            ResizeEepromDataFile(mem, d.length, fill);
+            auto bytes = plat::ReadFileBytes(mem);
+            uint32_t have = bytes && bytes->size() >= 2 ? static_cast<uint32_t>(bytes->size() - 2) : 0;
+            build::ResizeMemoryFile(mem, d.length, have, fill);
             kept = true;
         }
         if (!kept) build::DeleteFileForce(mem);

@@ -45,13 +45,16 @@ protected:
     void SetUp() override {
         frame_ = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame_->Create());
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
         project_ = SampleProject("QX48C10");
         folder_ = plat::DirOf(project_);
         ASSERT_EQ(frame_->OpenProject(project_), 1u) << ::testing::PrintToString(messages_.texts());
     }
-    void TearDown() override { frame_.reset(); }
+    void TearDown() override {
+        frame_.reset();
+        // What the frame's widgets left queued goes before the test ends.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     std::vector<std::string> Calls() const {
         std::vector<std::string> out;
@@ -160,6 +163,8 @@ TEST_F(OptionCommandsTest, BuildSavesTheOptionsWithoutTouchingTheOptionFileTime)
 }
 
 TEST_F(OptionCommandsTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningSearch) {
+    frame_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
     ASSERT_TRUE(frame_->RegisterChannel("OakmereFindTest"));
     dir_.Write(folder_ + "/more.inc", "; no hit\nORG_HIT equ 1\n");
     // The dialog: the proposed text is the find box's, and Find starts the search.

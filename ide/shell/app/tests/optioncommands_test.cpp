@@ -1,11 +1,12 @@
 // The configuration option commands' decisions without a window: the chip an option file was
 // made for, the import's chip check, the viewer's program file and its staleness, and the
-// EEPROM data file resized after a chip-file change.
+// EEPROM data file resized after a chip-file change (by the build driver's routine).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "build/chipservices.h"
 #include "platform/fs.h"
 #include "shellapp/buildcommands.h"
 #include "shellapp/optioncommands.h"
@@ -89,10 +90,9 @@ TEST(EepromDataFile, ResizedKeepingItsBytesWithTheFillAndANewSum) {
         for (char ch : c.data) sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(ch));
         std::string file = c.data + static_cast<char>(sum & 0xFF) + static_cast<char>(sum >> 8);
         std::string path = dir.Write("demo.MEM", file);
-        ASSERT_TRUE(ResizeEepromDataFile(path, c.length, c.fill));
+        ASSERT_TRUE(build::ResizeMemoryFile(path, c.length, static_cast<uint32_t>(c.data.size()), c.fill));
         EXPECT_EQ(*plat::ReadFileBytes(path), c.expected) << c.length;
     }
-    EXPECT_FALSE(ResizeEepromDataFile(dir / "none.MEM", 4, 0));
 }
 
 TEST(BuildChecks, ChainsTheSettingsDoNotListAreNotRefusedLongInstructions) {

@@ -26,10 +26,6 @@ uint16_t ReadOptionFileVersion(const std::string& path);
 // The chip name of the option file, upper case; false when it has none or cannot be read.
 bool ReadOptionFileChipName(const std::string& path, std::string* name);
 
-// The EEPROM data file given `length` data bytes: those it has, then `fill` up to the length, then
-// the 16-bit little-endian sum of the data. False when it cannot be read or written.
-bool ResizeEepromDataFile(const std::string& path, uint32_t length, uint8_t fill);
-
 // Whether the tool chain may build C for chips with long instructions; a chain the tool-chain
 // settings do not list is not refused.
 bool VendorSupportsLongInstructions(int32_t vendor);
