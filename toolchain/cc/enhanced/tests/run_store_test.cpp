@@ -471,7 +471,7 @@ std::vector<uint64_t> Ys(int size) {
 
 // Sums and differences stored from other variables and constants, a byte added and taken away
 // in place (zero-extended), and the variable on either side.
-void RunAddAndSubtract(int size, const std::vector<Place>& places) {
+void RunAddAndSubtract(int size, const std::vector<Place>& places, int onlySigned = -1) {
     const std::vector<Stmt> stmts = {
         {"X = Y + 1", [](int64_t, int64_t y, int) { return y + 1; }, true},
         {"X = Y - 1", [](int64_t, int64_t y, int) { return y - 1; }, true},
@@ -488,14 +488,16 @@ void RunAddAndSubtract(int size, const std::vector<Place>& places) {
         {"X += 0x1234", [](int64_t x, int64_t, int) { return x + 0x1234; }},
     };
     for (const IntType& t : kTypes)
-        if (t.size == size)
+        if (t.size == size && (onlySigned < 0 || t.isSigned == (onlySigned == 1)))
             for (Place place : places) RunStores(t, place, stmts, ArithValues(t.size), Ys(t.size), {1, 0xFF});
 }
 
 TEST(CompiledStores, AddAndSubtractBytes) { RunAddAndSubtract(1, kAllPlaces); }
 TEST(CompiledStores, AddAndSubtractTwoBytes) { RunAddAndSubtract(2, kAllPlaces); }
-TEST(CompiledStores, AddAndSubtractFourBytesOfVariables) { RunAddAndSubtract(4, kVariables); }
-TEST(CompiledStores, AddAndSubtractFourBytesThroughPointers) { RunAddAndSubtract(4, kPointers); }
+TEST(CompiledStores, AddAndSubtractLongVariables) { RunAddAndSubtract(4, kVariables, 1); }
+TEST(CompiledStores, AddAndSubtractUnsignedLongVariables) { RunAddAndSubtract(4, kVariables, 0); }
+TEST(CompiledStores, AddAndSubtractLongsThroughPointers) { RunAddAndSubtract(4, kPointers, 1); }
+TEST(CompiledStores, AddAndSubtractUnsignedLongsThroughPointers) { RunAddAndSubtract(4, kPointers, 0); }
 
 // Operands of the bitwise tables: every byte's value shows whether its own byte was combined.
 std::vector<uint64_t> BitValues(int size) {
