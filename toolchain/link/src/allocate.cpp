@@ -516,6 +516,7 @@ void AllocateSections(LinkState& ls) {
     CheckSectionSizes(ls);
     BuildBankGroups(ls);
     AllocatePhase(ls, true);
+    PlanLongWords(ls);
     AllocatePhase(ls, false);
     FinishInitialisedData(ls);
     OptimiseBankSwitches(ls);

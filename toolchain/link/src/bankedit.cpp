@@ -21,7 +21,9 @@ namespace binder {
 namespace {
 
 enum Class : uint8_t { kOther0 = 0, kClrBp = 1, kMovA = 2, kMovBp = 3, kCall = 4, kJump = 5, kOther = 6 };
-enum Action : uint8_t { kKeep = 0, kDelete = 1, kReplace = 2 };
+// kLengthen: bit 15 set and the bank word inserted after it; kShorten: bit 15 cleared (both keep
+// the word's fix-up).
+enum Action : uint8_t { kKeep = 0, kDelete = 1, kReplace = 2, kLengthen = 5, kShorten = 7 };
 
 bool Matches(const InstructionEntry& pattern, uint16_t word) { return pattern.mask != 0 && word == pattern.bits; }
 
@@ -42,6 +44,7 @@ public:
         cls_.assign(n, kOther);
         action_.assign(n, kKeep);
         word_.assign(n, 0);
+        extension_.assign(n, 0);
         extended_ = (ls.flags2 & kFlag2ExtendedOperands) != 0;
         bankPointer_ = extended_ ? 11 : 4;
     }
@@ -81,10 +84,16 @@ private:
     }
 
     // The fix-up whose word is `index` (its position names the word's first byte).
-    Fixup* FixupAt(size_t index) const {
-        for (const auto& f : p_.fixups)
-            if (f->position >= p_.offset && (f->position - p_.offset) / w_ == index) return f.get();
-        return nullptr;
+    Fixup* FixupAt(size_t index) {
+        if (fixupAt_.empty() && !words_.empty()) {
+            fixupAt_.assign(words_.size(), nullptr);
+            for (const auto& f : p_.fixups) {
+                if (f->position < p_.offset) continue;
+                size_t at = (f->position - p_.offset) / w_;
+                if (at < fixupAt_.size() && !fixupAt_[at]) fixupAt_[at] = f.get();
+            }
+        }
+        return index < fixupAt_.size() ? fixupAt_[index] : nullptr;
     }
 
     static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -214,52 +223,109 @@ private:
         word_[n] = word;
     }
 
-    // Words deleted before word offset `at` of the section.
-    uint32_t DeletedBefore(uint32_t at) const { return at < deletedBefore_.size() ? deletedBefore_[at] : deletedBefore_.back(); }
+    // Where word `at` of the section stands once the edits are applied.
+    uint32_t NewIndex(uint32_t at) const {
+        size_t n = words_.size();
+        return at < n ? newIndex_[at] : newIndex_[n] + (at - static_cast<uint32_t>(n));
+    }
+
+public:
+    // Two-word forms of the extended core: a one-word access to data outside RAM bank 0 gets bit
+    // 15 and the bank as its second word; with `OptimizeLInst=1` a two-word access to bank 0 loses
+    // its second word. CALL and JMP use bit 15 for their address and stay as they are. Only the
+    // operand fields of a data address or a bit of it (fix-up methods 1 and 4) are lengthened, so
+    // that data words in code are never changed.
+    bool PlanLongWords() {
+        const StandardPatterns& pt = ls_.instructions.patterns();
+        auto jumpOrCall = [&](uint16_t w) {
+            return (pt.call.mask != 0 && (w & pt.call.mask) == pt.call.bits) || (pt.jmp.mask != 0 && (w & pt.jmp.mask) == pt.jmp.bits);
+        };
+        bool shorten = (ls_.flags & kFlagOptimizeLInst) != 0;
+        bool any = false;
+        for (size_t i = 0; i < words_.size(); ++i) {
+            uint16_t w = words_[i];
+            if (jumpOrCall(w)) continue;
+            Fixup* f = FixupAt(i);
+            const Section* target = f ? LeaderOf(ls_, f->target) : nullptr;
+            uint16_t bank = target && target->bank != kBankUnassigned ? target->bank : 0;
+            if (w & 0x8000) {
+                if (shorten && i + 1 < words_.size() && words_[i + 1] == 0 && bank == 0) {
+                    action_[i] = kShorten;
+                    word_[i] = static_cast<uint16_t>(w & 0x7FFF);
+                    action_[i + 1] = kDelete;
+                    any = true;
+                }
+                ++i;  // the second word of a two-word form
+                continue;
+            }
+            if (!f || (f->method != 1 && f->method != 4) || !target || !ls_.isClass(*target, ls_.classData) || bank == 0)
+                continue;
+            action_[i] = kLengthen;
+            word_[i] = static_cast<uint16_t>(w | 0x8000);
+            extension_[i] = bank;
+            any = true;
+        }
+        return any;
+    }
 
     void Apply() {
         size_t n = words_.size();
-        deletedBefore_.assign(n + 1, 0);
-        for (size_t i = 0; i < n; ++i) deletedBefore_[i + 1] = deletedBefore_[i] + (action_[i] == kDelete ? 1 : 0);
-        uint32_t deleted = deletedBefore_[n];
-        // The fix-ups of removed or rewritten words go; the others move with their words.
+        newIndex_.assign(n + 1, 0);
+        uint32_t deleted = 0, inserted = 0;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t here = action_[i] == kDelete ? 0 : action_[i] == kLengthen ? 2 : 1;
+            newIndex_[i + 1] = newIndex_[i] + here;
+            deleted += action_[i] == kDelete;
+            inserted += action_[i] == kLengthen;
+        }
+        // The fix-ups of removed or rewritten words go (a lengthened or shortened word keeps its
+        // own); the others move with their words.
         std::vector<const Fixup*> drop;
         for (const auto& f : p_.fixups) {
             if (f->position < p_.offset) continue;
             size_t index = (f->position - p_.offset) / w_;
-            if (index < n && action_[index] != kKeep) drop.push_back(f.get());
-            else f->position = static_cast<uint16_t>(f->position - w_ * DeletedBefore(static_cast<uint32_t>(index)));
+            if (index < n && (action_[index] == kDelete || action_[index] == kReplace)) {
+                drop.push_back(f.get());
+            } else {
+                uint32_t within = static_cast<uint32_t>(f->position - p_.offset - index * w_);
+                f->position = static_cast<uint16_t>(p_.offset + w_ * NewIndex(static_cast<uint32_t>(index)) + within);
+            }
         }
         for (const Fixup* f : drop) UnlinkFrom(ls_, p_.fixups, f);
         std::vector<uint8_t> bytes;
-        for (size_t i = 0; i < n; ++i) {
-            if (action_[i] == kDelete) continue;
-            uint16_t w = action_[i] == kReplace ? word_[i] : words_[i];
+        auto put = [&](uint16_t w) {
             bytes.push_back(static_cast<uint8_t>(w));
             if (w_ > 1) bytes.push_back(static_cast<uint8_t>(w >> 8));
+        };
+        for (size_t i = 0; i < n; ++i) {
+            if (action_[i] == kDelete) continue;
+            put(action_[i] == kKeep ? words_[i] : word_[i]);
+            if (action_[i] == kLengthen) put(extension_[i]);
         }
         for (size_t i = n * w_; i < p_.bytes.size(); ++i) bytes.push_back(p_.bytes[i]);
         p_.bytes = std::move(bytes);
         // References into the section and its own entries take the new word offsets.
         if (auto it = refs_.find(&s_); it != refs_.end())
-            for (Fixup* f : it->second) f->displacement = static_cast<uint16_t>(f->displacement - DeletedBefore(f->displacement));
+            for (Fixup* f : it->second) f->displacement = static_cast<uint16_t>(NewIndex(f->displacement));
         uint32_t index = SectionPosition(s_);
         for (const auto& g : m_.publicGroups)
             if (g->sectionIndex == index)
-                for (const auto& pub : g->publics) pub->value -= DeletedBefore(pub->value);
+                for (const auto& pub : g->publics) pub->value = NewIndex(pub->value);
         for (const auto& g : m_.lineGroups)
             if (g->sectionIndex == index)
-                for (LinePair& pair : g->pairs) pair.address -= DeletedBefore(pair.address);
+                for (LinePair& pair : g->pairs) pair.address = NewIndex(pair.address);
         for (const auto& g : m_.symbolGroups)
             if (g->hasSection && g->sectionIndex == index && g->memory != 0)
-                for (const auto& sym : g->symbols) sym->value -= DeletedBefore(sym->value);
-        s_.length = static_cast<uint16_t>(s_.length - deleted * w_);
+                for (const auto& sym : g->symbols) sym->value = NewIndex(sym->value);
+        int32_t change = (static_cast<int32_t>(inserted) - static_cast<int32_t>(deleted)) * static_cast<int32_t>(w_);
+        s_.length = static_cast<uint16_t>(s_.length + change);
         s_.lengthRead = s_.length;
         for (BankGroup& g : ls_.romGroups)
             for (PlacedPiece& piece : g.pieces)
-                if (piece.section == &s_) piece.length = static_cast<uint16_t>(piece.length - deleted * w_);
+                if (piece.section == &s_) piece.length = static_cast<uint16_t>(piece.length + change);
     }
 
+private:
     LinkState& ls_;
     Module& m_;
     Section& s_;
@@ -271,7 +337,9 @@ private:
     std::vector<uint16_t> words_, word_;
     std::vector<uint8_t> cls_, action_;
     std::vector<size_t> used_;
-    std::vector<uint32_t> deletedBefore_;
+    std::vector<uint32_t> newIndex_;
+    std::vector<Fixup*> fixupAt_;  // the first fix-up in each word
+    std::vector<uint16_t> extension_;
 };
 
 // The global numbers of the leaders that have members.
@@ -283,10 +351,10 @@ std::unordered_set<uint16_t> LeadersWithMembers(const LinkState& ls) {
     return leaders;
 }
 
-} // namespace
-
-void OptimiseBankSwitches(LinkState& ls) {
-    if (ls.optimizeLevel() == 0 || ls.bytesPerWord == 0) return;
+// Every code section the edits may change, with its one data piece: a section of several pieces
+// or with members keeps its members' offsets, and is left alone.
+template <class Fn>
+void ForEachEditable(LinkState& ls, Fn fn) {
     std::unordered_set<uint16_t> withMembers = LeadersWithMembers(ls);
     // The fix-ups that name a place in a section, by that section (only sections without members
     // are edited, so a member's references never move).
@@ -299,10 +367,8 @@ void OptimiseBankSwitches(LinkState& ls) {
         Module& m = *mp;
         for (const auto& sp : m.sections) {
             Section& s = *sp;
-            if (!ls.isClass(s, ls.classCode) || IsDead(s) || s.isMember() || plat::IStartsWith(s.translator, "QASM")) continue;
+            if (!ls.isClass(s, ls.classCode) || IsDead(s) || s.isMember()) continue;
             if (&s == ls.translateSection || plat::IEquals(LocalSectionName(s), "@ROMDATA_BASE")) continue;
-            // Only a section that is one piece of its own: a concatenated one keeps its members'
-            // offsets.
             DataPiece* only = nullptr;
             size_t pieces = 0;
             for (const auto& p : m.pieces)
@@ -311,9 +377,26 @@ void OptimiseBankSwitches(LinkState& ls) {
                     ++pieces;
                 }
             if (pieces != 1 || only->offset != 0 || (s.number != 0 && withMembers.count(s.number))) continue;
-            SectionEdit(ls, m, s, *only, refs).Run();
+            SectionEdit edit(ls, m, s, *only, refs);
+            fn(m, s, edit);
         }
     }
+}
+
+} // namespace
+
+void OptimiseBankSwitches(LinkState& ls) {
+    if (ls.optimizeLevel() == 0 || ls.bytesPerWord == 0) return;
+    ForEachEditable(ls, [](Module&, Section& s, SectionEdit& edit) {
+        if (!plat::IStartsWith(s.translator, "QASM")) edit.Run();
+    });
+}
+
+void PlanLongWords(LinkState& ls) {
+    if (!(ls.flags2 & kFlag2ExtendedOperands) || ls.bytesPerWord == 0) return;
+    ForEachEditable(ls, [](Module& m, Section&, SectionEdit& edit) {
+        if (!m.plainAssembly && edit.PlanLongWords()) edit.Apply();
+    });
 }
 
 } // namespace binder

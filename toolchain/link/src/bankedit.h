@@ -9,5 +9,8 @@
 namespace binder {
 
 void OptimiseBankSwitches(LinkState& ls);
+// Extended core, once RAM is placed and before ROM is: one-word accesses to data outside RAM bank
+// 0 become two-word ones (and, with `OptimizeLInst=1`, two-word accesses to bank 0 one-word).
+void PlanLongWords(LinkState& ls);
 
 } // namespace binder
