@@ -97,10 +97,19 @@ const std::vector<Place> kPointers = {Place::LocalPointer, Place::GlobalPointer}
 
 // Shifts by each count of the table, constant and in a byte variable, in place and from another
 // variable.
+// Constant counts with methods of their own beside those of the table: the nibble swap and its
+// neighbours for a byte, the swap and the byte move plus a swap for two bytes, the three-byte
+// move for four.
+std::vector<int> ConstantCounts(int size) {
+    std::vector<int> k = kCounts;
+    const std::vector<int> more = size == 1 ? std::vector<int>{3, 4, 5} : size == 2 ? std::vector<int>{4, 12} : std::vector<int>{24};
+    k.insert(k.end(), more.begin(), more.end());
+    return k;
+}
+
 std::vector<Stmt> Shifts(int size) {
     std::vector<Stmt> out;
-    for (int k : kCounts) {
-        if (size == 4 && k >= 32) continue;
+    for (int k : ConstantCounts(size)) {
         const std::string K = std::to_string(k);
         out.push_back({"X <<= " + K, [k](int64_t x, int64_t, int) { return ShiftLeft(x, k); }});
         out.push_back({"X >>= " + K, [k](int64_t x, int64_t, int) { return ShiftRight(x, k); }});
@@ -131,8 +140,10 @@ void RunShifts(int size, const std::vector<Place>& places) {
             }
 }
 
-TEST(CompiledStores, ByteShifts) { RunShifts(1, kAllPlaces); }
-TEST(CompiledStores, TwoByteShifts) { RunShifts(2, kAllPlaces); }
+TEST(CompiledStores, ByteShiftsOfVariables) { RunShifts(1, kVariables); }
+TEST(CompiledStores, ByteShiftsThroughPointers) { RunShifts(1, kPointers); }
+TEST(CompiledStores, TwoByteShiftsOfVariables) { RunShifts(2, kVariables); }
+TEST(CompiledStores, TwoByteShiftsThroughPointers) { RunShifts(2, kPointers); }
 TEST(CompiledStores, FourByteShiftsOfVariables) { RunShifts(4, kVariables); }
 TEST(CompiledStores, FourByteShiftsThroughPointers) { RunShifts(4, kPointers); }
 
