@@ -1,5 +1,6 @@
 #include "mnemox/names.h"
 
+#include <bit>
 #include <cstring>
 
 #include "mnemox/chipfmt.h"
@@ -46,6 +47,36 @@ uint64_t PaddedHash(const char* p, size_t n) {
     return h ^ (h >> 33);
 }
 
+// Up to eight characters as a word, the first in the lowest byte, zeros after them, their letters
+// from 'a' to 'z' made upper case (the sums stay inside their bytes; bytes from 0x80 up are left
+// as they are). On a little-endian machine the word comes from two loads that may overlap (the
+// bytes they share are the same).
+uint64_t UpperWord(const char* p, size_t r) {
+    uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (r == 8) {
+            std::memcpy(&w, p, 8);
+        } else if (r >= 4) {
+            uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + r - 4, 4);
+            w = lo | static_cast<uint64_t>(hi) << (8 * (r - 4));
+        } else if (r >= 2) {
+            uint16_t lo, hi;
+            std::memcpy(&lo, p, 2);
+            std::memcpy(&hi, p + r - 2, 2);
+            w = lo | static_cast<uint64_t>(hi) << (8 * (r - 2));
+        } else if (r == 1) {
+            w = static_cast<unsigned char>(p[0]);
+        }
+    } else {
+        for (size_t k = 0; k < r; ++k) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+    }
+    uint64_t seven = w & ~kHigh;
+    uint64_t lower = (seven + 0x1F1F1F1F1F1F1F1Full) & ~(seven + 0x0505050505050505ull) & ~w & kHigh;
+    return w ^ (lower >> 2);
+}
+
 } // namespace
 
 uint64_t NameStore::Hash(std::string_view text) {
@@ -75,6 +106,14 @@ void NameStore::Grow() {
 NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     if (name.size() > maxLength_) name = name.substr(0, maxLength_);
     if (name.empty()) return nullptr;
+    const bool plain = anyKind || !caseSensitive_;  // found by the upper-case spelling alone
+    Recent* recent = nullptr;
+    uint64_t word = 0;
+    if (plain && name.size() <= 8) {
+        word = UpperWord(name.data(), name.size());
+        recent = &recent_[(word * kHashStep) >> (64 - kRecentBits)];
+        if (recent->entry && recent->word == word && recent->length == name.size()) return recent->entry;
+    }
     // The upper-case spelling, eight characters at a time: a byte from 'a' to 'z' loses its 0x20
     // bit (the sums stay inside their bytes, and bytes from 0x80 up are left as they are).
     char up[kLongNameLength + 8];
@@ -96,7 +135,10 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     std::string_view last = upper;
     Cell* slot = Slot(upper, hash);
     if (NameEntry* e = slot->entry) {
-        if (anyKind || !caseSensitive_) return e;
+        if (plain) {
+            if (recent) *recent = Recent{word, e, name.size()};
+            return e;
+        }
         if (e->kind == kNameKeyword || e->kind == kNameOperator || e->kind == kNameRegister ||
             e->kind == kNameMnemonic)
             return e;
@@ -124,6 +166,7 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     }
     e.name = stored;
     *slot = Cell{&e, hash};
+    if (recent) *recent = Recent{word, &e, name.size()};
     if (entries_.size() * 2 > table_.size()) Grow();
     return &e;
 }

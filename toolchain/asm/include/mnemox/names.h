@@ -97,6 +97,16 @@ private:
     static uint64_t Hash(std::string_view text);
     Cell* Slot(std::string_view text, uint64_t hash);
     void Grow();
+    // The names of up to eight characters found last by their upper-case spelling, by that
+    // spelling as one word: the mnemonics, registers and keywords of nearly every statement are
+    // found here without hashing and probing. (A name, once stored, always finds its entry.)
+    struct Recent {
+        uint64_t word = 0;
+        NameEntry* entry = nullptr;
+        size_t length = 0;
+    };
+    static constexpr size_t kRecentBits = 9;
+    std::vector<Recent> recent_ = std::vector<Recent>(size_t{1} << kRecentBits);
     StorageArena& arena_;
     bool caseSensitive_ = false;
     size_t maxLength_ = kMaxNameLength;
