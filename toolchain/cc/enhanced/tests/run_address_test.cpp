@@ -148,40 +148,67 @@ std::vector<int64_t> Pattern(int count, int mul, int add, int64_t mask) {
     return v;
 }
 
+const char* kTableGlobals = "const unsigned char *gcp;\nconst unsigned char *gcq;\n";
 const char* kTableLocals =
     "    const unsigned char *cp;\n    const unsigned char *cq;\n    unsigned char i;\n    signed char j;\n    int n;\n"
     "    int d;\n    unsigned char v;\n";
 
-// A near table (one byte of table offset) and a far one (the tables hold 256 bytes or more, so
-// the far table's pointers step across its pages): pointers stepped down from the last element
-// by byte and int indexes.
-TEST(AddressEdges, TablePointerStepsDown) {
-    const std::vector<int64_t> tb = Pattern(16, 11, 3, 0xFF);
-    std::vector<Case> cases;
-    for (int k : {0, 1, 8, 15}) {
-        const std::string B = std::to_string(15 - k);
-        Add(cases, "    n = " + B + ";\n    cp = &tb[15];\n    cp -= n;\n    r = *cp;\n", tb[k], kU1);
-        Add(cases, "    i = " + B + ";\n    cp = &tb[15];\n    cp = cp - i;\n    r = *cp;\n", tb[k], kU1);
+// Table pointers copied between locals and banked globals, with a step and with a post-increment
+// (plain copies from or into a global: far pointers only; kcc2 does not compile the near ones).
+void Copies(std::vector<Case>& cases, const std::string& table, int k, const std::vector<int64_t>& t, bool plainGlobalCopies) {
+    const std::string at = "&" + table + "[" + std::to_string(k) + "]";
+    if (plainGlobalCopies) {
+        Add(cases, "    gcp = " + at + ";\n    gcq = gcp;\n    r = *gcq;\n", t[static_cast<size_t>(k)], kU1);
+        Add(cases, "    cp = " + at + ";\n    gcq = cp;\n    r = *gcq;\n", t[static_cast<size_t>(k)], kU1);
+        Add(cases, "    gcp = " + at + ";\n    cq = gcp;\n    r = *cq;\n", t[static_cast<size_t>(k)], kU1);
     }
-    RunAll("const unsigned char tb[16] = " + List(tb) + ";\n", kTableLocals, cases);
-    const std::vector<int64_t> pad = Pattern(250, 7, 3, 0xFF), big = Pattern(300, 13, 5, 0xFF);
-    cases.clear();
-    for (int k : {0, 5, 6, 261, 262, 299})
-        Add(cases, "    n = " + std::to_string(299 - k) + ";\n    cp = &big[299];\n    cp -= n;\n    r = *cp;\n", big[k], kU1);
-    RunAll("const unsigned char pad[250] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) + ";\n", kTableLocals, cases);
+    if (k >= 2)
+        Add(cases, "    gcp = &" + table + "[" + std::to_string(k - 2) + "];\n    gcq = gcp + 2;\n    r = *gcq;\n", t[static_cast<size_t>(k)], kU1);
+    if (k + 1 < static_cast<int>(t.size())) {
+        Add(cases, "    cp = " + at + ";\n    cq = cp++;\n    r = *cq;\n", t[static_cast<size_t>(k)], kU1);
+        Add(cases, "    cp = " + at + ";\n    cq = cp++;\n    r = *cp;\n", t[static_cast<size_t>(k + 1)], kU1);
+    }
 }
 
-// What kcc2 does not compile yet (its rules have no cover for these trees): table pointers moved
-// up by a variable index or down by a negative one, their differences and compares, and pointers
-// to `constant` word arrays. The cases stand ready for the day it does.
-TEST(AddressEdges, DISABLED_TablePointerIndexesDifferencesAndCompares) {
+// A near table (one byte of table offset) and a far one (the tables hold 256 bytes or more, so
+// the far table's pointers step across its pages): pointers stepped up from the first element
+// and down from the last by byte and int indexes, negative ones among them, and a pointer
+// copied from another with a step.
+TEST(AddressEdges, TablePointerSteps) {
     const std::vector<int64_t> tb = Pattern(16, 11, 3, 0xFF);
     std::vector<Case> cases;
     for (int k : {0, 1, 8, 15}) {
         const std::string K = std::to_string(k), B = std::to_string(15 - k);
+        Add(cases, "    n = " + B + ";\n    cp = &tb[15];\n    cp -= n;\n    r = *cp;\n", tb[k], kU1);
+        Add(cases, "    i = " + B + ";\n    cp = &tb[15];\n    cp = cp - i;\n    r = *cp;\n", tb[k], kU1);
         Add(cases, "    i = " + K + ";\n    cp = tb + i;\n    r = *cp;\n", tb[k], kU1);
         Add(cases, "    n = " + K + ";\n    cp = tb;\n    cp = cp + n;\n    r = *cp;\n", tb[k], kU1);
         Add(cases, "    j = -" + B + ";\n    cp = &tb[15];\n    cp = cp + j;\n    r = *cp;\n", tb[k], kU1);
+        if (k >= 2) Add(cases, "    cp = &tb[" + std::to_string(k - 2) + "];\n    cq = cp + 2;\n    r = *cq;\n", tb[k], kU1);
+        Copies(cases, "tb", k, tb, false);
+    }
+    RunAll(std::string(kTableGlobals) + "const unsigned char tb[16] = " + List(tb) + ";\n", kTableLocals, cases);
+    const std::vector<int64_t> pad = Pattern(250, 7, 3, 0xFF), big = Pattern(300, 13, 5, 0xFF);
+    cases.clear();
+    for (int k : {0, 5, 6, 261, 262, 299}) {
+        const std::string K = std::to_string(k);
+        Add(cases, "    n = " + std::to_string(299 - k) + ";\n    cp = &big[299];\n    cp -= n;\n    r = *cp;\n", big[k], kU1);
+        Add(cases, "    n = " + K + ";\n    cp = big;\n    cp = cp + n;\n    r = *cp;\n", big[k], kU1);
+        Add(cases, "    n = -" + std::to_string(299 - k) + ";\n    cp = &big[299];\n    cp = cp + n;\n    r = *cp;\n", big[k], kU1);
+        if (k >= 2) Add(cases, "    cp = &big[" + std::to_string(k - 2) + "];\n    cq = cp + 2;\n    r = *cq;\n", big[k], kU1);
+        Copies(cases, "big", k, big, true);
+    }
+    RunInPrograms(std::string(kTableGlobals) + "const unsigned char pad[250] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) + ";\n", kTableLocals, cases, 40);
+}
+
+// What kcc2 does not compile yet (its rules have no cover for these trees): a far table pointer
+// moved up by a byte index, differences and compares of table pointers, and pointers to
+// `constant` word arrays. The cases stand ready for the day it does.
+TEST(AddressEdges, DISABLED_TablePointerIndexesDifferencesAndCompares) {
+    const std::vector<int64_t> tb = Pattern(16, 11, 3, 0xFF);
+    std::vector<Case> cases;
+    for (int k : {0, 1, 8, 15}) {
+        const std::string K = std::to_string(k);
         for (int b : {0, 15}) {
             const std::string Bb = std::to_string(b);
             Add(cases, "    cp = tb + " + K + ";\n    cq = tb + " + Bb + ";\n    d = cq - cp;\n    r = d;\n", b - k, kI2,
@@ -196,8 +223,6 @@ TEST(AddressEdges, DISABLED_TablePointerIndexesDifferencesAndCompares) {
     cases.clear();
     for (int k : {0, 5, 6, 261, 262, 299}) {
         const std::string K = std::to_string(k);
-        Add(cases, "    n = " + K + ";\n    cp = big;\n    cp = cp + n;\n    r = *cp;\n", big[k], kU1);
-        Add(cases, "    n = -" + std::to_string(299 - k) + ";\n    cp = &big[299];\n    cp = cp + n;\n    r = *cp;\n", big[k], kU1);
         if (k < 256) Add(cases, "    i = " + K + ";\n    cp = big + i;\n    r = *cp;\n", big[k], kU1);
         for (int b : {0, 6, 262}) {
             const std::string Bb = std::to_string(b);

@@ -652,6 +652,22 @@ CcType* AssignableType(CcType* target, CcTree* e) {
     return nullptr;
 }
 
+bool IsGlobalSymbolRead(const CcTree* t) {
+    return t != nullptr && OpGeneric(t->op) == kINDIR && t->kids[0] != nullptr && t->kids[0]->sym != nullptr &&
+           t->kids[0]->sym->scope == kLevelGlobal;
+}
+
+// A value that points into a constant table in its own width (1 or 3 bytes) assigned to a pointer
+// of another width: the assignment gives the target that width (TrackPointerTarget), so the value
+// keeps its bytes instead of going through a conversion between the widths. A plain copy of a
+// near one from or into a global is left to the conversion: it would read the global wrongly.
+bool IsRomPointerValue(const CcTree* l, const CcType* T, CcTree* r) {
+    if (!IsPointer(T) || !IsPointer(r->type)) return false;
+    const int32_t from = Unqual(r->type)->size, to = Unqual(T)->size;
+    if (from == to || (from != 1 && from != 3) || FindRomSymbolNode(r) == nullptr) return false;
+    return !(from == 1 && OpGeneric(r->op) == kINDIR && (IsGlobalSymbolRead(r) || IsGlobalSymbolRead(l)));
+}
+
 CcTree* BuildAssignment(int op, CcTree* l, CcTree* r) {
     r = Decay(r);
     AdjustPointerWidth(l, r);
@@ -661,7 +677,7 @@ CcTree* BuildAssignment(int op, CcTree* l, CcTree* r) {
         ReportTypeError(kASGN, l, r);
         if (IsVoid(r->type)) r = RetypeTree(r, B().intType);
         T = r->type;
-    } else if (OpGeneric(r->op) == kADDRX) {
+    } else if (OpGeneric(r->op) == kADDRX || IsRomPointerValue(l, T, r)) {
         r = RetypeTree(r, T);
     } else {
         r = ConvertTree(r, T);
