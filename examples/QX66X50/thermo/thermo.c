@@ -208,7 +208,6 @@ unsigned char hold_duty(int tenths)
 
 void control(struct controller *c, int tenths)
 {
-    unsigned char state;
     if (tenths > previous)
         c->trend = 1;
     else if (tenths < previous)
@@ -217,8 +216,7 @@ void control(struct controller *c, int tenths)
         c->trend = 0;
     previous = tenths;
     c->in_state++;
-    state = c->state;
-    switch (state) {
+    switch (c->state) {
     case ST_PREHEAT:
         c->duty = 100;
         if (tenths >= SET_POINT - NEAR_BAND)

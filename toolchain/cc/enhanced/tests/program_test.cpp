@@ -198,3 +198,40 @@ TEST_F(Kcc2Program, AConditionalValueTakesTheArmItsTestPicks) {
 }
 
 } // namespace
+
+// A switch on a value that is no plain variable (a sum, a struct member read directly and through
+// a pointer, a call's result) keeps the value in a register variable of its own across the
+// compares: each input takes its case, the default, or none.
+TEST_F(Kcc2Program, SwitchOnAComputedValueTakesItsCase) {
+    const int inputs[] = {0, 1, 2, 3, 4, 7, 0xFF};
+    std::string src = "struct s { unsigned char state; unsigned char other; };\nstruct s g;\nunsigned char v;\n"
+                      "unsigned char id(unsigned char x) { return x; }\n";
+    const char* const kinds[] = {"v + 1", "g.state", "p->state", "id(v)"};
+    for (int k = 0; k < 4; ++k)
+        src += plat::StrPrintf("unsigned char pick%d(struct s *p) {\n    unsigned char r;\n    r = 9;\n"
+                               "    switch (%s) {\n    case 1: r = 10; break;\n    case 2: r = 20; break;\n"
+                               "    case 4: r = 40;\n    case 5: r += 5; break;\n    default: r = 99; break;\n    case 0: break;\n"
+                               "    }\n    return r;\n}\n",
+                               k, kinds[k]);
+    std::string body;
+    uint32_t at = 0x60;
+    for (int in : inputs)
+        for (int k = 0; k < 4; ++k) {
+            src += plat::StrPrintf("unsigned char r%X @ 0x%X;\n", at, at);
+            body += plat::StrPrintf("    v = %d;\n    g.state = %d;\n    r%X = pick%d(&g);\n", in, in, at, k);
+            ++at;
+        }
+    src += "void main(void) {\n" + body + "}\n";
+    // The same as C: the case's value, 40 falls into 45, no case of 0 leaves 9.
+    auto expected = [](int x) { return x == 1 ? 10 : x == 2 ? 20 : x == 4 ? 45 : x == 5 ? 14 : x == 0 ? 9 : 99; };
+    ASSERT_NO_FATAL_FAILURE(Build(src));
+    bltest::SimRun run(kChip, dir_ / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    run.RunFor(200000);
+    at = 0x60;
+    for (int in : inputs)
+        for (int k = 0; k < 4; ++k) {
+            const int x = k == 0 ? (in + 1) & 0xFF : in;
+            EXPECT_EQ(run.Ram(at++), expected(x)) << kinds[k] << " with " << in << "\n" << Asm();
+        }
+}

@@ -282,7 +282,9 @@ void SwitchStatement(int32_t loop, int32_t lev) {
         sw.variable = e->kids[0]->sym;
         FlushTree(nullptr, 0, 0);
     } else {
-        sw.variable = Temporary(kClassRegister, e->type);
+        // A register variable of the function, not a forest's temporary: its value is read by
+        // the compares that the dispatch flushes after the assignment.
+        sw.variable = GeneratedSymbol(kClassRegister, e->type, Level() < kLevelLocal ? kLevelLocal : Level());
         AddLocal(sw.variable);
         FlushTree(RootTree(AssignToSymbol(sw.variable, e)), 0, 0);
     }
