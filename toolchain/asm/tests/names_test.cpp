@@ -53,6 +53,49 @@ TEST(AsmNames, ManyNamesStayApartAndFoundAcrossTheTableGrowing) {
     EXPECT_EQ(n.Find("MOV", false)->kind, kNameMnemonic);
 }
 
+TEST(AsmNames, ShortNamesOfEveryLengthFindTheirOwnEntryInAnyCase) {
+    asmtest::AsmFixture f;
+    NameStore& n = f.a().names;
+    // Prefixes of one another from one to twelve characters, names apart only past the eighth
+    // character, letters past 'z' and bytes from 0x80 (not folded), among many other names alike
+    // in their first four characters that take the places of the short names found last.
+    const std::vector<std::string> names = {"A", "AB", "ABC", "ABCD", "ABCDE", "ABCDEF", "ABCDEFG", "ABCDEFGH",
+                                            "ABCDEFGHI", "ABCDEFGHIJKL", "ABCDEFGHJ", "B@_?Z", "X\xC3\xA9", "X\xC3\x89",
+                                            "Z{", "Z[", "A1", "A10", "A100"};
+    std::vector<NameEntry*> made;
+    for (const std::string& s : names) made.push_back(n.Find(s, true));
+    const std::string digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::vector<std::string> others;
+    for (char a : digits) {
+        for (char b : digits) {
+            others.push_back(std::string("QRST") + a + b);
+            others.push_back(std::string("QRST") + a + b + a);
+        }
+    }
+    std::vector<NameEntry*> otherMade;
+    for (const std::string& s : others) otherMade.push_back(n.Find(s, true));
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = static_cast<size_t>(round); i < others.size(); i += 3) {
+            ASSERT_EQ(n.Find(others[i], false), otherMade[i]) << others[i];
+            ASSERT_EQ(n.Find(others[others.size() - 1 - i], false), otherMade[others.size() - 1 - i]);
+        }
+        for (size_t k = 0; k < names.size(); ++k) {
+            std::string lower = names[k];
+            for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            ASSERT_TRUE(made[k]);
+            EXPECT_EQ(n.Find(names[k], false), made[k]) << names[k];
+            EXPECT_EQ(n.Find(lower, false), made[k]) << lower;
+            EXPECT_EQ(n.Find(lower, true, true), made[k]) << lower;
+            EXPECT_EQ(made[k]->name, names[k]);
+        }
+    }
+    for (size_t k = 0; k < names.size(); ++k) {
+        for (size_t j = k + 1; j < names.size(); ++j) EXPECT_NE(made[k], made[j]) << names[k] << " " << names[j];
+    }
+    EXPECT_EQ(n.Find("ABCDEFGHIJ", false), nullptr);
+    EXPECT_EQ(n.Find("x\xC3\xA9", false), made[12]);
+}
+
 TEST(AsmNames, LongNamesCompareByTheirFirst31Characters) {
     asmtest::AsmFixture f;
     NameStore& n = f.a().names;
