@@ -18,6 +18,7 @@
 
 #include "build/buildenv.h"
 #include "build/chipservices.h"
+#include "build/vendor.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -103,6 +104,22 @@ EepromDataDecision DecideEepromOnChipChange(const project::CChipInfo& oldChip, c
     return d;
 }
 
+std::string ToolChainName(int32_t vendor) {
+    std::string name;
+    build::GetVendorName(vendor, &name);
+    if (!name.empty()) return name;
+    static const char* const kNames[] = {"Varnel assembler and linker", "TRIDENT C compiler",
+                                         "Varnel C compiler, version 2", "Varnel C compiler, version 3"};
+    return vendor >= 0 && vendor < 4 ? kNames[vendor] : std::to_string(vendor);
+}
+
+bool IsToolChainMissing(int32_t vendor, uint32_t compilerId) {
+    for (const build::CVendor& v : build::VendorTable())
+        if (v.m_nToolID == vendor) return !build::IsVendorCompilerInstalled(vendor, compilerId);
+    // A chain the settings do not list is the suite's own or unknown: nothing to judge it by.
+    return false;
+}
+
 std::string ResolveOutputFolder(const std::string& requested, const std::string& projectFolder) {
     std::string folder = plat::ToSlashes(requested);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -161,7 +178,12 @@ ProjectSettingSheet::ProjectSettingSheet(const ProjectSettingsValues& values, in
     compilerFlags_ = new QLineEdit(Q(values.compilerFlags), toolPage);
     assemblerFlags_ = new QLineEdit(Q(values.assemblerFlags), toolPage);
     linkFlags_ = new QLineEdit(Q(values.linkFlags), toolPage);
+    toolChain_ = new QComboBox(toolPage);
+    toolChain_->setObjectName("ToolChain");
+    for (int32_t v = 0; v < 4; ++v) toolChain_->addItem(Q(ToolChainName(v)), v);
+    toolChain_->setCurrentIndex(toolChain_->findData(values.toolInvalid ? 2 : values.vendor));
     auto* toolForm = new QFormLayout(toolPage);
+    toolForm->addRow("Tool chain:", toolChain_);
     toolForm->addRow("Compiler:", compilerFlags_);
     toolForm->addRow("Assembler:", assemblerFlags_);
     toolForm->addRow("Linker:", linkFlags_);
@@ -190,6 +212,7 @@ ProjectSettingSheet::ProjectSettingSheet(const ProjectSettingsValues& values, in
 ProjectSettingsValues ProjectSettingSheet::Values() const {
     ProjectSettingsValues v = values_;
     if (chip_->currentIndex() >= 0) v.chip = chip_->currentData().toString().toStdString();
+    if (toolChain_->currentIndex() >= 0) v.vendor = toolChain_->currentData().toInt();
     v.outputDir = outputDir_->text().toStdString();
     v.listFile = listFile_->isChecked();
     v.mapFile = mapFile_->isChecked();
@@ -212,6 +235,7 @@ void CMainFrame::EditProjectSettings(int startPage) {
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p) return;
     ProjectSettingsValues before = ProjectSettingsValues::From(*p);
+    before.toolInvalid = IsToolChainMissing(before.vendor, before.compilerId);
     ProjectSettingSheet sheet(before, startPage, this);
     if (sheet.exec() == QDialog::Accepted && !before.readOnly) {
         ApplyProjectSettings(before, sheet.Values());
@@ -229,7 +253,8 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     p->m_bModified = 1;
     m_bProjectChanged = 1;
 
-    const bool chainChanged = before.vendor != after.vendor || before.compilerId != after.compilerId;
+    const bool chainChanged =
+        before.vendor != after.vendor || before.compilerId != after.compilerId || before.toolInvalid;
     if (chainChanged) {
         state_.m_bDebugMode = 0;
         DeleteProjectObjectFiles(p->m_listOfSources);

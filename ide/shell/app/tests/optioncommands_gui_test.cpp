@@ -267,6 +267,25 @@ TEST_F(OptionCommandsTest, SheetEditsACopyAndCancelChangesNothing) {
     EXPECT_EQ(p->m_LinkFlagString, flags);
 }
 
+TEST_F(OptionCommandsTest, AnotherToolChainDropsTheObjectFilesOfTheSources) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    std::string obj = dir_.Write(folder_ + "/demo.OBJ", "old object");
+    ProjectSettingsValues before = ProjectSettingsValues::From(*p);
+    ProjectSettingsValues after = before;
+    frame_->ApplyProjectSettings(before, after);
+    EXPECT_TRUE(plat::FileExists(obj)) << "the same chain keeps them";
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto* chain = d->findChild<QComboBox*>("ToolChain");
+        chain->setCurrentIndex(chain->findData(2));
+        d->accept();
+    });
+    frame_->OnCommand(cmd::kProjectSettings);
+    EXPECT_EQ(p->m_nCrossToolVendor, 2);
+    EXPECT_FALSE(plat::FileExists(obj));
+}
+
 TEST_F(OptionCommandsTest, AddedFilesJoinTheSourcesAndAskForARebuild) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     size_t n = p->m_listOfSources.size();

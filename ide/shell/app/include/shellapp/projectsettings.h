@@ -34,6 +34,7 @@ struct ProjectSettingsValues {
     int32_t printfType = 0;
     int32_t runToMainAfterBuild = 1, enterDebugModeAfterBuild = 1, detectStackOverflow = 1;
     bool readOnly = false;  // the placeholder project
+    bool toolInvalid = false;  // the chain's compiler is not installed: the sheet offers chain 2
 
     static ProjectSettingsValues From(const project::CQXIdeProject& p);
 };
@@ -44,6 +45,11 @@ struct EepromDataDecision {
     uint32_t length = 0;  // the new data length when kept
 };
 EepromDataDecision DecideEepromOnChipChange(const project::CChipInfo& oldChip, const project::CChipInfo& newChip);
+
+// The tool chains the sheet offers (0 to 3), named by the tool-chain settings where they list them.
+std::string ToolChainName(int32_t vendor);
+// The chain is listed by the tool-chain settings and its compiler is not installed.
+bool IsToolChainMissing(int32_t vendor, uint32_t compilerId);
 
 // The output folder a changed setting gives: trailing separators dropped, the folder created (its
 // parent must exist); the project folder when the parent is missing. Relative folders are taken
@@ -64,6 +70,7 @@ private:
     QLineEdit* outputDir_;
     QCheckBox *listFile_, *mapFile_, *disassembly_, *standAlone_, *runToMain_, *debugAfterBuild_, *stackOverflow_;
     QLineEdit *compilerFlags_, *assemblerFlags_, *linkFlags_;
+    QComboBox* toolChain_;
     QPlainTextEdit *includeDirs_, *libDirs_;
 };
 
