@@ -114,9 +114,11 @@ std::string ToolChainName(int32_t vendor) {
 }
 
 bool IsToolChainMissing(int32_t vendor, uint32_t compilerId) {
+    // Only a compiler can be missing: the assembler chain, a chain the settings do not list and
+    // one they list without compiler releases have nothing to judge them by.
+    if (vendor == 0) return false;
     for (const build::CVendor& v : build::VendorTable())
-        if (v.m_nToolID == vendor) return !build::IsVendorCompilerInstalled(vendor, compilerId);
-    // A chain the settings do not list is the suite's own or unknown: nothing to judge it by.
+        if (v.m_nToolID == vendor) return !v.m_items.empty() && !build::IsVendorCompilerInstalled(vendor, compilerId);
     return false;
 }
 

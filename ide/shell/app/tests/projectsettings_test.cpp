@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "build/vendor.h"
 #include "platform/fs.h"
+#include "testing/env.h"
 #include "shellapp/projectsettings.h"
 #include "shellapp/projectsetup.h"
 #include "testing/tempdir.h"
@@ -64,6 +66,22 @@ TEST(ProjectSettings, OutputFolderNeedsItsParent) {
     EXPECT_EQ(ResolveOutputFolder(dir / "missing/out", project), project);
     EXPECT_FALSE(std::filesystem::is_directory(dir / "missing"));
     EXPECT_EQ(ResolveOutputFolder("", project), project);
+}
+
+TEST(ProjectSettings, OnlyAListedCompilerThatIsNotThereIsMissing) {
+    std::vector<build::CVendor> saved = build::VendorTable();
+    build::CVendor assembler;
+    assembler.m_nToolID = 0;
+    build::CVendor c;
+    c.m_nToolID = 2;
+    c.m_items.push_back({"nosuchcompiler.EXE", "V1", 0x020407, ""});
+    build::VendorTable() = {assembler, c};
+    bltest::ScopedEnv bin("QXBIN", "/nonexistent");
+    EXPECT_FALSE(IsToolChainMissing(0, 0));
+    EXPECT_TRUE(IsToolChainMissing(2, 0x020407));
+    EXPECT_FALSE(IsToolChainMissing(3, 0)) << "not listed";
+    EXPECT_EQ(ToolChainName(3), "Varnel C compiler, version 3");
+    build::VendorTable() = saved;
 }
 
 } // namespace
