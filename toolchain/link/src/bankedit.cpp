@@ -36,11 +36,17 @@ class SectionEdit {
 public:
     using References = std::unordered_map<const Section*, std::vector<Fixup*>>;
 
-    SectionEdit(LinkState& ls, Module& m, Section& s, DataPiece& p, const References& refs)
-        : ls_(ls), m_(m), s_(s), p_(p), refs_(refs) {
+    // `pieces`: the section's data pieces in offset order, one after the other from offset 0,
+    // each of whole words; their words are edited as one.
+    SectionEdit(LinkState& ls, Module& m, Section& s, std::vector<DataPiece*> pieces, const References& refs)
+        : ls_(ls), m_(m), s_(s), pieces_(std::move(pieces)), refs_(refs) {
         w_ = ls.BytesPerWordOr1();
-        size_t n = p.bytes.size() / w_;
-        for (size_t i = 0; i < n; ++i) words_.push_back(static_cast<uint16_t>(p.bytes[i * w_] | (w_ > 1 ? p.bytes[i * w_ + 1] << 8 : 0)));
+        for (const DataPiece* p : pieces_) {
+            size_t n = p->bytes.size() / w_;
+            for (size_t i = 0; i < n; ++i)
+                words_.push_back(static_cast<uint16_t>(p->bytes[i * w_] | (w_ > 1 ? p->bytes[i * w_ + 1] << 8 : 0)));
+        }
+        size_t n = words_.size();
         cls_.assign(n, kOther);
         action_.assign(n, kKeep);
         word_.assign(n, 0);
@@ -87,11 +93,12 @@ private:
     Fixup* FixupAt(size_t index) {
         if (fixupAt_.empty() && !words_.empty()) {
             fixupAt_.assign(words_.size(), nullptr);
-            for (const auto& f : p_.fixups) {
-                if (f->position < p_.offset) continue;
-                size_t at = (f->position - p_.offset) / w_;
-                if (at < fixupAt_.size() && !fixupAt_[at]) fixupAt_[at] = f.get();
-            }
+            for (const DataPiece* p : pieces_)
+                for (const auto& f : p->fixups) {
+                    if (f->position < p->offset) continue;
+                    size_t at = f->position / w_;
+                    if (at < fixupAt_.size() && !fixupAt_[at]) fixupAt_[at] = f.get();
+                }
         }
         return index < fixupAt_.size() ? fixupAt_[index] : nullptr;
     }
@@ -122,6 +129,12 @@ private:
                 if (cls_[j - 1] == kMovA && j - 1 > k) af = j - 1, as = j;
                 break;
             }
+        }
+        // A select that a call or jump follows at once is that one's own (code that selects the
+        // bank before every call and jump and restores nothing), never this call's restore.
+        for (size_t j = as == kNone ? cls_.size() : as + 1; j < cls_.size() && cls_[j] != kOther; ++j) {
+            if (cls_[j] == kCall || cls_[j] == kJump) af = as = kNone;
+            if (cls_[j] != kOther0) break;
         }
         if (bf == kNone || af == kNone) return;
         if (Taken(bf) || Taken(bs) || Taken(af) || Taken(as)) return;
@@ -280,30 +293,48 @@ public:
         }
         // The fix-ups of removed or rewritten words go (a lengthened or shortened word keeps its
         // own); the others move with their words.
-        std::vector<const Fixup*> drop;
-        for (const auto& f : p_.fixups) {
-            if (f->position < p_.offset) continue;
-            size_t index = (f->position - p_.offset) / w_;
-            if (index < n && (action_[index] == kDelete || action_[index] == kReplace)) {
-                drop.push_back(f.get());
-            } else {
-                uint32_t within = static_cast<uint32_t>(f->position - p_.offset - index * w_);
-                f->position = static_cast<uint16_t>(p_.offset + w_ * NewIndex(static_cast<uint32_t>(index)) + within);
+        size_t first = 0;  // the piece's first word
+        for (DataPiece* p : pieces_) {
+            size_t count = p->bytes.size() / w_, last = first + count;
+            std::vector<const Fixup*> drop;
+            for (const auto& f : p->fixups) {
+                if (f->position < p->offset) continue;
+                size_t index = f->position / w_;
+                if (index < n && (action_[index] == kDelete || action_[index] == kReplace)) {
+                    drop.push_back(f.get());
+                } else {
+                    uint32_t within = static_cast<uint32_t>(f->position - index * w_);
+                    f->position = static_cast<uint16_t>(w_ * NewIndex(static_cast<uint32_t>(index)) + within);
+                }
             }
+            for (const Fixup* f : drop) UnlinkFrom(ls_, p->fixups, f);
+            std::vector<uint8_t> bytes;
+            auto put = [&](uint16_t w) {
+                bytes.push_back(static_cast<uint8_t>(w));
+                if (w_ > 1) bytes.push_back(static_cast<uint8_t>(w >> 8));
+            };
+            for (size_t i = first; i < last; ++i) {
+                if (action_[i] == kDelete) continue;
+                put(action_[i] == kKeep ? words_[i] : word_[i]);
+                if (action_[i] == kLengthen) put(extension_[i]);
+            }
+            for (size_t i = count * w_; i < p->bytes.size(); ++i) bytes.push_back(p->bytes[i]);
+            p->bytes = std::move(bytes);
+            uint32_t base = NewIndex(static_cast<uint32_t>(first));
+            p->offset = static_cast<uint16_t>(w_ * base);
+            // The bank fix-ups name words of the piece: they follow their words, and go with them.
+            for (const auto& list : m_.bankFixups) {
+                if (list->piece != p) continue;
+                std::vector<uint16_t> kept;
+                for (uint16_t at : list->positions) {
+                    size_t word = first + at;
+                    if (word < last && (action_[word] == kDelete || action_[word] == kReplace)) continue;
+                    kept.push_back(static_cast<uint16_t>(NewIndex(static_cast<uint32_t>(word)) - base));
+                }
+                list->positions = std::move(kept);
+            }
+            first = last;
         }
-        for (const Fixup* f : drop) UnlinkFrom(ls_, p_.fixups, f);
-        std::vector<uint8_t> bytes;
-        auto put = [&](uint16_t w) {
-            bytes.push_back(static_cast<uint8_t>(w));
-            if (w_ > 1) bytes.push_back(static_cast<uint8_t>(w >> 8));
-        };
-        for (size_t i = 0; i < n; ++i) {
-            if (action_[i] == kDelete) continue;
-            put(action_[i] == kKeep ? words_[i] : word_[i]);
-            if (action_[i] == kLengthen) put(extension_[i]);
-        }
-        for (size_t i = n * w_; i < p_.bytes.size(); ++i) bytes.push_back(p_.bytes[i]);
-        p_.bytes = std::move(bytes);
         // References into the section and its own entries take the new word offsets.
         if (auto it = refs_.find(&s_); it != refs_.end())
             for (Fixup* f : it->second) f->displacement = static_cast<uint16_t>(NewIndex(f->displacement));
@@ -329,7 +360,7 @@ private:
     LinkState& ls_;
     Module& m_;
     Section& s_;
-    DataPiece& p_;
+    std::vector<DataPiece*> pieces_;
     const References& refs_;
     uint32_t w_ = 2;
     bool extended_ = false;
@@ -351,8 +382,8 @@ std::unordered_set<uint16_t> LeadersWithMembers(const LinkState& ls) {
     return leaders;
 }
 
-// Every code section the edits may change, with its one data piece: a section of several pieces
-// or with members keeps its members' offsets, and is left alone.
+// Every code section the edits may change, with its data pieces: a section with members keeps its
+// members' offsets, and is left alone, as is one whose pieces leave gaps or overlap.
 template <class Fn>
 void ForEachEditable(LinkState& ls, Fn fn) {
     std::unordered_set<uint16_t> withMembers = LeadersWithMembers(ls);
@@ -369,15 +400,20 @@ void ForEachEditable(LinkState& ls, Fn fn) {
             Section& s = *sp;
             if (!ls.isClass(s, ls.classCode) || IsDead(s) || s.isMember()) continue;
             if (&s == ls.translateSection || plat::IEquals(LocalSectionName(s), "@ROMDATA_BASE")) continue;
-            DataPiece* only = nullptr;
-            size_t pieces = 0;
+            if (s.number != 0 && withMembers.count(s.number)) continue;
+            // The pieces must follow one another from offset 0, each of whole words.
+            std::vector<DataPiece*> pieces;
             for (const auto& p : m.pieces)
-                if (p->section == &s) {
-                    only = p.get();
-                    ++pieces;
-                }
-            if (pieces != 1 || only->offset != 0 || (s.number != 0 && withMembers.count(s.number))) continue;
-            SectionEdit edit(ls, m, s, *only, refs);
+                if (p->section == &s) pieces.push_back(p.get());
+            std::stable_sort(pieces.begin(), pieces.end(), [](const DataPiece* a, const DataPiece* b) { return a->offset < b->offset; });
+            uint32_t next = 0;
+            bool whole = !pieces.empty();
+            for (size_t k = 0; k < pieces.size() && whole; ++k) {
+                whole = pieces[k]->offset == next && (k + 1 == pieces.size() || pieces[k]->bytes.size() % ls.BytesPerWordOr1() == 0);
+                next += static_cast<uint32_t>(pieces[k]->bytes.size());
+            }
+            if (!whole) continue;
+            SectionEdit edit(ls, m, s, std::move(pieces), refs);
             fn(m, s, edit);
         }
     }

@@ -83,49 +83,55 @@ namespace {
 TEST(LongWords, AccessesOutsideBankZeroGetTheirSecondWord) {
     if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
         GTEST_SKIP() << "needs mnemoxg and the bundled chips";
-    bltest::TempDir dir;
-    dir.Write("prog.asm", "RESET   .SECTION AT 0 'CODE'\n"
-                          "        CALL _main\n"
-                          "stop:   JMP stop\n"
-                          "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
-                          "@main   .SECTION 'CODE'\n"
-                          "_main   PROC\n"
-                          "        MOV A, 52H\n        MOV v1, A\n"
-                          "        MOV A, 3\n        MOV cnt, A\n"
-                          "lp:     INC v2\n        SDZ cnt\n        JMP lp\n"
-                          "        SET v1.3\n        MOV A, v1\n        MOV r0, A\n"
-                          "        MOV A, 44H\n        LMOV r2, A\n"
-                          "        CALL later\n        RET\n"
-                          "later:  MOV A, 77H\n        MOV r1, A\n        RET\n"
-                          "_main   ENDP\n"
-                          "        RAMBANK 1 D1\nD1      .SECTION 'DATA'\nv1      DB ?\n"
-                          "        RAMBANK 2 D2\nD2      .SECTION 'DATA'\nv2      DB ?\ncnt     DB ?\n"
-                          "RES     .SECTION AT 060H 'DATA'\nr0      DB ?\nr1      DB ?\nr2      DB ?\n");
-    plat::RunResult a = bltest::Assemble(dir.path(), "QX66X50", "prog", "mnemoxg");
-    ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
-    struct Case {
-        const char* options;
-        unsigned length;  // of _main's section: 18 words as written
-    } cases[] = {{"", 18 + 6}, {"/OptimizeLInst=1", 18 + 6 - 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        plat::RunResult r = linktest::RunBinder(dir, std::string("/MCU=QX66X50 /NOLOGO ") + c.options, {"prog.obj"});
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-        std::string map = dir.Read("prog.map");
-        EXPECT_EQ(linktest::FindMapRow(map, "D1").bank, 1u) << map;
-        EXPECT_EQ(linktest::FindMapRow(map, "D2").bank, 2u) << map;
-        EXPECT_EQ(linktest::FindMapRow(map, "@main").length, c.length) << map;
+    // The same program with _main's section in one piece and in two (its code continued after
+    // the data sections).
+    for (const char* split : {"", "@main   .SECTION 'CODE'\n"}) {
+        SCOPED_TRACE(*split ? "two pieces" : "one piece");
+        bltest::TempDir dir;
+        std::string later = "later:  MOV A, 77H\n        MOV r1, A\n        RET\n";
+        dir.Write("prog.asm", std::string("RESET   .SECTION AT 0 'CODE'\n"
+                              "        CALL _main\n"
+                              "stop:   JMP stop\n"
+                              "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
+                              "@main   .SECTION 'CODE'\n"
+                              "_main   PROC\n"
+                              "        MOV A, 52H\n        MOV v1, A\n"
+                              "        MOV A, 3\n        MOV cnt, A\n"
+                              "lp:     INC v2\n        SDZ cnt\n        JMP lp\n"
+                              "        SET v1.3\n        MOV A, v1\n        MOV r0, A\n"
+                              "        MOV A, 44H\n        LMOV r2, A\n"
+                              "        CALL later\n        RET\n") +
+                              (*split ? "" : later) + "_main   ENDP\n" +
+                              "        RAMBANK 1 D1\nD1      .SECTION 'DATA'\nv1      DB ?\n"
+                              "        RAMBANK 2 D2\nD2      .SECTION 'DATA'\nv2      DB ?\ncnt     DB ?\n"
+                              "RES     .SECTION AT 060H 'DATA'\nr0      DB ?\nr1      DB ?\nr2      DB ?\n" +
+                              (*split ? split + later : ""));
+        plat::RunResult a = bltest::Assemble(dir.path(), "QX66X50", "prog", "mnemoxg");
+        ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+        struct Case {
+            const char* options;
+            unsigned length;  // of _main's section: 18 words as written
+        } cases[] = {{"", 18 + 6}, {"/OptimizeLInst=1", 18 + 6 - 1}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.options);
+            plat::RunResult r = linktest::RunBinder(dir, std::string("/MCU=QX66X50 /NOLOGO ") + c.options, {"prog.obj"});
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            std::string map = dir.Read("prog.map");
+            EXPECT_EQ(linktest::FindMapRow(map, "D1").bank, 1u) << map;
+            EXPECT_EQ(linktest::FindMapRow(map, "D2").bank, 2u) << map;
+            EXPECT_EQ(linktest::FindMapRow(map, "@main").length, c.length) << map;
 
-        bltest::SimRun run("QX66X50", dir / "prog.tsk");
-        ASSERT_TRUE(run.ok()) << run.error();
-        ASSERT_TRUE(run.RunTo(1)) << map;
-        unsigned v1 = 0x100 + linktest::FindMapRow(map, "D1").start, v2 = 0x200 + linktest::FindMapRow(map, "D2").start;
-        EXPECT_EQ(run.Ram(v1), 0x5A);
-        EXPECT_EQ(run.Ram(v2), 3);      // the loop ran three times
-        EXPECT_EQ(run.Ram(v2 + 1), 0);  // and counted down
-        EXPECT_EQ(run.Ram(0x60), 0x5A);
-        EXPECT_EQ(run.Ram(0x61), 0x77);
-        EXPECT_EQ(run.Ram(0x62), 0x44);
+            bltest::SimRun run("QX66X50", dir / "prog.tsk");
+            ASSERT_TRUE(run.ok()) << run.error();
+            ASSERT_TRUE(run.RunTo(1)) << map;
+            unsigned v1 = 0x100 + linktest::FindMapRow(map, "D1").start, v2 = 0x200 + linktest::FindMapRow(map, "D2").start;
+            EXPECT_EQ(run.Ram(v1), 0x5A);
+            EXPECT_EQ(run.Ram(v2), 3);      // the loop ran three times
+            EXPECT_EQ(run.Ram(v2 + 1), 0);  // and counted down
+            EXPECT_EQ(run.Ram(0x60), 0x5A);
+            EXPECT_EQ(run.Ram(0x61), 0x77);
+            EXPECT_EQ(run.Ram(0x62), 0x44);
+        }
     }
 }
 
