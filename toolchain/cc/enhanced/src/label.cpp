@@ -42,9 +42,10 @@ struct Dispatch {
     struct Probes {
         uint32_t first = 0;
         uint16_t inner = 0, leaves = 0;
+        bool made = false;   // made when the rule first becomes a candidate
     };
-    std::vector<Probe> probes;
-    std::vector<Probes> probesOfRule;
+    mutable std::vector<Probe> probes;
+    mutable std::vector<Probes> probesOfRule;
 
     Dispatch()
         : rulesOfCode(65536, nullptr), kindOfCode(65536, 0), readsRegisterVariable(kMaxRule + 1, 0),
@@ -66,7 +67,6 @@ struct Dispatch {
             if (code >= 0 && kRulesByRootName[i]) rulesOfCode[static_cast<uint16_t>(code)] = kRulesByRootName[i];
         }
         for (int i = 0; kTestNames[i][0]; ++i) costTests.push_back(FindCostTest(kTestNames[i]));
-        std::vector<Probe> inner, leaves;
         const int vregp = codeOfName.count("VREGP") ? codeOfName["VREGP"] : -1;
         for (int32_t r = 1; r <= kMaxRule; ++r) {
             const RuleInfo& info = kRules[r];
@@ -83,20 +83,24 @@ struct Dispatch {
                 if (item.op >= 0) kidCodes[r].code[k] = static_cast<int16_t>(nameCode[item.op]);
                 at = PastItem(at);
             }
-            inner.clear();
-            leaves.clear();
-            int32_t item = info.pattern;
-            AddProbes(item, Probe{}, inner, leaves);
-            Probes& pr = probesOfRule[static_cast<size_t>(r)];
-            pr.first = static_cast<uint32_t>(probes.size());
-            pr.inner = static_cast<uint16_t>(inner.size());
-            pr.leaves = static_cast<uint16_t>(leaves.size());
-            probes.insert(probes.end(), inner.begin(), inner.end());
-            probes.insert(probes.end(), leaves.begin(), leaves.end());
         }
     }
+    // The probes of a rule, made the first time it is a candidate: a small program meets few.
+    void MakeProbes(int32_t rule) const {
+        Probes& pr = probesOfRule[static_cast<size_t>(rule)];
+        if (pr.made) return;
+        std::vector<Probe> inner, leaves;
+        int32_t item = kRules[rule].pattern;
+        AddProbes(item, Probe{}, inner, leaves);
+        pr.first = static_cast<uint32_t>(probes.size());
+        pr.inner = static_cast<uint16_t>(inner.size());
+        pr.leaves = static_cast<uint16_t>(leaves.size());
+        pr.made = true;
+        probes.insert(probes.end(), inner.begin(), inner.end());
+        probes.insert(probes.end(), leaves.begin(), leaves.end());
+    }
     // The probes of the pattern subtree at item at, reached from the root by here's path.
-    void AddProbes(int32_t& at, Probe here, std::vector<Probe>& inner, std::vector<Probe>& leaves) {
+    void AddProbes(int32_t& at, Probe here, std::vector<Probe>& inner, std::vector<Probe>& leaves) const {
         const PatternItem& item = kPatternPool[at++];
         if (item.op < 0) {
             here.value = item.nt;
@@ -175,6 +179,7 @@ struct Dispatch {
             for (const int16_t* r = rulesOfCode[code]; *r; ++r) {
                 const uint8_t reads = readsRegisterVariable[static_cast<size_t>(*r)];
                 const uint8_t match = KidsMayMatch(*r, p) ? 1 : 0;
+                if (match) MakeProbes(*r);
                 if (reads || match) it->second.push_back({*r, reads, match});
             }
             it->second.push_back({0, 0, 0});
