@@ -3,6 +3,8 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "kcc/dag.h"
 #include "kcc/debugrec.h"
@@ -41,12 +43,40 @@ CcTree* FuncTree(int op, CcType* type, CcTree* kid, CcSymbol* sym) {
     return t;
 }
 
-CcTree* CopyTree(const CcTree* t, std::unordered_map<const CcTree*, CcTree*>& done, int depth) {
+// The copies made of a tree's nodes, so that a node shared in the tree is copied once. A
+// statement's tree has a few nodes: they are searched in a short list, and a large tree moves
+// them into a hashed map.
+class CopiedNodes {
+public:
+    CcTree* Find(const CcTree* t) const {
+        if (!map_.empty()) {
+            auto it = map_.find(t);
+            return it != map_.end() ? it->second : nullptr;
+        }
+        for (const auto& [from, to] : list_)
+            if (from == t) return to;
+        return nullptr;
+    }
+    void Add(const CcTree* t, CcTree* c) {
+        if (map_.empty() && list_.size() < kListed) {
+            list_.emplace_back(t, c);
+            return;
+        }
+        if (map_.empty()) map_.insert(list_.begin(), list_.end());
+        map_[t] = c;
+    }
+
+private:
+    static constexpr size_t kListed = 64;
+    std::vector<std::pair<const CcTree*, CcTree*>> list_;
+    std::unordered_map<const CcTree*, CcTree*> map_;
+};
+
+CcTree* CopyTree(const CcTree* t, CopiedNodes& done, int depth) {
     if (t == nullptr) return nullptr;
-    auto it = done.find(t);
-    if (it != done.end()) return it->second;
+    if (CcTree* copied = done.Find(t)) return copied;
     CcTree* c = new (Allocate(sizeof(CcTree), kFuncArena)) CcTree(*t);
-    done[t] = c;
+    done.Add(t, c);
     if (depth < 100000) {
         c->kids[0] = CopyTree(t->kids[0], done, depth + 1);
         c->kids[1] = CopyTree(t->kids[1], done, depth + 1);
@@ -390,7 +420,7 @@ void DefinitionPoint(const CcSourcePos* pos) {
 
 void FlushTree(CcTree* tree, int32_t trueLabel, int32_t falseLabel) {
     if (tree == nullptr) return;
-    std::unordered_map<const CcTree*, CcTree*> done;
+    CopiedNodes done;
     CcTree* copy = CopyTree(tree, done, 0);
     CcCode* cp = AddCode(kCodeGen);
     cp->tree = copy;
