@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,24 +104,29 @@ const std::vector<Form>& StoreForms() {
     return forms;
 }
 
-void RunRegisters(const char* name) {
+void RunRegisters(const char* name, std::initializer_list<Where> places = {Where::Locals, Where::Globals}) {
     const IntType& t = Type(name);
-    for (Where w : {Where::Locals, Where::Globals}) RunForms(t, w, RegisterForms(), CarryPairs(t.size));
+    for (Where w : places) RunForms(t, w, RegisterForms(), CarryPairs(t.size));
 }
 
-void RunStores(const char* name) {
+void RunStores(const char* name, std::initializer_list<Where> places = {Where::Locals, Where::Globals, Where::Pointer}) {
     const IntType& t = Type(name);
-    for (Where w : {Where::Locals, Where::Globals, Where::Pointer}) RunForms(t, w, StoreForms(), CarryPairs(t.size));
+    for (Where w : places) RunForms(t, w, StoreForms(), CarryPairs(t.size));
 }
 
 TEST(Carries, IntInRegisters) { RunRegisters("int"); }
 TEST(Carries, IntStored) { RunStores("int"); }
 TEST(Carries, UnsignedIntInRegisters) { RunRegisters("unsigned int"); }
 TEST(Carries, UnsignedIntStored) { RunStores("unsigned int"); }
-TEST(Carries, LongInRegisters) { RunRegisters("long"); }
-TEST(Carries, LongStored) { RunStores("long"); }
-TEST(Carries, UnsignedLongInRegisters) { RunRegisters("unsigned long"); }
-TEST(Carries, UnsignedLongStored) { RunStores("unsigned long"); }
+// Four-byte values take a test per place.
+TEST(Carries, LongInRegistersFromLocals) { RunRegisters("long", {Where::Locals}); }
+TEST(Carries, LongInRegistersFromGlobals) { RunRegisters("long", {Where::Globals}); }
+TEST(Carries, LongStoredToLocals) { RunStores("long", {Where::Locals}); }
+TEST(Carries, LongStoredToGlobals) { RunStores("long", {Where::Globals, Where::Pointer}); }
+TEST(Carries, UnsignedLongInRegistersFromLocals) { RunRegisters("unsigned long", {Where::Locals}); }
+TEST(Carries, UnsignedLongInRegistersFromGlobals) { RunRegisters("unsigned long", {Where::Globals}); }
+TEST(Carries, UnsignedLongStoredToLocals) { RunStores("unsigned long", {Where::Locals}); }
+TEST(Carries, UnsignedLongStoredToGlobals) { RunStores("unsigned long", {Where::Globals, Where::Pointer}); }
 
 // A call's result (its bytes in A, RH, RM, RU) added to, subtracted from, negated: the carry from
 // the byte in A into the return cells.

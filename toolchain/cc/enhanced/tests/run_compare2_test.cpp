@@ -167,12 +167,14 @@ void RunTables(const char* name, Shape shape, std::initializer_list<Operands> wh
 }
 
 #define COMPARE_TABLES(Name, type)                                                                                         \
-    TEST(CompareTables, Name##Locals) { RunTables(type, Shape::If, {Operands::Locals, Operands::LocalAndGlobal}); }      \
+    TEST(CompareTables, Name##Locals) { RunTables(type, Shape::If, {Operands::Locals}); }                                \
+    TEST(CompareTables, Name##LocalAndGlobal) { RunTables(type, Shape::If, {Operands::LocalAndGlobal}); }                \
     TEST(CompareTables, Name##Globals) { RunTables(type, Shape::If, {Operands::Globals}); }                              \
     TEST(CompareTables, Name##Constants) { RunTables(type, Shape::If, {Operands::ConstantRight, Operands::ConstantLeft}); } \
     TEST(CompareTables, Name##Pointers) { RunTables(type, Shape::If, {Operands::Pointers}); }                            \
     TEST(CompareTables, Name##Loops) { RunTables(type, Shape::While, {Operands::Locals, Operands::ConstantRight}); }     \
-    TEST(CompareTables, Name##Values) { RunTables(type, Shape::Value, {Operands::Locals, Operands::LocalAndGlobal}); }
+    TEST(CompareTables, Name##Values) { RunTables(type, Shape::Value, {Operands::Locals}); }                             \
+    TEST(CompareTables, Name##ValuesOfGlobals) { RunTables(type, Shape::Value, {Operands::LocalAndGlobal}); }
 
 COMPARE_TABLES(UnsignedChar, "unsigned char")
 COMPARE_TABLES(SignedChar, "signed char")
