@@ -265,8 +265,9 @@ private:
             // (The C-debug build has no "Cannot be addressed directly".)
             a_.SetMsg(InRamRange(a_.chip.machine, v) && !a_.cdebug ? kMsgNotDirect : kMsgRange);
         }
-        if (a_.cdebug && T(a_.cur).kind == kTokLBracket) {
-            // "[address][index]": an absolute index is added after the range check.
+        if ((a_.cdebug || a_.dialect.compilerOperators) && T(a_.cur).kind == kTokLBracket) {
+            // "[address][index]": an absolute index is added after the range check. The C
+            // compilers write it for the upper bytes of a variable at a register's address.
             ++a_.cur;
             if (a_.Evaluate(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
             if (a_.er.absolute()) v += static_cast<uint32_t>(a_.er.value);

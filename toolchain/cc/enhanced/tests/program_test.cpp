@@ -235,3 +235,17 @@ TEST_F(Kcc2Program, SwitchOnAComputedValueTakesItsCase) {
             EXPECT_EQ(run.Ram(at++), expected(x)) << kinds[k] << " with " << in << "\n" << Asm();
         }
 }
+
+// A two-byte variable at the address of a register pair (port B and its control register) is
+// written and read as one: its upper byte is the register after it.
+TEST_F(Kcc2Program, AWordAtARegisterPairReachesBothRegisters) {
+    ASSERT_NO_FATAL_FAILURE(Build("unsigned int portb @ 0x14;\nunsigned int copy @ 0x60;\nunsigned int sum @ 0x62;\n"
+                                  "void main(void) {\n    portb = 0x00A5;\n    copy = portb;\n    sum = portb + 0x0101;\n}\n"));
+    bltest::SimRun run(kChip, dir_ / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    run.RunFor(20000);
+    EXPECT_EQ(run.Ram(0x15), 0x00) << Asm();  // port B control: outputs
+    EXPECT_EQ(run.core().PortPins(1), 0xA5) << Asm();
+    EXPECT_EQ(ReadBack(run, 0x60, 2), 0x00A5u) << Asm();
+    EXPECT_EQ(ReadBack(run, 0x62, 2), 0x01A6u) << Asm();
+}
