@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,33 @@ TEST_F(OptionCommandsTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningS
     frame_->OnCommand(cmd::kFindInFiles);
     EXPECT_FALSE(frame_->IsSearching());
     EXPECT_EQ(frame_->FindOutput()->Lines().back().toStdString(), "Canceled");
+}
+
+TEST_F(OptionCommandsTest, TheProposedTextIsTheFocusedSourceWordOrTheFindBox) {
+    frame_->show();
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    frame_->FindCombo()->setEditText("boxed");
+    std::string text;
+    frame_->GetFindText(&text);
+    EXPECT_EQ(text, "boxed") << "no source view has the focus";
+    SourceView* view = frame_->OpenSourceAt(folder_ + "/demo.asm", 1);
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    // The caret inside the chip name of the first line "; QX48C10 sample: ...".
+    QTextCursor c = view->textCursor();
+    c.setPosition(4);
+    view->setTextCursor(c);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->hasFocus());
+    frame_->GetFindText(&text);
+    EXPECT_EQ(text, "QX48C10");
+    // A selection wins over the word.
+    c.movePosition(QTextCursor::Start);
+    c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 3);
+    view->setTextCursor(c);
+    frame_->GetFindText(&text);
+    EXPECT_EQ(text, "; Q");
 }
 
 TEST_F(OptionCommandsTest, FindHistoryOfTheFindBox) {
