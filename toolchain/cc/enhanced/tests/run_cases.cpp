@@ -17,7 +17,6 @@ constexpr uint32_t kResults = 0xA0;
 constexpr uint32_t kResultBytes = 80;  // the rest of the bank holds the programs' own variables
 constexpr uint32_t kDone = 0xFF;
 constexpr uint8_t kDoneMark = 0xA5;
-constexpr const char* kChip = "QX66X50";
 
 } // namespace
 
@@ -27,7 +26,7 @@ std::string Hex(int v) {
     return buf;
 }
 
-void RunAndCheck(const std::string& globals, const std::string& locals, const std::vector<Case>& cases) {
+void RunAndCheck(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, const char* chip) {
     constexpr size_t kPerFunction = 10;
     std::string src = globals, calls;
     std::vector<uint32_t> at;
@@ -51,10 +50,10 @@ void RunAndCheck(const std::string& globals, const std::string& locals, const st
     }
     src += "unsigned char done @ " + Hex(kDone) + ";\nvoid main(void)\n{\n" + calls + "    done = " + Hex(kDoneMark) +
            ";\n    for (;;)\n        ;\n}\n";
-    bltest::TestProgram prog(kChip);
+    bltest::TestProgram prog(chip);
     prog.Add("t.c", src);
     ASSERT_TRUE(prog.Build()) << prog.log() << "\n" << src;
-    bltest::SimRun run(kChip, prog.task());
+    bltest::SimRun run(chip, prog.task());
     ASSERT_TRUE(run.ok()) << run.error();
     ASSERT_TRUE(bltest::RunUntilByte(run, kDone, kDoneMark)) << "the program does not finish; pc " << run.core().pc() << "\n"
                                                             << src;
@@ -66,11 +65,11 @@ void RunAndCheck(const std::string& globals, const std::string& locals, const st
     }
 }
 
-void RunAll(const std::string& globals, const std::string& locals, const std::vector<Case>& cases) {
+void RunAll(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, const char* chip) {
     for (size_t from = 0; from < cases.size();) {
         size_t to = from, bytes = 0;
         while (to < cases.size() && bytes + static_cast<size_t>(cases[to].size) <= kResultBytes) bytes += static_cast<size_t>(cases[to++].size);
-        RunAndCheck(globals, locals, std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from), cases.begin() + static_cast<std::ptrdiff_t>(to)));
+        RunAndCheck(globals, locals, std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from), cases.begin() + static_cast<std::ptrdiff_t>(to)), chip);
         from = to;
     }
 }

@@ -24,9 +24,12 @@ struct Case {
 // Builds a program of the cases (the locals declared at the head of each function, several cases
 // to a function so that the locals fit the chip's RAM), runs it until it has finished and checks
 // every result, naming the case of a wrong one.
-void RunAndCheck(const std::string& globals, const std::string& locals, const std::vector<Case>& cases);
+// The chip is the extended one unless named.
+void RunAndCheck(const std::string& globals, const std::string& locals, const std::vector<Case>& cases,
+                 const char* chip = "QX66X50");
 // Runs the cases in as many programs as their results need.
-void RunAll(const std::string& globals, const std::string& locals, const std::vector<Case>& cases);
+void RunAll(const std::string& globals, const std::string& locals, const std::vector<Case>& cases,
+            const char* chip = "QX66X50");
 
 // The low byte of v as a C constant: 0x7F.
 std::string Hex(int v);

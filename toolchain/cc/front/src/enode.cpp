@@ -668,6 +668,29 @@ bool IsRomPointerValue(const CcTree* l, const CcType* T, CcTree* r) {
     return !(from == 1 && OpGeneric(r->op) == kINDIR && (IsGlobalSymbolRead(r) || IsGlobalSymbolRead(l)));
 }
 
+// A copy of a near pointer variable that points into a constant table: the value is the
+// variable's byte in data memory. Its address names the variable by its table (the form for a
+// read through it), which a copy would take for a pointer stored in the table and read the table
+// at the variable's place instead. The copy is the variable's plain byte moved: its address
+// becomes the plain one, and the conversions between the same-width pointers go.
+CcTree* NearTablePointerCopy(CcTree* r, const CcType* T) {
+    if (!IsPointer(T) || Unqual(T)->size != 1) return nullptr;
+    CcTree* v = r;
+    for (int guard = 0; v != nullptr && guard < 8 && (OpGeneric(v->op) == kCVP || OpGeneric(v->op) == kCVU); guard++) {
+        if (v->type == nullptr || Unqual(v->type)->size != 1) return nullptr;
+        v = v->kids[0];
+    }
+    if (v == nullptr || v->op != kINDIR + kTcP || v->type == nullptr || !IsPointer(v->type) || Unqual(v->type)->size != 1)
+        return nullptr;
+    CcTree* a = v->kids[0];
+    // A pointer that is itself constant may be the table's own object: left as it is.
+    if (a == nullptr || !IsRomAddress(a->op) || a->sym == nullptr || a->sym->type == nullptr || !IsPointer(a->sym->type) ||
+        a->sym->romindex == 0 || (IsQualified(a->sym->type) && OpHasConst(a->sym->type->op)))
+        return nullptr;
+    MakePlainAddress(a, a->sym);
+    return MakeTree(kINDIR + kTcU, B().unsignedCharType, a, nullptr);
+}
+
 CcTree* BuildAssignment(int op, CcTree* l, CcTree* r) {
     r = Decay(r);
     AdjustPointerWidth(l, r);
@@ -715,6 +738,7 @@ CcTree* BuildAssignment(int op, CcTree* l, CcTree* r) {
     if (IsPointer(T) && IsSymbolAddress(l->op) && l->sym != nullptr && !l->sym->Has(kSymComputed) &&
         l->sym->scope != kLevelParam && OpGeneric(r->op) != kCNST)
         TrackPointerTarget(l, r, T);
+    if (CcTree* byte = NearTablePointerCopy(r, T)) return MakeTree(kASGN + kTcU, T, l, byte);
     return MakeTree(OpGeneric(op) + Suffix(T), T, l, r);
 }
 
