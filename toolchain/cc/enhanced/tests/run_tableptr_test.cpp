@@ -42,6 +42,7 @@ std::vector<Case> Copies(const std::string& t, const std::vector<int64_t>& v, co
     for (int k : ks) {
         const std::string K = std::to_string(k), at = "&" + t + "[" + K + "]";
         add("    cp = " + at + ";\n    cq = cp;\n    r = *cq;\n", k);
+        add("    gcp = " + at + ";\n    r = *(cp = gcp);\n", k);
         add("    cp = " + at + ";\n    gcp = cp;\n    r = *gcp;\n", k);
         add("    gcp = " + at + ";\n    cp = gcp;\n    r = *cp;\n", k);
         add("    gcp = " + at + ";\n    gcq = gcp;\n    r = *gcq;\n", k);

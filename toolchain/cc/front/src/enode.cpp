@@ -738,7 +738,9 @@ CcTree* BuildAssignment(int op, CcTree* l, CcTree* r) {
     if (IsPointer(T) && IsSymbolAddress(l->op) && l->sym != nullptr && !l->sym->Has(kSymComputed) &&
         l->sym->scope != kLevelParam && OpGeneric(r->op) != kCNST)
         TrackPointerTarget(l, r, T);
-    if (CcTree* byte = NearTablePointerCopy(r, T)) return MakeTree(kASGN + kTcU, T, l, byte);
+    // Its value, where one is used, is the target read back as the table pointer it now is.
+    if (CcTree* byte = NearTablePointerCopy(r, T))
+        return MakeTree(kRIGHT, T, MakeTree(kASGN + kTcU, T, l, byte), IdentifierTree(l->sym));
     return MakeTree(OpGeneric(op) + Suffix(T), T, l, r);
 }
 
