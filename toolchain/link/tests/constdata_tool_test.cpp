@@ -37,15 +37,10 @@ std::string ReadTwo(const std::string& table, unsigned at) {
     return text + FarCall("_Crom2Prom") + store[0] + FarCall("_Crom2PromNext") + store[1];
 }
 
-const char* const kHead =
-    "        EXTERN _Crom2Prom : NEAR\n"
-    "        EXTERN _Crom2PromNext : NEAR\n"
-    "RESET   .SECTION AT 0 'CODE'\n"
-    "        CALL _main\n"
-    "stop:   JMP stop\n"
-    "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
-    "RES     .SECTION AT 0E0H 'DATA'\n"
-    "        DB 16 DUP (?)\n";
+// The head of every program, with the RAM the results go to.
+const std::string kHead = std::string(linktest::kCromReadHead) +
+                          "RES     .SECTION AT 0E0H 'DATA'\n"
+                          "        DB 16 DUP (?)\n";
 
 class ConstData : public ::testing::Test {
 protected:
@@ -56,13 +51,7 @@ protected:
 
     // Assembles with table-read addressing (constant labels take byte addresses) and links.
     std::string Build(const std::string& source, const std::string& options = "") {
-        dir_.Write("prog.asm", source);
-        plat::RunResult a = plat::Run({bltest::BinDir() + "/mnemoxg", "/nologo", "/z", "/tabrd", "/chip=QX66X50", "prog.asm"},
-                                      bltest::ToolOptions(dir_.path()));
-        EXPECT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
-        plat::RunResult r = linktest::RunBinder(dir_, "/MCU=QX66X50 /NOLOGO " + options, {"prog.obj"});
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        return dir_.Read("prog.map");
+        return linktest::AssembleAndLink(dir_, "QX66X50", source, {"/tabrd"}, options);
     }
 
     bltest::TempDir dir_;
@@ -101,7 +90,7 @@ TEST_F(ConstData, TablesInEveryBankAreReadThroughTheGeneratedRoutine) {
 }
 
 TEST_F(ConstData, WithoutConstantDataTheRoutineReadsRam) {
-    std::string prog = std::string(kHead) +
+    std::string prog = kHead +
                        "@main   .SECTION 'CODE'\n_main   PROC\n"
                        "        MOV A, 0C0H\n        MOV [0F0H], A\n        MOV A, 0C1H\n        MOV [0F1H], A\n"
                        "        MOV A, 0F0H\n        MOV [03H], A\n        MOV A, 00H\n        MOV [04H], A\n" +

@@ -1,5 +1,9 @@
 #include "fixtures.h"
 
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -30,6 +34,29 @@ plat::RunResult RunBinder(const bltest::TempDir& dir, const std::string& options
     dir.Write("link.bat", LinkBatch(objects, "prog.tsk", "prog.map", ""));
     std::string text = options + " @\"link.bat\"";
     return plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir.path(), text));
+}
+
+const char* const kCromReadHead =
+    "        EXTERN _Crom2Prom : NEAR\n"
+    "        EXTERN _Crom2PromNext : NEAR\n"
+    "RESET   .SECTION AT 0 'CODE'\n"
+    "        CALL _main\n"
+    "stop:   JMP stop\n"
+    "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n";
+
+std::string AssembleAndLink(const bltest::TempDir& dir, const std::string& chip, const std::string& source,
+                            const std::vector<std::string>& asmOptions, const std::string& binderOptions) {
+    dir.Write("prog.asm", source);
+    std::vector<std::string> argv = {bltest::BinDir() + "/mnemoxg", "/nologo", "/z"};
+    argv.insert(argv.end(), asmOptions.begin(), asmOptions.end());
+    argv.push_back("/chip=" + chip);
+    argv.push_back("prog.asm");
+    plat::RunResult a = plat::Run(argv, bltest::ToolOptions(dir.path()));
+    EXPECT_EQ(a.exitCode, 0) << a.output << a.errorOutput << source;
+    plat::RunResult r = RunBinder(dir, "/MCU=" + chip + " /NOLOGO " + binderOptions, {"prog.obj"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    if (r.exitCode != 0) ::unlink((dir / "prog.tsk").c_str());
+    return dir.Read("prog.map");
 }
 
 MapRow FindMapRow(const std::string& map, const std::string& name, const std::string& file) {

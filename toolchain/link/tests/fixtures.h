@@ -35,6 +35,15 @@ struct MapRow {
 };
 MapRow FindMapRow(const std::string& map, const std::string& name, const std::string& file = "");
 
+// The head of a program that reads constant data through the linker's read routine: the routine's
+// two entries, a reset that calls _main, and the dummy procedure that calls _main.
+extern const char* const kCromReadHead;
+
+// Assembles `source` as prog.asm in `dir` with mnemoxg for `chip` (with `asmOptions` after "/z")
+// and links prog.obj with `binderOptions`; the map's text. A failed link leaves no prog.tsk.
+std::string AssembleAndLink(const bltest::TempDir& dir, const std::string& chip, const std::string& source,
+                            const std::vector<std::string>& asmOptions = {}, const std::string& binderOptions = "");
+
 // The records of an object file in order.
 std::string Object(const std::vector<Rec>& records);
 

@@ -72,14 +72,6 @@ std::string Read(const Chip& chip, const std::string& label, unsigned from, unsi
     return text;
 }
 
-const char* const kHead =
-    "        EXTERN _Crom2Prom : NEAR\n"
-    "        EXTERN _Crom2PromNext : NEAR\n"
-    "RESET   .SECTION AT 0 'CODE'\n"
-    "        CALL _main\n"
-    "stop:   JMP stop\n"
-    "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n";
-
 class ReturnTable : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,14 +81,7 @@ protected:
 
     // Assembles (no table-read addressing) and links; the map's text.
     std::string Build(const Chip& chip, const std::string& source, const std::string& options = "") {
-        dir_.Write("prog.asm", source);
-        plat::RunResult a = plat::Run({bltest::BinDir() + "/mnemoxg", "/nologo", "/z", std::string("/chip=") + chip.name, "prog.asm"},
-                                      bltest::ToolOptions(dir_.path()));
-        EXPECT_EQ(a.exitCode, 0) << a.output << a.errorOutput << source;
-        plat::RunResult r = linktest::RunBinder(dir_, std::string("/MCU=") + chip.name + " /NOLOGO " + options, {"prog.obj"});
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        if (r.exitCode != 0) ::unlink((dir_ / "prog.tsk").c_str());
-        return dir_.Read("prog.map");
+        return linktest::AssembleAndLink(dir_, chip.name, source, {}, options);
     }
 
     bltest::TempDir dir_;
@@ -130,7 +115,7 @@ TEST_F(ReturnTable, BytesAreReadFromEveryPlaceOfTheTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Chip& chip = *c.chip;
-        std::string source = std::string(kHead) + (c.free ? Filler(c.free) : "");
+        std::string source = std::string(linktest::kCromReadHead) + (c.free ? Filler(c.free) : "");
         for (unsigned t = 0; t < 2; ++t)
             if (c.sizes[t]) source += Table(t, c.sizes[t]);
         source += "@main   .SECTION 'CODE'\n_main   PROC\n";
@@ -160,7 +145,7 @@ TEST_F(ReturnTable, APointerToRamReadsRamThroughTheSameRoutine) {
     for (const Chip* chip : {&kSmall, &kBanked}) {
         SCOPED_TRACE(chip->name);
         unsigned ram = chip->results + 8;
-        std::string source = std::string(kHead) + Table(0, 3) + "@main   .SECTION 'CODE'\n_main   PROC\n" +
+        std::string source = std::string(linktest::kCromReadHead) + Table(0, 3) + "@main   .SECTION 'CODE'\n_main   PROC\n" +
                              "        MOV A, 5AH\n        MOV [" + Hex(ram) + "], A\n        MOV A, 0A5H\n        MOV [" +
                              Hex(ram + 1) + "], A\n        MOV A, " + Hex(ram) + "\n        MOV [" + Hex(chip->low) +
                              "], A\n        CLR [" + Hex(chip->high) + "]\n" + Call(*chip, "_Crom2Prom", chip->results) +
@@ -179,7 +164,7 @@ TEST_F(ReturnTable, APointerToRamReadsRamThroughTheSameRoutine) {
 
 TEST_F(ReturnTable, AnAbsoluteTableMayCoverTwoBanks) {
     // Four words on each side of the bank boundary, called directly (no computed jump).
-    std::string source = std::string(kHead) + "ABS     .SECTION AT 1FFCH 'CROM'\n";
+    std::string source = std::string(linktest::kCromReadHead) + "ABS     .SECTION AT 1FFCH 'CROM'\n";
     for (unsigned i = 0; i < 8; ++i) source += "        RET A, " + Hex(0x30 + i) + "\n";
     source += "@main   .SECTION 'CODE'\n_main   PROC\n";
     for (unsigned i = 0; i < 8; ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "testing/program.h"
 
 namespace {
@@ -30,11 +31,7 @@ std::string Driver() {
     for (const char* r : kRoutines) s += std::string("        EXTERN ") + r + ":NEAR\n";
     s += "IO      .SECTION AT 40H 'DATA'\n";
     for (int i = 0; i < kCellCount; ++i) s += "X" + std::to_string(i) + "      DB ?\n";
-    s += "RESET   .SECTION AT 0 'CODE'\nstop:   JMP stop\n";
-    for (size_t k = 0; k < std::size(kRoutines); ++k) s += "        JMP e" + std::to_string(k) + "\n";
-    s += "DRIVER  .SECTION 'CODE'\n";
-    for (size_t k = 0; k < std::size(kRoutines); ++k)
-        s += "e" + std::to_string(k) + ":     CALL load\n        CALL " + kRoutines[k] + "\n        JMP save\n";
+    s += rttest::DriverEntries(kRoutines);
     s += "load:\n";
     for (int i = 1; i < kCellCount; ++i) s += "        MOV A,X" + std::to_string(i) + "\n        MOV " + kCells[i] + ",A\n";
     s += "        MOV A,X0\n        RET\nsave:   MOV X0,A\n";
@@ -50,22 +47,8 @@ int CellIndex(const std::string& name) {
     return 0;
 }
 
-class ArithmeticRoutines : public ::testing::Test {
+class ArithmeticRoutines : public rttest::DriverTest<Driver> {
 protected:
-    static void SetUpTestSuite() {
-        prog_ = new bltest::TestProgram("QX48C10");
-        prog_->Add("driver.asm", Driver());
-        built_ = prog_->Build();
-    }
-    static void TearDownTestSuite() {
-        delete prog_;
-        prog_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(built_) << prog_->log();
-        run_ = std::make_unique<bltest::SimRun>("QX48C10", prog_->task());
-        ASSERT_TRUE(run_->ok()) << run_->error();
-    }
     // Puts `value` into the cells named (low byte first), e.g. {"A", "T4"} for a 2-byte operand.
     void Put(const std::vector<std::string>& cells, uint64_t value) {
         for (const std::string& c : cells) {
@@ -88,12 +71,7 @@ protected:
         ASSERT_TRUE(run_->RunTo(0, 200000)) << routine << " does not return";
         EXPECT_EQ(run_->core().stackCount(), 0u);
     }
-    static bltest::TestProgram* prog_;
-    static bool built_;
-    std::unique_ptr<bltest::SimRun> run_;
 };
-bltest::TestProgram* ArithmeticRoutines::prog_ = nullptr;
-bool ArithmeticRoutines::built_ = false;
 
 // Operands per width: zero, one, minus one, the sign edges, the divisor-larger-than-dividend
 // cases among them, and patterns; a few pseudo-random values on top.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "driver.h"
 #include "testing/program.h"
 
 namespace {
@@ -26,11 +27,7 @@ std::string Driver() {
     s += "IO      .SECTION AT 50H 'DATA'\n";
     for (const char* v : {"L", "R", "S", "P"})
         for (int i = 0; i < 4; ++i) s += std::string(v) + std::to_string(i) + "      DB ?\n";
-    s += "RESET   .SECTION AT 0 'CODE'\nstop:   JMP stop\n";
-    for (size_t k = 0; k < std::size(kRoutines); ++k) s += "        JMP e" + std::to_string(k) + "\n";
-    s += "DRIVER  .SECTION 'CODE'\n";
-    for (size_t k = 0; k < std::size(kRoutines); ++k)
-        s += "e" + std::to_string(k) + ":     CALL load\n        CALL " + kRoutines[k] + "\n        JMP save\n";
+    s += rttest::DriverEntries(kRoutines);
     s += "load:\n";
     for (int i = 0; i < 4; ++i) {
         s += "        MOV A,L" + std::to_string(i) + "\n        MOV T" + std::to_string(6 + i) + ",A\n";
@@ -63,22 +60,8 @@ bool IsNan(uint32_t u) { return (u & 0x7F800000u) == 0x7F800000u && (u & 0x7FFFF
 // the smallest normal magnitude.
 float Flushed(float f) { return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(0.0f, f) : f; }
 
-class FloatRoutines : public ::testing::Test {
+class FloatRoutines : public rttest::DriverTest<Driver> {
 protected:
-    static void SetUpTestSuite() {
-        prog_ = new bltest::TestProgram("QX48C10");
-        prog_->Add("driver.asm", Driver());
-        built_ = prog_->Build();
-    }
-    static void TearDownTestSuite() {
-        delete prog_;
-        prog_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(built_) << prog_->log();
-        run_ = std::make_unique<bltest::SimRun>("QX48C10", prog_->task());
-        ASSERT_TRUE(run_->ok()) << run_->error();
-    }
     // The result cells of routine k for the operands; T6..T9 for adding and the remainder,
     // T13..T16 for multiplying and dividing.
     uint32_t Call(int k, float a, float b) {
@@ -97,12 +80,7 @@ protected:
         for (uint32_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(run_->Ram(at + i)) << (8 * i);
         return v;
     }
-    static bltest::TestProgram* prog_;
-    static bool built_;
-    std::unique_ptr<bltest::SimRun> run_;
 };
-bltest::TestProgram* FloatRoutines::prog_ = nullptr;
-bool FloatRoutines::built_ = false;
 
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNan = std::numeric_limits<float>::quiet_NaN();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -73,6 +74,16 @@ protected:
     time_t TimeOf(const std::string& path) {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+    }
+
+    // Runs the command with `answer` working the dialog it opens.
+    void WithDialog(uint32_t command, std::function<void(QDialog*)> answer) {
+        QTimer::singleShot(0, [answer] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            answer(d);
+        });
+        frame_->OnCommand(command);
     }
 
     bltest::ScopedEnv qxbin_, qxcfg_, log_;
@@ -170,14 +181,11 @@ TEST_F(OptionCommandsTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningS
     dir_.Write(folder_ + "/more.inc", "; no hit\nORG_HIT equ 1\n");
     // The dialog: the proposed text is the find box's, and Find starts the search.
     frame_->FindCombo()->setEditText("ORG");
-    QTimer::singleShot(0, [] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+    WithDialog(cmd::kFindInFiles, [](QDialog* d) {
         EXPECT_EQ(d->findChild<QComboBox*>("FindWhat")->currentText().toStdString(), "ORG");
         d->findChild<QComboBox*>("FindWhat")->setEditText("ORG_HIT");
         d->findChild<QPushButton*>("FindButton")->click();
     });
-    frame_->OnCommand(cmd::kFindInFiles);
     QElapsedTimer t;
     t.start();
     while (frame_->IsSearching() && t.elapsed() < 10000) QTest::qWait(10);
@@ -274,22 +282,16 @@ TEST_F(OptionCommandsTest, SettingsWithANewChipConvertTheOptionsAndLeaveStaleFil
 TEST_F(OptionCommandsTest, SheetEditsACopyAndCancelChangesNothing) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     std::string flags = p->m_LinkFlagString, out = p->m_sOutputDir;
-    QTimer::singleShot(0, [] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+    WithDialog(cmd::kProjectSettings, [](QDialog* d) {
         d->findChild<QLineEdit*>("OutputFolder")->setText("elsewhere");
         d->reject();
     });
-    frame_->OnCommand(cmd::kProjectSettings);
     EXPECT_EQ(p->m_sOutputDir, out);
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/elsewhere"));
-    QTimer::singleShot(0, [] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+    WithDialog(cmd::kProjectSettings, [](QDialog* d) {
         d->findChild<QLineEdit*>("OutputFolder")->setText("out");
         d->accept();
     });
-    frame_->OnCommand(cmd::kProjectSettings);
     EXPECT_EQ(p->m_sOutputDir, folder_ + "/out");
     EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/out"));
     EXPECT_EQ(p->m_LinkFlagString, flags);
@@ -302,14 +304,11 @@ TEST_F(OptionCommandsTest, AnotherToolChainDropsTheObjectFilesOfTheSources) {
     ProjectSettingsValues after = before;
     frame_->ApplyProjectSettings(before, after);
     EXPECT_TRUE(plat::FileExists(obj)) << "the same chain keeps them";
-    QTimer::singleShot(0, [] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+    WithDialog(cmd::kProjectSettings, [](QDialog* d) {
         auto* chain = d->findChild<QComboBox*>("ToolChain");
         chain->setCurrentIndex(chain->findData(2));
         d->accept();
     });
-    frame_->OnCommand(cmd::kProjectSettings);
     EXPECT_EQ(p->m_nCrossToolVendor, 2);
     EXPECT_FALSE(plat::FileExists(obj));
 }

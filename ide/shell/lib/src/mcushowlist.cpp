@@ -44,6 +44,18 @@ std::string StripComment(std::string line) {
     return plat::Trim(line);
 }
 
+// The fields after the first of a list joined by `separator`: "A/B/C" gives B and C.
+std::vector<std::string> FieldsAfterFirst(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    size_t at = text.find(separator);
+    while (at != std::string::npos) {
+        size_t next = text.find(separator, at + 1);
+        out.push_back(text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+        at = next;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string CMCUShowInfo::GetOwnName(const std::string& displayName) {
@@ -51,14 +63,7 @@ std::string CMCUShowInfo::GetOwnName(const std::string& displayName) {
 }
 
 std::vector<std::string> CMCUShowInfo::GetAlternatives(const std::string& displayName) {
-    std::vector<std::string> out;
-    size_t at = displayName.find('/');
-    while (at != std::string::npos) {
-        size_t next = displayName.find('/', at + 1);
-        out.push_back(displayName.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-        at = next;
-    }
-    return out;
+    return FieldsAfterFirst(displayName, '/');
 }
 
 CMCUShowList& McuShowList() {
@@ -122,13 +127,7 @@ void CMCUShowList::ReadConvertTargets(CMCUShowInfo& entry) {
     std::string line = file ? ReadChipConvertLine(*file, entry) : std::string();
     if (line.empty()) return;
     entry.m_listAlternatives.clear();
-    std::vector<std::string> items;
-    size_t at = line.find(',');
-    while (at != std::string::npos) {
-        size_t next = line.find(',', at + 1);
-        items.push_back(line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-        at = next;
-    }
+    std::vector<std::string> items = FieldsAfterFirst(line, ',');
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         std::string item = plat::Trim(*it);
         if (plat::IEquals(item, "MAJOR")) {

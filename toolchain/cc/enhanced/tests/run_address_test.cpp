@@ -24,13 +24,6 @@ void Add(std::vector<Case>& to, const std::string& code, int64_t expected, const
     to.push_back({code, expected, what.empty() ? code : what + "\n" + code, t.name, t.size});
 }
 
-void RunInPrograms(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, size_t perProgram) {
-    for (size_t from = 0; from < cases.size(); from += perProgram)
-        RunAll(globals, locals,
-               std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from),
-                                 cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + perProgram))));
-}
-
 // The arrays end at the last byte of banks 1 and 2; each element holds a value of its own, set by
 // the program before the cases run.
 const char* kDataGlobals =
@@ -94,7 +87,7 @@ TEST(AddressEdges, DataPointerSteps) {
         Add(cases, F + "    n = " + B + ";\n    pl = &hl[3];\n    pl -= n;\n    r = *pl;\n", v, kU4);
         Add(cases, F + "    i = " + K + ";\n    r = hl[i];\n", v, kU4);
     }
-    RunInPrograms(kDataGlobals, kDataLocals, cases, 30);
+    RunInParts(kDataGlobals, kDataLocals, cases, 30);
 }
 
 // Differences and compares of pointers into the same array, the pointer one past the end among
@@ -133,19 +126,7 @@ TEST(AddressEdges, DataPointerDifferencesAndCompares) {
         0x1234 * 8 + 0x1111 * 28, kU2, "a word sum up to the end of bank 2");
     Add(cases, F + "    v = 0;\n    p = hb + 16;\n    while (p != hb) {\n        p--;\n        v = v + 1;\n    }\n    r = v;\n", 16, kU1,
         "a loop down from the end of bank 1");
-    RunInPrograms(std::string(kDataGlobals) + "unsigned char mb[16] @ 0x160;\nunsigned int mw[8] @ 0x170;\n", std::string(kDataLocals) + "    unsigned int w;\n", cases, 30);
-}
-
-std::string List(const std::vector<int64_t>& values) {
-    std::string s;
-    for (int64_t v : values) s += (s.empty() ? "" : ", ") + std::to_string(v) + "UL";
-    return "{" + s + "}";
-}
-
-std::vector<int64_t> Pattern(int count, int mul, int add, int64_t mask) {
-    std::vector<int64_t> v;
-    for (int k = 0; k < count; ++k) v.push_back((k * mul + add) & mask);
-    return v;
+    RunInParts(std::string(kDataGlobals) + "unsigned char mb[16] @ 0x160;\nunsigned int mw[8] @ 0x170;\n", std::string(kDataLocals) + "    unsigned int w;\n", cases, 30);
 }
 
 const char* kTableGlobals = "const unsigned char *gcp;\nconst unsigned char *gcq;\n";
@@ -175,7 +156,7 @@ void Copies(std::vector<Case>& cases, const std::string& table, int k, const std
 // and down from the last by byte and int indexes, negative ones among them, and a pointer
 // copied from another with a step.
 TEST(AddressEdges, TablePointerSteps) {
-    const std::vector<int64_t> tb = Pattern(16, 11, 3, 0xFF);
+    const std::vector<int64_t> tb = Pattern<int64_t>(16, 11, 3, 0xFF);
     std::vector<Case> cases;
     for (int k : {0, 1, 8, 15}) {
         const std::string K = std::to_string(k), B = std::to_string(15 - k);
@@ -188,7 +169,7 @@ TEST(AddressEdges, TablePointerSteps) {
         Copies(cases, "tb", k, tb, false);
     }
     RunAll(std::string(kTableGlobals) + "const unsigned char tb[16] = " + List(tb) + ";\n", kTableLocals, cases);
-    const std::vector<int64_t> pad = Pattern(250, 7, 3, 0xFF), big = Pattern(300, 13, 5, 0xFF);
+    const std::vector<int64_t> pad = Pattern<int64_t>(250, 7, 3, 0xFF), big = Pattern<int64_t>(300, 13, 5, 0xFF);
     cases.clear();
     for (int k : {0, 5, 6, 261, 262, 299}) {
         const std::string K = std::to_string(k);
@@ -198,14 +179,14 @@ TEST(AddressEdges, TablePointerSteps) {
         if (k >= 2) Add(cases, "    cp = &big[" + std::to_string(k - 2) + "];\n    cq = cp + 2;\n    r = *cq;\n", big[k], kU1);
         Copies(cases, "big", k, big, true);
     }
-    RunInPrograms(std::string(kTableGlobals) + "const unsigned char pad[250] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) + ";\n", kTableLocals, cases, 40);
+    RunInParts(std::string(kTableGlobals) + "const unsigned char pad[250] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) + ";\n", kTableLocals, cases, 40);
 }
 
 // What kcc2 does not compile yet (its rules have no cover for these trees): a far table pointer
 // moved up by a byte index, differences and compares of table pointers, and pointers to
 // `constant` word arrays. The cases stand ready for the day it does.
 TEST(AddressEdges, DISABLED_TablePointerIndexesDifferencesAndCompares) {
-    const std::vector<int64_t> tb = Pattern(16, 11, 3, 0xFF);
+    const std::vector<int64_t> tb = Pattern<int64_t>(16, 11, 3, 0xFF);
     std::vector<Case> cases;
     for (int k : {0, 1, 8, 15}) {
         const std::string K = std::to_string(k);
@@ -219,7 +200,7 @@ TEST(AddressEdges, DISABLED_TablePointerIndexesDifferencesAndCompares) {
         }
     }
     RunAll("const unsigned char tb[16] = " + List(tb) + ";\n", kTableLocals, cases);
-    const std::vector<int64_t> pad = Pattern(250, 7, 3, 0xFF), big = Pattern(300, 13, 5, 0xFF);
+    const std::vector<int64_t> pad = Pattern<int64_t>(250, 7, 3, 0xFF), big = Pattern<int64_t>(300, 13, 5, 0xFF);
     cases.clear();
     for (int k : {0, 5, 6, 261, 262, 299}) {
         const std::string K = std::to_string(k);
@@ -233,11 +214,11 @@ TEST(AddressEdges, DISABLED_TablePointerIndexesDifferencesAndCompares) {
                 (k < b ? 1 : 0) | (k == b ? 2 : 0) | (k >= b ? 4 : 0), kU1, "big+" + K + " against big+" + Bb);
         }
     }
-    RunInPrograms("const unsigned char pad[250] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) + ";\n", kTableLocals,
+    RunInParts("const unsigned char pad[250] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) + ";\n", kTableLocals,
                   cases, 30);
     // `constant` word arrays: a pointer stepped by one word (the index is not scaled) up and down
     // across the 256-word page, by byte and int indexes, compared and subtracted.
-    const std::vector<int64_t> cw = Pattern(256, 0x0101, 0x1357, 0xFFFF);
+    const std::vector<int64_t> cw = Pattern<int64_t>(256, 0x0101, 0x1357, 0xFFFF);
     const std::string locals = "    constant unsigned int *xp;\n    constant unsigned int *xq;\n    unsigned char i;\n    int n;\n"
                                "    int d;\n    unsigned char v;\n    unsigned int w;\n";
     cases.clear();
@@ -257,7 +238,7 @@ TEST(AddressEdges, DISABLED_TablePointerIndexesDifferencesAndCompares) {
                 "cw+" + K + " to cw+" + Bb);
         }
     }
-    RunInPrograms("constant unsigned int cw[256] = " + List(cw) + ";\n", locals, cases, 30);
+    RunInParts("constant unsigned int cw[256] = " + List(cw) + ";\n", locals, cases, 30);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,13 @@ void RunAll(const std::string& globals, const std::string& locals, const std::ve
         RunAndCheck(globals, locals, std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from), cases.begin() + static_cast<std::ptrdiff_t>(to)), chip);
         from = to;
     }
+}
+
+void RunInParts(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, size_t part) {
+    for (size_t from = 0; from < cases.size(); from += part)
+        RunAll(globals, locals,
+               std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from),
+                                 cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + part))));
 }
 
 int Promoted(bool isSigned, int byte) { return isSigned ? static_cast<int8_t>(byte) : byte; }

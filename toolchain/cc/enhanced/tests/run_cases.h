@@ -30,6 +30,25 @@ void RunAndCheck(const std::string& globals, const std::string& locals, const st
 // Runs the cases in as many programs as their results need.
 void RunAll(const std::string& globals, const std::string& locals, const std::vector<Case>& cases,
             const char* chip = "QX66X50");
+// Runs the cases `part` at a time: each function's locals take cells of their own, and the code of
+// one program has to fit the chip's program memory.
+void RunInParts(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, size_t part);
+
+// A table's C initialiser list of unsigned long constants: {3UL, 14UL}.
+template <class T>
+std::string List(const std::vector<T>& values) {
+    std::string s;
+    for (T v : values) s += (s.empty() ? "" : ", ") + std::to_string(v) + "UL";
+    return "{" + s + "}";
+}
+
+// The values (k * mul + add) & mask of a table, k from 0 up to count - 1.
+template <class T>
+std::vector<T> Pattern(int count, int mul, int add, T mask = 0xFF) {
+    std::vector<T> v;
+    for (int k = 0; k < count; ++k) v.push_back(static_cast<T>(k * mul + add) & mask);
+    return v;
+}
 
 // The low byte of v as a C constant: 0x7F.
 std::string Hex(int v);

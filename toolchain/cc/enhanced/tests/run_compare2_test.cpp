@@ -71,15 +71,6 @@ unsigned Negated(size_t pair) { return pair % 2 ? 0x2A : 0x15; }
 
 const char* kRelationNames = " (bits: == != < <= > >=)";
 
-// Runs the cases a few programs at a time: compares of wide values are long, and the code of one
-// program has to fit the chip's program memory.
-void RunInPrograms(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, size_t perProgram) {
-    for (size_t from = 0; from < cases.size(); from += perProgram)
-        RunAll(globals, locals,
-               std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from),
-                                 cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + perProgram))));
-}
-
 // The boundary values of a width: zero, one, the edges of both readings of every smaller width,
 // and a value whose upper bytes are equal to another's so that a lower byte decides.
 std::vector<uint64_t> Boundaries(int size) {
@@ -149,7 +140,7 @@ void RunIntegerTable(const IntType& t, Shape shape, Operands where) {
             }
         }
     SCOPED_TRACE(T + ", " + OperandsName(where) + ", " + ShapeName(shape));
-    RunInPrograms(T + " gx;\n" + T + " gy;\n", "    " + T + " x;\n    " + T + " y;\n    " + T +
+    RunInParts(T + " gx;\n" + T + " gy;\n", "    " + T + " x;\n    " + T + " y;\n    " + T +
                                                    " *px;\n    " + T + " *py;\n    unsigned char v;\n    unsigned char w;\n",
                   cases, PerProgram(t.size, shape, where));
 }
@@ -231,7 +222,7 @@ void RunFloatTable(Shape shape, bool constantRight) {
             }
     }
     SCOPED_TRACE(std::string("float, ") + ShapeName(shape) + (constantRight ? ", constants" : ""));
-    RunInPrograms("", "    union { float f; unsigned long u; } a, b;\n    unsigned char v;\n    unsigned char w;\n", cases,
+    RunInParts("", "    union { float f; unsigned long u; } a, b;\n    unsigned char v;\n    unsigned char w;\n", cases,
                   shape == Shape::Value ? 20 : 30);
 }
 
@@ -301,7 +292,7 @@ TEST(CompareTables, BitTestsAndMasksAsLoopsAndValues) {
                 "masked");
         }
         SCOPED_TRACE(place.name);
-        RunInPrograms("unsigned char gx;\n", "    unsigned char x;\n    unsigned char *p;\n    unsigned char v;\n    unsigned char w;\n", cases,
+        RunInParts("unsigned char gx;\n", "    unsigned char x;\n    unsigned char *p;\n    unsigned char v;\n    unsigned char w;\n", cases,
                       10);
     }
 }
@@ -358,7 +349,7 @@ TEST(CompareTables, BitTypeOperationsAndCompares) {
                                      op.c(a, b, x),
                                      std::string(op.text) + " a " + std::to_string(a) + ", b " + std::to_string(b) + ", x " + std::to_string(x)});
                 }
-    RunInPrograms("", "    bit a;\n    bit b;\n    bit c;\n    unsigned char x;\n    unsigned char v;\n", cases, 40);
+    RunInParts("", "    bit a;\n    bit b;\n    bit c;\n    unsigned char x;\n    unsigned char v;\n", cases, 40);
 }
 
 } // namespace

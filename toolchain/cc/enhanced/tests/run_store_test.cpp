@@ -152,14 +152,6 @@ void Add(std::vector<Case>& to, const std::string& code, uint64_t expected, cons
     to.push_back({code, static_cast<int64_t>(expected), code, type, size});
 }
 
-// Runs the cases some at a time: each function's locals take cells of their own.
-void RunInParts(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, size_t part) {
-    for (size_t from = 0; from < cases.size(); from += part)
-        RunAll(globals, locals,
-               std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from),
-                                 cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + part))));
-}
-
 // An element type of the pointer and copy tables, with a value of its own and the bytes that
 // value leaves in memory.
 struct Elem {
@@ -260,13 +252,6 @@ TEST(CompiledStores, MemoryToMemoryCopies) {
         RunInParts(E + " ga[4];\n" + E + " *gp;\n" + E + " g;\n",
                    "    " + E + " *p;\n    unsigned char i;\n    " + E + " x;\n    " + E + " la[2];\n", cases, 20);
     }
-}
-
-// A table's C initialiser list.
-std::string List(const std::vector<uint64_t>& values) {
-    std::string s;
-    for (uint64_t v : values) s += (s.empty() ? "" : ", ") + std::to_string(v) + "UL";
-    return "{" + s + "}";
 }
 
 // Constant tables in program memory read at a variable index and stored to data memory: bytes,
@@ -375,12 +360,6 @@ TEST(CompiledStores, PointerValues) {
     RunInParts(globals, locals, cases, 30);
 }
 
-std::vector<uint64_t> Pattern(int count, int mul, int add) {
-    std::vector<uint64_t> v;
-    for (int k = 0; k < count; ++k) v.push_back(static_cast<uint64_t>(k * mul + add) & 0xFF);
-    return v;
-}
-
 // Post-steps whose old value goes to a register variable (r = v++): the variable steps in place
 // after the copy, with the carry or borrow across its bytes, in a local and in a banked global;
 // the copy keeps the old value.
@@ -426,7 +405,7 @@ TEST(CompiledStores, PostStepsCopiedToRegisterVariables) {
 // byte), stepped by one, by constants and by a variable across those entries, copied and
 // post-stepped; each then reads the element C says.
 TEST(CompiledStores, FarPointerValues) {
-    const std::vector<uint64_t> pad = Pattern(255, 7, 3), big = Pattern(300, 13, 5);
+    const std::vector<uint64_t> pad = Pattern<uint64_t>(255, 7, 3), big = Pattern<uint64_t>(300, 13, 5);
     const std::string globals = "const unsigned char pad[255] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) +
                                 ";\nconst unsigned char *gcp;\nconst unsigned char *gcq;\n";
     const std::string locals = "    const unsigned char *cp;\n    const unsigned char *cq;\n    unsigned int n;\n";

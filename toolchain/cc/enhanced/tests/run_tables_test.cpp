@@ -16,33 +16,12 @@ namespace {
 
 using namespace runcases;
 
-// A table's C initialiser list.
-std::string List(const std::vector<uint64_t>& values) {
-    std::string s;
-    for (uint64_t v : values) s += (s.empty() ? "" : ", ") + std::to_string(v) + "UL";
-    return "{" + s + "}";
-}
-
-std::vector<uint64_t> Pattern(int count, int mul, int add, uint64_t mask) {
-    std::vector<uint64_t> v;
-    for (int k = 0; k < count; ++k) v.push_back(static_cast<uint64_t>(k * mul + add) & mask);
-    return v;
-}
-
 const IntType& kU1 = kTypes[0];
 const IntType& kU2 = kTypes[3];
 const IntType& kU4 = kTypes[5];
 
 void Add(std::vector<Case>& to, const std::string& code, uint64_t expected, const IntType& t) {
     to.push_back({code, static_cast<int64_t>(expected), code, t.name, t.size});
-}
-
-// Runs the cases some at a time: each function's locals take their own cells.
-void RunInParts(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, size_t part) {
-    for (size_t from = 0; from < cases.size(); from += part)
-        RunAll(globals, locals,
-               std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from),
-                                 cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + part))));
 }
 
 const char* kLocals = "    unsigned char i;\n    unsigned int n;\n    unsigned char x;\n    unsigned int w;\n"
@@ -92,10 +71,10 @@ TEST(CompiledPrograms, NearTableReads) {
 // pages at entries 511 and 512; reads at constant, byte and word indexes, and through far
 // pointers stepped up and down across the page edge.
 TEST(CompiledPrograms, FarTableReads) {
-    const std::vector<uint64_t> pad = Pattern(255, 7, 3, 0xFF);
+    const std::vector<uint64_t> pad = Pattern<uint64_t>(255, 7, 3, 0xFF);
     const std::vector<uint64_t> fw = {0x1234, 0xA55A};
     const std::vector<uint64_t> fl = {0x89ABCDEF, 0x01020304};
-    const std::vector<uint64_t> big = Pattern(300, 13, 5, 0xFF);
+    const std::vector<uint64_t> big = Pattern<uint64_t>(300, 13, 5, 0xFF);
     const std::string globals = std::string(kBanked) + "const unsigned char pad[255] = " + List(pad) +
                                 ";\nconst unsigned int fw[2] = " + List(fw) + ";\nconst unsigned long fl[2] = " + List(fl) +
                                 ";\nconst unsigned char big[300] = " + List(big) + ";\n";
@@ -137,7 +116,7 @@ TEST(CompiledPrograms, FarTableReads) {
 // holds) cross a 256-word page unless the array starts on one, so the carry into the address's
 // high byte is taken at the far indexes.
 TEST(CompiledPrograms, ProgramWordReads) {
-    const std::vector<uint64_t> cw = Pattern(256, 0x0101, 0x1357, 0xFFFF);
+    const std::vector<uint64_t> cw = Pattern<uint64_t>(256, 0x0101, 0x1357, 0xFFFF);
     const std::string globals = std::string(kBanked) + "constant unsigned int cw[256] = " + List(cw) + ";\n";
     std::vector<Case> cases;
     for (int k : {0, 1, 2, 127, 128, 200, 254, 255}) {
