@@ -19,12 +19,6 @@ const IntType& kU1 = kTypes[0];
 const char* kGlobals = "const unsigned char *gcp;\nconst unsigned char *gcq;\n";
 const char* kLocals = "    const unsigned char *cp;\n    const unsigned char *cq;\n    unsigned char i;\n";
 
-std::vector<int64_t> Pattern(int count, int mul, int add) {
-    std::vector<int64_t> v;
-    for (int k = 0; k < count; ++k) v.push_back((k * mul + add) & 0xFF);
-    return v;
-}
-
 std::string List(const std::vector<int64_t>& values) {
     std::string s;
     for (int64_t v : values) s += (s.empty() ? "" : ", ") + std::to_string(v);
@@ -68,7 +62,7 @@ class TablePointerCopies : public ::testing::TestWithParam<const char*> {};
 TEST_P(TablePointerCopies, NearTable) {
     // No element holds its own index or another's, so a copy that reads the table instead of the
     // pointer shows.
-    const std::vector<int64_t> tb = Pattern(16, 11, 0x40);
+    const std::vector<int64_t> tb = Pattern<int64_t>(16, 11, 0x40);
     RunAll(std::string(kGlobals) + "const unsigned char tb[16] = " + List(tb) + ";\n", kLocals, Copies("tb", tb, {0, 1, 8, 15}),
            GetParam());
 }
@@ -76,7 +70,7 @@ TEST_P(TablePointerCopies, NearTable) {
 // A far table (256 bytes or more, after another table): the copies keep the page byte, and the
 // steps carry into it.
 TEST_P(TablePointerCopies, FarTable) {
-    const std::vector<int64_t> pad = Pattern(250, 7, 3), big = Pattern(300, 13, 0x45);
+    const std::vector<int64_t> pad = Pattern<int64_t>(250, 7, 3), big = Pattern<int64_t>(300, 13, 0x45);
     RunAll(std::string(kGlobals) + "const unsigned char pad[250] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) +
                ";\n",
            kLocals, Copies("big", big, {0, 5, 255, 299}), GetParam());
