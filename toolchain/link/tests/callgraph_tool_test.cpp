@@ -16,28 +16,10 @@
 
 namespace {
 
-class CallGraph : public ::testing::Test {
+class CallGraph : public linktest::MnemoxgLink {
 protected:
-    void SetUp() override {
-        if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
-            GTEST_SKIP() << "needs mnemoxg and the bundled chips";
-    }
-
-    void Assemble(const std::string& name, const std::string& source) {
-        dir_.Write(name + ".asm", source);
-        plat::RunResult r = bltest::Assemble(dir_.path(), "QX48C10", name, "mnemoxg");
-        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output << r.errorOutput;
-    }
-
-    plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects) {
-        plat::RunResult r = linktest::RunBinder(dir_, "/MCU=QX48C10 /NOLOGO " + options, objects);
-        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
-        return r;
-    }
 
     bool TaskFileExists() { return plat::FileExists(dir_.path() + "/prog.tsk"); }
-
-    bltest::TempDir dir_;
 };
 
 // The start-up and the two roots of a program with an interrupt at vector 8; `isrCalls` and

@@ -10,6 +10,7 @@
 
 #include "lookups.h"
 #include "messages.h"
+#include "platform/fs.h"
 #include "platform/strings.h"
 #include "steps.h"
 #include "testing/toolrun.h"
@@ -276,6 +277,23 @@ binder::Section& StepState::AddSection(binder::Module& m, const std::string& nam
 void StepState::Combine() {
     binder::NumberNamesAndClasses(ls);
     binder::CombineSections(ls);
+}
+
+void MnemoxgLink::SetUp() {
+    if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
+        GTEST_SKIP() << "needs mnemoxg and the bundled chips";
+}
+
+void MnemoxgLink::Assemble(const std::string& name, const std::string& source) {
+    dir_.Write(name + ".asm", source);
+    plat::RunResult r = bltest::Assemble(dir_.path(), chip_, name, "mnemoxg");
+    ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output << r.errorOutput;
+}
+
+plat::RunResult MnemoxgLink::Binder(const std::string& options, const std::vector<std::string>& objects) {
+    plat::RunResult r = RunBinder(dir_, "/MCU=" + chip_ + " /NOLOGO " + options, objects);
+    EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+    return r;
 }
 
 } // namespace linktest

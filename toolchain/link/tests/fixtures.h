@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/process.h"
 #include "state.h"
 #include "testing/tempdir.h"
@@ -85,6 +87,21 @@ struct StepState : Harness {
                                 uint16_t length, uint32_t start = 0);
     // Numbers the names and classes and combines the sections (what the link does after pass 1).
     void Combine();
+};
+
+// Links of sources written by the C-debug assembler in a fresh folder: skipped where mnemoxg or
+// the bundled chips are missing.
+class MnemoxgLink : public ::testing::Test {
+protected:
+    explicit MnemoxgLink(std::string chip = "QX48C10") : chip_(std::move(chip)) {}
+    void SetUp() override;
+    // Assembles `name`.asm holding `source` for the fixture's chip; the assembly must succeed.
+    void Assemble(const std::string& name, const std::string& source);
+    // binder on the objects for the fixture's chip, `options` after the chip; it must end normally.
+    plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects);
+
+    std::string chip_;
+    bltest::TempDir dir_;
 };
 
 } // namespace linktest

@@ -25,24 +25,8 @@ std::string Helper(const std::string& name, const std::string& body = "        N
            "        RET\n" + name + " ENDP\n";
 }
 
-class Contexts : public ::testing::Test {
+class Contexts : public linktest::MnemoxgLink {
 protected:
-    void SetUp() override {
-        if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
-            GTEST_SKIP() << "needs mnemoxg and the bundled chips";
-    }
-
-    void Assemble(const std::string& name, const std::string& source) {
-        dir_.Write(name + ".asm", source);
-        plat::RunResult r = bltest::Assemble(dir_.path(), "QX48C10", name, "mnemoxg");
-        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output << r.errorOutput;
-    }
-
-    plat::RunResult Binder(const std::string& options, const std::vector<std::string>& objects) {
-        plat::RunResult r = linktest::RunBinder(dir_, "/MCU=QX48C10 /NOLOGO " + options, objects);
-        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
-        return r;
-    }
 
     // The instruction at a word of the task file's image.
     binder::DecodedInstruction At(uint32_t address) {
@@ -87,8 +71,6 @@ protected:
         EXPECT_TRUE(row.found) << section;
         return row.start;
     }
-
-    bltest::TempDir dir_;
 };
 
 // Main and one interrupt at vector 8, the two roots as the compiler writes them, with a procedure

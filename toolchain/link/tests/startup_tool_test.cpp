@@ -89,26 +89,15 @@ std::string Initialised(const std::vector<unsigned>& words) {
     return out;
 }
 
-class StartupTables : public ::testing::Test {
+class StartupTables : public linktest::MnemoxgLink {
 protected:
-    void SetUp() override {
-        if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
-            GTEST_SKIP() << "needs mnemoxg and the bundled chips";
-    }
-
-    void Assemble(const std::string& name, const std::string& source) {
-        dir_.Write(name + ".asm", source);
-        plat::RunResult r = bltest::Assemble(dir_.path(), "QX66X50", name, "mnemoxg");
-        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output << r.errorOutput;
-    }
+    StartupTables() : MnemoxgLink("QX66X50") {}
 
     std::string Link(const std::vector<std::string>& objects) {
         plat::RunResult r = linktest::RunBinder(dir_, "/MCU=QX66X50 /NOLOGO", objects);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return dir_.Read("prog.map");
     }
-
-    bltest::TempDir dir_;
 };
 
 TEST_F(StartupTables, RunRecordsInitialiseVariablesInEveryBank) {
