@@ -218,27 +218,25 @@ bool ListingFile::Flush(bool all) {
 
 bool ListingFile::Line(std::string_view line) {
     if (!open_ || failed_) return false;
-    if (lines_ % pageLength_ == 0) {
-        ++page_;
-        if (page_ > 1) buffer_.push_back('\f');
-        buffer_ += FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)});
-        buffer_ += "\n\n";
-    }
+    PageHeaderIfDue();
     buffer_.append(line);
     ++lines_;
     return buffer_.size() < kWriteChunk || Flush(false);
+}
+
+void ListingFile::PageHeaderIfDue() {
+    if (lines_ % pageLength_ != 0) return;
+    ++page_;
+    if (page_ > 1) buffer_.push_back('\f');
+    buffer_ += FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)});
+    buffer_ += "\n\n";
 }
 
 bool ListingFile::Lines(std::string_view text) {
     // As Line for each line, the lines up to the next page header appended at once.
     while (!text.empty()) {
         if (!open_ || failed_) return false;
-        if (lines_ % pageLength_ == 0) {
-            ++page_;
-            if (page_ > 1) buffer_.push_back('\f');
-            buffer_ += FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)});
-            buffer_ += "\n\n";
-        }
+        PageHeaderIfDue();
         const uint32_t room = pageLength_ - lines_ % pageLength_;
         size_t end = 0;
         uint32_t taken = 0;
@@ -258,12 +256,7 @@ bool ListingFile::Lines(std::string_view text) {
 bool ListingFile::Lines(std::string_view text, uint32_t count) {
     while (!text.empty()) {
         if (!open_ || failed_) return false;
-        if (lines_ % pageLength_ == 0) {
-            ++page_;
-            if (page_ > 1) buffer_.push_back('\f');
-            buffer_ += FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)});
-            buffer_ += "\n\n";
-        }
+        PageHeaderIfDue();
         const uint32_t room = pageLength_ - lines_ % pageLength_;
         size_t end = text.size();
         uint32_t taken = count;

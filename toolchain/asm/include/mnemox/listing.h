@@ -101,6 +101,8 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // Starts a page (form feed after the first, header, blank line) when the next line opens one.
+    void PageHeaderIfDue();
     bool Flush(bool all);
     plat::AtomicFile file_;
     std::string path_;
