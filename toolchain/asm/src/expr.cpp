@@ -91,6 +91,13 @@ public:
             a_.cur = pos_;
             return 1;
         }
+        // Most operands are one number or name before the token that ends them: its value is the
+        // result, without going through the levels of the grammar.
+        if ((first.g == gNumber || first.g == gLabel || first.g == gDefined) && Ends(a_.toks[first.next].kind)) {
+            a_.er = first.val;
+            a_.cur = first.next;
+            return 0;
+        }
         ExprResult r;
         bool ok = Binary(10, r) && Peek().g == gEnd;
         if (!ok) {
@@ -107,6 +114,13 @@ public:
 
 private:
     // ---- tokens ----
+    // A token kind that Lex reads as the end whatever the nesting, without looking at its text.
+    bool Ends(uint8_t kind) const {
+        switch (kind) {
+        case kTokEol: case kTokComma: case kTokColon: case kTokDot: return true;
+        default: return kind == term_;
+        }
+    }
     const Lexed& Peek() {
         if (!have_) {
             la_ = Lex(pos_);
