@@ -1,6 +1,7 @@
 #include "mnemox/tokens.h"
 
 #include <array>
+#include <utility>
 
 namespace mnemox {
 
@@ -20,6 +21,18 @@ constexpr auto kClass = [] {
         if (ch == '_' || ch == '@') k |= kWordStart;
         t[static_cast<size_t>(c)] = k;
     }
+    return t;
+}();
+// The token kind of a character that is a token of its own whatever follows it (0 for the rest).
+constexpr auto kSingle = [] {
+    std::array<uint8_t, 256> t{};
+    const std::pair<char, uint8_t> kinds[] = {
+        {'(', kTokLParen}, {')', kTokRParen}, {'*', kTokStar},    {'[', kTokLBracket}, {']', kTokRBracket},
+        {'.', kTokDot},    {'+', kTokPlus},   {'-', kTokMinus},   {'^', kTokCaret},    {'~', kTokTilde},
+        {'%', kTokPercent}, {'/', kTokSlash}, {'{', kTokLBrace},  {'}', kTokRBrace},   {':', kTokColon},
+        {',', kTokComma},  {'#', kTokHash},
+    };
+    for (const auto& [c, k] : kinds) t[static_cast<unsigned char>(c)] = k;
     return t;
 }();
 bool Is(char c, uint8_t k) { return (kClass[static_cast<unsigned char>(c)] & k) != 0; }
@@ -69,31 +82,46 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
 
 // (Flattened: the token pushes are the hot path and stay out of line otherwise.)
 [[gnu::flatten]] void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
-    size_t n = line.size();
+    const char* const p = line.data();
+    const size_t n = line.size();
     size_t i = 0;
-    uint32_t blanks = 0;
+    size_t blanks = 0;  // in front of the next token: every pass of the loop below ends in one
     auto push = [&](uint8_t kind, size_t start, size_t end, uint32_t value = 0) {
-        Token t;
-        t.kind = kind;
-        t.value = value;
-        t.blanks = static_cast<uint16_t>(blanks < 0xFFFF ? blanks : 0xFFFF);
-        t.text = std::string_view(line.data() + start, end - start);
-        out.push_back(t);
-        blanks = 0;
+        out.push_back(Token{kind, static_cast<uint16_t>(blanks < 0xFFFF ? blanks : 0xFFFF), value,
+                            std::string_view(p + start, end - start), nullptr});
     };
     while (true) {
+        const size_t b = i;
+        while (i < n && IsBlank(p[i])) ++i;
+        blanks = i - b;
         if (i >= n) {
             push(kTokEol, n, n);
             return;
         }
-        char c = line[i];
-        if (IsBlank(c)) {
-            ++blanks;
+        const char c = p[i];
+        const uint8_t k = kClass[static_cast<unsigned char>(c)];
+        const size_t s = i;
+        if (k & kWordStart) {
             ++i;
+            while (i < n && Is(p[i], kWordChar)) ++i;
+            push(kTokWord, s, i);
             continue;
         }
-        size_t s = i;
-        char next = i + 1 < n ? line[i + 1] : '\n';
+        if (const uint8_t single = kSingle[static_cast<unsigned char>(c)]) {
+            ++i;
+            push(single, s, i);
+            continue;
+        }
+        if (k & kDigit) {
+            ++i;
+            while (i < n && IsAlnum(p[i])) ++i;
+            std::string_view digits(p + s, i - s);
+            NumberValue v = hooks ? hooks->Number(digits) : ConvertNumber(digits);
+            if (v.nonDigit && hooks) hooks->ScanMessage(43);
+            push(kTokNumber, s, i, v.value);
+            continue;
+        }
+        const char next = i + 1 < n ? p[i + 1] : '\n';
         if (c == '\n') {
             push(kTokEol, s, s + 1);
             return;
@@ -103,47 +131,34 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
             push(kTokEol, s, e == std::string_view::npos ? n : e + 1);
             return;
         }
-        if (Is(c, kDigit)) {
-            size_t j = i + 1;
-            while (j < n && IsAlnum(line[j])) ++j;
-            std::string_view digits(line.data() + s, j - s);
-            NumberValue v = hooks ? hooks->Number(digits) : ConvertNumber(digits);
-            if (v.nonDigit && hooks) hooks->ScanMessage(43);
-            push(kTokNumber, s, j, v.value);
-            i = j;
-            continue;
-        }
         // '?' followed by another '?' also starts a word: the generated names of local labels and
         // macro locals ("??0001") are written into the intermediate file as text and must scan
         // back as one word in pass 2.
-        if (Is(c, kWordStart) || (c == '?' && (IsAlnum(next) || next == '?'))) {
-            size_t j = i + 1;
-            while (j < n && Is(line[j], kWordChar)) ++j;
-            push(kTokWord, s, j);
-            i = j;
+        if (c == '?' && (IsAlnum(next) || next == '?')) {
+            ++i;
+            while (i < n && Is(p[i], kWordChar)) ++i;
+            push(kTokWord, s, i);
             continue;
         }
         if (c == '\'' || c == '"') {
             size_t j = i + 1;
-            while (j < n && line[j] != c && line[j] != '\n') ++j;
-            if (j < n && line[j] == c) ++j;
+            while (j < n && p[j] != c && p[j] != '\n') ++j;
+            if (j < n && p[j] == c) ++j;
             push(c == '"' ? kTokDString : kTokSString, s, j);
             i = j;
             continue;
         }
         if (c == '$' && IsAsciiDigit(next)) {
             size_t j = i + 1;
-            while (j < n && IsAlnum(line[j])) ++j;
+            while (j < n && IsAlnum(p[j])) ++j;
             std::string_view digits = line.substr(s + 1, j - s - 1);
             NumberValue v = hooks ? hooks->Number(digits) : ConvertNumber(digits);
             if (v.nonDigit && hooks) hooks->ScanMessage(43);
             if (hooks && v.value < hooks->LocalLabelCount()) {
-                Token t;
+                Token& t = out.emplace_back();
                 t.kind = kTokWord;
                 t.blanks = static_cast<uint16_t>(blanks < 0xFFFF ? blanks : 0xFFFF);
                 t.text = hooks->LocalLabelName(v.value);
-                out.push_back(t);
-                blanks = 0;
             } else {
                 if (hooks) hooks->ScanMessage(48);
                 push(kTokLocal, s, j, v.value);
