@@ -103,6 +103,39 @@ void NameStore::Grow() {
     }
 }
 
+NameEntry* NameStore::FindWord(uint64_t word, size_t n, bool create, Recent& recent) {
+    // The whole upper-case name is one word padded with zeros, as the general path loads it on a
+    // little-endian machine: the hash is the same, and a stored name of up to eight characters
+    // (kept inline) compares as one masked load.
+    uint64_t h = (n * kHashStep ^ word) * kHashStep;
+    h ^= h >> 32;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    const uint64_t hash = h ^ (h >> 33);
+    const uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+    const size_t tableMask = table_.size() - 1;
+    Cell* slot = nullptr;
+    for (size_t i = static_cast<size_t>(hash) & tableMask;; i = (i + 1) & tableMask) {
+        Cell& c = table_[i];
+        if (!c.entry) {
+            slot = &c;
+            break;
+        }
+        if (c.hash == hash && c.entry->name.size() == n && (LoadWord(c.entry->name.data()) & mask) == word) {
+            recent = Recent{word, c.entry, n};
+            return c.entry;
+        }
+    }
+    if (!create) return nullptr;
+    NameEntry& e = entries_.emplace_back();
+    std::memcpy(e.inlineName, &word, sizeof word);
+    e.name = std::string_view(e.inlineName, n);
+    *slot = Cell{&e, hash};
+    recent = Recent{word, &e, n};
+    if (entries_.size() * 2 > table_.size()) Grow();
+    return &e;
+}
+
 NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     if (name.size() > maxLength_) name = name.substr(0, maxLength_);
     if (name.empty()) return nullptr;
@@ -113,7 +146,15 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
         word = UpperWord(name.data(), name.size());
         recent = &recent_[(word * kHashStep) >> (64 - kRecentBits)];
         if (recent->entry && recent->word == word && recent->length == name.size()) return recent->entry;
+        if constexpr (std::endian::native == std::endian::little) return FindWord(word, name.size(), create, *recent);
     }
+    return FindSpelled(name, create, anyKind, recent, word);
+}
+
+// (Out of line: its buffer of a whole name stays off the short names' path.)
+[[gnu::noinline]] NameEntry* NameStore::FindSpelled(std::string_view name, bool create, bool anyKind, Recent* recent,
+                                                    uint64_t word) {
+    const bool plain = anyKind || !caseSensitive_;
     // The upper-case spelling, eight characters at a time: a byte from 'a' to 'z' loses its 0x20
     // bit (the sums stay inside their bytes, and bytes from 0x80 up are left as they are).
     char up[kLongNameLength + 8];

@@ -106,6 +106,10 @@ private:
         size_t length = 0;
     };
     static constexpr size_t kRecentBits = 9;
+    // Find of a name of up to eight characters by its upper-case spelling, given as one word.
+    NameEntry* FindWord(uint64_t word, size_t n, bool create, Recent& recent);
+    // Find of any other name (recent and word: the short name's cache cell and word, if any).
+    NameEntry* FindSpelled(std::string_view name, bool create, bool anyKind, Recent* recent, uint64_t word);
     std::vector<Recent> recent_ = std::vector<Recent>(size_t{1} << kRecentBits);
     StorageArena& arena_;
     bool caseSensitive_ = false;
