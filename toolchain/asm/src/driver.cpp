@@ -315,7 +315,10 @@ void Asm::RunAssembly(std::string_view moduleName) {
     // are removed at the end.
     MakeIntermediateFile(tmpPath);
     tmpText.clear();
+    listed.Clear();
     listRuns.clear();
+    listRunEnd = SIZE_MAX;
+    closedSources.clear();
     deferred.clear();
     deferredTokens.clear();
     deferredText.clear();
@@ -325,9 +328,9 @@ void Asm::RunAssembly(std::string_view moduleName) {
     OpenMainSource();
     // The module body is mostly smaller than its source: room for it without copying it as it grows.
     tbnBuffer.reserve(inputs.back().data.size());
-    // Room for the listing lines without copying them as the text grows (pages not written to
-    // are never taken).
-    if (listingWanted) tmpText.reserve(inputs.back().data.size() * 3 + 65536);
+    // Room for the kept listing lines without copying them as they grow (pages not written to are
+    // never taken).
+    if (listingWanted) listed.Reserve(inputs.back().data.size() / 2 + 65536);
     MakeIntermediateFile(tbnPath);
     if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoFile, objectPath);
     objectCreated = true;
@@ -429,6 +432,7 @@ void Asm::RunPassTwo() {
     size_t pos = 0;
     size_t nextDeferred = 0;
     size_t nextRun = 0;
+    ListedLines::Reader listedReader(listed);
     auto lineAt = [&](size_t p) {
         size_t e = t.find('\n', p);
         return e == std::string_view::npos ? t.substr(p) : t.substr(p, e - p + 1);
@@ -449,14 +453,23 @@ void Asm::RunPassTwo() {
             pos = std::min(t.size(), pos + 5 + n);
             continue;
         }
-        while (nextRun < listRuns.size() && listRuns[nextRun].start < pos) ++nextRun;
-        if (nextRun < listRuns.size() && listRuns[nextRun].start == pos) {
-            // Listing lines up to the next record go to the listing together, their count known.
-            const ListRun& run = listRuns[nextRun++];
-            if (listing.open() && !listing.Lines(t.substr(run.start, run.end - run.start), run.lines))
-                Fatal(kStrNoFile, listingPath);
-            pos = run.end;
-            for (uint32_t k = 1; k < run.lines; ++k) {
+        if (kind == 'L' && nextRun < listRuns.size()) {
+            // A run of listed lines, formatted straight into the listing.
+            uint32_t lines = 0;
+            for (uint32_t k = listRuns[nextRun++]; k > 0; --k) {
+                uint32_t line = 0, location = 0;
+                CodeView column;
+                char flag = ' ', marker = ' ';
+                std::string_view source;
+                listedReader.Next(&line, &location, &column, &flag, &marker, &source);
+                if (listing.open()) {
+                    uint32_t before = listing.lineCount();
+                    if (!listing.Listed(line, location, column, flag, marker, source)) Fatal(kStrNoFile, listingPath);
+                    lines += listing.lineCount() - before;
+                }
+            }
+            ++pos;
+            for (uint32_t k = 1; k < lines; ++k) {
                 if (++progress2 == 0) Life();
             }
             continue;
@@ -500,7 +513,7 @@ void Asm::RunPassTwo() {
             size_t end = pos;
             uint32_t count = 1;
             while (end < t.size() && t[end] != '\n' && t[end] != 'A' && t[end] != 'a' && t[end] != 'B' &&
-                   t[end] != 'b' && t[end] != 'c') {
+                   t[end] != 'b' && t[end] != 'c' && t[end] != 'L') {
                 end += lineAt(end).size();
                 ++count;
             }
@@ -559,6 +572,10 @@ void Asm::FinishFatal(FatalEnd::Kind kind) {
     listing.Abort();
 }
 
+// (Visible outside the file, so that the store to it stays and the run stays reachable.)
+extern Asm* leftToSystem;
+Asm* leftToSystem = nullptr;
+
 int AsmMain(std::string_view text, const AsmEnvironment& env, const AsmFactory& make) {
     size_t p = 0;
     while (p < text.size() && Blank(text[p])) ++p;
@@ -582,6 +599,15 @@ int AsmMain(std::string_view text, const AsmEnvironment& env, const AsmFactory& 
     toolchan::ToolChannel channel(toolchan::Tool::Assembler, hwnd);
     std::unique_ptr<Asm> made = make ? make(channel, env) : std::make_unique<Asm>(channel, env);
     Asm& a = *made;
+    struct LeaveToSystem {
+        std::unique_ptr<Asm>& made;
+        ~LeaveToSystem() {
+            if (!made->env.processEnds) return;
+            made->listing.Abort();  // (both are committed or removed by now; this only makes sure)
+            made->object.Abort();
+            leftToSystem = made.release();  // (still reachable, so not counted as a leak)
+        }
+    } leave{made};
     channel.SendStart();
     try {
         while (p < text.size() && Blank(text[p])) ++p;
@@ -636,6 +662,7 @@ int AsmProgram(int argc, char** argv, std::span<const plat::ShellOption> options
     if (::getcwd(cwd.data(), cwd.size())) cwd.resize(std::char_traits<char>::length(cwd.c_str()));
     else cwd = ".";
     env.currentDir = cwd;
+    env.processEnds = true;
     return AsmMain(plat::CommandLineText(), env, make);
 }
 

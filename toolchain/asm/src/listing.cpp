@@ -65,128 +65,352 @@ void PutHex4(char* to, unsigned v) {
     to[3] = kHexDigits[v & 0xF];
 }
 
-// v as two (a byte) or four hexadecimal digits.
-void AppendHex(std::string& out, uint16_t v, bool byte) {
-    char b[4];
-    int n = byte ? 2 : 4;
-    PutHex(b, byte ? v & 0xFFu : v, n);
-    out.append(b, static_cast<size_t>(n));
+// "[12 blanks]" and a group's items, each after a blank, on a line of their own.
+char* PutItems(char* to, const uint16_t* items, size_t n, bool bytes) {
+    std::memset(to, ' ', 11);
+    to += 11;
+    for (size_t i = 0; i < n; ++i) {
+        *to++ = ' ';
+        if (bytes) {
+            PutHex(to, items[i] & 0xFFu, 2);
+            to += 2;
+        } else {
+            PutHex4(to, items[i]);
+            to += 4;
+        }
+    }
+    *to++ = '\n';
+    return to;
 }
 
-void AppendItems(std::string& out, std::span<const uint16_t> items, size_t from, bool bytes) {
-    out.append(11, ' ');
-    for (size_t i = from; i < items.size(); ++i) {
-        out.push_back(' ');
-        AppendHex(out, items[i], bytes);
+// n characters in a few whole-word moves (short texts are the usual case).
+void CopyText(char* to, const char* from, size_t n) {
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) std::memcpy(to + i, from + i, 16);
+        if (i < n) std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
     }
-    out.push_back('\n');
 }
 
 } // namespace
 
-uint32_t AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
-                       char marker, std::string_view source) {
-    // "%4u  %04X  ", the code column, flag, marker and a blank, built in place; a source line of
-    // usual length joins it there, so that the line goes out in one append.
-    char head[512];
-    // The line number's digits from the right, two at a time.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char digits[10];
-    size_t at = sizeof digits;
-    while (line >= 100) {
-        unsigned pair = line % 100;
-        line /= 100;
-        digits[--at] = kPairs[2 * pair + 1];
-        digits[--at] = kPairs[2 * pair];
+void LineNumberText::Set(uint32_t line) {
+    if (line != 0 && line == value_ + 1) {
+        // The next number: the last one plus 1, in its digits.
+        value_ = line;
+        for (size_t i = size_; i-- > 0;) {
+            if (digits_[i] != '9') {
+                ++digits_[i];
+                return;
+            }
+            digits_[i] = '0';
+        }
+        std::memmove(digits_ + 1, digits_, size_);
+        digits_[0] = '1';
+        ++size_;
+        return;
     }
-    if (line >= 10) {
-        digits[--at] = kPairs[2 * line + 1];
-        digits[--at] = kPairs[2 * line];
-    } else {
-        digits[--at] = static_cast<char>('0' + line);
-    }
-    const size_t n = sizeof digits - at;
-    size_t h = n < 4 ? 4 - n : 0;
-    std::memset(head, ' ', h);
-    std::memcpy(head + h, digits + at, n);
-    h += n;
-    head[h++] = ' ';
-    head[h++] = ' ';
-    PutHex4(head + h, location & 0xFFFF);
-    h += 4;
-    head[h++] = ' ';
-    head[h++] = ' ';
+    value_ = line;
+    char d[10];
+    size_t at = sizeof d;
+    do {
+        d[--at] = static_cast<char>('0' + line % 10);
+        line /= 10;
+    } while (line != 0);
+    size_ = sizeof d - at;
+    std::memcpy(digits_, d + at, size_);
+}
+
+size_t ListedSizeBound(const CodeView& code, size_t sourceSize) {
+    return 64 + sourceSize + code.groups.size() * 48 + code.valueCount * 5;
+}
+
+size_t FormatListed(char* const out, const LineNumberText& number, uint32_t location, const CodeView& code, char flag,
+                    char marker, std::string_view source, uint32_t* lines) {
+    // "%4u  %04X  ", the code column, flag, marker and a blank, built in place.
+    char* to = out;
+    const std::string_view digits = number.text();
+    std::memcpy(to, "    ", 4);
+    if (digits.size() < 4) to += 4 - digits.size();
+    // (All the digit room is copied: what lies past the digits is written over next.)
+    std::memcpy(to, digits.data(), LineNumberText::kRoom);
+    to += digits.size();
+    std::memcpy(to, "  ", 2);
+    PutHex4(to + 2, location & 0xFFFF);
+    std::memcpy(to + 6, "           ", 11);  // the code column's 9 and 2 blanks before it
+    to += 8;
     // The code column holds the first group's first two values, or its repeat count; the rest
     // follows on lines of their own after the source.
-    const bool bytes = code.bytes();
+    const bool bytes = code.bytes;
     const int width = bytes ? 2 : 4;
-    std::span<const CodeColumn::Group> groups = code.groups();
+    std::span<const CodeColumn::Group> groups = code.groups;
     size_t first = 0;
     while (first < groups.size() && groups[first].count == 0) ++first;
-    char* column = head + h;
-    std::memset(column, ' ', 9);
     if (first < groups.size()) {
         const CodeColumn::Group& g = groups[first];
-        std::span<const uint16_t> items = code.Items(g);
+        const uint16_t* items = code.values + g.first;
         if (g.repeat > 1) {
-            PutHex4(column, g.repeat);
-            column[4] = '[';
+            PutHex4(to, g.repeat);
+            to[4] = '[';
         } else {
-            PutHex(column, bytes ? items[0] & 0xFFu : items[0], width);
-            if (items.size() >= 2) PutHex(column + width + 1, bytes ? items[1] & 0xFFu : items[1], width);
+            PutHex(to, bytes ? items[0] & 0xFFu : items[0], width);
+            if (g.count >= 2) PutHex(to + width + 1, bytes ? items[1] & 0xFFu : items[1], width);
         }
     }
-    h += 9;
-    head[h++] = flag;
-    head[h++] = marker;
-    head[h++] = ' ';
-    if (source.size() < sizeof head - h) {
-        std::memcpy(head + h, source.data(), source.size());
-        h += source.size();
-        if (h == 0 || head[h - 1] != '\n') head[h++] = '\n';
-        out.append(head, h);
-    } else {
-        out.append(head, h);
-        out.append(source);
-        if (out.back() != '\n') out.push_back('\n');
-    }
-    uint32_t lines = 1;
+    to[9] = flag;
+    to[10] = marker;
+    to[11] = ' ';
+    to += 12;
+    CopyText(to, source.data(), source.size());
+    to += source.size();
+    if (to[-1] != '\n') *to++ = '\n';
+    uint32_t count = 1;
     for (size_t k = first; k < groups.size(); ++k) {
         const CodeColumn::Group& g = groups[k];
-        std::span<const uint16_t> items = code.Items(g);
-        if (items.empty()) continue;
+        if (g.count == 0) continue;
+        const uint16_t* items = code.values + g.first;
         if (k == first && g.repeat <= 1) {
-            if (items.size() >= 3) {
-                AppendItems(out, items, 2, bytes);
-                ++lines;
+            if (g.count >= 3) {
+                to = PutItems(to, items + 2, g.count - 2, bytes);
+                ++count;
             }
             continue;
         }
         if (k != first && g.repeat > 1) {
-            out.append(12, ' ');
-            AppendHex(out, g.repeat, false);
-            out.append("[\n");
-            ++lines;
+            std::memset(to, ' ', 12);
+            PutHex4(to + 12, g.repeat);
+            to[16] = '[';
+            to[17] = '\n';
+            to += 18;
+            ++count;
         }
-        AppendItems(out, items, 0, bytes);
-        ++lines;
+        to = PutItems(to, items, g.count, bytes);
+        ++count;
         if (g.repeat > 1) {
-            out.append(12, ' ').append("]\n");
-            ++lines;
+            std::memset(to, ' ', 12);
+            to[12] = ']';
+            to[13] = '\n';
+            to += 14;
+            ++count;
         }
     }
+    *lines = count;
+    return static_cast<size_t>(to - out);
+}
+
+uint32_t AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
+                           char marker, std::string_view source) {
+    const CodeView view = ViewOf(code);
+    LineNumberText number;
+    number.Set(line);
+    const size_t old = out.size();
+    out.resize(old + ListedSizeBound(view, source.size()));
+    uint32_t lines = 0;
+    out.resize(old + FormatListed(out.data() + old, number, location, view, flag, marker, source, &lines));
     return lines;
 }
 
 std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
                               std::string_view source) {
     std::string out;
-    out.reserve(24 + source.size());
     AppendListingLine(out, line, location, code, flag, marker, source);
     return out;
+}
+
+// ---- kept lines ----
+//
+// A kept line: a head byte, then what the head says follows. Head bits 0-1: the code column (0 empty,
+// 1 one item, 2 two items, 3 groups follow); bit 2: bytes; bit 3: the line number is not the last
+// one plus 1 (4 bytes follow); bit 4: flag and marker differ from the last line's (2 bytes follow);
+// bit 5: the source does not follow the last line's source (its address follows). Then the
+// location (2 bytes), the items, the source's length (7 bits a byte, low first).
+
+namespace {
+
+enum : uint8_t {
+    kCodeMask = 3, kCodeGroups = 3, kHeadBytes = 4, kHeadLine = 8, kHeadFlags = 16, kHeadSource = 32,
+};
+
+template <typename T>
+char* Put(char* to, T v) {
+    std::memcpy(to, &v, sizeof v);
+    return to + sizeof v;
+}
+
+char* PutCount(char* to, size_t v) {
+    while (v >= 0x80) {
+        *to++ = static_cast<char>(0x80 | (v & 0x7F));
+        v >>= 7;
+    }
+    *to++ = static_cast<char>(v);
+    return to;
+}
+
+template <typename T>
+T Get(const char*& p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+}
+
+size_t GetCount(const char*& p) {
+    uint8_t c = static_cast<uint8_t>(*p++);
+    if (c < 0x80) return c;
+    size_t v = c & 0x7F;
+    for (int shift = 7;; shift += 7) {
+        c = static_cast<uint8_t>(*p++);
+        v |= static_cast<size_t>(c & 0x7F) << shift;
+        if (c < 0x80) return v;
+    }
+}
+
+constexpr size_t kKeepBlock = 256 * 1024;
+constexpr size_t kMostSimple = 32;  // the most bytes a line without groups takes
+
+} // namespace
+
+void ListedLines::Clear() {
+    buf_.reset();
+    used_ = capacity_ = 0;
+    line_ = 0;
+    flag_ = marker_ = ' ';
+    sourceEnd_ = nullptr;
+    blocks_.clear();
+    open_ = nullptr;
+    blockUsed_ = 0;
+}
+
+char* ListedLines::Room(size_t n) {
+    if (capacity_ - used_ < n) {
+        size_t capacity = capacity_ ? capacity_ : 64 * 1024;
+        while (capacity - used_ < n) capacity *= 2;
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used_) std::memcpy(grown.get(), buf_.get(), used_);
+        buf_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    return buf_.get() + used_;
+}
+
+void ListedLines::Reserve(size_t bytes) {
+    if (bytes > capacity_ - used_) Room(bytes);
+}
+
+const char* ListedLines::Keep(std::string_view source) {
+    if (source.empty()) return nullptr;
+    if (source.size() > kKeepBlock / 4) {
+        // A long text takes a block of its own; the open one stays open for short ones.
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(source.size()));
+        return static_cast<const char*>(std::memcpy(blocks_.back().get(), source.data(), source.size()));
+    }
+    if (source.size() > kKeepBlock - blockUsed_ || !open_) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kKeepBlock));
+        open_ = blocks_.back().get();
+        blockUsed_ = 0;
+    }
+    char* to = open_ + blockUsed_;
+    std::memcpy(to, source.data(), source.size());
+    blockUsed_ += source.size();
+    return to;
+}
+
+void ListedLines::Add(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
+                      std::string_view source, bool stable) {
+    std::span<const CodeColumn::Group> groups = code.groups();
+    uint8_t head = code.bytes() ? kHeadBytes : 0;
+    uint8_t form = kCodeGroups;
+    if (groups.empty() || (groups.size() == 1 && groups[0].count == 0 && groups[0].repeat <= 1)) form = 0;
+    else if (groups.size() == 1 && groups[0].repeat <= 1 && groups[0].count <= 2) form = static_cast<uint8_t>(groups[0].count);
+    head |= form;
+    if (line != line_ + 1) head |= kHeadLine;
+    if (flag != flag_ || marker != marker_) head |= kHeadFlags;
+    const char* text = stable ? source.data() : Keep(source);
+    if (text != sourceEnd_) head |= kHeadSource;
+    size_t most = kMostSimple;
+    if (form == kCodeGroups) most += 10 + groups.size() * 10 + code.valueCount() * 2;
+    char* const start = Room(most);
+    char* to = start;
+    *to++ = static_cast<char>(head);
+    if (head & kHeadLine) to = Put<uint32_t>(to, line);
+    if (head & kHeadFlags) {
+        to[0] = flag;
+        to[1] = marker;
+        to += 2;
+    }
+    to = Put<uint16_t>(to, static_cast<uint16_t>(location));
+    const uint16_t* values = code.valueData();
+    if (form == kCodeGroups) {
+        to = PutCount(to, groups.size());
+        for (const CodeColumn::Group& g : groups) {
+            to = Put<uint16_t>(to, g.repeat);
+            to = PutCount(to, g.count);
+            for (uint32_t i = 0; i < g.count; ++i) to = Put<uint16_t>(to, values[g.first + i]);
+        }
+    } else if (form != 0) {
+        to = Put<uint16_t>(to, values[groups[0].first]);
+        if (form == 2) to = Put<uint16_t>(to, values[groups[0].first + 1]);
+    }
+    if (head & kHeadSource) to = Put<const char*>(to, text);
+    to = PutCount(to, source.size());
+    used_ += static_cast<size_t>(to - start);
+    line_ = line;
+    flag_ = flag;
+    marker_ = marker;
+    sourceEnd_ = text + source.size();
+}
+
+void ListedLines::Reader::Next(uint32_t* line, uint32_t* location, CodeView* code, char* flag, char* marker,
+                               std::string_view* source) {
+    const uint8_t head = static_cast<uint8_t>(*p_++);
+    line_ = head & kHeadLine ? Get<uint32_t>(p_) : line_ + 1;
+    if (head & kHeadFlags) {
+        flag_ = p_[0];
+        marker_ = p_[1];
+        p_ += 2;
+    }
+    *location = Get<uint16_t>(p_);
+    code->bytes = (head & kHeadBytes) != 0;
+    const uint8_t form = head & kCodeMask;
+    if (form == kCodeGroups) {
+        groups_.resize(GetCount(p_));
+        values_.clear();
+        for (CodeColumn::Group& g : groups_) {
+            g.repeat = Get<uint16_t>(p_);
+            g.count = static_cast<uint32_t>(GetCount(p_));
+            g.first = static_cast<uint32_t>(values_.size());
+            for (uint32_t i = 0; i < g.count; ++i) values_.push_back(Get<uint16_t>(p_));
+        }
+        code->groups = groups_;
+        code->values = values_.data();
+        code->valueCount = values_.size();
+    } else if (form == 0) {
+        code->groups = {};
+        code->values = nullptr;
+        code->valueCount = 0;
+    } else {
+        one_.count = form;
+        pair_[0] = Get<uint16_t>(p_);
+        if (form == 2) pair_[1] = Get<uint16_t>(p_);
+        code->groups = {&one_, 1};
+        code->values = pair_;
+        code->valueCount = form;
+    }
+    const char* text = head & kHeadSource ? Get<const char*>(p_) : sourceEnd_;
+    const size_t size = GetCount(p_);
+    sourceEnd_ = text + size;
+    *line = line_;
+    *flag = flag_;
+    *marker = marker_;
+    *source = std::string_view(text, size);
 }
 
 bool ListingFile::Open(const std::string& path) {
@@ -202,34 +426,68 @@ void ListingFile::Configure(std::string headerFormat, std::string sourceName, st
     sourceName_ = std::move(sourceName);
     version_ = std::move(version);
     pageLength_ = pageLength ? pageLength : 60;
+    inPage_ = lines_ % pageLength_;
+}
+
+char* ListingFile::Room(size_t n) {
+    if (capacity_ - used_ < n) {
+        size_t capacity = capacity_ ? capacity_ : 2 * kWriteChunk;
+        while (capacity - used_ < n) capacity *= 2;
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used_) std::memcpy(grown.get(), buf_.get(), used_);
+        buf_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    return buf_.get() + used_;
 }
 
 bool ListingFile::Flush(bool all) {
     if (failed_) return false;
-    size_t n = all ? buffer_.size() : buffer_.size() / 4096 * 4096;
+    size_t n = all ? used_ : used_ / 4096 * 4096;
     if (n == 0) return true;
-    if (!file_.Write(std::string_view(buffer_).substr(0, n))) {
+    if (!file_.Write(std::string_view(buf_.get(), n))) {
         failed_ = true;
         return false;
     }
-    buffer_.erase(0, n);
+    std::memmove(buf_.get(), buf_.get() + n, used_ - n);
+    used_ -= n;
     return true;
 }
 
 bool ListingFile::Line(std::string_view line) {
     if (!open_ || failed_) return false;
     PageHeaderIfDue();
-    buffer_.append(line);
-    ++lines_;
-    return buffer_.size() < kWriteChunk || Flush(false);
+    Append(line);
+    Count(1);
+    return used_ < kWriteChunk || Flush(false);
+}
+
+bool ListingFile::Listed(uint32_t line, uint32_t location, const CodeView& code, char flag, char marker,
+                         std::string_view source) {
+    if (!open_ || failed_) return false;
+    PageHeaderIfDue();
+    const uint32_t room = pageLength_ - inPage_;
+    char* to = Room(ListedSizeBound(code, source.size()));
+    number_.Set(line);
+    uint32_t count = 0;
+    const size_t n = FormatListed(to, number_, location, code, flag, marker, source, &count);
+    if (count > room) {
+        // The page ends among its continuation lines: those go through the page break.
+        scratch_.assign(to, n);
+        return Lines(scratch_, count);
+    }
+    used_ += n;
+    Count(count);
+    return used_ < kWriteChunk || Flush(false);
 }
 
 void ListingFile::PageHeaderIfDue() {
-    if (lines_ % pageLength_ != 0) return;
+    if (inPage_ != 0 || headerAt_ == lines_) return;
+    headerAt_ = lines_;
     ++page_;
-    if (page_ > 1) buffer_.push_back('\f');
-    buffer_ += FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)});
-    buffer_ += "\n\n";
+    if (page_ > 1) Append("\f");
+    Append(FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)}));
+    Append("\n\n");
 }
 
 bool ListingFile::Lines(std::string_view text) {
@@ -237,7 +495,7 @@ bool ListingFile::Lines(std::string_view text) {
     while (!text.empty()) {
         if (!open_ || failed_) return false;
         PageHeaderIfDue();
-        const uint32_t room = pageLength_ - lines_ % pageLength_;
+        const uint32_t room = pageLength_ - inPage_;
         size_t end = 0;
         uint32_t taken = 0;
         while (taken < room && end < text.size()) {
@@ -245,10 +503,10 @@ bool ListingFile::Lines(std::string_view text) {
             end = e == std::string_view::npos ? text.size() : e + 1;
             ++taken;
         }
-        buffer_.append(text.substr(0, end));
-        lines_ += taken;
+        Append(text.substr(0, end));
+        Count(taken);
         text.remove_prefix(end);
-        if (buffer_.size() >= kWriteChunk && !Flush(false)) return false;
+        if (used_ >= kWriteChunk && !Flush(false)) return false;
     }
     return true;
 }
@@ -257,7 +515,7 @@ bool ListingFile::Lines(std::string_view text, uint32_t count) {
     while (!text.empty()) {
         if (!open_ || failed_) return false;
         PageHeaderIfDue();
-        const uint32_t room = pageLength_ - lines_ % pageLength_;
+        const uint32_t room = pageLength_ - inPage_;
         size_t end = text.size();
         uint32_t taken = count;
         if (count > room) {
@@ -272,11 +530,11 @@ bool ListingFile::Lines(std::string_view text, uint32_t count) {
                 end = e + 1;
             }
         }
-        buffer_.append(text.substr(0, end));
-        lines_ += taken;
+        Append(text.substr(0, end));
+        Count(taken);
         count = taken < count ? count - taken : 0;
         text.remove_prefix(end);
-        if (buffer_.size() >= kWriteChunk && !Flush(false)) return false;
+        if (used_ >= kWriteChunk && !Flush(false)) return false;
     }
     return true;
 }

@@ -21,22 +21,23 @@ std::string LetterHex(uint32_t v, int digits) {
 }
 
 // The next line of a file's text: up to its line feed (a CR before it is dropped); a last line
-// without one gets one.
-bool NextLine(InputFile& f, std::string& out) {
-    if (f.pos >= f.data.size()) return false;
+// without one gets one. The usual line is answered where it stands in the file; a changed one is
+// built in store.
+std::string_view NextLine(InputFile& f, std::string& store) {
     size_t e = f.data.find('\n', f.pos);
-    if (e != std::string::npos && (e == f.pos || f.data[e - 1] != '\r')) {
-        out.assign(f.data, f.pos, e + 1 - f.pos);  // the usual line: as it stands
+    if (e != std::string_view::npos && (e == f.pos || f.data[e - 1] != '\r')) {
+        std::string_view line = f.data.substr(f.pos, e + 1 - f.pos);
         f.pos = e + 1;
-        return true;
+        return line;
     }
-    size_t end = e == std::string::npos ? f.data.size() : e;
-    out.assign(f.data, f.pos, end - f.pos);
-    if (!out.empty() && out.back() == '\r') out.pop_back();
-    out.push_back('\n');
-    f.pos = e == std::string::npos ? f.data.size() : e + 1;
-    return true;
+    size_t end = e == std::string_view::npos ? f.data.size() : e;
+    store.assign(f.data, f.pos, end - f.pos);
+    if (!store.empty() && store.back() == '\r') store.pop_back();
+    store.push_back('\n');
+    f.pos = e == std::string_view::npos ? f.data.size() : e + 1;
+    return store;
 }
+
 
 } // namespace
 
@@ -77,7 +78,7 @@ void Asm::OpenMainSource() {
     std::optional<std::string> data = plat::ReadFileBytes(sourcePath);
     if (!data) Fatal(kStrNoFile, sourceGiven);
     InputFile f;
-    f.data = std::move(*data);
+    f.SetText(std::move(*data));
     f.name = sourcePath;
     inputs.push_back(std::move(f));
     currentFile = sourcePath;
@@ -126,6 +127,7 @@ bool Asm::ReadStatement() {
                 CutTokens(raw);
                 ReplaceMacroArguments(x);
                 stmtSource = raw;
+                stmtSourceStable = true;  // (in the arena)
                 stmtFromMacro = true;
                 stmtFromInclude = InInclude();
                 size_t depth = expansions.size();
@@ -142,13 +144,14 @@ bool Asm::ReadStatement() {
             if (endOfSource) return false;
             continue;
         }
-        NextLine(f, lineStore);
+        std::string_view line = NextLine(f, lineStore);
         if (lineCounting) {
             ++f.line;
             if (f.line >= 65536) longLines = true;
         }
-        CutTokens(lineStore);
-        stmtSource = lineStore;
+        CutTokens(line);
+        stmtSource = line;
+        stmtSourceStable = line.data() != lineStore.data();
         stmtFromMacro = false;
         stmtFromInclude = InInclude();
         stmtMarker = InInclude() ? 'C' : ' ';
@@ -170,7 +173,9 @@ bool Asm::ReadStatement() {
 bool Asm::ReadRawLine(std::string& out) {
     if (inputs.empty()) return false;
     InputFile& f = inputs.back();
-    if (!NextLine(f, out)) return false;
+    if (f.pos >= f.data.size()) return false;
+    std::string_view line = NextLine(f, out);
+    if (line.data() != out.data()) out.assign(line);
     if (lineCounting) {
         ++f.line;
         if (f.line >= 65536) longLines = true;
@@ -183,6 +188,7 @@ void Asm::CloseCurrentFile(bool checkConditional) {
     InputFile& f = inputs.back();
     if (checkConditional && condLevel != 0 && condLevel != f.condLevel) SetMsg(31);
     if (f.include) {
+        if (listingWanted) closedSources.push_back(std::move(f.bytes));
         inputs.pop_back();
         currentFile = inputs.back().name;
         WriteFileRecord(currentFile);
@@ -241,7 +247,7 @@ void Asm::Include(std::string_view name) {
         }
     }
     if (!data) Fatal(kStrNoFile, found);
-    f.data = std::move(*data);
+    f.SetText(std::move(*data));
     inputs.push_back(std::move(f));
     currentFile = found;
     WriteFileRecord(currentFile);

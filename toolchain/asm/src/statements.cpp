@@ -1263,27 +1263,28 @@ bool Asm::Listable() const {
 
 void Asm::TmpWrite(std::string_view text) { tmpText.append(text); }
 
-void Asm::NoteListed(size_t before, uint32_t lines) {
-    if (!listRuns.empty() && listRuns.back().end == before) {
-        listRuns.back().end = tmpText.size();
-        listRuns.back().lines += lines;
-    } else {
-        listRuns.push_back(ListRun{before, tmpText.size(), lines});
+void Asm::NoteListed(uint32_t line, uint32_t location, const CodeColumn& column, char flag, char marker,
+                     std::string_view source, bool stable) {
+    listed.Add(line, location, column, flag, marker, source, stable);
+    if (listRunEnd == tmpText.size()) {
+        ++listRuns.back();
+        return;
     }
+    tmpText.push_back('L');
+    listRunEnd = tmpText.size();
+    listRuns.push_back(1);
 }
 
 void Asm::ListStatementNow() {
     if (stmtListed || !Listable()) return;
-    size_t before = tmpText.size();
-    NoteListed(before, AppendListingLine(tmpText, stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource));
+    NoteListed(stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource, stmtSourceStable);
     stmtListed = true;
 }
 
 void Asm::ListRawLine(std::string_view text) {
     if (!(listFlags & 1) || (InInclude() && !(listFlags & 8))) return;
     CodeColumn none;
-    size_t before = tmpText.size();
-    NoteListed(before, AppendListingLine(tmpText, inputs.back().line, loc, none, ' ', InInclude() ? 'C' : ' ', text));
+    NoteListed(inputs.back().line, loc, none, ' ', InInclude() ? 'C' : ' ', text, false);
 }
 
 void Asm::WriteStatementRecords() {
@@ -1317,10 +1318,7 @@ void Asm::WriteStatementRecords() {
         }
         return;
     }
-    if (listed && !stmtListed) {
-        size_t before = tmpText.size();
-        NoteListed(before, AppendListingLine(tmpText, stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource));
-    }
+    if (listed && !stmtListed) NoteListed(stmtLine, stmtLoc, code, codeFlag, stmtMarker, stmtSource, stmtSourceStable);
     if (msg >= 6) {
         tmpText.push_back(listed ? 'a' : 'A');
         tmpText.append(MessageLine(msg, true));
@@ -1629,11 +1627,8 @@ void Asm::RedoStatement(const DeferredStatement& d, bool listed, std::string_vie
     cur = 0;
     Statement s(*this);
     s.Redo();
-    if (listed && listing.open()) {
-        listScratch.clear();
-        uint32_t lines = AppendListingLine(listScratch, stmtLine, stmtLoc, code, codeFlag, stmtMarker, listingText);
-        if (!listing.Lines(listScratch, lines)) Fatal(kStrNoFile, listingPath);
-    }
+    if (listed && listing.open() && !listing.Listed(stmtLine, stmtLoc, ViewOf(code), codeFlag, stmtMarker, listingText))
+        Fatal(kStrNoFile, listingPath);
     if (msg != 0 && !(msg >= 1 && msg <= 4)) {
         std::string line = MessageLine(msg, true);
         if (IsWarning(msg)) ++warnings;

@@ -168,7 +168,20 @@ const Case kCases[] = {
     {"pagesg", "mnemoxg", "QX66X50", nullptr, true},
     {"pagese", "mnemox", "QX66X50", nullptr, false},  // undefined names reported in pass 2
     {"pagesx", "mnemox", "QX66X50", nullptr, false},  // over thirty errors: pass 2 stops
+    {"pagesr", "mnemox", "QX66X50", nullptr, false},  // CR LF line ends, a last line without one
 };
+
+// Every other line ended by CR LF, and the last line without its line feed.
+std::string WithCarriageReturns(const std::string& text) {
+    std::string out;
+    bool cr = false;
+    for (char c : text) {
+        if (c == '\n' && (cr = !cr)) out += '\r';
+        out += c;
+    }
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
 
 class AsmGolden : public ::testing::TestWithParam<Case> {};
 
@@ -187,9 +200,12 @@ TEST_P(AsmGolden, OutputsAreThoseKept) {
         ASSERT_EQ(g.exitCode, 0) << g.errorOutput;
         run.Write("bench.asm", g.output);
     } else if (stem == "pages") {
-        run.Write("pages.inc", "; included\n MOV A, Kc\n NOP\n");
         const std::string name = c.name;
-        run.Write("pages.asm", PagesSource(name == "pagesx" ? 5 : name == "pagese" ? 17 : 0));
+        const bool cr = name == "pagesr";
+        std::string inc = "; included\n MOV A, Kc\n NOP\n";
+        std::string text = PagesSource(name == "pagesx" ? 5 : name == "pagese" ? 17 : 0);
+        run.Write("pages.inc", cr ? WithCarriageReturns(inc) : inc);
+        run.Write("pages.asm", cr ? WithCarriageReturns(text) : text);
     } else {
         stem = "feature";
         run.Write("feature.inc", "; included\nIncK EQU 5\nIncLabel: NOP\n MOV A, IncK\n");

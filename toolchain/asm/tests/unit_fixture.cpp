@@ -39,7 +39,7 @@ uint32_t AsmFixture::Line(std::string_view text) {
     mnemox::Asm& a = *asm_;
     a.inputs.clear();
     mnemox::InputFile f;
-    f.data = std::string(text) + "\n";
+    f.SetText(std::string(text) + "\n");
     f.name = "t.asm";
     a.inputs.push_back(std::move(f));
     a.currentFile = "t.asm";
@@ -62,7 +62,7 @@ std::vector<std::pair<uint32_t, uint32_t>> AsmFixture::Source(std::string_view t
     mnemox::Asm& a = *asm_;
     a.inputs.clear();
     mnemox::InputFile f;
-    f.data = std::string(text);
+    f.SetText(std::string(text));
     f.name = "t.asm";
     a.inputs.push_back(std::move(f));
     a.currentFile = "t.asm";

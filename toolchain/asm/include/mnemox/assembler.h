@@ -101,7 +101,14 @@ struct KeptToken {
 };
 
 struct InputFile {
-    std::string data;
+    // The file's bytes: views into them stay valid when the file record moves, and the listing
+    // keeps them past the file's end.
+    std::shared_ptr<const std::string> bytes;
+    std::string_view data;
+    void SetText(std::string text) {
+        bytes = std::make_shared<const std::string>(std::move(text));
+        data = *bytes;
+    }
     size_t pos = 0;
     uint32_t line = 0;
     int32_t condLevel = 0;  // the conditional level when the file was entered
@@ -140,6 +147,9 @@ struct AsmDialect {
 struct AsmEnvironment {
     std::string ownDir;      // the program's folder
     std::string currentDir;  // the current folder
+    // The process ends with the run: its files are finished and its memory is left to the
+    // system, which takes it back far faster than freeing it piece by piece.
+    bool processEnds = false;
 };
 
 class Asm : public ScanHooks {
@@ -407,8 +417,10 @@ public:
     TokenList toks;
     TokenList tokScratch;  // where a statement's tokens are rebuilt (substitutions, macro arguments)
     size_t cur = 0;
-    std::string lineStore;        // the text the statement's tokens point into
-    std::string_view stmtSource;  // the line as read, for the listing (in lineStore or a macro body)
+    std::string lineStore;        // a line that had to be changed to be read (a CR dropped, a line feed added)
+    std::string_view stmtSource;  // the line as read, for the listing (in a file, lineStore or a macro body)
+    bool stmtSourceStable = false;  // stmtSource stays where it is until pass 2
+    std::vector<std::shared_ptr<const std::string>> closedSources;  // ended include files the listing shows
     uint32_t stmtLine = 0;
     std::string stmtFile;
     char stmtMarker = ' ';
@@ -433,16 +445,13 @@ public:
     std::vector<DeferredStatement> deferred;
     std::deque<KeptToken> deferredTokens;  // (grows without copying what it holds)
     std::string deferredText;
-    std::string listScratch;  // a listing line of pass 2
-    // The stretches of tmpText that hold listing lines only, with their line counts, so that pass 2
-    // hands them to the listing without looking for their line ends.
-    struct ListRun {
-        size_t start = 0;
-        size_t end = 0;
-        uint32_t lines = 0;
-    };
-    std::vector<ListRun> listRuns;
-    void NoteListed(size_t before, uint32_t lines);
+    // The listed lines of pass 1; an 'L' in tmpText stands for a run of them, whose length
+    // listRuns holds in the order of the runs.
+    ListedLines listed;
+    std::vector<uint32_t> listRuns;
+    size_t listRunEnd = SIZE_MAX;  // tmpText's size just after the last run's 'L'
+    void NoteListed(uint32_t line, uint32_t location, const CodeColumn& column, char flag, char marker,
+                    std::string_view source, bool stable);
 
     // Object records.
     std::string tbnBuffer;  // the intermediate records (the module body) of pass 1

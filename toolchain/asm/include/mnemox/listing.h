@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +58,8 @@ public:
     };
     std::span<const Group> groups() const { return {groups_.data(), used_}; }
     std::span<const uint16_t> Items(const Group& g) const { return {values_.data() + g.first, g.count}; }
+    const uint16_t* valueData() const { return values_.data(); }
+    size_t valueCount() const { return values_.size(); }
 
 private:
     bool Room(size_t n);
@@ -69,14 +73,84 @@ private:
     bool bytes_ = false;
 };
 
+// What a listed line shows of a code column, read from a CodeColumn or from a kept line.
+struct CodeView {
+    bool bytes = false;
+    std::span<const CodeColumn::Group> groups;
+    const uint16_t* values = nullptr;  // a group's items are values + first
+    size_t valueCount = 0;
+};
+inline CodeView ViewOf(const CodeColumn& c) { return CodeView{c.bytes(), c.groups(), c.valueData(), c.valueCount()}; }
+
+// A line number's decimal digits; the next number is counted up in them.
+class LineNumberText {
+public:
+    void Set(uint32_t line);
+    std::string_view text() const { return {digits_, size_}; }
+    static constexpr size_t kRoom = 12;
+
+private:
+    char digits_[kRoom] = {'0'};
+    size_t size_ = 1;
+    uint32_t value_ = 0;
+};
+
 // A listed line: the statement's line (line number, location, code column, error flag, marker,
 // source text with its line feed) and its continuation lines.
 std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
                               std::string_view source);
-// The same, appended to out (the hot path lists into one buffer without a string per line); the
-// number of lines appended, its continuation lines included.
+// The same, appended to out; the number of lines appended, its continuation lines included.
 uint32_t AppendListingLine(std::string& out, uint32_t line, uint32_t location, const CodeColumn& code, char flag,
                        char marker, std::string_view source);
+// The most characters FormatListed writes for a code column and a source of sourceSize characters.
+size_t ListedSizeBound(const CodeView& code, size_t sourceSize);
+// Writes the listed line at out, which has room for ListedSizeBound; answers the characters
+// written and sets *lines to the number of lines.
+size_t FormatListed(char* out, const LineNumberText& number, uint32_t location, const CodeView& code, char flag,
+                    char marker, std::string_view source, uint32_t* lines);
+
+// The lines pass 1 lists, kept in a few bytes each until pass 2 formats them straight into the
+// listing (formatted at once they would take several times the source's size in memory). A source
+// text that stays where it is until pass 2 (stable) is kept by its place, any other one is copied.
+class ListedLines {
+public:
+    void Clear();
+    void Reserve(size_t bytes);
+    void Add(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker, std::string_view source,
+             bool stable);
+
+    // Reads the lines back in the order they were added.
+    class Reader {
+    public:
+        explicit Reader(const ListedLines& lines) : p_(lines.buf_.get()) {}
+        // The next line; its code view and source stay valid until the next call.
+        void Next(uint32_t* line, uint32_t* location, CodeView* code, char* flag, char* marker, std::string_view* source);
+
+    private:
+        const char* p_;
+        uint32_t line_ = 0;
+        char flag_ = ' ', marker_ = ' ';
+        const char* sourceEnd_ = nullptr;
+        CodeColumn::Group one_{1, 0, 0};
+        uint16_t pair_[2] = {0, 0};
+        std::vector<CodeColumn::Group> groups_;
+        std::vector<uint16_t> values_;
+    };
+
+private:
+    const char* Keep(std::string_view source);
+    char* Room(size_t n);
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0;
+    size_t capacity_ = 0;
+    uint32_t line_ = 0;
+    char flag_ = ' ', marker_ = ' ';
+    const char* sourceEnd_ = nullptr;
+    // Copied sources, in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* open_ = nullptr;  // the block short texts go to
+    size_t blockUsed_ = 0;
+};
 
 // The listing file of pass 2: written through a temporary file and put in place at Commit, so that
 // a failed write leaves no partial listing. A page header goes before every line whose count is a
@@ -87,6 +161,9 @@ public:
     void Configure(std::string headerFormat, std::string sourceName, std::string version, uint32_t pageLength);
     // One line (its line feed included); false when writing failed.
     bool Line(std::string_view line);
+    // A listed line formatted straight into the file's buffer.
+    bool Listed(uint32_t line, uint32_t location, const CodeView& code, char flag, char marker,
+                std::string_view source);
     // Every line of a text that holds several.
     bool Lines(std::string_view text);
     // The same for a text known to hold count lines, each with its line feed: it is searched for
@@ -99,19 +176,34 @@ public:
     void Abort();
     bool open() const { return open_; }
     const std::string& path() const { return path_; }
+    uint32_t lineCount() const { return lines_; }
 
 private:
     // Starts a page (form feed after the first, header, blank line) when the next line opens one.
     void PageHeaderIfDue();
     bool Flush(bool all);
+    // Room for n more characters at buf_ + used_ (the buffer is not cleared first).
+    char* Room(size_t n);
+    void Append(std::string_view text) { std::memcpy(Room(text.size()), text.data(), text.size()); used_ += text.size(); }
     plat::AtomicFile file_;
     std::string path_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0;
+    size_t capacity_ = 0;
+    std::string scratch_;
+    uint32_t headerAt_ = UINT32_MAX;  // lines_ when the last page header was written
+    LineNumberText number_;
     std::string header_;
     std::string sourceName_;
     std::string version_;
     uint32_t pageLength_ = 60;
     uint32_t lines_ = 0;
+    uint32_t inPage_ = 0;  // lines_ % pageLength_, kept as lines are counted
+    void Count(uint32_t n) {
+        lines_ += n;
+        inPage_ += n;
+        if (inPage_ >= pageLength_) inPage_ %= pageLength_;
+    }
     uint32_t page_ = 0;
     bool open_ = false;
     bool failed_ = false;
