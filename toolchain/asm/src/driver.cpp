@@ -456,18 +456,12 @@ void Asm::RunPassTwo() {
         if (kind == 'L' && nextRun < listRuns.size()) {
             // A run of listed lines, formatted straight into the listing.
             uint32_t lines = 0;
-            for (uint32_t k = listRuns[nextRun++]; k > 0; --k) {
-                uint32_t line = 0, location = 0;
-                CodeView column;
-                char flag = ' ', marker = ' ';
-                std::string_view source;
-                listedReader.Next(&line, &location, &column, &flag, &marker, &source);
-                if (listing.open()) {
-                    uint32_t before = listing.lineCount();
-                    if (!listing.Listed(line, location, column, flag, marker, source)) Fatal(kStrNoFile, listingPath);
-                    lines += listing.lineCount() - before;
-                }
+            if (listing.open()) {
+                uint32_t before = listing.lineCount();
+                if (!listing.Listed(listedReader, listRuns[nextRun])) Fatal(kStrNoFile, listingPath);
+                lines = listing.lineCount() - before;
             }
+            ++nextRun;
             ++pos;
             for (uint32_t k = 1; k < lines; ++k) {
                 if (++progress2 == 0) Life();

@@ -102,22 +102,13 @@ void CopyText(char* to, const char* from, size_t n) {
 
 } // namespace
 
-void LineNumberText::Set(uint32_t line) {
-    if (line != 0 && line == value_ + 1) {
-        // The next number: the last one plus 1, in its digits.
-        value_ = line;
-        for (size_t i = size_; i-- > 0;) {
-            if (digits_[i] != '9') {
-                ++digits_[i];
-                return;
-            }
-            digits_[i] = '0';
-        }
-        std::memmove(digits_ + 1, digits_, size_);
-        digits_[0] = '1';
-        ++size_;
-        return;
-    }
+void LineNumberText::Widen() {
+    std::memmove(digits_ + 1, digits_, size_);
+    digits_[0] = '1';
+    ++size_;
+}
+
+void LineNumberText::SetAny(uint32_t line) {
     value_ = line;
     char d[10];
     size_t at = sizeof d;
@@ -226,18 +217,12 @@ std::string FormatListingLine(uint32_t line, uint32_t location, const CodeColumn
 }
 
 // ---- kept lines ----
-//
-// A kept line: a head byte, then what the head says follows. Head bits 0-1: the code column (0 empty,
-// 1 one item, 2 two items, 3 groups follow); bit 2: bytes; bit 3: the line number is not the last
-// one plus 1 (4 bytes follow); bit 4: flag and marker differ from the last line's (2 bytes follow);
-// bit 5: the source does not follow the last line's source (its address follows). Then the
-// location (2 bytes), the items, the source's length (7 bits a byte, low first).
 
 namespace {
 
-enum : uint8_t {
-    kCodeMask = 3, kCodeGroups = 3, kHeadBytes = 4, kHeadLine = 8, kHeadFlags = 16, kHeadSource = 32,
-};
+constexpr uint8_t kCodeMask = ListedLines::kCodeMask, kCodeGroups = ListedLines::kCodeGroups,
+                  kHeadBytes = ListedLines::kHeadBytes, kHeadLine = ListedLines::kHeadLine,
+                  kHeadFlags = ListedLines::kHeadFlags, kHeadSource = ListedLines::kHeadSource;
 
 template <typename T>
 char* Put(char* to, T v) {
@@ -323,8 +308,8 @@ const char* ListedLines::Keep(std::string_view source) {
     return to;
 }
 
-void ListedLines::Add(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
-                      std::string_view source, bool stable) {
+void ListedLines::AddAny(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
+                         std::string_view source, bool stable) {
     std::span<const CodeColumn::Group> groups = code.groups();
     uint8_t head = code.bytes() ? kHeadBytes : 0;
     uint8_t form = kCodeGroups;
@@ -479,6 +464,78 @@ bool ListingFile::Listed(uint32_t line, uint32_t location, const CodeView& code,
     used_ += n;
     Count(count);
     return used_ < kWriteChunk || Flush(false);
+}
+
+bool ListingFile::Listed(ListedLines::Reader& r, uint32_t count) {
+    if (!open_ || failed_) return false;
+    for (; count > 0; --count) {
+        const uint8_t head = static_cast<uint8_t>(*r.p_);
+        const int plain = head & kCodeMask;
+        // The usual line, on the page under way: formatted here without decoding it into a view.
+        if (plain != kCodeGroups && inPage_ != 0 && capacity_ - used_ >= 200) {
+            const char* p = r.p_ + 1;
+            uint32_t line = r.line_ + 1;
+            if (head & kHeadLine) {
+                std::memcpy(&line, p, 4);
+                p += 4;
+            }
+            const char* flags = head & kHeadFlags ? p : nullptr;
+            if (flags) p += 2;
+            uint16_t location, values[2] = {0, 0};
+            std::memcpy(&location, p, 2);
+            p += 2;
+            for (int i = 0; i < plain; ++i, p += 2) std::memcpy(values + i, p, 2);
+            const char* source = r.sourceEnd_;
+            if (head & kHeadSource) {
+                std::memcpy(&source, p, sizeof source);
+                p += sizeof source;
+            }
+            const size_t size = static_cast<uint8_t>(*p);
+            if (size < 0x80) {
+                r.p_ = p + 1;
+                r.line_ = line;
+                if (flags) {
+                    r.flag_ = flags[0];
+                    r.marker_ = flags[1];
+                }
+                r.sourceEnd_ = source + size;
+                number_.Set(line);
+                char* to = buf_.get() + used_;
+                const std::string_view digits = number_.text();
+                std::memcpy(to, "    ", 4);
+                if (digits.size() < 4) to += 4 - digits.size();
+                std::memcpy(to, digits.data(), LineNumberText::kRoom);
+                to += digits.size();
+                std::memcpy(to, "                 ", 17);  // two blanks, location, two blanks, code column
+                PutHex4(to + 2, location);
+                if (head & kHeadBytes) {
+                    if (plain >= 1) PutHex(to + 8, values[0] & 0xFFu, 2);
+                    if (plain == 2) PutHex(to + 11, values[1] & 0xFFu, 2);
+                } else {
+                    if (plain >= 1) PutHex4(to + 8, values[0]);
+                    if (plain == 2) PutHex4(to + 13, values[1]);
+                }
+                to[17] = r.flag_;
+                to[18] = r.marker_;
+                to[19] = ' ';
+                to += 20;
+                CopyText(to, source, size);
+                to += size;
+                if (to[-1] != '\n') *to++ = '\n';
+                used_ = static_cast<size_t>(to - buf_.get());
+                Count(1);
+                if (used_ >= kWriteChunk && !Flush(false)) return false;
+                continue;
+            }
+        }
+        uint32_t line = 0, location = 0;
+        CodeView code;
+        char flag = ' ', marker = ' ';
+        std::string_view source;
+        r.Next(&line, &location, &code, &flag, &marker, &source);
+        if (!Listed(line, location, code, flag, marker, source)) return false;
+    }
+    return true;
 }
 
 void ListingFile::PageHeaderIfDue() {

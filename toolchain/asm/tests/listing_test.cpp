@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "mnemox/listing.h"
 #include "testing/tempdir.h"
@@ -69,6 +71,72 @@ TEST(AsmListing, PagesStartEveryPageLengthLines) {
     EXPECT_NE(t.find("l10\n\f\"File: p.asm         Assembler  V      Page 2\n\nl11\n"), std::string::npos);
     EXPECT_NE(t.find("l20\n\f\"File: p.asm         Assembler  V      Page 3\n\nl21\n"), std::string::npos);
     EXPECT_TRUE(t.ends_with("l21\n\n\n        2 Errors, 1 Warnings")) << t;
+}
+
+// Kept lines, read back and formatted into the listing, give what each line formatted at once
+// gives, page breaks among continuation lines included.
+TEST(AsmListing, KeptLinesListAsFormattedAtOnce) {
+    CodeColumn none, one, two, bytes, many, dup;
+    one.Add(0x0F12);
+    two.Add(0xB37B);
+    two.Add(0x0002);
+    bytes.SetBytes(true);
+    bytes.Add(0x1FF);
+    bytes.Add(7);
+    many.SetBytes(true);
+    for (uint16_t i = 0; i < 12; ++i) many.Add(static_cast<uint16_t>(i * 17));
+    dup.OpenRepeat(3);
+    dup.Add(1);
+    dup.CloseRepeat();
+    dup.Add(2);
+    // Sources: a file's text read in place (each line right after the last), and lines from
+    // elsewhere that change once added.
+    const std::string file = " NOP\nlab: MOV A, 1\n DB 1, 2\n\n" + std::string(300, 'x') + "\n";
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < file.size();) {
+        size_t e = file.find('\n', at) + 1;
+        lines.push_back(std::string_view(file).substr(at, e - at));
+        at = e;
+    }
+    struct Row {
+        uint32_t line;
+        const CodeColumn* code;
+        char flag, marker;
+        int fileLine;  // -1: a changing buffer
+        std::string text;
+    };
+    const std::vector<Row> rows{
+        {1, &none, ' ', ' ', 0, ""},     {2, &one, ' ', ' ', 1, ""},      {3, &two, 'R', ' ', 2, ""},
+        {4, &bytes, 'R', ' ', 3, ""},    {5, &many, ' ', '1', 4, ""},     {9, &dup, ' ', 'C', -1, "D 3 DUP (1), 2"},
+        {10, &one, ' ', ' ', -1, "no line feed"}, {11, &none, ' ', ' ', -1, ""}, {99999, &two, 'E', '+', -1, "W\n"},
+        {100000, &many, ' ', ' ', -1, std::string(200, 'y') + "\n"},     {7, &one, ' ', ' ', 0, ""},
+    };
+    ListedLines kept;
+    std::string changing;
+    std::string expected;
+    uint32_t expectedLines = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        std::string_view source = r.fileLine >= 0 ? lines[static_cast<size_t>(r.fileLine)] : std::string_view(changing = r.text);
+        kept.Add(r.line, 0x100 + static_cast<uint32_t>(i), *r.code, r.flag, r.marker, source, r.fileLine >= 0);
+        expectedLines += AppendListingLine(expected, r.line, 0x100 + static_cast<uint32_t>(i), *r.code, r.flag, r.marker, source);
+        changing.assign(changing.size(), '#');
+    }
+    bltest::TempDir dir;
+    const std::string header = "\"File: %-12s  Assembler  %s      Page %d";
+    ListingFile got, want;
+    ASSERT_TRUE(got.Open(dir / "got.lst"));
+    ASSERT_TRUE(want.Open(dir / "want.lst"));
+    for (ListingFile* f : {&got, &want}) f->Configure(header, "k.asm", "V", 4);
+    ListedLines::Reader reader(kept);
+    ASSERT_TRUE(got.Listed(reader, 3));
+    ASSERT_TRUE(got.Listed(reader, static_cast<uint32_t>(rows.size() - 3)));
+    ASSERT_TRUE(want.Lines(expected, expectedLines));
+    EXPECT_EQ(got.lineCount(), expectedLines);
+    ASSERT_TRUE(got.Commit());
+    ASSERT_TRUE(want.Commit());
+    EXPECT_EQ(dir.Read("got.lst"), dir.Read("want.lst"));
+    EXPECT_NE(dir.Read("want.lst").find(std::string(200, 'y')), std::string::npos);
 }
 
 } // namespace

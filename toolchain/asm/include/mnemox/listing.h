@@ -59,6 +59,12 @@ public:
     std::span<const Group> groups() const { return {groups_.data(), used_}; }
     std::span<const uint16_t> Items(const Group& g) const { return {values_.data() + g.first, g.count}; }
     const uint16_t* valueData() const { return values_.data(); }
+    // 0, 1 or 2 when the column is at most two values of one plain group, otherwise -1.
+    int PlainCount() const {
+        if (used_ == 0) return 0;
+        if (used_ == 1 && groups_[0].repeat <= 1 && groups_[0].count <= 2) return static_cast<int>(groups_[0].count);
+        return -1;
+    }
     size_t valueCount() const { return values_.size(); }
 
 private:
@@ -85,11 +91,27 @@ inline CodeView ViewOf(const CodeColumn& c) { return CodeView{c.bytes(), c.group
 // A line number's decimal digits; the next number is counted up in them.
 class LineNumberText {
 public:
-    void Set(uint32_t line);
+    void Set(uint32_t line) {
+        if (line != 0 && line == value_ + 1) {
+            value_ = line;
+            for (size_t i = size_; i-- > 0;) {
+                if (digits_[i] != '9') {
+                    ++digits_[i];
+                    return;
+                }
+                digits_[i] = '0';
+            }
+            Widen();
+            return;
+        }
+        SetAny(line);
+    }
     std::string_view text() const { return {digits_, size_}; }
     static constexpr size_t kRoom = 12;
 
 private:
+    void Widen();  // 9...9 counted up: a 1 in front of the zeros
+    void SetAny(uint32_t line);
     char digits_[kRoom] = {'0'};
     size_t size_ = 1;
     uint32_t value_ = 0;
@@ -117,7 +139,53 @@ public:
     void Clear();
     void Reserve(size_t bytes);
     void Add(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker, std::string_view source,
-             bool stable);
+             bool stable) {
+        // The usual line (at most two values, a short source) is written here; a longer one by AddAny.
+        const int plain = code.PlainCount();
+        if (plain >= 0 && source.size() < 0x80 && capacity_ - used_ >= 24) {
+            const char* text = stable ? source.data() : Keep(source);
+            char* const start = buf_.get() + used_;
+            char* to = start + 1;
+            uint8_t head = static_cast<uint8_t>(plain | (code.bytes() ? kHeadBytes : 0));
+            if (line != line_ + 1) {
+                head |= kHeadLine;
+                std::memcpy(to, &line, 4);
+                to += 4;
+            }
+            if (flag != flag_ || marker != marker_) {
+                head |= kHeadFlags;
+                to[0] = flag;
+                to[1] = marker;
+                to += 2;
+            }
+            const uint16_t at = static_cast<uint16_t>(location);
+            std::memcpy(to, &at, 2);
+            to += 2;
+            for (int i = 0; i < plain; ++i, to += 2) std::memcpy(to, code.valueData() + i, 2);
+            if (text != sourceEnd_) {
+                head |= kHeadSource;
+                std::memcpy(to, &text, sizeof text);
+                to += sizeof text;
+            }
+            *to++ = static_cast<char>(source.size());
+            *start = static_cast<char>(head);
+            used_ = static_cast<size_t>(to - buf_.get());
+            line_ = line;
+            flag_ = flag;
+            marker_ = marker;
+            sourceEnd_ = text + source.size();
+            return;
+        }
+        AddAny(line, location, code, flag, marker, source, stable);
+    }
+
+    // A kept line's head byte. Bits 0-1: the code column (0 empty, 1 one item, 2 two items, 3
+    // groups follow); bit 2: bytes; bit 3: the line number is not the last one plus 1 (4 bytes
+    // follow); bit 4: flag and marker differ from the last line's (2 bytes follow); bit 5: the
+    // source does not follow the last line's source (its address follows). Then the location
+    // (2 bytes), the items, the source's length (7 bits a byte, low first).
+    static constexpr uint8_t kCodeMask = 3, kCodeGroups = 3, kHeadBytes = 4, kHeadLine = 8, kHeadFlags = 16,
+                             kHeadSource = 32;
 
     // Reads the lines back in the order they were added.
     class Reader {
@@ -127,6 +195,7 @@ public:
         void Next(uint32_t* line, uint32_t* location, CodeView* code, char* flag, char* marker, std::string_view* source);
 
     private:
+        friend class ListingFile;
         const char* p_;
         uint32_t line_ = 0;
         char flag_ = ' ', marker_ = ' ';
@@ -138,6 +207,8 @@ public:
     };
 
 private:
+    void AddAny(uint32_t line, uint32_t location, const CodeColumn& code, char flag, char marker,
+                std::string_view source, bool stable);
     const char* Keep(std::string_view source);
     char* Room(size_t n);
     std::unique_ptr<char[]> buf_;
@@ -164,6 +235,8 @@ public:
     // A listed line formatted straight into the file's buffer.
     bool Listed(uint32_t line, uint32_t location, const CodeView& code, char flag, char marker,
                 std::string_view source);
+    // The next count kept lines; false when writing failed.
+    bool Listed(ListedLines::Reader& lines, uint32_t count);
     // Every line of a text that holds several.
     bool Lines(std::string_view text);
     // The same for a text known to hold count lines, each with its line feed: it is searched for
