@@ -6,14 +6,6 @@
 
 namespace mnemox {
 
-void Asm::MarkOrigin() {
-    if (originMarked) return;
-    originMarked = true;
-    stmtKind = secKind;
-    stmtSection = secIndex;
-    stmtLoc = loc;
-}
-
 void Asm::TbnAppend(std::string_view bytes) { tbnBuffer.append(bytes); }
 
 void Asm::FlushObject(bool all) {

@@ -1228,8 +1228,7 @@ void Statement::Redo() {
 
 } // namespace
 
-NameEntry* Asm::NameOf(const Token& t, bool create) {
-    if (t.entry) return t.entry;
+NameEntry* Asm::LookUp(const Token& t, bool create) {
     t.entry = names.Find(t.text, create);
     return t.entry;
 }

@@ -247,7 +247,8 @@ public:
     std::string_view ArenaCopy(std::string_view text);
     // The name store's entry of a word token (null when it has none and create is false); the
     // token keeps it, so that each word of a statement is looked up once.
-    NameEntry* NameOf(const Token& t, bool create = false);
+    NameEntry* NameOf(const Token& t, bool create = false) { return t.entry ? t.entry : LookUp(t, create); }
+    NameEntry* LookUp(const Token& t, bool create);  // NameOf of a token without its entry yet
     std::string GeneratedName();
 
     // ---- expressions (expr.cpp) ----
@@ -266,7 +267,13 @@ public:
     void ListStatementNow();  // the statement's listing line before lines it reads itself
     void ListRawLine(std::string_view text);  // a line that a statement read itself
     void TmpWrite(std::string_view text);
-    void MarkOrigin();
+    void MarkOrigin() {
+        if (originMarked) return;
+        originMarked = true;
+        stmtKind = secKind;
+        stmtSection = secIndex;
+        stmtLoc = loc;
+    }
     bool Listable() const;
     void DefineCodeLabel(NameEntry* e, std::string_view written);
     void DataDirective(bool words);  // DB, and DW outside code sections (pass 1)

@@ -45,8 +45,9 @@ inline constexpr size_t kMaxPayload = 65534;
 void AppendIndex(std::string& out, uint32_t v);
 void AppendName(std::string& out, std::string_view name);
 inline void AppendWord(std::string& out, uint16_t v) {
-    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    out.append(b, 2);
+    // (Two single characters: cheaper than an append of two, which copies through memcpy.)
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
 }
 void AppendLong(std::string& out, uint32_t v);
 // Reads an index at pos (false when the bytes run out).
