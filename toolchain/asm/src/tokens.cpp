@@ -80,8 +80,13 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
     return r;
 }
 
-// (Flattened: the token pushes are the hot path and stay out of line otherwise.)
-[[gnu::flatten]] void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
+namespace {
+
+// The scanner over a line; with kLineFeedLast the line's last character is its line feed, which
+// ends every run of blanks, word characters, digits and string characters, so that those runs
+// need not watch the line's end.
+template <bool kLineFeedLast>
+[[gnu::always_inline]] inline void Scan(std::string_view line, TokenList& out, ScanHooks* hooks) {
     const char* const p = line.data();
     const size_t n = line.size();
     size_t i = 0;
@@ -92,7 +97,7 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
     };
     while (true) {
         const size_t b = i;
-        while (i < n && IsBlank(p[i])) ++i;
+        while ((kLineFeedLast || i < n) && IsBlank(p[i])) ++i;
         blanks = i - b;
         if (i >= n) {
             push(kTokEol, n, n);
@@ -103,7 +108,7 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
         const size_t s = i;
         if (k & kWordStart) {
             ++i;
-            while (i < n && Is(p[i], kWordChar)) ++i;
+            while ((kLineFeedLast || i < n) && Is(p[i], kWordChar)) ++i;
             push(kTokWord, s, i);
             continue;
         }
@@ -114,7 +119,7 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
         }
         if (k & kDigit) {
             ++i;
-            while (i < n && IsAlnum(p[i])) ++i;
+            while ((kLineFeedLast || i < n) && IsAlnum(p[i])) ++i;
             std::string_view digits(p + s, i - s);
             NumberValue v = hooks ? hooks->Number(digits) : ConvertNumber(digits);
             if (v.nonDigit && hooks) hooks->ScanMessage(43);
@@ -136,13 +141,13 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
         // back as one word in pass 2.
         if (c == '?' && (IsAlnum(next) || next == '?')) {
             ++i;
-            while (i < n && Is(p[i], kWordChar)) ++i;
+            while ((kLineFeedLast || i < n) && Is(p[i], kWordChar)) ++i;
             push(kTokWord, s, i);
             continue;
         }
         if (c == '\'' || c == '"') {
             size_t j = i + 1;
-            while (j < n && p[j] != c && p[j] != '\n') ++j;
+            while ((kLineFeedLast || j < n) && p[j] != c && p[j] != '\n') ++j;
             if (j < n && p[j] == c) ++j;
             push(c == '"' ? kTokDString : kTokSString, s, j);
             i = j;
@@ -150,7 +155,7 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
         }
         if (c == '$' && IsAsciiDigit(next)) {
             size_t j = i + 1;
-            while (j < n && IsAlnum(p[j])) ++j;
+            while ((kLineFeedLast || j < n) && IsAlnum(p[j])) ++j;
             std::string_view digits = line.substr(s + 1, j - s - 1);
             NumberValue v = hooks ? hooks->Number(digits) : ConvertNumber(digits);
             if (v.nonDigit && hooks) hooks->ScanMessage(43);
@@ -219,6 +224,14 @@ NumberValue DigitsValue(std::string_view digits, uint32_t radix) {
         push(kind, s, s + len);
         i = s + len;
     }
+}
+
+} // namespace
+
+// (Flattened: the token pushes are the hot path and stay out of line otherwise.)
+[[gnu::flatten]] void ScanLine(std::string_view line, TokenList& out, ScanHooks* hooks) {
+    if (!line.empty() && line.back() == '\n') Scan<true>(line, out, hooks);
+    else Scan<false>(line, out, hooks);
 }
 
 } // namespace mnemox
