@@ -111,7 +111,6 @@ bool Statement::SubstitutionExcluded() {
 }
 
 void Statement::Substitute() {
-    if (SubstitutionExcluded()) return;
     bool any = false;
     bool single = true;  // every substitution is one token: each takes its word's place
     for (const Token& t : t_) {
@@ -122,7 +121,8 @@ void Statement::Substitute() {
             if (e->def && e->def->tokens.size() != 1) single = false;
         }
     }
-    if (!any) return;
+    // (Most statements name no substitution: the exclusions are looked at only when one does.)
+    if (!any || SubstitutionExcluded()) return;
     if (single) {
         for (Token& t : t_) {
             NameEntry* e = t.kind == kTokWord ? Entry(t) : nullptr;
