@@ -74,6 +74,14 @@ struct Lexed {
 
 constexpr int kMaxStates = 150;
 
+// A token kind that ends an expression whatever the nesting, without looking at its text.
+bool EndsOperand(uint8_t kind, uint8_t term) {
+    switch (kind) {
+    case kTokEol: case kTokComma: case kTokColon: case kTokDot: return true;
+    default: return kind == term;
+    }
+}
+
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 class Parser {
@@ -114,13 +122,7 @@ public:
 
 private:
     // ---- tokens ----
-    // A token kind that Lex reads as the end whatever the nesting, without looking at its text.
-    bool Ends(uint8_t kind) const {
-        switch (kind) {
-        case kTokEol: case kTokComma: case kTokColon: case kTokDot: return true;
-        default: return kind == term_;
-        }
-    }
+    bool Ends(uint8_t kind) const { return EndsOperand(kind, term_); }
     const Lexed& Peek() {
         if (!have_) {
             la_ = Lex(pos_);
@@ -627,6 +629,14 @@ private:
 } // namespace
 
 int Asm::Evaluate(uint8_t terminator) {
+    // The commonest operand, a number before the token that ends it, needs no parser.
+    const Token& t = toks[cur];
+    if (t.kind == kTokNumber && terminator != kTokNumber && EndsOperand(toks[cur + 1].kind, terminator)) {
+        er = ExprResult{};
+        er.value = static_cast<int32_t>(t.value);
+        ++cur;
+        return 0;
+    }
     Parser p(*this, terminator);
     return p.Run();
 }
