@@ -1,7 +1,11 @@
 #include "mnemox/listing.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "mnemox/messages.h"
 
@@ -398,6 +402,92 @@ void ListedLines::Reader::Next(uint32_t* line, uint32_t* location, CodeView* cod
     *source = std::string_view(text, size);
 }
 
+// Buffers of this size go to the writer thread once this much of one is filled.
+constexpr size_t kListingBuffer = 512 * 1024;
+constexpr size_t kListingHandOff = 256 * 1024;
+
+class ListingFile::Writer {
+public:
+    explicit Writer(plat::AtomicFile& file) : file_(file), thread_([this] { Run(); }) {}
+    ~Writer() { Stop(); }
+
+    // A buffer to fill: a written one when there is one.
+    std::unique_ptr<char[]> Take() {
+        std::lock_guard l(m_);
+        if (spare_.empty()) return std::make_unique_for_overwrite<char[]>(kListingBuffer);
+        std::unique_ptr<char[]> b = std::move(spare_.back());
+        spare_.pop_back();
+        return b;
+    }
+    // Queues the first size bytes of a buffer of the given capacity; false once a write failed.
+    bool Queue(std::unique_ptr<char[]> data, size_t size, size_t capacity) {
+        std::unique_lock l(m_);
+        done_.wait(l, [&] { return queue_.size() < 4 || failed_; });
+        if (failed_) return false;
+        queue_.push_back(Job{std::move(data), size, capacity});
+        work_.notify_one();
+        return true;
+    }
+    // Waits until everything queued is written; false when a write failed.
+    bool Drain() {
+        std::unique_lock l(m_);
+        done_.wait(l, [&] { return (queue_.empty() && !busy_) || failed_; });
+        return !failed_;
+    }
+    // Drops what is still queued and ends the thread.
+    void Stop() {
+        {
+            std::lock_guard l(m_);
+            stop_ = true;
+            queue_.clear();
+        }
+        work_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Job {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+        size_t capacity = 0;
+    };
+    void Run() {
+        std::unique_lock l(m_);
+        while (true) {
+            work_.wait(l, [&] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            Job j = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            l.unlock();
+            bool ok = file_.Write(std::string_view(j.data.get(), j.size));
+            l.lock();
+            busy_ = false;
+            if (!ok) {
+                failed_ = true;
+                queue_.clear();
+            }
+            if (j.capacity == kListingBuffer && spare_.size() < 4) spare_.push_back(std::move(j.data));
+            done_.notify_all();
+        }
+    }
+    plat::AtomicFile& file_;
+    std::mutex m_;
+    std::condition_variable work_, done_;
+    std::deque<Job> queue_;
+    std::vector<std::unique_ptr<char[]>> spare_;
+    bool busy_ = false;
+    bool stop_ = false;
+    bool failed_ = false;
+    std::thread thread_;  // (last: it starts once the rest is made)
+};
+
+ListingFile::ListingFile() = default;
+
+ListingFile::~ListingFile() {
+    writer_.reset();  // before the file goes
+}
+
 bool ListingFile::Open(const std::string& path) {
     path_ = path;
     open_ = file_.Open(path, plat::Durability::kBuildProduct);
@@ -416,7 +506,7 @@ void ListingFile::Configure(std::string headerFormat, std::string sourceName, st
 
 char* ListingFile::Room(size_t n) {
     if (capacity_ - used_ < n) {
-        size_t capacity = capacity_ ? capacity_ : 2 * kWriteChunk;
+        size_t capacity = capacity_ ? capacity_ : kListingBuffer;
         while (capacity - used_ < n) capacity *= 2;
         auto grown = std::make_unique_for_overwrite<char[]>(capacity);
         if (used_) std::memcpy(grown.get(), buf_.get(), used_);
@@ -429,7 +519,24 @@ char* ListingFile::Room(size_t n) {
 bool ListingFile::Flush(bool all) {
     if (failed_) return false;
     size_t n = all ? used_ : used_ / 4096 * 4096;
-    if (n == 0) return true;
+    if (n == 0) {
+        if (all && writer_ && !writer_->Drain()) failed_ = true;
+        return !failed_;
+    }
+    if (!all && !writer_ && used_ >= kListingHandOff) writer_ = std::make_unique<Writer>(file_);
+    if (writer_) {
+        // The written part goes to the writer whole; what follows it starts the next buffer.
+        std::unique_ptr<char[]> next = writer_->Take();
+        size_t rest = used_ - n;
+        if (rest) std::memcpy(next.get(), buf_.get() + n, rest);
+        bool ok = writer_->Queue(std::move(buf_), n, capacity_);
+        buf_ = std::move(next);
+        capacity_ = kListingBuffer;
+        used_ = rest;
+        if (ok && all) ok = writer_->Drain();
+        if (!ok) failed_ = true;
+        return ok;
+    }
     if (!file_.Write(std::string_view(buf_.get(), n))) {
         failed_ = true;
         return false;
@@ -444,7 +551,7 @@ bool ListingFile::Line(std::string_view line) {
     PageHeaderIfDue();
     Append(line);
     Count(1);
-    return used_ < kWriteChunk || Flush(false);
+    return used_ < kListingHandOff || Flush(false);
 }
 
 bool ListingFile::Listed(uint32_t line, uint32_t location, const CodeView& code, char flag, char marker,
@@ -463,7 +570,7 @@ bool ListingFile::Listed(uint32_t line, uint32_t location, const CodeView& code,
     }
     used_ += n;
     Count(count);
-    return used_ < kWriteChunk || Flush(false);
+    return used_ < kListingHandOff || Flush(false);
 }
 
 bool ListingFile::Listed(ListedLines::Reader& r, uint32_t count) {
@@ -524,7 +631,7 @@ bool ListingFile::Listed(ListedLines::Reader& r, uint32_t count) {
                 if (to[-1] != '\n') *to++ = '\n';
                 used_ = static_cast<size_t>(to - buf_.get());
                 Count(1);
-                if (used_ >= kWriteChunk && !Flush(false)) return false;
+                if (used_ >= kListingHandOff && !Flush(false)) return false;
                 continue;
             }
         }
@@ -563,7 +670,7 @@ bool ListingFile::Lines(std::string_view text) {
         Append(text.substr(0, end));
         Count(taken);
         text.remove_prefix(end);
-        if (used_ >= kWriteChunk && !Flush(false)) return false;
+        if (used_ >= kListingHandOff && !Flush(false)) return false;
     }
     return true;
 }
@@ -591,7 +698,7 @@ bool ListingFile::Lines(std::string_view text, uint32_t count) {
         Count(taken);
         count = taken < count ? count - taken : 0;
         text.remove_prefix(end);
-        if (used_ >= kWriteChunk && !Flush(false)) return false;
+        if (used_ >= kListingHandOff && !Flush(false)) return false;
     }
     return true;
 }
@@ -608,7 +715,9 @@ bool ListingFile::Summary(uint32_t errors, uint32_t warnings, bool withWarnings)
 bool ListingFile::Commit() {
     if (!open_) return false;
     open_ = false;
-    if (failed_ || !Flush(true)) {
+    bool ok = !failed_ && Flush(true);
+    writer_.reset();
+    if (!ok) {
         file_.Abort();
         return false;
     }
@@ -616,6 +725,7 @@ bool ListingFile::Commit() {
 }
 
 void ListingFile::Abort() {
+    writer_.reset();
     if (open_) file_.Abort();
     open_ = false;
 }

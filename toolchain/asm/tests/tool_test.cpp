@@ -349,9 +349,21 @@ TEST_F(AsmTool, WriteFailuresFailTheRunAndRemoveThePartialFile) {
               std::string::npos)
         << r.errorOutput;
     EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
-    // Without the limit both runs succeed.
+    // A long listing, written while the next lines are formatted: the failure comes from a later
+    // piece of it.
+    std::string longSrc;
+    for (int i = 0; i < 30000; ++i) longSrc += " NOP\n";
+    run.Write("long.asm", longSrc);
+    r = run.RunLimited({"/nologo", "/chip=TST1", "long,,long"}, 600);
+    EXPECT_EQ(r.exitCode, 1) << r.errorOutput;
+    EXPECT_NE(r.errorOutput.find("Error(A4005) : Unable to find file '" + Path("long.lst") + "'\n"), std::string::npos)
+        << r.errorOutput;
+    EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
+    // Without the limit the runs succeed.
     EXPECT_EQ(run.Run({"/nologo", "/chip=TST1", "big"}).exitCode, 0);
     EXPECT_EQ(run.Run({"/nologo", "/chip=TST1", stem + ",," + stem}).exitCode, 0);
+    EXPECT_EQ(run.Run({"/nologo", "/chip=TST1", "long,,long"}).exitCode, 0);
+    EXPECT_GT(run.dir().Read("long.lst").size(), 800u * 1024);
 }
 
 TEST_F(AsmTool, EncodedIncludesAreDecipheredForTheRunOnly) {

@@ -14,8 +14,9 @@
 
 namespace mnemox {
 
-// The listing and the object file are written in whole 4,096-byte blocks, this many bytes at a
-// time (a write for each block costs more than the rest of the listing).
+// The object file is written in whole 4,096-byte blocks, this many bytes at a time (a write for
+// each block costs more than the rest of the work); the listing, likewise in whole blocks, goes
+// out in larger pieces (listing.cpp).
 inline constexpr size_t kWriteChunk = 64 * 1024;
 
 // The values one statement lists, in groups (repeat count, items). The table holds 1,228 16-bit
@@ -228,6 +229,10 @@ private:
 // multiple of the page length.
 class ListingFile {
 public:
+    ListingFile();
+    ~ListingFile();
+    ListingFile(const ListingFile&) = delete;
+    ListingFile& operator=(const ListingFile&) = delete;
     bool Open(const std::string& path);
     void Configure(std::string headerFormat, std::string sourceName, std::string version, uint32_t pageLength);
     // One line (its line feed included); false when writing failed.
@@ -259,6 +264,9 @@ private:
     char* Room(size_t n);
     void Append(std::string_view text) { std::memcpy(Room(text.size()), text.data(), text.size()); used_ += text.size(); }
     plat::AtomicFile file_;
+    // A long listing is written by a thread of its own while the next lines are formatted.
+    class Writer;
+    std::unique_ptr<Writer> writer_;
     std::string path_;
     std::unique_ptr<char[]> buf_;
     size_t used_ = 0;
