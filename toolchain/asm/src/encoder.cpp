@@ -47,7 +47,7 @@ public:
             a_.msg = entryMsg;
             if (entryNamed) a_.msgName = entryName;
             else a_.msgName.clear();
-            pending_ = Pending{};
+            pending_.set = false;  // (its other fields are read only when it is set)
             if (Match(*f)) {
                 matched = f;
                 break;

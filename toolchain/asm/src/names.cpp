@@ -47,11 +47,10 @@ uint64_t PaddedHash(const char* p, size_t n) {
     return h ^ (h >> 33);
 }
 
-// Up to eight characters as a word, the first in the lowest byte, zeros after them, their letters
-// from 'a' to 'z' made upper case (the sums stay inside their bytes; bytes from 0x80 up are left
-// as they are). On a little-endian machine the word comes from two loads that may overlap (the
-// bytes they share are the same).
-uint64_t UpperWord(const char* p, size_t r) {
+// Up to eight characters as a word, the first in the lowest byte, zeros after them. On a
+// little-endian machine the word comes from two loads that may overlap (the bytes they share are
+// the same).
+uint64_t ShortWord(const char* p, size_t r) {
     uint64_t w = 0;
     if constexpr (std::endian::native == std::endian::little) {
         if (r == 8) {
@@ -72,9 +71,24 @@ uint64_t UpperWord(const char* p, size_t r) {
     } else {
         for (size_t k = 0; k < r; ++k) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
     }
+    return w;
+}
+
+// The word with its letters from 'a' to 'z' made upper case (the sums stay inside their bytes;
+// bytes from 0x80 up are left as they are).
+uint64_t UpperOf(uint64_t w) {
     uint64_t seven = w & ~kHigh;
     uint64_t lower = (seven + 0x1F1F1F1F1F1F1F1Full) & ~(seven + 0x0505050505050505ull) & ~w & kHigh;
     return w ^ (lower >> 2);
+}
+
+// PaddedHash of n characters (up to eight) given as one word, zeros after them.
+uint64_t WordHash(uint64_t word, size_t n) {
+    uint64_t h = (n * kHashStep ^ word) * kHashStep;
+    h ^= h >> 32;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
 }
 
 } // namespace
@@ -103,15 +117,12 @@ void NameStore::Grow() {
     }
 }
 
-NameEntry* NameStore::FindWord(uint64_t word, size_t n, bool create, Recent& recent) {
+NameEntry* NameStore::FindWord(uint64_t raw, size_t n, bool create, Recent& recent) {
+    const uint64_t word = UpperOf(raw);
     // The whole upper-case name is one word padded with zeros, as the general path loads it on a
     // little-endian machine: the hash is the same, and a stored name of up to eight characters
     // (kept inline) compares as one masked load.
-    uint64_t h = (n * kHashStep ^ word) * kHashStep;
-    h ^= h >> 32;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    const uint64_t hash = h ^ (h >> 33);
+    const uint64_t hash = WordHash(word, n);
     const uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
     const size_t tableMask = table_.size() - 1;
     Cell* slot = nullptr;
@@ -122,7 +133,7 @@ NameEntry* NameStore::FindWord(uint64_t word, size_t n, bool create, Recent& rec
             break;
         }
         if (c.hash == hash && c.entry->name.size() == n && (LoadWord(c.entry->name.data()) & mask) == word) {
-            recent = Recent{word, c.entry, n};
+            recent = Recent{raw, c.entry, n};
             return c.entry;
         }
     }
@@ -131,7 +142,7 @@ NameEntry* NameStore::FindWord(uint64_t word, size_t n, bool create, Recent& rec
     std::memcpy(e.inlineName, &word, sizeof word);
     e.name = std::string_view(e.inlineName, n);
     *slot = Cell{&e, hash};
-    recent = Recent{word, &e, n};
+    recent = Recent{raw, &e, n};
     if (entries_.size() * 2 > table_.size()) Grow();
     return &e;
 }
@@ -143,7 +154,7 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     Recent* recent = nullptr;
     uint64_t word = 0;
     if (plain && name.size() <= 8) {
-        word = UpperWord(name.data(), name.size());
+        word = ShortWord(name.data(), name.size());
         recent = &recent_[(word * kHashStep) >> (64 - kRecentBits)];
         if (recent->entry && recent->word == word && recent->length == name.size()) return recent->entry;
         if constexpr (std::endian::native == std::endian::little) return FindWord(word, name.size(), create, *recent);

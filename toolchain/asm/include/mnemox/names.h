@@ -97,18 +97,21 @@ private:
     static uint64_t Hash(std::string_view text);
     Cell* Slot(std::string_view text, uint64_t hash);
     void Grow();
-    // The names of up to eight characters found last by their upper-case spelling, by that
-    // spelling as one word: the mnemonics, registers and keywords of nearly every statement are
-    // found here without hashing and probing. (A name, once stored, always finds its entry.)
+    // The names of up to eight characters found last by their upper-case spelling, by their
+    // characters as written, as one word: the mnemonics, registers and keywords of nearly every
+    // statement are found here without folding, hashing and probing. (A name, once stored,
+    // always finds its entry.)
     struct Recent {
         uint64_t word = 0;
         NameEntry* entry = nullptr;
         size_t length = 0;
     };
     static constexpr size_t kRecentBits = 9;
-    // Find of a name of up to eight characters by its upper-case spelling, given as one word.
-    NameEntry* FindWord(uint64_t word, size_t n, bool create, Recent& recent);
-    // Find of any other name (recent and word: the short name's cache cell and word, if any).
+    // Find of a name of up to eight characters by its upper-case spelling; raw: its characters as
+    // written, as one word.
+    NameEntry* FindWord(uint64_t raw, size_t n, bool create, Recent& recent);
+    // Find of any other name (recent and word: the short name's cache cell and its word as
+    // written, if any).
     NameEntry* FindSpelled(std::string_view name, bool create, bool anyKind, Recent* recent, uint64_t word);
     std::vector<Recent> recent_ = std::vector<Recent>(size_t{1} << kRecentBits);
     StorageArena& arena_;
