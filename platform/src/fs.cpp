@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,34 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     }
     ::close(fd);
     return out;
+}
+
+std::optional<SharedBytes> ReadFileShared(const std::string& path) {
+    // Below this a copy costs less than setting up the mapping.
+    constexpr off_t kMapFrom = 256 * 1024;
+    constexpr off_t kSlack = 64;  // zero bytes wanted after the end inside the last page
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st{};
+        const off_t page = ::sysconf(_SC_PAGESIZE);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kMapFrom && page > 0 &&
+            st.st_size % page != 0 && page - st.st_size % page >= kSlack) {
+            const size_t size = static_cast<size_t>(st.st_size);
+            void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            ::close(fd);
+            if (at != MAP_FAILED) {
+                std::shared_ptr<const void> owner(at, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+                return SharedBytes{std::move(owner), std::string_view(static_cast<const char*>(at), size)};
+            }
+        } else {
+            ::close(fd);
+        }
+    }
+    std::optional<std::string> text = ReadFileBytes(path);
+    if (!text) return std::nullopt;
+    auto kept = std::make_shared<const std::string>(std::move(*text));
+    std::string_view bytes = *kept;
+    return SharedBytes{std::move(kept), bytes};
 }
 
 AtomicFile::~AtomicFile() { Abort(); }

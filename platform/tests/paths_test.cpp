@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/fs.h"
 #include "testing/tempdir.h"
 
@@ -142,3 +144,32 @@ TEST(Fs, AtomicWriteKeepsOldFileOnFailure) {
     EXPECT_FALSE(ReadFileBytes(t / "nope").has_value());
     EXPECT_FALSE(ReadFileBytes(t.path()).has_value());
 }
+
+namespace {
+
+// A file's bytes, from a mapping or a copy, equal what is written and stay readable while kept,
+// with zeros right after the end.
+TEST(Fs, SharedBytesOfFilesOfEverySize) {
+    bltest::TempDir t;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    for (size_t size : {size_t{0}, size_t{5}, size_t{300 * 1024 + 17}, static_cast<size_t>(page) * 80,
+                        static_cast<size_t>(page) * 80 - 10}) {
+        std::string text(size, '\0');
+        for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+        std::string p = t.Write("f" + std::to_string(size), text);
+        std::optional<plat::SharedBytes> got = plat::ReadFileShared(p);
+        ASSERT_TRUE(got.has_value()) << size;
+        std::filesystem::remove(p);  // the bytes outlive the name
+        EXPECT_EQ(got->bytes, text) << size;
+        if (size > 0 && size % static_cast<size_t>(page) != 0) {
+            EXPECT_EQ(got->bytes.data()[size], '\0') << size;
+        }
+        plat::SharedBytes copy = *got;
+        got.reset();
+        EXPECT_EQ(copy.bytes.substr(0, 3), text.substr(0, 3));
+    }
+    EXPECT_FALSE(plat::ReadFileShared(t / "nope").has_value());
+    EXPECT_FALSE(plat::ReadFileShared(t.path()).has_value());
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Whole-file reading and safe writing, and the program's own folder.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,16 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // Reads the whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// A whole file's bytes for reading only, and what keeps them. A large regular file is mapped
+// (taken from the system's cache without a copy) when zero bytes follow its end inside its last
+// page, so that a reader may look a few bytes past the end as it may past a string's; any other
+// file is read.
+struct SharedBytes {
+    std::shared_ptr<const void> owner;
+    std::string_view bytes;
+};
+std::optional<SharedBytes> ReadFileShared(const std::string& path);
 
 // Whether a safe write waits for its bytes to reach the disk before the rename. Either way the
 // destination is never half-written while the system runs; the sync also keeps a crash of the

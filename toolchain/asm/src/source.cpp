@@ -75,7 +75,7 @@ void Asm::WriteFileRecord(std::string_view name) {
 }
 
 void Asm::OpenMainSource() {
-    std::optional<std::string> data = plat::ReadFileBytes(sourcePath);
+    std::optional<plat::SharedBytes> data = plat::ReadFileShared(sourcePath);
     if (!data) Fatal(kStrNoFile, sourceGiven);
     InputFile f;
     f.SetText(std::move(*data));

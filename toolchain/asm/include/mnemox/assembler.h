@@ -103,11 +103,16 @@ struct KeptToken {
 struct InputFile {
     // The file's bytes: views into them stay valid when the file record moves, and the listing
     // keeps them past the file's end.
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const void> bytes;
     std::string_view data;
     void SetText(std::string text) {
-        bytes = std::make_shared<const std::string>(std::move(text));
-        data = *bytes;
+        auto kept = std::make_shared<const std::string>(std::move(text));
+        data = *kept;
+        bytes = std::move(kept);
+    }
+    void SetText(plat::SharedBytes text) {
+        bytes = std::move(text.owner);
+        data = text.bytes;
     }
     size_t pos = 0;
     uint32_t line = 0;
@@ -427,7 +432,7 @@ public:
     std::string lineStore;        // a line that had to be changed to be read (a CR dropped, a line feed added)
     std::string_view stmtSource;  // the line as read, for the listing (in a file, lineStore or a macro body)
     bool stmtSourceStable = false;  // stmtSource stays where it is until pass 2
-    std::vector<std::shared_ptr<const std::string>> closedSources;  // ended include files the listing shows
+    std::vector<std::shared_ptr<const void>> closedSources;  // ended include files the listing shows
     uint32_t stmtLine = 0;
     std::string stmtFile;
     char stmtMarker = ' ';
