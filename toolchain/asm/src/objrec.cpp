@@ -181,39 +181,49 @@ void BodyCopier::FinishCurrent() {
     std::string merged;
     std::string_view p1 = havePass1 ? r.payload : std::string_view{};
     std::string_view p2 = pass2Fixups_;
-    size_t i1 = 0, i2 = 0;
-    while (i1 < p1.size() || i2 < p2.size()) {
-        if (i2 >= p2.size()) {
-            merged.append(p1.substr(i1));
-            break;
+    // Each entry is read once; the pass-1 entries that stay go over in runs (from run to i1).
+    size_t i1 = 0, i2 = 0, run = 0;
+    FixupEntry a, b;
+    size_t t1 = 0, t2 = 0;  // the ends of a and b once read
+    bool haveA = false, haveB = false;
+    auto flush = [&] {
+        merged.append(p1.substr(run, i1 - run));
+        run = i1;
+    };
+    while (i2 < p2.size()) {  // (the rest of p1 follows below)
+        if (!haveB) {
+            t2 = i2;
+            if (!ReadFixup(p2, t2, b)) {
+                flush();
+                run = i1 = p1.size();  // (an unreadable entry ends the merge)
+                break;
+            }
+            haveB = true;
         }
-        FixupEntry b;
-        size_t s2 = i2;
-        if (!ReadFixup(p2, i2, b)) break;
-        if (i1 >= p1.size()) {
-            merged.append(p2.substr(s2, i2 - s2));
+        if (i1 < p1.size() && !haveA) {
+            t1 = i1;
+            if (!ReadFixup(p1, t1, a)) {
+                i1 = p1.size();  // the rest of p1 as it stands
+                flush();
+                continue;
+            }
+            haveA = true;
+        }
+        if (i1 < p1.size() && a.offset < b.offset) {
+            i1 = t1;
+            haveA = false;
             continue;
         }
-        FixupEntry a;
-        size_t s1 = i1;
-        size_t t1 = i1;
-        if (!ReadFixup(p1, t1, a)) {
-            merged.append(p1.substr(i1));
-            i1 = p1.size();
-            i2 = s2;
-            continue;
+        flush();
+        if (i1 < p1.size() && a.offset == b.offset) {
+            run = i1 = t1;  // replaced by b
+            haveA = false;
         }
-        if (a.offset < b.offset) {
-            merged.append(p1.substr(s1, t1 - s1));
-            i1 = t1;
-            i2 = s2;  // b is looked at again
-        } else if (a.offset == b.offset) {
-            merged.append(p2.substr(s2, i2 - s2));
-            i1 = t1;
-        } else {
-            merged.append(p2.substr(s2, i2 - s2));
-        }
+        merged.append(p2.substr(i2, t2 - i2));
+        i2 = t2;
+        haveB = false;
     }
+    merged.append(p1.substr(run));
     pass2Fixups_.clear();
     if (!merged.empty()) Emit(kRecFixupp, merged);
 }

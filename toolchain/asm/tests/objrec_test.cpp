@@ -116,6 +116,33 @@ TEST(AsmRecords, APassTwoFixupReplacesThePassOneEntryAtItsOffset) {
     EXPECT_EQ(out[1], Rec(kRecFixupp, Fix(0, 2, 6, 1, 3) + Fix(2, 1, 0, 0, 1)));
 }
 
+TEST(AsmRecords, RunsOfPassOneFixupsStayInPlaceAroundThePassTwoOnes) {
+    // Pass-1 entries at every word of a 16-byte record (some with a displacement word, some with a
+    // two-byte index); pass-2 entries before the first, between two, on one and after the last.
+    std::string p1;
+    std::vector<std::string> one;
+    for (uint16_t off = 2; off <= 14; off += 2) {
+        one.push_back(Fix(off, off, 0, off % 4 ? 8 : 0, off == 6 ? 300u : 1u, off));
+        p1 += one.back();
+    }
+    std::string tbn = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + std::string(16, '\0'));
+    tbn += Rec(kRecFixupp, p1);
+    std::vector<std::string> out;
+    BodyCopier c(tbn, [&](std::string_view r) { out.emplace_back(r); }, nullptr);
+    const uint16_t placed[] = {0, 8, 16};
+    for (uint16_t off : placed) {
+        if (off < 16) {
+            ASSERT_TRUE(c.PlaceWord(1, off, 0x7777));
+        }
+        c.AddFixup(FixupEntry{off, 9, 1, 8, 400, 0x55});
+    }
+    c.Finish();
+    ASSERT_EQ(out.size(), 2u);
+    const std::string two0 = Fix(0, 9, 1, 8, 400, 0x55), two8 = Fix(8, 9, 1, 8, 400, 0x55),
+                      two16 = Fix(16, 9, 1, 8, 400, 0x55);
+    EXPECT_EQ(out[1], Rec(kRecFixupp, two0 + one[0] + one[1] + one[2] + two8 + one[4] + one[5] + one[6] + two16));
+}
+
 TEST(AsmRecords, PassTwoFixupsWithoutPassOneOnesGetARecordOfTheirOwn) {
     std::string tbn = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0}));
     tbn += Rec(kRecModend, std::string(1, '\0'));
