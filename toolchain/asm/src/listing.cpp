@@ -1,5 +1,6 @@
 #include "mnemox/listing.h"
 
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -502,6 +503,17 @@ void ListingFile::Configure(std::string headerFormat, std::string sourceName, st
     version_ = std::move(version);
     pageLength_ = pageLength ? pageLength : 60;
     inPage_ = lines_ % pageLength_;
+    // The header is the same on every page but for the page number: when the number's
+    // conversion is plain (no width), the text around it is made once.
+    const std::string one = FormatTableText(header_, {sourceName_, version_, "\x01"});
+    const std::string two = FormatTableText(header_, {sourceName_, version_, "\x01\x01"});
+    const size_t at = one.find('\x01');
+    headerSplit_ = at != std::string::npos && one.find('\x01', at + 1) == std::string::npos &&
+                   two == one.substr(0, at) + "\x01\x01" + one.substr(at + 1);
+    if (headerSplit_) {
+        headerBefore_ = one.substr(0, at);
+        headerAfter_ = one.substr(at + 1) + "\n\n";
+    }
 }
 
 char* ListingFile::Room(size_t n) {
@@ -650,6 +662,14 @@ void ListingFile::PageHeaderIfDue() {
     headerAt_ = lines_;
     ++page_;
     if (page_ > 1) Append("\f");
+    if (headerSplit_) {
+        char digits[16];
+        char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(page_)).ptr;
+        Append(headerBefore_);
+        Append(std::string_view(digits, static_cast<size_t>(end - digits)));
+        Append(headerAfter_);
+        return;
+    }
     Append(FormatTableText(header_, {sourceName_, version_, static_cast<int32_t>(page_)}));
     Append("\n\n");
 }

@@ -71,6 +71,18 @@ TEST(AsmListing, PagesStartEveryPageLengthLines) {
     EXPECT_NE(t.find("l10\n\f\"File: p.asm         Assembler  V      Page 2\n\nl11\n"), std::string::npos);
     EXPECT_NE(t.find("l20\n\f\"File: p.asm         Assembler  V      Page 3\n\nl21\n"), std::string::npos);
     EXPECT_TRUE(t.ends_with("l21\n\n\n        2 Errors, 1 Warnings")) << t;
+    // A page number with a width, and one with text after it.
+    for (const char* format : {"%s%s p%3d|", "%s %s p%d, end"}) {
+        ListingFile w;
+        ASSERT_TRUE(w.Open(dir / "w.lst"));
+        w.Configure(format, "w.asm", "V", 1);
+        for (int i = 1; i <= 10; ++i) ASSERT_TRUE(w.Line("l\n"));
+        ASSERT_TRUE(w.Commit());
+        std::string text = dir.Read("w.lst");
+        EXPECT_NE(text.find(std::string(format).ends_with("|") ? "\fw.asmV p 10|\n\nl\n" : "\fw.asm V p10, end\n\nl\n"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 // Kept lines, read back and formatted into the listing, give what each line formatted at once

@@ -275,6 +275,8 @@ private:
     uint32_t headerAt_ = UINT32_MAX;  // lines_ when the last page header was written
     LineNumberText number_;
     std::string header_;
+    bool headerSplit_ = false;  // a page's header is headerBefore_, the page number, headerAfter_
+    std::string headerBefore_, headerAfter_;
     std::string sourceName_;
     std::string version_;
     uint32_t pageLength_ = 60;
