@@ -264,6 +264,19 @@ size_t GetCount(const char*& p) {
 }
 
 constexpr size_t kKeepBlock = 256 * 1024;
+
+// Room for n more bytes after the used ones of a buffer that grows by doubling (from first).
+char* RoomIn(std::unique_ptr<char[]>& buf, size_t& capacity, size_t used, size_t n, size_t first) {
+    if (capacity - used < n) {
+        size_t grown = capacity ? capacity : first;
+        while (grown - used < n) grown *= 2;
+        auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+        if (used) std::memcpy(bigger.get(), buf.get(), used);
+        buf = std::move(bigger);
+        capacity = grown;
+    }
+    return buf.get() + used;
+}
 constexpr size_t kMostSimple = 32;  // the most bytes a line without groups takes
 
 } // namespace
@@ -279,17 +292,7 @@ void ListedLines::Clear() {
     blockUsed_ = 0;
 }
 
-char* ListedLines::Room(size_t n) {
-    if (capacity_ - used_ < n) {
-        size_t capacity = capacity_ ? capacity_ : 64 * 1024;
-        while (capacity - used_ < n) capacity *= 2;
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        if (used_) std::memcpy(grown.get(), buf_.get(), used_);
-        buf_ = std::move(grown);
-        capacity_ = capacity;
-    }
-    return buf_.get() + used_;
-}
+char* ListedLines::Room(size_t n) { return RoomIn(buf_, capacity_, used_, n, 64 * 1024); }
 
 void ListedLines::Reserve(size_t bytes) {
     if (bytes > capacity_ - used_) Room(bytes);
@@ -516,17 +519,7 @@ void ListingFile::Configure(std::string headerFormat, std::string sourceName, st
     }
 }
 
-char* ListingFile::Room(size_t n) {
-    if (capacity_ - used_ < n) {
-        size_t capacity = capacity_ ? capacity_ : kListingBuffer;
-        while (capacity - used_ < n) capacity *= 2;
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        if (used_) std::memcpy(grown.get(), buf_.get(), used_);
-        buf_ = std::move(grown);
-        capacity_ = capacity;
-    }
-    return buf_.get() + used_;
-}
+char* ListingFile::Room(size_t n) { return RoomIn(buf_, capacity_, used_, n, kListingBuffer); }
 
 bool ListingFile::Flush(bool all) {
     if (failed_) return false;
