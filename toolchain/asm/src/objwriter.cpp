@@ -207,9 +207,7 @@ void Asm::EmitFixup(uint32_t method, uint8_t extraction, const ExprResult& r, ui
     e.displacement = static_cast<uint16_t>(static_cast<int64_t>(r.offset) + r.value);
     if (!pass2) {
         BeginDataIfNeeded();
-        std::string bytes;
-        AppendFixup(bytes, e);
-        fixupp.Bytes(bytes);
+        fixupp.Fixup(e);
     } else if (copier) {
         copier->AddFixup(e);
     }

@@ -1228,11 +1228,6 @@ void Statement::Redo() {
 
 } // namespace
 
-NameEntry* Asm::LookUp(const Token& t, bool create) {
-    t.entry = names.Find(t.text, create);
-    return t.entry;
-}
-
 void Asm::ProcessStatement() {
     Statement s(*this);
     s.Process();

@@ -253,7 +253,7 @@ public:
     // The name store's entry of a word token (null when it has none and create is false); the
     // token keeps it, so that each word of a statement is looked up once.
     NameEntry* NameOf(const Token& t, bool create = false) { return t.entry ? t.entry : LookUp(t, create); }
-    NameEntry* LookUp(const Token& t, bool create);  // NameOf of a token without its entry yet
+    NameEntry* LookUp(const Token& t, bool create) { return t.entry = names.Find(t.text, create); }
     std::string GeneratedName();
 
     // ---- expressions (expr.cpp) ----

@@ -54,6 +54,8 @@ void AppendLong(std::string& out, uint32_t v);
 bool ReadIndex(std::string_view in, size_t& pos, uint32_t& v);
 bool ReadWord(std::string_view in, size_t& pos, uint16_t& v);
 
+struct FixupEntry;
+
 class RecordBuilder {
 public:
     enum class Status { Written, Empty, TooLong };
@@ -65,6 +67,7 @@ public:
     void Index(uint32_t v) { AppendIndex(payload_, v); }
     void Name(std::string_view n) { AppendName(payload_, n); }
     void Bytes(std::string_view b) { payload_.append(b); }
+    void Fixup(const FixupEntry& e);
 
     uint8_t type() const { return type_; }
     bool begun() const { return begun_; }
@@ -97,6 +100,7 @@ struct FixupEntry {
     uint16_t displacement = 0;
 };
 void AppendFixup(std::string& out, const FixupEntry& e);
+inline void RecordBuilder::Fixup(const FixupEntry& e) { AppendFixup(payload_, e); }
 bool ReadFixup(std::string_view in, size_t& pos, FixupEntry& e);
 
 // Pass 2: copies the intermediate record file forward into the object body, putting each finished
