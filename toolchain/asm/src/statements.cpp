@@ -111,46 +111,44 @@ bool Statement::SubstitutionExcluded() {
 }
 
 void Statement::Substitute() {
-    bool any = false;
-    bool single = true;  // every substitution is one token: each takes its word's place
-    for (const Token& t : t_) {
+    // The exclusions are looked at once, at the first word that names a substitution (most
+    // statements name none), before any word is replaced.
+    bool checked = false;
+    for (auto at = t_.begin(); at != t_.end(); ++at) {
+        Token& t = *at;
         if (t.kind != kTokWord) continue;
         NameEntry* e = Entry(t);
-        if (e && e->kind == kNameTextSub) {
-            any = true;
-            if (e->def && e->def->tokens.size() != 1) single = false;
+        if (!e || e->kind != kNameTextSub) continue;
+        if (!checked) {
+            if (SubstitutionExcluded()) return;
+            checked = true;
         }
-    }
-    // (Most statements name no substitution: the exclusions are looked at only when one does.)
-    if (!any || SubstitutionExcluded()) return;
-    if (single) {
-        for (Token& t : t_) {
-            NameEntry* e = t.kind == kTokWord ? Entry(t) : nullptr;
-            if (e && e->kind == kNameTextSub && e->def) {
-                Token d = e->def->tokens.front();
-                d.blanks = t.blanks;
-                t = d;
-            }
-        }
-        return;
-    }
-    // One sweep from left to right; inserted tokens are not looked at again.
-    TokenList& out = a_.tokScratch;
-    out.clear();
-    for (const Token& t : t_) {
-        NameEntry* e = t.kind == kTokWord ? Entry(t) : nullptr;
-        if (e && e->kind == kNameTextSub && e->def) {
-            bool first = true;
-            for (Token d : e->def->tokens) {
-                if (first) d.blanks = t.blanks;
-                first = false;
-                out.push_back(d);
-            }
+        if (!e->def) continue;
+        if (e->def->tokens.size() == 1) {  // it takes its word's place
+            Token d = e->def->tokens.front();
+            d.blanks = t.blanks;
+            t = d;
             continue;
         }
-        out.push_back(t);
+        // From here one sweep to the end; inserted tokens are not looked at again.
+        TokenList& out = a_.tokScratch;
+        out.assign(t_.begin(), at);
+        for (; at != t_.end(); ++at) {
+            NameEntry* x = at->kind == kTokWord ? Entry(*at) : nullptr;
+            if (x && x->kind == kNameTextSub && x->def) {
+                bool first = true;
+                for (Token d : x->def->tokens) {
+                    if (first) d.blanks = at->blanks;
+                    first = false;
+                    out.push_back(d);
+                }
+                continue;
+            }
+            out.push_back(*at);
+        }
+        t_.swap(out);
+        return;
     }
-    t_.swap(out);
 }
 
 bool Statement::Skipping() {

@@ -21,6 +21,11 @@ protected:
 TEST_F(AsmStatements, TextSubstitutions) {
     EXPECT_EQ(f.Source("X EQU 5\nY EQU X+1\n MOV ACC, Y\n"), Msgs{});
     EXPECT_EQ(f.Listed(), std::vector<uint16_t>{0x0F06});
+    // One-token and longer substitutions in one statement, in either order.
+    EXPECT_EQ(f.Source("A1 EQU 2\nB1 EQU 3+4\n MOV ACC, A1+B1+A1\n"), Msgs{});
+    EXPECT_EQ(f.Listed(), std::vector<uint16_t>{0x0F0B});
+    EXPECT_EQ(f.Source(" MOV ACC, B1*A1+B1\n"), Msgs{});
+    EXPECT_EQ(f.Listed(), std::vector<uint16_t>{0x0F12});
     EXPECT_EQ(f.Source("Z EQU W\nX EQU 6\n#define X 7\n"), (Msgs{{1, 12}, {2, 19}, {3, 19}}));
     EXPECT_TRUE(!N("Z") || N("Z")->kind == kNameUndefined);
 }
