@@ -151,4 +151,53 @@ TEST(AsmListing, KeptLinesListAsFormattedAtOnce) {
     EXPECT_NE(dir.Read("want.lst").find(std::string(200, 'y')), std::string::npos);
 }
 
+// A listing long enough for its writing thread, kept lines and the caller's own lines among them:
+// the file is the one written at once.
+TEST(AsmListing, ALongListingIsWrittenWhole) {
+    CodeColumn one, many;
+    one.Add(0x4082);
+    for (uint16_t i = 0; i < 5; ++i) many.Add(i);
+    const std::string file = " MOV [V3], A\n";
+    ListedLines kept;
+    std::string expected;
+    uint32_t expectedLines = 0;
+    struct Step {
+        uint32_t kept;      // kept lines first
+        std::string text;   // then a line of the caller's
+    };
+    std::vector<Step> steps;
+    uint32_t line = 0;
+    for (int s = 0; s < 400; ++s) {
+        Step st{static_cast<uint32_t>(100 + s % 150), {}};
+        for (uint32_t k = 0; k < st.kept; ++k) {
+            const CodeColumn& c = k % 17 == 0 ? many : one;
+            ++line;
+            kept.Add(line, line * 2, c, k % 5 == 0 ? 'R' : ' ', ' ', file, true);
+            expectedLines += AppendListingLine(expected, line, line * 2, c, k % 5 == 0 ? 'R' : ' ', ' ', file);
+        }
+        st.text = "message " + std::to_string(s) + "\n";
+        expected += st.text;
+        ++expectedLines;
+        steps.push_back(st);
+    }
+    bltest::TempDir dir;
+    ListingFile got, want;
+    ASSERT_TRUE(got.Open(dir / "got.lst"));
+    ASSERT_TRUE(want.Open(dir / "want.lst"));
+    for (ListingFile* f : {&got, &want}) f->Configure("Page %d", "m.asm", "V", 7);
+    ListedLines::Reader reader(kept);
+    for (const Step& st : steps) {
+        ASSERT_TRUE(got.Listed(reader, st.kept));
+        ASSERT_TRUE(st.text[8] % 2 ? got.Line(st.text) : got.Lines(st.text, 1));
+    }
+    ASSERT_TRUE(want.Lines(expected, expectedLines));
+    ASSERT_TRUE(got.Summary(0, 0));
+    ASSERT_TRUE(want.Summary(0, 0));
+    ASSERT_TRUE(got.Commit());
+    ASSERT_TRUE(want.Commit());
+    std::string g = dir.Read("got.lst"), w = dir.Read("want.lst");
+    EXPECT_GT(w.size(), 2000000u);
+    EXPECT_TRUE(g == w) << "sizes " << g.size() << " and " << w.size();
+}
+
 } // namespace

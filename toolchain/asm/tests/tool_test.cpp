@@ -352,7 +352,7 @@ TEST_F(AsmTool, WriteFailuresFailTheRunAndRemoveThePartialFile) {
     // A long listing, written while the next lines are formatted: the failure comes from a later
     // piece of it.
     std::string longSrc;
-    for (int i = 0; i < 30000; ++i) longSrc += " NOP\n";
+    for (int i = 0; i < 30000; ++i) longSrc += " NOP\n; and a comment\n";
     run.Write("long.asm", longSrc);
     r = run.RunLimited({"/nologo", "/chip=TST1", "long,,long"}, 600);
     EXPECT_EQ(r.exitCode, 1) << r.errorOutput;
@@ -363,7 +363,7 @@ TEST_F(AsmTool, WriteFailuresFailTheRunAndRemoveThePartialFile) {
     EXPECT_EQ(run.Run({"/nologo", "/chip=TST1", "big"}).exitCode, 0);
     EXPECT_EQ(run.Run({"/nologo", "/chip=TST1", stem + ",," + stem}).exitCode, 0);
     EXPECT_EQ(run.Run({"/nologo", "/chip=TST1", "long,,long"}).exitCode, 0);
-    EXPECT_GT(run.dir().Read("long.lst").size(), 800u * 1024);
+    EXPECT_GT(run.dir().Read("long.lst").size(), 1600u * 1024);
 }
 
 TEST_F(AsmTool, EncodedIncludesAreDecipheredForTheRunOnly) {
