@@ -328,6 +328,9 @@ void Asm::RunAssembly(std::string_view moduleName) {
     OpenMainSource();
     // The module body is mostly smaller than its source: room for it without copying it as it grows.
     tbnBuffer.reserve(inputs.back().data.size());
+    // Sources name about one new label or constant every ten to twenty lines: the name table is
+    // made that large at once rather than rehashed on each doubling.
+    names.Reserve(inputs.back().data.size() / 256);
     // Room for the kept listing lines without copying them as they grow (pages not written to are
     // never taken).
     if (listingWanted) listed.Reserve(inputs.back().data.size() / 2 + 65536);

@@ -109,12 +109,20 @@ NameStore::Cell* NameStore::Slot(std::string_view text, uint64_t hash) {
     }
 }
 
-void NameStore::Grow() {
-    std::vector<Cell> old(table_.size() * 2);
+void NameStore::Grow() { Resize(table_.size() * 2); }
+
+void NameStore::Resize(size_t cells) {
+    std::vector<Cell> old(cells);
     old.swap(table_);
     for (const Cell& c : old) {
         if (c.entry) *Slot(c.entry->name, c.hash) = c;
     }
+}
+
+void NameStore::Reserve(size_t names) {
+    size_t cells = table_.size();
+    while (cells < 2 * names) cells *= 2;
+    if (cells != table_.size()) Resize(cells);
 }
 
 NameEntry* NameStore::FindWord(uint64_t raw, size_t n, bool create, Recent& recent) {

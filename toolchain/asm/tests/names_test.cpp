@@ -28,29 +28,33 @@ TEST(AsmNames, CaseSensitiveNamesKeepChipWordsCaseFree) {
 }
 
 TEST(AsmNames, ManyNamesStayApartAndFoundAcrossTheTableGrowing) {
-    asmtest::AsmFixture f;
-    NameStore& n = f.a().names;
-    n.SetCaseSensitive(true);
-    // Names alike but for one character, or for case only, well past the table's first size.
-    std::vector<NameEntry*> upper, lower;
-    for (int i = 0; i < 5000; ++i) {
-        std::string s = "L" + std::to_string(i);
-        upper.push_back(n.Find(s, true));
-        s[0] = 'l';
-        lower.push_back(n.Find(s, true));
-        ASSERT_TRUE(upper.back() && lower.back());
-        ASSERT_NE(upper.back(), lower.back());
+    for (size_t reserved : {size_t{0}, size_t{3000}}) {
+        asmtest::AsmFixture f;
+        NameStore& n = f.a().names;
+        n.SetCaseSensitive(true);
+        // Room made for names at once (with the chip's words in already), then outgrown.
+        n.Reserve(reserved);
+        // Names alike but for one character, or for case only, well past the table's first size.
+        std::vector<NameEntry*> upper, lower;
+        for (int i = 0; i < 5000; ++i) {
+            std::string s = "L" + std::to_string(i);
+            upper.push_back(n.Find(s, true));
+            s[0] = 'l';
+            lower.push_back(n.Find(s, true));
+            ASSERT_TRUE(upper.back() && lower.back());
+            ASSERT_NE(upper.back(), lower.back());
+        }
+        for (int i = 0; i < 5000; ++i) {
+            std::string s = "L" + std::to_string(i);
+            EXPECT_EQ(n.Find(s, false), upper[static_cast<size_t>(i)]);
+            EXPECT_EQ(n.Find(s, false, true), upper[static_cast<size_t>(i)]);  // any kind: the upper-case spelling
+            s[0] = 'l';
+            EXPECT_EQ(n.Find(s, false), lower[static_cast<size_t>(i)]);
+            EXPECT_EQ(lower[static_cast<size_t>(i)]->name, s);
+        }
+        EXPECT_EQ(n.Find("L5000", false), nullptr);
+        EXPECT_EQ(n.Find("MOV", false)->kind, kNameMnemonic);
     }
-    for (int i = 0; i < 5000; ++i) {
-        std::string s = "L" + std::to_string(i);
-        EXPECT_EQ(n.Find(s, false), upper[static_cast<size_t>(i)]);
-        EXPECT_EQ(n.Find(s, false, true), upper[static_cast<size_t>(i)]);  // any kind: the upper-case spelling
-        s[0] = 'l';
-        EXPECT_EQ(n.Find(s, false), lower[static_cast<size_t>(i)]);
-        EXPECT_EQ(lower[static_cast<size_t>(i)]->name, s);
-    }
-    EXPECT_EQ(n.Find("L5000", false), nullptr);
-    EXPECT_EQ(n.Find("MOV", false)->kind, kNameMnemonic);
 }
 
 TEST(AsmNames, ShortNamesOfEveryLengthFindTheirOwnEntryInAnyCase) {

@@ -85,6 +85,8 @@ public:
     // and mnemonics are found that way, and other names by their own spelling. With create a
     // missing name is entered (kind undefined). Null when not found (or when the arena is full).
     NameEntry* Find(std::string_view name, bool create, bool anyKind = false);
+    // Room for this many names without growing the table on the way.
+    void Reserve(size_t names);
 
 private:
     // Open addressing over a power-of-two table kept at most half full; a stored text is never
@@ -97,6 +99,7 @@ private:
     static uint64_t Hash(std::string_view text);
     Cell* Slot(std::string_view text, uint64_t hash);
     void Grow();
+    void Resize(size_t cells);
     // The names of up to eight characters found last by their upper-case spelling, by their
     // characters as written, as one word: the mnemonics, registers and keywords of nearly every
     // statement are found here without folding, hashing and probing. (A name, once stored,
