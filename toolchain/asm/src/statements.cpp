@@ -1295,10 +1295,10 @@ void Asm::WriteStatementRecords() {
         for (size_t i = nameSkip ? 1 : 0; i < toks.size(); ++i) {
             // (The kept texts are counted in 32 bits.)
             if (deferredText.size() + toks[i].text.size() > UINT32_MAX) Fatal(kStrNoMemory);
-            deferredTokens.push_back(KeptToken{toks[i], static_cast<uint32_t>(deferredText.size()),
-                                               static_cast<uint32_t>(toks[i].text.size())});
-            deferredTokens.back().token.text = {};
-            deferredText.append(toks[i].text);
+            const Token& t = toks[i];
+            deferredTokens.push_back(KeptToken{t.entry, t.value, static_cast<uint32_t>(deferredText.size()),
+                                               static_cast<uint32_t>(t.text.size()), t.blanks, t.kind});
+            deferredText.append(t.text);
         }
         d.tokenCount = deferredTokens.size() - d.firstToken;
         nameSkip = false;
@@ -1608,8 +1608,12 @@ void Asm::RedoStatement(const DeferredStatement& d, bool listed, std::string_vie
     toks.clear();
     for (size_t i = d.firstToken; i < d.firstToken + d.tokenCount; ++i) {
         const KeptToken& k = deferredTokens[i];
-        toks.push_back(k.token);
-        toks.back().text = std::string_view(deferredText).substr(k.at, k.length);
+        Token& t = toks.emplace_back();
+        t.kind = k.kind;
+        t.blanks = k.blanks;
+        t.value = k.value;
+        t.text = std::string_view(deferredText).substr(k.at, k.length);
+        t.entry = k.entry;
     }
     if (toks.empty() || toks.back().kind != kTokEol) {
         Token end;

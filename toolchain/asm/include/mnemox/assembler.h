@@ -94,11 +94,16 @@ struct DeferredStatement {
 
 // A deferred statement's token; its text is copied to Asm::deferredText (length characters at
 // at), since the line it came from does not outlive the statement.
+// The token's fields but its text, in 24 bytes (a long module defers a great many statements).
 struct KeptToken {
-    Token token;
+    NameEntry* entry = nullptr;
+    uint32_t value = 0;
     uint32_t at = 0;
     uint32_t length = 0;
+    uint16_t blanks = 0;
+    uint8_t kind = kTokOther;
 };
+static_assert(sizeof(KeptToken) <= 24);
 
 struct InputFile {
     // The file's bytes: views into them stay valid when the file record moves, and the listing
