@@ -105,6 +105,31 @@ void CopyText(char* to, const char* from, size_t n) {
     }
 }
 
+// "%4u  %04X  " and the code column's 9 blanks; answers the code column's place.
+char* PutLineStart(char* to, const LineNumberText& number, uint32_t location) {
+    const std::string_view digits = number.text();
+    std::memcpy(to, "    ", 4);
+    if (digits.size() < 4) to += 4 - digits.size();
+    // (All the digit room is copied: what lies past the digits is written over next.)
+    std::memcpy(to, digits.data(), LineNumberText::kRoom);
+    to += digits.size();
+    std::memcpy(to, "                 ", 17);  // two blanks, location, two blanks, code column
+    PutHex4(to + 2, location & 0xFFFF);
+    return to + 8;
+}
+
+// After the code column: flag, marker, a blank and the source, ended by a line feed.
+char* PutLineEnd(char* column, char flag, char marker, const char* source, size_t size) {
+    column[9] = flag;
+    column[10] = marker;
+    column[11] = ' ';
+    char* to = column + 12;
+    CopyText(to, source, size);
+    to += size;
+    if (to[-1] != '\n') *to++ = '\n';
+    return to;
+}
+
 } // namespace
 
 void LineNumberText::Widen() {
@@ -131,18 +156,7 @@ size_t ListedSizeBound(const CodeView& code, size_t sourceSize) {
 
 size_t FormatListed(char* const out, const LineNumberText& number, uint32_t location, const CodeView& code, char flag,
                     char marker, std::string_view source, uint32_t* lines) {
-    // "%4u  %04X  ", the code column, flag, marker and a blank, built in place.
-    char* to = out;
-    const std::string_view digits = number.text();
-    std::memcpy(to, "    ", 4);
-    if (digits.size() < 4) to += 4 - digits.size();
-    // (All the digit room is copied: what lies past the digits is written over next.)
-    std::memcpy(to, digits.data(), LineNumberText::kRoom);
-    to += digits.size();
-    std::memcpy(to, "  ", 2);
-    PutHex4(to + 2, location & 0xFFFF);
-    std::memcpy(to + 6, "           ", 11);  // the code column's 9 and 2 blanks before it
-    to += 8;
+    char* to = PutLineStart(out, number, location);
     // The code column holds the first group's first two values, or its repeat count; the rest
     // follows on lines of their own after the source.
     const bool bytes = code.bytes;
@@ -161,13 +175,7 @@ size_t FormatListed(char* const out, const LineNumberText& number, uint32_t loca
             if (g.count >= 2) PutHex(to + width + 1, bytes ? items[1] & 0xFFu : items[1], width);
         }
     }
-    to[9] = flag;
-    to[10] = marker;
-    to[11] = ' ';
-    to += 12;
-    CopyText(to, source.data(), source.size());
-    to += source.size();
-    if (to[-1] != '\n') *to++ = '\n';
+    to = PutLineEnd(to, flag, marker, source.data(), source.size());
     uint32_t count = 1;
     for (size_t k = first; k < groups.size(); ++k) {
         const CodeColumn::Group& g = groups[k];
@@ -612,28 +620,15 @@ bool ListingFile::Listed(ListedLines::Reader& r, uint32_t count) {
                 }
                 r.sourceEnd_ = source + size;
                 number_.Set(line);
-                char* to = buf_.get() + used_;
-                const std::string_view digits = number_.text();
-                std::memcpy(to, "    ", 4);
-                if (digits.size() < 4) to += 4 - digits.size();
-                std::memcpy(to, digits.data(), LineNumberText::kRoom);
-                to += digits.size();
-                std::memcpy(to, "                 ", 17);  // two blanks, location, two blanks, code column
-                PutHex4(to + 2, location);
+                char* to = PutLineStart(buf_.get() + used_, number_, location);
                 if (head & kHeadBytes) {
-                    if (plain >= 1) PutHex(to + 8, values[0] & 0xFFu, 2);
-                    if (plain == 2) PutHex(to + 11, values[1] & 0xFFu, 2);
+                    if (plain >= 1) PutHex(to, values[0] & 0xFFu, 2);
+                    if (plain == 2) PutHex(to + 3, values[1] & 0xFFu, 2);
                 } else {
-                    if (plain >= 1) PutHex4(to + 8, values[0]);
-                    if (plain == 2) PutHex4(to + 13, values[1]);
+                    if (plain >= 1) PutHex4(to, values[0]);
+                    if (plain == 2) PutHex4(to + 5, values[1]);
                 }
-                to[17] = r.flag_;
-                to[18] = r.marker_;
-                to[19] = ' ';
-                to += 20;
-                CopyText(to, source, size);
-                to += size;
-                if (to[-1] != '\n') *to++ = '\n';
+                to = PutLineEnd(to, r.flag_, r.marker_, source, size);
                 used_ = static_cast<size_t>(to - buf_.get());
                 Count(1);
                 if (used_ >= kListingHandOff && !Flush(false)) return false;
