@@ -218,6 +218,9 @@ private:
                 BitField f{nums[4 + g * 4], nums[5 + g * 4], nums[6 + g * 4], nums[7 + g * 4]};
                 // A field must land in one of the four code words of a form.
                 if (f.index > 3 || f.source > 31 || f.dest > 31) return false;
+                f.sourceMask = f.mask << f.source;
+                f.left = static_cast<uint8_t>(f.dest >= f.source ? f.dest - f.source : 0);
+                f.right = static_cast<uint8_t>(f.dest >= f.source ? 0 : f.source - f.dest);
                 d.fields.push_back(f);
             }
             out_.operands[nums[0]] = std::move(d);
@@ -286,6 +289,15 @@ private:
                 }
                 if (f.items.size() >= kMaxPatternItems) return false;
                 f.items.push_back(item);
+            }
+            // An operand ends at the token kind of the item after it (the end of the line after the
+            // last); an operand item (42) never stands as a token, so nothing ends there.
+            for (size_t k = 0; k < f.items.size(); ++k) {
+                PatternItem& it = f.items[k];
+                if (it.kind != kItemOperand) continue;
+                uint32_t cls = out_.operands[it.value]->cls;
+                it.cls = static_cast<uint8_t>(cls <= 7 ? cls : 0);
+                it.term = k + 1 < f.items.size() ? f.items[k + 1].kind : static_cast<uint8_t>(kTokEol);
             }
             if (mn->kind != kNameMnemonic) {
                 mn->kind = kNameMnemonic;

@@ -9,15 +9,6 @@ namespace mnemox {
 
 namespace {
 
-// The token kind that ends an operand: the kind of the pattern item after it.
-uint8_t TerminatorOf(const Form& f, size_t k) {
-    if (k + 1 >= f.items.size()) return kTokEol;
-    uint8_t kind = f.items[k + 1].kind;
-    if (kind == kItemWord) return kTokWord;
-    if (kind == kItemNumber) return kTokNumber;
-    return kind;  // an operand (42) never stands as a token, so nothing ends there
-}
-
 bool InRamRange(const MachineDesc& m, uint32_t v) {
     for (const RamRange& r : m.ram) {
         if (v >= r.start && v <= r.end) return true;
@@ -33,26 +24,15 @@ struct Pending {
 
 class Encoder {
 public:
-    Encoder(Asm& a, bool pass1) : a_(a), pass1_(pass1) {}
+    Encoder(Asm& a, bool pass1) : a_(a), pass1_(pass1), toks_(a.toks.data()), lastTok_(a.toks.size() - 1) {}
 
     void Run(NameEntry* mn) {
         const size_t start = a_.cur + 1;
         const uint32_t entryMsg = a_.msg;
-        // Each form starts from the statement's message as it came (mostly none: nothing to copy).
-        const bool entryNamed = !a_.msgName.empty();
-        const std::string entryName = entryNamed ? a_.msgName : std::string();
-        const Form* matched = nullptr;
-        for (const Form* f = mn->forms; f; f = f->next) {
-            a_.cur = start;
-            a_.msg = entryMsg;
-            if (entryNamed) a_.msgName = entryName;
-            else a_.msgName.clear();
-            pending_.set = false;  // (its other fields are read only when it is set)
-            if (Match(*f)) {
-                matched = f;
-                break;
-            }
-        }
+        // Each form starts from the statement's message as it came: mostly none, and no name to
+        // copy back for each form.
+        const Form* matched =
+            a_.msgName.empty() ? TryForms(mn->forms, start, entryMsg) : TryFormsNamed(mn->forms, start, entryMsg);
         if (!matched) {
             NoMatch(mn);
         } else {
@@ -63,29 +43,53 @@ public:
     }
 
 private:
-    const Token& T(size_t i) const { return a_.toks[i < a_.toks.size() ? i : a_.toks.size() - 1]; }
+    const Token& T(size_t i) const { return toks_[i < lastTok_ ? i : lastTok_]; }
+
+    const Form* TryForms(const Form* f, size_t start, uint32_t entryMsg) {
+        for (; f; f = f->next) {
+            a_.cur = start;
+            a_.msg = entryMsg;
+            if (!a_.msgName.empty()) a_.msgName.clear();
+            pending_.set = false;  // (its other fields are read only when it is set)
+            if (Match(*f)) return f;
+        }
+        return nullptr;
+    }
+
+    [[gnu::noinline]] const Form* TryFormsNamed(const Form* f, size_t start, uint32_t entryMsg) {
+        const std::string entryName = a_.msgName;
+        for (; f; f = f->next) {
+            a_.cur = start;
+            a_.msg = entryMsg;
+            a_.msgName = entryName;
+            pending_.set = false;
+            if (Match(*f)) return f;
+        }
+        return nullptr;
+    }
 
     bool Match(const Form& f) {
-        for (size_t k = 0; k < f.items.size(); ++k) {
-            const PatternItem& it = f.items[k];
-            if (it.kind == kItemWord) {
+        for (const PatternItem& it : f.items) {
+            switch (it.kind) {
+            case kItemWord: {
                 const Token& t = T(a_.cur);
                 if (t.kind != kTokWord || a_.NameOf(t) != it.entry) return false;
                 ++a_.cur;
-            } else if (it.kind == kItemNumber) {
+                break;
+            }
+            case kItemNumber:
                 // No token is read for a fixed number: the rest of the form counts as matched.
                 return true;
-            } else if (it.kind == kItemOperand) {
+            case kItemOperand: {
                 lastOp_ = static_cast<int>(it.value);
                 const OperandDesc& d = *a_.chip.operands[it.value];
-                uint8_t term = TerminatorOf(f, k);
-                switch (d.cls) {
+                switch (it.cls) {
                 case 1:
                 case 3:
-                    if (!Value(d, it.value, term)) return false;
+                    if (!Value(d, it.value, it.term)) return false;
                     break;
                 case 5:
-                    if (!Bit(d, it.value, term)) return false;
+                    if (!Bit(d, it.value, it.term)) return false;
                     break;
                 case 7:
                     if (!Byte(d, it.value)) return false;
@@ -97,7 +101,9 @@ private:
                 default:
                     a_.Fatal(kStrInternal);
                 }
-            } else {
+                break;
+            }
+            default:
                 if (T(a_.cur).kind != it.kind) return false;
                 ++a_.cur;
             }
@@ -315,8 +321,7 @@ private:
             // (The C-debug build checks only while matching.)
             if (!a_.cdebug && (v < d.min || v > d.max)) a_.SetMsg(kMsgRange);
             for (const BitField& b : d.fields) {
-                uint32_t bits = value_ & (b.mask << b.source);
-                bits = b.dest >= b.source ? bits << (b.dest - b.source) : bits >> (b.source - b.dest);
+                uint32_t bits = ((value_ & b.sourceMask) << b.left) >> b.right;
                 words[b.index] = static_cast<uint16_t>(words[b.index] | bits);
             }
         }
@@ -328,6 +333,8 @@ private:
 
     Asm& a_;
     bool pass1_;
+    const Token* toks_;  // the statement's tokens (not changed while it is encoded)
+    size_t lastTok_;     // the end token's index
     uint32_t value_ = 0;  // kept across the forms tried
     int lastOp_ = -1;
     Pending pending_;

@@ -626,19 +626,75 @@ private:
     bool cd_;
 };
 
+// Out of line: the fast paths of Evaluate keep a small frame.
+[[gnu::noinline]] int Parse(Asm& a, uint8_t terminator) {
+    Parser p(a, terminator);
+    return p.Run();
+}
+
+// A name alone before the token that ends it: the parser's first look at it gives the value.
+[[gnu::noinline]] int NameAlone(Asm& a, const Token& t, uint8_t terminator) {
+    NameEntry* e = a.NameOf(t);
+    if (e && (e->kind == kNameOperator || e->kind == kNameKeyword)) return Parse(a, terminator);
+    if (!e) e = a.NameOf(t, true);
+    if (!e) return 1;
+    switch (e->kind) {
+    case kNameUndefined:
+        // Evaluation goes on with the value 1; the statement is deferred to pass 2.
+        a.SetMsgNamed(kMsgUndefined, t.text);
+        a.lastLookup = e;
+        a.er = ExprResult{};
+        a.er.value = 1;
+        ++a.cur;
+        return 0;
+    case kNameCodeLabel:
+    case kNameKind100:
+    case kNameKind800:
+        a.lastLookup = e;
+        a.er = a.LabelValue(e);
+        ++a.cur;
+        return 0;
+    case kNameBit:
+    case kNameByteData:
+    case kNameWordData:
+        a.lastLookup = e;  // a data name alone begins no expression
+        return 1;
+    default:
+        return 1;  // named constant data, keywords, mnemonics, registers, macros, texts
+    }
+}
+
 } // namespace
 
 int Asm::Evaluate(uint8_t terminator) {
-    // The commonest operand, a number before the token that ends it, needs no parser.
     const Token& t = toks[cur];
-    if (t.kind == kTokNumber && terminator != kTokNumber && EndsOperand(toks[cur + 1].kind, terminator)) {
-        er = ExprResult{};
-        er.value = static_cast<int32_t>(t.value);
-        ++cur;
-        return 0;
+    // The terminator or the end of the line in front: no expression (the parser says the same).
+    if (t.kind == terminator || t.kind == kTokEol) return 1;
+    switch (t.kind) {
+    case kTokNumber:
+        // The commonest operand, a number before the token that ends it, needs no parser.
+        if (EndsOperand(toks[cur + 1].kind, terminator)) {
+            er = ExprResult{};
+            er.value = static_cast<int32_t>(t.value);
+            ++cur;
+            return 0;
+        }
+        break;
+    case kTokWord:
+        // (The C-debug build has words of its own: it always goes through the parser.)
+        if (!cdebug && EndsOperand(toks[cur + 1].kind, terminator)) return NameAlone(*this, t, terminator);
+        break;
+    case kTokSString:
+    case kTokDollar:
+    case kTokMinus:
+    case kTokPlus:
+    case kTokBang:
+    case kTokLParen:
+        break;
+    default:
+        return 1;  // an operator or closing token cannot begin an expression
     }
-    Parser p(*this, terminator);
-    return p.Run();
+    return Parse(*this, terminator);
 }
 
 } // namespace mnemox

@@ -158,6 +158,54 @@ TEST_F(AsmExpr, UndefinedNamesCountAsOneAndDefer) {
     EXPECT_EQ(a().msg, 0u);
 }
 
+// A name alone before the token that ends it: its value, the message it raises and the name the
+// evaluator looked up last (a CALL's target), and where the cursor stops.
+TEST_F(AsmExpr, ANameAloneGivesItsValueAndIsTheLastLookedUp) {
+    struct Case {
+        const char* text;
+        uint8_t terminator;
+        int result;
+        uint8_t cls;
+        int32_t offset;
+        int32_t value;
+        uint32_t msg;
+        const char* lastLookup;  // null: none
+        size_t cur;
+    };
+    const Case cases[] = {
+        {"L1", kTokEol, 0, kRelPlain, 0x20, 0, 0, "L1", 1},
+        {"L1 ] x", kTokRBracket, 0, kRelPlain, 0x20, 0, 0, "L1", 1},
+        {"L1 . 3", kTokComma, 0, kRelPlain, 0x20, 0, 0, "L1", 1},     // '.' ends any operand
+        {"LATER , 2", kTokComma, 0, kRelAbs, 0, 1, kMsgUndefined, "LATER", 1},
+        {"VAR", kTokEol, 1, kRelAbs, 0, 0, 0, "VAR", 0},               // data begins no expression
+        {"ACC", kTokEol, 1, kRelAbs, 0, 0, 0, nullptr, 0},             // a register neither
+        {"L1", kTokWord, 1, kRelAbs, 0, 0, 0, nullptr, 0},             // the terminator itself
+        {"L1 + 2 ]", kTokRBracket, 0, kRelPlain, 0x22, 0, 0, "L1", 3}, // not alone: the parser
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        a().lastLookup = nullptr;
+        a().er = ExprResult{};
+        ASSERT_EQ(f.Eval(c.text, c.terminator), c.result);
+        EXPECT_EQ(a().msg, c.msg);
+        EXPECT_EQ(a().cur, c.cur);
+        if (c.msg == kMsgUndefined) {
+            EXPECT_EQ(a().msgName, std::string(c.text).substr(0, 5));
+        }
+        if (c.result == 0) {
+            EXPECT_EQ(a().er.cls, c.cls);
+            EXPECT_EQ(a().er.offset, c.offset);
+            EXPECT_EQ(a().er.value, c.value);
+        }
+        if (c.lastLookup) {
+            ASSERT_NE(a().lastLookup, nullptr);
+            EXPECT_EQ(a().lastLookup, a().names.Find(c.lastLookup, false));
+        } else {
+            EXPECT_EQ(a().lastLookup, nullptr);
+        }
+    }
+}
+
 TEST_F(AsmExpr, TheTerminatorEndsTheExpression) {
     ASSERT_EQ(f.Eval("3 , 4", kTokComma), 0);
     EXPECT_EQ(a().er.value, 3);

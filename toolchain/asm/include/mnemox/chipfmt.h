@@ -38,6 +38,11 @@ struct BitField {
     uint32_t source = 0;
     uint32_t dest = 0;
     uint32_t mask = 0;
+    // Made at load: the bits taken from the value (mask << source) and the shift that moves them
+    // to dest (one of the two is 0).
+    uint32_t sourceMask = 0;
+    uint8_t left = 0;
+    uint8_t right = 0;
 };
 
 struct OperandDesc {
@@ -58,6 +63,8 @@ inline constexpr uint8_t kItemOperand = 42;
 
 struct PatternItem {
     uint8_t kind = 0;
+    uint8_t term = 0;            // an operand's end: the token kind of the item after it (made at load)
+    uint8_t cls = 0;             // an operand's class, 0 for one the encoder has none for (made at load)
     uint32_t value = 0;          // number, operand id
     NameEntry* entry = nullptr;  // fixed word
 };
