@@ -334,6 +334,13 @@ void Asm::RunAssembly(std::string_view moduleName) {
     // Room for the kept listing lines without copying them as they grow (pages not written to are
     // never taken).
     if (listingWanted) listed.Reserve(inputs.back().data.size() / 2 + 65536);
+    // Likewise the statements deferred to pass 2 (about one in twenty lines of a long module
+    // refers forward), their token texts and the intermediate text: what a reserve leaves
+    // unwritten costs nothing, each doubling copies and touches all of it again.
+    const size_t sourceSize = inputs.back().data.size();
+    deferred.reserve(sourceSize / 256);
+    deferredText.reserve(sourceSize / 16);
+    tmpText.reserve(sourceSize / (listingWanted ? 8 : 64));
     MakeIntermediateFile(tbnPath);
     if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoFile, objectPath);
     objectCreated = true;

@@ -415,8 +415,8 @@ void ListedLines::Reader::Next(uint32_t* line, uint32_t* location, CodeView* cod
 }
 
 // Buffers of this size go to the writer thread once this much of one is filled.
-constexpr size_t kListingBuffer = 512 * 1024;
-constexpr size_t kListingHandOff = 256 * 1024;
+constexpr size_t kListingBuffer = 128 * 1024;
+constexpr size_t kListingHandOff = 96 * 1024;
 
 class ListingFile::Writer {
 public:
