@@ -426,10 +426,9 @@ void Asm::RunPassTwo() {
     pass2 = true;
     WriteDefinitionRecords();
     // The module body as pass 1 left it; nothing of pass 2 goes into it.
-    const std::string tbn = std::move(tbnBuffer);
-    tbnBuffer.clear();
     copier = std::make_unique<BodyCopier>(
-        tbn, [this](std::string_view r) { ObjAppend(r); }, [this] { RecordOverflow(); });
+        std::move(tbnBuffer), [this](std::string_view r) { ObjAppend(r); }, [this] { RecordOverflow(); });
+    tbnBuffer.clear();
     if (listingWanted) {
         if (!listing.Open(listingPath)) Fatal(kStrNoFile, listingPath);
         listing.Configure(texts.Text(pageHeaderId), plat::FileNameOf(plat::ToSlashes(sourceGiven)),

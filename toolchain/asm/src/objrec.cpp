@@ -1,6 +1,7 @@
 #include "mnemox/objrec.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "chipdata/record.h"
 
@@ -45,42 +46,107 @@ bool ReadWord(std::string_view in, size_t& pos, uint16_t& v) {
     return true;
 }
 
+uint8_t ByteSum(const unsigned char* p, size_t n) {
+    // Eight bytes at a time: the even and the odd bytes summed in 16-bit lanes, which hold the
+    // sums of 128 words before they could overflow.
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    uint32_t total = 0;
+    while (n >= 8) {
+        size_t words = std::min<size_t>(n / 8, 128);
+        uint64_t lanes = 0;
+        for (size_t i = 0; i < words; ++i) {
+            uint64_t w;
+            std::memcpy(&w, p + i * 8, 8);
+            lanes += (w & kLow) + ((w >> 8) & kLow);
+        }
+        p += words * 8;
+        n -= words * 8;
+        total += static_cast<uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
+                                       (lanes >> 48));
+    }
+    while (n-- > 0) total += *p++;
+    return static_cast<uint8_t>(total);
+}
+
 void RecordBuilder::Begin(uint8_t type) {
     type_ = type;
     begun_ = true;
-    payload_.clear();
+    size_ = 0;
 }
 
 void RecordBuilder::Clear() {
     begun_ = false;
-    payload_.clear();
+    size_ = 0;
+}
+
+void RecordBuilder::Grow(size_t n) {
+    buf_.resize(std::max<size_t>({buf_.size() * 2, size_ + n, 256}));
+}
+
+void RecordBuilder::Name(std::string_view n) {
+    if (n.size() > 255) n = n.substr(0, 255);
+    char* p = Room(n.size() + 1);
+    p[0] = static_cast<char>(n.size());
+    if (!n.empty()) std::memcpy(p + 1, n.data(), n.size());
+}
+
+void RecordBuilder::Bytes(std::string_view b) {
+    if (b.empty()) return;
+    std::memcpy(Room(b.size()), b.data(), b.size());
 }
 
 RecordBuilder::Status RecordBuilder::Write(std::string& out) {
-    if (payload_.empty()) return Status::Empty;
-    if (payload_.size() > kMaxPayload || !chipdata::AppendRecord(out, type_, payload_)) {
+    if (size_ == 0) return Status::Empty;
+    if (size_ > kMaxPayload) {
         Clear();
         return Status::TooLong;
     }
+    // Straight into out: the head, the payload, and the checksum over both.
+    unsigned length = static_cast<unsigned>(size_ + 1);
+    const char head[3] = {static_cast<char>(type_), static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+    auto* u = reinterpret_cast<const unsigned char*>(head);
+    uint8_t sum = static_cast<uint8_t>(u[0] + u[1] + u[2] + ByteSum(reinterpret_cast<const unsigned char*>(buf_.data()), size_));
+    out.append(head, 3);
+    out.append(buf_.data(), size_);
+    out.push_back(static_cast<char>(-sum));
     Clear();
     return Status::Written;
 }
 
 RecordBuilder::Status RecordBuilder::WriteIfFilled(std::string& out) {
-    if (payload_.size() <= 3) {
+    if (size_ <= 3) {
         Clear();
         return Status::Empty;
     }
     return Write(out);
 }
 
+size_t PutFixup(char* p, const FixupEntry& e) {
+    size_t n = 0;
+    auto index = [&](uint32_t v) {
+        if (v < 0x80) {
+            p[n++] = static_cast<char>(v);
+        } else {
+            p[n++] = static_cast<char>(((v >> 8) & 0x7F) | 0x80);
+            p[n++] = static_cast<char>(v & 0xFF);
+        }
+    };
+    p[n++] = static_cast<char>(e.offset & 0xFF);
+    p[n++] = static_cast<char>(e.offset >> 8);
+    index(e.method);
+    p[n++] = static_cast<char>(e.extraction);
+    p[n++] = static_cast<char>(e.targetKind);
+    index(e.targetIndex);
+    if (e.targetKind & 8) {
+        p[n++] = static_cast<char>(e.displacement & 0xFF);
+        p[n++] = static_cast<char>(e.displacement >> 8);
+    }
+    return n;
+}
+
 void AppendFixup(std::string& out, const FixupEntry& e) {
-    AppendWord(out, e.offset);
-    AppendIndex(out, e.method);
-    out.push_back(static_cast<char>(e.extraction));
-    out.push_back(static_cast<char>(e.targetKind));
-    AppendIndex(out, e.targetIndex);
-    if (e.targetKind & 8) AppendWord(out, e.displacement);
+    char b[kMaxFixupEntry];
+    out.append(b, PutFixup(b, e));
 }
 
 bool ReadFixup(std::string_view in, size_t& pos, FixupEntry& e) {
@@ -94,29 +160,71 @@ bool ReadFixup(std::string_view in, size_t& pos, FixupEntry& e) {
     return true;
 }
 
-BodyCopier::BodyCopier(std::string_view tbn, std::function<void(std::string_view)> emit, std::function<void()> tooLong)
-    : tbn_(tbn), emit_(std::move(emit)), tooLong_(std::move(tooLong)) {}
+namespace {
 
-bool BodyCopier::Next(Record& r) {
-    chipdata::RecordView v;
-    size_t start = pos_;
-    if (chipdata::NextRecord(tbn_, &pos_, &v) != chipdata::RecordStatus::Ok) {
-        pos_ = tbn_.size();
-        return false;
+// The offset of the fix-up entry at pos and where it ends (false when it runs past the bytes):
+// all that merging entries needs of one.
+inline bool EntryBounds(std::string_view in, size_t pos, size_t& end, uint16_t& offset) {
+    auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    size_t n = in.size();
+    if (pos + 2 > n) return false;
+    offset = static_cast<uint16_t>(p[pos] | (p[pos + 1] << 8));
+    pos += 2;
+    if (pos >= n) return false;
+    pos += (p[pos] & 0x80) ? 2 : 1;  // method
+    if (pos + 2 > n) return false;
+    bool displaced = (p[pos + 1] & 8) != 0;
+    pos += 2;  // extraction, target kind
+    if (pos >= n) return false;
+    pos += (p[pos] & 0x80) ? 2 : 1;  // target index
+    if (pos > n) return false;
+    if (displaced) {
+        if (pos + 2 > n) return false;
+        pos += 2;
     }
-    r.type = v.type;
-    r.payload = v.payload;
-    r.stored = tbn_.substr(start, pos_ - start);
+    end = pos;
     return true;
 }
 
-void BodyCopier::Emit(uint8_t type, const std::string& payload) {
-    std::string rec;
-    if (payload.size() > kMaxPayload || !chipdata::AppendRecord(rec, type, payload)) {
+} // namespace
+
+BodyCopier::BodyCopier(std::string tbn, std::function<void(std::string_view)> emit, std::function<void()> tooLong)
+    : tbn_(std::move(tbn)), valid_(tbn_.size()), emit_(std::move(emit)), tooLong_(std::move(tooLong)) {}
+
+bool BodyCopier::Next(Record& r) {
+    // The records are pass 1's own, written whole with their sums; only their lengths are read.
+    size_t p = pos_;
+    size_t n = tbn_.size();
+    auto* b = reinterpret_cast<const unsigned char*>(tbn_.data());
+    if (p >= n) return false;
+    size_t length = n - p >= 3 ? (b[p + 1] | (b[p + 2] << 8u)) : 0;
+    if (length == 0 || n - p - 3 < length) {
+        // (Nothing from here on is copied.)
+        valid_ = std::min(valid_, p);
+        pos_ = n;
+        return false;
+    }
+    r.type = b[p];
+    r.start = p;
+    r.payload = p + 3;
+    r.end = p + 2 + length;
+    pos_ = p + 3 + length;
+    return true;
+}
+
+void BodyCopier::FlushTo(size_t to) {
+    to = std::min(to, valid_);
+    if (to > emitted_) emit_(std::string_view(tbn_).substr(emitted_, to - emitted_));
+    emitted_ = std::max(emitted_, to);
+}
+
+void BodyCopier::Emit(uint8_t type, std::string_view payload) {
+    rec_.clear();
+    if (payload.size() > kMaxPayload || !chipdata::AppendRecord(rec_, type, payload)) {
         if (tooLong_) tooLong_();
         return;
     }
-    emit_(rec);
+    emit_(rec_);
 }
 
 bool BodyCopier::PlaceWord(uint16_t section, uint32_t byteOffset, uint16_t word) {
@@ -126,36 +234,31 @@ bool BodyCopier::PlaceWord(uint16_t section, uint32_t byteOffset, uint16_t word)
             Record r;
             if (!Next(r)) return false;
             // Only plain data records hold placeholders; a repeated-data record's bytes are blocks,
-            // not data at offsets, so it is copied whole.
-            if (r.type != kRecLedata) {
-                emit_(r.stored);
-                continue;
-            }
+            // not data at offsets, so it stays as it is.
+            if (r.type != kRecLedata) continue;
+            std::string_view payload = std::string_view(tbn_).substr(r.payload, r.end - r.payload);
             size_t p = 0;
             uint32_t sec = 0;
             uint16_t off = 0;
-            if (!ReadIndex(r.payload, p, sec) || !ReadWord(r.payload, p, off)) {
-                emit_(r.stored);
-                continue;
-            }
+            if (!ReadIndex(payload, p, sec) || !ReadWord(payload, p, off)) continue;
             current_ = true;
             curSection_ = static_cast<uint16_t>(sec);
             copyPos_ = off;
-            out_.assign(r.payload.substr(0, p));
-            rest_ = r.payload.substr(p);
+            restAt_ = r.payload + p;
+            dataEnd_ = r.end;
             if (curSection_ != section) FinishCurrent();
         }
-        if (copyPos_ < byteOffset && !rest_.empty()) {
-            // The bytes up to the word, copied as they stand.
-            size_t n = std::min<size_t>(byteOffset - copyPos_, rest_.size());
-            out_.append(rest_.data(), n);
-            rest_.remove_prefix(n);
-            copyPos_ += static_cast<uint32_t>(n);
-        }
-        if (copyPos_ == byteOffset && rest_.size() >= 2) {
-            rest_.remove_prefix(2);
-            copyPos_ += 2;
-            AppendWord(out_, word);
+        // The word goes in when the record holds both its bytes at or after the bytes passed.
+        size_t rest = dataEnd_ - restAt_;
+        if (byteOffset >= copyPos_ && byteOffset - copyPos_ <= rest && rest - (byteOffset - copyPos_) >= 2) {
+            size_t at = restAt_ + (byteOffset - copyPos_);
+            auto* b = reinterpret_cast<unsigned char*>(tbn_.data());
+            uint8_t lo = static_cast<uint8_t>(word & 0xFF), hi = static_cast<uint8_t>(word >> 8);
+            b[dataEnd_] = static_cast<unsigned char>(b[dataEnd_] + b[at] + b[at + 1] - lo - hi);
+            b[at] = lo;
+            b[at + 1] = hi;
+            restAt_ = at + 2;
+            copyPos_ = byteOffset + 2;
             return true;
         }
         FinishCurrent();
@@ -166,34 +269,38 @@ void BodyCopier::AddFixup(const FixupEntry& e) { AppendFixup(pass2Fixups_, e); }
 
 void BodyCopier::FinishCurrent() {
     if (!current_) return;
-    out_.append(rest_);
-    rest_ = {};
     current_ = false;
-    Emit(kRecLedata, out_);
-    out_.clear();
     // The fix-ups of pass 1 for this record follow it; pass-2 entries join them in offset order,
     // replacing a pass-1 entry at the same offset.
     size_t save = pos_;
     Record r;
     bool havePass1 = Next(r) && r.type == kRecFixupp;
     if (!havePass1) pos_ = save;
-    if (!havePass1 && pass2Fixups_.empty()) return;
-    std::string merged;
-    std::string_view p1 = havePass1 ? r.payload : std::string_view{};
+    // Without entries of pass 2 the fix-up record stays as it stands.
+    if (pass2Fixups_.empty()) return;
+    std::string_view p1 = havePass1 ? std::string_view(tbn_).substr(r.payload, r.end - r.payload) : std::string_view{};
     std::string_view p2 = pass2Fixups_;
+    // The merged entries are at most those of both.
+    merged_.resize(p1.size() + p2.size());
+    char* out = merged_.data();
+    size_t m = 0;
+    auto put = [&](std::string_view from, size_t at, size_t n) {
+        if (n == 0) return;
+        std::memcpy(out + m, from.data() + at, n);
+        m += n;
+    };
     // Each entry is read once; the pass-1 entries that stay go over in runs (from run to i1).
     size_t i1 = 0, i2 = 0, run = 0;
-    FixupEntry a, b;
+    uint16_t a = 0, b = 0;  // the offsets of the entries read
     size_t t1 = 0, t2 = 0;  // the ends of a and b once read
     bool haveA = false, haveB = false;
     auto flush = [&] {
-        merged.append(p1.substr(run, i1 - run));
+        put(p1, run, i1 - run);
         run = i1;
     };
     while (i2 < p2.size()) {  // (the rest of p1 follows below)
         if (!haveB) {
-            t2 = i2;
-            if (!ReadFixup(p2, t2, b)) {
+            if (!EntryBounds(p2, i2, t2, b)) {
                 flush();
                 run = i1 = p1.size();  // (an unreadable entry ends the merge)
                 break;
@@ -201,37 +308,42 @@ void BodyCopier::FinishCurrent() {
             haveB = true;
         }
         if (i1 < p1.size() && !haveA) {
-            t1 = i1;
-            if (!ReadFixup(p1, t1, a)) {
+            if (!EntryBounds(p1, i1, t1, a)) {
                 i1 = p1.size();  // the rest of p1 as it stands
                 flush();
                 continue;
             }
             haveA = true;
         }
-        if (i1 < p1.size() && a.offset < b.offset) {
+        if (i1 < p1.size() && a < b) {
             i1 = t1;
             haveA = false;
             continue;
         }
         flush();
-        if (i1 < p1.size() && a.offset == b.offset) {
+        if (i1 < p1.size() && a == b) {
             run = i1 = t1;  // replaced by b
             haveA = false;
         }
-        merged.append(p2.substr(i2, t2 - i2));
+        put(p2, i2, t2 - i2);
         i2 = t2;
         haveB = false;
     }
-    merged.append(p1.substr(run));
+    put(p1, run, p1.size() - run);
+    merged_.resize(m);
     pass2Fixups_.clear();
-    if (!merged.empty()) Emit(kRecFixupp, merged);
+    // What comes before goes out as it stands; the merged record takes the pass-1 one's place.
+    FlushTo(havePass1 ? r.start : pos_);
+    emitted_ = std::max(emitted_, std::min(pos_, valid_));
+    if (!merged_.empty()) Emit(kRecFixupp, merged_);
 }
 
 void BodyCopier::Finish() {
     FinishCurrent();
     Record r;
-    while (Next(r)) emit_(r.stored);
+    while (Next(r)) {
+    }
+    FlushTo(pos_);
 }
 
 } // namespace mnemox

@@ -17,6 +17,12 @@ void Asm::FlushObject(bool all) {
 }
 
 void Asm::ObjAppend(std::string_view bytes) {
+    if (bytes.size() >= kWriteChunk) {
+        // A long run of the module body goes to the file as it stands, not through the buffer.
+        FlushObject(true);
+        if (!object.Write(bytes)) Fatal(kStrNoFile, objectPath);
+        return;
+    }
     objBuffer.append(bytes);
     if (objBuffer.size() >= kWriteChunk) FlushObject(false);
 }
@@ -41,14 +47,13 @@ void Asm::WriteTbn(const RecordBuilder::Status s) {
 }
 
 void Asm::WriteRecordTo(RecordBuilder& b, bool toObject) {
-    std::string out;
-    RecordBuilder::Status s = b.Write(out);
+    // (A record that is too long appends nothing.)
+    RecordBuilder::Status s = b.Write(toObject ? objBuffer : tbnBuffer);
     if (s == RecordBuilder::Status::TooLong) {
         RecordOverflow();
         return;
     }
-    if (toObject) ObjAppend(out);
-    else TbnAppend(out);
+    if (toObject && objBuffer.size() >= kWriteChunk) FlushObject(false);
 }
 
 void Asm::UpdateSectionSize() {
@@ -100,7 +105,8 @@ void Asm::BeginData() {
 }
 
 void Asm::CloseBlock() {
-    std::string out;
+    // The records go straight into the module body, in this order.
+    std::string& out = tbnBuffer;
     if (ledata.begun()) WriteTbn(ledata.WriteIfFilled(out));
     if (fixupp.begun()) {
         WriteTbn(fixupp.Write(out));
@@ -117,7 +123,6 @@ void Asm::CloseBlock() {
     }
     if (lineGroup.begun()) WriteTbn(lineGroup.WriteIfFilled(out));
     CloseDebugRecords(out);
-    TbnAppend(out);
 }
 
 void Asm::StartBlock(uint8_t dataType) {
@@ -164,36 +169,55 @@ void Asm::EmitByte(uint8_t b) {
     if (packed) halfWord = !halfWord;
 }
 
-void Asm::EmitWord(uint16_t w) {
-    if (!pass2) {
-        BeginDataIfNeeded();
-        MarkOrigin();
+namespace {
+
+// Every word but the usual one (see EmitWord).
+[[gnu::noinline]] void EmitOtherWord(Asm& a, uint16_t w) {
+    if (!a.pass2) {
+        a.BeginDataIfNeeded();
+        a.MarkOrigin();
     }
-    if (IsCode()) {
-        if (halfWord) {
+    if (a.IsCode()) {
+        if (a.halfWord) {
             // A word after an odd number of bytes starts a word of its own: the half word is
             // filled with 0 so that every later word keeps its place.
-            if (!pass2) ledata.Byte(0);
-            halfWord = false;
+            if (!a.pass2) a.ledata.Byte(0);
+            a.halfWord = false;
         }
-        if (!pass2) ledata.Word(w);
-        else if (copier) copier->PlaceWord(secIndex, loc * 2, w);
+        if (!a.pass2) a.ledata.Word(w);
+        else if (a.copier) a.copier->PlaceWord(a.secIndex, a.loc * 2, w);
+        a.AddListValue(w);
+        ++a.loc;
+        ++a.stmtUnits;
+        return;
+    }
+    if (!a.pass2) {
+        a.ledata.Byte(static_cast<uint8_t>(w));
+        a.ledata.Byte(static_cast<uint8_t>(w >> 8));
+    } else if (a.copier) {
+        a.copier->PlaceWord(a.secIndex, a.loc, w);
+    }
+    a.code.SetBytes(true);
+    a.AddListValue(w & 0xFF);
+    a.AddListValue(w >> 8);
+    a.loc += 2;
+    a.stmtUnits += 2;
+}
+
+} // namespace
+
+void Asm::EmitWord(uint16_t w) {
+    // The usual word: pass 1 in a code section whose data record is open, no byte waiting for
+    // its half of a word.
+    if (!pass2 && !needNewData && secIndex != 0 && !halfWord && IsCode()) {
+        MarkOrigin();
+        ledata.Word(w);
         AddListValue(w);
         ++loc;
         ++stmtUnits;
         return;
     }
-    if (!pass2) {
-        ledata.Byte(static_cast<uint8_t>(w));
-        ledata.Byte(static_cast<uint8_t>(w >> 8));
-    } else if (copier) {
-        copier->PlaceWord(secIndex, loc, w);
-    }
-    code.SetBytes(true);
-    AddListValue(w & 0xFF);
-    AddListValue(w >> 8);
-    loc += 2;
-    stmtUnits += 2;
+    EmitOtherWord(*this, w);
 }
 
 void Asm::EmitFixup(uint32_t method, uint8_t extraction, const ExprResult& r, uint32_t location) {
@@ -235,9 +259,7 @@ void Asm::AppendLinePair(uint32_t line, uint32_t location) {
         ReadIndex(lineGroup.payload(), p, file);
         ReadIndex(lineGroup.payload(), p, sec);
         uint8_t kind = p < lineGroup.payload().size() ? static_cast<uint8_t>(lineGroup.payload()[p]) : 0;
-        std::string out;
-        WriteTbn(lineGroup.WriteIfFilled(out));
-        TbnAppend(out);
+        WriteTbn(lineGroup.WriteIfFilled(tbnBuffer));
         lineGroup.Begin(kRecLongLines);
         lineGroup.Index(file);
         lineGroup.Index(sec);

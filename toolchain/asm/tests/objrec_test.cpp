@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ std::string Fix(uint16_t offset, uint32_t method, uint8_t extraction, uint8_t ki
     AppendFixup(out, FixupEntry{offset, method, extraction, kind, index, disp});
     return out;
 }
+
+// The copier hands over runs of records; what counts is the body they make together.
+struct Body {
+    std::string bytes;
+    std::function<void(std::string_view)> Sink() {
+        return [this](std::string_view r) { bytes.append(r); };
+    }
+};
 
 std::string Words(std::initializer_list<uint16_t> w) {
     std::string s;
@@ -85,9 +94,9 @@ TEST(AsmRecords, CopierPlacesWordsAndMergesFixupsInOffsetOrder) {
     tbn += Rec(kRecLidata, std::string("\x01\x08\x00", 3) + Words({2, 1, 1, 0}) + "\x01\x05");
     tbn += Rec(kRecLedata, std::string("\x02\x00\x00", 3) + Words({0xCCCC}));
     tbn += Rec(kRecModend, std::string(1, '\0'));
-    std::vector<std::string> out;
+    Body out;
     bool tooLong = false;
-    BodyCopier c(tbn, [&](std::string_view r) { out.emplace_back(r); }, [&] { tooLong = true; });
+    BodyCopier c(tbn, out.Sink(), [&] { tooLong = true; });
     ASSERT_TRUE(c.PlaceWord(1, 2, 0x2222));
     c.AddFixup(FixupEntry{2, 0, 4, 8, 1, 6});
     ASSERT_TRUE(c.PlaceWord(1, 6, 0x4444));
@@ -95,25 +104,25 @@ TEST(AsmRecords, CopierPlacesWordsAndMergesFixupsInOffsetOrder) {
     ASSERT_TRUE(c.PlaceWord(2, 0, 0x5555));  // the second section's record
     c.Finish();
     EXPECT_FALSE(tooLong);
-    ASSERT_EQ(out.size(), 5u);
-    EXPECT_EQ(out[0], Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0x1111, 0x2222, 0x3333, 0x4444})));
-    EXPECT_EQ(out[1], Rec(kRecFixupp, Fix(2, 0, 4, 8, 1, 6) + Fix(4, 1, 0, 0, 1) + Fix(6, 1, 0, 1, 2)));
-    // The repeated-data record passes unchanged.
-    EXPECT_EQ(out[2], Rec(kRecLidata, std::string("\x01\x08\x00", 3) + Words({2, 1, 1, 0}) + "\x01\x05"));
-    EXPECT_EQ(out[3], Rec(kRecLedata, std::string("\x02\x00\x00", 3) + Words({0x5555})));
-    EXPECT_EQ(out[4], Rec(kRecModend, std::string(1, '\0')));
+    EXPECT_EQ(out.bytes,
+              Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0x1111, 0x2222, 0x3333, 0x4444})) +
+                  Rec(kRecFixupp, Fix(2, 0, 4, 8, 1, 6) + Fix(4, 1, 0, 0, 1) + Fix(6, 1, 0, 1, 2)) +
+                  // The repeated-data record passes unchanged.
+                  Rec(kRecLidata, std::string("\x01\x08\x00", 3) + Words({2, 1, 1, 0}) + "\x01\x05") +
+                  Rec(kRecLedata, std::string("\x02\x00\x00", 3) + Words({0x5555})) +
+                  Rec(kRecModend, std::string(1, '\0')));
 }
 
 TEST(AsmRecords, APassTwoFixupReplacesThePassOneEntryAtItsOffset) {
     std::string tbn = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0, 0}));
     tbn += Rec(kRecFixupp, Fix(0, 1, 0, 0, 1) + Fix(2, 1, 0, 0, 1));
-    std::vector<std::string> out;
-    BodyCopier c(tbn, [&](std::string_view r) { out.emplace_back(r); }, nullptr);
+    Body out;
+    BodyCopier c(tbn, out.Sink(), nullptr);
     ASSERT_TRUE(c.PlaceWord(1, 0, 0x9999));
     c.AddFixup(FixupEntry{0, 2, 6, 1, 3});
     c.Finish();
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[1], Rec(kRecFixupp, Fix(0, 2, 6, 1, 3) + Fix(2, 1, 0, 0, 1)));
+    EXPECT_EQ(out.bytes, Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0x9999, 0})) +
+                             Rec(kRecFixupp, Fix(0, 2, 6, 1, 3) + Fix(2, 1, 0, 0, 1)));
 }
 
 TEST(AsmRecords, RunsOfPassOneFixupsStayInPlaceAroundThePassTwoOnes) {
@@ -127,8 +136,8 @@ TEST(AsmRecords, RunsOfPassOneFixupsStayInPlaceAroundThePassTwoOnes) {
     }
     std::string tbn = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + std::string(16, '\0'));
     tbn += Rec(kRecFixupp, p1);
-    std::vector<std::string> out;
-    BodyCopier c(tbn, [&](std::string_view r) { out.emplace_back(r); }, nullptr);
+    Body out;
+    BodyCopier c(tbn, out.Sink(), nullptr);
     const uint16_t placed[] = {0, 8, 16};
     for (uint16_t off : placed) {
         if (off < 16) {
@@ -137,24 +146,25 @@ TEST(AsmRecords, RunsOfPassOneFixupsStayInPlaceAroundThePassTwoOnes) {
         c.AddFixup(FixupEntry{off, 9, 1, 8, 400, 0x55});
     }
     c.Finish();
-    ASSERT_EQ(out.size(), 2u);
     const std::string two0 = Fix(0, 9, 1, 8, 400, 0x55), two8 = Fix(8, 9, 1, 8, 400, 0x55),
                       two16 = Fix(16, 9, 1, 8, 400, 0x55);
-    EXPECT_EQ(out[1], Rec(kRecFixupp, two0 + one[0] + one[1] + one[2] + two8 + one[4] + one[5] + one[6] + two16));
+    std::string data(16, '\0');
+    data[0] = data[1] = data[8] = data[9] = '\x77';
+    EXPECT_EQ(out.bytes, Rec(kRecLedata, std::string("\x01\x00\x00", 3) + data) +
+                             Rec(kRecFixupp, two0 + one[0] + one[1] + one[2] + two8 + one[4] + one[5] + one[6] + two16));
 }
 
 TEST(AsmRecords, PassTwoFixupsWithoutPassOneOnesGetARecordOfTheirOwn) {
     std::string tbn = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0}));
     tbn += Rec(kRecModend, std::string(1, '\0'));
-    std::vector<std::string> out;
-    BodyCopier c(tbn, [&](std::string_view r) { out.emplace_back(r); }, nullptr);
+    Body out;
+    BodyCopier c(tbn, out.Sink(), nullptr);
     ASSERT_TRUE(c.PlaceWord(1, 0, 7));
     c.AddFixup(FixupEntry{0, 0, 0, 8, 1, 4});
     EXPECT_FALSE(c.PlaceWord(5, 0, 1));  // no record of that section
     c.Finish();
-    ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[1], Rec(kRecFixupp, Fix(0, 0, 0, 8, 1, 4)));
-    EXPECT_EQ(out[2][0], static_cast<char>(kRecModend));
+    EXPECT_EQ(out.bytes, Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({7})) +
+                             Rec(kRecFixupp, Fix(0, 0, 0, 8, 1, 4)) + Rec(kRecModend, std::string(1, '\0')));
 }
 
 } // namespace

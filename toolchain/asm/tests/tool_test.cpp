@@ -196,6 +196,54 @@ TEST_F(AsmTool, WarningsAndPassTwoMessagesDoNotFailTheRun) {
 
 // Pass two finishes a deferred statement from the tokens pass one read: a macro argument's bad
 // number is reported once, at the call, not again when the forward jump that uses it is finished.
+TEST_F(AsmTool, ALongBodyReachesTheObjectWholeWithPassTwoWordsInPlace) {
+    // Ten code sections of 5,000 words, the last seven a run longer than the object's write
+    // buffer. In every run of 50 words a forward jump that pass 2 finishes and a backward one that
+    // pass 1 does: absolute sections get the target in the word, relocatable ones a fix-up that
+    // pass 2 puts among those of pass 1.
+    const int kSections = 10, kWords = 5000;
+    std::string src;
+    std::vector<std::string> bytes(kSections), fixups(kSections);
+    for (int s = 0; s < kSections; ++s) {
+        bool absolute = s != 2;
+        src += "C" + std::to_string(s) + (absolute ? " .SECTION AT 0 'CODE'\n" : " .SECTION 'CODE'\n");
+        const uint16_t sec = static_cast<uint16_t>(s + 1);
+        for (int w = 0; w < kWords; ++w) {
+            std::string label = "F" + std::to_string(s) + "_" + std::to_string(w - w % 50);
+            uint16_t target = static_cast<uint16_t>(w - w % 50 + 3);
+            if (w % 50 == 0 || w % 50 == 10) {
+                src += " JMP " + label + "\n";
+                bytes[s] += W({static_cast<uint16_t>(0x2000 | (absolute ? target : 0))});
+                if (!absolute) fixups[s] += Fix(static_cast<uint16_t>(2 * w), 1, 0, 8, sec, target);
+            } else {
+                uint16_t v = static_cast<uint16_t>((s * kWords + w) & 0xFFF);
+                src += (w % 50 == 3 ? label + ": DC " : " DC ") + std::to_string(v) + "\n";
+                bytes[s] += W({v});
+            }
+        }
+    }
+    plat::RunResult r = Assemble(src, {}, "prog,,prog");
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    std::vector<ObjRecord> recs;
+    std::string why;
+    ASSERT_TRUE(asmtest::ReadObject(run.dir().Read("prog.obj"), recs, why)) << why;  // every sum holds
+    std::vector<std::string> gotFixups(kSections);
+    uint32_t last = 0;  // the section of the data record before
+    for (const ObjRecord& rec : recs) {
+        if (rec.type == 0xA0) last = static_cast<unsigned char>(rec.payload[0]);
+        if (rec.type == 0x9C && last >= 1 && last <= kSections) gotFixups[last - 1] += rec.payload;
+    }
+    for (int s = 0; s < kSections; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(asmtest::SectionBytes(recs, static_cast<uint32_t>(s + 1)) == bytes[s], true);
+        EXPECT_EQ(gotFixups[s] == fixups[s], true);
+    }
+    // The same object without the listing.
+    std::string listed = run.dir().Read("prog.obj");
+    ASSERT_EQ(Assemble(src).exitCode, 0);
+    EXPECT_EQ(run.dir().Read("prog.obj") == listed, true);
+}
+
 TEST_F(AsmTool, DeferredStatementsKeepTheirTokens) {
     plat::RunResult r = Assemble(
         "C1 .SECTION 'CODE'\n"

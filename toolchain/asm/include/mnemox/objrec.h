@@ -54,25 +54,60 @@ void AppendLong(std::string& out, uint32_t v);
 bool ReadIndex(std::string_view in, size_t& pos, uint32_t& v);
 bool ReadWord(std::string_view in, size_t& pos, uint16_t& v);
 
-struct FixupEntry;
+// One fix-up entry: data offset (word), method id (index), extraction kind (byte), target kind
+// (byte; bit 3 set when a displacement word follows), target index (index), displacement.
+struct FixupEntry {
+    uint16_t offset = 0;
+    uint32_t method = 0;
+    uint8_t extraction = 0;
+    uint8_t targetKind = 0;
+    uint32_t targetIndex = 0;
+    uint16_t displacement = 0;
+};
+// The longest encoded fix-up entry.
+inline constexpr size_t kMaxFixupEntry = 10;
+// Encodes the entry at p (room for kMaxFixupEntry bytes); answers the bytes written.
+size_t PutFixup(char* p, const FixupEntry& e);
+void AppendFixup(std::string& out, const FixupEntry& e);
+bool ReadFixup(std::string_view in, size_t& pos, FixupEntry& e);
+// The 8-bit sum of n bytes (a record's checksum is its two's complement).
+uint8_t ByteSum(const unsigned char* p, size_t n);
 
 class RecordBuilder {
 public:
     enum class Status { Written, Empty, TooLong };
 
     void Begin(uint8_t type);
-    void Byte(uint8_t v) { payload_.push_back(static_cast<char>(v)); }
-    void Word(uint16_t v) { AppendWord(payload_, v); }
-    void Long(uint32_t v) { AppendLong(payload_, v); }
-    void Index(uint32_t v) { AppendIndex(payload_, v); }
-    void Name(std::string_view n) { AppendName(payload_, n); }
-    void Bytes(std::string_view b) { payload_.append(b); }
-    void Fixup(const FixupEntry& e);
+    void Byte(uint8_t v) { *Room(1) = static_cast<char>(v); }
+    void Word(uint16_t v) {
+        char* p = Room(2);
+        p[0] = static_cast<char>(v & 0xFF);
+        p[1] = static_cast<char>(v >> 8);
+    }
+    void Long(uint32_t v) {
+        Word(static_cast<uint16_t>(v));
+        Word(static_cast<uint16_t>(v >> 16));
+    }
+    void Index(uint32_t v) {
+        if (v < 0x80) {
+            Byte(static_cast<uint8_t>(v));
+        } else {
+            char* p = Room(2);
+            p[0] = static_cast<char>(((v >> 8) & 0x7F) | 0x80);
+            p[1] = static_cast<char>(v & 0xFF);
+        }
+    }
+    void Name(std::string_view n);
+    void Bytes(std::string_view b);
+    void Fixup(const FixupEntry& e) {
+        char* p = Room(kMaxFixupEntry);
+        size_ -= kMaxFixupEntry - PutFixup(p, e);
+    }
 
     uint8_t type() const { return type_; }
     bool begun() const { return begun_; }
-    size_t PayloadLength() const { return payload_.size(); }
-    const std::string& payload() const { return payload_; }
+    size_t PayloadLength() const { return size_; }
+    std::string_view payload() const { return std::string_view(buf_.data(), size_); }
 
     // Appends the stored record (type, length, payload, checksum) to out and empties the builder.
     // An empty payload writes nothing and leaves the builder as it is; a payload beyond
@@ -84,33 +119,30 @@ public:
     void Clear();
 
 private:
+    // n bytes at the end of the payload, to be filled by the caller.
+    char* Room(size_t n) {
+        if (buf_.size() - size_ < n) Grow(n);
+        char* p = buf_.data() + size_;
+        size_ += n;
+        return p;
+    }
+    void Grow(size_t n);
+
     uint8_t type_ = 0;
     bool begun_ = false;
-    std::string payload_;
+    // The payload is the first size_ bytes; the storage stays from one record to the next.
+    size_t size_ = 0;
+    std::string buf_;
 };
-
-// One fix-up entry: data offset (word), method id (index), extraction kind (byte), target kind
-// (byte; bit 3 set when a displacement word follows), target index (index), displacement.
-struct FixupEntry {
-    uint16_t offset = 0;
-    uint32_t method = 0;
-    uint8_t extraction = 0;
-    uint8_t targetKind = 0;
-    uint32_t targetIndex = 0;
-    uint16_t displacement = 0;
-};
-void AppendFixup(std::string& out, const FixupEntry& e);
-inline void RecordBuilder::Fixup(const FixupEntry& e) { AppendFixup(payload_, e); }
-bool ReadFixup(std::string_view in, size_t& pos, FixupEntry& e);
 
 // Pass 2: copies the intermediate record file forward into the object body, putting each finished
 // code word of a deferred statement in place of its placeholder and merging the fix-ups made in
 // pass 2 into the fix-up record of their data record.
 class BodyCopier {
 public:
-    // emit receives each stored record; tooLong is called when a rebuilt record's payload is too
-    // long (it is then not written).
-    BodyCopier(std::string_view tbn, std::function<void(std::string_view)> emit, std::function<void()> tooLong);
+    // emit receives the stored records in order (runs of them at once); tooLong is called when a
+    // rebuilt record's payload is too long (it is then not written).
+    BodyCopier(std::string tbn, std::function<void(std::string_view)> emit, std::function<void()> tooLong);
 
     // Places one word at the byte offset of the section; false when no data record holds it.
     bool PlaceWord(uint16_t section, uint32_t byteOffset, uint16_t word);
@@ -122,24 +154,33 @@ public:
 private:
     struct Record {
         uint8_t type = 0;
-        std::string_view payload;
-        std::string_view stored;
+        size_t start = 0;    // where the stored record starts in tbn_
+        size_t payload = 0;  // where its payload starts
+        size_t end = 0;      // where its payload ends (its checksum byte)
     };
     bool Next(Record& r);
     void FinishCurrent();
-    void Emit(uint8_t type, const std::string& payload);
+    void Emit(uint8_t type, std::string_view payload);
+    // Hands the records up to `to` to emit as they stand (their words already in place).
+    void FlushTo(size_t to);
 
-    std::string_view tbn_;
+    // The module body; a placed word is written into its data record where it stands (a word
+    // replaces a word, so no record moves) and the record's checksum is mended.
+    std::string tbn_;
     size_t pos_ = 0;
+    size_t valid_ = 0;    // the end of the readable records
+    size_t emitted_ = 0;  // what emit received so far
     std::function<void(std::string_view)> emit_;
     std::function<void()> tooLong_;
 
-    bool current_ = false;       // a data record is being copied
+    bool current_ = false;   // a data record is being copied
     uint16_t curSection_ = 0;
-    uint32_t copyPos_ = 0;       // byte offset within the section of the next data byte
-    std::string_view rest_;      // its data bytes not yet copied
-    std::string out_;            // the output record's payload so far
-    std::string pass2Fixups_;    // encoded entries for the current data record
+    uint32_t copyPos_ = 0;   // byte offset within the section of the next data byte
+    size_t restAt_ = 0;      // where in tbn_ that byte is
+    size_t dataEnd_ = 0;     // the end of the record's data (its checksum byte)
+    std::string pass2Fixups_;  // encoded entries for the current data record
+    std::string merged_;       // a fix-up record's payload being rebuilt
+    std::string rec_;          // a rebuilt record
 };
 
 } // namespace mnemox
