@@ -101,21 +101,26 @@ uint64_t NameStore::Hash(std::string_view text) {
     return PaddedHash(padded, n);
 }
 
-NameStore::Cell* NameStore::Slot(std::string_view text, uint64_t hash) {
+NameStore::Cell* NameStore::Slot(std::string_view text, uint32_t hash) {
     size_t mask = table_.size() - 1;
-    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
         Cell& c = table_[i];
-        if (!c.entry || (c.hash == hash && c.entry->name == text)) return &c;
+        if (!c.entry || (c.hash == hash && EntryAt(c.entry - 1).name == text)) return &c;
     }
 }
 
 void NameStore::Grow() { Resize(table_.size() * 2); }
 
 void NameStore::Resize(size_t cells) {
+    absent_.length = 0;
     std::vector<Cell> old(cells);
     old.swap(table_);
+    const size_t mask = table_.size() - 1;
     for (const Cell& c : old) {
-        if (c.entry) *Slot(c.entry->name, c.hash) = c;
+        if (!c.entry) continue;
+        size_t i = c.hash & mask;
+        while (table_[i].entry) i = (i + 1) & mask;
+        table_[i] = c;
     }
 }
 
@@ -125,34 +130,56 @@ void NameStore::Reserve(size_t names) {
     if (cells != table_.size()) Resize(cells);
 }
 
+NameEntry* NameStore::NewEntry() {
+    if (count_ == UINT32_MAX) return nullptr;
+    absent_.length = 0;
+    const size_t inBlock = count_ & ((size_t{1} << kBlockBits) - 1);
+    if (inBlock == 0) blocks_.push_back(std::make_unique<NameEntry[]>(size_t{1} << kBlockBits));
+    return &blocks_.back()[inBlock];
+}
+
 NameEntry* NameStore::FindWord(uint64_t raw, size_t n, bool create, Recent& recent) {
     const uint64_t word = UpperOf(raw);
-    // The whole upper-case name is one word padded with zeros, as the general path loads it on a
-    // little-endian machine: the hash is the same, and a stored name of up to eight characters
-    // (kept inline) compares as one masked load.
-    const uint64_t hash = WordHash(word, n);
-    const uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
-    const size_t tableMask = table_.size() - 1;
+    uint32_t hash;
     Cell* slot = nullptr;
-    for (size_t i = static_cast<size_t>(hash) & tableMask;; i = (i + 1) & tableMask) {
-        Cell& c = table_[i];
-        if (!c.entry) {
-            slot = &c;
-            break;
+    if (absent_.length == n && absent_.word == word) {
+        if (!create) return nullptr;
+        hash = absent_.hash;
+        slot = &table_[absent_.cell];
+    } else {
+        // The whole upper-case name is one word padded with zeros, as the general path loads it
+        // on a little-endian machine: the hash is the same, and a stored name of up to eight
+        // characters (kept inline) compares as one masked load.
+        hash = static_cast<uint32_t>(WordHash(word, n));
+        const uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+        const size_t tableMask = table_.size() - 1;
+        for (size_t i = hash & tableMask;; i = (i + 1) & tableMask) {
+            Cell& c = table_[i];
+            if (!c.entry) {
+                slot = &c;
+                break;
+            }
+            if (c.hash == hash) {
+                NameEntry& e = EntryAt(c.entry - 1);
+                if (e.name.size() == n && (LoadWord(e.name.data()) & mask) == word) {
+                    recent = Recent{raw, &e, n};
+                    return &e;
+                }
+            }
         }
-        if (c.hash == hash && c.entry->name.size() == n && (LoadWord(c.entry->name.data()) & mask) == word) {
-            recent = Recent{raw, c.entry, n};
-            return c.entry;
+        if (!create) {
+            absent_ = Absent{word, n, static_cast<size_t>(slot - table_.data()), hash};
+            return nullptr;
         }
     }
-    if (!create) return nullptr;
-    NameEntry& e = entries_.emplace_back();
-    std::memcpy(e.inlineName, &word, sizeof word);
-    e.name = std::string_view(e.inlineName, n);
-    *slot = Cell{&e, hash};
-    recent = Recent{raw, &e, n};
-    if (entries_.size() * 2 > table_.size()) Grow();
-    return &e;
+    NameEntry* e = NewEntry();
+    if (!e) return nullptr;
+    std::memcpy(e->inlineName, &word, sizeof word);
+    e->name = std::string_view(e->inlineName, n);
+    *slot = Cell{++count_, hash};
+    recent = Recent{raw, e, n};
+    if (size_t{count_} * 2 > table_.size()) Grow();
+    return e;
 }
 
 NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
@@ -190,11 +217,12 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
         std::memcpy(up + i, &w, sizeof w);
     }
     const bool hasLower = lowers != 0;
-    uint64_t hash = PaddedHash(up, n);
+    uint32_t hash = static_cast<uint32_t>(PaddedHash(up, n));
     std::string_view upper(up, n);
     std::string_view last = upper;
     Cell* slot = Slot(upper, hash);
-    if (NameEntry* e = slot->entry) {
+    if (slot->entry) {
+        NameEntry* e = &EntryAt(slot->entry - 1);
         if (plain) {
             if (recent) *recent = Recent{word, e, name.size()};
             return e;
@@ -207,9 +235,9 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     if (caseSensitive_ && !anyKind) {
         last = name;
         if (hasLower) {
-            hash = Hash(name);
+            hash = static_cast<uint32_t>(Hash(name));
             slot = Slot(name, hash);
-            if (NameEntry* e = slot->entry) return e;
+            if (slot->entry) return &EntryAt(slot->entry - 1);
         }
     }
     if (!create) return nullptr;
@@ -219,16 +247,17 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
         stored = arena_.Copy(last, &ok);
         if (!ok) return nullptr;
     }
-    NameEntry& e = entries_.emplace_back();
+    NameEntry* e = NewEntry();
+    if (!e) return nullptr;
     if (last.size() <= NameEntry::kInlineName) {
-        std::memcpy(e.inlineName, last.data(), last.size());
-        stored = std::string_view(e.inlineName, last.size());
+        std::memcpy(e->inlineName, last.data(), last.size());
+        stored = std::string_view(e->inlineName, last.size());
     }
-    e.name = stored;
-    *slot = Cell{&e, hash};
-    if (recent) *recent = Recent{word, &e, name.size()};
-    if (entries_.size() * 2 > table_.size()) Grow();
-    return &e;
+    e->name = stored;
+    *slot = Cell{++count_, hash};
+    if (recent) *recent = Recent{word, e, name.size()};
+    if (size_t{count_} * 2 > table_.size()) Grow();
+    return e;
 }
 
 uint16_t NamesList::Add(NameEntry* e) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mnemox/arena.h"
@@ -98,6 +100,44 @@ TEST(AsmNames, ShortNamesOfEveryLengthFindTheirOwnEntryInAnyCase) {
     }
     EXPECT_EQ(n.Find("ABCDEFGHIJ", false), nullptr);
     EXPECT_EQ(n.Find("x\xC3\xA9", false), made[12]);
+}
+
+TEST(AsmNames, NamesFoundMissingAndEnteredLaterStayApart) {
+    // Between a name found missing and its entry being made (in other case letters): nothing,
+    // other names entered, the table grown, or another name found missing.
+    enum Between { kNothing, kOthersEntered, kGrown, kOtherMissing };
+    for (Between between : {kNothing, kOthersEntered, kGrown, kOtherMissing}) {
+        asmtest::AsmFixture f;
+        NameStore& n = f.a().names;
+        std::vector<std::pair<std::string, NameEntry*>> made;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string name = "M" + std::to_string(i);
+            const std::string written = "m" + std::to_string(i);
+            ASSERT_EQ(n.Find(written, false), nullptr) << name;
+            switch (between) {
+            case kOthersEntered:
+                for (int k = 0; k < 6; ++k) {
+                    std::string other = "N" + std::to_string(i) + "_" + std::to_string(k);
+                    made.emplace_back(other, n.Find(other, true));
+                }
+                break;
+            case kGrown: n.Reserve(static_cast<size_t>(1000 + 50 * i)); break;
+            case kOtherMissing: ASSERT_EQ(n.Find("N" + std::to_string(i), false), nullptr); break;
+            case kNothing: break;
+            }
+            ASSERT_EQ(n.Find(written, false), nullptr) << name;
+            made.emplace_back(name, n.Find(name, true));
+            ASSERT_EQ(n.Find(written, false), made.back().second) << name;
+        }
+        std::set<const NameEntry*> distinct;
+        for (const auto& [name, e] : made) {
+            ASSERT_TRUE(e) << name;
+            EXPECT_EQ(n.Find(name, false), e) << name;
+            EXPECT_EQ(e->name, name);
+            distinct.insert(e);
+        }
+        EXPECT_EQ(distinct.size(), made.size());
+    }
 }
 
 TEST(AsmNames, LongNamesCompareByTheirFirst31Characters) {

@@ -5,7 +5,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,15 +91,33 @@ public:
 private:
     // Open addressing over a power-of-two table kept at most half full; a stored text is never
     // entered twice, so a lookup is one probe sequence whatever the number of names.
-    // Each cell keeps its name's hash, so that a probe touches the entry only on a likely match.
+    // A cell is eight bytes (eight to a cache line): its entry's number and the low half of its
+    // name's hash, which places it (the table never has more than 2^32 cells) and lets a probe
+    // touch the entry only on a likely match.
     struct Cell {
-        NameEntry* entry = nullptr;
-        uint64_t hash = 0;
+        uint32_t entry = 0;  // entry number + 1; 0: empty
+        uint32_t hash = 0;
     };
     static uint64_t Hash(std::string_view text);
-    Cell* Slot(std::string_view text, uint64_t hash);
+    Cell* Slot(std::string_view text, uint32_t hash);
     void Grow();
     void Resize(size_t cells);
+    // Entries in blocks that never move, numbered in the order they were made.
+    static constexpr size_t kBlockBits = 8;
+    NameEntry& EntryAt(uint32_t number) {
+        return blocks_[number >> kBlockBits][number & ((size_t{1} << kBlockBits) - 1)];
+    }
+    NameEntry* NewEntry();  // null when no more can be numbered
+    // The short name found missing last and the cell it would take: a statement's words are
+    // looked up before its kind is known, and a label's entry is made after, so the next lookup
+    // is mostly the same name again. It holds until a name is entered or the table is resized.
+    struct Absent {
+        uint64_t word = 0;  // upper case
+        size_t length = 0;  // 0: none
+        size_t cell = 0;
+        uint32_t hash = 0;
+    };
+    Absent absent_;
     // The names of up to eight characters found last by their upper-case spelling, by their
     // characters as written, as one word: the mnemonics, registers and keywords of nearly every
     // statement are found here without folding, hashing and probing. (A name, once stored,
@@ -121,7 +139,8 @@ private:
     bool caseSensitive_ = false;
     size_t maxLength_ = kMaxNameLength;
     std::vector<Cell> table_ = std::vector<Cell>(1024);
-    std::deque<NameEntry> entries_;
+    std::vector<std::unique_ptr<NameEntry[]>> blocks_;
+    uint32_t count_ = 0;  // entries made
 };
 
 // The names list (LNAMES): index 1 is the empty name, 2..5 CODE, DATA, CROM, EEPROM.
