@@ -47,33 +47,6 @@ uint64_t PaddedHash(const char* p, size_t n) {
     return h ^ (h >> 33);
 }
 
-// Up to eight characters as a word, the first in the lowest byte, zeros after them. On a
-// little-endian machine the word comes from two loads that may overlap (the bytes they share are
-// the same).
-uint64_t ShortWord(const char* p, size_t r) {
-    uint64_t w = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (r == 8) {
-            std::memcpy(&w, p, 8);
-        } else if (r >= 4) {
-            uint32_t lo, hi;
-            std::memcpy(&lo, p, 4);
-            std::memcpy(&hi, p + r - 4, 4);
-            w = lo | static_cast<uint64_t>(hi) << (8 * (r - 4));
-        } else if (r >= 2) {
-            uint16_t lo, hi;
-            std::memcpy(&lo, p, 2);
-            std::memcpy(&hi, p + r - 2, 2);
-            w = lo | static_cast<uint64_t>(hi) << (8 * (r - 2));
-        } else if (r == 1) {
-            w = static_cast<unsigned char>(p[0]);
-        }
-    } else {
-        for (size_t k = 0; k < r; ++k) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
-    }
-    return w;
-}
-
 // The word with its letters from 'a' to 'z' made upper case (the sums stay inside their bytes;
 // bytes from 0x80 up are left as they are).
 uint64_t UpperOf(uint64_t w) {
@@ -182,7 +155,7 @@ NameEntry* NameStore::FindWord(uint64_t raw, size_t n, bool create, Recent& rece
     return e;
 }
 
-NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
+NameEntry* NameStore::FindOther(std::string_view name, bool create, bool anyKind) {
     if (name.size() > maxLength_) name = name.substr(0, maxLength_);
     if (name.empty()) return nullptr;
     const bool plain = anyKind || !caseSensitive_;  // found by the upper-case spelling alone
@@ -190,7 +163,7 @@ NameEntry* NameStore::Find(std::string_view name, bool create, bool anyKind) {
     uint64_t word = 0;
     if (plain && name.size() <= 8) {
         word = ShortWord(name.data(), name.size());
-        recent = &recent_[(word * kHashStep) >> (64 - kRecentBits)];
+        recent = &recent_[(word * kRecentStep) >> (64 - kRecentBits)];
         if (recent->entry && recent->word == word && recent->length == name.size()) return recent->entry;
         if constexpr (std::endian::native == std::endian::little) return FindWord(word, name.size(), create, *recent);
     }

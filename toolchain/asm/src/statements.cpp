@@ -23,7 +23,7 @@ public:
         return t.kind == kTokWord ? a_.NameOf(t, create) : nullptr;
     }
     // The keyword id of a word, or -1.
-    int Keyword(const Token& t) {
+    [[gnu::always_inline]] int Keyword(const Token& t) {
         if (t.kind != kTokWord) return -1;
         NameEntry* e = a_.NameOf(t, false);
         return e && e->kind == kNameKeyword ? static_cast<int>(e->number) : -1;

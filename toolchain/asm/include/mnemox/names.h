@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,7 +86,20 @@ public:
     // the upper-case spelling is looked for; with case-sensitive names only keywords, registers
     // and mnemonics are found that way, and other names by their own spelling. With create a
     // missing name is entered (kind undefined). Null when not found (or when the arena is full).
-    NameEntry* Find(std::string_view name, bool create, bool anyKind = false);
+    NameEntry* Find(std::string_view name, bool create, bool anyKind = false) {
+        // A name of up to eight characters found by its upper-case spelling is mostly one found
+        // lately: that is decided here, in the caller.
+        const size_t n = name.size();
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n - 1 < 8 && n <= maxLength_ && (anyKind || !caseSensitive_)) {
+                const uint64_t word = ShortWord(name.data(), n);
+                Recent& r = recent_[(word * kRecentStep) >> (64 - kRecentBits)];
+                if (r.word == word && r.length == n) return r.entry;  // (an empty place has length 0)
+                return FindWord(word, n, create, r);
+            }
+        }
+        return FindOther(name, create, anyKind);
+    }
     // Room for this many names without growing the table on the way.
     void Reserve(size_t names);
 
@@ -131,6 +146,35 @@ private:
     // Find of a name of up to eight characters by its upper-case spelling; raw: its characters as
     // written, as one word.
     NameEntry* FindWord(uint64_t raw, size_t n, bool create, Recent& recent);
+    // Up to eight characters as a word, the first in the lowest byte, zeros after them. On a
+    // little-endian machine the word comes from two loads that may overlap (the bytes they share
+    // are the same).
+    static uint64_t ShortWord(const char* p, size_t r) {
+        uint64_t w = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (r == 8) {
+                std::memcpy(&w, p, 8);
+            } else if (r >= 4) {
+                uint32_t lo, hi;
+                std::memcpy(&lo, p, 4);
+                std::memcpy(&hi, p + r - 4, 4);
+                w = lo | static_cast<uint64_t>(hi) << (8 * (r - 4));
+            } else if (r >= 2) {
+                uint16_t lo, hi;
+                std::memcpy(&lo, p, 2);
+                std::memcpy(&hi, p + r - 2, 2);
+                w = lo | static_cast<uint64_t>(hi) << (8 * (r - 2));
+            } else if (r == 1) {
+                w = static_cast<unsigned char>(p[0]);
+            }
+        } else {
+            for (size_t k = 0; k < r; ++k) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+        }
+        return w;
+    }
+    static constexpr uint64_t kRecentStep = 0x9E3779B97F4A7C15ull;
+    // Find of the names that the short path passes by.
+    NameEntry* FindOther(std::string_view name, bool create, bool anyKind);
     // Find of any other name (recent and word: the short name's cache cell and its word as
     // written, if any).
     NameEntry* FindSpelled(std::string_view name, bool create, bool anyKind, Recent* recent, uint64_t word);
