@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chipdata/record.h"
-
 namespace mnemox {
 
 void AppendIndex(std::string& out, uint32_t v) {
@@ -47,26 +45,26 @@ bool ReadWord(std::string_view in, size_t& pos, uint16_t& v) {
 }
 
 uint8_t ByteSum(const unsigned char* p, size_t n) {
-    // Eight bytes at a time: the even and the odd bytes summed in 16-bit lanes, which hold the
-    // sums of 128 words before they could overflow.
-    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
-    uint32_t total = 0;
-    while (n >= 8) {
-        size_t words = std::min<size_t>(n / 8, 128);
-        uint64_t lanes = 0;
-        for (size_t i = 0; i < words; ++i) {
-            uint64_t w;
-            std::memcpy(&w, p + i * 8, 8);
-            lanes += (w & kLow) + ((w >> 8) & kLow);
-        }
-        p += words * 8;
-        n -= words * 8;
-        total += static_cast<uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
-                                       (lanes >> 48));
-    }
-    while (n-- > 0) total += *p++;
-    return static_cast<uint8_t>(total);
+    // (A plain loop: the compiler sums many bytes at a time.)
+    uint8_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+    return sum;
 }
+
+namespace {
+
+// The stored record (head, payload, checksum over both) appended to out; the payload fits.
+void AppendStored(std::string& out, uint8_t type, std::string_view payload) {
+    unsigned length = static_cast<unsigned>(payload.size() + 1);
+    const unsigned char head[3] = {type, static_cast<unsigned char>(length & 0xFF), static_cast<unsigned char>(length >> 8)};
+    uint8_t sum = static_cast<uint8_t>(head[0] + head[1] + head[2] +
+                                       ByteSum(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()));
+    out.append(reinterpret_cast<const char*>(head), 3);
+    out.append(payload);
+    out.push_back(static_cast<char>(-sum));
+}
+
+} // namespace
 
 void RecordBuilder::Begin(uint8_t type) {
     type_ = type;
@@ -101,14 +99,7 @@ RecordBuilder::Status RecordBuilder::Write(std::string& out) {
         Clear();
         return Status::TooLong;
     }
-    // Straight into out: the head, the payload, and the checksum over both.
-    unsigned length = static_cast<unsigned>(size_ + 1);
-    const char head[3] = {static_cast<char>(type_), static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
-    auto* u = reinterpret_cast<const unsigned char*>(head);
-    uint8_t sum = static_cast<uint8_t>(u[0] + u[1] + u[2] + ByteSum(reinterpret_cast<const unsigned char*>(buf_.data()), size_));
-    out.append(head, 3);
-    out.append(buf_.data(), size_);
-    out.push_back(static_cast<char>(-sum));
+    AppendStored(out, type_, std::string_view(buf_.data(), size_));
     Clear();
     return Status::Written;
 }
@@ -119,29 +110,6 @@ RecordBuilder::Status RecordBuilder::WriteIfFilled(std::string& out) {
         return Status::Empty;
     }
     return Write(out);
-}
-
-size_t PutFixup(char* p, const FixupEntry& e) {
-    size_t n = 0;
-    auto index = [&](uint32_t v) {
-        if (v < 0x80) {
-            p[n++] = static_cast<char>(v);
-        } else {
-            p[n++] = static_cast<char>(((v >> 8) & 0x7F) | 0x80);
-            p[n++] = static_cast<char>(v & 0xFF);
-        }
-    };
-    p[n++] = static_cast<char>(e.offset & 0xFF);
-    p[n++] = static_cast<char>(e.offset >> 8);
-    index(e.method);
-    p[n++] = static_cast<char>(e.extraction);
-    p[n++] = static_cast<char>(e.targetKind);
-    index(e.targetIndex);
-    if (e.targetKind & 8) {
-        p[n++] = static_cast<char>(e.displacement & 0xFF);
-        p[n++] = static_cast<char>(e.displacement >> 8);
-    }
-    return n;
 }
 
 void AppendFixup(std::string& out, const FixupEntry& e) {
@@ -219,11 +187,12 @@ void BodyCopier::FlushTo(size_t to) {
 }
 
 void BodyCopier::Emit(uint8_t type, std::string_view payload) {
-    rec_.clear();
-    if (payload.size() > kMaxPayload || !chipdata::AppendRecord(rec_, type, payload)) {
+    if (payload.size() > kMaxPayload) {
         if (tooLong_) tooLong_();
         return;
     }
+    rec_.clear();
+    AppendStored(rec_, type, payload);
     emit_(rec_);
 }
 
@@ -265,7 +234,7 @@ bool BodyCopier::PlaceWord(uint16_t section, uint32_t byteOffset, uint16_t word)
     }
 }
 
-void BodyCopier::AddFixup(const FixupEntry& e) { AppendFixup(pass2Fixups_, e); }
+void BodyCopier::AddFixup(const FixupEntry& e) { pass2Fixups_.Fixup(e); }
 
 void BodyCopier::FinishCurrent() {
     if (!current_) return;
@@ -277,9 +246,9 @@ void BodyCopier::FinishCurrent() {
     bool havePass1 = Next(r) && r.type == kRecFixupp;
     if (!havePass1) pos_ = save;
     // Without entries of pass 2 the fix-up record stays as it stands.
-    if (pass2Fixups_.empty()) return;
+    if (pass2Fixups_.PayloadLength() == 0) return;
     std::string_view p1 = havePass1 ? std::string_view(tbn_).substr(r.payload, r.end - r.payload) : std::string_view{};
-    std::string_view p2 = pass2Fixups_;
+    std::string_view p2 = pass2Fixups_.payload();
     // The merged entries are at most those of both.
     merged_.resize(p1.size() + p2.size());
     char* out = merged_.data();
@@ -289,49 +258,46 @@ void BodyCopier::FinishCurrent() {
         std::memcpy(out + m, from.data() + at, n);
         m += n;
     };
-    // Each entry is read once; the pass-1 entries that stay go over in runs (from run to i1).
+    // The pass-1 entries that stay go over in runs (from run to i1), each pass-2 entry after
+    // those of lower offsets, in place of one at its own offset.
     size_t i1 = 0, i2 = 0, run = 0;
-    uint16_t a = 0, b = 0;  // the offsets of the entries read
-    size_t t1 = 0, t2 = 0;  // the ends of a and b once read
-    bool haveA = false, haveB = false;
-    auto flush = [&] {
-        put(p1, run, i1 - run);
-        run = i1;
-    };
-    while (i2 < p2.size()) {  // (the rest of p1 follows below)
-        if (!haveB) {
-            if (!EntryBounds(p2, i2, t2, b)) {
-                flush();
-                run = i1 = p1.size();  // (an unreadable entry ends the merge)
+    size_t t1 = 0;     // the end of the pass-1 entry at i1 once read
+    uint16_t a = 0;    // and its offset
+    bool haveA = false;
+    while (i2 < p2.size()) {
+        size_t t2 = 0;
+        uint16_t b = 0;
+        if (!EntryBounds(p2, i2, t2, b)) {
+            // (An unreadable entry ends the merge.)
+            put(p1, run, i1 - run);
+            run = p1.size();
+            break;
+        }
+        size_t replaced = 0;  // the end of a pass-1 entry at b's offset
+        while (i1 < p1.size()) {
+            if (!haveA && !EntryBounds(p1, i1, t1, a)) {
+                i1 = p1.size();  // the rest of p1 as it stands
                 break;
             }
-            haveB = true;
-        }
-        if (i1 < p1.size() && !haveA) {
-            if (!EntryBounds(p1, i1, t1, a)) {
-                i1 = p1.size();  // the rest of p1 as it stands
-                flush();
-                continue;
-            }
             haveA = true;
-        }
-        if (i1 < p1.size() && a < b) {
+            if (a >= b) {
+                if (a == b) {
+                    replaced = t1;
+                    haveA = false;
+                }
+                break;
+            }
             i1 = t1;
             haveA = false;
-            continue;
         }
-        flush();
-        if (i1 < p1.size() && a == b) {
-            run = i1 = t1;  // replaced by b
-            haveA = false;
-        }
+        put(p1, run, i1 - run);
+        run = i1 = replaced ? replaced : i1;
         put(p2, i2, t2 - i2);
         i2 = t2;
-        haveB = false;
     }
     put(p1, run, p1.size() - run);
     merged_.resize(m);
-    pass2Fixups_.clear();
+    pass2Fixups_.Clear();
     // What comes before goes out as it stands; the merged record takes the pass-1 one's place.
     FlushTo(havePass1 ? r.start : pos_);
     emitted_ = std::max(emitted_, std::min(pos_, valid_));

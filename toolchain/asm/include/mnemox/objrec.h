@@ -67,7 +67,28 @@ struct FixupEntry {
 // The longest encoded fix-up entry.
 inline constexpr size_t kMaxFixupEntry = 10;
 // Encodes the entry at p (room for kMaxFixupEntry bytes); answers the bytes written.
-size_t PutFixup(char* p, const FixupEntry& e);
+inline size_t PutFixup(char* p, const FixupEntry& e) {
+    size_t n = 0;
+    auto index = [&](uint32_t v) {
+        if (v < 0x80) {
+            p[n++] = static_cast<char>(v);
+        } else {
+            p[n++] = static_cast<char>(((v >> 8) & 0x7F) | 0x80);
+            p[n++] = static_cast<char>(v & 0xFF);
+        }
+    };
+    p[n++] = static_cast<char>(e.offset & 0xFF);
+    p[n++] = static_cast<char>(e.offset >> 8);
+    index(e.method);
+    p[n++] = static_cast<char>(e.extraction);
+    p[n++] = static_cast<char>(e.targetKind);
+    index(e.targetIndex);
+    if (e.targetKind & 8) {
+        p[n++] = static_cast<char>(e.displacement & 0xFF);
+        p[n++] = static_cast<char>(e.displacement >> 8);
+    }
+    return n;
+}
 void AppendFixup(std::string& out, const FixupEntry& e);
 bool ReadFixup(std::string_view in, size_t& pos, FixupEntry& e);
 // The 8-bit sum of n bytes (a record's checksum is its two's complement).
@@ -178,7 +199,7 @@ private:
     uint32_t copyPos_ = 0;   // byte offset within the section of the next data byte
     size_t restAt_ = 0;      // where in tbn_ that byte is
     size_t dataEnd_ = 0;     // the end of the record's data (its checksum byte)
-    std::string pass2Fixups_;  // encoded entries for the current data record
+    RecordBuilder pass2Fixups_;  // encoded entries for the current data record
     std::string merged_;       // a fix-up record's payload being rebuilt
     std::string rec_;          // a rebuilt record
 };
