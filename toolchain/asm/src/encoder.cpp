@@ -24,7 +24,7 @@ struct Pending {
 
 class Encoder {
 public:
-    Encoder(Asm& a, bool pass1) : a_(a), pass1_(pass1), toks_(a.toks.data()), lastTok_(a.toks.size() - 1) {}
+    Encoder(Asm& a, bool pass1) : a_(a), pass1_(pass1), toks_(a.toks.data()) {}
 
     void Run(NameEntry* mn) {
         const size_t start = a_.cur + 1;
@@ -43,7 +43,9 @@ public:
     }
 
 private:
-    const Token& T(size_t i) const { return toks_[i < lastTok_ ? i : lastTok_]; }
+    // The cursor never passes the end token: every step over a token is over one of a kind that
+    // the end token is not, and the evaluator stops on the end token.
+    const Token& T(size_t i) const { return toks_[i]; }
 
     const Form* TryForms(const Form* f, size_t start, uint32_t entryMsg) {
         for (; f; f = f->next) {
@@ -125,6 +127,8 @@ private:
 
     bool Value(const OperandDesc& d, uint32_t id, uint8_t term) {
         if (a_.cdebug) a_.ramBankSeen = false;
+        const uint8_t k = T(a_.cur).kind;
+        if (k == term || !Asm::CanBeginExpression(k)) return false;  // (as Evaluate would answer)
         if (a_.Evaluate(term) == 1) return false;
         // The C-debug build's operand may end on '.': an absolute one passes over it and a
         // number after it.
@@ -308,14 +312,14 @@ private:
     }
 
     void Matched(NameEntry* mn, const Form& f) {
-        if (pass1_ && a_.procOpen && mn == a_.chip.callMnemonic && a_.lastLookup) {
+        if (mn == a_.chip.callMnemonic && pass1_ && a_.procOpen && a_.lastLookup) {
             CallList& c = a_.tables.CallListOf(a_.procSection);
             c.callees.push_back(a_.lastLookup);
             a_.tables.names.Add(a_.lastLookup);
         }
         a_.lastLookup = nullptr;
         std::array<uint16_t, 4> words = f.templ;
-        if (a_.msg == 0 && !pending_.set && lastOp_ >= 0) {
+        if (lastOp_ >= 0 && !pending_.set && a_.msg == 0) {
             const OperandDesc& d = *a_.chip.operands[static_cast<size_t>(lastOp_)];
             uint32_t v = (d.cls == 1 || d.cls == 3) ? (value_ & 0xFFFF) : value_;
             // (The C-debug build checks only while matching.)
@@ -327,14 +331,14 @@ private:
         }
         if (a_.dummyMode) return;  // a dummy procedure's code is not kept
         uint32_t at = a_.loc;
-        for (int w = 0; w < f.words; ++w) a_.EmitWord(words[static_cast<size_t>(w)]);
-        if (a_.msg == 0 && pending_.set) a_.EmitFixup(pending_.id, ExtractionOf(pending_.r.cls), pending_.r, at);
+        a_.EmitWord(words[0]);  // (a form has one to four words)
+        for (size_t w = 1; w < f.words; ++w) a_.EmitWord(words[w]);
+        if (pending_.set && a_.msg == 0) a_.EmitFixup(pending_.id, ExtractionOf(pending_.r.cls), pending_.r, at);
     }
 
     Asm& a_;
     bool pass1_;
     const Token* toks_;  // the statement's tokens (not changed while it is encoded)
-    size_t lastTok_;     // the end token's index
     uint32_t value_ = 0;  // kept across the forms tried
     int lastOp_ = -1;
     Pending pending_;

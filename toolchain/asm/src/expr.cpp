@@ -668,31 +668,31 @@ private:
 
 int Asm::Evaluate(uint8_t terminator) {
     const Token& t = toks[cur];
-    // The terminator or the end of the line in front: no expression (the parser says the same).
-    if (t.kind == terminator || t.kind == kTokEol) return 1;
-    switch (t.kind) {
-    case kTokNumber:
-        // The commonest operand, a number before the token that ends it, needs no parser.
-        if (EndsOperand(toks[cur + 1].kind, terminator)) {
+    // The terminator in front, or a token that no expression begins with: no expression (the
+    // parser says the same).
+    if (t.kind == terminator || !CanBeginExpression(t.kind)) return 1;
+    if (t.kind == kTokNumber) {
+        // The commonest operand, a number before the token that ends it, needs no parser; nor
+        // does the sum or difference of two numbers.
+        const uint8_t next = toks[cur + 1].kind;
+        if (EndsOperand(next, terminator)) {
             er = ExprResult{};
             er.value = static_cast<int32_t>(t.value);
             ++cur;
             return 0;
         }
-        break;
-    case kTokWord:
+        if ((next == kTokPlus || next == kTokMinus) && toks[cur + 2].kind == kTokNumber &&
+            terminator != kTokNumber && EndsOperand(toks[cur + 3].kind, terminator)) {
+            const int64_t x = static_cast<int32_t>(t.value);
+            const int64_t y = static_cast<int32_t>(toks[cur + 2].value);
+            er = ExprResult{};
+            er.value = Wrap(next == kTokPlus ? x + y : x - y);
+            cur += 3;
+            return 0;
+        }
+    } else if (t.kind == kTokWord) {
         // (The C-debug build has words of its own: it always goes through the parser.)
         if (!cdebug && EndsOperand(toks[cur + 1].kind, terminator)) return NameAlone(*this, t, terminator);
-        break;
-    case kTokSString:
-    case kTokDollar:
-    case kTokMinus:
-    case kTokPlus:
-    case kTokBang:
-    case kTokLParen:
-        break;
-    default:
-        return 1;  // an operator or closing token cannot begin an expression
     }
     return Parse(*this, terminator);
 }

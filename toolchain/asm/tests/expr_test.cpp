@@ -62,6 +62,9 @@ TEST_F(AsmExpr, AbsoluteValuesFollowPrecedenceAndSignedRules) {
         {"DEFINED L1", 1},
         {"DEFINED NOSUCH", 0},
         {"2147483647 + 1", INT32_MIN},
+        {"3 - 5", -2},
+        {"0FFFFFFFFh + 2", 1},
+        {"0 - 80000000h", INT32_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -217,6 +220,12 @@ TEST_F(AsmExpr, TheTerminatorEndsTheExpression) {
     // Any other terminator ends it wherever it stands.
     ASSERT_EQ(f.Eval("5 + 6", kTokPlus), 0);
     EXPECT_EQ(a().er.value, 5);
+    ASSERT_EQ(f.Eval("1 + 2 ] 3", kTokRBracket), 0);
+    EXPECT_EQ(a().er.value, 3);
+    EXPECT_EQ(a().cur, 3u);
+    ASSERT_EQ(f.Eval("7 - 2 . 1", kTokComma), 0);  // '.' ends any operand
+    EXPECT_EQ(a().er.value, 5);
+    EXPECT_EQ(a().cur, 3u);
 }
 
 TEST_F(AsmExpr, DeepNestingOverflowsTheParserStack) {

@@ -266,6 +266,14 @@ public:
     // reported); 1: the first token cannot begin one (nothing reported). The result is in er; the
     // cursor is left on the token that ended the expression.
     int Evaluate(uint8_t terminator);
+    // Whether a token kind can begin an expression: on any other Evaluate answers 1 at once.
+    static constexpr bool CanBeginExpression(uint8_t kind) {
+        constexpr uint64_t kStarts = (uint64_t{1} << kTokNumber) | (uint64_t{1} << kTokWord) |
+                                     (uint64_t{1} << kTokSString) | (uint64_t{1} << kTokDollar) |
+                                     (uint64_t{1} << kTokMinus) | (uint64_t{1} << kTokPlus) |
+                                     (uint64_t{1} << kTokBang) | (uint64_t{1} << kTokLParen);
+        return kind < 64 && ((kStarts >> kind) & 1) != 0;
+    }
     ExprResult LabelValue(const NameEntry* e) const;
 
     // ---- encoder (encoder.cpp) ----
