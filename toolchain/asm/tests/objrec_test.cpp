@@ -154,6 +154,35 @@ TEST(AsmRecords, RunsOfPassOneFixupsStayInPlaceAroundThePassTwoOnes) {
                              Rec(kRecFixupp, two0 + one[0] + one[1] + one[2] + two8 + one[4] + one[5] + one[6] + two16));
 }
 
+TEST(AsmRecords, AMergedFixupRecordBeyondTheLengthFieldIsReportedNotWritten) {
+    // Pass-1 entries of eight bytes, so many that one more fits the length field and two do not.
+    std::string p1;
+    for (uint16_t off = 2; p1.size() + 16 <= kMaxPayload; off += 2) p1 += Fix(off, 1, 0, 8, 1, 4);
+    ASSERT_EQ(Fix(0, 0, 0, 8, 1, 1).size(), 8u);
+    ASSERT_GT(p1.size() + 16, kMaxPayload);
+    std::string data = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0}));
+    std::string end = Rec(kRecModend, std::string(1, '\0'));
+    for (int extra : {1, 2}) {
+        SCOPED_TRACE(extra);
+        Body out;
+        int tooLong = 0;
+        BodyCopier c(data + Rec(kRecFixupp, p1) + end, out.Sink(), [&] { ++tooLong; });
+        ASSERT_TRUE(c.PlaceWord(1, 0, 0x1234));
+        for (int k = 0; k < extra; ++k) c.AddFixup(FixupEntry{0, 0, 0, 8, 1, static_cast<uint16_t>(k + 1)});
+        c.Finish();
+        const std::string placed = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0x1234}));
+        if (extra == 1) {
+            // One more entry still fits.
+            EXPECT_EQ(tooLong, 0);
+            EXPECT_EQ(out.bytes == placed + Rec(kRecFixupp, Fix(0, 0, 0, 8, 1, 1) + p1) + end, true);
+        } else {
+            // The record is left out whole; what follows it is still copied.
+            EXPECT_EQ(tooLong, 1);
+            EXPECT_EQ(out.bytes == placed + end, true);
+        }
+    }
+}
+
 TEST(AsmRecords, PassTwoFixupsWithoutPassOneOnesGetARecordOfTheirOwn) {
     std::string tbn = Rec(kRecLedata, std::string("\x01\x00\x00", 3) + Words({0}));
     tbn += Rec(kRecModend, std::string(1, '\0'));
