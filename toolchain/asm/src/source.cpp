@@ -1,5 +1,8 @@
 // Source files, the include search, encoded include files and the lines of macro expansions.
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mnemox/assembler.h"
 #include "mnemox/seal.h"
@@ -20,11 +23,24 @@ std::string LetterHex(uint32_t v, int digits) {
     return s;
 }
 
+// The first line feed at or after pos (npos when none). Most lines are shorter than 32
+// characters: their end is found in one or two compares of 16 bytes, without a call.
+size_t FindLineFeed(std::string_view d, size_t pos) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (int k = 0; k < 2 && d.size() - pos >= 16; ++k, pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.data() + pos));
+        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, feed))) return pos + static_cast<size_t>(__builtin_ctz(m));
+    }
+#endif
+    return d.find('\n', pos);
+}
+
 // The next line of a file's text: up to its line feed (a CR before it is dropped); a last line
 // without one gets one. The usual line is answered where it stands in the file; a changed one is
 // built in store.
 std::string_view NextLine(InputFile& f, std::string& store) {
-    size_t e = f.data.find('\n', f.pos);
+    size_t e = FindLineFeed(f.data, f.pos);
     if (e != std::string_view::npos && (e == f.pos || f.data[e - 1] != '\r')) {
         std::string_view line = f.data.substr(f.pos, e + 1 - f.pos);
         f.pos = e + 1;
