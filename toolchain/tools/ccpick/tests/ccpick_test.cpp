@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolsink.h"
 #include "toolchan/toolchan.h"
@@ -127,6 +128,7 @@ TEST(CcPick, CommandLine) {
 }
 
 TEST(CcPick, FormatFileNamesMustBePlain) {
+    bltest::ScopedEnv noCfg("QXCFG", nullptr);  // (a QXCFG of the caller's would be searched first)
     bltest::TempDir dir;
     dir.Write("QX48C10.FMT", "x");
     EXPECT_EQ(ccpick::FindFormatFile("qx48c10", dir.path()), dir / "QX48C10.FMT");
