@@ -46,8 +46,9 @@ public:
 
     bool SubstitutionExcluded();
     void Substitute();
+    [[gnu::noinline]] void SubstituteFrom(size_t from);
     bool Skipping();
-    void Classify();
+    void Classify(NameEntry* e);  // e: the first token's entry
     void AfterLabel();
     void Directive(int id);
     void DotDirective();
@@ -92,21 +93,33 @@ public:
 bool Statement::SubstitutionExcluded() {
     const Token& t0 = T(0);
     if (t0.kind == kTokEol) return true;
-    int kw = Keyword(t0);
-    if (kw == kwMessage || kw == kwIfdef || kw == kwIfndef) return true;
-    if (kw == kwIf || kw == kwIfe || kw == kwElseif) {
-        for (const Token& t : t_) {
-            if (t.kind == kTokWord && plat::IEquals(t.text, "DEFINED")) return true;
+    const Token& t1 = T(1);
+    if (Keyword(t1) == kwMacro) return true;
+    if (NameEntry* e = Entry(t0)) {
+        switch (e->kind) {
+        case kNameKeyword:
+            switch (e->number) {
+            case kwMessage:
+            case kwIfdef:
+            case kwIfndef: return true;
+            case kwIf:
+            case kwIfe:
+            case kwElseif:
+                for (const Token& t : t_) {
+                    if (t.kind == kTokWord && plat::IEquals(t.text, "DEFINED")) return true;
+                }
+                return false;
+            default: return false;
+            }
+        case kNameMacro: return true;
+        case kNameTextSub: return Keyword(t1) == kwEqu;
+        default: return false;
         }
     }
-    NameEntry* e = Entry(t0);
-    if (e && e->kind == kNameMacro) return true;
-    if (e && e->kind == kNameTextSub && Keyword(T(1)) == kwEqu) return true;
-    if (t0.kind == kTokHash && Keyword(T(1)) == kwDefine) {
+    if (t0.kind == kTokHash && Keyword(t1) == kwDefine) {
         NameEntry* n = Entry(T(2));
-        if (n && n->kind == kNameTextSub) return true;
+        return n && n->kind == kNameTextSub;
     }
-    if (Keyword(T(1)) == kwMacro) return true;
     return false;
 }
 
@@ -130,25 +143,29 @@ void Statement::Substitute() {
             t = d;
             continue;
         }
-        // From here one sweep to the end; inserted tokens are not looked at again.
-        TokenList& out = a_.tokScratch;
-        out.assign(t_.begin(), at);
-        for (; at != t_.end(); ++at) {
-            NameEntry* x = at->kind == kTokWord ? Entry(*at) : nullptr;
-            if (x && x->kind == kNameTextSub && x->def) {
-                bool first = true;
-                for (Token d : x->def->tokens) {
-                    if (first) d.blanks = at->blanks;
-                    first = false;
-                    out.push_back(d);
-                }
-                continue;
-            }
-            out.push_back(*at);
-        }
-        t_.swap(out);
+        SubstituteFrom(static_cast<size_t>(at - t_.begin()));
         return;
     }
+}
+
+// From the token at `from` one sweep to the end; inserted tokens are not looked at again.
+void Statement::SubstituteFrom(size_t from) {
+    TokenList& out = a_.tokScratch;
+    out.assign(t_.begin(), t_.begin() + static_cast<std::ptrdiff_t>(from));
+    for (auto at = t_.begin() + static_cast<std::ptrdiff_t>(from); at != t_.end(); ++at) {
+        NameEntry* x = at->kind == kTokWord ? Entry(*at) : nullptr;
+        if (x && x->kind == kNameTextSub && x->def) {
+            bool first = true;
+            for (Token d : x->def->tokens) {
+                if (first) d.blanks = at->blanks;
+                first = false;
+                out.push_back(d);
+            }
+            continue;
+        }
+        out.push_back(*at);
+    }
+    t_.swap(out);
 }
 
 bool Statement::Skipping() {
@@ -217,14 +234,16 @@ void Statement::Process() {
         }
     }
 
-    Classify();
+    // Most statements are an instruction, whose mnemonic was looked up with the other words.
+    NameEntry* first = Entry(T(0));
+    if (first && first->kind == kNameMnemonic) a_.EncodeInstruction(first, true);
+    else Classify(first);
     if (a_.msg == 0 && !Eol(a_.cur)) a_.SetMsgNamed(kMsgUnexpected, T(a_.cur).text);
 }
 
-void Statement::Classify() {
+void Statement::Classify(NameEntry* e) {
     const Token& t0 = T(0);
     if (t0.kind == kTokWord) {
-        NameEntry* e = Entry(t0);
         uint16_t kind = e ? e->kind : kNameUndefined;
         switch (kind) {
         case kNameUndefined: {

@@ -30,6 +30,35 @@ TEST_F(AsmStatements, TextSubstitutions) {
     EXPECT_TRUE(!N("Z") || N("Z")->kind == kNameUndefined);
 }
 
+TEST_F(AsmStatements, WordsThatKeepATextSubstitutionsName) {
+    // The name stays itself where a statement defines, tests or defers it; elsewhere in the
+    // same kinds of statement, and in any other, its text takes its place.
+    struct Case {
+        const char* what;
+        const char* src;
+        Msgs msgs;  // (an IF still open at the end: 31)
+        std::vector<uint16_t> listed;  // of the last statement
+    };
+    const Case cases[] = {
+        {"IFNDEF", "X EQU 5\n IFNDEF X\n MOV ACC, 9\n ELSE\n MOV ACC, X\n", {{5, 31}}, {0x0F05}},
+        {"IFDEF", "X EQU 5\n IFDEF X\n MOV ACC, X+1\n", {{3, 31}}, {0x0F06}},
+        {"IF with DEFINED", "X EQU 5\n IF DEFINED X\n MOV ACC, X+2\n", {{3, 31}}, {0x0F07}},
+        {"IF without DEFINED", "X EQU 0\n IF X\n MOV ACC, 1\n ELSE\n MOV ACC, X+3\n", {{5, 31}}, {0x0F03}},
+        {"ELSEIF with DEFINED", "X EQU 5\n IF 0\n ELSEIF DEFINED X\n MOV ACC, X\n", {{4, 31}}, {0x0F05}},
+        {"EQU again", "X EQU 5\nX EQU 6\n MOV ACC, X\n", {{2, 19}}, {0x0F05}},
+        {"#define after EQU", "X EQU 5\n#define X 6\n MOV ACC, X\n", {{2, 19}}, {0x0F05}},
+        {"macro argument", "M MACRO A\n MOV ACC, A\n ENDM\nX EQU 4\n M X\n", {}, {0x0F04}},
+        {"label before it", "X EQU 5\nL1: MOV ACC, X\n", {}, {0x0F05}},
+        {"longer text", "X EQU 1+2\n MOV ACC, X*2\n", {}, {0x0F05}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asmtest::AsmFixture g;
+        EXPECT_EQ(g.Source(c.src), c.msgs);
+        EXPECT_EQ(g.Listed(), c.listed);
+    }
+}
+
 TEST_F(AsmStatements, ConditionalBlocks) {
     struct Case {
         const char* what;
