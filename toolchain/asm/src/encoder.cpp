@@ -18,7 +18,7 @@ bool InRamRange(const MachineDesc& m, uint32_t v) {
 
 struct Pending {
     bool set = false;
-    uint32_t id = 0;
+    uint32_t id;    // (read only when set)
     ExprResult r;
 };
 
@@ -46,6 +46,22 @@ private:
     // The cursor never passes the end token: every step over a token is over one of a kind that
     // the end token is not, and the evaluator stops on the end token.
     const Token& T(size_t i) const { return toks_[i]; }
+
+    // Evaluate, with its commonest operand done here: a number before a token that ends it (the
+    // end of the line, ',', ':', '.' or the terminator).
+    int Eval(uint8_t term) {
+        const Token& t = toks_[a_.cur];
+        if (t.kind == kTokNumber && term != kTokNumber) {
+            const uint8_t next = toks_[a_.cur + 1].kind;
+            if (next == term || next == kTokEol || next == kTokComma || next == kTokColon || next == kTokDot) {
+                a_.er = ExprResult{};
+                a_.er.value = static_cast<int32_t>(t.value);
+                ++a_.cur;
+                return 0;
+            }
+        }
+        return a_.Evaluate(term);
+    }
 
     const Form* TryForms(const Form* f, size_t start, uint32_t entryMsg) {
         for (; f; f = f->next) {
@@ -129,7 +145,7 @@ private:
         if (a_.cdebug) a_.ramBankSeen = false;
         const uint8_t k = T(a_.cur).kind;
         if (k == term || !Asm::CanBeginExpression(k)) return false;  // (as Evaluate would answer)
-        if (a_.Evaluate(term) == 1) return false;
+        if (Eval(term) == 1) return false;
         // The C-debug build's operand may end on '.': an absolute one passes over it and a
         // number after it.
         bool dot = a_.cdebug && T(a_.cur).kind == kTokDot;
@@ -168,7 +184,7 @@ private:
         idx = 0;
         if (T(a_.cur).kind != kTokLBracket) return true;
         ++a_.cur;
-        if (a_.Evaluate(kTokRBracket) == 1 || !a_.er.absolute() || T(a_.cur).kind != kTokRBracket) {
+        if (Eval(kTokRBracket) == 1 || !a_.er.absolute() || T(a_.cur).kind != kTokRBracket) {
             a_.SetMsg(kMsgSyntax);
             if (T(a_.cur).kind == kTokRBracket) ++a_.cur;
             return false;
@@ -216,7 +232,7 @@ private:
             Index(idx);
             if (T(a_.cur).kind != kTokDot) return false;
             ++a_.cur;
-            if (a_.Evaluate(term) == 1 || T(a_.cur).kind != term) return false;
+            if (Eval(term) == 1 || T(a_.cur).kind != term) return false;
             int32_t bit = a_.er.value;
             if (bit > 7) {
                 a_.SetMsg(kMsgSyntax);
@@ -227,14 +243,14 @@ private:
         }
         if (t.kind != kTokLBracket) return false;
         ++a_.cur;
-        if (a_.Evaluate(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
+        if (Eval(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
         const ExprResult addr = a_.er;
         ++a_.cur;
         if (T(a_.cur).kind != kTokDot) return false;
         ++a_.cur;
         if (!addr.absolute()) a_.SetMsg(kMsgSyntax);
         uint32_t v = (static_cast<uint32_t>(addr.value) & 0xFFFF) * 8;
-        if (a_.Evaluate(term) == 1 || T(a_.cur).kind != term) return false;
+        if (Eval(term) == 1 || T(a_.cur).kind != term) return false;
         int32_t bit = a_.er.value;
         if (bit > 7) {
             a_.SetMsg(kMsgRange);
@@ -263,7 +279,7 @@ private:
         }
         if (t.kind != kTokLBracket) return false;
         ++a_.cur;
-        if (a_.Evaluate(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
+        if (Eval(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
         const ExprResult addr = a_.er;
         ++a_.cur;
         if (!addr.absolute()) {
@@ -279,7 +295,7 @@ private:
             // "[address][index]": an absolute index is added after the range check. The C
             // compilers write it for the upper bytes of a variable at a register's address.
             ++a_.cur;
-            if (a_.Evaluate(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
+            if (Eval(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
             if (a_.er.absolute()) v += static_cast<uint32_t>(a_.er.value);
             ++a_.cur;
         }
