@@ -135,6 +135,15 @@ namespace {
 inline bool EntryBounds(std::string_view in, size_t pos, size_t& end, uint16_t& offset) {
     auto* p = reinterpret_cast<const unsigned char*>(in.data());
     size_t n = in.size();
+    if (pos < n && n - pos >= kMaxFixupEntry) {
+        // (The longest entry fits: no byte needs its own check.)
+        offset = static_cast<uint16_t>(p[pos] | (p[pos + 1] << 8));
+        pos += (p[pos + 2] & 0x80) ? 4 : 3;
+        bool displaced = (p[pos + 1] & 8) != 0;
+        pos += (p[pos + 2] & 0x80) ? 4 : 3;
+        end = pos + (displaced ? 2 : 0);
+        return true;
+    }
     if (pos + 2 > n) return false;
     offset = static_cast<uint16_t>(p[pos] | (p[pos + 1] << 8));
     pos += 2;
@@ -310,6 +319,9 @@ void BodyCopier::Finish() {
     while (Next(r)) {
     }
     FlushTo(pos_);
+    // The body is in the object now.
+    std::string().swap(tbn_);
+    pos_ = valid_ = emitted_ = 0;
 }
 
 } // namespace mnemox

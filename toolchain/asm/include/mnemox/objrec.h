@@ -169,7 +169,7 @@ public:
     bool PlaceWord(uint16_t section, uint32_t byteOffset, uint16_t word);
     // A fix-up made in pass 2 for the data record that received the last placed word.
     void AddFixup(const FixupEntry& e);
-    // Completes the current data record and copies every remaining record.
+    // Completes the current data record and copies every remaining record; the body is then let go.
     void Finish();
 
 private:
