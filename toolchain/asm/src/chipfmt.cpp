@@ -214,6 +214,8 @@ private:
             d.cls = nums[1];
             d.min = nums[2];
             d.max = nums[3];
+            // A value operand's range is checked on its low 16 bits.
+            if (d.cls == 1 || d.cls == 3) d.checkMask = 0xFFFF;
             for (size_t g = 0; g < groups; ++g) {
                 BitField f{nums[4 + g * 4], nums[5 + g * 4], nums[6 + g * 4], nums[7 + g * 4]};
                 // A field must land in one of the four code words of a form.

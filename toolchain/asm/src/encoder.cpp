@@ -99,8 +99,8 @@ private:
                 // No token is read for a fixed number: the rest of the form counts as matched.
                 return true;
             case kItemOperand: {
-                lastOp_ = static_cast<int>(it.value);
                 const OperandDesc& d = *a_.chip.operands[it.value];
+                lastOp_ = &d;
                 switch (it.cls) {
                 case 1:
                 case 3:
@@ -335,9 +335,9 @@ private:
         }
         a_.lastLookup = nullptr;
         std::array<uint16_t, 4> words = f.templ;
-        if (lastOp_ >= 0 && !pending_.set && a_.msg == 0) {
-            const OperandDesc& d = *a_.chip.operands[static_cast<size_t>(lastOp_)];
-            uint32_t v = (d.cls == 1 || d.cls == 3) ? (value_ & 0xFFFF) : value_;
+        if (lastOp_ && !pending_.set && a_.msg == 0) {
+            const OperandDesc& d = *lastOp_;
+            uint32_t v = value_ & d.checkMask;
             // (The C-debug build checks only while matching.)
             if (!a_.cdebug && (v < d.min || v > d.max)) a_.SetMsg(kMsgRange);
             for (const BitField& b : d.fields) {
@@ -356,7 +356,7 @@ private:
     bool pass1_;
     const Token* toks_;  // the statement's tokens (not changed while it is encoded)
     uint32_t value_ = 0;  // kept across the forms tried
-    int lastOp_ = -1;
+    const OperandDesc* lastOp_ = nullptr;  // the operand tried last (kept across the forms tried)
     Pending pending_;
 };
 

@@ -50,6 +50,7 @@ struct OperandDesc {
     uint32_t min = 0;
     uint32_t max = 0;
     std::vector<BitField> fields;
+    uint32_t checkMask = ~uint32_t{0};  // the bits of a value checked against min and max (made at load)
 };
 
 inline constexpr size_t kOperandSlots = 36;
