@@ -1,5 +1,6 @@
 #include "mnemox/listing.h"
 
+#include <array>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -63,11 +64,19 @@ void PutHex(char* to, unsigned v, int digits) {
     for (int i = digits - 1; i >= 0; --i, v >>= 4) to[i] = kHexDigits[v & 0xF];
 }
 
+// The two hex digits of every byte: a word is two look-ups.
+constexpr auto kHexPairs = [] {
+    std::array<char, 512> t{};
+    for (size_t b = 0; b < 256; ++b) {
+        t[2 * b] = kHexDigits[b >> 4];
+        t[2 * b + 1] = kHexDigits[b & 0xF];
+    }
+    return t;
+}();
+
 void PutHex4(char* to, unsigned v) {
-    to[0] = kHexDigits[(v >> 12) & 0xF];
-    to[1] = kHexDigits[(v >> 8) & 0xF];
-    to[2] = kHexDigits[(v >> 4) & 0xF];
-    to[3] = kHexDigits[v & 0xF];
+    std::memcpy(to, &kHexPairs[2 * ((v >> 8) & 0xFF)], 2);
+    std::memcpy(to + 2, &kHexPairs[2 * (v & 0xFF)], 2);
 }
 
 // "[12 blanks]" and a group's items, each after a blank, on a line of their own.
@@ -604,7 +613,11 @@ bool ListingFile::Listed(ListedLines::Reader& r, uint32_t count) {
             uint16_t location, values[2] = {0, 0};
             std::memcpy(&location, p, 2);
             p += 2;
-            for (int i = 0; i < plain; ++i, p += 2) std::memcpy(values + i, p, 2);
+            if (plain >= 1) {
+                std::memcpy(values, p, 2);
+                if (plain == 2) std::memcpy(values + 1, p + 2, 2);
+                p += 2 * plain;
+            }
             const char* source = r.sourceEnd_;
             if (head & kHeadSource) {
                 std::memcpy(&source, p, sizeof source);

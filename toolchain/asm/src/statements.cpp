@@ -1265,7 +1265,7 @@ std::string Asm::MessageLine(uint32_t c, bool withLine) const {
     return FormatMessageLine(texts, c, stmtFile, stmtLine, msgName, withLine);
 }
 
-bool Asm::Listable() const {
+inline bool Asm::Listable() const {
     if (!(listFlags & 1)) return false;
     if (stmtFromMacro) return (listFlags & 2) != 0;
     if (stmtFromInclude) return (listFlags & 8) != 0;
@@ -1274,8 +1274,9 @@ bool Asm::Listable() const {
 
 void Asm::TmpWrite(std::string_view text) { tmpText.append(text); }
 
-void Asm::NoteListed(uint32_t line, uint32_t location, const CodeColumn& column, char flag, char marker,
-                     std::string_view source, bool stable) {
+// (Inline: once for nearly every line, with more arguments than go in registers.)
+[[gnu::always_inline]] inline void Asm::NoteListed(uint32_t line, uint32_t location, const CodeColumn& column,
+                                                    char flag, char marker, std::string_view source, bool stable) {
     listed.Add(line, location, column, flag, marker, source, stable);
     if (listRunEnd == tmpText.size()) {
         ++listRuns.back();

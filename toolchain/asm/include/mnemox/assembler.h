@@ -292,7 +292,7 @@ public:
         stmtSection = secIndex;
         stmtLoc = loc;
     }
-    bool Listable() const;
+    inline bool Listable() const;  // (both defined inline in statements.cpp, their only user)
     void DefineCodeLabel(NameEntry* e, std::string_view written);
     void DataDirective(bool words);  // DB, and DW outside code sections (pass 1)
     void CodeWords();                // DC, and DW in code sections (either pass)
@@ -475,8 +475,8 @@ public:
     ListedLines listed;
     std::vector<uint32_t> listRuns;
     size_t listRunEnd = SIZE_MAX;  // tmpText's size just after the last run's 'L'
-    void NoteListed(uint32_t line, uint32_t location, const CodeColumn& column, char flag, char marker,
-                    std::string_view source, bool stable);
+    inline void NoteListed(uint32_t line, uint32_t location, const CodeColumn& column, char flag, char marker,
+                           std::string_view source, bool stable);
 
     // Object records.
     std::string tbnBuffer;  // the intermediate records (the module body) of pass 1
