@@ -664,6 +664,40 @@ private:
     }
 }
 
+// Two words before the token that ends them: BANK and the name of a routine or variable (the
+// program bank of a callee, the RAM bank of a variable) is valued here as the parser would.
+[[gnu::noinline]] int BankOfName(Asm& a, const Token& t, uint8_t terminator) {
+    const NameEntry* op = a.NameOf(t);
+    if (!op || op->kind != kNameOperator || op->number != kwBank || t.text.size() != 4) return Parse(a, terminator);
+    const Token& n = a.toks[a.cur + 1];
+    NameEntry* e = a.NameOf(n);
+    if (e && (e->kind == kNameOperator || e->kind == kNameKeyword)) return Parse(a, terminator);
+    if (!e) e = a.NameOf(n, true);
+    if (!e) return Parse(a, terminator);
+    bool data = false;
+    switch (e->kind) {
+    case kNameCodeLabel:
+    case kNameKind100:
+    case kNameKind800:
+        break;
+    case kNameBit:
+    case kNameByteData:
+    case kNameWordData:
+        data = true;
+        break;
+    default:
+        return Parse(a, terminator);  // an undefined name, a constant, ...: the parser's messages
+    }
+    a.lastLookup = e;
+    ExprResult r = a.LabelValue(e);
+    r.value = (r.value >> 8) & 0xFF;
+    // A name in an absolute data section has its bank now: no fix-up is left for it.
+    if (!(data && r.absolute())) r.cls = kRelBank;
+    a.er = r;
+    a.cur += 2;
+    return 0;
+}
+
 } // namespace
 
 int Asm::Evaluate(uint8_t terminator) {
@@ -690,9 +724,12 @@ int Asm::Evaluate(uint8_t terminator) {
             cur += 3;
             return 0;
         }
-    } else if (t.kind == kTokWord) {
+    } else if (t.kind == kTokWord && !cdebug) {
         // (The C-debug build has words of its own: it always goes through the parser.)
-        if (!cdebug && EndsOperand(toks[cur + 1].kind, terminator)) return NameAlone(*this, t, terminator);
+        const uint8_t next = toks[cur + 1].kind;
+        if (EndsOperand(next, terminator)) return NameAlone(*this, t, terminator);
+        if (next == kTokWord && terminator != kTokWord && EndsOperand(toks[cur + 2].kind, terminator))
+            return BankOfName(*this, t, terminator);
     }
     return Parse(*this, terminator);
 }

@@ -161,8 +161,8 @@ TEST_F(AsmExpr, UndefinedNamesCountAsOneAndDefer) {
     EXPECT_EQ(a().msg, 0u);
 }
 
-// A name alone before the token that ends it: its value, the message it raises and the name the
-// evaluator looked up last (a CALL's target), and where the cursor stops.
+// A name alone (or BANK and a name) before the token that ends it: its value, the message it
+// raises and the name the evaluator looked up last (a CALL's target), and where the cursor stops.
 TEST_F(AsmExpr, ANameAloneGivesItsValueAndIsTheLastLookedUp) {
     struct Case {
         const char* text;
@@ -184,6 +184,12 @@ TEST_F(AsmExpr, ANameAloneGivesItsValueAndIsTheLastLookedUp) {
         {"ACC", kTokEol, 1, kRelAbs, 0, 0, 0, nullptr, 0},             // a register neither
         {"L1", kTokWord, 1, kRelAbs, 0, 0, 0, nullptr, 0},             // the terminator itself
         {"L1 + 2 ]", kTokRBracket, 0, kRelPlain, 0x22, 0, 0, "L1", 3}, // not alone: the parser
+        {"BANK L1 , 1", kTokComma, 0, kRelBank, 0x20, 0, 0, "L1", 2},
+        {"BANK VAR ]", kTokRBracket, 0, kRelBank, 0x40, 0, 0, "VAR", 2},
+        {"bank L1", kTokEol, 0, kRelBank, 0x20, 0, 0, "L1", 2},
+        {"BANK LATER2", kTokEol, 0, kRelAbs, 0, 0, kMsgUndefined, "LATER2", 2},  // and deferred
+        {"BANK ACC", kTokEol, 0, kRelAbs, 0, 0, kMsgExprSyntax, nullptr, 1},   // stops on the register
+        {"BANK L1", kTokWord, 1, kRelAbs, 0, 0, 0, nullptr, 0},                  // a word ends it at once
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -193,7 +199,7 @@ TEST_F(AsmExpr, ANameAloneGivesItsValueAndIsTheLastLookedUp) {
         EXPECT_EQ(a().msg, c.msg);
         EXPECT_EQ(a().cur, c.cur);
         if (c.msg == kMsgUndefined) {
-            EXPECT_EQ(a().msgName, std::string(c.text).substr(0, 5));
+            EXPECT_EQ(a().msgName, c.lastLookup);
         }
         if (c.result == 0) {
             EXPECT_EQ(a().er.cls, c.cls);
