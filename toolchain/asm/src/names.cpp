@@ -135,7 +135,7 @@ NameEntry* NameStore::FindWord(uint64_t raw, size_t n, bool create, Recent& rece
             if (c.hash == hash) {
                 NameEntry& e = EntryAt(c.entry - 1);
                 if (e.name.size() == n && (LoadWord(e.name.data()) & mask) == word) {
-                    recent = Recent{raw, &e, n};
+                    recent = Recent{raw, &e};
                     return &e;
                 }
             }
@@ -150,7 +150,7 @@ NameEntry* NameStore::FindWord(uint64_t raw, size_t n, bool create, Recent& rece
     std::memcpy(e->inlineName, &word, sizeof word);
     e->name = std::string_view(e->inlineName, n);
     *slot = Cell{++count_, hash};
-    recent = Recent{raw, e, n};
+    recent = Recent{raw, e};
     if (size_t{count_} * 2 > table_.size()) Grow();
     return e;
 }
@@ -164,7 +164,7 @@ NameEntry* NameStore::FindOther(std::string_view name, bool create, bool anyKind
     if (plain && name.size() <= 8) {
         word = ShortWord(name.data(), name.size());
         recent = &recent_[(word * kRecentStep) >> (64 - kRecentBits)];
-        if (recent->entry && recent->word == word && recent->length == name.size()) return recent->entry;
+        if (recent->word == word && recent->entry->name.size() == name.size()) return recent->entry;
         if constexpr (std::endian::native == std::endian::little) return FindWord(word, name.size(), create, *recent);
     }
     return FindSpelled(name, create, anyKind, recent, word);
@@ -197,7 +197,7 @@ NameEntry* NameStore::FindOther(std::string_view name, bool create, bool anyKind
     if (slot->entry) {
         NameEntry* e = &EntryAt(slot->entry - 1);
         if (plain) {
-            if (recent) *recent = Recent{word, e, name.size()};
+            if (recent) *recent = Recent{word, e};
             return e;
         }
         if (e->kind == kNameKeyword || e->kind == kNameOperator || e->kind == kNameRegister ||
@@ -228,7 +228,7 @@ NameEntry* NameStore::FindOther(std::string_view name, bool create, bool anyKind
     }
     e->name = stored;
     *slot = Cell{++count_, hash};
-    if (recent) *recent = Recent{word, e, name.size()};
+    if (recent) *recent = Recent{word, e};
     if (size_t{count_} * 2 > table_.size()) Grow();
     return e;
 }

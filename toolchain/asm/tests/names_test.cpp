@@ -63,11 +63,13 @@ TEST(AsmNames, ShortNamesOfEveryLengthFindTheirOwnEntryInAnyCase) {
     asmtest::AsmFixture f;
     NameStore& n = f.a().names;
     // Prefixes of one another from one to twelve characters, names apart only past the eighth
-    // character, letters past 'z' and bytes from 0x80 (not folded), among many other names alike
-    // in their first four characters that take the places of the short names found last.
+    // character, letters past 'z' and bytes from 0x80 (not folded), names alike but for zeros at
+    // their end, among many other names alike in their first four characters that take the places
+    // of the short names found last.
     const std::vector<std::string> names = {"A", "AB", "ABC", "ABCD", "ABCDE", "ABCDEF", "ABCDEFG", "ABCDEFGH",
                                             "ABCDEFGHI", "ABCDEFGHIJKL", "ABCDEFGHJ", "B@_?Z", "X\xC3\xA9", "X\xC3\x89",
-                                            "Z{", "Z[", "A1", "A10", "A100"};
+                                            "Z{", "Z[", "A1", "A10", "A100", std::string("AB\0", 3),
+                                            std::string("\0", 1), std::string("A\0B", 3)};
     std::vector<NameEntry*> made;
     for (const std::string& s : names) made.push_back(n.Find(s, true));
     const std::string digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

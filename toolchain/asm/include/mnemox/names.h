@@ -76,10 +76,16 @@ struct NameEntry {
 class NameStore {
 public:
     explicit NameStore(StorageArena& arena) : arena_(arena) {}
-    void SetCaseSensitive(bool on) { caseSensitive_ = on; }
+    void SetCaseSensitive(bool on) {
+        caseSensitive_ = on;
+        SetShortLimits();
+    }
     bool caseSensitive() const { return caseSensitive_; }
     // How many characters of a name are stored and compared (31, or up to kLongNameLength).
-    void SetMaxLength(size_t n) { maxLength_ = n < kLongNameLength ? n : kLongNameLength; }
+    void SetMaxLength(size_t n) {
+        maxLength_ = n < kLongNameLength ? n : kLongNameLength;
+        SetShortLimits();
+    }
     size_t maxLength() const { return maxLength_; }
 
     // Looks a name up (its first maxLength() characters). With anyKind, or without case-sensitive names,
@@ -91,10 +97,10 @@ public:
         // lately: that is decided here, in the caller.
         const size_t n = name.size();
         if constexpr (std::endian::native == std::endian::little) {
-            if (n - 1 < 8 && n <= maxLength_ && (anyKind || !caseSensitive_)) {
+            if (n - 1 < (anyKind ? anyShort_ : plainShort_)) {
                 const uint64_t word = ShortWord(name.data(), n);
                 Recent& r = recent_[(word * kRecentStep) >> (64 - kRecentBits)];
-                if (r.word == word && r.length == n) return r.entry;  // (an empty place has length 0)
+                if (r.word == word && r.entry->name.size() == n) return r.entry;
                 return FindWord(word, n, create, r);
             }
         }
@@ -137,12 +143,14 @@ private:
     // characters as written, as one word: the mnemonics, registers and keywords of nearly every
     // statement are found here without folding, hashing and probing. (A name, once stored,
     // always finds its entry.)
+    // An empty place holds an entry of no name, which no lookup matches; the entry's own length
+    // tells names apart whose words are alike (those with zeros at their end).
+    inline static NameEntry noEntry_{};
     struct Recent {
         uint64_t word = 0;
-        NameEntry* entry = nullptr;
-        size_t length = 0;
+        NameEntry* entry = &noEntry_;
     };
-    static constexpr size_t kRecentBits = 9;
+    static constexpr size_t kRecentBits = 10;
     // Find of a name of up to eight characters by its upper-case spelling; raw: its characters as
     // written, as one word.
     NameEntry* FindWord(uint64_t raw, size_t n, bool create, Recent& recent);
@@ -152,9 +160,7 @@ private:
     static uint64_t ShortWord(const char* p, size_t r) {
         uint64_t w = 0;
         if constexpr (std::endian::native == std::endian::little) {
-            if (r == 8) {
-                std::memcpy(&w, p, 8);
-            } else if (r >= 4) {
+            if (r >= 4) {
                 uint32_t lo, hi;
                 std::memcpy(&lo, p, 4);
                 std::memcpy(&hi, p + r - 4, 4);
@@ -182,6 +188,14 @@ private:
     StorageArena& arena_;
     bool caseSensitive_ = false;
     size_t maxLength_ = kMaxNameLength;
+    // The lengths up to which a name takes the short path (by its upper-case spelling alone, and
+    // otherwise), less one: the short path is for names of one to eight characters.
+    size_t anyShort_ = 8;
+    size_t plainShort_ = 8;
+    void SetShortLimits() {
+        anyShort_ = maxLength_ < 8 ? maxLength_ : 8;
+        plainShort_ = caseSensitive_ ? 0 : anyShort_;
+    }
     std::vector<Cell> table_ = std::vector<Cell>(1024);
     std::vector<std::unique_ptr<NameEntry[]>> blocks_;
     uint32_t count_ = 0;  // entries made
