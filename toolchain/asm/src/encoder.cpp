@@ -53,7 +53,9 @@ private:
         const Token& t = toks_[a_.cur];
         if (t.kind == kTokNumber && term != kTokNumber) {
             const uint8_t next = toks_[a_.cur + 1].kind;
-            if (next == term || next == kTokEol || next == kTokComma || next == kTokColon || next == kTokDot) {
+            constexpr uint64_t kEnds = (uint64_t{1} << kTokEol) | (uint64_t{1} << kTokComma) |
+                                       (uint64_t{1} << kTokColon) | (uint64_t{1} << kTokDot);
+            if (next == term || (next < 64 && ((kEnds >> next) & 1))) {
                 a_.er = ExprResult{};
                 a_.er.value = static_cast<int32_t>(t.value);
                 ++a_.cur;

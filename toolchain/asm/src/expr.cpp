@@ -20,7 +20,10 @@ uint8_t ExtractionOf(uint8_t cls) {
     }
 }
 
-ExprResult Asm::LabelValue(const NameEntry* e) const {
+namespace {
+
+// (Inline in the evaluator's fast paths.)
+inline ExprResult LabelValueOf(const NameEntry* e) {
     ExprResult r;
     if (e->label.kind == kLabelExternal) {
         r.cls = kRelPlain;
@@ -38,6 +41,10 @@ ExprResult Asm::LabelValue(const NameEntry* e) const {
     }
     return r;
 }
+
+} // namespace
+
+ExprResult Asm::LabelValue(const NameEntry* e) const { return LabelValueOf(e); }
 
 namespace {
 
@@ -651,7 +658,7 @@ private:
     case kNameKind100:
     case kNameKind800:
         a.lastLookup = e;
-        a.er = a.LabelValue(e);
+        a.er = LabelValueOf(e);
         ++a.cur;
         return 0;
     case kNameBit:
@@ -689,7 +696,7 @@ private:
         return Parse(a, terminator);  // an undefined name, a constant, ...: the parser's messages
     }
     a.lastLookup = e;
-    ExprResult r = a.LabelValue(e);
+    ExprResult r = LabelValueOf(e);
     r.value = (r.value >> 8) & 0xFF;
     // A name in an absolute data section has its bank now: no fix-up is left for it.
     if (!(data && r.absolute())) r.cls = kRelBank;
