@@ -15,7 +15,7 @@ namespace mnemox {
 
 void CodeColumn::Clear() {
     used_ = 0;
-    values_.clear();
+    valueCount_ = 0;
     entries_ = 0;
     bytes_ = false;
 }
@@ -24,13 +24,13 @@ CodeColumn::Group& CodeColumn::NewGroup(uint16_t repeat) {
     if (used_ == groups_.size()) groups_.emplace_back();
     Group& g = groups_[used_++];
     g.repeat = repeat;
-    g.first = static_cast<uint32_t>(values_.size());
+    g.first = static_cast<uint32_t>(valueCount_);
     g.count = 0;
     return g;
 }
 
 bool CodeColumn::empty() const {
-    return values_.empty();
+    return valueCount_ == 0;
 }
 
 bool CodeColumn::Room(size_t n) {

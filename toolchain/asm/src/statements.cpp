@@ -1308,10 +1308,12 @@ void Asm::WriteStatementRecords() {
         d.section = stmtSection;
         d.location = stmtLoc & 0xFFFF;
         d.line = stmtLine;
-        d.units = stmtUnits > 25 ? 25 : stmtUnits;
+        d.units = static_cast<uint8_t>(stmtUnits > 25 ? 25 : stmtUnits);
         d.marker = stmtMarker;
         // A named constant redone in pass 2 is its DC alone: the name is defined already.
-        d.firstToken = deferredTokens.size();
+        // (The kept tokens are counted in 32 bits too.)
+        if (deferredTokens.size() + toks.size() > UINT32_MAX) Fatal(kStrNoMemory);
+        d.firstToken = static_cast<uint32_t>(deferredTokens.size());
         for (size_t i = nameSkip ? 1 : 0; i < toks.size(); ++i) {
             // (The kept texts are counted in 32 bits.)
             if (deferredText.size() + toks[i].text.size() > UINT32_MAX) Fatal(kStrNoMemory);
@@ -1320,7 +1322,7 @@ void Asm::WriteStatementRecords() {
                                                static_cast<uint32_t>(t.text.size()), t.blanks, t.kind});
             deferredText.append(t.text);
         }
-        d.tokenCount = deferredTokens.size() - d.firstToken;
+        d.tokenCount = static_cast<uint32_t>(deferredTokens.size() - d.firstToken);
         nameSkip = false;
         deferred.push_back(d);
         tmpText.append(listed ? "b\n" : "B\n");

@@ -81,16 +81,18 @@ struct Expansion {
 
 // A statement that pass 2 does again: where its code went and its tokens as pass 1 left them, so
 // that pass 2 neither reads its text back nor cuts it into tokens again.
+// (24 bytes: a long module defers a great many statements.)
 struct DeferredStatement {
     uint8_t kind = 0;      // section kind, index and location of its first code unit
+    char marker = ' ';
     uint16_t section = 0;
     uint32_t location = 0;
     uint32_t line = 0;
-    uint32_t units = 0;    // code units it made in pass 1 (counted up to 25)
-    char marker = ' ';
-    size_t firstToken = 0;  // in Asm::deferredTokens
-    size_t tokenCount = 0;
+    uint8_t units = 0;     // code units it made in pass 1 (counted up to 25)
+    uint32_t firstToken = 0;  // in Asm::deferredTokens (counted in 32 bits, as their texts)
+    uint32_t tokenCount = 0;
 };
+static_assert(sizeof(DeferredStatement) <= 24);
 
 // A deferred statement's token; its text is copied to Asm::deferredText (length characters at
 // at), since the line it came from does not outlive the statement.

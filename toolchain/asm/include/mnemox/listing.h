@@ -34,14 +34,14 @@ public:
             if (entries_ + 3 > kMaxEntries) return false;
             entries_ += 3;
             if (groups_.empty()) groups_.emplace_back();
-            groups_[0] = Group{1, static_cast<uint32_t>(values_.size()), 0};
+            groups_[0] = Group{1, static_cast<uint32_t>(valueCount_), 0};
             used_ = 1;
         } else if (entries_ >= kMaxEntries) {
             return false;
         } else {
             ++entries_;
         }
-        values_.push_back(value);
+        values_[valueCount_++] = value;  // (the entry count keeps it in the array)
         ++groups_[used_ - 1].count;
         return true;
     }
@@ -58,15 +58,15 @@ public:
         uint32_t count = 0;
     };
     std::span<const Group> groups() const { return {groups_.data(), used_}; }
-    std::span<const uint16_t> Items(const Group& g) const { return {values_.data() + g.first, g.count}; }
-    const uint16_t* valueData() const { return values_.data(); }
+    std::span<const uint16_t> Items(const Group& g) const { return {values_ + g.first, g.count}; }
+    const uint16_t* valueData() const { return values_; }
     // 0, 1 or 2 when the column is at most two values of one plain group, otherwise -1.
     int PlainCount() const {
         if (used_ == 0) return 0;
         if (used_ == 1 && groups_[0].repeat <= 1 && groups_[0].count <= 2) return static_cast<int>(groups_[0].count);
         return -1;
     }
-    size_t valueCount() const { return values_.size(); }
+    size_t valueCount() const { return valueCount_; }
 
 private:
     bool Room(size_t n);
@@ -74,7 +74,9 @@ private:
     // Storage stays allocated from one statement to the next; the first used_ groups are this
     // statement's.
     std::vector<Group> groups_;
-    std::vector<uint16_t> values_;
+    // The values in place: a word or byte goes in with a store (left unset until then).
+    uint16_t values_[kMaxEntries];
+    size_t valueCount_ = 0;
     size_t used_ = 0;
     size_t entries_ = 0;
     bool bytes_ = false;
