@@ -153,14 +153,15 @@ private:
         bool dot = a_.cdebug && T(a_.cur).kind == kTokDot;
         if (T(a_.cur).kind != term && !dot) return false;
         if (a_.cdebug && pass1_ && a_.ramBankSeen) a_.BankFixupHere();
-        const ExprResult r = a_.er;
-        if (dot && r.absolute()) {
+        // (The result is read field by field: it was just stored that way.)
+        const bool absolute = a_.er.absolute();
+        if (dot && absolute) {
             ++a_.cur;
             if (T(a_.cur).kind == kTokNumber) ++a_.cur;
         }
-        if (!r.absolute()) return Relocatable(id, r);
-        uint32_t v16 = static_cast<uint32_t>(r.value) & 0xFFFF;
-        uint32_t v = static_cast<uint32_t>(r.value);
+        if (!absolute) return Relocatable(id, a_.er);
+        uint32_t v = static_cast<uint32_t>(a_.er.value);
+        uint32_t v16 = v & 0xFFFF;
         if (v16 < d.min || v16 > d.max) {
             if (d.cls == 3 && a_.cdebug) {
                 v &= d.max;
@@ -246,12 +247,12 @@ private:
         if (t.kind != kTokLBracket) return false;
         ++a_.cur;
         if (Eval(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
-        const ExprResult addr = a_.er;
+        const bool absolute = a_.er.absolute();
+        uint32_t v = (static_cast<uint32_t>(a_.er.value) & 0xFFFF) * 8;
         ++a_.cur;
         if (T(a_.cur).kind != kTokDot) return false;
         ++a_.cur;
-        if (!addr.absolute()) a_.SetMsg(kMsgSyntax);
-        uint32_t v = (static_cast<uint32_t>(addr.value) & 0xFFFF) * 8;
+        if (!absolute) a_.SetMsg(kMsgSyntax);
         if (Eval(term) == 1 || T(a_.cur).kind != term) return false;
         int32_t bit = a_.er.value;
         if (bit > 7) {
@@ -282,13 +283,12 @@ private:
         if (t.kind != kTokLBracket) return false;
         ++a_.cur;
         if (Eval(kTokRBracket) == 1 || T(a_.cur).kind != kTokRBracket) return false;
-        const ExprResult addr = a_.er;
         ++a_.cur;
-        if (!addr.absolute()) {
+        if (!a_.er.absolute()) {
             a_.SetMsg(kMsgSyntax);
             return false;
         }
-        uint32_t v = static_cast<uint32_t>(addr.value) & 0xFFFF;
+        uint32_t v = static_cast<uint32_t>(a_.er.value) & 0xFFFF;
         if (a_.msg == 0 && (v < d.min || v > d.max)) {
             // (The C-debug build has no "Cannot be addressed directly".)
             a_.SetMsg(InRamRange(a_.chip.machine, v) && !a_.cdebug ? kMsgNotDirect : kMsgRange);
