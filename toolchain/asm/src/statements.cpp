@@ -189,18 +189,17 @@ void Statement::Process() {
     if (Eol(0)) return;
     if (a_.skipLevel != 0 && Skipping()) return;
 
+    const Token& t0 = T(0);
+    NameEntry* const first = Entry(t0);
     // A name that came from /d keeps its value: a later EQU or #define of it is ignored.
     {
-        size_t nameAt = SIZE_MAX;
-        if (T(0).kind == kTokWord && Keyword(T(1)) == kwEqu) nameAt = 0;
-        if (T(0).kind == kTokHash && Keyword(T(1)) == kwDefine && T(2).kind == kTokWord) nameAt = 2;
-        if (nameAt != SIZE_MAX) {
-            NameEntry* e = Entry(T(nameAt));
-            if (e && e->kind == kNameTextSub) {
-                if (e->subkind < 4) a_.SetMsg(19);
-                ToEnd();
-                return;
-            }
+        NameEntry* named = nullptr;
+        if (first && first->kind == kNameTextSub && Keyword(T(1)) == kwEqu) named = first;
+        else if (t0.kind == kTokHash && Keyword(T(1)) == kwDefine && T(2).kind == kTokWord) named = Entry(T(2));
+        if (named && named->kind == kNameTextSub) {
+            if (named->subkind < 4) a_.SetMsg(19);
+            ToEnd();
+            return;
         }
     }
 
@@ -235,7 +234,6 @@ void Statement::Process() {
     }
 
     // Most statements are an instruction, whose mnemonic was looked up with the other words.
-    NameEntry* first = Entry(T(0));
     if (first && first->kind == kNameMnemonic) a_.EncodeInstruction(first, true);
     else Classify(first);
     if (a_.msg == 0 && !Eol(a_.cur)) a_.SetMsgNamed(kMsgUnexpected, T(a_.cur).text);
