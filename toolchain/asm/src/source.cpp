@@ -24,13 +24,19 @@ std::string LetterHex(uint32_t v, int digits) {
 }
 
 // The first line feed at or after pos (npos when none). Most lines are shorter than 32
-// characters: their end is found in one or two compares of 16 bytes, without a call.
+// characters: their end is found in the 32 bytes at pos at once, without a call or a branch
+// on which half holds it.
 size_t FindLineFeed(std::string_view d, size_t pos) {
 #if defined(__SSE2__)
-    const __m128i feed = _mm_set1_epi8('\n');
-    for (int k = 0; k < 2 && d.size() - pos >= 16; ++k, pos += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.data() + pos));
-        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, feed))) return pos + static_cast<size_t>(__builtin_ctz(m));
+    if (d.size() - pos >= 32) {
+        const __m128i feed = _mm_set1_epi8('\n');
+        const char* p = d.data() + pos;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, feed))) |
+                           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, feed))) << 16;
+        if (m != 0) return pos + static_cast<size_t>(__builtin_ctz(m));
+        pos += 32;
     }
 #endif
     return d.find('\n', pos);
