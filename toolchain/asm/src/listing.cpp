@@ -13,13 +13,6 @@
 
 namespace mnemox {
 
-void CodeColumn::Clear() {
-    used_ = 0;
-    valueCount_ = 0;
-    entries_ = 0;
-    bytes_ = false;
-}
-
 CodeColumn::Group& CodeColumn::NewGroup(uint16_t repeat) {
     if (used_ == groups_.size()) groups_.emplace_back();
     Group& g = groups_[used_++];

@@ -26,7 +26,12 @@ class CodeColumn {
 public:
     static constexpr size_t kMaxEntries = 1228;
 
-    void Clear();
+    void Clear() {
+        used_ = 0;
+        valueCount_ = 0;
+        entries_ = 0;
+        bytes_ = false;
+    }
     // An item of the current group.
     bool Add(uint16_t value) {
         if (used_ == 0) {
