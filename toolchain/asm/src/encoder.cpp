@@ -17,9 +17,12 @@ bool InRamRange(const MachineDesc& m, uint32_t v) {
 }
 
 struct Pending {
+    Pending() {}  // (id and r are written before they are read: only when set)
     bool set = false;
-    uint32_t id;    // (read only when set)
-    ExprResult r;
+    uint32_t id;
+    union {
+        ExprResult r;
+    };
 };
 
 class Encoder {
