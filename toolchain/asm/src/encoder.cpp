@@ -296,7 +296,7 @@ private:
             // (The C-debug build has no "Cannot be addressed directly".)
             a_.SetMsg(InRamRange(a_.chip.machine, v) && !a_.cdebug ? kMsgNotDirect : kMsgRange);
         }
-        if ((a_.cdebug || a_.dialect.compilerOperators) && T(a_.cur).kind == kTokLBracket) {
+        if (T(a_.cur).kind == kTokLBracket && (a_.cdebug || a_.dialect.compilerOperators)) {
             // "[address][index]": an absolute index is added after the range check. The C
             // compilers write it for the upper bytes of a variable at a register's address.
             ++a_.cur;
