@@ -40,6 +40,7 @@ TEST_F(AsmEncoder, FormsAreTriedUntilTheOperandsMatch) {
     const Case cases[] = {
         {"MOV ACC, [12h]", 0x0712},  // the class-7 form: "[" cannot begin an expression
         {"MOV ACC, 12h", 0x0F12},
+        {"MOV ACC, 10012h", 0x0F12},  // a value is range-checked on its low 16 bits
         {"MOV [10h], 5", 0x0C05},    // only the last operand's value is encoded
         {"SET [40h].1", 0x30C0},
         {"SET abuf[1].3", 0x31A1},   // absolute: (20h + 1) * 8 + 3
