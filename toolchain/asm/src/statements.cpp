@@ -546,7 +546,10 @@ void Statement::Endif() {
 void Statement::DefineText(size_t nameAt, size_t defFrom) {
     const Token& n = T(nameAt);
     TextDef def;
-    for (size_t i = defFrom; !Eol(i); ++i) {
+    size_t end = defFrom;
+    while (!Eol(end)) ++end;
+    def.tokens.reserve(end - defFrom);
+    for (size_t i = defFrom; i < end; ++i) {
         const Token& t = T(i);
         if (t.kind == kTokWord) {
             NameEntry* w = Entry(t);
