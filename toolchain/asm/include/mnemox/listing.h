@@ -102,6 +102,24 @@ public:
     void Set(uint32_t line) {
         if (line != 0 && line == value_ + 1) {
             value_ = line;
+            if (size_ <= 8) {
+                // Counted up in a register and stored whole: a byte stored into the digits
+                // just before they are read as a word would hold the read up.
+                uint64_t w;
+                std::memcpy(&w, digits_, 8);
+                for (size_t i = size_; i-- > 0;) {
+                    const uint64_t at = 8 * i;
+                    if (((w >> at) & 0xFF) != '9') {
+                        w += uint64_t{1} << at;
+                        std::memcpy(digits_, &w, 8);
+                        return;
+                    }
+                    w = (w & ~(uint64_t{0xFF} << at)) | (uint64_t{'0'} << at);
+                }
+                std::memcpy(digits_, &w, 8);
+                Widen();
+                return;
+            }
             for (size_t i = size_; i-- > 0;) {
                 if (digits_[i] != '9') {
                     ++digits_[i];
