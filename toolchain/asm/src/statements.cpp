@@ -88,6 +88,7 @@ public:
 
     Asm& a_;
     TokenList& t_;
+    bool firstMissing_ = false;  // the first token is a word that names nothing yet
 };
 
 bool Statement::SubstitutionExcluded() {
@@ -131,7 +132,12 @@ void Statement::Substitute() {
         Token& t = *at;
         if (t.kind != kTokWord) continue;
         NameEntry* e = Entry(t);
-        if (!e || e->kind != kNameTextSub) continue;
+        if (!e) {
+            // (No name is entered before the statement is classified: it stays missing.)
+            if (at == t_.begin()) firstMissing_ = true;
+            continue;
+        }
+        if (e->kind != kNameTextSub) continue;
         if (!checked) {
             if (SubstitutionExcluded()) return;
             checked = true;
@@ -190,7 +196,7 @@ void Statement::Process() {
     if (a_.skipLevel != 0 && Skipping()) return;
 
     const Token& t0 = T(0);
-    NameEntry* const first = Entry(t0);
+    NameEntry* const first = firstMissing_ ? nullptr : Entry(t0);
     // A name that came from /d keeps its value: a later EQU or #define of it is ignored.
     {
         NameEntry* named = nullptr;
