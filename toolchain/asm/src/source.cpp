@@ -42,16 +42,9 @@ size_t FindLineFeed(std::string_view d, size_t pos) {
     return d.find('\n', pos);
 }
 
-// The next line of a file's text: up to its line feed (a CR before it is dropped); a last line
-// without one gets one. The usual line is answered where it stands in the file; a changed one is
-// built in store.
-std::string_view NextLine(InputFile& f, std::string& store) {
-    size_t e = FindLineFeed(f.data, f.pos);
-    if (e != std::string_view::npos && (e == f.pos || f.data[e - 1] != '\r')) {
-        std::string_view line = f.data.substr(f.pos, e + 1 - f.pos);
-        f.pos = e + 1;
-        return line;
-    }
+// A line NextLine cannot answer where it stands: its CR dropped, or a line feed added after a
+// last line without one; built in store. (Out of line: the usual line needs none of it.)
+[[gnu::noinline]] std::string_view RebuiltLine(InputFile& f, std::string& store, size_t e) {
     size_t end = e == std::string_view::npos ? f.data.size() : e;
     store.assign(f.data, f.pos, end - f.pos);
     if (!store.empty() && store.back() == '\r') store.pop_back();
@@ -60,6 +53,18 @@ std::string_view NextLine(InputFile& f, std::string& store) {
     return store;
 }
 
+// The next line of a file's text: up to its line feed (a CR before it is dropped); a last line
+// without one gets one. The usual line is answered where it stands in the file; a changed one is
+// built in store.
+inline std::string_view NextLine(InputFile& f, std::string& store) {
+    size_t e = FindLineFeed(f.data, f.pos);
+    if (e != std::string_view::npos && (e == f.pos || f.data[e - 1] != '\r')) {
+        std::string_view line = f.data.substr(f.pos, e + 1 - f.pos);
+        f.pos = e + 1;
+        return line;
+    }
+    return RebuiltLine(f, store, e);
+}
 
 } // namespace
 
