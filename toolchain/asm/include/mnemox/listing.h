@@ -187,7 +187,9 @@ public:
             const uint16_t at = static_cast<uint16_t>(location);
             std::memcpy(to, &at, 2);
             to += 2;
-            for (int i = 0; i < plain; ++i, to += 2) std::memcpy(to, code.valueData() + i, 2);
+            // Both value places are copied (the room is there): the count decides what stays.
+            std::memcpy(to, code.valueData(), 4);
+            to += 2 * plain;
             if (text != sourceEnd_) {
                 head |= kHeadSource;
                 std::memcpy(to, &text, sizeof text);
