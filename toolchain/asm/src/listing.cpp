@@ -126,9 +126,12 @@ char* PutLineEnd(char* column, char flag, char marker, const char* source, size_
     column[10] = marker;
     column[11] = ' ';
     char* to = column + 12;
+    // (Whether the text ends in its line feed is read from the source, not from the copy just
+    // stored.)
+    const bool fed = size != 0 && source[size - 1] == '\n';
     CopyText(to, source, size);
     to += size;
-    if (to[-1] != '\n') *to++ = '\n';
+    if (!fed) *to++ = '\n';
     return to;
 }
 
