@@ -131,7 +131,8 @@ void Statement::Substitute() {
     for (auto at = t_.begin(); at != t_.end(); ++at) {
         Token& t = *at;
         if (t.kind != kTokWord) continue;
-        NameEntry* e = Entry(t);
+        // (The scanner's words come without entries: each is looked up here, once.)
+        NameEntry* e = a_.LookUp(t, false);
         if (!e) {
             // (No name is entered before the statement is classified: it stays missing.)
             if (at == t_.begin()) firstMissing_ = true;
