@@ -200,4 +200,23 @@ TEST(AsmListing, ALongListingIsWrittenWhole) {
     EXPECT_TRUE(g == w) << "sizes " << g.size() << " and " << w.size();
 }
 
+// Line numbers are counted up in their digits: across every widening, on both sides of eight
+// digits, and after a number that does not follow the last one.
+TEST(AsmListing, LineNumbersCountUpAcrossEveryWidth) {
+    const uint32_t starts[] = {1, 8, 95, 995, 9995, 99995, 999995, 9999995, 99999995, 999999995, 4294967290u};
+    for (uint32_t start : starts) {
+        LineNumberText n;
+        n.Set(start);
+        EXPECT_EQ(n.text(), std::to_string(start));
+        for (uint32_t k = 1; k <= 5 + (start < 4294967290u ? 5 : 0); ++k) {
+            n.Set(start + k);
+            ASSERT_EQ(n.text(), std::to_string(start + k)) << "counted up from " << start;
+        }
+        n.Set(start / 3 + 1);  // a jump
+        EXPECT_EQ(n.text(), std::to_string(start / 3 + 1));
+        n.Set(start / 3 + 2);
+        EXPECT_EQ(n.text(), std::to_string(start / 3 + 2));
+    }
+}
+
 } // namespace
