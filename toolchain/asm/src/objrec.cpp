@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chipdata/record.h"
+
 namespace mnemox {
 
 void AppendIndex(std::string& out, uint32_t v) {
-    if (v < 0x80) {
-        out.push_back(static_cast<char>(v));
-    } else {
-        out.push_back(static_cast<char>(((v >> 8) & 0x7F) | 0x80));
-        out.push_back(static_cast<char>(v & 0xFF));
-    }
+    char b[2];
+    out.append(b, PutIndex(b, v));
 }
 
 void AppendName(std::string& out, std::string_view name) {
@@ -43,28 +41,6 @@ bool ReadWord(std::string_view in, size_t& pos, uint16_t& v) {
     pos += 2;
     return true;
 }
-
-uint8_t ByteSum(const unsigned char* p, size_t n) {
-    // (A plain loop: the compiler sums many bytes at a time.)
-    uint8_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + p[i]);
-    return sum;
-}
-
-namespace {
-
-// The stored record (head, payload, checksum over both) appended to out; the payload fits.
-void AppendStored(std::string& out, uint8_t type, std::string_view payload) {
-    unsigned length = static_cast<unsigned>(payload.size() + 1);
-    const unsigned char head[3] = {type, static_cast<unsigned char>(length & 0xFF), static_cast<unsigned char>(length >> 8)};
-    uint8_t sum = static_cast<uint8_t>(head[0] + head[1] + head[2] +
-                                       ByteSum(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()));
-    out.append(reinterpret_cast<const char*>(head), 3);
-    out.append(payload);
-    out.push_back(static_cast<char>(-sum));
-}
-
-} // namespace
 
 void RecordBuilder::Begin(uint8_t type) {
     type_ = type;
@@ -99,7 +75,7 @@ RecordBuilder::Status RecordBuilder::Write(std::string& out) {
         Clear();
         return Status::TooLong;
     }
-    AppendStored(out, type_, std::string_view(buf_.data(), size_));
+    chipdata::AppendRecord(out, type_, std::string_view(buf_.data(), size_));  // (it fits: checked above)
     Clear();
     return Status::Written;
 }
@@ -201,7 +177,7 @@ void BodyCopier::Emit(uint8_t type, std::string_view payload) {
         return;
     }
     rec_.clear();
-    AppendStored(rec_, type, payload);
+    chipdata::AppendRecord(rec_, type, payload);
     emit_(rec_);
 }
 

@@ -42,6 +42,17 @@ inline constexpr uint8_t kRecBlock = 0xC2;
 // The largest payload (the length field also counts the checksum byte).
 inline constexpr size_t kMaxPayload = 65534;
 
+// Encodes an index at p (room for two bytes): one byte below 0x80, else two with the top bit
+// set; answers the bytes written.
+inline size_t PutIndex(char* p, uint32_t v) {
+    if (v < 0x80) {
+        p[0] = static_cast<char>(v);
+        return 1;
+    }
+    p[0] = static_cast<char>(((v >> 8) & 0x7F) | 0x80);
+    p[1] = static_cast<char>(v & 0xFF);
+    return 2;
+}
 void AppendIndex(std::string& out, uint32_t v);
 void AppendName(std::string& out, std::string_view name);
 inline void AppendWord(std::string& out, uint16_t v) {
@@ -69,20 +80,12 @@ inline constexpr size_t kMaxFixupEntry = 10;
 // Encodes the entry at p (room for kMaxFixupEntry bytes); answers the bytes written.
 inline size_t PutFixup(char* p, const FixupEntry& e) {
     size_t n = 0;
-    auto index = [&](uint32_t v) {
-        if (v < 0x80) {
-            p[n++] = static_cast<char>(v);
-        } else {
-            p[n++] = static_cast<char>(((v >> 8) & 0x7F) | 0x80);
-            p[n++] = static_cast<char>(v & 0xFF);
-        }
-    };
     p[n++] = static_cast<char>(e.offset & 0xFF);
     p[n++] = static_cast<char>(e.offset >> 8);
-    index(e.method);
+    n += PutIndex(p + n, e.method);
     p[n++] = static_cast<char>(e.extraction);
     p[n++] = static_cast<char>(e.targetKind);
-    index(e.targetIndex);
+    n += PutIndex(p + n, e.targetIndex);
     if (e.targetKind & 8) {
         p[n++] = static_cast<char>(e.displacement & 0xFF);
         p[n++] = static_cast<char>(e.displacement >> 8);
@@ -91,8 +94,6 @@ inline size_t PutFixup(char* p, const FixupEntry& e) {
 }
 void AppendFixup(std::string& out, const FixupEntry& e);
 bool ReadFixup(std::string_view in, size_t& pos, FixupEntry& e);
-// The 8-bit sum of n bytes (a record's checksum is its two's complement).
-uint8_t ByteSum(const unsigned char* p, size_t n);
 
 class RecordBuilder {
 public:
@@ -110,13 +111,8 @@ public:
         Word(static_cast<uint16_t>(v >> 16));
     }
     void Index(uint32_t v) {
-        if (v < 0x80) {
-            Byte(static_cast<uint8_t>(v));
-        } else {
-            char* p = Room(2);
-            p[0] = static_cast<char>(((v >> 8) & 0x7F) | 0x80);
-            p[1] = static_cast<char>(v & 0xFF);
-        }
+        char* p = Room(2);
+        size_ -= 2 - PutIndex(p, v);
     }
     void Name(std::string_view n);
     void Bytes(std::string_view b);
