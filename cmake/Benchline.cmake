@@ -27,6 +27,7 @@ function(bl_test name)
         set(T_LABEL unit)
     endif()
     add_executable(${name} ${T_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY BL_TEST_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BL_TEST_DIR})
     target_compile_definitions(${name} PRIVATE BL_BIN_DIR="${BL_BIN_DIR}"
