@@ -1,0 +1,101 @@
+// The window of a text view: draws the lines row by row through one off-screen row image, passes
+// the keyboard, the mouse, the focus, the scroll bars and the system clipboard to the view, starts
+// and takes drags, and hosts the find, replace, print and page setup commands.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "editor/editview.h"
+
+class QPrinter;
+
+namespace editorui {
+
+class CTextViewWidget : public QAbstractScrollArea, public editor::CViewWindow {
+public:
+    explicit CTextViewWidget(QWidget* parent = nullptr);
+    ~CTextViewWidget() override;
+
+    editor::CCrystalEditView& View() { return *view_; }
+    const editor::CCrystalEditView& View() const { return *view_; }
+    // Binds the view to a buffer (not owned).
+    void SetBuffer(editor::CCrystalTextBuffer* buffer);
+    // The view font: face and size in points; a face that cannot be had falls back to the
+    // system's fixed font.
+    void SetViewFont(const QString& face, int points);
+    const QFont& ViewFont() const { return font_; }
+
+    // Commands: runs one (false when the view does not handle it) and its enabling.
+    bool RunCommand(uint32_t id);
+    bool IsCommandEnabled(uint32_t id, bool* checked = nullptr) const;
+
+    // Printing: the text onto a printer (a PDF printer in tests); the pages printed.
+    int PrintTo(QPrinter& printer);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnFilePageSetup();
+
+    // Told whenever the cursor or the selection moved and after every change of the text.
+    std::function<void()> onCursorMoved;
+    // Told after a text was found by the find dialog (the frame keeps a find history of its own).
+    std::function<void(const std::u16string&)> onTextFound;
+
+    // CViewWindow
+    void InvalidateLines(int first, int last) override;
+    void InvalidateAll() override;
+    void CaretChanged() override;
+    void ScrollBarsChanged() override;
+    void SelectionTimer(bool on) override;
+    void CaptureMouse(bool) override {}
+    void TakeFocus() override { setFocus(); }
+    int RunDrag(const std::u16string& text, int effects) override;
+    void ShowFindDialog(const std::u16string& initial) override;
+    void ShowReplaceDialog() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    editor::MouseState Mouse(const QPointF& pos, Qt::KeyboardModifiers mods) const;
+    // The command of a key, 0 for none.
+    uint32_t CommandOfKey(const QKeyEvent* event) const;
+    void PaintRow(QPainter& p, int row, int line);
+    void PaintLineText(QPainter& p, int line, int width);
+    void DrawRun(QPainter& p, int* x, int line, int first, int count, QColor text, QColor back);
+    void ReadSystemColours();
+    void Moved();
+
+    std::unique_ptr<editor::CCrystalEditView> view_;
+    QFont font_;
+    QImage row_;
+    QTimer selectionTimer_;
+    QPoint lastMouse_;
+    Qt::KeyboardModifiers lastMods_;
+    bool dropIndicator_ = false;
+    editor::CPoint dropPos_;
+    bool syncingBars_ = false;
+};
+
+} // namespace editorui

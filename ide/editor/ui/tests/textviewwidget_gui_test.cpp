@@ -1,0 +1,297 @@
+// The text view's window driven offscreen: keys, mouse and clipboard through the real widget, the
+// find and replace dialogs, printing to PDF, page setup and the editor settings sheet.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "editor/colors.h"
+#include "editor/settingsstore.h"
+#include "editorui/dialogs.h"
+#include "editorui/textviewwidget.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "testing/qtapp.h"
+#include "testing/tempdir.h"
+
+using namespace editor;
+using namespace editorui;
+
+namespace {
+
+std::vector<std::string> Lines(const CCrystalTextBuffer& b) {
+    std::vector<std::string> out;
+    for (int i = 0; i < b.GetLineCount(); ++i) out.push_back(plat::Utf16ToUtf8(b.GetLineChars(i)));
+    return out;
+}
+
+struct TextWidget : ::testing::Test {
+    CMemoryStore profile, file;
+    CCrystalTextBuffer buffer;
+    CTextViewWidget widget;
+    int moved = 0;
+
+    void SetUp() override { SetEditorStores(&profile, &file); }
+    void TearDown() override { SetEditorStores(nullptr, nullptr); }
+    void Show(const std::string& text) {
+        buffer.InitNew();
+        buffer.InternalInsertText(nullptr, 0, 0, plat::Utf8ToUtf16(text), nullptr);
+        buffer.SetModified(false);
+        widget.SetBuffer(&buffer);
+        widget.onCursorMoved = [this] { ++moved; };
+        widget.resize(600, 300);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        widget.activateWindow();
+        widget.setFocus();
+        QApplication::processEvents();
+    }
+    QPoint PointOf(CPoint p) {
+        int x = 0, y = 0;
+        widget.View().TextToClient(p, &x, &y);
+        return {x + 1, y + widget.View().GetRowHeight() / 2};
+    }
+};
+
+TEST_F(TextWidget, TypingEditingAndUndoThroughKeys) {
+    Show("");
+    QTest::keyClicks(&widget, "int x;");
+    QTest::keyClick(&widget, Qt::Key_Return);
+    QTest::keyClicks(&widget, "  y");
+    EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"int x;", "  y"}));
+    EXPECT_GT(moved, 0);
+    QTest::keyClick(&widget, Qt::Key_Return);  // auto-indent
+    EXPECT_EQ(Lines(buffer).back(), "  ");
+    QTest::keyClick(&widget, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Lines(buffer).back(), "");
+    QTest::keyClick(&widget, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"int x;", "  y"}));
+    QTest::keyClick(&widget, Qt::Key_Y, Qt::ControlModifier);  // the line break, not its indentation
+    EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"int x;", "  y", ""}));
+    QTest::keyClick(&widget, Qt::Key_Backspace);
+    EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"int x;", "  y"}));
+    EXPECT_EQ(widget.View().PositionPaneText(), "Ln 2, Col 4");
+    QTest::keyClick(&widget, Qt::Key_Home);
+    QTest::keyClick(&widget, Qt::Key_Insert);
+    QTest::keyClicks(&widget, "z");  // overwrite
+    EXPECT_EQ(Lines(buffer).back(), "  z");
+}
+
+TEST_F(TextWidget, BlockIndentAndClipboardThroughKeys) {
+    Show("a\nb\nc");
+    QTest::keyClick(&widget, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&widget, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&widget, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&widget, Qt::Key_Tab);
+    EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"\ta", "\tb", "c"}));
+    QTest::keyClick(&widget, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"a", "b", "c"}));
+    QTest::keyClick(&widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&widget, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("a\r\nb\r\nc"));
+    QTest::keyClick(&widget, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Lines(buffer), (std::vector<std::string>{""}));
+    QTest::keyClick(&widget, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&widget, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"a", "b", "ca", "b", "c"}));
+}
+
+TEST_F(TextWidget, MouseClicksAndDoubleClicks) {
+    Show("alpha beta\nsecond");
+    QTest::mouseClick(widget.viewport(), Qt::LeftButton, {}, PointOf({7, 0}));
+    EXPECT_EQ(widget.View().GetCursorPos(), (CPoint{7, 0}));
+    QTest::mouseClick(widget.viewport(), Qt::LeftButton, Qt::ShiftModifier, PointOf({3, 1}));
+    std::u16string text;
+    ASSERT_TRUE(widget.View().GetSelectedText(text));
+    EXPECT_EQ(text, u"eta\r\nsec");
+    QTest::mouseDClick(widget.viewport(), Qt::LeftButton, {}, PointOf({2, 0}));
+    ASSERT_TRUE(widget.View().GetSelectedText(text));
+    EXPECT_EQ(text, u"alpha");
+    widget.View().SetLastSearch(u"second", 0);
+    QTest::keyClick(&widget, Qt::Key_F3);
+    ASSERT_TRUE(widget.View().GetSelectedText(text));
+    EXPECT_EQ(text, u"second");
+}
+
+TEST_F(TextWidget, FindDialogKeepsHistoryAndTheLastSearch) {
+    Show("one two one");
+    plat::MessageRecorder messages;
+    CFindTextDlg dlg(widget.View(), u"", &widget);
+    EXPECT_FALSE(dlg.FindNextButton()->isEnabled());
+    dlg.FindWhat()->setEditText("one");
+    EXPECT_TRUE(dlg.FindNextButton()->isEnabled());
+    dlg.WholeWord()->setChecked(true);
+    std::u16string found;
+    dlg.onFound = [&](const std::u16string& t) { found = t; };
+    dlg.OnFindNext();
+    EXPECT_EQ(found, u"one");
+    dlg.OnFindNext();
+    CPoint s, e;
+    widget.View().GetSelection(s, e);
+    EXPECT_EQ(s, (CPoint{8, 0}));
+    dlg.FindWhat()->setEditText("zzz");
+    dlg.OnFindNext();
+    EXPECT_EQ(messages.count(), 1u);
+    dlg.Up()->setChecked(true);
+    dlg.StoreLastSearch();  // whatever closed it
+    EXPECT_EQ(widget.View().LastSearchText(), u"zzz");
+    EXPECT_EQ(widget.View().LastSearchFlags(), kFindWholeWord | kFindDirectionUp);
+    EXPECT_EQ(file.GetString("EDIT\\Find", "Direction", ""), "0");
+    EXPECT_EQ(file.GetString("Edit\\Find2", "FindWhat0", ""), "zzz");
+    EXPECT_EQ(file.GetString("Edit\\Find2", "FindWhat1", ""), "one");
+
+    CFindTextDlg again(widget.View(), u"one", &widget);  // the history comes back, the text selected
+    EXPECT_EQ(again.FindWhat()->count(), 2);
+    EXPECT_EQ(again.FindWhat()->currentText(), QString("one"));
+    EXPECT_TRUE(again.Up()->isChecked());
+}
+
+TEST_F(TextWidget, ReplaceDialogOverASelection) {
+    Show("aa aa\naa aa aa");
+    plat::MessageRecorder messages;
+    widget.View().SetAnchor({3, 0});
+    widget.View().SetCursorPosition({5, 1});
+    widget.View().ChangeSelection({3, 0}, {5, 1});
+    CEditReplaceDlg dlg(widget.View(), &widget);
+    ASSERT_TRUE(dlg.Prepare());
+    EXPECT_TRUE(dlg.ScopeSelection()->isEnabled());
+    EXPECT_TRUE(dlg.ScopeSelection()->isChecked());
+    dlg.FindText()->setText("aa");
+    dlg.ReplaceText()->setText("b");
+    dlg.ReplaceAllButton()->click();
+    dlg.Finish();
+    EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"aa b", "b b aa"}));
+    EXPECT_EQ(profile.GetString("EDIT\\Replace", "FindWhat0", ""), "aa");
+    EXPECT_EQ(messages.texts().back(), "Cannot find string \"aa\"");
+
+    widget.View().ChangeSelection({0, 0}, {0, 0});
+    CEditReplaceDlg whole(widget.View(), &widget);
+    ASSERT_TRUE(whole.Prepare());
+    EXPECT_FALSE(whole.ScopeSelection()->isEnabled());
+    EXPECT_EQ(whole.FindText()->text(), QString("aa"));  // from "EDIT\Replace"
+    EXPECT_EQ(whole.ReplaceText()->text(), QString("b"));
+}
+
+TEST_F(TextWidget, PrintsToPdfWithWrappedLinesAndFooters) {
+    bltest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        int pages;
+    } cases[] = {
+        {"one empty line", "", 1},
+        {"a hundred lines", [] {
+             std::string t;
+             for (int i = 0; i < 100; ++i) t += "line " + std::to_string(i) + "\n";
+             return t;
+         }(), 0},
+    };
+    int shortPages = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(c.text);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        std::string out = dir / (std::string(c.name) + ".pdf");
+        printer.setOutputFileName(QString::fromStdString(out));
+        int pages = widget.PrintTo(printer);
+        if (c.pages) {
+            EXPECT_EQ(pages, c.pages);
+        }
+        shortPages = pages;
+        auto bytes = plat::ReadFileBytes(out);
+        ASSERT_TRUE(bytes);
+        ASSERT_GT(bytes->size(), 4u);
+        EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "%PDF");
+    }
+    // The same lines made long enough to wrap take more pages.
+    std::string wide;
+    for (int i = 0; i < 100; ++i) wide += "line " + std::to_string(i) + std::string(400, 'w') + " " + std::string(400, 'v') + "\n";
+    Show(wide);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir / "wide.pdf"));
+    EXPECT_GT(widget.PrintTo(printer), shortPages);
+}
+
+TEST_F(TextWidget, PageSetupStoresOnlyWhenConfirmed) {
+    {
+        CPageSetupDlg dlg;
+        EXPECT_DOUBLE_EQ(dlg.Margin(0)->value(), 10.0);
+        dlg.Margin(2)->setValue(25.5);
+        dlg.reject();
+    }
+    EXPECT_FALSE(profile.Has("EDIT\\PageSetup", "TopMargin"));
+    CPageSetupDlg dlg;
+    dlg.Margin(2)->setValue(25.5);
+    dlg.accept();
+    EXPECT_EQ(profile.GetInt("EDIT\\PageSetup", "TopMargin", 0), 2550);
+    EXPECT_EQ(profile.GetInt("EDIT\\PageSetup", "LeftMargin", 0), 1000);
+}
+
+TEST_F(TextWidget, EditorSettingsSheet) {
+    ResetCategoryTable();
+    EditorPageValues applied;
+    QString savedFace;
+    int savedSize = 0;
+    EditorSettingsHost host;
+    host.face = "Fixedsys";
+    host.size = 12;
+    host.saveFont = [&](const QString& f, int s) {
+        savedFace = f;
+        savedSize = s;
+    };
+    host.applied = [&](const EditorPageValues& v) { applied = v; };
+    CEditorSettingSheet sheet(host);
+    EXPECT_EQ(sheet.CategoryList()->count(), 14);
+    // Checking "Disable Classview" disables the suggestion boxes at once.
+    sheet.DisableClassView()->setChecked(true);
+    EXPECT_FALSE(sheet.DisableSuggestionList()->isEnabled());
+    EXPECT_FALSE(sheet.DisableSuggestionTip()->isEnabled());
+    sheet.TabSize()->setValue(8);
+    sheet.InsertSpaces()->setChecked(true);
+    sheet.FileEncoding()->setCurrentIndex(0);
+    sheet.ResetEditorPage();
+    EXPECT_TRUE(sheet.DisableSuggestionList()->isEnabled());
+    // A keyword's colour; its sample shows the text background.
+    sheet.SelectCategory(8);
+    EXPECT_FALSE(sheet.BackgroundButton()->isEnabled());
+    sheet.SetCategoryColours(0x00AA00, kNoColour);
+    sheet.FontSize()->setEditText("8");
+    sheet.accept();
+    EXPECT_EQ(applied.fileEncoding, 3);
+    EXPECT_EQ(applied.tabMode, 1);
+    EXPECT_EQ(applied.tabSize, 4);
+    EXPECT_EQ(profile.GetInt("EDIT\\EDITOR", "EncodeForFile", 0), 3);
+    EXPECT_EQ(profile.GetInt("EDIT\\COLOR", "KeywordForegroundColor", 0), 0x00AA00);
+    EXPECT_EQ(GetCategoryColor(6), 0x00AA00u);
+    EXPECT_EQ(savedSize, 9);
+    EXPECT_EQ(CEditorSettingSheet::SizeOfText("100"), 72);
+    EXPECT_EQ(CEditorSettingSheet::SizeOfText(""), 9);
+    ResetCategoryTable();
+    LoadEditorColors();
+}
+
+TEST_F(TextWidget, EditorSettingsUnderAnotherBrandLeaveOutTheTraceLine) {
+    EditorSettingsHost host;
+    host.ownBrand = false;
+    CEditorSettingSheet sheet(host);
+    EXPECT_EQ(sheet.CategoryList()->count(), 13);
+    sheet.SelectCategory(5);  // the entry after "Stack Line"
+    EXPECT_EQ(sheet.CategoryList()->currentItem()->text(), QString("Stack Line"));
+    sheet.SelectCategory(6);
+    EXPECT_EQ(sheet.CategoryList()->currentItem()->text(), QString("Selection Margin"));
+}
+
+} // namespace
