@@ -165,7 +165,8 @@ void Asm::ParseOptions(std::string_view s) {
                     Token t;
                     t.blanks = 1;
                     t.text = ArenaCopy(value);
-                    NumberValue n = ConvertNumber(value);
+                    // (By the build's own number rule, as the same text in the source.)
+                    NumberValue n = Number(value);
                     if (IsAsciiDigit(value[0]) && !n.nonDigit) {
                         t.kind = kTokNumber;
                         t.value = n.value;

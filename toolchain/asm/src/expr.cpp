@@ -81,6 +81,12 @@ struct Lexed {
 
 constexpr int kMaxStates = 150;
 
+// The kinds of entry an operator word can have in the name store: its own, a keyword's, or a
+// mnemonic's when the chip file took the word for an instruction.
+constexpr bool MayBeOperator(uint16_t kind) {
+    return kind == kNameOperator || kind == kNameKeyword || kind == kNameMnemonic;
+}
+
 // A token kind that ends an expression whatever the nesting, without looking at its text.
 bool EndsOperand(uint8_t kind, uint8_t term) {
     switch (kind) {
@@ -203,10 +209,11 @@ private:
     Lexed Word(size_t i, Lexed& l) {
         const Token& t = a_.toks[i];
         if (cd_ && plat::IStartsWith(t.text, "RAM_BANK")) a_.ramBankSeen = true;
-        // mnemox's operator words are all in the name store as operators or keywords: any other
+        // mnemox's operator words are all in the name store as operators or keywords, or as
+        // mnemonics where the chip's instruction set has the same word (and, or, xor): any other
         // word is passed by without comparing it with each of them.
         NameEntry* known = cd_ ? nullptr : a_.NameOf(t);
-        if (cd_ || (known && (known->kind == kNameOperator || known->kind == kNameKeyword))) {
+        if (cd_ || (known && MayBeOperator(known->kind))) {
             for (const OpWord& w : cd_ ? std::span<const OpWord>(kCdebugOpWords) : std::span<const OpWord>(kOpWords)) {
                 if (!a_.dialect.extensions && (w.g == gDefined || w.g == gHnib || w.g == gLnib)) continue;
                 if (plat::IEquals(t.text, w.text)) {
@@ -642,7 +649,7 @@ private:
 // A name alone before the token that ends it: the parser's first look at it gives the value.
 [[gnu::noinline]] int NameAlone(Asm& a, const Token& t, uint8_t terminator) {
     NameEntry* e = a.NameOf(t);
-    if (e && (e->kind == kNameOperator || e->kind == kNameKeyword)) return Parse(a, terminator);
+    if (e && MayBeOperator(e->kind)) return Parse(a, terminator);
     if (!e) e = a.NameOf(t, true);
     if (!e) return 1;
     switch (e->kind) {
@@ -678,7 +685,7 @@ private:
     if (!op || op->kind != kNameOperator || op->number != kwBank || t.text.size() != 4) return Parse(a, terminator);
     const Token& n = a.toks[a.cur + 1];
     NameEntry* e = a.NameOf(n);
-    if (e && (e->kind == kNameOperator || e->kind == kNameKeyword)) return Parse(a, terminator);
+    if (e && MayBeOperator(e->kind)) return Parse(a, terminator);
     if (!e) e = a.NameOf(n, true);
     if (!e) return Parse(a, terminator);
     bool data = false;

@@ -121,6 +121,7 @@ void Asm::ReplaceMacroArguments(Expansion& x) {
             for (size_t p = 0; p < x.macro->params.size() && !done; ++p) {
                 if (!plat::IEquals(t.text, x.macro->params[p])) continue;
                 done = true;
+                stmtSubstituted = true;
                 if (p < x.args.size()) {
                     bool first = true;
                     for (Token a : x.args[p]) {
@@ -146,6 +147,7 @@ void Asm::ReplaceMacroArguments(Expansion& x) {
 }
 
 bool Asm::ReadStatement() {
+    stmtSubstituted = false;
     while (true) {
         if (!expansions.empty()) {
             Expansion& x = *expansions.back();

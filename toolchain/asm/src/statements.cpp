@@ -144,6 +144,7 @@ void Statement::Substitute() {
             checked = true;
         }
         if (!e->def) continue;
+        a_.stmtSubstituted = true;
         if (e->def->tokens.size() == 1) {  // it takes its word's place
             Token d = e->def->tokens.front();
             d.blanks = t.blanks;
@@ -162,6 +163,7 @@ void Statement::SubstituteFrom(size_t from) {
     for (auto at = t_.begin() + static_cast<std::ptrdiff_t>(from); at != t_.end(); ++at) {
         NameEntry* x = at->kind == kTokWord ? Entry(*at) : nullptr;
         if (x && x->kind == kNameTextSub && x->def) {
+            a_.stmtSubstituted = true;
             bool first = true;
             for (Token d : x->def->tokens) {
                 if (first) d.blanks = at->blanks;
@@ -1310,7 +1312,7 @@ void Asm::ListRawLine(std::string_view text) {
 void Asm::WriteStatementRecords() {
     bool listed = Listable() || stmtListed;
     if (msg >= 1 && msg <= 5) {
-        // A deferred statement: pass 2 redoes it from its tokens, which are kept with it.
+        // A deferred statement: pass 2 redoes it from its tokens (or text), which are kept with it.
         DeferredStatement d;
         d.kind = stmtKind;
         d.section = stmtSection;
@@ -1319,18 +1321,32 @@ void Asm::WriteStatementRecords() {
         d.units = static_cast<uint8_t>(stmtUnits > 25 ? 25 : stmtUnits);
         d.marker = stmtMarker;
         // A named constant redone in pass 2 is its DC alone: the name is defined already.
-        // (The kept tokens are counted in 32 bits too.)
-        if (deferredTokens.size() + toks.size() > UINT32_MAX) Fatal(kStrNoMemory);
-        d.firstToken = static_cast<uint32_t>(deferredTokens.size());
-        for (size_t i = nameSkip ? 1 : 0; i < toks.size(); ++i) {
-            // (The kept texts are counted in 32 bits.)
-            if (deferredText.size() + toks[i].text.size() > UINT32_MAX) Fatal(kStrNoMemory);
-            const Token& t = toks[i];
-            deferredTokens.push_back(KeptToken{t.entry, t.value, static_cast<uint32_t>(deferredText.size()),
-                                               static_cast<uint32_t>(t.text.size()), t.blanks, t.kind});
-            deferredText.append(t.text);
+        const size_t from = nameSkip ? 1 : 0;
+        if (stmtSubstituted) {
+            // Its text as pass 1 saw it, each token behind its blanks, to be cut again.
+            d.asText = true;
+            d.firstToken = static_cast<uint32_t>(deferredText.size());
+            for (size_t i = from; i < toks.size(); ++i) {
+                const Token& t = toks[i];
+                // (The kept texts are counted in 32 bits.)
+                if (deferredText.size() + t.blanks + t.text.size() + 1 > UINT32_MAX) Fatal(kStrNoMemory);
+                deferredText.append(t.blanks, ' ').append(t.text);
+            }
+            if (deferredText.size() == d.firstToken || deferredText.back() != '\n') deferredText.push_back('\n');
+            d.tokenCount = static_cast<uint32_t>(deferredText.size() - d.firstToken);
+        } else {
+            // (The kept tokens are counted in 32 bits too.)
+            if (deferredTokens.size() + toks.size() > UINT32_MAX) Fatal(kStrNoMemory);
+            d.firstToken = static_cast<uint32_t>(deferredTokens.size());
+            for (size_t i = from; i < toks.size(); ++i) {
+                const Token& t = toks[i];
+                if (deferredText.size() + t.text.size() > UINT32_MAX) Fatal(kStrNoMemory);
+                deferredTokens.push_back(KeptToken{t.entry, t.value, static_cast<uint32_t>(deferredText.size()),
+                                                   static_cast<uint32_t>(t.text.size()), t.blanks, t.kind});
+                deferredText.append(t.text);
+            }
+            d.tokenCount = static_cast<uint32_t>(deferredTokens.size() - d.firstToken);
         }
-        d.tokenCount = static_cast<uint32_t>(deferredTokens.size() - d.firstToken);
         nameSkip = false;
         deferred.push_back(d);
         tmpText.append(listed ? "b\n" : "B\n");
@@ -1636,7 +1652,10 @@ void Asm::MessagePass2() {
 
 void Asm::RedoStatement(const DeferredStatement& d, bool listed, std::string_view listingText) {
     toks.clear();
-    for (size_t i = d.firstToken; i < d.firstToken + d.tokenCount; ++i) {
+    // A kept text is cut into tokens again: the scanner's messages of its numbers and local
+    // labels are the statement's once more.
+    if (d.asText) ScanLine(std::string_view(deferredText).substr(d.firstToken, d.tokenCount), toks, this);
+    for (size_t i = d.firstToken; !d.asText && i < d.firstToken + d.tokenCount; ++i) {
         const KeptToken& k = deferredTokens[i];
         Token& t = toks.emplace_back();
         t.kind = k.kind;

@@ -194,8 +194,6 @@ TEST_F(AsmTool, WarningsAndPassTwoMessagesDoNotFailTheRun) {
     EXPECT_TRUE(run.Exists("prog.obj"));
 }
 
-// Pass two finishes a deferred statement from the tokens pass one read: a macro argument's bad
-// number is reported once, at the call, not again when the forward jump that uses it is finished.
 TEST_F(AsmTool, ALongBodyReachesTheObjectWholeWithPassTwoWordsInPlace) {
     // Ten code sections of 5,000 words, the last seven a run longer than the object's write
     // buffer. In every run of 50 words a forward jump that pass 2 finishes and a backward one that
@@ -244,7 +242,10 @@ TEST_F(AsmTool, ALongBodyReachesTheObjectWholeWithPassTwoWordsInPlace) {
     EXPECT_EQ(run.dir().Read("prog.obj") == listed, true);
 }
 
-TEST_F(AsmTool, DeferredStatementsKeepTheirTokens) {
+// Pass two cuts a deferred statement that a macro argument filled in into tokens again: an
+// argument's bad number is reported at the call and again when the forward jump that uses it is
+// finished, each time on the call's line.
+TEST_F(AsmTool, DeferredStatementsFilledInByAMacroAreCutAgain) {
     plat::RunResult r = Assemble(
         "C1 .SECTION 'CODE'\n"
         "J MACRO T\n"
@@ -252,9 +253,9 @@ TEST_F(AsmTool, DeferredStatementsKeepTheirTokens) {
         " ENDM\n"
         " J 12X\n"
         "later: NOP\n");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.errorOutput,
-              "prog.asm\nError(A0043) " + Path("prog.asm") + " 5 : Non-digit in number\n\n\t1 Errors, 0 Warnings\n");
+    EXPECT_EQ(r.exitCode, 2);
+    const std::string line = "Error(A0043) " + Path("prog.asm") + " 5 : Non-digit in number\n";
+    EXPECT_EQ(r.errorOutput, "prog.asm\n" + line + line + "\n\t2 Errors, 0 Warnings\n");
 }
 
 TEST_F(AsmTool, ThirtyErrorsStopPassTwo) {

@@ -80,7 +80,10 @@ struct Expansion {
 };
 
 // A statement that pass 2 does again: where its code went and its tokens as pass 1 left them, so
-// that pass 2 neither reads its text back nor cuts it into tokens again.
+// that pass 2 neither reads its text back nor cuts it into tokens again. A statement whose tokens
+// were put in by a text substitution or a macro argument is kept as its text instead: cut again,
+// that text can give other tokens (a /d value such as -1 or 'A' is one word until then) and the
+// scanner's messages of its numbers and local labels.
 // (24 bytes: a long module defers a great many statements.)
 struct DeferredStatement {
     uint8_t kind = 0;      // section kind, index and location of its first code unit
@@ -89,6 +92,7 @@ struct DeferredStatement {
     uint32_t location = 0;
     uint32_t line = 0;
     uint8_t units = 0;     // code units it made in pass 1 (counted up to 25)
+    bool asText = false;   // kept as text: first and count are its place in Asm::deferredText
     uint32_t firstToken = 0;  // in Asm::deferredTokens (counted in 32 bits, as their texts)
     uint32_t tokenCount = 0;
 };
@@ -453,6 +457,7 @@ public:
     char stmtMarker = ' ';
     bool stmtFromMacro = false;
     bool stmtFromInclude = false;
+    bool stmtSubstituted = false; // a text substitution or macro argument put tokens in
     bool stmtListed = false;      // its listing line is already written
     uint8_t stmtKind = kKindCode; // section kind, index and location where its code went
     uint16_t stmtSection = 0;
