@@ -11,12 +11,6 @@ set(BL_LAYER_LINKS
     "idelibs: toolchain platform"
     "ide: idelibs targets toolchain chipdata formats platform")
 
-# Links that run against the layers and are known, as "target->linked target": the simulator core
-# and the option digest read the chip configuration through the IDE's project library.
-set(BL_LAYER_KNOWN_UPWARD
-    "simcore->ideproject"
-    "optdigestcore->ideproject")
-
 # The top folder of the tree that holds target t's CMakeLists, in *out.
 function(_bl_layer_folder t out)
     get_target_property(dir ${t} SOURCE_DIR)
@@ -72,7 +66,7 @@ function(bl_check_layers)
                 continue()
             endif()
             _bl_layer_folder(${link} to)
-            if(to IN_LIST allowed_${from} OR "${t}->${link}" IN_LIST BL_LAYER_KNOWN_UPWARD)
+            if(to IN_LIST allowed_${from})
                 continue()
             endif()
             list(APPEND faults "${t} (${from}/) links ${link} (${to}/)")
