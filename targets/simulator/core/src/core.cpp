@@ -304,7 +304,8 @@ void Core::WriteReg(uint32_t o, uint8_t v) {
     case kRoleAcc: a_ = v; break;
     case kRolePcl:
         npc_ = ((npc_ & ~0xFFu) | v) & romMask_;
-        cycles_ += 1;
+        cycles_ += pclCost_;
+        pclAt_ = cycles_;
         break;
     case kRoleTblh: break;  // read-only
     case kRoleStatus: st_ = static_cast<uint8_t>((st_ & (kPdf | kTo)) | (v & 0x0F)); break;
@@ -399,6 +400,7 @@ void Core::SoftwareReset() { ResetRegisters(false); }
 
 void Core::SetCycles(uint64_t c) {
     cycles_ = c;
+    pclAt_ = kNever;
     tmrSync_ = c;
     tbNext_ = kNever;
     wdtStart_ = c;
@@ -610,6 +612,8 @@ void Core::TakeInterrupt() {
     ram_[aIntc_] = static_cast<RamByte>(i & ~(kEmi | flag));
     pc_ = vector;
     cycles_ += 2;
+    ++interrupts_;
+    entered_ = true;
 }
 
 void Core::Schedule() {
@@ -665,6 +669,7 @@ StopReason Core::Events() {
                 st_ |= kTo;
             } else {
                 ResetRegisters(true);
+                entered_ = true;
             }
         }
         if (halted_ && InterruptPending(false)) halted_ = false;
@@ -683,6 +688,7 @@ StopReason Core::Events() {
 
 inline void Core::Execute(Decoded d) {
     const uint16_t m = d.arg;
+    pclCost_ = d.cycles == d.words ? 1 : 0;
 #define NPC npc_
 #define CYC cycles_
 #define SYNC_OUT()
@@ -722,14 +728,13 @@ StopReason Core::Step() {
     // A halted chip waits for its next wake-up, but a step never waits for ever.
     uint64_t savedLimit = limit_;
     limit_ = cycles_ + 64 * kWatchdogCycles;
-    uint32_t pcBefore = pc_;
-    uint32_t depthBefore = stackCount_;
+    entered_ = false;
     StopReason r = Events();
     limit_ = savedLimit;
     if (r == StopReason::Idle || r == StopReason::StopRequest || r == StopReason::CycleLimit) return StopReason::None;
     if (r != StopReason::None) return r;
-    // A step that took an interrupt (or a watchdog reset) ends there.
-    if (halted_ || pc_ != pcBefore || stackCount_ != depthBefore) return StopReason::None;
+    // An interrupt entry (or a watchdog reset) is a step of its own: it ends at the vector.
+    if (halted_ || entered_) return StopReason::None;
     const Decoded& d = code_[pc_];
     if (d.op == Op::Undefined) return StopReason::BadInstruction;
     npc_ = (pc_ + d.words) & romMask_;
@@ -780,7 +785,7 @@ StopReason Core::Loop() {
     uint16_t m = 0;
 #define NPC npc
 #define CYC cyc
-#define SYNC_OUT() (npc_ = npc, cycles_ = cyc)
+#define SYNC_OUT() (npc_ = npc, cycles_ = cyc, pclCost_ = d.cycles == d.words ? 1 : 0)
 #define SYNC_IN() (npc = npc_, cyc = cycles_)
 #include "core_helpers.inc"
 

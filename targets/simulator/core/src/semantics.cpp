@@ -6,7 +6,10 @@
 //             (1 = no borrow), Z, OV the inputs of different signs and r of the sign of y.
 // When the destination is STATUS the result is stored first, then the flags are set.
 // A skip passes over the whole next instruction and costs one more cycle. A write to PCL replaces
-// the low byte of the next address and costs one more cycle. Two-word forms take one cycle more.
+// the low byte of the next address and costs one more cycle, but an instruction takes at most one
+// such cycle: a table read into PCL costs what a table read costs, and a skip instruction that
+// writes PCL and skips one more than the form. That skip passes over the instruction at the
+// address the write made. Two-word forms take one cycle more.
 #include "simcore/semantics.h"
 
 #include <string>

@@ -86,6 +86,64 @@ TEST(Core, TheStackIsCircular) {
     EXPECT_EQ(core->StackEntry(3), 9);
 }
 
+// An interrupt entry is a step of its own, also when it changes neither the program counter nor
+// the number of stack entries: nested calls, the last to 03H, where SET [0BH].4 requests the
+// external interrupt (EMI and EEI on), so that the entry pushes 04H and goes to 04H.
+TEST(Core, AStepThatEntersAnInterruptEndsAtTheVector) {
+    constexpr uint16_t kSetEif = 0x3000 | (4 << 7) | 0x0B;
+    for (int calls : {4, 2}) {  // the stack (4 levels) full, and with room
+        SCOPED_TRACE(std::to_string(calls) + " calls");
+        std::vector<uint16_t> p(0x20, kNop);
+        p[0] = Jmp(0x10);
+        p[3] = kSetEif;
+        p[4] = Inc(0x40);
+        p[5] = kReti;
+        p[0x10] = MovAX(0x03);
+        p[0x11] = MovMA(0x0B);
+        for (int i = 0; i < calls; ++i)
+            p[0x12 + i] = Call(static_cast<uint16_t>(i + 1 < calls ? 0x13 + i : 0x03));
+        auto core = MakeCore("QX48C10", p);
+        ASSERT_TRUE(core);
+        while (core->pc() != 3 && core->instructions() < 20) core->Step();
+        ASSERT_EQ(core->pc(), 3u);
+        ASSERT_EQ(core->Step(), StopReason::None);  // SET [0BH].4
+        ASSERT_EQ(core->pc(), 4u);
+        const uint64_t c0 = core->cycles(), n0 = core->instructions();
+        const uint32_t depth = core->stackCount();
+        ASSERT_EQ(core->Step(), StopReason::None);  // the entry alone
+        EXPECT_EQ(core->pc(), 4u);
+        EXPECT_EQ(core->interrupts(), 1u);
+        EXPECT_EQ(core->instructions(), n0);
+        EXPECT_EQ(core->cycles(), c0 + 2);
+        EXPECT_EQ(core->ReadData(0x40), 0);
+        EXPECT_EQ(core->ReadData(0x0B), 0x02);  // EMI and EIF cleared
+        EXPECT_EQ(core->stackCount(), std::min(depth + 1, 4u));
+        EXPECT_EQ(core->StackEntry(core->stackCount() - 1), 4);
+        ASSERT_EQ(core->Step(), StopReason::None);  // the handler's first instruction
+        EXPECT_EQ(core->ReadData(0x40), 1);
+        EXPECT_EQ(core->pc(), 5u);
+    }
+}
+
+// A watchdog reset is a step of its own as well: the step that resets executes nothing. The loop
+// takes four cycles, so the time-out falls due with the program at 0000H, where the reset leaves it.
+TEST(Core, AStepThatResetsOnTheWatchdogExecutesNothing) {
+    auto core = MakeCore("QX48C10", {Inc(0x40), kNop, Jmp(0)});
+    ASSERT_TRUE(core);
+    core->SetWatchdogEnabled(true);
+    for (int i = 0; i < 70000 && !(core->status() & 0x20); ++i) {
+        uint64_t n0 = core->instructions();
+        uint8_t count = core->ReadData(0x40);
+        core->Step();
+        if (core->status() & 0x20) {
+            EXPECT_EQ(core->instructions(), n0);
+            EXPECT_EQ(core->ReadData(0x40), count);
+            EXPECT_EQ(core->pc(), 0u);
+        }
+    }
+    EXPECT_EQ(core->status() & 0x20, 0x20);
+}
+
 TEST(Core, IndirectAccessReachesTheBankThatBpSelects) {
     auto core = MakeCore("QX48R30", {});
     ASSERT_TRUE(core);

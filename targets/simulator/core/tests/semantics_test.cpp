@@ -203,6 +203,85 @@ TEST_P(Semantics, EveryFormOnTheOperandTable) {
     EXPECT_GT(checked, 0);
 }
 
+// Every form with a data operand, PCL as that operand, at addresses where the next address is in
+// the middle and at the end of a page: a store replaces the low byte of the next address, a skip
+// then passes over the instruction at the address the store made, and an instruction costs at most
+// one cycle more than its form (a table read, which costs two already, none).
+TEST_P(Semantics, EveryFormWithPclAsItsOperand) {
+    std::string error;
+    auto model = simcore::LoadChip(GetParam(), bltest::ChipsDir(), &error);
+    ASSERT_TRUE(model) << error;
+    Core core(*model);
+    const simcore::ChipModel& chip = core.chip();
+    const uint32_t pcl = static_cast<uint32_t>(chip.Address("PCL"));
+    const uint32_t status = static_cast<uint32_t>(chip.Address("STATUS"));
+    const uint32_t romMask = chip.romWords - 1;
+    // The table: TBLP 34H on page 01H, and the last page; the increment forms read at 35H.
+    const uint32_t lastPage = (chip.romWords - 1) >> 8;
+    const uint16_t tableWord[2][2] = {{0x12A7, 0x12B8}, {0x13C9, 0x13DA}};  // [last page][incremented]
+    std::vector<uint16_t> image(chip.romWords, 0);
+    image[0x134] = tableWord[0][0];
+    image[0x135] = tableWord[0][1];
+    image[lastPage * 256 + 0x34] = tableWord[1][0];
+    image[lastPage * 256 + 0x35] = tableWord[1][1];
+    ASSERT_TRUE(core.LoadProgram(image));
+    for (const InstructionForm& f : chip.forms) {
+        size_t operand = f.operands.size();
+        for (size_t i = 0; i < f.operands.size(); ++i)
+            if (f.operands[i].cls == simcore::OperandClass::Data || f.operands[i].cls == simcore::OperandClass::Bit) operand = i;
+        if (operand == f.operands.size()) continue;
+        std::string mn = f.words == 2 ? f.mnemonic.substr(1) : f.mnemonic;
+        SCOPED_TRACE(f.mnemonic + " " + f.shape);
+        const bool table = mn.find("TABRD") != std::string::npos;
+        uint16_t w[2] = {f.templ[0], f.templ[1]};
+        Put(f, operand, f.operands[operand].cls == simcore::OperandClass::Bit ? pcl * 8 + 3 : pcl, w);
+        for (uint32_t at : {0x10u, 0xFEu, 0xFFu})
+            for (uint8_t a : {uint8_t{0x00}, uint8_t{0x5A}, uint8_t{0xFF}})
+                for (bool viaRun : {false, true}) {
+                    SCOPED_TRACE("at " + std::to_string(at) + ", A " + std::to_string(a) + (viaRun ? ", run" : ", step"));
+                    core.SoftwareReset();
+                    core.WriteCode(at, w[0]);
+                    if (f.words == 2) core.WriteCode(at + 1, w[1]);
+                    core.SetAcc(a);
+                    const uint8_t st = C;
+                    core.WriteData(status, st);
+                    core.WriteData(static_cast<uint32_t>(chip.Address("TBLP")), 0x34);
+                    core.WriteData(static_cast<uint32_t>(chip.Address("TBHP")), 0x01);
+                    core.SetPc(at);
+                    const uint32_t next = (at + f.words) & romMask;
+                    const uint8_t y = static_cast<uint8_t>(next & 0xFF);  // what PCL reads
+                    std::optional<uint8_t> stored;
+                    bool skip = false;
+                    uint8_t flags = st;
+                    if (table) {
+                        bool last = mn == "TABRDL" || mn == "ITABRDL";
+                        bool inc = mn[0] == 'I';
+                        stored = static_cast<uint8_t>(tableWord[last][inc] & 0xFF);
+                    } else {
+                        auto e = Reference(mn, f.shape, a, y, st);
+                        ASSERT_TRUE(e) << "no reference for the form";
+                        stored = e->m;
+                        skip = e->skip;
+                        flags = e->flags;
+                    }
+                    uint32_t pc = stored ? (next & ~0xFFu) | *stored : next;
+                    if (skip) pc = (pc + (pc == at ? f.words : 1u)) & romMask;
+                    const uint64_t cycles = f.words + (table || stored || skip ? 1u : 0u);
+
+                    uint64_t c0 = core.cycles();
+                    if (viaRun)
+                        ASSERT_EQ(core.Run(c0 + 1), simcore::StopReason::CycleLimit);
+                    else
+                        ASSERT_EQ(core.Step(), simcore::StopReason::None);
+                    EXPECT_EQ(core.pc(), pc);
+                    EXPECT_EQ(core.cycles() - c0, cycles);
+                    EXPECT_EQ(core.status() & 0x0F, flags);
+                    core.WriteCode(at, 0);
+                    core.WriteCode(at + 1, 0);
+                }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Chips, Semantics, ::testing::Values("QX48C10", "QX48R30", "QX66X50"));
 
 TEST(Semantics, TableReadsTakeTheAddressedWordAndItsHighByte) {
@@ -227,6 +306,27 @@ TEST(Semantics, TableReadsTakeTheAddressedWordAndItsHighByte) {
     EXPECT_EQ(core.ReadData(0x08), 0x12);
     // TBLH is read-only.
     EXPECT_FALSE(core.WriteData(0x08, 0));
+}
+
+// SIZ [06H] at 00FEH: PCL reads FFH, the increment stores 00H (the next address becomes 0000H, the
+// page of 00FFH) and skips from there over the instruction at 0000H; two cycles in all.
+TEST(Semantics, ASkipThatStoresIntoPclSkipsFromTheAddressItMade) {
+    std::string error;
+    auto model = simcore::LoadChip("QX48R30", bltest::ChipsDir(), &error);
+    ASSERT_TRUE(model) << error;
+    Core core(*model);
+    core.WriteCode(0x00FE, 0x1680 | 0x06);
+    for (bool viaRun : {false, true}) {
+        SCOPED_TRACE(viaRun ? "run" : "step");
+        core.SetPc(0x00FE);
+        uint64_t c0 = core.cycles();
+        if (viaRun)
+            ASSERT_EQ(core.Run(c0 + 1), simcore::StopReason::CycleLimit);
+        else
+            ASSERT_EQ(core.Step(), simcore::StopReason::None);
+        EXPECT_EQ(core.pc(), 0x0001u);
+        EXPECT_EQ(core.cycles() - c0, 2u);
+    }
 }
 
 } // namespace

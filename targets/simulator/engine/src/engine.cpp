@@ -409,7 +409,12 @@ public:
     int32_t WriteExecutingInstruction(int32_t word) override {
         return Locked([&] { return core_ ? (override_ = word & 0xFFFF, 1) : 0; });
     }
-    int32_t WritePrefetchedPc(int32_t) override { return core_ ? 1 : 0; }
+    // The plain address of the instruction that executes next: after a WritePc of address + 1 it
+    // sets what that counter cannot name (the last word of a bank reads as the bank's first).
+    int32_t WritePrefetchedPc(int32_t pc) override {
+        Halt();
+        return Locked([&] { return core_ ? (core_->SetPc(static_cast<uint32_t>(pc) & 0xFFFF), 1) : 0; });
+    }
     int32_t GetConnectionKind() override { return 0; }
     int32_t RegisterProgressCallback(int32_t id, hw::ProgressCallback cb) override {
         progressId_ = id & 0xFFFF;

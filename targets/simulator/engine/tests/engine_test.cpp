@@ -62,6 +62,49 @@ TEST_F(Engine, AnswersAsALiveTargetAndReportsTheCounterOneAhead) {
     EXPECT_EQ(m_->ReadCycleCount(), 1);
 }
 
+// The counter the debugger reads is one ahead of the address and counts in its low 13 bits; the
+// debugger turns it back into the address by its rule (below, as the run control applies it), which
+// must give the address at every bank boundary. WritePc takes the same counter; WritePrefetchedPc
+// the plain address, which names the last word of a bank that the counter cannot.
+uint32_t Normalize(uint32_t raw, uint32_t romSize) {
+    if (raw == 0 && romSize <= 0x2000) return romSize - 1;
+    if (raw % 0x2000) return raw - 1;
+    if ((raw >> 13) == (romSize >> 13)) return raw + (romSize & 0x1FFF) - 1;
+    return raw + 0x1FFF;
+}
+
+TEST_F(Engine, TheCounterViewNamesEveryAddressAcrossTheBanks) {
+    plat::ini::WriteString(dir_ / "Benchline/iceport.ini", "Sim", "Body", "QX48R30");
+    m_ = Entry<hw::CMachine* (*)()>("GetMachine")();
+    ASSERT_NE(m_, nullptr);
+    std::vector<uint16_t> words(0x4000, 0);
+    words[0x1FFF] = 0x2000 | 0x0100;  // CALL 0100H: pushes 2000H
+    Download(words);
+    struct Case {
+        uint32_t address, counter;
+    };
+    const Case cases[] = {{0x0000, 0x0001}, {0x1FFE, 0x1FFF}, {0x1FFF, 0x0000}, {0x2000, 0x2001}, {0x3FFF, 0x2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        ASSERT_EQ(m_->WritePrefetchedPc(static_cast<int32_t>(c.address)), 1);
+        EXPECT_EQ(m_->ReadPc(), static_cast<int32_t>(c.counter));
+        EXPECT_EQ(Normalize(static_cast<uint32_t>(m_->ReadPc()), 0x4000), c.address);
+        // The counter written back stands for the same address.
+        ASSERT_EQ(m_->WritePc(static_cast<int32_t>(c.counter)), 1);
+        EXPECT_EQ(m_->ReadPc(), static_cast<int32_t>(c.counter));
+    }
+    // Jump to the last word of bank 0 as the run control does it (the counter written as address
+    // + 1, then the address): the step executes the word there, and its call pushes 2000H.
+    m_->WriteExecutingInstruction(m_->ReadCode(0x1FFF));
+    m_->WritePc(0x1FFF + 1);
+    m_->WritePrefetchedPc(0x1FFF);
+    EXPECT_EQ(Normalize(static_cast<uint32_t>(m_->ReadPc()), 0x4000), 0x1FFFu);
+    EXPECT_EQ(m_->Step(), 0x0101);
+    EXPECT_EQ(m_->ReadStack(m_->ReadStackPointer() - 1), 0x2000);
+    plat::ini::WriteString(dir_ / "Benchline/iceport.ini", "Sim", "Body", "QX48C10");
+    m_ = Entry<hw::CMachine* (*)()>("GetMachine")();
+}
+
 TEST_F(Engine, RunsOnItsOwnThreadUntilABreakAndStopsOnRequest) {
     Download(kLoop);
     // The temporary break of run control: slot 0, exact code address 1.

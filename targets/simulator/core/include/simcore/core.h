@@ -86,6 +86,8 @@ public:
     uint64_t cycles() const { return cycles_; }
     void SetCycles(uint64_t c);
     uint64_t instructions() const { return instructions_; }
+    // Interrupt entries taken since the core was made.
+    uint64_t interrupts() const { return interrupts_; }
 
     uint32_t stackDepth() const { return chip_.stackDepth; }
     uint32_t stackCount() const { return stackCount_; }
@@ -215,7 +217,12 @@ private:
     uint32_t pc_ = 0, npc_ = 0;
     uint8_t a_ = 0, st_ = 0;
     bool halted_ = false;
-    uint64_t cycles_ = 0, instructions_ = 0;
+    uint64_t cycles_ = 0, instructions_ = 0, interrupts_ = 0;
+    // What a store into PCL adds to the instruction's cycles (0 when its count holds the extra
+    // cycle already, as a table read's does), and the cycle count just after the last such store.
+    uint8_t pclCost_ = 1;
+    uint64_t pclAt_ = UINT64_MAX;
+    bool entered_ = false;  // Events() took an interrupt or reset the chip
     uint64_t eventAt_ = 0, limit_ = UINT64_MAX;
 
     std::vector<uint16_t> stack_;
