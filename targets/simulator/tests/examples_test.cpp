@@ -2,9 +2,12 @@
 // memory and on its ports what examples/README.md says it computes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "simcore/taskfile.h"
+#include "testing/program.h"
 #include "testing/simrun.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
@@ -88,6 +91,107 @@ TEST_F(Example, ATaskFileForAnotherChipOrTooLargeOrTruncatedIsRefused) {
     dir_.Write("big.tsk", renamed);
     EXPECT_FALSE(simcore::ReadTaskFile(dir_ / "big.tsk", &*c10, &err));
     EXPECT_NE(err.find("does not fit"), std::string::npos) << err;
+}
+
+// What a program leaves at one moment: registers, counts, stack and every data byte.
+struct Snapshot {
+    uint32_t pc = 0, stackCount = 0;
+    uint8_t acc = 0, status = 0;
+    bool halted = false;
+    uint64_t cycles = 0, instructions = 0, interrupts = 0;
+    std::vector<uint16_t> stack;
+    std::vector<uint8_t> data;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(simcore::Core& core) {
+    Snapshot s;
+    s.pc = core.pc();
+    s.acc = core.acc();
+    s.status = core.status();
+    s.halted = core.halted();
+    s.cycles = core.cycles();
+    s.instructions = core.instructions();
+    s.interrupts = core.interrupts();
+    s.stackCount = core.stackCount();
+    for (uint32_t i = 0; i < core.stackCount(); ++i) s.stack.push_back(core.StackEntry(i));
+    for (uint32_t a = 0; a < 0x10000; ++a)
+        if (core.IsDataAddress(a)) s.data.push_back(core.ReadData(a));
+    return s;
+}
+
+// Every example, the assembly demos and the C projects, run twice over the same span: by runs to
+// each checkpoint and by single steps. Both leave the same state at every checkpoint; a step that
+// enters an interrupt ends at the vector having executed nothing. PA0 falls and rises on a fixed
+// schedule (the external interrupt of the QX66X50 project).
+TEST(Examples, RunAndSingleStepsAgreeAndEveryInterruptEntryIsAStep) {
+    struct Project {
+        const char* chip;
+        const char* folder;  // below examples/<chip>; "" for the assembly demo
+        bool interrupts;
+    };
+    const Project projects[] = {
+        {"QX48C10", "", false},  {"QX48R30", "", false},       {"QX66X50", "", false},
+        {"QX48C10", "c", true},  {"QX48R30", "c", true},       {"QX48R30", "thermo", true},
+        {"QX66X50", "c", true},  {"QX66X50", "thermo", true},
+    };
+    constexpr uint64_t kSpan = 400000, kCheck = 5000, kPin = 3000;
+    for (const Project& p : projects) {
+        SCOPED_TRACE(std::string(p.chip) + " " + p.folder);
+        bltest::TestProgram program(p.chip);
+        const std::filesystem::path dir = std::filesystem::path(BL_SOURCE_DIR) / "examples" / p.chip / p.folder;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            if (!e.is_regular_file()) continue;
+            const std::string name = e.path().filename().string(), ext = e.path().extension().string();
+            auto text = plat::ReadFileBytes(e.path().string());
+            ASSERT_TRUE(text) << name;
+            if (ext == ".h") program.dir().Write(name, *text);
+            if (ext == ".c" || ext == ".asm") program.Add(name, *text);
+        }
+        ASSERT_TRUE(program.Build()) << program.log();
+        std::vector<Snapshot> byRun, bySteps;
+        for (bool stepped : {false, true}) {
+            bltest::SimRun run(p.chip, program.task());
+            ASSERT_TRUE(run.ok()) << run.error();
+            simcore::Core& core = run.core();
+            std::vector<Snapshot>& out = stepped ? bySteps : byRun;
+            uint64_t entries = 0;
+            for (uint64_t at = 0; at < kSpan;) {
+                // The next moment: a checkpoint or a change of PA0.
+                const uint64_t next = std::min((at / kCheck + 1) * kCheck, (at / kPin + 1) * kPin);
+                if (stepped) {
+                    while (core.cycles() < next) {
+                        const uint64_t c0 = core.cycles(), n0 = core.instructions(), i0 = core.interrupts();
+                        ASSERT_EQ(core.Step(), simcore::StopReason::None) << "at cycle " << c0;
+                        if (core.interrupts() == i0) continue;
+                        ++entries;
+                        EXPECT_TRUE(core.pc() == 0x04 || core.pc() == 0x08 || core.pc() == 0x0C) << core.pc();
+                        EXPECT_EQ(core.instructions(), n0);
+                        EXPECT_EQ(core.cycles(), c0 + 2);
+                    }
+                } else {
+                    ASSERT_EQ(run.RunFor(next - core.cycles()), simcore::StopReason::CycleLimit);
+                }
+                at = core.cycles();
+                if (next % kPin == 0) core.DrivePins(0, (next / kPin) % 2 ? 0xFE : 0xFF);
+                if (next % kCheck == 0) out.push_back(Take(core));
+            }
+            if (stepped) {
+                EXPECT_EQ(entries, core.interrupts());
+            }
+            if (p.interrupts) {
+                EXPECT_GT(core.interrupts(), 0u) << (stepped ? "stepped" : "run");
+            }
+        }
+        ASSERT_EQ(byRun.size(), bySteps.size());
+        for (size_t i = 0; i < byRun.size(); ++i)
+            if (!(byRun[i] == bySteps[i])) {
+                ADD_FAILURE() << "run and steps differ at checkpoint " << i << ": pc " << byRun[i].pc << " / "
+                              << bySteps[i].pc << ", cycles " << byRun[i].cycles << " / " << bySteps[i].cycles
+                              << ", instructions " << byRun[i].instructions << " / " << bySteps[i].instructions;
+                break;
+            }
+    }
 }
 
 } // namespace
