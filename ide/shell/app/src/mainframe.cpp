@@ -32,6 +32,7 @@
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
+#include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
@@ -87,39 +88,11 @@ void OutputPane::mouseDoubleClickEvent(QMouseEvent* event) {
     if (onLineDoubleClicked) onLineDoubleClicked(cursorForPosition(event->pos()).blockNumber());
 }
 
-// ---------------------------------------------------------------- panes
-
-const std::vector<PaneInfo>& PaneTable() {
-    using namespace cmd;
-    static const std::vector<PaneInfo> kPanes = {
-        {kPaneClassView, 156, false, 134, Qt::LeftDockWidgetArea, kPaneWorkspace, "ClassView"},
-        {kPaneWorkspace, 155, false, 133, Qt::LeftDockWidgetArea, 0, "WorkSpace"},
-        {kPaneDocuments, 13, false, 13, Qt::LeftDockWidgetArea, kPaneWorkspace, "Documents"},
-        {kPaneOutput, 157, false, 157, Qt::BottomDockWidgetArea, 0, "Output"},
-        {kPaneFindInFiles, 8651, false, 8651, Qt::BottomDockWidgetArea, kPaneOutput, "FindInFiles"},
-        {kPaneProgram, 136, false, 136, Qt::RightDockWidgetArea, 0, "Program"},
-        {kPaneRegister, 127, false, 127, Qt::RightDockWidgetArea, kPaneProgram, "Register"},
-        {kPaneStack, 149, false, 159, Qt::RightDockWidgetArea, kPaneProgram, "Stack"},
-        {kPaneDisassembly, 150, false, 150, Qt::RightDockWidgetArea, kPaneProgram, "Disassembly"},
-        {kPaneRam, 151, false, 151, Qt::RightDockWidgetArea, 0, "RAM"},
-        {kPaneRom, 153, false, 153, Qt::RightDockWidgetArea, kPaneRam, "ROM"},
-        {kPaneWatchFirst, IDS_WATCH, false, 8642, Qt::BottomDockWidgetArea, kPaneOutput, "Watch1"},
-        {kPaneWatchFirst + 1, IDS_WATCH, false, 8643, Qt::BottomDockWidgetArea, kPaneOutput, "Watch2"},
-        {kPaneWatchFirst + 2, IDS_WATCH, false, 8644, Qt::BottomDockWidgetArea, kPaneOutput, "Watch3"},
-        {kPaneWatchFirst + 3, IDS_WATCH, false, 8645, Qt::BottomDockWidgetArea, kPaneOutput, "Watch4"},
-        {kPaneAuto, 143, true, 143, Qt::RightDockWidgetArea, kPaneOutput, "Auto"},
-        {kPaneLocal, 144, true, 144, Qt::RightDockWidgetArea, kPaneOutput, "Local"},
-        {kPaneBookmark, 109, false, 109, Qt::RightDockWidgetArea, kPaneOutput, "Bookmarks"},
-        {kPaneTrace, 141, true, 141, Qt::RightDockWidgetArea, kPaneProgram, "Trace"},
-    };
-    return kPanes;
-}
-
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QString PaneTitle(const PaneInfo& p) {
+QString PaneTitle(const idecore::Pane& p) {
     std::string t = IdeString(p.titleId);
     if (p.secondField) t = SecondField(t);
     if (p.titleId == IDS_WATCH) t += std::to_string(p.controlId - 8642 + 1);
@@ -173,11 +146,13 @@ bool CMainFrame::Create() {
     mdi_->setTabPosition(QTabWidget::North);
     setCentralWidget(mdi_);
 
+    RegisterFeatures(registry_, this);
     CreateMenus();
     CreateToolBars();
     if (!CreateStatusBar()) return false;
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     if (!CreateDockingWindows(false)) return false;
+    for (const auto& setup : registry_.Setups()) setup();
     ApplyStoredMenuFont();
     ApplyMenuFontToBars();
     RebuildRecentMenus();
@@ -237,131 +212,53 @@ QAction* CMainFrame::Action(uint32_t id) const {
     return it == actions_.end() ? nullptr : it->second;
 }
 
+QAction* CMainFrame::AddRegisteredCommand(QMenu* menu, const idecore::Command& c) {
+    QAction* a = AddCommand(menu, c.id, Q(c.text),
+                            c.standardKey != QKeySequence::UnknownKey ? QKeySequence(c.standardKey) : c.shortcut);
+    if (c.checkable) a->setCheckable(true);
+    return a;
+}
+
+QMenu* CMainFrame::Menu(const std::string& path) const {
+    auto it = menus_.find(path);
+    return it == menus_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::FillMenu(QMenu* menu, const std::string& path) {
+    menus_[path] = menu;
+    for (const idecore::CommandRegistry::Item& item : registry_.MenuItems(path)) {
+        if (item.command) {
+            AddRegisteredCommand(menu, *item.command);
+        } else if (item.menu) {
+            QMenu* sub = menu->addMenu(Q(item.menu->path.substr(item.menu->path.rfind('/') + 1)));
+            if (item.menu->id) sub->menuAction()->setData(item.menu->id);
+            FillMenu(sub, item.menu->path);
+        } else {
+            menu->addSeparator();
+        }
+    }
+}
+
 void CMainFrame::CreateMenus() {
-    using namespace cmd;
     QMenuBar* bar = menuBar();
     bar->setObjectName("MenuBar");
-
-    QMenu* file = bar->addMenu("&File");
-    AddCommand(file, kFileNew, "&New", QKeySequence::New);
-    AddCommand(file, kFileOpen, "&Open...", QKeySequence::Open);
-    AddCommand(file, kFileSave, "&Save", QKeySequence::Save);
-    AddCommand(file, kSaveAll, "Save A&ll");
-    file->addSeparator();
-    recentProjectMenu_ = file->addMenu("Recent Project");
-    recentBackupMenu_ = file->addMenu("Recent Backup Files");
-    file->addSeparator();
-    AddCommand(file, kFilePrint, "&Print...", QKeySequence::Print);
-    AddCommand(file, kPrintSetup, "P&rint Setup...");
-    file->addSeparator();
-    AddCommand(file, kAppExit, "E&xit");
-
-    QMenu* edit = bar->addMenu("&Edit");
-    AddCommand(edit, kEditUndo, "&Undo", QKeySequence::Undo);
-    AddCommand(edit, kEditRedo, "&Redo", QKeySequence::Redo);
-    edit->addSeparator();
-    AddCommand(edit, kEditCut, "Cu&t", QKeySequence::Cut);
-    AddCommand(edit, kEditCopy, "&Copy", QKeySequence::Copy);
-    AddCommand(edit, kEditPaste, "&Paste", QKeySequence::Paste);
-    AddCommand(edit, kEditSelectAll, "Select &All", QKeySequence::SelectAll);
-    edit->addSeparator();
-    AddCommand(edit, kEditFind, "&Find...", QKeySequence::Find);
-    AddCommand(edit, kEditRepeat, "Find &Next", QKeySequence::FindNext);
-    AddCommand(edit, kEditReplace, "R&eplace...", QKeySequence::Replace);
-    AddCommand(edit, kFindInFiles, "Fin&d in Files...", QKeySequence("Ctrl+Shift+F"));
-
-    QMenu* view = bar->addMenu("&View");
-    AddCommand(view, kPaneWorkspace, "Workspac&e", QKeySequence("Ctrl+Shift+E"));
-    AddCommand(view, kPaneClassView, "C&lass View", QKeySequence("Ctrl+Shift+C"));
-    AddCommand(view, kPaneDocuments, "&Documents");
-    AddCommand(view, kPaneOutput, "O&utput", QKeySequence("Ctrl+Shift+U"));
-    AddCommand(view, kPaneFindInFiles, "&Find In Files");
-    view->addSeparator();
-    AddCommand(view, kPaneRam, "R&AM", QKeySequence("Ctrl+Shift+A"));
-    AddCommand(view, kPaneRom, "R&OM", QKeySequence("Ctrl+Shift+O"));
-    AddCommand(view, kPaneTrace, "&Trace List", QKeySequence("Ctrl+Shift+T"));
-    AddCommand(view, kPaneRegister, "&Register", QKeySequence("Ctrl+Shift+R"));
-    QMenu* variable = view->addMenu("&Variable");
-    AddCommand(variable, kPaneAuto, "&Auto");
-    AddCommand(variable, kPaneLocal, "&Local");
-    watchMenu_ = view->addMenu("&Watch");
-    watchMenu_->menuAction()->setData(kWatchMenu);
-    UpdateWatchMenu(watchMenu_);
-    AddCommand(view, kPaneStack, "&Stack", QKeySequence("Ctrl+Shift+S"));
-    AddCommand(view, kPaneProgram, "&Program", QKeySequence("Ctrl+Shift+P"));
-    AddCommand(view, kPaneDisassembly, "Disassembly", QKeySequence("Ctrl+Shift+D"));
-    AddCommand(view, kPaneBookmark, "Bookmark(&M)");
-    view->addSeparator();
-    AddCommand(view, kViewBuildBar, "&Build Toolbar");
-    AddCommand(view, kViewDebugBar, "&Debug Toolbar");
-    AddCommand(view, kViewStatusBar, "Status &Bar");
-    view->addSeparator();
-    AddCommand(view, kViewFullScreen, "F&ull Screen");
-    AddCommand(view, kViewLineNumbers, "Display &Line Numbers");
-    AddCommand(view, kViewCycleCount, "&Cycle Count");
-    QMenu* look = view->addMenu("Application &Look");
-    auto* looks = new QActionGroup(this);
-    const char* lookNames[] = {"Windows &2000",         "Office &XP",           "&Windows XP",
-                               "Office 200&3",          "&Benchline",           "Office 2007 (&Blue Style)",
-                               "Office 2007 (B&lack Style)", "Office 2007 (&Silver Style)", "Office 2007 (&Aqua Style)"};
-    for (uint32_t id = kAppLookFirst; id <= kAppLookLast; ++id) looks->addAction(AddCommand(look, id, lookNames[id - kAppLookFirst]));
-    languageMenu_ = view->addMenu("L&anguage");
-    AddCommand(languageMenu_, kLanguageDefault, "Default");
-    connect(languageMenu_, &QMenu::aboutToShow, this, [this] { UpdateLanguageMenu(); });
-
-    QMenu* proj = bar->addMenu("&Project");
-    AddCommand(proj, kNewProject, "&New Project...");
-    AddCommand(proj, kOpenProject, "&Open Project...");
-    AddCommand(proj, kSaveProject, "&Save Project");
-    AddCommand(proj, kCloseProject, "&Close Project");
-    AddCommand(proj, kEditProject, "&Add Files to Project...");
-    AddCommand(proj, kCloneProject, "Clo&ne Project");
-    AddCommand(proj, kDeleteProject, "&Delete Project");
-    proj->addSeparator();
-    AddCommand(proj, kConfigurationOptions, "Configuration &Options...");
-    AddCommand(proj, kImportConfigurationOptions, "&Import Configuration Options...");
-    AddCommand(proj, kOptionTableViewer, "Option &Table Viewer");
-    proj->addSeparator();
-    AddCommand(proj, kBackup, "&Backup...");
-    AddCommand(proj, kRestore, "&Restore...");
-    AddCommand(proj, kSaveToV6Project, IdeString(IDS_SAVE_V6_PLAIN).c_str());
-
-    QMenu* build = bar->addMenu("&Build");
-    AddCommand(build, kCompile, "&Assembler/Compiler", QKeySequence("Ctrl+F7"));
-    AddCommand(build, kBuild, "&Build", QKeySequence("F7"));
-    AddCommand(build, kRebuildAll, "&Rebuild All", QKeySequence("Ctrl+Alt+F7"));
-    AddCommand(build, kClean, "&Clear");
-
-    QMenu* options = bar->addMenu("&Options");
-    AddCommand(options, kProjectSettings, "&Project Settings...");
-
-    QMenu* tools = bar->addMenu("&Tools");
-    AddCommand(tools, kUpdateFirmware, "&Update Firmware...");
-    AddCommand(tools, kLaunchPinforge, "&Pinforge...");
-    tools->addSeparator();
-    AddCommand(tools, kRegisterFileType, "&Register Project File Type");
-
-    QMenu* window = bar->addMenu("&Window");
-    AddCommand(window, kWindowClose, "&Close");
-    AddCommand(window, kWindowCloseAll, "Close &All");
-    AddCommand(window, kMdiTabs, "MDI &Tabs");
-    AddCommand(window, kWindowManager, Q(IdeString(132)));
-
-    QMenu* help = bar->addMenu("&Help");
-    AddCommand(help, kAppAbout, Q("&About " + ProfileName(Brand()) + "..."));
-
-    // Accelerator-only commands.
-    for (auto [id, key] : {std::pair{kNavigateBack, "Alt+Left"}, {kNavigateForward, "Alt+Right"},
-                           {kHideDebugInfo, "Ctrl+Alt+Shift+F8"}}) {
-        QAction* a = AddCommand(nullptr, id, {}, QKeySequence(key));
-        addAction(a);
+    for (const idecore::Menu* m : registry_.TopMenus()) {
+        QMenu* menu = bar->addMenu(Q(m->path));
+        if (m->id) menu->menuAction()->setData(m->id);
+        FillMenu(menu, m->path);
     }
-    for (uint32_t id : {kViewFullScreen, kViewLineNumbers, kViewCycleCount, kViewBuildBar, kViewDebugBar, kViewStatusBar,
-                        kMdiTabs, kPaneWorkspace, kPaneClassView, kPaneDocuments, kPaneOutput, kPaneFindInFiles, kPaneRam,
-                        kPaneRom, kPaneTrace, kPaneRegister, kPaneAuto, kPaneLocal, kPaneStack, kPaneProgram,
-                        kPaneDisassembly, kPaneBookmark})
-        Action(id)->setCheckable(true);
-    for (uint32_t id = kAppLookFirst; id <= kAppLookLast; ++id) Action(id)->setCheckable(true);
+    // The commands no menu shows: their shortcuts act on the whole window.
+    for (const idecore::Command* c : registry_.Accelerators()) addAction(AddRegisteredCommand(nullptr, *c));
+    for (const idecore::Command& c : registry_.Commands())
+        if (!Action(c.id)) AddRegisteredCommand(nullptr, c);
+
+    recentProjectMenu_ = Menu("&File/Recent Project");
+    recentBackupMenu_ = Menu("&File/Recent Backup Files");
+    watchMenu_ = Menu("&View/&Watch");
+    languageMenu_ = Menu("&View/L&anguage");
+    auto* looks = new QActionGroup(this);
+    for (uint32_t id = cmd::kAppLookFirst; id <= cmd::kAppLookLast; ++id) looks->addAction(Action(id));
+    connect(languageMenu_, &QMenu::aboutToShow, this, [this] { UpdateLanguageMenu(); });
 
     for (QMenu* m : bar->findChildren<QMenu*>())
         connect(m, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
@@ -401,27 +298,16 @@ void CMainFrame::UpdateLanguageMenu() {
 }
 
 void CMainFrame::CreateToolBars() {
-    using namespace cmd;
-    struct Bar {
-        int id;
-        uint32_t title;
-        std::vector<uint32_t> commands;
-    } bars[] = {
-        {128, 124, {kFileNew, kFileOpen, kFileSave, kSaveAll, 0, kEditCut, kEditCopy, kEditPaste, 0, kNavigateBack, kNavigateForward}},
-        {166, 38015, {kCompile, kBuild, kRebuildAll, kClean}},
-        {168, 38016, {}},
-        {270, 270, {}},
-    };
-    for (auto& b : bars) {
-        QToolBar* tb = addToolBar(Q(IdeString(b.title)));
-        tb->setObjectName(QString("ToolBar%1").arg(b.id));
-        for (uint32_t c : b.commands) {
-            if (c == 0)
+    for (const idecore::ToolBar* b : registry_.ToolBars()) {
+        QToolBar* tb = addToolBar(Q(IdeString(b->titleId)));
+        tb->setObjectName(QString("ToolBar%1").arg(b->id));
+        for (const idecore::CommandRegistry::Item& item : registry_.ToolBarItems(b->id)) {
+            if (!item.command)
                 tb->addSeparator();
-            else if (QAction* a = Action(c))
+            else if (QAction* a = Action(item.command->id))
                 tb->addAction(a);
         }
-        toolBars_[b.id] = tb;
+        toolBars_[b->id] = tb;
     }
     // The find box of the Standard toolbar: the find history, newest first.
     m_pFindCombo = new QComboBox(toolBars_[128]);
@@ -431,10 +317,6 @@ void CMainFrame::CreateToolBars() {
     m_pFindCombo->setMinimumContentsLength(16);
     toolBars_[128]->addWidget(m_pFindCombo);
     LoadFindHistory();
-    if (!OwnBrand() && !Brand().m_bNeedIcpButton) {
-        // The development button of in-circuit programming is not offered under this brand.
-        if (QAction* a = Action(kIcpDevelopment)) toolBars_[166]->removeAction(a);
-    }
 }
 
 QToolBar* CMainFrame::ToolBar(int resourceId) const {
@@ -487,38 +369,31 @@ void CMainFrame::ApplyMenuFontToBars() {
 }
 
 bool CMainFrame::CreateDockingWindows(bool retitleOnly) {
-    for (const PaneInfo& p : PaneTable()) {
+    for (const idecore::Pane* p : registry_.Panes()) {
         if (retitleOnly) {
-            if (QDockWidget* d = PaneByControlId(p.controlId)) d->setWindowTitle(PaneTitle(p));
+            if (QDockWidget* d = PaneByControlId(p->controlId)) d->setWindowTitle(PaneTitle(*p));
             continue;
         }
-        auto* dock = new QDockWidget(PaneTitle(p), this);
-        dock->setObjectName(p.name);
+        auto* dock = new QDockWidget(PaneTitle(*p), this);
+        dock->setObjectName(p->name);
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
-        QWidget* content = nullptr;
-        if (p.command == cmd::kPaneOutput) {
-            content = buildOutput_ = new OutputPane(dock);
-            buildOutput_->onLineDoubleClicked = [this](int line) { JumpToSource(buildOutput_, line); };
-        } else if (p.command == cmd::kPaneFindInFiles) {
-            content = findOutput_ = new OutputPane(dock);
-            findOutput_->onLineDoubleClicked = [this](int line) { JumpToSource(findOutput_, line); };
-        } else {
-            content = new QWidget(dock);
-        }
-        content->setObjectName(QString(p.name) + "View");
+        QWidget* content = p->content ? p->content(dock) : new QWidget(dock);
+        content->setObjectName(QString(p->name) + "View");
         dock->setWidget(content);
-        if (p.tabOf && Pane(p.tabOf))
-            tabifyDockWidget(Pane(p.tabOf), dock);
+        if (p->tabOf && Pane(p->tabOf))
+            tabifyDockWidget(Pane(p->tabOf), dock);
         else
-            addDockWidget(p.side, dock);
-        panesByCommand_[p.command] = dock;
-        panesById_[p.controlId] = dock;
+            addDockWidget(static_cast<Qt::DockWidgetArea>(p->side), dock);
+        panesByCommand_[p->command] = dock;
+        panesById_[p->controlId] = dock;
         connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandUi(); });
     }
     if (retitleOnly) return true;
+    if (QDockWidget* find = Pane(cmd::kPaneFindInFiles)) findOutput_ = dynamic_cast<OutputPane*>(find->widget());
     // The active tabs of their groups.
-    for (uint32_t c : {cmd::kPaneWorkspace, cmd::kPaneOutput, cmd::kPaneRam, cmd::kPaneProgram}) Pane(c)->raise();
+    for (uint32_t c : {cmd::kPaneWorkspace, cmd::kPaneOutput, cmd::kPaneRam, cmd::kPaneProgram})
+        if (QDockWidget* d = Pane(c)) d->raise();
     return true;
 }
 
@@ -559,7 +434,7 @@ FrameState CMainFrame::State() const {
 void CMainFrame::UpdateCommandUi() {
     FrameState s = State();
     for (auto& [id, action] : actions_) {
-        if (auto ui = FrameCommandUi(id, s)) {
+        if (auto ui = registry_.Rule(id, s)) {
             action->setEnabled(ui->enabled);
             if (ui->checked) {
                 action->setCheckable(true);
@@ -568,12 +443,11 @@ void CMainFrame::UpdateCommandUi() {
             if (ui->text) action->setText(Q(*ui->text));
         }
     }
-    // Pane commands: checked while the pane is visible; the trace list only with a connection
-    // kind of 3 or below.
+    // Pane commands: checked while the pane is visible; enabled unless a rule of theirs says.
     for (auto& [command, dock] : panesByCommand_) {
         if (QAction* a = Action(command)) {
             a->setChecked(dock->isVisible() || (isHidden() && !dock->isHidden()));
-            a->setEnabled(command != cmd::kPaneTrace || s.m_nConnectKind <= 3);
+            if (const idecore::Command* c = registry_.Find(command); !c || !c->rule) a->setEnabled(true);
         }
     }
     if (QAction* a = Action(cmd::kViewBuildBar)) a->setChecked(ToolBar(166) && !ToolBar(166)->isHidden());
@@ -656,95 +530,16 @@ void CMainFrame::RebuildRecentMenus() {
 // ---------------------------------------------------------------- commands
 
 void CMainFrame::OnCommand(uint32_t id) {
-    using namespace cmd;
-    if (id >= kLanguageFirst && id <= kLanguageLast) {
-        if (languageCommand) languageCommand(static_cast<int>(id - kLanguageFirst));
-        return;
-    }
-    if (id == kLanguageDefault) {
-        if (languageCommand) languageCommand(0);
-        return;
-    }
-    if (id >= kAppLookFirst && id <= kAppLookLast) {
-        OnApplicationLook(id);
-        return;
-    }
-    if (id >= kRecentProjectFirst && id <= kRecentProjectLast) {
-        int index = static_cast<int>(id - kRecentProjectFirst);
-        std::string path = Recent().projects[index];
-        if (plat::FileExists(path)) {
-            OpenProject(path);
-        } else {
-            IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
-            Recent().projects.Remove(index);
-            RebuildRecentMenus();
-        }
-        return;
-    }
-    if (id >= kRecentBackupFirst && id <= kRecentBackupLast) {
-        int index = static_cast<int>(id - kRecentBackupFirst);
-        std::string path = Recent().backups[index];
-        if (!plat::FileExists(path)) {
-            IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
-            Recent().backups.Remove(index);
-            RebuildRecentMenus();
-            return;
-        }
-        RestoreFromRecentBackup(index);
+    if (const idecore::CommandRange* range = registry_.FindRange(id)) {
+        if (range->handler) range->handler(id);
         return;
     }
     if (panesByCommand_.count(id)) {
         TogglePane(id);
         return;
     }
-    if (id >= kEditClear && id <= kEditRedo && RouteEditCommand(id)) return;
-    switch (id) {
-    case kBuild: OnBuildBuild(); break;
-    case kRebuildAll: OnBuildRebuildAll(); break;
-    case kCompile: OnBuildCompile(); break;
-    case kClean: OnBuildClear(); break;
-    case kFindInFiles: OnFindInFiles(); break;
-    case kConfigurationOptions: OnConfigurationOptions(); break;
-    case kImportConfigurationOptions: OnImportConfigurationOptions(); break;
-    case kOptionTableViewer: OnOptionTableViewer(); break;
-    case kCloneProject: OnCloneProject(GetCurrentProject()); break;
-    case kNewProject: NewProjectWithWizard(); break;
-    case kCloseProject: CloseProject(); break;
-    case kOpenProject: OnOpenProject(); break;
-    case kEditProject: OnEditProject(); break;
-    case kSaveToV6Project: OnSaveV6Project(); break;
-    case kProjectSettings: EditProjectSettings(0); break;
-    case kDeleteProject: OnDeleteProject(GetCurrentProject()); break;
-    case kSaveProject:
-        if (project::CQXIdeProject* p = GetCurrentProject(); p && !p->m_bDefault) p->SaveAs(nullptr);
-        break;
-    case kBackup: OnBackupProject(); break;
-    case kRestore: OnRestoreProject(); break;
-    case kSaveAll: OnSaveAll(false); break;
-    case kWindowClose: OnWindowClose(); break;
-    case kWindowCloseAll: OnWindowCloseAll(); break;
-    case kViewFullScreen: OnViewFullScreen(); break;
-    case kViewLineNumbers: OnViewLineNumbers(); break;
-    case kViewBuildBar: ToolBar(166)->setVisible(ToolBar(166)->isHidden()); break;
-    case kViewDebugBar: ToolBar(168)->setVisible(ToolBar(168)->isHidden()); break;
-    case kViewStatusBar: statusBar()->setVisible(statusBar()->isHidden()); break;
-    case kNavigateBack: OnNavigateBack(); break;
-    case kNavigateForward: OnNavigateForward(); break;
-    case kMdiTabs:
-        m_bMdiTabFlag = !m_bMdiTabFlag;
-        mdi_->setViewMode(m_bMdiTabFlag ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
-        break;
-    case kAppExit: close(); break;
-    case kLaunchPinforge: OnLaunchPinforge(); break;
-    case kRegisterFileType: {
-        std::string ext = Brand().m_strPrjSuffix.empty() ? "pjtx" : Brand().m_strPrjSuffix;
-        if (RegisterProjectFileType(plat::SelfExePath(), ext, UserDataHome()))
-            IdeMessageBoxId(IDS_FILE_TYPE_REGISTERED, this, plat::MB_OK | plat::MB_ICONINFORMATION, {ext, ProgramStem()});
-        break;
-    }
-    default:
-        break;
-    }
+    if (id >= cmd::kEditClear && id <= cmd::kEditRedo && RouteEditCommand(id)) return;
+    if (const idecore::Command* c = registry_.Find(id); c && c->handler) c->handler();
     UpdateCommandUi();
 }
 
@@ -809,6 +604,11 @@ void CMainFrame::LeaveFullScreen() {
     menuBar()->show();
     setGeometry(normalGeometry_);
     state_.fullScreen = false;
+}
+
+void CMainFrame::OnMdiTabs() {
+    m_bMdiTabFlag = !m_bMdiTabFlag;
+    mdi_->setViewMode(m_bMdiTabFlag ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
 }
 
 void CMainFrame::OnViewLineNumbers() {
@@ -969,6 +769,88 @@ void CMainFrame::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     QMainWindow::keyReleaseEvent(event);
+}
+
+// ---------------------------------------------------------------- the frame's own commands
+
+void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
+    RegisterFrameCommands(r, frame);
+    RegisterEditorFeature(r, frame);
+    RegisterFindFeature(r, frame);
+    RegisterProjectFeature(r, frame);
+    RegisterOptionsFeature(r, frame);
+    RegisterBuildFeature(r, frame);
+    RegisterDebuggerFeature(r, frame);
+    RegisterHelpFeature(r, frame);
+}
+
+void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
+    using namespace cmd;
+    using idecore::CommandUi;
+    using idecore::Enabled;
+    using idecore::FrameState;
+    int weight = 100;
+    for (const char* menu : {"&File", "&Edit", "&View", "&Project", "&Build", "&Options", "&Tools", "&Window", "&Help"}) {
+        r.AddMenu({menu, weight});
+        weight += 100;
+    }
+    r.AddToolBar({128, 124, 10});
+    r.AddToolBar({270, 270, 40});
+
+    r.Add({.id = kAppExit, .menu = "&File", .weight = 900, .text = "E&xit", .handler = [f] { f->close(); }});
+
+    r.AddPane({.command = kPaneOutput, .titleId = 157, .controlId = 157, .side = Qt::BottomDockWidgetArea,
+               .name = "Output", .weight = 200, .content = [f](QWidget* parent) {
+                   f->buildOutput_ = new OutputPane(parent);
+                   f->buildOutput_->onLineDoubleClicked = [f](int line) { f->JumpToSource(f->buildOutput_, line); };
+                   return f->buildOutput_;
+               }});
+    r.Add({.id = kPaneOutput, .menu = "&View", .weight = 130, .text = "O&utput", .shortcut = QKeySequence("Ctrl+Shift+U"),
+           .checkable = true});
+    r.Add({.id = kViewBuildBar, .menu = "&View", .weight = 300, .text = "&Build Toolbar", .checkable = true,
+           .handler = [f] { f->ToolBar(166)->setVisible(f->ToolBar(166)->isHidden()); }});
+    r.Add({.id = kViewDebugBar, .menu = "&View", .weight = 310, .text = "&Debug Toolbar", .checkable = true,
+           .handler = [f] { f->ToolBar(168)->setVisible(f->ToolBar(168)->isHidden()); }});
+    r.Add({.id = kViewStatusBar, .menu = "&View", .weight = 320, .text = "Status &Bar", .checkable = true,
+           .handler = [f] { f->statusBar()->setVisible(f->statusBar()->isHidden()); }});
+    r.Add({.id = kViewFullScreen, .menu = "&View", .weight = 400, .text = "F&ull Screen", .checkable = true,
+           .handler = [f] { f->OnViewFullScreen(); }, .rule = [](const FrameState& s) {
+               CommandUi ui;
+               ui.checked = !s.fullScreen;
+               return std::optional(ui);
+           }});
+    r.AddMenu({"&View/Application &Look", 430});
+    const char* lookNames[] = {"Windows &2000",         "Office &XP",           "&Windows XP",
+                               "Office 200&3",          "&Benchline",           "Office 2007 (&Blue Style)",
+                               "Office 2007 (B&lack Style)", "Office 2007 (&Silver Style)", "Office 2007 (&Aqua Style)"};
+    for (uint32_t id = kAppLookFirst; id <= kAppLookLast; ++id)
+        r.Add({.id = id, .menu = "&View/Application &Look", .text = lookNames[id - kAppLookFirst], .checkable = true,
+               .handler = [f, id] { f->OnApplicationLook(id); }});
+    r.AddMenu({"&View/L&anguage", 440});
+    r.Add({.id = kLanguageDefault, .menu = "&View/L&anguage", .text = "Default", .handler = [f] {
+               if (f->languageCommand) f->languageCommand(0);
+           }});
+    r.AddRange({kLanguageFirst, kLanguageLast, [f](uint32_t id) {
+                    if (f->languageCommand) f->languageCommand(static_cast<int>(id - kLanguageFirst));
+                }});
+
+    r.Add({.id = kWindowClose, .menu = "&Window", .weight = 100, .text = "&Close", .handler = [f] { f->OnWindowClose(); },
+           .rule = [](const FrameState& s) { return std::optional(Enabled(s.activeMdiChild)); }});
+    r.Add({.id = kWindowCloseAll, .menu = "&Window", .weight = 110, .text = "Close &All",
+           .handler = [f] { f->OnWindowCloseAll(); },
+           .rule = [](const FrameState& s) { return std::optional(Enabled(s.activeMdiChild)); }});
+    r.Add({.id = kMdiTabs, .menu = "&Window", .weight = 120, .text = "MDI &Tabs", .checkable = true,
+           .handler = [f] { f->OnMdiTabs(); }});
+    r.Add({.id = kWindowManager, .menu = "&Window", .weight = 130, .text = IdeString(132)});
+
+    r.Add({.id = kNavigateBack, .weight = 100, .shortcut = QKeySequence("Alt+Left"), .handler = [f] { f->OnNavigateBack(); },
+           .rule = [](const FrameState& s) { return std::optional(Enabled(s.historySize > 0 && s.historyPos > 0)); },
+           .toolBar = 128, .toolWeight = 300});
+    r.Add({.id = kNavigateForward, .weight = 110, .shortcut = QKeySequence("Alt+Right"),
+           .handler = [f] { f->OnNavigateForward(); }, .rule = [](const FrameState& s) {
+               return std::optional(Enabled(s.historySize > 0 && s.historyPos >= 0 && s.historyPos < s.historySize - 1));
+           },
+           .toolBar = 128, .toolWeight = 310});
 }
 
 } // namespace shellapp

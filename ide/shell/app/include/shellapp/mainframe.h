@@ -15,6 +15,7 @@
 
 #include "build/builder.h"
 #include "build/buildhost.h"
+#include "core/commandregistry.h"
 #include "debugger/memimage.h"
 #include "platform/window.h"
 #include "project/chipinfo.h"
@@ -62,18 +63,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-struct PaneInfo {
-    uint32_t command;      // its View command, 0 when none
-    uint32_t titleId;      // string of its title
-    bool secondField;      // the title is the second field of a document string
-    int controlId;
-    Qt::DockWidgetArea side;
-    uint32_t tabOf;        // the pane whose tab it becomes (command id), 0 docked on its own
-    const char* name;
-};
-// The panes created at start, in order of creation.
-const std::vector<PaneInfo>& PaneTable();
-
 class SourceView;
 
 class CMainFrame : public QMainWindow, public ReceiverHost {
@@ -116,8 +105,12 @@ public:
     // Handles one message of the channel (also called by tests with a message in hand).
     uint32_t OnChannelMessage(const plat::WindowMessage& msg);
 
-    // The command's action (null for an unknown id) and the pane of a View command.
+    // What the features registered, the frame's menus, bars and panes are built from.
+    const idecore::CommandRegistry& Registry() const { return registry_; }
+    // The command's action (null for an unknown id), a menu by its path ("&View/&Watch"), and the
+    // pane of a View command.
     QAction* Action(uint32_t id) const;
+    QMenu* Menu(const std::string& path) const;
     QDockWidget* Pane(uint32_t command) const;
     QDockWidget* PaneByControlId(int controlId) const;
     QToolBar* ToolBar(int resourceId) const;
@@ -146,6 +139,7 @@ public:
     void OnWindowCloseAll();
     void OnViewFullScreen();
     void OnViewLineNumbers();
+    void OnMdiTabs();
     void OnNavigateBack();
     void OnNavigateForward();
     void AddHistoryPosition(const std::string& path, int line, int column);
@@ -273,7 +267,11 @@ private:
     void ClearSourceMarks();
     std::string BuildSummary(const std::string& name) const;
 
+    friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
+
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
+    QAction* AddRegisteredCommand(QMenu* menu, const idecore::Command& command);
+    void FillMenu(QMenu* menu, const std::string& path);
     void CreateMenus();
     void CreateToolBars();
     bool CreateStatusBar();
@@ -294,7 +292,9 @@ private:
     bool searching_ = false;
     bool monitorBusy_ = false;
     std::string title_;
+    idecore::CommandRegistry registry_;
     std::map<uint32_t, QAction*> actions_;
+    std::map<std::string, QMenu*> menus_;
     std::map<uint32_t, QDockWidget*> panesByCommand_;
     std::map<int, QDockWidget*> panesById_;
     std::map<int, QToolBar*> toolBars_;

@@ -1,0 +1,125 @@
+// The registry through which a feature of the IDE puts its commands, menus, toolbar buttons and
+// panes into the main frame. A feature registers once, at start; the frame builds its menus, bars
+// and panes from what was registered and routes each command to its handler. Menu items are
+// ordered by weight: items whose weights differ in the hundreds have a separator between them,
+// equal weights keep the order of registration.
+#pragma once
+
+#include <QKeySequence>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/framestate.h"
+
+class QWidget;
+
+namespace idecore {
+
+// The rule of a command over the frame's state; nullopt leaves the command as it is.
+using EnableRule = std::function<std::optional<CommandUi>(const FrameState&)>;
+
+struct Command {
+    uint32_t id = 0;
+    // The menu it is an item of, levels separated by "/" ("&View/&Variable"); empty: no menu item,
+    // the shortcut alone reaches it.
+    std::string menu{};
+    int weight = 0;
+    std::string text{};
+    QKeySequence shortcut{};
+    // A key of the platform's own (Copy, Find ...), looked up when the frame makes the command.
+    QKeySequence::StandardKey standardKey = QKeySequence::UnknownKey;
+    bool checkable = false;
+    std::function<void()> handler{};  // none: the command does nothing of its own
+    EnableRule rule{};              // none: the command keeps the state it has
+    int toolBar = 0;                // the toolbar it is a button of, 0 none
+    int toolWeight = 0;             // its place there, ordered and separated as menu items are
+};
+
+// A menu: top-level ("&File") or a submenu ("&View/&Watch"), placed by weight among the items of
+// its parent. Its item may carry a command id.
+struct Menu {
+    std::string path{};
+    int weight = 0;
+    uint32_t id = 0;
+};
+
+// A range of ids whose items a feature makes while the program runs (recent files, languages);
+// the handler is told which one was chosen.
+struct CommandRange {
+    uint32_t first = 0, last = 0;
+    std::function<void(uint32_t id)> handler{};
+};
+
+struct ToolBar {
+    int id = 0;            // the resource id, kept in the stored layouts as "ToolBar<id>"
+    uint32_t titleId = 0;  // string of its title
+    int weight = 0;
+};
+
+struct Pane {
+    uint32_t command = 0;   // its View command, which toggles it
+    uint32_t titleId = 0;   // string of its title
+    bool secondField = false;  // the title is the second field of a document string
+    int controlId = 0;
+    int side = 0;           // the dock area (Qt::DockWidgetArea)
+    uint32_t tabOf = 0;     // the pane whose tab it becomes (its command), 0 docked on its own
+    const char* name = "";  // object name, kept in the stored layouts
+    int weight = 0;         // order of creation
+    std::function<QWidget*(QWidget* parent)> content{};  // none: an empty view
+};
+
+class CommandRegistry {
+public:
+    void Add(Command command);
+    void AddMenu(Menu menu);
+    void AddRange(CommandRange range);
+    void AddToolBar(ToolBar bar);
+    void AddPane(Pane pane);
+    // Work a feature does once the frame's menus, bars and panes exist.
+    void AddSetup(std::function<void()> setup);
+
+    // The command of an id; null when none is registered.
+    const Command* Find(uint32_t id) const;
+    const CommandRange* FindRange(uint32_t id) const;
+
+    // One line of a menu, a bar or the accelerators: a command, a submenu, or a separator (both
+    // null).
+    struct Item {
+        const Command* command = nullptr;
+        const Menu* menu = nullptr;
+    };
+    // The top-level menus by weight; the items of a menu path with their separators; the commands
+    // without a menu; the buttons of a bar (commands only, with separators); the bars and panes by
+    // weight.
+    std::vector<const Menu*> TopMenus() const;
+    std::vector<Item> MenuItems(const std::string& path) const;
+    std::vector<const Command*> Accelerators() const;
+    std::vector<Item> ToolBarItems(int bar) const;
+    std::vector<const ToolBar*> ToolBars() const;
+    std::vector<const Pane*> Panes() const;
+    const std::deque<Command>& Commands() const { return commands_; }
+    const std::vector<std::function<void()>>& Setups() const { return setups_; }
+
+    // The rule of a command over the state; nullopt when it has none.
+    std::optional<CommandUi> Rule(uint32_t id, const FrameState& s) const;
+
+    // What does not fit together: a second registration of an id, an item in a menu nobody
+    // registered, a pane tabbed onto a pane made after it. Empty when all is well.
+    std::vector<std::string> Problems() const;
+
+private:
+    // Deques: what the frame was handed stays where it is when more is registered.
+    std::deque<Command> commands_;
+    std::deque<Menu> menus_;
+    std::deque<CommandRange> ranges_;
+    std::deque<ToolBar> bars_;
+    std::deque<Pane> panes_;
+    std::vector<std::function<void()>> setups_;
+};
+
+} // namespace idecore

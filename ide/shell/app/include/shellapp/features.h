@@ -1,0 +1,24 @@
+// The features of mcubench over the frame's core. Each puts its commands, menus, toolbar buttons
+// and panes into the registry itself; the frame builds its window from what they registered.
+#pragma once
+
+#include "core/commandregistry.h"
+
+namespace shellapp {
+
+class CMainFrame;
+
+// Every feature, the frame's own commands first. The frame may be null: then only the rules and
+// the layout are of use (the handlers are never called).
+void RegisterFeatures(idecore::CommandRegistry& registry, CMainFrame* frame);
+
+void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
+void RegisterEditorFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+void RegisterFindFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+void RegisterProjectFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+void RegisterOptionsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+void RegisterBuildFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+void RegisterDebuggerFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+void RegisterHelpFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+
+} // namespace shellapp

@@ -1,0 +1,50 @@
+// The editor's commands in the frame: the File commands of documents, the Edit commands (routed to
+// the focused view by the frame), the line numbers, the bookmark pane, and their Standard toolbar
+// buttons.
+#include "shellapp/commands.h"
+#include "shellapp/features.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
+    using namespace cmd;
+    using idecore::CommandUi;
+    using idecore::FrameState;
+    r.Add({.id = kFileNew, .menu = "&File", .weight = 100, .text = "&New", .standardKey = QKeySequence::New,
+           .toolBar = 128, .toolWeight = 100});
+    r.Add({.id = kFileOpen, .menu = "&File", .weight = 110, .text = "&Open...", .standardKey = QKeySequence::Open,
+           .toolBar = 128, .toolWeight = 110});
+    r.Add({.id = kFileSave, .menu = "&File", .weight = 120, .text = "&Save", .standardKey = QKeySequence::Save,
+           .toolBar = 128, .toolWeight = 120});
+    r.Add({.id = kSaveAll, .menu = "&File", .weight = 130, .text = "Save A&ll", .handler = [f] { f->OnSaveAll(false); },
+           .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.sourceDocumentOpen || !s.projectIsPlaceholder)); },
+           .toolBar = 128, .toolWeight = 130});
+    r.Add({.id = kFilePrint, .menu = "&File", .weight = 300, .text = "&Print...", .standardKey = QKeySequence::Print});
+    r.Add({.id = kPrintSetup, .menu = "&File", .weight = 310, .text = "P&rint Setup..."});
+
+    r.Add({.id = kEditUndo, .menu = "&Edit", .weight = 100, .text = "&Undo", .standardKey = QKeySequence::Undo});
+    r.Add({.id = kEditRedo, .menu = "&Edit", .weight = 110, .text = "&Redo", .standardKey = QKeySequence::Redo});
+    r.Add({.id = kEditCut, .menu = "&Edit", .weight = 200, .text = "Cu&t", .standardKey = QKeySequence::Cut,
+           .toolBar = 128, .toolWeight = 200});
+    r.Add({.id = kEditCopy, .menu = "&Edit", .weight = 210, .text = "&Copy", .standardKey = QKeySequence::Copy,
+           .toolBar = 128, .toolWeight = 210});
+    r.Add({.id = kEditPaste, .menu = "&Edit", .weight = 220, .text = "&Paste", .standardKey = QKeySequence::Paste,
+           .toolBar = 128, .toolWeight = 220});
+    r.Add({.id = kEditSelectAll, .menu = "&Edit", .weight = 230, .text = "Select &All", .standardKey = QKeySequence::SelectAll});
+    r.Add({.id = kEditFind, .menu = "&Edit", .weight = 300, .text = "&Find...", .standardKey = QKeySequence::Find});
+    r.Add({.id = kEditRepeat, .menu = "&Edit", .weight = 310, .text = "Find &Next", .standardKey = QKeySequence::FindNext});
+    r.Add({.id = kEditReplace, .menu = "&Edit", .weight = 320, .text = "R&eplace...", .standardKey = QKeySequence::Replace});
+
+    r.AddPane({.command = kPaneBookmark, .titleId = 109, .controlId = 109, .side = Qt::RightDockWidgetArea,
+               .tabOf = kPaneOutput, .name = "Bookmarks", .weight = 390});
+    r.Add({.id = kPaneBookmark, .menu = "&View", .weight = 290, .text = "Bookmark(&M)", .checkable = true});
+    r.Add({.id = kViewLineNumbers, .menu = "&View", .weight = 410, .text = "Display &Line Numbers", .checkable = true,
+           .handler = [f] { f->OnViewLineNumbers(); }, .rule = [](const FrameState& s) {
+               CommandUi ui;
+               ui.checked = s.lineNumbers;
+               return std::optional(ui);
+           }});
+}
+
+} // namespace shellapp

@@ -1,0 +1,101 @@
+// The project's commands in the frame: the Project menu, the recent projects and backups, the
+// workspace panes and the code configuration tool.
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "shellapp/application.h"
+#include "shellapp/commands.h"
+#include "shellapp/features.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
+    using namespace cmd;
+    using idecore::Enabled;
+    using idecore::FrameState;
+    auto real = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); };
+    auto realAndIdle = [](const FrameState& s) {
+        const bool runningOrStepping = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bAutoStep);
+        return std::optional(Enabled(!s.projectIsPlaceholder && !runningOrStepping));
+    };
+    auto idle = [](const FrameState& s) {
+        return std::optional(Enabled(!(s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bAutoStep))));
+    };
+
+    r.AddMenu({"&File/Recent Project", 200});
+    r.AddMenu({"&File/Recent Backup Files", 210});
+    r.AddRange({kRecentProjectFirst, kRecentProjectLast, [f](uint32_t id) {
+                    int index = static_cast<int>(id - kRecentProjectFirst);
+                    std::string path = Recent().projects[index];
+                    if (plat::FileExists(path)) {
+                        f->OpenProject(path);
+                    } else {
+                        IdeMessageBoxId(IDS_FILE_NOT_FOUND, f, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+                        Recent().projects.Remove(index);
+                        f->RebuildRecentMenus();
+                    }
+                }});
+    r.AddRange({kRecentBackupFirst, kRecentBackupLast, [f](uint32_t id) {
+                    int index = static_cast<int>(id - kRecentBackupFirst);
+                    std::string path = Recent().backups[index];
+                    if (!plat::FileExists(path)) {
+                        IdeMessageBoxId(IDS_FILE_NOT_FOUND, f, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+                        Recent().backups.Remove(index);
+                        f->RebuildRecentMenus();
+                        return;
+                    }
+                    f->RestoreFromRecentBackup(index);
+                }});
+
+    r.Add({.id = kNewProject, .menu = "&Project", .weight = 100, .text = "&New Project...",
+           .handler = [f] { f->NewProjectWithWizard(); }, .rule = idle});
+    r.Add({.id = kOpenProject, .menu = "&Project", .weight = 110, .text = "&Open Project...",
+           .handler = [f] { f->OnOpenProject(); }, .rule = idle});
+    r.Add({.id = kSaveProject, .menu = "&Project", .weight = 120, .text = "&Save Project", .handler = [f] {
+               if (project::CQXIdeProject* p = f->GetCurrentProject(); p && !p->m_bDefault) p->SaveAs(nullptr);
+           }, .rule = real});
+    r.Add({.id = kCloseProject, .menu = "&Project", .weight = 130, .text = "&Close Project",
+           .handler = [f] { f->CloseProject(); }, .rule = realAndIdle});
+    r.Add({.id = kEditProject, .menu = "&Project", .weight = 140, .text = "&Add Files to Project...",
+           .handler = [f] { f->OnEditProject(); }, .rule = [](const FrameState& s) {
+               const bool runningOrStepping = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bAutoStep);
+               return std::optional(Enabled(!s.projectIsPlaceholder && !s.m_bWaitBuildScript && !runningOrStepping));
+           }});
+    r.Add({.id = kCloneProject, .menu = "&Project", .weight = 150, .text = "Clo&ne Project",
+           .handler = [f] { f->OnCloneProject(f->GetCurrentProject()); }, .rule = real});
+    r.Add({.id = kDeleteProject, .menu = "&Project", .weight = 160, .text = "&Delete Project",
+           .handler = [f] { f->OnDeleteProject(f->GetCurrentProject()); }, .rule = real});
+    r.Add({.id = kBackup, .menu = "&Project", .weight = 300, .text = "&Backup...", .handler = [f] { f->OnBackupProject(); },
+           .rule = realAndIdle});
+    r.Add({.id = kRestore, .menu = "&Project", .weight = 310, .text = "&Restore...",
+           .handler = [f] { f->OnRestoreProject(); }, .rule = realAndIdle});
+    r.Add({.id = kSaveToV6Project, .menu = "&Project", .weight = 320, .text = IdeString(IDS_SAVE_V6_PLAIN),
+           .handler = [f] { f->OnSaveV6Project(); }, .rule = [](const FrameState& s) {
+               const bool isReal = !s.projectIsPlaceholder;
+               idecore::CommandUi ui = Enabled(isReal);
+               std::string file = plat::ToUpperAscii(s.projectName + ".prj");
+               ui.text = isReal ? plat::StrPrintf(IdeString(IDS_SAVE_V6).c_str(), file.c_str()) : IdeString(IDS_SAVE_V6_PLAIN);
+               return std::optional(ui);
+           }});
+
+    r.AddPane({.command = kPaneClassView, .titleId = 156, .controlId = 134, .side = Qt::LeftDockWidgetArea,
+               .name = "ClassView", .weight = 100});
+    r.AddPane({.command = kPaneWorkspace, .titleId = 155, .controlId = 133, .side = Qt::LeftDockWidgetArea,
+               .name = "WorkSpace", .weight = 110});
+    r.AddPane({.command = kPaneDocuments, .titleId = 13, .controlId = 13, .side = Qt::LeftDockWidgetArea,
+               .tabOf = kPaneWorkspace, .name = "Documents", .weight = 120});
+    r.Add({.id = kPaneWorkspace, .menu = "&View", .weight = 100, .text = "Workspac&e",
+           .shortcut = QKeySequence("Ctrl+Shift+E"), .checkable = true});
+    r.Add({.id = kPaneClassView, .menu = "&View", .weight = 110, .text = "C&lass View",
+           .shortcut = QKeySequence("Ctrl+Shift+C"), .checkable = true});
+    r.Add({.id = kPaneDocuments, .menu = "&View", .weight = 120, .text = "&Documents", .checkable = true});
+
+    r.Add({.id = kLaunchPinforge, .menu = "&Tools", .weight = 110, .text = "&Pinforge...",
+           .handler = [f] { f->OnLaunchPinforge(); }});
+}
+
+} // namespace shellapp

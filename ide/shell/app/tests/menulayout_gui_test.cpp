@@ -1,0 +1,276 @@
+// The whole layout of the main frame as a user meets it: every menu item with its text, shortcut,
+// command id, check mark and separators; the toolbars' buttons; the panes in their dock areas and
+// tab groups; and the enabled state of every command before and after a project is opened. The
+// features put these together, so a command lost, moved or disabled by the assembly shows here.
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "shellapp/application.h"
+#include "shellapp/mainframe.h"
+#include "shelltest.h"
+#include "testing/env.h"
+#include "testing/qtapp.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+void DumpMenu(const QMenu* menu, int depth, std::ostringstream& out) {
+    for (QAction* a : menu->actions()) {
+        out << std::string(static_cast<size_t>(depth) * 2, ' ');
+        if (a->isSeparator()) {
+            out << "----\n";
+            continue;
+        }
+        out << a->text().toStdString();
+        if (a->menu()) {
+            out << " >";
+            if (uint32_t id = a->data().toUInt()) out << " #" << id;
+            out << "\n";
+            DumpMenu(a->menu(), depth + 1, out);
+            continue;
+        }
+        out << " #" << a->data().toUInt();
+        if (!a->shortcut().isEmpty()) out << " [" << a->shortcut().toString(QKeySequence::PortableText).toStdString() << "]";
+        if (a->isCheckable()) out << " check";
+        out << "\n";
+    }
+}
+
+std::string Menus(CMainFrame& frame) {
+    std::ostringstream out;
+    for (QAction* a : frame.menuBar()->actions()) {
+        out << a->text().toStdString() << "\n";
+        DumpMenu(a->menu(), 1, out);
+    }
+    // The accelerators that no menu shows.
+    for (QAction* a : frame.actions())
+        out << "key " << a->data().toUInt() << " ["
+            << a->shortcut().toString(QKeySequence::PortableText).toStdString() << "]\n";
+    return out.str();
+}
+
+std::string Bars(CMainFrame& frame) {
+    std::ostringstream out;
+    for (int id : {128, 166, 168, 270}) {
+        QToolBar* bar = frame.ToolBar(id);
+        out << bar->objectName().toStdString() << ":";
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator())
+                out << " |";
+            else if (auto* w = qobject_cast<QWidgetAction*>(a))
+                out << " " << w->defaultWidget()->objectName().toStdString();
+            else if (bar->widgetForAction(a) && !a->data().isValid())
+                out << " " << bar->widgetForAction(a)->objectName().toStdString();
+            else
+                out << " " << a->data().toUInt();
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+// One line a pane, in name order.
+std::string Panes(CMainFrame& frame) {
+    std::vector<std::string> lines;
+    for (QDockWidget* d : frame.findChildren<QDockWidget*>()) {
+        std::ostringstream line;
+        line << d->objectName().toStdString() << " area " << frame.dockWidgetArea(d) << " view "
+             << d->widget()->objectName().toStdString() << " tabs";
+        for (QDockWidget* t : frame.tabifiedDockWidgets(d)) line << " " << t->objectName().toStdString();
+        lines.push_back(line.str() + "\n");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& l : lines) out += l;
+    return out;
+}
+
+// The ids of the enabled commands, in id order.
+std::string Enabled(CMainFrame& frame) {
+    std::ostringstream out;
+    std::vector<uint32_t> ids;
+    for (QAction* a : frame.findChildren<QAction*>())
+        if (a->data().isValid() && a->data().toUInt() && !a->menu() && a->isEnabled()) ids.push_back(a->data().toUInt());
+    std::sort(ids.begin(), ids.end());
+    for (uint32_t id : ids) out << id << " ";
+    return out.str();
+}
+
+const char* const kMenus = R"(&File
+  &New #57600 [Ctrl+N]
+  &Open... #57601 [Ctrl+O]
+  &Save #57603 [Ctrl+S]
+  Save A&ll #37895
+  ----
+  Recent Project >
+    Recent Project #32782
+  Recent Backup Files >
+    Recent backup file #38161
+  ----
+  &Print... #57607 [Ctrl+P]
+  P&rint Setup... #57606
+  ----
+  E&xit #57665
+&Edit
+  &Undo #57643 [Ctrl+Z]
+  &Redo #57644 [Ctrl+Y]
+  ----
+  Cu&t #57635 [Ctrl+X]
+  &Copy #57634 [Ctrl+C]
+  &Paste #57637 [Ctrl+V]
+  Select &All #57642 [Ctrl+A]
+  ----
+  &Find... #57636 [Ctrl+F]
+  Find &Next #57640 [F3]
+  R&eplace... #57641 [Ctrl+H]
+  Fin&d in Files... #38171 [Ctrl+Shift+F] check
+&View
+  Workspac&e #32849 [Ctrl+Shift+E] check
+  C&lass View #38239 [Ctrl+Shift+C] check
+  &Documents #38243 check
+  O&utput #32842 [Ctrl+Shift+U] check
+  &Find In Files #38231 check
+  ----
+  R&AM #32832 [Ctrl+Shift+A] check
+  R&OM #32833 [Ctrl+Shift+O] check
+  &Trace List #32834 [Ctrl+Shift+T] check
+  &Register #32835 [Ctrl+Shift+R] check
+  &Variable >
+    &Auto #38236 check
+    &Local #38237 check
+  &Watch > #32836
+    Watch&1 #33836 check
+    Watch&2 #33837 check
+    Watch&3 #33838 check
+    Watch&4 #33839 check
+  &Stack #32837 [Ctrl+Shift+S] check
+  &Program #32838 [Ctrl+Shift+P] check
+  Disassembly #32840 [Ctrl+Shift+D] check
+  Bookmark(&M) #38334 check
+  ----
+  &Build Toolbar #37896 check
+  &Debug Toolbar #37897 check
+  Status &Bar #59393 check
+  ----
+  F&ull Screen #32775 check
+  Display &Line Numbers #32844 check
+  &Cycle Count #32839 check
+  Application &Look >
+    Windows &2000 #210 check
+    Office &XP #211 check
+    &Windows XP #212 check
+    Office 200&3 #213 check
+    &Benchline #214 check
+    Office 2007 (&Blue Style) #215 check
+    Office 2007 (B&lack Style) #216 check
+    Office 2007 (&Silver Style) #217 check
+    Office 2007 (&Aqua Style) #218 check
+  L&anguage >
+    Default #38192
+&Project
+  &New Project... #32776
+  &Open Project... #32777
+  &Save Project #38066
+  &Close Project #32779
+  &Add Files to Project... #32778
+  Clo&ne Project #38209
+  &Delete Project #38211
+  ----
+  Configuration &Options... #32818
+  &Import Configuration Options... #38228
+  Option &Table Viewer #32781
+  ----
+  &Backup... #38157
+  &Restore... #38159
+  Save to &V6 Project (.PRJ) #32846
+&Build
+  &Assembler/Compiler #32794 [Ctrl+F7]
+  &Build #32796 [F7]
+  &Rebuild All #32797 [Ctrl+Alt+F7]
+  &Clear #32798
+&Options
+  &Project Settings... #32828
+&Tools
+  &Update Firmware... #38282
+  &Pinforge... #38383
+  ----
+  &Register Project File Type #38400
+&Window
+  &Close #32830
+  Close &All #32831
+  MDI &Tabs #38216 check
+  &Windows... #161
+&Help
+  &About Benchline... #57664
+key 38203 [Alt+Left]
+key 38207 [Alt+Right]
+key 38175 [Ctrl+Alt+Shift+F8]
+)";
+
+const char* const kBars = R"(ToolBar128: 57600 57601 57603 37895 | 57635 57634 57637 | 38203 38207 FindCombo
+ToolBar166: 32794 32796 32797 32798
+ToolBar168:
+ToolBar270:
+)";
+
+const char* const kPanes = R"(Auto area 8 view AutoView tabs Output FindInFiles Watch1 Watch2 Watch3 Watch4 Local Bookmarks
+Bookmarks area 8 view BookmarksView tabs Output FindInFiles Watch1 Watch2 Watch3 Watch4 Auto Local
+ClassView area 1 view ClassViewView tabs
+Disassembly area 2 view DisassemblyView tabs Program Register Stack Trace
+Documents area 1 view DocumentsView tabs WorkSpace
+FindInFiles area 8 view FindInFilesView tabs Output Watch1 Watch2 Watch3 Watch4 Auto Local Bookmarks
+Local area 8 view LocalView tabs Output FindInFiles Watch1 Watch2 Watch3 Watch4 Auto Bookmarks
+Output area 8 view OutputView tabs FindInFiles Watch1 Watch2 Watch3 Watch4 Auto Local Bookmarks
+Program area 2 view ProgramView tabs Register Stack Disassembly Trace
+RAM area 2 view RAMView tabs ROM
+ROM area 2 view ROMView tabs RAM
+Register area 2 view RegisterView tabs Program Stack Disassembly Trace
+Stack area 2 view StackView tabs Program Register Disassembly Trace
+Trace area 2 view TraceView tabs Program Register Stack Disassembly
+Watch1 area 8 view Watch1View tabs Output FindInFiles Watch2 Watch3 Watch4 Auto Local Bookmarks
+Watch2 area 8 view Watch2View tabs Output FindInFiles Watch1 Watch3 Watch4 Auto Local Bookmarks
+Watch3 area 8 view Watch3View tabs Output FindInFiles Watch1 Watch2 Watch4 Auto Local Bookmarks
+Watch4 area 8 view Watch4View tabs Output FindInFiles Watch1 Watch2 Watch3 Auto Local Bookmarks
+WorkSpace area 1 view WorkSpaceView tabs Documents
+)";
+
+// Without the recent lists that earlier tests of the program left.
+class MenuLayoutTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override { Recent() = RecentLists(); }
+};
+
+TEST_F(MenuLayoutTest, MenusBarsAndPanesAsTheFeaturesPutThemTogether) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    std::vector<std::string> problems = frame.Registry().Problems();
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    EXPECT_EQ(Menus(frame), kMenus);
+    EXPECT_EQ(Bars(frame), kBars);
+    EXPECT_EQ(Panes(frame), kPanes);
+}
+
+TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.UpdateCommandUi();
+    EXPECT_EQ(Enabled(frame), "161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32828 32832 32833 32834 32835 32837 32838 32840 32842 32844 32849 33836 33837 33838 33839 37896 37897 38171 38175 38192 38216 38231 38236 38237 38239 38243 38334 38383 38400 57600 57601 57603 57606 57607 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame.OpenProject(SampleProject()), 1u);
+    frame.UpdateCommandUi();
+    // The project's commands, the build and the recent project it now is.
+    EXPECT_EQ(Enabled(frame), "161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32778 32779 32781 32782 32796 32797 32798 32818 32828 32832 32833 32834 32835 32837 32838 32840 32842 32844 32846 32849 33836 33837 33838 33839 37895 37896 37897 38066 38157 38159 38171 38175 38192 38209 38211 38216 38228 38231 38236 38237 38239 38243 38334 38383 38400 57600 57601 57603 57606 57607 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
+}
+
+} // namespace
