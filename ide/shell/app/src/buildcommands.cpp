@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "build/buildcheck.h"
 #include "build/builder.h"
 #include "build/chipservices.h"
 #include "build/buildhost.h"
@@ -208,13 +209,6 @@ const shell::ToolChainChipAttributes& ToolChainChips() {
     return attributes;
 }
 
-bool VendorSupportsLongInstructions(int32_t vendor) {
-    // Only a chain the settings file lists can refuse; without an entry nothing is known against it.
-    for (const build::CVendor& v : build::VendorTable())
-        if (v.m_nToolID == vendor) return v.m_nSupportLongInstr != 0;
-    return true;
-}
-
 bool IsTridentInstalled() {
     std::string path = plat::ini::GetString(Stores().iniPath, "Trident", "COMPILER", {}, 260);
     std::erase(path, '"');
@@ -298,9 +292,10 @@ void CMainFrame::FinishBuild() {
 
 bool CMainFrame::CheckV3CompilerSupport() {
     project::CQXIdeProject* p = GetCurrentProject();
-    if (p && p->m_nCrossToolVendor == 3 && chip_.m_byMpWidth == 7) {
+    if (!p) return true;
+    if (build::BuildRefusal refused = build::CheckV3Compiler(*p, chip_)) {
         buildOutput_->Clear();
-        AppendOutputError(plat::FormatMessageText("%1!s! not supported V3 compiler", {chip_.m_sMcuName}));
+        AppendOutputError(refused.reason);
         return false;
     }
     return true;
@@ -418,30 +413,18 @@ void CMainFrame::BuildProject(int rebuild) {
     GREPPER_CancelSearching();
     state_.m_bDebugMode = 0;
     if (!LoadBuildChip()) return;
-    auto fail = [this](const std::string& text) {
+    // A refusal: told in a message box where it says so, and after "Error:" in a fresh output pane.
+    auto refuse = [this](const build::BuildRefusal& r) {
+        if (r.tellUser) IdeMessageBox(this, r.reason, plat::MB_OK | plat::MB_ICONINFORMATION);
         buildOutput_->Clear();
-        AppendOutputError(text);
+        AppendOutputError(r.reason);
     };
     if (!CheckTridentCompiler(true)) return;
-    bool buildable = false, hasC = false;
-    for (const project::PRJSOURCEFILE& s : p->m_listOfSources) {
-        std::string name = s.path.substr(s.path.rfind('/') + 1);
-        size_t dot = name.rfind('.');
-        std::string ext = dot == std::string::npos ? std::string() : plat::ToUpperAscii(name.substr(dot));
-        if (ext == ".ASM" || ext == ".C" || ext == ".AS" || ext == ".OBJ") buildable = true;
-        if (ext.size() > 1 && ext[1] == 'C') hasC = true;
-    }
-    if (hasC && chip_.m_bLongInstr && !VendorSupportsLongInstructions(p->m_nCrossToolVendor)) {
-        std::string vendor;
-        build::GetVendorName(p->m_nCrossToolVendor, &vendor);
-        fail(plat::StrPrintf("Selected %s does not support %s", vendor.c_str(), chip_.m_sMcuName.c_str()));
+    const bool cDisabled = ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0;
+    if (build::BuildRefusal r = build::CheckToolChain(*p, chip_, cDisabled)) {
+        refuse(r);
         return;
     }
-    if (hasC && (ToolChainChips().IsCDisabled(p->m_sTargetChip) || chip_.m_wRomWidth == 12 || chip_.m_wRomWidth == 13)) {
-        fail("C code in the project is detected,this IC can not use Varnel C, please write all the code in assembly");
-        return;
-    }
-    if (!CheckV3CompilerSupport()) return;
     std::string optionFile = build::ExistingCase(p->GetProjectFilePath("OPT"));
     if (ReadOptionFileVersion(optionFile) != chip_.m_wCfgVersion) {
         std::string suffix = OwnBrand() ? std::string("CFG") : Brand().m_strCfgSuffix;
@@ -452,15 +435,9 @@ void CMainFrame::BuildProject(int rebuild) {
         CheckEepromDataFile();
     }
     SaveProjectOptions();
-    if (!buildable) {
-        IdeMessageBox(this, "No source files.", plat::MB_OK | plat::MB_ICONINFORMATION);
-        fail("No source files.");
-        return;
-    }
-    if (m_nIceBoardType < 0) {
-        m_bBuildReady = 0;
-        IdeMessageBox(this, "Incorrect ICE version. Update with new ICE.", plat::MB_OK | plat::MB_ICONINFORMATION);
-        fail("Incorrect ICE version. Update with new ICE.");
+    if (build::BuildRefusal r = build::CheckBuildInputs(*p, m_nIceBoardType)) {
+        if (build::SummarizeSources(*p).buildable) m_bBuildReady = 0;  // the ICE was refused
+        refuse(r);
         return;
     }
     if (Editor().saveBeforeRunning == 1) {
@@ -482,7 +459,7 @@ void CMainFrame::BuildProject(int rebuild) {
         return;
     }
     if (!CreateBuilder()) {
-        fail("Unable to create the builder!");
+        refuse({"Unable to create the builder!"});
         return;
     }
     m_bBuildReady = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "build/buildcheck.h"
 #include "build/chipservices.h"
 #include "platform/fs.h"
 #include "shellapp/buildcommands.h"
@@ -96,7 +97,7 @@ TEST(EepromDataFile, ResizedKeepingItsBytesWithTheFillAndANewSum) {
 }
 
 TEST(BuildChecks, ChainsTheSettingsDoNotListAreNotRefusedLongInstructions) {
-    EXPECT_TRUE(VendorSupportsLongInstructions(7));
+    EXPECT_TRUE(build::VendorSupportsLongInstructions(7));
 }
 
 } // namespace

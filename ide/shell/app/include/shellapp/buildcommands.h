@@ -26,10 +26,6 @@ uint16_t ReadOptionFileVersion(const std::string& path);
 // The chip name of the option file, upper case; false when it has none or cannot be read.
 bool ReadOptionFileChipName(const std::string& path, std::string* name);
 
-// Whether the tool chain may build C for chips with long instructions; a chain the tool-chain
-// settings do not list is not refused.
-bool VendorSupportsLongInstructions(int32_t vendor);
-
 // Creates the folder and every missing parent; existing folders are no error.
 bool MakeDirectoryTree(const std::string& folder);
 
