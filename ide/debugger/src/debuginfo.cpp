@@ -671,6 +671,23 @@ bool CDebugInfo::FindScopeSymbol(std::string_view name, std::string_view path, u
     return false;
 }
 
+bool CDebugInfo::FindScopeSymbolAt(std::string_view name, std::string_view path, std::optional<uint16_t> address,
+                                   SymbolRef& out) {
+    int file = FindFile(path);
+    if (file < 0) return false;
+    std::string ext = plat::ToLowerAscii(plat::ExtensionOf(path));
+    if ((ext != ".c" && ext != ".h") || !m_scopeRoot) {
+        uint16_t a = 0, t = 0;
+        if (!FindSymbol(file, name, 0, a, t)) return false;
+        out = SymbolRef{a, t, m_bitIndex, false};
+        return true;
+    }
+    const shell::DebugScopeNode* s = address ? FindScopeAt(*address) : m_scopeRoot;
+    for (; s; s = s->parent)
+        if (ResolveIn(ScopeSymbols(*s->record, static_cast<uint16_t>(file)), name, out)) return true;
+    return false;
+}
+
 void CDebugInfo::FillVariables(std::string_view path, uint32_t line) {
     m_variables.RemoveAllEntries();
     int file = FindFile(path);

@@ -111,6 +111,10 @@ public:
     int FindFile(std::string_view path) const;
     bool FindSymbol(int fileIndex, std::string_view name, uint32_t scopeKind, uint16_t& address, uint16_t& type) const;
     bool FindScopeSymbol(std::string_view name, std::string_view path, uint32_t line, SymbolRef& out);
+    // The variable a plain name means in a source file at a program address: from the innermost
+    // scope that holds the address outwards; without an address at file level only.
+    bool FindScopeSymbolAt(std::string_view name, std::string_view path, std::optional<uint16_t> address,
+                           SymbolRef& out);
     // Member access by "." or "->" below the symbol `ref`; `rest` starts at the operator.
     bool ResolveMember(std::string_view rest, SymbolRef& ref) const;
     void FillVariables(std::string_view path, uint32_t line);
