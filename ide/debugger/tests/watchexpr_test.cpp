@@ -47,6 +47,11 @@ protected:
         sym("np", kNull, 22);
         sym("cp", kCp, 19);
         sym("point", 0x9A, 11);  // a variable that bears a structure's tag
+        sym("ghost", 0xA0, 99);    // a type the table does not hold
+        sym("lost", 0x2000, 22);   // beyond the RAM image: never read
+        sym("vp", kPp, 46);        // a pointer to a type of no size
+        sym("nothing", 0xA2, 30);  // a type of no size
+        sym("bad", kPp, 47);       // a pointer to a type the table does not hold
         sym("_main", 0x10, 1);
         sym("@crom", kCrom, 1);
         recs.push_back(syms);
@@ -61,6 +66,8 @@ protected:
                            .B(21).Name("top").B(0).B(4).B(8));
         recs.push_back(Rec(0x7A).B(44).B(4).Name("").B(41));  // struct pair *
         recs.push_back(Rec(0x7A).B(45).B(2).Name("point").B(0).Name("v").B(11));
+        recs.push_back(Rec(0x7A).B(46).B(4).Name("").B(30));
+        recs.push_back(Rec(0x7A).B(47).B(4).Name("").B(99));
         dir_.Write("p.dbg", Rec(0x4A).Name("m").Bytes() + kMarker + Rec(0x70).Name(dir_ / "main.asm").Bytes() +
                                 bltest::Records(recs));
         ASSERT_EQ(info_.Load(dir_ / "p.dbg"), 0);
@@ -441,6 +448,22 @@ TEST_F(WatchExpr, RefusalsAndErrors) {
         {"(pair int)1", "Syntax error:more than one type specifiers specified"},
         {"sizeof(void)", "Semantic error:expr cannot be converted to void type or point to void type"},
         {"nosuch+019", "Error: symbol \"nosuch\" not found"},
+        {"ghost", "Error:the type(ID=99) is not supported yet"},
+        {"lost[0]", "Internal error:Illegal address for pointer(build_ArrayExpr)"},
+        {"*lost", "Internal error:unable to read value from ram or rom(operator*)"},
+        {"((pair*)0x8400)->x", "Internal error:unable to read value from ram or rom(build_StructExpr)"},
+        {"((char*)0x8400)[0]", "Internal error:unable to read value from ram or rom(build_ArrayExpr)"},
+        {"vp[0]", "Semantic error:[] use in unknown size object(build_ArrayExpr)"},
+        {"vp+1", "Semantic error:unknown size for operands of '+'"},
+        {"vp-1", "Semantic error:unknown size for operands of '-'"},
+        {"sizeof nothing", "Semantic error:invalid type argument to `sizeof'"},
+        {"*bad", "Internal error:faild to SetType(operator*)"},
+        {"bad[0]", "Internal error:faild to SetType(build_ArrayExpr)"},
+        {"bad->x", "Internal error:faild to deref pointer(case Oper_PointSat)"},
+        {"(bit)f", "Internal error:Arith type can not be convertd to Arith type(build_TypeCast_Expr)"},
+        {"(bit)ip", "Internal error:pointer type can not be converted to int type(build_TypeCast_Expr)"},
+        {"'\\x\x01'", "ill-formed hexadecimal escape sequence"},
+        {"'\\\x01'", "unrecognized character escape sequence"},
     };
     Value("u8");
     for (const Case& c : cases) {
@@ -448,8 +471,9 @@ TEST_F(WatchExpr, RefusalsAndErrors) {
         EXPECT_EQ(Error(c.text), c.message);
         EXPECT_EQ(eval_.Result().text, "u8") << "a failure leaves the previous result";
     }
+    const std::string last = eval_.ErrorText();
     EXPECT_TRUE(eval_.EvaluateExpression(""));
-    EXPECT_EQ(eval_.ErrorText(), "Error: symbol \"nosuch\" not found") << "an empty text changes nothing";
+    EXPECT_EQ(eval_.ErrorText(), last) << "an empty text changes nothing";
     EXPECT_TRUE(eval_.EvaluateExpression("   ")) << "blanks parse to nothing";
     EXPECT_EQ(eval_.Result().text, "u8");
     EXPECT_EQ(eval_.ErrorCount(), 0);
@@ -458,6 +482,8 @@ TEST_F(WatchExpr, RefusalsAndErrors) {
     EXPECT_TRUE(eval_.SymbolNotFound());
     EXPECT_TRUE(eval_.EvaluateExpression("u8"));
     EXPECT_FALSE(eval_.SymbolNotFound());
+    EXPECT_TRUE(eval_.EvaluateExpression("lost")) << "a value that cannot be read is no error";
+    EXPECT_EQ(eval_.Result().status, 0);
     // Nesting deeper than the parser's stack is refused, not a crash.
     EXPECT_EQ(Value(std::string(500, '(') + "1" + std::string(500, ')')), 1);
     EXPECT_EQ(Value(std::string(3000, '~') + "1"), 1);
