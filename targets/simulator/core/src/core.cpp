@@ -94,6 +94,16 @@ Core::Core(ChipModel chip) : chip_(std::move(chip)) {
     aMp2_ = chip_.Address("MP2L");
     aMp2h_ = chip_.Address("MP2H");
     hasTimeBase_ = aTbc_ >= 0;
+    // IAR0 reaches bank 0 through MP0; IAR1 the bank BP bits 0-4 select through MP1 (standard
+    // core) or MP1H:MP1L (extended); IAR2 MP2H:MP2L.
+    auto byte = [&](int32_t a) -> const RamByte* { return a < 0 ? &none_ : &ram_[a]; };
+    const int32_t lo[3] = {aMp0_, aMp1_, aMp2_};
+    const int32_t hi[3] = {-1, chip_.extended ? aMp1h_ : aBp_, aMp2h_};
+    for (int i = 0; i < 3; ++i) {
+        iarLo_[i] = byte(lo[i]);
+        iarHi_[i] = byte(hi[i]);
+        iarHiMask_[i] = hi[i] < 0 ? 0 : (i == 1 && !chip_.extended ? 0x1F : 0xFF);
+    }
     const char* ports[3] = {"PA", "PB", "PC"};
     const char* controls[3] = {"PAC", "PBC", "PCC"};
     for (int p = 0; p < 3; ++p) {
@@ -116,6 +126,9 @@ uint8_t Core::PlainKind(uint32_t a) const {
     if (baseKind_[a] == kReg) {
         if (role_[a & 0xFF] == kRoleStatus) return kStatusReg;
         if (role_[a & 0xFF] == kRoleAcc) return kAccReg;
+        if (role_[a & 0xFF] == kRolePlain) return kPlainReg;
+        if (role_[a & 0xFF] >= kRoleIar0 && role_[a & 0xFF] <= kRoleIar2)
+            return static_cast<uint8_t>(kIarReg + (role_[a & 0xFF] - kRoleIar0));
     }
     return baseKind_[a];
 }
@@ -152,6 +165,7 @@ void Core::Decode(uint32_t address) {
         }
         break;
     }
+    d.entry = static_cast<uint8_t>(static_cast<uint8_t>(d.op) + (d.words == 2 ? kEntries : 0));
     // Bit 0: a code break (kept); bit 1: no instruction, which stops a run as a break does.
     d.brk = static_cast<uint8_t>((code_[address].brk & 1) | (d.op == Op::Undefined ? 2 : 0));
     code_[address] = d;
@@ -206,14 +220,10 @@ bool Core::WriteData(uint32_t address, uint8_t value) {
     return true;
 }
 
-uint32_t Core::Indirect(int which) {
-    auto reg = [&](int32_t a) -> uint32_t { return a < 0 ? 0 : static_cast<uint8_t>(ram_[a]); };
-    if (which == 0) return reg(aMp0_);
-    if (which == 1) {
-        if (chip_.extended) return reg(aMp1h_) * 256 + reg(aMp1_);
-        return (aBp_ >= 0 ? (reg(aBp_) & 0x1F) * 256 : 0) + reg(aMp1_);
-    }
-    return reg(aMp2h_) * 256 + reg(aMp2_);
+// The program bank that JMP and CALL take.
+[[gnu::always_inline]] inline uint32_t Core::Bank() const {
+    if (chip_.extended) return aPbp_ >= 0 ? (static_cast<uint8_t>(ram_[aPbp_]) & 7) : 0;
+    return aBp_ >= 0 ? (static_cast<uint8_t>(ram_[aBp_]) >> 5) & 7 : 0;
 }
 
 uint8_t Core::SlowRead(uint32_t a) {
@@ -224,7 +234,11 @@ uint8_t Core::SlowRead(uint32_t a) {
     case kLcd: v = static_cast<uint8_t>(ram_[a]); break;
     case kReg:
     case kStatusReg:
-    case kAccReg: v = ReadReg(a & 0xFF); break;
+    case kAccReg:
+    case kPlainReg:
+    case kIarReg:
+    case kIarReg + 1:
+    case kIarReg + 2: v = ReadReg(a & 0xFF); break;
     default: v = 0;
     }
     if (k & kWatched) CheckDataBreak(a, v, false);
@@ -240,8 +254,12 @@ void Core::SlowWrite(uint32_t a, uint8_t v) {
         lcdChanged = true;
         break;
     case kReg:
-    case kStatusReg:  // the fast path leaves a write to STATUS, and a watched ACC, to this one
-    case kAccReg: WriteReg(a & 0xFF, v); break;
+    case kStatusReg:  // the fast path leaves a write to STATUS, and a watched register, to this one
+    case kAccReg:
+    case kPlainReg:
+    case kIarReg:
+    case kIarReg + 1:
+    case kIarReg + 2: WriteReg(a & 0xFF, v); break;
     default: break;
     }
     if (k & kWatched) CheckDataBreak(a, v, true);
@@ -691,6 +709,9 @@ inline void Core::Execute(Decoded d) {
     pclCost_ = d.cycles == d.words ? 1 : 0;
 #define NPC npc_
 #define CYC cycles_
+#define ACC a_
+#define ST st_
+#define DUE eventAt_
 #define SYNC_OUT()
 #define SYNC_IN()
 #include "core_helpers.inc"
@@ -705,13 +726,11 @@ inline void Core::Execute(Decoded d) {
 #undef FALLTHROUGH
 #undef NPC
 #undef CYC
+#undef ACC
+#undef ST
+#undef DUE
 #undef SYNC_OUT
 #undef SYNC_IN
-}
-
-uint32_t Core::Bank() const {
-    if (chip_.extended) return aPbp_ >= 0 ? (static_cast<uint8_t>(ram_[aPbp_]) & 7) : 0;
-    return aBp_ >= 0 ? (static_cast<uint8_t>(ram_[aBp_]) >> 5) & 7 : 0;
 }
 
 uint16_t Core::TableWord(bool lastPage) {
@@ -751,82 +770,106 @@ StopReason Core::Step() {
 }
 
 // Threaded dispatch: every operation ends with its own fetch of the next one and its own
-// indirect jump, which the processor predicts far better than one shared jump.
+// indirect jump, which the processor predicts far better than one shared jump. The next address
+// is the word after this one: a two-word form enters its body through an entry of its own that
+// adds the second word, so that no fetch waits for the decoded word before it to say its length.
 template <bool kTrace>
 StopReason Core::Loop() {
+#define OP_LIST(X)                                                                                        \
+    X(Undefined)                                                                                         \
+    X(AddM) X(AddMM) X(AddX) X(AdcM) X(AdcMM) X(SubM) X(SubMM) X(SubX) X(SbcM) X(SbcMM) X(SbcX) X(Daa)     \
+    X(AndM) X(AndMM) X(AndX) X(OrM) X(OrMM) X(OrX) X(XorM) X(XorMM) X(XorX)                                \
+    X(Cpl) X(Cpla) X(Inc) X(Inca) X(Dec) X(Deca) X(Rr) X(Rra) X(Rl) X(Rla) X(Rrc) X(Rrca) X(Rlc) X(Rlca)    \
+    X(Swap) X(Swapa)                                                                                     \
+    X(MovAM) X(MovMA) X(MovAX) X(Clr) X(Set) X(ClrBit) X(SetBit)                                         \
+    X(Sz) X(Sza) X(Snz) X(SzBit) X(SnzBit) X(Siz) X(Siza) X(Sdz) X(Sdza)                                 \
+    X(Jmp) X(Call) X(Ret) X(RetA) X(Reti) X(Tabrdc) X(Tabrdl) X(Itabrdc) X(Itabrdl)                      \
+    X(Halt) X(ClrWdt) X(Nop)                                                                             \
+    X(Count)
     static constexpr void* kLabels[] = {
 #define OP_LABEL(op) &&L_##op,
-        OP_LABEL(Undefined)
-        OP_LABEL(AddM) OP_LABEL(AddMM) OP_LABEL(AddX) OP_LABEL(AdcM) OP_LABEL(AdcMM) OP_LABEL(SubM)
-        OP_LABEL(SubMM) OP_LABEL(SubX) OP_LABEL(SbcM) OP_LABEL(SbcMM) OP_LABEL(SbcX) OP_LABEL(Daa)
-        OP_LABEL(AndM) OP_LABEL(AndMM) OP_LABEL(AndX) OP_LABEL(OrM) OP_LABEL(OrMM) OP_LABEL(OrX)
-        OP_LABEL(XorM) OP_LABEL(XorMM) OP_LABEL(XorX)
-        OP_LABEL(Cpl) OP_LABEL(Cpla) OP_LABEL(Inc) OP_LABEL(Inca) OP_LABEL(Dec) OP_LABEL(Deca) OP_LABEL(Rr)
-        OP_LABEL(Rra) OP_LABEL(Rl) OP_LABEL(Rla) OP_LABEL(Rrc) OP_LABEL(Rrca) OP_LABEL(Rlc) OP_LABEL(Rlca)
-        OP_LABEL(Swap) OP_LABEL(Swapa)
-        OP_LABEL(MovAM) OP_LABEL(MovMA) OP_LABEL(MovAX) OP_LABEL(Clr) OP_LABEL(Set) OP_LABEL(ClrBit) OP_LABEL(SetBit)
-        OP_LABEL(Sz) OP_LABEL(Sza) OP_LABEL(Snz) OP_LABEL(SzBit) OP_LABEL(SnzBit) OP_LABEL(Siz) OP_LABEL(Siza)
-        OP_LABEL(Sdz) OP_LABEL(Sdza)
-        OP_LABEL(Jmp) OP_LABEL(Call) OP_LABEL(Ret) OP_LABEL(RetA) OP_LABEL(Reti) OP_LABEL(Tabrdc) OP_LABEL(Tabrdl)
-        OP_LABEL(Itabrdc) OP_LABEL(Itabrdl)
-        OP_LABEL(Halt) OP_LABEL(ClrWdt) OP_LABEL(Nop)
-        OP_LABEL(Count)
+#define OP_LABEL2(op) &&L2_##op,
+        OP_LIST(OP_LABEL) OP_LIST(OP_LABEL2)
 #undef OP_LABEL
+#undef OP_LABEL2
     };
-    static_assert(std::size(kLabels) == static_cast<size_t>(Op::Count) + 1);
+    static_assert(std::size(kLabels) == 2 * kEntries);
     const Decoded* const code = code_.data();
     const uint32_t mask = romMask_;
-    // The program counter, next address and cycle count live in registers while the loop runs:
-    // through memory they would make one long chain of stores and loads per instruction.
+    // The program counter, next address, cycle count, accumulator, STATUS and the cycle of the
+    // next event live in registers while the loop runs: through memory they would make long
+    // chains of stores and loads from one instruction to the next.
     uint32_t pc = pc_, npc = npc_;
-    uint64_t cyc = cycles_;
+    uint64_t cyc = cycles_, due = eventAt_;
+    uint8_t acc = a_, st = st_;
     uint64_t executed = 0;
     Decoded d;
     uint16_t m = 0;
 #define NPC npc
 #define CYC cyc
-#define SYNC_OUT() (npc_ = npc, cycles_ = cyc, pclCost_ = d.cycles == d.words ? 1 : 0)
-#define SYNC_IN() (npc = npc_, cyc = cycles_)
+#define ACC acc
+#define ST st
+#define DUE due
+#define SYNC_OUT() (npc_ = npc, cycles_ = cyc, a_ = acc, st_ = st, eventAt_ = due, pclCost_ = d.cycles == d.words ? 1 : 0)
+#define SYNC_IN() (npc = npc_, cyc = cycles_, acc = a_, st = st_, due = eventAt_)
 #include "core_helpers.inc"
 
 #define FETCH()                                                   \
     do {                                                          \
-        if (cyc >= eventAt_) [[unlikely]] goto events;            \
+        if (cyc >= due) [[unlikely]] goto events;                 \
         d = code[pc];                                             \
         if (d.brk) [[unlikely]] goto stop;                        \
         m = d.arg;                                                \
-        npc = (pc + d.words) & mask;                              \
+        npc = (pc + 1) & mask;                                    \
         cyc += d.cycles;                                          \
-        goto *kLabels[static_cast<uint8_t>(d.op)];                \
+        goto *kLabels[d.entry];                                   \
     } while (0)
 #define CASE(op) L_##op:
 #define NEXT                                                      \
     do {                                                          \
         ++executed;                                               \
-        if constexpr (kTrace) Record(pc);                         \
+        if constexpr (kTrace) {                                   \
+            a_ = acc;                                             \
+            st_ = st;                                             \
+            Record(pc);                                           \
+        }                                                         \
         pc = npc;                                                 \
         FETCH();                                                  \
     } while (0)
 #define FALLTHROUGH
 
     FETCH();
+#define OP_ENTRY2(op)              \
+    L2_##op:                       \
+    npc = (npc + 1) & mask;        \
+    goto L_##op;
+    OP_LIST(OP_ENTRY2)
+#undef OP_ENTRY2
 #include "core_ops.inc"
 
 events: {
     pc_ = pc;
     npc_ = npc;
     cycles_ = cyc;
+    a_ = acc;
+    st_ = st;
     instructions_ += executed;
     executed = 0;
     StopReason r = Events();
     if (r != StopReason::None) return r;
     pc = pc_;
     cyc = cycles_;
+    acc = a_;
+    st = st_;
+    due = eventAt_;
     FETCH();
 }
 stop:
     pc_ = pc;
     cycles_ = cyc;
+    a_ = acc;
+    st_ = st;
+    eventAt_ = due;
     instructions_ += executed;
     if (d.op == Op::Undefined) return StopReason::BadInstruction;
     lastBreak_ = -1;
@@ -836,12 +879,16 @@ stop:
             break;
         }
     return StopReason::CodeBreak;
+#undef OP_LIST
 #undef FETCH
 #undef CASE
 #undef NEXT
 #undef FALLTHROUGH
 #undef NPC
 #undef CYC
+#undef ACC
+#undef ST
+#undef DUE
 #undef SYNC_OUT
 #undef SYNC_IN
 }

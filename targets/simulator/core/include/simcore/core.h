@@ -24,8 +24,9 @@ struct Decoded {
     uint8_t bit = 0;
     uint16_t arg = 0;    // data address, immediate or program address
     uint8_t brk = 0;     // a code break stands here
-    uint8_t pad = 0;
+    uint8_t entry = 0;   // where the run loop enters the operation: op, or op + kEntries for two words
 };
+inline constexpr uint8_t kEntries = static_cast<uint8_t>(Op::Count) + 1;
 static_assert(sizeof(Decoded) == 8);
 
 enum class StopReason {
@@ -152,7 +153,12 @@ public:
     int lastBreakSlot() const { return lastBreak_; }
 
 private:
-    enum Kind : uint8_t { kNone = 0, kRam = 1, kReg = 2, kLcd = 3, kStatusReg = 4, kAccReg = 5, kWatched = 0x80 };
+    // kPlainReg: a register that only stores its implemented bits (a memory pointer, BP, TBLP, ...);
+    // kIarReg + n: the indirect register IARn.
+    enum Kind : uint8_t {
+        kNone = 0, kRam = 1, kReg = 2, kLcd = 3, kStatusReg = 4, kAccReg = 5, kPlainReg = 6, kIarReg = 7,
+        kWatched = 0x80
+    };
     enum class RamByte : uint8_t {};
 
     void Decode(uint32_t address);
@@ -160,24 +166,32 @@ private:
     void RebuildWatch();
     void ResetRegisters(bool watchdog);
 
-    // STATUS and ACC are read and written on the fast path too (they are in most instructions).
+    // The access of an indirect register to its target: memory, STATUS, ACC and the plain
+    // registers here, the rest by role.
     uint8_t Rd(uint32_t a) {
         a &= 0xFFFF;
         uint8_t k = kind_[a];
-        if (k == kRam) return static_cast<uint8_t>(ram_[a]);
+        if (k == kRam || k == kLcd) return static_cast<uint8_t>(ram_[a]);
         if (k == kStatusReg) return st_;
         if (k == kAccReg) return a_;
+        if (k == kPlainReg) return static_cast<uint8_t>(ram_[a & 0xFF]);
         return SlowRead(a);
     }
     void Wr(uint32_t a, uint8_t v) {
         a &= 0xFFFF;
         uint8_t k = kind_[a];
-        if (k == kRam)
+        if (k == kRam) {
             ram_[a] = static_cast<RamByte>(v);
-        else if (k == kAccReg)
+        } else if (k == kLcd) {
+            ram_[a] = static_cast<RamByte>(v);
+            lcdChanged = true;
+        } else if (k == kAccReg) {
             a_ = v;
-        else
+        } else if (k == kPlainReg) {
+            ram_[a & 0xFF] = static_cast<RamByte>(v & regMask_[a & 0xFF]);
+        } else {
             SlowWrite(a, v);
+        }
     }
     // What kind_ holds for an address that no data break watches.
     uint8_t PlainKind(uint32_t a) const;
@@ -185,7 +199,10 @@ private:
     void SlowWrite(uint32_t a, uint8_t v);
     uint8_t ReadReg(uint32_t offset);
     void WriteReg(uint32_t offset, uint8_t v);
-    uint32_t Indirect(int which);
+    // The target of IARn: its pointer's high byte (masked) and low byte.
+    uint32_t Indirect(int which) const {
+        return (static_cast<uint8_t>(*iarHi_[which]) & iarHiMask_[which]) * 256u + static_cast<uint8_t>(*iarLo_[which]);
+    }
     void CheckDataBreak(uint32_t a, uint8_t v, bool write);
 
     void Push(uint32_t v);
@@ -212,6 +229,10 @@ private:
     uint8_t kind_[0x10000];
     uint8_t baseKind_[0x10000];
     uint8_t role_[256] = {};  // what each register offset is (Role in core.cpp)
+    const RamByte* iarLo_[3] = {};
+    const RamByte* iarHi_[3] = {};
+    uint8_t iarHiMask_[3] = {};
+    RamByte none_ = RamByte{0};  // the byte an absent pointer register reads
     uint8_t regMask_[256] = {};
 
     uint32_t pc_ = 0, npc_ = 0;
