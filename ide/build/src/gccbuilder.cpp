@@ -8,7 +8,7 @@
 #include "build/builder.h"
 #include "build/chipservices.h"
 #include "build/vendor.h"
-#include "editor/textcodec.h"
+#include "text/textcodec.h"
 #include "platform/module.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -350,8 +350,8 @@ int CQGCCBuilder::ParseEntryFunction(const std::string& source) {
     // A source open in the editor in another encoding than ANSI or UTF-8 is parsed from an ANSI copy.
     std::string parsed = source, copy;
     int kind = Host().OpenDocumentEncoding(source);
-    if (kind >= 0 && kind != editor::kEncAnsi && kind != editor::kEncUtf8) {
-        if (!editor::MakeAnsiCopy(source, &copy)) {
+    if (kind >= 0 && kind != text::kEncAnsi && kind != text::kEncUtf8) {
+        if (!text::MakeAnsiCopy(source, &copy)) {
             DeleteFileForce(work);
             Host().AppendOutputText("Internal error:can not translate file to unicode when parse entry function");
             return 0;

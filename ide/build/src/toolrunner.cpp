@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "build/buildenv.h"
+#include "text/longlines.h"
 #include "build/buildhost.h"
 #include "build/chipservices.h"
 #include "platform/cmdline.h"
@@ -248,11 +249,11 @@ int ToolWorkerProc(const QBUILDCMDLINE& command, const std::function<void(const 
 int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
     g_cancel = false;
     BuildHost& host = Host();
-    const std::vector<LongLine>& longLines = PathValueTable();
+    const std::vector<text::LongLine>& longLines = text::PathValueTable();
     if (!longLines.empty()) {
-        for (const LongLine& l : longLines)
+        for (const text::LongLine& l : longLines)
             host.AppendOutputText(plat::StrPrintf("Error: %s %d: The line length(%d Bytes) longer than the limit(%d Bytes)",
-                                                  l.path.c_str(), l.line, l.lengthBytes, kLongLineLimitBytes));
+                                                  l.path.c_str(), l.line, l.lengthBytes, text::kLongLineLimitBytes));
         return 0;
     }
     bool downloadOnly = !host.CommandLineBuild() && (host.CommandLineSilence() || host.CommandLineDownload() ||

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "build/buildenv.h"
+#include "text/longlines.h"
 #include "build/chipservices.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
@@ -115,15 +116,15 @@ TEST(Files, VersionsTempNamesAndKinds) {
 }
 
 TEST(LongLines, RemoveIgnoresCase) {
-    PathValueTable_Init();
-    PathValueTable_Set("c:/a.c", 3, 3000);
-    PathValueTable_Set("c:/a.c", 3, 3000);
-    PathValueTable_Set("C:/B.C", 9, 2100);
-    PathValueTable_Remove("C:/A.C");
-    ASSERT_EQ(PathValueTable().size(), 1u);
-    EXPECT_EQ(PathValueTable()[0].line, 9);
-    PathValueTable_Clear();
-    EXPECT_TRUE(PathValueTable().empty());
+    text::PathValueTable_Init();
+    text::PathValueTable_Set("c:/a.c", 3, 3000);
+    text::PathValueTable_Set("c:/a.c", 3, 3000);
+    text::PathValueTable_Set("C:/B.C", 9, 2100);
+    text::PathValueTable_Remove("C:/A.C");
+    ASSERT_EQ(text::PathValueTable().size(), 1u);
+    EXPECT_EQ(text::PathValueTable()[0].line, 9);
+    text::PathValueTable_Clear();
+    EXPECT_TRUE(text::PathValueTable().empty());
 }
 
 TEST(MemoryFiles, BlankAndResized) {

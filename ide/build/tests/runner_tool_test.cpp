@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "build/buildenv.h"
+#include "text/longlines.h"
 #include "build/toolrunner.h"
 #include "build/vendor.h"
 #include "buildfixture.h"
@@ -248,11 +249,11 @@ TEST_F(Runner, TaskFileIsEncodedAfterTheLink) {
 }
 
 TEST_F(Runner, LongSourceLinesRefuseTheBuild) {
-    PathValueTable_Set("/src/a.c", 12, 2050);
-    PathValueTable_Set("/src/b.c", 3, 4000);
+    text::PathValueTable_Set("/src/a.c", 12, 2050);
+    text::PathValueTable_Set("/src/b.c", 3, 4000);
     std::string ran = dir / "ran";
     EXPECT_EQ(Run({Fake("touch:" + ran)}), 0);
-    PathValueTable_Clear();
+    text::PathValueTable_Clear();
     EXPECT_FALSE(plat::FileExists(ran));
     ASSERT_EQ(host.output.size(), 2u);
     EXPECT_EQ(host.output[0], "Error: /src/a.c 12: The line length(2050 Bytes) longer than the limit(2048 Bytes)");

@@ -3,9 +3,11 @@
 #include <random>
 
 #include "editor/textbuffer.h"
-#include "editor/textcodec.h"
+#include "text/textcodec.h"
 
 namespace editor {
+
+using namespace text;
 
 namespace {
 
@@ -72,7 +74,7 @@ void CDeleteContext::RecalcPoint(CPoint& p) const {
 // --- buffer ---
 
 CCrystalTextBuffer::CCrystalTextBuffer()
-    : encodingKind_(FileEncodingSetting()), codePage_(editor::GetCodePage(FileEncodingSetting())) {}
+    : encodingKind_(FileEncodingSetting()), codePage_(text::GetCodePage(FileEncodingSetting())) {}
 
 CCrystalTextBuffer::~CCrystalTextBuffer() = default;
 
@@ -304,7 +306,7 @@ bool CCrystalTextBuffer::InitNew(int crlfMode) {
     groupOpen_ = groupStartPending_ = false;
     undoLimit_ = kUndoLimit;
     encodingKind_ = FileEncodingSetting();
-    codePage_ = editor::GetCodePage(encodingKind_);
+    codePage_ = text::GetCodePage(encodingKind_);
     UpdateViews(nullptr, nullptr, UpdateReset, -1);
     return true;
 }

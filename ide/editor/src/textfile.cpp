@@ -8,18 +8,18 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "build/buildenv.h"
-#include "build/buildhost.h"
 #include "editor/textbuffer.h"
-#include "editor/textcodec.h"
+#include "text/longlines.h"
+#include "text/textcodec.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/tempfile.h"
-#include "project/project.h"
 #include "project/projecthost.h"
 
 namespace editor {
+
+using namespace text;
 
 namespace {
 
@@ -29,10 +29,12 @@ constexpr const char* kWriteError = "Internal error:Failed to WriteFile";
 
 void Inform(const char* text) { project::IdeMessageBox(text, plat::MB_ICONINFORMATION); }
 
-bool IsProjectSource(const std::string& path) {
-    project::CQXIdeProject* p = build::Host().CurrentProject();
-    return p && p->FindSourceFile(path, nullptr, false) != 0;
+std::function<bool(const std::string&)>& ProjectSourceQuery() {
+    static std::function<bool(const std::string&)> query;
+    return query;
 }
+
+bool IsProjectSource(const std::string& path) { return ProjectSourceQuery() && ProjectSourceQuery()(path); }
 
 // The file's read-only attribute: no write permission for anyone (also for a privileged user,
 // whom the permission check would let through), or none for us.
@@ -102,6 +104,8 @@ bool ReplaceTarget(SaveFile& tmp, const std::string& target, bool backup) {
 
 } // namespace
 
+void SetProjectSourceQuery(std::function<bool(const std::string& path)> query) { ProjectSourceQuery() = std::move(query); }
+
 bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/) {
     bool source = IsProjectSource(path);
     struct stat st{};
@@ -141,7 +145,7 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/
     if (source)
         for (size_t i = 0; i < lines_.size(); ++i)
             if (lines_[i].length() > kLongLineChars)
-                build::PathValueTable_Set(path, static_cast<int32_t>(i + 1), 2 * lines_[i].length());
+                text::PathValueTable_Set(path, static_cast<int32_t>(i + 1), 2 * lines_[i].length());
 
     initialised_ = true;
     readOnly_ = IsReadOnlyFile(path, st);
@@ -155,10 +159,10 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/
 
 bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, bool clearModified) {
     const int kind = saveKindOverride_ >= 0 ? saveKindOverride_ : FileEncodingSetting();
-    const int cp = editor::GetCodePage(kind);
+    const int cp = text::GetCodePage(kind);
     SaveFile tmp;
     if (!tmp.Open(path)) return false;
-    build::PathValueTable_Remove(path);
+    text::PathValueTable_Remove(path);
     if (!tmp.Write(GetPreamble(kind))) {
         Inform(kWriteError);
         return false;
@@ -197,7 +201,7 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
     };
     for (size_t i = 0; i < lines_.size(); ++i) {
         SLineInfo& l = lines_[i];
-        if (l.length() > kLongLineChars) build::PathValueTable_Set(path, static_cast<int32_t>(i + 1), 2 * l.length());
+        if (l.length() > kLongLineChars) text::PathValueTable_Set(path, static_cast<int32_t>(i + 1), 2 * l.length());
         if (!l.text.empty() && !put(l.text, static_cast<int>(i))) return false;
         if (i + 1 < lines_.size() && !put(u"\r\n", -1)) return false;
         if (l.changeState == 1) l.changeState = 2;
@@ -219,7 +223,7 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
 bool CCrystalTextBuffer::SaveCopy(const std::string& path, int /*unused*/) {
     SaveFile tmp;
     if (!tmp.Open(path)) return false;
-    const int cp = editor::GetCodePage(kEncUtf8);
+    const int cp = text::GetCodePage(kEncUtf8);
     auto put = [&](std::u16string_view text) {
         if (text.empty()) return true;
         WideResult r = WideToMultiByte(text, cp);

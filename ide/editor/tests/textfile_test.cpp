@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "build/buildenv.h"
-#include "build/buildhost.h"
 #include "editor/textbuffer.h"
-#include "editor/textcodec.h"
+#include "text/longlines.h"
+#include "text/textcodec.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -18,6 +17,7 @@
 #include "testing/tempdir.h"
 
 using namespace editor;
+using namespace text;
 
 namespace {
 
@@ -46,8 +46,8 @@ class TextFile : public ::testing::Test {
 protected:
     void TearDown() override {
         SetFileEncodingSetting(kEncUtf8);
-        build::PathValueTable_Clear();
-        build::SetHost(nullptr);
+        PathValueTable_Clear();
+        SetProjectSourceQuery(nullptr);
     }
     // Files other than the ones a test made: a temporary left behind.
     std::vector<std::string> Leftovers(std::initializer_list<std::string> expected) {
@@ -184,25 +184,23 @@ TEST_F(TextFile, LongLinesAreRegistered) {
     project::PRJSOURCEFILE s;
     s.path = src;
     p.m_listOfSources.push_back(s);
-    build::BuildHost host;
-    host.SetCurrentProject(&p);
-    build::SetHost(&host);
+    SetProjectSourceQuery([&p](const std::string& path) { return p.FindSourceFile(path, nullptr, false) != 0; });
     CCrystalTextBuffer b;
     ASSERT_TRUE(b.LoadFromFile(src));
-    ASSERT_EQ(build::PathValueTable().size(), 1u);
-    EXPECT_EQ(build::PathValueTable()[0].line, 1);
-    EXPECT_EQ(build::PathValueTable()[0].lengthBytes, 2050);
+    ASSERT_EQ(PathValueTable().size(), 1u);
+    EXPECT_EQ(PathValueTable()[0].line, 1);
+    EXPECT_EQ(PathValueTable()[0].lengthBytes, 2050);
     // Not a project source: nothing at load; a save registers all the same, after removing the
     // path's earlier entries.
-    build::PathValueTable_Clear();
+    PathValueTable_Clear();
     std::string other = dir.Write("other.c", std::string(1030, 'x'));
     ASSERT_TRUE(b.LoadFromFile(other));
-    EXPECT_TRUE(build::PathValueTable().empty());
-    build::PathValueTable_Set(other, 9, 5000);
+    EXPECT_TRUE(PathValueTable().empty());
+    PathValueTable_Set(other, 9, 5000);
     ASSERT_TRUE(b.SaveToFile(other));
-    ASSERT_EQ(build::PathValueTable().size(), 1u);
-    EXPECT_EQ(build::PathValueTable()[0].line, 1);
-    EXPECT_EQ(build::PathValueTable()[0].lengthBytes, 2060);
+    ASSERT_EQ(PathValueTable().size(), 1u);
+    EXPECT_EQ(PathValueTable()[0].line, 1);
+    EXPECT_EQ(PathValueTable()[0].lengthBytes, 2060);
 }
 
 TEST_F(TextFile, SaveCopyAndCodePageChange) {

@@ -50,19 +50,6 @@ void MakeTempFileName(std::string* name, std::string_view prefix);
 // The same in the system's temporary folder; false when no name could be made.
 bool MakeGuidTempPath(std::string* buffer, std::string_view prefix);
 
-// --- the long-line register ---
-struct LongLine {
-    std::string path;
-    int32_t line = 0;         // from 1
-    int32_t lengthBytes = 0;  // 2 x characters
-};
-inline constexpr int32_t kLongLineLimitBytes = 2048;
-void PathValueTable_Init();
-void PathValueTable_Set(const std::string& path, int32_t lineNumber, int32_t lengthInBytes);
-void PathValueTable_Remove(const std::string& path);
-void PathValueTable_Clear();
-const std::vector<LongLine>& PathValueTable();
-
 // --- files and folders ---
 void DeleteFileForce(const std::string& path);
 int DeleteFolderFiles(const std::string& folder);

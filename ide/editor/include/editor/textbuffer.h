@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -232,5 +233,9 @@ private:
     int codePage_ = 0;
     int saveKindOverride_ = -1;
 };
+
+// Whether a path is a source of the current project: the long lines of such a file are noted
+// when it loads. The IDE sets it; without it no file is one.
+void SetProjectSourceQuery(std::function<bool(const std::string& path)> query);
 
 } // namespace editor

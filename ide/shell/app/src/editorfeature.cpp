@@ -1,6 +1,9 @@
 // The editor's commands in the frame: the File commands of documents, the Edit commands (routed to
 // the focused view by the frame), the line numbers, the bookmark pane, and their Standard toolbar
 // buttons.
+#include "build/buildhost.h"
+#include "editor/textbuffer.h"
+#include "project/project.h"
 #include "shellapp/commands.h"
 #include "shellapp/features.h"
 #include "shellapp/mainframe.h"
@@ -11,6 +14,13 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
     using idecore::CommandUi;
     using idecore::FrameState;
+    // The long lines of the current project's sources are noted as they load.
+    r.AddSetup([] {
+        editor::SetProjectSourceQuery([](const std::string& path) {
+            project::CQXIdeProject* p = build::Host().CurrentProject();
+            return p && p->FindSourceFile(path, nullptr, false) != 0;
+        });
+    });
     r.Add({.id = kFileNew, .menu = "&File", .weight = 100, .text = "&New", .standardKey = QKeySequence::New,
            .toolBar = 128, .toolWeight = 100});
     r.Add({.id = kFileOpen, .menu = "&File", .weight = 110, .text = "&Open...", .standardKey = QKeySequence::Open,

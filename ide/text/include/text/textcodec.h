@@ -1,4 +1,4 @@
-// The text encoding conversions of the editor: the encoding kinds of a text file, their code pages
+// The text encoding conversions of source files: the encoding kinds of a text file, their code pages
 // and signatures, detection of a file's kind, and conversions between bytes and UTF-16. Code page
 // 0 is the system ANSI code page, which is UTF-8 here; the legacy 8-bit code pages 936, 950 and
 // 1252 convert through iconv.
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace editor {
+namespace text {
 
 enum EncodingKind : int {
     kEncBytesWithZeros = 0,
@@ -56,4 +56,4 @@ std::string GetPreamble(int kind);
 // they are for 8-bit text, else the text converted. False when it cannot be read or written.
 bool MakeAnsiCopy(const std::string& file, std::string* copy);
 
-} // namespace editor
+} // namespace text

@@ -1,9 +1,9 @@
-#include "editor/textcodec.h"
+#include "text/textcodec.h"
 
 #include "platform/fs.h"
 #include "platform/text.h"
 
-namespace editor {
+namespace text {
 
 namespace {
 
@@ -172,4 +172,4 @@ bool MakeAnsiCopy(const std::string& file, std::string* copy) {
     return plat::WriteFileAtomic(*copy, out);
 }
 
-} // namespace editor
+} // namespace text
