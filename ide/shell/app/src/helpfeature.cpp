@@ -13,6 +13,11 @@
 
 namespace shellapp {
 
+namespace {
+// Registers the project file type with the desktop for this user; only on the user's request.
+constexpr uint32_t kRegisterFileType = 38400;
+} // namespace
+
 void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
     r.Add({.id = kRegisterFileType, .menu = "&Tools", .weight = 200, .text = "&Register Project File Type", .handler = [f] {

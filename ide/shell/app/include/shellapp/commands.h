@@ -112,8 +112,6 @@ inline constexpr uint32_t kLaunchPinforge = 38383;
 inline constexpr uint32_t kCheckForUpdates = 38226;
 inline constexpr uint32_t kHelpCompilerFaq = 38348;
 inline constexpr uint32_t kHelpDocument38373 = 38373;
-// Registers the project file type with the desktop for this user; only on the user's request.
-inline constexpr uint32_t kRegisterFileType = 38400;
 
 // Status bar indicators, in order after the message pane.
 inline constexpr uint32_t kIndicators[] = {0,     37903, 59162, 59160, 59155, 59156, 59157,
