@@ -267,6 +267,15 @@ TEST(DebugInfoOfBuilds, CDebugRecordsWithScopes) {
     ASSERT_TRUE(info.FindScopeSymbol("count", c, 3, ref)) << "found in the enclosing scope";
     EXPECT_EQ(ref.address, 0x40);
     EXPECT_FALSE(info.FindScopeSymbol("i", c, 1, ref)) << "i is not visible in the outer scope";
+    // The same by program address (a stopped counter), and at file level without one.
+    ASSERT_TRUE(info.FindScopeSymbolAt("i", c, uint16_t(2), ref));
+    EXPECT_EQ(ref.address, 0x41);
+    EXPECT_TRUE(info.FindScopeSymbolAt("count", c, uint16_t(2), ref));
+    EXPECT_FALSE(info.FindScopeSymbolAt("i", c, uint16_t(1), ref)) << "before the inner scope";
+    EXPECT_FALSE(info.FindScopeSymbolAt("i", c, std::nullopt, ref));
+    ASSERT_TRUE(info.FindScopeSymbolAt("count", c, std::nullopt, ref));
+    EXPECT_EQ(ref.address, 0x40);
+    EXPECT_FALSE(info.FindScopeSymbolAt("count", dir / "other.c", std::nullopt, ref)) << "an unknown file";
 
     info.FillVariables(c, 3);
     const auto& vars = info.Variables().Entries();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "debugger/watchexpr.h"
+#include "testing/fuzzcases.h"
 #include "testing/records.h"
 #include "testing/tempdir.h"
 
@@ -674,6 +675,23 @@ TEST_F(WatchExpr, TargetDataReads) {
     const Ram rams[] = {{0x40, true}, {0x3F, false}, {0x0A, true}, {0x1FF, true}, {0x240, false},
                         {0x4000, true}, {0x4080, true}, {0x4100, false}, {0x8000, false}};
     for (const Ram& r : rams) EXPECT_EQ(IsValidRamAddress(context_, r.address), r.valid) << std::hex << r.address;
+}
+
+// The fuzz target's seeds, each in every dialect and mode: an evaluation either succeeds or
+// ends with a message, never silently.
+TEST_F(WatchExpr, EveryFailureSaysWhy) {
+    for (const bltest::FuzzCase& c : bltest::FuzzCases("fuzz/corpus/watchexpr")) {
+        for (int kind : {0, 2, 3})
+            for (EvalMode mode : {EvalMode_Watch, EvalMode_Monitoring, EvalMode_CollectRanges}) {
+                SCOPED_TRACE(c.name + " " + std::to_string(kind) + " " + std::to_string(mode));
+                context_.crossToolVendor = kind;
+                eval_.SetMode(mode);
+                if (!eval_.EvaluateExpression(c.bytes)) {
+                    EXPECT_FALSE(eval_.ErrorText().empty());
+                    EXPECT_GT(eval_.ErrorCount(), 0);
+                }
+            }
+    }
 }
 
 // With a bank map constant data is packed two bytes a word, found through the map's pages.
