@@ -209,7 +209,7 @@ bool FindVariableSymbol(const WatchContext& context, std::string_view sourcePath
     };
     SymbolRef ref;
     if (!sourcePath.empty() && info->FindScopeSymbolAt(name, sourcePath, position, ref) && take(ref)) return true;
-    const std::vector<std::string> files = info->FileNames();
+    const std::vector<std::string>& files = info->FileNames();
     for (const std::string& file : files) {
         if (!sourcePath.empty() && plat::IEquals(file, sourcePath)) continue;
         SymbolRef other;
