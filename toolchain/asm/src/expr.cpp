@@ -83,9 +83,10 @@ constexpr int kMaxStates = 150;
 
 // The kinds of entry an operator word can have in the name store: its own, a keyword's, or a
 // mnemonic's when the chip file took the word for an instruction.
-constexpr bool MayBeOperator(uint16_t kind) {
-    return kind == kNameOperator || kind == kNameKeyword || kind == kNameMnemonic;
-}
+// (Every kind is a bit of its own: one test.)
+constexpr bool MayBeOperator(uint16_t kind) { return (kind & (kNameOperator | kNameKeyword | kNameMnemonic)) != 0; }
+static_assert(!MayBeOperator(kNameUndefined) && !MayBeOperator(kNameCodeLabel) && !MayBeOperator(kNameRegister) &&
+              !MayBeOperator(kNameTextSub) && !MayBeOperator(kNameMacro) && !MayBeOperator(kNameByteData));
 
 // A token kind that ends an expression whatever the nesting, without looking at its text.
 bool EndsOperand(uint8_t kind, uint8_t term) {

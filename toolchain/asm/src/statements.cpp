@@ -677,7 +677,11 @@ void Statement::DefineMacro() {
 
 void Statement::MacroCall(NameEntry* e) {
     const MacroDef* m = e->macro;
-    if (a_.expansions.size() > 8) {
+    // A call nested too deeply is refused, and so are the calls that the expansions open at that
+    // moment go on to make: a macro that calls itself more than once would otherwise be expanded
+    // an exponential number of times, each branch until it reached the limit.
+    if (a_.expansions.size() > 8 || (!a_.expansions.empty() && a_.expansions.back()->runaway)) {
+        for (const std::unique_ptr<Expansion>& open : a_.expansions) open->runaway = true;
         a_.SetMsg(25);
         ToEnd();
         return;
@@ -1654,15 +1658,18 @@ void Asm::RedoStatement(const DeferredStatement& d, bool listed, std::string_vie
     toks.clear();
     // A kept text is cut into tokens again: the scanner's messages of its numbers and local
     // labels are the statement's once more.
-    if (d.asText) ScanLine(std::string_view(deferredText).substr(d.firstToken, d.tokenCount), toks, this);
-    for (size_t i = d.firstToken; !d.asText && i < d.firstToken + d.tokenCount; ++i) {
-        const KeptToken& k = deferredTokens[i];
-        Token& t = toks.emplace_back();
-        t.kind = k.kind;
-        t.blanks = k.blanks;
-        t.value = k.value;
-        t.text = std::string_view(deferredText).substr(k.at, k.length);
-        t.entry = k.entry;
+    if (d.asText) {
+        ScanLine(std::string_view(deferredText).substr(d.firstToken, d.tokenCount), toks, this);
+    } else {
+        for (size_t i = d.firstToken; i < d.firstToken + d.tokenCount; ++i) {
+            const KeptToken& k = deferredTokens[i];
+            Token& t = toks.emplace_back();
+            t.kind = k.kind;
+            t.blanks = k.blanks;
+            t.value = k.value;
+            t.text = std::string_view(deferredText).substr(k.at, k.length);
+            t.entry = k.entry;
+        }
     }
     if (toks.empty() || toks.back().kind != kTokEol) {
         Token end;

@@ -487,6 +487,13 @@ TEST(AsmLanguage, DirectivesLeaveTheirWordsAndMessages) {
         // (The definition's statement reads its lines itself, and carries their messages.)
         {"no ENDM", Both, "M MACRO A\n DC A\n", {"A0038@1"}, {}},
         {"tokens after ENDM", Both, "M MACRO\n ENDM x\n", {"A0024@1"}, {}},
+        {"nine levels of calls", Both, "M MACRO N\n IF N\n M N - 1\n ENDIF\n DC N\n ENDM\n" + C + " M 8\n", {},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"ten levels of calls", Both, "M MACRO N\n IF N\n M N - 1\n ENDIF\n ENDM\n" + C + " M 9\n", {"A0025@7"}, {}},
+        // A macro that calls itself four times: refused at the tenth level, and every call the
+        // open expansions still make is refused too (4 at the deepest, 3 at each level above).
+        {"a runaway recursion", Both, "M MACRO\n M\n M\n M\n M\n ENDM\n" + C + " M\n",
+         std::vector<std::string>(28, "A0025@8"), {}},
         {"macro defined inside an expansion", Both, "M MACRO\nN MACRO\n ENDM\n" + C + " M\n", {"A0024@5"}, {}},
         // Location and data.
         {"ORG", Both, C + " DC 1\n ORG 3\n DC 2\n", {}, {1, 0, 0, 2}},

@@ -77,11 +77,12 @@ struct Expansion {
     std::deque<std::string> store;  // the argument texts
     std::vector<std::string_view> localNames;
     size_t nextLine = 0;
+    bool runaway = false;  // a call inside it went too deep: the calls it makes from now on are refused
 };
 
 // A statement that pass 2 does again: where its code went and its tokens as pass 1 left them, so
-// that pass 2 neither reads its text back nor cuts it into tokens again. A statement whose tokens
-// were put in by a text substitution or a macro argument is kept as its text instead: cut again,
+// that pass 2 neither reads its text back nor cuts it into tokens again. A statement with tokens
+// that a text substitution or a macro argument put in is kept as its text instead: cut again,
 // that text can give other tokens (a /d value such as -1 or 'A' is one word until then) and the
 // scanner's messages of its numbers and local labels.
 // (24 bytes: a long module defers a great many statements.)
