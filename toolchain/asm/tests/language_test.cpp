@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <iterator>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -249,6 +251,56 @@ TEST(AsmLanguage, PrefixOperatorsBindByTheirLevels) {
             }
         }
         ExpectValues(b, lines, names);
+    }
+}
+
+// Every number form of each build, by value; a digit outside the radix counts as 0 and is
+// reported (the object is then removed, and the listing shows the word).
+TEST(AsmLanguage, NumbersInEveryForm) {
+    struct Case {
+        const char* text;
+        uint32_t value;
+        bool nonDigit;
+    };
+    const Case mnemox[] = {
+        {"0", 0, false},           {"12", 12, false},         {"99d", 99, false},       {"99D", 99, false},
+        {"0FFh", 0xFF, false},     {"0abH", 0xAB, false},     {"1010b", 10, false},     {"1B", 1, false},
+        {"17o", 15, false},        {"17O", 15, false},        {"010", 10, false},       {"4294967295", 0xFFFFFFFF, false},
+        {"4294967296", 0, false},  {"100000000h", 0, false},  {"0FFFFFFFFh", 0xFFFFFFFF, false},
+        {"12x", 120, true},        {"102b", 4, true},         {"19o", 8, true},         {"0x1b", 1, true},
+        {"1G", 10, true},
+    };
+    const Case mnemoxg[] = {
+        {"0", 0, false},           {"12", 12, false},         {"99d", 99, false},       {"010", 8, false},
+        {"0x1b", 0x1B, false},     {"0X1F", 0x1F, false},     {"0b101", 5, false},      {"0B101", 5, false},
+        {"1010b", 10, false},      {"0FFh", 0xFF, false},     {"17o", 15, false},       {"0x12d", 0x12D, false},
+        {"0xffffffff", 0xFFFFFFFF, false},
+        {"09", 0, true},           {"12F", 120, true},        {"102b", 4, true},        {"0xffH", 0xFF, true},
+    };
+    for (Build b : {Build::Mnemox, Build::Mnemoxg}) {
+        WholeRun run(b);
+        for (const Case& c : b == Build::Mnemox ? std::vector<Case>(std::begin(mnemox), std::end(mnemox))
+                                                : std::vector<Case>(std::begin(mnemoxg), std::end(mnemoxg))) {
+            SCOPED_TRACE(std::string(Name(b)) + ": " + c.text);
+            const std::string src = std::string("C1 .SECTION 'CODE'\n DC ") + c.text + "\n DC (" + c.text + ") >> 16\n";
+            if (!c.nonDigit) {
+                Assembled got = run.Assemble(src);
+                ASSERT_TRUE(got.messages.empty()) << got.text;
+                std::vector<uint16_t> words = got.Words(1);
+                ASSERT_EQ(words.size(), 2u);
+                EXPECT_EQ(words[0] | (static_cast<uint32_t>(words[1]) << 16), c.value);
+                continue;
+            }
+            Assembled got = run.Assemble(src, "prog.asm, prog.obj, prog.lst ;");
+            EXPECT_EQ(got.messages, (std::vector<std::string>{"A0043@2", "A0043@3"})) << got.text;
+            char word[8];
+            std::snprintf(word, sizeof word, "  %04X ", c.value & 0xFFFF);
+            std::string lst = run.dir().Read("prog.lst");
+            size_t line = lst.find(std::string(" DC ") + c.text);
+            ASSERT_NE(line, std::string::npos) << lst;
+            size_t start = lst.rfind('\n', line);
+            EXPECT_NE(lst.substr(start, line - start).find(word), std::string::npos) << lst;
+        }
     }
 }
 
@@ -569,6 +621,32 @@ TEST(AsmLanguage, DirectivesLeaveTheirWordsAndMessages) {
             if (!c.bytes.empty()) EXPECT_EQ(got.Bytes(1), c.bytes);
             else EXPECT_EQ(got.Words(1), c.words);
         }
+    }
+}
+
+// Include files, their depth, MESSAGE's text and ERRMESSAGE's, in both builds.
+TEST(AsmLanguage, IncludesAndTextsOfTheRun) {
+    for (Build b : {Build::Mnemox, Build::Mnemoxg}) {
+        SCOPED_TRACE(Name(b));
+        WholeRun run(b);
+        run.dir().Write("defs.inc", "K EQU 7\nsub: DC K\n");
+        run.dir().Write("sub/more.inc", " DC K + 1\n");
+        Assembled got = run.Assemble("C1 .SECTION 'CODE'\n INCLUDE \"defs.inc\"\n#include \"sub/more.inc\"\n"
+                                     " MESSAGE 'from pass two'\n DC sub + 2\n");
+        EXPECT_TRUE(got.messages.empty()) << got.text;
+        EXPECT_EQ(got.Words(1), (std::vector<uint16_t>{7, 8, 0}));
+        EXPECT_NE(got.text.find("\nfrom pass two\n"), std::string::npos) << got.text;
+        // A file that includes itself: the tenth file is not opened.
+        got = run.Assemble(" INCLUDE \"prog.asm\"\n");
+        EXPECT_EQ(got.messages, std::vector<std::string>{"A0026@1"}) << got.text;
+        // A file that is not there ends the run.
+        got = run.Assemble(" INCLUDE \"nowhere.inc\"\n");
+        EXPECT_EQ(got.messages, std::vector<std::string>{"A4005@"}) << got.text;
+        EXPECT_EQ(got.exitCode, 1u);
+        EXPECT_FALSE(got.object);
+        // ERRMESSAGE's text is the message.
+        got = run.Assemble(" ERRMESSAGE 'stop here'\n");
+        EXPECT_NE(got.text.find(" 1 : 'stop here'\n"), std::string::npos) << got.text;
     }
 }
 
