@@ -420,7 +420,10 @@ void CMainFrame::BuildProject(int rebuild) {
         AppendOutputError(r.reason);
     };
     if (!CheckTridentCompiler(true)) return;
-    const bool cDisabled = ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0;
+    // The tool-chain chip list is read only for a project with C sources: an assembly project
+    // builds without it.
+    const bool cDisabled =
+        build::SummarizeSources(*p).hasC && ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0;
     if (build::BuildRefusal r = build::CheckToolChain(*p, chip_, cDisabled)) {
         refuse(r);
         return;
