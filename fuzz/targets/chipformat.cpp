@@ -1,7 +1,8 @@
-// Chip format files (<chip>.fmt): every line reader of the suite on the same text: the
-// assembler's, the linker's instruction table, the compiler selectors', the simulator core's
-// (with the chip's bundled configuration) and the IDE's memory-line reader.
+// Chip format files (<chip>.fmt): every reader of the suite on the same text: the model reader
+// with the assembler's and the simulator core's use of it (with the chip's bundled configuration),
+// the linker's instruction table, the compiler selectors' and the IDE's memory-line reader.
 #include "chipdata/cfgcodec.h"
+#include "chipformat/chipformat.h"
 #include "insttable.h"
 #include "mnemox/arena.h"
 #include "mnemox/chipfmt.h"
@@ -15,6 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string cfg = fuzz::ReadSource("chips/plain/QX48R30.cfg.txt");
     std::string_view text = fuzz::Bytes(data, size);
+    chipformat::ReadChipFormat(text);
     {
         mnemox::StorageArena arena;
         mnemox::NameStore names(arena);

@@ -93,8 +93,8 @@ enum class ChipLoadResult {
     ScanFailure,  // a character the scanner cannot take (A4008); cannot happen with our scanner
 };
 
-// Parses the file's text into the tables, entering registers and mnemonics into the name store.
-// On Bad the tables may be partly filled (the run ends).
+// Reads the file's text with the suite's chip format reader into the tables, entering registers
+// and mnemonics into the name store. On Bad the tables may be partly filled (the run ends).
 ChipLoadResult LoadChipFormat(std::string_view text, NameStore& names, ChipFormat& out);
 
 } // namespace mnemox

@@ -1,0 +1,107 @@
+// The chip format file (<chip>.fmt): memory layout, registers, operand descriptors and instruction
+// forms of one chip, and its register list. One reader for every program that needs the file;
+// each keeps the checks and messages of its own on top of what it reads here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chipformat {
+
+struct RamRange {
+    uint16_t start = 0;
+    uint16_t end = 0;  // bank in the high byte
+    uint8_t attr = 0;  // bit 7: "special"
+};
+
+// The %microcomputer section.
+struct Machine {
+    uint16_t codeUnit = 0;  // 1 program words, 0 bytes
+    uint32_t romStart = 0;
+    uint32_t romEnd = 0;
+    uint16_t wordMask = 0;  // the code word mask (third rom value)
+    uint16_t rom4 = 0;      // fourth rom value
+    std::vector<RamRange> ram;
+    uint8_t version = 0;
+    std::string date;
+};
+
+// A name of the %register section and the address it gets (written, or the one after the last).
+struct Register {
+    std::string name;
+    uint32_t address = 0;
+};
+
+// One group of an operand's bits: `mask` value bits from `source` go to code word `index` at `dest`.
+struct BitField {
+    uint32_t index = 0;  // code word 0..3
+    uint32_t source = 0;
+    uint32_t dest = 0;
+    uint32_t mask = 0;
+};
+
+struct Operand {
+    uint32_t cls = 0;
+    uint32_t min = 0;
+    uint32_t max = 0;
+    std::vector<BitField> fields;
+};
+
+inline constexpr size_t kOperandSlots = 36;
+inline constexpr size_t kMaxPatternItems = 20;
+inline constexpr size_t kMaxOperandGroups = 20;
+
+// An item of an instruction form's operand pattern.
+struct PatternItem {
+    enum Kind : uint8_t { Word, Number, Operand, Mark };
+    Kind kind = Word;
+    std::string text;    // a word as written, a mark's characters (",", ".", "[", "<<" ...)
+    uint32_t value = 0;  // a number's value, an operand's id
+};
+
+// One line of the %mnemonic section; its pattern items are items[firstItem, firstItem + itemCount)
+// of the file (ChipFormat::ItemsOf).
+struct Form {
+    std::string mnemonic;  // as written
+    uint8_t words = 0;     // 1..4
+    std::array<uint16_t, 4> templ{};
+    std::array<uint16_t, 4> fixedMask{};
+    uint32_t firstItem = 0;
+    uint32_t itemCount = 0;
+};
+
+// A line of the %register_info section: name, data address, implemented bits.
+struct RegisterInfo {
+    std::string name;  // as written
+    uint32_t address = 0;
+    uint32_t bits = 0;
+};
+
+struct ChipFormat {
+    Machine machine;
+    std::vector<Register> registers;  // in file order; a name written twice stands twice
+    std::array<std::optional<Operand>, kOperandSlots> operands;
+    std::vector<Form> forms;  // in file order
+    std::vector<PatternItem> items;  // the forms' pattern items, form after form
+
+    std::span<const PatternItem> ItemsOf(const Form& f) const { return {items.data() + f.firstItem, f.itemCount}; }
+};
+
+// Reads the file's text. nullopt when its grammar is broken: a line from "%microcomputer" on that
+// is not what its section holds, a bad number or a local-label token, a section out of order.
+std::optional<ChipFormat> ReadChipFormat(std::string_view text);
+
+// The lines of the first %register_info section, wherever it stands; nullopt when one of them is
+// not the three words of a name and two numbers of at most 0FFH (hexadecimal with a trailing H,
+// else decimal). Read line by line, apart from the grammar above.
+std::optional<std::vector<RegisterInfo>> ReadRegisterList(std::string_view text);
+
+// "max" of the first line that opens with "%interrupt"; 0 without one.
+uint32_t ReadInterruptMax(std::string_view text);
+
+} // namespace chipformat

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chipformat/chipformat.h"
+#include "platform/fs.h"
+
+namespace {
+
+using chipformat::ChipFormat;
+using chipformat::PatternItem;
+using chipformat::ReadChipFormat;
+
+std::string Bundled(const std::string& chip) {
+    auto text = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/" + chip + ".fmt");
+    return text ? *text : std::string();
+}
+
+TEST(ChipFormatFile, ReadsTheBundledChipAsWritten) {
+    std::optional<ChipFormat> f = ReadChipFormat(Bundled("QX48C10"));
+    ASSERT_TRUE(f);
+    const chipformat::Machine& m = f->machine;
+    EXPECT_EQ(m.version, 100);
+    EXPECT_EQ(m.date, "2024.06.01");
+    EXPECT_EQ(m.codeUnit, 1);
+    EXPECT_EQ(m.romEnd, 0x3FFu);
+    EXPECT_EQ(m.wordMask, 0xFFFF);
+    ASSERT_EQ(m.ram.size(), 1u);
+    EXPECT_EQ(m.ram[0].start, 0x40);
+    EXPECT_EQ(m.ram[0].end, 0x7F);
+    // "A = 05H", then WDT, WDT1 and WDT2 at 0.
+    ASSERT_EQ(f->registers.size(), 4u);
+    EXPECT_EQ(f->registers[0].name, "A");
+    EXPECT_EQ(f->registers[0].address, 5u);
+    EXPECT_EQ(f->registers[3].name, "WDT2");
+    EXPECT_EQ(f->registers[3].address, 0u);
+    ASSERT_TRUE(f->operands[4]);
+    EXPECT_EQ(f->operands[4]->cls, 5u);
+    ASSERT_EQ(f->operands[4]->fields.size(), 3u);
+    EXPECT_EQ(f->operands[4]->fields[1].source, 3u);
+    EXPECT_EQ(f->operands[4]->fields[1].mask, 0x7Fu);
+    EXPECT_FALSE(f->operands[5]);
+    // The first form: "1, 00300H, 0BF80H, ADD A, &1".
+    ASSERT_FALSE(f->forms.empty());
+    const chipformat::Form& add = f->forms[0];
+    EXPECT_EQ(add.mnemonic, "ADD");
+    EXPECT_EQ(add.words, 1);
+    EXPECT_EQ(add.templ[0], 0x0300);
+    EXPECT_EQ(add.fixedMask[0], 0xBF80);
+    std::span<const PatternItem> items = f->ItemsOf(add);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, PatternItem::Word);
+    EXPECT_EQ(items[0].text, "A");
+    EXPECT_EQ(items[1].kind, PatternItem::Mark);
+    EXPECT_EQ(items[1].text, ",");
+    EXPECT_EQ(items[2].kind, PatternItem::Operand);
+    EXPECT_EQ(items[2].value, 1u);
+    EXPECT_EQ(f->ItemsOf(f->forms[1]).size(), 3u) << "each form sees its own items";
+    auto list = chipformat::ReadRegisterList(Bundled("QX48C10"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->front().name, "IAR0");
+    EXPECT_EQ((*list)[8].name, "STATUS");
+    EXPECT_EQ((*list)[8].address, 0x0Au);
+    EXPECT_EQ((*list)[8].bits, 0x3Fu);
+    EXPECT_EQ(chipformat::ReadInterruptMax(Bundled("QX48C10")), 8u);
+}
+
+TEST(ChipFormatFile, EveryBundledChipReads) {
+    for (const char* chip : {"QX48C10", "QX48R30", "QX66X50"}) {
+        SCOPED_TRACE(chip);
+        std::optional<ChipFormat> f = ReadChipFormat(Bundled(chip));
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->forms.empty());
+        auto list = chipformat::ReadRegisterList(Bundled(chip));
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(list->empty());
+    }
+}
+
+TEST(ChipFormatFile, MarksAndNumbersOfAFormKeepTheirText) {
+    std::optional<ChipFormat> f = ReadChipFormat(
+        "%microcomputer\n%register\nA\n%operand\n1 7 0 7Fh\n%mnemonic\n2 1 2 3 4 MOV [&1].7, A << 2\n");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->forms.size(), 1u);
+    const chipformat::Form& mov = f->forms[0];
+    EXPECT_EQ(mov.words, 2);
+    EXPECT_EQ(mov.templ[1], 3);
+    EXPECT_EQ(mov.fixedMask[1], 4);
+    std::string kinds, texts;
+    for (const PatternItem& it : f->ItemsOf(mov)) {
+        kinds += "WNOM"[it.kind];
+        texts += it.kind == PatternItem::Operand || it.kind == PatternItem::Number ? std::to_string(it.value) : it.text;
+        texts += ' ';
+    }
+    EXPECT_EQ(kinds, "MOMMNMWMN");
+    EXPECT_EQ(texts, "[ 1 ] . 7 , A << 2 ");
+}
+
+TEST(ChipFormatFile, RegisterListAndInterruptCountAreReadWhereTheyStand) {
+    auto text = [](const std::string& info) {
+        return "%interrupt max 0CH\n%microcomputer\n%register\nA\n%register_info\n" + info + "\n%mnemonic\n";
+    };
+    EXPECT_EQ(chipformat::ReadInterruptMax(text("")), 12u);
+    auto list = chipformat::ReadRegisterList(text("ACC 5 0FFH ; the accumulator"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->front().address, 5u);
+    struct Case {
+        const char* what;
+        const char* line;
+    };
+    for (const Case& c : {Case{"two words", "ACC 5"}, Case{"four words", "ACC 5 0FFH 1"},
+                          Case{"address above 0FFH", "ACC 100H 0FFH"}, Case{"bits not a number", "ACC 5 BITS"}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(ReadChipFormat(text(c.line))) << "the grammar of the file holds";
+        EXPECT_FALSE(chipformat::ReadRegisterList(text(c.line)));
+    }
+    const std::string none = "%microcomputer\n%register\nA\n%mnemonic\n";
+    list = chipformat::ReadRegisterList(none);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->empty());
+    EXPECT_EQ(chipformat::ReadInterruptMax(none), 0u);
+}
+
+TEST(ChipFormatFile, GrammarFaultsGiveNoModel) {
+    const std::string head = "%microcomputer\nrom 0 1FFFh 0FFFFh 0\n%register\nACC = 5\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no %microcomputer", "%register\nA\n%mnemonic\n"},
+        {"rom with three numbers", "%microcomputer\nrom 0 1 2\n%register\n%mnemonic\n"},
+        {"operand id above 35", head + "%operand\n36 1 0 0FFh\n%mnemonic\n"},
+        {"operand field in a fifth word", head + "%operand\n0 1 0 0FFh 4 0 0 0FFh\n%mnemonic\n"},
+        {"pattern names an empty operand slot", head + "%mnemonic\n1 0 0 JMP &7\n"},
+        {"string in a pattern", head + "%mnemonic\n1 0 0 JMP 'x'\n"},
+        {"local label", head + "%mnemonic\n1 0 0 JMP $1\n"},
+        {"local label in the skipped register list", head + "%register_info\n$1\n%mnemonic\n"},
+        {"non-digit in a number", head + "%operand\n0 1 0 0FFx\n%mnemonic\n"},
+        {"more than twenty pattern items", head + "%mnemonic\n1 0 0 NOP , , , , , , , , , , , , , , , , , , , , ,\n"},
+        {"ends before %mnemonic", head},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ReadChipFormat(c.text));
+    }
+}
+
+} // namespace
