@@ -1,8 +1,7 @@
 // Checks the bundled chip format files: their grammar and section order, the operand descriptors,
 // and that every instruction form encodes exactly as the linker's word decoder (one-word forms) and
-// the IDE's long-instruction table (two-word forms) read it back. Neither reader is built yet, so
-// both tables are copied here as the reference. Further checks hold the line layouts that the
-// other readers of these files depend on.
+// the IDE's long-instruction table (two-word forms) read it back; both tables stand here as the
+// reference. Further checks hold the line layouts that the other readers of these files depend on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chipformat/chipformat.h"
 #include "platform/fs.h"
 
 namespace {
@@ -107,12 +107,43 @@ uint32_t Gather(uint32_t value, uint32_t mask) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A reader of the chip format file that follows the assembler's grammar strictly.
-struct Tok {
-    enum Kind { Word, Number, Punct } kind;
-    std::string text;
-    uint32_t value = 0;
+// The file as the suite's chip format reader gives it, in the terms of the checks below, with the
+// assembler's own demand on top: every fixed word of a pattern is a register.
+struct BitField {
+    uint32_t word, source, dest, mask;
 };
+struct Operand {
+    uint32_t cls, min, max;
+    std::vector<BitField> fields;
+};
+struct Form {
+    std::string mnemonic;  // upper case
+    std::vector<uint16_t> templ, fixedMask;
+    std::string pattern;   // the pattern's tokens joined with one blank
+    int operand = -1;      // id of the operand item, -1 when none
+    int line = 0;
+};
+struct ChipFile {
+    std::vector<std::string> sections;  // in file order, lower case, '%' dropped
+    uint32_t codeUnit = 0, romStart = 0, romEnd = 0, wordMask = 0;
+    struct Ram { uint32_t start, end, attr; bool special; };
+    std::vector<Ram> ram;
+    std::set<std::string> registers;
+    std::map<uint32_t, Operand> operands;
+    std::vector<Form> forms;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t e = text.find('\n', pos);
+        if (e == std::string::npos) e = text.size();
+        out.push_back(text.substr(pos, e - pos));
+        pos = e + 1;
+    }
+    return out;
+}
 
 bool IEq(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -121,11 +152,8 @@ bool IEq(std::string_view a, std::string_view b) {
             return false;
     return true;
 }
-// Keys and section names match by their leading characters.
-bool KeyIs(const Tok& t, std::string_view key) {
-    return t.kind == Tok::Word && t.text.size() >= key.size() && IEq(std::string_view(t.text).substr(0, key.size()), key);
-}
 
+// A number as the lines below write it: the last character picks the radix (h, b, o or q, d).
 std::optional<uint32_t> ParseNumber(std::string text) {
     int radix = 10;
     char last = static_cast<char>(std::tolower(static_cast<unsigned char>(text.back())));
@@ -146,207 +174,70 @@ std::optional<uint32_t> ParseNumber(std::string text) {
     return static_cast<uint32_t>(v);
 }
 
-std::optional<std::vector<Tok>> Scan(std::string_view line) {
-    std::vector<Tok> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == ' ' || c == '\t' || c == '\v' || c == 0) { ++i; continue; }
-        if (c == ';') break;
-        size_t j = i + 1;
-        if (std::isdigit(c)) {
-            while (j < line.size() && std::isalnum(static_cast<unsigned char>(line[j]))) ++j;
-            std::optional<uint32_t> v = ParseNumber(std::string(line.substr(i, j - i)));
-            if (!v) return std::nullopt;
-            out.push_back({Tok::Number, std::string(line.substr(i, j - i)), *v});
-        } else if (std::isalpha(c) || c == '_' || c == '@') {
-            while (j < line.size() && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '_' ||
-                                       line[j] == '@' || line[j] == '?'))
-                ++j;
-            out.push_back({Tok::Word, std::string(line.substr(i, j - i))});
-        } else {
-            out.push_back({Tok::Punct, std::string(1, static_cast<char>(c))});
-        }
-        i = j;
-    }
-    return out;
+std::string Upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
 }
 
-struct BitField {
-    uint32_t word, source, dest, mask;
-};
-struct Operand {
-    uint32_t cls, min, max;
-    std::vector<BitField> fields;
-};
-struct Form {
-    std::string mnemonic;  // upper case
-    std::vector<uint16_t> templ, fixedMask;
-    std::string pattern;   // the pattern's tokens joined with one blank
-    int operand = -1;      // id of the operand item, -1 when none
-    int line = 0;
-};
-struct ChipFile {
-    std::vector<std::string> sections;  // in file order, lower case, '%' dropped
-    uint32_t romStart = 0, romEnd = 0, wordMask = 0;
-    struct Ram { uint32_t start, end, attr; bool special; };
-    std::vector<Ram> ram;
-    std::set<std::string> registers;
-    std::map<uint32_t, Operand> operands;
-    std::vector<Form> forms;
-};
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find('\n', pos);
-        if (e == std::string::npos) e = text.size();
-        out.push_back(text.substr(pos, e - pos));
-        pos = e + 1;
-    }
-    return out;
-}
-
-// Parses the text as the assembler does; on a grammar fault returns nullopt with the reason.
+// Reads the text; nullopt with the reason when the reader or the assembler's demands refuse it.
 std::optional<ChipFile> ParseChipFile(const std::string& text, std::string& why) {
-    ChipFile f;
-    std::vector<std::string> lines = Lines(text);
-    size_t n = 0;
-    std::vector<Tok> t;
-    auto fail = [&](const std::string& reason) {
-        why = "line " + std::to_string(n + 1) + ": " + reason;
+    std::optional<chipformat::ChipFormat> m = chipformat::ReadChipFormat(text);
+    if (!m) {
+        why = "the chip format reader refuses the file";
         return std::nullopt;
-    };
-    auto scan = [&]() {
-        std::optional<std::vector<Tok>> s = Scan(lines[n]);
-        if (!s) return false;
-        t = *s;
-        return true;
-    };
-    auto isSection = [&]() { return !t.empty() && t[0].text == "%" && t.size() > 1 && t[1].kind == Tok::Word; };
-    // Numbers with optional commas between them, from token i on.
-    auto numbers = [&](size_t i, std::vector<uint32_t>& out) {
-        for (; i < t.size(); ++i) {
-            if (!out.empty() && t[i].text == "," && i + 1 < t.size()) ++i;
-            if (t[i].kind != Tok::Number) return false;
-            out.push_back(t[i].value);
-        }
-        return true;
-    };
-
-    // Lines before %microcomputer are not read by the assembler; their sections still count for order.
-    for (; n < lines.size(); ++n) {
-        if (!scan()) return fail("bad character");
-        if (isSection()) {
-            std::string name = t[1].text;
-            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (KeyIs(t[1], "microcomputer")) break;
-            f.sections.push_back(name);
-        }
     }
-    if (n == lines.size()) return fail("no %microcomputer");
-    f.sections.push_back("microcomputer");
-    for (++n; n < lines.size(); ++n) {
-        if (!scan()) return fail("bad character");
-        if (t.empty()) continue;
-        if (t[0].text == "%") break;
-        if (t[0].kind != Tok::Word) return fail("not a key");
-        std::vector<uint32_t> v;
-        if (KeyIs(t[0], "version")) {
-            if (t.size() != 2 || t[1].kind != Tok::Number) return fail("version");
-        } else if (KeyIs(t[0], "date")) {
-        } else if (KeyIs(t[0], "type")) {
-            if (t.size() != 2 || !IEq(t[1].text, "word")) return fail("type must be word");
-        } else if (KeyIs(t[0], "rom")) {
-            if (!numbers(1, v) || v.size() != 4) return fail("rom needs four numbers");
-            f.romStart = v[0], f.romEnd = v[1], f.wordMask = v[2];
-        } else if (KeyIs(t[0], "ram")) {
-            bool special = t.size() >= 3 && KeyIs(t.back(), "special") && t[t.size() - 2].text == ",";
-            std::vector<Tok> all = t;
-            if (special) t.resize(t.size() - 2);
-            if (!numbers(1, v) || v.size() != 3) return fail("ram needs three numbers");
-            t = all;
-            f.ram.push_back({v[0], v[1], v[2], special});
-        } else {
-            return fail("unknown key " + t[0].text);
-        }
-    }
-    // %register, then (%operand | %register_info) ... %mnemonic.
-    std::string prev = "microcomputer";
-    while (true) {
-        if (n >= lines.size() || !isSection()) return fail("section expected");
-        std::string name = t[1].text;
+    ChipFile f;
+    // The sections as they stand, those before %microcomputer too.
+    for (const std::string& line : Lines(text)) {
+        size_t b = line.find_first_not_of(" \t");
+        if (b == std::string::npos || line[b] != '%') continue;
+        size_t e = line.find_first_of(" \t;", b);
+        std::string name = line.substr(b + 1, e == std::string::npos ? std::string::npos : e - b - 1);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         f.sections.push_back(name);
-        bool ok = (name == "register" && (prev == "microcomputer" || prev == "register_info")) ||
-                  (name == "operand" && prev == "register") ||
-                  (name == "register_info" && (prev == "register" || prev == "operand")) ||
-                  (name == "mnemonic" && prev != "microcomputer");
-        if (!ok) return fail("%" + name + " may not follow %" + prev);
-        prev = name;
-        if (name == "mnemonic") break;
-        for (++n; n < lines.size(); ++n) {
-            if (!scan()) return fail("bad character");
-            if (isSection()) break;
-            if (name == "register_info" || t.empty()) continue;
-            if (name == "register") {
-                for (size_t i = 0; i < t.size(); ++i) {
-                    if (i > 0 && t[i].text == ",") ++i;
-                    if (i >= t.size() || t[i].kind != Tok::Word) return fail("register name expected");
-                    std::string r = t[i].text;
-                    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                    f.registers.insert(r);
-                    if (i + 2 < t.size() && t[i + 1].text == "=" && t[i + 2].kind == Tok::Number) i += 2;
-                }
-            } else {
-                std::vector<uint32_t> v;
-                if (!numbers(0, v) || v.size() < 4 || (v.size() - 4) % 4 != 0 || v.size() > 4 + 4 * 20)
-                    return fail("operand line");
-                if (f.operands.count(v[0])) return fail("operand id used twice");
-                Operand o{v[1], v[2], v[3], {}};
-                for (size_t g = 4; g < v.size(); g += 4) o.fields.push_back({v[g], v[g + 1], v[g + 2], v[g + 3]});
-                f.operands[v[0]] = o;
-            }
-        }
     }
-    for (++n; n < lines.size(); ++n) {
-        if (!scan()) return fail("bad character");
-        if (t.empty()) continue;
-        if (t[0].text == "%") return fail("no section may follow %mnemonic");
+    f.codeUnit = m->machine.codeUnit;
+    f.romStart = m->machine.romStart;
+    f.romEnd = m->machine.romEnd;
+    f.wordMask = m->machine.wordMask;
+    for (const chipformat::RamRange& r : m->machine.ram)
+        f.ram.push_back({r.start, r.end, static_cast<uint32_t>(r.attr & 0x7F), (r.attr & 0x80) != 0});
+    for (const chipformat::Register& r : m->registers) f.registers.insert(Upper(r.name));
+    for (size_t id = 0; id < m->operands.size(); ++id) {
+        if (!m->operands[id]) continue;
+        const chipformat::Operand& o = *m->operands[id];
+        Operand op{o.cls, o.min, o.max, {}};
+        for (const chipformat::BitField& b : o.fields) op.fields.push_back({b.index, b.source, b.dest, b.mask});
+        f.operands[static_cast<uint32_t>(id)] = op;
+    }
+    for (const chipformat::Form& mf : m->forms) {
         Form form;
-        form.line = static_cast<int>(n + 1);
-        size_t i = 0;
-        if (t[0].kind != Tok::Number || t[0].value < 1 || t[0].value > 4) return fail("word count");
-        uint32_t words = t[i++].value;
-        for (uint32_t w = 0; w < words; ++w) {
-            for (int k = 0; k < 2; ++k) {
-                if (i < t.size() && t[i].text == ",") ++i;
-                if (i >= t.size() || t[i].kind != Tok::Number) return fail("code word pair");
-                (k == 0 ? form.templ : form.fixedMask).push_back(static_cast<uint16_t>(t[i++].value));
-            }
-        }
-        if (i < t.size() && t[i].text == ",") ++i;
-        if (i >= t.size() || t[i].kind != Tok::Word) return fail("mnemonic");
-        for (char c : t[i].text) form.mnemonic += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        size_t items = 0;
-        for (++i; i < t.size(); ++i, ++items) {
+        form.mnemonic = Upper(mf.mnemonic);
+        form.line = static_cast<int>(mf.line);
+        form.templ.assign(mf.templ.begin(), mf.templ.begin() + mf.words);
+        form.fixedMask.assign(mf.fixedMask.begin(), mf.fixedMask.begin() + mf.words);
+        for (const chipformat::PatternItem& it : m->ItemsOf(mf)) {
             if (!form.pattern.empty()) form.pattern += ' ';
-            if (t[i].text == "&") {
-                if (i + 1 >= t.size() || t[i + 1].kind != Tok::Number) return fail("operand id after &");
-                form.operand = static_cast<int>(t[++i].value);
-                if (!f.operands.count(static_cast<uint32_t>(form.operand))) return fail("undefined operand");
-                form.pattern += "&" + std::to_string(form.operand);
-                continue;
+            switch (it.kind) {
+            case chipformat::PatternItem::Operand:
+                form.operand = static_cast<int>(it.value);
+                form.pattern += "&" + std::to_string(it.value);
+                break;
+            case chipformat::PatternItem::Number:
+                form.pattern += std::to_string(it.value);
+                break;
+            case chipformat::PatternItem::Word:
+                if (!f.registers.count(Upper(it.text))) {
+                    why = "line " + std::to_string(mf.line) + ": pattern word not known: " + it.text;
+                    return std::nullopt;
+                }
+                [[fallthrough]];
+            case chipformat::PatternItem::Mark:
+                form.pattern += it.text;
+                break;
             }
-            if (t[i].kind == Tok::Word) {
-                std::string w;
-                for (char c : t[i].text) w += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                if (!f.registers.count(w)) return fail("pattern word not known yet: " + w);
-            }
-            form.pattern += t[i].text;
         }
-        if (items > 20) return fail("pattern too long");
         f.forms.push_back(form);
     }
     return f;
@@ -429,6 +320,7 @@ TEST_P(ChipFmt, SectionsAndMemoryFollowTheGrammar) {
     const ChipCase& c = GetParam();
     std::vector<std::string> order = {"interrupt", "microcomputer", "register", "operand", "register_info", "mnemonic"};
     EXPECT_EQ(file_.sections, order);
+    EXPECT_EQ(file_.codeUnit, 1u) << "type word";
     EXPECT_EQ(file_.romStart, 0u);
     EXPECT_EQ(file_.romEnd, c.romEnd);
     EXPECT_EQ(file_.wordMask, 0xFFFFu) << "program words are 16 bits";
@@ -752,7 +644,7 @@ TEST_P(ChipFmt, CopiedIntoTheToolFolder) {
 INSTANTIATE_TEST_SUITE_P(Chips, ChipFmt, ::testing::ValuesIn(kChips),
                          [](const ::testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.name); });
 
-// The reader above must refuse what the assembler refuses, or the checks prove nothing.
+// What the assembler refuses must not reach the checks above, or they prove nothing.
 TEST(ChipFmtReader, RefusesBadFiles) {
     const std::string good =
         "%microcomputer\nrom 0, 3FFH, 0FFFFH, 0\nram 40H, 7FH, 0\n%register\nA = 5\n%operand\n"

@@ -358,6 +358,7 @@ private:
             Form f;
             f.words = static_cast<uint8_t>(count);
             f.firstItem = static_cast<uint32_t>(out_.items.size());
+            f.line = static_cast<uint32_t>(line_ + 1);
             for (uint32_t w = 0; w < count; ++w) {
                 uint32_t tv, mv;
                 if (!Number(t, i, tv, true) || !Number(t, i, mv, true)) return false;

@@ -44,6 +44,7 @@ TEST(ChipFormatFile, ReadsTheBundledChipAsWritten) {
     ASSERT_FALSE(f->forms.empty());
     const chipformat::Form& add = f->forms[0];
     EXPECT_EQ(add.mnemonic, "ADD");
+    EXPECT_EQ(add.line, 45u);
     EXPECT_EQ(add.words, 1);
     EXPECT_EQ(add.templ[0], 0x0300);
     EXPECT_EQ(add.fixedMask[0], 0xBF80);

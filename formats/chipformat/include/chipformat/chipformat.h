@@ -73,6 +73,7 @@ struct Form {
     std::array<uint16_t, 4> fixedMask{};
     uint32_t firstItem = 0;
     uint32_t itemCount = 0;
+    uint32_t line = 0;  // of the file, from 1
 };
 
 // A line of the %register_info section: name, data address, implemented bits.
