@@ -5,12 +5,15 @@
 //
 //   simbench CHIP TASKFILE ENDADDR [DATAADDR...]      (addresses in hexadecimal)
 //   simbench --corpus CHIP SEED PROGRAMS
+//   simbench --stop CHIP TASKFILE
 //
 // The second form runs PROGRAMS random programs (the words of the chip's instruction forms, the
 // timer and interrupts switched on, a code and a data break set) by runs to cycle limits and by
 // single steps, and prints one line per program with a digest of the state at every stop: two
 // builds of the core that print the same lines agree on every program. It uses only what every
-// build of the core has, so that bench/sim can build it against an earlier one.
+// build of the core has, so that bench/sim can build it against an earlier one. The third form
+// runs the program on a thread of its own, raises the stop request after 20 ms and reports how
+// long the run took to end after it.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cmdline.h"
@@ -198,12 +202,49 @@ int Corpus(const char* chipName, uint64_t seed, int programs) {
     return 0;
 }
 
+int StopLatency(const char* chipName, const char* taskFile) {
+    std::string error;
+    auto chip = simcore::LoadChip(chipName, plat::JoinPath(plat::SelfExeDir(), "../bin/chips"), &error);
+    if (!chip) {
+        std::fprintf(stderr, "simbench: %s\n", error.c_str());
+        return 1;
+    }
+    simcore::Core core(std::move(*chip));
+    auto task = simcore::ReadTaskFile(taskFile, &core.chip(), &error);
+    if (!task) {
+        std::fprintf(stderr, "simbench: %s\n", error.c_str());
+        return 1;
+    }
+    core.LoadProgram(task->words);
+    core.PowerOnReset();
+    std::atomic<bool> stop{false};
+    core.SetStopFlag(&stop);
+    core.SetTick(1000, [] {});
+    simcore::StopReason r = simcore::StopReason::None;
+    std::chrono::steady_clock::time_point ended;
+    std::thread run([&] {
+        r = core.Run();
+        ended = std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto raised = std::chrono::steady_clock::now();
+    stop = true;
+    run.join();
+    if (r != simcore::StopReason::StopRequest) {
+        std::fprintf(stderr, "simbench: the program %s before the stop request\n", simcore::StopReasonText(r));
+        return 1;
+    }
+    std::printf("stop=%.6f\n", std::chrono::duration<double>(ended - raised).count());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     plat::InitCommandLine(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "--corpus") == 0)
         return Corpus(argv[2], std::strtoull(argv[3], nullptr, 10), std::atoi(argv[4]));
+    if (argc == 4 && std::strcmp(argv[1], "--stop") == 0) return StopLatency(argv[2], argv[3]);
     uint32_t end = 0;
     if (argc < 4 || !Hex(argv[3], &end)) {
         std::fprintf(stderr, "usage: simbench CHIP TASKFILE ENDADDR [DATAADDR...] (addresses in hexadecimal)\n");
