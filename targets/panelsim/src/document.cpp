@@ -26,7 +26,7 @@ void ReadSideFile(const std::string& path) {
     if (side.empty()) return;
     side.back() = 'c';
     std::string bytes;
-    if (!fs::is_regular_file(side) || !ReadWholeFile(side, bytes)) return;
+    if (!IsFile(side) || !ReadWholeFile(side, bytes)) return;
     Reader r(bytes);
     for (int i = 0; i < 4096 && r.remaining() >= 4; ++i) {
         s.g_VfdColorTableA[i] = r.I32();
@@ -191,7 +191,7 @@ bool CPANELSIMDoc::OnOpenDocument(const std::string& path) {
     ReadSideFile(path);
     s.g_szDocFolder = FolderOf(path);
     std::string bytes;
-    if (!fs::is_regular_file(path) || !ReadWholeFile(path, bytes)) {
+    if (!IsFile(path) || !ReadWholeFile(path, bytes)) {
         ShowMessage("Failed to open document.\n" + path);
         return false;
     }

@@ -45,7 +45,14 @@ public:
     // A new panel of the given counts and size, all segments on.
     void CreatePanel(int coms, int segs, int width, int height);
 
+    // Reads a matrix definition into the current panel: 1, or 0 after an error (message shown).
+    int ApplyMatrixDefinition(const std::string& path);
+    // Adds the items a batch file lists; false after an error (message shown).
+    bool ReadBatchFile(const std::string& path);
+    bool WriteBatchFile(const std::string& path) const;
+
     CPanel* Panel() const { return m_pPanel.get(); }
+    void SetGrid(PanelGrid* grid) { m_pGrid = grid; }
 
     int m_bSkipConfigure = 0;
     int m_nComCount = 1;
@@ -58,6 +65,7 @@ public:
 
 private:
     bool m_bModified = false;
+    PanelGrid* m_pGrid = nullptr;
 };
 
 } // namespace panelsim

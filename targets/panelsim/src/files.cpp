@@ -72,3 +72,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 bool PictureSizeOk(int width, int height) { return width > 0 && height > 0 && width <= 8192 && height <= 8192; }
 
 } // namespace panelsim
+
+namespace panelsim {
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace panelsim

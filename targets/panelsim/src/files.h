@@ -27,5 +27,7 @@ void CopyPattern(const std::string& from, const std::string& folder, const std::
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 bool PictureSizeOk(int width, int height);
+// An existing regular file (never throws, whatever the name).
+bool IsFile(const std::string& path);
 
 } // namespace panelsim

@@ -75,7 +75,9 @@ void CPanel::Resize(int width, int height, PanelGrid* grid) {
             ++i;
         }
     }
-    if (!PictureSizeOk(width, height) || !m_picture.Resize16(width, height, oldWidth, oldHeight))
+    if (width == 0 && height == 0) {
+        m_picture = BMP16_File();  // a matrix without cells draws nothing
+    } else if (!PictureSizeOk(width, height) || !m_picture.Resize16(width, height, oldWidth, oldHeight))
         ShowMessage("Error 0005 : Unable to adjust the LCD panel size.");
 }
 
@@ -264,9 +266,9 @@ std::unique_ptr<CItem> CPanel::LoadItem(Reader& r, const std::string& panelFolde
 
     auto bitmap = std::make_unique<BMP_File>();
     std::string path = JoinPath(s.g_strPatternDir, item->m_strName);
-    int read = fs::is_regular_file(path) ? bitmap->ReadFile(path) : -1;
+    int read = IsFile(path) ? bitmap->ReadFile(path) : -1;
     if (read < 0) {
-        if (s.substitutePattern.empty() || !fs::is_regular_file(s.substitutePattern)) {
+        if (s.substitutePattern.empty() || !IsFile(s.substitutePattern)) {
             ShowMessage("Error 0002 : Unable to process the internal bitmap file.");
             return item;
         }
@@ -298,14 +300,14 @@ void CPanel::FindPattern(CItem& item, const std::string& panelFolder) {
         path = JoinPath(s.g_strPatternDir, item.m_strName);
     }
     std::string wanted = JoinPath(s.g_strPatternDir, item.m_strName);
-    if (fs::is_regular_file(path)) {
+    if (IsFile(path)) {
         if (!SamePath(path, wanted)) CopyPattern(path, s.g_strPatternDir, item.m_strName);
         return;
     }
     std::string oldPath = path;
     s.g_strPatternDir = panelFolder;
     path = JoinPath(panelFolder, item.m_strName);
-    if (fs::is_regular_file(path)) {
+    if (IsFile(path)) {
         if (!SamePath(path, JoinPath(s.m_szAppDataPath, item.m_strName)))
             CopyPattern(path, s.m_szAppDataPath, item.m_strName);
         return;
