@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive.h"
 #include "dib.h"
+#include "platform/module.h"
 
 namespace panelsim {
 
@@ -46,6 +48,18 @@ class PanelTarget {
 public:
     virtual ~PanelTarget() = default;
     virtual void Show(const BMP16_File& picture) = 0;
+};
+
+// The simulator engine's LCD entries.
+struct SimulatorEntries {
+    unsigned char (*instruction)() = nullptr;
+    void (*operand)(int code, char* buffer) = nullptr;
+    int (*comNumber)() = nullptr;
+};
+// iceport's LCD capture entries.
+struct IceportEntries {
+    int (*initialize)(int* parameter, int* count) = nullptr;
+    int (*readBlock)(int length, char* buffer) = nullptr;
 };
 
 class CPanel {
@@ -86,6 +100,26 @@ public:
     std::array<uint8_t, kPlaneBytes>& Display() { return m_display; }
     std::array<uint8_t, kPlaneBytes>& Fetch() { return m_fetch; }
 
+    // The refresh (statuses 240..255 end a run).
+    // kind 1003 with the engine module's name or path; kind 1001 with a device name. 0 opened,
+    // 1 or 2 failed (message shown); the kind is kept either way.
+    int OpenSource(int kind, const std::string& name, const plat::LoadOptions& options = {});
+    void AttachSimulator(const SimulatorEntries& entries);
+    void AttachIceport(const IceportEntries& entries, int comNumber);
+    int FetchImage();
+    int ApplyRecord(int code, const uint8_t* buffer);
+    int RefreshOnce();
+    void StopRefresh();
+    bool Running() const { return m_bRunning; }
+    int Source() const { return m_nSource; }
+    int ComNumber() const { return m_nComNumber; }
+    // The LCD window caption for the source after a fetch.
+    std::string Caption() const;
+    // The message of a status that ended a run.
+    static std::string StatusText(int status);
+    // How instruction 9 waits; the UI thread's sleep unless replaced.
+    std::function<void(unsigned ms)> wait;
+
     // The panel record; loading reads the items' pattern files (panelFolder: the panel file's folder).
     void Store(Writer& w) const;
     void Load(Reader& r, const std::string& panelFolder);
@@ -113,6 +147,17 @@ private:
     PanelTarget* m_pTarget = nullptr;
     BMP16_File m_picture;
     int32_t m_nChipFamily = 0;
+
+    void RemapByteColumns();
+    void RemapColumnMajor();
+    void RemapWideLcd();
+    void ApplyImage();
+    bool m_bRunning = false;
+    int m_nComNumber = 0;
+    plat::Module m_module;
+    SimulatorEntries m_sim;
+    IceportEntries m_ice;
+    int m_iceParameter = 0;
 };
 
 // Shows one of panelsim's messages in a message box with an OK button.
