@@ -206,7 +206,8 @@ bool EmbeddedAsm::DebugPragma() {
         return done();
     }
     if (IsWord(k, "struct_begin") || IsWord(k, "union_begin")) {
-        if (!numbers(4, 1) || at(5).kind != mnemox::kTokWord) return bad();
+        // The compiler names a tagless structure or union by a number of its own.
+        if (!numbers(4, 1) || (at(5).kind != mnemox::kTokWord && at(5).kind != mnemox::kTokNumber)) return bad();
         StructRecord(value(4), IsWord(k, "union_begin"), at(5).text);
         return done();
     }

@@ -106,4 +106,17 @@ TEST(EmbeddedDebug, AnOtherLineAbandonsAStructure) {
     EXPECT_EQ(r.Words(), (std::vector<uint16_t>{0}));  // the NOP is still assembled
 }
 
+TEST(EmbeddedDebug, ATaglessUnionIsNamedByItsNumber) {
+    bltest::TempDir dir;
+    AsmRun r = kccasmtest::Assemble(dir, "prog .section 'CODE'\n"
+                                         "#pragma debug union_begin 42 2\n"
+                                         "#pragma debug field 0 15 f\n"
+                                         "#pragma debug field 0 14 u\n"
+                                         "#pragma debug union_end\n");
+    ASSERT_EQ(r.result.errors, 0u) << r.out;
+    ASSERT_EQ(r.Of(0x7A).size(), 1u);
+    EXPECT_NE(r.Of(0x7A)[0].payload.find(B(42) + B(3) + Counted("2") + B(0) + Counted("f") + B(15) + B(0) + Counted("u") + B(14)),
+              std::string::npos);
+}
+
 } // namespace
