@@ -1,8 +1,9 @@
 // Chip configuration files (<chip>.cfg): the input is the plain text, stored encoded as the
 // bundled files are. Readers: the option digest's option layout, the IDE's chip description and
-// the simulator core's chip (with the chip's bundled format file); the codec's decoder also gets
-// the raw bytes.
+// the simulator core's chip (with the chip's bundled format file), the linker's stack depth; the
+// codec's decoder also gets the raw bytes.
 #include "chipdata/cfgcodec.h"
+#include "chipstack.h"
 #include "digest_run.h"
 #include "platform/fs.h"
 #include "project/chipinfo.h"
@@ -38,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string error;
     simcore::ParseChip("QX48R30", fmt, plain, &error);
+    binder::StackDepthOfConfiguration(plain);
     return 0;
 }

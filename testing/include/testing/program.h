@@ -20,9 +20,13 @@ public:
     // A source of the program: a name ending in ".c" is compiled, any other is assembled.
     void Add(const std::string& name, const std::string& text);
     // Compiles, assembles and links into prog.tsk; false with log() naming the step that failed and
-    // what the tool said.
+    // what the tool said. The C sources are also compiled with debug information (/Z) and linked
+    // into prog_z.tsk, which must hold the same bytes: a difference fails the build too.
     bool Build();
     const std::string& log() const { return log_; }
+    // Options for binder ahead of the file fields ("/stack=6"), and what the link without /Z said.
+    void SetLinkOptions(std::string options) { linkOptions_ = std::move(options); }
+    const std::string& linkOutput() const { return linkOutput_; }
     std::string task() const { return dir_ / "prog.tsk"; }
     const std::string& chip() const { return chip_; }
     const TempDir& dir() const { return dir_; }
@@ -34,6 +38,9 @@ private:
     TempDir dir_;
     std::vector<std::string> sources_;
     std::string log_;
+    std::string linkOptions_;
+    std::string linkOutput_;
+    std::string lastOutput_;
 };
 
 // The run-time library that programs link with.

@@ -442,9 +442,10 @@ void Asm::WriteDefinitionRecords() {
     WriteRecordTo(b, true);
 
     for (Section& s : tables.sections) {
-        // A section that never got a bank is in bank 0, unless the source named its C source file.
+        // A section that never got a bank is in bank 0, unless the source named its C source file
+        // or the dialect leaves it to the linker.
         // (The C-debug build gives no default bank: the linker places an unbanked section.)
-        if (s.bank == kNoBank && !cFileNamed && !cdebug) s.bank = 0;
+        if (s.bank == kNoBank && dialect.unbankedInBank0 && !cFileNamed && !cdebug) s.bank = 0;
         // The linker takes an absolute address in bytes, as it takes the length: a code section's
         // word address doubles, and one that no longer fits a word takes the long form.
         // (The C-debug build counts program words in const-ROM and EEPROM sections' addresses too.)

@@ -8,6 +8,7 @@
 #include "bankedit.h"
 #include "bankplace.h"
 #include "callview.h"
+#include "chipstack.h"
 #include "combine.h"
 #include "constdata.h"
 #include "deadcode.h"
@@ -68,8 +69,12 @@ uint32_t AlignmentOf(int code) {
     }
 }
 
+// Call chains deeper than the stack (the stack= option, else the chip's hardware stack) make the
+// program run away when their deepest call returns.
 void CheckStackLevels(LinkState& ls) {
-    if (ls.stack == 0) return;
+    if (ls.flags & kFlagNoW3015) return;
+    int64_t levels = ls.stack != 0 ? ls.stack : ChipStackDepth(ls.mcuName);
+    if (levels == 0) return;
     CallView view(ls);
     for (const CallView::Node& n : view.nodes()) {
         if (!view.IsRoot(n)) continue;
@@ -79,7 +84,7 @@ void CheckStackLevels(LinkState& ls) {
             named = n.callees.front();
             start = view.NodeOf(named);
         }
-        if (view.Stack(start) - 1 > ls.stack) ReportMessage(ls, 3015, {view.NameOf(named)});
+        if (view.Stack(start) - 1 > levels) ReportMessage(ls, 3015, {view.NameOf(named)});
     }
 }
 

@@ -203,7 +203,9 @@ void InstructionTable::ComputeStandardPatterns(const std::vector<FixupMethod>& m
     p.addmA = Encode(kAddm, kOpA, kOpField1, 6, methods);
 }
 
-std::optional<std::string> FindChipFormatFile(std::string_view chip) {
+std::optional<std::string> FindChipFormatFile(std::string_view chip) { return FindChipFile(chip, ".fmt"); }
+
+std::optional<std::string> FindChipFile(std::string_view chip, std::string_view extension) {
     // A chip name comes from a command line or an object file: it must name a file, not a path.
     if (chip.empty() || chip.find('/') != std::string_view::npos || chip.find('\\') != std::string_view::npos ||
         chip.find("..") != std::string_view::npos)
@@ -211,7 +213,7 @@ std::optional<std::string> FindChipFormatFile(std::string_view chip) {
     const char* cfg = std::getenv("QXCFG");
     std::vector<std::string> dirs = plat::SplitPathList(cfg ? cfg : "");
     dirs.push_back(plat::BundledChipDir());
-    std::string name = std::string(chip) + ".fmt";
+    std::string name = std::string(chip) + std::string(extension);
     for (const std::string& dir : dirs)
         if (auto f = plat::FindNoCase(dir, name); f && plat::FileExists(*f)) return f;
     return std::nullopt;

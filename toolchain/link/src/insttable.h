@@ -116,5 +116,7 @@ private:
 // The chip format file "<chip>.fmt" along the folders of QXCFG (any letter case); nullopt when
 // none holds it or the chip name is not a plain name.
 std::optional<std::string> FindChipFormatFile(std::string_view chip);
+// The same for the chip's file with another extension (".cfg", the configuration file).
+std::optional<std::string> FindChipFile(std::string_view chip, std::string_view extension);
 
 } // namespace binder

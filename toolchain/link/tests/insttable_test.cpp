@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chipdata/cfgcodec.h"
+#include "chipstack.h"
 #include "fixtures.h"
 #include "insttable.h"
 #include "testing/env.h"
@@ -139,6 +141,35 @@ TEST(LinkInstructionTable, FormatFileIsFoundAlongQxcfg) {
     InstructionTable t;
     EXPECT_TRUE(t.Load(*found));
     EXPECT_FALSE(t.Load(dir / "none.fmt"));
+}
+
+TEST(LinkChipStack, DepthFromTheProgramSectionOfTheConfiguration) {
+    struct Case {
+        const char* text;
+        uint32_t depth;
+    } cases[] = {
+        {"[BODY]\n'X',1,2\n[PROGRAM]\nROM, 0, 3FFH, 16\nSTACK, 4\nBANK, 0, 40H, 7FH\n", 4},
+        {"[PROGRAM]\r\n  stack ,  16 \r\n", 16},
+        {"[PROGRAM]\nSTACK, 0AH\n", 10},
+        {"[BODY]\nSTACK, 4\n[PROGRAM]\nROM, 0, 3FFH, 16\n", 0},  // not in [PROGRAM]
+        {"[PROGRAM]\nSTACK 4\n", 0},                                // no comma
+        {"[PROGRAM]\nSTACK, x\n", 0},
+        {"[PROGRAM]\nSTACK, 0\n", 0},
+        {"[PROGRAM]\nSTACK, 256\n", 0},
+        {"[PROGRAM]\nSTACK, 99999999999999999999\n", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(binder::StackDepthOfConfiguration(c.text), c.depth) << c.text;
+
+    // The stored (encoded) file beside the format file along QXCFG; a plain or missing one gives 0.
+    bltest::TempDir dir;
+    dir.Write("QXS1.cfg", chipdata::EncodeCfgBytes("[PROGRAM]\nSTACK, 6\n"));
+    dir.Write("QXS2.cfg", "[PROGRAM]\nSTACK, 6\n");
+    bltest::ScopedEnv cfg("QXCFG", dir.path().c_str());
+    EXPECT_EQ(binder::ChipStackDepth("QXS1"), 6u);
+    EXPECT_EQ(binder::ChipStackDepth("QXS2"), 0u);
+    EXPECT_EQ(binder::ChipStackDepth("QXS3"), 0u);
+    EXPECT_EQ(binder::ChipStackDepth("../QXS1"), 0u);
 }
 
 } // namespace

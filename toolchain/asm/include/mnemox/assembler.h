@@ -158,6 +158,9 @@ struct AsmDialect {
     bool warnings = true;
     // "#line n" without a file name sets the line number of the current file.
     bool lineNumberAlone = false;
+    // A section that no bank directive named goes into bank 0. The compiler leaves it to the
+    // linker, with and without debug information alike.
+    bool unbankedInBank0 = true;
 };
 
 // The assembler's process-wide environment, set by the program (tests give their own).

@@ -48,6 +48,7 @@ AssemblyResult Assemble(const AssemblyJob& job, const std::function<void(std::st
     a.dialect.localLabels = 30;
     a.dialect.warnings = false;
     a.dialect.lineNumberAlone = true;
+    a.dialect.unbankedInBank0 = false;
     LoadCompilerTexts(a.texts);
     AssemblyResult result;
     try {
