@@ -79,17 +79,25 @@ std::vector<uint32_t> Depths(const CmgRecord& cmg) {
 
 class LocalPlacement {
 public:
-    explicit LocalPlacement(LinkState& ls) : ls_(ls) {}
+    // `rootsApart`: every other root is a context of its own, as an interrupt is (a link of the
+    // objects kcc2 writes, whose interrupt handlers are such roots).
+    LocalPlacement(LinkState& ls, bool rootsApart) : ls_(ls) {
+        for (const auto& g : ls_.interruptCmgs)
+            if (g->vector != 0) apart_.push_back(g.get());
+        if (rootsApart)
+            for (const auto& g : ls_.otherRootCmgs) apart_.push_back(g.get());
+        rootsApart_ = rootsApart;
+    }
 
     void Run() {
-        for (const auto& g : ls_.interruptCmgs)
-            if (g->vector != 0) Place(*g, true);
+        for (const CmgRecord* g : apart_) Place(*g, true);
         // Whatever an interrupt uses stays apart from every other context.
         MarkPlacedLocals();
         for (const auto& g : ls_.interruptCmgs)
             if (g->vector == 0) Place(*g, false);
         if (ls_.mainCmg) Place(*ls_.mainCmg, false);
-        for (const auto& g : ls_.otherRootCmgs) Place(*g, false);
+        if (!rootsApart_)
+            for (const auto& g : ls_.otherRootCmgs) Place(*g, false);
         // The sections placed later must not take the RAM of any procedure.
         MarkPlacedLocals();
     }
@@ -99,7 +107,7 @@ private:
         std::vector<uint32_t> depth = Depths(cmg);
         uint32_t deepest = 0;
         for (uint32_t d : depth) deepest = std::max(deepest, d);
-        std::set<const Section*> keep = InterruptLocals(&cmg);
+        std::set<const Section*> keep = ApartLocals(&cmg);
         bool nested = !(ls_.flags & kFlagNoVectorNest);
         for (uint32_t d = deepest; d >= 1; --d) {
             for (const CmgMember& mb : cmg.members) {
@@ -117,11 +125,11 @@ private:
         }
     }
 
-    // The locals of every interrupt graph but `current`: their RAM is never given back.
-    std::set<const Section*> InterruptLocals(const CmgRecord* current) const {
+    // The locals of every context apart but `current`: their RAM is never given back.
+    std::set<const Section*> ApartLocals(const CmgRecord* current) const {
         std::set<const Section*> out;
-        for (const auto& g : ls_.interruptCmgs) {
-            if (g.get() == current) continue;
+        for (const CmgRecord* g : apart_) {
+            if (g == current) continue;
             for (const CmgMember& mb : g->members)
                 if (mb.local) out.insert(mb.local);
         }
@@ -170,6 +178,8 @@ private:
     }
 
     LinkState& ls_;
+    std::vector<const CmgRecord*> apart_;  // the interrupts' graphs, with rootsApart the other roots'
+    bool rootsApart_ = false;
     std::set<const Section*> taken_;
 };
 
@@ -305,9 +315,12 @@ void PlaceOverlayPiece(LinkState& ls, Module* module, Section& s) {
 }
 
 void PlaceLocalSectionsByCmg(LinkState& ls) {
-    if (!plat::IStartsWith(ls.programTranslator, "QGASM")) return;
+    // A C-debug link, or one of the objects kcc2 writes itself: a program whose main graph (a
+    // "@DUMMY" root calling "_main") shows it compiled C.
+    bool cdebug = plat::IStartsWith(ls.programTranslator, "QGASM");
+    if (!cdebug && !ls.mainCmg) return;
     if (!ls.mainCmg && ls.interruptCmgs.empty() && ls.otherRootCmgs.empty()) return;
-    LocalPlacement(ls).Run();
+    LocalPlacement(ls, !cdebug).Run();
 }
 
 void PlaceCodeBanksByCmg(LinkState& ls) {

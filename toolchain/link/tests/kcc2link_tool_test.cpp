@@ -1,13 +1,17 @@
 // binder on the objects kcc2 writes itself (its embedded assembler), as the IDE's builds link them:
-// where the variables go, and the check of the call depth against the
+// where the variables and the functions' locals go, and the check of the call depth against the
 // chip's stack. Every program is also built with debug information, which must change no byte of
 // the task file (bltest::TestProgram compares the two), and runs in the simulator.
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "platform/fs.h"
 #include "platform/strings.h"
 #include "testing/program.h"
@@ -98,6 +102,159 @@ TEST_F(Kcc2Link, CallsNestedDeeperThanTheChipsStackAreWarnedOf) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0], 0x10 + c.depth * (c.depth + 1) / 2);
     }
+}
+
+TEST_F(Kcc2Link, SiblingFunctionsShareTheirLocals) {
+    // Four functions that main calls one after the other, each with a 12-byte buffer: their 68 bytes
+    // of locals only fit the 64 bytes of QX48C10 when they share.
+    std::string src = "unsigned char r0 @ 0x70;\nunsigned char r1 @ 0x71;\nunsigned char r2 @ 0x72;\nunsigned char r3 @ 0x73;\n"
+                      "unsigned char done @ 0x7F;\n";
+    for (int k = 0; k < 4; ++k)
+        src += plat::StrPrintf("unsigned char f%d(unsigned char x)\n{\n    unsigned char b[12];\n    unsigned char i;\n"
+                               "    for (i = 0; i < 12; i++)\n        b[i] = x + i;\n    return b[%d];\n}\n",
+                               k, 11 - k);
+    src += "void main(void)\n{\n    r0 = f0(1);\n    r1 = f1(2);\n    r2 = f2(3);\n    r3 = f3(4);\n    done = 0xA5;\n"
+           "    for (;;)\n        ;\n}\n";
+    bltest::TestProgram prog("QX48C10");
+    prog.Add("t.c", src);
+    ASSERT_TRUE(prog.Build()) << prog.log();
+    EXPECT_EQ(RunResults(prog, 0x70, 4, 0x7F), (std::vector<uint8_t>{12, 12, 12, 12}));
+}
+
+// A program of functions f0 (called by main) to fn: each fills a buffer of its own from its
+// argument, calls its callees (a pair of them as the two arguments of a two-parameter function
+// when `paired`), and returns the sum of the buffer and of what the calls returned. A callee that
+// shared RAM with a function active at the same time would change a buffer or a parameter before
+// it is read.
+struct Shape {
+    const char* what;
+    std::map<int, std::vector<int>> calls;  // function -> its callees
+    int functions;
+    bool paired = false;
+};
+
+std::string ShapeSource(const Shape& sh) {
+    std::string src = "unsigned char r @ 0x70;\nunsigned char done @ 0x7F;\n";
+    if (sh.paired)
+        src += "unsigned char add2(unsigned char p, unsigned char q)\n{\n    unsigned char t[3];\n    t[0] = p;\n"
+               "    t[1] = q;\n    t[2] = p ^ q;\n    return t[0] + t[1] + t[2];\n}\n";
+    for (int k = sh.functions - 1; k >= 0; --k) {
+        src += plat::StrPrintf("unsigned char f%d(unsigned char x)\n{\n    unsigned char b[4];\n    unsigned char i, s;\n"
+                               "    for (i = 0; i < 4; i++)\n        b[i] = x + i + %d;\n    s = 0;\n",
+                               k, 16 * k);
+        auto it = sh.calls.find(k);
+        const std::vector<int> callees = it == sh.calls.end() ? std::vector<int>{} : it->second;
+        for (size_t c = 0; c < callees.size(); ++c) {
+            if (sh.paired && c + 1 < callees.size()) {
+                src += plat::StrPrintf("    s += add2(f%d(x + 1), f%d(x + 2));\n", callees[c], callees[c + 1]);
+                ++c;
+            } else {
+                src += plat::StrPrintf("    s += f%d(x + 1);\n", callees[c]);
+            }
+        }
+        src += "    for (i = 0; i < 4; i++)\n        s += b[i];\n    return s;\n}\n";
+    }
+    return src + "void main(void)\n{\n    r = f0(3);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+}
+
+uint8_t ShapeResult(const Shape& sh, int k, uint8_t x) {
+    uint8_t s = 0;
+    auto it = sh.calls.find(k);
+    const std::vector<int> callees = it == sh.calls.end() ? std::vector<int>{} : it->second;
+    for (size_t c = 0; c < callees.size(); ++c) {
+        if (sh.paired && c + 1 < callees.size()) {
+            uint8_t p = ShapeResult(sh, callees[c], static_cast<uint8_t>(x + 1));
+            uint8_t q = ShapeResult(sh, callees[c + 1], static_cast<uint8_t>(x + 2));
+            s = static_cast<uint8_t>(s + p + q + (p ^ q));
+            ++c;
+        } else {
+            s = static_cast<uint8_t>(s + ShapeResult(sh, callees[c], static_cast<uint8_t>(x + 1)));
+        }
+    }
+    for (int i = 0; i < 4; ++i) s = static_cast<uint8_t>(s + x + i + 16 * k);
+    return s;
+}
+
+TEST_F(Kcc2Link, LocalsNeverShareWithAFunctionActiveAtTheSameTime) {
+    const Shape shapes[] = {
+        {"a chain", {{0, {1}}, {1, {2}}, {2, {3}}}, 4},
+        {"siblings under one caller", {{0, {1, 2, 3}}}, 4},
+        {"a diamond", {{0, {1, 2}}, {1, {3}}, {2, {3}}}, 4},
+        {"a caller's locals across calls of different depths", {{0, {1, 3}}, {1, {2}}, {3, {4}}, {4, {5}}}, 6},
+        {"calls as the arguments of a call", {{0, {1, 2}}, {1, {3}}}, 4, true},
+    };
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(sh.what);
+        const std::string src = ShapeSource(sh);
+        bltest::TestProgram prog("QX48C10");
+        prog.Add("t.c", src);
+        ASSERT_TRUE(prog.Build()) << prog.log() << src;
+        EXPECT_EQ(RunResults(prog, 0x70, 1, 0x7F), std::vector<uint8_t>{ShapeResult(sh, 0, 3)}) << src;
+
+        // Functions of one call path never share a byte; siblings do (the RAM is too small
+        // otherwise only for some shapes, so only the first is checked).
+        const std::string map = prog.dir().Read("prog.map");
+        std::function<void(int, std::vector<int>&)> path = [&](int k, std::vector<int>& above) {
+            linktest::MapRow me = linktest::FindMapRow(map, "_f" + std::to_string(k));
+            ASSERT_TRUE(me.found) << k << "\n" << map;
+            for (int a : above) {
+                linktest::MapRow up = linktest::FindMapRow(map, "_f" + std::to_string(a));
+                EXPECT_FALSE(me.start <= up.end && up.start <= me.end) << "f" << a << " and f" << k << "\n" << map;
+            }
+            above.push_back(k);
+            auto it = sh.calls.find(k);
+            if (it != sh.calls.end())
+                for (int c : it->second) path(c, above);
+            above.pop_back();
+        };
+        std::vector<int> above;
+        path(0, above);
+    }
+}
+
+TEST_F(Kcc2Link, AnInterruptsLocalsShareWithNothing) {
+    // The handler and the function it calls (which main calls too) keep RAM of their own; main's
+    // two siblings still share theirs.
+    const std::string src =
+        "unsigned char r0 @ 0xF0;\nunsigned char r1 @ 0xF1;\nunsigned char r2 @ 0xF2;\nunsigned char done @ 0xFF;\n"
+        "unsigned char shared(unsigned char x) { unsigned char b[5]; b[0] = x; b[4] = x + 1; return b[0] + b[4]; }\n"
+        "unsigned char a(unsigned char x) { unsigned char b[8]; b[0] = x; b[7] = x + 2; return b[0] + b[7]; }\n"
+        "unsigned char b(unsigned char x) { unsigned char c[8]; c[0] = x; c[7] = x + 3; return c[0] + c[7]; }\n"
+        "#pragma vector isr @ 0x08\n"
+        "void isr(void) { unsigned char k[6]; k[0] = r2; k[5] = shared(k[0]); r2 = k[5]; }\n"
+        "void main(void)\n{\n    r0 = a(1) + shared(2);\n    r1 = b(4);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+    bltest::TestProgram prog("QX48R30");
+    prog.Add("t.c", src);
+    ASSERT_TRUE(prog.Build()) << prog.log();
+    EXPECT_EQ(RunResults(prog, 0xF0, 2, 0xFF), (std::vector<uint8_t>{4 + 5, 11}));
+    // The handler keeps its own locals in a data section of its name; the function it shares with
+    // main has a local section.
+    const std::string map = prog.dir().Read("prog.map");
+    std::map<std::string, linktest::MapRow> at;
+    for (const char* n : {"_main", "_a", "_b", "_shared"}) {
+        at[n] = linktest::FindMapRow(map, n);
+        ASSERT_TRUE(at[n].found) << n << "\n" << map;
+    }
+    for (size_t line = 0; line < map.size();) {
+        size_t end = map.find('\n', line);
+        std::string row = map.substr(line, end - line);
+        line = end == std::string::npos ? map.size() : end + 1;
+        unsigned bank = 0, start = 0, last = 0;
+        if (row.find(" DATA ") != std::string::npos && row.find(" @isr (") != std::string::npos &&
+            std::sscanf(row.c_str(), " %xh %xh %xh", &bank, &start, &last) == 3)
+            at["@isr"] = linktest::MapRow{bank, start, last, last - start + 1, true};
+    }
+    ASSERT_TRUE(at["@isr"].found) << map;
+    auto overlap = [&](const char* x, const char* y) {
+        const linktest::MapRow &p = at[x], &q = at[y];
+        return p.length != 0 && q.length != 0 && p.bank == q.bank && p.start <= q.end && q.start <= p.end;
+    };
+    for (const char* isr : {"@isr", "_shared"})
+        for (const char* other : {"_main", "_a", "_b", "_shared", "@isr"}) {
+            if (std::string(isr) == other) continue;
+            EXPECT_FALSE(overlap(isr, other)) << isr << " and " << other << "\n" << map;
+        }
+    EXPECT_TRUE(overlap("_a", "_b")) << map;
 }
 
 } // namespace
