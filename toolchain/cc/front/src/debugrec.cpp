@@ -17,6 +17,15 @@ int32_t g_lastScopeWritten = 0;
 int32_t g_nextRecord = kFirstDebugRecord;
 // The structure or union type of each record number (room up to the last record number).
 std::vector<const CcType*> g_numbered;
+// The structures whose record is being written (outermost first), each with the number reserved
+// for a pointer member that leads back to it (0 while none does).
+struct OpenRecord {
+    const CcType* type;
+    int32_t reserved;
+};
+std::vector<OpenRecord> g_open;
+
+int32_t StructRecord(CcType* t, bool viaPointer);
 
 int32_t NextRecord() { return g_nextRecord++; }
 
@@ -42,7 +51,7 @@ int32_t ElementCode(const CcType* array, int32_t scope, bool* wroteLine) {
     const CcType* e = Stripped(Unqual(array)->type);
     int c = DebugTypeCode(e);
     if (c == 33 || c == 34) return EmitStructRecord(const_cast<CcType*>(e));
-    if (c == 36 || c == 37) return EmitStructRecord(Unqual(e->type));
+    if (c == 36 || c == 37) return StructRecord(Unqual(e->type), true);
     if (c == 32) {
         int inner = DebugTypeCode(Stripped(Unqual(e)->type));
         int32_t n = NextRecord();
@@ -61,6 +70,7 @@ void ResetDebugRecords() {
     g_lastScopeWritten = 0;
     g_nextRecord = kFirstDebugRecord;
     g_numbered.clear();
+    g_open.clear();
 }
 
 void PushDebugScope() {
@@ -124,11 +134,25 @@ int DebugTypeCode(const CcType* t) {
     return 4;
 }
 
-int32_t EmitStructRecord(CcType* t) {
+namespace {
+
+// A pointer member back to a structure whose record is being written takes the number reserved
+// for that record. A structure that holds itself (an error reported with its declaration) gets
+// no record for the inner member.
+int32_t StructRecord(CcType* t, bool viaPointer) {
     t = Unqual(t);
     if (int32_t n = NumberOf(t)) {
         // Reserved or written already; a reserved number's record is being written by a caller.
         return n;
+    }
+    for (OpenRecord& open : g_open) {
+        if (open.type != t) continue;
+        if (!viaPointer) return 0;
+        if (open.reserved == 0) {
+            open.reserved = NextRecord();
+            Enter(open.reserved, t);
+        }
+        return open.reserved;
     }
     CcSymbol* tag = t->sym;
     if (tag == nullptr || tag->fields == nullptr) {
@@ -136,8 +160,8 @@ int32_t EmitStructRecord(CcType* t) {
         return 0;
     }
     bool isUnion = t->op == kTyUnion;
-    int32_t reserved = 0;
     std::string fields;
+    g_open.push_back({t, 0});
     for (CcField* f = tag->fields; f != nullptr; f = f->link) {
         int c = DebugTypeCode(f->type);
         const CcType* ft = Unqual(f->type);
@@ -145,15 +169,10 @@ int32_t EmitStructRecord(CcType* t) {
             int32_t mask = ((1 << f->width) - 1) << (f->lowbit - 1);
             fields += FormatInterned("#pragma debug field %d %d %d %s\n", 5, c, mask, f->name);
         } else if (c == 33 || c == 34) {
-            int32_t r = EmitStructRecord(const_cast<CcType*>(ft));
+            int32_t r = StructRecord(const_cast<CcType*>(ft), false);
             fields += FormatInterned("#pragma debug field %d %d %s\n", c == 33 ? 3 : 2, r, f->name);
         } else if (c == 36 || c == 37) {
-            CcType* pointee = Unqual(ft->type);
-            if (pointee == t && reserved == 0) {
-                reserved = NextRecord();
-                Enter(reserved, t);
-            }
-            int32_t r = EmitStructRecord(pointee);
+            int32_t r = StructRecord(Unqual(ft->type), true);
             fields += FormatInterned("#pragma debug field %d %d %s\n", c == 36 ? 8 : 7, r, f->name);
         } else if (c == 32) {
             int32_t e = ElementCode(ft, tag->debugscope, nullptr);
@@ -168,6 +187,8 @@ int32_t EmitStructRecord(CcType* t) {
             fields += FormatInterned("#pragma debug field %d %d %s\n", 0, c, f->name);
         }
     }
+    const int32_t reserved = g_open.back().reserved;
+    g_open.pop_back();
     int32_t number = reserved != 0 ? reserved : NextRecord();
     OutPrint("#pragma debug %s %d %s\n", isUnion ? "union_begin" : "struct_begin", number, tag->name);
     OutPrint("%s", fields);
@@ -175,6 +196,10 @@ int32_t EmitStructRecord(CcType* t) {
     if (reserved == 0) Enter(number, t);
     return number;
 }
+
+} // namespace
+
+int32_t EmitStructRecord(CcType* t) { return StructRecord(t, false); }
 
 void EmitDebugVariable(CcSymbol* p) {
     const CcType* t = p->type;

@@ -993,7 +993,7 @@ CcSymbol* DeclareLocal(int sclass, const char* id, CcType* ty, const CcSourcePos
             if (arrayOfConst) {
                 p->asmname = t1->asmname;
                 p->romindex = t1->romindex;
-                p->owner = t1->owner;
+                p->owner = t1->owner != nullptr ? t1->owner : t1;
                 t1->src = CurrentPosition();
             } else {
                 e = IdentifierTree(t1);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "kcc/error.h"
 #include "kcc/expr.h"
@@ -57,13 +59,22 @@ CcTree* Fallback(int op, CcType* type, CcTree* l, CcTree* r) {
     return MakeTree(OpGeneric(op) + Suffix(type), type, l, r);
 }
 
-// The first node of the tree (kid 0 before kid 1) that satisfies the test.
+// The first node of the tree (kid 0 before kid 1) that satisfies the test. Shared subtrees are
+// looked at once, so the walk stays linear in the number of distinct nodes.
 template <typename Test>
-CcTree* FindNode(CcTree* t, const Test& test, int depth = 0) {
-    if (t == nullptr || depth > 10000) return nullptr;
-    if (test(t)) return t;
-    if (CcTree* k = FindNode(t->kids[0], test, depth + 1)) return k;
-    return FindNode(t->kids[1], test, depth + 1);
+CcTree* FindNode(CcTree* t, const Test& test) {
+    std::vector<CcTree*> pending;
+    std::unordered_set<const CcTree*> seen;
+    if (t != nullptr) pending.push_back(t);
+    while (!pending.empty()) {
+        CcTree* n = pending.back();
+        pending.pop_back();
+        if (!seen.insert(n).second) continue;
+        if (test(n)) return n;
+        if (n->kids[1] != nullptr) pending.push_back(n->kids[1]);
+        if (n->kids[0] != nullptr) pending.push_back(n->kids[0]);
+    }
+    return nullptr;
 }
 
 bool IsPointerToFunction(const CcType* t) { return IsPointer(t) && IsFunction(Unqual(t)->type); }
@@ -197,6 +208,18 @@ void MakePlainAddress(CcTree* a, const CcSymbol* s) {
     if (IsRomAddress(a->op)) a->op = (s->scope == kLevelLocal ? kADDRL : kADDRG) + OpTypeCode(a->op);
 }
 
+// The ROM table of function pointers a callee is read from: directly, or through a pointer
+// variable that was pointed into it.
+const CcSymbol* CalledFunctionTable(CcTree* f) {
+    if (const CcSymbol* table = RomFunctionTable(f)) return table;
+    CcTree* a = FindNode(f, [](const CcTree* t) { return IsRomAddress(t->op) && t->sym != nullptr; });
+    const CcSymbol* root = a != nullptr ? a->sym : nullptr;
+    for (int guard = 0; root != nullptr && root->owner != nullptr && guard < 64; guard++) root = root->owner;
+    if (root == nullptr || !IsArray(root->type)) return nullptr;
+    const CcType* e = Unqual(Unqual(root->type)->type);
+    return IsPointer(e) && IsFunction(Unqual(e)->type) ? root : nullptr;
+}
+
 // Step 8 of an assignment: which ROM object a pointer variable points into.
 void TrackPointerTarget(CcTree* l, CcTree*& r, CcType*& T) {
     CcSymbol* s = l->sym;
@@ -223,6 +246,7 @@ void TrackPointerTarget(CcTree* l, CcTree*& r, CcType*& T) {
         if (!matches) ErrorById(4058, 759, s->name, p->name);
     }
     CcSymbol* root = p->owner != nullptr ? p->owner : p;
+    if (ident->Has(kSymReadAsDataPointer) || s->Has(kSymReadAsDataPointer)) ErrorById(6014, 1014, s->name, root->name);
     // The pointer gets a type record of its own (its symbol in the record), so the new width
     // changes no other object's type.
     CcType* old = s->type;
@@ -1028,6 +1052,8 @@ CcTree* BuildCall(CcTree* f, CcType* fty, const CcSourcePos& pos) {
                 proto++;
             } else {
                 if ((!oldStyle && proto != nullptr && *proto == nullptr) || knownEmpty) ErrorById(2041, 245, name);
+                // The callee's parameter cells hold its named parameters only.
+                if (proto != nullptr && *proto == B().voidType) ErrorById(6013, 1013, n, name);
                 q = ValueOf(q);
                 if (IsArray(q->type) || q->type->size == 0)
                     ErrorById(2040, 244, n, name, q->type);
@@ -1035,12 +1061,18 @@ CcTree* BuildCall(CcTree* f, CcType* fty, const CcSourcePos& pos) {
                     q = ConvertTree(q, Promote(q->type));
             }
             if (q->type->size == 0) q = RetypeTree(q, B().intType);
+            // A table pointer is an offset into its table, which the callee cannot know.
+            if (IsPointer(q->type) && !IsPointerToFunction(q->type) && FindNode(q, [](const CcTree* t) { return IsRomAddress(t->op); }))
+                ErrorById(6011, 1011, n, name);
             q = RomCopyOfGeneratedArray(q);
             if (HasCall(q)) chain = chain != nullptr ? MakeTree(kRIGHT, B().voidType, chain, q) : q;
             args = MakeTree(kARG + Suffix(q->type), q->type, q, args);
             if (CurrentCode() != kTokComma) break;
             GetToken();
         }
+        // Each function of the table has parameter cells of its own, and the call cannot know
+        // which of them the entry picks.
+        if (const CcSymbol* table = CalledFunctionTable(f)) ErrorById(6012, 1012, table->name);
     }
     Expect(kTokRParen);
     if (proto != nullptr && *proto != nullptr && *proto != B().voidType) ErrorById(2042, 248, name);

@@ -483,6 +483,14 @@ constexpr plat::StringRow kRows[] = {
      nullptr, "尚不支持此函数 - chkstack( ) \n"},  // error C6008
     {1010, "total array size can not exceed 256 bytes",
      nullptr, "数组的总大小不能超过 256 字节"},  // no report uses it
+    {1011, "argument %d of %s points into a constant table: a called function reads a pointer parameter in data memory\n",
+     nullptr, "参数 %d (%s) 指向常量表: 被调用的函数在数据存储器中读取指针参数\n"},  // error C6011
+    {1012, "arguments cannot be passed through the table of function pointers `%s'\n",
+     nullptr, "不能通过函数指针表 `%s' 传递参数\n"},  // error C6012
+    {1013, "argument %d of %s stands for `...': a function has no way to read such arguments\n",
+     nullptr, "参数 %d (%s) 对应 `...': 函数无法读取这类参数\n"},  // error C6013
+    {1014, "pointer `%s' is read as a data pointer above this line, and here it points into the constant table `%s'\n",
+     nullptr, "指针 `%s' 在此行之前作为数据指针读取, 而此处指向常量表 `%s'\n"},  // error C6014
     {2000, ": illegal option -- %c\n", nullptr, ": 不合法的选项 -- %c\n"},  // no report uses it
     {2001, ": option requires an argument -- %c\n", nullptr, ": 选项需要参数 -- %c\n"},  // no report uses it
     {2002, "%d: Variable declaration with initialized value must be declared as constant\n",

@@ -1,7 +1,10 @@
 // Expression parsing, identifier trees and conversions.
 #include "kcc/expr.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "kcc/enode.h"
 #include "kcc/error.h"
@@ -12,6 +15,16 @@
 
 namespace kcc {
 namespace {
+
+// The last post-step of a pointer into a constant table, and a copy of its old value's load as
+// it was: the step turns the shared load into a plain read of the pointer's byte.
+struct TableStep {
+    const CcTree* result = nullptr;
+    CcTree* oldValue = nullptr;
+};
+TableStep g_tableStep;
+
+CcTree* TablePointerPostStepRead(CcTree* p);
 
 const CcBasicTypes& B() { return BasicTypes(); }
 int Suffix(const CcType* t) { return OpTypeCode(TypeSuffix(t)); }
@@ -299,16 +312,6 @@ CcType* ConstantType(ConstType t) {
     }
 }
 
-// The ROM object found anywhere in the tree under an ADDRC of an array of function pointers.
-bool ContainsRomFunctionTable(const CcTree* t, int depth) {
-    if (t == nullptr || depth > 10000) return false;
-    if (OpGeneric(t->op) == kADDRC && t->sym != nullptr && IsArray(t->sym->type)) {
-        const CcType* e = Unqual(Unqual(t->sym->type)->type);
-        if (IsPointer(e) && IsFunction(Unqual(e)->type)) return true;
-    }
-    return ContainsRomFunctionTable(t->kids[0], depth + 1) || ContainsRomFunctionTable(t->kids[1], depth + 1);
-}
-
 } // namespace
 
 void SetExpressionHooks(const ExpressionHooks& hooks) { g_hooks = hooks; }
@@ -320,6 +323,7 @@ void SetReferenceIncrement(float weight) { g_referenceIncrement = weight; }
 void ResetExpressionState() {
     g_commaSeen = g_stepSeen = g_inAssignment = false;
     g_explicitDepth = 0;
+    g_tableStep = {};
     g_use = Use::Value;
     g_referenceIncrement = 1.0f;
     RaiseConstantExpressionDepth(-ConstantExpressionDepth());
@@ -431,6 +435,7 @@ CcTree* ParseUnary() {
         p = Decay(ParseUnary());
         if (IsPointer(p->type) && (IsFunction(Unqual(p->type)->type) || IsArray(Unqual(p->type)->type)))
             return RetypeTree(p, Unqual(p->type)->type);
+        if (CcTree* read = TablePointerPostStepRead(p)) return read;
         return RvalueTree(p);
     }
     case kTokAnd: {
@@ -507,6 +512,29 @@ CcTree* ParseUnary() {
     }
 }
 
+namespace {
+
+bool IsTablePointerLoad(const CcTree* p) {
+    if (p == nullptr || !IsPointer(p->type) || OpGeneric(p->op) != kINDIR || p->kids[0] == nullptr) return false;
+    const int g = OpGeneric(p->kids[0]->op);
+    return g == kADDRC || g == kADDRX || g == kADDRM;
+}
+
+// *p++ (or *p--) through a pointer into a constant table: the element is read through a copy of
+// the old value's load into a temporary before the step, and the temporary is the value.
+CcTree* TablePointerPostStepRead(CcTree* p) {
+    if (p == nullptr || p != g_tableStep.result) return nullptr;
+    CcTree* old = g_tableStep.oldValue;
+    g_tableStep = {};
+    CcType* element = Unqual(Unqual(old->type)->type);
+    if (element == nullptr || !IsScalar(element)) return nullptr;
+    CcSymbol* tmp = Temporary(kClassAuto, element);
+    CcTree* first = BuildAssignment(kASGN, IdentifierTree(tmp), RvalueTree(old));
+    return MakeTree(kRIGHT, element, MakeTree(kRIGHT, element, first, p->kids[0]), IdentifierTree(tmp));
+}
+
+} // namespace
+
 CcTree* ParsePostfix(CcTree* p) {
     for (;;) {
         switch (CurrentCode()) {
@@ -545,8 +573,16 @@ CcTree* ParsePostfix(CcTree* p) {
         case kTokIncr:
         case kTokDecr: {
             int t = CurrentCode();
+            CcTree* pristine = nullptr;
+            if (IsTablePointerLoad(p)) {
+                CcTree* a = MakeTree(p->kids[0]->op, p->kids[0]->type, nullptr, nullptr);
+                a->sym = p->kids[0]->sym;
+                a->value = p->kids[0]->value;
+                pristine = MakeTree(p->op, p->type, a, nullptr);
+            }
             CcTree* step = CompoundAssign(t, p, CharConst(1));
             p = MakeTree(kRIGHT, p->type, MakeTree(kRIGHT, p->type, p, step), p);
+            if (pristine != nullptr) g_tableStep = {p, pristine};
             if (g_commaSeen && g_inAssignment) g_stepSeen = true;
             GetToken();
             break;
@@ -729,7 +765,26 @@ CcTree* IdentifierTree(CcSymbol* p) {
     return IsPointer(tt) ? RvalueTree(e) : e;
 }
 
+// The pointer variable a read goes through (p, p + i, p - i), when it points into no constant
+// table: its table is settled by the assignments above the read, so a later assignment that points
+// it into a table cannot change what this read does.
+void MarkDataPointerRead(CcTree* p) {
+    for (int guard = 0; p != nullptr && guard < 64; guard++) {
+        const int g = OpGeneric(p->op);
+        if (g == kADD || g == kSUB || g == kCVP) {
+            p = p->kids[0];
+            continue;
+        }
+        if (g != kINDIR || p->kids[0] == nullptr || !IsPlainAddress(p->kids[0]->op)) return;
+        CcSymbol* s = p->kids[0]->sym;
+        if (s != nullptr && s->romindex == 0 && IsPointer(s->type) && IsConstLike(Unqual(s->type)->type))
+            s->Set(kSymReadAsDataPointer);
+        return;
+    }
+}
+
 CcTree* RvalueTree(CcTree* p) {
+    MarkDataPointerRead(p);
     CcType* ty = Unqual(Deref(p->type));
     if (ty == nullptr) ty = B().intType;
     return MakeTree(kINDIR + Suffix(ty), ty, p, nullptr);
@@ -756,14 +811,34 @@ CcTree* RetypeTree(CcTree* p, CcType* t) {
 
 bool HasCall(const CcTree* p) {
     const bool mulCalls = TargetFlag(kTargetMulOpsAreCalls);
-    for (int guard = 0; p != nullptr && guard < 100000; guard++) {
-        int g = OpGeneric(p->op);
+    // Trees share their subtrees (a post-step holds its operand three times): each node is looked
+    // at once, so the walk stays linear in the number of distinct nodes.
+    // Most trees are small: the nodes seen go to a short list first, to a hashed set beyond it.
+    std::vector<const CcTree*> pending, few;
+    std::unordered_set<const CcTree*> many;
+    auto firstVisit = [&](const CcTree* t) {
+        if (many.empty()) {
+            if (std::find(few.begin(), few.end(), t) != few.end()) return false;
+            if (few.size() < 64) {
+                few.push_back(t);
+                return true;
+            }
+            many.insert(few.begin(), few.end());
+        }
+        return many.insert(t).second;
+    };
+    if (p != nullptr) pending.push_back(p);
+    while (!pending.empty()) {
+        const CcTree* t = pending.back();
+        pending.pop_back();
+        if (!firstVisit(t)) continue;
+        int g = OpGeneric(t->op);
         if (g == kCALL) return true;
         if (mulCalls && (g == kMUL || g == kDIV || g == kMOD) &&
-            (OpTypeCode(p->op) == kTcI || OpTypeCode(p->op) == kTcU))
+            (OpTypeCode(t->op) == kTcI || OpTypeCode(t->op) == kTcU))
             return true;
-        if (p->kids[1] != nullptr && HasCall(p->kids[1])) return true;
-        p = p->kids[0];  // the left spine, where long chains of operators grow, without recursion
+        for (const CcTree* k : t->kids)
+            if (k != nullptr) pending.push_back(k);
     }
     return false;
 }
@@ -909,6 +984,25 @@ const char* FunctionName(const CcTree* f) {
     return InternString(LoadMessageText(2003).c_str());
 }
 
-bool IsRomFunctionTable(const CcTree* t) { return ContainsRomFunctionTable(t, 0); }
+// Shared subtrees are looked at once.
+const CcSymbol* RomFunctionTable(const CcTree* t) {
+    std::vector<const CcTree*> pending;
+    std::unordered_set<const CcTree*> seen;
+    if (t != nullptr) pending.push_back(t);
+    while (!pending.empty()) {
+        const CcTree* n = pending.back();
+        pending.pop_back();
+        if (!seen.insert(n).second) continue;
+        if (OpGeneric(n->op) == kADDRC && n->sym != nullptr && IsArray(n->sym->type)) {
+            const CcType* e = Unqual(Unqual(n->sym->type)->type);
+            if (IsPointer(e) && IsFunction(Unqual(e)->type)) return n->sym;
+        }
+        for (const CcTree* k : n->kids)
+            if (k != nullptr) pending.push_back(k);
+    }
+    return nullptr;
+}
+
+bool IsRomFunctionTable(const CcTree* t) { return RomFunctionTable(t) != nullptr; }
 
 } // namespace kcc

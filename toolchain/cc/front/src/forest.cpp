@@ -130,8 +130,12 @@ const char* CalleeName(CcTree* addr) {
     const CcTree* a = addr;
     if (g == kINDIR) a = a->kids[0];
     if (a != nullptr && OpGeneric(a->op) == kADD) {
-        const CcTree* base = a->kids[0];
-        if (base != nullptr && (OpGeneric(base->op) == kADDRC || OpGeneric(base->op) == kADDRX) && base->sym != nullptr) {
+        // The table stands on either side: a variable index comes first.
+        auto isTable = [](const CcTree* k) {
+            return k != nullptr && (OpGeneric(k->op) == kADDRC || OpGeneric(k->op) == kADDRX) && k->sym != nullptr;
+        };
+        const CcTree* base = isTable(a->kids[0]) ? a->kids[0] : a->kids[1];
+        if (isTable(base)) {
             const CcSymbol* s = base->sym;
             return s->asmname != nullptr ? s->asmname : s->name;
         }

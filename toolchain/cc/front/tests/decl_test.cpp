@@ -381,6 +381,30 @@ TEST(DebugRecords, NumberingAndSelfReference) {
     EXPECT_NE(o.find("#pragma debug variable 4 1 _v v\n"), std::string::npos) << o;
 }
 
+// Structures that point at each other refer to each other's numbers, each written once; a
+// structure that holds itself is reported at its declaration and its records still end.
+TEST(DebugRecords, MutualPointersAndAStructureThatHoldsItself) {
+    Result r = Compile("#pragma rambank0\nstruct b;\nstruct a { int x; struct b *p; };\n"
+                       "struct b { int y; struct a *q; struct b *self; };\nstruct a ga;\nstruct b gb;\n",
+                       true);
+    ASSERT_EQ(r.messages, "");
+    const std::string& o = r.output;
+    EXPECT_NE(o.find("#pragma debug struct_begin 43 a\n#pragma debug field 0 11 x\n#pragma debug field 7 42 p\n"), std::string::npos)
+        << o;
+    EXPECT_NE(o.find("#pragma debug struct_begin 42 b\n#pragma debug field 0 11 y\n#pragma debug field 7 43 q\n"
+                     "#pragma debug field 7 42 self\n"),
+              std::string::npos)
+        << o;
+    EXPECT_EQ(o.find("struct_begin", o.find("struct_begin 42 b") + 1), std::string::npos) << o;
+
+    for (const char* source : {"struct s { int a; struct s b; };\nstruct s x;\n",
+                               "struct s { int a; struct s b[2]; };\nstruct s x;\n",
+                               "struct s { int a; struct { struct s in; } b; };\nstruct s x;\n"}) {
+        Result bad = Compile(std::string("#pragma rambank0\n") + source, true);
+        EXPECT_NE(bad.messages.find("undefined size for field"), std::string::npos) << source << bad.messages;
+    }
+}
+
 TEST(Placement, EquatesFixedSectionsAndBits) {
     Result r = Compile("int r @ 0x0B;\nint v @ 0x1A0;\nvoid f(void) {}\nvoid g(void) {}\n");
     ASSERT_EQ(r.messages, "");

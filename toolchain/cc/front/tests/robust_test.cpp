@@ -75,6 +75,15 @@ TEST(RobustnessTest, DeepNestingAndLongChains) {
     EXPECT_TRUE(ParseAll(subscripts, true));
 }
 
+// A post-step holds its operand three times, so nested post-steps make a tree whose paths grow
+// threefold with each level; the walks over it look at each shared node once and end at once.
+TEST(RobustnessTest, NestedPostStepsShareTheirOperands) {
+    std::string e = "*p";
+    for (int k = 0; k < 24; k++) e = "(*(int *)(" + e + ")++)";
+    EXPECT_TRUE(ParseAll("fn(" + e + ", 1)", true));
+    EXPECT_TRUE(ParseAll("fn(fn(" + e + ", 1), " + e + ")", true));
+}
+
 // More than 200 errors end the run through the fatal path, not by a crash.
 TEST(RobustnessTest, TheErrorLimitEndsTheRun) {
     std::string many;

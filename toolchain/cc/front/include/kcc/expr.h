@@ -62,6 +62,8 @@ CcType* ConversionBase(CcType* t);
 CcTree* FieldTree(CcTree* p, const char* name);
 const char* FunctionName(const CcTree* f);
 bool IsRomFunctionTable(const CcTree* t);
+// The ROM array of function pointers whose ADDRC the tree holds, or null.
+const CcSymbol* RomFunctionTable(const CcTree* t);
 bool NeedsExtendedAddress(const CcSymbol* p, const CcType* t);
 
 // An address operator with a symbol: ADDRG, ADDRF, ADDRL, ADDRZ or ADDRS.

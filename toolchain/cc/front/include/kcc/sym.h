@@ -37,6 +37,7 @@ enum SymbolFlag : uint32_t {
     kSymTemporary = 8,
     kSymGenerated = 16,
     kSymDefined = 32,
+    kSymReadAsDataPointer = 64,  // a pointer read through while it pointed into no constant table
 };
 
 struct CcSymbol;

@@ -1,0 +1,81 @@
+// Constructs around constant tables, function-pointer tables and argument lists, each in a small
+// program: it runs as C says, or the compiler stops it with a message naming the construct.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "run_programs.h"
+
+namespace {
+
+using runprograms::Program;
+using runprograms::Runs;
+using runprograms::Stops;
+
+const std::vector<Program>& Programs() {
+    static const std::vector<Program> programs = {
+        Runs("a table pointer read after a post-step",
+         "const unsigned char tab[] = {5, 6, 7};\n"
+         "void main(void)\n{\n    const unsigned char *rs;\n    rs = tab;\n    r[0] = *rs++;\n    r[1] = *rs;\n"
+         "    r[2] = *rs++;\n    r[3] = *rs;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         {5, 6, 6, 7}),
+        Runs("a constant table local to a function",
+         "unsigned char pick(unsigned char i)\n{\n    const unsigned char t[] = {10, 20, 30};\n    return t[i];\n}\n"
+         "void main(void)\n{\n    r[0] = pick(0);\n    r[1] = pick(2);\n    r[2] = pick(1);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         {10, 30, 20}),
+        Stops("a table of function pointers called by a constant index",
+         "unsigned char twice(unsigned char x) { return x + x; }\n"
+         "unsigned char thrice(unsigned char x) { return x + x + x; }\n"
+         "unsigned char (* const table[])(unsigned char) = {twice, thrice};\n"
+         "void main(void)\n{\n    r[0] = table[0](5);\n    r[1] = table[1](5);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "arguments cannot be passed through the table of function pointers `table'"),
+        Stops("a table of function pointers of two parameters",
+         "unsigned char add(unsigned char x, unsigned char y) { return x + y; }\n"
+         "unsigned char sub(unsigned char x, unsigned char y) { return x - y; }\n"
+         "unsigned char (* const table[])(unsigned char, unsigned char) = {add, sub};\n"
+         "void main(void)\n{\n    r[0] = table[0](9, 4);\n    r[1] = table[1](9, 4);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "arguments cannot be passed through the table of function pointers `table'"),
+        Stops("a function pointer from a table, called with an argument",
+         "unsigned char twice(unsigned char x) { return x + x; }\n"
+         "unsigned char thrice(unsigned char x) { return x + x + x; }\n"
+         "unsigned char (* const table[])(unsigned char) = {twice, thrice};\nunsigned char i;\n"
+         "void main(void)\n{\n    unsigned char (*fp)(unsigned char);\n    i = 1;\n    fp = table[i];\n    r[0] = fp(5);\n"
+         "    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "arguments cannot be passed through the table of function pointers `table'"),
+        Runs("a table of functions without parameters, called by a variable index",
+         "unsigned char v;\nvoid one(void) { v = 1; }\nvoid two(void) { v = 2; }\nvoid three(void) { v = v + 3; }\n"
+         "void (* const steps[])(void) = {one, two, three};\n"
+         "void main(void)\n{\n    unsigned char i;\n    for (i = 0; i < 3; i++) {\n        steps[i]();\n        r[i] = v;\n    }\n"
+         "    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         {1, 2, 5}),
+        Stops("arguments in place of ... of a variadic function",
+         "unsigned char f(unsigned char n, ...) { return n; }\n"
+         "void main(void)\n{\n    r[0] = f(3, 1, 2);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "argument 2 of `f' stands for `...'"),
+        Stops("a table pointer passed to a function",
+         "const char msg[] = \"AB\";\nconst char *q;\nchar first(const char *p) { return *p; }\n"
+         "void main(void)\n{\n    q = msg;\n    r[0] = first(q);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "argument 1 of `first' points into a constant table"),
+        Stops("a row of a two-dimensional table passed to a function",
+         "const char words[2][3] = {\"ab\", \"cd\"};\nchar first(const char *p) { return *p; }\n"
+         "void main(void)\n{\n    r[0] = first(words[1]);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "argument 1 of `first' points into a constant table"),
+        Stops("a global table pointer read in a function before the one that points it",
+         "const char msg[] = \"XY\";\nconst char *gq;\nchar readit(void) { return *gq; }\n"
+         "void setit(void) { gq = msg + 1; }\n"
+         "void main(void)\n{\n    setit();\n    r[0] = readit();\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "pointer `gq' is read as a data pointer above this line, and here it points into the constant table `msg'"),
+        Runs("a global table pointer read in a function after the one that points it",
+         "const char msg[] = \"XY\";\nconst char *gq;\nvoid setit(void) { gq = msg + 1; }\n"
+         "char readit(void) { return *gq; }\n"
+         "void main(void)\n{\n    setit();\n    r[0] = readit();\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         {'Y'}),
+    };
+    return programs;
+}
+
+TEST(Kcc2Constructs, RunAsCSaysOrStopInTheCompiler) {
+    for (const Program& p : Programs()) runprograms::Check(p);
+}
+
+} // namespace

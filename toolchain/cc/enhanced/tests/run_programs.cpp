@@ -1,0 +1,36 @@
+#include "run_programs.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/program.h"
+
+namespace runprograms {
+
+std::string Harness() {
+    return "unsigned char r[16] @ 0xA0;\n"
+           "unsigned char done @ 0xFF;\n";
+}
+
+void Check(const Program& p, const char* chip) {
+    SCOPED_TRACE(p.name);
+    bltest::TestProgram prog(chip);
+    prog.Add("t.c", Harness() + p.source);
+    const bool built = prog.Build();
+    if (!p.error.empty()) {
+        EXPECT_FALSE(built) << "builds although it should stop\n" << p.source;
+        // The compiler stops it, naming the construct: not the assembler or the linker.
+        EXPECT_NE(prog.log().find("compiling t.c failed"), std::string::npos) << prog.log();
+        EXPECT_NE(prog.log().find(p.error), std::string::npos) << prog.log();
+        EXPECT_EQ(prog.log().find("Error(A"), std::string::npos) << prog.log();
+        return;
+    }
+    ASSERT_TRUE(built) << prog.log() << "\n" << p.source;
+    bltest::SimRun run(chip, prog.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(bltest::RunUntilByte(run, 0xFF, 0xA5, p.cycles)) << "the program does not finish; pc " << run.core().pc() << "\n"
+                                                                << p.source;
+    for (size_t i = 0; i < p.expected.size(); ++i)
+        EXPECT_EQ(run.Ram(0xA0 + static_cast<uint32_t>(i)), p.expected[i]) << "r[" << i << "]\n" << p.source;
+}
+
+} // namespace runprograms
