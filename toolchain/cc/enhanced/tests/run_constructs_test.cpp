@@ -2,6 +2,7 @@
 // program: it runs as C says, or the compiler stops it with a message naming the construct.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "run_programs.h"
@@ -76,6 +77,32 @@ const std::vector<Program>& Programs() {
 
 TEST(Kcc2Constructs, RunAsCSaysOrStopInTheCompiler) {
     for (const Program& p : Programs()) runprograms::Check(p);
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += s;
+    return out;
+}
+
+std::string Main(const std::string& body) { return "void main(void)\n{\n" + body + "    done = 0xA5;\n    for (;;)\n        ;\n}\n"; }
+
+// Nesting as deep as code is written runs; nesting far deeper stops the compilation with a
+// message instead of using up the compiler's stack.
+TEST(Kcc2Constructs, DeepNestingRunsOrStopsWithAMessage) {
+    const std::vector<Program> programs = {
+        Runs("parentheses", Main("    r[0] = " + Repeat("(", 200) + "7" + Repeat(")", 200) + ";\n"), {7}),
+        Runs("blocks", Main(Repeat("{", 100) + "r[0] = 3;" + Repeat("}", 100) + "\n"), {3}),
+        Runs("if statements", Main("    r[1] = 1;\n    " + Repeat("if (r[1]) ", 100) + "r[0] = 4;\n"), {4, 1}),
+        Runs("a long sum", Main("    r[1] = 1;\n    r[0] = r[1]" + Repeat(" + r[1]", 199) + ";\n"), {200, 1}),
+        Stops("parentheses far too deep", Main("    r[0] = " + Repeat("(", 50000) + "7" + Repeat(")", 50000) + ";\n"),
+              "nesting too deep"),
+        Stops("prefix operators far too deep", Main("    r[0] = " + Repeat("- ", 50000) + "r[1];\n"), "nesting too deep"),
+        Stops("blocks far too deep", Main(Repeat("{", 50000) + "r[0] = 3;" + Repeat("}", 50000) + "\n"), "nesting too deep"),
+        Stops("if statements far too deep", Main("    " + Repeat("if (r[1]) ", 50000) + "r[0] = 4;\n"), "nesting too deep"),
+        Stops("a sum far too long", Main("    r[0] = r[1]" + Repeat(" + r[1]", 5000) + ";\n"), "nesting too deep"),
+    };
+    for (const Program& p : programs) runprograms::Check(p);
 }
 
 } // namespace

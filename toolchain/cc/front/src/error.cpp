@@ -190,4 +190,11 @@ void FatalExit() {
 
 void AbortRun() { throw RunAbort{1, true}; }
 
+NestingLevel::NestingLevel(int& depth, int limit) : depth_(depth) {
+    if (++depth_ > limit) {
+        ErrorById(6015, 1015);
+        FatalExit();
+    }
+}
+
 } // namespace kcc

@@ -491,6 +491,7 @@ constexpr plat::StringRow kRows[] = {
      nullptr, "参数 %d (%s) 对应 `...': 函数无法读取这类参数\n"},  // error C6013
     {1014, "pointer `%s' is read as a data pointer above this line, and here it points into the constant table `%s'\n",
      nullptr, "指针 `%s' 在此行之前作为数据指针读取, 而此处指向常量表 `%s'\n"},  // error C6014
+    {1015, "nesting too deep\n", nullptr, "嵌套过深\n"},  // error C6015
     {2000, ": illegal option -- %c\n", nullptr, ": 不合法的选项 -- %c\n"},  // no report uses it
     {2001, ": option requires an argument -- %c\n", nullptr, ": 选项需要参数 -- %c\n"},  // no report uses it
     {2002, "%d: Variable declaration with initialized value must be declared as constant\n",

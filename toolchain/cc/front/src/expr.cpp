@@ -427,6 +427,9 @@ CcTree* ParseBinary(int lowest) {
 }
 
 CcTree* ParseUnary() {
+    // Parentheses, casts and prefix operators nest through here.
+    static int depth = 0;
+    NestingLevel level(depth, kMaxExpressionNesting);
     CcTree* p;
     int t = CurrentCode();
     switch (t) {

@@ -1,6 +1,7 @@
 // Statements and the code list.
 #include "kcc/stmt.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -418,8 +419,37 @@ void DefinitionPoint(const CcSourcePos* pos) {
     cp->point = 0;
 }
 
+// The number of nodes on the longest path from the tree's root down, counting a shared node's
+// subtree once; it stops counting above `limit`.
+int TreeHeight(const CcTree* root, int limit) {
+    std::unordered_map<const CcTree*, int> height;
+    std::vector<std::pair<const CcTree*, bool>> pending{{root, false}};
+    while (!pending.empty()) {
+        auto [t, kidsDone] = pending.back();
+        pending.pop_back();
+        if (t == nullptr || (!kidsDone && height.count(t) != 0)) continue;
+        if (!kidsDone) {
+            pending.push_back({t, true});
+            for (const CcTree* k : t->kids)
+                if (k != nullptr && height.count(k) == 0) pending.push_back({k, false});
+            continue;
+        }
+        int h = 0;
+        for (const CcTree* k : t->kids)
+            if (k != nullptr) h = std::max(h, height[k]);
+        height[t] = h + 1;
+        if (h + 1 > limit) return h + 1;
+    }
+    return height[root];
+}
+
 void FlushTree(CcTree* tree, int32_t trueLabel, int32_t falseLabel) {
     if (tree == nullptr) return;
+    // Every later pass walks the tree recursively.
+    if (TreeHeight(tree, kMaxTreeHeight) > kMaxTreeHeight) {
+        ErrorById(6015, 1015);
+        FatalExit();
+    }
     CopiedNodes done;
     CcTree* copy = CopyTree(tree, done, 0);
     CcCode* cp = AddCode(kCodeGen);
@@ -572,6 +602,8 @@ void AsmBlockStatement(const char* firstLine) {
 }
 
 void ParseStatement(int32_t loop, CcSwitch* sw, int32_t lev) {
+    static int depth = 0;
+    NestingLevel level(depth, kMaxStatementNesting);
     float ref = ReferenceIncrement();
     int t = CurrentCode();
     switch (t) {

@@ -40,6 +40,7 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
         {911, "the size of array of pointer to function is more than 255 bytes "},
         {1000, "internal error\n"},
         {1010, "total array size can not exceed 256 bytes"},
+        {1015, "nesting too deep\n"},
         {2014, "No batch file name"},
         {2015, "Batch file %s open error"},
         {2016, "const varibale shoud be initialized\n"},
@@ -50,9 +51,9 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
         EXPECT_EQ(kcc::MessageTable().Load(c.id, plat::kLangTraditionalChinese), c.text);
     }
     // Gaps of the list stay empty.
-    for (uint32_t id : {1u, 69u, 106u, 129u, 203u, 442u, 605u, 707u, 740u, 1015u})
+    for (uint32_t id : {1u, 69u, 106u, 129u, 203u, 442u, 605u, 707u, 740u, 1016u})
         EXPECT_EQ(kcc::LoadMessageText(id), "") << id;
-    EXPECT_EQ(kcc::MessageTable().size(), 398u);
+    EXPECT_EQ(kcc::MessageTable().size(), 399u);
 }
 
 TEST(MessageTableTest, TranslationsKeepTheConversionsInOrder) {

@@ -72,4 +72,24 @@ struct RunAbort {
 // The driver's abort (status 1, exit code 1).
 [[noreturn]] void AbortRun();
 
+// The nesting the compiler takes: operands of an expression (parentheses, casts, prefix
+// operators), statements inside statements, the height of one statement's tree.
+inline constexpr int kMaxExpressionNesting = 2000;
+inline constexpr int kMaxStatementNesting = 1000;
+inline constexpr int kMaxTreeHeight = 1000;
+
+// One level of a recursive parse (an operand, a statement, an initialiser brace) while it lives.
+// A level beyond the limit reports error 6015 ("nesting too deep") and ends the compilation,
+// before the recursion can use up the stack.
+class NestingLevel {
+public:
+    NestingLevel(int& depth, int limit);
+    ~NestingLevel() { --depth_; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+private:
+    int& depth_;
+};
+
 } // namespace kcc
