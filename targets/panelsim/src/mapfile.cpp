@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "archive.h"
+#include "dib.h"
+#include "panel.h"
 #include "files.h"
 #include "state.h"
 
@@ -77,6 +79,21 @@ StartUp ReadStartUp(const std::string& mapPath, const std::string& commandLineCh
     }
     ClassifyChip(out.chipName);
     return out;
+}
+
+void PrepareSubstitute(const std::string& programDir) {
+    SharedState& s = Shared();
+    std::string beside = JoinPath(programDir, "_X_.BMP");
+    if (IsFile(beside)) {
+        s.substitutePattern = beside;
+        return;
+    }
+    std::string written = JoinPath(s.m_szAppDataPath, "_X_.BMP");
+    if (s.m_szAppDataPath.empty() || !WriteWholeFile(written, SubstituteBitmap())) {
+        ShowMessage("Error 0002 : Unable to process the internal bitmap file.");
+        return;
+    }
+    s.substitutePattern = written;
 }
 
 std::string WindowTitle() { return Shared().LcdType == kLcdTypeVfd ? "glowsim" : "panelsim"; }

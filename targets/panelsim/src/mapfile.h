@@ -28,6 +28,9 @@ inline constexpr size_t kMaxChipName = 31;
 StartUp ReadStartUp(const std::string& mapPath, const std::string& commandLineChip);
 // The LCD type of a chip name (2 when no row matches) and its seven quirk groups, into Shared().
 void ClassifyChip(const std::string& chipName);
+// The picture shown for a pattern that cannot be read: "_X_.BMP" beside the program, else one
+// written into the application-data folder ("Error 0002" when it cannot be written).
+void PrepareSubstitute(const std::string& programDir);
 // "glowsim" for a VFD, else "panelsim".
 std::string WindowTitle();
 

@@ -7,6 +7,7 @@
 #include "dib.h"
 #include "document.h"
 #include "files.h"
+#include "mapfile.h"
 #include "platform/msgbox.h"
 #include "state.h"
 #include "testing/fuzzcases.h"
@@ -208,6 +209,26 @@ TEST_F(DocumentTest, ForbiddenPairsAndMissingPatternsKeepTheirItems) {
                                         noPicture}));
     EXPECT_FALSE(items[0]->m_pBitmap);
     EXPECT_EQ(items[2]->m_nSeg, 2);
+}
+
+TEST_F(DocumentTest, AMissingPatternIsDrawnAsTheSubstitute) {
+    std::string saved = SavedPanel();
+    std::filesystem::remove(dir / "patterns/seg.bmp");
+    PrepareSubstitute(dir / "no-program-folder");
+    EXPECT_EQ(Shared().substitutePattern, Shared().m_szAppDataPath + "/_X_.BMP");
+    CPANELSIMDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(dir.Write("panel.lcd", saved)));
+    for (const auto& item : doc.Panel()->Items()) {
+        ASSERT_TRUE(item->m_pBitmap);
+        EXPECT_EQ(item->m_pBitmap->Width(), item->AreaEmpty() ? 16 : 6);  // an area cuts the substitute too
+        EXPECT_EQ(item->m_pBitmap->GetPixel(0, 0), 0);  // the cross
+        EXPECT_EQ(item->m_pBitmap->GetPixel(1, 0), 1);
+    }
+    EXPECT_TRUE(messages.texts().empty()) << testing::PrintToString(messages.texts());
+    // One beside the program is used as it is.
+    std::string own = dir.Write("program/_X_.BMP", CellBitmap(8));
+    PrepareSubstitute(dir / "program");
+    EXPECT_EQ(Shared().substitutePattern, own);
 }
 
 TEST_F(DocumentTest, CancelInTheMissingPatternDialogEndsTheLoadSilently) {
