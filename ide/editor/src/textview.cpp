@@ -1095,8 +1095,22 @@ void CCrystalTextView::UpdateView(CTextBufferView*, const CUpdateContext* contex
     }
     int count = GetLineCount();
     if (line < 0) line = 0;
+    bool longestKept = false;
     if (hints & UpdateSingleLine) {
-        if (line < static_cast<int>(lineWidths_.size())) lineWidths_[static_cast<size_t>(line)] = -1;
+        if (line < static_cast<int>(lineWidths_.size())) {
+            // One line changed: the longest line is measured again only when this one was it and
+            // became shorter.
+            int& width = lineWidths_[static_cast<size_t>(line)];
+            int old = width;
+            width = LineColumns(GetLineChars(line), tabWidth_);
+            if (longestLine_ >= 0 && old >= 0) {
+                if (width >= longestLine_)
+                    longestLine_ = width;
+                else if (old == longestLine_)
+                    longestLine_ = -1;
+                longestKept = true;
+            }
+        }
         parseValidTo_ = std::min(parseValidTo_, line);
     } else {
         // Lines after the change moved by the difference of the counts: their widths move with
@@ -1132,7 +1146,7 @@ void CCrystalTextView::UpdateView(CTextBufferView*, const CUpdateContext* contex
         NormalizeSelection();
         RefreshCaret();
     }
-    if (hints & UpdateHorzRange) longestLine_ = -1;
+    if ((hints & UpdateHorzRange) && !longestKept) longestLine_ = -1;
     if (hints & (UpdateVertRange | UpdateHorzRange)) {
         if (!(hints & UpdateHorzRange) || !horzScrollLocked_) UpdateScrollBars();
     }

@@ -322,3 +322,22 @@ TEST(TextView, MarkColoursAndMarginIcons) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextView, LongestLineFollowsEditsOfOneLine) {
+    Editor e({"abc", "abcdefgh", "x"});
+    EXPECT_EQ(e.view.GetLongestLineColumns(), 8);
+    e.buffer.InsertTextWithUndo(nullptr, 2, 1, u"0123456789", nullptr, CE_ACTION_TYPING);
+    EXPECT_EQ(e.view.GetLongestLineColumns(), 11);
+    e.buffer.DeleteTextWithUndo(nullptr, 2, 0, 2, 11, CE_ACTION_DELETE);  // the longest shrinks
+    EXPECT_EQ(e.view.GetLongestLineColumns(), 8);
+    e.buffer.DeleteTextWithUndo(nullptr, 0, 0, 0, 1, CE_ACTION_DELETE);
+    EXPECT_EQ(e.view.GetLongestLineColumns(), 8);
+    e.buffer.InsertTextWithUndo(nullptr, 1, 0, u"\t", nullptr, CE_ACTION_TYPING);
+    EXPECT_EQ(e.view.GetLongestLineColumns(), 12);
+    e.view.SetTabWidth(8);
+    EXPECT_EQ(e.view.GetLongestLineColumns(), 16);
+}
+
+} // namespace
