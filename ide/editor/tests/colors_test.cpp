@@ -4,6 +4,7 @@
 
 #include "editor/colors.h"
 #include "editor/settingsstore.h"
+#include "testing/fuzzcases.h"
 
 using namespace editor;
 
@@ -93,6 +94,24 @@ TEST(ColorSet, StoredFormAndBadCounts) {
         error.clear();
         EXPECT_FALSE(COLORSET::Load(b.bytes, &used, &error));
         EXPECT_NE(error.find(b.reason), std::string::npos) << error;
+    }
+}
+
+TEST(ColorSet, FuzzSeedsLoadOrSayWhy) {
+    for (const bltest::FuzzCase& c : bltest::FuzzCases("fuzz/corpus/colorset")) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        size_t used = 0;
+        std::string error;
+        auto set = COLORSET::Load(bytes, &used, &error);
+        if (!set) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_LE(used, bytes.size());
+        auto back = COLORSET::Load(set->Store(), &used, &error);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pairs, set->pairs);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,13 @@ struct MonitorState {
     uint32_t m_nUcStatus = 0;
     bool m_bPortBit3 = false;
     uint8_t coreVersion = 0;
+};
+
+// What an enable rule says of its command.
+struct CommandUi {
+    bool enabled = true;
+    std::optional<bool> checked;  // none: the check mark stays as it is
+    std::optional<std::string> text;
 };
 
 struct FrameState {
@@ -41,6 +49,11 @@ struct FrameState {
     int historySize = 0;
     int historyPos = -1;                // index of the current entry, -1 none
     bool ownBrand = true;
+    // The active source view: the cursor's line and character (from 1), overwrite mode, and what
+    // it says of the commands it handles (none when no source view is active).
+    int cursorLine = 1, cursorColumn = 1;
+    bool overwriteMode = false;
+    std::map<uint32_t, CommandUi> viewCommands;
 };
 
 // The target runs: connected and running, or auto stepping.
@@ -48,13 +61,6 @@ inline bool IsTargetBusy(const FrameState& s) { return (s.monitor.m_bConnected &
 
 // A build tool runs (a build script, the compiler or the assembler).
 inline bool ToolsRunning(const FrameState& s) { return s.m_bWaitBuildScript || s.m_bWaitCompiler || s.m_bWaitAssembler; }
-
-// What an enable rule says of its command.
-struct CommandUi {
-    bool enabled = true;
-    std::optional<bool> checked;  // none: the check mark stays as it is
-    std::optional<std::string> text;
-};
 
 inline CommandUi Enabled(bool e) {
     CommandUi ui;

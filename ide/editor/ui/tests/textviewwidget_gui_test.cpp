@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,33 @@ TEST_F(TextWidget, EditorSettingsUnderAnotherBrandLeaveOutTheTraceLine) {
     EXPECT_EQ(sheet.CategoryList()->currentItem()->text(), QString("Stack Line"));
     sheet.SelectCategory(6);
     EXPECT_EQ(sheet.CategoryList()->currentItem()->text(), QString("Selection Margin"));
+}
+
+TEST(TextWidgetInAWindow, TabIndentsAndKeepsTheFocus) {
+    CCrystalTextBuffer buffer;
+    buffer.InitNew();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit;
+    auto* view = new CTextViewWidget;
+    layout->addWidget(other);
+    layout->addWidget(view);
+    view->SetBuffer(&buffer);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    view->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(Lines(buffer), std::vector<std::string>{"\t"});
+    EXPECT_EQ(view->View().GetCursorPos().x, 1);
+    QTest::keyClicks(view, "x");
+    EXPECT_EQ(Lines(buffer), std::vector<std::string>{"\tx"});
+    EXPECT_TRUE(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(view->hasFocus());
+    view->SetBuffer(nullptr);
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
+#include "shellapp/editorcommands.h"
 #include "shellapp/sourceview.h"
 
 namespace shellapp {
@@ -504,18 +505,21 @@ SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
     }
     if (!view) {
         auto* v = new SourceView(path);
+        ApplyEditorSettingsTo(*v);
         if (!v->Load()) {
             delete v;
             IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
             return nullptr;
         }
+        v->onCursorMoved = [this] { UpdateCommandUi(); };
+        v->onTextFound = [this](const std::u16string& text) { AddFindHistory(plat::Utf16ToUtf8(text)); };
         QMdiSubWindow* w = mdi_->addSubWindow(v);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         mdi_->setActiveSubWindow(w);
         view = v;
     }
-    if (line > 0 && line <= view->blockCount()) view->GoToLine(line);
+    if (line > 0 && line <= view->LineCount()) view->GoToLine(line);
     return view;
 }
 
@@ -533,7 +537,7 @@ bool CMainFrame::SaveOpenSources() {
 
 void CMainFrame::ClearSourceMarks() {
     for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->setExtraSelections({});
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().ChangeLineFlag(-1, editor::LineMarkError, false, false);
 }
 
 bool CMainFrame::JumpToSource(OutputPane* pane, int lineIndex) {

@@ -1,12 +1,15 @@
 // The editor's commands in the frame: the File commands of documents, the Edit commands (routed to
-// the focused view by the frame), the line numbers, the bookmark pane, and their Standard toolbar
+// the focused view by the frame, else to the active source view, and enabled as that view says),
+// printing, the editor settings, the line numbers, the bookmark pane, and their Standard toolbar
 // buttons.
 #include "build/buildhost.h"
 #include "editor/textbuffer.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
+#include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
 
 namespace shellapp {
 
@@ -21,30 +24,67 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
             return p && p->FindSourceFile(path, nullptr, false) != 0;
         });
     });
+    // A command of the active source view: as the view says, enabled with its own text when none
+    // is active.
+    auto viewRule = [](uint32_t id, std::string text, bool withoutView) {
+        return [id, text, withoutView](const FrameState& s) {
+            auto it = s.viewCommands.find(id);
+            if (it != s.viewCommands.end()) return std::optional(it->second);
+            CommandUi ui = idecore::Enabled(withoutView);
+            ui.text = text;
+            return std::optional(ui);
+        };
+    };
+    auto toView = [f](uint32_t id) {
+        return [f, id] {
+            if (SourceView* v = f->ActiveSourceView()) v->RunCommand(id);
+        };
+    };
+    r.AddSetup([] { StartEditor(); });
     r.Add({.id = kFileNew, .menu = "&File", .weight = 100, .text = "&New", .standardKey = QKeySequence::New,
            .toolBar = 128, .toolWeight = 100});
     r.Add({.id = kFileOpen, .menu = "&File", .weight = 110, .text = "&Open...", .standardKey = QKeySequence::Open,
-           .toolBar = 128, .toolWeight = 110});
+           .handler = [f] { OnFileOpen(f); }, .toolBar = 128, .toolWeight = 110});
     r.Add({.id = kFileSave, .menu = "&File", .weight = 120, .text = "&Save", .standardKey = QKeySequence::Save,
-           .toolBar = 128, .toolWeight = 120});
+           .handler = [f] {
+               if (SourceView* v = f->ActiveSourceView()) v->Save();
+           },
+           .rule = viewRule(kFileSave, "&Save", false), .toolBar = 128, .toolWeight = 120});
     r.Add({.id = kSaveAll, .menu = "&File", .weight = 130, .text = "Save A&ll", .handler = [f] { f->OnSaveAll(false); },
            .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.sourceDocumentOpen || !s.projectIsPlaceholder)); },
            .toolBar = 128, .toolWeight = 130});
-    r.Add({.id = kFilePrint, .menu = "&File", .weight = 300, .text = "&Print...", .standardKey = QKeySequence::Print});
+    r.Add({.id = kFilePrint, .menu = "&File", .weight = 300, .text = "&Print...", .standardKey = QKeySequence::Print,
+           .handler = toView(kFilePrint), .rule = viewRule(kFilePrint, "&Print...", false)});
+    r.Add({.id = kFilePrintPreview, .menu = "&File", .weight = 302, .text = "Print Pre&view",
+           .handler = toView(kFilePrintPreview), .rule = viewRule(kFilePrintPreview, "Print Pre&view", false)});
+    r.Add({.id = kFilePageSetup, .menu = "&File", .weight = 305, .text = "Page Set&up...",
+           .handler = toView(kFilePageSetup), .rule = viewRule(kFilePageSetup, "Page Set&up...", false)});
     r.Add({.id = kPrintSetup, .menu = "&File", .weight = 310, .text = "P&rint Setup..."});
 
-    r.Add({.id = kEditUndo, .menu = "&Edit", .weight = 100, .text = "&Undo", .standardKey = QKeySequence::Undo});
-    r.Add({.id = kEditRedo, .menu = "&Edit", .weight = 110, .text = "&Redo", .standardKey = QKeySequence::Redo});
+    r.Add({.id = kEditUndo, .menu = "&Edit", .weight = 100, .text = "&Undo", .standardKey = QKeySequence::Undo,
+           .handler = toView(kEditUndo), .rule = viewRule(kEditUndo, "&Undo", true)});
+    r.Add({.id = kEditRedo, .menu = "&Edit", .weight = 110, .text = "&Redo", .standardKey = QKeySequence::Redo,
+           .handler = toView(kEditRedo), .rule = viewRule(kEditRedo, "&Redo", true)});
     r.Add({.id = kEditCut, .menu = "&Edit", .weight = 200, .text = "Cu&t", .standardKey = QKeySequence::Cut,
+           .handler = toView(kEditCut), .rule = viewRule(kEditCut, "Cu&t", true),
            .toolBar = 128, .toolWeight = 200});
     r.Add({.id = kEditCopy, .menu = "&Edit", .weight = 210, .text = "&Copy", .standardKey = QKeySequence::Copy,
+           .handler = toView(kEditCopy), .rule = viewRule(kEditCopy, "&Copy", true),
            .toolBar = 128, .toolWeight = 210});
     r.Add({.id = kEditPaste, .menu = "&Edit", .weight = 220, .text = "&Paste", .standardKey = QKeySequence::Paste,
+           .handler = toView(kEditPaste), .rule = viewRule(kEditPaste, "&Paste", true),
            .toolBar = 128, .toolWeight = 220});
-    r.Add({.id = kEditSelectAll, .menu = "&Edit", .weight = 230, .text = "Select &All", .standardKey = QKeySequence::SelectAll});
-    r.Add({.id = kEditFind, .menu = "&Edit", .weight = 300, .text = "&Find...", .standardKey = QKeySequence::Find});
-    r.Add({.id = kEditRepeat, .menu = "&Edit", .weight = 310, .text = "Find &Next", .standardKey = QKeySequence::FindNext});
-    r.Add({.id = kEditReplace, .menu = "&Edit", .weight = 320, .text = "R&eplace...", .standardKey = QKeySequence::Replace});
+    r.Add({.id = kEditSelectAll, .menu = "&Edit", .weight = 230, .text = "Select &All", .standardKey = QKeySequence::SelectAll,
+           .handler = toView(kEditSelectAll), .rule = viewRule(kEditSelectAll, "Select &All", true)});
+    r.Add({.id = kEditFind, .menu = "&Edit", .weight = 300, .text = "&Find...", .standardKey = QKeySequence::Find,
+           .handler = toView(kEditFind), .rule = viewRule(kEditFind, "&Find...", true)});
+    r.Add({.id = kEditRepeat, .menu = "&Edit", .weight = 310, .text = "Find &Next", .standardKey = QKeySequence::FindNext,
+           .handler = toView(kEditRepeat), .rule = viewRule(kEditRepeat, "Find &Next", true)});
+    r.Add({.id = kEditReplace, .menu = "&Edit", .weight = 320, .text = "R&eplace...", .standardKey = QKeySequence::Replace,
+           .handler = toView(kEditReplace), .rule = viewRule(kEditReplace, "R&eplace...", true)});
+
+    r.Add({.id = kEditorSettings, .menu = "&Options", .weight = 100, .text = "&Editor Settings...",
+           .handler = [f] { OnEditorSettings(f); }});
 
     r.AddPane({.command = kPaneBookmark, .titleId = 109, .controlId = 109, .side = Qt::RightDockWidgetArea,
                .tabOf = kPaneOutput, .name = "Bookmarks", .weight = 390});

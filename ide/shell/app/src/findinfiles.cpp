@@ -32,7 +32,7 @@ bool CMainFrame::IsSearching() { return searching_ || GREPPER_IsSearching(); }
 
 void CMainFrame::GetFindText(std::string* text) {
     text->clear();
-    if (SourceView* view = ActiveSourceView(); view && view->hasFocus()) *text = WordOrSelection(view);
+    if (SourceView* view = ActiveSourceView(); view && view->hasFocus()) *text = view->WordOrSelection();
     if (text->empty() && findOutput_->hasFocus()) *text = WordOrSelection(findOutput_);
     if (text->empty() && m_pFindCombo) *text = m_pFindCombo->currentText().toStdString();
 }
@@ -71,7 +71,7 @@ void CMainFrame::OnFindInFiles() {
     GetFindText(&text);
     // The search reads the files from disk: what is being edited is saved first.
     for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->document()->isModified()) v->Save();
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->IsModified()) v->Save();
     GREPPER_SetSearchString(text.c_str());
     project::CQXIdeProject* p = GetCurrentProject();
     std::string folder = p && !p->m_bDefault ? p->m_sProjectDirectory : CurrentFolder();

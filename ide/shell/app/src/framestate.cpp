@@ -24,7 +24,9 @@ std::optional<std::string> IndicatorText(uint32_t indicator, const FrameState& s
     const bool connected = s.monitor.m_bConnected;
     switch (indicator) {
     case kIndLineCol:
-        return plat::StrPrintf(IdeString(kIndLineCol).c_str(), 1, 1);
+        return plat::StrPrintf(IdeString(kIndLineCol).c_str(), s.cursorLine, s.cursorColumn);
+    case kIndOvr:
+        return s.overwriteMode ? std::string("OVR") : std::string();
     case kIndConnection: {
         std::string text = "DISCONNECT";
         if (connected) {

@@ -32,6 +32,7 @@
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
+#include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
@@ -428,6 +429,10 @@ FrameState CMainFrame::State() const {
     s.historySize = static_cast<int>(history_.size());
     s.historyPos = historyPos_;
     s.ownBrand = OwnBrand();
+    bool anySource = false;
+    if (mdi_)
+        for (QMdiSubWindow* w : mdi_->subWindowList()) anySource = anySource || dynamic_cast<SourceView*>(w->widget());
+    FillSourceViewState(ActiveSourceView(), anySource, s);
     return s;
 }
 

@@ -171,7 +171,7 @@ bool CMainFrame::SaveProject(bool saveDocuments, bool goOnAfterFailure) {
     }
     if (!saveDocuments) return true;
     for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->document()->isModified() && !v->Save()) return false;
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->IsModified() && !v->Save()) return false;
     return true;
 }
 
@@ -180,7 +180,7 @@ bool CMainFrame::CloseProject() {
     if (!p || p->m_bDefault) return true;
     workspace_.SaveState();
     for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->document()->isModified() && !v->Save()) return false;
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->IsModified() && !v->Save()) return false;
     if (workspace_.NeedsSave()) {
         int answer = IdeMessageBox(this, plat::FormatMessageText(IdeString(IDS_SAVE_CHANGES), {workspace_.m_sPath}),
                                    plat::MB_YESNOCANCEL | plat::MB_ICONINFORMATION);
@@ -191,7 +191,7 @@ bool CMainFrame::CloseProject() {
     }
     RememberProjectPath(workspace_.m_sPath);
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
-        if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->document()->setModified(false);
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
         w->close();
     }
     m_bBuildReady = 0;

@@ -1,43 +1,102 @@
 #include "shellapp/sourceview.h"
 
-#include <QTextBlock>
+#include <QCloseEvent>
 
 #include <cctype>
 
+#include "editor/textview.h"
 #include "platform/fs.h"
+#include "platform/msgbox.h"
 #include "platform/text.h"
+#include "project/projecthost.h"
 
 namespace shellapp {
 
-SourceView::SourceView(const std::string& path, QWidget* parent) : QPlainTextEdit(parent), path_(path) {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setFont(QFont("Monospace"));
-    setWindowTitle(QString::fromStdString(path.substr(path.rfind('/') + 1)));
+SourceView::SourceView(const std::string& path, QWidget* parent) : editorui::CTextViewWidget(parent), path_(path) {
+    View().editorColors = true;
+    UpdateTitle();
+}
+
+SourceView::~SourceView() {
+    // The frame may be going too: it hears nothing more from this view.
+    onCursorMoved = nullptr;
+    onTextFound = nullptr;
+    SetBuffer(nullptr);
+}
+
+void SourceView::UpdateTitle() {
+    std::string name = path_.substr(path_.rfind('/') + 1);
+    setWindowTitle(QString::fromStdString(name + (buffer_.IsModified() ? " *" : "")));
 }
 
 bool SourceView::Load() {
-    auto bytes = plat::ReadFileBytes(path_);
-    if (!bytes) return false;
-    setPlainText(QString::fromUtf8(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
-    document()->setModified(false);
+    if (!buffer_.LoadFromFile(path_)) return false;
+    SetBuffer(&buffer_);
+    auto moved = onCursorMoved;
+    onCursorMoved = [this, moved] {
+        UpdateTitle();
+        if (moved) moved();
+    };
+    UpdateTitle();
     return true;
 }
 
 bool SourceView::Save() {
-    if (!document()->isModified()) return true;
-    if (!plat::WriteFileAtomic(path_, toPlainText().toStdString())) return false;
-    document()->setModified(false);
-    return true;
+    if (!buffer_.IsModified()) return true;
+    bool ok = buffer_.SaveToFile(path_);
+    UpdateTitle();
+    viewport()->update();
+    return ok;
 }
 
 void SourceView::GoToLine(int line) {
-    QTextBlock block = document()->findBlockByNumber(line - 1);
-    if (!block.isValid()) return;
-    QTextCursor c(block);
-    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    setTextCursor(c);
-    centerCursor();
+    if (line < 1 || line > buffer_.GetLineCount()) return;
+    View().ShowLine(line - 1, true);
+    View().SelectFoundText({0, line - 1}, buffer_.GetLineLength(line - 1));
+    View().SetAnchor({0, line - 1});
     setFocus();
+    viewport()->update();
+}
+
+std::string SourceView::SelectedText() const {
+    editor::CPoint s, e;
+    View().GetSelection(s, e);
+    if (s == e) return {};
+    return plat::Utf16ToUtf8(View().GetText(s, e));
+}
+
+std::string SourceView::WordOrSelection() const {
+    editor::CPoint s, e;
+    View().GetSelection(s, e);
+    if (s == e) {
+        editor::CPoint at = View().GetCursorPos();
+        s = View().WordStartFrom(at);
+        e = View().WordEndFrom(at);
+    } else if (e.y > s.y) {
+        // A selection over several lines proposes its first line.
+        e = {View().GetLineLength(s.y), s.y};
+    }
+    std::string text = plat::Utf16ToUtf8(View().GetText(s, e));
+    return std::string(plat::TrimView(text));
+}
+
+void SourceView::ApplyEditorSettings(int tabSize, bool keepTabs, bool autoIndent, const std::string& face, int points) {
+    View().SetTabWidth(tabSize);
+    View().SetKeepTabs(keepTabs);
+    View().SetAutoIndent(autoIndent);
+    SetViewFont(QString::fromStdString(face), points);
+}
+
+void SourceView::closeEvent(QCloseEvent* event) {
+    if (buffer_.IsModified()) {
+        std::string name = path_.substr(path_.rfind('/') + 1);
+        int answer = project::IdeMessageBox("Save changes to " + name + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+        if (answer == plat::IDCANCEL || (answer == plat::IDYES && !buffer_.SaveToFile(path_))) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include "platform/window.h"
 #include "shelltest.h"
 #include "shellapp/commands.h"
+#include "platform/text.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/visualmanager.h"
 #include "testing/env.h"
@@ -155,15 +156,20 @@ TEST_F(MainFrameTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Path(), source);
     EXPECT_EQ(view->CurrentLine(), 3);
-    EXPECT_EQ(view->textCursor().selectedText().toStdString(), "        BOGUS 1");
+    EXPECT_EQ(view->SelectedText(), "        BOGUS 1");
 
-    // Mended in the editor, the next Build saves it first and makes the program files.
-    view->selectAll();
-    view->insertPlainText(QString::fromStdString(good));
+    // Mended in the editor, the next Build saves it first and makes the program files; the editor
+    // writes CR LF between lines.
+    view->View().SelectAll();
+    view->View().ReplaceSelection(plat::Utf8ToUtf16(good));
+    EXPECT_TRUE(view->IsModified());
     frame_->Action(cmd::kBuild)->trigger();
     lines = frame_->BuildOutput()->Lines();
     EXPECT_EQ(lines.back().toStdString().rfind("'demo' - Total 0 error(s)", 0), 0u) << lines.join("\n").toStdString();
-    EXPECT_EQ(dir_.Read("projects/QX48C10/demo.asm"), good);
+    std::string crlf;
+    for (char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(dir_.Read("projects/QX48C10/demo.asm"), crlf);
+    EXPECT_FALSE(view->IsModified());
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.COD"));
 }

@@ -224,17 +224,14 @@ TEST_F(OptionCommandsTest, TheProposedTextIsTheFocusedSourceWordOrTheFindBox) {
     ASSERT_NE(view, nullptr);
     view->setFocus();
     // The caret inside the chip name of the first line "; QX48C10 sample: ...".
-    QTextCursor c = view->textCursor();
-    c.setPosition(4);
-    view->setTextCursor(c);
+    view->View().SetCursorPosition({4, 0});
+    view->View().ChangeSelection({4, 0}, {4, 0});
     QCoreApplication::processEvents();
     ASSERT_TRUE(view->hasFocus());
     frame_->GetFindText(&text);
     EXPECT_EQ(text, "QX48C10");
     // A selection wins over the word.
-    c.movePosition(QTextCursor::Start);
-    c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 3);
-    view->setTextCursor(c);
+    view->View().ChangeSelection({0, 0}, {3, 0});
     frame_->GetFindText(&text);
     EXPECT_EQ(text, "; Q");
 }

@@ -1,5 +1,6 @@
-// The main window on a real X server (Xvfb): shown, and a screenshot of the screen kept beside the
-// tests as an artifact. Nobody compares its pixels. Skipped where Xvfb is not installed.
+// The main window on a real X server (Xvfb): shown, alone and with an example source open in the
+// text view, and screenshots of the screen kept beside the tests as artifacts. Nobody compares
+// their pixels. Skipped where Xvfb is not installed.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -13,11 +14,14 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "shelltest.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
 #include "shellapp/splash.h"
 
 // The X platform's session bus library keeps a buffer for the life of the process.
@@ -29,25 +33,38 @@ class XvfbTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
         if (!plat::FileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/deps installs it)";
-        // The server picks a free display and names it on its standard output.
-        ASSERT_TRUE(server_.Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}));
-        std::string out;
-        while (out.find('\n') == std::string::npos) {
-            plat::ReadResult r = server_.ReadSome(64, 10000);
-            ASSERT_EQ(r.status, plat::ReadStatus::Data) << "Xvfb did not start: " << out;
-            out += r.data;
+        // The server takes the display asked for and names it on its standard output. Tests that
+        // run at the same time ask for displays of their own (by process id); one that is taken
+        // makes the server say so, and the next is tried.
+        std::string line;
+        const int base = 100 + static_cast<int>(getpid() % 400) * 2;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            server_ = std::make_unique<plat::Process>();
+            ASSERT_TRUE(server_->Start({"/usr/bin/Xvfb", ":" + std::to_string(base + attempt), "-displayfd", "1", "-screen",
+                                        "0", "1280x800x24", "-nolisten", "tcp"}));
+            std::string out;
+            while (out.find('\n') == std::string::npos) {
+                plat::ReadResult r = server_->ReadSome(64, 10000);
+                if (r.status != plat::ReadStatus::Data) break;
+                out += r.data;
+            }
+            line = out.substr(0, out.find('\n'));
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) break;
+            server_->Kill();
+            line.clear();
         }
-        display_ = ":" + out.substr(0, out.find('\n'));
+        ASSERT_FALSE(line.empty()) << "Xvfb did not start";
+        display_ = ":" + line;
         setenv("DISPLAY", display_.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         app_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override {
         app_.reset();
-        server_.Kill();
+        if (server_) server_->Kill();
     }
 
-    plat::Process server_;
+    std::unique_ptr<plat::Process> server_;
     std::string display_;
     int argc_ = 1;
     char name_[10] = "xvfb_test";
@@ -75,6 +92,34 @@ TEST_F(XvfbTest, MainWindowShowsAndIsPhotographed) {
     for (int y = 0; y < img.height(); y += 8)
         for (int x = 0; x < img.width(); x += 8) colours.insert(img.pixel(x, y));
     EXPECT_GT(colours.size(), 8u);
+}
+
+TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
+    plat::MessageRecorder messages;
+    shellapp::CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.resize(1280, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    shellapp::CSplashWnd::HideSplashScreen();
+    std::string source = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/demo.asm";
+    shellapp::SourceView* view = frame.OpenSourceAt(source, 3);
+    ASSERT_NE(view, nullptr);
+    view->window()->activateWindow();
+    view->setFocus();
+    QTest::qWait(200);
+    QPixmap shot = frame.screen()->grabWindow(0);
+    std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
+    plat::MakeDirectories(folder);
+    ASSERT_TRUE(shot.save(QString::fromStdString(folder + "/mcubench-source-xvfb.png")));
+    // The view shows the text: its pixels are not one flat background.
+    QImage img = view->viewport()->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2) colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+    EXPECT_EQ(view->CurrentLine(), 3);
+    EXPECT_FALSE(view->IsModified());
 }
 
 } // namespace

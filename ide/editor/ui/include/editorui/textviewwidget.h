@@ -76,6 +76,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Tab and Shift+Tab are the view's indent commands, not a move to the next control.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     editor::MouseState Mouse(const QPointF& pos, Qt::KeyboardModifiers mods) const;

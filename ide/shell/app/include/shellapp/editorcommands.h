@@ -1,0 +1,29 @@
+// What the editor does in the frame beyond its views: the settings stores and fonts it starts with,
+// File > Open of a source, the editor settings sheet, and the active source view's state for the
+// frame's enable rules and status bar.
+#pragma once
+
+#include <cstdint>
+
+#include "core/framestate.h"
+
+namespace shellapp {
+
+class CMainFrame;
+class SourceView;
+
+// Points the editor at the IDE's profile and settings file, collects the fixed-pitch fonts, reads
+// the colours and takes the file-encoding setting.
+void StartEditor();
+// The editor settings a source view takes: tab size and mode, auto indent, font.
+void ApplyEditorSettingsTo(SourceView& view);
+// File > Open: a file chosen in the file dialog opens in a text view.
+void OnFileOpen(CMainFrame* frame);
+// Options > Editor Settings: the sheet; after OK the settings go to every open source view.
+void OnEditorSettings(CMainFrame* frame);
+// The commands the source view handles, as the frame's rules see them.
+extern const uint32_t kSourceViewCommands[];
+extern const size_t kSourceViewCommandCount;
+void FillSourceViewState(const SourceView* active, bool anyOpen, idecore::FrameState& s);
+
+} // namespace shellapp

@@ -1,0 +1,132 @@
+#include "shellapp/editorcommands.h"
+
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "editor/colors.h"
+#include "editor/settingsstore.h"
+#include "editor/textbuffer.h"
+#include "editorui/dialogs.h"
+#include "shellapp/application.h"
+#include "shellapp/commands.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
+#include "shellapp/sourceview.h"
+
+namespace shellapp {
+
+namespace {
+
+// The settings file named by the profile name, wherever the stores point now.
+class SettingsFileStore : public editor::CSettingsStore {
+public:
+    int32_t GetInt(std::string_view section, std::string_view key, int32_t def) const override {
+        return editor::CIniFileStore(Stores().iniPath).GetInt(section, key, def);
+    }
+    bool WriteInt(std::string_view section, std::string_view key, int32_t value) override {
+        return editor::CIniFileStore(Stores().iniPath).WriteInt(section, key, value);
+    }
+    std::string GetString(std::string_view section, std::string_view key, std::string_view def) const override {
+        return editor::CIniFileStore(Stores().iniPath).GetString(section, key, def);
+    }
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value) override {
+        return editor::CIniFileStore(Stores().iniPath).WriteString(section, key, value);
+    }
+};
+
+} // namespace
+
+void StartEditor() {
+    static editor::CProfileStore profile(Stores().profile);
+    static SettingsFileStore file;
+    editor::SetEditorStores(&profile, &file);
+    std::vector<editor::FontFace> faces;
+    for (const QString& f : QFontDatabase::families())
+        faces.push_back({f.toStdString(), QFontDatabase::isFixedPitch(f), true});
+    editor::CollectFonts(faces);
+    editor::SetFileEncodingSetting(Editor().encodingForFile);
+    editor::LoadEditorColors();
+}
+
+void ApplyEditorSettingsTo(SourceView& view) {
+    const EditorSettings& e = Editor();
+    view.ApplyEditorSettings(e.tabSize, e.tabToSpace == 1, e.autoIndent != 0, e.fontName, e.fontSize);
+}
+
+void OnFileOpen(CMainFrame* frame) {
+    project::CQXIdeProject* p = frame->GetCurrentProject();
+    QString folder = p && !p->m_bDefault ? QString::fromStdString(p->m_sProjectDirectory) : QString();
+    QString file = QFileDialog::getOpenFileName(frame, "Open", folder,
+                                                "Source Files (*.c *.h *.asm *.inc *.cd);;All Files (*)");
+    if (file.isEmpty()) return;
+    frame->OpenSourceAt(file.toStdString(), 0);
+}
+
+void OnEditorSettings(CMainFrame* frame) {
+    editorui::EditorSettingsHost host;
+    host.settingFilePath = Stores().settingIniPath;
+    host.face = QString::fromStdString(Editor().fontName);
+    host.size = Editor().fontSize;
+    host.ownBrand = OwnBrand();
+    host.saveFont = [](const QString& face, int size) {
+        Editor().fontName = face.toStdString();
+        Editor().fontSize = size;
+        if (!SaveEditorFontSetting(Stores().settingIniPath, Editor().fontName, size)) {
+            Stores().profile.WriteString("EDIT\\FONT", "FaceName", Editor().fontName.c_str());
+            Stores().profile.WriteInt("EDIT\\FONT", "FontSize", size);
+        }
+    };
+    host.applied = [frame](const editor::EditorPageValues& v) {
+        EditorSettings& e = Editor();
+        e.autoIndent = v.autoIndent;
+        e.tabSize = v.tabSize;
+        e.tabToSpace = v.tabMode;
+        e.saveBeforeRunning = v.saveBeforeRunning;
+        e.autoReload = v.autoReload;
+        e.encodingForFile = v.fileEncoding;
+        e.disableClassView = v.disableClassView;
+        e.disablePromptList = v.disableSuggestionList;
+        e.disablePromptTip = v.disableSuggestionTip;
+        e.macroColouring = v.macroColouring;
+        e.inactiveColouring = v.inactiveColouring;
+        e.disableUnderline = v.disableUnderline;
+        editor::SetFileEncodingSetting(v.fileEncoding);
+        for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+            if (auto* view = dynamic_cast<SourceView*>(w->widget())) {
+                ApplyEditorSettingsTo(*view);
+                view->viewport()->update();
+            }
+    };
+    editorui::CEditorSettingSheet sheet(host, frame);
+    sheet.exec();
+    frame->UpdateCommandUi();
+}
+
+const uint32_t kSourceViewCommands[] = {cmd::kEditUndo,   cmd::kEditRedo,   cmd::kEditCut,     cmd::kEditCopy,
+                                        cmd::kEditPaste,  cmd::kEditSelectAll, cmd::kEditFind, cmd::kEditRepeat,
+                                        cmd::kEditReplace, cmd::kFileSave,  cmd::kFilePrint,   cmd::kFilePrintPreview,
+                                        cmd::kFilePageSetup};
+const size_t kSourceViewCommandCount = std::size(kSourceViewCommands);
+
+void FillSourceViewState(const SourceView* v, bool anyOpen, idecore::FrameState& s) {
+    s.sourceDocumentOpen = anyOpen;
+    s.activeSourcePath = v != nullptr;
+    if (!v) return;
+    s.activeDocumentPath = v->Path();
+    editor::CPoint at = v->View().GetCursorPos();
+    s.cursorLine = at.y + 1;
+    s.cursorColumn = at.x + 1;
+    s.overwriteMode = v->View().OverwriteMode();
+    for (uint32_t id : kSourceViewCommands) {
+        idecore::CommandUi ui;
+        ui.enabled = id == cmd::kFileSave ? v->IsModified() : v->IsCommandEnabled(id);
+        if (id == cmd::kEditUndo) ui.text = v->View().UndoMenuText();
+        if (id == cmd::kEditRedo) ui.text = v->View().RedoMenuText();
+        s.viewCommands[id] = ui;
+    }
+}
+
+} // namespace shellapp

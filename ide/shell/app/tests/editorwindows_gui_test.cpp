@@ -1,0 +1,215 @@
+// The editor in the real main window, offscreen: a source opened from File > Open and edited by
+// keys, the Edit menu's commands on it, the status bar's position, saving, printing to PDF and the
+// editor settings sheet from the Options menu.
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "editor/textbuffer.h"
+#include "editorui/dialogs.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "shellapp/application.h"
+#include "shellapp/commands.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+#include "shelltest.h"
+#include "testing/qtapp.h"
+
+namespace {
+
+using namespace shellapp;
+
+class EditorWindowsTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(1000, 700);
+        frame_->show();
+        frame_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        Editor().encodingForFile = 3;
+        editor::SetFileEncodingSetting(3);
+    }
+    void TearDown() override {
+        // The sources were saved or are thrown away: no question at the end.
+        for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
+            if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
+        frame_.reset();
+    }
+    // Runs a command whose modal dialog `answer` handles once it is up.
+    void WithDialog(uint32_t id, std::function<void(QWidget*)> answer) {
+        bool answered = false;
+        QTimer timer;  // gone with this call, should the dialog never come
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            answer(modal);
+            answered = true;
+        });
+        timer.start(0);
+        frame_->Action(id)->trigger();
+        EXPECT_TRUE(answered);
+    }
+    // The line and column pane of the status bar.
+    std::string Position() { return frame_->IndicatorPaneText(cmd::kIndLineCol).toStdString(); }
+
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
+    std::string path = dir_.Write("src/main.c", "int main(void)\n{\n\treturn 0;\n}\n");
+    WithDialog(cmd::kFileOpen, [&](QWidget* modal) {
+        auto* dlg = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        dlg->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    SourceView* view = frame_->ActiveSourceView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Path(), path);
+    view->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Position(), "Ln 1, Col 1");
+    EXPECT_FALSE(frame_->Action(cmd::kFileSave)->isEnabled());
+
+    // Typing, with the status bar following the cursor; a tab counts as one character.
+    QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);  // scrolls only
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(Position(), "Ln 3, Col 11");
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(Position(), "Ln 3, Col 2");
+    QTest::keyClicks(view, "x = 1; ");
+    EXPECT_EQ(Position(), "Ln 3, Col 9");
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(frame_->Action(cmd::kFileSave)->isEnabled());
+    EXPECT_EQ(frame_->Action(cmd::kEditUndo)->text().toStdString(), "&Undo Typing\tCtrl+Z");
+
+    // The Edit menu's commands reach the view.
+    frame_->Action(cmd::kEditUndo)->trigger();
+    EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(2)), "\tx = 1;return 0;");
+    frame_->Action(cmd::kEditUndo)->trigger();  // each blank starts a group of its own
+    EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(2)), "\tx =return 0;");
+    frame_->Action(cmd::kEditRedo)->trigger();
+    frame_->Action(cmd::kEditSelectAll)->trigger();
+    frame_->Action(cmd::kEditCopy)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "int main(void)\r\n{\r\n\tx = 1;return 0;\r\n}\r\n");
+
+    // Tab and Shift+Tab on a block of lines.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(0)), "\tint main(void)");
+    EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(1)), "\t{");
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(0)), "int main(void)");
+
+    // File > Save writes the editor's encoding with CR LF between lines.
+    frame_->Action(cmd::kFileSave)->trigger();
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_EQ(dir_.Read("src/main.c"), "int main(void)\r\n{\r\n\tx = 1;return 0;\r\n}\r\n");
+    EXPECT_EQ(view->Buffer().GetEncodingKind(), 3);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+TEST_F(EditorWindowsTest, ClosingAChangedSourceAsks) {
+    std::string path = dir_.Write("a.asm", "  NOP\n");
+    SourceView* view = frame_->OpenSourceAt(path, 1);
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClicks(view, "; changed");
+    messages_.QueueAnswer(plat::IDCANCEL);
+    frame_->OnWindowClose();
+    EXPECT_EQ(frame_->ActiveSourceView(), view) << "Cancel keeps it open";
+    messages_.QueueAnswer(plat::IDYES);
+    frame_->OnWindowClose();
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
+    EXPECT_EQ(messages_.count(), 2u);
+    EXPECT_EQ(messages_.texts()[0], "Save changes to a.asm?");
+    EXPECT_EQ(dir_.Read("a.asm"), "  NOP; changed\r\n");
+}
+
+TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {
+    std::string path = dir_.Write("b.c", "x\n");
+    SourceView* view = frame_->OpenSourceAt(path, 1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->View().GetTabWidth(), Editor().tabSize);
+    WithDialog(cmd::kEditorSettings, [&](QWidget* modal) {
+        auto* sheet = dynamic_cast<editorui::CEditorSettingSheet*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        sheet->TabSize()->setValue(8);
+        sheet->InsertSpaces()->setChecked(true);
+        sheet->accept();
+    });
+    EXPECT_EQ(view->View().GetTabWidth(), 8);
+    EXPECT_FALSE(view->View().KeepTabs());
+    EXPECT_EQ(Editor().tabSize, 8);
+    EXPECT_EQ(Stores().profile.GetInt("EDIT\\EDITOR", "TabSize", 0) == 8 ||
+                  plat::ini::GetInt(Stores().settingIniPath, "EditorPage", "TabSize", 0) == 8,
+              true);
+}
+
+TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {
+    std::string path = dir_.Write("c.asm", "start: NOP\n  JMP start\n");
+    SourceView* view = frame_->OpenSourceAt(path, 1);
+    ASSERT_NE(view, nullptr);
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(frame_->Action(cmd::kFilePrint)->isEnabled());
+    EXPECT_TRUE(frame_->Action(cmd::kFilePageSetup)->isEnabled());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir_ / "c.pdf"));
+    EXPECT_EQ(view->PrintTo(printer), 1);
+    EXPECT_TRUE(plat::FileExists(dir_ / "c.pdf"));
+    // Page Setup from the File menu stores the margins the dialog was left with.
+    WithDialog(cmd::kFilePageSetup, [&](QWidget* modal) {
+        auto* dlg = dynamic_cast<editorui::CPageSetupDlg*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        dlg->Margin(0)->setValue(5);
+        dlg->accept();
+    });
+    EXPECT_EQ(Stores().profile.GetInt("EDIT\\PageSetup", "LeftMargin", 0), 500);
+    // Find from the Edit menu: the dialog's find goes into the frame's find history too.
+    view->setFocus();
+    WithDialog(cmd::kEditFind, [&](QWidget* modal) {
+        auto* dlg = dynamic_cast<editorui::CFindTextDlg*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        dlg->FindWhat()->setEditText("start");
+        dlg->WholeWord()->setChecked(true);
+        dlg->OnFindNext();
+        dlg->OnFindNext();
+        dlg->reject();
+    });
+    // From the end of the first line: line 2, then round to the first.
+    EXPECT_EQ(view->SelectedText(), "start");
+    EXPECT_EQ(view->CurrentLine(), 1);
+    EXPECT_EQ(frame_->FindCombo()->itemText(0).toStdString(), "start");
+    frame_->Action(cmd::kEditRepeat)->trigger();  // Find Next with the dialog's last search
+    EXPECT_EQ(view->CurrentLine(), 2);
+}
+
+} // namespace
