@@ -56,6 +56,7 @@ void SourceView::GoToLine(int line) {
     View().SetAnchor({0, line - 1});
     setFocus();
     viewport()->update();
+    if (onCursorMoved) onCursorMoved();
 }
 
 std::string SourceView::SelectedText() const {

@@ -175,8 +175,10 @@ TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {
 
 TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {
     std::string path = dir_.Write("c.asm", "start: NOP\n  JMP start\n");
-    SourceView* view = frame_->OpenSourceAt(path, 1);
+    SourceView* view = frame_->OpenSourceAt(path, 2);
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Position(), "Ln 2, Col 12") << "the error line's end, where the cursor went";
+    view->GoToLine(1);
     frame_->UpdateCommandUi();
     EXPECT_TRUE(frame_->Action(cmd::kFilePrint)->isEnabled());
     EXPECT_TRUE(frame_->Action(cmd::kFilePageSetup)->isEnabled());
