@@ -216,7 +216,58 @@ void CPanel::ApplyImage() {
     const SharedState& s = Shared();
     if (m_nSource == kSourceSimulator && s.LcdType == 9) RemapColumnMajor();
     else if (m_nSource == kSourceSimulator || m_nSource == kSourceEmulator) RemapByteColumns();
-    std::copy_n(m_fetch.begin(), PlaneBytes(), m_display.begin());
+    int n = PlaneBytes(), half = n / 2;
+    std::array<uint8_t, kPlaneBytes>& d = m_display;
+    const std::array<uint8_t, kPlaneBytes>& b = m_fetch;
+    std::copy_n(b.begin(), n, d.begin());
+    const auto& q = s.ChipQuirk;
+    if (q[QuirkC] && m_nComNumber == 8) {
+        std::fill_n(d.begin(), half, 0);
+        std::copy_n(b.begin(), half, d.begin() + half);
+    }
+    if (q[QuirkB]) {
+        std::copy_n(b.begin() + half, half, d.begin());
+        for (int r = 0; r < 8; ++r) {
+            uint8_t* row = &d[8 * r];
+            row[0] = row[4];
+            row[1] = row[5];
+            row[2] = row[3] = 0;
+        }
+    }
+    if (q[QuirkA]) {
+        std::copy_n(b.begin() + half, half, d.begin());
+        for (int r = 0; r < 8; ++r) {
+            uint8_t* row = &d[8 * r];
+            row[0] = static_cast<uint8_t>((row[3] >> 4) | (row[4] << 4));
+            row[1] = static_cast<uint8_t>((row[4] >> 4) | (row[5] << 4));
+            row[2] = static_cast<uint8_t>(row[5] >> 4);
+            row[3] = 0;
+        }
+    }
+    if (q[QuirkD]) {
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 4; ++k) {
+                d[64 + 8 * r + k] = b[8 * r + 4 + k];
+                d[8 * r + 4 + k] = 0;
+            }
+    } else if (q[QuirkE]) {
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 2; ++k) {
+                d[64 + 8 * r + k] = b[8 * r + 6 + k];
+                d[8 * r + 6 + k] = 0;
+            }
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 4; ++k) d[66 + 8 * r + k] = b[64 + 8 * r + k];
+    } else if (q[QuirkF]) {
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 2; ++k) {
+                d[64 + 8 * r + k] = b[8 * r + 2 + k];
+                d[8 * r + 2 + k] = 0;
+            }
+    } else if (q[QuirkG] && m_nComCount == 8) {
+        std::copy_n(b.begin(), 64, d.begin());
+        std::copy_n(b.begin() + 64, 64, d.begin() + 128);
+    }
 }
 
 } // namespace panelsim

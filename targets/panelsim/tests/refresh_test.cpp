@@ -132,6 +132,42 @@ TEST_F(RefreshTest, AHaltedTargetGivesTheHaltCaption) {
     EXPECT_EQ(panel.ComNumber(), 0);
 }
 
+uint8_t g_capture[kPlaneBytes];
+// A capture that fills the whole buffer, as the emulator's monitored area may.
+int ReadCapture(int length, char* buffer) {
+    std::memcpy(buffer, g_capture, sizeof g_capture);
+    return length;
+}
+
+TEST_F(RefreshTest, ChipQuirksMoveImageBytes) {
+    for (int i = 0; i < kPlaneBytes; ++i) g_capture[i] = static_cast<uint8_t>(i + 1);
+    struct Case {
+        const char* name;
+        Quirk quirk;
+        int segs, coms;
+        std::vector<std::pair<int, int>> display;  // display byte, capture byte it holds (-1: zero)
+    };
+    const Case cases[] = {
+        {"G on 8 COM", QuirkG, 100, 8, {{0, 0}, {63, 63}, {128, 64}, {191, 127}}},
+        {"G needs 8 COM", QuirkG, 100, 16, {{128, 128}, {191, 191}}},
+        {"D", QuirkD, 100, 16, {{64, 4}, {67, 7}, {64 + 56 + 3, 56 + 7}, {4, -1}, {7, -1}, {3, 3}}},
+        {"F", QuirkF, 100, 16, {{64, 2}, {65, 3}, {2, -1}, {3, -1}, {66, 66}}},
+        {"E", QuirkE, 100, 16, {{64, 6}, {65, 7}, {6, -1}, {66, 64}, {69, 67}, {66 + 8, 72}}},
+        {"B", QuirkB, 100, 16, {{0, 132}, {1, 133}, {2, -1}, {3, -1}, {4, 132}, {64, 192}, {128, 128}}},
+        {"C on 8 COM", QuirkC, 100, 8, {{0, -1}, {95, -1}, {96, 0}, {191, 95}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetShared();
+        Shared().ChipQuirk[c.quirk] = true;
+        CPanel panel(1, 40, 20, c.segs, c.coms);
+        panel.AttachIceport({InitHalted, ReadCapture}, c.coms);
+        ASSERT_EQ(panel.RefreshOnce(), 0);
+        for (auto [at, from] : c.display)
+            EXPECT_EQ(panel.Display()[at], from < 0 ? 0 : g_capture[from]) << "display byte " << at;
+    }
+}
+
 TEST_F(RefreshTest, AMissingEngineIsReported) {
     CPanel panel(1, 40, 20, 20, 4);
     EXPECT_EQ(panel.OpenSource(kSourceSimulator, "no-such-engine.dll"), 1);
