@@ -49,6 +49,23 @@ const std::vector<Program>& Programs() {
          "void main(void)\n{\n    unsigned char i;\n    for (i = 0; i < 3; i++) {\n        steps[i]();\n        r[i] = v;\n    }\n"
          "    done = 0xA5;\n    for (;;)\n        ;\n}\n",
          {1, 2, 5}),
+        Stops("a table pointer pointed into two tables",
+         "const unsigned char a[] = {1, 2, 3};\nvoid f(void) { }\nconst unsigned char b[] = {7, 8, 9};\n"
+         "void main(void)\n{\n    const unsigned char *p;\n    unsigned char i;\n    for (i = 0; i < 2; i++) {\n"
+         "        if (i)\n            p = b;\n        else\n            p = a;\n        r[i] = *p;\n    }\n"
+         "    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "pointer `p' points into the constant tables `b' and `a'"),
+        Stops("a table pointer given one of two tables by a condition",
+         "const unsigned char a[] = {1, 2, 3};\nvoid f(void) { }\nconst unsigned char b[] = {7, 8, 9};\n"
+         "void main(void)\n{\n    const unsigned char *p;\n    unsigned char i;\n    for (i = 0; i < 2; i++) {\n"
+         "        p = i ? b : a;\n        r[i] = *p;\n    }\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "pointer `p' points into the constant tables"),
+        Runs("a table pointer moved between the arrays of one table",
+         "const unsigned char a[] = {1, 2, 3};\nconst unsigned char b[] = {7, 8, 9};\n"
+         "void main(void)\n{\n    const unsigned char *p;\n    unsigned char i;\n    for (i = 0; i < 2; i++) {\n"
+         "        if (i)\n            p = b;\n        else\n            p = a;\n        r[i] = *p;\n    }\n"
+         "    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         {1, 7}),
         Stops("arguments in place of ... of a variadic function",
          "unsigned char f(unsigned char n, ...) { return n; }\n"
          "void main(void)\n{\n    r[0] = f(3, 1, 2);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",

@@ -208,6 +208,12 @@ void MakePlainAddress(CcTree* a, const CcSymbol* s) {
     if (IsRomAddress(a->op)) a->op = (s->scope == kLevelLocal ? kADDRL : kADDRG) + OpTypeCode(a->op);
 }
 
+// The table a ROM object or a table pointer belongs to: the last of its owners.
+const CcSymbol* TableOf(const CcSymbol* s) {
+    for (int guard = 0; s->owner != nullptr && guard < 64; guard++) s = s->owner;
+    return s;
+}
+
 // The ROM table of function pointers a callee is read from: directly, or through a pointer
 // variable that was pointed into it.
 const CcSymbol* CalledFunctionTable(CcTree* f) {
@@ -247,6 +253,15 @@ void TrackPointerTarget(CcTree* l, CcTree*& r, CcType*& T) {
     }
     CcSymbol* root = p->owner != nullptr ? p->owner : p;
     if (ident->Has(kSymReadAsDataPointer) || s->Has(kSymReadAsDataPointer)) ErrorById(6014, 1014, s->name, root->name);
+    // Reads go through the table of the last assignment in the source, whatever ran before them.
+    const CcSymbol* table = TableOf(root);
+    const CcSymbol* before = ident->owner != nullptr ? ident->owner : s->owner;
+    if (before != nullptr && before->romindex != 0 && TableOf(before) != table)
+        ErrorById(6016, 1016, s->name, TableOf(before)->name, table->name);
+    else if (CcTree* other = FindNode(r, [&](const CcTree* t) {
+                 return IsRomAddress(t->op) && t->sym != nullptr && t->sym->romindex != 0 && TableOf(t->sym) != table;
+             }))
+        ErrorById(6016, 1016, s->name, table->name, TableOf(other->sym)->name);
     // The pointer gets a type record of its own (its symbol in the record), so the new width
     // changes no other object's type.
     CcType* old = s->type;

@@ -492,6 +492,8 @@ constexpr plat::StringRow kRows[] = {
     {1014, "pointer `%s' is read as a data pointer above this line, and here it points into the constant table `%s'\n",
      nullptr, "指针 `%s' 在此行之前作为数据指针读取, 而此处指向常量表 `%s'\n"},  // error C6014
     {1015, "nesting too deep\n", nullptr, "嵌套过深\n"},  // error C6015
+    {1016, "pointer `%s' points into the constant tables `%s' and `%s'; a table pointer holds an offset into one table\n",
+     nullptr, "指针 `%s' 指向常量表 `%s' 和 `%s'; 表指针只保存一个表内的偏移\n"},  // error C6016
     {2000, ": illegal option -- %c\n", nullptr, ": 不合法的选项 -- %c\n"},  // no report uses it
     {2001, ": option requires an argument -- %c\n", nullptr, ": 选项需要参数 -- %c\n"},  // no report uses it
     {2002, "%d: Variable declaration with initialized value must be declared as constant\n",
