@@ -48,7 +48,9 @@ void Replay(const std::string& folder, bool cdebug) {
 TEST(AsmFuzzInputs, EveryInputAssemblesToAnEnd) {
     for (bool cdebug : {false, true}) {
         const std::string target = cdebug ? "mnemoxg" : "mnemox";
-        Replay("fuzz/corpus/" + target, cdebug);
+        // mnemoxg's seeds are the assembler's and one of its own kind.
+        Replay("fuzz/corpus/mnemox", cdebug);
+        if (cdebug) Replay("fuzz/corpus/mnemoxg", cdebug);
         if (std::filesystem::exists(std::string(BL_SOURCE_DIR) + "/toolchain/asm/tests/fuzzcases/" + target))
             Replay("toolchain/asm/tests/fuzzcases/" + target, cdebug);
     }
