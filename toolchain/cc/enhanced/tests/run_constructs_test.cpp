@@ -49,6 +49,17 @@ const std::vector<Program>& Programs() {
          "void main(void)\n{\n    unsigned char i;\n    for (i = 0; i < 3; i++) {\n        steps[i]();\n        r[i] = v;\n    }\n"
          "    done = 0xA5;\n    for (;;)\n        ;\n}\n",
          {1, 2, 5}),
+        Runs("functions with locals called through a table while the caller's locals are live",
+         "unsigned char v;\n"
+         "void one(void)\n{\n    unsigned char k[4];\n    unsigned char j;\n    for (j = 0; j < 4; j++)\n        k[j] = j + 1;\n"
+         "    v = k[0] + k[3];\n}\n"
+         "void two(void)\n{\n    unsigned char m[4];\n    unsigned char j;\n    for (j = 0; j < 4; j++)\n        m[j] = 0x40;\n"
+         "    v = m[1] + m[2];\n}\n"
+         "void (* const steps[])(void) = {one, two};\n"
+         "void main(void)\n{\n    unsigned char i;\n    unsigned char keep[4];\n    for (i = 0; i < 4; i++)\n        keep[i] = 0x10 + i;\n"
+         "    for (i = 0; i < 2; i++) {\n        steps[i]();\n        r[i] = v;\n    }\n"
+         "    for (i = 0; i < 4; i++)\n        r[2 + i] = keep[i];\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         {5, 0x80, 0x10, 0x11, 0x12, 0x13}),
         Stops("a table pointer pointed into two tables",
          "const unsigned char a[] = {1, 2, 3};\nvoid f(void) { }\nconst unsigned char b[] = {7, 8, 9};\n"
          "void main(void)\n{\n    const unsigned char *p;\n    unsigned char i;\n    for (i = 0; i < 2; i++) {\n"
