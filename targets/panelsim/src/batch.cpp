@@ -66,12 +66,6 @@ bool StartsWithDigit(const std::string& token) {
     return !token.empty() && std::isdigit(static_cast<unsigned char>(token[0]));
 }
 
-std::string MaskMessage(int com, int seg) {
-    char where[64];
-    std::snprintf(where, sizeof where, " Com=%d, Seg=%d", com, seg);
-    return std::string("Error 0003 : Incorrect mask option configuration for COM/SEG.") + where;
-}
-
 struct Cell {
     int com = -1, seg = -1;
 };

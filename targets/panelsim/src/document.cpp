@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 
 #include "files.h"
@@ -72,9 +71,7 @@ void CPANELSIMDoc::FillDefaultMatrix(const MatrixFill& q) {
         int x = q.firstX;
         for (int seg = q.firstSeg; seg <= q.lastSeg; ++seg) {
             if (!s.Permitted(com, seg)) {
-                char where[64];
-                std::snprintf(where, sizeof where, " Com=%d, Seg=%d", com, seg);
-                ShowMessage(std::string("Error 0003 : Incorrect mask option configuration for COM/SEG.") + where);
+                ShowMessage(MaskMessage(com, seg));
                 break;
             }
             if (q.replace || !m_pPanel->FindItem(seg, com)) {

@@ -14,6 +14,12 @@ namespace fs = std::filesystem;
 
 void ShowMessage(const std::string& text) { plat::MessageBox(text, "panelsim", plat::MB_OK); }
 
+std::string MaskMessage(int com, int seg) {
+    char where[64];
+    std::snprintf(where, sizeof where, " Com=%d, Seg=%d", com, seg);
+    return std::string("Error 0003 : Incorrect mask option configuration for COM/SEG.") + where;
+}
+
 CItem::CItem(std::string name, int seg, int com, int x, int y, std::unique_ptr<BMP_File> bitmap)
     : m_nSeg(seg), m_nCom(com), m_nX(x), m_nY(y), m_strName(std::move(name)), m_pBitmap(std::move(bitmap)) {}
 
@@ -254,9 +260,7 @@ std::unique_ptr<CItem> CPanel::LoadItem(Reader& r, const std::string& panelFolde
     if (item->m_nSeg < 0 || item->m_nCom < 0) return item;
 
     if (!s.Permitted(item->m_nCom, item->m_nSeg)) {
-        char where[64];
-        std::snprintf(where, sizeof where, " Com=%d, Seg=%d", item->m_nCom, item->m_nSeg);
-        ShowMessage(std::string("Error 0003 : Incorrect mask option configuration for COM/SEG.") + where);
+        ShowMessage(MaskMessage(item->m_nCom, item->m_nSeg));
         item->m_nSeg = item->m_nCom = -1;
         item->m_nX = item->m_nY = 0;
         item->m_strName.clear();

@@ -162,5 +162,7 @@ private:
 
 // Shows one of panelsim's messages in a message box with an OK button.
 void ShowMessage(const std::string& text);
+// The message of a (COM, SEG) the chip cannot drive.
+std::string MaskMessage(int com, int seg);
 
 } // namespace panelsim
