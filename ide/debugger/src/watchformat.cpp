@@ -278,16 +278,19 @@ bool ReadVariableBytes(const WatchContext& context, uint8_t* buffer, uint16_t ad
     return context.memory->ReadRamBlock(address, count, buffer);
 }
 
+namespace {
+// The basic types that pointer types 17..27 point at, in order.
+constexpr int kPointeeBasics[] = {2, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+} // namespace
+
 int PointerTypeId(int basicId) {
-    static constexpr int kBasics[] = {2, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     for (int i = 0; i < 11; ++i)
-        if (kBasics[i] == basicId) return 17 + i;
+        if (kPointeeBasics[i] == basicId) return 17 + i;
     return -1;
 }
 
 int PointeeTypeId(int id) {
-    static constexpr int kBasics[] = {2, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    if (id >= 17 && id <= 27) return kBasics[id - 17];
+    if (id >= 17 && id <= 27) return kPointeeBasics[id - 17];
     if (id == 28) return 15;
     if (id == 29) return 16;
     if ((id >= 32 && id <= 240) || (id >= 256 && id <= 32767)) return -1;
