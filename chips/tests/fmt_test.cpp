@@ -17,6 +17,7 @@
 
 #include "chipformat/chipformat.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -174,12 +175,6 @@ std::optional<uint32_t> ParseNumber(std::string text) {
     return static_cast<uint32_t>(v);
 }
 
-std::string Upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 // Reads the text; nullopt with the reason when the reader or the assembler's demands refuse it.
 std::optional<ChipFile> ParseChipFile(const std::string& text, std::string& why) {
     std::optional<chipformat::ChipFormat> m = chipformat::ReadChipFormat(text);
@@ -203,7 +198,7 @@ std::optional<ChipFile> ParseChipFile(const std::string& text, std::string& why)
     f.wordMask = m->machine.wordMask;
     for (const chipformat::RamRange& r : m->machine.ram)
         f.ram.push_back({r.start, r.end, static_cast<uint32_t>(r.attr & 0x7F), (r.attr & 0x80) != 0});
-    for (const chipformat::Register& r : m->registers) f.registers.insert(Upper(r.name));
+    for (const chipformat::Register& r : m->registers) f.registers.insert(plat::ToUpperAscii(r.name));
     for (size_t id = 0; id < m->operands.size(); ++id) {
         if (!m->operands[id]) continue;
         const chipformat::Operand& o = *m->operands[id];
@@ -213,7 +208,7 @@ std::optional<ChipFile> ParseChipFile(const std::string& text, std::string& why)
     }
     for (const chipformat::Form& mf : m->forms) {
         Form form;
-        form.mnemonic = Upper(mf.mnemonic);
+        form.mnemonic = plat::ToUpperAscii(mf.mnemonic);
         form.line = static_cast<int>(mf.line);
         form.templ.assign(mf.templ.begin(), mf.templ.begin() + mf.words);
         form.fixedMask.assign(mf.fixedMask.begin(), mf.fixedMask.begin() + mf.words);
@@ -228,7 +223,7 @@ std::optional<ChipFile> ParseChipFile(const std::string& text, std::string& why)
                 form.pattern += std::to_string(it.value);
                 break;
             case chipformat::PatternItem::Word:
-                if (!f.registers.count(Upper(it.text))) {
+                if (!f.registers.count(plat::ToUpperAscii(it.text))) {
                     why = "line " + std::to_string(mf.line) + ": pattern word not known: " + it.text;
                     return std::nullopt;
                 }

@@ -27,17 +27,12 @@ bool StartsWithNoCase(std::string_view line, std::string_view key) {
     return line.size() - i >= key.size() && plat::IEquals(line.substr(i, key.size()), key);
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // A run of hexadecimal digits at p: its value and the position after it; false when there is none.
 bool HexRun(std::string_view s, size_t& p, uint32_t* value) {
     size_t start = p;
     uint64_t v = 0;
-    while (p < s.size() && IsHexDigit(s[p])) {
-        char c = s[p];
-        v = v * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    for (int d; p < s.size() && (d = plat::HexDigitValue(s[p])) >= 0;) {
+        v = v * 16 + static_cast<uint32_t>(d);
         if (v > 0xFFFFFFFFu) return false;
         ++p;
     }

@@ -15,18 +15,12 @@
 namespace simcore {
 namespace {
 
-std::string Upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 // The operand text of a form by kind, from its pattern items.
 bool FormShape(const chipformat::Form& f, const chipformat::ChipFormat& fmt, InstructionForm& out) {
     for (const chipformat::PatternItem& it : fmt.ItemsOf(f)) {
         switch (it.kind) {
         case chipformat::PatternItem::Word:
-            out.shape += Upper(it.text);
+            out.shape += plat::ToUpperAscii(it.text);
             break;
         case chipformat::PatternItem::Operand: {
             const chipformat::Operand& d = *fmt.operands[it.value];
@@ -83,12 +77,12 @@ std::optional<ChipModel> ParseChip(std::string_view name, std::string_view fmtTe
     if (!fmt) return fail("the chip format file of " + chip.name + " cannot be read");
     // A fixed word of a form is a register or the mnemonic of a form above it.
     std::set<std::string> known;
-    for (const chipformat::Register& r : fmt->registers) known.insert(Upper(r.name));
+    for (const chipformat::Register& r : fmt->registers) known.insert(plat::ToUpperAscii(r.name));
     for (const chipformat::Form& f : fmt->forms) {
         for (const chipformat::PatternItem& it : fmt->ItemsOf(f))
-            if (it.kind == chipformat::PatternItem::Word && !known.count(Upper(it.text)))
+            if (it.kind == chipformat::PatternItem::Word && !known.count(plat::ToUpperAscii(it.text)))
                 return fail("the chip format file of " + chip.name + " cannot be read");
-        known.insert(Upper(f.mnemonic));
+        known.insert(plat::ToUpperAscii(f.mnemonic));
     }
     const chipformat::Machine& m = fmt->machine;
     if (m.codeUnit != 1 || m.romStart != 0 || m.romEnd >= 0x10000 || m.ram.empty())
@@ -107,7 +101,7 @@ std::optional<ChipModel> ParseChip(std::string_view name, std::string_view fmtTe
     for (const chipformat::Form& f : fmt->forms) {
         if (f.words > 2) return fail("an instruction form of " + chip.name + " is not supported");
         InstructionForm form;
-        form.mnemonic = Upper(f.mnemonic);
+        form.mnemonic = plat::ToUpperAscii(f.mnemonic);
         form.words = f.words;
         for (int w = 0; w < f.words; ++w) {
             form.templ[w] = f.templ[w];
@@ -120,7 +114,7 @@ std::optional<ChipModel> ParseChip(std::string_view name, std::string_view fmtTe
     std::optional<std::vector<chipformat::RegisterInfo>> list = chipformat::ReadRegisterList(fmtText);
     if (!list || list->empty()) return fail("the register list of " + chip.name + " cannot be read");
     for (const chipformat::RegisterInfo& r : *list)
-        chip.registers.push_back({Upper(r.name), static_cast<uint16_t>(r.address), static_cast<uint8_t>(r.bits)});
+        chip.registers.push_back({plat::ToUpperAscii(r.name), static_cast<uint16_t>(r.address), static_cast<uint8_t>(r.bits)});
     chip.highestVector = chipformat::ReadInterruptMax(fmtText);
 
     project::CChipInfo info;
