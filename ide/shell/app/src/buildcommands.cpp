@@ -519,7 +519,7 @@ SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
         mdi_->setActiveSubWindow(w);
         view = v;
     }
-    if (line > 0 && line <= view->LineCount()) view->GoToLine(line);
+    view->GoToLine(line);
     return view;
 }
 

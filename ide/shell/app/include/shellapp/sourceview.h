@@ -21,10 +21,10 @@ public:
     // file beside it; false when it could not be written (the buffer stays changed).
     bool Save();
     bool IsModified() const { return buffer_.IsModified(); }
-    // Puts the cursor at the start of the line (1 the first) and selects it.
+    // Puts the cursor at the start of the line (1 the first) and selects it; nothing for a line
+    // the file does not have.
     void GoToLine(int line);
     int CurrentLine() const { return View().GetCursorPos().y + 1; }
-    int LineCount() const { return buffer_.GetLineCount(); }
     // The selected text, or the word at the cursor; of a selection over several lines its first.
     std::string WordOrSelection() const;
     std::string SelectedText() const;
