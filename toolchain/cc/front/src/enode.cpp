@@ -219,8 +219,7 @@ const CcSymbol* TableOf(const CcSymbol* s) {
 const CcSymbol* CalledFunctionTable(CcTree* f) {
     if (const CcSymbol* table = RomFunctionTable(f)) return table;
     CcTree* a = FindNode(f, [](const CcTree* t) { return IsRomAddress(t->op) && t->sym != nullptr; });
-    const CcSymbol* root = a != nullptr ? a->sym : nullptr;
-    for (int guard = 0; root != nullptr && root->owner != nullptr && guard < 64; guard++) root = root->owner;
+    const CcSymbol* root = a != nullptr ? TableOf(a->sym) : nullptr;
     if (root == nullptr || !IsArray(root->type)) return nullptr;
     const CcType* e = Unqual(Unqual(root->type)->type);
     return IsPointer(e) && IsFunction(Unqual(e)->type) ? root : nullptr;
