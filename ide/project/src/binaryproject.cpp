@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
-#include "debugger/simoption.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -16,6 +15,7 @@ namespace project {
 
 using store::ArchiveError;
 using store::ArchiveIn;
+using Part = debugger::ProjectRecords::Part;
 
 static constexpr char kSignature[5] = {0x51, 0x00, 0x58, 0x00, 0x50};
 
@@ -65,8 +65,8 @@ void CQXIdeProject::Serialize(plat::ArchiveWriter& ar) {
     ar.I32(m_bDisplayVariableValue);
     ar.I32(m_nCrossToolVendor);
     ar.I32(m_bDisplayHexValue);
-    m_Breakpoint.Store(ar);
-    m_Traces.Store(ar);
+    m_pDebugRecords->Write(Part::Breaks, ar);
+    m_pDebugRecords->Write(Part::Traces, ar);
     StringList libs;
     for (const LibFile& l : m_listOfLib) libs.push_back(l.path);
     WriteStringList(ar, libs);
@@ -74,7 +74,7 @@ void CQXIdeProject::Serialize(plat::ArchiveWriter& ar) {
     ar.Count(static_cast<uint32_t>(m_listOfSources.size()));
     for (const PRJSOURCEFILE& s : m_listOfSources) ar.String(s.path);
     WriteStringList(ar, m_listOfSymDef);
-    m_WatchVarList.Store(ar);
+    m_pDebugRecords->Write(Part::Watches, ar);
     m_WorkSpace.Store(ar);
 }
 
@@ -103,9 +103,7 @@ void CQXIdeProject::ReadCurrentLayout(ArchiveIn& ar) {
     m_listOfSources.clear();
     m_listOfSymDef.clear();
     m_listRamMonVar.clear();
-    m_WatchVarList.RemoveAll();
-    m_Breakpoint.DeleteAll();
-    m_Traces.Reset();
+    m_pDebugRecords->Clear();
     m_WorkSpace.Clear();
     m_sProjectDirectory = ar.String();
     m_sProjectName = ar.String();
@@ -127,8 +125,8 @@ void CQXIdeProject::ReadCurrentLayout(ArchiveIn& ar) {
     m_bDisplayVariableValue = ar.I32();
     m_nCrossToolVendor = ar.I32();
     m_bDisplayHexValue = ar.I32();
-    m_Breakpoint.Load(ar);
-    m_Traces.Load(ar);
+    m_pDebugRecords->Read(Part::Breaks, ar);
+    m_pDebugRecords->Read(Part::Traces, ar);
     for (std::string& p : ReadStringList(ar)) m_listOfLib.push_back({std::move(p), -1, -1});
     m_listOfSecAddr = ReadStringList(ar);
     uint32_t n = ar.Count();
@@ -138,7 +136,7 @@ void CQXIdeProject::ReadCurrentLayout(ArchiveIn& ar) {
         m_listOfSources.push_back(std::move(s));
     }
     m_listOfSymDef = ReadStringList(ar);
-    m_WatchVarList.Load(ar);
+    m_pDebugRecords->Read(Part::Watches, ar);
     m_WorkSpace.Load(ar, g_wProjectVersion);
 }
 
@@ -149,15 +147,10 @@ void CQXIdeProject::ReadOldProject(ArchiveIn& ar) {
     m_listOfSecAddr.clear();
     m_listOfSources.clear();
     m_listOfSymDef.clear();
-    m_WatchVarList.RemoveAll();
     m_listRamMonVar.clear();
-    m_Breakpoint.DeleteAll();
-    m_Traces.Reset();
+    m_pDebugRecords->Clear();
 
-    StringList watch = ReadStringList(ar);
-    for (std::string& w : watch)
-        if (!w.empty() && w[0] == '.') w.erase(0, 1);
-    if (!watch.empty()) m_WatchVarList.MapGetOrCreateList("Watch1") = std::move(watch);
+    m_pDebugRecords->Read(Part::OldWatches, ar);
     for (std::string& p : ReadStringList(ar)) {
         PRJSOURCEFILE s;
         s.path = std::move(p);
@@ -168,11 +161,11 @@ void CQXIdeProject::ReadOldProject(ArchiveIn& ar) {
     m_listOfSymDef = ReadStringList(ar);
     for (std::string& p : ReadStringList(ar)) m_listOfLib.push_back({std::move(p), -1, -1});
     m_listOfSecAddr = ReadStringList(ar);
-    m_Breakpoint.Load(ar);
+    m_pDebugRecords->Read(Part::Breaks, ar);
     uint16_t colours = ar.U16();
     if (colours == 0) throw ArchiveError(store::kArchiveBadIndex);
     ar.Bytes(4u * colours);
-    m_Traces.Load(ar);
+    m_pDebugRecords->Read(Part::Traces, ar);
     uint32_t objects = ar.Count();
     for (uint32_t i = 0; i < objects; ++i) {
         ar.Object("CFrameState", 0);
@@ -200,10 +193,7 @@ void CQXIdeProject::ReadOldProject(ArchiveIn& ar) {
     m_bTraceFields[2] = 1;
     if (v >= 6) ar.Bytes(92);
     else if (v >= 2) ar.Bytes(50);
-    if (v >= 3) {
-        debugger::CSimOption sim;
-        sim.Load(ar);
-    }
+    if (v >= 3) m_pDebugRecords->Read(Part::SimOptions, ar);
     if (v >= 4) SetLowHalf(m_bOtpFile, ar.U16());
     else m_bOtpFile = 0;
     m_dwOID = v >= 5 ? ar.U32() : 0;
@@ -223,11 +213,7 @@ void CQXIdeProject::ReadOldProject(ArchiveIn& ar) {
 int CQXIdeProject::WriteV6Project(plat::ArchiveWriter& ar) {
     ar.Bytes(std::string_view(kSignature, 5));
     ar.U16(10);
-    StringList watch;
-    for (int i = 1; i <= 4; ++i)
-        if (const StringList* l = m_WatchVarList.Find("Watch" + std::to_string(i)))
-            for (const std::string& w : *l) watch.push_back("." + w);
-    WriteStringList(ar, watch);
+    m_pDebugRecords->Write(Part::OldWatches, ar);
     StringList sources, libs;
     for (const PRJSOURCEFILE& s : m_listOfSources) sources.push_back(s.path);
     for (const LibFile& l : m_listOfLib) libs.push_back(l.path);
@@ -235,11 +221,11 @@ int CQXIdeProject::WriteV6Project(plat::ArchiveWriter& ar) {
     WriteStringList(ar, m_listOfSymDef);
     WriteStringList(ar, libs);
     WriteStringList(ar, m_listOfSecAddr);
-    m_Breakpoint.Store(ar);
+    m_pDebugRecords->Write(Part::Breaks, ar);
     static constexpr uint16_t kColours[6][2] = {{1, 0}, {10, 1}, {9, 0}, {5, 0}, {15, 0}, {0, 8}};
     ar.U16(6);
     for (const auto& c : kColours) ar.U16(c[0]), ar.U16(c[1]);
-    m_Traces.Store(ar);
+    m_pDebugRecords->Write(Part::Traces, ar);
     m_WorkSpace.SerializeEmpty(ar);
     ar.U16(static_cast<uint16_t>(m_bDefault));
     ar.String(m_sProjectName);
@@ -260,7 +246,7 @@ int CQXIdeProject::WriteV6Project(plat::ArchiveWriter& ar) {
     for (uint8_t b : {0, 0, 0, 1, 0, 0, 0, 0}) ar.U8(b);
     std::u16string face = plat::Utf8ToUtf16(h.EditorFontFace());
     for (size_t i = 0; i < 32; ++i) ar.U16(i < face.size() && i < 31 ? static_cast<uint16_t>(face[i]) : 0);
-    debugger::CSimOption().Store(ar);
+    m_pDebugRecords->Write(Part::SimOptions, ar);
     ar.U16(static_cast<uint16_t>(m_bOtpFile));
     ar.U32(m_dwOID);
     ar.U16(static_cast<uint16_t>(m_nCrossToolVendor));

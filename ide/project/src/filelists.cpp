@@ -1,5 +1,5 @@
 // The project's file lists: sources, external files and their recorded times, program-location
-// ranges, the project tree's folders, RAM monitors and line breakpoints.
+// ranges, the project tree's folders and RAM monitors.
 #include <sys/stat.h>
 
 #include "platform/fs.h"
@@ -236,85 +236,6 @@ int CQXIdeProject::AddRamMonitor(int32_t from, int32_t to, int32_t enable, int32
     m_RamMonList.push_back({from, to, enable, reserved, window});
     m_bModified = 1;
     return static_cast<int>(m_RamMonList.size() - 1);
-}
-
-int CanAddSymbolicBreak(const CQXIdeProject& project) {
-    size_t enabled = 0;
-    for (const auto& b : project.m_Breakpoint.m_list) enabled += b->m_bEnable != 0;
-    if (Host().UsbIceConnected()) return enabled < 65536;
-    return enabled < (Host().DebugTargetKind() == 5 ? 7u : 3u);
-}
-
-int LimitEnabledSymbolicBreaksTo(CQXIdeProject& project, int n) {
-    int kept = 0;
-    for (auto& b : project.m_Breakpoint.m_list) {
-        if (!b->m_bEnable) continue;
-        if (kept < n) ++kept;
-        else b->m_bEnable = 0;
-    }
-    return 1;
-}
-
-int CQXIdeProject::ToggleLineBreak(const std::string& file, int32_t line, bool enable) {
-    m_bModified = 1;
-    debugger::CSymbolicBreak b;
-    // The location of ".%d" (line + 1) in the file: a source line of that file.
-    b.m_location.m_sContextFile = file;
-    b.m_location.Set(1, file, "", line + 1, -1);
-    b.m_content.m_xValue.clear();
-    b.m_external.m_type = 1;
-    b.m_external.m_xValue = "xxxx";
-    b.m_bEnable = CanAddSymbolicBreak(*this) ? 1 : 0;
-    auto it = m_Breakpoint.FindBreak(b);
-    if (it != m_Breakpoint.m_list.end()) {
-        if (!enable) {
-            m_Breakpoint.m_list.erase(it);
-            return 1;
-        }
-        if ((*it)->m_bEnable) return 2;
-        if (CanAddSymbolicBreak(*this)) {
-            (*it)->m_bEnable = 1;
-            return 0;
-        }
-        return 3;
-    }
-    m_Breakpoint.Append(b);
-    return b.m_bEnable ? 0 : 3;
-}
-
-// The enabled line breaks of a file, in list order.
-static std::vector<debugger::CSymbolicBreak*> LineBreaksOf(debugger::CBreakpoint& bp, const std::string& file) {
-    std::vector<debugger::CSymbolicBreak*> out;
-    for (auto& b : bp.m_list)
-        if (b->m_location.m_type == 1 && plat::IEquals(b->m_location.m_sString1, file)) out.push_back(b.get());
-    return out;
-}
-
-void CQXIdeProject::RemapLineBreaks(const std::string& file, std::list<int32_t> lines) {
-    for (debugger::CSymbolicBreak* b : LineBreaksOf(m_Breakpoint, file)) {
-        if (!b->m_bEnable) continue;
-        if (lines.empty()) {
-            b->m_bEnable = 0;
-            continue;
-        }
-        b->m_location.m_sString1 = file;
-        if (b->m_location.m_wValue != lines.front()) b->m_location.Set(1, b->m_location.m_sString1, "", lines.front(), -1);
-        lines.pop_front();
-    }
-}
-
-void CQXIdeProject::RemapRangeBreaks(const std::string& file, std::list<std::pair<int32_t, int32_t>> ranges) {
-    for (debugger::CSymbolicBreak* b : LineBreaksOf(m_Breakpoint, file)) {
-        if (!b->m_bEnable) continue;
-        if (ranges.empty()) {
-            b->m_bEnable = 0;
-            continue;
-        }
-        b->m_location.m_sString1 = file;
-        b->m_location.m_wValue = ranges.front().first;
-        b->m_location.m_wValue2 = ranges.front().second;
-        ranges.pop_front();
-    }
 }
 
 // --- built-in folders: the installation folder's INCLUDE_V3, INCLUDE and LIB ---

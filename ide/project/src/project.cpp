@@ -82,9 +82,7 @@ void CQXIdeProject::InitNewProject(const std::string& folder) {
     m_LinkFlagString.clear();
     m_AssemblerFlagString.clear();
     m_listOfSecAddr.clear();
-    m_Breakpoint.DeleteAll();
-    m_Breakpoint.m_nOCDSBreak = 105;
-    m_Traces.Reset();
+    m_pDebugRecords->Reset();
     m_bDetectStackOverflow = 1;
     m_nSteppingCmd = 0;
     m_bTraceFields = {1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
@@ -98,7 +96,6 @@ void CQXIdeProject::InitNewProject(const std::string& folder) {
     m_RamMonList.resize(4);  // the first four keep their values
     m_listRamMonVar.clear();
     m_CurLibType = -1;
-    m_WatchVarList.RemoveAll();
     m_nCrossToolVendor = 2;
     m_dwIDCompiler = 0;
 }
@@ -173,9 +170,7 @@ void CQXIdeProject::CopyFrom(const CQXIdeProject& o) {
     m_listLibDir = o.m_listLibDir;
     m_DocBook = o.m_DocBook;
     m_SystemLibArr = o.m_SystemLibArr;
-    m_Breakpoint.CopyFrom(o.m_Breakpoint);
-    m_Traces.CopyFrom(o.m_Traces);
-    m_WatchVarList.CopyFrom(o.m_WatchVarList);
+    m_pDebugRecords->CopyFrom(*o.m_pDebugRecords);
     m_RamMonList = o.m_RamMonList;
 }
 

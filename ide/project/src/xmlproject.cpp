@@ -11,6 +11,7 @@
 namespace project {
 
 using xmldom::XmlError;
+using Part = debugger::ProjectRecords::Part;
 
 namespace {
 
@@ -134,8 +135,8 @@ int CQXIdeProject::WriteXml(pugi::xml_node e) {
         for (const Attribute& a : TailAttributes(*this)) WriteAttribute(e, a);
 
         std::string wsFile = WorkspaceFile(*this);
-        m_Breakpoint.ExchangeXml(e, 0, wsFile);
-        m_Traces.ExchangeXml(e, 0);
+        m_pDebugRecords->ExchangeXml(Part::Breaks, e, 0, wsFile);
+        m_pDebugRecords->ExchangeXml(Part::Traces, e, 0, wsFile);
         XmlLibFileListIo(m_listOfLib, "m_listOfLib", e, 0);
         xmldom::SetInt(e, "m_CurLibType", m_CurLibType);
         if (m_CurLibType >= 0 && m_CurLibType < 12)
@@ -146,7 +147,7 @@ int CQXIdeProject::WriteXml(pugi::xml_node e) {
         XmlDocBookListIo(m_DocBook, "m_DocBook", e, 0);
         XmlFolderListIo(m_PrjFolder, "m_PrjFolder", e, 0);
         XmlRamMonitorListIo(m_RamMonList, "m_RamMonList", e, 0);
-        m_WatchVarList.ExchangeXml(e, 0);
+        m_pDebugRecords->ExchangeXml(Part::Watches, e, 0, wsFile);
         m_WorkSpace.XmlExchange(e, 0);
         StringList inc = GetIncludeDirsForSave(), lib = GetLibDirsForSave();
         XmlStringListIo(inc, "m_listIncludeDir", e, 0);
@@ -166,13 +167,11 @@ int CQXIdeProject::ReadXml(pugi::xml_node e) {
         m_listOfSecAddr.clear();
         m_listOfSources.clear();
         m_listOfSymDef.clear();
-        m_WatchVarList.RemoveAll();
-        m_Breakpoint.DeleteAll();
+        m_pDebugRecords->Clear();
         m_WorkSpace.Clear();
         m_listIncludeDir.clear();
         m_listLibDir.clear();
         m_listRamMonVar.clear();
-        m_Traces.Reset();
         xmldom::Need(e);
 
         xmldom::GetNumber(e, "g_wProjectVersion", &g_wProjectVersion);
@@ -192,8 +191,8 @@ int CQXIdeProject::ReadXml(pugi::xml_node e) {
         for (const Attribute& a : TailAttributes(*this)) ReadAttribute(e, a);
 
         std::string wsFile = WorkspaceFile(*this);
-        m_Breakpoint.ExchangeXml(e, 1, wsFile);
-        m_Traces.ExchangeXml(e, 1);
+        m_pDebugRecords->ExchangeXml(Part::Breaks, e, 1, wsFile);
+        m_pDebugRecords->ExchangeXml(Part::Traces, e, 1, wsFile);
         XmlLibFileListIo(m_listOfLib, "m_listOfLib", e, 1);
         xmldom::GetNumber(e, "m_CurLibType", &m_CurLibType);
         // Twelve lists exist; any other index read from a file means none.
@@ -205,7 +204,7 @@ int CQXIdeProject::ReadXml(pugi::xml_node e) {
         XmlDocBookListIo(m_DocBook, "m_DocBook", e, 1);
         XmlFolderListIo(m_PrjFolder, "m_PrjFolder", e, 1);
         XmlRamMonitorListIo(m_RamMonList, "m_RamMonList", e, 1);
-        m_WatchVarList.ExchangeXml(e, 1);
+        m_pDebugRecords->ExchangeXml(Part::Watches, e, 1, wsFile);
         m_WorkSpace.XmlExchange(e, 1);
         XmlStringListIo(m_listIncludeDir, "m_listIncludeDir", e, 1);
         XmlStringListIo(m_listLibDir, "m_listLibDir", e, 1);

@@ -1,6 +1,7 @@
 // The binary project file: the current layout, the older layout and the ".prj" export.
 #include <gtest/gtest.h>
 
+#include "debugger/projectdebug.h"
 #include "debugger/simoption.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -10,6 +11,7 @@
 #include "testing/tempdir.h"
 
 using namespace project;
+using debugger::RecordsOf;
 
 namespace {
 
@@ -49,17 +51,17 @@ TEST(BinaryProject, CurrentVersionReadsBackFieldByField) {
     p.m_listOfSecAddr = {"S=1"};
     p.m_listOfSources = {{"/w/p/main.asm", 1, 5, 0x10, 0x20}};
     p.m_listOfSymDef = {"X"};
-    p.m_WatchVarList.MapGetOrCreateList("Watch2") = {"v"};
-    p.m_WatchVarList.MapGetOrCreateList("Watch3") = {};
+    RecordsOf(p).m_WatchVarList.MapGetOrCreateList("Watch2") = {"v"};
+    RecordsOf(p).m_WatchVarList.MapGetOrCreateList("Watch3") = {};
     debugger::CSymbolicBreak b;
     b.m_location.Set(4, "1ah", "", 0x1A, 0x20);
     b.m_content.m_xValue = "1x0x";
     b.m_content.m_type = 1;
-    p.m_Breakpoint.Append(b);
-    p.m_Breakpoint.m_nOCDSBreak = 0x25;
-    p.m_Traces.m_wTraceMode = 2;
-    p.m_Traces.m_byDepth = 1;
-    p.m_Traces.m_qualify.Append(b);
+    RecordsOf(p).m_Breakpoint.Append(b);
+    RecordsOf(p).m_Breakpoint.m_nOCDSBreak = 0x25;
+    RecordsOf(p).m_Traces.m_wTraceMode = 2;
+    RecordsOf(p).m_Traces.m_byDepth = 1;
+    RecordsOf(p).m_Traces.m_qualify.Append(b);
     p.m_WorkSpace.m_wndplMainFrame.showCmd = 1;
     p.m_WorkSpace.m_listOfChildState.push_back(CFrameState("./main.asm", {}, "Source"));
     p.m_WorkSpace.m_listOfChildState.push_back(CFrameState("./x.inc", {}, "Source"));
@@ -96,14 +98,14 @@ TEST(BinaryProject, CurrentVersionReadsBackFieldByField) {
     EXPECT_EQ(q.m_listOfSecAddr, StringList{"S=1"});
     EXPECT_EQ(q.m_listOfSources.front(), (PRJSOURCEFILE{"/w/p/main.asm", 0, 0, -1, -1}));
     EXPECT_EQ(q.m_listOfSymDef, StringList{"X"});
-    EXPECT_EQ(q.m_WatchVarList.m_map.size(), 1u) << "empty watch lists are dropped";
-    ASSERT_EQ(q.m_Breakpoint.m_list.size(), 1u);
-    EXPECT_EQ(q.m_Breakpoint.m_list.front()->m_content.m_xValue, "1x0x");
-    EXPECT_EQ(q.m_Breakpoint.m_list.front()->m_location.m_wValue2, -1) << "the range end is not archived";
-    EXPECT_EQ(q.m_Breakpoint.m_nOCDSBreak, 105) << "nor are the event flags";
-    EXPECT_EQ(q.m_Traces.m_wTraceMode, 2);
-    EXPECT_EQ(q.m_Traces.m_byDepth, 1);
-    EXPECT_EQ(q.m_Traces.m_qualify.m_list.size(), 1u);
+    EXPECT_EQ(RecordsOf(q).m_WatchVarList.m_map.size(), 1u) << "empty watch lists are dropped";
+    ASSERT_EQ(RecordsOf(q).m_Breakpoint.m_list.size(), 1u);
+    EXPECT_EQ(RecordsOf(q).m_Breakpoint.m_list.front()->m_content.m_xValue, "1x0x");
+    EXPECT_EQ(RecordsOf(q).m_Breakpoint.m_list.front()->m_location.m_wValue2, -1) << "the range end is not archived";
+    EXPECT_EQ(RecordsOf(q).m_Breakpoint.m_nOCDSBreak, 105) << "nor are the event flags";
+    EXPECT_EQ(RecordsOf(q).m_Traces.m_wTraceMode, 2);
+    EXPECT_EQ(RecordsOf(q).m_Traces.m_byDepth, 1);
+    EXPECT_EQ(RecordsOf(q).m_Traces.m_qualify.m_list.size(), 1u);
     EXPECT_EQ(q.m_WorkSpace, p.m_WorkSpace);
     EXPECT_EQ(q.m_bGenDisassembly, 0);
     EXPECT_EQ(q.m_bUseBootLoader, 1);
@@ -138,8 +140,8 @@ TEST(BinaryProject, V6ExportReadsBackWithTheOlderMerges) {
     p.m_bOtpFile = 1;
     p.m_bDisplayHexValue = 1;
     p.m_listOfSources = {{"/stored/elsewhere/main.asm"}};
-    p.m_WatchVarList.MapGetOrCreateList("Watch1") = {"a"};
-    p.m_WatchVarList.MapGetOrCreateList("Watch3") = {"b", "c"};
+    RecordsOf(p).m_WatchVarList.MapGetOrCreateList("Watch1") = {"a"};
+    RecordsOf(p).m_WatchVarList.MapGetOrCreateList("Watch3") = {"b", "c"};
     plat::ArchiveWriter ar;
     ASSERT_EQ(p.WriteV6Project(ar), 1);
 
@@ -147,7 +149,7 @@ TEST(BinaryProject, V6ExportReadsBackWithTheOlderMerges) {
     CQXIdeProject q;
     q.Serialize(ar.data(), file);
     EXPECT_EQ(g_wProjectVersion, 10);
-    EXPECT_EQ(*q.m_WatchVarList.Find("Watch1"), (StringList{"a", "b", "c"}));
+    EXPECT_EQ(*RecordsOf(q).m_WatchVarList.Find("Watch1"), (StringList{"a", "b", "c"}));
     EXPECT_EQ(q.m_nBuildMode, 0);
     EXPECT_EQ(q.m_nCrossToolVendor, 0) << "the other vendor's compiler is not configured";
     EXPECT_EQ(q.m_dwOID, 0x04810000u);
@@ -196,7 +198,7 @@ TEST(BinaryProject, OlderVersionsSkipTheirFontAndSimulatorRecords) {
         EXPECT_EQ(q.m_nSteppingCmd, 2);
         EXPECT_EQ(q.m_dwOID, 0u);
         EXPECT_EQ(q.m_bOtpFile, 0);
-        EXPECT_EQ(*q.m_WatchVarList.Find("Watch1"), StringList{"w"});
+        EXPECT_EQ(*RecordsOf(q).m_WatchVarList.Find("Watch1"), StringList{"w"});
     }
 }
 
@@ -222,9 +224,9 @@ TEST(BinaryProject, ExportAsksBeforeOverwriting) {
 TEST(BinaryProject, DamagedBytesAreRefusedOrReadNeverCrash) {
     CQXIdeProject p;
     p.m_listOfSources = {{"/p/a.asm"}, {"/p/b.asm"}};
-    p.m_Breakpoint.Append({});
-    p.m_Traces.m_qualify.Append({});
-    p.m_WatchVarList.MapGetOrCreateList("Watch1") = {"x"};
+    RecordsOf(p).m_Breakpoint.Append({});
+    RecordsOf(p).m_Traces.m_qualify.Append({});
+    RecordsOf(p).m_WatchVarList.MapGetOrCreateList("Watch1") = {"x"};
     p.m_WorkSpace.m_listOfChildState.push_back(CFrameState("./a.asm", {}, "Source"));
     plat::ArchiveWriter ar;
     p.Serialize(ar);

@@ -70,25 +70,6 @@ TEST(Host, AnotherBrandSavesOnlyTheXmlFile) {
     EXPECT_EQ(ws.Current()->m_bModified, 0);
 }
 
-TEST(Host, EnabledBreakLimitFollowsTheTarget) {
-    FakeHost host;
-    HostScope scope(&host);
-    CQXIdeProject p;
-    for (int i = 0; i < 2; ++i) p.m_Breakpoint.Append({});
-    p.m_Breakpoint.m_list.back()->m_bEnable = 1;
-    debugger::CSymbolicBreak off;
-    off.m_bEnable = 0;
-    p.m_Breakpoint.Append(off);
-    EXPECT_EQ(CanAddSymbolicBreak(p), 1) << "two enabled on a classic target: a third fits";
-    p.m_Breakpoint.Append({});
-    EXPECT_EQ(CanAddSymbolicBreak(p), 0);
-    host.targetKind = 5;
-    for (int i = 0; i < 3; ++i) p.m_Breakpoint.Append({});
-    EXPECT_EQ(CanAddSymbolicBreak(p), 1) << "six enabled on on-chip debug: the seventh fits";
-    p.m_Breakpoint.Append({});
-    EXPECT_EQ(CanAddSymbolicBreak(p), 0);
-}
-
 TEST(Host, UnbondedUpkeepByVersionAndFileState) {
     bltest::ScopedEnv qxcfg("QXCFG", (std::string(BL_SOURCE_DIR) + "/chips").c_str());
     struct Case {

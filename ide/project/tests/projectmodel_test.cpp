@@ -1,11 +1,13 @@
 // The project object: defaults, paths, moving and relocating, the file-list rules.
 #include <gtest/gtest.h>
 
+#include "debugger/projectdebug.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
 #include "testing/tempdir.h"
 
 using namespace project;
+using debugger::RecordsOf;
 
 TEST(ProjectDefaults, NewProjectHasTheDocumentedDefaults) {
     CQXIdeProject p;
@@ -17,7 +19,7 @@ TEST(ProjectDefaults, NewProjectHasTheDocumentedDefaults) {
     EXPECT_EQ(p.m_CurLibType, -1);
     EXPECT_EQ(p.m_nEmulatedISPType, -1);
     EXPECT_EQ(p.m_wVersion, 22);
-    EXPECT_EQ(p.m_Breakpoint.m_nOCDSBreak, 105);
+    EXPECT_EQ(RecordsOf(p).m_Breakpoint.m_nOCDSBreak, 105);
     ASSERT_EQ(p.m_RamMonList.size(), 4u);
     for (const auto& m : p.m_RamMonList) EXPECT_EQ(m, CQXIdeProject::_RAMMONITOR{});
     EXPECT_EQ(p.m_bDefault, 1);
@@ -49,14 +51,14 @@ TEST(ProjectDefaults, CloneLeavesTheTreeFoldersBehind) {
     p.m_PrjFolder.push_back({"Src", "*.c;"});
     p.m_sTargetChip = "QX48C10";
     p.m_listOfSources.push_back({"/a/b.c"});
-    p.m_Breakpoint.Append({});
+    RecordsOf(p).m_Breakpoint.Append({});
     p.m_wVersion = 20;
     std::unique_ptr<CQXIdeProject> c(CQXIdeProject::Clone(p));
     EXPECT_TRUE(c->m_PrjFolder.empty());
     EXPECT_EQ(c->m_sTargetChip, "QX48C10");
     EXPECT_EQ(c->m_listOfSources, p.m_listOfSources);
-    EXPECT_EQ(c->m_Breakpoint.m_list.size(), 1u);
-    EXPECT_NE(c->m_Breakpoint.m_list.front().get(), p.m_Breakpoint.m_list.front().get()) << "a deep copy";
+    EXPECT_EQ(RecordsOf(*c).m_Breakpoint.m_list.size(), 1u);
+    EXPECT_NE(RecordsOf(*c).m_Breakpoint.m_list.front().get(), RecordsOf(p).m_Breakpoint.m_list.front().get()) << "a deep copy";
     EXPECT_EQ(c->m_wVersion, 22) << "the version is not copied";
 }
 
@@ -194,32 +196,6 @@ TEST(FileLists, FolderFiltersAndTrees) {
     std::vector<std::string> left;
     for (const auto& f : p.m_PrjFolder) left.push_back(f.Path);
     EXPECT_EQ(left, (std::vector<std::string>{"Src2", "SRC", "SRC\\Drivers"}));
-}
-
-TEST(FileLists, LineBreaksFollowTheTargetLimit) {
-    CQXIdeProject p;
-    EXPECT_EQ(p.ToggleLineBreak("/p/a.c", 0, true), 0);
-    EXPECT_EQ(p.ToggleLineBreak("/p/a.c", 1, true), 0);
-    EXPECT_EQ(p.ToggleLineBreak("/p/a.c", 2, true), 0);
-    EXPECT_EQ(p.ToggleLineBreak("/p/a.c", 0, true), 2) << "already there and enabled";
-    EXPECT_EQ(p.ToggleLineBreak("/p/a.c", 3, true), 3) << "a fourth on a classic target is added disabled";
-    EXPECT_EQ(p.ToggleLineBreak("/P/A.C", 3, false), 1) << "removed; files compared without case";
-    EXPECT_EQ(p.m_Breakpoint.m_list.size(), 3u);
-
-    p.RemapLineBreaks("/p/a.c", {10, 20});
-    std::vector<int32_t> lines;
-    std::vector<int32_t> enabled;
-    for (const auto& b : p.m_Breakpoint.m_list) lines.push_back(b->m_location.m_wValue), enabled.push_back(b->m_bEnable);
-    EXPECT_EQ(lines, (std::vector<int32_t>{10, 20, 3}));
-    EXPECT_EQ(enabled, (std::vector<int32_t>{1, 1, 0}));
-
-    p.m_Breakpoint.m_list.back()->m_bEnable = 1;
-    p.ToggleLineBreak("/p/b.c", 0, true);
-    p.m_Breakpoint.m_list.back()->m_bEnable = 1;
-    LimitEnabledSymbolicBreaksTo(p, 2);
-    enabled.clear();
-    for (const auto& b : p.m_Breakpoint.m_list) enabled.push_back(b->m_bEnable);
-    EXPECT_EQ(enabled, (std::vector<int32_t>{1, 1, 0, 0}));
 }
 
 TEST(FileLists, AddFileListSplitsLibrariesFromSources) {

@@ -1,6 +1,7 @@
 // The XML project file: a full round trip, the number rules, the list forms and the workspace form.
 #include <gtest/gtest.h>
 
+#include "debugger/projectdebug.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
@@ -10,6 +11,7 @@
 #include "testing/tempdir.h"
 
 using namespace project;
+using debugger::RecordsOf;
 
 namespace {
 
@@ -79,10 +81,10 @@ void FillSettings(CQXIdeProject& p, const std::string& folder) {
     p.m_DocBook = {{"Manual", folder + "/doc.pdf"}};
     p.m_PrjFolder = {{"Src", "*.c;*.h;"}, {"Src\\Io", "*.inc;"}};
     p.m_RamMonList = {{0x40, 0x4F, 1, 0, nullptr}, {-1, -1, 0, 0, nullptr}};
-    p.m_WatchVarList.MapGetOrCreateList("Watch1") = {"a", "b[2]"};
-    p.m_WatchVarList.MapGetOrCreateList("Watch2") = {"c"};
-    p.m_WatchVarList.MapGetOrCreateList("Watch3") = {};
-    p.m_WatchVarList.MapGetOrCreateList("Watch4") = {"d"};
+    RecordsOf(p).m_WatchVarList.MapGetOrCreateList("Watch1") = {"a", "b[2]"};
+    RecordsOf(p).m_WatchVarList.MapGetOrCreateList("Watch2") = {"c"};
+    RecordsOf(p).m_WatchVarList.MapGetOrCreateList("Watch3") = {};
+    RecordsOf(p).m_WatchVarList.MapGetOrCreateList("Watch4") = {"d"};
     p.m_WorkSpace.m_wndplMainFrame.showCmd = 1;
     p.m_WorkSpace.m_wndplMainFrame.rcNormalPositionRight = 800;
     CFrameState f(nullptr, {}, "Source");
@@ -97,7 +99,7 @@ void FillSettings(CQXIdeProject& p, const std::string& folder) {
     debugger::CSymbolicBreak b;
     b.m_location.Set(1, folder + "/main.c", "", 10, -1);
     b.m_space = 0;
-    p.m_Breakpoint.Append(b);
+    RecordsOf(p).m_Breakpoint.Append(b);
     debugger::CSymbolicBreak d;
     d.m_location.Set(4, "1ah", "", 0x1A, 0x20);
     d.m_space = 1;
@@ -105,8 +107,8 @@ void FillSettings(CQXIdeProject& p, const std::string& folder) {
     d.m_content.m_type = 2;
     d.m_content.m_wValue = 0x12;
     d.m_bEnable = 0;
-    p.m_Breakpoint.Append(d);
-    p.m_Breakpoint.m_nOCDSBreak = 0x25;
+    RecordsOf(p).m_Breakpoint.Append(d);
+    RecordsOf(p).m_Breakpoint.m_nOCDSBreak = 0x25;
 }
 
 std::string SaveText(CQXIdeProject& p) {
@@ -133,12 +135,12 @@ TEST(XmlProject, RoundTripKeepsEveryFieldByteForByte) {
     EXPECT_EQ(q.m_sOutputDir, "./OUT") << "stored relative and not made absolute again";
     EXPECT_EQ(q.m_listOfSources.front().path, "./main.c");
     EXPECT_EQ(q.m_SystemLibArr[7], p.m_SystemLibArr[7]);
-    EXPECT_EQ(q.m_Breakpoint.m_nOCDSBreak, 0x25);
-    ASSERT_EQ(q.m_Breakpoint.m_list.size(), 2u);
-    EXPECT_EQ(q.m_Breakpoint.m_list.front()->m_location.m_sString1, dir / "main.c");
-    EXPECT_EQ(q.m_Breakpoint.m_list.back()->m_location.m_wValue2, 0x20) << "the range end survives XML";
+    EXPECT_EQ(RecordsOf(q).m_Breakpoint.m_nOCDSBreak, 0x25);
+    ASSERT_EQ(RecordsOf(q).m_Breakpoint.m_list.size(), 2u);
+    EXPECT_EQ(RecordsOf(q).m_Breakpoint.m_list.front()->m_location.m_sString1, dir / "main.c");
+    EXPECT_EQ(RecordsOf(q).m_Breakpoint.m_list.back()->m_location.m_wValue2, 0x20) << "the range end survives XML";
     EXPECT_EQ(q.m_WorkSpace, p.m_WorkSpace);
-    EXPECT_EQ(q.m_WatchVarList.m_map.size(), 4u);
+    EXPECT_EQ(RecordsOf(q).m_WatchVarList.m_map.size(), 4u);
     EXPECT_TRUE(rec.texts().empty()) << rec.texts()[0];
 
     // Written again from what was read, the file is the same bytes.

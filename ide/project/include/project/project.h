@@ -1,7 +1,7 @@
 // The IDE's project: the target chip, folders and names, every build, download and debug switch,
-// the tool flags, the file lists, breakpoints, trace settings, watch lists, RAM monitors and the
-// saved window states; stored as the XML project file (".pjtx") and the binary project file
-// (".pjt", older versions and the ".prj" export included).
+// the tool flags, the file lists, RAM monitors, the saved window states and the debugger's records
+// (breakpoints, trace settings, watch lists); stored as the XML project file (".pjtx") and the
+// binary project file (".pjt", older versions and the ".prj" export included).
 //
 // Paths are joined with '/'; paths read from files may use either separator.
 #pragma once
@@ -9,14 +9,14 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
 
-#include "debugger/breakmodel.h"
-#include "debugger/watchlist.h"
+#include "debugger/projectrecords.h"
 #include "platform/archive.h"
 #include "project/windowstate.h"
 #include "store/archiveio.h"
@@ -138,9 +138,6 @@ public:
     int RemoveFolderFilter(const std::string& path, const std::string& pattern);
     void RemoveFolderTree(const std::string& path);
     int AddRamMonitor(int32_t from, int32_t to, int32_t enable, int32_t reserved, void* window);
-    int ToggleLineBreak(const std::string& file, int32_t line, bool enable);
-    void RemapLineBreaks(const std::string& file, std::list<int32_t> lines);
-    void RemapRangeBreaks(const std::string& file, std::list<std::pair<int32_t, int32_t>> ranges);
     StringList GetIncludeDirsForSave() const;
     void ExpandIncludeDirs();
     StringList GetLibDirsForSave() const;
@@ -160,6 +157,10 @@ public:
     int UpdateUnbondedInit();
     // Names ended by NUL each, the list ended by an empty name.
     void AddFileList(const char* names, bool firstOnly);
+
+    // --- the debugger's records: breakpoints, trace settings, watch lists ---
+    debugger::ProjectRecords& DebugRecords() { return *m_pDebugRecords; }
+    const debugger::ProjectRecords& DebugRecords() const { return *m_pDebugRecords; }
 
     // --- members, in declaration order ---
     std::list<DOCUMENTBOOK> m_DocBook;
@@ -216,8 +217,7 @@ public:
     std::string m_LinkFlagString;
     std::string m_AssemblerFlagString;
     StringList m_listOfSecAddr;
-    debugger::CBreakpoint m_Breakpoint;
-    debugger::CTraces m_Traces;
+    std::unique_ptr<debugger::ProjectRecords> m_pDebugRecords = debugger::NewProjectRecords();
     int32_t m_bDetectStackOverflow = 1;
     uint16_t m_nSteppingCmd = 0;
     std::array<uint16_t, 10> m_bTraceFields{1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
@@ -233,7 +233,6 @@ public:
     std::array<LibList, 12> m_SystemLibArr;
     int32_t m_CurLibType = -1;
     CWorkSpace m_WorkSpace;
-    debugger::CWatchVarList m_WatchVarList;
     int32_t m_bModified = 0;
     int32_t m_nCrossToolVendor = 2;
     uint32_t m_dwIDCompiler = 0;
@@ -253,10 +252,6 @@ void MakeListRelative(std::string_view base, StringList& list);
 // "%s\\%s.%s" of folder, name and extension, joined with '/'.
 std::string JoinProjectPath(std::string_view folder, std::string_view name, std::string_view ext);
 
-// Whether one more enabled breakpoint fits the connected debug target.
-int CanAddSymbolicBreak(const CQXIdeProject& project);
-int LimitEnabledSymbolicBreaksTo(CQXIdeProject& project, int n);
-inline int LimitEnabledSymbolicBreaks(CQXIdeProject& project) { return LimitEnabledSymbolicBreaksTo(project, 3); }
 LibList::iterator FindLibFile(LibList& list, std::string_view path, LibList::iterator start);
 
 // The binary file's signature: the first five bytes of "QXPRJ" in UTF-16LE.

@@ -12,6 +12,7 @@
 
 #include "build/buildenv.h"
 #include "build/vendor.h"
+#include "debugger/projectdebug.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -187,7 +188,7 @@ bool CMainFrame::LoadChip(const std::string& chipName) {
         records = 0x4000;
         recordSize = 2;
     } else {
-        records = (static_cast<int64_t>(p ? p->m_Traces.m_byDepth : 0) + 1) * 2048;
+        records = (static_cast<int64_t>(p ? debugger::RecordsOf(*p).m_Traces.m_byDepth : 0) + 1) * 2048;
     }
     int64_t bytes = std::min<int64_t>(records * recordSize, INT32_MAX);
     images_.traceRecords = static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX));
