@@ -103,7 +103,10 @@ const KeyCommand kKeys[] = {
 
 } // namespace
 
-CTextViewWidget::CTextViewWidget(QWidget* parent) : QAbstractScrollArea(parent), view_(std::make_unique<CCrystalEditView>()) {
+CTextViewWidget::CTextViewWidget(QWidget* parent) : CTextViewWidget(std::make_unique<CCrystalEditView>(), parent) {}
+
+CTextViewWidget::CTextViewWidget(std::unique_ptr<CCrystalEditView> view, QWidget* parent)
+    : QAbstractScrollArea(parent), view_(std::move(view)) {
     static QtClipboard clipboard;
     SetViewClipboard(&clipboard);
     ReadSystemColours();

@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "project/chipinfo.h"
+#include "project/projecthost.h"
 #include "shelllib/debugrecords.h"
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
@@ -543,14 +544,25 @@ void CMainFrame::ClearSourceMarks() {
 bool CMainFrame::JumpToSource(OutputPane* pane, int lineIndex) {
     QStringList lines = pane->Lines();
     if (lineIndex < 0 || lineIndex >= lines.size()) return false;
+    const std::string text = lines[lineIndex].toStdString();
     project::CQXIdeProject* p = GetCurrentProject();
     std::string base = p && !p->m_bDefault ? p->m_sProjectDirectory : CurrentFolder();
+    OutputLocation where;
+    if (!ParseOutputLineIn(text, base, &where)) {
+        // The build's note that the unbonded-pin set-up is never called offers the wizard.
+        size_t at = text.find("Init_Unbonded_Pins");
+        if (at != std::string::npos && at > 0 && text.find("Warning:") != std::string::npos) {
+            project::UnbondedWizardResult ignored;
+            project::Host().RunUnbondedPinWizard("", "", p ? p->m_nCrossToolVendor : 0, &ignored);
+        }
+        return false;
+    }
+    pane->MarkLine(lineIndex);
     std::string file;
-    int line = 0;
-    if (!ParseMessageLocation(lines[lineIndex].toStdString(), base, &file, &line)) return false;
-    SourceView* view = OpenSourceAt(file, line);
-    if (!view) return false;
-    SetStatusText(lines[lineIndex]);
+    build::GetActualFileName(where.file, &file);
+    if (SourceView* view = OpenSourceAt(file, where.line); view && where.line <= view->Buffer().GetLineCount())
+        view->Buffer().ChangeLineFlag(where.line - 1, editor::LineMarkError, true, true);
+    SetStatusText(QString::fromStdString(where.message));
     return true;
 }
 

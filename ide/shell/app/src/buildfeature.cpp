@@ -1,4 +1,4 @@
-// The Build menu and the Build toolbar in the frame.
+// The Build menu, the Build toolbar and the Output pane in the frame.
 #include "platform/text.h"
 #include "shellapp/commands.h"
 #include "shellapp/features.h"
@@ -27,6 +27,15 @@ std::optional<idecore::CommandUi> Buildable(const idecore::FrameState& s) {
 void RegisterBuildFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
     r.AddToolBar({166, 38015, 20});
+    r.AddPane({.command = kPaneOutput, .titleId = 157, .controlId = 157, .side = Qt::BottomDockWidgetArea,
+               .name = "Output", .weight = 200, .content = [f](QWidget* parent) {
+                   auto* pane = new OutputPane(parent);
+                   pane->onLineDoubleClicked = [f, pane](int line) { f->JumpToSource(pane, line); };
+                   f->AttachBuildOutput(pane);
+                   return pane;
+               }});
+    r.Add({.id = kPaneOutput, .menu = "&View", .weight = 130, .text = "O&utput", .shortcut = QKeySequence("Ctrl+Shift+U"),
+           .checkable = true});
     r.Add({.id = kCompile, .menu = "&Build", .weight = 100, .text = "&Assembler/Compiler", .shortcut = QKeySequence("Ctrl+F7"),
            .handler = [f] { f->OnBuildCompile(); }, .rule = [](const idecore::FrameState& s) {
                return std::optional(idecore::Enabled(s.activeSourcePath && IsCompilableSource(s.activeDocumentPath) &&

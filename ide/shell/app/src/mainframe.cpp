@@ -8,7 +8,6 @@
 #include <QDockWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,7 +15,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTextBlock>
 #include <QToolBar>
 
 #include <chrono>
@@ -50,45 +48,6 @@ uint32_t BringToFrontMessage() {
     return id;
 }
 
-// ---------------------------------------------------------------- OutputPane
-
-OutputPane::OutputPane(QWidget* parent) : QPlainTextEdit(parent) {
-    setReadOnly(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setFont(QFont("Monospace"));
-}
-
-void OutputPane::AppendLine(const QString& text) {
-    appendPlainText(text);
-    moveCursor(QTextCursor::End);
-    ensureCursorVisible();
-}
-
-void OutputPane::ReplaceLastLine(const QString& text) {
-    if (document()->isEmpty()) {
-        AppendLine(text);
-        return;
-    }
-    QTextCursor c(document()->lastBlock());
-    c.select(QTextCursor::BlockUnderCursor);
-    c.movePosition(QTextCursor::StartOfBlock);
-    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    c.insertText(text);
-    moveCursor(QTextCursor::End);
-}
-
-QStringList OutputPane::Lines() const {
-    if (document()->isEmpty()) return {};
-    return toPlainText().split('\n');
-}
-
-void OutputPane::Clear() { clear(); }
-
-void OutputPane::mouseDoubleClickEvent(QMouseEvent* event) {
-    QPlainTextEdit::mouseDoubleClickEvent(event);
-    if (onLineDoubleClicked) onLineDoubleClicked(cursorForPosition(event->pos()).blockNumber());
-}
-
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -98,16 +57,6 @@ QString PaneTitle(const idecore::Pane& p) {
     if (p.secondField) t = SecondField(t);
     if (p.titleId == IDS_WATCH) t += std::to_string(p.controlId - 8642 + 1);
     return Q(BrandText(t));
-}
-
-// An output line that the output pane shows red, and that so counts as an error for the exit code
-// of a command-line run: it begins with "Error(" or "error:" (any case) or holds a compiler's
-// error marker. A summary such as "0 Error(s), 0 Warning(s)" is no error.
-bool IsErrorLine(const std::string& line) {
-    std::string_view v(line);
-    constexpr auto npos = std::string_view::npos;
-    return plat::IStartsWith(v, "Error(") || plat::IStartsWith(v, "error:") || v.find(": fatal error: ") != npos ||
-           v.find(": internal compiler error:") != npos || v.find(": error:") != npos;
 }
 
 } // namespace
@@ -490,7 +439,7 @@ void CMainFrame::AppendOutputText(const std::string& text) {
     std::string line = BrandText(text);
     if (IsCommandLineMode()) {
         CommandLine().WriteConsoleLine(line);
-        if (IsErrorLine(line)) CommandLine().SetExitCode(kExitBuildError);
+        if (OutputLineColour(line) == kOutputRed) CommandLine().SetExitCode(kExitBuildError);
     }
     QDockWidget* out = Pane(cmd::kPaneOutput);
     if (out && out->isHidden()) out->show();
@@ -804,14 +753,6 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
 
     r.Add({.id = kAppExit, .menu = "&File", .weight = 900, .text = "E&xit", .handler = [f] { f->close(); }});
 
-    r.AddPane({.command = kPaneOutput, .titleId = 157, .controlId = 157, .side = Qt::BottomDockWidgetArea,
-               .name = "Output", .weight = 200, .content = [f](QWidget* parent) {
-                   f->buildOutput_ = new OutputPane(parent);
-                   f->buildOutput_->onLineDoubleClicked = [f](int line) { f->JumpToSource(f->buildOutput_, line); };
-                   return f->buildOutput_;
-               }});
-    r.Add({.id = kPaneOutput, .menu = "&View", .weight = 130, .text = "O&utput", .shortcut = QKeySequence("Ctrl+Shift+U"),
-           .checkable = true});
     r.Add({.id = kViewBuildBar, .menu = "&View", .weight = 300, .text = "&Build Toolbar", .checkable = true,
            .handler = [f] { f->ToolBar(166)->setVisible(f->ToolBar(166)->isHidden()); }});
     r.Add({.id = kViewDebugBar, .menu = "&View", .weight = 310, .text = "&Debug Toolbar", .checkable = true,

@@ -1,9 +1,8 @@
 // The Build menu's helpers: the summary count over the output lines, the option file's chip name
-// and version, the message location a double click jumps to, the remembered project path.
+// and version, the remembered project path.
 #include <gtest/gtest.h>
 
 #include "shellapp/buildcommands.h"
-#include "shellapp/sourceview.h"
 #include "testing/records.h"
 #include "testing/tempdir.h"
 
@@ -46,35 +45,6 @@ TEST(OptionFile, ChipNameAndVersionFromTheRecords) {
     broken[broken.size() - 1] ^= 1;
     EXPECT_FALSE(ReadOptionFileChipName(dir.Write("bad.opt", broken), &name));
     EXPECT_FALSE(ReadOptionFileChipName(dir / "none.opt", &name));
-}
-
-TEST(MessageLocation, ToolLineFormats) {
-    struct Case {
-        const char* line;
-        const char* file;  // null: no location
-        int lineNo;
-    } cases[] = {
-        {"Error(A0010) /p/demo.asm 3 : Unexpected symbol 'BOGUS'", "/p/demo.asm", 3},
-        {"Error(A0010) /p/my dir/demo.asm 12 : text: more", "/p/my dir/demo.asm", 12},
-        {"Warning(A2001) demo.asm 7 : unused", "/base/demo.asm", 7},
-        {"demo.c(12): warning text", "/base/demo.c", 12},
-        {"/p/demo.c:12:5: error: expected ';'", "/p/demo.c", 12},
-        {"demo.c:4: warning: unused", "/base/demo.c", 4},
-        {"Error(Q1001) : Cannot find '/p/demo.OPT'", nullptr, 0},
-        {"'demo' - Total 1 error(s), 0 warning(s)", nullptr, 0},
-        {"demo.c:0: error: line zero", nullptr, 0},
-        {"Linking...", nullptr, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        std::string file;
-        int n = 0;
-        bool found = ParseMessageLocation(c.line, "/base", &file, &n);
-        EXPECT_EQ(found, c.file != nullptr);
-        if (!found || !c.file) continue;
-        EXPECT_EQ(file, c.file);
-        EXPECT_EQ(n, c.lineNo);
-    }
 }
 
 TEST(CloneProjectName, FirstFreeNumber) {

@@ -157,6 +157,13 @@ TEST_F(MainFrameTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     EXPECT_EQ(view->Path(), source);
     EXPECT_EQ(view->CurrentLine(), 3);
     EXPECT_EQ(view->SelectedText(), "        BOGUS 1");
+    // The error line is red and marked, the source line carries the error mark, and the status bar
+    // the message.
+    EXPECT_EQ(pane->LineColour(errorLine), kOutputRed);
+    EXPECT_EQ(pane->LineColour(0), kOutputNormal);
+    EXPECT_EQ(pane->MarkedLine(), errorLine);
+    EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkError), 2);
+    EXPECT_EQ(frame_->StatusText().toStdString(), "Unexpected symbol 'BOGUS'");
 
     // Mended in the editor, the next Build saves it first and makes the program files; the editor
     // writes CR LF between lines.

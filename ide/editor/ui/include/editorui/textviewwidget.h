@@ -19,6 +19,8 @@ namespace editorui {
 class CTextViewWidget : public QAbstractScrollArea, public editor::CViewWindow {
 public:
     explicit CTextViewWidget(QWidget* parent = nullptr);
+    // A window over a view of a derived kind (one that colours its lines, say).
+    explicit CTextViewWidget(std::unique_ptr<editor::CCrystalEditView> view, QWidget* parent = nullptr);
     ~CTextViewWidget() override;
 
     editor::CCrystalEditView& View() { return *view_; }

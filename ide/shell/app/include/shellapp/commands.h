@@ -105,6 +105,9 @@ inline constexpr uint32_t kPaneStack = 32837;
 inline constexpr uint32_t kPaneProgram = 32838;
 inline constexpr uint32_t kPaneDisassembly = 32840;
 inline constexpr uint32_t kPaneOutput = 32842;
+// The output pane's own commands.
+inline constexpr uint32_t kOutputClear = 32841;
+inline constexpr uint32_t kOutputGoToError = 32843;
 inline constexpr uint32_t kPaneFindInFiles = 38231;
 inline constexpr uint32_t kPaneBookmark = 38334;
 

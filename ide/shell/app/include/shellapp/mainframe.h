@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPlainTextEdit>
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +20,7 @@
 #include "project/chipinfo.h"
 #include "project/workspace.h"
 #include "shellapp/framestate.h"
+#include "shellapp/outputpane.h"
 #include "shellapp/receiver.h"
 
 class QAction;
@@ -46,21 +46,6 @@ public:
     virtual ~DebugViewCommands() = default;
     virtual bool IsEditCommandEnabled(uint32_t id) = 0;
     virtual void OnEditCommand(uint32_t id) = 0;
-};
-
-// A text pane of lines: the build output and the find results.
-class OutputPane : public QPlainTextEdit {
-public:
-    explicit OutputPane(QWidget* parent = nullptr);
-    void AppendLine(const QString& text);
-    void ReplaceLastLine(const QString& text);
-    QStringList Lines() const;
-    void Clear();
-    // Called with the index of a double-clicked line.
-    std::function<void(int line)> onLineDoubleClicked;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 class SourceView;
@@ -90,6 +75,8 @@ public:
     void AppendOutputErrorId(uint32_t id);
     void AppendOutputString(uint32_t id);
     OutputPane* BuildOutput() const { return buildOutput_; }
+    // The build's output pane, made by its feature.
+    void AttachBuildOutput(OutputPane* pane) { buildOutput_ = pane; }
     OutputPane* FindOutput() const { return findOutput_; }
 
     // ReceiverHost

@@ -45,8 +45,4 @@ private:
     editor::CCrystalTextBuffer buffer_;
 };
 
-// The file and line an output-pane message names ("<file>(<line>)" or "<file>:<line>:"); false
-// when the line names none. A relative name is taken against `baseDir`.
-bool ParseMessageLocation(const std::string& line, const std::string& baseDir, std::string* file, int* lineNo);
-
 } // namespace shellapp
