@@ -17,6 +17,16 @@ enum : uint32_t {
     IDS_SAVED_TO = 38148,
     IDS_UNABLE_TO_SAVE = 38151,
     IDS_FILE_EXISTS = 38152,
+    IDS_TREE_EXCLUDE = 3,
+    IDS_TREE_INCLUDE = 4,
+    IDS_TREE_NAME_EXISTS = 16,
+    IDS_TREE_DELETE_FOLDER = 69,
+    IDS_TREE_OBJ_FILES = 79,
+    IDS_TREE_STARTUP_CODE = 84,
+    IDS_TREE_SOURCE_FILES = 38129,
+    IDS_TREE_HEADER_FILES = 38130,
+    IDS_TREE_PROJECT = 38131,
+    IDS_TREE_EXTERNAL_FILES = 38154,
 };
 
 inline constexpr plat::StringRow kProjectRows[] = {
@@ -32,6 +42,16 @@ inline constexpr plat::StringRow kProjectRows[] = {
     {IDS_SAVED_TO, "Save to %1!s!."},
     {IDS_UNABLE_TO_SAVE, "Unable to save %1!s!"},
     {IDS_FILE_EXISTS, "The file already exists! Do you want to overwrite it?"},
+    {IDS_TREE_EXCLUDE, "Exclude From Target"},
+    {IDS_TREE_INCLUDE, "Include To Target"},
+    {IDS_TREE_NAME_EXISTS, "Failed to rename project,name already exist!"},
+    {IDS_TREE_DELETE_FOLDER, "Are you sure to delete %1!s!?"},
+    {IDS_TREE_OBJ_FILES, "OBJ Files"},
+    {IDS_TREE_STARTUP_CODE, "Startup Code"},
+    {IDS_TREE_SOURCE_FILES, "Source Files"},
+    {IDS_TREE_HEADER_FILES, "Header Files"},
+    {IDS_TREE_PROJECT, "Project: %1!s! %2!s!"},
+    {IDS_TREE_EXTERNAL_FILES, "External Files"},
 };
 inline constexpr plat::StringTable kProjectStrings(kProjectRows);
 
