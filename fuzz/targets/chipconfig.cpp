@@ -1,10 +1,12 @@
 // Chip configuration files (<chip>.cfg): the input is the plain text, stored encoded as the
 // bundled files are. Readers: the option digest's option layout, the IDE's chip description and
-// the simulator core's chip (with the chip's bundled format file), the linker's stack depth; the
-// codec's decoder also gets the raw bytes.
+// the simulator core's chip (with the chip's bundled format file), the linker's stack depth, the
+// option model (read, made consistent, checked and written as an option file); the codec's decoder
+// also gets the raw bytes.
 #include "chipdata/cfgcodec.h"
 #include "chipstack.h"
 #include "digest_run.h"
+#include "optmodel/model.h"
 #include "platform/fs.h"
 #include "project/chipinfo.h"
 #include "simcore/chip.h"
@@ -40,5 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     simcore::ParseChip("QX48R30", fmt, plain, &error);
     binder::StackDepthOfConfiguration(plain);
+
+    optmodel::Model model;
+    model.ReadChipText(plain);
+    model.ExpandIoItems();
+    model.UpdateSysFreqDivider();
+    model.RefreshSelections(-1);
+    model.ApplyOptionsToImage();
+    model.SyncAllSelections();
+    model.RunOptionChecks();
+    model.BuildOptionFile();
     return 0;
 }

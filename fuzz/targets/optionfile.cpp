@@ -1,9 +1,11 @@
 // A project's option file (records from the QCONFIG head): the program-file generator's reader,
-// the BOT-file joiner, the downloader's option download and the option digest's report.
+// the BOT-file joiner, the downloader's option download, the option digest's report and the option
+// model (the file applied to the bundled QX48C10 and written again).
 #include "blockfile.h"
 #include "digest_run.h"
 #include "fake_target.h"
 #include "imagegen_run.h"
+#include "optmodel/model.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,5 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     channel.SetDebugOutput([](std::string_view) {});
     for (int32_t kind : {0, 1, 2}) flashfeed::DownloadOption(target, args, kind, channel);
     digest.DumpOptOption("QX48C10", path.c_str());
+
+    static const std::string chip = fuzz::ReadSource("chips/plain/QX48C10.cfg.txt");
+    optmodel::Model model;
+    model.ReadChipText(chip);
+    model.ExpandIoItems();
+    if (model.ReadOptionFile("QX48C10", path)) {
+        model.ApplyOptionFile();
+        model.RefreshSelections(0);
+    } else {
+        model.RefreshSelections(-1);
+    }
+    model.ApplyOptionsToImage();
+    model.BuildOptionFile();
     return 0;
 }

@@ -89,7 +89,10 @@ TEST(ChipInfoBundled, EverySampleChipLoads) {
         EXPECT_EQ(info.m_bOtpNoDll, 1);
         EXPECT_EQ(info.m_nEepromKind, -1);
         EXPECT_EQ(info.m_bHasVoice, 0);
-        EXPECT_EQ(info.m_nEvChipId[0], 0xFFFFu);
+        // The core's EV chip (socket 0, id 80H, version 1) and the I/O board's (socket 1, id 81H).
+        EXPECT_EQ(info.m_nEvChipId[0], 0x01000080u);
+        EXPECT_EQ(info.m_nEvChipId[1], 0x01000181u);
+        EXPECT_EQ(info.m_nEvChipId[2], 0xFFFFu);
         EXPECT_EQ(info.IsSmallSingleBankChip(), std::string(c.name) == "QX48C10");
         uint16_t acc = 0;
         EXPECT_TRUE(info.FindWordByName("acc", &acc));

@@ -1,6 +1,7 @@
 // Every example project built by mcubench in command-line mode, as a script starts it, against the
 // same project built by typing the tools one by one at a shell: the IDE's run ends with exit code
-// 0 and its task and program files are the tools' own, byte for byte.
+// 0 without a message box, its option save step keeps the option file as it was, and its task and
+// program files are the tools' own, byte for byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +44,8 @@ TEST_F(ExamplesTest, EachExampleBuildsInCommandLineModeAsTheToolsBuildIt) {
                                        ide + "/demo.pjtx"});
         ASSERT_EQ(r.outcome, plat::RunOutcome::Exited);
         EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+        EXPECT_EQ(r.errorOutput.find("MessageBox:"), std::string::npos) << r.errorOutput;
+        EXPECT_EQ(plat::ReadFileBytes(ide + "/demo.opt"), plat::ReadFileBytes((entry.path() / "demo.opt").string()));
 
         // The same project typed at a shell; imagegen gets the parameters the build driver gives it.
         std::string hand = Copy(entry.path(), "hand/" + chip);

@@ -36,12 +36,13 @@ namespace {
 
 using namespace shellapp;
 
+// The stand-ins come before the tool folder, which holds the real option editor.
 std::string Modules() { return std::string(BL_TEST_DIR) + "/optionmodules"; }
 
 class OptionCommandsTest : public shelltest::ShellTest {
 protected:
     OptionCommandsTest()
-        : qxbin_("QXBIN", (std::string(BL_BIN_DIR) + ";" + Modules()).c_str()),
+        : qxbin_("QXBIN", (Modules() + ";" + std::string(BL_BIN_DIR)).c_str()),
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()),
           log_("BL_TEST_FUSECFG_LOG", (dir_ / "fusecfg.log").c_str()) {}
     void SetUp() override {

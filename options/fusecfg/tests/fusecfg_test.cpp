@@ -1,0 +1,140 @@
+// The exports of the built library, as a host calls them.
+#include <gtest/gtest.h>
+
+#include "chipdata/cfgcodec.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+// The library keeps its own message sink: with QXMSGBOX=log its boxes are lines on standard error.
+class Boxes {
+public:
+    Boxes() { ::testing::internal::CaptureStderr(); }
+    ~Boxes() {
+        if (!taken_) ::testing::internal::GetCapturedStderr();
+    }
+    std::vector<std::string> texts() {
+        taken_ = true;
+        std::string all = ::testing::internal::GetCapturedStderr();
+        std::vector<std::string> out;
+        for (size_t at = 0; at < all.size();) {
+            size_t e = all.find('\n', at);
+            std::string line = all.substr(at, e == std::string::npos ? std::string::npos : e - at);
+            at = e == std::string::npos ? all.size() : e + 1;
+            if (line.rfind("MessageBox:", 0) == 0) out.push_back(line.substr(11));
+        }
+        return out;
+    }
+
+private:
+    bool taken_ = false;
+};
+
+class Fusecfg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::LoadOptions opt;
+        opt.ownDir = BL_BIN_DIR;
+        ASSERT_TRUE(lib_.Load("fusecfg.dll", opt)) << lib_.error().text();
+        save_ = lib_.Symbol<void (*)(const char*, const char*, int)>("SaveOption");
+        partial_ = lib_.Symbol<int (*)(int, int)>("SetPartialInfo");
+        sysVolt_ = lib_.Symbol<int (*)(const char*, const char*, double*)>("GetSysVolt");
+        addr_ = lib_.Symbol<int (*)(const char*, const char*, uint16_t*, uint16_t*)>("GetOptItemAddr");
+        vdd_ = lib_.Symbol<int (*)(const char*, const char*, double*)>("GetVddSelection");
+        hirc_ = lib_.Symbol<int (*)(const char*, const char*, unsigned)>("SetHIRC");
+        ASSERT_TRUE(save_ && partial_ && sysVolt_ && addr_ && vdd_ && hirc_ && lib_.Symbol<void*>("SetMIRC"));
+        // The dialog is not there: a host must see that rather than a silent no-op.
+        EXPECT_EQ(lib_.Symbol<void*>("MicFig"), nullptr);
+    }
+    std::string Example(const char* chip) { return std::string(BL_SOURCE_DIR) + "/examples/" + chip + "/demo.opt"; }
+
+    plat::Module lib_;
+    void (*save_)(const char*, const char*, int) = nullptr;
+    int (*partial_)(int, int) = nullptr;
+    int (*sysVolt_)(const char*, const char*, double*) = nullptr;
+    int (*addr_)(const char*, const char*, uint16_t*, uint16_t*) = nullptr;
+    int (*vdd_)(const char*, const char*, double*) = nullptr;
+    int (*hirc_)(const char*, const char*, unsigned) = nullptr;
+    bltest::TempDir dir_;
+};
+
+TEST_F(Fusecfg, SaveOptionKeepsAnExampleAndMakesDefaultsForANewProject) {
+    Boxes rec;
+    for (const char* chip : {"QX48C10", "QX48R30", "QX66X50"}) {
+        std::string original = *plat::ReadFileBytes(Example(chip));
+        std::string copy = dir_.Write(std::string(chip) + ".opt", original);
+        save_(chip, copy.c_str(), 0);
+        EXPECT_EQ(dir_.Read(copy), original) << chip;
+        // No option file yet: the chip's defaults, without a message.
+        std::string fresh = dir_ / (std::string(chip) + "-new.opt");
+        save_(chip, fresh.c_str(), 0);
+        std::string made = dir_.Read(fresh);
+        EXPECT_NE(made.find(std::string("\x0fSysFreq=4000KHz", 16)), std::string::npos) << chip;
+        EXPECT_NE(made.find(std::string("\x50\x17\x00", 3)), std::string::npos) << chip;
+        EXPECT_EQ(made.substr(made.find(std::string("\x50\x17\x00", 3)) + 9, 2), std::string("\x02\x00", 2)) << chip;
+    }
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{});
+}
+
+TEST_F(Fusecfg, SaveOptionForAChipWithoutConfigurationTouchesNothing) {
+    Boxes rec;
+    std::string path = dir_ / "x.opt";
+    save_("QX00NONE", path.c_str(), 0);
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Open .CFG error!"});
+    EXPECT_FALSE(plat::FileExists(path));
+    std::string other = dir_.Write("other.opt", *plat::ReadFileBytes(Example("QX48C10")));
+    Boxes again;
+    save_("QX00NONE", other.c_str(), 0);
+    EXPECT_EQ(again.texts(), (std::vector<std::string>{"Chip mismatch with OPT file!", "Open .CFG error!"}));
+    EXPECT_EQ(dir_.Read(other), *plat::ReadFileBytes(Example("QX48C10")));
+}
+
+TEST_F(Fusecfg, SaveOptionLeavesTheFileAloneAfterAFaultyChipFile) {
+    dir_.Write("chips/QXBAD.cfg", chipdata::EncodeCfgBytes("[body]\n'QXBAD', 0, 10h\n'option', 10h, 1\n"
+                                                          "OPTION_CODE = 0\n'A', 0, 1, non_io_item, 1, 'a'\n"
+                                                          "0, {1 ^ 2}, 'x'\n"));
+    bltest::ScopedEnv cfg("QXCFG", (dir_ / "chips").c_str());
+    Boxes rec;
+    std::string path = dir_ / "bad.opt";
+    save_("QXBAD", path.c_str(), 0);
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"(Ln : 6)Expression Error!"});
+    EXPECT_FALSE(plat::FileExists(path));
+}
+
+TEST_F(Fusecfg, PartialLockSizeGoesIntoTheProgramArea) {
+    std::string path = dir_.Write("p.opt", *plat::ReadFileBytes(Example("QX48C10")));
+    EXPECT_EQ(partial_(1, 0x20), 1);
+    save_("QX48C10", path.c_str(), 0);
+    partial_(0, 0);
+    std::string bytes = dir_.Read(path);
+    EXPECT_NE(bytes.find(std::string("\x88\x0b\x00\x00\x06\x00\x01\x00\x00\x40\x00\x00\x00", 13)), std::string::npos);
+}
+
+TEST_F(Fusecfg, Queries) {
+    Boxes rec;
+    double volt = 0;
+    EXPECT_EQ(sysVolt_("QX48C10", Example("QX48C10").c_str(), &volt), 1);
+    EXPECT_DOUBLE_EQ(volt, 5.0);
+    uint16_t offset = 9, mask = 9;
+    EXPECT_EQ(addr_("QX48C10", "osc", &offset, &mask), 1);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(mask, 2);
+    EXPECT_EQ(addr_("QX48C10", "OSC", nullptr, nullptr), 1);
+    EXPECT_EQ(addr_("QX48C10", "OCDS or IO Selection", &offset, &mask), 0);
+    EXPECT_EQ(addr_("QX00NONE", "OSC", &offset, &mask), 0);
+    double vdd = -1;
+    EXPECT_EQ(vdd_("QX48C10", Example("QX48C10").c_str(), &vdd), 1);
+    EXPECT_EQ(vdd, -1);  // the chip has no such option
+    std::string path = dir_.Write("h.opt", *plat::ReadFileBytes(Example("QX48C10")));
+    EXPECT_EQ(hirc_("QX48C10", path.c_str(), 8000), 1);
+    EXPECT_EQ(dir_.Read(path), *plat::ReadFileBytes(Example("QX48C10")));
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{});
+    Boxes missing;
+    EXPECT_EQ(sysVolt_("QX48C10", (dir_ / "none.opt").c_str(), &volt), 0);
+    EXPECT_EQ(missing.texts(), std::vector<std::string>{"Open .OPT error!"});
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+// The option file (.opt): records of a type byte, a 16-bit length (payload and checksum), the
+// payload and a checksum byte that makes the record sum to 0.
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "optmodel/model.h"
+
+namespace optmodel {
+
+namespace {
+
+struct Record {
+    uint8_t type = 255;
+    std::string payload;
+};
+
+// A short read gives type 255.
+Record ReadRecord(std::string_view bytes, size_t* at) {
+    Record r;
+    if (*at + 3 > bytes.size()) {
+        *at = bytes.size();
+        return r;
+    }
+    uint8_t type = static_cast<uint8_t>(bytes[*at]);
+    size_t length = static_cast<uint8_t>(bytes[*at + 1]) | static_cast<uint8_t>(bytes[*at + 2]) << 8;
+    if (length == 0 || *at + 3 + length > bytes.size()) {
+        *at = bytes.size();
+        return r;
+    }
+    r.type = type;
+    r.payload = std::string(bytes.substr(*at + 3, length - 1));
+    *at += 3 + length;
+    return r;
+}
+
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+    void Byte(uint8_t b) {
+        out_.push_back(static_cast<char>(b));
+        sum_ = static_cast<uint8_t>(sum_ - b);
+    }
+    void U16(uint32_t v) {
+        Byte(static_cast<uint8_t>(v));
+        Byte(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    void Counted(std::string_view s) {
+        Byte(static_cast<uint8_t>(s.size()));
+        for (char c : s) Byte(static_cast<uint8_t>(c));
+    }
+    // Type and length; the length counts the payload and the checksum.
+    void Begin(uint8_t type, size_t length) {
+        Byte(type);
+        U16(static_cast<uint32_t>(length));
+    }
+    void Checksum() {
+        out_.push_back(static_cast<char>(sum_));
+        sum_ = 0;
+    }
+
+private:
+    std::string& out_;
+    uint8_t sum_ = 0;
+};
+
+} // namespace
+
+bool Model::ReadOptionFile(const std::string& chip, const std::string& path) {
+    std::optional<std::string> bytes = plat::FileExists(path) ? plat::ReadFileBytes(path) : std::nullopt;
+    if (!bytes) {
+        lastError = kErrOpenOpt;
+        return false;
+    }
+    size_t at = 0;
+    Record first = ReadRecord(*bytes, &at);
+    if (first.type != 0x48 || first.payload.size() < 8 || !plat::IEquals(first.payload.substr(1, 7), "qconfig")) {
+        lastError = kErrInvalidOpt;
+        return false;
+    }
+    for (;;) {
+        Record r = ReadRecord(*bytes, &at);
+        const std::string& p = r.payload;
+        auto byte = [&](size_t i) -> uint8_t { return i < p.size() ? static_cast<uint8_t>(p[i]) : 0; };
+        switch (r.type) {
+        case 0x50:
+            if (p.size() > 6) {
+                if (bodyCodes.size() + (p.size() - 6) > kImageBytes) {
+                    lastError = kErrInvalidOpt;
+                    return false;
+                }
+                bodyCodes.insert(bodyCodes.end(), p.begin() + 6, p.end());
+            }
+            break;
+        case 0x60:
+            if (byte(1) == 0x80) {
+                iceDivider = static_cast<uint16_t>(byte(22) | byte(23) << 8);
+                baseClock = byte(24) & 1;
+                clockSource = byte(24) >> 1 & 3;
+            }
+            break;
+        case 0x62: {
+            hasMiscText = true;
+            miscText = p;
+            std::string lower = plat::ToLowerAscii(p);
+            size_t f = lower.find("sysfreq=");
+            if (policy.sysFreqFromFile && f != std::string::npos && lower.compare(f + 8, 8, "external") != 0)
+                clockSource = 0;
+            break;
+        }
+        case 0x88:
+            if (byte(1) == 1) {
+                std::string name = p.size() > 3 ? p.substr(3, byte(2)) : std::string();
+                if (name.size() < chip.size() || !plat::IEquals(name.substr(0, chip.size()), chip)) {
+                    lastError = kErrChipMismatch;
+                    return false;
+                }
+            } else if (byte(1) == 2) {
+                fileVersion[0] = byte(2), fileVersion[1] = byte(3);
+            } else if (byte(1) == 4) {
+                fileOptVersion[0] = byte(2), fileOptVersion[1] = byte(3);
+            }
+            break;
+        case 0x8A: return true;
+        case 255: lastError = kErrInvalidOpt; return false;
+        default: break;
+        }
+    }
+}
+
+std::string Model::BuildOptionFile() {
+    TranslateToEvCode();
+    std::string out;
+    Writer w(out);
+    auto comment = [&](uint8_t cls, size_t length) {
+        w.Begin(0x88, length);
+        w.Byte(0);
+        w.Byte(cls);
+    };
+    w.Begin(0x48, 9);
+    w.Counted("QCONFIG");
+    w.Checksum();
+    const std::string tag = "QCONFIGMFC.DLL 1.00";
+    comment(0, tag.size() + 4);
+    w.Counted(tag);
+    w.Checksum();
+    std::string body = bodyName.substr(0, 255);
+    comment(1, body.size() + 4);
+    w.Counted(body);
+    w.Checksum();
+    comment(2, 5);
+    w.Byte(static_cast<uint8_t>(versionMajor));
+    w.Byte(static_cast<uint8_t>(versionMinor));
+    w.Checksum();
+    comment(4, 5);
+    w.Byte(static_cast<uint8_t>(optVersionMajor));
+    w.Byte(static_cast<uint8_t>(optVersionMinor));
+    w.Checksum();
+    if (voiceFlag || remoteFlag) {
+        comment(voiceFlag ? 5 : 7, 11);
+        w.U32(static_cast<uint32_t>(voiceFlag ? voiceOffset : remoteOffset));
+        w.U32(static_cast<uint32_t>(voiceFlag ? voiceSize : remoteSize));
+        w.Checksum();
+    }
+    comment(6, 11);
+    w.U32(static_cast<uint32_t>(programOffset));
+    w.U32(static_cast<uint32_t>(partialInfo ? 2 * partialSize : programSize));
+    w.Checksum();
+    if (dataMemory) {
+        comment(9, 11);
+        w.U32(dataMemoryKind);
+        w.U32(static_cast<uint32_t>(dataMemorySize));
+        w.Checksum();
+    }
+    if (mxic[1]) {
+        comment(0x1C, 11);
+        w.U32(static_cast<uint32_t>(mxic[0]));
+        w.U32(static_cast<uint32_t>(mxic[1]));
+        w.Checksum();
+    }
+    w.Begin(0x50, imageCount + 7u);
+    w.U32(static_cast<uint32_t>(optionOffset));
+    w.U16(imageCount);
+    for (size_t i = 0; i < imageCount; ++i) w.Byte(image[i]);
+    w.Checksum();
+
+    std::vector<std::string> entries;
+    for (MiscItem& m : misc) {
+        if (m.mode == kTypeinMode) {
+            if (plat::IEquals(m.name, "SysFreq") && clockSource == 2) entries.push_back(m.name + "=External");
+            else if (plat::IEquals(m.name, "SysFreq") && clockSource == 0 && sysFreqMode == 4) entries.push_back(m.name + "=Low");
+            else entries.push_back(m.name + "=" + FormatThousandths(m.current) + m.unit);
+        } else if (m.currentSel >= 0 && static_cast<size_t>(m.currentSel) < m.selections.size()) {
+            entries.push_back(m.name + "=" + m.selections[m.currentSel].text);
+        }
+    }
+    if (!entries.empty()) {
+        size_t length = 1;
+        for (std::string& e : entries) {
+            if (e.size() > 255) e.resize(255);
+            length += e.size() + 1;
+        }
+        if (length > 0xFFFF) return {};
+        w.Begin(0x62, length);
+        for (const std::string& e : entries) w.Counted(e);
+        w.Checksum();
+    }
+    const Option* hircOption = FindOption("HIRC frequency selection");
+    if (hircOption && !hirc.empty() && hirc.size() <= 255) {
+        uint16_t mask = hircOption->mask;
+        uint32_t sel = 0;
+        if (hircOption->current >= 0 && static_cast<size_t>(hircOption->current) < hircOption->selections.size())
+            sel = hircOption->selections[hircOption->current].value;
+        else if (!hircOption->selections.empty())
+            sel = hircOption->selections[0].value;
+        int shift = 16;
+        for (int b = 0; b < 16; ++b)
+            if (mask >> b & 1) {
+                shift = b;
+                break;
+            }
+        sel = shift >= 16 ? 0 : (sel & mask) >> shift;
+        w.Begin(0x68, 6 * hirc.size() + 2);
+        w.Byte(static_cast<uint8_t>(hirc.size()));
+        for (const Hirc& h : hirc) {
+            w.Byte(static_cast<uint8_t>(h.b[1] + 0x60));
+            w.Byte(static_cast<uint8_t>(h.b[2] + 0x60));
+            w.U16(h.word);
+            uint8_t v = static_cast<uint8_t>(h.b[0] + 2 * sel + 0x60);
+            w.Byte(v);
+            w.Byte(static_cast<uint8_t>(v + 1));
+        }
+        w.Checksum();
+    }
+    for (const IceType& t : iceTypes) {
+        size_t n = std::min<size_t>(t.ids.size(), 255);
+        comment(0x0C, 2 * n + 6);
+        w.Byte(t.type);
+        w.Byte(t.subType);
+        w.Byte(static_cast<uint8_t>(n));
+        for (size_t i = 0; i < n; ++i) {
+            w.Byte(t.ids[i].id);
+            w.Byte(t.ids[i].version);
+        }
+        w.Checksum();
+    }
+    size_t patchLength = 7;
+    for (const EvPatch& p : evPatches) patchLength += 9 + std::min<size_t>(p.text.size(), 254) + 1;
+    if (patchLength > 0xFFFF) return {};
+    comment(0x0D, patchLength);
+    w.U32(static_cast<uint32_t>(evPatches.size()));
+    for (const EvPatch& p : evPatches) {
+        w.U32(static_cast<uint32_t>(p.first));
+        w.U32(static_cast<uint32_t>(p.second));
+        std::string text = p.text.substr(0, 254);
+        w.Byte(static_cast<uint8_t>(text.size() + 1));
+        for (char c : text) w.Byte(static_cast<uint8_t>(c));
+        w.Byte(0);
+    }
+    w.Checksum();
+    for (const EvChip& e : evChips) {
+        w.Begin(0x60, e.code.size() + 12);
+        w.Byte(static_cast<uint8_t>(e.socketHigh * 16 + e.socketLow));
+        w.Byte(e.id);
+        w.Byte(e.version);
+        w.U16(e.type);
+        w.U32(0);
+        w.U16(static_cast<uint32_t>(e.code.size()));
+        for (uint8_t b : e.code) w.Byte(b);
+        w.Checksum();
+    }
+    w.Begin(0x8A, 2);
+    w.Byte(0);
+    w.Checksum();
+    if (out.size() > kOutputBytes) return {};
+    return out;
+}
+
+bool Model::WriteOptionFile(const std::string& path) {
+    std::string bytes = BuildOptionFile();
+    if (bytes.empty() || !plat::WriteFileAtomic(path, bytes)) {
+        lastError = kErrWriteOpt;
+        return false;
+    }
+    modified = 0;
+    return true;
+}
+
+} // namespace optmodel
