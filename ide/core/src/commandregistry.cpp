@@ -33,6 +33,8 @@ void CommandRegistry::AddMenu(Menu menu) { menus_.push_back(std::move(menu)); }
 void CommandRegistry::AddRange(CommandRange range) { ranges_.push_back(std::move(range)); }
 void CommandRegistry::AddToolBar(ToolBar bar) { bars_.push_back(bar); }
 void CommandRegistry::AddPane(Pane pane) { panes_.push_back(std::move(pane)); }
+void CommandRegistry::AddIndicator(Indicator indicator) { indicators_.push_back(std::move(indicator)); }
+void CommandRegistry::AddToolControl(ToolControl control) { controls_.push_back(std::move(control)); }
 void CommandRegistry::AddSetup(std::function<void()> setup) { setups_.push_back(std::move(setup)); }
 
 const Command* CommandRegistry::Find(uint32_t id) const {
@@ -98,6 +100,27 @@ std::vector<const Pane*> CommandRegistry::Panes() const {
     return out;
 }
 
+std::vector<const Indicator*> CommandRegistry::Indicators() const {
+    std::vector<const Indicator*> out;
+    for (const Indicator& i : indicators_) out.push_back(&i);
+    std::stable_sort(out.begin(), out.end(), [](const Indicator* a, const Indicator* b) { return a->weight < b->weight; });
+    return out;
+}
+
+std::vector<const ToolControl*> CommandRegistry::ToolControls(int bar) const {
+    std::vector<const ToolControl*> out;
+    for (const ToolControl& c : controls_)
+        if (c.toolBar == bar) out.push_back(&c);
+    std::stable_sort(out.begin(), out.end(), [](const ToolControl* a, const ToolControl* b) { return a->weight < b->weight; });
+    return out;
+}
+
+std::optional<std::string> CommandRegistry::IndicatorText(uint32_t id, const FrameState& s) const {
+    for (const Indicator& i : indicators_)
+        if (i.id == id) return i.text ? i.text(s) : std::nullopt;
+    return std::nullopt;
+}
+
 std::optional<CommandUi> CommandRegistry::Rule(uint32_t id, const FrameState& s) const {
     const Command* c = Find(id);
     if (!c || !c->rule) return std::nullopt;
@@ -127,6 +150,11 @@ std::vector<std::string> CommandRegistry::Problems() const {
     for (const Command& c : commands_)
         if (c.toolBar != 0 && !bars.count(c.toolBar))
             out.push_back("command " + std::to_string(c.id) + " on unknown toolbar " + std::to_string(c.toolBar));
+    for (const ToolControl& c : controls_)
+        if (!bars.count(c.toolBar)) out.push_back("a control on unknown toolbar " + std::to_string(c.toolBar));
+    std::set<uint32_t> fields;
+    for (const Indicator& i : indicators_)
+        if (!fields.insert(i.id).second) out.push_back("status bar field " + std::to_string(i.id) + " registered twice");
     std::set<uint32_t> made;
     std::set<int> controls;
     for (const Pane* p : Panes()) {

@@ -68,6 +68,32 @@ TEST(CommandRegistry, ToolBarButtonsRangesAndRules) {
     EXPECT_EQ(r.FindRange(110), nullptr);
 }
 
+TEST(CommandRegistry, StatusFieldsAndBarControlsOfSeveralFeaturesByWeight) {
+    CommandRegistry r;
+    r.AddToolBar({128, 124, 10});
+    r.AddIndicator({.id = 59137, .weight = 400});
+    r.AddIndicator({.id = 37903, .weight = 100, .text = [](const FrameState& s) {
+                        return std::optional(std::to_string(s.cursorLine));
+                    }});
+    r.AddIndicator({.id = 59162, .weight = 200, .text = [](const FrameState&) { return std::optional(std::string()); }});
+    r.AddToolControl({.toolBar = 128, .weight = 20});
+    r.AddToolControl({.toolBar = 128, .weight = 10});
+
+    std::vector<uint32_t> order;
+    for (const Indicator* i : r.Indicators()) order.push_back(i->id);
+    EXPECT_EQ(order, (std::vector<uint32_t>{37903, 59162, 59137}));
+    FrameState s;
+    s.cursorLine = 12;
+    EXPECT_EQ(r.IndicatorText(37903, s), "12");
+    EXPECT_EQ(r.IndicatorText(59162, s), "");
+    EXPECT_FALSE(r.IndicatorText(59137, s).has_value()) << "no rule: the field keeps its text";
+    EXPECT_FALSE(r.IndicatorText(1, s).has_value());
+    ASSERT_EQ(r.ToolControls(128).size(), 2u);
+    EXPECT_EQ(r.ToolControls(128)[0]->weight, 10);
+    EXPECT_TRUE(r.ToolControls(166).empty());
+    EXPECT_TRUE(r.Problems().empty()) << r.Problems().front();
+}
+
 TEST(CommandRegistry, ProblemsOfFeaturesThatDoNotFitTogether) {
     struct Case {
         const char* what;
@@ -92,6 +118,10 @@ TEST(CommandRegistry, ProblemsOfFeaturesThatDoNotFitTogether) {
              r.AddPane({.command = 2, .controlId = 7, .name = "B"});
          },
          "pane B: its control id is taken"},
+        {"a field twice", [](CommandRegistry& r) { r.AddIndicator({.id = 3}); r.AddIndicator({.id = 3}); },
+         "status bar field 3 registered twice"},
+        {"a control on an unknown bar", [](CommandRegistry& r) { r.AddToolControl({.toolBar = 7}); },
+         "a control on unknown toolbar 7"},
     };
     for (const Case& c : cases) {
         CommandRegistry r;

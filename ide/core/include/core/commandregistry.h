@@ -73,6 +73,21 @@ struct Pane {
     std::function<QWidget*(QWidget* parent)> content{};  // none: an empty view
 };
 
+// A field of the status bar after the message pane, placed by weight. Its text follows the
+// frame's state; a field without a rule keeps what it shows.
+struct Indicator {
+    uint32_t id = 0;  // the string of its widest text; the field is named "Indicator<id>"
+    int weight = 0;
+    std::function<std::optional<std::string>(const FrameState&)> text{};  // nullopt: unchanged
+};
+
+// A control of a toolbar (the find box), after the bar's buttons, placed by weight.
+struct ToolControl {
+    int toolBar = 0;
+    int weight = 0;
+    std::function<QWidget*(QWidget* parent)> make{};
+};
+
 class CommandRegistry {
 public:
     void Add(Command command);
@@ -80,6 +95,8 @@ public:
     void AddRange(CommandRange range);
     void AddToolBar(ToolBar bar);
     void AddPane(Pane pane);
+    void AddIndicator(Indicator indicator);
+    void AddToolControl(ToolControl control);
     // Work a feature does once the frame's menus, bars and panes exist.
     void AddSetup(std::function<void()> setup);
 
@@ -102,14 +119,20 @@ public:
     std::vector<Item> ToolBarItems(int bar) const;
     std::vector<const ToolBar*> ToolBars() const;
     std::vector<const Pane*> Panes() const;
+    // The status bar's fields and a bar's controls, by weight.
+    std::vector<const Indicator*> Indicators() const;
+    std::vector<const ToolControl*> ToolControls(int bar) const;
     const std::deque<Command>& Commands() const { return commands_; }
     const std::vector<std::function<void()>>& Setups() const { return setups_; }
 
     // The rule of a command over the state; nullopt when it has none.
     std::optional<CommandUi> Rule(uint32_t id, const FrameState& s) const;
+    // The text of a status bar field over the state; nullopt when it has no rule.
+    std::optional<std::string> IndicatorText(uint32_t id, const FrameState& s) const;
 
     // What does not fit together: a second registration of an id, an item in a menu nobody
-    // registered, a pane tabbed onto a pane made after it. Empty when all is well.
+    // registered, a pane tabbed onto a pane made after it, a second status bar field of an id, a
+    // control on a bar nobody registered. Empty when all is well.
     std::vector<std::string> Problems() const;
 
 private:
@@ -119,6 +142,8 @@ private:
     std::deque<CommandRange> ranges_;
     std::deque<ToolBar> bars_;
     std::deque<Pane> panes_;
+    std::deque<Indicator> indicators_;
+    std::deque<ToolControl> controls_;
     std::vector<std::function<void()>> setups_;
 };
 

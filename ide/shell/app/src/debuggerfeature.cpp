@@ -1,10 +1,12 @@
 // The debugger's panes and commands in the frame: the program, register, stack, disassembly,
 // memory, watch, variable and trace panes with their View commands, the Debug toolbar, the cycle
-// count, the firmware update and the key that hides the debug information.
+// count, the firmware update, the key that hides the debug information and the target's fields of
+// the status bar.
 #include "shellapp/commands.h"
 #include "shellapp/features.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
 
 namespace shellapp {
 
@@ -70,6 +72,39 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame*) {
     r.Add({.id = kUpdateFirmware, .menu = "&Tools", .weight = 100, .text = "&Update Firmware...",
            .rule = [](const FrameState& s) { return std::optional(Enabled(s.m_nConnectState != 0)); }});
     r.Add({.id = kHideDebugInfo, .weight = 200, .shortcut = QKeySequence("Ctrl+Alt+Shift+F8")});
+
+    // The status bar's fields of the debug target.
+    r.AddIndicator({.id = kIndConnection, .weight = 200, .text = [](const FrameState& s) {
+                        std::string text = "DISCONNECT";
+                        if (s.monitor.m_bConnected) {
+                            switch (s.m_nConnectKind) {
+                            case 0: text = "LPT1"; break;
+                            case 1: text = "LPT2"; break;
+                            case 2: text = "USB"; break;
+                            case 4: text = "Tracewell"; break;
+                            case 5: text = "Tapbridge"; break;
+                            default: break;
+                            }
+                        }
+                        return std::optional(s.ownBrand ? text : BrandText(text));
+                    }});
+    r.AddIndicator({.id = kIndExecMode, .weight = 210, .text = [](const FrameState& s) {
+                        return std::optional(IdeString(s.m_nExecMode == 1 ? kIndExecMode : IDS_SIMULATION));
+                    }});
+    r.AddIndicator({.id = kIndPc, .weight = 220});
+    r.AddIndicator({.id = kIndPowerDown, .weight = 230, .text = [](const FrameState& s) {
+                        bool down = s.monitor.m_bConnected && (s.monitor.m_nUcStatus & 0x80);
+                        return std::optional(down ? IdeString(kIndPowerDown) : std::string());
+                    }});
+    r.AddIndicator({.id = kIndEmu, .weight = 240, .text = [](const FrameState& s) {
+                        if (!s.monitor.m_bConnected || !s.monitor.m_bRunning) return std::optional(std::string());
+                        return std::optional(IdeString(s.m_nExecMode == 1 ? kIndEmu : IDS_SIM));
+                    }});
+    r.AddIndicator({.id = kIndTrace, .weight = 250, .text = [](const FrameState& s) {
+                        bool trace = s.monitor.m_bConnected && s.monitor.m_bPortBit3;
+                        return std::optional(trace ? IdeString(kIndTrace) : std::string());
+                    }});
+    r.AddIndicator({.id = kIndReset, .weight = 260});
 }
 
 } // namespace shellapp

@@ -1,13 +1,15 @@
 // The editor's commands in the frame: the File commands of documents, the Edit commands (routed to
 // the focused view by the frame, else to the active source view, and enabled as that view says),
-// printing, the editor settings, the line numbers, the bookmark pane, and their Standard toolbar
-// buttons.
+// printing, the editor settings, the line numbers, the bookmark pane, their Standard toolbar
+// buttons, and the line and column and the overwrite mode in the status bar.
 #include "build/buildhost.h"
 #include "editor/textbuffer.h"
+#include "platform/strings.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
 #include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
+#include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
 
@@ -95,6 +97,14 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                ui.checked = s.lineNumbers;
                return std::optional(ui);
            }});
+
+    // The status bar's fields of the active source view.
+    r.AddIndicator({.id = kIndLineCol, .weight = 100, .text = [](const FrameState& s) {
+                        return std::optional(plat::StrPrintf(IdeString(kIndLineCol).c_str(), s.cursorLine, s.cursorColumn));
+                    }});
+    r.AddIndicator({.id = kIndOvr, .weight = 300, .text = [](const FrameState& s) {
+                        return std::optional(s.overwriteMode ? std::string("OVR") : std::string());
+                    }});
 }
 
 } // namespace shellapp

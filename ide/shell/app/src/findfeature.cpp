@@ -1,4 +1,6 @@
-// Find in files in the frame: its Edit command and its results pane.
+// Find in files in the frame: its Edit command, its results pane and the find box.
+#include <QComboBox>
+
 #include "shellapp/commands.h"
 #include "shellapp/features.h"
 #include "shellapp/mainframe.h"
@@ -22,6 +24,16 @@ void RegisterFindFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                    return pane;
                }});
     r.Add({.id = kPaneFindInFiles, .menu = "&View", .weight = 140, .text = "&Find In Files", .checkable = true});
+    // The find box of the Standard toolbar: the find history, newest first.
+    r.AddToolControl({.toolBar = 128, .weight = 100, .make = [f](QWidget* parent) {
+                          f->m_pFindCombo = new QComboBox(parent);
+                          f->m_pFindCombo->setObjectName("FindCombo");
+                          f->m_pFindCombo->setEditable(true);
+                          f->m_pFindCombo->setInsertPolicy(QComboBox::NoInsert);
+                          f->m_pFindCombo->setMinimumContentsLength(16);
+                          f->LoadFindHistory();
+                          return f->m_pFindCombo;
+                      }});
 }
 
 } // namespace shellapp

@@ -257,16 +257,9 @@ void CMainFrame::CreateToolBars() {
             else if (QAction* a = Action(item.command->id))
                 tb->addAction(a);
         }
+        for (const idecore::ToolControl* c : registry_.ToolControls(b->id)) tb->addWidget(c->make(tb));
         toolBars_[b->id] = tb;
     }
-    // The find box of the Standard toolbar: the find history, newest first.
-    m_pFindCombo = new QComboBox(toolBars_[128]);
-    m_pFindCombo->setObjectName("FindCombo");
-    m_pFindCombo->setEditable(true);
-    m_pFindCombo->setInsertPolicy(QComboBox::NoInsert);
-    m_pFindCombo->setMinimumContentsLength(16);
-    toolBars_[128]->addWidget(m_pFindCombo);
-    LoadFindHistory();
 }
 
 QToolBar* CMainFrame::ToolBar(int resourceId) const {
@@ -280,13 +273,13 @@ bool CMainFrame::CreateStatusBar() {
     messagePane_ = new QLabel(sb);
     messagePane_->setObjectName("MessagePane");
     sb->addWidget(messagePane_, 1);
-    for (size_t i = 1; i < std::size(cmd::kIndicators); ++i) {
+    for (const idecore::Indicator* i : registry_.Indicators()) {
         auto* l = new QLabel(sb);
-        l->setObjectName(QString("Indicator%1").arg(cmd::kIndicators[i]));
+        l->setObjectName(QString("Indicator%1").arg(i->id));
         l->setAlignment(Qt::AlignCenter);
         l->setFrameShape(QFrame::StyledPanel);
         sb->addPermanentWidget(l);
-        indicators_.push_back(l);
+        indicators_.push_back({i, l});
     }
     return true;
 }
@@ -310,11 +303,11 @@ void CMainFrame::ApplyStoredMenuFont() {
 void CMainFrame::ApplyMenuFontToBars() {
     QFontMetrics fm(menuBar()->font());
     std::string previous;
-    for (size_t i = 1; i < std::size(cmd::kIndicators); ++i) {
-        std::string text = IdeString(cmd::kIndicators[i]);
+    for (auto& [indicator, label] : indicators_) {
+        std::string text = IdeString(indicator->id);
         if (text.empty()) text = previous;
         previous = text;
-        indicators_[i - 1]->setMinimumWidth(fm.horizontalAdvance(Q(text)) + 5);
+        label->setMinimumWidth(fm.horizontalAdvance(Q(text)) + 5);
     }
 }
 
@@ -410,9 +403,9 @@ void CMainFrame::UpdateCommandUi() {
     if (QAction* a = Action(cmd::kMdiTabs)) a->setChecked(m_bMdiTabFlag != 0);
     uint32_t look = static_cast<uint32_t>(Stores().profile.GetInt("", "ApplicationLook", cmd::kAppLookOwn));
     for (uint32_t id = cmd::kAppLookFirst; id <= cmd::kAppLookLast; ++id) Action(id)->setChecked(id == look);
-    for (size_t i = 1; i < std::size(cmd::kIndicators); ++i) {
-        if (auto text = IndicatorText(cmd::kIndicators[i], s)) indicators_[i - 1]->setText(Q(*text));
-    }
+    for (auto& [indicator, label] : indicators_)
+        if (indicator->text)
+            if (auto text = indicator->text(s)) label->setText(Q(*text));
     // The recent projects wait while the target is connected and runs or is being debugged.
     const bool targetInUse = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bDebugMode);
     bool listed = !Recent().projects.m_arrNames.empty() && !Recent().projects[0].empty();
@@ -421,8 +414,8 @@ void CMainFrame::UpdateCommandUi() {
 }
 
 QString CMainFrame::IndicatorPaneText(uint32_t indicator) const {
-    for (size_t i = 1; i < std::size(cmd::kIndicators); ++i)
-        if (cmd::kIndicators[i] == indicator) return indicators_[i - 1]->text();
+    for (const auto& [field, label] : indicators_)
+        if (field->id == indicator) return label->text();
     return {};
 }
 
@@ -750,6 +743,8 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
     }
     r.AddToolBar({128, 124, 10});
     r.AddToolBar({270, 270, 40});
+    // The keyboard's fields of the status bar, last.
+    for (uint32_t id : {kIndCap, kIndNum, kIndScrl}) r.AddIndicator({.id = id, .weight = 400 + static_cast<int>(id - kIndCap)});
 
     r.Add({.id = kAppExit, .menu = "&File", .weight = 900, .text = "E&xit", .handler = [f] { f->close(); }});
 

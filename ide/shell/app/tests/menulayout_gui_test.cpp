@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -274,6 +276,26 @@ TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
     frame.UpdateCommandUi();
     // The project's commands, the build and the recent project it now is.
     EXPECT_EQ(Enabled(frame), "161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32778 32779 32781 32782 32796 32797 32798 32818 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32846 32849 33836 33837 33838 33839 37895 37896 37897 38066 38157 38159 38171 38175 38192 38209 38211 38216 38228 38231 38236 38237 38239 38243 38334 38383 38400 57600 57601 57606 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
+}
+
+TEST_F(MenuLayoutTest, StatusBarFieldsInTheirOrderWithTheirWidestTexts) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.resize(1400, 600);
+    frame.show();
+    QTest::qWait(20);
+    std::vector<QLabel*> fields;
+    for (QLabel* l : frame.statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) fields.push_back(l);
+    std::stable_sort(fields.begin(), fields.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    std::string names;
+    for (QLabel* l : fields) names += l->objectName().toStdString() + " ";
+    EXPECT_EQ(names, "MessagePane Indicator37903 Indicator59162 Indicator59160 Indicator59155 Indicator59156 "
+                     "Indicator59157 Indicator59159 Indicator59163 Indicator59140 Indicator59137 Indicator59138 "
+                     "Indicator59139 ");
+    for (QLabel* l : fields)
+        if (l->objectName() != "MessagePane") {
+            EXPECT_GT(l->minimumWidth(), 5) << l->objectName().toStdString();
+        }
 }
 
 } // namespace

@@ -118,9 +118,7 @@ inline constexpr uint32_t kCheckForUpdates = 38226;
 inline constexpr uint32_t kHelpCompilerFaq = 38348;
 inline constexpr uint32_t kHelpDocument38373 = 38373;
 
-// Status bar indicators, in order after the message pane.
-inline constexpr uint32_t kIndicators[] = {0,     37903, 59162, 59160, 59155, 59156, 59157,
-                                           59159, 59163, 59140, 59137, 59138, 59139};
+// The status bar's fields (their features place them).
 inline constexpr uint32_t kIndLineCol = 37903;
 inline constexpr uint32_t kIndConnection = 59162;
 inline constexpr uint32_t kIndExecMode = 59160;

@@ -255,6 +255,7 @@ private:
     std::string BuildSummary(const std::string& name) const;
 
     friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
+    friend void RegisterFindFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
     QAction* AddRegisteredCommand(QMenu* menu, const idecore::Command& command);
@@ -285,7 +286,7 @@ private:
     std::map<uint32_t, QDockWidget*> panesByCommand_;
     std::map<int, QDockWidget*> panesById_;
     std::map<int, QToolBar*> toolBars_;
-    std::vector<QLabel*> indicators_;
+    std::vector<std::pair<const idecore::Indicator*, QLabel*>> indicators_;  // in the bar's order
     QLabel* messagePane_ = nullptr;
     QMdiArea* mdi_ = nullptr;
     OutputPane* buildOutput_ = nullptr;
