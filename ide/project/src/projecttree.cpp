@@ -467,7 +467,8 @@ void CProjectTree::CollectFiles(Item* item, std::vector<std::string>* paths) {
     for (const auto& c : item->children) CollectFiles(c.get(), paths);
 }
 
-bool CProjectTree::RemoveFileFromProject(const std::string& path, CQXIdeProject* project) {
+bool CProjectTree::RemoveFileFromProject(std::string path, CQXIdeProject* project) {
+    // The path is taken by value: callers pass the text of the item that goes.
     Item* projectItem = FindProjectItem(project);
     if (!projectItem) return false;
     if (Item* file = FindFileItem(projectItem, path)) {

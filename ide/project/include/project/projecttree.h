@@ -131,7 +131,7 @@ public:
 
     // --- the tree's own commands ---
     // A file item and its subtree removed, the file out of the project's sources.
-    bool RemoveFileFromProject(const std::string& path, CQXIdeProject* project);
+    bool RemoveFileFromProject(std::string path, CQXIdeProject* project);
     bool ToggleExclusion(Item* item);
     // A folder below a project or folder item, labelled "NewFolder<n>" with the first free n; the
     // new item, selected by the view and opened for renaming.

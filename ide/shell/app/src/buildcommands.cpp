@@ -337,6 +337,7 @@ project::CQXIdeProject* CMainFrame::OnCloneProject(project::CQXIdeProject* sourc
     project::CQXIdeProject* made = copy.get();
     workspace_.m_listProjects.push_back(std::move(copy));
     workspace_.m_bModified = 1;
+    RefreshProjectTree();
     UpdateCommandUi();
     return made;
 }

@@ -116,6 +116,9 @@ constexpr plat::StringRow kRows[] = {
     {270, "Bookmark Bar"},
     {125, "Customize..."},
     {132, "&Windows..."},
+    {IDS_IMPORT_FAILED, "Failed to import project"},
+    {IDS_CLASSVIEW_DISABLED, "Go to the \"Options\" menu and click on \"Editor Settings\", then select the \"Editors\" page and "
+                             "deselect the \"Disable Classview\" option"},
 };
 
 constexpr plat::StringTable kTable(kRows);

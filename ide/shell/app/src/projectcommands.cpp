@@ -196,6 +196,7 @@ bool CMainFrame::CloseProject() {
     }
     m_bBuildReady = 0;
     workspace_.CloseAll();
+    RefreshProjectTree();
     // The chip-dependent state follows the placeholder.
     LoadProjectChip(false, false);
     history_.clear();

@@ -1,5 +1,5 @@
 // The project's commands in the frame: the Project menu, the recent projects and backups, the
-// workspace panes and the code configuration tool.
+// workspace panes (the project tree among them) and the code configuration tool.
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -10,6 +10,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/projectpane.h"
 
 namespace shellapp {
 
@@ -85,7 +86,11 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.AddPane({.command = kPaneClassView, .titleId = 156, .controlId = 134, .side = Qt::LeftDockWidgetArea,
                .name = "ClassView", .weight = 100});
     r.AddPane({.command = kPaneWorkspace, .titleId = 155, .controlId = 133, .side = Qt::LeftDockWidgetArea,
-               .name = "WorkSpace", .weight = 110});
+               .name = "WorkSpace", .weight = 110, .content = [f](QWidget* parent) {
+                   auto* pane = new CProjectPane(f, parent);
+                   f->AttachProjectPane(pane);
+                   return pane;
+               }});
     r.AddPane({.command = kPaneDocuments, .titleId = 13, .controlId = 13, .side = Qt::LeftDockWidgetArea,
                .tabOf = kPaneWorkspace, .name = "Documents", .weight = 120});
     r.Add({.id = kPaneWorkspace, .menu = "&View", .weight = 100, .text = "Workspac&e",
@@ -96,6 +101,10 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
 
     r.Add({.id = kLaunchPinforge, .menu = "&Tools", .weight = 110, .text = "&Pinforge...",
            .handler = [f] { f->OnLaunchPinforge(); }});
+}
+
+void CMainFrame::RefreshProjectTree() {
+    if (projectPane_) projectPane_->Populate();
 }
 
 } // namespace shellapp

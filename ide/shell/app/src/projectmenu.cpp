@@ -76,6 +76,7 @@ bool CMainFrame::AddFilesToProject(const std::vector<std::string>& files) {
     p->m_bModified = 1;
     if (changed) m_bRebuildNeeded = 1;
     m_bProjectChanged = 1;
+    RefreshProjectTree();
     UpdateCommandUi();
     return changed;
 }

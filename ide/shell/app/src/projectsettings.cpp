@@ -344,6 +344,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     ApplyProjectPaths(p->m_nCrossToolVendor);
     LoadProjectChip(true, true);
     m_bRebuildNeeded = 1;
+    RefreshProjectTree();
     UpdateCommandUi();
 }
 

@@ -258,6 +258,7 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
     m_bBuildReady = 0;
     if (!workspace_.Open(path)) {
         workspace_.CloseAll();
+        RefreshProjectTree();
         UpdateFrameTitle({});
         std::string text = IdeFormat(IDS_OPEN_PROJECT_FAILED, {path});
         if (IsCommandLineMode()) IdeMessageBox(this, text, plat::MB_OK | plat::MB_ICONINFORMATION);
@@ -284,6 +285,7 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
     }
     history_.clear();
     historyPos_ = -1;
+    RefreshProjectTree();
     UpdateCommandUi();
     return 1;
 }
@@ -294,6 +296,7 @@ bool CMainFrame::OnAddProjectFile(const std::string& path, uint32_t wParam, bool
     bool c = IsCPath(path);
     bool firstC = c && !p->HasCSource();
     int added = p->AddSourceFile(path);
+    if (added) RefreshProjectTree();
     if (!added || (wParam != 1 && wParam != 2)) return added != 0;
     if (firstC) p->UpdateStartupFile();
     p->m_bModified = 1;
@@ -311,6 +314,7 @@ bool CMainFrame::OnRemoveProjectFile(const std::string& path) {
     p->m_listOfSources.erase(it);
     p->m_bModified = 1;
     m_bProjectChanged = 1;
+    RefreshProjectTree();
     return true;
 }
 
@@ -322,6 +326,7 @@ void CMainFrame::OnDeleteProject(project::CQXIdeProject* project) {
     build::DeleteFileForce(build::ExistingCase(project->GetProjectFilePath("OPT")));
     workspace_.RemoveProject(project);
     workspace_.m_bModified = 1;
+    RefreshProjectTree();
     UpdateCommandUi();
 }
 
@@ -370,6 +375,7 @@ uint32_t CMainFrame::CreateProject(const ProjectRequest& request) {
     UpdateFrameTitle(workspace_.m_sPath);
     std::string out = p->m_sOutputDir.empty() ? p->m_sProjectDirectory : p->m_sOutputDir;
     MakeDirectoryTree(out);
+    RefreshProjectTree();
     UpdateCommandUi();
     return 1;
 }

@@ -21,8 +21,11 @@
 #include "platform/process.h"
 #include "shelltest.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/projectpane.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/splash.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
 
 // The X platform's session bus library keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -120,6 +123,39 @@ TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
     EXPECT_GT(colours.size(), 3u);
     EXPECT_EQ(view->CurrentLine(), 3);
     EXPECT_FALSE(view->IsModified());
+}
+
+TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
+    plat::MessageRecorder messages;
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX48R30/thermo/";
+    for (const char* f : {"demo.pjtx", "demo.opt", "thermo.c", "board.h"})
+        if (auto bytes = plat::ReadFileBytes(from + f)) dir_.Write(std::string("thermo/") + f, *bytes);
+    shellapp::CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.resize(1280, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    shellapp::CSplashWnd::HideSplashScreen();
+    ASSERT_EQ(frame.OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
+    shellapp::SourceView* view = frame.OpenSourceAt(dir_ / "thermo/thermo.c", 20);
+    ASSERT_NE(view, nullptr);
+    frame.AppendOutputText("Error(C2063) " + (dir_ / "thermo/thermo.c") + " 20 : illegal expression");
+    frame.AppendOutputText("Warning(W4042) " + (dir_ / "thermo/thermo.c") + " 22: overflow in constant expression");
+    frame.AppendOutputText("'demo' - Total 1 error(s), 1 warning(s)");
+    QTest::qWait(200);
+    QPixmap shot = frame.screen()->grabWindow(0);
+    std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
+    plat::MakeDirectories(folder);
+    ASSERT_TRUE(shot.save(QString::fromStdString(folder + "/mcubench-project-xvfb.png")));
+    // The tree shows the project, and the source is drawn in more than its text colour.
+    ASSERT_NE(frame.ProjectPane(), nullptr);
+    EXPECT_GT(frame.ProjectPane()->topLevelItemCount(), 0);
+    QImage img = view->viewport()->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 6u);
 }
 
 } // namespace

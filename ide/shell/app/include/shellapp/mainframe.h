@@ -49,6 +49,7 @@ public:
 };
 
 class SourceView;
+class CProjectPane;
 
 class CMainFrame : public QMainWindow, public ReceiverHost {
 public:
@@ -77,6 +78,11 @@ public:
     OutputPane* BuildOutput() const { return buildOutput_; }
     // The build's output pane, made by its feature.
     void AttachBuildOutput(OutputPane* pane) { buildOutput_ = pane; }
+    // The Work Space pane's project tree, made by the project feature, and its rebuild after the
+    // frame opened, created, closed or changed projects or their files.
+    void AttachProjectPane(CProjectPane* pane) { projectPane_ = pane; }
+    CProjectPane* ProjectPane() const { return projectPane_; }
+    void RefreshProjectTree();
     OutputPane* FindOutput() const { return findOutput_; }
 
     // ReceiverHost
@@ -291,6 +297,7 @@ private:
     QMdiArea* mdi_ = nullptr;
     OutputPane* buildOutput_ = nullptr;
     OutputPane* findOutput_ = nullptr;
+    CProjectPane* projectPane_ = nullptr;
     QComboBox* m_pFindCombo = nullptr;
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;

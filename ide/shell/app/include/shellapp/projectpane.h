@@ -1,0 +1,80 @@
+// The Work Space pane: the project tree in a tree control, its context menu, the double click that
+// opens a file or a project's settings, the rename edit, the Delete and F2 keys, the path tip, and
+// moving items by dragging them inside the tree or dropping files from the file manager.
+#pragma once
+
+#include <QTreeWidget>
+
+#include <cstdint>
+#include <string>
+
+#include "project/projecttree.h"
+
+class QLineEdit;
+
+namespace shellapp {
+
+class CMainFrame;
+
+class CProjectPane : public QTreeWidget, public project::CProjectTreeHost {
+public:
+    CProjectPane(CMainFrame* frame, QWidget* parent = nullptr);
+    ~CProjectPane() override;
+
+    project::CProjectTree& Tree() { return tree_; }
+    // Rebuilds the tree from the workspace.
+    void Populate();
+    // Shows the model's items again, the given one selected.
+    void Refresh(project::CProjectTreeItem* select = nullptr);
+
+    // The widget item of a model item and back.
+    QTreeWidgetItem* WidgetItem(const project::CProjectTreeItem* item) const;
+    project::CProjectTreeItem* ModelItem(const QTreeWidgetItem* item) const;
+
+    // A command of the context menu on the context item.
+    void RunCommand(uint32_t id);
+    // The rename edit over an item with its name selected; the open edit, if any.
+    QLineEdit* BeginRename(project::CProjectTreeItem* item);
+    void EndRename();
+    QLineEdit* RenameEdit() const { return renameEdit_; }
+    // The menu the last request built (for the window tests).
+    QMenu* BuildContextMenu(project::CProjectTreeItem* hit);
+
+    // CProjectTreeHost
+    void ProjectActivatedFull(project::CQXIdeProject* project) override;
+    bool OpenDocument(const std::string& path) override;
+    void CloseDocument(const std::string& path) override;
+    void SetProjectChanged() override;
+    void ReloadChip() override;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void startDrag(Qt::DropActions actions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AddWidgetItems(QTreeWidgetItem* parent, project::CProjectTreeItem* item);
+    bool AcceptsDrop(QDropEvent* event, project::CProjectTreeItem** target) const;
+    void OnDoubleClick(project::CProjectTreeItem* item);
+    void SwitchedCommand(uint32_t id);
+    void ImportProject();
+    void ExportProject();
+    void AfterChange();
+
+    CMainFrame* frame_;
+    project::CProjectTree tree_;
+    project::CProjectTreeItem* dragged_ = nullptr;
+    QLineEdit* renameEdit_ = nullptr;
+    project::CProjectTreeItem* renameItem_ = nullptr;
+    QMenu* menu_ = nullptr;
+    bool refreshing_ = false;
+};
+
+} // namespace shellapp
