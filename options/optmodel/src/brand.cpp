@@ -86,11 +86,11 @@ BrandSettings LoadBrandSettings(const std::string& dir) {
     return b;
 }
 
-std::string ApplyCfgSuffix(const BrandSettings& b, std::string text) {
-    if (b.isDefault) return text;
+std::string ApplyCfgSuffix(bool isDefault, std::string_view suffix, std::string text) {
+    if (isDefault) return text;
     std::string_view from = text.find("CFG") != std::string::npos ? "CFG" : "cfg";
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += b.cfgSuffix.size())
-        text.replace(at, from.size(), b.cfgSuffix);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += suffix.size())
+        text.replace(at, from.size(), suffix);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "chipdata/cfgcodec.h"
+#include "optmodel/brand.h"
 #include "optmodel/model.h"
 #include "optmodel/sitelist.h"
 #include "platform/fs.h"
@@ -166,14 +167,7 @@ void Model::Box(std::string_view message) {
 }
 
 std::string Model::CfgText(std::string text) const {
-    if (brandDefault) return text;
-    auto replace = [&](std::string_view from) {
-        for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += cfgSuffix.size())
-            text.replace(at, from.size(), cfgSuffix);
-    };
-    if (text.find("CFG") != std::string::npos) replace("CFG");
-    else replace("cfg");
-    return text;
+    return ApplyCfgSuffix(brandDefault, cfgSuffix, std::move(text));
 }
 
 std::string LibraryErrorText(int32_t code, const Model* model) {

@@ -391,3 +391,142 @@ TEST(OptModelBrand, WithoutTheModuleTheDefaultsHold) {
 
 } // namespace
 } // namespace optmodel
+
+namespace optmodel {
+namespace {
+
+const char* const kUpkeepChip =
+    "[body]\n'B', 0, 10h, 0\nOPTION_CODE = 0, 0\n"
+    "'A', 0, 3, non_io_item, 3, 'a'\n0, 'zero', 'B' != 1\n1, 'one'\n2, 'two'\n"
+    "'B', 1, 1, non_io_item, 2, 'b'\n0, 'off'\n1, 'on'\n"
+    "[misc]\n'T', TYPEIN_MODE, 1.0V, 1, 't'\n1V, 5V\n"
+    "'N', NON_TYPEIN_MODE, 0, 3, 'n'\n'x', 'B' = 5\n'y'\n'z'\n"
+    "'M', MULTIPLE_MODE, 0, 2, 'm'\n'p'\n'q'\n";
+
+std::string MiscText(std::initializer_list<std::string_view> entries) {
+    std::string s;
+    for (std::string_view e : entries) s += static_cast<char>(e.size()) + std::string(e);
+    return s;
+}
+
+TEST(OptModelUpkeep, OptionFileSetsCurrentSelectionsAndMiscValues) {
+    struct Case {
+        uint8_t a, b;
+        int32_t current;  // of A: positions skip a selection whose quick check fails
+    } cases[] = {{2, 0, 2}, {2, 1, 1}, {1, 0, 1}, {3, 0, -1}};
+    for (const Case& c : cases) {
+        Model m;
+        m.ReadChipText(kUpkeepChip);
+        m.bodyCodes = {c.a, c.b};
+        m.ApplyOptionFile();
+        EXPECT_EQ(m.options[0].current, c.current) << int(c.a) << int(c.b);
+        EXPECT_EQ(m.clockSource, 2);  // no misc text: the clock is external
+    }
+    plat::MessageRecorder rec;
+    Model m;
+    m.ReadChipText(kUpkeepChip);
+    m.hasMiscText = true;
+    m.miscText = MiscText({"T=3.300V", "N=z", "M=q,p"});
+    m.misc[1].selections[0].visible = 0;
+    m.ApplyOptionFile();
+    EXPECT_EQ(m.misc[0].current, 3300);
+    EXPECT_EQ(m.misc[1].currentSel, 1);  // z is the second visible selection
+    EXPECT_EQ(m.misc[2].currentSel, 0);  // the last element wins
+    EXPECT_EQ(rec.count(), 0u);
+    struct Bad {
+        std::string text;
+        const char* message;
+    } bad[] = {
+        {MiscText({"X=1", "T=2V"}), "Error: Unrecognized option: X=1 (OptBodyCod2OptSel)"},
+        {MiscText({"N=x", "T=2V"}), "CFG : Opt code cannot map to cfg file!"},
+        {MiscText({"M=p,r", "T=2V"}), "CFG : Opt code cannot map to cfg file (OptBodyCod2OptSel)!"},
+    };
+    for (const Bad& b : bad) {
+        plat::MessageRecorder r;
+        Model x;
+        x.ReadChipText(kUpkeepChip);
+        x.misc[1].selections[0].visible = 0;
+        x.hasMiscText = true;
+        x.miscText = b.text;
+        x.ApplyOptionFile();
+        EXPECT_EQ(r.texts(), std::vector<std::string>{b.message});
+        EXPECT_EQ(x.misc[0].current, 1000) << "the entries after the faulty one are not taken";
+        EXPECT_EQ(x.faults, 1);
+    }
+}
+
+TEST(OptModelUpkeep, RefreshKeepsCurrentSelectionsVisible) {
+    plat::MessageRecorder rec;
+    Model m;
+    m.ReadChipText(kUpkeepChip);
+    m.bodyCodes = {0, 1};
+    m.RefreshSelections(0);
+    EXPECT_EQ(m.options[1].current, 1);  // B from the option file
+    EXPECT_EQ(m.options[0].current, 0);  // A came first, while B had no current selection yet
+    m.RefreshSelections(0);
+    EXPECT_EQ(m.options[0].selections[0].visible, 0);
+    EXPECT_EQ(m.options[0].current, 0);  // nothing selectable has A's bits: the index stays
+    // A hidden current selection gives way to the visible one of the image's bits...
+    m.options[0].current = 0;
+    m.image[0] = 2;
+    m.RefreshSelections(-1);
+    EXPECT_EQ(m.options[0].current, 2);
+    // ... or, when none has them, to the first selectable one.
+    m.options[0].current = 0;
+    m.image[0] = 3;
+    m.RefreshSelections(-1);
+    EXPECT_EQ(m.options[0].current, 1);
+    // A listed misc item whose current selection is hidden: the last visible one.
+    EXPECT_EQ(m.misc[1].selections[0].visible, 0);
+    m.misc[1].currentSel = 0;
+    m.RefreshSelections(-1);
+    EXPECT_EQ(m.misc[1].currentSel, 2);
+    // A typed-in value outside the range of the selection that takes over becomes its maximum.
+    Model t;
+    t.ReadChipText("[body]\n'B', 0, 10h, 0\nOPTION_CODE = 0\n'A', 0, 1, non_io_item, 1, 'a'\n0, 'x'\n"
+                   "[misc]\n'T', TYPEIN_MODE, 9V, 2, 't'\n1V, 5V, 'A' = 1\n2V, 3V\n");
+    t.RefreshSelections(-1);
+    EXPECT_EQ(t.misc[0].currentSel, 1);
+    EXPECT_EQ(t.misc[0].current, 3000);
+    EXPECT_EQ(rec.count(), 0u);
+}
+
+TEST(OptModelUpkeep, SiteListsDecideWhatReachesTheImage) {
+    const char* chip = "[body]\n'B', 0, 10h, 0\nOPTION_CODE = 0\n"
+                       "'A', 0, 3, non_io_item, 2, 'a'\n1, 'one'\n2, 'two'\n"
+                       "'C', 0, 0Ch, non_io_item, 2, 'c'\n4, 'four'\n8, 'eight'\n";
+    struct Case {
+        bool internal;
+        const char* verify;
+        uint8_t image;
+    } cases[] = {
+        {false, "", 0x0A},                          // the current selections
+        {false, "'A'\n", 0x09},                     // A closed: its first visible selection
+        {false, "'C', 'eight'\n", 0x06},            // a closed pair: C's first visible selection
+        {true, "'A'\n", 0x0A},                      // the internal site sees everything
+        {true, "!'A'\n", 0x08},                     // ... but leaves an opened option alone
+    };
+    for (const Case& c : cases) {
+        SiteList notOpen, open;
+        Model m;
+        m.notOpen = &notOpen;
+        m.open = &open;
+        m.internalSite = c.internal;
+        m.ReadChipText(std::string(chip) + "[VERIFY]\n" + c.verify);
+        m.options[0].current = 1;
+        m.options[1].current = 1;
+        m.ApplyOptionsToImage();
+        EXPECT_EQ(m.image[0], c.image) << c.verify << c.internal;
+    }
+    SiteList notOpen, open;
+    Model m;
+    m.notOpen = &notOpen;
+    m.ReadChipText(std::string(chip) + "[VERIFY]\n'A', 'two'\n");
+    m.image[0] = 2;
+    m.SyncAllSelections();
+    EXPECT_EQ(m.options[0].current, 0);  // two is closed: the first selectable one
+    EXPECT_EQ(m.options[1].current, 0);  // no selection has C's bits 0
+}
+
+} // namespace
+} // namespace optmodel

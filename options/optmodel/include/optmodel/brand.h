@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace optmodel {
 
@@ -27,6 +28,9 @@ BrandSettings LoadBrandSettings(const std::string& dir);
 
 // Every "CFG" of the text (else every "cfg") becomes the chip configuration suffix, unless the
 // settings are the defaults.
-std::string ApplyCfgSuffix(const BrandSettings& b, std::string text);
+std::string ApplyCfgSuffix(bool isDefault, std::string_view suffix, std::string text);
+inline std::string ApplyCfgSuffix(const BrandSettings& b, std::string text) {
+    return ApplyCfgSuffix(b.isDefault != 0, b.cfgSuffix, std::move(text));
+}
 
 } // namespace optmodel
