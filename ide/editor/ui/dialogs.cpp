@@ -1,5 +1,7 @@
 #include "editorui/dialogs.h"
 
+#include "controls/ownerdrawtext.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -255,10 +257,8 @@ CEditorSettingSheet::CEditorSettingSheet(EditorSettingsHost host, QWidget* paren
     fg->addWidget(foreground_, 1, 3);
     fg->addWidget(new QLabel("Background:"), 2, 2);
     fg->addWidget(background_, 2, 3);
-    sample_ = new QLabel("AaBbYyZz 0123");
-    sample_->setAlignment(Qt::AlignCenter);
+    sample_ = new controls::COwnerDrawText("AaBbYyZz 0123");
     sample_->setMinimumHeight(60);
-    sample_->setAutoFillBackground(true);
     fg->addWidget(sample_, 4, 0, 1, 4);
     auto* resetFormat = new QPushButton("Reset &All");
     fg->addWidget(resetFormat, 5, 3);
@@ -424,13 +424,7 @@ void CEditorSettingSheet::UpdateSample() {
     if (back == kNoColour) back = c.DefaultBackground();
     if (fore == kNoColour) fore = SysColors().windowText;
     if (back == kNoColour) back = SysColors().window;
-    QFont f(fontName_->currentText(), SizeOfText(fontSize_->currentText()));
-    f.setStyleHint(QFont::TypeWriter);
-    sample_->setFont(f);
-    QPalette pal = sample_->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgb(ColorRefToRgb(back)));
-    pal.setColor(QPalette::WindowText, QColor::fromRgb(ColorRefToRgb(fore)));
-    sample_->setPalette(pal);
+    sample_->SetSample(fontName_->currentText(), SizeOfText(fontSize_->currentText()), fore, back);
 }
 
 void CEditorSettingSheet::ResetFormat() {

@@ -22,6 +22,10 @@ class QSpinBox;
 class QDoubleSpinBox;
 class QTabWidget;
 
+namespace controls {
+class COwnerDrawText;
+}
+
 namespace editorui {
 
 class CFindTextDlg : public QDialog {
@@ -121,7 +125,7 @@ public:
     QListWidget* CategoryList() const { return categories_; }
     QPushButton* ForegroundButton() const { return foreground_; }
     QPushButton* BackgroundButton() const { return background_; }
-    QLabel* Sample() const { return sample_; }
+    controls::COwnerDrawText* Sample() const { return sample_; }
     void SelectCategory(int row);
     void SetCategoryColours(uint32_t foreground, uint32_t background);
     void ResetFormat();
@@ -154,7 +158,7 @@ private:
     QListWidget* categories_;
     QPushButton* foreground_;
     QPushButton* background_;
-    QLabel* sample_;
+    controls::COwnerDrawText* sample_;
     int current_ = 0;
     QSpinBox* tabSize_;
     QRadioButton* insertSpaces_;
