@@ -104,6 +104,37 @@ TEST_F(Fusecfg, SaveOptionLeavesTheFileAloneAfterAFaultyChipFile) {
     EXPECT_FALSE(plat::FileExists(path));
 }
 
+TEST_F(Fusecfg, SetHircSelectsByTheLeadingNumberAndWrites) {
+    dir_.Write("chips/QXH.cfg",
+               chipdata::EncodeCfgBytes("[version] 1.0, 4\n[body]\n'QXH', 0, 10h\n'option', 10h, 1\nOPTION_CODE = 0\n"
+                                        "'HIRC frequency selection', 0, 3, non_io_item, 3, 'h'\n"
+                                        "0, '4MHz'\n1, '8MHz'\n2, '12MHz'\n"
+                                        "'MIRC frequency selection', 0, 0Ch, non_io_item, 2, 'm'\n0, '1MHz'\n4, '2MHz'\n"
+                                        "'Vdd (for selections of Internal RC)', 0, 10h, non_io_item, 2, 'v'\n"
+                                        "0, '3.3V'\n10h, '5V'\n"));
+    bltest::ScopedEnv cfg("QXCFG", (dir_ / "chips").c_str());
+    Boxes rec;
+    std::string path = dir_ / "h.opt";
+    save_("QXH", path.c_str(), 0);
+    auto option = [&] {
+        std::string b = dir_.Read(path);
+        size_t at = b.find(std::string("\x50\x08\x00", 3));
+        return at == std::string::npos ? -1 : static_cast<uint8_t>(b[at + 9]);
+    };
+    EXPECT_EQ(option(), 0x00);
+    EXPECT_EQ(hirc_("QXH", path.c_str(), 12), 1);
+    EXPECT_EQ(option(), 0x02);
+    auto mirc = lib_.Symbol<int (*)(const char*, const char*, unsigned)>("SetMIRC");
+    EXPECT_EQ(mirc("QXH", path.c_str(), 2), 1);
+    EXPECT_EQ(option(), 0x06);
+    EXPECT_EQ(hirc_("QXH", path.c_str(), 16), 1);  // no such selection: nothing written
+    EXPECT_EQ(option(), 0x06);
+    double vdd = 0;
+    EXPECT_EQ(vdd_("QXH", path.c_str(), &vdd), 1);
+    EXPECT_DOUBLE_EQ(vdd, 3.3);
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{});
+}
+
 TEST_F(Fusecfg, PartialLockSizeGoesIntoTheProgramArea) {
     std::string path = dir_.Write("p.opt", *plat::ReadFileBytes(Example("QX48C10")));
     EXPECT_EQ(partial_(1, 0x20), 1);

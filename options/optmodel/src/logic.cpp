@@ -453,7 +453,7 @@ void Model::ApplyOptionsToImage() {
 // ------------------------------------------------------------------ ICE clock and EV code
 
 int32_t ComputeIceDivider(int32_t f, IceClock* out) {
-    if (f < 1) f = 1;
+    if (f < 1) return 0;
     auto fit = [&](int64_t base, int64_t* fOut, int64_t* err) {
         int64_t n = base / f;
         n = std::clamp<int64_t>(n, 1, 65535);
@@ -488,15 +488,18 @@ void Model::UpdateSysFreqDivider() {
         clockSource = 2;
         return;
     }
+    // A frequency of 0 (an item without a frequency) leaves the clock as it is.
     IceClock c;
     if (Option* o = FindOption("SysFreq")) {
         OptSel* s = GetSelection(*o, -1, false);
-        ComputeIceDivider(s ? k::ParseThousandths(s->description) : 0, &c);
+        if (!ComputeIceDivider(s ? k::ParseThousandths(s->description) : 0, &c)) return;
     } else {
         bool any = false;
         for (MiscItem& m : misc) {
             if (!plat::IEquals(m.name, "SysFreq")) continue;
-            m.current = ComputeIceDivider(m.current, &c);
+            int32_t f = ComputeIceDivider(m.current, &c);
+            if (!f) continue;
+            m.current = f;
             any = true;
         }
         if (!any) return;

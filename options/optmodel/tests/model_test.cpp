@@ -163,11 +163,22 @@ TEST(OptModelIce, ComputeIceDivider) {
         EXPECT_EQ(got.source, c.clock.source) << c.f;
         EXPECT_EQ(got.divider, c.clock.divider) << c.f;
     }
+    IceClock untouched{9, 9, 9};
+    EXPECT_EQ(ComputeIceDivider(0, &untouched), 0);
+    EXPECT_EQ(untouched.divider, 9);
     Model m;
     m.sysFreqMode = 2;
     m.clockSource = 0;
     m.UpdateSysFreqDivider();
     EXPECT_EQ(m.clockSource, 2);
+    // The misc item SysFreq in hertz: its value becomes what the ICE makes of it.
+    Model typed;
+    typed.ReadChipText("[misc]\n'SysFreq', TYPEIN_MODE, 3579.545KHz, 1, 'f'\n1KHz, 20000KHz\n");
+    typed.UpdateSysFreqDivider();
+    EXPECT_EQ(typed.misc[0].current, 3579533);
+    EXPECT_EQ(typed.baseClock, 1);
+    EXPECT_EQ(typed.clockSource, 0);
+    EXPECT_EQ(typed.iceDivider, 5);
 }
 
 TEST(OptModelIce, EvCodeAndIceType) {
@@ -526,6 +537,41 @@ TEST(OptModelUpkeep, SiteListsDecideWhatReachesTheImage) {
     m.SyncAllSelections();
     EXPECT_EQ(m.options[0].current, 0);  // two is closed: the first selectable one
     EXPECT_EQ(m.options[1].current, 0);  // no selection has C's bits 0
+}
+
+} // namespace
+} // namespace optmodel
+
+namespace optmodel {
+namespace {
+
+TEST(OptModelPolicy, TheConverterPolicyReadsLessOfTheChipFile) {
+    const std::string name(200, 'n');
+    const std::string text = "[body]\n'B', 0, 10h, 0\nOPTION_CODE = 0\n'" + name +
+                             "', 0, 1, non_io_item, 1, 'a'\n;{{SHOWCONDITION\n0, 'x', 'A' = 1\n"
+                             "[program]\nSTACK = 4\n[ICE_TYPE]\n1, 2\n[ev_modify]\n1, 2, 'p'\n";
+    Policy converter;
+    converter.textMax = 127;
+    converter.conditionMarkers = false;
+    converter.editorSections = false;
+    converter.sysFreqFromFile = false;
+    converter.ldoVoltage = false;
+    Model c(converter);
+    c.internalSite = true;  // conditions then stand only inside blocks, which this policy has none of
+    c.ReadChipText(text);
+    EXPECT_EQ(c.options[0].name, name.substr(0, 127));
+    EXPECT_TRUE(c.options[0].selections[0].conditionTokens.empty());
+    EXPECT_EQ(c.program.stackDepth, -1);
+    EXPECT_TRUE(c.iceTypes.empty());
+    EXPECT_TRUE(c.evPatches.empty());
+    Model e;
+    e.internalSite = true;
+    e.ReadChipText(text);
+    EXPECT_EQ(e.options[0].name, name);
+    EXPECT_EQ(e.options[0].selections[0].conditionTokens.size(), 3u);
+    EXPECT_EQ(e.program.stackDepth, 4);
+    EXPECT_EQ(e.iceTypes.size(), 1u);
+    EXPECT_EQ(e.evPatches.size(), 1u);
 }
 
 } // namespace

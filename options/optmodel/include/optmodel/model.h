@@ -294,7 +294,7 @@ std::string LibraryErrorText(int32_t code, const Model* model);
 // Shows it in a message box (nothing for codes without one).
 void ReportLibraryError(int32_t code, const Model* model);
 
-// Frequencies in hertz.
+// Frequencies in hertz. A frequency below 1 is rejected: 0, and the clock is not set.
 struct IceClock {
     uint8_t base = 0, source = 0;
     uint16_t divider = 0;
