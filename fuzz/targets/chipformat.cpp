@@ -1,9 +1,11 @@
 // Chip format files (<chip>.fmt): every reader of the suite on the same text: the model reader
 // with the assembler's and the simulator core's use of it (with the chip's bundled configuration),
-// the linker's instruction table, the compiler selectors' and the IDE's memory-line reader.
+// its lines and fields and the readers on them: the linker's instruction table, the compiler's
+// chip values, the compiler selectors' and the IDE's format facts; the IDE's memory-line reader.
 #include "chipdata/cfgcodec.h"
 #include "chipformat/chipformat.h"
 #include "insttable.h"
+#include "kcc/driver.h"
 #include "mnemox/arena.h"
 #include "mnemox/chipfmt.h"
 #include "mnemox/names.h"
@@ -18,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text = fuzz::Bytes(data, size);
     chipformat::ReadChipFormat(text);
     {
+        chipformat::FormatWords words(text);
+        std::string_view field;
+        while (words.Next(&field) != chipformat::FormatWords::End) {}
+    }
+    {
         mnemox::StorageArena arena;
         mnemox::NameStore names(arena);
         mnemox::ChipFormat format;
@@ -29,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ccpick::ReadFormat(text, ccpick::Version::V1);
     ccpick::ReadFormat(text, ccpick::Version::V2);
+    kcc::ChipValues values;
+    kcc::ScanChipFormat(text, &values);
+    bool bigRom = false, severalRam = false, tabrdc = false;
+    project::CFmtFile::ReadFacts(text, &bigRom, &severalRam, &tabrdc);
     std::string error;
     simcore::ParseChip("QX48R30", text, cfg, &error);
     project::CFmtFile fmt;

@@ -143,13 +143,12 @@ bool KeyIs(const Tok& t, std::string_view key) { return t.kind == kWord && plat:
 class Reader {
 public:
     Reader(std::string_view text, ChipFormat& out) : out_(out) {
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t e = text.find('\n', pos);
-            std::string_view line = e == std::string_view::npos ? text.substr(pos) : text.substr(pos, e - pos);
+        std::vector<FormatLine> lines = ReadFormatLines(text);
+        lines_.reserve(lines.size());
+        for (const FormatLine& l : lines) {
+            std::string_view line = l.text;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             lines_.push_back(line);
-            pos = e == std::string_view::npos ? text.size() : e + 1;
         }
     }
 
@@ -466,6 +465,69 @@ std::optional<std::vector<RegisterInfo>> ReadRegisterList(std::string_view text)
         list.push_back({std::string(words[0]), *addr, *bits});
     }
     return list;
+}
+
+std::vector<FormatLine> ReadFormatLines(std::string_view text) {
+    std::vector<FormatLine> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t e = text.find('\n', pos);
+        if (e == std::string_view::npos) {
+            lines.push_back({text.substr(pos), false});
+            break;
+        }
+        lines.push_back({text.substr(pos, e - pos), true});
+        pos = e + 1;
+    }
+    return lines;
+}
+
+namespace {
+bool IsFieldBreak(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
+} // namespace
+
+void CutFields(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    size_t i = 0, n = line.size();
+    while (true) {
+        while (i < n && IsFieldBreak(line[i])) ++i;
+        if (i >= n) return;
+        size_t s = i;
+        while (i < n && !IsFieldBreak(line[i])) ++i;
+        fields.push_back(line.substr(s, i - s));
+    }
+}
+
+std::string_view SectionName(std::span<const std::string_view> fields) {
+    if (fields.empty() || fields[0].front() != '%') return {};
+    return fields[0];
+}
+
+FormatWords::FormatWords(std::string_view text) : lines_(ReadFormatLines(text)) {}
+
+FormatWords::Kind FormatWords::Next(std::string_view* field) {
+    if (line_ >= lines_.size()) return End;
+    if (!cut_) {
+        CutFields(lines_[line_].text, fields_);
+        field_ = 0;
+        cut_ = true;
+    }
+    if (field_ < fields_.size()) {
+        *field = fields_[field_++];
+        return Field;
+    }
+    bool ended = lines_[line_].ended;
+    ++line_;
+    cut_ = false;
+    return ended ? LineEnd : End;
+}
+
+bool FormatWords::SkipLine() {
+    if (line_ >= lines_.size()) return false;
+    bool ended = lines_[line_].ended;
+    ++line_;
+    cut_ = false;
+    return ended;
 }
 
 uint32_t ReadInterruptMax(std::string_view text) {

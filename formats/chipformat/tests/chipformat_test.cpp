@@ -148,4 +148,52 @@ TEST(ChipFormatFile, GrammarFaultsGiveNoModel) {
     }
 }
 
+// The looser readers see each field and each line end as written: commas and carriage returns
+// cut fields, a last line without '\n' ends the stream without a line end.
+TEST(ChipFormatFile, FieldsAndLineEndsAsWritten) {
+    struct Case {
+        const char* text;
+        const char* stream;  // fields in brackets, '/' a line end
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"\n", "/"},
+        {"rom 0,1FFFh ,\t0FFFFh\r\n", "[rom][0][1FFFh][0FFFFh]/"},
+        {"a\rb\n\n;c d", "[a][b]//[;c][d]"},
+        {" , \r\n%mnemonic", "/[%mnemonic]"},
+        {"x\"y z\"\n", "[x\"y][z\"]/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        chipformat::FormatWords words(c.text);
+        std::string stream;
+        std::string_view f;
+        for (auto k = words.Next(&f); k != chipformat::FormatWords::End; k = words.Next(&f))
+            stream += k == chipformat::FormatWords::LineEnd ? std::string("/") : "[" + std::string(f) + "]";
+        EXPECT_EQ(stream, c.stream);
+        EXPECT_EQ(words.Next(&f), chipformat::FormatWords::End) << "the end stays the end";
+    }
+    std::vector<chipformat::FormatLine> lines = chipformat::ReadFormatLines("a\r\n\nb");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "a\r") << "the text of a line is as written";
+    EXPECT_TRUE(lines[1].ended);
+    EXPECT_FALSE(lines[2].ended);
+    std::vector<std::string_view> fields;
+    chipformat::CutFields("  %Register_Info x", fields);
+    EXPECT_EQ(chipformat::SectionName(fields), "%Register_Info");
+    chipformat::CutFields("x %register", fields);
+    EXPECT_EQ(chipformat::SectionName(fields), "");
+
+    // Skipping a line passes its end; at a last line without one it says the file ended.
+    chipformat::FormatWords words("a b\nc d\ne");
+    std::string_view f;
+    EXPECT_EQ(words.Next(&f), chipformat::FormatWords::Field);
+    EXPECT_TRUE(words.SkipLine());
+    EXPECT_EQ(words.Next(&f), chipformat::FormatWords::Field);
+    EXPECT_EQ(f, "c");
+    EXPECT_TRUE(words.SkipLine());
+    EXPECT_FALSE(words.SkipLine());
+    EXPECT_EQ(words.Next(&f), chipformat::FormatWords::End);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "project/fmcuinfo.h"
 
+#include "chipformat/chipformat.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/numparse.h"
@@ -50,35 +51,6 @@ bool LoadFMCUInfoIni(CFMCUInfo& list, const std::string& folder) {
 
 namespace {
 
-// The words of a format file: a word ends at a blank, tab, comma or line end; a line end is a word
-// of its own when nothing precedes it on the line.
-class FmtWords {
-public:
-    explicit FmtWords(std::string_view text) : t_(text) {}
-    enum Kind { Word, LineEnd, End };
-
-    Kind Next(std::string* word) {
-        while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == ',' || t_[p_] == '\r')) ++p_;
-        if (p_ >= t_.size()) return End;
-        if (t_[p_] == '\n') {
-            ++p_;
-            return LineEnd;
-        }
-        size_t s = p_;
-        while (p_ < t_.size() && t_[p_] != ' ' && t_[p_] != '\t' && t_[p_] != ',' && t_[p_] != '\n' && t_[p_] != '\r') ++p_;
-        *word = std::string(t_.substr(s, p_ - s));
-        return Word;
-    }
-    void SkipLine() {
-        size_t nl = t_.find('\n', p_);
-        p_ = nl == std::string_view::npos ? t_.size() : nl + 1;
-    }
-
-private:
-    std::string_view t_;
-    size_t p_ = 0;
-};
-
 bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -112,27 +84,19 @@ bool FmtNumber(std::string_view w, uint32_t* value) {
 
 } // namespace
 
-bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool* tabrdc, std::string* message) {
-    std::string fileName = std::string(chip) + ".fmt";
+bool CFmtFile::ReadFacts(std::string_view text, bool* bigRom, bool* severalRam, bool* tabrdc) {
     bool big = false, several = false, tab = false;
-    auto fail = [&](const char* pattern) {
-        if (message) *message = plat::StrPrintf(pattern, fileName.c_str());
-        return false;
-    };
-    std::optional<std::string> path = IsPlainChipName(chip) ? FindChipFile(fileName) : std::nullopt;
-    std::optional<std::string> text = path ? plat::ReadFileBytes(*path) : std::nullopt;
-    if (!text) return fail("Error:%s not found!");
-
-    FmtWords words(*text);
-    std::string w;
-    FmtWords::Kind k = words.Next(&w);
+    chipformat::FormatWords words(text);
+    using Words = chipformat::FormatWords;
+    std::string_view w;
+    Words::Kind k = words.Next(&w);
     bool pending = false;  // w holds a word that ended a part and is handled next
-    while (k != FmtWords::End) {
-        if (k == FmtWords::LineEnd) {
+    while (k != Words::End) {
+        if (k == Words::LineEnd) {
             k = words.Next(&w);
             continue;
         }
-        if (!w.empty() && w[0] == ';') {
+        if (w[0] == ';') {
             words.SkipLine();
             k = words.Next(&w);
             continue;
@@ -143,8 +107,8 @@ bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool*
             pending = false;
             for (;;) {
                 k = words.Next(&w);
-                if (k == FmtWords::End) break;
-                if (k == FmtWords::LineEnd) continue;
+                if (k == Words::End) break;
+                if (k == Words::LineEnd) continue;
                 if (w[0] == '%') {
                     pending = true;
                     break;
@@ -152,7 +116,7 @@ bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool*
                 if (w == "rom") {
                     uint32_t n[3];
                     for (uint32_t& x : n) {
-                        if (words.Next(&w) != FmtWords::Word || !FmtNumber(w, &x)) return fail("Error:%s format error");
+                        if (words.Next(&w) != Words::Field || !FmtNumber(w, &x)) return false;
                     }
                     if (n[1] > 8191) big = true;
                 } else if (w == "ram") {
@@ -163,7 +127,7 @@ bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool*
                     }
                     uint32_t n[2];
                     for (uint32_t& x : n) {
-                        if (words.Next(&w) != FmtWords::Word || !FmtNumber(w, &x)) return fail("Error:%s format error");
+                        if (words.Next(&w) != Words::Field || !FmtNumber(w, &x)) return false;
                     }
                 }
                 words.SkipLine();
@@ -176,20 +140,20 @@ bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool*
             words.Next(&w);  // normally the line end
             for (;;) {
                 k = words.Next(&w);
-                if (k == FmtWords::End) break;
+                if (k == Words::End) break;
                 uint32_t n = 0;
-                if (k != FmtWords::Word || !FmtNumber(w, &n)) return fail("Error:%s format error");
+                if (k != Words::Field || !FmtNumber(w, &n)) return false;
                 if (n == 2) break;
-                std::string fourth;
+                std::string_view fourth;
                 bool lineEnded = false;
                 for (int i = 0; i < 3; ++i) {
-                    if (words.Next(&w) != FmtWords::Word) {
+                    if (words.Next(&w) != Words::Field) {
                         lineEnded = true;
                         break;
                     }
                     fourth = w;
                 }
-                if (!lineEnded && fourth.size() >= 6 && plat::IEquals(std::string_view(fourth).substr(0, 6), "tabrdc")) {
+                if (!lineEnded && plat::IStartsWith(fourth, "tabrdc")) {
                     tab = true;
                     break;
                 }
@@ -203,6 +167,19 @@ bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool*
     if (bigRom) *bigRom = big;
     if (severalRam) *severalRam = several;
     if (tabrdc) *tabrdc = tab;
+    return true;
+}
+
+bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool* tabrdc, std::string* message) {
+    std::string fileName = std::string(chip) + ".fmt";
+    auto fail = [&](const char* pattern) {
+        if (message) *message = plat::StrPrintf(pattern, fileName.c_str());
+        return false;
+    };
+    std::optional<std::string> path = IsPlainChipName(chip) ? FindChipFile(fileName) : std::nullopt;
+    std::optional<std::string> text = path ? plat::ReadFileBytes(*path) : std::nullopt;
+    if (!text) return fail("Error:%s not found!");
+    if (!ReadFacts(*text, bigRom, severalRam, tabrdc)) return fail("Error:%s format error");
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "chipformat/chipformat.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
@@ -105,12 +106,8 @@ void InstructionTable::Clear() {
 void InstructionTable::LoadText(std::string_view text) {
     Clear();
     enum class In { Nothing, Micro, Mnemonic, Other } in = In::Nothing;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string_view::npos) eol = text.size();
-        std::string_view line = text.substr(pos, eol - pos);
-        pos = eol + 1;
+    for (const chipformat::FormatLine& l : chipformat::ReadFormatLines(text)) {
+        std::string_view line = l.text;
         // A line is read into a 128-byte buffer: the rest of a longer line is dropped.
         if (line.size() > 127) line = line.substr(0, 127);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

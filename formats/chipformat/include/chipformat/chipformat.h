@@ -105,4 +105,46 @@ std::optional<std::vector<RegisterInfo>> ReadRegisterList(std::string_view text)
 // "max" of the first line that opens with "%interrupt"; 0 without one.
 uint32_t ReadInterruptMax(std::string_view text);
 
+// ---- the file as read, before the model's checks ----
+//
+// The readers that take the file looser than ReadChipFormat (the linker's instruction table, the
+// compilers' and the selectors' memory facts, the IDE's format facts) read these lines and fields
+// and keep their own rules for numbers and section names on top.
+
+// A line of the file without its '\n' (a '\r' before it stays in the text).
+struct FormatLine {
+    std::string_view text;
+    bool ended = false;  // a '\n' ends it; the last line of a file may have none
+};
+
+// The file's lines in order; the empty rest after a last '\n' is no line.
+std::vector<FormatLine> ReadFormatLines(std::string_view text);
+
+// The fields of a line: the runs of characters between blanks, tabs, commas and carriage returns.
+void CutFields(std::string_view line, std::vector<std::string_view>& fields);
+
+// The first field when it opens with '%': the name of the section the line opens, as written.
+std::string_view SectionName(std::span<const std::string_view> fields);
+
+// The fields of the lines one after the other, each line's end between them: the stream of words
+// that a reader walks through the file.
+class FormatWords {
+public:
+    enum Kind : uint8_t { Field, LineEnd, End };
+
+    explicit FormatWords(std::string_view text);
+
+    // The next field, or the end of the line or of the file.
+    Kind Next(std::string_view* field);
+    // Past the end of the current line; false when the file ends first.
+    bool SkipLine();
+
+private:
+    std::vector<FormatLine> lines_;
+    std::vector<std::string_view> fields_;  // of line_
+    size_t line_ = 0;
+    size_t field_ = 0;
+    bool cut_ = false;  // fields_ holds line_'s fields
+};
+
 } // namespace chipformat

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "chipformat/chipformat.h"
 #include "kcc/error.h"
 #include "kcc/main.h"
 #include "kcc/preproc.h"
@@ -82,31 +83,19 @@ void RemoveIfNamed(const std::string& path) {
 
 class FormatScanner {
 public:
-    explicit FormatScanner(std::string_view text) : s_(text) {}
+    explicit FormatScanner(std::string_view text) : words_(text) {}
 
     // The next word; "\n" for a line end. False at the end of the file.
     bool Word(std::string* w) {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == ',' || s_[pos_] == '\r')) pos_++;
-        if (pos_ >= s_.size()) return false;
-        if (s_[pos_] == '\n') {
-            pos_++;
-            *w = "\n";
-            return true;
+        std::string_view field;
+        switch (words_.Next(&field)) {
+        case chipformat::FormatWords::Field: *w = field; return true;
+        case chipformat::FormatWords::LineEnd: *w = "\n"; return true;
+        case chipformat::FormatWords::End: break;
         }
-        size_t start = pos_;
-        while (pos_ < s_.size() && s_[pos_] != ' ' && s_[pos_] != '\t' && s_[pos_] != ',' && s_[pos_] != '\r' &&
-               s_[pos_] != '\n')
-            pos_++;
-        *w = std::string(s_.substr(start, pos_ - start));
-        return true;
+        return false;
     }
-    bool SkipLine() {
-        std::string w;
-        for (;;) {
-            if (!Word(&w)) return false;
-            if (w == "\n") return true;
-        }
-    }
+    bool SkipLine() { return words_.SkipLine(); }
     // The next word of the line as a number.
     bool Number(int32_t* value) {
         std::string w;
@@ -140,8 +129,7 @@ public:
     }
 
 private:
-    std::string_view s_;
-    size_t pos_ = 0;
+    chipformat::FormatWords words_;
 };
 
 bool StartsPercent(const std::string& w) { return !w.empty() && w[0] == '%'; }

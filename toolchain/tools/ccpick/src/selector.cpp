@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "chipformat/chipformat.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
@@ -144,32 +145,7 @@ bool ParseNumber(std::string_view w, uint32_t* value) {
     return true;
 }
 
-// The lines of the text as word lists (words at blanks, tabs and commas).
-std::vector<std::vector<std::string>> Lines(std::string_view text) {
-    std::vector<std::vector<std::string>> lines;
-    std::vector<std::string> cur;
-    std::string word;
-    auto flush = [&] {
-        if (!word.empty()) cur.push_back(word);
-        word.clear();
-    };
-    for (char c : text) {
-        if (c == '\n') {
-            flush();
-            lines.push_back(std::move(cur));
-            cur.clear();
-        } else if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
-            flush();
-        } else {
-            word += c;
-        }
-    }
-    flush();
-    if (!cur.empty()) lines.push_back(std::move(cur));
-    return lines;
-}
-
-bool Numbers(const std::vector<std::string>& line, size_t count, std::vector<uint32_t>* out) {
+bool Numbers(std::span<const std::string_view> line, size_t count, std::vector<uint32_t>* out) {
     out->clear();
     if (line.size() < count + 1) return false;
     for (size_t i = 1; i <= count; ++i) {
@@ -188,11 +164,13 @@ std::optional<Layout> ReadFormat(std::string_view text, Version version) {
     Sec sec = Sec::None;
     bool ramSeen = false, skipSection = false;
     std::vector<uint32_t> n;
-    for (const auto& line : Lines(text)) {
+    std::vector<std::string_view> line;
+    for (const chipformat::FormatLine& l : chipformat::ReadFormatLines(text)) {
+        chipformat::CutFields(l.text, line);
         if (line.empty()) continue;
-        const std::string& first = line[0];
+        std::string_view first = line[0];
         if (first[0] == ';') continue;
-        if (first[0] == '%') {
+        if (!chipformat::SectionName(line).empty()) {
             skipSection = false;
             if (plat::IEquals(first, "%microcomputer")) {
                 sec = Sec::Micro;
