@@ -28,7 +28,7 @@ enum Action : uint8_t { kKeep = 0, kDelete = 1, kReplace = 2, kLengthen = 5, kSh
 bool Matches(const InstructionEntry& pattern, uint16_t word) { return pattern.mask != 0 && word == pattern.bits; }
 
 bool IsDelayHelper(const LinkState& ls, const std::string& name) {
-    if (!plat::IStartsWith(ls.programTranslator, "QGASM")) return false;
+    if (!ls.cLink()) return false;
     return plat::IStartsWith(name, "__DELAY") || plat::IStartsWith(name, "_builtin_varnel_delay");
 }
 
@@ -190,7 +190,7 @@ private:
     // into: the restore after its call writes every bit in which one of the table's banks differs
     // from the caller's, or stays as the compiler wrote it.
     void PlanConstReadRestore(uint32_t diff, uint32_t sv, size_t af, size_t as) {
-        if (extended_ || !plat::IStartsWith(ls_.programTranslator, "QGASM") || !(ls_.flags2 & kFlag2CromPresent) ||
+        if (extended_ || !ls_.cLink() || !(ls_.flags2 & kFlag2CromPresent) ||
             (ls_.flags & kFlagTabrd) || ls_.returnTable.words == 0 || as == kNone)
             return;
         const Section* table = ls_.returnTable.leaders.front().first;

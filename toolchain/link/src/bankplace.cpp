@@ -317,7 +317,7 @@ void PlaceOverlayPiece(LinkState& ls, Module* module, Section& s) {
 void PlaceLocalSectionsByCmg(LinkState& ls) {
     // A C-debug link, or one of the objects kcc2 writes itself: a program whose main graph (a
     // "@DUMMY" root calling "_main") shows it compiled C.
-    bool cdebug = plat::IStartsWith(ls.programTranslator, "QGASM");
+    bool cdebug = ls.cLink();
     if (!cdebug && !ls.mainCmg) return;
     if (!ls.mainCmg && ls.interruptCmgs.empty() && ls.otherRootCmgs.empty()) return;
     LocalPlacement(ls, !cdebug).Run();

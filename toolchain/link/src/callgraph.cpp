@@ -8,21 +8,17 @@
 #include <vector>
 
 #include "combine.h"
-#include "helpers.h"
 #include "lookups.h"
 #include "messages.h"
 #include "platform/text.h"
-#include "steps.h"
 
 namespace binder {
 namespace {
 
-bool CLink(const LinkState& ls) { return plat::IStartsWith(ls.programTranslator, "QGASM"); }
-
 // The local section a callee entry of kind 1 calls; none when nothing defines it.
 Section* CalleeSection(LinkState& ls, Module& m, CallEntry& e, Module** owner) {
     if (e.index == 0 || e.index > m.externals.size()) return nullptr;
-    if (CLink(ls)) {
+    if (ls.cLink()) {
         std::string name = UnsignedDivisionName(m.externals[e.index - 1]->name);
         if (name != m.externals[e.index - 1]->name) e.index = AddExternal(m, name);
     }
@@ -186,43 +182,6 @@ bool HasLocal(const CmgRecord& cmg, const Section* local) {
     return false;
 }
 
-bool IsHelperPrefixName(std::string_view name) {
-    static const char* const kSix[] = {"itofaz", "ltofaz", "itodaz", "ltodaz"};
-    if (name.size() >= 15 &&
-        (plat::IEquals(name.substr(0, 15), "_builtin_varnel") || plat::IEquals(name.substr(0, 15), "@builtin_varnel")))
-        return true;
-    if (name.size() >= 6)
-        for (const char* s : kSix)
-            if (plat::IEquals(name.substr(0, 6), s)) return true;
-    return false;
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-    if (part.size() > text.size()) return false;
-    for (size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (plat::IEquals(text.substr(i, part.size()), part)) return true;
-    return false;
-}
-
-uint16_t AddExternal(Module& m, const std::string& name, uint16_t helperKind) {
-    for (size_t i = 0; i < m.externals.size(); ++i)
-        if (m.externals[i]->name == name) return static_cast<uint16_t>(i + 1);
-    auto e = std::make_unique<External>();
-    e->name = name;
-    e->helperKind = helperKind;
-    m.externals.push_back(std::move(e));
-    return static_cast<uint16_t>(m.externals.size());
-}
-
-std::string UnsignedDivisionName(const std::string& name) {
-    if (!IsHelperPrefixName(name) || ContainsNoCase(name, "mul")) return name;
-    if (name.size() < 19 || (name[16] | 0x20) == 'u' || !plat::IEquals(name.substr(16, 3), "div"))
-        return name;
-    std::string out = name;
-    out.insert(16, 1, 'u');
-    return out;
-}
-
 void ResolveCallGraph(LinkState& ls, bool keepKinds) {
     for (const auto& m : ls.modules) {
         for (auto& c : m->callLists) {
@@ -282,7 +241,7 @@ void BuildCallMapGraphs(LinkState& ls) {
             CmgBuilder(ls, *made).Walk(c.get());
         }
     }
-    if (!ls.mainCmg && !CLink(ls)) ls.flags &= ~kFlagOptLevelMask;
+    if (!ls.mainCmg && !ls.cLink()) ls.flags &= ~kFlagOptLevelMask;
 }
 
 bool IsInCallMapGraph(const LinkState& ls, uint32_t mask, const Section* section) {
@@ -337,24 +296,5 @@ void WarnSharedSubroutines(LinkState& ls) {
         }
     }
 }
-
-// ---- the steps of the link sequence ----
-
-void InterruptContextPass(LinkState& ls) {
-    ResolveCallGraph(ls, true);
-    BuildCallMapGraphs(ls);
-    WarnSharedSubroutines(ls);
-    AssignHelperContexts(ls);
-    // The modules made since the first resolution (the const-data read routine's, the helper
-    // copies) define names too; the contexts' helpers may come from the libraries.
-    ResolveExternals(ls, 1);
-    if ((ls.flags & kFlagUnresolved) && !ls.libraries.empty()) LibraryStep(ls);
-    AttachPublics(ls);
-    if (!ls.interruptCmgs.empty()) MakeScratchModule(ls);
-}
-
-void ResolveCallEdges(LinkState& ls) { ResolveCallGraph(ls, false); }
-
-void BuildCallGraphs(LinkState& ls) { BuildCallMapGraphs(ls); }
 
 } // namespace binder

@@ -216,7 +216,7 @@ void CombineOne(LinkState& ls, Module& m, Section& s, const PartnerIndex& index,
     std::string name = LocalNameText(m, s.nameIndex);
     if (plat::IEquals(name, "_MAIN")) {
         ls.mainCompiled = m.plainAssembly == 0;
-        if (m.plainAssembly && !plat::IStartsWith(ls.programTranslator, "QGASM")) ls.flags &= ~kFlagOptLevelMask;
+        if (m.plainAssembly && !ls.cLink()) ls.flags &= ~kFlagOptLevelMask;
     }
     if (plat::IEquals(name, "@ROMDATA_BASE")) s.kept |= kKeptFlag;
 
@@ -376,7 +376,7 @@ void AttachPublics(LinkState& ls) {
 
 void ResolveExternals(LinkState& ls, int mode) {
     ls.flags &= ~kFlagUnresolved;
-    bool cdebug = plat::IStartsWith(ls.programTranslator, "QGASM");
+    bool cdebug = ls.cLink();
     struct Definition {
         Module* module;
         PublicGroup* group;
@@ -466,7 +466,7 @@ void ResolveBlockSymbols(LinkState& ls) {
             for (uint16_t index : b->indexes) b->symbols.push_back(index >= 1 && index <= all.size() ? all[index - 1] : nullptr);
         }
     }
-    if (plat::IStartsWith(ls.programTranslator, "QGASM")) {
+    if (ls.cLink()) {
         ls.flags &= ~kFlagOptLevelMask;
         if (ls.memoryKind & 1) ls.flags |= 2u << kOptLevelShift;
     }

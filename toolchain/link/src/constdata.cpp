@@ -35,8 +35,7 @@ constexpr uint32_t kBankWords = 8192;
 constexpr uint32_t kPageWords = 256;
 constexpr uint32_t kBankPages = kBankWords / kPageWords;
 
-bool CLink(const LinkState& ls) { return plat::IStartsWith(ls.programTranslator, "QGASM"); }
-bool ReturnTableMode(const LinkState& ls) { return CLink(ls) && !ls.tableReadMode(); }
+bool ReturnTableMode(const LinkState& ls) { return ls.cLink() && !ls.tableReadMode(); }
 bool IsCrom(const LinkState& ls, const Section& s) { return ls.isClass(s, ls.classCrom); }
 bool Placed(const Section& s) { return (s.allocFlags & kAllocPlaced) != 0; }
 bool Extended(const LinkState& ls) { return (ls.flags2 & kFlag2ExtendedOperands) != 0; }
@@ -813,7 +812,7 @@ void GatherConstData(LinkState& ls, int mode) {
         for (const auto& m : ls.modules)
             for (const auto& s : m->sections)
                 if (IsCrom(ls, *s) && s->length != 0) ls.flags2 |= kFlag2CromPresent;
-        if (!CLink(ls)) return;
+        if (!ls.cLink()) return;
         bool referred = RemoveUnreferencedConstReadExternals(ls) != 0;
         if ((ls.flags2 & kFlag2CromPresent) || referred) CreateTranslateModule(ls);
         return;
@@ -822,13 +821,13 @@ void GatherConstData(LinkState& ls, int mode) {
     for (const auto& m : ls.modules)
         for (const auto& s : m->sections)
             if (ls.isClass(*s, ls.classCode) && plat::IEquals(LocalSectionName(*s), "_CROM2PROM")) ls.translateSection = s.get();
-    if (!ls.translateSection && CLink(ls) && (ls.flags2 & kFlag2CromPresent))
+    if (!ls.translateSection && ls.cLink() && (ls.flags2 & kFlag2CromPresent))
         Fatal(ls, 1065, {"_CROM2PROM"});
 }
 
 void WriteConstReadRoutine(LinkState& ls) {
     Section* s = ls.translateSection;
-    if (!CLink(ls) || !s || IsDead(*s) || !ls.translateModule || ls.translateModule->pieces.empty()) return;
+    if (!ls.cLink() || !s || IsDead(*s) || !ls.translateModule || ls.translateModule->pieces.empty()) return;
     Registers r = RoutineRegisters(ls);
     RoutineWriter w(ls, *s);
     const ReturnTable& table = ls.returnTable;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "callgraph.h"
+#include "helpers.h"
 #include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
@@ -186,7 +188,7 @@ void PrintUsageTable(LinkState& ls, bool rom) {
 }
 
 void EndOfLink(LinkState& ls) {
-    BuildCallGraphs(ls);
+    BuildCallMapGraphs(ls);
     AllocateSections(ls);
     if (ls.flags & kFlagUnresolved) return;
     try {
@@ -666,9 +668,27 @@ void LinkSequence(LinkState& ls, std::string_view commandLine) {
     ResolveBlockSymbols(ls);
     RenameHelperReferences(ls);
     if ((ls.flags & kFlagUnresolved) && !ls.libraries.empty()) LibraryStep(ls);
-    PlacementRepeat(ls);
+    // The placement repeat: the unused start-up routines dropped, the file entries renumbered, the
+    // const data gathered, the sections combined again.
+    ls.flags2 |= kFlag2SecondPlacement;
+    PruneStartupRoutines(ls);
+    RemapFileEntries(ls);
+    GatherConstData(ls, 0);
+    CombineSections(ls);
     AttachPublics(ls);
-    if (plat::IStartsWith(ls.programTranslator, "QGASM")) InterruptContextPass(ls);
+    if (ls.cLink()) {
+        // Each interrupt context of compiled C gets its own copies of the helpers it calls.
+        ResolveCallGraph(ls, true);
+        BuildCallMapGraphs(ls);
+        WarnSharedSubroutines(ls);
+        AssignHelperContexts(ls);
+        // The modules made since the first resolution (the const-data read routine's, the helper
+        // copies) define names too; the contexts' helpers may come from the libraries.
+        ResolveExternals(ls, 1);
+        if ((ls.flags & kFlagUnresolved) && !ls.libraries.empty()) LibraryStep(ls);
+        AttachPublics(ls);
+        if (!ls.interruptCmgs.empty()) MakeScratchModule(ls);
+    }
     if (ls.flags & kFlagUnresolved) {
         ReportMessage(ls, 2001);
         ::unlink(ls.taskName.c_str());
@@ -677,7 +697,7 @@ void LinkSequence(LinkState& ls, std::string_view commandLine) {
     ResolveFixupTargets(ls);
     CountReferences(ls);
     MergeDataPieces(ls);
-    ResolveCallEdges(ls);
+    ResolveCallGraph(ls, false);
     EndOfLink(ls);
     if (!(ls.flags & kFlagUnresolved) && (ls.flags & kFlagDebug)) WriteDebugFile(ls);
     if (ls.flags & kFlagMap) WriteMapFile(ls);

@@ -28,7 +28,7 @@ uint32_t BankOf(const Section& s) { return s.bank == kBankUnassigned ? 0u : (s.b
 // The CROM address of a section in table-read mode: in a C link the pointer value the generated
 // read routine takes, else its word address.
 uint32_t CromAddress(const LinkState& ls, const Section& s) {
-    if (plat::IStartsWith(ls.programTranslator, "QGASM")) return ConstPointer(ls, s);
+    if (ls.cLink()) return ConstPointer(ls, s);
     return s.start / ls.BytesPerWordOr1() + BankOf(s) * 8192;
 }
 

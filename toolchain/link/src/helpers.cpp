@@ -18,8 +18,6 @@
 namespace binder {
 namespace {
 
-bool CLink(const LinkState& ls) { return plat::IStartsWith(ls.programTranslator, "QGASM"); }
-
 std::string Hex2(uint32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02x", v & 0xFFFFFFu);
@@ -463,7 +461,7 @@ void RenameModuleHelpers(LinkState& ls, Module& module) {
 }
 
 void RenameHelperReferences(LinkState& ls) {
-    if (!CLink(ls)) return;
+    if (!ls.cLink()) return;
     for (const auto& m : ls.modules) RenameModuleHelpers(ls, *m);
 }
 

@@ -438,4 +438,43 @@ Section* TrailingPartner(const LinkState& ls, const Section* section) {
     return nullptr;
 }
 
+// ---- names ----
+
+bool IsHelperPrefixName(std::string_view name) {
+    static const char* const kSix[] = {"itofaz", "ltofaz", "itodaz", "ltodaz"};
+    if (name.size() >= 15 &&
+        (plat::IEquals(name.substr(0, 15), "_builtin_varnel") || plat::IEquals(name.substr(0, 15), "@builtin_varnel")))
+        return true;
+    if (name.size() >= 6)
+        for (const char* s : kSix)
+            if (plat::IEquals(name.substr(0, 6), s)) return true;
+    return false;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    if (part.size() > text.size()) return false;
+    for (size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (plat::IEquals(text.substr(i, part.size()), part)) return true;
+    return false;
+}
+
+uint16_t AddExternal(Module& m, const std::string& name, uint16_t helperKind) {
+    for (size_t i = 0; i < m.externals.size(); ++i)
+        if (m.externals[i]->name == name) return static_cast<uint16_t>(i + 1);
+    auto e = std::make_unique<External>();
+    e->name = name;
+    e->helperKind = helperKind;
+    m.externals.push_back(std::move(e));
+    return static_cast<uint16_t>(m.externals.size());
+}
+
+std::string UnsignedDivisionName(const std::string& name) {
+    if (!IsHelperPrefixName(name) || ContainsNoCase(name, "mul")) return name;
+    if (name.size() < 19 || (name[16] | 0x20) == 'u' || !plat::IEquals(name.substr(16, 3), "div"))
+        return name;
+    std::string out = name;
+    out.insert(16, 1, 'u');
+    return out;
+}
+
 } // namespace binder

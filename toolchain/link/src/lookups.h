@@ -60,6 +60,17 @@ void BankFromAddress(LinkState& ls, Section* section, bool relative);
 // the fix-up lists that belong to them.
 void RemoveSectionPair(LinkState& ls, Section* code, Section* data);
 
+// The run-time helper families that the call map graphs treat apart: names that begin with
+// "_builtin_varnel" or "@builtin_varnel", or with "itofaz", "ltofaz", "itodaz", "ltodaz".
+bool IsHelperPrefixName(std::string_view name);
+// `part` occurs in `text`, without regard to case.
+bool ContainsNoCase(std::string_view text, std::string_view part);
+// A signed division helper's name with the 'u' of the unsigned one as 17th character (the one the
+// compiler calls); any other name as it is.
+std::string UnsignedDivisionName(const std::string& name);
+// The 1-based position of a module's external of exactly that name, appended when missing.
+uint16_t AddExternal(Module& m, const std::string& name, uint16_t helperKind = 0);
+
 // In the current module; out of range: fatal 1049.
 External* ExternalByPosition(LinkState& ls, uint32_t position);
 // Exact name, compared without regard to case over equal lengths; the entry is unlinked. Returns

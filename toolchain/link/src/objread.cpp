@@ -310,7 +310,7 @@ private:
 
     void Translator(std::string name) {
         ls_.translator = name;
-        if (!ls_.programTranslatorSet || plat::IStartsWith(name, "QGASM")) {
+        if (!ls_.programTranslatorSet || IsCTranslator(name)) {
             ls_.programTranslator = name;
             ls_.programTranslatorSet = true;
         }
@@ -340,7 +340,7 @@ private:
     }
 
     void ModuleEnd() {
-        if (m_.hasLineInfo || (plat::IStartsWith(ls_.programTranslator, "QGASM") && member_))
+        if (m_.hasLineInfo || (ls_.cLink() && member_))
             for (const auto& s : m_.sections) s->kept |= 1;
         // A library member takes the fix-up methods of the first module.
         if (library_ && !ls_.modules.empty() && ls_.modules.front().get() != &m_)

@@ -3,7 +3,11 @@
 
 #include <cstdio>
 
+#include "platform/text.h"
+
 namespace binder {
+
+bool IsCTranslator(std::string_view translator) { return plat::IStartsWith(translator, "QGASM"); }
 
 LinkState::LinkState() : reader(*this), writer(*this) {
     stdoutSink = [](std::string_view text) {

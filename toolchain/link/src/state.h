@@ -481,6 +481,9 @@ struct LinkExit {
 
 using TextSink = std::function<void(std::string_view)>;
 
+// The translator name of the C compiler's assembler (its objects make a link one of compiled C).
+bool IsCTranslator(std::string_view translator);
+
 struct LinkState {
     LinkState();
     ~LinkState();
@@ -529,7 +532,7 @@ struct LinkState {
     uint8_t bytesPerWord = 0;  // 0 until a machine description was read
     uint8_t memoryKind = 0;    // bit 0 ROM span of 0x4000 bytes or more, bit 1 extra RAM ranges
     std::string translator;         // current, stored into every section read after it
-    std::string programTranslator;  // the first one read, replaced by one beginning with QGASM
+    std::string programTranslator;  // the first one read, replaced by the C compiler assembler's
     bool programTranslatorSet = false;
     uint32_t nextLineId = 1;
     uint32_t nextSymbolId = 1;
@@ -607,6 +610,8 @@ struct LinkState {
     std::vector<std::unique_ptr<Node>> unlinked;
 
     bool channelMode() const { return (flags & kFlagChannel) != 0; }
+    // A link of compiled C: the program's translator is the C compiler's assembler.
+    bool cLink() const { return IsCTranslator(programTranslator); }
     // The Tabrd option or the extended operand fields of the reference module.
     bool tableReadMode() const { return (flags & kFlagTabrd) || (flags2 & kFlag2ExtendedOperands); }
     bool isClass(const Section& s, uint16_t cls) const { return cls != 0 && s.classOf() == cls; }

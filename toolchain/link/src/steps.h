@@ -1,5 +1,5 @@
-// The steps of the link sequence, grouped by the module that owns each. Those not built yet are
-// seams that do nothing (steps.cpp), so that the sequence already runs in its order.
+// The steps of the link sequence (driver.cpp), grouped by the module that owns each. The call
+// graphs' steps are in callgraph.h, the interrupt contexts' helper copies in helpers.h.
 #pragma once
 
 namespace binder {
@@ -13,7 +13,6 @@ void RemapFileEntries(LinkState& ls);
 // Fix-up targets, reference counts, debug types (targets.cpp).
 void CheckReferenceModule(LinkState& ls);
 void MergeTypes(LinkState& ls);
-void PlacementRepeat(LinkState& ls);
 void ResolveFixupTargets(LinkState& ls);
 void CountReferences(LinkState& ls);
 
@@ -29,10 +28,6 @@ void MergeDataPieces(LinkState& ls);
 
 // Helper references of C links named for the main program's context (helpers.cpp).
 void RenameHelperReferences(LinkState& ls);
-// Call graphs (callgraph.cpp): the C links' call map graphs and their warnings, and the final
-// resolution of the call lists with their depths.
-void InterruptContextPass(LinkState& ls);
-void ResolveCallEdges(LinkState& ls);
 
 // Library search (libsearch.cpp): the members that resolve the open externals are read by pass 1
 // and the combination and resolution run again; the member files are deleted when it ends.
@@ -46,11 +41,7 @@ void WriteStartupTables(LinkState& ls);
 // module (placement repeat), mode 1 finds that routine's section (after the data pieces merge).
 void GatherConstData(LinkState& ls, int mode);
 
-// Call map graphs at the start of pass two (callgraph.cpp).
-void BuildCallGraphs(LinkState& ls);
-
-// Section address allocation (allocate.cpp), with dead procedure removal first (deadcode.cpp);
-// overlays and const data are not built yet.
+// Section address allocation (allocate.cpp), with dead procedure removal first (deadcode.cpp).
 void AllocateSections(LinkState& ls);
 
 // Task file (taskfile.cpp).

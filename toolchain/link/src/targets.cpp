@@ -122,14 +122,6 @@ void MergeTypes(LinkState& ls) {
     }
 }
 
-void PlacementRepeat(LinkState& ls) {
-    ls.flags2 |= kFlag2SecondPlacement;
-    PruneStartupRoutines(ls);
-    RemapFileEntries(ls);
-    GatherConstData(ls, 0);
-    CombineSections(ls);
-}
-
 std::string FixupSourcePosition(const Fixup& fixup, const DataPiece& piece, const Module& module) {
     if (!piece.section) return {};
     const LinePair* last = nullptr;
@@ -152,7 +144,7 @@ done:
 
 void ResolveFixupTargets(LinkState& ls) {
     bool plainAssembler = plat::IStartsWith(ls.programTranslator, "QASM") && !(ls.inputFlags & kInputCompiled);
-    bool cLink = plat::IStartsWith(ls.programTranslator, "QGASM");
+    bool cLink = ls.cLink();
     for (const auto& m : ls.modules) {
         for (const auto& p : m->pieces) {
             for (const auto& f : p->fixups) {
@@ -202,7 +194,7 @@ void CountReferences(LinkState& ls) {
 }
 
 int DelayHelperUnreferenced(const LinkState& ls, std::string_view name, const Module& module) {
-    if (!plat::IStartsWith(ls.programTranslator, "QGASM") || !IsDelayHelper(name)) return 1;
+    if (!ls.cLink() || !IsDelayHelper(name)) return 1;
     uint32_t pos = ExternalPosition(module, name);
     return pos != 0 && RefersToExternal(module, pos) ? 1 : 0;
 }

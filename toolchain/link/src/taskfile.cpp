@@ -63,7 +63,7 @@ std::string TaskHeader(const LinkState& ls, uint32_t imageSize) {
 }
 
 std::string TaskToolName(const LinkState& ls) {
-    if (plat::IStartsWith(ls.programTranslator, "QGASM") && ls.cverGiven) return ls.cver;
+    if (ls.cLink() && ls.cverGiven) return ls.cver;
     return ls.programTranslator;
 }
 
