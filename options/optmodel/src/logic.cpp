@@ -35,9 +35,10 @@ bool PatternBase(std::string_view name, int32_t* base, size_t* pct, size_t* end)
     if (*pct == std::string_view::npos || *pct + 1 >= name.size() || name[*pct + 1] < '0' || name[*pct + 1] > '9')
         return false;
     *end = *pct + 1;
-    int32_t v = 0;
-    while (*end < name.size() && name[*end] >= '0' && name[*end] <= '9') v = v * 10 + (name[(*end)++] - '0');
-    *base = v;
+    uint32_t v = 0;  // wraps on absurd digit runs rather than overflowing
+    while (*end < name.size() && name[*end] >= '0' && name[*end] <= '9')
+        v = v * 10 + static_cast<uint32_t>(name[(*end)++] - '0');
+    *base = static_cast<int32_t>(v & 0xFFFF);
     return true;
 }
 
@@ -562,8 +563,10 @@ int32_t GetBitIndexFromName(std::string_view name) {
     if (i == 0) return -1;
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (c >= ':' && c <= 'Y') return (c - 48) % 16;
-    if (i + 1 < name.size()) return std::atoi(std::string(name.substr(i + 1)).c_str()) % 8;
-    return -1;
+    if (i + 1 >= name.size()) return -1;
+    uint32_t v = 0;
+    for (size_t j = i + 1; j < name.size(); ++j) v = (v * 10 + static_cast<uint32_t>(name[j] - '0')) % 8;
+    return static_cast<int32_t>(v);
 }
 
 bool Model::CheckSelectionConditions(const OptSel& s, std::string& text) const {
