@@ -27,6 +27,8 @@ enum : uint32_t {
     IDS_TREE_HEADER_FILES = 38130,
     IDS_TREE_PROJECT = 38131,
     IDS_TREE_EXTERNAL_FILES = 38154,
+    IDS_INVALID_EXTENSION = 37859,
+    IDS_ONE_CD_SOURCE = 176,
 };
 
 inline constexpr plat::StringRow kProjectRows[] = {
@@ -52,6 +54,8 @@ inline constexpr plat::StringRow kProjectRows[] = {
     {IDS_TREE_HEADER_FILES, "Header Files"},
     {IDS_TREE_PROJECT, "Project: %1!s! %2!s!"},
     {IDS_TREE_EXTERNAL_FILES, "External Files"},
+    {IDS_INVALID_EXTENSION, "Invalidate Extension!"},
+    {IDS_ONE_CD_SOURCE, "Can not add file '%1!s!'\na project can have only one .cd source file"},
 };
 inline constexpr plat::StringTable kProjectStrings(kProjectRows);
 

@@ -1,6 +1,8 @@
 // The project menu's own dialogs: Open Project, the project's file list (Add Files to Project),
 // Save to V6 Project and Delete Project.
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "platform/text.h"
 #include "shellapp/buildcommands.h"
@@ -9,6 +11,8 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 #include "shellapp/projectsetup.h"
+#include "shellapp/sourcelistdialog.h"
+#include "shellapp/sourceview.h"
 #include "shelllib/chipattrs.h"
 
 namespace shellapp {
@@ -85,12 +89,23 @@ void CMainFrame::OnEditProject() {
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p || p->m_bDefault || !LoadBuildChip()) return;
     std::string filter = EditProjectFilter(ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0, chip_.m_nCdrom != 0);
-    QStringList chosen = QFileDialog::getOpenFileNames(this, QString::fromStdString(IdeString(IDS_PROJECT_EDIT_TITLE)),
-                                                       QString::fromStdString(p->m_sProjectDirectory), QtFilter(filter));
-    if (chosen.isEmpty()) return;
-    std::vector<std::string> files;
-    for (const QString& f : chosen) files.push_back(f.toStdString());
-    AddFilesToProject(files);
+    project::CSourceListEditor editor(p->m_listOfSources);
+    CEditProjectDialog dialog(
+        editor, [&editor](const std::vector<std::string>& files) { editor.AddFiles(files); },
+        QString::fromStdString(IdeString(IDS_PROJECT_EDIT_TITLE)), QString::fromStdString(p->m_sProjectDirectory),
+        QtFilter(filter), this);
+    dialog.setObjectName("EditProjectDialog");
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The files taken out of the list close in the editor.
+    for (const std::string& removed : editor.Accept())
+        for (QMdiSubWindow* w : mdi_->subWindowList())
+            if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && plat::IEquals(v->Path(), removed)) w->close();
+    p->UpdateStartupFile();
+    p->m_bModified = 1;
+    m_bRebuildNeeded = 1;
+    m_bProjectChanged = 1;
+    RefreshProjectTree();
+    UpdateCommandUi();
 }
 
 void CMainFrame::OnSaveV6Project() {

@@ -5,7 +5,11 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDialog>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
@@ -20,6 +24,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectpane.h"
+#include "shellapp/sourcelistdialog.h"
 #include "shellapp/sourceview.h"
 #include "shelltest.h"
 #include "testing/env.h"
@@ -205,6 +210,43 @@ TEST_F(ProjectPaneTest, AnUntouchedProjectIsWrittenBackByteForByte) {
         ASSERT_TRUE(frame_->CloseProject());
         std::filesystem::remove_all(dir_ / "p");
     }
+}
+
+TEST_F(ProjectPaneTest, AddFilesToProjectEditsTheSourceList) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    std::string project = CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    dir_.Write("p/extra.asm", "; more\n");
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    ASSERT_NE(frame_->OpenSourceAt(dir_ / "p/board.h", 1), nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CEditProjectDialog*>(frame_->findChild<QDialog*>("EditProjectDialog"));
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->List()->count(), 2);
+        dialog->AddFiles({dir_ / "p/extra.asm", dir_ / "p/notes.txt", dir_ / "p/THERMO.C"});
+        ASSERT_EQ(dialog->List()->count(), 3);
+        dialog->List()->setCurrentRow(1);  // board.h
+        QTest::mouseClick(dialog->findChild<QPushButton*>("DeleteButton"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("MoveUpButton"), Qt::LeftButton);
+        EXPECT_EQ(dialog->List()->item(0)->text().toStdString(), dir_ / "p/extra.asm");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    });
+    frame_->Action(cmd::kEditProject)->trigger();
+    ASSERT_TRUE(seen);
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    std::vector<std::string> sources;
+    for (const auto& s : p->m_listOfSources) sources.push_back(s.path);
+    EXPECT_EQ(sources, (std::vector<std::string>{dir_ / "p/extra.asm", dir_ / "p/thermo.c"}));
+    EXPECT_EQ(frame_->ActiveSourceView(), nullptr);  // board.h's window closed
+    EXPECT_EQ(Shown(pane_), "Project: demo (*)\n"
+                            "  MCU: QX48R30\n"
+                            "  Source Files\n"
+                            "    extra.asm\n"
+                            "    thermo.c\n"
+                            "  Startup Code\n"
+                            "  OBJ Files\n"
+                            "  Header Files\n");
 }
 
 } // namespace
