@@ -7,6 +7,10 @@
 
 namespace shellapp {
 
+namespace {
+[[maybe_unused]] constexpr uint32_t kFindCombo = 38213;  // the find box
+} // namespace
+
 void RegisterFindFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
     using idecore::FrameState;

@@ -16,6 +16,9 @@ namespace shellapp {
 namespace {
 // Registers the project file type with the desktop for this user; only on the user's request.
 constexpr uint32_t kRegisterFileType = 38400;
+[[maybe_unused]] constexpr uint32_t kCheckForUpdates = 38226;
+[[maybe_unused]] constexpr uint32_t kHelpCompilerFaq = 38348;
+[[maybe_unused]] constexpr uint32_t kHelpDocument38373 = 38373;
 } // namespace
 
 void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {

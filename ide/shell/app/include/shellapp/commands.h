@@ -1,5 +1,7 @@
 // Command ids of the main frame's menus, toolbars and accelerators, and the window messages the
-// frame answers. The ids are those the other programs and the stored layouts know.
+// frame answers. The ids are those the other programs and the stored layouts know. Here stand the
+// frame's own ids and those more than one feature (or a test of the frame) uses; a feature keeps
+// the ids only it uses in its own file.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,6 @@ inline constexpr uint32_t kEditReplace = 57641;
 inline constexpr uint32_t kEditSelectAll = 57642;
 inline constexpr uint32_t kEditUndo = 57643;
 inline constexpr uint32_t kEditRedo = 57644;
-inline constexpr uint32_t kFindCombo = 38213;
 inline constexpr uint32_t kFindInFiles = 38171;
 
 // Project
@@ -63,7 +64,6 @@ inline constexpr uint32_t kCompile = 32794;
 inline constexpr uint32_t kBuild = 32796;
 inline constexpr uint32_t kRebuildAll = 32797;
 inline constexpr uint32_t kClean = 32798;
-inline constexpr uint32_t kIcpDevelopment = 38356;
 
 // View and window
 inline constexpr uint32_t kViewFullScreen = 32775;
@@ -114,9 +114,6 @@ inline constexpr uint32_t kPaneBookmark = 38334;
 // Tools and help
 inline constexpr uint32_t kUpdateFirmware = 38282;
 inline constexpr uint32_t kLaunchPinforge = 38383;
-inline constexpr uint32_t kCheckForUpdates = 38226;
-inline constexpr uint32_t kHelpCompilerFaq = 38348;
-inline constexpr uint32_t kHelpDocument38373 = 38373;
 
 // The status bar's fields (their features place them).
 inline constexpr uint32_t kIndLineCol = 37903;
