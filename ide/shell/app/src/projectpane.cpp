@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "project/project.h"
 #include "project/workspace.h"
+#include "shellapp/application.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
@@ -374,7 +375,19 @@ void CProjectPane::EndRename() {
     edit->deleteLater();
     CProjectTreeItem* item = renameItem_;
     renameItem_ = nullptr;
+    const std::string oldFile = item && item->record.project ? item->record.project->GetFilePath() : std::string();
     if (tree_.CommitRename(item, text)) {
+        // The first project's file goes with its name: the recent list follows it.
+        std::string newFile = item->record.project ? item->record.project->GetFilePath() : std::string();
+        if (!oldFile.empty() && newFile != oldFile) {
+            for (int i = 0; i < Recent().projects.size(); ++i)
+                if (Recent().projects[i] == oldFile) {
+                    Recent().projects.Remove(i);
+                    Recent().projects.Add(newFile);
+                    frame_->RebuildRecentMenus();
+                    break;
+                }
+        }
         Refresh(item);
         frame_->UpdateCommandUi();
     }

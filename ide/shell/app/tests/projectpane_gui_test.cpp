@@ -21,6 +21,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
+#include "shellapp/application.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectpane.h"
@@ -139,6 +140,7 @@ TEST_F(ProjectPaneTest, ExampleProjectInTheTreeAndItsCommands) {
     ASSERT_NE(Find(pane_, "Project: oven (*)"), nullptr);
     EXPECT_TRUE(plat::FileExists(dir_ / "p/oven.opt"));
     EXPECT_TRUE(plat::FileExists(dir_ / "p/oven.pjtx"));
+    EXPECT_EQ(Recent().projects[0], dir_ / "p/oven.pjtx");
 
     // A new folder under the project, renamed with F2, and the C file moved into it.
     MenuCommand(Find(pane_, "Project: oven (*)"), 38270);
