@@ -156,6 +156,13 @@ TEST_F(ProjectPaneTest, ExampleProjectInTheTreeAndItsCommands) {
     ASSERT_TRUE(tree.MoveItem(pane_->ModelItem(Find(pane_, "thermo.c")), pane_->ModelItem(Find(pane_, "Control"))));
     pane_->Refresh();
 
+    // Excluded and included again through the menu.
+    MenuCommand(Find(pane_, "thermo.c"), 38208);
+    ASSERT_NE(Find(pane_, "thermo.c (X)"), nullptr);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_listOfSources.front().Attribute, 1);
+    MenuCommand(Find(pane_, "thermo.c (X)"), 38208);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_listOfSources.front().Attribute, 0);
+
     // The header removed with the Delete key; a file dropped from the file manager joins.
     pane_->setCurrentItem(Find(pane_, "board.h"));
     QTest::keyClick(pane_, Qt::Key_Delete);
