@@ -3,9 +3,9 @@
 // (FMCUInfo.INI, PartialLockMcuInfo.ini), all read from the same text.
 #include <filesystem>
 
-#include "project/bodyinfo.h"
-#include "project/fmcuinfo.h"
-#include "project/partiallock.h"
+#include "chipinfo/bodyinfo.h"
+#include "chipinfo/fmcuinfo.h"
+#include "chipinfo/partiallock.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteScratch("driver/PartialLockMcuInfo.ini", text);
     std::vector<std::string> names = {"QX48C10", "QX48R30", "QX66X50"};
     {
-        project::CBodyInfo info(folder);
+        chipinfo::CBodyInfo info(folder);
         if (info.LoadAll()) {
             for (const auto& section : info.ini().sections())
                 for (const auto& value : section.values)
@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     PROGSPEC::CBodyInfo digestInfo(folder);
     for (const std::string& name : names) digestInfo.LoadBodyByName(name);
-    project::CFMCUInfo list;
-    project::LoadFMCUInfoIni(list, folder);
-    project::CPartialLockMcuInfo locks(folder);
+    chipinfo::CFMCUInfo list;
+    chipinfo::LoadFMCUInfoIni(list, folder);
+    chipinfo::CPartialLockMcuInfo locks(folder);
     for (const std::string& name : names) locks.Find(name);
     return 0;
 }

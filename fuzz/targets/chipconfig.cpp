@@ -8,7 +8,7 @@
 #include "digest_run.h"
 #include "optmodel/model.h"
 #include "platform/fs.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "simcore/chip.h"
 #include "support.h"
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const optdigest::OptionValue& value : item.values) digest.EvaluateCondition(value.condition);
         }
 
-    project::CChipInfo info;
+    chipinfo::CChipInfo info;
     info.LoadCfgText("QXFUZZ", plain);
     std::vector<std::string> names;
     info.CopyNameListNames(names);

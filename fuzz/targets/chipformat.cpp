@@ -10,7 +10,7 @@
 #include "mnemox/chipfmt.h"
 #include "mnemox/names.h"
 #include "platform/text.h"
-#include "project/fmcuinfo.h"
+#include "chipinfo/fmcuinfo.h"
 #include "selector.h"
 #include "simcore/chip.h"
 #include "support.h"
@@ -39,17 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kcc::ChipValues values;
     kcc::ScanChipFormat(text, &values);
     bool bigRom = false, severalRam = false, tabrdc = false;
-    project::CFmtFile::ReadFacts(text, &bigRom, &severalRam, &tabrdc);
+    chipinfo::CFmtFile::ReadFacts(text, &bigRom, &severalRam, &tabrdc);
     std::string error;
     simcore::ParseChip("QX48R30", text, cfg, &error);
-    project::CFmtFile fmt;
-    project::CFmtFile::Banks banks;
+    chipinfo::CFmtFile fmt;
+    chipinfo::CFmtFile::Banks banks;
     for (std::string_view line : plat::SplitTextLines(text)) {
         std::string_view l = plat::TrimView(line);
-        if (l.size() >= 3 && plat::IStartsWith(l, "ram")) project::CFmtFile::ParseBankLine(l, banks);
-        if (l.size() >= 3 && plat::IStartsWith(l, "rom")) project::CFmtFile::ParseRomLine(l, fmt);
+        if (l.size() >= 3 && plat::IStartsWith(l, "ram")) chipinfo::CFmtFile::ParseBankLine(l, banks);
+        if (l.size() >= 3 && plat::IStartsWith(l, "rom")) chipinfo::CFmtFile::ParseRomLine(l, fmt);
     }
     std::string lines;
-    project::CFmtFile::WriteRamLines(banks, lines);
+    chipinfo::CFmtFile::WriteRamLines(banks, lines);
     return 0;
 }

@@ -1,7 +1,7 @@
 // INI files: the platform's private-profile reader (every program's settings, chip database,
 // PROGSPEC.ini) and the IDE's in-memory reader in both of its builds.
 #include "platform/ini.h"
-#include "project/unicodeini.h"
+#include "chipinfo/unicodeini.h"
 #include "support.h"
 
 namespace {
@@ -26,14 +26,14 @@ void Query(const plat::IniFile& ini) {
     }
 }
 
-void QueryUnicode(const project::UnicodeIni& list) {
+void QueryUnicode(const chipinfo::UnicodeIni& list) {
     char buf[9];
-    for (const project::INISECTION& section : list.sections())
-        for (const project::INIVALUE& value : section.values) {
-            project::IniGetString(list, section.name, value.key, "d");
-            project::IniGetStringToBuffer(list, section.name, value.key, buf, sizeof buf, {}, "d");
-            project::IniGetInt(list, section.name, value.key, 3);
-            project::IniFindValue(list, section.name, value.key);
+    for (const chipinfo::INISECTION& section : list.sections())
+        for (const chipinfo::INIVALUE& value : section.values) {
+            chipinfo::IniGetString(list, section.name, value.key, "d");
+            chipinfo::IniGetStringToBuffer(list, section.name, value.key, buf, sizeof buf, {}, "d");
+            chipinfo::IniGetInt(list, section.name, value.key, 3);
+            chipinfo::IniFindValue(list, section.name, value.key);
         }
 }
 
@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::IniFile ini;
     ini.Parse(input);
     Query(ini);
-    for (project::IniBuild build : {project::IniBuild::Ide, project::IniBuild::Digest}) {
-        project::UnicodeIni list;
-        project::ParseUnicodeIni(list, input, build);
+    for (chipinfo::IniBuild build : {chipinfo::IniBuild::Ide, chipinfo::IniBuild::Digest}) {
+        chipinfo::UnicodeIni list;
+        chipinfo::ParseUnicodeIni(list, input, build);
         QueryUnicode(list);
     }
     return 0;

@@ -244,7 +244,7 @@ int Digest::ParseMtp(const char* path, uint32_t* size, uint16_t* checksum, char*
     }
     if (chipName && body_) {
         // The caller's buffer holds a body name: 15 characters and the NUL.
-        std::snprintf(chipName, project::BODYRECORD::kMaxName + 1, "%s", body_->name.c_str());
+        std::snprintf(chipName, chipinfo::BODYRECORD::kMaxName + 1, "%s", body_->name.c_str());
     }
     if (size) *size = static_cast<uint32_t>(kept_.size());
     if (checksum) *checksum = summary_.programChecksum;

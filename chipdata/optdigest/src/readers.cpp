@@ -378,7 +378,7 @@ bool Digest::CompleteChecksums(const OIDINFO& info) {
 
 std::string Digest::FindBootLoaderFile() {
     std::string key = body_ ? body_->name : std::string();
-    std::string value = project::IniGetString(bodyDb_.ini(), "ISPData", key, "");
+    std::string value = chipinfo::IniGetString(bodyDb_.ini(), "ISPData", key, "");
     if (value.empty()) {
         std::string file = plat::FileNameOf(bodyDb_.path());
         std::string ext = plat::ExtensionOf(file);

@@ -1,4 +1,4 @@
-#include "project/bodyinfo.h"
+#include "chipinfo/bodyinfo.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include "platform/tempfile.h"
 #include "platform/text.h"
 
-namespace project {
+namespace chipinfo {
 
 namespace {
 
@@ -315,12 +315,12 @@ CBodyInfo& TheBodyInfo() {
     return info;
 }
 
-} // namespace project
+} // namespace chipinfo
 
 namespace PROGSPEC {
 
-std::unique_ptr<project::BODYRECORD> CBodyInfo::LoadBodyByName(std::string_view name) {
-    using namespace project;
+std::unique_ptr<chipinfo::BODYRECORD> CBodyInfo::LoadBodyByName(std::string_view name) {
+    using namespace chipinfo;
     if (!LoadProgspecFile(toolFolder_, driverSuffix_, IniBuild::Digest, &ini_, &path_, "")) return nullptr;
     BODYPATTERNS patterns = BuildBodyPatterns(ini_);
     int32_t count = std::min(IniGetInt(ini_, "Body", "count", 0), kMaxBodyLines);

@@ -1,10 +1,10 @@
-#include "project/bodytables.h"
+#include "chipinfo/bodytables.h"
 
 #include "platform/numparse.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 
-namespace project {
+namespace chipinfo {
 
 namespace {
 
@@ -230,4 +230,4 @@ bool ParseTrimRc(std::string_view text, TRIMRCTABLE* out) {
     return true;
 }
 
-} // namespace project
+} // namespace chipinfo

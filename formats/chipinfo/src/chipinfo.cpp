@@ -1,4 +1,4 @@
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,7 +11,7 @@
 #include "platform/tempfile.h"
 #include "platform/text.h"
 
-namespace project {
+namespace chipinfo {
 
 namespace {
 
@@ -975,4 +975,4 @@ CChipInfo& TheChipInfo() {
     return info;
 }
 
-} // namespace project
+} // namespace chipinfo

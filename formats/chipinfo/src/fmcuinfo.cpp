@@ -1,4 +1,4 @@
-#include "project/fmcuinfo.h"
+#include "chipinfo/fmcuinfo.h"
 
 #include "chipformat/chipformat.h"
 #include "platform/fs.h"
@@ -6,9 +6,9 @@
 #include "platform/numparse.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 
-namespace project {
+namespace chipinfo {
 
 // --- chip body list ---
 
@@ -268,4 +268,4 @@ void CFmtFile::WriteRamLines(const Banks& banks, std::string& out) {
                                    b.start, b.end, b.third);
 }
 
-} // namespace project
+} // namespace chipinfo

@@ -1,4 +1,4 @@
-#include "project/partiallock.h"
+#include "chipinfo/partiallock.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 
-namespace project {
+namespace chipinfo {
 
 namespace {
 
@@ -54,4 +54,4 @@ const std::vector<CPartialLockMcuInfo::CPartialLockMemInfo>* CPartialLockMcuInfo
     return it == m_mapMcuLib.end() ? nullptr : &it->second;
 }
 
-} // namespace project
+} // namespace chipinfo

@@ -1,4 +1,4 @@
-#include "project/unicodeini.h"
+#include "chipinfo/unicodeini.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 
-namespace project {
+namespace chipinfo {
 
 namespace {
 
@@ -185,4 +185,4 @@ std::vector<const INIVALUE*> IniFindValue(const UnicodeIni& list, std::string_vi
     return r;
 }
 
-} // namespace project
+} // namespace chipinfo

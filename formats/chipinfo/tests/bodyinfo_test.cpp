@@ -1,4 +1,4 @@
-#include "project/bodyinfo.h"
+#include "chipinfo/bodyinfo.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
-using project::BODYRECORD;
-using project::CBodyInfo;
+using chipinfo::BODYRECORD;
+using chipinfo::CBodyInfo;
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST(BodyInfoBundled, EveryForm) {
         ASSERT_NE(x50->partialLock, nullptr);
         EXPECT_EQ(x50->partialLock->entries[0].pageCount, 16u);
         EXPECT_EQ(x50->partialLock->entries[0].pages[0], 112);
-        EXPECT_EQ(project::IniGetInt(db.ini(), "MTPTiming", "WritePulse", 0), 2000);
+        EXPECT_EQ(chipinfo::IniGetInt(db.ini(), "MTPTiming", "WritePulse", 0), 2000);
         EXPECT_EQ(db.FindBody("qx48c10"), nullptr);  // names match exactly
     }
 }

@@ -1,11 +1,11 @@
-#include "project/bodytables.h"
+#include "chipinfo/bodytables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using namespace project;
+using namespace chipinfo;
 
 namespace {
 

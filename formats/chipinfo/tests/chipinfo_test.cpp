@@ -1,4 +1,4 @@
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
-using project::CChipInfo;
-using project::CIcpInfo;
+using chipinfo::CChipInfo;
+using chipinfo::CIcpInfo;
 
 namespace {
 
@@ -264,12 +264,12 @@ TEST(ChipInfoLoad, BootLoaderLimits) {
     EXPECT_EQ(info.m_nRomEnd, 0x1FFFu);  // a boot loader not below the ROM leaves the end
 
     std::string name = "QX48C10_BL";
-    project::SplitBootloaderSuffix(name, info);
+    chipinfo::SplitBootloaderSuffix(name, info);
     EXPECT_EQ(name, "QX48C10");
     EXPECT_EQ(info.m_bUseBootLoader, 1);
     EXPECT_EQ(info.m_sBootLoaderMcuName, "QX48C10_BL");
     name = "QX48C10_bl";
-    project::SplitBootloaderSuffix(name, info);
+    chipinfo::SplitBootloaderSuffix(name, info);
     EXPECT_EQ(name, "QX48C10_bl");
     EXPECT_EQ(info.m_bUseBootLoader, 0);
 }
@@ -427,12 +427,12 @@ TEST(IcpLists, LineGrammar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         CIcpInfo icp;
-        project::ParseUseIcpLine(c.line, icp);
+        chipinfo::ParseUseIcpLine(c.line, icp);
         EXPECT_EQ(icp.m_bUseIcp, c.useIcp);
         EXPECT_EQ(icp.m_arrTypes.size(), c.types);
     }
     CIcpInfo icp;
-    project::ParseUseIcpLine("USEICP, 1, 2, 3, 10, A, B, C, 20, D, E, F, 2, 1, 1, 20, 99", icp);
+    chipinfo::ParseUseIcpLine("USEICP, 1, 2, 3, 10, A, B, C, 20, D, E, F, 2, 1, 1, 20, 99", icp);
     uint32_t type = 7;
     std::vector<uint32_t> values;
     CChipInfo::FindEvIcp(icp, 0x20, &type, &values);

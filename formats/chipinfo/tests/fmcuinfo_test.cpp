@@ -1,4 +1,4 @@
-#include "project/fmcuinfo.h"
+#include "chipinfo/fmcuinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +7,17 @@
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
-using project::CFmtFile;
-using project::CFMCUInfo;
+using chipinfo::CFmtFile;
+using chipinfo::CFMCUInfo;
 
 namespace {
 std::string Bundled() { return std::string(BL_SOURCE_DIR) + "/chips"; }
 } // namespace
 
 TEST(FmcuInfo, NumbersAndFields) {
-    EXPECT_EQ(project::ParseHexOrDecNumber("0x1f"), 0x1F);
-    EXPECT_EQ(project::ParseHexOrDecNumber(" 31 "), 31);
-    EXPECT_EQ(project::ParseHexOrDecNumber("64K"), 65536);
+    EXPECT_EQ(chipinfo::ParseHexOrDecNumber("0x1f"), 0x1F);
+    EXPECT_EQ(chipinfo::ParseHexOrDecNumber(" 31 "), 31);
+    EXPECT_EQ(chipinfo::ParseHexOrDecNumber("64K"), 65536);
     std::string t = "  abc , 0x10, 8K ";
     EXPECT_EQ(CFMCUInfo::ReadBodyField(t, ','), "abc");
     EXPECT_EQ(t, "0x10, 8K");
@@ -28,27 +28,27 @@ TEST(FmcuInfo, NumbersAndFields) {
 
 TEST(FmcuInfo, BodyList) {
     CFMCUInfo bundled;
-    ASSERT_TRUE(project::LoadFMCUInfoIni(bundled, Bundled() + "/DriverMCU"));
+    ASSERT_TRUE(chipinfo::LoadFMCUInfoIni(bundled, Bundled() + "/DriverMCU"));
     ASSERT_EQ(bundled.m_arrBodies.size(), 1u);
-    const project::FMCUBody* b = project::FindMcuRecord(bundled.m_arrBodies, "qx66x50");
+    const chipinfo::FMCUBody* b = chipinfo::FindMcuRecord(bundled.m_arrBodies, "qx66x50");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->m_nValue1, 32768);
     EXPECT_EQ(b->m_nValue2, 64);
-    EXPECT_EQ(project::FindMcuRecord(bundled.m_arrBodies, "QX48C10"), nullptr);
+    EXPECT_EQ(chipinfo::FindMcuRecord(bundled.m_arrBodies, "QX48C10"), nullptr);
 
     bltest::TempDir t;
     CFMCUInfo none;
-    EXPECT_FALSE(project::LoadFMCUInfoIni(none, t.path()));
+    EXPECT_FALSE(chipinfo::LoadFMCUInfoIni(none, t.path()));
     t.Write("FMCUInfo.INI", "[Body]\ncount=3\nbody1=abc, 0x10, 8K\nbody2=d,1,2\n");
     CFMCUInfo cut;
-    EXPECT_FALSE(project::LoadFMCUInfoIni(cut, t.path()));  // body3 is missing
+    EXPECT_FALSE(chipinfo::LoadFMCUInfoIni(cut, t.path()));  // body3 is missing
     ASSERT_EQ(cut.m_arrBodies.size(), 2u);
     EXPECT_EQ(cut.m_arrBodies[0].m_sName, "ABC");
     EXPECT_EQ(cut.m_arrBodies[0].m_nValue1, 16);
     EXPECT_EQ(cut.m_arrBodies[0].m_nValue2, 8192);
     t.Write("FMCUInfo.INI", "[Body]\ncount=0\n");
     CFMCUInfo empty;
-    EXPECT_TRUE(project::LoadFMCUInfoIni(empty, t.path()));
+    EXPECT_TRUE(chipinfo::LoadFMCUInfoIni(empty, t.path()));
     EXPECT_TRUE(empty.m_arrBodies.empty());
 }
 

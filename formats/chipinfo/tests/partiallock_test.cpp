@@ -1,10 +1,10 @@
-#include "project/partiallock.h"
+#include "chipinfo/partiallock.h"
 
 #include <gtest/gtest.h>
 
 #include "testing/tempdir.h"
 
-using project::CPartialLockMcuInfo;
+using chipinfo::CPartialLockMcuInfo;
 
 TEST(PartialLock, TableByChip) {
     bltest::TempDir t;

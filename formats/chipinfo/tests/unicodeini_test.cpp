@@ -1,4 +1,4 @@
-#include "project/unicodeini.h"
+#include "chipinfo/unicodeini.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "testing/tempdir.h"
 
-using project::IniBuild;
-using project::UnicodeIni;
+using chipinfo::IniBuild;
+using chipinfo::UnicodeIni;
 
 namespace {
 
@@ -43,7 +43,7 @@ later=1
 
 TEST(UnicodeIni, IdeBuildRules) {
     UnicodeIni ini;
-    project::ParseUnicodeIni(ini, kText);
+    chipinfo::ParseUnicodeIni(ini, kText);
     struct Case {
         const char* section;
         const char* key;
@@ -62,34 +62,34 @@ TEST(UnicodeIni, IdeBuildRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-        EXPECT_EQ(project::IniGetString(ini, c.section, c.key, "<none>"), c.value ? c.value : "<none>");
+        EXPECT_EQ(chipinfo::IniGetString(ini, c.section, c.key, "<none>"), c.value ? c.value : "<none>");
     }
     EXPECT_NE(ini.Find("HEA"), nullptr);  // a header without ']' loses its last character
     EXPECT_EQ(ini.Find("HEAD"), nullptr);
-    auto dups = project::IniFindValue(ini, "lower", "DUP");
+    auto dups = chipinfo::IniFindValue(ini, "lower", "DUP");
     ASSERT_EQ(dups.size(), 2u);
     EXPECT_EQ(dups[1]->value, "second");
-    EXPECT_TRUE(project::IniFindValue(ini, "lower", "none").empty());
+    EXPECT_TRUE(chipinfo::IniFindValue(ini, "lower", "none").empty());
 
-    EXPECT_EQ(project::IniGetInt(ini, "lower", "hex", 5), 0);
-    EXPECT_EQ(project::IniGetInt(ini, "lower", "digits", 5), 12);
-    EXPECT_EQ(project::IniGetInt(ini, "lower", "missing", -1), -1);
+    EXPECT_EQ(chipinfo::IniGetInt(ini, "lower", "hex", 5), 0);
+    EXPECT_EQ(chipinfo::IniGetInt(ini, "lower", "digits", 5), 12);
+    EXPECT_EQ(chipinfo::IniGetInt(ini, "lower", "missing", -1), -1);
 
     char buf[4];
-    EXPECT_EQ(project::IniGetStringToBuffer(ini, "lower", "key", buf, sizeof buf, {}, ""), 3u);
+    EXPECT_EQ(chipinfo::IniGetStringToBuffer(ini, "lower", "key", buf, sizeof buf, {}, ""), 3u);
     EXPECT_STREQ(buf, "val");
-    EXPECT_EQ(project::IniGetStringToBuffer(ini, "lower", "none", buf, sizeof buf, {}, "d"), 1u);
+    EXPECT_EQ(chipinfo::IniGetStringToBuffer(ini, "lower", "none", buf, sizeof buf, {}, "d"), 1u);
     EXPECT_STREQ(buf, "d");
 }
 
 TEST(UnicodeIni, DigestBuildRules) {
     UnicodeIni ini;
-    project::ParseUnicodeIni(ini, kText, IniBuild::Digest);
-    EXPECT_EQ(project::IniGetString(ini, "lower", "key", "<none>"), "value");  // ";" ends the line
-    EXPECT_EQ(project::IniGetString(ini, "lower", "a", "<none>"), "b=c");
-    EXPECT_EQ(project::IniGetString(ini, "lower", "noequals", "<none>"), "<none>");
+    chipinfo::ParseUnicodeIni(ini, kText, IniBuild::Digest);
+    EXPECT_EQ(chipinfo::IniGetString(ini, "lower", "key", "<none>"), "value");  // ";" ends the line
+    EXPECT_EQ(chipinfo::IniGetString(ini, "lower", "a", "<none>"), "b=c");
+    EXPECT_EQ(chipinfo::IniGetString(ini, "lower", "noequals", "<none>"), "<none>");
     // A UTF-8 mark is not recognised: it stays in front of the first line.
-    project::ParseUnicodeIni(ini, "\xEF\xBB\xBF[S]\nk=v\n", IniBuild::Digest);
+    chipinfo::ParseUnicodeIni(ini, "\xEF\xBB\xBF[S]\nk=v\n", IniBuild::Digest);
     EXPECT_EQ(ini.Find("S"), nullptr);
 }
 
@@ -105,15 +105,15 @@ TEST(UnicodeIni, EncodingsLoadAlike) {
                                       std::pair{"utf16.ini", utf16}}) {
         SCOPED_TRACE(name);
         UnicodeIni ini;
-        ASSERT_TRUE(project::LoadUnicodeIniFile(ini, t.Write(name, bytes)));
-        EXPECT_EQ(project::IniGetInt(ini, "body", "count", 0), 2);
-        EXPECT_EQ(project::IniGetString(ini, "body", "name", ""), "caf\xC3\xA9");
+        ASSERT_TRUE(chipinfo::LoadUnicodeIniFile(ini, t.Write(name, bytes)));
+        EXPECT_EQ(chipinfo::IniGetInt(ini, "body", "count", 0), 2);
+        EXPECT_EQ(chipinfo::IniGetString(ini, "body", "name", ""), "caf\xC3\xA9");
     }
     UnicodeIni ini;
-    ASSERT_TRUE(project::LoadUnicodeIniFile(ini, t.Write("a.ini", Utf16Le("[A]\nk=v\n"))));
-    EXPECT_FALSE(project::LoadUnicodeIniFile(ini, t.Write("be.ini", "\xFE\xFF\0[\0A\0]")));
+    ASSERT_TRUE(chipinfo::LoadUnicodeIniFile(ini, t.Write("a.ini", Utf16Le("[A]\nk=v\n"))));
+    EXPECT_FALSE(chipinfo::LoadUnicodeIniFile(ini, t.Write("be.ini", "\xFE\xFF\0[\0A\0]")));
     EXPECT_TRUE(ini.sections().empty());
-    ASSERT_TRUE(project::LoadUnicodeIniFile(ini, t / "a.ini"));
-    EXPECT_FALSE(project::LoadUnicodeIniFile(ini, t / "missing.ini"));  // empties the list too
+    ASSERT_TRUE(chipinfo::LoadUnicodeIniFile(ini, t / "a.ini"));
+    EXPECT_FALSE(chipinfo::LoadUnicodeIniFile(ini, t / "missing.ini"));  // empties the list too
     EXPECT_TRUE(ini.sections().empty());
 }

@@ -3,7 +3,7 @@
 #include "build/vendor.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 
 namespace build {
@@ -26,13 +26,13 @@ bool VendorSupportsLongInstructions(int32_t vendor) {
     return true;
 }
 
-BuildRefusal CheckV3Compiler(const project::CQXIdeProject& project, const project::CChipInfo& chip) {
+BuildRefusal CheckV3Compiler(const project::CQXIdeProject& project, const chipinfo::CChipInfo& chip) {
     if (project.m_nCrossToolVendor == 3 && chip.m_byMpWidth == 7)
         return {plat::FormatMessageText("%1!s! not supported V3 compiler", {chip.m_sMcuName})};
     return {};
 }
 
-BuildRefusal CheckToolChain(const project::CQXIdeProject& project, const project::CChipInfo& chip, bool cDisabled) {
+BuildRefusal CheckToolChain(const project::CQXIdeProject& project, const chipinfo::CChipInfo& chip, bool cDisabled) {
     const bool hasC = SummarizeSources(project).hasC;
     if (hasC && chip.m_bLongInstr && !VendorSupportsLongInstructions(project.m_nCrossToolVendor)) {
         std::string vendor;

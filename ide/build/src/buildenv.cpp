@@ -15,7 +15,7 @@
 #include "platform/tempfile.h"
 #include "platform/text.h"
 #include "platform/userdir.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 
@@ -165,7 +165,7 @@ std::string GetProjectFileExtension() { return project::Host().ProjectFileExtens
 
 void MakeTempFileName(std::string* name, std::string_view prefix) {
     std::string folder;
-    project::GetTempDirectory(folder);
+    chipinfo::GetTempDirectory(folder);
     std::string made = plat::CreateGuidTempFile(prefix, folder);
     if (made.empty()) made = plat::CreateTempFileName(prefix, folder);
     *name = made;

@@ -14,14 +14,14 @@
 #include "platform/module.h"
 #include "platform/numparse.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
-#include "project/partiallock.h"
+#include "chipinfo/chipinfo.h"
+#include "chipinfo/partiallock.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 
 namespace build {
 
-CBuilder::CBuilder(project::CQXIdeProject* project, project::CChipInfo* chip)
+CBuilder::CBuilder(project::CQXIdeProject* project, chipinfo::CChipInfo* chip)
     : project_(project ? project : Host().CurrentProject()), chip_(chip ? chip : &Host().Chip()) {}
 
 void CBuilder::Clean(bool all) {
@@ -168,7 +168,7 @@ uint32_t ParseNumberH(std::string_view text) {
 }
 
 int GetPartialLockMemInfo(const std::string& chip, const std::string& library, uint16_t* first, uint16_t* second) {
-    project::CPartialLockMcuInfo table(Host().ToolsFolder());
+    chipinfo::CPartialLockMcuInfo table(Host().ToolsFolder());
     const auto* records = table.Find(chip);
     if (!records) return 0;
     for (const auto& r : *records) {
@@ -187,7 +187,7 @@ int GetPartialLockMemInfo(const std::string& chip, const std::string& library, u
     return 0;
 }
 
-bool ChipHasBootArea(const project::CChipInfo& chip) {
+bool ChipHasBootArea(const chipinfo::CChipInfo& chip) {
     return chip.m_bUseBootLoader != 0 && chip.m_wBootLoaderSize != 0;
 }
 

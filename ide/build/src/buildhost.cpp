@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/projecthost.h"
 
 namespace build {
 
-project::CChipInfo& BuildHost::Chip() { return project::TheChipInfo(); }
+chipinfo::CChipInfo& BuildHost::Chip() { return chipinfo::TheChipInfo(); }
 
 void BuildHost::AppendOutputText(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 

@@ -10,9 +10,9 @@
 #include "platform/fs.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
-#include "project/fmcuinfo.h"
-#include "project/partiallock.h"
+#include "chipinfo/chipinfo.h"
+#include "chipinfo/fmcuinfo.h"
+#include "chipinfo/partiallock.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 
@@ -28,7 +28,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 std::string TempCopyPath(const std::string& chip) {
     std::string folder;
-    project::GetTempDirectory(folder);
+    chipinfo::GetTempDirectory(folder);
     return folder + "/" + chip + ".fmt";
 }
 
@@ -47,7 +47,7 @@ void SaveAndPointChipFolder(std::string* saved) {
         g_saved.replaced = true;
     }
     std::string folder;
-    project::GetTempDirectory(folder);
+    chipinfo::GetTempDirectory(folder);
     SetChipFolderVar(folder);
 }
 
@@ -57,12 +57,12 @@ void SetChipFolderVar(const std::string& folder) { ::setenv("QXCFG", (folder + "
 
 int CQBuilder::PrepareReducedFormat(uint32_t bootSize, uint32_t fifoSize) {
     const std::string& chip = Project().m_sTargetChip;
-    auto source = project::FindChipFile(chip + ".FMT");
+    auto source = chipinfo::FindChipFile(chip + ".FMT");
     if (!source) return 0;
     auto bytes = plat::ReadFileBytes(*source);
     if (!bytes) return 0;
     std::vector<std::string> lines = SplitLines(*bytes);
-    project::CFmtFile fmt;
+    chipinfo::CFmtFile fmt;
     std::string out;
     bool ramSeen = false;
     size_t i = 0;
@@ -71,10 +71,10 @@ int CQBuilder::PrepareReducedFormat(uint32_t bootSize, uint32_t fifoSize) {
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.find("ram") != std::string::npos) {
-            project::CFmtFile::ParseBankLine(line, fmt.m_arrBanks);
+            chipinfo::CFmtFile::ParseBankLine(line, fmt.m_arrBanks);
             ramSeen = true;
         } else if (line.find("rom") != std::string::npos) {
-            project::CFmtFile::ParseRomLine(line, fmt);
+            chipinfo::CFmtFile::ParseRomLine(line, fmt);
         } else if (ramSeen) {
             kept = line;
             haveKept = true;
@@ -86,8 +86,8 @@ int CQBuilder::PrepareReducedFormat(uint32_t bootSize, uint32_t fifoSize) {
     }
     out += plat::StrPrintf("rom     %04xH, 0%04xH, 0%04xH, %04xH\n", fmt.m_wRom[0],
                            static_cast<uint16_t>(fmt.m_wRom[1] - bootSize), fmt.m_wRom[2], fmt.m_wRom[3]);
-    project::CFmtFile::CutBankRanges(fmt.m_arrBanks, fifoSize, Chip().m_byUsbFifoBank.data(), Chip().m_wUsbFifoCount);
-    project::CFmtFile::WriteRamLines(fmt.m_arrBanks, out);
+    chipinfo::CFmtFile::CutBankRanges(fmt.m_arrBanks, fifoSize, Chip().m_byUsbFifoBank.data(), Chip().m_wUsbFifoCount);
+    chipinfo::CFmtFile::WriteRamLines(fmt.m_arrBanks, out);
     if (haveKept) out += kept + "\n";
     for (; i < lines.size(); ++i) out += lines[i] + "\n";
     if (!plat::WriteFileAtomic(TempCopyPath(chip), out)) return 0;
@@ -112,7 +112,7 @@ bool WritePartialLockFormat(const std::string& chipName, const std::string& rom,
     out += plat::StrPrintf("%-8s%s\n", "rom", rom.c_str());
     for (const std::string& r : ram) out += plat::StrPrintf("%-8s%s\n", "ram", r.c_str());
     out += "\n\n";
-    if (auto own = project::FindChipFile(chipName + ".FMT")) {
+    if (auto own = chipinfo::FindChipFile(chipName + ".FMT")) {
         if (auto bytes = plat::ReadFileBytes(*own)) {
             bool copying = false;
             for (const std::string& line : SplitLines(*bytes)) {
@@ -131,7 +131,7 @@ bool WritePartialLockFormat(const std::string& chipName, const std::string& rom,
 bool CQBuilder::PreparePartialLockFormat() {
     const std::string& chip = Project().m_sTargetChip;
     m_strTempFmt = TempCopyPath(chip);
-    project::CPartialLockMcuInfo table(Host().ToolsFolder());
+    chipinfo::CPartialLockMcuInfo table(Host().ToolsFolder());
     const auto* records = table.Find(chip);
     if (!records) return false;
     for (const auto& r : *records) {

@@ -12,8 +12,8 @@
 #include "platform/module.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "project/bodyinfo.h"
-#include "project/chipinfo.h"
+#include "chipinfo/bodyinfo.h"
+#include "chipinfo/chipinfo.h"
 
 namespace build {
 
@@ -98,13 +98,13 @@ int32_t CallExternalDomainVerify() {
     return entry ? entry(verify.path().c_str(), 0) : 0;
 }
 
-bool CreateBlankMemoryFile(const project::CChipInfo& chip, const std::string& path) {
+bool CreateBlankMemoryFile(const chipinfo::CChipInfo& chip, const std::string& path) {
     size_t n = chip.m_nEepromWord2;
     uint8_t fill = 0;
     if (n == 0)
         n = 2 * static_cast<size_t>(chip.m_nEmulatedEeprom);
     else
-        fill = project::TheBodyInfo().GetMcuEepromBlankValue(chip.m_sMcuName);
+        fill = chipinfo::TheBodyInfo().GetMcuEepromBlankValue(chip.m_sMcuName);
     return plat::WriteFileAtomic(path, SumBlock(std::string(n, static_cast<char>(fill))));
 }
 
@@ -121,7 +121,7 @@ bool ResizeMemoryFile(const std::string& path, uint32_t newLength, uint32_t oldL
     return plat::WriteFileAtomic(path, SumBlock(std::move(image)));
 }
 
-bool IsIceMaskMcu(const project::CChipInfo& chip) {
+bool IsIceMaskMcu(const chipinfo::CChipInfo& chip) {
     BuildHost& h = Host();
     return h.IceConnectionKind() == 4 && h.EmulationMode() && !chip.m_bOtpOnly && chip.ReadCfgOptionCode() == 1;
 }

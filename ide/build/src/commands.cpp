@@ -7,7 +7,7 @@
 #include "build/vendor.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 
@@ -193,11 +193,11 @@ int CQBuilder::PrepareTargetImageParams(std::string* args) {
     if (targets.empty()) return 0;
     const std::string& target = targets.front();
     std::string cfgName = target + GetCfgSuffix();
-    if (!project::IsPlainChipName(target) || !project::FindChipFile(cfgName)) {
+    if (!chipinfo::IsPlainChipName(target) || !chipinfo::FindChipFile(cfgName)) {
         project::IdeMessageBox(plat::FormatMessageText("Cannot find '%1!s!'", {cfgName}), 0);
         return 0;
     }
-    project::CChipInfo chip;
+    chipinfo::CChipInfo chip;
     if (chip.LoadCfg(target) != 0) return 0;
     uint32_t value = chip.m_bOtpOnly ? ForEachBodyOid(target) : 0;
     *args = "@" + Quoted(file);
@@ -208,7 +208,7 @@ int CQBuilder::PrepareTargetImageParams(std::string* args) {
 void CQBuilder::AddDownloadLines() {
     BuildHost& host = Host();
     const project::CQXIdeProject& p = Project();
-    const project::CChipInfo& chip = Chip();
+    const chipinfo::CChipInfo& chip = Chip();
     if (host.EmulationMode() && host.IceConnectionKind() == 3) return;
     uint32_t oid = 0;
     int check = 0;
@@ -232,7 +232,7 @@ void CQBuilder::AddDownloadLines() {
 
 int CQBuilder::AddBotCommands() {
     const project::CQXIdeProject& p = Project();
-    const project::CChipInfo& chip = Chip();
+    const chipinfo::CChipInfo& chip = Chip();
     std::string option = ExistingCase(p.GetProjectFilePath("OPT"));
     std::string startup = SearchAlongQxbin("STARTUP.BIN");
     std::string bot = p.GetOutputFilePath("BOT");

@@ -13,8 +13,8 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/userdir.h"
-#include "project/chipinfo.h"
-#include "project/fmcuinfo.h"
+#include "chipinfo/chipinfo.h"
+#include "chipinfo/fmcuinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 
@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kMarker = "@inlieasm@";
 
-const project::ChipRegister* FindRegister(const project::CChipInfo& chip, std::string_view name) {
+const chipinfo::ChipRegister* FindRegister(const chipinfo::CChipInfo& chip, std::string_view name) {
     for (const auto& r : chip.m_listRegisters)
         if (plat::IEquals(r.name, name)) return &r;
     return nullptr;
@@ -46,7 +46,7 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
 
 } // namespace
 
-CQGCCBuilder::CQGCCBuilder(project::CQXIdeProject* project, project::CChipInfo* chip)
+CQGCCBuilder::CQGCCBuilder(project::CQXIdeProject* project, chipinfo::CChipInfo* chip)
     : CQBuilder(project, chip), modules_(std::make_unique<Modules>()) {
     plat::Module& m = modules_->entryscan;
     if (!m.Load("entryscan.dll")) {
@@ -205,17 +205,17 @@ int CQGCCBuilder::AddGccSourceCommands() {
 int CQGCCBuilder::AddGccLinkCommand() { return AddLinkCommand(); }
 
 int CQGCCBuilder::GetChipCompilerOptions(std::string* out) {
-    const project::CChipInfo& chip = Chip();
+    const chipinfo::CChipInfo& chip = Chip();
     std::string o = m_strIncludeArgs;
     bool bigRom = false, severalRam = false, tabrdc = false;
     std::string message;
-    if (!project::CFmtFile::Load(Project().m_sTargetChip, &bigRom, &severalRam, &tabrdc, &message)) {
+    if (!chipinfo::CFmtFile::Load(Project().m_sTargetChip, &bigRom, &severalRam, &tabrdc, &message)) {
         Host().AppendOutputText(message);
         return 0;
     }
     if (!o.empty() && o.back() != ' ') o += ' ';
     bool mp1 = FindRegister(chip, "MP1") || FindRegister(chip, "MP1L");
-    const project::ChipRegister* tbhp = FindRegister(chip, "TBHP");
+    const chipinfo::ChipRegister* tbhp = FindRegister(chip, "TBHP");
     int tbhpAddress = tbhp ? tbhp->address : 31;
     if (!chip.m_bLongInstr && !mp1) o += "-mno-mp1 ";
     if (!tbhp) o += "-mno-tbhp ";
@@ -234,7 +234,7 @@ int CQGCCBuilder::GetChipCompilerOptions(std::string* out) {
 }
 
 void CQGCCBuilder::AddLongInstructionOptions(std::string* o) {
-    const project::CChipInfo& chip = Chip();
+    const chipinfo::CChipInfo& chip = Chip();
     auto at = [&](const char* n) { return FindRegister(chip, n); };
     *o += "-mlong-instruction ";
     if (at("mp1h") && at("mp1l")) *o += plat::StrPrintf("-mlimp1=0x%x,0x%x,0x%x ", at("mp1h")->address, at("mp1l")->address, 2);
@@ -248,7 +248,7 @@ void CQGCCBuilder::AddLongInstructionOptions(std::string* o) {
 
 void CQGCCBuilder::GetLinkerArgs(const std::string& responseFile, std::string* args, bool hide, bool nologo) {
     const project::CQXIdeProject& p = Project();
-    const project::CChipInfo& chip = Chip();
+    const chipinfo::CChipInfo& chip = Chip();
     std::string a;
     if (hide) a += plat::StrPrintf("/HIDE=%08x ", m_hMainWnd);
     a += "/MCU=" + p.m_sTargetChip + " ";

@@ -11,7 +11,7 @@
 #include "platform/module.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 
 namespace build {
@@ -85,7 +85,7 @@ bool CheckAdapterFirmware() {
 
 void DownloadEeprom(CQBuilder& b) {
     BuildHost& host = Host();
-    const project::CChipInfo& chip = b.Chip();
+    const chipinfo::CChipInfo& chip = b.Chip();
     bool eeprom = chip.m_nEepromWord2 != 0, emulated = chip.m_nEmulatedEeprom != 0;
     if (!host.EmulationMode() || !b.Project().m_bDownLoadEEPROM || !(eeprom || emulated) ||
         (chip.m_nEepromKind != 0 && chip.m_nEepromKind != 1))
@@ -139,7 +139,7 @@ bool PrepareDownloader(CQBuilder& b, plat::Module& feed) {
                                  "EraseInfoForEmulatedIC")
                            : nullptr;
     if (!erase) return missing("EraseInfoForEmulatedIC");
-    const project::CChipInfo& chip = b.Chip();
+    const chipinfo::CChipInfo& chip = b.Chip();
     if (chip.m_nEmulatedEeprom == 0) {
         erase(0, 0, 0, 0, 0, 0);
         return true;

@@ -13,7 +13,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 
@@ -32,7 +32,7 @@ std::string GetEnv(const char* name) {
 
 void SetCommandRunner(CommandRunner runner) { g_runner = std::move(runner); }
 
-std::unique_ptr<CBuilder> CreateBuilder(int32_t vendor, project::CQXIdeProject* project, project::CChipInfo* chip) {
+std::unique_ptr<CBuilder> CreateBuilder(int32_t vendor, project::CQXIdeProject* project, chipinfo::CChipInfo* chip) {
     switch (vendor) {
     case 0:
         return std::make_unique<CQBuilder>(project, chip);
@@ -68,7 +68,7 @@ std::string CQBuilder::GetCompilerName() {
     return name;
 }
 
-std::string CQBuilder::GetCfgSuffix() const { return "." + project::ChipFileExtension(); }
+std::string CQBuilder::GetCfgSuffix() const { return "." + chipinfo::ChipFileExtension(); }
 std::string CQBuilder::GetPartialLockLibName() const { return Project().m_strPartialLockLib; }
 
 bool CQBuilder::Nologo() const { return !Host().OwnBrand(); }
@@ -88,7 +88,7 @@ bool CQBuilder::CheckCommandName(const std::string& name) {
 
 bool CQBuilder::CheckProjectNames() {
     const project::CQXIdeProject& p = Project();
-    if (!project::IsPlainChipName(p.m_sTargetChip) ||
+    if (!chipinfo::IsPlainChipName(p.m_sTargetChip) ||
         p.m_sTargetChip.find_first_of(" \t\"") != std::string::npos) {
         Host().AppendOutputText(plat::FormatMessageText("Error: '%1!s!' is not a chip name", {p.m_sTargetChip}));
         return false;

@@ -11,8 +11,8 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
-#include "project/fmcuinfo.h"
+#include "chipinfo/chipinfo.h"
+#include "chipinfo/fmcuinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 
@@ -63,7 +63,7 @@ std::string BuildDefineArgs(const std::vector<std::string>& defs, bool cleanQuot
 
 int CQBuilder::WriteAsmResponse(const std::string& file, const std::string& source, bool dialect) {
     const project::CQXIdeProject& p = Project();
-    const project::CChipInfo& chip = Chip();
+    const chipinfo::CChipInfo& chip = Chip();
     std::string line = "/CHIP=" + plat::ToUpperAscii(p.m_sTargetChip) + " ";
     for (const std::string& d : p.m_listOfSymDef) line += "/D" + d + " ";
     if (p.m_bUseBootLoader) line += "/D_BL_ ";
@@ -81,7 +81,7 @@ int CQBuilder::WriteAsmResponse(const std::string& file, const std::string& sour
         line += "/case ";
         bool bigRom = false, severalRam = false, tabrdc = false;
         std::string error;
-        if (!project::CFmtFile::Load(p.m_sTargetChip, &bigRom, &severalRam, &tabrdc, &error)) {
+        if (!chipinfo::CFmtFile::Load(p.m_sTargetChip, &bigRom, &severalRam, &tabrdc, &error)) {
             Host().AppendOutputText(error);
             return 0;
         }
@@ -148,7 +148,7 @@ std::string CQBuilder::StripObjectDebugRecords(const std::string& objectFile) {
         pos += 3 + len;
     }
     std::string folder;
-    project::GetTempDirectory(folder);
+    chipinfo::GetTempDirectory(folder);
     std::string copy = folder + "/" + plat::FileNameOf(objectFile);
     if (!plat::WriteFileAtomic(copy, out)) return {};
     m_tempFiles.push_back(copy);
@@ -281,11 +281,11 @@ int CQBuilder::WriteLinkRule(std::string& script) {
 
 int CQBuilder::WriteChipFormatRule(std::string& script) {
     const std::string& chip = Project().m_sTargetChip;
-    if (project::FindChipFile(chip + ".FMT")) return 1;
-    std::string cfg = project::FindChipFile(chip + GetCfgSuffix()).value_or(std::string());
+    if (chipinfo::FindChipFile(chip + ".FMT")) return 1;
+    std::string cfg = chipinfo::FindChipFile(chip + GetCfgSuffix()).value_or(std::string());
     // No format file along QXCFG: the converter writes it into the temporary folder.
     std::string folder;
-    project::GetTempDirectory(folder);
+    chipinfo::GetTempDirectory(folder);
     std::string format = folder + "/" + chip + ".FMT";
     m_tempFiles.push_back(format);
     script += plat::StrPrintf("%s %s \"%s\" \"%s\"\n", "descforge.exe", chip.c_str(), cfg.c_str(), format.c_str());

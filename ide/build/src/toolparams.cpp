@@ -11,7 +11,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 
 namespace build {
@@ -24,12 +24,12 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 // pair would read from a doubly quoted value.
 std::string Wrapped(const std::string& s) { return Quoted(s); }
 
-bool ChipHasEeprom(const project::CChipInfo& chip) { return chip.m_nEepromWord2 != 0 || chip.m_nEmulatedEeprom != 0; }
+bool ChipHasEeprom(const chipinfo::CChipInfo& chip) { return chip.m_nEepromWord2 != 0 || chip.m_nEmulatedEeprom != 0; }
 
 } // namespace
 
 int CQBuilder::WriteDefaultConstBlock() {
-    const project::CChipInfo& chip = Chip();
+    const chipinfo::CChipInfo& chip = Chip();
     std::string path;
     if (!MakeGuidTempPath(&path, "cdb")) return 0;
     m_tempFiles.push_back(path);
@@ -52,7 +52,7 @@ int CQBuilder::WriteDefaultConstBlock() {
     return 1;
 }
 
-int CQBuilder::WriteToolParamFile(const std::string& file, const project::CChipInfo& chip, bool cod, bool program,
+int CQBuilder::WriteToolParamFile(const std::string& file, const chipinfo::CChipInfo& chip, bool cod, bool program,
                                   bool voice, bool cv, bool rem, uint32_t value, bool target) {
     BuildHost& host = Host();
     const project::CQXIdeProject& p = Project();

@@ -19,7 +19,7 @@
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "platform/window.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 

@@ -11,7 +11,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/strings.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 
 namespace build {

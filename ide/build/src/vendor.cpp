@@ -7,7 +7,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/projecthost.h"
 
 namespace build {
@@ -54,7 +54,7 @@ const CVendorItem* FindItem(int32_t toolId, uint32_t itemId) {
     return nullptr;
 }
 
-bool HasRegisterNoCase(const project::CChipInfo& chip, std::string_view name) {
+bool HasRegisterNoCase(const chipinfo::CChipInfo& chip, std::string_view name) {
     for (const auto& r : chip.m_listRegisters)
         if (plat::IEquals(r.name, name)) return true;
     return false;
@@ -214,7 +214,7 @@ bool HasLinkerOptions(int32_t toolId) {
 }
 
 void LoadCompilerOptionsXml(std::string* linkText, std::string* assemblerText, int32_t toolId,
-                            std::string* compilerText, const project::CChipInfo& chip, uint32_t compilerId) {
+                            std::string* compilerText, const chipinfo::CChipInfo& chip, uint32_t compilerId) {
     pugi::xml_document doc;
     if (!LoadSettings(doc)) return;
     pugi::xml_node options = FindBuildOptions(doc, toolId);

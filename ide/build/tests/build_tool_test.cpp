@@ -42,7 +42,7 @@ TEST_F(ExampleBuild, EveryExampleBuildsThroughScriptrun) {
         buildtest::OpenedExample ex;
         ASSERT_NO_FATAL_FAILURE(ex.Open(entry.path(), work, {"demo.asm", "demo.opt", "demo.pjtx"}));
         project::CQXIdeProject* proj = ex.proj;
-        project::CChipInfo& info = ex.info;
+        chipinfo::CChipInfo& info = ex.info;
 
         CQBuilder b(proj, &info);
         ASSERT_EQ(b.PrepareCommands(), 1) << (host.output.empty() ? "" : host.output.back());

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "build/vendor.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 
 namespace {
@@ -31,7 +31,7 @@ protected:
     }
 
     project::CQXIdeProject project_;
-    project::CChipInfo chip_;
+    chipinfo::CChipInfo chip_;
     std::vector<build::CVendor> saved_;
 };
 

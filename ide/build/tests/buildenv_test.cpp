@@ -11,7 +11,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "testing/env.h"
@@ -129,7 +129,7 @@ TEST(LongLines, RemoveIgnoresCase) {
 
 TEST(MemoryFiles, BlankAndResized) {
     bltest::TempDir dir;
-    project::CChipInfo chip;
+    chipinfo::CChipInfo chip;
     chip.m_sMcuName = "NOBODY";
     chip.m_nEepromWord2 = 256;
     ASSERT_TRUE(CreateBlankMemoryFile(chip, dir / "a.mem"));

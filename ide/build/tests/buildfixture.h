@@ -12,7 +12,7 @@
 #include "build/builder.h"
 #include "build/buildhost.h"
 #include "platform/msgbox.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "project/workspace.h"
 #include "testing/env.h"
@@ -24,7 +24,7 @@ namespace buildtest {
 // An example project copied into a work folder and opened, with its chip record.
 struct OpenedExample {
     project::CProjectWorkspace ws;
-    project::CChipInfo info;
+    chipinfo::CChipInfo info;
     project::CQXIdeProject* proj = nullptr;
     // Copies the files (relative to `from`; each lands under its own name) into `work`, then
     // opens "demo.pjtx" there and loads the chip.
@@ -99,7 +99,7 @@ protected:
     plat::MessageRecorder boxes;
     RecordingHost host;
     project::CQXIdeProject p;
-    project::CChipInfo chip;
+    chipinfo::CChipInfo chip;
 };
 
 } // namespace buildtest

@@ -18,7 +18,7 @@ protected:
 };
 
 template <class Builder>
-void SecondBuildStartsEmpty(project::CQXIdeProject& p, project::CChipInfo& chip) {
+void SecondBuildStartsEmpty(project::CQXIdeProject& p, chipinfo::CChipInfo& chip) {
     Builder b(&p, &chip);
     EXPECT_TRUE(b.m_cmdList.m_listCommands.empty());
     EXPECT_TRUE(b.m_cmdList.m_listDownload.empty());

@@ -59,7 +59,7 @@ TEST_F(Runner, EveryExampleBuildsItsTaskAndProgramFiles) {
         buildtest::OpenedExample ex;
         ASSERT_NO_FATAL_FAILURE(ex.Open(entry.path(), work, {"demo.asm", "demo.opt", "demo.pjtx"}));
         project::CQXIdeProject* proj = ex.proj;
-        project::CChipInfo& info = ex.info;
+        chipinfo::CChipInfo& info = ex.info;
         host.output.clear();
         CQBuilder b(proj, &info);
         if (seen++ == 0) {
@@ -103,7 +103,7 @@ TEST_F(Runner, EveryCExampleBuildsOrFailsCleanly) {
         buildtest::OpenedExample ex;
         ASSERT_NO_FATAL_FAILURE(ex.Open(entry.path(), work, {"c/demo.c", "c/demo.pjtx", "demo.opt"}));
         project::CQXIdeProject* proj = ex.proj;
-        project::CChipInfo& info = ex.info;
+        chipinfo::CChipInfo& info = ex.info;
         ASSERT_EQ(proj->m_nCrossToolVendor, 2);
         host.output.clear();
         auto b = CreateBuilder(proj->m_nCrossToolVendor, proj, &info);

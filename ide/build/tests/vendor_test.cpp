@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "build/vendor.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/projecthost.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -72,7 +72,7 @@ protected:
     bltest::TempDir dir;
     FolderHost host{dir.path()};
     project::ProjectHost* old = nullptr;
-    project::CChipInfo chip;
+    chipinfo::CChipInfo chip;
 };
 
 } // namespace

@@ -7,8 +7,8 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
-#include "project/fmcuinfo.h"
+#include "chipinfo/chipinfo.h"
+#include "chipinfo/fmcuinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "projectstrings.h"
@@ -77,14 +77,14 @@ void CQXIdeProject::FillSystemLibraryList(const std::vector<std::string>& names,
 void CQXIdeProject::SelectSystemLibraries() {
     bool bigRom = false, severalRam = false, tabrdc = false;
     std::string message;
-    if (!CFmtFile::Load(m_sTargetChip, &bigRom, &severalRam, &tabrdc, &message)) {
+    if (!chipinfo::CFmtFile::Load(m_sTargetChip, &bigRom, &severalRam, &tabrdc, &message)) {
         IdeMessageBox(message, plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
     bool longInstr = false;
     StringList bootLibs;
     if (m_nCrossToolVendor == 3 || m_bUseBootLoader) {
-        CChipInfo chip;
+        chipinfo::CChipInfo chip;
         if (chip.LoadCfg(m_sTargetChip) == 0) {
             longInstr = chip.m_bLongInstr != 0;
             bootLibs = chip.m_listBootLoaderLibs;
@@ -176,7 +176,7 @@ void CQXIdeProject::UpdateStartupFile() {
         if (count) m_bModified = 1;
         return;
     }
-    CChipInfo chip;
+    chipinfo::CChipInfo chip;
     if (chip.LoadCfg(m_sTargetChip) != 0) {
         IdeMessageBox(kProjectStrings.Load(IDS_NO_CHIP_INFO), plat::MB_OK | plat::MB_ICONINFORMATION);
         return;

@@ -6,7 +6,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "projectstrings.h"
@@ -55,7 +55,7 @@ int CQXIdeProject::UpdateUnbondedInit() {
     }
     if (!h.LoadUnbondedPinInfo(m_sTargetChip, &version) || !edited || m_sTargetChip.empty() || m_strMCUPackage.empty())
         return 1;
-    CChipInfo chip;
+    chipinfo::CChipInfo chip;
     if (chip.LoadCfg(m_sTargetChip) != 0) return 1;
     // The generator takes the third value of the chip's ROM entry.
     h.GenerateUnbondedInitFiles(m_nCodeType == 1 ? 1 : 3, m_sProjectDirectory, m_strMCUPackage, chip.m_wRomWidth,

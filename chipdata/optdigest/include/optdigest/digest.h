@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "chipdata/chipdb.h"
-#include "project/bodyinfo.h"
+#include "chipinfo/bodyinfo.h"
 
 namespace optdigest {
 
@@ -176,7 +176,7 @@ public:
     ProgramFileSummary& summary() { return summary_; }
     ChipOptionModel& model() { return model_; }
     const std::vector<UnOpenOption>& hiddenList() const { return unopen_; }
-    const project::BODYRECORD* body() const { return body_.get(); }
+    const chipinfo::BODYRECORD* body() const { return body_.get(); }
     const Oem& oem() const { return options_.oem; }
 
 private:
@@ -206,7 +206,7 @@ private:
 
     DigestOptions options_;
     PROGSPEC::CBodyInfo bodyDb_;
-    std::unique_ptr<project::BODYRECORD> body_;
+    std::unique_ptr<chipinfo::BODYRECORD> body_;
     ProgramFileSummary summary_;
     ChipOptionModel model_;
     std::vector<UnOpenOption> unopen_;

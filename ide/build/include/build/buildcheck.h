@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
-namespace project {
+namespace chipinfo {
 class CChipInfo;
+}
+namespace project {
 class CQXIdeProject;
 } // namespace project
 
@@ -34,10 +36,10 @@ bool VendorSupportsLongInstructions(int32_t vendor);
 // The project's tool chain against its chip: C for a chip of long instructions that the chain
 // cannot build, C for a chip without C (cDisabled: the tool-chain settings say so, or its ROM is
 // 12 or 13 bits wide), the V3 compiler for a chip of 7-bit program words.
-BuildRefusal CheckToolChain(const project::CQXIdeProject& project, const project::CChipInfo& chip, bool cDisabled);
+BuildRefusal CheckToolChain(const project::CQXIdeProject& project, const chipinfo::CChipInfo& chip, bool cDisabled);
 
 // The V3 compiler refused for a chip of 7-bit program words (also the check of a single compile).
-BuildRefusal CheckV3Compiler(const project::CQXIdeProject& project, const project::CChipInfo& chip);
+BuildRefusal CheckV3Compiler(const project::CQXIdeProject& project, const chipinfo::CChipInfo& chip);
 
 // What a build needs besides the chip: a source to start from, and an ICE whose version the IDE
 // knows (iceBoardType below 0: it does not).

@@ -16,8 +16,10 @@
 
 namespace project {
 class CQXIdeProject;
-class CChipInfo;
 struct LibFile;
+}
+namespace chipinfo {
+class CChipInfo;
 }
 
 namespace build {
@@ -42,7 +44,7 @@ struct BuildCommandList {
 class CBuilder {
 public:
     // The project and chip default to the host's current project and chip record.
-    explicit CBuilder(project::CQXIdeProject* project = nullptr, project::CChipInfo* chip = nullptr);
+    explicit CBuilder(project::CQXIdeProject* project = nullptr, chipinfo::CChipInfo* chip = nullptr);
     virtual ~CBuilder() = default;
     CBuilder(const CBuilder&) = delete;
     CBuilder& operator=(const CBuilder&) = delete;
@@ -62,7 +64,7 @@ public:
     int ShowChecksums();
 
     project::CQXIdeProject& Project() const { return *project_; }
-    project::CChipInfo& Chip() const { return *chip_; }
+    chipinfo::CChipInfo& Chip() const { return *chip_; }
 
     // The program file of the project: PND, OTP or MTP by the chip.
     std::string ProgramFileExtension() const;
@@ -76,7 +78,7 @@ protected:
 
 private:
     project::CQXIdeProject* project_;
-    project::CChipInfo* chip_;
+    chipinfo::CChipInfo* chip_;
 };
 
 // A stamp record: type 0x88, 16-bit length, the payload, its checksum.
@@ -88,7 +90,7 @@ int GetPartialLockMemInfo(const std::string& chip, const std::string& library, u
 uint32_t ParseNumberH(std::string_view text);
 
 // Whether the chip keeps a boot area at the top of its ROM.
-bool ChipHasBootArea(const project::CChipInfo& chip);
+bool ChipHasBootArea(const chipinfo::CChipInfo& chip);
 
 class CQBuilder : public CBuilder {
 public:
@@ -152,7 +154,7 @@ public:
     std::list<project::LibFile> ResolveLibraryPaths(const std::list<project::LibFile>& libs);
 
     // --- tool parameter file ---
-    int WriteToolParamFile(const std::string& file, const project::CChipInfo& chip, bool cod, bool program,
+    int WriteToolParamFile(const std::string& file, const chipinfo::CChipInfo& chip, bool cod, bool program,
                            bool voice, bool cv, bool rem, uint32_t value, bool target);
     int WriteDefaultConstBlock();
 
@@ -228,7 +230,7 @@ public:
 // compiled to assembly and then assembled by the compiler-dialect assembler.
 class CQGCCBuilder : public CQBuilder {
 public:
-    CQGCCBuilder(project::CQXIdeProject* project = nullptr, project::CChipInfo* chip = nullptr);
+    CQGCCBuilder(project::CQXIdeProject* project = nullptr, chipinfo::CChipInfo* chip = nullptr);
     ~CQGCCBuilder() override;
 
     int PrepareCommands() override;
@@ -309,7 +311,7 @@ void SetCommandRunner(CommandRunner runner);
 // for a chain whose builder is not
 // available (the caller reports "Unable to create the builder!").
 std::unique_ptr<CBuilder> CreateBuilder(int32_t vendor, project::CQXIdeProject* project = nullptr,
-                                        project::CChipInfo* chip = nullptr);
+                                        chipinfo::CChipInfo* chip = nullptr);
 
 // QXCFG pointed at a folder ("QXCFG=<folder>;").
 void SetChipFolderVar(const std::string& folder);

@@ -11,6 +11,8 @@
 
 namespace project {
 class CQXIdeProject;
+}
+namespace chipinfo {
 class CChipInfo;
 }
 
@@ -22,7 +24,7 @@ public:
 
     // The current project (null when none) and the chip record of its target chip.
     virtual project::CQXIdeProject* CurrentProject() { return project_; }
-    virtual project::CChipInfo& Chip();
+    virtual chipinfo::CChipInfo& Chip();
     void SetCurrentProject(project::CQXIdeProject* p) { project_ = p; }
 
     // One or more lines for the output pane.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace project {
+namespace chipinfo {
 class CChipInfo;
 }
 
@@ -26,11 +26,11 @@ bool LoadEncodeDllInfo(std::string* title);
 int32_t CallExternalDomainVerify();
 
 // The EEPROM data file: image bytes and their 16-bit little-endian sum.
-bool CreateBlankMemoryFile(const project::CChipInfo& chip, const std::string& path);
+bool CreateBlankMemoryFile(const chipinfo::CChipInfo& chip, const std::string& path);
 bool ResizeMemoryFile(const std::string& path, uint32_t newLength, uint32_t oldLength, uint8_t fill);
 
 // The downloader's "/TracewellMASKMCU=" value.
-bool IsIceMaskMcu(const project::CChipInfo& chip);
+bool IsIceMaskMcu(const chipinfo::CChipInfo& chip);
 
 // A line of the build's own into the output pane, as a tool output message to the main window
 // (WM_COPYDATA 0x00020010, ANSI text with its zero). Without a main window it goes to the host.

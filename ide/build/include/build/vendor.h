@@ -9,7 +9,7 @@
 
 #include <pugixml.hpp>
 
-namespace project {
+namespace chipinfo {
 class CChipInfo;
 }
 
@@ -63,7 +63,7 @@ const std::string& TridentCompilerPath();
 
 // Appends the chain's default switches to the three texts of a new project.
 void LoadCompilerOptionsXml(std::string* linkText, std::string* assemblerText, int32_t toolId,
-                            std::string* compilerText, const project::CChipInfo& chip, uint32_t compilerId);
+                            std::string* compilerText, const chipinfo::CChipInfo& chip, uint32_t compilerId);
 
 // The chain's BuildOptions element in a loaded settings document (null when none).
 pugi::xml_node FindBuildOptions(const pugi::xml_document& doc, int32_t toolId);

@@ -268,7 +268,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // The chip display list: the cache of the chip folder, rebuilt when the folder changed.
     {
         shell::CMCUShowList& chips = shell::McuShowList();
-        chips.m_strSuffix = project::ChipFileExtension().empty() ? "CFG" : project::ChipFileExtension();
+        chips.m_strSuffix = chipinfo::ChipFileExtension().empty() ? "CFG" : chipinfo::ChipFileExtension();
         shell::McuListHost host{[](const std::string& text) { CSplashWnd::ShowText(QString::fromStdString(text)); },
                                 [this](const std::string& text) {
                                     IdeMessageBox(frame_.get(), text, plat::MB_OK | plat::MB_ICONINFORMATION);

@@ -19,13 +19,13 @@
 #include "build/vendor.h"
 #include "build/buildenv.h"
 #include "grepper/grepper.h"
-#include "project/bodyinfo.h"
+#include "chipinfo/bodyinfo.h"
 #include "shelllib/chipattrs.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/projecthost.h"
 #include "shelllib/debugrecords.h"
 #include "shellapp/application.h"
@@ -159,7 +159,7 @@ class FrameBuildHost : public build::BuildHost {
 public:
     explicit FrameBuildHost(CMainFrame* frame) : frame_(frame) {}
     project::CQXIdeProject* CurrentProject() override { return frame_->GetCurrentProject(); }
-    project::CChipInfo& Chip() override { return frame_->BuildChip(); }
+    chipinfo::CChipInfo& Chip() override { return frame_->BuildChip(); }
     void AppendOutputText(const std::string& text) override {
         // A block of lines from a tool arrives whole; the pane takes it line by line.
         size_t at = 0;
@@ -245,7 +245,7 @@ void CMainFrame::CheckEepromDataFile() {
     uint8_t fill = 0;
     if (chip_.m_nEepromSize != 0) {
         expected = chip_.m_nEepromSize;
-        project::CBodyInfo bodies;
+        chipinfo::CBodyInfo bodies;
         fill = bodies.GetMcuEepromBlankValue(p->m_sTargetChip);
     } else {
         expected = 2 * chip_.m_nEmulatedEeprom;

@@ -101,7 +101,7 @@ bool OptionChipMatches(const std::string& fileChip, const std::string& projectCh
     return plat::IEquals(fileChip, projectChip.substr(0, slash)) || plat::IEquals(fileChip, projectChip.substr(slash + 1));
 }
 
-std::string ViewerProgramKind(const project::CChipInfo& chip) {
+std::string ViewerProgramKind(const chipinfo::CChipInfo& chip) {
     if (chip.m_nFlashValue2 != 0) return "PND";
     if (chip.m_bOtpOnly) return chip.m_nEepromKind == 0 ? "MTP" : "OTP";
     return "COD";

@@ -76,7 +76,7 @@ std::string InProjectFolder(const project::CQXIdeProject& p, const char* list) {
 
 } // namespace
 
-std::vector<std::string> CollectBackupFiles(project::CProjectWorkspace& workspace, const project::CChipInfo& chip) {
+std::vector<std::string> CollectBackupFiles(project::CProjectWorkspace& workspace, const chipinfo::CChipInfo& chip) {
     std::vector<std::string> out;
     std::set<std::string> seen;
     auto add = [&](const std::string& path) {
@@ -129,8 +129,8 @@ bool SetAsideEepromDataFile(const project::CQXIdeProject& project) {
 
 std::string ApplyProjectChipName(project::CQXIdeProject& project, const std::string& chipName) {
     std::string name = chipName;
-    project::CChipInfo record;
-    project::SplitBootloaderSuffix(name, record);
+    chipinfo::CChipInfo record;
+    chipinfo::SplitBootloaderSuffix(name, record);
     project.m_bUseBootLoader = record.m_bUseBootLoader;
     return name;
 }

@@ -22,7 +22,7 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "project/bodyinfo.h"
+#include "chipinfo/bodyinfo.h"
 #include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
@@ -90,7 +90,7 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     return v;
 }
 
-EepromDataDecision DecideEepromOnChipChange(const project::CChipInfo& oldChip, const project::CChipInfo& newChip) {
+EepromDataDecision DecideEepromOnChipChange(const chipinfo::CChipInfo& oldChip, const chipinfo::CChipInfo& newChip) {
     EepromDataDecision d;
     if (oldChip.m_nEepromSize != 0 && newChip.m_nEepromSize != 0) {
         if (oldChip.m_bOtpOnly && newChip.m_bOtpOnly && oldChip.m_nEepromKind == 0 && newChip.m_nEepromKind == 0) {
@@ -284,7 +284,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
 
     const bool chipChanged = !plat::IEquals(before.chip, after.chip);
     const bool libChanged = !plat::IEquals(before.partialLockLib, after.partialLockLib);
-    project::CChipInfo oldChip;
+    chipinfo::CChipInfo oldChip;
     oldChip.LoadCfg(before.chip);
     if (chipChanged || libChanged) {
         state_.m_bDebugMode = 0;
@@ -292,7 +292,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
         LoadProjectChip(false, false);
     }
     if (chipChanged) {
-        project::CChipInfo newChip;
+        chipinfo::CChipInfo newChip;
         newChip.LoadCfg(after.chip);
         std::string mem = build::ExistingCase(p->GetOutputFilePath("MEM"));
         EepromDataDecision d = DecideEepromOnChipChange(oldChip, newChip);
@@ -300,7 +300,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
         if (d.kind != EepromDataDecision::Delete && plat::FileExists(mem) &&
             IdeMessageBoxId(IDS_SAVE_EEDATA, this, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
             uint8_t fill = 0;
-            if (d.kind == EepromDataDecision::AskKeepEeprom) fill = project::CBodyInfo().GetMcuEepromBlankValue(after.chip);
+            if (d.kind == EepromDataDecision::AskKeepEeprom) fill = chipinfo::CBodyInfo().GetMcuEepromBlankValue(after.chip);
             auto bytes = plat::ReadFileBytes(mem);
             uint32_t have = bytes && bytes->size() >= 2 ? static_cast<uint32_t>(bytes->size() - 2) : 0;
             build::ResizeMemoryFile(mem, d.length, have, fill);

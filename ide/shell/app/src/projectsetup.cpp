@@ -39,7 +39,7 @@ constexpr uint32_t IDS_CHIP_LOAD_FAILED = 38047;
 constexpr uint32_t IDS_OPEN_PROJECT_FAILED = 38070;
 constexpr size_t kEnvironmentLimit = 13000;
 
-uint32_t RomWords(const project::CChipInfo& chip) { return chip.m_nRomEnd - chip.m_nRomStart + 1; }
+uint32_t RomWords(const chipinfo::CChipInfo& chip) { return chip.m_nRomEnd - chip.m_nRomStart + 1; }
 
 bool IsCPath(const std::string& path) {
     // The letter after the first dot of the file name decides ("main.C.bak" counts as C).
@@ -177,7 +177,7 @@ bool CMainFrame::LoadChip(const std::string& chipName) {
     project::CQXIdeProject* p = GetCurrentProject();
     chip_.UpdateRomLimits(p && p->m_bUseBootLoader);
     uint32_t highestBank = chip_.m_nMaxBank;
-    for (const project::ChipRegister& r : chip_.m_listRegisters) highestBank = std::max<uint32_t>(highestBank, r.address >> 8);
+    for (const chipinfo::ChipRegister& r : chip_.m_listRegisters) highestBank = std::max<uint32_t>(highestBank, r.address >> 8);
     int ramBytes = static_cast<int>((highestBank + 1) * 256);
     images_.ram = debugger::CByteMemory(0xCD);
     images_.ram2 = debugger::CByteMemory(0xCD);

@@ -49,7 +49,7 @@ TEST(OptionFileChip, ImportAcceptsEitherNameOfAPairedChip) {
 }
 
 TEST(OptionTableViewer, ProgramKindByChipAndStaleness) {
-    project::CChipInfo chip;
+    chipinfo::CChipInfo chip;
     EXPECT_EQ(ViewerProgramKind(chip), "COD");
     chip.m_bOtpOnly = 1;
     chip.m_nEepromKind = 0;

@@ -38,11 +38,11 @@ TEST(BackupFileList, TwoProjectsSharingASourceListItOnceWithTheFolderFiles) {
     AddProject(ws, d, "boot", {"boot.asm", "SHARED.asm"});
     ws.m_sPath = d / "Demo.pjtx";
 
-    project::CChipInfo plain;
+    chipinfo::CChipInfo plain;
     EXPECT_EQ(CollectBackupFiles(ws, plain),
               (std::vector<std::string>{d / "Demo.pjt", d / "Demo.pjtx", d / "Demo.opt", d / "boot.OPT", d / "main.asm",
                                         d / "shared.asm", d / "boot.asm", d / "sound.DAV"}));
-    project::CChipInfo voiceLcd;
+    chipinfo::CChipInfo voiceLcd;
     voiceLcd.m_bHasVoice = 1;
     voiceLcd.m_bHasLcd = 1;
     std::vector<std::string> all = CollectBackupFiles(ws, voiceLcd);

@@ -29,7 +29,7 @@ TEST(ProjectFilters, BrandExtensionAndChipKinds) {
 
 TEST(ProjectSettings, EepromDataFileOfAChangedChip) {
     auto chip = [](uint32_t eeprom, int32_t otpOnly, int32_t kind, uint32_t emulated) {
-        project::CChipInfo c;
+        chipinfo::CChipInfo c;
         c.m_nEepromSize = eeprom;
         c.m_bOtpOnly = otpOnly;
         c.m_nEepromKind = kind;
@@ -38,7 +38,7 @@ TEST(ProjectSettings, EepromDataFileOfAChangedChip) {
     };
     struct Case {
         const char* what;
-        project::CChipInfo from, to;
+        chipinfo::CChipInfo from, to;
         EepromDataDecision::Kind kind;
         uint32_t length;
     } cases[] = {

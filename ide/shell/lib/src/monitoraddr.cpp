@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "debugger/linearmap.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 
 namespace shell {
 
@@ -16,7 +16,7 @@ bool CMonitorAddr::BankHolds(int32_t bank, int32_t first, int32_t last) const {
     if (!m_chip) return false;
     auto it = m_chip->m_RamMap.find(static_cast<uint16_t>(bank));
     if (it == m_chip->m_RamMap.end()) return false;
-    for (const project::RamRange& r : it->second)
+    for (const chipinfo::RamRange& r : it->second)
         if (r.start <= first && last <= r.end) return true;
     return false;
 }

@@ -2,7 +2,7 @@
 // chip's RAM banks and the linear window.
 #include <gtest/gtest.h>
 
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "shelllib/monitoraddr.h"
 
 using namespace shell;
@@ -18,7 +18,7 @@ protected:
         set_.SetChip(&chip_);
         set_.SetLimits(256, 8);
     }
-    project::CChipInfo chip_;
+    chipinfo::CChipInfo chip_;
     CMonitorAddr set_;
 };
 

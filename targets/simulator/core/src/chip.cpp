@@ -10,7 +10,7 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 
 namespace simcore {
 namespace {
@@ -117,9 +117,9 @@ std::optional<ChipModel> ParseChip(std::string_view name, std::string_view fmtTe
         chip.registers.push_back({plat::ToUpperAscii(r.name), static_cast<uint16_t>(r.address), static_cast<uint8_t>(r.bits)});
     chip.highestVector = chipformat::ReadInterruptMax(fmtText);
 
-    project::CChipInfo info;
+    chipinfo::CChipInfo info;
     int32_t st = info.LoadCfgText(chip.name, cfgPlainText);
-    if (st & (project::CFGLOAD_NO_STACK | project::CFGLOAD_NO_ROM) || st == project::CFGLOAD_BAD_FILE ||
+    if (st & (chipinfo::CFGLOAD_NO_STACK | chipinfo::CFGLOAD_NO_ROM) || st == chipinfo::CFGLOAD_BAD_FILE ||
         info.m_wStackDepth == 0)
         return fail("the configuration file of " + chip.name + " gives no stack or program memory");
     chip.stackDepth = info.m_wStackDepth;
@@ -128,12 +128,12 @@ std::optional<ChipModel> ParseChip(std::string_view name, std::string_view fmtTe
 }
 
 std::optional<ChipModel> LoadChip(std::string_view name, const std::string& fallbackDir, std::string* error) {
-    if (!project::IsPlainChipName(name)) {
+    if (!chipinfo::IsPlainChipName(name)) {
         if (error) *error = "'" + std::string(name) + "' is not a chip name";
         return std::nullopt;
     }
     auto find = [&](const std::string& file) -> std::optional<std::string> {
-        if (auto p = project::FindChipFile(file)) return p;
+        if (auto p = chipinfo::FindChipFile(file)) return p;
         if (!fallbackDir.empty()) return plat::FindNoCase(fallbackDir, file);
         return std::nullopt;
     };

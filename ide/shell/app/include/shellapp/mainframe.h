@@ -17,7 +17,7 @@
 #include "core/commandregistry.h"
 #include "debugger/memimage.h"
 #include "platform/window.h"
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/workspace.h"
 #include "shellapp/framestate.h"
 #include "shellapp/outputpane.h"
@@ -232,7 +232,7 @@ public:
     const MemoryImages& Images() const { return images_; }
     int32_t m_nIceBoardType = 0;
     // The chip record of the current project's target chip, loaded at the start of a command.
-    project::CChipInfo& BuildChip() { return chip_; }
+    chipinfo::CChipInfo& BuildChip() { return chip_; }
     int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bBuildSucceeded = 0, m_bProjectChanged = 0;
     uint32_t m_dwToolDeadline = 0;
 
@@ -276,7 +276,7 @@ private:
     void LeaveFullScreen();
 
     project::CProjectWorkspace workspace_;
-    project::CChipInfo chip_;
+    chipinfo::CChipInfo chip_;
     MemoryImages images_;
     std::unique_ptr<build::CBuilder> m_pBuilder;
     std::unique_ptr<build::BuildHost> buildHost_;

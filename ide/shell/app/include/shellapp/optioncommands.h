@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 
 namespace shellapp {
 
@@ -34,7 +34,7 @@ std::string GetOptionFileChipName(const std::string& path);
 bool OptionChipMatches(const std::string& fileChip, const std::string& projectChip);
 
 // The extension of the program file the viewer shows: "PND", "MTP", "OTP" or "COD" by the chip.
-std::string ViewerProgramKind(const project::CChipInfo& chip);
+std::string ViewerProgramKind(const chipinfo::CChipInfo& chip);
 
 // The program must be built again before the options can be printed: the option file exists and
 // the program file or the task file is missing or older than it.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/workspace.h"
 
 namespace shellapp {
@@ -15,7 +15,7 @@ namespace shellapp {
 // The files a backup holds, without duplicates (compared in lower case): the current project's
 // ".pjt" path, the workspace file, every project's option file and sources, and per project
 // folder its ".DAV" files, ".VOC" with a voice ROM, ".LCD" with an LCD.
-std::vector<std::string> CollectBackupFiles(project::CProjectWorkspace& workspace, const project::CChipInfo& chip);
+std::vector<std::string> CollectBackupFiles(project::CProjectWorkspace& workspace, const chipinfo::CChipInfo& chip);
 // Entries each ended by a zero byte.
 std::string PackFileList(const std::vector<std::string>& files);
 

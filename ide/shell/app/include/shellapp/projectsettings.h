@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "project/chipinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "project/project.h"
 
 class QCheckBox;
@@ -44,7 +44,7 @@ struct EepromDataDecision {
     enum Kind { Delete, AskKeepEeprom, AskKeepEmulated } kind = Delete;
     uint32_t length = 0;  // the new data length when kept
 };
-EepromDataDecision DecideEepromOnChipChange(const project::CChipInfo& oldChip, const project::CChipInfo& newChip);
+EepromDataDecision DecideEepromOnChipChange(const chipinfo::CChipInfo& oldChip, const chipinfo::CChipInfo& newChip);
 
 // The tool chains the sheet offers (0 to 3), named by the tool-chain settings where they list them.
 std::string ToolChainName(int32_t vendor);

@@ -10,7 +10,7 @@
 #include "platform/archive.h"
 #include "store/archiveio.h"
 
-namespace project {
+namespace chipinfo {
 class CChipInfo;
 }
 
@@ -28,7 +28,7 @@ public:
     static CMonitorAddr& Process();
 
     // The chip whose RAM banks an added range must lie in; without one every range is refused.
-    void SetChip(const project::CChipInfo* chip) { m_chip = chip; }
+    void SetChip(const chipinfo::CChipInfo* chip) { m_chip = chip; }
     void SetLimits(int32_t byteLimit, int32_t rangeLimit) {
         m_byteLimit = byteLimit;
         m_rangeLimit = rangeLimit;
@@ -63,7 +63,7 @@ private:
     int32_t m_total = 0;
     int32_t m_byteLimit = 0;
     int32_t m_rangeLimit = 0;
-    const project::CChipInfo* m_chip = nullptr;
+    const chipinfo::CChipInfo* m_chip = nullptr;
 };
 
 } // namespace shell

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace project {
+namespace chipinfo {
 
 // --- the chip file as the readers walk it ---
 
@@ -257,4 +257,4 @@ size_t GetTempDirectory(std::string& folder);
 // The IDE's one description of the current chip.
 CChipInfo& TheChipInfo();
 
-} // namespace project
+} // namespace chipinfo

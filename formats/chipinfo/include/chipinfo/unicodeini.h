@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace project {
+namespace chipinfo {
 
 enum class IniBuild { Ide, Digest };
 
@@ -75,4 +75,4 @@ int32_t IniGetInt(const UnicodeIni& list, std::string_view section, std::string_
 std::vector<const INIVALUE*> IniFindValue(const UnicodeIni& list, std::string_view section,
                                           std::string_view key);
 
-} // namespace project
+} // namespace chipinfo

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace project {
+namespace chipinfo {
 
 class CPartialLockMcuInfo {
 public:
@@ -33,4 +33,4 @@ public:
     std::unordered_map<std::string, std::vector<CPartialLockMemInfo>> m_mapMcuLib;
 };
 
-} // namespace project
+} // namespace chipinfo

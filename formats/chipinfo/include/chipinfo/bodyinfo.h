@@ -9,10 +9,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "project/bodytables.h"
-#include "project/unicodeini.h"
+#include "chipinfo/bodytables.h"
+#include "chipinfo/unicodeini.h"
 
-namespace project {
+namespace chipinfo {
 
 // One body line of [Body] or [Body2]; the comment gives the line's field number.
 struct BODYRECORD {
@@ -127,7 +127,7 @@ private:
 // The IDE's one instance, loaded on its first question.
 CBodyInfo& TheBodyInfo();
 
-} // namespace project
+} // namespace chipinfo
 
 // The option digest's own build of the database: it reads one body on demand, every time afresh,
 // and shows no message.
@@ -141,14 +141,14 @@ public:
 
     // Chooses and parses the file, then reads the first [Body] line whose name equals `name`
     // without regard to case. Null when none matches or no file can be read.
-    std::unique_ptr<project::BODYRECORD> LoadBodyByName(std::string_view name);
+    std::unique_ptr<chipinfo::BODYRECORD> LoadBodyByName(std::string_view name);
     // The file the last load parsed (a decoded copy is gone by then).
     const std::string& path() const { return path_; }
-    const project::UnicodeIni& ini() const { return ini_; }
+    const chipinfo::UnicodeIni& ini() const { return ini_; }
 
 private:
     std::string toolFolder_, driverSuffix_;
-    project::UnicodeIni ini_;
+    chipinfo::UnicodeIni ini_;
     std::string path_;
 };
 

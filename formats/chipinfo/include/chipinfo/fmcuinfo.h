@@ -11,7 +11,7 @@
 
 #include "platform/text.h"
 
-namespace project {
+namespace chipinfo {
 
 struct FMCUBody {
     std::string m_sName;  // upper case
@@ -79,4 +79,4 @@ public:
     static void FreeBanks(Banks& banks) { banks.clear(); }
 };
 
-} // namespace project
+} // namespace chipinfo

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "project/unicodeini.h"
+#include "chipinfo/unicodeini.h"
 
-namespace project {
+namespace chipinfo {
 
 // --- shared tokenizers and the number rule ---
 
@@ -116,4 +116,4 @@ bool ParseConditionalCheck(std::string_view text, CONDCHECKTABLE* out);
 // "A.B{C,D},E.F{a,b,c,d,e.f,g.h,...},t1,t2,t3,t4,t5,t6,t7".
 bool ParseTrimRc(std::string_view text, TRIMRCTABLE* out);
 
-} // namespace project
+} // namespace chipinfo
