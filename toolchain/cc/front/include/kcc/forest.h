@@ -14,6 +14,8 @@
 
 namespace kcc {
 
+struct DebugScope;
+
 // The run-time routines the listed nodes call; program end declares each one set.
 struct CcRoutineFlags {
     bool muli = false, mull = false, mull4 = false;
@@ -37,8 +39,9 @@ void RemoveFromForest();
 // The statement's forest so far as a list from its first root through the link field (null when
 // empty); the forest is left empty.
 CcNode* TakeForest();
-// The forest of one statement tree: its dag, the forest taken and the sharing table emptied.
-CcNode* ForestOfTree(CcTree* t, int32_t trueLabel, int32_t falseLabel);
+// The forest of one statement tree: its dag, the forest taken and the sharing table emptied. Its
+// nodes take the debug scope given, else the current one.
+CcNode* ForestOfTree(CcTree* t, int32_t trueLabel, int32_t falseLabel, const DebugScope* scope = nullptr);
 
 // The forest rebuilt as trees, shared values held in temporaries unless the forest keeps its dag.
 CcNode* SplitDagForest(CcNode* forest);

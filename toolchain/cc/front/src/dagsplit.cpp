@@ -1,0 +1,214 @@
+// From dag to trees: a forest rebuilt as the trees the code generator labels, its shared values
+// held in temporaries.
+#include "kcc/forest.h"
+
+#include "kcc/sym.h"
+#include "kcc/types.h"
+#include "dagops.h"
+
+namespace kcc {
+namespace {
+
+// The register of a node that must be read again at each use.
+CcSymbol g_reRead;
+
+struct SplitState {
+    bool keep = false;
+    CcNode* first = nullptr;
+    CcNode** tail = nullptr;
+};
+SplitState g_split;
+
+void Append(CcNode* p) {
+    *g_split.tail = p;
+    p->link = nullptr;
+    g_split.tail = &p->link;
+}
+
+bool IsAnyAddress(int op) {
+    switch (OpGeneric(op)) {
+    case kADDRL:
+    case kADDRF:
+    case kADDRZ:
+    case kADDRG:
+    case kADDRS:
+    case kADDRC:
+    case kADDRM:
+    case kADDRX: return true;
+    default: return false;
+    }
+}
+
+// The symbol of a program-memory table object the tree reads, or null.
+const CcSymbol* TableObjectRead(const CcNode* p) {
+    if (p == nullptr) return nullptr;
+    const int g = OpGeneric(p->op);
+    if ((g == kADDRM || g == kADDRC || g == kADDRX) && p->syms[0] != nullptr) return p->syms[0];
+    if (const CcSymbol* s = TableObjectRead(p->kids[0])) return s;
+    return TableObjectRead(p->kids[1]);
+}
+
+CcNode* TempNode(CcNode* p) {
+    CcSymbol* tmp = p->syms[2];
+    if (p->count > 0) p->count--;
+    if (p->count == 0) p->syms[2] = nullptr;
+    int addr = kADDRL + kTcP + 2048;
+    if (const CcSymbol* obj = TableObjectRead(p)) {
+        const CcSymbol* table = obj->owner != nullptr ? obj->owner : obj;
+        if (ContainsConstant(table->type))
+            addr = kADDRM + kTcP + 2048;
+        else
+            addr = (table->type != nullptr && table->type->size < 256 ? kADDRC : kADDRX) + kTcP + 2048;
+        if (addr != kADDRM + kTcP + 2048) {
+            tmp->owner = obj->owner;
+            tmp->romindex = obj->romindex;
+        }
+    }
+    CcNode* q = NewNode(kINDIR + OpTypeCode(p->op) + 1024 * OpSize(p->op), NewNode(addr, nullptr, nullptr, tmp), nullptr, nullptr);
+    q->count = 1;
+    return q;
+}
+
+CcNode* AssignToTemp(CcSymbol* tmp, CcNode* value) {
+    const CcSymbol* obj = TableObjectRead(value);
+    const bool rom = obj != nullptr && ContainsConstant((obj->owner != nullptr ? obj->owner : obj)->type);
+    CcNode* a = NewNode(kADDRL + kTcP + 2048, nullptr, nullptr, tmp);
+    if (rom) a->op = static_cast<int16_t>(kADDRM + kTcP + 2048);
+    CcNode* s = NewNode(kASGN + OpTypeCode(value->op) + 1024 * OpSize(value->op), a, value, IntSymbol(tmp->type != nullptr ? tmp->type->size : 0));
+    s->syms[1] = IntSymbol(tmp->type != nullptr ? tmp->type->align : 1);
+    return s;
+}
+
+CcSymbol* NewTemporaryFor(CcNode* p) {
+    CcSymbol* tmp = TypedTemporary(kClassRegister, OpTypeCode(p->op), OpSize(p->op) > 0 ? OpSize(p->op) : 1);
+    tmp->weight = 1.0f;
+    tmp->defValue = p;
+    CallLocal(tmp);
+    return tmp;
+}
+
+CcNode* SplitDagNode(CcNode* p, bool listed) {
+    if (p == nullptr) return nullptr;
+    const int g = OpGeneric(p->op);
+    auto visitKids = [&] {
+        p->kids[0] = SplitDagNode(p->kids[0], false);
+        p->kids[1] = SplitDagNode(p->kids[1], false);
+    };
+    if (g_split.keep && (g == kINDIR || g == kCALL)) {
+        p->count = 1;
+        visitKids();
+        return p;
+    }
+    if (g == kIOCALL || g == kIOARG || g == kSCALL || g == kSARG || g == kDCALL || g == kDARG) {
+        p->count = 1;
+        visitKids();
+        return p;
+    }
+    if (p->syms[2] == &g_reRead) {
+        CcNode* q = NewNode(p->op, p->kids[0], nullptr, p->syms[0]);
+        q->count = 1;
+        return q;
+    }
+    if (p->syms[2] != nullptr) return TempNode(p);
+    const bool call = IsCall(p->op) || IsMulCall(p->op);
+    if ((p->count > 1 || call) && !(call && p->count == 0)) {
+        if (IsAnyAddress(p->op) || g == kCNST) {
+            CcNode* q = NewNode(p->op, nullptr, nullptr, p->syms[0]);
+            q->count = 1;
+            return q;
+        }
+        if (p->op == kINDIR + kTcB) {
+            CcNode* q = NewNode(p->op, p->kids[0], nullptr, nullptr);
+            q->count = 1;
+            q->kids[0] = SplitDagNode(q->kids[0], false);
+            return q;
+        }
+        if (g == kINDIR && !listed && p->kids[0] != nullptr && IsPlainAddressOp(p->kids[0]->op)) {
+            const CcSymbol* v = p->kids[0]->syms[0];
+            if ((v != nullptr && v->sclass == kClassRegister) || p->count == 2) {
+                CcNode* q = NewNode(p->op, NewNode(p->kids[0]->op, nullptr, nullptr, p->kids[0]->syms[0]), nullptr, p->syms[0]);
+                q->count = 1;
+                p->count--;
+                return q;
+            }
+            CcSymbol* tmp = NewTemporaryFor(p);
+            if (tmp->sclass != kClassRegister) {
+                p->syms[2] = &g_reRead;
+                CcNode* q = NewNode(p->op, p->kids[0], nullptr, p->syms[0]);
+                q->count = 1;
+                return q;
+            }
+            p->syms[2] = tmp;
+            Append(AssignToTemp(tmp, p));
+            return TempNode(p);
+        }
+        visitKids();
+        CcSymbol* tmp = NewTemporaryFor(p);
+        p->syms[2] = tmp;
+        Append(AssignToTemp(tmp, p));
+        if (listed) {
+            if (g == kINDIR) tmp->defValue = nullptr;
+            return p;
+        }
+        return TempNode(p);
+    }
+    visitKids();
+    return p;
+}
+
+} // namespace
+
+CcNode* SplitDagForest(CcNode* forest) {
+    int32_t tag = 0;
+    g_split.keep = MatchForestPattern(forest, &tag) != 0;
+    if (g_split.keep && tag == 10) {
+        CcNode* rev = nullptr;
+        for (CcNode* p = forest; p != nullptr;) {
+            CcNode* next = p->link;
+            p->link = rev;
+            rev = p;
+            p = next;
+        }
+        forest = rev;
+    }
+    if (!g_split.keep)
+        for (CcNode* p = forest; p != nullptr; p = p->link)
+            if (IsCall(p->op) && p->kids[0] != nullptr && OpGeneric(p->kids[0]->op) == kINDIR && p->kids[0]->kids[0] != nullptr)
+                g_split.keep = true;
+    g_split.first = nullptr;
+    g_split.tail = &g_split.first;
+    for (CcNode* p = forest; p != nullptr;) {
+        CcNode* next = p->link;
+        const int g = OpGeneric(p->op);
+        const bool computedAtUse =
+            g == kINDIR || ((g == kCALL || g == kIOCALL || g == kSCALL || IsMulCall(p->op)) && p->count > 0);
+        // Fetches and used calls are computed where they are used.
+        if (computedAtUse) {
+            SplitDagNode(p, true);
+        } else {
+            CcNode* q = SplitDagNode(p, true);
+            Append(q);
+        }
+        p = next;
+    }
+    return g_split.first;
+}
+
+void RedirectEquatedJumps(CcNode* forest) {
+    auto final = [](CcSymbol* l) {
+        while (l != nullptr && l->equatedTo != nullptr) l = l->equatedTo;
+        return l;
+    };
+    for (CcNode* p = forest; p != nullptr; p = p->link) {
+        const int g = OpGeneric(p->op);
+        if (g == kJUMP && p->kids[0] != nullptr) {
+            const int a = OpGeneric(p->kids[0]->op);
+            if ((a == kADDRG || a == kADDRZ || a == kADDRS) && p->kids[0]->syms[0] != nullptr)
+                p->kids[0]->syms[0] = final(p->kids[0]->syms[0]);
+        } else if (g >= kEQ && g <= kNE && p->syms[0] != nullptr) {
+            p->syms[0] = final(p->syms[0]);
+        }
+    }
+}
+
+} // namespace kcc
