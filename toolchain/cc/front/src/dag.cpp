@@ -1,4 +1,4 @@
-// The intermediate operators: their names and the operator forms the instruction selector knows.
+// The operator forms the instruction selector knows.
 #include "kcc/dag.h"
 
 #include <algorithm>
@@ -6,18 +6,6 @@
 
 namespace kcc {
 namespace {
-
-constexpr const char* kGenericNames[kGenericOps + 1] = {
-    "",      "CNST",  "ARG",   "ASGN",   "INDIR", "ADDRM", "CVD",   "CVF",   "CVI",   "CVP",   "VREGC",
-    "CVU",   "NEG",   "CALL",  "LOAD",   "RET",   "ADDRG", "ADDRF", "ADDRL", "ADD",   "SUB",   "LSH",
-    "MOD",   "RSH",   "BAND",  "BCOM",   "BOR",   "BXOR",  "DIV",   "MUL",   "EQ",    "GE",    "GT",
-    "LE",    "LT",    "NE",    "JUMP",   "LABEL", "AND",   "NOT",   "OR",    "COND",  "RIGHT", "FIELD",
-    "VREG",  "INC",   "DEC",   "VREGM",  "ADDRX", "IOCALL", "IOARG", "ADDRC", "ADDRZ", "CVT",  "SCALL",
-    "SARG",  "DCALL", "DARG",  "ADDRS",
-};
-
-constexpr const char* kLetters[16] = {"0", "F", "D", "C", "S", "I", "T", "U",
-                                      "P", "V", "B", "11", "12", "13", "14", "15"};
 
 // Every form the labeller dispatches on, generic by generic.
 constexpr int kForms[] = {
@@ -100,20 +88,6 @@ constexpr std::array<int, std::size(kForms)> SortedForms() {
 constexpr auto kSortedForms = SortedForms();
 
 } // namespace
-
-const char* GenericName(int number) {
-    if (number < 0 || number > kGenericOps) return "";
-    return kGenericNames[number];
-}
-
-const char* TypeLetter(int typeCode) { return kLetters[typeCode & 0xF]; }
-
-std::string OpName(int op) {
-    std::string s = GenericName(OpGeneric(op) >> 4);
-    s += TypeLetter(OpTypeCode(op));
-    if (OpSize(op) != 0) s += std::to_string(OpSize(op));
-    return s;
-}
 
 bool IsSelectorForm(int op) { return std::binary_search(kSortedForms.begin(), kSortedForms.end(), op); }
 
