@@ -574,7 +574,18 @@ CcSymbol* RegisterArgumentSymbol(CcSymbol* p, const char* name, CcType* type) {
 
 const CcTargetInterface& EnhancedTarget() {
     static const CcTargetInterface t = [] {
-        CcTargetInterface x = EnhancedTargetMetrics();
+        // char 1, short and int 2, long and the floating types 4, pointers 2, all aligned to 1.
+        CcTargetInterface x;
+        x.charMetric = {1, 1, 0};
+        x.shortMetric = {2, 1, 0};
+        x.intMetric = {2, 1, 0};
+        x.longMetric = {4, 1, 0};
+        x.floatMetric = {4, 1, 0};
+        x.doubleMetric = {4, 1, 0};
+        x.longDoubleMetric = {4, 1, 0};
+        x.pointerMetric = {2, 1, 0};
+        x.structMetric = {0, 1, 0};
+        x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
         x.address = AddressOf;
         x.defineSymbol = DefineSymbol;
         x.local = DefineLocal;
@@ -610,21 +621,17 @@ const CcTargetInterface& EnhancedTarget() {
         x.argumentHook = PlaceArgument;
         x.nodeHook = [](CcNode*) {};  // the target rewrites no node
         x.clobberHook = ClobberRegisters;
+        // Locals of the code list count as defined there; their storage is written once, by name.
+        x.pendingLocals.storageWritten = [](const CcSymbol* p) { return IsNameEmitted(p->asmname); };
+        x.pendingLocals.hasFixedAddress = [](const CcSymbol* p) { return p->address >= 0; };
+        x.pendingLocals.inVectorFunction = InVectorFunction;
+        x.pendingLocals.writeVariableStorage = DeclareLocalStorage;
+        x.pendingLocals.writeVectorLocalStorage = DeclareInterruptLocal;
         return x;
     }();
     return t;
 }
 
-void BindEnhancedTarget() {
-    BindTarget(&EnhancedTarget());
-    PendingLocalHooks h;
-    // Locals of the code list count as defined there; their storage is written once, by name.
-    h.storageWritten = [](const CcSymbol* p) { return IsNameEmitted(p->asmname); };
-    h.hasFixedAddress = [](const CcSymbol* p) { return p->address >= 0; };
-    h.inVectorFunction = InVectorFunction;
-    h.writeVariableStorage = DeclareLocalStorage;
-    h.writeVectorLocalStorage = DeclareInterruptLocal;
-    SetPendingLocalHooks(h);
-}
+void BindEnhancedTarget() { BindTarget(&EnhancedTarget()); }
 
 } // namespace kcc::enhanced

@@ -9,6 +9,7 @@
 
 #include "kcc/list.h"
 #include "kcc/string.h"
+#include "kcc/types.h"
 
 namespace kcc {
 namespace {
@@ -32,7 +33,6 @@ struct LocalNode {
     LocalNode* next;
 };
 LocalNode* g_locals = nullptr;
-PendingLocalHooks g_localHooks;
 
 // The names by content, in copies of their own on the heap, so the set survives arena resets. A
 // file writes the storage of every cell and local, and each is asked for many times: a hashed
@@ -259,8 +259,6 @@ bool IsNameEmitted(const char* name) { return name != nullptr && EmittedNames().
 
 bool MarkNameEmitted(const char* name) { return name != nullptr && EmittedNames().insert(name).second; }
 
-void SetPendingLocalHooks(const PendingLocalHooks& hooks) { g_localHooks = hooks; }
-
 void AddPendingLocal(CcSymbol* symbol) {
     if (g_locals == nullptr) g_locals = new LocalNode{nullptr, nullptr};
     LocalNode* last = g_locals;
@@ -276,7 +274,8 @@ int32_t PendingLocalCount() {
 }
 
 void EmitPendingLocals() {
-    const PendingLocalHooks& h = g_localHooks;
+    if (Target() == nullptr) return;
+    const CcTargetInterface::PendingLocals& h = Target()->pendingLocals;
     if (h.writeVariableStorage == nullptr) return;
     for (LocalNode* l = g_locals; l != nullptr && l->symbol != nullptr; l = l->next) {
         if (h.storageWritten != nullptr && h.storageWritten(l->symbol)) continue;
@@ -286,7 +285,8 @@ void EmitPendingLocals() {
 }
 
 void EmitPendingVectorLocals() {
-    const PendingLocalHooks& h = g_localHooks;
+    if (Target() == nullptr) return;
+    const CcTargetInterface::PendingLocals& h = Target()->pendingLocals;
     if (h.writeVectorLocalStorage == nullptr || h.inVectorFunction == nullptr || !h.inVectorFunction()) return;
     for (LocalNode* l = g_locals; l != nullptr && l->symbol != nullptr; l = l->next) {
         if (h.storageWritten != nullptr && h.storageWritten(l->symbol)) continue;

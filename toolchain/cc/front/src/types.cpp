@@ -102,21 +102,6 @@ void Format(std::string* out, const CcType* t);
 
 // ---- back end ----
 
-CcTargetInterface EnhancedTargetMetrics() {
-    CcTargetInterface t;
-    t.charMetric = {1, 1, 0};
-    t.shortMetric = {2, 1, 0};
-    t.intMetric = {2, 1, 0};
-    t.longMetric = {4, 1, 0};
-    t.floatMetric = {4, 1, 0};
-    t.doubleMetric = {4, 1, 0};
-    t.longDoubleMetric = {4, 1, 0};
-    t.pointerMetric = {2, 1, 0};
-    t.structMetric = {0, 1, 0};
-    t.flags = 0x19;
-    return t;
-}
-
 void BindTarget(const CcTargetInterface* target) { g_target = target; }
 const CcTargetInterface* Target() { return g_target; }
 

@@ -146,7 +146,7 @@ TEST(CallTest, GeneratedArrayArgumentGetsARomCopy) {
 TEST(CallTest, MultiplicationCountsAsACallWhereTheTargetSaysSo) {
     kcctest::ExprFixture f("fn(i * j, 1)");
     kcctest::DeclareStandard(f);
-    CcTargetInterface calls = EnhancedTargetMetrics();
+    CcTargetInterface calls = kcctest::TargetMetrics();
     calls.flags |= kTargetMulOpsAreCalls;
     const CcTargetInterface* bound = Target();
     BindTarget(&calls);

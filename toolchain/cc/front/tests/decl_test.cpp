@@ -67,7 +67,7 @@ void Function(CcSymbol* f, CcSymbol**, CcSymbol**, int32_t) {
 }
 
 CcTargetInterface MakeTarget() {
-    CcTargetInterface t = EnhancedTargetMetrics();
+    CcTargetInterface t = kcctest::TargetMetrics();
     t.defineSymbol = DefineSymbol;
     t.global = Global;
     t.exportSymbol = Export;

@@ -110,7 +110,7 @@ CcType* ParseTypeName() {
 }
 
 CcTargetInterface MakeTarget() {
-    CcTargetInterface t = EnhancedTargetMetrics();
+    CcTargetInterface t = kcctest::TargetMetrics();
     t.defineSymbol = DefineSymbol;
     t.address = Address;
     t.local = LocalSlot;

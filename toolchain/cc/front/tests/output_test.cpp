@@ -115,7 +115,8 @@ TEST(FormatTest, PendingLocalsAreWrittenOnceAndSkipFixedAddresses) {
     kcc::ResetOutputLists();
     g_written.clear();
     g_calls.clear();
-    kcc::PendingLocalHooks hooks;
+    kcc::CcTargetInterface target;
+    kcc::CcTargetInterface::PendingLocals& hooks = target.pendingLocals;
     hooks.storageWritten = [](const kcc::CcSymbol* s) {
         int id = *reinterpret_cast<const int*>(s);
         for (int w : g_written)
@@ -134,7 +135,8 @@ TEST(FormatTest, PendingLocalsAreWrittenOnceAndSkipFixedAddresses) {
         g_written.push_back(id);
         g_calls.push_back("vector " + std::to_string(id));
     };
-    kcc::SetPendingLocalHooks(hooks);
+    const kcc::CcTargetInterface* bound = kcc::Target();
+    kcc::BindTarget(&target);
     int syms[3] = {1, 2, 100};
     for (int& s : syms) kcc::AddPendingLocal(reinterpret_cast<kcc::CcSymbol*>(&s));
     EXPECT_EQ(kcc::PendingLocalCount(), 3);
@@ -148,7 +150,7 @@ TEST(FormatTest, PendingLocalsAreWrittenOnceAndSkipFixedAddresses) {
     EXPECT_EQ(kcc::PendingLocalCount(), 3);  // the walks leave the list as it is
     kcc::ClearPendingLocals();
     EXPECT_EQ(kcc::PendingLocalCount(), 0);
-    kcc::SetPendingLocalHooks({});
+    kcc::BindTarget(bound);
     g_vector = 0;
 }
 

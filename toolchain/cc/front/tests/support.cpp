@@ -41,6 +41,21 @@ FrontEnd::FrontEnd(const std::string& text, const std::function<void()>& before)
     std::fclose(in);
 }
 
+kcc::CcTargetInterface TargetMetrics() {
+    kcc::CcTargetInterface t;
+    t.charMetric = {1, 1, 0};
+    t.shortMetric = {2, 1, 0};
+    t.intMetric = {2, 1, 0};
+    t.longMetric = {4, 1, 0};
+    t.floatMetric = {4, 1, 0};
+    t.doubleMetric = {4, 1, 0};
+    t.longDoubleMetric = {4, 1, 0};
+    t.pointerMetric = {2, 1, 0};
+    t.structMetric = {0, 1, 0};
+    t.flags = kcc::kTargetLittleEndian | kcc::kTargetStructArgs | kcc::kTargetLeftToRight;
+    return t;
+}
+
 FrontEnd::~FrontEnd() {
     kcc::SetOutputStreams(nullptr, nullptr);
     kcc::ResetInput();

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "kcc/types.h"
+
 namespace kcctest {
 
 // A temporary stream whose text can be read back.
@@ -35,5 +37,10 @@ private:
     Capture out_;
     Capture err_;
 };
+
+// A target with the metrics and flags of the enhanced cores (char 1, short and int 2, long and the
+// floating types 4, pointers 2, all aligned to 1; little-endian bit-fields, structure arguments,
+// arguments left to right) and no slot filled.
+kcc::CcTargetInterface TargetMetrics();
 
 } // namespace kcctest

@@ -273,7 +273,7 @@ TEST_F(TypesTest, StructureLayoutWithBitFields) {
 }
 
 TEST_F(TypesTest, BitFieldsFromTheHighBitOnABigEndianTarget) {
-    CcTargetInterface big = EnhancedTargetMetrics();
+    CcTargetInterface big = kcctest::TargetMetrics();
     big.flags &= ~kTargetLittleEndian;
     const CcTargetInterface* bound = Target();
     BindTarget(&big);

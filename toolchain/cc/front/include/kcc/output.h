@@ -118,16 +118,8 @@ size_t LeadSequenceLength(std::string_view s);
 bool IsNameEmitted(const char* name);
 bool MarkNameEmitted(const char* name);  // true when added
 
-// What the pending-local walks need of a symbol and of the back end, set by those modules.
-struct PendingLocalHooks {
-    bool (*storageWritten)(const CcSymbol*) = nullptr;
-    bool (*hasFixedAddress)(const CcSymbol*) = nullptr;
-    bool (*inVectorFunction)() = nullptr;
-    void (*writeVariableStorage)(CcSymbol*, bool isPublic) = nullptr;
-    void (*writeVectorLocalStorage)(CcSymbol*) = nullptr;
-};
-void SetPendingLocalHooks(const PendingLocalHooks& hooks);
-
+// The locals whose storage the back end writes at the end of a function; the walks write each
+// through the bound target's pending-locals service (nothing without a target).
 void AddPendingLocal(CcSymbol* symbol);
 void EmitPendingLocals();
 void EmitPendingVectorLocals();

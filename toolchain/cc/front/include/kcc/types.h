@@ -144,11 +144,17 @@ struct CcTargetInterface {
     void (*argumentHook)(CcNode* p) = nullptr;                                     // slot 47
     void (*nodeHook)(CcNode* p) = nullptr;                                         // slot 48
     void (*clobberHook)(CcNode* p) = nullptr;                                      // slot 49
+    // What the walks over the pending locals (output.h) ask of the target: a local is skipped
+    // when its storage is written or it has a fixed address; the vector walk runs in an
+    // interrupt function only.
+    struct PendingLocals {
+        bool (*storageWritten)(const CcSymbol*) = nullptr;
+        bool (*hasFixedAddress)(const CcSymbol*) = nullptr;
+        bool (*inVectorFunction)() = nullptr;
+        void (*writeVariableStorage)(CcSymbol*, bool isPublic) = nullptr;
+        void (*writeVectorLocalStorage)(CcSymbol*) = nullptr;
+    } pendingLocals;
 };
-
-// The metrics and flags of the enhanced cores (char 1, short and int 2, long and the floating
-// types 4, pointers 2, all aligned to 1; flags 0x19), with no slot filled.
-CcTargetInterface EnhancedTargetMetrics();
 // The interface the run uses; the caller keeps it alive. Null: no back end (types are not built).
 void BindTarget(const CcTargetInterface* target);
 const CcTargetInterface* Target();

@@ -1,5 +1,6 @@
 // The back end of the enhanced cores as the front end sees it: the operation record with the
-// metrics, the program frame, functions (with their RAM cells), data, names, imports and exports.
+// metrics and the pending-locals service, the program frame, functions (with their RAM cells),
+// data, names, imports and exports.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace kcc::enhanced {
 
 // The enhanced cores' interface with every back-end slot filled.
 const CcTargetInterface& EnhancedTarget();
-// Binds it and fills the front end's hooks that reach the back end.
+// Binds it as the run's target.
 void BindEnhancedTarget();
 
 void BeginProgram();
