@@ -97,9 +97,4 @@ const char* TypeLetter(int typeCode);
 // "ASGNU2", "CNSTI1", "ADDRGP2", "ARGB", "CALLV", "VREGP": exactly the grammar's terminals.
 std::string OpName(int op);
 
-// The operator forms the instruction selector accepts (the full 16-bit codes).
-bool IsSelectorForm(int op);
-int32_t SelectorFormCount();
-int SelectorForm(int32_t index);  // in the order of the table, -1 past its end
-
 } // namespace kcc

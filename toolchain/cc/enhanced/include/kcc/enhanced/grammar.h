@@ -23,6 +23,11 @@ inline constexpr int32_t kNonterminals = 136;
 inline constexpr int16_t kNoCover = 0x7fff;
 inline constexpr int32_t kStmt = 1;
 
+// The operator forms the instruction selector accepts (the full 16-bit codes).
+bool IsSelectorForm(int op);
+int32_t SelectorFormCount();
+int SelectorForm(int32_t index);  // in the order of the table, -1 past its end
+
 enum class CostKind : uint8_t { kNone, kConst, kRange, kTest, kTestPlus1 };
 
 // One item of a flattened pattern, in pre-order: an operator (index into kOperatorNames, with

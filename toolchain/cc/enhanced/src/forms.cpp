@@ -1,10 +1,11 @@
 // The operator forms the instruction selector knows.
-#include "kcc/dag.h"
-
 #include <algorithm>
 #include <array>
 
-namespace kcc {
+#include "kcc/dag.h"
+#include "kcc/enhanced/grammar.h"
+
+namespace kcc::enhanced {
 namespace {
 
 // Every form the labeller dispatches on, generic by generic.
@@ -98,4 +99,4 @@ int SelectorForm(int32_t index) {
     return kForms[index];
 }
 
-} // namespace kcc
+} // namespace kcc::enhanced
