@@ -84,7 +84,7 @@ def free_ranges(numbers):
 def figures(nt_path, rule_paths):
     names, counts = kccgram.read_nonterminals(nt_path)
     nt_index = {n: i + 1 for i, n in enumerate(names)}
-    rules = kccgram.read_rules(rule_paths, nt_index)
+    rules = kccgram.read_rules(rule_paths, nt_index, sum(counts))
     diffs = []
 
     def check(what, got, want):

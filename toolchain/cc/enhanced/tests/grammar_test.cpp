@@ -195,8 +195,9 @@ TEST(GrammarGeneratorTest, BadInputIsReported) {
         SCOPED_TRACE(c.line);
         std::ofstream(dir / "bad.grm") << c.line << "\n";
         const fs::path out = dir / "tables.cpp";
-        const std::string cmd = "cd '" + dir.string() + "' && python3 '" + src + "/gen/kccgram.py' tables.cpp '" + src +
-                                "/grammar/nonterminals.grm' bad.grm 2>&1";
+        const std::string cmd = "cd '" + dir.string() + "' && python3 '" + src +
+                                "/gen/kccgram.py' --namespace kcc::enhanced --include kcc/enhanced/grammar.h tables.cpp "
+                                "figures.h '" + src + "/grammar/nonterminals.grm' bad.grm 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string text;
@@ -206,6 +207,7 @@ TEST(GrammarGeneratorTest, BadInputIsReported) {
         EXPECT_NE(status, 0);
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(dir / "figures.h"));
     }
     fs::remove_all(dir);
 }

@@ -5,21 +5,16 @@
 
 #include <cstdint>
 
+// The grammar's figures (kMaxRule, kNonterminals, kStateWords) and the labeller's state record,
+// generated with the tables.
+#include "kcc/enhanced/grammar_figures.h"
+
 namespace kcc {
 struct CcNode;
-
-// The labeller's record of one node: the cheapest cost of each nonterminal (0x7fff: no cover)
-// and the nonterminal-local number of the rule that gives it, packed into bit fields.
-struct CcLabelState {
-    int16_t cost[137];
-    uint32_t rule[13];
-};
 } // namespace kcc
 
 namespace kcc::enhanced {
 
-inline constexpr int32_t kMaxRule = 4451;
-inline constexpr int32_t kNonterminals = 136;
 inline constexpr int16_t kNoCover = 0x7fff;
 inline constexpr int32_t kStmt = 1;
 
@@ -58,7 +53,6 @@ struct NonterminalInfo {
     const int16_t* closure;   // chain rules whose pattern is this nonterminal, in the order tried
 };
 
-extern const int32_t kStateWords;
 extern const int32_t kRulesPresent;
 extern const char* const kNonterminalNames[kNonterminals + 2];
 extern const NonterminalInfo kNonterminalInfo[kNonterminals + 1];
