@@ -58,7 +58,7 @@ Source* Preprocessor::InnerFile() {
 }
 
 // The character k places ahead, backslash-newline pairs joined; -1 at the end.
-int Preprocessor::Peek(size_t k) {
+inline int Preprocessor::Peek(size_t k) {
     Source* s = Top();
     size_t p = s->pos;
     for (;;) {
@@ -70,7 +70,7 @@ int Preprocessor::Peek(size_t k) {
     }
 }
 
-int Preprocessor::Get() {
+inline int Preprocessor::Get() {
     Source* s = Top();
     while (s->pos + 1 < s->data.size() && s->data[s->pos] == '\\' && s->data[s->pos + 1] == '\n') {
         s->pos += 2;
@@ -82,7 +82,7 @@ int Preprocessor::Get() {
     return c;
 }
 
-void Preprocessor::ReadQuoted(Tok* tok, char quote) {
+inline void Preprocessor::ReadQuoted(Tok* tok, char quote) {
     tok->text.push_back(static_cast<char>(Get()));  // the opening quote
     for (;;) {
         int c = Peek();
@@ -115,7 +115,7 @@ void Preprocessor::ReadQuoted(Tok* tok, char quote) {
     }
 }
 
-Tok Preprocessor::ReadToken() {
+inline Tok Preprocessor::ReadToken() {
     Tok tok;
     int c = Peek();
     if (IsLetter(c)) {

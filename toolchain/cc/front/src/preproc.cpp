@@ -84,7 +84,7 @@ void Preprocessor::Report(bool error, int code, uint32_t id, const std::vector<P
 
 // ---- output ----
 
-void Preprocessor::PutText(std::string_view s) {
+inline void Preprocessor::PutText(std::string_view s) {
     outBuf_.append(s);
     if (!s.empty()) wroteAny_ = true;
     if (outBuf_.size() >= 4096 && out_ != nullptr) {
@@ -93,7 +93,7 @@ void Preprocessor::PutText(std::string_view s) {
     }
 }
 
-void Preprocessor::Put(const Row& row) {
+inline void Preprocessor::Put(const Row& row) {
     for (const Tok& t : row) {
         if (t.type == T::End) continue;
         if (t.type == T::Placemarker) continue;
