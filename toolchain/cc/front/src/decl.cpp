@@ -660,10 +660,6 @@ void AddLocalHook(CcSymbol* p) { AddLocal(p); }
 CcSymbol* FirstParameterHook() {
     return g_cfunc != nullptr && g_cfunc->params != nullptr ? g_cfunc->params[0] : nullptr;
 }
-int32_t DebugScopeNumber() {
-    const DebugScope* s = CurrentDebugScope();
-    return s != nullptr ? s->number : 1;
-}
 
 } // namespace
 
@@ -1136,7 +1132,6 @@ void InstallDeclarationHooks() {
     e.firstParameter = FirstParameterHook;
     SetExpressionHooks(e);
     SetAsmBlockHook(AsmBlockStatement);
-    SetDebugScopeHook(DebugScopeNumber);
 }
 
 } // namespace kcc

@@ -17,7 +17,6 @@ namespace {
 
 InputState g_in;
 PragmaState g_pragmas;
-VectorHandlerHook g_vectorHook = nullptr;
 AsmBlockHook g_asmHook = nullptr;
 
 bool IsIdentChar(char c) {
@@ -140,7 +139,6 @@ void PlacePragma(std::vector<PlacedFunction>* table, int placement) {
         if ((g_pragmas.usedVectorSlots >> slot) & 1u) ErrorById(2136, 437, address);
         g_pragmas.usedVectorSlots |= 1u << slot;
     }
-    if (g_vectorHook != nullptr) g_vectorHook(entry.asmName);
 }
 
 void RomBankPragma() {
@@ -177,7 +175,6 @@ void RomBankPragma() {
 
 InputState& Input() { return g_in; }
 PragmaState& Pragmas() { return g_pragmas; }
-void SetVectorHandlerHook(VectorHandlerHook hook) { g_vectorHook = hook; }
 void SetAsmBlockHook(AsmBlockHook hook) { g_asmHook = hook; }
 
 void ResetInput() {

@@ -12,6 +12,7 @@
 #include "kcc/error.h"
 #include "kcc/input.h"
 #include "kcc/string.h"
+#include "kcc/sym.h"
 
 namespace kcc {
 namespace {
@@ -19,7 +20,6 @@ namespace {
 LexToken g_tok;
 CcSourcePos g_pos;
 DeclMarks g_marks;
-IdentifierLookup g_lookup = nullptr;
 bool g_lineMode = false;
 
 struct Keyword {
@@ -517,7 +517,6 @@ int CurrentCode() { return g_tok.code; }
 const CcSourcePos& CurrentPosition() { return g_pos; }
 void SetCurrentPosition(const CcSourcePos& pos) { g_pos = pos; }
 DeclMarks& Marks() { return g_marks; }
-void SetIdentifierLookup(IdentifierLookup lookup) { g_lookup = lookup; }
 void SetLineMode(bool on) { g_lineMode = on; }
 
 void ResetLexer() {
@@ -667,7 +666,7 @@ int GetToken() {
                 }
             SetSource(start, p);
             g_tok.text = InternCounted(d + start, p - start);
-            g_tok.symbol = g_lookup != nullptr ? g_lookup(g_tok.text) : nullptr;
+            g_tok.symbol = LookupSymbol(g_tok.text, Tables().identifiers);
             return Set(kTokId);
         }
         if (IsOther(c)) return one(static_cast<unsigned char>(c));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kcc/decl.h"
 #include "kcc/driver.h"
 #include "kcc/error.h"
 #include "kcc/input.h"
@@ -13,13 +14,14 @@
 #include "kcc/list.h"
 #include "kcc/output.h"
 #include "kcc/string.h"
+#include "kcc/sym.h"
+#include "kcc/types.h"
 #include "platform/paths.h"
 #include "platform/tempfile.h"
 
 namespace kcc {
 namespace {
 
-CompilerHooks g_hooks;
 bool g_debug = false;
 FILE* g_in = nullptr;
 FILE* g_out = nullptr;
@@ -33,7 +35,6 @@ std::vector<char> g_romBuffers[2];
 
 } // namespace
 
-CompilerHooks& Hooks() { return g_hooks; }
 bool DebugOutput() { return g_debug; }
 void SetDebugOutput(bool on) { g_debug = on; }
 
@@ -191,14 +192,10 @@ void ForEachRamName(void (*f)(const RamName&, void*), void* context) {
     for (int32_t place = 0; place < kRamNameCount; place++) f(RamNameAt(place), context);
 }
 
-void PredefineRamNames() {
-    // Without an identifier table there is nowhere to enter them.
-    if (g_hooks.predefineRamNames != nullptr) g_hooks.predefineRamNames();
-}
-
 void OpenCompilerStreams() {
     const RunSettings& s = Settings();
-    if (g_hooks.initTypes != nullptr) g_hooks.initTypes();
+    ReleaseFrontEndTables();
+    InitTypes();
     g_debug = s.debugInfo;
     // Only a preprocessed file that this run made is read.
     g_in = s.preprocessedMade ? std::fopen(s.preprocessed.c_str(), "rb") : nullptr;
@@ -250,7 +247,7 @@ int32_t CompilerMain(int32_t startErrors) {
 
     OpenCompilerStreams();
     InitInput(g_in);
-    PredefineRamNames();
+    PredefineRamNamesOnDemand();
     if (!Pragmas().redirect.empty()) {
         // Only a plain name is taken, and only in the source's folder.
         const std::string& name = Pragmas().redirect;
@@ -262,15 +259,10 @@ int32_t CompilerMain(int32_t startErrors) {
         }
     }
     GetToken();
-    if (g_hooks.programBegin != nullptr) g_hooks.programBegin();
-    if (g_hooks.parseProgram != nullptr) {
-        g_hooks.parseProgram();
-    } else {
-        // No declaration module yet: the tokens are read to the end of the input.
-        while (CurrentCode() != kTokEoi) GetToken();
-    }
-    if (g_hooks.finishDeclarations != nullptr) g_hooks.finishDeclarations();
-    if (g_hooks.programEnd != nullptr) g_hooks.programEnd();
+    if (Target() != nullptr && Target()->programBegin != nullptr) Target()->programBegin();
+    ParseProgram();
+    Finalize();
+    if (Target() != nullptr && Target()->programEnd != nullptr) Target()->programEnd();
     int32_t errors = ErrorCount();
     if (errors != 0) FormatTo(ErrStream(), "\n\t %d Error(s), %d Warning(s)\n", errors, WarningCount());
     CloseCompilerStreams(false);
@@ -284,7 +276,7 @@ int32_t CompilerMain(int32_t startErrors) {
     p.functions.clear();
     for (auto& bank : p.romBanks) bank.clear();
     p.noLocal.clear();
-    if (g_hooks.releaseTables != nullptr) g_hooks.releaseTables();
+    ReleaseFrontEndTables();
     Deallocate(kPermArena);
     ResetStringPool();
     for (auto& b : g_romBuffers) std::vector<char>().swap(b);

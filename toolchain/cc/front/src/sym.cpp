@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kcc/debugrec.h"
 #include "kcc/decl.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
@@ -99,7 +100,12 @@ CcTables g_tables;
 int32_t g_level = kLevelGlobal;
 int32_t g_nextLabel = 1;
 int32_t g_tempCount = 0;
-int32_t (*g_debugScope)() = nullptr;
+
+// The debug scope number of a symbol made now: the current scope's, 1 outside any.
+int32_t DebugScopeNumber() {
+    const DebugScope* s = CurrentDebugScope();
+    return s != nullptr ? s->number : 1;
+}
 
 void ClearTable(CcSymbolTable* t, int32_t level) {
     *t = CcSymbolTable{};
@@ -204,7 +210,7 @@ CcSymbol* InstallIn(const char* name, CcSymbolTable** tpp, int32_t level, int ar
     p->scope = level;
     Link(p, tp, bucket);
     p->address = -1;
-    if (DebugOutput()) p->debugscope = g_debugScope != nullptr ? g_debugScope() : 1;
+    if (DebugOutput()) p->debugscope = DebugScopeNumber();
     return p;
 }
 
@@ -229,8 +235,6 @@ unsigned ValueBucket(const CcType* t, const CcValue& v) {
     if (t->op == kTyArray) return NameBucket(v.p);
     return v.u() & (kTableBuckets - 1);
 }
-
-CcSymbol* LookupIdentifier(const char* name) { return LookupSymbol(name, Tables().identifiers); }
 
 std::string PrintType(const CcType* t) { return TypeText(t); }
 
@@ -593,8 +597,6 @@ void CallAddress(CcSymbol* q, CcSymbol* base, int32_t offset) {
     if (Target() != nullptr && Target()->address != nullptr) Target()->address(q, base, offset);
 }
 
-void SetDebugScopeHook(int32_t (*current)()) { g_debugScope = current; }
-
 void InstallRamName(const RamName& n) {
     if (BasicTypes().bitType == nullptr) return;  // no types: no back end bound
     SetRamNameFields(InstallSymbol(n.name, &g_tables.globals, kLevelGlobal, kPermArena), n);
@@ -606,7 +608,7 @@ void PredefineRamNamesOnDemand() {
     g_ram.before = g_globals.newest;
     g_ram.numberBefore = AsmNameIndex::Get().linked;
     AsmNameIndex::Get().linked += kRamNameCount;
-    if (DebugOutput()) g_ram.debugscope = g_debugScope != nullptr ? g_debugScope() : 1;
+    if (DebugOutput()) g_ram.debugscope = DebugScopeNumber();
 }
 
 void ReleaseFrontEndTables() {
@@ -618,24 +620,7 @@ void ReleaseFrontEndTables() {
 }
 
 void InstallFrontEndHooks() {
-    CompilerHooks& h = Hooks();
-    // A run that ended early left the tables of its own names behind.
-    h.initTypes = [] {
-        ReleaseFrontEndTables();
-        InitTypes();
-    };
-    h.predefineRamNames = PredefineRamNamesOnDemand;
-    h.programBegin = [] {
-        if (Target() != nullptr && Target()->programBegin != nullptr) Target()->programBegin();
-    };
-    h.parseProgram = ParseProgram;
-    h.finishDeclarations = Finalize;
-    h.programEnd = [] {
-        if (Target() != nullptr && Target()->programEnd != nullptr) Target()->programEnd();
-    };
-    h.releaseTables = ReleaseFrontEndTables;
     InstallDeclarationHooks();
-    SetIdentifierLookup(LookupIdentifier);
     SetTypePrinter(PrintType);
 }
 

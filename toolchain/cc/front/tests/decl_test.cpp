@@ -118,7 +118,7 @@ Result Compile(const std::string& source, bool debug = false, bool ramNames = fa
         if (ramNames && g_wholeRamSet)
             ForEachRamName([](const RamName& n, void*) { InstallRamName(n); }, nullptr);
         else if (ramNames)
-            PredefineRamNames();
+            PredefineRamNamesOnDemand();
         GetToken();
         ParseProgram();
         Finalize();

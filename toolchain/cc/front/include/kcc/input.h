@@ -65,11 +65,9 @@ struct PragmaState {
 };
 PragmaState& Pragmas();
 
-// The hooks that later modules fill: the back end records a vector handler; the statement module
-// takes an inline-assembly block, given its first line, and reads the rest with ReadAsmLine.
-using VectorHandlerHook = void (*)(const char* asmName);
+// The statement module takes an inline-assembly block, given its first line, and reads the rest
+// with ReadAsmLine.
 using AsmBlockHook = void (*)(const char* firstLine);
-void SetVectorHandlerHook(VectorHandlerHook hook);
 void SetAsmBlockHook(AsmBlockHook hook);
 
 // Called by the lexer with the read position at the '#' of a line; leaves it at the line end.

@@ -61,10 +61,6 @@ struct DeclMarks {
 };
 DeclMarks& Marks();
 
-// Looks an identifier up in the identifier table; set by the symbol module.
-using IdentifierLookup = CcSymbol* (*)(const char* name);
-void SetIdentifierLookup(IdentifierLookup lookup);
-
 // Forgets the current token and the marks (the start of a compilation).
 void ResetLexer();
 

@@ -36,28 +36,17 @@ int RamNamePlaces(const char* name, int32_t places[2]);
 int RamAsmNamePlaces(const char* asmName, int32_t places[2]);
 void ForEachRamName(void (*f)(const RamName&, void*), void* context);
 
-// What the later modules of the front end and the back end give compiler main. A hook left null
-// is skipped; without a parser the phase reads the tokens to the end of the input.
-struct CompilerHooks {
-    void (*initTypes)() = nullptr;                     // the basic types
-    void (*predefineRamNames)() = nullptr;             // into the global identifier table
-    void (*programBegin)() = nullptr;
-    void (*parseProgram)() = nullptr;                  // external declarations to the end of input
-    void (*finishDeclarations)() = nullptr;
-    void (*programEnd)() = nullptr;
-    void (*releaseTables)() = nullptr;                 // before the permanent arena is released
-};
-CompilerHooks& Hooks();
-
 // Whether the front end writes debug lines (set from /Z).
 bool DebugOutput();
 // Sets it outside a run (tests that parse without compiler main).
 void SetDebugOutput(bool on);
 
-// Runs the phase; the error count starts at startErrors (the preprocessor's count).
+// Runs the phase; the error count starts at startErrors (the preprocessor's count): the basic
+// types, the predefined data-memory names, the bound target's program begin, the external
+// declarations to the end of the input, their finish and the target's program end.
 int32_t CompilerMain(int32_t startErrors);
-void PredefineRamNames();
-// Opens the three streams; any that fails is written to the error stream and ends the run.
+// Builds the basic types afresh (a run that ended early left its tables behind) and opens the
+// three streams; any stream that fails is written to the error stream and ends the run.
 void OpenCompilerStreams();
 // Closes them: the assembly text is put in place on a normal close and dropped on an abort.
 void CloseCompilerStreams(bool aborted);

@@ -188,17 +188,14 @@ void CallDefineSymbol(CcSymbol* p);
 void CallLocal(CcSymbol* p);
 void CallAddress(CcSymbol* q, CcSymbol* base, int32_t offset);
 
-// Where symbols take their debug scope number (with /Z); without a source, 1.
-void SetDebugScopeHook(int32_t (*current)());
-
 // Installs one predefined data-memory name into the global identifier table.
 void InstallRamName(const RamName& name);
 // Predefines every one of them there: each is entered when first looked up (by name, or by
 // assembly name in the file-scope table) or declared, and stands where entering the whole set
 // now would have put it.
 void PredefineRamNamesOnDemand();
-// Fills the hooks of compiler main, the lexer's identifier lookup and the formatter's type
-// printer with these modules.
+// Fills the expression parser's and the pragma reader's hooks and the formatter's type printer
+// with these modules.
 void InstallFrontEndHooks();
 // Releases every table and type; called before the permanent arena goes.
 void ReleaseFrontEndTables();
