@@ -454,6 +454,8 @@ void CMainFrame::BuildProject(int rebuild) {
         }
     }
     ClearSourceMarks();
+    // The line a jump came from is marked in no output pane once a build starts.
+    if (findOutput_) findOutput_->MarkLine(-1);
     buildOutput_->Clear();
     std::string chipName;
     if (!ReadOptionFileChipName(optionFile, &chipName)) {
