@@ -1,6 +1,6 @@
 // Library files: the library manager's reading and editing, and the linker's library search with
 // a fixed object whose external the library is to resolve.
-#include "archivist/libfile.h"
+#include "libfile/libfile.h"
 #include "binder_run.h"
 #include "support.h"
 

@@ -1,6 +1,6 @@
 // Object files: the linker's pass 1 and every later step of a link over one object, and the
 // library manager's first look at an object it is to add.
-#include "archivist/libfile.h"
+#include "libfile/libfile.h"
 #include "binder_run.h"
 #include "support.h"
 

@@ -1,6 +1,6 @@
 // The library file format: new libraries byte by byte, modules added, removed and taken out, the
 // older 16-bit module-name form, the size fields, and libraries and objects that do not read.
-#include "archivist/libfile.h"
+#include "libfile/libfile.h"
 
 #include <gtest/gtest.h>
 

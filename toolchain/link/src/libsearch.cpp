@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "archivist/libfile.h"
+#include "libfile/libfile.h"
 #include "driver.h"
 #include "messages.h"
 #include "records.h"

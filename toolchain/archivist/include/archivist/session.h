@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archivist/libfile.h"
+#include "libfile/libfile.h"
 
 namespace archivist {
 

@@ -1,5 +1,5 @@
 // Reading and writing library files in memory.
-#include "archivist/libfile.h"
+#include "libfile/libfile.h"
 
 #include <algorithm>
 
