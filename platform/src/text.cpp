@@ -73,10 +73,33 @@ const char* CodePageName(int codePage) {
     switch (codePage) {
     case 950: return "BIG5";
     case 936: return "GBK";
-    case 1252: return "CP1252";
+    case 932: return "CP932";
+    case 949: return "CP949";
+    case 51949: return "EUC-KR";
+    case 874: return "CP874";
+    case 10007: return "MAC-CYRILLIC";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
     case 65001: return "UTF-8";
-    default: return nullptr;
+    default: break;
     }
+    // The Windows and DOS code pages by number, and the ISO 8859 sets behind the 2859x numbers.
+    static const struct {
+        int codePage;
+        const char* name;
+    } kNumbered[] = {
+        {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"}, {1254, "CP1254"},
+        {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"}, {28591, "ISO-8859-1"},
+        {28592, "ISO-8859-2"}, {28593, "ISO-8859-3"}, {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"},
+        {28596, "ISO-8859-6"}, {28597, "ISO-8859-7"}, {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"},
+        {28603, "ISO-8859-13"}, {28604, "ISO-8859-14"}, {28605, "ISO-8859-15"}, {437, "CP437"},
+        {737, "CP737"}, {775, "CP775"}, {850, "CP850"}, {852, "CP852"}, {855, "CP855"}, {857, "CP857"},
+        {858, "CP858"}, {860, "CP860"}, {861, "CP861"}, {862, "CP862"}, {863, "CP863"}, {865, "CP865"},
+        {866, "CP866"}, {869, "CP869"},
+    };
+    for (const auto& n : kNumbered)
+        if (n.codePage == codePage) return n.name;
+    return nullptr;
 }
 
 std::optional<std::string> Convert(std::string_view in, const char* to, const char* from) {

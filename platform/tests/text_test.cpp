@@ -52,12 +52,14 @@ TEST(Text, CodePages) {
         {950, "\xB4\xB9\xA4\xF9", "晶片"},
         {936, "\xBE\xA7\xC6\xAC", "晶片"},
         {1252, "caf\xE9 \x80", "café €"},
+        {437, "\x82", "é"},
+        {28592, "\xE8", "č"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(CodePageToUtf8(c.bytes, c.cp).value_or("?"), c.utf8) << c.cp;
         EXPECT_EQ(Utf8ToCodePage(c.utf8, c.cp).value_or("?"), c.bytes) << c.cp;
     }
-    EXPECT_FALSE(CodePageToUtf8("x", 437).has_value());
+    EXPECT_FALSE(CodePageToUtf8("x", 12345).has_value()) << "a code page nobody knows";
     EXPECT_FALSE(CodePageToUtf8("\xB4", 950).has_value()) << "a lead byte without its trail";
     EXPECT_FALSE(Utf8ToCodePage("晶", 1252).has_value());
 }

@@ -1,5 +1,5 @@
-// Loading and saving a buffer: any supported encoding in, the editor's file encoding out, CR LF
-// between lines and nothing after the last one, always through a temporary file in the target's
+// Loading and saving a buffer: any supported encoding in, the same encoding out (or the one a
+// single save asks for), CR LF between lines and nothing after the last one, always through a temporary file in the target's
 // folder that takes the target's name only after every line was written.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,12 +128,15 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/
     }
 
     Detection d = DetectEncoding(bytes);
+    std::u16string text;
+    if (bytes.size() > d.signatureLength) {
+        // Bytes that do not decode are refused: shown with stand-ins and saved, they would be lost.
+        auto wide = MultiByteToWide(std::string_view(bytes).substr(d.signatureLength), d.codePage);
+        if (!wide) return false;
+        text = std::move(*wide);
+    }
     encodingKind_ = d.kind;
     codePage_ = d.codePage;
-    std::u16string text;
-    if (!bytes.empty())
-        if (auto wide = MultiByteToWide(std::string_view(bytes).substr(d.signatureLength), d.codePage))
-            text = std::move(*wide);
 
     crlfMode_ = CRLF_STYLE_MAC;
     lines_.clear();
@@ -158,8 +161,9 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/
 }
 
 bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, bool clearModified) {
-    const int kind = saveKindOverride_ >= 0 ? saveKindOverride_ : FileEncodingSetting();
-    const int cp = text::GetCodePage(kind);
+    // The file keeps its own encoding (8-bit text its code page) unless one save asks for another.
+    const int kind = saveKindOverride_ >= 0 ? saveKindOverride_ : encodingKind_;
+    const int cp = saveKindOverride_ < 0 && kind == kEncAnsi ? codePage_ : text::GetCodePage(kind);
     SaveFile tmp;
     if (!tmp.Open(path)) return false;
     text::PathValueTable_Remove(path);

@@ -430,6 +430,10 @@ void CCrystalTextView::ScrollIntoView(CPoint pos) {
         ScrollToTopLine(top);
         SyncSiblingPanes(true);
     }
+    ScrollIntoViewHorz(pos);
+}
+
+void CCrystalTextView::ScrollIntoViewHorz(CPoint pos) {
     int cols = GetVisibleColumnCount();
     int c = ColumnFromOffset(pos.y, pos.x);
     int column = firstVisibleColumn_;
@@ -643,15 +647,15 @@ void CCrystalTextView::MoveTextEnd(bool extend) {
 }
 
 void CCrystalTextView::ScrollLineUp() {
-    if (topLine_ > 0) {
-        ScrollToTopLine(topLine_ - 1);
+    if (TopRow() > 0) {
+        ScrollToRow(TopRow() - 1);
         SyncSiblingPanes(true);
     }
 }
 
 void CCrystalTextView::ScrollLineDown() {
-    if (topLine_ < GetLineCount() - 1) {
-        ScrollToTopLine(topLine_ + 1);
+    if (TopRow() < RowCount() - 1) {
+        ScrollToRow(TopRow() + 1);
         SyncSiblingPanes(true);
     }
 }

@@ -85,7 +85,6 @@ TEST_F(TextFile, RoundTripsPerEncoding) {
         EXPECT_EQ(b.GetEncodingKind(), c.kind);
         EXPECT_FALSE(b.OddLineEndSeen());
         EXPECT_EQ(b.GetCRLFMode(), CRLF_STYLE_MAC);
-        if (c.kind == kEncUtf16Be) continue;  // kind 7 has no code page of its own to save in
         b.SetSaveKindOverride(c.kind);
         ASSERT_TRUE(b.SaveToFile(dir / "out.txt"));
         EXPECT_EQ(dir.Read("out.txt"), c.bytes);
@@ -106,14 +105,12 @@ TEST_F(TextFile, DetectionAndOddLineEnds) {
         int kind, codePage;
         std::vector<std::string> lines;
         bool odd;
-        std::string saved;  // saved with the UTF-8 setting
+        std::string saved;  // saved without an encoding asked for: in the file's own
     } cases[] = {
         {"plain 7-bit\n", kEncAnsi, 0, {"plain 7-bit", ""}, true, "plain 7-bit\r\n"},
         {"a\nb\r\n\nc", kEncAnsi, 0, {"a", "b", "c"}, true, "a\r\nb\r\nc"},
-        {"\xC4\xE3\xBA\xC3", kEncAnsi, 936, {"\xE4\xBD\xA0\xE5\xA5\xBD"}, false, "\xE4\xBD\xA0\xE5\xA5\xBD"},
-        {"caf\xE9", kEncAnsi, 1252, {"caf\xC3\xA9"}, false, "caf\xC3\xA9"},
-        {"\x81\x8D\x90", kEncAnsi, 0, {""}, false, ""},  // no code page takes these bytes
         {"", kEncAnsi, 0, {""}, false, ""},
+        {"\xEF\xBB\xBF", kEncUtf8Sig, 65001, {""}, false, "\xEF\xBB\xBF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -123,9 +120,84 @@ TEST_F(TextFile, DetectionAndOddLineEnds) {
         EXPECT_EQ(b.GetCodePage(), c.codePage);
         EXPECT_EQ(Lines(b), c.lines);
         EXPECT_EQ(b.OddLineEndSeen(), c.odd);
+        b.SetModified(true);
         ASSERT_TRUE(b.SaveToFile(dir / "f.txt"));
         EXPECT_EQ(dir.Read("f.txt"), c.saved);
-        EXPECT_EQ(b.GetEncodingKind(), kEncUtf8);
+        EXPECT_EQ(b.GetEncodingKind(), c.kind);
+    }
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+// A file keeps its encoding when it is edited and saved, whatever the editor's setting says; the
+// setting is for new documents and for a save that asks for an encoding.
+TEST_F(TextFile, EditedFilesKeepTheirEncoding) {
+    const std::string data = std::string(BL_SOURCE_DIR) + "/ide/text/tests/data/";
+    struct Case {
+        const char* file;
+        int kind, codePage;
+    } cases[] = {
+        {"mixed.utf16le", kEncUtf16Le, 1200},   {"mixed.utf16lesig", kEncUtf16LeSig, 1200},
+        {"mixed.utf16be", kEncUtf16Be, 1201},   {"mixed.utf16besig", kEncUtf16BeSig, 1201},
+        {"mixed.utf8sig", kEncUtf8Sig, 65001},  {"tw.cp950", kEncAnsi, 950},
+        {"cn.cp936", kEncAnsi, 936},            {"fr.cp1252", kEncAnsi, 1252},
+    };
+    for (int setting : {kEncAnsi, kEncUtf8}) {
+        SetFileEncodingSetting(setting);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " with setting " + std::to_string(setting));
+            std::string original = plat::ReadFileBytes(data + c.file).value();
+            std::string path = dir.Write("src.c", original);
+            CCrystalTextBuffer b;
+            ASSERT_TRUE(b.LoadFromFile(path));
+            EXPECT_EQ(b.GetEncodingKind(), c.kind);
+            EXPECT_EQ(b.GetCodePage(), c.codePage);
+            // Typing a character and taking it back leaves the same text to save.
+            b.InsertTextWithUndo(nullptr, 0, 0, u"x", nullptr, CE_ACTION_TYPING);
+            b.DeleteTextWithUndo(nullptr, 0, 0, 0, 1, CE_ACTION_DELETE);
+            ASSERT_TRUE(b.SaveToFile(path));
+            EXPECT_EQ(dir.Read("src.c"), original);
+            EXPECT_EQ(b.GetEncodingKind(), c.kind);
+        }
+    }
+    // A save that asks for UTF-8 converts the file.
+    std::string path = dir.Write("w.c", plat::ReadFileBytes(data + "fr.cp1252").value());
+    CCrystalTextBuffer b;
+    ASSERT_TRUE(b.LoadFromFile(path));
+    b.SetModified(true);
+    b.SetSaveKindOverride(kEncUtf8);
+    ASSERT_TRUE(b.SaveToFile(path));
+    EXPECT_EQ(dir.Read("w.c"), plat::ReadFileBytes(data + "fr.utf8").value());
+    EXPECT_EQ(boxes.count(), 0u);
+
+    // A character its code page lacks asks once per save: No keeps the old file, Yes writes the
+    // default character, which the buffer then shows.
+    std::string w = dir.Write("lossy.c", "caf\xE9\r\nb\xE8re");
+    CCrystalTextBuffer l;
+    ASSERT_TRUE(l.LoadFromFile(w));
+    l.ChangeCodePage(1252);
+    l.InsertTextWithUndo(nullptr, 0, 0, u"\u4F60", nullptr, CE_ACTION_TYPING);
+    l.InsertTextWithUndo(nullptr, 1, 0, u"\u597D", nullptr, CE_ACTION_TYPING);
+    boxes.QueueAnswer(plat::IDNO);
+    EXPECT_FALSE(l.SaveToFile(w));
+    EXPECT_EQ(dir.Read("lossy.c"), "caf\xE9\r\nb\xE8re");
+    boxes.QueueAnswer(plat::IDYES);
+    ASSERT_TRUE(l.SaveToFile(w));
+    EXPECT_EQ(dir.Read("lossy.c"), "?caf\xE9\r\n?b\xE8re");
+    EXPECT_EQ(Lines(l)[0], "?caf\xC3\xA9");
+    EXPECT_EQ(boxes.count(), 2u);
+}
+
+// Bytes that do not decode in the encoding found for them are refused: the buffer keeps what it
+// had, and nothing is shown with stand-in characters.
+TEST_F(TextFile, UndecodableFilesAreRefused) {
+    for (std::string bytes : {"\x81\x8D\x90", "\xC4\xE3\xBA\xC3", "ok\r\na\xC3\xA9\xE2\x82", "\xEF\xBB\xBF\xFF"}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        CCrystalTextBuffer b;
+        b.InitNew();
+        b.InsertTextWithUndo(nullptr, 0, 0, u"kept", nullptr, CE_ACTION_TYPING);
+        EXPECT_FALSE(b.LoadFromFile(dir.Write("bad.c", bytes)));
+        EXPECT_EQ(Lines(b), (std::vector<std::string>{"kept"}));
+        EXPECT_EQ(dir.Read("bad.c"), bytes);
     }
     EXPECT_EQ(boxes.count(), 0u);
 }
@@ -222,24 +294,6 @@ TEST_F(TextFile, SaveCopyAndCodePageChange) {
     EXPECT_EQ(c.GetCodePage(), 1252);
     EXPECT_TRUE(c.IsModified());
     EXPECT_EQ(c.GetLineInfo(0).changeState, 1);
-}
-
-TEST(TextCodec, ConversionsPerCodePage) {
-    EXPECT_EQ(GetCodePage(kEncUtf8Sig), 65001);
-    EXPECT_EQ(GetCodePage(kEncUtf16Le), 1200);
-    EXPECT_EQ(GetCodePage(kEncUtf16BeSig), 1201);
-    EXPECT_EQ(GetCodePage(kEncUtf16Be), 0);
-    EXPECT_EQ(GetPreamble(kEncUtf8), "");
-    // A character the code page lacks gives the default character and status 0.
-    WideResult r = WideToMultiByte(u"a\u4F60", 1252);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.bytes, "a?");
-    r = WideToMultiByte(u"\u4F60", 936);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.bytes, "\xC4\xE3");
-    EXPECT_EQ(WideToMultiByte(u"", 0).status, -1);
-    EXPECT_FALSE(MultiByteToWide("\xFF", 0)) << "not UTF-8";
-    EXPECT_EQ(MultiByteToWide(std::string("a\0", 2), 1200).value(), u"a");
 }
 
 } // namespace

@@ -26,6 +26,8 @@
 #include "editor/colors.h"
 #include "editor/printlayout.h"
 #include "editor/settingsstore.h"
+#include "platform/msgbox.h"
+#include "project/projecthost.h"
 
 namespace editorui {
 
@@ -182,6 +184,45 @@ void CEditReplaceDlg::Finish() {
 }
 
 // ---------------------------------------------------------------- page setup
+
+bool ParseUnsigned(const QString& text, unsigned* value) {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    for (QChar c : t)
+        if (!c.isDigit() || c.unicode() > '9') return false;
+    bool ok = false;
+    unsigned v = t.toUInt(&ok);
+    if (!ok) return false;
+    *value = v;
+    return true;
+}
+
+CGotoLineDlg::CGotoLineDlg(unsigned line, QWidget* parent) : QDialog(parent), line_(line) {
+    setWindowTitle("Go To");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Enter line number:"));
+    edit_ = new QLineEdit(QString::number(line));
+    layout->addWidget(edit_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText("&Go To");
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    edit_->setFocus();
+    edit_->selectAll();
+}
+
+void CGotoLineDlg::accept() {
+    unsigned v = 0;
+    if (!ParseUnsigned(edit_->text(), &v)) {
+        project::IdeMessageBox("Please enter a positive integer.", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        edit_->setFocus();
+        edit_->selectAll();
+        return;
+    }
+    line_ = v;
+    QDialog::accept();
+}
 
 CPageSetupDlg::CPageSetupDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Page Setup");

@@ -173,8 +173,12 @@ void CTextViewWidget::InvalidateLines(int first, int last) {
     int rh = view_->GetRowHeight();
     if (rh <= 0) return;
     if (last >= 0 && last < first) std::swap(first, last);
-    int top = (first - view_->TopLine()) * rh;
-    int bottom = last < 0 ? viewport()->height() : (last - view_->TopLine() + 1) * rh;
+    int x = 0, top = 0, bottom = viewport()->height();
+    view_->TextToClient({0, first}, &x, &top);
+    if (last >= 0) {
+        view_->TextToClient({0, last}, &x, &bottom);
+        bottom += rh;
+    }
     if (bottom < 0 || top > viewport()->height()) return;
     viewport()->update(0, std::max(0, top), viewport()->width(), bottom - std::max(0, top));
 }
@@ -191,11 +195,11 @@ void CTextViewWidget::ScrollBarsChanged() {
     if (syncingBars_) return;
     syncingBars_ = true;
     QScrollBar* v = verticalScrollBar();
-    int lines = view_->GetLineCount(), rows = std::max(1, view_->GetVisibleLineCount());
+    int lines = view_->RowCount(), rows = std::max(1, view_->GetVisibleLineCount());
     v->setRange(0, std::max(0, lines - 1));
     v->setPageStep(rows);
     v->setSingleStep(1);
-    v->setValue(view_->TopLine());
+    v->setValue(view_->TopRow());
     v->setEnabled(rows < lines);
     QScrollBar* h = horizontalScrollBar();
     int longest = view_->GetLongestLineColumns(), cols = std::max(1, view_->GetVisibleColumnCount());
@@ -209,7 +213,7 @@ void CTextViewWidget::ScrollBarsChanged() {
 void CTextViewWidget::scrollContentsBy(int, int) {
     if (syncingBars_) return;
     syncingBars_ = true;
-    view_->OnVScrollTo(verticalScrollBar()->value());
+    view_->ScrollToRow(verticalScrollBar()->value());
     view_->OnHScrollTo(horizontalScrollBar()->value());
     view_->SyncSiblingPanes(true);
     syncingBars_ = false;
@@ -238,12 +242,11 @@ void CTextViewWidget::paintEvent(QPaintEvent* event) {
         row_ = QImage(std::max(1, width), std::max(1, rh), QImage::Format_RGB32);
     QPainter out(viewport());
     QRect dirty = event->rect();
-    int lineCount = v.GetLineCount();
     for (int row = dirty.top() / rh, y = row * rh; y <= dirty.bottom(); ++row, y += rh) {
-        int line = v.TopLine() + row;
+        int line = v.LineAtRow(row);
         QPainter p(&row_);
         p.setFont(font_);
-        PaintRow(p, row, line < lineCount ? line : -1);
+        PaintRow(p, row, line);
         p.end();
         out.drawImage(0, y, row_);
     }
@@ -575,7 +578,7 @@ void CTextViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 void CTextViewWidget::wheelEvent(QWheelEvent* e) {
     int steps = e->angleDelta().y() / 40;
     if (steps != 0) {
-        view_->OnVScrollTo(view_->TopLine() - steps);
+        view_->ScrollToRow(std::clamp(view_->TopRow() - steps, 0, std::max(0, view_->RowCount() - 1)));
         view_->SyncSiblingPanes(true);
         ScrollBarsChanged();
     }

@@ -1,5 +1,9 @@
 #include "text/textcodec.h"
 
+#include <uchardet/uchardet.h>
+
+#include <memory>
+
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -34,28 +38,126 @@ std::string ToUtf16Bytes(std::u16string_view text, bool bigEndian) {
     return out;
 }
 
-bool HasMultiByteSequence(std::string_view bytes) {
-    for (unsigned char c : bytes)
-        if (c >= 0x80) return true;
+constexpr int kScanNotUtf8 = -1;
+constexpr int kScanAscii = 8;
+
+// Walks the bytes as UTF-8: a NUL or a malformed sequence answers not UTF-8; data that ends
+// inside a sequence stops the walk without failing. Overlong forms pass.
+int ScanUtf8(std::string_view b) {
+    bool asciiOnly = true;
+    for (size_t i = 0; i < b.size();) {
+        auto c = static_cast<unsigned char>(b[i++]);
+        if (c == 0) return kScanNotUtf8;
+        if (c < 0x80) continue;
+        int follow = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (follow == 0) return kScanNotUtf8;
+        for (; follow > 0 && i < b.size(); --follow) {
+            auto t = static_cast<unsigned char>(b[i++]);
+            if (t < 0x80 || t > 0xBF) return kScanNotUtf8;
+            asciiOnly = false;
+        }
+    }
+    return asciiOnly ? kScanAscii : kEncUtf8;
+}
+
+// UTF-16 without a signature by its line ends: CR or LF as the low or the high byte of a unit.
+int Utf16ByNewlines(std::string_view b) {
+    if (b.size() < 2) return kEncBytesWithZeros;
+    size_t le = 0, be = 0;
+    for (size_t i = 0; i + 1 < b.size(); i += 2) {
+        char x = b[i], y = b[i + 1];
+        if ((x == '\n' || x == '\r') && y == '\0') ++le;
+        if (x == '\0' && (y == '\n' || y == '\r')) ++be;
+        if (le && be) return kEncBytesWithZeros;
+    }
+    return le ? kEncUtf16Le : be ? kEncUtf16Be : kEncBytesWithZeros;
+}
+
+// UTF-16 without a signature by its zero bytes: many on one side, few on the other.
+int Utf16ByZeroRatio(std::string_view b) {
+    size_t even = 0, odd = 0;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i] == '\0') ++(i % 2 ? odd : even);
+    double n = static_cast<double>(b.size());
+    double e = 2.0 * static_cast<double>(even) / n, o = 2.0 * static_cast<double>(odd) / n;
+    if (0.10 > e && 0.70 < o) return kEncUtf16Le;
+    if (0.10 > o && 0.70 < e) return kEncUtf16Be;
+    return kEncBytesWithZeros;
+}
+
+// Each alias list is one text of blank-separated names.
+struct CharsetRow {
+    int codePage;
+    const char* aliases;
+};
+constexpr CharsetRow kCharsetTable[] = {
+    {1250, "windows-1250"},
+    {1251, "windows-1251"},
+    {1252, "windows-1252"},
+    {1253, "windows-1253"},
+    {1254, "windows-1254"},
+    {1255, "windows-1255"},
+    {1256, "windows-1256"},
+    {1257, "windows-1257"},
+    {1258, "windows-1258"},
+    {28591, "latin1 ISO_8859-1 ISO-8859-1 CP819 IBM819 csISOLatin1 iso-ir-100 l1"},
+    {28592, "latin2 ISO_8859-2 ISO-8859-2 csISOLatin2 iso-ir-101 l2"},
+    {28593, "latin3 ISO_8859-3 ISO-8859-3 csISOLatin3 iso-ir-109 l3"},
+    {28594, "latin4 ISO_8859-4 ISO-8859-4 csISOLatin4 iso-ir-110 l4"},
+    {28595, "cyrillic ISO_8859-5 ISO-8859-5 csISOLatinCyrillic iso-ir-144"},
+    {28596, "arabic ISO_8859-6 ISO-8859-6 csISOLatinArabic iso-ir-127 ASMO-708 ECMA-114"},
+    {28597, "greek ISO_8859-7 ISO-8859-7 csISOLatinGreek greek8 iso-ir-126 ELOT_928 ECMA-118"},
+    {28598, "hebrew ISO_8859-8 ISO-8859-8 csISOLatinHebrew iso-ir-138"},
+    {28599, "latin5 ISO_8859-9 ISO-8859-9 csISOLatin5 iso-ir-148 l5"},
+    {28603, "ISO_8859-13 ISO-8859-13"},
+    {28604, "iso-celtic latin8 ISO_8859-14 ISO-8859-14 l8 iso-ir-199"},
+    {28605, "Latin-9 ISO_8859-15 ISO-8859-15"},
+    {437, "IBM437 cp437 437 csPC8CodePage437"},
+    {720, "IBM720 cp720 oem720 720"},
+    {737, "IBM737 cp737 oem737 737"},
+    {775, "IBM775 cp775 oem775 775"},
+    {850, "IBM850 cp850 oem850 850"},
+    {852, "IBM852 cp852 oem852 852"},
+    {855, "IBM855 cp855 oem855 855 csIBM855"},
+    {857, "IBM857 cp857 oem857 857"},
+    {858, "IBM858 cp858 oem858 858"},
+    {860, "IBM860 cp860 oem860 860"},
+    {861, "IBM861 cp861 oem861 861"},
+    {862, "IBM862 cp862 oem862 862"},
+    {863, "IBM863 cp863 oem863 863"},
+    {865, "IBM865 cp865 oem865 865"},
+    {866, "IBM866 cp866 oem866 866"},
+    {869, "IBM869 cp869 oem869 869"},
+    {950, "big5 csBig5"},
+    {936, "gb2312 gbk csGB2312 gb18030"},
+    {932, "Shift_JIS MS_Kanji csShiftJIS csWindows31J"},
+    {949, "windows-949 korean"},
+    {51949, "euc-kr csEUCKR"},
+    {874, "tis-620"},
+    {10007, "x-mac-cyrillic xmaccyrillic"},
+    {21866, "koi8_u"},
+    {20866, "koi8_r csKOI8R"},
+};
+
+bool MatchAliasList(std::string_view name, std::string_view list) {
+    while (!list.empty()) {
+        size_t blank = list.find(' ');
+        std::string_view alias = list.substr(0, blank);
+        if (plat::IEquals(alias, name)) return true;
+        if (blank == std::string_view::npos) break;
+        list.remove_prefix(blank + 1);
+    }
     return false;
 }
 
-// UTF-16 without a signature: CR LF as 16-bit units, or zero bytes on one side only.
-int GuessUtf16(std::string_view b) {
-    if (b.size() < 2) return -1;
-    size_t evenZero = 0, oddZero = 0;
-    for (size_t i = 0; i + 1 < b.size(); i += 2) {
-        if (b[i] == '\0') ++evenZero;
-        if (b[i + 1] == '\0') ++oddZero;
-        if (i + 3 < b.size()) {
-            if (b.substr(i, 4) == std::string_view("\r\0\n\0", 4)) return kEncUtf16Le;
-            if (b.substr(i, 4) == std::string_view("\0\r\0\n", 4)) return kEncUtf16Be;
-        }
-    }
-    size_t units = b.size() / 2;
-    if (oddZero * 10 >= units * 4 && evenZero * 10 < units) return kEncUtf16Le;
-    if (evenZero * 10 >= units * 4 && oddZero * 10 < units) return kEncUtf16Be;
-    return -1;
+struct DetectorDeleter {
+    void operator()(uchardet* d) const { uchardet_delete(d); }
+};
+
+// The copy beside the file that the conversions write.
+bool WriteCopy(const std::string& file, std::string_view bytes, std::string* copy) {
+    *copy = file + ".tmpforparse";
+    return plat::WriteFileAtomic(*copy, std::string(bytes));
 }
 
 } // namespace
@@ -66,43 +168,54 @@ int GetCodePage(int kind) {
     case kEncUtf8: return kCpUtf8;
     case kEncUtf16LeSig:
     case kEncUtf16Le: return kCpUtf16Le;
-    case kEncUtf16BeSig: return kCpUtf16Be;
+    case kEncUtf16BeSig:
+    case kEncUtf16Be: return kCpUtf16Be;
     default: return kCpAnsi;
     }
 }
 
 Detection DetectEncoding(std::string_view b) {
-    Detection d;
-    auto with = [](int kind, size_t sig) {
-        Detection r;
-        r.kind = kind;
-        r.codePage = GetCodePage(kind);
-        r.signatureLength = sig;
-        return r;
-    };
-    if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") return with(kEncUtf8Sig, 3);
-    if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE") return with(kEncUtf16LeSig, 2);
-    if (b.size() >= 2 && b.substr(0, 2) == "\xFE\xFF") return with(kEncUtf16BeSig, 2);
-    bool zeros = b.find('\0') != std::string_view::npos;
-    if (!zeros && HasMultiByteSequence(b) && plat::IsValidUtf8(b)) return with(kEncUtf8, 0);
-    if (!zeros && !HasMultiByteSequence(b)) return d;  // 7-bit text: ANSI, code page 0
-    if (zeros) {
-        int u = GuessUtf16(b);
-        if (u == kEncUtf16Le) return with(kEncUtf16Le, 0);
-        if (u == kEncUtf16Be) {
-            // Read with the byte order it has: code page 0 would take the zero bytes for text.
-            Detection r = with(kEncUtf16Be, 0);
-            r.codePage = kCpUtf16Be;
-            return r;
-        }
-        return with(kEncBytesWithZeros, 0);
+    int kind;
+    if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE") {
+        kind = kEncUtf16LeSig;
+    } else if (b.size() >= 2 && b.substr(0, 2) == "\xFE\xFF") {
+        kind = kEncUtf16BeSig;
+    } else if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") {
+        kind = kEncUtf8Sig;
+    } else {
+        kind = ScanUtf8(b);
+        if (kind == kScanNotUtf8) kind = Utf16ByNewlines(b);
+        if (kind == kEncBytesWithZeros && !b.empty()) kind = Utf16ByZeroRatio(b);
+        if (kind == kEncBytesWithZeros) kind = b.find('\0') != std::string_view::npos ? kEncBytesWithZeros : kEncAnsi;
     }
-    for (int cp : {936, 950, 1252})
-        if (plat::CodePageToUtf8(b, cp)) {
-            d.codePage = cp;
-            return d;
-        }
+    Detection d;
+    d.signatureLength = kind == kEncUtf8Sig ? 3 : kind == kEncUtf16LeSig || kind == kEncUtf16BeSig ? 2 : 0;
+    if (kind == kScanAscii) {
+        d.kind = kEncAnsi;
+        d.codePage = kCpAnsi;
+    } else {
+        d.kind = kind;
+        d.codePage = kind == kEncAnsi ? DetectCharsetCodePage(b) : GetCodePage(kind);
+    }
     return d;
+}
+
+int LookupCharsetCodePage(std::string_view name) {
+    if (MatchAliasList(name, "utf-8 utf8")) return kCpUtf8;
+    for (const CharsetRow& row : kCharsetTable)
+        if (MatchAliasList(name, row.aliases)) return row.codePage;
+    return -1;
+}
+
+int DetectCharsetCodePage(std::string_view bytes) {
+    std::unique_ptr<uchardet, DetectorDeleter> detector(uchardet_new());
+    if (!detector) return kCpAnsi;
+    if (uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0) return kCpAnsi;
+    uchardet_data_end(detector.get());
+    const char* name = uchardet_get_charset(detector.get());
+    if (!name || !*name) return kCpAnsi;
+    int cp = LookupCharsetCodePage(name);
+    return cp < 0 ? kCpAnsi : cp;
 }
 
 std::optional<std::u16string> MultiByteToWide(std::string_view bytes, int codePage) {
@@ -121,6 +234,12 @@ std::optional<std::u16string> MultiByteToWide(std::string_view bytes, int codePa
     return out;
 }
 
+std::optional<std::u16string> DecodeToWide(std::string_view bytes) {
+    if (bytes.empty()) return std::u16string();
+    Detection d = DetectEncoding(bytes);
+    return MultiByteToWide(bytes.substr(d.signatureLength), d.codePage);
+}
+
 WideResult WideToMultiByte(std::u16string_view text, int codePage) {
     WideResult r;
     if (text.empty()) return r;
@@ -130,6 +249,7 @@ WideResult WideToMultiByte(std::u16string_view text, int codePage) {
     case kCpAnsi:
     case kCpUtf8: r.bytes = plat::Utf16ToUtf8(text); break;
     default: {
+        if (!plat::Utf8ToCodePage("", codePage)) return r;  // a code page nobody knows
         std::string utf8 = plat::Utf16ToUtf8(text);
         if (auto whole = plat::Utf8ToCodePage(utf8, codePage)) {
             r.bytes = *whole;
@@ -143,6 +263,7 @@ WideResult WideToMultiByte(std::u16string_view text, int codePage) {
             r.bytes += one ? *one : "?";
             i += n - 1;
         }
+        if (r.bytes.empty()) r.status = -1;
         return r;
     }
     }
@@ -163,13 +284,14 @@ bool MakeAnsiCopy(const std::string& file, std::string* copy) {
     auto bytes = plat::ReadFileBytes(file);
     if (!bytes) return false;
     Detection d = DetectEncoding(*bytes);
-    std::string out = *bytes;
-    if (d.kind != kEncAnsi && !bytes->empty()) {
-        auto wide = MultiByteToWide(std::string_view(*bytes).substr(d.signatureLength), d.codePage);
-        out = wide ? WideToMultiByte(*wide, kCpAnsi).bytes : std::string();
+    if (d.kind == kEncAnsi) return WriteCopy(file, *bytes, copy);
+    auto wide = MultiByteToWide(std::string_view(*bytes).substr(d.signatureLength), d.codePage);
+    if (!wide) {
+        // Nothing after a signature is an empty text; bytes that do not decode are refused.
+        if (bytes->size() > d.signatureLength) return false;
+        return WriteCopy(file, {}, copy);
     }
-    *copy = file + ".tmpforparse";
-    return plat::WriteFileAtomic(*copy, out);
+    return WriteCopy(file, WideToMultiByte(*wide, kCpAnsi).bytes, copy);
 }
 
 } // namespace text

@@ -19,7 +19,8 @@ std::string Utf16zToUtf8(const char16_t* s);
 // True when s is well-formed UTF-8.
 bool IsValidUtf8(std::string_view s);
 
-// Legacy 8-bit code pages of stored files: 950 (Big5), 936 (GBK), 1252 (Western).
+// Legacy code pages of stored files by their Windows numbers: 950 (Big5), 936 (GBK), 1252
+// (Western) and the other Windows, DOS, ISO 8859, East Asian and Cyrillic sets iconv knows.
 // Returns nullopt when the code page is unknown or the bytes do not convert.
 std::optional<std::string> CodePageToUtf8(std::string_view bytes, int codePage);
 std::optional<std::string> Utf8ToCodePage(std::string_view utf8, int codePage);

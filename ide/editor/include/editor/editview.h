@@ -16,11 +16,11 @@ public:
     void ClearViewState() override;
     bool QueryEditable() const { return buffer_ && !buffer_->GetReadOnly(); }
     bool DeleteCurrentSelection();
-    void Paste();
+    virtual void Paste();
     void Cut();
     void ReplaceSelection(const std::u16string& text);
     // A typed character; mouseButtonDown: a mouse button is held.
-    void OnChar(char16_t c, bool mouseButtonDown = false);
+    virtual void OnChar(char16_t c, bool mouseButtonDown = false);
     void OnEditTab();
     void OnEditUntab();
     void OnEditDelete();
@@ -59,7 +59,7 @@ public:
     void UpdateView(CTextBufferView* source, const CUpdateContext* context, uint32_t hints, int line) override;
     void OnEditOperation(int action, const std::u16string& text) override;
 
-private:
+protected:
     void MoveCursorTo(CPoint pos);
     void DeleteRange(CPoint start, CPoint end, int action);
     // The block of whole lines of a selection over several lines: first and last line; the

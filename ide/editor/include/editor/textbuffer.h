@@ -101,6 +101,8 @@ class CInsertContext : public CUpdateContext {
 public:
     CInsertContext(CPoint start, CPoint end) : start_(start), end_(end) {}
     void RecalcPoint(CPoint& point) const override;
+    CPoint Start() const { return start_; }
+    CPoint End() const { return end_; }
 
 private:
     CPoint start_, end_;
@@ -110,6 +112,8 @@ class CDeleteContext : public CUpdateContext {
 public:
     CDeleteContext(CPoint start, CPoint end) : start_(start), end_(end) {}
     void RecalcPoint(CPoint& point) const override;
+    CPoint Start() const { return start_; }
+    CPoint End() const { return end_; }
 
 private:
     CPoint start_, end_;

@@ -217,11 +217,17 @@ public:
     void ColumnRangeOnLine(int line, int a, int b, int* first, int* last) const;
 
     // --- scrolling ---
-    void ScrollToTopLine(int line);
+    virtual void ScrollToTopLine(int line);
     void ScrollToColumn(int column);
-    void ScrollIntoView(CPoint pos);
+    virtual void ScrollIntoView(CPoint pos);
     // Scroll bar events: the new value asked for (limits applied here).
     void OnVScrollTo(int line);
+    // The rows a window shows and scrolls by: one per line here; a view that hides lines counts
+    // only the shown ones. The line of the row-th row from the top (-1 past the end).
+    virtual int RowCount() const { return GetLineCount(); }
+    virtual int TopRow() const { return topLine_; }
+    virtual void ScrollToRow(int row) { OnVScrollTo(row); }
+    virtual int LineAtRow(int row) const { return topLine_ + row < GetLineCount() ? topLine_ + row : -1; }
     void OnHScrollTo(int column);
     // The other panes that scroll with this one.
     std::vector<CCrystalTextView*> verticalSiblings, horizontalSiblings;
@@ -299,6 +305,8 @@ public:
 protected:
     // Ends every cursor move: ideal column, scroll, caret, anchor, selection.
     void FinishMove(bool extend);
+    // The sideways part of ScrollIntoView.
+    void ScrollIntoViewHorz(CPoint pos);
     void UpdateScrollBars();
     CPoint TextPoint(const MouseState& m) const;  // half a column right
 

@@ -512,7 +512,11 @@ SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
         ApplyEditorSettingsTo(*v);
         if (!v->Load()) {
             delete v;
-            IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+            // A file that is there but cannot be read or decoded is refused, never shown garbled.
+            if (plat::FileExists(path))
+                IdeMessageBox(this, "Failed to open document.", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+            else
+                IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
             return nullptr;
         }
         v->onCursorMoved = [this] { UpdateCommandUi(); };

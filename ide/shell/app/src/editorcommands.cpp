@@ -54,6 +54,7 @@ void StartEditor() {
 void ApplyEditorSettingsTo(SourceView& view) {
     const EditorSettings& e = Editor();
     view.ApplyEditorSettings(e.tabSize, e.tabToSpace == 1, e.autoIndent != 0, e.fontName, e.fontSize);
+    view.Source().SetLineNumbersShown(e.showLineNumbers != 0);
 }
 
 void OnFileOpen(CMainFrame* frame) {
@@ -105,10 +106,18 @@ void OnEditorSettings(CMainFrame* frame) {
     frame->UpdateCommandUi();
 }
 
+void OnGoToLine(SourceView* view) {
+    editorui::CGotoLineDlg dlg(static_cast<unsigned>(view->CurrentLine()), view);
+    if (dlg.exec() == QDialog::Accepted && dlg.Line() <= static_cast<unsigned>(view->Buffer().GetLineCount()))
+        view->Source().GoToLine(static_cast<int>(dlg.Line()));
+    view->setFocus();
+    view->viewport()->update();
+}
+
 const uint32_t kSourceViewCommands[] = {cmd::kEditUndo,   cmd::kEditRedo,   cmd::kEditCut,     cmd::kEditCopy,
                                         cmd::kEditPaste,  cmd::kEditSelectAll, cmd::kEditFind, cmd::kEditRepeat,
                                         cmd::kEditReplace, cmd::kFileSave,  cmd::kFilePrint,   cmd::kFilePrintPreview,
-                                        cmd::kFilePageSetup};
+                                        cmd::kFilePageSetup, cmd::kCommentSelection, cmd::kFoldAll, cmd::kUnfoldAll};
 const size_t kSourceViewCommandCount = std::size(kSourceViewCommands);
 
 void FillSourceViewState(const SourceView* v, bool anyOpen, idecore::FrameState& s) {

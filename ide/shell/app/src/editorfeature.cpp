@@ -1,11 +1,20 @@
 // The editor's commands in the frame: the File commands of documents, the Edit commands (routed to
 // the focused view by the frame, else to the active source view, and enabled as that view says),
-// printing, the editor settings, the line numbers, the bookmark pane, their Standard toolbar
-// buttons, and the line and column and the overwrite mode in the status bar.
+// Go To, the comment toggle and the outline's folding, printing, the editor settings, the line
+// numbers, the bookmarks, the check of sources changed outside, their Standard toolbar buttons,
+// and the line and column and the overwrite mode in the status bar.
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
 #include "build/buildhost.h"
 #include "editor/textbuffer.h"
 #include "platform/strings.h"
 #include "project/project.h"
+#include "shellapp/application.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/bookmarkpane.h"
 #include "shellapp/commands.h"
 #include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
@@ -88,8 +97,34 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kEditorSettings, .menu = "&Options", .weight = 100, .text = "&Editor Settings...",
            .handler = [f] { OnEditorSettings(f); }});
 
-    r.AddPane({.command = kPaneBookmark, .titleId = 109, .controlId = 109, .side = Qt::RightDockWidgetArea,
-               .tabOf = kPaneOutput, .name = "Bookmarks", .weight = 390});
+    r.Add({.id = kGoToLine, .menu = "&Edit", .weight = 340, .text = "&Go To...", .shortcut = QKeySequence(Qt::CTRL | Qt::Key_G),
+           .handler = [f] {
+               if (SourceView* v = f->ActiveSourceView()) OnGoToLine(v);
+           },
+           .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.activeSourcePath)); }});
+    r.Add({.id = kCommentSelection, .menu = "&Edit", .weight = 400, .text = "Comment/Uncomment Selection",
+           .handler = toView(kCommentSelection), .rule = viewRule(kCommentSelection, "Comment/Uncomment Selection", false)});
+    r.Add({.id = kFoldAll, .menu = "&Edit", .weight = 410, .text = "Fold all", .handler = toView(kFoldAll),
+           .rule = viewRule(kFoldAll, "Fold all", false)});
+    r.Add({.id = kUnfoldAll, .menu = "&Edit", .weight = 420, .text = "Unfold all", .handler = toView(kUnfoldAll),
+           .rule = viewRule(kUnfoldAll, "Unfold all", false)});
+    r.AddMenu({"&Edit/&Bookmarks", 500});
+    RegisterBookmarks(r, f);
+    // A source whose file changed outside is checked when its window becomes active, and when the
+    // IDE comes back to the front.
+    r.AddSetup([f] {
+        auto check = [f] {
+            QTimer::singleShot(0, f, [f] {
+                if (SourceView* v = f->ActiveSourceView()) v->CheckOutsideChange(Editor().autoReload != 0);
+            });
+        };
+        QObject::connect(f->MdiArea(), &QMdiArea::subWindowActivated, f, [check](QMdiSubWindow* w) {
+            if (w) check();
+        });
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, f, [check](Qt::ApplicationState s) {
+            if (s == Qt::ApplicationActive) check();
+        });
+    });
     r.Add({.id = kPaneBookmark, .menu = "&View", .weight = 290, .text = "Bookmark(&M)", .checkable = true});
     r.Add({.id = kViewLineNumbers, .menu = "&View", .weight = 410, .text = "Display &Line Numbers", .checkable = true,
            .handler = [f] { f->OnViewLineNumbers(); }, .rule = [](const FrameState& s) {

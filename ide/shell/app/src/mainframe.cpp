@@ -562,6 +562,11 @@ void CMainFrame::OnViewLineNumbers() {
     Editor().showLineNumbers = !Editor().showLineNumbers;
     state_.lineNumbers = Editor().showLineNumbers != 0;
     Stores().profile.WriteInt("EDIT\\EDITOR", "DisplayLineNumbers", Editor().showLineNumbers);
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) {
+            v->Source().SetLineNumbersShown(state_.lineNumbers);
+            v->viewport()->update();
+        }
 }
 
 void CMainFrame::AddHistoryPosition(const std::string& path, int line, int column) {

@@ -1,14 +1,20 @@
 #include "shellapp/sourceview.h"
 
 #include <QCloseEvent>
+#include <QMdiSubWindow>
+
+#include <sys/stat.h>
 
 #include "build/buildhost.h"
+#include "editor/bookmarks.h"
 #include "editor/textview.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "project/projecthost.h"
 #include "project/syntaxcolour.h"
+#include "shellapp/bookmarkpane.h"
 
 namespace shellapp {
 
@@ -16,7 +22,7 @@ namespace {
 
 // The edit view of a source: its lines coloured in the language of the file's extension, the C
 // dialect of the current project's tool chain.
-class SourceEditView : public editor::CCrystalEditView {
+class SourceEditView : public editor::CSourceView {
 public:
     explicit SourceEditView(const std::string& path) : language_(project::LanguageOfPath(path)) {}
 
@@ -34,11 +40,28 @@ private:
     project::SourceLanguage language_;
 };
 
+timespec FileTimeOf(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return st.st_mtim;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 } // namespace
 
 SourceView::SourceView(const std::string& path, QWidget* parent)
-    : editorui::CTextViewWidget(std::make_unique<SourceEditView>(path), parent), path_(path) {
+    : editorui::CSourceViewWidget(std::make_unique<SourceEditView>(path), parent), path_(path) {
     View().editorColors = true;
+    // The bookmarks keep to their lines while lines come and go.
+    Source().onLinesInserted = [this](int after, int count) {
+        Bookmarks().ShiftOnInsert(path_, after, count);
+        RefreshBookmarkMarks();
+    };
+    Source().onLinesDeleted = [this](int first, int last) {
+        Bookmarks().ShiftOnDelete(path_, first, last);
+        RefreshBookmarkMarks();
+    };
     UpdateTitle();
 }
 
@@ -54,9 +77,70 @@ void SourceView::UpdateTitle() {
     setWindowTitle(QString::fromStdString(name + (buffer_.IsModified() ? " *" : "")));
 }
 
+void SourceView::NoteFileTime() { fileTime_ = FileTimeOf(path_); }
+
+void SourceView::RefreshBookmarkMarks() {
+    if (!View().Buffer()) return;
+    for (int i = 0; i < buffer_.GetLineCount(); ++i) Source().SetExclusiveLineMark(i, 0, false);
+    const editor::CBookMarkList& list = Bookmarks();
+    for (int id : list.FileIndex(path_)) {
+        const auto* b = list.Find(id);
+        if (b->line >= 1 && b->line <= buffer_.GetLineCount())
+            Source().SetExclusiveLineMark(b->line - 1, b->enabled ? editor::LineMarkBookmark : editor::LineMarkBookmarkOff,
+                                          true);
+    }
+    viewport()->update();
+}
+
+bool SourceView::CheckOutsideChange(bool autoReload) {
+    static bool checking = false;  // the question's own event loop may bring further checks
+    if (checking) return true;
+    checking = true;
+    struct Guard {
+        ~Guard() { checking = false; }
+    } guard;
+    if (!plat::FileExists(path_)) {
+        if (fileTime_.tv_sec == 0 && fileTime_.tv_nsec == 0) return true;
+        fileTime_ = {};
+        std::string q = plat::FormatMessageText("The file \"%1!s!\" doesn't exist anymore.\nKeep this file in editor?", {path_});
+        if (project::IdeMessageBox(q, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
+            buffer_.SetModified(true);
+            UpdateTitle();
+            return true;
+        }
+        buffer_.SetModified(false);
+        if (auto* w = qobject_cast<QMdiSubWindow*>(parentWidget())) w->close();
+        return false;
+    }
+    timespec now = FileTimeOf(path_);
+    if (SameTime(now, fileTime_)) return true;
+    fileTime_ = now;
+    if (!autoReload) {
+        std::string q = plat::FormatMessageText(
+            "%1!s!%n%nThis file has been modified outside of the source editor. Do you want to reload it?", {path_});
+        if (project::IdeMessageBox(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) {
+            buffer_.SetModified(true);
+            UpdateTitle();
+            return true;
+        }
+    }
+    editor::CPoint at = View().GetCursorPos();
+    if (buffer_.LoadFromFile(path_)) {
+        Source().ComputeOutline();
+        RefreshBookmarkMarks();
+        View().SetCursorPosition({0, std::min(at.y, buffer_.GetLineCount() - 1)});
+        ScrollBarsChanged();
+    }
+    UpdateTitle();
+    viewport()->update();
+    return true;
+}
+
 bool SourceView::Load() {
     if (!buffer_.LoadFromFile(path_)) return false;
-    SetBuffer(&buffer_);
+    NoteFileTime();
+    SetSourceBuffer(&buffer_, path_);
+    RefreshBookmarkMarks();
     auto moved = onCursorMoved;
     onCursorMoved = [this, moved] {
         UpdateTitle();
@@ -69,6 +153,7 @@ bool SourceView::Load() {
 bool SourceView::Save() {
     if (!buffer_.IsModified()) return true;
     bool ok = buffer_.SaveToFile(path_);
+    if (ok) NoteFileTime();
     UpdateTitle();
     viewport()->update();
     return ok;
@@ -117,7 +202,7 @@ void SourceView::closeEvent(QCloseEvent* event) {
     if (buffer_.IsModified()) {
         std::string name = path_.substr(path_.rfind('/') + 1);
         int answer = project::IdeMessageBox("Save changes to " + name + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
-        if (answer == plat::IDCANCEL || (answer == plat::IDYES && !buffer_.SaveToFile(path_))) {
+        if (answer == plat::IDCANCEL || (answer == plat::IDYES && !Save())) {
             event->ignore();
             return;
         }

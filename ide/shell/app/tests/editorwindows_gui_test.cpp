@@ -126,11 +126,12 @@ TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
     QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(0)), "int main(void)");
 
-    // File > Save writes the editor's encoding with CR LF between lines.
+    // File > Save writes the file in its own encoding (7-bit text stays 8-bit text) with CR LF
+    // between lines.
     frame_->Action(cmd::kFileSave)->trigger();
     EXPECT_FALSE(view->IsModified());
     EXPECT_EQ(dir_.Read("src/main.c"), "int main(void)\r\n{\r\n\tx = 1;return 0;\r\n}\r\n");
-    EXPECT_EQ(view->Buffer().GetEncodingKind(), 3);
+    EXPECT_EQ(view->Buffer().GetEncodingKind(), 1);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 

@@ -139,6 +139,19 @@ const char* const kMenus = R"(&File
   Find &Next #57640 [F3]
   R&eplace... #57641 [Ctrl+H]
   Fin&d in Files... #38171 [Ctrl+Shift+F] check
+  &Go To... #32773 [Ctrl+G]
+  ----
+  Comment/Uncomment Selection #38218
+  Fold all #38184
+  Unfold all #38185
+  ----
+  &Bookmarks >
+    Toggle Bookmark #37223 [Ctrl+F2]
+    Next Bookmark #37224 [F2]
+    Previous Bookmark #37225 [Shift+F2]
+    Next Bookmark In Document #38340
+    Previous Bookmark In Document #38339
+    Clear Bookmarks #37226 [Ctrl+Shift+F2]
 &View
   Workspac&e #32849 [Ctrl+Shift+E] check
   C&lass View #38239 [Ctrl+Shift+C] check

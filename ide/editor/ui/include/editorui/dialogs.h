@@ -102,6 +102,22 @@ private:
     QDoubleSpinBox* margins_[4];
 };
 
+// "Go To": a line number; OK with a text that is no unsigned number says so and stays open.
+class CGotoLineDlg : public QDialog {
+public:
+    CGotoLineDlg(unsigned line, QWidget* parent = nullptr);
+    unsigned Line() const { return line_; }
+    QLineEdit* Edit() const { return edit_; }
+    void accept() override;
+
+private:
+    QLineEdit* edit_;
+    unsigned line_;
+};
+
+// The unsigned number of a text (blanks around it allowed); false for anything else.
+bool ParseUnsigned(const QString& text, unsigned* value);
+
 // What the settings sheet needs of the application.
 struct EditorSettingsHost {
     std::string settingFilePath;  // empty: the profile holds the editor page

@@ -81,11 +81,13 @@ protected:
     // Tab and Shift+Tab are the view's indent commands, not a move to the next control.
     bool focusNextPrevChild(bool) override { return false; }
 
-private:
+    // One row of the text (line -1: below the end) into the row image.
+    virtual void PaintRow(QPainter& p, int row, int line);
     editor::MouseState Mouse(const QPointF& pos, Qt::KeyboardModifiers mods) const;
+
+private:
     // The command of a key, 0 for none.
     uint32_t CommandOfKey(const QKeyEvent* event) const;
-    void PaintRow(QPainter& p, int row, int line);
     void PaintLineText(QPainter& p, int line, int width);
     void DrawRun(QPainter& p, int* x, int line, int first, int count, QColor text, QColor back);
     void ReadSystemColours();

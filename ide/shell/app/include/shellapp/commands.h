@@ -111,6 +111,18 @@ inline constexpr uint32_t kOutputGoToError = 32843;
 inline constexpr uint32_t kPaneFindInFiles = 38231;
 inline constexpr uint32_t kPaneBookmark = 38334;
 
+// Bookmarks and the source view's commands
+inline constexpr uint32_t kToggleBookmark = 37223;
+inline constexpr uint32_t kNextBookmark = 37224;
+inline constexpr uint32_t kPrevBookmark = 37225;
+inline constexpr uint32_t kClearBookmarks = 37226;
+inline constexpr uint32_t kPrevBookmarkInDocument = 38339;
+inline constexpr uint32_t kNextBookmarkInDocument = 38340;
+inline constexpr uint32_t kGoToLine = 32773;
+inline constexpr uint32_t kFoldAll = 38184;
+inline constexpr uint32_t kUnfoldAll = 38185;
+inline constexpr uint32_t kCommentSelection = 38218;
+
 // Tools and help
 inline constexpr uint32_t kUpdateFirmware = 38282;
 inline constexpr uint32_t kLaunchPinforge = 38383;

@@ -19,6 +19,8 @@ void StartEditor();
 void ApplyEditorSettingsTo(SourceView& view);
 // File > Open: a file chosen in the file dialog opens in a text view.
 void OnFileOpen(CMainFrame* frame);
+// Edit > Go To: the dialog with the cursor's line; a line the text has gets the cursor.
+void OnGoToLine(SourceView* view);
 // Options > Editor Settings: the sheet; after OK the settings go to every open source view.
 void OnEditorSettings(CMainFrame* frame);
 // The commands the source view handles, as the frame's rules see them.

@@ -1,25 +1,33 @@
-// A source file shown in an MDI child of the main frame: the file in the editor's text view, its
-// path, and the line that an output-pane message points at.
+// A source file shown in an MDI child of the main frame: the file in the editor's source view, its
+// path and last-known modification time, its bookmarks' marks, and the line that an output-pane
+// message points at.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "editor/textbuffer.h"
-#include "editorui/textviewwidget.h"
+#include "editorui/sourceviewwidget.h"
 #include "shellapp/mainframe.h"
 
 namespace shellapp {
 
-class SourceView : public editorui::CTextViewWidget, public DebugViewCommands {
+class SourceView : public editorui::CSourceViewWidget, public DebugViewCommands {
 public:
     explicit SourceView(const std::string& path, QWidget* parent = nullptr);
     ~SourceView() override;
     const std::string& Path() const { return path_; }
-    // Reads the file again; false when it cannot be read.
+    // Reads the file again; false when it cannot be read or its bytes do not decode.
     bool Load();
-    // Writes the text back when it was changed, in the editor's file encoding, through a temporary
+    // Writes the text back when it was changed, in the file's own encoding, through a temporary
     // file beside it; false when it could not be written (the buffer stays changed).
     bool Save();
+    // The file changed on disk since it was loaded or saved: asks once whether to reload it (at
+    // once with autoReload); a file that is gone asks whether to keep the text. False when the
+    // view was closed.
+    bool CheckOutsideChange(bool autoReload);
+    // The marks of this file's bookmarks put on their lines again.
+    void RefreshBookmarkMarks();
     bool IsModified() const { return buffer_.IsModified(); }
     // Puts the cursor at the start of the line (1 the first) and selects it; nothing for a line
     // the file does not have.
@@ -41,7 +49,9 @@ protected:
 
 private:
     void UpdateTitle();
+    void NoteFileTime();
     std::string path_;
+    timespec fileTime_{};
     editor::CCrystalTextBuffer buffer_;
 };
 

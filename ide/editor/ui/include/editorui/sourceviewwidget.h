@@ -1,0 +1,33 @@
+// The window of a source view: the text view's window with the source margin (line numbers, fold
+// boxes, change bars), collapsed blocks underlined, a press in the fold column that collapses or
+// expands a block, and a double click in the margin handed to the owner (the breakpoint toggle).
+#pragma once
+
+#include <functional>
+
+#include "editor/sourceview.h"
+#include "editorui/textviewwidget.h"
+
+namespace editorui {
+
+class CSourceViewWidget : public CTextViewWidget {
+public:
+    explicit CSourceViewWidget(QWidget* parent = nullptr);
+    // A window over a source view of a derived kind (one that colours its lines, say).
+    explicit CSourceViewWidget(std::unique_ptr<editor::CSourceView> view, QWidget* parent = nullptr);
+
+    editor::CSourceView& Source() { return static_cast<editor::CSourceView&>(View()); }
+    const editor::CSourceView& Source() const { return static_cast<const editor::CSourceView&>(View()); }
+    // Binds the view to a buffer (not owned) for the document at the path.
+    void SetSourceBuffer(editor::CCrystalTextBuffer* buffer, const std::string& path);
+
+    // A double click left of the margin's edge, on a line (from 0).
+    std::function<void(int line)> onMarginDoubleClick;
+
+protected:
+    void PaintRow(QPainter& p, int row, int line) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+} // namespace editorui

@@ -1,0 +1,93 @@
+#include "editorui/sourceviewwidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "editor/colors.h"
+
+namespace editorui {
+
+using namespace editor;
+
+namespace {
+
+QColor FromColorRef(uint32_t c) { return QColor::fromRgb(ColorRefToRgb(c & 0xFFFFFF)); }
+
+} // namespace
+
+CSourceViewWidget::CSourceViewWidget(QWidget* parent) : CSourceViewWidget(std::make_unique<CSourceView>(), parent) {}
+
+CSourceViewWidget::CSourceViewWidget(std::unique_ptr<CSourceView> view, QWidget* parent)
+    : CTextViewWidget(std::move(view), parent) {}
+
+void CSourceViewWidget::SetSourceBuffer(CCrystalTextBuffer* buffer, const std::string& path) {
+    Source().SetDocumentPath(path);
+    SetBuffer(buffer);
+    Source().ComputeOutline();
+    ScrollBarsChanged();
+}
+
+void CSourceViewWidget::PaintRow(QPainter& p, int row, int line) {
+    CSourceView& v = Source();
+    // The margin follows the line count's digits before anything is drawn with it.
+    if (v.UpdateMarginWidth(QFontMetrics(ViewFont()).horizontalAdvance(QLatin1Char('X')))) ScrollBarsChanged();
+    CTextViewWidget::PaintRow(p, row, line);
+    if (line < 0 || !v.Buffer()) return;
+    const SLineInfo& info = v.Buffer()->GetLineInfo(line);
+    int rh = v.GetRowHeight(), margin = v.GetSelectionMarginWidth();
+    if (margin <= 21) return;
+    p.fillRect(margin - 3, 0, 3, rh, FromColorRef(v.GetColorForCategory(1)));
+    if (v.LineNumbersShown() && info.marks == 0) {
+        p.save();
+        p.setFont(ViewFont());
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, margin - 20, rh), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   QString::number(line + 1));
+        p.restore();
+    }
+    if (info.foldSize != 0) {
+        // A minus for an expanded block, a plus for a collapsed one.
+        QRect box(margin - 17, 3, 10, 10);
+        p.save();
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawRect(box);
+        int cx = box.left() + 5, cy = box.top() + 5;
+        p.drawLine(box.left() + 2, cy, box.right() - 2, cy);
+        if (info.collapsed) p.drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+        p.restore();
+    }
+    if (info.changeState == 1 || info.changeState == 2)
+        p.fillRect(margin - 3, 0, 3, rh, info.changeState == 1 ? QColor(255, 255, 0) : QColor(0, 255, 0));
+    if (info.collapsed && info.foldSize > 0)
+        p.fillRect(margin, rh - 1, p.device()->width() - margin, 1, FromColorRef(v.GetColorForCategory(7)));
+}
+
+void CSourceViewWidget::mousePressEvent(QMouseEvent* e) {
+    CSourceView& v = Source();
+    if (e->button() == Qt::LeftButton) {
+        int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+        int line = v.ClientToText(x, y).y;
+        if (y >= 0 && y < v.RowCount() * v.GetRowHeight() - v.TopRow() * v.GetRowHeight() && v.IsFoldBoxHit(x, line)) {
+            v.ToggleFold(line);
+            ScrollBarsChanged();
+            viewport()->update();
+            if (onCursorMoved) onCursorMoved();
+            return;
+        }
+    }
+    CTextViewWidget::mousePressEvent(e);
+}
+
+void CSourceViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    CSourceView& v = Source();
+    int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+    if (e->button() == Qt::LeftButton && x < v.GetSelectionMarginWidth() && onMarginDoubleClick) {
+        onMarginDoubleClick(v.ClientToText(x, y).y);
+        viewport()->update();
+        return;
+    }
+    CTextViewWidget::mouseDoubleClickEvent(e);
+}
+
+} // namespace editorui

@@ -1,0 +1,39 @@
+// The bookmarks of the IDE: the one bookmark list, the pane that shows it (name, file, line, a
+// check box that enables each), the Edit menu's bookmark commands, and the list's place in the
+// project file.
+#pragma once
+
+#include <QTreeWidget>
+
+#include "editor/bookmarks.h"
+
+namespace idecore {
+class CommandRegistry;
+}
+
+namespace shellapp {
+
+class CMainFrame;
+class SourceView;
+
+// The list the pane shows and the source views mark.
+editor::CBookMarkList& Bookmarks();
+
+class BookmarkPane : public QTreeWidget {
+public:
+    BookmarkPane(CMainFrame* frame, QWidget* parent);
+    ~BookmarkPane() override;
+    // Shows the list as it is now.
+    void Refill();
+
+private:
+    CMainFrame* frame_;
+    bool filling_ = false;
+};
+
+// The bookmark commands of the Edit menu, and the list's element of the project file.
+void RegisterBookmarks(idecore::CommandRegistry& r, CMainFrame* f);
+// Opens the file at the bookmark's line and makes the bookmark the current one.
+void GoToBookmark(CMainFrame* f, int line, const std::string& path);
+
+} // namespace shellapp

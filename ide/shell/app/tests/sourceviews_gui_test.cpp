@@ -1,0 +1,218 @@
+// Source views in the real main window, offscreen, as a user works them: the margin's line numbers
+// and a block folded by a click in its box, the Edit menu's outline and comment commands, Go To,
+// bookmarks toggled from the Edit menu that move with deleted lines and come back with the
+// project, a file changed outside that asks once and reloads, and a file that does not decode.
+#include <QApplication>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "editor/bookmarks.h"
+#include "editorui/dialogs.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "shellapp/application.h"
+#include "shellapp/bookmarkpane.h"
+#include "shellapp/commands.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+#include "shelltest.h"
+#include "testing/qtapp.h"
+
+namespace {
+
+using namespace shellapp;
+
+class SourceViewsTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(1000, 700);
+        frame_->show();
+        frame_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        Bookmarks().RemoveAllBookmarks(nullptr);
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
+            if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
+        frame_.reset();
+        Bookmarks().RemoveAllBookmarks(nullptr);
+    }
+    void Trigger(uint32_t id) {
+        frame_->UpdateCommandUi();
+        ASSERT_TRUE(frame_->Action(id)->isEnabled()) << id;
+        frame_->Action(id)->trigger();
+    }
+    std::string Line(SourceView* v, int i) { return plat::Utf16ToUtf8(v->Buffer().GetLineChars(i)); }
+    // The middle of a line's row in the view's client area.
+    QPoint RowPoint(SourceView* v, int x, int line) {
+        int cx = 0, cy = 0;
+        v->View().TextToClient({0, line}, &cx, &cy);
+        return {x, cy + v->View().GetRowHeight() / 2};
+    }
+
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(SourceViewsTest, LineNumbersFoldsAndTheEditMenu) {
+    std::string path = dir_.Write("f.c", "int f(void)\n{\n  return 1;\n}\nint g;\n");
+    SourceView* v = frame_->OpenSourceAt(path, 1);
+    ASSERT_NE(v, nullptr);
+    v->grab();  // painting sizes the margin for the line numbers and the fold column
+    int digit = QFontMetrics(v->ViewFont()).horizontalAdvance(QLatin1Char('X'));
+    EXPECT_EQ(v->Source().GetSelectionMarginWidth(), std::max(23, digit) + 20);
+    EXPECT_EQ(v->Buffer().GetLineInfo(1).foldSize, 2);
+
+    // A click in the fold box of the block's head hides its lines; the next line takes its row.
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, RowPoint(v, v->Source().GetSelectionMarginWidth() - 10, 1));
+    EXPECT_TRUE(v->Buffer().GetLineInfo(1).collapsed);
+    EXPECT_EQ(v->Source().CountVisibleLines(), 4);
+    EXPECT_EQ(v->Source().LineAtRow(2), 4);
+    Trigger(cmd::kUnfoldAll);
+    EXPECT_EQ(v->Source().CountVisibleLines(), 6);
+    Trigger(cmd::kFoldAll);
+    EXPECT_EQ(v->Source().CountVisibleLines(), 4);
+
+    // Go To a line inside the folded block opens it.
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<editorui::CGotoLineDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Edit()->text().toStdString(), "1");
+        dlg->Edit()->setText("3");
+        dlg->accept();
+        answered = true;
+    });
+    Trigger(cmd::kGoToLine);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(v->CurrentLine(), 3);
+    EXPECT_EQ(v->Source().CountVisibleLines(), 6);
+
+    // Comment/Uncomment Selection from the Edit menu over two whole lines, and back.
+    v->View().SetAnchor({0, 3});
+    v->View().SetCursorPosition({0, 5});
+    v->View().ChangeSelection({0, 3}, {0, 5});
+    Trigger(cmd::kCommentSelection);
+    EXPECT_EQ(Line(v, 3), "//}");
+    EXPECT_EQ(Line(v, 4), "//int g;");
+    Trigger(cmd::kCommentSelection);
+    EXPECT_EQ(Line(v, 3), "}");
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
+    std::string project = SampleProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    std::string text;
+    for (int i = 1; i <= 12; ++i) text += "; line " + std::to_string(i) + "\n";
+    std::string src = dir_.Write("projects/QX66X50/notes.asm", text);
+    SourceView* v = frame_->OpenSourceAt(src, 10);
+    ASSERT_NE(v, nullptr);
+    Trigger(cmd::kToggleBookmark);
+    ASSERT_EQ(Bookmarks().Items().size(), 1u);
+    EXPECT_EQ(Bookmarks().Items()[0].line, 10);
+    EXPECT_TRUE(v->Buffer().GetLineFlags(9) & editor::LineMarkBookmark);
+    auto* pane = frame_->Pane(cmd::kPaneBookmark)->findChild<BookmarkPane*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->topLevelItemCount(), 1);
+    EXPECT_EQ(pane->topLevelItem(0)->text(0).toStdString(), "Untitled");
+    EXPECT_EQ(pane->topLevelItem(0)->text(2).toStdString(), "10");
+
+    // Deleting lines 5 to 7 with the keyboard moves the bookmark of line 10 to line 7.
+    v->GoToLine(5);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(v, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(v, Qt::Key_Delete);
+    ASSERT_EQ(Line(v, 4), "; line 8");
+    EXPECT_EQ(Bookmarks().Items()[0].line, 7);
+    EXPECT_EQ(pane->topLevelItem(0)->text(2).toStdString(), "7");
+    EXPECT_TRUE(v->Buffer().GetLineFlags(6) & editor::LineMarkBookmark);
+    EXPECT_FALSE(v->Buffer().GetLineFlags(9) & editor::LineMarkBookmark);
+    // Enter at the start of the bookmarked line takes the bookmark down with the text.
+    v->GoToLine(7);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Home);
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(Bookmarks().Items()[0].line, 8);
+    EXPECT_TRUE(v->Buffer().GetLineFlags(7) & editor::LineMarkBookmark);
+    ASSERT_TRUE(v->Save());
+
+    // Saved with the project; a reopened project brings it back, and so does the reopened file.
+    Trigger(cmd::kSaveProject);
+    std::string saved = dir_.Read("projects/QX66X50/demo.pjtx");
+    EXPECT_NE(saved.find("CBookMarkList"), std::string::npos);
+    ASSERT_TRUE(frame_->CloseProject());
+    for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList()) w->close();
+    QApplication::processEvents();
+    Bookmarks().RemoveAllBookmarks(nullptr);
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(Bookmarks().Items().size(), 1u);
+    EXPECT_EQ(Bookmarks().Items()[0].line, 8);
+    EXPECT_TRUE(Bookmarks().Items()[0].enabled);
+    v = frame_->OpenSourceAt(src, 1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->Buffer().GetLineFlags(7) & editor::LineMarkBookmark);
+    // Next Bookmark goes there; toggling on it removes it.
+    Trigger(cmd::kNextBookmark);
+    EXPECT_EQ(v->CurrentLine(), 8);
+    Trigger(cmd::kToggleBookmark);
+    EXPECT_TRUE(Bookmarks().Items().empty());
+    EXPECT_FALSE(v->Buffer().GetLineFlags(7) & editor::LineMarkBookmark);
+}
+
+TEST_F(SourceViewsTest, AFileChangedOutsideAsksOnceAndReloads) {
+    std::string path = dir_.Write("o.c", "old\n");
+    SourceView* v = frame_->OpenSourceAt(path, 1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->CheckOutsideChange(false));
+    EXPECT_EQ(messages_.count(), 0u) << "unchanged: no question";
+    // Another program writes the file (a later time than the load).
+    dir_.Write("o.c", "new text\n");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    messages_.QueueAnswer(plat::IDYES);
+    EXPECT_TRUE(v->CheckOutsideChange(false));
+    ASSERT_EQ(messages_.count(), 1u);
+    EXPECT_NE(messages_.texts()[0].find("This file has been modified outside of the source editor. Do you want to reload it?"),
+              std::string::npos);
+    EXPECT_EQ(Line(v, 0), "new text");
+    EXPECT_FALSE(v->IsModified());
+    v->CheckOutsideChange(false);
+    EXPECT_EQ(messages_.count(), 1u) << "asked once";
+    // Refused: the text stays and counts as changed; with automatic reload no question at all.
+    dir_.Write("o.c", "third\n");
+    times[1] = {2000000100, 0};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    messages_.QueueAnswer(plat::IDNO);
+    v->CheckOutsideChange(false);
+    EXPECT_EQ(Line(v, 0), "new text");
+    EXPECT_TRUE(v->IsModified());
+    times[1] = {2000000200, 0};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    v->CheckOutsideChange(true);
+    EXPECT_EQ(Line(v, 0), "third");
+    EXPECT_EQ(messages_.count(), 2u);
+}
+
+TEST_F(SourceViewsTest, AFileThatDoesNotDecodeIsRefused) {
+    std::string path = dir_.Write("bad.c", "\x81\x8D\x90");
+    EXPECT_EQ(frame_->OpenSourceAt(path, 1), nullptr);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to open document."});
+    EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
+    EXPECT_EQ(dir_.Read("bad.c"), "\x81\x8D\x90");
+}
+
+} // namespace
