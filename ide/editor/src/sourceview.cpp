@@ -532,6 +532,7 @@ void CSourceView::UpdateView(CTextBufferView* source, const CUpdateContext* cont
         }
     }
     if (context || (hints & (UpdateReset | UpdateVertRange))) ComputeOutline();
+    if (context && onTextChanged) onTextChanged();
     CCrystalEditView::UpdateView(source, context, hints, line);
     if (buffer_ && topLine_ < buffer_->GetLineCount() && !buffer_->GetLineInfo(topLine_).visible)
         topLine_ = ShownLine(topLine_);

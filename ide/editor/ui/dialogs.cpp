@@ -185,6 +185,25 @@ void CEditReplaceDlg::Finish() {
 
 // ---------------------------------------------------------------- page setup
 
+CEncodeFileDlg::CEncodeFileDlg(const QString& fileName, QWidget* parent) : QFileDialog(parent) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setNameFilter("All Files(*.*) (*)");
+    setWindowTitle("Save As");
+    selectFile(fileName);
+    // The dialog's own Save keeps the encoding; the button beside it carries the menu.
+    save_ = new QPushButton("Save", this);
+    auto* menu = new QMenu(save_);
+    menu->addAction("Save with UTF-8 encoding", this, [this] { SaveWithUtf8(); });
+    save_->setMenu(menu);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(save_, grid->rowCount(), 0, 1, -1, Qt::AlignRight);
+}
+
+void CEncodeFileDlg::SaveWithUtf8() {
+    encoding_ = 3;
+    accept();
+}
+
 bool ParseUnsigned(const QString& text, unsigned* value) {
     QString t = text.trimmed();
     if (t.isEmpty()) return false;

@@ -70,6 +70,8 @@ public:
     // first..last removed (all from 1), as the bookmarks keep them.
     std::function<void(int after, int count)> onLinesInserted;
     std::function<void(int first, int last)> onLinesDeleted;
+    // Told after every change of the text.
+    std::function<void()> onTextChanged;
 
     // --- rows over the lines the outline shows ---
     int RowCount() const override { return CountVisibleLines(); }

@@ -9,13 +9,18 @@
 #include <QTimer>
 
 #include "build/buildhost.h"
+#include "editorui/dialogs.h"
+#include "platform/msgbox.h"
+#include "project/projecthost.h"
 #include "editor/textbuffer.h"
 #include "platform/strings.h"
 #include "project/project.h"
 #include "shellapp/application.h"
+#include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/bookmarkpane.h"
 #include "shellapp/commands.h"
+#include "shellapp/sourcebackupfeature.h"
 #include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
 #include "shellapp/idestrings.h"
@@ -61,6 +66,17 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                if (SourceView* v = f->ActiveSourceView()) v->Save();
            },
            .rule = viewRule(kFileSave, "&Save", false), .toolBar = 128, .toolWeight = 120});
+    r.Add({.id = kFileSaveAs, .menu = "&File", .weight = 125, .text = "Save &As...",
+           .handler = [f] {
+               SourceView* v = f->ActiveSourceView();
+               if (!v) return;
+               editorui::CEncodeFileDlg dlg(QString::fromStdString(v->Path()), f);
+               if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+               if (!v->SaveAs(dlg.selectedFiles().front().toStdString(), dlg.ChosenEncoding()))
+                   IdeMessageBox(f, project::FileErrorText(dlg.selectedFiles().front().toStdString(), true),
+                                 plat::MB_OK | plat::MB_ICONEXCLAMATION);
+           },
+           .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.activeSourcePath)); }});
     r.Add({.id = kSaveAll, .menu = "&File", .weight = 130, .text = "Save A&ll", .handler = [f] { f->OnSaveAll(false); },
            .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.sourceDocumentOpen || !s.projectIsPlaceholder)); },
            .toolBar = 128, .toolWeight = 130});
@@ -102,6 +118,15 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                if (SourceView* v = f->ActiveSourceView()) OnGoToLine(v);
            },
            .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.activeSourcePath)); }});
+    r.Add({.id = kToggleBreakpoint, .menu = "&Edit", .weight = 430, .text = "Insert/Remove &Breakpoint",
+           .shortcut = QKeySequence(Qt::Key_F9),
+           .handler = [f] {
+               if (SourceView* v = f->ActiveSourceView()) v->ToggleBreakpoint(v->CurrentLine() - 1);
+           },
+           .rule = [f](const FrameState&) {
+               SourceView* v = f->ActiveSourceView();
+               return std::optional(idecore::Enabled(v && v->BreakpointsAllowed()));
+           }});
     r.Add({.id = kCommentSelection, .menu = "&Edit", .weight = 400, .text = "Comment/Uncomment Selection",
            .handler = toView(kCommentSelection), .rule = viewRule(kCommentSelection, "Comment/Uncomment Selection", false)});
     r.Add({.id = kFoldAll, .menu = "&Edit", .weight = 410, .text = "Fold all", .handler = toView(kFoldAll),
@@ -110,6 +135,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .rule = viewRule(kUnfoldAll, "Unfold all", false)});
     r.AddMenu({"&Edit/&Bookmarks", 500});
     RegisterBookmarks(r, f);
+    RegisterSourceBackup(r, f);
     // A source whose file changed outside is checked when its window becomes active, and when the
     // IDE comes back to the front.
     r.AddSetup([f] {

@@ -37,6 +37,7 @@
 #include "shellapp/language.h"
 #include "shellapp/logfont.h"
 #include "shellapp/oem.h"
+#include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
@@ -706,6 +707,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
                                                static_cast<size_t>(layout.size())));
     }
     if (plat::Hwnd console = plat::FindChannelWindow("dbgconsole", "")) plat::PostChannelMessage(console, plat::WM_CLOSE, 0, 0);
+    SourceBackupNormalEnd();
     event->accept();
 }
 

@@ -26,6 +26,7 @@
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
+#include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceview.h"
 #include "startwiz/wizardinfo.h"
 
@@ -190,6 +191,7 @@ bool CMainFrame::CloseProject() {
             return false;
     }
     RememberProjectPath(workspace_.m_sPath);
+    SourceBackupProjectClosed();
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
         if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
         w->close();

@@ -24,6 +24,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/printffiles.h"
 #include "platform/msgbox.h"
+#include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceview.h"
 
 namespace shellapp {
@@ -286,6 +287,7 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
     history_.clear();
     historyPos_ = -1;
     RefreshProjectTree();
+    SourceBackupProjectOpened(this);
     UpdateCommandUi();
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "build/buildhost.h"
+#include "debugger/projectdebug.h"
 #include "editor/bookmarks.h"
 #include "editor/textview.h"
 #include "platform/fs.h"
@@ -15,6 +16,7 @@
 #include "project/projecthost.h"
 #include "project/syntaxcolour.h"
 #include "shellapp/bookmarkpane.h"
+#include "shellapp/sourcebackupfeature.h"
 
 namespace shellapp {
 
@@ -58,6 +60,7 @@ SourceView::SourceView(const std::string& path, QWidget* parent)
         Bookmarks().ShiftOnInsert(path_, after, count);
         RefreshBookmarkMarks();
     };
+    Source().onTextChanged = [this] { backupPending_ = true; };
     Source().onLinesDeleted = [this](int first, int last) {
         Bookmarks().ShiftOnDelete(path_, first, last);
         RefreshBookmarkMarks();
@@ -90,6 +93,72 @@ void SourceView::RefreshBookmarkMarks() {
                                           true);
     }
     viewport()->update();
+}
+
+namespace {
+
+project::CQXIdeProject* ProjectWithSource(const std::string& path) {
+    project::CQXIdeProject* p = build::Host().CurrentProject();
+    if (!p || p->m_bDefault || p->FindSourceFile(path, nullptr, false) == 0) return nullptr;
+    return p;
+}
+
+} // namespace
+
+bool SourceView::BreakpointsAllowed() const { return ProjectWithSource(path_) != nullptr; }
+
+void SourceView::ToggleBreakpoint(int line) {
+    project::CQXIdeProject* p = ProjectWithSource(path_);
+    if (!p || line < 0 || line >= buffer_.GetLineCount()) return;
+    bool set = buffer_.GetLineFlags(line) & editor::LineMarkBreakpoint;
+    // The project's breaks first follow the lines that moved through editing.
+    std::list<int32_t> lines;
+    for (int i = 0; i < buffer_.GetLineCount(); ++i)
+        if (buffer_.GetLineFlags(i) & editor::LineMarkBreakpoint) lines.push_back(i + 1);
+    debugger::RemapLineBreaks(*p, path_, lines);
+    int r = debugger::ToggleLineBreak(*p, path_, line, !set);
+    if (r == 0 || r == 1) {
+        buffer_.ChangeLineFlag(line, editor::LineMarkBreakpoint, r == 0, false);
+        buffer_.LineInfo(line).breakpointOrigin = {};
+    }
+    viewport()->update();
+}
+
+void SourceView::MarkProjectBreakpoints() {
+    project::CQXIdeProject* p = build::Host().CurrentProject();
+    if (!p || p->m_bDefault) return;
+    for (const auto& b : debugger::RecordsOf(*p).m_Breakpoint.m_list) {
+        if (!b->m_bEnable || b->m_location.m_type != 1 || !plat::IEquals(b->m_location.m_sString1, path_)) continue;
+        int line = std::max(0, b->m_location.m_wValue - 1);
+        if (line < buffer_.GetLineCount()) Source().MoveLineFlag(-1, line, editor::LineMarkBreakpoint, true, false, false);
+    }
+}
+
+void SourceView::SyncBreakpointsToProject() {
+    project::CQXIdeProject* p = ProjectWithSource(path_);
+    if (!p) return;
+    auto& list = debugger::RecordsOf(*p).m_Breakpoint.m_list;
+    list.remove_if([&](const std::unique_ptr<debugger::CSymbolicBreak>& b) {
+        return b->m_bEnable && b->m_location.m_type == 1 && plat::IEquals(b->m_location.m_sString1, path_);
+    });
+    for (int i = 0; i < buffer_.GetLineCount(); ++i)
+        if (buffer_.GetLineFlags(i) & editor::LineMarkBreakpoint) debugger::ToggleLineBreak(*p, path_, i, true);
+    p->m_bModified = 1;
+}
+
+editor::BackupDocument SourceView::BackupDoc() { return {path_, path_.substr(path_.rfind('/') + 1), &buffer_, &backupPending_}; }
+
+bool SourceView::RestoreFrom(const std::string& copy) {
+    if (!buffer_.LoadFromFile(copy)) return false;
+    Source().ComputeOutline();
+    RefreshBookmarkMarks();
+    MarkProjectBreakpoints();
+    buffer_.SetModified(true);
+    backupPending_ = false;
+    UpdateTitle();
+    ScrollBarsChanged();
+    viewport()->update();
+    return true;
 }
 
 bool SourceView::CheckOutsideChange(bool autoReload) {
@@ -141,6 +210,8 @@ bool SourceView::Load() {
     NoteFileTime();
     SetSourceBuffer(&buffer_, path_);
     RefreshBookmarkMarks();
+    MarkProjectBreakpoints();
+    onMarginDoubleClick = [this](int line) { ToggleBreakpoint(line); };
     auto moved = onCursorMoved;
     onCursorMoved = [this, moved] {
         UpdateTitle();
@@ -153,10 +224,35 @@ bool SourceView::Load() {
 bool SourceView::Save() {
     if (!buffer_.IsModified()) return true;
     bool ok = buffer_.SaveToFile(path_);
-    if (ok) NoteFileTime();
+    if (ok) {
+        NoteFileTime();
+        SyncBreakpointsToProject();
+        SourceBackup().DiscardBackup(BackupDoc());
+    }
     UpdateTitle();
     viewport()->update();
     return ok;
+}
+
+bool SourceView::SaveAs(const std::string& path, int kind) {
+    bool wasModified = buffer_.IsModified();
+    buffer_.SetSaveKindOverride(kind);
+    bool ok = buffer_.SaveToFile(path);
+    buffer_.SetSaveKindOverride(-1);
+    if (!ok) {
+        if (wasModified) buffer_.SetModified(true);
+        return false;
+    }
+    SourceBackup().DiscardBackup(BackupDoc());
+    path_ = path;
+    Source().SetDocumentPath(path);
+    Source().ComputeOutline();
+    NoteFileTime();
+    SyncBreakpointsToProject();
+    RefreshBookmarkMarks();
+    UpdateTitle();
+    viewport()->update();
+    return true;
 }
 
 void SourceView::GoToLine(int line) {
@@ -206,6 +302,8 @@ void SourceView::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
+        // The changes are thrown away, and their copy with them.
+        if (answer == plat::IDNO) SourceBackup().DiscardBackup(BackupDoc());
     }
     event->accept();
 }

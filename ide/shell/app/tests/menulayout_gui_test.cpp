@@ -113,6 +113,7 @@ const char* const kMenus = R"(&File
   &New #57600 [Ctrl+N]
   &Open... #57601 [Ctrl+O]
   &Save #57603 [Ctrl+S]
+  Save &As... #57604
   Save A&ll #37895
   ----
   Recent Project >
@@ -144,6 +145,7 @@ const char* const kMenus = R"(&File
   Comment/Uncomment Selection #38218
   Fold all #38184
   Unfold all #38185
+  Insert/Remove &Breakpoint #32810 [F9]
   ----
   &Bookmarks >
     Toggle Bookmark #37223 [Ctrl+F2]

@@ -1,7 +1,8 @@
 // Source views in the real main window, offscreen, as a user works them: the margin's line numbers
 // and a block folded by a click in its box, the Edit menu's outline and comment commands, Go To,
 // bookmarks toggled from the Edit menu that move with deleted lines and come back with the
-// project, a file changed outside that asks once and reloads, and a file that does not decode.
+// project, margin breakpoints in the project's break list, backup copies offered again after an
+// abnormal end, a file changed outside that asks once and reloads, and a file that does not decode.
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "debugger/projectdebug.h"
 #include "editor/bookmarks.h"
 #include "editorui/dialogs.h"
 #include "platform/fs.h"
@@ -24,9 +26,12 @@
 #include "shellapp/bookmarkpane.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceview.h"
 #include "shelltest.h"
+#include "testing/env.h"
 #include "testing/qtapp.h"
+#include "testing/toolrun.h"
 
 namespace {
 
@@ -34,14 +39,27 @@ using namespace shellapp;
 
 class SourceViewsTest : public shelltest::ShellTest {
 protected:
+    bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
     void SetUp() override {
+        NewFrame();
+        Bookmarks().RemoveAllBookmarks(nullptr);
+    }
+    void NewFrame() {
+        frame_.reset();
         frame_ = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame_->Create());
         frame_->resize(1000, 700);
         frame_->show();
         frame_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        Bookmarks().RemoveAllBookmarks(nullptr);
+    }
+    // The project closed with its windows, as the event loop would leave it.
+    void CloseProject() {
+        ASSERT_TRUE(frame_->CloseProject());
+        for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList()) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
     }
     void TearDown() override {
         for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
@@ -154,9 +172,7 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     Trigger(cmd::kSaveProject);
     std::string saved = dir_.Read("projects/QX66X50/demo.pjtx");
     EXPECT_NE(saved.find("CBookMarkList"), std::string::npos);
-    ASSERT_TRUE(frame_->CloseProject());
-    for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList()) w->close();
-    QApplication::processEvents();
+    CloseProject();
     Bookmarks().RemoveAllBookmarks(nullptr);
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
     ASSERT_EQ(Bookmarks().Items().size(), 1u);
@@ -171,6 +187,95 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     Trigger(cmd::kToggleBookmark);
     EXPECT_TRUE(Bookmarks().Items().empty());
     EXPECT_FALSE(v->Buffer().GetLineFlags(7) & editor::LineMarkBookmark);
+}
+
+TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
+    std::string project = SampleProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    std::string src = dir_ / "projects/QX66X50/demo.asm";
+    SourceView* v = frame_->OpenSourceAt(src, 1);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->BreakpointsAllowed());
+    auto breaks = [&] {
+        std::vector<int> lines;
+        for (const auto& b : debugger::RecordsOf(*frame_->GetCurrentProject()).m_Breakpoint.m_list)
+            if (b->m_location.m_type == 1 && b->m_bEnable) lines.push_back(b->m_location.m_wValue);
+        return lines;
+    };
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 2));
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 2));  // the double click leaves it down
+    EXPECT_TRUE(v->Buffer().GetLineFlags(2) & editor::LineMarkBreakpoint);
+    EXPECT_EQ(breaks(), std::vector<int>{3});
+    v->GoToLine(5);
+    Trigger(cmd::kToggleBreakpoint);
+    EXPECT_EQ(breaks(), (std::vector<int>{3, 5}));
+    Trigger(cmd::kToggleBreakpoint);
+    EXPECT_EQ(breaks(), std::vector<int>{3}) << "F9 again removes it";
+
+    Trigger(cmd::kSaveProject);
+    CloseProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(breaks(), std::vector<int>{3});
+    v = frame_->OpenSourceAt(src, 1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->Buffer().GetLineFlags(2) & editor::LineMarkBreakpoint);
+    // Lines typed above it move the mark; the save hands the moved line to the project.
+    v->GoToLine(1);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Home);
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_TRUE(v->Buffer().GetLineFlags(3) & editor::LineMarkBreakpoint);
+    ASSERT_TRUE(v->Save());
+    EXPECT_EQ(breaks(), std::vector<int>{4});
+}
+
+TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
+    std::string project = SampleProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    std::string src = dir_ / "projects/QX66X50/demo.asm";
+    std::string original = dir_.Read("projects/QX66X50/demo.asm");
+    SourceView* v = frame_->OpenSourceAt(src, 1);
+    ASSERT_NE(v, nullptr);
+    SourceBackupPass(frame_.get());
+    EXPECT_FALSE(plat::FileExists(src + ".$$bak$$")) << "nothing changed yet";
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Home);
+    QTest::keyClicks(v, "; edited");
+    SourceBackupPass(frame_.get());
+    std::string copy = dir_.Read("projects/QX66X50/demo.asm.$$bak$$");
+    EXPECT_EQ(copy.substr(0, 8), "; edited");
+    EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX66X50/$$BackupFiles$$/BackupFiles.info"));
+
+    // The IDE goes without ending normally; the next one opening the project offers the copy.
+    v->Buffer().SetModified(false);
+    NewFrame();
+    messages_.Clear();
+    messages_.QueueAnswer(plat::IDYES);
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    EXPECT_EQ(messages_.texts(),
+              std::vector<std::string>{"Detected that Benchline did not close properly. Do you want to restore the unsaved files?"});
+    v = frame_->ActiveSourceView();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Path(), src);
+    EXPECT_EQ(Line(v, 0).substr(0, 8), "; edited");
+    EXPECT_TRUE(v->IsModified());
+    EXPECT_EQ(dir_.Read("projects/QX66X50/demo.asm"), original) << "the file itself is as it was";
+    // Saving it takes the copy and the index away.
+    ASSERT_TRUE(v->Save());
+    EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "projects/QX66X50/$$BackupFiles$$/BackupFiles.info"));
+
+    // Declined: every listed copy and the index are deleted.
+    QTest::keyClicks(v, "x");
+    SourceBackupPass(frame_.get());
+    ASSERT_TRUE(plat::FileExists(src + ".$$bak$$"));
+    v->Buffer().SetModified(false);
+    NewFrame();
+    messages_.QueueAnswer(plat::IDNO);
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "projects/QX66X50/$$BackupFiles$$/BackupFiles.info"));
+    EXPECT_EQ(frame_->ActiveSourceView(), nullptr);
 }
 
 TEST_F(SourceViewsTest, AFileChangedOutsideAsksOnceAndReloads) {
@@ -205,6 +310,37 @@ TEST_F(SourceViewsTest, AFileChangedOutsideAsksOnceAndReloads) {
     v->CheckOutsideChange(true);
     EXPECT_EQ(Line(v, 0), "third");
     EXPECT_EQ(messages_.count(), 2u);
+}
+
+TEST_F(SourceViewsTest, SaveAsKeepsTheEncodingOrWritesUtf8) {
+    // UTF-16 with its signature: an edit and Save keep it so, Save As through the menu item
+    // writes UTF-8.
+    std::string utf16("\xFF\xFEx\0=\0\xE9\0\r\0\n\0", 12);
+    std::string path = dir_.Write("w.c", utf16);
+    SourceView* v = frame_->OpenSourceAt(path, 1);
+    ASSERT_NE(v, nullptr);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_End);
+    QTest::keyClicks(v, "1");
+    Trigger(cmd::kFileSave);
+    EXPECT_EQ(dir_.Read("w.c"), std::string("\xFF\xFEx\0=\0\xE9\0" "1\0\r\0\n\0", 14));
+    for (bool utf8 : {false, true}) {
+        std::string target = dir_ / (utf8 ? "w8.c" : "w16.c");
+        QTimer::singleShot(0, [&] {
+            auto* dlg = dynamic_cast<editorui::CEncodeFileDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->selectFile(QString::fromStdString(target));
+            if (utf8)
+                dlg->SaveWithUtf8();
+            else
+                static_cast<QDialog*>(dlg)->accept();
+        });
+        Trigger(cmd::kFileSaveAs);
+        EXPECT_EQ(v->Path(), target);
+    }
+    EXPECT_EQ(dir_.Read("w16.c"), std::string("\xFF\xFEx\0=\0\xE9\0" "1\0\r\0\n\0", 14));
+    EXPECT_EQ(dir_.Read("w8.c"), "x=\xC3\xA9" "1\r\n");
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
 TEST_F(SourceViewsTest, AFileThatDoesNotDecodeIsRefused) {

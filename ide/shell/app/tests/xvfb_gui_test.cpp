@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "editor/textbuffer.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -105,9 +106,16 @@ TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     shellapp::CSplashWnd::HideSplashScreen();
-    std::string source = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/demo.asm";
+    std::string source = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/c/demo.c";
     shellapp::SourceView* view = frame.OpenSourceAt(source, 3);
     ASSERT_NE(view, nullptr);
+    // The margin with its numbers, a folded block and a bookmark's mark.
+    for (int i = 0; i < view->Buffer().GetLineCount(); ++i)
+        if (view->Buffer().GetLineInfo(i).foldSize > 0) {
+            view->Source().ToggleFold(i);
+            break;
+        }
+    view->Source().SetExclusiveLineMark(2, editor::LineMarkBookmark, true);
     view->window()->activateWindow();
     view->setFocus();
     QTest::qWait(200);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFileDialog>
 
 #include <functional>
 #include <string>
@@ -113,6 +114,21 @@ public:
 private:
     QLineEdit* edit_;
     unsigned line_;
+};
+
+// The Save As dialog of sources: its Save button's menu offers "Save with UTF-8 encoding", which
+// asks for UTF-8 (kind 3) in place of the file's own encoding (-1).
+class CEncodeFileDlg : public QFileDialog {
+public:
+    CEncodeFileDlg(const QString& fileName, QWidget* parent = nullptr);
+    int ChosenEncoding() const { return encoding_; }
+    QPushButton* SaveButton() const { return save_; }
+    // The menu item's choice.
+    void SaveWithUtf8();
+
+private:
+    QPushButton* save_;
+    int encoding_ = -1;
 };
 
 // The unsigned number of a text (blanks around it allowed); false for anything else.

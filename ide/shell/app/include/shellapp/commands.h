@@ -12,6 +12,7 @@ namespace shellapp::cmd {
 inline constexpr uint32_t kFileNew = 57600;
 inline constexpr uint32_t kFileOpen = 57601;
 inline constexpr uint32_t kFileSave = 57603;
+inline constexpr uint32_t kFileSaveAs = 57604;
 inline constexpr uint32_t kFilePrint = 57607;
 inline constexpr uint32_t kFilePageSetup = 57605;
 inline constexpr uint32_t kPrintSetup = 57606;
@@ -119,6 +120,7 @@ inline constexpr uint32_t kClearBookmarks = 37226;
 inline constexpr uint32_t kPrevBookmarkInDocument = 38339;
 inline constexpr uint32_t kNextBookmarkInDocument = 38340;
 inline constexpr uint32_t kGoToLine = 32773;
+inline constexpr uint32_t kToggleBreakpoint = 32810;
 inline constexpr uint32_t kFoldAll = 38184;
 inline constexpr uint32_t kUnfoldAll = 38185;
 inline constexpr uint32_t kCommentSelection = 38218;

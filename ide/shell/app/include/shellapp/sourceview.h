@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "editor/sourcebackup.h"
 #include "editor/textbuffer.h"
 #include "editorui/sourceviewwidget.h"
 #include "shellapp/mainframe.h"
@@ -22,12 +23,27 @@ public:
     // Writes the text back when it was changed, in the file's own encoding, through a temporary
     // file beside it; false when it could not be written (the buffer stays changed).
     bool Save();
+    // Writes the text, changed or not, under another path, in the encoding kind asked for (-1:
+    // the file's own), and goes on as that file; false when it could not be written.
+    bool SaveAs(const std::string& path, int kind);
     // The file changed on disk since it was loaded or saved: asks once whether to reload it (at
     // once with autoReload); a file that is gone asks whether to keep the text. False when the
     // view was closed.
     bool CheckOutsideChange(bool autoReload);
     // The marks of this file's bookmarks put on their lines again.
     void RefreshBookmarkMarks();
+    // Breakpoints on lines of a source of the current project: the margin's double click and the
+    // Insert/Remove Breakpoint command set or remove one in the project's break list; the file's
+    // enabled line breaks are marked when it opens and follow the marks when it is saved.
+    bool BreakpointsAllowed() const;
+    void ToggleBreakpoint(int line);
+    void MarkProjectBreakpoints();
+    void SyncBreakpointsToProject();
+    // The document as the source backup copies it.
+    editor::BackupDocument BackupDoc();
+    // The text of a backup copy in place of the file's, marked changed; false when it cannot be
+    // read.
+    bool RestoreFrom(const std::string& copy);
     bool IsModified() const { return buffer_.IsModified(); }
     // Puts the cursor at the start of the line (1 the first) and selects it; nothing for a line
     // the file does not have.
@@ -52,6 +68,7 @@ private:
     void NoteFileTime();
     std::string path_;
     timespec fileTime_{};
+    bool backupPending_ = false;
     editor::CCrystalTextBuffer buffer_;
 };
 

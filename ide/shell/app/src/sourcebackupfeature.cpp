@@ -1,0 +1,99 @@
+#include "shellapp/sourcebackupfeature.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "project/project.h"
+#include "project/projecthost.h"
+#include "shellapp/cmdline.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+
+namespace shellapp {
+
+namespace {
+
+QTimer* g_timer = nullptr;
+
+std::vector<SourceView*> Views(CMainFrame* f) {
+    std::vector<SourceView*> out;
+    for (QMdiSubWindow* w : f->MdiArea()->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) out.push_back(v);
+    return out;
+}
+
+// Offers the copies an index lists; false when there is none or the user declines.
+bool Restore(CMainFrame* f) {
+    editor::CSourceBackup& b = SourceBackup();
+    if (!b.ReadIndex()) return false;
+    if (project::IdeMessageBox("Detected that Benchline did not close properly. Do you want to restore the unsaved files?",
+                               plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDNO) {
+        b.DeleteAll();
+        return false;
+    }
+    bool restored = false;
+    std::map<std::string, int> index = b.Index();
+    for (const auto& [copy, kind] : index) {
+        if (!plat::FileExists(copy)) continue;
+        std::string name = b.GetDocumentName(copy, kind);
+        // Without a file of its own the document cannot be opened again here: its copy goes.
+        SourceView* v = kind == 1 && plat::FileExists(name) ? f->OpenSourceAt(name, 1) : nullptr;
+        if (!v || !v->RestoreFrom(copy)) {
+            b.DiscardFile(copy);
+            continue;
+        }
+        restored = true;
+    }
+    if (restored)
+        if (project::CQXIdeProject* p = f->GetCurrentProject()) p->m_bModified = 1;
+    return true;
+}
+
+} // namespace
+
+editor::CSourceBackup& SourceBackup() {
+    static editor::CSourceBackup backup;
+    return backup;
+}
+
+void SourceBackupPass(CMainFrame* f) {
+    std::vector<editor::BackupDocument> docs;
+    for (SourceView* v : Views(f)) docs.push_back(v->BackupDoc());
+    SourceBackup().SaveModified(docs);
+}
+
+void SourceBackupProjectOpened(CMainFrame* f) {
+    project::CQXIdeProject* p = f->GetCurrentProject();
+    if (!p || p->m_bDefault) return;
+    editor::CSourceBackup& b = SourceBackup();
+    b.ClearIndex();
+    if (!b.EnsureFolder(p->m_sProjectDirectory)) return;
+    Restore(f);
+    b.Start();
+    if (g_timer && !IsCommandLineMode()) g_timer->start();
+}
+
+void SourceBackupProjectClosed() {
+    SourceBackup().Stop();
+    if (g_timer) g_timer->stop();
+}
+
+void SourceBackupNormalEnd() {
+    SourceBackupProjectClosed();
+    SourceBackup().DeleteAll();
+}
+
+void RegisterSourceBackup(idecore::CommandRegistry& r, CMainFrame* f) {
+    r.AddSetup([f] {
+        g_timer = new QTimer(f);
+        g_timer->setInterval(60000);
+        QObject::connect(g_timer, &QTimer::timeout, f, [f] { SourceBackupPass(f); });
+        QObject::connect(g_timer, &QObject::destroyed, [] { g_timer = nullptr; });
+    });
+}
+
+} // namespace shellapp
