@@ -1,0 +1,178 @@
+// The converter's exports, as the IDE and the build call them, over small chip files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "chipdata/cfgcodec.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+// With QXMSGBOX=log the libraries' boxes are lines on standard error (line breaks written as "\n").
+std::vector<std::string> BoxLines(const std::string& all) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < all.size();) {
+        size_t e = all.find('\n', at);
+        std::string line = all.substr(at, e == std::string::npos ? std::string::npos : e - at);
+        at = e == std::string::npos ? all.size() : e + 1;
+        if (line.rfind("MessageBox:", 0) == 0) out.push_back(line.substr(11));
+    }
+    return out;
+}
+
+const char* kHead = "[version] 1.0, 4\n[body]\n'%s', 0, 10h\n'option', 10h, 1\nOPTION_CODE = 0\n";
+
+std::string Chip(const std::string& name, const std::string& options, const std::string& program = "") {
+    char head[256];
+    std::snprintf(head, sizeof head, kHead, name.c_str());
+    return chipdata::EncodeCfgBytes(head + options + program);
+}
+
+const std::string kWdt = "'WDT', 0, 1, non_io_item, 2, 'w'\n0, 'Disable'\n1, 'Enable'\n";
+
+// The first byte of the option code in the option file.
+int OptionByte(const std::string& b) {
+    for (size_t at = 0; at + 3 <= b.size();) {
+        size_t n = static_cast<uint8_t>(b[at + 1]) | static_cast<uint8_t>(b[at + 2]) << 8;
+        if (static_cast<uint8_t>(b[at]) == 0x50 && n >= 8) return static_cast<uint8_t>(b[at + 9]);
+        at += 3 + n;
+    }
+    return -1;
+}
+
+class Fuseport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::LoadOptions opt;
+        opt.ownDir = BL_BIN_DIR;
+        ASSERT_TRUE(lib_.Load("fuseport.dll", opt)) << lib_.error().text();
+        ASSERT_TRUE(editor_.Load("fusecfg.dll", opt)) << editor_.error().text();
+        convert_ = lib_.Symbol<int (*)(const char*, const char*, const char*)>("Fuseport");
+        saveAs_ = lib_.Symbol<int (*)(const char*, const char*, const char*, const char*)>("FuseportSaveAs");
+        compare_ = lib_.Symbol<int (*)(const char*, const char*)>("CompareMCUOptionSelection");
+        io2_ = lib_.Symbol<int (*)(const char*, int)>("CheckIfIO2Item");
+        save_ = editor_.Symbol<void (*)(const char*, const char*, int)>("SaveOption");
+        ASSERT_TRUE(convert_ && saveAs_ && compare_ && io2_ && save_);
+        std::string osc = "'OSC', 0, 2, non_io_item, 2, 'o'\n0, 'RC'\n2, 'Crystal'\n";
+        dir_.Write("chips/QXA.cfg", Chip("QXA", kWdt + osc, "[PROGRAM]\nCONVERT, QXB , qxc\nCONVERT,QXE ; QXF\n"));
+        dir_.Write("chips/QXB.cfg",
+                   Chip("QXB", kWdt + "'OSC', 0, 8, non_io_item, 2, 'o'\n0, 'rc'\n8, 'crystal'\n",
+                        "[PROGRAM]\nCONVERT, QXA\n"));
+        dir_.Write("chips/QXC.cfg", Chip("QXC", kWdt + "'LVR', 0, 4, non_io_item, 2, 'l'\n0, 'Off'\n4, 'On'\n"));
+        dir_.Write("chips/QXE.cfg", Chip("QXE", kWdt + "'PA%0', 1, 3, io2_item, 2, 'p'\n0, 'In'\n1, 'Out'\n"));
+        cfg_.emplace("QXCFG", (dir_ / "chips").c_str());
+    }
+    // An option file for QXA with the oscillator on crystal and the watchdog on.
+    std::string QxaFile(const std::string& name) {
+        std::string path = dir_ / name;
+        std::remove(path.c_str());
+        save_("QXA", path.c_str(), 0);
+        std::string b = dir_.Read(path);
+        size_t at = b.find(std::string("\x50\x08\x00", 3));
+        EXPECT_NE(at, std::string::npos);
+        b[at + 9] = 3;
+        b[at + 10] = static_cast<char>(b[at + 10] - 3);
+        return dir_.Write(name, b);
+    }
+
+    bltest::TempDir dir_;
+    std::optional<bltest::ScopedEnv> cfg_;
+    plat::Module lib_, editor_;
+    int (*convert_)(const char*, const char*, const char*) = nullptr;
+    int (*saveAs_)(const char*, const char*, const char*, const char*) = nullptr;
+    int (*compare_)(const char*, const char*) = nullptr;
+    int (*io2_)(const char*, int) = nullptr;
+    void (*save_)(const char*, const char*, int) = nullptr;
+};
+
+TEST_F(Fuseport, ConversionResultsFilesAndMessages) {
+    struct Case {
+        const char* oldChip;
+        const char* newChip;
+        int result;
+        int optionByte;  // after the call; -1 the file is as it was
+        std::vector<std::string> boxes;
+    } cases[] = {
+        // Texts match without regard to case and spaces; the bits move to the new chip's places.
+        {"QXA", "QXB", 1, 0x09, {}},
+        {"QXA", "QXC", 0, 0x01,
+         {"The following options cannot be translated from QXA to QXC\\nReview the mask option dialog and setup the "
+          "options\\nLVR\\n"}},
+        {"QXA", "QXD", -1, -1, {}},             // not in the CONVERT lines
+        {"QXA", "QXF", -1, -1, {}},             // after the comment
+        {"QXB", "QXC", -1, -1, {}},             // QXB permits QXA only
+        {"QXA", "QXE", 0, 0x01,
+         {"The following options cannot be translated from QXA to QXE\\nReview the mask option dialog and setup the "
+          "options\\nPA0-1\\n"}},
+    };
+    for (const Case& c : cases) {
+        std::string path = QxaFile("a.opt");
+        std::string before = dir_.Read(path);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(convert_(path.c_str(), c.oldChip, c.newChip), c.result) << c.newChip;
+        EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()), c.boxes) << c.newChip;
+        std::string after = dir_.Read(path);
+        if (c.optionByte < 0) {
+            EXPECT_EQ(after, before) << c.newChip;
+        } else {
+            EXPECT_EQ(OptionByte(after), c.optionByte) << c.newChip;
+            EXPECT_NE(after.find(std::string("\x01\x03") + c.newChip), std::string::npos) << c.newChip;
+        }
+    }
+}
+
+TEST_F(Fuseport, FilesThatCannotBeReadOrReplacedAreKept) {
+    std::string path = QxaFile("a.opt");
+    std::string before = dir_.Read(path);
+    ::testing::internal::CaptureStderr();
+    // The new chip's file is missing.
+    EXPECT_EQ(convert_(path.c_str(), "QXA", "QXC0"), -1);
+    dir_.Write("chips/QXA.cfg", Chip("QXA", kWdt, "[PROGRAM]\nCONVERT, QXG\n"));
+    EXPECT_EQ(convert_(path.c_str(), "QXA", "QXG"), -2);
+    EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()), std::vector<std::string>{"Open .CFG error!"});
+    EXPECT_EQ(dir_.Read(path), before);
+
+    dir_.Write("chips/QXA.cfg", Chip("QXA", kWdt, "[PROGRAM]\nCONVERT, QXB\n"));
+    ::chmod(path.c_str(), 0444);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(convert_(path.c_str(), "QXA", "QXB"), -2);
+    // No option file: silent. One of another chip: said so.
+    EXPECT_EQ(convert_((dir_ / "none.opt").c_str(), "QXA", "QXB"), -2);
+    EXPECT_EQ(convert_(path.c_str(), "QXB", "QXA"), -2);
+    EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()),
+              std::vector<std::string>{"Chip mismatch with OPT file!"});
+    EXPECT_EQ(dir_.Read(path), before);
+    EXPECT_FALSE(plat::FileExists(dir_ / "none.opt"));
+}
+
+TEST_F(Fuseport, SaveAsWritesOnlyTheOutputAndShowsNoReport) {
+    std::string path = QxaFile("a.opt");
+    std::string before = dir_.Read(path);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(saveAs_(path.c_str(), nullptr, "QXA", "QXC"), 0);
+    EXPECT_EQ(saveAs_(path.c_str(), (dir_ / "b.opt").c_str(), "QXA", "QXB"), 1);
+    EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()), std::vector<std::string>{});
+    EXPECT_EQ(dir_.Read(path), before);
+    EXPECT_EQ(OptionByte(dir_.Read(dir_ / "b.opt")), 0x09);
+}
+
+TEST_F(Fuseport, CompareAndSecondLevelItems) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(compare_("QXA", "QXB"), 1);  // selection texts compare without regard to case
+    EXPECT_EQ(compare_("QXB", "QXA"), 1);
+    EXPECT_EQ(compare_("QXA", "QXC"), 0);
+    EXPECT_EQ(compare_("QXC", "QXA"), -1);
+    EXPECT_EQ(compare_("QXA", "QXD"), -1);
+    EXPECT_EQ(io2_("QXE", 1), 1);
+    EXPECT_EQ(io2_("QXE", 0x10001), 1);
+    EXPECT_EQ(io2_("QXE", 0), 0);
+    EXPECT_EQ(io2_("QXA", 0), 0);
+    EXPECT_EQ(io2_("QX00NONE", 0), -1);
+    EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()), std::vector<std::string>{});
+}
+
+} // namespace
