@@ -84,4 +84,15 @@ TEST_F(ProgramTest, RelativeLogGoesToTheProjectsOutputFolder) {
     EXPECT_FALSE(plat::FileExists(dir_ / "run.log"));
 }
 
+TEST_F(ProgramTest, FirstStartWithTheToolFolderAsBuiltRaisesNoBox) {
+    // Fresh settings: the chip list is built on this start, through the option converter.
+    std::string log = dir_ / "first.log";
+    plat::RunResult r = Run({"-s", "-b", "-o" + log, SampleProject()});
+    ASSERT_EQ(r.outcome, plat::RunOutcome::Exited);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string text = Log("first.log");
+    EXPECT_NE(text.find("'demo' - Total 0 error(s)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MessageBox:"), std::string::npos) << text;
+}
+
 } // namespace
