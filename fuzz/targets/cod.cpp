@@ -1,5 +1,8 @@
-// COD program files: the option digest's report and checksum lines.
+// COD program files: the option digest's report and checksum lines; the EV option converter's
+// reader and the option file it writes, from the registers read or through the QX48C10 model.
 #include "digest_run.h"
+#include "evfuse/evfuse.h"
+#include "optmodel/model.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -8,5 +11,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     digest.DumpCodOption(path.c_str());
     char out[optdigest::Digest::kCheckSumBuffer];
     digest.GetCheckSum(1, path.c_str(), "QX48C10", out);
+
+    static const std::string chip = fuzz::ReadSource("chips/plain/QX48C10.cfg.txt");
+    evfuse::CodOptions cod;
+    if (evfuse::ReadCod(fuzz::Bytes(data, size), &cod) == evfuse::CodError::None) {
+        evfuse::BuildEvOptionFile(cod, nullptr);
+        optmodel::Model m;
+        m.ReadChipText(chip);
+        m.ExpandIoItems();
+        m.bodyCodes = cod.optionBytes;
+        m.hasMiscText = !cod.optionTexts.empty();
+        m.miscText = cod.optionTexts;
+        m.ApplyOptionFile();
+        evfuse::EvClock clock = evfuse::ComputeEvClock(evfuse::SystemFrequency(m));
+        m.iceDivider = clock.reg;
+        m.TranslateToEvCode();
+        evfuse::BuildEvOptionFile(cod, &m);
+    }
     return 0;
 }

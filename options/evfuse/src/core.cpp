@@ -1,0 +1,235 @@
+#include <cmath>
+#include <cstdlib>
+
+#include "evfuse/evfuse.h"
+#include "optmodel/model.h"
+#include "platform/text.h"
+
+namespace evfuse {
+
+namespace {
+
+uint16_t U16(std::string_view b, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+uint32_t U32(std::string_view b, size_t at) { return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16; }
+
+class Writer {
+public:
+    void Byte(uint8_t b) {
+        out.push_back(static_cast<char>(b));
+        sum_ = static_cast<uint8_t>(sum_ - b);
+    }
+    void U16(uint32_t v) {
+        Byte(static_cast<uint8_t>(v));
+        Byte(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    void Counted(std::string_view s) {
+        Byte(static_cast<uint8_t>(s.size()));
+        for (char c : s) Byte(static_cast<uint8_t>(c));
+    }
+    // A record: type, length (payload and checksum), payload, checksum.
+    void Record(uint8_t type, const std::string& payload) {
+        Byte(type);
+        U16(static_cast<uint32_t>(payload.size() + 1));
+        for (char c : payload) Byte(static_cast<uint8_t>(c));
+        out.push_back(static_cast<char>(sum_));
+        sum_ = 0;
+    }
+    std::string out;
+
+private:
+    uint8_t sum_ = 0;
+};
+
+// Payload builder: the same little-endian forms without a checksum.
+struct Payload {
+    std::string s;
+    Payload& B(uint8_t b) {
+        s.push_back(static_cast<char>(b));
+        return *this;
+    }
+    Payload& W(uint32_t v) { return B(static_cast<uint8_t>(v)).B(static_cast<uint8_t>(v >> 8)); }
+    Payload& D(uint32_t v) { return W(v & 0xFFFF).W(v >> 16); }
+    Payload& T(std::string_view t) {
+        B(static_cast<uint8_t>(t.size()));
+        s += t;
+        return *this;
+    }
+};
+
+} // namespace
+
+const char* CodErrorText(CodError e) {
+    switch (e) {
+    case CodError::Open: return "Unable to open .COD file.";
+    case CodError::Corrupt: return "Corrupted .COD file.";
+    case CodError::CorruptCfg: return "Corrupted .CFG file.";
+    default: return "";
+    }
+}
+
+CodError ReadCod(std::string_view b, CodOptions* out) {
+    if (b.size() < 256 || b[0] != 'C' || b[1] != 'D') return CodError::Corrupt;
+    std::string_view name = b.substr(6, 10);
+    out->chip = std::string(name.substr(0, name.find('\0')));
+    size_t end = std::min<size_t>(U16(b, 2), 256);
+    for (size_t at = U16(b, 20); at + 10 <= end; at += 10) {
+        uint16_t type = U16(b, at);
+        if (type == 0) break;
+        uint32_t length = U32(b, at + 2), offset = U32(b, at + 6);
+        bool inside = offset <= b.size() && length <= b.size() - offset;
+        std::string_view body = inside ? b.substr(offset, length) : std::string_view();
+        switch (type) {
+        case 0xB0:
+            out->bodyName = out->chip;
+            out->body[0] = offset;
+            out->body[1] = length;
+            out->body[2] = 0;
+            break;
+        case 0xB2:
+            if (!inside) return CodError::Corrupt;
+            out->optionBytes.insert(out->optionBytes.end(), body.begin(), body.end());
+            out->body[2] = offset;
+            out->hasOptionBytes = true;
+            break;
+        case 0xB3: {
+            if (!inside || length < 3) return CodError::CorruptCfg;
+            EvRegister r;
+            for (int i = 0; i < 3; ++i) r.head[i] = static_cast<uint8_t>(body[i]);
+            r.data.assign(body.begin() + 3, body.end());
+            out->registers.push_back(std::move(r));
+            break;
+        }
+        case 0xBA:
+            if (!inside) return CodError::CorruptCfg;
+            out->optionTexts = std::string(body);
+            break;
+        case 0xBC: out->first = {offset, length, true}; break;
+        case 0xBD: out->remote = {offset, length, true}; break;
+        default: break;
+        }
+    }
+    if (!out->hasOptionBytes) return CodError::CorruptCfg;
+    return CodError::None;
+}
+
+EvClock ComputeEvClock(int64_t f) {
+    EvClock c;
+    if (f <= 0) return c;
+    struct Try {
+        int64_t n;
+        double achieved;
+    } tries[2];
+    const int64_t bases[2] = {24000000, 21477200};
+    for (int i = 0; i < 2; ++i) {
+        int64_t b = bases[i];
+        int64_t n = std::min<int64_t>(b / f, 65535);
+        if (n < 1) n = 1;
+        if (n < 65535 && std::fabs(double(b) / double(n + 1) - double(f)) < std::fabs(double(b) / double(n) - double(f))) ++n;
+        tries[i] = {n, double(b) / double(n)};
+    }
+    double e1 = std::fabs(tries[0].achieved - double(f)), e2 = std::fabs(tries[1].achieved - double(f));
+    double e3 = std::fabs(32768.0 - double(f));
+    double achieved = 32768;
+    if (std::min(e1, e2) < e3) {
+        int i = e1 <= e2 ? 0 : 1;
+        c.source = static_cast<uint8_t>(i);
+        c.reg = static_cast<uint16_t>(tries[i].n - 1);
+        achieved = tries[i].achieved;
+    } else {
+        c.flag = 1;
+    }
+    if (achieved != double(f)) c = EvClock{0, 0, 2};
+    return c;
+}
+
+int64_t SystemFrequency(const optmodel::Model& m) {
+    for (const optmodel::MiscItem& x : m.misc) {
+        if (!plat::IEquals(x.name, "SysFreq")) continue;
+        double v = 0;
+        std::string unit;
+        if (x.mode == optmodel::kTypeinMode) {
+            v = x.current / 1000.0;
+            unit = x.unit;
+        } else if (x.currentSel >= 0 && static_cast<size_t>(x.currentSel) < x.selections.size()) {
+            const std::string& t = x.selections[x.currentSel].text;
+            char* rest = nullptr;
+            v = std::strtod(t.c_str(), &rest);
+            unit = rest ? rest : "";
+        }
+        std::string u = plat::ToLowerAscii(plat::Trim(unit));
+        if (u.rfind("khz", 0) == 0) v *= 1e3;
+        else if (u.rfind("mhz", 0) == 0) v *= 1e6;
+        return static_cast<int64_t>(std::llround(v));
+    }
+    return 0;
+}
+
+std::string BuildEvOptionFile(const CodOptions& cod, const optmodel::Model* m) {
+    Writer w;
+    w.Record(0x48, Payload().T("QCONFIG").s);
+    w.Record(0x88, Payload().B(0).B(0).T("VO-DURODU   1.00").s);
+    w.Record(0x88, Payload().B(0).B(1).T(cod.bodyName.substr(0, 255)).s);
+    uint8_t vmaj = m ? static_cast<uint8_t>(m->versionMajor) : 0, vmin = m ? static_cast<uint8_t>(m->versionMinor) : 0;
+    uint8_t omaj = m ? static_cast<uint8_t>(m->optVersionMajor) : 0, omin = m ? static_cast<uint8_t>(m->optVersionMinor) : 0;
+    w.Record(0x88, Payload().B(0).B(2).B(vmaj).B(vmin).s);
+    w.Record(0x88, Payload().B(0).B(4).B(omaj).B(omin).s);
+    if (cod.first.present)
+        w.Record(0x88, Payload().B(0).B(5).D(cod.first.address).D(cod.first.size).s);
+    else if (cod.remote.present)
+        w.Record(0x88, Payload().B(0).B(7).D(cod.remote.address).D(cod.remote.size).s);
+    w.Record(0x88, Payload().B(0).B(6).D(cod.body[0]).D(cod.body[1]).s);
+
+    std::vector<uint8_t> bytes = cod.optionBytes;
+    std::string texts = cod.optionTexts;
+    if (m) {
+        for (const optmodel::Option& o : m->options) {
+            if (o.current < 0 || static_cast<size_t>(o.current) >= o.selections.size() || o.offset < 0) continue;
+            size_t at = static_cast<size_t>(o.offset);
+            uint16_t v = o.selections[o.current].value & o.mask;
+            if (at < bytes.size()) bytes[at] = static_cast<uint8_t>((bytes[at] & ~o.mask) | v);
+            if (at + 1 < bytes.size()) bytes[at + 1] = static_cast<uint8_t>((bytes[at + 1] & ~(o.mask >> 8)) | (v >> 8));
+        }
+        texts.clear();
+        for (const optmodel::MiscItem& x : m->misc) {
+            std::string item;
+            if (x.mode == optmodel::kTypeinMode)
+                item = x.name + "=" + optmodel::FormatThousandths(x.current) + x.unit;
+            else if (x.currentSel >= 0 && static_cast<size_t>(x.currentSel) < x.selections.size())
+                item = x.name + "=" + x.selections[x.currentSel].text;
+            else
+                continue;
+            item = item.substr(0, 255);
+            texts.push_back(static_cast<char>(item.size()));
+            texts += item;
+        }
+    }
+    Payload codes;
+    codes.D(cod.body[2]).W(static_cast<uint32_t>(bytes.size()));
+    codes.s.append(bytes.begin(), bytes.end());
+    w.Record(0x50, codes.s);
+    w.Record(0x62, texts);
+    auto reg = [&](const uint8_t head[3], uint16_t word, const std::vector<uint8_t>& data) {
+        Payload p;
+        p.B(head[0]).B(head[1]).B(head[2]).W(word).D(0).W(static_cast<uint32_t>(data.size()));
+        p.s.append(data.begin(), data.end());
+        w.Record(0x60, p.s);
+    };
+    if (m) {
+        for (const optmodel::EvChip& e : m->evChips) {
+            uint8_t head[3] = {static_cast<uint8_t>(e.socketHigh * 16 + e.socketLow), e.id, e.version};
+            reg(head, e.type, e.code);
+        }
+    } else {
+        for (const EvRegister& r : cod.registers) reg(r.head, 0, r.data);
+    }
+    w.Record(0x8A, std::string(1, '\0'));
+    return w.out;
+}
+
+} // namespace evfuse
