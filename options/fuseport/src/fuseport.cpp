@@ -204,6 +204,7 @@ bool CarryToPins(ChipModel& nw, const Option& oldOpt, const OptSel& oldSel, size
         return true;
     }
     uint16_t bit = 1;
+    const size_t first = at;
     for (int i = start; i <= end && at < nw.m.options.size(); ++i) {
         std::string expected = start == end ? a : a + std::to_string(i);
         Option& o = nw.m.options[at];
@@ -221,7 +222,8 @@ bool CarryToPins(ChipModel& nw, const Option& oldOpt, const OptSel& oldSel, size
         bit = static_cast<uint16_t>(bit << 1);
         ++at;
     }
-    if (at > 0) --at;
+    // The caller's visit goes on with the option after the last pin filled.
+    if (at > first) --at;
     return false;
 }
 
@@ -234,22 +236,26 @@ void CarryOverOption(const Option& oldOpt, const OptSel& oldSel, ChipModel& nw) 
         if (nw.ExcludedWhole(o)) continue;
         bool same = oldOpt.type == o.type && Bare(o.name) == oldName;
         if (same && (o.type == optmodel::kNonIoItem || o.type == optmodel::kIoItem)) {
+            // A text the new chip has only among its excluded selections is not carried.
             int walked = 0;
             for (OptSel& s : o.selections) {
                 if (nw.ExcludedSel(o, s)) continue;
                 if (Bare(s.description) == text) {
-                    if (OptSel* chosen = SelectNth(nw.m, o, walked))
+                    if (OptSel* chosen = SelectNth(nw.m, o, walked)) {
                         nw.m.SetOptionBits(o.offset, o.mask, chosen->value);
+                        converted.push_back(o.name);
+                    }
                     break;
                 }
                 ++walked;
             }
-            converted.push_back(o.name);
             return;
         }
         if (same && o.type == optmodel::kIo2Item) {
-            if (int i = FirstWithText(o, text); i >= 0) o.current = i;
-            converted.push_back(o.name);
+            if (int i = FirstWithText(o, text); i >= 0) {
+                o.current = i;
+                converted.push_back(o.name);
+            }
             return;
         }
         if (oldOpt.type == optmodel::kNonIoItem && o.type == optmodel::kIoItem && CarryToPins(nw, oldOpt, oldSel, at))

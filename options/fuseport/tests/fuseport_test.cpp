@@ -149,6 +149,33 @@ TEST_F(Fuseport, FilesThatCannotBeReadOrReplacedAreKept) {
     EXPECT_FALSE(plat::FileExists(dir_ / "none.opt"));
 }
 
+TEST_F(Fuseport, PerPinOptionsAndExcludedSelections) {
+    // One option for a port on the old chip, one per pin on the new; a selection the new chip
+    // closes is not carried.
+    dir_.Write("chips/QXP.cfg", Chip("QXP",
+                                     "'PA pull-high', 0, 3, non_io_item, 2, 'p'\n0, 'Off'\n3, 'On'\n"
+                                     "'LVR', 0, 4, non_io_item, 2, 'l'\n0, 'Off'\n4, 'On'\n",
+                                     "[PROGRAM]\nCONVERT, QXQ\n"));
+    dir_.Write("chips/QXQ.cfg", Chip("QXQ",
+                                     "'PA pull-high%0', 0, 3, io_item, 2, 'p'\n0, 'Off'\n1, 'On'\n"
+                                     "'LVR', 0, 4, non_io_item, 2, 'l'\n0, 'Off'\n4, 'On'\n",
+                                     "[VERIFY]\n'LVR', 'On'\n"));
+    std::string path = dir_ / "p.opt";
+    save_("QXP", path.c_str(), 0);
+    std::string b = dir_.Read(path);
+    size_t at = b.find(std::string("\x50\x08\x00", 3));
+    ASSERT_NE(at, std::string::npos);
+    b[at + 9] = 7;
+    b[at + 10] = static_cast<char>(b[at + 10] - 7);
+    dir_.Write("p.opt", b);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(convert_(path.c_str(), "QXP", "QXQ"), 0);
+    EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()),
+              std::vector<std::string>{"The following options cannot be translated from QXP to QXQ\\nReview the mask "
+                                       "option dialog and setup the options\\nLVR\\n"});
+    EXPECT_EQ(OptionByte(dir_.Read(path)), 3);
+}
+
 TEST_F(Fuseport, SaveAsWritesOnlyTheOutputAndShowsNoReport) {
     std::string path = QxaFile("a.opt");
     std::string before = dir_.Read(path);
