@@ -534,7 +534,8 @@ int Run(const Args& args) {
     MachineTarget target(machine, simulation, connected, realChip);
     int code = Download(machine, target, args, channel);
     if (code != kOk) channel.SendText(ErrorLine(code, args.path));
-    close();
+    // The caller's process goes on debugging the target it now holds.
+    if (!args.inProcess) close();
     ice.Unload();
     channel.SendEnd(code == kOk ? toolchan::kStatusSuccess : toolchan::kStatusFailure);
     return code == kOk ? 0 : 1;

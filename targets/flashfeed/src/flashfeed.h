@@ -24,6 +24,7 @@ struct Args {
     int chipModule = 0;         // /CHKDLL=: convert mask options through the chip's option module
     std::string mcu;            // /MCU=
     std::string path;           // the text between the last two double quotes
+    bool inProcess = false;     // called in a process that keeps the target bound afterwards
 };
 
 // The command text in its fixed order; false when it does not parse.

@@ -35,6 +35,9 @@ struct FrameState {
     int32_t m_bAutoStep = 0;
     bool searching = false;             // a find in files runs
     int32_t m_bDebugMode = 0;
+    // Run control: the last build may be debugged, the target is in debug mode, the return
+    // addresses on its stack (-1 unknown); the project's stand-alone and build-mode options.
+    int32_t m_bDebugReady = 0, m_bInDebugMode = 0, m_nStackLevel = -1, m_bStandAlone = 0, m_nBuildMode = 0;
     int32_t m_nConnectState = 0;
     int32_t m_nConnectKind = 3;
     int32_t m_nExecMode = 1;

@@ -470,6 +470,7 @@ void CMainFrame::BuildProject(int rebuild) {
         refuse({"Unable to create the builder!"});
         return;
     }
+    if (onBuildStarting) onBuildStarting();
     m_bBuildReady = 0;
     std::string outDir = p->m_sOutputDir;
     if (!IsAbsolutePath(outDir)) outDir = p->m_sProjectDirectory + (outDir.empty() ? "" : "/" + outDir);
@@ -482,6 +483,7 @@ void CMainFrame::BuildProject(int rebuild) {
         m_bBuildReady = 1;
         m_dwToolDeadline = TickCount() + 40000;
     }
+    if (onBuildFinished) onBuildFinished(ok && !IsCommandLineMode());
     FinishBuild();
 }
 

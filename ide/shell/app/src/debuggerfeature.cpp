@@ -1,8 +1,11 @@
-// The debugger's panes and commands in the frame: the program, register, stack, disassembly,
-// memory, watch, variable and trace panes with their View commands, the Debug toolbar, the cycle
-// count, the firmware update, the key that hides the debug information and the target's fields of
-// the status bar.
+// The debugger's panes and commands in the frame: the Debug menu (run control, steps,
+// breakpoints), the program, register, stack, disassembly, memory, watch, variable and trace panes
+// with their View commands, the Debug toolbar, the cycle count, the firmware update, the key that
+// hides the debug information and the target's fields of the status bar.
+#include "platform/text.h"
+#include "project/project.h"
 #include "shellapp/commands.h"
+#include "shellapp/debugsession.h"
 #include "shellapp/features.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
@@ -10,12 +13,121 @@
 
 namespace shellapp {
 
-void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame*) {
+namespace {
+
+using idecore::CommandUi;
+using idecore::Enabled;
+using idecore::FrameState;
+
+// The terms of the Debug menu's enable rules.
+bool Building(const FrameState& s) { return idecore::ToolsRunning(s); }
+bool Running(const FrameState& s) { return s.monitor.m_bRunning; }
+bool Connected(const FrameState& s) { return s.monitor.m_bConnected; }
+bool UsbIce(const FrameState& s) { return s.m_nConnectKind == 4 && s.m_nExecMode == 1; }
+bool Ready(const FrameState& s) { return s.m_bStandAlone == 1 ? s.m_bDebugReady != 0 : !s.projectIsPlaceholder; }
+
+idecore::EnableRule Rule(bool (*f)(const FrameState&)) {
+    return [f](const FrameState& s) { return std::optional(Enabled(f(s))); };
+}
+
+void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
+    r.AddMenu({"&Debug", 550});
+    // The handlers run on the session the feature made; without a frame they are never called.
+    auto run = [f](auto method) {
+        return [f, method] {
+            if (DebugSession* d = DebugSession::Of(f)) {
+                d->EnsureTarget();
+                d->ArmChangedBreakpoints();
+                (d->Run().*method)();
+                d->PublishState();
+            }
+        };
+    };
+    using debugger::CRunControl;
+    const std::string m = "&Debug";
+    r.Add({.id = 32799, .menu = m, .weight = 100, .text = "&Go", .shortcut = QKeySequence("F5"),
+           .handler = run(&CRunControl::OnDebugGo), .rule = Rule([](const FrameState& s) {
+               return !Building(s) && s.projectIsPlaceholder == false && !Running(s) && Connected(s) &&
+                      !s.m_bAutoStep && s.m_nBuildMode == 0;
+           }),
+           .toolBar = 168, .toolWeight = 100});
+    r.Add({.id = 32801, .menu = m, .weight = 110, .text = "&Run to Cursor",
+           .handler = run(&CRunControl::OnDebugRunToCursor), .rule = Rule([](const FrameState& s) {
+               return !Building(s) && !Running(s) && Connected(s) && !s.m_bAutoStep && Ready(s) && s.m_nBuildMode == 0;
+           }),
+           .toolBar = 168, .toolWeight = 110});
+    r.Add({.id = 32802, .menu = m, .weight = 120, .text = "Jump to Cursor",
+           .handler = run(&CRunControl::OnDebugJumpToCursor), .rule = Rule([](const FrameState& s) {
+               return s.m_bDebugReady && !Building(s) && !Running(s) && Connected(s) && !s.m_bAutoStep;
+           })});
+    r.Add({.id = 32800, .menu = m, .weight = 200, .text = "Step &Into", .shortcut = QKeySequence("F8"),
+           .handler = run(&CRunControl::OnDebugStepInto), .rule = Rule([](const FrameState& s) {
+               return !Building(s) && !Running(s) && Connected(s) && Ready(s) && s.m_nBuildMode != 1;
+           }),
+           .toolBar = 168, .toolWeight = 200});
+    r.Add({.id = 32806, .menu = m, .weight = 210, .text = "Step &Over", .shortcut = QKeySequence("F10"),
+           .handler = run(&CRunControl::OnDebugStepOver), .rule = Rule([](const FrameState& s) {
+               return !Building(s) && !Running(s) && Connected(s) && Ready(s) && s.m_nBuildMode == 0;
+           }),
+           .toolBar = 168, .toolWeight = 210});
+    r.Add({.id = 32807, .menu = m, .weight = 220, .text = "Step O&ut", .shortcut = QKeySequence("Shift+F7"),
+           .handler = run(&CRunControl::OnDebugStepOut), .rule = Rule([](const FrameState& s) {
+               return s.m_bDebugReady && !Building(s) && !Running(s) && Connected(s) && s.m_nStackLevel > 0;
+           }),
+           .toolBar = 168, .toolWeight = 220});
+    r.Add({.id = 38183, .menu = m, .weight = 230, .text = "Instruction Step", .shortcut = QKeySequence("F11"),
+           .handler = run(&CRunControl::OnInstructionStep), .rule = Rule([](const FrameState& s) {
+               return !Building(s) && !Running(s) && Connected(s) && !s.m_bAutoStep && Ready(s) && s.m_nBuildMode != 1;
+           })});
+    r.Add({.id = 32808, .menu = m, .weight = 240, .text = "Steppin&g", .handler = run(&CRunControl::OnDebugStepping),
+           .rule = Rule([](const FrameState& s) {
+               return !Building(s) && !Running(s) && Connected(s) && !s.m_bAutoStep && Ready(s) && s.m_nBuildMode != 1;
+           })});
+    r.Add({.id = 32804, .menu = m, .weight = 300, .text = "&Stop", .shortcut = QKeySequence("Alt+F5"),
+           .handler = run(&CRunControl::OnDebugStop), .rule = Rule([](const FrameState& s) {
+               return !Building(s) && (Running(s) || s.m_bAutoStep) && Connected(s);
+           }),
+           .toolBar = 168, .toolWeight = 300});
+    r.Add({.id = 32803, .menu = m, .weight = 310, .text = "Stop &Debugging", .handler = run(&CRunControl::OnStopDebugging),
+           .rule = Rule([](const FrameState& s) { return !Building(s) && s.m_bInDebugMode; })});
+    r.Add({.id = 32814, .menu = m, .weight = 400, .text = "&Reset", .shortcut = QKeySequence("F4"),
+           .handler = run(&CRunControl::OnDebugReset),
+           .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s); }), .toolBar = 168,
+           .toolWeight = 400});
+    r.Add({.id = 32816, .menu = m, .weight = 410, .text = "Power on Reset", .handler = run(&CRunControl::OnDebugPowerOnReset),
+           .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s); })});
+    r.Add({.id = 32811, .menu = m, .weight = 510, .text = "Removes All Breakpoints",
+           .shortcut = QKeySequence("Ctrl+Shift+F9"), .handler = [f] {
+               if (DebugSession* d = DebugSession::Of(f)) {
+                   d->Run().OnRemoveAllBreakpoints();
+                   if (project::CQXIdeProject* p = f->GetCurrentProject()) p->m_bModified = 1;
+               }
+           },
+           .rule = Rule([](const FrameState& s) {
+               return !Building(s) && !s.projectIsPlaceholder && !(UsbIce(s) && Running(s));
+           })});
+    r.Add({.id = 32817, .menu = m, .weight = 600, .text = "R&eset Trace", .handler = run(&CRunControl::OnResetTrace),
+           .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s) && s.m_nConnectKind < 4; })});
+    r.Add({.id = 32805, .menu = m, .weight = 610, .text = "Tr&ace Stop", .handler = run(&CRunControl::OnTraceStop),
+           .rule = Rule([](const FrameState& s) {
+               return s.m_bDebugReady && !Building(s) && Connected(s) && s.monitor.m_bPortBit3 && !s.m_bAutoStep &&
+                      !UsbIce(s);
+           })});
+}
+
+} // namespace
+
+void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
-    using idecore::CommandUi;
-    using idecore::Enabled;
-    using idecore::FrameState;
     r.AddToolBar({168, 38016, 30});
+    RegisterDebugMenu(r, f);
+    if (f) {
+        r.AddSetup([f] {
+            auto* session = new DebugSession(f);
+            f->onBuildStarting = [session] { session->OnBuildStarting(); };
+            f->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
+        });
+    }
 
     constexpr int kRight = Qt::RightDockWidgetArea;
     r.AddPane({.command = kPaneProgram, .titleId = 136, .controlId = 136, .side = kRight, .name = "Program", .weight = 300});

@@ -420,6 +420,11 @@ QString CMainFrame::IndicatorPaneText(uint32_t indicator) const {
     return {};
 }
 
+void CMainFrame::SetIndicatorText(uint32_t indicator, const QString& text) {
+    for (auto& [field, label] : indicators_)
+        if (field->id == indicator) label->setText(text);
+}
+
 void CMainFrame::SetStatusText(const QString& text) {
     messagePane_->setText(text);
     messagePane_->repaint();

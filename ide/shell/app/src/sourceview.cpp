@@ -265,6 +265,43 @@ void SourceView::GoToLine(int line) {
     if (onCursorMoved) onCursorMoved();
 }
 
+void SourceView::SetLineMark(uint32_t mark, int line) {
+    ClearLineMarks(mark);
+    AddLineMark(mark, line);
+}
+
+void SourceView::AddLineMark(uint32_t mark, int line) {
+    if (line < 1 || line > buffer_.GetLineCount()) return;
+    buffer_.ChangeLineFlag(line - 1, mark, true, false);
+    viewport()->update();
+}
+
+void SourceView::RemoveLineMark(uint32_t mark, int line) {
+    if (line < 1 || line > buffer_.GetLineCount()) return;
+    buffer_.ChangeLineFlag(line - 1, mark, false, false);
+    viewport()->update();
+}
+
+void SourceView::ClearLineMarks(uint32_t mark) {
+    bool changed = false;
+    for (int i = 0; i < buffer_.GetLineCount(); ++i) {
+        uint32_t on = buffer_.GetLineFlags(i) & mark;
+        for (uint32_t bit = 1; on; bit <<= 1)
+            if (on & bit) {
+                buffer_.ChangeLineFlag(i, bit, false, false);
+                on &= ~bit;
+                changed = true;
+            }
+    }
+    if (changed) viewport()->update();
+}
+
+int SourceView::LineWithMark(uint32_t mark) const {
+    for (int i = 0; i < buffer_.GetLineCount(); ++i)
+        if (buffer_.GetLineFlags(i) & mark) return i + 1;
+    return 0;
+}
+
 std::string SourceView::SelectedText() const {
     editor::CPoint s, e;
     View().GetSelection(s, e);

@@ -34,6 +34,8 @@ protected:
                 if (auto bytes = plat::ReadFileBytes(e.path().string()))
                     dir_.Write(chip + "/" + folder + "/" + e.path().filename().string(), *bytes);
         plat::MakeDirectories(dir_ / "run", 0700);
+        // As scripts/demo sets it: the simulator is the debug target.
+        dir_.Write("config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
         plat::RunOptions o;
         o.timeoutMs = 120000;
         o.spawn.workDir = project_;
@@ -45,7 +47,8 @@ protected:
                                       o);
         exitCode_ = r.outcome == plat::RunOutcome::Exited ? r.exitCode : -1;
         log_ = r.output + r.errorOutput + Utf16Log(log);
-        return exitCode_ == 0 && plat::FileExists(project_ + "/demo.TSK");
+        return exitCode_ == 0 && plat::FileExists(project_ + "/demo.TSK") &&
+               log_.find("Unable to connect") == std::string::npos;
     }
 
     // The IDE's log is UTF-16LE with a byte-order mark; this test reads its ASCII.

@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(MainFrameTest, MenusPanesBarsAndScreenshot) {
-    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Edit", "&View", "&Project", "&Build", "&Options", "&Tools", "&Window", "&Help"}));
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&Edit", "&View", "&Project", "&Build", "&Debug", "&Options", "&Tools", "&Window", "&Help"}));
     for (uint32_t id : {cmd::kFileNew, cmd::kBuild, cmd::kRebuildAll, cmd::kCompile, cmd::kClean, cmd::kPaneOutput,
                         cmd::kViewFullScreen, cmd::kWindowCloseAll, cmd::kNavigateBack, cmd::kSaveToV6Project,
                         cmd::kPaneWatchFirst + 3, cmd::kAppLookOwn, cmd::kLanguageDefault, cmd::kAppAbout})

@@ -117,6 +117,8 @@ public:
     void SetSearching(bool on) { searching_ = on; }
     void UpdateCommandUi();
     QString IndicatorPaneText(uint32_t indicator) const;
+    // An indicator that no enable rule writes (the counter, the reset line).
+    void SetIndicatorText(uint32_t indicator, const QString& text);
 
     // Status bar message pane.
     void SetStatusText(const QString& text);
@@ -245,6 +247,10 @@ public:
 
     // The language menu's choice (index 0 the program's own texts).
     std::function<void(int index)> languageCommand;
+
+    // The debugger hears of every build: its start, and its end with the result.
+    std::function<void()> onBuildStarting;
+    std::function<void(bool succeeded)> onBuildFinished;
 
     // Sets when the project commands clear it; the application rechecks its documents then.
     std::function<void()> onActivated;

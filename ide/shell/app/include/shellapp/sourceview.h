@@ -56,6 +56,14 @@ public:
     // The editor settings that views take: tab size, tab mode, auto indent, font.
     void ApplyEditorSettings(int tabSize, bool keepTabs, bool autoIndent, const std::string& face, int points);
 
+    // The debugger's marks on the lines (from 1): one line carries the mark alone, a line gets or
+    // loses it, every line loses it; the first line that carries it (0 none).
+    void SetLineMark(uint32_t mark, int line);
+    void AddLineMark(uint32_t mark, int line);
+    void RemoveLineMark(uint32_t mark, int line);
+    void ClearLineMarks(uint32_t mark);
+    int LineWithMark(uint32_t mark) const;
+
     // The frame's Edit commands while the view has the focus.
     bool IsEditCommandEnabled(uint32_t id) override { return IsCommandEnabled(id); }
     void OnEditCommand(uint32_t id) override { RunCommand(id); }

@@ -1,0 +1,404 @@
+// Run control against the simulator engine running the oven controller of examples/<chip>/thermo:
+// the steps stop where the debug information has lines, in the order the program reaches them;
+// Go runs to a break and the halt report shows its line; Stop ends a step over's run; the
+// project's breaks go to the target's slots within its capacity.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "debugger/debuginfo.h"
+#include "debugger/runcontrol.h"
+#include "hardware/machine.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+#include "simcore/chip.h"
+#include "simcore/taskfile.h"
+#include "testing/program.h"
+#include "testing/relaymachine.h"
+#include "testing/simengine.h"
+#include "testing/simrun.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+using namespace debugger;
+
+namespace {
+
+TEST(NormalizeProgramCounter, TheAddressWhereTheTargetStands) {
+    struct Case {
+        uint32_t raw, romSize;
+        uint16_t stopped;
+    } cases[] = {
+        {0x0001, 0x1000, 0x0000}, {0x0000, 0x1000, 0x0FFF}, {0x2000, 0x3000, 0x2FFF},
+        {0x2000, 0x4000, 0x3FFF}, {0x0000, 0x4000, 0x1FFF}, {0x0124, 0x1000, 0x0123},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormalizeProgramCounter(c.raw, c.romSize), c.stopped) << std::hex << c.raw << " " << c.romSize;
+}
+
+TEST(NextProgramCounter, TheCounterShownAfterAStop) {
+    struct Case {
+        uint16_t pc;
+        uint32_t romSize;
+        uint16_t shown;
+    } cases[] = {{0x1FFF, 0x4000, 0x0000}, {0x0FFF, 0x1000, 0x0000}, {0x0123, 0x1000, 0x0124}, {0x2FFF, 0x3000, 0x2000}};
+    for (const Case& c : cases) EXPECT_EQ(NextProgramCounter(c.pc, c.romSize), c.shown) << std::hex << c.pc;
+}
+
+TEST(LimitEnabledBreaks, TheFirstEnabledStay) {
+    CBreakpoint list;
+    for (int enabled : {1, 0, 1, 1, 1, 1}) {
+        CSymbolicBreak b;
+        b.m_bEnable = enabled;
+        list.Append(b);
+    }
+    LimitEnabledBreaks(list, 3);
+    std::string flags;
+    for (auto& b : list.m_list) flags += b->m_bEnable ? '1' : '0';
+    EXPECT_EQ(flags, "101100");
+}
+
+// The frame as run control sees it, over a target and a debug file, recording what it is told.
+class Host : public RunControlHost {
+public:
+    hw::CMachine* target = nullptr;
+    const CDebugInfo* info = nullptr;
+    RunChipFacts chip;
+    RunProjectOptions project;
+    CBreakpoint breaks;
+    int32_t kind = 0;
+    std::vector<std::string> messages;
+    std::vector<std::pair<std::string, int>> shownLines;
+    std::vector<uint32_t> refreshes;
+    std::function<void()> onPump;
+    int pumps = 0;
+    int builds = 0;
+
+    hw::CMachine* Target() override { return target; }
+    const CDebugInfo* DebugInfo() override { return info; }
+    RunChipFacts Chip() override { return chip; }
+    RunProjectOptions Project() override { return project; }
+    void SetBuildOptions(bool standAlone, bool enter) override {
+        project.standAlone = standAlone;
+        project.enterDebugModeAfterBuild = enter;
+    }
+    CBreakpoint* Breakpoints() override { return &breaks; }
+    CTraces* Traces() override { return nullptr; }
+    int32_t ConnectionKind() override { return kind; }
+    int32_t ExecMode() override { return 0; }
+    int MessageId(uint32_t id, uint32_t, std::initializer_list<plat::MsgArg> args) override {
+        messages.push_back(plat::FormatMessageText(RunControlStrings().Load(id), args));
+        return plat::IDNO;
+    }
+    void Beep() override {}
+    void SetStatusText(const std::string&) override {}
+    void ShowResetIndicator(bool) override {}
+    void Build() override { ++builds; }
+    bool CheckSourcesChanged() override { return false; }
+    bool DownloadTask() override { return true; }
+    void PaneRefresh(uint32_t mask, int32_t, bool) override { refreshes.push_back(mask); }
+    bool GotoSourceLine(const std::string& path, int line, bool) override {
+        shownLines.emplace_back(path, line);
+        return true;
+    }
+    void ClearLineMarksAll(uint32_t) override {}
+    void ClearLineMarksOf(const std::string&) override {}
+    bool MarkBreakLine(const std::string&, int, int) override { return true; }
+    void ClearBreakLine(const std::string&, int) override {}
+    bool FileExists(const std::string& path) override { return plat::FileExists(path); }
+    std::optional<int> CurrentMarkLine(const std::string&) override { return std::nullopt; }
+    void CaretLine(std::string*, int* line) override { *line = -1; }
+    void ShowProgramCounter(uint16_t) override {}
+    void RefreshRamViews() override {}
+    void ClearMessageSlots() override {}
+    void ResetTrace() override {}
+    void RefreshAfterDownload() override {}
+    void Reconnect() override {}
+    void RebindTarget() override {}
+    void PumpOneMessage() override {
+        ++pumps;
+        if (onPump) onPump();
+    }
+    void PumpMessages() override { PumpOneMessage(); }
+    uint32_t TickCount() override {
+        using namespace std::chrono;
+        return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    void Sleep(uint32_t ms) override {
+        // Run control's settling waits after a reset stand in for hardware; the engine needs none.
+        if (ms < 100) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    void WaitCursor(bool) override {}
+    bool FrameAlive() override { return true; }
+    bool StartAutoStepTimer(uint32_t) override { return true; }
+    void StopAutoStepTimer() override {}
+    void SendCommand(uint32_t, bool) override {}
+};
+
+class ThermoRunControl : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        chip_ = GetParam();
+        for (const char* tool : {"kcc2", "binder", "simulator.so", "MATH6.LIB"})
+            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+        const std::string from = std::string(BL_SOURCE_DIR) + "/examples/" + chip_ + "/thermo/";
+        for (const char* name : {"thermo.c", "board.h"}) {
+            auto bytes = plat::ReadFileBytes(from + name);
+            ASSERT_TRUE(bytes) << from << name;
+            dir_.Write(name, *bytes);
+        }
+        ASSERT_TRUE(Tool("kcc2", "/NOLOGO /Z /CHIP=" + chip_ + " \"thermo.c\" \"thermo.obj\" \"thermo.lst\"")) << log_;
+        ASSERT_TRUE(Tool("binder", "/MCU=" + chip_ + " /NOLOGO /MAP \"thermo.obj\", \"thermo.tsk\", \"thermo.map\", \"thermo.dbg\", \"" +
+                                       bltest::RuntimeLibrary() + "\""))
+            << log_;
+        ASSERT_EQ(info_.Load(dir_ / "thermo.dbg"), 0);
+        source_ = dir_ / "thermo.c";
+
+        std::string error;
+        machine_ = bltest::OpenSimulatorEngine(settings_, chip_, &handle_, &error);
+        ASSERT_NE(machine_, nullptr) << error;
+        auto chipModel = simcore::LoadChip(chip_, bltest::ChipsDir(), &error);
+        ASSERT_TRUE(chipModel) << error;
+        auto image = simcore::ReadTaskFile(dir_ / "thermo.tsk", &*chipModel, &error);
+        ASSERT_TRUE(image) << error;
+        words_ = image->words;
+        std::string code;
+        for (uint16_t w : words_) {
+            code += static_cast<char>(w & 0xFF);
+            code += static_cast<char>(w >> 8);
+        }
+        ASSERT_EQ(machine_->DownloadCode(static_cast<int>(words_.size()), code.data()), 1);
+        relay_ = std::make_unique<bltest::RelayMachine>(machine_);
+        host_.target = relay_.get();
+        host_.info = &info_;
+        host_.chip.romStart = 0;
+        host_.chip.romEnd = chipModel->romWords - 1;
+        host_.chip.stackDepth = static_cast<uint16_t>(chipModel->stackDepth);
+        host_.project.present = true;
+        host_.project.isDefault = false;
+        // The program fills its stack to the last level: that is no overflow here.
+        host_.project.detectStackOverflow = false;
+        host_.project.enterDebugModeAfterBuild = false;
+        run_.m_bDebugReady = true;
+        run_.m_bAskRebuild = true;
+    }
+    void TearDown() override {
+        if (machine_) machine_->StopEmulation();
+    }
+
+    bool Tool(const std::string& program, const std::string& text) {
+        plat::RunResult r =
+            plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/" + program, text), bltest::ToolOptions(dir_.path(), text));
+        log_ += program + " " + text + ":\n" + r.output + r.errorOutput;
+        return r.outcome == plat::RunOutcome::Exited && r.exitCode == 0;
+    }
+    uint32_t LineOf(const std::string& text) {
+        std::istringstream in(*plat::ReadFileBytes(source_));
+        uint32_t n = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++n;
+            if (line.find(text) != std::string::npos) return n;
+        }
+        return 0;
+    }
+    // The line record of an address, as "file:line" with the line from 1; "" when it has none.
+    std::string LineAt(uint16_t address) {
+        std::string path;
+        uint32_t line = 0;
+        if (!info_.GetAddressLine(address, path, line) || !plat::FileExists(path)) return {};
+        return path.substr(path.rfind('/') + 1) + ":" + std::to_string(line + 1);
+    }
+    static std::string Line(uint32_t line) { return "thermo.c:" + std::to_string(line); }
+    std::string LastShown() {
+        if (host_.shownLines.empty()) return {};
+        const auto& [path, line] = host_.shownLines.back();
+        return path.substr(path.rfind('/') + 1) + ":" + std::to_string(line);
+    }
+
+    std::string chip_;
+    bltest::TempDir dir_, settings_;
+    std::string log_, source_;
+    CDebugInfo info_;
+    void* handle_ = nullptr;
+    hw::CMachine* machine_ = nullptr;
+    std::unique_ptr<bltest::RelayMachine> relay_;
+    std::vector<uint16_t> words_;
+    Host host_;
+    CRunControl run_{host_};
+};
+
+TEST_P(ThermoRunControl, StepsVisitTheLinesOfTheDebugInformationInOrder) {
+    // Entering debug mode resets the target and shows where it stands.
+    ASSERT_TRUE(run_.EnterDebugMode());
+    EXPECT_EQ(run_.m_wStoppedPc, 0);
+
+    // The oracle: the core alone, one instruction at a time; Step Into must stop at each address
+    // that starts a line of the source, and only there.
+    bltest::SimRun oracle(chip_, dir_ / "thermo.tsk");
+    ASSERT_TRUE(oracle.ok()) << oracle.error();
+    std::vector<std::string> expected, seen;
+    for (int steps = 0; expected.size() < 60 && steps < 200000; ++steps) {
+        oracle.core().Step();
+        std::string at = LineAt(static_cast<uint16_t>(oracle.core().pc()));
+        if (!at.empty()) expected.push_back(at);
+    }
+    ASSERT_EQ(expected.size(), 60u);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(run_.OnDebugStepInto(), kStepDone) << i;
+        seen.push_back(LastShown());
+        EXPECT_EQ(LineAt(run_.m_wStoppedPc), seen.back()) << "the mark is the line of the counter";
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(host_.refreshes.back(), kPaneAll) << "every pane after a stop";
+
+    // Instruction Step executes exactly one instruction, on a line or not.
+    const uint16_t before = run_.m_wStoppedPc;
+    oracle.core().SetPc(before);
+    oracle.core().Step();
+    ASSERT_EQ(run_.OnInstructionStep(), kStepDone);
+    EXPECT_EQ(run_.m_wStoppedPc, oracle.core().pc());
+}
+
+TEST_P(ThermoRunControl, StepIntoEntersACallStepOutLeavesItStepOverRunsIt) {
+    ASSERT_TRUE(run_.EnterDebugMode());
+    const uint32_t callLine = LineOf("tenths = to_tenths(raw);");
+    const uint32_t first = LineOf("int to_tenths(unsigned char raw)"), last = LineOf("int filter(int tenths)");
+    auto runTo = [&](uint32_t line) {
+        uint16_t at = 0;
+        ASSERT_TRUE(info_.GetLineAddress(source_, line - 1, 1, at));
+        run_.RunToAddress(at);
+        for (int i = 0; i < 5000 && (run_.monitor.runStarted || run_.monitor.running); ++i) {
+            run_.PollTargetStatus();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(run_.m_wStoppedPc, at);
+        EXPECT_EQ(LastShown(), Line(line)) << "the halt report shows the line";
+        EXPECT_EQ(run_.m_nTempBreakAddr, -1) << "the temporary break goes with the halt";
+    };
+    runTo(callLine);
+    const int depth = run_.ReadStack();
+
+    ASSERT_EQ(run_.OnDebugStepInto(), kStepDone);
+    const int inside = host_.shownLines.back().second;
+    EXPECT_GT(inside, static_cast<int>(first)) << "a line of the callee";
+    EXPECT_LT(inside, static_cast<int>(last));
+    EXPECT_EQ(run_.ReadStack(), depth + 1);
+
+    // The return lands inside the calling line (the result is stored): on to the next line.
+    ASSERT_EQ(run_.OnDebugStepOut(), kStepDone);
+    EXPECT_EQ(LastShown(), Line(callLine + 1));
+    EXPECT_EQ(run_.ReadStack(), depth);
+
+    runTo(callLine);
+    for (uint32_t next : {callLine + 1, callLine + 2, callLine + 3}) {
+        ASSERT_EQ(run_.OnDebugStepOver(), kStepDone);
+        EXPECT_EQ(LastShown(), Line(next));
+        EXPECT_EQ(run_.ReadStack(), depth);
+    }
+    EXPECT_EQ(host_.refreshes.back(), kPaneAll);
+}
+
+TEST_P(ThermoRunControl, StopDuringAStepOverEndsItWithCode4) {
+    ASSERT_TRUE(run_.EnterDebugMode());
+    uint16_t callAt = 0;
+    ASSERT_TRUE(info_.GetLineAddress(source_, LineOf("tenths = to_tenths(raw);") - 1, 1, callAt));
+    run_.RunToAddress(callAt);
+    for (int i = 0; i < 5000 && (run_.monitor.runStarted || run_.monitor.running); ++i) {
+        run_.PollTargetStatus();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Run the line's instructions up to its call, then keep the return break from the target:
+    // the run goes on until Stop, chosen while the step waits (its first look at the messages
+    // comes when a wait for the halt has given up).
+    while ((words_[run_.m_wStoppedPc] & 0x3800) != 0x2000) ASSERT_EQ(run_.StepIntoLine(true), kStepDone);
+    relay_->dropTemporaryBreak = true;
+    host_.onPump = [&] {
+        if (run_.m_bWaitingTempBreak) run_.OnDebugStop();
+    };
+    EXPECT_EQ(run_.OnDebugStepOver(), kStepStopped);
+    EXPECT_FALSE(run_.m_bWaitingTempBreak);
+    EXPECT_FALSE(run_.m_bStopRequested);
+    EXPECT_EQ(machine_->ReadControlPort() & 4, 0) << "the target stands";
+}
+
+TEST_P(ThermoRunControl, FiveEnabledBreaksOnAClassicIceArmThreeInSlotsOneToThree) {
+    relay_->kind = 0;
+    run_.monitor.connected = true;
+    std::vector<uint32_t> lines;
+    for (const char* text : {"raw = read_adc();", "tenths = to_tenths(raw);", "smooth = filter(tenths);",
+                             "stats_add(&live, smooth);", "control(&ctl, smooth);"}) {
+        uint32_t line = LineOf(text);
+        ASSERT_GT(line, 0u) << text;
+        CSymbolicBreak b;
+        ASSERT_TRUE(b.m_location.Parse(source_ + "!." + std::to_string(line))) << text;
+        host_.breaks.Append(b);
+        lines.push_back(line);
+    }
+    ASSERT_EQ(host_.breaks.m_list.size(), 5u);
+    relay_->setBreaks.clear();
+    EXPECT_TRUE(run_.ApplyBreakpoints(host_.breaks, true));
+    ASSERT_EQ(relay_->setBreaks.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& b = relay_->setBreaks[i];
+        EXPECT_EQ(b.slot, i + 1);
+        EXPECT_EQ(b.enabled, 1);
+        EXPECT_EQ(b.condition, 0);
+        uint16_t a = 0;
+        ASSERT_TRUE(info_.GetLineAddress(source_, lines[i] - 1, 1, a));
+        EXPECT_EQ(static_cast<uint8_t>(b.record[0]) | static_cast<uint8_t>(b.record[2]) << 8, a);
+        EXPECT_EQ(static_cast<uint8_t>(b.record[1]), 0xFF);
+    }
+    std::string flags;
+    for (auto& b : host_.breaks.m_list) flags += b->m_bEnable ? '1' : '0';
+    EXPECT_EQ(flags, "11100") << "the fourth and fifth are disabled in the project";
+
+    // On on-chip debug seven may stay.
+    relay_->kind = hw::kKindOnChipDebug;
+    for (auto& b : host_.breaks.m_list) b->m_bEnable = 1;
+    relay_->setBreaks.clear();
+    run_.ApplyBreakpoints(host_.breaks, true);
+    EXPECT_EQ(relay_->setBreaks.size(), 5u);
+
+    // A break that does not resolve is asked about and the others still go.
+    CSymbolicBreak nowhere;
+    ASSERT_TRUE(nowhere.m_location.Parse(source_ + "!.99999"));
+    host_.breaks.m_list.push_front(std::make_unique<CSymbolicBreak>(nowhere));
+    relay_->setBreaks.clear();
+    EXPECT_FALSE(run_.ApplyBreakpoints(host_.breaks, true));
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].rfind("Unable to set breakpoint:\n'", 0), 0u) << host_.messages[0];
+    EXPECT_EQ(relay_->setBreaks.size(), 5u);
+}
+
+TEST_P(ThermoRunControl, GoRunsToABreakAndTheHaltShowsItsLine) {
+    const uint32_t line = LineOf("energy += ");
+    CSymbolicBreak b;
+    ASSERT_TRUE(b.m_location.Parse(source_ + "!." + std::to_string(line)));
+    host_.breaks.Append(b);
+    run_.monitor.connected = true;
+    ASSERT_TRUE(run_.ApplyBreakpoints(host_.breaks, true));
+    ASSERT_TRUE(run_.EnterDebugMode());
+    host_.refreshes.clear();
+    host_.shownLines.clear();
+    run_.OnDebugGo();
+    EXPECT_TRUE(run_.monitor.runStarted);
+    for (int i = 0; i < 5000 && (run_.monitor.runStarted || run_.monitor.running); ++i) {
+        run_.PollTargetStatus();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    uint16_t at = 0;
+    ASSERT_TRUE(info_.GetLineAddress(source_, line - 1, 1, at));
+    EXPECT_EQ(run_.m_wStoppedPc, at);
+    EXPECT_EQ(LastShown(), Line(line));
+    EXPECT_NE(std::find(host_.refreshes.begin(), host_.refreshes.end(), kPaneAll), host_.refreshes.end());
+    EXPECT_EQ(host_.builds, 0) << "the image was ready";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ThermoRunControl, ::testing::Values("QX48R30", "QX66X50"));
+
+} // namespace

@@ -1,0 +1,118 @@
+// The debugger in the main frame: the debug target bound through iceport for the execution mode,
+// the debug information of the last build, run control over both, the status monitor's timer,
+// the auto-step timer and the pane refresh. The Debug menu's commands call it.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debugger/debuginfo.h"
+#include "debugger/runcontrol.h"
+#include "platform/module.h"
+
+namespace shellapp {
+
+class CMainFrame;
+
+class DebugSession : public QObject, public debugger::RunControlHost {
+public:
+    explicit DebugSession(CMainFrame* frame);
+    ~DebugSession() override;
+
+    // The session of a frame (made by the debugger feature); null before.
+    static DebugSession* Of(const CMainFrame* frame);
+
+    debugger::CRunControl& Run() { return run_; }
+    debugger::CDebugInfo& Info() { return info_; }
+
+    // Binds the debug target for the execution mode (1 emulation, 0 simulation): 1 when bound.
+    int SelectExecMode(int mode);
+    // The execution mode and the connection kind stored in the settings file.
+    static int ReadExecModeSetting();
+    static void WriteExecModeSetting(int mode);
+    // The stored mode bound for the current project, when it has not been yet; then a poll.
+    void EnsureTarget();
+
+    // The build: its start, and its end with the result.
+    void OnBuildStarting();
+    void OnBuildFinished(bool succeeded);
+
+    // The handler of the pane-refresh message; the refreshers the panes register by mask bit.
+    void OnPaneRefresh(uint32_t mask, int32_t lParam);
+    void AddPaneRefresher(uint32_t mask, std::function<void()> refresh);
+    // What the panes were last asked, for the tests and the bench.
+    uint32_t lastRefreshMask = 0;
+    int refreshCount = 0;
+
+    // The project's breaks sent to the target again when the list changed since they last were.
+    void ArmChangedBreakpoints();
+    // The state the enable rules read, copied into the frame's.
+    void PublishState();
+
+    // RunControlHost
+    hw::CMachine* Target() override;
+    const debugger::CDebugInfo* DebugInfo() override { return &info_; }
+    debugger::RunChipFacts Chip() override;
+    debugger::RunProjectOptions Project() override;
+    void SetBuildOptions(bool standAlone, bool enterDebugModeAfterBuild) override;
+    debugger::CBreakpoint* Breakpoints() override;
+    debugger::CTraces* Traces() override;
+    int32_t ConnectionKind() override;
+    int32_t ExecMode() override;
+    int MessageId(uint32_t id, uint32_t flags, std::initializer_list<plat::MsgArg> args = {}) override;
+    void Beep() override;
+    void SetStatusText(const std::string& text) override;
+    void ShowResetIndicator(bool on) override;
+    void Build() override;
+    bool CheckSourcesChanged() override;
+    bool DownloadTask() override;
+    void PaneRefresh(uint32_t mask, int32_t lParam, bool post) override;
+    bool GotoSourceLine(const std::string& path, int line, bool autoStepOff) override;
+    void ClearLineMarksAll(uint32_t flags) override;
+    void ClearLineMarksOf(const std::string& path) override;
+    bool MarkBreakLine(const std::string& path, int position, int line) override;
+    void ClearBreakLine(const std::string& path, int line) override;
+    bool FileExists(const std::string& path) override;
+    std::optional<int> CurrentMarkLine(const std::string& path) override;
+    void CaretLine(std::string* path, int* line) override;
+    void ShowProgramCounter(uint16_t pc) override;
+    void RefreshRamViews() override {}
+    void ClearMessageSlots() override {}
+    void ResetTrace() override;
+    void RefreshAfterDownload() override {}
+    void Reconnect() override;
+    void RebindTarget() override;
+    void PumpOneMessage() override;
+    void PumpMessages() override;
+    uint32_t TickCount() override;
+    void Sleep(uint32_t ms) override;
+    void WaitCursor(bool on) override;
+    bool FrameAlive() override { return alive_; }
+    bool StartAutoStepTimer(uint32_t ms) override;
+    void StopAutoStepTimer() override;
+    void SendCommand(uint32_t id, bool post) override;
+
+    // The status monitor's period.
+    static constexpr int kMonitorPeriodMs = 2000;
+
+private:
+    CMainFrame* frame_;
+    debugger::CDebugInfo info_;
+    debugger::CRunControl run_{*this};
+    plat::Module iceport_;
+    hw::CMachine* (*getMachine_)() = nullptr;
+    std::string boundChip_, triedChip_;
+    int triedMode_ = -1;
+    std::vector<std::string> armedBreaks_;
+    bool bound_ = false;
+    bool alive_ = true;
+    QTimer monitorTimer_, autoStepTimer_;
+    std::vector<std::pair<uint32_t, std::function<void()>>> refreshers_;
+};
+
+} // namespace shellapp

@@ -1,0 +1,417 @@
+#include "shellapp/debugsession.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <chrono>
+#include <thread>
+
+#include "build/buildenv.h"
+#include "build/toolrunner.h"
+#include "debugger/projectdebug.h"
+#include "hardware/iceport.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "chipinfo/chipinfo.h"
+#include "project/project.h"
+#include "shellapp/commands.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/language.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+
+namespace shellapp {
+
+namespace {
+
+constexpr uint32_t kCmdBuild = 32796;
+
+std::string RunText(uint32_t id) {
+    if (auto text = LanguageModuleString(id)) return *text;
+    return debugger::RunControlStrings().Load(id);
+}
+
+std::vector<SourceView*> SourceViews(CMainFrame* frame) {
+    std::vector<SourceView*> views;
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) views.push_back(v);
+    return views;
+}
+
+SourceView* FindView(CMainFrame* frame, const std::string& path) {
+    for (SourceView* v : SourceViews(frame))
+        if (plat::IEquals(v->Path(), path)) return v;
+    return nullptr;
+}
+
+} // namespace
+
+DebugSession::DebugSession(CMainFrame* frame) : QObject(frame), frame_(frame) {
+    setObjectName("DebugSession");
+    // The status monitor; it also binds the target of a project that was opened since.
+    connect(&monitorTimer_, &QTimer::timeout, this, [this] {
+        EnsureTarget();
+        if (!bound_) return;
+        run_.PollTargetStatus();
+        PublishState();
+    });
+    monitorTimer_.start(kMonitorPeriodMs);
+    connect(&autoStepTimer_, &QTimer::timeout, this, [this] { run_.OnAutoStepTick(); });
+    frame_->Settings().m_nExecMode = ReadExecModeSetting();
+}
+
+DebugSession::~DebugSession() {
+    alive_ = false;
+    if (hw::CMachine* m = Target()) m->StopEmulation();
+    if (auto close = iceport_.loaded() ? iceport_.Symbol<hw::CloseIOIFn>("CloseIOI") : nullptr) close();
+}
+
+DebugSession* DebugSession::Of(const CMainFrame* frame) {
+    return frame ? frame->findChild<DebugSession*>("DebugSession", Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// ---------------------------------------------------------------- the target
+
+int DebugSession::ReadExecModeSetting() {
+    std::string mode = plat::ini::GetString(Stores().iniPath, "connect", "mode", "EMULATION", 64);
+    return plat::ToUpperAscii(mode) == "SIMULATION" ? 0 : 1;
+}
+
+void DebugSession::WriteExecModeSetting(int mode) {
+    plat::ini::WriteString(Stores().iniPath, "connect", "mode", mode == 1 ? "EMULATION" : "SIMULATION",
+                           plat::IniEncoding::Utf16Le);
+}
+
+int DebugSession::SelectExecMode(int mode) {
+    FrameState& s = frame_->Settings();
+    if (!iceport_.loaded() && !iceport_.Load("iceport.dll")) {
+        MessageId(38052, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return 0;
+    }
+    auto setMode = iceport_.Symbol<hw::SetExecModeFn>("SetExecMode");
+    getMachine_ = iceport_.Symbol<hw::GetMachineFn>("GetMachine");
+    if (!setMode || !getMachine_) {
+        MessageId(38052, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return 0;
+    }
+    if (bound_ && s.m_nExecMode == 1 && mode == 1) return 0;
+    s.m_nExecMode = mode;
+    hw::CMachine* target = nullptr;
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    const std::string chip = p && !p->m_bDefault ? p->m_sTargetChip : std::string();
+    if (mode == 0 && !chip.empty() && plat::FindModule("Simulator.dll")) {
+        target = setMode(chip.c_str());
+        if (!target) s.m_nExecMode = 1;
+    } else {
+        s.m_nExecMode = 1;
+    }
+    if (s.m_nExecMode == 1) target = setMode(hw::kEmulationMode);
+    WriteExecModeSetting(s.m_nExecMode);
+    bound_ = target != nullptr;
+    boundChip_ = bound_ ? chip : std::string();
+    // Without an emulator attached there is no target in emulation: the IDE goes on without one.
+    run_.monitor = {};
+    if (bound_) run_.PollTargetStatus();
+    PublishState();
+    return bound_ ? 1 : 0;
+}
+
+void DebugSession::EnsureTarget() {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    const std::string chip = p && !p->m_bDefault ? p->m_sTargetChip : std::string();
+    if (bound_ && plat::IEquals(chip, boundChip_)) return;
+    if (chip.empty()) return;
+    // A binding that gave no target is tried again only for another chip or mode.
+    const int mode = ReadExecModeSetting();
+    if (!bound_ && plat::IEquals(chip, triedChip_) && mode == triedMode_) return;
+    triedChip_ = chip;
+    triedMode_ = mode;
+    SelectExecMode(mode);
+}
+
+hw::CMachine* DebugSession::Target() {
+    // The object belongs to iceport, which makes a new one at every change of mode (a download
+    // changes it too): asked for each time.
+    return bound_ && getMachine_ ? getMachine_() : nullptr;
+}
+
+void DebugSession::Reconnect() {
+    bound_ = false;
+    triedChip_.clear();
+    EnsureTarget();
+}
+
+void DebugSession::RebindTarget() {
+    bound_ = false;
+    SelectExecMode(frame_->Settings().m_nExecMode);
+}
+
+int32_t DebugSession::ConnectionKind() { return frame_->Settings().m_nConnectKind; }
+int32_t DebugSession::ExecMode() { return frame_->Settings().m_nExecMode; }
+
+debugger::RunChipFacts DebugSession::Chip() {
+    const chipinfo::CChipInfo& c = frame_->BuildChip();
+    debugger::RunChipFacts f;
+    f.romStart = c.m_nRomStart;
+    f.romEnd = c.m_nRomEnd > c.m_nRomStart ? c.m_nRomEnd : c.m_nRomStart + 0x0FFF;
+    f.stackDepth = c.m_wStackDepth ? c.m_wStackDepth : 8;
+    f.hasEvChip = c.m_nEvChipId[0] != 0xFFFF;
+    for (const char* name : {"BP", "PBP"}) {
+        uint16_t at = 0;
+        if (f.bankRegister < 0 && c.FindWordByName(name, &at)) f.bankRegister = at;
+    }
+    f.hasLcd = c.m_bHasLcd != 0;
+    uint32_t top = 0;
+    for (const auto& [bank, ranges] : c.m_RamMap)
+        for (const auto& r : ranges) top = std::max<uint32_t>(top, r.end + 1u);
+    if (top) f.ramBytes = std::min<uint32_t>(top, 65028);
+    return f;
+}
+
+debugger::RunProjectOptions DebugSession::Project() {
+    debugger::RunProjectOptions o;
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    if (!p) return o;
+    o.present = true;
+    o.isDefault = p->m_bDefault != 0;
+    o.standAlone = p->m_bStandAlone != 0;
+    o.enterDebugModeAfterBuild = p->m_bEnterDebugModeAfterBuild != 0;
+    o.detectStackOverflow = p->m_bDetectStackOverflow != 0;
+    o.ignoreChangeWhenDebugging = p->m_bIgnoreChangeWhenDebugging != 0;
+    o.steppingCmd = p->m_nSteppingCmd;
+    o.buildMode = p->m_nBuildMode;
+    return o;
+}
+
+void DebugSession::SetBuildOptions(bool standAlone, bool enterDebugModeAfterBuild) {
+    if (project::CQXIdeProject* p = frame_->GetCurrentProject()) {
+        p->m_bStandAlone = standAlone;
+        p->m_bEnterDebugModeAfterBuild = enterDebugModeAfterBuild;
+    }
+}
+
+debugger::CBreakpoint* DebugSession::Breakpoints() {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    return p ? &debugger::RecordsOf(*p).m_Breakpoint : nullptr;
+}
+
+debugger::CTraces* DebugSession::Traces() {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    return p ? &debugger::RecordsOf(*p).m_Traces : nullptr;
+}
+
+// ---------------------------------------------------------------- the frame
+
+int DebugSession::MessageId(uint32_t id, uint32_t flags, std::initializer_list<plat::MsgArg> args) {
+    std::string text = RunText(id);
+    if (text.empty()) text = IdeString(id);
+    return IdeMessageBox(frame_, plat::FormatMessageText(text, args), flags);
+}
+
+void DebugSession::Beep() { QApplication::beep(); }
+
+void DebugSession::SetStatusText(const std::string& text) { frame_->SetStatusText(QString::fromStdString(text)); }
+
+void DebugSession::ShowResetIndicator(bool on) {
+    frame_->SetIndicatorText(cmd::kIndReset, on ? QStringLiteral("Reset") : QString());
+}
+
+void DebugSession::Build() { frame_->OnCommand(kCmdBuild); }
+
+bool DebugSession::CheckSourcesChanged() {
+    for (SourceView* v : SourceViews(frame_))
+        if (v->IsModified()) return true;
+    return false;
+}
+
+bool DebugSession::DownloadTask() {
+    hw::CMachine* m = Target();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    if (!m || !p) return false;
+    auto bytes = plat::ReadFileBytes(build::ExistingCase(p->GetOutputFilePath("TSK")));
+    // "QL", the version, the code's offset and size, the chip name; then the code.
+    constexpr size_t kHeader = 32;
+    if (!bytes || bytes->size() < kHeader || bytes->compare(0, 2, "QL") != 0) return false;
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>((*bytes)[at + i]);
+        return v;
+    };
+    const uint32_t size = u32(12);
+    if (size > bytes->size() - kHeader) return false;
+    return m->DownloadCode(static_cast<int32_t>(size / 2), bytes->data() + kHeader) != 0;
+}
+
+void DebugSession::PaneRefresh(uint32_t mask, int32_t lParam, bool post) {
+    if (post)
+        QMetaObject::invokeMethod(this, [this, mask, lParam] { OnPaneRefresh(mask, lParam); }, Qt::QueuedConnection);
+    else
+        OnPaneRefresh(mask, lParam);
+}
+
+void DebugSession::OnPaneRefresh(uint32_t mask, int32_t) {
+    lastRefreshMask = mask;
+    ++refreshCount;
+    if (mask & debugger::kPaneStack) run_.ReadStack();
+    for (const auto& [bits, refresh] : refreshers_)
+        if (mask & bits) refresh();
+    PublishState();
+}
+
+void DebugSession::AddPaneRefresher(uint32_t mask, std::function<void()> refresh) {
+    refreshers_.emplace_back(mask, std::move(refresh));
+}
+
+bool DebugSession::GotoSourceLine(const std::string& path, int line, bool) {
+    SourceView* view = frame_->OpenSourceAt(path, line);
+    if (!view) return false;
+    view->SetLineMark(editor::LineMarkCurrent, line);
+    return true;
+}
+
+void DebugSession::ClearLineMarksAll(uint32_t flags) {
+    for (SourceView* v : SourceViews(frame_)) v->ClearLineMarks(flags);
+}
+
+void DebugSession::ClearLineMarksOf(const std::string& path) {
+    if (SourceView* v = FindView(frame_, path)) v->ClearLineMarks(editor::LineMarkCurrent);
+}
+
+bool DebugSession::MarkBreakLine(const std::string& path, int, int line) {
+    SourceView* v = FindView(frame_, path);
+    if (!v) return false;
+    v->AddLineMark(editor::LineMarkBreakpoint, line);
+    return true;
+}
+
+void DebugSession::ClearBreakLine(const std::string& path, int line) {
+    if (SourceView* v = FindView(frame_, path)) v->RemoveLineMark(editor::LineMarkBreakpoint, line);
+}
+
+bool DebugSession::FileExists(const std::string& path) { return plat::FileExists(path); }
+
+std::optional<int> DebugSession::CurrentMarkLine(const std::string& path) {
+    SourceView* v = FindView(frame_, path);
+    if (!v) return std::nullopt;
+    return v->LineWithMark(editor::LineMarkCurrent);
+}
+
+void DebugSession::CaretLine(std::string* path, int* line) {
+    SourceView* v = frame_->ActiveSourceView();
+    *line = v ? v->CurrentLine() : -1;
+    *path = v ? v->Path() : std::string();
+}
+
+void DebugSession::ShowProgramCounter(uint16_t pc) {
+    if (!run_.monitor.connected) return;
+    uint16_t shown = debugger::NextProgramCounter(pc, Chip().RomSize());
+    frame_->SetIndicatorText(cmd::kIndPc, QString::fromStdString(plat::StrPrintf("PC=%04XH", shown)));
+}
+
+void DebugSession::ResetTrace() {
+    if (hw::CMachine* m = Target()) {
+        m->ClearTraceCounter();
+        m->ClearTraceRecordPoint();
+    }
+}
+
+void DebugSession::PumpOneMessage() { QApplication::processEvents(QEventLoop::AllEvents, 1); }
+void DebugSession::PumpMessages() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+uint32_t DebugSession::TickCount() { return frame_->TickCount(); }
+
+void DebugSession::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void DebugSession::WaitCursor(bool on) {
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool DebugSession::StartAutoStepTimer(uint32_t ms) {
+    autoStepTimer_.start(static_cast<int>(ms));
+    return autoStepTimer_.isActive();
+}
+
+void DebugSession::StopAutoStepTimer() { autoStepTimer_.stop(); }
+
+void DebugSession::SendCommand(uint32_t id, bool post) {
+    if (post)
+        QMetaObject::invokeMethod(frame_, [f = frame_, id] { f->OnCommand(id); }, Qt::QueuedConnection);
+    else
+        frame_->OnCommand(id);
+}
+
+// ---------------------------------------------------------------- the build and the state
+
+void DebugSession::OnBuildStarting() {
+    EnsureTarget();
+    if (bound_) run_.PollTargetStatus();
+    run_.OnBuildStarting();
+    info_.Clear();
+    PublishState();
+}
+
+void DebugSession::OnBuildFinished(bool succeeded) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    if (!succeeded || !p) {
+        if (debugger::CBreakpoint* list = Breakpoints()) run_.ApplyBreakpoints(*list, false);
+        PublishState();
+        return;
+    }
+    if (p->m_nBuildMode == 1) {
+        PaneRefresh(debugger::kPaneRam | debugger::kPaneRom, 0, true);
+    } else {
+        frame_->AppendOutputText("Loading debug information...");
+        std::string path = build::ExistingCase(p->GetOutputFilePath("DBG"));
+        if (!plat::FileExists(path) || info_.Load(path) != 0) {
+            frame_->AppendOutputText(build::FormatBuildErrorText(1009, path));
+            info_.Clear();
+        }
+    }
+    // The download of the build may have made a new target object: the monitor asks again.
+    if (bound_) run_.PollTargetStatus();
+    run_.OnBuildSucceeded();
+    PublishState();
+}
+
+void DebugSession::ArmChangedBreakpoints() {
+    debugger::CBreakpoint* list = Breakpoints();
+    if (!list) return;
+    std::vector<std::string> texts;
+    list->SaveStrings(texts);
+    if (texts == armedBreaks_) return;
+    run_.MarkBreakLines();
+    if (run_.m_bDebugReady) run_.ApplyBreakpoints(*list, true);
+    armedBreaks_.clear();
+    list->SaveStrings(armedBreaks_);
+}
+
+void DebugSession::PublishState() {
+    FrameState& s = frame_->Settings();
+    const debugger::CRunControl& r = run_;
+    s.monitor.m_bConnected = r.monitor.connected;
+    s.monitor.m_bRunning = r.monitor.running;
+    s.monitor.m_nUcStatus = r.monitor.ucStatus;
+    s.monitor.m_bPortBit3 = r.monitor.traceRunning;
+    s.monitor.coreVersion = r.monitor.coreVersion;
+    s.m_bAutoStep = r.m_bAutoStep;
+    s.m_bDebugReady = r.m_bDebugReady;
+    s.m_bInDebugMode = r.m_bInDebugMode;
+    s.m_bDebugMode = r.m_bInDebugMode;
+    s.m_nStackLevel = r.m_nStackLevel;
+    if (hw::CMachine* m = const_cast<DebugSession*>(this)->Target()) s.debugTargetKind = m->GetConnectionKind();
+    if (project::CQXIdeProject* p = frame_->GetCurrentProject()) {
+        s.m_bStandAlone = p->m_bStandAlone;
+        s.m_nBuildMode = p->m_nBuildMode;
+    }
+    frame_->UpdateCommandUi();
+}
+
+} // namespace shellapp

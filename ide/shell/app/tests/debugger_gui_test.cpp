@@ -1,0 +1,168 @@
+// The road of a debug session through the real main window, on the simulator: the C example of
+// the QX66X50 opened and built, then a break on a source line, Go, Step Into a call, Step Over,
+// Step Out, Run to Cursor, Stop of a running program and Reset, each through the Debug menu's
+// commands; the current line is marked in the source view and the status bar shows the counter.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "build/vendor.h"
+#include "debugger/runcontrol.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "project/projecthost.h"
+#include "shellapp/commands.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+#include "shelltest.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+constexpr uint32_t kGo = 32799, kRunToCursor = 32801, kStepInto = 32800, kStepOver = 32806, kStepOut = 32807,
+                   kStop = 32804, kReset = 32814, kToggleBreak = 32810;
+
+// The tool folder is the program's: here the build's, not the test's.
+class ToolFolderHost : public project::ProjectHost {
+public:
+    std::string ToolsFolder() override { return bltest::BinDir(); }
+};
+
+class DebuggerWindowTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB"})
+            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+        // The execution mode is the user's setting: the simulator.
+        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
+        const std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/c/";
+        for (const char* f : {"demo.pjtx", "demo.c", "demo.opt"}) {
+            auto bytes = plat::ReadFileBytes(from + f);
+            ASSERT_TRUE(bytes) << f;
+            dir_.Write(std::string("c/") + f, *bytes);
+        }
+        source_ = dir_ / "c/demo.c";
+        previousHost_ = project::SetHost(&tools_);
+        // The tool chains, as the application reads them at start.
+        if (build::VendorTable().empty()) build::LoadLanguageTools();
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(1280, 800);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        session_ = DebugSession::Of(frame_.get());
+        ASSERT_NE(session_, nullptr);
+    }
+    void TearDown() override {
+        frame_.reset();
+        if (previousHost_) project::SetHost(previousHost_);
+    }
+
+    // Chooses a command as the menu does: only when it is enabled.
+    bool Choose(uint32_t id) {
+        frame_->UpdateCommandUi();
+        QAction* a = frame_->Action(id);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    }
+    SourceView* View() {
+        SourceView* v = frame_->ActiveSourceView();
+        return v && v->Path() == source_ ? v : nullptr;
+    }
+    int MarkedLine() { return View() ? View()->LineWithMark(editor::LineMarkCurrent) : 0; }
+    // Waits (pumping, so the status monitor's timer runs) until the current-line mark is on `line`.
+    bool WaitForMark(int line) {
+        return QTest::qWaitFor([&] { return MarkedLine() == line; }, 15000);
+    }
+    std::string PcText() { return frame_->IndicatorPaneText(cmd::kIndPc).toStdString(); }
+    std::string ExpectedPcText() {
+        return plat::StrPrintf("PC=%04XH", debugger::NextProgramCounter(session_->Run().m_wStoppedPc,
+                                                                        session_->Chip().RomSize()));
+    }
+
+    ToolFolderHost tools_;
+    project::ProjectHost* previousHost_ = nullptr;
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CMainFrame> frame_;
+    DebugSession* session_ = nullptr;
+    std::string source_;
+};
+
+TEST_F(DebuggerWindowTest, BuildBreakGoStepRunToCursorStopAndReset) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+
+    // The build downloads to the simulator, loads the debug information and enters debug mode.
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    const std::string output = frame_->BuildOutput()->Lines().join("\n").toStdString();
+    EXPECT_NE(output.find("Loading debug information..."), std::string::npos) << output;
+    EXPECT_EQ(output.find("Unable to connect"), std::string::npos) << output;
+    EXPECT_NE(output.find("'demo' - Total 0 error(s)"), std::string::npos) << output;
+    debugger::CRunControl& run = session_->Run();
+    EXPECT_TRUE(run.m_bDebugReady);
+    EXPECT_TRUE(run.m_bInDebugMode);
+    EXPECT_TRUE(run.monitor.connected);
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
+
+    // A break on the line that calls sum_table, then Go: the halt marks the line.
+    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    ASSERT_TRUE(Choose(kToggleBreak));
+    EXPECT_EQ(View()->LineWithMark(editor::LineMarkBreakpoint), 49);
+    ASSERT_TRUE(Choose(kGo));
+    ASSERT_TRUE(WaitForMark(49)) << "marked " << MarkedLine();
+    EXPECT_EQ(PcText(), ExpectedPcText());
+    QTest::qWait(50);
+    EXPECT_EQ(session_->lastRefreshMask, debugger::kPaneAll) << "every pane after the halt";
+
+    // Step Into the call: a line of sum_table.
+    ASSERT_TRUE(Choose(kStepInto));
+    const int inside = MarkedLine();
+    EXPECT_GE(inside, 29);
+    EXPECT_LE(inside, 33);
+    EXPECT_EQ(PcText(), ExpectedPcText());
+    // Step Over: the next line there.
+    ASSERT_TRUE(Choose(kStepOver));
+    EXPECT_GT(MarkedLine(), inside);
+    EXPECT_LE(MarkedLine(), 33);
+    // Step Out: back in main, on the line after the call (the return lands inside the call's line).
+    ASSERT_TRUE(Choose(kStepOut));
+    EXPECT_EQ(MarkedLine(), 50);
+
+    // Run to Cursor: the caret's line.
+    ASSERT_NE(frame_->OpenSourceAt(source_, 52), nullptr);
+    ASSERT_TRUE(Choose(kRunToCursor));
+    ASSERT_TRUE(WaitForMark(52)) << "marked " << MarkedLine();
+
+    // Without the break, Go runs until Stop.
+    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    ASSERT_TRUE(Choose(kToggleBreak));
+    EXPECT_EQ(View()->LineWithMark(editor::LineMarkBreakpoint), 0);
+    ASSERT_TRUE(Choose(kGo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.monitor.running; }, 10000));
+    EXPECT_EQ(MarkedLine(), 0) << "no current line while it runs";
+    EXPECT_FALSE(frame_->Action(kStepInto)->isEnabled());
+    ASSERT_TRUE(Choose(kStop));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running && !run.monitor.runStarted; }, 10000));
+    EXPECT_TRUE(frame_->Action(kStepInto)->isEnabled());
+
+    // Reset: the counter back at the reset address.
+    ASSERT_TRUE(Choose(kReset));
+    EXPECT_EQ(run.m_wStoppedPc, 0);
+    EXPECT_EQ(PcText(), "PC=0001H");
+    // No message of the debugger (the option editor and the tool chains are no part of this test).
+    for (const std::string& text : messages_.texts())
+        for (const char* debuggerText : {"program counter", "Reset has failed", "Reset has fails", "No debug information",
+                                         "Sources have been modified", "Unable to set breakpoint", "Detect ", "Step function"})
+            EXPECT_EQ(text.find(debuggerText), std::string::npos) << text;
+}
+
+} // namespace
