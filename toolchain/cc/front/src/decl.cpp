@@ -561,7 +561,9 @@ void DefineFunction(int sclass, const char* id, CcType* ty, CcSymbol** params, c
     } else {
         caller = CopyParams(callee, n, false, nullptr);
         for (int32_t i = 0; i < n; i++) {
+            // Declared before the function's scope opened, the parameters belong to it all the same.
             caller[i]->debugscope = CurrentDebugScope() != nullptr ? CurrentDebugScope()->number : 0;
+            callee[i]->debugscope = caller[i]->debugscope;
             if (IsUnnamed(callee[i]->name)) ErrorById(2032, 232, i + 1, id);
         }
     }

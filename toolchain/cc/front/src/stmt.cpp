@@ -509,6 +509,13 @@ void Branch(int32_t label) {
     CcTree* jump = JumpNode(label);
     CcCode* entry = AddCode(kCodeLabel);
     entry->tree = jump;
+    // The jump's code stays in the scope of the statement that makes it.
+    if (const DebugScope* s = DebugOutput() ? CurrentDebugScope() : nullptr) {
+        entry->scopeLine = s->line;
+        entry->scopeNumber = s->number;
+        entry->scopeParent = s->parent;
+        entry->scopeFile = s->file;
+    }
     CcCode* cp = entry->prev;
     while (cp->kind < kCodeLabel && cp->prev != nullptr) cp = cp->prev;
     if (JumpsTo(cp, p)) WarningById(4045, 745);
