@@ -126,7 +126,7 @@ int DebugTypeCode(const CcType* t) {
     if (t->op == kTyPointer) {
         const CcType* p = Unqual(t->type);
         if (p == nullptr) return 4;
-        if (int c = basic(p)) return c + 15;
+        if (int c = basic(p)) return c == 2 ? 17 : c + 11;
         if (p->op == kTyArray) return 35;
         if (p->op == kTyUnion) return 36;
         if (p->op == kTyStruct) return 37;
