@@ -33,6 +33,11 @@ const char* Src(const CcSymbol* p) { return p->name != nullptr ? p->name : ""; }
 
 bool IsOneBit(const CcType* t) { return IsBitType(t); }
 
+// A local's storage is a file-scope symbol named after its cell; the debug lines give the
+// variable the name of the source.
+constexpr int kSourceNameSlot = 2;
+const char* SourceNameOf(const CcSymbol* p) { return static_cast<const char*>(p->backEnd[kSourceNameSlot]); }
+
 bool HasSourceFile(const CcSymbol* p) { return p->src.file != nullptr && p->src.file[0] != '\0'; }
 
 const PlacedFunction* FindPlaced(const std::vector<PlacedFunction>& list, const char* name) {
@@ -356,7 +361,7 @@ void DeclareLocalStorage(CcSymbol* p, bool withPublic) {
     } else {
         OutPrint("%s%s DB %d DUP (?) ; %s\n", prefix, Asm(p), s, Src(p));
     }
-    if (DebugOutput() && HasSourceFile(p)) EmitDebugVariable(p);
+    if (DebugOutput() && HasSourceFile(p)) EmitDebugVariable(p, SourceNameOf(p));
     p->Set(kSymDefined);
 }
 
@@ -369,7 +374,7 @@ void DeclareInterruptLocal(CcSymbol* p) {
     } else {
         OutPrint("%s DB %d DUP (?) ; %s\n", Asm(p), s, Src(p));
     }
-    if (DebugOutput() && HasSourceFile(p)) EmitDebugVariable(p);
+    if (DebugOutput() && HasSourceFile(p)) EmitDebugVariable(p, SourceNameOf(p));
     MarkNameEmitted(Asm(p));
     p->Set(kSymDefined);
 }
@@ -552,6 +557,7 @@ void DefineLocal(CcSymbol* p) {
     g->address = p->address;
     g->debugscope = p->debugscope;
     g->src = p->src;
+    g->backEnd[kSourceNameSlot] = const_cast<char*>(p->name);
     AddPendingLocal(g);
     SetGlobalAsmName(Src(p), p->asmname);
 }

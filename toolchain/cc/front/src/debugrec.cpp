@@ -201,12 +201,12 @@ int32_t StructRecord(CcType* t, bool viaPointer) {
 
 int32_t EmitStructRecord(CcType* t) { return StructRecord(t, false); }
 
-void EmitDebugVariable(CcSymbol* p) {
+void EmitDebugVariable(CcSymbol* p, const char* name, const char* at) {
     const CcType* t = p->type;
     int c = DebugTypeCode(t);
     int32_t S = p->debugscope;
-    const char* A = p->asmname != nullptr ? p->asmname : "";
-    const char* N = p->name != nullptr ? p->name : "";
+    const char* A = at != nullptr ? at : p->asmname != nullptr ? p->asmname : "";
+    const char* N = name != nullptr ? name : p->name != nullptr ? p->name : "";
     if (c == 33 || c == 34) {
         int32_t r = EmitStructRecord(Unqual(p->type));
         OutPrint(c == 33 ? "#pragma debug union %d %d %d %s %s\n" : "#pragma debug struct %d %d %d %s %s\n",

@@ -27,7 +27,9 @@ const DebugScope* CurrentDebugScope();
 void EmitScopePragma(int32_t number, int32_t parent);
 int DebugTypeCode(const CcType* t);
 int32_t EmitStructRecord(CcType* t);
-void EmitDebugVariable(CcSymbol* p);
+// The lines of one variable; `name` is the name they give it and `at` the label of its storage
+// (the symbol's own name and assembly name when null).
+void EmitDebugVariable(CcSymbol* p, const char* name = nullptr, const char* at = nullptr);
 
 // The counters and tables of a run.
 void ResetDebugRecords();
