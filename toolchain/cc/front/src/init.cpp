@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kcc/dag.h"
+#include "kcc/debugrec.h"
 #include "kcc/decl.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
@@ -461,6 +462,9 @@ void FlushRomTable() {
             Write(g_table.substr(0, first));
             OutPrint("%s .SECTION INPAGE PRIVATE 'CODE'\nPUBLIC l_%s\nl_%s:\nADDM A,[06h]\n_%s:\n", AsmName(p), p->name,
                      p->name, p->name);
+            // The debugger reads the object's bytes one per word after the table's label.
+            if (DebugOutput() && p->src.file != nullptr && p->src.file[0] != '\0')
+                EmitDebugVariable(p, nullptr, FormatInterned("l_%s", p->name));
             Write(g_table.substr(first));
         } else {
             const CcType* e = IsArray(p->type) ? Unqual(p->type)->type : nullptr;
