@@ -224,6 +224,10 @@ void Statement::Process() {
                 for (const char* k : {"struct", "union", "field", "array", "punion", "pstruct", "parray"})
                     keep = keep || plat::IEquals(T(3).text, k);
                 keep = keep || (a_.cdebug && plat::IEquals(T(3).text, "pointer"));
+                // The compiler's type record written before a parameter's line leaves the
+                // parameter among the procedure's data.
+                for (const char* k : {"struct_begin", "union_begin"})
+                    keep = keep || (!a_.dialect.extensions && plat::IEquals(T(3).text, k));
             }
         }
         if (!keep) {
