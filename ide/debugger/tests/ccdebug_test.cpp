@@ -1,0 +1,169 @@
+// kcc2's debug records as the debugger reads them: a small C program compiled with /Z, linked by
+// binder, and its debug file loaded into CDebugInfo. Every variable is found by its source name in
+// the scope of its function, with the type and the memory that hold it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "debugger/debuginfo.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "testing/program.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+using namespace debugger;
+
+namespace {
+
+const char* const kSource =
+    "struct pt { int x; int y; };\n"
+    "const unsigned char tab[4] = {5, 6, 7, 8};\n"
+    "const unsigned char *tp;\n"
+    "struct pt origin;\n"
+    "\n"
+    "int sum(struct pt *p, int a)\n"
+    "{\n"
+    "    int total;\n"
+    "    total = p->x + a;\n"
+    "    return total;\n"
+    "}\n"
+    "\n"
+    "unsigned char count(unsigned char a)\n"
+    "{\n"
+    "    unsigned char left;\n"
+    "    left = a;\n"
+    "    while (left != 0) {\n"
+    "        left--;\n"
+    "        if (left == 3)\n"
+    "            break;\n"
+    "    }\n"
+    "    return left;\n"
+    "}\n"
+    "\n"
+    "void main(void)\n"
+    "{\n"
+    "    tp = tab;\n"
+    "    origin.x = sum(&origin, *tp);\n"
+    "    origin.y = count(9);\n"
+    "}\n";
+
+class CompiledDebugInfo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"kcc2", "binder", "MATH6.LIB"})
+            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+        dir_.Write("t.c", kSource);
+        ASSERT_TRUE(Tool("kcc2", "/NOLOGO /Z /CHIP=QX48R30 \"t.c\" \"t.obj\" \"t.lst\"")) << log_;
+        ASSERT_TRUE(Tool("binder", "/MCU=QX48R30 /NOLOGO \"t.obj\", \"t.tsk\", \"t.map\", \"t.dbg\", \"" +
+                                       bltest::RuntimeLibrary() + "\""))
+            << log_;
+        ASSERT_EQ(info_.Load(dir_ / "t.dbg"), 0);
+        source_ = dir_ / "t.c";
+        ASSERT_GE(info_.FindFile(source_), 0);
+    }
+    bool Tool(const std::string& program, const std::string& text) {
+        plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/" + program, text),
+                                      bltest::ToolOptions(dir_.path(), text));
+        log_ += program + " " + text + ":\n" + r.output + r.errorOutput;
+        return r.outcome == plat::RunOutcome::Exited && r.exitCode == 0;
+    }
+    // The program address of the 1-based source line that holds `text`.
+    uint16_t At(const std::string& text) {
+        std::istringstream in(kSource);
+        uint32_t n = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++n;
+            if (line.find(text) == std::string::npos) continue;
+            uint16_t address = 0;
+            EXPECT_TRUE(info_.GetLineAddress(source_, n - 1, 1, address)) << text;
+            return address;
+        }
+        ADD_FAILURE() << "no line holds " << text;
+        return 0;
+    }
+    // The address of the storage label `name` (a parameter's cell, a table's label).
+    int Label(const std::string& name) {
+        for (const DBGINFO_SYM& s : info_.Symbols())
+            if (s.name == name && (s.type == 1 || s.type == 4)) return s.address;
+        return -1;
+    }
+    const DBGINFO_SYM* Symbol(const std::string& name, uint16_t address) {
+        for (const DBGINFO_SYM& s : info_.Symbols())
+            if (s.name == name && s.address == address) return &s;
+        return nullptr;
+    }
+
+    bltest::TempDir dir_;
+    std::string log_, source_;
+    CDebugInfo info_;
+};
+
+TEST_F(CompiledDebugInfo, VariablesAreFoundInTheScopesOfTheirFunctions) {
+    struct Case {
+        const char* line;   // the stop: the program address of this source line
+        const char* name;
+        int type;           // the basic type id; 0: a type of the table; -1: not visible there
+        const char* cell;   // the storage label it lives at, when it has one of its own
+    };
+    const Case cases[] = {
+        {"return total;", "total", 11, nullptr},
+        {"return total;", "a", 11, "sum1"},
+        {"return total;", "p", 0, "sum0"},
+        {"return total;", "left", -1, nullptr},
+        {"left--;", "left", 8, nullptr},
+        {"left--;", "a", 8, "count0"},
+        {"left--;", "total", -1, nullptr},
+        // After a loop left by a jump the function's scope goes on.
+        {"return left;", "left", 8, nullptr},
+        {"return left;", "a", 8, "count0"},
+        {"origin.y = count", "a", -1, nullptr},
+        {"origin.y = count", "origin", 0, "_origin"},
+        {"origin.y = count", "tp", 19, "_tp"},
+        {"origin.y = count", "tab", 0, "l_tab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + ": " + c.name);
+        SymbolRef ref;
+        const bool found = info_.FindScopeSymbolAt(c.name, source_, At(c.line), ref);
+        EXPECT_EQ(found, c.type >= 0);
+        if (!found || c.type < 0) continue;
+        if (c.type > 0) {
+            EXPECT_EQ(ref.type, c.type);
+        }
+        if (c.cell) {
+            EXPECT_EQ(ref.address, Label(c.cell));
+        }
+        const DBGINFO_SYM* s = Symbol(c.name, ref.address);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->scopeKind, std::string(c.name) == "tab" ? 1u : 0u) << "data memory, or program memory for a table";
+    }
+}
+
+TEST_F(CompiledDebugInfo, TypesOfPointersTablesAndLocals) {
+    SymbolRef ref;
+    // A structure pointer parameter whose structure's record came just before it.
+    ASSERT_TRUE(info_.FindScopeSymbolAt("p", source_, At("return total;"), ref));
+    const Type* p = info_.Types().Find(ref.type);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->kind, 7);
+    const Type* pt = info_.Types().Find(p->base);
+    ASSERT_NE(pt, nullptr);
+    EXPECT_EQ(pt->name, "pt");
+    EXPECT_EQ(info_.Types().SizeOf(p->base), 4u);
+    // The constant table: four bytes, one per program word after its label.
+    ASSERT_TRUE(info_.FindScopeSymbolAt("tab", source_, std::nullopt, ref));
+    const Type* tab = info_.Types().Find(ref.type);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->kind, 1);
+    EXPECT_EQ(tab->value, 4);
+    EXPECT_EQ(tab->base, 8);
+    // A local is a variable by its source name only: the cell the compiler names is a label.
+    for (const DBGINFO_SYM& s : info_.Symbols())
+        if (s.name.starts_with("CR")) {
+            EXPECT_EQ(s.type, 4) << s.name;
+        }
+}
+
+} // namespace
