@@ -585,6 +585,7 @@ bool CDebugInfo::ResolveIn(const std::vector<size_t>& symbols, std::string_view 
         SymbolRef r;
         r.address = s.address;
         r.type = static_cast<uint16_t>(s.type);
+        r.programMemory = s.scopeKind != 0;  // a constant of program memory
         if (r.type == 2) {
             r.bit = static_cast<uint8_t>(s.address & 7);
             r.address = static_cast<uint16_t>(s.address / 8);

@@ -137,7 +137,9 @@ TEST_F(CompiledDebugInfo, VariablesAreFoundInTheScopesOfTheirFunctions) {
         }
         const DBGINFO_SYM* s = Symbol(c.name, ref.address);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->scopeKind, std::string(c.name) == "tab" ? 1u : 0u) << "data memory, or program memory for a table";
+        const bool table = std::string(c.name) == "tab";
+        EXPECT_EQ(s->scopeKind, table ? 1u : 0u) << "data memory, or program memory for a table";
+        EXPECT_EQ(ref.programMemory, table);
     }
 }
 
