@@ -30,9 +30,14 @@ struct OvenModel {
     int8_t trend = 0;
     uint32_t energy = 0;
 
-    static int16_t Tenths(uint8_t raw) {
+    // The calibration point above a reading: the segment's upper end.
+    static int Segment(uint8_t raw) {
         int i = 1;
         while (i < 8 && raw >= kRaw[i]) ++i;
+        return i;
+    }
+    static int16_t Tenths(uint8_t raw) {
+        const int i = Segment(raw);
         int32_t span = int32_t(kTenths[i] - kTenths[i - 1]) * (raw - kRaw[i - 1]) / (kRaw[i] - kRaw[i - 1]);
         return int16_t(kTenths[i - 1] + span);
     }
