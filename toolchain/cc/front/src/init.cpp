@@ -29,6 +29,13 @@ bool g_paged = false;
 CcSymbol* g_tableSym = nullptr;
 uint8_t g_stubNumber = 0;
 bool g_scalar = false;
+// With debug output, the later objects of the current table and the labels their debug lines
+// name: the word before each one's first byte.
+struct TableObject {
+    CcSymbol* sym;
+    const char* label;
+};
+std::vector<TableObject> g_tableObjects;
 
 struct WordTable {
     CcSymbol* sym = nullptr;
@@ -71,6 +78,20 @@ size_t FirstEntry(const std::string& text) {
     return text.size();
 }
 
+// The start of the text's last entry line, or the text's size when it has none.
+size_t LastEntry(const std::string& text) {
+    size_t last = text.size();
+    for (size_t pos = 0; pos < text.size();) {
+        if (text.compare(pos, 6, "RET A,") == 0 || text.compare(pos, 4, "JMP ") == 0) last = pos;
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) break;
+        pos = nl + 1;
+    }
+    return last;
+}
+
+bool HasSourcePosition(const CcSymbol* p) { return p->src.file != nullptr && p->src.file[0] != '\0'; }
+
 void Write(const std::string& text) {
     if (!text.empty()) OutPrint("%s", text);
 }
@@ -83,6 +104,7 @@ void WriteStubsAndEmpty() {
     g_count = 0;
     g_paged = false;
     g_tableSym = nullptr;
+    g_tableObjects.clear();
 }
 
 // Skips an initialiser that is not used: up to a ',' or ';' outside braces and parentheses.
@@ -415,6 +437,7 @@ void ResetRomTables() {
     g_tableSym = nullptr;
     g_scalar = false;
     g_words.clear();
+    g_tableObjects.clear();
 }
 
 int32_t RomTableCount() { return g_count; }
@@ -462,10 +485,11 @@ void FlushRomTable() {
             Write(g_table.substr(0, first));
             OutPrint("%s .SECTION INPAGE PRIVATE 'CODE'\nPUBLIC l_%s\nl_%s:\nADDM A,[06h]\n_%s:\n", AsmName(p), p->name,
                      p->name, p->name);
-            // The debugger reads the object's bytes one per word after the table's label.
-            if (DebugOutput() && p->src.file != nullptr && p->src.file[0] != '\0')
-                EmitDebugVariable(p, nullptr, FormatInterned("l_%s", p->name));
+            // The debugger reads an object's bytes one per word after the word its debug line
+            // names: the table's label for the first.
+            if (DebugOutput() && HasSourcePosition(p)) EmitDebugVariable(p, nullptr, FormatInterned("l_%s", p->name));
             Write(g_table.substr(first));
+            for (const TableObject& o : g_tableObjects) EmitDebugVariable(o.sym, nullptr, o.label);
         } else {
             const CcType* e = IsArray(p->type) ? Unqual(p->type)->type : nullptr;
             if (e != nullptr && IsConstLike(e) && IsPointer(e) && IsFunction(Unqual(e)->type)) ErrorById(2016, 911);
@@ -538,6 +562,19 @@ void OpenRomObject(CcSymbol* p) {
             // A paged table holds only the dispatcher's entries: the label goes out directly.
             OutPrint("_%s:\n", p->name);
         } else {
+            if (DebugOutput() && HasSourcePosition(p)) {
+                // The word before the object's first byte: the table's first entry, or a label
+                // of its own on the entry before it.
+                const size_t last = LastEntry(g_table);
+                if (last < g_table.size()) {
+                    const char* label = FormatInterned("_%s", g_tableSym->name);
+                    if (last != FirstEntry(g_table)) {
+                        label = FormatInterned("?l_%s", p->name);
+                        g_table.insert(last, FormatInterned("%s:\n", label));
+                    }
+                    g_tableObjects.push_back({p, label});
+                }
+            }
             g_table += FormatInterned("_%s:\n", p->name);
         }
     }
