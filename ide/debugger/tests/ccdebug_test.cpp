@@ -20,6 +20,7 @@ namespace {
 const char* const kSource =
     "struct pt { int x; int y; };\n"
     "const unsigned char tab[4] = {5, 6, 7, 8};\n"
+    "const unsigned char tab2[3] = {1, 2, 3};\n"
     "const unsigned char *tp;\n"
     "struct pt origin;\n"
     "\n"
@@ -29,6 +30,9 @@ const char* const kSource =
     "    total = p->x + a;\n"
     "    return total;\n"
     "}\n"
+    "\n"
+    "const unsigned char one[1] = {9};\n"
+    "const unsigned char two[2] = {3, 4};\n"
     "\n"
     "unsigned char count(unsigned char a)\n"
     "{\n"
@@ -45,7 +49,7 @@ const char* const kSource =
     "void main(void)\n"
     "{\n"
     "    tp = tab;\n"
-    "    origin.x = sum(&origin, *tp);\n"
+    "    origin.x = sum(&origin, *tp + tab2[1] + one[0] + two[1]);\n"
     "    origin.y = count(9);\n"
     "}\n";
 
@@ -123,6 +127,12 @@ TEST_F(CompiledDebugInfo, VariablesAreFoundInTheScopesOfTheirFunctions) {
         {"origin.y = count", "tp", 19, "_tp"},
         {"origin.y = count", "tab", 0, "l_tab"},
     };
+    // A table's later objects: the word before the first byte of each (one byte per word).
+    const struct {
+        const char* name;
+        const char* table;
+        int offset;
+    } tables[] = {{"tab", "l_tab", 0}, {"tab2", "l_tab", 4}, {"one", "l_one", 0}, {"two", "l_one", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line) + ": " + c.name);
         SymbolRef ref;
@@ -140,6 +150,13 @@ TEST_F(CompiledDebugInfo, VariablesAreFoundInTheScopesOfTheirFunctions) {
         const bool table = std::string(c.name) == "tab";
         EXPECT_EQ(s->scopeKind, table ? 1u : 0u) << "data memory, or program memory for a table";
         EXPECT_EQ(ref.programMemory, table);
+    }
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        SymbolRef ref;
+        ASSERT_TRUE(info_.FindScopeSymbolAt(t.name, source_, std::nullopt, ref));
+        EXPECT_TRUE(ref.programMemory);
+        EXPECT_EQ(ref.address, Label(t.table) + t.offset);
     }
 }
 
