@@ -5,7 +5,7 @@
 
 namespace bltest {
 
-SimRun::SimRun(const std::string& chip, const std::string& taskFile) {
+SimRun::SimRun(const std::string& chip, const std::string& taskFile) : chip_(chip), taskFile_(taskFile) {
     auto model = simcore::LoadChip(chip, ChipsDir(), &error_);
     if (!model) return;
     core_ = std::make_unique<simcore::Core>(std::move(*model));

@@ -48,6 +48,10 @@ std::string RuntimeLibrary();
 
 // Runs until the data byte at `address` holds `value` (a program's mark that it has finished);
 // false when that does not happen within `maxCycles` cycles or the run stops on a bad instruction.
+// `run` must be as loaded: the same program is run alongside from power-on by single steps over
+// its first `kSteppedCycles` cycles, and every cycle count, interrupt entry, register, stack entry
+// and data byte must agree with the run's after each slice of it (a difference fails the test).
+inline constexpr uint64_t kSteppedCycles = 1'000'000;
 bool RunUntilByte(SimRun& run, uint32_t address, uint8_t value, uint64_t maxCycles = 5'000'000);
 
 } // namespace bltest

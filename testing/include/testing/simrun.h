@@ -16,6 +16,8 @@ public:
     SimRun(const std::string& chip, const std::string& taskFile);
     bool ok() const { return core_ != nullptr && error_.empty(); }
     const std::string& error() const { return error_; }
+    const std::string& chipName() const { return chip_; }
+    const std::string& taskFile() const { return taskFile_; }
 
     // Runs until the instruction at `address` is next, or `maxCycles` more cycles have gone.
     // True when the address was reached.
@@ -27,6 +29,7 @@ public:
     simcore::Core& core() { return *core_; }
 
 private:
+    std::string chip_, taskFile_;
     std::unique_ptr<simcore::Core> core_;
     std::string error_;
 };
