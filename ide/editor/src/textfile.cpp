@@ -164,11 +164,13 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
     // The file keeps its own encoding (8-bit text its code page) unless one save asks for another.
     const int kind = saveKindOverride_ >= 0 ? saveKindOverride_ : encodingKind_;
     const int cp = saveKindOverride_ < 0 && kind == kEncAnsi ? codePage_ : text::GetCodePage(kind);
+    saveFailureShown_ = false;
     SaveFile tmp;
     if (!tmp.Open(path)) return false;
     text::PathValueTable_Remove(path);
     if (!tmp.Write(GetPreamble(kind))) {
         Inform(kWriteError);
+        saveFailureShown_ = true;
         return false;
     }
     struct Update {
@@ -182,6 +184,7 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
         WideResult r = WideToMultiByte(text, cp);
         if (r.status < 0) {
             Inform(kTranslateError);
+            saveFailureShown_ = true;
             return false;
         }
         if (r.status == 0 && line >= 0) {
@@ -192,13 +195,17 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
                                        "characters.Do you want to continue?\n\nYes: save with ANSI encoding(UNICODE "
                                        "characters will be lost)\nNo: no save(Modify file encoding to utf-8 in the "
                                        "Editor Settings)";
-                if (project::IdeMessageBox(question, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+                if (project::IdeMessageBox(question, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) {
+                    saveFailureShown_ = true;
                     return false;
+                }
             }
             if (auto back = MultiByteToWide(r.bytes, cp)) updates.push_back({line, std::move(*back)});
         }
         if (!tmp.Write(r.bytes)) {
             Inform(kWriteError);
+            saveFailureShown_ = true;
+        saveFailureShown_ = true;
             return false;
         }
         return true;

@@ -211,6 +211,9 @@ public:
     void ChangeCodePage(int codePage);
     // The kind a save writes; the source document may put another in place for one save.
     void SetSaveKindOverride(int kind) { saveKindOverride_ = kind; }
+    // Whether the last failed save already told the user why (its own message, or the user's No);
+    // when not, the document reports the failure.
+    bool SaveFailureShown() const { return saveFailureShown_; }
 
 private:
     void AddUndoRecord(bool insert, CPoint start, CPoint end, std::u16string_view text, int action);
@@ -236,6 +239,7 @@ private:
     int encodingKind_ = 3;
     int codePage_ = 0;
     int saveKindOverride_ = -1;
+    bool saveFailureShown_ = false;
 };
 
 // Whether a path is a source of the current project: the long lines of such a file are noted

@@ -446,13 +446,7 @@ void CMainFrame::BuildProject(int rebuild) {
         refuse(r);
         return;
     }
-    if (Editor().saveBeforeRunning == 1) {
-        if (!SaveOpenSources() || !p->SaveAs(nullptr)) {
-            buildOutput_->Clear();
-            AppendOutputErrorId(IDS_BUILD_PROJECT_NOT_SAVED);
-            return;
-        }
-    }
+    if (Editor().saveBeforeRunning == 1 && !OnSaveAll(true)) return;
     ClearSourceMarks();
     // The line a jump came from is marked in no output pane once a build starts.
     if (findOutput_) findOutput_->MarkLine(-1);
@@ -531,18 +525,6 @@ SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
     }
     view->GoToLine(line);
     return view;
-}
-
-bool CMainFrame::SaveOpenSources() {
-    for (QMdiSubWindow* w : mdi_->subWindowList()) {
-        auto* v = dynamic_cast<SourceView*>(w->widget());
-        if (v && !v->Save()) {
-            buildOutput_->Clear();
-            AppendOutputError(plat::FormatMessageText("Build has been canceled. '%1!s!' is not saved.", {v->Path()}));
-            return false;
-        }
-    }
-    return true;
 }
 
 void CMainFrame::ClearSourceMarks() {

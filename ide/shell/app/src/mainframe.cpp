@@ -593,13 +593,29 @@ void CMainFrame::OnNavigateForward() {
     UpdateCommandUi();
 }
 
-void CMainFrame::OnSaveAll(bool reportErrors) {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault) return;
-    if (!p->SaveAs(nullptr) && reportErrors) {
-        buildOutput_->Clear();
-        AppendOutputErrorId(IDS_BUILD_PROJECT_NOT_SAVED);
+// Every open source, then the project; the first that cannot be saved stops it. The build reports
+// why in the output pane, the menu command leaves it to the messages the saves showed.
+bool CMainFrame::OnSaveAll(bool reportErrors) {
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        auto* v = dynamic_cast<SourceView*>(w->widget());
+        if (v && !v->Save()) {
+            if (reportErrors) {
+                buildOutput_->Clear();
+                AppendOutputError(plat::FormatMessageText(IdeString(IDS_BUILD_NOT_SAVED), {v->Path()}));
+            }
+            return false;
+        }
     }
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return true;
+    if (!p->SaveAs(nullptr)) {
+        if (reportErrors) {
+            buildOutput_->Clear();
+            AppendOutputErrorId(IDS_BUILD_PROJECT_NOT_SAVED);
+        }
+        return false;
+    }
+    return true;
 }
 
 bool CMainFrame::RouteEditCommand(uint32_t id) {

@@ -221,9 +221,17 @@ bool SourceView::Load() {
     return true;
 }
 
+// A failed save the buffer did not explain itself (a folder or file that may not be written) is
+// said here, so that no save fails without a word.
+void SourceView::ReportSaveFailure(const std::string& path) {
+    if (!buffer_.SaveFailureShown())
+        project::IdeMessageBox("Failed to save document.\n" + path, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
 bool SourceView::Save() {
     if (!buffer_.IsModified()) return true;
     bool ok = buffer_.SaveToFile(path_);
+    if (!ok) ReportSaveFailure(path_);
     if (ok) {
         NoteFileTime();
         SyncBreakpointsToProject();
@@ -241,6 +249,7 @@ bool SourceView::SaveAs(const std::string& path, int kind) {
     buffer_.SetSaveKindOverride(-1);
     if (!ok) {
         if (wasModified) buffer_.SetModified(true);
+        ReportSaveFailure(path);
         return false;
     }
     SourceBackup().DiscardBackup(BackupDoc());

@@ -343,6 +343,38 @@ TEST_F(SourceViewsTest, SaveAsKeepsTheEncodingOrWritesUtf8) {
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
+TEST_F(SourceViewsTest, SaveAllWritesTheSourcesAndAFailedSaveSaysSo) {
+    std::string a = dir_.Write("a.c", "int a;\r\n");
+    std::string b = dir_.Write("b.c", "int b;\r\n");
+    for (const std::string& path : {a, b}) {
+        SourceView* v = frame_->OpenSourceAt(path, 1);
+        ASSERT_NE(v, nullptr);
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_Home);
+        QTest::keyClicks(v, "x");
+    }
+    Trigger(cmd::kSaveAll);
+    EXPECT_EQ(dir_.Read("a.c"), "xint a;\r\n");
+    EXPECT_EQ(dir_.Read("b.c"), "xint b;\r\n");
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+
+    // A file that may not be written keeps its bytes, the text stays changed, and the user is told.
+    SourceView* v = frame_->OpenSourceAt(a, 1);
+    ASSERT_NE(v, nullptr);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Home);
+    QTest::keyClicks(v, "y");
+    ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+    Trigger(cmd::kFileSave);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to save document.\n" + a});
+    EXPECT_EQ(dir_.Read("a.c"), "xint a;\r\n");
+    EXPECT_TRUE(v->IsModified());
+    messages_.Clear();
+    Trigger(cmd::kSaveAll);
+    EXPECT_EQ(messages_.count(), 1u) << "Save All stops at the first source it cannot save";
+    ::chmod(a.c_str(), 0644);
+}
+
 TEST_F(SourceViewsTest, AFileThatDoesNotDecodeIsRefused) {
     std::string path = dir_.Write("bad.c", "\x81\x8D\x90");
     EXPECT_EQ(frame_->OpenSourceAt(path, 1), nullptr);

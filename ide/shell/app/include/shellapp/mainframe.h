@@ -138,7 +138,7 @@ public:
     void OnNavigateBack();
     void OnNavigateForward();
     void AddHistoryPosition(const std::string& path, int line, int column);
-    void OnSaveAll(bool reportErrors);
+    bool OnSaveAll(bool reportErrors);
     void RebuildRecentMenus();
     // Edit commands go to the focused window when it is not a source view.
     bool RouteEditCommand(uint32_t id);
@@ -262,7 +262,6 @@ protected:
 
 private:
     bool LoadBuildChip();
-    bool SaveOpenSources();
     void ClearSourceMarks();
     std::string BuildSummary(const std::string& name) const;
 

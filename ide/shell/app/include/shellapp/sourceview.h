@@ -72,6 +72,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ReportSaveFailure(const std::string& path);
     void UpdateTitle();
     void NoteFileTime();
     std::string path_;
