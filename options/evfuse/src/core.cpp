@@ -3,6 +3,7 @@
 
 #include "evfuse/evfuse.h"
 #include "optmodel/model.h"
+#include "optmodel/records.h"
 #include "platform/text.h"
 
 namespace evfuse {
@@ -13,38 +14,6 @@ uint16_t U16(std::string_view b, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
 }
 uint32_t U32(std::string_view b, size_t at) { return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16; }
-
-class Writer {
-public:
-    void Byte(uint8_t b) {
-        out.push_back(static_cast<char>(b));
-        sum_ = static_cast<uint8_t>(sum_ - b);
-    }
-    void U16(uint32_t v) {
-        Byte(static_cast<uint8_t>(v));
-        Byte(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(v & 0xFFFF);
-        U16(v >> 16);
-    }
-    void Counted(std::string_view s) {
-        Byte(static_cast<uint8_t>(s.size()));
-        for (char c : s) Byte(static_cast<uint8_t>(c));
-    }
-    // A record: type, length (payload and checksum), payload, checksum.
-    void Record(uint8_t type, const std::string& payload) {
-        Byte(type);
-        U16(static_cast<uint32_t>(payload.size() + 1));
-        for (char c : payload) Byte(static_cast<uint8_t>(c));
-        out.push_back(static_cast<char>(sum_));
-        sum_ = 0;
-    }
-    std::string out;
-
-private:
-    uint8_t sum_ = 0;
-};
 
 // Payload builder: the same little-endian forms without a checksum.
 struct Payload {
@@ -171,7 +140,8 @@ int64_t SystemFrequency(const optmodel::Model& m) {
 }
 
 std::string BuildEvOptionFile(const CodOptions& cod, const optmodel::Model* m) {
-    Writer w;
+    std::string out;
+    optmodel::RecordWriter w(out);
     w.Record(0x48, Payload().T("QCONFIG").s);
     w.Record(0x88, Payload().B(0).B(0).T("VO-DURODU   1.00").s);
     w.Record(0x88, Payload().B(0).B(1).T(cod.bodyName.substr(0, 255)).s);
@@ -229,7 +199,7 @@ std::string BuildEvOptionFile(const CodOptions& cod, const optmodel::Model* m) {
         for (const EvRegister& r : cod.registers) reg(r.head, 0, r.data);
     }
     w.Record(0x8A, std::string(1, '\0'));
-    return w.out;
+    return out;
 }
 
 } // namespace evfuse

@@ -3,6 +3,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "optmodel/model.h"
+#include "optmodel/records.h"
 
 namespace optmodel {
 
@@ -31,40 +32,6 @@ Record ReadRecord(std::string_view bytes, size_t* at) {
     *at += 3 + length;
     return r;
 }
-
-class Writer {
-public:
-    explicit Writer(std::string& out) : out_(out) {}
-    void Byte(uint8_t b) {
-        out_.push_back(static_cast<char>(b));
-        sum_ = static_cast<uint8_t>(sum_ - b);
-    }
-    void U16(uint32_t v) {
-        Byte(static_cast<uint8_t>(v));
-        Byte(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(v & 0xFFFF);
-        U16(v >> 16);
-    }
-    void Counted(std::string_view s) {
-        Byte(static_cast<uint8_t>(s.size()));
-        for (char c : s) Byte(static_cast<uint8_t>(c));
-    }
-    // Type and length; the length counts the payload and the checksum.
-    void Begin(uint8_t type, size_t length) {
-        Byte(type);
-        U16(static_cast<uint32_t>(length));
-    }
-    void Checksum() {
-        out_.push_back(static_cast<char>(sum_));
-        sum_ = 0;
-    }
-
-private:
-    std::string& out_;
-    uint8_t sum_ = 0;
-};
 
 } // namespace
 
@@ -133,7 +100,7 @@ bool Model::ReadOptionFile(const std::string& chip, const std::string& path) {
 std::string Model::BuildOptionFile() {
     TranslateToEvCode();
     std::string out;
-    Writer w(out);
+    RecordWriter w(out);
     auto comment = [&](uint8_t cls, size_t length) {
         w.Begin(0x88, length);
         w.Byte(0);
