@@ -160,6 +160,13 @@ void CProjectTree::RelabelProjects() {
         if (item->record.kind == PTI_PROJECT && item->record.project) item->label = ProjectLabel(item->record.project);
 }
 
+// The child shown under this label, or none; folder paths are walked label by label.
+CProjectTree::Item* CProjectTree::ChildLabelled(Item* parent, const std::string& label) const {
+    for (const auto& c : parent->children)
+        if (c->label == label) return c.get();
+    return nullptr;
+}
+
 CProjectTree::Item* CProjectTree::FindChildOfKind(Item* parent, int kind) const {
     for (const auto& c : parent->children)
         if (c->record.kind == kind) return c.get();
@@ -213,12 +220,7 @@ CProjectTree::Item* CProjectTree::InsertFolderPath(Item* projectItem, const std:
         size_t end = path.find('\\', from);
         if (end == std::string::npos) end = path.size();
         std::string part = path.substr(from, end - from);
-        Item* next = nullptr;
-        for (const auto& c : at->children)
-            if (c->label == part) {
-                next = c.get();
-                break;
-            }
+        Item* next = ChildLabelled(at, part);
         if (!next) next = Append(at, {PTI_FOLDER, {}, nullptr, 0}, part, kImageFolder);
         at = next;
         from = end + 1;
@@ -233,14 +235,7 @@ CProjectTree::Item* CProjectTree::FindFolderItem(Item* projectItem, const std::s
     while (at && from <= path.size()) {
         size_t end = path.find('\\', from);
         if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(from, end - from);
-        Item* next = nullptr;
-        for (const auto& c : at->children)
-            if (c->label == part) {
-                next = c.get();
-                break;
-            }
-        at = next;
+        at = ChildLabelled(at, path.substr(from, end - from));
         from = end + 1;
     }
     return at;

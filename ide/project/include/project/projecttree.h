@@ -161,6 +161,7 @@ private:
     Item* Insert(Item* parent, size_t at, std::unique_ptr<Item> item);
     void Delete(Item* item);
     Item* FindChildOfKind(Item* parent, int kind) const;
+    Item* ChildLabelled(Item* parent, const std::string& label) const;
     Item* FindKind(Item* under, int kind) const;
     Item* InsertFolderPath(Item* projectItem, const std::string& path, const std::string& filter);
     Item* InsertFileItem(Item* parent, const std::string& path, int excluded);
