@@ -65,10 +65,10 @@ uint64_t SinglePattern(double d) { return std::bit_cast<uint32_t>(static_cast<fl
 constexpr const char* kVoidError = "Semantic error:expr cannot be converted to void type or point to void type";
 constexpr const char* kFloatError = "Semantic error:Varnel C Compiler V1 does not support floating-point type";
 constexpr const char* kBitError = "Semantic error:expr cannot be converted to bit type or point to bit type";
-constexpr const char* kInvalidSpec = "Semantic error:invalid type specification";
+constexpr const char* kInvalidTypeWords = "Semantic error:invalid type specification";
 
 // The three dialects differ in the types of the words only; this table holds them.
-struct SpecTypes {
+struct SpecifierTypes {
     int intType, floatType, doubleType, bitType;  // -1: refused with the dialect's message
     const char* floatMessage;
     int shortType, ushortType, uintType, longType, ulongType, longDoubleType, longLongType, ulongLongType;
@@ -76,9 +76,9 @@ struct SpecTypes {
     bool longWithDouble;
 };
 
-bool FromSpecifier(const SpecTypes& d, const TypeSpecifier& spec, ExprType& out, WatchErrors& errors) {
+bool FromSpecifier(const SpecifierTypes& d, const TypeSpecifier& specifier, ExprType& out, WatchErrors& errors) {
     using S = TypeSpecifier;
-    int basic = spec.basic;
+    int basic = specifier.basic;
     switch (basic) {
     case S::kVoid: errors.Report(kVoidError); return false;
     case S::kChar: out = Basic(7); break;
@@ -105,9 +105,9 @@ bool FromSpecifier(const SpecTypes& d, const TypeSpecifier& spec, ExprType& out,
         out = Basic(d.bitType);
         break;
     default:
-        if (spec.structure) {
+        if (specifier.structure) {
             out = ExprType{};
-            out.entry = spec.structure;
+            out.entry = specifier.structure;
         } else {
             out = Basic(d.intType);
             basic = S::kInt;
@@ -116,20 +116,20 @@ bool FromSpecifier(const SpecTypes& d, const TypeSpecifier& spec, ExprType& out,
     }
     const bool isInt = basic == S::kInt, isChar = basic == S::kChar, isDouble = basic == S::kDouble;
     bool valid = true;
-    if ((spec.size == S::kShort || spec.size == S::kLongLong) && !isInt) valid = false;
-    if (spec.size == S::kLong && !isInt && !(d.longWithDouble && isDouble)) valid = false;
-    if (spec.sign != 0 && !isInt && !isChar) valid = false;
+    if ((specifier.size == S::kShort || specifier.size == S::kLongLong) && !isInt) valid = false;
+    if (specifier.size == S::kLong && !isInt && !(d.longWithDouble && isDouble)) valid = false;
+    if (specifier.sign != 0 && !isInt && !isChar) valid = false;
     if (!valid) {
-        errors.Report(kInvalidSpec);
+        errors.Report(kInvalidTypeWords);
         return true;
     }
-    const bool isUnsigned = spec.sign == S::kUnsigned;
+    const bool isUnsigned = specifier.sign == S::kUnsigned;
     if (isChar) {
         out = Basic(isUnsigned ? 8 : 7);
     } else if (isDouble) {
-        if (spec.size == S::kLong) out = Basic(d.longDoubleType);
+        if (specifier.size == S::kLong) out = Basic(d.longDoubleType);
     } else if (isInt) {
-        switch (spec.size) {
+        switch (specifier.size) {
         case S::kShort: out = Basic(isUnsigned ? d.ushortType : d.shortType); break;
         case S::kLong: out = Basic(isUnsigned ? d.ulongType : d.longType); break;
         case S::kLongLong:
@@ -147,11 +147,11 @@ bool FromSpecifier(const SpecTypes& d, const TypeSpecifier& spec, ExprType& out,
     return true;
 }
 
-constexpr SpecTypes kQoCSpec{7,  -1, -1, 2,  kFloatError, 7, 8, 8, 11, 12, -1, -1, -1,
+constexpr SpecifierTypes kQoCSpecifiers{7,  -1, -1, 2,  kFloatError, 7, 8, 8, 11, 12, -1, -1, -1,
                              "Syntax error:Varnel C Compiler V1 does not support long long type", false};
-constexpr SpecTypes kEnCSpec{11, 15, 16, 2,  kFloatError, 11, 12, 12, 13, 14, 16, -1, -1,
+constexpr SpecifierTypes kEnCSpecifiers{11, 15, 16, 2,  kFloatError, 11, 12, 12, 13, 14, 16, -1, -1,
                              "Syntax error:Varnel C Compiler V2 does not support long long type", true};
-constexpr SpecTypes kGccSpec{11, 28, 16, -1, kFloatError, 11, 12, 12, 13, 14, 31, 255, 254, "", true};
+constexpr SpecifierTypes kGccSpecifiers{11, 28, 16, -1, kFloatError, 11, 12, 12, 13, 14, 31, 255, 254, "", true};
 
 int ConversionByOrder(std::initializer_list<int> order, int fallback, int left, int right) {
     for (int id : order)
@@ -223,8 +223,8 @@ void CQoC_CalRules::TypeCharConstant(ConstantToken& token, int ch) const {
     token.type = 7;
 }
 
-bool CQoC_CalRules::TypeFromSpecifier(const TypeSpecifier& spec, ExprType& out, WatchErrors& errors) const {
-    return FromSpecifier(kQoCSpec, spec, out, errors);
+bool CQoC_CalRules::TypeFromSpecifier(const TypeSpecifier& specifier, ExprType& out, WatchErrors& errors) const {
+    return FromSpecifier(kQoCSpecifiers, specifier, out, errors);
 }
 
 void CQoC_CalRules::PromoteIntegral(ExprType&) const {}
@@ -297,8 +297,8 @@ void CEnC_CalRules::TypeFloatConstant(ConstantToken& token, std::string_view tex
     token.value = SinglePattern(ParseDouble(text));
 }
 
-bool CEnC_CalRules::TypeFromSpecifier(const TypeSpecifier& spec, ExprType& out, WatchErrors& errors) const {
-    return FromSpecifier(kEnCSpec, spec, out, errors);
+bool CEnC_CalRules::TypeFromSpecifier(const TypeSpecifier& specifier, ExprType& out, WatchErrors& errors) const {
+    return FromSpecifier(kEnCSpecifiers, specifier, out, errors);
 }
 
 int CEnC_CalRules::ArithmeticConversion(int left, int right) const {
@@ -341,8 +341,8 @@ void CGcc_CalRules::TypeCharConstant(ConstantToken& token, int ch) const {
     token.type = 11;
 }
 
-bool CGcc_CalRules::TypeFromSpecifier(const TypeSpecifier& spec, ExprType& out, WatchErrors& errors) const {
-    return FromSpecifier(kGccSpec, spec, out, errors);
+bool CGcc_CalRules::TypeFromSpecifier(const TypeSpecifier& specifier, ExprType& out, WatchErrors& errors) const {
+    return FromSpecifier(kGccSpecifiers, specifier, out, errors);
 }
 
 void CGcc_CalRules::PromoteIntegral(ExprType& type) const {
