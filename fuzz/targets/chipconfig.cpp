@@ -45,10 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     optmodel::Model model;
     model.ReadChipText(plain);
-    model.ExpandIoItems();
-    model.UpdateSysFreqDivider();
-    model.RefreshSelections(-1);
-    model.ApplyOptionsToImage();
+    model.Settle(false);
     model.SyncAllSelections();
     model.RunOptionChecks();
     model.BuildOptionFile();

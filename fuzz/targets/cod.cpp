@@ -18,14 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         evfuse::BuildEvOptionFile(cod, nullptr);
         optmodel::Model m;
         m.ReadChipText(chip);
-        m.ExpandIoItems();
-        m.bodyCodes = cod.optionBytes;
-        m.hasMiscText = !cod.optionTexts.empty();
-        m.miscText = cod.optionTexts;
-        m.ApplyOptionFile();
-        evfuse::EvClock clock = evfuse::ComputeEvClock(evfuse::SystemFrequency(m));
-        m.iceDivider = clock.reg;
-        m.TranslateToEvCode();
+        evfuse::MapToEvCode(cod, m);
         evfuse::BuildEvOptionFile(cod, &m);
     }
     return 0;

@@ -139,6 +139,19 @@ int64_t SystemFrequency(const optmodel::Model& m) {
     return 0;
 }
 
+void MapToEvCode(const CodOptions& cod, optmodel::Model& m) {
+    m.ExpandIoItems();
+    m.bodyCodes = cod.optionBytes;
+    m.hasMiscText = !cod.optionTexts.empty();
+    m.miscText = cod.optionTexts;
+    m.ApplyOptionFile();
+    EvClock clock = ComputeEvClock(SystemFrequency(m));
+    m.iceDivider = clock.reg;
+    m.baseClock = clock.source;
+    m.clockSource = clock.flag;
+    m.TranslateToEvCode();
+}
+
 std::string BuildEvOptionFile(const CodOptions& cod, const optmodel::Model* m) {
     std::string out;
     optmodel::RecordWriter w(out);

@@ -48,15 +48,6 @@ BL_EXPORT int Evfuse(const char* codPath, const char* optPath) {
                          "evfuse", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION);
         return 0;
     }
-    m.ExpandIoItems();
-    m.bodyCodes = cod.optionBytes;
-    m.hasMiscText = !cod.optionTexts.empty();
-    m.miscText = cod.optionTexts;
-    m.ApplyOptionFile();
-    evfuse::EvClock clock = evfuse::ComputeEvClock(evfuse::SystemFrequency(m));
-    m.iceDivider = clock.reg;
-    m.baseClock = clock.source;
-    m.clockSource = clock.flag;
-    m.TranslateToEvCode();
+    evfuse::MapToEvCode(cod, m);
     return Write(optPath, evfuse::BuildEvOptionFile(cod, &m)) ? 1 : 0;
 }

@@ -78,15 +78,7 @@ bool LoadPrepared(Model& m, const char* chip, const char* path, bool quietWithou
         optmodel::ReportLibraryError(m.lastError, &m);
         return false;
     }
-    m.ExpandIoItems();
-    if (read) {
-        m.ApplyOptionFile();
-        m.RefreshSelections(0);
-    } else {
-        m.UpdateSysFreqDivider();
-        m.RefreshSelections(-1);
-    }
-    m.ApplyOptionsToImage();
+    m.Settle(read);
     return true;
 }
 

@@ -430,6 +430,18 @@ void Model::RefreshSelections(int mode) {
     }
 }
 
+void Model::Settle(bool optionFileRead) {
+    ExpandIoItems();
+    if (optionFileRead) {
+        ApplyOptionFile();
+        RefreshSelections(0);
+    } else {
+        UpdateSysFreqDivider();
+        RefreshSelections(-1);
+    }
+    ApplyOptionsToImage();
+}
+
 void Model::ApplyOptionsToImage() {
     auto firstVisible = [](Option& o) -> OptSel* {
         for (OptSel& s : o.selections)

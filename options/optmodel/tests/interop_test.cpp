@@ -16,10 +16,7 @@ namespace {
 bool Prepare(optmodel::Model& m, const std::string& chip, const std::string& path) {
     bool read = m.ReadOptionFile(chip, path);
     if (!read || !m.LoadChipConfig(chip, std::string(BL_BIN_DIR))) return false;
-    m.ExpandIoItems();
-    m.ApplyOptionFile();
-    m.RefreshSelections(0);
-    m.ApplyOptionsToImage();
+    m.Settle(true);
     return true;
 }
 

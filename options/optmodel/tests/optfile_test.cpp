@@ -16,15 +16,7 @@ const char* const kExamples[] = {"QX48C10/demo.opt",   "QX48C10/c/demo.opt",    
 bool Prepare(Model& m, const std::string& chip, const std::string& path) {
     bool read = m.ReadOptionFile(chip, path);
     if (!m.LoadChipConfig(chip, std::string(BL_BIN_DIR))) return false;
-    m.ExpandIoItems();
-    if (read) {
-        m.ApplyOptionFile();
-        m.RefreshSelections(0);
-    } else {
-        m.UpdateSysFreqDivider();
-        m.RefreshSelections(-1);
-    }
-    m.ApplyOptionsToImage();
+    m.Settle(read);
     return read;
 }
 

@@ -54,6 +54,10 @@ EvClock ComputeEvClock(int64_t hertz);
 // The system frequency in hertz from the model's "SysFreq" misc entry; 0 when there is none.
 int64_t SystemFrequency(const optmodel::Model& m);
 
+// The chip's options of a loaded model set from the program file's option bytes and texts, the
+// clock mapped to the emulator's divider, and the EV registers made from them.
+void MapToEvCode(const CodOptions& cod, optmodel::Model& m);
+
 // The option file: the records as read when the program file holds EV registers (`model` null),
 // else the chip's options, misc entries and EV registers of the model.
 std::string BuildEvOptionFile(const CodOptions& cod, const optmodel::Model* model);

@@ -200,6 +200,9 @@ public:
     void ApplyOptionFile();
     void RefreshSelections(int mode);
     void ApplyOptionsToImage();
+    // After the chip is loaded: I/O items expanded, selections taken from the option file read
+    // (or the chip's defaults and clock divider when none was), and the option bytes made from them.
+    void Settle(bool optionFileRead);
     void SelectAndStore(Option& o, int index);
     void SyncSelectionFromImage(Option& o);
     void SyncAllSelections();
