@@ -638,16 +638,23 @@ bool CDebugInfo::ResolveMember(std::string_view rest, SymbolRef& ref) const {
     return rest.empty();
 }
 
+// Names of an assembly source, or of a program without scope records, are looked up at file level.
+bool CDebugInfo::HasScopes(std::string_view path) const {
+    std::string ext = plat::ToLowerAscii(plat::ExtensionOf(path));
+    return (ext == ".c" || ext == ".h") && m_scopeRoot;
+}
+
+bool CDebugInfo::FindFileSymbol(int file, std::string_view name, SymbolRef& out) const {
+    uint16_t a = 0, t = 0;
+    if (!FindSymbol(file, name, 0, a, t)) return false;
+    out = SymbolRef{a, t, m_bitIndex, false};
+    return true;
+}
+
 bool CDebugInfo::FindScopeSymbol(std::string_view name, std::string_view path, uint32_t line, SymbolRef& out) {
     int file = FindFile(path);
     if (file < 0) return false;
-    std::string ext = plat::ToLowerAscii(plat::ExtensionOf(path));
-    if ((ext != ".c" && ext != ".h") || !m_scopeRoot) {
-        uint16_t a = 0, t = 0;
-        if (!FindSymbol(file, name, 0, a, t)) return false;
-        out = SymbolRef{a, t, m_bitIndex, false};
-        return true;
-    }
+    if (!HasScopes(path)) return FindFileSymbol(file, name, out);
     std::string text(name);
     Ctoken tok(text);
     tok.NextToken("[]");
@@ -676,13 +683,7 @@ bool CDebugInfo::FindScopeSymbolAt(std::string_view name, std::string_view path,
                                    SymbolRef& out) {
     int file = FindFile(path);
     if (file < 0) return false;
-    std::string ext = plat::ToLowerAscii(plat::ExtensionOf(path));
-    if ((ext != ".c" && ext != ".h") || !m_scopeRoot) {
-        uint16_t a = 0, t = 0;
-        if (!FindSymbol(file, name, 0, a, t)) return false;
-        out = SymbolRef{a, t, m_bitIndex, false};
-        return true;
-    }
+    if (!HasScopes(path)) return FindFileSymbol(file, name, out);
     const shell::DebugScopeNode* s = address ? FindScopeAt(*address) : m_scopeRoot;
     for (; s; s = s->parent)
         if (ResolveIn(ScopeSymbols(*s->record, static_cast<uint16_t>(file)), name, out)) return true;

@@ -150,6 +150,8 @@ private:
     const shell::DebugScopeNode* FindScope(uint16_t file, uint32_t line) const;
     std::vector<size_t> ScopeSymbols(const shell::DebugScopeRecord& scope, uint16_t file) const;
     bool ResolveIn(const std::vector<size_t>& symbols, std::string_view name, SymbolRef& out) const;
+    bool HasScopes(std::string_view path) const;
+    bool FindFileSymbol(int file, std::string_view name, SymbolRef& out) const;
 
     std::vector<std::string> m_files;
     CTypeIDTable m_types;
