@@ -4,6 +4,8 @@
 #include "evfuse/evfuse.h"
 #include "optmodel/model.h"
 #include "optmodel/records.h"
+#include "chipcfg/lexer.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 
 namespace evfuse {
@@ -139,17 +141,119 @@ int64_t SystemFrequency(const optmodel::Model& m) {
     return 0;
 }
 
-void MapToEvCode(const CodOptions& cod, optmodel::Model& m) {
+namespace {
+
+uint16_t OptionWord(const std::vector<uint8_t>& bytes, int16_t index) {
+    if (index < 0) return 0;
+    size_t at = static_cast<size_t>(index);
+    uint16_t lo = at < bytes.size() ? bytes[at] : 0, hi = at + 1 < bytes.size() ? bytes[at + 1] : 0;
+    return static_cast<uint16_t>(lo | hi << 8);
+}
+
+int FindMiscValue(const optmodel::MiscItem& x, std::string_view text) {
+    for (size_t i = 0; i < x.selections.size(); ++i)
+        if (plat::IEquals(x.selections[i].text, text)) return static_cast<int>(i);
+    return -1;
+}
+
+// The program file's selections in the model; false at the first one the chip does not have.
+bool ApplyCodOptions(const CodOptions& cod, optmodel::Model& m) {
+    for (optmodel::Option& o : m.options) {
+        uint16_t bits = OptionWord(cod.optionBytes, o.offset) & o.mask;
+        o.current = -1;
+        for (size_t i = 0; i < o.selections.size() && o.current < 0; ++i)
+            if (o.selections[i].value == bits) o.current = static_cast<int32_t>(i);
+        if (o.current < 0) return false;
+    }
+    const std::string& t = cod.optionTexts;
+    for (size_t at = 0; at < t.size();) {
+        size_t n = static_cast<uint8_t>(t[at]);
+        std::string item = t.substr(at + 1, n);
+        at += 1 + n;
+        size_t eq = item.find('=');
+        optmodel::MiscItem* x = m.FindMisc(item.substr(0, eq));
+        if (!x) continue;
+        std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+        if (x->mode == optmodel::kTypeinMode) {
+            x->current = chipcfg::ParseThousandths(value);
+            continue;
+        }
+        bool multiple = x->mode == optmodel::kMultipleMode;
+        for (size_t from = 0;;) {
+            size_t comma = multiple ? value.find(',', from) : std::string::npos;
+            int i = FindMiscValue(*x, value.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (i < 0) return false;
+            x->currentSel = i;
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+    }
+    return true;
+}
+
+optmodel::EvChip* ClockEntry(optmodel::Model& m) {
+    for (optmodel::EvChip& e : m.evChips)
+        if (e.id == 0x80) return &e;
+    return nullptr;
+}
+
+uint8_t& DataByte(optmodel::EvChip& e, size_t at) {
+    if (e.code.size() <= at) e.code.resize(at + 1, 0);
+    return e.code[at];
+}
+
+// The EV registers from the chip's selections; the message of the first field that cannot be
+// mapped, or "".
+std::string MapEvFields(optmodel::Model& m) {
+    for (optmodel::EvChip& e : m.evChips)
+        for (const optmodel::EvOption& ev : e.options) {
+            const optmodel::Option* o = m.FindOption(ev.name);
+            if (!o)
+                return plat::StrPrintf("Cannot find the corespondent MCU Option for EV option %s.", ev.name.c_str());
+            size_t sel = o->current >= 0 ? static_cast<size_t>(o->current) : 0;
+            uint16_t c = sel < o->selections.size() ? o->selections[sel].value : 0;
+            const optmodel::EvValuePair* pair = nullptr;
+            for (const optmodel::EvValuePair& p : ev.pairs)
+                if (!pair && p.chipValue == c) pair = &p;
+            if (!pair)
+                return plat::StrPrintf("Could not find a match of MCU option %s value %d for EV Option %s",
+                                       o->name.c_str(), c, ev.name.c_str());
+            if (ev.offset < 0 || static_cast<size_t>(ev.offset) + 1 >= kEvDataMax) continue;
+            size_t at = static_cast<size_t>(ev.offset);
+            uint8_t& lo = DataByte(e, at);
+            lo = static_cast<uint8_t>((lo & ~(ev.mask & 0xFF)) | (pair->evValue & 0xFF));
+            uint8_t& hi = DataByte(e, at + 1);
+            hi = static_cast<uint8_t>((hi & ~(ev.mask >> 8)) | (pair->evValue >> 8));
+        }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> MapToEvCode(const CodOptions& cod, optmodel::Model& m) {
+    std::vector<std::string> messages;
     m.ExpandIoItems();
     m.bodyCodes = cod.optionBytes;
-    m.hasMiscText = !cod.optionTexts.empty();
-    m.miscText = cod.optionTexts;
-    m.ApplyOptionFile();
+    if (!ApplyCodOptions(cod, m)) messages.push_back(CodErrorText(CodError::Corrupt));
     EvClock clock = ComputeEvClock(SystemFrequency(m));
     m.iceDivider = clock.reg;
     m.baseClock = clock.source;
     m.clockSource = clock.flag;
-    m.TranslateToEvCode();
+    if (optmodel::EvChip* e = ClockEntry(m)) {
+        DataByte(*e, 11) = static_cast<uint8_t>(clock.reg);
+        DataByte(*e, 12) = static_cast<uint8_t>(clock.reg >> 8);
+        uint8_t& flags = DataByte(*e, 13);
+        flags = static_cast<uint8_t>((flags & ~7) | (clock.source & 1) | (clock.flag & 3) << 1);
+    }
+    if (std::string message = MapEvFields(m); !message.empty()) messages.push_back(message);
+    return messages;
+}
+
+void SetExternalClock(optmodel::Model& m) {
+    if (optmodel::EvChip* e = ClockEntry(m)) {
+        uint8_t& flags = DataByte(*e, 13);
+        flags = static_cast<uint8_t>((flags & ~2) | 4);
+    }
 }
 
 std::string BuildEvOptionFile(const CodOptions& cod, const optmodel::Model* m) {

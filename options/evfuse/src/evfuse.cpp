@@ -3,6 +3,7 @@
 #include <string>
 
 #include "evfuse/evfuse.h"
+#include "evfuse/setfreq.h"
 #include "optmodel/model.h"
 #include "platform/export.h"
 #include "platform/fs.h"
@@ -48,6 +49,8 @@ BL_EXPORT int Evfuse(const char* codPath, const char* optPath) {
                          "evfuse", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION);
         return 0;
     }
-    evfuse::MapToEvCode(cod, m);
+    // What could not be carried is told; the file is written with the rest all the same.
+    for (const std::string& message : evfuse::MapToEvCode(cod, m)) Say(message);
+    if (evfuse::AskExternalClock()) evfuse::SetExternalClock(m);
     return Write(optPath, evfuse::BuildEvOptionFile(cod, &m)) ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 
 #include "chipdata/cfgcodec.h"
 #include "evfuse/evfuse.h"
+#include "evfuse/setfreq.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "testing/env.h"
@@ -150,6 +151,58 @@ TEST_F(Evfuse, RegistersFromTheChipOptionsAndTheClock) {
         EXPECT_EQ(static_cast<uint8_t>(ev[11 + 11]), c.reg);
         EXPECT_EQ(static_cast<uint8_t>(ev[11 + 13]), c.flagsByte);
     }
+}
+
+TEST_F(Evfuse, SelectionsAndFieldsThatCannotBeCarriedAreToldAndTheFileIsWritten) {
+    auto chip = [&](const std::string& evItems) {
+        dir_.Write("chips/QXW.cfg",
+                   chipdata::EncodeCfgBytes(
+                       "[version] 1.0, 4\n[body]\n'QXW', 0, 10h\n'option', 10h, 1\nOPTION_CODE = 0\n"
+                       "'WDT', 0, 3, non_io_item, 2, 'w'\n0, 'Disable'\n1, 'Enable'\n"
+                       "[misc]\n'SysFreq', NON_TYPEIN_MODE, 0, 2, 'System frequency'\n'4000KHz'\n'8000KHz'\n"
+                       "[ev_chip]\n'QXW core', 00H, 80H, 1, 0\n"
+                       "OPTION_CODE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0F8H\n" +
+                       evItems));
+    };
+    struct Case {
+        const char* what;
+        std::string evItems, optionBytes, texts;
+        std::vector<std::string> boxes;
+        uint8_t evByte2;  // data byte 2 of the EV register
+    } cases[] = {
+        {"all carried", "'WDT', 2, 4, non_io_item, 2\n0, 0\n4, 1\n", "\x01", "\x0fSysFreq=4000KHz", {}, 4},
+        // Bits no selection has: the rest keeps the chip's defaults, the EV field its pair for them.
+        {"option bits", "'WDT', 2, 4, non_io_item, 2\n0, 0\n4, 1\n", "\x03", "", {"Corrupted .COD file."}, 0},
+        {"option text", "'WDT', 2, 4, non_io_item, 2\n0, 0\n4, 1\n", "\x01", "\x0fSysFreq=1234KHz",
+         {"Corrupted .COD file."}, 4},
+        {"unknown misc entries are passed over", "'WDT', 2, 4, non_io_item, 2\n0, 0\n4, 1\n", "\x01",
+         "\x05X=1KHz", {}, 4},
+        {"no target option", "'LVR', 2, 4, non_io_item, 1\n4, 1\n'WDT', 2, 4, non_io_item, 2\n0, 0\n4, 1\n",
+         "\x01", "", {"Cannot find the corespondent MCU Option for EV option LVR."}, 0},
+        {"no pair for the value", "'WDT', 2, 4, non_io_item, 1\n4, 0\n", "\x01", "",
+         {"Could not find a match of MCU option WDT value 1 for EV Option WDT"}, 0},
+    };
+    for (const Case& c : cases) {
+        chip(c.evItems);
+        std::string cod = dir_.Write("w.cod", Cod("QXW", c.optionBytes, c.texts));
+        std::string opt = dir_ / "w.opt";
+        std::remove(opt.c_str());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run_(cod.c_str(), opt.c_str()), 1) << c.what;
+        std::string err = ::testing::internal::GetCapturedStderr();
+        std::vector<std::string> boxes;
+        for (size_t at = err.find("MessageBox:"); at != std::string::npos; at = err.find("MessageBox:", at + 1))
+            boxes.push_back(err.substr(at + 11, err.find('\n', at) - at - 11));
+        EXPECT_EQ(boxes, c.boxes) << c.what;
+        std::string ev = RecordPayload(dir_.Read(opt), 0x60);
+        ASSERT_EQ(ev.size(), 11u + 14u) << c.what;
+        EXPECT_EQ(static_cast<uint8_t>(ev[11 + 2]), c.evByte2) << c.what;
+    }
+}
+
+TEST(SetFreqHeadless, AProcessWithoutWidgetsTakesTheInternalClock) {
+    bltest::ScopedEnv interactive("QXMSGBOX", nullptr);
+    EXPECT_FALSE(evfuse::AskExternalClock());
 }
 
 TEST_F(Evfuse, FailuresAreToldAndAnswerZero) {

@@ -54,9 +54,18 @@ EvClock ComputeEvClock(int64_t hertz);
 // The system frequency in hertz from the model's "SysFreq" misc entry; 0 when there is none.
 int64_t SystemFrequency(const optmodel::Model& m);
 
+// The largest data block of an EV register.
+inline constexpr size_t kEvDataMax = 266;
+
 // The chip's options of a loaded model set from the program file's option bytes and texts, the
-// clock mapped to the emulator's divider, and the EV registers made from them.
-void MapToEvCode(const CodOptions& cod, optmodel::Model& m);
+// clock mapped to the emulator's divider, and the EV registers made from them. Gives the messages
+// to show, in order: "Corrupted .COD file." when the program file names a selection the chip does
+// not have (the options after it keep the chip's defaults), then the first EV field that could
+// not be mapped (the fields after it are left as they are).
+std::vector<std::string> MapToEvCode(const CodOptions& cod, optmodel::Model& m);
+
+// The clock entry's flags for an external clock source (the "Set Freq" answer "External").
+void SetExternalClock(optmodel::Model& m);
 
 // The option file: the records as read when the program file holds EV registers (`model` null),
 // else the chip's options, misc entries and EV registers of the model.
