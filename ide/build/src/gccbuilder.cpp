@@ -8,7 +8,7 @@
 #include "build/builder.h"
 #include "build/chipservices.h"
 #include "build/vendor.h"
-#include "text/textcodec.h"
+#include "text/encodeconvert.h"
 #include "platform/module.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -351,7 +351,7 @@ int CQGCCBuilder::ParseEntryFunction(const std::string& source) {
     std::string parsed = source, copy;
     int kind = Host().OpenDocumentEncoding(source);
     if (kind >= 0 && kind != text::kEncAnsi && kind != text::kEncUtf8) {
-        if (!text::MakeAnsiCopy(source, &copy)) {
+        if (!text::CodecAnsiCopy(source, &copy)) {
             DeleteFileForce(work);
             Host().AppendOutputText("Internal error:can not translate file to unicode when parse entry function");
             return 0;

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "editor/textbuffer.h"
-#include "text/textcodec.h"
+#include "text/encodeconvert.h"
 
 namespace editor {
 
@@ -74,7 +74,7 @@ void CDeleteContext::RecalcPoint(CPoint& p) const {
 // --- buffer ---
 
 CCrystalTextBuffer::CCrystalTextBuffer()
-    : encodingKind_(FileEncodingSetting()), codePage_(text::GetCodePage(FileEncodingSetting())) {}
+    : encodingKind_(FileEncodingSetting()), codePage_(text::CodecCodePage(FileEncodingSetting())) {}
 
 CCrystalTextBuffer::~CCrystalTextBuffer() = default;
 
@@ -306,7 +306,7 @@ bool CCrystalTextBuffer::InitNew(int crlfMode) {
     groupOpen_ = groupStartPending_ = false;
     undoLimit_ = kUndoLimit;
     encodingKind_ = FileEncodingSetting();
-    codePage_ = text::GetCodePage(encodingKind_);
+    codePage_ = text::CodecCodePage(encodingKind_);
     UpdateViews(nullptr, nullptr, UpdateReset, -1);
     return true;
 }

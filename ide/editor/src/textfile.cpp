@@ -10,7 +10,7 @@
 
 #include "editor/textbuffer.h"
 #include "text/longlines.h"
-#include "text/textcodec.h"
+#include "text/encodeconvert.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -127,11 +127,13 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/
         bytes.resize(got);
     }
 
-    Detection d = DetectEncoding(bytes);
+    std::optional<Detection> detected = CodecDetect(bytes);
+    if (!detected) return false;
+    const Detection& d = *detected;
     std::u16string text;
     if (bytes.size() > d.signatureLength) {
         // Bytes that do not decode are refused: shown with stand-ins and saved, they would be lost.
-        auto wide = MultiByteToWide(std::string_view(bytes).substr(d.signatureLength), d.codePage);
+        auto wide = CodecToWide(std::string_view(bytes).substr(d.signatureLength), d.codePage);
         if (!wide) return false;
         text = std::move(*wide);
     }
@@ -163,12 +165,12 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/
 bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, bool clearModified) {
     // The file keeps its own encoding (8-bit text its code page) unless one save asks for another.
     const int kind = saveKindOverride_ >= 0 ? saveKindOverride_ : encodingKind_;
-    const int cp = saveKindOverride_ < 0 && kind == kEncAnsi ? codePage_ : text::GetCodePage(kind);
+    const int cp = saveKindOverride_ < 0 && kind == kEncAnsi ? codePage_ : CodecCodePage(kind);
     saveFailureShown_ = false;
     SaveFile tmp;
     if (!tmp.Open(path)) return false;
     text::PathValueTable_Remove(path);
-    if (!tmp.Write(GetPreamble(kind))) {
+    if (!tmp.Write(CodecByteOrderMark(kind))) {
         Inform(kWriteError);
         saveFailureShown_ = true;
         return false;
@@ -181,7 +183,7 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
     bool asked = false;
     // Converts and writes one piece; false after its message.
     auto put = [&](std::u16string_view text, int line) {
-        WideResult r = WideToMultiByte(text, cp);
+        WideResult r = CodecToBytes(text, cp);
         if (r.status < 0) {
             Inform(kTranslateError);
             saveFailureShown_ = true;
@@ -200,7 +202,7 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
                     return false;
                 }
             }
-            if (auto back = MultiByteToWide(r.bytes, cp)) updates.push_back({line, std::move(*back)});
+            if (auto back = CodecToWide(r.bytes, cp)) updates.push_back({line, std::move(*back)});
         }
         if (!tmp.Write(r.bytes)) {
             Inform(kWriteError);
@@ -234,10 +236,10 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
 bool CCrystalTextBuffer::SaveCopy(const std::string& path, int /*unused*/) {
     SaveFile tmp;
     if (!tmp.Open(path)) return false;
-    const int cp = text::GetCodePage(kEncUtf8);
+    const int cp = CodecCodePage(kEncUtf8);
     auto put = [&](std::u16string_view text) {
         if (text.empty()) return true;
-        WideResult r = WideToMultiByte(text, cp);
+        WideResult r = CodecToBytes(text, cp);
         return r.status == 1 && tmp.Write(r.bytes);
     };
     for (size_t i = 0; i < lines_.size(); ++i)
@@ -252,12 +254,12 @@ void CCrystalTextBuffer::ChangeCodePage(int codePage) {
     for (size_t i = 0; i < lines_.size(); ++i) {
         SLineInfo& l = lines_[i];
         if (l.text.empty()) continue;
-        WideResult r = WideToMultiByte(l.text, codePage_);
+        WideResult r = CodecToBytes(l.text, codePage_);
         if (r.status < 0) {
             Inform(kTranslateError);
             break;
         }
-        if (auto back = MultiByteToWide(r.bytes, codePage)) {
+        if (auto back = CodecToWide(r.bytes, codePage)) {
             ReplaceLineText(static_cast<int>(i), *back);
             l.changeState = 1;
             replaced = true;

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "platform/fs.h"
 #include "platform/text.h"
 
 namespace text {
@@ -154,12 +153,6 @@ struct DetectorDeleter {
     void operator()(uchardet* d) const { uchardet_delete(d); }
 };
 
-// The copy beside the file that the conversions write.
-bool WriteCopy(const std::string& file, std::string_view bytes, std::string* copy) {
-    *copy = file + ".tmpforparse";
-    return plat::WriteFileAtomic(*copy, std::string(bytes));
-}
-
 } // namespace
 
 int GetCodePage(int kind) {
@@ -278,20 +271,6 @@ std::string GetPreamble(int kind) {
     case kEncUtf16BeSig: return "\xFE\xFF";
     default: return {};
     }
-}
-
-bool MakeAnsiCopy(const std::string& file, std::string* copy) {
-    auto bytes = plat::ReadFileBytes(file);
-    if (!bytes) return false;
-    Detection d = DetectEncoding(*bytes);
-    if (d.kind == kEncAnsi) return WriteCopy(file, *bytes, copy);
-    auto wide = MultiByteToWide(std::string_view(*bytes).substr(d.signatureLength), d.codePage);
-    if (!wide) {
-        // Nothing after a signature is an empty text; bytes that do not decode are refused.
-        if (bytes->size() > d.signatureLength) return false;
-        return WriteCopy(file, {}, copy);
-    }
-    return WriteCopy(file, WideToMultiByte(*wide, kCpAnsi).bytes, copy);
 }
 
 } // namespace text

@@ -1,11 +1,10 @@
 // The codec over files written by an independent converter: each encoding detected and decoded to
 // the UTF-8 original's text, then encoded back to the same bytes; the detector's rules on small
-// buffers; the charset names; undecodable bytes refused; the ANSI copy beside a file.
+// buffers; the charset names; undecodable bytes refused.
 #include <gtest/gtest.h>
 
 #include "platform/fs.h"
 #include "platform/text.h"
-#include "testing/tempdir.h"
 #include "text/textcodec.h"
 
 using namespace text;
@@ -120,32 +119,6 @@ TEST(TextCodec, ConversionResults) {
         EXPECT_FALSE(MultiByteToWide(bytes, cp)) << testing::PrintToString(bytes) << " in " << cp;
     EXPECT_EQ(DecodeToWide("").value(), u"");
     EXPECT_FALSE(DecodeToWide("a\xC3\xA9\xE2\x82"));
-}
-
-TEST(TextCodec, AnsiCopyBesideTheFile) {
-    using namespace std::string_literals;
-    bltest::TempDir dir;
-    std::string copy;
-    struct Case {
-        std::string bytes, copied;
-        bool ok;
-    } cases[] = {
-        {"", "", true},
-        {"caf\xE9 au lait\r\n", "caf\xE9 au lait\r\n", true},            // 8-bit text is copied as it is
-        {"\xFF\xFEh\0\xE9\0"s, "h\xC3\xA9", true},                        // else converted to the ANSI code page
-        {"\xEF\xBB\xBF", "", true},                                      // a signature alone is an empty text
-        {"a\xC3\xA9\xE2\x82", "", false},                                  // UTF-8 cut off: refused
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.bytes));
-        std::string file = dir.Write("s.c", c.bytes);
-        ::unlink((file + ".tmpforparse").c_str());
-        EXPECT_EQ(MakeAnsiCopy(file, &copy), c.ok);
-        if (!c.ok) continue;
-        EXPECT_EQ(copy, file + ".tmpforparse");
-        EXPECT_EQ(dir.Read("s.c.tmpforparse"), c.copied);
-    }
-    EXPECT_FALSE(MakeAnsiCopy(dir / "missing.c", &copy));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/oem.h"
+#include "text/encodeconvert.h"
 
 namespace shellapp {
 
@@ -135,7 +136,7 @@ bool SetChildEnvironment(ToolFolders& f, const std::string& programDir, const st
             }
         }
     }
-    return BindSupportLibraries(Libraries());
+    return BindSupportLibraries(Libraries(), programDir);
 }
 
 bool LoadModuleOrReport(plat::Module& module, const std::string& name) {
@@ -146,7 +147,25 @@ bool LoadModuleOrReport(plat::Module& module, const std::string& name) {
     return false;
 }
 
-bool BindSupportLibraries(SupportLibraries& libs) {
+bool BindTextcodec(SupportLibraries& libs, const std::string& toolFolder) {
+    plat::LoadOptions own;
+    own.ownDir = toolFolder;
+    // Nothing may reach the old object while its module is replaced.
+    text::BindEncodeConvert(nullptr);
+    text::GetEncodeConvertInsFn get = nullptr;
+    if (libs.textcodec.Load("textcodec.dll", own)) get = libs.textcodec.Symbol<text::GetEncodeConvertInsFn>(text::kEncodeConvertEntry);
+    text::CEncodeConvert* codec = get ? get() : nullptr;
+    if (!codec) {
+        std::string path = libs.textcodec.path().empty() ? toolFolder + "/textcodec.dll" : libs.textcodec.path();
+        IdeMessageBoxId(IDS_UNABLE_TO_LOAD, nullptr, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+        return false;
+    }
+    codec->Prepare();
+    text::BindEncodeConvert(codec);
+    return true;
+}
+
+bool BindSupportLibraries(SupportLibraries& libs, const std::string& toolFolder) {
     for (auto [module, name] : {std::pair{&libs.iceport, "iceport.dll"}, {&libs.chipdb, "chipdb.dll"}}) {
         if (!plat::FindModule(name)) {
             IdeMessageBoxId(IDS_CANNOT_FIND, nullptr, plat::MB_OK | plat::MB_ICONINFORMATION, {name});
@@ -155,7 +174,7 @@ bool BindSupportLibraries(SupportLibraries& libs) {
         if (!LoadModuleOrReport(*module, name)) return false;
     }
     libs.CloseIOI = libs.iceport.Symbol<void (*)()>("CloseIOI");
-    return true;
+    return BindTextcodec(libs, toolFolder);
 }
 
 } // namespace shellapp

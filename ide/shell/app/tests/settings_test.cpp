@@ -20,6 +20,7 @@
 #include "shellapp/oem.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
+#include "text/textcodec.h"
 
 namespace {
 
@@ -170,6 +171,20 @@ TEST(ToolEnvironment, MissingSupportLibraryStopsTheStart) {
     ToolFolders f;
     EXPECT_FALSE(SetChildEnvironment(f, dir.path(), ini));
     EXPECT_EQ(rec.texts(), std::vector<std::string>{"Cannot find 'iceport.dll'"});
+}
+
+TEST(ToolEnvironment, TextCodecBoundFromTheToolFolder) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv bins("QXBIN", "");
+    plat::MessageRecorder rec;
+    SupportLibraries missing, found;
+    EXPECT_FALSE(BindTextcodec(missing, dir.path()));
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Unable to load '" + dir.path() + "/textcodec.dll'"});
+    EXPECT_FALSE(text::CodecToWide("abc", 0)) << "nothing bound";
+    ASSERT_TRUE(BindTextcodec(found, BL_BIN_DIR));
+    EXPECT_NE(text::BoundEncodeConvert(), &text::EncodeConvertInstance()) << "the module's object";
+    EXPECT_EQ(text::CodecToWide("caf\xE9", 1252).value_or(u""), u"caf\u00E9");
+    text::BindEncodeConvert(&text::EncodeConvertInstance());
 }
 
 TEST(OemBrand, DefaultsWithoutTheModule) {

@@ -2,7 +2,8 @@
 // and signatures, detection of a file's kind (8-bit text through the charset detector), and
 // conversions between bytes and UTF-16. Code page 0 is the system ANSI code page, which is UTF-8
 // here; the legacy code pages (950, 936, 1252 and the others of the charset table) convert
-// through iconv. Every reader of source text goes through here; nothing keeps state, so any
+// through iconv. This is the code inside the text codec module; the IDE's readers of source
+// text reach it through the module's object (text/encodeconvert.h). Nothing keeps state, so any
 // thread may call.
 #pragma once
 
@@ -11,33 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "text/encodeconvert.h"
+
 namespace text {
-
-// The kind numbers are stored with documents and handed back: they are fixed.
-enum EncodingKind : int {
-    kEncBytesWithZeros = 0,
-    kEncAnsi = 1,
-    kEncUtf8Sig = 2,
-    kEncUtf8 = 3,
-    kEncUtf16LeSig = 4,
-    kEncUtf16Le = 5,
-    kEncUtf16BeSig = 6,
-    kEncUtf16Be = 7,
-};
-
-inline constexpr int kCpAnsi = 0;
-inline constexpr int kCpUtf8 = 65001;
-inline constexpr int kCpUtf16Le = 1200;
-inline constexpr int kCpUtf16Be = 1201;
 
 // 2, 3 -> 65001; 4, 5 -> 1200; 6, 7 -> 1201; anything else 0.
 int GetCodePage(int kind);
 
-struct Detection {
-    int kind = kEncAnsi;
-    int codePage = kCpAnsi;
-    size_t signatureLength = 0;
-};
 // The kind of a file's bytes: a signature first (FF FE, FE FF, EF BB BF), then UTF-8 with a
 // multi-byte sequence (7-bit text is ANSI with code page 0), UTF-16 told by its line ends or by
 // its zero bytes, bytes with zeros, else 8-bit text in the code page the charset detector names.
@@ -57,18 +38,28 @@ std::optional<std::u16string> MultiByteToWide(std::string_view bytes, int codePa
 // when they do not decode.
 std::optional<std::u16string> DecodeToWide(std::string_view bytes);
 
-struct WideResult {
-    int status = -1;  // -1 nothing converted, 0 some character had no form ('?' stands for it), 1 exact
-    std::string bytes;
-};
 WideResult WideToMultiByte(std::u16string_view text, int codePage);
 
 // The signature of kinds 2, 4 and 6; empty for the others.
 std::string GetPreamble(int kind);
 
-// A copy of a file beside it, named after it with ".tmpforparse" appended: the bytes as they are
-// for 8-bit text, else the text converted to the ANSI code page. False when it cannot be read,
-// decoded or written.
-bool MakeAnsiCopy(const std::string& file, std::string* copy);
+// The object the module hands out: the conversions above behind the module's interface.
+class CEncodeConvertIns final : public CEncodeConvert {
+public:
+    int Prepare() override;
+    int GetCodePageOfType(int type) override;
+    void DetectEncoding(const char* data, size_t length, int* type, int* codePage, int* markLength) override;
+    int MultiByteToWide(const char* source, size_t count, int codePage, char16_t** out, size_t* outLength) override;
+    int DecodeToWide(const char* data, size_t length, char16_t** out, size_t* outLength) override;
+    int WideToMultiByte(const char16_t* source, size_t length, int codePage, char** out, size_t* outCount) override;
+    int ConvertFileToAnsi(const char16_t* source, char16_t* outPath) override;
+    int ConvertFileToUtf16(const char16_t* source, char16_t* outPath) override;
+    int ConvertFile(const char16_t* source, char16_t* outPath, int targetCodePage, bool writeMark) override;
+    int GetByteOrderMark(int type, const char** mark, size_t* length) override;
+    void FreeMultiByte(char* buffer) override;
+    void FreeWide(char16_t* buffer) override;
+};
+// The one object (the module's export returns it; test programs bind it directly).
+CEncodeConvertIns& EncodeConvertInstance();
 
 } // namespace text

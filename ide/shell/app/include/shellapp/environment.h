@@ -31,10 +31,14 @@ bool SetChildEnvironment(ToolFolders& folders, const std::string& programDir, co
 struct SupportLibraries {
     plat::Module iceport;
     plat::Module chipdb;
+    plat::Module textcodec;
     void (*CloseIOI)() = nullptr;
 };
 SupportLibraries& Libraries();
-bool BindSupportLibraries(SupportLibraries& libs);
+bool BindSupportLibraries(SupportLibraries& libs, const std::string& toolFolder);
+// Loads the text codec module from the tool folder and binds its object for the readers of
+// source text; false after the message when the module or its entry is missing.
+bool BindTextcodec(SupportLibraries& libs, const std::string& toolFolder);
 // Loads a library and reports a failure; false then.
 bool LoadModuleOrReport(plat::Module& module, const std::string& name);
 
