@@ -1,0 +1,155 @@
+// fuseprint, the option table printer: prints the options stored in one program file as an
+// "Option Approval Sheet" and writes the same lines, with the raw option bytes, into a text copy
+// beside the file ("<file>.PRN").
+//
+// Where nobody can choose a printer (QXMSGBOX=log, or no display) the sheet goes to a PDF file
+// beside the program file instead of the printer choice, and messages go to standard error.
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuseprint/sheet.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/sync.h"
+#include "platform/text.h"
+#include "printpage.h"
+
+namespace {
+
+using DumpCodFn = char* (*)(const char*);
+using DumpOtpFn = char* (*)(const char*, const char*);
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool DisplayAvailable() {
+    const std::string platform = Env("QT_QPA_PLATFORM");
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
+    return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
+}
+
+void Say(const std::string& text) { plat::MessageBox(text, fuseprint::kAppTitle, plat::MB_OK); }
+
+// QXCFG names the chip folders of the optdigest that prints; without one that exists, the chip
+// data beside the program.
+void SetChipFolderVariable() {
+    for (const std::string& dir : plat::SplitPathList(Env("QXCFG")))
+        if (plat::DirectoryExists(dir)) return;
+    setenv("QXCFG", plat::BundledChipDir().c_str(), 1);
+}
+
+// The command text as the viewer writes it; from a shell, the first word is the quoted path.
+std::string ArgumentText(int argc, char** argv) {
+    bool fromStarter = std::getenv(plat::kRawCommandLineEnv) != nullptr;
+    plat::InitCommandLine(argc, argv);
+    if (fromStarter || argc < 2) return plat::CommandLineText();
+    std::string text = "\"" + std::string(argv[1]) + "\"";
+    for (int i = 2; i < argc; ++i) text += std::string(" ") + argv[i];
+    if (argc == 2) text += " ";
+    return text;
+}
+
+int Run(int argc, char** argv) {
+    std::string text = ArgumentText(argc, argv);
+    bool interactive = DisplayAvailable() && !plat::IEquals(Env("QXMSGBOX"), "log");
+    if (!DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    if (interactive)
+        plat::SetGuiSink([](const plat::MessageRequest& r) {
+            QMessageBox::information(nullptr, QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size())),
+                                     QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size())));
+            return plat::IDOK;
+        });
+
+    SetChipFolderVariable();
+    plat::Module digest;
+    if (!digest.Load("optdigest.dll")) {
+        Say(fuseprint::kMsgLoadDigest);
+        return 1;
+    }
+    auto dumpCod = digest.Symbol<DumpCodFn>("DumpCodOption");
+    auto dumpOtp = digest.Symbol<DumpOtpFn>("DumpOtpOption");
+    if (!dumpCod || !dumpOtp) {
+        Say(fuseprint::kMsgNoEntry);
+        return 1;
+    }
+
+    fuseprint::Arguments args;
+    if (!plat::TrimView(text).empty()) {
+        args = fuseprint::ParseCommandLine(text);
+    } else {
+        if (!interactive) return 1;
+        QString file = QFileDialog::getOpenFileName(nullptr, fuseprint::kMsgSelectFile, "*.cod", "COD file (*.cod)", nullptr,
+                                                    QFileDialog::ReadOnly);
+        if (file.isEmpty()) return 0;
+        args.path = file.toStdString();
+    }
+
+    // The digest copies the option bytes into the block only when it is there before the call.
+    plat::SharedMemory block;
+    bool haveBlock = block.Open(fuseprint::kDumpBlockName, fuseprint::kDumpBlockSize);
+    int status = 0;
+    auto done = [&] {
+        if (haveBlock) {
+            block.Close();
+            plat::SharedMemory::Remove(fuseprint::kDumpBlockName);
+        }
+        plat::SetGuiSink({});
+        return status;
+    };
+
+    int kind = fuseprint::KindFlag(args.path);
+    const char* report = nullptr;
+    if (kind == 0) report = dumpCod(args.path.c_str());
+    else if (kind == 1) report = dumpOtp(args.path.c_str(), args.body.c_str());
+    else {
+        Say(fuseprint::kMsgNotProgramFile);
+        return done();
+    }
+    if (!report) return done();
+    std::vector<std::string> lines = fuseprint::ReportLines(report);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(fuseprint::kDocumentName);
+    std::string pdf = args.path.substr(0, args.path.size() - 3) + "pdf";
+    if (interactive) {
+        // A machine without printers still prints to a file, named after the program file.
+        if (QPrinterInfo::availablePrinters().isEmpty()) printer.setOutputFileName(QString::fromStdString(pdf));
+        QPrintDialog choice(&printer);
+        choice.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        choice.setPrintRange(QAbstractPrintDialog::AllPages);
+        if (choice.exec() != QDialog::Accepted) return done();
+    } else {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+    }
+
+    std::string copyPath = fuseprint::TextCopyPath(args.path);
+    const std::string date = fuseprint::TodayText();
+    std::string copy = fuseprint::SheetText(lines, date);
+    if (haveBlock)
+        copy += fuseprint::OptionDumpText(
+            kind, std::string_view(static_cast<const char*>(block.data()), fuseprint::kDumpBlockSize));
+    if (!plat::WriteFileAtomic(copyPath, fuseprint::StoredText(copy)))
+        Say(plat::StrPrintf(fuseprint::kMsgTextCopy, copyPath.c_str()));
+    if (!fuseprint::PrintOptionPage(printer, lines, date)) status = 1;
+    return done();
+}
+
+} // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }
