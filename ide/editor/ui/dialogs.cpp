@@ -494,6 +494,7 @@ void CEditorSettingSheet::ResetFormat() {
     fontSize_->setCurrentIndex(3);
     UpdateButtons();
     UpdateSample();
+    if (host_.resetMenuFont) host_.resetMenuFont();
 }
 
 void CEditorSettingSheet::SetEditorValues(const EditorPageValues& v) {

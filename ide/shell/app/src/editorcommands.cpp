@@ -11,6 +11,7 @@
 #include "editorui/dialogs.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
+#include "shellapp/customize.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
@@ -101,6 +102,7 @@ void OnEditorSettings(CMainFrame* frame) {
                 view->viewport()->update();
             }
     };
+    host.resetMenuFont = [frame] { frame->SetMenuFont(DefaultMenuFont()); };
     editorui::CEditorSettingSheet sheet(host, frame);
     sheet.exec();
     frame->UpdateCommandUi();

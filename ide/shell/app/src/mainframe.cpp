@@ -30,6 +30,7 @@
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
+#include "shellapp/customize.h"
 #include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
@@ -287,18 +288,17 @@ bool CMainFrame::CreateStatusBar() {
 
 void CMainFrame::ApplyStoredMenuFont() {
     // The stored font when it is a whole record, else the default GUI font.
-    QFont font = QApplication::font("QMenuBar");
+    QFont font = DefaultMenuFont();
     auto stored = Stores().profile.GetBinary("EDIT\\FONT", "FontMenu");
     std::optional<LogFont> lf;
     if (stored) lf = ParseLogFont(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()));
-    if (lf && !lf->face.empty()) {
-        font.setFamily(Q(lf->face));
-        if (lf->height < 0) font.setPixelSize(-lf->height);
-        else if (lf->height > 0) font.setPixelSize(lf->height);
-        font.setWeight(lf->weight >= 700 ? QFont::Bold : QFont::Normal);
-        font.setItalic(lf->italic != 0);
-    }
+    if (lf) font = FontOfLogFont(*lf, font);
     menuBar()->setFont(font);
+}
+
+void CMainFrame::SetMenuFont(const QFont& font) {
+    menuBar()->setFont(font);
+    ApplyMenuFontToBars();
 }
 
 void CMainFrame::ApplyMenuFontToBars() {
@@ -782,6 +782,7 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
            .handler = [f] { f->ToolBar(168)->setVisible(f->ToolBar(168)->isHidden()); }});
     r.Add({.id = kViewStatusBar, .menu = "&View", .weight = 320, .text = "Status &Bar", .checkable = true,
            .handler = [f] { f->statusBar()->setVisible(f->statusBar()->isHidden()); }});
+    r.Add({.id = kCustomize, .menu = "&View", .weight = 330, .text = IdeString(125), .handler = [f] { OnCustomize(f); }});
     r.Add({.id = kViewFullScreen, .menu = "&View", .weight = 400, .text = "F&ull Screen", .checkable = true,
            .handler = [f] { f->OnViewFullScreen(); }, .rule = [](const FrameState& s) {
                CommandUi ui;

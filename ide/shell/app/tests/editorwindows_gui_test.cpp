@@ -8,6 +8,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,6 +32,8 @@
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
+#include "shellapp/customize.h"
+#include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
 #include "shelltest.h"
@@ -172,6 +179,82 @@ TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {
     EXPECT_EQ(Stores().profile.GetInt("EDIT\\EDITOR", "TabSize", 0) == 8 ||
                   plat::ini::GetInt(Stores().settingIniPath, "EditorPage", "TabSize", 0) == 8,
               true);
+}
+
+TEST_F(EditorWindowsTest, MenuFontPageStoresEachChangeAndCancelPutsTheFontBack) {
+    QMenuBar* bar = frame_->menuBar();
+    const LogFont opened = LogFontOf(bar->font());
+    auto stored = [] {
+        auto bytes = Stores().profile.GetBinary("EDIT\\FONT", "FontMenu");
+        std::optional<LogFont> lf;
+        if (bytes) lf = ParseLogFont(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        return lf.value_or(LogFont{});
+    };
+    auto same = [](const LogFont& a, const LogFont& b) { return LogFontBytes(a) == LogFontBytes(b); };
+    QFont chosen;
+    WithDialog(cmd::kCustomize, [&](QWidget* modal) {
+        auto* dlg = dynamic_cast<CCustomizeDlg*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Pages()->tabText(0), "Font");
+        QTimer::singleShot(0, [&] {
+            auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(fonts, nullptr);
+            QFont bigger = bar->font();
+            bigger.setPointSize(QFontInfo(bigger).pointSize() + 9);
+            bigger.setItalic(true);
+            fonts->setCurrentFont(bigger);
+            chosen = fonts->currentFont();
+            fonts->accept();
+        });
+        dlg->FontPage()->MenuFontButton()->click();
+        EXPECT_TRUE(bar->font().italic()) << "shown at once";
+        EXPECT_TRUE(same(stored(), LogFontOf(chosen))) << "stored at once";
+        EXPECT_FALSE(same(stored(), opened));
+        dlg->reject();
+    });
+    EXPECT_TRUE(same(LogFontOf(bar->font()), opened)) << "Cancel shows the font the page opened with";
+    EXPECT_TRUE(same(stored(), opened)) << "and stores it again";
+
+    WithDialog(cmd::kCustomize, [&](QWidget* modal) {
+        auto* dlg = dynamic_cast<CCustomizeDlg*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        QTimer::singleShot(0, [&] {
+            auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(fonts, nullptr);
+            QFont italic = bar->font();
+            italic.setItalic(true);
+            fonts->setCurrentFont(italic);
+            fonts->accept();
+        });
+        dlg->FontPage()->MenuFontButton()->click();
+        dlg->FontPage()->ResetButton()->click();
+        dlg->accept();
+    });
+    EXPECT_TRUE(same(stored(), LogFontOf(DefaultMenuFont()))) << "Reset stores the default GUI font";
+    EXPECT_FALSE(bar->font().italic());
+
+    // The format page's Reset All shows the default menu font and keeps the stored one.
+    WithDialog(cmd::kCustomize, [&](QWidget* modal) {
+        QTimer::singleShot(0, [&] {
+            auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(fonts, nullptr);
+            QFont italic = bar->font();
+            italic.setItalic(true);
+            fonts->setCurrentFont(italic);
+            fonts->accept();
+        });
+        dynamic_cast<CCustomizeDlg*>(modal)->FontPage()->MenuFontButton()->click();
+        dynamic_cast<CCustomizeDlg*>(modal)->accept();
+    });
+    ASSERT_TRUE(bar->font().italic());
+    WithDialog(cmd::kEditorSettings, [&](QWidget* modal) {
+        auto* sheet = dynamic_cast<editorui::CEditorSettingSheet*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        sheet->ResetFormat();
+        sheet->reject();
+    });
+    EXPECT_FALSE(bar->font().italic());
+    EXPECT_EQ(stored().italic, 1);
 }
 
 TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {

@@ -143,6 +143,8 @@ struct EditorSettingsHost {
     std::function<void(const QString& face, int size)> saveFont;
     // Told after OK with the stored editor page values.
     std::function<void(const editor::EditorPageValues&)> applied;
+    // "Reset All" also shows the default menu font (the stored one is kept).
+    std::function<void()> resetMenuFont;
     bool ownBrand = true;  // under another brand the trace line category is left out
 };
 

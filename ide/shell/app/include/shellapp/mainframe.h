@@ -26,6 +26,7 @@
 class QAction;
 class QComboBox;
 class QDockWidget;
+class QFont;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -125,6 +126,8 @@ public:
     QString StatusText() const;
     void ApplyMenuFontToBars();
     void ApplyStoredMenuFont();
+    // Shows the font in the menus and re-measures what depends on it.
+    void SetMenuFont(const QFont& font);
 
     // Commands of the frame.
     void OnCommand(uint32_t id);

@@ -1,0 +1,111 @@
+#include "shellapp/customize.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cstdint>
+#include <span>
+
+#include "shellapp/ideprofile.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+namespace {
+
+void WriteMenuFont(const LogFont& font) {
+    std::string bytes = LogFontBytes(font);
+    Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu",
+                                 std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+} // namespace
+
+LogFont LogFontOf(const QFont& font) {
+    LogFont lf;
+    lf.height = -QFontInfo(font).pixelSize();
+    lf.weight = font.weight() >= QFont::Bold ? 700 : 400;
+    lf.italic = font.italic() ? 1 : 0;
+    lf.underline = font.underline() ? 1 : 0;
+    lf.strikeOut = font.strikeOut() ? 1 : 0;
+    lf.face = font.family().toStdString();
+    return lf;
+}
+
+QFont FontOfLogFont(const LogFont& lf, QFont font) {
+    if (lf.face.empty()) return font;
+    font.setFamily(QString::fromStdString(lf.face));
+    if (lf.height != 0) font.setPixelSize(lf.height < 0 ? -lf.height : lf.height);
+    font.setWeight(lf.weight >= 700 ? QFont::Bold : QFont::Normal);
+    font.setItalic(lf.italic != 0);
+    font.setUnderline(lf.underline != 0);
+    font.setStrikeOut(lf.strikeOut != 0);
+    return font;
+}
+
+QFont DefaultMenuFont() { return QApplication::font("QMenuBar"); }
+
+CIDEFontPropertyPage::CIDEFontPropertyPage(CMainFrame* frame, QWidget* parent)
+    : QWidget(parent), frame_(frame), saved_(LogFontOf(frame->menuBar()->font())) {
+    setObjectName("Font");
+    auto* box = new QVBoxLayout(this);
+    menuFont_ = new QPushButton("Menu Font", this);
+    menuFont_->setObjectName("1214");
+    reset_ = new QPushButton("Reset", this);
+    reset_->setObjectName("1216");
+    box->addWidget(menuFont_);
+    box->addWidget(reset_);
+    box->addStretch(1);
+    connect(menuFont_, &QPushButton::clicked, this, [this] { ChooseMenuFont(); });
+    connect(reset_, &QPushButton::clicked, this, [this] { Reset(); });
+}
+
+void CIDEFontPropertyPage::Store(const QFont& font) {
+    WriteMenuFont(LogFontOf(font));
+    frame_->SetMenuFont(font);
+    modified_ = true;
+}
+
+void CIDEFontPropertyPage::ChooseMenuFont() {
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, frame_->menuBar()->font(), this, "Font");
+    if (ok) Store(chosen);
+}
+
+void CIDEFontPropertyPage::Reset() { Store(DefaultMenuFont()); }
+
+void CIDEFontPropertyPage::Cancel() {
+    WriteMenuFont(saved_);
+    frame_->SetMenuFont(FontOfLogFont(saved_, DefaultMenuFont()));
+}
+
+CCustomizeDlg::CCustomizeDlg(CMainFrame* frame) : QDialog(frame) {
+    setWindowTitle("Customize");
+    auto* box = new QVBoxLayout(this);
+    pages_ = new QTabWidget(this);
+    fontPage_ = new CIDEFontPropertyPage(frame, pages_);
+    pages_->addTab(fontPage_, "Font");
+    box->addWidget(pages_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    box->addWidget(buttons);
+}
+
+void CCustomizeDlg::reject() {
+    fontPage_->Cancel();
+    QDialog::reject();
+}
+
+void OnCustomize(CMainFrame* frame) {
+    CCustomizeDlg dlg(frame);
+    dlg.exec();
+}
+
+} // namespace shellapp
