@@ -187,6 +187,7 @@ void CRunControl::AfterReset(int32_t pc) {
     host_.PaneRefresh(kPaneAll, 1, false);
     host_.ClearLineMarksAll(kLineStepMark);
     PollTargetStatus();
+    if (monitor.coreVersion != 0) host_.ResetCycleCount();
 }
 
 void CRunControl::HaltTarget() {

@@ -160,6 +160,8 @@ public:
     virtual bool StartAutoStepTimer(uint32_t ms) = 0;
     virtual void StopAutoStepTimer() = 0;
     virtual void SendCommand(uint32_t id, bool post) = 0;
+    // The cycle-count dialog, when open, starts its count again (after a target reset).
+    virtual void ResetCycleCount() {}
 };
 
 class CRunControl {

@@ -175,6 +175,9 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .shortcut = QKeySequence("Ctrl+Shift+D"), .checkable = true});
 
     r.Add({.id = kViewCycleCount, .menu = "&View", .weight = 420, .text = "&Cycle Count", .checkable = true,
+           .handler = [f] {
+               if (DebugSession* d = DebugSession::Of(f)) d->ToggleCycleCount();
+           },
            .rule = [](const FrameState& s) {
                CommandUi ui = Enabled((s.m_nConnectKind == 4 && s.m_nExecMode == 1) || s.debugTargetKind == 5 ||
                                       s.monitor.coreVersion != 0);

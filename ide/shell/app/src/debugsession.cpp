@@ -23,13 +23,14 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/rundialogs.h"
 #include "shellapp/sourceview.h"
 
 namespace shellapp {
 
 namespace {
 
-constexpr uint32_t kCmdBuild = 32796;
+constexpr uint32_t kCmdBuild = 32796, kCmdStop = 32804;
 
 std::string RunText(uint32_t id) {
     if (auto text = LanguageModuleString(id)) return *text;
@@ -258,6 +259,7 @@ void DebugSession::OnPaneRefresh(uint32_t mask, int32_t) {
     lastRefreshMask = mask;
     ++refreshCount;
     if (mask & debugger::kPaneStack) run_.ReadStack();
+    if ((mask & debugger::kPaneCycleCount) && cycleCount_) cycleCount_->UpdateControls();
     for (const auto& [bits, refresh] : refreshers_)
         if (mask & bits) refresh();
     PublishState();
@@ -336,10 +338,51 @@ void DebugSession::WaitCursor(bool on) {
 
 bool DebugSession::StartAutoStepTimer(uint32_t ms) {
     autoStepTimer_.start(static_cast<int>(ms));
-    return autoStepTimer_.isActive();
+    if (!autoStepTimer_.isActive()) return false;
+    if (!stepSpeed_) {
+        stepSpeed_ = new CStepSpeedDialog(
+            frame_, [this](uint32_t period) { autoStepTimer_.start(static_cast<int>(period)); },
+            [this] { SendCommand(kCmdStop, true); });
+        stepSpeed_->setAttribute(Qt::WA_DeleteOnClose);
+        stepSpeed_->show();
+    }
+    return true;
 }
 
-void DebugSession::StopAutoStepTimer() { autoStepTimer_.stop(); }
+void DebugSession::StopAutoStepTimer() {
+    autoStepTimer_.stop();
+    if (stepSpeed_) {
+        stepSpeed_->hide();
+        stepSpeed_->deleteLater();
+        stepSpeed_ = nullptr;
+    }
+}
+
+void DebugSession::ToggleCycleCount() {
+    FrameState& s = frame_->Settings();
+    if (cycleCount_) {
+        cycleCount_->hide();
+        cycleCount_->deleteLater();
+        cycleCount_ = nullptr;
+    } else {
+        CycleCountHost h;
+        h.target = [this] { return Target(); };
+        h.connected = [this] { return run_.monitor.connected; };
+        h.frameKind = [this] { return ConnectionKind(); };
+        h.execMode = [this] { return ExecMode(); };
+        h.clocksPerCycle = [this] { return static_cast<int>(frame_->BuildChip().m_byCpuSysClk); };
+        h.base = &cycleCountBase_;
+        h.toggleOff = [this] { ToggleCycleCount(); };
+        cycleCount_ = new CCycleCountDlg(std::move(h), frame_);
+        cycleCount_->show();
+    }
+    s.cycleCountOpen = cycleCount_ != nullptr;
+    frame_->UpdateCommandUi();
+}
+
+void DebugSession::ResetCycleCount() {
+    if (cycleCount_) cycleCount_->OnReset();
+}
 
 void DebugSession::SendCommand(uint32_t id, bool post) {
     if (post)

@@ -3,6 +3,11 @@
 // Step Out, Run to Cursor, Stop of a running program and Reset, each through the Debug menu's
 // commands; the current line is marked in the source view and the status bar shows the counter.
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +21,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/rundialogs.h"
 #include "shellapp/sourceview.h"
 #include "shelltest.h"
 #include "testing/env.h"
@@ -26,7 +32,7 @@ namespace {
 using namespace shellapp;
 
 constexpr uint32_t kGo = 32799, kRunToCursor = 32801, kStepInto = 32800, kStepOver = 32806, kStepOut = 32807,
-                   kStop = 32804, kReset = 32814, kToggleBreak = 32810;
+                   kStop = 32804, kReset = 32814, kToggleBreak = 32810, kStepping = 32808;
 
 // The tool folder is the program's: here the build's, not the test's.
 class ToolFolderHost : public project::ProjectHost {
@@ -62,6 +68,19 @@ protected:
     void TearDown() override {
         frame_.reset();
         if (previousHost_) project::SetHost(previousHost_);
+    }
+
+    // The C example opened and built into debug mode.
+    void OpenAndBuild() {
+        ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+        ASSERT_TRUE(Choose(cmd::kBuild));
+        ASSERT_TRUE(session_->Run().m_bDebugReady);
+        ASSERT_TRUE(session_->Run().monitor.connected);
+    }
+    bool Said(const std::string& text) {
+        for (const std::string& t : messages_.texts())
+            if (t.find(text) != std::string::npos) return true;
+        return false;
     }
 
     // Chooses a command as the menu does: only when it is enabled.
@@ -163,6 +182,101 @@ TEST_F(DebuggerWindowTest, BuildBreakGoStepRunToCursorStopAndReset) {
         for (const char* debuggerText : {"program counter", "Reset has failed", "Reset has fails", "No debug information",
                                          "Sources have been modified", "Unable to set breakpoint", "Detect ", "Step function"})
             EXPECT_EQ(text.find(debuggerText), std::string::npos) << text;
+}
+
+TEST_F(DebuggerWindowTest, CycleCountAndSteppingSpeedDialogs) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
+    debugger::CRunControl& run = session_->Run();
+
+    // View > Cycle Count opens the stopwatch at 0, in Dec and ms; no frequency yet.
+    ASSERT_TRUE(Choose(cmd::kViewCycleCount));
+    CCycleCountDlg* count = session_->CycleCountDialog();
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_TRUE(frame_->Action(cmd::kViewCycleCount)->isChecked());
+    EXPECT_EQ(count->CountText(), "0");
+    EXPECT_EQ(count->TimeText(), "@.@@@");
+    EXPECT_TRUE(count->dec->isChecked() && count->milliseconds->isChecked());
+    count->frequency->setText("4000");
+    count->set->click();
+
+    // A step counts its cycles; the refresh after it shows them, with the time at 4 clocks a cycle.
+    ASSERT_TRUE(Choose(kStepInto));
+    QTest::qWait(50);
+    bool ok = false;
+    const unsigned long cycles = count->CountText().toULong(&ok);
+    ASSERT_TRUE(ok) << count->CountText().toStdString();
+    EXPECT_GT(cycles, 0u);
+    EXPECT_EQ(count->TimeText().toStdString(), plat::StrPrintf("%.3f", cycles * 4 / 4000.0));
+    count->hex->click();
+    EXPECT_EQ(count->CountText().toStdString(), plat::StrPrintf("%04lX", cycles));
+    count->microseconds->click();
+    EXPECT_EQ(count->TimeText().toStdString(), plat::StrPrintf("%.3f", cycles * 4 * 1000 / 4000.0));
+    count->reset->click();
+    EXPECT_EQ(count->CountText(), "0000");
+    // A frequency that is not a number: "Format illegal", and no time.
+    count->frequency->setText("4 MHz");
+    count->set->click();
+    EXPECT_TRUE(Said("Format illegal"));
+    EXPECT_EQ(count->TimeText(), "@.@@@");
+    // Reset of the target starts the count again.
+    ASSERT_TRUE(Choose(kStepInto));
+    QTest::qWait(50);
+    EXPECT_NE(count->CountText(), "0000");
+    ASSERT_TRUE(Choose(kReset));
+    EXPECT_EQ(count->CountText(), "0000");
+    // Cancel closes it through the View command.
+    QTest::keyClick(count, Qt::Key_Escape);
+    EXPECT_EQ(session_->CycleCountDialog(), nullptr);
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(cmd::kViewCycleCount)->isChecked());
+
+    // Stepping: auto step at .5 second beside its speed dialog.
+    ASSERT_TRUE(Choose(kStepping));
+    EXPECT_TRUE(run.m_bAutoStep);
+    CStepSpeedDialog* speed = session_->StepSpeedDialog();
+    ASSERT_NE(speed, nullptr);
+    EXPECT_TRUE(speed->isVisible());
+    EXPECT_EQ(speed->List()->currentText(), ".5 second");
+    EXPECT_EQ(session_->AutoStepPeriodMs(), 500);
+    // FAST steps every 100 ms: the current line moves on by itself.
+    speed->List()->setCurrentIndex(0);
+    emit speed->List()->activated(0);
+    EXPECT_EQ(session_->AutoStepPeriodMs(), 100);
+    const int first = MarkedLine();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine() != first && MarkedLine() != 0; }, 10000));
+    speed->List()->setCurrentIndex(6);
+    emit speed->List()->activated(6);
+    EXPECT_EQ(session_->AutoStepPeriodMs(), 5000);
+    // Esc stops auto step; the dialog goes with it.
+    QTest::keyClick(speed, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !run.m_bAutoStep; }, 5000));
+    EXPECT_EQ(session_->StepSpeedDialog(), nullptr);
+    EXPECT_EQ(session_->AutoStepPeriodMs(), 0);
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(frame_->Action(kStepInto)->isEnabled());
+    // Stop ends auto step too.
+    ASSERT_TRUE(Choose(kStepping));
+    ASSERT_NE(session_->StepSpeedDialog(), nullptr);
+    ASSERT_TRUE(Choose(kStop));
+    EXPECT_FALSE(run.m_bAutoStep);
+    EXPECT_EQ(session_->StepSpeedDialog(), nullptr);
+}
+
+// The connection port's choice answers the selected kind, also on Esc.
+TEST(ConnectIceDialog, AnswersTheSelectedKind) {
+    CConnectIceDlg dlg({0, 2, 5}, nullptr);
+    ASSERT_EQ(dlg.List()->count(), 3);
+    EXPECT_EQ(dlg.List()->item(1)->text(), "2:USB");
+    EXPECT_EQ(dlg.Kind(), 0) << "the first line is selected";
+    dlg.List()->setCurrentRow(2);
+    dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Kind(), 5);
 }
 
 } // namespace

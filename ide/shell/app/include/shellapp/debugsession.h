@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "debugger/debuginfo.h"
 #include "debugger/runcontrol.h"
 #include "platform/module.h"
+#include "shellapp/rundialogs.h"
 
 namespace shellapp {
 
@@ -53,6 +55,13 @@ public:
     void ArmChangedBreakpoints();
     // The state the enable rules read, copied into the frame's.
     void PublishState();
+
+    // The View command "Cycle Count": opens the dialog, or closes it when open.
+    void ToggleCycleCount();
+    CCycleCountDlg* CycleCountDialog() const { return cycleCount_; }
+    CStepSpeedDialog* StepSpeedDialog() const { return stepSpeed_; }
+    // The auto-step period while auto step runs, else 0.
+    int AutoStepPeriodMs() const { return autoStepTimer_.isActive() ? autoStepTimer_.interval() : 0; }
 
     // RunControlHost
     hw::CMachine* Target() override;
@@ -96,6 +105,7 @@ public:
     bool StartAutoStepTimer(uint32_t ms) override;
     void StopAutoStepTimer() override;
     void SendCommand(uint32_t id, bool post) override;
+    void ResetCycleCount() override;
 
     // The status monitor's period.
     static constexpr int kMonitorPeriodMs = 2000;
@@ -112,6 +122,9 @@ private:
     bool bound_ = false;
     bool alive_ = true;
     QTimer monitorTimer_, autoStepTimer_;
+    QPointer<CStepSpeedDialog> stepSpeed_;
+    QPointer<CCycleCountDlg> cycleCount_;
+    uint32_t cycleCountBase_ = 0;  // the USB ICE's counter at the last Reset of the count
     std::vector<std::pair<uint32_t, std::function<void()>>> refreshers_;
 };
 
