@@ -331,6 +331,23 @@ void CSourceView::SetExclusiveLineMark(int line, uint32_t mark, bool set) {
     if (set) buffer_->ChangeLineFlag(line, mark, true, false);
 }
 
+CCrystalTextView::MarkColors CSourceView::GetLineMarkColors(int line) const {
+    static const std::pair<uint32_t, int> kOrder[] = {{LineMarkCurrent, 17}, {LineMarkError, 23},
+                                                      {LineMarkStack, 25},   {LineMarkTrace, 27},
+                                                      {LineMarkBreakpoint, 19}, {LineMarkSpare, 21}};
+    MarkColors c;
+    if (!debugColoursShown || !debugColoursShown()) return c;
+    uint32_t marks = GetLineFlags(line);
+    for (auto [mark, index] : kOrder)
+        if (marks & mark) {
+            c.background = GetColorForCategory(index);
+            c.text = GetColorForCategory(index + 1);
+            c.fillWholeRow = true;
+            break;
+        }
+    return c;
+}
+
 void CSourceView::ClearLineFlagAll(uint32_t marks) {
     if (!buffer_) return;
     for (int i = 0; i < buffer_->GetLineCount(); ++i) {

@@ -56,6 +56,11 @@ public:
     void ClearLineFlagAll(uint32_t marks);
     void MoveLineFlag(int oldLine, int newLine, uint32_t marks, bool set, bool exclusive, bool goTo);
 
+    // The debugger's line colours, only while the host says a debug session shows them (a
+    // debuggable build in debug mode, the target stopped); the marks' icons show always.
+    MarkColors GetLineMarkColors(int line) const override;
+    std::function<bool()> debugColoursShown;
+
     // --- editing ---
     // The comment toggle with a typed character ('/', '*', ';') or 0 for the command's choice by
     // the selection's first line; false when it changed nothing.

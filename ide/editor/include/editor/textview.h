@@ -200,7 +200,7 @@ public:
         uint32_t background = kNoColor, text = kNoColor;
         bool fillWholeRow = false;
     };
-    MarkColors GetLineMarkColors(int line) const;
+    virtual MarkColors GetLineMarkColors(int line) const;
     // The margin icon of a line's marks, -1 for none.
     static int MarginIconIndex(uint32_t marks);
     virtual bool IsCategoryBold(int) const { return false; }

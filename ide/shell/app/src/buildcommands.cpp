@@ -506,6 +506,7 @@ SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
     if (!view) {
         auto* v = new SourceView(path);
         ApplyEditorSettingsTo(*v);
+        v->Source().debugColoursShown = [this] { return DebugColoursShown(); };
         if (!v->Load()) {
             delete v;
             // A file that is there but cannot be read or decoded is refused, never shown garbled.

@@ -379,8 +379,17 @@ FrameState CMainFrame::State() const {
     return s;
 }
 
+bool CMainFrame::DebugColoursShown() const {
+    return state_.m_bDebugReady && state_.m_bDebugMode && !state_.monitor.m_bRunning;
+}
+
 void CMainFrame::UpdateCommandUi() {
     FrameState s = State();
+    if (bool shown = DebugColoursShown(); mdi_ && shown != debugColoursShown_) {
+        debugColoursShown_ = shown;
+        for (QMdiSubWindow* w : mdi_->subWindowList())
+            if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->viewport()->update();
+    }
     for (auto& [id, action] : actions_) {
         if (auto ui = registry_.Rule(id, s)) {
             action->setEnabled(ui->enabled);

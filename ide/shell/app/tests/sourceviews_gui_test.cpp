@@ -229,6 +229,48 @@ TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
     EXPECT_EQ(breaks(), std::vector<int>{4});
 }
 
+TEST_F(SourceViewsTest, LineMarksAreColouredOnlyWhileDebugging) {
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    SourceView* v = frame_->OpenSourceAt(dir_ / "projects/QX66X50/demo.asm", 1);
+    ASSERT_NE(v, nullptr);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 2));
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 2));
+    ASSERT_TRUE(v->Buffer().GetLineFlags(2) & editor::LineMarkBreakpoint);
+    v->Buffer().ChangeLineFlag(4, editor::LineMarkError, true, false);
+    v->Buffer().ChangeLineFlag(5, editor::LineMarkError, true, false);
+    v->Buffer().ChangeLineFlag(5, editor::LineMarkBreakpoint, true, false);
+    editor::CSourceView& view = v->Source();
+    // (line, background category) of the marked lines; -1 for the normal colours.
+    auto colours = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (int line : {1, 2, 4, 5}) {
+            auto c = view.GetLineMarkColors(line);
+            int category = -1;
+            for (int k : {17, 19, 21, 23, 25, 27})
+                if (c.fillWholeRow && c.background == view.GetColorForCategory(k) &&
+                    c.text == view.GetColorForCategory(k + 1))
+                    category = k;
+            out.push_back({line, category});
+        }
+        return out;
+    };
+    using Rows = std::vector<std::pair<int, int>>;
+    const Rows plain{{1, -1}, {2, -1}, {4, -1}, {5, -1}};
+    EXPECT_EQ(colours(), plain) << "outside debugging the marks show only their icons";
+    idecore::FrameState& s = frame_->Settings();
+    s.m_bDebugReady = 1;
+    s.m_bDebugMode = 1;
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(colours(), (Rows{{1, -1}, {2, 19}, {4, 23}, {5, 23}})) << "an error line before a breakpoint";
+    s.monitor.m_bRunning = true;
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(colours(), plain) << "not while the target runs";
+    s.monitor.m_bRunning = false;
+    s.m_bDebugReady = 0;
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(colours(), plain) << "not after a build that cannot be debugged";
+}
+
 TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
     std::string project = SampleProject();
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());

@@ -112,6 +112,9 @@ public:
 
     // The state behind the enable rules, and their refresh (the framework's idle update).
     FrameState State() const;
+    // The source views colour the debugger's line marks: the last build may be debugged, debug
+    // mode is on and the target stopped.
+    bool DebugColoursShown() const;
     ToolWaitState& WaitState() { return wait_; }
     MonitorState& Monitor() { return state_.monitor; }
     FrameState& Settings() { return state_; }
@@ -322,6 +325,7 @@ private:
     std::vector<HistoryPosition> history_;
     int historyPos_ = -1;
     int32_t m_bMdiTabFlag = 0;
+    bool debugColoursShown_ = false;
     plat::Hwnd hwnd_ = 0;
     std::unique_ptr<plat::ChannelQtBridge> bridge_;
     uint32_t bringToFront_ = 0;
