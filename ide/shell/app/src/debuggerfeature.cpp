@@ -10,6 +10,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
+#include "shellapp/watchpanes.h"
 
 namespace shellapp {
 
@@ -140,14 +141,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.AddPane({.command = kPaneRam, .titleId = 151, .controlId = 151, .side = kRight, .name = "RAM", .weight = 340});
     r.AddPane({.command = kPaneRom, .titleId = 153, .controlId = 153, .side = kRight, .tabOf = kPaneRam, .name = "ROM",
                .weight = 350});
-    static const char* const kWatchNames[] = {"Watch1", "Watch2", "Watch3", "Watch4"};
-    for (int i = 0; i < 4; ++i)
-        r.AddPane({.command = kPaneWatchFirst + static_cast<uint32_t>(i), .titleId = IDS_WATCH, .controlId = 8642 + i,
-                   .side = Qt::BottomDockWidgetArea, .tabOf = kPaneOutput, .name = kWatchNames[i], .weight = 360 + i});
-    r.AddPane({.command = kPaneAuto, .titleId = 143, .secondField = true, .controlId = 143, .side = kRight,
-               .tabOf = kPaneOutput, .name = "Auto", .weight = 370});
-    r.AddPane({.command = kPaneLocal, .titleId = 144, .secondField = true, .controlId = 144, .side = kRight,
-               .tabOf = kPaneOutput, .name = "Local", .weight = 380});
+    RegisterWatchPanes(r, f);
     r.AddPane({.command = kPaneTrace, .titleId = 141, .secondField = true, .controlId = 141, .side = kRight,
                .tabOf = kPaneProgram, .name = "Trace", .weight = 400});
 

@@ -258,11 +258,39 @@ void DebugSession::PaneRefresh(uint32_t mask, int32_t lParam, bool post) {
 void DebugSession::OnPaneRefresh(uint32_t mask, int32_t) {
     lastRefreshMask = mask;
     ++refreshCount;
+    // The target may have changed its RAM since the panes last read it.
+    memory_.MarkRamUnloaded();
     if (mask & debugger::kPaneStack) run_.ReadStack();
     if ((mask & debugger::kPaneCycleCount) && cycleCount_) cycleCount_->UpdateControls();
     for (const auto& [bits, refresh] : refreshers_)
         if (mask & bits) refresh();
     PublishState();
+}
+
+debugger::WatchContext& DebugSession::Watch() {
+    hw::CMachine* target = Target();
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const debugger::RunChipFacts facts = Chip();
+    if (!memoryMade_ || target != memoryTarget_) {
+        int banks = 0;
+        for (const auto& [bank, ranges] : chip.m_RamMap) banks = std::max<int>(banks, bank);
+        memory_.Create(target, banks, static_cast<int>(facts.romEnd + 1), facts.stackDepth);
+        memoryTarget_ = target;
+        memoryMade_ = true;
+    }
+    watch_.info = &info_;
+    watch_.memory = &memory_;
+    watch_.pcSourcePath = run_.m_strPcSourcePath;
+    watch_.stoppedPc = run_.m_wStoppedPc;
+    if (project::CQXIdeProject* p = frame_->GetCurrentProject()) {
+        watch_.crossToolVendor = p->m_nCrossToolVendor;
+        watch_.displayHexValue = p->m_bDisplayHexValue;
+    }
+    watch_.isRamCell = [&chip](uint16_t bank, uint8_t offset) { return chip.IsInRamBank(bank, offset); };
+    watch_.isRegister = [&chip](uint16_t address) { return !chip.GetRegNameByAddr(address).empty(); };
+    watch_.romFirst = facts.romStart;
+    watch_.romLast = facts.romEnd;
+    return watch_;
 }
 
 void DebugSession::AddPaneRefresher(uint32_t mask, std::function<void()> refresh) {
@@ -418,6 +446,7 @@ void DebugSession::OnBuildFinished(bool succeeded) {
             info_.Clear();
         }
     }
+    memory_.InvalidateRomCache();
     // The download of the build may have made a new target object: the monitor asks again.
     if (bound_) run_.PollTargetStatus();
     run_.OnBuildSucceeded();

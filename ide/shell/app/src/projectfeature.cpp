@@ -105,6 +105,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
 
 void CMainFrame::RefreshProjectTree() {
     if (projectPane_) projectPane_->Populate();
+    if (onProjectsChanged) onProjectsChanged();
 }
 
 } // namespace shellapp

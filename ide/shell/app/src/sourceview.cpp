@@ -17,6 +17,7 @@
 #include "project/syntaxcolour.h"
 #include "shellapp/bookmarkpane.h"
 #include "shellapp/sourcebackupfeature.h"
+#include "shellapp/valuetip.h"
 
 namespace shellapp {
 
@@ -66,6 +67,7 @@ SourceView::SourceView(const std::string& path, QWidget* parent)
         RefreshBookmarkMarks();
     };
     UpdateTitle();
+    AttachValueTip(this);
 }
 
 SourceView::~SourceView() {

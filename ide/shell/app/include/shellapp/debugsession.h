@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "debugger/debuginfo.h"
+#include "debugger/memimage.h"
 #include "debugger/runcontrol.h"
+#include "debugger/watchformat.h"
 #include "platform/module.h"
 #include "shellapp/rundialogs.h"
 
@@ -31,6 +33,10 @@ public:
 
     debugger::CRunControl& Run() { return run_; }
     debugger::CDebugInfo& Info() { return info_; }
+    // What the watch and variable panes read: the stopped position, the memory images of the
+    // bound target, the project's display of values and the chip.
+    debugger::WatchContext& Watch();
+    debugger::TargetMemory& Memory() { return memory_; }
 
     // Binds the debug target for the execution mode (1 emulation, 0 simulation): 1 when bound.
     int SelectExecMode(int mode);
@@ -126,6 +132,10 @@ private:
     QPointer<CCycleCountDlg> cycleCount_;
     uint32_t cycleCountBase_ = 0;  // the USB ICE's counter at the last Reset of the count
     std::vector<std::pair<uint32_t, std::function<void()>>> refreshers_;
+    debugger::TargetMemory memory_;
+    debugger::WatchContext watch_;
+    hw::CMachine* memoryTarget_ = nullptr;
+    bool memoryMade_ = false;
 };
 
 } // namespace shellapp

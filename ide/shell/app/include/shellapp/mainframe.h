@@ -258,6 +258,9 @@ public:
     std::function<void()> onBuildStarting;
     std::function<void(bool succeeded)> onBuildFinished;
 
+    // After the frame opened, created, closed or changed projects (with the project tree).
+    std::function<void()> onProjectsChanged;
+
     // Sets when the project commands clear it; the application rechecks its documents then.
     std::function<void()> onActivated;
 

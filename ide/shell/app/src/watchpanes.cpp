@@ -1,0 +1,283 @@
+#include "shellapp/watchpanes.h"
+
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QVBoxLayout>
+
+#include "debugger/projectdebug.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "project/project.h"
+#include "shellapp/commands.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+namespace {
+
+using controls::TreeNode;
+
+// The frame as the lists see it.
+class FrameWatchHost : public debugger::WatchListHost {
+public:
+    explicit FrameWatchHost(CMainFrame* frame) : frame_(frame) {}
+    DebugSession* Session() { return DebugSession::Of(frame_); }
+    bool InDebugMode() override { return Session() && Session()->Run().m_bInDebugMode; }
+    bool Connected() override { return Session() && Session()->Run().monitor.connected; }
+    bool Running() override { return Session() && Session()->Run().monitor.running; }
+    bool RegisterAddress(std::string_view name, uint16_t& address) override {
+        for (const chipinfo::ChipRegister& r : frame_->BuildChip().m_listRegisters)
+            if (plat::IEquals(r.name, name)) {
+                address = r.address;
+                return true;
+            }
+        return false;
+    }
+    bool AskYesNo(uint32_t id) override {
+        return IdeMessageBox(frame_, debugger::WatchText(id), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    }
+    void PostRefresh(uint32_t mask) override {
+        if (DebugSession* s = Session()) s->PaneRefresh(mask, 0, true);
+    }
+    void MarkProjectModified() override {
+        if (project::CQXIdeProject* p = frame_->GetCurrentProject()) p->m_bModified = 1;
+    }
+
+private:
+    CMainFrame* frame_;
+};
+
+debugger::CWatchVarList::StringList* TextsOf(CMainFrame* frame, const std::string& name) {
+    project::CQXIdeProject* p = frame->GetCurrentProject();
+    return p ? &debugger::RecordsOf(*p).m_WatchVarList.MapGetOrCreateList(name) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the list
+
+WatchListWidget::WatchListWidget(CMainFrame* frame, bool variables, bool localOnly, QWidget* parent)
+    : controls::CTreeList(parent), frame_(frame), host_(std::make_unique<FrameWatchHost>(frame)) {
+    if (variables)
+        rows_ = std::make_unique<debugger::CVariableCtrlList>(Model(), context_, *host_, localOnly);
+    else
+        rows_ = std::make_unique<debugger::CWatchCtrlList>(Model(), context_, *host_);
+    rows_->InitColumns();
+    autoUpdate = false;
+    setAcceptDrops(!variables);
+    UpdateScrollBars();
+}
+
+WatchListWidget::~WatchListWidget() = default;
+
+void WatchListWidget::BindContext() {
+    if (DebugSession* s = DebugSession::Of(frame_)) context_ = s->Watch();
+}
+
+bool WatchListWidget::OnItemExpanding(TreeNode* node, bool expand) {
+    BindContext();
+    const bool allow = rows_->OnItemExpanding(node, expand);
+    Relayout();
+    return allow;
+}
+
+bool WatchListWidget::OnEndEdit(TreeNode* node, int column, QString& text) {
+    BindContext();
+    const bool accept = rows_->OnEndEdit(node, column, text.toStdString());
+    Relayout();
+    return accept;
+}
+
+bool WatchListWidget::CanEditCell(TreeNode* node, int column) { return rows_->IsCellEditable(node, column); }
+
+void WatchListWidget::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Delete && !InPlaceEdit()->isVisible()) {
+        rows_->DeleteSelected();
+        Relayout();
+    }
+    controls::CTreeList::keyPressEvent(e);
+}
+
+void WatchListWidget::contextMenuEvent(QContextMenuEvent* e) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    const int mode = p ? p->m_bDisplayHexValue : 0;
+    QMenu menu(this);
+    auto* group = new QActionGroup(&menu);
+    for (auto [id, shown] : {std::pair{debugger::kCmdHexDisplay, 1}, std::pair{debugger::kCmdDecimalDisplay, 0},
+                             std::pair{debugger::kCmdBinaryDisplay, 2}}) {
+        QAction* a = menu.addAction(QString::fromStdString(debugger::WatchText(id)));
+        a->setCheckable(true);
+        a->setChecked(mode == shown);
+        a->setData(id);
+        group->addAction(a);
+    }
+    QAction* chosen = menu.exec(e->globalPos());
+    if (!chosen || !p) return;
+    if (!rows_->OnDisplayCommand(chosen->data().toUInt())) return;
+    p->m_bDisplayHexValue = context_.displayHexValue;
+    if (DebugSession* s = DebugSession::Of(frame_)) s->PaneRefresh(debugger::kPaneWatch | debugger::kPaneVariables, 0, true);
+}
+
+void WatchListWidget::dragEnterEvent(QDragEnterEvent* e) {
+    if (Model().newItemRow && e->mimeData()->hasText())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void WatchListWidget::dragMoveEvent(QDragMoveEvent* e) {
+    if (Model().newItemRow && e->mimeData()->hasText())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void WatchListWidget::dropEvent(QDropEvent* e) {
+    BindContext();
+    if (!e->mimeData()->hasText() || !rows_->DropText(e->mimeData()->text().toStdString())) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    Relayout();
+}
+
+// ---------------------------------------------------------------- the panes
+
+WatchPane::WatchPane(CMainFrame* frame, std::string name, QWidget* parent)
+    : QWidget(parent), frame_(frame), name_(std::move(name)) {
+    variables_ = name_ == "Auto" || name_ == "Local";
+    setObjectName(QString::fromStdString(name_ + "View"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    list_ = new WatchListWidget(frame, variables_, name_ == "Local", this);
+    list_->setObjectName(QString::fromStdString(name_ + "List"));
+    layout->addWidget(list_);
+    if (!variables_) {
+        debugger::CWatchCtrlList& rows = list_->Rows();
+        rows.storeText = [this](int index, const std::string& text) {
+            auto* texts = TextsOf(frame_, name_);
+            if (!texts || index < 0) return false;
+            if (index < static_cast<int>(texts->size()))
+                (*texts)[static_cast<size_t>(index)] = text;
+            else
+                texts->push_back(text);
+            if (project::CQXIdeProject* p = frame_->GetCurrentProject()) p->m_bModified = 1;
+            return true;
+        };
+        rows.removeText = [this](int index) {
+            auto* texts = TextsOf(frame_, name_);
+            if (!texts || index < 0 || index >= static_cast<int>(texts->size())) return false;
+            texts->erase(texts->begin() + index);
+            if (project::CQXIdeProject* p = frame_->GetCurrentProject()) p->m_bModified = 1;
+            return true;
+        };
+    }
+}
+
+void WatchPane::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (refreshWhenShown_) DoRefresh();
+}
+
+void WatchPane::Refresh() {
+    if (!isVisible()) {
+        refreshWhenShown_ = true;
+        return;
+    }
+    DoRefresh();
+}
+
+void WatchPane::RebuildList() {
+    debugger::CWatchCtrlList& rows = list_->Rows();
+    rows.DeleteAllRows();
+    list_->Model().firstRow = 0;
+    list_->Model().hpos = 0;
+    if (!variables_)
+        if (auto* texts = TextsOf(frame_, name_))
+            for (const std::string& text : *texts) list_->Model().InsertItem(text, nullptr);
+    list_->Relayout();
+}
+
+void WatchPane::DoRefresh() {
+    refreshWhenShown_ = false;
+    FrameWatchHost host(frame_);
+    if (host.Running()) {
+        list_->setEnabled(false);
+        return;
+    }
+    list_->setEnabled(true);
+    if (!DebugSession::Of(frame_)) return;
+    list_->BindContext();
+    debugger::CWatchCtrlList& rows = list_->Rows();
+    if (variables_) {
+        static_cast<debugger::CVariableCtrlList&>(rows).Refresh();
+        list_->Relayout();
+        return;
+    }
+    rows.allowRegisterNames = host.InDebugMode() && host.Connected();
+    rows.SavePreviousTexts();
+    auto* texts = TextsOf(frame_, name_);
+    const int count = texts ? static_cast<int>(texts->size()) : 0;
+    for (int i = 0; i < count; ++i) rows.EvaluateRow(i, (*texts)[static_cast<size_t>(i)]);
+    // Rows and texts stay in step: a row past the texts has none.
+    auto& top = list_->Model().Root().children;
+    while (static_cast<int>(top.size()) > count) list_->Model().DeleteItem(top.back().get());
+    list_->Relayout();
+    rows.MarkChangedValues();
+    list_->Relayout();
+}
+
+WatchPane* WatchPaneOf(QWidget* dock) {
+    if (!dock) return nullptr;
+    for (QWidget* w : dock->findChildren<QWidget*>())
+        if (auto* pane = dynamic_cast<WatchPane*>(w)) return pane;
+    return nullptr;
+}
+
+void RegisterWatchPanes(idecore::CommandRegistry& r, CMainFrame* f) {
+    using namespace cmd;
+    static const char* const kWatchNames[] = {"Watch1", "Watch2", "Watch3", "Watch4"};
+    auto content = [f](const char* name) -> std::function<QWidget*(QWidget*)> {
+        if (!f) return {};
+        return [f, name](QWidget* parent) { return new WatchPane(f, name, parent); };
+    };
+    for (int i = 0; i < 4; ++i)
+        r.AddPane({.command = kPaneWatchFirst + static_cast<uint32_t>(i), .titleId = IDS_WATCH, .controlId = 8642 + i,
+                   .side = Qt::BottomDockWidgetArea, .tabOf = kPaneOutput, .name = kWatchNames[i], .weight = 360 + i,
+                   .content = content(kWatchNames[i])});
+    r.AddPane({.command = kPaneAuto, .titleId = 143, .secondField = true, .controlId = 143, .side = Qt::RightDockWidgetArea,
+               .tabOf = kPaneOutput, .name = "Auto", .weight = 370, .content = content("Auto")});
+    r.AddPane({.command = kPaneLocal, .titleId = 144, .secondField = true, .controlId = 144,
+               .side = Qt::RightDockWidgetArea, .tabOf = kPaneOutput, .name = "Local", .weight = 380,
+               .content = content("Local")});
+    if (!f) return;
+    r.AddSetup([f] {
+        DebugSession* session = DebugSession::Of(f);
+        std::vector<WatchPane*> panes;
+        for (uint32_t command : {kPaneWatchFirst, kPaneWatchFirst + 1, kPaneWatchFirst + 2, kPaneWatchFirst + 3,
+                                 kPaneAuto, kPaneLocal})
+            if (WatchPane* pane = WatchPaneOf(f->Pane(command))) panes.push_back(pane);
+        if (session)
+            for (WatchPane* pane : panes)
+                session->AddPaneRefresher(pane->IsVariablePane() ? debugger::kPaneVariables : debugger::kPaneWatch,
+                                          [pane] { pane->Refresh(); });
+        f->onProjectsChanged = [panes] {
+            for (WatchPane* pane : panes) {
+                pane->RebuildList();
+                pane->Refresh();
+            }
+        };
+    });
+}
+
+} // namespace shellapp

@@ -1,0 +1,294 @@
+// The watch, Auto and Local panes in a debug session of the thermo example on the simulator,
+// through the real main window: watch texts typed into Watch1's new-item row (a structure member,
+// an element of a ROM table indexed by a variable, a local, a hexadecimal display), a break in the
+// control step, Go, Step Over and Go again; the rows follow the program, the variable panes show
+// the scope's variables by their C names, a structure opens into its members and a Value typed
+// into a row is written to the target and read back.
+#include <QApplication>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "build/vendor.h"
+#include "debugger/projectdebug.h"
+#include "debugger/runcontrol.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "project/project.h"
+#include "project/projecthost.h"
+#include "shellapp/commands.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+#include "shellapp/valuetip.h"
+#include "shellapp/watchpanes.h"
+#include "shelltest.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+using controls::TreeNode;
+
+constexpr uint32_t kGo = 32799, kStepOver = 32806, kToggleBreak = 32810;
+
+// The sensor's recorded trace in thermo.c.
+constexpr int kTrace[32] = {30,  42,  55,  69,  84,  98,  111, 122, 131, 138, 143, 147, 150, 152, 154, 158,
+                            165, 176, 190, 204, 216, 226, 232, 230, 222, 205, 180, 150, 128, 126, 134, 141};
+
+// An unsigned char as the project's tool chain shows it: the number and the character.
+std::string Char(int value) { return plat::StrPrintf("%d '%c'", value, value); }
+
+class ToolFolderHost : public project::ProjectHost {
+public:
+    std::string ToolsFolder() override { return bltest::BinDir(); }
+};
+
+class WatchPanesTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB"})
+            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
+        const std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/thermo/";
+        for (const char* f : {"demo.pjtx", "thermo.c", "board.h", "demo.opt"}) {
+            auto bytes = plat::ReadFileBytes(from + f);
+            ASSERT_TRUE(bytes) << f;
+            dir_.Write(std::string("thermo/") + f, *bytes);
+        }
+        source_ = dir_ / "thermo/thermo.c";
+        previousHost_ = project::SetHost(&tools_);
+        if (build::VendorTable().empty()) build::LoadLanguageTools();
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(1280, 800);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        session_ = DebugSession::Of(frame_.get());
+        ASSERT_NE(session_, nullptr);
+    }
+    void TearDown() override {
+        frame_.reset();
+        if (previousHost_) project::SetHost(previousHost_);
+    }
+
+    bool Choose(uint32_t id) {
+        frame_->UpdateCommandUi();
+        QAction* a = frame_->Action(id);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    }
+    int MarkedLine() {
+        SourceView* v = frame_->ActiveSourceView();
+        return v && v->Path() == source_ ? v->LineWithMark(editor::LineMarkCurrent) : 0;
+    }
+    // The pane of a View command, shown (as its menu item does).
+    WatchPane* ShownPane(uint32_t command) {
+        QDockWidget* dock = frame_->Pane(command);
+        if (!dock) return nullptr;
+        dock->show();
+        dock->raise();
+        QApplication::processEvents();
+        return WatchPaneOf(dock);
+    }
+    static TreeNode* Row(WatchPane* pane, const std::string& name) {
+        for (auto& row : pane->List()->Model().Root().children)
+            if (row->cells[0].text == name) return row.get();
+        return nullptr;
+    }
+    static std::string Value(WatchPane* pane, const std::string& name) {
+        TreeNode* row = Row(pane, name);
+        return row ? row->cells[1].text : "(no row " + name + ")";
+    }
+    static std::vector<std::string> Names(WatchPane* pane) {
+        std::vector<std::string> names;
+        for (auto& row : pane->List()->Model().Root().children) names.push_back(row->cells[0].text);
+        return names;
+    }
+    // Types a text into a cell's in-place edit and ends it with Enter, as the user does.
+    static void Type(WatchListWidget* list, TreeNode* node, int column, const QString& text) {
+        QLineEdit* edit = list->EditCell(node, column);
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    static int LineOf(const std::string& path, const std::string& text) {
+        std::istringstream in(*plat::ReadFileBytes(path));
+        int n = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++n;
+            if (line.find(text) != std::string::npos) return n;
+        }
+        return 0;
+    }
+
+    ToolFolderHost tools_;
+    project::ProjectHost* previousHost_ = nullptr;
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CMainFrame> frame_;
+    DebugSession* session_ = nullptr;
+    std::string source_;
+};
+
+TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "thermo/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    WatchPane* watch = ShownPane(cmd::kPaneWatchFirst);
+    ASSERT_NE(watch, nullptr);
+    WatchListWidget* list = watch->List();
+
+    // Texts typed before the session: stored with the project, shown as "not found".
+    for (const char* text : {"live.count", "adc_trace[position]", "smooth", "position,x", "position"})
+        Type(list, nullptr, 0, text);
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_NE(p, nullptr);
+    const auto* stored = debugger::RecordsOf(*p).m_WatchVarList.Find("Watch1");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(*stored, (std::vector<std::string>{"live.count", "adc_trace[position]", "smooth", "position,x", "position"}));
+    EXPECT_EQ(Value(watch, "smooth"), "Error: symbol \"smooth\" not found");
+
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(session_->Run().m_bInDebugMode);
+    const int breakLine = LineOf(source_, "    stats_add(&live, smooth);");
+    ASSERT_GT(breakLine, 0);
+    ASSERT_NE(frame_->OpenSourceAt(source_, breakLine), nullptr);
+    ASSERT_TRUE(Choose(kToggleBreak));
+
+    WatchPane* local = ShownPane(cmd::kPaneLocal);
+    WatchPane* autos = ShownPane(cmd::kPaneAuto);
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(autos, nullptr);
+    watch = ShownPane(cmd::kPaneWatchFirst);
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        ASSERT_TRUE(Choose(kGo));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedLine() == breakLine; }, 15000)) << MarkedLine();
+        QTest::qWait(50);
+        local = ShownPane(cmd::kPaneLocal);
+        // The locals of step() by their C names; Auto adds the file's variables.
+        auto localNames = Names(local);
+        std::sort(localNames.begin(), localNames.end());
+        EXPECT_EQ(localNames, (std::vector<std::string>{"raw", "smooth", "tenths"}));
+        autos = ShownPane(cmd::kPaneAuto);
+        const auto autoNames = Names(autos);
+        for (const char* name : {"raw", "tenths", "smooth", "live", "position", "ticks"})
+            EXPECT_NE(std::find(autoNames.begin(), autoNames.end(), name), autoNames.end()) << name;
+        watch = ShownPane(cmd::kPaneWatchFirst);
+        EXPECT_EQ(Value(watch, "live.count"), std::to_string(tick - 1));
+        EXPECT_EQ(Value(watch, "smooth"), Value(local, "smooth"));
+        const int position = std::stoi(Value(watch, "position"));
+        EXPECT_EQ(Value(watch, "position,x"), plat::StrPrintf("0x%02x", position));
+        EXPECT_EQ(Value(watch, "adc_trace[position]"), Char(kTrace[position]));
+        EXPECT_EQ(Row(watch, "adc_trace[position]")->cells[3].text, "Rom");
+
+        // One line on: the member counted the tick and is drawn as changed.
+        ASSERT_TRUE(Choose(kStepOver));
+        QTest::qWait(50);
+        watch = ShownPane(cmd::kPaneWatchFirst);
+        EXPECT_EQ(Value(watch, "live.count"), std::to_string(tick));
+        EXPECT_EQ(Row(watch, "live.count")->cells[1].textColor, debugger::kChangedColour);
+        EXPECT_EQ(Row(watch, "smooth")->cells[1].textColor, -1);
+    }
+
+    // A structure opens into its members, which read what the member rows read.
+    watch = ShownPane(cmd::kPaneWatchFirst);
+    list = watch->List();
+    Type(list, nullptr, 0, "live");
+    TreeNode* live = Row(watch, "live");
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->cells[1].text, "{...}");
+    list->Expand(live, true);
+    ASSERT_TRUE(live->expanded);
+    std::vector<std::string> members;
+    for (auto& c : live->children) members.push_back(c->cells[0].text);
+    EXPECT_EQ(members, (std::vector<std::string>{"min", "max", "sum", "count"}));
+    EXPECT_EQ(live->children[3]->cells[1].text, Value(watch, "live.count"));
+
+    // A Value typed into a row goes to the target; the rows read it back.
+    TreeNode* position = Row(watch, "position");
+    ASSERT_TRUE(list->Rows().IsCellEditable(position, 1));
+    EXPECT_FALSE(list->Rows().IsCellEditable(live, 1)) << "an aggregate's Value";
+    Type(list, position, 1, "10");
+    QTest::qWait(50);
+    watch = ShownPane(cmd::kPaneWatchFirst);
+    EXPECT_EQ(Value(watch, "position"), Char(10));
+    EXPECT_EQ(Value(watch, "position,x"), "0x0a");
+    EXPECT_EQ(Value(watch, "adc_trace[position]"), Char(kTrace[10]));
+    uint8_t byte = 0;
+    const std::string address = Row(watch, "position")->cells[2].text;
+    ASSERT_NE(session_->Target(), nullptr);
+    session_->Target()->UploadRam(std::stoi(address, nullptr, 16), 1, reinterpret_cast<char*>(&byte));
+    EXPECT_EQ(byte, 10) << "the target holds the value written";
+    // A ROM table element cannot be written.
+    EXPECT_FALSE(list->Rows().WriteValueText(Row(watch, "adc_trace[position]"), "1", "150"));
+
+    // The mouse resting on a variable in the source shows its value in the tip.
+    SourceView* view = frame_->ActiveSourceView();
+    ASSERT_NE(view, nullptr);
+    const int countLine = LineOf(source_, "    if (live.count == 16)") - 1;
+    const int countColumn = static_cast<int>(std::string("    if (live.").size());
+    EXPECT_EQ(ValueTipText(view, countLine, countColumn + 2), "live.count = " + Value(watch, "live.count"));
+    EXPECT_EQ(ValueTipText(view, countLine, 5), "") << "a keyword is no variable";
+    const int addLine = breakLine - 1;
+    const int smoothColumn = static_cast<int>(std::string("    stats_add(&live, s").size());
+    int x = 0, y = 0;
+    view->View().TextToClient(editor::CPoint{smoothColumn, addLine}, &x, &y);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(x + 2, y + 3), view->viewport()->mapToGlobal(QPointF(x + 2, y + 3)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &hover);
+    CToolTip* tip = ValueTipOf(view);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->Shown(); }, 3000));
+    local = ShownPane(cmd::kPaneLocal);
+    EXPECT_EQ(tip->Text().toStdString(), "smooth = " + Value(local, "smooth"));
+
+    // The Local pane edits Values only, and rows neither go nor come by the user.
+    local = ShownPane(cmd::kPaneLocal);
+    EXPECT_FALSE(local->List()->Rows().IsCellEditable(Row(local, "raw"), 0));
+    EXPECT_TRUE(local->List()->Rows().IsCellEditable(Row(local, "raw"), 1));
+    EXPECT_FALSE(local->List()->Rows().DropText("ticks"));
+
+    // Clearing a name deletes its row and its stored text; the later texts move up.
+    Type(list, Row(watch, "adc_trace[position]"), 0, "");
+    EXPECT_EQ(*stored, (std::vector<std::string>{"live.count", "smooth", "position,x", "position", "live"}));
+    EXPECT_EQ(Names(watch), *stored);
+
+    // Leaving the session: every row reads as not found again, the Local pane empties.
+    ASSERT_TRUE(Choose(32803));
+    session_->OnPaneRefresh(debugger::kPaneAll, 0);
+    EXPECT_EQ(Value(ShownPane(cmd::kPaneWatchFirst), "smooth"), "Error: symbol \"smooth\" not found");
+    EXPECT_TRUE(Names(ShownPane(cmd::kPaneLocal)).empty());
+}
+
+TEST(ValueTipWindow, ShowsOnlyATextAndClosesUnderTheMouse) {
+    QWidget owner;
+    owner.resize(200, 100);
+    owner.show();
+    CToolTip tip(&owner);
+    tip.ShowIfText();
+    EXPECT_FALSE(tip.Shown()) << "an empty text";
+    tip.SetText("a\tb");
+    EXPECT_EQ(tip.Text().toStdString(), "a   b");
+    const int oneLine = tip.height();
+    tip.SetText("count = 3\nsum = 12");
+    EXPECT_GT(tip.height(), oneLine) << "sized for two lines";
+    tip.MoveTo(QPoint(20, 30));
+    EXPECT_EQ(tip.pos(), owner.mapToGlobal(QPoint(20, 30)) + QPoint(0, 10));
+    tip.ShowIfText();
+    EXPECT_TRUE(tip.Shown());
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), QPointF(4, 4), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&tip, &move);
+    EXPECT_FALSE(tip.Shown());
+}
+
+} // namespace
