@@ -1,9 +1,13 @@
 // Chip configuration files (<chip>.cfg): the input is the plain text, stored encoded as the
 // bundled files are. Readers: the option digest's option layout, the IDE's chip description and
 // the simulator core's chip (with the chip's bundled format file), the linker's stack depth, the
-// option model (read, made consistent, checked and written as an option file); the codec's decoder
-// also gets the raw bytes.
+// register header converter, iceport's [ICE_TYPE] and [FPGA] readers, the option model (read, made
+// consistent, checked and written as an option file), all over the file's line view; the codec's
+// decoder also gets the raw bytes.
+#include "cfghead.h"
+#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
+#include "chipfile.h"
 #include "chipstack.h"
 #include "digest_run.h"
 #include "optmodel/model.h"
@@ -42,6 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     simcore::ParseChip("QX48R30", fmt, plain, &error);
     binder::StackDepthOfConfiguration(plain);
+    cfghead::BuildHeader(cfghead::ParseConfiguration(plain), "QXFUZZ.h");
+    iceport::ScanIceTypeSection(plain);
+    std::string fpga;
+    uint16_t fpgaValue = 0;
+    iceport::ScanFpgaSection(plain, 0x21, &fpga, &fpgaValue);
+    std::vector<std::string_view> fields;
+    for (std::string_view line : chipcfg::ReadConfigLines(plain)) {
+        chipcfg::SectionName(line);
+        chipcfg::CutCommaFields(chipcfg::LineContent(line), fields);
+    }
 
     optmodel::Model model;
     model.ReadChipText(plain);

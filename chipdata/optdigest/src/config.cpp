@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
 #include "digest_internal.h"
 #include "platform/fs.h"
@@ -30,25 +32,17 @@ std::string_view SkipBlanks(std::string_view s) {
     return s;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find('\n', pos);
-        std::string line = text.substr(pos, e == std::string::npos ? std::string::npos : e - pos);
-        pos = e == std::string::npos ? text.size() : e + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kLineMax) line.resize(kLineMax);
-        out.push_back(std::move(line));
-    }
-    return out;
+// The file's lines, each cut at kLineMax characters.
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines = chipcfg::ReadConfigLines(text);
+    for (std::string_view& line : lines) line = line.substr(0, kLineMax);
+    return lines;
 }
 
 // "[word]" after blanks, the word compared without regard to case.
 bool IsSectionLine(std::string_view line, std::string_view word) {
-    line = SkipBlanks(line);
-    return line.size() >= word.size() + 2 && line.front() == '[' && plat::IEquals(line.substr(1, word.size()), word) &&
-           line[word.size() + 1] == ']';
+    std::optional<std::string_view> name = chipcfg::SectionName(line);
+    return name && plat::IEquals(*name, word);
 }
 
 // A cursor over one line of the grammar.
@@ -163,11 +157,11 @@ bool Digest::ReadChipConfiguration(const std::string& cfgPath) {
         Message(1, {tmp.path()});
         return false;
     }
-    std::vector<std::string> lines = Lines(*text);
+    std::vector<std::string_view> lines = Lines(*text);
 
     // No option module: said by the file, or no module beside it.
     bool noModule = false;
-    for (const std::string& l : lines) {
+    for (std::string_view l : lines) {
         if (!l.empty() && l.front() == ';') continue;
         if (SkipBlanks(l).substr(0, 8) == "OTPNODLL") noModule = true;
     }
@@ -180,7 +174,7 @@ bool Digest::ReadChipConfiguration(const std::string& cfgPath) {
     model_.noOptionModule = noModule;
 
     bool version = false;
-    for (const std::string& l : lines) {
+    for (std::string_view l : lines) {
         if (!IsSectionLine(l, "Version")) continue;
         std::string_view rest = SkipBlanks(SkipBlanks(l).substr(9));
         size_t n = 0;
@@ -213,7 +207,7 @@ bool Digest::ReadChipConfiguration(const std::string& cfgPath) {
     return true;
 }
 
-bool Digest::ParseBody(const std::vector<std::string>& lines, size_t* at) {
+bool Digest::ParseBody(const std::vector<std::string_view>& lines, size_t* at) {
     size_t i = 0;
     while (i < lines.size() && !IsSectionLine(lines[i], "BODY")) ++i;
     if (i == lines.size()) return false;
@@ -259,7 +253,7 @@ bool Digest::ParseBody(const std::vector<std::string>& lines, size_t* at) {
     }
     // The items and their values.
     while (i < lines.size()) {
-        const std::string& line = lines[i];
+        std::string_view line = lines[i];
         if (!line.empty() && line.front() == '[') break;
         ++i;
         if (line.empty() || !IsQuote(line.front())) continue;
@@ -308,12 +302,12 @@ bool Digest::ParseBody(const std::vector<std::string>& lines, size_t* at) {
     return true;
 }
 
-void Digest::ReadVerifySection(const std::vector<std::string>& lines) {
+void Digest::ReadVerifySection(const std::vector<std::string_view>& lines) {
     unopen_.clear();
     size_t i = 0;
     while (i < lines.size() && !IsSectionLine(lines[i], "VERIFY")) ++i;
     for (++i; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        std::string_view line = lines[i];
         if (!line.empty() && line.front() == '[') break;
         if (line.empty() || !IsQuote(line.front())) continue;
         Cur c(line);

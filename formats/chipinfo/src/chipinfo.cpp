@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
@@ -129,11 +130,9 @@ CfgText::CfgText(std::string_view bytes) {
 const std::string* CfgText::Next() { return pos_ < lines_.size() ? &lines_[pos_++] : nullptr; }
 
 bool CfgText::IsSectionLine(std::string_view line, std::string* name) {
-    size_t i = SkipBlanks(line, 0);
-    if (i >= line.size() || line[i] != '[') return false;
-    size_t close = line.find(']', i + 1);
-    if (close == std::string_view::npos) return false;
-    if (name) *name = std::string(line.substr(i + 1, close - i - 1));
+    std::optional<std::string_view> section = chipcfg::SectionName(line);
+    if (!section) return false;
+    if (name) *name = std::string(*section);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "chipfile.h"
 
+#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
@@ -13,27 +14,10 @@ namespace {
 // The index of the line after the section's header, or npos.
 size_t FindSection(const std::vector<std::string_view>& lines, std::string_view name) {
     for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view l = plat::TrimView(lines[i]);
-        if (l.empty() || l.front() != '[') continue;
-        size_t close = l.find(']');
-        if (close != std::string_view::npos && plat::IEquals(l.substr(1, close - 1), name)) return i + 1;
+        std::optional<std::string_view> section = chipcfg::SectionName(plat::TrimView(lines[i]));
+        if (section && plat::IEquals(*section, name)) return i + 1;
     }
     return std::string_view::npos;
-}
-
-// A section line cut at its comment and trimmed.
-std::string_view Content(std::string_view line) {
-    return plat::TrimView(line.substr(0, line.find(';')));
-}
-
-std::vector<std::string_view> SplitCommas(std::string_view s) {
-    std::vector<std::string_view> out;
-    for (;;) {
-        size_t comma = s.find(',');
-        out.push_back(s.substr(0, comma));
-        if (comma == std::string_view::npos) return out;
-        s.remove_prefix(comma + 1);
-    }
 }
 
 } // namespace
@@ -47,7 +31,8 @@ std::optional<uint16_t> ParseChipNumber(std::string_view text) {
 }
 
 std::optional<IceTypeEntry> ParseIceTypeLine(std::string_view line) {
-    std::vector<std::string_view> f = SplitCommas(line);
+    std::vector<std::string_view> f;
+    chipcfg::CutCommaFields(line, f);
     if (f.size() < 3) return std::nullopt;  // no comma after the first or the second value
     IceTypeEntry e;
     auto type = ParseChipNumber(f[0]);
@@ -88,12 +73,12 @@ int32_t MatchIceType(const std::vector<IceTypeEntry>& entries, const hw::IceIdVe
 
 IceTypeScan ScanIceTypeSection(std::string_view text) {
     IceTypeScan scan;
-    std::vector<std::string_view> lines = plat::SplitTextLines(text);
+    std::vector<std::string_view> lines = chipcfg::ReadConfigLines(text);
     size_t i = FindSection(lines, "ICE_TYPE");
     if (i == std::string_view::npos) return scan;
     scan.found = true;
     for (; i < lines.size(); ++i) {
-        std::string_view l = Content(lines[i]);
+        std::string_view l = chipcfg::LineContent(lines[i]);
         if (l.empty()) continue;
         if (l.front() == '[') break;
         auto e = ParseIceTypeLine(l);
@@ -107,11 +92,11 @@ IceTypeScan ScanIceTypeSection(std::string_view text) {
 }
 
 int32_t ScanFpgaSection(std::string_view text, int32_t id, std::string* name, uint16_t* value) {
-    std::vector<std::string_view> lines = plat::SplitTextLines(text);
+    std::vector<std::string_view> lines = chipcfg::ReadConfigLines(text);
     size_t i = FindSection(lines, "FPGA");
     if (i == std::string_view::npos) return 0;
     for (; i < lines.size(); ++i) {
-        std::string_view l = Content(lines[i]);
+        std::string_view l = chipcfg::LineContent(lines[i]);
         if (l.empty()) continue;
         if (l.front() == '[') return -2;
         // id, "name", value ; comment -- the name may hold any character but a quote.

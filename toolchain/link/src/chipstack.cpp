@@ -1,7 +1,9 @@
 #include "chipstack.h"
 
+#include <optional>
 #include <string>
 
+#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
 #include "insttable.h"
 #include "platform/fs.h"
@@ -12,10 +14,11 @@ namespace binder {
 
 uint32_t StackDepthOfConfiguration(std::string_view plain) {
     bool program = false;
-    for (std::string_view raw : plat::SplitTextLines(plain)) {
+    for (std::string_view raw : chipcfg::ReadConfigLines(plain)) {
         std::string_view line = plat::TrimView(raw);
         if (!line.empty() && line.front() == '[') {
-            program = plat::IStartsWith(line, "[PROGRAM]");
+            std::optional<std::string_view> name = chipcfg::SectionName(line);
+            program = name && plat::IEquals(*name, "PROGRAM");
             continue;
         }
         if (!program || !plat::IStartsWith(line, "STACK")) continue;

@@ -192,8 +192,8 @@ private:
     bool CompleteChecksums(const OIDINFO& info);
     bool BootLoaderFileChecksum(const OIDINFO& info);
     std::string FindBootLoaderFile();
-    bool ParseBody(const std::vector<std::string>& lines, size_t* at);
-    void ReadVerifySection(const std::vector<std::string>& lines);
+    bool ParseBody(const std::vector<std::string_view>& lines, size_t* at);
+    void ReadVerifySection(const std::vector<std::string_view>& lines);
     void ItemValues();
     std::string FullReportHead() const;
     std::string ChecksumLines() const;

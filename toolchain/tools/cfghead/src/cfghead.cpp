@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
@@ -18,18 +20,18 @@ namespace {
 constexpr const char* kGuard = "_VARNEL_H_";
 constexpr const char* kVersion = "V1.0";
 
+// The fields between the commas, trimmed and without their quotes: a quoted bit list splits at its
+// commas like the rest of the line.
 std::vector<std::string> SplitFields(std::string_view s) {
+    std::vector<std::string_view> cut;
+    chipcfg::CutCommaFields(s, cut);
     std::vector<std::string> out;
-    size_t pos = 0;
-    for (;;) {
-        size_t c = s.find(',', pos);
-        std::string f(
-            plat::TrimView(s.substr(pos, c == std::string_view::npos ? std::string_view::npos : c - pos)));
+    for (std::string_view field : cut) {
+        std::string f(plat::TrimView(field));
         std::erase(f, '\'');
         out.push_back(std::move(f));
-        if (c == std::string_view::npos) return out;
-        pos = c + 1;
     }
+    return out;
 }
 
 std::string CutName(std::string s) {
@@ -69,12 +71,12 @@ Register ParseRegister(const std::vector<std::string>& fields) {
 ChipRegisters ParseConfiguration(std::string_view plain) {
     ChipRegisters chip;
     bool inProgram = false;
-    for (std::string_view raw : plat::SplitTextLines(plain)) {
-        size_t semi = raw.find(';');
-        std::string_view line = plat::TrimView(raw.substr(0, semi));
+    for (std::string_view raw : chipcfg::ReadConfigLines(plain)) {
+        std::string_view line = chipcfg::LineContent(raw);
         if (line.empty()) continue;
         if (line[0] == '[') {
-            if (plat::IStartsWith(line, "[VERSION]")) chip.versionLine = std::string(line);
+            std::optional<std::string_view> name = chipcfg::SectionName(line);
+            if (name && plat::IEquals(*name, "VERSION")) chip.versionLine = std::string(line);
             inProgram = plat::IEquals(line, "[PROGRAM]");
             continue;
         }

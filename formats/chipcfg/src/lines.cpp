@@ -1,0 +1,29 @@
+#include "chipcfg/lines.h"
+
+#include "platform/text.h"
+
+namespace chipcfg {
+
+std::vector<std::string_view> ReadConfigLines(std::string_view text) { return plat::SplitTextLines(text); }
+
+std::string_view LineContent(std::string_view line) { return plat::TrimView(line.substr(0, line.find(';'))); }
+
+std::optional<std::string_view> SectionName(std::string_view line) {
+    size_t open = line.find_first_not_of(" \t");
+    if (open == std::string_view::npos || line[open] != '[') return std::nullopt;
+    size_t close = line.find(']', open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return line.substr(open + 1, close - open - 1);
+}
+
+void CutCommaFields(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    for (;;) {
+        size_t comma = line.find(',');
+        fields.push_back(line.substr(0, comma));
+        if (comma == std::string_view::npos) return;
+        line.remove_prefix(comma + 1);
+    }
+}
+
+} // namespace chipcfg
