@@ -9,7 +9,6 @@
 #include <string>
 
 #include "kcc/driver.h"
-#include "kcc/enhanced/target.h"
 #include "kccasm/embedded.h"
 #include "support.h"
 
@@ -22,8 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setenv("TMP", tmp.c_str(), 1);
         setenv("TMPDIR", tmp.c_str(), 1);
         if (chdir(fuzz::ScratchDir().c_str()) != 0) std::abort();
-        kcc::enhanced::BindEnhancedTarget();
-        kcc::InstallFrontEndHooks();
         kcc::SetAssemblerPhase(kccasm::RunAssemblerPhase);
         return true;
     }();
@@ -35,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string command = std::string("/NOLOGO ") + ((pick & 4) != 0 ? "/Z " : "") + "/CHIP=" + kChips[pick & 3] +
                           " \"t.c\" \"t.obj\" \"t.lst\"";
     // The arenas stay for the next run, as a second compilation in one process takes them.
-    kcc::Kcc2Main(command, "kcc2");
+    kcc::Kcc2Main(command, "kcc2", kcc::Kcc2BackEnds());
     std::error_code ec;
     for (const char* out : {"t.obj", "t.lst", "t_asm_.c", "t.err"}) std::filesystem::remove(fuzz::ScratchDir() + "/" + out, ec);
     return 0;

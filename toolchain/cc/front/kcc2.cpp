@@ -7,10 +7,7 @@
 #include <string>
 
 #include "kcc/driver.h"
-#include "kcc/enhanced/target.h"
 #include "kcc/list.h"
-#include "kcc/sym.h"
-#include "kcc/types.h"
 #include "kccasm/embedded.h"
 #include "platform/cmdline.h"
 #include "toolchan/toolchan.h"
@@ -22,11 +19,9 @@ int main(int argc, char** argv) {
                                    "[-Dname[=value]] /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n");
         return 1;
     }
-    kcc::enhanced::BindEnhancedTarget();
-    kcc::InstallFrontEndHooks();
     kcc::SetAssemblerPhase(kccasm::RunAssemblerPhase);
     std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-    int code = kcc::Kcc2Main(plat::CommandLineText(), program);
+    int code = kcc::Kcc2Main(plat::CommandLineText(), program, kcc::Kcc2BackEnds());
     kcc::ReleaseArenaMemory();
     return code;
 }

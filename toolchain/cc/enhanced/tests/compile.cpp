@@ -54,7 +54,6 @@ Compiled Compile(const std::string& source, bool forests, bool debug) {
             Settings().preprocessed = "t_cpp.c";
             enhanced::BindEnhancedTarget();
             if (forests) BindTarget(&recording);
-            InstallFrontEndHooks();
             ReleaseFrontEndTables();
             InitTypes();
         });

@@ -658,14 +658,10 @@ std::string TableBaseName() {
     return base;
 }
 
-void AddLocalHook(CcSymbol* p) { AddLocal(p); }
-CcSymbol* FirstParameterHook() {
-    return g_cfunc != nullptr && g_cfunc->params != nullptr ? g_cfunc->params[0] : nullptr;
-}
-
 } // namespace
 
 CcSymbol* CurrentFunction() { return g_cfunc; }
+void SetCurrentFunction(CcSymbol* f) { g_cfunc = f; }
 int32_t CurrentFunctionBank() { return g_cfuncBank; }
 bool InFunctionDefinition() { return Pragmas().inFunction; }
 CcSymbol* ResultPointer() { return g_retv; }
@@ -1124,16 +1120,6 @@ bool VectorDefined(const char* name) {
     for (const char* n : g_definedVectors)
         if (n == name) return true;
     return false;
-}
-
-void InstallDeclarationHooks() {
-    ExpressionHooks e;
-    e.parseTypeName = ParseTypeName;
-    e.addLocal = AddLocalHook;
-    e.addAddress = AddAddressEntry;
-    e.firstParameter = FirstParameterHook;
-    SetExpressionHooks(e);
-    SetAsmBlockHook(AsmBlockStatement);
 }
 
 } // namespace kcc

@@ -15,6 +15,7 @@
 #include "kcc/error.h"
 #include "kcc/main.h"
 #include "kcc/preproc.h"
+#include "kcc/types.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
@@ -598,7 +599,13 @@ int ExitCodeFor(int32_t result, bool chipFileError) {
     return code;
 }
 
-int32_t RunCompilation(std::string_view commandText) {
+const CcBackEnd* PickBackEnd(std::span<const CcBackEnd> backEnds, const RunSettings& settings) {
+    for (const CcBackEnd& b : backEnds)
+        if (b.target != nullptr && (b.takesChip == nullptr || b.takesChip(settings))) return &b;
+    return nullptr;
+}
+
+int32_t RunCompilation(std::string_view commandText, std::span<const CcBackEnd> backEnds) {
     RunSettings& s = g_settings;
     g_chipFileError = false;
     std::string batch;
@@ -629,7 +636,7 @@ int32_t RunCompilation(std::string_view commandText) {
             std::fputs(kBannerLines[0], log);
             std::fputs(kBannerLines[1], log);
         }
-        if (!CheckChipFormatFile()) {
+        if (!CheckChipFormatFile() || PickBackEnd(backEnds, s) == nullptr) {
             if (log != nullptr) {
                 std::fputs("Chip file error\n", log);
                 std::fclose(log);
@@ -640,6 +647,13 @@ int32_t RunCompilation(std::string_view commandText) {
         }
         if (log != nullptr) std::fclose(log);
     }
+    const CcBackEnd* backEnd = PickBackEnd(backEnds, s);
+    if (backEnd == nullptr) {
+        ForwardErrorLog();
+        g_chipFileError = true;
+        return 2;
+    }
+    BindTarget(&backEnd->target());
     int32_t ppErrors = PreprocessFile();
     int32_t feErrors = CompilerMain(ppErrors);
     if (feErrors != 0) {
@@ -657,7 +671,7 @@ int32_t RunCompilation(std::string_view commandText) {
     return asmErrors;
 }
 
-int Kcc2Main(std::string_view commandText, std::string_view programWord) {
+int Kcc2Main(std::string_view commandText, std::string_view programWord, std::span<const CcBackEnd> backEnds) {
     ResetSettings();
     std::string_view rest;
     std::optional<plat::Hwnd> window = ReadHideArgument(commandText, &rest);
@@ -672,7 +686,7 @@ int Kcc2Main(std::string_view commandText, std::string_view programWord) {
     int code;
     bool sendEnd = true;
     try {
-        int32_t result = RunCompilation(rest);
+        int32_t result = RunCompilation(rest, backEnds);
         code = ExitCodeFor(result, g_chipFileError);
     } catch (const RunAbort& abort) {
         sendEnd = abort.sendEnd;

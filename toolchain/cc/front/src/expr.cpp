@@ -6,11 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kcc/decl.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/input.h"
 #include "kcc/lex.h"
 #include "kcc/simp.h"
+#include "kcc/stmt.h"
 #include "kcc/string.h"
 
 namespace kcc {
@@ -31,7 +33,6 @@ int Suffix(const CcType* t) { return OpTypeCode(TypeSuffix(t)); }
 bool IsC(const CcTree* t, int tc) { return t != nullptr && t->op == kCNST + tc; }
 CcTree* CharConst(int32_t n) { return IntegerConstantTree(n, B().charType); }
 
-ExpressionHooks g_hooks;
 bool g_commaSeen = false;
 bool g_stepSeen = false;
 bool g_inAssignment = false;
@@ -114,8 +115,8 @@ CcTree* RewritePostStep(CcTree* p) {
     return step;
 }
 
-CcType* ParseTypeNameHook() {
-    CcType* t = g_hooks.parseTypeName != nullptr ? g_hooks.parseTypeName() : nullptr;
+CcType* ParseCastTypeName() {
+    CcType* t = ParseTypeName();
     return t != nullptr ? t : B().intType;
 }
 
@@ -127,7 +128,7 @@ CcTree* SizeofOrTypecode() {
     if (CurrentCode() == kTokLParen) {
         GetToken();
         if (StartsTypeName()) {
-            ty = ParseTypeNameHook();
+            ty = ParseCastTypeName();
             Expect(kTokRParen);
         } else {
             p = ParsePostfix(ParseExpression(kTokRParen));
@@ -151,7 +152,7 @@ CcTree* SizeofOrTypecode() {
 }
 
 CcTree* Cast() {
-    CcType* T = ParseTypeNameHook();
+    CcType* T = ParseCastTypeName();
     Expect(kTokRParen);
     CcType* C;
     CcType* R;
@@ -291,8 +292,8 @@ CcTree* UndeclaredIdentifier() {
         p->type = B().intType;
         if (p->scope == kLevelGlobal)
             CallDefineSymbol(p);
-        else if (g_hooks.addLocal != nullptr)
-            g_hooks.addLocal(p);
+        else
+            AddLocal(p);
     }
     return IdentifierTree(p);
 }
@@ -314,8 +315,6 @@ CcType* ConstantType(ConstType t) {
 
 } // namespace
 
-void SetExpressionHooks(const ExpressionHooks& hooks) { g_hooks = hooks; }
-const ExpressionHooks& ExprHooks() { return g_hooks; }
 int32_t ExplicitConversionDepth() { return g_explicitDepth; }
 float ReferenceIncrement() { return g_referenceIncrement; }
 void SetReferenceIncrement(float weight) { g_referenceIncrement = weight; }
@@ -330,7 +329,6 @@ void ResetExpressionState() {
 }
 
 bool StartsTypeName() {
-    if (g_hooks.parseTypeName == nullptr) return false;
     int t = CurrentCode();
     if (TokenKind(t) == kTokChar) return true;
     return t == kTokId && Token().symbol != nullptr && Token().symbol->sclass == kClassTypedef;
@@ -622,7 +620,8 @@ CcTree* ParsePrimary() {
         return p;
     }
     case kTokFirstarg: {
-        CcSymbol* first = Level() > kLevelParam && g_hooks.firstParameter != nullptr ? g_hooks.firstParameter() : nullptr;
+        CcSymbol* f = CurrentFunction();
+        CcSymbol* first = Level() > kLevelParam && f != nullptr && f->params != nullptr ? f->params[0] : nullptr;
         if (first != nullptr) {
             p = IdentifierTree(first);
         } else {

@@ -9,6 +9,7 @@
 #include "kcc/error.h"
 #include "kcc/lex.h"
 #include "kcc/output.h"
+#include "kcc/stmt.h"
 #include "kcc/string.h"
 #include "platform/text.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 InputState g_in;
 PragmaState g_pragmas;
-AsmBlockHook g_asmHook = nullptr;
 
 bool IsIdentChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -93,17 +93,6 @@ void MoveToLineEnd() {
     while (g_in.data[g_in.cp] != '\n') g_in.cp++;
 }
 
-void DefaultAsmBlock(const char* first) {
-    // No statement module takes the block: its lines are read and dropped.
-    for (const char* line = first; line != nullptr; line = ReadAsmLine()) {
-        if (*line == '\0') {
-            ErrorById(2107, 407);
-            break;
-        }
-    }
-    g_in.line--;
-}
-
 const char* PragmaWord() {
     const LexToken& tk = Token();
     if (tk.code == kTokId) return tk.text;
@@ -175,7 +164,6 @@ void RomBankPragma() {
 
 InputState& Input() { return g_in; }
 PragmaState& Pragmas() { return g_pragmas; }
-void SetAsmBlockHook(AsmBlockHook hook) { g_asmHook = hook; }
 
 void ResetInput() {
     g_in = InputState{};
@@ -323,11 +311,8 @@ void ResumeControlLine() {
         g_in.cp++;
         g_in.line++;
     }
-    const char* first = ReadAsmLine();
-    if (g_asmHook != nullptr)
-        g_asmHook(first);
-    else
-        DefaultAsmBlock(first);
+    // The statement module reads the rest of the block.
+    AsmBlockStatement(ReadAsmLine());
     NextLine();
 }
 

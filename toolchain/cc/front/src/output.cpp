@@ -16,7 +16,6 @@ namespace {
 
 FILE* g_out = nullptr;
 FILE* g_err = nullptr;
-TypePrinter g_typePrinter = nullptr;
 
 void Put(std::string_view s, FILE* stream, std::string* buffer) {
     if (s.empty()) return;
@@ -87,8 +86,6 @@ void WriteSigned(int32_t value, FILE* stream, std::string* buffer) {
         WriteUnsigned(static_cast<uint32_t>(value), 10, stream, buffer);
     }
 }
-
-void SetTypePrinter(TypePrinter printer) { g_typePrinter = printer; }
 
 void SetOutputStreams(FILE* out, FILE* err) {
     g_out = out;
@@ -202,10 +199,10 @@ void FormatCore(FILE* stream, std::string* buffer, const char* format, FmtArgs a
             if (next < args.size()) {
                 const FmtArg& a = args[next++];
                 const CcType* type = a.kind() == FmtArg::Kind::Type ? static_cast<const CcType*>(a.pointer()) : nullptr;
-                if (type == nullptr || g_typePrinter == nullptr)
+                if (type == nullptr)
                     Put("void", stream, buffer);
                 else
-                    Put(g_typePrinter(type), stream, buffer);
+                    Put(TypeText(type), stream, buffer);
             }
             break;
         case 'w':

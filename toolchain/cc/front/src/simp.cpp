@@ -11,6 +11,7 @@
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
+#include "kcc/stmt.h"
 #include "kcc/string.h"
 
 namespace kcc {
@@ -669,8 +670,8 @@ CcTree* AddressTree(CcTree* e, int32_t offset, CcType* ty) {
         if (p->sclass == kClassAuto) q->sclass = kClassStatic;
         CallAddress(q, p, offset);
     } else {
-        if (ExprHooks().addLocal != nullptr) ExprHooks().addLocal(p);
-        if (ExprHooks().addAddress != nullptr) ExprHooks().addAddress(q, p, offset);
+        AddLocal(p);
+        AddAddressEntry(q, p, offset);
     }
     CcTree* t = MakeTree(e->op, ty, nullptr, nullptr);
     t->sym = q;

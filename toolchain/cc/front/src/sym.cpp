@@ -236,8 +236,6 @@ unsigned ValueBucket(const CcType* t, const CcValue& v) {
     return v.u() & (kTableBuckets - 1);
 }
 
-std::string PrintType(const CcType* t) { return TypeText(t); }
-
 // The tables are usable before the first compilation resets them.
 struct TablesAtStart {
     TablesAtStart() { ResetSymbols(); }
@@ -617,11 +615,6 @@ void ReleaseFrontEndTables() {
     ReleaseTypes();
     ResetSymbols();
     ResetExpressionState();
-}
-
-void InstallFrontEndHooks() {
-    InstallDeclarationHooks();
-    SetTypePrinter(PrintType);
 }
 
 } // namespace kcc

@@ -110,7 +110,6 @@ Result Compile(const std::string& source, bool debug = false, bool ramNames = fa
             Settings().romLast = chip.romLast;
             Settings().preprocessed = "t_cpp.c";
             BindTarget(&g_target);
-            InstallFrontEndHooks();
             ReleaseFrontEndTables();
             InitTypes();
         });

@@ -10,6 +10,7 @@
 #include "kcc/list.h"
 #include "kcc/main.h"
 #include "kcc/string.h"
+#include "kcc/types.h"
 #include "platform/fs.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -187,6 +188,38 @@ TEST_F(DriverTest, TheChipFileInTheCurrentFolderWinsOverQxcfg) {
     kcc::Settings().chip = "../cfg1/QX1";
     kcc::FindChipFormatFile();
     EXPECT_EQ(kcc::CheckChipFormatFile(), 0);
+}
+
+kcc::CcTargetInterface g_smallTarget, g_anyTarget;
+const kcc::CcTargetInterface& SmallTarget() { return g_smallTarget; }
+const kcc::CcTargetInterface& AnyTarget() { return g_anyTarget; }
+bool SmallRom(const kcc::RunSettings& s) { return s.romLast <= 0xFFF; }
+bool NoChip(const kcc::RunSettings&) { return false; }
+
+TEST_F(DriverTest, TheFirstBackEndThatTakesTheChipIsPicked) {
+    const kcc::CcBackEnd table[] = {{"small", SmallRom, SmallTarget}, {"any", nullptr, AnyTarget}};
+    kcc::RunSettings s;
+    s.romLast = 0x0FFF;
+    EXPECT_STREQ(kcc::PickBackEnd(table, s)->name, "small");
+    s.romLast = 0x7FFF;
+    EXPECT_STREQ(kcc::PickBackEnd(table, s)->name, "any");
+    EXPECT_EQ(kcc::PickBackEnd(std::span(table, 1), s), nullptr);
+    EXPECT_EQ(kcc::PickBackEnd({}, s), nullptr);
+    // kcc2's own table takes every chip.
+    ASSERT_FALSE(kcc::Kcc2BackEnds().empty());
+    EXPECT_NE(kcc::PickBackEnd(kcc::Kcc2BackEnds(), s), nullptr);
+}
+
+TEST_F(DriverTest, AChipNoBackEndTakesEndsTheRunAsAChipFileError) {
+    dir_.Write("QX1.fmt", std::string(kHead) + "rom 0 0FFFH 0\nram 40H 7FH\n%mnemonic\n");
+    dir_.Write("t.c", "void main(void) {}\n");
+    const kcc::CcBackEnd table[] = {{"none", NoChip, AnyTarget}};
+    ::testing::internal::CaptureStderr();
+    int code = kcc::Kcc2Main("/NOLOGO /CHIP=QX1 t.c t.obj", "kcc2", table);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Chip file error\n");
+    EXPECT_EQ(code, 2);
+    EXPECT_FALSE(plat::FileExists(dir_ / "t.obj"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "t_asm_.c"));
 }
 
 TEST_F(DriverTest, PhaseFilesNeverReplaceAUsersFile) {

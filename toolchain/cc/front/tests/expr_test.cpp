@@ -190,9 +190,8 @@ TEST(ExprTreeTest, AddressSymbolsGoToTheBackEndOrTheCodeList) {
         kcc::CcTree* t = f.ParseExpression();
         EXPECT_EQ(kcc::DumpTree(t), "ADDRLP2 " + std::string(t->sym->name));
         EXPECT_EQ(t->sym->asmname, nullptr);
-        ASSERT_EQ(kcctest::Record().addresses.size(), 1u);
-        EXPECT_EQ(kcctest::Record().addresses[0], std::string(t->sym->name) + "=la+2");
-        EXPECT_EQ(kcctest::Record().locals, std::vector<std::string>{"add la"});
+        EXPECT_TRUE(kcctest::Record().addresses.empty());
+        EXPECT_EQ(f.CodeList(), (std::vector<std::string>{"local la", "address " + std::string(t->sym->name) + "=la+2"}));
     }
 }
 

@@ -1,10 +1,12 @@
 #include "exprfixture.h"
 
+#include "kcc/decl.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/lex.h"
 #include "kcc/list.h"
 #include "kcc/output.h"
+#include "kcc/stmt.h"
 #include "kcc/string.h"
 #include "kcc/token.h"
 
@@ -31,83 +33,6 @@ void Address(CcSymbol* q, CcSymbol* base, int32_t offset) {
 }
 
 void LocalSlot(CcSymbol* p) { g_record.locals.push_back(std::string("local ") + p->name); }
-void AddLocal(CcSymbol* p) { g_record.locals.push_back(std::string("add ") + p->name); }
-void AddAddress(CcSymbol* q, CcSymbol* base, int32_t offset) {
-    g_record.addresses.push_back(std::string(q->name) + "=" + base->name + "+" + std::to_string(offset));
-}
-
-CcSymbol* g_firstParam = nullptr;
-CcSymbol* FirstParameter() { return g_firstParam; }
-
-// The type names of casts and sizeof: specifiers and qualifiers, then '*' with an optional
-// const. Enough of the declaration module's rule for the tests.
-CcType* ParseTypeName() {
-    const CcBasicTypes& b = BasicTypes();
-    bool isConst = false, isVolatile = false, isConstant = false, isUnsigned = false, isSigned = false;
-    int longs = 0;
-    CcType* base = nullptr;
-    bool sawInt = false, sawChar = false, sawDouble = false;
-    for (;;) {
-        int t = CurrentCode();
-        if (t == kTokConst) {
-            isConst = true;
-        } else if (t == kTokVolatile) {
-            isVolatile = true;
-        } else if (t == kTokConstant) {
-            isConstant = true;
-        } else if (t == kTokUnsigned) {
-            isUnsigned = true;
-        } else if (t == kTokSigned) {
-            isSigned = true;
-        } else if (t == kTokLong) {
-            longs++;
-        } else if (t == kTokShort || t == kTokInt) {
-            sawInt = true;
-        } else if (t == kTokChar) {
-            sawChar = true;
-        } else if (t == kTokDouble) {
-            sawDouble = true;
-        } else if (t == kTokFloat) {
-            base = b.floatType;
-        } else if (t == kTokBit) {
-            base = b.bitType;
-        } else if (t == kTokVoid) {
-            base = b.voidType;
-        } else if (t == kTokStruct || t == kTokUnion) {
-            GetToken();
-            CcSymbol* tag = CurrentCode() == kTokId ? LookupSymbol(Token().text, Tables().types) : nullptr;
-            base = tag != nullptr ? tag->type : b.intType;
-        } else if (t == kTokId && Token().symbol != nullptr && Token().symbol->sclass == kClassTypedef && base == nullptr) {
-            base = Token().symbol->type;
-        } else {
-            break;
-        }
-        GetToken();
-    }
-    if (base == nullptr) {
-        if (sawChar)
-            base = isUnsigned ? b.unsignedCharType : isSigned ? b.signedCharType : b.charType;
-        else if (sawDouble)
-            base = longs > 0 ? b.longDoubleType : b.doubleType;
-        else if (longs > 0)
-            base = isUnsigned ? b.unsignedLongType : b.longType;
-        else
-            base = isUnsigned ? b.unsignedType : b.intType;
-        (void)sawInt;
-    }
-    if (isConst) base = Qualify(kTyConst, base);
-    if (isConstant) base = Qualify(kTyConstant, base);
-    if (isVolatile) base = Qualify(kTyVolatile, base);
-    while (CurrentCode() == kTokStar) {
-        base = PointerTo(base);
-        GetToken();
-        if (CurrentCode() == kTokConst) {
-            base = Qualify(kTyConst, base);
-            GetToken();
-        }
-    }
-    return base;
-}
 
 CcTargetInterface MakeTarget() {
     CcTargetInterface t = kcctest::TargetMetrics();
@@ -146,17 +71,9 @@ Recorded& Record() { return g_record; }
 ExprFixture::ExprFixture(const std::string& text, bool inFunction, const std::string& file) {
     fe_ = std::make_unique<FrontEnd>("#line 1 \"" + file + "\"\n" + text + "\n");
     g_record = Recorded{};
-    g_firstParam = nullptr;
     BindTarget(&g_target);
-    InstallFrontEndHooks();
     ReleaseFrontEndTables();
     InitTypes();
-    ExpressionHooks hooks;
-    hooks.parseTypeName = ParseTypeName;
-    hooks.addLocal = AddLocal;
-    hooks.addAddress = AddAddress;
-    hooks.firstParameter = FirstParameter;
-    SetExpressionHooks(hooks);
     SetTreeArena(kStmtArena);
     if (inFunction) {
         NewLabelTable();
@@ -166,7 +83,6 @@ ExprFixture::ExprFixture(const std::string& text, bool inFunction, const std::st
 }
 
 ExprFixture::~ExprFixture() {
-    SetExpressionHooks({});
     ReleaseFrontEndTables();
     Deallocate(kStmtArena);
     Deallocate(kFuncArena);
@@ -186,8 +102,29 @@ CcSymbol* ExprFixture::Local(const char* name, CcType* type, int sclass) {
 
 CcSymbol* ExprFixture::Param(const char* name, CcType* type) {
     CcSymbol* p = Install(name, type, kLevelParam, kClassAuto);
-    if (g_firstParam == nullptr) g_firstParam = p;
+    if (CurrentFunction() == nullptr) {
+        // The function being defined, with its first parameter, as a definition opens it.
+        CcSymbol* f = new (Allocate(sizeof(CcSymbol), kPermArena)) CcSymbol();
+        f->name = InternString("fixture");
+        f->type = FunctionType(BasicTypes().intType, nullptr, true);
+        f->params = static_cast<CcSymbol**>(AllocateArray(2, sizeof(CcSymbol*), kPermArena));
+        f->params[0] = p;
+        f->params[1] = nullptr;
+        SetCurrentFunction(f);
+    }
     return p;
+}
+
+std::vector<std::string> ExprFixture::CodeList() const {
+    std::vector<std::string> entries;
+    for (const CcCode* cp = CodeHead()->next; cp != nullptr; cp = cp->next) {
+        if (cp->kind == kCodeLocal)
+            entries.push_back(std::string("local ") + cp->sym->name);
+        else if (cp->kind == kCodeAddress)
+            entries.push_back(std::string("address ") + cp->sym->name + "=" + cp->base->name + "+" +
+                              std::to_string(cp->offset));
+    }
+    return entries;
 }
 
 CcSymbol* ExprFixture::Typedef(const char* name, CcType* type) {

@@ -1,6 +1,6 @@
 // The front end set up for the type, symbol and expression tests: a back end that records what it
-// is told, a small type-name reader for casts and sizeof (the declaration module's stand-in), and
-// helpers that declare symbols and parse an expression into its tree dump.
+// is told, an open code list and a function being defined, and helpers that declare symbols and
+// parse an expression into its tree dump.
 #pragma once
 
 #include <memory>
@@ -15,11 +15,11 @@
 
 namespace kcctest {
 
-// What the recording back end and the statement hooks saw.
+// What the recording back end saw.
 struct Recorded {
     std::vector<std::string> defined;    // DefineSymbol: names
     std::vector<std::string> addresses;  // address slot: "name=base+offset"
-    std::vector<std::string> locals;     // local slot and AddLocal
+    std::vector<std::string> locals;     // local slot: "local name"
 };
 Recorded& Record();
 
@@ -33,7 +33,8 @@ public:
     ExprFixture& operator=(const ExprFixture&) = delete;
 
     // Declarations: a global (bank -1, as outside rambank0 mode), a local of the function body, a
-    // parameter, or a symbol of any scope and class.
+    // parameter (the first becomes the first parameter of the function being defined), or a symbol
+    // of any scope and class.
     kcc::CcSymbol* Global(const char* name, kcc::CcType* type, int sclass = kcc::kClassAuto);
     kcc::CcSymbol* Local(const char* name, kcc::CcType* type, int sclass = kcc::kClassAuto);
     kcc::CcSymbol* Param(const char* name, kcc::CcType* type);
@@ -43,6 +44,8 @@ public:
     kcc::CcTree* ParseRoot();        // an expression statement
     kcc::CcTree* ParseExpression();  // a full expression, value kept
     std::string Messages() const { return fe_->Messages(); }
+    // The function's code list so far: "local name" and "address name=base+offset" entries.
+    std::vector<std::string> CodeList() const;
     // The messages since the last call.
     std::string TakeMessages() {
         std::string all = fe_->Messages();

@@ -9,7 +9,9 @@
 #include "kcc/driver.h"
 #include "kcc/error.h"
 #include "kcc/input.h"
+#include "kcc/decl.h"
 #include "kcc/lex.h"
+#include "kcc/stmt.h"
 #include "support.h"
 
 namespace {
@@ -324,74 +326,78 @@ TEST_F(PragmaTest, SettingsAndTables) {
     }
 }
 
-std::vector<std::string> g_asmLines;
 void InFunction() { kcc::Pragmas().inFunction = true; }
-uint32_t g_lineAfter = 0;
+
+// The pragma reader hands a block to the statement module, which adds it to the code list of the
+// function being defined.
+kcc::CcSymbol g_function;
+void InFunctionBody() {
+    kcc::Pragmas().inFunction = true;
+    kcc::ResetCodeList();
+    g_function.name = "f";
+    kcc::SetCurrentFunction(&g_function);
+}
+std::vector<std::string> AsmBlocks() {
+    std::vector<std::string> texts;
+    for (const kcc::CcCode* cp = kcc::CodeHead()->next; cp != nullptr; cp = cp->next)
+        if (cp->kind == kcc::kCodeAsm) texts.push_back(cp->text);
+    kcc::SetCurrentFunction(nullptr);
+    kcc::ResetCodeList();
+    return texts;
+}
 
 TEST_F(PragmaTest, InlineAssemblyBlocks) {
-    kcc::SetAsmBlockHook([](const char* first) {
-        for (const char* l = first; l != nullptr; l = kcc::ReadAsmLine()) {
-            g_asmLines.push_back(l);
-            if (*l == '\0') break;
-        }
-        g_lineAfter = kcc::Input().line;
-        kcc::Input().line--;  // as the statement module does after a block
-    });
-    g_asmLines.clear();
     std::string messages;
+    std::vector<std::string> blocks;
     {
         kcctest::FrontEnd fe("#line 1 \"x.c\"\nf\n#asm  // note\n  MOV A,1\n#line 20 \"b.c\"\n\tNOP\n  #endasm /* c */\nafter\n",
-                             InFunction);
+                             InFunctionBody);
         std::vector<std::string> got;
         for (int t = kcc::GetToken(); t != kcc::kTokEoi; t = kcc::GetToken())
             got.push_back(std::string(kcc::TokenName(t)) + ":" + std::to_string(kcc::Token().pos.line) + ":" +
                           kcc::Token().pos.file);
+        // The token after the block is one line past the "#endasm" line.
         EXPECT_EQ(got, (std::vector<std::string>{"identifier:1:x.c", ";:2:x.c", "identifier:22:b.c"}));
         messages = fe.Messages();
+        blocks = AsmBlocks();
     }
     EXPECT_EQ(messages, "");
-    EXPECT_EQ(g_asmLines, (std::vector<std::string>{"  MOV A,1\n", "\n", "\tNOP\n"}));
-    EXPECT_EQ(g_lineAfter, 22u);  // one past the "#endasm" line
+    EXPECT_EQ(blocks, (std::vector<std::string>{"  MOV A,1\n\n\tNOP\n"}));
 
-    g_asmLines.clear();
     {
-        kcctest::FrontEnd fe("#asm junk\n x\n#endasm more\n", InFunction);
+        kcctest::FrontEnd fe("#asm junk\n x\n#endasm more\n", InFunctionBody);
         while (kcc::GetToken() != kcc::kTokEoi) {
         }
         EXPECT_EQ(fe.Messages(), "Error(C2137) 1 : syntax error; redundant tokens after #asm/#endasm\n"
                                  "Error(C2137) 3 : syntax error; redundant tokens after #asm/#endasm\n");
+        EXPECT_EQ(AsmBlocks(), (std::vector<std::string>{" x\n"}));
     }
-    g_asmLines.clear();
     {
-        // The end of the input inside a block.
-        kcctest::FrontEnd fe("#asm\n x\n", InFunction);
+        // The end of the input inside a block: its lines so far, and the missing end reported.
+        kcctest::FrontEnd fe("#asm\n x\n", InFunctionBody);
         while (kcc::GetToken() != kcc::kTokEoi) {
         }
-        EXPECT_EQ(g_asmLines, (std::vector<std::string>{" x\n", ""}));
+        EXPECT_EQ(AsmBlocks(), (std::vector<std::string>{" x\n"}));
+        EXPECT_NE(fe.Messages().find("Error(C2107)"), std::string::npos) << fe.Messages();
     }
-    kcc::SetAsmBlockHook(nullptr);
     {
-        // Without a statement module the block is read and dropped.
+        // Outside a function definition the block is read and dropped.
         kcctest::FrontEnd fe("#asm\n x\n#endasm\nlast\n", InFunction);
         int t = kcc::GetToken();
         EXPECT_EQ(t, kcc::kTokSemi);
         EXPECT_EQ(kcc::GetToken(), kcc::kTokId);
         EXPECT_EQ(kcc::Token().pos.line, 4u);
+        EXPECT_TRUE(AsmBlocks().empty());
     }
 }
 
 TEST_F(PragmaTest, AnAsmLineLongerThanItsBufferIsReported) {
-    kcc::SetAsmBlockHook([](const char* first) {
-        g_asmLines.clear();
-        for (const char* l = first; l != nullptr && *l != '\0'; l = kcc::ReadAsmLine()) g_asmLines.push_back(l);
-        kcc::Input().line--;
-    });
-    kcctest::FrontEnd fe("#asm\n" + std::string(600, 'x') + "\n#endasm\n", InFunction);
+    kcctest::FrontEnd fe("#asm\n" + std::string(600, 'x') + "\n#endasm\n", InFunctionBody);
     while (kcc::GetToken() != kcc::kTokEoi) {
     }
-    kcc::SetAsmBlockHook(nullptr);
-    ASSERT_EQ(g_asmLines.size(), 1u);
-    EXPECT_EQ(g_asmLines[0].size(), 512u);
+    std::vector<std::string> blocks = AsmBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].size(), 512u);
     EXPECT_EQ(fe.Messages(), "Error(C2078) 2 : inline assembly line literal too long\n");
 }
 

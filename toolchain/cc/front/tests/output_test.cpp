@@ -7,6 +7,7 @@
 #include "kcc/list.h"
 #include "kcc/output.h"
 #include "kcc/string.h"
+#include "kcc/types.h"
 #include "support.h"
 
 namespace {
@@ -64,12 +65,16 @@ TEST(FormatTest, LeadBytesAreCopiedWhole) {
     EXPECT_EQ(kcc::LeadSequenceLength("a"), 1u);
 }
 
-TEST(FormatTest, TypesPrintThroughTheTypeModule) {
-    kcc::SetTypePrinter([](const kcc::CcType*) { return std::string("unsigned char"); });
-    int dummy = 0;
-    EXPECT_EQ(Fmt("`%t'", reinterpret_cast<const kcc::CcType*>(&dummy)), "`unsigned char'");
-    kcc::SetTypePrinter(nullptr);
-    EXPECT_EQ(Fmt("%t", reinterpret_cast<const kcc::CcType*>(&dummy)), "void");
+TEST(FormatTest, TypesPrintAsTheTypeModuleSpellsThem) {
+    const kcc::CcTargetInterface* bound = kcc::Target();
+    const kcc::CcTargetInterface target = kcctest::TargetMetrics();
+    kcc::BindTarget(&target);
+    kcc::InitTypes();
+    const kcc::CcBasicTypes& b = kcc::BasicTypes();
+    EXPECT_EQ(Fmt("`%t'", static_cast<const kcc::CcType*>(b.unsignedCharType)), "`unsigned char'");
+    EXPECT_EQ(Fmt("%t", static_cast<const kcc::CcType*>(nullptr)), "void");
+    kcc::ReleaseTypes();
+    kcc::BindTarget(bound);
 }
 
 TEST(FormatTest, StreamsAndInternedResults) {

@@ -27,6 +27,8 @@ void CompoundStatement(int32_t loop, CcSwitch* sw, int32_t lev);
 
 // The function being defined, or null; its ROM bank; whether its body is being compiled.
 CcSymbol* CurrentFunction();
+// Makes f the function being defined (a function definition does so around its body).
+void SetCurrentFunction(CcSymbol* f);
 int32_t CurrentFunctionBank();
 bool InFunctionDefinition();
 // The hidden result pointer of a function returning a structure, or null.
@@ -64,10 +66,6 @@ void CallGlobal(CcSymbol* p);
 
 // Whether this file defines the function of a vector-table entry.
 bool VectorDefined(const char* name);
-
-// Fills the expression parser's, the pragma reader's and the symbol module's hooks with these
-// modules.
-void InstallDeclarationHooks();
 
 // Clear the module state (the start of a compilation).
 void ResetDeclarations();

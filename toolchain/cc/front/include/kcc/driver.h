@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/window.h"
 
 namespace kcc {
+
+struct CcTargetInterface;
 
 // The settings and derived file names of one run, read by every phase.
 struct RunSettings {
@@ -96,6 +99,20 @@ void RemovePreprocessedFile();
 // such file exists, else "<base>-XXXXXX<suffix>"; created empty and exclusively. "" on failure.
 std::string CreatePhaseFile(const std::string& base, const std::string& suffix);
 
+// ---- back ends ----
+
+// A back end the driver can bind: its name, whether it compiles for the chip of the run (asked
+// once the chip format file is read; null: every chip) and its target interface.
+struct CcBackEnd {
+    const char* name = nullptr;
+    bool (*takesChip)(const RunSettings& settings) = nullptr;
+    const CcTargetInterface& (*target)() = nullptr;
+};
+// The first back end of the table that takes the run's chip, or null.
+const CcBackEnd* PickBackEnd(std::span<const CcBackEnd> backEnds, const RunSettings& settings);
+// kcc2's table of back ends (backends.cpp, linked into the programs that run the compiler).
+std::span<const CcBackEnd> Kcc2BackEnds();
+
 // ---- the run ----
 
 // The embedded assembler phase, when it is linked in: returns its error count. Without it the
@@ -103,12 +120,13 @@ std::string CreatePhaseFile(const std::string& base, const std::string& suffix);
 using AssemblerPhase = int32_t (*)();
 void SetAssemblerPhase(AssemblerPhase phase);
 
-// 2 for a chip format file error, otherwise the error count of the first phase that failed, 0 on
-// success.
-int32_t RunCompilation(std::string_view commandText);
-// The whole program: command text without the program name, and the program-name word.
-// Returns the exit code.
-int Kcc2Main(std::string_view commandText, std::string_view programWord);
+// 2 for a chip format file error (also when no back end of the table takes the chip), otherwise
+// the error count of the first phase that failed, 0 on success. The back end picked is bound as
+// the run's target before the source is read.
+int32_t RunCompilation(std::string_view commandText, std::span<const CcBackEnd> backEnds);
+// The whole program: command text without the program name, the program-name word and the back
+// ends it can bind. Returns the exit code.
+int Kcc2Main(std::string_view commandText, std::string_view programWord, std::span<const CcBackEnd> backEnds);
 // The exit code for a result of RunCompilation: 0 stays 0, 2 is a chip file error, an error
 // count is clamped to 1..255 and never gives 2.
 int ExitCodeFor(int32_t result, bool chipFileError);

@@ -9,18 +9,6 @@
 
 namespace kcc {
 
-// What the expression parser needs of the declaration and statement modules. A hook left null:
-// no type names are recognised (a cast is parsed as a parenthesised expression), AddLocal and the
-// Address entry are skipped, and `__firstarg` finds no parameter.
-struct ExpressionHooks {
-    CcType* (*parseTypeName)() = nullptr;       // at the first token of a type name
-    void (*addLocal)(CcSymbol* symbol) = nullptr;
-    void (*addAddress)(CcSymbol* symbol, CcSymbol* base, int32_t offset) = nullptr;
-    CcSymbol* (*firstParameter)() = nullptr;    // the current function's first parameter, or null
-};
-void SetExpressionHooks(const ExpressionHooks& hooks);
-const ExpressionHooks& ExprHooks();
-
 // ---- parsing ----
 
 CcTree* ParseExpression(int stopToken);

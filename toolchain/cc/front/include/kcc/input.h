@@ -65,11 +65,6 @@ struct PragmaState {
 };
 PragmaState& Pragmas();
 
-// The statement module takes an inline-assembly block, given its first line, and reads the rest
-// with ReadAsmLine.
-using AsmBlockHook = void (*)(const char* firstLine);
-void SetAsmBlockHook(AsmBlockHook hook);
-
 // Called by the lexer with the read position at the '#' of a line; leaves it at the line end.
 void ControlLine();
 void HandlePragma();

@@ -72,10 +72,6 @@ void WriteText(std::string_view text, FILE* stream, std::string* buffer);
 void WriteSigned(int32_t value, FILE* stream, std::string* buffer);
 void WriteUnsigned(uint32_t value, uint32_t base, FILE* stream, std::string* buffer);
 
-// How %t prints a type; set by the type module. Without it (and for a null type) "void".
-using TypePrinter = std::string (*)(const CcType*);
-void SetTypePrinter(TypePrinter printer);
-
 // The front end's streams: the assembly output (its standard output) and the message stream
 // (its standard error). Null until compiler main opens them; writes to a null stream vanish.
 void SetOutputStreams(FILE* out, FILE* err);

@@ -194,9 +194,6 @@ void InstallRamName(const RamName& name);
 // assembly name in the file-scope table) or declared, and stands where entering the whole set
 // now would have put it.
 void PredefineRamNamesOnDemand();
-// Fills the expression parser's and the pragma reader's hooks and the formatter's type printer
-// with these modules.
-void InstallFrontEndHooks();
 // Releases every table and type; called before the permanent arena goes.
 void ReleaseFrontEndTables();
 
