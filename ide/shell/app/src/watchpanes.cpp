@@ -74,6 +74,7 @@ WatchListWidget::WatchListWidget(CMainFrame* frame, bool variables, bool localOn
     rows_->InitColumns();
     autoUpdate = false;
     setAcceptDrops(!variables);
+    viewport()->setAcceptDrops(!variables);
     UpdateScrollBars();
 }
 

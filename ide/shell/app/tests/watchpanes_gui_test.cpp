@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,63 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     // A ROM table element cannot be written.
     EXPECT_FALSE(list->Rows().WriteValueText(Row(watch, "adc_trace[position]"), "1", "150"));
 
+    // The forms a Value may be typed in, read back through the rows.
+    Type(list, nullptr, 0, "previous");
+    struct Typed {
+        const char* row;
+        const char* text;
+        const char* readRow;
+        const char* shown;
+    };
+    const Typed forms[] = {
+        {"position", "0x1F", "position,x", "0x1f"}, {"position", "101b", "position,x", "0x05"},
+        {"position", "0b110", "position,x", "0x06"}, {"position", "017", "position,x", "0x0f"},
+        {"position", "'A'", "position,x", "0x41"},   {"previous", "1.9", "previous", "1"},
+        {"previous", "-1.9", "previous", "-1"},      {"previous", " -12 ", "previous", "-12"},
+        {"previous", "", "previous", "-12"},         {"previous", "twelve", "previous", "-12"},
+    };
+    for (const Typed& f : forms) {
+        Type(list, Row(watch, f.row), 1, f.text);
+        QTest::qWait(20);
+        EXPECT_EQ(Value(watch, f.readRow), f.shown) << f.row << " typed " << f.text;
+    }
+
+    // A bit variable takes 0 or 1, and only its bit of the byte changes.
+    Type(list, nullptr, 0, "filter_ready");
+    const std::string bitAddress = Row(watch, "filter_ready")->cells[2].text;
+    ASSERT_NE(bitAddress.find('.'), std::string::npos) << bitAddress;
+    const int byteAddress = std::stoi(bitAddress, nullptr, 16);
+    const int bitNumber = std::stoi(bitAddress.substr(bitAddress.find('.') + 1));
+    EXPECT_EQ(Value(watch, "filter_ready"), "1");
+    uint8_t before = 0, after = 0;
+    session_->Target()->UploadRam(byteAddress, 1, reinterpret_cast<char*>(&before));
+    Type(list, Row(watch, "filter_ready"), 1, "2");
+    QTest::qWait(20);
+    EXPECT_EQ(Value(watch, "filter_ready"), "1") << "2 is no bit value";
+    Type(list, Row(watch, "filter_ready"), 1, "0");
+    QTest::qWait(20);
+    EXPECT_EQ(Value(watch, "filter_ready"), "0");
+    session_->Target()->UploadRam(byteAddress, 1, reinterpret_cast<char*>(&after));
+    EXPECT_EQ(after, before & ~(1 << bitNumber));
+
+    // Text dragged over a watch pane may be dropped, over a variable pane not; dropped, it is a row.
+    {
+        QMimeData data;
+        data.setText("steps");
+        QDragEnterEvent onWatch(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &onWatch);
+        EXPECT_TRUE(onWatch.isAccepted());
+        WatchListWidget* localList = ShownPane(cmd::kPaneLocal)->List();
+        QDragEnterEvent onLocal(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(localList->viewport(), &onLocal);
+        EXPECT_FALSE(onLocal.isAccepted());
+        watch = ShownPane(cmd::kPaneWatchFirst);
+        ASSERT_TRUE(list->Rows().DropText("steps"));
+        EXPECT_EQ(Names(watch).back(), "steps");
+        EXPECT_EQ(stored->back(), "steps");
+        EXPECT_NE(Value(watch, "steps").find_first_of("0123456789"), std::string::npos) << Value(watch, "steps");
+    }
+
     // The mouse resting on a variable in the source shows its value in the tip.
     SourceView* view = frame_->ActiveSourceView();
     ASSERT_NE(view, nullptr);
@@ -260,7 +318,8 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
 
     // Clearing a name deletes its row and its stored text; the later texts move up.
     Type(list, Row(watch, "adc_trace[position]"), 0, "");
-    EXPECT_EQ(*stored, (std::vector<std::string>{"live.count", "smooth", "position,x", "position", "live"}));
+    EXPECT_EQ(*stored, (std::vector<std::string>{"live.count", "smooth", "position,x", "position", "live", "previous",
+                                                 "filter_ready", "steps"}));
     EXPECT_EQ(Names(watch), *stored);
 
     // Leaving the session: every row reads as not found again, the Local pane empties.
