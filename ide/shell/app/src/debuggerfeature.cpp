@@ -97,6 +97,11 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
            .toolWeight = 400});
     r.Add({.id = 32816, .menu = m, .weight = 410, .text = "Power on Reset", .handler = run(&CRunControl::OnDebugPowerOnReset),
            .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s); })});
+    r.Add({.id = 32809, .menu = m, .weight = 500, .text = "&Breakpoints...", .shortcut = QKeySequence("Ctrl+B"),
+           .handler = [f] {
+               if (DebugSession* d = DebugSession::Of(f)) d->OnDebugBreakpoints();
+           },
+           .rule = Rule([](const FrameState& s) { return !Building(s) && !(UsbIce(s) && Running(s)); })});
     r.Add({.id = 32811, .menu = m, .weight = 510, .text = "Removes All Breakpoints",
            .shortcut = QKeySequence("Ctrl+Shift+F9"), .handler = [f] {
                if (DebugSession* d = DebugSession::Of(f)) {

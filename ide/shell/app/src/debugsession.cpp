@@ -386,6 +386,49 @@ void DebugSession::StopAutoStepTimer() {
     }
 }
 
+void DebugSession::OnDebugBreakpoints() {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    debugger::CBreakpoint* list = Breakpoints();
+    if (!p || !list) return;
+    std::string file;
+    int line = -1;
+    CaretLine(&file, &line);
+    // Breaks on lines that editing moved follow their lines first.
+    for (SourceView* v : SourceViews(frame_)) {
+        if (p->m_bDefault || p->FindSourceFile(v->Path(), nullptr, false) == 0) continue;
+        std::list<int32_t> lines;
+        for (int i = 0; i < v->Buffer().GetLineCount(); ++i)
+            if (v->Buffer().GetLineFlags(i) & editor::LineMarkBreakpoint) lines.push_back(i + 1);
+        debugger::RemapLineBreaks(*p, v->Path(), lines);
+    }
+    BreakDialogHost h;
+    h.frameKind = ConnectionKind();
+    h.execMode = ExecMode();
+    hw::CMachine* m = Target();
+    h.targetKind = m ? m->GetConnectionKind() : 0;
+    h.workspaceFile = p->GetFilePath();
+    h.openLineCount = [this](const std::string& path) -> std::optional<int> {
+        if (SourceView* v = FindView(frame_, path)) return v->Buffer().GetLineCount();
+        return std::nullopt;
+    };
+    CBreakDialog dlg(std::move(h), frame_);
+    dlg.m_sCurrentFile = file;
+    dlg.m_nCurrentLine = line > 0 ? line : 1;
+    dlg.m_breakpoints.CopyFrom(*list);
+    dlg.Init();
+    if (onBreakDialog) onBreakDialog(dlg);
+    if (dlg.exec() == QDialog::Accepted) {
+        list->CopyFrom(dlg.m_breakpoints);
+        run_.MarkBreakLines();
+        if (run_.m_bDebugReady) run_.ApplyBreakpoints(*list, true);
+        armedBreaks_.clear();
+        list->SaveStrings(armedBreaks_);
+        p->m_bModified = 1;
+    }
+    if (SourceView* v = FindView(frame_, file)) v->setFocus();
+    PublishState();
+}
+
 void DebugSession::ToggleCycleCount() {
     FrameState& s = frame_->Settings();
     if (cycleCount_) {

@@ -3,11 +3,14 @@
 // Step Out, Run to Cursor, Stop of a running program and Reset, each through the Debug menu's
 // commands; the current line is marked in the source view and the status bar shows the counter.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/breakdialog.h"
 #include "shellapp/rundialogs.h"
 #include "shellapp/sourceview.h"
 #include "shelltest.h"
@@ -32,7 +36,8 @@ namespace {
 using namespace shellapp;
 
 constexpr uint32_t kGo = 32799, kRunToCursor = 32801, kStepInto = 32800, kStepOver = 32806, kStepOut = 32807,
-                   kStop = 32804, kReset = 32814, kToggleBreak = 32810, kStepping = 32808;
+                   kStop = 32804, kReset = 32814, kToggleBreak = 32810, kStepping = 32808,
+                   kBreakpoints = 32809;
 
 // The tool folder is the program's: here the build's, not the test's.
 class ToolFolderHost : public project::ProjectHost {
@@ -264,6 +269,131 @@ TEST_F(DebuggerWindowTest, CycleCountAndSteppingSpeedDialogs) {
     ASSERT_TRUE(Choose(kStop));
     EXPECT_FALSE(run.m_bAutoStep);
     EXPECT_EQ(session_->StepSpeedDialog(), nullptr);
+}
+
+// Drives the breakpoint dialog that Debug > Breakpoints opens, once it runs.
+void DriveBreakDialog(DebugSession* session, std::function<void(CBreakDialog&)> drive) {
+    session->onBreakDialog = [drive](CBreakDialog& dlg) {
+        QTimer::singleShot(0, &dlg, [&dlg, drive] { drive(dlg); });
+    };
+}
+
+std::vector<std::string> Row(CBreakDialog& dlg, int row) {
+    std::vector<std::string> cells;
+    QTreeWidgetItem* item = dlg.list->topLevelItem(row);
+    if (!item) return cells;
+    for (int i = 0; i < 5; ++i) cells.push_back(item->text(i).toStdString());
+    cells.push_back(item->checkState(0) == Qt::Checked ? "on" : "off");
+    return cells;
+}
+
+TEST_F(DebuggerWindowTest, BreakpointDialogEditsTheProjectsBreaksAndGoStopsAtThem) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
+    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    using V = std::vector<std::string>;
+    const uint16_t events = session_->Breakpoints()->m_nOCDSBreak;
+
+    // The dialog starts on the caret's line of the active file: Code, Line; without on-chip
+    // debug the range end, the events and EEData are off.
+    bool ran = false;
+    DriveBreakDialog(session_, [&](CBreakDialog& dlg) {
+        ran = true;
+        EXPECT_EQ(dlg.location->text().toStdString(), source_);
+        EXPECT_EQ(dlg.from->text(), "49");
+        EXPECT_TRUE(dlg.space[0]->isChecked());
+        EXPECT_TRUE(dlg.line->isChecked());
+        EXPECT_FALSE(dlg.to->isEnabled());
+        EXPECT_FALSE(dlg.space[2]->isEnabled());
+        EXPECT_FALSE(dlg.events[0]->isEnabled());
+        EXPECT_FALSE(dlg.read->isEnabled());
+        EXPECT_FALSE(dlg.clearAll->isEnabled());
+
+        EXPECT_TRUE(dlg.OnAdd());
+        EXPECT_EQ(Row(dlg, 0), (V{"CODE", "49", "./demo.c", "", "", "on"}));
+        // The same break again: not added twice.
+        EXPECT_TRUE(dlg.OnAdd());
+        EXPECT_EQ(dlg.list->topLevelItemCount(), 1);
+        // A line beyond the file.
+        dlg.from->setText("1000");
+        EXPECT_FALSE(dlg.OnAdd());
+        EXPECT_TRUE(Said("Invalid line number"));
+        EXPECT_EQ(dlg.list->topLevelItemCount(), 1);
+
+        // Data at an address needs read or write; an empty content is eight "x".
+        dlg.space[1]->click();
+        dlg.address->click();
+        EXPECT_FALSE(dlg.location->isEnabled());
+        EXPECT_EQ(dlg.line->text(), "Variable");
+        dlg.from->setText("20h");
+        EXPECT_FALSE(dlg.OnAdd());
+        EXPECT_TRUE(Said("Set READ or WRITE"));
+        dlg.read->click();
+        EXPECT_TRUE(dlg.OnAdd());
+        EXPECT_EQ(Row(dlg, 1), (V{"DATA", "32", "", "xxxxxxxx", "R", "on"}));
+        // A content wider than eight bits: only a beep, nothing added.
+        dlg.content->setText("1FFh");
+        EXPECT_FALSE(dlg.OnAdd());
+        EXPECT_EQ(dlg.list->topLevelItemCount(), 2);
+
+        // Two more code lines: the fourth break goes in disabled (three on this target).
+        dlg.space[0]->click();
+        dlg.line->click();
+        dlg.from->setText("52");
+        EXPECT_TRUE(dlg.OnAdd());
+        dlg.from->setText("53");
+        EXPECT_TRUE(dlg.OnAdd());
+        EXPECT_EQ(Row(dlg, 2).back(), "on");
+        EXPECT_EQ(Row(dlg, 3), (V{"CODE", "53", "./demo.c", "", "", "off"}));
+        // Its check box enables it anyway; the dialog does not count.
+        dlg.list->topLevelItem(3)->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(Row(dlg, 3).back(), "on");
+
+        // Choosing the data row loads it back into the boxes.
+        dlg.list->setCurrentItem(dlg.list->topLevelItem(1));
+        EXPECT_TRUE(dlg.space[1]->isChecked());
+        EXPECT_TRUE(dlg.address->isChecked());
+        EXPECT_EQ(dlg.from->text(), "20h");
+        EXPECT_TRUE(dlg.read->isChecked());
+        EXPECT_TRUE(dlg.del->isEnabled());
+        dlg.del->click();
+        EXPECT_EQ(dlg.list->topLevelItemCount(), 3);
+        // Edited fields that were not added are not part of the result.
+        dlg.from->setText("60");
+        dlg.accept();
+    });
+    ASSERT_TRUE(Choose(kBreakpoints));
+    ASSERT_TRUE(ran);
+    debugger::CBreakpoint* list = session_->Breakpoints();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> texts;
+    list->SaveStrings(texts);
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+    // OK keeps the event flags, sets bit 0, and PC Overflow stands for both of its bits.
+    EXPECT_EQ(list->m_nOCDSBreak, events | 0x0001 | ((events & 0x000C) ? 0x000C : 0));
+    EXPECT_TRUE(frame_->GetCurrentProject()->m_bModified);
+    // Arming keeps three enabled; the lines of the enabled ones carry the break mark.
+    EXPECT_EQ(View()->LineWithMark(editor::LineMarkBreakpoint), 49);
+
+    // Cancel after Clear All leaves the list as it was.
+    DriveBreakDialog(session_, [&](CBreakDialog& dlg) {
+        EXPECT_EQ(dlg.list->topLevelItemCount(), 3);
+        EXPECT_TRUE(dlg.clearAll->isEnabled());
+        dlg.clearAll->click();
+        EXPECT_EQ(dlg.list->topLevelItemCount(), 0);
+        dlg.reject();
+    });
+    ASSERT_TRUE(Choose(kBreakpoints));
+    texts.clear();
+    list->SaveStrings(texts);
+    EXPECT_EQ(texts.size(), 3u);
+
+    // The target has them: Go stops at the first.
+    ASSERT_TRUE(Choose(kGo));
+    ASSERT_TRUE(WaitForMark(49)) << "marked " << MarkedLine();
+    session_->onBreakDialog = nullptr;
 }
 
 // The connection port's choice answers the selected kind, also on Esc.

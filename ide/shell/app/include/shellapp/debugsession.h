@@ -17,6 +17,7 @@
 #include "debugger/runcontrol.h"
 #include "debugger/watchformat.h"
 #include "platform/module.h"
+#include "shellapp/breakdialog.h"
 #include "shellapp/rundialogs.h"
 
 namespace shellapp {
@@ -61,6 +62,12 @@ public:
     void ArmChangedBreakpoints();
     // The state the enable rules read, copied into the frame's.
     void PublishState();
+
+    // The Debug menu's Breakpoints: the project's breaks edited in the breakpoint dialog, then
+    // marked and, while debugging, sent to the target.
+    void OnDebugBreakpoints();
+    // Set before the dialog runs (the tests drive it from here).
+    std::function<void(CBreakDialog&)> onBreakDialog;
 
     // The View command "Cycle Count": opens the dialog, or closes it when open.
     void ToggleCycleCount();
