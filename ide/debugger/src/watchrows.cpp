@@ -294,7 +294,7 @@ bool CWatchCtrlList::EvaluateRow(int index, const std::string& text, uint64_t* v
         return false;
     }
     const WatchRowType* t = RowType(row);
-    if (AggregateKind(*t) == 0) {
+    if (AggregateKind(*t) == 0 || !ChildrenAllowed(index)) {
         model_.DeleteChildren(row);
         row->expanded = false;
     } else if (changed || row->children.empty()) {
@@ -481,11 +481,17 @@ bool CWatchCtrlList::OnEndEdit(TreeNode* node, int column, const std::string& te
     return true;
 }
 
-void CWatchCtrlList::DeleteSelected() {
-    std::vector<TreeNode*> selected;
+std::vector<TreeNode*> CWatchCtrlList::SelectedTopRows() {
+    std::vector<TreeNode*> selected, top;
     model_.CollectSelected(selected);
-    for (TreeNode* node : selected) {
-        if (node->parent != &model_.Root()) continue;
+    // Taken before any row goes: a selected child goes with its row.
+    for (TreeNode* node : selected)
+        if (node->parent == &model_.Root()) top.push_back(node);
+    return top;
+}
+
+void CWatchCtrlList::DeleteSelected() {
+    for (TreeNode* node : SelectedTopRows()) {
         const int index = TopLevelIndex(node);
         if (index < 0) continue;
         if (removeText) removeText(index);
@@ -687,6 +693,92 @@ bool CVariableCtrlList::Refresh() {
     for (size_t i = 0; i < top.size(); ++i) EvaluateRow(static_cast<int>(i), top[i]->cells[kName].text);
     MarkChangedValues();
     return true;
+}
+
+// ---------------------------------------------------------------- the RAM monitor's list
+
+bool CWatchCtrlListRM::IsCellEditable(const TreeNode* node, int column) {
+    return column == kName && (!node || node->parent == &model_.Root());
+}
+
+bool CWatchCtrlListRM::IsTargetRunning() {
+    return !(monitorOpen && monitorOpen() && eval_.Mode() != EvalMode_Watch);
+}
+
+bool CWatchCtrlListRM::ChildrenAllowed(int index) const {
+    return index >= 0 && index < static_cast<int>(flags_.size()) && flags_[static_cast<size_t>(index)];
+}
+
+void CWatchCtrlListRM::SetRowFlag(int index, bool on) {
+    if (index >= 0 && index < static_cast<int>(flags_.size())) flags_[static_cast<size_t>(index)] = on;
+}
+
+void CWatchCtrlListRM::SetRowName(int index, const std::string& text) {
+    auto& top = model_.Root().children;
+    TreeNode* row = nullptr;
+    if (index >= 0 && index < static_cast<int>(top.size()))
+        row = top[static_cast<size_t>(index)].get();
+    else if (index == static_cast<int>(top.size()))
+        row = model_.InsertItem(text, nullptr);
+    if (!row) return;
+    flags_.resize(top.size(), 0);
+    flags_[static_cast<size_t>(index)] = 0;
+    SetCell(row, kName, text);
+    for (int c : {kValue, kAddress, kSpace}) SetCell(row, c, std::string());
+    row->cells[0].data.reset();
+    model_.DeleteChildren(row);
+    row->expanded = false;
+}
+
+void CWatchCtrlListRM::SetRowValueText(int index, const std::string& text) {
+    auto& top = model_.Root().children;
+    if (index < 0 || index >= static_cast<int>(top.size())) return;
+    TreeNode* row = top[static_cast<size_t>(index)].get();
+    SetCell(row, kValue, text);
+    SetCell(row, kAddress, std::string());
+    SetCell(row, kSpace, std::string());
+}
+
+bool CWatchCtrlListRM::StoreRowText(int index, const std::string& text) {
+    SetRowName(index, text);
+    if (onTextChanged) onTextChanged(index, text);
+    return true;
+}
+
+bool CWatchCtrlListRM::DropText(const std::string& text) {
+    if (!model_.newItemRow || text.empty()) return false;
+    return StoreRowText(static_cast<int>(model_.Root().children.size()), text);
+}
+
+void CWatchCtrlListRM::RemoveRow(TreeNode* node, int index) {
+    if (index < static_cast<int>(flags_.size())) flags_.erase(flags_.begin() + index);
+    model_.DeleteItem(node);
+    if (onRowRemoved) onRowRemoved(index);
+}
+
+bool CWatchCtrlListRM::OnEndEdit(TreeNode* node, int column, const std::string& text) {
+    if (!node) {
+        if (!text.empty()) StoreRowText(static_cast<int>(model_.Root().children.size()), text);
+        return false;
+    }
+    if (column != kName) return CWatchCtrlList::OnEndEdit(node, column, text);
+    const int index = TopLevelIndex(node);
+    if (index < 0) return false;
+    if (text.empty()) {
+        RemoveRow(node, index);
+        return false;
+    }
+    if (text == node->cells[kName].text) return false;
+    StoreRowText(index, text);
+    host_.MarkProjectModified();
+    return true;
+}
+
+void CWatchCtrlListRM::DeleteSelected() {
+    for (TreeNode* node : SelectedTopRows()) {
+        const int index = TopLevelIndex(node);
+        if (index >= 0) RemoveRow(node, index);
+    }
 }
 
 } // namespace debugger

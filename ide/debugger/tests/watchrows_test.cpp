@@ -205,4 +205,68 @@ TEST(VariableRows, TakeNoTextsAndEditValuesOnly) {
     EXPECT_TRUE(model.Root().children.empty());
 }
 
+TEST(MonitorRows, NamesBelongToThePageAndFlagsFollowTheirRows) {
+    CDebugInfo info;
+    WatchContext context;
+    context.info = &info;
+    FakeHost host;
+    controls::TreeListModel model;
+    CWatchCtrlListRM list(model, context, host);
+    list.InitColumns();
+    std::vector<std::string> texts;
+    std::vector<int> removed;
+    list.onTextChanged = [&](int index, const std::string& text) {
+        if (index < static_cast<int>(texts.size()))
+            texts[static_cast<size_t>(index)] = text;
+        else
+            texts.push_back(text);
+    };
+    list.onRowRemoved = [&](int index) {
+        removed.push_back(index);
+        texts.erase(texts.begin() + index);
+    };
+    for (const char* name : {"a", "b", "c"}) list.OnEndEdit(nullptr, 0, name);
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(model.Root().children.size(), 3u);
+    EXPECT_EQ(model.Root().children[0]->cells[1].text, "") << "no Value until the monitor runs";
+    EXPECT_TRUE(list.DropText("d"));
+    EXPECT_EQ(texts.back(), "d");
+    EXPECT_EQ(model.Root().children.size(), 4u);
+
+    // Deleting the second row takes its flag; the third's moves up.
+    list.SetRowFlag(2, true);
+    model.SelectCell(model.Root().children[1].get(), 0);
+    list.DeleteSelected();
+    EXPECT_EQ(removed, std::vector<int>{1});
+    EXPECT_EQ(list.Flags(), (std::vector<uint8_t>{0, 1, 0}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "c", "d"}));
+    // Renaming clears the row's flag.
+    EXPECT_TRUE(list.OnEndEdit(model.Root().children[1].get(), 0, "e"));
+    EXPECT_EQ(list.Flags(), (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(texts[1], "e");
+    // Clearing a name deletes the row.
+    EXPECT_FALSE(list.OnEndEdit(model.Root().children[0].get(), 0, ""));
+    EXPECT_EQ(texts, (std::vector<std::string>{"e", "d"}));
+
+    TreeNode* row = model.Root().children[0].get();
+    row->cells[1].text = "12";
+    row->cells[2].text = "0x0040";
+    EXPECT_TRUE(list.IsCellEditable(row, 0));
+    EXPECT_FALSE(list.IsCellEditable(row, 1)) << "values are not edited here";
+    EXPECT_TRUE(list.IsCellEditable(nullptr, 0));
+    list.SetRowValueText(0, "Error:Overload Monitor Space");
+    EXPECT_EQ(row->cells[1].text, "Error:Overload Monitor Space");
+    EXPECT_EQ(row->cells[2].text, "");
+
+    // The list evaluates only while the monitor's window is open and collects or runs.
+    EXPECT_TRUE(list.IsTargetRunning());
+    bool open = true;
+    list.monitorOpen = [&] { return open; };
+    EXPECT_TRUE(list.IsTargetRunning()) << "the ordinary watch mode";
+    list.Evaluator().SetMode(EvalMode_Monitoring);
+    EXPECT_FALSE(list.IsTargetRunning());
+    open = false;
+    EXPECT_TRUE(list.IsTargetRunning());
+}
+
 } // namespace

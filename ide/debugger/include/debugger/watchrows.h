@@ -106,6 +106,8 @@ public:
     std::function<bool(int index, const std::string& text)> storeText;
     std::function<bool(int index)> removeText;
 
+    CWatchEvaluator& Evaluator() { return eval_; }
+
     static bool HasOperator(std::string_view text);
     static std::string FormatElementName(std::string_view name, int index, DisplayFormat format);
     // The kind of a row that opens: 0 none, 1 array, 2 structure or union, 3 pointer.
@@ -114,6 +116,8 @@ public:
     const Type* ResolveEntry(const Type* entry) const;
 
 protected:
+    // Whether top-level row `index` may carry child rows (the RAM monitor's list asks its page).
+    virtual bool ChildrenAllowed(int) const { return true; }
     // Fills a row's cells from the evaluation of its expression; false for an error (the Value
     // then holds the error text).
     bool ShowExpression(controls::TreeNode* row, const std::string& expression, DisplayFormat format, uint64_t* out);
@@ -128,6 +132,7 @@ protected:
     // an expanded one its children read again.
     void SettleChildren(controls::TreeNode* row, bool typeChanged);
     int TopLevelIndex(const controls::TreeNode* node) const;
+    std::vector<controls::TreeNode*> SelectedTopRows();
     void SetCell(controls::TreeNode* row, int column, const std::string& text);
 
     controls::TreeListModel& model_;
@@ -159,6 +164,41 @@ private:
     // A variable at an address below 3 or at a register is not shown.
     bool AddVariableRow(const VariableEntry& variable);
     bool localOnly_;
+};
+
+// The RAM monitor's list of variables: names are typed, renamed, deleted and dropped as in a watch
+// pane, but the texts belong to the monitor's page, Values cannot be edited, and rows are
+// evaluated only while the monitor collects its ranges or runs.
+class CWatchCtrlListRM : public CWatchCtrlList {
+public:
+    using CWatchCtrlList::CWatchCtrlList;
+
+    bool IsCellEditable(const controls::TreeNode* node, int column) override;
+    bool OnEndEdit(controls::TreeNode* node, int column, const std::string& text) override;
+    bool StoreRowText(int index, const std::string& text) override;
+    bool DropText(const std::string& text) override;
+    bool IsTargetRunning() override;
+    void DeleteSelected() override;
+
+    // A row named (an index equal to the row count appends one): its flag cleared, its cells and
+    // children emptied. The page's own text for a row's Value (its error texts).
+    void SetRowName(int index, const std::string& text);
+    void SetRowValueText(int index, const std::string& text);
+    // The page's evaluation of a row's text allows its child rows.
+    void SetRowFlag(int index, bool on);
+    const std::vector<uint8_t>& Flags() const { return flags_; }
+
+    // The page: whether the monitor's window is open, a row's text changed, a row went.
+    std::function<bool()> monitorOpen;
+    std::function<void(int index, const std::string& text)> onTextChanged;
+    std::function<void(int index)> onRowRemoved;
+
+protected:
+    bool ChildrenAllowed(int index) const override;
+
+private:
+    void RemoveRow(controls::TreeNode* node, int index);
+    std::vector<uint8_t> flags_;
 };
 
 } // namespace debugger

@@ -322,6 +322,36 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
                                                  "filter_ready", "steps"}));
     EXPECT_EQ(Names(watch), *stored);
 
+    // The RAM monitor's list reads while the monitor runs; a structure opens once its page allows it.
+    {
+        struct SessionHost : debugger::WatchListHost {
+            DebugSession* s;
+            explicit SessionHost(DebugSession* session) : s(session) {}
+            bool InDebugMode() override { return s->Run().m_bInDebugMode; }
+            bool Connected() override { return s->Run().monitor.connected; }
+            bool Running() override { return s->Run().monitor.running; }
+            bool RegisterAddress(std::string_view, uint16_t&) override { return false; }
+            bool AskYesNo(uint32_t) override { return true; }
+            void PostRefresh(uint32_t) override {}
+            void MarkProjectModified() override {}
+        } host(session_);
+        debugger::WatchContext context = session_->Watch();
+        controls::TreeListModel model;
+        debugger::CWatchCtrlListRM monitor(model, context, host);
+        monitor.InitColumns();
+        monitor.monitorOpen = [] { return true; };
+        monitor.OnEndEdit(nullptr, 0, "live");
+        EXPECT_FALSE(monitor.EvaluateRow(0, "live")) << "not while the monitor is idle";
+        monitor.Evaluator().SetMode(debugger::EvalMode_Monitoring);
+        ASSERT_TRUE(monitor.EvaluateRow(0, "live"));
+        TreeNode* row = model.Root().children[0].get();
+        EXPECT_EQ(row->cells[1].text, "{...}");
+        EXPECT_TRUE(row->children.empty()) << "no expand box before the page's flag";
+        monitor.SetRowFlag(0, true);
+        ASSERT_TRUE(monitor.EvaluateRow(0, "live"));
+        EXPECT_EQ(row->children.size(), 1u) << "the placeholder";
+    }
+
     // Leaving the session: every row reads as not found again, the Local pane empties.
     ASSERT_TRUE(Choose(32803));
     session_->OnPaneRefresh(debugger::kPaneAll, 0);
