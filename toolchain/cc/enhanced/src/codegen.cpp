@@ -525,7 +525,7 @@ CcNode* RecomputedValueOf(CcNode* p, int32_t nt) {
     if (p == nullptr || OpGeneric(p->op) != kINDIR || p->kids[0] == nullptr || !IsVreg(p->kids[0]->op)) return p;
     const CcSymbol* v = p->kids[0]->syms[0];
     CcNode* def = v != nullptr ? v->defValue : nullptr;
-    if (def != nullptr && p->Has(kNodeMayRecompute) && def->state != nullptr && def->state->cost[nt] == 0) return def;
+    if (def != nullptr && p->Has(kNodeMayRecompute) && def->state != nullptr && StateOf(def)->cost[nt] == 0) return def;
     return p;
 }
 

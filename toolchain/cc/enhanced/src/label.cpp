@@ -129,7 +129,7 @@ struct Dispatch {
         }
         for (const Probe* end = q + pr.leaves; q != end; ++q) {
             const CcNode* n = Walk(p, *q);
-            total += n && n->state ? n->state->cost[q->value] : kNoCover;
+            total += n && n->state ? StateOf(n)->cost[q->value] : kNoCover;
         }
         return true;
     }
@@ -194,19 +194,19 @@ const Dispatch& D() {
     return d;
 }
 
-int32_t FieldOf(const CcLabelState* s, int32_t nt) {
+int32_t FieldOf(const LabelState* s, int32_t nt) {
     const NonterminalInfo& f = kNonterminalInfo[nt];
     return static_cast<int32_t>((s->rule[f.word] >> f.shift) & ((1u << f.bits) - 1));
 }
 
-void SetField(CcLabelState* s, int32_t nt, int32_t local) {
+void SetField(LabelState* s, int32_t nt, int32_t local) {
     const NonterminalInfo& f = kNonterminalInfo[nt];
     const uint32_t mask = ((1u << f.bits) - 1) << f.shift;
     s->rule[f.word] = (s->rule[f.word] & ~mask) | ((static_cast<uint32_t>(local) << f.shift) & mask);
 }
 
 // Runs the chain rules whose pattern is nt, after nt's cost at the node became c.
-void Closure(CcLabelState* s, int32_t nt, int32_t c) {
+void Closure(LabelState* s, int32_t nt, int32_t c) {
     for (const int16_t* r = kNonterminalInfo[nt].closure; *r; ++r) {
         const RuleInfo& chain = kRules[*r];
         const int32_t total = c + chain.a;
@@ -234,29 +234,29 @@ int64_t OwnCost(const RuleInfo& r, CcNode* p) {
 }
 
 // A state with no cover for any nonterminal, copied into each new one.
-CcLabelState EmptyState() {
-    CcLabelState s;
+LabelState EmptyState() {
+    LabelState s;
     for (int16_t& c : s.cost) c = kNoCover;
     std::memset(s.rule, 0, sizeof s.rule);
     return s;
 }
 
-CcLabelState* NewState() {
-    static const CcLabelState empty = EmptyState();
-    auto* s = static_cast<CcLabelState*>(Allocate(sizeof(CcLabelState), kFuncArena));
+LabelState* NewState() {
+    static const LabelState empty = EmptyState();
+    auto* s = static_cast<LabelState*>(Allocate(sizeof(LabelState), kFuncArena));
     std::memcpy(s, &empty, sizeof empty);
     return s;
 }
 
 // A register-variable read takes the zero-cost nonterminals of the variable's defining value.
-void TakeRecomputedCosts(CcNode* p, CcLabelState* s) {
+void TakeRecomputedCosts(CcNode* p, LabelState* s) {
     if (!MayRecompute(p)) return;
     const CcNode* def = p->kids[0]->syms[0]->defValue;
     if (!def->state) return;
     for (int32_t nt = 1; nt <= kNonterminals; ++nt) {
-        if (def->state->cost[nt] != 0) continue;
+        if (StateOf(def)->cost[nt] != 0) continue;
         s->cost[nt] = 0;
-        SetField(s, nt, FieldOf(def->state, nt));
+        SetField(s, nt, FieldOf(StateOf(def), nt));
     }
 }
 
@@ -278,7 +278,7 @@ int OperatorCode(int nameIndex) { return D().nameCode.at(static_cast<size_t>(nam
 void LabelTree(CcNode* p) {
     if (!p) Fatal("_label", "Null tree\n");
     const Dispatch& d = D();
-    CcLabelState* s = NewState();
+    LabelState* s = NewState();
     p->state = s;
     const uint16_t code = static_cast<uint16_t>(p->op);
     switch (d.kindOfCode[code]) {
@@ -310,7 +310,7 @@ void LabelTree(CcNode* p) {
 int32_t RuleOf(const CcLabelState* state, int32_t goal) {
     if (goal < 1 || goal > kNonterminals) Fatal("_rule", "Bad goal nonterminal " + std::to_string(goal) + "\n");
     if (!state) return 0;
-    return kNonterminalInfo[goal].decode[FieldOf(state, goal)];
+    return kNonterminalInfo[goal].decode[FieldOf(static_cast<const LabelState*>(state), goal)];
 }
 
 namespace {

@@ -65,9 +65,9 @@ public:
         LabelTree(p);
         std::map<std::string, std::string> out;
         for (int nt = 1; nt <= kNonterminals; ++nt)
-            if (p->state->cost[nt] != kNoCover)
+            if (StateOf(p)->cost[nt] != kNoCover)
                 out[kNonterminalNames[nt]] =
-                    std::to_string(p->state->cost[nt]) + "/" + std::to_string(RuleOf(p->state, nt));
+                    std::to_string(StateOf(p)->cost[nt]) + "/" + std::to_string(RuleOf(p->state, nt));
         return out;
     }
 

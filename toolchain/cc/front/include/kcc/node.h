@@ -7,7 +7,9 @@
 namespace kcc {
 
 struct CcSymbol;
-struct CcLabelState;  // the labeller's record, owned by the back end
+// The labeller's record of a node. Each generated grammar derives its own, with its costs and rules,
+// in the grammar's namespace; the front end only carries the pointer.
+struct CcLabelState {};
 
 enum NodeFlag : uint32_t {
     kNodeListed = 1,

@@ -9,11 +9,11 @@
 // generated with the tables.
 #include "kcc/enhanced/grammar_figures.h"
 
-namespace kcc {
-struct CcNode;
-} // namespace kcc
-
 namespace kcc::enhanced {
+
+// The grammar's state of a labelled node (null before the labeller ran).
+inline LabelState* StateOf(CcNode* p) { return static_cast<LabelState*>(p->state); }
+inline const LabelState* StateOf(const CcNode* p) { return static_cast<const LabelState*>(p->state); }
 
 inline constexpr int16_t kNoCover = 0x7fff;
 inline constexpr int32_t kStmt = 1;
