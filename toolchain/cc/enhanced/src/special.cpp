@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "kcc/call.h"
 #include "kcc/dag.h"
 #include "kcc/enhanced/emit.h"
-#include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/node.h"
 #include "kcc/output.h"

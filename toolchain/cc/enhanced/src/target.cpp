@@ -1,5 +1,7 @@
 // The enhanced cores' back end: program frame, function entry and exit with the RAM cells of
 // the registers, interrupt handlers, data definitions, assembler names, imports and exports.
+#include "kcc/call.h"
+#include "kcc/codewalk.h"
 #include "kcc/enhanced/target.h"
 
 #include <cstdint>

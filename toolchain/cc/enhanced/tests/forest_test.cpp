@@ -8,6 +8,7 @@
 
 #include "compile.h"
 #include "kcc/forest.h"
+#include "kcc/keptdag.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // Calls: the arguments checked against the prototype, and the built-in functions.
-#include "kcc/enode.h"
+#include "kcc/call.h"
 
 #include <cstring>
 #include <string>
 
+#include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
 #include "kcc/lex.h"

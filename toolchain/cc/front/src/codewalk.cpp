@@ -1,6 +1,6 @@
 // The code-list walks: a function's forests to the code generator, to the printer, and the survey
 // of an interrupt function's resources.
-#include "kcc/forest.h"
+#include "kcc/codewalk.h"
 
 #include <new>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
+#include "kcc/forest.h"
 #include "kcc/lex.h"
 #include "kcc/main.h"
 #include "kcc/types.h"

@@ -2,6 +2,7 @@
 // held in temporaries.
 #include "kcc/forest.h"
 
+#include "kcc/keptdag.h"
 #include "kcc/sym.h"
 #include "kcc/types.h"
 #include "dagops.h"

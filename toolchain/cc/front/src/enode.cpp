@@ -1,4 +1,5 @@
 // Typed operator trees: the typing rules of the operators and of assignment.
+#include "kcc/call.h"
 #include "kcc/enode.h"
 
 #include <cstring>

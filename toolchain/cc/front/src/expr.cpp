@@ -1,4 +1,5 @@
 // Expression parsing, identifier trees and conversions.
+#include "kcc/call.h"
 #include "kcc/expr.h"
 
 #include <algorithm>

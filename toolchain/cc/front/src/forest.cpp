@@ -8,7 +8,6 @@
 
 #include "kcc/debugrec.h"
 #include "kcc/decl.h"
-#include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
 #include "kcc/lex.h"

@@ -1,9 +1,10 @@
 // The kept-dag patterns: the forests the code generator takes with their shared nodes kept.
-#include "kcc/forest.h"
+#include "kcc/keptdag.h"
 
 #include <string>
 #include <vector>
 
+#include "kcc/dag.h"
 
 namespace kcc {
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "exprfixture.h"
+#include "kcc/call.h"
 #include "kcc/enode.h"
 #include "kcc/string.h"
 #include "kcc/sym.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kcc/call.h"
 #include "kcc/debugrec.h"
 #include "kcc/decl.h"
 #include "kcc/driver.h"
-#include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/input.h"
 #include "kcc/lex.h"

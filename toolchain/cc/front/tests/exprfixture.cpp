@@ -1,7 +1,7 @@
 #include "exprfixture.h"
 
+#include "kcc/call.h"
 #include "kcc/decl.h"
-#include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/lex.h"
 #include "kcc/list.h"

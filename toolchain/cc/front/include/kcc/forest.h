@@ -1,7 +1,7 @@
 // The DAG builder: each statement's trees become dag nodes that share equal values within the
 // statement, the logical operators become compares, jumps and labels, and the roots are listed
-// in a forest. The walks over a function's code list hand the forests to the code generator and
-// then print them.
+// in a forest; and a forest rebuilt as trees. The kept-dag patterns are in keptdag.h, the walks
+// over a function's code list in codewalk.h.
 #pragma once
 
 #include <cstdint>
@@ -47,15 +47,6 @@ CcNode* ForestOfTree(CcTree* t, int32_t trueLabel, int32_t falseLabel, const Deb
 CcNode* SplitDagForest(CcNode* forest);
 // Jumps and compares aim at the label their label is equated to.
 void RedirectEquatedJumps(CcNode* forest);
-// The number of the kept-dag pattern the forest matches (1 to 34), 0 for none; tag gets its tag.
-int32_t MatchForestPattern(const CcNode* forest, int32_t* tag);
-
-// The code-list walks: to the code generator, to the printer, and the survey of an interrupt
-// function's resources.
-void GenerateCode(CcSymbol** caller, CcSymbol** callee);
-void EmitCode();
-void SurveyCode();
-
 // "ASGNI2(ADDRGP2 _x, INDIRI2(ADDRGP2 _y)); ..." for the roots in link order: constants show their
 // value, leaves their symbol's assembler name, compares and labels their label, arguments their
 // parameter cell after "@", and a node referenced more than once its count after "^" (a
