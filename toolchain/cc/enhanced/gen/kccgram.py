@@ -231,7 +231,7 @@ def generate(namespace, include, out_path, figures_path, nt_path, rule_paths):
     f.append("")
     f.append("// The labeller's record of one node: the cheapest cost of each nonterminal (0x7fff: no cover)")
     f.append("// and the nonterminal-local number of the rule that gives it, packed into bit fields.")
-    f.append("struct LabelState : CcLabelState {")
+    f.append("struct LabelState : ::kcc::CcLabelState {")
     f.append("    int16_t cost[%d];" % (nt_count + 1))
     f.append("    uint32_t rule[%d];" % words)
     f.append("};")

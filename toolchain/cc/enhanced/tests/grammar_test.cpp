@@ -8,12 +8,15 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
 
 #include "kcc/dag.h"
 #include "kcc/enhanced/grammar.h"
+#include "kcc/node.h"
+#include "kcctest/second_figures.h"
 
 namespace {
 
@@ -169,6 +172,24 @@ TEST(SelectorFormsTest, TheSelectorKnowsExactly283Forms) {
     for (int op : {MakeOp(kIOCALL, kTcU, 4), MakeOp(kADDRG, kTcP, 3), MakeOp(kCNST, kTcT, 1), MakeOp(kLSH, kTcT, 1),
                    MakeOp(kCVF, kTcF, 4), 0})
         EXPECT_FALSE(IsSelectorForm(op)) << OpName(op);
+}
+
+// Each generated grammar has a labeller state record of its own, in its namespace and sized by its
+// files, that a node carries as the front end's state record.
+TEST(GrammarGeneratorTest, EachGrammarHasItsOwnLabellerState) {
+    using Second = kcctest::second::LabelState;
+    static_assert(!std::is_same_v<LabelState, Second>);
+    static_assert(std::is_base_of_v<CcLabelState, LabelState> && std::is_base_of_v<CcLabelState, Second>);
+    EXPECT_EQ(kcctest::second::kMaxRule, 3);
+    EXPECT_EQ(kcctest::second::kNonterminals, 2);
+    EXPECT_EQ(kcctest::second::kStateWords, 1);
+    EXPECT_EQ(std::size(Second{}.cost), 3u);
+    EXPECT_EQ(std::size(LabelState{}.cost), static_cast<size_t>(kNonterminals + 1));
+    Second s{};
+    s.cost[2] = 7;
+    CcNode n;
+    n.state = &s;
+    EXPECT_EQ(static_cast<const Second*>(n.state)->cost[2], 7);
 }
 
 // A fault in a grammar file names the file and line, and no table is written.
