@@ -157,8 +157,21 @@ TEST_F(OptionCommandsTest, ViewerWantsAProgramBuiltAfterTheOptions) {
     frame_->OnCommand(cmd::kOptionTableViewer);
     EXPECT_EQ(messages_.texts().back(), "Build/ReBuild the project before printing the option.");
     SetTime(folder_ + "/demo.COD", 6000);
-    frame_->OnCommand(cmd::kOptionTableViewer);
-    EXPECT_EQ(messages_.texts().back(), "Cannot find 'fusesheet.EXE'");
+    {
+        bltest::ScopedEnv none("QXBIN", Modules().c_str());
+        frame_->OnCommand(cmd::kOptionTableViewer);
+        EXPECT_EQ(messages_.texts().back(), "Cannot find 'fusesheet.EXE'");
+    }
+    // The menu command starts the viewer found along QXBIN with the program file.
+    std::string log = dir_ / "viewer.log";
+    dir_.Write("viewer/fusesheet", "#!/bin/sh\necho \"$@\" > " + log + ".tmp && mv " + log + ".tmp " + log + "\n");
+    ::chmod((dir_ / "viewer/fusesheet").c_str(), 0755);
+    bltest::ScopedEnv viewer("QXBIN", (dir_ / "viewer").c_str());
+    size_t before = messages_.count();
+    frame_->Action(cmd::kOptionTableViewer)->trigger();
+    for (int i = 0; i < 500 && !plat::FileExists(log); ++i) QTest::qWait(10);
+    EXPECT_EQ(dir_.Read(log), folder_ + "/demo.COD\n");
+    EXPECT_EQ(messages_.count(), before);
 }
 
 TEST_F(OptionCommandsTest, BuildSavesTheOptionsWithoutTouchingTheOptionFileTime) {
