@@ -2,11 +2,14 @@
 // whether two chips offer the same options and whether an option word belongs to a second-level
 // I/O option. Every export builds its option models, works on them and frees them before it
 // returns; the converted and report lists live until the next call, so calls are one at a time.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -19,6 +22,7 @@
 #include "optmodel/sitelist.h"
 #include "platform/export.h"
 #include "platform/fs.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -32,20 +36,69 @@ using optmodel::Option;
 using optmodel::OptSel;
 using optmodel::SiteList;
 
+bool LogRequested() {
+    const char* v = std::getenv("QXMSGBOX");
+    return v && plat::IEquals(v, "log");
+}
+
+// The dialogs live in fuseportdlg, which links the widgets: it is loaded only into a host that
+// holds them already, so that a host without them (the program-file generator) never gets them.
+struct Dialogs {
+    plat::Module module;
+    int (*showReport)(const char*, const char* const*, int) = nullptr;
+    int (*messageBox)(const char*, const char*, unsigned) = nullptr;
+
+    explicit Dialogs(const std::string& ownDir) {
+        void* widgets = dlopen("libQt6Widgets.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (!widgets) return;
+        dlclose(widgets);
+        plat::LoadOptions own;
+        own.ownDir = ownDir;
+        if (!module.Load("fuseportdlg.dll", own)) return;
+        showReport = module.Symbol<decltype(showReport)>("FuseportShowReport");
+        messageBox = module.Symbol<decltype(messageBox)>("FuseportMessageBox");
+        if (!showReport || !messageBox) showReport = nullptr, messageBox = nullptr;
+    }
+};
+
 struct LibraryState {
     std::string ownDir;
     optmodel::BrandSettings brand;
     std::vector<std::string> converted, report;
+    std::unique_ptr<Dialogs> dialogs;
 
     LibraryState() {
         ownDir = plat::ModuleDirOf(reinterpret_cast<const void*>(&plat::ModuleDirOf));
         brand = optmodel::LoadBrandSettings(ownDir);
+        dialogs = std::make_unique<Dialogs>(ownDir);
+        if (auto box = dialogs->messageBox)
+            plat::SetGuiSink([box](const plat::MessageRequest& r) {
+                std::string text(r.text), caption(r.caption);
+                if (int answer = box(text.c_str(), caption.c_str(), r.flags)) return answer;
+                std::string line = plat::MessageLogLine(text) + "\n";
+                std::fwrite(line.data(), 1, line.size(), stderr);
+                return plat::DefaultAnswer(r.flags);
+            });
     }
+    ~LibraryState() { plat::SetGuiSink({}); }
 };
 
 LibraryState& State() {
     static LibraryState state;
     return state;
+}
+
+// The report of what could not be carried: the dialog where someone can answer it, else a box.
+void ShowReport(const std::vector<std::string>& lines) {
+    const std::string title = "Warning!";
+    if (auto show = State().dialogs->showReport; show && !LogRequested()) {
+        std::vector<const char*> texts;
+        for (const std::string& line : lines) texts.push_back(line.c_str());
+        if (show(title.c_str(), texts.data(), static_cast<int>(texts.size()))) return;
+    }
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    plat::MessageBox(text, title, plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 // The converter reads chip files with shorter texts, no editor-only sections and none of the
@@ -381,11 +434,7 @@ int Convert(const char* optionFile, const char* outPath, const char* oldChip, co
         if (OptSel* s = Current(o)) nw.m.SetOptionBits(o.offset, o.mask, s->value);
     if (outPath) nw.m.WriteOptionFile(outPath);
     bool complete = st.report.size() <= 2;
-    if (showReport && !complete) {
-        std::string text;
-        for (const std::string& line : st.report) text += line + "\n";
-        plat::MessageBox(text, "Warning!", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-    }
+    if (showReport && !complete) ShowReport(st.report);
     return complete ? 1 : 0;
 }
 

@@ -122,6 +122,11 @@ int Run(int argc, char** argv) {
     }
     if (!report) return done();
     std::vector<std::string> lines = fuseprint::ReportLines(report);
+    // The block is the user's, not this run's: other digest calls may fill it too, so it is read
+    // at once.
+    std::string dump = haveBlock ? fuseprint::OptionDumpText(kind, std::string_view(static_cast<const char*>(block.data()),
+                                                                                     fuseprint::kDumpBlockSize))
+                                 : std::string();
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(fuseprint::kDocumentName);
@@ -140,10 +145,7 @@ int Run(int argc, char** argv) {
 
     std::string copyPath = fuseprint::TextCopyPath(args.path);
     const std::string date = fuseprint::TodayText();
-    std::string copy = fuseprint::SheetText(lines, date);
-    if (haveBlock)
-        copy += fuseprint::OptionDumpText(
-            kind, std::string_view(static_cast<const char*>(block.data()), fuseprint::kDumpBlockSize));
+    std::string copy = fuseprint::SheetText(lines, date) + dump;
     if (!plat::WriteFileAtomic(copyPath, fuseprint::StoredText(copy)))
         Say(plat::StrPrintf(fuseprint::kMsgTextCopy, copyPath.c_str()));
     if (!fuseprint::PrintOptionPage(printer, lines, date)) status = 1;

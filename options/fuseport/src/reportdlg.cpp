@@ -1,0 +1,74 @@
+#include "fuseport/reportdlg.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/export.h"
+#include "platform/msgbox.h"
+
+namespace fuseport {
+
+CReportDlg::CReportDlg(const QString& title, const QStringList& lines, QWidget* parent) : QDialog(parent) {
+    setObjectName("ReportDlg");
+    setWindowTitle(title);
+    resize(552, 284);
+    auto* layout = new QVBoxLayout(this);
+    list_ = new QListWidget(this);
+    list_->setObjectName("report");
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->addItems(lines);
+    layout->addWidget(list_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    layout->addWidget(buttons, 0, Qt::AlignHCenter);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+}
+
+} // namespace fuseport
+
+namespace {
+
+bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+} // namespace
+
+BL_EXPORT int FuseportShowReport(const char* title, const char* const* lines, int count) {
+    if (!HaveWidgets()) return 0;
+    QStringList list;
+    for (int i = 0; i < count; ++i) list << QString::fromUtf8(lines[i] ? lines[i] : "");
+    fuseport::CReportDlg dlg(QString::fromUtf8(title ? title : ""), list, QApplication::activeWindow());
+    dlg.exec();
+    return 1;
+}
+
+BL_EXPORT int FuseportMessageBox(const char* text, const char* caption, unsigned flags) {
+    if (!HaveWidgets()) return 0;
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
+    box.setText(QString::fromUtf8(text ? text : ""));
+    box.setIcon((flags & plat::MB_ICONMASK) == plat::MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::Information);
+    struct Button {
+        int answer;
+        QMessageBox::StandardButton button;
+    } const all[] = {{plat::IDOK, QMessageBox::Ok},       {plat::IDCANCEL, QMessageBox::Cancel},
+                     {plat::IDYES, QMessageBox::Yes},     {plat::IDNO, QMessageBox::No},
+                     {plat::IDABORT, QMessageBox::Abort}, {plat::IDRETRY, QMessageBox::Retry},
+                     {plat::IDIGNORE, QMessageBox::Ignore}};
+    QMessageBox::StandardButtons shown;
+    for (int answer : plat::ButtonsOf(flags))
+        for (const Button& b : all)
+            if (b.answer == answer) shown |= b.button;
+    box.setStandardButtons(shown);
+    for (const Button& b : all)
+        if (b.answer == plat::DefaultAnswer(flags)) box.setDefaultButton(b.button);
+    int pressed = box.exec();
+    for (const Button& b : all)
+        if (b.button == pressed) return b.answer;
+    return plat::DefaultAnswer(flags);
+}
