@@ -316,6 +316,76 @@ void CarryOverOption(const Option& oldOpt, const OptSel& oldSel, ChipModel& nw) 
     }
 }
 
+// The old chip's selections from the option file, the converter's way: a selection the file
+// names that its condition has since closed gives way to the option's first open one (the
+// editor would keep it), and a typed-in misc value outside the bounds of the selection that
+// takes over becomes that selection's upper bound.
+void ApplyConditions(Model& m) {
+    for (Option& o : m.options) {
+        for (OptSel& s : o.selections)
+            if (!s.conditionTokens.empty()) s.visible = m.EvaluateCondition(s.conditionTokens);
+        uint16_t bits = m.GetBodyBits(o.offset, o.mask);
+        auto match = std::find_if(o.selections.begin(), o.selections.end(), [&](const OptSel& s) { return s.value == bits; });
+        if (match == o.selections.end()) continue;
+        if (match->visible) {
+            o.current = static_cast<int32_t>(match - o.selections.begin());
+        } else {
+            auto open = std::find_if(o.selections.begin(), o.selections.end(), [](const OptSel& s) { return s.visible != 0; });
+            if (open == o.selections.end()) o.selections.front().visible = 1, open = o.selections.begin();
+            o.current = static_cast<int32_t>(open - o.selections.begin());
+        }
+        m.SetOptionBits(o.offset, o.mask, match->value);
+    }
+    for (optmodel::MiscItem& x : m.misc) {
+        for (optmodel::MiscSel& s : x.selections)
+            if (!s.conditionTokens.empty()) s.visible = m.EvaluateCondition(s.conditionTokens);
+        optmodel::MiscSel* cur = m.GetMiscSelection(x, -1);
+        if (!cur || cur->visible) continue;
+        for (size_t i = x.selections.size(); i-- > 0;) {
+            const optmodel::MiscSel& s = x.selections[i];
+            if (!s.visible) continue;
+            x.currentSel = static_cast<int32_t>(i);
+            if (x.mode == optmodel::kTypeinMode && (x.current < s.minimum || x.current > s.maximum)) x.current = s.maximum;
+            break;
+        }
+    }
+    for (Option& o : m.options) {
+        if (o.type == optmodel::kInternalItem || o.current < 0) continue;
+        OptSel* s = m.GetSelection(o, -1, false);
+        if (s && !s->valueTokens.empty()) s->computed = m.EvaluateValue(s->valueTokens);
+    }
+    for (Option& o : m.options) {
+        if (o.type != optmodel::kInternalItem) continue;
+        int64_t target = m.GetInternalTarget(o);
+        int winner = -1;
+        int64_t best = 0;
+        for (size_t i = 0; i < o.selections.size(); ++i) {
+            OptSel& s = o.selections[i];
+            if (!s.visible) continue;
+            s.computed = s.valueTokens.empty() ? s.value : m.EvaluateValue(s.valueTokens);
+            int64_t diff = std::llabs(static_cast<int64_t>(s.computed) - target);
+            if (o.description.empty() ? s.computed == target : (winner < 0 || diff < best)) {
+                winner = static_cast<int>(i);
+                best = diff;
+                if (o.description.empty()) break;
+            }
+        }
+        if (winner < 0) continue;
+        o.current = winner;
+        m.SetOptionBits(o.offset, o.mask, o.selections[winner].value);
+        for (Option& other : m.options) {
+            if (&other == &o || other.offset != o.offset) continue;
+            uint16_t v = m.GetOptionBits(other.offset, other.mask);
+            auto hit = std::find_if(other.selections.begin(), other.selections.end(),
+                                    [&](const OptSel& s) { return s.value == v; });
+            if (hit == other.selections.end())
+                m.Box(m.CfgText("CFG : Opt code cannot map to cfg file (OptBodyCod2OptSel)!"));
+            else
+                other.current = static_cast<int32_t>(hit - other.selections.begin());
+        }
+    }
+}
+
 void ResetToFirstEnabled(Model& m, Option& o) {
     for (size_t i = 0; i < o.selections.size(); ++i)
         if (o.selections[i].visible) {
@@ -418,7 +488,7 @@ int Convert(const char* optionFile, const char* outPath, const char* oldChip, co
     // A file the user made read-only keeps what it holds.
     if (outPath && Unwritable(outPath)) return -2;
     old.m.ApplyOptionFile();
-    old.m.RefreshSelections(0);
+    ApplyConditions(old.m);
     for (Option& o : old.m.options) {
         if (o.type == optmodel::kInternalItem || o.type == optmodel::kNonDisplay || old.ExcludedWhole(o)) continue;
         OptSel* s = Current(o);

@@ -176,6 +176,43 @@ TEST_F(Fuseport, PerPinOptionsAndExcludedSelections) {
     EXPECT_EQ(OptionByte(dir_.Read(path)), 3);
 }
 
+TEST_F(Fuseport, ASelectionItsConditionClosedGivesWayToTheFirstOpenOne) {
+    // The file names B = 'y', which only A = On opens; with A = Off the converter carries B's first
+    // open selection instead.
+    const std::string ab = "'A', 0, 1, non_io_item, 2, 'a'\n0, 'Off'\n1, 'On'\n"
+                           "'B', 0, 2, non_io_item, 2, 'b'\n0, 'x'\n2, 'y', 'A' = 1\n";
+    dir_.Write("chips/QXK.cfg", Chip("QXK", ab, "[PROGRAM]\nCONVERT, QXL\n"));
+    dir_.Write("chips/QXL.cfg", Chip("QXL", ab));
+    struct Case {
+        int stored, carried;
+    } cases[] = {{0x02, 0x00}, {0x03, 0x03}, {0x01, 0x01}};
+    for (const Case& c : cases) {
+        std::string path = dir_ / "k.opt";
+        std::remove(path.c_str());
+        save_("QXK", path.c_str(), 0);
+        std::string b = dir_.Read(path);
+        size_t at = b.find(std::string("\x50\x08\x00", 3));
+        ASSERT_NE(at, std::string::npos);
+        b[at + 10] = static_cast<char>(b[at + 10] + b[at + 9] - c.stored);
+        b[at + 9] = static_cast<char>(c.stored);
+        dir_.Write("k.opt", b);
+        EXPECT_EQ(convert_(path.c_str(), "QXK", "QXL"), 1) << c.stored;
+        EXPECT_EQ(OptionByte(dir_.Read(path)), c.carried) << c.stored;
+    }
+
+    // An internal item of the old chip settles on its reference without touching the options at its
+    // address; the new chip's one gets no value from a conversion (the option editor works it out).
+    const std::string internal = kWdt + "'I', 0, 0Ch, internal_item, 2, 3\n4, {2 + 1}, 'three'\n8, {4}, 'four'\n";
+    dir_.Write("chips/QXK.cfg", Chip("QXK", internal, "[PROGRAM]\nCONVERT, QXL\n"));
+    dir_.Write("chips/QXL.cfg", Chip("QXL", internal));
+    std::string path = dir_ / "i.opt";
+    save_("QXK", path.c_str(), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(convert_(path.c_str(), "QXK", "QXL"), 1);
+    EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()), std::vector<std::string>{});
+    EXPECT_EQ(OptionByte(dir_.Read(path)), 0x00);
+}
+
 TEST_F(Fuseport, SaveAsWritesOnlyTheOutputAndShowsNoReport) {
     std::string path = QxaFile("a.opt");
     std::string before = dir_.Read(path);
