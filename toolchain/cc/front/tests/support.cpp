@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <cstdlib>
+
 #include "kcc/error.h"
 #include "kcc/input.h"
 #include "kcc/lex.h"
@@ -34,6 +36,14 @@ FrontEnd::FrontEnd(const std::string& text, const std::function<void()>& before)
     kcc::SetWarningCount(0);
     kcc::SetOutputStreams(out_.file(), err_.file());
     if (before) before();
+    // bench/cc/compare gathers the texts the tests compile here into its set of sources.
+    if (const char* keep = std::getenv("KCC_KEEP_TEXTS")) {
+        std::string path = std::string(keep) + "/" + std::to_string(std::hash<std::string>{}(text)) + ".c";
+        if (FILE* k = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), k);
+            std::fclose(k);
+        }
+    }
     FILE* in = std::tmpfile();
     std::fwrite(text.data(), 1, text.size(), in);
     std::rewind(in);
