@@ -6,7 +6,10 @@
 // into a row is written to the target and read back.
 #include <QApplication>
 #include <QDockWidget>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QTest>
 
@@ -20,6 +23,8 @@
 #include "debugger/runcontrol.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
@@ -321,6 +326,45 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     EXPECT_EQ(*stored, (std::vector<std::string>{"live.count", "smooth", "position,x", "position", "live", "previous",
                                                  "filter_ready", "steps"}));
     EXPECT_EQ(Names(watch), *stored);
+
+    // A register of the chip by its name: a hexadecimal byte, its address with the name, in RAM.
+    const chipinfo::ChipRegister* reg = nullptr;
+    for (const auto& r : frame_->BuildChip().m_listRegisters)
+        if (r.name != "PA" && r.name != "PAC" && r.name != "INTC0" && r.name != "TMRC" && !r.name.empty()) {
+            reg = &r;
+            break;
+        }
+    ASSERT_NE(reg, nullptr);
+    Type(list, nullptr, 0, QString::fromStdString(plat::ToLowerAscii(reg->name)));
+    TreeNode* regRow = Row(watch, plat::ToLowerAscii(reg->name));
+    ASSERT_NE(regRow, nullptr);
+    EXPECT_EQ(regRow->cells[2].text, plat::StrPrintf("0x%04x(%s)", reg->address, plat::ToLowerAscii(reg->name).c_str()));
+    EXPECT_EQ(regRow->cells[3].text, "Ram");
+    EXPECT_EQ(regRow->cells[1].text.substr(0, 2), "0x");
+    EXPECT_EQ(regRow->cells[1].text.size(), 4u);
+
+    // The display mode of the context menu changes every watch and variable pane at once.
+    QTimer::singleShot(50, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (a->text() == "Binary Display") menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    // The menu closes in any case, so that a failure cannot hang the test.
+    QTimer::singleShot(2000, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(30, 30), list->viewport()->mapToGlobal(QPoint(30, 30)));
+    QApplication::sendEvent(list->viewport(), &menuEvent);
+    QTest::qWait(50);
+    EXPECT_EQ(p->m_bDisplayHexValue, 2);
+    watch = ShownPane(cmd::kPaneWatchFirst);
+    EXPECT_EQ(Value(watch, "position"), "0b01000001");
+    EXPECT_EQ(Value(watch, "position,x"), "0x41") << "a suffix keeps its format";
+    local = ShownPane(cmd::kPaneLocal);
+    EXPECT_EQ(Value(local, "raw").substr(0, 2), "0b");
+    p->m_bDisplayHexValue = 0;
 
     // The RAM monitor's list reads while the monitor runs; a structure opens once its page allows it.
     {
