@@ -127,6 +127,10 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                SourceView* v = f->ActiveSourceView();
                return std::optional(idecore::Enabled(v && v->BreakpointsAllowed()));
            }});
+    // Ctrl+D runs the navigation item of the source view's last context menu again.
+    r.Add({.id = kGotoDefinitionKey, .shortcut = QKeySequence(Qt::CTRL | Qt::Key_D), .handler = [f] {
+               if (SourceView* v = f->ActiveSourceView()) v->Navigate();
+           }});
     r.Add({.id = kCommentSelection, .menu = "&Edit", .weight = 400, .text = "Comment/Uncomment Selection",
            .handler = toView(kCommentSelection), .rule = viewRule(kCommentSelection, "Comment/Uncomment Selection", false)});
     r.Add({.id = kFoldAll, .menu = "&Edit", .weight = 410, .text = "Fold all", .handler = toView(kFoldAll),

@@ -1,21 +1,28 @@
 #include "shellapp/sourceview.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 #include <sys/stat.h>
 
 #include "build/buildhost.h"
 #include "debugger/projectdebug.h"
 #include "editor/bookmarks.h"
+#include "editor/sourcenav.h"
 #include "editor/textview.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "project/projecthost.h"
 #include "project/syntaxcolour.h"
+#include "shellapp/application.h"
 #include "shellapp/bookmarkpane.h"
+#include "shellapp/commands.h"
+#include "shellapp/ideprofile.h"
 #include "shellapp/sourcebackupfeature.h"
 #include "shellapp/valuetip.h"
 
@@ -340,6 +347,116 @@ void SourceView::ApplyEditorSettings(int tabSize, bool keepTabs, bool autoIndent
     View().SetKeepTabs(keepTabs);
     View().SetAutoIndent(autoIndent);
     SetViewFont(QString::fromStdString(face), points);
+}
+
+namespace {
+
+std::string CurrentChip() {
+    project::CQXIdeProject* p = build::Host().CurrentProject();
+    return p && !p->m_bDefault ? p->m_sTargetChip : std::string();
+}
+
+} // namespace
+
+QMenu* SourceView::ContextMenu(const QPoint& at) {
+    menu_ = std::make_unique<QMenu>(this);
+    QMenu* m = menu_.get();
+    editor::CCrystalEditView& v = View();
+    auto add = [&](uint32_t id, const std::string& text, bool enabled, std::function<void()> run) {
+        QAction* a = m->addAction(QString::fromStdString(text));
+        a->setData(id);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        return a;
+    };
+    auto command = [this](uint32_t id) { return [this, id] { RunCommand(id); }; };
+    add(cmd::kEditUndo, v.UndoMenuText(), buffer_.CanUndo(), command(cmd::kEditUndo));
+    add(cmd::kEditRedo, v.RedoMenuText(), buffer_.CanRedo(), command(cmd::kEditRedo));
+    m->addSeparator();
+    add(cmd::kEditCut, "Cu&t\tCtrl+X", v.HasSelection(), command(cmd::kEditCut));
+    add(cmd::kEditCopy, "&Copy\tCtrl+C", v.HasSelection(), command(cmd::kEditCopy));
+    add(cmd::kEditPaste, "&Paste\tCtrl+V", v.ClipboardHasText(), command(cmd::kEditPaste));
+    m->addSeparator();
+    add(cmd::kToggleBreakpoint, "Insert/Remove &Breakpoint\tF9", BreakpointsAllowed(),
+        [this] { ToggleBreakpoint(CurrentLine() - 1); });
+    editor::CPoint caret = v.GetCursorPos();
+    std::string word = plat::Utf16ToUtf8(v.GetText(v.WordStartFrom(caret), v.WordEndFrom(caret)));
+    if (v.HasSelection()) {
+        editor::CPoint s, e;
+        v.GetSelection(s, e);
+        word = s.y == e.y ? plat::Utf16ToUtf8(v.GetText(s, e)) : std::string();
+    }
+    add(kInsertWatchVariable, "Insert a variable to watch window", !word.empty() && onAddWatchVariable,
+        [this, word] { onAddWatchVariable(word); });
+    m->addSeparator();
+    project::CQXIdeProject* p = build::Host().CurrentProject();
+    bool outside = p && !p->m_bDefault && p->FindSourceFile(path_, nullptr, false) == 0;
+    add(kInsertFileIntoProject, "Insert File into project", !path_.empty() && outside, [this] {
+        if (auto* frame = dynamic_cast<CMainFrame*>(window())) frame->OnAddProjectFile(path_, 1, true);
+    });
+    // C and assembly sources only; grayed while no chip is named.
+    std::string include = editor::ChipIncludeLine(path_, CurrentChip());
+    if (!include.empty())
+        add(kInsertChipInclude, plat::FormatMessageText("Insert '%1!s!'", {include}), !CurrentChip().empty(),
+            [this] { InsertChipInclude(); });
+    m->addSeparator();
+    // The navigation item by the line under the mouse.
+    if (Editor().disableClassView) {
+        add(kGotoDefinition, "&Goto Definition\tCtrl+D", false, [] {});
+    } else {
+        editor::CPoint under = v.ClientToText(at.x(), at.y());
+        std::string name;
+        if (editor::IncludeNameOfLine(buffer_.GetLineChars(under.y), &name)) {
+            navigationMode_ = 1;
+            navigationTarget_ = name;
+            add(kGotoDefinition, plat::FormatMessageText("&Open document \"%1!s!\"", {name}), true, [this] { Navigate(); });
+        } else {
+            std::string expression = plat::Utf16ToUtf8(v.GetText(v.WordStartFrom(under), v.WordEndFrom(under)));
+            navigationMode_ = 2;
+            navigationTarget_ = expression;
+            // Definitions come from the class view, which this build does not have.
+            add(kGotoDefinition,
+                plat::FormatMessageText("Goto definition of \"%1!s!\"", {expression}) + "              Ctrl + D", false,
+                [this] { Navigate(); });
+        }
+    }
+    return m;
+}
+
+void SourceView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* m = ContextMenu(viewport()->mapFromGlobal(event->globalPos()));
+    m->exec(event->globalPos());
+}
+
+void SourceView::Navigate() {
+    if (Editor().disableClassView || navigationMode_ != 1) return;
+    std::string folder = plat::DirOf(path_);
+    std::string path = editor::ResolveIncludePath(navigationTarget_, folder);
+    if (path.empty()) {
+        project::IdeMessageBox("File not found!", plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    auto* frame = dynamic_cast<CMainFrame*>(window());
+    if (!frame) return;
+    editor::CPoint at = View().GetCursorPos();
+    std::string from = path_;
+    frame->AddHistoryPosition(from, at.y, at.x);
+    frame->OpenSourceAt(path, 0);
+    frame->AddHistoryPosition(from, at.y, at.x);
+}
+
+void SourceView::InsertChipInclude() {
+    std::string line = editor::ChipIncludeLine(path_, CurrentChip());
+    if (line.empty() || CurrentChip().empty() || !View().QueryEditable()) return;
+    editor::CPoint caret = View().GetCursorPos();
+    editor::CPoint end;
+    buffer_.InsertTextWithUndo(&View(), 0, 0, plat::Utf8ToUtf16(line + "\r\n"), &end, editor::CE_ACTION_TYPING);
+    caret.y += 1;
+    View().SetCursorPosition(caret);
+    View().SetAnchor(caret);
+    View().ChangeSelection(caret, caret);
+    Source().ComputeOutline();
+    viewport()->update();
 }
 
 void SourceView::closeEvent(QCloseEvent* event) {

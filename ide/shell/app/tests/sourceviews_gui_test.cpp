@@ -1,11 +1,13 @@
 // Source views in the real main window, offscreen, as a user works them: the margin's line numbers
 // and a block folded by a click in its box, the Edit menu's outline and comment commands, Go To,
 // bookmarks toggled from the Edit menu that move with deleted lines and come back with the
-// project, margin breakpoints in the project's break list, backup copies offered again after an
+// project, margin breakpoints in the project's break list, line marks coloured only while debugging,
+// the context menu's chip include line and include navigation, backup copies offered again after an
 // abnormal end, a file changed outside that asks once and reloads, and a file that does not decode.
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "shellapp/application.h"
 #include "shellapp/bookmarkpane.h"
 #include "shellapp/commands.h"
+#include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceview.h"
@@ -269,6 +272,88 @@ TEST_F(SourceViewsTest, LineMarksAreColouredOnlyWhileDebugging) {
     s.m_bDebugReady = 0;
     frame_->UpdateCommandUi();
     EXPECT_EQ(colours(), plain) << "not after a build that cannot be debugged";
+}
+
+TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles) {
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    auto item = [](QMenu* m, uint32_t id) -> QAction* {
+        for (QAction* a : m->actions())
+            if (a->data().toUInt() == id) return a;
+        return nullptr;
+    };
+    auto textPoint = [&](SourceView* v, int line) { return RowPoint(v, v->View().GetSelectionMarginWidth() + 4, line); };
+
+    // A right click in the project's assembly source offers the chip's include line.
+    SourceView* asmView = frame_->OpenSourceAt(dir_ / "projects/QX66X50/demo.asm", 12);
+    ASSERT_NE(asmView, nullptr);
+    Trigger(cmd::kToggleBookmark);
+    ASSERT_EQ(Bookmarks().Items().size(), 1u);
+    asmView->View().SetCursorPosition({3, 11});
+    asmView->View().ChangeSelection({3, 11}, {3, 11});
+    asmView->View().ScrollToColumn(0);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        shown = popup != nullptr;
+        if (popup) popup->close();
+    });
+    QContextMenuEvent right(QContextMenuEvent::Mouse, textPoint(asmView, 11),
+                            asmView->viewport()->mapToGlobal(textPoint(asmView, 11)));
+    QApplication::sendEvent(asmView->viewport(), &right);
+    EXPECT_TRUE(shown) << "the right button opens the menu";
+    QMenu* m = asmView->ContextMenu(textPoint(asmView, 11));
+    ASSERT_NE(item(m, kInsertChipInclude), nullptr);
+    EXPECT_EQ(item(m, kInsertChipInclude)->text(), "Insert 'include QX66X50.inc'");
+    EXPECT_TRUE(item(m, kInsertChipInclude)->isEnabled());
+    EXPECT_FALSE(item(m, kInsertFileIntoProject)->isEnabled()) << "already a source of the project";
+    EXPECT_TRUE(item(m, cmd::kToggleBreakpoint)->isEnabled());
+    EXPECT_FALSE(item(m, cmd::kEditCut)->isEnabled()) << "nothing selected";
+    EXPECT_FALSE(item(m, kGotoDefinition)->isEnabled()) << "definitions need the class view";
+    EXPECT_TRUE(item(m, kGotoDefinition)->text().startsWith("Goto definition of \"start\""))
+        << item(m, kGotoDefinition)->text().toStdString();
+    EXPECT_TRUE(item(m, kGotoDefinition)->text().endsWith("              Ctrl + D"));
+    item(m, kInsertChipInclude)->trigger();
+    EXPECT_EQ(Line(asmView, 0), "include QX66X50.inc");
+    EXPECT_EQ(Line(asmView, 12), "start:  CLR [PORTCC]            ; port C: outputs");
+    EXPECT_EQ(asmView->View().GetCursorPos(), (editor::CPoint{3, 12})) << "the cursor stays on its text";
+    EXPECT_EQ(Bookmarks().Items()[0].line, 13) << "and the bookmark on its line";
+    EXPECT_EQ(asmView->Buffer().GetUndoDescription().empty(), false);
+    m = asmView->ContextMenu(textPoint(asmView, 0));
+    EXPECT_TRUE(item(m, cmd::kEditUndo)->isEnabled());
+    item(m, cmd::kEditUndo)->trigger();
+    EXPECT_EQ(Line(asmView, 0).substr(0, 11), "; QX66X50 s");
+
+    // A C file outside the project: its include line opens the file beside it, Ctrl+D again.
+    dir_.Write("outside/defs.h", "#define N 3\n");
+    std::string c = dir_.Write("outside/main.c", "int x;\n#include \"defs.h\"\nint main(void) { return x; }\n");
+    SourceView* cView = frame_->OpenSourceAt(c, 1);
+    ASSERT_NE(cView, nullptr);
+    cView->View().ScrollToColumn(0);
+    m = cView->ContextMenu(textPoint(cView, 1));
+    EXPECT_EQ(item(m, kInsertChipInclude)->text(), "Insert '#include <QX66X50.H>'");
+    EXPECT_EQ(item(m, kGotoDefinition)->text(), "&Open document \"defs.h\"");
+    ASSERT_TRUE(item(m, kGotoDefinition)->isEnabled());
+    item(m, kGotoDefinition)->trigger();
+    ASSERT_NE(frame_->ActiveSourceView(), nullptr);
+    EXPECT_EQ(frame_->ActiveSourceView()->Path(), dir_ / "outside/defs.h");
+    frame_->OpenSourceAt(c, 3);
+    EXPECT_EQ(frame_->Action(kGotoDefinitionKey)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    frame_->Action(kGotoDefinitionKey)->trigger();
+    EXPECT_EQ(frame_->ActiveSourceView()->Path(), dir_ / "outside/defs.h") << "Ctrl+D opens it again";
+
+    frame_->OpenSourceAt(c, 1);
+    m = cView->ContextMenu(textPoint(cView, 0));
+    ASSERT_TRUE(item(m, kInsertFileIntoProject)->isEnabled());
+    item(m, kInsertFileIntoProject)->trigger();
+    EXPECT_NE(frame_->GetCurrentProject()->FindSourceFile(c, nullptr, false), 0);
+    m = cView->ContextMenu(textPoint(cView, 0));
+    EXPECT_FALSE(item(m, kInsertFileIntoProject)->isEnabled());
+    EXPECT_FALSE(item(m, kInsertWatchVariable)->isEnabled()) << "no watch window listens";
+
+    Editor().disableClassView = 1;
+    m = cView->ContextMenu(textPoint(cView, 1));
+    EXPECT_FALSE(item(m, kGotoDefinition)->isEnabled());
+    Editor().disableClassView = 0;
 }
 
 TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {

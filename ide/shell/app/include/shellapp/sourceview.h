@@ -4,6 +4,8 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "editor/sourcebackup.h"
@@ -11,7 +13,16 @@
 #include "editorui/sourceviewwidget.h"
 #include "shellapp/mainframe.h"
 
+class QMenu;
+
 namespace shellapp {
+
+// The source view's own commands: its context menu's items and the navigation key.
+inline constexpr uint32_t kInsertFileIntoProject = 32815;
+inline constexpr uint32_t kInsertWatchVariable = 38154;
+inline constexpr uint32_t kGotoDefinition = 38196;
+inline constexpr uint32_t kInsertChipInclude = 38202;
+inline constexpr uint32_t kGotoDefinitionKey = 38353;
 
 class SourceView : public editorui::CSourceViewWidget, public DebugViewCommands {
 public:
@@ -64,12 +75,24 @@ public:
     void ClearLineMarks(uint32_t mark);
     int LineWithMark(uint32_t mark) const;
 
+    // The context menu for a point of the viewport, built as the view stands; its navigation
+    // item (an include line's file, else a definition, which needs the class view and stays
+    // grayed) is what Ctrl+D runs again.
+    QMenu* ContextMenu(const QPoint& at);
+    void Navigate();
+    // The chip's include line inserted as the first line; the cursor stays on its text.
+    void InsertChipInclude();
+    // Told with the word at the caret by "Insert a variable to watch window"; the item is grayed
+    // while nobody listens.
+    std::function<void(const std::string&)> onAddWatchVariable;
+
     // The frame's Edit commands while the view has the focus.
     bool IsEditCommandEnabled(uint32_t id) override { return IsCommandEnabled(id); }
     void OnEditCommand(uint32_t id) override { RunCommand(id); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ReportSaveFailure(const std::string& path);
@@ -79,6 +102,11 @@ private:
     timespec fileTime_{};
     bool backupPending_ = false;
     editor::CCrystalTextBuffer buffer_;
+    // What the context menu's navigation item does: 1 open the include file, 2 go to the
+    // definition of the word; kept for Ctrl+D.
+    int navigationMode_ = 2;
+    std::string navigationTarget_;
+    std::unique_ptr<QMenu> menu_;
 };
 
 } // namespace shellapp
