@@ -401,6 +401,15 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     session_->OnPaneRefresh(debugger::kPaneAll, 0);
     EXPECT_EQ(Value(ShownPane(cmd::kPaneWatchFirst), "smooth"), "Error: symbol \"smooth\" not found");
     EXPECT_TRUE(Names(ShownPane(cmd::kPaneLocal)).empty());
+
+    // The texts are the project's: saved with it, and the pane's rows again when it is opened.
+    const std::vector<std::string> texts = *stored;
+    ASSERT_TRUE(frame_->SaveProject(true, false));
+    ASSERT_TRUE(frame_->CloseProject());
+    EXPECT_TRUE(Names(ShownPane(cmd::kPaneWatchFirst)).empty());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
+    EXPECT_EQ(Names(ShownPane(cmd::kPaneWatchFirst)), texts);
+    EXPECT_TRUE(Names(ShownPane(cmd::kPaneWatchFirst + 1)).empty());
 }
 
 TEST(ValueTipWindow, ShowsOnlyATextAndClosesUnderTheMouse) {
