@@ -117,6 +117,8 @@ TEST_F(TextWidget, MouseClicksAndDoubleClicks) {
     ASSERT_TRUE(widget.View().GetSelectedText(text));
     EXPECT_EQ(text, u"eta\r\nsec");
     QTest::mouseDClick(widget.viewport(), Qt::LeftButton, {}, PointOf({2, 0}));
+    // The double click leaves the button down for the application, which takes no typing then.
+    QTest::mouseRelease(widget.viewport(), Qt::LeftButton, {}, PointOf({2, 0}));
     ASSERT_TRUE(widget.View().GetSelectedText(text));
     EXPECT_EQ(text, u"alpha");
     widget.View().SetLastSearch(u"second", 0);

@@ -152,6 +152,8 @@ TEST_F(MainFrameTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     QTextCursor at(pane->document()->findBlockByNumber(errorLine));
     pane->ensureCursorVisible();
     QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
+    // The double click leaves the button down for the application, which takes no typing then.
+    QTest::mouseRelease(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
     SourceView* view = frame_->ActiveSourceView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Path(), source);

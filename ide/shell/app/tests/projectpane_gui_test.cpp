@@ -78,6 +78,7 @@ protected:
     void DoubleClick(QTreeWidgetItem* item) {
         pane_->scrollToItem(item);
         QTest::mouseDClick(pane_->viewport(), Qt::LeftButton, {}, pane_->visualItemRect(item).center());
+        QTest::mouseRelease(pane_->viewport(), Qt::LeftButton, {}, pane_->visualItemRect(item).center());
     }
 
     // Runs a context-menu command on an item as the menu would.
