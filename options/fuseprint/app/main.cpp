@@ -22,7 +22,6 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
-#include "platform/sync.h"
 #include "platform/text.h"
 #include "printpage.h"
 
@@ -100,14 +99,9 @@ int Run(int argc, char** argv) {
     }
 
     // The digest copies the option bytes into the block only when it is there before the call.
-    plat::SharedMemory block;
-    bool haveBlock = block.Open(fuseprint::kDumpBlockName, fuseprint::kDumpBlockSize);
+    fuseprint::DumpBlock block;
     int status = 0;
     auto done = [&] {
-        if (haveBlock) {
-            block.Close();
-            plat::SharedMemory::Remove(fuseprint::kDumpBlockName);
-        }
         plat::SetGuiSink({});
         return status;
     };
@@ -124,9 +118,7 @@ int Run(int argc, char** argv) {
     std::vector<std::string> lines = fuseprint::ReportLines(report);
     // The block is the user's, not this run's: other digest calls may fill it too, so it is read
     // at once.
-    std::string dump = haveBlock ? fuseprint::OptionDumpText(kind, std::string_view(static_cast<const char*>(block.data()),
-                                                                                     fuseprint::kDumpBlockSize))
-                                 : std::string();
+    std::string dump = fuseprint::OptionDumpText(kind, block.bytes());
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(fuseprint::kDocumentName);

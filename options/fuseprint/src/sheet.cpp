@@ -1,9 +1,15 @@
 #include "fuseprint/sheet.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 
 #include "platform/le.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 
 namespace fuseprint {
@@ -14,6 +20,27 @@ const PlacedLine kSignature[4] = {
     {6, "------------------------------               ------------------------------"},
     {7, "( Name , Date & Company Chop )               ( Name & Date )"},
 };
+
+DumpBlock::DumpBlock(const std::string& name) : name_(name) {
+    std::string dir = plat::RuntimeDirectory();
+    if (!dir.empty()) lockFd_ = ::open((dir + "/" + name + ".users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ >= 0)
+        while (::flock(lockFd_, LOCK_SH) != 0 && errno == EINTR) {
+        }
+    shm_.Open(name, kDumpBlockSize);
+}
+
+DumpBlock::~DumpBlock() {
+    bool wasOpen = open();
+    shm_.Close();
+    // No other printout holds the block when the lock can be made exclusive.
+    if (wasOpen && (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0)) plat::SharedMemory::Remove(name_);
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+std::string_view DumpBlock::bytes() const {
+    return open() ? std::string_view(static_cast<const char*>(shm_.data()), kDumpBlockSize) : std::string_view();
+}
 
 Arguments ParseCommandLine(std::string_view text) {
     Arguments a;

@@ -1,6 +1,10 @@
 // The printer's command line and the text copy of its sheet.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <memory>
+
 #include "fuseprint/sheet.h"
 
 namespace {
@@ -70,6 +74,27 @@ TEST(FuseprintSheet, TextCopyOfTheSheetAndTheOptionBytes) {
     EXPECT_EQ(fuseprint::OptionDumpText(1, ""), "");
 
     EXPECT_EQ(fuseprint::StoredText("a\n\nb"), "a\r\n\r\nb");
+}
+
+TEST(FuseprintDumpBlock, TheLastPrintoutToFinishRemovesTheBlock) {
+    const std::string name = "fuseprint-test-" + std::to_string(::getpid());
+    auto exists = [&] {
+        plat::SharedMemory probe;
+        bool there = probe.Open(name, fuseprint::kDumpBlockSize) && !probe.created();
+        probe.Close();
+        if (!there) plat::SharedMemory::Remove(name);
+        return there;
+    };
+    {
+        auto first = std::make_unique<fuseprint::DumpBlock>(name);
+        fuseprint::DumpBlock second(name);
+        ASSERT_TRUE(first->open() && second.open());
+        static_cast<char*>(first->data())[6] = 0x5A;
+        EXPECT_EQ(second.bytes()[6], 0x5A);
+        first.reset();
+        EXPECT_TRUE(exists());
+    }
+    EXPECT_FALSE(exists());
 }
 
 } // namespace

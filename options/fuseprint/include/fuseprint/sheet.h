@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sync.h"
+
 namespace fuseprint {
 
 // The application's texts (string table).
@@ -25,6 +27,28 @@ inline constexpr const char* kDocumentName = "Varnel Option Print";
 // The option dump block the digest fills: count, first and last address, up to 64 option bytes.
 inline constexpr const char* kDumpBlockName = "2FA02419-02C7-26f4-CA44-4512A2961444";
 inline constexpr size_t kDumpBlockSize = 70;
+
+// The dump block while a printout uses it. It is named for the user, and printouts may run side by
+// side: each holds a shared lock on a file beside the block while it is open, and only the last
+// one to finish removes the name (a removed name would give the next digest call a block of its
+// own that nobody reads).
+class DumpBlock {
+public:
+    explicit DumpBlock(const std::string& name = kDumpBlockName);
+    ~DumpBlock();
+    DumpBlock(const DumpBlock&) = delete;
+    DumpBlock& operator=(const DumpBlock&) = delete;
+
+    bool open() const { return shm_.data() != nullptr; }
+    // The block's bytes; "" when it could not be opened.
+    std::string_view bytes() const;
+    void* data() const { return shm_.data(); }
+
+private:
+    std::string name_;
+    plat::SharedMemory shm_;
+    int lockFd_ = -1;
+};
 
 struct Arguments {
     std::string path;                // at most 255 characters
