@@ -7,6 +7,8 @@
 #include "chipinfo/chipinfo.h"
 #include "debugger/debuginfo.h"
 #include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/tempfile.h"
 #include "platform/strings.h"
 
 namespace disview {
@@ -105,8 +107,11 @@ void ReadFormatText(std::string_view text, std::vector<CODEINFO>& table) {
 }
 
 bool LoadFormatFile(std::string_view chipName) {
-    std::optional<std::string> path = chipinfo::FindChipFile(std::string(chipName) + ".fmt");
-    if (!path) return false;
+    const std::string name = std::string(chipName) + ".fmt";
+    std::optional<std::string> path = chipinfo::FindChipFile(name);
+    // The chip data that ships beside the programs, after the folders of QXCFG.
+    if (!path && plat::IsPlainFileName(name)) path = plat::FindNoCase(plat::BundledChipDir(), name);
+    if (!path || !plat::FileExists(*path)) return false;
     std::optional<std::string> text = plat::ReadFileBytes(*path);
     if (!text) return false;
     ReadFormatText(*text, InstructionTable());

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
+#include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/features.h"
 #include "shellapp/idestrings.h"
@@ -134,21 +135,34 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
             f->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
         });
     }
+    RegisterDebugPanes(r, f);
+    auto pane = [f](uint32_t command) {
+        return [f, command](QWidget* parent) -> QWidget* {
+            QWidget* w = MakeDebugPane(command, f, parent);
+            return w ? w : new QWidget(parent);
+        };
+    };
 
     constexpr int kRight = Qt::RightDockWidgetArea;
-    r.AddPane({.command = kPaneProgram, .titleId = 136, .controlId = 136, .side = kRight, .name = "Program", .weight = 300});
+    r.AddPane({.command = kPaneProgram, .titleId = 136, .controlId = 136, .side = kRight, .name = "Program", .weight = 300,
+               .content = pane(kPaneProgram)});
     r.AddPane({.command = kPaneRegister, .titleId = 127, .controlId = 127, .side = kRight, .tabOf = kPaneProgram,
-               .name = "Register", .weight = 310});
+               .name = "Register", .weight = 310,
+               .content = pane(kPaneRegister)});
     r.AddPane({.command = kPaneStack, .titleId = 149, .controlId = 159, .side = kRight, .tabOf = kPaneProgram,
-               .name = "Stack", .weight = 320});
+               .name = "Stack", .weight = 320,
+               .content = pane(kPaneStack)});
     r.AddPane({.command = kPaneDisassembly, .titleId = 150, .controlId = 150, .side = kRight, .tabOf = kPaneProgram,
-               .name = "Disassembly", .weight = 330});
+               .name = "Disassembly", .weight = 330,
+               .content = pane(kPaneDisassembly)});
     r.AddPane({.command = kPaneRam, .titleId = 151, .controlId = 151, .side = kRight, .name = "RAM", .weight = 340});
     r.AddPane({.command = kPaneRom, .titleId = 153, .controlId = 153, .side = kRight, .tabOf = kPaneRam, .name = "ROM",
-               .weight = 350});
+               .weight = 350,
+               .content = pane(kPaneRom)});
     RegisterWatchPanes(r, f);
     r.AddPane({.command = kPaneTrace, .titleId = 141, .secondField = true, .controlId = 141, .side = kRight,
-               .tabOf = kPaneProgram, .name = "Trace", .weight = 400});
+               .tabOf = kPaneProgram, .name = "Trace", .weight = 400,
+               .content = pane(kPaneTrace)});
 
     r.Add({.id = kPaneRam, .menu = "&View", .weight = 200, .text = "R&AM", .shortcut = QKeySequence("Ctrl+Shift+A"),
            .checkable = true});

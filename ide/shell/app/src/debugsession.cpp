@@ -344,6 +344,10 @@ void DebugSession::ShowProgramCounter(uint16_t pc) {
 }
 
 void DebugSession::ResetTrace() {
+    if (onTraceReset) {
+        onTraceReset();
+        return;
+    }
     if (hw::CMachine* m = Target()) {
         m->ClearTraceCounter();
         m->ClearTraceRecordPoint();

@@ -54,6 +54,8 @@ public:
     // The handler of the pane-refresh message; the refreshers the panes register by mask bit.
     void OnPaneRefresh(uint32_t mask, int32_t lParam);
     void AddPaneRefresher(uint32_t mask, std::function<void()> refresh);
+    // The trace pane's rows, emptied with the target's trace (Reset, Stop Debugging ...).
+    std::function<void()> onTraceReset;
     // What the panes were last asked, for the tests and the bench.
     uint32_t lastRefreshMask = 0;
     int refreshCount = 0;

@@ -1,0 +1,230 @@
+// The debugger's panes in the main frame: program, registers, stack, trace, disassembly and ROM.
+// Each refreshes on its bit of the pane-refresh message; all read the target through
+// the frame's debug session.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QTableView>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls/hexedit.h"
+#include "debugger/memimage.h"
+#include "disview/disview.h"
+#include "shellapp/debugpanes.h"
+
+namespace idecore {
+class CommandRegistry;
+}
+
+namespace shellapp {
+
+class CMainFrame;
+class DebugSession;
+
+// The lines of a text pane; a marked row and rows drawn in red.
+class LinesModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(lines_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    void SetLines(std::vector<std::string> lines, std::vector<bool> red = {});
+    void SetMark(int row);
+    const std::vector<std::string>& lines() const { return lines_; }
+    int mark() const { return mark_; }
+    bool red(int row) const { return row >= 0 && size_t(row) < red_.size() && red_[size_t(row)]; }
+    bool blank = false;  // the target runs: every line drawn as an empty band
+
+private:
+    std::vector<std::string> lines_;
+    std::vector<bool> red_;
+    int mark_ = -1;
+};
+
+// What the panes share: the frame, its session, the ROM image of the target.
+class DebugPaneHub {
+public:
+    explicit DebugPaneHub(CMainFrame* frame) : frame_(frame) {}
+    CMainFrame* frame() const { return frame_; }
+    DebugSession* session() const;
+    // The target is bound, in debug mode, connected and not running.
+    bool StoppedInDebugMode() const;
+    bool Connected() const;
+    bool Running() const;
+    bool DebugReady() const;
+    const chipinfo::CChipInfo& Chip() const;
+    const debugger::CDebugInfo* Info() const;
+    // A word of program memory through the ROM image (read from the target once after a build).
+    uint16_t RomWord(uint32_t address);
+    debugger::CWordMemory* RomImage();
+    void InvalidateRom();
+
+private:
+    bool BindRom();
+    CMainFrame* frame_;
+    debugger::TargetMemory memory_;
+    void* boundTarget_ = nullptr;
+    int boundWords_ = 0;
+};
+
+class TextLinesView : public QListView {
+public:
+    explicit TextLinesView(QWidget* parent);
+    LinesModel& Model() { return model_; }
+    std::string LineText(int row) const;
+    int LineCount() const { return model_.rowCount(); }
+
+private:
+    LinesModel model_;
+};
+
+class ProgramPane : public TextLinesView {
+public:
+    ProgramPane(DebugPaneHub* hub, QWidget* parent);
+    int Refresh();
+    void Reset();
+    void MarkProgramCounter(uint16_t pc);
+    const ProgramListing& Listing() const { return listing_; }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    bool RebuildRange();
+    DebugPaneHub* hub_;
+    ProgramListing listing_;
+};
+
+class RegistersPane : public TextLinesView {
+public:
+    RegistersPane(DebugPaneHub* hub, QWidget* parent);
+    int Refresh();
+    void Reset();
+    void SetDisplayMode(int mode);
+    int DisplayMode() const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    DebugPaneHub* hub_;
+    std::string chip_;
+    int width_ = 0;
+    std::vector<std::optional<uint8_t>> current_, previous_;
+};
+
+class StackPane : public QWidget {
+public:
+    StackPane(DebugPaneHub* hub, QWidget* parent);
+    int Refresh();
+    void Reset();
+    TextLinesView* View() const { return view_; }
+    QString StatusText() const { return status_->text(); }
+    int StackPointer() const { return stackPointer_; }
+
+private:
+    void OpenSource(int row);
+    struct Entry {
+        int32_t code = -1;
+        std::string text, file;
+        int32_t line = -1;
+    };
+    DebugPaneHub* hub_;
+    TextLinesView* view_;
+    QLabel* status_;
+    std::string chip_;
+    int stackPointer_ = 0;
+    std::vector<Entry> cache_;
+};
+
+class TraceModel : public QAbstractTableModel {
+public:
+    explicit TraceModel(TraceRows& rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.Rows().size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 7; }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void Changed() {
+        beginResetModel();
+        endResetModel();
+    }
+    std::string Cell(int row, int column) const;
+
+private:
+    TraceRows& rows_;
+};
+
+class TracePane : public QTableView {
+public:
+    TracePane(DebugPaneHub* hub, QWidget* parent);
+    int Refresh(bool force = false);
+    void ResetTrace();
+    TraceRows& Rows() { return rows_; }
+    TraceModel& Model() { return *model_; }
+    uint32_t Capacity() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    TraceRow MakeRow(const uint8_t* record);
+    DebugPaneHub* hub_;
+    TraceRows rows_;
+    TraceModel* model_;
+    bool refreshPending_ = true;
+    std::vector<std::string> sourceCache_;
+    std::string sourceCachePath_;
+};
+
+class DisassemblyPane : public QWidget {
+public:
+    DisassemblyPane(DebugPaneHub* hub, QWidget* parent);
+    // Loads the listing of the active project's task file.
+    void Reload();
+    void Reset();
+    void GotoAddress(uint16_t address);
+    TextLinesView* View() const { return view_; }
+    int SelectedLine() const { return selected_; }
+
+private:
+    DebugPaneHub* hub_;
+    TextLinesView* view_;
+    std::unique_ptr<disview::CDisview> doc_;
+    int selected_ = -1;
+};
+
+class RomPane : public QWidget {
+public:
+    RomPane(DebugPaneHub* hub, QWidget* parent);
+    int Refresh();
+    void ReadAgain();
+    void GotoAddress();
+    controls::CHexEdit* Editor() const { return hex_; }
+    QLineEdit* AddressBox() const { return address_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DebugPaneHub* hub_;
+    QLineEdit* address_;
+    controls::CHexEdit* hex_;
+    std::string chip_;
+};
+
+// The content of a debugger pane by its View command; null for panes that are not these.
+QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent);
+// Ties the panes to the frame's debug session (their refresh bits, the build's end).
+void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame);
+
+} // namespace shellapp

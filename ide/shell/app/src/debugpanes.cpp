@@ -1,0 +1,180 @@
+#include "shellapp/debugpanes.h"
+
+#include <cstdlib>
+
+#include "chipinfo/chipinfo.h"
+#include "disview/instrdecode.h"
+#include "platform/strings.h"
+
+namespace shellapp {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+const chipinfo::ChipRegister* RegisterAt(const chipinfo::CChipInfo& chip, uint32_t address) {
+    for (const chipinfo::ChipRegister& r : chip.m_listRegisters)
+        if (r.address == address) return &r;
+    return nullptr;
+}
+
+// One piece of an operand: "[0aH]" or "[0aH].2" becomes the register's (or bit's) name.
+std::string NamePiece(const std::string& piece, const chipinfo::CChipInfo& chip) {
+    if (piece.empty() || piece[0] != '[') return piece;
+    char* end = nullptr;
+    unsigned long address = std::strtoul(piece.c_str() + 1, &end, 16);
+    if (end == piece.c_str() + 1) return piece;
+    const chipinfo::ChipRegister* reg = RegisterAt(chip, static_cast<uint32_t>(address));
+    if (!reg) return piece;
+    size_t dot = piece.find('.');
+    if (dot == std::string::npos) return reg->name;
+    const std::string after = piece.substr(dot + 1);
+    char* bitEnd = nullptr;
+    long bit = std::strtol(after.c_str(), &bitEnd, 10);
+    if (bitEnd != after.c_str() && bit >= 0 && bit < 8 && reg->bits[size_t(bit)] && !reg->bits[size_t(bit)]->empty())
+        return *reg->bits[size_t(bit)];
+    return reg->name + "." + after;
+}
+
+} // namespace
+
+std::string NameOperands(const std::string& operand, const chipinfo::CChipInfo& chip) {
+    std::string out;
+    size_t start = 0;
+    while (true) {
+        size_t comma = operand.find(',', start);
+        out += NamePiece(operand.substr(start, comma == std::string::npos ? std::string::npos : comma - start), chip);
+        if (comma == std::string::npos) break;
+        out += ',';
+        start = comma + 1;
+    }
+    return out;
+}
+
+void DisassembleWords(int wordWidth, uint16_t first, uint16_t second, std::string& mnemonic, std::string& operand) {
+    disview::DecodeInstructionAt(wordWidth, first, second, mnemonic, operand);
+}
+
+// ---- program pane ----
+
+void ProgramListing::Reset() {
+    lines_.clear();
+    first_ = last_ = 0;
+}
+
+bool ProgramListing::SetRange(uint32_t first, uint32_t last) {
+    if (last < first) last = first;
+    if (first == first_ && last == last_ && !lines_.empty()) return false;
+    lines_.assign(size_t(last - first + 1), std::string());
+    first_ = first;
+    last_ = last;
+    return true;
+}
+
+int ProgramListing::LineOf(uint32_t address) const {
+    if (address < first_ || address > last_ || lines_.empty()) return -1;
+    return static_cast<int>(address - first_);
+}
+
+void ProgramListing::Fill(const WordReader& word, const ProtectedTest& isProtected, const chipinfo::CChipInfo& chip,
+                          int wordWidth) {
+    for (uint32_t address = first_; address <= last_ && address - first_ < lines_.size(); ++address) {
+        std::string& line = lines_[address - first_];
+        if (!line.empty()) continue;
+        ++fillCount;
+        if (isProtected(address)) {
+            line = plat::StrPrintf("%04X\t----", unsigned(address));
+            continue;
+        }
+        const uint16_t w = word(address);
+        const uint16_t next = address < last_ ? word(address + 1) : 0;
+        std::string mnemonic, operand;
+        int words = disview::DecodeInstructionAt(wordWidth, w, next, mnemonic, operand);
+        if (address == last_) words = 1;
+        operand = NameOperands(operand, chip);
+        line = plat::StrPrintf("%04X\t%04X\t%-6s %-6s", unsigned(address), unsigned(w), mnemonic.c_str(), operand.c_str());
+        if (words == 2) {
+            ++address;
+            lines_[address - first_] = plat::StrPrintf("%04X\t%04X", unsigned(address), unsigned(next));
+        }
+    }
+}
+
+// ---- registers pane ----
+
+std::string RegisterLine(const chipinfo::ChipRegister& reg, int width, int mode, std::optional<uint8_t> value,
+                         bool readable) {
+    const char* name = reg.name.c_str();
+    if (!readable) return plat::StrPrintf("%-*s:[@@H] = Error", width, name);
+    if (!value) return plat::StrPrintf("%-*s:[%02XH] = @@H", width, name, unsigned(reg.address));
+    std::string bits;
+    for (int b = 7; b >= 0; --b)
+        if ((*value >> b) & 1) {
+            const auto& n = reg.bits[size_t(b)];
+            if (n && !n->empty()) bits += " " + *n;
+        }
+    switch (mode) {
+    case kRegDecimal:
+        return plat::StrPrintf("%-*s:[%02XH] = %d %s", width, name, unsigned(reg.address), int(*value), bits.c_str());
+    case kRegBinary: {
+        std::string binary;
+        for (int b = 7; b >= 0; --b) binary += ((*value >> b) & 1) ? '1' : '0';
+        return plat::StrPrintf("%-*s:[%02XH] = %sB %s", width, name, unsigned(reg.address), binary.c_str(), bits.c_str());
+    }
+    default:
+        return plat::StrPrintf("%-*s:[%02XH] = %02XH %s", width, name, unsigned(reg.address), unsigned(*value), bits.c_str());
+    }
+}
+
+// ---- stack pane ----
+
+std::string StackLine(int level, std::optional<uint16_t> address, const std::string& file, int line) {
+    if (!address) return plat::StrPrintf("%02x: @@@@", unsigned(level));
+    if (line < 0) return plat::StrPrintf("%02x: %04X", unsigned(level), unsigned(*address));
+    return plat::StrPrintf("%02x: %04X %s(%d)", unsigned(level), unsigned(*address), file.c_str(), line);
+}
+
+std::string StackStatusText(bool readable, int stackPointer) {
+    if (!readable) return "ICE STKPTR = @@";
+    if (stackPointer == 0) return "ICE STKPTR = 00            Stack Status: E/F";
+    return plat::StrPrintf("ICE STKPTR = %02d", stackPointer);
+}
+
+// ---- trace pane ----
+
+void TraceRows::Reset() {
+    rows_.clear();
+    counter_ = 0;
+}
+
+void TraceRows::Update(uint16_t counter, bool wrapped, uint32_t capacity, std::vector<TraceRow> records) {
+    counter_ = counter;
+    if (wrapped) {
+        rows_ = std::move(records);
+        return;
+    }
+    const size_t total = rows_.size() + records.size();
+    if (total >= capacity) {
+        size_t drop = std::min(rows_.size(), total - capacity);
+        rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+    for (TraceRow& r : records) rows_.push_back(std::move(r));
+}
+
+std::string TraceRows::Number(size_t row) const {
+    return plat::StrPrintf("%+05d:", int(counter_) + int(row) - int(rows_.size()));
+}
+
+std::string TraceInstructionText(const std::string& mnemonic, const std::string& operand) {
+    std::string line(41, ' ');
+    line.replace(1, std::min<size_t>(mnemonic.size(), 40), mnemonic.substr(0, 40));
+    if (operand.size() <= 20) line.replace(21, operand.size(), operand);
+    else line = line.substr(0, 21) + operand;
+    return Trim(line);
+}
+
+} // namespace shellapp

@@ -1,0 +1,777 @@
+#include "shellapp/debugpanewidgets.h"
+
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "chipinfo/chipinfo.h"
+#include "core/commandregistry.h"
+#include "debugger/debuginfo.h"
+#include "editor/textbuffer.h"
+#include "hardware/machine.h"
+#include "platform/fs.h"
+#include "platform/strings.h"
+#include "project/project.h"
+#include "shellapp/commands.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+
+namespace shellapp {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QFont PaneFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+
+// The panes of one frame, for the refresh and the build's end.
+struct FramePanes {
+    QPointer<ProgramPane> program;
+    QPointer<RegistersPane> registers;
+    QPointer<StackPane> stack;
+    QPointer<TracePane> trace;
+    QPointer<DisassemblyPane> disassembly;
+    QPointer<RomPane> rom;
+    std::unique_ptr<DebugPaneHub> hub;
+};
+
+std::map<const CMainFrame*, FramePanes>& AllPanes() {
+    static std::map<const CMainFrame*, FramePanes> panes;
+    return panes;
+}
+
+FramePanes& PanesOf(CMainFrame* f) {
+    FramePanes& p = AllPanes()[f];
+    if (!p.hub) p.hub = std::make_unique<DebugPaneHub>(f);
+    return p;
+}
+
+int WordWidth(const chipinfo::CChipInfo& chip) { return chip.m_wRomWidth ? chip.m_wRomWidth : 16; }
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lines
+
+QVariant LinesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || size_t(index.row()) >= lines_.size()) return {};
+    const int row = index.row();
+    if (role == Qt::DisplayRole) {
+        if (blank) return QString();
+        QString text = Q(lines_[size_t(row)]);
+        text.replace('\t', "    ");
+        return text;
+    }
+    if (role == Qt::ForegroundRole && red(row) && !blank) return QColor(0xFF, 0, 0);
+    if (role == Qt::BackgroundRole && row == mark_ && !blank) return QColor(0xFF, 0xFF, 0x00);
+    return {};
+}
+
+void LinesModel::SetLines(std::vector<std::string> lines, std::vector<bool> red) {
+    if (lines.size() == lines_.size()) {
+        lines_ = std::move(lines);
+        red_ = std::move(red);
+        if (!lines_.empty()) emit dataChanged(index(0), index(int(lines_.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    lines_ = std::move(lines);
+    red_ = std::move(red);
+    endResetModel();
+}
+
+void LinesModel::SetMark(int row) {
+    int old = mark_;
+    mark_ = row;
+    if (old >= 0 && size_t(old) < lines_.size()) emit dataChanged(index(old), index(old));
+    if (row >= 0 && size_t(row) < lines_.size()) emit dataChanged(index(row), index(row));
+}
+
+TextLinesView::TextLinesView(QWidget* parent) : QListView(parent), model_(this) {
+    setModel(&model_);
+    setFont(PaneFont());
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+std::string TextLinesView::LineText(int row) const {
+    const auto& l = model_.lines();
+    return row >= 0 && size_t(row) < l.size() ? l[size_t(row)] : std::string();
+}
+
+// ---------------------------------------------------------------- the hub
+
+DebugSession* DebugPaneHub::session() const { return DebugSession::Of(frame_); }
+
+bool DebugPaneHub::Connected() const {
+    DebugSession* s = session();
+    return s && s->Run().monitor.connected;
+}
+
+bool DebugPaneHub::Running() const {
+    DebugSession* s = session();
+    return s && s->Run().monitor.running;
+}
+
+bool DebugPaneHub::DebugReady() const {
+    DebugSession* s = session();
+    return s && s->Run().m_bDebugReady;
+}
+
+bool DebugPaneHub::StoppedInDebugMode() const {
+    DebugSession* s = session();
+    return s && s->Run().m_bInDebugMode && s->Run().monitor.connected && !s->Run().monitor.running && s->Target();
+}
+
+const chipinfo::CChipInfo& DebugPaneHub::Chip() const { return frame_->BuildChip(); }
+
+const debugger::CDebugInfo* DebugPaneHub::Info() const {
+    DebugSession* s = session();
+    return s ? &s->Info() : nullptr;
+}
+
+bool DebugPaneHub::BindRom() {
+    DebugSession* s = session();
+    hw::CMachine* target = s ? s->Target() : nullptr;
+    if (!target) return false;
+    const int words = static_cast<int>(s->Chip().RomSize());
+    if (target != boundTarget_ || words != boundWords_) {
+        if (!memory_.Create(target, 0, words, 1)) return false;
+        boundTarget_ = target;
+        boundWords_ = words;
+    }
+    return true;
+}
+
+uint16_t DebugPaneHub::RomWord(uint32_t address) {
+    if (!BindRom()) return debugger::TargetMemory::kRomUnread;
+    return memory_.GetRomWord(address);
+}
+
+debugger::CWordMemory* DebugPaneHub::RomImage() { return BindRom() ? &memory_.Rom() : nullptr; }
+
+void DebugPaneHub::InvalidateRom() {
+    if (boundTarget_) memory_.InvalidateRomCache();
+}
+
+// ---------------------------------------------------------------- program
+
+ProgramPane::ProgramPane(DebugPaneHub* hub, QWidget* parent) : TextLinesView(parent), hub_(hub) {}
+
+void ProgramPane::Reset() {
+    listing_.Reset();
+    Model().SetLines({});
+    Model().SetMark(-1);
+}
+
+bool ProgramPane::RebuildRange() {
+    const chipinfo::CChipInfo& chip = hub_->Chip();
+    if (chip.m_sMcuName.empty()) return false;
+    if (!hub_->StoppedInDebugMode()) return true;
+    const uint32_t last = chip.m_nRomEnd > chip.m_nRomStart ? chip.m_nRomEnd : chip.m_nRomStart;
+    if (listing_.SetRange(chip.m_nRomStart, last)) Model().SetMark(-1);
+    const debugger::CDebugInfo* info = hub_->Info();
+    listing_.Fill([this](uint32_t a) { return hub_->RomWord(a); },
+                  [info](uint32_t a) { return info && info->IsProtectedAddress(static_cast<uint16_t>(a)); }, chip,
+                  WordWidth(chip));
+    Model().SetLines(listing_.Lines());
+    return true;
+}
+
+void ProgramPane::MarkProgramCounter(uint16_t pc) {
+    RebuildRange();
+    int line = listing_.LineOf(pc);
+    Model().SetMark(line);
+    if (line >= 0) {
+        QModelIndex at = Model().index(line);
+        setCurrentIndex(at);
+        scrollTo(at, QAbstractItemView::EnsureVisible);
+    }
+}
+
+int ProgramPane::Refresh() {
+    if (hub_->Chip().m_sMcuName.empty()) return 0;
+    Model().blank = false;
+    if (hub_->StoppedInDebugMode()) {
+        MarkProgramCounter(hub_->session()->Run().m_wStoppedPc);
+    } else if (!hub_->Connected()) {
+        Reset();
+    } else if (hub_->Running()) {
+        Model().SetMark(-1);
+        Model().blank = true;
+    }
+    viewport()->update();
+    return 1;
+}
+
+void ProgramPane::mouseDoubleClickEvent(QMouseEvent* e) {
+    QListView::mouseDoubleClickEvent(e);
+    const debugger::CDebugInfo* info = hub_->Info();
+    QModelIndex at = indexAt(e->position().toPoint());
+    if (!at.isValid() || !info || !hub_->Connected()) return;
+    std::string path;
+    uint32_t line = 0;
+    if (info->GetAddressLine(static_cast<uint16_t>(listing_.first() + uint32_t(at.row())), path, line))
+        hub_->frame()->OpenSourceAt(path, int(line) + 1);
+}
+
+// ---------------------------------------------------------------- registers
+
+RegistersPane::RegistersPane(DebugPaneHub* hub, QWidget* parent) : TextLinesView(parent), hub_(hub) {}
+
+void RegistersPane::Reset() {
+    chip_.clear();
+    width_ = 0;
+    current_.clear();
+    previous_.clear();
+    Model().SetLines({});
+}
+
+int RegistersPane::DisplayMode() const {
+    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    return p ? p->m_bDisplayHexValueReg : 0;
+}
+
+void RegistersPane::SetDisplayMode(int mode) {
+    if (project::CQXIdeProject* p = hub_->frame()->GetCurrentProject()) {
+        p->m_bDisplayHexValueReg = mode;
+        p->m_bModified = 1;
+    }
+    Refresh();
+}
+
+int RegistersPane::Refresh() {
+    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    if (p && p->m_bDefault) return 0;
+    const chipinfo::CChipInfo& chip = hub_->Chip();
+    if (chip.m_sMcuName != chip_) {
+        Reset();
+        chip_ = chip.m_sMcuName;
+        for (const chipinfo::ChipRegister& r : chip.m_listRegisters) width_ = std::max(width_, int(r.name.size()));
+        current_.assign(chip.m_listRegisters.size(), std::nullopt);
+        previous_ = current_;
+    }
+    if (chip.m_listRegisters.empty()) return 0;
+    DebugSession* s = hub_->session();
+    hw::CMachine* target = s ? s->Target() : nullptr;
+    const bool connected = hub_->Connected() && target;
+    const bool readable = connected && hub_->DebugReady() && !hub_->Running() && (!p || p->m_nBuildMode == 0);
+    const bool stopped = hub_->StoppedInDebugMode();
+    std::vector<std::string> lines;
+    std::vector<bool> red;
+    for (size_t i = 0; i < chip.m_listRegisters.size(); ++i) {
+        const chipinfo::ChipRegister& r = chip.m_listRegisters[i];
+        std::optional<uint8_t> value;
+        if (readable) {
+            previous_[i] = current_[i];
+            value = static_cast<uint8_t>(target->ReadRam(r.address));
+            if (!previous_[i]) previous_[i] = value;
+            current_[i] = value;
+        }
+        lines.push_back(RegisterLine(r, width_, DisplayMode(), value, connected));
+        red.push_back(stopped && value && previous_[i] != current_[i]);
+    }
+    Model().SetLines(std::move(lines), std::move(red));
+    return 1;
+}
+
+void RegistersPane::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    const char* const texts[] = {"Hexadecimal Display", "Decimal Display", "Binary Display"};
+    for (int mode = 0; mode < 3; ++mode) {
+        QAction* a = menu.addAction(texts[mode]);
+        a->setData(38253 + mode);
+        a->setCheckable(true);
+        a->setChecked(DisplayMode() == mode);
+        connect(a, &QAction::triggered, this, [this, mode] { SetDisplayMode(mode); });
+    }
+    menu.exec(e->globalPos());
+}
+
+// ---------------------------------------------------------------- stack
+
+StackPane::StackPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    view_ = new TextLinesView(this);
+    status_ = new QLabel(Q(StackStatusText(false, 0)), this);
+    status_->setFixedHeight(18);
+    status_->setAutoFillBackground(true);
+    QPalette pal = status_->palette();
+    pal.setColor(QPalette::Window, QColor(0xF1, 0xED, 0xED));
+    status_->setPalette(pal);
+    status_->setContentsMargins(23, 0, 0, 0);
+    layout->addWidget(view_);
+    layout->addWidget(status_);
+    cache_.resize(30);
+    connect(view_, &QListView::doubleClicked, this, [this](const QModelIndex& i) { OpenSource(i.row()); });
+    connect(view_, &QListView::activated, this, [this](const QModelIndex& i) { OpenSource(i.row()); });
+}
+
+void StackPane::Reset() {
+    chip_.clear();
+    stackPointer_ = 0;
+    view_->Model().SetLines({});
+    for (Entry& e : cache_) e = Entry{};
+}
+
+int StackPane::Refresh() {
+    DebugSession* s = hub_->session();
+    if (!s) return 1;
+    if (hub_->Chip().m_sMcuName != chip_) {
+        Reset();
+        chip_ = hub_->Chip().m_sMcuName;
+    }
+    debugger::CRunControl& run = s->Run();
+    const bool stopped = hub_->StoppedInDebugMode();
+    if (stopped) stackPointer_ = std::max(0, run.m_nStackLevel);
+    const int depth = s->Chip().stackDepth;
+    std::vector<std::string> lines;
+    for (int level = 0; level < depth; ++level) {
+        uint16_t value = 0xFFFF;
+        if (run.m_nStackLevel != -1) value = size_t(level) < run.stackImage.size() ? run.stackImage[size_t(level)] : 0;
+        Entry scratch;
+        Entry& e = size_t(level) < cache_.size() ? cache_[size_t(level)] : scratch;
+        if (stopped) {
+            if (e.code != value || e.text.empty()) {
+                std::string path;
+                uint32_t line = 0;
+                const debugger::CDebugInfo* info = hub_->Info();
+                bool known = info && info->GetAddressLine(value, path, line);
+                e.code = value;
+                e.file = known ? path : std::string();
+                e.line = known ? int32_t(line) : -1;
+                e.text = StackLine(level, value, path, known ? int(line) + 1 : -1);
+            }
+            lines.push_back(e.text);
+        } else {
+            e = Entry{};
+            lines.push_back(StackLine(level, std::nullopt, {}, -1));
+        }
+    }
+    const bool readable = hub_->DebugReady() && hub_->Connected() && !hub_->Running();
+    status_->setText(Q(StackStatusText(readable, stackPointer_)));
+    view_->Model().SetLines(std::move(lines));
+    view_->Model().SetMark(stopped && stackPointer_ > 0 ? stackPointer_ - 1 : -1);
+    return 1;
+}
+
+void StackPane::OpenSource(int row) {
+    if (row < 0 || row >= stackPointer_ || size_t(row) >= cache_.size()) return;
+    const Entry& e = cache_[size_t(row)];
+    if (e.code < 0 || e.line < 0) return;
+    hub_->frame()->OpenSourceAt(e.file, e.line + 1);
+}
+
+// ---------------------------------------------------------------- trace
+
+std::string TraceModel::Cell(int row, int column) const {
+    const TraceRow& r = rows_.Rows().at(size_t(row));
+    switch (column) {
+    case 0: return rows_.Number(size_t(row));
+    case 1: return r.pc;
+    case 2: return r.code;
+    case 3: return r.instruction;
+    case 4: return r.dat;
+    case 5: return r.fileLine;
+    default: return r.source;
+    }
+}
+
+QVariant TraceModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || size_t(index.row()) >= rows_.Rows().size()) return {};
+    if (role == Qt::DisplayRole) return Q(Cell(index.row(), index.column()));
+    const bool marked = rows_.Rows()[size_t(index.row())].marked;
+    if (marked && role == Qt::ForegroundRole) return QColor(Qt::white);
+    if (marked && role == Qt::BackgroundRole) return QColor(0x80, 0x00, 0x80);
+    return {};
+}
+
+QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* const kHeads[] = {"No.", "PC", "CODE", "INSTRUCTION", "DAT", "FILE-LINE", "SOURCE"};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7) return kHeads[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+TracePane::TracePane(DebugPaneHub* hub, QWidget* parent) : QTableView(parent), hub_(hub) {
+    model_ = new TraceModel(rows_, this);
+    setModel(model_);
+    setFont(PaneFont());
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->hide();
+    const int widths[] = {70, 50, 50, 140, 100, 200, 200};
+    for (int c = 0; c < 7; ++c) setColumnWidth(c, widths[c]);
+}
+
+uint32_t TracePane::Capacity() const {
+    DebugSession* s = hub_->session();
+    if (!s) return 2048;
+    if (s->Run().UsbIceEmulation()) return 16384;
+    debugger::CTraces* t = s->Traces();
+    return (uint32_t(t ? t->m_byDepth : 0) + 1) * 2048;
+}
+
+void TracePane::ResetTrace() {
+    rows_.Reset();
+    model_->Changed();
+    if (DebugSession* s = hub_->session())
+        if (hw::CMachine* m = s->Target()) {
+            m->ClearTraceCounter();
+            m->ClearTraceRecordPoint();
+        }
+}
+
+TraceRow TracePane::MakeRow(const uint8_t* record) {
+    TraceRow row;
+    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    std::array<uint16_t, 10> on = p ? p->m_bTraceFields : std::array<uint16_t, 10>{1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
+    const uint16_t pc = static_cast<uint16_t>(record[0] | record[1] << 8);
+    const uint8_t data = record[2];
+    const bool running = hub_->Running();
+    if (on[kTracePc]) row.pc = plat::StrPrintf("%04X", unsigned(pc));
+    if (on[kTraceCode]) row.code = running ? "@@@@" : plat::StrPrintf("%04X", unsigned(hub_->RomWord(pc)));
+    if (on[kTraceInstruction]) {
+        if (running) {
+            row.instruction = std::string(40, '@');
+        } else {
+            std::string m, o;
+            DisassembleWords(WordWidth(hub_->Chip()), hub_->RomWord(pc), hub_->RomWord(pc + 1u), m, o);
+            row.instruction = TraceInstructionText(m, o);
+        }
+    }
+    if (on[kTraceDat]) row.dat = plat::StrPrintf("%2X", unsigned(data));
+    std::string path;
+    uint32_t line = 0;
+    const debugger::CDebugInfo* info = hub_->Info();
+    if (info && info->GetAddressLine(pc, path, line)) {
+        if (on[kTraceFileLine]) {
+            row.path = path;
+            row.line = int32_t(line);
+            row.fileLine = plat::StrPrintf("%s(%d)", BaseName(path).c_str(), int(line) + 1);
+        }
+        if (on[kTraceSource]) {
+            if (path != sourceCachePath_) {
+                sourceCachePath_ = path;
+                sourceCache_.clear();
+                if (auto text = plat::ReadFileBytes(path)) {
+                    std::string cur;
+                    for (char c : *text) {
+                        if (c == '\n') {
+                            sourceCache_.push_back(cur);
+                            cur.clear();
+                        } else if (c != '\r') {
+                            cur += c;
+                        }
+                    }
+                    if (!cur.empty()) sourceCache_.push_back(cur);
+                }
+            }
+            if (line < sourceCache_.size()) {
+                std::string s = sourceCache_[line];
+                size_t b = s.find_first_not_of(" \t");
+                row.source = b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(" \t") - b + 1);
+            } else {
+                IdeMessageBox(hub_->frame(),
+                              plat::StrPrintf("Cannot find line %d in file '%s", int(line) + 1, path.c_str()), 0x40);
+            }
+        }
+    }
+    return row;
+}
+
+int TracePane::Refresh(bool force) {
+    refreshPending_ = true;
+    if (!force && !isVisible()) return 1;
+    refreshPending_ = false;
+    DebugSession* s = hub_->session();
+    hw::CMachine* m = s ? s->Target() : nullptr;
+    if (m && hub_->StoppedInDebugMode()) {
+        uint16_t counter = 0, pointer = 0;
+        m->ReadTracePointers(&counter, &pointer);
+        if (pointer != 0) {
+            const uint32_t capacity = Capacity();
+            hw::IceConnectStatus status{};
+            m->ReadConnectStatus(&status);
+            const bool wrapped = status.traceStatus & 1;
+            std::vector<uint8_t> image(size_t(capacity) * hw::kTraceRecordSize);
+            std::vector<std::array<uint8_t, hw::kTraceRecordSize>> records;
+            auto read = [&](uint32_t start, uint32_t count, size_t at) {
+                if (count == 0 || start >= capacity) return;
+                count = std::min(count, capacity - start);
+                m->ReadTraceRecords(int32_t(start), int32_t(count),
+                                    reinterpret_cast<char*>(image.data() + at * hw::kTraceRecordSize));
+            };
+            uint32_t n = 0;
+            if (wrapped) {
+                read(pointer, capacity - pointer, 0);
+                read(0, pointer, capacity - pointer);
+                n = capacity;
+            } else {
+                n = std::min<uint32_t>(pointer, capacity);
+                read(0, n, 0);
+            }
+            std::vector<TraceRow> made;
+            made.reserve(n);
+            sourceCachePath_.clear();
+            sourceCache_.clear();
+            for (uint32_t i = 0; i < n; ++i) made.push_back(MakeRow(image.data() + size_t(i) * hw::kTraceRecordSize));
+            sourceCachePath_.clear();
+            sourceCache_.clear();
+            rows_.Update(counter, wrapped, capacity, std::move(made));
+            m->ClearTraceRecordPoint();
+            model_->Changed();
+            if (!rows_.Rows().empty()) scrollTo(model_->index(int(rows_.Rows().size()) - 1, 0));
+        }
+    }
+    viewport()->update();
+    return 1;
+}
+
+void TracePane::showEvent(QShowEvent* e) {
+    QTableView::showEvent(e);
+    if (refreshPending_) Refresh(true);
+}
+
+void TracePane::mouseDoubleClickEvent(QMouseEvent* e) {
+    QTableView::mouseDoubleClickEvent(e);
+    QModelIndex at = indexAt(e->position().toPoint());
+    if (!at.isValid()) return;
+    std::vector<TraceRow>& rows = rows_.Rows();
+    TraceRow& r = rows[size_t(at.row())];
+    if (r.fileLine.empty()) {
+        IdeMessageBox(hub_->frame(), "No debug information.", 0x40);
+        viewport()->update();
+        return;
+    }
+    const bool mark = !r.marked;
+    for (TraceRow& other : rows) other.marked = false;
+    r.marked = mark;
+    if (SourceView* v = hub_->frame()->OpenSourceAt(r.path, r.line + 1)) {
+        v->ClearLineMarks(editor::LineMarkTrace);
+        if (mark) v->AddLineMark(editor::LineMarkTrace, r.line + 1);
+    }
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------- disassembly
+
+DisassemblyPane::DisassemblyPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* header = new QLabel("PC           CODE       INSTRUCTION", this);
+    header->setFixedHeight(20);
+    header->setContentsMargins(5, 0, 0, 0);
+    header->setFont(PaneFont());
+    view_ = new TextLinesView(this);
+    layout->addWidget(header);
+    layout->addWidget(view_);
+}
+
+void DisassemblyPane::Reset() {
+    doc_.reset();
+    selected_ = -1;
+    view_->Model().SetLines({});
+    view_->Model().SetMark(-1);
+}
+
+void DisassemblyPane::Reload() {
+    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    DebugSession* s = hub_->session();
+    if (!p || !s) return;
+    auto doc = disview::GetDisview();
+    disview::SetChipInfo(&hub_->Chip());
+    disview::SetDebugInfo(&s->Info());
+    const bool opened = doc->OnOpenDocument(p->GetOutputFilePath("TSK"));
+    disview::SetChipInfo(nullptr);
+    disview::SetDebugInfo(nullptr);
+    if (!opened) return;
+    std::vector<std::string> lines;
+    for (int i = 0; i < doc->GetLineCount(); ++i) lines.push_back(doc->GetLineText(i));
+    doc_ = std::move(doc);
+    selected_ = -1;
+    view_->Model().SetLines(std::move(lines));
+    view_->Model().SetMark(-1);
+}
+
+void DisassemblyPane::GotoAddress(uint16_t address) {
+    if (!doc_) Reload();
+    if (!doc_) return;
+    int line = doc_->LineOfAddress(address);
+    if (line < 0) return;
+    selected_ = line;
+    view_->Model().SetMark(line);
+    QModelIndex at = view_->Model().index(line);
+    view_->setCurrentIndex(at);
+    view_->scrollTo(at, QAbstractItemView::EnsureVisible);
+}
+
+// ---------------------------------------------------------------- ROM
+
+RomPane::RomPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub) {
+    auto* label = new QLabel("Address:", this);
+    label->move(5, 5);
+    address_ = new QLineEdit(this);
+    address_->setGeometry(100, 2, 200, 22);
+    address_->installEventFilter(this);
+    auto* refresh = new QPushButton("Refresh", this);
+    refresh->setObjectName("RomRefresh");
+    refresh->move(315, 2);
+    connect(refresh, &QPushButton::clicked, this, [this] { ReadAgain(); });
+    hex_ = new controls::CHexEdit(this);
+    controls::HexEditModel& m = hex_->Model();
+    m.bytesPerCell = 2;
+    m.showChars = false;
+    m.showAddress = true;
+    m.autoCellsPerRow = false;
+    m.requestedCellsPerRow = 16;
+    m.addressDigits = 4;
+    m.headerMargin = 6;
+    m.unavailable = true;
+    hex_->SetReadOnly(true, false);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xDC, 0xDC, 0xDC));
+    setPalette(pal);
+}
+
+int RomPane::Refresh() {
+    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    if (p && p->m_bDefault) return 0;
+    debugger::CWordMemory* rom = hub_->RomImage();
+    if (hub_->Chip().m_sMcuName.empty() || !rom) return 0;
+    hex_->SetData(0, rom->GetCount() * 2, rom->GetData(), false);
+    controls::HexEditModel& m = hex_->Model();
+    m.specials.clear();
+    if (hub_->DebugReady() && hub_->Connected() && !hub_->Running()) {
+        m.placeholder = u'-';
+        if (const debugger::CDebugInfo* info = hub_->Info())
+            for (uint32_t r : info->ProtectedRanges())
+                m.specials.push_back({int(r & 0xFFFF), int(r >> 16), 0xFF0000, 1});
+        m.unavailable = false;
+        // Every word of the image is read now, so that the editor shows the target's program.
+        for (int i = 0; i < rom->GetCount(); ++i)
+            if (rom->Word(i) == debugger::TargetMemory::kRomUnread) {
+                hub_->RomWord(uint32_t(i));
+                break;
+            }
+    } else {
+        m.unavailable = true;
+    }
+    hex_->viewport()->update();
+    chip_ = hub_->Chip().m_sMcuName;
+    return 1;
+}
+
+void RomPane::ReadAgain() {
+    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    if ((p && p->m_bDefault) || hub_->Chip().m_sMcuName.empty()) return;
+    if (!(hub_->DebugReady() && hub_->Connected() && !hub_->Running())) return;
+    hub_->InvalidateRom();
+    FramePanes& panes = PanesOf(hub_->frame());
+    if (panes.program) {
+        panes.program->Reset();
+        panes.program->Refresh();
+    }
+    if (DebugSession* s = hub_->session()) s->PaneRefresh(0xC50, 1, false);
+    Refresh();
+}
+
+void RomPane::GotoAddress() {
+    const uint32_t value = static_cast<uint32_t>(debugger::ParseNumberText(address_->text().toStdString()));
+    const int cells = hex_->Model().CellCount();
+    if (cells <= 0) return;
+    const int cell = std::min<int>(int(std::min<uint32_t>(value, uint32_t(cells - 1))), cells - 1);
+    hex_->SetSelection(cell, cell, true);
+    hex_->setFocus();
+}
+
+bool RomPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == address_ && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            GotoAddress();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- the frame
+
+QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent) {
+    if (!frame) return nullptr;
+    FramePanes& p = PanesOf(frame);
+    DebugPaneHub* hub = p.hub.get();
+    switch (command) {
+    case cmd::kPaneProgram: return p.program = new ProgramPane(hub, parent);
+    case cmd::kPaneRegister: return p.registers = new RegistersPane(hub, parent);
+    case cmd::kPaneStack: return p.stack = new StackPane(hub, parent);
+    case cmd::kPaneTrace: return p.trace = new TracePane(hub, parent);
+    case cmd::kPaneDisassembly: return p.disassembly = new DisassemblyPane(hub, parent);
+    case cmd::kPaneRom: return p.rom = new RomPane(hub, parent);
+    default: return nullptr;
+    }
+}
+
+void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
+    if (!frame) return;
+    r.AddSetup([frame] {
+        DebugSession* s = DebugSession::Of(frame);
+        if (!s) return;
+        FramePanes* p = &PanesOf(frame);
+        QObject::connect(frame, &QObject::destroyed, [frame] { AllPanes().erase(frame); });
+        s->AddPaneRefresher(debugger::kPaneProgram, [p] {
+            if (p->program) p->program->Refresh();
+        });
+        s->AddPaneRefresher(debugger::kPaneRegisters, [p] {
+            if (p->registers) p->registers->Refresh();
+        });
+        s->AddPaneRefresher(debugger::kPaneStack, [p] {
+            if (p->stack) p->stack->Refresh();
+        });
+        s->AddPaneRefresher(debugger::kPaneTrace, [p] {
+            if (p->trace) p->trace->Refresh();
+        });
+        s->AddPaneRefresher(debugger::kPaneRom, [p] {
+            if (p->rom) p->rom->Refresh();
+        });
+        s->AddPaneRefresher(debugger::kPaneDisassembly, [p, s] {
+            if (p->disassembly && s->Run().m_bInDebugMode) p->disassembly->GotoAddress(s->Run().m_wStoppedPc);
+        });
+        s->onTraceReset = [p, s] {
+            if (p->trace) {
+                p->trace->ResetTrace();
+            } else if (hw::CMachine* m = s->Target()) {
+                m->ClearTraceCounter();
+                m->ClearTraceRecordPoint();
+            }
+        };
+        // A build changes the program: the ROM image is read again, the listing reloaded and the
+        // trace of the old program dropped.
+        auto previous = frame->onBuildFinished;
+        frame->onBuildFinished = [p, previous](bool ok) {
+            p->hub->InvalidateRom();
+            if (p->program) p->program->Reset();
+            if (ok && p->trace) p->trace->ResetTrace();
+            if (ok && p->disassembly) p->disassembly->Reload();
+            if (previous) previous(ok);
+        };
+    });
+}
+
+} // namespace shellapp

@@ -1,0 +1,209 @@
+// The debugger's panes through the real main window: an example of each bundled chip built and
+// debugged on the simulator, stepped through the Debug menu, and every pane checked against the
+// target's state after each step.
+#include <QApplication>
+#include <QDockWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "build/vendor.h"
+#include "chipinfo/chipinfo.h"
+#include "debugger/runcontrol.h"
+#include "disview/instrdecode.h"
+#include "hardware/machine.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "project/project.h"
+#include "project/projecthost.h"
+#include "shellapp/commands.h"
+#include "shellapp/debugpanes.h"
+#include "shellapp/debugpanewidgets.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/mainframe.h"
+#include "shelltest.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+constexpr uint32_t kInstructionStep = 38183;
+
+class ToolFolderHost : public project::ProjectHost {
+public:
+    std::string ToolsFolder() override { return bltest::BinDir(); }
+};
+
+class DebugPanesTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"mnemox", "binder", "simulator.so", "flashfeed.so"})
+            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
+        previousHost_ = project::SetHost(&tools_);
+        if (build::VendorTable().empty()) build::LoadLanguageTools();
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(1280, 800);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        session_ = DebugSession::Of(frame_.get());
+        ASSERT_NE(session_, nullptr);
+    }
+    void TearDown() override {
+        frame_.reset();
+        if (previousHost_) project::SetHost(previousHost_);
+    }
+    bool Choose(uint32_t id) {
+        frame_->UpdateCommandUi();
+        QAction* a = frame_->Action(id);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    }
+    template <typename T>
+    T* PaneWidget(uint32_t command) {
+        QDockWidget* d = frame_->Pane(command);
+        return d ? dynamic_cast<T*>(d->widget()) : nullptr;
+    }
+    // Makes a pane the visible tab of its group, as its View command does.
+    void Show(uint32_t command) {
+        if (QDockWidget* d = frame_->Pane(command)) {
+            d->show();
+            d->raise();
+        }
+        QApplication::processEvents();
+    }
+
+    void CheckExample(const std::string& chipName);
+
+    ToolFolderHost tools_;
+    project::ProjectHost* previousHost_ = nullptr;
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CMainFrame> frame_;
+    DebugSession* session_ = nullptr;
+};
+
+// The program pane's line of an address as the target's words give it.
+std::string ExpectedProgramLine(hw::CMachine* m, const chipinfo::CChipInfo& chip, uint16_t address) {
+    uint16_t w = static_cast<uint16_t>(m->ReadCode(address)), next = static_cast<uint16_t>(m->ReadCode(address + 1));
+    std::string mnemonic, operand;
+    disview::DecodeInstructionAt(16, w, next, mnemonic, operand);
+    return plat::StrPrintf("%04X\t%04X\t%-6s %-6s", unsigned(address), unsigned(w), mnemonic.c_str(),
+                           NameOperands(operand, chip).c_str());
+}
+
+// One example after the other in the same window, as a user opens them.
+TEST_F(DebugPanesTest, EveryPaneFollowsTheTargetStepByStep) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    for (const char* name : {"QX48C10", "QX48R30", "QX66X50"}) {
+        SCOPED_TRACE(name);
+        CheckExample(name);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void DebugPanesTest::CheckExample(const std::string& chipName) {
+    ASSERT_EQ(frame_->OpenProject(SampleProject(chipName)), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    debugger::CRunControl& run = session_->Run();
+    ASSERT_TRUE(run.m_bDebugReady);
+    ASSERT_TRUE(run.monitor.connected);
+    hw::CMachine* m = session_->Target();
+    ASSERT_NE(m, nullptr);
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+
+    auto* program = PaneWidget<ProgramPane>(cmd::kPaneProgram);
+    auto* registers = PaneWidget<RegistersPane>(cmd::kPaneRegister);
+    auto* stack = PaneWidget<StackPane>(cmd::kPaneStack);
+    auto* trace = PaneWidget<TracePane>(cmd::kPaneTrace);
+    auto* disassembly = PaneWidget<DisassemblyPane>(cmd::kPaneDisassembly);
+    auto* rom = PaneWidget<RomPane>(cmd::kPaneRom);
+    ASSERT_TRUE(program && registers && stack && trace && disassembly && rom);
+    Show(cmd::kPaneTrace);
+    // The trace records while it is on, as the trace settings leave it.
+    m->StartTrace();
+
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const uint16_t before = run.m_wStoppedPc;
+        ASSERT_TRUE(Choose(kInstructionStep));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 10000));
+        QApplication::processEvents();
+        const uint16_t pc = run.m_wStoppedPc;
+
+        // Program: one line per ROM word, the line of the counter marked and decoded from the target.
+        EXPECT_EQ(program->LineCount(), int(chip.m_nRomEnd - chip.m_nRomStart + 1));
+        EXPECT_EQ(program->Model().mark(), int(pc));
+        EXPECT_EQ(program->LineText(pc), ExpectedProgramLine(m, chip, pc));
+
+        // Registers: every register of the chip with the target's value.
+        ASSERT_EQ(registers->LineCount(), int(chip.m_listRegisters.size()));
+        for (size_t i = 0; i < chip.m_listRegisters.size(); ++i) {
+            const chipinfo::ChipRegister& r = chip.m_listRegisters[i];
+            std::string value = plat::StrPrintf("[%02XH] = %02XH", unsigned(r.address), unsigned(m->ReadRam(r.address) & 0xFF));
+            EXPECT_NE(registers->LineText(int(i)).find(value), std::string::npos) << registers->LineText(int(i));
+        }
+
+        // Stack: one line per level, the pointer in the strip.
+        const int depth = session_->Chip().stackDepth;
+        EXPECT_EQ(stack->View()->LineCount(), depth);
+        const int sp = m->ReadStackPointer();
+        EXPECT_EQ(stack->StatusText().toStdString(), StackStatusText(true, run.m_nStackLevel));
+        (void)sp;
+        for (int level = 0; level < depth; ++level)
+            EXPECT_EQ(stack->View()->LineText(level).substr(0, 4), plat::StrPrintf("%02x: ", unsigned(level)));
+
+        // Trace: one row per step since the trace started, the last the instruction the step ran.
+        ASSERT_EQ(trace->Rows().Rows().size(), size_t(step + 1));
+        const TraceRow& last = trace->Rows().Rows().back();
+        EXPECT_EQ(trace->Model().Cell(step, 0), plat::StrPrintf("%+05d:", step));
+        EXPECT_EQ(last.pc, plat::StrPrintf("%04X", unsigned(before)));
+        EXPECT_EQ(last.code, plat::StrPrintf("%04X", unsigned(m->ReadCode(before) & 0xFFFF)));
+        std::string mnemonic, operand;
+        disview::DecodeInstructionAt(16, uint16_t(m->ReadCode(before)), uint16_t(m->ReadCode(before + 1)), mnemonic, operand);
+        EXPECT_EQ(last.instruction, TraceInstructionText(mnemonic, operand));
+
+        // Disassembly: the listing's line of the counter is selected.
+        ASSERT_GE(disassembly->SelectedLine(), 0);
+        EXPECT_EQ(disassembly->View()->LineText(disassembly->SelectedLine()).substr(0, 4), plat::StrPrintf("%04X", unsigned(pc)));
+    }
+
+    // The registers in binary: eight digits and a B.
+    registers->SetDisplayMode(kRegBinary);
+    const chipinfo::ChipRegister& acc = *std::find_if(chip.m_listRegisters.begin(), chip.m_listRegisters.end(),
+                                                      [](const chipinfo::ChipRegister& r) { return r.name == "ACC"; });
+    const int accLine = int(&acc - chip.m_listRegisters.data());
+    std::string bits;
+    const int value = m->ReadRam(acc.address) & 0xFF;
+    for (int b = 7; b >= 0; --b) bits += (value >> b) & 1 ? '1' : '0';
+    EXPECT_NE(registers->LineText(accLine).find("= " + bits + "B"), std::string::npos) << registers->LineText(accLine);
+    registers->SetDisplayMode(kRegHex);
+
+    // ROM: the words of the target, the address box selecting a word.
+    Show(cmd::kPaneRom);
+    session_->PaneRefresh(debugger::kPaneRom, 0, false);
+    controls::HexEditModel& hex = rom->Editor()->Model();
+    ASSERT_EQ(hex.ByteLength(), int(session_->Chip().RomSize() * 2));
+    EXPECT_FALSE(hex.unavailable);
+    EXPECT_EQ(hex.Data()[0] | hex.Data()[1] << 8, m->ReadCode(0) & 0xFFFF);
+    rom->AddressBox()->setText("0x7FFFF");
+    rom->GotoAddress();
+    EXPECT_EQ(hex.caret, hex.CellCount() - 1);
+
+    // Running: the program pane drops its mark, the stack and the strip read "@@".
+    ASSERT_TRUE(Choose(32799));  // Go
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.monitor.running; }, 5000));
+    session_->PaneRefresh(debugger::kPaneAll, 0, false);
+    EXPECT_EQ(program->Model().mark(), -1);
+    EXPECT_EQ(stack->StatusText().toStdString(), "ICE STKPTR = @@");
+    EXPECT_EQ(stack->View()->LineText(0), "00: @@@@");
+    ASSERT_TRUE(Choose(32804));  // Stop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 5000));
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// What the debugger's text panes show, without a window: program lines with register names, the
+// register, stack and status texts, and the trace rows as stops add them.
+#include <gtest/gtest.h>
+
+#include "chipinfo/chipinfo.h"
+#include "shellapp/debugpanes.h"
+
+namespace {
+
+using namespace shellapp;
+
+chipinfo::CChipInfo Chip() {
+    chipinfo::CChipInfo c;
+    c.m_sMcuName = "QX66X50";
+    chipinfo::ChipRegister status{"STATUS", 0x0A, {}};
+    status.bits[0] = "C";
+    status.bits[2] = "Z";
+    c.m_listRegisters = {{"ACC", 0x05, {}}, status};
+    return c;
+}
+
+TEST(ProgramPaneLines, OperandsTakeRegisterAndBitNames) {
+    const chipinfo::CChipInfo chip = Chip();
+    struct Case {
+        const char* operand;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"A,[5H]", "A,ACC"},       {"[5H],A", "ACC,A"},     {"[0aH].0", "C"},   {"[0aH].1", "STATUS.1"},
+        {"[45H].3", "[45H].3"},    {"A,5aH", "A,5aH"},      {"", ""},           {"WDT", "WDT"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NameOperands(c.operand, chip), c.named) << c.operand;
+}
+
+TEST(ProgramPaneLines, FillDecodesEachLineOnceAndMarksProtectedWords) {
+    const chipinfo::CChipInfo chip = Chip();
+    // MOV A, [05H]; LADD A, [0245H] over two words; a protected word; JMP 3.
+    const std::vector<uint16_t> rom = {0x0705, 0x8345, 0x0002, 0x1234, 0x2803};
+    int reads = 0;
+    ProgramListing listing;
+    ASSERT_TRUE(listing.SetRange(0, 4));
+    EXPECT_FALSE(listing.SetRange(0, 4));
+    auto word = [&](uint32_t a) {
+        ++reads;
+        return rom[a];
+    };
+    auto isProtected = [](uint32_t a) { return a == 3; };
+    listing.Fill(word, isProtected, chip, 16);
+    const std::vector<std::string> expect = {
+        "0000\t0705\tMOV    A,ACC ",
+        "0001\t8345\tLADD   A,[245H]",
+        "0002\t0002",
+        "0003\t----",
+        "0004\t2803\tJMP    3H    ",
+    };
+    EXPECT_EQ(listing.Lines(), expect);
+    const int first = reads;
+    listing.Fill(word, isProtected, chip, 16);
+    EXPECT_EQ(reads, first) << "filled lines are not read again";
+    EXPECT_EQ(listing.LineOf(4), 4);
+    EXPECT_EQ(listing.LineOf(5), -1);
+    ASSERT_TRUE(listing.SetRange(0, 2));
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>(3));
+}
+
+TEST(RegisterPaneLines, ValueFormsByDisplayMode) {
+    const chipinfo::CChipInfo chip = Chip();
+    const chipinfo::ChipRegister& acc = chip.m_listRegisters[0];
+    const chipinfo::ChipRegister& status = chip.m_listRegisters[1];
+    struct Case {
+        const chipinfo::ChipRegister* reg;
+        int mode;
+        std::optional<uint8_t> value;
+        bool readable;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&acc, kRegHex, 0x05, true, "ACC   :[05H] = 05H "},
+        {&acc, kRegDecimal, 0xC8, true, "ACC   :[05H] = 200 "},
+        {&acc, kRegBinary, 0x05, true, "ACC   :[05H] = 00000101B "},
+        {&status, kRegHex, 0x05, true, "STATUS:[0AH] = 05H  Z C"},
+        {&status, kRegBinary, 0x02, true, "STATUS:[0AH] = 00000010B "},  // a set bit without a name
+        {&acc, kRegHex, std::nullopt, true, "ACC   :[05H] = @@H"},
+        {&acc, kRegHex, std::nullopt, false, "ACC   :[@@H] = Error"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RegisterLine(*c.reg, 6, c.mode, c.value, c.readable), c.text);
+}
+
+TEST(StackPaneLines, LevelsAndStatusStrip) {
+    EXPECT_EQ(StackLine(0, uint16_t(0x0123), "/p/main.asm", 12), "00: 0123 /p/main.asm(12)");
+    EXPECT_EQ(StackLine(10, uint16_t(0x0123), "", -1), "0a: 0123");
+    EXPECT_EQ(StackLine(1, std::nullopt, "", -1), "01: @@@@");
+    EXPECT_EQ(StackStatusText(true, 3), "ICE STKPTR = 03");
+    EXPECT_EQ(StackStatusText(true, 0), "ICE STKPTR = 00            Stack Status: E/F");
+    EXPECT_EQ(StackStatusText(false, 3), "ICE STKPTR = @@");
+}
+
+std::vector<TraceRow> Rows(int n, int from) {
+    std::vector<TraceRow> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[size_t(i)].pc = std::to_string(from + i);
+    return v;
+}
+
+TEST(TracePaneRows, StopsAppendDropTheOldestAndWrap) {
+    TraceRows rows;
+    rows.Update(1500, false, 2048, Rows(1500, 0));
+    ASSERT_EQ(rows.Rows().size(), 1500u);
+    EXPECT_EQ(rows.Number(0), "+0000:");
+    EXPECT_EQ(rows.Number(1499), "+1499:");
+    // Depth 0: a stop with pointer 700 drops the 152 oldest rows and appends 700.
+    rows.Update(2200, false, 2048, Rows(700, 1500));
+    ASSERT_EQ(rows.Rows().size(), 2048u);
+    EXPECT_EQ(rows.Rows().front().pc, "152");
+    EXPECT_EQ(rows.Rows().back().pc, "2199");
+    EXPECT_EQ(rows.Number(2047), "+2199:");
+    // A wrapped buffer replaces every row, oldest first.
+    rows.Update(9000, true, 2048, Rows(2048, 7000));
+    ASSERT_EQ(rows.Rows().size(), 2048u);
+    EXPECT_EQ(rows.Rows().front().pc, "7000");
+    rows.Reset();
+    EXPECT_TRUE(rows.Rows().empty());
+    // Numbers run below zero when the counter is behind the rows (after a counter reset).
+    rows.Update(2, false, 2048, Rows(4, 0));
+    EXPECT_EQ(rows.Number(0), "-0002:");
+}
+
+TEST(TracePaneRows, InstructionCellLaysOutMnemonicAndOperands) {
+    EXPECT_EQ(TraceInstructionText("MOV", "A,[45H]"), "MOV                 A,[45H]");
+    EXPECT_EQ(TraceInstructionText("NOP", ""), "NOP");
+    EXPECT_EQ(TraceInstructionText("", ""), "");
+}
+
+} // namespace
