@@ -20,8 +20,10 @@ constexpr int32_t kCallMask = 0x3800, kCallBits = 0x2000;
 
 bool CRunControl::IsStackOverflow() {
     if (host_.ExecMode() == 1) return (monitor.ucStatus & 0x40) != 0;
+    // The simulator's stack pointer stops at the depth, so a full stack and one that overflowed
+    // read the same: the target's controller status tells them apart.
     hw::CMachine* m = host_.Target();
-    return m && m->ReadStackPointer() >= m->GetStackLevels();
+    return m && (m->ReadUcStatus() & 0x40) != 0;
 }
 
 // The check after each stop; true when it reported an overflow (result 6).

@@ -181,8 +181,8 @@ protected:
         host_.chip.stackDepth = static_cast<uint16_t>(chipModel->stackDepth);
         host_.project.present = true;
         host_.project.isDefault = false;
-        // The program fills its stack to the last level: that is no overflow here.
-        host_.project.detectStackOverflow = false;
+        // The program fills its stack to the last level, which is no overflow: the check stays on.
+        host_.project.detectStackOverflow = true;
         host_.project.enterDebugModeAfterBuild = false;
         run_.m_bDebugReady = true;
         run_.m_bAskRebuild = true;

@@ -400,6 +400,7 @@ void Core::ResetRegisters(bool watchdog) {
     halted_ = false;
     stackTop_ = stackDepth() - 1;
     stackCount_ = 0;
+    stackOverflowed_ = false;
     tmr_ = tmrPreload_ = 0;
     tmrSync_ = cycles_;
     tbNext_ = kNever;
@@ -438,7 +439,10 @@ void Core::Push(uint32_t v) {
     uint32_t depth = stackDepth();
     stackTop_ = (stackTop_ + 1) % depth;
     stack_[stackTop_] = static_cast<uint16_t>(v);
-    if (stackCount_ < depth) ++stackCount_;
+    if (stackCount_ < depth)
+        ++stackCount_;
+    else
+        stackOverflowed_ = true;
 }
 
 uint32_t Core::Pop() {

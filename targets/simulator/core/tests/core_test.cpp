@@ -80,10 +80,20 @@ TEST(Core, TheStackIsCircular) {
     for (int i = 0; i < 5; ++i) p[i * 2] = Call(static_cast<uint16_t>(i * 2 + 2));
     auto core = MakeCore("QX48C10", p);
     ASSERT_TRUE(core);
-    for (int i = 0; i < 5; ++i) core->Step();
+    // Four calls fill the stack; that is no overflow yet. The fifth overflows it.
+    for (int i = 0; i < 4; ++i) core->Step();
     EXPECT_EQ(core->stackCount(), 4u);
+    EXPECT_FALSE(core->stackOverflowed());
+    core->Step();
+    EXPECT_EQ(core->stackCount(), 4u);
+    EXPECT_TRUE(core->stackOverflowed());
     EXPECT_EQ(core->StackEntry(0), 3);
     EXPECT_EQ(core->StackEntry(3), 9);
+    // The overflow is remembered until a reset.
+    core->Step();
+    EXPECT_TRUE(core->stackOverflowed());
+    core->PowerOnReset();
+    EXPECT_FALSE(core->stackOverflowed());
 }
 
 // An interrupt entry is a step of its own, also when it changes neither the program counter nor

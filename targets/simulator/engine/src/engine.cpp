@@ -262,7 +262,8 @@ public:
         out->traceStatus = static_cast<uint8_t>(ReadTraceStatus() & 1);
         return 1;
     }
-    int32_t ReadUcStatus() override { return 0; }
+    // Bit 6, as the ICE's controller reports it: the stack overflowed since the last reset.
+    int32_t ReadUcStatus() override { return Locked([&] { return core_ && core_->stackOverflowed() ? 0x40 : 0; }); }
     int32_t ReadExtData() override { return extData_; }
     int32_t WriteExtData(int32_t word) override {
         extData_ = word & 0xFFFF;

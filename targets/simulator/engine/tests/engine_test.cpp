@@ -62,6 +62,25 @@ TEST_F(Engine, AnswersAsALiveTargetAndReportsTheCounterOneAhead) {
     EXPECT_EQ(m_->ReadCycleCount(), 1);
 }
 
+// A full stack is no overflow; a call onto it is, and the controller status says so (bit 6, as
+// on the ICE) until the next reset.
+TEST_F(Engine, TheControllerStatusReportsAStackOverflowUntilReset) {
+    // Five nested calls on the four-level stack.
+    std::vector<uint16_t> p(0x10, 0);
+    for (int i = 0; i < 5; ++i) p[static_cast<size_t>(i) * 2] = static_cast<uint16_t>(0x2000 | (i * 2 + 2));
+    Download(p);
+    for (int i = 0; i < 4; ++i) m_->Step();
+    EXPECT_EQ(m_->ReadStackPointer(), m_->GetStackLevels());
+    EXPECT_EQ(m_->ReadUcStatus() & 0x40, 0);
+    m_->Step();
+    EXPECT_EQ(m_->ReadUcStatus() & 0x40, 0x40);
+    hw::IceConnectStatus st{};
+    ASSERT_EQ(m_->ReadConnectStatus(&st), 1);
+    EXPECT_EQ(st.ucStatus & 0x40, 0x40);
+    ASSERT_EQ(m_->PowerOnReset(), 1);
+    EXPECT_EQ(m_->ReadUcStatus() & 0x40, 0);
+}
+
 // The counter the debugger reads is one ahead of the address and counts in its low 13 bits; the
 // debugger turns it back into the address by its rule (below, as the run control applies it), which
 // must give the address at every bank boundary. WritePc takes the same counter; WritePrefetchedPc

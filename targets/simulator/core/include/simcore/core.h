@@ -92,6 +92,8 @@ public:
 
     uint32_t stackDepth() const { return chip_.stackDepth; }
     uint32_t stackCount() const { return stackCount_; }
+    // A call or interrupt pushed onto a full stack since the last reset (its oldest entry is lost).
+    bool stackOverflowed() const { return stackOverflowed_; }
     // Entry `level` counted from the oldest return address in use.
     uint16_t StackEntry(uint32_t level) const;
     void SetStackEntry(uint32_t level, uint16_t value);
@@ -248,6 +250,7 @@ private:
 
     std::vector<uint16_t> stack_;
     uint32_t stackTop_ = 0, stackCount_ = 0;
+    bool stackOverflowed_ = false;
 
     // Register addresses (-1: absent) and what the core keeps of them.
     int32_t aStatus_ = -1, aIntc_ = -1, aBp_ = -1, aPbp_ = -1, aTblp_ = -1, aTblh_ = -1, aTbhp_ = -1;
