@@ -20,9 +20,13 @@ constexpr plat::StringRow kRows[] = {
     {38056, "No debug information."},
     {38057, "Unable to execute Step function."},
     {38058, "Unable to get program counter."},
+    {38062, "Unable to connect to Varnel ICE."},
     {38067, "Unable to set breakpoint:%n'%1!s!'\nDisable it?"},
     {38068, "Unable to set trace condition A."},
     {38069, "Unable to set trace condition B."},
+    {38090, "Simulator is connected."},
+    {38091, "QX-ICE is connected to LPT%1!d!."},
+    {38092, "QX-ICE is connected to USB."},
     {38095, "Press the Reset button on QX-ICE to enter free run, please."},
     {38096, "Detect stack overflow."},
     {38097, "Detect QX-ICE power-on reset.\nRebuild to enter debug mode."},
@@ -31,6 +35,8 @@ constexpr plat::StringRow kRows[] = {
     {38123, "Stopped by external break"},
     {38124, "Power down mode"},
     {38125, "WDT overflow reset"},
+    {38174, "Varnel ICE is connected to Tracewell."},
+    {38175, "Connected to %1!s!."},
 };
 constexpr plat::StringTable kTable(kRows);
 

@@ -19,6 +19,7 @@
 #include "project/workspace.h"
 #include "shelllib/mcushowlist.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/debugsession.h"
 #include "shellapp/commands.h"
 #include "shellapp/crashreport.h"
 #include "shellapp/environment.h"
@@ -304,6 +305,8 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
             if (!CommandLine().OpenConsoleLog(outDir)) CommandLine().SetExitCode(kExitLogNotOpened);
         }
     }
+    // The stored execution mode bound and the target connected.
+    if (DebugSession* d = DebugSession::Of(frame_.get())) d->StartupConnect();
     // 33: the start project of the workspace.
     if (!frame_->ApplyStartProject()) return false;
     if (!IsCommandLineMode()) {

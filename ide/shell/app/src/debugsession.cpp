@@ -56,6 +56,7 @@ DebugSession::DebugSession(CMainFrame* frame) : QObject(frame), frame_(frame) {
     setObjectName("DebugSession");
     // The status monitor; it also binds the target of a project that was opened since.
     connect(&monitorTimer_, &QTimer::timeout, this, [this] {
+        if (connecting_) return;
         EnsureTarget();
         if (!bound_) return;
         run_.PollTargetStatus();
@@ -133,6 +134,49 @@ void DebugSession::EnsureTarget() {
     triedChip_ = chip;
     triedMode_ = mode;
     SelectExecMode(mode);
+}
+
+void DebugSession::StartupConnect() {
+    EnsureTarget();
+    ConnectIceAtStart(true);
+}
+
+void DebugSession::ConnectIceAtStart(bool interactive) {
+    const bool wasConnecting = connecting_;
+    connecting_ = true;
+    if (run_.monitor.connected && (run_.monitor.running || run_.m_bAutoStep)) SendCommand(kCmdStop, false);
+    run_.PollTargetStatus();
+    if (!run_.monitor.connected) run_.PollTargetStatus();
+    hw::CMachine* m = Target();
+    if (m && run_.monitor.connected) {
+        const int32_t kind = m->GetConnectionKind();
+        constexpr uint32_t kWarning = plat::MB_OK | plat::MB_ICONWARNING;
+        if (interactive) {
+            if (ExecMode() == 0) {
+                MessageId(38090, kWarning);
+            } else {
+                switch (kind) {
+                case 0:
+                case 1: MessageId(38091, kWarning, {kind + 1}); break;
+                case 2: MessageId(38092, kWarning); break;
+                case hw::kKindUsbIce: MessageId(38174, kWarning); break;
+                case hw::kKindOnChipDebug: MessageId(38175, kWarning, {std::string("Tapbridge")}); break;
+                default: break;
+                }
+            }
+        }
+        run_.HaltTarget();
+        // The classic ICE's resources are set up and the chip powered on; the simulator has none.
+        if (ExecMode() == 1 && kind < hw::kKindUsbIce) {
+            static const char kResources[15] = {0, 0, 0, 0, 0, 0, 0, '\xFF', '\xFF', '\xC0', 0, 0, 0, 0, 0};
+            m->WriteResourceOption(15, kResources);
+            m->PowerOnReset();
+        }
+        ShowProgramCounter(run_.Normalize(static_cast<uint32_t>(m->ReadPc())));
+        PaneRefresh(debugger::kPaneAll, 0, false);
+    }
+    connecting_ = wasConnecting;
+    PublishState();
 }
 
 hw::CMachine* DebugSession::Target() {

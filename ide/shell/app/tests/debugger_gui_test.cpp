@@ -396,6 +396,20 @@ TEST_F(DebuggerWindowTest, BreakpointDialogEditsTheProjectsBreaksAndGoStopsAtThe
     session_->onBreakDialog = nullptr;
 }
 
+TEST_F(DebuggerWindowTest, StartUpConnectsTheSimulatorOfTheProjectAndSaysSo) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    // Without a project there is no chip to simulate: nothing is connected, nothing said.
+    session_->StartupConnect();
+    EXPECT_FALSE(Said("connected")) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u);
+    session_->StartupConnect();
+    EXPECT_TRUE(Said("Simulator is connected.")) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(session_->Run().monitor.connected);
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
+    EXPECT_EQ(PcText(), "PC=0001H");
+}
+
 // The connection port's choice answers the selected kind, also on Esc.
 TEST(ConnectIceDialog, AnswersTheSelectedKind) {
     CConnectIceDlg dlg({0, 2, 5}, nullptr);

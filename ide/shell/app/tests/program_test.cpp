@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ini.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shelltest.h"
@@ -93,6 +94,18 @@ TEST_F(ProgramTest, FirstStartWithTheToolFolderAsBuiltRaisesNoBox) {
     std::string text = Log("first.log");
     EXPECT_NE(text.find("'demo' - Total 0 error(s)"), std::string::npos) << text;
     EXPECT_EQ(text.find("MessageBox:"), std::string::npos) << text;
+}
+
+// In simulation the start-up step binds the simulator for the project and says so.
+TEST_F(ProgramTest, StartInSimulationSaysTheSimulatorIsConnected) {
+    plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
+    std::string log = dir_ / "sim.log";
+    plat::RunResult r = Run({"-s", "-b", "-o" + log, SampleProject()});
+    ASSERT_EQ(r.outcome, plat::RunOutcome::Exited);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string text = Log("sim.log");
+    EXPECT_NE(text.find("MessageBox:Simulator is connected."), std::string::npos) << text << r.errorOutput;
+    EXPECT_EQ(text.find("Unable to connect"), std::string::npos) << text;
 }
 
 } // namespace

@@ -46,6 +46,10 @@ public:
     static void WriteExecModeSetting(int mode);
     // The stored mode bound for the current project, when it has not been yet; then a poll.
     void EnsureTarget();
+    // The start-up step after the frame is shown: the stored mode bound and the target connected.
+    void StartupConnect();
+    // Connects, tells the user what answered (interactive) and prepares the target.
+    void ConnectIceAtStart(bool interactive);
 
     // The build: its start, and its end with the result.
     void OnBuildStarting();
@@ -136,6 +140,7 @@ private:
     std::vector<std::string> armedBreaks_;
     bool bound_ = false;
     bool alive_ = true;
+    bool connecting_ = false;  // the monitor does not poll meanwhile
     QTimer monitorTimer_, autoStepTimer_;
     QPointer<CStepSpeedDialog> stepSpeed_;
     QPointer<CCycleCountDlg> cycleCount_;
