@@ -4,7 +4,9 @@
 // project's breaks go to the target's slots within its capacity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -146,17 +148,7 @@ protected:
         chip_ = GetParam();
         for (const char* tool : {"kcc2", "binder", "simulator.so", "MATH6.LIB"})
             if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
-        const std::string from = std::string(BL_SOURCE_DIR) + "/examples/" + chip_ + "/thermo/";
-        for (const char* name : {"thermo.c", "board.h"}) {
-            auto bytes = plat::ReadFileBytes(from + name);
-            ASSERT_TRUE(bytes) << from << name;
-            dir_.Write(name, *bytes);
-        }
-        ASSERT_TRUE(Tool("kcc2", "/NOLOGO /Z /CHIP=" + chip_ + " \"thermo.c\" \"thermo.obj\" \"thermo.lst\"")) << log_;
-        ASSERT_TRUE(Tool("binder", "/MCU=" + chip_ + " /NOLOGO /MAP \"thermo.obj\", \"thermo.tsk\", \"thermo.map\", \"thermo.dbg\", \"" +
-                                       bltest::RuntimeLibrary() + "\""))
-            << log_;
-        ASSERT_EQ(info_.Load(dir_ / "thermo.dbg"), 0);
+        ASSERT_NO_FATAL_FAILURE(BuildThermo());
         source_ = dir_ / "thermo.c";
 
         std::string error;
@@ -164,21 +156,15 @@ protected:
         ASSERT_NE(machine_, nullptr) << error;
         auto chipModel = simcore::LoadChip(chip_, bltest::ChipsDir(), &error);
         ASSERT_TRUE(chipModel) << error;
-        auto image = simcore::ReadTaskFile(dir_ / "thermo.tsk", &*chipModel, &error);
-        ASSERT_TRUE(image) << error;
-        words_ = image->words;
-        std::string code;
-        for (uint16_t w : words_) {
-            code += static_cast<char>(w & 0xFF);
-            code += static_cast<char>(w >> 8);
-        }
-        ASSERT_EQ(machine_->DownloadCode(static_cast<int>(words_.size()), code.data()), 1);
+        romWords_ = chipModel->romWords;
+        stackDepth_ = chipModel->stackDepth;
+        ASSERT_NO_FATAL_FAILURE(Load("thermo"));
         relay_ = std::make_unique<bltest::RelayMachine>(machine_);
         host_.target = relay_.get();
         host_.info = &info_;
         host_.chip.romStart = 0;
-        host_.chip.romEnd = chipModel->romWords - 1;
-        host_.chip.stackDepth = static_cast<uint16_t>(chipModel->stackDepth);
+        host_.chip.romEnd = romWords_ - 1;
+        host_.chip.stackDepth = static_cast<uint16_t>(stackDepth_);
         host_.project.present = true;
         host_.project.isDefault = false;
         // The program fills its stack to the last level, which is no overflow: the check stays on.
@@ -189,6 +175,63 @@ protected:
     }
     void TearDown() override {
         if (machine_) machine_->StopEmulation();
+    }
+
+    // thermo.c (as the example has it, or as `edit` leaves it) compiled and linked with its
+    // debug file.
+    void BuildThermo(const std::function<void(std::string&)>& edit = {}) {
+        const std::string from = std::string(BL_SOURCE_DIR) + "/examples/" + chip_ + "/thermo/";
+        for (const char* name : {"thermo.c", "board.h"}) {
+            auto bytes = plat::ReadFileBytes(from + name);
+            ASSERT_TRUE(bytes) << from << name;
+            if (edit && std::string(name) == "thermo.c") edit(*bytes);
+            dir_.Write(name, *bytes);
+        }
+        ASSERT_TRUE(Tool("kcc2", "/NOLOGO /Z /CHIP=" + chip_ + " \"thermo.c\" \"thermo.obj\" \"thermo.lst\"")) << log_;
+        ASSERT_TRUE(Tool("binder", "/MCU=" + chip_ + " /NOLOGO /MAP \"thermo.obj\", \"thermo.tsk\", \"thermo.map\", \"thermo.dbg\", \"" +
+                                       bltest::RuntimeLibrary() + "\""))
+            << log_;
+    }
+    // The program `name`.tsk downloaded and its debug file `name`.dbg read.
+    void Load(const std::string& name) {
+        ASSERT_EQ(info_.Load(dir_ / (name + ".dbg")), 0);
+        std::string error;
+        auto chipModel = simcore::LoadChip(chip_, bltest::ChipsDir(), &error);
+        ASSERT_TRUE(chipModel) << error;
+        auto image = simcore::ReadTaskFile(dir_ / (name + ".tsk"), &*chipModel, &error);
+        ASSERT_TRUE(image) << error;
+        words_ = image->words;
+        std::string code;
+        for (uint16_t w : words_) {
+            code += static_cast<char>(w & 0xFF);
+            code += static_cast<char>(w >> 8);
+        }
+        ASSERT_EQ(machine_->DownloadCode(static_cast<int>(words_.size()), code.data()), 1);
+        task_ = dir_ / (name + ".tsk");
+    }
+    // Step Into from the reset address stops at each address that starts a line of the debug
+    // information, and only there, in the order the core alone reaches them, for `lines` lines.
+    std::vector<std::string> ExpectStepsFollowTheCore(size_t lines) {
+        EXPECT_TRUE(run_.EnterDebugMode());
+        bltest::SimRun oracle(chip_, task_);
+        EXPECT_TRUE(oracle.ok()) << oracle.error();
+        if (!oracle.ok()) return {};
+        std::vector<std::string> expected, seen;
+        for (int steps = 0; expected.size() < lines && steps < 400000; ++steps) {
+            oracle.core().Step();
+            std::string at = LineAt(static_cast<uint16_t>(oracle.core().pc()));
+            if (!at.empty()) expected.push_back(at);
+        }
+        EXPECT_EQ(expected.size(), lines);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(run_.OnDebugStepInto(), kStepDone) << i;
+            seen.push_back(LastShown());
+            EXPECT_EQ(LineAt(run_.m_wStoppedPc), seen.back()) << "the mark is the line of the counter";
+            if (seen.back() != expected[i]) break;
+        }
+        EXPECT_EQ(seen, expected);
+        EXPECT_TRUE(host_.messages.empty()) << ::testing::PrintToString(host_.messages);
+        return seen;
     }
 
     bool Tool(const std::string& program, const std::string& text) {
@@ -228,6 +271,8 @@ protected:
     hw::CMachine* machine_ = nullptr;
     std::unique_ptr<bltest::RelayMachine> relay_;
     std::vector<uint16_t> words_;
+    std::string task_;
+    uint32_t romWords_ = 0, stackDepth_ = 0;
     Host host_;
     CRunControl run_{host_};
 };
@@ -262,6 +307,50 @@ TEST_P(ThermoRunControl, StepsVisitTheLinesOfTheDebugInformationInOrder) {
     oracle.core().Step();
     ASSERT_EQ(run_.OnInstructionStep(), kStepDone);
     EXPECT_EQ(run_.m_wStoppedPc, oracle.core().pc());
+}
+
+// An assembly block inside a C function: its lines are lines of the debug information too, and
+// the steps visit them between the C statements around them.
+TEST_P(ThermoRunControl, StepsVisitTheLinesOfAnAssemblyBlockInAFunction) {
+    ASSERT_NO_FATAL_FAILURE(BuildThermo([](std::string& text) {
+        const std::string tail = "    PA = out;\n}";
+        size_t at = text.find(tail);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, tail.size(), "    PA = out;\n#asm\n    NOP\n    NOP\n#endasm\n}");
+        // The first control tick at once, not after the timer's first period.
+        const std::string loop = "    for (;;) {";
+        at = text.rfind(loop);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at, "    tick_due = 1;\n");
+    }));
+    ASSERT_NO_FATAL_FAILURE(Load("thermo"));
+    const uint32_t pa = LineOf("    PA = out;");
+    ASSERT_GT(pa, 0u);
+    // Far enough to pass through show() once: the first tick comes from the timer interrupt.
+    std::vector<std::string> seen = ExpectStepsFollowTheCore(400);
+    auto at = std::find(seen.begin(), seen.end(), Line(pa));
+    ASSERT_NE(at, seen.end()) << "show() was reached";
+    ASSERT_LT(std::distance(seen.begin(), at) + 2, static_cast<long>(seen.size()));
+    EXPECT_EQ(*(at + 1), Line(pa + 2)) << "the first NOP";
+    EXPECT_EQ(*(at + 2), Line(pa + 3)) << "the second NOP";
+}
+
+// A program written in assembly: every instruction line is a line of the debug information.
+TEST_P(ThermoRunControl, StepsVisitTheLinesOfAnAssemblyProgramInOrder) {
+    auto text = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/" + chip_ + "/demo.asm");
+    ASSERT_TRUE(text);
+    dir_.Write("demo.asm", *text);
+    plat::RunResult r = bltest::Assemble(dir_.path(), chip_, "demo");
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+    r = bltest::LinkWithDebug(dir_.path(), chip_, "demo");
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+    ASSERT_NO_FATAL_FAILURE(Load("demo"));
+    std::vector<std::string> seen = ExpectStepsFollowTheCore(60);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().substr(0, 9), "demo.asm:");
+    // The loops come round: a line is visited more than once.
+    std::sort(seen.begin(), seen.end());
+    EXPECT_NE(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 TEST_P(ThermoRunControl, StepIntoEntersACallStepOutLeavesItStepOverRunsIt) {
