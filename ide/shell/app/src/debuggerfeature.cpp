@@ -98,6 +98,10 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
            .toolWeight = 400});
     r.Add({.id = 32816, .menu = m, .weight = 410, .text = "Power on Reset", .handler = run(&CRunControl::OnDebugPowerOnReset),
            .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s); })});
+    r.Add({.id = 32813, .menu = m, .weight = 420, .text = "&Command Mode", .handler = [f] {
+               if (DebugSession* d = DebugSession::Of(f)) d->OnDebugCommandMode();
+           },
+           .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s); })});
     r.Add({.id = 32809, .menu = m, .weight = 500, .text = "&Breakpoints...", .shortcut = QKeySequence("Ctrl+B"),
            .handler = [f] {
                if (DebugSession* d = DebugSession::Of(f)) d->OnDebugBreakpoints();
@@ -113,6 +117,11 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
            .rule = Rule([](const FrameState& s) {
                return !Building(s) && !s.projectIsPlaceholder && !(UsbIce(s) && Running(s));
            })});
+    r.Add({.id = 32812, .menu = m, .weight = 590, .text = "&Trace...", .shortcut = QKeySequence("Ctrl+T"),
+           .handler = [f] {
+               if (DebugSession* d = DebugSession::Of(f)) d->OnDebugTrace();
+           },
+           .rule = Rule([](const FrameState& s) { return Connected(s) && !Building(s) && s.m_nConnectKind < 4; })});
     r.Add({.id = 32817, .menu = m, .weight = 600, .text = "R&eset Trace", .handler = run(&CRunControl::OnResetTrace),
            .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s) && s.m_nConnectKind < 4; })});
     r.Add({.id = 32805, .menu = m, .weight = 610, .text = "Tr&ace Stop", .handler = run(&CRunControl::OnTraceStop),

@@ -9,10 +9,12 @@
 
 #include "build/buildenv.h"
 #include "build/toolrunner.h"
+#include "build/vendor.h"
 #include "debugger/projectdebug.h"
 #include "hardware/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/process.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
@@ -475,6 +477,59 @@ void DebugSession::OnDebugBreakpoints() {
     }
     if (SourceView* v = FindView(frame_, file)) v->setFocus();
     PublishState();
+}
+
+void DebugSession::OnDebugTrace() {
+    debugger::CTraces* trace = Traces();
+    if (!trace) return;
+    std::string file;
+    int line = -1;
+    CaretLine(&file, &line);
+    CTraceConditionDialog dlg(frame_);
+    dlg.m_nCurrentLine = line > 0 ? line : 1;
+    dlg.m_sCurrentFile = file;
+    dlg.m_nTraceMode = trace->m_wTraceMode;
+    dlg.m_nTriggerMode = trace->m_wTriggerMode;
+    dlg.m_nLoopCount = trace->m_wLoopCount;
+    dlg.m_nForwardRate = trace->m_wForwardRate;
+    dlg.m_nDepth = trace->m_byDepth;
+    dlg.m_sCondA = trace->m_condA.Format();
+    dlg.m_sCondB = trace->m_condB.Format();
+    trace->m_qualify.SaveStrings(dlg.m_qualifyTexts);
+    dlg.Init();
+    if (onTraceDialog) onTraceDialog(dlg);
+    if (dlg.exec() != QDialog::Accepted) return;
+    trace->m_wTraceMode = static_cast<uint16_t>(dlg.m_nTraceMode);
+    trace->m_wTriggerMode = static_cast<uint16_t>(dlg.m_nTriggerMode < 0 ? 0 : dlg.m_nTriggerMode);
+    trace->m_wLoopCount = static_cast<uint16_t>(dlg.m_nLoopCount);
+    trace->m_wForwardRate = static_cast<uint16_t>(dlg.m_nForwardRate);
+    // An empty condition text leaves the condition as it was.
+    trace->m_condA.ParseText(dlg.m_sCondA);
+    trace->m_condB.ParseText(dlg.m_sCondB);
+    trace->m_qualify.LoadStrings(dlg.m_qualifyTexts);
+    if (project::CQXIdeProject* p = frame_->GetCurrentProject()) p->m_bModified = 1;
+    if (run_.m_bDebugReady) {
+        run_.ApplyTraceCondition(*trace);
+        ResetTrace();
+        PaneRefresh(debugger::kPaneTrace, 0, true);
+    }
+}
+
+void DebugSession::OnDebugCommandMode() {
+    const std::string program = "dbgconsole.exe";
+    const std::string found = build::SearchAlongQxbin(program);
+    if (found.empty()) {
+        frame_->AppendOutputText(build::FormatBuildErrorText(1001, program));
+        return;
+    }
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    std::vector<std::string> args = {found};
+    const std::string hide = plat::StrPrintf("/HIDE=%08X", static_cast<unsigned>(frame_->winId()));
+    if (!p || plat::IEquals(p->m_sProjectName, "HIDEPRJ32"))
+        args.push_back(hide);
+    else
+        args.insert(args.end(), {"/Prj=" + p->m_sProjectDirectory + "/" + p->m_sProjectName, hide});
+    if (!plat::StartDetached(args)) frame_->AppendOutputText(build::FormatBuildErrorText(1002, found));
 }
 
 void DebugSession::ToggleCycleCount() {

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/breakdialog.h"
 #include "shellapp/rundialogs.h"
+#include "shellapp/tracedialog.h"
 #include "shellapp/sourceview.h"
 #include "shelltest.h"
 #include "testing/env.h"
@@ -37,7 +40,7 @@ using namespace shellapp;
 
 constexpr uint32_t kGo = 32799, kRunToCursor = 32801, kStepInto = 32800, kStepOver = 32806, kStepOut = 32807,
                    kStop = 32804, kReset = 32814, kToggleBreak = 32810, kStepping = 32808,
-                   kBreakpoints = 32809;
+                   kBreakpoints = 32809, kTrace = 32812, kCommandMode = 32813;
 
 // The tool folder is the program's: here the build's, not the test's.
 class ToolFolderHost : public project::ProjectHost {
@@ -408,6 +411,118 @@ TEST_F(DebuggerWindowTest, StartUpConnectsTheSimulatorOfTheProjectAndSaysSo) {
     EXPECT_TRUE(session_->Run().monitor.connected);
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
     EXPECT_EQ(PcText(), "PC=0001H");
+}
+
+TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarget) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
+    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    debugger::CTraces* trace = session_->Traces();
+    ASSERT_NE(trace, nullptr);
+    trace->m_byDepth = 3;
+
+    bool ran = false;
+    std::vector<std::string> qualifyTexts;
+    session_->onTraceDialog = [&](CTraceConditionDialog& dlg) {
+        QTimer::singleShot(0, &dlg, [&] {
+            ran = true;
+            // "No Trigger": no conditions, no rate, no loop count.
+            dlg.OnTriggerMode(0);
+            EXPECT_EQ(dlg.rateText->text(), "0%");
+            EXPECT_FALSE(dlg.condA->isEnabled());
+            EXPECT_FALSE(dlg.condB->isEnabled());
+            EXPECT_FALSE(dlg.loopCount->isEnabled());
+            EXPECT_FALSE(dlg.rate->isEnabled());
+            EXPECT_EQ(dlg.set->text(), "Set Qualify");
+            // Any other mode: 50%, and depth 3 gives 4096 frames.
+            dlg.OnTriggerMode(5);
+            EXPECT_EQ(dlg.rateText->text(), "50%");
+            EXPECT_EQ(dlg.framesText->text(), "4096");
+            EXPECT_TRUE(dlg.radioA->isChecked());
+            EXPECT_EQ(dlg.set->text(), "Set CondA");
+            EXPECT_FALSE(dlg.condB->isEnabled()) << "mode 5 has no condition B";
+            EXPECT_TRUE(dlg.loopCount->isEnabled());
+
+            // Set on the empty A box starts from a code break at the caret's line.
+            dlg.onSetDialog = [&](CSetTraceConditionDialog& sub) {
+                QTimer::singleShot(0, &sub, [&] {
+                    EXPECT_EQ(sub.windowTitle(), "Set Condition A");
+                    EXPECT_TRUE(sub.code->isChecked());
+                    EXPECT_FALSE(sub.read->isEnabled());
+                    EXPECT_EQ(sub.m_editBreak.m_location.m_wValue, 49);
+                    // Data without read or write is refused; with write it is taken.
+                    sub.data->click();
+                    sub.location->setText("40h");
+                    sub.accept();
+                    EXPECT_TRUE(Said("Set READ or WRITE"));
+                    EXPECT_TRUE(sub.isVisible());
+                    sub.write->click();
+                    sub.accept();
+                });
+            };
+            dlg.OnSet();
+            EXPECT_EQ(dlg.condA->text().toStdString(), "+ {D/W,40h,xxxxxxxx,xxxx}");
+
+            // Seven qualify entries: the seventh goes in unchecked.
+            dlg.onSetDialog = [&](CSetTraceConditionDialog& sub) {
+                QTimer::singleShot(0, &sub, [&] {
+                    EXPECT_EQ(sub.windowTitle(), "Set Qualify");
+                    sub.accept();
+                });
+            };
+            dlg.radioQualify->click();
+            dlg.OnSet();
+            ASSERT_FALSE(dlg.qualify->text().isEmpty());
+            for (int i = 0; i < 7; ++i) dlg.add->click();
+            ASSERT_EQ(dlg.list->count(), 7);
+            EXPECT_EQ(dlg.list->item(5)->checkState(), Qt::Checked);
+            EXPECT_EQ(dlg.list->item(6)->checkState(), Qt::Unchecked);
+            dlg.list->setCurrentRow(6);
+            dlg.del->click();
+            EXPECT_EQ(dlg.list->count(), 6);
+
+            // A loop count out of range keeps the dialog open.
+            dlg.loopCount->setText("70000");
+            dlg.accept();
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_TRUE(Said("between 0 and 65535"));
+            dlg.loopCount->setText("12");
+            dlg.accept();
+            qualifyTexts = dlg.m_qualifyTexts;
+        });
+    };
+    ASSERT_TRUE(Choose(kTrace));
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(trace->m_wTriggerMode, 5);
+    EXPECT_EQ(trace->m_wLoopCount, 12);
+    EXPECT_EQ(trace->m_wForwardRate, 50);
+    EXPECT_EQ(trace->m_condA.Format(), "+ {D/W,40h,xxxxxxxx,xxxx}");
+    std::vector<std::string> qualify;
+    trace->m_qualify.SaveStrings(qualify);
+    EXPECT_EQ(qualify.size(), 6u) << ::testing::PrintToString(qualifyTexts);
+    // Sent while debugging: the target's trace count and loop are the settings'.
+    hw::CMachine* m = session_->Target();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->ReadTraceCount(), 4096);
+    EXPECT_EQ(m->ReadTraceLoop(), 12);
+
+    // Cancel changes nothing.
+    session_->onTraceDialog = [&](CTraceConditionDialog& dlg) {
+        QTimer::singleShot(0, &dlg, [&] {
+            dlg.OnTriggerMode(0);
+            dlg.reject();
+        });
+    };
+    ASSERT_TRUE(Choose(kTrace));
+    EXPECT_EQ(trace->m_wTriggerMode, 5);
+    session_->onTraceDialog = nullptr;
+
+    // Command Mode: the debugger console is no part of the suite; the output pane says so.
+    ASSERT_TRUE(Choose(kCommandMode));
+    const std::string output = frame_->BuildOutput()->Lines().join("\n").toStdString();
+    EXPECT_NE(output.find("Error(Q1001) : Cannot find 'dbgconsole.exe'"), std::string::npos) << output;
 }
 
 // The connection port's choice answers the selected kind, also on Esc.

@@ -235,9 +235,11 @@ const char* const kMenus = R"(&File
   ----
   &Reset #32814 [F4]
   Power on Reset #32816
+  &Command Mode #32813
   ----
   &Breakpoints... #32809 [Ctrl+B]
   Removes All Breakpoints #32811 [Ctrl+Shift+F9]
+  &Trace... #32812 [Ctrl+T]
   ----
   R&eset Trace #32817
   Tr&ace Stop #32805

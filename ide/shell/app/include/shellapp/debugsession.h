@@ -19,6 +19,7 @@
 #include "platform/module.h"
 #include "shellapp/breakdialog.h"
 #include "shellapp/rundialogs.h"
+#include "shellapp/tracedialog.h"
 
 namespace shellapp {
 
@@ -74,6 +75,13 @@ public:
     void OnDebugBreakpoints();
     // Set before the dialog runs (the tests drive it from here).
     std::function<void(CBreakDialog&)> onBreakDialog;
+
+    // The Debug menu's Trace: the trace settings edited in the trace condition dialog, then sent
+    // to the target while debugging.
+    void OnDebugTrace();
+    std::function<void(CTraceConditionDialog&)> onTraceDialog;
+    // The Debug menu's Command Mode: the debugger console started, or told to come forward.
+    void OnDebugCommandMode();
 
     // The View command "Cycle Count": opens the dialog, or closes it when open.
     void ToggleCycleCount();
