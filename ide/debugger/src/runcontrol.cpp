@@ -443,10 +443,54 @@ void CRunControl::OnRemoveAllBreakpoints() {
 void CRunControl::OnBuildStarting() {
     hw::CMachine* m = host_.Target();
     if (m && monitor.running) HaltTarget();
+    SaveDebugState();
     StopLcdLink();
     m_bDebugReady = false;
-    ramImage_.clear();
     if (m && TargetKind() != hw::kKindOnChipDebug) m->PowerOnReset();
+}
+
+void CRunControl::SaveDebugState() {
+    ramImage_.clear();
+    savedStack_.clear();
+    savedStackPointer_ = -1;
+    hw::CMachine* m = host_.Target();
+    const int32_t kind = TargetKind();
+    if (!m || !m_bInDebugMode || !monitor.connected || (kind != 0 && kind != hw::kKindUsbIce)) return;
+    ramImage_.resize(host_.Chip().ramBytes);
+    m->UploadRam(0, static_cast<int32_t>(ramImage_.size()), reinterpret_cast<char*>(ramImage_.data()));
+    const int32_t level = ReadStack();
+    savedStackPointer_ = level;
+    const CDebugInfo* info = host_.DebugInfo();
+    for (int32_t i = 0; i < level && i < static_cast<int32_t>(stackImage.size()); ++i) {
+        SavedLevel s;
+        s.ret = stackImage[static_cast<size_t>(i)];
+        uint16_t start = 0;
+        if (info && info->GetAddressLine(s.ret, s.path, s.line) && info->GetLineAddress(s.path, s.line, 1, start) &&
+            start <= s.ret) {
+            s.hasLine = true;
+            s.offset = static_cast<uint16_t>(s.ret - start);
+        }
+        savedStack_.push_back(std::move(s));
+    }
+}
+
+void CRunControl::RestoreCallStack() {
+    hw::CMachine* m = host_.Target();
+    if (!m || savedStackPointer_ < 0) return;
+    const CDebugInfo* info = host_.DebugInfo();
+    for (size_t i = 0; i < savedStack_.size(); ++i) {
+        const SavedLevel& s = savedStack_[i];
+        // The return lands at the same place of its line, which may have moved; a line that no
+        // longer has code keeps the address it had.
+        uint16_t address = s.ret, start = 0;
+        if (s.hasLine && info && info->GetLineAddress(s.path, s.line, 1, start))
+            address = static_cast<uint16_t>(start + s.offset);
+        m->WriteStack(static_cast<int32_t>(i), address);
+    }
+    m->WriteStackPointer(savedStackPointer_);
+    savedStack_.clear();
+    savedStackPointer_ = -1;
+    ReadStack();
 }
 
 void CRunControl::OnBuildSucceeded() {

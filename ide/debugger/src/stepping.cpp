@@ -226,9 +226,10 @@ int CRunControl::StepCommand(bool stepOver, bool instructionStep) {
     if (!m) return kStepNoPc;
     info = host_.DebugInfo();
     uint16_t restored = 0;
-    if (hadImage && markLine > 0 && info && host_.CurrentMarkLine(markFile) &&
+    if (hadImage && !ramImage_.empty() && markLine > 0 && info && host_.CurrentMarkLine(markFile) &&
         info->GetLineAddress(markFile, static_cast<uint32_t>(markLine - 1), 1, restored)) {
         m->DownloadRam(0, static_cast<int32_t>(ramImage_.size()), reinterpret_cast<const char*>(ramImage_.data()));
+        RestoreCallStack();
         m_bInDebugMode = true;
         JumpToAddress(restored);
         m_wRawPc = restored;

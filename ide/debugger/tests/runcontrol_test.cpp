@@ -78,6 +78,7 @@ public:
     std::vector<std::pair<std::string, int>> shownLines;
     std::vector<uint32_t> refreshes;
     std::function<void()> onPump;
+    std::function<void()> onBuild;
     int pumps = 0;
     int builds = 0;
 
@@ -100,7 +101,10 @@ public:
     void Beep() override {}
     void SetStatusText(const std::string&) override {}
     void ShowResetIndicator(bool) override {}
-    void Build() override { ++builds; }
+    void Build() override {
+        ++builds;
+        if (onBuild) onBuild();
+    }
     bool CheckSourcesChanged() override { return false; }
     bool DownloadTask() override { return true; }
     void PaneRefresh(uint32_t mask, int32_t, bool) override { refreshes.push_back(mask); }
@@ -113,7 +117,11 @@ public:
     bool MarkBreakLine(const std::string&, int, int) override { return true; }
     void ClearBreakLine(const std::string&, int) override {}
     bool FileExists(const std::string& path) override { return plat::FileExists(path); }
-    std::optional<int> CurrentMarkLine(const std::string&) override { return std::nullopt; }
+    // The line last shown carries the current-line mark, in a view that is open.
+    std::optional<int> CurrentMarkLine(const std::string& path) override {
+        if (shownLines.empty() || shownLines.back().first != path) return std::nullopt;
+        return shownLines.back().second;
+    }
     void CaretLine(std::string*, int* line) override { *line = -1; }
     void ShowProgramCounter(uint16_t) override {}
     void RefreshRamViews() override {}
@@ -390,6 +398,55 @@ TEST_P(ThermoRunControl, StepIntoEntersACallStepOutLeavesItStepOverRunsIt) {
         EXPECT_EQ(run_.ReadStack(), depth);
     }
     EXPECT_EQ(host_.refreshes.back(), kPaneAll);
+}
+
+// A step after the source changed rebuilds; the program goes on at the same line with the data and
+// the call stack it had, so Step Out still returns to the caller.
+TEST_P(ThermoRunControl, ARebuildDuringAStepKeepsTheDataAndTheCallStack) {
+    ASSERT_TRUE(run_.EnterDebugMode());
+    const uint32_t callLine = LineOf("tenths = to_tenths(raw);");
+    uint16_t at = 0;
+    ASSERT_TRUE(info_.GetLineAddress(source_, callLine - 1, 1, at));
+    run_.RunToAddress(at);
+    for (int i = 0; i < 5000 && (run_.monitor.runStarted || run_.monitor.running); ++i) {
+        run_.PollTargetStatus();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(run_.m_wStoppedPc, at);
+    ASSERT_EQ(run_.OnDebugStepInto(), kStepDone);
+    const std::string inside = LastShown();
+    const int depth = run_.ReadStack();
+    ASSERT_GE(depth, 1);
+    const std::vector<uint16_t> stack(run_.stackImage.begin(), run_.stackImage.begin() + depth);
+    const size_t ramBytes = 256;
+    host_.chip.ramBytes = ramBytes;
+    std::vector<char> before(ramBytes), after(ramBytes);
+    machine_->UploadRam(0, static_cast<int32_t>(ramBytes), before.data());
+
+    // The build as the IDE runs it: it starts, the same program is downloaded, it succeeds.
+    host_.onBuild = [&] {
+        run_.OnBuildStarting();
+        ASSERT_NO_FATAL_FAILURE(Load("thermo"));
+        run_.OnBuildSucceeded();
+    };
+    run_.m_bSourcesModified = true;
+    ASSERT_EQ(run_.OnDebugStepInto(), kStepDone);
+    EXPECT_EQ(host_.builds, 1);
+    EXPECT_EQ(run_.ReadStack(), depth);
+    EXPECT_EQ(std::vector<uint16_t>(run_.stackImage.begin(), run_.stackImage.begin() + depth), stack);
+    // The step after the rebuild stands at the line it left, with the data it had there; the
+    // build's power-on reset would have changed the program's state.
+    machine_->UploadRam(0, static_cast<int32_t>(ramBytes), after.data());
+    int changed = 0;
+    for (size_t i = 0; i < ramBytes; ++i) changed += before[i] != after[i];
+    EXPECT_EQ(changed, 0) << "of " << ramBytes;
+    uint16_t insideAt = 0;
+    ASSERT_TRUE(info_.GetLineAddress(source_, static_cast<uint32_t>(std::stoi(inside.substr(9))) - 1, 1, insideAt));
+    EXPECT_EQ(run_.m_wRawPc, insideAt);
+    ASSERT_EQ(run_.OnDebugStepOut(), kStepDone);
+    EXPECT_EQ(LastShown(), Line(callLine + 1));
+    EXPECT_EQ(run_.ReadStack(), depth - 1);
+    EXPECT_TRUE(host_.messages.empty()) << ::testing::PrintToString(host_.messages);
 }
 
 TEST_P(ThermoRunControl, StopDuringAStepOverEndsItWithCode4) {

@@ -231,6 +231,11 @@ public:
     int StepOut();
     // Reads the target's stack into the stack image; the number of return addresses in use.
     int32_t ReadStack();
+    // Before a rebuild while debugging: the target's data memory and call stack, each return
+    // address with its source line; after it the stack's return addresses are put back where
+    // their lines now are.
+    void SaveDebugState();
+    void RestoreCallStack();
 
     // The state, with the names its readers know.
     bool m_bSourcesModified = false;
@@ -261,8 +266,18 @@ private:
     int32_t TargetKind();
     bool StackOverflowCheck(bool stepInto, uint16_t* address, int* result);
 
+    struct SavedLevel {
+        uint16_t ret = 0;
+        std::string path;
+        uint32_t line = 0;
+        uint16_t offset = 0;  // of the return address within its line's code
+        bool hasLine = false;
+    };
+
     RunControlHost& host_;
     bool autoStepBusy_ = false;
+    std::vector<SavedLevel> savedStack_;
+    int32_t savedStackPointer_ = -1;
     std::vector<uint8_t> ramImage_;  // saved at a stop on a source line, restored after a rebuild
 };
 
