@@ -353,7 +353,7 @@ int StackPane::Refresh() {
                 e.code = value;
                 e.file = known ? path : std::string();
                 e.line = known ? int32_t(line) : -1;
-                e.text = StackLine(level, value, path, known ? int(line) + 1 : -1);
+                e.text = StackLine(level, value, BaseName(path), known ? int(line) + 1 : -1);
             }
             lines.push_back(e.text);
         } else {
@@ -413,8 +413,12 @@ TracePane::TracePane(DebugPaneHub* hub, QWidget* parent) : QTableView(parent), h
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+    setWordWrap(false);
     const int widths[] = {70, 50, 50, 140, 100, 200, 200};
     for (int c = 0; c < 7; ++c) setColumnWidth(c, widths[c]);
+    // The instruction cell puts its operands at column 21: room for them in the pane's font.
+    setColumnWidth(3, std::max(140, fontMetrics().horizontalAdvance(QString(30, '0'))));
 }
 
 uint32_t TracePane::Capacity() const {
@@ -698,6 +702,11 @@ void RomPane::GotoAddress() {
     const int cell = std::min<int>(int(std::min<uint32_t>(value, uint32_t(cells - 1))), cells - 1);
     hex_->SetSelection(cell, cell, true);
     hex_->setFocus();
+}
+
+void RomPane::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    hex_->setGeometry(0, 26, width(), std::max(0, height() - 26));
 }
 
 bool RomPane::eventFilter(QObject* watched, QEvent* event) {
