@@ -42,7 +42,7 @@ namespace {
 using namespace shellapp;
 using controls::TreeNode;
 
-constexpr uint32_t kGo = 32799, kStepOver = 32806, kToggleBreak = 32810;
+constexpr uint32_t kGo = 32799, kStepInto = 32800, kStepOver = 32806, kStepOut = 32807, kToggleBreak = 32810;
 
 // The sensor's recorded trace in thermo.c.
 constexpr int kTrace[32] = {30,  42,  55,  69,  84,  98,  111, 122, 131, 138, 143, 147, 150, 152, 154, 158,
@@ -206,6 +206,25 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
         EXPECT_EQ(Row(watch, "smooth")->cells[1].textColor, -1);
     }
 
+    // Into a called function: the rows of step()'s variables go, its own come at the end; the name
+    // both share keeps its row, at the callee's address.
+    ASSERT_TRUE(Choose(kGo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedLine() == breakLine; }, 15000)) << MarkedLine();
+    QTest::qWait(50);
+    local = ShownPane(cmd::kPaneLocal);
+    TreeNode* tenthsRow = Row(local, "tenths");
+    ASSERT_NE(tenthsRow, nullptr);
+    const std::string callerAddress = tenthsRow->cells[2].text;
+    ASSERT_TRUE(Choose(kStepInto));
+    QTest::qWait(50);
+    local = ShownPane(cmd::kPaneLocal);
+    EXPECT_EQ(Names(local), (std::vector<std::string>{"tenths", "s"}));
+    EXPECT_EQ(Row(local, "tenths"), tenthsRow) << "the row is kept";
+    EXPECT_NE(tenthsRow->cells[2].text, callerAddress);
+    EXPECT_EQ(Row(local, "s")->cells[1].text.substr(0, 2), "0x") << "a pointer";
+    ASSERT_TRUE(Choose(kStepOut));
+    QTest::qWait(50);
+
     // A structure opens into its members, which read what the member rows read.
     watch = ShownPane(cmd::kPaneWatchFirst);
     list = watch->List();
@@ -240,6 +259,7 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
 
     // The forms a Value may be typed in, read back through the rows.
     Type(list, nullptr, 0, "previous");
+    Type(list, nullptr, 0, "filtered");
     struct Typed {
         const char* row;
         const char* text;
@@ -252,6 +272,7 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
         {"position", "'A'", "position,x", "0x41"},   {"previous", "1.9", "previous", "1"},
         {"previous", "-1.9", "previous", "-1"},      {"previous", " -12 ", "previous", "-12"},
         {"previous", "", "previous", "-12"},         {"previous", "twelve", "previous", "-12"},
+        {"filtered", "2.5", "filtered", "2.5"},      {"filtered", "-0.125", "filtered", "-0.125"},
     };
     for (const Typed& f : forms) {
         Type(list, Row(watch, f.row), 1, f.text);
@@ -324,7 +345,7 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     // Clearing a name deletes its row and its stored text; the later texts move up.
     Type(list, Row(watch, "adc_trace[position]"), 0, "");
     EXPECT_EQ(*stored, (std::vector<std::string>{"live.count", "smooth", "position,x", "position", "live", "previous",
-                                                 "filter_ready", "steps"}));
+                                                 "filtered", "filter_ready", "steps"}));
     EXPECT_EQ(Names(watch), *stored);
 
     // A register of the chip by its name: a hexadecimal byte, its address with the name, in RAM.
