@@ -9,7 +9,7 @@ set(BL_LAYER_LINKS
     "toolchain: chipdata formats platform"
     "targets: toolchain formats platform"
     "idelibs: toolchain platform"
-    "options: chipdata formats platform"
+    "options: targets chipdata formats platform"
     "ide: idelibs targets toolchain chipdata formats platform")
 
 # The top folder of the tree that holds target t's CMakeLists, in *out.

@@ -1,11 +1,18 @@
 // fusecfg, the option editor library: every export builds one option model for one chip, works on
-// one option file and deletes the model before it returns. The option dialog is not part of it
-// yet, so MicFig is not exported.
+// one option file and deletes the model before it returns. MicFig runs the option dialog over it.
+#include <QApplication>
+#include <QThread>
+
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "chipinfo/bodyinfo.h"
+#include "fusecfg/configdialog.h"
+#include "hardware/machine.h"
 #include "optmodel/brand.h"
 #include "optmodel/model.h"
 #include "optmodel/sitelist.h"
@@ -20,6 +27,14 @@ namespace {
 
 using optmodel::Model;
 
+// Qt's libraries cannot be unloaded cleanly (they leave allocations behind), and hosts load this
+// library for one call at a time: once in, they stay.
+const bool kQtKept = [] {
+    void* core = ::dlopen("libQt6Core.so.6", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (core) ::dlclose(core);
+    return core != nullptr;
+}();
+
 // The library-wide state, filled when the library loads.
 struct LibraryState {
     std::string ownDir;
@@ -28,6 +43,7 @@ struct LibraryState {
     std::string appDataPath;
     int partialInfo = 0, partialSize = 0;
     optmodel::SiteList notOpen, open;
+    hw::CMachine* machine = nullptr;  // iceport's debug target
 
     LibraryState() {
         ownDir = plat::ModuleDirOf(reinterpret_cast<const void*>(&plat::ModuleDirOf));
@@ -112,6 +128,186 @@ int SetFrequency(const char* chip, const char* path, unsigned frequency, const c
     return m.lastError == 0 ? 1 : 0;
 }
 
+
+// The entry points MicFig binds, and the libraries that hold them for the call.
+struct Bindings {
+    plat::Module flashfeed, iceport, probeflash;
+    int (*quickLoad)(const char*) = nullptr;
+    hw::CMachine* (*getMachine)() = nullptr;
+    hw::CMachine* (*setExecMode)(const char*) = nullptr;
+    int32_t (*readRealChipIdVer)(uint16_t*, uint8_t*) = nullptr;
+    int32_t (*isconnect)() = nullptr;
+    int32_t (*xconnect)(int32_t) = nullptr;
+    int32_t (*getSystemStatus)(int32_t, uint8_t*) = nullptr;
+    void* fwInfo = nullptr;
+    void* hwId = nullptr;
+    void* productMatch = nullptr;
+
+    void Bind() {
+        if (flashfeed.Load("flashfeed.dll")) quickLoad = flashfeed.Symbol<int (*)(const char*)>("DLL_QLOAD");
+        if (iceport.Load("iceport.dll")) {
+            getMachine = iceport.Symbol<hw::CMachine* (*)()>("GetMachine");
+            setExecMode = iceport.Symbol<hw::CMachine* (*)(const char*)>("SetExecMode");
+            readRealChipIdVer = iceport.Symbol<int32_t (*)(uint16_t*, uint8_t*)>("UIF_ReadRealChipIdVer");
+            isconnect = iceport.Symbol<int32_t (*)()>("isconnect");
+            xconnect = iceport.Symbol<int32_t (*)(int32_t)>("xconnect");
+            fwInfo = iceport.RawSymbol("OCDI_GetFWInfo");
+            hwId = iceport.RawSymbol("OCDI_GetHWID");
+            getSystemStatus = iceport.Symbol<int32_t (*)(int32_t, uint8_t*)>("UIF_GetSystemStatus");
+        }
+        if (probeflash.Load("probeflash.dll")) productMatch = probeflash.RawSymbol("ProductMatch");
+    }
+    // The adapter answers only through the probe library and the adapter's firmware entries.
+    int CheckAdapterModel(int) const { return 0; }
+    bool IsAdapterAttached() const { return false; }
+    bool IsIceStatusBit5() const {
+        uint8_t status = 0;
+        return getSystemStatus && getSystemStatus(0, &status) && (status & 0x20);
+    }
+    void ProbeIceConnection() const {
+        if (!xconnect) return;
+        for (int32_t kind : {2, 4, 5, 1, 0})
+            if (xconnect(kind)) return;
+    }
+};
+
+class MachineTarget : public fusecfg::IceTarget {
+public:
+    explicit MachineTarget(hw::CMachine* m) : m_(m) {}
+    int ConnectionKind() override { return m_->GetConnectionKind(); }
+    bool ReadIoBoardId(uint8_t* id) override {
+        hw::IceIdVersion v {};
+        if (!m_->ReadIdVersion(&v)) return false;
+        *id = v.ioBoard[0].type;
+        return true;
+    }
+    void PowerOnReset() override { m_->PowerOnReset(); }
+    void StartEmulation() override { m_->StartEmulation(); }
+    void DownloadCode(const std::vector<uint16_t>& words) override {
+        std::string image;
+        for (uint16_t w : words) {
+            image.push_back(static_cast<char>(w & 0xFF));
+            image.push_back(static_cast<char>(w >> 8));
+        }
+        m_->DownloadCode(static_cast<int32_t>(words.size()), image.data());
+    }
+
+private:
+    hw::CMachine* m_;
+};
+
+fusecfg::TrimInfo TrimInfoOf(const chipinfo::TRIMRCTABLE& t) {
+    fusecfg::TrimInfo info;
+    info.selectorIndex = t.headA;
+    info.selectorMask = t.headB;
+    for (const chipinfo::TRIMRCENTRY& e : t.entries)
+        info.entries.push_back({e.a, e.b, e.wordE, e.maskF, e.wordG, e.maskH});
+    return info;
+}
+
+// The live-update profile of the host: its program name with ".ini", in the per-user folder.
+std::string HostProfileFile() {
+    std::string exe = plat::FileNameOf(plat::SelfExePath());
+    size_t dot = exe.rfind('.');
+    if (dot != std::string::npos && dot > 0) exe.resize(dot);
+    return State().appDataPath + "/" + exe + ".ini";
+}
+
+int RunMicFig(plat::Hwnd window, const char* chip, const char* optionFile, int hostKind) {
+    LibraryState& s = State();
+    Bindings b;
+    b.Bind();
+    // The target of an earlier call may be gone with the execution mode it belonged to.
+    s.machine = b.getMachine ? b.getMachine() : nullptr;
+    if (b.getMachine && (!s.machine || (s.machine->GetConnectionKind() != 0 && b.isconnect && !b.isconnect()))) {
+        b.ProbeIceConnection();
+        if (b.setExecMode) b.setExecMode("Emulation");
+        s.machine = b.getMachine();
+    }
+    std::unique_ptr<MachineTarget> target;
+    if (s.machine) target = std::make_unique<MachineTarget>(s.machine);
+
+    Model m;
+    Prepare(m);
+    bool read = m.ReadOptionFile(chip, optionFile);
+    if (!read && m.lastError != optmodel::kErrOpenOpt) optmodel::ReportLibraryError(m.lastError, &m);
+
+    fusecfg::DialogContext c;
+    c.model = &m;
+    c.optionFile = optionFile;
+    c.hostKind = hostKind;
+    c.internalSite = s.internalSite;
+    c.partialInfo = s.partialInfo;
+    c.notOpen = &s.notOpen;
+    c.open = &s.open;
+    c.machine = target.get();
+    c.parent = window;
+    // The trim page runs only on a USB ICE whose chip's body record describes the trim fields.
+    if (target && target->ConnectionKind() == 4 && !b.IsIceStatusBit5()) {
+        chipinfo::CBodyInfo bodies(s.ownDir, s.brand.drvSuffix);
+        if (bodies.LoadAll())
+            if (const chipinfo::BODYRECORD* body = bodies.FindBody(chip); body && body->trimRc) {
+                c.trim = TrimInfoOf(*body->trimRc);
+                const auto& e = c.trim.entries;
+                bool differ = std::any_of(e.begin(), e.end(), [&](const auto& x) { return x.second != e[0].second; });
+                c.iceTrim = !e.empty() && differ;
+            }
+    }
+    if (c.iceTrim) {
+        // The image is still empty here: the entry of code 0, else the first.
+        c.trimSel = 0;
+        for (size_t i = 0; i < c.trim.entries.size(); ++i)
+            if (c.trim.entries[i].code == 0) {
+                c.trimSel = static_cast<int>(i);
+                break;
+            }
+    }
+    if (!m.LoadChipConfig(chip, s.ownDir)) {
+        optmodel::ReportLibraryError(m.lastError, &m);
+        return m.lastError;
+    }
+    optmodel::LoadSiteLists(chip, s.notOpen, s.open);
+    if (c.iceTrim && !m.hirc.empty() && target->ConnectionKind() == 4) {
+        uint16_t id = 0;
+        uint8_t version = 0;
+        if (!b.readRealChipIdVer || !b.readRealChipIdVer(&id, &version)) c.iceTrim = false;
+        for (const optmodel::Hirc& h : m.hirc)
+            if (c.iceTrim && (h.word == id || h.word == 0)) {
+                c.iceTrim = false;
+                break;
+            }
+    }
+    m.Settle(read);
+    m.SyncAllSelections();
+
+    c.caption = plat::StrPrintf("Configuration Options for %s -- %s", chip, optionFile);
+    c.versionLine = fusecfg::VersionLine(m, s.brand.isDefault != 0, s.brand.cfgSuffix);
+    if (c.iceTrim) {
+        const fusecfg::TrimEntry& t = c.trim.entries[c.trimSel];
+        m.SetOptionBits(t.flatIndex * 2, 0xFFFF, 0);
+        m.SetOptionBits(t.fineIndex * 2, 0xFFFF, 0);
+    }
+    c.readRealChipId = [&b](uint16_t* id) {
+        uint8_t version = 0;
+        return b.readRealChipIdVer && b.readRealChipIdVer(id, &version) != 0;
+    };
+    c.isConnected = [&b] { return b.isconnect && b.isconnect() != 0; };
+    c.checkAdapterModel = [&b](int flags) { return b.CheckAdapterModel(flags); };
+    c.isAdapterAttached = [&b] { return b.IsAdapterAttached(); };
+    if (b.quickLoad) c.quickLoad = [&b](const std::string& command) { return b.quickLoad(command.c_str()); };
+    c.docDir = fusecfg::DocumentFolder();
+    c.profileFile = HostProfileFile();
+
+    // A host without an application object of its own gets one for the call.
+    std::unique_ptr<QApplication> app;
+    static int argc = 1;
+    static char name[] = "fusecfg";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+    fusecfg::CConfigDlg dialog(c, QApplication::activeWindow());
+    return dialog.Run();
+}
+
 } // namespace
 
 // Reads the option file (or starts from the chip's defaults when there is none), brings it in
@@ -187,4 +383,11 @@ BL_EXPORT int SetHIRC(const char* chip, const char* optionFile, unsigned frequen
 
 BL_EXPORT int SetMIRC(const char* chip, const char* optionFile, unsigned frequency) {
     return SetFrequency(chip, optionFile, frequency, "MIRC frequency selection");
+}
+
+// Opens the option dialog on the chip's options and the option file: 1 when OK wrote the file, 2
+// on Cancel, or the library error code when the chip's configuration file cannot be loaded.
+BL_EXPORT int MicFig(plat::Hwnd window, const char* chip, const char* optionFile, int hostKind) {
+    if (!Usable(chip, optionFile)) return optmodel::kErrOpenCfg;
+    return RunMicFig(window, chip, optionFile, hostKind);
 }

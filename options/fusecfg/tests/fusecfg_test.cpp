@@ -46,8 +46,8 @@ protected:
         vdd_ = lib_.Symbol<int (*)(const char*, const char*, double*)>("GetVddSelection");
         hirc_ = lib_.Symbol<int (*)(const char*, const char*, unsigned)>("SetHIRC");
         ASSERT_TRUE(save_ && partial_ && sysVolt_ && addr_ && vdd_ && hirc_ && lib_.Symbol<void*>("SetMIRC"));
-        // The dialog is not there: a host must see that rather than a silent no-op.
-        EXPECT_EQ(lib_.Symbol<void*>("MicFig"), nullptr);
+        micFig_ = lib_.Symbol<int (*)(uint32_t, const char*, const char*, int)>("MicFig");
+        ASSERT_NE(micFig_, nullptr);
     }
     std::string Example(const char* chip) { return std::string(BL_SOURCE_DIR) + "/examples/" + chip + "/demo.opt"; }
 
@@ -58,6 +58,7 @@ protected:
     int (*addr_)(const char*, const char*, uint16_t*, uint16_t*) = nullptr;
     int (*vdd_)(const char*, const char*, double*) = nullptr;
     int (*hirc_)(const char*, const char*, unsigned) = nullptr;
+    int (*micFig_)(uint32_t, const char*, const char*, int) = nullptr;
     bltest::TempDir dir_;
 };
 
@@ -90,6 +91,14 @@ TEST_F(Fusecfg, SaveOptionForAChipWithoutConfigurationTouchesNothing) {
     save_("QX00NONE", other.c_str(), 0);
     EXPECT_EQ(again.texts(), (std::vector<std::string>{"Chip mismatch with OPT file!", "Open .CFG error!"}));
     EXPECT_EQ(dir_.Read(other), *plat::ReadFileBytes(Example("QX48C10")));
+}
+
+TEST_F(Fusecfg, OptionDialogForAChipWithoutConfigurationGivesTheErrorCode) {
+    Boxes rec;
+    std::string path = dir_ / "x.opt";
+    EXPECT_EQ(micFig_(0, "QX00NONE", path.c_str(), 0), 4);
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Open .CFG error!"}) << "no box for the missing option file";
+    EXPECT_FALSE(plat::FileExists(path));
 }
 
 TEST_F(Fusecfg, SaveOptionLeavesTheFileAloneAfterAFaultyChipFile) {

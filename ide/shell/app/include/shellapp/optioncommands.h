@@ -12,7 +12,7 @@
 namespace shellapp {
 
 // The option editor's and the converter's entries as the IDE binds them by name.
-using MicFigFn = void (*)(uint32_t window, const char* chip, const char* optionFile, int iceBoardType);
+using MicFigFn = int (*)(uint32_t window, const char* chip, const char* optionFile, int iceBoardType);
 using SetPartialInfoFn = int (*)(int enable, int sizeWords);
 using SaveOptionFn = void (*)(const char* chip, const char* optionFile, int iceBoardType);
 using FuseportFn = int (*)(const char* optionFile, const char* oldChip, const char* newChip);

@@ -34,9 +34,11 @@ void Rewrite(const char* optionFile) {
 
 } // namespace
 
-BL_EXPORT void MicFig(unsigned, const char* chip, const char* optionFile, int iceBoardType) {
+BL_EXPORT int MicFig(unsigned, const char* chip, const char* optionFile, int iceBoardType) {
     Log(std::string("MicFig ") + chip + " " + optionFile + " " + std::to_string(iceBoardType));
-    if (std::getenv("BL_TEST_FUSECFG_EDIT")) Rewrite(optionFile);
+    if (!std::getenv("BL_TEST_FUSECFG_EDIT")) return 2;
+    Rewrite(optionFile);
+    return 1;
 }
 
 BL_EXPORT int SetPartialInfo(int enable, int size) {
