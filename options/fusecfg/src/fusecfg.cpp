@@ -138,7 +138,7 @@ struct Bindings {
     int32_t (*readRealChipIdVer)(uint16_t*, uint8_t*) = nullptr;
     int32_t (*isconnect)() = nullptr;
     int32_t (*xconnect)(int32_t) = nullptr;
-    int32_t (*getSystemStatus)(int32_t, uint8_t*) = nullptr;
+    int32_t (*getSystemStatus)(int32_t) = nullptr;
     void* fwInfo = nullptr;
     void* hwId = nullptr;
     void* productMatch = nullptr;
@@ -153,17 +153,14 @@ struct Bindings {
             xconnect = iceport.Symbol<int32_t (*)(int32_t)>("xconnect");
             fwInfo = iceport.RawSymbol("OCDI_GetFWInfo");
             hwId = iceport.RawSymbol("OCDI_GetHWID");
-            getSystemStatus = iceport.Symbol<int32_t (*)(int32_t, uint8_t*)>("UIF_GetSystemStatus");
+            getSystemStatus = iceport.Symbol<int32_t (*)(int32_t)>("UIF_GetSystemStatus");
         }
         if (probeflash.Load("probeflash.dll")) productMatch = probeflash.RawSymbol("ProductMatch");
     }
     // The adapter answers only through the probe library and the adapter's firmware entries.
     int CheckAdapterModel(int) const { return 0; }
     bool IsAdapterAttached() const { return false; }
-    bool IsIceStatusBit5() const {
-        uint8_t status = 0;
-        return getSystemStatus && getSystemStatus(0, &status) && (status & 0x20);
-    }
+    bool IsIceStatusBit5() const { return getSystemStatus && (getSystemStatus(0) & 0x20); }
     void ProbeIceConnection() const {
         if (!xconnect) return;
         for (int32_t kind : {2, 4, 5, 1, 0})
