@@ -175,63 +175,91 @@ int Library::IndexOf(std::string_view moduleName) const {
     return -1;
 }
 
+DirectoryFault ReadDirectory(std::string_view bytes, Library* out) {
+    DirectoryFault fault;
+    size_t pos = 0;
+    size_t length = 0;  // of the record being read
+    // One record at pos: false with the fault set, else past it. `fields` reads the body as far as
+    // the file holds it and says whether its fields were there.
+    auto record = [&](DirectoryFault::Record which, auto wanted, auto fields) {
+        fault.record = which;
+        fault.type.reset();
+        if (pos >= bytes.size()) return fault.kind = DirectoryFault::Short, false;
+        const auto type = static_cast<uint8_t>(bytes[pos]);
+        fault.type = type;
+        if (!wanted(type)) return fault.kind = DirectoryFault::WrongType, false;
+        if (bytes.size() - pos < 3) return fault.kind = DirectoryFault::Short, false;
+        length = plat::GetU16LE(reinterpret_cast<const uint8_t*>(bytes.data() + pos + 1));
+        if (length == 0) return fault.kind = DirectoryFault::Short, false;
+        plat::ByteReader body(bytes.substr(pos + 3, length - 1));
+        if (!fields(type, body)) return fault.kind = DirectoryFault::Short, false;
+        if (bytes.size() - pos - 3 < length) return fault.kind = DirectoryFault::Short, false;
+        auto* stored = reinterpret_cast<const unsigned char*>(bytes.data() + pos);
+        if (!RecordSumIsZero(static_cast<int>(length + 3), stored)) return fault.kind = DirectoryFault::BadSum, false;
+        pos += length + 3;
+        return true;
+    };
+    auto header = [&](uint8_t type, plat::ByteReader& h) {
+        out->headerType = type;
+        out->name = std::string(h.Bytes(h.U8()));
+        out->moduleCount = h.U16();
+        out->namesPosition = h.U32();
+        out->dictionaryPosition = h.U32();
+        h.Bytes(h.U8());  // the creator text
+        out->headerSize = static_cast<uint32_t>(length + 3);
+        return h.ok();
+    };
+    auto names = [&](uint8_t type, plat::ByteReader& n) {
+        out->namesType = type;
+        const bool wide = type == kRecLibNames;
+        while (!n.eof()) {
+            uint8_t len = n.U8();
+            if (len == 0) break;
+            ModuleEntry e;
+            e.name = std::string(n.Bytes(len));
+            e.position = wide ? n.U32() : n.U16();
+            e.minRom = wide ? n.U32() : n.U16();
+            e.maxRom = wide ? n.U32() : n.U16();
+            e.minRam = n.U16();
+            e.maxRam = n.U16();
+            if (!n.ok()) return false;
+            out->modules.push_back(std::move(e));
+        }
+        return true;
+    };
+    auto dictionary = [&](uint8_t, plat::ByteReader& d) {
+        for (ModuleEntry& e : out->modules)
+            for (uint8_t len = d.U8(); d.ok() && len != 0; len = d.U8()) {
+                std::string_view name = d.Bytes(len);
+                if (!d.ok()) return false;
+                e.publics.emplace_back(name);
+            }
+        return d.ok();
+    };
+    *out = Library();
+    if (!record(DirectoryFault::Header, [](uint8_t t) { return t == kRecLibHeader || t == kRecLibHeaderProtected; }, header))
+        return fault;
+    pos = out->namesPosition;
+    if (!record(DirectoryFault::Names, [](uint8_t t) { return t == kRecLibNames || t == kRecLibNames16; }, names))
+        return fault;
+    if (!record(DirectoryFault::Dictionary, [](uint8_t t) { return t == kRecLibDictionary; }, dictionary)) return fault;
+    fault.kind = DirectoryFault::None;
+    return fault;
+}
+
 Status ReadLibrary(std::string_view bytes, Library* out, uint32_t* badOffset) {
     Library lib;
-    size_t pos = 0;
-    RecordView r;
-    if (NextRecord(bytes, &pos, &r) != RecordStatus::Ok) return Status::BadLibrary;
-    if (r.type != kRecLibHeader && r.type != kRecLibHeaderProtected) return Status::BadLibrary;
-    lib.headerType = r.type;
-    lib.headerSize = static_cast<uint32_t>(r.size);
-    {
-        plat::ByteReader h(r.payload);
-        lib.name = std::string(h.Bytes(h.U8()));
-        lib.moduleCount = h.U16();
-        lib.namesPosition = h.U32();
-        lib.dictionaryPosition = h.U32();
-        h.Bytes(h.U8());  // the creator text
-        if (!h.ok()) return Status::BadLibrary;
-    }
+    DirectoryFault fault = ReadDirectory(bytes, &lib);
+    if (fault.kind != DirectoryFault::None && fault.record == DirectoryFault::Header) return Status::BadLibrary;
     if (lib.namesPosition > bytes.size()) {
         if (badOffset) *badOffset = lib.namesPosition;
         return Status::BadPosition;
     }
-    if (lib.namesPosition < lib.headerSize) return Status::BadLibrary;
-
-    pos = lib.namesPosition;
-    if (NextRecord(bytes, &pos, &r) != RecordStatus::Ok) return Status::BadLibrary;
-    if (r.type != kRecLibNames && r.type != kRecLibNames16) return Status::BadLibrary;
-    lib.namesType = r.type;
-    const bool wide = r.type == kRecLibNames;
-    plat::ByteReader n(r.payload);
-    while (!n.eof()) {
-        uint8_t len = n.U8();
-        if (len == 0) break;
-        ModuleEntry e;
-        e.name = std::string(n.Bytes(len));
-        e.position = wide ? n.U32() : n.U16();
-        e.minRom = wide ? n.U32() : n.U16();
-        e.maxRom = wide ? n.U32() : n.U16();
-        e.minRam = n.U16();
-        e.maxRam = n.U16();
-        if (!n.ok()) return Status::BadLibrary;
-        // A module lies between the header and the module-name record.
+    if (lib.namesPosition < lib.headerSize || fault.kind != DirectoryFault::None) return Status::BadLibrary;
+    // A module lies between the header and the module-name record.
+    for (const ModuleEntry& e : lib.modules)
         if (e.position < lib.headerSize || e.position >= lib.namesPosition) return Status::BadLibrary;
-        lib.modules.push_back(std::move(e));
-    }
     if (lib.moduleCount == 0 && !lib.modules.empty()) return Status::BadLibrary;
-
-    if (NextRecord(bytes, &pos, &r) != RecordStatus::Ok || r.type != kRecLibDictionary) return Status::BadLibrary;
-    size_t d = 0;
-    for (ModuleEntry& e : lib.modules) {
-        for (;;) {
-            if (d >= r.payload.size()) return Status::BadLibrary;
-            std::string name;
-            if (!ReadName(r.payload, &d, &name)) return Status::BadLibrary;
-            if (name.empty()) break;
-            e.publics.push_back(std::move(name));
-        }
-    }
     *out = std::move(lib);
     return Status::Ok;
 }

@@ -277,4 +277,51 @@ TEST(LibFile, LibrariesThatDoNotReadAreRefused) {
     }
 }
 
+// The reading of the directory stops at its first fault, in the order a reader walking the file
+// meets them, and says which record it was reading and of what type; what was read stays.
+TEST(LibFile, DirectoryReadingStopsAtTheFirstFaultInReadingOrder) {
+    std::string good = Add(libfile::NewLibrary("x.lib", false), "a.obj", {.publics = {"p"}});
+    Library lib = Read(good);
+    auto patched = [&](std::string b, size_t at, uint8_t value) {
+        b[at] = static_cast<char>(value);
+        return b;
+    };
+    using F = libfile::DirectoryFault;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        F::Kind kind;
+        F::Record record;
+        int type;     // -1: none read
+        size_t modules;
+    };
+    const uint8_t namesFirst = static_cast<uint8_t>(good[lib.namesPosition + 5]);
+    const Case cases[] = {
+        {"a whole library", good, F::None, F::Dictionary, 0xAA, 1},
+        {"empty file", "", F::Short, F::Header, -1, 0},
+        {"an object file", arctest::Object({}), F::WrongType, F::Header, 0x80, 0},
+        {"a wrong type before a cut length", "\x80\x05", F::WrongType, F::Header, 0x80, 0},
+        {"header of length 0", patched(patched(good, 1, 0), 2, 0), F::Short, F::Header, 0xA4, 0},
+        {"header sum", patched(good, 5, 'y'), F::BadSum, F::Header, 0xA4, 0},
+        {"cut before the module-name record", good.substr(0, lib.namesPosition), F::Short, F::Names, -1, 0},
+        {"module-name sum", patched(good, lib.namesPosition + 5, namesFirst + 1), F::BadSum, F::Names, 0xA7, 1},
+        {"cut before the dictionary", good.substr(0, lib.dictionaryPosition), F::Short, F::Dictionary, -1, 1},
+        {"dictionary of another type", patched(good, lib.dictionaryPosition, 0x90), F::WrongType, F::Dictionary, 0x90, 1},
+        {"cut inside the dictionary", good.substr(0, good.size() - 3), F::Short, F::Dictionary, 0xAA, 1},
+    };
+    for (const Case& c : cases) {
+        Library out;
+        F fault = libfile::ReadDirectory(c.bytes, &out);
+        EXPECT_EQ(fault.kind, c.kind) << c.what;
+        EXPECT_EQ(fault.record, c.record) << c.what;
+        EXPECT_EQ(fault.type ? int(*fault.type) : -1, c.type) << c.what;
+        EXPECT_EQ(out.modules.size(), c.modules) << c.what;
+    }
+    Library out;
+    libfile::ReadDirectory(good, &out);
+    ASSERT_EQ(out.modules.size(), 1u);
+    EXPECT_EQ(out.modules[0].publics, std::vector<std::string>{"p"});
+    EXPECT_EQ(out.headerSize, lib.headerSize);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "libfile/libfile.h"
@@ -23,11 +24,16 @@ namespace {
 // A module name comes from the library file: only this much of it goes into a file name.
 constexpr size_t kMemberPrefixMax = 64;
 
-std::string Chars(RecordReader& r, size_t n) {
-    std::string s;
-    s.reserve(n);
-    for (size_t i = 0; i < n; ++i) s += static_cast<char>(r.ReadByte());
-    return s;
+// The whole file from its descriptor; false on a read error.
+bool ReadAll(int fd, std::string* out) {
+    char buffer[kRecordBufferSize];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out->append(buffer, static_cast<size_t>(n));
+    }
 }
 
 // Starts the next record: its type byte, then the length. Returns the type.
@@ -39,11 +45,6 @@ uint8_t BeginRecord(RecordReader& r) {
 }
 
 void EnterBody(RecordReader& r) { r.SetBodyLength(r.ReadWord()); }
-
-void EndRecord(RecordReader& r) {
-    r.SkipBody();
-    r.EndRecord();
-}
 
 // Points the reader at a file position: the buffer starts afresh there.
 void Seek(LinkState& ls, int fd, uint32_t position, const std::string& name) {
@@ -202,51 +203,46 @@ void ReadLibraryDirectory(LinkState& ls, size_t library) {
     const std::string& name = ls.libraries.at(library).name;
     Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) Fatal(ls, 1013, {name});
-    RecordReader& r = ls.reader;
-    ReaderWriterDetach detach{ls};
-    r.Attach(fd.get(), name);
+    std::string bytes;
+    if (!ReadAll(fd.get(), &bytes)) Fatal(ls, 1009, {name, ls.reader.recordType()});
+
+    libfile::Library lib;
+    libfile::DirectoryFault fault = libfile::ReadDirectory(bytes, &lib);
+    using F = libfile::DirectoryFault;
+    // A record cut off before its type byte is named by the record before it.
+    uint8_t before = fault.record == F::Header ? ls.reader.recordType()
+                     : fault.record == F::Names ? lib.headerType
+                                                : lib.namesType;
+    uint8_t type = fault.type.value_or(before);
+    // A library without modules cannot resolve anything: it is refused as a bad file, once the
+    // module-name record's entries are read.
+    bool entriesRead = fault.kind == F::None || fault.record == F::Dictionary ||
+                       (fault.record == F::Names && fault.kind == F::BadSum);
+    if (entriesRead && lib.modules.empty()) Fatal(ls, 1009, {name, lib.namesType});
+    switch (fault.kind) {
+    case F::None: break;
+    case F::WrongType: Fatal(ls, fault.record == F::Header ? 1044 : fault.record == F::Names ? 1045 : 1046, {name});
+    case F::Short: Fatal(ls, 1009, {name, type});
+    case F::BadSum: Fatal(ls, 1011, {name, type});
+    }
+    if (!fd.Close()) Fatal(ls, 1014, {name});
+    // The next read's messages name the last record type read until it reads its own.
+    ls.reader.SetRecordType(libfile::kRecLibDictionary);
 
     LibraryDirectory d;
     d.library = library;
-    uint8_t type = BeginRecord(r);
-    if (type != libfile::kRecLibHeader && type != libfile::kRecLibHeaderProtected) Fatal(ls, 1044, {name});
-    EnterBody(r);
-    d.name = Chars(r, r.ReadByte());
-    d.moduleCount = r.ReadWord();
-    d.namePosition = r.ReadDword();
-    d.dictionaryPosition = r.ReadDword();
-    d.creator = Chars(r, r.ReadByte());
-    EndRecord(r);
-
-    Seek(ls, fd.get(), d.namePosition, name);
-    type = BeginRecord(r);
-    if (type != libfile::kRecLibNames16 && type != libfile::kRecLibNames) Fatal(ls, 1045, {name});
-    bool wide = type == libfile::kRecLibNames;
-    EnterBody(r);
-    while (r.remaining() > 0) {
-        uint8_t n = r.ReadByte();
-        if (n == 0) break;  // the end of the list
+    d.name = std::move(lib.name);
+    for (libfile::ModuleEntry& e : lib.modules) {
         LibraryMember m;
-        m.name = Chars(r, n);
-        m.position = wide ? r.ReadDword() : r.ReadWord();
-        m.minRom = wide ? r.ReadDword() : r.ReadWord();
-        m.maxRom = wide ? r.ReadDword() : r.ReadWord();
-        m.minRam = r.ReadWord();
-        m.maxRam = r.ReadWord();
+        m.name = std::move(e.name);
+        m.position = e.position;
+        m.minRom = e.minRom;
+        m.maxRom = e.maxRom;
+        m.minRam = e.minRam;
+        m.maxRam = e.maxRam;
+        m.publics = std::move(e.publics);
         d.modules.push_back(std::move(m));
     }
-    // A library without modules cannot resolve anything: it is refused as a bad file.
-    if (d.modules.empty()) Fatal(ls, 1009, {name, type});
-    EndRecord(r);
-
-    type = BeginRecord(r);
-    if (type != libfile::kRecLibDictionary) Fatal(ls, 1046, {name});
-    EnterBody(r);
-    for (LibraryMember& m : d.modules)
-        for (uint8_t n = r.ReadByte(); n != 0; n = r.ReadByte()) m.publics.push_back(Chars(r, n));
-    EndRecord(r);
-    if (!fd.Close()) Fatal(ls, 1014, {name});
-
     size_t index = ls.libraryDirectories.size();
     for (size_t mi = 0; mi < d.modules.size(); ++mi)
         for (const std::string& p : d.modules[mi].publics) ls.libraryNames.emplace(p, std::make_pair(index, mi));

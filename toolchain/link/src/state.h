@@ -385,10 +385,6 @@ struct LibraryMember {
 struct LibraryDirectory {
     size_t library = 0;  // its entry in LinkState::libraries
     std::string name;    // the header's library name
-    uint16_t moduleCount = 0;
-    uint32_t namePosition = 0;
-    uint32_t dictionaryPosition = 0;
-    std::string creator;
     std::vector<LibraryMember> modules;
 };
 

@@ -159,6 +159,17 @@ TEST_F(LibraryLink, BadLibrariesAndMembersStopTheLinkWithTheirMessage) {
         b[at] = static_cast<char>(value);
         return b;
     };
+    // The checksum of the record at `at` made right again, or spoilt.
+    auto summed = [](std::string b, size_t at, bool right) {
+        size_t end = at + 3 + (static_cast<uint8_t>(b[at + 1]) | static_cast<uint8_t>(b[at + 2]) << 8);
+        uint8_t sum = 0;
+        for (size_t i = at; i + 1 < end; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(b[i]));
+        b[end - 1] = static_cast<char>(-sum + (right ? 0 : 1));
+        return b;
+    };
+    const size_t namesField = 3 + 1 + static_cast<uint8_t>(good[3]) + 2;  // header: type, length, name, count
+    const std::string empty = linktest::Library({});
+    const size_t emptyNames = 3 + (static_cast<uint8_t>(empty[1]) | static_cast<uint8_t>(empty[2]) << 8);
     struct Case {
         const char* what;
         std::string library;
@@ -167,7 +178,14 @@ TEST_F(LibraryLink, BadLibrariesAndMembersStopTheLinkWithTheirMessage) {
     const Case cases[] = {
         {"a library without modules", linktest::Library({}),
          "Error(L1009) : Illegal object file 'bad.lib', RecType=a7\n"},
+        {"a library without modules, its module-name sum wrong", summed(empty, emptyNames, false),
+         "Error(L1009) : Illegal object file 'bad.lib', RecType=a7\n"},
         {"bad first record", patched(0, 0xA5), "Error(L1044) : Illegal LIBHED record in the file bad.lib\n"},
+        {"bad header sum", summed(good, 0, false), "Error(L1011) : bad.lib : Record 'a4'H checksum error\n"},
+        {"module-name position beyond the end", summed(patched(namesField + 2, 0x7F), 0, true),
+         "Error(L1009) : Illegal object file 'bad.lib', RecType=a4\n"},
+        {"bad module-name sum", summed(good, names, false),
+         "Error(L1011) : bad.lib : Record 'a7'H checksum error\n"},
         {"bad module-name record", patched(names, 0xA8), "Error(L1045) : Illegal LIBNAM record in the file bad.lib\n"},
         {"bad dictionary record", patched(dictionary, 0xAB),
          "Error(L1046) : Illegal LIBDIC record in the file bad.lib\n"},

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,8 +78,32 @@ enum class Status {
     TooLarge,     // a record of the new file would exceed the 16-bit length field
 };
 
-// Reads the header, module-name record and dictionary. On BadPosition *badOffset (when given)
-// receives the module-name position.
+// Where a reading of the directory records stopped. A record is met as a reader walking the file
+// meets it: its type byte (checked at once), its length, its fields, the rest of its body and its
+// checksum; the first fault ends the reading.
+struct DirectoryFault {
+    enum Record : uint8_t { Header, Names, Dictionary };
+    enum Kind : uint8_t {
+        None,
+        WrongType,  // the record is not of the kind that belongs there
+        Short,      // the file ends, the length is 0, or a field runs past the body
+        BadSum,     // the fields read, but the record's bytes do not sum to 0
+    };
+    Kind kind = None;
+    Record record = Header;
+    std::optional<uint8_t> type;  // the type byte of the record, none when the file ends before it
+};
+
+// The directory as its records stand: the header, the module-name record at the header's position
+// and the dictionary right after it, with none of the checks below. *out holds what was read before
+// the fault: a header whose fields read, and then the modules of a module-name record whose entries
+// read, even when a fault follows.
+DirectoryFault ReadDirectory(std::string_view bytes, Library* out);
+
+// Reads the directory and checks that the file is a whole library: a fault in the records is
+// BadLibrary, and so are a module-name position inside the header, a module outside the space
+// between the header and the module-name record, and modules under a module count of 0. On
+// BadPosition (the module-name position lies beyond the end) *badOffset (when given) receives it.
 Status ReadLibrary(std::string_view bytes, Library* out, uint32_t* badOffset = nullptr);
 
 // The bytes of an empty library named `name` (a name above 255 bytes keeps its first 255).
