@@ -11,6 +11,7 @@ namespace debugger {
 namespace {
 
 constexpr plat::StringRow kRows[] = {
+    {66, "This ICE is a function-limited version \nPlease contact with our local office to make a replacement."},
     {245, "The project has been modified. Do you want to recompile? If you continue debugging, the yellow indicator "
           "may not match the source code."},
     {38025, "Sources have been modified, please rebuild."},

@@ -20,6 +20,7 @@
 #include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
+#include "shellapp/icechecks.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
@@ -121,8 +122,35 @@ int DebugSession::SelectExecMode(int mode) {
     // Without an emulator attached there is no target in emulation: the IDE goes on without one.
     run_.monitor = {};
     if (bound_) run_.PollTargetStatus();
+    if (bound_ && s.m_nExecMode == 1 && run_.monitor.connected) CheckRecall();
     PublishState();
     return bound_ ? 1 : 0;
+}
+
+int DebugSession::CheckRecall() {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    if (recallChecked_ || !p || p->m_sTargetChip.empty()) return 1;
+    hw::CMachine* m = Target();
+    if (!m) return 0;
+    const int32_t kind = m->GetConnectionKind();
+    auto bytes = plat::ReadFileBytes(plat::SelfExeDir() + "/recall.ini");
+    if (!bytes) return 0;
+    const std::string text = RecallText(*bytes);
+    bool found = false;
+    std::vector<std::string> values = RecallValues(text, RecallSection(kind), p->m_sTargetChip, &found);
+    if (!found) values = RecallValues(text, "Tracewell_SPEED_UNREACH", p->m_sTargetChip, &found);
+    if (!found) return 0;
+    // The USB ICE and on-chip debug identify the real chip through the adapter's own entries,
+    // which iceport does not export: only the classic ICE is compared.
+    if (kind >= hw::kKindUsbIce) return 0;
+    hw::IceIdVersion identity{};
+    m->ReadIdVersion(&identity);
+    const RecallOutcome outcome = CheckClassicIce(identity, RecallRecords(values));
+    if (outcome == RecallOutcome::Abandoned) return 0;
+    recallChecked_ = outcome == RecallOutcome::Limited;
+    if (recallChecked_)
+        MessageId(66, plat::MB_OK | plat::MB_ICONINFORMATION);
+    return 1;
 }
 
 void DebugSession::EnsureTarget() {

@@ -47,6 +47,9 @@ public:
     static void WriteExecModeSetting(int mode);
     // The stored mode bound for the current project, when it has not been yet; then a poll.
     void EnsureTarget();
+    // Compares the connected emulator with the list of limited boards beside the program and tells
+    // the user once when it is a limited version; 1 when the check ran to its end or had run.
+    int CheckRecall();
     // The start-up step after the frame is shown: the stored mode bound and the target connected.
     void StartupConnect();
     // Connects, tells the user what answered (interactive) and prepares the target.
@@ -149,6 +152,7 @@ private:
     bool bound_ = false;
     bool alive_ = true;
     bool connecting_ = false;  // the monitor does not poll meanwhile
+    bool recallChecked_ = false;
     QTimer monitorTimer_, autoStepTimer_;
     QPointer<CStepSpeedDialog> stepSpeed_;
     QPointer<CCycleCountDlg> cycleCount_;

@@ -1,0 +1,49 @@
+// The emulator hardware checks: the list of limited board revisions that ships beside the
+// program ("recall.ini") read and compared with what the connected emulator reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hardware/icerecords.h"
+
+namespace shellapp {
+
+// One record of the list: a board, the identity it must have and the least version that is not
+// limited.
+struct RecallSocket {
+    uint32_t board = 0;
+    uint16_t id = 0;
+    uint16_t minVersion = 0;
+    bool operator==(const RecallSocket&) const = default;
+};
+
+// The section of the list for a connection kind: "QX-ICE" (0 to 3), "Tracewell" (4), "OCDS" (5).
+std::string RecallSection(int32_t kind);
+
+// Every value of `key` in `section` of the list's text (a key may appear more than once), in
+// order; keys and sections compared without regard to case. `found` tells whether the section
+// exists.
+std::vector<std::string> RecallValues(const std::string& text, const std::string& section, const std::string& key,
+                                      bool* found = nullptr);
+
+// The records of the values: their numbers read in groups of three; an incomplete group at the
+// end of a value is dropped.
+std::vector<RecallSocket> RecallRecords(const std::vector<std::string>& values);
+
+// The outcome of the comparison: the emulator does not match the list (the check is given up),
+// it is a full version, or a limited one.
+enum class RecallOutcome { Abandoned, Full, Limited };
+
+// A classic ICE (kinds 0 to 3): board 0 is the core, boards 1 to 4 the I/O boards of the identity.
+RecallOutcome CheckClassicIce(const hw::IceIdVersion& identity, const std::vector<RecallSocket>& records);
+// On-chip debug (kind 5): the chip id the identity reports (bytes 2 and 3) must be one of the
+// accepted ids, and board 0's records must carry it; its version is byte 4.
+RecallOutcome CheckOnChipDebug(const hw::IceIdVersion& identity, const std::vector<uint16_t>& acceptedIds,
+                               const std::vector<RecallSocket>& records);
+
+// The list's text as read from its file (UTF-16 with a byte-order mark, or 8-bit).
+std::string RecallText(const std::string& bytes);
+
+} // namespace shellapp

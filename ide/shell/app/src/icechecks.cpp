@@ -1,0 +1,100 @@
+#include "shellapp/icechecks.h"
+
+#include <sstream>
+
+#include "debugger/debuginfo.h"
+#include "platform/text.h"
+
+namespace shellapp {
+
+std::string RecallSection(int32_t kind) {
+    if (kind == hw::kKindUsbIce) return "Tracewell";
+    if (kind == hw::kKindOnChipDebug) return "OCDS";
+    return "QX-ICE";
+}
+
+std::string RecallText(const std::string& bytes) {
+    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
+        std::u16string units;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+        return plat::Utf16ToUtf8(units);
+    }
+    return bytes;
+}
+
+std::vector<std::string> RecallValues(const std::string& text, const std::string& section, const std::string& key,
+                                      bool* found) {
+    std::vector<std::string> values;
+    std::istringstream in(text);
+    bool inSection = false;
+    if (found) *found = false;
+    for (std::string line; std::getline(in, line);) {
+        std::string t = plat::Trim(line);
+        if (!t.empty() && t.back() == '\r') t = plat::Trim(t.substr(0, t.size() - 1));
+        if (t.empty() || t[0] == ';') continue;
+        if (t.front() == '[' && t.back() == ']') {
+            inSection = plat::IEquals(plat::Trim(t.substr(1, t.size() - 2)), section);
+            if (inSection && found) *found = true;
+            continue;
+        }
+        size_t eq = t.find('=');
+        if (inSection && eq != std::string::npos && plat::IEquals(plat::Trim(t.substr(0, eq)), key))
+            values.push_back(plat::Trim(t.substr(eq + 1)));
+    }
+    return values;
+}
+
+std::vector<RecallSocket> RecallRecords(const std::vector<std::string>& values) {
+    std::vector<RecallSocket> records;
+    for (const std::string& value : values) {
+        std::vector<uint32_t> numbers;
+        size_t start = 0;
+        while (start <= value.size()) {
+            size_t comma = value.find(',', start);
+            if (comma == std::string::npos) comma = value.size();
+            numbers.push_back(debugger::ParseNumberText(std::string_view(value).substr(start, comma - start)));
+            start = comma + 1;
+        }
+        for (size_t i = 0; i + 2 < numbers.size(); i += 3)
+            records.push_back({numbers[i], static_cast<uint16_t>(numbers[i + 1]), static_cast<uint16_t>(numbers[i + 2])});
+    }
+    return records;
+}
+
+RecallOutcome CheckClassicIce(const hw::IceIdVersion& identity, const std::vector<RecallSocket>& records) {
+    bool limited = false;
+    for (const RecallSocket& r : records) {
+        uint8_t type = 0, version = 0;
+        if (r.board == 0) {
+            type = identity.coreType;
+            version = identity.coreVersion;
+        } else if (r.board <= 4) {
+            type = identity.ioBoard[r.board - 1].type;
+            version = identity.ioBoard[r.board - 1].version;
+        } else {
+            continue;  // a classic ICE has no other boards
+        }
+        if (type != r.id) return RecallOutcome::Abandoned;
+        if (version < r.minVersion) limited = true;
+    }
+    return limited ? RecallOutcome::Limited : RecallOutcome::Full;
+}
+
+RecallOutcome CheckOnChipDebug(const hw::IceIdVersion& identity, const std::vector<uint16_t>& acceptedIds,
+                               const std::vector<RecallSocket>& records) {
+    const uint16_t id = static_cast<uint16_t>(identity.traceType | identity.traceVersion << 8);
+    const uint8_t version = identity.ioBoard[0].type;
+    bool accepted = false;
+    for (uint16_t a : acceptedIds) accepted = accepted || a == id;
+    if (!accepted) return RecallOutcome::Abandoned;
+    bool limited = false;
+    for (const RecallSocket& r : records) {
+        if (r.board != 0) continue;
+        if (r.id != id) return RecallOutcome::Abandoned;
+        if (version < r.minVersion) limited = true;
+    }
+    return limited ? RecallOutcome::Limited : RecallOutcome::Full;
+}
+
+} // namespace shellapp

@@ -1,0 +1,75 @@
+// The list of limited emulator boards: its sections and repeated keys, its number forms and
+// groups of three, and the comparison with the identity a classic ICE or on-chip debug reports.
+#include <gtest/gtest.h>
+
+#include "shellapp/icechecks.h"
+
+namespace {
+
+using namespace shellapp;
+
+TEST(Recall, ValuesOfARepeatedKeyInTheSectionOfTheKind) {
+    const std::string text =
+        "; boards\r\n[QX-ICE]\r\nQX48R30=0,1,2\r\nqx48r30 = 1, 0x21, 3h\r\nQX66X50=9,9,9\r\n"
+        "[OCDS]\r\nQX48R30=0,4660,7\r\n";
+    bool found = false;
+    EXPECT_EQ(RecallValues(text, RecallSection(0), "QX48R30", &found), (std::vector<std::string>{"0,1,2", "1, 0x21, 3h"}));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(RecallValues(text, RecallSection(5), "QX48R30"), (std::vector<std::string>{"0,4660,7"}));
+    RecallValues(text, RecallSection(4), "QX48R30", &found);
+    EXPECT_FALSE(found) << "no Tracewell section";
+    EXPECT_EQ(RecallSection(3), "QX-ICE");
+
+    // UTF-16 with its byte-order mark reads the same.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[QX-ICE]\nQX48R30=0,1,2\n")) utf16 += std::string{c, '\0'};
+    EXPECT_EQ(RecallValues(RecallText(utf16), "QX-ICE", "QX48R30"), (std::vector<std::string>{"0,1,2"}));
+}
+
+TEST(Recall, RecordsInGroupsOfThree) {
+    struct Case {
+        std::vector<std::string> values;
+        std::vector<RecallSocket> records;
+    } cases[] = {
+        {{"1,2,3,4,5,6"}, {{1, 2, 3}, {4, 5, 6}}},
+        {{"1,2"}, {}},
+        {{"1,2,3,4"}, {{1, 2, 3}}},
+        {{" 0x10 , 20h,\t0b101", "101b,,7"}, {{16, 32, 5}, {5, 0, 7}}},
+        {{"1,2,3", "4,5,6"}, {{1, 2, 3}, {4, 5, 6}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RecallRecords(c.values), c.records) << ::testing::PrintToString(c.values);
+}
+
+TEST(Recall, ClassicIceBoardsAgainstTheRecords) {
+    hw::IceIdVersion id{};
+    id.coreType = 0x21;
+    id.coreVersion = 3;
+    id.ioBoard[1] = {0x40, 2};
+    struct Case {
+        const char* what;
+        std::vector<RecallSocket> records;
+        RecallOutcome outcome;
+    } cases[] = {
+        {"no records", {}, RecallOutcome::Full},
+        {"core at its version", {{0, 0x21, 3}}, RecallOutcome::Full},
+        {"core below the version", {{0, 0x21, 4}}, RecallOutcome::Limited},
+        {"I/O board 2 below", {{0, 0x21, 1}, {2, 0x40, 3}}, RecallOutcome::Limited},
+        {"another core", {{0, 0x22, 1}}, RecallOutcome::Abandoned},
+        {"another I/O board, after a limited one", {{0, 0x21, 9}, {2, 0x41, 0}}, RecallOutcome::Abandoned},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckClassicIce(id, c.records), c.outcome) << c.what;
+}
+
+TEST(Recall, OnChipDebugIdAgainstTheAcceptedIds) {
+    hw::IceIdVersion id{};
+    id.traceType = 0x34;  // bytes 2 and 3: the chip id 1234H
+    id.traceVersion = 0x12;
+    id.ioBoard[0].type = 5;  // byte 4: its version
+    EXPECT_EQ(CheckOnChipDebug(id, {0x1234}, {{0, 0x1234, 5}}), RecallOutcome::Full);
+    EXPECT_EQ(CheckOnChipDebug(id, {0x1234}, {{0, 0x1234, 6}}), RecallOutcome::Limited);
+    EXPECT_EQ(CheckOnChipDebug(id, {0x1111}, {}), RecallOutcome::Abandoned) << "not an accepted chip";
+    EXPECT_EQ(CheckOnChipDebug(id, {0x1234}, {{0, 0x1111, 0}}), RecallOutcome::Abandoned);
+    EXPECT_EQ(CheckOnChipDebug(id, {0x1234}, {{1, 0x1111, 9}}), RecallOutcome::Full) << "other boards are skipped";
+}
+
+} // namespace
