@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -443,6 +445,24 @@ TEST_F(DialogTest, AltKeysAreTheDialogsOwn) {
     QTest::keyClick(d->entries(), Qt::Key_Escape);
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), 2);
+}
+
+TEST_F(DialogTest, AltPAsksForThePrinterAndCancelPrintsNothing) {
+    auto d = Open();
+    std::string none = dir_ / "none.pdf";
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* p = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(p, nullptr);
+        asked = true;
+        p->printer()->setOutputFormat(QPrinter::PdfFormat);
+        p->printer()->setOutputFileName(QString::fromStdString(none));
+        p->reject();
+    });
+    QTest::keyClick(d->entries(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(plat::FileExists(none));
+    EXPECT_TRUE(d->isVisible());
 }
 
 TEST_F(DialogTest, PartialLockListsTheMiscItemsOnly) {
