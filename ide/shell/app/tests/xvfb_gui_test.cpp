@@ -2,10 +2,15 @@
 // text view, and screenshots of the screen kept beside the tests as artifacts. Nobody compares
 // their pixels. Skipped where Xvfb is not installed.
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,7 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "shelltest.h"
+#include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectpane.h"
 #include "shellapp/sourceview.h"
@@ -164,6 +170,48 @@ TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) colours.insert(img.pixel(x, y));
     EXPECT_GT(colours.size(), 6u);
+}
+
+TEST_F(XvfbTest, OptionDialogFromTheMenuIsPhotographed) {
+    plat::MessageRecorder messages;
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv bin("QXBIN", BL_BIN_DIR);
+    std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX48R30/";
+    for (const char* f : {"demo.pjtx", "demo.opt", "demo.asm"})
+        if (auto bytes = plat::ReadFileBytes(from + f)) dir_.Write(std::string("opt/") + f, *bytes);
+    std::string before = dir_.Read("opt/demo.opt");
+    shellapp::CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.resize(1280, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    shellapp::CSplashWnd::HideSplashScreen();
+    ASSERT_EQ(frame.OpenProject(dir_ / "opt/demo.pjtx"), 1u);
+    frame.Settings().m_nExecMode = 1;
+    QAction* command = nullptr;
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->menu())
+            for (QAction* a : top->menu()->actions())
+                if (a->data().toUInt() == shellapp::cmd::kConfigurationOptions) command = a;
+    ASSERT_NE(command, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto* list = d->findChild<QListWidget*>("entries");
+        ASSERT_NE(list, nullptr);
+        list->setCurrentRow(list->count() - 1);
+        QTest::qWait(200);
+        QPixmap shot = d->screen()->grabWindow(0);
+        std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
+        plat::MakeDirectories(folder);
+        EXPECT_TRUE(shot.save(QString::fromStdString(folder + "/mcubench-options-xvfb.png")));
+        shown = d->isVisible();
+        d->reject();
+    });
+    command->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dir_.Read("opt/demo.opt"), before);
 }
 
 } // namespace
