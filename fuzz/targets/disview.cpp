@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             dasm.DecodeDoubleWord(words[i], next, nullptr);
             for (int width : {12, 13, 16}) disview::DecodeInstructionAt(width, words[i], next, m, o);
         }
-        for (int i = 0; i < doc->GetLineCount(); ++i) disview::CDisview::IsInstructionText(doc->GetLineText(i));
+        for (int i = 0; i < doc->GetLineCount(); ++i) disview::CDisview::IsInstructionLine(doc->GetLineText(i));
         doc->SaveListing(fuzz::ScratchDir() + "/out.lst");
     }
     std::string text = fuzz::WriteScratch("in.txt", fuzz::Part(input, 3));

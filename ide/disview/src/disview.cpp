@@ -168,7 +168,7 @@ bool CDisview::SaveListing(const std::string& path) const {
     return plat::WriteFileAtomic(path, bytes, plat::Durability::kBuildProduct);
 }
 
-bool CDisview::IsInstructionText(std::string_view text) {
+bool CDisview::IsInstructionLine(std::string_view text) {
     static const char* const kKeywords[] = {
         "nop", "clr", "ret", "reti", "halt", "mov", "cpla", "cpl", "sub", "subm", "add", "addm", "xor",
         "xorm", "or", "orm", "and", "andm", "sza", "sz", "swapa", "swap", "sbc", "sbcm", "adc", "adcm",
@@ -184,7 +184,7 @@ bool CDisview::IsInstructionText(std::string_view text) {
     return false;
 }
 
-bool CDisview::LoadSourceFile(const std::string& path, std::unique_ptr<SourceCodes>* out) {
+bool CDisview::LoadSourceFile(const std::string& path, std::unique_ptr<SourceCodes>* out) const {
     *out = ReadSourceFile(path);
     return *out != nullptr;
 }

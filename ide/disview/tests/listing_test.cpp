@@ -310,7 +310,7 @@ TEST(InstructionText, FirstWordAgainstTheKeywords) {
         {"   \t ", false}, {"", false}, {"  ; mov a, 5", false}, {"movx a, 5", false}, {"\tMOV A, 5", true},
         {"\t sNz [5].1", true}, {"jmp", true}, {"label: mov a, 5", false}, {"TABRDL [5]", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(CDisview::IsInstructionText(c.text), c.is) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(CDisview::IsInstructionLine(c.text), c.is) << c.text;
 }
 
 TEST(TextBuffer, LoadTextEndsLinesAtEveryKindOfLineEnd) {

@@ -51,20 +51,22 @@ public:
     void DeleteContents() override;
     bool OnNewDocument() override;
     // Builds the listing of the task file; false (the buffer as it was) when it cannot be read.
-    bool OnOpenDocument(const std::string& taskPath);
+    virtual bool OnOpenDocument(const std::string& taskPath);
 
     void EnsureLineCount(int count) override { buffer_.EnsureLineCount(count); }
     void SetLineText(int index, const std::string& text) override { buffer_.SetLineText(index, text); }
     std::string GetLineText(int index) const override { return buffer_.GetLineText(index); }
-    int GetLineCount() const { return buffer_.GetLineCount(); }
 
     // Every line and a carriage return and line feed after it.
-    bool SaveListing(const std::string& path) const;
+    virtual bool SaveListing(const std::string& path) const;
     // The program image of a task file: 1, or 0 when it cannot be read whole.
-    int LoadTaskFile(const std::string& path);
-    static bool IsInstructionText(std::string_view text);
-    void ResetListing();
-    static bool LoadSourceFile(const std::string& path, std::unique_ptr<SourceCodes>* out);
+    virtual int LoadTaskFile(const std::string& path);
+    virtual bool IsInstructionText(std::string_view text) const { return IsInstructionLine(text); }
+    virtual void ResetListing();
+    virtual bool LoadSourceFile(const std::string& path, std::unique_ptr<SourceCodes>* out) const;
+    virtual int GetLineCount() const { return buffer_.GetLineCount(); }
+    // Whether a source line begins with one of the core's instruction keywords.
+    static bool IsInstructionLine(std::string_view text);
 
     const std::vector<uint16_t>& image() const { return image_; }
     int32_t wordCount() const { return static_cast<int32_t>(image_.size()); }
