@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
         std::vector<double> ideStep, bareStep, ideGo, bareGo;
         for (int r = 0; r < runs && !status; ++r) {
             run.JumpToAddress(loopAt);
+            // The refresh the jump posted is no part of the step.
+            QApplication::processEvents(QEventLoop::AllEvents);
             const uint16_t start = run.m_wStoppedPc;
             const int before = session->refreshCount;
             auto t0 = Clock::now();

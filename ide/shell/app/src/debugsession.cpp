@@ -323,10 +323,23 @@ bool DebugSession::DownloadTask() {
 }
 
 void DebugSession::PaneRefresh(uint32_t mask, int32_t lParam, bool post) {
-    if (post)
-        QMetaObject::invokeMethod(this, [this, mask, lParam] { OnPaneRefresh(mask, lParam); }, Qt::QueuedConnection);
-    else
+    if (!post) {
         OnPaneRefresh(mask, lParam);
+        return;
+    }
+    // A refresh of every pane costs milliseconds: those asked for while one is still pending are
+    // made in the same pass.
+    const bool pending = pendingRefreshMask_ != 0;
+    pendingRefreshMask_ |= mask;
+    if (pending) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, lParam] {
+            const uint32_t all = pendingRefreshMask_;
+            pendingRefreshMask_ = 0;
+            OnPaneRefresh(all, lParam);
+        },
+        Qt::QueuedConnection);
 }
 
 void DebugSession::OnPaneRefresh(uint32_t mask, int32_t) {

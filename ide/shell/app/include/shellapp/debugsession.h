@@ -153,6 +153,7 @@ private:
     bool alive_ = true;
     bool connecting_ = false;  // the monitor does not poll meanwhile
     bool recallChecked_ = false;
+    uint32_t pendingRefreshMask_ = 0;  // the panes of the posted refresh that has not run yet
     QTimer monitorTimer_, autoStepTimer_;
     QPointer<CStepSpeedDialog> stepSpeed_;
     QPointer<CCycleCountDlg> cycleCount_;
