@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <functional>
 
 #include "platform/fs.h"
@@ -121,6 +122,21 @@ TEST_F(OptionDialogTest, ChangedOptionReachesTheOptionFileAndTheNextProgramFile)
     std::string after = CodReport();
     EXPECT_EQ(OptionLine(after, "WDT"), "Enable") << after;
     EXPECT_EQ(OptionLine(after, "OSC"), "Crystal") << after;
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{}) << ::testing::PrintToString(messages_.texts());
+}
+
+TEST_F(OptionDialogTest, WithoutAnOptionFileTheDialogStartsFromTheChipsDefaults) {
+    std::string opt = folder_ + "/demo.opt";
+    ASSERT_EQ(std::remove(opt.c_str()), 0);
+    WithOptionDialog([](QDialog* d) {
+        auto* list = d->findChild<QListWidget*>("entries");
+        auto found = list->findItems("WDT", Qt::MatchFixedString);
+        ASSERT_EQ(found.size(), 1);
+        list->setCurrentItem(found.front());
+        EXPECT_EQ(d->findChild<QListWidget*>("selections")->currentRow(), 0) << "the chip's default";
+        QTest::mouseClick(d->findChild<QPushButton*>("ok"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(plat::FileExists(folder_ + "/demo.OPT")) << "OK makes the file, named as the IDE names a new one";
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{}) << ::testing::PrintToString(messages_.texts());
 }
 
