@@ -924,8 +924,13 @@ void CConfigDlg::accept() {
 void CConfigDlg::reject() { done(2); }
 
 void CConfigDlg::PageKey(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) reject();
-    else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) list_->setFocus();
+    if (e->key() == Qt::Key_Escape) {
+        reject();
+    } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // Enter on a focused button presses it; anywhere else it gives the focus to the list.
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget())) b->click();
+        else list_->setFocus();
+    }
 }
 
 void CConfigDlg::keyPressEvent(QKeyEvent* e) {

@@ -447,6 +447,19 @@ TEST_F(DialogTest, AltKeysAreTheDialogsOwn) {
     EXPECT_EQ(d->result(), 2);
 }
 
+TEST_F(DialogTest, EnterGivesTheFocusBackOrPressesTheFocusedButton) {
+    auto d = Open();
+    d->SelectEntry("SysVolt");
+    d->voltPage()->edit()->setFocus();
+    QTest::keyClick(d->voltPage()->edit(), Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    QPushButton* cancel = d->findChild<QPushButton*>("cancel");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), 2);
+}
+
 TEST_F(DialogTest, AltPAsksForThePrinterAndCancelPrintsNothing) {
     auto d = Open();
     std::string none = dir_ / "none.pdf";
