@@ -518,6 +518,7 @@ SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
         }
         v->onCursorMoved = [this] { UpdateCommandUi(); };
         v->onTextFound = [this](const std::u16string& text) { AddFindHistory(plat::Utf16ToUtf8(text)); };
+        v->onAddWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
         QMdiSubWindow* w = mdi_->addSubWindow(v);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();

@@ -198,6 +198,35 @@ void WatchPane::Refresh() {
     DoRefresh();
 }
 
+bool WatchPane::AddWatchText(const std::string& text) {
+    if (variables_ || text.empty()) return false;
+    list_->BindContext();
+    debugger::CWatchCtrlList& rows = list_->Rows();
+    const int index = static_cast<int>(list_->Model().Root().children.size());
+    rows.allowRegisterNames = FrameWatchHost(frame_).InDebugMode();
+    rows.StoreRowText(index, text);
+    rows.EvaluateRow(index, text);
+    list_->Relayout();
+    return true;
+}
+
+bool CMainFrame::AddWatchVariable(const std::string& text) {
+    WatchPane* first = nullptr;
+    for (uint32_t i = 0; i < 4; ++i) {
+        QDockWidget* dock = Pane(cmd::kPaneWatchFirst + i);
+        WatchPane* pane = WatchPaneOf(dock);
+        if (!pane) continue;
+        if (!first) first = pane;
+        if (dock->isVisible()) return pane->AddWatchText(text);
+    }
+    if (!first) return false;
+    if (QDockWidget* dock = Pane(cmd::kPaneWatchFirst)) {
+        dock->show();
+        dock->raise();
+    }
+    return first->AddWatchText(text);
+}
+
 void WatchPane::RebuildList() {
     debugger::CWatchCtrlList& rows = list_->Rows();
     rows.DeleteAllRows();

@@ -348,7 +348,7 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     EXPECT_NE(frame_->GetCurrentProject()->FindSourceFile(c, nullptr, false), 0);
     m = cView->ContextMenu(textPoint(cView, 0));
     EXPECT_FALSE(item(m, kInsertFileIntoProject)->isEnabled());
-    EXPECT_FALSE(item(m, kInsertWatchVariable)->isEnabled()) << "no watch window listens";
+    EXPECT_TRUE(item(m, kInsertWatchVariable)->isEnabled()) << "the watch panes take the word at the caret";
 
     Editor().disableClassView = 1;
     m = cView->ContextMenu(textPoint(cView, 1));

@@ -336,6 +336,24 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     local = ShownPane(cmd::kPaneLocal);
     EXPECT_EQ(tip->Text().toStdString(), "smooth = " + Value(local, "smooth"));
 
+    // The source view's "Insert a variable to watch window" adds the word at the caret to the shown
+    // watch pane.
+    const int stepsLine = LineOf(source_, "    steps++;") - 1;
+    view->View().ChangeSelection(editor::CPoint{5, stepsLine}, editor::CPoint{5, stepsLine});
+    view->View().SetAnchor(editor::CPoint{5, stepsLine});
+    view->View().SetCursorPosition(editor::CPoint{5, stepsLine});
+    QAction* insert = nullptr;
+    for (QAction* a : view->ContextMenu(QPoint(0, 0))->actions())
+        if (a->data().toUInt() == kInsertWatchVariable) insert = a;
+    ASSERT_NE(insert, nullptr);
+    ASSERT_TRUE(insert->isEnabled());
+    insert->trigger();
+    watch = ShownPane(cmd::kPaneWatchFirst);
+    EXPECT_EQ(Names(watch).back(), "steps");
+    EXPECT_EQ(stored->back(), "steps");
+    EXPECT_NE(Value(watch, "steps").find_first_of("0123456789"), std::string::npos) << Value(watch, "steps");
+    Type(list, Row(watch, "steps"), 0, "");
+
     // The Local pane edits Values only, and rows neither go nor come by the user.
     local = ShownPane(cmd::kPaneLocal);
     EXPECT_FALSE(local->List()->Rows().IsCellEditable(Row(local, "raw"), 0));

@@ -258,6 +258,9 @@ public:
     std::function<void()> onBuildStarting;
     std::function<void(bool succeeded)> onBuildFinished;
 
+    // A text added to the first shown watch pane, or to Watch1, which is shown.
+    bool AddWatchVariable(const std::string& text);
+
     // After the frame opened, created, closed or changed projects (with the project tree).
     std::function<void()> onProjectsChanged;
 

@@ -55,6 +55,8 @@ public:
     bool IsVariablePane() const { return variables_; }
     // After a stop (or on request); a hidden pane is refreshed when it shows again.
     void Refresh();
+    // A watch text appended: stored with the project and evaluated.
+    bool AddWatchText(const std::string& text);
     // The rows of the project's stored texts, names only.
     void RebuildList();
 
