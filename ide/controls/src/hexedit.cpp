@@ -4,7 +4,9 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -141,7 +143,10 @@ bool CHexEdit::OnCharInput(char32_t ch) {
     UpdateScrollBars();
     emit charTyped();
     viewport()->update();
-    emit byteChanged(change->byteIndex, change->value);
+    const uint8_t* data = model_.Data();
+    for (int i = 0; i < change->count; ++i) emit byteChanged(change->byteIndex + i, data[change->byteIndex + i]);
+    emit changed(model_.addressBase + change->byteIndex,
+                 QByteArray(reinterpret_cast<const char*>(data + change->byteIndex), change->count));
     return true;
 }
 
@@ -263,7 +268,7 @@ void CHexEdit::paintEvent(QPaintEvent*) {
         int bandY = l.textTop - H;
         p.drawText(x0, bandY, 4 * W, H, Qt::TextSingleLine, QStringLiteral("ADDR"));
         p.setPen(kAddressText);
-        int pitch = (2 * bpc + 1) * W;
+        int pitch = model_.CellPitch() * W;
         for (int i = 0; i < model_.requestedCellsPerRow; ++i) {
             int x = x0 + l.hexX + (2 * bpc - 1) * W / 2 + i * pitch - (i >= 16 ? W / 2 : 0);
             p.drawText(x, bandY, 2 * W, H, Qt::TextSingleLine, QString::number(i, 16));
@@ -318,20 +323,21 @@ void CHexEdit::DrawBand(QPainter& p, int x0, int pitch, int charsPerCell, bool h
 
 void CHexEdit::DrawHex(QPainter& p) {
     const HexLayout& l = model_.Current();
-    int W = model_.charW, H = model_.charH, cpr = l.cellsPerRow, bpc = model_.bytesPerCell;
+    int W = model_.charW, H = model_.charH, cpr = l.cellsPerRow;
+    int digits = model_.Digits();
     int x0 = l.textLeft - model_.hOffset + l.hexX;
-    int pitch = (2 * bpc + 1) * W;
+    int pitch = model_.CellPitch() * W;
     p.fillRect(x0, l.textTop, l.hexTextWidth, l.textHeight, Qt::white);
     for (int r = 0; r < l.rows; ++r) {
         int row = model_.firstRow + r;
         for (int c = row * cpr; c < row * cpr + cpr && c < model_.CellCount(); ++c) {
             const HexSpecial* s = model_.FindSpecialRange(c);
             p.setPen(s ? QColor::fromRgb(s->color) : kDataText);
-            p.drawText(x0 + (c % cpr) * pitch, l.textTop + r * H, 2 * bpc * W, H, Qt::TextSingleLine,
+            p.drawText(x0 + (c % cpr) * pitch, l.textTop + r * H, digits * W, H, Qt::TextSingleLine,
                        QString::fromStdString(model_.CellDigits(c)));
         }
     }
-    DrawBand(p, x0, pitch, 2 * bpc, true);
+    DrawBand(p, x0, pitch, digits, true);
 }
 
 void CHexEdit::DrawAscii(QPainter& p) {
@@ -347,6 +353,54 @@ void CHexEdit::DrawAscii(QPainter& p) {
                    QString::fromStdString(model_.CharText(row)));
     }
     DrawBand(p, x0, model_.bytesPerCell * W, model_.bytesPerCell, false);
+}
+
+// The grid with a choice of radix, cell size and sign on its context menu.
+
+CHexDecEdit::CHexDecEdit(QWidget* parent) : CHexEdit(parent, true) {}
+
+void CHexDecEdit::SetRadix(int radix) {
+    if (radix == Model().radix) return;
+    Model().SetRadix(radix);
+    Relayout();
+    viewport()->update();
+}
+
+void CHexDecEdit::SetCellSize(int bytes) {
+    if (bytes == Model().bytesPerCell) return;
+    Model().SetCellSize(bytes);
+    Relayout();
+    viewport()->update();
+}
+
+void CHexDecEdit::SetSigned(bool on) {
+    if (Model().radix != 10 || on == Model().signedDisplay) return;
+    Model().SetSigned(on);
+    Relayout();
+    viewport()->update();
+}
+
+void CHexDecEdit::contextMenuEvent(QContextMenuEvent* e) {
+    HexEditModel& m = Model();
+    const bool decimal = m.radix == 10;
+    QMenu menu(this);
+    auto add = [&menu](const QString& text, bool checked, bool enabled, auto slot) {
+        QAction* a = menu.addAction(text);
+        a->setCheckable(true);
+        a->setChecked(checked);
+        a->setEnabled(enabled);
+        QObject::connect(a, &QAction::triggered, slot);
+    };
+    add(tr("Decimal Display"), decimal, true, [this] { SetRadix(10); });
+    add(tr("Hexadecimal Display"), !decimal, true, [this] { SetRadix(16); });
+    menu.addSeparator();
+    add(tr("1-byte Integer"), m.bytesPerCell == 1, true, [this] { SetCellSize(1); });
+    add(tr("2-byte Integer"), m.bytesPerCell == 2, true, [this] { SetCellSize(2); });
+    add(tr("4-byte Integer"), m.bytesPerCell == 4, true, [this] { SetCellSize(4); });
+    menu.addSeparator();
+    add(tr("Signed Display"), decimal && m.signedDisplay, decimal, [this] { SetSigned(true); });
+    add(tr("Unsigned Display"), decimal && !m.signedDisplay, decimal, [this] { SetSigned(false); });
+    menu.exec(e->globalPos());
 }
 
 }  // namespace controls

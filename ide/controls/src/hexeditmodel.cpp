@@ -26,7 +26,36 @@ void TrimSpaces(std::string& s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
+uint64_t CellMask(int bytes) { return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1; }
+
 }  // namespace
+
+int HexEditModel::Digits() const {
+    if (radix != 10) return 2 * bytesPerCell;
+    int digits = bytesPerCell == 1 ? 3 : bytesPerCell == 2 ? 5 : bytesPerCell == 4 ? 10 : 0;
+    return digits && signedDisplay ? digits + 1 : digits;
+}
+
+void HexEditModel::SetCellSize(int bytes) {
+    if (bytes <= 0) return;
+    caret = caret * bytesPerCell / bytes;
+    bytesPerCell = bytes;
+    nibble = 0;
+    cellCount_ = byteLength_ / bytes;
+    if (caret >= cellCount_) caret = std::max(cellCount_ - 1, 0);
+}
+
+void HexEditModel::SetRadix(int r) {
+    if (r == radix) return;
+    radix = r;
+    nibble = 0;
+}
+
+void HexEditModel::SetSigned(bool on) {
+    if (radix != 10 || on == signedDisplay) return;
+    signedDisplay = on;
+    nibble = 0;
+}
 
 void HexEditModel::SetData(int base, int byteLength, uint8_t* buffer) {
     anchor = selEnd = -1;
@@ -70,7 +99,7 @@ HexLayout HexEditModel::Layout(int clientWidth, int clientHeight, int W, int H) 
     int bpc = bytesPerCell;
     if (autoCellsPerRow && fullEditor) {
         int free = l.textWidth - l.addressWidth - (showChars ? 10 : 0);
-        int pitch = (showChars ? 3 * bpc + 1 : 2 * bpc + 1) * W;
+        int pitch = (Digits() + (showChars ? bpc : 0) + 1) * W;
         int cells = free < 0 ? 1 : free / pitch + (free % pitch >= pitch - W ? 1 : 0);
         l.cellsPerRow = std::max(cells, 1);
         requestedCellsPerRow = l.cellsPerRow;
@@ -111,7 +140,7 @@ bool HexEditModel::SetSelection(int end, int anchorCell) {
 void HexEditModel::MoveCaret(int cellDelta, int nibbleDelta, bool shift) {
     if (!buffer_ || cellCount_ <= 0) return;
     if (!shift) anchor = selEnd = -1;
-    int per = 2 * bytesPerCell;
+    int per = std::max(Digits(), 1);
     int n = nibble + nibbleDelta;
     int carry = n >= 0 ? n / per : -((-n + per - 1) / per);
     n -= carry * per;
@@ -165,6 +194,8 @@ std::optional<HexByteChange> HexEditModel::OnCharInput(char32_t ch) {
         if (s && s->protect) return std::nullopt;
     }
     anchor = selEnd = -1;
+    valueError = false;
+    if (area == kAreaHex && radix == 10) return TypeDecimal(ch);
     if (area == kAreaHex) {
         int digit;
         if (ch >= '0' && ch <= '9') digit = static_cast<int>(ch - '0');
@@ -189,18 +220,85 @@ std::optional<HexByteChange> HexEditModel::OnCharInput(char32_t ch) {
     return std::nullopt;
 }
 
-uint32_t HexEditModel::CellValue(int cell) const {
-    const uint8_t* p = buffer_ + static_cast<size_t>(cell) * static_cast<size_t>(bytesPerCell);
-    switch (bytesPerCell) {
-    case 2: return static_cast<uint32_t>(p[0] | (p[1] << 8));
-    case 4: return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                   (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    default: return p[0];
+std::optional<HexByteChange> HexEditModel::TypeDecimal(char32_t ch) {
+    const int digits = Digits();
+    if (digits == 0) return std::nullopt;
+    const int bits = 8 * bytesPerCell;
+    const uint64_t mask = CellMask(bytesPerCell);
+    const uint64_t signBit = uint64_t{1} << (bits - 1);
+    uint64_t v = CellValue64(caret);
+    const bool negative = signedDisplay && (v & signBit);
+    uint64_t result = 0;
+    if (signedDisplay && nibble == 0) {
+        if (ch != '+' && ch != '-') {
+            valueError = true;
+            return std::nullopt;
+        }
+        if (negative == (ch == '+')) {
+            if (v == 0 || v == signBit) {
+                valueError = true;
+                return std::nullopt;
+            }
+            result = (~v + 1) & mask;
+        } else {
+            result = v;
+        }
+    } else {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        const uint64_t typed = static_cast<uint64_t>(ch - '0');
+        int power = digits - 1 - nibble;
+        uint64_t scale = 1;
+        for (int i = 0; i < power; ++i) scale *= 10;
+        const uint64_t magnitude = negative ? ((~v + 1) & mask) : v;
+        uint64_t next = magnitude - (magnitude / scale % 10) * scale + typed * scale;
+        if (bytesPerCell == 4 && negative && power == 9 && typed > 2) next = signBit;
+        const uint64_t limit = !signedDisplay ? mask : negative ? signBit : signBit - 1;
+        if (next > limit) {
+            valueError = true;
+            return std::nullopt;
+        }
+        result = negative ? ((~next + 1) & mask) : next;
     }
+    const int first = caret * bytesPerCell;
+    for (int i = 0; i < bytesPerCell; ++i) buffer_[first + i] = static_cast<uint8_t>(result >> (8 * i));
+    HexByteChange change{first, buffer_[first], bytesPerCell};
+    MoveCaret(0, 1, false);
+    return change;
+}
+
+uint32_t HexEditModel::CellValue(int cell) const { return static_cast<uint32_t>(CellValue64(cell)); }
+
+uint64_t HexEditModel::CellValue64(int cell) const {
+    const uint8_t* p = buffer_ + static_cast<size_t>(cell) * static_cast<size_t>(bytesPerCell);
+    uint64_t v = 0;
+    for (int i = std::min(bytesPerCell, 8) - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+std::string HexEditModel::FormatCell(int cell, bool trailingBlank) const {
+    char buf[32];
+    const char* blank = trailingBlank ? " " : "";
+    const uint64_t v = CellValue64(cell);
+    if (radix != 10) {
+        std::snprintf(buf, sizeof buf, "%0*llX%s", 2 * bytesPerCell, static_cast<unsigned long long>(v), blank);
+        return buf;
+    }
+    const int width = bytesPerCell == 1 ? 3 : bytesPerCell == 2 ? 5 : bytesPerCell == 4 ? 10 : 0;
+    if (width == 0) return {};
+    if (!signedDisplay) {
+        std::snprintf(buf, sizeof buf, "%0*llu%s", width, static_cast<unsigned long long>(v), blank);
+        return buf;
+    }
+    const uint64_t mask = CellMask(bytesPerCell);
+    const bool negative = v & (uint64_t{1} << (8 * bytesPerCell - 1));
+    const uint64_t magnitude = negative ? ((~v + 1) & mask) : v;
+    std::snprintf(buf, sizeof buf, "%c%0*llu%s", negative ? '-' : '+', width,
+                  static_cast<unsigned long long>(magnitude), blank);
+    return buf;
 }
 
 std::string HexEditModel::CellDigits(int cell) const {
-    int digits = 2 * bytesPerCell;
+    int digits = Digits();
     if (unavailable) return std::string(static_cast<size_t>(digits), '@');
     if (placeholder) {
         const HexSpecial* s = FindSpecialRange(cell);
@@ -210,11 +308,7 @@ std::string HexEditModel::CellDigits(int cell) const {
             return out;
         }
     }
-    char buf[16];
-    if (bytesPerCell == 2) std::snprintf(buf, sizeof buf, "%04X", CellValue(cell));
-    else if (bytesPerCell == 4) std::snprintf(buf, sizeof buf, "%08X", CellValue(cell));
-    else std::snprintf(buf, sizeof buf, "%02X", CellValue(cell));
-    return buf;
+    return FormatCell(cell, false);
 }
 
 std::string HexEditModel::CharText(int row) const {
@@ -245,11 +339,7 @@ std::string HexEditModel::CopyText() const {
             TrimSpaces(out);
             out += "\r\n";
         }
-        char buf[16];
-        if (bytesPerCell == 2) std::snprintf(buf, sizeof buf, "%04X ", CellValue(c));
-        else if (bytesPerCell == 4) std::snprintf(buf, sizeof buf, "%08X ", CellValue(c));
-        else std::snprintf(buf, sizeof buf, "%02X ", CellValue(c));
-        out += buf;
+        out += FormatCell(c, true);
     }
     TrimSpaces(out);
     return out;
@@ -306,7 +396,7 @@ int HexEditModel::HitTest(int x, int y, int& cell, int& nib) const {
         int c = (xs - l.hexX) / W;
         cell = c / Pitch() + row * l.cellsPerRow;
         // The separating space counts as the cell's last digit.
-        nib = std::min(c % Pitch(), 2 * bytesPerCell - 1);
+        nib = std::max(std::min(c % Pitch(), Digits() - 1), 0);
         result = kAreaHex;
     } else if (showChars && xs > l.charX && xs < l.charX + l.charWidth) {
         cell = (xs - l.charX) / W + row * l.cellsPerRow;
@@ -331,7 +421,7 @@ bool HexEditModel::EnsureVisible(int first, int last) {
         firstRow = std::clamp((cpr + last - pageCells) / cpr, 0, l.vMax);
     }
     int start = l.hexX + (first % cpr) * Pitch() * charW - hOffset;
-    int end = l.hexX + (last % cpr) * Pitch() * charW + 2 * charW - hOffset;
+    int end = l.hexX + (last % cpr) * Pitch() * charW + Digits() * charW - hOffset;
     if (end - start <= l.textWidth) {
         if (start < 0) hOffset = std::clamp(hOffset + start, 0, l.hMax);
         else if (end >= l.textWidth) hOffset = std::clamp(hOffset + end - l.textWidth, 0, l.hMax);

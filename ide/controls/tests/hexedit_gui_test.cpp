@@ -96,3 +96,37 @@ TEST(HexWidgetStyle, WithoutTheEditorStyleAllCellsLieInOneRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The RAM grid in decimal: a keystroke reports the whole cell at its address; a refused one reports
+// nothing; the context menu switches the cell size.
+TEST(HexDecWidget, DecimalKeysReportTheWholeCellOrNothing) {
+    std::vector<uint8_t> data{100, 0, 0x34, 0x12};
+    controls::CHexDecEdit grid;
+    grid.resize(400, 200);
+    grid.SetData(0x80, 4, data.data());
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.activateWindow();
+    grid.setFocus();
+    grid.SetRadix(10);
+    QSignalSpy changed(&grid, &controls::CHexEdit::changed);
+    QTest::keyClick(&grid, Qt::Key_5);  // 500 does not fit a byte
+    EXPECT_EQ(data[0], 100);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(grid.Model().nibble, 0);
+    QTest::keyClicks(&grid, "21");
+    EXPECT_EQ(data[0], 210);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[1][0].toInt(), 0x80);
+    EXPECT_EQ(changed[1][1].toByteArray(), QByteArray(1, char(210)));
+    grid.SetCellSize(2);
+    grid.SetSelection(1, 1, true);
+    QTest::keyClick(&grid, Qt::Key_0);  // 04660 -> 04660: the cell of bytes 2 and 3 reported
+    ASSERT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed[2][0].toInt(), 0x82);
+    EXPECT_EQ(changed[2][1].toByteArray(), QByteArray("\x34\x12", 2));
+}
+
+}  // namespace

@@ -145,3 +145,124 @@ TEST_F(Hex, LayoutAndHitTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// One decimal keystroke: the cell before, where the caret is, the key, and the cell after
+// (nullopt: refused, the cell unchanged and the caret still).
+struct DecimalKey {
+    int bytes;
+    bool isSigned;
+    uint32_t before;
+    int digit;
+    char key;
+    std::optional<uint32_t> after;
+};
+
+class DecimalTyping : public ::testing::TestWithParam<DecimalKey> {};
+
+TEST_P(DecimalTyping, EditsTheDigitWithinTheCellLimits) {
+    const DecimalKey& k = GetParam();
+    std::vector<uint8_t> data(4);
+    for (int i = 0; i < 4; ++i) data[size_t(i)] = uint8_t(k.before >> (8 * i));
+    HexEditModel m;
+    m.bytesPerCell = k.bytes;
+    m.radix = 10;
+    m.signedDisplay = k.isSigned;
+    m.SetData(0x40, k.bytes, data.data());
+    m.Layout(400, 200, 8, 16);
+    m.nibble = k.digit;
+    auto change = m.OnCharInput(static_cast<char32_t>(k.key));
+    uint32_t now = m.CellValue(0);
+    if (k.after) {
+        ASSERT_TRUE(change);
+        EXPECT_EQ(now, *k.after);
+        EXPECT_EQ(change->byteIndex, 0);
+        EXPECT_EQ(change->count, k.bytes);  // the whole cell is reported
+        EXPECT_EQ(m.nibble, std::min(k.digit + 1, m.Digits() - 1));
+        EXPECT_FALSE(m.valueError);
+    } else {
+        EXPECT_FALSE(change);
+        EXPECT_EQ(now, k.before & (k.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * k.bytes)) - 1));
+        EXPECT_EQ(m.nibble, k.digit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecimalTyping,
+    ::testing::Values(
+        DecimalKey{1, false, 100, 0, '5', std::nullopt},     // 500 > 255
+        DecimalKey{1, false, 100, 0, '2', 200u},
+        DecimalKey{1, false, 100, 2, '7', 107u},
+        DecimalKey{1, false, 250, 2, '6', std::nullopt},     // 256
+        DecimalKey{1, false, 100, 1, 'x', std::nullopt},     // not a digit
+        DecimalKey{2, false, 65535, 4, '5', 65535u},
+        DecimalKey{2, false, 60000, 0, '7', std::nullopt},
+        DecimalKey{4, false, 0, 0, '4', 4000000000u},
+        DecimalKey{4, false, 0, 0, '5', std::nullopt},
+        DecimalKey{1, true, 0x80, 0, '+', std::nullopt},     // -128 has no positive
+        DecimalKey{1, true, 0, 0, '-', std::nullopt},
+        DecimalKey{1, true, 5, 0, '-', 0xFBu},
+        DecimalKey{1, true, 0xFB, 0, '+', 5u},
+        DecimalKey{1, true, 5, 0, '+', 5u},                  // already positive
+        DecimalKey{1, true, 5, 0, '7', std::nullopt},        // a digit on the sign place
+        DecimalKey{1, true, 0x80, 3, '7', 0x81u},            // -128 -> -127
+        DecimalKey{1, true, 100, 2, '3', std::nullopt},      // 130 > 127
+        DecimalKey{1, true, 0x9C, 2, '2', 0x88u},            // -100 -> -120
+        DecimalKey{4, true, 0xFFFFFFFF, 1, '9', 0x80000000u} // -1: 10^9 digit above 2 gives the minimum
+        ));
+
+TEST(HexDecDisplay, CellTextFollowsRadixSizeAndSign) {
+    std::vector<uint8_t> data{0x80, 0xFF, 0x34, 0x12};
+    HexEditModel m;
+    m.SetData(0, 4, data.data());
+    EXPECT_EQ(m.CellDigits(0), "80");
+    m.SetRadix(10);
+    EXPECT_EQ(m.CellDigits(0), "128");
+    EXPECT_EQ(m.Digits(), 3);
+    m.SetSigned(true);
+    EXPECT_EQ(m.CellDigits(0), "-128");
+    EXPECT_EQ(m.CellDigits(1), "-001");
+    EXPECT_EQ(m.Digits(), 4);
+    m.caret = 3;
+    m.SetCellSize(2);
+    EXPECT_EQ(m.caret, 1);  // the cell holding byte 3
+    EXPECT_EQ(m.CellDigits(0), "-00128");
+    EXPECT_EQ(m.CellDigits(1), "+04660");
+    m.SetCellSize(4);
+    EXPECT_EQ(m.caret, 0);
+    EXPECT_EQ(m.CellDigits(0), "+0305463168");
+    m.SetSigned(false);
+    m.SetRadix(16);
+    m.SetSigned(true);  // only in decimal
+    EXPECT_FALSE(m.signedDisplay);
+    EXPECT_EQ(m.CellDigits(0), "1234FF80");
+    m.unavailable = true;
+    m.SetRadix(10);
+    EXPECT_EQ(m.CellDigits(0), "@@@@@@@@@@");
+    m.SetSelection(0, 0);
+    EXPECT_EQ(m.CopyText(), "0305463168");  // Copy still formats the bytes
+}
+
+TEST(HexDecDisplay, DecimalCaretCarriesOverCellDigits) {
+    std::vector<uint8_t> data{1, 2, 3};
+    HexEditModel m;
+    m.radix = 10;
+    m.SetData(0, 3, data.data());
+    m.Layout(400, 200, 8, 16);
+    m.OnKey(HexEditModel::Key::Right, false);
+    m.OnKey(HexEditModel::Key::Right, false);
+    m.OnKey(HexEditModel::Key::Right, false);
+    EXPECT_EQ(m.caret, 1);
+    EXPECT_EQ(m.nibble, 0);
+    m.OnKey(HexEditModel::Key::End, false);
+    EXPECT_EQ(m.caret, 2);
+    EXPECT_EQ(m.nibble, 2);
+    m.OnCharInput('9');  // the last digit of the last cell: the caret stays there
+    EXPECT_EQ(data[2], 9);
+    EXPECT_EQ(m.nibble, 2);
+    m.SetSelection(2, 0);
+    EXPECT_EQ(m.CopyText(), "001 002 009");
+}
+
+}  // namespace

@@ -44,6 +44,8 @@ signals:
     // A typed character was stored.
     void charTyped();
     void byteChanged(int byteIndex, int value);
+    // After byteChanged: the changed bytes at their address (base address + offset).
+    void changed(int address, const QByteArray& bytes);
 
 protected:
     virtual void DrawHex(QPainter& p);
@@ -71,6 +73,20 @@ private:
     bool syncing_ = false;
     void UpdateScrollBars();
     void DrawBand(QPainter& p, int x0, int pitch, int charsPerCell, bool hex);
+};
+
+// The data grid of the RAM pane: cells shown in hexadecimal or decimal (signed or unsigned) of
+// one, two or four bytes, chosen on its context menu.
+class CHexDecEdit : public CHexEdit {
+    Q_OBJECT
+public:
+    explicit CHexDecEdit(QWidget* parent = nullptr);
+    void SetRadix(int radix);
+    void SetCellSize(int bytes);
+    void SetSigned(bool on);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
 };
 
 }  // namespace controls

@@ -32,9 +32,12 @@ struct HexLayout {
     int captionX = 0;
 };
 
+// The bytes one keystroke changed: one byte for a hexadecimal digit or a character, the whole
+// cell for a decimal digit or sign.
 struct HexByteChange {
     int byteIndex;
-    uint8_t value;
+    uint8_t value;  // the first changed byte
+    int count = 1;
 };
 
 class HexEditModel {
@@ -45,6 +48,8 @@ public:
     char16_t placeholder = 0;
     std::vector<HexSpecial> specials;
     int bytesPerCell = 1;
+    int radix = 16;              // 16 or 10
+    bool signedDisplay = false;  // decimal only: two's-complement values with a sign place
     int requestedCellsPerRow = 4;
     int addressDigits = 8;
     int addressBase = 0;
@@ -57,6 +62,16 @@ public:
     std::string caption;
 
     bool typed = false;
+    // The last decimal keystroke was refused (over the cell's limit or a bad sign).
+    bool valueError = false;
+
+    // Digits a cell shows: hexadecimal two per byte; decimal 3, 5, 10 (none for 8 bytes), one
+    // more for the sign place.
+    int Digits() const;
+    // These keep the caret on the cell holding the byte it was on and put it on the first digit.
+    void SetCellSize(int bytes);
+    void SetRadix(int r);
+    void SetSigned(bool on);
 
     void SetData(int base, int byteLength, uint8_t* buffer);
     uint8_t* Data() const { return buffer_; }
@@ -98,12 +113,17 @@ public:
 
     int ComputeChecksum() const;
     const HexSpecial* FindSpecialRange(int cell) const;
+    // Characters from one cell to the next (the digits and a blank).
+    int CellPitch() const { return Pitch(); }
 
     // Text of one cell as shown (digits, at signs or placeholders) and the character column of a row.
     std::string CellDigits(int cell) const;
     std::string CharText(int row) const;
     std::string AddressText(int row) const;
     uint32_t CellValue(int cell) const;
+    uint64_t CellValue64(int cell) const;
+    // The cell's value in the current radix and sign mode, as Copy writes it.
+    std::string FormatCell(int cell, bool trailingBlank) const;
 
     // Area under a client point; fills cell and nibble.
     int HitTest(int x, int y, int& cell, int& nib) const;
@@ -117,7 +137,8 @@ private:
     int byteLength_ = 0;
     int cellCount_ = 0;
     HexLayout layout_;
-    int Pitch() const { return 2 * bytesPerCell + 1; }
+    int Pitch() const { return Digits() + 1; }
+    std::optional<HexByteChange> TypeDecimal(char32_t ch);
 };
 
 }  // namespace controls

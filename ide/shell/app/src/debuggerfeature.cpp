@@ -7,6 +7,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
+#include "shellapp/rampane.h"
 #include "shellapp/features.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
@@ -164,7 +165,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.AddPane({.command = kPaneDisassembly, .titleId = 150, .controlId = 150, .side = kRight, .tabOf = kPaneProgram,
                .name = "Disassembly", .weight = 330,
                .content = pane(kPaneDisassembly)});
-    r.AddPane({.command = kPaneRam, .titleId = 151, .controlId = 151, .side = kRight, .name = "RAM", .weight = 340});
+    RegisterRamPane(r, f);
     r.AddPane({.command = kPaneRom, .titleId = 153, .controlId = 153, .side = kRight, .tabOf = kPaneRam, .name = "ROM",
                .weight = 350,
                .content = pane(kPaneRom)});

@@ -1,0 +1,174 @@
+// The RAM pane through the real main window: the sample of a banked chip built and debugged on the
+// simulator, stepped through the Debug menu, the shown bank compared with the target's RAM after
+// each step, and bytes typed into the grid written to the target.
+#include <QApplication>
+#include <QDockWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "build/vendor.h"
+#include "chipinfo/chipinfo.h"
+#include "debugger/runcontrol.h"
+#include "hardware/machine.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "project/projecthost.h"
+#include "shellapp/commands.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/rampane.h"
+#include "shelltest.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+constexpr uint32_t kInstructionStep = 38183, kStopDebugging = 32803;
+
+class ToolFolderHost : public project::ProjectHost {
+public:
+    std::string ToolsFolder() override { return bltest::BinDir(); }
+};
+
+class RamPaneTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"mnemox", "binder", "simulator.so", "flashfeed.so"})
+            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
+        previousHost_ = project::SetHost(&tools_);
+        if (build::VendorTable().empty()) build::LoadLanguageTools();
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(1280, 800);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        session_ = DebugSession::Of(frame_.get());
+        ASSERT_NE(session_, nullptr);
+    }
+    void TearDown() override {
+        frame_.reset();
+        if (previousHost_) project::SetHost(previousHost_);
+    }
+    bool Choose(uint32_t id) {
+        frame_->UpdateCommandUi();
+        QAction* a = frame_->Action(id);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    }
+    void Step() {
+        ASSERT_TRUE(Choose(kInstructionStep));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->Run().monitor.running; }, 10000));
+        QApplication::processEvents();
+    }
+    // The grid of the shown bank holds what the target's RAM holds.
+    void ExpectGridIsTarget(RamPane* pane) {
+        const RamPane::Bank& b = pane->Banks()[size_t(pane->Tabs()->currentIndex())];
+        const controls::HexEditModel& m = b.grid->Model();
+        ASSERT_FALSE(m.unavailable);
+        ASSERT_FALSE(m.readOnly);
+        hw::CMachine* target = session_->Target();
+        for (int k = 0; k < m.ByteLength(); ++k)
+            ASSERT_EQ(int(m.Data()[k]), target->ReadRam(b.bank * 256 + b.start + k) & 0xFF)
+                << "bank " << b.bank << " address " << std::hex << (b.start + k);
+    }
+    bool IsRed(const controls::HexEditModel& m, int offset) {
+        const controls::HexSpecial* s = m.FindSpecialRange(offset);
+        return s && !s->protect;
+    }
+
+    ToolFolderHost tools_;
+    project::ProjectHost* previousHost_ = nullptr;
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CMainFrame> frame_;
+    DebugSession* session_ = nullptr;
+};
+
+TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    QDockWidget* dock = frame_->Pane(cmd::kPaneRam);
+    ASSERT_NE(dock, nullptr);
+    auto* pane = dynamic_cast<RamPane*>(dock->widget());
+    ASSERT_NE(pane, nullptr);
+    dock->show();
+    dock->raise();
+
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(session_->Run().m_bDebugReady);
+    QApplication::processEvents();
+
+    // One tab per RAM bank of the chip, in bank order.
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    std::vector<uint16_t> banks;
+    chip.GetSortedRamBanks(banks);
+    ASSERT_GE(banks.size(), 3u);
+    ASSERT_EQ(pane->Tabs()->count(), int(banks.size()));
+    for (size_t i = 0; i < banks.size(); ++i) {
+        EXPECT_EQ(pane->Tabs()->tabText(int(i)), QString("RAM%1").arg(banks[i]));
+        EXPECT_EQ(pane->Banks()[i].bank, banks[i]);
+    }
+    EXPECT_EQ(pane->GetSelectedBank(), banks[0]);
+
+    // The program counts N (61H) down from 8 while it fills 260H on: bank 0 shows each step.
+    Step();
+    ExpectGridIsTarget(pane);
+    for (int i = 0; i < 6; ++i) Step();  // the seventh step writes N
+    ExpectGridIsTarget(pane);
+    const RamPane::Bank& bank0 = pane->Banks()[0];
+    const controls::HexEditModel& m0 = bank0.grid->Model();
+    EXPECT_EQ(session_->Target()->ReadRam(0x61), 8);
+    EXPECT_TRUE(IsRed(m0, 0x61 - bank0.start));   // written by this step
+    EXPECT_FALSE(IsRed(m0, 0x70 - bank0.start));
+    Step();
+    ExpectGridIsTarget(pane);
+    EXPECT_FALSE(IsRed(m0, 0x61 - bank0.start));  // the same since the previous step
+
+    // Bank 2 shows the table the loop fills.
+    for (int i = 0; i < 20; ++i) Step();
+    pane->Tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    ExpectGridIsTarget(pane);
+    const RamPane::Bank& bank2 = pane->Banks()[2];
+    EXPECT_EQ(bank2.grid->Model().Data()[0x60 - bank2.start], 8);
+
+    // Go to 70H in bank 0 and type 5A over it: the target's byte is 5A, as the grid reads it back.
+    pane->Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    QTest::keyClicks(pane->AddressBox(), "70h");
+    QTest::keyClick(pane->AddressBox(), Qt::Key_Return);
+    controls::CHexDecEdit* grid = pane->ActiveGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Model().caret, 0x70 - bank0.start);
+    const int refreshes = session_->refreshCount;
+    QTest::keyClicks(grid, "5a");
+    EXPECT_EQ(session_->Target()->ReadRam(0x70), 0x5A);
+    ExpectGridIsTarget(pane);
+    EXPECT_GT(session_->refreshCount, refreshes);
+    EXPECT_EQ(session_->lastRefreshMask, debugger::kPaneRam | debugger::kPaneWatch);
+
+    // In decimal the cell takes 3 digits: 2, 0, 0 make 200 (C8H); 5 in the hundreds is refused.
+    grid->SetRadix(10);
+    grid->SetSelection(0x71 - bank0.start, 0x71 - bank0.start, true);
+    QTest::keyClicks(grid, "200");
+    EXPECT_EQ(session_->Target()->ReadRam(0x71), 200);
+    grid->SetSelection(0x71 - bank0.start, 0x71 - bank0.start, true);
+    QTest::keyClicks(grid, "5");
+    EXPECT_EQ(session_->Target()->ReadRam(0x71), 200);
+    EXPECT_EQ(grid->Model().nibble, 0);
+
+    // After Stop Debugging the grid is read only and shows "@".
+    ASSERT_TRUE(Choose(kStopDebugging));
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->Model().unavailable);
+    EXPECT_TRUE(grid->Model().readOnly);
+    QTest::keyClicks(grid, "00");
+    EXPECT_EQ(session_->Target()->ReadRam(0x70), 0x5A);
+}
+
+} // namespace
