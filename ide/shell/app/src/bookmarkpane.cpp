@@ -12,6 +12,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
+#include "shelllib/unbondedpins.h"
 
 namespace shellapp {
 
@@ -53,8 +54,9 @@ void RefreshMarks(const std::string& path) {
         if (path.empty() || v->Path() == path) v->RefreshBookmarkMarks();
 }
 
-// The project file carries the whole list.
-class BookmarkProjectHost : public project::ProjectHost {
+// The IDE's project host: the project file carries the whole bookmark list, and the unbonded-pin
+// services are the build driver's.
+class ShellProjectHost : public project::ProjectHost {
 public:
     bool ExchangeBookmarks(pugi::xml_node projectElement, int direction) override {
         std::string error;
@@ -62,6 +64,19 @@ public:
         if (!ok && !error.empty()) project::IdeMessageBox("Error:" + error, plat::MB_ICONINFORMATION);
         if (direction == 1) RefreshMarks({});
         return ok;
+    }
+    int ScanUnbondedInitFiles(int kind, const std::string& folder, bool* found) override {
+        return shell::ScanUnbondedInitFiles(kind, *found, folder) ? 1 : 0;
+    }
+    bool LoadUnbondedPinInfo(const std::string& chip, int32_t* version) override {
+        bool ok = shell::LoadUnbondedPinInfo(chip, ToolsFolder());
+        if (version) *version = shell::GetUnbondedPinTables().version;
+        return ok;
+    }
+    bool HasUnbondedPins(const std::string& package) override { return shell::HasUnbondedPins(package); }
+    void GenerateUnbondedInitFiles(int kind, const std::string& folder, const std::string& package, uint16_t romWord,
+                                   int32_t vendor, const std::string& chip) override {
+        shell::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
     }
 };
 
@@ -157,7 +172,7 @@ void RegisterBookmarks(idecore::CommandRegistry& r, CMainFrame* f) {
     using idecore::FrameState;
     g_frame = f;
     r.AddSetup([] {
-        static BookmarkProjectHost host;
+        static ShellProjectHost host;
         project::SetHost(&host);
     });
     r.AddPane({.command = kPaneBookmark, .titleId = 109, .controlId = 109, .side = Qt::RightDockWidgetArea,

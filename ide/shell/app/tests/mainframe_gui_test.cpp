@@ -201,6 +201,30 @@ TEST_F(MainFrameTest, OpenedProjectIsRememberedAndCopiesTakeTheNextFreeName) {
     EXPECT_EQ(dir_.Read("projects/QX48C10/demo_2.opt"), dir_.Read("projects/QX48C10/demo.opt"));
 }
 
+// Opening a project whose generated unbonded-pin header was edited asks about a backup and writes
+// the header again for the project's package.
+TEST_F(MainFrameTest, OpeningAProjectRegeneratesAnEditedUnbondedPinHeader) {
+    bltest::ScopedEnv chips("QXCFG", (std::string(BL_BIN_DIR) + "/chips").c_str());
+    std::string project = SampleProject("QX48C10");
+    std::string text = dir_.Read("projects/QX48C10/demo.pjtx");
+    const std::string noPackage = "m_strMCUPackage=\"\"";
+    size_t at = text.find(noPackage);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, noPackage.size(), "m_strMCUPackage=\"8SOP\"");
+    dir_.Write("projects/QX48C10/demo.pjtx", text);
+    std::string header = dir_.Write("projects/QX48C10/unbonded_init.h", "  * @date     2020-1-1 (00-00-00)\nedited\n");
+    messages_.QueueAnswer(plat::IDNO);
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_GE(messages_.count(), 1u);
+    EXPECT_EQ(messages_.texts()[0], "The unbonded_init.h/.inc file has been modified, do you need to back it up? ")
+        << ::testing::PrintToString(messages_.texts());
+    std::string regenerated = dir_.Read("projects/QX48C10/unbonded_init.h");
+    EXPECT_NE(regenerated.find("\t_pbc = 0;\r\n\t_pb = 0;\r\n\t_pa |= 0xC0;\r\n}\r\n"), std::string::npos) << regenerated;
+    struct stat st{};
+    ASSERT_EQ(stat(header.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+}
+
 TEST_F(MainFrameTest, StatusIndicators) {
     frame_->UpdateCommandUi();
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");

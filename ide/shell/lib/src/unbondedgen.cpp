@@ -11,6 +11,7 @@
 
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "shelllib/unbondedpins.h"
@@ -179,11 +180,15 @@ bool LoadUnbondedPinInfo(std::string_view chipName, const std::string& toolFolde
     t.hasPackages = false;
 
     // The chip folder of an installation, or the chip data bundled beside the programs when it
-    // has none (as the IDE's environment decides).
-    std::string folder = ToolFolderOr(toolFolder) + "/../MCU";
-    if (!plat::DirectoryExists(folder)) folder = ToolFolderOr(toolFolder) + "/chips";
-    if (!plat::DirectoryExists(folder) || !IsPlainName(chipName)) return false;
-    std::string path = FindFileNoCase(folder, std::string(chipName) + ".unb");
+    // has none (as the IDE's environment decides), then the chip folders of QXCFG.
+    if (!IsPlainName(chipName)) return false;
+    std::vector<std::string> folders{ToolFolderOr(toolFolder) + "/../MCU"};
+    if (!plat::DirectoryExists(folders[0])) folders[0] = ToolFolderOr(toolFolder) + "/chips";
+    const char* cfg = std::getenv("QXCFG");
+    for (std::string& dir : plat::SplitPathList(cfg ? cfg : "")) folders.push_back(std::move(dir));
+    std::string path;
+    for (const std::string& folder : folders)
+        if (path.empty() && plat::DirectoryExists(folder)) path = FindFileNoCase(folder, std::string(chipName) + ".unb");
     if (path.empty()) return false;
     t.descriptionPath = path;
 

@@ -8,6 +8,7 @@
 
 #include "platform/fs.h"
 #include "shelllib/unbondedpins.h"
+#include "testing/env.h"
 #include "testing/program.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
@@ -147,6 +148,13 @@ TEST(UnbondedGen, Loading) {
     // Without an MCU folder the chip data bundled beside the programs counts.
     s.dir.Write("bin/chips/QXT1.unb", "[unbonded_pin]\n1=8SOP,PA,1\n");
     EXPECT_TRUE(LoadUnbondedPinInfo("QXT1", s.tool()));
+    // Then the chip folders of QXCFG.
+    s.dir.Write("cfg/QXT3.unb", "[unbonded_pin]\n1=8SOP,PA,1\n");
+    {
+        bltest::ScopedEnv cfg("QXCFG", (s.dir / "none;" + s.dir / "cfg").c_str());
+        EXPECT_TRUE(LoadUnbondedPinInfo("QXT3", s.tool()));
+    }
+    EXPECT_FALSE(LoadUnbondedPinInfo("QXT3", s.tool()));
     s.Unb("QXT2", "[unbonded_pin]\n");
     EXPECT_FALSE(LoadUnbondedPinInfo("QXT1", s.tool()));  // no file
     EXPECT_FALSE(LoadUnbondedPinInfo("QXT2", s.tool()));  // empty section

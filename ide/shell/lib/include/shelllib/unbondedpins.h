@@ -47,7 +47,8 @@ struct UnbondedGenContext {
 enum UnbondedKind : int32_t { kUnbondedC = 1, kUnbondedC2 = 2, kUnbondedAsm = 3 };
 
 // Empties the tables, then reads "<toolFolder>/../MCU/<chip>.unb", or "<toolFolder>/chips/..."
-// when there is no MCU folder (toolFolder empty: this program's folder). False when the folder or the file is missing, the pin section is empty, or a
+// when there is no MCU folder (toolFolder empty: this program's folder), or else the file in a
+// chip folder of QXCFG. False when the folder or the file is missing, the pin section is empty, or a
 // later entry names no package.
 bool LoadUnbondedPinInfo(std::string_view chipName, const std::string& toolFolder = {});
 bool HasUnbondedPins(std::string_view package);
