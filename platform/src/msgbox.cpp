@@ -5,7 +5,12 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <dlfcn.h>
+
 #include "platform/text.h"
+
+extern "C" int plat_HostMessageBox(const char* text, size_t textSize, const char* caption, size_t captionSize,
+                                   uint32_t flags);
 
 namespace plat {
 
@@ -38,6 +43,12 @@ void WriteStderr(std::string_view text) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
+
+// A module carries a copy of this library of its own, with no sinks installed: the host program's
+// copy is the one with the dialogs and the command-line log, so a module's messages go there.
+using HostSink = int (*)(const char*, size_t, const char*, size_t, uint32_t);
+
+HostSink HostOfModule();
 
 } // namespace
 
@@ -75,6 +86,7 @@ std::string MessageLogLine(std::string_view text) {
 
 int MessageBox(std::string_view text, std::string_view caption, uint32_t flags) {
     GuiSink gui;
+    HostSink host = nullptr;
     {
         std::lock_guard lock(g_mutex);
         if (g_recorder) return g_recorder->Take(text, caption, flags);
@@ -86,13 +98,17 @@ int MessageBox(std::string_view text, std::string_view caption, uint32_t flags) 
             log(line);
             return answer ? *answer : DefaultAnswer(flags);
         }
-        if (!LogRequested() && g_gui) {
-            gui = g_gui;
-        } else {
+        if (!LogRequested()) {
+            if (g_gui) gui = g_gui;
+            else host = HostOfModule();
+        }
+        if (!gui && !host) {
             WriteStderr(text);
             return DefaultAnswer(flags);
         }
     }
+    // Outside the lock: a dialog may run an event loop.
+    if (host) return host(text.data(), text.size(), caption.data(), caption.size(), flags);
     return gui(MessageRequest{text, caption, flags});
 }
 
@@ -176,4 +192,24 @@ int MessageRecorder::Take(std::string_view text, std::string_view caption, uint3
     return answer;
 }
 
+namespace {
+
+HostSink HostOfModule() {
+    // The executable exports its copy's entry (see the platform's CMakeLists); in the executable
+    // itself the lookup finds this very function, which is no other host.
+    static const HostSink host = [] {
+        auto found = reinterpret_cast<HostSink>(dlsym(RTLD_DEFAULT, "plat_HostMessageBox"));
+        return found == &plat_HostMessageBox ? nullptr : found;
+    }();
+    return host;
+}
+
+} // namespace
+
 } // namespace plat
+
+extern "C" __attribute__((visibility("default"))) int plat_HostMessageBox(const char* text, size_t textSize,
+                                                                          const char* caption, size_t captionSize,
+                                                                          uint32_t flags) {
+    return plat::MessageBox(std::string_view(text, textSize), std::string_view(caption, captionSize), flags);
+}

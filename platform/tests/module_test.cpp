@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/msgbox.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 
 using namespace plat;
@@ -239,6 +241,33 @@ TEST_F(ModuleEnv, StartRunsOncePerProcessAndMovesKeepTheModule) {
     auto add = b.Symbol<int (*)(int, int)>("BlTestAdd");
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add(40, 2), 42);
+}
+
+// A module has its own copy of the platform code with no sinks installed: its messages go to the
+// program's sinks (here the recorder), unless the environment asks for the log on standard error.
+TEST_F(ModuleEnv, AModulesMessagesReachTheProgramsSinks) {
+    bltest::TempDir t;
+    Place(t.path(), "TestMod.so");
+    LoadOptions o;
+    o.ownDir = t.path();
+    Module m;
+    ASSERT_TRUE(m.Load("TestMod.dll", o)) << m.errorText();
+    auto say = m.Symbol<int (*)(const char*)>("BlTestSay");
+    ASSERT_NE(say, nullptr);
+
+    MessageRecorder recorder{IDCANCEL};
+    {
+        bltest::ScopedEnv dialogs("QXMSGBOX", nullptr);
+        EXPECT_EQ(say("Open .CFG error!"), IDCANCEL) << "the program's answer";
+    }
+    ASSERT_EQ(recorder.count(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "Open .CFG error!");
+    EXPECT_EQ(recorder.messages()[0].caption, "BlTestMod");
+    EXPECT_EQ(recorder.messages()[0].flags, MB_OKCANCEL);
+
+    bltest::ScopedEnv logged("QXMSGBOX", "log");
+    EXPECT_EQ(say("logged"), IDOK);
+    EXPECT_EQ(recorder.count(), 1u) << "QXMSGBOX=log keeps the module's message on standard error";
 }
 
 TEST(OnceInit, RunsOnceAndKeepsTheResult) {

@@ -25,7 +25,6 @@ bool Write(const std::string& path, const std::string& bytes) {
 
 BL_EXPORT int Evfuse(const char* codPath, const char* optPath) {
     if (!codPath || !*codPath || !optPath || !*optPath) return 0;
-    evfuse::ShowMessagesOnScreen();
     std::optional<std::string> bytes = plat::FileExists(codPath) ? plat::ReadFileBytes(codPath) : std::nullopt;
     if (!bytes) {
         Say(evfuse::CodErrorText(evfuse::CodError::Open));

@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 
-#include "platform/msgbox.h"
 #include "platform/text.h"
 
 namespace evfuse {
@@ -41,19 +39,6 @@ bool AskExternalClock() {
     CSetFreqDlg dlg(QApplication::activeWindow());
     dlg.exec();
     return dlg.External();
-}
-
-void ShowMessagesOnScreen() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    plat::SetGuiSink([](const plat::MessageRequest& r) {
-        QMessageBox box(QApplication::activeWindow());
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size())));
-        box.setText(QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size())));
-        bool cancel = (r.flags & plat::MB_TYPEMASK) == plat::MB_OKCANCEL;
-        box.setStandardButtons(cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
-        return box.exec() == QMessageBox::Cancel ? plat::IDCANCEL : plat::IDOK;
-    });
 }
 
 } // namespace evfuse

@@ -1,14 +1,12 @@
 // The "Set Freq" question: Internal by default, External when chosen, and no question at all where
 // nobody can answer it.
 #include <QApplication>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "evfuse/setfreq.h"
-#include "platform/msgbox.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 
@@ -43,21 +41,6 @@ TEST(SetFreq, TheQuestionIsAskedOnlyWhereSomeoneCanAnswer) {
     });
     EXPECT_TRUE(evfuse::AskExternalClock());
     EXPECT_TRUE(shown);
-}
-
-TEST(EvfuseMessages, AreBoxesOfTheHostsScreen) {
-    bltest::ScopedEnv interactive("QXMSGBOX", nullptr);
-    evfuse::ShowMessagesOnScreen();
-    QString seen;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seen = box->text();
-            box->accept();
-        }
-    });
-    EXPECT_EQ(plat::MessageBox("Corrupted .COD file.", "evfuse", plat::MB_OK), plat::IDOK);
-    EXPECT_EQ(seen, "Corrupted .COD file.");
-    plat::SetGuiSink({});
 }
 
 } // namespace

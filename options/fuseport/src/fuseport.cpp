@@ -46,7 +46,6 @@ bool LogRequested() {
 struct Dialogs {
     plat::Module module;
     int (*showReport)(const char*, const char* const*, int) = nullptr;
-    int (*messageBox)(const char*, const char*, unsigned) = nullptr;
 
     explicit Dialogs(const std::string& ownDir) {
         void* widgets = dlopen("libQt6Widgets.so.6", RTLD_LAZY | RTLD_NOLOAD);
@@ -56,8 +55,6 @@ struct Dialogs {
         own.ownDir = ownDir;
         if (!module.Load("fuseportdlg.dll", own)) return;
         showReport = module.Symbol<decltype(showReport)>("FuseportShowReport");
-        messageBox = module.Symbol<decltype(messageBox)>("FuseportMessageBox");
-        if (!showReport || !messageBox) showReport = nullptr, messageBox = nullptr;
     }
 };
 
@@ -71,16 +68,7 @@ struct LibraryState {
         ownDir = plat::ModuleDirOf(reinterpret_cast<const void*>(&plat::ModuleDirOf));
         brand = optmodel::LoadBrandSettings(ownDir);
         dialogs = std::make_unique<Dialogs>(ownDir);
-        if (auto box = dialogs->messageBox)
-            plat::SetGuiSink([box](const plat::MessageRequest& r) {
-                std::string text(r.text), caption(r.caption);
-                if (int answer = box(text.c_str(), caption.c_str(), r.flags)) return answer;
-                std::string line = plat::MessageLogLine(text) + "\n";
-                std::fwrite(line.data(), 1, line.size(), stderr);
-                return plat::DefaultAnswer(r.flags);
-            });
     }
-    ~LibraryState() { plat::SetGuiSink({}); }
 };
 
 LibraryState& State() {

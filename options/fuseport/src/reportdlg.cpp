@@ -3,12 +3,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "platform/export.h"
-#include "platform/msgbox.h"
 
 namespace fuseport {
 
@@ -45,30 +43,4 @@ BL_EXPORT int FuseportShowReport(const char* title, const char* const* lines, in
     fuseport::CReportDlg dlg(QString::fromUtf8(title ? title : ""), list, QApplication::activeWindow());
     dlg.exec();
     return 1;
-}
-
-BL_EXPORT int FuseportMessageBox(const char* text, const char* caption, unsigned flags) {
-    if (!HaveWidgets()) return 0;
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
-    box.setText(QString::fromUtf8(text ? text : ""));
-    box.setIcon((flags & plat::MB_ICONMASK) == plat::MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::Information);
-    struct Button {
-        int answer;
-        QMessageBox::StandardButton button;
-    } const all[] = {{plat::IDOK, QMessageBox::Ok},       {plat::IDCANCEL, QMessageBox::Cancel},
-                     {plat::IDYES, QMessageBox::Yes},     {plat::IDNO, QMessageBox::No},
-                     {plat::IDABORT, QMessageBox::Abort}, {plat::IDRETRY, QMessageBox::Retry},
-                     {plat::IDIGNORE, QMessageBox::Ignore}};
-    QMessageBox::StandardButtons shown;
-    for (int answer : plat::ButtonsOf(flags))
-        for (const Button& b : all)
-            if (b.answer == answer) shown |= b.button;
-    box.setStandardButtons(shown);
-    for (const Button& b : all)
-        if (b.answer == plat::DefaultAnswer(flags)) box.setDefaultButton(b.button);
-    int pressed = box.exec();
-    for (const Button& b : all)
-        if (b.button == pressed) return b.answer;
-    return plat::DefaultAnswer(flags);
 }

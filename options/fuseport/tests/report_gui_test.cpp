@@ -1,6 +1,6 @@
 // The converter inside a host with widgets (as the IDE loads it): the report dialog lists what
-// could not be carried, is not shown for a complete conversion, and the converter's messages are
-// boxes of the host's screen.
+// could not be carried, is not shown for a complete conversion, and the converter's messages reach
+// the host's dialogs.
 #include <QApplication>
 #include <QListWidget>
 #include <QMessageBox>
@@ -12,6 +12,7 @@
 #include "fuseport/reportdlg.h"
 #include "platform/fs.h"
 #include "platform/module.h"
+#include "platform/msgbox.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/tempdir.h"
@@ -76,6 +77,14 @@ TEST(FuseportInAHostWithWidgets, ReportDialogAndMessages) {
     std::string path = dir / "a.opt";
     save("QXA", path.c_str(), 0);
 
+    // The host's message dialog, as the IDE installs one.
+    plat::SetGuiSink([](const plat::MessageRequest& r) {
+        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size())),
+                        QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size())), QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
+        return plat::IDOK;
+    });
     ModalTaker modals;
     EXPECT_EQ(convert(path.c_str(), "QXA", "QXC"), 0);
     ASSERT_EQ(modals.taken.size(), 1u);
@@ -91,12 +100,13 @@ TEST(FuseportInAHostWithWidgets, ReportDialogAndMessages) {
     EXPECT_EQ(convert((dir / "none.opt").c_str(), "QXA", "QXB"), -2);
     EXPECT_EQ(modals.taken.size(), 1u);
 
-    // The converter's own messages are boxes of the host's screen too.
+    // The converter's own messages are the host's dialogs.
     dir.Write("chips/QXA.cfg", Chip("QXA", kWdt, "[PROGRAM]\nCONVERT, QXG\n"));
     EXPECT_EQ(convert(path.c_str(), "QXA", "QXG"), -2);  // the file is QXB's by now
     ASSERT_EQ(modals.taken.size(), 3u);
     EXPECT_EQ(modals.taken[1].lines, QStringList{"Chip mismatch with OPT file!"});
     EXPECT_EQ(modals.taken[2].lines, QStringList{"Open .CFG error!"});
+    plat::SetGuiSink({});
 }
 
 TEST(FuseportReportDialog, LinesOneByOneNoneSelectable) {

@@ -4,6 +4,7 @@
 
 #include "platform/export.h"
 #include "platform/module.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -30,3 +31,6 @@ BL_EXPORT int BlTestAdd(int a, int b) {
 
 // How often the start ran in this process.
 BL_EXPORT int BlTestStartCount() { return g_starts.load(); }
+
+// A message of the module's own, asking OK or Cancel.
+BL_EXPORT int BlTestSay(const char* text) { return plat::MessageBox(text, "BlTestMod", plat::MB_OKCANCEL); }

@@ -21,8 +21,4 @@ private:
 // widgets in the process, or QXMSGBOX=log), the default "Internal" is taken.
 bool AskExternalClock();
 
-// In a host with widgets, the converter's messages become message boxes of its screen (the
-// library's messages otherwise go to standard error).
-void ShowMessagesOnScreen();
-
 } // namespace evfuse

@@ -23,10 +23,8 @@ private:
 
 } // namespace fuseport
 
-// The module's exports. Each answers 0 when the process has no application with widgets.
+// The module's export. It answers 0 when the process has no application with widgets.
 extern "C" {
 // Shows the report modally; 1 when it was shown.
 int FuseportShowReport(const char* title, const char* const* lines, int count);
-// A message box with the flags' buttons; the answer pressed.
-int FuseportMessageBox(const char* text, const char* caption, unsigned flags);
 }
