@@ -455,6 +455,40 @@ std::string ReadProfileText(const std::string& section, const std::string& key, 
     return plat::ini::GetString(file, section, key, def, 4096);
 }
 
+namespace {
+
+// A user name or password as the user part of an address: every byte but the unreserved ones
+// percent-encoded, so that an '@', ':' or '/' in a setting cannot move the host or the path.
+std::string UserInfoPart(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char ch : text) {
+        if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+            out += static_cast<char>(ch);
+        } else {
+            out += '%';
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string DocumentFolderAddress(const std::string& profileFile) {
+    // The maker's server and account are settings; these are their defaults.
+    std::string host = ReadProfileText("LiveUpdate", "Server", "ftp.varnel.invalid", profileFile);
+    std::string user = ReadProfileText("LiveUpdate", "User", "benchupdate", profileFile);
+    std::string password = ReadProfileText("LiveUpdate", "Password", "Bl2026!", profileFile);
+    std::string folder = ReadProfileText("LiveUpdate", "Directory", "tools\\download\\LiveUpdate", profileFile);
+    for (char& ch : folder)
+        if (ch == '\\') ch = '/';
+    std::string url = "ftp://" + UserInfoPart(user) + ":" + UserInfoPart(password) + "@" + host + "/" + folder;
+    if (url.back() != '/') url += '/';
+    return url;
+}
+
 // ---------------------------------------------------------------- warning dialog
 
 Rect WarningTextRect(const std::vector<TextSize>& texts) {

@@ -30,10 +30,7 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The maker's server and where its packages are offered for download.
-constexpr const char* kFtpHost = "ftp.varnel.invalid";
-constexpr const char* kFtpUser = "benchupdate";
-constexpr const char* kFtpPassword = "Bl2026!";
+// Where the maker's packages are offered for download.
 constexpr const char* kDocumentsBase = "https://www.varnel.invalid/download/";
 
 TextSize Measure(const QFontMetrics& fm, const std::string& text) {
@@ -176,15 +173,10 @@ CErrOpenDlg::CErrOpenDlg(const std::string& message, const std::string& target, 
 // ================================================================ documentation update lookup
 
 std::string FindNewestDocumentSetup(const std::string& profileFile) {
-    std::string folder = ReadProfileText("LiveUpdate", "Directory", "tools\\download\\LiveUpdate", profileFile);
-    for (char& ch : folder)
-        if (ch == '\\') ch = '/';
     plat::FetchOptions opt;
     opt.connectTimeoutMs = 5000;
     opt.userAgent = "My FTP Session";
-    std::string url = std::string("ftp://") + kFtpUser + ":" + kFtpPassword + "@" + kFtpHost + "/" + folder;
-    if (url.back() != '/') url += '/';
-    plat::FetchResult r = plat::Fetch(url, opt);
+    plat::FetchResult r = plat::Fetch(DocumentFolderAddress(profileFile), opt);
     if (!r.ok) {
         // A server that answers but has no such folder, or none that answers at all.
         plat::MessageBox(r.status >= 500 ? Str(74) : r.error.substr(0, 1024), "Warning", plat::MB_OK);

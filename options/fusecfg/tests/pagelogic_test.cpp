@@ -241,6 +241,16 @@ TEST(DocumentLookup, BestInstalledFileInTheUsersLanguage) {
     EXPECT_EQ(FindDocument("manual.pdf", plain.path(), 'E'), "MANUALE_A.PDF") << "all version 0: the first";
 }
 
+TEST(DocumentLookup, ServerAndAccountAreSettings) {
+    bltest::TempDir dir;
+    EXPECT_EQ(DocumentFolderAddress(dir / "none.ini"),
+              "ftp://benchupdate:Bl2026%21@ftp.varnel.invalid/tools/download/LiveUpdate/");
+    dir.Write("own.ini", "[LiveUpdate]\nServer=docs.example.test\nUser=me@home\nPassword=a:b/c@d\n"
+                         "Directory=pub\\guides\\\n");
+    EXPECT_EQ(DocumentFolderAddress(dir / "own.ini"), "ftp://me%40home:a%3Ab%2Fc%40d@docs.example.test/pub/guides/")
+        << "the account cannot move the host or the path";
+}
+
 TEST(DocumentLookup, NewestSetupOnTheServer) {
     EXPECT_EQ(NewestDocumentSetup({"DA-RURE9_Setup.exe", "DA-RURE11_Setup.exe", "DA-RURE11a_Setup.exe"}),
               "DA-RURE11_Setup.exe");

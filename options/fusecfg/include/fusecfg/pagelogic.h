@@ -92,6 +92,9 @@ std::string NewestDocumentSetup(const std::vector<std::string>& names);
 // A profile value read into a buffer of 4,096 characters; a present but empty value gives "".
 std::string ReadProfileText(const std::string& section, const std::string& key, const std::string& def,
                             const std::string& file);
+// The documentation folder on the maker's server, as an FTP address: server, account and folder
+// from the profile's "LiveUpdate" settings.
+std::string DocumentFolderAddress(const std::string& profileFile);
 
 // --- warning dialog layout
 struct TextSize {
