@@ -30,6 +30,7 @@
 #include "shellapp/rundialogs.h"
 #include "shellapp/tracedialog.h"
 #include "shellapp/sourceview.h"
+#include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
@@ -42,40 +43,12 @@ constexpr uint32_t kGo = 32799, kRunToCursor = 32801, kStepInto = 32800, kStepOv
                    kStop = 32804, kReset = 32814, kToggleBreak = 32810, kStepping = 32808,
                    kBreakpoints = 32809, kTrace = 32812, kCommandMode = 32813;
 
-// The tool folder is the program's: here the build's, not the test's.
-class ToolFolderHost : public project::ProjectHost {
-public:
-    std::string ToolsFolder() override { return bltest::BinDir(); }
-};
-
-class DebuggerWindowTest : public shelltest::ShellTest {
+class DebuggerWindowTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override {
-        for (const char* tool : {"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB"})
-            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
-        // The execution mode is the user's setting: the simulator.
-        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
-        const std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/c/";
-        for (const char* f : {"demo.pjtx", "demo.c", "demo.opt"}) {
-            auto bytes = plat::ReadFileBytes(from + f);
-            ASSERT_TRUE(bytes) << f;
-            dir_.Write(std::string("c/") + f, *bytes);
-        }
+        CopyExample("QX66X50/c", "c", {"demo.pjtx", "demo.c", "demo.opt"});
         source_ = dir_ / "c/demo.c";
-        previousHost_ = project::SetHost(&tools_);
-        // The tool chains, as the application reads them at start.
-        if (build::VendorTable().empty()) build::LoadLanguageTools();
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->Create());
-        frame_->resize(1280, 800);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        session_ = DebugSession::Of(frame_.get());
-        ASSERT_NE(session_, nullptr);
-    }
-    void TearDown() override {
-        frame_.reset();
-        if (previousHost_) project::SetHost(previousHost_);
+        OpenWindow({"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB"});
     }
 
     // The C example opened and built into debug mode.
@@ -91,14 +64,6 @@ protected:
         return false;
     }
 
-    // Chooses a command as the menu does: only when it is enabled.
-    bool Choose(uint32_t id) {
-        frame_->UpdateCommandUi();
-        QAction* a = frame_->Action(id);
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
-    }
     SourceView* View() {
         SourceView* v = frame_->ActiveSourceView();
         return v && v->Path() == source_ ? v : nullptr;
@@ -114,11 +79,6 @@ protected:
                                                                         session_->Chip().RomSize()));
     }
 
-    ToolFolderHost tools_;
-    project::ProjectHost* previousHost_ = nullptr;
-    plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
-    DebugSession* session_ = nullptr;
     std::string source_;
 };
 

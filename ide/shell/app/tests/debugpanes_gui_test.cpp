@@ -22,6 +22,7 @@
 #include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
+#include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
@@ -32,37 +33,10 @@ using namespace shellapp;
 
 constexpr uint32_t kInstructionStep = 38183;
 
-class ToolFolderHost : public project::ProjectHost {
-public:
-    std::string ToolsFolder() override { return bltest::BinDir(); }
-};
-
-class DebugPanesTest : public shelltest::ShellTest {
+class DebugPanesTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override {
-        for (const char* tool : {"mnemox", "binder", "simulator.so", "flashfeed.so"})
-            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
-        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
-        previousHost_ = project::SetHost(&tools_);
-        if (build::VendorTable().empty()) build::LoadLanguageTools();
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->Create());
-        frame_->resize(1280, 800);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        session_ = DebugSession::Of(frame_.get());
-        ASSERT_NE(session_, nullptr);
-    }
-    void TearDown() override {
-        frame_.reset();
-        if (previousHost_) project::SetHost(previousHost_);
-    }
-    bool Choose(uint32_t id) {
-        frame_->UpdateCommandUi();
-        QAction* a = frame_->Action(id);
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
+        OpenWindow({"mnemox", "binder", "simulator.so", "flashfeed.so"});
     }
     template <typename T>
     T* PaneWidget(uint32_t command) {
@@ -80,11 +54,6 @@ protected:
 
     void CheckExample(const std::string& chipName);
 
-    ToolFolderHost tools_;
-    project::ProjectHost* previousHost_ = nullptr;
-    plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
-    DebugSession* session_ = nullptr;
 };
 
 // The program pane's line of an address as the target's words give it.

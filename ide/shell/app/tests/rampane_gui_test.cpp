@@ -18,6 +18,7 @@
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/rampane.h"
+#include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
@@ -28,37 +29,10 @@ using namespace shellapp;
 
 constexpr uint32_t kInstructionStep = 38183, kStopDebugging = 32803;
 
-class ToolFolderHost : public project::ProjectHost {
-public:
-    std::string ToolsFolder() override { return bltest::BinDir(); }
-};
-
-class RamPaneTest : public shelltest::ShellTest {
+class RamPaneTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override {
-        for (const char* tool : {"mnemox", "binder", "simulator.so", "flashfeed.so"})
-            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
-        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
-        previousHost_ = project::SetHost(&tools_);
-        if (build::VendorTable().empty()) build::LoadLanguageTools();
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->Create());
-        frame_->resize(1280, 800);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        session_ = DebugSession::Of(frame_.get());
-        ASSERT_NE(session_, nullptr);
-    }
-    void TearDown() override {
-        frame_.reset();
-        if (previousHost_) project::SetHost(previousHost_);
-    }
-    bool Choose(uint32_t id) {
-        frame_->UpdateCommandUi();
-        QAction* a = frame_->Action(id);
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
+        OpenWindow({"mnemox", "binder", "simulator.so", "flashfeed.so"});
     }
     void Step() {
         ASSERT_TRUE(Choose(kInstructionStep));
@@ -81,11 +55,6 @@ protected:
         return s && !s->protect;
     }
 
-    ToolFolderHost tools_;
-    project::ProjectHost* previousHost_ = nullptr;
-    plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
-    DebugSession* session_ = nullptr;
 };
 
 TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {

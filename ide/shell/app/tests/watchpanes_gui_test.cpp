@@ -33,6 +33,7 @@
 #include "shellapp/sourceview.h"
 #include "shellapp/valuetip.h"
 #include "shellapp/watchpanes.h"
+#include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
@@ -51,46 +52,14 @@ constexpr int kTrace[32] = {30,  42,  55,  69,  84,  98,  111, 122, 131, 138, 14
 // An unsigned char as the project's tool chain shows it: the number and the character.
 std::string Char(int value) { return plat::StrPrintf("%d '%c'", value, value); }
 
-class ToolFolderHost : public project::ProjectHost {
-public:
-    std::string ToolsFolder() override { return bltest::BinDir(); }
-};
-
-class WatchPanesTest : public shelltest::ShellTest {
+class WatchPanesTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override {
-        for (const char* tool : {"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB"})
-            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
-        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
-        const std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/thermo/";
-        for (const char* f : {"demo.pjtx", "thermo.c", "board.h", "demo.opt"}) {
-            auto bytes = plat::ReadFileBytes(from + f);
-            ASSERT_TRUE(bytes) << f;
-            dir_.Write(std::string("thermo/") + f, *bytes);
-        }
+        CopyExample("QX66X50/thermo", "thermo", {"demo.pjtx", "thermo.c", "board.h", "demo.opt"});
         source_ = dir_ / "thermo/thermo.c";
-        previousHost_ = project::SetHost(&tools_);
-        if (build::VendorTable().empty()) build::LoadLanguageTools();
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->Create());
-        frame_->resize(1280, 800);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        session_ = DebugSession::Of(frame_.get());
-        ASSERT_NE(session_, nullptr);
-    }
-    void TearDown() override {
-        frame_.reset();
-        if (previousHost_) project::SetHost(previousHost_);
+        OpenWindow({"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB"});
     }
 
-    bool Choose(uint32_t id) {
-        frame_->UpdateCommandUi();
-        QAction* a = frame_->Action(id);
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
-    }
     int MarkedLine() {
         SourceView* v = frame_->ActiveSourceView();
         return v && v->Path() == source_ ? v->LineWithMark(editor::LineMarkCurrent) : 0;
@@ -135,11 +104,6 @@ protected:
         return 0;
     }
 
-    ToolFolderHost tools_;
-    project::ProjectHost* previousHost_ = nullptr;
-    plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
-    DebugSession* session_ = nullptr;
     std::string source_;
 };
 

@@ -1,0 +1,81 @@
+// Fixture of the debugger's window tests: the main window over the build's tool folder, the
+// execution mode set to the simulator, and the window's debug session.
+#pragma once
+
+#include <QAction>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "build/vendor.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "project/projecthost.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/mainframe.h"
+#include "shelltest.h"
+#include "testing/toolrun.h"
+
+namespace shelltest {
+
+// The tool folder is the program's: here the build's, not the test's.
+class ToolFolderHost : public project::ProjectHost {
+public:
+    std::string ToolsFolder() override { return bltest::BinDir(); }
+};
+
+class DebugWindowTest : public ShellTest {
+protected:
+    // Skips the test unless the build's tool folder has each of `tools`; otherwise shows the window.
+    void OpenWindow(std::initializer_list<const char*> tools) {
+        for (const char* tool : tools)
+            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+        // The execution mode is the user's setting: the simulator.
+        plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", "SIMULATION",
+                               plat::IniEncoding::Utf16Le);
+        previousHost_ = project::SetHost(&tools_);
+        // The tool chains, as the application reads them at start.
+        if (build::VendorTable().empty()) build::LoadLanguageTools();
+        frame_ = std::make_unique<shellapp::CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(1280, 800);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        session_ = shellapp::DebugSession::Of(frame_.get());
+        ASSERT_NE(session_, nullptr);
+    }
+    // Copies `files` of the example folder examples/<from> to <to> in the test's folder.
+    void CopyExample(const std::string& from, const std::string& to, std::initializer_list<const char*> files) {
+        for (const char* f : files) {
+            auto bytes = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/" + from + "/" + f);
+            ASSERT_TRUE(bytes) << f;
+            dir_.Write(to + "/" + f, *bytes);
+        }
+    }
+    void TearDown() override {
+        frame_.reset();
+        if (previousHost_) project::SetHost(previousHost_);
+    }
+    // Chooses a command as the menu does: only when it is enabled.
+    bool Choose(uint32_t id) {
+        frame_->UpdateCommandUi();
+        QAction* a = frame_->Action(id);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    }
+
+    ToolFolderHost tools_;
+    project::ProjectHost* previousHost_ = nullptr;
+    plat::MessageRecorder messages_;
+    std::unique_ptr<shellapp::CMainFrame> frame_;
+    shellapp::DebugSession* session_ = nullptr;
+};
+
+} // namespace shelltest
