@@ -50,14 +50,6 @@ protected:
         session_ = shellapp::DebugSession::Of(frame_.get());
         ASSERT_NE(session_, nullptr);
     }
-    // Copies `files` of the example folder examples/<from> to <to> in the test's folder.
-    void CopyExample(const std::string& from, const std::string& to, std::initializer_list<const char*> files) {
-        for (const char* f : files) {
-            auto bytes = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/" + from + "/" + f);
-            ASSERT_TRUE(bytes) << f;
-            dir_.Write(to + "/" + f, *bytes);
-        }
-    }
     void TearDown() override {
         frame_.reset();
         if (previousHost_) project::SetHost(previousHost_);

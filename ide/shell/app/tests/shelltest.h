@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/fs.h"
@@ -33,6 +34,14 @@ protected:
         for (const char* f : {"demo.pjtx", "demo.asm", "demo.opt"})
             if (auto bytes = plat::ReadFileBytes(from + f)) dir_.Write("projects/" + chip + "/" + f, *bytes);
         return to + "/demo.pjtx";
+    }
+    // Copies `files` of the example folder examples/<from> to <to> in the test's folder.
+    void CopyExample(const std::string& from, const std::string& to, std::initializer_list<const char*> files) {
+        for (const char* f : files) {
+            auto bytes = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/" + from + "/" + f);
+            ASSERT_TRUE(bytes) << f;
+            dir_.Write(to + "/" + f, *bytes);
+        }
     }
 
     bltest::TempDir dir_;

@@ -69,6 +69,20 @@ protected:
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         app_ = std::make_unique<QApplication>(argc_, argv_);
     }
+    // The main window on the screen, the splash window gone.
+    static void ShowFrame(shellapp::CMainFrame& frame) {
+        ASSERT_TRUE(frame.Create());
+        frame.resize(1280, 800);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        shellapp::CSplashWnd::HideSplashScreen();
+    }
+    // Keeps a screenshot among the tests' artifacts.
+    static bool SaveShot(const QPixmap& shot, const std::string& name) {
+        std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
+        plat::MakeDirectories(folder);
+        return shot.save(QString::fromStdString(folder + "/" + name));
+    }
     void TearDown() override {
         app_.reset();
         if (server_) server_->Kill();
@@ -85,17 +99,10 @@ protected:
 TEST_F(XvfbTest, MainWindowShowsAndIsPhotographed) {
     plat::MessageRecorder messages;
     shellapp::CMainFrame frame;
-    ASSERT_TRUE(frame.Create());
-    frame.resize(1280, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    shellapp::CSplashWnd::HideSplashScreen();
+    ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     QTest::qWait(200);
     QPixmap shot = frame.screen()->grabWindow(0);
-    std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
-    plat::MakeDirectories(folder);
-    std::string path = folder + "/mcubench-mainframe-xvfb.png";
-    ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+    ASSERT_TRUE(SaveShot(shot, "mcubench-mainframe-xvfb.png"));
     // The screen shows the window: many colours, not one flat background.
     QImage img = shot.toImage();
     std::set<QRgb> colours;
@@ -107,11 +114,7 @@ TEST_F(XvfbTest, MainWindowShowsAndIsPhotographed) {
 TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
     plat::MessageRecorder messages;
     shellapp::CMainFrame frame;
-    ASSERT_TRUE(frame.Create());
-    frame.resize(1280, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    shellapp::CSplashWnd::HideSplashScreen();
+    ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     std::string source = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/c/demo.c";
     shellapp::SourceView* view = frame.OpenSourceAt(source, 3);
     ASSERT_NE(view, nullptr);
@@ -126,9 +129,7 @@ TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
     view->setFocus();
     QTest::qWait(200);
     QPixmap shot = frame.screen()->grabWindow(0);
-    std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
-    plat::MakeDirectories(folder);
-    ASSERT_TRUE(shot.save(QString::fromStdString(folder + "/mcubench-source-xvfb.png")));
+    ASSERT_TRUE(SaveShot(shot, "mcubench-source-xvfb.png"));
     // The view shows the text: its pixels are not one flat background.
     QImage img = view->viewport()->grab().toImage();
     std::set<QRgb> colours;
@@ -142,15 +143,9 @@ TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
 TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
     plat::MessageRecorder messages;
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX48R30/thermo/";
-    for (const char* f : {"demo.pjtx", "demo.opt", "thermo.c", "board.h"})
-        if (auto bytes = plat::ReadFileBytes(from + f)) dir_.Write(std::string("thermo/") + f, *bytes);
+    ASSERT_NO_FATAL_FAILURE(CopyExample("QX48R30/thermo", "thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"}));
     shellapp::CMainFrame frame;
-    ASSERT_TRUE(frame.Create());
-    frame.resize(1280, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    shellapp::CSplashWnd::HideSplashScreen();
+    ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     ASSERT_EQ(frame.OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
     shellapp::SourceView* view = frame.OpenSourceAt(dir_ / "thermo/thermo.c", 20);
     ASSERT_NE(view, nullptr);
@@ -159,9 +154,7 @@ TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
     frame.AppendOutputText("'demo' - Total 1 error(s), 1 warning(s)");
     QTest::qWait(200);
     QPixmap shot = frame.screen()->grabWindow(0);
-    std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
-    plat::MakeDirectories(folder);
-    ASSERT_TRUE(shot.save(QString::fromStdString(folder + "/mcubench-project-xvfb.png")));
+    ASSERT_TRUE(SaveShot(shot, "mcubench-project-xvfb.png"));
     // The tree shows the project, and the source is drawn in more than its text colour.
     ASSERT_NE(frame.ProjectPane(), nullptr);
     EXPECT_GT(frame.ProjectPane()->topLevelItemCount(), 0);
@@ -176,16 +169,10 @@ TEST_F(XvfbTest, OptionDialogFromTheMenuIsPhotographed) {
     plat::MessageRecorder messages;
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     bltest::ScopedEnv bin("QXBIN", BL_BIN_DIR);
-    std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX48R30/";
-    for (const char* f : {"demo.pjtx", "demo.opt", "demo.asm"})
-        if (auto bytes = plat::ReadFileBytes(from + f)) dir_.Write(std::string("opt/") + f, *bytes);
+    ASSERT_NO_FATAL_FAILURE(CopyExample("QX48R30", "opt", {"demo.pjtx", "demo.opt", "demo.asm"}));
     std::string before = dir_.Read("opt/demo.opt");
     shellapp::CMainFrame frame;
-    ASSERT_TRUE(frame.Create());
-    frame.resize(1280, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    shellapp::CSplashWnd::HideSplashScreen();
+    ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     ASSERT_EQ(frame.OpenProject(dir_ / "opt/demo.pjtx"), 1u);
     frame.Settings().m_nExecMode = 1;
     QAction* command = nullptr;
@@ -203,9 +190,7 @@ TEST_F(XvfbTest, OptionDialogFromTheMenuIsPhotographed) {
         list->setCurrentRow(list->count() - 1);
         QTest::qWait(200);
         QPixmap shot = d->screen()->grabWindow(0);
-        std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
-        plat::MakeDirectories(folder);
-        EXPECT_TRUE(shot.save(QString::fromStdString(folder + "/mcubench-options-xvfb.png")));
+        EXPECT_TRUE(SaveShot(shot, "mcubench-options-xvfb.png"));
         shown = d->isVisible();
         d->reject();
     });
