@@ -20,6 +20,8 @@ namespace {
 const QColor kAddressText(255, 0, 0);
 const QColor kDataText(0, 0, 255);
 
+QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
 }  // namespace
 
 CHexEdit::CHexEdit(QWidget* parent, bool fullEditor) : QAbstractScrollArea(parent), fullEditor_(fullEditor) {
@@ -271,7 +273,7 @@ void CHexEdit::paintEvent(QPaintEvent*) {
         int pitch = model_.CellPitch() * W;
         for (int i = 0; i < model_.requestedCellsPerRow; ++i) {
             int x = x0 + l.hexX + (2 * bpc - 1) * W / 2 + i * pitch - (i >= 16 ? W / 2 : 0);
-            p.drawText(x, bandY, 2 * W, H, Qt::TextSingleLine, QString::number(i, 16));
+            p.drawText(x, bandY, 2 * W, H, Qt::TextSingleLine, QString::fromStdString(model_.HeaderLabel(i)));
         }
     }
     p.setClipRect(QRect(l.textLeft - 2, l.textTop, l.textWidth + 4, l.textHeight));
@@ -332,7 +334,7 @@ void CHexEdit::DrawHex(QPainter& p) {
         int row = model_.firstRow + r;
         for (int c = row * cpr; c < row * cpr + cpr && c < model_.CellCount(); ++c) {
             const HexSpecial* s = model_.FindSpecialRange(c);
-            p.setPen(s ? QColor::fromRgb(s->color) : kDataText);
+            p.setPen(s ? FromColorRef(s->color) : kDataText);
             p.drawText(x0 + (c % cpr) * pitch, l.textTop + r * H, digits * W, H, Qt::TextSingleLine,
                        QString::fromStdString(model_.CellDigits(c)));
         }
@@ -357,7 +359,7 @@ void CHexEdit::DrawAscii(QPainter& p) {
 
 // The grid with a choice of radix, cell size and sign on its context menu.
 
-CHexDecEdit::CHexDecEdit(QWidget* parent) : CHexEdit(parent, true) {}
+CHexDecEdit::CHexDecEdit(QWidget* parent) : CHexEdit(parent, true) { Model().byteOffsets = true; }
 
 void CHexDecEdit::SetRadix(int radix) {
     if (radix == Model().radix) return;

@@ -181,9 +181,18 @@ void HexEditModel::OnKey(Key key, bool shift) {
 }
 
 const HexSpecial* HexEditModel::FindSpecialRange(int cell) const {
+    const int64_t first = byteOffsets ? int64_t{cell} * bytesPerCell : cell;
+    const int64_t last = byteOffsets ? first + bytesPerCell - 1 : cell;
     for (auto& s : specials)
-        if (cell >= s.first && cell <= s.last) return &s;
+        if (s.first <= last && s.last >= first) return &s;
     return nullptr;
+}
+
+std::string HexEditModel::HeaderLabel(int column) const {
+    char buf[16];
+    if (byteOffsets) std::snprintf(buf, sizeof buf, "%X", unsigned(column) * unsigned(bytesPerCell));
+    else std::snprintf(buf, sizeof buf, "%x", unsigned(column));
+    return buf;
 }
 
 std::optional<HexByteChange> HexEditModel::OnCharInput(char32_t ch) {
@@ -302,7 +311,7 @@ std::string HexEditModel::CellDigits(int cell) const {
     if (unavailable) return std::string(static_cast<size_t>(digits), '@');
     if (placeholder) {
         const HexSpecial* s = FindSpecialRange(cell);
-        if (s && (bytesPerCell > 1 || s->protect)) {
+        if (s && (s->protect || (!byteOffsets && bytesPerCell > 1))) {
             std::string out;
             for (int i = 0; i < digits; ++i) AppendUtf8(out, placeholder);
             return out;

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <set>
+
 #include "controls/hexedit.h"
 #include "testing/qtapp.h"
 
@@ -84,6 +86,33 @@ TEST_F(HexWidget, ClickWithoutDragLeavesNoSelectionAndDragSelects) {
     QRect caret = hex.CaretRect();
     EXPECT_EQ(caret.x(), CellPoint(9).x() - 2);
     EXPECT_EQ(caret.width(), hex.Model().charW);
+}
+
+// Range colours are Windows colour values, blue in the high byte: 0xFF0000 draws blue, 0x0000FF red.
+TEST_F(HexWidget, RangeColoursAreBlueGreenRed) {
+    QFont font = hex.font();
+    font.setPixelSize(24);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::NoAntialias);
+    hex.setFont(font);
+    Show({0x88, 0x88, 0x88, 0x88}, 1);
+    hex.Model().specials = {{1, 1, 0xFF0000, 0}, {2, 2, 0x0000FF, 0}, {3, 3, 0x00FF00, 0}};
+    hex.clearFocus();
+    hex.viewport()->repaint();
+    const QImage img = hex.viewport()->grab().toImage();
+    const int W = hex.Model().charW, H = hex.Model().charH;
+    auto inks = [&](int cell) {
+        std::set<QRgb> out;
+        const QPoint at = CellPoint(cell) - QPoint(2, 4);
+        for (int y = at.y(); y < at.y() + H; ++y)
+            for (int x = at.x(); x < at.x() + 2 * W; ++x) out.insert(img.pixel(x, y) & 0xFFFFFFu);
+        return out;
+    };
+    EXPECT_TRUE(inks(0).count(0x0000FF));  // the data colour, blue
+    EXPECT_TRUE(inks(1).count(0x0000FF));
+    EXPECT_FALSE(inks(1).count(0xFF0000));
+    EXPECT_TRUE(inks(2).count(0xFF0000));
+    EXPECT_TRUE(inks(3).count(0x00FF00));
 }
 
 TEST(HexWidgetStyle, WithoutTheEditorStyleAllCellsLieInOneRow) {

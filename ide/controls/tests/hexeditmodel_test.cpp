@@ -92,6 +92,67 @@ TEST_F(Hex, ProtectedRangeWithAPlaceholderIgnoresTyping) {
     EXPECT_FALSE(m.OnCharInput('F'));
 }
 
+// The plain editor counts its ranges in cells and masks every ranged cell wider than a byte; the
+// grid counts bytes, so a range marks each cell holding one of its bytes, and masks only protected
+// ranges.
+TEST_F(Hex, SpecialRangesCountCellsOrBytes) {
+    struct Case {
+        bool byteOffsets;
+        int bytesPerCell;
+        HexSpecial range;
+        std::vector<int> marked;  // cells of the 8-byte buffer in the range
+        std::vector<int> masked;
+    } cases[] = {
+        {false, 1, {2, 3, 0, 1}, {2, 3}, {2, 3}},
+        {false, 2, {1, 2, 0, 0}, {1, 2}, {1, 2}},
+        {false, 4, {1, 1, 0, 1}, {1}, {1}},
+        {true, 1, {2, 3, 0, 1}, {2, 3}, {2, 3}},
+        {true, 2, {3, 3, 0, 0}, {1}, {}},
+        {true, 2, {3, 6, 0, 1}, {1, 2, 3}, {1, 2, 3}},
+        {true, 4, {4, 7, 0, 1}, {1}, {1}},
+        {true, 4, {2, 5, 0, 1}, {0, 1}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bytes " << c.byteOffsets << " cell " << c.bytesPerCell << " range "
+                                        << c.range.first << "-" << c.range.last);
+        Load({1, 2, 3, 4, 5, 6, 7, 8}, c.bytesPerCell);
+        m.byteOffsets = c.byteOffsets;
+        m.placeholder = u'-';
+        m.specials = {c.range};
+        std::vector<int> marked, masked;
+        for (int cell = 0; cell < m.CellCount(); ++cell) {
+            if (m.FindSpecialRange(cell)) marked.push_back(cell);
+            if (m.CellDigits(cell).find('-') != std::string::npos) masked.push_back(cell);
+            m.caret = cell;
+            m.nibble = 0;
+            m.area = kAreaHex;
+            const bool typed = m.OnCharInput('0').has_value();
+            if (c.byteOffsets) {
+                EXPECT_EQ(typed, masked.empty() || masked.back() != cell) << "cell " << cell;
+            }
+        }
+        EXPECT_EQ(marked, c.marked);
+        EXPECT_EQ(masked, c.masked);
+    }
+}
+
+TEST_F(Hex, HeaderLabelsNameColumnsOrByteOffsets) {
+    struct Case {
+        bool byteOffsets;
+        int bytesPerCell;
+        int column;
+        const char* label;
+    } cases[] = {
+        {false, 1, 3, "3"}, {false, 2, 3, "3"}, {false, 1, 26, "1a"}, {true, 1, 26, "1A"},
+        {true, 2, 3, "6"},  {true, 4, 3, "C"},  {true, 4, 5, "14"},   {true, 2, 0, "0"},
+    };
+    for (const Case& c : cases) {
+        Load({0, 0, 0, 0}, c.bytesPerCell);
+        m.byteOffsets = c.byteOffsets;
+        EXPECT_EQ(m.HeaderLabel(c.column), c.label) << c.byteOffsets << " " << c.bytesPerCell << " " << c.column;
+    }
+}
+
 TEST_F(Hex, CharacterColumnAndChecksum) {
     Load({0x41, 0x00});
     m.showChars = true;

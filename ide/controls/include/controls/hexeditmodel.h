@@ -13,7 +13,7 @@ namespace controls {
 struct HexSpecial {
     int first = 0;
     int last = 0;
-    uint32_t color = 0;
+    uint32_t color = 0;  // 0x00BBGGRR
     int protect = 0;
 };
 
@@ -47,6 +47,10 @@ public:
     bool unavailable = false;
     char16_t placeholder = 0;
     std::vector<HexSpecial> specials;
+    // The grid's rules: special ranges count bytes from the buffer's first byte (a cell belongs to
+    // a range when one of its bytes lies in it), only protected ranges are masked, and the header
+    // labels each column with its byte offset. Otherwise ranges and labels count cells.
+    bool byteOffsets = false;
     int bytesPerCell = 1;
     int radix = 16;              // 16 or 10
     bool signedDisplay = false;  // decimal only: two's-complement values with a sign place
@@ -113,6 +117,8 @@ public:
 
     int ComputeChecksum() const;
     const HexSpecial* FindSpecialRange(int cell) const;
+    // The header's label over a column.
+    std::string HeaderLabel(int column) const;
     // Characters from one cell to the next (the digits and a blank).
     int CellPitch() const { return Pitch(); }
 

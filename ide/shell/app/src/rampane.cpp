@@ -24,9 +24,9 @@ std::map<const CMainFrame*, QPointer<RamPane>>& AllRamPanes() {
     return panes;
 }
 
-// Qt colours of the grid's marks: changed bytes red, unimplemented addresses blue.
-constexpr uint32_t kChangedColor = 0xFF0000;
-constexpr uint32_t kGapColor = 0x0000FF;
+// The grid's marks (0x00BBGGRR): changed bytes red, unimplemented addresses blue.
+constexpr uint32_t kChangedColor = 0x0000FF;
+constexpr uint32_t kGapColor = 0xFF0000;
 
 } // namespace
 
