@@ -736,6 +736,9 @@ void CRunControl::ApplyTraceCondition(CTraces& trace) {
     }
     ApplyTraceQualify(trace.m_qualify);
     m->WriteTraceCount(static_cast<int32_t>((trace.m_byDepth + 1u) * trace.m_wForwardRate * 2048u / 100u));
+    // Settings in place, the target records from here on (after a build and after the Trace
+    // dialog, which is also how recording resumes after Trace Stop).
+    m->StartTrace();
 }
 
 } // namespace debugger

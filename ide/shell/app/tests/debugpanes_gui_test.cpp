@@ -3,6 +3,7 @@
 // target's state after each step.
 #include <QApplication>
 #include <QDockWidget>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/tracedialog.h"
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
@@ -31,7 +33,7 @@ namespace {
 
 using namespace shellapp;
 
-constexpr uint32_t kInstructionStep = 38183;
+constexpr uint32_t kInstructionStep = 38183, kTraceStop = 32805, kTraceSettings = 32812;
 
 class DebugPanesTest : public shelltest::DebugWindowTest {
 protected:
@@ -94,8 +96,8 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     auto* rom = PaneWidget<RomPane>(cmd::kPaneRom);
     ASSERT_TRUE(program && registers && stack && trace && disassembly && rom);
     Show(cmd::kPaneTrace);
-    // The trace records while it is on, as the trace settings leave it.
-    m->StartTrace();
+    // The build started the recording: nothing ran since the reset that entered debug mode.
+    EXPECT_TRUE(run.monitor.traceRunning);
 
     for (int step = 0; step < 6; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
@@ -141,6 +143,25 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
         ASSERT_GE(disassembly->SelectedLine(), 0);
         EXPECT_EQ(disassembly->View()->LineText(disassembly->SelectedLine()).substr(0, 4), plat::StrPrintf("%04X", unsigned(pc)));
     }
+
+    // Trace Stop ends the recording; the Trace dialog's OK starts it again on an empty trace.
+    ASSERT_TRUE(Choose(kTraceStop));
+    QApplication::processEvents();
+    const size_t rows = trace->Rows().Rows().size();
+    ASSERT_TRUE(Choose(kInstructionStep));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(trace->Rows().Rows().size(), rows);
+    session_->onTraceDialog = [](CTraceConditionDialog& dlg) { QTimer::singleShot(0, &dlg, &QDialog::accept); };
+    ASSERT_TRUE(Choose(kTraceSettings));
+    session_->onTraceDialog = nullptr;
+    EXPECT_TRUE(trace->Rows().Rows().empty());
+    const uint16_t from = run.m_wStoppedPc;
+    ASSERT_TRUE(Choose(kInstructionStep));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 10000));
+    QApplication::processEvents();
+    ASSERT_EQ(trace->Rows().Rows().size(), 1u);
+    EXPECT_EQ(trace->Rows().Rows()[0].pc, plat::StrPrintf("%04X", unsigned(from)));
 
     // The registers in binary: eight digits and a B.
     registers->SetDisplayMode(kRegBinary);
