@@ -5,9 +5,17 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "build/chipservices.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "debugger/debuginfo.h"
@@ -95,6 +103,12 @@ void LinesModel::SetMark(int row) {
     mark_ = row;
     if (old >= 0 && size_t(old) < lines_.size()) emit dataChanged(index(old), index(old));
     if (row >= 0 && size_t(row) < lines_.size()) emit dataChanged(index(row), index(row));
+}
+
+void LinesModel::SetLine(int row, std::string text) {
+    if (row < 0 || size_t(row) >= lines_.size()) return;
+    lines_[size_t(row)] = std::move(text);
+    emit dataChanged(index(row), index(row));
 }
 
 TextLinesView::TextLinesView(QWidget* parent) : QListView(parent), model_(this) {
@@ -228,7 +242,166 @@ void ProgramPane::mouseDoubleClickEvent(QMouseEvent* e) {
 
 // ---------------------------------------------------------------- registers
 
-RegistersPane::RegistersPane(DebugPaneHub* hub, QWidget* parent) : TextLinesView(parent), hub_(hub) {}
+namespace {
+
+// Draws the registers pane's caret: a bar before the caret's character on the caret line.
+class CaretDelegate : public QStyledItemDelegate {
+public:
+    explicit CaretDelegate(RegistersPane* pane) : QStyledItemDelegate(pane), pane_(pane) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.row() != pane_->CaretLine() || !pane_->hasFocus()) return;
+        const int margin = pane_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pane_) + 1;
+        const QString text = index.data(Qt::DisplayRole).toString().left(pane_->CaretColumn());
+        const int x = option.rect.left() + margin + option.fontMetrics.horizontalAdvance(text);
+        painter->fillRect(QRect(x, option.rect.top() + 1, 2, option.rect.height() - 2), option.palette.text());
+    }
+
+private:
+    RegistersPane* pane_;
+};
+
+// The digits a value of the display mode may be typed over.
+int EditableDigits(int mode) { return mode == kRegDecimal ? 3 : mode == kRegBinary ? 8 : 2; }
+
+} // namespace
+
+RegistersPane::RegistersPane(DebugPaneHub* hub, QWidget* parent) : TextLinesView(parent), hub_(hub) {
+    setItemDelegate(new CaretDelegate(this));
+}
+
+void RegistersPane::SetCaret(int line, int column) {
+    if (line < 0 || line >= LineCount()) return;
+    caretColumn_ = std::clamp(column, 0, int(LineText(line).size()));
+    setCurrentIndex(Model().index(line));
+    viewport()->update();
+}
+
+int RegistersPane::ValueColumn(int line) const {
+    const chipinfo::CChipInfo& chip = hub_->Chip();
+    if (!hub_->StoppedInDebugMode() || line < 0 || size_t(line) >= chip.m_listRegisters.size()) return -1;
+    if (chip.m_sMcuName != chip_) return -1;
+    if (build::IsSpecialRegType(int32_t(chip.m_listRegisters[size_t(line)].address), nullptr)) return -1;
+    const std::string text = LineText(line);
+    const size_t equals = text.rfind('=');
+    if (equals == std::string::npos) return -1;
+    return int(equals) + 2;
+}
+
+bool RegistersPane::TypeCharacter(QChar c) {
+    const int line = CaretLine();
+    const int value = ValueColumn(line);
+    if (value < 0 || !std::isxdigit(static_cast<unsigned char>(c.toLatin1()))) return false;
+    if (caretColumn_ < value || caretColumn_ >= value + EditableDigits(DisplayMode())) return false;
+    std::string text = LineText(line);
+    if (size_t(caretColumn_) >= text.size()) text.resize(size_t(caretColumn_) + 1, ' ');
+    text[size_t(caretColumn_)] = static_cast<char>(std::toupper(c.toLatin1()));
+    Model().SetLine(line, text);
+    SetCaret(line, caretColumn_ + 1);
+    return true;
+}
+
+void RegistersPane::Commit(int line) {
+    const int column = ValueColumn(line);
+    if (column < 0) return;
+    const std::string text = LineText(line).substr(size_t(column));
+    const int mode = DisplayMode();
+    long value = -1;
+    if (mode == kRegHex) {
+        unsigned scanned = 0;
+        if (std::sscanf(text.c_str(), "%2x", &scanned) == 1) value = long(scanned);
+    } else {
+        value = std::strtol(text.c_str(), nullptr, mode == kRegBinary ? 2 : 10);
+    }
+    const chipinfo::ChipRegister& reg = hub_->Chip().m_listRegisters[size_t(line)];
+    DebugSession* s = hub_->session();
+    // A register holds one byte: a larger decimal value is refused rather than cut.
+    if (value < 0 || value > 0xFF || !s) {
+        Refresh();
+        return;
+    }
+    uint8_t written = static_cast<uint8_t>(value);
+    debugger::CRunControl& run = s->Run();
+    if (run.UsbIceEmulation() && reg.address == 6) {
+        // That ICE keeps the program counter's low byte there: writing it moves the program.
+        run.JumpToAddress(static_cast<uint16_t>((written - 1) & 0xFF));
+        written = s->Memory().ReadRamByte(6, true);
+    } else {
+        s->Memory().WriteRamByte(reg.address, written);
+    }
+    current_[size_t(line)] = previous_[size_t(line)] = written;
+    s->PaneRefresh(debugger::kPaneAll, 0, true);
+    Model().SetLine(line, RegisterLine(reg, width_, mode, written, true));
+}
+
+bool RegistersPane::event(QEvent* e) {
+    // Typed digits and Enter belong to the value being edited, not to the menus' shortcuts.
+    if (e->type() == QEvent::ShortcutOverride && ValueColumn(CaretLine()) >= 0) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        const QString t = k->text();
+        if (enter || (t.size() == 1 && t[0].isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))) {
+            e->accept();
+            return true;
+        }
+    }
+    return TextLinesView::event(e);
+}
+
+void RegistersPane::keyPressEvent(QKeyEvent* e) {
+    const int line = CaretLine();
+    const int last = LineCount() - 1;
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Commit(line);
+        SetCaret(std::min(line + 1, last), 0);
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        const int next = e->key() == Qt::Key_Down ? std::min(line + 1, last) : std::max(line - 1, 0);
+        Commit(line);
+        SetCaret(next, 0);
+        return;
+    }
+    case Qt::Key_Left:
+        SetCaret(line, caretColumn_ - 1);
+        return;
+    case Qt::Key_Right:
+        SetCaret(line, caretColumn_ + 1);
+        return;
+    case Qt::Key_Home:
+        SetCaret(line, 0);
+        return;
+    case Qt::Key_End:
+        SetCaret(line, int(LineText(line).size()));
+        return;
+    default:
+        break;
+    }
+    const QString t = e->text();
+    if (t.size() == 1 && t[0].isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        TypeCharacter(t[0]);
+        return;
+    }
+    TextLinesView::keyPressEvent(e);
+}
+
+void RegistersPane::mousePressEvent(QMouseEvent* e) {
+    TextLinesView::mousePressEvent(e);
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (!at.isValid()) return;
+    const QRect r = visualRect(at);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QString text = Q(LineText(at.row()));
+    const QFontMetrics fm(font());
+    int column = 0;
+    while (column < text.size() && r.left() + margin + fm.horizontalAdvance(text.left(column + 1)) -
+                                           fm.horizontalAdvance(text.at(column)) / 2 <
+                                       int(e->position().x()))
+        ++column;
+    SetCaret(at.row(), column);
+}
 
 void RegistersPane::Reset() {
     chip_.clear();

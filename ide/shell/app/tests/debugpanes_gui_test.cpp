@@ -3,6 +3,7 @@
 // target's state after each step.
 #include <QApplication>
 #include <QDockWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QTest>
 
@@ -55,6 +56,15 @@ protected:
     }
 
     void CheckExample(const std::string& chipName);
+    void CheckRegisterEditing(RegistersPane* registers, int accLine, uint32_t accAddress);
+    // Clicks a line of the registers pane at a column, as the user points at a character.
+    void ClickAt(RegistersPane* registers, int line, int column) {
+        const QRect r = registers->visualRect(registers->Model().index(line));
+        const int margin = registers->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, registers) + 1;
+        const QString text = QString::fromStdString(registers->LineText(line));
+        const int x = r.left() + margin + registers->fontMetrics().horizontalAdvance(text.left(column)) + 1;
+        QTest::mouseClick(registers->viewport(), Qt::LeftButton, {}, QPoint(x, r.center().y()));
+    }
 
 };
 
@@ -173,6 +183,7 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     for (int b = 7; b >= 0; --b) bits += (value >> b) & 1 ? '1' : '0';
     EXPECT_NE(registers->LineText(accLine).find("= " + bits + "B"), std::string::npos) << registers->LineText(accLine);
     registers->SetDisplayMode(kRegHex);
+    CheckRegisterEditing(registers, accLine, acc.address);
 
     // ROM: the words of the target, the address box selecting a word.
     Show(cmd::kPaneRom);
@@ -194,6 +205,80 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     EXPECT_EQ(stack->View()->LineText(0), "00: @@@@");
     ASSERT_TRUE(Choose(32804));  // Stop
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 5000));
+}
+
+// Typing over a register's value writes it to the target on Enter, Up and Down.
+void DebugPanesTest::CheckRegisterEditing(RegistersPane* registers, int accLine, uint32_t accAddress) {
+    hw::CMachine* m = session_->Target();
+    Show(cmd::kPaneRegister);
+    registers->setFocus();
+    auto valueColumn = [&](int line) { return int(registers->LineText(line).rfind('=')) + 2; };
+
+    // Hexadecimal: two digits typed at the value, Enter writes them and moves to the next line.
+    m->WriteRam(int32_t(accAddress), 0);
+    ClickAt(registers, accLine, valueColumn(accLine));
+    ASSERT_EQ(registers->CaretLine(), accLine);
+    ASSERT_EQ(registers->CaretColumn(), valueColumn(accLine));
+    QTest::keyClicks(registers, "5a");
+    EXPECT_NE(registers->LineText(accLine).find("= 5AH"), std::string::npos) << registers->LineText(accLine);
+    EXPECT_EQ(m->ReadRam(int32_t(accAddress)) & 0xFF, 0) << "written before Enter";
+    QTest::keyClick(registers, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(m->ReadRam(int32_t(accAddress)) & 0xFF, 0x5A);
+    EXPECT_EQ(registers->CaretLine(), std::min(accLine + 1, registers->LineCount() - 1));
+    EXPECT_EQ(registers->CaretColumn(), 0);
+    EXPECT_FALSE(registers->Model().red(accLine)) << "a value the user wrote is not a change of the program's";
+
+    // A third digit and a letter that is not hexadecimal change nothing.
+    ClickAt(registers, accLine, valueColumn(accLine) + 2);
+    const std::string before = registers->LineText(accLine);
+    QTest::keyClicks(registers, "7G");
+    EXPECT_EQ(registers->LineText(accLine), before);
+
+    // Down on an unchanged line writes the shown value back.
+    m->WriteRam(int32_t(accAddress), 0x11);
+    ClickAt(registers, accLine, 0);
+    QTest::keyClick(registers, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(m->ReadRam(int32_t(accAddress)) & 0xFF, 0x5A);
+    EXPECT_EQ(registers->CaretLine(), std::min(accLine + 1, registers->LineCount() - 1));
+
+    // Decimal: "F" overwrites a digit, the digits before it are the value; Up moves up.
+    registers->SetDisplayMode(kRegDecimal);
+    ClickAt(registers, accLine, valueColumn(accLine));
+    QTest::keyClicks(registers, "3F");
+    QTest::keyClick(registers, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(m->ReadRam(int32_t(accAddress)) & 0xFF, 3);
+    EXPECT_EQ(registers->CaretLine(), std::max(accLine - 1, 0));
+    // Above 255 a byte cannot hold it: nothing is written and the line shows the register again.
+    ClickAt(registers, accLine, valueColumn(accLine));
+    QTest::keyClicks(registers, "999");
+    QTest::keyClick(registers, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(m->ReadRam(int32_t(accAddress)) & 0xFF, 3);
+    EXPECT_NE(registers->LineText(accLine).find("= 3 "), std::string::npos) << registers->LineText(accLine);
+
+    // Binary: eight digits.
+    registers->SetDisplayMode(kRegBinary);
+    ClickAt(registers, accLine, valueColumn(accLine));
+    QTest::keyClicks(registers, "10000001");
+    QTest::keyClick(registers, Qt::Key_Enter);
+    QApplication::processEvents();
+    EXPECT_EQ(m->ReadRam(int32_t(accAddress)) & 0xFF, 0x81);
+    registers->SetDisplayMode(kRegHex);
+
+    // A register the chip does not let the pane edit takes no digits.
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    for (size_t i = 0; i < chip.m_listRegisters.size(); ++i) {
+        if (chip.m_listRegisters[i].address != 8) continue;
+        const int line = int(i);
+        const std::string text = registers->LineText(line);
+        ClickAt(registers, line, valueColumn(line));
+        QTest::keyClicks(registers, "77");
+        QTest::keyClick(registers, Qt::Key_Return);
+        EXPECT_EQ(registers->LineText(line), text);
+    }
 }
 
 } // namespace

@@ -39,6 +39,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     void SetLines(std::vector<std::string> lines, std::vector<bool> red = {});
     void SetMark(int row);
+    void SetLine(int row, std::string text);
     const std::vector<std::string>& lines() const { return lines_; }
     int mark() const { return mark_; }
     bool red(int row) const { return row >= 0 && size_t(row) < red_.size() && red_[size_t(row)]; }
@@ -104,6 +105,8 @@ private:
     ProgramListing listing_;
 };
 
+// Values are typed over the shown ones while the target is stopped; Enter, Up and Down write the
+// line's value to the register.
 class RegistersPane : public TextLinesView {
 public:
     RegistersPane(DebugPaneHub* hub, QWidget* parent);
@@ -111,12 +114,24 @@ public:
     void Reset();
     void SetDisplayMode(int mode);
     int DisplayMode() const;
+    // The caret: line and column.
+    int CaretLine() const { return currentIndex().row(); }
+    int CaretColumn() const { return caretColumn_; }
+    void SetCaret(int line, int column);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    // The first column of the line's value when it may be edited now; -1 otherwise.
+    int ValueColumn(int line) const;
+    bool TypeCharacter(QChar c);
+    void Commit(int line);
     DebugPaneHub* hub_;
+    int caretColumn_ = 0;
     std::string chip_;
     int width_ = 0;
     std::vector<std::optional<uint8_t>> current_, previous_;
