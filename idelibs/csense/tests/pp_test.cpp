@@ -1,0 +1,386 @@
+// The preprocessor run over small sources: its output (line records, position markers, expanded
+// text), the records it leaves in the engine (inactive lines, include edges, macros and their
+// uses), and the keyed diagnostics with their positions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "csense/engine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("csense_pp_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        e.ClearAll();
+        e.SetDialect(3);
+        e.SetAsmDirectiveMode(0);
+        csense::SetMessageFile("");
+    }
+    void TearDown() override {
+        e.ClearAll();
+        e.SetDialect(3);
+        fs::remove_all(dir);
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        fs::path p = dir / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    // Preprocesses the file; the output text, with the folder's path shown as "@".
+    std::string Run(const std::string& file, const std::string& options = "", int* result = nullptr) {
+        std::string out = (dir / "out.i").string();
+        int r = e.Preprocess(file.c_str(), out.c_str(), options.c_str());
+        if (result) *result = r;
+        std::ifstream in(out, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string text = ss.str();
+        std::string d = csense::LowerCaseName(dir.string());
+        for (size_t at; (at = text.find(d)) != std::string::npos;) text.replace(at, d.size(), "@");
+        return text;
+    }
+    std::string Source(const std::string& text, const std::string& options = "", int* result = nullptr) {
+        return Run(Write("t.c", text), options, result);
+    }
+    std::string Unit() { return csense::LowerCaseName((dir / "t.c").string()); }
+    struct Diag {
+        int line, start, end, kind;
+        std::string text;
+        bool operator==(const Diag&) const = default;
+    };
+    std::vector<Diag> Diags(const std::string& file, int lines = 40) {
+        std::vector<Diag> out;
+        for (int l = 1; l <= lines; ++l) {
+            if (!e.FindFirstLineDiagnostic(file.c_str(), l)) continue;
+            std::vector<Diag> line;
+            Diag d{l, 0, 0, 0, ""};
+            while (e.FindNextLineDiagnostic(&d.start, &d.end, &d.kind)) line.push_back(d);
+            for (Diag& x : line) e.GetDiagnosticAt(file.c_str(), l, x.start, &x.text, nullptr);
+            out.insert(out.end(), line.begin(), line.end());
+        }
+        return out;
+    }
+    std::string Dump() {
+        std::FILE* f = std::tmpfile();
+        e.DumpTables(f);
+        std::rewind(f);
+        std::string s;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        std::fclose(f);
+        std::string d = csense::LowerCaseName(dir.string());
+        for (size_t at; (at = s.find(d)) != std::string::npos;) s.replace(at, d.size(), "@");
+        for (size_t at; (at = s.find("\r\n")) != std::string::npos;) s.replace(at, 2, "\n");
+        return s;
+    }
+
+    fs::path dir;
+    csense::CIntelliSense& e = csense::Engine();
+};
+
+TEST_F(PpTest, EveryControlLineGolden) {
+    Write("inc/h.h", "#ifndef H_H\n#define H_H\n#define MAX(a,b) ((a)>(b)?(a):(b))\n#endif\n");
+    std::string out = Source(
+        "#include \"inc/h.h\"\n"
+        "#include <h.h>\n"
+        "#define A 1+2\n"
+        "#define SELF SELF + 1\n"
+        "#define STR(x) #x\n"
+        "#define CAT(x,y) x##y\n"
+        "#define F(x) (x*2)\n"
+        "int a =    A;\n"
+        "int b = SELF;\n"
+        "char *s = STR(he said \"hi\");\n"
+        "int CAT(x,y) = MAX(1,2);\n"
+        "#if 0\n"
+        "dead line\n"
+        "#elif defined(A) && A == 3\n"
+        "int live = __LINE__;\n"
+        "#else\n"
+        "int other;\n"
+        "#endif\n"
+        "const char *f = __FILE__;\n"
+        "int g = F\n"
+        "(3);\n"
+        "#undef A\n"
+        "#ifdef A\n"
+        "no\n"
+        "#endif\n"
+        "#asm\n"
+        "  mov a,b\n"
+        "#endasm\n"
+        "#line 100 \"x.c\"\n"
+        "#pragma rombank\n"
+        "#error stop\n"
+        "#ident \"v1\"\n"
+        "#eval 1+1\n"
+        "#warning w\n",
+        "-I \"" + (dir / "inc").string() + "\"");
+    EXPECT_EQ(out,
+              "#line 1 \"@/t.c\"\n"
+              "#line 1 \"@/inc/h.h\"\n\n\n\n\n"
+              "#line 2 \"@/t.c\"\n"
+              "#line 1 \"@/inc/h.h\"\n\n\n\n\n"
+              "#line 3 \"@/t.c\"\n"
+              "\n\n\n\n\n"
+              "int a =    $0$1+2$1$;\n"
+              "int b = $3$SELF + 1$4$;\n"
+              "char *s = $2$\"he said \\\"hi\\\"\"$17$;\n"
+              "int $2$xy$8$ = $2$((1)>(2)?(1):(2))$8$;\n"
+              "\n\n\n"
+              "int live = 15;\n"
+              "\n\n\n"
+              "const char *f = \"@/t.c\";\n"
+              "int g = $0$(3*2)$-5$;\n"
+              "#line 22 \"@/t.c\"\n"
+              "\n\n\n\n"
+              "\n\n\n"
+              "#line 100 \"x.c\"\n"
+              "\n\n\n\n\n");
+    EXPECT_EQ(e.IsSkipLine(Unit().c_str(), 12), 1);
+    EXPECT_EQ(e.IsSkipLine(Unit().c_str(), 13), 1);
+    EXPECT_EQ(e.IsSkipLine(Unit().c_str(), 14), 0);
+    EXPECT_EQ(e.IsSkipLine(Unit().c_str(), 18), 0);
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("#define MAX(a,b) ((a)>(b)?(a):(b))   (3   9   @/inc/h.h)\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("[@/t.c]\n12 13 16 17 23 24 \n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("@/t.c\n[Include]\n1   @/inc/h.h\n[Be Included]\n"), std::string::npos) << dump;
+    // Uses: A at line 8 column 12, MAX at line 11.
+    std::string file;
+    int line = 0, col = 0;
+    EXPECT_EQ(e.FindMacroDefinition("A", Unit().c_str(), 12, 8, &file, &line, &col), 1);
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(e.FindMacroDefinition("MAX", Unit().c_str(), 16, 11, &file, &line, &col), 1);
+    EXPECT_EQ(file, csense::LowerCaseName((dir / "inc/h.h").string()));
+}
+
+TEST_F(PpTest, MacroExpansionCases) {
+    struct Case {
+        const char* source;
+        const char* output;
+    } cases[] = {
+        {"#define A 1+2\n    A\n", "\n    $0$1+2$1$\n"},
+        {"#define F(x) x\n#define G F\nG(1)\n", "\n\n$0$1 $4$\n"},
+        {"#define P(a,b) a##b\nP(x,y) P(+,-)\n", "\n$0$xy$6$ $0$+$6$\n"},
+        {"#define E(x) [x]\nE(E(1))\n", "\n$0$[[1]]$7$\n"},
+        {"#define F(x) x\nF()\n", "\n   \n"},
+        {"#define F(x,y) x\nF(1)\n", "\n    \n"},
+        {"#define F(x) x\nF\n", "\n \n"},
+        {"#define S(x) #x\nS(\"a\\\\b\")\n", "\n$0$\"\\\"a\\\\\\\\b\\\"\"$9$\n"},
+        {"#define F(x) x\n#define L __LINE__\nL F(__LINE__)\n", "\n\n$0$3$1$ $0$3$11$\n"},
+        {"a/**/b\n", "a    b\n"},
+        {"x ?" "?= y\n", "x # y\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out = Source(c.source);
+        size_t nl = out.find('\n');
+        EXPECT_EQ(out.substr(nl + 1), c.output) << c.source;
+    }
+}
+
+TEST_F(PpTest, DiagnosticsAtTheirPositions) {
+    struct Case {
+        const char* source;
+        int dialect;
+        std::vector<Diag> diags;
+    } cases[] = {
+        {"#ifdef\n#endif\n", 3, {{1, 2, 6, 0, "ERR_CPP_IFDEFMISSNAME"}}},
+        {"#ifndef A B\n#endif\n", 3, {{1, 11, 11, 0, "ERR_CPP_IFNDEFTOKEN"}}},
+        {"#if\n#endif\n", 3, {{1, 2, 3, 0, "ERR_C_MISSEXPR"}}},
+        {"#include <a.h> b\n", 3, {{1, 17, 17, 0, "ERR_CPP_INCLUDETOKNUM"}}},
+        {"#include \"nothere.h\"\n", 3, {{1, 10, 20, 0, "ERR_CPP_OPENFILE"}}},
+        {"#include x\n", 3, {{1, 10, 10, 0, "ERR_CPP_INCLUDEFORMAT"}}},
+        {"#define A+1\n", 3, {{1, 9, 11, 1, "ERR_CPP_MACRONAMEVALUENOSPACE"}}},
+        {"#define A +1\n#define F(x) x\n", 3, {}},
+        {"#define\n", 3, {{1, 2, 7, 0, "ERR_CPP_MACROMISSNAME"}}},
+        {"#define 3\n", 3, {{1, 9, 9, 0, "ERR_CPP_MACRONAME"}}},
+        {"#define F(a,a) a\n", 3, {{1, 13, 13, 0, "ERR_CPP_MACROPARAM2"}}},
+        {"#define F(a 1) a\n", 3, {{1, 13, 13, 0, "ERR_CPP_MACROPARAM3"}}},
+        {"#define F(x,y) x\nF(1)\n", 3, {{2, 1, 1, 0, "ERR_CPP_MACROPARNUM"}}},
+        {"#define F(x) #y\nF(1)\n", 3, {{2, 15, 15, 0, "ERR_CPP_MACROSHARP"}}},
+        {"#define F(x) x ## ## x\n", 3, {{1, 16, 20, 1, "ERR_CPP_ManyDSHARP"}}},
+        {"#define F(x) ## x\nF(1)\n", 3, {{2, 14, 15, 0, "ERR_CPP_MACROSHARP2"}}},
+        {"#else\n", 3, {{1, 2, 5, 0, "ERR_CPP_ELSEMISSIF"}}},
+        {"#endif\n", 3, {{1, 2, 6, 0, "ERR_CPP_ENDIFNOIF"}}},
+        {"#elif 1\n", 3, {{1, 2, 5, 0, "ERR_CPP_ELIFMISSIF"}}},
+        {"#if 1\n#else\n#else\n#endif\n", 3, {{3, 2, 5, 0, "ERR_CPP_ELSEAFTERELSE"}}},
+        {"#if 1\n#else x\n#endif\n", 3, {{2, 7, 7, 0, "ERR_CPP_ELSETOKENNUM"}}},
+        {"#if 1\n#endif x\n", 3, {{2, 2, 6, 0, "ERR_CPP_ENDIFTOKENNUM"}}},
+        {"#undef 1\n", 3, {{1, 8, 8, 0, "ERR_CPP_UNDEFNAME"}}},
+        {"#undef A B\n", 3, {{1, 10, 10, 0, "ERR_CPP_UNDEFTOKENNUM"}}},
+        {"#foo\n", 3, {{1, 2, 4, 0, "ERR_CPP_UNRECCONLINE"}}},
+        {"# +\n", 3, {{1, 3, 3, 0, "ERR_CPP_UNRECCONLINE"}}},
+        {"#line\n", 3, {{1, 6, 6, 0, "ERR_CPP_LINEMISSFILE"}}},
+        {"#line x\n", 3, {{1, 7, 7, 0, "ERR_CPP_EXPECTLINENO"}}},
+        {"#line 5 x\n", 3, {{1, 9, 9, 0, "ERR_CPP_LINEFILEPATH"}}},
+        {"#line 5 \"a\" b c\n", 3, {{1, 15, 15, 0, "ERR_CPP_LINETOKENNUM"}}},
+        {"#pragma vector 3\n", 3, {{1, 9, 14, 0, "ERR_C_V3INTERRUPT"}}},
+        {"#pragma vector 3\n", 2, {}},
+        {"#asm\n#asm\n#endasm\n", 3, {{1, 2, 4, 0, "ERR_C_V3ATTRASM"}, {2, 2, 4, 0, "ERR_CPP_ASMNESTED"}}},
+        {"#endasm\n", 3, {{1, 2, 7, 0, "ERR_CPP_ENDASMMISSASM"}}},
+        {"int x = \"abc\n", 3, {{1, 9, 12, 0, "ERR_CPP_STRNEWLINE"}}},
+        {"#if 1 1\n#endif\n", 3, {{1, 7, 7, 0, "ERR_CPP_EVAL8"}}},
+        {"#if * 1\n#endif\n", 3, {{1, 5, 5, 0, "ERR_CPP_EVAL1"}}},
+        {"#if )\n#endif\n", 3, {{1, 5, 5, 0, "ERR_CPP_EVAL6"}}},
+        {"#define A 1\n#define A 2\n", 3, {{2, 9, 9, 1, "ERR_CPP_MACRONAME2"}}},
+        {"#define A 1 \\  \n  +2\n", 2, {{1, 14, 15, 1, "ERR_CPP_FOLDLINE"}}},
+    };
+    for (const Case& c : cases) {
+        e.ClearAll();
+        e.SetDialect(c.dialect);
+        Source(c.source);
+        EXPECT_EQ(Diags(Unit()), c.diags) << c.source;
+    }
+}
+
+TEST_F(PpTest, ConditionValues) {
+    struct Case {
+        const char* expr;
+        bool taken;
+        int result;
+    } cases[] = {
+        {"1 / 0", true, 1},       {"0 || 1 / 0", false, 1}, {"1 || 1 / 0", true, 0},
+        {"0x80000000 > 0", true, 0}, {"2147483648 > 0", false, 0}, {"-1 < 0u", false, 0},
+        {"1 , 0", false, 0},      {"5 - 3 - 1", true, 0},   {"1 ? 2 : 0", true, 0},
+        {"0 ? 1 : 0 ? 1 : 0", false, 0}, {"'\\n' == 10", true, 0}, {"(1 + 2) * 3 == 9", true, 0},
+        {"defined(X)", true, 0},  {"defined Y", false, 0},  {"", true, 1},
+        {"1 << 33 == 2", true, 0}, {"-2 >> 1 == -1", true, 0}, {"~0u > 0", true, 0},
+        {"((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))", false, 1},
+    };
+    for (const Case& c : cases) {
+        int result = -2;
+        std::string out = Source(std::string("#if ") + c.expr + "\nyes\n#endif\n", "-DX", &result);
+        EXPECT_EQ(out.find("yes") != std::string::npos, c.taken) << c.expr;
+        EXPECT_EQ(result, c.result) << c.expr;
+    }
+    // The use of X by defined is recorded.
+    Source("#if defined(X)\n#endif\n", "-DX");
+    std::string file;
+    EXPECT_EQ(e.FindMacroDefinition("X", Unit().c_str(), 13, 1, &file, nullptr, nullptr), 1);
+    EXPECT_EQ(file, "<cmdarg>");
+}
+
+TEST_F(PpTest, RunLevelsAndFatalErrors) {
+    int result = 0;
+    Source("#define A 1\n", "-DNAME:2", &result);
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(std::string(e.GetLastMessage()).find("IntelliSense encounters an exception:Illegal -D or -U"),
+              std::string::npos);
+    Source("NAME N2\n", "-DNAME -DN2=2", &result);
+    EXPECT_EQ(result, 0);
+    Write("u.h", "#if 1\n");
+    std::string out = Source("#include \"u.h\"\nx\n", "", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(out.find("x\n"), std::string::npos);
+    Write("bad.h", "char *s = \"abc");
+    Source("#include \"bad.h\"\n", "", &result);
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(std::string(e.GetLastMessage()).find("EOF in string or char constant"), std::string::npos);
+    Write("self.h", "#include \"self.h\"\n");
+    Source("#include \"self.h\"\n", "", &result);
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(std::string(e.GetLastMessage()).find("#include too deeply nested"), std::string::npos);
+    Source("x\n", "", &result);
+    EXPECT_EQ(result, 0);
+    out = Source("a \\\nb \\\nc\nd\n");
+    EXPECT_EQ(out, "#line 1 \"@/t.c\"\na b c\n#line 4 \"@/t.c\"\nd\n");
+    EXPECT_EQ(Source("end"), "#line 1 \"@/t.c\"\nend\n");
+}
+
+TEST_F(PpTest, HeadersOwnedByAnotherUnitAreRecordedOnce) {
+    Write("h.h", "#if 0\nx\n#endif\n");
+    std::string a = Write("a.c", "#include \"h.h\"\n");
+    std::string b = Write("b.c", "#include \"h.h\"\n");
+    std::string h = csense::LowerCaseName((dir / "h.h").string());
+    Run(a);
+    e.AssignOwner(a.c_str());
+    EXPECT_EQ(e.IsSkipLine(h.c_str(), 2), 1);
+    e.ForgetFile(a.c_str(), 0);
+    EXPECT_EQ(e.IsSkipLine(h.c_str(), 2), 0);
+    Run(a);
+    e.AssignOwner(a.c_str());
+    EXPECT_EQ(e.IsSkipLine(h.c_str(), 2), 1);
+    std::string owner;
+    e.GetOwnerFile(h.c_str(), &owner);
+    EXPECT_EQ(owner, csense::LowerCaseName(a));
+    // b.c's run takes the header over.
+    Run(b);
+    e.GetOwnerFile(h.c_str(), &owner);
+    EXPECT_EQ(owner, "");
+}
+
+namespace hooked {
+std::string path;
+std::string text;
+int reads = 0;
+int closes = 0;
+int Open(const char* p, const char*, int* line, int* offset) {
+    if (path != p) {
+        *line = *offset = -1;
+        return 0;
+    }
+    *line = *offset = 0;
+    return 1;
+}
+int Read(char* buffer, int size, const char* p, int* line, int* offset) {
+    ++reads;
+    if (path != p || !line || !offset || *line > 0) return 0;
+    int n = std::min<int>(size, static_cast<int>(text.size()));
+    std::memcpy(buffer, text.data(), static_cast<size_t>(n));
+    *line = 1;
+    return n;
+}
+void Close(const char*) { ++closes; }
+} // namespace hooked
+
+TEST_F(PpTest, TheHostServesUnsavedEditorText) {
+    std::string file = Write("t.c", "int on_disk;\n");
+    std::string header = Write("h.h", "int header_on_disk;\n");
+    hooked::path = header;
+    hooked::text = "int header_in_editor;\n";
+    csense::Hooks() = {hooked::Open, hooked::Read, hooked::Close, nullptr};
+    std::string out = Run(Write("t.c", "#include \"h.h\"\n"));
+    csense::Hooks() = {};
+    EXPECT_NE(out.find("int header_in_editor;\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("header_on_disk"), std::string::npos);
+    EXPECT_GE(hooked::reads, 1);
+    EXPECT_EQ(hooked::closes, 1);
+}
+
+TEST(CsenseModule, TheHostAtAShellPrintsDiagnosticsAndDumps) {
+    fs::path d = fs::path(::testing::TempDir()) / ("csense_run_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    std::ofstream(d / "u.c") << "#define TWO 2\n#if TWO\nint x = TWO;\n#else\nint y;\n#endif\n#include \"gone.h\"\n";
+    std::string out = (d / "out.txt").string();
+    std::string cmd = std::string(BL_BIN_DIR) + "/csense-run -E --tables " + (d / "u.c").string() + " > " + out;
+    int status = std::system(cmd.c_str());
+    std::ifstream in(out);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    EXPECT_NE(status, 0);  // errors were reported
+    EXPECT_NE(text.find("int x = $2$2$3$;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("u.c:7:10-17: error: ERR_CPP_OPENFILE\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("#define TWO 2   (1   9   "), std::string::npos) << text;
+    EXPECT_NE(text.find("================Skip Line================\r\n[" + (d / "u.c").string() + "]\r\n4 5 \r\n"),
+              std::string::npos)
+        << text;
+    fs::remove_all(d);
+}
+
+} // namespace
