@@ -19,7 +19,7 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "burs", "gen"))
 import kccgram  # noqa: E402
 
 RULES = 4451
@@ -150,7 +150,7 @@ def figures(nt_path, rule_paths):
 
     check("range costs", sum(1 for r in rules.values() if r["cost"][0] == "kRange"), RANGE_COSTS)
     name, plus, plain = SAME_REGISTER
-    check("%s+1 costs" % name, sum(1 for r in rules.values() if r["cost"] == ("kTestPlus1", 0, 0, name)), plus)
+    check("%s+1 costs" % name, sum(1 for r in rules.values() if r["cost"] == ("kTestPlus", 1, 0, name)), plus)
     check("%s costs" % name, sum(1 for r in rules.values() if r["cost"] == ("kTest", 0, 0, name)), plain)
     seen = {}
     for r in rules.values():

@@ -216,8 +216,8 @@ TEST(GrammarGeneratorTest, BadInputIsReported) {
         SCOPED_TRACE(c.line);
         std::ofstream(dir / "bad.grm") << c.line << "\n";
         const fs::path out = dir / "tables.cpp";
-        const std::string cmd = "cd '" + dir.string() + "' && python3 '" + src +
-                                "/gen/kccgram.py' --namespace kcc::enhanced --include kcc/enhanced/grammar.h tables.cpp "
+        const std::string cmd = "cd '" + dir.string() + "' && python3 '" BL_SOURCE_DIR
+                                "/toolchain/cc/burs/gen/kccgram.py' --namespace kcc::enhanced --include kcc/enhanced/grammar.h tables.cpp "
                                 "figures.h '" + src + "/grammar/nonterminals.grm' bad.grm 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);

@@ -8,6 +8,7 @@
 // The grammar's figures (kMaxRule, kNonterminals, kStateWords) and the labeller's state record,
 // generated with the tables.
 #include "kcc/enhanced/grammar_figures.h"
+#include "kcc/burs/tables.h"
 
 namespace kcc::enhanced {
 
@@ -15,7 +16,7 @@ namespace kcc::enhanced {
 inline LabelState* StateOf(CcNode* p) { return static_cast<LabelState*>(p->state); }
 inline const LabelState* StateOf(const CcNode* p) { return static_cast<const LabelState*>(p->state); }
 
-inline constexpr int16_t kNoCover = 0x7fff;
+inline constexpr int16_t kNoCover = burs::kNoCover;
 inline constexpr int32_t kStmt = 1;
 
 // The operator forms the instruction selector accepts (the full 16-bit codes).
@@ -23,35 +24,11 @@ bool IsSelectorForm(int op);
 int32_t SelectorFormCount();
 int SelectorForm(int32_t index);  // in the order of the table, -1 past its end
 
-enum class CostKind : uint8_t { kNone, kConst, kRange, kTest, kTestPlus1 };
-
-// One item of a flattened pattern, in pre-order: an operator (index into kOperatorNames, with
-// its number of operands) or a nonterminal leaf (op -1).
-struct PatternItem {
-    int16_t op;
-    int16_t nt;
-    uint8_t arity;
-};
-
-struct RuleInfo {
-    const char* string;       // "con0: CNSTI1"; null for a number not in the grammar
-    const char* templ;
-    const int16_t* leaves;    // nonterminals at the pattern's leaves, 0-terminated
-    uint8_t isInstruction;
-    int16_t lhs;
-    uint16_t local;           // position among the rules of the same left side, from 1
-    int32_t pattern;          // first item in kPatternPool; -1 for a chain rule
-    CostKind cost;
-    int32_t a, b;             // the constant cost, or the range bounds
-    int16_t test;             // index into kTestNames for the test costs
-};
-
-struct NonterminalInfo {
-    uint16_t rules;           // rules in the complete grammar (sets the field width)
-    uint8_t word, shift, bits;
-    const int16_t* decode;    // local number -> external rule number
-    const int16_t* closure;   // chain rules whose pattern is this nonterminal, in the order tried
-};
+using burs::CostKind;
+using burs::CostTestFn;
+using burs::NonterminalInfo;
+using burs::PatternItem;
+using burs::RuleInfo;
 
 extern const int32_t kRulesPresent;
 extern const char* const kNonterminalNames[kNonterminals + 2];
@@ -80,7 +57,6 @@ int32_t RangeTest(const CcNode* p, int32_t lo, int32_t hi);
 int32_t MayRecompute(CcNode* p);
 
 // The cost predicates of the rules by name (null for a name the back end does not have).
-using CostTestFn = int32_t (*)(CcNode* p);
 CostTestFn FindCostTest(const char* name);
 // Same operators, same first symbols, equal operands.
 bool TreesEqual(const CcNode* a, const CcNode* b);

@@ -11,7 +11,7 @@ rules of the complete grammar, numbered from 1. Each rule line reads
     number  op|ins  lhs: pattern  cost  "template"
 
 where the pattern is an operator with up to two subpatterns in parentheses, or a nonterminal
-(a chain rule); the cost is a number, range(lo,hi), test(Name) or test(Name)+1; the template is
+(a chain rule); the cost is a number, range(lo,hi), test(Name) or test(Name)+N; the template is
 a C string literal. '#' starts a comment line.
 
 FIGURES.h gets the grammar's figures as constants of namespace NS (the highest rule number, the
@@ -25,7 +25,7 @@ import re
 import sys
 
 RULE_RE = re.compile(r'^(\d+)\s+(op|ins)\s+(\w+):\s+(\S+)\s+(\S+)\s+("(?:[^"\\]|\\.)*")\s*$')
-COST_RE = re.compile(r'^(?:(\d+)|range\((-?\d+),(-?\d+)\)|test\((\w+)\)(\+1)?)$')
+COST_RE = re.compile(r'^(?:(\d+)|range\((-?\d+),(-?\d+)\)|test\((\w+)\)(?:\+(\d+))?)$')
 NAME_RE = re.compile(r'[A-Za-z_][A-Za-z0-9_]*')
 
 
@@ -120,7 +120,8 @@ def read_rules(paths, nt_index, max_rule):
             elif cm.group(2) is not None:
                 cost = ("kRange", int(cm.group(2)), int(cm.group(3)), "")
             else:
-                cost = ("kTestPlus1" if cm.group(5) else "kTest", 0, 0, cm.group(4))
+                plus = int(cm.group(5)) if cm.group(5) else 0
+                cost = ("kTestPlus", plus, 0, cm.group(4)) if plus else ("kTest", 0, 0, cm.group(4))
             chain = not tree[1] and tree[0] in nt_index
             if chain and cost[0] != "kConst":
                 fail(where, "a chain rule costs a constant")

@@ -1,0 +1,125 @@
+// kcc1a's labeller, rule lookup and kids operation (the shared labeller over this grammar's
+// tables) and the node tests its rules' costs use.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "kcc/burs/labeller.h"
+#include "kcc/dag.h"
+#include "kcc/error.h"
+#include "kcc/kcc1a/grammar.h"
+#include "kcc/node.h"
+#include "kcc/output.h"
+#include "kcc/sym.h"
+
+namespace kcc::kcc1a {
+namespace {
+
+// The selector's own texts ("Null tree", "Bad terminal 1142") are never shown: every failure
+// reaches the user as the one internal error.
+[[noreturn]] void Fail(const char*, const std::string&) { FatalUnsupported(); }
+
+int32_t Cost(bool holds) { return holds ? 0 : kNoCover; }
+
+int32_t Range(const CcNode* p, int32_t lo, int32_t hi) { return ConstInRange(p, lo, hi); }
+
+burs::Grammar TheGrammar() {
+    burs::Grammar g;
+    g.maxRule = kMaxRule;
+    g.nonterminals = kNonterminals;
+    g.rules = kRules;
+    g.pool = kPatternPool;
+    g.nonterminalInfo = kNonterminalInfo;
+    g.operatorNames = kOperatorNames;
+    g.rulesByRootName = kRulesByRootName;
+    g.testNames = kTestNames;
+    g.formCount = AcceptedFormCount;
+    g.form = AcceptedForm;
+    g.formName = FormName;
+    g.firstKidOnly = {"INDIRB"};
+    g.unnamedFormsAreLeaves = true;
+    g.findCostTest = FindCostTest;
+    g.rangeTest = Range;
+    g.mayRecompute = MarkRecalculable;
+    g.fatal = Fail;
+    return g;
+}
+
+const burs::Labeller<LabelState>& L() {
+    static const burs::Labeller<LabelState> labeller(TheGrammar());
+    return labeller;
+}
+
+} // namespace
+
+int32_t NonterminalNumber(const char* name) {
+    for (int32_t nt = 1; nt <= kNonterminals; ++nt)
+        if (std::strcmp(kNonterminalNames[nt], name) == 0) return nt;
+    return 0;
+}
+
+void LabelTree(CcNode* p) { L().Label(p); }
+
+int32_t RuleOf(const CcLabelState* state, int32_t goal) { return L().Rule(state, goal); }
+
+void RuleKids(CcNode* p, int32_t rule, CcNode** kids) { L().Kids(p, rule, kids); }
+
+int32_t ConstInRange(const CcNode* p, int32_t lo, int32_t hi) {
+    const CcSymbol* s = p ? p->syms[0] : nullptr;
+    if (!s) return kNoCover;
+    const int op = OpWithoutSize(p->op);
+    bool in = false;
+    if (op == MakeOp(kCNST, kTcI)) {
+        in = lo <= s->value.i && s->value.i <= hi;
+    } else if (op == MakeOp(kCNST, kTcU) || op == MakeOp(kCNST, kTcP)) {
+        const uint32_t v = s->value.u();
+        in = static_cast<uint32_t>(lo) <= v && v <= static_cast<uint32_t>(hi);
+    } else if (op == MakeOp(kADDRF, kTcP) || op == MakeOp(kADDRL, kTcP)) {
+        in = lo <= s->offset && s->offset <= hi;
+    } else {
+        return kNoCover;
+    }
+    return Cost(in);
+}
+
+int32_t SameTargetRegister(CcNode* p) { return Cost(p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2]); }
+
+int32_t RightIsConstant(CcNode* p) { return Cost(p->kids[1] && OpGeneric(p->kids[1]->op) == kCNST); }
+
+int32_t MarkRecalculable(CcNode* p) {
+    const CcNode* var = p ? p->kids[0] : nullptr;
+    const CcNode* def = var && var->syms[0] ? var->syms[0]->defValue : nullptr;
+    if (!def) return 0;
+    switch (OpGeneric(def->op)) {
+    case kCNST:
+    case kADDRF:
+    case kADDRG:
+    case kADDRL:
+    case kADDRS:
+        p->flags |= kNodeMayRecompute;
+        return 1;
+    default: return 0;
+    }
+}
+
+CostTestFn FindCostTest(const char* name) {
+    struct Named {
+        const char* name;
+        CostTestFn fn;
+    };
+    static const Named kTests[] = {
+        {"SameTargetRegister", SameTargetRegister},
+        {"RightIsConstant", RightIsConstant},
+    };
+    for (const Named& t : kTests)
+        if (std::strcmp(t.name, name) == 0) return t.fn;
+    return nullptr;
+}
+
+void FatalUnsupported() {
+    OutPrint("\n");
+    ErrorById(6001, 1002);
+    FatalExit();
+}
+
+} // namespace kcc::kcc1a

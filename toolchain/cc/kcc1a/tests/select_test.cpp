@@ -1,0 +1,362 @@
+// kcc1a's selector: the grammar's figures, the labeller's costs and choices on operands and on
+// arithmetic, the rule lookup, the kids operation and the selector's failures.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "kcc/dag.h"
+#include "kcc/error.h"
+#include "kcc/kcc1a/grammar.h"
+#include "kcc/list.h"
+#include "kcc/node.h"
+#include "kcc/sym.h"
+#include "support.h"
+
+namespace {
+
+using namespace kcc;
+using namespace kcc::kcc1a;
+
+int Nt(const std::string& name) {
+    const int nt = NonterminalNumber(name.c_str());
+    if (!nt) ADD_FAILURE() << "no nonterminal " << name;
+    return nt;
+}
+
+int Op(const std::string& name) {
+    for (int32_t i = 0; i < AcceptedFormCount(); ++i)
+        if (FormName(AcceptedForm(i)) == name) return AcceptedForm(i);
+    ADD_FAILURE() << "no operator " << name;
+    return 0;
+}
+
+std::string Root(const RuleInfo& r) {
+    const std::string s = r.string;
+    const size_t colon = s.find(": ");
+    const size_t paren = s.find('(', colon);
+    return s.substr(colon + 2, paren == std::string::npos ? std::string::npos : paren - colon - 2);
+}
+
+bool IsChain(const RuleInfo& r) { return r.pattern < 0; }
+
+// The generic part of an operator name: ADDI1 -> ADD, CVUI2 -> CVU, ADDRSP1 -> ADDRS.
+std::string Generic(const std::string& op) {
+    for (int32_t i = 0; i < AcceptedFormCount(); ++i) {
+        const int code = AcceptedForm(i);
+        if (FormName(code) == op) {
+            std::string name = FormName(code & 0x3F0);
+            return name;
+        }
+    }
+    return op;
+}
+
+TEST(Kcc1aGrammarTest, FiguresOfTheTable) {
+    EXPECT_EQ(kMaxRule, 1748);
+    EXPECT_EQ(kNonterminals, 61);
+    EXPECT_EQ(AcceptedFormCount(), 231);
+    int32_t total = 0;
+    for (int nt = 1; nt <= kNonterminals; ++nt) total += kNonterminalInfo[nt].rules;
+    EXPECT_EQ(total, 1748);
+    // The widths of the rule fields follow the counts of rules per left side.
+    const std::map<std::string, std::pair<int, int>> widths = {
+        {"stmt", {1042, 11}}, {"reg", {193, 8}}, {"reg2", {208, 8}}, {"con0", {15, 4}}, {"con1", {11, 4}},
+        {"c1_01", {5, 3}}, {"c1_02", {6, 3}}, {"c1_ff", {7, 3}}, {"preg", {14, 4}}, {"rega", {1, 1}}, {"cts", {1, 1}}};
+    for (const auto& [name, want] : widths) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(kNonterminalInfo[Nt(name)].rules, want.first);
+        EXPECT_EQ(kNonterminalInfo[Nt(name)].bits, want.second);
+    }
+    EXPECT_STREQ(kNonterminalNames[1], "stmt");
+    EXPECT_STREQ(kNonterminalNames[4], "c1_01");
+    EXPECT_STREQ(kNonterminalNames[31], "c1_ff");
+    EXPECT_STREQ(kNonterminalNames[61], "rega");
+    EXPECT_EQ(kNonterminalInfo[Nt("stmt")].decode[1], 227);
+}
+
+// The operand rules and the arithmetic rules against the counts their tables give: 361 operand
+// rules with 31 chain rules, 340 arithmetic, logic and shift rules, every one an instruction.
+TEST(Kcc1aGrammarTest, RuleCountsOfTheFamilies) {
+    const std::set<std::string> operandRoots = {"CNST", "ADDRG", "ADDRL", "ADDRF", "ADDRS", "ADDRC", "INDIR",
+                                                "LOAD", "CVI", "CVU", "CVP", "CVF"};
+    const std::set<std::string> arithRoots = {"ADD", "SUB", "NEG", "BCOM", "BAND", "BOR", "BXOR",
+                                              "LSH", "RSH", "MUL", "DIV", "MOD"};
+    const std::set<std::string> arithResults = {"reg", "reg2", "preg", "rega"};
+    int operands = 0, chains = 0, arith = 0, arithInstructions = 0;
+    std::map<std::string, int> arithFamilies;
+    for (int32_t r = 1; r <= kMaxRule; ++r) {
+        const RuleInfo& info = kRules[r];
+        if (!info.string) continue;
+        if (IsChain(info)) {
+            ++chains;
+            ++operands;
+            continue;
+        }
+        const std::string g = Generic(Root(info));
+        if (operandRoots.count(g) || (r >= 308 && r <= 311)) {
+            ++operands;
+        } else if (arithRoots.count(g)) {
+            ++arith;
+            arithInstructions += info.isInstruction;
+            EXPECT_TRUE(arithResults.count(kNonterminalNames[info.lhs])) << info.string;
+            ++arithFamilies[g];
+        }
+    }
+    EXPECT_EQ(operands, 361);
+    EXPECT_EQ(chains, 31);
+    EXPECT_EQ(arith, 340);
+    EXPECT_EQ(arithInstructions, 340);
+    // Shifts by a constant are 148 rules (1353 to 1500), by a variable 22.
+    EXPECT_EQ(arithFamilies["LSH"] + arithFamilies["RSH"], 148 + 22);
+    EXPECT_EQ(arithFamilies["MUL"] + arithFamilies["DIV"] + arithFamilies["MOD"], 12);
+    // Rules the text names by number.
+    const std::map<int, std::string> named = {
+        {1, "con0: CNSTI1"},          {9, "c1_01: con1"},           {73, "con0: CVII2(con0)"},
+        {192, "c1_ff: LOADU1(c1_ff)"}, {227, "stmt: reg"},           {241, "con: LOADU1(INDIRI1(cc2))"},
+        {308, "caddr: ADDP1(cp,con_u1)"}, {1201, "reg: ADDI1(reg,con1)"}, {1284, "reg: LOADI1(BANDI2(CVUI2(rml),con_u1))"},
+        {1502, "reg: RSHU1(reg,meml)"}, {1534, "reg2: MODU2(rc2ml,rc2ml)"}, {1747, "rega: ADDI1(reg,con)"},
+        {1748, "stmt: rega"}};
+    for (const auto& [r, text] : named) EXPECT_STREQ(kRules[r].string, text.c_str()) << r;
+    // A predicate plus a constant, the predicate alone, a range.
+    EXPECT_EQ(kRules[318].cost, CostKind::kTestPlus);
+    EXPECT_EQ(kRules[318].a, 3);
+    EXPECT_STREQ(kTestNames[kRules[318].test], "SameTargetRegister");
+    EXPECT_EQ(kRules[330].cost, CostKind::kTest);
+    EXPECT_EQ(kRules[1201].cost, CostKind::kTestPlus);
+    EXPECT_EQ(kRules[1201].a, 1);
+    EXPECT_EQ(kRules[196].cost, CostKind::kRange);
+    EXPECT_EQ(kRules[196].b, 127);
+}
+
+class Kcc1aLabelTest : public ::testing::Test {
+public:
+    ~Kcc1aLabelTest() override { Deallocate(kFuncArena); }
+
+    CcNode* Leaf(const std::string& op, int32_t value = 0) {
+        CcNode* n = &nodes_.emplace_back();
+        n->op = static_cast<int16_t>(Op(op));
+        CcSymbol* s = &syms_.emplace_back();
+        s->value.i = value;
+        s->offset = value;
+        n->syms[0] = s;
+        return n;
+    }
+    CcNode* Unary(const std::string& op, CcNode* kid) {
+        CcNode* n = &nodes_.emplace_back();
+        n->op = static_cast<int16_t>(Op(op));
+        n->kids[0] = kid;
+        return n;
+    }
+    CcNode* Binary(const std::string& op, CcNode* left, CcNode* right) {
+        CcNode* n = Unary(op, left);
+        n->kids[1] = right;
+        return n;
+    }
+    // A read of a register temporary whose value is def (null: a value computed at run time).
+    CcNode* RegisterRead(const std::string& op, CcNode* def, CcSymbol* reg = nullptr) {
+        CcNode* var = Leaf("VREGP");
+        var->syms[0]->defValue = def;
+        CcNode* read = Unary(op, var);
+        read->syms[2] = reg;
+        return read;
+    }
+    CcSymbol* Register() { return &syms_.emplace_back(); }
+
+    // The cost of every nonterminal the labelled node derives.
+    std::map<std::string, int> Costs(CcNode* p) {
+        LabelTree(p);
+        std::map<std::string, int> out;
+        for (int nt = 1; nt <= kNonterminals; ++nt)
+            if (StateOf(p)->cost[nt] != kNoCover) out[kNonterminalNames[nt]] = StateOf(p)->cost[nt];
+        return out;
+    }
+    int32_t RuleFor(CcNode* p, const std::string& nt) { return RuleOf(p->state, Nt(nt)); }
+
+    std::deque<CcNode> nodes_;
+    std::deque<CcSymbol> syms_;
+};
+
+// The cost of every nonterminal a constant or an address derives, and nothing else.
+TEST_F(Kcc1aLabelTest, OperandCostTable) {
+    struct Case {
+        const char* what;
+        const char* op;
+        int32_t value;
+        std::map<std::string, int> costs;
+        std::map<std::string, int> rules;
+    };
+    const Case cases[] = {
+        {"CNSTI1 1", "CNSTI1", 1,
+         {{"con1", 0}, {"c1_01", 0}, {"con_u1", 0}, {"rcml", 0}, {"con", 1}, {"rc", 1}, {"cml", 1}, {"reg2", 2},
+          {"reg", 3}, {"stmt", 3}, {"rb", 3}, {"r2ml", 3}, {"rc2ml", 3}, {"rml", 4}},
+         {{"reg2", 276}, {"reg", 274}, {"c1_01", 9}, {"stmt", 227}}},
+        {"CNSTI1 -1 is neither c1_ff nor con_u1", "CNSTI1", -1,
+         {{"con", 1}, {"rc", 1}, {"rcml", 1}, {"cml", 1}, {"reg", 3}, {"stmt", 3}, {"rb", 3}, {"rml", 4}},
+         {{"con", 200}}},
+        {"CNSTU1 255", "CNSTU1", 255,
+         {{"c1_ff", 0}, {"con_u1", 0}, {"rcml", 0}, {"con", 1}, {"rc", 1}, {"cml", 1}, {"reg2", 2}, {"reg", 3},
+          {"stmt", 3}, {"rb", 3}, {"r2ml", 3}, {"rc2ml", 3}, {"rml", 4}},
+         {{"c1_ff", 71}, {"con_u1", 197}}},
+        {"CNSTI1 0", "CNSTI1", 0,
+         {{"con0", 0}, {"reg", 2}, {"reg2", 2}, {"con", 1}, {"rc", 1}, {"rcml", 1}, {"cml", 1}, {"stmt", 2},
+          {"rb", 2}, {"rml", 3}, {"r2ml", 3}, {"rc2ml", 3}},
+         {{"reg", 273}, {"reg2", 275}, {"con0", 1}}},
+        {"CNSTI2 -1", "CNSTI2", -1,
+         {{"c2_ffff", 0}, {"con2", 1}, {"rc2ml", 1}, {"c2ml", 1}, {"reg2", 3}, {"r2ml", 4}},
+         {{"c2_ffff", 193}, {"con2", 219}}},
+        {"ADDRSP1", "ADDRSP1", 0,
+         {{"adrs", 0}, {"adrl", 5}, {"reg", 7}, {"stmt", 7}, {"rb", 7}, {"rc", 7}, {"rml", 8}, {"rcml", 8}},
+         {{"adrs", 232}, {"adrl", 231}, {"reg", 278}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CcNode* n = Leaf(c.op, c.value);
+        EXPECT_EQ(Costs(n), c.costs);
+        for (const auto& [nt, rule] : c.rules) EXPECT_EQ(RuleFor(n, nt), rule) << nt;
+    }
+}
+
+// A register read takes the zero-cost derivations of a constant or address it holds, and is
+// marked to be recalculated; a computed value gives only the register.
+TEST_F(Kcc1aLabelTest, RegisterReadsOfConstants) {
+    CcNode* zero = Leaf("CNSTI1", 0);
+    LabelTree(zero);
+    CcNode* read = RegisterRead("INDIRI1", zero);
+    const std::map<std::string, int> held = {{"con0", 0}, {"reg", 0}, {"stmt", 0}, {"rc", 0},
+                                            {"rb", 0},   {"rml", 1}, {"rcml", 1}};
+    EXPECT_EQ(Costs(read), held);
+    EXPECT_EQ(RuleFor(read, "con0"), 1);
+    EXPECT_EQ(RuleFor(read, "reg"), 299);
+    EXPECT_TRUE(read->Has(kNodeMayRecompute));
+
+    CcNode* computed = RegisterRead("INDIRI1", nullptr);
+    const std::map<std::string, int> plain = {{"reg", 0}, {"stmt", 0}, {"rc", 0}, {"rb", 0}, {"rml", 1}, {"rcml", 1}};
+    EXPECT_EQ(Costs(computed), plain);
+    EXPECT_EQ(RuleFor(computed, "reg"), 299);
+    EXPECT_FALSE(computed->Has(kNodeMayRecompute));
+}
+
+// At equal cost the first derivation reached wins.
+TEST_F(Kcc1aLabelTest, TiesGoToTheFirstRule) {
+    CcSymbol* pair = Register();
+    CcNode* widen = Unary("CVUI2", RegisterRead("INDIRI2", nullptr, pair));
+    widen->syms[2] = pair;
+    LabelTree(widen);
+    EXPECT_EQ(RuleFor(widen, "reg2"), 330);
+    EXPECT_EQ(StateOf(widen)->cost[Nt("reg2")], 0);
+
+    CcNode* load = Unary("LOADI1", Leaf("CNSTI1", 0));
+    LabelTree(load);
+    EXPECT_EQ(RuleFor(load, "con0"), 133);
+}
+
+// Arithmetic on registers and constants: the in-place forms where the target is the operand's
+// register, the folded constants, and the shift and division rows.
+TEST_F(Kcc1aLabelTest, ArithmeticChoices) {
+    CcSymbol* r = Register();
+    struct Case {
+        const char* what;
+        std::function<CcNode*()> tree;
+        const char* nt;
+        int cost;
+        int rule;
+    };
+    const Case cases[] = {
+        {"add 1 in place", [&] { CcNode* n = Binary("ADDI1", RegisterRead("INDIRI1", nullptr, r), Leaf("CNSTI1", 1)); n->syms[2] = r; return n; },
+         "stmt", 1, 227},
+        {"add 1 in place as reg", [&] { CcNode* n = Binary("ADDI1", RegisterRead("INDIRI1", nullptr, r), Leaf("CNSTI1", 1)); n->syms[2] = r; return n; },
+         "reg", 1, 1201},
+        {"add 5 in place", [&] { CcNode* n = Binary("ADDI1", RegisterRead("INDIRI1", nullptr, r), Leaf("CNSTI1", 5)); n->syms[2] = r; return n; },
+         "stmt", 1, 1748},
+        {"add into another register", [&] { return Binary("ADDI1", RegisterRead("INDIRI1", nullptr, r), Leaf("CNSTI1", 5)); },
+         "reg", 2, 1204},
+        // Constants that are no unsigned byte: rules 1204 and 1213 would take them as rcml at 1 each.
+        {"two constants added", [&] { return Binary("ADDI1", Leaf("CNSTI1", -3), Leaf("CNSTI1", -4)); }, "reg", 2, 1200},
+        {"two constants subtracted", [&] { return Binary("SUBI1", Leaf("CNSTI1", -3), Leaf("CNSTI1", -4)); }, "reg", 3, 1210},
+        {"byte shift by 9", [&] { return Binary("LSHU1", Unary("INDIRU1", Leaf("ADDRGP1")), Leaf("CNSTU1", 9)); },
+         "reg", 2, 1400},
+        {"byte arithmetic shift by 100", [&] { return Binary("RSHI1", Unary("INDIRI1", Leaf("ADDRGP1")), Leaf("CNSTI1", 100)); },
+         "reg", 2, 1364},
+        {"word arithmetic shift by 15", [&] { return Binary("RSHI2", Unary("INDIRI2", Leaf("ADDRGP1")), Leaf("CNSTI1", 15)); },
+         "reg2", 1, 1424},
+        {"word shift by 16", [&] { return Binary("LSHU2", Unary("INDIRU2", Leaf("ADDRGP1")), Leaf("CNSTU1", 16)); },
+         "reg2", 2, 1500},
+        {"word shift by 6 in place", [&] { CcNode* n = Binary("RSHI2", RegisterRead("INDIRI2", nullptr, r), Leaf("CNSTI1", 6)); n->syms[2] = r; return n; },
+         "reg2", 1, 1407},
+        {"byte remainder", [&] { return Binary("MODI1", Unary("INDIRI1", Leaf("ADDRGP1")), Unary("INDIRI1", Leaf("ADDRLP1"))); },
+         "reg", 0, 1527},
+        {"pointer plus a byte", [&] { return Binary("ADDP1", Unary("INDIRI1", Leaf("ADDRGP1")), Leaf("ADDRGP1")); },
+         "preg", 0, 1650},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CcNode* n = c.tree();
+        LabelTree(n);
+        EXPECT_EQ(StateOf(n)->cost[Nt(c.nt)], c.cost);
+        EXPECT_EQ(RuleFor(n, c.nt), c.rule);
+        EXPECT_EQ(kRules[c.rule].isInstruction, std::string(c.nt) != "stmt");
+    }
+}
+
+TEST_F(Kcc1aLabelTest, RuleLookupAndKids) {
+    EXPECT_EQ(RuleOf(nullptr, 5), 0);
+    CcNode* one = Leaf("CNSTI1", 1);
+    LabelTree(one);
+    EXPECT_EQ(RuleFor(one, "con0"), 0);
+
+    CcNode* none[3] = {};
+    RuleKids(one, 1, none);
+    EXPECT_EQ(none[0], nullptr);
+    CcNode* self[3] = {};
+    RuleKids(one, 227, self);
+    EXPECT_EQ(self[0], one);
+
+    CcNode* rml = Unary("INDIRU1", Leaf("ADDRGP1"));
+    CcNode* mask = Leaf("CNSTI2", 15);
+    CcNode* tree = Unary("LOADI1", Binary("BANDI2", Unary("CVUI2", rml), mask));
+    CcNode* kids[3] = {};
+    RuleKids(tree, 1284, kids);
+    EXPECT_EQ(kids[0], rml);
+    EXPECT_EQ(kids[1], mask);
+
+    // An operator the labeller accepts but no pattern names labels nothing below it.
+    CcNode* kid = Leaf("CNSTI1", 1);
+    CcNode* narrow = Unary("CVII1", kid);
+    EXPECT_TRUE(Costs(narrow).empty());
+    EXPECT_EQ(kid->state, nullptr);
+}
+
+// Every failure of the selector ends the compilation with the one internal error; its own texts
+// are not shown.
+TEST_F(Kcc1aLabelTest, FailuresEndTheCompilation) {
+    const std::function<void(Kcc1aLabelTest&)> cases[] = {
+        [](Kcc1aLabelTest&) { LabelTree(nullptr); },
+        [](Kcc1aLabelTest& t) {
+            CcNode* n = t.Leaf("CNSTI1");
+            n->op = 1142;
+            LabelTree(n);
+        },
+        [](Kcc1aLabelTest&) { RuleOf(nullptr, 62); },
+        [](Kcc1aLabelTest&) { RuleOf(nullptr, 0); },
+        [](Kcc1aLabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTI1"), 1749, k); },
+        [](Kcc1aLabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTI1"), 0, k); },
+        [](Kcc1aLabelTest&) { CcNode* k[3]; RuleKids(nullptr, 1, k); },
+        [](Kcc1aLabelTest& t) { RuleKids(t.Leaf("CNSTI1"), 1, nullptr); },
+    };
+    int i = 0;
+    for (const auto& run : cases) {
+        SCOPED_TRACE(i++);
+        kcctest::FrontEnd fe("x\n");
+        EXPECT_THROW(run(*this), RunAbort);
+        EXPECT_NE(fe.Messages().find("function not supported yet"), std::string::npos) << fe.Messages();
+        for (const char* hidden : {"Null", "Bad ", "fatal name"})
+            EXPECT_EQ(fe.Messages().find(hidden), std::string::npos) << fe.Messages();
+        EXPECT_EQ(fe.Output(), "\n");
+    }
+}
+
+} // namespace
