@@ -1,0 +1,62 @@
+// kcc1a's template expander: the text of a chosen rule for a node, the operand forms its escapes
+// print symbols and constants in, the fixed sequences of its @ templates, and the delay table.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace kcc {
+struct CcNode;
+struct CcSymbol;
+} // namespace kcc
+
+namespace kcc::kcc1a {
+
+// How an escape prints a symbol or a constant.
+enum OperandForm : int {
+    kFormPlain = 0,
+    kFormSignFlipped = 1,     // %~k
+    kFormLow = 2,             // %Lk
+    kFormHigh = 3,            // %Hk
+    kFormNegatedLow = 4,      // %-Lk
+    kFormNegatedHigh = 5,     // %-Hk
+    kFormFlippedLow = 6,      // %~Lk
+    kFormFlippedHigh = 7,     // %~Hk
+    kFormAddress = 8,         // %Sk
+    kFormBitRegister = 10,    // %Tk
+    kFormBitNumber = 11,      // %Vk
+};
+
+// What the expander keeps over one compilation.
+struct EmissionState {
+    int32_t temporaries = 0;  // the largest n of an "&x" prefix, x the n-th letter
+    int32_t currentLabel = 0; // drawn by the last "=" of a template, printed by %B
+    int32_t frameSize = 0;    // of the function being written, printed by %F
+    bool rotateDone = false;
+    bool shortDelay = false, mediumDelay = false, longDelay = false;
+    // Functions placed at a fixed address, by source name: a call names the address.
+    std::map<std::string, int32_t> fixedFunctions;
+};
+EmissionState& Emission();
+void ResetEmission();
+
+// A symbol operand (escapes %a to %d, and the operand templates below them) in the form.
+std::string SymbolOperand(const CcSymbol* s, int form);
+// The constant of %C in the form.
+std::string ConstantOperand(const CcSymbol* c, int form);
+// The instructions that wait n cycles; sets the delay flag of the routines they call.
+std::string DelaySequence(uint32_t n);
+
+// The node to expand for goal: a register read that may be recalculated gives the value it
+// holds when that value derives the goal at no cost.
+CcNode* ReuseRecalculated(CcNode* p, int32_t goal);
+// The rule that derives goal at the node; none ends the compilation (error 6001).
+int32_t RuleForGoal(CcNode* p, int32_t goal);
+
+// Appends the text of the node's rule for goal, in the form.
+void ExpandTemplate(CcNode* p, int32_t goal, int form, std::string& out);
+// Appends the fixed sequence that a template "@number" stands for.
+void EmitSpecial(int32_t number, CcNode* p, std::string& out);
+
+} // namespace kcc::kcc1a

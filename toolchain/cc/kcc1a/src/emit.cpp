@@ -1,0 +1,274 @@
+// kcc1a's template expander, operand forms, special sequences and delay table.
+#include "kcc/kcc1a/emit.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kcc/dag.h"
+#include "kcc/error.h"
+#include "kcc/kcc1a/grammar.h"
+#include "kcc/node.h"
+#include "kcc/sym.h"
+#include "kcc/types.h"
+
+namespace kcc::kcc1a {
+namespace {
+
+EmissionState g_emission;
+
+std::string Hex(const char* format, uint32_t value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
+const char* NameOf(const CcSymbol* s) { return s && s->asmname.get() ? s->asmname.get() : ""; }
+
+bool IsNumeric(const char* n) { return n[0] && (std::isdigit(static_cast<unsigned char>(n[0])) || n[0] == '+' || n[0] == '-'); }
+
+// "_buf[2]" as its base "_buf" and index 2; false when the name has no index.
+bool SplitIndex(const std::string& n, std::string* base, int32_t* index) {
+    if (n.empty() || n.back() != ']') return false;
+    const size_t open = n.find('[');
+    if (open == std::string::npos) return false;
+    *base = n.substr(0, open);
+    *index = static_cast<int32_t>(std::strtol(n.c_str() + open + 1, nullptr, 10));
+    return true;
+}
+
+// The first ROM table of the node's tree: the node itself, else its second kid's tree, then its
+// first kid's.
+const CcNode* FindRomTable(const CcNode* p) {
+    if (!p) return nullptr;
+    if (OpGeneric(p->op) == kADDRC && (OpTypeCode(p->op) == kTcP || OpTypeCode(p->op) == kTcB)) return p;
+    if (const CcNode* q = FindRomTable(p->kids[1])) return q;
+    return FindRomTable(p->kids[0]);
+}
+
+int FormOfLetter(char c, int plain, int low, int high) { return c == 'L' ? low : c == 'H' ? high : plain; }
+
+} // namespace
+
+EmissionState& Emission() { return g_emission; }
+void ResetEmission() { g_emission = EmissionState{}; }
+
+std::string SymbolOperand(const CcSymbol* s, int form) {
+    if (!s) return form == kFormPlain ? "NULL" : "";
+    const std::string n = NameOf(s);
+    const uint32_t v = s->value.u();
+    const int32_t sv = s->value.i;
+    switch (form) {
+    case kFormPlain:
+        if (!n.empty()) {
+            auto it = g_emission.fixedFunctions.find(n.substr(1));
+            if (it != g_emission.fixedFunctions.end()) return Hex("0%xH", static_cast<uint32_t>(it->second));
+        }
+        return n;
+    case kFormSignFlipped:
+        return Hex("0%x", (static_cast<uint32_t>(std::strtol(n.c_str(), nullptr, 10)) & 0xFF) ^ 0x80);
+    case kFormLow:
+        return IsNumeric(n.c_str()) ? Hex("0%xh", v & 0xFF) : n;
+    case kFormHigh: {
+        if (IsNumeric(n.c_str())) return Hex("0%xh", static_cast<uint32_t>(sv >> 8) & 0xFF);
+        std::string base;
+        int32_t index = 0;
+        if (SplitIndex(n, &base, &index)) return base + "[" + std::to_string(index + 1) + "]";
+        return n + "[1]";
+    }
+    case kFormNegatedLow: return Hex("0%xH", (0u - v) & 0xFF);
+    case kFormNegatedHigh: return Hex("0%xH", static_cast<uint32_t>(-static_cast<int64_t>(sv) >> 8) & 0xFF);
+    case kFormFlippedLow: return Hex("0%xH", (v & 0xFF) ^ 0x80);
+    case kFormFlippedHigh: return Hex("0%xH", ((static_cast<uint32_t>(sv >> 8)) & 0xFF) ^ 0x80);
+    case kFormAddress: {
+        std::string base;
+        int32_t index = 0;
+        if (SplitIndex(n, &base, &index))
+            return index < 0 ? "OFFSET " + base + "\nADD A," + std::to_string(index)
+                             : "OFFSET " + base + "[" + std::to_string(index) + "]";
+        return "OFFSET " + n;
+    }
+    case kFormBitRegister: {
+        const std::string src = s->name ? s->name : "";
+        return "[0" + (src.size() >= 3 ? src.substr(1, 2) : std::string()) + "H]";
+    }
+    case kFormBitNumber: {
+        const std::string src = s->name ? s->name : "";
+        return src.size() >= 5 ? src.substr(4, 1) : std::string();
+    }
+    default: return n;
+    }
+}
+
+std::string ConstantOperand(const CcSymbol* c, int form) {
+    if (!c) return "";
+    const int32_t w = c->type && c->type->op == kTyConst ? static_cast<int32_t>(std::strtol(NameOf(c), nullptr, 10))
+                                                          : c->value.i;
+    uint32_t byte = static_cast<uint32_t>(w) & 0xFF;
+    if (form == kFormHigh) byte = static_cast<uint32_t>(w >> 8) & 0xFF;
+    else if (form == kFormFlippedHigh) byte = (static_cast<uint32_t>(w >> 8) & 0xFF) ^ 0x80;
+    else if (form == kFormSignFlipped) byte ^= 0x80;
+    return Hex("0%xh", byte);
+}
+
+std::string DelaySequence(uint32_t n) {
+    if (n == 0) return "JMP $\n";
+    if (n == 1) return "NOP\n";
+    if (n <= 3) {
+        const int32_t label = NewLabelNumbers(1);
+        std::string text = "JMP L" + std::to_string(label) + "\nL" + std::to_string(label) + ":\n";
+        return n == 3 ? text + "NOP\n" : text;
+    }
+    if (n <= 7) {
+        g_emission.shortDelay = true;
+        return "CALL __DELAY" + std::to_string(n - 4) + "\n";
+    }
+    if (n <= 1034) g_emission.mediumDelay = true;
+    if (n <= 1027) return Hex("MOV A,0%XH\n", (n - 4) / 4) + "CALL __DELAYX" + std::to_string(n % 4) + "\n";
+    if (n <= 1034) return "MOV A,0\nCALL __DELAYX" + std::to_string(n - 1028) + "\n";
+    g_emission.longDelay = true;
+    const uint32_t m = n - 9, q = m / 1026, r = m % 1026;
+    uint32_t x = r / 4 + 1, k = r % 4;
+    if (x > 256) {
+        x = 0;
+        k = r % 6;
+    }
+    return Hex("MOV A,0%XH\nMOV RH,A\n", q) + Hex("MOV A,0%XH\n", x % 256) + "CALL __DELAYY" + std::to_string(k) + "\n";
+}
+
+CcNode* ReuseRecalculated(CcNode* p, int32_t goal) {
+    if (!p || OpGeneric(p->op) != kINDIR || !p->kids[0] || OpWithoutSize(p->kids[0]->op) != MakeOp(kVREG, kTcP) ||
+        !p->Has(kNodeMayRecompute))
+        return p;
+    CcNode* def = p->kids[0]->syms[0] ? p->kids[0]->syms[0]->defValue : nullptr;
+    if (def && def->state && StateOf(def)->cost[goal] == 0) return def;
+    return p;
+}
+
+int32_t RuleForGoal(CcNode* p, int32_t goal) {
+    const int32_t rule = RuleOf(p->state, goal);
+    if (rule == 0) {
+        ErrorById(6001, 1002);
+        FatalExit();
+    }
+    return rule;
+}
+
+void ExpandTemplate(CcNode* p, int32_t goal, int form, std::string& out) {
+    if (p->op == 0) return;  // a scope marker: its line is written with the forest
+    p = ReuseRecalculated(p, goal);
+    const int32_t rule = RuleForGoal(p, goal);
+    const RuleInfo& info = kRules[rule];
+    const char* t = info.templ;
+    while (t[0] == '&' && t[1]) {
+        if (std::islower(static_cast<unsigned char>(t[1])) && t[1] - 'a' + 1 > g_emission.temporaries)
+            g_emission.temporaries = t[1] - 'a' + 1;
+        t += 2;
+    }
+    if (info.isInstruction && p->Has(kNodeEmitted)) {
+        out += NameOf(p->syms[2]);
+        if (form == kFormHigh) out += "[1]";
+        return;
+    }
+    // "#" templates read or write a register the allocator already placed: nothing to write.
+    if (t[0] == '#') return;
+    if (t[0] == '@') {
+        EmitSpecial(static_cast<int32_t>(std::strtol(t + 1, nullptr, 10)), p, out);
+        return;
+    }
+    if (*t == '+') ++t;
+    CcNode* kids[10] = {};
+    RuleKids(p, rule, kids);
+    const int16_t* nts = info.leaves;
+    // "?": a line that copies the first kid's register into the node's own is left out when the
+    // two are one register.
+    auto skipsLine = [&] { return kids[0] && p->syms[2] && p->syms[2] == kids[0]->syms[2]; };
+    auto kid = [&](char digit, int kidForm) {
+        const int k = digit - '0';
+        if (k >= 0 && k <= 9 && kids[k]) ExpandTemplate(kids[k], nts[k], kidForm, out);
+    };
+    for (; *t; ++t) {
+        if (*t == '=') {
+            g_emission.currentLabel = NewLabelNumbers(1);
+            continue;
+        }
+        if (*t == '?') {
+            if (skipsLine()) {
+                while (*t && *t != '\n') ++t;
+                if (!*t) break;
+            }
+            continue;
+        }
+        if (*t != '%' || !t[1]) {
+            out += *t;
+            continue;
+        }
+        const char e = *++t;
+        if (std::isdigit(static_cast<unsigned char>(e))) {
+            kid(e, form);
+        } else if (e >= 'a' && e <= 'd') {
+            out += SymbolOperand(p->syms[e - 'a'], form);
+        } else if (e == 'A') {
+            out += std::to_string(p->syms[0] ? p->syms[0]->romindex : 0);
+        } else if (e == 'B') {
+            out += std::to_string(g_emission.currentLabel);
+        } else if (e == 'C') {
+            out += ConstantOperand(p->syms[0], form);
+        } else if (e == 'D') {
+            const CcNode* table = FindRomTable(p);
+            if (!table || !table->syms[0]) FatalUnsupported();
+            out += std::string("l_") + (table->syms[0]->name ? table->syms[0]->name : "");
+        } else if (e == 'F') {
+            out += std::to_string(g_emission.frameSize);
+        } else if ((e == 'L' || e == 'H') && t[1]) {
+            kid(*++t, FormOfLetter(e, form, kFormLow, kFormHigh));
+        } else if (e == '-') {
+            if (!t[1]) break;
+            const char f = *++t;
+            if ((f == 'L' || f == 'H') && t[1]) kid(*++t, FormOfLetter(f, form, kFormNegatedLow, kFormNegatedHigh));
+        } else if (e == '~' && t[1]) {
+            const char f = *++t;
+            if ((f == 'L' || f == 'H') && t[1]) kid(*++t, FormOfLetter(f, form, kFormFlippedLow, kFormFlippedHigh));
+            else kid(f, kFormSignFlipped);
+        } else if ((e == 'S' || e == 'T' || e == 'V') && t[1]) {
+            kid(*++t, e == 'S' ? kFormAddress : e == 'T' ? kFormBitRegister : kFormBitNumber);
+        } else {
+            out += e;
+        }
+    }
+}
+
+void EmitSpecial(int32_t number, CcNode* p, std::string& out) {
+    const std::string r = NameOf(p->syms[2]);
+    const CcNode* k0 = p->kids[0];
+    const CcNode* k1 = p->kids[1];
+    const std::string s = k0 ? NameOf(k0->syms[2]) : "";
+    switch (number) {
+    case 21: {
+        const int32_t mark = k0 && k0->syms[0] ? k0->syms[0]->romindex : 0;
+        const int32_t value = k1 && k1->syms[0] ? k1->syms[0]->value.i : 0;
+        out += "MOV A," + std::to_string(value + mark) + "\n";
+        break;
+    }
+    case 44: out += DelaySequence(k0 && k0->syms[0] ? k0->syms[0]->value.u() : 0); break;
+    case 200:
+        if (r == s) out += "CLR " + r + "[1]\nSZ " + r + ".7\nSET " + r + "[1]\n";
+        else out += "MOV A," + s + "\nMOV " + r + ",A\nCLR " + r + "[1]\nSZ [05H].7\nSET " + r + "[1]\n";
+        break;
+    case 201:
+        if (r == s) out += "CLR " + r + "[1]\n";
+        else out += "MOV A," + s + "\nMOV " + r + ",A\nCLR " + r + "[1]\n";
+        break;
+    case 202:
+        if (r != s) out += "MOV A," + s + "\nMOV " + r + ",A\n";
+        break;
+    case 203:
+        if (r != s) out += "MOV A," + s + "\nMOV " + r + ",A\nMOV A," + s + "[1]\nMOV " + r + "[1],A\n";
+        break;
+    default: break;
+    }
+}
+
+} // namespace kcc::kcc1a
