@@ -198,6 +198,7 @@ std::string BodyText(const TokenRow& body) {
 
 void DefineMacro(TokenRow& row, size_t kw) {
     Run& r = R();
+    DefiningScope defining;
     size_t at = kw + 1;
     if (at >= row.size() || IsEnd(row.tokens[at])) {
         Diagnose(Tok(row, kw), "ERR_CPP_MACROMISSNAME");
@@ -541,6 +542,7 @@ void CommandLineDefine(TokenRow& row, char letter) {
     const auto& t = row.tokens;
     auto illegal = [] { throw Fatal("Illegal -D or -U argument %r"); };
     if (t.empty() || t[0].kind != TkName) illegal();
+    DefiningScope defining;
     PpName* entry = LookupName(t[0], true);
     if (letter == 'U') {
         if (t.size() != 2 || !IsEnd(t[1])) illegal();

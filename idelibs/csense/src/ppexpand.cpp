@@ -417,6 +417,7 @@ void StartNames() {
         {"__TIME__", 16, 12}, {"__STDC__", 17, 4}, {"warning", 21, 2},
     };
     for (const Kw& k : kws) Install(k.name, k.code, k.flags);
+    DefiningScope defining;
     PpName* d = r.names["defined"].get();
     d->code = 2;
     d->body = NewRow();

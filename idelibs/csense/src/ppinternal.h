@@ -71,6 +71,18 @@ struct IncludeDir {
     std::string dir;
 };
 
+// Bump allocation in chunks, released all at once.
+class Arena {
+public:
+    char* Alloc(size_t n);
+    void Reset();
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    size_t used_ = kChunk;
+};
+
 struct Run {
     int errorFlag = 0;
     SourceFrame* top = nullptr;
@@ -90,10 +102,13 @@ struct Run {
     int asmDirective = 0;
     std::FILE* out = nullptr;
     std::string outBuffer;
-    // Every block of the run, released at its end.
-    std::vector<std::unique_ptr<char[]>> blocks;
-    std::vector<std::unique_ptr<TokenRow>> rows;
+    // Blocks: those of macro definitions live for the run, all others for one line.
+    Arena runArena;
+    Arena lineArena;
+    std::vector<std::unique_ptr<TokenRow>> runRows;
+    std::vector<std::unique_ptr<TokenRow>> lineRows;
     std::vector<std::unique_ptr<unsigned char[]>> textBuffers;  // of popped text sources
+    bool defining = false;
     std::vector<std::unique_ptr<SourceFrame>> frames;
     // Names.
     std::unordered_map<std::string, std::unique_ptr<PpName>> names;
@@ -109,6 +124,14 @@ Run& R();
 
 // Blocks.
 char* NewBlock(size_t size);
+// Allocations made while one lives belong to a macro definition and last for the run.
+struct DefiningScope {
+    DefiningScope();
+    ~DefiningScope();
+    bool saved;
+};
+// Releases the blocks of the line just written.
+void ReleaseLineBlocks();
 TokenRow* NewRow();
 char* CopyText(std::string_view text, size_t spaceBefore);
 

@@ -16,16 +16,48 @@ constexpr size_t kMaxArgs = 101;
 
 Run& R() { return *gRun; }
 
-char* NewBlock(size_t size) {
-    auto block = std::make_unique<char[]>(size);
-    char* p = block.get();
-    R().blocks.push_back(std::move(block));
+char* Arena::Alloc(size_t n) {
+    if (n > kChunk / 4) {
+        chunks_.push_back(std::make_unique<char[]>(n));
+        char* p = chunks_.back().get();
+        // Keep bumping in the chunk before it.
+        if (chunks_.size() > 1) std::swap(chunks_[chunks_.size() - 1], chunks_[chunks_.size() - 2]);
+        return p;
+    }
+    if (used_ + n > kChunk) {
+        chunks_.push_back(std::make_unique<char[]>(kChunk));
+        used_ = 0;
+    }
+    char* p = chunks_.back().get() + used_;
+    used_ += n;
     return p;
 }
 
+void Arena::Reset() {
+    chunks_.clear();
+    used_ = kChunk;
+}
+
+DefiningScope::DefiningScope() : saved(R().defining) { R().defining = true; }
+DefiningScope::~DefiningScope() { R().defining = saved; }
+
+char* NewBlock(size_t size) {
+    Run& r = R();
+    return r.defining ? r.runArena.Alloc(size) : r.lineArena.Alloc(size);
+}
+
 TokenRow* NewRow() {
-    R().rows.push_back(std::make_unique<TokenRow>());
-    return R().rows.back().get();
+    Run& r = R();
+    auto& rows = r.defining ? r.runRows : r.lineRows;
+    rows.push_back(std::make_unique<TokenRow>());
+    return rows.back().get();
+}
+
+void ReleaseLineBlocks() {
+    Run& r = R();
+    r.lineArena.Reset();
+    r.lineRows.clear();
+    r.textBuffers.clear();
 }
 
 char* CopyText(std::string_view text, size_t spaceBefore) {
@@ -244,12 +276,13 @@ void RecordInactive(bool emptyLine) {
 
 void LineLoop() {
     Run& r = R();
-    TokenRow& row = *NewRow();
+    TokenRow row;
     int maybeMacro = 0;
     for (;;) {
         if (row.AtEnd()) {
             row.tokens.clear();
             row.cur = 0;
+            ReleaseLineBlocks();
             maybeMacro = ReadLine(row, true);
         }
         if (row.tokens[row.cur].kind == TkEnd) {
