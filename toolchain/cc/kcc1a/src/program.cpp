@@ -1,0 +1,102 @@
+// kcc1a's definitions of file-scope variables, imports and program end.
+#include "kcc/kcc1a/program.h"
+
+#include <string>
+
+#include "kcc/debugrec.h"
+#include "kcc/driver.h"
+#include "kcc/kcc1a/emit.h"
+#include "kcc/output.h"
+#include "kcc/sym.h"
+#include "kcc/types.h"
+
+namespace kcc::kcc1a {
+namespace {
+
+ProgramState g_program;
+
+const char* Src(const CcSymbol* s) { return s->name ? s->name : ""; }
+const char* Asm(const CcSymbol* s) { return s->asmname.get() ? s->asmname.get() : ""; }
+bool HasSourceFile(const CcSymbol* s) { return s->src.file && s->src.file[0]; }
+
+// The parameters a function's prototype names (a lone void names none).
+int32_t ParameterCount(const CcType* f) {
+    const CcType* ft = Unqual(f);
+    int32_t count = 0;
+    if (ft && ft->proto)
+        for (CcType** q = ft->proto; *q; ++q)
+            if (!IsVoid(*q)) ++count;
+    return count;
+}
+
+} // namespace
+
+ProgramState& Program() { return g_program; }
+void ResetProgram() { g_program = ProgramState{}; }
+
+void EmitGlobalVariable(CcSymbol* s) {
+    const bool bit = IsBitType(s->type);
+    if (s->address == -1 && !bit) OutPrint("@%s .SECTION 'DATA'\n", Src(s));
+    const bool debug = Settings().debugInfo && HasSourceFile(s);
+    if (debug) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(s->src.line), s->src.file);
+    const int32_t size = s->type ? s->type->size : 0;
+    if (size > 1) OutPrint("%s DB %d DUP (?) ;%s\n", Asm(s), size, Src(s));
+    else if (bit) OutPrint("%s DBIT ; %s\n", Asm(s), Src(s));
+    else OutPrint("%s DB ? ; %s\n", Asm(s), Src(s));
+    if (debug) EmitDebugVariable(s);
+}
+
+void EmitImport(CcSymbol* s) {
+    if (s->builtin != 0 || !(s->weight > 0)) return;
+    if (IsFunction(s->type)) {
+        const std::string a = Asm(s);
+        if (a.empty() || !Emission().fixedFunctions.count(a.substr(1))) OutPrint("EXTERN %s:NEAR\n", Asm(s));
+        // The callee's parameter areas, named from its source name as its own compilation names them.
+        const int32_t count = ParameterCount(s->type);
+        for (int32_t i = 0; i < count; ++i) OutPrint("EXTERN %s%d:BYTE\n", Src(s), i);
+        return;
+    }
+    if (IsBitType(s->type)) OutPrint("EXTERN %s:BIT\n", Asm(s));
+    else OutPrint("EXTERN %s:BYTE\n", Asm(s));
+}
+
+void EndProgram() {
+    const EmissionState& e = Emission();
+    const ProgramState& p = g_program;
+    if (e.temporaries >= 1) {
+        OutPrint("EXTERN RH:BYTE\n");
+        for (int32_t j = 2; j <= e.temporaries; ++j) OutPrint("EXTERN T%d:BYTE\n", j);
+    }
+    if (p.interruptSeen) {
+        OutPrint("EXTERN VA:BYTE\nEXTERN VS:BYTE\n");
+        if (p.pointer0Used) OutPrint("EXTERN VMP0:BYTE\n");
+        if (p.pointer1Used) OutPrint("EXTERN VMP1:BYTE\n");
+        for (int32_t j = 1; j <= p.interruptTemporaries; ++j) OutPrint("EXTERN VT%d:BYTE\n", j);
+    }
+    static const struct {
+        uint32_t flag;
+        const char* line;
+    } kRoutines[] = {
+        {kRoutineMULI, "EXTERN MULI:NEAR\n"}, {kRoutineMULL, "EXTERN MULL:NEAR\n"},
+        {kRoutineDIVI, "EXTERN DIVI:NEAR\n"}, {kRoutineDIVUI, "EXTERN DIVUI:NEAR\n"},
+        {kRoutineDIVL, "EXTERN DIVL:NEAR\n"}, {kRoutineDIVUL, "EXTERN DIVUL:NEAR\n"},
+    };
+    for (const auto& r : kRoutines)
+        if (p.routines & r.flag) OutPrint("%s", r.line);
+    if (e.shortDelay) OutPrint("EXTERN __DELAY0:NEAR\nEXTERN __DELAY1:NEAR\nEXTERN __DELAY2:NEAR\nEXTERN __DELAY3:NEAR\n");
+    if (e.mediumDelay)
+        OutPrint("EXTERN __DELAYX0:NEAR\nEXTERN __DELAYX1:NEAR\nEXTERN __DELAYX2:NEAR\nEXTERN __DELAYX3:NEAR\n"
+                 "EXTERN __DELAYX4:NEAR\nEXTERN __DELAYX5:NEAR\nEXTERN __DELAYX6:NEAR\n");
+    if (e.longDelay)
+        OutPrint("EXTERN __DELAYY0:NEAR\nEXTERN __DELAYY1:NEAR\nEXTERN __DELAYY2:NEAR\nEXTERN __DELAYY3:NEAR\n"
+                 "EXTERN __DELAYY4:NEAR\nEXTERN __DELAYY5:NEAR\n");
+    if (p.mainSeen) {
+        if (Settings().debugInfo && p.mainPositionKnown)
+            OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(p.mainPosition.line), p.mainPosition.file);
+        OutPrint("@CODE .SECTION AT 0 'CODE'\n");
+        if (p.startup) OutPrint("CALL STARTUP\n");
+        OutPrint("JMP begin\n@DUMMY PROC\nCALL _main\n@DUMMY ENDP\n");
+    }
+}
+
+} // namespace kcc::kcc1a
