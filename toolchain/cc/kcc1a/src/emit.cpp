@@ -10,6 +10,7 @@
 #include "kcc/dag.h"
 #include "kcc/error.h"
 #include "kcc/kcc1a/grammar.h"
+#include "kcc/kcc1a/program.h"
 #include "kcc/node.h"
 #include "kcc/sym.h"
 #include "kcc/types.h"
@@ -156,7 +157,72 @@ int32_t RuleForGoal(CcNode* p, int32_t goal) {
     return rule;
 }
 
+namespace {
+
+// The kid that a kid escape starting at t (just past the "%") names, and the escape's length.
+bool KidEscape(const char* t, int* kid, int* length) {
+    int at = 0;
+    if (t[at] == '-' || t[at] == '~') ++at;
+    if (t[at] == 'L' || t[at] == 'H') ++at;
+    else if (at == 0 && (t[at] == 'S' || t[at] == 'T' || t[at] == 'V')) ++at;
+    else if (t[0] == '-') return false;
+    if (!std::isdigit(static_cast<unsigned char>(t[at]))) return false;
+    *kid = t[at] - '0';
+    *length = at + 1;
+    return true;
+}
+
+} // namespace
+
+void ScanTemplate(CcNode* p, int32_t goal, int form) {
+    if (p->op == 0) return;
+    p = ReuseRecalculated(p, goal);
+    const int32_t rule = RuleForGoal(p, goal);
+    const RuleInfo& info = kRules[rule];
+    const char* t = info.templ;
+    RoutineScan& routine = g_emission.routineScan;
+    ProgramState& program = Program();
+    while (t[0] == '&' && t[1]) {
+        if (t[1] == '1') {
+            routine.pointer0Used = program.pointer0Used = true;
+        } else if (t[1] == '2') {
+            routine.pointer1Used = program.pointer1Used = true;
+        } else {
+            const int32_t n = static_cast<unsigned char>(t[1]) - 96;
+            if (n > routine.temporaries) routine.temporaries = n;
+            if (n > program.interruptTemporaries) program.interruptTemporaries = n;
+        }
+        t += 2;
+    }
+    if ((info.isInstruction && p->Has(kNodeEmitted)) || t[0] == '#' || t[0] == '@') return;
+    if (*t == '+') ++t;
+    CcNode* kids[10] = {};
+    RuleKids(p, rule, kids);
+    const int16_t* nts = info.leaves;
+    for (; *t; ++t) {
+        if (*t == '?') {
+            if (kids[0] && p->syms[2] && p->syms[2] == kids[0]->syms[2]) {
+                while (*t && *t != '\n') ++t;
+                if (!*t) break;
+            }
+            continue;
+        }
+        if (*t != '%' || !t[1]) continue;
+        int k = 0, length = 0;
+        if (KidEscape(t + 1, &k, &length)) {
+            if (kids[k]) ScanTemplate(kids[k], nts[k], form);
+            t += length;
+        } else {
+            ++t;
+        }
+    }
+}
+
 void ExpandTemplate(CcNode* p, int32_t goal, int form, std::string& out) {
+    if (g_emission.scanMode) {
+        ScanTemplate(p, goal, form);
+        return;
+    }
     if (p->op == 0) return;  // a scope marker: its line is written with the forest
     p = ReuseRecalculated(p, goal);
     const int32_t rule = RuleForGoal(p, goal);

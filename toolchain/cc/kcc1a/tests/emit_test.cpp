@@ -9,6 +9,7 @@
 #include "kcc/error.h"
 #include "kcc/kcc1a/emit.h"
 #include "kcc/kcc1a/grammar.h"
+#include "kcc/kcc1a/program.h"
 #include "kcc/list.h"
 #include "kcc/node.h"
 #include "kcc/sym.h"
@@ -29,10 +30,14 @@ int Op(const std::string& name) {
 
 class Kcc1aEmitTest : public ::testing::Test {
 public:
-    Kcc1aEmitTest() { ResetEmission(); }
+    Kcc1aEmitTest() {
+        ResetEmission();
+        ResetProgram();
+    }
     ~Kcc1aEmitTest() override {
         Deallocate(kFuncArena);
         ResetEmission();
+        ResetProgram();
     }
 
     CcSymbol* Sym(const char* asmname, int32_t value = 0, const char* name = nullptr) {
@@ -253,6 +258,47 @@ TEST_F(Kcc1aEmitTest, SpecialSequences) {
     }
     CcNode* pair = RegisterRead("INDIRU2", other);
     EXPECT_EQ(Expand(Unary("LOADU2", pair, r), "reg2"), "MOV A,b1_1\nMOV b0_1,A\nMOV A,b1_1[1]\nMOV b0_1[1],A\n");
+}
+
+// The scan of an interrupt routine writes nothing and draws no label; it records the pointer
+// register and the scratch bytes the templates use, below instruction nodes not yet written.
+TEST_F(Kcc1aEmitTest, ScanRecordsTheContextUsed) {
+    kcctest::FrontEnd fe("x\n");
+    CcSymbol* r = Sym("b0_1");
+    auto tree = [&](CcNode** product) {
+        CcNode* through = Unary("INDIRI1", Unary("INDIRP1", Leaf("ADDRGP1", Sym("_p"))), Sym("b1_1"));
+        *product = Binary("MULI1", through, Read("INDIRI1", "_b"), Sym("b2_1"));
+        CcNode* n = Binary("ADDI1", Read("INDIRI1", "_a"), *product, r);
+        LabelTree(n);
+        return n;
+    };
+    CcNode* product = nullptr;
+    CcNode* n = tree(&product);
+    Emission().scanMode = true;
+    std::string out;
+    ExpandTemplate(n, NonterminalNumber("reg"), kFormPlain, out);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(Emission().routineScan.pointer0Used);
+    EXPECT_FALSE(Emission().routineScan.pointer1Used);
+    EXPECT_EQ(Emission().routineScan.temporaries, 4);
+    EXPECT_TRUE(Program().pointer0Used);
+    EXPECT_EQ(Program().interruptTemporaries, 4);
+
+    // A loop's label is drawn only when the template is written.
+    const int32_t label = Emission().currentLabel;
+    CcNode* loop = Binary("RSHU1", RegisterRead("INDIRU1", r), Read("INDIRU1", "_n"), r);
+    LabelTree(loop);
+    ScanTemplate(loop, NonterminalNumber("reg"), kFormPlain);
+    EXPECT_EQ(Emission().currentLabel, label);
+
+    // Below an instruction already written nothing is scanned again; its own prefix still counts.
+    ResetEmission();
+    ResetProgram();
+    n = tree(&product);
+    product->flags |= kNodeEmitted;
+    ScanTemplate(n, NonterminalNumber("reg"), kFormPlain);
+    EXPECT_EQ(Emission().routineScan.temporaries, 4);
+    EXPECT_FALSE(Emission().routineScan.pointer0Used);
 }
 
 // A tree no rule derives for the goal ends the compilation with the internal error.

@@ -28,8 +28,17 @@ enum OperandForm : int {
     kFormBitNumber = 11,      // %Vk
 };
 
+// What the scan of an interrupt routine finds its code uses: the context it must save.
+struct RoutineScan {
+    bool pointer0Used = false;  // [01H]
+    bool pointer1Used = false;  // [03H]
+    int32_t temporaries = 0;    // RH and T2 onwards
+};
+
 // What the expander keeps over one compilation.
 struct EmissionState {
+    bool scanMode = false;    // an interrupt routine is scanned before it is written
+    RoutineScan routineScan;  // of the routine being scanned
     int32_t temporaries = 0;  // the largest n of an "&x" prefix, x the n-th letter
     int32_t currentLabel = 0; // drawn by the last "=" of a template, printed by %B
     int32_t frameSize = 0;    // of the function being written, printed by %F
@@ -54,8 +63,11 @@ CcNode* ReuseRecalculated(CcNode* p, int32_t goal);
 // The rule that derives goal at the node; none ends the compilation (error 6001).
 int32_t RuleForGoal(CcNode* p, int32_t goal);
 
-// Appends the text of the node's rule for goal, in the form.
+// Appends the text of the node's rule for goal, in the form (in scan mode it scans instead).
 void ExpandTemplate(CcNode* p, int32_t goal, int form, std::string& out);
+// Walks the templates as ExpandTemplate would and writes nothing: records the pointer registers
+// and scratch bytes they use in the routine's and the program's scan results.
+void ScanTemplate(CcNode* p, int32_t goal, int form);
 // Appends the fixed sequence that a template "@number" stands for.
 void EmitSpecial(int32_t number, CcNode* p, std::string& out);
 
