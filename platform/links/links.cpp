@@ -1,0 +1,130 @@
+#include "links.h"
+
+#include <ftdi.h>
+#include <strings.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace plat {
+
+namespace {
+
+struct NoCase {
+    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+std::mutex& RegistryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, ByteLinkOpener, NoCase>& VirtualByteLinks() {
+    static std::map<std::string, ByteLinkOpener, NoCase> m;
+    return m;
+}
+std::map<std::string, DriverLinkOpener, NoCase>& VirtualDrivers() {
+    static std::map<std::string, DriverLinkOpener, NoCase> m;
+    return m;
+}
+
+class FtdiLink : public ByteLink {
+public:
+    explicit FtdiLink(ftdi_context* ctx) : ctx_(ctx) {}
+    ~FtdiLink() override {
+        ftdi_usb_close(ctx_);
+        ftdi_free(ctx_);
+    }
+    bool Write(const uint8_t* data, size_t size) override {
+        size_t done = 0;
+        while (done < size) {
+            int n = ftdi_write_data(ctx_, data + done, static_cast<int>(size - done));
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    int Read(uint8_t* data, size_t size, int timeoutMs) override {
+        // The chip hands over what it has at once, so the wait is ours: poll until the bytes are
+        // there or the time is up.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+        size_t got = 0;
+        while (got < size) {
+            int n = ftdi_read_data(ctx_, data + got, static_cast<int>(size - got));
+            if (n < 0) return -1;
+            got += static_cast<size_t>(n);
+            if (got >= size || std::chrono::steady_clock::now() >= deadline) break;
+            if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return static_cast<int>(got);
+    }
+
+private:
+    ftdi_context* ctx_;
+};
+
+std::unique_ptr<ByteLink> OpenFtdi(const std::string& description) {
+    ftdi_context* ctx = ftdi_new();
+    if (!ctx) return nullptr;
+    ftdi_device_list* list = nullptr;
+    // Vendor and product 0: the FTDI chips' own identifiers.
+    if (ftdi_usb_find_all(ctx, &list, 0, 0) <= 0) {
+        ftdi_free(ctx);
+        return nullptr;
+    }
+    std::unique_ptr<ByteLink> link;
+    for (ftdi_device_list* d = list; d && !link; d = d->next) {
+        char product[128] = {};
+        if (ftdi_usb_get_strings(ctx, d->dev, nullptr, 0, product, sizeof product, nullptr, 0) < 0) continue;
+        if (description != product) continue;
+        if (ftdi_usb_open_dev(ctx, d->dev) == 0) link = std::make_unique<FtdiLink>(ctx);
+    }
+    ftdi_list_free(&list);
+    if (!link) ftdi_free(ctx);
+    return link;
+}
+
+} // namespace
+
+ByteLink::~ByteLink() = default;
+DriverLink::~DriverLink() = default;
+
+std::unique_ptr<ByteLink> OpenByDescription(const std::string& description) {
+    ByteLinkOpener opener;
+    {
+        std::lock_guard<std::mutex> g(RegistryMutex());
+        auto it = VirtualByteLinks().find(description);
+        if (it != VirtualByteLinks().end()) opener = it->second;
+    }
+    if (opener) return opener();
+    return OpenFtdi(description);
+}
+
+void AttachVirtualByteLink(const std::string& description, ByteLinkOpener opener) {
+    std::lock_guard<std::mutex> g(RegistryMutex());
+    if (opener)
+        VirtualByteLinks()[description] = std::move(opener);
+    else
+        VirtualByteLinks().erase(description);
+}
+
+std::unique_ptr<DriverLink> OpenDriver(const std::string& name) {
+    DriverLinkOpener opener;
+    {
+        std::lock_guard<std::mutex> g(RegistryMutex());
+        auto it = VirtualDrivers().find(name);
+        if (it != VirtualDrivers().end()) opener = it->second;
+    }
+    return opener ? opener() : nullptr;
+}
+
+void AttachVirtualDriver(const std::string& name, DriverLinkOpener opener) {
+    std::lock_guard<std::mutex> g(RegistryMutex());
+    if (opener)
+        VirtualDrivers()[name] = std::move(opener);
+    else
+        VirtualDrivers().erase(name);
+}
+
+} // namespace plat

@@ -1,0 +1,49 @@
+// The links to devices outside the machine, one interface per kind: byte-stream devices opened by
+// their description (the FTDI USB adaptor, through libftdi1) and kernel-driver devices reached by
+// control requests (the parallel-port ICE and writer board). Linux has no such kernel drivers, so
+// a driver device exists only when a virtual one is attached. A virtual device attached for a
+// description or a driver name answers in place of the hardware: tests attach them, and so does
+// a normal run when the environment asks for one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+class ByteLink {
+public:
+    virtual ~ByteLink();
+    // One packet; false when the device did not take all of it.
+    virtual bool Write(const uint8_t* data, size_t size) = 0;
+    // Up to `size` bytes, waiting at most timeoutMs for them: how many arrived, or -1 on a device
+    // error.
+    virtual int Read(uint8_t* data, size_t size, int timeoutMs) = 0;
+};
+
+using ByteLinkOpener = std::function<std::unique_ptr<ByteLink>()>;
+
+// The device of that description: an attached virtual device first, else an FTDI device whose
+// product description matches exactly; nullptr when there is none or it cannot be opened.
+std::unique_ptr<ByteLink> OpenByDescription(const std::string& description);
+// Attaches a virtual device for a description (an empty opener detaches it).
+void AttachVirtualByteLink(const std::string& description, ByteLinkOpener opener);
+
+class DriverLink {
+public:
+    virtual ~DriverLink();
+    // One control request. *returned gets the bytes-returned value; false when the request failed.
+    virtual bool Request(uint32_t code, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
+                         uint32_t* returned) = 0;
+};
+
+using DriverLinkOpener = std::function<std::unique_ptr<DriverLink>()>;
+
+// The kernel-driver device of that name when a virtual one is attached; nullptr otherwise.
+std::unique_ptr<DriverLink> OpenDriver(const std::string& name);
+void AttachVirtualDriver(const std::string& name, DriverLinkOpener opener);
+
+} // namespace plat
