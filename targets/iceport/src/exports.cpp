@@ -5,6 +5,8 @@
 #include <string>
 
 #include "chipfile.h"
+#include "classic.h"
+#include "emulator.h"
 #include "frame.h"
 #include "hardware/machine.h"
 #include "platform/export.h"
@@ -41,6 +43,31 @@ BL_EXPORT int32_t isconnect() {
     if (!BlModuleReady()) return 0;
     return ProbeTarget(Shared().connectionKind) ? 1 : 0;
 }
+
+namespace iceport {
+
+bool ProbeTarget(int32_t kind) {
+    if (kind == hw::kKindFtdi) {
+        hw::IceConnectStatus s{};
+        return classic::ReadConnectStatus(&s) != 0;
+    }
+    if (kind >= hw::kKindUsbIce || !HaveDriver()) return false;
+    Frame& f = ThisProcess();
+    int found = 0;
+    for (int speed = 1; speed <= 10 && !found; ++speed) {
+        classic::SetConnectionSpeed(speed);
+        if (classic::ReadSys8(classic::kSysCoreType) == hw::kLiveCoreType &&
+            classic::ReadSys8(classic::kSysTraceType) == hw::kLiveTraceType)
+            found = speed;
+    }
+    if (!found) return false;
+    f.bestSpeed = std::max(f.bestSpeed, found);
+    classic::SetConnectionSpeed(f.bestSpeed + 2);
+    plat::ini::WriteString(f.settingsFile, "Connect", "Count", std::to_string(f.bestSpeed + 2).c_str());
+    return true;
+}
+
+} // namespace iceport
 
 BL_EXPORT int32_t xconnect(int32_t kind) {
     if (!BlModuleReady()) return 0;
@@ -100,12 +127,17 @@ BL_EXPORT hw::CMachine* SetExecMode(const char* modeName) {
         NotifyPeripheralManager(f.simulator.path());
         return f.machine;
     }
-    // The emulator objects drive the ICE through its transports; with none attached there is no
-    // target to make.
     WriteSimBody("");
     NotifyPeripheralManager("");
-    Trace(plat::StrPrintf("ICEPORT: no emulator on connection kind %d", Shared().connectionKind));
-    return nullptr;
+    int32_t kind = Shared().connectionKind;
+    if (kind >= hw::kKindUsbIce) {
+        // The USB ICE and the on-chip debug adapter have no transport on this system.
+        Trace(plat::StrPrintf("ICEPORT: no emulator on connection kind %d", kind));
+        return nullptr;
+    }
+    f.machine = new CEmulator;
+    f.machineIsOurs = true;
+    return f.machine;
 }
 
 BL_EXPORT void CloseIOI() {
@@ -130,7 +162,7 @@ BL_EXPORT int32_t GetICEType(const char* chipFile) {
     if (!IsEmulation(Shared().execMode)) return 0;
     if (Shared().connectionKind == hw::kKindUsbIce) return 8;
     hw::IceIdVersion id{};
-    ReadClassicIdVersion(&id);
+    classic::ReadIdVersion(&id);
     std::string path = chipFile ? chipFile : "";
     if (IsCBoardWithQx46(id, path)) return -1;
     auto text = ReadPlainChipFile(path);

@@ -6,7 +6,12 @@
 
 #include <cstring>
 
+#include "classic.h"
 #include "hardware/machine.h"
+#include "links.h"
+#include "transport.h"
+#include "platform/paths.h"
+#include "virtual/classicice.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -101,11 +106,12 @@ bool Attach() {
     }
     f.settingsFile = plat::JoinPath(f.userDir, plat::StemOf(own.empty() ? "iceport" : own) + ".ini");
 
-    // The kernel driver (the parallel-port kinds) does not exist here; its handle stays invalid
-    // and every driver request fails, as on a system without the driver.
-    f.driver = -1;
+    // The kernel driver of the parallel-port kinds exists only as a virtual device; without one
+    // every driver request fails, as on a system without the driver.
+    virt::AttachClassicIceFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
+    SetDriver(plat::OpenDriver(kDriverName));
 
-    if (!f.deviceMutex.Open("MutexToOpenDevice") || !f.shareMutex.Open("Mutex_For_ShareMemory")) {
+    if (!AdaptorMutex().is_open() || !f.shareMutex.Open("Mutex_For_ShareMemory")) {
         plat::MessageBox("Unable to create Mutex!", kCaption);
         return false;
     }
@@ -128,6 +134,16 @@ bool Attach() {
             }
         }
     }
+    classic::Bindings& b = classic::Bound();
+    b.kind = [] { return ThisProcess().shared ? Shared().connectionKind : 0; };
+    b.settingsFile = f.settingsFile;
+    b.resetHook = f.doEvPowerOnReset;
+    b.closeLcdSimulator = [] {
+        Frame& p = ThisProcess();
+        // The LCD simulator reads program memory while it runs; it lets go of the ICE on this.
+        if (plat::Hwnd lcd = plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator"))
+            plat::SendChannelMessage(lcd, p.closeLcdSim, 0, 0, nullptr, 5000);
+    };
     // Once loaded, iceport stays until the process ends: the detach work (unloading evboot and the
     // engine, leaving the shared block) then runs from the exit handlers, where a module that
     // unloaded itself midway would pull the code out from under its own destructor.

@@ -33,8 +33,6 @@ struct Frame {
     ~Frame();
 
     int platform = 1;               // 1: the NT family, the only one here
-    int driver = -1;                // the kernel driver: never present on this system
-    plat::NamedMutex deviceMutex;   // "MutexToOpenDevice": one FTDI transaction at a time
     plat::NamedMutex shareMutex;    // "Mutex_For_ShareMemory": the adapter fields
     std::string ownDir;             // iceport's own folder
     std::string userDir;            // the per-user folder

@@ -157,7 +157,7 @@ TEST_F(IceportTest, SetExecModeBindsTheEngineAndTellsThePeripheralManager) {
     std::string longName(300, 'Q');
     EXPECT_EQ(RunPeer({"setmode=QX48C10", "engine", "mode", "setmode=EMULATION", "engine", "mode", "setmode=QX48R30",
                        "close", "engine", "setmode=" + longName, "mode"}),
-              "setmode=object\nengine=stand-in\nmode=QX48C10\nsetmode=null\nengine=none\nmode=EMULATION\n"
+              "setmode=object\nengine=stand-in\nmode=QX48C10\nsetmode=object\nengine=other\nmode=EMULATION\n"
               "setmode=object\nengine=none\nsetmode=object\nmode=" + longName.substr(0, 255) + "\n");
     std::vector<Notice> n = seen();
     ASSERT_EQ(n.size(), 4u);

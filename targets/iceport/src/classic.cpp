@@ -1,0 +1,700 @@
+#include "classic.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "transport.h"
+
+namespace iceport::classic {
+
+namespace {
+
+constexpr char kCaption[] = "ICEPORT";
+constexpr int32_t kReadCodePiece = 32766, kReadTracePiece = 13106, kWriteCodePiece = 32765;
+constexpr int32_t kFlashPieceAdaptor = 2048, kFlashPieceDriver = 2000;
+constexpr int kEraseTimeoutMs = 3000;
+
+hw::ProgressCallback gProgress = nullptr;
+int32_t gProgressId = 0;
+
+int32_t Progress(int32_t kind, int32_t position, int32_t data) {
+    return gProgress ? gProgress(gProgressId, kind, position, data) : 0;
+}
+
+bool OnAdaptor() { return Kind() == hw::kKindFtdi; }
+
+uint8_t Lo(uint32_t v) { return static_cast<uint8_t>(v & 0xFF); }
+uint8_t Hi(uint32_t v) { return static_cast<uint8_t>((v >> 8) & 0xFF); }
+
+void Put16(std::vector<uint8_t>* b, uint32_t v) {
+    b->push_back(Lo(v));
+    b->push_back(Hi(v));
+}
+void Put32(std::vector<uint8_t>* b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+void Internal(const char* what) { plat::MessageBox(std::string("Internal Error(USB) : ") + what, kCaption); }
+
+// A request with a reply on the adaptor: the memory reads answer 0x80 + their command byte, the
+// status requests (0x20-0x2F) 0xA0 + theirs.
+int32_t Ask(uint16_t code, const std::vector<uint8_t>& packet, size_t n, uint8_t* dest) {
+    uint8_t low = static_cast<uint8_t>(code & 0xFF);
+    uint8_t marker = static_cast<uint8_t>(low >= 0x20 && low < 0x30 ? 0xA0 + low : 0x80 + low);
+    return AdaptorExchange(code, packet, marker, dest, n, kReplyTimeoutMs);
+}
+int32_t Send(uint16_t code, const std::vector<uint8_t>& packet) { return AdaptorExchange(code, packet); }
+
+int32_t DriverReadByte(int space, uint16_t address, int index) {
+    std::vector<uint8_t> in;
+    Put16(&in, static_cast<uint32_t>(space));
+    Put16(&in, address);
+    Put16(&in, static_cast<uint32_t>(index));
+    uint8_t answer = 0;
+    if (!DriverRequest(kDrvReadByte, in, &answer)) return 0;
+    return answer;
+}
+
+int32_t DriverWriteByte(int space, uint16_t address, uint8_t value, int index) {
+    std::vector<uint8_t> in;
+    Put16(&in, static_cast<uint32_t>(space));
+    Put16(&in, address);
+    Put16(&in, value);
+    Put16(&in, static_cast<uint32_t>(index));
+    return DriverRequest(kDrvWriteByte, in) ? 1 : 0;
+}
+
+// The lane primitives of the flash command cycles on the driver.
+void DriverLaneWrite(int lane, uint16_t address, uint8_t value) {
+    DriverRequest(kDrvSetControl, {0, static_cast<uint8_t>(lane), 0});
+    std::vector<uint8_t> a;
+    Put32(&a, address);
+    DriverRequest(kDrvSetAddress, a);
+    DriverRequest(kDrvSetData, {value, 0, 0, 0});
+}
+
+void LaneWrite(int lane, uint16_t address, uint8_t value) {
+    if (OnAdaptor())
+        Send(static_cast<uint16_t>(0x11 + lane), ListPacket(static_cast<uint16_t>(0x11 + lane), address, {value}));
+    else
+        DriverLaneWrite(lane, address, value);
+}
+
+uint8_t ReadNibble() {
+    uint8_t answer = 0;
+    if (!DriverRequest(kDrvReadNibble, {0, 0, 0, 0}, &answer)) plat::DebugOutput("VxD read nibble error!");
+    return answer;
+}
+
+// The lane's byte at an address (the flash status while erasing).
+uint8_t LaneRead(int lane, uint16_t address) {
+    if (OnAdaptor()) {
+        uint8_t b = 0;
+        Ask(static_cast<uint16_t>(0x1001 + lane), ListPacket(static_cast<uint16_t>(0x1001 + lane), address, {}), 1, &b);
+        return b;
+    }
+    std::vector<uint8_t> a;
+    Put32(&a, address);
+    DriverRequest(kDrvSetAddress, a);
+    DriverRequest(kDrvSetControl, {0, static_cast<uint8_t>(lane), 0});
+    uint8_t low = ReadNibble() & 0x0F;
+    DriverRequest(kDrvSetControl, {0, static_cast<uint8_t>(lane), 1});
+    uint8_t high = ReadNibble() & 0x0F;
+    return static_cast<uint8_t>(low | (high << 4));
+}
+
+void FlashReset(int lane) {
+    LaneWrite(lane, 0x5555, 0xAA);
+    LaneWrite(lane, 0x2AAA, 0x55);
+    LaneWrite(lane, 0x5555, 0xF0);
+}
+void FlashResetBoth() {
+    FlashReset(0);
+    FlashReset(1);
+}
+
+bool EraseAndWait(int lane, int timeoutMs) {
+    for (auto [a, d] : {std::pair<uint16_t, uint8_t>{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80}, {0x5555, 0xAA},
+                        {0x2AAA, 0x55}, {0x5555, 0x10}})
+        LaneWrite(lane, a, d);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (LaneRead(lane, 0x5555) == 0xFF) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int32_t ProgramFlash(int32_t address, int32_t words, const uint8_t* data) {
+    int32_t piece = OnAdaptor() ? kFlashPieceAdaptor : kFlashPieceDriver;
+    for (int32_t done = 0; done < words; done += piece) {
+        int32_t n = std::min(piece, words - done);
+        int32_t at = address + done;
+        if (OnAdaptor()) {
+            Send(0x17, BlockPacket(0x17, static_cast<uint16_t>(at), data + 2 * done, 2 * static_cast<size_t>(n)));
+        } else {
+            std::vector<uint8_t> in;
+            Put16(&in, static_cast<uint32_t>(at));
+            Put32(&in, static_cast<uint32_t>(n));
+            in.insert(in.end(), data + 2 * done, data + 2 * (done + n));
+            DriverRequest(kDrvProgramFlashBlock, in);
+        }
+        Progress(0, at, 0);
+    }
+    Progress(0, address + std::max(words, 1) - 1, 0);
+    return 1;
+}
+
+// The driver's auto-increment download: the ICE advances the address after each high byte.
+void AutoIncrementDownload(int space, int32_t address, int32_t words, const uint8_t* data) {
+    if (OnAdaptor()) {
+        Internal("_autoIncDL");
+        return;
+    }
+    WriteSys8(kSysAutoIncrement, 2);
+    std::vector<uint8_t> a;
+    Put32(&a, static_cast<uint32_t>(address));
+    DriverRequest(kDrvSetAddress, a);
+    for (int32_t i = 0; i < words; ++i) {
+        uint8_t low = data[2 * i], high = data[2 * i + 1];
+        if (i % 2000 == 0) Progress(0, i, low);
+        DriverRequest(kDrvSetControl, {static_cast<uint8_t>(space), 0, 0});
+        DriverRequest(kDrvSetData, {low, 0, 0, 0});
+        if (i % 2000 == 0) Progress(1, i, high);
+        DriverRequest(kDrvSetControl, {static_cast<uint8_t>(space), 1, 0});
+        DriverRequest(kDrvSetData, {high, 0, 0, 0});
+    }
+    Progress(0, words, 0);
+    WriteSys8(kSysAutoIncrement, 0);
+}
+
+int32_t SramDownload(int space, int32_t address, const uint8_t* data, int32_t words) {
+    if (OnAdaptor()) {
+        for (int32_t done = 0; done < words; done += kWriteCodePiece) {
+            int32_t n = std::min(kWriteCodePiece, words - done);
+            Send(0x13, BlockPacket(0x13, static_cast<uint16_t>(address + done), data + 2 * done, 2 * static_cast<size_t>(n)));
+            Progress(0, address + done + n, 0);
+        }
+        Progress(0, words, 0);
+        return 1;
+    }
+    const std::string& ini = Bound().settingsFile;
+    int32_t autoInc = ini.empty() ? 1 : plat::ini::GetInt(ini, "Download", "auto", 1);
+    if (autoInc && Bound().closeLcdSimulator) Bound().closeLcdSimulator();
+    int32_t level = ini.empty() ? -1 : plat::ini::GetInt(ini, "Download", "level", -1);
+    if (level == 0) {
+        if (autoInc)
+            AutoIncrementDownload(space, address, words, data);
+        else
+            WriteArray(space, static_cast<uint16_t>(address), data, words, 2);
+        return 1;
+    }
+    int32_t piece = level < 0 ? std::max(words, 1) : level * 1000;
+    for (int32_t done = 0; done < words; done += piece) {
+        int32_t n = std::min(piece, words - done);
+        std::vector<uint8_t> in;
+        Put16(&in, autoInc ? 1 : 0);
+        Put16(&in, static_cast<uint32_t>(space));
+        Put16(&in, static_cast<uint32_t>(address + done));
+        Put32(&in, static_cast<uint32_t>(n));
+        in.insert(in.end(), data + 2 * done, data + 2 * (done + n));
+        DriverRequest(kDrvWriteSramBlock, in);
+        Progress(0, address + done, 0);
+    }
+    Progress(0, words, 0);
+    return 1;
+}
+
+bool SramProbe() {
+    int32_t saved = ReadCode(0);
+    for (int32_t pattern : {0x5555, 0xAAAA}) {
+        bool ok = false;
+        for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+            uint8_t w[2] = {Lo(pattern), Hi(pattern)};
+            WriteUnit(kCode, 0, w, 2);
+            uint8_t r[2] = {};
+            ReadUnit(kCode, 0, r, 2);
+            ok = (r[0] | (r[1] << 8)) == pattern;
+        }
+        if (!ok) return false;
+    }
+    uint8_t w[2] = {Lo(static_cast<uint32_t>(saved)), Hi(static_cast<uint32_t>(saved))};
+    WriteUnit(kCode, 0, w, 2);
+    return true;
+}
+
+} // namespace
+
+Bindings& Bound() {
+    static Bindings b;
+    return b;
+}
+
+int32_t Kind() { return Bound().kind ? Bound().kind() : hw::kKindFtdi; }
+
+int32_t ReadByte(int space, uint16_t address, int index) {
+    if (!OnAdaptor()) return DriverReadByte(space, address, index);
+    uint8_t b[256] = {};
+    switch (space) {
+    case kCode:
+        if (!Ask(static_cast<uint16_t>(0x1001 + index), ListPacket(static_cast<uint16_t>(0x1001 + index), address, {}),
+                 1, b))
+            return 0;
+        return b[0];
+    case kData:
+        return Ask(0x1004, ListPacket(0x1004, address, {}), 1, b) ? b[0] : 0;
+    case kSystem:
+        if (index < 0 || index > 254) return 0;
+        return Ask(0x1008, ListPacket(0x1008, address, {static_cast<uint8_t>(index + 1)}), index + 1, b) ? b[index] : 0;
+    default:
+        Internal("ReadByte:Trace Space!");
+        return 0;
+    }
+}
+
+int32_t WriteByte(int space, uint16_t address, uint8_t value, int index) {
+    if (!OnAdaptor()) return DriverWriteByte(space, address, value, index);
+    switch (space) {
+    case kCode:
+        return Send(static_cast<uint16_t>(0x11 + index), ListPacket(static_cast<uint16_t>(0x11 + index), address, {value}));
+    case kData:
+        return Send(0x18, ListPacket(0x18, address, {value}));
+    case kSystem:
+        return Send(0x1C, ListPacket(0x1C, address, {1, value}));
+    default:
+        Internal("WriteByte:Trace Space!");
+        return 0;
+    }
+}
+
+int32_t ReadUnit(int space, uint16_t address, uint8_t* buffer, int n) {
+    if (n <= 0) return 1;
+    if (!OnAdaptor()) {
+        for (int i = 0; i < n; ++i) buffer[i] = static_cast<uint8_t>(DriverReadByte(space, address, i));
+        return 1;
+    }
+    static const uint16_t kCodes[4] = {0x1000, 0x1004, 0x1006, 0x1008};
+    if (space < 0 || space > 3) return 0;
+    uint16_t code = kCodes[space];
+    std::vector<uint8_t> p = space == kSystem ? ListPacket(code, address, {static_cast<uint8_t>(n)})
+                                              : ListPacket(code, address, {});
+    return Ask(code, p, static_cast<size_t>(n), buffer);
+}
+
+int32_t WriteUnit(int space, uint16_t address, const uint8_t* data, int n) {
+    if (!OnAdaptor()) {
+        int32_t ok = 1;
+        for (int i = 0; i < n; ++i) ok &= DriverWriteByte(space, address, data[i], i);
+        return ok;
+    }
+    static const uint16_t kCodes[4] = {0x10, 0x18, 0x1A, 0x1C};
+    if (space < 0 || space > 3) return 0;
+    return Send(kCodes[space], BlockPacket(kCodes[space], address, data, static_cast<size_t>(n), space == kSystem ? n : -1));
+}
+
+int32_t ReadArray(int space, uint16_t address, uint8_t* buffer, int32_t count, int unit) {
+    if (space < 0 || space > 3) return space;
+    if (count <= 0) return 1;
+    if (!OnAdaptor()) {
+        for (int32_t i = 0; i < count; ++i)
+            ReadUnit(space, static_cast<uint16_t>(address + i), buffer + static_cast<size_t>(i) * unit, unit);
+        return 1;
+    }
+    auto pieces = [&](uint16_t code, int32_t largest) {
+        int32_t ok = 1;
+        for (int32_t done = 0; done < count; done += largest) {
+            int32_t n = std::min(largest, count - done);
+            ok &= Ask(code, ListPacket(code, static_cast<uint16_t>(address + done), {Lo(n), Hi(n)}),
+                      static_cast<size_t>(n) * unit, buffer + static_cast<size_t>(done) * unit);
+        }
+        return ok;
+    };
+    switch (space) {
+    case kCode:
+        return pieces(0x1003, kReadCodePiece);
+    case kData:
+        return Ask(0x1005, ListPacket(0x1005, address, {Lo(count), Hi(count)}), static_cast<size_t>(count) * unit, buffer);
+    case kTrace:
+        return pieces(0x1007, kReadTracePiece);
+    default:
+        return Ask(0x1009, ListPacket(0x1009, address, {static_cast<uint8_t>(unit), Lo(count), Hi(count)}),
+                   static_cast<size_t>(count) * unit, buffer);
+    }
+}
+
+int32_t WriteArray(int space, uint16_t address, const uint8_t* data, int32_t count, int unit) {
+    if (space < 0 || space > 3) return space;
+    if (!OnAdaptor()) {
+        int32_t result = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (i % 1000 == 0) result = Progress(0, i, 0);
+            WriteUnit(space, static_cast<uint16_t>(address + i), data + static_cast<size_t>(i) * unit, unit);
+        }
+        if (count > 0) result = Progress(0, count, 0);
+        return gProgress ? result : 0;
+    }
+    size_t bytes = static_cast<size_t>(std::max(count, 0)) * unit;
+    switch (space) {
+    case kCode: {
+        int32_t ok = 1;
+        for (int32_t done = 0; done < count; done += kWriteCodePiece) {
+            int32_t n = std::min(kWriteCodePiece, count - done);
+            ok &= Send(0x13, BlockPacket(0x13, static_cast<uint16_t>(address + done), data + static_cast<size_t>(done) * unit,
+                                         static_cast<size_t>(n) * unit));
+        }
+        return ok;
+    }
+    case kData:
+        return Send(0x19, BlockPacket(0x19, address, data, bytes));
+    case kTrace:
+        return Send(0x1B, BlockPacket(0x1B, address, data, bytes));
+    default:
+        return Send(0x1E, BlockPacket(0x1E, address, data, bytes, unit));
+    }
+}
+
+int32_t LongCommand(uint16_t number) {
+    if (OnAdaptor()) return Send(0x1D, ListPacket(0x1D, number, {1}));
+    std::vector<uint8_t> in;
+    Put32(&in, number);
+    if (DriverRequest(kDrvLongCommand, in)) return 1;
+    plat::DebugOutput("VxD long command error!");
+    return 0;
+}
+
+int32_t SetConnectionSpeed(int32_t speed) {
+    if (OnAdaptor()) {
+        Internal("SetConnectionSpeed");
+        return 0;
+    }
+    return DriverRequest(kDrvSetLinkSpeed, {static_cast<uint8_t>(speed)}) ? 1 : 0;
+}
+
+int32_t ReadSys8(uint16_t address) { return ReadByte(kSystem, address, 0); }
+int32_t WriteSys8(uint16_t address, int32_t value) { return WriteByte(kSystem, address, static_cast<uint8_t>(value), 0); }
+int32_t ReadSys16(uint16_t address) {
+    uint8_t b[2] = {};
+    ReadUnit(kSystem, address, b, 2);
+    return b[0] | (b[1] << 8);
+}
+int32_t WriteSys16(uint16_t address, int32_t value) {
+    uint8_t b[2] = {Lo(static_cast<uint32_t>(value)), Hi(static_cast<uint32_t>(value))};
+    return WriteUnit(kSystem, address, b, 2);
+}
+
+int32_t ReadPc() {
+    if (OnAdaptor()) {
+        uint8_t b[2] = {};
+        if (!Ask(0x1021, ShortPacket(0x1021), 2, b)) return 0;
+        return b[0] | (b[1] << 8);
+    }
+    return (ReadSys8(kSysPcHigh) << 8) | ReadByte(kData, 6, 0);
+}
+
+int32_t Jump(int32_t pc) {
+    WriteByte(kData, 6, Lo(static_cast<uint32_t>(pc)), 0);
+    return WriteSys8(kSysPcHigh, Hi(static_cast<uint32_t>(pc)));
+}
+
+int32_t WritePrefetchedPc(int32_t pc) { return WriteSys16(kSysPrefetchedPc, pc); }
+
+int32_t EmuStart() { return WriteSys8(kSysEmuStart, 0xFF); }
+int32_t EmuStop() { return LongCommand(kStopEmulation); }
+
+int32_t Step() {
+    if (OnAdaptor()) {
+        uint8_t b[2] = {};
+        if (!Ask(0x1022, ShortPacket(0x1022), 2, b)) return 0;
+        return b[0] | (b[1] << 8);
+    }
+    LongCommand(kOneStep);
+    return ReadPc();
+}
+
+namespace {
+int32_t ResetWith(uint16_t command) {
+    EmuStop();
+    for (int32_t board = 0; board < 4; ++board) {
+        int32_t type = ReadIoType(board), version = ReadIoVersion(board);
+        if (type == 'C' && version >= 2) continue;
+        if (Bound().resetHook && Bound().resetHook(type) == 0) continue;
+        BeginConfig();
+        WriteByte(kData, static_cast<uint16_t>(BoardBase(board) + 0x0F), 1, 0);
+        EndConfig();
+    }
+    return LongCommand(command);
+}
+} // namespace
+
+int32_t SwReset() { return ResetWith(kSoftwareReset); }
+int32_t PowerOnReset() { return ResetWith(kPowerOnReset); }
+
+int32_t BeginConfig() {
+    if (OnAdaptor()) return Send(0x31, ShortPacket(0x31));
+    return WriteSys8(kSysCoreControl, (ReadSys8(kSysCoreControl) & 7) | 4);
+}
+
+int32_t EndConfig() {
+    if (OnAdaptor()) return Send(0x32, ShortPacket(0x32));
+    return WriteSys8(kSysCoreControl, (ReadSys8(kSysCoreControl) & 7) & 0xFB);
+}
+
+int32_t ReadIoType(int32_t board) {
+    BeginConfig();
+    WriteByte(kData, 0xFFFF, 0xFF, 0);
+    int32_t t = ReadByte(kData, BoardBase(board), 0);
+    EndConfig();
+    return t == 0x1F || t == 0x9F || t == 0xFF ? 0 : t;
+}
+
+int32_t ReadIoVersion(int32_t board) {
+    BeginConfig();
+    WriteByte(kData, 0xFFFF, 0xFF, 0);
+    int32_t v = ReadByte(kData, static_cast<uint16_t>(BoardBase(board) + 1), 0);
+    EndConfig();
+    return v == 0x1F || v == 0x9F ? 0 : v;
+}
+
+int32_t ReadIoOption(int32_t board, int32_t length, uint8_t* buffer) {
+    BeginConfig();
+    int32_t r = ReadArray(kData, BoardBase(board), buffer, length, 1);
+    EndConfig();
+    return r;
+}
+
+int32_t WriteIoOption(int32_t board, int32_t length, const uint8_t* record) {
+    int32_t type = ReadIoType(board);
+    uint16_t b = BoardBase(board);
+    BeginConfig();
+    WriteByte(kData, static_cast<uint16_t>(b + 2), 0, 0);
+    if (length > 144) {
+        WriteByte(kData, static_cast<uint16_t>(b + 0x0D), 0, 0);
+        WriteArray(kData, static_cast<uint16_t>(b + 0x10), record + 16, 112, 1);
+        WriteByte(kData, static_cast<uint16_t>(b + 0x0D), 1, 0);
+        WriteArray(kData, static_cast<uint16_t>(b + 0x10), record + 144, length - 144, 1);
+        WriteArray(kData, b, record + 128, 5, 1);
+        WriteByte(kData, static_cast<uint16_t>(b + 0x0D), 0, 0);
+    } else if (length > 16) {
+        WriteArray(kData, static_cast<uint16_t>(b + 0x10), record + 16, length - 16, 1);
+    }
+    if (length > 6) WriteArray(kData, static_cast<uint16_t>(b + 6), record + 6, length <= 14 ? length - 6 : 9, 1);
+    if (length > 0) WriteArray(kData, b, record, std::min(length, 5), 1);
+    WriteByte(kData, static_cast<uint16_t>(b + 5), board == 2 && type == 'B' && length > 5 ? record[5] : 0, 0);
+    return EndConfig();
+}
+
+int32_t ReadRscOption(int32_t length, uint8_t* buffer) {
+    length = std::clamp(length, 0, 32);
+    if (OnAdaptor()) return AdaptorExchange(0x1023, ListPacket(0x1023, static_cast<uint16_t>(length), {}), 0xC3, buffer,
+                                            static_cast<size_t>(length));
+    BeginConfig();
+    int32_t r = ReadArray(kData, kResourceOptions, buffer, length, 1);
+    EndConfig();
+    return r;
+}
+
+int32_t WriteRscOption(int32_t length, const uint8_t* block) {
+    length = std::clamp(length, 0, 32);
+    if (OnAdaptor()) {
+        uint8_t b[32] = {};
+        std::memcpy(b, block, static_cast<size_t>(length));
+        // The block's first two bytes travel in the address field.
+        return Send(0x33, BlockPacket(0x33, static_cast<uint16_t>(b[0] | (b[1] << 8)), b + 2,
+                                      static_cast<size_t>(std::max(length - 2, 0))));
+    }
+    BeginConfig();
+    int32_t r = WriteArray(kData, kResourceOptions, block, length, 1);
+    EndConfig();
+    return r;
+}
+
+int32_t ReadIdVersion(hw::IceIdVersion* out) {
+    std::memset(out, 0, sizeof *out);
+    if (OnAdaptor())
+        return AdaptorExchange(0x1024, ShortPacket(0x1024), 0xC4, reinterpret_cast<uint8_t*>(out), sizeof *out);
+    out->coreType = static_cast<uint8_t>(ReadSys8(kSysCoreType));
+    out->coreVersion = static_cast<uint8_t>(ReadSys8(kSysCoreVersion));
+    out->traceType = static_cast<uint8_t>(ReadSys8(kSysTraceType));
+    out->traceVersion = static_cast<uint8_t>(ReadSys8(kSysTraceVersion));
+    for (int b = 0; b < 4; ++b) {
+        out->ioBoard[b].type = static_cast<uint8_t>(ReadIoType(b));
+        out->ioBoard[b].version = static_cast<uint8_t>(ReadIoVersion(b));
+    }
+    return 1;
+}
+
+bool Alive() {
+    if (OnAdaptor()) {
+        hw::IceConnectStatus s{};
+        return ReadConnectStatus(&s) != 0;
+    }
+    return ReadSys8(kSysCoreType) == hw::kLiveCoreType && ReadSys8(kSysTraceType) == hw::kLiveTraceType;
+}
+
+int32_t ReadConnectStatus(hw::IceConnectStatus* out) {
+    if (OnAdaptor()) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::memset(out, 0, sizeof *out);
+            int32_t r = AdaptorExchange(0x1020, ShortPacket(0x1020), 0xC0, reinterpret_cast<uint8_t*>(out), sizeof *out);
+            if (r && out->coreType == hw::kLiveCoreType && out->traceType == hw::kLiveTraceType) return 1;
+        }
+        return 0;
+    }
+    out->coreType = static_cast<uint8_t>(ReadSys8(kSysCoreType));
+    out->coreVersion = static_cast<uint8_t>(ReadSys8(kSysCoreVersion));
+    out->ucStatus = static_cast<uint8_t>(ReadSys8(kSysUcStatus));
+    out->traceType = static_cast<uint8_t>(ReadSys8(kSysTraceType));
+    out->traceVersion = static_cast<uint8_t>(ReadSys8(kSysTraceVersion));
+    out->controlPort = static_cast<uint8_t>(ReadSys8(kSysControlPort));
+    out->traceStatus = static_cast<uint8_t>(ReadSys8(kSysTraceStatus));
+    return out->coreType == hw::kLiveCoreType && out->traceType == hw::kLiveTraceType ? 1 : 0;
+}
+
+int32_t ReadRam(int32_t address) { return ReadByte(kData, static_cast<uint16_t>(address), 0); }
+int32_t ModifyRam(int32_t address, int32_t value) {
+    return WriteByte(kData, static_cast<uint16_t>(address), static_cast<uint8_t>(value), 0);
+}
+
+int32_t ReadStack(int32_t level) {
+    uint8_t b[2] = {};
+    ReadUnit(kSystem, static_cast<uint16_t>(kSysStack + level), b, 2);
+    return b[0] | (b[1] << 8);
+}
+int32_t WriteStack(int32_t level, int32_t word) { return WriteSys16(static_cast<uint16_t>(kSysStack + level), word); }
+
+int32_t ReadTraceBuffer(int32_t index, int32_t count, uint8_t* buffer) {
+    return ReadArray(kTrace, static_cast<uint16_t>(index), buffer, count, hw::kTraceRecordSize);
+}
+int32_t WriteTraceBuffer(int32_t index, int32_t count, const uint8_t* data) {
+    return WriteArray(kTrace, static_cast<uint16_t>(index), data, count, hw::kTraceRecordSize);
+}
+
+int32_t ReadRegister10(uint16_t address, char* reg) {
+    return ReadUnit(kSystem, address, reinterpret_cast<uint8_t*>(reg), hw::kBreakRegisterSize);
+}
+int32_t WriteRegister10(uint16_t address, const char* reg) {
+    return WriteUnit(kSystem, address, reinterpret_cast<const uint8_t*>(reg), hw::kBreakRegisterSize);
+}
+
+int32_t SetBreakpointCommand(int32_t n, int32_t condition, int32_t enabled, const char* reg) {
+    std::vector<uint8_t> data = {static_cast<uint8_t>(enabled)};
+    data.insert(data.end(), reg, reg + hw::kBreakRegisterSize);
+    return Send(0x30, BlockPacket(0x30, static_cast<uint16_t>(((condition & 0xFF) << 8) | (n & 0xFF)), data.data(),
+                                  data.size()));
+}
+
+int32_t GetRomType() { return SramProbe() ? 0 : 1; }
+
+int32_t ReadCode(int32_t address) {
+    uint8_t b[2] = {};
+    ReadUnit(kCode, static_cast<uint16_t>(address), b, 2);
+    return b[0] | (b[1] << 8);
+}
+
+int32_t WriteCode(int32_t address, int32_t word) {
+    uint16_t a = static_cast<uint16_t>(address);
+    uint8_t lo = Lo(static_cast<uint32_t>(word)), hi = Hi(static_cast<uint32_t>(word));
+    if (GetRomType() == 0) {
+        uint8_t b[2] = {lo, hi};
+        return WriteUnit(kCode, a, b, 2);
+    }
+    if (OnAdaptor()) return Send(0x14, ListPacket(0x14, a, {lo, hi}));
+    std::vector<uint8_t> in;
+    Put16(&in, a);
+    Put16(&in, static_cast<uint32_t>(word));
+    return DriverRequest(kDrvWriteProgramWord, in) ? 1 : 0;
+}
+
+void UpLoad(int32_t words, uint8_t* buffer) {
+    if (GetRomType() == 1) FlashResetBoth();
+    ReadArray(kCode, 0, buffer, words, 2);
+}
+
+int32_t DownLoad(int32_t words, const uint8_t* image) {
+    EmuStop();
+    if (GetRomType() == 0) {
+        SramDownload(kCode, 0, image, words);
+        return 1;
+    }
+    if (!EraseAndWait(0, kEraseTimeoutMs) || !EraseAndWait(1, kEraseTimeoutMs)) return 0;
+    int32_t r = ProgramFlash(0, words, image);
+    FlashResetBoth();
+    return r;
+}
+
+int32_t StandAlone(const uint8_t* image) {
+    if (GetRomType() == 0) {
+        SramDownload(kCode, 0xFE00, image, 512);
+        return 1;
+    }
+    return ProgramFlash(0xFE00, 512, image);
+}
+
+int32_t EraseFlashRom() {
+    bool ok = EraseAndWait(0, kEraseTimeoutMs) && EraseAndWait(1, kEraseTimeoutMs);
+    FlashResetBoth();
+    return ok ? 1 : 0;
+}
+
+int32_t DownloadFlashRom(int32_t address, int32_t words, const uint8_t* data) { return ProgramFlash(address, words, data); }
+
+int32_t DownloadSramRom(int32_t address, int32_t words, const uint8_t* data) {
+    SramDownload(kCode, address, data, words);
+    return 1;
+}
+
+int32_t TestRom() { return WriteCode(1023, 0x3456); }
+
+int32_t WriteSerialData(int32_t address, int32_t length, const uint8_t* data) {
+    if (!OnAdaptor()) {
+        for (int32_t i = 0; i < length; ++i) WriteByte(kData, static_cast<uint16_t>(address), data[i], 0);
+        return 1;
+    }
+    int32_t ok = 1;
+    for (int32_t done = 0; done < length; done += 65530) {
+        int32_t n = std::min(65530, length - done);
+        ok &= Send(0x34, BlockPacket(0x34, static_cast<uint16_t>(address), data + done, static_cast<size_t>(n)));
+    }
+    return ok;
+}
+
+int32_t ReadSerialData(int32_t address, int32_t length, uint8_t* buffer) {
+    if (!OnAdaptor()) {
+        for (int32_t i = 0; i < length; ++i) buffer[i] = static_cast<uint8_t>(ReadByte(kData, static_cast<uint16_t>(address), 0));
+        return 1;
+    }
+    int32_t ok = 1;
+    for (int32_t done = 0; done < length; done += 0xFFFC) {
+        int32_t n = std::min(0xFFFC, length - done);
+        ok &= AdaptorExchange(0x1025, ListPacket(0x1025, static_cast<uint16_t>(address), {Lo(n), Hi(n)}), 0xC5,
+                              buffer + done, static_cast<size_t>(n));
+    }
+    return ok;
+}
+
+int32_t ReadCableVersion(char* version) {
+    uint8_t b[2] = {};
+    int32_t r = AdaptorExchange(0x1050, ShortPacket(0x1050), 0xD0, b, 2);
+    if (version) *version = r ? static_cast<char>(b[1]) : 0;
+    return r;
+}
+
+hw::ProgressCallback RegisterProgress(int32_t id, hw::ProgressCallback callback) {
+    gProgressId = id & 0xFFFF;
+    gProgress = callback;
+    return callback;
+}
+
+int32_t UnregisterProgress() {
+    gProgress = nullptr;
+    gProgressId = 0;
+    return 0;
+}
+
+} // namespace iceport::classic

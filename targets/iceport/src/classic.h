@@ -1,0 +1,119 @@
+// The classic ICE's operations: its registers, memories (program, data, trace, system), program
+// memory in flash or SRAM, run control, configuration mode with the I/O boards and the resource
+// options. Each one picks its transport by the connection kind: kind 2 the FTDI adaptor, any
+// other the kernel driver.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hardware/icerecords.h"
+#include "hardware/iceport.h"
+#include "hardware/machine.h"
+
+namespace iceport::classic {
+
+enum Space : int { kCode = 0, kData = 1, kTrace = 2, kSystem = 3 };
+
+// Where the operations learn the connection kind, the settings file ([Download] auto and level)
+// and the board power-on-reset hook; the frame binds them at load.
+struct Bindings {
+    int32_t (*kind)() = nullptr;
+    std::string settingsFile;
+    // The board reset hook (evboot): 0 keeps a board of that type from being reset.
+    int (*resetHook)(int key) = nullptr;
+    // Called before a driver SRAM download with [Download] auto set.
+    void (*closeLcdSimulator)() = nullptr;
+};
+Bindings& Bound();
+int32_t Kind();
+
+// --- primitives: a unit of n bytes is n accesses with index 0..n-1 on the driver ---
+int32_t ReadByte(int space, uint16_t address, int index);  // the byte, 0 when nothing answered
+int32_t WriteByte(int space, uint16_t address, uint8_t value, int index);
+int32_t ReadUnit(int space, uint16_t address, uint8_t* buffer, int n);
+int32_t WriteUnit(int space, uint16_t address, const uint8_t* data, int n);
+int32_t ReadArray(int space, uint16_t address, uint8_t* buffer, int32_t count, int unit);
+int32_t WriteArray(int space, uint16_t address, const uint8_t* data, int32_t count, int unit);
+int32_t LongCommand(uint16_t number);
+int32_t SetConnectionSpeed(int32_t speed);
+
+enum LongCommandNumber : uint16_t { kSoftwareReset = 96, kStopEmulation = 98, kOneStep = 99, kPowerOnReset = 102 };
+
+// --- registers ---
+int32_t ReadSys8(uint16_t address);
+int32_t WriteSys8(uint16_t address, int32_t value);
+int32_t ReadSys16(uint16_t address);
+int32_t WriteSys16(uint16_t address, int32_t value);
+
+int32_t ReadPc();
+int32_t Jump(int32_t pc);
+int32_t WritePrefetchedPc(int32_t pc);
+int32_t EmuStart();
+int32_t EmuStop();
+int32_t Step();
+int32_t SwReset();
+int32_t PowerOnReset();
+int32_t BeginConfig();
+int32_t EndConfig();
+int32_t ReadIoType(int32_t board);
+int32_t ReadIoVersion(int32_t board);
+int32_t ReadIoOption(int32_t board, int32_t length, uint8_t* buffer);
+int32_t WriteIoOption(int32_t board, int32_t length, const uint8_t* record);
+int32_t ReadRscOption(int32_t length, uint8_t* buffer);
+int32_t WriteRscOption(int32_t length, const uint8_t* block);
+int32_t ReadIdVersion(hw::IceIdVersion* out);
+int32_t ReadConnectStatus(hw::IceConnectStatus* out);
+// The live-ICE test: core type 0x80 and trace type 0xA0.
+bool Alive();
+
+int32_t ReadRam(int32_t address);
+int32_t ModifyRam(int32_t address, int32_t value);
+int32_t ReadStack(int32_t level);
+int32_t WriteStack(int32_t level, int32_t word);
+int32_t ReadTraceBuffer(int32_t index, int32_t count, uint8_t* buffer);
+int32_t WriteTraceBuffer(int32_t index, int32_t count, const uint8_t* data);
+int32_t ReadRegister10(uint16_t address, char* reg);
+int32_t WriteRegister10(uint16_t address, const char* reg);
+int32_t SetBreakpointCommand(int32_t n, int32_t condition, int32_t enabled, const char* reg);
+
+// --- program memory ---
+int32_t GetRomType();
+int32_t ReadCode(int32_t address);
+int32_t WriteCode(int32_t address, int32_t word);
+void UpLoad(int32_t words, uint8_t* buffer);
+int32_t DownLoad(int32_t words, const uint8_t* image);
+int32_t StandAlone(const uint8_t* image);
+int32_t EraseFlashRom();
+int32_t DownloadFlashRom(int32_t address, int32_t words, const uint8_t* data);
+int32_t DownloadSramRom(int32_t address, int32_t words, const uint8_t* data);
+int32_t TestRom();
+
+int32_t WriteSerialData(int32_t address, int32_t length, const uint8_t* data);
+int32_t ReadSerialData(int32_t address, int32_t length, uint8_t* buffer);
+int32_t ReadCableVersion(char* version);
+
+// The process's progress callback.
+hw::ProgressCallback RegisterProgress(int32_t id, hw::ProgressCallback callback);
+int32_t UnregisterProgress();
+
+// System-space addresses.
+inline constexpr uint16_t kSysCoreType = 0, kSysCoreVersion = 1, kSysUcStatus = 2, kSysCoreControl = 3,
+                          kSysPcHigh = 4, kSysStackPointer = 5, kSysExtData = 6, kSysExecInst = 8,
+                          kSysCycleCount = 11, kSysCycleStatus = 13, kSysAutoIncrement = 16, kSysStack = 32,
+                          kSysEmuStart = 97, kSysTraceStart = 100, kSysTraceStop = 101, kSysClearRecordPoint = 103,
+                          kSysClearTraceCounter = 104, kSysPrefetchedPc = 105, kSysBreakControl = 0x160,
+                          kSysBreakStatus = 0x161, kSysTraceType = 0xA00, kSysTraceVersion = 0xA01,
+                          kSysControlPort = 0xA02, kSysTraceMode = 0xA10, kSysTraceControl = 0xA11,
+                          kSysTraceQSetFlag = 0xA13, kSysTraceStatus = 0xA15, kSysTracePointer = 0xA16,
+                          kSysTraceLoop = 0xA18, kSysTraceException = 0xA1A, kSysTraceDepth = 0xA1C,
+                          kSysTraceCount = 0xA1E;
+inline constexpr uint16_t BreakRegisterAddress(int32_t n) { return static_cast<uint16_t>((n | 0x10) * 16); }
+inline constexpr uint16_t TraceBreakRegisterAddress(int32_t n) { return static_cast<uint16_t>((n + 163) * 16); }
+inline constexpr uint16_t TraceQualifyRegisterAddress(int32_t n) { return static_cast<uint16_t>((n | 0xB0) * 16); }
+inline constexpr uint16_t BoardBase(int32_t board) {
+    return static_cast<uint16_t>(0x1C80 + 0x100 * (board >= 1 && board <= 3 ? board : 0));
+}
+inline constexpr uint16_t kResourceOptions = 0x1F60;
+
+} // namespace iceport::classic

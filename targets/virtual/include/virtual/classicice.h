@@ -1,0 +1,145 @@
+// A software model of the classic ICE: it answers the FTDI adaptor's packets and the kernel
+// driver's requests byte for byte, keeps the ICE's program, data, trace and system spaces, and
+// runs the simulator core behind them. It checks every packet strictly (command byte, length,
+// shape, limits, the pause after a long command, one packet per transaction) and records what
+// it received, so that tests see the exact wire traffic; faults can be injected.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links.h"
+#include "simcore/chip.h"
+
+namespace simcore {
+class Core;
+}
+
+namespace virt {
+
+enum class Fault {
+    None,
+    Disconnect,   // the device is not there: opening it fails
+    Timeout,      // the packet is taken but no reply comes
+    BadChecksum,  // the reply arrives corrupted (its marker does not match)
+    Busy,         // the device refuses the packet
+};
+// "disconnect", "timeout", "checksum", "busy"; nullopt for any other text.
+std::optional<Fault> ParseFault(const std::string& text);
+
+struct Packet {
+    std::vector<uint8_t> bytes;
+    std::chrono::steady_clock::time_point at;
+};
+
+struct DriverCall {
+    uint32_t code;
+    std::vector<uint8_t> in;
+};
+
+class ClassicIce {
+public:
+    // Without a chip the ICE keeps its spaces but runs nothing.
+    explicit ClassicIce(std::optional<simcore::ChipModel> chip = std::nullopt);
+    ~ClassicIce();
+    ClassicIce(const ClassicIce&) = delete;
+    ClassicIce& operator=(const ClassicIce&) = delete;
+
+    // One adaptor transaction's link; nullptr when disconnected.
+    std::unique_ptr<plat::ByteLink> OpenAdaptor();
+    // The kernel driver's device.
+    std::unique_ptr<plat::DriverLink> OpenDriver();
+
+    // The fault for the next `count` transactions (negative: until cleared).
+    void InjectFault(Fault fault, int count = -1);
+    // Also reads QXVICE_FAULT at each transaction when set (for a normal run).
+    void FollowEnvironment(bool on) { followEnvironment_ = on; }
+
+    std::vector<Packet> Packets();
+    std::vector<DriverCall> DriverCalls();
+    void ClearRecords();
+    // What the strict checks found, one line each.
+    std::vector<std::string> Violations();
+
+    // --- the ICE's hardware, for tests ---
+    void SetBoard(int board, uint8_t type, uint8_t version);
+    void SetFlashProgramMemory(bool flash) { flash_ = flash; }
+    uint16_t CodeWord(uint32_t address);
+    uint8_t DataByte(uint32_t address);
+    uint8_t ConfigByte(uint32_t address);
+    bool Running() const { return running_; }
+    int boardResets(int board) const { return boardResets_[board & 3]; }
+
+    // Called by the links.
+    bool TakePacket(const uint8_t* data, size_t size, std::vector<uint8_t>* reply, bool* replyExpected);
+    bool DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, uint32_t* returned);
+    Fault BeginTransaction();
+    bool TransactionFaulted(Fault f) const { return transactionFault_ == f; }
+
+private:
+    void Violation(const std::string& text);
+    uint8_t SysRead(uint16_t address, int index);
+    void SysWrite(uint16_t address, uint8_t value, int index);
+    uint8_t DataRead(uint16_t address);
+    void DataWrite(uint16_t address, uint8_t value);
+    uint8_t CodeRead(uint16_t address, int lane);
+    void CodeWrite(uint16_t address, int lane, uint8_t value);
+    void LaneCycle(int lane, uint16_t address, uint8_t value);
+    void FlashProgramWord(uint16_t address, uint16_t word);
+    uint8_t* TraceByte(uint16_t index, int i);
+    void Long(uint16_t number);
+    void ApplyBreaks();
+    void Halt();
+    void Start();
+    uint16_t RawPc();
+    void SetRawPc(uint16_t raw);
+    void SyncCode(uint16_t address);
+    void StepOne();
+
+    std::mutex mu_;
+    std::unique_ptr<simcore::Core> core_;
+    std::vector<uint16_t> code_;
+    std::vector<uint8_t> data_, config_, trace_;
+    uint8_t sys_[0x1000] = {};
+    uint8_t pcLowLatch_ = 0;
+    uint16_t extData_ = 0, execInst_ = 0, prefetched_ = 0;
+    uint64_t cycleBase_ = 0;
+    bool flash_ = false;
+    struct Lane {
+        int step = 0;
+        bool program = false;
+    } lanes_[2];
+    int boardResets_[4] = {};
+    uint16_t drvAddress = 0;  // the driver's set address, set control
+    uint8_t drvSpace = 0, drvLane = 0, drvNibble = 0;
+
+    std::thread runner_;
+    std::atomic<bool> stop_{false}, running_{false};
+
+    std::vector<Packet> packets_;
+    std::vector<DriverCall> calls_;
+    std::vector<std::string> violations_;
+    std::chrono::steady_clock::time_point quietUntil_{};
+    Fault fault_ = Fault::None;
+    int faultCount_ = 0;
+    Fault transactionFault_ = Fault::None;
+    bool followEnvironment_ = false;
+};
+
+// Attaches the ICE as the FTDI adaptor "Varnel USB ICE Adaptor" and as the kernel driver
+// "Kernex6" of this process (nullptr detaches both).
+void AttachClassicIce(const std::shared_ptr<ClassicIce>& ice);
+
+// QXVICE=<chip> attaches a classic ICE that simulates that chip (its files found along QXCFG,
+// then in `chipDir`); QXVICE_FAULT then injects a fault into each transaction while it is set.
+// False when the variable is not set or the chip cannot be read (said on standard error).
+bool AttachClassicIceFromEnvironment(const std::string& chipDir);
+
+} // namespace virt

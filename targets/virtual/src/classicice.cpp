@@ -1,0 +1,789 @@
+#include "virtual/classicice.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "simcore/core.h"
+
+namespace virt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kNtBase = 0x90062400;
+constexpr uint16_t kBoardBase[4] = {0x1C80, 0x1D80, 0x1E80, 0x1F80};
+constexpr uint32_t kTraceRecords = 8192;
+constexpr uint64_t kRunSlice = 20000;  // cycles the run thread runs before it lets a request in
+constexpr auto kLongCommandPause = std::chrono::milliseconds(100);
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) { return U16(p) | (static_cast<uint32_t>(U16(p + 2)) << 16); }
+
+class AdaptorLink : public plat::ByteLink {
+public:
+    explicit AdaptorLink(ClassicIce* ice) : ice_(ice) {}
+    bool Write(const uint8_t* data, size_t size) override {
+        if (ice_->TransactionFaulted(Fault::Busy)) return false;
+        if (written_) {
+            // One packet per transaction: the reply of the first would be lost.
+            std::vector<uint8_t> ignored;
+            bool expected = false;
+            ice_->TakePacket(nullptr, 0, &ignored, &expected);
+            return true;
+        }
+        written_ = true;
+        bool expected = false;
+        ice_->TakePacket(data, size, &reply_, &expected);
+        if (ice_->TransactionFaulted(Fault::Timeout)) reply_.clear();
+        if (ice_->TransactionFaulted(Fault::BadChecksum) && reply_.size() > 2) reply_[2] ^= 0x5A;
+        return true;
+    }
+    int Read(uint8_t* data, size_t size, int timeoutMs) override {
+        size_t n = std::min(size, reply_.size() - at_);
+        if (n) std::memcpy(data, reply_.data() + at_, n);
+        at_ += n;
+        // What is not there does not come: the caller's time-out passes first.
+        if (n < size && timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return static_cast<int>(n);
+    }
+
+private:
+    ClassicIce* ice_;
+    bool written_ = false;
+    std::vector<uint8_t> reply_;
+    size_t at_ = 0;
+};
+
+class DriverDevice : public plat::DriverLink {
+public:
+    explicit DriverDevice(ClassicIce* ice) : ice_(ice) {}
+    bool Request(uint32_t code, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
+                 uint32_t* returned) override {
+        Fault f = ice_->BeginTransaction();
+        if (f == Fault::Disconnect || f == Fault::Timeout || f == Fault::Busy) return false;
+        bool ok = ice_->DriverRequest(code, in, inSize, out, outSize, returned);
+        if (f == Fault::BadChecksum && out && outSize) out[0] ^= 0x5A;
+        return ok;
+    }
+
+private:
+    ClassicIce* ice_;
+};
+
+} // namespace
+
+std::optional<Fault> ParseFault(const std::string& text) {
+    if (text == "disconnect") return Fault::Disconnect;
+    if (text == "timeout") return Fault::Timeout;
+    if (text == "checksum") return Fault::BadChecksum;
+    if (text == "busy") return Fault::Busy;
+    return std::nullopt;
+}
+
+ClassicIce::ClassicIce(std::optional<simcore::ChipModel> chip)
+    : code_(0x10000, 0), data_(0x10000, 0), config_(0x10000, 0), trace_(kTraceRecords * 5, 0) {
+    if (chip) {
+        core_ = std::make_unique<simcore::Core>(std::move(*chip));
+        core_->PowerOnReset();
+    }
+    // No I/O boards: their type and version read as a missing board's.
+    for (uint16_t b : kBoardBase) config_[b] = config_[b + 1] = 0xFF;
+    std::memset(sys_ + 0xA1C, 3, 1);
+}
+
+ClassicIce::~ClassicIce() {
+    std::unique_lock<std::mutex> lk(mu_);
+    stop_ = true;
+    lk.unlock();
+    if (runner_.joinable()) runner_.join();
+}
+
+std::unique_ptr<plat::ByteLink> ClassicIce::OpenAdaptor() {
+    if (BeginTransaction() == Fault::Disconnect) return nullptr;
+    return std::make_unique<AdaptorLink>(this);
+}
+
+std::unique_ptr<plat::DriverLink> ClassicIce::OpenDriver() { return std::make_unique<DriverDevice>(this); }
+
+void ClassicIce::InjectFault(Fault fault, int count) {
+    std::lock_guard<std::mutex> g(mu_);
+    fault_ = fault;
+    faultCount_ = count;
+}
+
+Fault ClassicIce::BeginTransaction() {
+    std::lock_guard<std::mutex> g(mu_);
+    transactionFault_ = Fault::None;
+    if (fault_ != Fault::None && faultCount_ != 0) {
+        transactionFault_ = fault_;
+        if (faultCount_ > 0 && --faultCount_ == 0) fault_ = Fault::None;
+    } else if (followEnvironment_) {
+        const char* env = std::getenv("QXVICE_FAULT");
+        if (auto f = ParseFault(env ? env : "")) transactionFault_ = *f;
+    }
+    return transactionFault_;
+}
+
+std::vector<Packet> ClassicIce::Packets() {
+    std::lock_guard<std::mutex> g(mu_);
+    return packets_;
+}
+std::vector<DriverCall> ClassicIce::DriverCalls() {
+    std::lock_guard<std::mutex> g(mu_);
+    return calls_;
+}
+void ClassicIce::ClearRecords() {
+    std::lock_guard<std::mutex> g(mu_);
+    packets_.clear();
+    calls_.clear();
+    violations_.clear();
+}
+std::vector<std::string> ClassicIce::Violations() {
+    std::lock_guard<std::mutex> g(mu_);
+    return violations_;
+}
+
+void ClassicIce::SetBoard(int board, uint8_t type, uint8_t version) {
+    std::lock_guard<std::mutex> g(mu_);
+    config_[kBoardBase[board & 3]] = type;
+    config_[kBoardBase[board & 3] + 1] = version;
+}
+
+uint16_t ClassicIce::CodeWord(uint32_t address) {
+    std::lock_guard<std::mutex> g(mu_);
+    return code_[address & 0xFFFF];
+}
+uint8_t ClassicIce::DataByte(uint32_t address) {
+    std::lock_guard<std::mutex> g(mu_);
+    return core_ ? core_->ReadData(address & 0xFFFF) : data_[address & 0xFFFF];
+}
+uint8_t ClassicIce::ConfigByte(uint32_t address) {
+    std::lock_guard<std::mutex> g(mu_);
+    return config_[address & 0xFFFF];
+}
+
+void ClassicIce::Violation(const std::string& text) {
+    violations_.push_back(text);
+    std::fprintf(stderr, "virtual ICE: %s\n", text.c_str());
+}
+
+// --- program counter: the counter runs one ahead of the address and counts in its low 13 bits ---
+
+uint16_t ClassicIce::RawPc() {
+    if (!core_) return 0;
+    uint32_t pc = core_->pc();
+    return static_cast<uint16_t>((pc & ~0x1FFFu) | ((pc + 1) & 0x1FFF));
+}
+
+void ClassicIce::SetRawPc(uint16_t raw) {
+    if (!core_) return;
+    uint32_t rom = core_->chip().romWords;
+    uint32_t pc;
+    if (raw == 0 && rom <= 0x2000)
+        pc = rom - 1;
+    else if (raw % 0x2000)
+        pc = raw - 1u;
+    else if ((raw >> 13) == (rom >> 13))
+        pc = raw + (rom & 0x1FFF) - 1;
+    else
+        pc = raw + 0x1FFFu;
+    core_->SetPc(pc);
+}
+
+void ClassicIce::SyncCode(uint16_t address) {
+    if (core_ && address < core_->chip().romWords) core_->WriteCode(address, code_[address]);
+}
+
+// --- the spaces ---
+
+uint8_t ClassicIce::SysRead(uint16_t address, int index) {
+    if (address >= 32 && address < 96) {
+        uint16_t v = core_ && static_cast<uint32_t>(address - 32) < core_->stackDepth() ? core_->StackEntry(address - 32) : 0;
+        return static_cast<uint8_t>(index ? v >> 8 : v & 0xFF);
+    }
+    uint16_t a = static_cast<uint16_t>((address + index) & 0xFFF);
+    uint64_t cycles = core_ ? core_->cycles() - cycleBase_ : 0;
+    switch (a) {
+    case 0: return 0x80;
+    case 1: return 1;
+    case 2: return core_ && core_->stackOverflowed() ? 0x40 : 0;
+    case 3: return sys_[3] & 7;
+    case 4: return static_cast<uint8_t>(RawPc() >> 8);
+    case 5: return core_ ? static_cast<uint8_t>(core_->stackCount()) : 0;
+    case 6: return static_cast<uint8_t>(extData_);
+    case 7: return static_cast<uint8_t>(extData_ >> 8);
+    case 8: case 9: {
+        uint16_t w = core_ ? core_->ReadCode(core_->pc()) : execInst_;
+        return static_cast<uint8_t>(a == 8 ? w : w >> 8);
+    }
+    case 11: return static_cast<uint8_t>(cycles);
+    case 12: return static_cast<uint8_t>(cycles >> 8);
+    case 13: return cycles > 0xFFFF ? 1 : 0;
+    case 0xA00: return 0xA0;
+    case 0xA01: return 1;
+    case 0xA02: return static_cast<uint8_t>((running_ ? 0x04 : 0) | (core_ && core_->traceOn() ? 0x08 : 0));
+    case 0xA15: return core_ && core_->traceWrapped() ? 1 : 0;
+    case 0xA16: return core_ ? static_cast<uint8_t>(core_->tracePointer()) : sys_[a];
+    case 0xA17: return core_ ? static_cast<uint8_t>(core_->tracePointer() >> 8) : sys_[a];
+    case 0xA1E: return core_ ? static_cast<uint8_t>(core_->traceCount()) : sys_[a];
+    case 0xA1F: return core_ ? static_cast<uint8_t>(core_->traceCount() >> 8) : sys_[a];
+    default: return sys_[a];
+    }
+}
+
+void ClassicIce::SysWrite(uint16_t address, uint8_t value, int index) {
+    if (address >= 32 && address < 96) {
+        if (!core_ || static_cast<uint32_t>(address - 32) >= core_->stackDepth()) return;
+        uint16_t v = core_->StackEntry(address - 32);
+        v = index ? static_cast<uint16_t>((v & 0xFF) | (value << 8)) : static_cast<uint16_t>((v & 0xFF00) | value);
+        core_->SetStackEntry(address - 32, v);
+        return;
+    }
+    uint16_t a = static_cast<uint16_t>((address + index) & 0xFFF);
+    sys_[a] = value;
+    switch (a) {
+    case 4: SetRawPc(static_cast<uint16_t>((value << 8) | pcLowLatch_)); break;
+    case 5: if (core_) core_->SetStackCount(value); break;
+    case 6: extData_ = static_cast<uint16_t>((extData_ & 0xFF00) | value); break;
+    case 7: extData_ = static_cast<uint16_t>((extData_ & 0xFF) | (value << 8)); break;
+    case 8: execInst_ = static_cast<uint16_t>((execInst_ & 0xFF00) | value); break;
+    case 9: execInst_ = static_cast<uint16_t>((execInst_ & 0xFF) | (value << 8)); break;
+    case 11: case 12: {
+        if (!core_) break;
+        uint64_t now = (core_->cycles() - cycleBase_) & 0xFFFF;
+        now = a == 11 ? (now & 0xFF00) | value : (now & 0xFF) | (static_cast<uint64_t>(value) << 8);
+        cycleBase_ = core_->cycles() - now;
+        break;
+    }
+    case 97: if (value == 0xFF) Start(); break;
+    case 100: if (core_ && value == 0xFF) core_->SetTraceOn(true); break;
+    case 101: if (core_ && value == 0xFF) core_->SetTraceOn(false); break;
+    case 103:
+        if (core_ && value == 0xFF) {
+            core_->SetTracePointer(0);
+            core_->SetTraceWrapped(false);
+        }
+        break;
+    case 104: if (core_ && value == 0xFF) core_->SetTraceCount(0); break;
+    case 105: prefetched_ = static_cast<uint16_t>((prefetched_ & 0xFF00) | value); break;
+    case 106:
+        prefetched_ = static_cast<uint16_t>((prefetched_ & 0xFF) | (value << 8));
+        if (core_) core_->SetPc(prefetched_);
+        break;
+    case 0xA16: case 0xA17:
+        if (core_) core_->SetTracePointer(sys_[0xA16] | (sys_[0xA17] << 8));
+        break;
+    default:
+        if (a >= 0x100 && a <= 0x161) ApplyBreaks();
+        break;
+    }
+}
+
+uint8_t ClassicIce::DataRead(uint16_t address) {
+    if (sys_[3] & 4) return config_[address];
+    if (address == 6) return static_cast<uint8_t>(RawPc() & 0xFF);
+    return core_ ? core_->ReadData(address) : data_[address];
+}
+
+void ClassicIce::DataWrite(uint16_t address, uint8_t value) {
+    if (sys_[3] & 4) {
+        config_[address] = value;
+        for (int b = 0; b < 4; ++b)
+            if (address == kBoardBase[b] + 0x0F && value == 1) ++boardResets_[b];
+        return;
+    }
+    if (address == 6) {
+        pcLowLatch_ = value;
+        return;
+    }
+    if (core_)
+        core_->WriteData(address, value);
+    else
+        data_[address] = value;
+}
+
+uint8_t ClassicIce::CodeRead(uint16_t address, int lane) {
+    return static_cast<uint8_t>(lane ? code_[address] >> 8 : code_[address] & 0xFF);
+}
+
+void ClassicIce::CodeWrite(uint16_t address, int lane, uint8_t value) {
+    if (flash_) {
+        LaneCycle(lane, address, value);
+        return;
+    }
+    uint16_t& w = code_[address];
+    w = lane ? static_cast<uint16_t>((w & 0xFF) | (value << 8)) : static_cast<uint16_t>((w & 0xFF00) | value);
+    SyncCode(address);
+}
+
+// The flash chips' command cycles: unlock (5555 AA, 2AAA 55), then the command.
+void ClassicIce::LaneCycle(int lane, uint16_t address, uint8_t value) {
+    Lane& l = lanes_[lane & 1];
+    if (l.program) {
+        l.program = false;
+        uint16_t& w = code_[address];
+        uint16_t mask = lane ? static_cast<uint16_t>((value << 8) | 0xFF) : static_cast<uint16_t>(0xFF00 | value);
+        w &= mask;
+        SyncCode(address);
+        return;
+    }
+    auto is = [&](uint16_t a, uint8_t v) { return address == a && value == v; };
+    switch (l.step) {
+    case 0: l.step = is(0x5555, 0xAA) ? 1 : 0; break;
+    case 1: l.step = is(0x2AAA, 0x55) ? 2 : 0; break;
+    case 2:
+        l.step = 0;
+        if (is(0x5555, 0x80)) l.step = 3;
+        if (is(0x5555, 0xA0)) l.program = true;
+        break;
+    case 3: l.step = is(0x5555, 0xAA) ? 4 : 0; break;
+    case 4: l.step = is(0x2AAA, 0x55) ? 5 : 0; break;
+    case 5:
+        l.step = 0;
+        if (is(0x5555, 0x10)) {
+            for (uint32_t a = 0; a < 0x10000; ++a) {
+                code_[a] = lane ? static_cast<uint16_t>(code_[a] | 0xFF00) : static_cast<uint16_t>(code_[a] | 0x00FF);
+                SyncCode(static_cast<uint16_t>(a));
+            }
+        }
+        break;
+    }
+}
+
+void ClassicIce::FlashProgramWord(uint16_t address, uint16_t word) {
+    if (flash_)
+        code_[address] &= word;
+    else
+        code_[address] = word;
+    SyncCode(address);
+}
+
+uint8_t* ClassicIce::TraceByte(uint16_t index, int i) {
+    if (core_ && core_->traceCapacity()) return core_->TraceRecord(index) + i;
+    return &trace_[(index % kTraceRecords) * 5 + i];
+}
+
+// --- run control ---
+
+void ClassicIce::Start() {
+    if (!core_ || running_) return;
+    if (runner_.joinable()) runner_.join();
+    stop_ = false;
+    running_ = true;
+    runner_ = std::thread([this] {
+        for (;;) {
+            std::unique_lock<std::mutex> lk(mu_);
+            if (stop_) break;
+            simcore::StopReason r = core_->Run(core_->cycles() + kRunSlice);
+            if (r == simcore::StopReason::Idle) {
+                lk.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (r != simcore::StopReason::CycleLimit && r != simcore::StopReason::StopRequest) break;
+        }
+        running_ = false;
+    });
+}
+
+void ClassicIce::Halt() {
+    // Called with mu_ held by TakePacket or DriverRequest: the run thread takes it between slices.
+    stop_ = true;
+    if (runner_.joinable()) {
+        mu_.unlock();
+        runner_.join();
+        mu_.lock();
+    }
+    running_ = false;
+    stop_ = false;
+}
+
+void ClassicIce::StepOne() {
+    if (core_) core_->Step();
+}
+
+void ClassicIce::Long(uint16_t number) {
+    switch (number) {
+    case 96: Halt(); if (core_) core_->SoftwareReset(); cycleBase_ = 0; if (core_) core_->SetCycles(0); break;
+    case 98: Halt(); break;
+    case 99: Halt(); StepOne(); break;
+    case 102: Halt(); if (core_) core_->PowerOnReset(); cycleBase_ = 0; if (core_) core_->SetCycles(0); break;
+    default: Violation("long command " + std::to_string(number) + " is not one of the ICE's"); break;
+    }
+}
+
+void ClassicIce::ApplyBreaks() {
+    if (!core_) return;
+    simcore::BreakSpec specs[4];
+    for (int n = 0; n < 4; ++n) {
+        const uint8_t* r = sys_ + ((n | 0x10) * 16);
+        simcore::BreakSpec& s = specs[n];
+        s.enabled = (sys_[0x161] >> n) & 1;
+        s.kind = static_cast<uint8_t>((sys_[0x160] >> (2 * n)) & 3);
+        s.address = static_cast<uint16_t>(r[0] | (r[2] << 8));
+        s.addressMask = static_cast<uint16_t>(r[1] | (r[3] << 8));
+        s.value = r[4];
+        s.valueMask = r[5];
+    }
+    core_->SetBreaks(specs, 4);
+}
+
+// --- the adaptor's packets ---
+
+bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_t>* reply, bool* replyExpected) {
+    std::unique_lock<std::mutex> lk(mu_);
+    *replyExpected = false;
+    reply->clear();
+    auto now = Clock::now();
+    if (!data) {
+        Violation("a second packet in one transaction");
+        return false;
+    }
+    packets_.push_back({std::vector<uint8_t>(data, data + size), now});
+    if (now < quietUntil_) Violation("a packet less than 100 ms after a long command");
+    if (size < 3) {
+        Violation("a packet of " + std::to_string(size) + " bytes");
+        return false;
+    }
+    if (U16(data) != size) {
+        Violation("length field " + std::to_string(U16(data)) + " on a packet of " + std::to_string(size) + " bytes");
+        return false;
+    }
+    uint8_t cmd = data[2];
+    uint16_t address = size >= 5 ? U16(data + 3) : 0;
+    const uint8_t* d = data + 5;
+    size_t n = size >= 5 ? size - 5 : 0;
+    auto need = [&](size_t want) {
+        if (size == want) return true;
+        char text[96];
+        std::snprintf(text, sizeof text, "command %02X needs %zu bytes, got %zu", cmd, want, size);
+        Violation(text);
+        return false;
+    };
+    auto atLeast = [&](size_t want) {
+        if (size >= want) return true;
+        char text[96];
+        std::snprintf(text, sizeof text, "command %02X needs at least %zu bytes, got %zu", cmd, want, size);
+        Violation(text);
+        return false;
+    };
+    auto answer = [&](uint8_t marker, size_t count, auto byteAt) {
+        *replyExpected = true;
+        reply->resize(count + 3);
+        (*reply)[0] = static_cast<uint8_t>((count + 3) & 0xFF);
+        (*reply)[1] = static_cast<uint8_t>(((count + 3) >> 8) & 0xFF);
+        (*reply)[2] = marker;
+        for (size_t i = 0; i < count; ++i) (*reply)[3 + i] = byteAt(i);
+        return true;
+    };
+    auto limit = [&](uint32_t count, uint32_t largest) {
+        if (count <= largest) return true;
+        char text[96];
+        std::snprintf(text, sizeof text, "command %02X asks for %u units, more than %u", cmd, count, largest);
+        Violation(text);
+        return false;
+    };
+    const size_t kStream = 16;  // "as many bytes as asked": the host reads what it needs
+    switch (cmd) {
+    case 0x00:
+        return need(5) && answer(0x80, kStream, [&](size_t i) {
+                   return CodeRead(static_cast<uint16_t>(address + i / 2), static_cast<int>(i & 1));
+               });
+    case 0x01: case 0x02:
+        return need(5) && answer(static_cast<uint8_t>(0x80 + cmd), 1, [&](size_t) { return CodeRead(address, cmd - 1); });
+    case 0x03:
+        if (!need(7) || !limit(U16(d), 32766)) return false;
+        return answer(0x83, U16(d) * 2u, [&](size_t i) {
+            return CodeRead(static_cast<uint16_t>(address + i / 2), static_cast<int>(i & 1));
+        });
+    case 0x04:
+        return need(5) && answer(0x84, 1, [&](size_t) { return DataRead(address); });
+    case 0x05:
+        return need(7) && answer(0x85, U16(d), [&](size_t i) { return DataRead(static_cast<uint16_t>(address + i)); });
+    case 0x06:
+        return need(5) && answer(0x86, kStream, [&](size_t i) {
+                   return *TraceByte(static_cast<uint16_t>(address + i / 5), static_cast<int>(i % 5));
+               });
+    case 0x07:
+        if (!need(7) || !limit(U16(d), 13106)) return false;
+        return answer(0x87, U16(d) * 5u, [&](size_t i) {
+            return *TraceByte(static_cast<uint16_t>(address + i / 5), static_cast<int>(i % 5));
+        });
+    case 0x08:
+        return need(6) && answer(0x88, d[0], [&](size_t i) { return SysRead(address, static_cast<int>(i)); });
+    case 0x09: {
+        if (!need(8)) return false;
+        uint8_t unit = d[0];
+        uint16_t count = U16(d + 1);
+        if (unit == 0) {
+            Violation("command 09 with unit 0");
+            return false;
+        }
+        return answer(0x89, static_cast<size_t>(count) * unit, [&](size_t i) {
+            return SysRead(static_cast<uint16_t>(address + i / unit), static_cast<int>(i % unit));
+        });
+    }
+    case 0x20: {
+        if (!need(3)) return false;
+        uint8_t s[7] = {SysRead(0, 0), SysRead(1, 0), SysRead(2, 0), SysRead(0xA00, 0), SysRead(0xA01, 0),
+                        SysRead(0xA02, 0), SysRead(0xA15, 0)};
+        return answer(0xC0, 7, [&](size_t i) { return s[i]; });
+    }
+    case 0x21: {
+        if (!need(3)) return false;
+        uint16_t pc = RawPc();
+        return answer(0xC1, 2, [&](size_t i) { return static_cast<uint8_t>(i ? pc >> 8 : pc & 0xFF); });
+    }
+    case 0x22: {
+        if (!need(3)) return false;
+        Halt();
+        StepOne();
+        uint16_t pc = RawPc();
+        return answer(0xC2, 2, [&](size_t i) { return static_cast<uint8_t>(i ? pc >> 8 : pc & 0xFF); });
+    }
+    case 0x23:
+        if (!need(5) || !limit(address, 32)) return false;
+        return answer(0xC3, address, [&](size_t i) { return config_[0x1F60 + i]; });
+    case 0x24: {
+        if (!need(3)) return false;
+        uint8_t id[12] = {0x80, 1, 0xA0, 1};
+        for (int b = 0; b < 4; ++b) {
+            uint8_t t = config_[kBoardBase[b]], v = config_[kBoardBase[b] + 1];
+            id[4 + 2 * b] = t == 0x1F || t == 0x9F || t == 0xFF ? 0 : t;
+            id[5 + 2 * b] = v == 0x1F || v == 0x9F ? 0 : v;
+        }
+        return answer(0xC4, 12, [&](size_t i) { return id[i]; });
+    }
+    case 0x25:
+        if (!need(7) || !limit(U16(d), 0xFFFC)) return false;
+        return answer(0xC5, U16(d), [&](size_t) { return DataRead(address); });
+    case 0x50:
+        return need(3) && answer(0xD0, 2, [&](size_t i) { return static_cast<uint8_t>(i ? 1 : 0); });
+    case 0x10:
+        for (size_t i = 0; i < n; ++i) CodeWrite(static_cast<uint16_t>(address + i / 2), static_cast<int>(i & 1), d[i]);
+        return atLeast(5);
+    case 0x11: case 0x12:
+        if (!need(6)) return false;
+        CodeWrite(address, cmd - 0x11, d[0]);
+        return true;
+    case 0x13:
+        if (!atLeast(5) || n % 2 || !limit(static_cast<uint32_t>(n / 2), 32765)) return false;
+        for (size_t i = 0; i < n / 2; ++i) {
+            code_[static_cast<uint16_t>(address + i)] = U16(d + 2 * i);
+            SyncCode(static_cast<uint16_t>(address + i));
+        }
+        return true;
+    case 0x14:
+        if (!need(7)) return false;
+        FlashProgramWord(address, U16(d));
+        return true;
+    case 0x17:
+        if (!atLeast(5) || n % 2 || !limit(static_cast<uint32_t>(n / 2), 2048)) return false;
+        for (size_t i = 0; i < n / 2; ++i) FlashProgramWord(static_cast<uint16_t>(address + i), U16(d + 2 * i));
+        return true;
+    case 0x18: case 0x19:
+        if (!atLeast(6)) return false;
+        for (size_t i = 0; i < n; ++i) DataWrite(static_cast<uint16_t>(address + i), d[i]);
+        return true;
+    case 0x1A: case 0x1B:
+        if (!atLeast(5) || (cmd == 0x1B && n % 5)) return false;
+        for (size_t i = 0; i < n; ++i) *TraceByte(static_cast<uint16_t>(address + i / 5), static_cast<int>(i % 5)) = d[i];
+        return true;
+    case 0x1C:
+        if (!atLeast(6) || !need(6u + d[0])) return false;
+        for (size_t i = 0; i < d[0]; ++i) SysWrite(address, d[1 + i], static_cast<int>(i));
+        return true;
+    case 0x1D:
+        if (!need(6)) return false;
+        if (d[0] != 1) Violation("long command with data byte " + std::to_string(d[0]));
+        quietUntil_ = now + kLongCommandPause;
+        Long(address);
+        return true;
+    case 0x1E: {
+        if (!atLeast(6)) return false;
+        uint8_t unit = d[0];
+        if (unit == 0 || (n - 1) % unit) {
+            Violation("command 1E with unit " + std::to_string(unit) + " and " + std::to_string(n - 1) + " bytes");
+            return false;
+        }
+        for (size_t i = 0; i < n - 1; ++i)
+            SysWrite(static_cast<uint16_t>(address + i / unit), d[1 + i], static_cast<int>(i % unit));
+        return true;
+    }
+    case 0x30: {
+        if (!need(16)) return false;
+        int bp = address & 0xFF, condition = address >> 8;
+        if (bp > 3) {
+            Violation("break register " + std::to_string(bp) + " on a classic ICE");
+            return false;
+        }
+        int kind = condition > 3 ? condition - 3 : condition & 3;
+        std::memcpy(sys_ + ((bp | 0x10) * 16), d + 1, 10);
+        sys_[0x160] = static_cast<uint8_t>((sys_[0x160] & ~(3 << (2 * bp))) | (kind << (2 * bp)));
+        sys_[0x161] = static_cast<uint8_t>(d[0] ? sys_[0x161] | (1 << bp) : sys_[0x161] & ~(1 << bp));
+        ApplyBreaks();
+        return true;
+    }
+    case 0x31: case 0x32:
+        if (!need(3)) return false;
+        sys_[3] = static_cast<uint8_t>(cmd == 0x31 ? sys_[3] | 4 : sys_[3] & 0xFB);
+        return true;
+    case 0x33:
+        if (!atLeast(5) || !limit(static_cast<uint32_t>(n + 2), 32)) return false;
+        config_[0x1F60] = static_cast<uint8_t>(address & 0xFF);
+        config_[0x1F61] = static_cast<uint8_t>(address >> 8);
+        for (size_t i = 0; i < n; ++i) config_[0x1F62 + i] = d[i];
+        return true;
+    case 0x34:
+        if (!atLeast(5) || !limit(static_cast<uint32_t>(n), 65530)) return false;
+        for (size_t i = 0; i < n; ++i) DataWrite(address, d[i]);
+        return true;
+    default: {
+        char text[48];
+        std::snprintf(text, sizeof text, "unknown command %02X", cmd);
+        Violation(text);
+        return false;
+    }
+    }
+}
+
+// --- the kernel driver's requests ---
+
+bool ClassicIce::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
+                               uint32_t* returned) {
+    std::unique_lock<std::mutex> lk(mu_);
+    calls_.push_back({code, std::vector<uint8_t>(in, in + inSize)});
+    if (returned) *returned = 0;
+    if ((code & 0xFFFFF000) != (kNtBase & 0xFFFFF000) || (code & 3)) {
+        char text[48];
+        std::snprintf(text, sizeof text, "unknown driver request %08X", code);
+        Violation(text);
+        return false;
+    }
+    uint32_t fn = (code - kNtBase) / 4;
+    auto need = [&](size_t want) {
+        if (inSize == want) return true;
+        char text[96];
+        std::snprintf(text, sizeof text, "driver request %08X needs %zu bytes, got %zu", code, want, inSize);
+        Violation(text);
+        return false;
+    };
+    auto give = [&](uint8_t v) {
+        if (out && outSize) out[0] = v;
+        if (returned) *returned = 1;
+        return true;
+    };
+    switch (fn) {
+    case 0x00: return need(4);                      // connect
+    case 0x1A: return need(1);                      // link speed: every speed answers
+    case 0x01: if (!need(4)) return false; drvAddress = U16(in); return true;
+    case 0x02:
+        if (!need(3)) return false;
+        drvSpace = in[0];
+        drvLane = in[1] & 1;
+        drvNibble = in[2] & 1;
+        return true;
+    case 0x03:
+        if (!need(4)) return false;
+        if (drvSpace == 0) {
+            CodeWrite(drvAddress, drvLane, in[0]);
+            if (sys_[16] == 2 && drvLane == 1) ++drvAddress;
+        }
+        return true;
+    case 0x06: {
+        if (!need(4)) return false;
+        uint8_t b = CodeRead(drvAddress, drvLane);
+        return give(drvNibble ? b >> 4 : b & 0x0F);
+    }
+    case 0x05: {
+        if (!need(6)) return false;
+        uint16_t space = U16(in), address = U16(in + 2), index = U16(in + 4);
+        switch (space) {
+        case 0: return give(CodeRead(address, index & 1));
+        case 1: return give(DataRead(static_cast<uint16_t>(address + index)));
+        case 2: return give(*TraceByte(address, index % 5));
+        case 3: return give(SysRead(address, index));
+        default: Violation("driver read of space " + std::to_string(space)); return false;
+        }
+    }
+    case 0x04: {
+        if (!need(8)) return false;
+        uint16_t space = U16(in), address = U16(in + 2), index = U16(in + 6);
+        uint8_t value = in[4];
+        switch (space) {
+        case 0: CodeWrite(address, index & 1, value); return true;
+        case 1: DataWrite(static_cast<uint16_t>(address + index), value); return true;
+        case 2: *TraceByte(address, index % 5) = value; return true;
+        case 3: SysWrite(address, value, index); return true;
+        default: Violation("driver write of space " + std::to_string(space)); return false;
+        }
+    }
+    case 0x07: if (!need(4)) return false; Long(static_cast<uint16_t>(U32(in))); return true;
+    case 0x08: {
+        if (inSize < 10) return need(10);
+        uint32_t words = U32(in + 6);
+        if (!need(10 + 2ull * words)) return false;
+        uint16_t address = U16(in + 4);
+        for (uint32_t i = 0; i < words; ++i) {
+            code_[static_cast<uint16_t>(address + i)] = U16(in + 10 + 2 * i);
+            SyncCode(static_cast<uint16_t>(address + i));
+        }
+        return true;
+    }
+    case 0x13: if (!need(4)) return false; FlashProgramWord(U16(in), U16(in + 2)); return true;
+    case 0x15: {
+        if (inSize < 6) return need(6);
+        uint32_t words = U32(in + 2);
+        if (!need(6 + 2ull * words)) return false;
+        for (uint32_t i = 0; i < words; ++i) FlashProgramWord(static_cast<uint16_t>(U16(in) + i), U16(in + 6 + 2 * i));
+        return true;
+    }
+    default: {
+        char text[48];
+        std::snprintf(text, sizeof text, "driver request %08X is not modelled", code);
+        Violation(text);
+        return false;
+    }
+    }
+}
+
+// --- attaching ---
+
+void AttachClassicIce(const std::shared_ptr<ClassicIce>& ice) {
+    if (!ice) {
+        plat::AttachVirtualByteLink("Varnel USB ICE Adaptor", nullptr);
+        plat::AttachVirtualDriver("Kernex6", nullptr);
+        return;
+    }
+    std::weak_ptr<ClassicIce> weak = ice;
+    plat::AttachVirtualByteLink("Varnel USB ICE Adaptor", [weak]() -> std::unique_ptr<plat::ByteLink> {
+        auto p = weak.lock();
+        return p ? p->OpenAdaptor() : nullptr;
+    });
+    plat::AttachVirtualDriver("Kernex6", [weak]() -> std::unique_ptr<plat::DriverLink> {
+        auto p = weak.lock();
+        return p ? p->OpenDriver() : nullptr;
+    });
+}
+
+bool AttachClassicIceFromEnvironment(const std::string& chipDir) {
+    const char* name = std::getenv("QXVICE");
+    if (!name || !*name) return false;
+    std::string error;
+    auto chip = simcore::LoadChip(name, chipDir, &error);
+    if (!chip) {
+        std::fprintf(stderr, "virtual ICE: %s\n", error.c_str());
+        return false;
+    }
+    // Lives as long as the process: the links hold it only weakly.
+    static std::shared_ptr<ClassicIce> ice;
+    ice = std::make_shared<ClassicIce>(std::move(*chip));
+    ice->FollowEnvironment(true);
+    AttachClassicIce(ice);
+    return true;
+}
+
+} // namespace virt
