@@ -69,12 +69,32 @@ std::string Candidate(const std::string& dir, const std::string& name) {
     return plat::NormalizePath(joined);
 }
 
+// The position markers of the expansions from `at` on go: a name or number that came from a macro
+// is then where the directive looks for it.
+void DropMarkers(TokenRow& row, size_t at) {
+    for (size_t i = at; i < row.size();) {
+        const PpToken& t = row.tokens[i];
+        if (!(t.kind == TkName && t.len >= 2 && t.text[0] == '$' && t.text[t.len - 1] == '$')) {
+            ++i;
+            continue;
+        }
+        bool blank = t.wslen > 0;
+        row.tokens.erase(row.tokens.begin() + static_cast<std::ptrdiff_t>(i));
+        // The white space in front of the expansion stays in front of what it became.
+        if (blank && i < row.size() && row.tokens[i].wslen == 0 && row.tokens[i].len) {
+            row.tokens[i].text = CopyText(row.tokens[i].view(), 1);
+            row.tokens[i].wslen = 1;
+        }
+    }
+}
+
 void DoInclude(TokenRow& row, size_t kw) {
     Run& r = R();
     size_t at = kw + 1;
     if (at < row.size() && row.tokens[at].kind != TkString && row.tokens[at].kind != TkLt) {
         row.cur = at;
         ExpandRow(row, "<include>");
+        DropMarkers(row, at);
     }
     auto syntax = [&] {
         Report("Syntax error in #include", 1);
@@ -349,6 +369,7 @@ void LineChecks(TokenRow& row, size_t numAt) {
 void DoLine(TokenRow& row, size_t numAt) {
     row.cur = numAt;
     ExpandRow(row, "<line>");
+    DropMarkers(row, numAt);
     LineChecks(row, numAt);
 }
 

@@ -274,6 +274,11 @@ size_t CharLengthAt(const SourceFrame& f, const unsigned char* p) {
         return u >= 0xD800 && u <= 0xDFFF ? 4 : 2;
     }
     if (c <= 0x7F) return 1;
+    if (f.codepage == 932 || f.codepage == 936 || f.codepage == 949 || f.codepage == 950) {
+        // A lead byte of a double-byte code page: its trail byte may look like a backslash or quote.
+        if (c >= 0x81 && c <= 0xFE) return p + 1 < end ? 2 : 1;
+        return 1;
+    }
     int n = 0;
     while (n < 8 && (c & (0x80 >> n))) ++n;
     if (n < 2) return 1;

@@ -184,8 +184,11 @@ TEST_F(PpTest, MacroExpansionCases) {
         {"#define S(x) #x\nS(\"a\\\\b\")\n", "\n$0$\"\\\"a\\\\\\\\b\\\"\"$9$\n"},
         {"#define F(x) x\n#define L __LINE__\nL F(__LINE__)\n", "\n\n$0$3$1$ $0$3$11$\n"},
         {"a/**/b\n", "a    b\n"},
+        {"#define H \"h.h\"\n#include H\n", "\n#line 1 \"@/h.h\"\nint in_h;\n#line 3 \"@/t.c\"\n"},
+        {"#define N 40\n#line N\n", "\n#line 40\n"},
         {"x ?" "?= y\n", "x # y\n"},
     };
+    Write("h.h", "int in_h;\n");
     for (const Case& c : cases) {
         std::string out = Source(c.source);
         size_t nl = out.find('\n');
@@ -300,6 +303,36 @@ TEST_F(PpTest, RunLevelsAndFatalErrors) {
     out = Source("a \\\nb \\\nc\nd\n");
     EXPECT_EQ(out, "#line 1 \"@/t.c\"\na b c\n#line 4 \"@/t.c\"\nd\n");
     EXPECT_EQ(Source("end"), "#line 1 \"@/t.c\"\nend\n");
+}
+
+TEST_F(PpTest, IncludeSearchOrderByDialect) {
+    Write("h.h", "int beside;\n");
+    Write("a/h.h", "int in_a;\n");
+    Write("b/h.h", "int in_b;\n");
+    Write("b/only.h", "int only_b;\n");
+    std::string options = "-I \"" + (dir / "a").string() + "\" -I \"" + (dir / "b").string() + "\"";
+    const struct {
+        int dialect;
+        const char* source;
+        const char* found;
+    } cases[] = {
+        {3, "#include \"h.h\"\n", "int beside;"},
+        {3, "#include <h.h>\n", "int beside;"},
+        {2, "#include \"h.h\"\n", "int in_a;"},
+        {2, "#include <h.h>\n", "int in_a;"},
+        {2, "#include \"only.h\"\n", "int only_b;"},
+        {3, "#include \"a/../b/only.h\"\n", "int only_b;"},
+    };
+    for (const auto& c : cases) {
+        e.SetDialect(c.dialect);
+        std::string out = Source(c.source, options);
+        EXPECT_NE(out.find(c.found), std::string::npos) << c.dialect << " " << c.source << out;
+    }
+    // -N forgets the folders given before it.
+    e.SetDialect(2);
+    int result = 0;
+    Source("#include <only.h>\n", options + " -N", &result);
+    EXPECT_EQ(result, 1);
 }
 
 TEST_F(PpTest, HeadersOwnedByAnotherUnitAreRecordedOnce) {
