@@ -288,7 +288,7 @@ int Run(Version version, std::string_view commandText) {
     }
     if (!path || r.outcome != plat::RunOutcome::Exited) {
         channel.SendStart();
-        if (version == Version::V2) lines.SendText(std::string(name) + " Fail to run " + program + "\n");
+        lines.SendText(std::string(name) + " Fail to run " + program + "\n");
         channel.SendEnd(toolchan::kStatusFailure);
         return 1;
     }

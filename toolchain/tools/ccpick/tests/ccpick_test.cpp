@@ -245,6 +245,12 @@ TEST_F(CcPickTool, CompilerThatCannotStart) {
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.msgs,
               (std::vector<std::string>{"256 1 0", "2 text CCPICK2 Fail to run kcc2b\n", "256 32768 1"}));
+    // ccpick1 says so too, rather than ending without a word.
+    ::unlink((dir_ / "kcc1a").c_str());
+    o = Run("ccpick1", "/CHIP=QX48C10 x.c");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.msgs,
+              (std::vector<std::string>{"256 1 0", "2 text CCPICK1 Fail to run kcc1a\n", "256 32768 1"}));
 }
 
 } // namespace
