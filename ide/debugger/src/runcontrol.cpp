@@ -182,17 +182,24 @@ void CRunControl::AfterReset(int32_t pc) {
         host_.Build();
         return;
     }
-    m_wRawPc = static_cast<uint16_t>(pc);
-    uint16_t at = m_wRawPc;
-    WaitForHalt(at, false);
-    stackImage.assign(host_.Chip().stackDepth, 0xFFFF);
-    m_nStackLevel = -1;
-    host_.PaneRefresh(kPaneStack, 0, false);
-    host_.RefreshRamViews();
-    ShowPcLine();
-    host_.ShowProgramCounter(m_wStoppedPc);
-    host_.PaneRefresh(kPaneAll, 1, false);
-    host_.ClearLineMarksAll(kLineStepMark);
+    uint16_t main = 0;
+    const bool runToMain = GetRunToMainAddress(main);
+    if (runToMain && m_bInDebugMode) {
+        RunToAddressAndWait(main);
+    } else if (!runToMain) {
+        m_wRawPc = static_cast<uint16_t>(pc);
+        uint16_t at = m_wRawPc;
+        WaitForHalt(at, false);
+        stackImage.assign(host_.Chip().stackDepth, 0xFFFF);
+        m_nStackLevel = -1;
+        host_.PaneRefresh(kPaneStack, 0, false);
+        host_.RefreshRamViews();
+        ShowPcLine();
+        host_.ShowProgramCounter(m_wStoppedPc);
+        host_.PaneRefresh(kPaneAll, 1, false);
+        host_.ClearLineMarksAll(kLineStepMark);
+    }
+    // Entering debug mode with a run to main ahead shows nothing: the run's stop does.
     PollTargetStatus();
     if (monitor.coreVersion != 0) host_.ResetCycleCount();
 }
@@ -234,6 +241,31 @@ void CRunControl::RunToAddress(uint16_t address) {
     SetOcdsRunFlags();
     m->StartEmulation();
     monitor.runStarted = true;
+}
+
+bool CRunControl::GetRunToMainAddress(uint16_t& address) {
+    if (m_bGoBuild) return false;
+    const RunProjectOptions p = host_.Project();
+    if (p.crossToolVendor != kRunToMainToolChain || !p.runToMainAfterBuild) return false;
+    const CDebugInfo* info = host_.DebugInfo();
+    return info && info->GetMainAddress(address);
+}
+
+void CRunControl::RunToAddressAndWait(uint16_t address) {
+    // Debug mode first: its reset would drop a break set before it.
+    if (!EnterDebugMode()) return;
+    SetTempBreak(address);
+    OnDebugGo();
+    // A Reset pauses the monitor's polls; this wait is what sees the halt.
+    const bool paused = monitor.paused;
+    monitor.paused = false;
+    while (host_.FrameAlive() && (monitor.running || monitor.runStarted)) {
+        host_.Sleep(1);
+        PollTargetStatus();
+        host_.PumpOneMessage();
+    }
+    monitor.paused = paused;
+    ClearTempBreak();
 }
 
 void CRunControl::SelectRomPage(uint16_t page) {
@@ -504,8 +536,11 @@ void CRunControl::OnBuildSucceeded() {
     host_.PaneRefresh(kPaneRam | kPaneRom, 0, true);
     RunProjectOptions p = host_.Project();
     if (!p.enterDebugModeAfterBuild) return;
+    uint16_t main = 0;
     if (p.standAlone)
         host_.SendCommand(kCmdGo, true);
+    else if (GetRunToMainAddress(main))
+        RunToAddressAndWait(main);
     else
         OnDebugStepInto();
 }

@@ -545,6 +545,61 @@ TEST_P(ThermoRunControl, GoRunsToABreakAndTheHaltShowsItsLine) {
     EXPECT_EQ(host_.builds, 0) << "the image was ready";
 }
 
+// A project of the GCC-based tool chain with its option set runs to main after a build and after
+// Reset; any other project, or the option clear, shows the program's first line instead.
+TEST_P(ThermoRunControl, RunToMainAfterABuildAndAResetOnlyWhereTheProjectAsks) {
+    uint16_t main = 0;
+    ASSERT_TRUE(info_.GetMainAddress(main));
+    const std::string mainLine = LineAt(main);
+    ASSERT_FALSE(mainLine.empty());
+    ASSERT_NE(main, 0);
+    host_.project.enterDebugModeAfterBuild = true;
+    // A run that never stops would hang the wait: Stop ends it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    host_.onPump = [&] {
+        if (std::chrono::steady_clock::now() > deadline) run_.OnDebugStop();
+    };
+    struct Case {
+        int32_t vendor;
+        bool option;
+        bool toMain;
+    } cases[] = {{kRunToMainToolChain, true, true}, {2, true, false}, {kRunToMainToolChain, false, false}, {0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "vendor " << c.vendor << " option " << c.option);
+        host_.project.crossToolVendor = c.vendor;
+        host_.project.runToMainAfterBuild = c.option;
+        // Each build leaves debug mode; the first run command enters it again with a reset.
+        run_.OnBuildStarting();
+        host_.shownLines.clear();
+        run_.OnBuildSucceeded();
+        EXPECT_TRUE(run_.m_bInDebugMode);
+        EXPECT_EQ(run_.m_nTempBreakAddr, -1) << "the temporary break is gone after the stop";
+        if (c.toMain) {
+            EXPECT_EQ(run_.m_wStoppedPc, main);
+            EXPECT_EQ(LastShown(), mainLine);
+            EXPECT_FALSE(run_.monitor.running);
+        } else {
+            EXPECT_NE(run_.m_wStoppedPc, main) << "one step from the reset address";
+            EXPECT_NE(LastShown(), mainLine);
+        }
+        // Reset while debugging: to main again, or back at the reset address.
+        host_.shownLines.clear();
+        ASSERT_TRUE(run_.ResetTarget());
+        EXPECT_EQ(run_.m_wStoppedPc, c.toMain ? main : 0);
+        EXPECT_FALSE(run_.monitor.paused);
+        if (c.toMain) {
+            EXPECT_EQ(LastShown(), mainLine);
+        }
+    }
+    // Go's own build does not run to main: Go runs on.
+    host_.project.crossToolVendor = kRunToMainToolChain;
+    host_.project.runToMainAfterBuild = true;
+    run_.m_bGoBuild = true;
+    EXPECT_FALSE(run_.GetRunToMainAddress(main));
+    run_.m_bGoBuild = false;
+    EXPECT_TRUE(host_.messages.empty()) << ::testing::PrintToString(host_.messages);
+}
+
 INSTANTIATE_TEST_SUITE_P(Chips, ThermoRunControl, ::testing::Values("QX48R30", "QX66X50"));
 
 } // namespace

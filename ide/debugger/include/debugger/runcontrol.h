@@ -77,7 +77,12 @@ struct RunProjectOptions {
     bool ignoreChangeWhenDebugging = false;
     uint16_t steppingCmd = 0;
     uint16_t buildMode = 0;
+    int32_t crossToolVendor = 2;
+    bool runToMainAfterBuild = false;
 };
+
+// The tool chain whose projects run to main after a build and a Reset: the GCC-based compiler.
+inline constexpr int32_t kRunToMainToolChain = 3;
 
 // What the status monitor knows of the target.
 struct TargetMonitor {
@@ -217,6 +222,11 @@ public:
     void AfterReset(int32_t pc);
     void HaltTarget();
     void RunToAddress(uint16_t address);
+    // The address of main when the project runs to it after a build (its tool chain and option say
+    // so, no build of Go is running) and the debug information knows it.
+    bool GetRunToMainAddress(uint16_t& address);
+    // Runs to the address and waits, taking window messages meanwhile, until the target stops.
+    void RunToAddressAndWait(uint16_t address);
     void JumpToAddress(uint16_t address);
     void SelectRomPage(uint16_t page);
     void SetTempBreak(uint16_t address);

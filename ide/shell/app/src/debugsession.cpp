@@ -260,6 +260,8 @@ debugger::RunProjectOptions DebugSession::Project() {
     o.ignoreChangeWhenDebugging = p->m_bIgnoreChangeWhenDebugging != 0;
     o.steppingCmd = p->m_nSteppingCmd;
     o.buildMode = p->m_nBuildMode;
+    o.crossToolVendor = p->m_nCrossToolVendor;
+    o.runToMainAfterBuild = p->m_bRunToMainAfterBuild != 0;
     return o;
 }
 

@@ -17,11 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "build/builder.h"
 #include "build/vendor.h"
 #include "debugger/runcontrol.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "platform/text.h"
+#include "project/project.h"
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
@@ -483,6 +488,82 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
     ASSERT_TRUE(Choose(kCommandMode));
     const std::string output = frame_->BuildOutput()->Lines().join("\n").toStdString();
     EXPECT_NE(output.find("Error(Q1001) : Cannot find 'dbgconsole.exe'"), std::string::npos) << output;
+}
+
+// A project of the GCC-based tool chain with "Run to main() after build" runs to main after a build
+// and after Reset; the C example of kcc2 shows the program's first line instead. That compiler is
+// not in the suite: the project's build stands on the outputs of the kcc2 build before it, its
+// tool commands not run.
+TEST_F(DebuggerWindowTest, AGccToolChainProjectRunsToMainAfterABuildAndAfterReset) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
+    debugger::CRunControl& run = session_->Run();
+    uint16_t main = 0;
+    ASSERT_TRUE(session_->Info().GetMainAddress(main));
+    std::string path;
+    uint32_t line = 0;
+    ASSERT_TRUE(session_->Info().GetAddressLine(main, path, line));
+    const int mainLine = static_cast<int>(line) + 1;
+    EXPECT_NE(run.m_wStoppedPc, main) << "kcc2's project stops one step from the reset address";
+
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_NE(p, nullptr);
+    p->m_nCrossToolVendor = debugger::kRunToMainToolChain;
+    p->m_dwIDCompiler = 0x030700;
+    ASSERT_EQ(p->m_bRunToMainAfterBuild, 1) << "the option is on in a new project";
+    const std::vector<build::CVendor> vendors = build::VendorTable();
+    build::CVendor gcc;
+    gcc.m_nToolID = debugger::kRunToMainToolChain;
+    gcc.m_strName = "Benchline/C V3";
+    gcc.m_nSupportLongInstr = 1;
+    gcc.m_items.push_back({"qgcc32_v3.70.exe", "3.70", 0x030700, ""});
+    build::VendorTable().push_back(gcc);
+    // The tool commands "ran": the outputs are those of the kcc2 build.
+    std::vector<std::pair<std::string, std::string>> outputs;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "c")) {
+        const std::string ext = plat::ToUpperAscii(entry.path().extension().string());
+        if (ext == ".DBG" || ext == ".TSK") outputs.emplace_back(entry.path().string(), *plat::ReadFileBytes(entry.path().string()));
+    }
+    ASSERT_EQ(outputs.size(), 2u);
+    build::SetCommandRunner([outputs](build::CQBuilder&, bool) {
+        for (const auto& [path, bytes] : outputs)
+            if (!plat::WriteFileAtomic(path, bytes)) return 0;
+        return 1;
+    });
+    struct Restore {
+        std::vector<build::CVendor> vendors;
+        ~Restore() {
+            build::SetCommandRunner(nullptr);
+            build::VendorTable() = vendors;
+        }
+    } restore{vendors};
+
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    const std::string output = frame_->BuildOutput()->Lines().join("\n").toStdString();
+    ASSERT_TRUE(run.m_bDebugReady) << output;
+    EXPECT_EQ(run.m_wStoppedPc, main);
+    EXPECT_EQ(MarkedLine(), mainLine);
+    EXPECT_EQ(PcText(), ExpectedPcText());
+    EXPECT_FALSE(run.monitor.running);
+    EXPECT_EQ(run.m_nTempBreakAddr, -1);
+
+    // Away from main, then Reset: main again.
+    ASSERT_TRUE(Choose(kStepOver));
+    EXPECT_NE(run.m_wStoppedPc, main);
+    ASSERT_TRUE(Choose(kReset));
+    EXPECT_EQ(run.m_wStoppedPc, main);
+    EXPECT_EQ(MarkedLine(), mainLine);
+    EXPECT_EQ(PcText(), ExpectedPcText());
+
+    // With the option off, Reset stands at the reset address.
+    p->m_bRunToMainAfterBuild = 0;
+    ASSERT_TRUE(Choose(kReset));
+    EXPECT_EQ(run.m_wStoppedPc, 0);
+    EXPECT_EQ(PcText(), "PC=0001H");
+    for (const std::string& text : messages_.texts())
+        EXPECT_EQ(text.find("program counter"), std::string::npos) << text;
 }
 
 // The connection port's choice answers the selected kind, also on Esc.
