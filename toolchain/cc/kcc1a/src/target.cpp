@@ -1,0 +1,63 @@
+// kcc1a's target interface record.
+#include "kcc/kcc1a/target.h"
+
+#include "kcc/kcc1a/emit.h"
+#include "kcc/kcc1a/grammar.h"
+#include "kcc/kcc1a/program.h"
+#include "kcc/output.h"
+#include "kcc/sym.h"
+
+namespace kcc::kcc1a {
+namespace {
+
+bool InGrammar(int32_t r) { return r >= 1 && r <= kMaxRule && kRules[r].string != nullptr; }
+
+void BeginProgram() {
+    ResetEmission();
+    ResetProgram();
+}
+
+} // namespace
+
+const CcTargetInterface& Kcc1aTarget() {
+    static const CcTargetInterface t = [] {
+        // char, short and int 1 byte, long 2, the floating types 1 byte kept out of line,
+        // pointers 1 byte; everything aligned to 1.
+        CcTargetInterface x;
+        x.charMetric = {1, 1, 0};
+        x.shortMetric = {1, 1, 0};
+        x.intMetric = {1, 1, 0};
+        x.longMetric = {2, 1, 0};
+        x.floatMetric = {1, 1, 1};
+        x.doubleMetric = {1, 1, 1};
+        x.longDoubleMetric = {1, 1, 1};
+        x.pointerMetric = {1, 1, 0};
+        x.structMetric = {0, 1, 0};
+        x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
+        x.defineAddress = [](CcSymbol* s) { OutPrint("DD %s\n", s->asmname.get()); };
+        x.defineString = [](int32_t length, const char* bytes) {
+            for (int32_t i = 0; i < length; ++i) OutPrint("RET A,%d\n", static_cast<int32_t>(static_cast<unsigned char>(bytes[i])));
+        };
+        x.exportSymbol = [](CcSymbol* s) { OutPrint("PUBLIC %s\n", s->asmname.get()); };
+        x.global = EmitGlobalVariable;
+        x.importSymbol = EmitImport;
+        x.programBegin = BeginProgram;
+        x.programEnd = EndProgram;
+        x.segment = [](int32_t) {};
+        x.space = [](int32_t) {};
+        x.label = LabelTree;
+        x.rule = RuleOf;
+        x.ruleNonterminals = [](int32_t r) -> const int16_t* { return InGrammar(r) ? kRules[r].leaves : nullptr; };
+        x.kids = RuleKids;
+        x.ruleString = [](int32_t r) -> const char* { return InGrammar(r) ? kRules[r].string : nullptr; };
+        x.ruleTemplate = [](int32_t r) -> const char* { return InGrammar(r) ? kRules[r].templ : nullptr; };
+        x.ruleIsInstruction = [](int32_t r) { return InGrammar(r) && kRules[r].isInstruction != 0; };
+        x.nonterminalName = [](int32_t nt) -> const char* {
+            return nt >= 1 && nt <= kNonterminals ? kNonterminalNames[nt] : nullptr;
+        };
+        return x;
+    }();
+    return t;
+}
+
+} // namespace kcc::kcc1a
