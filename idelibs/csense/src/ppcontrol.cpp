@@ -56,7 +56,7 @@ bool TryOpen(const std::string& path, SourceFrame& probe, std::FILE** file) {
         *file = nullptr;
         return true;
     }
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = OpenSource(path);
     if (!f) return false;
     *file = f;
     return true;

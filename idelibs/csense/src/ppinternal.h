@@ -135,6 +135,9 @@ void ReleaseLineBlocks();
 TokenRow* NewRow();
 char* CopyText(std::string_view text, size_t spaceBefore);
 
+// A source file opened for reading; null for a folder or anything that does not open.
+std::FILE* OpenSource(const std::string& path);
+
 // Scanner (ppscan.cpp).
 void BuildScannerTable();
 void SetLineComments(bool on);

@@ -425,7 +425,7 @@ int RunPreprocessor(const char* options, const char* input, const char* output) 
         } else {
             if (Hooks().open) hosted = Hooks().open(inPath.c_str(), "r", &cookieLine, &cookieOffset) != 0;
             if (!hosted) {
-                in = std::fopen(inPath.c_str(), "r");
+                in = OpenSource(inPath);
                 if (!in) throw Fatal(("Can't open input file " + inPath).c_str());
             }
         }

@@ -1,4 +1,6 @@
 // The table-driven scanner: one logical line of the top source into tokens.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "platform/text.h"
@@ -161,6 +163,17 @@ void BuildScannerTable() {
 void SetLineComments(bool on) { gTable[8]['/'] = on ? gSlashInComment : gTable[8]['x']; }
 
 // ---- sources ----
+
+std::FILE* OpenSource(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return nullptr;
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
 
 SourceFrame* PushSource(const std::string& name, std::FILE* file, const char* text, size_t textLen, bool lowerCase) {
     Run& r = R();

@@ -300,6 +300,13 @@ TEST_F(PpTest, RunLevelsAndFatalErrors) {
     EXPECT_NE(std::string(e.GetLastMessage()).find("#include too deeply nested"), std::string::npos);
     Source("x\n", "", &result);
     EXPECT_EQ(result, 0);
+    // A folder is neither a unit nor a header.
+    fs::create_directories(dir / "sub.h");
+    Run(dir.string(), "", &result);
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(std::string(e.GetLastMessage()).find("Can't open input file"), std::string::npos);
+    Source("#include \"sub.h\"\n", "", &result);
+    EXPECT_EQ(result, 1);
     out = Source("a \\\nb \\\nc\nd\n");
     EXPECT_EQ(out, "#line 1 \"@/t.c\"\na b c\n#line 4 \"@/t.c\"\nd\n");
     EXPECT_EQ(Source("end"), "#line 1 \"@/t.c\"\nend\n");
