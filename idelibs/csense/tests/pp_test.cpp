@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +189,7 @@ TEST_F(PpTest, MacroExpansionCases) {
         {"a/**/b\n", "a    b\n"},
         {"#define H \"h.h\"\n#include H\n", "\n#line 1 \"@/h.h\"\nint in_h;\n#line 3 \"@/t.c\"\n"},
         {"#define N 40\n#line N\n", "\n#line 40\n"},
+        {"#define A 1 \\  \n +2\nA\n", "\n#line 3 \"@/t.c\"\n$0$1 +2$1$\n"},
         {"x ?" "?= y\n", "x # y\n"},
     };
     Write("h.h", "int in_h;\n");
@@ -242,6 +246,8 @@ TEST_F(PpTest, DiagnosticsAtTheirPositions) {
         {"#if )\n#endif\n", 3, {{1, 5, 5, 0, "ERR_CPP_EVAL6"}}},
         {"#define A 1\n#define A 2\n", 3, {{2, 9, 9, 1, "ERR_CPP_MACRONAME2"}}},
         {"#define A 1 \\  \n  +2\n", 2, {{1, 14, 15, 1, "ERR_CPP_FOLDLINE"}}},
+        {"#if 1\n#elif 1 1\n#endif\n", 3, {{2, 9, 9, 0, "ERR_CPP_EVAL8"}}},
+        {"x // it's\n", 3, {{1, 8, 9, 0, "ERR_CPP_STRNEWLINE"}}},
     };
     for (const Case& c : cases) {
         e.ClearAll();
@@ -340,6 +346,54 @@ TEST_F(PpTest, IncludeSearchOrderByDialect) {
     int result = 0;
     Source("#include <only.h>\n", options + " -N", &result);
     EXPECT_EQ(result, 1);
+}
+
+TEST_F(PpTest, LineCommentsOnlyWithThePlusOption) {
+    Source("x // it's\n", "-+");
+    EXPECT_TRUE(Diags(Unit()).empty());
+}
+
+TEST_F(PpTest, HeaderDiagnosticsGoToTheHeader) {
+    Write("else.h", "#else\n");
+    Write("self.h", "#include \"self.h\"\n");
+    int result = 0;
+    Source("#if 1\n#include \"else.h\"\n#endif\n", "", &result);
+    std::string elseH = csense::LowerCaseName((dir / "else.h").string());
+    EXPECT_EQ(Diags(elseH), (std::vector<Diag>{{1, 2, 5, 0, "ERR_CPP_ELSEMISSIF"}}));
+    EXPECT_EQ(result, 1);
+    e.ClearAll();
+    Source("#include \"self.h\"\n", "", &result);
+    EXPECT_EQ(result, -1);
+    std::string selfH = csense::LowerCaseName((dir / "self.h").string());
+    EXPECT_EQ(Diags(selfH), (std::vector<Diag>{{1, 1, 8, 0, "ERR_CPP_INCLUDEDEEP"}, {1, 10, 17, 1, "ERR_CPP_IncludeItself"}}));
+}
+
+namespace waiting {
+std::atomic<int> stage{0};
+std::thread* reader = nullptr;
+int Open(const char*, const char*, int* line, int* offset) {
+    *line = *offset = -1;
+    if (stage == 0) {
+        stage = 1;
+        // A query from another thread while the run holds the engine's lock.
+        reader = new std::thread([] {
+            csense::Engine().IsSkipLine("x.c", 1);
+            stage = stage == 2 ? 3 : 4;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (stage == 1) stage = 2;
+    }
+    return 0;
+}
+} // namespace waiting
+
+TEST_F(PpTest, QueriesWaitForARunningPreprocess) {
+    csense::Hooks().open = waiting::Open;
+    Source("int x;\n");
+    csense::Hooks() = {};
+    waiting::reader->join();
+    delete waiting::reader;
+    EXPECT_EQ(waiting::stage.load(), 3);  // the query ended only after the run
 }
 
 TEST_F(PpTest, HeadersOwnedByAnotherUnitAreRecordedOnce) {
