@@ -6,23 +6,34 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <sys/stat.h>
 
 #include "build/buildenv.h"
+#include "build/optionpages.h"
 #include "build/chipservices.h"
 #include "build/vendor.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "chipinfo/bodyinfo.h"
+#include "chipinfo/partiallock.h"
+#include "project/projecthost.h"
+#include "shellapp/buildoptionsheet.h"
+#include "shellapp/language.h"
+#include "shelllib/unbondedpins.h"
 #include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
@@ -37,29 +48,6 @@ namespace shellapp {
 namespace {
 
 constexpr uint32_t IDS_VROM_CHANGED = 38099;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::vector<std::string> Lines(const QPlainTextEdit* e) {
-    std::vector<std::string> out;
-    for (const QString& l : e->toPlainText().split('\n')) {
-        std::string t(plat::TrimView(l.toStdString()));
-        if (!t.empty()) out.push_back(t);
-    }
-    return out;
-}
-
-QString Joined(const std::vector<std::string>& list) {
-    QStringList out;
-    for (const std::string& s : list) out << Q(s);
-    return out.join('\n');
-}
-
-QCheckBox* Check(const char* text, int32_t value, QWidget* parent) {
-    auto* c = new QCheckBox(text, parent);
-    c->setChecked(value != 0);
-    return c;
-}
 
 } // namespace
 
@@ -87,6 +75,21 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     v.enterDebugModeAfterBuild = p.m_bEnterDebugModeAfterBuild;
     v.detectStackOverflow = p.m_bDetectStackOverflow;
     v.readOnly = p.m_bDefault != 0;
+    v.package = p.m_strMCUPackage;
+    v.unbondedVersion = p.m_nVersion;
+    v.haveUnpinned = p.m_bHaveUnpinned;
+    v.codeType = p.m_nCodeType;
+    v.bootLoaderId = p.m_byteBLID;
+    v.symbols = p.m_listOfSymDef;
+    v.sections = p.m_listOfSecAddr;
+    v.libraries = p.m_listOfLib;
+    v.entryFunction = p.m_strEntryFun;
+    v.parseEntryFunction = p.m_bParseEntryFun;
+    v.checkPin = p.m_bCheckPin;
+    v.fifoSize = p.m_wFIFOSize;
+    v.otpChip = p.m_dwOID;
+    v.hasCSource = p.HasCSource() != 0;
+    v.projectFolder = p.m_sProjectDirectory;
     return v;
 }
 
@@ -134,101 +137,585 @@ std::string ResolveOutputFolder(const std::string& requested, const std::string&
     return folder;
 }
 
+// ---------------------------------------------------------------- the tool list
+
+std::vector<ToolEntry> InstalledToolEntries() {
+    std::vector<ToolEntry> out;
+    for (const build::CVendor& v : build::VendorTable()) {
+        if (v.m_items.empty()) {
+            out.push_back({v.m_strName, v.m_nToolID, 0});
+            continue;
+        }
+        for (const build::CVendorItem& item : v.m_items) {
+            if (!project::Host().IsCompilerInstalled(v.m_nToolID, static_cast<uint32_t>(item.m_nID))) continue;
+            std::string text = v.m_strName;
+            if (!item.m_strVersion.empty()) {
+                std::string version = item.m_strVersion;
+                if (version[0] == 'V' || version[0] == 'v') version.erase(0, 1);
+                std::string mark = "(V" + version + ")";
+                size_t slash = text.rfind('/');
+                if (slash == std::string::npos) text += mark;
+                else text.insert(slash, mark);
+            }
+            out.push_back({text, v.m_nToolID, static_cast<uint32_t>(item.m_nID)});
+        }
+    }
+    if (out.empty())
+        for (int32_t v : {0, 2}) out.push_back({ToolChainName(v), v, 0});
+    return out;
+}
+
 // ---------------------------------------------------------------- the sheet
+
+namespace {
+
+constexpr int kFolderInclude = 0, kFolderLibrary = 1;
+
+constexpr plat::StringRow kSheetRows[] = {
+    {82, "Selected %s does not support %s"},
+    {163, "Size of USB FIFO must be a multiple of 8"},
+    {164, "Size of USB FIFO must be less than or equal %1!d!"},
+    {211, "For the less pin count package type there will be unbonded pins which should be properly configured to "
+          "avoid unwanted power consumption resulting from floating input conditions."},
+    {2035, "%1.unb file is corrupted! "},
+    {2036, "The unbonded_init.h/.inc file has been modified, do you need to back it up? "},
+    {2037, "Select the save path"},
+    {38047, "Failed to load chip information!"},
+    {38073, "Chip information not available.\nSet to default."},
+    {38127, "Library file (*.lib) |*.lib||"},
+};
+constexpr plat::StringTable kSheetTable(kSheetRows);
+
+std::string SheetString(uint32_t id) {
+    if (auto text = LanguageModuleString(id)) return *text;
+    return kSheetTable.Load(id);
+}
+
+int SheetMessage(QWidget* owner, uint32_t id, uint32_t type, std::initializer_list<plat::MsgArg> args = {}) {
+    return IdeMessageBox(owner, plat::FormatMessageText(SheetString(id), args), type);
+}
+
+QPushButton* Button(const char* text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+std::string Upper(const QString& s) { return s.toUpper().toStdString(); }
+
+std::string BeforeSlash(const std::string& s) { return s.substr(0, s.find('/')); }
+
+} // namespace
 
 ProjectSettingSheet::ProjectSettingSheet(const ProjectSettingsValues& values, int startPage, QWidget* parent)
     : QDialog(parent), values_(values) {
     setObjectName("ProjectSettingSheet");
-    setWindowTitle("Project Settings");
+    setWindowTitle("Project settings");
     pages_ = new QTabWidget(this);
-
-    auto* chipPage = new QWidget(pages_);
-    chip_ = new QComboBox(chipPage);
-    chip_->setObjectName("Chip");
-    for (const auto& e : shell::McuShowList().m_list) chip_->addItem(Q(e->m_strDisplayName), Q(e->m_strChipName));
-    if (chip_->findData(Q(values.chip), Qt::UserRole, Qt::MatchFixedString) < 0 && !values.chip.empty())
-        chip_->addItem(Q(values.chip), Q(values.chip));
-    chip_->setCurrentIndex(chip_->findData(Q(values.chip), Qt::UserRole, Qt::MatchFixedString));
-    auto* chipForm = new QFormLayout(chipPage);
-    chipForm->addRow("Chip:", chip_);
-    pages_->addTab(chipPage, "Chip");
-
-    auto* outPage = new QWidget(pages_);
-    outputDir_ = new QLineEdit(Q(values.outputDir), outPage);
-    outputDir_->setObjectName("OutputFolder");
-    listFile_ = Check("List file", values.listFile, outPage);
-    mapFile_ = Check("Map file", values.mapFile, outPage);
-    disassembly_ = Check("Disassembly", values.genDisassembly, outPage);
-    auto* outForm = new QFormLayout(outPage);
-    outForm->addRow("Output folder:", outputDir_);
-    outForm->addRow(listFile_);
-    outForm->addRow(mapFile_);
-    outForm->addRow(disassembly_);
-    pages_->addTab(outPage, "Output");
-
-    auto* dirPage = new QWidget(pages_);
-    includeDirs_ = new QPlainTextEdit(Joined(values.includeDirs), dirPage);
-    includeDirs_->setObjectName("IncludeFolders");
-    libDirs_ = new QPlainTextEdit(Joined(values.libDirs), dirPage);
-    libDirs_->setObjectName("LibraryFolders");
-    auto* dirForm = new QFormLayout(dirPage);
-    dirForm->addRow("Include folders:", includeDirs_);
-    dirForm->addRow("Library folders:", libDirs_);
-    pages_->addTab(dirPage, "Directories");
-
-    auto* toolPage = new QWidget(pages_);
-    compilerFlags_ = new QLineEdit(Q(values.compilerFlags), toolPage);
-    assemblerFlags_ = new QLineEdit(Q(values.assemblerFlags), toolPage);
-    linkFlags_ = new QLineEdit(Q(values.linkFlags), toolPage);
-    toolChain_ = new QComboBox(toolPage);
-    toolChain_->setObjectName("ToolChain");
-    for (int32_t v = 0; v < 4; ++v) toolChain_->addItem(Q(ToolChainName(v)), v);
-    toolChain_->setCurrentIndex(toolChain_->findData(values.toolInvalid ? 2 : values.vendor));
-    auto* toolForm = new QFormLayout(toolPage);
-    toolForm->addRow("Tool chain:", toolChain_);
-    toolForm->addRow("Compiler:", compilerFlags_);
-    toolForm->addRow("Assembler:", assemblerFlags_);
-    toolForm->addRow("Linker:", linkFlags_);
-    pages_->addTab(toolPage, "Options");
-
-    auto* debugPage = new QWidget(pages_);
-    standAlone_ = Check("Enter free run mode(debug functions disabled) after Build", values.standAlone, debugPage);
-    runToMain_ = Check("Run to main() after build", values.runToMainAfterBuild, debugPage);
-    debugAfterBuild_ = Check("Enter debug mode after build", values.enterDebugModeAfterBuild, debugPage);
-    stackOverflow_ = Check("Detect stack overflow", values.detectStackOverflow, debugPage);
-    auto* debugLayout = new QVBoxLayout(debugPage);
-    for (QCheckBox* c : {standAlone_, runToMain_, debugAfterBuild_, stackOverflow_}) debugLayout->addWidget(c);
-    debugLayout->addStretch();
-    pages_->addTab(debugPage, "Debug");
-
-    for (int i = 0; i < pages_->count(); ++i) pages_->widget(i)->setEnabled(!values.readOnly);
+    openingChip_ = values.chip;
+    if (!values.readOnly) {
+        auto* option = new QWidget(pages_);
+        option->setObjectName("ProjectOptionPage");
+        BuildOptionPage(option);
+        pages_->addTab(option, "Project Option");
+        auto* debug = new QWidget(pages_);
+        debug->setObjectName("DebugOptionPage");
+        BuildDebugPage(debug);
+        pages_->addTab(debug, "Debug Option");
+    }
+    auto* folders = new QWidget(pages_);
+    folders->setObjectName("DirectoriesPage");
+    BuildFolderPage(folders);
+    pages_->addTab(folders, "Directories");
     pages_->setCurrentIndex(std::clamp(startPage, 0, pages_->count() - 1));
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
     layout->addWidget(buttons);
+
+    if (!values.readOnly) {
+        // The opening: the chip and tool follow the stored values once, as a change would.
+        ChipChanged();
+        ToolChanged();
+        inInit_ = false;
+    }
 }
 
-ProjectSettingsValues ProjectSettingSheet::Values() const {
-    ProjectSettingsValues v = values_;
-    if (chip_->currentIndex() >= 0) v.chip = chip_->currentData().toString().toStdString();
-    if (toolChain_->currentIndex() >= 0) v.vendor = toolChain_->currentData().toInt();
-    v.outputDir = outputDir_->text().toStdString();
-    v.listFile = listFile_->isChecked();
-    v.mapFile = mapFile_->isChecked();
-    v.genDisassembly = disassembly_->isChecked();
-    v.standAlone = standAlone_->isChecked();
-    v.runToMainAfterBuild = runToMain_->isChecked();
-    v.enterDebugModeAfterBuild = debugAfterBuild_->isChecked();
-    v.detectStackOverflow = stackOverflow_->isChecked();
-    v.compilerFlags = compilerFlags_->text().toStdString();
-    v.assemblerFlags = assemblerFlags_->text().toStdString();
-    v.linkFlags = linkFlags_->text().toStdString();
-    v.includeDirs = Lines(includeDirs_);
-    v.libDirs = Lines(libDirs_);
-    return v;
+void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
+    chipBox_ = new QComboBox(page);
+    chipBox_->setObjectName("Chip");
+    chipBox_->setEditable(true);
+    chipBox_->setInsertPolicy(QComboBox::NoInsert);
+    package_ = new QComboBox(page);
+    package_->setObjectName("Package");
+    partialLock_ = new QComboBox(page);
+    partialLock_->setObjectName("PartialLock");
+    tool_ = new QComboBox(page);
+    tool_->setObjectName("ToolChain");
+    buildOptions_ = Button("Build Option...", "BuildOptions", page);
+    bootLoader_ = Button("ISP Bootloader Option", "BootLoaderOptions", page);
+    symbols_ = new QLineEdit(QString::fromStdString(build::JoinStringList(values_.symbols)), page);
+    symbols_->setObjectName("DefineSymbol");
+    listFile_ = new QCheckBox("Generate l&isting file", page);
+    listFile_->setChecked(values_.listFile != 0);
+    projectListing_ = new QCheckBox("Generate Project listing file(list)", page);
+    projectListing_->setChecked(values_.genDisassembly != 0);
+    std::vector<std::string> libs;
+    for (const project::LibFile& l : values_.libraries) libs.push_back(l.path);
+    libraries_ = new QLineEdit(QString::fromStdString(build::JoinStringList(libs)), page);
+    libraries_->setObjectName("Libraries");
+    auto* browse = Button("&Browse", "BrowseLibraries", page);
+    sections_ = new QLineEdit(QString::fromStdString(build::JoinStringList(values_.sections)), page);
+    sections_->setObjectName("SectionAddress");
+    mapFile_ = new QCheckBox("Generate &Map File", page);
+    mapFile_->setChecked(values_.mapFile != 0);
+    fifoLabel_ = new QLabel("USB FIFO Size:", page);
+    fifo_ = new QLineEdit(page);
+    fifo_->setObjectName("UsbFifoSize");
+    fifo_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), fifo_));
+    fifoUnit_ = new QLabel("Bytes(Decimal)", page);
+
+    auto* form = new QFormLayout(page);
+    form->addRow("Micro Controller:", chipBox_);
+    form->addRow("Package:", package_);
+    form->addRow("Partial Lock:", partialLock_);
+    auto* toolRow = new QHBoxLayout;
+    toolRow->addWidget(tool_, 1);
+    toolRow->addWidget(buildOptions_);
+    form->addRow("Language Tool:", toolRow);
+    form->addRow(bootLoader_);
+    form->addRow("Define S&ymbol", symbols_);
+    form->addRow(listFile_);
+    form->addRow(projectListing_);
+    auto* libRow = new QHBoxLayout;
+    libRow->addWidget(libraries_, 1);
+    libRow->addWidget(browse);
+    form->addRow("&Libraries", libRow);
+    form->addRow("&Section address", sections_);
+    form->addRow(mapFile_);
+    auto* fifoRow = new QHBoxLayout;
+    fifoRow->addWidget(fifo_);
+    fifoRow->addWidget(fifoUnit_);
+    form->addRow(fifoLabel_, fifoRow);
+
+    FillChipList();
+    tools_ = InstalledToolEntries();
+    for (size_t i = 0; i < tools_.size(); ++i)
+        tool_->addItem(QString::fromStdString(tools_[i].text), tools_[i].vendor);
+    int selected = 0;
+    for (size_t i = 0; i < tools_.size(); ++i)
+        if (!values_.toolInvalid && tools_[i].vendor == values_.vendor && tools_[i].compilerId == values_.compilerId)
+            selected = static_cast<int>(i);
+    tool_->setCurrentIndex(selected);
+
+    connect(chipBox_, &QComboBox::activated, this, [this] { ChipChanged(); });
+    connect(tool_, &QComboBox::currentIndexChanged, this, [this] { ToolChanged(); });
+    connect(buildOptions_, &QPushButton::clicked, this, [this] { OpenBuildOptions(); });
+    connect(bootLoader_, &QPushButton::clicked, this, [this] { OpenBootLoaderOptions(); });
+    connect(browse, &QPushButton::clicked, this, [this] { BrowseLibraries(); });
+}
+
+void ProjectSettingSheet::BuildDebugPage(QWidget* page) {
+    runToMain_ = new QCheckBox("Run to main() after build", page);
+    runToMain_->setChecked(values_.runToMainAfterBuild != 0);
+    debugAfterBuild_ = new QCheckBox("Enter debug mode after build", page);
+    debugAfterBuild_->setChecked(values_.enterDebugModeAfterBuild != 0);
+    stackOverflow_ = new QCheckBox("Detect stack overflow", page);
+    stackOverflow_->setChecked(values_.detectStackOverflow != 0);
+    auto* layout = new QVBoxLayout(page);
+    for (QCheckBox* c : {runToMain_, debugAfterBuild_, stackOverflow_}) layout->addWidget(c);
+    layout->addStretch();
+}
+
+void ProjectSettingSheet::BuildFolderPage(QWidget* page) {
+    outputDir_ = new QLineEdit(QString::fromStdString(values_.outputDir), page);
+    outputDir_->setObjectName("OutputFolder");
+    outputDir_->setMaxLength(260);
+    auto* chooseOutput = Button("...", "ChooseOutputFolder", page);
+    folderKind_ = new QComboBox(page);
+    folderKind_->setObjectName("ShowDirectories");
+    folderKind_->addItem("Include paths", 8633);
+    folderKind_->addItem("Library paths", 8634);
+    folders_ = new QListWidget(page);
+    folders_->setObjectName("Directories");
+    auto* add = Button("New", "NewFolder", page);
+    auto* remove = Button("Delete", "DeleteFolder", page);
+    auto* up = Button("Move Up", "MoveFolderUp", page);
+    auto* down = Button("Move Down", "MoveFolderDown", page);
+    auto* form = new QFormLayout(page);
+    auto* outRow = new QHBoxLayout;
+    outRow->addWidget(outputDir_, 1);
+    outRow->addWidget(chooseOutput);
+    form->addRow("Output files path:", outRow);
+    form->addRow("Show directories for:", folderKind_);
+    auto* bar = new QHBoxLayout;
+    for (QPushButton* b : {add, remove, up, down}) bar->addWidget(b);
+    form->addRow("Directories:", bar);
+    form->addRow(folders_);
+    for (const std::string& d : values_.includeDirs) {
+        auto* item = new QListWidgetItem(QString::fromStdString(d), folders_);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    if (values_.readOnly) {
+        outputDir_->setEnabled(false);
+        chooseOutput->setEnabled(false);
+    }
+    connect(folderKind_, &QComboBox::currentIndexChanged, this, [this] { SwitchFolderList(); });
+    connect(chooseOutput, &QPushButton::clicked, this, [this] {
+        QString dir = QFileDialog::getExistingDirectory(this, "Output files path", outputDir_->text());
+        if (!dir.isEmpty()) outputDir_->setText(dir);
+    });
+    connect(add, &QPushButton::clicked, this, [this] {
+        QString dir = QFileDialog::getExistingDirectory(
+            this, "Directories",
+            folders_->count() ? folders_->item(0)->text() : QString::fromStdString(project::Host().ToolsFolder()));
+        if (dir.isEmpty()) return;
+        auto* item = new QListWidgetItem(dir, folders_);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        folders_->setCurrentItem(item);
+    });
+    connect(remove, &QPushButton::clicked, this, [this] { delete folders_->currentItem(); });
+    auto move = [this](int by) {
+        int row = folders_->currentRow();
+        if (row < 0 || row + by < 0 || row + by >= folders_->count()) return;
+        QListWidgetItem* item = folders_->takeItem(row);
+        folders_->insertItem(row + by, item);
+        folders_->setCurrentItem(item);
+    };
+    connect(up, &QPushButton::clicked, this, [move] { move(-1); });
+    connect(down, &QPushButton::clicked, this, [move] { move(1); });
+}
+
+void ProjectSettingSheet::StoreShownFolders() {
+    std::vector<std::string> list;
+    for (int i = 0; i < folders_->count(); ++i) {
+        std::string t(plat::TrimView(folders_->item(i)->text().toStdString()));
+        if (!t.empty()) list.push_back(t);
+    }
+    (shownFolders_ == kFolderInclude ? values_.includeDirs : values_.libDirs) = std::move(list);
+}
+
+void ProjectSettingSheet::SwitchFolderList() {
+    StoreShownFolders();
+    shownFolders_ = folderKind_->currentIndex() == 1 ? kFolderLibrary : kFolderInclude;
+    folders_->clear();
+    for (const std::string& d : shownFolders_ == kFolderInclude ? values_.includeDirs : values_.libDirs) {
+        auto* item = new QListWidgetItem(QString::fromStdString(d), folders_);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+}
+
+void ProjectSettingSheet::EnsureStandardInclude(int32_t vendor) {
+    StoreShownFolders();
+    project::CQXIdeProject scratch;
+    scratch.m_listIncludeDir = values_.includeDirs;
+    if (!build::CollectIncludePaths(scratch, vendor)) return;
+    values_.includeDirs = scratch.m_listIncludeDir;
+    if (shownFolders_ == kFolderInclude) {
+        folders_->clear();
+        for (const std::string& d : values_.includeDirs) {
+            auto* item = new QListWidgetItem(QString::fromStdString(d), folders_);
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+        }
+    }
+}
+
+void ProjectSettingSheet::FillChipList() {
+    for (const auto& e : shell::McuShowList().m_list)
+        chipBox_->addItem(QString::fromStdString(e->m_strDisplayName), QString::fromStdString(e->m_strChipName));
+    chipBox_->model()->sort(0);
+    int found = -1;
+    for (int i = 0; i < chipBox_->count() && found < 0; ++i)
+        if (plat::IEquals(chipBox_->itemData(i).toString().toStdString(), values_.chip) ||
+            plat::IEquals(chipBox_->itemText(i).toStdString(), values_.chip))
+            found = i;
+    if (found < 0 && chipBox_->count() == 0 && !values_.chip.empty()) {
+        // Without a chip list (no chip folder) the project's own chip stays choosable.
+        chipBox_->addItem(QString::fromStdString(values_.chip), QString::fromStdString(values_.chip));
+        found = 0;
+    }
+    if (found < 0) {
+        SheetMessage(this, 38073, plat::MB_OK | plat::MB_ICONINFORMATION);
+        inInit_ = false;  // the rest of the opening acts as a user change
+        found = chipBox_->count() ? 0 : -1;
+    }
+    chipBox_->setCurrentIndex(found);
+}
+
+bool ProjectSettingSheet::PackagesLoaded() {
+    package_->clear();
+    if (chipBox_->currentIndex() < 0) return false;
+    std::string name = BeforeSlash(chipBox_->currentText().toStdString());
+    if (!shell::LoadUnbondedPinInfo(name, project::Host().ToolsFolder())) return false;
+    const shell::UnbondedPinTables& t = shell::GetUnbondedPinTables();
+    for (const auto& [pkg, pins] : t.pinMap) package_->addItem(QString::fromStdString(pkg));
+    if (package_->count()) package_->setCurrentIndex(0);
+    values_.unbondedVersion = t.version;
+    return package_->count() > 0;
+}
+
+void ProjectSettingSheet::FillPackages() {
+    packageMissing_ = false;
+    bool has = PackagesLoaded();
+    if (has) {
+        packageShown_ = true;
+        if (values_.package.empty()) return;
+        int at = package_->findText(QString::fromStdString(values_.package), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (at < 0) {
+            packageMissing_ = true;
+            package_->addItem(QString::fromStdString(values_.package + "(EOL)"));
+            at = package_->count() - 1;
+        }
+        package_->setCurrentIndex(at);
+        return;
+    }
+    if (values_.package.empty()) {
+        packageShown_ = false;
+        return;
+    }
+    SheetMessage(this, 2035, plat::MB_OK, {chipBox_->currentText().toStdString()});
+    packageShown_ = true;
+    packageMissing_ = true;
+    package_->addItem(QString::fromStdString(values_.package));
+    package_->setCurrentIndex(package_->count() - 1);
+}
+
+std::string ProjectSettingSheet::CheckChipName(bool quiet) {
+    std::string typed = Upper(chipBox_->currentText());
+    int found = -1;
+    for (int i = 0; i < chipBox_->count() && found < 0; ++i)
+        if (plat::IEquals(chipBox_->itemText(i).toStdString(), typed)) found = i;
+    for (int i = 0; i < chipBox_->count() && found < 0; ++i) {
+        std::string text = chipBox_->itemText(i).toStdString();
+        size_t slash = text.find('/');
+        if (slash != std::string::npos && plat::IEquals(text.substr(slash + 1), typed)) found = i;
+    }
+    if (found < 0) {
+        if (!quiet) IdeMessageBox(this, "Invalid MCU name!", plat::MB_OK | plat::MB_ICONINFORMATION);
+        return {};
+    }
+    chipBox_->setCurrentIndex(found);
+    chipBox_->setEditText(chipBox_->itemText(found));
+    if (quiet) return chipBox_->itemText(found).toStdString();
+    return chipBox_->itemData(found).toString().toStdString();
+}
+
+void ProjectSettingSheet::ChipChanged() {
+    if (chipBox_->currentIndex() < 0) return;
+    chipChanged_ = true;
+    std::string chosen = CheckChipName(true).empty() ? std::string() : chipBox_->currentData().toString().toStdString();
+    if (chosen.empty()) return;
+    chip_ = chipinfo::CChipInfo();
+    int32_t status = chip_.LoadCfg(chosen);
+    if (status == chipinfo::CFGLOAD_BAD_FILE || (status & chipinfo::CFGLOAD_NOT_FOUND) != 0)
+        SheetMessage(this, 38047, plat::MB_OK | plat::MB_ICONINFORMATION);
+    if (!inInit_) {
+        values_.useBootLoader = 0;
+        values_.bootLoaderMode = 1;
+        values_.bootLoaderId = 0;
+    }
+    bootLoader_->setEnabled(chip_.m_wBootLoaderInfo != 0);
+    romSize_ = chip_.m_nRomEnd >= chip_.m_nRomStart ? chip_.m_nRomEnd - chip_.m_nRomStart + 1 : 0;
+
+    // The partial-lock libraries the table offers for the chip.
+    chipinfo::CPartialLockMcuInfo table(project::Host().ToolsFolder());
+    std::vector<std::string> names;
+    if (const auto* records = table.Find(plat::ToLowerAscii(chosen)))
+        for (const auto& r : *records) names.push_back(r.GetLibName());
+    std::sort(names.begin(), names.end());
+    partialLock_->clear();
+    if (!names.empty()) {
+        partialLock_->addItem(QString());
+        for (const std::string& n : names) partialLock_->addItem(QString::fromStdString(n));
+        int at = partialLock_->findText(QString::fromStdString(values_.partialLockLib), Qt::MatchFixedString);
+        partialLock_->setCurrentIndex(std::max(at, 0));
+    }
+    partialLock_->setVisible(!names.empty());
+    partialLock_->setEnabled(!names.empty());
+
+    // A long-instruction chip cannot take the C of a chain that lacks them.
+    if (!inInit_ && chip_.m_bLongInstr && values_.hasCSource && tool_->currentIndex() >= 0 &&
+        build::GetVendorFlag(tools_[tool_->currentIndex()].vendor) == 0)
+        IdeMessageBox(this,
+                      plat::StrPrintf(SheetString(82).c_str(), BeforeSlash(tool_->currentText().toStdString()).c_str(),
+                                      chosen.c_str()),
+                      plat::MB_OK);
+    ToolChanged();
+    chipChanged_ = false;
+    bool fifo = chip_.m_wUsbFifoCount != 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{fifoLabel_, fifo_, fifoUnit_}) w->setVisible(fifo);
+    if (fifo) fifo_->setText(QString::number(values_.fifoSize));
+    if (firstPass_) {
+        firstPass_ = false;
+        FillPackages();
+    } else {
+        packageMissing_ = false;
+        packageShown_ = PackagesLoaded();
+    }
+    package_->setVisible(packageShown_);
+}
+
+void ProjectSettingSheet::ToolChanged() {
+    if (tool_->currentIndex() < 0 || tool_->currentIndex() >= static_cast<int>(tools_.size())) return;
+    const ToolEntry& entry = tools_[tool_->currentIndex()];
+    int32_t oldVendor = values_.vendor;
+    bool changed = entry.vendor != values_.vendor || entry.compilerId != values_.compilerId;
+    buildOptions_->show();
+    if (changed || (!inInit_ && chipChanged_)) {
+        values_.compilerFlags.clear();
+        values_.linkFlags.clear();
+        values_.assemblerFlags.clear();
+        build::LoadCompilerOptionsXml(&values_.linkFlags, &values_.assemblerFlags, entry.vendor, &values_.compilerFlags,
+                                      chip_, entry.compilerId);
+        values_.vendor = entry.vendor;
+        values_.compilerId = entry.compilerId;
+        EnsureStandardInclude(entry.vendor);
+        values_.symbols = build::SplitAtCommas(symbols_->text().toStdString());
+        build::UpdateToolChainDefines(oldVendor, entry.vendor, romSize_, values_.compilerFlags, &values_.printfType,
+                                      values_.symbols);
+        ShowSymbols();
+    }
+}
+
+void ProjectSettingSheet::ShowSymbols() { symbols_->setText(QString::fromStdString(build::JoinStringList(values_.symbols))); }
+
+bool ProjectSettingSheet::ApplyControls() {
+    std::string chosen = CheckChipName(false);
+    if (chosen.empty()) return false;
+    values_.chip = chosen;
+    if (tool_->currentIndex() >= 0) {
+        values_.vendor = tools_[tool_->currentIndex()].vendor;
+        values_.compilerId = tools_[tool_->currentIndex()].compilerId;
+    }
+    values_.symbols = build::SplitAtCommas(symbols_->text().toStdString());
+    values_.sections = build::SplitAtCommas(sections_->text().toStdString());
+    build::ParseLibraryText(libraries_->text().toStdString(), values_.libraries);
+    return true;
+}
+
+void ProjectSettingSheet::OpenBuildOptions() {
+    if (!ApplyControls()) return;
+    BuildOptionValues in;
+    in.vendor = values_.vendor;
+    in.compilerId = values_.compilerId;
+    in.codeType = values_.codeType;
+    in.printfType = values_.printfType;
+    in.compilerFlags = values_.compilerFlags;
+    in.assemblerFlags = values_.assemblerFlags;
+    in.linkFlags = values_.linkFlags;
+    in.entryFunction = values_.entryFunction;
+    in.parseEntryFunction = values_.parseEntryFunction;
+    in.checkPin = values_.checkPin;
+    in.symbols = values_.symbols;
+    in.chip = build::CompilerPageChipOf(chip_);
+    in.hasCSource = values_.hasCSource;
+    BuildOptionSheet sheet(in, this);
+    if (sheet.exec() != QDialog::Accepted) return;
+    BuildOptionValues out = sheet.Values();
+    values_.compilerFlags = out.compilerFlags;
+    values_.assemblerFlags = out.assemblerFlags;
+    values_.linkFlags = out.linkFlags;
+    values_.entryFunction = out.entryFunction;
+    values_.parseEntryFunction = out.parseEntryFunction;
+    values_.printfType = out.printfType;
+    values_.checkPin = out.checkPin;
+    values_.symbols = out.symbols;
+    ShowSymbols();
+}
+
+void ProjectSettingSheet::OpenBootLoaderOptions() {
+    QDialog dialog(this);
+    dialog.setObjectName("BootLoaderDialog");
+    dialog.setWindowTitle("ISP Bootloader Option");
+    auto* use = new QCheckBox("Use ISP Bootloader", &dialog);
+    use->setChecked(values_.useBootLoader != 0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(use);
+    layout->addWidget(buttons);
+    if (dialog.exec() == QDialog::Accepted) values_.useBootLoader = use->isChecked();
+}
+
+void ProjectSettingSheet::BrowseLibraries() {
+    QStringList names = QFileDialog::getOpenFileNames(this, "Libraries", QString::fromStdString(values_.projectFolder),
+                                                      "Library file (*.lib)");
+    if (names.isEmpty()) return;
+    std::vector<std::string> libs = build::SplitAtCommas(libraries_->text().toStdString());
+    for (const QString& n : names) libs.push_back(n.toStdString());
+    libraries_->setText(QString::fromStdString(build::JoinStringList(libs)));
+}
+
+void ProjectSettingSheet::accept() {
+    StoreShownFolders();
+    values_.outputDir = outputDir_->text().toStdString();
+    if (values_.readOnly) {
+        QDialog::accept();
+        return;
+    }
+    if (CheckChipName(false).empty()) return;
+    uint16_t fifo = 0;
+    switch (build::CheckUsbFifoSize(chip_, fifo_->text().toUInt(), &fifo)) {
+    case build::FifoCheck::NotMultipleOf8:
+        SheetMessage(this, 163, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    case build::FifoCheck::TooLarge:
+        SheetMessage(this, 164, plat::MB_OK | plat::MB_ICONINFORMATION, {int(build::UsbFifoRoom(chip_))});
+        return;
+    case build::FifoCheck::Ok:
+        break;
+    }
+    values_.fifoSize = fifo;
+    if (!ApplyControls()) return;
+    values_.listFile = listFile_->isChecked();
+    values_.genDisassembly = projectListing_->isChecked();
+    values_.mapFile = mapFile_->isChecked();
+    values_.runToMainAfterBuild = runToMain_->isChecked();
+    values_.enterDebugModeAfterBuild = debugAfterBuild_->isChecked();
+    values_.detectStackOverflow = stackOverflow_->isChecked();
+    if (partialLock_->currentIndex() <= 0) {
+        values_.partialLock = 0;
+        values_.partialLockLib.clear();
+    } else {
+        values_.partialLock = 1;
+        values_.partialLockLib = partialLock_->currentText().toStdString();
+    }
+    bool reminder = true;
+    if (packageShown_) {
+        std::string text = package_->currentText().toStdString();
+        size_t eol = text.find("(EOL)");
+        if (eol != std::string::npos && eol > 0) text.erase(eol, 5);
+        if (text != values_.package || values_.chip != openingChip_) {
+            reminder = false;
+            int kind = values_.codeType == 1 ? shell::kUnbondedC : shell::kUnbondedAsm;
+            bool exists = true;
+            if (!shell::ScanUnbondedInitFiles(kind, exists, values_.projectFolder) && exists &&
+                SheetMessage(this, 2036, plat::MB_YESNO) == plat::IDYES) {
+                const char* name = kind == shell::kUnbondedC ? "unbonded_init.h" : "unbonded_init.inc";
+                QString target = QFileDialog::getSaveFileName(this, QString::fromStdString(SheetString(2037)),
+                                                              name, "All Files (*)");
+                if (!target.isEmpty())
+                    if (auto bytes = plat::ReadFileBytes(values_.projectFolder + "/" + name))
+                        plat::WriteFileAtomic(target.toStdString(), *bytes);
+            }
+            values_.package = text;
+            shell::GenerateUnbondedInitFiles(kind, {chip_.m_wRomWidth, values_.vendor, values_.chip, project::Host().ToolsFolder()},
+                                             text, values_.projectFolder);
+            values_.haveUnpinned = shell::HasUnbondedPins(text) ? 1 : 0;
+        }
+    } else {
+        values_.package.clear();
+    }
+    if (!packageMissing_) {
+        const shell::UnbondedPinTables& t = shell::GetUnbondedPinTables();
+        values_.haveUnpinned = t.loaded && shell::HasUnbondedPins(values_.package) ? 1 : 0;
+    }
+    if (!reminder) SheetMessage(this, 211, plat::MB_OK);
+    QDialog::accept();
 }
 
 // ---------------------------------------------------------------- the command
@@ -238,11 +725,23 @@ void CMainFrame::EditProjectSettings(int startPage) {
     if (!p) return;
     ProjectSettingsValues before = ProjectSettingsValues::From(*p);
     before.toolInvalid = IsToolChainMissing(before.vendor, before.compilerId);
+    // The sheet loads the unbonded-pin description of each chip it shows; the project's own
+    // comes back unless the sheet ends with OK.
+    shell::UnbondedPinTables tables = shell::GetUnbondedPinTables();
     ProjectSettingSheet sheet(before, startPage, this);
-    if (sheet.exec() == QDialog::Accepted && !before.readOnly) {
-        ApplyProjectSettings(before, sheet.Values());
-    } else if (m_bNewProjectPending) {
-        p->UpdateStartupFile();
+    if (sheet.exec() == QDialog::Accepted) {
+        ProjectSettingsValues after = sheet.Values();
+        if (!before.readOnly) {
+            ApplyProjectSettings(before, after);
+        } else if (after.includeDirs != before.includeDirs || after.libDirs != before.libDirs) {
+            // The default project keeps its search folders only.
+            p->m_listIncludeDir = after.includeDirs;
+            p->m_listLibDir = after.libDirs;
+            ApplyProjectPaths(p->m_nCrossToolVendor);
+        }
+    } else {
+        shell::GetUnbondedPinTables() = std::move(tables);
+        if (m_bNewProjectPending) p->UpdateStartupFile();
     }
     m_bNewProjectPending = 0;
     setEnabled(true);
@@ -272,6 +771,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     p->m_bStandAlone = after.standAlone;
     p->m_CompilerFlagString = after.compilerFlags;
     p->m_AssemblerFlagString = after.assemblerFlags;
+    p->m_listOfLib = after.libraries;
     const bool tabrdChanged = (before.linkFlags.find("-mtabrd-const") != std::string::npos) !=
                               (after.linkFlags.find("-mtabrd-const") != std::string::npos);
     p->m_LinkFlagString = after.linkFlags;
@@ -333,6 +833,17 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     p->m_strPartialLockLib = after.partialLockLib;
     if (chipChanged) OnConfigurationOptions();
 
+    p->m_strMCUPackage = after.package;
+    p->m_nVersion = after.unbondedVersion;
+    p->m_bHaveUnpinned = after.haveUnpinned;
+    p->m_byteBLID = after.bootLoaderId;
+    p->m_listOfSymDef = after.symbols;
+    p->m_listOfSecAddr = after.sections;
+    p->m_strEntryFun = after.entryFunction;
+    p->m_bParseEntryFun = after.parseEntryFunction;
+    p->m_bCheckPin = after.checkPin;
+    p->m_wFIFOSize = after.fifoSize;
+    p->m_dwOID = after.otpChip;
     p->m_bRunToMainAfterBuild = after.runToMainAfterBuild;
     p->m_bEnterDebugModeAfterBuild = after.enterDebugModeAfterBuild;
     p->m_bDetectStackOverflow = after.detectStackOverflow;

@@ -1,6 +1,6 @@
 // The project settings: the copies of a project's settings that the settings sheet edits, the
 // decisions the IDE takes when they come back (the EEPROM data file of a changed chip, the
-// output folder), and the sheet itself.
+// output folder), and the sheet itself with its project option, debug option and folder pages.
 #pragma once
 
 #include <QDialog>
@@ -14,27 +14,40 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QListWidget;
+class QPushButton;
 class QTabWidget;
 
 namespace shellapp {
 
 struct ProjectSettingsValues {
     std::string chip;
+    std::string package;
+    int32_t unbondedVersion = 0, haveUnpinned = 0, codeType = 1;
     std::string partialLockLib;
     int32_t partialLock = 0;
-    int32_t useBootLoader = 0, bootLoaderMode = 0;
+    int32_t useBootLoader = 0, bootLoaderMode = 1;
+    uint8_t bootLoaderId = 0;
     int32_t vendor = 0;
     uint32_t compilerId = 0;
     std::string outputDir;
     int32_t listFile = 1, genDisassembly = 1, mapFile = 1, standAlone = 0;
     std::string compilerFlags, assemblerFlags, linkFlags;
+    std::vector<std::string> symbols, sections;
+    project::LibList libraries;
     std::vector<std::string> includeDirs, libDirs;
     int32_t printfType = 0;
+    std::string entryFunction;
+    int32_t parseEntryFunction = 0, checkPin = 1;
+    uint16_t fifoSize = 0;
+    uint32_t otpChip = 0;
     int32_t runToMainAfterBuild = 1, enterDebugModeAfterBuild = 1, detectStackOverflow = 1;
-    bool readOnly = false;  // the placeholder project
-    bool toolInvalid = false;  // the chain's compiler is not installed: the sheet offers chain 2
+    bool hasCSource = false;
+    std::string projectFolder;
+    bool readOnly = false;  // the placeholder project: the folder page alone
+    bool toolInvalid = false;  // the chain's compiler is not installed: the sheet offers the first chain
 
     static ProjectSettingsValues From(const project::CQXIdeProject& p);
 };
@@ -51,27 +64,68 @@ std::string ToolChainName(int32_t vendor);
 // The chain is listed by the tool-chain settings and its compiler is not installed.
 bool IsToolChainMissing(int32_t vendor, uint32_t compilerId);
 
+// One entry of the tool list: the installed compilers of each chain in the settings' order; a
+// chain without compiler releases (the assembler) is one entry of its own.
+struct ToolEntry {
+    std::string text;
+    int32_t vendor = 0;
+    uint32_t compilerId = 0;
+};
+std::vector<ToolEntry> InstalledToolEntries();
+
 // The output folder a changed setting gives: trailing separators dropped, the folder created (its
 // parent must exist); the project folder when the parent is missing. Relative folders are taken
 // in the project folder.
 std::string ResolveOutputFolder(const std::string& requested, const std::string& projectFolder);
 
-// The sheet: chip, output, folders, tool options and debug pages; it edits a copy only.
+class BuildOptionSheet;
+
+// The sheet; it edits a copy only and writes nothing but the unbonded-pin file of a changed
+// package, which OK regenerates.
 class ProjectSettingSheet : public QDialog {
 public:
     ProjectSettingSheet(const ProjectSettingsValues& values, int startPage, QWidget* parent);
-    ProjectSettingsValues Values() const;
+    ProjectSettingsValues Values() const { return values_; }
     QTabWidget* Pages() const { return pages_; }
+    void accept() override;
 
 private:
+    void BuildOptionPage(QWidget* page);
+    void BuildDebugPage(QWidget* page);
+    void BuildFolderPage(QWidget* page);
+    void FillChipList();
+    void FillPackages();
+    bool PackagesLoaded();
+    void ChipChanged();
+    void ToolChanged();
+    void EnsureStandardInclude(int32_t vendor);
+    std::string CheckChipName(bool quiet);
+    bool ApplyControls();
+    void OpenBuildOptions();
+    void OpenBootLoaderOptions();
+    void BrowseLibraries();
+    void SwitchFolderList();
+    void StoreShownFolders();
+    void ShowSymbols();
+
     ProjectSettingsValues values_;
+    chipinfo::CChipInfo chip_;  // the chip being chosen
+    std::string openingChip_;
+    std::vector<ToolEntry> tools_;
+    uint32_t romSize_ = 0;
+    bool inInit_ = true, firstPass_ = true, chipChanged_ = false, packageShown_ = true, packageMissing_ = false;
+    int shownFolders_ = 0;  // 0 include folders, 1 library folders
+
     QTabWidget* pages_;
-    QComboBox* chip_;
-    QLineEdit* outputDir_;
-    QCheckBox *listFile_, *mapFile_, *disassembly_, *standAlone_, *runToMain_, *debugAfterBuild_, *stackOverflow_;
-    QLineEdit *compilerFlags_, *assemblerFlags_, *linkFlags_;
-    QComboBox* toolChain_;
-    QPlainTextEdit *includeDirs_, *libDirs_;
+    QComboBox *chipBox_ = nullptr, *package_ = nullptr, *partialLock_ = nullptr, *tool_ = nullptr;
+    QPushButton *buildOptions_ = nullptr, *bootLoader_ = nullptr;
+    QLineEdit *symbols_ = nullptr, *libraries_ = nullptr, *sections_ = nullptr, *fifo_ = nullptr;
+    QLabel *fifoLabel_ = nullptr, *fifoUnit_ = nullptr;
+    QCheckBox *listFile_ = nullptr, *projectListing_ = nullptr, *mapFile_ = nullptr;
+    QCheckBox *runToMain_ = nullptr, *debugAfterBuild_ = nullptr, *stackOverflow_ = nullptr;
+    QLineEdit* outputDir_ = nullptr;
+    QComboBox* folderKind_ = nullptr;
+    QListWidget* folders_ = nullptr;
 };
 
 } // namespace shellapp

@@ -1,0 +1,260 @@
+// The project settings sheet opened from the Options menu of the main window, with the build-option
+// sheet of its project option page: what Cancel keeps, what OK stores and regenerates, and that the
+// switches the pages set reach the tools of the next build.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <functional>
+#include <sstream>
+
+#include "build/builder.h"
+#include "build/vendor.h"
+#include "build/optionpages.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "shellapp/buildoptionsheet.h"
+#include "shellapp/commands.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/projectsettings.h"
+#include "shelllib/mcushowlist.h"
+#include "debugwindow.h"
+#include "shelltest.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+class ProjectSettingsTest : public shelltest::ShellTest {
+protected:
+    ProjectSettingsTest()
+        // The option editor is a stand-in that logs its runs: a chip change reviews the options.
+        : qxbin_("QXBIN", (std::string(BL_TEST_DIR) + "/optionmodules;" + BL_BIN_DIR).c_str()),
+          qxcfg_("QXCFG", bltest::ChipsDir().c_str()),
+          log_("BL_TEST_FUSECFG_LOG", (dir_ / "fusecfg.log").c_str()) {}
+    void SetUp() override {
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        // The tool folder and the tool chains are the build's, as the application reads them.
+        previousHost_ = project::SetHost(&tools_);
+        if (build::VendorTable().empty()) build::LoadLanguageTools();
+        shell::CMCUShowList& chips = shell::McuShowList();
+        shell::RefreshMcuShowList(chips, bltest::ChipsDir(), dir_ / "MCUSL7.LT", {});
+        ASSERT_NE(chips.FindMcuListEntryByChip("QX48R30"), nullptr);
+        project_ = SampleProject("QX48C10");
+        folder_ = plat::DirOf(project_);
+        ASSERT_EQ(frame_->OpenProject(project_), 1u) << ::testing::PrintToString(messages_.texts());
+        messages_.Clear();
+    }
+    void TearDown() override {
+        shell::McuShowList().Clear();
+        frame_.reset();
+        if (previousHost_) project::SetHost(previousHost_);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Runs the settings command with `answer` working the sheet.
+    void WithSheet(std::function<void(QDialog*)> answer) {
+        QTimer::singleShot(0, [answer] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            answer(d);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the sheet stayed open";
+                d->reject();
+            }
+        });
+        frame_->OnCommand(cmd::kProjectSettings);
+    }
+    // Presses the sheet's "Build Option..." with `answer` working the build-option sheet.
+    static void WithBuildOptions(QDialog* sheet, std::function<void(QDialog*)> answer) {
+        QTimer::singleShot(0, [answer] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(d->objectName().toStdString(), "BuildOptionSheet");
+            answer(d);
+        });
+        sheet->findChild<QPushButton*>("BuildOptions")->click();
+    }
+    static void Check(QListWidget* list, const std::string& parameter) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->toolTip().toStdString() == parameter) list->item(i)->setCheckState(Qt::Checked);
+    }
+
+    std::string Saved() {
+        pugi::xml_document doc;
+        frame_->GetCurrentProject()->WriteXml(doc.append_child("CQXIdeProject"));
+        std::ostringstream out;
+        doc.save(out);
+        return out.str();
+    }
+    // The command lines of the next build, with the contents of the response files they name.
+    std::string NextBuild() {
+        auto builder = build::CreateBuilder(frame_->GetCurrentProject()->m_nCrossToolVendor, frame_->GetCurrentProject(),
+                                            &frame_->BuildChip());
+        auto* q = dynamic_cast<build::CQBuilder*>(builder.get());
+        if (!q || q->PrepareCommands() != 1) return "(no commands)";
+        std::string all;
+        for (const build::QBUILDCMDLINE& c : q->m_cmdList.m_listCommands) {
+            all += c.commandLine + "\n";
+            for (size_t at = c.commandLine.find("@\""); at != std::string::npos; at = c.commandLine.find("@\"", at + 2)) {
+                size_t end = c.commandLine.find('"', at + 2);
+                if (auto bytes = plat::ReadFileBytes(c.commandLine.substr(at + 2, end - at - 2))) all += *bytes + "\n";
+            }
+        }
+        return all;
+    }
+
+    bltest::ScopedEnv qxbin_, qxcfg_, log_;
+    shelltest::ToolFolderHost tools_;
+    project::ProjectHost* previousHost_ = nullptr;
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::string project_, folder_;
+};
+
+TEST_F(ProjectSettingsTest, CancelLeavesTheProjectAsItWasWhateverThePagesHeld) {
+    std::string before = Saved();
+    int32_t modified = frame_->GetCurrentProject()->m_bModified;
+    std::string file = *plat::ReadFileBytes(project_);
+    WithSheet([](QDialog* d) {
+        QTabWidget* pages = d->findChild<QTabWidget*>();
+        ASSERT_EQ(pages->count(), 3);
+        EXPECT_EQ(pages->tabText(0).toStdString(), "Project Option");
+        EXPECT_EQ(pages->tabText(1).toStdString(), "Debug Option");
+        EXPECT_EQ(pages->tabText(2).toStdString(), "Directories");
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        chip->setCurrentIndex(chip->findData("QX48R30"));
+        emit chip->activated(chip->currentIndex());
+        auto* tool = d->findChild<QComboBox*>("ToolChain");
+        tool->setCurrentIndex(tool->findData(2));
+        d->findChild<QLineEdit*>("DefineSymbol")->setText("A,B");
+        d->findChild<QLineEdit*>("Libraries")->setText("x.lib");
+        d->findChild<QLineEdit*>("OutputFolder")->setText("elsewhere");
+        WithBuildOptions(d, [](QDialog* b) {
+            Check(b->findChild<QListWidget*>("LinkerFlags"), "/OptimizeParam=16");
+            b->accept();
+        });
+        d->reject();
+    });
+    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(*plat::ReadFileBytes(project_), file);
+    EXPECT_FALSE(plat::FileExists(folder_ + "/unbonded_init.h"));
+    EXPECT_FALSE(plat::FileExists(folder_ + "/elsewhere"));
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, modified);
+}
+
+TEST_F(ProjectSettingsTest, AnotherPackageRegeneratesTheUnbondedPinFileOnOk) {
+    WithSheet([](QDialog* d) {
+        auto* package = d->findChild<QComboBox*>("Package");
+        ASSERT_TRUE(package->isVisibleTo(d));
+        EXPECT_EQ(package->count(), 2);
+        package->setCurrentIndex(package->findText("8SOP"));
+        d->accept();
+    });
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    EXPECT_EQ(p->m_strMCUPackage, "8SOP");
+    EXPECT_EQ(p->m_bHaveUnpinned, 1);
+    std::string header = plat::ReadFileBytes(folder_ + "/unbonded_init.h").value_or("");
+    EXPECT_NE(header.find("Init_Unbonded_Pins"), std::string::npos);
+    ASSERT_FALSE(messages_.texts().empty());
+    EXPECT_NE(messages_.texts().back().find("there will be unbonded pins"), std::string::npos);
+
+    messages_.Clear();
+    WithSheet([](QDialog* d) { d->accept(); });
+    EXPECT_TRUE(messages_.texts().empty()) << "the same package and chip regenerate nothing";
+}
+
+TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
+    std::string asmBuild = NextBuild();
+    EXPECT_NE(asmBuild.find("/MCU=QX48C10"), std::string::npos) << asmBuild;
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        chip->setCurrentIndex(chip->findData("QX48R30"));
+        emit chip->activated(chip->currentIndex());
+        auto* tool = d->findChild<QComboBox*>("ToolChain");
+        tool->setCurrentIndex(tool->findData(2));
+        d->findChild<QLineEdit*>("DefineSymbol")->setText(d->findChild<QLineEdit*>("DefineSymbol")->text() + "MINE");
+        d->accept();
+    });
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    EXPECT_EQ(p->m_sTargetChip, "QX48R30");
+    EXPECT_EQ(p->m_nCrossToolVendor, 2);
+    EXPECT_EQ(p->m_listOfSymDef, (std::vector<std::string>{"__V2__", "MINE"}));
+    std::string cBuild = NextBuild();
+    EXPECT_NE(cBuild.find("/MCU=QX48R30"), std::string::npos) << cBuild;
+    EXPECT_NE(cBuild.find("/D__V2__"), std::string::npos) << cBuild;
+    EXPECT_NE(cBuild.find("/DMINE"), std::string::npos) << cBuild;
+}
+
+TEST_F(ProjectSettingsTest, EverySwitchOfTheBuildOptionPagesReachesItsTool) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(build::LoadToolChainSettings(doc));
+    build::FlagPage compiler = build::LoadCompilerFlags(doc, 0, 0, build::CompilerPageChipOf(frame_->BuildChip()), "", "", {});
+    build::FlagPage linker = build::LoadLinkerFlags(doc, 0, false, "");
+    ASSERT_FALSE(compiler.flags.empty());
+    ASSERT_FALSE(linker.flags.empty());
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    for (const build::FlagPage* page : {&compiler, &linker}) {
+        for (const build::CompilerFlag& f : page->flags) {
+            bool link = page == &linker;
+            WithSheet([&](QDialog* d) {
+                WithBuildOptions(d, [&](QDialog* b) {
+                    // Only this switch: the others are cleared first.
+                    for (const char* name : {"CompilerFlags", "LinkerFlags"}) {
+                        auto* list = b->findChild<QListWidget*>(name);
+                        for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+                    }
+                    Check(b->findChild<QListWidget*>(link ? "LinkerFlags" : "CompilerFlags"), f.parameter);
+                    b->accept();
+                });
+                d->accept();
+            });
+            std::string next = NextBuild();
+            EXPECT_NE(next.find(f.parameter), std::string::npos) << f.parameter << "\n" << next;
+            EXPECT_NE((link ? p->m_LinkFlagString : p->m_AssemblerFlagString).find(f.parameter), std::string::npos)
+                << f.parameter;
+        }
+    }
+    WithSheet([&](QDialog* d) {
+        WithBuildOptions(d, [&](QDialog* b) {
+            auto* list = b->findChild<QListWidget*>("LinkerFlags");
+            for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+            Check(list, "/OptimizeParam=2");
+            Check(list, "/OptimizeParam=16");
+            b->accept();
+        });
+        d->accept();
+    });
+    EXPECT_EQ(p->m_LinkFlagString.rfind("/OptimizeParam=18 ", 0), 0u) << p->m_LinkFlagString;
+    EXPECT_NE(NextBuild().find("/OptimizeParam=18"), std::string::npos);
+}
+
+TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
+    WithSheet([](QDialog* d) {
+        auto* kind = d->findChild<QComboBox*>("ShowDirectories");
+        auto* list = d->findChild<QListWidget*>("Directories");
+        list->addItem("added-include");
+        kind->setCurrentIndex(1);
+        EXPECT_EQ(list->findItems("added-include", Qt::MatchExactly).size(), 0);
+        list->addItem("added-lib");
+        kind->setCurrentIndex(0);
+        EXPECT_EQ(list->findItems("added-include", Qt::MatchExactly).size(), 1);
+        d->accept();
+    });
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    EXPECT_EQ(p->m_listIncludeDir.back(), "added-include");
+    EXPECT_EQ(p->m_listLibDir.back(), "added-lib");
+}
+
+} // namespace
