@@ -685,6 +685,50 @@ int32_t ReadCableVersion(char* version) {
     return r;
 }
 
+int32_t EepromInit(const uint8_t* block, int32_t length) {
+    uint8_t head[2] = {};
+    std::memcpy(head, block, static_cast<size_t>(std::clamp(length, 0, 2)));
+    return Send(0x44, BlockPacket(0x44, static_cast<uint16_t>(head[0] | (head[1] << 8)), block + 2,
+                                  static_cast<size_t>(std::max(length - 2, 0))));
+}
+
+int32_t EepromWrite(int32_t address, int32_t kind, const uint8_t* data, int32_t length, uint8_t* status) {
+    if (length < 0 || length > 0xFFFF - 6) return 0;
+    std::vector<uint8_t> body = {static_cast<uint8_t>(kind)};
+    body.insert(body.end(), data, data + length);
+    uint8_t s = 0;
+    int32_t r = AdaptorExchange(0x1045, BlockPacket(0x1045, static_cast<uint16_t>(address), body.data(), body.size()),
+                                0xC5, &s, 1, kEepromReplyTimeoutMs);
+    if (r && status) *status = s;
+    return r;
+}
+
+int32_t EepromRead(int32_t address, int32_t kind, uint8_t* buffer, int32_t length, uint8_t* status) {
+    if (length < 0 || length > 0xFFFF - 3) return 0;
+    const uint8_t body[3] = {Lo(static_cast<uint32_t>(length)), Hi(static_cast<uint32_t>(length)), static_cast<uint8_t>(kind)};
+    std::vector<uint8_t> reply(static_cast<size_t>(length) + 1);
+    int32_t r = AdaptorExchange(0x1046, BlockPacket(0x1046, static_cast<uint16_t>(address), body, 3), 0xC6, reply.data(),
+                                reply.size(), kEepromReplyTimeoutMs);
+    if (r) {
+        std::memcpy(buffer, reply.data(), static_cast<size_t>(length));
+        if (status) *status = reply[static_cast<size_t>(length)];
+    }
+    return r;
+}
+
+int32_t ConfigBeforeTest(int32_t flag) {
+    EmuStop();
+    BeginConfig();
+    static const uint8_t kOptions[14] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC3, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x18};
+    WriteArray(kData, kResourceOptions, kOptions, 14, 1);
+    if (flag) {
+        WriteByte(kData, 0x1F6D, 0x98, 0);
+        EndConfig();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return 1;
+}
+
 hw::ProgressCallback RegisterProgress(int32_t id, hw::ProgressCallback callback) {
     gProgressId = id & 0xFFFF;
     gProgress = callback;

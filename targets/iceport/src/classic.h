@@ -93,6 +93,16 @@ int32_t WriteSerialData(int32_t address, int32_t length, const uint8_t* data);
 int32_t ReadSerialData(int32_t address, int32_t length, uint8_t* buffer);
 int32_t ReadCableVersion(char* version);
 
+// The EEPROM transfers the adaptor carries out itself (cable version 2 on).
+int32_t EepromInit(const uint8_t* block, int32_t length);
+int32_t EepromWrite(int32_t address, int32_t kind, const uint8_t* data, int32_t length, uint8_t* status);
+int32_t EepromRead(int32_t address, int32_t kind, uint8_t* buffer, int32_t length, uint8_t* status);
+inline constexpr int kEepromReplyTimeoutMs = 20000;
+
+// The set-up before a self test: the resource options of a test run; flag 0 leaves configuration
+// mode entered.
+int32_t ConfigBeforeTest(int32_t flag);
+
 // The process's progress callback.
 hw::ProgressCallback RegisterProgress(int32_t id, hw::ProgressCallback callback);
 int32_t UnregisterProgress();

@@ -432,3 +432,19 @@ BL_EXPORT int32_t SetConnectionSpeed(int32_t speed) {
     READY(0);
     return iceport::classic::SetConnectionSpeed(speed);
 }
+BL_EXPORT int32_t USBICECB_EEDInit(const char* block, int32_t length) {
+    READY(0);
+    return EepromInit(U(block), length);
+}
+BL_EXPORT int32_t USBICECB_EEDWrite(int32_t address, int32_t kind, const char* data, int32_t length, char* status) {
+    READY(0);
+    return EepromWrite(address, kind, U(data), length, U(status));
+}
+BL_EXPORT int32_t USBICECB_EEDRead(int32_t address, int32_t kind, char* buffer, int32_t length, char* status) {
+    READY(0);
+    return EepromRead(address, kind, U(buffer), length, U(status));
+}
+BL_EXPORT int32_t _config_before_test(int32_t flag) {
+    READY(0);
+    return ConfigBeforeTest(flag);
+}

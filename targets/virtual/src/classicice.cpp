@@ -560,6 +560,19 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
     case 0x25:
         if (!need(7) || !limit(U16(d), 0xFFFC)) return false;
         return answer(0xC5, U16(d), [&](size_t) { return DataRead(address); });
+    case 0x44:
+        if (!atLeast(5)) return false;
+        eepromInit_.assign(data + 3, data + size);
+        return true;
+    case 0x45:
+        if (!atLeast(6)) return false;
+        for (size_t i = 1; i < n; ++i) eeprom_[(address + i - 1) & 0xFF] = d[i];
+        return answer(0xC5, 1, [](size_t) { return uint8_t{0}; });
+    case 0x46: {
+        if (!need(8)) return false;
+        uint16_t count = U16(d);
+        return answer(0xC6, count + 1u, [&](size_t i) { return i < count ? eeprom_[(address + i) & 0xFF] : uint8_t{0}; });
+    }
     case 0x50:
         return need(3) && answer(0xD0, 2, [&](size_t i) { return static_cast<uint8_t>(i ? 1 : 0); });
     case 0x10:

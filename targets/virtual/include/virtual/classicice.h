@@ -117,6 +117,8 @@ private:
         bool program = false;
     } lanes_[2];
     int boardResets_[4] = {};
+    std::vector<uint8_t> eepromInit_;  // the adaptor's EEPROM set-up block, and the EEPROM it serves
+    uint8_t eeprom_[256] = {};
     uint16_t drvAddress = 0;  // the driver's set address, set control
     uint8_t drvSpace = 0, drvLane = 0, drvNibble = 0;
 
