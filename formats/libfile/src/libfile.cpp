@@ -51,15 +51,23 @@ Status FromRecordStatus(RecordStatus s) {
 }
 
 // Walks the records of one module from `pos` to its MODEND, calling fn for each. *end receives
-// the offset after MODEND.
+// the offset after MODEND; *fault (when given) the record that did not read.
 template <class Fn>
-Status WalkModule(std::string_view data, size_t pos, size_t* end, Fn fn) {
+Status WalkModule(std::string_view data, size_t pos, size_t* end, Fn fn, ModuleFault* fault = nullptr) {
+    std::optional<uint8_t> previous;
     for (;;) {
-        if (pos >= data.size()) return Status::ObjectEnds;
         RecordView r;
-        RecordStatus s = NextRecord(data, &pos, &r);
-        if (s != RecordStatus::Ok) return FromRecordStatus(s);
+        RecordStatus s = pos < data.size() ? NextRecord(data, &pos, &r) : RecordStatus::End;
+        if (s != RecordStatus::Ok) {
+            if (fault) {
+                fault->type.reset();
+                if (pos < data.size()) fault->type = static_cast<uint8_t>(data[pos]);
+                fault->previous = previous;
+            }
+            return FromRecordStatus(s);
+        }
         if (Status st = fn(r); st != Status::Ok) return st;
+        previous = r.type;
         if (r.type == kRecModend) {
             if (end) *end = pos;
             return Status::Ok;
@@ -401,16 +409,19 @@ Status RemoveModule(std::string_view bytes, const Library& lib, size_t index, bo
     return BuildFile(lib.name, protect, modules, entries, out);
 }
 
-Status ExtractModule(std::string_view bytes, const Library& lib, size_t index, std::string* out) {
-    if (index >= lib.modules.size()) return Status::BadLibrary;
-    std::string_view modules = ModulesOf(bytes, lib);
+Status ExtractModuleAt(std::string_view bytes, size_t position, std::string* out, ModuleFault* fault) {
     std::string object;
-    Status st = WalkModule(modules, lib.modules[index].position - lib.headerSize, nullptr, [&](const RecordView& r) {
+    Status st = WalkModule(bytes, position, nullptr, [&](const RecordView& r) {
         return chipdata::AppendRecord(object, r.type, r.payload) ? Status::Ok : Status::TooLarge;
-    });
+    }, fault);
     if (st != Status::Ok) return st;
     *out = std::move(object);
     return Status::Ok;
+}
+
+Status ExtractModule(std::string_view bytes, const Library& lib, size_t index, std::string* out, ModuleFault* fault) {
+    if (index >= lib.modules.size()) return Status::BadLibrary;
+    return ExtractModuleAt(ModulesOf(bytes, lib), lib.modules[index].position - lib.headerSize, out, fault);
 }
 
 } // namespace libfile

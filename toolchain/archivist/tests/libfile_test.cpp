@@ -324,4 +324,59 @@ TEST(LibFile, DirectoryReadingStopsAtTheFirstFaultInReadingOrder) {
     EXPECT_EQ(out.headerSize, lib.headerSize);
 }
 
+TEST(LibFile, ModuleReadingNamesTheRecordThatDidNotRead) {
+    const std::string object = arctest::Object({.publics = {"p"}});
+    std::string good = Add(libfile::NewLibrary("x.lib", false), "a.obj", {.publics = {"p"}});
+    const Library lib = Read(good);
+    const size_t at = lib.modules[0].position;
+    const uint8_t first = static_cast<uint8_t>(object[0]);
+    const size_t second = 3 + (static_cast<uint8_t>(object[1]) | static_cast<uint8_t>(object[2]) << 8);
+    const uint8_t secondType = static_cast<uint8_t>(object[second]);
+    auto patched = [&](std::string b, size_t where, uint8_t value) {
+        b[where] = static_cast<char>(value);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t position;
+        Status status;
+        int type, previous;  // -1: none
+    };
+    const Case cases[] = {
+        {"the whole module", good, at, Status::Ok, -1, -1},
+        {"a position at the end", good, good.size(), Status::ObjectEnds, -1, -1},
+        {"a position beyond the end", good, good.size() + 9, Status::ObjectEnds, -1, -1},
+        {"cut before the second type byte", good.substr(0, at + second), at, Status::ObjectEnds, -1, first},
+        {"cut in the second length", good.substr(0, at + second + 2), at, Status::ObjectEnds, secondType, first},
+        {"cut in the second body", good.substr(0, at + second + 4), at, Status::ObjectEnds, secondType, first},
+        {"a first record of length 0", patched(patched(good, at + 1, 0), at + 2, 0), at, Status::BadObject, first, -1},
+        {"a second record's sum", patched(good, at + second + 3, 0x5A), at, Status::BadChecksum, secondType, first},
+        // Without MODEND the records run on into the module-name record and the dictionary.
+        {"no MODEND in the whole file", good.substr(0, at) + object.substr(0, object.size() - 5) +
+                                            good.substr(lib.namesPosition),
+         at, Status::ObjectEnds, -1, libfile::kRecLibDictionary},
+    };
+    for (const Case& c : cases) {
+        std::string out = "untouched";
+        libfile::ModuleFault fault;
+        EXPECT_EQ(libfile::ExtractModuleAt(c.bytes, c.position, &out, &fault), c.status) << c.what;
+        if (c.status == Status::Ok) {
+            EXPECT_EQ(out, object) << c.what;
+            continue;
+        }
+        EXPECT_EQ(out, "untouched") << c.what;
+        EXPECT_EQ(fault.type ? int(*fault.type) : -1, c.type) << c.what;
+        EXPECT_EQ(fault.previous ? int(*fault.previous) : -1, c.previous) << c.what;
+    }
+    // Within the library the module's records end at the module-name record.
+    std::string cut = good.substr(0, at) + object.substr(0, object.size() - 5) + good.substr(lib.namesPosition);
+    Library shorter = lib;
+    shorter.namesPosition -= 5;
+    std::string out;
+    libfile::ModuleFault fault;
+    EXPECT_EQ(libfile::ExtractModule(cut, shorter, 0, &out, &fault), Status::ObjectEnds);
+    EXPECT_FALSE(fault.type.has_value());
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "chipdata/record.h"
 #include "libfile/libfile.h"
 #include "driver.h"
 #include "messages.h"
@@ -34,22 +35,6 @@ bool ReadAll(int fd, std::string* out) {
         if (n == 0) return true;
         out->append(buffer, static_cast<size_t>(n));
     }
-}
-
-// Starts the next record: its type byte, then the length. Returns the type.
-uint8_t BeginRecord(RecordReader& r) {
-    r.BeginRecord();
-    uint8_t type = r.ReadByte();
-    r.SetRecordType(type);
-    return type;
-}
-
-void EnterBody(RecordReader& r) { r.SetBodyLength(r.ReadWord()); }
-
-// Points the reader at a file position: the buffer starts afresh there.
-void Seek(LinkState& ls, int fd, uint32_t position, const std::string& name) {
-    if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) Fatal(ls, 1009, {name, ls.reader.recordType()});
-    ls.reader.Attach(fd, name);
 }
 
 // The plain file-name part of a module name, for the start of a temporary file's name: the part
@@ -86,17 +71,14 @@ bool DirectoryRead(const LinkState& ls, size_t library) {
     return false;
 }
 
-// The record reader and writer point at the files of one step only.
-struct ReaderWriterDetach {
-    LinkState& ls;
-    ~ReaderWriterDetach() {
-        ls.reader.Detach();
-        ls.writer.Detach();
-    }
+// The record writer points at the files of one step only.
+struct WriterDetach {
+    RecordWriter& w;
+    ~WriterDetach() { w.Detach(); }
 };
 
 // One library member into its temporary file: the records from its THEADR up to and including
-// the first MODEND, each checksum checked as it is read.
+// the first MODEND, each checksum checked.
 FileEntry ExtractOne(LinkState& ls, Extraction& x) {
     const LibraryDirectory& dir = ls.libraryDirectories[x.directory];
     const FileEntry& library = ls.libraries[dir.library];
@@ -118,28 +100,33 @@ FileEntry ExtractOne(LinkState& ls, Extraction& x) {
 
     Fd out(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
     if (out.get() < 0) Fatal(ls, 1016, {path});
-    Fd in(::open(library.name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) Fatal(ls, 1015, {library.name});
 
-    RecordReader& r = ls.reader;
+    std::string object;
+    libfile::ModuleFault fault;
+    switch (libfile::ExtractModuleAt(dir.bytes, member.position, &object, &fault)) {
+    case libfile::Status::Ok: break;
+    case libfile::Status::BadChecksum: Fatal(ls, 1011, {library.name, fault.type.value_or(0)});
+    default:
+        // A record cut off before its type byte is named by the record before it.
+        Fatal(ls, 1009, {library.name, fault.type.value_or(fault.previous.value_or(ls.reader.recordType()))});
+    }
+
+    // Written record by record, so that a failing write names the record as it did when copied.
     RecordWriter& w = ls.writer;
-    ReaderWriterDetach detach{ls};
-    Seek(ls, in.get(), member.position, library.name);
+    WriterDetach detach{w};
     FdOutputFile sink(out.get());
     w.Attach(&sink, path);
     w.BeginOutput(0);
-    for (;;) {
-        uint8_t type = BeginRecord(r);
-        EnterBody(r);
-        w.BeginRecord(type);
-        while (r.remaining() > 0) w.PutByte(r.ReadByte());
-        r.EndRecord();
+    size_t pos = 0;
+    chipdata::RecordView record;
+    while (chipdata::NextRecord(object, &pos, &record) == chipdata::RecordStatus::Ok) {
+        ls.reader.SetRecordType(record.type);
+        w.BeginRecord(record.type);
+        for (char c : record.payload) w.PutByte(static_cast<uint8_t>(c));
         w.EndRecord();
-        if (type == libfile::kRecModend) break;
     }
     bool flushed = w.FlushOutput();
     if (!flushed || !out.Close()) Fatal(ls, 1016, {path});
-    if (!in.Close()) Fatal(ls, 1014, {library.name});
     x.done = true;
     return file.entry;
 }
@@ -232,6 +219,7 @@ void ReadLibraryDirectory(LinkState& ls, size_t library) {
     LibraryDirectory d;
     d.library = library;
     d.name = std::move(lib.name);
+    d.bytes = std::move(bytes);
     for (libfile::ModuleEntry& e : lib.modules) {
         LibraryMember m;
         m.name = std::move(e.name);

@@ -386,6 +386,7 @@ struct LibraryDirectory {
     size_t library = 0;  // its entry in LinkState::libraries
     std::string name;    // the header's library name
     std::vector<LibraryMember> modules;
+    std::string bytes;   // the file as its directory was read: the members are copied from these
 };
 
 struct Extraction {

@@ -196,6 +196,12 @@ TEST_F(LibraryLink, BadLibrariesAndMembersStopTheLinkWithTheirMessage) {
         {"a member with an unknown record",
          linktest::Library({{"leaf.obj", WithRecordBeforeEnd(leaf, linktest::Rec(0x55).B(0))}}),
          "Error(L1009) : Illegal object file 'bad.lib', RecType=55\n"},
+        {"a member record of length 0",
+         linktest::Library({{"leaf.obj", leaf.substr(0, leaf.size() - 5) + std::string("\x55\0\0", 3) + leaf.substr(leaf.size() - 5)}}),
+         "Error(L1009) : Illegal object file 'bad.lib', RecType=55\n"},
+        // Without its MODEND a member's records run on into the directory records to the end.
+        {"a member without MODEND", linktest::Library({{"leaf.obj", leaf.substr(0, leaf.size() - 5)}}),
+         "Error(L1009) : Illegal object file 'bad.lib', RecType=aa\n"},
         {"a member that needs what no one has", linktest::Library({{"needy.obj", needy}}),
          "Error(L2001) : Unresolved external symbol 'NOWHERE' in file 'bad.lib'\n"},
     };

@@ -133,8 +133,20 @@ Status AddModule(std::string_view bytes, const Library& lib, std::string_view mo
                  bool protect, std::string* out);
 // The new file without module `index`; the later modules move up.
 Status RemoveModule(std::string_view bytes, const Library& lib, size_t index, bool protect, std::string* out);
-// The records of module `index`, THEADR to MODEND, each framed anew: the object file's bytes.
-Status ExtractModule(std::string_view bytes, const Library& lib, size_t index, std::string* out);
+// Which record of a module did not read, for messages that name it.
+struct ModuleFault {
+    std::optional<uint8_t> type;      // its type byte, none when the bytes end before it
+    std::optional<uint8_t> previous;  // the type byte of the record before it, none for the module's first
+};
+
+// The records of module `index`, THEADR to MODEND, each framed anew: the object file's bytes. The
+// records must lie between the header and the module-name record. On ObjectEnds (the records end
+// or one is cut off), BadObject (a length of 0) or BadChecksum, *fault (when given) names the record.
+Status ExtractModule(std::string_view bytes, const Library& lib, size_t index, std::string* out,
+                     ModuleFault* fault = nullptr);
+// The same for the records from offset `position` of the whole file to the first MODEND, wherever
+// they lie: for a reader that takes a directory as it stands.
+Status ExtractModuleAt(std::string_view bytes, size_t position, std::string* out, ModuleFault* fault = nullptr);
 
 // One index of an object record: one byte below 0x80, else the low 7 bits of the first byte
 // times 256 plus the second byte. False when the payload ends first.
