@@ -9,9 +9,12 @@
 #include "platform/paths.h"
 #include "project/project.h"
 #include "project/projecthost.h"
+#include "chipinfo/chipinfo.h"
+#include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
+#include "shellapp/unbondedwizard.h"
 #include "shelllib/unbondedpins.h"
 
 namespace shellapp {
@@ -77,6 +80,22 @@ public:
     void GenerateUnbondedInitFiles(int kind, const std::string& folder, const std::string& package, uint16_t romWord,
                                    int32_t vendor, const std::string& chip) override {
         shell::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
+    }
+    bool RunUnbondedPinWizard(const std::string& chip, const std::string& folder, int32_t vendor,
+                              project::UnbondedWizardResult* result) override {
+        // A build from the command line asks nothing.
+        if (IsCommandLineMode()) return false;
+        UnbondedPinWizard wizard(chip, folder, g_frame);
+        wizard.SetToolChain(vendor);
+        chipinfo::CChipInfo info;
+        if (!chip.empty()) info.LoadCfg(chip);
+        if (info.m_wRomWidth) wizard.SetRomWidth(info.m_wRomWidth);
+        if (wizard.exec() != QDialog::Accepted) return false;
+        if (result) {
+            result->package = wizard.Package();
+            result->codeType = wizard.Language();
+        }
+        return !chip.empty() && !folder.empty();
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectsettings.h"
+#include "shellapp/unbondedwizard.h"
 #include "shelllib/mcushowlist.h"
 #include "debugwindow.h"
 #include "shelltest.h"
@@ -255,6 +257,68 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     EXPECT_EQ(p->m_listIncludeDir.back(), "added-include");
     EXPECT_EQ(p->m_listLibDir.back(), "added-lib");
+}
+
+// A project from before the current file version opens with the wizard, which writes the file of
+// the chosen package and language; Cancel writes nothing and asks again next time.
+TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
+    project::SetHost(previousHost_);  // the IDE's own host runs the wizard
+    std::string old = dir_.Write("old/demo.pjtx", "");
+    std::string text = *plat::ReadFileBytes(project_);
+    size_t at = text.find("g_wProjectVersion=\"22\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 22, "g_wProjectVersion=\"21\"");
+    dir_.Write("old/demo.pjtx", text);
+    dir_.Write("old/demo.asm", *plat::ReadFileBytes(folder_ + "/demo.asm"));
+    std::string oldFolder = plat::DirOf(old);
+
+    QTimer::singleShot(0, [] {
+        auto* w = dynamic_cast<UnbondedPinWizard*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        w->reject();
+    });
+    ASSERT_EQ(frame_->OpenProject(old), 1u) << ::testing::PrintToString(messages_.texts());
+    EXPECT_FALSE(plat::FileExists(oldFolder + "/unbonded_init.h"));
+    EXPECT_EQ(frame_->GetCurrentProject()->m_wVersion, 21);
+    ASSERT_EQ(frame_->OpenProject(project_), 1u);
+
+    messages_.Clear();
+    QTimer::singleShot(0, [] {
+        auto* w = dynamic_cast<UnbondedPinWizard*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        auto* next = w->findChild<QPushButton*>("Next");
+        auto* back = w->findChild<QPushButton*>("Back");
+        EXPECT_FALSE(back->isVisibleTo(w));
+        next->click();
+        ASSERT_EQ(w->Step(), 1);
+        auto* packages = w->findChild<QComboBox*>("Packages");
+        EXPECT_TRUE(packages->isVisibleTo(w));
+        EXPECT_EQ(packages->count(), 2);
+        packages->setCurrentIndex(packages->findText("8SOP"));
+        auto* type = w->findChild<QComboBox*>("FileType");
+        type->setCurrentIndex(type->findText("ASM"));
+        next->click();
+        next->click();
+        next->click();
+        ASSERT_EQ(w->Step(), 4);
+        EXPECT_EQ(next->text().toStdString(), "Finish");
+        EXPECT_NE(w->findChild<QLabel*>("StepNote")->text().toStdString().find("unbonded_init.inc"), std::string::npos);
+        back->click();
+        EXPECT_EQ(w->Step(), 3);
+        EXPECT_EQ(next->text().toStdString(), "Next");
+        next->click();
+        next->click();
+    });
+    ASSERT_EQ(frame_->OpenProject(old), 1u);
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    EXPECT_EQ(p->m_strMCUPackage, "8SOP");
+    EXPECT_EQ(p->m_nCodeType, 2);
+    EXPECT_EQ(p->m_wVersion, project::kProjectVersion);
+    EXPECT_EQ(p->m_bHaveUnpinned, 1);
+    std::string include = plat::ReadFileBytes(oldFolder + "/unbonded_init.inc").value_or("");
+    EXPECT_NE(include.find("Init_Unbonded_Pins proc"), std::string::npos);
+    ASSERT_FALSE(messages_.texts().empty());
+    EXPECT_NE(messages_.texts().back().find("there will be unbonded pins"), std::string::npos);
 }
 
 } // namespace

@@ -281,7 +281,20 @@ bool LookupChipIncSymbol(const UnbondedGenContext& context, std::string_view nam
 }
 
 std::string BuildUnbondedCBody(const std::vector<std::string>& fields) {
-    std::string out =
+    // A register known only by its address gets a name of its own at file scope: the compiler
+    // places variables at fixed addresses only outside functions.
+    std::string declarations;
+    size_t pairs = fields.size() / 2;
+    int n = 1;
+    for (size_t i = 0; i < pairs; ++i) {
+        const std::string& r = fields[2 * i];
+        if (!InBrackets(r)) continue;
+        std::string address = WithoutBrackets(r);
+        if (!StartsWith0x(address)) address = "0x" + address;
+        declarations += plat::StrPrintf("DEFINE_SFR(unsigned char, unknown%d, %s);\n", n++,
+                                        plat::ToUpperAscii(address).c_str());
+    }
+    std::string out = (declarations.empty() ? std::string() : "\n" + declarations) +
         "\n"
         "void Init_Unbonded_Pins()\n"
         "{\n"
@@ -290,16 +303,6 @@ std::string BuildUnbondedCBody(const std::vector<std::string>& fields) {
         "   //consumption caused by floating inputs.\n"
         "   //Please refer to the \"Standby Current Considerations\" and\n"
         "   //\"Input/Output Ports\" sections in the datasheet for details.\n";
-    size_t pairs = fields.size() / 2;
-    int n = 1;
-    for (size_t i = 0; i < pairs; ++i) {
-        const std::string& r = fields[2 * i];
-        if (!InBrackets(r)) continue;
-        std::string address = WithoutBrackets(r);
-        if (!StartsWith0x(address)) address = "0x" + address;
-        out += plat::StrPrintf("\tDEFINE_SFR(unsigned char, unknown%d, %s);\n", n++,
-                               plat::ToUpperAscii(address).c_str());
-    }
     n = 1;
     for (size_t i = 0; i < pairs; ++i) {
         const std::string& r = fields[2 * i];

@@ -60,8 +60,7 @@ TEST(UnbondedGen, PartEntryInCAndAssembler) {
     ASSERT_TRUE(LoadUnbondedPinInfo("QXT1", s.tool()));
     EXPECT_EQ(GetUnbondedPinTables().version, 7);
     auto f = Fields("20SSOP");
-    EXPECT_EQ(BuildUnbondedCBody(f), kCIntro +
-                                         "\tDEFINE_SFR(unsigned char, unknown1, 0X1A0);\n"
+    EXPECT_EQ(BuildUnbondedCBody(f), "\nDEFINE_SFR(unsigned char, unknown1, 0X1A0);\n" + kCIntro +
                                          "\t_pac |= 0xFF;\n\tunknown1 |= 0x80;\n\t_pa0 = 1;\n}\n");
     EXPECT_EQ(BuildUnbondedAsmBody(s.Context(16), f), kAsmIntro +
                                                           "\tUNKNOWN1\tEQU\t[01A0H]\n"
@@ -132,14 +131,16 @@ TEST(UnbondedGen, AssemblerStatements) {
 TEST(UnbondedGen, CStatements) {
     struct Case {
         std::vector<std::string> fields;
+        const char* declarations;
         const char* statements;
     } cases[] = {
-        {{"PA0", "0x01", "PAC", "0", "pB", "0X0c"}, "\t_pa0 = 0x01;\n\t_pac = 0;\n\t_pb |= 0X0c;\n"},
-        {{"[1a0]", "1", "[0x21]", "0x0F", "PA"}, "\tDEFINE_SFR(unsigned char, unknown1, 0X1A0);\n"
-                                                  "\tDEFINE_SFR(unsigned char, unknown2, 0X21);\n"
-                                                  "\tunknown1 |= 1;\n\tunknown2 |= 0x0F;\n"},
+        {{"PA0", "0x01", "PAC", "0", "pB", "0X0c"}, "", "\t_pa0 = 0x01;\n\t_pac = 0;\n\t_pb |= 0X0c;\n"},
+        {{"[1a0]", "1", "[0x21]", "0x0F", "PA"},
+         "\nDEFINE_SFR(unsigned char, unknown1, 0X1A0);\nDEFINE_SFR(unsigned char, unknown2, 0X21);\n",
+         "\tunknown1 |= 1;\n\tunknown2 |= 0x0F;\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(BuildUnbondedCBody(c.fields), kCIntro + c.statements + "}\n");
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildUnbondedCBody(c.fields), c.declarations + kCIntro + c.statements + "}\n");
 }
 
 TEST(UnbondedGen, Loading) {
@@ -387,6 +388,27 @@ TEST(UnbondedGen, GeneratedCodeRunsInTheSimulator) {
         ASSERT_TRUE(prog.Build()) << what << "\n" << prog.log();
         CheckPorts(b, prog.task(), what);
     }
+}
+
+// A register known only by its address is declared at file scope, where kcc2 places a variable at
+// a fixed address; the program built with the header sets the bits there.
+TEST(UnbondedGen, AnAddressEntryBuildsAndRunsInC) {
+    if (!bltest::CanAssemble()) GTEST_SKIP() << "mnemox is not built";
+    Suite s;
+    s.Unb("QX48C10", "[version]\nversion=3\n[unbonded_pin]\n1=8SOP,[0x61],0x80,PA,0x01\n");
+    ASSERT_TRUE(LoadUnbondedPinInfo("QX48C10", s.tool()));
+    bltest::TestProgram prog("QX48C10");
+    ASSERT_TRUE(GenerateUnbondedInitFiles(1, {16, 0, "QX48C10", s.tool()}, "8SOP", prog.dir().path()));
+    prog.dir().Write("ports.h", CPorts());
+    prog.Add("main.c", "#include \"ports.h\"\n#include \"unbonded_init.h\"\n"
+                       "volatile unsigned char done @ 0x60;\n"
+                       "void main(void) {\n  unknown1 = 0x05;\n  Init_Unbonded_Pins();\n  done = 1;\n  while (1) ;\n}\n");
+    ASSERT_TRUE(prog.Build()) << prog.log();
+    bltest::SimRun run("QX48C10", prog.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    run.RunFor(20000);
+    ASSERT_EQ(run.Ram(0x60), 1);
+    EXPECT_EQ(run.Ram(0x61), 0x85);
 }
 
 } // namespace

@@ -1,0 +1,149 @@
+#include "shellapp/unbondedwizard.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "project/projecthost.h"
+#include "shellapp/idemsgbox.h"
+#include "shelllib/unbondedpins.h"
+
+namespace shellapp {
+
+namespace {
+
+const char* const kIntro =
+    "For less pin-count package types, there will be unbonded pins. \nTheir status should be properly configured to "
+    "avoid the current consumption resulting from an input floating condition.";
+const char* const kGuide = "Now we will guide you through the settings";
+const char* const kChoose = "Generate initialization code based on the selected package and file type";
+const char* const kSwitch = "Packages can be switched at any time via the 'Project Settings' dialog";
+const char* const kSample = "An initialisation code similar to the following will be generated.";
+const char* const kCall =
+    "If your project has not performed the unbonded pin initialisation, \nthe generated initialisation function must "
+    "still be called in the code.";
+const char* const kUseC =
+    "1. Includes the header file unbonde_init.h \n2. Call the Init_Unbonded_Pins to initialise the unbonded pins\n3.The "
+    "path of unbonded_init.h is the same as that of the xxx.pjtx file.";
+const char* const kUseAsm =
+    "1. Includes the header file unbonde_init.inc \n2. Call the Init_Unbonded_Pins to initialise the unbonded pins\n3.The "
+    "path of unbonded_init.inc is the same as that of the xxx.pjtx file.";
+const char* const kReminder =
+    "For the less pin count package type there will be unbonded pins which should be properly configured to avoid "
+    "unwanted power consumption resulting from floating input conditions.";
+
+} // namespace
+
+UnbondedPinWizard::UnbondedPinWizard(std::string chip, std::string projectFolder, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), chip_(std::move(chip)),
+      folder_(std::move(projectFolder)) {
+    setObjectName("UnbondedPinWizard");
+    setWindowTitle("Benchline");
+    title_ = new QLabel("Unbonded pin initialisation wizard", this);
+    first_ = new QLabel(this);
+    first_->setObjectName("StepText");
+    first_->setWordWrap(true);
+    second_ = new QLabel(this);
+    second_->setObjectName("StepNote");
+    second_->setWordWrap(true);
+    packageLabel_ = new QLabel("Package", this);
+    typeLabel_ = new QLabel("File Type", this);
+    packages_ = new QComboBox(this);
+    packages_->setObjectName("Packages");
+    fileType_ = new QComboBox(this);
+    fileType_->setObjectName("FileType");
+    back_ = new QPushButton("Back", this);
+    back_->setObjectName("Back");
+    next_ = new QPushButton("Next", this);
+    next_->setObjectName("Next");
+    next_->setDefault(true);
+
+    auto* choices = new QGridLayout;
+    choices->addWidget(packageLabel_, 0, 0);
+    choices->addWidget(packages_, 0, 1);
+    choices->addWidget(typeLabel_, 1, 0);
+    choices->addWidget(fileType_, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(back_);
+    buttons->addWidget(next_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title_);
+    layout->addWidget(first_);
+    layout->addWidget(second_);
+    layout->addLayout(choices);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(520, 420);
+
+    connect(next_, &QPushButton::clicked, this, [this] { Next(); });
+    connect(back_, &QPushButton::clicked, this, [this] { Back(); });
+    fileType_->addItem("ASM");
+    fileType_->addItem("C");
+    fileType_->setCurrentIndex(1);
+    if (chip_.empty() || folder_.empty()) {
+        // Nothing to generate for: the last step tells how to use the file.
+        ShowStep(4);
+        title_->hide();
+        back_->hide();
+        typeLabel_->hide();
+        return;
+    }
+    // The list keeps the packages in alphabetical order, as the description's table has them.
+    for (const auto& [package, pins] : shell::GetUnbondedPinTables().pinMap)
+        packages_->addItem(QString::fromStdString(package));
+    if (packages_->count()) packages_->setCurrentIndex(0);
+    ShowStep(0);
+}
+
+void UnbondedPinWizard::ShowStep(int step) {
+    step_ = step;
+    back_->setVisible(step >= 1);
+    second_->setVisible(step == 0 || step == 4);
+    bool choosing = step == 1;
+    fileType_->setVisible(choosing);
+    typeLabel_->setVisible(choosing);
+    packages_->setVisible(choosing && packages_->count() > 0);
+    packageLabel_->setVisible(choosing && packages_->count() > 0);
+    next_->setText(step == 4 ? "Finish" : "Next");
+    const bool assembler = fileType_->currentText() == "ASM";
+    switch (step) {
+    case 0:
+        first_->setText(kIntro);
+        second_->setText(kGuide);
+        break;
+    case 1: first_->setText(kChoose); break;
+    case 2: first_->setText(kSwitch); break;
+    case 3: first_->setText(kSample); break;
+    default:
+        first_->setText(kCall);
+        second_->setText(assembler ? kUseAsm : kUseC);
+        break;
+    }
+}
+
+void UnbondedPinWizard::Back() {
+    if (step_ > 0) ShowStep(step_ - 1);
+}
+
+void UnbondedPinWizard::Next() {
+    if (step_ < 4) {
+        ShowStep(step_ + 1);
+        return;
+    }
+    if (!chip_.empty() && !folder_.empty()) {
+        const bool assembler = fileType_->currentText() == "ASM";
+        language_ = assembler ? 2 : 1;
+        package_ = packages_->currentText().toStdString();
+        shell::GenerateUnbondedInitFiles(assembler ? shell::kUnbondedAsm : shell::kUnbondedC,
+                                         {romWidth_, toolChain_, chip_, project::Host().ToolsFolder()}, package_,
+                                         folder_);
+    }
+    if (!chip_.empty()) IdeMessageBox(this, kReminder, plat::MB_OK);
+    accept();
+}
+
+} // namespace shellapp
