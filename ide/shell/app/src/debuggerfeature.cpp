@@ -7,6 +7,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
+#include "shellapp/rammonitor.h"
 #include "shellapp/rampane.h"
 #include "shellapp/features.h"
 #include "shellapp/idestrings.h"
@@ -166,6 +167,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                .name = "Disassembly", .weight = 330,
                .content = pane(kPaneDisassembly)});
     RegisterRamPane(r, f);
+    RegisterRamMonitor(r, f);
     r.AddPane({.command = kPaneRom, .titleId = 153, .controlId = 153, .side = kRight, .tabOf = kPaneRam, .name = "ROM",
                .weight = 350,
                .content = pane(kPaneRom)});

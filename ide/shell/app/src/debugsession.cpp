@@ -212,7 +212,8 @@ void DebugSession::ConnectIceAtStart(bool interactive) {
 hw::CMachine* DebugSession::Target() {
     // The object belongs to iceport, which makes a new one at every change of mode (a download
     // changes it too): asked for each time.
-    return bound_ && getMachine_ ? getMachine_() : nullptr;
+    hw::CMachine* m = bound_ && getMachine_ ? getMachine_() : nullptr;
+    return m && wrapTarget ? wrapTarget(m) : m;
 }
 
 void DebugSession::Reconnect() {

@@ -243,6 +243,8 @@ const char* const kMenus = R"(&File
   ----
   R&eset Trace #32817
   Tr&ace Stop #32805
+  ----
+  RAM &Monitor... #38257
 &Options
   &Editor Settings... #32829
   &Project Settings... #32828

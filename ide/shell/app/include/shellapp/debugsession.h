@@ -93,6 +93,9 @@ public:
     // The auto-step period while auto step runs, else 0.
     int AutoStepPeriodMs() const { return autoStepTimer_.isActive() ? autoStepTimer_.interval() : 0; }
 
+    // Stands between the session and the bound target when set (the tests' stand-in adapters).
+    std::function<hw::CMachine*(hw::CMachine* bound)> wrapTarget;
+
     // RunControlHost
     hw::CMachine* Target() override;
     const debugger::CDebugInfo* DebugInfo() override { return &info_; }

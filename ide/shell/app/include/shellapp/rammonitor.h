@@ -1,0 +1,161 @@
+// The RAM monitor: up to four RAM areas of the active project that the on-chip debug adapter
+// mirrors while the program runs, fetched a number of times a second and shown in hex views that
+// mark the bytes that changed since the last fetch.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hardware/rammonitor.h"
+#include "platform/strings.h"
+#include "project/project.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace hw {
+class CMachine;
+}
+
+namespace idecore {
+class CommandRegistry;
+}
+
+namespace controls {
+class CHexEdit;
+}
+
+namespace shellapp {
+
+class CMainFrame;
+
+// The Debug menu's RAM Monitor.
+inline constexpr uint32_t kDebugRamMonitor = 38257;
+
+// One monitored area: RAM addresses (-1 unset) and its place in the adapter's 256-byte mirror.
+struct RamMonArea {
+    int32_t from = -1;
+    int32_t end = -1;
+    int32_t enabled = 0;
+    int32_t offset = 0;
+    int Length() const { return enabled && from != -1 && end != -1 ? end - from + 1 : 0; }
+};
+
+// The areas of a page with the rules that keep them consistent; message ids and their inserts go
+// to `message`, which answers the box.
+class RamMonAreas {
+public:
+    static constexpr int kMirrorSize = 256;
+    std::vector<RamMonArea> areas;
+    // The LCD simulator's part of the mirror, at its start; length 0 when none runs.
+    int32_t lcdFirst = -1, lcdLast = -1, lcdLength = 0;
+    std::function<void(uint32_t id, uint32_t flags, std::vector<plat::MsgArg> args)> message;
+
+    // The project's areas; the last one given up while the LCD holds a range.
+    void Load(const std::vector<project::CQXIdeProject::_RAMMONITOR>& list);
+    void Store(std::vector<project::CQXIdeProject::_RAMMONITOR>& list) const;
+    int GetTotalLength() const;
+    void GetFetchRange(int& total, int& offset) const;
+    bool InLcd(int32_t address) const { return lcdLength != 0 && address >= lcdFirst && address <= lcdLast; }
+
+    // Unset areas disabled, reversed ends swapped, overlapping areas merged, mirror offsets given
+    // (areas that do not fit disabled).
+    void Normalize();
+    // The check box of an area clicked: true when its state changed.
+    bool Toggle(int index);
+    // An address typed in a cell: hexadecimal with a trailing h or H, 0x and hexadecimal, or decimal.
+    static std::optional<int32_t> ParseAddress(const std::string& text);
+    // Stores a typed address (column 0 first, 1 end); false after the message that refused it.
+    bool SetAddress(int index, int column, const std::string& text);
+
+    // The adapter's records: one area (command 11) and the fetch into `mirror` (command 135).
+    hw::RamMonitorAreaRecord AreaRecord(int index, int areaNumber) const;
+    hw::RamMonitorFetchRecord FetchRecord(uint8_t* mirror) const;
+    // The bytes of a RAM read served from the mirror: the first enabled area that holds the address.
+    bool ServeRead(const uint8_t* mirror, uint16_t address, int count, uint8_t* buffer) const;
+
+    // The track bar's maximum and default position for `bytes` monitored bytes.
+    static void SpeedLimits(int bytes, int& maximum, int& position);
+    // "%d:%XH~%XH" of an area.
+    std::string RangeText(int index) const;
+
+private:
+    void Message(uint32_t id, uint32_t flags, std::vector<plat::MsgArg> args = {}) const {
+        if (message) message(id, flags, std::move(args));
+    }
+};
+
+// The monitor's texts.
+std::string RamMonitorString(uint32_t id);
+
+class CRamMonDlg : public QDialog {
+public:
+    CRamMonDlg(CMainFrame* frame);
+    ~CRamMonDlg() override;
+
+    // Opens the monitor of the frame's active project, or brings the open one forward.
+    static void Open(CMainFrame* frame);
+    static CRamMonDlg* Of(const CMainFrame* frame);
+
+    // Start is enabled only in debug mode (the target status calls this when it changes).
+    void UpdateStartButton();
+    void Start();
+    void Stop();
+    bool IsRunning() const { return timer_.isActive(); }
+    void OnTimer();
+
+    RamMonAreas& Areas() { return areas_; }
+    const std::array<uint8_t, RamMonAreas::kMirrorSize>& Mirror() const { return mirror_; }
+    QTableWidget* Table() const { return table_; }
+    QSlider* Speed() const { return speed_; }
+    QPushButton* StartButton() const { return start_; }
+    QCheckBox* TopMost() const { return topMost_; }
+    controls::CHexEdit* View(int index) const { return views_[size_t(index)]; }
+
+protected:
+    void reject() override;
+    void accept() override {}
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    hw::CMachine* Target() const;
+    bool InDebugMode() const;
+    void Save();
+    void ShowAreas();
+    void SetupSpeed();
+    void ApplyTopMost();
+    void OnCellChanged(QTableWidgetItem* item);
+
+    CMainFrame* frame_;
+    RamMonAreas areas_;
+    std::array<uint8_t, RamMonAreas::kMirrorSize> mirror_{};
+    std::vector<std::vector<uint8_t>> snapshots_;
+    std::vector<controls::CHexEdit*> views_;
+    QWidget* page_;
+    QTableWidget* table_;
+    QLabel* speedLabel_;
+    QSlider* speed_;
+    QPushButton* start_;
+    QCheckBox* topMost_;
+    QTimer timer_;
+    bool filling_ = false;
+};
+
+// The Debug menu's command (only over the on-chip debug adapter) and the Start button's state on
+// every pane refresh.
+void RegisterRamMonitor(idecore::CommandRegistry& r, CMainFrame* f);
+
+} // namespace shellapp

@@ -1,0 +1,492 @@
+#include "shellapp/rammonitor.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <cctype>
+#include <string_view>
+
+#include "controls/hexedit.h"
+#include "core/commandregistry.h"
+#include "hardware/machine.h"
+#include "platform/msgbox.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+namespace {
+
+constexpr plat::StringRow kRows[] = {
+    {54, "Please input number"},
+    {57, "Start"},
+    {58, "Stop"},
+    {60, "ID%1!s! and ID%2!s! Address overlapped, It will merge to %3!s!"},
+    {61, "Overload Monitor Space!"},
+    {116, "LCD Simulator is running,so the address can not overlap with the LCD monitor address(%1!x!H~%2!x!H)"},
+    {237, "RAM Monitor"},
+};
+constexpr plat::StringTable kStrings(kRows);
+
+constexpr uint32_t kWarning = plat::MB_OK | plat::MB_ICONWARNING;
+constexpr const char* kSection = "RAMMON";
+
+std::map<const CMainFrame*, QPointer<CRamMonDlg>>& Monitors() {
+    static std::map<const CMainFrame*, QPointer<CRamMonDlg>> monitors;
+    return monitors;
+}
+
+} // namespace
+
+std::string RamMonitorString(uint32_t id) { return kStrings.Load(id); }
+
+// ---------------------------------------------------------------- the areas
+
+void RamMonAreas::Load(const std::vector<project::CQXIdeProject::_RAMMONITOR>& list) {
+    areas.clear();
+    for (const auto& m : list) areas.push_back({m.AddrFrom, m.AddrTo, m.bEnable, m.reserved});
+    if (lcdLength != 0 && !areas.empty()) areas.pop_back();
+}
+
+void RamMonAreas::Store(std::vector<project::CQXIdeProject::_RAMMONITOR>& list) const {
+    for (size_t i = 0; i < areas.size() && i < list.size(); ++i) {
+        list[i].AddrFrom = areas[i].from;
+        list[i].AddrTo = areas[i].end;
+        list[i].bEnable = areas[i].enabled;
+        list[i].reserved = areas[i].offset;
+    }
+}
+
+int RamMonAreas::GetTotalLength() const {
+    int total = 0;
+    for (const RamMonArea& a : areas) total += a.Length();
+    return total;
+}
+
+void RamMonAreas::GetFetchRange(int& total, int& offset) const {
+    total = 0;
+    offset = 0;
+    bool first = true;
+    for (const RamMonArea& a : areas) {
+        if (!a.enabled) continue;
+        if (first) offset = a.offset;
+        first = false;
+        total += a.Length();
+    }
+}
+
+std::string RamMonAreas::RangeText(int index) const {
+    const RamMonArea& a = areas[size_t(index)];
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%d:%XH~%XH", index + 1, unsigned(a.from), unsigned(a.end));
+    return buf;
+}
+
+void RamMonAreas::Normalize() {
+    for (RamMonArea& a : areas) {
+        if (a.from == -1 || a.end == -1) {
+            a.enabled = 0;
+            a.offset = 0;
+            continue;
+        }
+        if (a.end < a.from) std::swap(a.from, a.end);
+        if (InLcd(a.from) || InLcd(a.end)) a.enabled = 0;
+    }
+    for (size_t i = 0; i < areas.size(); ++i)
+        for (size_t j = i + 1; j < areas.size(); ++j) {
+            RamMonArea& a = areas[i];
+            RamMonArea& b = areas[j];
+            if (!a.enabled || !b.enabled || a.from > b.end || b.from > a.end) continue;
+            const std::string later = RangeText(int(j));
+            a.from = std::min(a.from, b.from);
+            a.end = std::max(a.end, b.end);
+            b.enabled = 0;
+            b.offset = 0;
+            Message(60, plat::MB_OK | plat::MB_ICONQUESTION, {later, std::to_string(i + 1), RangeText(int(i))});
+        }
+    int total = lcdLength;
+    bool overloaded = false;
+    for (RamMonArea& a : areas) {
+        if (!a.enabled) {
+            a.offset = 0;
+            continue;
+        }
+        if (total + a.Length() > kMirrorSize) {
+            a.enabled = 0;
+            a.offset = 0;
+            overloaded = true;
+            continue;
+        }
+        a.offset = total;
+        total += a.Length();
+    }
+    if (overloaded) Message(61, kWarning);
+}
+
+bool RamMonAreas::Toggle(int index) {
+    RamMonArea& a = areas[size_t(index)];
+    if (a.enabled) {
+        a.enabled = 0;
+        return true;
+    }
+    if (a.from == -1 || a.end == -1) return false;
+    if (InLcd(a.from) || InLcd(a.end)) {
+        Message(116, kWarning, {lcdFirst, lcdLast});
+        return false;
+    }
+    const int length = std::abs(a.end - a.from) + 1;
+    if (GetTotalLength() + length > kMirrorSize) {
+        Message(61, kWarning);
+        return false;
+    }
+    a.enabled = 1;
+    return true;
+}
+
+std::optional<int32_t> RamMonAreas::ParseAddress(const std::string& text) {
+    auto all = [](std::string_view t, int (*test)(int)) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
+    };
+    std::string_view digits = text;
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.remove_prefix(2);
+        base = 16;
+    } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        digits.remove_suffix(1);
+        base = 16;
+    }
+    if (!all(digits, base == 16 ? isxdigit : isdigit)) return std::nullopt;
+    // RAM addresses are 16 bits; the adapter's records hold no more.
+    uint32_t v = 0;
+    for (char c : digits) {
+        const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
+        v = v * uint32_t(base) + uint32_t(d);
+        if (v > 0xFFFF) return std::nullopt;
+    }
+    return int32_t(v);
+}
+
+bool RamMonAreas::SetAddress(int index, int column, const std::string& text) {
+    std::optional<int32_t> v = ParseAddress(text);
+    if (!v) {
+        Message(54, kWarning);
+        return false;
+    }
+    if (InLcd(*v)) {
+        Message(116, kWarning, {lcdFirst, lcdLast});
+        return false;
+    }
+    (column == 0 ? areas[size_t(index)].from : areas[size_t(index)].end) = *v;
+    return true;
+}
+
+hw::RamMonitorAreaRecord RamMonAreas::AreaRecord(int index, int areaNumber) const {
+    const RamMonArea& a = areas[size_t(index)];
+    hw::RamMonitorAreaRecord r;
+    r.area = uint8_t(areaNumber);
+    if (a.enabled) {
+        r.first = uint16_t(a.from);
+        r.length = uint8_t(a.Length());
+        r.offset = uint8_t(a.offset);
+    }
+    return r;
+}
+
+hw::RamMonitorFetchRecord RamMonAreas::FetchRecord(uint8_t* mirror) const {
+    int total = 0, offset = 0;
+    GetFetchRange(total, offset);
+    hw::RamMonitorFetchRecord r;
+    r.destination = mirror + offset;
+    r.offset = uint32_t(offset);
+    r.length = uint16_t(total);
+    return r;
+}
+
+bool RamMonAreas::ServeRead(const uint8_t* mirror, uint16_t address, int count, uint8_t* buffer) const {
+    for (const RamMonArea& a : areas) {
+        if (!a.enabled || address < a.from || address > a.end) continue;
+        const int n = std::min(count, a.end - address + 1);
+        std::copy_n(mirror + a.offset + (address - a.from), n, buffer);
+        return true;
+    }
+    return false;
+}
+
+void RamMonAreas::SpeedLimits(int bytes, int& maximum, int& position) {
+    if (bytes < 64) maximum = 100, position = 50;
+    else if (bytes < 128) maximum = 65, position = 30;
+    else if (bytes < 192) maximum = 50, position = 25;
+    else maximum = 40, position = 20;
+}
+
+// ---------------------------------------------------------------- the dialog
+
+CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_(frame) {
+    setWindowTitle(QString::fromStdString(RamMonitorString(237)));
+    setMinimumSize(660, 373);
+    areas_.message = [this](uint32_t id, uint32_t flags, std::vector<plat::MsgArg> args) {
+        IdeMessageBox(this, plat::FormatMessageText(RamMonitorString(id), std::span<const plat::MsgArg>(args)), flags);
+    };
+
+    page_ = new QWidget(this);
+    auto* label = new QLabel(tr("Monitor setting"), page_);
+    label->setGeometry(0, 0, 290, 16);
+    table_ = new QTableWidget(4, 4, page_);
+    table_->setGeometry(0, 20, 290, 150);
+    table_->setHorizontalHeaderLabels({"ID", "Address From", "Address End", "Length"});
+    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setColumnWidth(0, 44);
+    for (int c = 1; c < 4; ++c) table_->setColumnWidth(c, 76);
+    speedLabel_ = new QLabel(tr("Update Speed"), this);
+    speed_ = new QSlider(Qt::Horizontal, this);
+    start_ = new QPushButton(QString::fromStdString(RamMonitorString(57)), this);
+    topMost_ = new QCheckBox(tr("Top Most"), this);
+
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    if (p) {
+        if (p->m_RamMonList.size() < 4) p->m_RamMonList.resize(4);
+        areas_.Load(p->m_RamMonList);
+    }
+    for (size_t i = 0; i < areas_.areas.size(); ++i) {
+        auto* view = new controls::CHexEdit(page_, true);
+        controls::HexEditModel& m = view->Model();
+        m.requestedCellsPerRow = 8;
+        m.showAddress = true;
+        m.addressDigits = 4;
+        view->SetReadOnly(true, false);
+        view->hide();
+        views_.push_back(view);
+    }
+    snapshots_.resize(views_.size());
+    areas_.Normalize();
+    ShowAreas();
+    SetupSpeed();
+
+    connect(table_, &QTableWidget::itemChanged, this, &CRamMonDlg::OnCellChanged);
+    connect(start_, &QPushButton::clicked, this, [this] {
+        if (IsRunning()) Stop();
+        else Start();
+    });
+    connect(speed_, &QSlider::sliderReleased, this, [this] {
+        if (start_->isEnabled()) Start();
+    });
+    connect(topMost_, &QCheckBox::toggled, this, [this] { ApplyTopMost(); });
+    connect(&timer_, &QTimer::timeout, this, &CRamMonDlg::OnTimer);
+
+    topMost_->setChecked(Stores().profile.GetInt(kSection, "TopMost", 0) != 0);
+    UpdateStartButton();
+    resize(660, std::max(373, 10 + int(views_.size()) * 80 + 80));
+}
+
+CRamMonDlg::~CRamMonDlg() {
+    timer_.stop();
+    Monitors().erase(frame_);
+}
+
+CRamMonDlg* CRamMonDlg::Of(const CMainFrame* frame) {
+    auto it = Monitors().find(frame);
+    return it == Monitors().end() ? nullptr : it->second.data();
+}
+
+void CRamMonDlg::Open(CMainFrame* frame) {
+    project::CQXIdeProject* p = frame->GetCurrentProject();
+    if (!p || p->m_bDefault) return;
+    if (CRamMonDlg* open = Of(frame)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dlg = new CRamMonDlg(frame);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    Monitors()[frame] = dlg;
+    dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dlg->show();
+}
+
+hw::CMachine* CRamMonDlg::Target() const {
+    DebugSession* s = DebugSession::Of(frame_);
+    return s ? s->Target() : nullptr;
+}
+
+bool CRamMonDlg::InDebugMode() const {
+    DebugSession* s = DebugSession::Of(frame_);
+    return s && s->Run().m_bDebugReady;
+}
+
+void CRamMonDlg::UpdateStartButton() { start_->setEnabled(InDebugMode()); }
+
+void CRamMonDlg::SetupSpeed() {
+    int maximum = 100, position = 50;
+    RamMonAreas::SpeedLimits(areas_.GetTotalLength(), maximum, position);
+    speed_->setRange(1, maximum);
+    speed_->setValue(std::clamp(Stores().profile.GetInt(kSection, "Speed", position), 1, maximum));
+}
+
+void CRamMonDlg::ApplyTopMost() {
+    const bool visible = isVisible();
+    const QRect geometry = this->geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, topMost_->isChecked());
+    if (visible) {
+        setGeometry(geometry);
+        show();
+    }
+}
+
+void CRamMonDlg::ShowAreas() {
+    filling_ = true;
+    int y = 10;
+    for (size_t i = 0; i < areas_.areas.size(); ++i) {
+        const RamMonArea& a = areas_.areas[i];
+        auto text = [](int32_t v) { return v == -1 ? QString() : QString::asprintf("%02XH", unsigned(v)); };
+        auto* id = new QTableWidgetItem(QString::asprintf("%d:", int(i) + 1));
+        id->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        id->setCheckState(a.enabled ? Qt::Checked : Qt::Unchecked);
+        table_->setItem(int(i), 0, id);
+        table_->setItem(int(i), 1, new QTableWidgetItem(text(a.from)));
+        table_->setItem(int(i), 2, new QTableWidgetItem(text(a.end)));
+        auto* length = new QTableWidgetItem(QString::number(a.Length()));
+        length->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        table_->setItem(int(i), 3, length);
+
+        controls::CHexEdit* view = views_[i];
+        if (!a.enabled) {
+            view->SetData(0, 0, nullptr, false);
+            view->hide();
+            continue;
+        }
+        const int lines = (a.Length() + 7) / 8;
+        const int height = lines * view->Model().charH + 30;
+        view->setGeometry(300, y, 300, height);
+        view->SetData(a.from, a.Length(), mirror_.data() + a.offset);
+        view->show();
+        y += height + 5;
+    }
+    filling_ = false;
+}
+
+void CRamMonDlg::Save() {
+    areas_.Normalize();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    if (p) {
+        areas_.Store(p->m_RamMonList);
+        p->m_bModified = 1;
+    }
+    ShowAreas();
+    if (IsRunning()) Start();
+}
+
+void CRamMonDlg::OnCellChanged(QTableWidgetItem* item) {
+    if (filling_) return;
+    const int row = item->row();
+    if (row < 0 || size_t(row) >= areas_.areas.size()) return;
+    if (item->column() == 0) {
+        if ((item->checkState() == Qt::Checked) != bool(areas_.areas[size_t(row)].enabled)) areas_.Toggle(row);
+    } else if (item->column() == 1 || item->column() == 2) {
+        areas_.SetAddress(row, item->column() - 1, item->text().trimmed().toStdString());
+    }
+    // The posted refill keeps the table from being rebuilt under its own signal.
+    QMetaObject::invokeMethod(this, [this] { Save(); }, Qt::QueuedConnection);
+}
+
+void CRamMonDlg::Start() {
+    Stop();
+    hw::CMachine* m = Target();
+    if (!m || m->GetConnectionKind() != 5) return;
+    if (areas_.GetTotalLength() == 0) return;
+    int number = 0;
+    for (size_t i = 0; i < areas_.areas.size(); ++i, ++number) {
+        hw::RamMonitorAreaRecord record = areas_.AreaRecord(int(i), number);
+        m->Control(hw::kControlRamMonitorArea, &record);
+    }
+    timer_.start(1000 / std::max(speed_->value(), 1));
+    start_->setText(QString::fromStdString(RamMonitorString(58)));
+}
+
+void CRamMonDlg::Stop() {
+    timer_.stop();
+    start_->setText(QString::fromStdString(RamMonitorString(57)));
+}
+
+void CRamMonDlg::OnTimer() {
+    if (!InDebugMode()) return Stop();
+    hw::CMachine* m = Target();
+    if (!m) return Stop();
+    for (size_t i = 0; i < areas_.areas.size(); ++i) {
+        const RamMonArea& a = areas_.areas[i];
+        if (a.enabled) snapshots_[i].assign(mirror_.begin() + a.offset, mirror_.begin() + a.offset + a.Length());
+    }
+    hw::RamMonitorFetchRecord record = areas_.FetchRecord(mirror_.data());
+    m->Control(hw::kControlRamMonitorFetch, &record);
+    for (size_t i = 0; i < areas_.areas.size(); ++i) {
+        const RamMonArea& a = areas_.areas[i];
+        if (!a.enabled) continue;
+        controls::HexEditModel& model = views_[i]->Model();
+        model.specials.clear();
+        for (int k = 0; k < a.Length(); ++k)
+            if (size_t(k) < snapshots_[i].size() && mirror_[size_t(a.offset + k)] != snapshots_[i][size_t(k)])
+                model.specials.push_back({k, k, 0x0000FF, 0});
+        views_[i]->viewport()->update();
+        snapshots_[i].clear();
+    }
+}
+
+void CRamMonDlg::reject() {
+    Stop();
+    Stores().profile.WriteInt(kSection, "TopMost", topMost_->isChecked() ? 1 : 0);
+    Stores().profile.WriteInt(kSection, "Speed", speed_->value());
+    QDialog::reject();
+    close();
+}
+
+void CRamMonDlg::closeEvent(QCloseEvent* e) {
+    Stop();
+    Stores().profile.WriteInt(kSection, "TopMost", topMost_->isChecked() ? 1 : 0);
+    Stores().profile.WriteInt(kSection, "Speed", speed_->value());
+    e->accept();
+}
+
+void CRamMonDlg::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    const int w = width(), h = height();
+    page_->setGeometry(10, 10, w - 20, h - 60);
+    speedLabel_->setGeometry(10, h - 40, 90, 24);
+    speed_->setGeometry(100, h - 40, 200, 24);
+    topMost_->setGeometry(320, h - 40, 100, 24);
+    start_->setGeometry(w - 110, h - 40, 100, 26);
+}
+
+} // namespace shellapp
+
+namespace shellapp {
+
+void RegisterRamMonitor(idecore::CommandRegistry& r, CMainFrame* f) {
+    r.Add({.id = kDebugRamMonitor, .menu = "&Debug", .weight = 700, .text = "RAM &Monitor...",
+           .handler = [f] { CRamMonDlg::Open(f); },
+           .rule = [f](const idecore::FrameState& s) {
+               const chipinfo::CChipInfo& chip = f->BuildChip();
+               return std::optional(idecore::Enabled(s.debugTargetKind == 5 && !chip.m_sMcuName.empty() &&
+                                                     !chip.m_bNoRamMonitor));
+           }});
+    r.AddSetup([f] {
+        DebugSession* s = DebugSession::Of(f);
+        if (!s) return;
+        s->AddPaneRefresher(0xFFFFFFFFu, [f] {
+            if (CRamMonDlg* d = CRamMonDlg::Of(f)) d->UpdateStartButton();
+        });
+    });
+}
+
+} // namespace shellapp
