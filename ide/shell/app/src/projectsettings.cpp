@@ -74,6 +74,7 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     v.runToMainAfterBuild = p.m_bRunToMainAfterBuild;
     v.enterDebugModeAfterBuild = p.m_bEnterDebugModeAfterBuild;
     v.detectStackOverflow = p.m_bDetectStackOverflow;
+    v.debug = DebugOptionValues::From(p, chipinfo::CChipInfo(), nullptr);
     v.readOnly = p.m_bDefault != 0;
     v.package = p.m_strMCUPackage;
     v.unbondedVersion = p.m_nVersion;
@@ -218,10 +219,8 @@ ProjectSettingSheet::ProjectSettingSheet(const ProjectSettingsValues& values, in
         option->setObjectName("ProjectOptionPage");
         BuildOptionPage(option);
         pages_->addTab(option, "Project Option");
-        auto* debug = new QWidget(pages_);
-        debug->setObjectName("DebugOptionPage");
-        BuildDebugPage(debug);
-        pages_->addTab(debug, "Debug Option");
+        debugPage_ = new CDebugOptionPage(values.debug, pages_);
+        pages_->addTab(debugPage_, "Debug Option");
     }
     auto* folders = new QWidget(pages_);
     folders->setObjectName("DirectoriesPage");
@@ -316,18 +315,6 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     connect(buildOptions_, &QPushButton::clicked, this, [this] { OpenBuildOptions(); });
     connect(bootLoader_, &QPushButton::clicked, this, [this] { OpenBootLoaderOptions(); });
     connect(browse, &QPushButton::clicked, this, [this] { BrowseLibraries(); });
-}
-
-void ProjectSettingSheet::BuildDebugPage(QWidget* page) {
-    runToMain_ = new QCheckBox("Run to main() after build", page);
-    runToMain_->setChecked(values_.runToMainAfterBuild != 0);
-    debugAfterBuild_ = new QCheckBox("Enter debug mode after build", page);
-    debugAfterBuild_->setChecked(values_.enterDebugModeAfterBuild != 0);
-    stackOverflow_ = new QCheckBox("Detect stack overflow", page);
-    stackOverflow_->setChecked(values_.detectStackOverflow != 0);
-    auto* layout = new QVBoxLayout(page);
-    for (QCheckBox* c : {runToMain_, debugAfterBuild_, stackOverflow_}) layout->addWidget(c);
-    layout->addStretch();
 }
 
 void ProjectSettingSheet::BuildFolderPage(QWidget* page) {
@@ -674,9 +661,10 @@ void ProjectSettingSheet::accept() {
     values_.listFile = listFile_->isChecked();
     values_.genDisassembly = projectListing_->isChecked();
     values_.mapFile = mapFile_->isChecked();
-    values_.runToMainAfterBuild = runToMain_->isChecked();
-    values_.enterDebugModeAfterBuild = debugAfterBuild_->isChecked();
-    values_.detectStackOverflow = stackOverflow_->isChecked();
+    values_.debug = debugPage_->Values();
+    values_.runToMainAfterBuild = values_.debug.runToMainAfterBuild;
+    values_.enterDebugModeAfterBuild = values_.debug.enterDebugModeAfterBuild;
+    values_.detectStackOverflow = values_.debug.detectStackOverflow;
     if (partialLock_->currentIndex() <= 0) {
         values_.partialLock = 0;
         values_.partialLockLib.clear();
@@ -724,6 +712,7 @@ void CMainFrame::EditProjectSettings(int startPage) {
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p) return;
     ProjectSettingsValues before = ProjectSettingsValues::From(*p);
+    before.debug = DebugOptionValues::From(*p, BuildChip(), this);
     before.toolInvalid = IsToolChainMissing(before.vendor, before.compilerId);
     // The sheet loads the unbonded-pin description of each chip it shows; the project's own
     // comes back unless the sheet ends with OK.
@@ -844,6 +833,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     p->m_bCheckPin = after.checkPin;
     p->m_wFIFOSize = after.fifoSize;
     p->m_dwOID = after.otpChip;
+    ApplyDebugOptions(this, before.debug, after.debug);
     p->m_bRunToMainAfterBuild = after.runToMainAfterBuild;
     p->m_bEnterDebugModeAfterBuild = after.enterDebugModeAfterBuild;
     p->m_bDetectStackOverflow = after.detectStackOverflow;

@@ -3,7 +3,11 @@
 // target's state after each step.
 #include <QApplication>
 #include <QDockWidget>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTest>
 
@@ -20,6 +24,7 @@
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
+#include "shellapp/debugoptionpage.h"
 #include "shellapp/debugpanes.h"
 #include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
@@ -205,6 +210,114 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     EXPECT_EQ(stack->View()->LineText(0), "00: @@@@");
     ASSERT_TRUE(Choose(32804));  // Stop
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 5000));
+}
+
+// The project settings' Debug Option page shows the project's debug options, the chip's memories
+// and the target, and OK brings what the user changed into the project.
+TEST_F(DebugPanesTest, DebugOptionPageEditsTheDebugOptions) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(frame_->BuildChip().m_nEepromSize, 0u);
+    p->m_bDownLoadEEPROM = 1;
+    p->m_bTraceFields = {1, 0, 1, 1, 0, 0, 0, 0, 1, 0};
+    const auto fields = p->m_bTraceFields;
+    auto withPage = [&](std::function<void(QDialog*, CDebugOptionPage*)> answer) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            auto* page = d->findChild<CDebugOptionPage*>("DebugOptionPage");
+            ASSERT_NE(page, nullptr);
+            auto* tabs = d->findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            tabs->setCurrentWidget(page);
+            QApplication::processEvents();
+            answer(d, page);
+            answered = true;
+        });
+        ASSERT_TRUE(Choose(cmd::kProjectSettings));
+        EXPECT_TRUE(answered);
+    };
+
+    withPage([&](QDialog* d, CDebugOptionPage* page) {
+        // A chip without EEPROM: the box is cleared and disabled though the project had it set.
+        EXPECT_FALSE(page->Check(1274)->isEnabled());
+        EXPECT_FALSE(page->Check(1274)->isChecked());
+        EXPECT_FALSE(page->Check(1352)->isEnabled()) << "no voice ROM either";
+        // The simulator is there: the mode group shows the frame's mode.
+        EXPECT_FALSE(page->ModeGroup()->isHidden());
+        EXPECT_TRUE(page->Radio(1137)->isChecked());
+        EXPECT_TRUE(page->Radio(1135)->isChecked()) << "the connection in use";
+        // No target yet: the trace fields as the project keeps them, the instruction always on.
+        const std::pair<int, bool> boxes[] = {{1102, true},  {1103, false}, {1104, true},
+                                              {1105, true}, {1110, true},  {1111, false}};
+        for (auto [id, checked] : boxes) EXPECT_EQ(page->Check(id)->isChecked(), checked) << id;
+        EXPECT_FALSE(page->Check(1104)->isEnabled());
+        EXPECT_TRUE(page->Check(1103)->isEnabled());
+        EXPECT_TRUE(page->Radio(1101)->isChecked());
+        page->Radio(1112)->setChecked(true);
+        page->Check(1319)->setChecked(false);
+        page->Check(1103)->setChecked(true);
+        d->reject();
+    });
+    EXPECT_EQ(p->m_nSteppingCmd, 0) << "Cancel changes nothing";
+    EXPECT_EQ(p->m_bRunToMainAfterBuild, 1);
+    EXPECT_EQ(p->m_bTraceFields, fields);
+
+    withPage([&](QDialog* d, CDebugOptionPage* page) {
+        page->Check(1103)->setChecked(true);
+        page->Check(1111)->setChecked(true);
+        d->accept();
+    });
+    auto chosen = fields;
+    chosen[1] = chosen[9] = 1;
+    EXPECT_EQ(p->m_bTraceFields, chosen);
+
+    // On the simulator the trace records every field: the boxes offer no choice and OK keeps the
+    // project's fields.
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(session_->Run().monitor.connected);
+    withPage([&](QDialog* d, CDebugOptionPage* page) {
+        for (int id : {1102, 1103, 1104, 1105, 1110, 1111}) {
+            EXPECT_FALSE(page->Check(id)->isEnabled()) << id;
+            EXPECT_FALSE(page->Check(id)->isChecked()) << id;
+        }
+        page->Radio(1112)->setChecked(true);
+        page->Check(1319)->setChecked(false);
+        page->Check(1355)->setChecked(true);
+        page->Check(1019)->setChecked(true);
+        page->Check(1143)->setChecked(false);
+        d->accept();
+    });
+    EXPECT_EQ(p->m_nSteppingCmd, 1);
+    EXPECT_EQ(p->m_bRunToMainAfterBuild, 0);
+    EXPECT_EQ(p->m_bIgnoreChangeWhenDebugging, 1);
+    EXPECT_EQ(p->m_bDisplayHexValue, 1);
+    EXPECT_EQ(p->m_bDetectStackOverflow, 0);
+    EXPECT_EQ(p->m_bDownLoadEEPROM, 0);
+    EXPECT_EQ(p->m_bTraceFields, chosen);
+    EXPECT_EQ(frame_->Settings().m_nExecMode, 0);
+
+    // The mode group binds the other target; going to the simulator warns about releases.
+    withPage([&](QDialog* d, CDebugOptionPage* page) {
+        page->Radio(1139)->setChecked(true);
+        d->accept();
+    });
+    EXPECT_EQ(frame_->Settings().m_nExecMode, 1);
+    messages_.Clear();
+    withPage([&](QDialog* d, CDebugOptionPage* page) {
+        EXPECT_TRUE(page->Radio(1139)->isChecked());
+        page->Radio(1137)->setChecked(true);
+        d->accept();
+    });
+    EXPECT_EQ(frame_->Settings().m_nExecMode, 0);
+    // (The emulator's status poll may have had its say in between.)
+    const std::vector<std::string> said = messages_.texts();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Warning! Simulator cannot be used to release .COD!"), said.end())
+        << ::testing::PrintToString(said);
 }
 
 // Typing over a register's value writes it to the target on Enter, Up and Down.

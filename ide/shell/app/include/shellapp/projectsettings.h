@@ -11,6 +11,7 @@
 
 #include "chipinfo/chipinfo.h"
 #include "project/project.h"
+#include "shellapp/debugoptionpage.h"
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +45,7 @@ struct ProjectSettingsValues {
     uint16_t fifoSize = 0;
     uint32_t otpChip = 0;
     int32_t runToMainAfterBuild = 1, enterDebugModeAfterBuild = 1, detectStackOverflow = 1;
+    DebugOptionValues debug;
     bool hasCSource = false;
     std::string projectFolder;
     bool readOnly = false;  // the placeholder project: the folder page alone
@@ -91,7 +93,6 @@ public:
 
 private:
     void BuildOptionPage(QWidget* page);
-    void BuildDebugPage(QWidget* page);
     void BuildFolderPage(QWidget* page);
     void FillChipList();
     void FillPackages();
@@ -122,7 +123,7 @@ private:
     QLineEdit *symbols_ = nullptr, *libraries_ = nullptr, *sections_ = nullptr, *fifo_ = nullptr;
     QLabel *fifoLabel_ = nullptr, *fifoUnit_ = nullptr;
     QCheckBox *listFile_ = nullptr, *projectListing_ = nullptr, *mapFile_ = nullptr;
-    QCheckBox *runToMain_ = nullptr, *debugAfterBuild_ = nullptr, *stackOverflow_ = nullptr;
+    CDebugOptionPage* debugPage_ = nullptr;
     QLineEdit* outputDir_ = nullptr;
     QComboBox* folderKind_ = nullptr;
     QListWidget* folders_ = nullptr;

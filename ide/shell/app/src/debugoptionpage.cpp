@@ -1,0 +1,249 @@
+#include "shellapp/debugoptionpage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "chipinfo/chipinfo.h"
+#include "hardware/machine.h"
+#include "platform/module.h"
+#include "platform/msgbox.h"
+#include "project/project.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+namespace {
+
+// The trace-field boxes and the switch each one keeps (the switch is the id less 1102).
+struct TraceFieldBox {
+    int id;
+    const char* text;
+};
+constexpr TraceFieldBox kTraceFields[] = {
+    {1102, "program counter (&PC)"},         {1103, "machine code (&CODE)"},
+    {1104, "deassembled instruction (&INSTR)"}, {1105, "execution data (&DATA)"},
+    {1110, "file, line number (&FILE-LINE)"}, {1111, "source line (S&OURCE)"},
+};
+constexpr int kFirstTraceField = 1102;
+constexpr int kInstructionField = 1104, kDataField = 1105;
+
+// The connection radios by connection index.
+constexpr int kConnectionIds[] = {1132, 1133, 1134, 1135, 1200, 1259};
+constexpr int kEmulation = 1139, kSimulation = 1137, kStepInto = 1101, kStepOver = 1112;
+constexpr int kStackOverflow = 1143, kVariableValue = 1018, kHexDisplay = 1019, kEeprom = 1274, kVoice = 1352;
+constexpr int kRunToMain = 1319, kIgnoreChanges = 1355;
+
+QString Id(int id) { return QString::number(id); }
+
+template <typename W>
+W* Make(int id, const char* text, QWidget* parent) {
+    auto* w = new W(QString::fromUtf8(text), parent);
+    w->setObjectName(Id(id));
+    return w;
+}
+
+} // namespace
+
+DebugOptionValues DebugOptionValues::From(const project::CQXIdeProject& p, const chipinfo::CChipInfo& chip,
+                                          CMainFrame* frame) {
+    DebugOptionValues v;
+    v.steppingCmd = p.m_nSteppingCmd;
+    v.detectStackOverflow = p.m_bDetectStackOverflow;
+    v.displayVariableValue = p.m_bDisplayVariableValue;
+    v.displayHexValue = p.m_bDisplayHexValue;
+    v.downloadEeprom = p.m_bDownLoadEEPROM;
+    v.downloadVoice = p.m_bDownLoadVoice;
+    v.runToMainAfterBuild = p.m_bRunToMainAfterBuild;
+    v.ignoreChangeWhenDebugging = p.m_bIgnoreChangeWhenDebugging;
+    v.enterDebugModeAfterBuild = p.m_bEnterDebugModeAfterBuild;
+    v.traceFields = p.m_bTraceFields;
+    v.hasEeprom = chip.m_nEepromSize != 0 || chip.m_nEmulatedEeprom != 0;
+    v.eepromEmulated = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0;
+    v.hasVoice = chip.m_bHasVoice != 0;
+    // Where the binding of the execution mode finds the simulator.
+    v.simulationAvailable = !p.m_sTargetChip.empty() && plat::FindModule("Simulator.dll").has_value();
+    if (frame) {
+        v.execMode = frame->Settings().m_nExecMode;
+        v.connection = frame->Settings().m_nConnectKind;
+        v.ownBrand = frame->Settings().ownBrand;
+        if (DebugSession* s = DebugSession::Of(frame))
+            if (hw::CMachine* m = s->Target(); m && s->Run().monitor.connected) v.traceType = m->ReadTraceType();
+    }
+    if (!v.simulationAvailable) v.execMode = 1;
+    return v;
+}
+
+void DebugOptionValues::StoreInto(project::CQXIdeProject& p) const {
+    p.m_nSteppingCmd = static_cast<uint16_t>(steppingCmd);
+    p.m_bDetectStackOverflow = detectStackOverflow;
+    p.m_bDisplayVariableValue = displayVariableValue;
+    p.m_bDisplayHexValue = displayHexValue;
+    p.m_bDownLoadEEPROM = downloadEeprom;
+    p.m_bDownLoadVoice = downloadVoice;
+    p.m_bRunToMainAfterBuild = runToMainAfterBuild;
+    p.m_bIgnoreChangeWhenDebugging = ignoreChangeWhenDebugging;
+    p.m_bEnterDebugModeAfterBuild = enterDebugModeAfterBuild;
+    p.m_bTraceFields = traceFields;
+}
+
+void ApplyDebugOptions(CMainFrame* frame, const DebugOptionValues& before, const DebugOptionValues& after) {
+    project::CQXIdeProject* p = frame ? frame->GetCurrentProject() : nullptr;
+    if (!p || p->m_bDefault) return;
+    DebugSession* s = DebugSession::Of(frame);
+    if (after.execMode == 0 && frame->Settings().m_nExecMode == 1)
+        IdeMessageBox(frame, "Warning! Simulator cannot be used to release .COD!", plat::MB_OK | plat::MB_ICONINFORMATION);
+    after.StoreInto(*p);
+    if (!s) return;
+    s->PaneRefresh(before.displayHexValue != after.displayHexValue ? 0x18 : debugger::kPaneTrace, 0, true);
+    if (after.execMode != before.execMode) {
+        s->Run().monitor.connected = false;
+        s->SelectExecMode(after.execMode);
+    }
+}
+
+CDebugOptionPage::CDebugOptionPage(const DebugOptionValues& values, QWidget* parent)
+    : QWidget(parent), values_(values) {
+    setObjectName("DebugOptionPage");
+    auto* stepping = new QGroupBox("Auto Stepping Command", this);
+    auto* stepLayout = new QHBoxLayout(stepping);
+    auto* into = Make<QRadioButton>(kStepInto, "Step I&nto", stepping);
+    auto* over = Make<QRadioButton>(kStepOver, "Step O&ver", stepping);
+    stepLayout->addWidget(into);
+    stepLayout->addWidget(over);
+    (values.steppingCmd ? over : into)->setChecked(true);
+
+    auto* general = new QGroupBox(this);
+    auto* generalLayout = new QVBoxLayout(general);
+    const std::pair<int, const char*> boxes[] = {
+        {kStackOverflow, "Detect &Stack Overflow"},  {kVariableValue, "Display variable value when debugging"},
+        {kHexDisplay, "&Hexadecimal display"},       {kEeprom, "Download EEPROM data"},
+        {kVoice, "Download Voice data"},             {kRunToMain, "Run to main() after build"},
+        {kIgnoreChanges, "Ignore project changes when debugging"},
+    };
+    for (auto [id, text] : boxes) generalLayout->addWidget(Make<QCheckBox>(id, text, general));
+    Check(kStackOverflow)->setChecked(values.detectStackOverflow != 0);
+    Check(kVariableValue)->setChecked(values.displayVariableValue != 0);
+    Check(kHexDisplay)->setChecked(values.displayHexValue != 0);
+    Check(kEeprom)->setChecked(values.downloadEeprom != 0);
+    Check(kVoice)->setChecked(values.downloadVoice != 0);
+    Check(kRunToMain)->setChecked(values.runToMainAfterBuild != 0);
+    Check(kIgnoreChanges)->setChecked(values.ignoreChangeWhenDebugging != 0);
+
+    traceGroup_ = new QGroupBox("Trace Record Fields", this);
+    auto* traceLayout = new QVBoxLayout(traceGroup_);
+    for (const TraceFieldBox& f : kTraceFields) traceLayout->addWidget(Make<QCheckBox>(f.id, f.text, traceGroup_));
+
+    connectionGroup_ = new QGroupBox("Connection Port", this);
+    auto* connectionLayout = new QVBoxLayout(connectionGroup_);
+    const char* const connectionTexts[] = {"LPT&1", "LPT&2", "USB2&LPT", "None", "Tracewell ICE", "Tapbridge"};
+    for (int i = 0; i < 6; ++i) {
+        auto* r = Make<QRadioButton>(kConnectionIds[i], connectionTexts[i], connectionGroup_);
+        // The connection is chosen when the IDE connects: the page only shows it.
+        r->setEnabled(false);
+        connectionLayout->addWidget(r);
+    }
+
+    modeGroup_ = new QGroupBox("Mode", this);
+    modeGroup_->setObjectName("1260");
+    auto* modeLayout = new QHBoxLayout(modeGroup_);
+    auto* emulation = Make<QRadioButton>(kEmulation, "Emulation", modeGroup_);
+    auto* simulation = Make<QRadioButton>(kSimulation, "Simulation", modeGroup_);
+    modeLayout->addWidget(emulation);
+    modeLayout->addWidget(simulation);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(stepping);
+    left->addWidget(general);
+    left->addWidget(modeGroup_);
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(traceGroup_);
+    right->addWidget(connectionGroup_);
+    right->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    layout->addLayout(right);
+
+    // Opening: the mode, the connection and the trace fields.
+    if (!values.simulationAvailable) simulation->setEnabled(false);
+    (values.execMode == 1 ? emulation : simulation)->setChecked(true);
+    modeGroup_->setVisible(values.simulationAvailable);
+    if (values.ownBrand) {
+        if (values.connection >= 0 && values.connection < 6) Radio(kConnectionIds[values.connection])->setChecked(true);
+        if (values.connection == hw::kKindUsbIce) Check(kDataField)->setEnabled(false);
+    } else {
+        connectionGroup_->hide();
+        traceGroup_->hide();
+    }
+    for (const TraceFieldBox& f : kTraceFields) {
+        QCheckBox* c = Check(f.id);
+        if (values.traceType < 4) {
+            c->setChecked(values.traceFields[size_t(f.id - kFirstTraceField)] != 0);
+        } else {
+            c->setChecked(false);
+            c->setEnabled(false);
+        }
+    }
+    if (values.traceType < 4) Check(kInstructionField)->setEnabled(false);
+    OnSetActive();
+}
+
+QCheckBox* CDebugOptionPage::Check(int id) const { return findChild<QCheckBox*>(Id(id)); }
+QRadioButton* CDebugOptionPage::Radio(int id) const { return findChild<QRadioButton*>(Id(id)); }
+
+void CDebugOptionPage::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    OnSetActive();
+}
+
+void CDebugOptionPage::OnSetActive() {
+    QCheckBox* eeprom = Check(kEeprom);
+    if (!values_.hasEeprom) {
+        eeprom->setChecked(false);
+        eeprom->setEnabled(false);
+    } else {
+        // "Download EEPROM data" names the kind of EEPROM the chip has.
+        QString text = eeprom->text();
+        text = text.left(text.indexOf('E')) + (values_.eepromEmulated ? "Emulated EEPROM" : "EEPROM");
+        eeprom->setText(text);
+    }
+    if (!values_.hasVoice) {
+        Check(kVoice)->setChecked(false);
+        Check(kVoice)->setEnabled(false);
+    }
+}
+
+void CDebugOptionPage::SetSimulationAvailable(bool available) {
+    values_.simulationAvailable = available;
+    modeGroup_->setVisible(available);
+    Radio(kSimulation)->setEnabled(available);
+    // Without a simulator the target is the emulator; a chip that can be simulated starts there too.
+    Radio(kEmulation)->setChecked(true);
+}
+
+DebugOptionValues CDebugOptionPage::Values() const {
+    DebugOptionValues v = values_;
+    v.steppingCmd = Radio(kStepOver)->isChecked() ? 1 : 0;
+    v.detectStackOverflow = Check(kStackOverflow)->isChecked();
+    v.displayVariableValue = Check(kVariableValue)->isChecked();
+    v.displayHexValue = Check(kHexDisplay)->isChecked();
+    v.downloadEeprom = Check(kEeprom)->isChecked();
+    v.downloadVoice = Check(kVoice)->isChecked();
+    v.runToMainAfterBuild = Check(kRunToMain)->isChecked();
+    v.ignoreChangeWhenDebugging = Check(kIgnoreChanges)->isChecked();
+    // A trace that has no field choice shows the boxes cleared: the project keeps its own.
+    if (values_.traceType < 4)
+        for (const TraceFieldBox& f : kTraceFields)
+            v.traceFields[size_t(f.id - kFirstTraceField)] = Check(f.id)->isChecked() ? 1 : 0;
+    if (Radio(kEmulation)->isChecked()) v.execMode = 1;
+    if (Radio(kSimulation)->isChecked()) v.execMode = 0;
+    return v;
+}
+
+} // namespace shellapp
