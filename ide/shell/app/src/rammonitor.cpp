@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTableWidget>
 
@@ -22,6 +23,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/watchpanes.h"
 
 namespace shellapp {
 
@@ -31,6 +33,7 @@ constexpr plat::StringRow kRows[] = {
     {54, "Please input number"},
     {57, "Start"},
     {58, "Stop"},
+    {59, "Monitor setting (RAM Address ramain:%1!d! Byte(s))"},
     {60, "ID%1!s! and ID%2!s! Address overlapped, It will merge to %3!s!"},
     {61, "Overload Monitor Space!"},
     {116, "LCD Simulator is running,so the address can not overlap with the LCD monitor address(%1!x!H~%2!x!H)"},
@@ -239,6 +242,65 @@ CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_
         IdeMessageBox(this, plat::FormatMessageText(RamMonitorString(id), std::span<const plat::MsgArg>(args)), flags);
     };
 
+    byVariable_ = new QRadioButton(tr("Variable"), this);
+    byAddress_ = new QRadioButton(tr("Address"), this);
+    varPage_ = new QWidget(this);
+    varLabel_ = new QLabel(varPage_);
+    varLabel_->setGeometry(0, 0, 600, 16);
+    varList_ = new WatchListWidget(
+        frame_,
+        [](controls::TreeListModel& model, debugger::WatchContext& context, debugger::WatchListHost& host) {
+            auto rows = std::make_unique<debugger::CWatchCtrlListRM>(model, context, host);
+            rows->allowRegisterNames = true;
+            return std::unique_ptr<debugger::CWatchCtrlList>(std::move(rows));
+        },
+        varPage_);
+    varList_->setGeometry(0, 20, 600, 250);
+    varList_->Model().Columns()[debugger::CWatchCtrlList::kSpace].width = 0;
+    auto& rows = static_cast<debugger::CWatchCtrlListRM&>(varList_->Rows());
+    rows.monitorOpen = [] { return true; };
+    rows.onTextChanged = [this](int index, const std::string& text) {
+        project::CQXIdeProject* p = frame_->GetCurrentProject();
+        if (!p) return;
+        auto& names = p->m_listRamMonVar;
+        if (index >= 0 && size_t(index) < names.size()) {
+            auto it = names.begin();
+            std::advance(it, index);
+            *it = text;
+        } else {
+            names.push_back(text);
+        }
+        p->m_bModified = 1;
+        if (IsRunning()) Start();
+    };
+    rows.onRowRemoved = [this](int index) {
+        project::CQXIdeProject* p = frame_->GetCurrentProject();
+        if (!p) return;
+        auto& names = p->m_listRamMonVar;
+        if (index >= 0 && size_t(index) < names.size()) {
+            auto it = names.begin();
+            std::advance(it, index);
+            names.erase(it);
+        }
+        p->m_bModified = 1;
+        if (IsRunning()) Start();
+    };
+    // While the monitor collects every byte reads as 1 and each range is taken into its set; while
+    // it runs the reads come from its mirror.
+    varList_->adjustContext = [this](debugger::WatchContext& c) {
+        const debugger::EvalMode mode = varList_->Rows().Evaluator().Mode();
+        if (mode == debugger::EvalMode_Watch) return;
+        c.readRam = [this, mode](uint16_t address, int count, uint8_t* buffer) {
+            if (mode == debugger::EvalMode_CollectRanges) {
+                std::fill_n(buffer, count, uint8_t{1});
+                return true;
+            }
+            return varAreas_.ServeRead(varMirror_.data(), address, count, buffer);
+        };
+        if (mode == debugger::EvalMode_CollectRanges)
+            c.isMappedRamRange = [this](int size, uint16_t address) { return ranges_.AddRange(size, int16_t(address)); };
+    };
+
     page_ = new QWidget(this);
     auto* label = new QLabel(tr("Monitor setting"), page_);
     label->setGeometry(0, 0, 290, 16);
@@ -258,7 +320,13 @@ CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_
     if (p) {
         if (p->m_RamMonList.size() < 4) p->m_RamMonList.resize(4);
         areas_.Load(p->m_RamMonList);
+        varAreas_.Load(p->m_RamMonList);
+        int index = 0;
+        for (const std::string& name : p->m_listRamMonVar) rows.SetRowName(index++, name);
+        varList_->Relayout();
     }
+    for (RamMonArea& a : varAreas_.areas) a.enabled = 0;
+    varLabel_->setText(QString::fromStdString(PlainLabel()));
     for (size_t i = 0; i < areas_.areas.size(); ++i) {
         auto* view = new controls::CHexEdit(page_, true);
         controls::HexEditModel& m = view->Model();
@@ -275,6 +343,9 @@ CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_
     SetupSpeed();
 
     connect(table_, &QTableWidget::itemChanged, this, &CRamMonDlg::OnCellChanged);
+    connect(byVariable_, &QRadioButton::toggled, this, [this](bool on) { ShowPage(on); });
+    byVariable_->setChecked(true);
+    ShowPage(true);
     connect(start_, &QPushButton::clicked, this, [this] {
         if (IsRunning()) Stop();
         else Start();
@@ -330,7 +401,7 @@ void CRamMonDlg::UpdateStartButton() { start_->setEnabled(InDebugMode()); }
 
 void CRamMonDlg::SetupSpeed() {
     int maximum = 100, position = 50;
-    RamMonAreas::SpeedLimits(areas_.GetTotalLength(), maximum, position);
+    RamMonAreas::SpeedLimits(Areas().GetTotalLength(), maximum, position);
     speed_->setRange(1, maximum);
     speed_->setValue(std::clamp(Stores().profile.GetInt(kSection, "Speed", position), 1, maximum));
 }
@@ -405,25 +476,124 @@ void CRamMonDlg::Start() {
     Stop();
     hw::CMachine* m = Target();
     if (!m || m->GetConnectionKind() != 5) return;
-    if (areas_.GetTotalLength() == 0) return;
+    if (ByVariable() && !CollectVariables()) return;
+    RamMonAreas& areas = Areas();
+    if (areas.GetTotalLength() == 0) {
+        if (ByVariable()) EndVariables();
+        return;
+    }
     int number = 0;
-    for (size_t i = 0; i < areas_.areas.size(); ++i, ++number) {
-        hw::RamMonitorAreaRecord record = areas_.AreaRecord(int(i), number);
+    for (size_t i = 0; i < areas.areas.size(); ++i, ++number) {
+        hw::RamMonitorAreaRecord record = areas.AreaRecord(int(i), number);
         m->Control(hw::kControlRamMonitorArea, &record);
     }
     timer_.start(1000 / std::max(speed_->value(), 1));
     start_->setText(QString::fromStdString(RamMonitorString(58)));
+    byVariable_->setEnabled(false);
+    byAddress_->setEnabled(false);
 }
 
 void CRamMonDlg::Stop() {
+    const bool was = timer_.isActive();
     timer_.stop();
     start_->setText(QString::fromStdString(RamMonitorString(57)));
+    byVariable_->setEnabled(true);
+    byAddress_->setEnabled(true);
+    if (was && ByVariable()) EndVariables();
+}
+
+bool CRamMonDlg::ByVariable() const { return byVariable_->isChecked(); }
+
+void CRamMonDlg::ShowPage(bool byVariable) {
+    if (IsRunning()) return;
+    varPage_->setVisible(byVariable);
+    page_->setVisible(!byVariable);
+    SetupSpeed();
+}
+
+std::string CRamMonDlg::PlainLabel() const {
+    const std::string text = RamMonitorString(59);
+    return text.substr(0, text.find(" ("));
+}
+
+bool CRamMonDlg::CollectVariables() {
+    auto& rows = static_cast<debugger::CWatchCtrlListRM&>(varList_->Rows());
+    const int limit = RamMonAreas::kMirrorSize - varAreas_.lcdLength;
+    rows.Evaluator().SetMode(debugger::EvalMode_CollectRanges);
+    ranges_.SetChip(&frame_->BuildChip());
+    ranges_.SetLimits(limit, int(varAreas_.areas.size()));
+    ranges_.RemoveAll();
+    items_.clear();
+    for (RamMonArea& a : varAreas_.areas) a = {};
+    auto build = [this](const shell::CMonitorAddr& set) {
+        int total = varAreas_.lcdLength;
+        size_t i = 0;
+        for (const auto& r : set.Ranges()) {
+            if (i >= varAreas_.areas.size()) break;
+            varAreas_.areas[i++] = {r.start, r.start + r.length - 1, 1, total};
+            total += r.length;
+        }
+    };
+    bool built = false;
+    const auto& top = varList_->Model().Root().children;
+    for (int i = 0; i < int(top.size()); ++i) {
+        const std::string name = top[size_t(i)]->cells[0].text;
+        const shell::CMonitorAddr before = ranges_;
+        varList_->BindContext();
+        if (!rows.EvaluateRow(i, name)) {
+            ranges_ = before;
+            continue;
+        }
+        if (ranges_.OverLimit()) {
+            rows.SetRowValueText(i, "Error:Overload Monitor Space");
+            if (!built) build(before);
+            built = true;
+            ranges_ = before;
+            continue;
+        }
+        items_.push_back(i);
+        rows.SetRowFlag(i, true);
+    }
+    if (!built) build(ranges_);
+    varList_->Relayout();
+    varList_->viewport()->update();
+    const int total = varAreas_.GetTotalLength();
+    if (total == 0 && varAreas_.lcdLength == 0) {
+        varLabel_->setText(QString::fromStdString(PlainLabel()));
+        rows.Evaluator().SetMode(debugger::EvalMode_Watch);
+        return false;
+    }
+    varLabel_->setText(QString::fromStdString(
+        plat::FormatMessageText(RamMonitorString(59), {limit - total})));
+    rows.Evaluator().SetMode(debugger::EvalMode_Monitoring);
+    return true;
+}
+
+void CRamMonDlg::RefreshVariables() {
+    auto& rows = varList_->Rows();
+    rows.SavePreviousTexts();
+    varList_->BindContext();
+    const auto& top = varList_->Model().Root().children;
+    for (int i : items_)
+        if (i < int(top.size())) rows.EvaluateRow(i, top[size_t(i)]->cells[0].text);
+    rows.MarkChangedValues();
+    varList_->viewport()->update();
+}
+
+void CRamMonDlg::EndVariables() {
+    varList_->Rows().Evaluator().SetMode(debugger::EvalMode_Watch);
+    varLabel_->setText(QString::fromStdString(PlainLabel()));
 }
 
 void CRamMonDlg::OnTimer() {
     if (!InDebugMode()) return Stop();
     hw::CMachine* m = Target();
     if (!m) return Stop();
+    if (ByVariable()) {
+        hw::RamMonitorFetchRecord record = varAreas_.FetchRecord(varMirror_.data());
+        m->Control(hw::kControlRamMonitorFetch, &record);
+        return RefreshVariables();
+    }
     for (size_t i = 0; i < areas_.areas.size(); ++i) {
         const RamMonArea& a = areas_.areas[i];
         if (a.enabled) snapshots_[i].assign(mirror_.begin() + a.offset, mirror_.begin() + a.offset + a.Length());
@@ -461,7 +631,11 @@ void CRamMonDlg::closeEvent(QCloseEvent* e) {
 void CRamMonDlg::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
     const int w = width(), h = height();
-    page_->setGeometry(10, 10, w - 20, h - 60);
+    byVariable_->setGeometry(10, 8, 100, 22);
+    byAddress_->setGeometry(120, 8, 100, 22);
+    page_->setGeometry(10, 36, w - 20, h - 86);
+    varPage_->setGeometry(10, 36, w - 20, h - 86);
+    varList_->resize(w - 20, h - 110);
     speedLabel_->setGeometry(10, h - 40, 90, 24);
     speed_->setGeometry(100, h - 40, 200, 24);
     topMost_->setGeometry(320, h - 40, 100, 24);

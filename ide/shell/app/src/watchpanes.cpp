@@ -78,10 +78,21 @@ WatchListWidget::WatchListWidget(CMainFrame* frame, bool variables, bool localOn
     UpdateScrollBars();
 }
 
+WatchListWidget::WatchListWidget(CMainFrame* frame, const RowsMaker& make, QWidget* parent)
+    : controls::CTreeList(parent), frame_(frame), host_(std::make_unique<FrameWatchHost>(frame)) {
+    rows_ = make(Model(), context_, *host_);
+    rows_->InitColumns();
+    autoUpdate = false;
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    UpdateScrollBars();
+}
+
 WatchListWidget::~WatchListWidget() = default;
 
 void WatchListWidget::BindContext() {
     if (DebugSession* s = DebugSession::Of(frame_)) context_ = s->Watch();
+    if (adjustContext) adjustContext(context_);
 }
 
 bool WatchListWidget::OnItemExpanding(TreeNode* node, bool expand) {

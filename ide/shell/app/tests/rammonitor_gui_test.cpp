@@ -3,6 +3,8 @@
 // simulator's RAM while the sample program runs.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -13,10 +15,12 @@
 #include "controls/hexedit.h"
 #include "hardware/machine.h"
 #include "hardware/rammonitor.h"
+#include "platform/fs.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/rammonitor.h"
+#include "shellapp/watchpanes.h"
 #include "debugwindow.h"
 #include "testing/env.h"
 #include "testing/relaymachine.h"
@@ -231,6 +235,11 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     ASSERT_TRUE(Choose(kDebugRamMonitor));  // the open one comes forward
     EXPECT_EQ(CRamMonDlg::Of(frame_.get()), dlg);
 
+    // It opens on the variable page; the address page is the other radio button.
+    EXPECT_TRUE(dlg->VariableButton()->isChecked());
+    dlg->AddressButton()->click();
+    ASSERT_FALSE(dlg->ByVariable());
+
     // Two overlapping areas typed in the table merge, with the message, into the first.
     QTableWidget* t = dlg->Table();
     Type(t, 0, 1, "10H");
@@ -256,6 +265,7 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     dlg->StartButton()->click();
     ASSERT_TRUE(dlg->IsRunning());
     EXPECT_EQ(dlg->StartButton()->text(), "Stop");
+    EXPECT_FALSE(dlg->VariableButton()->isEnabled());
     ASSERT_GE(adapter->areas.size(), 4u);
     EXPECT_EQ(adapter->areas[0].first, 0x60);
     EXPECT_EQ(adapter->areas[0].length, 2);
@@ -281,6 +291,64 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     dlg->close();
     QApplication::processEvents();
     EXPECT_EQ(CRamMonDlg::Of(frame_.get()), nullptr);
+}
+
+// The variable page over the C sample: the names' RAM is collected into areas, and their values
+// follow the running program.
+TEST_F(RamMonitorTest, VariablesAreCollectedIntoAreasAndFollowTheRun) {
+    CopyExample("QX66X50/thermo", "thermo", {"demo.pjtx", "thermo.c", "board.h", "demo.opt"});
+    if (!plat::FileExists(bltest::BinDir() + "/kcc2") || !plat::FileExists(bltest::BinDir() + "/MATH6.LIB"))
+        GTEST_SKIP() << "needs kcc2 and MATH6.LIB";
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "thermo/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    frame_->GetCurrentProject()->m_listRamMonVar = {"ticks", "nothing_here"};
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(session_->Run().m_bDebugReady);
+    std::unique_ptr<AdapterStandIn> adapter;
+    session_->wrapTarget = [&adapter](hw::CMachine* bound) -> hw::CMachine* {
+        if (!adapter || adapter->inner != bound) {
+            adapter = std::make_unique<AdapterStandIn>(bound);
+            adapter->inner = bound;
+            adapter->kind = 5;
+        }
+        return adapter.get();
+    };
+    session_->PublishState();
+    ASSERT_TRUE(Choose(kDebugRamMonitor));
+    CRamMonDlg* dlg = CRamMonDlg::Of(frame_.get());
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->ByVariable());
+    auto& top = dlg->Variables()->Model().Root().children;
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(dlg->VariableLabel()->text(), "Monitor setting");
+
+    dlg->StartButton()->click();
+    ASSERT_TRUE(dlg->IsRunning());
+    // ticks is an unsigned int: one area of two bytes; the unknown name takes none.
+    EXPECT_EQ(dlg->Areas().areas[0].enabled, 1);
+    EXPECT_EQ(dlg->Areas().areas[0].Length(), 2);
+    EXPECT_EQ(dlg->Areas().areas[1].enabled, 0);
+    EXPECT_EQ(dlg->VariableLabel()->text(), "Monitor setting (RAM Address ramain:254 Byte(s))");
+    ASSERT_GE(adapter->areas.size(), 1u);
+    EXPECT_EQ(adapter->areas[0].length, 2);
+    const int first = dlg->Areas().areas[0].from;
+
+    ASSERT_TRUE(Choose(32799));  // Go
+    auto ticks = [&] { return (adapter->inner->ReadRam(first) & 0xFF) | (adapter->inner->ReadRam(first + 1) & 0xFF) << 8; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks() > 3 && top[0]->cells[1].text != "" &&
+                                             top[0]->cells[1].text.find("Error") == std::string::npos; }, 15000))
+        << top[0]->cells[1].text;
+    const std::string seen = top[0]->cells[1].text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top[0]->cells[1].text != seen; }, 15000)) << seen;
+    EXPECT_NE(top[1]->cells[1].text.find("Error"), std::string::npos) << top[1]->cells[1].text;
+
+    dlg->StartButton()->click();
+    EXPECT_FALSE(dlg->IsRunning());
+    EXPECT_EQ(dlg->VariableLabel()->text(), "Monitor setting");
+    EXPECT_TRUE(dlg->VariableButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Choose(32804); }, 5000));  // Stop
 }
 
 } // namespace

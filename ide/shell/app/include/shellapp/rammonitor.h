@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "hardware/rammonitor.h"
+#include "shelllib/monitoraddr.h"
 #include "platform/strings.h"
 #include "project/project.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QRadioButton;
 class QSlider;
 class QTableWidget;
 class QTableWidgetItem;
@@ -40,6 +42,7 @@ class CHexEdit;
 namespace shellapp {
 
 class CMainFrame;
+class WatchListWidget;
 
 // The Debug menu's RAM Monitor.
 inline constexpr uint32_t kDebugRamMonitor = 38257;
@@ -116,9 +119,16 @@ public:
     bool IsRunning() const { return timer_.isActive(); }
     void OnTimer();
 
-    RamMonAreas& Areas() { return areas_; }
-    const std::array<uint8_t, RamMonAreas::kMirrorSize>& Mirror() const { return mirror_; }
+    // The page in use: by variable (the list's names) or by address (the table).
+    bool ByVariable() const;
+    void ShowPage(bool byVariable);
+    RamMonAreas& Areas() { return ByVariable() ? varAreas_ : areas_; }
+    const std::array<uint8_t, RamMonAreas::kMirrorSize>& Mirror() const { return ByVariable() ? varMirror_ : mirror_; }
     QTableWidget* Table() const { return table_; }
+    WatchListWidget* Variables() const { return varList_; }
+    QLabel* VariableLabel() const { return varLabel_; }
+    QRadioButton* VariableButton() const { return byVariable_; }
+    QRadioButton* AddressButton() const { return byAddress_; }
     QSlider* Speed() const { return speed_; }
     QPushButton* StartButton() const { return start_; }
     QCheckBox* TopMost() const { return topMost_; }
@@ -138,6 +148,11 @@ private:
     void SetupSpeed();
     void ApplyTopMost();
     void OnCellChanged(QTableWidgetItem* item);
+    // The variable page: its names' RAM ranges collected into its areas; their values again.
+    bool CollectVariables();
+    void RefreshVariables();
+    void EndVariables();
+    std::string PlainLabel() const;
 
     CMainFrame* frame_;
     RamMonAreas areas_;
@@ -146,6 +161,15 @@ private:
     std::vector<controls::CHexEdit*> views_;
     QWidget* page_;
     QTableWidget* table_;
+    QRadioButton* byVariable_;
+    QRadioButton* byAddress_;
+    QWidget* varPage_;
+    QLabel* varLabel_;
+    WatchListWidget* varList_;
+    RamMonAreas varAreas_;
+    std::array<uint8_t, RamMonAreas::kMirrorSize> varMirror_{};
+    shell::CMonitorAddr ranges_;
+    std::vector<int> items_;  // the rows whose names were collected
     QLabel* speedLabel_;
     QSlider* speed_;
     QPushButton* start_;

@@ -21,7 +21,14 @@ class WatchPane;
 class WatchListWidget : public controls::CTreeList {
 public:
     WatchListWidget(CMainFrame* frame, bool variables, bool localOnly, QWidget* parent);
+    // A list of other rows (the RAM monitor's).
+    using RowsMaker = std::function<std::unique_ptr<debugger::CWatchCtrlList>(
+        controls::TreeListModel&, debugger::WatchContext&, debugger::WatchListHost&)>;
+    WatchListWidget(CMainFrame* frame, const RowsMaker& make, QWidget* parent);
     ~WatchListWidget() override;
+
+    // Applied to the context each time it is taken over (the RAM monitor serves the reads).
+    std::function<void(debugger::WatchContext&)> adjustContext;
 
     debugger::CWatchCtrlList& Rows() { return *rows_; }
     // The session's stopped position, memory images and project settings taken over.
