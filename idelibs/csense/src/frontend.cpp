@@ -1,10 +1,33 @@
 #include "csense/frontend.h"
 
+#include <cstdio>
+#include <memory>
+
+#include "csense/engine.h"
+#include "feinternal.h"
+#include "platform/strings.h"
+
 namespace csense::fe {
 
 void ResetFrontEnd() {}
 void ForgetUnit(const std::string&) {}
-int ParseFile(const char*) { return 0; }
+
+int ParseFile(const char* preprocessed) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(preprocessed, "r"), std::fclose);
+    if (!in) {
+        SetLastMessage(plat::FormatMessageText(EngineString(kStrFailedToOpen), {preprocessed}));
+        return -1;
+    }
+    ErrorCount() = 0;
+    ScanState& s = Scan();
+    s = ScanState{};
+    ResetNameScopes();
+    RestartScanner(in.get());
+    DriveParser();
+    RestartScanner(nullptr);
+    return ErrorCount();
+}
+
 void CheckUnusedGlobals() {}
 void EnumerateUnitSymbols(const char*, int, SymbolCallback, std::intptr_t, std::intptr_t) {}
 void EnumerateAggregates(const char*, SymbolCallback, std::intptr_t, std::intptr_t) {}

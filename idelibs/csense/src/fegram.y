@@ -1,0 +1,888 @@
+%{
+// The C grammar of the front end with its syntax-error alternatives: each names its message
+// through an expect_ symbol and re-synchronises the input by putting tokens back or inserting
+// the characters the enclosing construct still needs.
+#include <cstring>
+#include <deque>
+
+#include "csense/engine.h"
+#include "feinternal.h"
+
+using namespace csense::fe;
+
+namespace {
+
+struct Delivered {
+    int code;
+    SourceSpan span;
+    ConstantSym constant;
+    const char* identifier;
+};
+
+std::deque<Delivered> gQueue;  // put back or inserted, read before the scanner
+Delivered gLast[2];            // the last two tokens handed to the parser, the newest first
+bool gPending = false;
+SourceSpan gPendingSpan;
+int gScopeLevel = 0;           // 0 file scope, 1 parameters, above: blocks of a body
+std::vector<SpecifierState> gOuterSpecs;
+
+SourceSpan Join(const SourceSpan& a, const SourceSpan& b) {
+    if (!a.start.line) return b;
+    if (!b.start.line) return a;
+    return {a.start, b.end};
+}
+
+// The message of the pending syntax error, filed once at its position.
+SourceSpan Expect(const char* key) {
+    SourceSpan at{};
+    if (!gPending) return at;
+    gPending = false;
+    at = gPendingSpan;
+    ReportAtSpan(at, key);
+    return at;
+}
+
+void DropPending() { gPending = false; }
+
+void Declare(const SemVal& d) {
+    if (d.name && gOuterSpecs.empty()) DeclareName(d.name, Specifiers().isTypedef);
+}
+
+void BeginSpecs() {
+    Specifiers().inSpecs = true;
+    Specifiers().any = true;
+}
+
+void TypeSeen() {
+    BeginSpecs();
+    Specifiers().hasType = true;
+}
+
+void EndSpecs() {
+    Specifiers().inSpecs = false;
+    Specifiers().hasType = false;
+}
+
+void ClearSpecs() { Specifiers() = SpecifierState{}; }
+
+void PushSpecs() {
+    gOuterSpecs.push_back(Specifiers());
+    Specifiers() = SpecifierState{};
+}
+
+void PopSpecs() {
+    if (gOuterSpecs.empty()) return;
+    Specifiers() = gOuterSpecs.back();
+    gOuterSpecs.pop_back();
+}
+
+void PutBack();
+void Insert(int c);
+
+} // namespace
+
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+int csplex();
+void csperror(const char* message);
+%}
+
+%define api.prefix {csp}
+%define api.value.type {csense::fe::SemVal}
+// An attribute's argument that is one name is read as the name, not as an expression; a pointer
+// list followed by an error is read as a declarator's.
+%expect 2
+
+%token IDENTIFIER 258 CONSTANT 259 STRING 260 TYPE_NAME 261 PTR_OP 262 INC_OP 263 DEC_OP 264
+%token LEFT_OP 265 RIGHT_OP 266 LE_OP 267 GE_OP 268 EQ_OP 269 NE_OP 270 AND_OP 271 OR_OP 272
+%token MUL_ASSIGN 273 DIV_ASSIGN 274 MOD_ASSIGN 275 ADD_ASSIGN 276 SUB_ASSIGN 277 LEFT_ASSIGN 278
+%token RIGHT_ASSIGN 279 AND_ASSIGN 280 XOR_ASSIGN 281 OR_ASSIGN 282 ELLIPSIS 283 SIZEOF 284
+%token TYPEDEF 285 EXTERN 286 STATIC 287 AUTO 288 REGISTER 289 INLINE 290 BIT 291 LCHAR 292
+%token LSHORT 293 LINT 294 LLONG 295 SIGNED 296 LUNSIGNED 297 LFLOAT 298 LDOUBLE 299 LVOID 300
+%token GCCBOOL 301 ATTRIBUTE 302 ATADDR 303 ENUM 304 STRUCT 305 UNION 306 LCONST 307 LVOLATILE 308
+%token CASE 309 DEFAULT 310 IF 311 ELSE 312 SWITCH 313 WHILE 314 DO 315 FOR 316 GOTO 317
+%token CONTINUE 318 BREAK 319 RETURN 320 ASM 321 LOWER_ELSE 322 SIZEOFCASTEXPR 323
+
+%precedence LOWER_ELSE
+%precedence ELSE
+%left OR_OP
+%left AND_OP
+%left '|'
+%left '^'
+%left '&'
+%left EQ_OP NE_OP
+%left '<' '>' LE_OP GE_OP
+%left LEFT_OP RIGHT_OP
+%left '+' '-'
+%left '*' '/' '%'
+%precedence SIZEOFCASTEXPR
+
+%start translation_union
+
+%%
+
+translation_union
+    : %empty
+    | external_declarations
+    ;
+
+external_declarations
+    : external_declaration
+    | external_declarations external_declaration
+    ;
+
+external_declaration
+    : fundef            { ClearSpecs(); }
+    | datadecl          { ClearSpecs(); }
+    | asm_statement_V3
+    | ';'               { ClearSpecs(); }
+    ;
+
+datadecl
+    : datadecl_no_error
+    | initdecls ';'
+    ;
+
+datadecl_no_error
+    : declspecs endDeclSpec initdecls ';'
+    | declspecs endDeclSpec initdecls error
+        { DropPending(); ReportAtSpan($3.nameSpan.start.line ? $3.nameSpan : $3.span, "ERR_C_MISSSEM"); }
+    | declspecs endDeclSpec ';'
+    ;
+
+declspecs
+    : declspec
+    | declspecs declspec    { $$.span = Join($1.span, $2.span); }
+    ;
+
+endDeclSpec
+    : %empty    { EndSpecs(); }
+    ;
+
+declspec
+    : storage_spec
+    | type_spec
+    | type_qual
+    | function_specifier
+    | V3_attribute
+    ;
+
+storage_spec
+    : TYPEDEF   { BeginSpecs(); Specifiers().isTypedef = true; }
+    | EXTERN    { BeginSpecs(); }
+    | STATIC    { BeginSpecs(); }
+    | AUTO      { BeginSpecs(); }
+    | REGISTER  { BeginSpecs(); }
+    ;
+
+type_spec
+    : LVOID     { TypeSeen(); }
+    | LCHAR     { TypeSeen(); }
+    | LINT      { TypeSeen(); }
+    | LFLOAT    { TypeSeen(); }
+    | LDOUBLE   { TypeSeen(); }
+    | BIT       { TypeSeen(); }
+    | GCCBOOL   { TypeSeen(); }
+    | LSHORT    { BeginSpecs(); }
+    | LLONG     { BeginSpecs(); }
+    | SIGNED    { BeginSpecs(); }
+    | LUNSIGNED { BeginSpecs(); }
+    | struct_or_union_spec  { TypeSeen(); }
+    | enum_spec             { TypeSeen(); }
+    | TYPE_NAME             { TypeSeen(); }
+    ;
+
+type_quals
+    : type_qual
+    | type_quals type_qual
+    | V3_attribute
+    | type_quals V3_attribute
+    ;
+
+type_qual
+    : LCONST        { BeginSpecs(); }
+    | LVOLATILE     { BeginSpecs(); }
+    ;
+
+function_specifier
+    : INLINE        { BeginSpecs(); }
+    ;
+
+attributes
+    : V2_attribute
+    | V3_attributes
+    ;
+
+V2_attribute
+    : ATADDR constant_expr                  { $$.span = Join($1.span, $2.span); }
+    | ATADDR error expect_const_expr ';'    { PutBack(); }
+    | ATADDR error expect_const_expr '}'    { PutBack(); }
+    ;
+
+V3_attributes
+    : V3_attribute
+    | V3_attributes V3_attribute
+    ;
+
+V3_attribute
+    : ATTRIBUTE '(' '(' attribs ')' ')'
+    | ATTRIBUTE error expect_lbrack '(' '(' attribs ')' ')'
+    | ATTRIBUTE error expect_lbrack ';'                 { PutBack(); }
+    | ATTRIBUTE '(' error expect_lbrack '(' attribs ')' ')'
+    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ')'
+    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ';'     { PutBack(); }
+    ;
+
+attribs
+    : attrib
+    | attribs ',' attrib
+    ;
+
+attrib
+    : %empty
+    | any_word '(' expression ')'
+    | any_word '(' IDENTIFIER ')'
+    | any_word
+    | any_word '(' error expect_expr_error ')'
+    | error v3_attrib_error ','     { PutBack(); }
+    | error v3_attrib_error ')'     { PutBack(); }
+    | error v3_attrib_error ';'     { PutBack(); Insert(')'); Insert(')'); }
+    ;
+
+any_word
+    : IDENTIFIER
+    | TYPE_NAME
+    ;
+
+initdecls
+    : initdecl
+    | initdecls ',' initdecl    { $$ = $3; $$.span = Join($1.span, $3.span); }
+    ;
+
+set_attri_flag
+    : %empty
+    ;
+
+init_expr_env
+    : %empty
+    ;
+
+initdecl
+    : declarator                                    { Declare($1); }
+    | declarator attributes                         { Declare($1); }
+    | declarator '=' init_expr_env initializer      { Declare($1); $$.span = Join($1.span, $4.span); }
+    | declarator attributes set_attri_flag '=' init_expr_env initializer
+        { Declare($1); $$.span = Join($1.span, $6.span); }
+    ;
+
+declarator
+    : declarator_no_error           { $$.bare = false; }
+    | error expect_id ';'           { $$ = SemVal{}; PutBack(); }
+    | error expect_id '='           { $$ = SemVal{}; PutBack(); }
+    ;
+
+declarator_no_error
+    : direct_decl suffix_decls              { $$.span = Join($1.span, $2.span); $$.bare = true; }
+    | pointers direct_decl suffix_decls
+        { $$ = $2; $$.span = Join($1.span, Join($2.span, $3.span)); $$.bare = true; }
+    | pointers error expect_id ';'          { $$ = SemVal{}; $$.bare = true; PutBack(); }
+    | pointers error expect_id '='          { $$ = SemVal{}; $$.bare = true; PutBack(); }
+    ;
+
+pointers
+    : pointer
+    | pointers pointer
+    ;
+
+pointer
+    : '*'
+    | '*' type_quals
+    ;
+
+direct_decl
+    : IDENTIFIER                    { $$.name = $1.name; $$.nameSpan = $1.span; }
+    | '(' declarator_no_error ')'   { $$ = $2; $$.span = Join($1.span, $3.span); }
+    | '(' error expect_id ')'       { $$ = SemVal{}; $$.span = Join($1.span, $4.span); }
+    | '(' declarator_no_error error expect_rbrack ')'   { $$ = $2; }
+    | '(' declarator_no_error error expect_rbrack ';'   { $$ = $2; PutBack(); }
+    ;
+
+suffix_decls
+    : %empty            { $$ = SemVal{}; }
+    | suffix_decls suffix_decl  { $$.span = Join($1.span, $2.span); }
+    ;
+
+suffix_decl
+    : '[' ']'                                           { $$.span = Join($1.span, $2.span); }
+    | '[' constant_expr ']'                             { $$.span = Join($1.span, $3.span); }
+    | '[' error expect_const_expr ']'                   { $$.span = Join($1.span, $4.span); }
+    | '[' error expect_const_expr ';'                   { PutBack(); }
+    | '[' constant_expr error expect_rsbrack ']'        { $$.span = Join($1.span, $5.span); }
+    | '[' constant_expr error expect_rsbrack ';'        { PutBack(); }
+    | '(' begin_func_param ')'                          { PopSpecs(); $$.span = Join($1.span, $3.span); }
+    | '(' begin_func_param enter_param_scope parameter_id_list ')'
+        { PopSpecs(); $$.span = Join($1.span, $5.span); }
+    | '(' begin_func_param error expect_type_spec ')'   { PopSpecs(); $$.span = Join($1.span, $5.span); }
+    | '(' begin_func_param error expect_type_spec ';'   { PopSpecs(); PutBack(); }
+    ;
+
+begin_func_param
+    : %empty    { PushSpecs(); }
+    ;
+
+enter_param_scope
+    : %empty
+    ;
+
+id_list
+    : IDENTIFIER
+    | id_list ',' IDENTIFIER
+    ;
+
+parameter_id_list
+    : id_list
+    | parameter_list
+    ;
+
+parameter_list
+    : parameters
+    | parameters ',' ELLIPSIS
+    | parameters ',' ELLIPSIS error expect_rbrack ')'   { PutBack(); }
+    ;
+
+parameters
+    : parameter
+    | parameters ',' parameter
+    | parameters ',' error expect_type_spec ','     { PutBack(); }
+    | parameters ',' error expect_type_spec ')'     { PutBack(); }
+    | parameters ',' error expect_type_spec ';'     { PutBack(); Insert(')'); }
+    ;
+
+parameter
+    : declspecs endDeclSpec
+    | declspecs endDeclSpec initdecl
+    | declspecs endDeclSpec initdecl error expect_comma_rbrack ','  { PutBack(); }
+    | declspecs endDeclSpec initdecl error expect_comma_rbrack ')'  { PutBack(); }
+    | declspecs endDeclSpec initdecl error expect_comma_rbrack ';'  { PutBack(); Insert(')'); }
+    | declspecs endDeclSpec abs_declarator
+    ;
+
+abs_declarator
+    : abs_declarator_no_error
+    ;
+
+abs_declarator_no_error
+    : pointers
+    | pointers direct_abs_decl
+    | direct_abs_decl
+    ;
+
+direct_abs_decl
+    : '(' abs_declarator_no_error ')'
+    | '(' abs_declarator_no_error error expect_rbrack ')'
+    | direct_abs_decl '[' ']'
+    | direct_abs_decl '[' constant_expr ']'
+    | direct_abs_decl '[' error expect_const_expr ']'
+    | direct_abs_decl '(' begin_func_param ')'                                  { PopSpecs(); }
+    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { PopSpecs(); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { PopSpecs(); }
+    | '[' ']'
+    | '[' error expect_const_expr ']'
+    | '[' constant_expr ']'
+    | '[' constant_expr error expect_rsbrack ']'
+    | '(' begin_func_param ')'                                                  { PopSpecs(); }
+    | '(' begin_func_param enter_param_scope parameter_list ')'                 { PopSpecs(); }
+    ;
+
+inc_init_expr_lev
+    : %empty
+    ;
+
+initializer
+    : assign_expr
+    | '{' inc_init_expr_lev init_lists '}'          { $$.span = Join($1.span, $4.span); }
+    | '{' inc_init_expr_lev init_lists ',' '}'      { $$.span = Join($1.span, $5.span); }
+    | '{' '}'                                       { $$.span = Join($1.span, $2.span); }
+    | '{' inc_init_expr_lev init_lists error expect_init_expr '}'   { if (gScopeLevel > 1) PutBack(); }
+    | '{' inc_init_expr_lev init_lists error expect_init_expr ';'   { PutBack(); }
+    | error expect_init_expr ','    { PutBack(); }
+    | error expect_init_expr ';'    { PutBack(); }
+    ;
+
+init_lists
+    : initializer
+    | init_lists ',' initializer
+    ;
+
+enter_struct
+    : %empty    { PushSpecs(); }
+    ;
+
+struct_or_union_spec
+    : struct_or_union IDENTIFIER
+    | struct_or_union IDENTIFIER '{' enter_struct members '}'   { PopSpecs(); }
+    | struct_or_union '{' enter_struct members '}'              { PopSpecs(); }
+    | struct_or_union '{' enter_struct '}'                      { PopSpecs(); }
+    | struct_or_union IDENTIFIER '{' enter_struct '}'           { PopSpecs(); }
+    | struct_or_union error expect_id_lbrack '}'                { Insert(';'); }
+    | struct_or_union error expect_id_lbrack ';'                { PutBack(); }
+    ;
+
+struct_or_union
+    : STRUCT
+    | UNION
+    ;
+
+members
+    : member
+    | members member
+    ;
+
+member
+    : declspecs endDeclSpec struct_declarators ';'      { ClearSpecs(); }
+    | error expect_decl_error ';'                       { ClearSpecs(); }
+    | error expect_decl_error '}'                       { ClearSpecs(); PutBack(); }
+    | declspecs endDeclSpec struct_declarators error expect_sem    { ClearSpecs(); }
+    | declspecs endDeclSpec ';'                         { ClearSpecs(); }
+    ;
+
+struct_declarators
+    : struct_declarator
+    | struct_declarators ',' struct_declarator
+    ;
+
+struct_declarator
+    : declarator
+    | declarator ':' constant_expr
+    | ':' constant_expr
+    ;
+
+reset_eval
+    : %empty
+    ;
+
+enum_spec
+    : ENUM IDENTIFIER
+    | ENUM IDENTIFIER '{' reset_eval enumerators '}'
+    | ENUM IDENTIFIER '{' reset_eval enumerators ',' '}'
+    | ENUM '{' reset_eval enumerators '}'
+    | ENUM '{' reset_eval enumerators ',' '}'
+    | ENUM error expect_id_lbrack '}'       { if (gScopeLevel > 1) PutBack(); }
+    | ENUM error expect_id_lbrack ';'       { PutBack(); }
+    ;
+
+enumerators
+    : enumerator
+    | enumerators ',' enumerator
+    ;
+
+enumerator
+    : IDENTIFIER                                        { DeclareName($1.name, false); }
+    | IDENTIFIER '=' constant_expr                      { DeclareName($1.name, false); }
+    | IDENTIFIER error expect_comma_asign ','           { DeclareName($1.name, false); PutBack(); }
+    | IDENTIFIER error expect_comma_asign '}'           { DeclareName($1.name, false); PutBack(); }
+    | IDENTIFIER error expect_comma_asign ';'           { DeclareName($1.name, false); PutBack(); Insert('}'); }
+    ;
+
+enter_type_name
+    : %empty
+    ;
+
+type_name
+    : declspecs endDeclSpec
+    | declspecs endDeclSpec abs_declarator
+    ;
+
+enter_fun_scope
+    : %empty    { gScopeLevel = 1; }
+    ;
+
+fundef
+    : declspecs endDeclSpec declarator enter_fun_scope compound_stmt    { gScopeLevel = 0; }
+    | declarator_no_error enter_fun_scope compound_stmt                 { gScopeLevel = 0; }
+    | declarator_no_error error miss_type_storage ';'
+    | declarator_no_error error miss_type_storage '}'
+    ;
+
+miss_type_storage
+    : %empty    { if ($-1.nameSpan.start.line) ReportAtSpan($-1.nameSpan, "ERR_C_MISSTYPESTORAGE"); }
+    ;
+
+/* Statements */
+
+enter_scope
+    : %empty    { ++gScopeLevel; EnterNameScope(); }
+    ;
+
+exit_scope
+    : %empty    { --gScopeLevel; ExitNameScope(); }
+    ;
+
+compound_stmt
+    : '{' '}'
+    | '{' enter_scope block_item_list '}' exit_scope
+    ;
+
+block_item_list
+    : block_item
+    | block_item_list block_item
+    ;
+
+block_item
+    : datadecl_no_error     { ClearSpecs(); }
+    | statement
+    ;
+
+statement
+    : IDENTIFIER ':' statement
+    | CASE constant_expr ':' statement
+    | CASE constant_expr error ':'                      { Expect("ERR_C_EXPECTCOLON"); }
+    | CASE constant_expr case_error_token               { Expect("ERR_C_EXPECTCOLON"); PutBack(); }
+    | DEFAULT ':' statement
+    | DEFAULT case_error_token                          { Expect("ERR_C_EXPECTCOLON"); PutBack(); }
+    | ';'
+    | expression ';'
+    | expression error ';'                              { DropPending(); ReportAtSpan($1.span, "ERR_C_MISSSEM"); }
+    | expression error '}'                              { DropPending(); ReportAtSpan($1.span, "ERR_C_MISSSEM"); PutBack(); }
+    | IF '(' expression ')' statement %prec LOWER_ELSE
+    | IF '(' expression ')' statement ELSE statement
+    | IF error expect_lbrack ';'
+    | IF '(' error expect_expr_error ')' statement %prec LOWER_ELSE
+    | IF '(' error expect_expr_error ')' statement ELSE statement
+    | IF '(' expression error expect_rbrack ')' statement %prec LOWER_ELSE
+    | IF '(' expression error expect_rbrack ')' statement ELSE statement
+    | IF '(' expression error expect_rbrack ';'
+    | IF '(' expression error expect_rbrack '}'         { PutBack(); }
+    | SWITCH '(' expression ')' statement
+    | SWITCH '(' expression error expect_rbrack ')' statement
+    | WHILE '(' expression ')' statement
+    | WHILE '(' error expect_expr_error ')' statement
+    | WHILE '(' expression error expect_rbrack ')' statement
+    | WHILE '(' expression error expect_rbrack ';'
+    | WHILE '(' expression error expect_rbrack '}'      { PutBack(); }
+    | DO statement WHILE '(' expression ')' ';'
+    | DO statement error                                { Expect("ERR_C_EXPECTWHILE"); }
+    | DO statement WHILE '(' expression ')' error expect_sem ';'
+    | DO statement WHILE '(' expression ')' error expect_sem '}'    { PutBack(); }
+    | FOR '(' xexpression ';' xexpression ';' xexpression ')' statement
+    | FOR '(' datadecl_no_error xexpression ';' xexpression ')' statement
+    | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack ')' statement
+    | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack ';'
+    | BREAK ';'
+    | BREAK error expect_sem ';'
+    | BREAK error expect_sem '}'                        { PutBack(); }
+    | CONTINUE ';'
+    | CONTINUE error expect_sem ';'
+    | CONTINUE error expect_sem '}'                     { PutBack(); }
+    | GOTO IDENTIFIER ';'
+    | GOTO IDENTIFIER error expect_sem ';'
+    | GOTO IDENTIFIER error expect_sem '}'              { PutBack(); }
+    | GOTO error expect_id ';'
+    | RETURN xexpression ';'
+    | RETURN expression error expect_sem ';'
+    | RETURN expression error expect_sem '}'            { PutBack(); }
+    | asm_statement_V3
+    | compound_stmt
+    | error expect_stmt ';'
+    | error expect_stmt '}'
+    ;
+
+case_error_token
+    : error '}'
+    | error CASE
+    | error DEFAULT
+    ;
+
+asm_statement_V3
+    : ASM type_qual '(' asm_argument ')' ';'
+    | ASM '(' asm_argument ')' ';'
+    | ASM '(' error param_error ')' ';'
+    | ASM '(' asm_argument ')' error expect_sem ';'
+    | ASM '(' asm_argument ')' error expect_sem '}'     { PutBack(); }
+    ;
+
+asm_argument
+    : string_list
+    | string_list ':' asm_operands
+    | string_list ':' asm_operands ':' asm_operands
+    ;
+
+asm_operands
+    : %empty
+    | non_empty_asm_operands
+    ;
+
+non_empty_asm_operands
+    : asm_operand
+    | non_empty_asm_operands ',' asm_operand
+    ;
+
+asm_operand
+    : string_list '(' xexpression ')'
+    | IDENTIFIER string_list '(' xexpression ')'
+    ;
+
+/* Expressions */
+
+xexpression
+    : %empty        { $$ = SemVal{}; }
+    | expression
+    ;
+
+expression
+    : assign_expr
+    | expression ',' assign_expr        { $$.span = Join($1.span, $3.span); }
+    ;
+
+assign_expr
+    : unary_expr assign_operator assign_expr        { $$.span = Join($1.span, $3.span); }
+    | unary_expr assign_operator error expect_expr_error ';'    { $$.span = Join($1.span, $4.span); PutBack(); }
+    | unary_expr assign_operator error expect_expr_error '}'    { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | condition_expr
+    ;
+
+assign_operator
+    : '=' | MUL_ASSIGN | DIV_ASSIGN | MOD_ASSIGN | ADD_ASSIGN | SUB_ASSIGN
+    | LEFT_ASSIGN | RIGHT_ASSIGN | AND_ASSIGN | XOR_ASSIGN | OR_ASSIGN
+    ;
+
+condition_expr
+    : binary_expr '?' expression ':' condition_expr     { $$.span = Join($1.span, $5.span); }
+    | binary_expr '?' expression error expect_colon_error ':' condition_expr  { $$.span = Join($1.span, $7.span); }
+    | binary_expr '?' expression error expect_colon_error ';'   { $$.span = Join($1.span, $5.span); PutBack(); }
+    | binary_expr
+    ;
+
+binary_expr
+    : unary_expr
+    | binary_expr OR_OP binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr OR_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr OR_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr AND_OP binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr AND_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr AND_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '|' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '|' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '|' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '^' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '^' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '^' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '&' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '&' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '&' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr EQ_OP binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr EQ_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr EQ_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr NE_OP binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr NE_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr NE_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '<' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '<' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '<' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '>' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '>' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '>' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr LE_OP binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr LE_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr LE_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr GE_OP binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr GE_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr GE_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr LEFT_OP binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr LEFT_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr LEFT_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr RIGHT_OP binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr RIGHT_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr RIGHT_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '+' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '+' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '+' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '-' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '-' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '-' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '*' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '*' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '*' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '/' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '/' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '/' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '%' binary_expr   { $$.span = Join($1.span, $3.span); }
+    | binary_expr '%' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '%' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    ;
+
+unary_expr
+    : unary_operator unary_expr                         { $$.span = Join($1.span, $2.span); }
+    | unary_operator error expect_expr_error ';'        { $$.span = Join($1.span, $3.span); }
+    | '(' enter_type_name type_name ')' unary_expr      { $$.span = Join($1.span, $5.span); }
+    | SIZEOF unary_expr                                 { $$.span = Join($1.span, $2.span); }
+    | SIZEOF '(' enter_type_name type_name ')' %prec SIZEOFCASTEXPR   { $$.span = Join($1.span, $5.span); }
+    | SIZEOF error sizeof_error ';'                     { PutBack(); }
+    | postfix_expr
+    ;
+
+unary_operator
+    : '&' | '*' | '+' | '-' | '~' | '!' | INC_OP | DEC_OP
+    ;
+
+postfix_expr
+    : primary_expr
+    | postfix_expr postfix_operator     { $$.span = Join($1.span, $2.span); }
+    ;
+
+postfix_operator
+    : '[' expression ']'                            { $$.span = Join($1.span, $3.span); }
+    | '[' error expect_expr_error ']'               { $$.span = Join($1.span, $4.span); }
+    | '[' expression error expect_rsbrack ']'       { $$.span = Join($1.span, $5.span); }
+    | '[' expression error expect_rsbrack ';'       { PutBack(); }
+    | '(' argument_expression_list ')'              { $$.span = Join($1.span, $3.span); }
+    | '(' error param_error ')'                     { $$.span = Join($1.span, $4.span); }
+    | '(' argument_expression_list error expect_rbrack ')'  { $$.span = Join($1.span, $5.span); }
+    | '(' argument_expression_list error expect_rbrack ';'  { PutBack(); }
+    | '(' argument_expression_list error expect_rbrack '}'  { PutBack(); Insert(';'); }
+    | '(' ')'                                       { $$.span = Join($1.span, $2.span); }
+    | '.' IDENTIFIER                                { $$.span = Join($1.span, $2.span); }
+    | '.' error expect_id ';'                       { PutBack(); }
+    | PTR_OP IDENTIFIER                             { $$.span = Join($1.span, $2.span); }
+    | PTR_OP error expect_id ';'                    { PutBack(); }
+    | INC_OP
+    | DEC_OP
+    ;
+
+argument_expression_list
+    : assign_expr
+    | argument_expression_list ',' assign_expr
+    ;
+
+primary_expr
+    : IDENTIFIER
+    | CONSTANT
+    | string_list
+    | '(' expression ')'                            { $$.span = Join($1.span, $3.span); }
+    | '(' error expect_expr_error ')'               { $$.span = Join($1.span, $4.span); }
+    | '(' expression error expect_rbrack ')'        { $$.span = Join($1.span, $5.span); }
+    | '(' expression error expect_rbrack ';'        { PutBack(); }
+    ;
+
+string_list
+    : STRING
+    | string_list STRING    { $$.span = Join($1.span, $2.span); }
+    ;
+
+constant_expr
+    : condition_expr
+    ;
+
+/* Messages of the pending syntax error */
+
+expect_id           : %empty { $$ = SemVal{}; $$.span = Expect(gScopeLevel == 0 && !Specifiers().any ? "ERR_C_EXPECTDECL" : "ERR_C_EXCEPTEDANID"); } ;
+expect_rsbrack      : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTRSBRACK"); } ;
+param_error         : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_PARAMERROR"); } ;
+expect_expr_error   : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTEXPRESSION"); } ;
+expect_rbrack       : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTRBRACK"); } ;
+expect_lbrack       : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTLBRACK"); } ;
+expect_sem          : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_MISSSEM"); } ;
+expect_stmt         : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTDSTATEMENT"); } ;
+sizeof_error        : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_SIZEOFERROR"); } ;
+expect_colon_error  : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTCOLON"); } ;
+expect_decl_error   : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTDECL"); } ;
+v3_attrib_error     : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_V3ATTRI"); } ;
+expect_const_expr   : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTCONSTEXPR2"); } ;
+expect_init_expr    : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_INITERROR"); } ;
+expect_type_spec    : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTTYPESPEC"); } ;
+expect_comma_rbrack : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTCOMMARBRACK"); } ;
+expect_id_lbrack    : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_STRUCTERROR"); } ;
+expect_comma_asign  : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTCOMMAASIGN"); } ;
+
+%%
+
+namespace {
+
+Delivered Current() {
+    Delivered d;
+    d.code = 0;
+    d.span = Scan().tokenSpan;
+    d.constant = Constant();
+    d.identifier = Scan().identifier;
+    return d;
+}
+
+void Deliver(const Delivered& d) {
+    gLast[1] = gLast[0];
+    gLast[0] = d;
+    Scan().tokenSpan = d.span;
+    Constant() = d.constant;
+    Scan().identifier = d.identifier;
+    csplval = SemVal{};
+    csplval.span = d.span;
+    csplval.name = d.code == IDENTIFIER || d.code == TYPE_NAME ? d.identifier : nullptr;
+    csplval.code = d.code;
+}
+
+// The synchronising token is read again; a lookahead read after it follows it.
+void PutBack() {
+    if (cspchar != CSPEMPTY) {
+        gQueue.push_front(gLast[0]);
+        gQueue.push_front(gLast[1]);
+        cspchar = CSPEMPTY;
+    } else {
+        gQueue.push_front(gLast[0]);
+    }
+}
+
+void Insert(int c) {
+    Delivered d{};
+    d.code = c;
+    d.span.start = {Scan().file, Scan().column, Scan().line};
+    d.span.end = d.span.start;
+    if (cspchar != CSPEMPTY) {
+        gQueue.push_front(gLast[0]);
+        cspchar = CSPEMPTY;
+    }
+    gQueue.push_front(d);
+}
+
+} // namespace
+
+int csplex() {
+    if (!gQueue.empty()) {
+        Delivered d = gQueue.front();
+        gQueue.pop_front();
+        Deliver(d);
+        return d.code;
+    }
+    int code = ScanToken();
+    Delivered d = Current();
+    d.code = code;
+    Deliver(d);
+    return code;
+}
+
+void csperror(const char* message) {
+    if (std::strcmp(message, "memory exhausted") == 0) {
+        ++ErrorCount();
+        return;
+    }
+    ErrorCount() += 2;
+    if (gPending) return;
+    if (cspchar <= 0) {
+        Coord at{Scan().file, Scan().column, Scan().line};
+        gPendingSpan = {at, at};
+    } else {
+        gPendingSpan = gLast[0].span;
+    }
+    gPending = true;
+}
+
+namespace csense::fe {
+
+int DriveParser() {
+    gQueue.clear();
+    gLast[0] = gLast[1] = Delivered{};
+    gPending = false;
+    gScopeLevel = 0;
+    gOuterSpecs.clear();
+    return cspparse();
+}
+
+} // namespace csense::fe

@@ -1,0 +1,116 @@
+// The C front end's shared state: source positions, interned texts, the scanner's position and
+// brace state, the constant token's type and value, the error count, and the report road by which
+// the scanner and the parser file keyed diagnostics.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace csense::fe {
+
+struct Coord {
+    const char* file = nullptr;  // interned; null until the first line marker
+    int column = 0;
+    int line = 0;
+};
+
+struct SourceSpan {
+    Coord start;
+    Coord end;
+};
+
+// The parser's value: the construct's span and, for declarators, the declared name.
+struct SemVal {
+    SourceSpan span;
+    const char* name;
+    SourceSpan nameSpan;
+    int code;
+    bool bare;  // a declarator without specifiers in front
+};
+
+// Interned texts compare by pointer; the pool lives until the front end is reset.
+const char* InternString(std::string_view text);
+void ClearInternPool();
+
+// The type of the constant token just read (the basic types the constants can have).
+enum class ConstType : uint8_t {
+    None, Int, LongInt, UnsignedInt, UnsignedLong, Float, Double, LongDouble, CharArray
+};
+const char* ConstTypeName(ConstType type);
+
+struct ConstantSym {
+    ConstType type = ConstType::None;
+    uint32_t value = 0;       // integer constants and character constants (as a signed 32-bit word)
+    double real = 0;          // floating constants
+    const char* text = nullptr;  // string literals: the interned characters between the quotes
+    int length = 0;           // string literals: their count, the terminating zero not counted
+};
+ConstantSym& Constant();
+
+// The largest value of a basic integer type under the engine's dialect.
+uint32_t IntegerMax(ConstType type);
+
+// The constant routines the scanner calls.
+void IntegerConstantType(std::string_view suffix, uint32_t value, bool overflow);
+void CharOrStringConstant(const SourceSpan& span, std::string_view decoded, bool unterminated);
+
+// One escape sequence; *at is just after the backslash and moves past the sequence.
+int DecodeEscape(const char*& at, const char* end, char quote);
+// The token text with each escape sequence replaced by its value (a value of 0 left out).
+std::string DecodeStringLiteral(std::string_view token);
+
+// Scanner position and state, reset for every parse.
+struct ScanState {
+    const char* file = nullptr;
+    int column = 1;
+    int line = 1;
+    bool expansion = false;
+    SourceSpan expansionSpan;
+    int braceDepth = 0;
+    int reread = 0;
+    SourceSpan tokenSpan;     // of the token just read
+    int peekChar = 0;         // the next significant character after the last identifier
+    const char* identifier = nullptr;
+};
+ScanState& Scan();
+
+// Errors counted by the scanner and the parser in one parse.
+int& ErrorCount();
+
+// Files key's text (from the engine's message file) at the span in the diagnostic table.
+void ReportAtSpan(const SourceSpan& span, const char* key, int kind = 0);
+
+// Binds the input for a parse and resets the scanner's buffer; the scanner's next token and the
+// text of the token just read.
+void RestartScanner(std::FILE* input);
+int ScanToken();
+std::string_view TokenText();
+
+// Reads the rest of a "#line" directive (the text after "#line", up to the end of the line).
+void ReadLineMarker(std::string_view rest);
+
+int CurrentDialect();
+
+// The names of the current unit's declarations by scope, enough to tell a typedef name from an
+// identifier; the parser enters them and opens and closes the scopes.
+void ResetNameScopes();
+void EnterNameScope();
+void ExitNameScope();
+void DeclareName(const char* name, bool isTypedef);
+bool IsVisibleTypedef(const char* name);
+// A typedef name is a declarator's name when the specifiers being read already hold a type.
+struct SpecifierState {
+    bool inSpecs = false;
+    bool hasType = false;
+    bool isTypedef = false;
+    bool any = false;  // a specifier was read in the current declaration
+};
+
+// Runs the parser over the scanner's input: 0 accepted, 1 abandoned, 2 the stack limit.
+int DriveParser();
+SpecifierState& Specifiers();
+bool IdentifierIsDeclarator();
+
+} // namespace csense::fe

@@ -1,0 +1,18 @@
+// The scanner's token codes (the parser's terminal numbers); character tokens use their
+// character code and 0 is the end of input.
+#pragma once
+
+namespace csense::fe::tok {
+
+enum : int {
+    IDENTIFIER = 258, CONSTANT, STRING, TYPE_NAME, PTR_OP, INC_OP, DEC_OP, LEFT_OP, RIGHT_OP,
+    LE_OP, GE_OP, EQ_OP, NE_OP, AND_OP, OR_OP, MUL_ASSIGN, DIV_ASSIGN, MOD_ASSIGN, ADD_ASSIGN,
+    SUB_ASSIGN, LEFT_ASSIGN, RIGHT_ASSIGN, AND_ASSIGN, XOR_ASSIGN, OR_ASSIGN, ELLIPSIS, SIZEOF,
+    TYPEDEF, EXTERN, STATIC, AUTO, REGISTER, INLINE, BIT, LCHAR, LSHORT, LINT, LLONG, SIGNED,
+    LUNSIGNED, LFLOAT, LDOUBLE, LVOID, GCCBOOL, ATTRIBUTE, ATADDR, ENUM, STRUCT, UNION, LCONST,
+    LVOLATILE, CASE, DEFAULT, IF, ELSE, SWITCH, WHILE, DO, FOR, GOTO, CONTINUE, BREAK, RETURN, ASM,
+    LOWER_ELSE, SIZEOFCASTEXPR
+};
+static_assert(ASM == 321 && SIZEOFCASTEXPR == 323);
+
+} // namespace csense::fe::tok

@@ -1,0 +1,217 @@
+// The parse of preprocessed units: the generated automaton's figures, the syntax-error recovery
+// with its messages, positions and error count, and the shipped C sources parsing clean.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "csense/engine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Diag {
+    int line, start, end;
+    std::string text;
+    bool operator==(const Diag&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Diag& d) {
+    return os << d.line << ":" << d.start << "-" << d.end << " " << d.text;
+}
+
+class ParseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("csense_parse_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        e.ClearAll();
+        e.SetDialect(3);
+        csense::SetMessageFile("");
+    }
+    void TearDown() override {
+        e.ClearAll();
+        fs::remove_all(dir);
+    }
+    // Preprocesses and parses the file; the parse's result.
+    int ParseFile(const std::string& path, const std::string& options = "") {
+        e.ForgetFile(path.c_str(), 0);
+        std::string out = (dir / "out.i").string();
+        e.Preprocess(path.c_str(), out.c_str(), options.c_str());
+        int r = e.Parse(out.c_str(), path.c_str());
+        e.AssignOwner(path.c_str());
+        return r;
+    }
+    int Parse(const std::string& text) {
+        unit = (dir / "t.c").string();
+        std::ofstream(unit, std::ios::binary) << text;
+        return ParseFile(unit);
+    }
+    // The front end's diagnostics (keys ERR_C_) of the file.
+    std::vector<Diag> Diags(const std::string& file, int lines = 300) {
+        std::string name = csense::LowerCaseName(file);
+        std::vector<Diag> out;
+        for (int l = 1; l <= lines; ++l) {
+            if (!e.FindFirstLineDiagnostic(name.c_str(), l)) continue;
+            std::vector<Diag> line;
+            Diag d{l, 0, 0, ""};
+            int kind = 0;
+            while (e.FindNextLineDiagnostic(&d.start, &d.end, &kind)) line.push_back(d);
+            for (Diag& x : line) e.GetDiagnosticAt(name.c_str(), l, x.start, &x.text, nullptr);
+            for (Diag& x : line)
+                if (x.text.rfind("ERR_C_", 0) == 0) out.push_back(x);
+        }
+        return out;
+    }
+    std::vector<Diag> Diags() { return Diags(unit); }
+    csense::CIntelliSense& e = csense::Engine();
+    fs::path dir;
+    std::string unit;
+};
+
+TEST(GrammarFigures, TheGeneratedAutomatonHasTheGrammarsSize) {
+    std::ifstream in(CSENSE_GRAMMAR_REPORT);
+    ASSERT_TRUE(in) << CSENSE_GRAMMAR_REPORT;
+    // bison's report: the conflicts first, then the rules numbered in the Grammar section, then
+    // "State n" for each state.
+    std::string report, line;
+    int states = 0, rules = 0, conflicts = 0;
+    bool inGrammar = false;
+    while (std::getline(in, line)) {
+        report += line + "\n";
+        if (line == "Grammar") inGrammar = true;
+        if (line.rfind("Terminals", 0) == 0) inGrammar = false;
+        int n = 0, k = 0;
+        if (inGrammar && std::sscanf(line.c_str(), " %d ", &n) == 1) rules = std::max(rules, n);
+        if (line.rfind("State ", 0) == 0) {
+            if (std::sscanf(line.c_str(), "State %d conflicts: %d shift/reduce", &n, &k) == 2) conflicts += k;
+            else if (std::sscanf(line.c_str(), "State %d", &n) == 1 && line.find(' ', 6) == std::string::npos)
+                states = std::max(states, n + 1);
+        }
+    }
+    EXPECT_EQ(report.find("reduce/reduce"), std::string::npos);
+    EXPECT_EQ(conflicts, 2);
+    EXPECT_EQ(rules, CSENSE_GRAMMAR_RULES);
+    EXPECT_EQ(states, CSENSE_GRAMMAR_STATES);
+}
+
+TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
+    struct Case {
+        const char* text;
+        std::vector<Diag> diags;
+    };
+    const Case cases[] = {
+        {"int x", {{1, 5, 5, "ERR_C_MISSSEM"}}},
+        {"void f(void) { f(a; }", {{1, 19, 19, "ERR_C_EXPECTRBRACK"}}},
+        {"void f(void) { x = a + ; }", {{1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) {\n x = 1 y = 2;\n}", {{2, 2, 6, "ERR_C_MISSSEM"}}},
+        {"void f(void) {\n x = 1 }\nint y;", {{2, 2, 6, "ERR_C_MISSSEM"}}},
+        {"void f(void) { do x++; y; }", {{1, 24, 24, "ERR_C_EXPECTWHILE"}}},
+        {"void f(void) { switch (x) { case 1 x = 2; } }", {{1, 36, 36, "ERR_C_EXPECTCOLON"}}},
+        {"int a[3;\nint b;", {{1, 8, 8, "ERR_C_EXPECTRSBRACK"}}},
+        {"struct S { int a; int b };", {{1, 25, 25, "ERR_C_MISSSEM"}}},
+        // The inserted "}" closes the list and the ";" ends the declaration: the "}" of the source is
+        // then a new syntax error.
+        {"enum E { A, B; };", {{1, 14, 14, "ERR_C_EXPECTCOMMAASIGN"}, {1, 16, 16, "ERR_C_EXPECTDECL"}}},
+        {"void f(void) { return 1 }", {{1, 25, 25, "ERR_C_MISSSEM"}}},
+        {"void f(void) { if (x { } }", {{1, 22, 22, "ERR_C_EXPECTRBRACK"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.ClearAll();
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+}
+
+TEST_F(ParseTest, ErrorCountCountsSyntaxErrorsTwice) {
+    EXPECT_EQ(Parse("int x"), 2);
+    EXPECT_EQ(Parse("int x;"), 0);
+    EXPECT_EQ(Parse("void f(void) { f(a; g(b; }"), 4);
+}
+
+TEST_F(ParseTest, AcceptsTheLanguageTheGrammarGives) {
+    const char* text =
+        "typedef unsigned char u8;\n"
+        "typedef struct { u8 a : 3; u8 b; } pair_t;\n"
+        "typedef int (*handler)(int);\n"
+        "enum mode { OFF, ON = 2, };\n"
+        "extern volatile u8 PORTA @ 0x20;\n"
+        "static const char *names[4] = { \"a\", \"b\" };\n"
+        "unsigned int __attribute__((interrupt(4))) isr(void) { return 0; }\n"
+        "int (*fp)(int);\n"
+        "char *a[4];\n"
+        "int sum(int n, ...);\n"
+        "void old(a, b) { }\n"
+        "static inline int f(pair_t *p, u8 u8v) {\n"
+        "    int i, s = 0; u8 x = (u8)sizeof(int) + 1;\n"
+        "    for (i = 0; i < 3; i++) s += p->a << 1 < 3 ? s : -s;\n"
+        "    for (int j = 0; j < 2; j++) { if (j) if (s) s--; else s++; }\n"
+        "    while (s) { s >>= 1; continue; }\n"
+        "    do { s = s - 1 - 2; } while (s > 0);\n"
+        "    switch (x) { case 1: s = 2; break; default: ; }\n"
+        "    asm (\"nop\" : : \"r\"(x)); asm volatile (\"nop\");\n"
+        "    goto out;\n"
+        "out:\n"
+        "    return sizeof (int) x + names[0][0] + (x ? 1 : 2);\n"
+        "}\n";
+    EXPECT_EQ(Parse(text), 0);
+    EXPECT_EQ(Diags(), std::vector<Diag>{});
+}
+
+TEST_F(ParseTest, ShippedSourcesParseClean) {
+    std::vector<fs::path> sources;
+    for (const char* sub : {"examples", "fuzz/corpus/kcc2"}) {
+        fs::path root = fs::path(CSENSE_SOURCE_DIR) / sub;
+        if (!fs::exists(root)) continue;
+        for (const auto& f : fs::recursive_directory_iterator(root))
+            if (f.is_regular_file() && f.path().extension() == ".c") sources.push_back(f.path());
+    }
+    ASSERT_FALSE(sources.empty());
+    for (const fs::path& src : sources) {
+        SCOPED_TRACE(src.string());
+        e.ClearAll();
+        // kcc2's ROM qualifier is no keyword of the engine's grammar.
+        std::string options = "-I \"" + src.parent_path().string() + "\" -Dconstant=const";
+        std::string name = src.string();
+        if (src.string().find("corpus") != std::string::npos) {
+            // A kcc2 fuzz input: its first byte picks the chip, the rest is the source.
+            std::ifstream in(src, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            name = (dir / src.filename()).string();
+            std::ofstream(name, std::ios::binary) << ss.str().substr(1);
+        }
+        std::string out = (dir / "out.i").string();
+        e.Preprocess(name.c_str(), out.c_str(), options.c_str());
+        auto before = Diags(name, 2000);
+        EXPECT_EQ(e.Parse(out.c_str(), name.c_str()), 0);
+        EXPECT_EQ(Diags(name, 2000), before);
+    }
+}
+
+TEST_F(ParseTest, OneErrorPerLineGivesOneMessagePerLine) {
+    std::string text = "void f(void)\n{\n";
+    for (int i = 0; i < 200; ++i) text += "    x = " + std::to_string(i) + " +;\n";
+    text += "}\n";
+    Parse(text);
+    auto d = Diags();
+    ASSERT_EQ(d.size(), 200u);
+    for (int i = 0; i < 200; ++i) {
+        int column = 10 + static_cast<int>(std::to_string(i).size()) + 1;
+        EXPECT_EQ(d[i], (Diag{i + 3, column, column, "ERR_C_EXPECTEXPRESSION"}));
+    }
+}
+
+TEST_F(ParseTest, DeepNestingStopsAtTheStackLimit) {
+    std::string text = "int x = " + std::string(12000, '(') + "1" + std::string(12000, ')') + ";";
+    EXPECT_GT(Parse(text), 0);
+}
+
+} // namespace
