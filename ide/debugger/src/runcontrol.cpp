@@ -12,6 +12,7 @@ namespace {
 
 constexpr plat::StringRow kRows[] = {
     {66, "This ICE is a function-limited version \nPlease contact with our local office to make a replacement."},
+    {85, "%1!s! is connected, but does not recognize the EV"},
     {245, "The project has been modified. Do you want to recompile? If you continue debugging, the yellow indicator "
           "may not match the source code."},
     {38025, "Sources have been modified, please rebuild."},
@@ -592,8 +593,13 @@ void CRunControl::OnMonitor(int code, uint32_t value) {
         return;
     }
     case kMonitorPause:
-        if (value == 1) monitor.paused = false;
-        if (value == 0) monitor.paused = true;
+        if (value == 1) {
+            monitor.paused = false;
+            host_.DebugOutput("[Benchline]: CMainFrame::OnMonitor turn on");
+        } else if (value == 0) {
+            monitor.paused = true;
+            host_.DebugOutput("[Benchline]: CMainFrame::OnMonitor turn off");
+        }
         return;
     case kMonitorResetLine:
         if (value && IsStackOverflow()) monitor.ucStatus &= ~0x40;

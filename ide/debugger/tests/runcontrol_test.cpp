@@ -148,7 +148,23 @@ public:
     bool StartAutoStepTimer(uint32_t) override { return true; }
     void StopAutoStepTimer() override {}
     void SendCommand(uint32_t, bool) override {}
+    void DebugOutput(const std::string& text) override { debugLines.push_back(text); }
+    std::vector<std::string> debugLines;
 };
+
+// The monitor's pause report turns its polls off and on and says so in the debugger output.
+TEST(MonitorPause, TurnsThePollsOffAndOnAndSaysSo) {
+    Host host;
+    CRunControl run(host);
+    run.OnMonitor(kMonitorPause, 0);
+    EXPECT_TRUE(run.monitor.paused);
+    run.OnMonitor(kMonitorPause, 2);
+    EXPECT_TRUE(run.monitor.paused) << "other values do nothing";
+    run.OnMonitor(kMonitorPause, 1);
+    EXPECT_FALSE(run.monitor.paused);
+    EXPECT_EQ(host.debugLines, (std::vector<std::string>{"[Benchline]: CMainFrame::OnMonitor turn off",
+                                                         "[Benchline]: CMainFrame::OnMonitor turn on"}));
+}
 
 class ThermoRunControl : public ::testing::TestWithParam<const char*> {
 protected:

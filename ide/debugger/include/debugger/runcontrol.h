@@ -15,6 +15,7 @@
 #include "hardware/iceport.h"
 #include "hardware/machine.h"
 #include "platform/strings.h"
+#include "platform/sync.h"
 
 namespace debugger {
 
@@ -167,6 +168,8 @@ public:
     virtual void SendCommand(uint32_t id, bool post) = 0;
     // The cycle-count dialog, when open, starts its count again (after a target reset).
     virtual void ResetCycleCount() {}
+    // A line of the debugger output (standard error without a debugger).
+    virtual void DebugOutput(const std::string& text) { plat::DebugOutput(text); }
 };
 
 class CRunControl {

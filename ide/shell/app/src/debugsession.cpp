@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -55,7 +56,7 @@ SourceView* FindView(CMainFrame* frame, const std::string& path) {
 
 } // namespace
 
-DebugSession::DebugSession(CMainFrame* frame) : QObject(frame), frame_(frame) {
+DebugSession::DebugSession(CMainFrame* frame) : QObject(frame), frame_(frame), link_(MakeIceportLink()) {
     setObjectName("DebugSession");
     // The status monitor; it also binds the target of a project that was opened since.
     connect(&monitorTimer_, &QTimer::timeout, this, [this] {
@@ -73,7 +74,16 @@ DebugSession::DebugSession(CMainFrame* frame) : QObject(frame), frame_(frame) {
 DebugSession::~DebugSession() {
     alive_ = false;
     if (hw::CMachine* m = Target()) m->StopEmulation();
-    if (auto close = iceport_.loaded() ? iceport_.Symbol<hw::CloseIOIFn>("CloseIOI") : nullptr) close();
+    // The frame is gone by now: the kind it last published is stored.
+    WriteConnectionSetting(publishedKind_, run_.monitor.connected);
+    link_->Close();
+}
+
+void DebugSession::SetIceLink(std::unique_ptr<IceLink> link) {
+    link_ = std::move(link);
+    bound_ = false;
+    triedChip_.clear();
+    memoryMade_ = false;
 }
 
 DebugSession* DebugSession::Of(const CMainFrame* frame) {
@@ -92,15 +102,25 @@ void DebugSession::WriteExecModeSetting(int mode) {
                            plat::IniEncoding::Utf16Le);
 }
 
+int DebugSession::ReadConnectionSetting() {
+    const std::string text =
+        plat::ToUpperAscii(plat::ini::GetString(Stores().iniPath, "connect", "QX-ICE", "LPT1", 64));
+    if (text == "LPT1") return 0;
+    if (text == "LPT2") return 1;
+    if (text == "USB") return 2;
+    if (text == "TRACEWELL") return hw::kKindUsbIce;
+    return 3;
+}
+
+void DebugSession::WriteConnectionSetting(int kind, bool connected) {
+    static const char* const kNames[] = {"LPT1", "LPT2", "USB", "DISCONNECT", "Tracewell", "Tapbridge"};
+    const char* name = connected && kind >= 0 && kind <= hw::kKindLast ? kNames[kind] : "DISCONNECT";
+    plat::ini::WriteString(Stores().iniPath, "connect", "QX-ICE", name, plat::IniEncoding::Utf16Le);
+}
+
 int DebugSession::SelectExecMode(int mode) {
     FrameState& s = frame_->Settings();
-    if (!iceport_.loaded() && !iceport_.Load("iceport.dll")) {
-        MessageId(38052, plat::MB_OK | plat::MB_ICONINFORMATION);
-        return 0;
-    }
-    auto setMode = iceport_.Symbol<hw::SetExecModeFn>("SetExecMode");
-    getMachine_ = iceport_.Symbol<hw::GetMachineFn>("GetMachine");
-    if (!setMode || !getMachine_) {
+    if (!link_->Ready()) {
         MessageId(38052, plat::MB_OK | plat::MB_ICONINFORMATION);
         return 0;
     }
@@ -110,14 +130,15 @@ int DebugSession::SelectExecMode(int mode) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     const std::string chip = p && !p->m_bDefault ? p->m_sTargetChip : std::string();
     if (mode == 0 && !chip.empty() && plat::FindModule("Simulator.dll")) {
-        target = setMode(chip.c_str());
+        target = link_->SetExecMode(chip.c_str());
         if (!target) s.m_nExecMode = 1;
     } else {
         s.m_nExecMode = 1;
     }
-    if (s.m_nExecMode == 1) target = setMode(hw::kEmulationMode);
+    if (s.m_nExecMode == 1) target = link_->SetExecMode(hw::kEmulationMode);
     WriteExecModeSetting(s.m_nExecMode);
     bound_ = target != nullptr;
+    if (bound_ && s.m_nExecMode == 1) ApplyMtpTiming();
     boundChip_ = bound_ ? chip : std::string();
     // Without an emulator attached there is no target in emulation: the IDE goes on without one.
     run_.monitor = {};
@@ -167,35 +188,112 @@ void DebugSession::EnsureTarget() {
 }
 
 void DebugSession::StartupConnect() {
+    FrameState& s = frame_->Settings();
+    s.m_nConnectKind = ReadConnectionSetting();
+    s.m_nExecMode = ReadExecModeSetting();
+    if (s.m_nConnectKind < 0 || s.m_nConnectKind == 3) s.m_nConnectKind = 0;
+    if (s.m_nExecMode == 1) {
+        s.m_nConnectKind = ChooseIceConnection();
+        uint16_t vid = 0, pid = 0;
+        if (s.m_nConnectKind == 0 && link_->ProbeAdapter(&vid, &pid)) {
+            adapterVid_ = vid;
+            adapterPid_ = pid;
+        }
+        link_->Connect(s.m_nConnectKind);
+        // The emulator object is made for the kind now chosen.
+        bound_ = false;
+        triedChip_.clear();
+    }
     EnsureTarget();
-    ConnectIceAtStart(true);
+    ConnectIceAtStart(true, true);
 }
 
-void DebugSession::ConnectIceAtStart(bool interactive) {
+int32_t DebugSession::ChooseIceConnection() {
+    std::vector<int32_t> kinds;
+    for (int32_t kind : {0, 1, 2, static_cast<int>(hw::kKindUsbIce)})
+        if (link_->Connect(kind)) kinds.push_back(kind);
+    uint16_t vid = 0, pid = 0;
+    const bool adapter = link_->ProbeAdapter(&vid, &pid);
+    if (adapter && link_->Connect(hw::kKindOnChipDebug)) kinds.push_back(hw::kKindOnChipDebug);
+    if (kinds.empty()) {
+        link_->Connect(0);
+        return 0;
+    }
+    int32_t kind = kinds.front();
+    if (kinds.size() > 1) {
+        CConnectIceDlg dlg(kinds, frame_);
+        if (onConnectDialog) onConnectDialog(dlg);
+        dlg.exec();
+        kind = dlg.Kind();
+        link_->Connect(kind);
+    }
+    if (kind == hw::kKindUsbIce) {
+        adapterPid_ = kUsbIceProductId;
+    } else if (kind == hw::kKindOnChipDebug) {
+        adapterVid_ = vid;
+        adapterPid_ = pid;
+    }
+    link_->Connect(kind);
+    return kind;
+}
+
+void DebugSession::ConnectIceAtStart(bool interactive, bool restore) {
+    FrameState& s = frame_->Settings();
     const bool wasConnecting = connecting_;
     connecting_ = true;
     if (run_.monitor.connected && (run_.monitor.running || run_.m_bAutoStep)) SendCommand(kCmdStop, false);
     run_.PollTargetStatus();
     if (!run_.monitor.connected) run_.PollTargetStatus();
-    hw::CMachine* m = Target();
-    if (m && run_.monitor.connected) {
-        const int32_t kind = m->GetConnectionKind();
-        constexpr uint32_t kWarning = plat::MB_OK | plat::MB_ICONWARNING;
-        if (interactive) {
-            if (ExecMode() == 0) {
-                MessageId(38090, kWarning);
-            } else {
-                switch (kind) {
-                case 0:
-                case 1: MessageId(38091, kWarning, {kind + 1}); break;
-                case 2: MessageId(38092, kWarning); break;
-                case hw::kKindUsbIce: MessageId(38174, kWarning); break;
-                case hw::kKindOnChipDebug: MessageId(38175, kWarning, {std::string("Tapbridge")}); break;
-                default: break;
-                }
+    constexpr uint32_t kWarning = plat::MB_OK | plat::MB_ICONWARNING;
+    if (interactive && run_.monitor.connected) {
+        const int32_t kind = Target() ? Target()->GetConnectionKind() : s.m_nConnectKind;
+        if (ExecMode() == 0) {
+            MessageId(38090, kWarning);
+        } else {
+            switch (kind) {
+            case 0:
+            case 1: MessageId(38091, kWarning, {kind + 1}); break;
+            case 2: MessageId(38092, kWarning); break;
+            case hw::kKindUsbIce: MessageId(38174, kWarning); break;
+            case hw::kKindOnChipDebug:
+                MessageId(38175, kWarning, {link_->AdapterName(adapterVid_, adapterPid_)});
+                break;
+            default: break;
             }
         }
+    }
+    // Cancel is the answer where nobody is asked (command-line mode): the loop ends.
+    constexpr uint32_t kRetryCancel = plat::MB_RETRYCANCEL | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2;
+    const int32_t remembered = ExecMode() == 1 && restore && s.m_nConnectKind == 3 ? 0 : s.m_nConnectKind;
+    // Nothing answers: the user plugs the emulator in and retries, or goes on without one.
+    while (interactive && !run_.monitor.connected && ExecMode() == 1 && s.m_nConnectKind != 3) {
+        const bool adapterAnswers =
+            link_->OpenAdapter(adapterVid_, adapterPid_, kAdapterTimeoutMs) && link_->AdapterFirmware(&adapterFirmware_);
+        const int answer =
+            adapterAnswers ? MessageId(85, kRetryCancel, {link_->AdapterName(adapterVid_, adapterPid_)})
+                           : MessageId(38062, kRetryCancel);
+        if (answer != plat::IDRETRY) break;
+        link_->CloseAdapter(kAdapterTimeoutMs);
+        uint16_t vid = 0, pid = 0;
+        if (link_->ProbeAdapter(&vid, &pid)) {
+            adapterVid_ = vid;
+            adapterPid_ = pid;
+        }
+        const int32_t kind = ChooseIceConnection();
+        if (kind != s.m_nConnectKind && kind != 3) {
+            s.m_nConnectKind = kind;
+            bound_ = false;
+            SelectExecMode(s.m_nExecMode);
+        }
+        run_.PollTargetStatus();
+    }
+    hw::CMachine* m = Target();
+    if (!run_.monitor.connected) {
+        if (ExecMode() == 1 && restore) s.m_nConnectKind = remembered;
+    } else if (m) {
         run_.HaltTarget();
+        const int32_t kind = m->GetConnectionKind();
+        if (ExecMode() == 1 && kind == hw::kKindUsbIce) SettleUsbIceVoltage();
         // The classic ICE's resources are set up and the chip powered on; the simulator has none.
         if (ExecMode() == 1 && kind < hw::kKindUsbIce) {
             static const char kResources[15] = {0, 0, 0, 0, 0, 0, 0, '\xFF', '\xFF', '\xC0', 0, 0, 0, 0, 0};
@@ -209,10 +307,44 @@ void DebugSession::ConnectIceAtStart(bool interactive) {
     PublishState();
 }
 
+void DebugSession::SettleUsbIceVoltage() {
+    run_.PollTargetStatus();
+    if (!run_.monitor.connected || !run_.monitor.running) return;
+    const double first = link_->SystemVoltage();
+    if (first < 0) return;
+    // A target that keeps running is given more supply, 0.3 V at a time up to 5.5 V.
+    constexpr double kMost = 5.5 + 1e-9;
+    if (first > kMost) {
+        link_->SetSystemVoltage(first);
+        return;
+    }
+    for (double v = first;;) {
+        link_->SetSystemVoltage(v);
+        run_.HaltTarget();
+        run_.PollTargetStatus();
+        if (!run_.monitor.running) return;
+        v += 0.3;
+        if (v > kMost) {
+            link_->SetSystemVoltage(first);
+            return;
+        }
+    }
+}
+
+int DebugSession::ApplyMtpTiming() {
+    hw::CMachine* m = Target();
+    if (!m || ExecMode() != 1 || m->GetConnectionKind() != hw::kKindOnChipDebug) return 0;
+    std::array<uint8_t, 6> block = {16, 64, 2, 0, 0, 0};
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    if (chip.m_bHasOcdsShiftBit) block = chip.m_byOcdsShiftBit;
+    m->Control(10, block.data());
+    return 1;
+}
+
 hw::CMachine* DebugSession::Target() {
     // The object belongs to iceport, which makes a new one at every change of mode (a download
     // changes it too): asked for each time.
-    hw::CMachine* m = bound_ && getMachine_ ? getMachine_() : nullptr;
+    hw::CMachine* m = bound_ ? link_->Machine() : nullptr;
     return m && wrapTarget ? wrapTarget(m) : m;
 }
 
@@ -657,6 +789,7 @@ void DebugSession::ArmChangedBreakpoints() {
 
 void DebugSession::PublishState() {
     FrameState& s = frame_->Settings();
+    publishedKind_ = s.m_nConnectKind;
     const debugger::CRunControl& r = run_;
     s.monitor.m_bConnected = r.monitor.connected;
     s.monitor.m_bRunning = r.monitor.running;

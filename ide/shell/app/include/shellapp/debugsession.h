@@ -18,6 +18,7 @@
 #include "debugger/watchformat.h"
 #include "platform/module.h"
 #include "shellapp/breakdialog.h"
+#include "shellapp/icelink.h"
 #include "shellapp/rundialogs.h"
 #include "shellapp/tracedialog.h"
 
@@ -50,10 +51,28 @@ public:
     // Compares the connected emulator with the list of limited boards beside the program and tells
     // the user once when it is a limited version; 1 when the check ran to its end or had run.
     int CheckRecall();
-    // The start-up step after the frame is shown: the stored mode bound and the target connected.
+    // The connection kind stored in the settings file, and storing it (DISCONNECT when not connected).
+    static int ReadConnectionSetting();
+    static void WriteConnectionSetting(int kind, bool connected);
+    // The start-up step after the frame is shown: the stored mode and connection, the target bound
+    // and connected.
     void StartupConnect();
-    // Connects, tells the user what answered (interactive) and prepares the target.
-    void ConnectIceAtStart(bool interactive);
+    // Connects, tells the user what answered (interactive; while nothing answers the user may
+    // retry) and prepares the target; `restore` puts the stored kind back when nothing answered.
+    void ConnectIceAtStart(bool interactive, bool restore = false);
+    // Tries every connection kind and lets the user choose when more than one answers; the kind.
+    int32_t ChooseIceConnection();
+    // Set before the connection dialog runs (the tests drive it from here).
+    std::function<void(CConnectIceDlg&)> onConnectDialog;
+    // The MTP programming timing to an on-chip-debug target; 1 when sent.
+    int ApplyMtpTiming();
+    // iceport's side of the debugger; a stand-in replaces it (the binding is made again).
+    void SetIceLink(std::unique_ptr<IceLink> link);
+    // The adapter the IDE works with.
+    uint16_t AdapterVendorId() const { return adapterVid_; }
+    uint16_t AdapterProductId() const { return adapterPid_; }
+    // The USB ICE's product id.
+    static constexpr uint16_t kUsbIceProductId = 0x8002;
 
     // The build: its start, and its end with the result.
     void OnBuildStarting();
@@ -147,8 +166,12 @@ private:
     CMainFrame* frame_;
     debugger::CDebugInfo info_;
     debugger::CRunControl run_{*this};
-    plat::Module iceport_;
-    hw::CMachine* (*getMachine_)() = nullptr;
+    void SettleUsbIceVoltage();
+    static constexpr uint32_t kAdapterTimeoutMs = 6000;
+
+    std::unique_ptr<IceLink> link_;
+    uint16_t adapterVid_ = 0, adapterPid_ = 0, adapterFirmware_ = 0;
+    int32_t publishedKind_ = 3;
     std::string boundChip_, triedChip_;
     int triedMode_ = -1;
     std::vector<std::string> armedBreaks_;

@@ -1,0 +1,46 @@
+// What the debugger asks of iceport: the debug-target object for the execution mode, the
+// connection kinds, the debug adapter and the USB ICE's supply. The frame's link binds iceport's
+// exports by name; an export that iceport lacks answers as absent hardware. A virtual device or a
+// test stands in with a link of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hw {
+class CMachine;
+}
+
+namespace shellapp {
+
+class IceLink {
+public:
+    virtual ~IceLink() = default;
+    // iceport loaded with the exports every binding needs.
+    virtual bool Ready() = 0;
+    // The debug target for a chip (simulation) or for emulation; null when there is none.
+    virtual hw::CMachine* SetExecMode(const char* mode) = 0;
+    // The target last bound: iceport makes a new one at each change of mode (a download too).
+    virtual hw::CMachine* Machine() = 0;
+    // Ends the current target (at exit).
+    virtual void Close() = 0;
+    // The kind becomes iceport's current one; true when its hardware answers.
+    virtual bool Connect(int32_t kind) = 0;
+    // The ids of the first debug adapter that answers.
+    virtual bool ProbeAdapter(uint16_t* vendorId, uint16_t* productId) = 0;
+    virtual bool OpenAdapter(uint16_t vendorId, uint16_t productId, uint32_t timeoutMs) = 0;
+    virtual void CloseAdapter(uint32_t timeoutMs) = 0;
+    // The adapter's debug firmware version; false when its firmware does not answer.
+    virtual bool AdapterFirmware(uint16_t* version) = 0;
+    // The adapter's product name for its ids.
+    virtual std::string AdapterName(uint16_t vendorId, uint16_t productId) = 0;
+    // The USB ICE's system voltage (negative when unknown), and setting it.
+    virtual double SystemVoltage() = 0;
+    virtual void SetSystemVoltage(double volts) = 0;
+};
+
+// The link through iceport's exports.
+std::unique_ptr<IceLink> MakeIceportLink();
+
+} // namespace shellapp

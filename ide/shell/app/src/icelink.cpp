@@ -1,0 +1,76 @@
+#include "shellapp/icelink.h"
+
+#include "hardware/iceport.h"
+#include "platform/module.h"
+
+namespace shellapp {
+
+namespace {
+
+class IceportLink : public IceLink {
+public:
+    bool Ready() override {
+        if (!module_.loaded() && !module_.Load("iceport.dll")) return false;
+        if (!setMode_) {
+            setMode_ = module_.Symbol<hw::SetExecModeFn>("SetExecMode");
+            getMachine_ = module_.Symbol<hw::GetMachineFn>("GetMachine");
+            close_ = module_.Symbol<hw::CloseIOIFn>("CloseIOI");
+            connect_ = module_.Symbol<hw::XconnectFn>("xconnect");
+            open_ = module_.Symbol<OpenFn>("OpenTapbridge");
+            closeAdapter_ = module_.Symbol<CloseFn>("CloseTapbridge");
+            firmware_ = module_.Symbol<FirmwareFn>("OCDI_GetFWVer");
+            getVolt_ = module_.Symbol<GetVoltFn>("UIF_GetSysVolt");
+            setVolt_ = module_.Symbol<SetVoltFn>("UIF_SetSysVolt");
+        }
+        return setMode_ && getMachine_;
+    }
+    hw::CMachine* SetExecMode(const char* mode) override { return Ready() ? setMode_(mode) : nullptr; }
+    hw::CMachine* Machine() override { return getMachine_ ? getMachine_() : nullptr; }
+    void Close() override {
+        if (close_) close_();
+    }
+    bool Connect(int32_t kind) override { return connect_ && connect_(kind) != 0; }
+    // The adapter table and its probe are no part of iceport: no adapter is found.
+    bool ProbeAdapter(uint16_t*, uint16_t*) override { return false; }
+    bool OpenAdapter(uint16_t vendorId, uint16_t productId, uint32_t timeoutMs) override {
+        return open_ && open_(vendorId, productId, nullptr, static_cast<int32_t>(timeoutMs)) != 0;
+    }
+    void CloseAdapter(uint32_t timeoutMs) override {
+        if (closeAdapter_) closeAdapter_(static_cast<int32_t>(timeoutMs));
+    }
+    bool AdapterFirmware(uint16_t* version) override {
+        int16_t v = 0;
+        if (!firmware_ || !firmware_(&v)) return false;
+        *version = static_cast<uint16_t>(v);
+        return true;
+    }
+    std::string AdapterName(uint16_t, uint16_t) override { return "Tapbridge"; }
+    double SystemVoltage() override { return getVolt_ ? getVolt_() : -1.0; }
+    void SetSystemVoltage(double volts) override {
+        if (setVolt_) setVolt_(volts, 1);
+    }
+
+private:
+    using OpenFn = int32_t (*)(uint16_t, uint16_t, void*, int32_t);
+    using CloseFn = int32_t (*)(int32_t);
+    using FirmwareFn = int32_t (*)(int16_t*);
+    using GetVoltFn = double (*)();
+    using SetVoltFn = int32_t (*)(double, int32_t);
+
+    plat::Module module_;
+    hw::SetExecModeFn setMode_ = nullptr;
+    hw::GetMachineFn getMachine_ = nullptr;
+    hw::CloseIOIFn close_ = nullptr;
+    hw::XconnectFn connect_ = nullptr;
+    OpenFn open_ = nullptr;
+    CloseFn closeAdapter_ = nullptr;
+    FirmwareFn firmware_ = nullptr;
+    GetVoltFn getVolt_ = nullptr;
+    SetVoltFn setVolt_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<IceLink> MakeIceportLink() { return std::make_unique<IceportLink>(); }
+
+} // namespace shellapp

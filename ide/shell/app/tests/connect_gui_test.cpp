@@ -1,0 +1,220 @@
+// The connection at start in emulation, on a stand-in for iceport's hardware side: the simulator
+// engine answers as the emulator of whichever kind the stand-in says is attached. Nothing
+// attached gives the Retry/Cancel box until the user gives up or plugs one in; two kinds that
+// answer give the connection chooser; what answered is said; an on-chip-debug target gets the
+// MTP timing and a USB ICE whose target keeps running is given more supply.
+#include <QListWidget>
+#include <QTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "hardware/iceport.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "shellapp/commands.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/icelink.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/rundialogs.h"
+#include "debugwindow.h"
+#include "testing/env.h"
+#include "testing/relaymachine.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+class FakeLink;
+
+// The simulator engine as the emulator of the link's current kind, connected while that kind is
+// attached; it may be made to keep running whatever it is told.
+class FakeTarget : public bltest::RelayMachine {
+public:
+    FakeTarget(hw::CMachine* inner, FakeLink& link) : RelayMachine(inner), link_(link) {}
+    int32_t ReadConnectStatus(hw::IceConnectStatus* out) override;
+    int32_t GetConnectionKind() override;
+    int32_t Control(int32_t code, void* data) override {
+        if (code == 10) mtp.emplace_back(static_cast<const char*>(data), 6);
+        return 1;
+    }
+    std::vector<std::string> mtp;
+
+private:
+    FakeLink& link_;
+};
+
+class FakeLink : public IceLink {
+public:
+    explicit FakeLink(std::string chip) : chip_(std::move(chip)) {}
+    std::set<int32_t> attached;  // the kinds whose hardware answers
+    bool adapterFound = false, adapterOpens = false, firmwareAnswers = false, keepsRunning = false;
+    uint16_t vid = 0x1D50, pid = 0x6018;
+    double volts = -1;
+    std::vector<double> setVolts;
+    std::function<void()> onRetry;  // the user's doing between the box and the next try
+    int32_t current = 0;
+    FakeTarget* target() { return target_.get(); }
+
+    bool Ready() override { return real_->Ready(); }
+    hw::CMachine* SetExecMode(const char* mode) override {
+        if (!plat::IEquals(mode, hw::kEmulationMode)) return emulation_ = false, real_->SetExecMode(mode);
+        emulation_ = true;
+        hw::CMachine* engine = real_->SetExecMode(chip_.c_str());
+        target_ = engine ? std::make_unique<FakeTarget>(engine, *this) : nullptr;
+        return target_.get();
+    }
+    hw::CMachine* Machine() override { return emulation_ ? target_.get() : real_->Machine(); }
+    void Close() override { real_->Close(); }
+    bool Connect(int32_t kind) override {
+        current = kind;
+        return attached.count(kind) != 0;
+    }
+    bool ProbeAdapter(uint16_t* v, uint16_t* p) override {
+        if (!adapterFound) return false;
+        *v = vid;
+        *p = pid;
+        return true;
+    }
+    bool OpenAdapter(uint16_t, uint16_t, uint32_t) override { return adapterOpens; }
+    void CloseAdapter(uint32_t) override {
+        if (onRetry) onRetry();
+    }
+    bool AdapterFirmware(uint16_t* version) override {
+        *version = 0x0110;
+        return firmwareAnswers;
+    }
+    std::string AdapterName(uint16_t v, uint16_t p) override { return v == vid && p == pid ? "QX Link Pro" : "?"; }
+    double SystemVoltage() override { return volts; }
+    void SetSystemVoltage(double v) override { setVolts.push_back(v); }
+
+private:
+    std::string chip_;
+    std::unique_ptr<IceLink> real_ = MakeIceportLink();
+    std::unique_ptr<FakeTarget> target_;
+    bool emulation_ = false;
+};
+
+int32_t FakeTarget::ReadConnectStatus(hw::IceConnectStatus* out) {
+    if (!link_.attached.count(link_.current)) return 0;
+    int32_t r = RelayMachine::ReadConnectStatus(out);
+    if (link_.keepsRunning) out->controlPort |= 0x04;
+    return r;
+}
+int32_t FakeTarget::GetConnectionKind() { return link_.current; }
+
+class ConnectWindowTest : public shelltest::DebugWindowTest {
+protected:
+    void SetUp() override {
+        CopyExample("QX66X50/c", "c", {"demo.pjtx", "demo.c", "demo.opt"});
+        OpenWindow({"simulator.so"});
+        if (HasFatalFailure() || IsSkipped()) return;
+        auto link = std::make_unique<FakeLink>("QX66X50");
+        link_ = link.get();
+        session_->SetIceLink(std::move(link));
+        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
+        ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+        messages_.Clear();
+    }
+    std::vector<plat::MessageRecorder::Message> Boxes() { return messages_.messages(); }
+
+    bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
+    FakeLink* link_ = nullptr;
+};
+
+TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswersThen) {
+    // The user plugs in an emulator on LPT1 and the debug adapter, then retries: both answer, and
+    // the chooser offers them; the adapter is chosen.
+    messages_.QueueAnswer(plat::IDRETRY);
+    link_->onRetry = [&] {
+        link_->attached = {0, hw::kKindOnChipDebug};
+        link_->adapterFound = true;
+    };
+    std::vector<std::string> lines;
+    session_->onConnectDialog = [&](CConnectIceDlg& dlg) {
+        for (int i = 0; i < dlg.List()->count(); ++i) lines.push_back(dlg.List()->item(i)->text().toStdString());
+        dlg.List()->setCurrentRow(1);
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.accept(); });
+    };
+    session_->StartupConnect();
+
+    std::vector<plat::MessageRecorder::Message> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(boxes[0].text, "Unable to connect to Varnel ICE.");
+    EXPECT_EQ(boxes[0].flags & 0xF, plat::MB_RETRYCANCEL);
+    EXPECT_EQ(lines, (std::vector<std::string>{"0:LPT1", "5:Tapbridge"}));
+    EXPECT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
+    EXPECT_TRUE(session_->Run().monitor.connected);
+    EXPECT_EQ(session_->AdapterVendorId(), link_->vid);
+    EXPECT_EQ(session_->AdapterProductId(), link_->pid);
+    // The on-chip-debug target was bound anew and given the MTP timing.
+    ASSERT_NE(link_->target(), nullptr);
+    ASSERT_EQ(link_->target()->mtp.size(), 1u);
+    EXPECT_EQ(link_->target()->mtp[0], std::string("\x10\x40\x02\x00\x00\x00", 6));
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndPc).toStdString(), "PC=0001H");
+
+    // Connecting again says what answered, with the adapter's product name.
+    messages_.Clear();
+    session_->ConnectIceAtStart(true);
+    EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Connected to QX Link Pro."}));
+
+    // The kind is stored at close; nothing connected stores DISCONNECT.
+    DebugSession::WriteConnectionSetting(hw::kKindOnChipDebug, true);
+    EXPECT_EQ(DebugSession::ReadConnectionSetting(), 3) << "Tapbridge reads as no connection";
+    for (auto [text, kind] : std::initializer_list<std::pair<const char*, int>>{
+             {"Tracewell", 4}, {"TRACEWELL", 4}, {"lpt2", 1}, {"USB", 2}, {"DISCONNECT", 3}, {"QX Link Pro", 3}}) {
+        plat::ini::WriteString(Stores().iniPath, "connect", "QX-ICE", text, plat::IniEncoding::Utf16Le);
+        EXPECT_EQ(DebugSession::ReadConnectionSetting(), kind) << text;
+    }
+}
+
+TEST_F(ConnectWindowTest, AnAdapterWithoutItsTargetIsNamedAndCancelGoesOnWithoutOne) {
+    link_->adapterOpens = link_->firmwareAnswers = true;
+    link_->adapterFound = true;
+    session_->StartupConnect();
+    ASSERT_EQ(messages_.texts(), (std::vector<std::string>{"QX Link Pro is connected, but does not recognize the EV"}))
+        << "the adapter answers: its name, and Cancel is the default";
+    EXPECT_FALSE(session_->Run().monitor.connected);
+    EXPECT_EQ(frame_->Settings().m_nConnectKind, 0) << "the stored kind is kept";
+    // The IDE goes on: the Debug menu is there, nothing runs.
+    EXPECT_FALSE(session_->Run().monitor.running);
+}
+
+TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
+    link_->attached = {hw::kKindUsbIce};
+    link_->keepsRunning = true;
+    session_->StartupConnect();
+    EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Varnel ICE is connected to Tracewell."}));
+    EXPECT_EQ(session_->AdapterProductId(), DebugSession::kUsbIceProductId);
+    EXPECT_TRUE(link_->setVolts.empty()) << "the voltage is unknown";
+    struct Case {
+        double first;
+        std::vector<double> set;
+    } cases[] = {
+        {5.4, {5.4, 5.4}},
+        {4.9, {4.9, 5.2, 5.5, 4.9}},
+        {5.6, {5.6}},
+    };
+    for (const Case& c : cases) {
+        link_->volts = c.first;
+        link_->setVolts.clear();
+        session_->ConnectIceAtStart(false);
+        ASSERT_EQ(link_->setVolts.size(), c.set.size()) << c.first;
+        for (size_t i = 0; i < c.set.size(); ++i) EXPECT_NEAR(link_->setVolts[i], c.set[i], 1e-9) << c.first << " " << i;
+    }
+    // A target that stops at the first voltage keeps it.
+    link_->keepsRunning = false;
+    link_->volts = 5.0;
+    link_->setVolts.clear();
+    session_->ConnectIceAtStart(false);
+    EXPECT_TRUE(link_->setVolts.empty()) << "a halted target needs nothing";
+}
+
+} // namespace
