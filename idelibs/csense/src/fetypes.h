@@ -1,0 +1,79 @@
+// The front end's C types: hash-consed records for the basic types of the dialect, pointers,
+// arrays, qualifiers, functions and tags; their equality, composite types, promotions and the C
+// text that tips and messages show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace csense::fe {
+
+enum TypeKind : int {
+    TK_FLOAT = 1, TK_INT = 5, TK_UNSIGNED = 6, TK_POINTER = 7, TK_VOID = 8, TK_STRUCT = 9, TK_UNION = 10,
+    TK_FUNCTION = 11, TK_ARRAY = 12, TK_ENUM = 13, TK_CONST = 15, TK_VOLATILE = 16, TK_CONST_VOLATILE = 31
+};
+
+struct TypeRec;
+
+struct FieldRec {
+    const char* name = nullptr;
+    TypeRec* type = nullptr;
+    FieldRec* link = nullptr;
+};
+
+// A basic type's name, a tag (with its members and the file it was declared in), or the pointer
+// marker "T*".
+struct TypeName {
+    const char* name = nullptr;
+    FieldRec* fields = nullptr;
+    const char* file = nullptr;
+};
+
+struct TypeRec {
+    int kind = 0;
+    TypeRec* type = nullptr;   // pointee, element, return type or the unqualified type
+    int size = 0;
+    TypeName* sym = nullptr;   // basic, tag and pointer types
+    std::vector<TypeRec*>* proto = nullptr;  // functions: the parameter types, null without a prototype
+    TypeRec* link = nullptr;
+};
+
+struct BasicTypes {
+    TypeRec *charType, *signedChar, *shortType, *intType, *longInt, *longLong, *unsignedChar, *unsignedShort,
+        *unsignedInt, *unsignedLong, *unsignedLongLong, *floatType, *doubleType, *longDouble, *voidType, *voidPtr;
+};
+
+// Makes the basic types for the dialect (all earlier records are released).
+void InitTypes(int dialect);
+const BasicTypes& Basic();
+
+TypeRec* MakeType(int kind, TypeRec* operand, int size, TypeName* sym);
+TypeRec* PointerTo(TypeRec* t);
+TypeRec* ArrayOf(TypeRec* t, int count);
+TypeRec* Qualify(int q, TypeRec* t);
+TypeRec* FunctionType(TypeRec* result, const std::vector<TypeRec*>* proto);
+bool IsVariadic(const TypeRec* t);
+// A struct, union or enum type of the tag name; members are appended with AddField.
+TypeRec* NewTagType(int kind, const char* name, const char* file);
+void AddField(TypeRec* aggregate, const char* name, TypeRec* type);
+TypeRec* Unqualified(TypeRec* t);
+
+bool TypesEqual(TypeRec* a, TypeRec* b, bool arrays);
+TypeRec* Composite(TypeRec* a, TypeRec* b);
+TypeRec* Promote(TypeRec* t);
+TypeRec* BinaryArithType(TypeRec* a, TypeRec* b);
+TypeRec* Decay(TypeRec* t);
+
+// Typedef names that TypeToText prefers for a record.
+void RegisterTypedef(const char* name, TypeRec* type);
+std::string TypeToText(TypeRec* t, std::string d = "");
+
+// "%d", "%s" and "%k" (a keyword by code: 9 struct, 10 union, 13 enum, 15 const, 16 volatile,
+// 31 const volatile); "%" and any other character writes that character.
+struct FormatArg {
+    long long number = 0;
+    const char* text = nullptr;
+};
+std::string FormatText(const char* format, const std::vector<FormatArg>& args);
+
+} // namespace csense::fe
