@@ -12,6 +12,7 @@
 #include "chipinfo/chipinfo.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
+#include "shellapp/locationmanager.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/unbondedwizard.h"
@@ -80,6 +81,9 @@ public:
     void GenerateUnbondedInitFiles(int kind, const std::string& folder, const std::string& package, uint16_t romWord,
                                    int32_t vendor, const std::string& chip) override {
         shell::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
+    }
+    void OpenProgramLocationManager() override {
+        if (g_frame && !IsCommandLineMode()) RunProgramLocationManager(g_frame);
     }
     bool RunUnbondedPinWizard(const std::string& chip, const std::string& folder, int32_t vendor,
                               project::UnbondedWizardResult* result) override {

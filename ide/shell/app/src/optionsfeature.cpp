@@ -2,6 +2,7 @@
 // commands.
 #include "shellapp/commands.h"
 #include "shellapp/features.h"
+#include "shellapp/locationmanager.h"
 #include "shellapp/mainframe.h"
 
 namespace shellapp {
@@ -24,6 +25,9 @@ void RegisterOptionsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            }});
     r.Add({.id = kProjectSettings, .menu = "&Options", .weight = 100, .text = "&Project Settings...",
            .handler = [f] { f->EditProjectSettings(0); }});
+    r.Add({.id = kProgramLocationManager, .menu = "&Tools", .weight = 105, .text = "Program Location Manager",
+           .handler = [f] { RunProgramLocationManager(f); },
+           .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
 }
 
 } // namespace shellapp

@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "build/builder.h"
@@ -26,6 +28,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/projectsettings.h"
 #include "shellapp/unbondedwizard.h"
+#include "shellapp/locationmanager.h"
 #include "shelllib/mcushowlist.h"
 #include "debugwindow.h"
 #include "shelltest.h"
@@ -319,6 +322,94 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
     EXPECT_NE(include.find("Init_Unbonded_Pins proc"), std::string::npos);
     ASSERT_FALSE(messages_.texts().empty());
     EXPECT_NE(messages_.texts().back().find("there will be unbonded pins"), std::string::npos);
+}
+
+// Tools > Program Location Manager places sources and libraries of the project; Cancel keeps the
+// project as it was, OK stores the addresses that changed.
+TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    for (const char* f : {"b.asm", "a.c", "c.obj", "x.inc", "z.h"}) p->m_listOfSources.push_back({dir_.Write("projects/QX48C10/" + std::string(f), ""), 0, 0, -1, -1});
+    dir_.Write("projects/QX48C10/mine.lib", "");
+    p->m_listOfLib = {{"mine", 0x10, 0x20}, {"gone.lib", 0x30, 0x40}};
+    std::string before = Saved();
+    auto names = [](QTreeWidget* list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out.push_back(list->topLevelItem(i)->text(0).toStdString() + " " + list->topLevelItem(i)->text(1).toStdString());
+        return out;
+    };
+    auto run = [this](std::function<void(QDialog*)> answer) {
+        QTimer::singleShot(0, [answer] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(d->objectName().toStdString(), "ProgramLocationManager");
+            answer(d);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the manager stayed open";
+                d->reject();
+            }
+        });
+        frame_->UpdateCommandUi();
+        frame_->OnCommand(cmd::kProgramLocationManager);
+    };
+    auto setWith = [](QDialog* d, const char* start, const char* end, const char* expectedFile) {
+        QTimer::singleShot(0, [=] {
+            auto* a = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(a, nullptr);
+            ASSERT_EQ(a->objectName().toStdString(), "RomAddressDialog");
+            if (expectedFile) {
+                EXPECT_EQ(a->findChild<QLabel*>("File")->text().toStdString(), expectedFile);
+            }
+            a->findChild<QLineEdit*>("Start")->setText(start);
+            a->findChild<QLineEdit*>("End")->setText(end);
+            a->accept();
+            if (a->isVisible()) a->reject();
+        });
+        d->findChild<QPushButton*>("Set")->click();
+    };
+
+    run([&](QDialog* d) {
+        auto* list = d->findChild<QTreeWidget*>("Addresses");
+        EXPECT_EQ(names(list),
+                  (std::vector<std::string>{"a.c ", "b.asm ", "c.obj ", "demo.asm ", "MATH6.LIB ", "mine.lib 10H"}))
+            << "no header, a system library along QXLIB, and a library found nowhere is not listed";
+        auto* type = d->findChild<QComboBox*>("Type");
+        type->setCurrentIndex(1);
+        EXPECT_EQ(names(list), (std::vector<std::string>{"a.c "}));
+        type->setCurrentIndex(0);
+        list->topLevelItem(0)->setSelected(true);
+        setWith(d, "zz", "1", nullptr);  // refused: the dialog stays open and is cancelled
+        setWith(d, "100", "1ff", nullptr);
+        EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "100H");
+        EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), "1ffH");
+        d->findChild<QPushButton*>("Reset")->click();
+        EXPECT_EQ(list->topLevelItem(5)->text(1).toStdString(), "");
+        d->reject();
+    });
+    EXPECT_EQ(Saved(), before) << "Cancel after Set and Reset";
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Input must be Hexadecimal"});
+
+    frame_->m_bProjectChanged = 0;
+    run([&](QDialog* d) {
+        auto* list = d->findChild<QTreeWidget*>("Addresses");
+        for (int i = 0; i < 3; ++i) list->topLevelItem(i)->setSelected(true);
+        setWith(d, "20", "2f", "Multiple Document Settings");
+        d->findChild<QComboBox*>("Type")->setCurrentIndex(4);
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        list->topLevelItem(1)->setSelected(true);
+        setWith(d, "", "", nullptr);
+        d->accept();
+    });
+    std::map<std::string, std::pair<int32_t, int32_t>> placed;
+    for (const project::PRJSOURCEFILE& s : p->m_listOfSources) placed[plat::FileNameOf(s.path)] = {s.StartAddr, s.EndAddr};
+    EXPECT_EQ(placed["a.c"], std::make_pair(0x20, 0x2F));
+    EXPECT_EQ(placed["b.asm"], std::make_pair(0x20, 0x2F));
+    EXPECT_EQ(placed["c.obj"], std::make_pair(0x20, 0x2F));
+    EXPECT_EQ(placed["demo.asm"], std::make_pair(-1, -1));
+    EXPECT_EQ(p->m_listOfLib.front(), (project::LibFile{"mine", -1, -1}));
+    EXPECT_EQ(p->m_listOfLib.back(), (project::LibFile{"gone.lib", 0x30, 0x40})) << "not listed, kept";
+    EXPECT_EQ(frame_->m_bProjectChanged, 1);
+    EXPECT_EQ(p->m_bModified, 1);
 }
 
 } // namespace

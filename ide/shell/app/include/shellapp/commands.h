@@ -128,6 +128,7 @@ inline constexpr uint32_t kCommentSelection = 38218;
 // Tools and help
 inline constexpr uint32_t kUpdateFirmware = 38282;
 inline constexpr uint32_t kLaunchPinforge = 38383;
+inline constexpr uint32_t kProgramLocationManager = 38309;
 
 // The status bar's fields (their features place them).
 inline constexpr uint32_t kIndLineCol = 37903;
