@@ -469,8 +469,6 @@ void CMainFrame::AppendOutputString(uint32_t id) { AppendOutputText(IdeString(id
 
 // ---------------------------------------------------------------- projects
 
-void CMainFrame::ImportCodeConfigResults(const ProjectRequest&) {}
-
 void CMainFrame::RebuildRecentMenus() {
     auto fill = [this](QMenu* menu, const CQRecentFileList& list, uint32_t first) {
         for (QAction* a : menu->actions()) {

@@ -2,6 +2,7 @@
 // parameter set, the start project, the libraries of the voice ROM editor), the chip set-up that
 // every open, close and settings change runs, and the upgrade of an older project.
 #include "shellapp/projectsetup.h"
+#include "shellapp/codeconfig.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -367,6 +368,7 @@ uint32_t CMainFrame::CreateProject(const ProjectRequest& request) {
     }
     std::remove(p->GetProjectFilePath("DWS").c_str());
     p->m_bPinforge = request.codeConfig ? 1 : 0;
+    if (request.codeConfig) ApplyPinforgeToolFlags(*p, request.secondText, true, this);
     workspace_.m_sPath = p->GetProjectFilePath(build::GetProjectFileExtension());
     p->m_bModified = 1;
     if (!workspace_.SaveAll()) IdeMessageBoxId(38064, this, plat::MB_OK | plat::MB_ICONINFORMATION);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <optional>
 #include <map>
 #include <sstream>
 
@@ -24,6 +25,9 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "shellapp/buildoptionsheet.h"
+#include "shellapp/codeconfig.h"
+#include "shellapp/receiver.h"
+#include "platform/ini.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectsettings.h"
@@ -410,6 +414,86 @@ TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
     EXPECT_EQ(p->m_listOfLib.back(), (project::LibFile{"gone.lib", 0x30, 0x40})) << "not listed, kept";
     EXPECT_EQ(frame_->m_bProjectChanged, 1);
     EXPECT_EQ(p->m_bModified, 1);
+}
+
+TEST(CodeConfigFlags, OnlyItemsTheTextLacksAreAppended) {
+    using namespace shell;
+    std::string text = "-g ";
+    AppendPinforgeToolFlags("-O2;-g", text);
+    EXPECT_EQ(text, "-g -O2 ");
+    AppendPinforgeToolFlags("", text);
+    EXPECT_EQ(text, "-g -O2 ");
+    EXPECT_EQ(GeneratedRelativeName("/t/gen", "/t/gen/src/a.c"), std::optional<std::string>("src/a.c"));
+    EXPECT_EQ(GeneratedRelativeName("/t/gen/", "/t/GEN/b.c"), std::optional<std::string>("b.c"));
+    for (const char* outside : {"/t/other/a.c", "/t/gen/../a.c", "/t/gen/x/../../a.c", "/t/generated/a.c", "/t/gen/"})
+        EXPECT_EQ(GeneratedRelativeName("/t/gen", outside), std::nullopt) << outside;
+}
+
+// An update from the code configuration tool copies what it generated into the project folder,
+// keeps the user's main source, drops the sources it no longer makes, and writes nothing outside
+// the project folder, whatever names the request holds.
+TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    p->m_bPinforge = 1;
+    p->m_strGUID = "{A1}";
+    std::string main = dir_.Write("projects/QX48C10/src/main.c", "int user_edit;\n");
+    std::string stale = dir_.Write("projects/QX48C10/stale.c", "int old;\n");
+    p->AddSourceFile(main);
+    p->AddSourceFile(stale);
+    std::string neighbour = dir_.Write("projects/neighbour.c", "mine\n");
+    std::string gen = dir_ / "gen";
+    std::string files = dir_.Write("gen/src/main.c", "int generated;\n") + ";" + dir_.Write("gen/pinforge.c", "pf\n") +
+                        ";" + dir_.Write("gen/lib/x.lib", "lib") + ";" + dir_.Write("outside.c", "o\n") + ";" + gen +
+                        "/../escape.c;" + gen + "/../../escape.c";
+    dir_.Write("escape.c", "e\n");
+    std::string exchange = dir_ / "exchange.ini";
+    auto put = [&](const char* section, const char* key, const std::string& value) {
+        ASSERT_TRUE(plat::ini::WriteString(exchange, section, key, value.c_str(), plat::IniEncoding::Utf16Le));
+    };
+    put("Config", "GUID", "{A1}");
+    put("Config", "Version", "10203");
+    // Every file the tool makes for the project, the stale one among them.
+    std::string all = gen + "/src/main.c;" + gen + "/pinforge.c;" + gen + "/lib/x.lib;" + gen + "/stale.c";
+    put("AllSourceFiles", "Length", std::to_string(all.size()));
+    put("AllSourceFiles", "Files", all);
+    put("Tools", "Compiler", "-O2;-g");
+    std::string flags = p->m_CompilerFlagString;
+
+    ProjectRequest request;
+    request.projectPath = project_;
+    request.secondText = exchange;
+    request.sourceFolder = gen;
+    request.sources = files;
+    request.codeConfig = true;
+    frame_->ImportCodeConfigResults(request);
+
+    EXPECT_EQ(plat::ReadFileBytes(main).value_or(""), "int user_edit;\n");
+    EXPECT_EQ(plat::ReadFileBytes(folder_ + "/pinforge.c").value_or(""), "pf\n");
+    EXPECT_EQ(plat::ReadFileBytes(folder_ + "/lib/x.lib").value_or(""), "lib");
+    EXPECT_TRUE(p->FindSourceFile(folder_ + "/pinforge.c", nullptr, false));
+    EXPECT_TRUE(p->FindSourceFile(main, nullptr, false));
+    EXPECT_FALSE(p->FindSourceFile(stale, nullptr, false)) << "no longer generated";
+    EXPECT_TRUE(plat::FileExists(stale)) << "the file itself stays";
+    EXPECT_TRUE(p->FindSourceFile(folder_ + "/demo.asm", nullptr, false)) << "not the tool's";
+    EXPECT_EQ(p->m_listOfLib.back().path, folder_ + "/lib/x.lib");
+    EXPECT_EQ(p->m_CompilerFlagString, flags) << "an update appends no switches";
+    EXPECT_FALSE(plat::FileExists(exchange));
+    EXPECT_FALSE(plat::FileExists(folder_ + "/outside.c"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "projects/escape.c"));
+    EXPECT_FALSE(plat::FileExists(folder_ + "/escape.c"));
+    EXPECT_EQ(plat::ReadFileBytes(neighbour).value_or(""), "mine\n");
+    EXPECT_EQ(plat::ReadFileBytes(dir_ / "escape.c").value_or(""), "e\n");
+    EXPECT_EQ(p->m_bModified, 1);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+
+    // Another identity asks first; No leaves the project and the exchange file alone.
+    put("Config", "GUID", "{B2}");
+    messages_.QueueAnswer(plat::IDNO);
+    frame_->ImportCodeConfigResults(request);
+    ASSERT_EQ(messages_.texts().size(), 1u);
+    EXPECT_NE(messages_.texts()[0].find("not compatible with Pinforge"), std::string::npos);
+    EXPECT_TRUE(plat::FileExists(exchange));
+    EXPECT_EQ(p->m_strGUID, "{A1}");
 }
 
 } // namespace

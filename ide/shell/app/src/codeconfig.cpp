@@ -1,0 +1,119 @@
+#include "shellapp/codeconfig.h"
+
+#include <cstdio>
+
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "build/buildenv.h"
+#include "platform/module.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/language.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/receiver.h"
+
+namespace shellapp {
+
+using shell::CodeConfigUpdate;
+
+namespace {
+
+constexpr plat::StringRow kRows[] = {
+    {221, "can not get GUID"},
+    {222, "Current project is not compatible with Pinforge.\nDo you want to create a new project and overwrite it?"},
+    {224, "Failed to copy '%1!s!' to '%2!s!'"},
+    {232, "Failed to get source file information from Pinforge"},
+    {37853, "Unable to load '%1!s!'"},
+    {38063, "Unable to get function '%1!s!' from '%2!s!'!"},
+};
+constexpr plat::StringTable kTable(kRows);
+
+int Message(QWidget* owner, uint32_t id, uint32_t type, std::initializer_list<plat::MsgArg> args = {}) {
+    std::string text = LanguageModuleString(id).value_or(kTable.Load(id));
+    return IdeMessageBox(owner, plat::FormatMessageText(text, args), type);
+}
+
+void ReportCopies(QWidget* owner, const CodeConfigUpdate& u) {
+    for (const auto& [from, to] : u.failedCopies) Message(owner, 224, plat::MB_OK | plat::MB_ICONINFORMATION, {from, to});
+}
+
+int ApplyPinforgeClockOptions(project::CQXIdeProject& p, const std::string& exchangeFile, QWidget* owner) {
+    int32_t hirc = plat::ini::GetInt(exchangeFile, "Option", "HIRC", 0);
+    int32_t mirc = plat::ini::GetInt(exchangeFile, "Option", "MIRC", 0);
+    if (hirc == 0 && mirc == 0) return 1;
+    plat::Module editor;
+    if (!editor.Load("fusecfg.DLL")) {
+        Message(owner, 37853, plat::MB_OK | plat::MB_ICONINFORMATION, {"fusecfg.DLL"});
+        return 0;
+    }
+    using SetFn = int (*)(const char*, const char*, unsigned);
+    std::string option = build::ExistingCase(p.GetProjectFilePath("OPT"));
+    int result = 0;
+    for (auto [name, value] : {std::pair{"SetHIRC", hirc}, std::pair{"SetMIRC", mirc}}) {
+        if (value == 0) continue;
+        auto set = editor.Symbol<SetFn>(name);
+        if (!set) {
+            Message(owner, 38063, plat::MB_OK | plat::MB_ICONINFORMATION, {name, "fusecfg.DLL"});
+            return 0;
+        }
+        result = set(p.m_sTargetChip.c_str(), option.c_str(), static_cast<unsigned>(value));
+        if (result == 0) break;
+    }
+    return result;
+}
+
+} // namespace
+
+int ApplyPinforgeToolFlags(project::CQXIdeProject& p, const std::string& exchangeFile, bool withFlags,
+                           QWidget* owner) {
+    if (exchangeFile.empty() || !plat::FileExists(exchangeFile)) return 1;
+    int result = 1;
+    if (auto guid = shell::ReadPinforgeGuid(exchangeFile)) {
+        p.m_strGUID = *guid;
+        if (withFlags) {
+            shell::AppendPinforgeToolFlags(plat::ini::GetString(exchangeFile, "Tools", "Compiler", "", 1024), p.m_CompilerFlagString);
+            shell::AppendPinforgeToolFlags(plat::ini::GetString(exchangeFile, "Tools", "Link", "", 1024), p.m_LinkFlagString);
+        }
+        if (!ApplyPinforgeClockOptions(p, exchangeFile, owner)) result = 0;
+    } else {
+        Message(owner, 221, plat::MB_OK | plat::MB_ICONINFORMATION);
+        result = 0;
+    }
+    std::remove(exchangeFile.c_str());
+    return result;
+}
+
+void CMainFrame::ImportCodeConfigResults(const ProjectRequest& request) {
+    if (!OpenProject(request.projectPath)) return;
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p || p->m_bDefault) return;
+    const std::string& exchange = request.secondText;
+    auto recreate = [&] {
+        if (Message(this, 222, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
+        p->m_bModified = 0;
+        CodeConfigUpdate copies;
+        ProjectRequest again = request;
+        again.sources = shell::CopyPinforgeFiles(p->m_sProjectDirectory, request.sourceFolder, request.sources, &copies);
+        ReportCopies(this, copies);
+        CreateProject(again);
+    };
+    if (!p->m_bPinforge) return recreate();
+    auto guid = shell::ReadPinforgeGuid(exchange);
+    if (!guid) {
+        Message(this, 221, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    if (*guid != p->m_strGUID) return recreate();
+    CodeConfigUpdate update = shell::UpdateProjectFromCodeConfig(*p, request.sourceFolder, request.sources, exchange);
+    ReportCopies(this, update);
+    if (update.missingSourceList) {
+        Message(this, 232, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    ApplyPinforgeToolFlags(*p, exchange, false, this);
+    p->m_bModified = 1;
+    m_bRebuildNeeded = 1;
+    RefreshProjectTree();
+    UpdateCommandUi();
+}
+
+} // namespace shellapp
