@@ -1,5 +1,8 @@
-// Debug files (what the linker writes for the debugger): the debugger's reader, then every
-// question the debugger asks of what it read.
+// Debug files (what the linker writes for the debugger): the debug file's reader, every field of
+// every record, then the debugger's reading and every question the debugger asks of what it read.
+#include <cstdio>
+
+#include "debugfile/debugfile.h"
 #include "debugger/debuginfo.h"
 #include "support.h"
 
@@ -7,6 +10,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = (fuzz::QuietOutput(), true);
     (void)quiet;
     std::string path = fuzz::WriteScratch("in.dbg", fuzz::Bytes(data, size));
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        debugfile::ReadHead(f);
+        uint8_t type = 0;
+        std::string payload;
+        while (debugfile::ReadRecord(f, &type, &payload)) {
+            debugfile::Fields c{payload};
+            while (c.Left()) {
+                c.Compact();
+                c.Name();
+                c.TypeRef();
+                c.U32();
+            }
+        }
+        std::fclose(f);
+    }
     debugger::CDebugInfo info;
     info.SetMemoryReader([](uint16_t address, uint8_t* buffer, int count, bool) {
         for (int i = 0; i < count; ++i) buffer[i] = static_cast<uint8_t>(address + i);

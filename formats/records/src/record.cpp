@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +32,38 @@ size_t WriteFull(int fd, const unsigned char* p, size_t n) {
     return put;
 }
 
+// One record through `read` (n bytes into p, the count read) into `buffer` (Make(size) gives room
+// for the whole stored record, null when there is no memory).
+template <class Read, class Buffer>
+int ReadOneRecord(Read read, Buffer& buffer, chipdata::EmptyRecord empty) {
+    unsigned char head[3];
+    if (read(head, 1) < 1) return RECORD_SHORT;
+    if (read(head + 1, 2) < 2) return RECORD_SHORT;
+    unsigned length = head[1] | (head[2] << 8u);
+    unsigned char* p = buffer.Make(length + 3);
+    if (!p) return RECORD_NO_MEMORY;
+    std::memcpy(p, head, 3);
+    if (read(p + 3, length) < length) return RECORD_SHORT;
+    // A length of 0 leaves no room for the checksum: such a record is never written, so it is
+    // discarded unless the caller takes the empty type-0 record.
+    if (length == 0 && empty == chipdata::EmptyRecord::Refuse) return RECORD_BAD_SUM;
+    if (!RecordSumIsZero(static_cast<int>(length + 3), p)) return RECORD_BAD_SUM;
+    return RECORD_OK;
+}
+
+struct MallocBuffer {
+    unsigned char* data = nullptr;
+    unsigned char* Make(size_t n) { return data = static_cast<unsigned char*>(std::malloc(n)); }
+};
+
+struct StringBuffer {
+    std::string& out;
+    unsigned char* Make(size_t n) {
+        out.resize(n);
+        return reinterpret_cast<unsigned char*>(out.data());
+    }
+};
+
 } // namespace
 
 extern "C" {
@@ -48,23 +82,14 @@ unsigned char RecordChecksum(int count, const unsigned char* bytes) {
 
 int ReadRecord(int fd, unsigned char** buffer) {
     *buffer = nullptr;
-    unsigned char head[3];
-    if (ReadFull(fd, head, 1) < 1) return RECORD_SHORT;
-    if (ReadFull(fd, head + 1, 2) < 2) return RECORD_SHORT;
-    unsigned length = head[1] | (head[2] << 8u);
-    auto* buf = static_cast<unsigned char*>(std::malloc(length + 3));
-    if (!buf) return RECORD_NO_MEMORY;
-    std::memcpy(buf, head, 3);
-    if (ReadFull(fd, buf + 3, length) < length) {
-        std::free(buf);
-        return RECORD_SHORT;
+    MallocBuffer b;
+    int result = ReadOneRecord([fd](unsigned char* p, size_t n) { return ReadFull(fd, p, n); }, b,
+                               chipdata::EmptyRecord::Refuse);
+    if (result != RECORD_OK) {
+        std::free(b.data);
+        return result;
     }
-    // A length of 0 leaves no room for the checksum: such a record is never written, so discard it.
-    if (length == 0 || !RecordSumIsZero(static_cast<int>(length + 3), buf)) {
-        std::free(buf);
-        return RECORD_BAD_SUM;
-    }
-    *buffer = buf;
+    *buffer = b.data;
     return RECORD_OK;
 }
 
@@ -119,6 +144,14 @@ void FreeRecord(void* buffer) { std::free(buffer); }
 } // extern "C"
 
 namespace chipdata {
+
+int ReadRecord(std::FILE* file, std::string* out, EmptyRecord empty) {
+    std::string stored;
+    StringBuffer b{stored};
+    int result = ReadOneRecord([file](unsigned char* p, size_t n) { return std::fread(p, 1, n, file); }, b, empty);
+    if (result == RECORD_OK) *out = std::move(stored);
+    return result;
+}
 
 bool AppendRecord(std::string& out, unsigned char type, std::string_view payload) {
     if (payload.size() > RECORD_MAX_PAYLOAD) return false;

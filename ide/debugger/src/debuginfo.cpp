@@ -4,6 +4,7 @@
 #include <bit>
 #include <filesystem>
 
+#include "debugfile/debugfile.h"
 #include "debugger/token.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
@@ -15,50 +16,7 @@ namespace {
 
 bool IsPointerKind(uint8_t k) { return k == 4 || k == 6 || k == 7 || k == 8; }
 
-// One record of the suite's record form, its payload without the checksum byte; nothing at the
-// end of the file, on a short read or when the record's bytes do not sum to 0 modulo 256.
-bool ReadDebugRecord(std::FILE* f, uint8_t& type, std::string& payload) {
-    shell::DebugRecord r = shell::ReadDebugRecord(f);
-    if (!r) return false;
-    type = r.Type();
-    payload.assign(reinterpret_cast<const char*>(r.Payload()), r.PayloadSize());
-    return true;
-}
-
-// A cursor over one payload; reads past the end answer 0 and mark the cursor short.
-struct Cursor {
-    std::string_view p;
-    size_t at = 0;
-    bool Left() const { return at < p.size(); }
-    size_t Remaining() const { return at < p.size() ? p.size() - at : 0; }
-    uint8_t Peek() const { return at < p.size() ? static_cast<uint8_t>(p[at]) : 0; }
-    uint8_t U8() { return at < p.size() ? static_cast<uint8_t>(p[at++]) : (at++, 0); }
-    uint16_t U16() {
-        uint16_t lo = U8();
-        return static_cast<uint16_t>(lo | U8() << 8);
-    }
-    uint32_t U32() {
-        uint32_t lo = U16();
-        return lo | static_cast<uint32_t>(U16()) << 16;
-    }
-    uint16_t Compact() {
-        uint8_t first = U8();
-        if (!(first & 0x80)) return first;
-        return static_cast<uint16_t>((first & 0x7F) << 8 | U8());
-    }
-    std::string Name() {
-        uint8_t n = U8();
-        std::string s;
-        for (uint8_t i = 0; i < n && Left(); ++i) s += static_cast<char>(U8());
-        return s;
-    }
-    // A type id: one byte, with a high byte when the next byte has bit 7 set.
-    uint16_t TypeRef() {
-        uint16_t id = U8();
-        if (Left() && (Peek() & 0x80)) id = static_cast<uint16_t>(id | (U8() & 0x7F) << 8);
-        return id;
-    }
-};
+using Cursor = debugfile::Fields;
 
 uint64_t MaskOf(unsigned width) { return width >= 64 ? ~0ull : (1ull << width) - 1; }
 
@@ -252,13 +210,14 @@ int CDebugInfo::Load(const std::string& path) {
 }
 
 int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
+    switch (debugfile::ReadHead(f)) {
+    case debugfile::Head::Ok: break;
+    case debugfile::Head::Short: return 1;
+    case debugfile::Head::NotDebug: return 3;
+    }
     uint8_t type = 0;
     std::string payload;
-    if (!ReadDebugRecord(f, type, payload)) return 1;
-    if (type != 0x4A) return 3;
-    uint8_t marker[4];
-    if (std::fread(marker, 1, 4, f) != 4 || marker[0] != 0xCB) return 1;
-    if (!ReadDebugRecord(f, type, payload) || type != 0x70) return 1;
+    if (!debugfile::ReadRecord(f, &type, &payload) || type != debugfile::kRecSourceFiles) return 1;
     {
         Cursor c{payload};
         while (c.Left()) {
@@ -279,22 +238,22 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
         uint16_t start;
     };
     std::vector<RunEnd> closes;
-    while (ReadDebugRecord(f, type, payload)) {
+    while (debugfile::ReadRecord(f, &type, &payload)) {
         Cursor c{payload};
         switch (type) {
-        case 0x74:
-        case 0x75: {
+        case debugfile::kRecLines:
+        case debugfile::kRecLinesWide: {
             uint16_t file = static_cast<uint16_t>(c.Compact() - 1);
             uint8_t kind = c.U8();
             bool encoded = kind == 1 && file < m_files.size() && m_isEncoded && m_isEncoded(m_files[file]);
-            const size_t entry = type == 0x74 ? 4 : 8;
+            const size_t entry = type == debugfile::kRecLines ? 4 : 8;
             while (c.Remaining() >= entry) {
                 DBGINFO_LINE l;
                 l.kind = kind;
                 l.file = file;
                 l.encoded = encoded ? 1 : 0;
-                uint32_t number = type == 0x74 ? c.U16() : c.U32();
-                l.address = static_cast<uint16_t>(type == 0x74 ? c.U16() : c.U32());
+                uint32_t number = type == debugfile::kRecLines ? c.U16() : c.U32();
+                l.address = static_cast<uint16_t>(type == debugfile::kRecLines ? c.U16() : c.U32());
                 l.line = number - 1;
                 size_t pos = m_lines.size();
                 m_lines.push_back(l);
@@ -315,7 +274,7 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
             }
             break;
         }
-        case 0x78: {
+        case debugfile::kRecSymbols: {
             uint16_t file = static_cast<uint16_t>(c.Compact() - 1);
             uint8_t kind = c.U8();
             while (c.Left()) {
@@ -331,7 +290,7 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
             }
             break;
         }
-        case 0x7A: {
+        case debugfile::kRecType: {
             Type t;
             t.id = c.U8();
             if (c.Left() && (c.Peek() & 0x80)) t.id = static_cast<uint16_t>(t.id | (c.U8() & 0x7F) << 8);
@@ -413,7 +372,7 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
             }
             m_hasBankMap = true;
             break;
-        case 0xC2: {
+        case debugfile::kRecScope: {
             const uint16_t id = c.U16();
             const uint16_t parent = c.U16();
             uint16_t first = static_cast<uint16_t>(c.Compact() - 1);
@@ -428,7 +387,7 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
             shell::CListAddTailPtr(m_scopeRecords, s);
             break;
         }
-        case 0xCA:
+        case debugfile::kRecCodeRanges:
             while (c.Remaining() >= 4) {
                 uint32_t lo = c.U16();
                 m_protected.push_back(lo | static_cast<uint32_t>(c.U16()) << 16);

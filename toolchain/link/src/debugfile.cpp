@@ -7,6 +7,7 @@
 #include <map>
 
 #include "combine.h"
+#include "debugfile/debugfile.h"
 #include "driver.h"
 #include "lookups.h"
 #include "messages.h"
@@ -18,113 +19,110 @@
 namespace binder {
 namespace {
 
-void PutName(RecordWriter& w, const std::string& name) {
-    w.PutByte(static_cast<uint8_t>(name.size() & 0xFF));
-    for (size_t i = 0; i < (name.size() & 0xFF); ++i) w.PutByte(static_cast<uint8_t>(name[i]));
+using debugfile::Writer;
+
+// A record whose fields do not fit its length field leaves no debug file: the debugger could not
+// read one that names the wrong length.
+void End(LinkState& ls, Writer& w) {
+    if (!w.End()) Fatal(ls, 1018, {ls.debugName, 0});
 }
 
-// The low byte, then the high byte with bit 7 set when it is not 0.
-void PutTypeRef(RecordWriter& w, uint16_t type) {
-    w.PutByte(static_cast<uint8_t>(type & 0xFF));
-    if (type >> 8) w.PutByte(static_cast<uint8_t>((type >> 8) | 0x80));
-}
-
-void SourceFiles(LinkState& ls, RecordWriter& w) {
+void SourceFiles(LinkState& ls, Writer& w) {
     std::map<uint16_t, std::string> files;
     for (const auto& m : ls.modules)
         for (const SourceFile& f : m->sourceFiles) files.emplace(f.globalIndex, f.name);
-    w.BeginRecord(0x70);
+    w.Begin(debugfile::kRecSourceFiles);
     for (const auto& [index, name] : files)
-        if (index != 0) PutName(w, name);
-    w.EndRecord();
+        if (index != 0) w.Name(name);
+    End(ls, w);
 }
 
-void Types(LinkState& ls, RecordWriter& w) {
+void Types(LinkState& ls, Writer& w) {
     int32_t last = -1;
     for (const auto& m : ls.modules) {
         for (const auto& t : m->types) {
             if (t->globalIndex == 0xFFFF || static_cast<int32_t>(t->globalIndex) <= last) continue;
             last = t->globalIndex;
-            w.BeginRecord(0x7A);
-            PutTypeRef(w, t->globalIndex);
-            w.PutByte(t->kind);
-            PutName(w, t->name);
+            w.Begin(debugfile::kRecType);
+            w.TypeRef(t->globalIndex);
+            w.U8(t->kind);
+            w.Name(t->name);
             if (t->kind == 1 || t->kind == 5) {
-                w.PutWord(t->size);
-                PutTypeRef(w, t->globalBase);
+                w.U16(t->size);
+                w.TypeRef(t->globalBase);
             } else if (t->kind == 2 || t->kind == 3) {
                 for (const TypeMember& mem : t->members) {
-                    w.PutByte(mem.kind);
-                    PutName(w, mem.name);
+                    w.U8(mem.kind);
+                    w.Name(mem.name);
                     if (mem.kind == 1 || mem.kind == 5) {
-                        w.PutWord(mem.second);
+                        w.U16(mem.second);
                     } else if (mem.kind == 21) {
-                        w.PutByte(static_cast<uint8_t>(mem.second >> 8));
-                        w.PutByte(static_cast<uint8_t>(mem.second & 0xFF));
+                        w.U8(static_cast<uint8_t>(mem.second >> 8));
+                        w.U8(static_cast<uint8_t>(mem.second & 0xFF));
                     }
-                    PutTypeRef(w, mem.globalType);
+                    w.TypeRef(mem.globalType);
                 }
             } else {
-                PutTypeRef(w, t->globalBase);
+                w.TypeRef(t->globalBase);
             }
-            w.EndRecord();
+            End(ls, w);
         }
     }
 }
 
-void SymbolPairs(RecordWriter& w, const Block& b) {
+void SymbolPairs(Writer& w, const Block& b) {
     for (size_t i = 0; i + 1 < b.indexes.size(); i += 2) {
         if (b.indexes[i] == 0) break;
-        w.PutIndex(b.indexes[i]);
-        w.PutIndex(b.indexes[i + 1]);
+        w.Index(b.indexes[i]);
+        w.Index(b.indexes[i + 1]);
     }
 }
 
-void Blocks(LinkState& ls, RecordWriter& w) {
+void Blocks(LinkState& ls, Writer& w) {
     NumberBlocks(ls);
     const Block* first = nullptr;
     for (const auto& m : ls.modules)
         for (const auto& b : m->blocks)
             if (!first && b->localId == 1 && b->parentId == 1) first = b.get();
     if (first) {
-        w.BeginRecord(0xC2);
-        w.PutWord(first->localId);
-        w.PutWord(first->parentId);
-        w.PutIndex(static_cast<uint16_t>(first->startLine));
-        w.PutIndex(static_cast<uint16_t>(first->endLine));
+        w.Begin(debugfile::kRecScope);
+        w.U16(first->localId);
+        w.U16(first->parentId);
+        w.Index(static_cast<uint16_t>(first->startLine));
+        w.Index(static_cast<uint16_t>(first->endLine));
         for (const auto& m : ls.modules)
             for (const auto& b : m->blocks)
                 if (b->localId == 1 && b->parentId == 1) SymbolPairs(w, *b);
-        w.EndRecord();
+        End(ls, w);
     }
     for (const auto& m : ls.modules) {
         for (const auto& b : m->blocks) {
             if (b->localId == 1 && b->parentId == 1) continue;
-            w.BeginRecord(0xC2);
-            w.PutWord(b->globalNumber);
-            w.PutWord(GlobalBlockParent(ls, *m, *b));
-            w.PutIndex(static_cast<uint16_t>(b->startLine));
-            w.PutIndex(static_cast<uint16_t>(b->endLine));
+            w.Begin(debugfile::kRecScope);
+            w.U16(b->globalNumber);
+            w.U16(GlobalBlockParent(ls, *m, *b));
+            w.Index(static_cast<uint16_t>(b->startLine));
+            w.Index(static_cast<uint16_t>(b->endLine));
             SymbolPairs(w, *b);
-            w.EndRecord();
+            End(ls, w);
         }
     }
 }
 
-void CodeRanges(LinkState& ls, RecordWriter& w) {
+void CodeRanges(LinkState& ls, Writer& w) {
     uint32_t bpw = ls.BytesPerWordOr1();
-    w.BeginRecord(0xCA);
+    w.Begin(debugfile::kRecCodeRanges);
     for (const BankGroup& g : ls.romGroups) {
         for (const PlacedPiece& p : g.pieces) {
             if (!p.section || (p.section->kept & (kKeptFlag | kKeptFolded))) continue;
             uint32_t words = p.length / bpw;
             if (words == 0) continue;
             uint32_t first = p.start / bpw + (static_cast<uint32_t>(g.bank) << 13);
-            w.PutWord(static_cast<uint16_t>(first & 0xFFFF));
-            w.PutWord(static_cast<uint16_t>((first + words - 1) & 0xFFFF));
+            w.U16(static_cast<uint16_t>(first & 0xFFFF));
+            w.U16(static_cast<uint16_t>((first + words - 1) & 0xFFFF));
         }
     }
-    w.EndRecord();
+    End(ls, w);
 }
 
 } // namespace
@@ -155,15 +153,8 @@ void WriteDebugFile(LinkState& ls) {
     if (exists && ::access(path.c_str(), W_OK) != 0) Fatal(ls, 1019, {path});
     plat::AtomicFile file;
     if (!file.Open(path, plat::Durability::kBuildProduct)) Fatal(ls, exists ? 1019 : 1022, {path});
-    FdOutputFile out(file.fd());
-    RecordWriter& w = ls.writer;
-    w.Attach(&out, path);
-    w.BeginOutput(0);
 
-    w.BeginRecord(0x4A);
-    PutName(w, ls.modules.empty() ? std::string() : ls.modules.front()->name);
-    w.EndRecord();
-    for (uint8_t b : kDebugMarker) w.PutByte(b);
+    Writer w(ls.modules.empty() ? std::string() : ls.modules.front()->name);
     SourceFiles(ls, w);
     Types(ls, w);
     // The const page table and the table-read record come from the const-data paging, which has
@@ -171,39 +162,46 @@ void WriteDebugFile(LinkState& ls) {
     CheckAccOverlay(ls);
     for (const auto& m : ls.modules)
         for (const auto& g : m->symbolGroups) {
-            w.BeginRecord(0x78);
-            w.PutIndex(g->fileIndex);
-            w.PutByte(g->memory);
+            w.Begin(debugfile::kRecSymbols);
+            w.Index(g->fileIndex);
+            w.U8(g->memory);
             for (const auto& s : g->symbols) {
-                PutName(w, s->name);
-                w.PutWord(static_cast<uint16_t>(s->value & 0xFFFF));
-                PutTypeRef(w, s->type);
+                w.Name(s->name);
+                w.U16(static_cast<uint16_t>(s->value & 0xFFFF));
+                w.TypeRef(s->type);
             }
-            w.EndRecord();
+            End(ls, w);
         }
     for (const auto& m : ls.modules)
         for (const auto& g : m->lineGroups) {
             bool wide = !g->pairs.empty() && g->pairs.front().line > 0xFFFF;
-            w.BeginRecord(wide ? 0x75 : 0x74);
-            w.PutIndex(g->fileIndex);
-            w.PutByte(g->codeFlag);
+            w.Begin(wide ? debugfile::kRecLinesWide : debugfile::kRecLines);
+            w.Index(g->fileIndex);
+            w.U8(g->codeFlag);
             for (const LinePair& p : g->pairs) {
                 if (wide) {
-                    w.PutDword(p.line);
-                    w.PutDword(p.address);
+                    w.U32(p.line);
+                    w.U32(p.address);
                 } else {
-                    w.PutWord(static_cast<uint16_t>(p.line));
-                    w.PutWord(static_cast<uint16_t>(p.address));
+                    w.U16(static_cast<uint16_t>(p.line));
+                    w.U16(static_cast<uint16_t>(p.address));
                 }
             }
-            w.EndRecord();
+            End(ls, w);
         }
     Blocks(ls, w);
     CodeRanges(ls, w);
+
+    // Through the link's writer, whose messages name a failing write as for every output.
+    FdOutputFile out(file.fd());
+    RecordWriter& rw = ls.writer;
+    rw.Attach(&out, path);
+    rw.BeginOutput(0);
+    for (char c : w.bytes()) rw.PutByte(static_cast<uint8_t>(c));
     // A debug file whose last bytes could not be written does not match the program: the link
     // fails instead of leaving it behind.
-    bool flushed = w.FlushOutput();
-    w.Detach();
+    bool flushed = rw.FlushOutput();
+    rw.Detach();
     if (!flushed || !file.Commit()) Fatal(ls, 1018, {path, 0});
 }
 

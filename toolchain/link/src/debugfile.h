@@ -1,6 +1,7 @@
 // The debug file: the module name record, the four-byte marker, the source files, the C types,
 // the debug symbols with their final addresses, the line groups, the blocks and the ROM ranges
-// that hold code without source lines. Written through a temporary file and renamed into place.
+// that hold code without source lines, in the records of formats/debugfile. Written through a
+// temporary file and renamed into place.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,6 @@
 #include "state.h"
 
 namespace binder {
-
-// The marker that follows the first record, outside any record.
-inline constexpr uint8_t kDebugMarker[4] = {0xCB, 0x55, 0x55, 0x00};
 
 // Warning 3016 for two "acc" debug symbols of different numbers at one address.
 void CheckAccOverlay(LinkState& ls);

@@ -127,6 +127,28 @@ TEST(DebugFile, RecordsAsTheFormatGivesThem) {
     EXPECT_TRUE(has(std::string("\xCA\x05\x00\x20\x20\x29\x20", 7)));
 }
 
+// One line group of more pairs than a record holds: the 16-bit length would name the wrong size.
+TEST(DebugFile, ARecordTooLongForItsLengthFailsTheLinkAndKeepsTheEarlierFile) {
+    bltest::TempDir dir;
+    StepState st;
+    binder::Module& m = st.AddModule("a.obj");
+    auto lines = std::make_unique<binder::LineGroup>();
+    for (uint32_t i = 0; i < 16384; ++i) lines->pairs.push_back({i + 1, i, 1});
+    m.lineGroups.push_back(std::move(lines));
+    st.ls.debugName = dir.Write("x.dbg", "an earlier link");
+    EXPECT_EQ(st.Run([&] { binder::WriteDebugFile(st.ls); }), 1);
+    EXPECT_NE(st.out.find("Error(L1018) : " + (dir / "x.dbg") + " : Unable to  write data for record '0'H\n"),
+              std::string::npos)
+        << st.out;
+    EXPECT_EQ(dir.Read("x.dbg"), "an earlier link");
+
+    // One pair fewer fits.
+    m.lineGroups.front()->pairs.pop_back();
+    st.out.clear();
+    ASSERT_EQ(st.Run([&] { binder::WriteDebugFile(st.ls); }), -1) << st.out;
+    EXPECT_NE(dir.Read("x.dbg").find(std::string("\x74\xFF\xFF", 3)), std::string::npos);
+}
+
 TEST(DebugFile, AccumulatorsOfTwoInterruptsAtOneAddressAreWarned) {
     StepState st;
     binder::Module& m = st.AddModule("a.obj");

@@ -45,6 +45,14 @@ void FreeRecord(void* buffer);
 
 namespace chipdata {
 
+// Whether a record whose length is 0 is taken. Such a record has no checksum byte and none is
+// written; the debug file's reader takes one whose three bytes sum to 0 (type 0) as empty.
+enum class EmptyRecord { Refuse, Take };
+
+// ReadRecord on a stream: RECORD_OK with *out the whole stored record (length + 3 bytes), else
+// RECORD_SHORT or RECORD_BAD_SUM (a length of 0 too, unless taken) with *out unchanged.
+int ReadRecord(std::FILE* file, std::string* out, EmptyRecord empty = EmptyRecord::Refuse);
+
 // In-memory forms for the tools that build or parse whole files.
 // Appends the stored form of one record; false (nothing appended) when the payload is too long.
 bool AppendRecord(std::string& out, unsigned char type, std::string_view payload);

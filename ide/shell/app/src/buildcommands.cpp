@@ -27,7 +27,7 @@
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
 #include "project/projecthost.h"
-#include "shelllib/debugrecords.h"
+#include "chipdata/record.h"
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
@@ -115,15 +115,14 @@ bool ReadOptionFileChipName(const std::string& path, std::string* name) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     bool found = false;
-    while (!found) {
-        shell::DebugRecord r = shell::ReadDebugRecord(f);
-        if (!r) break;
-        if (r.Type() != 0x88 || r.PayloadSize() < 3) continue;
-        const uint8_t* p = r.Payload();
+    std::string r;
+    while (!found && chipdata::ReadRecord(f, &r, chipdata::EmptyRecord::Take) == RECORD_OK) {
+        std::string_view p = std::string_view(r).substr(3, r.size() > 3 ? r.size() - 4 : 0);
+        if (static_cast<uint8_t>(r[0]) != 0x88 || p.size() < 3) continue;
         if (p[0] != 0 || p[1] != 1) continue;
-        size_t n = p[2];
-        if (3 + n > r.PayloadSize()) continue;
-        *name = plat::ToUpperAscii(std::string(reinterpret_cast<const char*>(p + 3), n));
+        size_t n = static_cast<uint8_t>(p[2]);
+        if (3 + n > p.size()) continue;
+        *name = plat::ToUpperAscii(std::string(p.substr(3, n)));
         found = true;
     }
     return std::fclose(f) == 0 && found;

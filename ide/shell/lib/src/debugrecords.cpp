@@ -4,26 +4,6 @@
 
 namespace shell {
 
-DebugRecord ReadDebugRecord(std::FILE* file) {
-    uint8_t head[3];
-    if (std::fread(head, 1, 1, file) != 1) return {};
-    if (std::fread(head + 1, 1, 2, file) != 2) return {};
-    const size_t length = static_cast<size_t>(head[1] | head[2] << 8);
-    DebugRecord r{std::make_unique<uint8_t[]>(length + 3)};
-    r.bytes[0] = head[0];
-    r.bytes[1] = head[1];
-    r.bytes[2] = head[2];
-    if (length && std::fread(r.bytes.get() + 3, 1, length, file) != length) return {};
-    if (!IsRecordSumZero(r.bytes.get(), static_cast<int>(length + 3))) return {};
-    return r;
-}
-
-bool IsRecordSumZero(const uint8_t* bytes, int count) {
-    uint8_t sum = 0;
-    for (int i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-    return sum == 0;
-}
-
 void DebugInfoTreeFree(DebugScopeNode* node) {
     if (!node) return;
     // Depth-first without recursion: a deep chain of scopes needs no deep call stack.

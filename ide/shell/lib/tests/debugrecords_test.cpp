@@ -1,4 +1,4 @@
-// Debug-file records, the pointer queue and the scope tree, on hand-made records and on the debug
+// The pointer queue and the scope tree, on hand-made records and on the debug
 // file the binder writes for a program with C scopes.
 #include <gtest/gtest.h>
 
@@ -16,42 +16,6 @@
 using namespace shell;
 
 namespace {
-
-// Reads every record of the bytes; the records read, then null (nullopt) for the stop.
-std::vector<std::vector<uint8_t>> ReadAll(const std::string& bytes) {
-    bltest::TempDir dir;
-    const std::string path = dir.Write("r.bin", bytes);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    std::vector<std::vector<uint8_t>> out;
-    while (DebugRecord r = ReadDebugRecord(f)) out.emplace_back(r.bytes.get(), r.bytes.get() + r.Length() + 3);
-    std::fclose(f);
-    return out;
-}
-
-TEST(DebugRecords, ReadAndChecked) {
-    using Bytes = std::vector<uint8_t>;
-    struct Case {
-        const char* what;
-        std::string file;
-        std::vector<Bytes> records;
-    } cases[] = {
-        {"one record", std::string("\x70\x03\x00\x01\x02\x8A", 6), {{0x70, 3, 0, 1, 2, 0x8A}}},
-        {"bad sum", std::string("\x70\x03\x00\x01\x02\x8B", 6), {}},
-        {"ends after the type", std::string("\x70", 1), {}},
-        {"ends inside the length", std::string("\x70\x03", 2), {}},
-        {"ends inside the payload", std::string("\x70\x03\x00\x01\x02", 5), {}},
-        {"length 0, type 0", std::string("\x00\x00\x00", 3), {{0, 0, 0}}},
-        {"length 0, type 1", std::string("\x01\x00\x00", 3), {}},
-        {"stops at the first bad one",
-         std::string("\x70\x03\x00\x01\x02\x8A\x70\x03\x00\x01\x02\x8B\x70\x03\x00\x01\x02\x8A", 18),
-         {{0x70, 3, 0, 1, 2, 0x8A}}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ReadAll(c.file), c.records) << c.what;
-    const uint8_t none = 5;
-    EXPECT_TRUE(IsRecordSumZero(&none, 0));
-    EXPECT_TRUE(IsRecordSumZero(&none, -1));
-    EXPECT_FALSE(IsRecordSumZero(&none, 1));
-}
 
 struct Counted {
     static inline int alive = 0;

@@ -1,4 +1,4 @@
-// What the debug-information reader stands on: one record of the debug file read and checked,
+// What the debug-information reader stands on besides the debug file's records (formats/debugfile):
 // the small pointer queue of the scope records and of the scope tree's child lists, and the scope
 // tree itself with the search for the innermost scope of a program address.
 #pragma once
@@ -10,23 +10,6 @@
 #include <vector>
 
 namespace shell {
-
-// One record as read: byte 0 the type, bytes 1 and 2 the length as read (little-endian), then the
-// `length` bytes that follow it (payload and checksum byte). All of them sum to 0 modulo 256.
-struct DebugRecord {
-    std::unique_ptr<uint8_t[]> bytes;
-    uint8_t Type() const { return bytes[0]; }
-    uint16_t Length() const { return static_cast<uint16_t>(bytes[1] | bytes[2] << 8); }
-    // The payload without its checksum byte.
-    const uint8_t* Payload() const { return bytes.get() + 3; }
-    size_t PayloadSize() const { return Length() ? Length() - 1u : 0u; }
-    explicit operator bool() const { return bytes != nullptr; }
-};
-
-// Nothing at the end of the file, on a short read of any part, or when the bytes do not sum to 0.
-DebugRecord ReadDebugRecord(std::FILE* file);
-// True when the bytes sum to 0 modulo 256; a count of 0 or less is true.
-bool IsRecordSumZero(const uint8_t* bytes, int count);
 
 // A FIFO of element pointers. It owns its entries; the elements only through DebugInfoStackClear.
 template <class T>
