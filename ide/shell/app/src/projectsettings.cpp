@@ -206,6 +206,13 @@ std::string Upper(const QString& s) { return s.toUpper().toStdString(); }
 
 std::string BeforeSlash(const std::string& s) { return s.substr(0, s.find('/')); }
 
+// A field of the page's form shown or hidden with its label.
+void ShowRow(QWidget* field, bool shown) {
+    field->setVisible(shown);
+    if (auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout()))
+        if (QWidget* label = form->labelForField(field)) label->setVisible(shown);
+}
+
 } // namespace
 
 ProjectSettingSheet::ProjectSettingSheet(const ProjectSettingsValues& values, int startPage, QWidget* parent)
@@ -292,7 +299,7 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     auto* libRow = new QHBoxLayout;
     libRow->addWidget(libraries_, 1);
     libRow->addWidget(browse);
-    form->addRow("&Libraries", libRow);
+    form->addRow("Libraries", libRow);
     form->addRow("&Section address", sections_);
     form->addRow(mapFile_);
     auto* fifoRow = new QHBoxLayout;
@@ -520,7 +527,7 @@ void ProjectSettingSheet::ChipChanged() {
         int at = partialLock_->findText(QString::fromStdString(values_.partialLockLib), Qt::MatchFixedString);
         partialLock_->setCurrentIndex(std::max(at, 0));
     }
-    partialLock_->setVisible(!names.empty());
+    ShowRow(partialLock_, !names.empty());
     partialLock_->setEnabled(!names.empty());
 
     // A long-instruction chip cannot take the C of a chain that lacks them.
@@ -542,7 +549,7 @@ void ProjectSettingSheet::ChipChanged() {
         packageMissing_ = false;
         packageShown_ = PackagesLoaded();
     }
-    package_->setVisible(packageShown_);
+    ShowRow(package_, packageShown_);
 }
 
 void ProjectSettingSheet::ToolChanged() {
