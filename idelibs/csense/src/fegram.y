@@ -536,6 +536,7 @@ block_item
 statement
     : IDENTIFIER ':' statement
     | CASE constant_expr ':' statement
+    | CASE error ':' statement
     | CASE constant_expr error ':'                      { Expect("ERR_C_EXPECTCOLON"); }
     | CASE constant_expr case_error_token               { Expect("ERR_C_EXPECTCOLON"); PutBack(); }
     | DEFAULT ':' statement
@@ -547,6 +548,11 @@ statement
     | IF '(' expression ')' statement %prec LOWER_ELSE
     | IF '(' expression ')' statement ELSE statement
     | IF error expect_lbrack ';'
+    | IF error expect_lbrack '}'                        { PutBack(); }
+    | IF error expect_lbrack '(' expression ')' statement %prec LOWER_ELSE
+    | IF error expect_lbrack '(' expression ')' statement ELSE statement
+    | IF '(' error expect_expr_error ';'
+    | IF '(' error expect_expr_error '}'                { PutBack(); }
     | IF '(' error expect_expr_error ')' statement %prec LOWER_ELSE
     | IF '(' error expect_expr_error ')' statement ELSE statement
     | IF '(' expression error expect_rbrack ')' statement %prec LOWER_ELSE
@@ -555,19 +561,47 @@ statement
     | IF '(' expression error expect_rbrack '}'         { PutBack(); }
     | SWITCH '(' expression ')' statement
     | SWITCH '(' expression error expect_rbrack ')' statement
+    | SWITCH '(' error expect_expr_error ')' statement
+    | SWITCH error expect_lbrack '}'                    { PutBack(); }
+    | SWITCH '(' error expect_expr_error '}'            { PutBack(); }
+    | SWITCH '(' expression error expect_rbrack '}'     { PutBack(); }
     | WHILE '(' expression ')' statement
     | WHILE '(' error expect_expr_error ')' statement
     | WHILE '(' expression error expect_rbrack ')' statement
     | WHILE '(' expression error expect_rbrack ';'
     | WHILE '(' expression error expect_rbrack '}'      { PutBack(); }
+    | WHILE error expect_lbrack '(' expression ')' statement
+    | WHILE error expect_lbrack ';'
+    | WHILE error expect_lbrack '}'                     { PutBack(); }
+    | WHILE '(' error expect_expr_error ';'
+    | WHILE '(' error expect_expr_error '}'             { PutBack(); }
     | DO statement WHILE '(' expression ')' ';'
     | DO statement error                                { Expect("ERR_C_EXPECTWHILE"); }
     | DO statement WHILE '(' expression ')' error expect_sem ';'
     | DO statement WHILE '(' expression ')' error expect_sem '}'    { PutBack(); }
+    | DO statement WHILE error expect_lbrack '(' expression ')' ';'
+    | DO statement WHILE error expect_lbrack ';'
+    | DO statement WHILE error expect_lbrack '}'        { PutBack(); }
+    | DO statement WHILE '(' error expect_expr_error ')' ';'
+    | DO statement WHILE '(' error expect_expr_error ';'
+    | DO statement WHILE '(' error expect_expr_error '}'    { PutBack(); }
+    | DO statement WHILE '(' expression error expect_rbrack ')' ';'
+    | DO statement WHILE '(' expression error expect_rbrack ';'
+    | DO statement WHILE '(' expression error expect_rbrack '}'  { PutBack(); }
     | FOR '(' xexpression ';' xexpression ';' xexpression ')' statement
     | FOR '(' datadecl_no_error xexpression ';' xexpression ')' statement
     | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack ')' statement
     | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack ';'
+    | FOR error expect_lbrack '(' xexpression ';' xexpression ';' xexpression ')' statement
+    | FOR '(' error expect_expr_error ')' statement
+    | FOR '(' expression error expect_sem ')' statement
+    | FOR '(' datadecl_no_error xexpression ';' expression error expect_rbrack ')' statement
+    | FOR error expect_lbrack ';'
+    | FOR '(' datadecl_no_error xexpression ';' expression error expect_rbrack ';'
+    | FOR error expect_lbrack '}'                       { PutBack(); }
+    | FOR '(' error expect_expr_error '}'               { PutBack(); }
+    | FOR '(' expression error expect_sem '}'           { PutBack(); }
+    | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack '}'  { PutBack(); }
     | BREAK ';'
     | BREAK error expect_sem ';'
     | BREAK error expect_sem '}'                        { PutBack(); }
@@ -578,9 +612,12 @@ statement
     | GOTO IDENTIFIER error expect_sem ';'
     | GOTO IDENTIFIER error expect_sem '}'              { PutBack(); }
     | GOTO error expect_id ';'
+    | GOTO error expect_id '}'                          { PutBack(); }
     | RETURN xexpression ';'
     | RETURN expression error expect_sem ';'
     | RETURN expression error expect_sem '}'            { PutBack(); }
+    | RETURN error expect_expr_error ';'
+    | RETURN error expect_expr_error '}'                { PutBack(); }
     | asm_statement_V3
     | compound_stmt
     | error expect_stmt ';'
@@ -599,6 +636,11 @@ asm_statement_V3
     | ASM '(' error param_error ')' ';'
     | ASM '(' asm_argument ')' error expect_sem ';'
     | ASM '(' asm_argument ')' error expect_sem '}'     { PutBack(); }
+    | ASM error expect_lbrack '(' asm_argument ')' ';'
+    | ASM error expect_lbrack ';'
+    | ASM error expect_lbrack '}'                       { PutBack(); }
+    | ASM '(' error param_error ';'
+    | ASM '(' error param_error '}'                     { PutBack(); }
     ;
 
 asm_argument

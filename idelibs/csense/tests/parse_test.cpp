@@ -121,6 +121,14 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"enum E { A, B; };", {{1, 14, 14, "ERR_C_EXPECTCOMMAASIGN"}, {1, 16, 16, "ERR_C_EXPECTDECL"}}},
         {"void f(void) { return 1 }", {{1, 25, 25, "ERR_C_MISSSEM"}}},
         {"void f(void) { if (x { } }", {{1, 22, 22, "ERR_C_EXPECTRBRACK"}}},
+        {"void f(void) {\n return\n}", {{3, 1, 1, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { do x++; while y; }", {{1, 30, 30, "ERR_C_EXPECTLBRACK"}}},
+        {"void f(void) { for (i = 0 i < 3; i++) ; }", {{1, 27, 27, "ERR_C_MISSSEM"}}},
+        {"void f(void) { while () x; }", {{1, 23, 23, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { asm \"nop\"; }", {{1, 20, 24, "ERR_C_EXPECTLBRACK"}}},
+        {"void f(void) { z = sizeof; }", {{1, 26, 26, "ERR_C_SIZEOFERROR"}}},
+        {"int a = ;", {{1, 9, 9, "ERR_C_INITERROR"}}},
+        {"void g(int x, ) { }", {{1, 15, 15, "ERR_C_EXPECTTYPESPEC"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
