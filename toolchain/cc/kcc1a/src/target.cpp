@@ -1,6 +1,9 @@
 // kcc1a's target interface record.
 #include "kcc/kcc1a/target.h"
 
+#include <cstring>
+
+#include "kcc/kcc1a/codegen.h"
 #include "kcc/kcc1a/emit.h"
 #include "kcc/kcc1a/grammar.h"
 #include "kcc/kcc1a/program.h"
@@ -12,9 +15,21 @@ namespace {
 
 bool InGrammar(int32_t r) { return r >= 1 && r <= kMaxRule && kRules[r].string != nullptr; }
 
+int32_t g_localNumber = 0;  // the "CR" counter, over the source file
+
 void BeginProgram() {
     ResetEmission();
     ResetProgram();
+    MakeRegisterFile();
+    g_localNumber = 0;
+}
+
+// Every local is named "CR%d"; the user's register variables live in RAM like other locals, the
+// compiler's register temporaries stay in registers.
+void NameLocal(CcSymbol* s) {
+    if (s->asmname != nullptr && std::strncmp(s->asmname, "CR", 2) == 0) return;
+    s->asmname = FormatInterned("CR%d", ++g_localNumber);
+    if (s->sclass == kClassRegister && !s->Has(kSymTemporary)) s->sclass = kClassAuto;
 }
 
 } // namespace
@@ -43,6 +58,12 @@ const CcTargetInterface& Kcc1aTarget() {
         x.importSymbol = EmitImport;
         x.programBegin = BeginProgram;
         x.programEnd = EndProgram;
+        x.local = NameLocal;
+        x.gen = GenerateForest;
+        x.emit = EmitForest;
+        x.blockBegin = BlockBegin;
+        x.blockEnd = BlockEnd;
+        x.registerMap = RegisterSetFor;
         x.segment = [](int32_t) {};
         x.space = [](int32_t) {};
         x.label = LabelTree;

@@ -1,0 +1,516 @@
+// kcc1a's selection driver: rewriting, labelling and reducing a forest, pruning to instruction
+// nodes, the linear order, the slot registers with spilling, and the printing walk.
+#include "kcc/kcc1a/codegen.h"
+
+#include <new>
+#include <string>
+
+#include "kcc/dag.h"
+#include "kcc/forest.h"
+#include "kcc/kcc1a/emit.h"
+#include "kcc/kcc1a/grammar.h"
+#include "kcc/list.h"
+#include "kcc/output.h"
+
+namespace kcc::kcc1a {
+namespace {
+
+CodegenState g_cg;
+
+// The operators whose value lands in a register.
+bool ComputesValue(int op) {
+    const int g = OpGeneric(op);
+    switch (g) {
+    case kCNST:
+    case kINDIR:
+    case kCVF:
+    case kCVI:
+    case kCVP:
+    case kCVU:
+    case kCVT:
+    case kNEG:
+    case kCALL:
+    case kLOAD:
+    case kADDRG:
+    case kADDRF:
+    case kADDRL:
+    case kADDRC:
+    case kADDRS:
+    case kIOCALL:
+    case kSCALL: return true;
+    default: return g >= kADD && g <= kMUL;
+    }
+}
+
+bool IsRegisterRead(const CcNode* p) {
+    return p != nullptr && OpGeneric(p->op) == kINDIR && p->kids[0] != nullptr && p->kids[0]->op == kVREG + kTcP;
+}
+
+bool IsTemporary(const CcSymbol* s) { return s != nullptr && s->Has(kSymTemporary) && s->sclass == kClassRegister; }
+
+// A register variable, or the symbol a spill makes for the slot it empties.
+bool IsRegisterVariable(const CcSymbol* s) {
+    return s != nullptr && !IsWildcardSet(s) && s->sclass == kClassRegister && !IsTemporary(s);
+}
+
+RegisterRecord* Record(const CcSymbol* s) {
+    return s != nullptr ? static_cast<RegisterRecord*>(s->backEnd[0]) : nullptr;
+}
+
+uint32_t SlotBit(const CcSymbol* r) {
+    const RegisterRecord* rec = Record(r);
+    return rec != nullptr && rec->slot >= 0 ? 1u << rec->slot : 0;
+}
+
+// ---- before labelling ----
+
+// The value that an assignment to register variable r computes is computed into r; a value that
+// already has a register of its own is copied by a LOAD.
+void TargetValue(CcNode* p, CcSymbol* r) {
+    CcNode* v = p->kids[1];
+    if (v == nullptr) return;
+    if (v->syms[2] == r || IsWildcardSet(v->syms[2]) || v->syms[2] == nullptr) {
+        v->syms[2] = r;
+        return;
+    }
+    CcNode* load = NewNode(MakeOp(kLOAD, OpTypeCode(v->op), OpSize(v->op)), v, nullptr, v->syms[0]);
+    v->count--;
+    load->count = 1;
+    if (r->defValue == v) r->defValue = load;
+    load->syms[2] = r;
+    p->kids[1] = load;
+}
+
+// ---- reduction ----
+
+void Reduce(CcNode* p, int32_t goal) {
+    p = ReuseRecalculated(p, goal);
+    const int32_t r = RuleForGoal(p, goal);
+    CcNode* kids[10] = {};
+    RuleKids(p, r, kids);
+    const int16_t* leaves = kRules[r].leaves;
+    for (int i = 0; leaves[i] != 0 && i < 10; ++i) Reduce(kids[i], leaves[i]);
+    if (kRules[r].isInstruction) {
+        p->inst = goal;
+        if (IsTemporary(p->syms[2])) RecordOf(p->syms[2]).uses++;
+    }
+}
+
+// ---- pruning and order ----
+
+// Collects the instruction nodes of p's tree into [at, end): each instruction node keeps the
+// nearest instruction nodes below it as its operands. A temporary computed but never read is no
+// instruction of its own.
+CcNode** Prune(CcNode* p, CcNode** at, CcNode** end) {
+    if (p == nullptr) return at;
+    p->operands[0] = p->operands[1] = p->operands[2] = nullptr;
+    if (p->inst != 0 && IsTemporary(p->syms[2]) && RecordOf(p->syms[2]).uses < 2) p->inst = 0;
+    if (p->inst == 0) return Prune(p->kids[1], Prune(p->kids[0], at, end), end);
+    CcNode** mine = Prune(p->kids[0], &p->operands[0], &p->operands[3]);
+    Prune(p->kids[1], mine, &p->operands[3]);
+    if (at == end) return at;
+    *at = p;
+    return at + 1;
+}
+
+void PruneTree(CcNode* p) {
+    CcNode* none[1] = {};
+    Prune(p, none, none + 1);
+}
+
+void InsertBefore(CcNode* p, CcNode* before) {
+    p->prev = before->prev;
+    p->next = before;
+    before->prev->next = p;
+    before->prev = p;
+}
+
+// Operands first, in order, then the node.
+void Order(CcNode* p, CcNode* before) {
+    for (CcNode* k : p->operands)
+        if (k != nullptr) Order(k, before);
+    InsertBefore(p, before);
+}
+
+// ---- registers ----
+
+void FreeSlot(CcSymbol* r) { g_cg.freeMask |= SlotBit(r); }
+
+// RequestRegister: a fixed register when free; for a wildcard the first free register from
+// number 31 down that the mask allows, named "%s_%d" for this function.
+CcSymbol* RequestRegister(CcSymbol* set, uint32_t mask) {
+    if (!IsWildcardSet(set)) {
+        const uint32_t bit = SlotBit(set);
+        if (bit == 0 || (g_cg.freeMask & bit) == 0) return nullptr;
+        g_cg.freeMask &= ~bit;
+        g_cg.usedMask |= bit;
+        return set;
+    }
+    CcSymbol** members = RecordOf(set).members;
+    for (int i = kSlots - 1; i >= 0; --i) {
+        CcSymbol* r = members[i];
+        const uint32_t bit = SlotBit(r);
+        if ((mask & bit) == 0 || (g_cg.freeMask & bit) == 0) continue;
+        g_cg.freeMask &= ~bit;
+        g_cg.usedMask |= bit;
+        r->asmname = FormatInterned("%s_%d", r->name, g_cg.function);
+        const RegisterRecord& rec = RecordOf(r);
+        const int32_t k = kSlots - 1 - rec.slot;  // the number in the register's name
+        if (g_cg.slotSizes[k] < rec.width) g_cg.slotSizes[k] = rec.width;
+        return r;
+    }
+    return nullptr;
+}
+
+bool ReadsSlot(const CcNode* p, uint32_t bit) {
+    for (const CcNode* k : p->operands)
+        if (k != nullptr && k->Has(kNodeRegistered) && (SlotBit(k->syms[2]) & bit) != 0) return true;
+    return false;
+}
+
+// The register to empty: the one of the set whose next read is farthest away.
+CcSymbol* SpillChoice(CcSymbol* set, uint32_t mask, CcNode* here) {
+    if (!IsWildcardSet(set)) return set;
+    CcSymbol* best = nullptr;
+    int32_t farthest = -1;
+    CcSymbol** members = RecordOf(set).members;
+    for (int i = kSlots - 1; i >= 0; --i) {
+        CcSymbol* r = members[i];
+        const uint32_t bit = SlotBit(r);
+        if (Record(r)->lastUse == nullptr || (bit & mask & g_cg.tempMask) == 0) continue;
+        int32_t distance = 0;
+        const CcNode* q = here;
+        for (; q != nullptr && !ReadsSlot(q, bit); q = q->next) ++distance;
+        if (q != nullptr && distance > farthest) {
+            farthest = distance;
+            best = r;
+        }
+    }
+    return best;
+}
+
+CcSymbol* AllocateRegister(CcSymbol* set, uint32_t mask, CcNode* p) {
+    CcSymbol* r = RequestRegister(set, mask);
+    if (r == nullptr) {
+        CcSymbol* victim = SpillChoice(set, mask, p);
+        if (victim == nullptr) FatalUnsupported();
+        SpillSlots(SlotBit(victim), p);
+        r = RequestRegister(set, mask);
+        if (r == nullptr) FatalUnsupported();
+    }
+    return r;
+}
+
+const char* TemplateOf(CcNode* p) { return p->inst != 0 ? kRules[RuleForGoal(p, p->inst)].templ : ""; }
+
+// ---- spilling ----
+
+CcNode* Prepared(CcNode* p) {
+    SelectTree(p);
+    PruneTree(p);
+    return p;
+}
+
+// After the value's defining node, stores the register into the cell.
+void StoreToCell(CcSymbol* r, CcNode* def, CcSymbol* cell) {
+    auto* held = new (Allocate(sizeof(CcSymbol), kFuncArena)) CcSymbol();
+    held->sclass = kClassRegister;
+    held->name = held->asmname = r->asmname;
+    held->backEnd[0] = r->backEnd[0];
+    const int ty = OpTypeCode(def->op) + 1024 * OpSize(def->op);
+    const int address = MakeOp(kADDRL, kTcP, 1);
+    CcNode* read = NewNode(kINDIR + ty, NewNode(address, nullptr, nullptr, held), nullptr, nullptr);
+    CcNode* store = NewNode(kASGN + ty, NewNode(address, nullptr, nullptr, cell), read, nullptr);
+    store->flags |= kNodeSpills;
+    Prepared(store);
+    CcNode* after = def->next;
+    Order(store, after);
+    for (CcNode* n = def->next; n != after; n = n->next) AssignNodeRegister(n);
+}
+
+// Replaces p's n-th pruned operand (counting instruction nodes left to right in its tree) by
+// the reload.
+void ReplaceOperand(CcNode** at, int* seen, int n, CcNode* reload) {
+    CcNode* q = *at;
+    if (q == nullptr || *seen > n) return;
+    if (q->inst == 0) {
+        ReplaceOperand(&q->kids[0], seen, n, reload);
+        ReplaceOperand(&q->kids[1], seen, n, reload);
+        return;
+    }
+    if (*seen == n) *at = reload;
+    ++*seen;
+}
+
+void ReloadFromCell(CcNode* p, int i, CcSymbol* cell) {
+    const CcNode* old = p->operands[i];
+    const int ty = OpTypeCode(old->op) + 1024 * OpSize(old->op);
+    CcNode* reload = NewNode(kINDIR + ty, NewNode(MakeOp(kADDRL, kTcP, 1), nullptr, nullptr, cell), nullptr, nullptr);
+    p->operands[i] = reload;
+    Prepared(reload);
+    int seen = 0;
+    ReplaceOperand(&p->kids[0], &seen, i, reload);
+    ReplaceOperand(&p->kids[1], &seen, i, reload);
+    Order(reload, p);
+}
+
+void SpillRegister(CcSymbol* r, CcNode* here) {
+    CcNode* def = Record(r)->lastUse;
+    if (def == nullptr) return;
+    while (def->prevuse != nullptr) def = def->prevuse;
+    const int32_t size = OpSize(def->op) > 0 ? OpSize(def->op) : 1;
+    CcSymbol* cell = TypedTemporary(kClassAuto, OpTypeCode(def->op), size);
+    StoreToCell(r, def, cell);
+    for (CcNode* q = here->next; q != nullptr; q = q->next)
+        for (int i = 0; i < 3; ++i) {
+            CcNode* k = q->operands[i];
+            if (k != nullptr && k->Has(kNodeRegistered) && k->syms[2] == r) ReloadFromCell(q, i, cell);
+        }
+    FreeSlot(r);
+}
+
+// ---- printing ----
+
+bool CopiesOntoItself(const CcNode* p) {
+    if (!p->Has(kNodeCopy) || p->operands[0] == nullptr) return false;
+    const CcSymbol* to = p->syms[2];
+    const CcSymbol* from = p->operands[0]->syms[2];
+    return to != nullptr && from != nullptr && to->asmname.get() != nullptr && to->asmname == from->asmname;
+}
+
+// An equatable copy q of a register: when every later read of q's register up to its next
+// definition can read the source register instead (nothing in between writes the source,
+// spills, calls or is a label), those reads are redirected and the copy is dropped.
+bool DropRegisterCopy(CcNode* q) {
+    if (q->operands[0] == nullptr) return false;
+    CcSymbol* source = q->operands[0]->syms[2];
+    CcSymbol* copy = q->syms[2];
+    const uint32_t sourceBit = SlotBit(source);
+    int32_t reads = 0;
+    for (CcNode* p = q->next; p != nullptr; p = p->next) {
+        if (p->Has(kNodeCopy) && p->syms[2] == source && p->operands[0] != nullptr && p->operands[0]->syms[2] == copy)
+            p->syms[2] = copy;
+        else if ((SlotBit(p->syms[2]) & sourceBit) != 0 && !CopiesOntoItself(p) && !IsRegisterRead(p))
+            return false;
+        else if (p->Has(kNodeSpills))
+            return false;
+        else if ((OpGeneric(p->op) == kCALL || p->op == kLABEL + kTcV) && p->next != nullptr)
+            return false;
+        else if (p->syms[2] == copy && IsRegisterRead(p))
+            ++reads;
+        else if (p->syms[2] == copy)
+            break;
+    }
+    if (reads == 0) return false;
+    for (CcNode* p = q->next; p != nullptr && reads > 0; p = p->next)
+        if (p->syms[2] == copy && IsRegisterRead(p)) {
+            p->syms[2] = source;
+            --reads;
+        }
+    return true;
+}
+
+CcSymbol* MakeSlotRegister(int32_t slot, int32_t width) {
+    auto* s = new (Allocate(sizeof(CcSymbol), kPermArena)) CcSymbol();
+    auto* rec = new (Allocate(sizeof(RegisterRecord), kPermArena)) RegisterRecord();
+    s->name = s->asmname = FormatInterned("b%d", kSlots - 1 - slot);
+    s->address = -1;
+    rec->slot = slot;
+    rec->width = width;
+    s->backEnd[0] = rec;
+    return s;
+}
+
+CcSymbol* MakeWildcard(CcSymbol** members) {
+    auto* s = new (Allocate(sizeof(CcSymbol), kPermArena)) CcSymbol();
+    auto* rec = new (Allocate(sizeof(RegisterRecord), kPermArena)) RegisterRecord();
+    s->name = s->asmname = "wildcard";
+    s->address = -1;
+    rec->members = members;
+    s->backEnd[0] = rec;
+    return s;
+}
+
+} // namespace
+
+RegisterRecord& RecordOf(CcSymbol* s) {
+    if (s->backEnd[0] == nullptr) s->backEnd[0] = new (Allocate(sizeof(RegisterRecord), kFuncArena)) RegisterRecord();
+    return *static_cast<RegisterRecord*>(s->backEnd[0]);
+}
+
+bool IsSlotRegister(const CcSymbol* s) { return SlotBit(s) != 0; }
+bool IsWildcardSet(const CcSymbol* s) { return Record(s) != nullptr && Record(s)->members != nullptr; }
+
+CodegenState& Codegen() { return g_cg; }
+
+void MakeRegisterFile() {
+    g_cg = CodegenState{};
+    for (int32_t i = 0; i < kSlots; ++i) {
+        g_cg.bytes[i] = MakeSlotRegister(i, 1);
+        g_cg.words[i] = MakeSlotRegister(i, 2);
+    }
+    g_cg.byteSet = MakeWildcard(g_cg.bytes);
+    g_cg.wordSet = MakeWildcard(g_cg.words);
+}
+
+void StartFunctionRegisters(int32_t functionNumber) {
+    g_cg.function = functionNumber;
+    g_cg.freeMask = g_cg.tempMask = ~0u;
+    g_cg.usedMask = 0;
+    g_cg.localOffset = g_cg.largestLocalOffset = 0;
+    for (int32_t& s : g_cg.slotSizes) s = 0;
+    for (CcSymbol** set : {g_cg.bytes, g_cg.words})
+        for (int32_t i = 0; i < kSlots; ++i)
+            if (set[i] != nullptr) {
+                RecordOf(set[i]).lastUse = nullptr;
+                set[i]->asmname = set[i]->name;
+            }
+}
+
+CcSymbol* RegisterSetFor(int op) {
+    switch (OpTypeCode(op)) {
+    case kTcI:
+    case kTcU:
+    case kTcT:
+    case kTcP:
+    case kTcB: return OpSize(op) == 2 ? g_cg.wordSet : OpSize(op) <= 1 ? g_cg.byteSet : nullptr;
+    default: return nullptr;
+    }
+}
+
+void RewriteBeforeLabelling(CcNode* p) {
+    if (p == nullptr) return;
+    RewriteBeforeLabelling(p->kids[0]);
+    RewriteBeforeLabelling(p->kids[1]);
+    if (ComputesValue(p->op)) p->syms[2] = RegisterSetFor(p->op);
+    CcSymbol* s = p->syms[0];
+    switch (OpGeneric(p->op)) {
+    case kASGN:
+        if (p->kids[0] != nullptr && p->kids[0]->op == kVREG + kTcP) TargetValue(p, p->kids[0]->syms[0]);
+        break;
+    case kINDIR:
+        if (p->kids[0] != nullptr && p->kids[0]->op == kVREG + kTcP) p->syms[2] = p->kids[0]->syms[0];
+        break;
+    case kADDRF:
+    case kADDRL:
+        if (s != nullptr && s->sclass == kClassRegister) p->op = static_cast<int16_t>(kVREG + kTcP);
+        break;
+    case kCVI:
+    case kCVP:
+    case kCVU:
+    case kCVT:
+        // The first symbol holds the source size: no widening, no instruction but a copy.
+        if (s != nullptr && OpSize(p->op) <= s->value.i) p->op = static_cast<int16_t>(MakeOp(kLOAD, OpTypeCode(p->op), OpSize(p->op)));
+        break;
+    default: break;
+    }
+    if (Target() != nullptr && Target()->nodeHook != nullptr) Target()->nodeHook(p);
+}
+
+void SelectTree(CcNode* p) {
+    RewriteBeforeLabelling(p);
+    LabelTree(p);
+    Reduce(p, kStmt);
+}
+
+void AssignNodeRegister(CcNode* p) {
+    for (CcNode* k : p->operands) {
+        if (k == nullptr) continue;
+        CcSymbol* r = k->syms[2];
+        if (r != nullptr && !IsRegisterVariable(r) && IsSlotRegister(r) && Record(r)->lastUse == k) FreeSlot(r);
+    }
+    CcSymbol* typeSet = RegisterSetFor(p->op);
+    CcSymbol* sym = p->syms[2];
+    if (!p->Has(kNodeRegistered) && ComputesValue(p->op) && typeSet != nullptr && sym != nullptr) {
+        CcSymbol* set = IsTemporary(sym) ? typeSet : sym;
+        if (!IsRegisterVariable(set)) {
+            uint32_t mask = g_cg.tempMask;
+            if (TemplateOf(p)[0] == '?')
+                for (int i = 1; i < 3; ++i)
+                    if (p->operands[i] != nullptr) mask &= ~SlotBit(p->operands[i]->syms[2]);
+            CcSymbol* r = AllocateRegister(set, mask, p);
+            if (IsTemporary(sym)) {
+                RecordOf(r).lastUse = RecordOf(sym).lastUse;
+                for (CcNode* q = RecordOf(sym).lastUse; q != nullptr; q = q->prevuse) {
+                    q->syms[2] = r;
+                    q->flags |= kNodeRegistered;
+                    if (sym->defValue != nullptr && q->Has(kNodeCopy)) q->flags |= kNodeEquatable;
+                }
+            } else {
+                RecordOf(r).lastUse = p;
+            }
+            p->syms[2] = r;
+        }
+    }
+    p->flags |= kNodeRegistered;
+    if (Target() != nullptr && Target()->clobberHook != nullptr) Target()->clobberHook(p);
+}
+
+void SpillSlots(uint32_t mask, CcNode* here) {
+    here->flags |= kNodeSpills;
+    g_cg.usedMask |= mask;
+    if ((mask & ~g_cg.freeMask) == 0) return;
+    for (CcNode* p = here; p != nullptr; p = p->next)
+        for (CcNode* k : p->operands)
+            if (k != nullptr && k->Has(kNodeRegistered) && (SlotBit(k->syms[2]) & mask) != 0) SpillRegister(k->syms[2], here);
+}
+
+CcNode* GenerateForest(CcNode* forest) {
+    for (CcNode* p = forest; p != nullptr; p = p->link) {
+        if (OpGeneric(p->op) == kARG && Target() != nullptr && Target()->argumentHook != nullptr) Target()->argumentHook(p);
+        SelectTree(p);
+        p->flags |= kNodeListed;
+    }
+    for (CcNode* p = forest; p != nullptr; p = p->link) PruneTree(p);
+    CcNode head;
+    head.prev = head.next = &head;
+    for (CcNode* p = forest; p != nullptr; p = p->link) Order(p, &head);
+    if (head.next == &head) return nullptr;
+    CcNode* first = head.next;
+    first->prev = nullptr;
+    head.prev->next = nullptr;
+    // Each temporary's reads, chained from the last.
+    for (CcNode* p = first; p != nullptr; p = p->next)
+        for (CcNode* k : p->operands)
+            if (k != nullptr && IsTemporary(k->syms[2])) {
+                k->prevuse = RecordOf(k->syms[2]).lastUse;
+                RecordOf(k->syms[2]).lastUse = k;
+            }
+    for (CcNode* p = first; p != nullptr; p = p->next) {
+        AssignNodeRegister(p);
+        // A root's value is not read again.
+        if (p->Has(kNodeListed) && IsSlotRegister(p->syms[2]) && !IsRegisterVariable(p->syms[2])) FreeSlot(p->syms[2]);
+    }
+    return first;
+}
+
+void EmitForest(CcNode* list) {
+    std::string text;
+    for (CcNode* p = list; p != nullptr; p = p->next) {
+        if (Emission().scanMode) {
+            if (p->inst != 0 && !(p->Has(kNodeEquatable) && DropRegisterCopy(p)) && !CopiesOntoItself(p))
+                ScanTemplate(p, p->inst, kFormPlain);
+            continue;
+        }
+        const bool dropped = (p->Has(kNodeEquatable) && DropRegisterCopy(p)) || CopiesOntoItself(p);
+        if (!dropped && p->inst != 0) {
+            text.clear();
+            ExpandTemplate(p, p->inst, kFormPlain, text);
+            OutPrint("%s", text.c_str());
+        }
+        p->flags |= kNodeEmitted;
+    }
+}
+
+void BlockBegin(CcBlockEnv* env) {
+    env->offset = g_cg.localOffset;
+    env->freeMask[0] = g_cg.freeMask;
+}
+
+void BlockEnd(CcBlockEnv* env) {
+    if (g_cg.localOffset > g_cg.largestLocalOffset) g_cg.largestLocalOffset = g_cg.localOffset;
+    g_cg.localOffset = env->offset;
+    g_cg.freeMask = env->freeMask[0];
+}
+
+} // namespace kcc::kcc1a
