@@ -194,12 +194,16 @@ bool ProgramPane::RebuildRange() {
     if (chip.m_sMcuName.empty()) return false;
     if (!hub_->StoppedInDebugMode()) return true;
     const uint32_t last = chip.m_nRomEnd > chip.m_nRomStart ? chip.m_nRomEnd : chip.m_nRomStart;
-    if (listing_.SetRange(chip.m_nRomStart, last)) Model().SetMark(-1);
+    const bool newRange = listing_.SetRange(chip.m_nRomStart, last);
+    if (newRange) Model().SetMark(-1);
+    const int filled = listing_.fillCount;
     const debugger::CDebugInfo* info = hub_->Info();
     listing_.Fill([this](uint32_t a) { return hub_->RomWord(a); },
                   [info](uint32_t a) { return info && info->IsProtectedAddress(static_cast<uint16_t>(a)); }, chip,
                   WordWidth(chip));
-    Model().SetLines(listing_.Lines());
+    // Handing the lines over redraws every one of them: only a listing that changed is.
+    if (newRange || listing_.fillCount != filled || Model().rowCount() != static_cast<int>(listing_.Lines().size()))
+        Model().SetLines(listing_.Lines());
     return true;
 }
 
