@@ -279,6 +279,7 @@ declarator
     : declarator_no_error           { $$.bare = false; }
     | error expect_id ';'           { $$ = SemVal{}; PutBack(); }
     | error expect_id '='           { $$ = SemVal{}; PutBack(); }
+    | error expect_id '}'           { $$ = SemVal{}; }
     ;
 
 declarator_no_error
@@ -287,6 +288,8 @@ declarator_no_error
         { $$ = $2; $$.span = Join($1.span, Join($2.span, $3.span)); $$.bare = true; }
     | pointers error expect_id ';'          { $$ = SemVal{}; $$.bare = true; PutBack(); }
     | pointers error expect_id '='          { $$ = SemVal{}; $$.bare = true; PutBack(); }
+    | pointers error expect_id '}'          { $$ = SemVal{}; $$.bare = true; if (gScopeLevel > 1) PutBack(); }
+    | pointers error expect_id direct_decl suffix_decls     { $$ = $4; $$.bare = true; }
     ;
 
 pointers
@@ -305,6 +308,11 @@ direct_decl
     | '(' error expect_id ')'       { $$ = SemVal{}; $$.span = Join($1.span, $4.span); }
     | '(' declarator_no_error error expect_rbrack ')'   { $$ = $2; }
     | '(' declarator_no_error error expect_rbrack ';'   { $$ = $2; PutBack(); }
+    | '(' declarator_no_error error expect_rbrack '='   { $$ = $2; PutBack(); }
+    | '(' declarator_no_error error expect_rbrack '}'   { $$ = $2; if (gScopeLevel > 1) PutBack(); }
+    | '(' error expect_id ';'       { $$ = SemVal{}; PutBack(); }
+    | '(' error expect_id '='       { $$ = SemVal{}; PutBack(); }
+    | '(' error expect_id '}'       { $$ = SemVal{}; if (gScopeLevel > 1) PutBack(); }
     ;
 
 suffix_decls
@@ -319,11 +327,16 @@ suffix_decl
     | '[' error expect_const_expr ';'                   { PutBack(); }
     | '[' constant_expr error expect_rsbrack ']'        { $$.span = Join($1.span, $5.span); }
     | '[' constant_expr error expect_rsbrack ';'        { PutBack(); }
+    | '[' error expect_const_expr '='                   { PutBack(); }
+    | '[' error expect_const_expr '}'                   { if (gScopeLevel > 1) PutBack(); }
+    | '[' constant_expr error expect_rsbrack '='        { PutBack(); }
+    | '[' constant_expr error expect_rsbrack '}'        { if (gScopeLevel > 1) PutBack(); }
     | '(' begin_func_param ')'                          { PopSpecs(); $$.span = Join($1.span, $3.span); }
     | '(' begin_func_param enter_param_scope parameter_id_list ')'
         { PopSpecs(); $$.span = Join($1.span, $5.span); }
     | '(' begin_func_param error expect_type_spec ')'   { PopSpecs(); $$.span = Join($1.span, $5.span); }
     | '(' begin_func_param error expect_type_spec ';'   { PopSpecs(); PutBack(); }
+    | '(' begin_func_param error expect_type_spec '}'   { PopSpecs(); if (gScopeLevel > 1) PutBack(); }
     ;
 
 begin_func_param
@@ -337,6 +350,10 @@ enter_param_scope
 id_list
     : IDENTIFIER
     | id_list ',' IDENTIFIER
+    | IDENTIFIER error expect_comma_rbrack ','     { PutBack(); }
+    | IDENTIFIER error expect_comma_rbrack ')'     { PutBack(); }
+    | IDENTIFIER error expect_comma_rbrack ';'     { PutBack(); Insert(')'); }
+    | IDENTIFIER error expect_comma_rbrack '}'     { Insert(';'); Insert(')'); }
     ;
 
 parameter_id_list
@@ -348,6 +365,8 @@ parameter_list
     : parameters
     | parameters ',' ELLIPSIS
     | parameters ',' ELLIPSIS error expect_rbrack ')'   { PutBack(); }
+    | parameters ',' ELLIPSIS error expect_rbrack ';'   { PutBack(); Insert(')'); }
+    | parameters ',' ELLIPSIS error expect_rbrack '}'   { Insert(';'); Insert(')'); }
     ;
 
 parameters
@@ -356,6 +375,7 @@ parameters
     | parameters ',' error expect_type_spec ','     { PutBack(); }
     | parameters ',' error expect_type_spec ')'     { PutBack(); }
     | parameters ',' error expect_type_spec ';'     { PutBack(); Insert(')'); }
+    | parameters ',' error expect_type_spec '}'     { Insert(';'); Insert(')'); }
     ;
 
 parameter
@@ -364,6 +384,7 @@ parameter
     | declspecs endDeclSpec initdecl error expect_comma_rbrack ','  { PutBack(); }
     | declspecs endDeclSpec initdecl error expect_comma_rbrack ')'  { PutBack(); }
     | declspecs endDeclSpec initdecl error expect_comma_rbrack ';'  { PutBack(); Insert(')'); }
+    | declspecs endDeclSpec initdecl error expect_comma_rbrack '}'  { Insert(';'); Insert(')'); }
     | declspecs endDeclSpec abs_declarator
     ;
 
@@ -491,6 +512,9 @@ enter_type_name
 type_name
     : declspecs endDeclSpec
     | declspecs endDeclSpec abs_declarator
+    | declspecs endDeclSpec error expect_rbrack ')'    { PutBack(); }
+    | declspecs endDeclSpec error expect_rbrack ';'    { PutBack(); Insert(')'); }
+    | declspecs endDeclSpec error expect_rbrack '}'    { PutBack(); Insert(';'); Insert(')'); }
     ;
 
 enter_fun_scope
@@ -674,6 +698,8 @@ xexpression
 expression
     : assign_expr
     | expression ',' assign_expr        { $$.span = Join($1.span, $3.span); }
+    | expression ',' error expect_expr_error ';'        { PutBack(); }
+    | expression ',' error expect_expr_error '}'        { PutBack(); Insert(';'); }
     ;
 
 assign_expr
@@ -692,6 +718,11 @@ condition_expr
     : binary_expr '?' expression ':' condition_expr     { $$.span = Join($1.span, $5.span); }
     | binary_expr '?' expression error expect_colon_error ':' condition_expr  { $$.span = Join($1.span, $7.span); }
     | binary_expr '?' expression error expect_colon_error ';'   { $$.span = Join($1.span, $5.span); PutBack(); }
+    | binary_expr '?' error expect_expr_error ';'       { $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '?' error expect_expr_error '}'       { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '?' expression error expect_colon_error '}'   { $$.span = Join($1.span, $5.span); PutBack(); Insert(';'); }
+    | binary_expr '?' expression ':' error expect_expr_error ';'   { $$.span = Join($1.span, $6.span); PutBack(); }
+    | binary_expr '?' expression ':' error expect_expr_error '}'   { $$.span = Join($1.span, $6.span); PutBack(); Insert(';'); }
     | binary_expr
     ;
 
@@ -756,10 +787,12 @@ binary_expr
 unary_expr
     : unary_operator unary_expr                         { $$.span = Join($1.span, $2.span); }
     | unary_operator error expect_expr_error ';'        { $$.span = Join($1.span, $3.span); }
+    | unary_operator error expect_expr_error '}'        { $$.span = Join($1.span, $3.span); }
     | '(' enter_type_name type_name ')' unary_expr      { $$.span = Join($1.span, $5.span); }
     | SIZEOF unary_expr                                 { $$.span = Join($1.span, $2.span); }
     | SIZEOF '(' enter_type_name type_name ')' %prec SIZEOFCASTEXPR   { $$.span = Join($1.span, $5.span); }
     | SIZEOF error sizeof_error ';'                     { PutBack(); }
+    | SIZEOF error sizeof_error '}'                     { PutBack(); Insert(';'); }
     | postfix_expr
     ;
 
@@ -777,6 +810,11 @@ postfix_operator
     | '[' error expect_expr_error ']'               { $$.span = Join($1.span, $4.span); }
     | '[' expression error expect_rsbrack ']'       { $$.span = Join($1.span, $5.span); }
     | '[' expression error expect_rsbrack ';'       { PutBack(); }
+    | '[' error expect_expr_error ';'               { PutBack(); }
+    | '[' error expect_expr_error '}'               { PutBack(); Insert(';'); }
+    | '[' expression error expect_rsbrack '}'       { PutBack(); Insert(';'); }
+    | '(' error param_error ';'                     { PutBack(); }
+    | '(' error param_error '}'                     { PutBack(); Insert(';'); }
     | '(' argument_expression_list ')'              { $$.span = Join($1.span, $3.span); }
     | '(' error param_error ')'                     { $$.span = Join($1.span, $4.span); }
     | '(' argument_expression_list error expect_rbrack ')'  { $$.span = Join($1.span, $5.span); }
@@ -785,8 +823,12 @@ postfix_operator
     | '(' ')'                                       { $$.span = Join($1.span, $2.span); }
     | '.' IDENTIFIER                                { $$.span = Join($1.span, $2.span); }
     | '.' error expect_id ';'                       { PutBack(); }
+    | '.' error expect_id IDENTIFIER                { $$.span = Join($1.span, $4.span); }
+    | '.' error expect_id '}'                       { PutBack(); Insert(';'); }
     | PTR_OP IDENTIFIER                             { $$.span = Join($1.span, $2.span); }
     | PTR_OP error expect_id ';'                    { PutBack(); }
+    | PTR_OP error expect_id IDENTIFIER             { $$.span = Join($1.span, $4.span); }
+    | PTR_OP error expect_id '}'                    { PutBack(); Insert(';'); }
     | INC_OP
     | DEC_OP
     ;
@@ -804,6 +846,9 @@ primary_expr
     | '(' error expect_expr_error ')'               { $$.span = Join($1.span, $4.span); }
     | '(' expression error expect_rbrack ')'        { $$.span = Join($1.span, $5.span); }
     | '(' expression error expect_rbrack ';'        { PutBack(); }
+    | '(' error expect_expr_error ';'               { PutBack(); }
+    | '(' error expect_expr_error '}'               { PutBack(); Insert(';'); }
+    | '(' expression error expect_rbrack '}'        { PutBack(); Insert(';'); }
     ;
 
 string_list

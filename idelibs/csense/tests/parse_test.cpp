@@ -129,6 +129,11 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void f(void) { z = sizeof; }", {{1, 26, 26, "ERR_C_SIZEOFERROR"}}},
         {"int a = ;", {{1, 9, 9, "ERR_C_INITERROR"}}},
         {"void g(int x, ) { }", {{1, 15, 15, "ERR_C_EXPECTTYPESPEC"}}},
+        // The missing ")" and ";" are read in place of the "}", which ends the declaration.
+        {"int h(int a }\nint b;", {{1, 13, 13, "ERR_C_EXPECTCOMMARBRACK"}}},
+        {"void f(void) { y = p->; }", {{1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
+        {"void f(void) { y = (a, ); }", {{1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { y = a ? b : }", {{1, 28, 28, "ERR_C_EXPECTEXPRESSION"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
