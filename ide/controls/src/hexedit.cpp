@@ -405,4 +405,28 @@ void CHexDecEdit::contextMenuEvent(QContextMenuEvent* e) {
     menu.exec(e->globalPos());
 }
 
+// The hexadecimal identifier box.
+
+CHexIDEdit::CHexIDEdit(QWidget* parent, int maxDigits) : QLineEdit(parent), maxDigits_(maxDigits) {
+    connect(this, &QLineEdit::textEdited, this, &CHexIDEdit::OnEdited);
+}
+
+void CHexIDEdit::OnEdited(const QString& typed) {
+    int caret = cursorPosition();
+    const QString text = typed.toUpper();
+    if (text != typed) {
+        setText(text);
+        setCursorPosition(caret);
+    }
+    auto hex = [](QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    bool bad = text.size() > maxDigits_;
+    for (int i = 0; i < caret && i < text.size() && !bad; ++i) bad = !hex(text[i]);
+    if (caret > 0 && bad) {
+        setText(accepted_);
+        setCursorPosition(std::min(caret - 1, int(accepted_.size())));
+        return;
+    }
+    accepted_ = text;
+}
+
 }  // namespace controls

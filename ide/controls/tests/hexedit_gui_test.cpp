@@ -158,4 +158,24 @@ TEST(HexDecWidget, DecimalKeysReportTheWholeCellOrNothing) {
     EXPECT_EQ(changed[2][1].toByteArray(), QByteArray("\x34\x12", 2));
 }
 
+// Keys typed into an empty identifier box of four digits: what stays, and where the caret is.
+TEST(HexIdWidget, OnlyHexadecimalDigitsUpToTheLimitStay) {
+    struct {
+        const char* keys;
+        const char* text;
+        int caret;
+    } cases[] = {
+        {"1a2B", "1A2B", 4}, {"12345", "1234", 4}, {"1g", "1", 1}, {"x", "", 0}, {"ff-0", "FF0", 3}, {"0 1", "01", 2},
+    };
+    for (const auto& c : cases) {
+        controls::CHexIDEdit edit(nullptr, 4);
+        edit.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+        edit.setFocus();
+        QTest::keyClicks(&edit, c.keys);
+        EXPECT_EQ(edit.text().toStdString(), c.text) << c.keys;
+        EXPECT_EQ(edit.cursorPosition(), c.caret) << c.keys;
+    }
+}
+
 }  // namespace

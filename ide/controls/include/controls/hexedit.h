@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 
 #include "controls/hexeditmodel.h"
 
@@ -87,6 +88,21 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+};
+
+// An edit box of at most a set number of hexadecimal digits, in upper case: a keystroke that would
+// pass the limit or put another character before the caret is taken back.
+class CHexIDEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CHexIDEdit(QWidget* parent = nullptr, int maxDigits = 4);
+    void SetMaxDigits(int n) { maxDigits_ = n; }
+    int MaxDigits() const { return maxDigits_; }
+
+private:
+    void OnEdited(const QString& text);
+    QString accepted_;
+    int maxDigits_;
 };
 
 }  // namespace controls

@@ -20,6 +20,7 @@
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
+#include "shellapp/locationmanager.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
@@ -177,8 +178,8 @@ QMenu* CProjectPane::BuildContextMenu(CProjectTreeItem* hit) {
         }
         QAction* a = menu_->addAction(QString::fromStdString(e.text));
         a->setData(e.id);
-        // No properties sheet or ROM address dialog here: those two stay gray.
-        a->setEnabled(e.enabled && e.id != 32851 && e.id != 38310);
+        // No properties sheet here: it stays gray.
+        a->setEnabled(e.enabled && e.id != 32851);
         if (e.id == 38386) a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, id = e.id] { RunCommand(id); });
     }
@@ -233,6 +234,20 @@ void CProjectPane::RunCommand(uint32_t id) {
         if (selected && selected->record.kind == project::PTI_FOLDER) BeginRename(selected);
         return;
     case 38274: tree_.DeleteFolder(selected); break;
+    case 38310:
+        if (item && item->IsFile()) {
+            project::CQXIdeProject* p = tree_.GetItemProject(item);
+            project::SourceList::iterator pos;
+            if (!p || !p->FindSourceFile(item->record.text, &pos, false)) return;
+            const chipinfo::CChipInfo& chip = frame_->BuildChip();
+            RomAddressDialog dlg(pos->path, pos->StartAddr, pos->EndAddr, chip.m_nRomEnd - chip.m_nRomStart, this);
+            if (dlg.exec() != QDialog::Accepted || (dlg.Start() == pos->StartAddr && dlg.End() == pos->EndAddr)) return;
+            pos->StartAddr = dlg.Start();
+            pos->EndAddr = dlg.End();
+            p->m_bModified = 1;
+            if (p == frame_->GetCurrentProject()) frame_->m_bProjectChanged = 1;
+        }
+        break;
     case 38386: IdeMessageBoxId(IDS_CLASSVIEW_DISABLED, this, plat::MB_OK | plat::MB_ICONINFORMATION); return;
     default: return;
     }
