@@ -1,10 +1,13 @@
 #include "shellapp/debugpanes.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "chipinfo/chipinfo.h"
 #include "disview/instrdecode.h"
+#include "editor/findtext.h"
 #include "platform/strings.h"
+#include "platform/text.h"
 
 namespace shellapp {
 
@@ -167,6 +170,42 @@ void TraceRows::Update(uint16_t counter, bool wrapped, uint32_t capacity, std::v
 
 std::string TraceRows::Number(size_t row) const {
     return plat::StrPrintf("%+05d:", int(counter_) + int(row) - int(rows_.size()));
+}
+
+std::string TraceRows::Cell(size_t row, int column) const {
+    const TraceRow& r = rows_.at(row);
+    switch (column) {
+    case 0: return Number(row);
+    case 1: return r.pc;
+    case 2: return r.code;
+    case 3: return r.instruction;
+    case 4: return r.dat;
+    case 5: return r.fileLine;
+    default: return r.source;
+    }
+}
+
+int TraceRows::Find(const std::string& text, uint32_t flags, int start, bool up) const {
+    const bool matchCase = flags & editor::kFindMatchCase, wholeWord = flags & editor::kFindWholeWord;
+    auto fold = [matchCase](const std::string& s) {
+        std::u16string u = plat::Utf8ToUtf16(s);
+        if (!matchCase)
+            for (char16_t& c : u)
+                if (c < 0x80) c = static_cast<char16_t>(std::tolower(c));
+        return u;
+    };
+    const std::u16string wanted = fold(text);
+    if (wanted.empty()) return -1;
+    const int count = static_cast<int>(rows_.size());
+    for (int row = start; row >= 0 && row < count; row += up ? -1 : 1) {
+        for (int column = 0; column < kColumns; ++column) {
+            const std::u16string cell = fold(Cell(size_t(row), column));
+            const bool hit = wholeWord ? editor::FindTextOccurrences(cell, wanted, true, false) >= 0
+                                       : cell.compare(0, wanted.size(), wanted) == 0;
+            if (hit) return row;
+        }
+    }
+    return -1;
 }
 
 std::string TraceInstructionText(const std::string& mnemonic, const std::string& operand) {

@@ -1,12 +1,18 @@
 #include "shellapp/debugpanewidgets.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -19,7 +25,10 @@
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "debugger/debuginfo.h"
+#include "editor/findtext.h"
+#include "editor/settingsstore.h"
 #include "editor/textbuffer.h"
+#include "editor/textview.h"
 #include "hardware/machine.h"
 #include "platform/fs.h"
 #include "platform/strings.h"
@@ -554,18 +563,7 @@ void StackPane::OpenSource(int row) {
 
 // ---------------------------------------------------------------- trace
 
-std::string TraceModel::Cell(int row, int column) const {
-    const TraceRow& r = rows_.Rows().at(size_t(row));
-    switch (column) {
-    case 0: return rows_.Number(size_t(row));
-    case 1: return r.pc;
-    case 2: return r.code;
-    case 3: return r.instruction;
-    case 4: return r.dat;
-    case 5: return r.fileLine;
-    default: return r.source;
-    }
-}
+std::string TraceModel::Cell(int row, int column) const { return rows_.Cell(size_t(row), column); }
 
 QVariant TraceModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || size_t(index.row()) >= rows_.Rows().size()) return {};
@@ -746,6 +744,127 @@ void TracePane::mouseDoubleClickEvent(QMouseEvent* e) {
         if (mark) v->AddLineMark(editor::LineMarkTrace, r.line + 1);
     }
     viewport()->update();
+}
+
+void TracePane::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F3 && (e->modifiers() & Qt::ShiftModifier)) {
+        FindPrevious();
+        return;
+    }
+    if (e->key() == Qt::Key_F3) {
+        FindNext();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+bool TracePane::IsEditCommandEnabled(uint32_t id) {
+    return id == cmd::kEditFind || id == cmd::kEditRepeat || id == editor::cmd::kEditFindPrevious;
+}
+
+void TracePane::OnEditCommand(uint32_t id) {
+    if (id == cmd::kEditFind) Find();
+    if (id == cmd::kEditRepeat) FindNext();
+    if (id == editor::cmd::kEditFindPrevious) FindPrevious();
+}
+
+bool TracePane::ShowFound(int row) {
+    if (row < 0) return false;
+    const QModelIndex at = model_->index(row, 0);
+    scrollTo(at);
+    setCurrentIndex(at);
+    selectRow(row);
+    return true;
+}
+
+void TracePane::Find() {
+    std::string text;
+    hub_->frame()->GetFindText(&text);
+    TraceFindDialog dlg(text, this);
+    if (onFindDialog) onFindDialog(dlg);
+    if (dlg.exec() != QDialog::Accepted) return;
+    findText_ = dlg.Text();
+    findFlags_ = dlg.Flags();
+    findActive_ = true;
+    editor::FindOptions options;
+    options.matchCase = findFlags_ & editor::kFindMatchCase;
+    options.wholeWord = findFlags_ & editor::kFindWholeWord;
+    options.direction = findFlags_ & editor::kFindDirectionUp ? 0 : 1;
+    editor::SaveFindOptions(options);
+    editor::EditorSettingsFile().WriteString("EDIT\\Find", "FindWhat0", findText_);
+    const int mark = std::max(0, currentIndex().row());
+    int row = rows_.Find(findText_, findFlags_, mark, false);
+    if (row < 0) row = rows_.Find(findText_, findFlags_, 0, false);
+    ShowFound(row);
+    setFocus();
+}
+
+void TracePane::FindNext() {
+    if (!findActive_) {
+        Find();
+        return;
+    }
+    const int from = currentIndex().row() + 1;
+    int row = rows_.Find(findText_, findFlags_, from, false);
+    if (row < 0 && from > 0) row = rows_.Find(findText_, findFlags_, 0, false);
+    ShowFound(row);
+}
+
+void TracePane::FindPrevious() {
+    if (!findActive_) {
+        Find();
+        return;
+    }
+    ShowFound(rows_.Find(findText_, findFlags_, currentIndex().row() - 1, true));
+}
+
+TraceFindDialog::TraceFindDialog(const std::string& text, QWidget* parent) : QDialog(parent) {
+    setObjectName("TraceFindDialog");
+    setWindowTitle("Find");
+    const editor::FindOptions options = editor::LoadFindOptions();
+    findWhat_ = new QComboBox(this);
+    findWhat_->setObjectName("FindWhat");
+    findWhat_->setEditable(true);
+    findWhat_->setInsertPolicy(QComboBox::NoInsert);
+    findWhat_->setMinimumContentsLength(24);
+    findWhat_->setEditText(Q(text));
+    wholeWord_ = new QCheckBox("Match &whole word only", this);
+    wholeWord_->setChecked(options.wholeWord);
+    matchCase_ = new QCheckBox("Match &case", this);
+    matchCase_->setChecked(options.matchCase);
+    auto* direction = new QGroupBox("Direction", this);
+    up_ = new QRadioButton("&Up", direction);
+    down_ = new QRadioButton("&Down", direction);
+    (options.direction == 0 ? up_ : down_)->setChecked(true);
+    auto* directionLayout = new QHBoxLayout(direction);
+    directionLayout->addWidget(up_);
+    directionLayout->addWidget(down_);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* next = buttons->addButton("&Find Next", QDialogButtonBox::AcceptRole);
+    next->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* what = new QHBoxLayout;
+    what->addWidget(new QLabel("Fi&nd what:", this));
+    what->addWidget(findWhat_, 1);
+    auto* middle = new QHBoxLayout;
+    auto* boxes = new QVBoxLayout;
+    boxes->addWidget(wholeWord_);
+    boxes->addWidget(matchCase_);
+    middle->addLayout(boxes);
+    middle->addWidget(direction);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(what);
+    layout->addLayout(middle);
+    layout->addWidget(buttons);
+}
+
+std::string TraceFindDialog::Text() const { return findWhat_->currentText().toStdString(); }
+
+uint32_t TraceFindDialog::Flags() const {
+    return (matchCase_->isChecked() ? editor::kFindMatchCase : 0) | (wholeWord_->isChecked() ? editor::kFindWholeWord : 0) |
+           (up_->isChecked() ? editor::kFindDirectionUp : 0);
 }
 
 // ---------------------------------------------------------------- disassembly

@@ -376,6 +376,10 @@ FrameState CMainFrame::State() const {
     if (mdi_)
         for (QMdiSubWindow* w : mdi_->subWindowList()) anySource = anySource || dynamic_cast<SourceView*>(w->widget());
     FillSourceViewState(ActiveSourceView(), anySource, s);
+    // A focused debugger pane answers for the edit commands that reach it.
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* pane = dynamic_cast<DebugViewCommands*>(focus); pane && !dynamic_cast<SourceView*>(focus))
+        for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = pane->IsEditCommandEnabled(id);
     return s;
 }
 

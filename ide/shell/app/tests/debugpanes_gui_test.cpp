@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QStyle>
@@ -17,6 +18,7 @@
 #include "chipinfo/chipinfo.h"
 #include "debugger/runcontrol.h"
 #include "disview/instrdecode.h"
+#include "editor/findtext.h"
 #include "hardware/machine.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
@@ -62,6 +64,7 @@ protected:
 
     void CheckExample(const std::string& chipName);
     void CheckRegisterEditing(RegistersPane* registers, int accLine, uint32_t accAddress);
+    void CheckTraceFind(TracePane* trace);
     // Clicks a line of the registers pane at a column, as the user points at a character.
     void ClickAt(RegistersPane* registers, int line, int column) {
         const QRect r = registers->visualRect(registers->Model().index(line));
@@ -158,6 +161,8 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
         ASSERT_GE(disassembly->SelectedLine(), 0);
         EXPECT_EQ(disassembly->View()->LineText(disassembly->SelectedLine()).substr(0, 4), plat::StrPrintf("%04X", unsigned(pc)));
     }
+
+    CheckTraceFind(trace);
 
     // Trace Stop ends the recording; the Trace dialog's OK starts it again on an empty trace.
     ASSERT_TRUE(Choose(kTraceStop));
@@ -318,6 +323,58 @@ TEST_F(DebugPanesTest, DebugOptionPageEditsTheDebugOptions) {
     const std::vector<std::string> said = messages_.texts();
     EXPECT_NE(std::find(said.begin(), said.end(), "Warning! Simulator cannot be used to release .COD!"), said.end())
         << ::testing::PrintToString(said);
+}
+
+// Edit's Find and Find Next reach the trace rows while the pane has the focus; Shift+F3 finds
+// backwards.
+void DebugPanesTest::CheckTraceFind(TracePane* trace) {
+    const std::vector<TraceRow>& rows = trace->Rows().Rows();
+    ASSERT_GE(rows.size(), 4u);
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    trace->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), trace);
+    auto find = [&](const std::string& text, bool wholeWord) {
+        trace->onFindDialog = [&](TraceFindDialog& dlg) {
+            dlg.FindWhat()->setEditText(QString::fromStdString(text));
+            dlg.WholeWord()->setChecked(wholeWord);
+            dlg.MatchCase()->setChecked(false);
+            QTimer::singleShot(0, &dlg, &QDialog::accept);
+        };
+        ASSERT_TRUE(Choose(cmd::kEditFind));
+        trace->onFindDialog = nullptr;
+        // The window active again (the offscreen platform leaves that to the test), the pane has
+        // the focus that Find gave it.
+        frame_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+        EXPECT_EQ(QApplication::focusWidget(), trace);
+    };
+    auto row = [&] { return trace->currentIndex().row(); };
+
+    // The PC of one row: found, Find Next wraps back to it, Find Previous finds nothing before it.
+    find(rows[2].pc, false);
+    EXPECT_EQ(row(), 2);
+    ASSERT_TRUE(Choose(cmd::kEditRepeat));
+    EXPECT_EQ(row(), 2);
+    QTest::keyClick(trace, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(row(), 2);
+    // "00" starts every PC: Find takes the selected row, Find Next the one after, F3 at the last
+    // row wraps to the first, Shift+F3 goes back.
+    find("00", false);
+    EXPECT_EQ(row(), 2);
+    ASSERT_TRUE(Choose(cmd::kEditRepeat));
+    EXPECT_EQ(row(), 3);
+    QTest::keyClick(trace, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(row(), 2);
+    trace->selectRow(int(rows.size()) - 1);
+    QTest::keyClick(trace, Qt::Key_F3);
+    EXPECT_EQ(row(), 0);
+    // The options come back the next time.
+    EXPECT_EQ(editor::LoadFindOptions().wholeWord, false);
+    find(rows[1].pc.substr(1), true);
+    EXPECT_EQ(row(), 0) << "half a PC is not a whole word: the selection stays";
+    EXPECT_EQ(editor::LoadFindOptions().wholeWord, true);
 }
 
 // Typing over a register's value writes it to the target on Enter, Up and Down.

@@ -130,4 +130,45 @@ TEST(TracePaneRows, InstructionCellLaysOutMnemonicAndOperands) {
     EXPECT_EQ(TraceInstructionText("", ""), "");
 }
 
+TEST(TracePaneRows, FindTestsEveryCellOfARowByTheOptions) {
+    TraceRows rows;
+    std::vector<TraceRow> v(4);
+    v[0].pc = "0012";
+    v[0].instruction = "MOV                 A,[45H]";
+    v[1].pc = "0013";
+    v[1].instruction = "JMP                 12H";
+    v[1].fileLine = "main.asm(7)";
+    v[2].pc = "0014";
+    v[2].source = "mov a, 12h ; twelve";
+    v[3].pc = "0015";
+    v[3].instruction = "MOVE";
+    rows.Update(4, false, 2048, std::move(v));
+    constexpr uint32_t kCase = 0x01, kWord = 0x02;
+    struct Case {
+        const char* text;
+        uint32_t flags;
+        int start;
+        bool up;
+        int row;
+    };
+    const Case cases[] = {
+        {"12", 0, 0, false, -1},         // a cell must start with the text: "0012" does not
+        {"0012", 0, 0, false, 0},        // the PC cell
+        {"mov", 0, 0, false, 0},         // without match case "mov" finds "MOV"
+        {"mov", kCase, 0, false, 2},     // with it only the source line
+        {"mov", 0, 1, false, 2},         // from a start row on
+        {"MOV", kWord, 0, false, 0},     // a whole word anywhere in a cell
+        {"MOV", kWord, 1, false, 2},     // "MOVE" is not the word, the source's "mov" is
+        {"12H", kWord, 0, false, 1},     // "[12H" in the operands of row 1
+        {"main", 0, 3, true, 1},         // backwards from a start row
+        {"0015", 0, 2, true, -1},        // backwards never looks past the start
+        {"+0001:", 0, 0, false, 1},      // the "No." column takes part
+        {"", 0, 0, false, -1},           // nothing to find
+        {"0012", 0, 4, false, -1},       // a start beyond the last row
+        {"0012", 0, -1, true, -1},       // Find Previous on the first row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rows.Find(c.text, c.flags, c.start, c.up), c.row) << c.text << " from " << c.start;
+}
+
 } // namespace

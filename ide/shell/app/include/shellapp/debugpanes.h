@@ -90,6 +90,12 @@ public:
     std::vector<TraceRow>& Rows() { return rows_; }
     // The "No." column of a row.
     std::string Number(size_t row) const;
+    // The text of a cell: "No.", PC, CODE, INSTRUCTION, DAT, FILE-LINE, SOURCE.
+    static constexpr int kColumns = 7;
+    std::string Cell(size_t row, int column) const;
+    // The first row from `start` on (backwards with `up`) any cell of which holds the text: with
+    // whole word as a word anywhere in it, otherwise at its start; -1 for none.
+    int Find(const std::string& text, uint32_t flags, int start, bool up) const;
     uint16_t counter() const { return counter_; }
 
 private:

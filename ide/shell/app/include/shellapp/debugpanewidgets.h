@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -12,6 +13,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,11 @@
 #include "debugger/memimage.h"
 #include "disview/disview.h"
 #include "shellapp/debugpanes.h"
+#include "shellapp/mainframe.h"
+
+class QCheckBox;
+class QComboBox;
+class QRadioButton;
 
 namespace idecore {
 class CommandRegistry;
@@ -178,7 +185,24 @@ private:
     TraceRows& rows_;
 };
 
-class TracePane : public QTableView {
+// The find dialog of the trace rows: the text, match case, whole word and the direction.
+class TraceFindDialog : public QDialog {
+public:
+    TraceFindDialog(const std::string& text, QWidget* parent);
+    std::string Text() const;
+    uint32_t Flags() const;
+    QComboBox* FindWhat() const { return findWhat_; }
+    QCheckBox* WholeWord() const { return wholeWord_; }
+    QCheckBox* MatchCase() const { return matchCase_; }
+    QRadioButton* Up() const { return up_; }
+
+private:
+    QComboBox* findWhat_;
+    QCheckBox *wholeWord_, *matchCase_;
+    QRadioButton *up_, *down_;
+};
+
+class TracePane : public QTableView, public DebugViewCommands {
 public:
     TracePane(DebugPaneHub* hub, QWidget* parent);
     int Refresh(bool force = false);
@@ -187,16 +211,31 @@ public:
     TraceModel& Model() { return *model_; }
     uint32_t Capacity() const;
 
+    // The frame's Find and Find Next while the pane has the focus, Find Previous on Shift+F3.
+    void Find();
+    void FindNext();
+    void FindPrevious();
+    bool IsEditCommandEnabled(uint32_t id) override;
+    void OnEditCommand(uint32_t id) override;
+    // Called with the find dialog before it runs (tests answer it).
+    std::function<void(TraceFindDialog&)> onFindDialog;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     TraceRow MakeRow(const uint8_t* record);
+    // Selects a found row; false for none.
+    bool ShowFound(int row);
     DebugPaneHub* hub_;
     TraceRows rows_;
     TraceModel* model_;
     bool refreshPending_ = true;
+    bool findActive_ = false;
+    uint32_t findFlags_ = 0;
+    std::string findText_;
     std::vector<std::string> sourceCache_;
     std::string sourceCachePath_;
 };
