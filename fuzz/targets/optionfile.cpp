@@ -1,10 +1,12 @@
-// A project's option file (records from the QCONFIG head): the program-file generator's reader,
-// the BOT-file joiner, the downloader's option download, the option digest's report and the option
-// model (the file applied to the bundled QX48C10 and written again).
+// A project's option file (records from the QCONFIG head): the option file's record reader, the
+// program-file generator's reader, the BOT-file joiner, the downloader's option download, the
+// option digest's report and the option model (the file applied to the bundled QX48C10 and
+// written again).
 #include "blockfile.h"
 #include "digest_run.h"
 #include "fake_target.h"
 #include "imagegen_run.h"
+#include "optfile/optfile.h"
 #include "optmodel/model.h"
 #include "support.h"
 
@@ -13,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     optdigest::Digest& digest = fuzz::TheDigest();
     std::string_view bytes = fuzz::Bytes(data, size);
     std::string path = fuzz::WriteScratch("in.opt", bytes);
+    optfile::Reader reader(bytes);
+    reader.ReadHeader();
+    for (optfile::Record r; reader.Next(&r);) (void)r.payload.substr(0, optfile::kOptionBytesHead);
     imagegen::OptInfo info;
     imagegen::ReadOptInfo(run, path, &info);
     std::string bot;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chipdata/record.h"
 #include "digest_internal.h"
+#include "optfile/optfile.h"
 #include "platform/handle.h"
 #include "platform/le.h"
 #include "platform/module.h"
@@ -94,25 +94,17 @@ const char* Digest::DumpOptOption(const char* chip, const char* path) {
 
     std::string bytes;
     if (FILE* f = std::fopen(remembered_.c_str(), "rb")) {
-        unsigned char type = 0, checksum = 0;
-        unsigned length = 0;
-        unsigned char* payload = ReadRecordPayload(f, &type, &length, &checksum);
-        bool header = type == 0x48 && payload && length >= 8 &&
-                      plat::IEquals(std::string_view(reinterpret_cast<char*>(payload) + 1, 7), "QCONFIG");
-        FreeRecord(payload);
-        while (header) {
-            payload = ReadRecordPayload(f, &type, &length, &checksum);
-            // A record of the end type ends the list too: its payload is still ours to free.
-            if (type == RECORD_END_TYPE) {
-                FreeRecord(payload);
-                break;
-            }
-            if (type == 0x50 && payload && length > 6 && bytes.size() < kOptionFileBytes)
-                bytes.append(reinterpret_cast<char*>(payload) + 6,
-                             std::min<size_t>(length - 6, kOptionFileBytes - bytes.size()));
-            FreeRecord(payload);
-        }
+        std::string file;
+        char buffer[8192];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) file.append(buffer, n);
         std::fclose(f);
+        optfile::Reader reader(file);
+        optfile::Record r;
+        // A record of type FFh ends the list too.
+        for (bool header = reader.ReadHeader(); header && reader.Next(&r) && r.type != 0xFF;)
+            if (r.type == optfile::kRecOptionBytes && r.payload.size() > optfile::kOptionBytesHead &&
+                bytes.size() < kOptionFileBytes)
+                bytes.append(r.payload.substr(optfile::kOptionBytesHead, kOptionFileBytes - bytes.size()));
     } else {
         Message(1, {remembered_});
     }

@@ -1,5 +1,6 @@
-// The option file (.opt): records of a type byte, a 16-bit length (payload and checksum), the
-// payload and a checksum byte that makes the record sum to 0.
+// The option file (.opt): read by its records (formats/optfile) into the model, and written from it
+// in the same record frame.
+#include "optfile/optfile.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "optmodel/model.h"
@@ -7,68 +8,41 @@
 
 namespace optmodel {
 
-namespace {
-
-struct Record {
-    uint8_t type = 255;
-    std::string payload;
-};
-
-// A short read gives type 255.
-Record ReadRecord(std::string_view bytes, size_t* at) {
-    Record r;
-    if (*at + 3 > bytes.size()) {
-        *at = bytes.size();
-        return r;
-    }
-    uint8_t type = static_cast<uint8_t>(bytes[*at]);
-    size_t length = static_cast<uint8_t>(bytes[*at + 1]) | static_cast<uint8_t>(bytes[*at + 2]) << 8;
-    if (length == 0 || *at + 3 + length > bytes.size()) {
-        *at = bytes.size();
-        return r;
-    }
-    r.type = type;
-    r.payload = std::string(bytes.substr(*at + 3, length - 1));
-    *at += 3 + length;
-    return r;
-}
-
-} // namespace
-
 bool Model::ReadOptionFile(const std::string& chip, const std::string& path) {
     std::optional<std::string> bytes = plat::FileExists(path) ? plat::ReadFileBytes(path) : std::nullopt;
     if (!bytes) {
         lastError = kErrOpenOpt;
         return false;
     }
-    size_t at = 0;
-    Record first = ReadRecord(*bytes, &at);
-    if (first.type != 0x48 || first.payload.size() < 8 || !plat::IEquals(first.payload.substr(1, 7), "qconfig")) {
+    optfile::Reader reader(*bytes);
+    if (!reader.ReadHeader()) {
         lastError = kErrInvalidOpt;
         return false;
     }
     for (;;) {
-        Record r = ReadRecord(*bytes, &at);
-        const std::string& p = r.payload;
+        optfile::Record r;
+        // The end of the records is type FFh, which no record of the file may have.
+        if (!reader.Next(&r)) r.type = 0xFF;
+        const std::string p(r.payload);
         auto byte = [&](size_t i) -> uint8_t { return i < p.size() ? static_cast<uint8_t>(p[i]) : 0; };
         switch (r.type) {
-        case 0x50:
-            if (p.size() > 6) {
-                if (bodyCodes.size() + (p.size() - 6) > kImageBytes) {
+        case optfile::kRecOptionBytes:
+            if (p.size() > optfile::kOptionBytesHead) {
+                if (bodyCodes.size() + (p.size() - optfile::kOptionBytesHead) > kImageBytes) {
                     lastError = kErrInvalidOpt;
                     return false;
                 }
-                bodyCodes.insert(bodyCodes.end(), p.begin() + 6, p.end());
+                bodyCodes.insert(bodyCodes.end(), p.begin() + optfile::kOptionBytesHead, p.end());
             }
             break;
-        case 0x60:
+        case optfile::kRecClock:
             if (byte(1) == 0x80) {
                 iceDivider = static_cast<uint16_t>(byte(22) | byte(23) << 8);
                 baseClock = byte(24) & 1;
                 clockSource = byte(24) >> 1 & 3;
             }
             break;
-        case 0x62: {
+        case optfile::kRecMisc: {
             hasMiscText = true;
             miscText = p;
             std::string lower = plat::ToLowerAscii(p);
@@ -77,7 +51,7 @@ bool Model::ReadOptionFile(const std::string& chip, const std::string& path) {
                 clockSource = 0;
             break;
         }
-        case 0x88:
+        case optfile::kRecComent:
             if (byte(1) == 1) {
                 std::string name = p.size() > 3 ? p.substr(3, byte(2)) : std::string();
                 if (name.size() < chip.size() || !plat::IEquals(name.substr(0, chip.size()), chip)) {
@@ -90,8 +64,8 @@ bool Model::ReadOptionFile(const std::string& chip, const std::string& path) {
                 fileOptVersion[0] = byte(2), fileOptVersion[1] = byte(3);
             }
             break;
-        case 0x8A: return true;
-        case 255: lastError = kErrInvalidOpt; return false;
+        case optfile::kRecEnd: return true;
+        case 0xFF: lastError = kErrInvalidOpt; return false;
         default: break;
         }
     }

@@ -1,0 +1,67 @@
+// The option file's records: the header, the records in order, and where a file's records end.
+#include "optfile/optfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chipdata/record.h"
+
+namespace {
+
+std::string Record(uint8_t type, const std::string& payload) {
+    std::string out;
+    chipdata::AppendRecord(out, type, payload);
+    return out;
+}
+
+// The header's verdict, then the types of the records after it.
+std::pair<bool, std::vector<int>> ReadAll(const std::string& bytes) {
+    optfile::Reader reader(bytes);
+    std::pair<bool, std::vector<int>> out;
+    out.first = reader.ReadHeader();
+    optfile::Record r;
+    while (reader.Next(&r)) out.second.push_back(r.type);
+    return out;
+}
+
+TEST(OptionFile, HeaderAndRecordsUpToTheFirstThatIsCutShort) {
+    const std::string header = Record(0x48, "\x07QCONFIG");
+    const std::string body = Record(0x88, std::string("\0\x01\x07QX48C10", 10)) + Record(0x50, "123456ab");
+    std::string badSum = Record(0x62, "x");
+    badSum.back() = static_cast<char>(badSum.back() + 1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool header;
+        std::vector<int> types;
+    } cases[] = {
+        {"a file", header + body + Record(0x8A, ""), true, {0x88, 0x50, 0x8A}},
+        {"the name in another case", Record(0x48, "\x07qconfig") + body, true, {0x88, 0x50}},
+        {"a header of seven bytes", Record(0x48, "\x07QCONFI") + body, false, {0x88, 0x50}},
+        {"another first record", Record(0x49, "\x07QCONFIG") + body, false, {0x88, 0x50}},
+        {"an empty file", "", false, {}},
+        {"sums are not checked", header + badSum + body, true, {0x62, 0x88, 0x50}},
+        {"a record of length 0 ends the file", header + std::string("\x50\0\0", 3) + body, true, {}},
+        {"so does a record cut short", header + body.substr(0, body.size() - 1), true, {0x88}},
+        {"and a length cut off", header + body + "\x8A\x01", true, {0x88, 0x50}},
+        {"a type of FFh is a record", header + Record(0xFF, "") + body, true, {0xFF, 0x88, 0x50}},
+    };
+    for (const Case& c : cases) {
+        auto [head, types] = ReadAll(c.bytes);
+        EXPECT_EQ(head, c.header) << c.what;
+        EXPECT_EQ(types, c.types) << c.what;
+    }
+    const std::string file = header + body;
+    optfile::Reader reader(file);
+    ASSERT_TRUE(reader.ReadHeader());
+    optfile::Record r;
+    ASSERT_TRUE(reader.Next(&r));
+    ASSERT_TRUE(reader.Next(&r));
+    EXPECT_EQ(r.payload.substr(optfile::kOptionBytesHead), "ab");
+    EXPECT_FALSE(reader.Next(&r));
+    EXPECT_FALSE(reader.Next(&r));
+}
+
+} // namespace
