@@ -85,12 +85,17 @@ std::optional<Fault> ParseFault(const std::string& text) {
 
 ClassicIce::ClassicIce(std::optional<simcore::ChipModel> chip)
     : code_(0x10000, 0), data_(0x10000, 0), config_(0x10000, 0), trace_(kTraceRecords * 5, 0) {
+    // The boards the chip's emulator carries; the others read as a missing board's.
+    for (auto& id : boardId_) id[0] = id[1] = 0xFF;
     if (chip) {
+        for (const simcore::EvChip& ev : chip->evChips)
+            if (ev.socket >= 1 && ev.socket <= 4) {
+                boardId_[ev.socket - 1][0] = ev.id;
+                boardId_[ev.socket - 1][1] = ev.version;
+            }
         core_ = std::make_unique<simcore::Core>(std::move(*chip));
         core_->PowerOnReset();
     }
-    // No I/O boards: their type and version read as a missing board's.
-    for (uint16_t b : kBoardBase) config_[b] = config_[b + 1] = 0xFF;
     std::memset(sys_ + 0xA1C, 3, 1);
 }
 
@@ -148,8 +153,8 @@ std::vector<std::string> ClassicIce::Violations() {
 
 void ClassicIce::SetBoard(int board, uint8_t type, uint8_t version) {
     std::lock_guard<std::mutex> g(mu_);
-    config_[kBoardBase[board & 3]] = type;
-    config_[kBoardBase[board & 3] + 1] = version;
+    boardId_[board & 3][0] = type;
+    boardId_[board & 3][1] = version;
 }
 
 uint16_t ClassicIce::CodeWord(uint32_t address) {
@@ -283,7 +288,12 @@ void ClassicIce::SysWrite(uint16_t address, uint8_t value, int index) {
 }
 
 uint8_t ClassicIce::DataRead(uint16_t address) {
-    if (sys_[3] & 4) return config_[address];
+    if (sys_[3] & 4) {
+        // A board's type and version are its own: the option bytes written over them do not change them.
+        for (int b = 0; b < 4; ++b)
+            if (address == kBoardBase[b] || address == kBoardBase[b] + 1) return boardId_[b][address - kBoardBase[b]];
+        return config_[address];
+    }
     if (address == 6) return static_cast<uint8_t>(RawPc() & 0xFF);
     return core_ ? core_->ReadData(address) : data_[address];
 }
@@ -551,7 +561,7 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
         if (!need(3)) return false;
         uint8_t id[12] = {0x80, 1, 0xA0, 1};
         for (int b = 0; b < 4; ++b) {
-            uint8_t t = config_[kBoardBase[b]], v = config_[kBoardBase[b] + 1];
+            uint8_t t = boardId_[b][0], v = boardId_[b][1];
             id[4 + 2 * b] = t == 0x1F || t == 0x9F || t == 0xFF ? 0 : t;
             id[5 + 2 * b] = v == 0x1F || v == 0x9F ? 0 : v;
         }

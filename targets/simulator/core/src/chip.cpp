@@ -124,6 +124,10 @@ std::optional<ChipModel> ParseChip(std::string_view name, std::string_view fmtTe
         return fail("the configuration file of " + chip.name + " gives no stack or program memory");
     chip.stackDepth = info.m_wStackDepth;
     if (info.m_byCpuSysClk) chip.clocksPerCycle = info.m_byCpuSysClk;
+    for (uint32_t ev : info.m_nEvChipId)
+        if ((ev & 0xFFFF) != 0xFFFF)
+            chip.evChips.push_back({static_cast<uint8_t>((ev >> 8) & 0xFF), static_cast<uint8_t>(ev & 0xFF),
+                                    static_cast<uint8_t>((ev >> 24) & 0xFF)});
     return chip;
 }
 

@@ -117,6 +117,7 @@ private:
         bool program = false;
     } lanes_[2];
     int boardResets_[4] = {};
+    uint8_t boardId_[4][2] = {};  // type and version of I/O boards 0-3 (0xFF: none)
     std::vector<uint8_t> eepromInit_;  // the adaptor's EEPROM set-up block, and the EEPROM it serves
     uint8_t eeprom_[256] = {};
     uint16_t drvAddress = 0;  // the driver's set address, set control

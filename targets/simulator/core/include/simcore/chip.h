@@ -56,6 +56,11 @@ struct SpecialRegister {
     uint8_t bits = 0xFF;  // implemented bits
 };
 
+// An EV chip of the chip's emulator: socket 0 is the core, sockets 1-4 the I/O boards 0-3.
+struct EvChip {
+    uint8_t socket = 0, id = 0, version = 0;
+};
+
 struct ChipModel {
     std::string name;
     uint32_t romWords = 0;
@@ -69,6 +74,7 @@ struct ChipModel {
     uint32_t stackDepth = 1;
     uint32_t highestVector = 0;
     uint32_t clocksPerCycle = 4;
+    std::vector<EvChip> evChips;
 
     const SpecialRegister* Register(std::string_view name) const;
     // Address of a register, or -1 when the chip has none of that name.
