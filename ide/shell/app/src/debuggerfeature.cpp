@@ -176,6 +176,9 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                .tabOf = kPaneProgram, .name = "Trace", .weight = 400,
                .content = pane(kPaneTrace)});
 
+    r.AddPane({.command = kPaneEvOption, .titleId = 38262, .controlId = 38262, .side = kRight, .tabOf = kPaneRam,
+               .name = "EVOption", .weight = 410, .content = pane(kPaneEvOption)});
+
     r.Add({.id = kPaneRam, .menu = "&View", .weight = 200, .text = "R&AM", .shortcut = QKeySequence("Ctrl+Shift+A"),
            .checkable = true});
     r.Add({.id = kPaneRom, .menu = "&View", .weight = 210, .text = "R&OM", .shortcut = QKeySequence("Ctrl+Shift+O"),
@@ -198,6 +201,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .checkable = true});
     r.Add({.id = kPaneDisassembly, .menu = "&View", .weight = 280, .text = "Disassembly",
            .shortcut = QKeySequence("Ctrl+Shift+D"), .checkable = true});
+    r.Add({.id = kPaneEvOption, .menu = "&View", .weight = 290, .text = "&EV Option", .checkable = true});
 
     r.Add({.id = kViewCycleCount, .menu = "&View", .weight = 420, .text = "&Cycle Count", .checkable = true,
            .handler = [f] {

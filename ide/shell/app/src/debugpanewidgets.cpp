@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,6 +56,7 @@ struct FramePanes {
     QPointer<TracePane> trace;
     QPointer<DisassemblyPane> disassembly;
     QPointer<RomPane> rom;
+    QPointer<EvOptionPane> evOption;
     std::unique_ptr<DebugPaneHub> hub;
 };
 
@@ -1016,6 +1018,42 @@ bool RomPane::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// ---------------------------------------------------------------- EV options
+
+EvOptionPane::EvOptionPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub) {
+    hex_ = new controls::CHexEdit(this);
+    hex_->setObjectName("EvOptions");
+    controls::HexEditModel& m = hex_->Model();
+    m.bytesPerCell = 1;
+    m.showChars = false;
+    m.showAddress = true;
+    m.autoCellsPerRow = false;
+    m.requestedCellsPerRow = 16;
+    m.addressDigits = 2;
+    m.headerMargin = 6;
+    hex_->SetReadOnly(true, false);
+    hex_->SetData(0, int(options_.size()), options_.data(), true);
+}
+
+int EvOptionPane::ReadFromIce() {
+    DebugSession* s = hub_->session();
+    hw::CMachine* m = s ? s->Target() : nullptr;
+    if (!m || m->GetConnectionKind() != hw::kKindUsbIce) return 0;
+    m->ReadResourceOption(int32_t(options_.size()), reinterpret_cast<char*>(options_.data()));
+    hex_->viewport()->update();
+    return 1;
+}
+
+void EvOptionPane::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    ReadFromIce();
+}
+
+void EvOptionPane::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    hex_->setGeometry(rect());
+}
+
 // ---------------------------------------------------------------- the frame
 
 QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent) {
@@ -1029,6 +1067,7 @@ QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent) {
     case cmd::kPaneTrace: return p.trace = new TracePane(hub, parent);
     case cmd::kPaneDisassembly: return p.disassembly = new DisassemblyPane(hub, parent);
     case cmd::kPaneRom: return p.rom = new RomPane(hub, parent);
+    case cmd::kPaneEvOption: return p.evOption = new EvOptionPane(hub, parent);
     default: return nullptr;
     }
 }
@@ -1040,6 +1079,8 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
         if (!s) return;
         FramePanes* p = &PanesOf(frame);
         QObject::connect(frame, &QObject::destroyed, [frame] { AllPanes().erase(frame); });
+        // The EV option pane waits for its View command.
+        if (QDockWidget* ev = frame->Pane(cmd::kPaneEvOption)) ev->hide();
         s->AddPaneRefresher(debugger::kPaneProgram, [p] {
             if (p->program) p->program->Refresh();
         });
@@ -1054,6 +1095,10 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
         });
         s->AddPaneRefresher(debugger::kPaneRom, [p] {
             if (p->rom) p->rom->Refresh();
+        });
+        // Whatever the refresh asks for, the visible EV option pane reads the ICE again.
+        s->AddPaneRefresher(~0u, [p] {
+            if (p->evOption && p->evOption->isVisible()) p->evOption->ReadFromIce();
         });
         s->AddPaneRefresher(debugger::kPaneDisassembly, [p, s] {
             if (p->disassembly && s->Run().m_bInDebugMode) p->disassembly->GotoAddress(s->Run().m_wStoppedPc);

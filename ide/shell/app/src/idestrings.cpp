@@ -79,6 +79,7 @@ constexpr plat::StringRow kRows[] = {
     {IDS_SAVE_CHANGES, "Save changes to %1?"},
     {38072, "Internal error:MCU mismatch in mcuinfo.enc"},
     {IDS_FILE_TYPE_REGISTERED, "The project file type '.%1!s!' now opens with %2!s!."},
+    {38262, "EV Option"},
     // Indicators
     {37903, "Ln %d, Col %d"},
     {59162, "LPT1XXXXX"},

@@ -35,6 +35,7 @@
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
+#include "testing/relaymachine.h"
 #include "testing/toolrun.h"
 
 namespace {
@@ -323,6 +324,72 @@ TEST_F(DebugPanesTest, DebugOptionPageEditsTheDebugOptions) {
     const std::vector<std::string> said = messages_.texts();
     EXPECT_NE(std::find(said.begin(), said.end(), "Warning! Simulator cannot be used to release .COD!"), said.end())
         << ::testing::PrintToString(said);
+}
+
+// The USB ICE's option bytes, as a stand-in for it answers them.
+class UsbIceStandIn : public bltest::RelayMachine {
+public:
+    using RelayMachine::RelayMachine;
+    uint8_t first = 0;
+    int reads = 0;
+    int32_t ReadResourceOption(int32_t length, char* buffer) override {
+        ++reads;
+        for (int32_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(first + i);
+        return 1;
+    }
+};
+
+// The EV option pane, from the View menu: the USB ICE's 128 option bytes, read when the pane is
+// shown and on every refresh while it is visible; other targets are never asked.
+TEST_F(DebugPanesTest, EvOptionPaneReadsTheUsbIceOnly) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    QDockWidget* dock = frame_->Pane(cmd::kPaneEvOption);
+    ASSERT_NE(dock, nullptr);
+    auto* pane = dynamic_cast<EvOptionPane*>(dock->widget());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(dock->isVisible()) << "shown by its command only";
+    controls::HexEditModel& hex = pane->Editor()->Model();
+    EXPECT_EQ(hex.ByteLength(), 128);
+
+    // The simulator is no USB ICE: the bytes stay as they were.
+    ASSERT_TRUE(Choose(cmd::kPaneEvOption));
+    QApplication::processEvents();
+    ASSERT_TRUE(dock->isVisible());
+    EXPECT_EQ(pane->ReadFromIce(), 0);
+    EXPECT_EQ(hex.Data()[5], 0);
+
+    std::unique_ptr<UsbIceStandIn> ice;
+    session_->wrapTarget = [&ice](hw::CMachine* bound) -> hw::CMachine* {
+        if (!ice) {
+            ice = std::make_unique<UsbIceStandIn>(bound);
+            ice->kind = hw::kKindUsbIce;
+            ice->first = 0x40;
+        }
+        return ice.get();
+    };
+    // Shown again: read at once.
+    ASSERT_TRUE(Choose(cmd::kPaneEvOption));
+    QApplication::processEvents();
+    ASSERT_FALSE(dock->isVisible());
+    ASSERT_TRUE(Choose(cmd::kPaneEvOption));
+    QApplication::processEvents();
+    ASSERT_TRUE(ice);
+    EXPECT_GE(ice->reads, 1);
+    EXPECT_EQ(hex.Data()[0], 0x40);
+    EXPECT_EQ(hex.Data()[127], uint8_t(0x40 + 127));
+    // Any refresh while visible reads again; none while hidden.
+    ice->first = 0x10;
+    session_->PaneRefresh(debugger::kPaneRegisters, 0, false);
+    EXPECT_EQ(hex.Data()[0], 0x10);
+    ASSERT_TRUE(Choose(cmd::kPaneEvOption));
+    QApplication::processEvents();
+    const int reads = ice->reads;
+    session_->PaneRefresh(debugger::kPaneAll, 0, false);
+    EXPECT_EQ(ice->reads, reads);
+    session_->wrapTarget = nullptr;
 }
 
 // Edit's Find and Find Next reach the trace rows while the pane has the focus; Shift+F3 finds

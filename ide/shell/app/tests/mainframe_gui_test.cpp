@@ -90,7 +90,9 @@ TEST_F(MainFrameTest, MenusPanesBarsAndScreenshot) {
         ASSERT_NE(frame_->PaneByControlId(p.id), nullptr) << p.id;
         EXPECT_EQ(frame_->PaneByControlId(p.id)->windowTitle().toStdString(), p.title);
     }
-    EXPECT_EQ(frame_->findChildren<QDockWidget*>().size(), 19);
+    // Nineteen panes, and the EV option pane that stays hidden until its View command.
+    EXPECT_EQ(frame_->findChildren<QDockWidget*>().size(), 20);
+    EXPECT_FALSE(frame_->Pane(38262)->isVisible());
     for (int bar : {128, 166, 168, 270}) EXPECT_NE(frame_->ToolBar(bar), nullptr) << bar;
     EXPECT_EQ(frame_->ToolBar(166)->windowTitle().toStdString(), "Build Bar");
 

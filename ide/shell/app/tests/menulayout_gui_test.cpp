@@ -177,6 +177,7 @@ const char* const kMenus = R"(&File
   &Program #32838 [Ctrl+Shift+P] check
   Disassembly #32840 [Ctrl+Shift+D] check
   Bookmark(&M) #38334 check
+  &EV Option #38262 check
   ----
   &Build Toolbar #37896 check
   &Debug Toolbar #37897 check
@@ -278,12 +279,13 @@ Bookmarks area 8 view BookmarksView tabs Output FindInFiles Watch1 Watch2 Watch3
 ClassView area 1 view ClassViewView tabs
 Disassembly area 2 view DisassemblyView tabs Program Register Stack Trace
 Documents area 1 view DocumentsView tabs WorkSpace
+EVOption area 2 view EVOptionView tabs
 FindInFiles area 8 view FindInFilesView tabs Output Watch1 Watch2 Watch3 Watch4 Auto Local Bookmarks
 Local area 8 view LocalView tabs Output FindInFiles Watch1 Watch2 Watch3 Watch4 Auto Bookmarks
 Output area 8 view OutputView tabs FindInFiles Watch1 Watch2 Watch3 Watch4 Auto Local Bookmarks
 Program area 2 view ProgramView tabs Register Stack Disassembly Trace
-RAM area 2 view RAMView tabs ROM
-ROM area 2 view ROMView tabs RAM
+RAM area 2 view RAMView tabs ROM EVOption
+ROM area 2 view ROMView tabs RAM EVOption
 Register area 2 view RegisterView tabs Program Stack Disassembly Trace
 Stack area 2 view StackView tabs Program Register Disassembly Trace
 Trace area 2 view TraceView tabs Program Register Stack Disassembly
@@ -314,12 +316,12 @@ TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
     CMainFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.UpdateCommandUi();
-    EXPECT_EQ(Enabled(frame), "126 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32809 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32849 33836 33837 33838 33839 37896 37897 38171 38175 38192 38216 38231 38236 38237 38239 38243 38334 38353 38383 38400 57600 57601 57606 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
+    EXPECT_EQ(Enabled(frame), "126 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32809 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32849 33836 33837 33838 33839 37896 37897 38171 38175 38192 38216 38231 38236 38237 38239 38243 38262 38334 38353 38383 38400 57600 57601 57606 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     ASSERT_EQ(frame.OpenProject(SampleProject()), 1u);
     frame.UpdateCommandUi();
     // The project's commands, the build and the recent project it now is.
-    EXPECT_EQ(Enabled(frame), "126 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32778 32779 32781 32782 32796 32797 32798 32809 32811 32818 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32846 32849 33836 33837 33838 33839 37895 37896 37897 38066 38157 38159 38171 38175 38192 38209 38211 38216 38228 38231 38236 38237 38239 38243 38309 38334 38353 38383 38400 57600 57601 57606 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
+    EXPECT_EQ(Enabled(frame), "126 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32778 32779 32781 32782 32796 32797 32798 32809 32811 32818 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32846 32849 33836 33837 33838 33839 37895 37896 37897 38066 38157 38159 38171 38175 38192 38209 38211 38216 38228 38231 38236 38237 38239 38243 38262 38309 38334 38353 38383 38400 57600 57601 57606 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
 }
 
 TEST_F(MenuLayoutTest, StatusBarFieldsInTheirOrderWithTheirWidestTexts) {

@@ -105,6 +105,7 @@ inline constexpr uint32_t kPaneWatchRangeLast = 33856;
 inline constexpr uint32_t kPaneStack = 32837;
 inline constexpr uint32_t kPaneProgram = 32838;
 inline constexpr uint32_t kPaneDisassembly = 32840;
+inline constexpr uint32_t kPaneEvOption = 38262;
 inline constexpr uint32_t kPaneOutput = 32842;
 // The output pane's own commands.
 inline constexpr uint32_t kOutputClear = 32841;

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -275,6 +276,26 @@ private:
     QLineEdit* address_;
     controls::CHexEdit* hex_;
     std::string chip_;
+};
+
+// The 128 option bytes of the USB ICE's evaluation chip, read whenever the pane is shown and on
+// every pane refresh while it is visible; other targets leave the bytes as they were.
+class EvOptionPane : public QWidget {
+public:
+    EvOptionPane(DebugPaneHub* hub, QWidget* parent);
+    // 1 when the bytes were read from a USB ICE.
+    int ReadFromIce();
+    controls::CHexEdit* Editor() const { return hex_; }
+    const std::array<uint8_t, 128>& Options() const { return options_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    DebugPaneHub* hub_;
+    controls::CHexEdit* hex_;
+    std::array<uint8_t, 128> options_{};
 };
 
 // The content of a debugger pane by its View command; null for panes that are not these.
