@@ -5,6 +5,7 @@
 
 #include "kcc/kcc1a/codegen.h"
 #include "kcc/kcc1a/emit.h"
+#include "kcc/kcc1a/function.h"
 #include "kcc/kcc1a/grammar.h"
 #include "kcc/kcc1a/program.h"
 #include "kcc/output.h"
@@ -24,12 +25,33 @@ void BeginProgram() {
     g_localNumber = 0;
 }
 
+const char* Src(const CcSymbol* s) { return s->name ? s->name : ""; }
+
+// Assembly names: "L%d" for a static local, "L%s" for a generated symbol, "0%sH" for a constant
+// written in hexadecimal, the source text for other constants and locals, "_%s" at file scope.
+void DefineSymbolName(CcSymbol* p) {
+    if (p->scope >= kLevelLocal && p->sclass == kClassStatic) {
+        p->asmname = FormatInterned("L%d", NewLabelNumbers(1));
+    } else if (p->Has(kSymGenerated)) {
+        p->asmname = FormatInterned("L%s", Src(p));
+    } else if (p->scope == kLevelConstants) {
+        const char* text = Src(p);
+        if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) p->asmname = FormatInterned("0%sH", text + 2);
+        else p->asmname = text;
+    } else if (p->scope != kLevelGlobal && p->sclass != kClassExtern) {
+        p->asmname = Src(p);
+    } else {
+        p->asmname = FormatInterned("_%s", Src(p));
+    }
+}
+
 // Every local is named "CR%d"; the user's register variables live in RAM like other locals, the
 // compiler's register temporaries stay in registers.
 void NameLocal(CcSymbol* s) {
     if (s->asmname != nullptr && std::strncmp(s->asmname, "CR", 2) == 0) return;
     s->asmname = FormatInterned("CR%d", ++g_localNumber);
     if (s->sclass == kClassRegister && !s->Has(kSymTemporary)) s->sclass = kClassAuto;
+    if (s->sclass != kClassRegister) AddPendingLocal(s);
 }
 
 } // namespace
@@ -59,6 +81,11 @@ const CcTargetInterface& Kcc1aTarget() {
         x.programBegin = BeginProgram;
         x.programEnd = EndProgram;
         x.local = NameLocal;
+        x.defineSymbol = DefineSymbolName;
+        x.function = EmitFunction;
+        x.pendingLocals.storageWritten = [](const CcSymbol* p) { return IsNameEmitted(p->asmname); };
+        x.pendingLocals.hasFixedAddress = [](const CcSymbol* p) { return p->address >= 0; };
+        x.pendingLocals.writeVariableStorage = DeclareParameter;
         x.gen = GenerateForest;
         x.emit = EmitForest;
         x.blockBegin = BlockBegin;

@@ -1,0 +1,36 @@
+// kcc1a [/hide=handle] [/ERRLOG="log"] (@"response file" | options and "source" "object" ["listing"])
+// From a shell: kcc1a /ERRLOG=t.err /CHIP=QX48C10 t.c t.obj
+//
+// The version-1 C compiler for chips with one RAM bank and one ROM bank; ccpick1 starts it with
+// the command line it was given. Exit code: 0 success; 2 the chip format file is missing or
+// unreadable; otherwise the error count of the phase that failed (1 to 255); 1 for a fatal error.
+#include <string>
+
+#include "kcc/driver.h"
+#include "kcc/kcc1a/target.h"
+#include "kcc/list.h"
+#include "kccasm/embedded.h"
+#include "platform/cmdline.h"
+#include "toolchan/toolchan.h"
+
+namespace {
+
+const kcc::CcBackEnd kBackEnds[] = {
+    {"kcc1a", nullptr, kcc::kcc1a::Kcc1aTarget},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
+    if (plat::CommandLineText().find_first_not_of(" \t") == std::string::npos) {
+        toolchan::WriteDebugOutput("Usage: kcc1a [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] "
+                                   "[-Dname[=value]] /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n");
+        return 1;
+    }
+    kcc::SetAssemblerPhase(kccasm::RunAssemblerPhase);
+    std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    int code = kcc::Kcc2Main(plat::CommandLineText(), program, kBackEnds);
+    kcc::ReleaseArenaMemory();
+    return code;
+}
