@@ -1,5 +1,6 @@
 #include "transport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -49,9 +50,12 @@ bool ReadReply(plat::ByteLink& link, uint8_t marker, uint8_t* dest, size_t n, in
 std::vector<uint8_t> ShortPacket(uint16_t code) { return {3, 0, static_cast<uint8_t>(code & 0xFF)}; }
 
 std::vector<uint8_t> ListPacket(uint16_t code, uint16_t address, std::initializer_list<uint8_t> bytes) {
-    std::vector<uint8_t> p = {0, 0, static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(address & 0xFF),
-                              static_cast<uint8_t>(address >> 8)};
-    p.insert(p.end(), bytes);
+    // Sized once: growing a five-byte list trips g++ 12's bounds check at -O3.
+    std::vector<uint8_t> p(5 + bytes.size());
+    p[2] = static_cast<uint8_t>(code & 0xFF);
+    p[3] = static_cast<uint8_t>(address & 0xFF);
+    p[4] = static_cast<uint8_t>(address >> 8);
+    std::copy(bytes.begin(), bytes.end(), p.begin() + 5);
     PutLength(&p);
     return p;
 }
