@@ -189,6 +189,9 @@ void DebugSession::EnsureTarget() {
 
 void DebugSession::StartupConnect() {
     FrameState& s = frame_->Settings();
+    // A fresh installation has chosen no mode yet: its first start does not greet the user with the
+    // not-connected Retry box for an emulator nobody said was there.
+    const bool modeChosen = !plat::ini::GetString(Stores().iniPath, "connect", "mode", "", 64).empty();
     s.m_nConnectKind = ReadConnectionSetting();
     s.m_nExecMode = ReadExecModeSetting();
     if (s.m_nConnectKind < 0 || s.m_nConnectKind == 3) s.m_nConnectKind = 0;
@@ -205,7 +208,7 @@ void DebugSession::StartupConnect() {
         triedChip_.clear();
     }
     EnsureTarget();
-    ConnectIceAtStart(true, true);
+    ConnectIceAtStart(true, true, modeChosen);
 }
 
 int32_t DebugSession::ChooseIceConnection() {
@@ -237,7 +240,7 @@ int32_t DebugSession::ChooseIceConnection() {
     return kind;
 }
 
-void DebugSession::ConnectIceAtStart(bool interactive, bool restore) {
+void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRetry) {
     FrameState& s = frame_->Settings();
     const bool wasConnecting = connecting_;
     connecting_ = true;
@@ -266,7 +269,7 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore) {
     constexpr uint32_t kRetryCancel = plat::MB_RETRYCANCEL | plat::MB_ICONWARNING | plat::MB_DEFBUTTON2;
     const int32_t remembered = ExecMode() == 1 && restore && s.m_nConnectKind == 3 ? 0 : s.m_nConnectKind;
     // Nothing answers: the user plugs the emulator in and retries, or goes on without one.
-    while (interactive && !run_.monitor.connected && ExecMode() == 1 && s.m_nConnectKind != 3) {
+    while (interactive && askRetry && !run_.monitor.connected && ExecMode() == 1 && s.m_nConnectKind != 3) {
         const bool adapterAnswers =
             link_->OpenAdapter(adapterVid_, adapterPid_, kAdapterTimeoutMs) && link_->AdapterFirmware(&adapterFirmware_);
         const int answer =

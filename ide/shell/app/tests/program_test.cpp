@@ -93,12 +93,8 @@ TEST_F(ProgramTest, FirstStartWithTheToolFolderAsBuiltRaisesNoBox) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string text = Log("first.log");
     EXPECT_NE(text.find("'demo' - Total 0 error(s)"), std::string::npos) << text;
-    // Fresh settings are emulation, where nothing answers: the start-up connection says so (and
-    // the command line's answer ends its retries); no other box is raised.
-    const std::string connection = "MessageBox:Unable to connect to Varnel ICE.\n";
-    const size_t at = text.find(connection);
-    EXPECT_NE(at, std::string::npos) << text;
-    if (at != std::string::npos) text.erase(at, connection.size());
+    // Fresh settings are emulation, where nothing answers; no mode was chosen yet, so the first
+    // start does not ask to retry the connection.
     EXPECT_EQ(text.find("MessageBox:"), std::string::npos) << text;
 }
 

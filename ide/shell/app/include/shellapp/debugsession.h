@@ -59,7 +59,7 @@ public:
     void StartupConnect();
     // Connects, tells the user what answered (interactive; while nothing answers the user may
     // retry) and prepares the target; `restore` puts the stored kind back when nothing answered.
-    void ConnectIceAtStart(bool interactive, bool restore = false);
+    void ConnectIceAtStart(bool interactive, bool restore = false, bool askRetry = true);
     // Tries every connection kind and lets the user choose when more than one answers; the kind.
     int32_t ChooseIceConnection();
     // Set before the connection dialog runs (the tests drive it from here).
