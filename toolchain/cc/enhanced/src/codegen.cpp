@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "kcc/burs/order.h"
 #include "kcc/dag.h"
 #include "kcc/enhanced/emit.h"
 #include "kcc/enhanced/grammar.h"
@@ -147,40 +148,11 @@ void PrepareCall(CcNode* p) {
 
 // ---- pruning and order ----
 
-CcNode** Prune(CcNode* p, CcNode** pp, CcNode** end) {
-    if (p == nullptr) return pp;
-    p->operands[0] = p->operands[1] = p->operands[2] = nullptr;
-    if (p->inst == 0) return Prune(p->kids[1], Prune(p->kids[0], pp, end), end);
-    if (IsTemporary(p->syms[2]) && Back(p->syms[2]).useCount < 2) {
-        p->inst = 0;
-        return Prune(p->kids[1], Prune(p->kids[0], pp, end), end);
-    }
-    Prune(p->kids[1], Prune(p->kids[0], &p->operands[0], &p->operands[3]), &p->operands[3]);
-    if (pp < end) {
-        *pp = p;
-        return pp + 1;
-    }
-    return pp;
-}
+bool UnreadTemporary(const CcNode* p) { return IsTemporary(p->syms[2]) && Back(p->syms[2]).useCount < 2; }
 
-void PruneRoot(CcNode* p) {
-    CcNode* dummy[1] = {};
-    Prune(p, dummy, dummy + 1);
-}
+void PruneRoot(CcNode* p) { burs::PruneTree(p, UnreadTemporary); }
 
-// Puts p before `before` in the circular list of the sentinel.
-void Relink(CcNode* p, CcNode* before) {
-    p->prev = before->prev;
-    p->next = before;
-    before->prev->next = p;
-    before->prev = p;
-}
-
-void Linearize(CcNode* p, CcNode* before) {
-    for (CcNode* k : p->operands)
-        if (k != nullptr) Linearize(k, before);
-    Relink(p, before);
-}
+using burs::Linearize;
 
 // ---- registers ----
 
@@ -340,18 +312,6 @@ void GenerateSpill(CcSymbol* r, CcNode* last, CcSymbol* tmp) {
     for (CcNode* n = last->next; n != after; n = n->next) AllocateRegister(n);
 }
 
-void Reprune(CcNode** pp, int* k, int n, CcNode* p) {
-    CcNode* q = *pp;
-    if (q == nullptr || *k > n) return;
-    if (q->inst == 0) {
-        Reprune(&q->kids[0], k, n, p);
-        Reprune(&q->kids[1], k, n, p);
-        return;
-    }
-    if (*k == n) *pp = p->operands[n];
-    (*k)++;
-}
-
 void GenerateReload(CcNode* p, CcSymbol* tmp, int i) {
     const CcNode* old = p->operands[i];
     const int ty = OpTypeCode(old->op) + 1024 * OpSize(old->op);
@@ -360,8 +320,8 @@ void GenerateReload(CcNode* p, CcSymbol* tmp, int i) {
     p->operands[i] = load;
     PrepareNode(load);
     int k = 0;
-    Reprune(&p->kids[0], &k, i, p);
-    Reprune(&p->kids[1], &k, i, p);
+    burs::ReplacePrunedOperand(&p->kids[0], &k, i, load);
+    burs::ReplacePrunedOperand(&p->kids[1], &k, i, load);
     PruneRoot(load);
     Linearize(load, p);
 }

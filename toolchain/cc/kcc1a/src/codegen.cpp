@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "kcc/burs/order.h"
 #include "kcc/dag.h"
 #include "kcc/forest.h"
 #include "kcc/kcc1a/emit.h"
@@ -98,39 +99,11 @@ void Reduce(CcNode* p, int32_t goal) {
 
 // ---- pruning and order ----
 
-// Collects the instruction nodes of p's tree into [at, end): each instruction node keeps the
-// nearest instruction nodes below it as its operands. A temporary computed but never read is no
-// instruction of its own.
-CcNode** Prune(CcNode* p, CcNode** at, CcNode** end) {
-    if (p == nullptr) return at;
-    p->operands[0] = p->operands[1] = p->operands[2] = nullptr;
-    if (p->inst != 0 && IsTemporary(p->syms[2]) && RecordOf(p->syms[2]).uses < 2) p->inst = 0;
-    if (p->inst == 0) return Prune(p->kids[1], Prune(p->kids[0], at, end), end);
-    CcNode** mine = Prune(p->kids[0], &p->operands[0], &p->operands[3]);
-    Prune(p->kids[1], mine, &p->operands[3]);
-    if (at == end) return at;
-    *at = p;
-    return at + 1;
-}
+bool UnreadTemporary(const CcNode* p) { return IsTemporary(p->syms[2]) && RecordOf(p->syms[2]).uses < 2; }
 
-void PruneTree(CcNode* p) {
-    CcNode* none[1] = {};
-    Prune(p, none, none + 1);
-}
+void PruneTree(CcNode* p) { burs::PruneTree(p, UnreadTemporary); }
 
-void InsertBefore(CcNode* p, CcNode* before) {
-    p->prev = before->prev;
-    p->next = before;
-    before->prev->next = p;
-    before->prev = p;
-}
-
-// Operands first, in order, then the node.
-void Order(CcNode* p, CcNode* before) {
-    for (CcNode* k : p->operands)
-        if (k != nullptr) Order(k, before);
-    InsertBefore(p, before);
-}
+void Order(CcNode* p, CcNode* before) { burs::Linearize(p, before); }
 
 // ---- registers ----
 
@@ -228,20 +201,6 @@ void StoreToCell(CcSymbol* r, CcNode* def, CcSymbol* cell) {
     for (CcNode* n = def->next; n != after; n = n->next) AssignNodeRegister(n);
 }
 
-// Replaces p's n-th pruned operand (counting instruction nodes left to right in its tree) by
-// the reload.
-void ReplaceOperand(CcNode** at, int* seen, int n, CcNode* reload) {
-    CcNode* q = *at;
-    if (q == nullptr || *seen > n) return;
-    if (q->inst == 0) {
-        ReplaceOperand(&q->kids[0], seen, n, reload);
-        ReplaceOperand(&q->kids[1], seen, n, reload);
-        return;
-    }
-    if (*seen == n) *at = reload;
-    ++*seen;
-}
-
 void ReloadFromCell(CcNode* p, int i, CcSymbol* cell) {
     const CcNode* old = p->operands[i];
     const int ty = OpTypeCode(old->op) + 1024 * OpSize(old->op);
@@ -249,8 +208,8 @@ void ReloadFromCell(CcNode* p, int i, CcSymbol* cell) {
     p->operands[i] = reload;
     Prepared(reload);
     int seen = 0;
-    ReplaceOperand(&p->kids[0], &seen, i, reload);
-    ReplaceOperand(&p->kids[1], &seen, i, reload);
+    burs::ReplacePrunedOperand(&p->kids[0], &seen, i, reload);
+    burs::ReplacePrunedOperand(&p->kids[1], &seen, i, reload);
     Order(reload, p);
 }
 
