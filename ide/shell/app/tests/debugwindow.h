@@ -20,6 +20,7 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shelltest.h"
+#include "shownframe.h"
 #include "testing/toolrun.h"
 
 namespace shelltest {
@@ -42,11 +43,8 @@ protected:
         previousHost_ = project::SetHost(&tools_);
         // The tool chains, as the application reads them at start.
         if (build::VendorTable().empty()) build::LoadLanguageTools();
-        frame_ = std::make_unique<shellapp::CMainFrame>();
-        ASSERT_TRUE(frame_->Create());
-        frame_->resize(1280, 800);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_NE(frame_, nullptr);
         session_ = shellapp::DebugSession::Of(frame_.get());
         ASSERT_NE(session_, nullptr);
     }

@@ -30,6 +30,7 @@
 #include "platform/strings.h"
 #include "platform/window.h"
 #include "shelltest.h"
+#include "shownframe.h"
 #include "shellapp/commands.h"
 #include "platform/text.h"
 #include "shellapp/sourceview.h"
@@ -46,11 +47,8 @@ using namespace shellapp;
 class MainFrameTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->Create());
-        frame_->resize(1280, 800);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_NE(frame_, nullptr);
     }
     void TearDown() override { frame_.reset(); }
 

@@ -28,6 +28,7 @@
 #include "shellapp/sourcelistdialog.h"
 #include "shellapp/sourceview.h"
 #include "shelltest.h"
+#include "shownframe.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 
@@ -56,11 +57,8 @@ QTreeWidgetItem* Find(QTreeWidget* tree, const char* label) {
 class ProjectPaneTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->Create());
-        frame_->resize(1280, 800);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_NE(frame_, nullptr);
         pane_ = frame_->ProjectPane();
         ASSERT_NE(pane_, nullptr);
         ASSERT_EQ(frame_->Pane(cmd::kPaneWorkspace)->widget(), pane_);

@@ -16,6 +16,7 @@
 #include "shellapp/projectpane.h"
 #include "shellapp/locationmanager.h"
 #include "shelltest.h"
+#include "shownframe.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 
@@ -28,11 +29,8 @@ QLineEdit* Edit(QWidget* dlg, const char* name) { return dlg->findChild<QLineEdi
 class RomAddressTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->Create());
-        frame_->resize(1280, 800);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_NE(frame_, nullptr);
     }
     void TearDown() override { frame_.reset(); }
     std::unique_ptr<CMainFrame> frame_;

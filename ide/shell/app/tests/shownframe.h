@@ -1,0 +1,30 @@
+// The window tests' main window: made, sized and shown as a user sees it.
+#pragma once
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "shellapp/mainframe.h"
+
+namespace shelltest {
+
+// Null, with the test failed, when the window could not be made or shown.
+inline std::unique_ptr<shellapp::CMainFrame> ShownMainFrame(int width = 1280, int height = 800) {
+    auto frame = std::make_unique<shellapp::CMainFrame>();
+    if (!frame->Create()) {
+        ADD_FAILURE() << "the main window was not created";
+        return nullptr;
+    }
+    frame->resize(width, height);
+    frame->show();
+    if (!QTest::qWaitForWindowExposed(frame.get())) {
+        ADD_FAILURE() << "the main window was not shown";
+        return nullptr;
+    }
+    return frame;
+}
+
+} // namespace shelltest
