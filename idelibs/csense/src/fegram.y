@@ -78,6 +78,10 @@ void PopSpecs() {
 
 void PutBack();
 void Insert(int c);
+// A '}' ending is read again only inside a function body; at file scope it is consumed.
+void PutBackInBody() {
+    if (gScopeLevel > 1) PutBack();
+}
 
 } // namespace
 
@@ -231,6 +235,10 @@ V3_attribute
     | ATTRIBUTE '(' error expect_lbrack '(' attribs ')' ')'
     | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ')'
     | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ';'     { PutBack(); }
+    | ATTRIBUTE error expect_lbrack '}'                 { PutBackInBody(); }
+    | ATTRIBUTE '(' error expect_lbrack ';'             { PutBack(); }
+    | ATTRIBUTE '(' error expect_lbrack '}'             { PutBackInBody(); }
+    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack '}'     { PutBackInBody(); }
     ;
 
 attribs
@@ -247,6 +255,9 @@ attrib
     | error v3_attrib_error ','     { PutBack(); }
     | error v3_attrib_error ')'     { PutBack(); }
     | error v3_attrib_error ';'     { PutBack(); Insert(')'); Insert(')'); }
+    | error v3_attrib_error '}'     { PutBackInBody(); Insert(')'); Insert(')'); }
+    | any_word '(' error expect_expr_error ';'  { PutBack(); Insert(')'); Insert(')'); }
+    | any_word '(' error expect_expr_error '}'  { PutBackInBody(); Insert(')'); Insert(')'); }
     ;
 
 any_word
@@ -288,7 +299,7 @@ declarator_no_error
         { $$ = $2; $$.span = Join($1.span, Join($2.span, $3.span)); $$.bare = true; }
     | pointers error expect_id ';'          { $$ = SemVal{}; $$.bare = true; PutBack(); }
     | pointers error expect_id '='          { $$ = SemVal{}; $$.bare = true; PutBack(); }
-    | pointers error expect_id '}'          { $$ = SemVal{}; $$.bare = true; if (gScopeLevel > 1) PutBack(); }
+    | pointers error expect_id '}'          { $$ = SemVal{}; $$.bare = true; PutBackInBody(); }
     | pointers error expect_id direct_decl suffix_decls     { $$ = $4; $$.bare = true; }
     ;
 
@@ -309,10 +320,10 @@ direct_decl
     | '(' declarator_no_error error expect_rbrack ')'   { $$ = $2; }
     | '(' declarator_no_error error expect_rbrack ';'   { $$ = $2; PutBack(); }
     | '(' declarator_no_error error expect_rbrack '='   { $$ = $2; PutBack(); }
-    | '(' declarator_no_error error expect_rbrack '}'   { $$ = $2; if (gScopeLevel > 1) PutBack(); }
+    | '(' declarator_no_error error expect_rbrack '}'   { $$ = $2; PutBackInBody(); }
     | '(' error expect_id ';'       { $$ = SemVal{}; PutBack(); }
     | '(' error expect_id '='       { $$ = SemVal{}; PutBack(); }
-    | '(' error expect_id '}'       { $$ = SemVal{}; if (gScopeLevel > 1) PutBack(); }
+    | '(' error expect_id '}'       { $$ = SemVal{}; PutBackInBody(); }
     ;
 
 suffix_decls
@@ -328,15 +339,15 @@ suffix_decl
     | '[' constant_expr error expect_rsbrack ']'        { $$.span = Join($1.span, $5.span); }
     | '[' constant_expr error expect_rsbrack ';'        { PutBack(); }
     | '[' error expect_const_expr '='                   { PutBack(); }
-    | '[' error expect_const_expr '}'                   { if (gScopeLevel > 1) PutBack(); }
+    | '[' error expect_const_expr '}'                   { PutBackInBody(); }
     | '[' constant_expr error expect_rsbrack '='        { PutBack(); }
-    | '[' constant_expr error expect_rsbrack '}'        { if (gScopeLevel > 1) PutBack(); }
+    | '[' constant_expr error expect_rsbrack '}'        { PutBackInBody(); }
     | '(' begin_func_param ')'                          { PopSpecs(); $$.span = Join($1.span, $3.span); }
     | '(' begin_func_param enter_param_scope parameter_id_list ')'
         { PopSpecs(); $$.span = Join($1.span, $5.span); }
     | '(' begin_func_param error expect_type_spec ')'   { PopSpecs(); $$.span = Join($1.span, $5.span); }
     | '(' begin_func_param error expect_type_spec ';'   { PopSpecs(); PutBack(); }
-    | '(' begin_func_param error expect_type_spec '}'   { PopSpecs(); if (gScopeLevel > 1) PutBack(); }
+    | '(' begin_func_param error expect_type_spec '}'   { PopSpecs(); PutBackInBody(); }
     ;
 
 begin_func_param
@@ -354,6 +365,10 @@ id_list
     | IDENTIFIER error expect_comma_rbrack ')'     { PutBack(); }
     | IDENTIFIER error expect_comma_rbrack ';'     { PutBack(); Insert(')'); }
     | IDENTIFIER error expect_comma_rbrack '}'     { Insert(';'); Insert(')'); }
+    | id_list ',' error expect_type_spec ','        { PutBack(); }
+    | id_list ',' error expect_type_spec ')'        { PutBack(); }
+    | id_list ',' error expect_type_spec ';'        { PutBack(); Insert(')'); }
+    | id_list ',' error expect_type_spec '}'        { Insert(';'); Insert(')'); }
     ;
 
 parameter_id_list
@@ -390,6 +405,14 @@ parameter
 
 abs_declarator
     : abs_declarator_no_error
+    | pointers direct_abs_decl error expect_comma_rbrack ','    { PutBack(); }
+    | pointers direct_abs_decl error expect_comma_rbrack ')'    { PutBack(); }
+    | pointers direct_abs_decl error expect_comma_rbrack ';'    { PutBack(); Insert(')'); }
+    | pointers direct_abs_decl error expect_comma_rbrack '}'    { Insert(';'); Insert(')'); }
+    | direct_abs_decl error expect_comma_rbrack ','             { PutBack(); }
+    | direct_abs_decl error expect_comma_rbrack ')'             { PutBack(); }
+    | direct_abs_decl error expect_comma_rbrack ';'             { PutBack(); Insert(')'); }
+    | direct_abs_decl error expect_comma_rbrack '}'             { PutBack(); Insert(';'); Insert(')'); }
     ;
 
 abs_declarator_no_error
@@ -401,16 +424,39 @@ abs_declarator_no_error
 direct_abs_decl
     : '(' abs_declarator_no_error ')'
     | '(' abs_declarator_no_error error expect_rbrack ')'
+    | '(' abs_declarator_no_error error expect_rbrack ','   { PutBack(); }
+    | '(' abs_declarator_no_error error expect_rbrack ';'   { PutBack(); Insert(')'); }
+    | '(' abs_declarator_no_error error expect_rbrack '}'   { Insert(';'); Insert(')'); }
     | direct_abs_decl '[' ']'
     | direct_abs_decl '[' constant_expr ']'
     | direct_abs_decl '[' error expect_const_expr ']'
+    | direct_abs_decl '[' error expect_const_expr ')'                       { PutBack(); }
+    | direct_abs_decl '[' error expect_const_expr ','                       { PutBack(); }
+    | direct_abs_decl '[' error expect_const_expr ';'                       { PutBack(); Insert(')'); }
+    | direct_abs_decl '[' error expect_const_expr '}'                       { Insert(';'); Insert(')'); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ']'
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ')'            { PutBack(); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ','            { PutBack(); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ';'            { PutBack(); Insert(')'); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack '}'            { Insert(';'); Insert(')'); }
     | direct_abs_decl '(' begin_func_param ')'                                  { PopSpecs(); }
     | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { PopSpecs(); }
     | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { PopSpecs(); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ';'   { PopSpecs(); PutBack(); Insert(')'); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ','   { PopSpecs(); PutBack(); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { PopSpecs(); Insert(';'); Insert(')'); }
     | '[' ']'
     | '[' error expect_const_expr ']'
     | '[' constant_expr ']'
+    | '[' error expect_const_expr ')'               { PutBack(); }
+    | '[' error expect_const_expr ','               { PutBack(); }
+    | '[' error expect_const_expr ';'               { PutBack(); Insert(')'); }
+    | '[' error expect_const_expr '}'               { Insert(';'); Insert(')'); }
     | '[' constant_expr error expect_rsbrack ']'
+    | '[' constant_expr error expect_rsbrack ')'    { PutBack(); }
+    | '[' constant_expr error expect_rsbrack ','    { PutBack(); }
+    | '[' constant_expr error expect_rsbrack ';'    { PutBack(); Insert(')'); }
+    | '[' constant_expr error expect_rsbrack '}'    { Insert(';'); Insert(')'); }
     | '(' begin_func_param ')'                                                  { PopSpecs(); }
     | '(' begin_func_param enter_param_scope parameter_list ')'                 { PopSpecs(); }
     ;
@@ -424,10 +470,11 @@ initializer
     | '{' inc_init_expr_lev init_lists '}'          { $$.span = Join($1.span, $4.span); }
     | '{' inc_init_expr_lev init_lists ',' '}'      { $$.span = Join($1.span, $5.span); }
     | '{' '}'                                       { $$.span = Join($1.span, $2.span); }
-    | '{' inc_init_expr_lev init_lists error expect_init_expr '}'   { if (gScopeLevel > 1) PutBack(); }
+    | '{' inc_init_expr_lev init_lists error expect_init_expr '}'   { PutBackInBody(); }
     | '{' inc_init_expr_lev init_lists error expect_init_expr ';'   { PutBack(); }
     | error expect_init_expr ','    { PutBack(); }
     | error expect_init_expr ';'    { PutBack(); }
+    | error expect_init_expr '}'    { PutBackInBody(); }
     ;
 
 init_lists
@@ -475,7 +522,15 @@ struct_declarators
 struct_declarator
     : declarator
     | declarator ':' constant_expr
+    | declarator ':' struct_fieldmember_error
     | ':' constant_expr
+    | ':' struct_fieldmember_error
+    ;
+
+struct_fieldmember_error
+    : error expect_const_expr ','   { PutBack(); }
+    | error expect_const_expr ';'   { PutBack(); }
+    | error expect_const_expr '}'   { PutBack(); }
     ;
 
 reset_eval
@@ -488,7 +543,7 @@ enum_spec
     | ENUM IDENTIFIER '{' reset_eval enumerators ',' '}'
     | ENUM '{' reset_eval enumerators '}'
     | ENUM '{' reset_eval enumerators ',' '}'
-    | ENUM error expect_id_lbrack '}'       { if (gScopeLevel > 1) PutBack(); }
+    | ENUM error expect_id_lbrack '}'       { PutBackInBody(); }
     | ENUM error expect_id_lbrack ';'       { PutBack(); }
     ;
 
@@ -503,6 +558,15 @@ enumerator
     | IDENTIFIER error expect_comma_asign ','           { DeclareName($1.name, false); PutBack(); }
     | IDENTIFIER error expect_comma_asign '}'           { DeclareName($1.name, false); PutBack(); }
     | IDENTIFIER error expect_comma_asign ';'           { DeclareName($1.name, false); PutBack(); Insert('}'); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ','    { DeclareName($1.name, false); PutBack(); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack '}'    { DeclareName($1.name, false); PutBack(); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ';'    { DeclareName($1.name, false); PutBack(); Insert('}'); }
+    | IDENTIFIER '=' error expect_const_expr ','        { DeclareName($1.name, false); PutBack(); }
+    | IDENTIFIER '=' error expect_const_expr '}'        { DeclareName($1.name, false); PutBack(); }
+    | IDENTIFIER '=' error expect_const_expr ';'        { DeclareName($1.name, false); PutBack(); Insert('}'); }
+    | error expect_id ','                               { PutBack(); }
+    | error expect_id '}'                               { PutBack(); }
+    | error expect_id ';'                               { PutBack(); Insert('}'); }
     ;
 
 enter_type_name
@@ -518,12 +582,12 @@ type_name
     ;
 
 enter_fun_scope
-    : %empty    { gScopeLevel = 1; }
+    : %empty    { gScopeLevel = 1; BeginFunctionBody(); }
     ;
 
 fundef
-    : declspecs endDeclSpec declarator enter_fun_scope compound_stmt    { gScopeLevel = 0; }
-    | declarator_no_error enter_fun_scope compound_stmt                 { gScopeLevel = 0; }
+    : declspecs endDeclSpec declarator enter_fun_scope compound_stmt    { gScopeLevel = 0; EndFunctionBody(); }
+    | declarator_no_error enter_fun_scope compound_stmt                 { gScopeLevel = 0; EndFunctionBody(); }
     | declarator_no_error error miss_type_storage ';'
     | declarator_no_error error miss_type_storage '}'
     ;
@@ -558,13 +622,14 @@ block_item
     ;
 
 statement
-    : IDENTIFIER ':' statement
-    | CASE constant_expr ':' statement
-    | CASE error ':' statement
-    | CASE constant_expr error ':'                      { Expect("ERR_C_EXPECTCOLON"); }
-    | CASE constant_expr case_error_token               { Expect("ERR_C_EXPECTCOLON"); PutBack(); }
-    | DEFAULT ':' statement
-    | DEFAULT case_error_token                          { Expect("ERR_C_EXPECTCOLON"); PutBack(); }
+    : IDENTIFIER ':' { DefineLabel($1); } statement
+    | CASE constant_expr ':' stmtcase statement
+    | CASE error ':' stmtcase statement
+    | CASE case_error_token                             { CheckCaseLabel($1.span, nullptr); PutBack(); }
+    | CASE constant_expr error ':'                      { Expect("ERR_C_EXPECTCOLON"); CheckCaseLabel($1.span, &$2); }
+    | CASE constant_expr case_error_token               { Expect("ERR_C_EXPECTCOLON"); CheckCaseLabel($1.span, &$2); PutBack(); }
+    | DEFAULT ':' { CheckDefaultLabel($1.span); } statement
+    | DEFAULT case_error_token                          { CheckDefaultLabel($1.span); Expect("ERR_C_EXPECTCOLON"); PutBack(); }
     | ';'
     | expression ';'
     | expression error ';'                              { DropPending(); ReportAtSpan($1.span, "ERR_C_MISSSEM"); }
@@ -583,58 +648,61 @@ statement
     | IF '(' expression error expect_rbrack ')' statement ELSE statement
     | IF '(' expression error expect_rbrack ';'
     | IF '(' expression error expect_rbrack '}'         { PutBack(); }
-    | SWITCH '(' expression ')' statement
-    | SWITCH '(' expression error expect_rbrack ')' statement
-    | SWITCH '(' error expect_expr_error ')' statement
+    | SWITCH '(' expression ')' { BeginSwitch(); } statement                            { EndSwitch(); }
+    | SWITCH '(' error expect_expr_error ')' { BeginSwitch(); } statement               { EndSwitch(); }
+    | SWITCH '(' expression error expect_rbrack ')' { BeginSwitch(); } statement        { EndSwitch(); }
     | SWITCH error expect_lbrack '}'                    { PutBack(); }
     | SWITCH '(' error expect_expr_error '}'            { PutBack(); }
     | SWITCH '(' expression error expect_rbrack '}'     { PutBack(); }
-    | WHILE '(' expression ')' statement
-    | WHILE '(' error expect_expr_error ')' statement
-    | WHILE '(' expression error expect_rbrack ')' statement
-    | WHILE '(' expression error expect_rbrack ';'
-    | WHILE '(' expression error expect_rbrack '}'      { PutBack(); }
-    | WHILE error expect_lbrack '(' expression ')' statement
+    | WHILE '(' expression ')' { EnterLoop(); } statement                               { LeaveLoop(); }
+    | WHILE error expect_lbrack '(' expression ')' { EnterLoop(); } statement           { LeaveLoop(); }
+    | WHILE '(' error expect_expr_error ')' { EnterLoop(); } statement                  { LeaveLoop(); }
+    | WHILE '(' expression error expect_rbrack ')' { EnterLoop(); } statement           { LeaveLoop(); }
     | WHILE error expect_lbrack ';'
-    | WHILE error expect_lbrack '}'                     { PutBack(); }
     | WHILE '(' error expect_expr_error ';'
+    | WHILE '(' expression error expect_rbrack ';'
+    | WHILE error expect_lbrack '}'                     { PutBack(); }
     | WHILE '(' error expect_expr_error '}'             { PutBack(); }
-    | DO statement WHILE '(' expression ')' ';'
-    | DO statement error                                { Expect("ERR_C_EXPECTWHILE"); }
-    | DO statement WHILE '(' expression ')' error expect_sem ';'
-    | DO statement WHILE '(' expression ')' error expect_sem '}'    { PutBack(); }
-    | DO statement WHILE error expect_lbrack '(' expression ')' ';'
-    | DO statement WHILE error expect_lbrack ';'
-    | DO statement WHILE error expect_lbrack '}'        { PutBack(); }
-    | DO statement WHILE '(' error expect_expr_error ')' ';'
-    | DO statement WHILE '(' error expect_expr_error ';'
-    | DO statement WHILE '(' error expect_expr_error '}'    { PutBack(); }
-    | DO statement WHILE '(' expression error expect_rbrack ')' ';'
-    | DO statement WHILE '(' expression error expect_rbrack ';'
-    | DO statement WHILE '(' expression error expect_rbrack '}'  { PutBack(); }
-    | FOR '(' xexpression ';' xexpression ';' xexpression ')' statement
-    | FOR '(' datadecl_no_error xexpression ';' xexpression ')' statement
-    | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack ')' statement
-    | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack ';'
-    | FOR error expect_lbrack '(' xexpression ';' xexpression ';' xexpression ')' statement
-    | FOR '(' error expect_expr_error ')' statement
-    | FOR '(' expression error expect_sem ')' statement
-    | FOR '(' datadecl_no_error xexpression ';' expression error expect_rbrack ')' statement
+    | WHILE '(' expression error expect_rbrack '}'      { PutBack(); }
+    | DO enter_do_while_act statement WHILE '(' expression ')' ';'                      { LeaveLoop(); }
+    | DO enter_do_while_act statement error                 { LeaveLoop(); Expect("ERR_C_EXPECTWHILE"); }
+    | DO enter_do_while_act statement WHILE error expect_lbrack '(' expression ')' ';'  { LeaveLoop(); }
+    | DO enter_do_while_act statement WHILE error expect_lbrack ';'                     { LeaveLoop(); }
+    | DO enter_do_while_act statement WHILE '(' error expect_expr_error ')' ';'         { LeaveLoop(); }
+    | DO enter_do_while_act statement WHILE '(' error expect_expr_error ';'             { LeaveLoop(); }
+    | DO enter_do_while_act statement WHILE '(' expression error expect_rbrack ')' ';'  { LeaveLoop(); }
+    | DO enter_do_while_act statement WHILE '(' expression error expect_rbrack ';'      { LeaveLoop(); }
+    | DO enter_do_while_act statement WHILE '(' expression ')' error expect_sem ';'     { LeaveLoop(); }
+    | DO enter_do_while_act statement WHILE error expect_lbrack '}'                     { LeaveLoop(); PutBack(); }
+    | DO enter_do_while_act statement WHILE '(' error expect_expr_error '}'             { LeaveLoop(); PutBack(); }
+    | DO enter_do_while_act statement WHILE '(' expression error expect_rbrack '}'      { LeaveLoop(); PutBack(); }
+    | DO enter_do_while_act statement WHILE '(' expression ')' error expect_sem '}'     { LeaveLoop(); PutBack(); }
+    | FOR '(' xexpression ';' xexpression ';' xexpression ')' { EnterLoop(); } statement     { LeaveLoop(); }
+    | FOR error expect_lbrack '(' xexpression ';' xexpression ';' xexpression ')' { EnterLoop(); } statement  { LeaveLoop(); }
+    | FOR '(' error expect_expr_error ')' { EnterLoop(); } statement                         { LeaveLoop(); }
+    | FOR '(' expression error expect_sem ')' { EnterLoop(); } statement                     { LeaveLoop(); }
+    | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack ')' { EnterLoop(); } statement   { LeaveLoop(); }
+    | FOR '(' datadecl_no_error check_decl_in_for xexpression ';' xexpression ')' { EnterLoop(); } statement  { LeaveLoop(); }
+    | FOR '(' datadecl_no_error check_decl_in_for xexpression ';' expression error expect_rbrack ')' { EnterLoop(); } statement  { LeaveLoop(); }
+    | FOR error expect_lbrack '(' datadecl_no_error check_decl_in_for xexpression ';' xexpression ')' { EnterLoop(); } statement  { LeaveLoop(); }
     | FOR error expect_lbrack ';'
-    | FOR '(' datadecl_no_error xexpression ';' expression error expect_rbrack ';'
+    | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack ';'
+    | FOR '(' datadecl_no_error check_decl_in_for xexpression ';' expression error expect_rbrack ';'
     | FOR error expect_lbrack '}'                       { PutBack(); }
     | FOR '(' error expect_expr_error '}'               { PutBack(); }
     | FOR '(' expression error expect_sem '}'           { PutBack(); }
     | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack '}'  { PutBack(); }
-    | BREAK ';'
-    | BREAK error expect_sem ';'
-    | BREAK error expect_sem '}'                        { PutBack(); }
-    | CONTINUE ';'
-    | CONTINUE error expect_sem ';'
-    | CONTINUE error expect_sem '}'                     { PutBack(); }
-    | GOTO IDENTIFIER ';'
-    | GOTO IDENTIFIER error expect_sem ';'
-    | GOTO IDENTIFIER error expect_sem '}'              { PutBack(); }
+    | FOR '(' datadecl_no_error check_decl_in_for xexpression ';' expression error expect_rbrack '}'  { PutBack(); }
+    | BREAK ';'                                         { CheckBreak($1.span); }
+    | BREAK error expect_sem ';'                        { CheckBreak($1.span); }
+    | BREAK error expect_sem '}'                        { CheckBreak($1.span); PutBack(); }
+    | CONTINUE ';'                                      { CheckContinue($1.span); }
+    | CONTINUE error expect_sem ';'                     { CheckContinue($1.span); }
+    | CONTINUE error expect_sem '}'                     { CheckContinue($1.span); PutBack(); }
+    | GOTO IDENTIFIER ';'                               { UseLabel($2); }
+    | GOTO error expect_id IDENTIFIER ';'               { UseLabel($4); }
+    | GOTO IDENTIFIER error expect_sem ';'              { UseLabel($2); }
+    | GOTO IDENTIFIER error expect_sem '}'              { UseLabel($2); PutBack(); }
     | GOTO error expect_id ';'
     | GOTO error expect_id '}'                          { PutBack(); }
     | RETURN xexpression ';'
@@ -646,6 +714,18 @@ statement
     | compound_stmt
     | error expect_stmt ';'
     | error expect_stmt '}'
+    ;
+
+stmtcase
+    : %empty    { CheckCaseLabel($-2.span, &$-1); }
+    ;
+
+enter_do_while_act
+    : %empty    { ++LoopDepth(); }
+    ;
+
+check_decl_in_for
+    : %empty    { ReportAtSpan($0.span, "ERR_C_DECLINFOR"); }
     ;
 
 case_error_token
@@ -665,6 +745,14 @@ asm_statement_V3
     | ASM error expect_lbrack '}'                       { PutBack(); }
     | ASM '(' error param_error ';'
     | ASM '(' error param_error '}'                     { PutBack(); }
+    | ASM type_qual error expect_lbrack '(' asm_argument ')' ';'
+    | ASM type_qual error expect_lbrack ';'
+    | ASM type_qual error expect_lbrack '}'             { PutBack(); }
+    | ASM type_qual '(' error param_error ')' ';'
+    | ASM type_qual '(' error param_error ';'
+    | ASM type_qual '(' error param_error '}'           { PutBack(); }
+    | ASM type_qual '(' asm_argument ')' error expect_sem ';'
+    | ASM type_qual '(' asm_argument ')' error expect_sem '}'   { PutBack(); }
     ;
 
 asm_argument
@@ -698,6 +786,8 @@ xexpression
 expression
     : assign_expr
     | expression ',' assign_expr        { $$.span = Join($1.span, $3.span); }
+    | error expect_expr_error ',' assign_expr           { $$ = $4; $$.span = Join($2.span, $4.span); }
+    | expression ',' error expect_expr_error assign_expr    { $$.span = Join($1.span, $4.span); }
     | expression ',' error expect_expr_error ';'        { PutBack(); }
     | expression ',' error expect_expr_error '}'        { PutBack(); Insert(';'); }
     ;
@@ -706,6 +796,7 @@ assign_expr
     : unary_expr assign_operator assign_expr        { $$.span = Join($1.span, $3.span); }
     | unary_expr assign_operator error expect_expr_error ';'    { $$.span = Join($1.span, $4.span); PutBack(); }
     | unary_expr assign_operator error expect_expr_error '}'    { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | error expect_expr_error assign_operator assign_expr       { $$ = $4; $$.span = Join($2.span, $4.span); }
     | condition_expr
     ;
 
@@ -723,6 +814,8 @@ condition_expr
     | binary_expr '?' expression error expect_colon_error '}'   { $$.span = Join($1.span, $5.span); PutBack(); Insert(';'); }
     | binary_expr '?' expression ':' error expect_expr_error ';'   { $$.span = Join($1.span, $6.span); PutBack(); }
     | binary_expr '?' expression ':' error expect_expr_error '}'   { $$.span = Join($1.span, $6.span); PutBack(); Insert(';'); }
+    | error expect_expr_error '?' expression ':' condition_expr  { $$ = $4; $$.span = Join($2.span, $6.span); }
+    | binary_expr '?' error expect_expr_error ':' condition_expr { $$ = $6; $$.span = Join($1.span, $6.span); }
     | binary_expr
     ;
 
@@ -788,6 +881,7 @@ unary_expr
     : unary_operator unary_expr                         { $$.span = Join($1.span, $2.span); }
     | unary_operator error expect_expr_error ';'        { $$.span = Join($1.span, $3.span); }
     | unary_operator error expect_expr_error '}'        { $$.span = Join($1.span, $3.span); }
+    | unary_operator error expect_expr_error unary_expr { $$.span = Join($1.span, $3.span); }
     | '(' enter_type_name type_name ')' unary_expr      { $$.span = Join($1.span, $5.span); }
     | SIZEOF unary_expr                                 { $$.span = Join($1.span, $2.span); }
     | SIZEOF '(' enter_type_name type_name ')' %prec SIZEOFCASTEXPR   { $$.span = Join($1.span, $5.span); }
@@ -963,12 +1057,20 @@ void csperror(const char* message) {
 
 namespace csense::fe {
 
+bool TakeErrorSpan(SourceSpan& span) {
+    if (!gPending) return false;
+    gPending = false;
+    span = gPendingSpan;
+    return true;
+}
+
 int DriveParser() {
     gQueue.clear();
     gLast[0] = gLast[1] = Delivered{};
     gPending = false;
     gScopeLevel = 0;
     gOuterSpecs.clear();
+    ResetStatementState();
     return cspparse();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace csense::fe {
 
@@ -81,12 +82,17 @@ int& ErrorCount();
 
 // Files key's text (from the engine's message file) at the span in the diagnostic table.
 void ReportAtSpan(const SourceSpan& span, const char* key, int kind = 0);
+// The same with the key's text formatted by the arguments; the text is also the last message.
+struct FormatArg;
+void ReportFormattedAtSpan(const SourceSpan& span, const char* key, int kind, const std::vector<FormatArg>& args);
 
 // Binds the input for a parse and resets the scanner's buffer; the scanner's next token and the
 // text of the token just read.
 void RestartScanner(std::FILE* input);
 int ScanToken();
 std::string_view TokenText();
+// The next significant character after the token just read, and where it stands.
+int PeekNextChar(Coord* at = nullptr);
 
 // Reads the rest of a "#line" directive (the text after "#line", up to the end of the line).
 void ReadLineMarker(std::string_view rest);
@@ -112,5 +118,23 @@ struct SpecifierState {
 int DriveParser();
 SpecifierState& Specifiers();
 bool IdentifierIsDeclarator();
+// The pending syntax error's position, handed out once.
+bool TakeErrorSpan(SourceSpan& span);
+
+// Statement checks: loops, switches and their labels, goto labels, and a function body's end.
+int& LoopDepth();
+void ResetStatementState();
+void BeginSwitch();
+void EndSwitch();
+void CheckCaseLabel(const SourceSpan& span, const SemVal* value);
+void CheckDefaultLabel(const SourceSpan& span);
+void EnterLoop();
+void LeaveLoop();
+void CheckBreak(const SourceSpan& span);
+void CheckContinue(const SourceSpan& span);
+void DefineLabel(const SemVal& label);
+void UseLabel(const SemVal& label);
+void BeginFunctionBody();
+void EndFunctionBody();
 
 } // namespace csense::fe

@@ -6,6 +6,7 @@
 
 #include "csense/engine.h"
 #include "feinternal.h"
+#include "fetypes.h"
 
 namespace csense::fe {
 
@@ -172,6 +173,15 @@ void ReportAtSpan(const SourceSpan& span, const char* key, int kind) {
     int start = span.start.column, end = span.end.line == span.start.line ? span.end.column : span.start.column;
     if (end < start) end = start;
     Engine().AddDiagnostic(file, span.start.line, start, end, LookupMessage(key), kind, 0);
+}
+
+void ReportFormattedAtSpan(const SourceSpan& span, const char* key, int kind, const std::vector<FormatArg>& args) {
+    const char* file = span.start.file ? span.start.file : CurrentUnit().c_str();
+    int start = span.start.column, end = span.end.line == span.start.line ? span.end.column : span.start.column;
+    if (end < start) end = start;
+    std::string text = FormatText(LookupMessage(key), args);
+    SetLastMessage(text);
+    Engine().AddDiagnostic(file, span.start.line, start, end, text.c_str(), kind, 0);
 }
 
 void ReadLineMarker(std::string_view rest) {

@@ -70,6 +70,17 @@ protected:
         return out;
     }
     std::vector<Diag> Diags() { return Diags(unit); }
+    // The front end's errors of the file, warnings left out.
+    std::vector<Diag> Errors(const std::string& file) {
+        std::vector<Diag> out;
+        for (const Diag& d : Diags(file, 2000)) {
+            int kind = -1;
+            std::string text;
+            e.GetDiagnosticAt(csense::LowerCaseName(file).c_str(), d.line, d.start, &text, &kind);
+            if (kind == 0) out.push_back(d);
+        }
+        return out;
+    }
     csense::CIntelliSense& e = csense::Engine();
     fs::path dir;
     std::string unit;
@@ -123,7 +134,7 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void f(void) { if (x { } }", {{1, 22, 22, "ERR_C_EXPECTRBRACK"}}},
         {"void f(void) {\n return\n}", {{3, 1, 1, "ERR_C_EXPECTEXPRESSION"}}},
         {"void f(void) { do x++; while y; }", {{1, 30, 30, "ERR_C_EXPECTLBRACK"}}},
-        {"void f(void) { for (i = 0 i < 3; i++) ; }", {{1, 27, 27, "ERR_C_MISSSEM"}}},
+        {"void f(void) { for (i = 0 i < 3; i++) s; }", {{1, 27, 27, "ERR_C_MISSSEM"}}},
         {"void f(void) { while () x; }", {{1, 23, 23, "ERR_C_EXPECTEXPRESSION"}}},
         {"void f(void) { asm \"nop\"; }", {{1, 20, 24, "ERR_C_EXPECTLBRACK"}}},
         {"void f(void) { z = sizeof; }", {{1, 26, 26, "ERR_C_SIZEOFERROR"}}},
@@ -134,6 +145,18 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void f(void) { y = p->; }", {{1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
         {"void f(void) { y = (a, ); }", {{1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
         {"void f(void) { y = a ? b : }", {{1, 28, 28, "ERR_C_EXPECTEXPRESSION"}}},
+        // The ")" is read again and closes the parameter list.
+        {"int f(int [3 );\nint b;", {{1, 14, 14, "ERR_C_EXPECTRSBRACK"}}},
+        {"enum E { A = 1 B };", {{1, 16, 16, "ERR_C_EXPECTCOMMARBRACK"}}},
+        {"enum E { A = , B };", {{1, 14, 14, "ERR_C_EXPECTCONSTEXPR2"}}},
+        {"enum E { 1, B };", {{1, 10, 10, "ERR_C_EXPECTDECL"}}},
+        {"struct S { int a : ; };", {{1, 20, 20, "ERR_C_EXPECTCONSTEXPR2"}}},
+        {"void f(void) { x = (, 2); }", {{1, 21, 21, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { x = a ? : b; }", {{1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { x = - ) y; }", {{1, 22, 22, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { asm volatile \"nop\"; }", {{1, 29, 33, "ERR_C_EXPECTLBRACK"}}},
+        // The label after the stray token is still used, and it is not defined.
+        {"void f(void) { goto 1 L; }", {{1, 21, 21, "ERR_C_EXCEPTEDANID"}, {1, 23, 23, "ERR_C_UNDEFLABEL"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -165,7 +188,7 @@ TEST_F(ParseTest, AcceptsTheLanguageTheGrammarGives) {
         "static inline int f(pair_t *p, u8 u8v) {\n"
         "    int i, s = 0; u8 x = (u8)sizeof(int) + 1;\n"
         "    for (i = 0; i < 3; i++) s += p->a << 1 < 3 ? s : -s;\n"
-        "    for (int j = 0; j < 2; j++) { if (j) if (s) s--; else s++; }\n"
+        "    for (i = 0; i < 2; i++) { if (i) if (s) s--; else s++; }\n"
         "    while (s) { s >>= 1; continue; }\n"
         "    do { s = s - 1 - 2; } while (s > 0);\n"
         "    switch (x) { case 1: s = 2; break; default: ; }\n"
@@ -176,6 +199,46 @@ TEST_F(ParseTest, AcceptsTheLanguageTheGrammarGives) {
         "}\n";
     EXPECT_EQ(Parse(text), 0);
     EXPECT_EQ(Diags(), std::vector<Diag>{});
+}
+
+TEST_F(ParseTest, StatementChecksFollowLoopsSwitchesAndLabels) {
+    struct Case {
+        const char* text;
+        std::vector<Diag> diags;
+    };
+    const Case cases[] = {
+        {"void f(void) { while (x); }", {{1, 25, 25, "ERR_C_LOOPSEM"}}},
+        {"void f(void) { while (x)\n ; }", {{2, 2, 2, "ERR_C_LOOPSEM"}}},
+        {"void f(void) { for (;;) ; }", {{1, 25, 25, "ERR_C_LOOPSEM"}}},
+        {"void f(void) { do ; while (x); }", {}},
+        {"void f(void) { switch (x) { default: ; default: ; } }", {{1, 40, 46, "ERR_C_DEFAULTREDEF"}}},
+        {"void f(void) { switch (x) { default: switch (y) { default: ; } } }", {}},
+        {"void f(void) { case 2: ; }", {{1, 16, 19, "ERR_C_CASEUNINSWITCH"}}},
+        {"void f(void) { default: ; }", {{1, 16, 22, "ERR_C_DEFAULTUNINSWITCH"}}},
+        {"void f(void) { switch (x) { case 1: break; } }", {}},
+        {"void f(void) { switch (x) { case 1: continue; } }", {{1, 37, 44, "ERR_C_CONTINUE"}}},
+        {"void f(void) { break; }", {{1, 16, 20, "ERR_C_BREAK"}}},
+        {"void f(void) { while (x) { if (x) continue; else break; } }", {}},
+        // A do body cut short by an error leaves the loop it entered.
+        {"void f(void) { do x++; y; continue; }", {{1, 24, 24, "ERR_C_EXPECTWHILE"}, {1, 27, 34, "ERR_C_CONTINUE"}}},
+        {"void f(void) { switch (x) { case 1: ; } case 2: ; }", {{1, 41, 44, "ERR_C_CASEUNINSWITCH"}}},
+        {"void f(void) { goto L; }", {{1, 21, 21, "ERR_C_UNDEFLABEL"}}},
+        {"void f(void) { goto L; goto L; L: ; }", {}},
+        {"void f(void) { L: ; L: ; }", {{1, 21, 21, "ERR_C_LABELREDEF"}}},
+        // Labels belong to their function.
+        {"void f(void) { L: ; }\nvoid g(void) { goto L; }", {{2, 21, 21, "ERR_C_UNDEFLABEL"}}},
+        {"void f(void) { for (int i = 0; i < 2; i++) { } }", {{1, 21, 23, "ERR_C_DECLINFOR"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.ClearAll();
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+    // The empty loop body is a warning, the others are errors.
+    e.ClearAll();
+    Parse("void f(void) { while (x); break; }");
+    EXPECT_EQ(Errors(unit), (std::vector<Diag>{{1, 27, 31, "ERR_C_BREAK"}}));
 }
 
 TEST_F(ParseTest, ShippedSourcesParseClean) {
@@ -203,9 +266,10 @@ TEST_F(ParseTest, ShippedSourcesParseClean) {
         }
         std::string out = (dir / "out.i").string();
         e.Preprocess(name.c_str(), out.c_str(), options.c_str());
-        auto before = Diags(name, 2000);
+        auto before = Errors(name);
         EXPECT_EQ(e.Parse(out.c_str(), name.c_str()), 0);
-        EXPECT_EQ(Diags(name, 2000), before);
+        // Warnings stay: kcc2's tests wait in "for (;;) ;", which the engine warns of on purpose.
+        EXPECT_EQ(Errors(name), before);
     }
 }
 
