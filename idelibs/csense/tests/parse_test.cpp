@@ -253,8 +253,10 @@ TEST_F(ParseTest, ShippedSourcesParseClean) {
     for (const fs::path& src : sources) {
         SCOPED_TRACE(src.string());
         e.ClearAll();
-        // kcc2's ROM qualifier is no keyword of the engine's grammar.
-        std::string options = "-I \"" + src.parent_path().string() + "\" -Dconstant=const";
+        // kcc2's sources place data with "@" and qualify program-memory data with "constant": the
+        // older compilers' dialect.
+        e.SetDialect(2);
+        std::string options = "-I \"" + src.parent_path().string() + "\"";
         std::string name = src.string();
         if (src.string().find("corpus") != std::string::npos) {
             // A kcc2 fuzz input: its first byte picks the chip, the rest is the source.

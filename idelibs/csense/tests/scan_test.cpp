@@ -264,6 +264,19 @@ TEST_F(ScanTest, RegisterVariableNamesOutsideDialect3) {
     EXPECT_TRUE(Diags().empty());
 }
 
+// The compilers of the older dialects qualify program-memory data with "constant"; in dialect 3 it
+// is a name like any other.
+TEST_F(ScanTest, ConstantIsTheConstQualifierOutsideDialect3) {
+    for (int dialect : {0, 1, 2, 3}) {
+        SCOPED_TRACE(dialect);
+        e.SetDialect(dialect);
+        auto toks = Scan("constant constants");
+        ASSERT_EQ(toks.size(), 2u);
+        EXPECT_EQ(toks[0].code, dialect == 3 ? tk::IDENTIFIER : tk::LCONST);
+        EXPECT_EQ(toks[1].code, tk::IDENTIFIER);
+    }
+}
+
 TEST_F(ScanTest, TypedefNamesAndTheNextCharacter) {
     fe::ResetNameScopes();
     auto scanWith = [&](const char* text) {
