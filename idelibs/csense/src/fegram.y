@@ -149,8 +149,7 @@ datadecl
 
 datadecl_no_error
     : declspecs endDeclSpec initdecls ';'
-    | declspecs endDeclSpec initdecls error
-        { DropPending(); ReportAtSpan($3.nameSpan.start.line ? $3.nameSpan : $3.span, "ERR_C_MISSSEM"); }
+    | declspecs endDeclSpec initdecls error         { DropPending(); CheckDeclarationEnd($3, cspchar); }
     | declspecs endDeclSpec ';'
     ;
 
@@ -294,13 +293,20 @@ declarator
     ;
 
 declarator_no_error
-    : direct_decl suffix_decls              { $$.span = Join($1.span, $2.span); $$.bare = true; }
+    : direct_decl suffix_decls
+        { $$.span = Join($1.span, $2.span); $$.bare = true; $$.outer = $1.outer ? $1.outer : $2.outer; }
     | pointers direct_decl suffix_decls
-        { $$ = $2; $$.span = Join($1.span, Join($2.span, $3.span)); $$.bare = true; }
+        {
+            $$ = $2;
+            $$.span = Join($1.span, Join($2.span, $3.span));
+            $$.bare = true;
+            $$.outer = $2.outer ? $2.outer : $3.outer ? $3.outer : '*';
+        }
     | pointers error expect_id ';'          { $$ = SemVal{}; $$.bare = true; PutBack(); }
     | pointers error expect_id '='          { $$ = SemVal{}; $$.bare = true; PutBack(); }
     | pointers error expect_id '}'          { $$ = SemVal{}; $$.bare = true; PutBackInBody(); }
-    | pointers error expect_id direct_decl suffix_decls     { $$ = $4; $$.bare = true; }
+    | pointers error expect_id direct_decl suffix_decls
+        { $$ = $4; $$.bare = true; $$.outer = $4.outer ? $4.outer : $5.outer ? $5.outer : '*'; }
     ;
 
 pointers
@@ -314,7 +320,7 @@ pointer
     ;
 
 direct_decl
-    : IDENTIFIER                    { $$.name = $1.name; $$.nameSpan = $1.span; }
+    : IDENTIFIER                    { $$.name = $1.name; $$.nameSpan = $1.span; $$.outer = 0; }
     | '(' declarator_no_error ')'   { $$ = $2; $$.span = Join($1.span, $3.span); }
     | '(' error expect_id ')'       { $$ = SemVal{}; $$.span = Join($1.span, $4.span); }
     | '(' declarator_no_error error expect_rbrack ')'   { $$ = $2; }
@@ -328,7 +334,7 @@ direct_decl
 
 suffix_decls
     : %empty            { $$ = SemVal{}; }
-    | suffix_decls suffix_decl  { $$.span = Join($1.span, $2.span); }
+    | suffix_decls suffix_decl  { $$.span = Join($1.span, $2.span); if (!$1.outer) $$.outer = $2.code; }
     ;
 
 suffix_decl
@@ -582,7 +588,7 @@ type_name
     ;
 
 enter_fun_scope
-    : %empty    { gScopeLevel = 1; BeginFunctionBody(); }
+    : %empty    { gScopeLevel = 1; BeginFunctionBody($0); }
     ;
 
 fundef
@@ -783,10 +789,12 @@ xexpression
     | expression
     ;
 
+// An expression never starts with an error: in a state that expects one after an error of its
+// own (an argument list's ", )"), an error-first form would take every later token as part of
+// that error and the rest of the unit would be lost.
 expression
     : assign_expr
     | expression ',' assign_expr        { $$.span = Join($1.span, $3.span); }
-    | error expect_expr_error ',' assign_expr           { $$ = $4; $$.span = Join($2.span, $4.span); }
     | expression ',' error expect_expr_error assign_expr    { $$.span = Join($1.span, $4.span); }
     | expression ',' error expect_expr_error ';'        { PutBack(); }
     | expression ',' error expect_expr_error '}'        { PutBack(); Insert(';'); }
@@ -796,7 +804,6 @@ assign_expr
     : unary_expr assign_operator assign_expr        { $$.span = Join($1.span, $3.span); }
     | unary_expr assign_operator error expect_expr_error ';'    { $$.span = Join($1.span, $4.span); PutBack(); }
     | unary_expr assign_operator error expect_expr_error '}'    { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | error expect_expr_error assign_operator assign_expr       { $$ = $4; $$.span = Join($2.span, $4.span); }
     | condition_expr
     ;
 
@@ -814,7 +821,6 @@ condition_expr
     | binary_expr '?' expression error expect_colon_error '}'   { $$.span = Join($1.span, $5.span); PutBack(); Insert(';'); }
     | binary_expr '?' expression ':' error expect_expr_error ';'   { $$.span = Join($1.span, $6.span); PutBack(); }
     | binary_expr '?' expression ':' error expect_expr_error '}'   { $$.span = Join($1.span, $6.span); PutBack(); Insert(';'); }
-    | error expect_expr_error '?' expression ':' condition_expr  { $$ = $4; $$.span = Join($2.span, $6.span); }
     | binary_expr '?' error expect_expr_error ':' condition_expr { $$ = $6; $$.span = Join($1.span, $6.span); }
     | binary_expr
     ;
@@ -1071,7 +1077,9 @@ int DriveParser() {
     gScopeLevel = 0;
     gOuterSpecs.clear();
     ResetStatementState();
-    return cspparse();
+    int result = cspparse();
+    CheckOpenBodyAtEnd();
+    return result;
 }
 
 } // namespace csense::fe

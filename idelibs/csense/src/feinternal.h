@@ -29,6 +29,9 @@ struct SemVal {
     SourceSpan nameSpan;
     int code;
     bool bare;  // a declarator without specifiers in front
+    // A declarator's outermost type constructor ('*', '(' for a function, '[' or 0 for none);
+    // for a list of suffixes, the first one written.
+    int outer;
 };
 
 // Interned texts compare by pointer; the pool lives until the front end is reset.
@@ -134,7 +137,11 @@ void CheckBreak(const SourceSpan& span);
 void CheckContinue(const SourceSpan& span);
 void DefineLabel(const SemVal& label);
 void UseLabel(const SemVal& label);
-void BeginFunctionBody();
+void BeginFunctionBody(const SemVal& declarator);
 void EndFunctionBody();
+// The end of a declaration cut short: the last declarator is followed by the current token.
+void CheckDeclarationEnd(const SemVal& declarator, int token);
+// A function body still open at the end of the input.
+void CheckOpenBodyAtEnd();
 
 } // namespace csense::fe

@@ -1,6 +1,6 @@
 // The statement checks the grammar's actions call: labels and goto, switch contexts with their
 // case and default labels, loops with break and continue, an empty loop body, a declaration in a
-// for header; and what is checked when a function body ends.
+// for header; what is checked when a function body ends, and the braces a body leaves open.
 #include <map>
 #include <vector>
 
@@ -25,6 +25,8 @@ std::vector<SwitchContext> gSwitches;  // the innermost open switch last
 int gLoopDepth = 0;
 std::map<const char*, Label> gLabels;  // the current function's, by interned name
 std::vector<const char*> gLabelOrder;  // the order the labels were first met
+bool gBodyOpen = false;
+SourceSpan gFunctionSpan;  // the name of the function whose body is open
 
 } // namespace
 
@@ -35,6 +37,7 @@ void ResetStatementState() {
     gLoopDepth = 0;
     gLabels.clear();
     gLabelOrder.clear();
+    gBodyOpen = false;
 }
 
 void BeginSwitch() { gSwitches.emplace_back(); }
@@ -119,9 +122,43 @@ void UseLabel(const SemVal& label) {
     if (added) l.src = label.span;
 }
 
-void BeginFunctionBody() { ResetStatementState(); }
+namespace {
+
+// The braces left open, at the open function or else at the declarator.
+void ReportUnbalancedBraces(int open, const SourceSpan& fallback) {
+    const SourceSpan& at = gBodyOpen ? gFunctionSpan : fallback;
+    if (open == 0) {
+        ReportAtSpan(at, "ERR_C_PARENTMISSMATCH1");
+        return;
+    }
+    ReportFormattedAtSpan(at, "ERR_C_PARENTMISSMATCH", 0, {{open, nullptr}});
+    Scan().braceDepth = 0;
+    Scan().reread = 0;
+}
+
+} // namespace
+
+void CheckDeclarationEnd(const SemVal& declarator, int token) {
+    if (declarator.outer != '(' || token != '{') {
+        ReportAtSpan(declarator.nameSpan.start.line ? declarator.nameSpan : declarator.span, "ERR_C_MISSSEM");
+        return;
+    }
+    // A function's body met where a declaration should end: a body before it was not closed.
+    ReportUnbalancedBraces(Scan().braceDepth - 1, declarator.nameSpan);
+}
+
+void CheckOpenBodyAtEnd() {
+    if (gBodyOpen) ReportUnbalancedBraces(Scan().braceDepth, gFunctionSpan);
+}
+
+void BeginFunctionBody(const SemVal& declarator) {
+    ResetStatementState();
+    gBodyOpen = true;
+    gFunctionSpan = declarator.nameSpan;
+}
 
 void EndFunctionBody() {
+    gBodyOpen = false;
     for (const char* name : gLabelOrder) {
         const Label& l = gLabels[name];
         if (!l.defined) ReportAtSpan(l.src, "ERR_C_UNDEFLABEL");

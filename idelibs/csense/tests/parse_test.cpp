@@ -65,7 +65,7 @@ protected:
             while (e.FindNextLineDiagnostic(&d.start, &d.end, &kind)) line.push_back(d);
             for (Diag& x : line) e.GetDiagnosticAt(name.c_str(), l, x.start, &x.text, nullptr);
             for (Diag& x : line)
-                if (x.text.rfind("ERR_C_", 0) == 0) out.push_back(x);
+                if (x.text.rfind("ERR_CPP_", 0) != 0) out.push_back(x);
         }
         return out;
     }
@@ -156,6 +156,8 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void f(void) { x = - ) y; }", {{1, 22, 22, "ERR_C_EXPECTEXPRESSION"}}},
         {"void f(void) { asm volatile \"nop\"; }", {{1, 29, 33, "ERR_C_EXPECTLBRACK"}}},
         // The label after the stray token is still used, and it is not defined.
+        // An error inside an argument list ends there: the rest of the unit is still read.
+        {"void f(void) { g(a, ); }\nint y = ;", {{1, 21, 21, "ERR_C_EXPECTRBRACK"}, {2, 9, 9, "ERR_C_INITERROR"}}},
         {"void f(void) { goto 1 L; }", {{1, 21, 21, "ERR_C_EXCEPTEDANID"}, {1, 23, 23, "ERR_C_UNDEFLABEL"}}},
     };
     for (const Case& c : cases) {
@@ -239,6 +241,41 @@ TEST_F(ParseTest, StatementChecksFollowLoopsSwitchesAndLabels) {
     e.ClearAll();
     Parse("void f(void) { while (x); break; }");
     EXPECT_EQ(Errors(unit), (std::vector<Diag>{{1, 27, 31, "ERR_C_BREAK"}}));
+}
+
+// A function definition met inside a body, or the end of the input inside one, tells how many
+// braces the open function left unclosed.
+TEST_F(ParseTest, UnbalancedBracesAreReportedAtTheOpenFunction) {
+    std::string path = (dir / "messages.lang").string();
+    std::ofstream(path) << "[EN]\nERR_C_PARENTMISSMATCH=%d open\nERR_C_PARENTMISSMATCH1=not closed\n"
+                           "ERR_C_LABELREDEF=defined at %s(%d,%d)\n";
+    csense::SetMessageFile(path);
+    e.SetLanguage(1252);
+    struct Case {
+        const char* text;
+        std::vector<Diag> diags;
+        int errors;
+    };
+    const Case cases[] = {
+        {"void f(void) {\n int x;\n void g(void) { }\n}\n", {{1, 6, 6, "1 open"}}, 2},
+        {"void f(void) {\n if (x) {\n void g(void) { }\n}\n}\n", {{1, 6, 6, "2 open"}}, 2},
+        {"void f(void) {\n int x;\n", {{1, 6, 6, "1 open"}, {3, 1, 1, "ERR_C_EXPECTDSTATEMENT"}}, 2},
+        {"void f(void) {\n while (x) { x--;\n", {{1, 6, 6, "2 open"}, {3, 1, 1, "ERR_C_EXPECTDSTATEMENT"}}, 2},
+        // No body is open: the function declarator itself is the position.
+        {"int a, g(void) { }\n", {{1, 8, 8, "not closed"}}, 2},
+        {"int a, b[2] { }\n", {{1, 8, 8, "ERR_C_MISSSEM"}}, 2},
+        {"void f(void) { }\n", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.ClearAll();
+        EXPECT_EQ(Parse(c.text), c.errors);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+    e.ClearAll();
+    Parse("void f(void) {\n L: ;\n L: ;\n}\n");
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{3, 2, 2, "defined at " + csense::LowerCaseName(unit) + "(2,2)"}}));
+    csense::SetMessageFile("");
 }
 
 TEST_F(ParseTest, ShippedSourcesParseClean) {
