@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "feinternal.h"
+#include "fesymbols.h"
 
 namespace csense::fe {
 
@@ -12,12 +13,11 @@ namespace {
 
 struct TypeStore {
     std::deque<TypeRec> types;
-    std::deque<TypeName> names;
     std::deque<FieldRec> fields;
     std::deque<std::vector<TypeRec*>> protos;
     TypeRec* chains[128] = {};
     std::vector<std::pair<const char*, TypeRec*>> typedefs;
-    TypeName pointerMarker;
+    SymbolRec* pointerMarker = nullptr;
     BasicTypes basic{};
 };
 
@@ -39,9 +39,18 @@ TypeRec* NewRecord(size_t chain, const TypeRec& value) {
 }
 
 TypeRec* InstallBasicType(const char* name, int kind, int size) {
-    TypeName* sym = &Store().names.emplace_back();
-    sym->name = InternString(name);
-    return MakeType(kind, nullptr, size, sym);
+    SymbolRec* sym = InstallSymbol(FrontEnd().fileTags, LEVEL_GLOBAL, InternString(name));
+    if (kind == TK_FLOAT) {
+        sym->highReal = size == 4 ? 3.40282346638528859812e+38 : 1.79769313486231570815e+308;
+        sym->lowReal = -sym->highReal;
+    } else if (kind == TK_INT && size > 0) {
+        sym->low = -(int64_t{1} << (8 * size - 1));
+        sym->high = (int64_t{1} << (8 * size - 1)) - 1;
+    } else if (kind == TK_UNSIGNED) {
+        sym->high = size >= 4 ? 0xFFFFFFFF : (int64_t{1} << (8 * size)) - 1;
+    }
+    sym->type = MakeType(kind, nullptr, size, sym);
+    return sym->type;
 }
 
 bool IsQualifier(const TypeRec* t) { return t && t->kind >= TK_CONST; }
@@ -61,14 +70,15 @@ int KeywordOf(int kind) { return kind; }
 } // namespace
 
 void InitTypes(int dialect) {
+    ResetTables();
     TypeStore& s = Store();
     s.types.clear();
-    s.names.clear();
     s.fields.clear();
     s.protos.clear();
     s.typedefs.clear();
     for (TypeRec*& c : s.chains) c = nullptr;
-    s.pointerMarker.name = InternString("T*");
+    s.pointerMarker = InstallSymbol(FrontEnd().fileTags, LEVEL_GLOBAL, InternString("T*"));
+    s.pointerMarker->high = 0xFFFFFFFF;
     int shortSize = dialect >= 2 ? 2 : 1, longSize = dialect >= 2 ? 4 : 2, floatSize = dialect == 3 ? 3 : 4;
     BasicTypes& b = s.basic;
     b.charType = InstallBasicType("char", TK_INT, 1);
@@ -91,7 +101,7 @@ void InitTypes(int dialect) {
 
 const BasicTypes& Basic() { return Store().basic; }
 
-TypeRec* MakeType(int kind, TypeRec* operand, int size, TypeName* sym) {
+TypeRec* MakeType(int kind, TypeRec* operand, int size, SymbolRec* sym) {
     size_t chain = Chain(kind, operand);
     if (kind != TK_FUNCTION && !(kind == TK_ARRAY && size <= 0)) {
         for (TypeRec* r = Store().chains[chain]; r; r = r->link)
@@ -113,7 +123,7 @@ TypeRec* PointerTo(TypeRec* t) {
     value.kind = TK_POINTER;
     value.type = t;
     value.size = 4;
-    value.sym = &Store().pointerMarker;
+    value.sym = Store().pointerMarker;
     return NewRecord(chain, value);
 }
 
@@ -148,10 +158,10 @@ bool IsVariadic(const TypeRec* t) {
 }
 
 TypeRec* NewTagType(int kind, const char* name, const char* file) {
-    TypeName* sym = &Store().names.emplace_back();
-    sym->name = InternString(name ? name : "");
-    sym->file = file;
-    return MakeType(kind, nullptr, 0, sym);
+    SymbolRec* sym = NewDetachedSymbol(InternString(name ? name : ""));
+    sym->src.start.file = sym->src.end.file = file;
+    sym->type = MakeType(kind, nullptr, 0, sym);
+    return sym->type;
 }
 
 void AddField(TypeRec* aggregate, const char* name, TypeRec* type) {
@@ -164,6 +174,17 @@ void AddField(TypeRec* aggregate, const char* name, TypeRec* type) {
 }
 
 TypeRec* Unqualified(TypeRec* t) { return StripOne(t); }
+
+void RemoveAggregateTypes() {
+    for (TypeRec*& chain : Store().chains) {
+        TypeRec** at = &chain;
+        while (*at) {
+            int k = (*at)->kind;
+            if (k == TK_STRUCT || k == TK_UNION || k == TK_ENUM || k == TK_ARRAY || k == TK_FUNCTION) *at = (*at)->link;
+            else at = &(*at)->link;
+        }
+    }
+}
 
 bool TypesEqual(TypeRec* a, TypeRec* b, bool arrays) {
     while (a != b) {
@@ -204,7 +225,7 @@ bool TypesEqual(TypeRec* a, TypeRec* b, bool arrays) {
             if (a->size == 0 || b->size == 0) return arrays;
             return false;
         case TK_ENUM:
-            return a->sym && b->sym && a->sym->file && a->sym->file == b->sym->file;
+            return a->sym && b->sym && a->sym->src.start.file && a->sym->src.start.file == b->sym->src.start.file;
         default:
             return false;
         }

@@ -14,6 +14,7 @@ enum TypeKind : int {
 };
 
 struct TypeRec;
+struct SymbolRec;
 
 struct FieldRec {
     const char* name = nullptr;
@@ -21,19 +22,11 @@ struct FieldRec {
     FieldRec* link = nullptr;
 };
 
-// A basic type's name, a tag (with its members and the file it was declared in), or the pointer
-// marker "T*".
-struct TypeName {
-    const char* name = nullptr;
-    FieldRec* fields = nullptr;
-    const char* file = nullptr;
-};
-
 struct TypeRec {
     int kind = 0;
     TypeRec* type = nullptr;   // pointee, element, return type or the unqualified type
     int size = 0;
-    TypeName* sym = nullptr;   // basic, tag and pointer types
+    SymbolRec* sym = nullptr;  // the name of a basic or tag type, or the pointer marker "T*"
     std::vector<TypeRec*>* proto = nullptr;  // functions: the parameter types, null without a prototype
     TypeRec* link = nullptr;
 };
@@ -43,11 +36,14 @@ struct BasicTypes {
         *unsignedInt, *unsignedLong, *unsignedLongLong, *floatType, *doubleType, *longDouble, *voidType, *voidPtr;
 };
 
-// Makes the basic types for the dialect (all earlier records are released).
+// Makes the basic types for the dialect, their names in the file-scope tag table (all earlier
+// types and symbols are released).
 void InitTypes(int dialect);
+// Unlinks the struct, union, enum, array and function types, which belong to the units.
+void RemoveAggregateTypes();
 const BasicTypes& Basic();
 
-TypeRec* MakeType(int kind, TypeRec* operand, int size, TypeName* sym);
+TypeRec* MakeType(int kind, TypeRec* operand, int size, SymbolRec* sym);
 TypeRec* PointerTo(TypeRec* t);
 TypeRec* ArrayOf(TypeRec* t, int count);
 TypeRec* Qualify(int q, TypeRec* t);

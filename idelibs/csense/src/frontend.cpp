@@ -5,12 +5,20 @@
 
 #include "csense/engine.h"
 #include "feinternal.h"
+#include "fesymbols.h"
 #include "platform/strings.h"
 
 namespace csense::fe {
 
-void ResetFrontEnd() {}
-void ForgetUnit(const std::string&) {}
+void ResetFrontEnd() {
+    ResetSymbols(Engine().GetDialect());
+    ResetStatementState();
+}
+
+void ForgetUnit(const std::string& file) {
+    ForgetUnitSymbols(InternString(file));
+    ResetStatementState();
+}
 
 int ParseFile(const char* preprocessed) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(preprocessed, "r"), std::fclose);
