@@ -357,13 +357,13 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
             m_types.Add(t);
             break;
         }
-        case 0x7B:
+        case debugfile::kRecConstPages:
             while (c.Remaining() >= 4) {
                 uint16_t k = c.U16();
                 m_mapA[k] = c.U16();
             }
             break;
-        case 0x7C:
+        case debugfile::kRecTableRead:
             if (c.U8() != 1) break;
             while (c.Remaining() >= 4) {
                 uint16_t k = c.U16();

@@ -18,6 +18,8 @@ inline constexpr uint8_t kRecLines = 0x74;        // a file index, a kind, 16-bi
 inline constexpr uint8_t kRecLinesWide = 0x75;    // the same with 32-bit pairs
 inline constexpr uint8_t kRecSymbols = 0x78;      // a file index, a memory kind, name/value/type entries
 inline constexpr uint8_t kRecType = 0x7A;         // one type
+inline constexpr uint8_t kRecConstPages = 0x7B;   // the const-data pages: page and translate address pairs
+inline constexpr uint8_t kRecTableRead = 0x7C;    // table-read mode: the byte 1, address and value pairs
 inline constexpr uint8_t kRecScope = 0xC2;        // one scope of a C program
 inline constexpr uint8_t kRecCodeRanges = 0xCA;   // the program's code as first and last word pairs
 // Follows the module record, outside any record.
