@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     optfile::Reader reader(bytes);
     reader.ReadHeader();
     for (optfile::Record r; reader.Next(&r);) (void)r.payload.substr(0, optfile::kOptionBytesHead);
+    optfile::Reader checked(bytes, optfile::Sums::Check, chipdata::EmptyRecord::Take);
+    for (optfile::Record r; checked.Next(&r);) (void)r.stored.substr(0, 3);
     imagegen::OptInfo info;
     imagegen::ReadOptInfo(run, path, &info);
     std::string bot;

@@ -4,18 +4,29 @@
 
 namespace optfile {
 
+bool Reader::Finish(Stop why) {
+    stop_ = why;
+    at_ = bytes_.size();
+    return false;
+}
+
 bool Reader::Next(Record* r) {
-    if (bytes_.size() - at_ < 3) {
-        at_ = bytes_.size();
-        return false;
+    if (stop_ != Stop::None) return false;
+    if (at_ == bytes_.size()) return Finish(Stop::End);
+    if (bytes_.size() - at_ < 3) return Finish(Stop::Short);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data() + at_);
+    const size_t length = b[1] | b[2] << 8;
+    if (length == 0) {
+        const bool taken = sums_ == Sums::Check && empty_ == chipdata::EmptyRecord::Take && b[0] == 0;
+        if (!taken) return Finish(Stop::Short);
+    } else if (bytes_.size() - at_ - 3 < length) {
+        return Finish(Stop::Short);
+    } else if (sums_ == Sums::Check && !RecordSumIsZero(static_cast<int>(length + 3), b)) {
+        return Finish(Stop::BadSum);
     }
-    const size_t length = static_cast<uint8_t>(bytes_[at_ + 1]) | static_cast<uint8_t>(bytes_[at_ + 2]) << 8;
-    if (length == 0 || bytes_.size() - at_ - 3 < length) {
-        at_ = bytes_.size();
-        return false;
-    }
-    r->type = static_cast<uint8_t>(bytes_[at_]);
-    r->payload = bytes_.substr(at_ + 3, length - 1);
+    r->type = b[0];
+    r->payload = bytes_.substr(at_ + 3, length == 0 ? 0 : length - 1);
+    r->stored = bytes_.substr(at_, length + 3);
     at_ += 3 + length;
     return true;
 }

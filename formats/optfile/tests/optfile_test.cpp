@@ -64,4 +64,49 @@ TEST(OptionFile, HeaderAndRecordsUpToTheFirstThatIsCutShort) {
     EXPECT_FALSE(reader.Next(&r));
 }
 
+// What each reader takes: the sums checked or not, the empty type-0 record, why the records ended
+// and the bytes of each record as stored.
+TEST(OptionFile, SumsAndWhyTheRecordsEnd) {
+    const std::string header = Record(0x48, "\x07QCONFIG");
+    const std::string chip = Record(0x88, std::string("\0\x01\x07QX48C10", 10));
+    std::string badSum = Record(0x62, "x");
+    badSum.back() = static_cast<char>(badSum.back() + 1);
+    const std::string empty("\0\0\0", 3);
+    using optfile::Stop;
+    using optfile::Sums;
+    using chipdata::EmptyRecord;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Sums sums;
+        EmptyRecord empty;
+        std::vector<int> types;
+        Stop stop;
+    } cases[] = {
+        {"the end between records", header + chip, Sums::Ignore, EmptyRecord::Refuse, {0x48, 0x88}, Stop::End},
+        {"an empty file", "", Sums::Check, EmptyRecord::Refuse, {}, Stop::End},
+        {"a record cut short", header + chip.substr(0, 5), Sums::Ignore, EmptyRecord::Refuse, {0x48}, Stop::Short},
+        {"two bytes left", header + "\x88\x01", Sums::Check, EmptyRecord::Refuse, {0x48}, Stop::Short},
+        {"a sum ignored", header + badSum + chip, Sums::Ignore, EmptyRecord::Refuse, {0x48, 0x62, 0x88}, Stop::End},
+        {"a sum checked", header + badSum + chip, Sums::Check, EmptyRecord::Refuse, {0x48}, Stop::BadSum},
+        {"the empty record refused", header + empty + chip, Sums::Check, EmptyRecord::Refuse, {0x48}, Stop::Short},
+        {"the empty record taken", header + empty + chip, Sums::Check, EmptyRecord::Take, {0x48, 0, 0x88}, Stop::End},
+        {"only of type 0", header + std::string("\x50\0\0", 3) + chip, Sums::Check, EmptyRecord::Take, {0x48}, Stop::Short},
+        {"and only with the sums checked", header + empty + chip, Sums::Ignore, EmptyRecord::Take, {0x48}, Stop::Short},
+    };
+    for (const Case& c : cases) {
+        optfile::Reader reader(c.bytes, c.sums, c.empty);
+        std::vector<int> types;
+        std::string stored;
+        optfile::Record r;
+        EXPECT_EQ(reader.stop(), Stop::None) << c.what;
+        while (reader.Next(&r)) types.push_back(r.type), stored += r.stored;
+        EXPECT_EQ(types, c.types) << c.what;
+        EXPECT_EQ(reader.stop(), c.stop) << c.what;
+        EXPECT_EQ(c.bytes.substr(0, stored.size()), stored) << c.what;
+        EXPECT_FALSE(reader.Next(&r)) << c.what;
+        EXPECT_EQ(reader.stop(), c.stop) << c.what;
+    }
+}
+
 } // namespace

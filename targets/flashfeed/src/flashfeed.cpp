@@ -13,6 +13,7 @@
 
 #include "chipdata/record.h"
 #include "hardware/iceport.h"
+#include "optfile/optfile.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/module.h"
@@ -267,14 +268,14 @@ int DownloadOption(Target& target, const Args& args, int32_t kind, toolchan::Too
     std::optional<std::string> file = plat::ReadFileBytes(args.path);
     if (!file) return kOpenError;
     if (kind == hw::kKindUsbIce) return DownloadUsbIceOption(target, args, *file, channel);
-    Records records(std::move(*file));
-    chipdata::RecordView r;
+    optfile::Reader records(*file, optfile::Sums::Check);
+    optfile::Record r;
     if (!records.Next(&r)) return kFirstRecord;
-    if (r.type != 0x48) return kInvalidFileType;
+    if (r.type != optfile::kRecHeader) return kInvalidFileType;
     bool coreWritten = false, ioWritten = false;
     int code = kOk;
     while (code == kOk && records.Next(&r)) {
-        if (r.type == 0x60) {
+        if (r.type == optfile::kRecClock) {
             auto ev = ReadEvItem(r.payload);
             if (!ev) return kInvalidFileType;
             if (ev->socket == 0) {
@@ -307,11 +308,11 @@ int DownloadOption(Target& target, const Args& args, int32_t kind, toolchan::Too
             } else {
                 ioWritten = true;
             }
-        } else if (r.type == 0x50 && target.Simulation()) {
+        } else if (r.type == optfile::kRecOptionBytes && target.Simulation()) {
             auto bytes = ReadOptionBytes(r.payload);
             if (!bytes) return kInvalidFileType;
             target.DownloadBodyOption(bytes->data(), static_cast<int32_t>(bytes->size()));
-        } else if (r.type == 0x62 && target.Simulation()) {
+        } else if (r.type == optfile::kRecMisc && target.Simulation()) {
             for (const std::string& s : MiscStrings(r.payload)) {
                 if (s.find("SysFreq") == std::string::npos) continue;
                 float kHz = 0;
@@ -350,22 +351,22 @@ void MaskToOtp(const std::string& mcu, std::string* mask) {
 constexpr size_t kBlockSize = 128;
 
 int DownloadUsbIceOption(Target& target, const Args& args, const std::string& data, toolchan::ToolChannel& channel) {
-    Records records(data);
-    chipdata::RecordView r;
+    optfile::Reader records(data, optfile::Sums::Check);
+    optfile::Record r;
     if (!records.Next(&r)) return kFirstRecord;
-    if (r.type != 0x48) return kInvalidFileType;
+    if (r.type != optfile::kRecHeader) return kInvalidFileType;
     std::optional<std::string> mask;
     std::string block(kBlockSize, '\0');
     int32_t length = 0;
     bool socket0 = false, external = false, reset = false;
     std::optional<double> kHz, volts;
     while (records.Next(&r)) {
-        if (r.type == 0x50) {
+        if (r.type == optfile::kRecOptionBytes) {
             auto bytes = ReadOptionBytes(r.payload);
             if (!bytes) return kInvalidFileType;
             mask = std::string(*bytes);
             if (args.chipModule) MaskToOtp(args.mcu, &*mask);
-        } else if (r.type == 0x60) {
+        } else if (r.type == optfile::kRecClock) {
             auto ev = ReadEvItem(r.payload);
             if (!ev) return kInvalidFileType;
             if (ev->socket != 0) return kBadSocket;
@@ -373,7 +374,7 @@ int DownloadUsbIceOption(Target& target, const Args& args, const std::string& da
             block.assign(kBlockSize, '\0');
             block.replace(0, static_cast<size_t>(length), ev->bytes.substr(0, static_cast<size_t>(length)));
             socket0 = true;
-        } else if (r.type == 0x62) {
+        } else if (r.type == optfile::kRecMisc) {
             for (std::string s : MiscStrings(r.payload)) {
                 s = plat::ToUpperAscii(s);
                 size_t eq = s.rfind('=');

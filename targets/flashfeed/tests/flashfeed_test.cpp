@@ -234,3 +234,39 @@ TEST_F(Downloads, OptionFileOfTheUsbIce) {
     EXPECT_EQ(Option(kHeader + IcOption("\xA1"), hw::kKindUsbIce), kNotCompatible);
     EXPECT_EQ(Option(kHeader + Ev(1, 0x80, 1, res), hw::kKindUsbIce), kBadSocket);
 }
+
+TEST_F(Downloads, OptionRecordsEndAtTheFirstThatCannotBeRead) {
+    auto badSum = [](std::string r) { return r.back() = static_cast<char>(r.back() ^ 1), r; };
+    auto cut = [](std::string r) { return r.substr(0, r.size() - 1); };
+    const std::string core = Ev(0, 0x80, 1, "\x11");
+    const std::string io = Ev(1, 0x21, 1, "io");
+    std::string res(0x80, '\0');
+    res[0x40] = 0x34, res[0x41] = 0x12, res[0x42] = 1;
+    const std::string usb = Ev(0, 0x80, 1, res);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int32_t kind;
+        int code;
+    } cases[] = {
+        {"a whole file", kHeader + core + io, 0, kOk},
+        {"an empty file", "", 0, kFirstRecord},
+        {"a header whose sum is wrong", badSum(kHeader) + core + io, 0, kFirstRecord},
+        {"a header cut short", cut(kHeader), 0, kFirstRecord},
+        {"a record of length 0 before the core", kHeader + std::string("\0\0\0", 3) + core + io, 0, kNotCompatible},
+        {"a core record whose sum is wrong", kHeader + badSum(core) + io, 0, kNotCompatible},
+        {"an I/O record whose sum is wrong", kHeader + core + badSum(io), 0, kNoIoOption},
+        {"an I/O record cut short", kHeader + core + cut(io), 0, kNoIoOption},
+        {"two bytes after the core", kHeader + core + "\x60\x01", 0, kNoIoOption},
+        {"records after one that is wrong", kHeader + core + badSum(Misc({"x"})) + io, 0, kNoIoOption},
+        {"the USB ICE's whole file", kHeader + IcOption("\xA1") + usb, hw::kKindUsbIce, kOk},
+        {"its header cut short", cut(kHeader), hw::kKindUsbIce, kFirstRecord},
+        {"its mask record's sum wrong", kHeader + badSum(IcOption("\xA1")) + usb, hw::kKindUsbIce, kNotCompatible},
+        {"its EV record's sum wrong", kHeader + IcOption("\xA1") + badSum(usb), hw::kKindUsbIce, kNotCompatible},
+        {"its EV record cut short", kHeader + IcOption("\xA1") + cut(usb), hw::kKindUsbIce, kNotCompatible},
+    };
+    for (const Case& c : cases) {
+        target_.resource.clear();
+        EXPECT_EQ(Option(c.bytes, c.kind), c.code) << c.what;
+    }
+}

@@ -1,13 +1,15 @@
 // The option file (.opt): a chip's option bytes as the option editor writes them, in the suite's
 // record frame. A header record (type 48h, a counted "QCONFIG"), COMENT records (88h) of the chip,
 // the versions and the sizes, the option bytes (50h, after a six-byte head), the clock and
-// miscellaneous settings (60h, 62h), and MODEND (8Ah). The readers take the records as the editor
-// wrote them: their sums are not checked, and a record cut short or of length 0 ends the file.
+// miscellaneous settings (60h, 62h), and MODEND (8Ah). A record cut short or of length 0 ends the
+// records; whether a wrong checksum ends them too is the reader's choice.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "chipdata/record.h"
 
 namespace optfile {
 
@@ -20,23 +22,51 @@ inline constexpr uint8_t kRecEnd = 0x8A;
 // The option bytes of a 50h record follow this many bytes of its payload.
 inline constexpr size_t kOptionBytesHead = 6;
 
+// The classes of the COMENT records (the second payload byte; the first is 0).
+inline constexpr uint8_t kComentChip = 1;     // the chip's name, counted
+inline constexpr uint8_t kComentVersion = 2;  // the chip configuration's version
+
+// How the records' checksums are taken.
+enum class Sums {
+    Ignore,  // the records as the editor wrote them
+    Check,   // a record whose bytes do not sum to 0 ends the records
+};
+
+// Why Next returned false.
+enum class Stop {
+    None,    // it has not
+    End,     // the bytes end where a record would start
+    Short,   // a record cut short, of length 0, or fewer than three bytes left
+    BadSum,  // a record whose bytes do not sum to 0 (with Sums::Check)
+};
+
 struct Record {
     uint8_t type = 0;
     std::string_view payload;  // without the checksum byte
+    std::string_view stored;   // type, length, payload and checksum as the file holds them
 };
 
 // The records of the file's bytes, which it does not copy.
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-    // The next record; false at the end of the records.
+    // With Sums::Check and EmptyRecord::Take, the three bytes 00 00 00 are an empty record.
+    explicit Reader(std::string_view bytes, Sums sums = Sums::Ignore,
+                    chipdata::EmptyRecord empty = chipdata::EmptyRecord::Refuse)
+        : bytes_(bytes), sums_(sums), empty_(empty) {}
+    // The next record; false at the end of the records, and from then on.
     bool Next(Record* r);
     // Reads the first record: true when it is the header.
     bool ReadHeader();
+    Stop stop() const { return stop_; }
 
 private:
+    bool Finish(Stop why);
+
     std::string_view bytes_;
+    Sums sums_;
+    chipdata::EmptyRecord empty_;
     size_t at_ = 0;
+    Stop stop_ = Stop::None;
 };
 
 } // namespace optfile

@@ -8,8 +8,8 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "build/buildcheck.h"
 #include "build/builder.h"
@@ -27,7 +27,7 @@
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
 #include "project/projecthost.h"
-#include "chipdata/record.h"
+#include "optfile/optfile.h"
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
@@ -67,65 +67,41 @@ std::string FormatBuildSummary(const std::string& name, const std::vector<std::s
     return plat::StrPrintf("'%s' - Total %d error(s), %d warning(s)", name.c_str(), errors, warnings);
 }
 
-namespace {
-
-// Reads exactly n bytes; false at the end of the file.
-bool ReadBytes(std::FILE* f, void* to, size_t n) { return std::fread(to, 1, n, f) == n; }
-
-bool ReadU16(std::FILE* f, uint16_t* v) {
-    uint8_t b[2];
-    if (!ReadBytes(f, b, 2)) return false;
-    *v = static_cast<uint16_t>(b[0] | b[1] << 8);
-    return true;
-}
-
-} // namespace
-
 uint16_t ReadOptionFileVersion(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    std::optional<std::string> bytes = plat::ReadFileBytes(path);
+    if (!bytes) {
         IdeMessageBox(nullptr, plat::FormatMessageText("Unable to open '%1!s!'", {path}), plat::MB_OK | plat::MB_ICONINFORMATION);
         return 0;
     }
-    uint16_t version = 0;
-    for (;;) {
-        uint8_t type = 0;
-        uint16_t length = 0;
-        if (!ReadBytes(f, &type, 1)) break;
-        if (type == 0x48 || type == 0x50 || type == 0x60 || type == 0x8A) {
-            if (!ReadU16(f, &length) || std::fseek(f, length, SEEK_CUR) != 0) break;
+    // The walk takes the records the editor writes before the version and stops at any other.
+    optfile::Reader reader(*bytes);
+    for (optfile::Record r; reader.Next(&r);) {
+        if (r.type == optfile::kRecHeader || r.type == optfile::kRecOptionBytes || r.type == optfile::kRecClock ||
+            r.type == optfile::kRecEnd)
             continue;
-        }
-        if (type != 0x88) break;
-        uint16_t cls = 0;
-        if (!ReadU16(f, &length) || !ReadU16(f, &cls)) break;
-        if (cls == 0x0200) {
-            // The version is stored as the program files store it: major byte first.
-            uint8_t v[2];
-            version = ReadBytes(f, v, 2) ? static_cast<uint16_t>(v[0] << 8 | v[1]) : 0;
-            break;
-        }
-        if (length < 2 || std::fseek(f, length - 2, SEEK_CUR) != 0) break;
+        if (r.type != optfile::kRecComent) break;
+        std::string_view p = r.payload;
+        if (p.size() < 2 || p[0] != 0 || p[1] != optfile::kComentVersion) continue;
+        // The version is stored as the program files store it: major byte first.
+        if (p.size() < 4) return 0;
+        return static_cast<uint16_t>(static_cast<uint8_t>(p[2]) << 8 | static_cast<uint8_t>(p[3]));
     }
-    std::fclose(f);
-    return version;
+    return 0;
 }
 
 bool ReadOptionFileChipName(const std::string& path, std::string* name) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bool found = false;
-    std::string r;
-    while (!found && chipdata::ReadRecord(f, &r, chipdata::EmptyRecord::Take) == RECORD_OK) {
-        std::string_view p = std::string_view(r).substr(3, r.size() > 3 ? r.size() - 4 : 0);
-        if (static_cast<uint8_t>(r[0]) != 0x88 || p.size() < 3) continue;
-        if (p[0] != 0 || p[1] != 1) continue;
+    std::optional<std::string> bytes = plat::ReadFileBytes(path);
+    if (!bytes) return false;
+    optfile::Reader reader(*bytes, optfile::Sums::Check, chipdata::EmptyRecord::Take);
+    for (optfile::Record r; reader.Next(&r);) {
+        std::string_view p = r.payload;
+        if (r.type != optfile::kRecComent || p.size() < 3 || p[0] != 0 || p[1] != optfile::kComentChip) continue;
         size_t n = static_cast<uint8_t>(p[2]);
         if (3 + n > p.size()) continue;
         *name = plat::ToUpperAscii(std::string(p.substr(3, n)));
-        found = true;
+        return true;
     }
-    return std::fclose(f) == 0 && found;
+    return false;
 }
 
 bool MakeDirectoryTree(const std::string& folder) {

@@ -47,6 +47,49 @@ TEST(OptionFile, ChipNameAndVersionFromTheRecords) {
     EXPECT_FALSE(ReadOptionFileChipName(dir / "none.opt", &name));
 }
 
+// The chip name: the first COMENT of class 1 among the records up to the first that is cut short
+// or does not sum to 0 (the empty type-0 record is passed over). The version: the first COMENT of
+// class 2, walking the header, option, clock, end and COMENT records by their lengths.
+TEST(OptionFile, WhereTheChipNameAndVersionReadsEnd) {
+    using bltest::Rec;
+    auto badSum = [](std::string r) { return r.back() = static_cast<char>(r.back() ^ 1), r; };
+    auto cut = [](std::string r) { return r.substr(0, r.size() - 1); };
+    const std::string header = Rec(0x48).Name("QCONFIG").Bytes();
+    const std::string version = Rec(0x88).B(0).B(2).B(1).B(2).Bytes();
+    const std::string name = Rec(0x88).B(0).B(1).Name("qx48c10").Bytes();
+    const std::string misc = Rec(0x62).Name("SysFreq=External").Bytes();
+    const std::string ev = Rec(0x60).B(0).B(0x80).B(1).Raw(std::string(8, '\0')).Bytes();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* chip;  // null: no name
+        uint16_t version;
+    } cases[] = {
+        {"the records in another order", name + ev + version + header, "QX48C10", 0x0102},
+        {"sums wrong", badSum(header) + badSum(version) + name, nullptr, 0x0102},
+        {"the name's sum wrong", header + version + badSum(name), nullptr, 0x0102},
+        {"the empty type-0 record", header + std::string("\0\0\0", 3) + name, "QX48C10", 0},
+        {"a record of length 0", header + std::string("\x50\0\0", 3) + name, nullptr, 0},
+        {"a misc record ends the version's walk", header + misc + version + name, "QX48C10", 0},
+        {"the name cut short", header + cut(name), nullptr, 0},
+        {"the version cut short", header + version.substr(0, 5), nullptr, 0},
+        {"a name counted past its record", header + Rec(0x88).B(0).B(1).B(9).Raw("QX").Bytes() + name,
+         "QX48C10", 0},
+        {"another class first", Rec(0x88).B(0).B(4).B(3).B(4).Bytes() + version + name, "QX48C10", 0x0102},
+        {"an empty file", "", nullptr, 0},
+    };
+    bltest::TempDir dir;
+    for (const Case& c : cases) {
+        std::string path = dir.Write("case.opt", c.bytes);
+        std::string chip;
+        EXPECT_EQ(ReadOptionFileChipName(path, &chip), c.chip != nullptr) << c.what;
+        if (c.chip) {
+            EXPECT_EQ(chip, c.chip) << c.what;
+        }
+        EXPECT_EQ(ReadOptionFileVersion(path), c.version) << c.what;
+    }
+}
+
 TEST(CloneProjectName, FirstFreeNumber) {
     EXPECT_EQ(CloneProjectName({"demo"}, "demo"), "demo_1");
     EXPECT_EQ(CloneProjectName({"demo", "demo_1"}, "demo"), "demo_2");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chipdata/record.h"
+#include "optfile/optfile.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/le.h"
@@ -41,28 +42,6 @@ bool LastThreeQuoted(std::string_view text, std::string found[3]) {
         text = text.substr(0, open);
     }
     return true;
-}
-
-struct RawRecord {
-    uint8_t type = 0;
-    std::string_view payload; // without the checksum
-    std::string_view whole;   // type, length, payload and checksum as stored
-};
-
-enum class Next { Record, End, Short };
-
-// One record of the option file by its length; the end of the bytes before a type byte is the end.
-Next ReadRecord(std::string_view data, size_t* pos, RawRecord* out) {
-    if (*pos >= data.size()) return Next::End;
-    if (data.size() - *pos < 3) return Next::Short;
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + *pos);
-    uint16_t length = plat::GetU16LE(p + 1);
-    if (length == 0 || data.size() - *pos - 3 < length) return Next::Short;
-    out->type = p[0];
-    out->payload = data.substr(*pos + 3, length - 1u);
-    out->whole = data.substr(*pos, length + 3u);
-    *pos += length + 3u;
-    return Next::Record;
 }
 
 std::string Record(uint8_t type, std::string_view payload) {
@@ -114,28 +93,22 @@ Result BuildBot(std::string_view option, std::string_view binary, std::string* b
     *bot += Record(0x88, std::string("\x00\x00\x11", 3) + "QBOT Version 1.30");
 
     // The chip comment: the first comment whose second payload byte is 1, copied as it stands.
-    size_t pos = 0;
-    for (;;) {
-        RawRecord r;
-        Next n = ReadRecord(option, &pos, &r);
-        if (n == Next::End) break;
-        if (n == Next::Short) return kReadByte;
-        if (r.type == 0x88 && r.payload.size() >= 2 && r.payload[1] == 1) {
-            bot->append(r.whole);
+    optfile::Reader chip(option);
+    optfile::Record r;
+    while (chip.Next(&r)) {
+        if (r.type == optfile::kRecComent && r.payload.size() >= 2 && r.payload[1] == optfile::kComentChip) {
+            bot->append(r.stored);
             break;
         }
     }
+    if (chip.stop() == optfile::Stop::Short) return kReadByte;
 
     if (binary.size() < kBlockSize) return kReadByte;
     std::string block(binary.substr(binary.size() - kBlockSize));
 
-    pos = 0;
-    for (;;) {
-        RawRecord r;
-        Next n = ReadRecord(option, &pos, &r);
-        if (n == Next::End) break;
-        if (n == Next::Short) return kReadByte;
-        if (r.type != 0x60) continue;
+    optfile::Reader sockets(option);
+    while (sockets.Next(&r)) {
+        if (r.type != optfile::kRecClock) continue;
         if (r.payload.empty()) return kReadByte;
         uint8_t socket = static_cast<uint8_t>(r.payload[0]);
         if (socket > 4) return kBadSocket;
@@ -150,6 +123,7 @@ Result BuildBot(std::string_view option, std::string_view binary, std::string* b
             block[place.offset + i] = r.payload[11 + i];
         if (socket == 0) block[place.offset + 13] = static_cast<char>(block[place.offset + 13] | 0x80);
     }
+    if (sockets.stop() == optfile::Stop::Short) return kReadByte;
 
     *bot += Record(0x64, block);
     return kOk;

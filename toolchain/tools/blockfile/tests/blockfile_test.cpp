@@ -99,6 +99,43 @@ TEST(BlockFile, Failures) {
     EXPECT_EQ(blockfile::BuildBot(kHeader + over + kChip, Binary(1024), &bot), blockfile::kOptFormat);
 }
 
+// The option file's records are taken as they stand, sums unchecked; one that is cut short or of
+// length 0 fails the file wherever it stands before the chip comment, and anywhere for the sockets.
+TEST(BlockFile, OptionRecordsAsTheyStand) {
+    auto badSum = [](std::string r) { return r.back() = static_cast<char>(r.back() ^ 1), r; };
+    const std::string bin = Binary(1024);
+    const std::string name = Rec(0x4E, "\x07"
+                                       "BOT.EXE");
+    const std::string version = Rec(0x88, std::string("\0\0\x11", 3) + "QBOT Version 1.30");
+    const std::string ev = Ev(1, "ab");
+    std::string block = bin;
+    block.replace(0, 2, "ab");
+    struct Case {
+        const char* what;
+        std::string option;
+        blockfile::Result result;
+        std::string bot;
+    } cases[] = {
+        {"a chip comment whose sum is wrong is copied", kHeader + badSum(kChip), blockfile::kOk,
+         name + version + badSum(kChip) + Rec(0x64, bin)},
+        {"an EV record whose sum is wrong is taken", kHeader + badSum(ev), blockfile::kOk,
+         name + version + Rec(0x64, block)},
+        {"a record of length 0", kHeader + std::string("\x88\0\0", 3) + kChip, blockfile::kReadByte, ""},
+        {"the empty type-0 record", kHeader + std::string("\0\0\0", 3) + kChip, blockfile::kReadByte, ""},
+        {"two bytes at the end", kHeader + kChip + "\x60\x05", blockfile::kReadByte, ""},
+        {"a record of length 0 after the EV record", kHeader + kChip + ev + std::string("\x60\0\0", 3),
+         blockfile::kReadByte, ""},
+        {"an empty option file", "", blockfile::kOk, name + version + Rec(0x64, bin)},
+    };
+    for (const Case& c : cases) {
+        std::string bot;
+        EXPECT_EQ(blockfile::BuildBot(c.option, bin, &bot), c.result) << c.what;
+        if (c.result == blockfile::kOk) {
+            EXPECT_EQ(bltest::Hex(bot), bltest::Hex(c.bot)) << c.what;
+        }
+    }
+}
+
 TEST(BlockFile, CommandLine) {
     blockfile::Args a;
     ASSERT_TRUE(blockfile::ParseCommandLine("/HIDE=00ab12cd junk \"a.opt\" \"b c.bin\" \"d.bot\"", &a));

@@ -1,7 +1,7 @@
 // The generator's inputs: task file, option file, data files, CDB file, area-code settings.
 #include <cinttypes>
 
-#include "chipdata/record.h"
+#include "optfile/optfile.h"
 #include "imagegen.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -67,23 +67,22 @@ int ReadOptInfo(Run& run, const std::string& path, OptInfo* out) {
     auto bytes = plat::ReadFileBytes(path);
     if (!bytes) return run.Fail(3, {path});
     OptInfo o;
-    size_t pos = 0;
     bool first = true;
-    chipdata::RecordView rec;
     // The list ends at the first record that cannot be read or does not sum to 0.
-    while (chipdata::NextRecord(*bytes, &pos, &rec) == chipdata::RecordStatus::Ok) {
+    optfile::Reader reader(*bytes, optfile::Sums::Check);
+    for (optfile::Record rec; reader.Next(&rec);) {
         std::string_view p = rec.payload;
-        if (first && rec.type != 0x48) break;
+        if (first && rec.type != optfile::kRecHeader) break;
         first = false;
         const unsigned char* b = U(p);
         switch (rec.type) {
-        case 0x88: {
+        case optfile::kRecComent: {
             if (p.size() < 2 || p[0] != 0) break;
             switch (static_cast<uint8_t>(p[1])) {
-            case 1:
+            case optfile::kComentChip:
                 if (p.size() >= 3) o.bodyName = std::string(p.substr(3, static_cast<uint8_t>(p[2])));
                 break;
-            case 2:
+            case optfile::kComentVersion:
                 if (p.size() >= 4) o.cfgVersion = plat::GetU16LE(b + 2);
                 break;
             case 4:
@@ -114,17 +113,17 @@ int ReadOptInfo(Run& run, const std::string& path, OptInfo* out) {
             }
             break;
         }
-        case 0x50:
-            if (p.size() >= 6) {
+        case optfile::kRecOptionBytes:
+            if (p.size() >= optfile::kOptionBytesHead) {
                 o.codOffsetOption = plat::GetU32LE(b);
                 // The option bytes are those the record holds: a size past its end is not believed.
-                o.optionBytes = std::string(p.substr(6, plat::GetU16LE(b + 4)));
+                o.optionBytes = std::string(p.substr(optfile::kOptionBytesHead, plat::GetU16LE(b + 4)));
             }
             break;
-        case 0x62:
+        case optfile::kRecMisc:
             o.misc = std::string(p);
             break;
-        case 0x60:
+        case optfile::kRecClock:
             if (p.size() >= 11) {
                 std::string ev;
                 ev += static_cast<char>(p[0] & 0x0F);

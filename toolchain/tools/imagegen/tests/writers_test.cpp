@@ -240,6 +240,39 @@ TEST_F(Writers, OptionFileFields) {
     EXPECT_EQ(imagegen::ReadOptInfo(*run_, Write("c.opt", ""), &o), 8);
 }
 
+// The records are read up to the first that is cut short, of length 0 or does not sum to 0; the
+// file is refused only when its first record is not the header.
+TEST_F(Writers, OptionFileRecordsEndAtTheFirstThatCannotBeRead) {
+    auto badSum = [](std::string r) { return r.back() = static_cast<char>(r.back() ^ 1), r; };
+    auto cut = [](std::string r) { return r.substr(0, r.size() - 1); };
+    const std::string name = BodyName("QX48C10");
+    const std::string misc = Misc("SysFreq=External");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+        const char* body;
+        const char* misc;
+    } cases[] = {
+        {"a whole file", Header() + name + misc, 0, "QX48C10", "SysFreq=External"},
+        {"a header whose sum is wrong", badSum(Header()) + name, 8, "", ""},
+        {"a header cut short", cut(Header()), 8, "", ""},
+        {"another first record", name + Header(), 8, "", ""},
+        {"a record of length 0", Header() + std::string("\x88\0\0", 3) + name, 0, "", ""},
+        {"the empty type-0 record too", Header() + std::string("\0\0\0", 3) + name, 0, "", ""},
+        {"a wrong sum after the name", Header() + name + badSum(misc), 0, "QX48C10", ""},
+        {"a record cut short after the name", Header() + name + cut(misc), 0, "QX48C10", ""},
+        {"two bytes after the name", Header() + name + "\x62\x05", 0, "QX48C10", ""},
+        {"records after the first wrong one", Header() + badSum(Misc("x")) + name + misc, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        imagegen::OptInfo o;
+        EXPECT_EQ(imagegen::ReadOptInfo(*run_, Write("e.opt", c.bytes), &o), c.status) << c.what;
+        EXPECT_EQ(o.bodyName, c.body) << c.what;
+        EXPECT_EQ(o.misc, c.misc) << c.what;
+    }
+}
+
 TEST_F(Writers, CodLayoutAndChecksum) {
     std::string voice = Pattern(0x40, 3);
     std::string code = Code();
