@@ -2,6 +2,7 @@
 // the tool commands; the frame checks the project first, saves what must be saved, resets the
 // panes, makes and deletes the builder and writes the summary line counted over the output pane.
 #include "shellapp/buildcommands.h"
+#include "shellapp/dataeditors.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -166,6 +167,9 @@ public:
     void SetCommandLineExitStatus(int status) override { CommandLine().SetExitCode(status); }
     void PumpMessages() override { QApplication::processEvents(QEventLoop::AllEvents, 20); }
     int OpenDocumentEncoding(const std::string& path) override { return frame_->IsSourceOpen(path) ? 0 : -1; }
+    std::string DownloadEepromData(bool emulated, const std::string&) override {
+        return DownloadEepromSilently(frame_, emulated);
+    }
 
 private:
     CMainFrame* frame_;
@@ -421,7 +425,10 @@ void CMainFrame::BuildProject(int rebuild) {
         refuse(r);
         return;
     }
-    if (Editor().saveBeforeRunning == 1 && !OnSaveAll(true)) return;
+    if (Editor().saveBeforeRunning == 1) {
+        if (!OnSaveAll(true)) return;
+        SaveOpenDataEditor(this);
+    }
     ClearSourceMarks();
     // The line a jump came from is marked in no output pane once a build starts.
     if (findOutput_) findOutput_->MarkLine(-1);

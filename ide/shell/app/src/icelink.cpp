@@ -49,6 +49,13 @@ public:
     void SetSystemVoltage(double volts) override {
         if (setVolt_) setVolt_(volts, 1);
     }
+    void SetFillByte(uint8_t value) override {
+        if (auto set = Ready() ? module_.Symbol<void (*)(uint8_t)>("SetFillByte") : nullptr) set(value);
+    }
+    bool HasEmulatedRomPageSize() override { return Ready() && module_.Symbol<PageSizeFn>("EmulatedRomPageSize"); }
+    void SetEmulatedRomPageSize(uint32_t size) override {
+        if (auto set = Ready() ? module_.Symbol<PageSizeFn>("EmulatedRomPageSize") : nullptr) set(static_cast<int32_t>(size));
+    }
 
 private:
     using OpenFn = int32_t (*)(uint16_t, uint16_t, void*, int32_t);
@@ -56,6 +63,7 @@ private:
     using FirmwareFn = int32_t (*)(int16_t*);
     using GetVoltFn = double (*)();
     using SetVoltFn = int32_t (*)(double, int32_t);
+    using PageSizeFn = void (*)(int32_t);
 
     plat::Module module_;
     hw::SetExecModeFn setMode_ = nullptr;

@@ -1,6 +1,7 @@
 // The configuration options and project settings in the frame: their Project and Options menu
 // commands.
 #include "shellapp/commands.h"
+#include "shellapp/dataeditors.h"
 #include "shellapp/features.h"
 #include "shellapp/locationmanager.h"
 #include "shellapp/mainframe.h"
@@ -28,6 +29,7 @@ void RegisterOptionsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kProgramLocationManager, .menu = "&Tools", .weight = 105, .text = "Program Location Manager",
            .handler = [f] { RunProgramLocationManager(f); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
+    RegisterDataEditors(r, f);
 }
 
 } // namespace shellapp

@@ -20,6 +20,7 @@
 #include "shellapp/application.h"
 #include "shellapp/buildcommands.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/dataeditors.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
@@ -239,9 +240,15 @@ void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) {
     std::error_code ec;
     std::filesystem::current_path(folder, ec);
     (void)refreshDocuments;  // the documents of a project are reopened by the editor's restore
-    if (p->m_bDefault) return;
+    if (p->m_bDefault) {
+        if (full) NotifyDataEditor(this, 0);
+        return;
+    }
     if (!LoadChip(p->m_sTargetChip)) return;
-    if (full) m_bRebuildNeeded = 0;
+    if (full) {
+        m_bRebuildNeeded = 0;
+        for (int kind : {0, 2, 3}) NotifyDataEditor(this, kind);
+    }
 }
 
 // ---------------------------------------------------------------- opening and the file list

@@ -251,6 +251,7 @@ const char* const kMenus = R"(&File
   &Project Settings... #32828
 &Tools
   &Update Firmware... #38282
+  &Data Editor #32827
   Program Location Manager #38309
   &Pinforge... #38383
   ----

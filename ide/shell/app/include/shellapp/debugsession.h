@@ -68,6 +68,7 @@ public:
     int ApplyMtpTiming();
     // iceport's side of the debugger; a stand-in replaces it (the binding is made again).
     void SetIceLink(std::unique_ptr<IceLink> link);
+    IceLink* Link() { return link_.get(); }
     // The adapter the IDE works with.
     uint16_t AdapterVendorId() const { return adapterVid_; }
     uint16_t AdapterProductId() const { return adapterPid_; }

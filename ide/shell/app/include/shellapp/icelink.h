@@ -38,6 +38,11 @@ public:
     // The USB ICE's system voltage (negative when unknown), and setting it.
     virtual double SystemVoltage() = 0;
     virtual void SetSystemVoltage(double volts) = 0;
+    // The on-chip debug target's blank byte for its flash transfers, and the page step of an
+    // emulated EEPROM; iceport may lack either export.
+    virtual void SetFillByte(uint8_t) {}
+    virtual bool HasEmulatedRomPageSize() { return false; }
+    virtual void SetEmulatedRomPageSize(uint32_t) {}
 };
 
 // The link through iceport's exports.

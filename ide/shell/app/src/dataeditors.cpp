@@ -1,0 +1,882 @@
+#include "shellapp/dataeditors.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "build/buildenv.h"
+#include "chipinfo/bodyinfo.h"
+#include "chipinfo/chipinfo.h"
+#include "core/commandregistry.h"
+#include "hardware/machine.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "project/project.h"
+#include "shellapp/buildcommands.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/mainframe.h"
+#include "shelllib/chipattrs.h"
+
+namespace shellapp {
+
+namespace {
+
+constexpr plat::StringRow kRows[] = {
+    {25, "Failed to Erase!"},
+    {35, "Unable to download data, please set the project configuration options"},
+    {36, "Wait for writing timeout!"},
+    {37, "Wait for reading timeout!"},
+    {38, "Verify error!"},
+    {39, "Unable to upload data"},
+    {40, "Unable to download data"},
+    {85, "%1!s! is connected, but does not recognize the EV"},
+    {91, "Start address can not be empty"},
+    {92, "End address can not be empty"},
+    {98, "Data can not be empty"},
+    {99, "%1!s! must be %2!s!."},
+    {102, "Start address must be less than or equal end address"},
+    {103, "%1!s! must between 0 and %2!d!"},
+    {104, "%1!s! must between 0x0 and 0x%2!x!"},
+    {106, "Data Editor"},
+    {174, "Failed to get EEDP information from cfg"},
+    {175, "The version of Tapbridge F/W does not support. Please upgrade F/W version to 0x10F or higher. "},
+    {197, "Emulated EEPROM"},
+    {198, "The current device does not support EmulatedData, please use Tapbridge"},
+    {204, "The MCU is not supported"},
+    {38060, "Not support USB currently!"},
+    {38062, "Unable to connect to Varnel ICE."},
+    {38063, "Unable to get function '%1!s!' from '%2!s!'!"},
+    {38078, "Download OK!"},
+    {38080, "Upload OK!"},
+    {38082, "Buffer has been modified. Do you want to save ?"},
+    {38148, "Save to %1!s!."},
+};
+constexpr plat::StringTable kStrings(kRows);
+
+std::string Text(uint32_t id, std::initializer_list<plat::MsgArg> args = {}) { return kStrings.Format(id, args); }
+
+constexpr uint32_t kInfo = plat::MB_OK | plat::MB_ICONINFORMATION;
+
+// Commands of the editors' context menu.
+constexpr uint32_t kMenuSave = 38316, kMenuDownload = 38318, kMenuUpload = 38320, kMenuExit = 38321,
+                   kMenuReset = 38313, kMenuFill = 38314, kMenuAuto = 38331, kMenu8 = 38327, kMenu16 = 38328,
+                   kMenu32 = 38329;
+
+// The texts of a transfer's result codes.
+std::string ResultText(int code) {
+    switch (code) {
+    case -1: return "Timeout";
+    case 1: return Text(36);
+    case 2: return Text(37);
+    case 3: return Text(38);
+    case 4: return Text(39);
+    case 5: return Text(40);
+    default: return {};
+    }
+}
+
+std::string EmulatedResultText(int code) {
+    switch (code) {
+    case 2: return Text(25);
+    case 3: return Text(38);
+    case 4: return Text(39);
+    case 5: return Text(40);
+    default: return {};
+    }
+}
+
+uint8_t NextRandomByte() {
+    static std::minstd_rand generator(std::random_device{}());
+    return static_cast<uint8_t>(generator() >> 8);
+}
+
+std::optional<uint32_t> ParseDigits(const std::string& text, bool hex) {
+    if (text.empty()) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        // Held at a value above every limit once it passes 32 bits.
+        v = std::min<uint64_t>(v * (hex ? 16 : 10) + static_cast<uint64_t>(d), 0xFFFFFFFFu);
+    }
+    return static_cast<uint32_t>(v);
+}
+
+std::map<const CMainFrame*, QPointer<CDataEditorBase>>& Editors() {
+    static std::map<const CMainFrame*, QPointer<CDataEditorBase>> editors;
+    return editors;
+}
+
+// The editors' grid: the context menu comes from the editor; a right click outside the selection
+// first moves the caret to the clicked cell.
+class DataHexEdit : public controls::CHexEdit {
+public:
+    using CHexEdit::CHexEdit;
+    std::function<QMenu*()> menu;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        controls::HexEditModel& m = Model();
+        int cell = 0, nibble = 0;
+        const int area = HitTest(viewport()->mapFrom(this, e->pos()), cell, nibble);
+        const bool inside = m.HasSelection() && cell >= std::min(m.anchor, m.selEnd) && cell <= std::max(m.anchor, m.selEnd);
+        if ((area == controls::kAreaHex || area == controls::kAreaChar) && !inside) {
+            m.caret = cell;
+            m.nibble = 0;
+            m.anchor = m.selEnd = -1;
+            viewport()->update();
+        }
+        if (!menu) return;
+        std::unique_ptr<QMenu> shown(menu());
+        shown->exec(e->globalPos());
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the memory file and fills
+
+void LoadMemoryImage(std::string_view bytes, uint8_t* buffer, size_t size) {
+    std::copy_n(bytes.data(), std::min(size, bytes.size()), buffer);
+}
+
+bool LoadMemoryFile(const std::string& path, uint8_t* buffer, size_t size) {
+    auto bytes = plat::ReadFileBytes(path);
+    if (!bytes) return false;
+    LoadMemoryImage(*bytes, buffer, size);
+    return true;
+}
+
+std::string MemoryFileImage(const uint8_t* data, size_t size) {
+    std::string image(reinterpret_cast<const char*>(data), size);
+    uint16_t sum = 0;
+    for (size_t i = 0; i < size; ++i) sum = static_cast<uint16_t>(sum + data[i]);
+    image.push_back(static_cast<char>(sum & 0xFF));
+    image.push_back(static_cast<char>(sum >> 8));
+    return image;
+}
+
+bool SaveMemoryFile(const std::string& path, const uint8_t* data, size_t size) {
+    return plat::WriteFileAtomic(path, MemoryFileImage(data, size));
+}
+
+uint16_t EmulatedWordMask(int bits) {
+    bits = std::clamp(bits, 1, 16);
+    return static_cast<uint16_t>(0xFFFFu >> (16 - bits));
+}
+
+void MaskWords(uint8_t* data, size_t size, uint16_t mask) {
+    if (mask == 0xFFFF) return;
+    for (size_t i = 0; i < size; ++i) data[i] &= static_cast<uint8_t>(i % 2 == 0 ? mask & 0xFF : mask >> 8);
+}
+
+std::variant<FillRequest, std::string> CheckFillInput(const FillInput& in, uint32_t maxAddress, uint32_t maxData) {
+    if (in.start.empty()) return Text(91);
+    if (in.end.empty()) return Text(92);
+    if (in.mode != kFillRandom && in.data.empty()) return Text(98);
+    FillRequest r;
+    r.mode = in.mode;
+    struct Field {
+        const std::string& text;
+        const char* label;
+        uint32_t* value;
+    } addresses[] = {{in.start, "Start Address", &r.start}, {in.end, "End Address", &r.end}};
+    for (const Field& f : addresses) {
+        auto v = ParseDigits(f.text, true);
+        if (!v) return Text(99, {f.label, "Hex"});
+        if (*v > maxAddress) return Text(104, {f.label, maxAddress});
+        *f.value = *v;
+    }
+    if (r.start > r.end) return Text(102);
+    if (in.mode != kFillRandom) {
+        auto v = ParseDigits(in.data, in.hex);
+        if (!v) return Text(99, {"Data", in.hex ? "Hex" : "Decimal"});
+        if (*v > maxData) return in.hex ? Text(104, {"Data", maxData}) : Text(103, {"Data", maxData});
+        r.data = *v;
+    }
+    return r;
+}
+
+void FillBytes(uint8_t* data, size_t size, const FillRequest& r, uint8_t (*random)()) {
+    uint8_t value = static_cast<uint8_t>(r.data);
+    for (size_t i = r.start; i <= r.end && i < size; ++i) {
+        if (r.mode == kFillRandom) data[i] = random();
+        else if (r.mode == kFillSequence) data[i] = value++;
+        else data[i] = value;
+    }
+}
+
+void FillWords(uint8_t* data, size_t words, const FillRequest& r, uint16_t mask, uint8_t (*random)()) {
+    const uint8_t byteMask[2] = {static_cast<uint8_t>(mask & 0xFF), static_cast<uint8_t>(mask >> 8)};
+    uint8_t value = static_cast<uint8_t>(r.data);
+    for (size_t w = r.start; w <= r.end && w < words; ++w) {
+        for (size_t b = 0; b < 2; ++b) {
+            uint8_t byte;
+            if (r.mode == kFillRandom) byte = random();
+            else if (r.mode == kFillSequence) byte = value++;
+            else byte = static_cast<uint8_t>(b == 0 ? r.data & 0xFF : (r.data >> 8) & 0xFF);
+            data[2 * w + b] = byte & byteMask[b];
+        }
+    }
+}
+
+// ---------------------------------------------------------------- Fill Memory
+
+CFillMemoryDlg::CFillMemoryDlg(QWidget* parent, uint32_t maxAddress, uint32_t maxData)
+    : QDialog(parent), maxAddress_(maxAddress), maxData_(maxData) {
+    setObjectName("FillMemory");
+    setWindowTitle("Fill Memory");
+    start_ = new QLineEdit(this);
+    start_->setObjectName("Start");
+    end_ = new QLineEdit(this);
+    end_->setObjectName("End");
+    data_ = new QLineEdit(this);
+    data_->setObjectName("Data");
+    auto group = [this](const char* title, std::initializer_list<std::pair<uint32_t, const char*>> items,
+                        QButtonGroup*& buttons) {
+        auto* box = new QGroupBox(title, this);
+        auto* layout = new QVBoxLayout(box);
+        buttons = new QButtonGroup(this);
+        for (const auto& [id, text] : items) {
+            auto* b = new QRadioButton(text, box);
+            buttons->addButton(b, static_cast<int>(id));
+            layout->addWidget(b);
+        }
+        buttons->button(static_cast<int>(items.begin()->first))->setChecked(true);
+        return box;
+    };
+    QGroupBox* radix = group("Data Radix", {{1306, "Hex"}, {1307, "Decimal"}}, radix_);
+    QGroupBox* use = group("Use Data As", {{kFillValue, "Fill Value"}, {kFillSequence, "Sequence Start"},
+                                           {kFillRandom, "Randomize Data"}}, use_);
+    auto* set = new QPushButton("Set", this);
+    set->setObjectName("Set");
+    set->setDefault(true);
+    auto* close = new QPushButton("Close", this);
+    close->setObjectName("Close");
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel("Start Address: 0x", this), 0, 0);
+    grid->addWidget(start_, 0, 1);
+    grid->addWidget(new QLabel("End Address: 0x", this), 1, 0);
+    grid->addWidget(end_, 1, 1);
+    grid->addWidget(new QLabel("Data:", this), 2, 0);
+    grid->addWidget(data_, 2, 1);
+    grid->addWidget(radix, 3, 0);
+    grid->addWidget(use, 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(set);
+    buttons->addWidget(close);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    connect(set, &QPushButton::clicked, this, &CFillMemoryDlg::Set);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+}
+
+QRadioButton* CFillMemoryDlg::Button(uint32_t id) const {
+    QAbstractButton* b = radix_->button(static_cast<int>(id));
+    if (!b) b = use_->button(static_cast<int>(id));
+    return static_cast<QRadioButton*>(b);
+}
+
+void CFillMemoryDlg::SetRange(int32_t start, int32_t end) {
+    auto text = [](int32_t v) { return v == -1 ? QString() : QString::fromStdString(plat::StrPrintf("%x", v)); };
+    start_->setText(text(start));
+    end_->setText(text(end));
+}
+
+void CFillMemoryDlg::Set() {
+    FillInput in{start_->text().toStdString(), end_->text().toStdString(), data_->text().toStdString(),
+                 radix_->checkedId() == 1306, static_cast<uint32_t>(use_->checkedId())};
+    auto checked = CheckFillInput(in, maxAddress_, maxData_);
+    if (auto* text = std::get_if<std::string>(&checked)) {
+        IdeMessageBox(this, *text, plat::MB_OK);
+        return;
+    }
+    if (onFill) onFill(std::get<FillRequest>(checked));
+}
+
+// ---------------------------------------------------------------- the editors
+
+CDataEditorBase::CDataEditorBase(CMainFrame* frame, const char* title, int cellBytes, bool transfers)
+    : QDialog(frame), frame_(frame), cellBytes_(cellBytes), transfers_(transfers) {
+    setObjectName("DataEditor");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    setMinimumSize(278, 266);
+    auto* edit = new DataHexEdit(this);
+    edit->menu = [this] { return BuildContextMenu(); };
+    edit_ = edit;
+    edit_->setObjectName("Data");
+    file_ = new QLabel(this);
+    file_->setObjectName("File");
+    file_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("Progress");
+    progress_->hide();
+    auto button = [this](const char* text, const char* name) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        return b;
+    };
+    save_ = button("&Save", "Save");
+    download_ = button("&Download", "Download");
+    upload_ = button("&Upload", "Upload");
+    exit_ = button("E&xit", "Exit");
+    auto* column = new QVBoxLayout;
+    for (QPushButton* b : {save_, download_, upload_, exit_}) column->addWidget(b);
+    column->addStretch(1);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(file_, 0, 0);
+    grid->addWidget(edit_, 1, 0);
+    grid->addLayout(column, 0, 1, 2, 1);
+    grid->addWidget(progress_, 2, 0, 1, 2);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+    connect(save_, &QPushButton::clicked, this, [this] { Save(); });
+    connect(download_, &QPushButton::clicked, this, [this] { Download(); });
+    connect(upload_, &QPushButton::clicked, this, [this] { Upload(); });
+    connect(exit_, &QPushButton::clicked, this, [this] { Exit(); });
+    connect(edit_, &controls::CHexEdit::changed, this, [this] { modified_ = true; });
+    resize(520, 320);
+}
+
+void CDataEditorBase::Setup() {
+    controls::HexEditModel& m = edit_->Model();
+    m.bytesPerCell = cellBytes_;
+    m.requestedCellsPerRow = 8;
+    m.showAddress = true;
+    m.showChars = true;
+    m.addressDigits = 4;
+    download_->setVisible(transfers_);
+    upload_->setVisible(transfers_);
+    Load();
+    Notify(1, Running() ? 1 : 0);
+}
+
+std::string CDataEditorBase::MemoryFilePath() const {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    return p ? build::ExistingCase(p->GetOutputFilePath("MEM")) : std::string();
+}
+
+void CDataEditorBase::Load() {
+    buffer_.assign(ChipSize(), BlankByte());
+    const std::string path = MemoryFilePath();
+    LoadMemoryFile(path, buffer_.data(), buffer_.size());
+    AfterLoad();
+    edit_->SetData(0, static_cast<int>(buffer_.size()), buffer_.data());
+    SetRowLength(rowLength_);
+    file_->setText(QString::fromStdString(path));
+    modified_ = false;
+    edit_->Model().typed = false;
+}
+
+bool CDataEditorBase::Modified() const { return modified_; }
+
+void CDataEditorBase::SetRowLength(int cells) {
+    rowLength_ = cells;
+    controls::HexEditModel& m = edit_->Model();
+    m.autoCellsPerRow = cells == 0;
+    m.requestedCellsPerRow = cells == 0 ? 8 : cells;
+    edit_->Relayout();
+}
+
+void CDataEditorBase::Save() {
+    const std::string path = MemoryFilePath();
+    if (!SaveMemoryFile(path, buffer_.data(), buffer_.size())) {
+        IdeMessageBox(this, plat::FormatMessageText("Unable to write '%1!s!'", {path}), kInfo);
+        return;
+    }
+    modified_ = false;
+    edit_->Model().typed = false;
+    frame_->AppendOutputText(Text(38148, {path}));
+}
+
+void CDataEditorBase::ResetMemory() {
+    std::fill(buffer_.begin(), buffer_.end(), BlankByte());
+    edit_->Model().anchor = edit_->Model().selEnd = -1;
+    modified_ = true;
+    edit_->viewport()->update();
+}
+
+void CDataEditorBase::OpenFillDialog() {
+    const controls::HexEditModel& m = edit_->Model();
+    int32_t start = m.caret, end = m.caret;
+    if (m.HasSelection()) {
+        start = std::min(m.anchor, m.selEnd);
+        end = std::max(m.anchor, m.selEnd);
+    }
+    if (!fill_) {
+        const uint32_t cells = static_cast<uint32_t>(buffer_.size() / static_cast<size_t>(cellBytes_));
+        fill_ = new CFillMemoryDlg(this, cells ? cells - 1 : 0, cellBytes_ == 2 ? 0xFFFF : 0xFF);
+        fill_->setAttribute(Qt::WA_DeleteOnClose);
+        fill_->onFill = [this](const FillRequest& r) {
+            ApplyFill(r);
+            modified_ = true;
+            edit_->viewport()->update();
+        };
+    }
+    fill_->SetRange(start, end);
+    fill_->show();
+    fill_->raise();
+}
+
+QMenu* CDataEditorBase::BuildContextMenu() {
+    auto* menu = new QMenu;  // the caller owns it
+    auto add = [menu](QMenu* to, uint32_t id, const QString& text, bool enabled, std::function<void()> run) {
+        QAction* a = to->addAction(text);
+        a->setData(id);
+        a->setEnabled(enabled);
+        QObject::connect(a, &QAction::triggered, menu, std::move(run));
+        return a;
+    };
+    const bool running = Running();
+    const bool connectedRunning = Connected() && running;
+    add(menu, kMenuSave, "Save", !connectedRunning, [this] { Save(); });
+    if (transfers_) {
+        add(menu, kMenuDownload, "Download", !running, [this] { Download(); });
+        add(menu, kMenuUpload, "Upload", !running, [this] { Upload(); });
+    }
+    menu->addSeparator();
+    QMenu* format = menu->addMenu("Display Format");
+    const char* unit = cellBytes_ == 2 ? "Word" : "Byte";
+    struct {
+        uint32_t id;
+        int cells;
+        QString text;
+    } formats[] = {{kMenuAuto, 0, "Auto"},
+                   {kMenu8, 8, QString("8 %1").arg(unit)},
+                   {kMenu16, 16, QString("16 %1").arg(unit)},
+                   {kMenu32, 32, QString("32 %1").arg(unit)}};
+    for (const auto& f : formats) {
+        QAction* a = add(format, f.id, f.text, true, [this, cells = f.cells] { SetRowLength(cells); });
+        a->setCheckable(true);
+        a->setChecked(rowLength_ == f.cells);
+    }
+    add(menu, kMenuReset, "Reset Memory", true, [this] { ResetMemory(); });
+    add(menu, kMenuFill, "Fill Memory", true, [this] { OpenFillDialog(); });
+    menu->addSeparator();
+    add(menu, kMenuExit, "Exit", true, [this] { Exit(); });
+    return menu;
+}
+
+void CDataEditorBase::Notify(int kind, int value) {
+    switch (kind) {
+    case 0: {
+        if (modified_ && IdeMessageBox(this, Text(38082), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) Save();
+        Load();
+        break;
+    }
+    case 1: {
+        const bool running = value != 0;
+        download_->setEnabled(!running);
+        upload_->setEnabled(!running);
+        const bool editable = !(Connected() && running);
+        edit_->SetReadOnly(!editable);
+        save_->setEnabled(editable);
+        break;
+    }
+    case 2:
+        transfers_ = value != 0;
+        download_->setVisible(transfers_);
+        upload_->setVisible(transfers_);
+        break;
+    case 3:
+        download_->setEnabled(value != 0 || !Running());
+        upload_->setEnabled(value != 0 || !Running());
+        break;
+    default: break;
+    }
+}
+
+bool CDataEditorBase::Exit() { return !busy_ && close(); }
+
+void CDataEditorBase::closeEvent(QCloseEvent* e) {
+    if (busy_) {
+        e->ignore();
+        return;
+    }
+    if (modified_ && IdeMessageBox(this, Text(38082), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) Save();
+    modified_ = false;
+    if (fill_) fill_->close();
+    e->accept();
+}
+
+void CDataEditorBase::reject() { Exit(); }
+
+void CDataEditorBase::Report(const std::string& text) {
+    if (text.empty()) return;
+    message_ = text;
+    if (!silent) IdeMessageBox(this, text, kInfo);
+}
+
+bool CDataEditorBase::Connected() const { return frame_->Monitor().m_bConnected; }
+bool CDataEditorBase::Running() const { return frame_->Monitor().m_bRunning; }
+
+int32_t CDataEditorBase::ConnectionKind() const {
+    // The simulator has no data EEPROM to reach: as no ICE.
+    DebugSession* s = DebugSession::Of(frame_);
+    return s && s->ExecMode() == 1 ? s->ConnectionKind() : 3;
+}
+
+void CDataEditorBase::Busy(bool on) {
+    busy_ = on;
+    setEnabled(!on);
+    if (on) setCursor(Qt::WaitCursor);
+    else unsetCursor();
+}
+
+// The EEPROM data editor.
+
+CEEDataEditor::CEEDataEditor(CMainFrame* frame, bool downloadAllowed)
+    : CDataEditorBase(frame, "Data Editor", 1, downloadAllowed) {
+    Setup();
+}
+
+size_t CEEDataEditor::ChipSize() const { return frame_->BuildChip().m_nEepromSize; }
+
+uint8_t CEEDataEditor::BlankByte() const {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    return p ? chipinfo::TheBodyInfo().GetMcuEepromBlankValue(p->m_sTargetChip) : 0xFF;
+}
+
+void CEEDataEditor::ApplyFill(const FillRequest& r) { FillBytes(buffer_.data(), buffer_.size(), r, &NextRandomByte); }
+
+namespace {
+
+// What both directions check before a transfer: false after the message.
+bool CheckConnection(CMainFrame* frame, int32_t kind, const std::function<void(const std::string&)>& report) {
+    if (kind == 2) {
+        // The adaptor's cable version is not read through this binding: below 2 for the editor.
+        report(Text(38060) + plat::StrPrintf(" (f/w ver: %02Xh)", 0u));
+        return false;
+    }
+    if (kind == 3) {
+        report("ICE not connected");
+        return false;
+    }
+    if (!frame->Monitor().m_bConnected) {
+        DebugSession* s = DebugSession::Of(frame);
+        IceLink* link = s ? s->Link() : nullptr;
+        if (link && link->OpenAdapter(s->AdapterVendorId(), s->AdapterProductId(), 6000))
+            report(Text(85, {link->AdapterName(s->AdapterVendorId(), s->AdapterProductId())}));
+        else
+            report(Text(38062));
+        return false;
+    }
+    return true;
+}
+
+hw::CMachine* TargetOf(CMainFrame* frame) {
+    DebugSession* s = DebugSession::Of(frame);
+    return s ? s->Target() : nullptr;
+}
+
+} // namespace
+
+void CEEDataEditor::Download() {
+    Busy(true);
+    message_.clear();
+    auto report = [this](const std::string& t) { Report(t); };
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const int32_t kind = ConnectionKind();
+    int code = 5;
+    if (buffer_.empty()) {
+        Report("m_pBuf is NULL");
+    } else if (CheckConnection(frame_, kind, report)) {
+        hw::CMachine* m = TargetOf(frame_);
+        DebugSession* s = DebugSession::Of(frame_);
+        if (kind == 5 && m) {
+            uint16_t firmware = 0;
+            IceLink* link = s->Link();
+            if (link) {
+                link->AdapterFirmware(&firmware);
+                link->SetFillByte(BlankByte());
+            }
+            const bool serial = chip.m_byEepromPortKind != 0;
+            if (firmware > 0x010E) {
+                if (serial) {
+                    Report(Text(174));
+                    Busy(false);
+                    return;
+                }
+                // The image is followed by the erase record: control register (high, low), the
+                // address-high register or else the address register, the address register, the
+                // data register.
+                std::vector<char> data(buffer_.begin(), buffer_.end());
+                const uint16_t address = chip.m_wEedp[0], data_reg = chip.m_wEedp[1], control = chip.m_wEedp[2],
+                               high = chip.m_wEedp[3];
+                for (uint16_t v : {uint16_t(control >> 8), uint16_t(control & 0xFF), uint16_t(high ? high : address),
+                                   address, data_reg})
+                    data.push_back(static_cast<char>(v & 0xFF));
+                code = m->DownloadFlashRom(3, static_cast<int32_t>(buffer_.size()), data.data()) == 1 ? 0 : 5;
+            } else if (buffer_.size() > 4095) {
+                Report(Text(175));
+                Busy(false);
+                return;
+            } else {
+                code = m->DownloadFlashRom(0, static_cast<int32_t>(buffer_.size()),
+                                           reinterpret_cast<const char*>(buffer_.data())) == 1
+                           ? 0
+                           : 5;
+            }
+        }
+        // The USB ICE's helper program and the classic ICE's EEPROM library are not driven from
+        // here: the transfer fails with its text.
+        if (code == 0) {
+            if (!silent) Report(Text(38078));
+        } else {
+            Report(ResultText(code));
+        }
+    }
+    Busy(false);
+}
+
+void CEEDataEditor::Upload() {
+    const bool wasSilent = silent;
+    silent = false;
+    Busy(true);
+    message_.clear();
+    auto report = [this](const std::string& t) { Report(t); };
+    const int32_t kind = ConnectionKind();
+    if (buffer_.empty()) {
+        Report("m_pBuf is NULL");
+    } else if (CheckConnection(frame_, kind, report)) {
+        int code = 4;
+        hw::CMachine* m = TargetOf(frame_);
+        if (kind == 5 && m) {
+            std::vector<char> data(buffer_.size());
+            if (m->DownloadFlashRom(1, static_cast<int32_t>(data.size()), data.data()) == 1) {
+                std::copy(data.begin(), data.end(), buffer_.begin());
+                code = 0;
+            }
+        }
+        if (code == 0) {
+            edit_->viewport()->update();
+            Report(Text(38080));
+        } else {
+            Report(ResultText(code));
+        }
+    }
+    Busy(false);
+    silent = wasSilent;
+}
+
+// The emulated-EEPROM editor.
+
+CEmulatedEditor::CEmulatedEditor(CMainFrame* frame)
+    : CDataEditorBase(frame, "Emulated EEPROM", 2, true), mask_(EmulatedWordMask(frame->BuildChip().m_wRomWidth)) {
+    // A typed digit or character keeps the bits above the word's width 0.
+    connect(edit_, &controls::CHexEdit::byteChanged, this, [this](int index, int) {
+        if (index < 0 || static_cast<size_t>(index) >= buffer_.size()) return;
+        buffer_[size_t(index)] &= static_cast<uint8_t>(index % 2 == 0 ? mask_ & 0xFF : mask_ >> 8);
+        edit_->viewport()->update();
+    });
+    Setup();
+}
+
+size_t CEmulatedEditor::ChipSize() const { return 2 * size_t(frame_->BuildChip().m_nEmulatedEeprom); }
+
+void CEmulatedEditor::AfterLoad() { MaskWords(buffer_.data(), buffer_.size(), mask_); }
+
+void CEmulatedEditor::ApplyFill(const FillRequest& r) {
+    FillWords(buffer_.data(), buffer_.size() / 2, r, mask_, &NextRandomByte);
+}
+
+int CEmulatedEditor::Transfer(bool download) {
+    const bool interactive = !silent || !download;
+    Busy(true);
+    message_.clear();
+    int code = -2;
+    auto say = [&](const std::string& t) {
+        message_ = t;
+        if (interactive) IdeMessageBox(this, t, kInfo);
+    };
+    const int32_t kind = ConnectionKind();
+    hw::CMachine* m = TargetOf(frame_);
+    if (buffer_.empty()) {
+        say("Internal error:No Emulated Data");
+    } else if (!Connected()) {
+        DebugSession* s = DebugSession::Of(frame_);
+        IceLink* link = s ? s->Link() : nullptr;
+        if (link && link->OpenAdapter(s->AdapterVendorId(), s->AdapterProductId(), 6000))
+            say(Text(85, {link->AdapterName(s->AdapterVendorId(), s->AdapterProductId())}));
+        else
+            say(Text(38062));
+    } else if (kind != 5 || !m) {
+        say(Text(198));
+    } else {
+        m->PowerOnReset();
+        // The target must have stopped after its reset: up to 500 polls a millisecond apart.
+        DebugSession* s = DebugSession::Of(frame_);
+        s->Run().PollTargetStatus();
+        bool stopped = !s->Run().monitor.running;
+        for (int i = 0; i < 500 && !stopped; ++i) {
+            s->Sleep(1);
+            s->Run().PollTargetStatus();
+            s->PumpOneMessage();
+            stopped = !s->Run().monitor.running;
+        }
+        if (!stopped) {
+            code = 6;
+        } else {
+            std::vector<char> data(buffer_.begin(), buffer_.end());
+            code = m->DownloadFlashRom(download ? 4 : 5, static_cast<int32_t>(data.size()), data.data());
+            if (!download && code == 0) std::copy(data.begin(), data.end(), buffer_.begin());
+        }
+        progress_->hide();
+        if (code == 0) {
+            if (download) {
+                if (interactive) say(Text(38078));
+            } else {
+                MaskWords(buffer_.data(), buffer_.size(), mask_);
+                edit_->viewport()->update();
+                say(Text(38080));
+            }
+        } else if (!EmulatedResultText(code).empty()) {
+            say(EmulatedResultText(code));
+        }
+    }
+    Busy(false);
+    return code;
+}
+
+void CEmulatedEditor::Download() { Transfer(true); }
+void CEmulatedEditor::Upload() { Transfer(false); }
+
+// ---------------------------------------------------------------- the frame's side
+
+CDataEditorBase* OpenDataEditor(const CMainFrame* frame) {
+    auto it = Editors().find(frame);
+    return it == Editors().end() ? nullptr : it->second.data();
+}
+
+namespace {
+
+// The chip's emulated-EEPROM page size handed to iceport; false after the message.
+bool SetRomPageSize(CMainFrame* frame, bool silent, std::string* message) {
+    auto say = [&](const std::string& t) {
+        *message = t;
+        if (!silent) IdeMessageBox(frame, t, kInfo);
+    };
+    DebugSession* s = DebugSession::Of(frame);
+    IceLink* link = s ? s->Link() : nullptr;
+    if (!link || !link->HasEmulatedRomPageSize()) {
+        say(Text(38063, {"EmulatedRomPageSize", "iceport.dll"}));
+        return false;
+    }
+    const uint8_t index = chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame->BuildChip().m_sMcuName);
+    uint32_t size = 0;
+    if (!ToolChainChips().GetEmulatedRomPageSize(index, &size)) {
+        say(Text(204));
+        return false;
+    }
+    link->SetEmulatedRomPageSize(size);
+    return true;
+}
+
+bool ChipHasEditor(const chipinfo::CChipInfo& chip) {
+    if (chip.m_nEepromSize != 0) return chip.m_nEepromKind == 0 || chip.m_nEepromKind == 1;
+    return chip.m_nEmulatedEeprom != 0;
+}
+
+} // namespace
+
+void OnToolsDataEditor(CMainFrame* frame) {
+    const chipinfo::CChipInfo& chip = frame->BuildChip();
+    const bool emulated = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0;
+    if (CDataEditorBase* open = OpenDataEditor(frame)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    CDataEditorBase* editor = nullptr;
+    if (emulated) {
+        std::string message;
+        if (!SetRomPageSize(frame, false, &message)) return;
+        editor = new CEmulatedEditor(frame);
+    } else {
+        editor = new CEEDataEditor(frame, chip.m_nEepromKind == 0);
+    }
+    Editors()[frame] = editor;
+    editor->show();
+}
+
+void NotifyDataEditor(CMainFrame* frame, int kind) {
+    CDataEditorBase* open = OpenDataEditor(frame);
+    if (!open || kind < 0 || kind > 3) return;
+    const chipinfo::CChipInfo& chip = frame->BuildChip();
+    const bool emulatedOpen = dynamic_cast<CEmulatedEditor*>(open) != nullptr;
+    switch (kind) {
+    case 0: {
+        project::CQXIdeProject* p = frame->GetCurrentProject();
+        const bool fits = p && !p->m_bDefault && ChipHasEditor(chip) && emulatedOpen == (chip.m_nEepromSize == 0);
+        if (!fits) {
+            open->Exit();
+            return;
+        }
+        open->Notify(0, 0);
+        return;
+    }
+    case 1: open->Notify(1, frame->Monitor().m_bRunning ? 1 : 0); return;
+    case 2: open->Notify(2, emulatedOpen || chip.m_nEepromKind == 0 ? 1 : 0); return;
+    case 3: open->Notify(3, frame->Monitor().m_bConnected ? 1 : 0); return;
+    default: return;
+    }
+}
+
+void SaveOpenDataEditor(CMainFrame* frame) {
+    if (CDataEditorBase* open = OpenDataEditor(frame))
+        if (open->Modified()) open->Save();
+}
+
+std::string DownloadEepromSilently(CMainFrame* frame, bool emulated) {
+    std::string message;
+    if (emulated && !SetRomPageSize(frame, true, &message)) return message;
+    std::unique_ptr<CDataEditorBase> editor;
+    if (emulated) editor = std::make_unique<CEmulatedEditor>(frame);
+    else editor = std::make_unique<CEEDataEditor>(frame, frame->BuildChip().m_nEepromKind == 0);
+    editor->setAttribute(Qt::WA_DeleteOnClose, false);
+    editor->silent = true;
+    editor->Download();
+    return editor->MessageText();
+}
+
+void RegisterDataEditors(idecore::CommandRegistry& r, CMainFrame* f) {
+    r.Add({.id = kToolsDataEditor, .menu = "&Tools", .weight = 102, .text = "&Data Editor",
+           .handler = [f] { OnToolsDataEditor(f); },
+           .rule = [f](const idecore::FrameState& s) {
+               const chipinfo::CChipInfo& chip = f->BuildChip();
+               idecore::CommandUi ui = idecore::Enabled(!s.projectIsPlaceholder && ChipHasEditor(chip));
+               ui.text = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0 ? "&Emulated EEPROM" : "&Data Editor";
+               return std::optional(ui);
+           }});
+    r.AddSetup([f] {
+        DebugSession* s = DebugSession::Of(f);
+        if (!s) return;
+        s->AddPaneRefresher(0xFFFFFFFFu, [f] {
+            NotifyDataEditor(f, 3);
+            NotifyDataEditor(f, 1);
+        });
+    });
+}
+
+} // namespace shellapp

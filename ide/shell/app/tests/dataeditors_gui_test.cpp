@@ -1,0 +1,357 @@
+// The Tools menu's data editors on the real main window: the EEPROM data editor's fills, its
+// memory file and its exit, and the emulated-EEPROM editor's word mask.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "shellapp/dataeditors.h"
+#include "shellapp/mainframe.h"
+#include "debugwindow.h"
+#include "shelltest.h"
+#include "testing/relaymachine.h"
+#include "shownframe.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+QAction* MenuAction(QMenu* menu, uint32_t id) {
+    for (QAction* a : menu->actions()) {
+        if (a->data().toUInt() == id) return a;
+        if (a->menu())
+            if (QAction* inner = MenuAction(a->menu(), id)) return inner;
+    }
+    return nullptr;
+}
+
+class DataEditorTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_NE(frame_, nullptr);
+        ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
+    }
+    void TearDown() override { frame_.reset(); }
+    QAction* Command() {
+        frame_->UpdateCommandUi();
+        return frame_->Action(kToolsDataEditor);
+    }
+    void Choose(uint32_t id, QMenu* menu) {
+        QAction* a = MenuAction(menu, id);
+        ASSERT_NE(a, nullptr) << id;
+        ASSERT_TRUE(a->isEnabled()) << id;
+        a->trigger();
+    }
+    static void Gone() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
+    std::unique_ptr<CMainFrame> frame_;
+    plat::MessageRecorder messages_;
+};
+
+TEST_F(DataEditorTest, FillSaveAndExitOfTheEepromEditor) {
+    chipinfo::CChipInfo& chip = frame_->BuildChip();
+    chip.m_nEepromSize = 0;
+    chip.m_nEmulatedEeprom = 0;
+    ASSERT_NE(Command(), nullptr);
+    EXPECT_FALSE(Command()->isEnabled());
+    chip.m_nEepromSize = 64;
+    chip.m_nEepromKind = 0;
+    ASSERT_TRUE(Command()->isEnabled());
+    EXPECT_EQ(Command()->text(), "&Data Editor");
+    Command()->trigger();
+    CDataEditorBase* editor = OpenDataEditor(frame_.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->windowTitle(), "Data Editor");
+    ASSERT_EQ(editor->Buffer().size(), 64u);
+    const uint8_t blank = editor->Buffer()[0];
+    EXPECT_TRUE(std::all_of(editor->Buffer().begin(), editor->Buffer().end(), [&](uint8_t b) { return b == blank; }));
+    // A second Data Editor brings the open one forward.
+    Command()->trigger();
+    EXPECT_EQ(OpenDataEditor(frame_.get()), editor);
+
+    // Fill Memory opens on the caret cell; start 10 after end F is refused and changes nothing.
+    std::unique_ptr<QMenu> menu(editor->BuildContextMenu());
+    Choose(38314, menu.get());
+    CFillMemoryDlg* fill = editor->FillDialog();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(fill->isVisible());
+    EXPECT_EQ(fill->StartEdit()->text(), "0");
+    EXPECT_EQ(fill->EndEdit()->text(), "0");
+    fill->StartEdit()->setText("10");
+    fill->EndEdit()->setText("F");
+    fill->DataEdit()->setText("5a");
+    fill->findChild<QPushButton*>("Set")->click();
+    ASSERT_FALSE(messages_.texts().empty());
+    EXPECT_EQ(messages_.texts().back(), "Start address must be less than or equal end address");
+    EXPECT_FALSE(editor->Modified());
+    fill->EndEdit()->setText("1f");
+    fill->findChild<QPushButton*>("Set")->click();
+    EXPECT_TRUE(fill->isVisible());
+    EXPECT_TRUE(editor->Modified());
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(editor->Buffer()[size_t(i)], i >= 0x10 && i <= 0x1F ? 0x5A : blank) << i;
+    // A decimal sequence wraps at 256.
+    fill->Button(1307)->click();
+    fill->Button(kFillSequence)->click();
+    fill->StartEdit()->setText("20");
+    fill->EndEdit()->setText("22");
+    fill->DataEdit()->setText("254");
+    fill->findChild<QPushButton*>("Set")->click();
+    EXPECT_EQ(editor->Buffer()[0x20], 254);
+    EXPECT_EQ(editor->Buffer()[0x21], 255);
+    EXPECT_EQ(editor->Buffer()[0x22], 0);
+
+    // A selection gives the dialog its range.
+    editor->Edit()->SetSelection(4, 2, false);
+    menu.reset(editor->BuildContextMenu());
+    Choose(38314, menu.get());
+    EXPECT_EQ(fill->StartEdit()->text(), "2");
+    EXPECT_EQ(fill->EndEdit()->text(), "4");
+
+    // Save writes the bytes and their sum; 66 bytes for 64.
+    editor->findChild<QPushButton*>("Save")->click();
+    EXPECT_FALSE(editor->Modified());
+    const std::string path = editor->MemoryFilePath();
+    auto saved = plat::ReadFileBytes(path);
+    ASSERT_TRUE(saved) << path;
+    ASSERT_EQ(saved->size(), 66u);
+    EXPECT_EQ(std::string(saved->data(), 64), std::string(editor->Buffer().begin(), editor->Buffer().end()));
+
+    // Reset Memory, then Exit answered No: the window goes and the file keeps the saved bytes.
+    menu.reset(editor->BuildContextMenu());
+    Choose(38313, menu.get());
+    EXPECT_TRUE(editor->Modified());
+    EXPECT_EQ(editor->Buffer()[0x10], blank);
+    messages_.QueueAnswer(plat::IDNO);
+    const size_t before = messages_.texts().size();
+    editor->findChild<QPushButton*>("Exit")->click();
+    ASSERT_EQ(messages_.texts().size(), before + 1);
+    EXPECT_EQ(messages_.texts().back(), "Buffer has been modified. Do you want to save ?");
+    Gone();
+    EXPECT_EQ(OpenDataEditor(frame_.get()), nullptr);
+    EXPECT_EQ(plat::ReadFileBytes(path), saved);
+
+    // Opened again it shows the file; without an ICE Download reports and leaves the data.
+    Command()->trigger();
+    editor = OpenDataEditor(frame_.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Buffer()[0x10], 0x5A);
+    editor->findChild<QPushButton*>("Download")->click();
+    ASSERT_FALSE(messages_.texts().empty());
+    EXPECT_NE(messages_.texts().back(), "Download OK!");
+    EXPECT_EQ(editor->Buffer()[0x10], 0x5A);
+    EXPECT_FALSE(editor->Modified());
+
+    // Another project whose chip has no EEPROM closes the editor.
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    Gone();
+    EXPECT_EQ(OpenDataEditor(frame_.get()), nullptr);
+    EXPECT_FALSE(Command()->isEnabled());
+}
+
+TEST_F(DataEditorTest, EmulatedEditorKeepsWordsInTheirWidth) {
+    chipinfo::CChipInfo& chip = frame_->BuildChip();
+    chip.m_nEepromSize = 0;
+    chip.m_nEmulatedEeprom = 4;
+    chip.m_wRomWidth = 12;
+    ASSERT_TRUE(Command()->isEnabled());
+    EXPECT_EQ(Command()->text(), "&Emulated EEPROM");
+    // iceport takes no emulated-EEPROM page size: the editor does not open.
+    Command()->trigger();
+    ASSERT_FALSE(messages_.texts().empty());
+    EXPECT_EQ(messages_.texts().back(), "Unable to get function 'EmulatedRomPageSize' from 'iceport.dll'!");
+    EXPECT_EQ(OpenDataEditor(frame_.get()), nullptr);
+
+    // The editor itself over a memory file with a word 0xF123: a 12-bit word shows 0x0123.
+    auto* editor = new CEmulatedEditor(frame_.get());
+    const std::string path = editor->MemoryFilePath();
+    delete editor;
+    ASSERT_TRUE(plat::WriteFileAtomic(path, std::string("\x23\xF1\xFF\xFF\x00\x00\x34\x12\x00\x00", 10)));
+    editor = new CEmulatedEditor(frame_.get());
+    editor->show();
+    EXPECT_EQ(editor->windowTitle(), "Emulated EEPROM");
+    EXPECT_EQ(editor->Mask(), 0x0FFF);
+    EXPECT_EQ(editor->Buffer(), (std::vector<uint8_t>{0x23, 0x01, 0xFF, 0x0F, 0x00, 0x00, 0x34, 0x02}));
+
+    // F typed into the word's top nibble stays 0; the next digit lands.
+    editor->Edit()->setFocus();
+    QTest::keyClicks(editor->Edit(), "F5");
+    EXPECT_EQ(editor->Buffer()[1], 0x05);
+    EXPECT_EQ(editor->Buffer()[0], 0x23);
+    EXPECT_TRUE(editor->Modified());
+
+    // A fill of 0xFFFF over words 0-3 stores 0x0FFF.
+    std::unique_ptr<QMenu> menu(editor->BuildContextMenu());
+    ASSERT_NE(MenuAction(menu.get(), 38327), nullptr);
+    EXPECT_EQ(MenuAction(menu.get(), 38327)->text(), "8 Word");
+    Choose(38314, menu.get());
+    CFillMemoryDlg* fill = editor->FillDialog();
+    ASSERT_NE(fill, nullptr);
+    fill->StartEdit()->setText("0");
+    fill->EndEdit()->setText("3");
+    fill->DataEdit()->setText("ffff");
+    fill->findChild<QPushButton*>("Set")->click();
+    EXPECT_EQ(editor->Buffer(), (std::vector<uint8_t>{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F}));
+    // Word 4 lies beyond the emulated EEPROM.
+    fill->EndEdit()->setText("4");
+    fill->findChild<QPushButton*>("Set")->click();
+    EXPECT_EQ(messages_.texts().back(), "End Address must between 0x0 and 0x3");
+
+    // Without the on-chip debug adapter nothing is transferred.
+    editor->Download();
+    EXPECT_NE(messages_.texts().back(), "Download OK!");
+    EXPECT_EQ(editor->Buffer()[1], 0x0F);
+    messages_.QueueAnswer(plat::IDNO);
+    editor->close();
+    Gone();
+}
+
+} // namespace
+
+namespace {
+
+using namespace shellapp;
+
+// The on-chip debug adapter's EEPROM commands behind DownloadFlashRom: what it was given, and
+// what it answers.
+class EepromAdapter : public bltest::RelayMachine {
+public:
+    using RelayMachine::RelayMachine;
+    struct Call {
+        int32_t kind, length;
+        std::string data;
+    };
+    std::vector<Call> calls;
+    std::string chip = std::string(8, '\x5A');
+    int32_t answer = 1;
+    int32_t DownloadFlashRom(int32_t k, int32_t length, const char* data) override {
+        calls.push_back({k, length, std::string(data, size_t(length))});
+        if (k == 1 || k == 5) std::copy(chip.begin(), chip.begin() + std::min<int32_t>(length, int32_t(chip.size())),
+                                        const_cast<char*>(data));
+        return answer;
+    }
+};
+
+class DataEditorAdapterTest : public shelltest::DebugWindowTest {
+protected:
+    void SetUp() override { OpenWindow({"simulator.so"}); }
+    void TearDown() override {
+        if (session_) session_->wrapTarget = nullptr;
+        DebugWindowTest::TearDown();
+    }
+    // The frame as the status monitor leaves it with the adapter connected and stopped.
+    EepromAdapter* Connect() {
+        session_->EnsureTarget();
+        session_->wrapTarget = [this](hw::CMachine* bound) -> hw::CMachine* {
+            if (!adapter_) {
+                adapter_ = std::make_unique<EepromAdapter>(bound);
+                adapter_->kind = 5;
+            }
+            return adapter_.get();
+        };
+        frame_->Settings().m_nExecMode = 1;
+        frame_->Settings().m_nConnectKind = 5;
+        frame_->Monitor().m_bConnected = true;
+        frame_->Monitor().m_bRunning = false;
+        return session_->Target() ? adapter_.get() : nullptr;
+    }
+    std::unique_ptr<EepromAdapter> adapter_;
+};
+
+TEST_F(DataEditorAdapterTest, DownloadAndUploadOverTheOnChipDebugAdapter) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
+    chipinfo::CChipInfo& chip = frame_->BuildChip();
+    chip.m_nEepromSize = 8;
+    chip.m_nEepromKind = 0;
+    chip.m_nEmulatedEeprom = 0;
+    EepromAdapter* adapter = Connect();
+    ASSERT_NE(adapter, nullptr);
+    frame_->UpdateCommandUi();
+    frame_->Action(kToolsDataEditor)->trigger();
+    CDataEditorBase* editor = OpenDataEditor(frame_.get());
+    ASSERT_NE(editor, nullptr);
+    std::fill(editor->Buffer().begin(), editor->Buffer().end(), uint8_t(0x11));
+
+    // The adapter's firmware is not read through iceport here: the write of the older firmware.
+    editor->Download();
+    ASSERT_EQ(adapter->calls.size(), 1u);
+    EXPECT_EQ(adapter->calls[0].kind, 0);
+    EXPECT_EQ(adapter->calls[0].data, std::string(8, '\x11'));
+    EXPECT_EQ(messages_.texts().back(), "Download OK!");
+    adapter->answer = 0;
+    editor->Download();
+    EXPECT_EQ(messages_.texts().back(), "Unable to download data");
+
+    // Upload reads the adapter's bytes into the table; a failed one leaves them.
+    adapter->answer = 1;
+    editor->Upload();
+    EXPECT_EQ(adapter->calls.back().kind, 1);
+    EXPECT_EQ(messages_.texts().back(), "Upload OK!");
+    EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(8, 0x5A));
+    adapter->chip = std::string(8, '\x22');
+    adapter->answer = 0;
+    editor->Upload();
+    EXPECT_EQ(messages_.texts().back(), "Unable to upload data");
+
+    // Without the adapter's connection, and in simulation, nothing is sent.
+    const size_t sent = adapter->calls.size();
+    frame_->Monitor().m_bConnected = false;
+    editor->Download();
+    EXPECT_EQ(messages_.texts().back(), "Unable to connect to Varnel ICE.");
+    frame_->Monitor().m_bConnected = true;
+    frame_->Settings().m_nExecMode = 0;
+    editor->Download();
+    EXPECT_EQ(messages_.texts().back(), "ICE not connected");
+    EXPECT_EQ(adapter->calls.size(), sent);
+    frame_->Settings().m_nExecMode = 1;
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The emulated EEPROM: erased and written with kind 4, read with kind 5, codes as texts.
+    chip.m_nEepromSize = 0;
+    chip.m_nEmulatedEeprom = 4;
+    chip.m_wRomWidth = 12;
+    auto* emulated = new CEmulatedEditor(frame_.get());
+    emulated->show();
+    std::fill(emulated->Buffer().begin(), emulated->Buffer().end(), uint8_t(0x0F));
+    adapter->answer = 0;
+    emulated->Download();
+    EXPECT_EQ(adapter->calls.back().kind, 4);
+    EXPECT_EQ(adapter->calls.back().length, 8);
+    EXPECT_EQ(messages_.texts().back(), "Download OK!");
+    adapter->answer = 2;
+    emulated->Download();
+    EXPECT_EQ(messages_.texts().back(), "Failed to Erase!");
+    adapter->answer = 0;
+    adapter->chip = std::string("\x34\xF2\x00\x00\xFF\xFF\x01\x00", 8);
+    emulated->Upload();
+    EXPECT_EQ(adapter->calls.back().kind, 5);
+    EXPECT_EQ(messages_.texts().back(), "Upload OK!");
+    EXPECT_EQ(emulated->Buffer(), (std::vector<uint8_t>{0x34, 0x02, 0x00, 0x00, 0xFF, 0x0F, 0x01, 0x00}));
+    // Another device than the adapter: message 198, nothing sent.
+    const size_t before = adapter->calls.size();
+    frame_->Settings().m_nConnectKind = 4;
+    emulated->Download();
+    EXPECT_EQ(messages_.texts().back(), "The current device does not support EmulatedData, please use Tapbridge");
+    EXPECT_EQ(adapter->calls.size(), before);
+    messages_.QueueAnswer(plat::IDNO);
+    emulated->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
