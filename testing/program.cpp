@@ -9,7 +9,7 @@
 
 namespace bltest {
 
-TestProgram::TestProgram(std::string chip) : chip_(std::move(chip)) {}
+TestProgram::TestProgram(std::string chip, std::string compiler) : chip_(std::move(chip)), compiler_(std::move(compiler)) {}
 
 void TestProgram::Add(const std::string& name, const std::string& text) {
     dir_.Write(name, text);
@@ -41,7 +41,7 @@ bool TestProgram::Build() {
         }
         for (int debug = 0; debug < 2; ++debug) {
             const std::string out = debug ? base + "_z" : base;
-            if (!Step("compiling " + src + (debug ? " with /Z" : ""), "kcc2",
+            if (!Step("compiling " + src + (debug ? " with /Z" : ""), compiler_,
                       std::string("/NOLOGO ") + (debug ? "/Z " : "") + "/CHIP=" + chip_ + " \"" + src + "\" \"" + out +
                           ".obj\" \"" + out + ".lst\""))
                 return false;

@@ -1,6 +1,6 @@
 // Test programs built with the suite's own tools and run in the simulator core: C sources compiled
-// with kcc2, assembly sources assembled with mnemox, all linked by binder with the run-time library
-// MATH6.LIB of the tool folder. Compiler and run-time tests check what such a program leaves in
+// with kcc2 (or kcc1a), assembly sources assembled with mnemox, all linked by binder with the
+// run-time library MATH6.LIB of the tool folder. Compiler and run-time tests check what such a program leaves in
 // data memory.
 #pragma once
 
@@ -15,7 +15,8 @@ namespace bltest {
 
 class TestProgram {
 public:
-    explicit TestProgram(std::string chip);
+    // `compiler` is the C compiler's program in the tool folder (kcc2, or kcc1a for one-bank chips).
+    explicit TestProgram(std::string chip, std::string compiler = "kcc2");
 
     // A source of the program: a name ending in ".c" is compiled, any other is assembled.
     void Add(const std::string& name, const std::string& text);
@@ -35,6 +36,7 @@ private:
     bool Step(const std::string& what, const std::string& program, const std::string& text);
 
     std::string chip_;
+    std::string compiler_;
     TempDir dir_;
     std::vector<std::string> sources_;
     std::string log_;

@@ -354,6 +354,10 @@ void RewriteBeforeLabelling(CcNode* p) {
     case kADDRL:
         if (s != nullptr && s->sclass == kClassRegister) p->op = static_cast<int16_t>(kVREG + kTcP);
         break;
+    case kADDRZ:
+        // The common front end marks data below 100H as bank 0; a one-bank chip has no other.
+        p->op = static_cast<int16_t>(MakeOp(kADDRG, OpTypeCode(p->op), OpSize(p->op)));
+        break;
     case kCVI:
     case kCVP:
     case kCVU:

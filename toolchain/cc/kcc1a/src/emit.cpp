@@ -9,6 +9,7 @@
 
 #include "kcc/dag.h"
 #include "kcc/error.h"
+#include "kcc/input.h"
 #include "kcc/kcc1a/grammar.h"
 #include "kcc/kcc1a/program.h"
 #include "kcc/node.h"
@@ -51,10 +52,86 @@ const CcNode* FindRomTable(const CcNode* p) {
 
 int FormOfLetter(char c, int plain, int low, int high) { return c == 'L' ? low : c == 'H' ? high : plain; }
 
+// The assembly name of a node's first symbol, and the built-in code of that symbol.
+std::string NodeName(const CcNode* p) { return p ? NameOf(p->syms[0]) : ""; }
+int32_t BuiltinCode(const CcNode* p) { return p && p->syms[0] ? p->syms[0]->builtin : 0; }
+
+// The one instruction of a port or system built-in, chosen by the range its code lies in; the
+// instruction built-ins carry their instruction as their name.
+std::string PortInstruction(const CcNode* f) {
+    const int32_t c = BuiltinCode(f);
+    const std::string n = NodeName(f);
+    if (c < 48) return "MOV A," + n + "\n";
+    if (c < 80) return "MOV " + n + ",A\n";
+    if (c < 112) return "SET " + n + "\n";
+    if (c < 256) return "CLR " + n + "\n";
+    if (c < 768) return "SET " + n + "." + std::to_string(c % 8) + "\n";
+    if (c < 1280) return "CLR " + n + "." + std::to_string(c % 8) + "\n";
+    return n + "\n";
+}
+
+std::string RotateAtAddress(int32_t code, uint32_t address) {
+    const std::string a = Hex("[0%XH]", address & 0xFF), a1 = Hex("[0%XH]", (address + 1) & 0xFF);
+    switch (code - kRotateFirst) {
+    case 0: return "RR " + a + "\n";
+    case 1: return "RRC " + a + "\n";
+    case 2: return "RRCA " + a1 + "\nRRC " + a + "\nRRC " + a1 + "\n";
+    case 3: return "RRC " + a1 + "\nRRC " + a + "\n";
+    case 4: return "RL " + a + "\n";
+    case 5: return "RLC " + a + "\n";
+    case 6: return "RLCA " + a1 + "\nRLC " + a + "\nRLC " + a1 + "\n";
+    case 7: return "RLC " + a + "\nRLC " + a1 + "\n";
+    case 8: return "SWAP " + a + "\n";
+    default: return "";
+    }
+}
+
+std::string RotateNamed(int32_t code, const std::string& n) {
+    // The high byte of an indexed name is the next index; of a plain name, the name with [1].
+    std::string h = n + "[1]";
+    const size_t open = n.rfind('[');
+    if (!n.empty() && n.back() == ']' && open != std::string::npos)
+        h = n.substr(0, open) + "[" + std::to_string(std::strtol(n.c_str() + open + 1, nullptr, 10) + 1) + "]";
+    switch (code - kRotateFirst) {
+    case 0: return "RR " + n + "\n";
+    case 1: return "RRC " + n + "\n";
+    case 2: return "RRCA " + h + "\nRRC " + n + "\nRRC " + h + "\n";
+    case 3: return "RRC " + h + "\nRRC " + n + "\n";
+    case 4: return "RL " + n + "\n";
+    case 5: return "RLC " + n + "\n";
+    case 6: return "RLCA " + h + "\nRLC " + n + "\nRLC " + h + "\n";
+    case 7: return "RLC " + n + "\nRLC " + h + "\n";
+    case 8: return "SWAP " + n + "\n";
+    default: return "";
+    }
+}
+
+// Through the pointer that the argument left in [01H].
+std::string RotateIndirect(int32_t code) {
+    switch (code - kRotateFirst) {
+    case 0: return "RR [00H]\n";
+    case 1: return "RRC [00H]\n";
+    case 2: return "INC [01H]\nRRCA [00H]\nDEC [01H]\nRRC [00H]\nINC [01H]\nRRC [00H]\n";
+    case 3: return "INC [01H]\nRRC [00H]\nDEC [01H]\nRRC [00H]\n";
+    case 4: return "RL [00H]\n";
+    case 5: return "RLC [00H]\n";
+    case 6: return "INC [01H]\nRLCA [00H]\nDEC [01H]\nRLC [00H]\nINC [01H]\nRLC [00H]\n";
+    case 7: return "RLC [00H]\nINC [01H]\nRLC [00H]\n";
+    case 8: return "SWAP [00H]\n";
+    default: return "";
+    }
+}
+
 } // namespace
 
 EmissionState& Emission() { return g_emission; }
 void ResetEmission() { g_emission = EmissionState{}; }
+
+int32_t FixedFunctionAddress(const std::string& name) {
+    for (const PlacedFunction& f : Pragmas().functions)
+        if (f.name != nullptr && name == f.name) return static_cast<int32_t>(f.address);
+    return -1;
+}
 
 std::string SymbolOperand(const CcSymbol* s, int form) {
     if (!s) return form == kFormPlain ? "NULL" : "";
@@ -64,8 +141,8 @@ std::string SymbolOperand(const CcSymbol* s, int form) {
     switch (form) {
     case kFormPlain:
         if (!n.empty()) {
-            auto it = g_emission.fixedFunctions.find(n.substr(1));
-            if (it != g_emission.fixedFunctions.end()) return Hex("0%xH", static_cast<uint32_t>(it->second));
+            const int32_t at = FixedFunctionAddress(n.substr(1));
+            if (at >= 0) return Hex("0%xH", static_cast<uint32_t>(at));
         }
         return n;
     case kFormSignFlipped:
@@ -318,6 +395,35 @@ void EmitSpecial(int32_t number, CcNode* p, std::string& out) {
         out += "MOV A," + std::to_string(value + mark) + "\n";
         break;
     }
+    case 31:
+        out += "MOV A," + NodeName(k1 ? k1->kids[0] : nullptr) + "\nMOV " + NodeName(k0) + ",A\n";
+        break;
+    case 32: out += PortInstruction(k0); break;
+    case 33:
+        out += "MOV A," + NodeName(k1 && k1->kids[0] ? k1->kids[0]->kids[0] : nullptr) + "\nMOV " + NodeName(k0) + ",A\n";
+        break;
+    case 34: {
+        const int32_t code = BuiltinCode(k0);
+        if (code < 48) out += "MOV A," + NodeName(k0) + "\nMOV " + r + ",A\n";
+        else if (code < 80) out += "MOV " + NodeName(k0) + ",A\nMOV " + r + ",A\n";
+        else ErrorById(6001, 1002);
+        break;
+    }
+    case 41:
+    case 42: {
+        const CcNode* call = p->link;
+        if (!call || call->op != MakeOp(kSCALL, kTcV) || !call->kids[0] ||
+            OpWithoutSize(call->kids[0]->op) != MakeOp(kADDRG, kTcP) || call->kids[1])
+            break;
+        const int32_t code = BuiltinCode(call->kids[0]);
+        out += number == 41 ? RotateAtAddress(code, k0 && k0->syms[0] ? k0->syms[0]->value.u() : 0) : RotateNamed(code, NodeName(k0));
+        g_emission.rotateDone = true;
+        break;
+    }
+    case 43:
+        if (!g_emission.rotateDone) out += RotateIndirect(BuiltinCode(k0));
+        g_emission.rotateDone = false;
+        break;
     case 44: out += DelaySequence(k0 && k0->syms[0] ? k0->syms[0]->value.u() : 0); break;
     case 200:
         if (r == s) out += "CLR " + r + "[1]\nSZ " + r + ".7\nSET " + r + "[1]\n";

@@ -2,9 +2,11 @@
 #include "kcc/kcc1a/program.h"
 
 #include <string>
+#include <utility>
 
 #include "kcc/debugrec.h"
 #include "kcc/driver.h"
+#include "kcc/forest.h"
 #include "kcc/kcc1a/emit.h"
 #include "kcc/output.h"
 #include "kcc/sym.h"
@@ -50,7 +52,7 @@ void EmitImport(CcSymbol* s) {
     if (s->builtin != 0 || !(s->weight > 0)) return;
     if (IsFunction(s->type)) {
         const std::string a = Asm(s);
-        if (a.empty() || !Emission().fixedFunctions.count(a.substr(1))) OutPrint("EXTERN %s:NEAR\n", Asm(s));
+        if (a.empty() || FixedFunctionAddress(a.substr(1)) < 0) OutPrint("EXTERN %s:NEAR\n", Asm(s));
         // The callee's parameter areas, named from its source name as its own compilation names them.
         const int32_t count = ParameterCount(s->type);
         for (int32_t i = 0; i < count; ++i) OutPrint("EXTERN %s%d:BYTE\n", Src(s), i);
@@ -73,16 +75,12 @@ void EndProgram() {
         if (p.pointer1Used) OutPrint("EXTERN VMP1:BYTE\n");
         for (int32_t j = 1; j <= p.interruptTemporaries; ++j) OutPrint("EXTERN VT%d:BYTE\n", j);
     }
-    static const struct {
-        uint32_t flag;
-        const char* line;
-    } kRoutines[] = {
-        {kRoutineMULI, "EXTERN MULI:NEAR\n"}, {kRoutineMULL, "EXTERN MULL:NEAR\n"},
-        {kRoutineDIVI, "EXTERN DIVI:NEAR\n"}, {kRoutineDIVUI, "EXTERN DIVUI:NEAR\n"},
-        {kRoutineDIVL, "EXTERN DIVL:NEAR\n"}, {kRoutineDIVUL, "EXTERN DIVUL:NEAR\n"},
+    const CcRoutineFlags& f = RoutineFlags();
+    const std::pair<bool, const char*> routines[] = {
+        {f.muli, "MULI"}, {f.mull, "MULL"}, {f.divi, "DIVI"}, {f.divui, "DIVUI"}, {f.divl, "DIVL"}, {f.divul, "DIVUL"},
     };
-    for (const auto& r : kRoutines)
-        if (p.routines & r.flag) OutPrint("%s", r.line);
+    for (const auto& [set, name] : routines)
+        if (set) OutPrint("EXTERN %s:NEAR\n", name);
     if (e.shortDelay) OutPrint("EXTERN __DELAY0:NEAR\nEXTERN __DELAY1:NEAR\nEXTERN __DELAY2:NEAR\nEXTERN __DELAY3:NEAR\n");
     if (e.mediumDelay)
         OutPrint("EXTERN __DELAYX0:NEAR\nEXTERN __DELAYX1:NEAR\nEXTERN __DELAYX2:NEAR\nEXTERN __DELAYX3:NEAR\n"

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "kcc/call.h"
+#include "kcc/driver.h"
+#include "kcc/forest.h"
 #include "kcc/kcc1a/codegen.h"
 #include "kcc/kcc1a/emit.h"
 #include "kcc/kcc1a/function.h"
@@ -22,10 +25,37 @@ void BeginProgram() {
     ResetEmission();
     ResetProgram();
     MakeRegisterFile();
+    RoutineFlags() = CcRoutineFlags{};
     g_localNumber = 0;
+    // The file's outermost debug scope, the parent of every function's.
+    if (Settings().debugInfo) OutPrint("#pragma debug scope 1 1\n");
 }
 
 const char* Src(const CcSymbol* s) { return s->name ? s->name : ""; }
+
+// A built-in function is its operand: a port built-in names the port's data register 12H + 2p
+// (control register 13H + 2p for the forms with C), an instruction built-in its instruction, a
+// rotate its own name; _delay has none. The rotates take this build's codes, _swap after _lrlc.
+void NameBuiltin(CcSymbol* p) {
+    const int32_t c = p->builtin;
+    if (c == kBuiltinDelay) {
+        p->asmname = nullptr;
+    } else if (c >= kBuiltinRotate) {
+        const char* n = Src(p);
+        if (std::strcmp(n, "_swap") == 0) p->builtin = kRotateSwap;
+        else if (c > kBuiltinRotate + 7) p->builtin = kRotateSwap + 1 + (c - kBuiltinRotate - 8);  // not this build's
+        p->asmname = FormatInterned("_%s", n);
+    } else if (c >= kBuiltinClrWdt) {
+        static const char* const kInstructions[] = {"CLR WDT", "CLR WDT1", "CLR WDT2", "HALT", "NOP"};
+        p->asmname = kInstructions[c - kBuiltinClrWdt];
+    } else {
+        // 10H-8FH: a family of 16 per kind, the control-register kinds odd; from 100H the bit forms,
+        // 16 per port, kinds 100H (data) and 200H (control), then the clearing kinds 300H and 400H.
+        const int32_t port = c < 0x100 ? c % 16 : (c % 0x100) / 16;
+        const bool control = c < 0x100 ? (c / 16) % 2 == 0 : (c / 0x100) % 2 == 0;
+        p->asmname = FormatInterned("[0%XH]", 0x12 + 2 * port + (control ? 1 : 0));
+    }
+}
 
 // Assembly names: "L%d" for a static local, "L%s" for a generated symbol, "0%sH" for a constant
 // written in hexadecimal, the source text for other constants and locals, "_%s" at file scope.
@@ -40,6 +70,8 @@ void DefineSymbolName(CcSymbol* p) {
         else p->asmname = text;
     } else if (p->scope != kLevelGlobal && p->sclass != kClassExtern) {
         p->asmname = Src(p);
+    } else if (p->builtin != 0) {
+        NameBuiltin(p);
     } else {
         p->asmname = FormatInterned("_%s", Src(p));
     }
@@ -86,6 +118,8 @@ const CcTargetInterface& Kcc1aTarget() {
         x.pendingLocals.storageWritten = [](const CcSymbol* p) { return IsNameEmitted(p->asmname); };
         x.pendingLocals.hasFixedAddress = [](const CcSymbol* p) { return p->address >= 0; };
         x.pendingLocals.writeVariableStorage = DeclareParameter;
+        x.pendingLocals.inVectorFunction = InInterruptRoutine;
+        x.pendingLocals.writeVectorLocalStorage = DeclareInterruptLocal;
         x.gen = GenerateForest;
         x.emit = EmitForest;
         x.blockBegin = BlockBegin;

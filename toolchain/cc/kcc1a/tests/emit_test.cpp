@@ -7,6 +7,7 @@
 
 #include "kcc/dag.h"
 #include "kcc/error.h"
+#include "kcc/input.h"
 #include "kcc/kcc1a/emit.h"
 #include "kcc/kcc1a/grammar.h"
 #include "kcc/kcc1a/program.h"
@@ -38,6 +39,7 @@ public:
         Deallocate(kFuncArena);
         ResetEmission();
         ResetProgram();
+        Pragmas().functions.clear();
     }
 
     CcSymbol* Sym(const char* asmname, int32_t value = 0, const char* name = nullptr) {
@@ -91,7 +93,11 @@ public:
 };
 
 TEST_F(Kcc1aEmitTest, SymbolOperandForms) {
-    Emission().fixedFunctions["tick"] = 0x123;
+    PlacedFunction tick;
+    tick.name = "tick";
+    tick.address = 0x123;
+    tick.placement = 4;
+    Pragmas().functions = {tick};
     struct Case {
         const char* name;
         int32_t value;

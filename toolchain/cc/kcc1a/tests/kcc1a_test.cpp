@@ -66,4 +66,40 @@ TEST_F(Kcc1aProgramTest, FunctionsAndMissingChip) {
     EXPECT_EQ(Run({"/CHIP=QX99C99", "f.c", "g.obj"}), 2) << output_;
 }
 
+// Lines that must appear in this order in a text.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+    size_t from = 0;
+    for (const std::string& line : lines) {
+        const size_t at = text.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+        from = at + line.size();
+    }
+}
+
+// The built-ins become their instructions, an interrupt routine gets its vector, its context save
+// and its own data section, and a function placed by a pragma is called at its address.
+TEST_F(Kcc1aProgramTest, BuiltinsInterruptRoutinesAndPlacedFunctions) {
+    dir_.Write("b.c",
+               "#pragma vector isr @ 0x04\n"
+               "#pragma function tick @ 0x123\n"
+               "unsigned char x;\n"
+               "long l;\n"
+               "void tick(void) { x = 1; }\n"
+               "void isr(void) { x = x + 1; }\n"
+               "void main(void)\n{\n"
+               "    x = peekPA();\n    pokePAC(x);\n    setPA3();\n    clrPB();\n    _nop();\n    clrWDT();\n"
+               "    _rr(&x);\n    _lrl(&l);\n    _swap(&x);\n    _delay(5);\n    _delay(2000);\n    tick();\n}\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=b.asm", "/CHIP=QX48C10", "b.c", "b.obj"}), 0) << output_;
+    const std::string text = ReadFile(dir_.path() + "/b.asm");
+    ExpectInOrder(text, {"@tick .SECTION AT 0123H 'CODE'\nPUBLIC _tick\n_tick PROC\n", "RET\n_tick ENDP\n"});
+    ExpectInOrder(text, {"@@isr .SECTION AT 04H 'CODE'\nJMP _isr\n@isr .SECTION 'CODE'\n_isr PROC\n"
+                         "MOV VA,A\nMOV A,[0AH]\nMOV VS,A\n",
+                         "MOV A,VS\nMOV [0AH],A\nMOV A,VA\nRETI\n_isr ENDP\n@isr .SECTION 'DATA'\n"});
+    ExpectInOrder(text, {"MOV A,[012H]\nMOV _x,A\n", "MOV A,_x\nMOV [013H],A\n", "SET [012H].3\n", "CLR [014H]\n", "NOP\n",
+                         "CLR WDT\n", "RR _x\n", "RLCA _l[1]\nRLC _l\nRLC _l[1]\n", "SWAP _x\n", "CALL __DELAY1\n",
+                         "MOV A,01H\nMOV RH,A\nMOV A,0F2H\nCALL __DELAYY1\n", "CALL 0123H\n"});
+    ExpectInOrder(text, {"EXTERN RH:BYTE\n", "EXTERN VA:BYTE\nEXTERN VS:BYTE\n", "EXTERN __DELAY0:NEAR\n", "EXTERN __DELAYY0:NEAR\n"});
+    EXPECT_EQ(text.find("EXTERN _tick"), std::string::npos) << text;
+}
+
 } // namespace

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "kcc/driver.h"
+#include "kcc/input.h"
 #include "kcc/kcc1a/emit.h"
+#include "kcc/forest.h"
 #include "kcc/kcc1a/program.h"
 #include "kcc/sym.h"
 #include "kcc/types.h"
@@ -24,6 +26,8 @@ public:
     static void Reset() {
         ResetEmission();
         ResetProgram();
+        RoutineFlags() = {};
+        Pragmas().functions.clear();
         Settings().debugInfo = false;
     }
 
@@ -71,7 +75,10 @@ TEST_F(Kcc1aProgramTest, Imports) {
     CcType* g = Type(kTyFunction, 0);
     CcType* none[] = {Type(kTyVoid, 0), nullptr};
     g->proto = none;
-    Emission().fixedFunctions["tick"] = 0x123;
+    PlacedFunction tick;
+    tick.name = "tick";
+    tick.address = 0x123;
+    tick.placement = 4;
     CcSymbol* unused = Sym("u", "_u", Type(kTyInt, 1));
     unused->weight = 0;
     CcSymbol* builtin = Sym("_nop", "_nop", g);
@@ -91,7 +98,12 @@ TEST_F(Kcc1aProgramTest, Imports) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.s->name);
-        EXPECT_EQ(Written([&] { EmitImport(c.s); }), c.text);
+        // The front end starts with no pragmas: the placement is made inside the run.
+        EXPECT_EQ(Written([&] {
+                      Pragmas().functions = {tick};
+                      EmitImport(c.s);
+                  }),
+                  c.text);
     }
 }
 
@@ -117,7 +129,11 @@ TEST_F(Kcc1aProgramTest, ProgramEnd) {
              Program().interruptTemporaries = 2;
          },
          "EXTERN VA:BYTE\nEXTERN VS:BYTE\nEXTERN VMP0:BYTE\nEXTERN VT1:BYTE\nEXTERN VT2:BYTE\n"},
-        {"run-time routines in their order", [] { Program().routines = kRoutineDIVUL | kRoutineMULI | kRoutineDIVI; },
+        {"run-time routines in their order", [] {
+             RoutineFlags().divul = true;
+             RoutineFlags().muli = true;
+             RoutineFlags().divi = true;
+         },
          "EXTERN MULI:NEAR\nEXTERN DIVI:NEAR\nEXTERN DIVUL:NEAR\n"},
         {"short and long delays", [] {
              Emission().shortDelay = true;

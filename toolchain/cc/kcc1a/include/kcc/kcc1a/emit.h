@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 namespace kcc {
@@ -28,6 +27,10 @@ enum OperandForm : int {
     kFormBitNumber = 11,      // %Vk
 };
 
+// The codes of the rotate built-ins _rr, _rrc, _lrr, _lrrc, _rl, _rlc, _lrl, _lrlc, then _swap.
+inline constexpr int32_t kRotateFirst = 1536;
+inline constexpr int32_t kRotateSwap = 1544;
+
 // What the scan of an interrupt routine finds its code uses: the context it must save.
 struct RoutineScan {
     bool pointer0Used = false;  // [01H]
@@ -44,11 +47,13 @@ struct EmissionState {
     int32_t frameSize = 0;    // of the function being written, printed by %F
     bool rotateDone = false;
     bool shortDelay = false, mediumDelay = false, longDelay = false;
-    // Functions placed at a fixed address, by source name: a call names the address.
-    std::map<std::string, int32_t> fixedFunctions;
 };
 EmissionState& Emission();
 void ResetEmission();
+
+// The address a "function" pragma places the function of this source name at, or -1; a call of
+// such a function names the address.
+int32_t FixedFunctionAddress(const std::string& name);
 
 // A symbol operand (escapes %a to %d, and the operand templates below them) in the form.
 std::string SymbolOperand(const CcSymbol* s, int form);

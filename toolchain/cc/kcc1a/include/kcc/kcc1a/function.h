@@ -13,5 +13,12 @@ namespace kcc::kcc1a {
 void EmitFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t calls);
 // The "LOCAL" line of a parameter or local, with "PUBLIC" before it when asked.
 void DeclareParameter(CcSymbol* p, bool withPublic);
+// The data line of a local of an interrupt routine, in the routine's own data section.
+void DeclareInterruptLocal(CcSymbol* p);
+// True while the code of an interrupt routine is generated and written.
+bool InInterruptRoutine();
+// Defines the file-scope variables with a fixed address that are not defined yet, ahead of the
+// function that begins.
+void DefineFixedGlobals();
 
 } // namespace kcc::kcc1a

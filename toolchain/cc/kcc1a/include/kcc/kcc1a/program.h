@@ -12,16 +12,6 @@ struct CcSymbol;
 
 namespace kcc::kcc1a {
 
-// The run-time routines a compiled expression calls, as flags the DAG builder sets.
-enum RuntimeRoutine : uint32_t {
-    kRoutineMULI = 1,
-    kRoutineMULL = 2,
-    kRoutineDIVI = 4,
-    kRoutineDIVUI = 8,
-    kRoutineDIVL = 16,
-    kRoutineDIVUL = 32,
-};
-
 // What the end of the program declares and writes, gathered over the file.
 struct ProgramState {
     bool interruptSeen = false;    // an interrupt routine with a vector was written
@@ -31,7 +21,6 @@ struct ProgramState {
     // Over all interrupt routines: the pointer registers they use and their scratch bytes.
     bool pointer0Used = false, pointer1Used = false;
     int32_t interruptTemporaries = 0;
-    uint32_t routines = 0;         // RuntimeRoutine flags
     bool startup = false;          // string constants are copied by STARTUP before main
 };
 ProgramState& Program();

@@ -1,0 +1,271 @@
+// Programs compiled by kcc1a for the one-bank chip QX48C10, linked with the run-time library and
+// run in the simulator: each case leaves its result at a fixed address at the top of the RAM, and
+// what is there is checked against what C says, over tables of operand values. On this chip int
+// is one byte and long two.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/program.h"
+
+namespace {
+
+constexpr const char* kChip = "QX48C10";
+// The RAM is 40H to 7FH: results from 60H up, the finished mark in the last byte, and the rest
+// for the program's own variables, registers and parameters.
+constexpr uint32_t kResults = 0x60;
+constexpr uint32_t kResultBytes = 31;
+constexpr uint32_t kDone = 0x7F;
+constexpr uint8_t kDoneMark = 0xA5;
+
+struct Type {
+    const char* name;
+    int size;
+    bool isSigned;
+};
+constexpr Type kUChar{"unsigned char", 1, false}, kSChar{"signed char", 1, true}, kInt{"int", 1, true},
+    kLong{"long", 2, true}, kULong{"unsigned long", 2, false};
+
+struct Case {
+    std::string code;  // statements that leave the result in r
+    int64_t expected;  // what r holds, in its low bytes
+    std::string name;
+    Type type;
+};
+
+std::string Hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%02X", v);
+    return buf;
+}
+
+// v as C converts it to the type.
+int64_t Converted(const Type& t, int64_t v) {
+    const int bits = 8 * t.size;
+    const uint64_t u = static_cast<uint64_t>(v) & ((1ull << bits) - 1);
+    if (t.isSigned && (u >> (bits - 1))) return static_cast<int64_t>(u) - static_cast<int64_t>(1ull << bits);
+    return static_cast<int64_t>(u);
+}
+
+std::string Const(const Type& t, uint64_t v) { return "(" + std::string(t.name) + ")" + std::to_string(v) + "U"; }
+
+// The operand table of a width: zero, one and the edges of both readings.
+std::vector<uint64_t> Values(int size) {
+    if (size == 1) return {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    return {0x0000, 0x0001, 0x00FF, 0x0100, 0x7FFF, 0x8000, 0xFFFF};
+}
+
+// One program of the cases, in functions of a few cases each that main calls.
+void RunProgram(const std::string& globals, const std::vector<Case>& cases) {
+    constexpr size_t kPerFunction = 8;
+    std::string src = globals, calls;
+    std::vector<uint32_t> at;
+    uint32_t next = kResults;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        at.push_back(next);
+        src += std::string(cases[i].type.name) + " r" + std::to_string(i) + " @ " + Hex(next) + ";\n";
+        next += static_cast<uint32_t>(cases[i].type.size);
+    }
+    ASSERT_LE(next, kResults + kResultBytes) << "too many results for one program";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string f = "t" + std::to_string(i / kPerFunction);
+        if (i % kPerFunction == 0) {
+            src += "void " + f + "(void)\n{\n";
+            calls += "    " + f + "();\n";
+        }
+        std::string code = cases[i].code;
+        for (size_t p; (p = code.find("r =")) != std::string::npos;) code.replace(p, 1, "r" + std::to_string(i));
+        src += code;
+        if (i % kPerFunction == kPerFunction - 1 || i + 1 == cases.size()) src += "}\n";
+    }
+    src += "unsigned char done @ " + Hex(kDone) + ";\nvoid main(void)\n{\n" + calls + "    done = " + Hex(kDoneMark) +
+           ";\n    for (;;)\n        ;\n}\n";
+    bltest::TestProgram prog(kChip, "kcc1a");
+    prog.Add("t.c", src);
+    ASSERT_TRUE(prog.Build()) << prog.log() << "\n" << src;
+    bltest::SimRun run(kChip, prog.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(bltest::RunUntilByte(run, kDone, kDoneMark)) << "the program does not finish; pc " << run.core().pc() << "\n"
+                                                            << src;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        uint64_t got = 0;
+        for (int b = 0; b < cases[i].type.size; ++b) got |= static_cast<uint64_t>(run.Ram(at[i] + static_cast<uint32_t>(b))) << (8 * b);
+        const uint64_t mask = (1ull << (8 * cases[i].type.size)) - 1;
+        EXPECT_EQ(got, static_cast<uint64_t>(cases[i].expected) & mask) << cases[i].name << "\n" << src;
+    }
+}
+
+// Runs the cases in as many programs as their results need.
+void RunAll(const std::string& globals, const std::vector<Case>& cases) {
+    for (size_t from = 0; from < cases.size();) {
+        size_t to = from;
+        uint32_t bytes = 0;
+        while (to < cases.size() && bytes + static_cast<uint32_t>(cases[to].type.size) <= kResultBytes)
+            bytes += static_cast<uint32_t>(cases[to++].type.size);
+        RunProgram(globals, std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from),
+                                              cases.begin() + static_cast<std::ptrdiff_t>(to)));
+        from = to;
+    }
+}
+
+using Fn = std::function<int64_t(int64_t, int64_t)>;
+
+struct Binary {
+    const char* text;  // over A and B
+    Fn c;
+    bool divides = false;  // no zero right operand, nor the one overflowing signed quotient
+};
+
+std::string Substitute(std::string e, const std::string& a, const std::string& b) {
+    for (size_t at; (at = e.find('A')) != std::string::npos;) e.replace(at, 1, a);
+    for (size_t at; (at = e.find('B')) != std::string::npos;) e.replace(at, 1, b);
+    return e;
+}
+
+// r = a op b with the operands in globals, every value of the table with every other.
+void RunBinary(const Type& t, const Binary& op, const std::vector<uint64_t>& rights) {
+    SCOPED_TRACE(std::string(t.name) + ": " + op.text);
+    const std::string T = t.name;
+    std::vector<Case> cases;
+    const int64_t minimum = -(int64_t{1} << (8 * t.size - 1));
+    for (uint64_t av : Values(t.size))
+        for (uint64_t bv : rights) {
+            const int64_t a = Converted(t, static_cast<int64_t>(av)), b = Converted(t, static_cast<int64_t>(bv));
+            if (op.divides && (b == 0 || (t.isSigned && a == minimum && b == -1))) continue;
+            cases.push_back({"    ga = " + Const(t, av) + ";\n    gb = " + Const(t, bv) + ";\n    r = " + Substitute(op.text, "ga", "gb") +
+                                 ";\n",
+                             Converted(t, op.c(a, b)), std::to_string(a) + ", " + std::to_string(b), t});
+        }
+    RunAll(T + " ga;\n" + T + " gb;\n", cases);
+}
+
+int64_t Wrap(uint64_t v) { return static_cast<int64_t>(v); }
+
+const std::vector<Binary>& AddSubLogic() {
+    static const std::vector<Binary> ops = {
+        {"A + B", [](int64_t x, int64_t y) { return Wrap(static_cast<uint64_t>(x) + static_cast<uint64_t>(y)); }},
+        {"A - B", [](int64_t x, int64_t y) { return Wrap(static_cast<uint64_t>(x) - static_cast<uint64_t>(y)); }},
+        {"A & B", [](int64_t x, int64_t y) { return x & y; }},
+        {"A | B", [](int64_t x, int64_t y) { return x | y; }},
+        {"A ^ B", [](int64_t x, int64_t y) { return x ^ y; }},
+    };
+    return ops;
+}
+
+const std::vector<Binary>& MulDivMod() {
+    static const std::vector<Binary> ops = {
+        {"A * B", [](int64_t x, int64_t y) { return Wrap(static_cast<uint64_t>(x) * static_cast<uint64_t>(y)); }},
+        {"A / B", [](int64_t x, int64_t y) { return x / y; }, true},
+        {"A % B", [](int64_t x, int64_t y) { return x % y; }, true},
+    };
+    return ops;
+}
+
+// Unary operators and operations with a constant right operand, over the value table.
+struct Unary {
+    const char* text;  // over A
+    std::function<int64_t(int64_t)> c;
+};
+
+void RunUnary(const Type& t, const std::vector<Unary>& ops) {
+    SCOPED_TRACE(t.name);
+    const std::string T = t.name;
+    std::vector<Case> cases;
+    for (const Unary& op : ops)
+        for (uint64_t av : Values(t.size)) {
+            const int64_t a = Converted(t, static_cast<int64_t>(av));
+            cases.push_back({"    ga = " + Const(t, av) + ";\n    r = " + Substitute(op.text, "ga", "") + ";\n", Converted(t, op.c(a)),
+                             std::string(op.text) + " of " + std::to_string(a), t});
+        }
+    RunAll(T + " ga;\n", cases);
+}
+
+class Kcc1aRunTest : public ::testing::TestWithParam<Type> {};
+
+TEST_P(Kcc1aRunTest, AddSubtractAndLogic) {
+    for (const Binary& op : AddSubLogic()) RunBinary(GetParam(), op, Values(GetParam().size));
+}
+
+TEST_P(Kcc1aRunTest, MultiplyDivideModulo) {
+    for (const Binary& op : MulDivMod()) RunBinary(GetParam(), op, Values(GetParam().size));
+}
+
+TEST_P(Kcc1aRunTest, NegateComplementAndConstants) {
+    RunUnary(GetParam(), {
+                             {"-A", [](int64_t x) { return Wrap(0 - static_cast<uint64_t>(x)); }},
+                             {"~A", [](int64_t x) { return ~x; }},
+                             {"A + 1", [](int64_t x) { return x + 1; }},
+                             {"A - 1", [](int64_t x) { return x - 1; }},
+                             {"A & 0x0F", [](int64_t x) { return x & 0x0F; }},
+                             {"A | 0x80", [](int64_t x) { return x | 0x80; }},
+                             {"A ^ 0xFF", [](int64_t x) { return x ^ 0xFF; }},
+                         });
+}
+
+// Shifts by constants (within the width) and by a count in a variable.
+TEST_P(Kcc1aRunTest, Shifts) {
+    const Type t = GetParam();
+    const std::vector<int> counts = t.size == 1 ? std::vector<int>{0, 1, 3, 7} : std::vector<int>{0, 1, 4, 8, 9, 15};
+    std::vector<std::string> texts;
+    for (int n : counts) {
+        texts.push_back("A << " + std::to_string(n));
+        texts.push_back("A >> " + std::to_string(n));
+    }
+    std::vector<Unary> ops;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int n = counts[i / 2];
+        if (i % 2 == 0) ops.push_back({texts[i].c_str(), [n](int64_t x) { return Wrap(static_cast<uint64_t>(x) << n); }});
+        else ops.push_back({texts[i].c_str(), [n](int64_t x) { return x >> n; }});
+    }
+    RunUnary(t, ops);
+    std::vector<uint64_t> rights;
+    for (int n : counts) rights.push_back(static_cast<uint64_t>(n));
+    RunBinary(t, {"A << B", [](int64_t x, int64_t y) { return Wrap(static_cast<uint64_t>(x) << y); }}, rights);
+    RunBinary(t, {"A >> B", [](int64_t x, int64_t y) { return x >> y; }}, rights);
+}
+
+// Calls: arguments written to the callee's parameter areas (constants, variables, the results of
+// other calls), one- and two-byte results stored directly, copied into a register for use in an
+// expression, or dropped.
+TEST(Kcc1aRunCalls, ArgumentsAndResults) {
+    const std::string functions =
+        "unsigned char seen;\n"
+        "unsigned char add(unsigned char a, unsigned char b) { return a + b; }\n"
+        "signed char neg(signed char a) { return -a; }\n"
+        "long widen(unsigned char a, long b) { return b - a; }\n"
+        "unsigned long pass(unsigned long w) { return w; }\n"
+        "void note(unsigned char v) { seen = v; }\n"
+        "unsigned char gx;\n"
+        "long gl;\n";
+    const std::vector<Case> cases = {
+        {"    r = add(0x12, 0x34);\n", 0x46, "constants stored straight from A", kUChar},
+        {"    gx = 0xF0;\n    r = add(gx, 0x20);\n", 0x10, "a variable argument, wrapping", kUChar},
+        {"    r = add(add(1, 2), add(3, 4));\n", 10, "the results of calls as arguments", kUChar},
+        {"    r = add(5, 6) + 7;\n", 18, "a result in an expression", kUChar},
+        {"    r = neg(-128);\n", -128, "signed result", kSChar},
+        {"    r = neg(0x7F);\n", -127, "signed result", kSChar},
+        {"    r = widen(1, 0x0100);\n", 0x00FF, "two-byte argument and result, low byte first", kLong},
+        {"    gl = 0x7FFF;\n    r = widen(0xFF, gl);\n", 0x7F00, "a two-byte variable argument", kLong},
+        {"    r = pass(255);\n", 0x00FF, "255 as a two-byte argument", kULong},
+        {"    r = pass(0xFFFF);\n", 0xFFFF, "FFFFH as a two-byte argument", kULong},
+        {"    r = pass(0);\n", 0, "zero as a two-byte argument", kULong},
+        {"    r = pass(0x8001) + 0x7FFF;\n", 0x0000, "a two-byte result in an expression", kULong},
+        {"    note(0x5A);\n    r = seen;\n", 0x5A, "a void function's argument", kUChar},
+        {"    add(9, 9);\n    r = 3;\n", 3, "a result not used", kUChar},
+    };
+    RunAll(functions, cases);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Kcc1aRunTest, ::testing::Values(kUChar, kSChar, kInt, kLong, kULong),
+                         [](const ::testing::TestParamInfo<Type>& i) {
+                             std::string n = i.param.name;
+                             for (char& c : n)
+                                 if (c == ' ') c = '_';
+                             return n;
+                         });
+
+} // namespace
