@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kcc/dag.h"
 #include "kcc/error.h"
@@ -130,6 +131,37 @@ TEST(Kcc1aGrammarTest, RuleCountsOfTheFamilies) {
     EXPECT_EQ(kRules[1201].a, 1);
     EXPECT_EQ(kRules[196].cost, CostKind::kRange);
     EXPECT_EQ(kRules[196].b, 127);
+}
+
+// The calls, arguments, returns and jumps: 61 rules at those roots, all instructions, seven of
+// them value forms of a call; and 73 stores of a call's result (or of an operation on it).
+TEST(Kcc1aGrammarTest, CallsArgumentsReturnsAndJumps) {
+    const std::set<std::string> roots = {"ARG", "CALL", "RET", "JUMP", "LABEL", "IOCALL", "IOARG", "SCALL", "SARG", "DCALL", "DARG"};
+    int calls = 0, stores = 0;
+    std::vector<int32_t> values;
+    for (int32_t r = 1; r <= kMaxRule; ++r) {
+        const RuleInfo& info = kRules[r];
+        if (!info.string || IsChain(info)) continue;
+        const std::string text = info.string;
+        const std::string g = Generic(Root(info));
+        if (roots.count(g)) {
+            ++calls;
+            EXPECT_TRUE(info.isInstruction) << text;
+            if (info.lhs != kStmt) values.push_back(r);
+        } else if (g == "ASGN" && text.find("CALL") != std::string::npos) {
+            ++stores;
+            EXPECT_TRUE(info.isInstruction) << text;
+            EXPECT_EQ(info.lhs, kStmt) << text;
+        }
+    }
+    EXPECT_EQ(calls, 61);
+    EXPECT_EQ(stores, 73);
+    EXPECT_EQ(values, (std::vector<int32_t>{1691, 1692, 1693, 1694, 1695, 1696, 1736}));
+    const std::map<int, std::string> named = {
+        {358, "stmt: ASGNT1(adrs,CALLT1(adrl))"}, {373, "stmt: ASGNI1(adrl,BXORI1(CALLI1(adrl),rcml))"},
+        {428, "stmt: ASGNU2(adrl,LOADU2(NEGI2(CALLI2(adrl))))"}, {1723, "stmt: ARGB(INDIRB(adrl))"},
+        {1744, "stmt: LABELV"}, {1746, "stmt: JUMPV(rc)"}};
+    for (const auto& [r, text] : named) EXPECT_STREQ(kRules[r].string, text.c_str()) << r;
 }
 
 class Kcc1aLabelTest : public ::testing::Test {
