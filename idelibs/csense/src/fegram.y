@@ -7,8 +7,12 @@
 
 #include "csense/engine.h"
 #include "feinternal.h"
+#include "fespecs.h"
+#include "fetypes.h"
 
 using namespace csense::fe;
+
+constexpr int TYPEDEF_CODE = 285;
 
 namespace {
 
@@ -24,7 +28,6 @@ Delivered gLast[2];            // the last two tokens handed to the parser, the 
 bool gPending = false;
 SourceSpan gPendingSpan;
 int gScopeLevel = 0;           // 0 file scope, 1 parameters, above: blocks of a body
-std::vector<SpecifierState> gOuterSpecs;
 
 SourceSpan Join(const SourceSpan& a, const SourceSpan& b) {
     if (!a.start.line) return b;
@@ -45,36 +48,28 @@ SourceSpan Expect(const char* key) {
 void DropPending() { gPending = false; }
 
 void Declare(const SemVal& d) {
-    if (d.name && gOuterSpecs.empty()) DeclareName(d.name, Specifiers().isTypedef);
+    if (d.name && !InParameterList()) DeclareName(d.name, Specifiers().kept.storage.code == TYPEDEF_CODE);
 }
 
-void BeginSpecs() {
-    Specifiers().inSpecs = true;
-    Specifiers().any = true;
+// The record of one specifier keyword.
+SemVal Spec(const SemVal& token, SpecSlot DeclSpecs::*slot) {
+    SemVal v = token;
+    v.specs = NewDeclSpecs(token.span);
+    (v.specs->*slot) = {token.code, token.span};
+    return v;
 }
 
-void TypeSeen() {
-    BeginSpecs();
-    Specifiers().hasType = true;
+SemVal DataType(const SemVal& token, TypeRec* type, const char* name = nullptr) {
+    SemVal v = token;
+    v.specs = NewDeclSpecs(token.span);
+    v.specs->dataType.code = token.code;
+    v.specs->dataType.type = type;
+    v.specs->dataType.name = name;
+    v.specs->dataType.span = token.span;
+    return v;
 }
 
-void EndSpecs() {
-    Specifiers().inSpecs = false;
-    Specifiers().hasType = false;
-}
-
-void ClearSpecs() { Specifiers() = SpecifierState{}; }
-
-void PushSpecs() {
-    gOuterSpecs.push_back(Specifiers());
-    Specifiers() = SpecifierState{};
-}
-
-void PopSpecs() {
-    if (gOuterSpecs.empty()) return;
-    Specifiers() = gOuterSpecs.back();
-    gOuterSpecs.pop_back();
-}
+void ClearSpecs() { SaveCurrentDeclSpecs(DeclSpecs{}); }
 
 void PutBack();
 void Insert(int c);
@@ -136,10 +131,10 @@ external_declarations
     ;
 
 external_declaration
-    : fundef            { ClearSpecs(); }
-    | datadecl          { ClearSpecs(); }
+    : fundef            { ClearSpecs(); ReleaseDeclSpecs(); }
+    | datadecl          { ClearSpecs(); ReleaseDeclSpecs(); }
     | asm_statement_V3
-    | ';'               { ClearSpecs(); }
+    | ';'               { ClearSpecs(); ReleaseDeclSpecs(); }
     ;
 
 datadecl
@@ -155,11 +150,24 @@ datadecl_no_error
 
 declspecs
     : declspec
-    | declspecs declspec    { $$.span = Join($1.span, $2.span); }
+        {
+            CheckFirstDeclSpec(*$$.specs);
+            SaveCurrentDeclSpecs(*$$.specs);
+            Specifiers().inSpecs = true;
+        }
+    | declspecs declspec
+        {
+            MergeDeclSpec(*$2.specs, *$$.specs);
+            if (SpanIsUnset($$.specs->span)) $$.specs->span = $2.specs->span;
+            else if (!SpanIsUnset($2.specs->span)) $$.specs->span = Join($$.specs->span, $2.specs->span);
+            $$.span = Join($1.span, $2.span);
+            SaveCurrentDeclSpecs(*$$.specs);
+            Specifiers().inSpecs = true;
+        }
     ;
 
 endDeclSpec
-    : %empty    { EndSpecs(); }
+    : %empty    { Specifiers().inSpecs = false; }
     ;
 
 declspec
@@ -167,32 +175,32 @@ declspec
     | type_spec
     | type_qual
     | function_specifier
-    | V3_attribute
+    | V3_attribute      { $$.specs = NewDeclSpecs(SourceSpan{}); }
     ;
 
 storage_spec
-    : TYPEDEF   { BeginSpecs(); Specifiers().isTypedef = true; }
-    | EXTERN    { BeginSpecs(); }
-    | STATIC    { BeginSpecs(); }
-    | AUTO      { BeginSpecs(); }
-    | REGISTER  { BeginSpecs(); }
+    : TYPEDEF   { $$ = Spec($1, &DeclSpecs::storage); }
+    | EXTERN    { $$ = Spec($1, &DeclSpecs::storage); }
+    | STATIC    { $$ = Spec($1, &DeclSpecs::storage); }
+    | AUTO      { $$ = Spec($1, &DeclSpecs::storage); }
+    | REGISTER  { $$ = Spec($1, &DeclSpecs::storage); }
     ;
 
 type_spec
-    : LVOID     { TypeSeen(); }
-    | LCHAR     { TypeSeen(); }
-    | LINT      { TypeSeen(); }
-    | LFLOAT    { TypeSeen(); }
-    | LDOUBLE   { TypeSeen(); }
-    | BIT       { TypeSeen(); }
-    | GCCBOOL   { TypeSeen(); }
-    | LSHORT    { BeginSpecs(); }
-    | LLONG     { BeginSpecs(); }
-    | SIGNED    { BeginSpecs(); }
-    | LUNSIGNED { BeginSpecs(); }
-    | struct_or_union_spec  { TypeSeen(); }
-    | enum_spec             { TypeSeen(); }
-    | TYPE_NAME             { TypeSeen(); }
+    : LVOID     { $$ = DataType($1, Basic().voidType); }
+    | LCHAR     { $$ = DataType($1, Basic().charType); }
+    | LINT      { $$ = DataType($1, Basic().intType); }
+    | LFLOAT    { $$ = DataType($1, Basic().floatType); }
+    | LDOUBLE   { $$ = DataType($1, Basic().doubleType); }
+    | BIT       { $$ = DataType($1, Basic().charType); }
+    | GCCBOOL   { CheckBoolKeyword($1.span); $$ = DataType($1, Basic().charType); }
+    | LSHORT    { $$ = Spec($1, &DeclSpecs::size); }
+    | LLONG     { $$ = Spec($1, &DeclSpecs::size); }
+    | SIGNED    { $$ = Spec($1, &DeclSpecs::sign); }
+    | LUNSIGNED { $$ = Spec($1, &DeclSpecs::sign); }
+    | struct_or_union_spec  { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = STRUCT; $$.name = nullptr; }
+    | enum_spec             { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = ENUM; $$.name = nullptr; }
+    | TYPE_NAME             { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = IDENTIFIER; $$.name = nullptr; }
     ;
 
 type_quals
@@ -203,12 +211,12 @@ type_quals
     ;
 
 type_qual
-    : LCONST        { BeginSpecs(); }
-    | LVOLATILE     { BeginSpecs(); }
+    : LCONST        { $$ = Spec($1, &DeclSpecs::constQual); }
+    | LVOLATILE     { $$ = Spec($1, &DeclSpecs::volatileQual); }
     ;
 
 function_specifier
-    : INLINE        { BeginSpecs(); }
+    : INLINE        { $$ = Spec($1, &DeclSpecs::inlineSpec); }
     ;
 
 attributes
@@ -348,16 +356,16 @@ suffix_decl
     | '[' error expect_const_expr '}'                   { PutBackInBody(); }
     | '[' constant_expr error expect_rsbrack '='        { PutBack(); }
     | '[' constant_expr error expect_rsbrack '}'        { PutBackInBody(); }
-    | '(' begin_func_param ')'                          { PopSpecs(); $$.span = Join($1.span, $3.span); }
+    | '(' begin_func_param ')'                          { PopSpecifiers(); $$.span = Join($1.span, $3.span); }
     | '(' begin_func_param enter_param_scope parameter_id_list ')'
-        { PopSpecs(); $$.span = Join($1.span, $5.span); }
-    | '(' begin_func_param error expect_type_spec ')'   { PopSpecs(); $$.span = Join($1.span, $5.span); }
-    | '(' begin_func_param error expect_type_spec ';'   { PopSpecs(); PutBack(); }
-    | '(' begin_func_param error expect_type_spec '}'   { PopSpecs(); PutBackInBody(); }
+        { PopSpecifiers(); $$.span = Join($1.span, $5.span); }
+    | '(' begin_func_param error expect_type_spec ')'   { PopSpecifiers(); $$.span = Join($1.span, $5.span); }
+    | '(' begin_func_param error expect_type_spec ';'   { PopSpecifiers(); PutBack(); }
+    | '(' begin_func_param error expect_type_spec '}'   { PopSpecifiers(); PutBackInBody(); }
     ;
 
 begin_func_param
-    : %empty    { PushSpecs(); }
+    : %empty    { PushSpecifiers(); }
     ;
 
 enter_param_scope
@@ -445,12 +453,12 @@ direct_abs_decl
     | direct_abs_decl '[' constant_expr error expect_rsbrack ','            { PutBack(); }
     | direct_abs_decl '[' constant_expr error expect_rsbrack ';'            { PutBack(); Insert(')'); }
     | direct_abs_decl '[' constant_expr error expect_rsbrack '}'            { Insert(';'); Insert(')'); }
-    | direct_abs_decl '(' begin_func_param ')'                                  { PopSpecs(); }
-    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { PopSpecs(); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { PopSpecs(); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec ';'   { PopSpecs(); PutBack(); Insert(')'); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec ','   { PopSpecs(); PutBack(); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { PopSpecs(); Insert(';'); Insert(')'); }
+    | direct_abs_decl '(' begin_func_param ')'                                  { PopSpecifiers(); }
+    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { PopSpecifiers(); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { PopSpecifiers(); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ';'   { PopSpecifiers(); PutBack(); Insert(')'); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ','   { PopSpecifiers(); PutBack(); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { PopSpecifiers(); Insert(';'); Insert(')'); }
     | '[' ']'
     | '[' error expect_const_expr ']'
     | '[' constant_expr ']'
@@ -463,8 +471,8 @@ direct_abs_decl
     | '[' constant_expr error expect_rsbrack ','    { PutBack(); }
     | '[' constant_expr error expect_rsbrack ';'    { PutBack(); Insert(')'); }
     | '[' constant_expr error expect_rsbrack '}'    { Insert(';'); Insert(')'); }
-    | '(' begin_func_param ')'                                                  { PopSpecs(); }
-    | '(' begin_func_param enter_param_scope parameter_list ')'                 { PopSpecs(); }
+    | '(' begin_func_param ')'                                                  { PopSpecifiers(); }
+    | '(' begin_func_param enter_param_scope parameter_list ')'                 { PopSpecifiers(); }
     ;
 
 inc_init_expr_lev
@@ -489,15 +497,15 @@ init_lists
     ;
 
 enter_struct
-    : %empty    { PushSpecs(); }
+    : %empty    { PushSpecifiers(); ++Specifiers().structDepth; }
     ;
 
 struct_or_union_spec
-    : struct_or_union IDENTIFIER
-    | struct_or_union IDENTIFIER '{' enter_struct members '}'   { PopSpecs(); }
-    | struct_or_union '{' enter_struct members '}'              { PopSpecs(); }
-    | struct_or_union '{' enter_struct '}'                      { PopSpecs(); }
-    | struct_or_union IDENTIFIER '{' enter_struct '}'           { PopSpecs(); }
+    : struct_or_union IDENTIFIER    { $$.name = $2.name; }
+    | struct_or_union IDENTIFIER '{' enter_struct members '}'   { PopSpecifiers(); --Specifiers().structDepth; $$.name = $2.name; }
+    | struct_or_union '{' enter_struct members '}'              { PopSpecifiers(); --Specifiers().structDepth; }
+    | struct_or_union '{' enter_struct '}'                      { PopSpecifiers(); --Specifiers().structDepth; }
+    | struct_or_union IDENTIFIER '{' enter_struct '}'           { PopSpecifiers(); --Specifiers().structDepth; $$.name = $2.name; }
     | struct_or_union error expect_id_lbrack '}'                { Insert(';'); }
     | struct_or_union error expect_id_lbrack ';'                { PutBack(); }
     ;
@@ -544,9 +552,9 @@ reset_eval
     ;
 
 enum_spec
-    : ENUM IDENTIFIER
-    | ENUM IDENTIFIER '{' reset_eval enumerators '}'
-    | ENUM IDENTIFIER '{' reset_eval enumerators ',' '}'
+    : ENUM IDENTIFIER                                       { $$.name = $2.name; }
+    | ENUM IDENTIFIER '{' reset_eval enumerators '}'        { $$.name = $2.name; }
+    | ENUM IDENTIFIER '{' reset_eval enumerators ',' '}'    { $$.name = $2.name; }
     | ENUM '{' reset_eval enumerators '}'
     | ENUM '{' reset_eval enumerators ',' '}'
     | ENUM error expect_id_lbrack '}'       { PutBackInBody(); }
@@ -576,15 +584,15 @@ enumerator
     ;
 
 enter_type_name
-    : %empty
+    : %empty    { Specifiers().inTypeName = true; }
     ;
 
 type_name
-    : declspecs endDeclSpec
-    | declspecs endDeclSpec abs_declarator
-    | declspecs endDeclSpec error expect_rbrack ')'    { PutBack(); }
-    | declspecs endDeclSpec error expect_rbrack ';'    { PutBack(); Insert(')'); }
-    | declspecs endDeclSpec error expect_rbrack '}'    { PutBack(); Insert(';'); Insert(')'); }
+    : declspecs endDeclSpec                             { Specifiers().inTypeName = false; }
+    | declspecs endDeclSpec abs_declarator              { Specifiers().inTypeName = false; }
+    | declspecs endDeclSpec error expect_rbrack ')'    { Specifiers().inTypeName = false; PutBack(); }
+    | declspecs endDeclSpec error expect_rbrack ';'    { Specifiers().inTypeName = false; PutBack(); Insert(')'); }
+    | declspecs endDeclSpec error expect_rbrack '}'    { Specifiers().inTypeName = false; PutBack(); Insert(';'); Insert(')'); }
     ;
 
 enter_fun_scope
@@ -962,7 +970,7 @@ constant_expr
 
 /* Messages of the pending syntax error */
 
-expect_id           : %empty { $$ = SemVal{}; $$.span = Expect(gScopeLevel == 0 && !Specifiers().any ? "ERR_C_EXPECTDECL" : "ERR_C_EXCEPTEDANID"); } ;
+expect_id           : %empty { $$ = SemVal{}; $$.span = Expect(gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span) ? "ERR_C_EXPECTDECL" : "ERR_C_EXCEPTEDANID"); } ;
 expect_rsbrack      : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTRSBRACK"); } ;
 param_error         : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_PARAMERROR"); } ;
 expect_expr_error   : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTEXPRESSION"); } ;
@@ -1063,6 +1071,10 @@ void csperror(const char* message) {
 
 namespace csense::fe {
 
+int ParserScopeLevel() { return gScopeLevel; }
+
+int PreviousTokenCode() { return gLast[0].code; }
+
 bool TakeErrorSpan(SourceSpan& span) {
     if (!gPending) return false;
     gPending = false;
@@ -1075,7 +1087,6 @@ int DriveParser() {
     gLast[0] = gLast[1] = Delivered{};
     gPending = false;
     gScopeLevel = 0;
-    gOuterSpecs.clear();
     ResetStatementState();
     int result = cspparse();
     CheckOpenBodyAtEnd();

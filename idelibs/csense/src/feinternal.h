@@ -22,6 +22,8 @@ struct SourceSpan {
     Coord end;
 };
 
+struct DeclSpecs;
+
 // The parser's value: the construct's span and, for declarators, the declared name.
 struct SemVal {
     SourceSpan span;
@@ -32,6 +34,7 @@ struct SemVal {
     // A declarator's outermost type constructor ('*', '(' for a function, '[' or 0 for none);
     // for a list of suffixes, the first one written.
     int outer;
+    DeclSpecs* specs;  // specifiers: the list's record
 };
 
 // Interned texts compare by pointer; the pool lives until the front end is reset.
@@ -109,18 +112,14 @@ void EnterNameScope();
 void ExitNameScope();
 void DeclareName(const char* name, bool isTypedef);
 bool IsVisibleTypedef(const char* name);
-// A typedef name is a declarator's name when the specifiers being read already hold a type.
-struct SpecifierState {
-    bool inSpecs = false;
-    bool hasType = false;
-    bool isTypedef = false;
-    bool any = false;  // a specifier was read in the current declaration
-};
-
 // Runs the parser over the scanner's input: 0 accepted, 1 abandoned, 2 the stack limit.
 int DriveParser();
-SpecifierState& Specifiers();
+// Whether an identifier that names a visible typedef is the name being declared.
 bool IdentifierIsDeclarator();
+// The parser's scope: 0 file scope, 1 parameters, above: blocks of a body.
+int ParserScopeLevel();
+// The code of the token handed to the parser before the one being scanned.
+int PreviousTokenCode();
 // The pending syntax error's position, handed out once.
 bool TakeErrorSpan(SourceSpan& span);
 

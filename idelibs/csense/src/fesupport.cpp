@@ -6,6 +6,7 @@
 
 #include "csense/engine.h"
 #include "feinternal.h"
+#include "fespecs.h"
 #include "fetypes.h"
 
 namespace csense::fe {
@@ -19,7 +20,6 @@ struct ViewHash {
 
 std::unordered_set<std::string, ViewHash, std::equal_to<>> gPool;
 std::vector<std::unordered_map<const char*, bool>> gScopes;
-SpecifierState gSpecifiers;
 ConstantSym gConstant;
 ScanState gScan;
 int gErrorCount = 0;
@@ -37,7 +37,6 @@ void ClearInternPool() { gPool.clear(); }
 ConstantSym& Constant() { return gConstant; }
 ScanState& Scan() { return gScan; }
 int& ErrorCount() { return gErrorCount; }
-SpecifierState& Specifiers() { return gSpecifiers; }
 
 int CurrentDialect() { return Engine().GetDialect(); }
 
@@ -214,7 +213,7 @@ void ReadLineMarker(std::string_view rest) {
 void ResetNameScopes() {
     gScopes.clear();
     gScopes.emplace_back();
-    gSpecifiers = SpecifierState{};
+    ResetSpecifiers();
 }
 
 void EnterNameScope() { gScopes.emplace_back(); }
@@ -237,6 +236,5 @@ bool IsVisibleTypedef(const char* name) {
     return false;
 }
 
-bool IdentifierIsDeclarator() { return gSpecifiers.inSpecs && gSpecifiers.hasType; }
 
 } // namespace csense::fe

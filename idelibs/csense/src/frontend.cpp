@@ -26,6 +26,7 @@ int ParseFile(const char* preprocessed) {
         SetLastMessage(plat::FormatMessageText(EngineString(kStrFailedToOpen), {preprocessed}));
         return -1;
     }
+    if (!FrontEnd().globalIds) ResetFrontEnd();
     ErrorCount() = 0;
     ScanState& s = Scan();
     s = ScanState{};

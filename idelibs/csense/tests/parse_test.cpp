@@ -243,6 +243,70 @@ TEST_F(ParseTest, StatementChecksFollowLoopsSwitchesAndLabels) {
     EXPECT_EQ(Errors(unit), (std::vector<Diag>{{1, 27, 31, "ERR_C_BREAK"}}));
 }
 
+TEST_F(ParseTest, SpecifierCombinationsAreCheckedAsTheyMerge) {
+    struct Case {
+        const char* text;
+        std::vector<Diag> diags;
+    };
+    const Case cases[] = {
+        {"long long int x;", {}},
+        {"long long long x;", {{1, 11, 14, "ERR_C_MULSIZE"}}},
+        {"short short x;", {{1, 7, 11, "ERR_C_MULSIGNED1"}}},
+        {"short long x;", {{1, 7, 10, "ERR_C_MULSIZE"}}},
+        {"unsigned unsigned x;", {{1, 10, 17, "ERR_C_MULSIGNED1"}}},
+        {"signed unsigned x;", {{1, 8, 15, "ERR_C_MULSIGNED2"}}},
+        {"signed float f;", {{1, 1, 6, "ERR_C_SIGNEDTYPE"}}},
+        {"long char c;", {{1, 1, 4, "ERR_C_SIZETYPE2"}}},
+        {"short char c;", {{1, 1, 5, "ERR_C_SIZETYPE1"}}},
+        {"long long char c;", {{1, 1, 4, "ERR_C_SIZETYPE1"}}},
+        {"long double d;", {}},
+        {"static auto int x;", {{1, 8, 11, "ERR_C_MULSTORAGE"}}},
+        {"int auto g;", {{1, 5, 8, "ERR_C_GLOBAL_AUTO"}}},
+        {"const const int c;", {}},
+        {"int float x;", {{1, 5, 9, "ERR_C_MULDATA"}}},
+        {"struct S { static int m; };", {{1, 12, 17, "ERR_C_STRUCTSPC"}}},
+        {"struct S { inline int m; };", {{1, 12, 17, "ERR_C_STRUCTSPC"}}},
+        {"void f(void) { int x = (register int) 1; }", {{1, 25, 32, "ERR_C_YPTENAMESPC"}}},
+        {"_Bool b;", {}},
+        // A typedef name declared again in a block, used as a member name and as a tag.
+        {"typedef int T;\nvoid f(void) { T x; int T; T = 1; }", {}},
+        {"typedef int T;\nstruct S { int T; } s;\nvoid f(void) { s.T = 1; }", {}},
+        {"typedef struct N N;\nstatic struct N *p;\nstruct N { N *next; };", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.ClearAll();
+        EXPECT_EQ(Parse(c.text), 0);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+    e.SetDialect(2);
+    e.ClearAll();
+    Parse("_Bool b;");
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{1, 1, 5, "ERR_C_QGCCBOOL"}}));
+    e.SetDialect(3);
+
+    // The names in the texts: the earlier type and the new one.
+    std::string path = (dir / "messages.lang").string();
+    std::ofstream(path) << "[EN]\nERR_C_MULDATA=%s, then %s\nERR_C_GLOBAL_AUTO=%s at file scope\n";
+    csense::SetMessageFile(path);
+    e.SetLanguage(1252);
+    const std::pair<const char*, const char*> texts[] = {
+        {"int float x;", "int, then float"},
+        {"unsigned char double x;", "unsigned char, then double"},
+        {"typedef int T;\nstruct S T x;", "S, then T"},
+        {"int register r;", "register at file scope"},
+    };
+    for (const auto& [text, message] : texts) {
+        SCOPED_TRACE(text);
+        e.ClearAll();
+        Parse(text);
+        auto d = Diags();
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].text, message);
+    }
+    csense::SetMessageFile("");
+}
+
 // A function definition met inside a body, or the end of the input inside one, tells how many
 // braces the open function left unclosed.
 TEST_F(ParseTest, UnbalancedBracesAreReportedAtTheOpenFunction) {

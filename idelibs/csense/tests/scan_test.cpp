@@ -9,6 +9,7 @@
 
 #include "csense/engine.h"
 #include "feinternal.h"
+#include "fespecs.h"
 #include "fetokens.h"
 
 namespace fe = csense::fe;
@@ -295,9 +296,10 @@ TEST_F(ScanTest, TypedefNamesAndTheNextCharacter) {
     fe::DeclareName(fe::InternString("T"), false);
     EXPECT_EQ(scanWith("T"), (std::vector<int>{tk::IDENTIFIER}));
     fe::ExitNameScope();
-    fe::Specifiers().inSpecs = fe::Specifiers().hasType = true;
+    fe::Specifiers().inSpecs = true;
+    fe::Specifiers().kept.dataType.code = tk::LINT;
     EXPECT_EQ(scanWith("T"), (std::vector<int>{tk::IDENTIFIER}));
-    fe::Specifiers() = fe::SpecifierState{};
+    fe::ResetSpecifiers();
 
     std::FILE* f = std::tmpfile();
     std::fputs("g \n\n (", f);

@@ -6,6 +6,8 @@
 
 #include "csense/engine.h"
 #include "feinternal.h"
+#include "fespecs.h"
+#include "fetokens.h"
 #include "fetypes.h"
 
 namespace fe = csense::fe;
@@ -142,6 +144,45 @@ TEST_P(TypesTest, SizesAndPromotionsFollowTheDialect) {
     EXPECT_EQ(fe::BinaryArithType(b.intType, b.unsignedInt), b.unsignedInt);
     EXPECT_EQ(fe::Decay(fe::ArrayOf(b.charType, 3)), fe::PointerTo(b.charType));
     EXPECT_EQ(fe::ArrayOf(b.longInt, 3)->size, 3 * b.longInt->size);
+}
+
+// A specifier list's type: the size wins over a mismatching type, a sign over char, and the
+// qualifiers go on last.
+TEST_P(TypesTest, SpecifierListsDenoteTheirType) {
+    namespace tk = fe::tok;
+    auto specs = [&](int sign, int size, int data, bool isConst = false, bool isVolatile = false) {
+        fe::DeclSpecs d;
+        d.sign.code = sign;
+        d.size.code = size;
+        d.dataType.code = data;
+        d.dataType.type = data == tk::LCHAR ? b.charType : data == tk::LINT ? b.intType
+                          : data == tk::LFLOAT ? b.floatType : data == tk::LDOUBLE ? b.doubleType : nullptr;
+        d.constQual.code = isConst ? tk::LCONST : 0;
+        d.volatileQual.code = isVolatile ? tk::LVOLATILE : 0;
+        return fe::DeclSpecsType(d);
+    };
+    struct Case {
+        int sign, size, data;
+        TypeRec* type;
+    };
+    const Case cases[] = {
+        {0, 0, 0, b.intType},
+        {tk::LUNSIGNED, 0, 0, b.unsignedInt},
+        {tk::LUNSIGNED, 0, tk::LCHAR, b.unsignedChar},
+        {tk::SIGNED, 0, tk::LCHAR, b.signedChar},
+        {0, 0, tk::LCHAR, b.charType},
+        {tk::SIGNED, 0, tk::LFLOAT, b.floatType},
+        {0, tk::LLONG, tk::LCHAR, b.longInt},
+        {0, tk::LLONG, tk::LDOUBLE, b.longDouble},
+        {tk::LUNSIGNED, fe::LONGLONG, 0, b.unsignedLongLong},
+        {0, fe::LONGLONG, tk::LINT, b.longLong},
+        {0, tk::LSHORT, 0, b.shortType},
+        {tk::LUNSIGNED, tk::LSHORT, tk::LINT, b.unsignedShort},
+        {tk::LUNSIGNED, tk::LLONG, 0, b.unsignedLong},
+    };
+    for (const Case& c : cases) EXPECT_EQ(specs(c.sign, c.size, c.data), c.type) << c.sign << " " << c.size << " " << c.data;
+    EXPECT_EQ(specs(0, 0, tk::LINT, true), fe::Qualify(fe::TK_CONST, b.intType));
+    EXPECT_EQ(specs(0, 0, tk::LINT, true, true)->kind, fe::TK_CONST_VOLATILE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TypesTest, ::testing::Values(0, 1, 2, 3));

@@ -1,0 +1,60 @@
+// Declaration specifiers: the record of one specifier list as the grammar builds it, the checks
+// of each combination as it is formed, the type a finished list denotes, and the copy of the list
+// being read that tells the scanner whether a typedef name is a type or the name declared.
+#pragma once
+
+#include "feinternal.h"
+
+namespace csense::fe {
+
+struct TypeRec;
+struct SymbolRec;
+
+struct SpecSlot {
+    int code = 0;  // the keyword's token code, 0 when empty
+    SourceSpan span;
+};
+
+struct TypeSlot {
+    int code = 0;
+    TypeRec* type = nullptr;
+    SymbolRec* typedefSym = nullptr;
+    const char* name = nullptr;  // a typedef name or a tag, for messages
+    SourceSpan span;
+};
+
+constexpr int LONGLONG = 590;  // the size code of "long long"
+
+struct DeclSpecs {
+    SpecSlot storage, constQual, sign, size;
+    TypeSlot dataType;
+    SpecSlot volatileQual, inlineSpec;
+    SourceSpan span;
+};
+
+// A record for one specifier; the records live until the external declaration ends.
+DeclSpecs* NewDeclSpecs(const SourceSpan& span);
+void ReleaseDeclSpecs();
+
+bool SpanIsUnset(const SourceSpan& span);
+void CheckFirstDeclSpec(DeclSpecs& spec);
+void MergeDeclSpec(const DeclSpecs& added, DeclSpecs& acc);
+TypeRec* DeclSpecsType(const DeclSpecs& spec);
+void CheckBoolKeyword(const SourceSpan& span);
+
+// The parser's specifier state: the list being read (kept copy), the flags, and the copies of
+// the declarations around an open parameter list or struct body.
+struct SpecifierState {
+    DeclSpecs kept;
+    bool inSpecs = false;
+    int structDepth = 0;
+    bool inTypeName = false;
+};
+SpecifierState& Specifiers();
+void ResetSpecifiers();
+void SaveCurrentDeclSpecs(const DeclSpecs& spec);
+void PushSpecifiers();
+void PopSpecifiers();
+bool InParameterList();
+
+} // namespace csense::fe
