@@ -11,9 +11,15 @@ namespace csense::fe {
 
 namespace {
 
-std::deque<DeclSpecs> gRecords;
+struct Lists {
+    std::deque<DeclSpecs> records;
+    std::vector<DeclSpecs> outer;  // the kept copies of the declarations around the open lists
+};
+Lists& L() {
+    static Lists lists;
+    return lists;
+}
 SpecifierState gState;
-std::vector<DeclSpecs> gOuter;  // the kept copies of the declarations around the open lists
 
 void Report(const SourceSpan& span, const char* key) { ReportAtSpan(span, key); }
 
@@ -85,12 +91,12 @@ bool MisplacedSpecifier(const SourceSpan& span) {
 } // namespace
 
 DeclSpecs* NewDeclSpecs(const SourceSpan& span) {
-    DeclSpecs* d = &gRecords.emplace_back();
+    DeclSpecs* d = &L().records.emplace_back();
     d->span = span;
     return d;
 }
 
-void ReleaseDeclSpecs() { gRecords.clear(); }
+void ReleaseDeclSpecs() { L().records.clear(); }
 
 bool SpanIsUnset(const SourceSpan& span) {
     return !span.start.file || !*span.start.file || !span.end.file || !*span.end.file;
@@ -213,24 +219,24 @@ SpecifierState& Specifiers() { return gState; }
 
 void ResetSpecifiers() {
     gState = SpecifierState{};
-    gOuter.clear();
-    gRecords.clear();
+    L().outer.clear();
+    L().records.clear();
 }
 
 void SaveCurrentDeclSpecs(const DeclSpecs& spec) { gState.kept = spec; }
 
 void PushSpecifiers() {
-    gOuter.push_back(gState.kept);
+    L().outer.push_back(gState.kept);
     gState.kept = DeclSpecs{};
 }
 
 void PopSpecifiers() {
-    if (gOuter.empty()) return;
-    gState.kept = gOuter.back();
-    gOuter.pop_back();
+    if (L().outer.empty()) return;
+    gState.kept = L().outer.back();
+    L().outer.pop_back();
 }
 
-bool InParameterList() { return !gOuter.empty(); }
+bool InParameterList() { return !L().outer.empty(); }
 
 // A typedef name is the name being declared when a data type, sign or size is already in the
 // list; a name after ".", "->", "struct", "union" or "enum" is a member or a tag.

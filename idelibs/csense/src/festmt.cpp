@@ -21,10 +21,16 @@ struct Label {
     SourceSpan src;  // the definition, or the first goto while undefined
 };
 
-std::vector<SwitchContext> gSwitches;  // the innermost open switch last
+struct StatementState {
+    std::vector<SwitchContext> switches;  // the innermost open switch last
+    std::map<const char*, Label> labels;  // the current function's, by interned name
+    std::vector<const char*> labelOrder;  // the order the labels were first met
+};
+StatementState& St() {
+    static StatementState state;
+    return state;
+}
 int gLoopDepth = 0;
-std::map<const char*, Label> gLabels;  // the current function's, by interned name
-std::vector<const char*> gLabelOrder;  // the order the labels were first met
 bool gBodyOpen = false;
 SourceSpan gFunctionSpan;  // the name of the function whose body is open
 
@@ -33,21 +39,21 @@ SourceSpan gFunctionSpan;  // the name of the function whose body is open
 int& LoopDepth() { return gLoopDepth; }
 
 void ResetStatementState() {
-    gSwitches.clear();
+    St().switches.clear();
     gLoopDepth = 0;
-    gLabels.clear();
-    gLabelOrder.clear();
+    St().labels.clear();
+    St().labelOrder.clear();
     gBodyOpen = false;
 }
 
-void BeginSwitch() { gSwitches.emplace_back(); }
+void BeginSwitch() { St().switches.emplace_back(); }
 
 void EndSwitch() {
-    if (!gSwitches.empty()) gSwitches.pop_back();
+    if (!St().switches.empty()) St().switches.pop_back();
 }
 
 void CheckCaseLabel(const SourceSpan& span, const SemVal*) {
-    if (gSwitches.empty()) {
+    if (St().switches.empty()) {
         ReportAtSpan(span, "ERR_C_CASEUNINSWITCH");
         return;
     }
@@ -56,15 +62,15 @@ void CheckCaseLabel(const SourceSpan& span, const SemVal*) {
 }
 
 void CheckDefaultLabel(const SourceSpan& span) {
-    if (gSwitches.empty()) {
+    if (St().switches.empty()) {
         ReportAtSpan(span, "ERR_C_DEFAULTUNINSWITCH");
         return;
     }
-    if (gSwitches.back().defaultSeen) {
+    if (St().switches.back().defaultSeen) {
         ReportAtSpan(span, "ERR_C_DEFAULTREDEF");
         return;
     }
-    gSwitches.back().defaultSeen = true;
+    St().switches.back().defaultSeen = true;
 }
 
 void EnterLoop() {
@@ -83,7 +89,7 @@ void LeaveLoop() {
 }
 
 void CheckBreak(const SourceSpan& span) {
-    if (gLoopDepth == 0 && gSwitches.empty()) ReportAtSpan(span, "ERR_C_BREAK");
+    if (gLoopDepth == 0 && St().switches.empty()) ReportAtSpan(span, "ERR_C_BREAK");
 }
 
 void CheckContinue(const SourceSpan& span) {
@@ -93,8 +99,8 @@ void CheckContinue(const SourceSpan& span) {
 namespace {
 
 Label& FindLabel(const SemVal& label, bool& added) {
-    auto [it, inserted] = gLabels.try_emplace(label.name);
-    if (inserted) gLabelOrder.push_back(label.name);
+    auto [it, inserted] = St().labels.try_emplace(label.name);
+    if (inserted) St().labelOrder.push_back(label.name);
     added = inserted;
     return it->second;
 }
@@ -159,8 +165,8 @@ void BeginFunctionBody(const SemVal& declarator) {
 
 void EndFunctionBody() {
     gBodyOpen = false;
-    for (const char* name : gLabelOrder) {
-        const Label& l = gLabels[name];
+    for (const char* name : St().labelOrder) {
+        const Label& l = St().labels[name];
         if (!l.defined) ReportAtSpan(l.src, "ERR_C_UNDEFLABEL");
     }
     ResetStatementState();

@@ -18,7 +18,11 @@ struct ViewHash {
     size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
 };
 
-std::unordered_set<std::string, ViewHash, std::equal_to<>> gPool;
+using Pool = std::unordered_set<std::string, ViewHash, std::equal_to<>>;
+Pool& ThePool() {
+    static Pool pool;
+    return pool;
+}
 std::vector<std::unordered_map<const char*, bool>> gScopes;
 ConstantSym gConstant;
 ScanState gScan;
@@ -27,12 +31,13 @@ int gErrorCount = 0;
 } // namespace
 
 const char* InternString(std::string_view text) {
-    auto it = gPool.find(text);
-    if (it == gPool.end()) it = gPool.emplace(text).first;
+    Pool& pool = ThePool();
+    auto it = pool.find(text);
+    if (it == pool.end()) it = pool.emplace(text).first;
     return it->c_str();
 }
 
-void ClearInternPool() { gPool.clear(); }
+void ClearInternPool() { ThePool().clear(); }
 
 ConstantSym& Constant() { return gConstant; }
 ScanState& Scan() { return gScan; }

@@ -13,27 +13,29 @@ namespace {
 
 FrontEndState gState;
 
-void ReleaseAll();
-
-// Every live symbol and table, released by a reset and when the library unloads.
+// Every live symbol and table, released by a reset.
 struct Registry {
     std::unordered_set<SymbolRec*> symbols;
     std::unordered_set<ScopeTable*> tables;
-    ~Registry() { ReleaseAll(); }
+    ~Registry() {
+        for (SymbolRec* s : symbols) delete s;
+        for (ScopeTable* t : tables) delete t;
+    }
 };
-Registry gRegistry;
-std::unordered_set<SymbolRec*>& gSymbols = gRegistry.symbols;
-std::unordered_set<ScopeTable*>& gTables = gRegistry.tables;
+Registry& Reg() {
+    static Registry registry;
+    return registry;
+}
 
 SymbolRec* NewSymbol() {
     SymbolRec* s = new SymbolRec;
-    gSymbols.insert(s);
+    Reg().symbols.insert(s);
     return s;
 }
 
 ScopeTable* NewTable(int level, ScopeTable* previous) {
     ScopeTable* t = new ScopeTable;
-    gTables.insert(t);
+    Reg().tables.insert(t);
     t->level = level;
     t->previous = previous;
     return t;
@@ -42,7 +44,7 @@ ScopeTable* NewTable(int level, ScopeTable* previous) {
 void FreeTable(ScopeTable* t);
 
 void FreeSymbol(SymbolRec* s) {
-    if (!gSymbols.erase(s)) return;
+    if (!Reg().symbols.erase(s)) return;
     if (s->labels) FreeTable(s->labels);
     for (ScopeTable* t : s->scopeTables) FreeTable(t);
     for (ScopeTable* t : s->tagTables) {
@@ -63,16 +65,16 @@ void ForOwnSymbols(ScopeTable* t, F f) {
 }
 
 void FreeTable(ScopeTable* t) {
-    if (!gTables.erase(t)) return;
+    if (!Reg().tables.erase(t)) return;
     ForOwnSymbols(t, [](SymbolRec* s) { FreeSymbol(s); });
     delete t;
 }
 
 void ReleaseAll() {
-    for (SymbolRec* s : gSymbols) delete s;
-    for (ScopeTable* t : gTables) delete t;
-    gSymbols.clear();
-    gTables.clear();
+    for (SymbolRec* s : Reg().symbols) delete s;
+    for (ScopeTable* t : Reg().tables) delete t;
+    Reg().symbols.clear();
+    Reg().tables.clear();
 }
 
 // Unlinks s from the table's all-list; its place goes to replacement when there is one.

@@ -38,8 +38,9 @@ bool StartCsense() {
 }
 
 struct AtUnload {
-    // The engine is made first, so that it is still there when this goes.
-    AtUnload() { csense::Engine(); }
+    // The engine and everything that clearing it reaches are made first, so that they are still
+    // there when this goes.
+    AtUnload() { csense::Engine().ClearAll(); }
     ~AtUnload() {
         csense::Engine().ClearAll();
         csense::SetCodePageDetector(nullptr);

@@ -474,6 +474,9 @@ TEST(CsenseModule, TheHostAtAShellPrintsDiagnosticsAndDumps) {
     EXPECT_NE(text.find("================Skip Line================\r\n[" + (d / "u.c").string() + "]\r\n4 5 \r\n"),
               std::string::npos)
         << text;
+    // A clean unit ends with status 0: the parse and the unloading of the engine went well.
+    std::ofstream(d / "clean.c") << "typedef int T;\nstruct S { T a; };\nint f(struct S *p) { return p->a; }\n";
+    EXPECT_EQ(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "clean.c").string() + " > " + out).c_str()), 0);
     fs::remove_all(d);
 }
 
