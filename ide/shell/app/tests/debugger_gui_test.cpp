@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTest>
@@ -29,6 +31,7 @@
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
+#include "shellapp/debugoptionpage.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/breakdialog.h"
@@ -142,9 +145,15 @@ TEST_F(DebuggerWindowTest, BuildBreakGoStepRunToCursorStopAndReset) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.monitor.running; }, 10000));
     EXPECT_EQ(MarkedLine(), 0) << "no current line while it runs";
     EXPECT_FALSE(frame_->Action(kStepInto)->isEnabled());
+    auto emuText = [&] {
+        frame_->UpdateCommandUi();
+        return frame_->IndicatorPaneText(cmd::kIndEmu).toStdString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return emuText() == "SIM"; }, 5000)) << emuText();
     ASSERT_TRUE(Choose(kStop));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running && !run.monitor.runStarted; }, 10000));
     EXPECT_TRUE(frame_->Action(kStepInto)->isEnabled());
+    EXPECT_EQ(emuText(), "");
 
     // Reset: the counter back at the reset address.
     ASSERT_TRUE(Choose(kReset));
@@ -376,6 +385,90 @@ TEST_F(DebuggerWindowTest, StartUpConnectsTheSimulatorOfTheProjectAndSaysSo) {
     EXPECT_TRUE(session_->Run().monitor.connected);
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
     EXPECT_EQ(PcText(), "PC=0001H");
+}
+
+// The execution mode is the user's: a user who opened an example once in emulation (so each start
+// asks to retry the emulator that is not there) chooses Simulation from the menus; the build then
+// needs no emulator, and the next start binds the simulator with no retry.
+TEST_F(DebuggerWindowTest, AnExampleSwitchedToSimulationFromTheMenusNeedsNoEmulatorFromThenOn) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    plat::ini::WriteString(Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    session_->StartupConnect();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to connect to Varnel ICE."}) << "Cancel";
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Emulation");
+
+    messages_.Clear();
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto* page = d->findChild<CDebugOptionPage*>("DebugOptionPage");
+        ASSERT_NE(page, nullptr);
+        d->findChild<QTabWidget*>()->setCurrentWidget(page);
+        ASSERT_TRUE(page->Radio(1137)->isEnabled());
+        page->Radio(1137)->setChecked(true);
+        answered = true;
+        d->accept();
+    });
+    ASSERT_TRUE(Choose(cmd::kProjectSettings));
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(Said("Warning! Simulator cannot be used to release .COD!"));
+    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "connect", "mode", "", 64), "SIMULATION");
+
+    // The build downloads the task file to the simulator; in simulation it writes no .COD.
+    messages_.Clear();
+    frame_->BuildOutput()->Clear();
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    const std::string output = frame_->BuildOutput()->Lines().join("\n").toStdString();
+    EXPECT_NE(output.find("'demo' - Total 0 error(s)"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Unable to connect"), std::string::npos) << output;
+    EXPECT_TRUE(session_->Run().m_bDebugReady);
+    EXPECT_TRUE(plat::FileExists(dir_ / "c/demo.TSK"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "c/demo.COD"));
+    EXPECT_FALSE(Said("Unable to connect")) << ::testing::PrintToString(messages_.texts());
+
+    // The next start: the window made again, the project opened and the start-up connection run.
+    session_ = nullptr;
+    frame_.reset();
+    frame_ = shelltest::ShownMainFrame();
+    ASSERT_NE(frame_, nullptr);
+    session_ = DebugSession::Of(frame_.get());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    messages_.Clear();
+    session_->StartupConnect();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Simulator is connected."});
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    EXPECT_TRUE(session_->Run().m_bDebugReady);
+}
+
+// One window, several sessions: the project closed and opened again, and a project of another chip,
+// are each downloaded to the simulator and debugged again.
+TEST_F(DebuggerWindowTest, ProjectsOpenedOneAfterTheOtherAreEachDownloadedAndDebugged) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    CopyExample("QX48R30/c", "c48", {"demo.pjtx", "demo.c", "demo.opt"});
+    for (const char* project : {"c/demo.pjtx", "c/demo.pjtx", "c48/demo.pjtx", "c/demo.pjtx"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(frame_->OpenProject(dir_ / project), 1u) << ::testing::PrintToString(messages_.texts());
+        frame_->BuildOutput()->Clear();
+        ASSERT_TRUE(Choose(cmd::kBuild));
+        const std::string output = frame_->BuildOutput()->Lines().join("\n").toStdString();
+        EXPECT_NE(output.find("'demo' - Total 0 error(s)"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Download failure"), std::string::npos) << output;
+        EXPECT_TRUE(session_->Run().m_bDebugReady);
+        EXPECT_TRUE(session_->Run().monitor.connected);
+        ASSERT_TRUE(Choose(kStepInto));
+        SourceView* v = frame_->ActiveSourceView();
+        EXPECT_TRUE(v && v->LineWithMark(editor::LineMarkCurrent) > 0) << "a current line after the step";
+        ASSERT_TRUE(Choose(cmd::kCloseProject));
+    }
+    for (const char* text : {"Unable to connect", "Unable to get program counter", "Download"})
+        EXPECT_FALSE(Said(text)) << ::testing::PrintToString(messages_.texts());
 }
 
 TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarget) {
