@@ -198,9 +198,9 @@ type_spec
     | LLONG     { $$ = Spec($1, &DeclSpecs::size); }
     | SIGNED    { $$ = Spec($1, &DeclSpecs::sign); }
     | LUNSIGNED { $$ = Spec($1, &DeclSpecs::sign); }
-    | struct_or_union_spec  { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = STRUCT; $$.name = nullptr; }
-    | enum_spec             { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = ENUM; $$.name = nullptr; }
-    | TYPE_NAME             { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = IDENTIFIER; $$.name = nullptr; }
+    | struct_or_union_spec  { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = STRUCT; }
+    | enum_spec             { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = ENUM; }
+    | TYPE_NAME             { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = IDENTIFIER; }
     ;
 
 type_quals
@@ -342,7 +342,7 @@ direct_decl
 
 suffix_decls
     : %empty            { $$ = SemVal{}; }
-    | suffix_decls suffix_decl  { $$.span = Join($1.span, $2.span); if (!$1.outer) $$.outer = $2.code; }
+    | suffix_decls suffix_decl  { $$.span = Join($1.span, $2.span); if (!$1.outer) $$.outer = static_cast<char>($2.code); }
     ;
 
 suffix_decl

@@ -24,17 +24,20 @@ struct SourceSpan {
 
 struct DeclSpecs;
 
-// The parser's value: the construct's span and, for declarators, the declared name.
+// The parser's value: the construct's span and, for declarators, the declared name; for a
+// specifier list, its record. Every shift and reduction copies it, so it is kept small.
 struct SemVal {
     SourceSpan span;
-    const char* name;
+    union {
+        const char* name;  // names, tags and declarators
+        DeclSpecs* specs;  // specifiers
+    };
     SourceSpan nameSpan;
     int code;
     bool bare;  // a declarator without specifiers in front
     // A declarator's outermost type constructor ('*', '(' for a function, '[' or 0 for none);
     // for a list of suffixes, the first one written.
-    int outer;
-    DeclSpecs* specs;  // specifiers: the list's record
+    char outer;
 };
 
 // Interned texts compare by pointer; the pool lives until the front end is reset.
