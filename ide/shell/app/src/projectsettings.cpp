@@ -91,6 +91,9 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     v.otpChip = p.m_dwOID;
     v.hasCSource = p.HasCSource() != 0;
     v.projectFolder = p.m_sProjectDirectory;
+    v.docBook = p.m_DocBook;
+    v.idCodeCheck = p.m_bIdCode_CheckBox;
+    v.idCode = p.m_sIdCode_Edit;
     return v;
 }
 
@@ -233,7 +236,23 @@ ProjectSettingSheet::ProjectSettingSheet(const ProjectSettingsValues& values, in
     folders->setObjectName("DirectoriesPage");
     BuildFolderPage(folders);
     pages_->addTab(folders, "Directories");
+    if (!values.readOnly) {
+        docPage_ = new CDocumentBookPage(values.projectFolder, pages_);
+        docPage_->FillFromProject(values.docBook);
+        pages_->addTab(docPage_, "Document");
+        productionPage_ = new CProductionPage(pages_);
+        productionPage_->SetValues(values.idCodeCheck, values.idCode);
+        pages_->addTab(productionPage_, "Production");
+        connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+            if (pages_->widget(index) == productionPage_) productionPage_->OnSetActive();
+            else if (pages_->widget(previousPage_) == productionPage_ && !productionPage_->OnKillActive())
+                pages_->setCurrentWidget(productionPage_);
+            previousPage_ = pages_->currentIndex();
+        });
+    }
     pages_->setCurrentIndex(std::clamp(startPage, 0, pages_->count() - 1));
+    previousPage_ = pages_->currentIndex();
+    if (pages_->currentWidget() == productionPage_) productionPage_->OnSetActive();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -651,6 +670,7 @@ void ProjectSettingSheet::accept() {
         QDialog::accept();
         return;
     }
+    if (pages_->currentWidget() == productionPage_ && !productionPage_->OnKillActive()) return;
     if (CheckChipName(false).empty()) return;
     uint16_t fifo = 0;
     switch (build::CheckUsbFifoSize(chip_, fifo_->text().toUInt(), &fifo)) {
@@ -669,6 +689,9 @@ void ProjectSettingSheet::accept() {
     values_.genDisassembly = projectListing_->isChecked();
     values_.mapFile = mapFile_->isChecked();
     values_.debug = debugPage_->Values();
+    values_.docBook = docPage_->SaveToProject();
+    values_.idCodeCheck = productionPage_->IdCodeCheck();
+    values_.idCode = productionPage_->IdCode();
     values_.runToMainAfterBuild = values_.debug.runToMainAfterBuild;
     values_.enterDebugModeAfterBuild = values_.debug.enterDebugModeAfterBuild;
     values_.detectStackOverflow = values_.debug.detectStackOverflow;
@@ -840,6 +863,9 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     p->m_bCheckPin = after.checkPin;
     p->m_wFIFOSize = after.fifoSize;
     p->m_dwOID = after.otpChip;
+    p->m_DocBook = after.docBook;
+    p->m_bIdCode_CheckBox = after.idCodeCheck;
+    p->m_sIdCode_Edit = after.idCode;
     ApplyDebugOptions(this, before.debug, after.debug);
     p->m_bRunToMainAfterBuild = after.runToMainAfterBuild;
     p->m_bEnterDebugModeAfterBuild = after.enterDebugModeAfterBuild;

@@ -2,7 +2,9 @@
 // sheet of its project option page: what Cancel keeps, what OK stores and regenerates, and that the
 // switches the pages set reach the tools of the next build.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include "shelllib/mcushowlist.h"
 #include "debugwindow.h"
 #include "shelltest.h"
+#include "shownframe.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 
@@ -51,8 +54,8 @@ protected:
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()),
           log_("BL_TEST_FUSECFG_LOG", (dir_ / "fusecfg.log").c_str()) {}
     void SetUp() override {
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->Create());
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_NE(frame_, nullptr);
         // The tool folder and the tool chains are the build's, as the application reads them.
         previousHost_ = project::SetHost(&tools_);
         if (build::VendorTable().empty()) build::LoadLanguageTools();
@@ -83,7 +86,15 @@ protected:
                 d->reject();
             }
         });
-        frame_->OnCommand(cmd::kProjectSettings);
+        Choose(cmd::kProjectSettings);
+    }
+    // Chooses a command as its menu item does: only when it is enabled.
+    void Choose(uint32_t id) {
+        frame_->UpdateCommandUi();
+        QAction* a = frame_->Action(id);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
     }
     // Presses the sheet's "Build Option..." with `answer` working the build-option sheet.
     static void WithBuildOptions(QDialog* sheet, std::function<void(QDialog*)> answer) {
@@ -133,15 +144,20 @@ protected:
 };
 
 TEST_F(ProjectSettingsTest, CancelLeavesTheProjectAsItWasWhateverThePagesHeld) {
+    frame_->GetCurrentProject()->m_DocBook = {{"Data sheet", "qx.pdf"}};
+    frame_->GetCurrentProject()->m_bIdCode_CheckBox = 1;
+    frame_->GetCurrentProject()->m_sIdCode_Edit = "AB";
     std::string before = Saved();
     int32_t modified = frame_->GetCurrentProject()->m_bModified;
     std::string file = *plat::ReadFileBytes(project_);
     WithSheet([](QDialog* d) {
         QTabWidget* pages = d->findChild<QTabWidget*>();
-        ASSERT_EQ(pages->count(), 3);
+        ASSERT_EQ(pages->count(), 5);
         EXPECT_EQ(pages->tabText(0).toStdString(), "Project Option");
         EXPECT_EQ(pages->tabText(1).toStdString(), "Debug Option");
         EXPECT_EQ(pages->tabText(2).toStdString(), "Directories");
+        EXPECT_EQ(pages->tabText(3).toStdString(), "Document");
+        EXPECT_EQ(pages->tabText(4).toStdString(), "Production");
         auto* chip = d->findChild<QComboBox*>("Chip");
         chip->setCurrentIndex(chip->findData("QX48R30"));
         emit chip->activated(chip->currentIndex());
@@ -150,6 +166,8 @@ TEST_F(ProjectSettingsTest, CancelLeavesTheProjectAsItWasWhateverThePagesHeld) {
         d->findChild<QLineEdit*>("DefineSymbol")->setText("A,B");
         d->findChild<QLineEdit*>("Libraries")->setText("x.lib");
         d->findChild<QLineEdit*>("OutputFolder")->setText("elsewhere");
+        d->findChild<QTreeWidget*>("DocumentBook")->clear();
+        pages->setCurrentIndex(4);
         WithBuildOptions(d, [](QDialog* b) {
             Check(b->findChild<QListWidget*>("LinkerFlags"), "/OptimizeParam=16");
             b->accept();
@@ -161,6 +179,97 @@ TEST_F(ProjectSettingsTest, CancelLeavesTheProjectAsItWasWhateverThePagesHeld) {
     EXPECT_FALSE(plat::FileExists(folder_ + "/unbonded_init.h"));
     EXPECT_FALSE(plat::FileExists(folder_ + "/elsewhere"));
     EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, modified);
+}
+
+// Answers the next modal dialog, which must be the document book's item dialog.
+void AnswerBookItem(const std::string& title, const std::string& path) {
+    QTimer::singleShot(0, [title, path] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->objectName().toStdString(), "EditBookDialog");
+        QPushButton* ok = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        d->findChild<QLineEdit*>("BookPath")->clear();
+        d->findChild<QLineEdit*>("BookTitle")->setText(QString::fromStdString(title));
+        EXPECT_FALSE(ok->isEnabled()) << "a title without a path";
+        d->findChild<QLineEdit*>("BookPath")->setText(QString::fromStdString(path));
+        ASSERT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+}
+
+std::vector<std::string> Rows(QTreeWidget* list) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows.push_back(list->topLevelItem(i)->text(0).toStdString() + "|" + list->topLevelItem(i)->text(1).toStdString());
+    return rows;
+}
+
+TEST_F(ProjectSettingsTest, TheDocumentPageEditsTheBookAndTheProductionPageClearsTheCodeItCannotEdit) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    p->m_DocBook = {{"Errata", "errata.pdf"}};
+    p->m_bIdCode_CheckBox = 1;
+    p->m_sIdCode_Edit = "AB";
+    WithSheet([this](QDialog* d) {
+        QTabWidget* pages = d->findChild<QTabWidget*>();
+        pages->setCurrentIndex(3);
+        auto* list = d->findChild<QTreeWidget*>("DocumentBook");
+        ASSERT_EQ(Rows(list), (std::vector<std::string>{"Errata|errata.pdf"}));
+        AnswerBookItem("Data sheet", folder_ + "/docs/qx.pdf");
+        d->findChild<QPushButton*>("NewBookItem")->click();
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"Errata|errata.pdf", "Data sheet|./docs/qx.pdf"}));
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->selectedItems()[0], list->topLevelItem(1)) << "the new row is the one selected";
+        d->findChild<QPushButton*>("MoveBookItemUp")->click();
+        d->findChild<QPushButton*>("MoveBookItemUp")->click();
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"Data sheet|./docs/qx.pdf", "Errata|errata.pdf"}));
+        AnswerBookItem("Errata 2", folder_ + "/errata2.pdf");
+        emit list->itemDoubleClicked(list->topLevelItem(1), 0);
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"Data sheet|./docs/qx.pdf", "Errata 2|./errata2.pdf"}));
+
+        pages->setCurrentIndex(4);
+        auto* check = d->findChild<QCheckBox*>("IdCodeCheck");
+        auto* code = d->findChild<QLineEdit*>("IdCode");
+        EXPECT_FALSE(check->isEnabled());
+        EXPECT_FALSE(code->isEnabled());
+        EXPECT_FALSE(check->isChecked());
+        EXPECT_EQ(code->text().toStdString(), "");
+        d->accept();
+    });
+    EXPECT_EQ(p->m_DocBook, (std::list<project::DOCUMENTBOOK>{{"Data sheet", "./docs/qx.pdf"}, {"Errata 2", "./errata2.pdf"}}));
+    EXPECT_EQ(p->m_bIdCode_CheckBox, 0);
+    EXPECT_EQ(p->m_sIdCode_Edit, "");
+
+    p->m_bIdCode_CheckBox = 1;
+    p->m_sIdCode_Edit = "AB";
+    WithSheet([](QDialog* d) {
+        auto* list = d->findChild<QTreeWidget*>("DocumentBook");
+        list->clearSelection();
+        list->topLevelItem(0)->setSelected(true);
+        d->findChild<QPushButton*>("DeleteBookItem")->click();
+        d->accept();
+    });
+    EXPECT_EQ(p->m_DocBook, (std::list<project::DOCUMENTBOOK>{{"Errata 2", "./errata2.pdf"}}));
+    EXPECT_EQ(p->m_bIdCode_CheckBox, 1) << "a page never shown keeps the code";
+    EXPECT_EQ(p->m_sIdCode_Edit, "AB");
+}
+
+TEST_F(ProjectSettingsTest, AnOwnerThatAllowsEditingGetsACodeOfAtMostThreeCharacters) {
+    CProductionPage page(nullptr);
+    page.SetEditingAllowed(true);
+    page.SetValues(1, "");
+    page.OnSetActive();
+    auto* code = page.findChild<QLineEdit*>("IdCode");
+    EXPECT_TRUE(code->isEnabled());
+    EXPECT_FALSE(page.OnKillActive());
+    ASSERT_FALSE(messages_.texts().empty());
+    EXPECT_EQ(messages_.texts().back(), "ID can not be empty");
+    QTest::keyClicks(code, "ABCD");
+    EXPECT_EQ(page.IdCode(), "ABC");
+    EXPECT_TRUE(page.OnKillActive());
+    page.findChild<QCheckBox*>("IdCodeCheck")->click();
+    EXPECT_EQ(page.IdCodeCheck(), 0);
+    EXPECT_EQ(page.IdCode(), "");
+    EXPECT_FALSE(code->isEnabled());
 }
 
 TEST_F(ProjectSettingsTest, AnotherPackageRegeneratesTheUnbondedPinFileOnOk) {

@@ -27,6 +27,22 @@ TEST(ProjectFilters, BrandExtensionAndChipKinds) {
                                               "(*.inc;*.h)|*.inc;*.h|Object Files (*.obj)|*.obj||");
 }
 
+TEST(ProjectSettings, DocumentBookPathsAreKeptRelativeToTheProjectFolder) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* stored;
+    } cases[] = {
+        {"/p/demo", "/p/demo", "."},
+        {"/P/DEMO", "/p/demo/", "."},
+        {"/p/demo/ds.pdf", "/p/demo", "./ds.pdf"},
+        {"/p/demo/docs/ds.pdf", "/p/demo/", "./docs/ds.pdf"},
+        {"/p/other/ds.pdf", "/p/demo", "../other/ds.pdf"},
+        {"ds.pdf", "/p/demo", "ds.pdf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MakeProjectRelativePath(c.path, c.folder), c.stored) << c.path << " in " << c.folder;
+}
+
 TEST(ProjectSettings, EepromDataFileOfAChangedChip) {
     auto chip = [](uint32_t eeprom, int32_t otpOnly, int32_t kind, uint32_t emulated) {
         chipinfo::CChipInfo c;

@@ -1,6 +1,7 @@
 // The project settings: the copies of a project's settings that the settings sheet edits, the
 // decisions the IDE takes when they come back (the EEPROM data file of a changed chip, the
-// output folder), and the sheet itself with its project option, debug option and folder pages.
+// output folder), and the sheet itself with its project option, debug option, folder, document
+// and production pages.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +13,8 @@
 #include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "shellapp/debugoptionpage.h"
+#include "shellapp/documentbookpage.h"
+#include "shellapp/productionpage.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +49,9 @@ struct ProjectSettingsValues {
     uint32_t otpChip = 0;
     int32_t runToMainAfterBuild = 1, enterDebugModeAfterBuild = 1, detectStackOverflow = 1;
     DebugOptionValues debug;
+    std::list<project::DOCUMENTBOOK> docBook;
+    int32_t idCodeCheck = 0;
+    std::string idCode;
     bool hasCSource = false;
     std::string projectFolder;
     bool readOnly = false;  // the placeholder project: the folder page alone
@@ -116,6 +122,7 @@ private:
     uint32_t romSize_ = 0;
     bool inInit_ = true, firstPass_ = true, chipChanged_ = false, packageShown_ = true, packageMissing_ = false;
     int shownFolders_ = 0;  // 0 include folders, 1 library folders
+    int previousPage_ = 0;
 
     QTabWidget* pages_;
     QComboBox *chipBox_ = nullptr, *package_ = nullptr, *partialLock_ = nullptr, *tool_ = nullptr;
@@ -124,6 +131,8 @@ private:
     QLabel *fifoLabel_ = nullptr, *fifoUnit_ = nullptr;
     QCheckBox *listFile_ = nullptr, *projectListing_ = nullptr, *mapFile_ = nullptr;
     CDebugOptionPage* debugPage_ = nullptr;
+    CDocumentBookPage* docPage_ = nullptr;
+    CProductionPage* productionPage_ = nullptr;
     QLineEdit* outputDir_ = nullptr;
     QComboBox* folderKind_ = nullptr;
     QListWidget* folders_ = nullptr;
