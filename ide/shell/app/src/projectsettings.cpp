@@ -8,11 +8,13 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -169,6 +171,19 @@ std::vector<ToolEntry> InstalledToolEntries() {
     return out;
 }
 
+TypeAheadHit FindTypeAhead(const std::vector<std::string>& texts, const std::string& typed) {
+    std::string key = typed.substr(typed.find('/') == std::string::npos ? 0 : typed.find('/') + 1);
+    key = plat::ToUpperAscii(key);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string& t = texts[i];
+        if (t.starts_with(key)) return {static_cast<int>(i), key.size()};
+        size_t slash = t.find('/');
+        if (slash != std::string::npos && std::string_view(t).substr(slash + 1).starts_with(key))
+            return {static_cast<int>(i), slash + 1 + key.size()};
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------- the sheet
 
 namespace {
@@ -274,6 +289,8 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     chipBox_->setObjectName("Chip");
     chipBox_->setEditable(true);
     chipBox_->setInsertPolicy(QComboBox::NoInsert);
+    chipBox_->setCompleter(nullptr);  // the box proposes names itself, aliases included
+    chipBox_->lineEdit()->installEventFilter(this);
     package_ = new QComboBox(page);
     package_->setObjectName("Package");
     partialLock_ = new QComboBox(page);
@@ -336,7 +353,11 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
             selected = static_cast<int>(i);
     tool_->setCurrentIndex(selected);
 
-    connect(chipBox_, &QComboBox::activated, this, [this] { ChipChanged(); });
+    connect(chipBox_, &QComboBox::activated, this, [this] {
+        typing_ = false;
+        ChipChanged();
+    });
+    connect(chipBox_->lineEdit(), &QLineEdit::textEdited, this, [this] { TypeAhead(); });
     connect(tool_, &QComboBox::currentIndexChanged, this, [this] { ToolChanged(); });
     connect(buildOptions_, &QPushButton::clicked, this, [this] { OpenBuildOptions(); });
     connect(bootLoader_, &QPushButton::clicked, this, [this] { OpenBootLoaderOptions(); });
@@ -456,6 +477,47 @@ void ProjectSettingSheet::FillChipList() {
         found = chipBox_->count() ? 0 : -1;
     }
     chipBox_->setCurrentIndex(found);
+    typeAheadTexts_.clear();
+    for (int i = 0; i < chipBox_->count(); ++i) typeAheadTexts_.push_back(chipBox_->itemText(i).toStdString());
+}
+
+void ProjectSettingSheet::TypeAhead() {
+    typing_ = true;
+    QLineEdit* edit = chipBox_->lineEdit();
+    TypeAheadHit hit = FindTypeAhead(typeAheadTexts_, edit->text().toStdString());
+    if (hit.index < 0) return;
+    QSignalBlocker quiet(chipBox_);
+    chipBox_->setCurrentIndex(hit.index);
+    int length = static_cast<int>(typeAheadTexts_[hit.index].size());
+    int from = std::min(static_cast<int>(hit.selectFrom), length);
+    edit->setText(chipBox_->itemText(hit.index));
+    edit->setSelection(length, from - length);  // the caret stays after what was typed
+}
+
+bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != chipBox_->lineEdit() || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    QLineEdit* edit = chipBox_->lineEdit();
+    if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier) {
+        // The proposed rest goes with the character before it, so that a proposal is not typed again.
+        int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        int length = edit->hasSelectedText() ? static_cast<int>(edit->selectedText().size()) : 0;
+        int from = std::max(start - 1, 0);
+        QString text = edit->text();
+        text.remove(from, start - from + length);
+        edit->setText(text);
+        edit->setCursorPosition(from);
+        typing_ = true;
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && typing_) {
+        // Enter takes the proposed chip; a second Enter is the sheet's.
+        typing_ = false;
+        CheckChipName(true);
+        ChipChanged();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool ProjectSettingSheet::PackagesLoaded() {

@@ -272,6 +272,34 @@ TEST_F(ProjectSettingsTest, AnOwnerThatAllowsEditingGetsACodeOfAtMostThreeCharac
     EXPECT_FALSE(code->isEnabled());
 }
 
+TEST_F(ProjectSettingsTest, TheChipBoxProposesNamesAndAliasesAsTheUserTypes) {
+    for (auto& e : shell::McuShowList().m_list)
+        if (e->m_strChipName == "QX48R30") e->m_strDisplayName = "QX48R30/QX48A30";
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        QLineEdit* edit = chip->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "qx48a");
+        EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48A30");
+        EXPECT_EQ(edit->selectedText().toStdString(), "30") << "the rest of the alias is proposed";
+        EXPECT_EQ(chip->currentData().toString().toStdString(), "QX48R30");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48");
+        EXPECT_FALSE(edit->hasSelectedText());
+        QTest::keyClicks(edit, "C");
+        EXPECT_EQ(edit->text().toStdString(), "QX48C10");
+        EXPECT_EQ(edit->selectedText().toStdString(), "10");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, "R");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible()) << "Enter takes the proposed chip";
+        EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48A30");
+        d->accept();
+    });
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX48R30");
+}
+
 TEST_F(ProjectSettingsTest, AnotherPackageRegeneratesTheUnbondedPinFileOnOk) {
     WithSheet([](QDialog* d) {
         auto* package = d->findChild<QComboBox*>("Package");

@@ -43,6 +43,32 @@ TEST(ProjectSettings, DocumentBookPathsAreKeptRelativeToTheProjectFolder) {
     for (const auto& c : cases) EXPECT_EQ(MakeProjectRelativePath(c.path, c.folder), c.stored) << c.path << " in " << c.folder;
 }
 
+TEST(ProjectSettings, TypeAheadProposesTheFirstNameOrAliasStartingWithWhatIsTyped) {
+    const std::vector<std::string> texts{"QX48C10", "QX48R30/QX48A30", "QX66X50", "QXB20/QX66"};
+    const struct {
+        const char* typed;
+        int index;
+        size_t selectFrom;
+    } cases[] = {
+        {"", 0, 0},
+        {"QX4", 0, 3},
+        {"qx48r", 1, 5},          // typed in lower case
+        {"QX48A", 1, 13},         // the alias after the '/'
+        {"QX48R30/QX48A3", 1, 14}, // what follows a typed '/' is the key
+        {"QX66", 2, 4},           // a name before a later alias
+        {"QXB", 3, 3},
+        {"QX7", -1, 0},
+        {"48C", -1, 0},           // only starts count
+    };
+    for (const auto& c : cases) {
+        TypeAheadHit hit = FindTypeAhead(texts, c.typed);
+        EXPECT_EQ(hit.index, c.index) << c.typed;
+        if (c.index >= 0) {
+            EXPECT_EQ(hit.selectFrom, c.selectFrom) << c.typed;
+        }
+    }
+}
+
 TEST(ProjectSettings, EepromDataFileOfAChangedChip) {
     auto chip = [](uint32_t eeprom, int32_t otpOnly, int32_t kind, uint32_t emulated) {
         chipinfo::CChipInfo c;

@@ -86,6 +86,15 @@ std::vector<ToolEntry> InstalledToolEntries();
 // in the project folder.
 std::string ResolveOutputFolder(const std::string& requested, const std::string& projectFolder);
 
+// The chip box's type-ahead: the first of the box's texts that starts with what is typed (the part
+// after a '/', upper-cased), or whose alias after its '/' does; the proposal is the text from
+// `selectFrom` on.
+struct TypeAheadHit {
+    int index = -1;
+    size_t selectFrom = 0;
+};
+TypeAheadHit FindTypeAhead(const std::vector<std::string>& texts, const std::string& typed);
+
 class BuildOptionSheet;
 
 // The sheet; it edits a copy only and writes nothing but the unbonded-pin file of a changed
@@ -97,7 +106,11 @@ public:
     QTabWidget* Pages() const { return pages_; }
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void TypeAhead();
     void BuildOptionPage(QWidget* page);
     void BuildFolderPage(QWidget* page);
     void FillChipList();
@@ -119,6 +132,8 @@ private:
     chipinfo::CChipInfo chip_;  // the chip being chosen
     std::string openingChip_;
     std::vector<ToolEntry> tools_;
+    std::vector<std::string> typeAheadTexts_;
+    bool typing_ = false;  // the chip box's text is being typed, not chosen
     uint32_t romSize_ = 0;
     bool inInit_ = true, firstPass_ = true, chipChanged_ = false, packageShown_ = true, packageMissing_ = false;
     int shownFolders_ = 0;  // 0 include folders, 1 library folders
