@@ -309,6 +309,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (DebugSession* d = DebugSession::Of(frame_.get())) d->StartupConnect();
     // 33: the start project of the workspace.
     if (!frame_->ApplyStartProject()) return false;
+    if (!CommandLine().m_strPinforgeArg.empty()) frame_->OnPinforgeNotify(CommandLine().m_strPinforgeArg);
     if (!IsCommandLineMode()) {
         auto idle = std::make_unique<IdleDriver>();
         frame_->onActivated = [schedule = &idle->schedule] { schedule->m_bRecheckDocuments = true; };

@@ -6,6 +6,7 @@
 #include "platform/ini.h"
 #include "build/buildenv.h"
 #include "platform/module.h"
+#include "platform/window.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
@@ -80,6 +81,45 @@ int ApplyPinforgeToolFlags(project::CQXIdeProject& p, const std::string& exchang
     }
     std::remove(exchangeFile.c_str());
     return result;
+}
+
+std::optional<PinforgeNotify> ReadPinforgeNotify(const std::string& exchangeFile) {
+    auto text = [&](const char* key, size_t chars) {
+        return plat::ini::GetString(exchangeFile, "Console", key, "", chars + 1);
+    };
+    PinforgeNotify n;
+    ProjectRequest& r = n.request;
+    r.projectPath = text("ProjectPath", 259);
+    std::string name = text("ProjectName", 259);
+    r.chip = text("MCU", 29);
+    r.sourceFolder = text("SrcFilesDir", 259);
+    r.outputFolder = text("OutputDir", 259);
+    r.sources = text("szFiles", 102399);
+    r.toolChain = plat::ini::GetInt(exchangeFile, "Console", "Tool", 0);
+    int32_t window = plat::ini::GetInt(exchangeFile, "Console", "HWND", 0);
+    n.action = plat::ini::GetInt(exchangeFile, "Console", "Action", 0);
+    for (const std::string* value : {&r.projectPath, &name, &r.chip, &r.sourceFolder, &r.outputFolder, &r.sources})
+        if (value->empty()) return std::nullopt;
+    if (window == 0 || n.action == 0) return std::nullopt;
+    r.secondText = exchangeFile;
+    r.codeConfig = true;
+    return n;
+}
+
+void CMainFrame::OnPinforgeNotify(const std::string& exchangeFile) {
+    std::optional<PinforgeNotify> n = ReadPinforgeNotify(exchangeFile);
+    if (!n) {
+        IdeMessageBox(this, "Failed to do pinforge", plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    if (n->action == 281) {
+        n->request.sourceFolder.clear();
+        CreateProject(n->request);
+    } else if (n->action == 282) {
+        ImportCodeConfigResults(n->request);
+    }
+    // The tool waits to hear that its request was taken.
+    if (plat::Hwnd tool = plat::FindChannelWindow("Varnel Pinforge", "")) plat::SendCopyData(tool, 0, 0x20001, {}, nullptr, 5000);
 }
 
 void CMainFrame::ImportCodeConfigResults(const ProjectRequest& request) {

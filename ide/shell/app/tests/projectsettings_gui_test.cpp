@@ -30,6 +30,7 @@
 #include "shellapp/codeconfig.h"
 #include "shellapp/receiver.h"
 #include "platform/ini.h"
+#include "platform/window.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectsettings.h"
@@ -631,6 +632,47 @@ TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
     EXPECT_NE(messages_.texts()[0].find("not compatible with Pinforge"), std::string::npos);
     EXPECT_TRUE(plat::FileExists(exchange));
     EXPECT_EQ(p->m_strGUID, "{A1}");
+}
+
+TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    p->m_bPinforge = 1;
+    p->m_strGUID = "{A1}";
+    std::string gen = dir_ / "gen";
+    std::string generated = dir_.Write("gen/pinforge.c", "pf\n");
+    std::string exchange = dir_ / "exchange.ini";
+    auto put = [&](const char* section, const char* key, const std::string& value) {
+        ASSERT_TRUE(plat::ini::WriteString(exchange, section, key, value.c_str(), plat::IniEncoding::Utf16Le));
+    };
+    std::vector<uint32_t> acknowledged;
+    plat::Hwnd tool = plat::CreateChannelWindow("Varnel Pinforge", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+        if (m.message == plat::WM_COPYDATA) acknowledged.push_back(m.dwData());
+        return 1u;
+    });
+    ASSERT_NE(tool, 0u);
+    put("Config", "GUID", "{A1}");
+    const std::pair<const char*, std::string> console[] = {
+        {"ProjectPath", project_}, {"ProjectName", "QX48C10"}, {"MCU", "QX48C10"}, {"SrcFilesDir", gen},
+        {"OutputDir", folder_},    {"szFiles", generated},    {"Tool", "0"},       {"HWND", "5"}};
+    for (const auto& [key, value] : console) put("Console", key, value);
+
+    // Without the action the request is refused and nothing is touched.
+    frame_->OnPinforgeNotify(exchange);
+    ASSERT_EQ(messages_.texts().size(), 1u);
+    EXPECT_EQ(messages_.texts()[0], "Failed to do pinforge");
+    EXPECT_FALSE(plat::FileExists(folder_ + "/pinforge.c"));
+    EXPECT_TRUE(plat::FileExists(exchange));
+    EXPECT_TRUE(acknowledged.empty());
+
+    messages_.Clear();
+    put("Console", "Action", "282");
+    frame_->OnPinforgeNotify(exchange);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(plat::ReadFileBytes(folder_ + "/pinforge.c").value_or(""), "pf\n");
+    EXPECT_TRUE(p->FindSourceFile(folder_ + "/pinforge.c", nullptr, false));
+    EXPECT_FALSE(plat::FileExists(exchange));
+    EXPECT_EQ(acknowledged, (std::vector<uint32_t>{0x20001}));
+    plat::DestroyChannelWindow(tool);
 }
 
 } // namespace

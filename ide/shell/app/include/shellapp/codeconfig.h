@@ -2,9 +2,11 @@
 // of the exchange file stored into a project.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "project/project.h"
+#include "shellapp/receiver.h"
 #include "shelllib/codeconfig.h"
 
 class QWidget;
@@ -16,5 +18,14 @@ namespace shellapp {
 // or the clock options fail. A missing exchange file gives 1.
 int ApplyPinforgeToolFlags(project::CQXIdeProject& project, const std::string& exchangeFile, bool withFlags,
                            QWidget* owner);
+
+// A request handed over at start-up as an exchange file: its Console section as a request and
+// the action asked for (281 create a project, 282 update the current one); nullopt when a value
+// is missing.
+struct PinforgeNotify {
+    ProjectRequest request;
+    int32_t action = 0;
+};
+std::optional<PinforgeNotify> ReadPinforgeNotify(const std::string& exchangeFile);
 
 } // namespace shellapp

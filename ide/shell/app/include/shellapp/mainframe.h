@@ -150,6 +150,8 @@ public:
     bool RouteEditCommand(uint32_t id);
     // The code configuration tool for the current project: started, or the running one told.
     void OnLaunchPinforge();
+    // A code configuration request handed over on the command line ("-pinforge" and its file).
+    void OnPinforgeNotify(const std::string& exchangeFile);
     // The texts of the UI language: pane titles, bar titles, indicator widths.
     void ReloadUiTexts();
     // A message box for a worker thread: shown on the UI thread (any thread may call it).
