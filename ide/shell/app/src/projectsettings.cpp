@@ -38,6 +38,8 @@
 #include "shelllib/unbondedpins.h"
 #include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
+#include "shellapp/environment.h"
+#include "shellapp/oem.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
@@ -184,6 +186,34 @@ TypeAheadHit FindTypeAhead(const std::vector<std::string>& texts, const std::str
     return {};
 }
 
+int OtpChipList::IndexOf(uint32_t oid) const {
+    for (size_t i = 0; i < oids.size(); ++i)
+        if (oids[i] == oid) return static_cast<int>(i);
+    return oids.empty() ? -1 : 0;
+}
+
+std::optional<OtpChipList> ReadOtpChipList(plat::Module& chipdb, const std::string& body) {
+    auto firstOid = chipdb.Symbol<char* (*)(const char*)>("GetBodyFirstOID");
+    auto nextOid = chipdb.Symbol<uint32_t (*)(char**)>("GetBodyNextOID");
+    auto firstChip = chipdb.Symbol<char* (*)(uint32_t)>("GetOIDFirstChip");
+    auto nextChip = chipdb.Symbol<char* (*)(char**, char*)>("GetOIDNextChip");
+    if (!firstOid || !nextOid || !firstChip || !nextChip) return std::nullopt;
+    OtpChipList list;
+    for (char* walk = firstOid(body.c_str()); walk;) {
+        uint32_t oid = nextOid(&walk);
+        std::string names;
+        for (char* chips = firstChip(oid); chips;) {
+            char name[32] = {};
+            nextChip(&chips, name);
+            if (!names.empty()) names += '/';
+            names += name;
+        }
+        list.items.push_back(names);
+        list.oids.push_back(oid);
+    }
+    return list;
+}
+
 // ---------------------------------------------------------------- the sheet
 
 namespace {
@@ -200,6 +230,7 @@ constexpr plat::StringRow kSheetRows[] = {
     {2036, "The unbonded_init.h/.inc file has been modified, do you need to back it up? "},
     {2037, "Select the save path"},
     {38047, "Failed to load chip information!"},
+    {38052, "Unable to get process address!"},
     {38073, "Chip information not available.\nSet to default."},
     {38127, "Library file (*.lib) |*.lib||"},
 };
@@ -593,6 +624,9 @@ void ProjectSettingSheet::ChipChanged() {
         values_.bootLoaderId = 0;
     }
     bootLoader_->setEnabled(chip_.m_wBootLoaderInfo != 0);
+    // The opening keeps the project's OTP chip; another chip starts from its first.
+    FillOtpChipList(inInit_ ? values_.otpChip : 0);
+    otpSwitch_ = chip_.m_bOtpOnly != 0;
     romSize_ = chip_.m_nRomEnd >= chip_.m_nRomStart ? chip_.m_nRomEnd - chip_.m_nRomStart + 1 : 0;
 
     // The partial-lock libraries the table offers for the chip.
@@ -653,6 +687,18 @@ void ProjectSettingSheet::ToolChanged() {
                                       values_.symbols);
         ShowSymbols();
     }
+}
+
+void ProjectSettingSheet::FillOtpChipList(uint32_t selected) {
+    std::string body = BeforeSlash(chipBox_->currentText().toStdString());
+    if (values_.useBootLoader) body += "_BL";
+    std::optional<OtpChipList> list = ReadOtpChipList(Libraries().chipdb, body);
+    if (!list) {
+        SheetMessage(this, 38052, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    otpChips_ = std::move(*list);
+    otpIndex_ = otpChips_.IndexOf(selected);
 }
 
 void ProjectSettingSheet::ShowSymbols() { symbols_->setText(QString::fromStdString(build::JoinStringList(values_.symbols))); }
@@ -747,6 +793,14 @@ void ProjectSettingSheet::accept() {
     }
     values_.fifoSize = fifo;
     if (!ApplyControls()) return;
+    if (otpSwitch_) {
+        if (otpIndex_ >= 0) {
+            values_.otpChip = otpChips_.oids[static_cast<size_t>(otpIndex_)];
+        } else {
+            IdeMessageBox(this, GetEncSuffixText(Brand()), plat::MB_OK | plat::MB_ICONINFORMATION);
+            values_.otpChip = 0;
+        }
+    }
     values_.listFile = listFile_->isChecked();
     values_.genDisassembly = projectListing_->isChecked();
     values_.mapFile = mapFile_->isChecked();

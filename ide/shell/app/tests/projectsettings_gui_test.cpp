@@ -301,6 +301,22 @@ TEST_F(ProjectSettingsTest, TheChipBoxProposesNamesAndAliasesAsTheUserTypes) {
     EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX48R30");
 }
 
+TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
+    plat::Module& chipdb = Libraries().chipdb;
+    std::optional<OtpChipList> list = ReadOtpChipList(chipdb, "QX66X50");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->items, (std::vector<std::string>{"QX66X50"}));
+    ASSERT_EQ(list->oids.size(), 1u);
+    EXPECT_EQ(list->IndexOf(list->oids[0]), 0);
+    EXPECT_EQ(list->IndexOf(0), 0) << "an OTP chip not listed gives the first";
+    list = ReadOtpChipList(chipdb, "QX66X50_BL");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->items.empty());
+    EXPECT_EQ(list->IndexOf(0), -1);
+    plat::Module none;
+    EXPECT_FALSE(ReadOtpChipList(none, "QX66X50")) << "a database without its entries";
+}
+
 TEST_F(ProjectSettingsTest, AnotherPackageRegeneratesTheUnbondedPinFileOnOk) {
     WithSheet([](QDialog* d) {
         auto* package = d->findChild<QComboBox*>("Package");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "shellapp/environment.h"
 #include "shellapp/ideprofile.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -25,6 +26,13 @@ protected:
         s.appDataFolder = dir_ / "config/Benchline";
         s.iniPath = s.appDataFolder + "/Benchline.INI";
         s.profile = plat::AppProfile("Varnel", "Benchline", plat::Settings(s.appDataFolder + "/registry.ini"));
+        // The chip database the application binds at start.
+        plat::Module& chipdb = shellapp::Libraries().chipdb;
+        if (!chipdb.loaded()) {
+            plat::LoadOptions from;
+            from.ownDir = BL_BIN_DIR;
+            EXPECT_TRUE(chipdb.Load("chipdb.dll", from));
+        }
     }
 
     // A copy of the sample project of a chip; its path.

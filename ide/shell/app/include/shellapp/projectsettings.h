@@ -7,10 +7,12 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chipinfo/chipinfo.h"
+#include "platform/module.h"
 #include "project/project.h"
 #include "shellapp/debugoptionpage.h"
 #include "shellapp/documentbookpage.h"
@@ -95,6 +97,16 @@ struct TypeAheadHit {
 };
 TypeAheadHit FindTypeAhead(const std::vector<std::string>& texts, const std::string& typed);
 
+// The OTP chips of a chip body as the chip database lists them: one item per identity, its chips
+// joined with '/'. nullopt when the database lacks the entries that list them.
+struct OtpChipList {
+    std::vector<std::string> items;
+    std::vector<uint32_t> oids;
+    // The item of `oid`, else the first; -1 for an empty list.
+    int IndexOf(uint32_t oid) const;
+};
+std::optional<OtpChipList> ReadOtpChipList(plat::Module& chipdb, const std::string& body);
+
 class BuildOptionSheet;
 
 // The sheet; it edits a copy only and writes nothing but the unbonded-pin file of a changed
@@ -127,12 +139,16 @@ private:
     void SwitchFolderList();
     void StoreShownFolders();
     void ShowSymbols();
+    void FillOtpChipList(uint32_t selected);
 
     ProjectSettingsValues values_;
     chipinfo::CChipInfo chip_;  // the chip being chosen
     std::string openingChip_;
     std::vector<ToolEntry> tools_;
     std::vector<std::string> typeAheadTexts_;
+    OtpChipList otpChips_;
+    int otpIndex_ = -1;
+    bool otpSwitch_ = false;  // the chip is OTP-only: OK takes the OTP chip of the list
     bool typing_ = false;  // the chip box's text is being typed, not chosen
     uint32_t romSize_ = 0;
     bool inInit_ = true, firstPass_ = true, chipChanged_ = false, packageShown_ = true, packageMissing_ = false;
