@@ -13,6 +13,7 @@
 
 #include "build/buildenv.h"
 #include "build/vendor.h"
+#include "shellapp/manuals.h"
 #include "platform/text.h"
 
 namespace shellapp {
@@ -77,6 +78,8 @@ BuildOptionSheet::BuildOptionSheet(const BuildOptionValues& values, QWidget* par
     checkPin_->setChecked(values.checkPin != 0);
     usePrintf_ = new QCheckBox("Use printf", compilerPage);
     printfFloat_ = new QCheckBox("printf_float", compilerPage);
+    printfGuide_ = new QLabel("<a href=\"guide\">Printf User Guide</a>", compilerPage);
+    printfGuide_->setObjectName("PrintfGuide");
     auto* compilerLayout = new QVBoxLayout(compilerPage);
     compilerLayout->addWidget(tabs);
     compilerLayout->addWidget(parseEntry_);
@@ -87,6 +90,7 @@ BuildOptionSheet::BuildOptionSheet(const BuildOptionValues& values, QWidget* par
     compilerLayout->addWidget(checkPin_);
     compilerLayout->addWidget(usePrintf_);
     compilerLayout->addWidget(printfFloat_);
+    compilerLayout->addWidget(printfGuide_);
     pages_->addTab(compilerPage, "Compiler Settings");
 
     auto updateEntry = [this, entryLabel] {
@@ -129,6 +133,9 @@ BuildOptionSheet::BuildOptionSheet(const BuildOptionValues& values, QWidget* par
     connect(definitions_, &QLineEdit::textEdited, this, [this] { DefinitionsEdited(); });
     connect(usePrintf_, &QCheckBox::clicked, this, [this] { PrintfChanged(); });
     connect(printfFloat_, &QCheckBox::clicked, this, [this] { PrintfChanged(); });
+    connect(printfGuide_, &QLabel::linkActivated, this, [this] {
+        if (auto guide = OpenDocumentManual(this, false, "QX8 Printf User Guide")) OpenManualFile(this, *guide);
+    });
 
     if (hasLinker_) {
         auto* linkerPage = new QWidget(pages_);
@@ -154,6 +161,7 @@ BuildOptionSheet::BuildOptionSheet(const BuildOptionValues& values, QWidget* par
     if (values.vendor != 3 || values.codeType == 2) {
         usePrintf_->hide();
         printfFloat_->hide();
+        printfGuide_->hide();
         values_.printfType = 0;
     } else {
         bool hasFloat = false;

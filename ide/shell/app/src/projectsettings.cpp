@@ -43,6 +43,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/manuals.h"
 #include "shellapp/printffiles.h"
 #include "shellapp/projectsetup.h"
 #include "shelllib/mcushowlist.h"
@@ -330,6 +331,9 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     tool_->setObjectName("ToolChain");
     buildOptions_ = Button("Build Option...", "BuildOptions", page);
     bootLoader_ = Button("ISP Bootloader Option", "BootLoaderOptions", page);
+    revisionNotes_ = new QLabel("<a href=\"notes\">V3 C compiler revision notes</a>", page);
+    revisionNotes_->setObjectName("RevisionNotes");
+    revisionNotes_->hide();
     symbols_ = new QLineEdit(QString::fromStdString(build::JoinStringList(values_.symbols)), page);
     symbols_->setObjectName("DefineSymbol");
     listFile_ = new QCheckBox("Generate l&isting file", page);
@@ -360,6 +364,7 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     toolRow->addWidget(buildOptions_);
     form->addRow("Language Tool:", toolRow);
     form->addRow(bootLoader_);
+    form->addRow(revisionNotes_);
     form->addRow("Define S&ymbol", symbols_);
     form->addRow(listFile_);
     form->addRow(projectListing_);
@@ -393,6 +398,9 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     connect(buildOptions_, &QPushButton::clicked, this, [this] { OpenBuildOptions(); });
     connect(bootLoader_, &QPushButton::clicked, this, [this] { OpenBootLoaderOptions(); });
     connect(browse, &QPushButton::clicked, this, [this] { BrowseLibraries(); });
+    connect(revisionNotes_, &QLabel::linkActivated, this, [this] {
+        if (auto notes = OpenDocumentManual(this, true, "Varnel C Compiler V3 Release Note")) OpenManualFile(this, *notes);
+    });
 }
 
 void ProjectSettingSheet::BuildFolderPage(QWidget* page) {
@@ -673,6 +681,7 @@ void ProjectSettingSheet::ToolChanged() {
     int32_t oldVendor = values_.vendor;
     bool changed = entry.vendor != values_.vendor || entry.compilerId != values_.compilerId;
     buildOptions_->show();
+    revisionNotes_->setVisible(OwnBrand() && entry.vendor == 3);
     if (changed || (!inInit_ && chipChanged_)) {
         values_.compilerFlags.clear();
         values_.linkFlags.clear();

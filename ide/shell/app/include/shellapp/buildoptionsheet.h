@@ -12,6 +12,7 @@
 #include "build/optionpages.h"
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -55,6 +56,7 @@ private:
     QListWidget *compilerFlags_ = nullptr, *defineList_ = nullptr, *linkerFlags_ = nullptr;
     QLineEdit *definitions_ = nullptr, *entryName_ = nullptr;
     QCheckBox *parseEntry_ = nullptr, *checkPin_ = nullptr, *usePrintf_ = nullptr, *printfFloat_ = nullptr;
+    QLabel* printfGuide_ = nullptr;
 };
 
 } // namespace shellapp

@@ -159,7 +159,7 @@ private:
     QComboBox *chipBox_ = nullptr, *package_ = nullptr, *partialLock_ = nullptr, *tool_ = nullptr;
     QPushButton *buildOptions_ = nullptr, *bootLoader_ = nullptr;
     QLineEdit *symbols_ = nullptr, *libraries_ = nullptr, *sections_ = nullptr, *fifo_ = nullptr;
-    QLabel *fifoLabel_ = nullptr, *fifoUnit_ = nullptr;
+    QLabel *fifoLabel_ = nullptr, *fifoUnit_ = nullptr, *revisionNotes_ = nullptr;
     QCheckBox *listFile_ = nullptr, *projectListing_ = nullptr, *mapFile_ = nullptr;
     CDebugOptionPage* debugPage_ = nullptr;
     CDocumentBookPage* docPage_ = nullptr;
