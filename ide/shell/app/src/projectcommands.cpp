@@ -118,6 +118,12 @@ void RestoreTargetOf(const std::string& backupPath, std::string* folder, std::st
     std::string file = plat::StemOf(backupPath);
     size_t u = file.rfind('_');
     *name = u == std::string::npos ? file : file.substr(0, u);
+    // A numbered backup ends in "_<yyyymmdd>_<n>": a project name may hold '_' itself.
+    size_t before = u == std::string::npos || u == 0 ? std::string::npos : file.rfind('_', u - 1);
+    if (before != std::string::npos && u - before == 9 &&
+        std::all_of(file.begin() + static_cast<long>(before) + 1, file.begin() + static_cast<long>(u),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+        *name = file.substr(0, before);
 }
 
 bool SetAsideEepromDataFile(const project::CQXIdeProject& project) {

@@ -1,11 +1,23 @@
 // The project commands of the main frame under the offscreen platform: backup and restore
 // through the projvault module of the tool folder, and the new-project wizard through a stand-in
 // wizard module.
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <functional>
 #include <set>
 
 #include "platform/fs.h"
@@ -18,6 +30,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shelltest.h"
+#include "shownframe.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
@@ -58,36 +71,88 @@ protected:
     std::unique_ptr<CMainFrame> frame_;
 };
 
-TEST_F(ProjectCommandsTest, BackupHoldsTheProjectFilesAndRestoreBringsThemBack) {
+// The action of a menu entry of the main window, by the texts of its menu and its entry.
+QAction* MenuEntry(QMainWindow* frame, const QString& menu, const QString& entry) {
+    for (QAction* m : frame->menuBar()->actions()) {
+        if (m->text() != menu || !m->menu()) continue;
+        for (QAction* a : m->menu()->actions())
+            if (a->text() == entry) return a;
+    }
+    return nullptr;
+}
+
+// Runs the step on the next modal dialog of that name as soon as it is shown.
+void OnDialog(const char* name, std::function<void(QDialog*)> step) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [name, step, timer] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name) return;
+        timer->stop();
+        timer->deleteLater();
+        step(d);
+    });
+    timer->start(20);
+}
+
+std::string Today() {
+    return QDate::currentDate().toString("yyyyMMdd").toStdString();
+}
+
+TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
+    frame_.reset();
+    frame_ = shelltest::ShownMainFrame();
+    ASSERT_TRUE(frame_);
     plat::MessageRecorder messages({plat::IDYES});
     std::string project = SampleProject();
     std::string folder = plat::DirOf(project);
     ASSERT_EQ(frame_->OpenProject(project), 1u);
-    frame_->OnCommand(cmd::kBackup);
-    std::string archive = folder + "/Backup/demo_001.zip";
+    QAction* backup = MenuEntry(frame_.get(), "&Project", "&Backup...");
+    QAction* restore = MenuEntry(frame_.get(), "&Project", "&Restore...");
+    ASSERT_TRUE(backup && restore);
+
+    const std::string name = "demo_" + Today() + "_000.ZIP";
+    OnDialog("BackupProjectDialog", [&](QDialog* d) {
+        EXPECT_EQ(d->findChild<QLineEdit*>("FileName")->text().toStdString(), name);
+        d->findChild<QPlainTextEdit*>("Description")->setPlainText("before the change");
+        d->accept();
+    });
+    backup->trigger();
+    std::string archive = folder + "/BACKUP/" + name;
     ASSERT_TRUE(plat::FileExists(archive)) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(OutputLines().back(), "Backup the project to " + archive + " is successful.");
     EXPECT_EQ(Recent().backups[0], archive);
     EXPECT_EQ(ZipEntries(archive), (std::set<std::string>{"demo.pjtx", "demo.asm", "demo.opt"}));
     plat::RunResult unzip = plat::Run({"unzip", "-t", archive});
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+    EXPECT_TRUE(plat::FileExists(folder + "/BACKUP/demo.BFL"));
 
     std::string original = *plat::ReadFileBytes(folder + "/demo.asm");
     ASSERT_TRUE(plat::WriteFileAtomic(folder + "/demo.asm", "; changed\n"));
     messages.Clear();
-    frame_->OnRestoreProject(archive);
+    std::string shown;
+    OnDialog("RestoreProjectDialog", [&](QDialog* d) {
+        auto* list = d->findChild<QListWidget*>("Backups");
+        shown = list->currentItem() ? list->currentItem()->text().toStdString() : "";
+        EXPECT_EQ(d->findChild<QPlainTextEdit*>("Description")->toPlainText(), "before the change");
+        QTest::mouseClick(d->findChild<QPushButton*>("RestoreButton"), Qt::LeftButton);
+    });
+    restore->trigger();
+    EXPECT_EQ(shown, name);
     // The open project's present state is kept as the "last" backup before it is overwritten.
-    EXPECT_EQ(ZipEntries(folder + "/Backup/demo_last.zip"), (std::set<std::string>{"demo.pjtx", "demo.asm", "demo.opt"}));
+    EXPECT_EQ(ZipEntries(folder + "/BACKUP/demo_last.ZIP"), (std::set<std::string>{"demo.pjtx", "demo.asm", "demo.opt"}));
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), original);
     EXPECT_EQ(OutputLines().back(), "Restore to " + folder + " is successful.");
     EXPECT_FALSE(frame_->GetCurrentProject()->m_bDefault);
     EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
 
-    // Answering No to the warning leaves everything as it is.
+    // A restore from the recent list shows no dialog; answering No to the warning leaves everything.
     ASSERT_TRUE(plat::WriteFileAtomic(folder + "/demo.asm", "; changed again\n"));
     messages.QueueAnswer(plat::IDNO);
     frame_->OnRestoreProject(archive);
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), "; changed again\n");
+    messages.QueueAnswer(plat::IDYES);
+    frame_->OnRestoreProject(archive);
+    EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), original);
 }
 
 TEST_F(ProjectCommandsTest, MissingLibrariesAreNamed) {

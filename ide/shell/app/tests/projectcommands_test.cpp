@@ -56,10 +56,12 @@ TEST(RestoreTarget, FolderAboveTheBackupFolderAndNameBeforeTheNumber) {
         const char* folder;
         const char* name;
     } cases[] = {
-        {"/p/demo/Backup/demo_003.zip", "/p/demo", "demo"},
-        {"/p/demo/Backup/demo_last.zip", "/p/demo", "demo"},
-        {"/p/x/Backup/demo_2_001.zip", "/p/x", "demo_2"},  // a cloned project's name keeps its "_2"
-        {"/p/x/Backup/plain.zip", "/p/x", "plain"},
+        {"/p/demo/BACKUP/demo_20261227_003.ZIP", "/p/demo", "demo"},
+        {"/p/demo/BACKUP/demo_last.ZIP", "/p/demo", "demo"},
+        {"/p/x/BACKUP/demo_2_20261227_001.ZIP", "/p/x", "demo_2"},  // a cloned project's name keeps its "_2"
+        {"/p/x/BACKUP/demo_2_last.ZIP", "/p/x", "demo_2"},
+        {"/p/demo/Backup/demo_003.zip", "/p/demo", "demo"},  // the earlier naming
+        {"/p/x/BACKUP/plain.ZIP", "/p/x", "plain"},
     };
     for (const Case& c : cases) {
         std::string folder, name;
