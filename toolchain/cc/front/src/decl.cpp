@@ -811,9 +811,11 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
         sclass = kClassAuto;
     }
     int32_t bank = -1;
+    // With one-byte pointers there is one RAM bank, and a bit variable may be anywhere in it.
+    const bool oneRamBank = B().voidPointerType != nullptr && B().voidPointerType->size == 1;
     if (Pragmas().ramBank0)
         bank = 0;
-    else if (IsBitType(ty))
+    else if (IsBitType(ty) && !oneRamBank)
         ErrorById(2114, 414, id);
     CcSymbol* p = LookupSymbol(id, Tables().identifiers);
     if (p != nullptr && p->scope == kLevelGlobal) {

@@ -75,15 +75,15 @@ bool SkipsScaling(CcTree* p) {
 // type of its size and signedness (so short and long long compare as int and long).
 CcTree* ComparisonOperand(CcTree* e, CcType* type) {
     if (!IsIntOrUnsigned(e->type) || !IsIntOrUnsigned(type)) return ConvertTree(e, type);
+    // The plain type of the comparison's size and signedness: char, int or long, the first of
+    // them of that size (int is one byte on the one-bank chips, where long is two).
     bool u = IsUnsigned(type);
-    CcType* t = type;
-    switch (type->size) {
-    case 1: t = u ? B().unsignedCharType : B().charType; break;
-    case 2: t = u ? B().unsignedType : B().intType; break;
-    case 4: t = u ? B().unsignedLongType : B().longType; break;
-    default: break;
-    }
-    return ConvertTree(e, t);
+    CcType* const candidates[][2] = {{B().charType, B().unsignedCharType},
+                                     {B().intType, B().unsignedType},
+                                     {B().longType, B().unsignedLongType}};
+    for (CcType* const* c : candidates)
+        if (c[u ? 1 : 0] != nullptr && c[u ? 1 : 0]->size == type->size) return ConvertTree(e, c[u ? 1 : 0]);
+    return ConvertTree(e, type);
 }
 
 bool IsZeroConstant(const CcTree* t) {

@@ -259,6 +259,11 @@ CcNode* ForestOfTree(CcTree* t, int32_t trueLabel, int32_t falseLabel, const Deb
     return f;
 }
 
+namespace {
+// The address of a jump's label, a code pointer of the target's pointer size.
+int LabelAddressOp() { return kADDRG + kTcP + 1024 * BasicTypes().voidPointerType->size; }
+} // namespace
+
 CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
     if (t == nullptr) return nullptr;
     if (t->node != nullptr) return t->node;
@@ -309,7 +314,7 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
             }
         };
         arm(q != nullptr ? q->kids[0] : nullptr);
-        ListRoot(NewNode(kJUMP + kTcV, ShareNode(kADDRG + kTcP + 2048, nullptr, nullptr, LabelSymbol(lab + 1)), nullptr, nullptr));
+        ListRoot(NewNode(kJUMP + kTcV, ShareNode(LabelAddressOp(), nullptr, nullptr, LabelSymbol(lab + 1)), nullptr, nullptr));
         LabelSymbol(lab + 1)->weight += 1;
         MakeLabelNode(lab);
         arm(q != nullptr ? q->kids[1] : nullptr);
@@ -323,7 +328,7 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
             const bool zero = t->value.i == 0 && t->value.d == 0;
             const int32_t to = tlab != 0 && !zero ? tlab : flab != 0 && zero ? flab : 0;
             if (to != 0) {
-                ListRoot(NewNode(kJUMP + kTcV, ShareNode(kADDRG + kTcP + 2048, nullptr, nullptr, LabelSymbol(to)), nullptr, nullptr));
+                ListRoot(NewNode(kJUMP + kTcV, ShareNode(LabelAddressOp(), nullptr, nullptr, LabelSymbol(to)), nullptr, nullptr));
                 LabelSymbol(to)->weight += 1;
                 ResetDag();
             }

@@ -228,6 +228,63 @@ TEST_P(Kcc1aRunTest, Shifts) {
     RunBinary(t, {"A >> B", [](int64_t x, int64_t y) { return x >> y; }}, rights);
 }
 
+// The comparisons, as the condition of an if against a variable and against a constant, and as
+// a value: every pair of the value table, signed and unsigned, one result byte each.
+struct Relation {
+    const char* text;
+    std::function<bool(int64_t, int64_t)> c;
+};
+
+const std::vector<Relation>& Relations() {
+    static const std::vector<Relation> all = {
+        {"==", [](int64_t x, int64_t y) { return x == y; }}, {"!=", [](int64_t x, int64_t y) { return x != y; }},
+        {"<", [](int64_t x, int64_t y) { return x < y; }},   {"<=", [](int64_t x, int64_t y) { return x <= y; }},
+        {">", [](int64_t x, int64_t y) { return x > y; }},   {">=", [](int64_t x, int64_t y) { return x >= y; }},
+    };
+    return all;
+}
+
+void RunCompares(const Type& t, const Relation& rel) {
+    SCOPED_TRACE(std::string(t.name) + " " + rel.text);
+    const std::string T = t.name;
+    std::vector<Case> cases;
+    for (uint64_t av : Values(t.size))
+        for (uint64_t bv : Values(t.size)) {
+            const int64_t a = Converted(t, static_cast<int64_t>(av)), b = Converted(t, static_cast<int64_t>(bv));
+            const bool holds = rel.c(a, b);
+            const std::string pair = std::to_string(a) + " " + rel.text + " " + std::to_string(b);
+            cases.push_back({"    ga = " + Const(t, av) + ";\n    gb = " + Const(t, bv) + ";\n    r = 0x11;\n    if (ga " + rel.text +
+                                 " gb)\n        r = 0x22;\n",
+                             holds ? 0x22 : 0x11, "if " + pair, kUChar});
+            cases.push_back({"    ga = " + Const(t, av) + ";\n    r = 0x11;\n    if (ga " + rel.text + " " + Const(t, bv) +
+                                 ")\n        r = 0x22;\n    else\n        r = 0x33;\n",
+                             holds ? 0x22 : 0x33, "if against a constant " + pair, kUChar});
+            cases.push_back({"    ga = " + Const(t, av) + ";\n    gb = " + Const(t, bv) + ";\n    r = ga " + rel.text + " gb;\n",
+                             holds ? 1 : 0, "value " + pair, kUChar});
+        }
+    RunAll(T + " ga;\n" + T + " gb;\n", cases);
+}
+
+TEST_P(Kcc1aRunTest, Comparisons) {
+    for (const Relation& rel : Relations()) RunCompares(GetParam(), rel);
+}
+
+// Loops on a condition: a count up to a bound, a count down to zero, a loop that never runs.
+TEST(Kcc1aRunLoops, WhileAndForConditions) {
+    const std::vector<Case> cases = {
+        {"    gi = 0;\n    while (gi < 10)\n        gi = gi + 1;\n    r = gi;\n", 10, "count up", kUChar},
+        {"    gi = 200;\n    r = 0;\n    while (gi != 0) {\n        gi = gi - 1;\n        gn = gn + 1;\n    }\n    r = gn;\n", 200,
+         "count down", kUChar},
+        {"    gs = -5;\n    gn = 0;\n    while (gs < 0) {\n        gs = gs + 1;\n        gn = gn + 2;\n    }\n    r = gn;\n", 10,
+         "signed bound", kUChar},
+        {"    gl = 0x7FF0;\n    gn = 0;\n    while (gl > 0x7FE0)\n        gl = gl - 4;\n    r = gl;\n", 0x7FE0, "a word bound", kLong},
+        {"    gn = 7;\n    for (gi = 0; gi > 3; gi = gi + 1)\n        gn = 0;\n    r = gn;\n", 7, "never runs", kUChar},
+        {"    gn = 0;\n    for (gi = 0; gi < 4; gi = gi + 1)\n        if (gi & 1)\n            gn = gn + 10;\n    r = gn;\n", 20,
+         "a bit test inside a loop", kUChar},
+    };
+    RunAll("unsigned char gi;\nunsigned char gn;\nsigned char gs;\nlong gl;\n", cases);
+}
+
 // Calls: arguments written to the callee's parameter areas (constants, variables, the results of
 // other calls), one- and two-byte results stored directly, copied into a register for use in an
 // expression, or dropped.

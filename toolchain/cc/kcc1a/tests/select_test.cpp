@@ -134,7 +134,8 @@ TEST(Kcc1aGrammarTest, RuleCountsOfTheFamilies) {
 }
 
 // The calls, arguments, returns and jumps: 61 rules at those roots, all instructions, seven of
-// them value forms of a call; and 73 stores of a call's result (or of an operation on it).
+// them value forms of a call; 73 stores of a call's result (or of an operation on it); and the
+// 312 branches by the type they compare.
 TEST(Kcc1aGrammarTest, CallsArgumentsReturnsAndJumps) {
     const std::set<std::string> roots = {"ARG", "CALL", "RET", "JUMP", "LABEL", "IOCALL", "IOARG", "SCALL", "SARG", "DCALL", "DARG"};
     int calls = 0, stores = 0;
@@ -157,6 +158,17 @@ TEST(Kcc1aGrammarTest, CallsArgumentsReturnsAndJumps) {
     EXPECT_EQ(calls, 61);
     EXPECT_EQ(stores, 73);
     EXPECT_EQ(values, (std::vector<int32_t>{1691, 1692, 1693, 1694, 1695, 1696, 1736}));
+    // The branches: rules 888 to 1199, every one a stmt instruction at a comparison root, by type.
+    std::map<std::string, int> types;
+    for (int32_t r = 888; r <= 1199; ++r) {
+        const RuleInfo& info = kRules[r];
+        ASSERT_TRUE(info.string) << r;
+        EXPECT_TRUE(info.isInstruction && info.lhs == kStmt) << info.string;
+        const std::string root = Root(info);
+        EXPECT_TRUE(std::set<std::string>({"EQ", "NE", "LT", "LE", "GT", "GE"}).count(Generic(root))) << info.string;
+        ++types[root.substr(root.size() - 2)];
+    }
+    EXPECT_EQ(types, (std::map<std::string, int>{{"I1", 82}, {"U1", 121}, {"I2", 84}, {"U2", 9}, {"T1", 16}}));
     const std::map<int, std::string> named = {
         {358, "stmt: ASGNT1(adrs,CALLT1(adrl))"}, {373, "stmt: ASGNI1(adrl,BXORI1(CALLI1(adrl),rcml))"},
         {428, "stmt: ASGNU2(adrl,LOADU2(NEGI2(CALLI2(adrl))))"}, {1723, "stmt: ARGB(INDIRB(adrl))"},
@@ -331,6 +343,46 @@ TEST_F(Kcc1aLabelTest, ArithmeticChoices) {
         EXPECT_EQ(StateOf(n)->cost[Nt(c.nt)], c.cost);
         EXPECT_EQ(RuleFor(n, c.nt), c.rule);
         EXPECT_EQ(kRules[c.rule].isInstruction, std::string(c.nt) != "stmt");
+    }
+}
+
+// Branches: the single-bit tests before the masked comparisons, zero tests before the general
+// ones, the biased signed byte against a constant, the masked test through a pointer.
+TEST_F(Kcc1aLabelTest, BranchChoices) {
+    auto x = [&] { return Unary("INDIRU1", Leaf("ADDRGP1")); };
+    auto sx = [&] { return Unary("INDIRI1", Leaf("ADDRGP1")); };
+    auto px = [&] { return Unary("INDIRU1", Unary("INDIRP1", Leaf("ADDRGP1"))); };
+    struct Case {
+        const char* what;
+        std::function<CcNode*()> tree;
+        int rule;
+    };
+    const Case cases[] = {
+        {"bit 5 set", [&] { return Binary("NEU1", Binary("BANDU1", x(), Leaf("CNSTU1", 0x20)), Leaf("CNSTU1", 0)); }, 941},
+        {"bit 5 against its mask", [&] { return Binary("EQU1", Binary("BANDU1", x(), Leaf("CNSTU1", 0x20)), Leaf("CNSTU1", 0x20)); },
+         942},
+        {"bit 5 clear", [&] { return Binary("EQU1", Binary("BANDU1", x(), Leaf("CNSTU1", 0x20)), Leaf("CNSTU1", 0)); }, 940},
+        {"bit 5 through a pointer", [&] { return Binary("NEU1", Binary("BANDU1", px(), Leaf("CNSTU1", 0x20)), Leaf("CNSTU1", 0)); },
+         1009},
+        {"a mask of two bits through a pointer", [&] { return Binary("NEU1", Binary("BANDU1", px(), Leaf("CNSTU1", 0x30)), Leaf("CNSTU1", 0)); },
+         1127},
+        {"a mask of two bits", [&] { return Binary("EQU1", Binary("BANDU1", x(), Leaf("CNSTU1", 0x30)), Leaf("CNSTU1", 0)); }, 1102},
+        {"signed byte at least -1", [&] { return Binary("GEI1", sx(), Leaf("CNSTI1", -1)); }, 1044},
+        {"signed byte above zero", [&] { return Binary("GTI1", sx(), Leaf("CNSTI1", 0)); }, 1041},
+        {"unsigned byte is zero", [&] { return Binary("EQU1", x(), Leaf("CNSTU1", 0)); }, 1150},
+        {"two unsigned bytes", [&] { return Binary("LTU1", x(), Unary("INDIRU1", Leaf("ADDRLP1"))); }, 1157},
+        {"unsigned at most a signed variable", [&] { return Binary("LEU1", x(), Unary("INDIRI1", Leaf("ADDRLP1"))); }, 1158},
+        {"0 == 0", [&] { return Binary("EQI1", Leaf("CNSTI1", 0), Leaf("CNSTI1", 0)); }, 1036},
+        {"a word below zero", [&] { return Binary("LTI2", Unary("INDIRI2", Leaf("ADDRGP1")), Leaf("CNSTI2", 0)); }, 1164},
+        {"a word against a constant", [&] { return Binary("GEI2", Unary("INDIRI2", Leaf("ADDRGP1")), Leaf("CNSTI2", 300)); }, 1165},
+        {"unsigned words", [&] { return Binary("GTU2", Unary("INDIRU2", Leaf("ADDRGP1")), Unary("INDIRU2", Leaf("ADDRLP1"))); },
+         1180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CcNode* n = c.tree();
+        LabelTree(n);
+        EXPECT_EQ(RuleFor(n, "stmt"), c.rule) << kRules[RuleFor(n, "stmt")].string;
     }
 }
 
