@@ -8,6 +8,7 @@
 #include "csense/engine.h"
 #include "feinternal.h"
 #include "fespecs.h"
+#include "fetokens.h"
 #include "fetypes.h"
 
 using namespace csense::fe;
@@ -47,8 +48,27 @@ SourceSpan Expect(const char* key) {
 
 void DropPending() { gPending = false; }
 
+// The names a file-scope declaration without specifiers declares, and whether each is a function.
+std::vector<std::pair<SourceSpan, bool>> gUnspecified;
+
 void Declare(const SemVal& d) {
-    if (d.name && !InParameterList()) DeclareName(d.name, Specifiers().kept.storage.code == TYPEDEF_CODE);
+    if (!d.name || InParameterList()) return;
+    DeclareName(d.name, Specifiers().kept.storage.code == TYPEDEF_CODE);
+    if (gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span)) gUnspecified.emplace_back(d.nameSpan, d.outer == '(');
+}
+
+// A declaration written without specifiers declares its names as int.
+void WarnOldStyleDeclaration() {
+    for (const auto& [span, function] : gUnspecified)
+        ReportAtSpan(span, function ? "ERR_C_OLDSTYLEFun" : "ERR_C_OLDSTYLEGLOVAR", 1);
+    gUnspecified.clear();
+}
+
+// Specifiers alone declare something only when they name a struct, union or enum tag.
+void CheckEmptyDeclaration(const DeclSpecs& specs, const SourceSpan& semicolon) {
+    int code = specs.dataType.code;
+    if (code == tok::ENUM || (code == tok::STRUCT && specs.dataType.name)) return;
+    ReportAtSpan(semicolon, "ERR_C_EMPTYDECL", 1);
 }
 
 // The record of one specifier keyword.
@@ -69,7 +89,10 @@ SemVal DataType(const SemVal& token, TypeRec* type, const char* name = nullptr) 
     return v;
 }
 
-void ClearSpecs() { SaveCurrentDeclSpecs(DeclSpecs{}); }
+void ClearSpecs() {
+    SaveCurrentDeclSpecs(DeclSpecs{});
+    gUnspecified.clear();
+}
 
 void PutBack();
 void Insert(int c);
@@ -139,13 +162,13 @@ external_declaration
 
 datadecl
     : datadecl_no_error
-    | initdecls ';'
+    | initdecls ';'     { WarnOldStyleDeclaration(); }
     ;
 
 datadecl_no_error
     : declspecs endDeclSpec initdecls ';'
     | declspecs endDeclSpec initdecls error         { DropPending(); CheckDeclarationEnd($3, cspchar); }
-    | declspecs endDeclSpec ';'
+    | declspecs endDeclSpec ';'                     { CheckEmptyDeclaration(*$1.specs, $3.span); }
     ;
 
 declspecs

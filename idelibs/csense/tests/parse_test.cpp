@@ -307,6 +307,31 @@ TEST_F(ParseTest, SpecifierCombinationsAreCheckedAsTheyMerge) {
     csense::SetMessageFile("");
 }
 
+TEST_F(ParseTest, DeclarationsWithoutNamesOrSpecifiersAreWarnedOf) {
+    struct Case {
+        const char* text;
+        std::vector<Diag> diags;
+    };
+    const Case cases[] = {
+        {"int;", {{1, 4, 4, "ERR_C_EMPTYDECL"}}},
+        {"const;", {{1, 6, 6, "ERR_C_EMPTYDECL"}}},
+        {"struct { int a; };", {{1, 18, 18, "ERR_C_EMPTYDECL"}}},
+        {"void f(void) { int; }", {{1, 19, 19, "ERR_C_EMPTYDECL"}}},
+        {"struct S { int a; };\nstruct T;\nenum E { A };", {}},
+        {"x;", {{1, 1, 1, "ERR_C_OLDSTYLEGLOVAR"}}},
+        {"a, b = 1;", {{1, 1, 1, "ERR_C_OLDSTYLEGLOVAR"}, {1, 4, 4, "ERR_C_OLDSTYLEGLOVAR"}}},
+        {"f(x);", {{1, 1, 1, "ERR_C_OLDSTYLEFun"}}},
+        {"int x;\nint g(void);\nh(void) { }", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.ClearAll();
+        EXPECT_EQ(Parse(c.text), 0);
+        EXPECT_EQ(Diags(), c.diags);
+        EXPECT_EQ(Errors(unit), std::vector<Diag>{});
+    }
+}
+
 // A function definition met inside a body, or the end of the input inside one, tells how many
 // braces the open function left unclosed.
 TEST_F(ParseTest, UnbalancedBracesAreReportedAtTheOpenFunction) {
