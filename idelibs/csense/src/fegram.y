@@ -89,6 +89,12 @@ SemVal DataType(const SemVal& token, TypeRec* type, const char* name = nullptr) 
     return v;
 }
 
+// A function definition's specifiers give no value: void, and no pointer in the declarator.
+bool SpecsAreVoid(const SemVal& specs) {
+    TypeRec* t = Unqualified(DeclSpecsType(*specs.specs));
+    return t && t->kind == TK_VOID;
+}
+
 void ClearSpecs() {
     SaveCurrentDeclSpecs(DeclSpecs{});
     gUnspecified.clear();
@@ -332,12 +338,13 @@ declarator_no_error
             $$.span = Join($1.span, Join($2.span, $3.span));
             $$.bare = true;
             $$.outer = $2.outer ? $2.outer : $3.outer ? $3.outer : '*';
+            $$.pointer = true;
         }
     | pointers error expect_id ';'          { $$ = SemVal{}; $$.bare = true; PutBack(); }
     | pointers error expect_id '='          { $$ = SemVal{}; $$.bare = true; PutBack(); }
     | pointers error expect_id '}'          { $$ = SemVal{}; $$.bare = true; PutBackInBody(); }
     | pointers error expect_id direct_decl suffix_decls
-        { $$ = $4; $$.bare = true; $$.outer = $4.outer ? $4.outer : $5.outer ? $5.outer : '*'; }
+        { $$ = $4; $$.bare = true; $$.outer = $4.outer ? $4.outer : $5.outer ? $5.outer : '*'; $$.pointer = true; }
     ;
 
 pointers
@@ -619,7 +626,7 @@ type_name
     ;
 
 enter_fun_scope
-    : %empty    { gScopeLevel = 1; BeginFunctionBody($0); }
+    : %empty    { gScopeLevel = 1; BeginFunctionBody($0, !$0.bare && !$0.pointer && SpecsAreVoid($-2)); }
     ;
 
 fundef
@@ -742,11 +749,11 @@ statement
     | GOTO IDENTIFIER error expect_sem '}'              { UseLabel($2); PutBack(); }
     | GOTO error expect_id ';'
     | GOTO error expect_id '}'                          { PutBack(); }
-    | RETURN xexpression ';'
-    | RETURN expression error expect_sem ';'
-    | RETURN expression error expect_sem '}'            { PutBack(); }
-    | RETURN error expect_expr_error ';'
-    | RETURN error expect_expr_error '}'                { PutBack(); }
+    | RETURN xexpression ';'                            { CheckReturn(Join($1.span, $3.span), $2.span); }
+    | RETURN expression error expect_sem ';'            { CheckReturn(Join($1.span, $2.span), $2.span); }
+    | RETURN expression error expect_sem '}'            { CheckReturn(Join($1.span, $2.span), $2.span); PutBack(); }
+    | RETURN error expect_expr_error ';'                { CheckReturn($1.span, SourceSpan{}); }
+    | RETURN error expect_expr_error '}'                { CheckReturn($1.span, SourceSpan{}); PutBack(); }
     | asm_statement_V3
     | compound_stmt
     | error expect_stmt ';'

@@ -38,6 +38,7 @@ struct SemVal {
     // A declarator's outermost type constructor ('*', '(' for a function, '[' or 0 for none);
     // for a list of suffixes, the first one written.
     char outer;
+    bool pointer;  // a declarator with pointers in front of its name: a function returns one
 };
 
 // Interned texts compare by pointer; the pool lives until the front end is reset.
@@ -139,7 +140,9 @@ void CheckBreak(const SourceSpan& span);
 void CheckContinue(const SourceSpan& span);
 void DefineLabel(const SemVal& label);
 void UseLabel(const SemVal& label);
-void BeginFunctionBody(const SemVal& declarator);
+void BeginFunctionBody(const SemVal& declarator, bool returnsVoid);
+// A return statement with its span; the value's span is unset for a plain return.
+void CheckReturn(const SourceSpan& statement, const SourceSpan& value);
 void EndFunctionBody();
 // The end of a declaration cut short: the last declarator is followed by the current token.
 void CheckDeclarationEnd(const SemVal& declarator, int token);

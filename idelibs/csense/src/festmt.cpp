@@ -33,6 +33,8 @@ StatementState& St() {
 int gLoopDepth = 0;
 bool gBodyOpen = false;
 SourceSpan gFunctionSpan;  // the name of the function whose body is open
+bool gReturnsVoid = false;
+bool gHasReturn = false;
 
 } // namespace
 
@@ -157,13 +159,26 @@ void CheckOpenBodyAtEnd() {
     if (gBodyOpen) ReportUnbalancedBraces(Scan().braceDepth, gFunctionSpan);
 }
 
-void BeginFunctionBody(const SemVal& declarator) {
+void BeginFunctionBody(const SemVal& declarator, bool returnsVoid) {
     ResetStatementState();
     gBodyOpen = true;
     gFunctionSpan = declarator.nameSpan;
+    gReturnsVoid = returnsVoid;
+    gHasReturn = false;
+}
+
+void CheckReturn(const SourceSpan& statement, const SourceSpan& value) {
+    if (!gBodyOpen) return;
+    bool hasValue = value.start.line != 0;
+    if (!hasValue && !gReturnsVoid) ReportAtSpan(statement, "ERR_C_RETURN2", 1);
+    else if (hasValue && gReturnsVoid) ReportAtSpan(value, "ERR_C_RETURN1");
+    gHasReturn = true;
 }
 
 void EndFunctionBody() {
+    // Any return statement counts, whatever path it is on.
+    if (gBodyOpen && !gHasReturn && !gReturnsVoid && gFunctionSpan.start.line)
+        ReportAtSpan(gFunctionSpan, "ERR_C_MISSRETURN", 1);
     gBodyOpen = false;
     for (const char* name : St().labelOrder) {
         const Label& l = St().labels[name];

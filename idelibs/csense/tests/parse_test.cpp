@@ -130,7 +130,7 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         // The inserted "}" closes the list and the ";" ends the declaration: the "}" of the source is
         // then a new syntax error.
         {"enum E { A, B; };", {{1, 14, 14, "ERR_C_EXPECTCOMMAASIGN"}, {1, 16, 16, "ERR_C_EXPECTDECL"}}},
-        {"void f(void) { return 1 }", {{1, 25, 25, "ERR_C_MISSSEM"}}},
+        {"void f(void) { return 1 }", {{1, 23, 23, "ERR_C_RETURN1"}, {1, 25, 25, "ERR_C_MISSSEM"}}},
         {"void f(void) { if (x { } }", {{1, 22, 22, "ERR_C_EXPECTRBRACK"}}},
         {"void f(void) {\n return\n}", {{3, 1, 1, "ERR_C_EXPECTEXPRESSION"}}},
         {"void f(void) { do x++; while y; }", {{1, 30, 30, "ERR_C_EXPECTLBRACK"}}},
@@ -230,6 +230,14 @@ TEST_F(ParseTest, StatementChecksFollowLoopsSwitchesAndLabels) {
         // Labels belong to their function.
         {"void f(void) { L: ; }\nvoid g(void) { goto L; }", {{2, 21, 21, "ERR_C_UNDEFLABEL"}}},
         {"void f(void) { for (int i = 0; i < 2; i++) { } }", {{1, 21, 23, "ERR_C_DECLINFOR"}}},
+        {"void f(void) { return 1; }", {{1, 23, 23, "ERR_C_RETURN1"}}},
+        {"int g(void) { return; }", {{1, 15, 21, "ERR_C_RETURN2"}}},
+        {"int g(void) { }", {{1, 5, 5, "ERR_C_MISSRETURN"}}},
+        {"void *p(void) { }", {{1, 7, 7, "ERR_C_MISSRETURN"}}},
+        {"g(void) { }", {{1, 1, 1, "ERR_C_MISSRETURN"}}},
+        // Any return statement counts.
+        {"int g(int x) { if (x) return 1; }", {}},
+        {"void f(void) { return; }\nconst void v(void) { }", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -321,7 +329,7 @@ TEST_F(ParseTest, DeclarationsWithoutNamesOrSpecifiersAreWarnedOf) {
         {"x;", {{1, 1, 1, "ERR_C_OLDSTYLEGLOVAR"}}},
         {"a, b = 1;", {{1, 1, 1, "ERR_C_OLDSTYLEGLOVAR"}, {1, 4, 4, "ERR_C_OLDSTYLEGLOVAR"}}},
         {"f(x);", {{1, 1, 1, "ERR_C_OLDSTYLEFun"}}},
-        {"int x;\nint g(void);\nh(void) { }", {}},
+        {"int x;\nint g(void);\nh(void) { return 0; }", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
