@@ -4,6 +4,7 @@
 // hides the debug information and the target's fields of the status bar.
 #include "platform/text.h"
 #include "project/project.h"
+#include "shellapp/adaptertools.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
@@ -214,6 +215,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                return std::optional(ui);
            }});
     r.Add({.id = kUpdateFirmware, .menu = "&Tools", .weight = 100, .text = "&Update Firmware...",
+           .handler = [f] { OnUpdateFirmware(f); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(s.m_nConnectState != 0)); }});
     r.Add({.id = kHideDebugInfo, .weight = 200, .shortcut = QKeySequence("Ctrl+Alt+Shift+F8")});
 

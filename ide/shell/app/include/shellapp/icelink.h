@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,12 @@ public:
     virtual void SetFillByte(uint8_t) {}
     virtual bool HasEmulatedRomPageSize() { return false; }
     virtual void SetEmulatedRomPageSize(uint32_t) {}
+    // Writes a firmware file into the adapter, telling progress (position, range end) and status
+    // codes as it goes; 0 on success. iceport has no updater: 1.
+    virtual int UpdateFirmware(const std::string& /*path*/, std::function<void(int, int)> /*progress*/,
+                               std::function<void(int)> /*status*/) {
+        return 1;
+    }
 };
 
 // The link through iceport's exports.

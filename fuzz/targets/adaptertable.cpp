@@ -1,0 +1,22 @@
+// The adapter identity lists of Tapbridge.ini: any INI text gives lists whose indexes are the keys
+// 0, 1, ... up to the first missing one, each pair found again in its list.
+#include <cstdlib>
+
+#include "platform/ini.h"
+#include "shellapp/adaptertools.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    plat::IniFile ini;
+    ini.Parse(fuzz::Bytes(data, size));
+    shellapp::AdapterTable t;
+    t.Read(ini);
+    for (const auto* list : {&t.polling, &t.doNotUpdate, &t.tipUpdate, &t.supportIcp, &t.specialFw}) {
+        for (const shellapp::DeviceId& id : *list)
+            if (!shellapp::AdapterTable::Holds(*list, id.vendor, id.product)) std::abort();
+    }
+    if (!t.polling.empty() && !ini.Find("IDE_POLLING", std::to_string(t.polling.size() - 1))) std::abort();
+    if (ini.Find("IDE_POLLING", std::to_string(t.polling.size()))) std::abort();
+    if (ini.Find("FWPre", std::to_string(t.fwPre.size()))) std::abort();
+    return 0;
+}

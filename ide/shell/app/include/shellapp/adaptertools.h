@@ -1,0 +1,135 @@
+// The debug adapter's tools of the IDE: the adapter identity lists of Tapbridge.ini and the
+// binding of the adapter manager library (probeflash) that answers the questions about them, the
+// lookup of the newest adapter firmware file, and the firmware update dialog.
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/module.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace plat {
+class IniFile;
+}
+
+namespace shellapp {
+
+class CMainFrame;
+
+struct DeviceId {
+    uint16_t vendor = 0, product = 0;
+    bool operator==(const DeviceId&) const = default;
+};
+
+// The sections of Tapbridge.ini: keys "0", "1", ... in order, each "vendor,product" in
+// hexadecimal (FWPre: one text per adapter index); reading stops at the first missing key.
+struct AdapterTable {
+    std::vector<DeviceId> polling, doNotUpdate, tipUpdate, supportIcp, specialFw;
+    std::vector<std::string> fwPre;
+
+    void Read(const plat::IniFile& ini);
+    static std::vector<DeviceId> Ids(const plat::IniFile& ini, std::string_view section);
+    static bool Holds(const std::vector<DeviceId>& list, uint16_t vendor, uint16_t product);
+};
+
+// The adapter manager's binding: one for the IDE.
+class CProbeflash {
+public:
+    static CProbeflash& The();
+    // Finds probeflash along QXBIN (message 38032 when it is not there), binds its entry points
+    // and reads Tapbridge.ini from the program's folder: 1 when bound.
+    int Load(QWidget* owner);
+    bool Loaded() const { return module_.loaded() && bound_; }
+    void Unload();
+
+    AdapterTable table;
+
+    // Not in IDE_POLLING, not in DO_NOT_UPDATEFW.
+    bool AdapterIdMissing(uint16_t vendor, uint16_t product) const { return !AdapterTable::Holds(table.polling, vendor, product); }
+    bool UpdateRefused(uint16_t vendor, uint16_t product) const { return AdapterTable::Holds(table.doNotUpdate, vendor, product); }
+    bool TipUpdate(uint16_t vendor, uint16_t product) const { return AdapterTable::Holds(table.tipUpdate, vendor, product); }
+    bool SpecialFirmware(uint16_t vendor, uint16_t product) const { return AdapterTable::Holds(table.specialFw, vendor, product); }
+    // The manager's adapter kind of the pair, -1 when it has none (or is not bound).
+    int AdapterKind(uint16_t vendor, uint16_t product) const;
+    bool IsAdapterKind3(uint16_t vendor, uint16_t product) const {
+        const int k = AdapterKind(vendor, product);
+        return k == 3 || k == 4;
+    }
+    // The FWPre name of the adapter's table index; false without one (the text is left alone).
+    bool GetAdapterName(uint16_t vendor, uint16_t product, std::string* name) const;
+    bool IsKnownAdapter(uint16_t vendor, uint16_t product) const;
+
+private:
+    plat::Module module_;
+    bool bound_ = false;
+    int (*typeEx_)(int, int) = nullptr;
+    int (*index_)(int, int) = nullptr;
+};
+
+// "TapbridgePro2" spelled "Tapbridge8 Lite" when bit 3 of the adapter options is set.
+std::string FormatAdapterName(std::string name, uint32_t adapterOptions);
+
+// The newest firmware file of the adapter in `folder`: "<prefix>*.hex" whose title ends in "_" and
+// a hexadecimal version; `major` -1 takes versions below 0xA000, else those of that major byte.
+// The version, 0 when none (and `path` empty).
+uint16_t FindLatestFirmwareHex(const std::string& folder, const std::string& prefix, int major, std::string* path);
+
+// Who writes the firmware: the file, progress (position, range end) and status (code 1-12) as
+// they come, from the worker thread. 0 on success.
+using FirmwareWriter = std::function<int(const std::string& path, std::function<void(int position, int end)> progress,
+                                         std::function<void(int status)> status)>;
+
+// The status line's text of an updater code, "" for others.
+std::string FirmwareStatusText(int code);
+
+// "Update Firmware": writes one firmware file into the adapter on a worker thread.
+class CFWUpdateDlg : public QDialog {
+public:
+    CFWUpdateDlg(CMainFrame* frame, std::string path, int kind, bool autoStart);
+    ~CFWUpdateDlg() override;
+    bool Succeeded() const { return success_; }
+    // Checks the adapter, asks when the firmware is not newer, then starts the worker.
+    void Start();
+    bool Running() const { return worker_.joinable() && !finished_; }
+    QPushButton* StartButton() const { return start_; }
+    QPushButton* QuitButton() const { return quit_; }
+    QLabel* Status() const { return status_; }
+    QProgressBar* Progress() const { return progress_; }
+    // The writer the worker runs; the adapter link's when not set.
+    FirmwareWriter writer;
+    // Called when the worker has finished (the tests wait for it).
+    std::function<void()> onFinished;
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void Finish(int result);
+    CMainFrame* frame_;
+    std::string path_;
+    int kind_;
+    bool autoStart_, success_ = false, started_ = false;
+    std::atomic<bool> finished_{false};
+    std::thread worker_;
+    QLabel* status_;
+    QProgressBar* progress_;
+    QPushButton *start_, *quit_;
+};
+
+// Tools > Update Firmware: the adapter's firmware version, the newest file for it, the dialog.
+void OnUpdateFirmware(CMainFrame* frame);
+
+} // namespace shellapp

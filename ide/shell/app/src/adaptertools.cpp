@@ -1,0 +1,363 @@
+#include "shellapp/adaptertools.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "build/vendor.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+namespace {
+
+constexpr plat::StringRow kRows[] = {
+    {18, "Error:Can not get FW information of QX8OCDS"},
+    {19, "Firmware is the latest version ,Do you wish to continue?"},
+    {20, "Failed to open Hex file!"},
+    {21, "Failed to connect to QX8OCDS!"},
+    {22, "Failed to Get Firmware Information!"},
+    {23, "Failed to Erase FW Signature!"},
+    {24, "Erasing..."},
+    {25, "Failed to Erase!"},
+    {26, "Downloading..."},
+    {27, "Download Error!"},
+    {28, "Upload Error!"},
+    {29, "Verify Failed!"},
+    {30, "Failed to Write FW Signature!"},
+    {31, "Update Firmware Success!"},
+    {34, "No Firmware file to update"},
+    {120, "The current device is %1!s!,Benchline is not allowed to update its FW"},
+    {173, "Failed to open Tapbridge"},
+    {38032, "Cannot find '%1!s!'"},
+};
+constexpr plat::StringTable kStrings(kRows);
+
+std::string Text(uint32_t id, std::initializer_list<plat::MsgArg> args = {}) { return kStrings.Format(id, args); }
+
+constexpr uint32_t kInfo = plat::MB_OK | plat::MB_ICONINFORMATION;
+
+std::optional<uint32_t> Hex(std::string_view s) {
+    s = plat::TrimView(s);
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
+    if (s.empty() || s.size() > 8) return std::nullopt;
+    uint32_t v = 0;
+    for (char c : s) {
+        const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                      : (c >= 'a' && c <= 'f')                   ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F')                   ? c - 'A' + 10
+                                                                 : -1;
+        if (d < 0) return std::nullopt;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+IceLink* LinkOf(CMainFrame* frame) {
+    DebugSession* s = DebugSession::Of(frame);
+    return s ? s->Link() : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Tapbridge.ini
+
+std::vector<DeviceId> AdapterTable::Ids(const plat::IniFile& ini, std::string_view section) {
+    std::vector<DeviceId> ids;
+    for (int i = 0;; ++i) {
+        std::optional<std::string> value = ini.Find(section, std::to_string(i));
+        if (!value) break;
+        std::string_view v = *value;
+        const size_t comma = v.find(',');
+        auto vendor = Hex(v.substr(0, comma));
+        auto product = comma == std::string_view::npos ? std::nullopt : Hex(v.substr(comma + 1));
+        // A pair that does not read stands as 0, 0 so that the indexes keep their places.
+        ids.push_back({static_cast<uint16_t>(vendor.value_or(0)), static_cast<uint16_t>(product.value_or(0))});
+    }
+    return ids;
+}
+
+void AdapterTable::Read(const plat::IniFile& ini) {
+    polling = Ids(ini, "IDE_POLLING");
+    doNotUpdate = Ids(ini, "DO_NOT_UPDATEFW");
+    tipUpdate = Ids(ini, "Tip_UpdateFW");
+    supportIcp = Ids(ini, "SUPPORT_ICP");
+    specialFw = Ids(ini, "SpecialFWForUpdate");
+    fwPre.clear();
+    for (int i = 0;; ++i) {
+        std::optional<std::string> value = ini.Find("FWPre", std::to_string(i));
+        if (!value) break;
+        fwPre.push_back(ini.GetString("FWPre", std::to_string(i)));
+    }
+}
+
+bool AdapterTable::Holds(const std::vector<DeviceId>& list, uint16_t vendor, uint16_t product) {
+    return std::find(list.begin(), list.end(), DeviceId{vendor, product}) != list.end();
+}
+
+// ---------------------------------------------------------------- the adapter manager
+
+CProbeflash& CProbeflash::The() {
+    static CProbeflash binding;
+    return binding;
+}
+
+int CProbeflash::Load(QWidget* owner) {
+    if (Loaded()) return 1;
+    const std::string path = build::SearchAlongQxbin(plat::ModuleFileName("probeflash.dll"));
+    if (path.empty()) {
+        IdeMessageBox(owner, Text(38032, {"probeflash.dll"}), kInfo);
+        return 0;
+    }
+    if (!module_.Load(path)) return 0;
+    static const char* const kRequired[] = {"ProductMatch", "GetCurrentConnectName2", "GetAPID", "GetWriterID2",
+                                            "RegisterUI", "SetAPID", "SetLang", "ShowMsg", "GetErrorMsg",
+                                            "UpdateEEProm", "GetErrorCodeID", "IsBootloader", "GetTapbridgeTypeEx",
+                                            "GetCurrentConnect", "SetCloseTapbridgeFlag"};
+    for (const char* name : kRequired)
+        if (!module_.RawSymbol(name)) {
+            module_.Unload();
+            return 0;
+        }
+    typeEx_ = module_.Symbol<int (*)(int, int)>("GetTapbridgeTypeEx");
+    index_ = module_.Symbol<int (*)(int, int)>("GetTapbridgeIndex");
+    // No message boxes of the manager's own; the adapter stays open after its calls.
+    module_.Symbol<void (*)(int)>("ShowMsg")(0);
+    plat::IniFile ini;
+    ini.Load(plat::SelfExeDir() + "/Tapbridge.ini");
+    table.Read(ini);
+    module_.Symbol<void (*)(int)>("SetCloseTapbridgeFlag")(0);
+    bound_ = true;
+    return 1;
+}
+
+void CProbeflash::Unload() {
+    module_.Unload();
+    bound_ = false;
+    typeEx_ = index_ = nullptr;
+    table = {};
+}
+
+int CProbeflash::AdapterKind(uint16_t vendor, uint16_t product) const {
+    return bound_ && typeEx_ ? typeEx_(product, vendor) : -1;
+}
+
+bool CProbeflash::GetAdapterName(uint16_t vendor, uint16_t product, std::string* name) const {
+    if (!bound_ || !index_) return false;
+    const int i = index_(product, vendor);
+    if (i < 0) return false;
+    if (static_cast<size_t>(i) < table.fwPre.size()) *name = table.fwPre[size_t(i)];
+    return true;
+}
+
+bool CProbeflash::IsKnownAdapter(uint16_t vendor, uint16_t product) const {
+    return bound_ && index_ && index_(product, vendor) >= 0;
+}
+
+std::string FormatAdapterName(std::string name, uint32_t adapterOptions) {
+    if (adapterOptions & 0x08) {
+        const std::string from = "TapbridgePro2", to = "Tapbridge8 Lite";
+        for (size_t at = name.find(from); at != std::string::npos; at = name.find(from, at + to.size()))
+            name.replace(at, from.size(), to);
+    }
+    return name;
+}
+
+// ---------------------------------------------------------------- firmware files
+
+uint16_t FindLatestFirmwareHex(const std::string& folder, const std::string& prefix, int major, std::string* path) {
+    if (path) path->clear();
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        if (!e.is_regular_file(ec)) continue;
+        const std::string name = e.path().filename().string();
+        if (name.size() < prefix.size() + 4 || !plat::IEquals(name.substr(0, prefix.size()), prefix) ||
+            !plat::IEquals(name.substr(name.size() - 4), ".hex"))
+            continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    uint32_t best = 0;
+    std::string winner;
+    for (const std::string& name : names) {
+        const std::string title = name.substr(0, name.size() - 4);
+        const size_t underscore = title.rfind('_');
+        if (underscore == std::string::npos) continue;
+        auto version = Hex(std::string_view(title).substr(underscore + 1));
+        if (!version || *version > 0xFFFF) continue;
+        const bool candidate = major == -1 ? *version < 0xA000 : (*version & 0xFF00) == uint32_t(major) * 256;
+        if (candidate && *version > best) {
+            best = *version;
+            winner = folder + "/" + name;
+        }
+    }
+    if (path) *path = winner;
+    return static_cast<uint16_t>(best);
+}
+
+std::string FirmwareStatusText(int code) { return code >= 1 && code <= 12 ? Text(uint32_t(19 + code)) : std::string(); }
+
+// ---------------------------------------------------------------- the update dialog
+
+CFWUpdateDlg::CFWUpdateDlg(CMainFrame* frame, std::string path, int kind, bool autoStart)
+    : QDialog(frame), frame_(frame), path_(std::move(path)), kind_(kind), autoStart_(autoStart) {
+    setObjectName("UpdateFirmware");
+    setWindowTitle("Update Firmware");
+    status_ = new QLabel("Press \"Start\" key to update F/W...", this);
+    status_->setObjectName("Status");
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("Progress");
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    start_ = new QPushButton("Start", this);
+    start_->setObjectName("Start");
+    quit_ = new QPushButton("QUIT", this);
+    quit_->setObjectName("Quit");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(start_);
+    buttons->addWidget(quit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(status_);
+    layout->addWidget(progress_);
+    layout->addLayout(buttons);
+    resize(380, 130);
+    connect(start_, &QPushButton::clicked, this, [this] { Start(); });
+    connect(quit_, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+CFWUpdateDlg::~CFWUpdateDlg() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void CFWUpdateDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (autoStart_ && !started_) QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
+}
+
+void CFWUpdateDlg::Start() {
+    if (Running()) return;
+    DebugSession* s = DebugSession::Of(frame_);
+    IceLink* link = LinkOf(frame_);
+    const uint16_t vendor = s ? s->AdapterVendorId() : 0, product = s ? s->AdapterProductId() : 0;
+    if (!link || !link->OpenAdapter(vendor, product, 6000)) {
+        IdeMessageBox(this, Text(18), kInfo);
+        return;
+    }
+    if (CProbeflash::The().TipUpdate(vendor, product)) {
+        const uint16_t latest = FindLatestFirmwareHex(plat::SelfExeDir() + "/QX8OCDSFW", {}, kind_, nullptr);
+        uint16_t present = 0;
+        if (!link->AdapterFirmware(&present)) {
+            IdeMessageBox(this, Text(18), kInfo);
+            return;
+        }
+        if ((present >= 0xA000) == (latest >= 0xA000) && present >= latest &&
+            IdeMessageBox(this, Text(19), plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+            return;
+    }
+    FirmwareWriter write = writer;
+    if (!write)
+        write = [link](const std::string& path, std::function<void(int, int)> progress, std::function<void(int)> status) {
+            return link->UpdateFirmware(path, std::move(progress), std::move(status));
+        };
+    start_->setEnabled(false);
+    quit_->setEnabled(false);
+    started_ = true;
+    finished_ = false;
+    if (worker_.joinable()) worker_.join();
+    QPointer<CFWUpdateDlg> self(this);
+    // The worker reaches the window only through queued calls, as the updater's messages would.
+    auto post = [self](std::function<void()> f) {
+        if (self) QMetaObject::invokeMethod(self.data(), std::move(f), Qt::QueuedConnection);
+    };
+    worker_ = std::thread([this, write, post, path = path_] {
+        const int result = write(
+            path,
+            [this, post](int position, int end) {
+                post([this, position, end] {
+                    progress_->setRange(0, end);
+                    progress_->setValue(position);
+                });
+            },
+            [this, post](int code) { post([this, code] { status_->setText(QString::fromStdString(FirmwareStatusText(code))); }); });
+        if (result == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+        post([this, result] { Finish(result); });
+    });
+}
+
+void CFWUpdateDlg::Finish(int result) {
+    finished_ = true;
+    if (worker_.joinable()) worker_.join();
+    start_->setEnabled(true);
+    quit_->setEnabled(true);
+    success_ = result == 0;
+    if (onFinished) onFinished();
+    if (autoStart_ && success_) QDialog::reject();
+}
+
+void CFWUpdateDlg::reject() {
+    if (quit_->isEnabled()) QDialog::reject();
+}
+
+void CFWUpdateDlg::closeEvent(QCloseEvent* e) {
+    if (!quit_->isEnabled()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+// ---------------------------------------------------------------- the command
+
+void OnUpdateFirmware(CMainFrame* frame) {
+    DebugSession* s = DebugSession::Of(frame);
+    IceLink* link = LinkOf(frame);
+    const uint16_t vendor = s ? s->AdapterVendorId() : 0, product = s ? s->AdapterProductId() : 0;
+    CProbeflash& manager = CProbeflash::The();
+    if (manager.UpdateRefused(vendor, product)) {
+        const std::string name = link ? link->AdapterName(vendor, product) : std::string();
+        IdeMessageBox(frame, Text(120, {name}), kInfo);
+        return;
+    }
+    // The adapter's firmware version: its major byte picks the firmware of a special adapter.
+    if (!link || !link->OpenAdapter(vendor, product, 5000)) {
+        IdeMessageBox(frame, Text(173), kInfo);
+        return;
+    }
+    uint16_t present = 0;
+    if (!link->AdapterFirmware(&present)) {
+        IdeMessageBox(frame, Text(18), kInfo);
+        return;
+    }
+    const int high = present >> 8;
+    const int major = manager.SpecialFirmware(uint16_t(high), product) ? high : -1;
+    std::string prefix;
+    manager.GetAdapterName(vendor, product, &prefix);
+    std::string path;
+    FindLatestFirmwareHex(plat::SelfExeDir() + "/QX8OCDSFW", prefix, major, &path);
+    if (path.empty()) {
+        IdeMessageBox(frame, Text(34), kInfo);
+        return;
+    }
+    CFWUpdateDlg dialog(frame, path, 0, false);
+    dialog.exec();
+}
+
+} // namespace shellapp
