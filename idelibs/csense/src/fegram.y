@@ -57,6 +57,12 @@ void Declare(const SemVal& d) {
     if (gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span)) gUnspecified.emplace_back(d.nameSpan, d.outer == '(');
 }
 
+// Attributes are checked on file-scope declarations.
+void CheckAttributes(const SemVal& declarator, const SemVal& attributes) {
+    if (gScopeLevel == 0 && !InParameterList() && declarator.name)
+        CheckDeclaratorAttributes(declarator.outer == '(', attributes.attrs);
+}
+
 // A declaration written without specifiers declares its names as int.
 void WarnOldStyleDeclaration() {
     for (const auto& [span, function] : gUnspecified)
@@ -254,46 +260,61 @@ attributes
     ;
 
 V2_attribute
-    : ATADDR constant_expr                  { $$.span = Join($1.span, $2.span); }
-    | ATADDR error expect_const_expr ';'    { PutBack(); }
-    | ATADDR error expect_const_expr '}'    { PutBack(); }
+    : ATADDR constant_expr
+        {
+            $$.attrs = NewAttrList();
+            $$.attrs->push_back({InternString("@"), Join($1.span, $2.span)});
+            $$.span = Join($1.span, $2.span);
+        }
+    | ATADDR error expect_const_expr ';'    { $$.attrs = nullptr; PutBack(); }
+    | ATADDR error expect_const_expr '}'    { $$.attrs = nullptr; PutBack(); }
     ;
 
 V3_attributes
     : V3_attribute
     | V3_attributes V3_attribute
+        {
+            if (!$1.attrs) $$.attrs = $2.attrs;
+            else if ($2.attrs) $$.attrs->insert($$.attrs->end(), $2.attrs->begin(), $2.attrs->end());
+        }
     ;
 
 V3_attribute
-    : ATTRIBUTE '(' '(' attribs ')' ')'
-    | ATTRIBUTE error expect_lbrack '(' '(' attribs ')' ')'
-    | ATTRIBUTE error expect_lbrack ';'                 { PutBack(); }
-    | ATTRIBUTE '(' error expect_lbrack '(' attribs ')' ')'
-    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ')'
-    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ';'     { PutBack(); }
-    | ATTRIBUTE error expect_lbrack '}'                 { PutBackInBody(); }
-    | ATTRIBUTE '(' error expect_lbrack ';'             { PutBack(); }
-    | ATTRIBUTE '(' error expect_lbrack '}'             { PutBackInBody(); }
-    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack '}'     { PutBackInBody(); }
+    : ATTRIBUTE '(' '(' attribs ')' ')'                 { $$.attrs = $4.attrs; }
+    | ATTRIBUTE error expect_lbrack '(' '(' attribs ')' ')'     { $$.attrs = nullptr; }
+    | ATTRIBUTE error expect_lbrack ';'                 { $$.attrs = nullptr; PutBack(); }
+    | ATTRIBUTE '(' error expect_lbrack '(' attribs ')' ')'     { $$.attrs = nullptr; }
+    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ')'     { $$.attrs = nullptr; }
+    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ';'     { $$.attrs = nullptr; PutBack(); }
+    | ATTRIBUTE error expect_lbrack '}'                 { $$.attrs = nullptr; PutBackInBody(); }
+    | ATTRIBUTE '(' error expect_lbrack ';'             { $$.attrs = nullptr; PutBack(); }
+    | ATTRIBUTE '(' error expect_lbrack '}'             { $$.attrs = nullptr; PutBackInBody(); }
+    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack '}'     { $$.attrs = nullptr; PutBackInBody(); }
     ;
 
 attribs
     : attrib
-    | attribs ',' attrib
+        {
+            const char* word = $1.name;
+            SourceSpan at = $1.span;
+            $$.attrs = NewAttrList();
+            if (word) $$.attrs->push_back({word, at});
+        }
+    | attribs ',' attrib    { if ($3.name) $$.attrs->push_back({$3.name, $3.span}); }
     ;
 
 attrib
-    : %empty
-    | any_word '(' expression ')'
-    | any_word '(' IDENTIFIER ')'
+    : %empty                                    { $$ = SemVal{}; }
+    | any_word '(' expression ')'               { $$.span = Join($1.span, $4.span); }
+    | any_word '(' IDENTIFIER ')'               { $$.span = Join($1.span, $4.span); }
     | any_word
-    | any_word '(' error expect_expr_error ')'
-    | error v3_attrib_error ','     { PutBack(); }
-    | error v3_attrib_error ')'     { PutBack(); }
-    | error v3_attrib_error ';'     { PutBack(); Insert(')'); Insert(')'); }
-    | error v3_attrib_error '}'     { PutBackInBody(); Insert(')'); Insert(')'); }
-    | any_word '(' error expect_expr_error ';'  { PutBack(); Insert(')'); Insert(')'); }
-    | any_word '(' error expect_expr_error '}'  { PutBackInBody(); Insert(')'); Insert(')'); }
+    | any_word '(' error expect_expr_error ')'  { $$ = SemVal{}; }
+    | error v3_attrib_error ','     { $$ = SemVal{}; PutBack(); }
+    | error v3_attrib_error ')'     { $$ = SemVal{}; PutBack(); }
+    | error v3_attrib_error ';'     { $$ = SemVal{}; PutBack(); Insert(')'); Insert(')'); }
+    | error v3_attrib_error '}'     { $$ = SemVal{}; PutBackInBody(); Insert(')'); Insert(')'); }
+    | any_word '(' error expect_expr_error ';'  { $$ = SemVal{}; PutBack(); Insert(')'); Insert(')'); }
+    | any_word '(' error expect_expr_error '}'  { $$ = SemVal{}; PutBackInBody(); Insert(')'); Insert(')'); }
     ;
 
 any_word
@@ -316,10 +337,10 @@ init_expr_env
 
 initdecl
     : declarator                                    { Declare($1); }
-    | declarator attributes                         { Declare($1); }
+    | declarator attributes                         { Declare($1); CheckAttributes($1, $2); }
     | declarator '=' init_expr_env initializer      { Declare($1); $$.span = Join($1.span, $4.span); }
     | declarator attributes set_attri_flag '=' init_expr_env initializer
-        { Declare($1); $$.span = Join($1.span, $6.span); }
+        { Declare($1); CheckAttributes($1, $2); $$.span = Join($1.span, $6.span); }
     ;
 
 declarator

@@ -23,14 +23,17 @@ struct SourceSpan {
 };
 
 struct DeclSpecs;
+struct AttrItem;
+using AttrList = std::vector<AttrItem>;
 
 // The parser's value: the construct's span and, for declarators, the declared name; for a
-// specifier list, its record. Every shift and reduction copies it, so it is kept small.
+// specifier list, its record; for attributes, their list. Every shift and reduction copies it, so it is kept small.
 struct SemVal {
     SourceSpan span;
     union {
         const char* name;  // names, tags and declarators
         DeclSpecs* specs;  // specifiers
+        AttrList* attrs;   // attributes: their list, or null
     };
     SourceSpan nameSpan;
     int code;

@@ -1,5 +1,6 @@
 #include "fespecs.h"
 
+#include <cctype>
 #include <deque>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 struct Lists {
     std::deque<DeclSpecs> records;
+    std::deque<AttrList> attrs;
     std::vector<DeclSpecs> outer;  // the kept copies of the declarations around the open lists
 };
 Lists& L() {
@@ -96,7 +98,36 @@ DeclSpecs* NewDeclSpecs(const SourceSpan& span) {
     return d;
 }
 
-void ReleaseDeclSpecs() { L().records.clear(); }
+AttrList* NewAttrList() { return &L().attrs.emplace_back(); }
+
+void ReleaseDeclSpecs() {
+    L().records.clear();
+    L().attrs.clear();
+}
+
+namespace {
+
+bool WordBegins(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix)
+        if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
+    return true;
+}
+
+} // namespace
+
+void CheckDeclaratorAttributes(bool isFunction, const AttrList* attrs) {
+    if (!attrs) return;
+    int dialect = CurrentDialect();
+    for (const AttrItem& a : *attrs) {
+        if (dialect == 3) {
+            if (a.text[0] == '@') Report(a.span, "ERR_C_V3ATTRVARAT");
+        } else if (dialect == 0 || dialect == 2) {
+            if (WordBegins(a.text, "at")) Report(a.span, isFunction ? "ERR_C_V2ATTRFUNAT" : "ERR_C_V2ATTRVARAT");
+            else if (WordBegins(a.text, "interrupt")) Report(a.span, "ERR_C_V2INTERRUPT");
+            else if (WordBegins(a.text, "entry")) Report(a.span, "ERR_C_V2ENTRY");
+        }
+    }
+}
 
 bool SpanIsUnset(const SourceSpan& span) {
     return !span.start.file || !*span.start.file || !span.end.file || !*span.end.file;
@@ -221,6 +252,7 @@ void ResetSpecifiers() {
     gState = SpecifierState{};
     L().outer.clear();
     L().records.clear();
+    L().attrs.clear();
 }
 
 void SaveCurrentDeclSpecs(const DeclSpecs& spec) { gState.kept = spec; }

@@ -32,9 +32,21 @@ struct DeclSpecs {
     SourceSpan span;
 };
 
-// A record for one specifier; the records live until the external declaration ends.
+// An attribute: its word ("@" for the address form) and the span of the word and its argument.
+struct AttrItem {
+    const char* text = nullptr;
+    SourceSpan span;
+};
+
+// A record for one specifier, and an attribute list; they live until the external declaration
+// ends.
 DeclSpecs* NewDeclSpecs(const SourceSpan& span);
+AttrList* NewAttrList();
 void ReleaseDeclSpecs();
+
+// The attributes written after a file-scope declarator, against the dialect's form: the address
+// and interrupt words of the newer compilers in the older dialects, the "@" form in dialect 3.
+void CheckDeclaratorAttributes(bool isFunction, const AttrList* attrs);
 
 bool SpanIsUnset(const SourceSpan& span);
 void CheckFirstDeclSpec(DeclSpecs& spec);

@@ -199,8 +199,38 @@ TEST_F(ParseTest, AcceptsTheLanguageTheGrammarGives) {
         "out:\n"
         "    return sizeof (int) x + names[0][0] + (x ? 1 : 2);\n"
         "}\n";
+    // The unit places PORTA with "@": the older compilers' dialect.
+    e.SetDialect(2);
     EXPECT_EQ(Parse(text), 0);
     EXPECT_EQ(Diags(), std::vector<Diag>{});
+}
+
+// The attributes after a file-scope declarator against the dialect's form.
+TEST_F(ParseTest, DeclaratorAttributesFollowTheDialect) {
+    struct Case {
+        int dialect;
+        const char* text;
+        std::vector<Diag> diags;
+    };
+    const Case cases[] = {
+        {2, "int x @ 0x40;", {}},
+        {2, "int y __attribute__((at(0x40)));", {{1, 22, 29, "ERR_C_V2ATTRVARAT"}}},
+        {0, "void h(void) __attribute__((at(1)));", {{1, 29, 33, "ERR_C_V2ATTRFUNAT"}}},
+        {2, "void f(void) __attribute__((interrupt));", {{1, 29, 37, "ERR_C_V2INTERRUPT"}}},
+        {2, "int g __attribute__((ENTRY(2)));", {{1, 22, 29, "ERR_C_V2ENTRY"}}},
+        {2, "int k __attribute__((weak, at(3)));", {{1, 28, 32, "ERR_C_V2ATTRVARAT"}}},
+        {2, "void f(void) { int y __attribute__((at(1))); }", {}},
+        {1, "int y __attribute__((at(0x40)));\nint x @ 0x40;", {}},
+        {3, "int x @ 0x40;", {{1, 7, 12, "ERR_C_V3ATTRVARAT"}}},
+        {3, "int y __attribute__((at(0x40))) = 1;", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.SetDialect(c.dialect);
+        e.ClearAll();
+        EXPECT_EQ(Parse(c.text), 0);
+        EXPECT_EQ(Diags(), c.diags);
+    }
 }
 
 TEST_F(ParseTest, StatementChecksFollowLoopsSwitchesAndLabels) {
