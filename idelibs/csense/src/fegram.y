@@ -393,7 +393,13 @@ direct_decl
 
 suffix_decls
     : %empty            { $$ = SemVal{}; }
-    | suffix_decls suffix_decl  { $$.span = Join($1.span, $2.span); if (!$1.outer) $$.outer = static_cast<char>($2.code); }
+    | suffix_decls suffix_decl
+        {
+            // A function suffix after a function suffix: a function returning a function.
+            if ($2.code == '(' && $1.outer == '(') ReportAtSpan($2.span, "ERR_C_FUNRETRUC");
+            $$.span = Join($1.span, $2.span);
+            if (!$1.outer) $$.outer = static_cast<char>($2.code);
+        }
     ;
 
 suffix_decl

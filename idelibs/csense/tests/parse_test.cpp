@@ -306,6 +306,10 @@ TEST_F(ParseTest, SpecifierCombinationsAreCheckedAsTheyMerge) {
         {"struct S { inline int m; };", {{1, 12, 17, "ERR_C_STRUCTSPC"}}},
         {"void f(void) { int x = (register int) 1; }", {{1, 25, 32, "ERR_C_YPTENAMESPC"}}},
         {"_Bool b;", {}},
+        // A function returning a function; a function returning a pointer to one is fine.
+        {"int f()();", {{1, 8, 9, "ERR_C_FUNRETRUC"}}},
+        {"int g(void)[2](int);", {{1, 15, 19, "ERR_C_FUNRETRUC"}}},
+        {"int (*h(void))(int);", {}},
         // A typedef name declared again in a block, used as a member name and as a tag.
         {"typedef int T;\nvoid f(void) { T x; int T; T = 1; }", {}},
         {"typedef int T;\nstruct S { int T; } s;\nvoid f(void) { s.T = 1; }", {}},
