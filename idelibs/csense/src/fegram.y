@@ -1059,9 +1059,12 @@ Delivered Current() {
     return d;
 }
 
+Delivered gLastConstant;  // the last constant token, whose value a case label may be
+
 void Deliver(const Delivered& d) {
     gLast[1] = gLast[0];
     gLast[0] = d;
+    if (d.code == CONSTANT) gLastConstant = d;
     Scan().tokenSpan = d.span;
     Constant() = d.constant;
     Scan().identifier = d.identifier;
@@ -1130,6 +1133,17 @@ namespace csense::fe {
 
 int ParserScopeLevel() { return gScopeLevel; }
 
+bool IntegerConstantAt(const SourceSpan& span, int& value) {
+    const Delivered& c = gLastConstant;
+    ConstType t = c.constant.type;
+    if (t != ConstType::Int && t != ConstType::LongInt && t != ConstType::UnsignedInt && t != ConstType::UnsignedLong)
+        return false;
+    auto same = [](const Coord& a, const Coord& b) { return a.file == b.file && a.line == b.line && a.column == b.column; };
+    if (!same(c.span.start, span.start) || !same(c.span.end, span.end)) return false;
+    value = static_cast<int>(c.constant.value);
+    return true;
+}
+
 int PreviousTokenCode() { return gLast[0].code; }
 
 bool TakeErrorSpan(SourceSpan& span) {
@@ -1141,7 +1155,7 @@ bool TakeErrorSpan(SourceSpan& span) {
 
 int DriveParser() {
     gQueue.clear();
-    gLast[0] = gLast[1] = Delivered{};
+    gLast[0] = gLast[1] = gLastConstant = Delivered{};
     gPending = false;
     gScopeLevel = 0;
     ResetStatementState();

@@ -127,6 +127,8 @@ bool IdentifierIsDeclarator();
 int ParserScopeLevel();
 // The code of the token handed to the parser before the one being scanned.
 int PreviousTokenCode();
+// The value of an expression that is one integer constant token, found by its span.
+bool IntegerConstantAt(const SourceSpan& span, int& value);
 // The pending syntax error's position, handed out once.
 bool TakeErrorSpan(SourceSpan& span);
 

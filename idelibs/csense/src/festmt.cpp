@@ -1,6 +1,7 @@
 // The statement checks the grammar's actions call: labels and goto, switch contexts with their
 // case and default labels, loops with break and continue, an empty loop body, a declaration in a
 // for header; what is checked when a function body ends, and the braces a body leaves open.
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace csense::fe {
 namespace {
 
 struct SwitchContext {
+    std::vector<int> values;  // the case values so far
     bool defaultSeen = false;
 };
 
@@ -54,13 +56,21 @@ void EndSwitch() {
     if (!St().switches.empty()) St().switches.pop_back();
 }
 
-void CheckCaseLabel(const SourceSpan& span, const SemVal*) {
+void CheckCaseLabel(const SourceSpan& span, const SemVal* value) {
     if (St().switches.empty()) {
         ReportAtSpan(span, "ERR_C_CASEUNINSWITCH");
         return;
     }
     SourceSpan pending;
-    if (TakeErrorSpan(pending)) ReportAtSpan(pending, "ERR_C_EXPECTCONSTEXPR2");
+    if (TakeErrorSpan(pending)) {
+        ReportAtSpan(pending, "ERR_C_EXPECTCONSTEXPR2");
+        return;
+    }
+    int v;
+    if (!value || !IntegerConstantAt(value->span, v)) return;
+    std::vector<int>& seen = St().switches.back().values;
+    if (std::find(seen.begin(), seen.end(), v) != seen.end()) ReportAtSpan(value->span, "ERR_C_CASEVALUE");
+    else seen.push_back(v);
 }
 
 void CheckDefaultLabel(const SourceSpan& span) {
