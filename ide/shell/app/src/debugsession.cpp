@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include <array>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -18,8 +19,11 @@
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
+#include "chipinfo/unicodeini.h"
 #include "project/project.h"
+#include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/icechecks.h"
 #include "shellapp/idemsgbox.h"
@@ -337,9 +341,17 @@ void DebugSession::SettleUsbIceVoltage() {
 int DebugSession::ApplyMtpTiming() {
     hw::CMachine* m = Target();
     if (!m || ExecMode() != 1 || m->GetConnectionKind() != hw::kKindOnChipDebug) return 0;
-    std::array<uint8_t, 6> block = {16, 64, 2, 0, 0, 0};
     const chipinfo::CChipInfo& chip = frame_->BuildChip();
-    if (chip.m_bHasOcdsShiftBit) block = chip.m_byOcdsShiftBit;
+    std::optional<std::array<uint8_t, 6>> own;
+    if (chip.m_bHasOcdsShiftBit) own = chip.m_byOcdsShiftBit;
+    chipinfo::CBodyInfo& db = bodies ? *bodies : chipinfo::TheBodyInfo();
+    const chipinfo::BODYRECORD* body = nullptr;
+    int32_t writePulse = 2000;
+    if (!own && (db.loaded() || db.LoadAll())) {
+        body = db.FindBody(chip.m_sMcuName);
+        writePulse = chipinfo::IniGetInt(db.ini(), "MTPTiming", "WritePulse", 2000);
+    }
+    std::array<uint8_t, 6> block = MtpTimingBlock(own, body, writePulse, shiftTimings ? *shiftTimings : ToolChainChips());
     m->Control(10, block.data());
     return 1;
 }

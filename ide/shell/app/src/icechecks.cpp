@@ -2,8 +2,10 @@
 
 #include <sstream>
 
+#include "chipinfo/bodyinfo.h"
 #include "debugger/debuginfo.h"
 #include "platform/text.h"
+#include "shelllib/chipattrs.h"
 
 namespace shellapp {
 
@@ -95,6 +97,24 @@ RecallOutcome CheckOnChipDebug(const hw::IceIdVersion& identity, const std::vect
         if (version < r.minVersion) limited = true;
     }
     return limited ? RecallOutcome::Limited : RecallOutcome::Full;
+}
+
+std::array<uint8_t, 6> MtpTimingBlock(const std::optional<std::array<uint8_t, 6>>& chipOverride,
+                                      const chipinfo::BODYRECORD* body, int32_t writePulseMs,
+                                      const shell::ToolChainChipAttributes& shiftTimings) {
+    if (chipOverride) return *chipOverride;
+    std::array<uint8_t, 6> block = {16, 64, 2, 0, 0, 0};
+    if (!body) return block;
+    // The small MTP family programs 16-word pages.
+    block[1] = body->romSize < 0x4000 && body->bodyType == 9 ? 16 : 64;
+    block[2] = static_cast<uint8_t>(writePulseMs / 1000);
+    uint8_t readShift = 0, writeShift = 0, pageSize = 0;
+    if (shiftTimings.GetShiftBitInfo(body->programmingIndex, &readShift, &writeShift, &pageSize)) {
+        block[0] = readShift;
+        block[1] = writeShift;
+        block[5] = pageSize;
+    }
+    return block;
 }
 
 } // namespace shellapp

@@ -12,11 +12,13 @@
 #include <functional>
 #include <set>
 
+#include "chipinfo/bodyinfo.h"
 #include "hardware/iceport.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "shelllib/chipattrs.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/icelink.h"
@@ -118,6 +120,10 @@ protected:
         auto link = std::make_unique<FakeLink>("QX66X50");
         link_ = link.get();
         session_->SetIceLink(std::move(link));
+        // The programming data of the build's tool folder (the program's here is the test's).
+        session_->bodies = &bodies_;
+        ASSERT_TRUE(shiftTimings_.LoadFile(bltest::BinDir() + "/QXIDE.xml"));
+        session_->shiftTimings = &shiftTimings_;
         plat::ini::WriteString(Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
         ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
         messages_.Clear();
@@ -127,6 +133,8 @@ protected:
     bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
     FakeLink* link_ = nullptr;
+    chipinfo::CBodyInfo bodies_{bltest::BinDir()};
+    shell::ToolChainChipAttributes shiftTimings_;
 };
 
 TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswersThen) {

@@ -2,7 +2,10 @@
 // groups of three, and the comparison with the identity a classic ICE or on-chip debug reports.
 #include <gtest/gtest.h>
 
+#include "chipinfo/bodyinfo.h"
+#include "shelllib/chipattrs.h"
 #include "shellapp/icechecks.h"
+#include "testing/tempdir.h"
 
 namespace {
 
@@ -70,6 +73,44 @@ TEST(Recall, OnChipDebugIdAgainstTheAcceptedIds) {
     EXPECT_EQ(CheckOnChipDebug(id, {0x1111}, {}), RecallOutcome::Abandoned) << "not an accepted chip";
     EXPECT_EQ(CheckOnChipDebug(id, {0x1234}, {{0, 0x1111, 0}}), RecallOutcome::Abandoned);
     EXPECT_EQ(CheckOnChipDebug(id, {0x1234}, {{1, 0x1111, 9}}), RecallOutcome::Full) << "other boards are skipped";
+}
+
+// The MTP timing of an on-chip-debug target: the default block, the chip's programming body, the
+// write pulse and the tool chain's shift timing of the body's programming index.
+TEST(MtpTiming, BlockOfTheChipsBodyPulseAndShiftTiming) {
+    bltest::TempDir dir;
+    shell::ToolChainChipAttributes shifts;
+    ASSERT_TRUE(shifts.LoadFile(dir.Write("QXIDE.xml", "<QXIDE><ShiftBit>"
+                                                       "<S ProgrammingIdx=\"3\" RD_SHT=\"7\" WRT_SHT=\"9\" PAGE_SIZE=\"128\"/>"
+                                                       "</ShiftBit></QXIDE>")));
+    auto body = [](uint32_t type, uint32_t rom, uint8_t index) {
+        chipinfo::BODYRECORD b;
+        b.bodyType = type;
+        b.romSize = rom;
+        b.programmingIndex = index;
+        return b;
+    };
+    using Block = std::array<uint8_t, 6>;
+    const Block own = {1, 2, 3, 4, 5, 6};
+    struct Case {
+        const char* what;
+        std::optional<Block> chipOverride;
+        std::optional<chipinfo::BODYRECORD> record;
+        int32_t pulse;
+        Block block;
+    } cases[] = {
+        {"a chip the database does not list", {}, {}, 5000, {16, 64, 2, 0, 0, 0}},
+        {"the small MTP family", {}, body(9, 0x3FFF, 0), 2000, {16, 16, 2, 0, 0, 0}},
+        {"its larger members", {}, body(9, 0x4000, 0), 2000, {16, 64, 2, 0, 0, 0}},
+        {"another body type", {}, body(1, 0x0400, 0), 2000, {16, 64, 2, 0, 0, 0}},
+        {"the pulse in whole seconds", {}, body(1, 0x0400, 0), 2999, {16, 64, 2, 0, 0, 0}},
+        {"a longer pulse", {}, body(9, 0x1000, 0), 5000, {16, 16, 5, 0, 0, 0}},
+        {"the shift timing of index 3", {}, body(9, 0x1000, 3), 2000, {7, 9, 2, 0, 0, 128}},
+        {"no shift timing for index 4", {}, body(9, 0x1000, 4), 2000, {16, 16, 2, 0, 0, 0}},
+        {"the chip's own six bytes", own, body(9, 0x1000, 3), 5000, own},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MtpTimingBlock(c.chipOverride, c.record ? &*c.record : nullptr, c.pulse, shifts), c.block) << c.what;
 }
 
 } // namespace

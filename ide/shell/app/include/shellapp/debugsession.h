@@ -22,6 +22,13 @@
 #include "shellapp/rundialogs.h"
 #include "shellapp/tracedialog.h"
 
+namespace chipinfo {
+class CBodyInfo;
+}
+namespace shell {
+class ToolChainChipAttributes;
+}
+
 namespace shellapp {
 
 class CMainFrame;
@@ -115,6 +122,10 @@ public:
 
     // Stands between the session and the bound target when set (the tests' stand-in adapters).
     std::function<hw::CMachine*(hw::CMachine* bound)> wrapTarget;
+    // The programming-body database and the tool chain's chip list the MTP timing reads; null are
+    // the IDE's own, beside the program.
+    chipinfo::CBodyInfo* bodies = nullptr;
+    const shell::ToolChainChipAttributes* shiftTimings = nullptr;
 
     // RunControlHost
     hw::CMachine* Target() override;

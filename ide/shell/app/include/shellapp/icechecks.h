@@ -2,11 +2,20 @@
 // program ("recall.ini") read and compared with what the connected emulator reports.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hardware/icerecords.h"
+
+namespace chipinfo {
+struct BODYRECORD;
+}
+namespace shell {
+class ToolChainChipAttributes;
+}
 
 namespace shellapp {
 
@@ -42,6 +51,16 @@ RecallOutcome CheckClassicIce(const hw::IceIdVersion& identity, const std::vecto
 // accepted ids, and board 0's records must carry it; its version is byte 4.
 RecallOutcome CheckOnChipDebug(const hw::IceIdVersion& identity, const std::vector<uint16_t>& acceptedIds,
                                const std::vector<RecallSocket>& records);
+
+// The programming timing an on-chip-debug target is given for the chip's MTP memory: shift value,
+// page size, write pulse in seconds, two zero bytes and an extra value. The chip's own six bytes,
+// when its configuration has them, stand as they are; otherwise the chip's programming body (null
+// when the database does not list it) decides the page size, `writePulseMs` the pulse, and the
+// tool chain's shift timing entry for the body's programming index bytes 0, 1 and 5 (its read
+// shift, write shift and page size, in that order).
+std::array<uint8_t, 6> MtpTimingBlock(const std::optional<std::array<uint8_t, 6>>& chipOverride,
+                                      const chipinfo::BODYRECORD* body, int32_t writePulseMs,
+                                      const shell::ToolChainChipAttributes& shiftTimings);
 
 // The list's text as read from its file (UTF-16 with a byte-order mark, or 8-bit).
 std::string RecallText(const std::string& bytes);
