@@ -57,6 +57,14 @@ void Declare(const SemVal& d) {
     if (gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span)) gUnspecified.emplace_back(d.nameSpan, d.outer == '(');
 }
 
+// An array size of one constant that is not above 0.
+void CheckArraySize(const SourceSpan& size) {
+    int value;
+    if (!IntegerConstantAt(size, value) || value > 0) return;
+    if (CurrentDialect() == 3) ReportAtSpan(size, "ERR_C_ARRAYSUBVALUE0", 1);
+    else ReportAtSpan(size, "ERR_C_ARRAYSUBVALUT");
+}
+
 // Attributes are checked on file-scope declarations.
 void CheckAttributes(const SemVal& declarator, const SemVal& attributes) {
     if (gScopeLevel == 0 && !InParameterList() && declarator.name)
@@ -395,16 +403,20 @@ suffix_decls
     : %empty            { $$ = SemVal{}; }
     | suffix_decls suffix_decl
         {
+            // A list's code is that of the suffix written last.
             // A function suffix after a function suffix: a function returning a function.
             if ($2.code == '(' && $1.outer == '(') ReportAtSpan($2.span, "ERR_C_FUNRETRUC");
+            // An inner dimension left open: a[2][].
+            else if ($2.code == '[' && $2.bare && $1.code == '[') ReportAtSpan($2.span, "ERR_C_ARRAYSIZEZERO");
             $$.span = Join($1.span, $2.span);
             if (!$1.outer) $$.outer = static_cast<char>($2.code);
+            $$.code = $2.code;
         }
     ;
 
 suffix_decl
-    : '[' ']'                                           { $$.span = Join($1.span, $2.span); }
-    | '[' constant_expr ']'                             { $$.span = Join($1.span, $3.span); }
+    : '[' ']'                                           { $$.span = Join($1.span, $2.span); $$.bare = true; }
+    | '[' constant_expr ']'                             { CheckArraySize($2.span); $$.span = Join($1.span, $3.span); }
     | '[' error expect_const_expr ']'                   { $$.span = Join($1.span, $4.span); }
     | '[' error expect_const_expr ';'                   { PutBack(); }
     | '[' constant_expr error expect_rsbrack ']'        { $$.span = Join($1.span, $5.span); }

@@ -37,7 +37,7 @@ struct SemVal {
     };
     SourceSpan nameSpan;
     int code;
-    bool bare;  // a declarator without specifiers in front
+    bool bare;  // a declarator without specifiers in front; a suffix: an array without size
     // A declarator's outermost type constructor ('*', '(' for a function, '[' or 0 for none);
     // for a list of suffixes, the first one written.
     char outer;

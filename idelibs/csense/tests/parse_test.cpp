@@ -313,6 +313,11 @@ TEST_F(ParseTest, SpecifierCombinationsAreCheckedAsTheyMerge) {
         {"int f()();", {{1, 8, 9, "ERR_C_FUNRETRUC"}}},
         {"int g(void)[2](int);", {{1, 15, 19, "ERR_C_FUNRETRUC"}}},
         {"int (*h(void))(int);", {}},
+        // An inner dimension left open; the first one may be.
+        {"int a[2][];", {{1, 9, 10, "ERR_C_ARRAYSIZEZERO"}}},
+        {"int b[][2];\nvoid f(int a[]) { }", {}},
+        {"int c[0];", {{1, 7, 7, "ERR_C_ARRAYSUBVALUE0"}}},
+        {"int d[3];", {}},
         // A typedef name declared again in a block, used as a member name and as a tag.
         {"typedef int T;\nvoid f(void) { T x; int T; T = 1; }", {}},
         {"typedef int T;\nstruct S { int T; } s;\nvoid f(void) { s.T = 1; }", {}},
@@ -328,7 +333,14 @@ TEST_F(ParseTest, SpecifierCombinationsAreCheckedAsTheyMerge) {
     e.ClearAll();
     Parse("_Bool b;");
     EXPECT_EQ(Diags(), (std::vector<Diag>{{1, 1, 5, "ERR_C_QGCCBOOL"}}));
+    // An array of no elements is an error for the older compilers, a warning in dialect 3.
+    e.ClearAll();
+    Parse("int c[0];");
+    EXPECT_EQ(Errors(unit), (std::vector<Diag>{{1, 7, 7, "ERR_C_ARRAYSUBVALUT"}}));
     e.SetDialect(3);
+    e.ClearAll();
+    Parse("int c[0];");
+    EXPECT_EQ(Errors(unit), std::vector<Diag>{});
 
     // The names in the texts: the earlier type and the new one.
     std::string path = (dir / "messages.lang").string();
