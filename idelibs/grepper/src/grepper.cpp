@@ -1,187 +1,305 @@
-// The library's entries: the dialog that asks what to search, and the one worker that searches
-// and sends every result line to the owner window.
+// The library's entries and the find dialog.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <mutex>
-#include <thread>
 
 #include "grepper/grepper.h"
-#include "platform/window.h"
-#include "toolchan/toolchan.h"
+#include "grepstate.h"
+#include "platform/text.h"
 
 namespace grepper {
 
 namespace {
 
-constexpr int kSendTimeoutMs = 10000;
-
-struct Worker {
-    std::thread thread;
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> searching{false};
-    std::atomic<bool> done{true};
-    std::string preset;
-    ~Worker() {
-        cancel = true;
-        if (thread.joinable()) thread.join();
-    }
+// What the entries keep between calls.
+struct Context {
+    std::mutex lock;
+    std::string callerFolder;  // the folder last passed by the caller
+    std::string dialogFolder;  // the folder the dialog proposes
+    std::string extraPath;     // kept, not consulted
+    std::string searchText;
 };
 
-Worker& W() {
-    static Worker w;
-    return w;
+Context& C() {
+    static Context c;
+    return c;
 }
 
-void Send(uint32_t owner, const std::string& line) {
-    std::string bytes = line;
-    bytes += '\0';
-    plat::SendCopyData(owner, owner, toolchan::MakeDwData(toolchan::kKindText, 0), bytes, nullptr, kSendTimeoutMs);
-}
-
-// A search that was cancelled may still be handing over its last line: the owner's messages are
-// served while it ends, so that it is never left waiting on us.
-void EndPreviousSearch() {
-    Worker& w = W();
-    if (!w.thread.joinable()) return;
-    w.cancel = true;
-    while (!w.done) plat::PumpMessages(5);
-    w.thread.join();
-}
-
-class FindInFilesDialog : public QDialog {
+class CFindInFilesDlg : public QDialog {
 public:
-    FindInFilesDialog(const FindHistory& history, const GrepOptions& start, QWidget* parent) : QDialog(parent) {
+    CFindInFilesDlg(std::string settingsFile, const std::string& proposed, const std::string& dialogFolder,
+                    std::string callerFolder, QWidget* parent)
+        : QDialog(parent), settings_(std::move(settingsFile)), callerFolder_(std::move(callerFolder)) {
         setObjectName("FindInFilesDialog");
         setWindowTitle("Find in Files");
-        what_ = new QComboBox(this);
-        what_->setObjectName("FindWhat");
-        what_->setEditable(true);
-        for (const std::string& s : history.Items()) what_->addItem(QString::fromStdString(s));
-        what_->setEditText(QString::fromStdString(start.what));
-        types_ = new QComboBox(this);
-        types_->setObjectName("FileTypes");
-        types_->setEditable(true);
-        types_->addItem(QString::fromStdString(start.fileTypes));
-        types_->addItem("*.*");
-        folder_ = new QLineEdit(QString::fromStdString(start.folder), this);
-        folder_->setObjectName("Folder");
-        auto* browse = new QPushButton("...", this);
-        connect(browse, &QPushButton::clicked, this, [this] {
-            QString d = QFileDialog::getExistingDirectory(this, "In folder", folder_->text());
-            if (!d.isEmpty()) folder_->setText(d);
+        what_ = Combo("FindWhat");
+        types_ = Combo("FileTypes");
+        folder_ = Combo("Folder");
+        auto* browse = new QPushButton("&...", this);
+        browse->setObjectName("BrowseButton");
+        connect(browse, &QPushButton::clicked, this, [this] { Browse(folder_->lineEdit(), callerFolder_); });
+        find_ = new QPushButton("&Find", this);
+        find_->setObjectName("FindButton");
+        find_->setDefault(true);
+        auto* cancel = new QPushButton("Cancel", this);
+        advancedButton_ = new QPushButton("&Advanced", this);
+        advancedButton_->setObjectName("AdvancedButton");
+        word_ = Check("Match &whole word only", "WholeWord");
+        case_ = Check("Match &case", "MatchCase");
+        subfolders_ = Check("Look in &subfolders", "Subfolders");
+        connect(find_, &QPushButton::clicked, this, &CFindInFilesDlg::OnFind);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(advancedButton_, &QPushButton::clicked, this, [this] { SetAdvanced(!advanced_); });
+        for (QComboBox* box : {what_, types_}) {
+            connect(box, &QComboBox::editTextChanged, this, &CFindInFilesDlg::UpdateFind);
+            connect(box, &QComboBox::currentIndexChanged, this, &CFindInFilesDlg::UpdateFind);
+        }
+
+        extension_ = new QWidget(this);
+        further_ = new QListWidget(extension_);
+        further_->setObjectName("FurtherFolders");
+        auto* bar = new QHBoxLayout;
+        bar->addWidget(new QLabel("Look in additional folders:", extension_), 1);
+        auto button = [&](const char* text, const char* name, auto step) {
+            auto* b = new QPushButton(text, extension_);
+            b->setObjectName(name);
+            connect(b, &QPushButton::clicked, this, step);
+            bar->addWidget(b);
+        };
+        button("New", "NewFolder", [this] {
+            QString dir = QFileDialog::getExistingDirectory(
+                this, QString(), QString::fromStdString(further_->count() ? further_->item(0)->text().toStdString()
+                                                                           : callerFolder_));
+            if (!dir.isEmpty()) AddFurther(dir);
         });
-        auto* folderRow = new QHBoxLayout;
-        folderRow->addWidget(folder_, 1);
-        folderRow->addWidget(browse);
-        subfolders_ = new QCheckBox("Look in subfolders", this);
-        subfolders_->setObjectName("Subfolders");
-        subfolders_->setChecked(start.subfolders);
-        case_ = new QCheckBox("Match case", this);
-        case_->setObjectName("MatchCase");
-        word_ = new QCheckBox("Match whole word only", this);
-        word_->setObjectName("WholeWord");
-        auto* form = new QFormLayout;
-        form->addRow("Find what:", what_);
-        form->addRow("In files/file types:", types_);
-        form->addRow("In folder:", folderRow);
-        auto* buttons = new QDialogButtonBox(this);
-        QPushButton* find = buttons->addButton("Find", QDialogButtonBox::AcceptRole);
-        find->setObjectName("FindButton");
-        find->setDefault(true);
-        buttons->addButton(QDialogButtonBox::Cancel);
-        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-            if (!what_->currentText().isEmpty() && !folder_->text().isEmpty()) accept();
-        });
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        button("Delete", "DeleteFolder", [this] { delete further_->takeItem(further_->currentRow()); });
+        button("Move Up", "MoveFolderUp", [this] { MoveFurther(-1); });
+        button("Move Down", "MoveFolderDown", [this] { MoveFurther(1); });
+        auto* ext = new QVBoxLayout(extension_);
+        ext->setContentsMargins(0, 0, 0, 0);
+        ext->addLayout(bar);
+        ext->addWidget(further_);
+
+        auto* grid = new QGridLayout;
+        grid->addWidget(new QLabel("Fi&nd what:", this), 0, 0);
+        grid->addWidget(what_, 0, 1, 1, 2);
+        grid->addWidget(new QLabel("In files/file &types:", this), 1, 0);
+        grid->addWidget(types_, 1, 1, 1, 2);
+        grid->addWidget(new QLabel("In f&older:", this), 2, 0);
+        grid->addWidget(folder_, 2, 1);
+        grid->addWidget(browse, 2, 2);
+        auto* checks = new QVBoxLayout;
+        checks->addWidget(word_);
+        checks->addWidget(case_);
+        checks->addWidget(subfolders_);
+        grid->addLayout(checks, 3, 1);
+        auto* buttons = new QVBoxLayout;
+        buttons->addWidget(find_);
+        buttons->addWidget(cancel);
+        buttons->addWidget(advancedButton_);
+        buttons->addStretch(1);
+        auto* top = new QHBoxLayout;
+        top->addLayout(grid, 1);
+        top->addLayout(buttons);
         auto* layout = new QVBoxLayout(this);
-        layout->addLayout(form);
-        layout->addWidget(subfolders_);
-        layout->addWidget(case_);
-        layout->addWidget(word_);
-        layout->addWidget(buttons);
+        layout->addLayout(top);
+        layout->addWidget(extension_);
+
+        Open(proposed, dialogFolder);
     }
 
-    GrepOptions Options() const {
-        GrepOptions o;
-        o.what = what_->currentText().toStdString();
-        o.fileTypes = types_->currentText().toStdString();
-        o.folder = folder_->text().toStdString();
-        o.subfolders = subfolders_->isChecked();
-        o.matchCase = case_->isChecked();
-        o.wholeWord = word_->isChecked();
-        return o;
-    }
+    const DialogSettings& Settings() const { return s_; }
+    std::string Text() const { return text_; }
+    std::vector<std::string> Patterns() const { return patterns_; }
+    std::string Folder() const { return folder_->currentText().toStdString(); }
+    bool Subfolders() const { return subfolders_->isChecked(); }
 
 private:
+    QComboBox* Combo(const char* name) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(name);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return box;
+    }
+    QCheckBox* Check(const char* text, const char* name) {
+        auto* box = new QCheckBox(text, this);
+        box->setObjectName(name);
+        return box;
+    }
+
+    void Open(const std::string& proposed, const std::string& dialogFolder) {
+        s_ = ReadDialogSettings(settings_);
+        word_->setChecked(s_.wholeWord);
+        case_->setChecked(s_.matchCase);
+        subfolders_->setChecked(true);
+        int k = -1;
+        for (size_t i = 0; i < s_.history.size(); ++i) {
+            what_->addItem(QString::fromStdString(s_.history[i]));
+            if (k < 0 && s_.history[i] == proposed) k = static_cast<int>(i);
+        }
+        if (k >= 0)
+            what_->setCurrentIndex(k);
+        else
+            what_->setEditText(QString::fromStdString(proposed));
+        for (int i = 0; i < 6; ++i) types_->addItem(kTypePresets[i], i);
+        if (s_.types.empty()) {
+            types_->setCurrentIndex(1);
+        } else {
+            types_->setCurrentIndex(-1);
+            for (int i = 0; i < 6; ++i)
+                if (plat::IEquals(s_.types, kTypePresets[i])) types_->setCurrentIndex(i);
+            types_->setEditText(QString::fromStdString(s_.types));
+        }
+        for (const std::string& f : s_.folders) folder_->addItem(QString::fromStdString(f));
+        int found = -1;
+        for (int i = 0; i < folder_->count() && found < 0; ++i)
+            if (plat::IStartsWith(folder_->itemText(i).toStdString(), dialogFolder)) found = i;
+        if (found < 0) {
+            if (folder_->count() > 9) folder_->removeItem(folder_->count() - 1);
+            folder_->addItem(QString::fromStdString(dialogFolder));
+            found = folder_->count() - 1;
+        }
+        folder_->setCurrentIndex(found);
+        for (const std::string& f : s_.further) AddFurther(QString::fromStdString(f));
+        SetAdvanced(s_.advanced);
+        UpdateFind();
+    }
+
+    void AddFurther(const QString& folder) {
+        auto* item = new QListWidgetItem(folder, further_);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+
+    void MoveFurther(int by) {
+        int row = further_->currentRow(), to = row + by;
+        if (row < 0 || to < 0 || to >= further_->count()) return;
+        QListWidgetItem* item = further_->takeItem(row);
+        further_->insertItem(to, item);
+        further_->setCurrentRow(to);
+    }
+
+    void Browse(QLineEdit* into, const std::string& start) {
+        QString dir = QFileDialog::getExistingDirectory(this, QString(), QString::fromStdString(start));
+        if (!dir.isEmpty()) into->setText(dir);
+    }
+
+    void SetAdvanced(bool open) {
+        advanced_ = open;
+        advancedButton_->setText(open ? "&Advanced <<" : "&Advanced >>");
+        extension_->setVisible(open);
+        adjustSize();
+        if (open) UpdateFind();
+    }
+
+    void UpdateFind() { find_->setEnabled(!what_->currentText().isEmpty() && !types_->currentText().isEmpty()); }
+
+    void OnFind() {
+        s_.wholeWord = word_->isChecked();
+        s_.matchCase = case_->isChecked();
+        text_ = what_->currentText().toStdString();
+        AddDialogHistory(&s_.history, text_);
+        s_.types = types_->currentText().toStdString();
+        AddFolderHistory(&s_.folders, Folder());
+        s_.further.clear();
+        for (int i = 0; i < further_->count(); ++i) s_.further.push_back(further_->item(i)->text().toStdString());
+        s_.advanced = advanced_;
+        WriteDialogSettings(settings_, s_, subfolders_->isChecked());
+        patterns_ = SplitPatterns(s_.types);
+        accept();
+    }
+
+    std::string settings_;
+    std::string callerFolder_;
+    DialogSettings s_;
+    std::string text_;
+    std::vector<std::string> patterns_;
+    bool advanced_ = false;
     QComboBox* what_;
     QComboBox* types_;
-    QLineEdit* folder_;
-    QCheckBox* subfolders_;
-    QCheckBox* case_;
+    QComboBox* folder_;
+    QPushButton* find_;
+    QPushButton* advancedButton_;
     QCheckBox* word_;
+    QCheckBox* case_;
+    QCheckBox* subfolders_;
+    QWidget* extension_;
+    QListWidget* further_;
 };
 
 } // namespace
 
 } // namespace grepper
 
-int GREPPER_IsSearching() { return grepper::W().searching ? 1 : 0; }
+int GREPPER_IsSearching() { return grepper::State().Searching() ? 1 : 0; }
 
-void GREPPER_CancelSearching() {
-    grepper::W().cancel = true;
-    grepper::W().searching = false;
+void GREPPER_CancelSearching() { grepper::State().SetSearching(false); }
+
+void GREPPER_SetSearching(int state) { grepper::State().SetSearching(state != 0); }
+
+void GREPPER_SetSearchString(const char* text) {
+    std::lock_guard<std::mutex> l(grepper::C().lock);
+    grepper::C().searchText = text ? text : "";
 }
-
-void GREPPER_SetSearchString(const char* text) { grepper::W().preset = text ? text : ""; }
 
 int GREPPER_SearchWith(uint32_t owner, const grepper::GrepOptions& options) {
     using namespace grepper;
     if (options.what.empty() || options.folder.empty()) return 0;
-    EndPreviousSearch();
-    Worker& w = W();
-    w.cancel = false;
-    w.done = false;
-    w.searching = true;
-    w.thread = std::thread([owner, options] {
-        Worker& w = W();
-        Send(owner, "Searching for '" + options.what + "'...");
-        int found = SearchFiles(
-            options,
-            [&](const std::string& line) {
-                if (w.cancel) return false;
-                Send(owner, line);
-                return true;
-            },
-            w.cancel);
-        if (!w.cancel) Send(owner, std::to_string(found) + " occurrence(s) have been found.");
-        w.searching = false;
-        w.done = true;
-    });
-    return 1;
+    GREPPER_CancelSearching();
+    SearchRequest r;
+    r.text = options.what;
+    r.matchCase = options.matchCase;
+    r.wholeWord = options.wholeWord;
+    r.patterns = SplitPatterns(options.fileTypes);
+    CSearchFolderArray folders;
+    folders.AddUnique(options.folder);
+    if (options.subfolders) CollectSubfolders(options.folder, &folders);
+    r.folders = folders.Items();
+    return StartSearch(owner, std::move(r)) ? 1 : 0;
 }
 
-int GREPPER_Search(uint32_t owner, const char* settingsFile, const char* folder, const char* projectName) {
+int GREPPER_Search(uint32_t owner, const char* settingsFile, const char* folder, const char* extraPath) {
     using namespace grepper;
-    (void)projectName;
-    std::string settings = settingsFile ? settingsFile : "";
-    FindHistory history;
-    if (!settings.empty()) history.Load(settings);
-    GrepOptions start;
-    start.what = W().preset;
-    start.folder = folder ? folder : "";
-    FindInFilesDialog dialog(history, start, QApplication::activeWindow());
+    GREPPER_CancelSearching();
+    Context& c = C();
+    std::string proposed, dialogFolder, callerFolder;
+    {
+        std::lock_guard<std::mutex> l(c.lock);
+        c.extraPath = extraPath ? extraPath : "";
+        const std::string given = folder ? folder : "";
+        if (given != c.callerFolder) c.callerFolder = c.dialogFolder = given;
+        proposed = c.searchText;
+        dialogFolder = c.dialogFolder;
+        callerFolder = c.callerFolder;
+    }
+    CFindInFilesDlg dialog(settingsFile ? settingsFile : "", proposed, dialogFolder, callerFolder,
+                           QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted) return 0;
-    GrepOptions o = dialog.Options();
-    if (!settings.empty()) history.Add(o.what, settings);
-    return GREPPER_SearchWith(owner, o);
+    SearchRequest r;
+    r.text = dialog.Text();
+    r.matchCase = dialog.Settings().matchCase;
+    r.wholeWord = dialog.Settings().wholeWord;
+    r.patterns = dialog.Patterns();
+    {
+        std::lock_guard<std::mutex> l(c.lock);
+        c.dialogFolder = dialog.Folder().substr(0, 259);
+    }
+    CSearchFolderArray folders;
+    folders.AddUnique(dialog.Folder());
+    if (dialog.Subfolders()) CollectSubfolders(dialog.Folder(), &folders);
+    for (const std::string& f : dialog.Settings().further) folders.AddUnique(f);
+    r.folders = folders.Items();
+    return StartSearch(owner, std::move(r)) ? 1 : 0;
 }
