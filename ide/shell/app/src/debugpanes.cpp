@@ -208,6 +208,30 @@ int TraceRows::Find(const std::string& text, uint32_t flags, int start, bool up)
     return -1;
 }
 
+std::string TraceTextLine(const TraceRow& row, const std::array<uint16_t, 10>& on, bool withData) {
+    std::string line;
+    if (on[kTracePc]) line += row.pc;
+    if (on[kTraceCode]) line += " " + row.code;
+    if (on[kTraceInstruction]) {
+        // Back to the 41 columns of the cell's layout: mnemonic from column 1, operands from 21.
+        std::string text = " " + row.instruction;
+        if (text.size() < 41) text.resize(41, ' ');
+        line += text;
+    }
+    if (withData) {
+        if (on[kTraceDat]) line += " " + row.dat;
+        for (int bit = 4; bit <= 7; ++bit)
+            if (on[size_t(bit)]) line += plat::StrPrintf(" %d", row.status >= 0 ? (row.status >> bit) & 1 : 0);
+    }
+    if (on[kTraceFileLine] && !row.fileLine.empty()) {
+        std::string text = " " + row.fileLine;
+        text.resize(30, ' ');
+        line += text;
+    }
+    if (on[kTraceSource]) line += " " + row.source;
+    return line;
+}
+
 std::string TraceInstructionText(const std::string& mnemonic, const std::string& operand) {
     std::string line(41, ' ');
     line.replace(1, std::min<size_t>(mnemonic.size(), 40), mnemonic.substr(0, 40));

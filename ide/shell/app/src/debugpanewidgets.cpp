@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +41,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
+#include "shellapp/traceview.h"
 
 namespace shellapp {
 
@@ -57,8 +60,12 @@ struct FramePanes {
     QPointer<DisassemblyPane> disassembly;
     QPointer<RomPane> rom;
     QPointer<EvOptionPane> evOption;
+    QPointer<TraceTextView> traceText;
     std::unique_ptr<DebugPaneHub> hub;
 };
+
+// View > Trace: the trace as a text window of its own.
+constexpr uint32_t kViewTraceText = 141;
 
 std::map<const CMainFrame*, FramePanes>& AllPanes() {
     static std::map<const CMainFrame*, FramePanes> panes;
@@ -609,6 +616,7 @@ uint32_t TracePane::Capacity() const {
 void TracePane::ResetTrace() {
     rows_.Reset();
     model_->Changed();
+    if (onRowsChanged) onRowsChanged();
     if (DebugSession* s = hub_->session())
         if (hw::CMachine* m = s->Target()) {
             m->ClearTraceCounter();
@@ -622,6 +630,7 @@ TraceRow TracePane::MakeRow(const uint8_t* record) {
     std::array<uint16_t, 10> on = p ? p->m_bTraceFields : std::array<uint16_t, 10>{1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
     const uint16_t pc = static_cast<uint16_t>(record[0] | record[1] << 8);
     const uint8_t data = record[2];
+    row.status = record[4];
     const bool running = hub_->Running();
     if (on[kTracePc]) row.pc = plat::StrPrintf("%04X", unsigned(pc));
     if (on[kTraceCode]) row.code = running ? "@@@@" : plat::StrPrintf("%04X", unsigned(hub_->RomWord(pc)));
@@ -715,6 +724,7 @@ int TracePane::Refresh(bool force) {
             rows_.Update(counter, wrapped, capacity, std::move(made));
             m->ClearTraceRecordPoint();
             model_->Changed();
+            if (onRowsChanged) onRowsChanged();
             if (!rows_.Rows().empty()) scrollTo(model_->index(int(rows_.Rows().size()) - 1, 0));
         }
     }
@@ -1072,8 +1082,40 @@ QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent) {
     }
 }
 
+// Brings the frame's trace text window to the front, made the first time.
+TraceTextView* ShowTraceText(CMainFrame* frame) {
+    FramePanes& p = PanesOf(frame);
+    QMdiArea* mdi = frame->MdiArea();
+    if (!mdi) return nullptr;
+    if (p.traceText) {
+        for (QMdiSubWindow* w : mdi->subWindowList())
+            if (w->widget() == p.traceText) mdi->setActiveSubWindow(w);
+        p.traceText->setFocus();
+        return p.traceText;
+    }
+    auto* view = new TraceTextView(p.hub.get(), p.trace);
+    p.traceText = view;
+    QMdiSubWindow* w = mdi->addSubWindow(view);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowTitle(view->windowTitle());
+    w->show();
+    mdi->setActiveSubWindow(w);
+    view->setFocus();
+    return view;
+}
+
 void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
     if (!frame) return;
+    // Enabled as the trace list is, and not while a build runs; checked while the window is open.
+    r.Add({.id = kViewTraceText, .menu = "&View", .weight = 225, .text = "T&race", .checkable = true,
+           .handler = [frame] { ShowTraceText(frame); },
+           .rule = [frame](const idecore::FrameState& s) {
+               idecore::CommandUi ui;
+               ui.enabled = !idecore::ToolsRunning(s) && s.m_nConnectKind <= 3;
+               auto it = AllPanes().find(frame);
+               ui.checked = it != AllPanes().end() && it->second.traceText && it->second.traceText->isVisible();
+               return std::optional(ui);
+           }});
     r.AddSetup([frame] {
         DebugSession* s = DebugSession::Of(frame);
         if (!s) return;
@@ -1092,7 +1134,14 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
         });
         s->AddPaneRefresher(debugger::kPaneTrace, [p] {
             if (p->trace) p->trace->Refresh();
+            // The text window shows the pane's rows: a hidden pane reads the target for it.
+            if (p->trace && p->trace->RefreshPending() && p->traceText && p->traceText->isVisible())
+                p->traceText->Refresh();
         });
+        if (p->trace)
+            p->trace->onRowsChanged = [p] {
+                if (p->traceText) p->traceText->Refresh();
+            };
         s->AddPaneRefresher(debugger::kPaneRom, [p] {
             if (p->rom) p->rom->Refresh();
         });

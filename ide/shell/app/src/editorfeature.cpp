@@ -54,6 +54,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     auto toView = [f](uint32_t id) {
         return [f, id] {
             if (SourceView* v = f->ActiveSourceView()) v->RunCommand(id);
+            else if (DebugViewCommands* d = f->ActiveDebugView()) d->OnEditCommand(id);
         };
     };
     r.AddSetup([] { StartEditor(); });

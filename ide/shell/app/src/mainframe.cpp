@@ -380,6 +380,10 @@ FrameState CMainFrame::State() const {
     QWidget* focus = QApplication::focusWidget();
     if (auto* pane = dynamic_cast<DebugViewCommands*>(focus); pane && !dynamic_cast<SourceView*>(focus))
         for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = pane->IsEditCommandEnabled(id);
+    // Another text window in the MDI area prints as a source view does.
+    if (DebugViewCommands* view = ActiveDebugView())
+        for (uint32_t id : {cmd::kFilePrint, cmd::kFilePrintPreview, cmd::kFilePageSetup})
+            s.viewCommands[id].enabled = view->IsEditCommandEnabled(id);
     return s;
 }
 
@@ -627,6 +631,12 @@ bool CMainFrame::OnSaveAll(bool reportErrors) {
         return false;
     }
     return true;
+}
+
+DebugViewCommands* CMainFrame::ActiveDebugView() const {
+    QMdiSubWindow* w = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    if (!w || dynamic_cast<SourceView*>(w->widget())) return nullptr;
+    return dynamic_cast<DebugViewCommands*>(w->widget());
 }
 
 bool CMainFrame::RouteEditCommand(uint32_t id) {

@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -31,7 +34,11 @@
 #include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
 #include "shellapp/tracedialog.h"
+#include "shellapp/traceview.h"
+#include "editorui/dialogs.h"
+#include "platform/text.h"
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
@@ -42,7 +49,7 @@ namespace {
 
 using namespace shellapp;
 
-constexpr uint32_t kInstructionStep = 38183, kTraceStop = 32805, kTraceSettings = 32812;
+constexpr uint32_t kInstructionStep = 38183, kTraceStop = 32805, kTraceSettings = 32812, kViewTraceText = 141;
 
 class DebugPanesTest : public shelltest::DebugWindowTest {
 protected:
@@ -216,6 +223,132 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     EXPECT_EQ(stack->View()->LineText(0), "00: @@@@");
     ASSERT_TRUE(Choose(32804));  // Stop
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 5000));
+}
+
+// View > Trace: the trace as a text window of the MDI area, one line per row of the Trace pane with
+// the row's number in the margin, filled also while the pane is hidden; a double-click marks the
+// line and its source line and takes both marks off again; printed and searched from the menus.
+TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_NE(p, nullptr);
+    p->m_bTraceFields = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    debugger::CRunControl& run = session_->Run();
+    ASSERT_TRUE(run.m_bDebugReady);
+    auto* trace = PaneWidget<TracePane>(cmd::kPaneTrace);
+    ASSERT_NE(trace, nullptr);
+    Show(cmd::kPaneTrace);
+
+    ASSERT_TRUE(Choose(kViewTraceText));
+    TraceTextView* text = ShowTraceText(frame_.get());
+    ASSERT_NE(text, nullptr);
+    QApplication::processEvents();
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(frame_->Action(kViewTraceText)->isChecked());
+    EXPECT_EQ(text->LineCount(), 0);
+
+    auto step = [&] {
+        ASSERT_TRUE(Choose(kInstructionStep));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 10000));
+        QApplication::processEvents();
+    };
+    auto expectRows = [&] {
+        const std::vector<TraceRow>& rows = trace->Rows().Rows();
+        ASSERT_EQ(text->LineCount(), int(rows.size()));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(text->LineText(int(i)), TraceTextLine(rows[i], p->m_bTraceFields, true));
+            EXPECT_EQ(text->NumberText(int(i)), trace->Rows().Number(i));
+        }
+    };
+    for (int i = 0; i < 4; ++i) {
+        step();
+        expectRows();
+    }
+    ASSERT_EQ(text->LineCount(), 4);
+    EXPECT_EQ(text->LineText(0).substr(0, 4), trace->Rows().Rows()[0].pc);
+
+    // The pane hidden: the window still gets the new rows, read for it.
+    frame_->Pane(cmd::kPaneTrace)->hide();
+    QApplication::processEvents();
+    step();
+    EXPECT_EQ(text->LineCount(), 5);
+    expectRows();
+    Show(cmd::kPaneTrace);
+    EXPECT_EQ(trace->Rows().Rows().size(), 5u);
+
+    // Double-click: the line and its source line get the trace mark; a second takes both off.
+    const TraceRow& row = trace->Rows().Rows()[1];
+    ASSERT_FALSE(row.path.empty());
+    auto doubleClick = [&](int line) {
+        const int y = (line - text->View().TopLine()) * text->View().GetRowHeight() + text->View().GetRowHeight() / 2;
+        QTest::mouseDClick(text->viewport(), Qt::LeftButton, {}, QPoint(text->View().GetSelectionMarginWidth() + 4, y));
+        QApplication::processEvents();
+    };
+    doubleClick(1);
+    EXPECT_TRUE(text->IsMarked(1));
+    SourceView* source = frame_->ActiveSourceView();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Path(), row.path);
+    EXPECT_TRUE(source->Buffer().GetLineFlags(row.line) & editor::LineMarkTrace);
+    // The mark stays with its record at the next stop.
+    step();
+    EXPECT_TRUE(text->IsMarked(1));
+    doubleClick(1);
+    EXPECT_FALSE(text->IsMarked(1));
+    EXPECT_FALSE(source->Buffer().GetLineFlags(row.line) & editor::LineMarkTrace);
+
+    // Print from the File menu is there for the window; it prints to a file here.
+    QMdiArea* mdi = frame_->MdiArea();
+    for (QMdiSubWindow* w : mdi->subWindowList())
+        if (w->widget() == text) mdi->setActiveSubWindow(w);
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(frame_->Action(cmd::kFilePrint)->isEnabled());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = dir_ / "trace.pdf";
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    EXPECT_EQ(text->PrintTo(printer), 1);
+    EXPECT_TRUE(plat::FileExists(pdf));
+
+    // Find from the Edit menu selects the text in the window; copy and select all are there,
+    // editing is not.
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    text->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(frame_->Action(cmd::kEditSelectAll)->isEnabled());
+    EXPECT_FALSE(frame_->Action(cmd::kEditPaste)->isEnabled());
+    EXPECT_FALSE(frame_->Action(cmd::kEditCut)->isEnabled());
+    const std::string wanted = text->LineText(2).substr(0, 9);  // PC and CODE of the third line
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<editorui::CFindTextDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->FindWhat()->setEditText(QString::fromStdString(wanted));
+        dlg->OnFindNext();
+        dlg->reject();
+        answered = true;
+    });
+    ASSERT_TRUE(Choose(cmd::kEditFind));
+    EXPECT_TRUE(answered);
+    std::u16string selected;
+    text->View().GetSelectedText(selected);
+    EXPECT_EQ(plat::Utf16ToUtf8(selected), wanted);
+    EXPECT_EQ(text->LineText(text->View().GetCursorPos().y).substr(0, 9), wanted);
+
+    // Reset empties the window with the pane; closing it leaves View > Trace unchecked.
+    session_->onTraceReset();
+    EXPECT_EQ(text->LineCount(), 0);
+    for (QMdiSubWindow* w : mdi->subWindowList())
+        if (w->widget() == text) w->close();
+    QApplication::processEvents();
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(kViewTraceText)->isChecked());
 }
 
 // The project settings' Debug Option page shows the project's debug options, the chip's memories

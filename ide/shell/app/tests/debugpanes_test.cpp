@@ -130,6 +130,45 @@ TEST(TracePaneRows, InstructionCellLaysOutMnemonicAndOperands) {
     EXPECT_EQ(TraceInstructionText("", ""), "");
 }
 
+// The trace text's line of a row: the parts of the switched-on fields in their order.
+TEST(TraceTextLines, PartsFollowTheSwitches) {
+    TraceRow row;
+    row.pc = "0012";
+    row.code = "1A05";
+    row.instruction = TraceInstructionText("MOV", "A,[45H]");
+    row.dat = " 5";
+    row.fileLine = "main.asm(14)";
+    row.source = "MOV A,[45H]";
+    row.status = 0xA0;  // bits 5 and 7
+    TraceRow longName = row;
+    longName.fileLine = "a_source_file_with_a_long_name.asm(1234)";
+    TraceRow unknown = row;  // no debug information for the address
+    unknown.fileLine.clear();
+    unknown.source.clear();
+    using On = std::array<uint16_t, 10>;
+    const On all{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const std::string instruction = " MOV                 A,[45H]" + std::string(41 - 28, ' ');
+    const std::string fileLine = " main.asm(14)" + std::string(30 - 13, ' ');
+    struct Case {
+        const char* what;
+        const TraceRow& row;
+        On on;
+        bool withData;
+        std::string line;
+    } cases[] = {
+        {"every field", row, all, true, "0012 1A05" + instruction + "  5 0 1 0 1" + fileLine + " MOV A,[45H]"},
+        {"no data byte or status bits on the USB ICE", row, all, false, "0012 1A05" + instruction + fileLine + " MOV A,[45H]"},
+        {"every switch off", row, On{}, true, ""},
+        {"the PC alone", row, On{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true, "0012"},
+        {"status bits 4 and 7", row, On{0, 0, 0, 0, 1, 0, 0, 1, 0, 0}, true, " 0 1"},
+        {"a long file name cut at 30 with its blank", longName, On{0, 0, 0, 0, 0, 0, 0, 0, 1, 0}, true,
+         " a_source_file_with_a_long_nam"},
+        {"an address without a source line", unknown, On{1, 0, 0, 0, 0, 0, 0, 0, 1, 1}, true, "0012 "},
+        {"the source line alone: its blank leads", row, On{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true, " MOV A,[45H]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TraceTextLine(c.row, c.on, c.withData), c.line) << c.what;
+}
+
 TEST(TracePaneRows, FindTestsEveryCellOfARowByTheOptions) {
     TraceRows rows;
     std::vector<TraceRow> v(4);

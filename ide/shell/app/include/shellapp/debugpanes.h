@@ -74,6 +74,7 @@ struct TraceRow {
     int32_t line = -1;  // source line index, from 0
     std::string source;
     bool marked = false;
+    int16_t status = -1;  // the record's status byte; -1 when the target records none
 };
 
 // The switches of the project's trace fields that the rows use.
@@ -102,6 +103,10 @@ private:
     std::vector<TraceRow> rows_;
     uint16_t counter_ = 0;
 };
+
+// A line of the trace text: the row's parts chosen by the ten switches, in their order (the data
+// byte and the status bits only where the target records them); empty when no switch gives a part.
+std::string TraceTextLine(const TraceRow& row, const std::array<uint16_t, 10>& on, bool withData);
 
 // The "INSTRUCTION" cell: mnemonic from column 1 and operands from column 21 of a 41-character
 // line, trimmed.

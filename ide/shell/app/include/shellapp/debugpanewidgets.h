@@ -207,8 +207,12 @@ class TracePane : public QTableView, public DebugViewCommands {
 public:
     TracePane(DebugPaneHub* hub, QWidget* parent);
     int Refresh(bool force = false);
+    // A refresh came while the pane was hidden and waits for it to be shown.
+    bool RefreshPending() const { return refreshPending_; }
     void ResetTrace();
     TraceRows& Rows() { return rows_; }
+    // Told after the rows were read again or emptied.
+    std::function<void()> onRowsChanged;
     TraceModel& Model() { return *model_; }
     uint32_t Capacity() const;
 
@@ -297,6 +301,10 @@ private:
     controls::CHexEdit* hex_;
     std::array<uint8_t, 128> options_{};
 };
+
+class TraceTextView;
+// The trace text window of the frame, opened (or brought to the front) as View > Trace does.
+TraceTextView* ShowTraceText(CMainFrame* frame);
 
 // The content of a debugger pane by its View command; null for panes that are not these.
 QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent);

@@ -248,6 +248,8 @@ public:
 
     // Source windows: opened (or brought up) at a line, the active one, whether a file is open.
     SourceView* OpenSourceAt(const std::string& path, int line);
+    // The active MDI child when it is a text window other than a source view.
+    DebugViewCommands* ActiveDebugView() const;
     SourceView* ActiveSourceView() const;
     bool IsSourceOpen(const std::string& path) const;
     // The output line's file and line opened in a source window; false when the line names none.
