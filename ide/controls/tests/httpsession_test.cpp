@@ -3,137 +3,34 @@
 // file, cookies and headers both ways, progress and its stop, and the header patterns.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include "controls/httpsession.h"
 #include "controls/litehtml.h"
+#include "testing/httpsserver.h"
 #include "testing/tempdir.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace controls;
 
-const char* const kServer = R"PY(
-import http.server, os, ssl, sys
-root, cert, key, portfile, log = sys.argv[1:6]
-page = b'<html><body><p data-tool="QX-Benchline">QX_IDE_V730_1.zip</p>\n<p data-tool="QX-MCUUpdate">QX-MCUi250409.zip</p></body></html>'
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-    def log_message(self, *args):
-        pass
-    def do_GET(self):
-        self.answer()
-    def do_POST(self):
-        self.answer()
-    def answer(self):
-        with open(log, "a") as f:
-            f.write("%s %s cookie=%s x=%s\n" % (self.command, self.path, self.headers.get("Cookie", ""), self.headers.get("X-Test", "")))
-        if self.path == "/page":
-            self.send(200, page, [("Content-Type", "text/html; charset=UTF-8")])
-        elif self.path == "/truncated":
-            self.send(200, b"<html><body><p>cut sho", [("Content-Type", "text/html")])
-        elif self.path == "/cookies":
-            self.send(200, b"ok", [("Set-Cookie", "a=1"), ("Set-Cookie", "b=2")])
-        elif self.path == "/big":
-            self.send(200, b"x" * 400000, [])
-        elif self.path == "/nolength":
-            self.send(200, b"y" * 50000, [], False)
-        else:
-            self.send(404, b"<html>none</html>", [])
-    def send(self, code, body, headers, length=True):
-        self.send_response(code)
-        for k, v in headers:
-            self.send_header(k, v)
-        if length:
-            self.send_header("Content-Length", str(len(body)))
-        else:
-            self.send_header("Connection", "close")
-            self.close_connection = True
-        self.end_headers()
-        for i in range(0, len(body), 16384):
-            self.wfile.write(body[i:i + 16384])
-            self.wfile.flush()
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
-server.socket = context.wrap_socket(server.socket, server_side=True)
-with open(portfile + ".tmp", "w") as f:
-    f.write(str(server.server_address[1]))
-os.rename(portfile + ".tmp", portfile)
-server.serve_forever()
-)PY";
-
-// Started with its output to the null device; -1 when the program is not there.
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-int RunToEnd(const std::vector<std::string>& args) {
-    pid_t pid = Spawn(args);
-    if (pid < 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const char kPage[] =
+    "<html><body><p data-tool=\"QX-Benchline\">QX_IDE_V730_1.zip</p>\n"
+    "<p data-tool=\"QX-MCUUpdate\">QX-MCUi250409.zip</p></body></html>";
 
 class HttpSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        cert_ = dir_ / "cert.pem";
-        const std::string key = dir_ / "key.pem";
-        // A certificate for "localhost" only, trusted by the tests that give it as their CA.
-        const int made = RunToEnd({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                                   cert_, "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"});
-        if (made < 0) GTEST_SKIP() << "needs openssl";
-        ASSERT_EQ(made, 0) << "the certificate was not made";
-        const std::string script = dir_.Write("server.py", kServer);
-        portFile_ = dir_ / "port";
-        log_ = dir_ / "log";
-        server_ = Spawn({"python3", script, dir_.path(), cert_, key, portFile_, log_});
-        ASSERT_GT(server_, 0) << "needs python3";
-        for (int i = 0; i < 200 && !std::ifstream(portFile_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(portFile_);
-        ASSERT_TRUE(in) << "the server did not start";
-        in >> port_;
-    }
-    void TearDown() override {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
+        std::string why;
+        if (!server_.Start(&why)) {
+            if (why.rfind("needs", 0) == 0) GTEST_SKIP() << why;
+            FAIL() << why;
         }
+        cert_ = server_.CaFile();
+        server_.Serve("/page", kPage);
+        server_.Serve("/truncated", "<html><body><p>cut sho");
+        server_.Serve("/big", std::string(400000, 'x'));
     }
-    std::string Url(const std::string& path, const std::string& host = "localhost") const {
-        return "https://" + host + ":" + std::to_string(port_) + path;
-    }
-    // The requests the server saw, one line each.
-    std::vector<std::string> Requests() const {
-        std::vector<std::string> lines;
-        std::istringstream in(dir_.Read("log"));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::string Url(const std::string& path, const std::string& host = "localhost") const { return server_.Url(path, host); }
+    std::vector<std::string> Requests() const { return server_.Requests(); }
     HttpSession Session(const std::string& path) {
         HttpSession s(Url(path));
         s.caFile = cert_;
@@ -141,9 +38,8 @@ protected:
     }
 
     bltest::TempDir dir_;
-    std::string cert_, portFile_, log_;
-    pid_t server_ = -1;
-    int port_ = 0;
+    bltest::LocalHttpsServer server_;
+    std::string cert_;
 };
 
 TEST_F(HttpSessionTest, GoodPageGivesTheToolEntries) {

@@ -1,4 +1,5 @@
 #include "shellapp/application.h"
+#include "shellapp/helpfeature.h"
 
 #include <unistd.h>
 
@@ -311,6 +312,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (!frame_->ApplyStartProject()) return false;
     if (!CommandLine().m_strPinforgeArg.empty()) frame_->OnPinforgeNotify(CommandLine().m_strPinforgeArg);
     if (!IsCommandLineMode()) {
+        if (OwnBrand()) StartBackgroundUpdateCheck(frame_.get());
         auto idle = std::make_unique<IdleDriver>();
         frame_->onActivated = [schedule = &idle->schedule] { schedule->m_bRecheckDocuments = true; };
         idle_ = std::move(idle);

@@ -1,25 +1,340 @@
-// Help and the program's place on the desktop: About, and the registration of the project file
-// type.
+// Help and the program's place on the desktop: the manuals and documents of the Help menu, the
+// update check and its settings, the About box, and the registration of the project file type.
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <QApplication>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "controls/httpsession.h"
+#include "hardware/machine.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "shellapp/language.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
-#include "shellapp/ideprofile.h"
+#include "shellapp/debugsession.h"
 #include "shellapp/features.h"
+#include "shellapp/helpdocs.h"
+#include "shellapp/helpfeature.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
+#include "shellapp/updatecheck.h"
 
 namespace shellapp {
 
 namespace {
 // Registers the project file type with the desktop for this user; only on the user's request.
 constexpr uint32_t kRegisterFileType = 38400;
-[[maybe_unused]] constexpr uint32_t kCheckForUpdates = 38226;
-[[maybe_unused]] constexpr uint32_t kHelpCompilerFaq = 38348;
-[[maybe_unused]] constexpr uint32_t kHelpDocument38373 = 38373;
+constexpr uint32_t kCheckLiveUpdate = 38226;
+constexpr uint32_t kLiveUpdateSettings = 38358;
+constexpr uint32_t kUpdateFirmware = 38282;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The name a release is fetched and kept under: ".zip" becomes ".exe".
+std::string ProgramName(const std::string& listed) {
+    if (listed.size() > 4 && plat::IEquals(listed.substr(listed.size() - 4), ".zip"))
+        return listed.substr(0, listed.size() - 4) + ".exe";
+    return listed;
+}
+
+// How a Help document is found and what a viewer that does not start says.
+enum class DocKind { Manual, ManualSystemError, Localized, DocFolder };
+
+struct HelpDocument {
+    uint32_t id;
+    size_t entry;  // of the document table
+    const char* text;
+    DocKind kind;
+};
+
+const HelpDocument kHelpDocuments[] = {
+    {38085, 0, "Varnel Benchline &User's Guide", DocKind::Manual},
+    {38086, 1, "Varnel C V1(QCC) Programmer's Guide(&C)", DocKind::Manual},
+    {38276, 2, "Varnel C V2 Programmer's Guide", DocKind::Manual},
+    {38305, 3, "Varnel C Compiler V3 User's Guide", DocKind::Manual},
+    {38348, 4, "Varnel C Compiler V3 FAQ", DocKind::Manual},
+    {38290, 5, "Varnel C Standard Library User's Guide", DocKind::Manual},
+    {38199, 6, "Varnel Tracewell Quick Start", DocKind::Localized},
+    {38247, 7, "Varnel Tracewell Pin Assignment", DocKind::DocFolder},
+    {38284, 8, "TapbridgePro2/Tapbridge for 8-bit MCU OCDS User`s Guide", DocKind::ManualSystemError},
+    {38375, 9, "Varnel Emulated ISP Solution User Guide", DocKind::ManualSystemError},
+    {38404, 10, "Benchline Command Line User Guide", DocKind::Manual},
+};
+
+std::string SystemErrorText(plat::OpenResult r) {
+    switch (r) {
+    case plat::OpenResult::NotFound: return std::strerror(ENOENT);
+    case plat::OpenResult::Executable: return std::strerror(EACCES);
+    default: return std::strerror(ENOEXEC);
+    }
+}
+
 } // namespace
+
+bool ResolveHelpDocument(uint32_t command, std::string* path) {
+    for (const HelpDocument& d : kHelpDocuments) {
+        if (d.id != command) continue;
+        const std::vector<std::string>& table = DocumentTable(Languages().m_nUiLanguage);
+        if (d.entry >= table.size()) return false;
+        const std::string& name = table[d.entry];
+        switch (d.kind) {
+        case DocKind::Localized: *path = FindLocalizedDocument(name, InstallDocFolder()); break;
+        case DocKind::DocFolder: *path = InstallDocFolder() + "/" + name; break;
+        default:
+            if (!OpenDocumentManual(path, nullptr, false, name)) return false;
+        }
+        return plat::FileExists(*path);
+    }
+    return false;
+}
+
+void OpenHelpDocument(CMainFrame* frame, uint32_t command) {
+    std::string path;
+    if (!ResolveHelpDocument(command, &path)) return;
+    const plat::OpenResult r = DocumentOpener()(path);
+    if (r == plat::OpenResult::Started) return;
+    DocKind kind = DocKind::Manual;
+    for (const HelpDocument& d : kHelpDocuments)
+        if (d.id == command) kind = d.kind;
+    if (kind == DocKind::Manual)
+        IdeMessageBoxId(IDS_UNABLE_TO_OPEN_PDF, frame, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+    else
+        IdeMessageBox(frame, SystemErrorText(r), plat::MB_OK | plat::MB_ICONINFORMATION);
+}
+
+// ---------------------------------------------------------------- update check
+
+CUpdateDlg::CUpdateDlg(const std::string& baseUrl, const std::string& fileName, const std::string& destination,
+                       QWidget* parent)
+    : QDialog(parent), baseUrl_(baseUrl), fileName_(fileName), destination_(destination) {
+    setObjectName("CUpdateDlg");
+    setWindowTitle("Live Update");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Downloading,please wait?", this));
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    layout->addWidget(progress_);
+    amount_ = new QLabel(this);
+    layout->addWidget(amount_);
+    auto* manual = new QLabel(
+        Q("If manually downloading is required,click <a href=\"" + baseUrl + fileName + "\">" + IdeString(IDS_LINK_HERE) + "</a>"),
+        this);
+    manual->setOpenExternalLinks(true);
+    link_ = manual;
+    layout->addWidget(manual);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText("&Cancel");
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] {
+        cancelled_ = true;
+        reject();
+    });
+    layout->addWidget(buttons);
+    QTimer::singleShot(100, this, [this] { Download(); });
+}
+
+void CUpdateDlg::Download() {
+    // The release is fetched as the same name with ".exe"; the link keeps the listed name.
+    controls::HttpSession session(baseUrl_ + ProgramName(fileName_));
+    session.caFile = caFile;
+    session.progress = this;
+    if (!session.Send("GET")) {
+        if (!cancelled_) IdeMessageBoxId(IDS_CONNECT_SERVER_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    if (plat::IEquals(session.statusCode, "404")) {
+        progress_->setValue(0);
+        IdeMessageBoxId(IDS_DOWNLOAD_MISSING, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    if (!session.SaveBody(destination_)) {
+        IdeMessageBoxId(IDS_SAVE_LOCAL_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    accept();
+}
+
+bool CUpdateDlg::OnProgress(double percent, uint32_t total, uint32_t received) {
+    progress_->setValue(int(percent));
+    amount_->setText(Q(plat::StrPrintf("%.2fMB/%.2fMB", received / 1048576.0, total / 1048576.0)));
+    QApplication::processEvents();
+    return !cancelled_;
+}
+
+UpdateHooks& UpdateHooksOf() {
+    static UpdateHooks hooks;
+    return hooks;
+}
+
+void OfferDownload(CMainFrame* frame, const std::string& baseUrl, const std::string& fileName) {
+    const std::string name = ProgramName(fileName);
+    const std::string destination = std::filesystem::temp_directory_path().string() + "/" + name;
+    {
+        CUpdateDlg dlg(baseUrl, fileName, destination, frame);
+        dlg.caFile = UpdateHooksOf().caFile;
+        if (UpdateHooksOf().onUpdateDialog) UpdateHooksOf().onUpdateDialog(dlg);
+        if (dlg.exec() != QDialog::Accepted) {
+            std::remove(destination.c_str());
+            return;
+        }
+    }
+    // The installer is never started from here: the user keeps it where he wants and runs it.
+    if (IdeMessageBoxId(IDS_SAVE_UPDATE_PACK, frame, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
+        QString chosen = UpdateHooksOf().chooseSavePath
+                             ? Q(UpdateHooksOf().chooseSavePath(name))
+                             : QFileDialog::getSaveFileName(frame, QString(), Q(name), "*.exe");
+        if (!chosen.isEmpty()) {
+            auto bytes = plat::ReadFileBytes(destination);
+            if (!bytes || !plat::WriteFileAtomic(chosen.toStdString(), *bytes))
+                IdeMessageBoxId(IDS_SAVE_LOCAL_FAILED, frame, plat::MB_OK | plat::MB_ICONINFORMATION);
+        }
+    }
+    std::remove(destination.c_str());
+}
+
+UpdateCheckHost MakeUpdateHost(CMainFrame* frame) {
+    UpdateCheckHost host;
+    host.baseUrl = UpdateHooksOf().baseUrl.empty() ? UpdateBaseUrl() : UpdateHooksOf().baseUrl;
+    host.caFile = UpdateHooksOf().caFile;
+    host.runningVersion = IdeString(IDS_IDE_VERSION);
+    host.packageIni = ProgramDir() + "/MCUUpdate.ini";
+    host.message = [frame](uint32_t id) { IdeMessageBoxId(id, frame, plat::MB_OK | plat::MB_ICONINFORMATION); };
+    host.askYesNo = [frame](const std::string& text) {
+        return IdeMessageBox(frame, text, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    };
+    host.balloon = [frame](const std::string& title, const std::string& text) {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+        auto* icon = new QSystemTrayIcon(frame->windowIcon(), frame);
+        icon->setToolTip(Q(text));
+        QObject::connect(icon, &QSystemTrayIcon::activated, frame, [frame, icon] {
+            icon->deleteLater();
+            QTimer::singleShot(0, frame, [frame] { frame->OnCommand(kCheckLiveUpdate); });
+        });
+        QObject::connect(icon, &QSystemTrayIcon::messageClicked, frame, [frame, icon] {
+            icon->deleteLater();
+            QTimer::singleShot(0, frame, [frame] { frame->OnCommand(kCheckLiveUpdate); });
+        });
+        icon->show();
+        icon->showMessage(Q(title), Q(text), QSystemTrayIcon::Information, 3000);
+    };
+    const std::string base = host.baseUrl;
+    host.download = [frame, base](const std::string& fileName) { OfferDownload(frame, base, fileName); };
+    return host;
+}
+
+void StartBackgroundUpdateCheck(CMainFrame* frame) {
+    UpdateCheckRequest request;
+    ReadUpdateSettings(request);
+    request.automatic = 1;
+    UpdateCheckHost host = MakeUpdateHost(frame);
+    if (host.baseUrl.empty() || (!request.checkIde && !request.checkPackage)) return;
+    // The thread touches no window: the balloon is shown by the frame's thread, if it still exists.
+    QPointer<CMainFrame> owner(frame);
+    auto show = host.balloon;
+    host.balloon = [owner, show](const std::string& title, const std::string& text) {
+        if (owner)
+            QMetaObject::invokeMethod(owner.data(), [owner, show, title, text] {
+                if (owner) show(title, text);
+            }, Qt::QueuedConnection);
+    };
+    host.message = nullptr;
+    host.askYesNo = nullptr;
+    host.download = nullptr;
+    std::thread([request, host] { CheckForUpdates(request, host); }).detach();
+}
+
+// ---------------------------------------------------------------- settings and about
+
+int32_t CAppUpdateSettingDlg::CheckIde() const { return ide_->isChecked() ? 1 : 0; }
+int32_t CAppUpdateSettingDlg::CheckPackage() const { return package_->isChecked() ? 1 : 0; }
+
+CAppUpdateSettingDlg::CAppUpdateSettingDlg(int32_t checkIde, int32_t checkPackage, QWidget* parent) : QDialog(parent) {
+    setObjectName("CAppUpdateSettingDlg");
+    setWindowTitle("Live Update Settings");
+    ide_ = new QCheckBox("Check new Benchline release", this);
+    ide_->setChecked(checkIde);
+    package_ = new QCheckBox("Check new MCUUpdate release", this);
+    package_->setChecked(checkPackage);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ide_);
+    layout->addWidget(package_);
+    layout->addWidget(buttons);
+}
+
+CAboutDlg::CAboutDlg(CMainFrame* frame) : QDialog(frame) {
+    setObjectName("CAboutDlg");
+    setWindowTitle(Q("About " + ProfileName(Brand())));
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(new QLabel(Q(IdeString(IDS_PRODUCT_NAME) + " - Integrated Development Environment"), this), row++, 0, 1, 2);
+    grid->addWidget(new QLabel("Version:", this), row, 0);
+    version_ = new QLabel(Q(IdeString(IDS_IDE_VERSION)), this);
+    grid->addWidget(version_, row++, 1);
+    grid->addWidget(new QLabel("Date:", this), row, 0);
+    date_ = new QLabel(Q(IdeString(IDS_BUILD_DATE)), this);
+    grid->addWidget(date_, row++, 1);
+    // The debug hardware that answers: the on-chip-debug adapter's firmware and identifiers.
+    hardware_ = new QLabel(this);
+    hardware_->setObjectName("HardwareLine");
+    if (DebugSession* s = DebugSession::Of(frame))
+        if (hw::CMachine* m = s->Target(); m && m->GetConnectionKind() == 5) {
+            hw::IceIdVersion id{};
+            m->ReadIdVersion(&id);
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(&id);
+            const uint32_t code = uint32_t(b[5]) | uint32_t(b[6]) << 8 | uint32_t(b[7]) << 16 | uint32_t(b[8]) << 24;
+            hardware_->setText(Q(plat::StrPrintf("Keelprobe F/W:%04X ID:%04X VER:%02X ID-CODE:%X PID:%X",
+                                                 unsigned(b[1] << 8 | b[0]), unsigned(b[3] << 8 | b[2]), unsigned(b[4]),
+                                                 unsigned(code), unsigned(s->AdapterProductId()))));
+        }
+    hardware_->setVisible(!hardware_->text().isEmpty());
+    grid->addWidget(hardware_, row++, 0, 1, 2);
+    const OemBrand& brand = Brand();
+    if (!brand.m_strWebAddress.empty()) {
+        auto* web = new QLabel(Q("<a href=\"" + brand.m_strWebAddress + "\">" + brand.m_strWebAddress + "</a>"), this);
+        web->setOpenExternalLinks(true);
+        grid->addWidget(new QLabel(Q(brand.m_strCompany + " on the web:"), this), row, 0);
+        grid->addWidget(web, row++, 1);
+    }
+    if (!brand.m_strPostalAddress.empty()) {
+        grid->addWidget(new QLabel("Address:", this), row, 0);
+        grid->addWidget(new QLabel(Q(brand.m_strPostalAddress), this), row++, 1);
+    }
+    auto* buttons = new QDialogButtonBox(this);
+    updateFirmware_ = buttons->addButton("Update Firmware", QDialogButtonBox::ActionRole);
+    connect(updateFirmware_, &QPushButton::clicked, frame, [frame] { frame->OnCommand(kUpdateFirmware); });
+    QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    // After the last button: the box lays its buttons out (and shows them) as each comes.
+    updateFirmware_->setVisible(frame->Settings().m_nConnectState != 0);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    grid->addWidget(buttons, row, 0, 1, 2);
+}
 
 void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
@@ -28,7 +343,32 @@ void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                if (RegisterProjectFileType(plat::SelfExePath(), ext, UserDataHome()))
                    IdeMessageBoxId(IDS_FILE_TYPE_REGISTERED, f, plat::MB_OK | plat::MB_ICONINFORMATION, {ext, ProgramStem()});
            }});
-    r.Add({.id = kAppAbout, .menu = "&Help", .weight = 100, .text = "&About " + ProfileName(Brand()) + "..."});
+    int weight = 10;
+    for (const HelpDocument& d : kHelpDocuments)
+        r.Add({.id = d.id, .menu = "&Help", .weight = weight++, .text = d.text,
+               .handler = [f, id = d.id] { OpenHelpDocument(f, id); }});
+    if (OwnBrand())
+        r.Add({.id = kCheckLiveUpdate, .menu = "&Help", .weight = 80, .text = "Check &Live Update", .handler = [f] {
+                   UpdateCheckRequest request;
+                   ReadUpdateSettings(request);
+                   if (!request.checkIde && !request.checkPackage) {
+                       IdeMessageBoxId(IDS_SET_UPDATE_SETTINGS, f, plat::MB_OK | plat::MB_ICONINFORMATION);
+                       return;
+                   }
+                   CheckForUpdates(request, MakeUpdateHost(f));
+               }});
+    r.Add({.id = kLiveUpdateSettings, .menu = "&Help", .weight = 85, .text = "Live Update &Settings...", .handler = [f] {
+               UpdateCheckRequest request;
+               ReadUpdateSettings(request);
+               CAppUpdateSettingDlg dlg(request.checkIde, request.checkPackage, f);
+               if (UpdateHooksOf().onSettingsDialog) UpdateHooksOf().onSettingsDialog(dlg);
+               if (dlg.exec() == QDialog::Accepted) WriteUpdateSettings(dlg.CheckIde(), dlg.CheckPackage());
+           }});
+    r.Add({.id = kAppAbout, .menu = "&Help", .weight = 100, .text = "&About " + ProfileName(Brand()) + "...", .handler = [f] {
+               CAboutDlg dlg(f);
+               if (UpdateHooksOf().onAboutDialog) UpdateHooksOf().onAboutDialog(dlg);
+               dlg.exec();
+           }});
 }
 
 } // namespace shellapp

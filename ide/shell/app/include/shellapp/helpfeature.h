@@ -1,0 +1,83 @@
+// The Help menu's windows: the download of a newer release with its progress, the update check's
+// settings and the About box; and what the tests put in place of the server and the dialogs.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "controls/httpsession.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace shellapp {
+
+class CMainFrame;
+
+// The path of a Help command's document when it is installed.
+bool ResolveHelpDocument(uint32_t command, std::string* path);
+
+// Downloads a release into a file, 100 ms after it is shown; closes with Accepted once saved,
+// stays open with a message when the download fails.
+class CUpdateDlg : public QDialog, public controls::WinHttpClientInterface {
+public:
+    CUpdateDlg(const std::string& baseUrl, const std::string& fileName, const std::string& destination,
+               QWidget* parent);
+    bool OnProgress(double percent, uint32_t total, uint32_t received) override;
+    std::string caFile;
+    QLabel* Link() const { return link_; }
+    QProgressBar* Progress() const { return progress_; }
+
+private:
+    void Download();
+    std::string baseUrl_, fileName_, destination_;
+    QProgressBar* progress_;
+    QLabel *amount_, *link_;
+    bool cancelled_ = false;
+};
+
+class CAppUpdateSettingDlg : public QDialog {
+public:
+    CAppUpdateSettingDlg(int32_t checkIde, int32_t checkPackage, QWidget* parent);
+    int32_t CheckIde() const;
+    int32_t CheckPackage() const;
+    QCheckBox* IdeBox() const { return ide_; }
+    QCheckBox* PackageBox() const { return package_; }
+
+private:
+    QCheckBox *ide_, *package_;
+};
+
+class CAboutDlg : public QDialog {
+public:
+    explicit CAboutDlg(CMainFrame* frame);
+    QLabel* Version() const { return version_; }
+    QLabel* Date() const { return date_; }
+    QLabel* Hardware() const { return hardware_; }
+    QPushButton* UpdateFirmware() const { return updateFirmware_; }
+
+private:
+    QLabel *version_, *date_, *hardware_;
+    QPushButton* updateFirmware_;
+};
+
+// The check once after start, on a thread of its own, when the settings name a server and a
+// switch is on; its only sign is a balloon.
+void StartBackgroundUpdateCheck(CMainFrame* frame);
+
+// Tests: the server (its base address and the certificate to trust), the dialogs answered.
+struct UpdateHooks {
+    std::string baseUrl, caFile;
+    std::function<void(CUpdateDlg&)> onUpdateDialog;
+    std::function<void(CAppUpdateSettingDlg&)> onSettingsDialog;
+    std::function<void(CAboutDlg&)> onAboutDialog;
+    std::function<std::string(const std::string& name)> chooseSavePath;
+};
+UpdateHooks& UpdateHooksOf();
+
+} // namespace shellapp

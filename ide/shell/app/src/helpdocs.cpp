@@ -1,0 +1,133 @@
+#include "shellapp/helpdocs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "shellapp/application.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/language.h"
+#include "shellapp/oem.h"
+
+namespace shellapp {
+
+namespace {
+
+// The three tables hold the same names.
+const std::vector<std::string> kDocuments = {
+    "BenchlineUsersGuide",
+    "Benchline Programmer Guide for C Language",
+    "Benchline Programmer Guide for Enhanced C Language",
+    "Varnel C Compiler V3 Users Guide",
+    "Varnel C Compiler V3 FAQ",
+    "Varnel C standard library user's guide",
+    "QS30700.doc",
+    "DEV Pin Assignment Total List.xls",
+    "TapbridgePro2&Tapbridge for 8-bit MCU OCDS User's Guide",
+    "Varnel Emulated ISP Solution User Guide",
+    "Benchline Command Line User Guide",
+};
+
+// Along a path list ("a:b"): the first folder that holds the file.
+std::string SearchPathList(const std::string& list, const std::string& name) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string folder = list.substr(start, end - start);
+        if (!folder.empty()) {
+            const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+            if (plat::FileExists(path)) return path;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+const std::vector<std::string>& DocumentTable(int) { return kDocuments; }
+
+bool OpenDocumentManual(std::string* path, QWidget* owner, bool show, const std::string& base) {
+    const char* docPath = std::getenv("QXDOC");
+    const std::string list = docPath ? docPath : "";
+    auto tryCodePage = [&](int32_t codePage, std::string* name) {
+        *name = plat::StrPrintf("%s(%d).pdf", base.c_str(), int(codePage));
+        *path = SearchPathList(list, *name);
+        return !path->empty();
+    };
+    std::string name;
+    if (tryCodePage(GetUiCodePage(Languages().m_nUiLanguage), &name)) return true;
+    if ((OwnBrand() || show) && tryCodePage(1252, &name)) return true;
+    if (show) IdeMessageBoxId(IDS_CANNOT_FIND, owner, plat::MB_OK | plat::MB_ICONINFORMATION, {name});
+    return false;
+}
+
+std::string InstallDocFolder() { return std::filesystem::path(ProgramDir()).parent_path().string() + "/doc"; }
+
+std::string FindLocalizedDocument(const std::string& base, const std::string& docFolder) {
+    plat::LangId language = plat::SystemLanguage();
+    switch (Languages().m_nUiLanguage) {
+    case 1: language = plat::kLangTraditionalChinese; break;
+    case 2: language = plat::kLangEnglish; break;
+    case 3: language = plat::kLangSimplifiedChinese; break;
+    default: break;
+    }
+    const char letter = language == plat::kLangTraditionalChinese ? 'T' : language == plat::kLangSimplifiedChinese ? 'S' : 'E';
+    const size_t dot = base.rfind('.');
+    const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : base.substr(dot + 1);
+    std::vector<std::string> entries;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(docFolder, ec)) entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    auto matching = [&](char l, const std::string& ext) {
+        std::vector<std::string> found;
+        const std::string head = stem + l;
+        for (const std::string& name : entries) {
+            if (!plat::FileExists(docFolder + "/" + name)) continue;
+            const size_t extDot = name.rfind('.');
+            if (extDot == std::string::npos || extDot < head.size()) continue;
+            if (!plat::IEquals(name.substr(0, head.size()), head) || !plat::IEquals(name.substr(extDot + 1), ext)) continue;
+            found.push_back(name);
+        }
+        return found;
+    };
+    std::vector<std::string> found;
+    for (const std::string& ext : {extension, std::string("pdf")}) {
+        found = matching(letter, ext);
+        if (found.empty() && letter != 'E') found = matching('E', ext);
+        if (!found.empty()) break;
+    }
+    if (found.empty()) return stem + "E." + extension;
+    // The version after the stem, the letter and one separator: "V" and a number.
+    std::string best = found.front();
+    long bestVersion = -1;
+    for (const std::string& name : found) {
+        const size_t at = stem.size() + 2;
+        if (at >= name.size() || (name[at] != 'V' && name[at] != 'v')) continue;
+        std::string digits;
+        for (char c : name.substr(at + 1))
+            if (c != ' ') digits += c;
+        const long version = std::strtol(digits.c_str(), nullptr, 10);
+        if (version > bestVersion) {
+            bestVersion = version;
+            best = name;
+        }
+    }
+    return docFolder + "/" + best;
+}
+
+std::function<plat::OpenResult(const std::string& path)>& DocumentOpener() {
+    static std::function<plat::OpenResult(const std::string&)> opener = plat::OpenDocument;
+    return opener;
+}
+
+} // namespace shellapp

@@ -1,0 +1,270 @@
+// The Help menu on the real main window: the manuals and documents by their names per language,
+// opened by the desktop's viewer (a stand-in here); the update check against a local HTTPS
+// server, whose newer release is downloaded and only kept where the user says, never run; the
+// settings of the check; the About box.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "shellapp/commands.h"
+#include "shellapp/helpdocs.h"
+#include "shellapp/helpfeature.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/language.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/updatecheck.h"
+#include "shelltest.h"
+#include "shownframe.h"
+#include "testing/env.h"
+#include "testing/httpsserver.h"
+
+namespace {
+
+using namespace shellapp;
+
+constexpr uint32_t kUsersGuide = 38085, kQuickStart = 38199, kCheckLiveUpdate = 38226, kLiveUpdateSettings = 38358;
+
+class HelpMenuTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_NE(frame_, nullptr);
+        previousOpener_ = DocumentOpener();
+        DocumentOpener() = [this](const std::string& path) {
+            opened_.push_back(path);
+            return openResult_;
+        };
+        previousLanguage_ = Languages().m_nUiLanguage;
+    }
+    void TearDown() override {
+        DocumentOpener() = previousOpener_;
+        UpdateHooksOf() = {};
+        Languages().m_nUiLanguage = previousLanguage_;
+        frame_.reset();
+    }
+    bool Choose(uint32_t id) {
+        frame_->UpdateCommandUi();
+        QAction* a = frame_->Action(id);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    }
+
+    std::unique_ptr<CMainFrame> frame_;
+    std::function<plat::OpenResult(const std::string&)> previousOpener_;
+    std::vector<std::string> opened_;
+    plat::OpenResult openResult_ = plat::OpenResult::Started;
+    int previousLanguage_ = 0;
+};
+
+// The PDF manual of the UI language's code page first, the English one after it; a manual that
+// is not there opens nothing; a viewer that does not start says so.
+TEST_F(HelpMenuTest, ManualsByLanguageOpenInTheViewer) {
+    const std::string docs = dir_ / "docs";
+    bltest::ScopedEnv qxdoc("QXDOC", (dir_ / "none:" + docs).c_str());
+    for (const char* name : {"BenchlineUsersGuide(1252).pdf", "BenchlineUsersGuide(950).pdf"}) dir_.Write(std::string("docs/") + name, "%PDF");
+    struct Case {
+        int language;
+        std::string opened;
+    } cases[] = {
+        {1, docs + "/BenchlineUsersGuide(950).pdf"},
+        {2, docs + "/BenchlineUsersGuide(1252).pdf"},
+        {3, docs + "/BenchlineUsersGuide(1252).pdf"},  // no (936): the English one
+    };
+    for (const Case& c : cases) {
+        Languages().m_nUiLanguage = c.language;
+        opened_.clear();
+        ASSERT_TRUE(Choose(kUsersGuide));
+        EXPECT_EQ(opened_, std::vector<std::string>{c.opened}) << c.language;
+    }
+    // Not installed: nothing happens.
+    opened_.clear();
+    plat::MessageRecorder messages;
+    ASSERT_TRUE(Choose(38404));
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(messages.count(), 0u);
+    // The viewer does not start.
+    openResult_ = plat::OpenResult::FailedToStart;
+    Languages().m_nUiLanguage = 2;
+    ASSERT_TRUE(Choose(kUsersGuide));
+    ASSERT_EQ(messages.count(), 1u);
+    EXPECT_EQ(messages.texts()[0], "Unable to open '" + docs + "/BenchlineUsersGuide(1252).pdf'.\nPlease install Acrobat Reader.");
+    // Every document of the table has its Help command.
+    for (uint32_t id : {38085u, 38086u, 38276u, 38305u, 38348u, 38290u, 38199u, 38247u, 38284u, 38375u, 38404u})
+        EXPECT_NE(frame_->Action(id), nullptr) << id;
+}
+
+// The versioned documents of the doc folder: the language's letter before English, the
+// document's own extension before PDF, the highest version.
+TEST_F(HelpMenuTest, LocalizedDocumentNames) {
+    struct Case {
+        const char* what;
+        int language;
+        std::vector<const char*> files;
+        std::string found;
+    } cases[] = {
+        {"the highest version", 2, {"QS30700E_V2.doc", "QS30700E_V10.doc"}, "QS30700E_V10.doc"},
+        {"the language's letter wins over the version", 3, {"QS30700S_V3.doc", "QS30700E_V9.doc"}, "QS30700S_V3.doc"},
+        {"English when the language has none", 1, {"QS30700E_V1.doc"}, "QS30700E_V1.doc"},
+        {"the PDF when no .doc is there", 1, {"QS30700T_V1.pdf"}, "QS30700T_V1.pdf"},
+        {"unversioned: the first found", 2, {"QS30700E old.doc", "QS30700E_X.doc"}, "QS30700E old.doc"},
+    };
+    for (const Case& c : cases) {
+        bltest::TempDir folder;
+        for (const char* f : c.files) folder.Write(f, "x");
+        Languages().m_nUiLanguage = c.language;
+        EXPECT_EQ(FindLocalizedDocument("QS30700.doc", folder.path()), folder.path() + "/" + c.found) << c.what;
+    }
+    bltest::TempDir empty;
+    EXPECT_EQ(FindLocalizedDocument("QS30700.doc", empty.path()), "QS30700E.doc");
+    // The Quick Start command looks in the installation's doc folder, which has none here.
+    ASSERT_TRUE(Choose(kQuickStart));
+    EXPECT_TRUE(opened_.empty());
+}
+
+class UpdateCheckTest : public HelpMenuTest {
+protected:
+    void SetUp() override {
+        HelpMenuTest::SetUp();
+        std::string why;
+        if (!server_.Start(&why)) {
+            if (why.rfind("needs", 0) == 0) GTEST_SKIP() << why;
+            FAIL() << why;
+        }
+        UpdateHooksOf().baseUrl = server_.Url("/writerreg/toolsdownload/");
+        UpdateHooksOf().caFile = server_.CaFile();
+    }
+    void ServePage(const std::string& ide, const std::string& package) {
+        server_.Serve("/writerreg/toolsdownload/", "<html><body><h1>Tools</h1>\n<p data-tool=\"QX-Benchline\">" + ide +
+                                                       "</p>\n<p data-tool=\"QX-MCUUpdate\">" + package + "</p></body></html>");
+    }
+    bltest::LocalHttpsServer server_;
+};
+
+TEST_F(UpdateCheckTest, NewerReleaseIsDownloadedAndKeptButNeverRun) {
+    ServePage("Benchline730_V730_1.zip", "QX-MCUi250409.zip");
+    // The "installer" would leave a mark if anything ran it.
+    const std::string mark = dir_ / "ran";
+    const std::string installer = "#!/bin/sh\ntouch " + mark + "\n";
+    server_.Serve("/writerreg/toolsdownload/Benchline730_V730_1.exe", installer);
+    const std::string kept = dir_ / "kept.exe";
+    UpdateHooksOf().chooseSavePath = [&](const std::string& name) {
+        EXPECT_EQ(name, "Benchline730_V730_1.exe");
+        return kept;
+    };
+    std::string link;
+    UpdateHooksOf().onUpdateDialog = [&](CUpdateDlg& dlg) { link = dlg.Link()->text().toStdString(); };
+    plat::MessageRecorder messages({plat::IDYES, plat::IDYES});
+    ASSERT_TRUE(Choose(kCheckLiveUpdate));
+    ASSERT_EQ(messages.texts(),
+              (std::vector<std::string>{"New version(V7.3.0)has been found, do you want to download? It will exit Benchline "
+                                        "after download is complete.",
+                                        "Do you want to save the Update Pack?"}));
+    EXPECT_NE(link.find(server_.Url("/writerreg/toolsdownload/Benchline730_V730_1.zip")), std::string::npos) << link;
+    EXPECT_EQ(plat::ReadFileBytes(kept).value_or(""), installer);
+    struct stat st{};
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+    QTest::qWait(200);
+    EXPECT_FALSE(plat::FileExists(mark));
+    // The downloaded copy in the temporary folder is gone.
+    EXPECT_FALSE(plat::FileExists(std::filesystem::temp_directory_path().string() + "/Benchline730_V730_1.exe"));
+    // The IDE keeps running: nothing asked it to close.
+    EXPECT_TRUE(frame_->isVisible());
+}
+
+TEST_F(UpdateCheckTest, AnswersOfTheCheck) {
+    struct Case {
+        const char* what;
+        const char* page;
+        bool trusted;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"the IDE is not newer, the package is: asked, No", "Benchline001_V001_1.zip|QX-MCUi250409.zip", true,
+         {"New version(2025/04/09)has been found, do you want to download? It will exit Benchline after download is complete."}},
+        {"an entry missing", "Benchline730_V730_1.zip|", true, {"Failed to get version from server (missing index.html)"}},
+        {"a name that is not a plain file name", "../Benchline730_V730_1.zip|QX-MCUi250409.zip", true,
+         {"Failed to get version from server (missing index.html)"}},
+        {"a server certificate that does not validate", "Benchline730_V730_1.zip|QX-MCUi250409.zip", false,
+         {"Failed to get version from server (missing index.html)"}},
+    };
+    for (const Case& c : cases) {
+        const std::string page = c.page;
+        const size_t bar = page.find('|');
+        ServePage(page.substr(0, bar), page.substr(bar + 1));
+        UpdateHooksOf().caFile = c.trusted ? server_.CaFile() : std::string();
+        plat::MessageRecorder messages({plat::IDNO});
+        ASSERT_TRUE(Choose(kCheckLiveUpdate));
+        EXPECT_EQ(messages.texts(), c.messages) << c.what;
+    }
+    // The background check shows a balloon and no message.
+    UpdateHooksOf().caFile = server_.CaFile();
+    ServePage("Benchline730_V730_1.zip", "QX-MCUi250409.zip");
+    UpdateCheckHost host;
+    host.baseUrl = UpdateHooksOf().baseUrl;
+    host.caFile = server_.CaFile();
+    host.runningVersion = "7.2.5";
+    std::vector<std::string> balloons, shown;
+    host.balloon = [&](const std::string& title, const std::string& text) { balloons.push_back(title + ": " + text); };
+    host.message = [&](uint32_t id) { shown.push_back(std::to_string(id)); };
+    host.askYesNo = [&](const std::string& text) {
+        shown.push_back(text);
+        return false;
+    };
+    UpdateCheckRequest request;
+    request.automatic = 1;
+    CheckForUpdates(request, host);
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].substr(0, 25), "Benchline: New version(V7");
+    EXPECT_TRUE(shown.empty());
+    // The running version equal to the server's: the package is looked at next.
+    host.runningVersion = "7.3";
+    balloons.clear();
+    CheckForUpdates(request, host);
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].substr(0, 34), "MCU Update: New version(2025/04/09");
+}
+
+TEST_F(UpdateCheckTest, SettingsSwitchTheChecksOff) {
+    UpdateHooksOf().onSettingsDialog = [](CAppUpdateSettingDlg& dlg) {
+        EXPECT_TRUE(dlg.IdeBox()->isChecked());
+        dlg.IdeBox()->setChecked(false);
+        dlg.PackageBox()->setChecked(false);
+        QTimer::singleShot(0, &dlg, &QDialog::accept);
+    };
+    ASSERT_TRUE(Choose(kLiveUpdateSettings));
+    UpdateCheckRequest request;
+    ReadUpdateSettings(request);
+    EXPECT_EQ(request.checkIde, 0);
+    EXPECT_EQ(request.checkPackage, 0);
+    plat::MessageRecorder messages;
+    ASSERT_TRUE(Choose(kCheckLiveUpdate));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Set one of  \"Live Update Settings\" before execute \"Check Live Update\""});
+    EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(HelpMenuTest, AboutBoxShowsTheVersions) {
+    bool shown = false;
+    UpdateHooksOf().onAboutDialog = [&](CAboutDlg& dlg) {
+        shown = true;
+        EXPECT_EQ(dlg.Version()->text().toStdString(), IdeString(IDS_IDE_VERSION));
+        EXPECT_EQ(dlg.Date()->text().toStdString(), IdeString(IDS_BUILD_DATE));
+        // No adapter connected: no hardware line and no firmware update.
+        EXPECT_TRUE(dlg.Hardware()->isHidden());
+        EXPECT_TRUE(dlg.UpdateFirmware()->isHidden());
+        QTimer::singleShot(0, &dlg, &QDialog::accept);
+    };
+    ASSERT_TRUE(Choose(cmd::kAppAbout));
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
