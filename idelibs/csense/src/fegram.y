@@ -7,13 +7,12 @@
 
 #include "csense/engine.h"
 #include "feinternal.h"
+#include "fedecls.h"
 #include "fespecs.h"
 #include "fetokens.h"
 #include "fetypes.h"
 
 using namespace csense::fe;
-
-constexpr int TYPEDEF_CODE = 285;
 
 namespace {
 
@@ -51,18 +50,39 @@ void DropPending() { gPending = false; }
 // The names a file-scope declaration without specifiers declares, and whether each is a function.
 std::vector<std::pair<SourceSpan, bool>> gUnspecified;
 
-void Declare(const SemVal& d) {
+void Declare(const SemVal& d, bool hasInitializer = false) {
     if (!d.name || InParameterList()) return;
-    DeclareName(d.name, Specifiers().kept.storage.code == TYPEDEF_CODE);
+    DeclareIdentifier(d, Specifiers().kept, hasInitializer);
     if (gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span)) gUnspecified.emplace_back(d.nameSpan, d.outer == '(');
 }
 
-// An array size of one constant that is not above 0.
-void CheckArraySize(const SourceSpan& size) {
+// An array size of one constant that is not above 0; the element count the array is given.
+int CheckArraySize(const SourceSpan& size) {
     int value;
-    if (!IntegerConstantAt(size, value) || value > 0) return;
+    // A size that is not a single constant is taken as one element.
+    if (!IntegerConstantAt(size, value)) return 1;
+    if (value > 0) return value;
     if (CurrentDialect() == 3) ReportAtSpan(size, "ERR_C_ARRAYSUBVALUE0", 1);
     else ReportAtSpan(size, "ERR_C_ARRAYSUBVALUT");
+    return 1;
+}
+
+TypeOp* ArrayOp(int count, TypeOp* next = nullptr) {
+    TypeOp* op = NewTypeOp(TK_ARRAY, next);
+    op->count = count;
+    return op;
+}
+
+TypeOp* QualifierOp(const SemVal& qualifier) {
+    return NewTypeOp(qualifier.code == tok::LCONST ? TK_CONST : TK_VOLATILE, nullptr);
+}
+
+// A function suffix closes its parameter list and the specifiers around it.
+TypeOp* EndParams(const SemVal& begin, TypeOp* next = nullptr) {
+    PopSpecifiers();
+    TypeOp* op = NewTypeOp(TK_FUNCTION, next);
+    op->params = TakeParameterTypes(begin.code);
+    return op;
 }
 
 // Attributes are checked on file-scope declarations.
@@ -174,10 +194,10 @@ external_declarations
     ;
 
 external_declaration
-    : fundef            { ClearSpecs(); ReleaseDeclSpecs(); }
-    | datadecl          { ClearSpecs(); ReleaseDeclSpecs(); }
+    : fundef            { ClearSpecs(); ReleaseDeclSpecs(); ReleaseTypeOps(); }
+    | datadecl          { ClearSpecs(); ReleaseDeclSpecs(); ReleaseTypeOps(); }
     | asm_statement_V3
-    | ';'               { ClearSpecs(); ReleaseDeclSpecs(); }
+    | ';'               { ClearSpecs(); ReleaseDeclSpecs(); ReleaseTypeOps(); }
     ;
 
 datadecl
@@ -243,14 +263,19 @@ type_spec
     | LUNSIGNED { $$ = Spec($1, &DeclSpecs::sign); }
     | struct_or_union_spec  { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = STRUCT; }
     | enum_spec             { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = ENUM; }
-    | TYPE_NAME             { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = IDENTIFIER; }
+    | TYPE_NAME
+        {
+            $$ = DataType($1, nullptr, $1.name);
+            $$.specs->dataType.code = IDENTIFIER;
+            $$.specs->dataType.typedefSym = VisibleTypedef($1.name);
+        }
     ;
 
 type_quals
-    : type_qual
-    | type_quals type_qual
-    | V3_attribute
-    | type_quals V3_attribute
+    : type_qual                 { $$.ops = QualifierOp($1); }
+    | type_quals type_qual      { $$.ops = AppendTypeOps($1.ops, QualifierOp($2)); }
+    | V3_attribute              { $$.ops = nullptr; }
+    | type_quals V3_attribute   { $$.ops = $1.ops; }
     ;
 
 type_qual
@@ -346,9 +371,9 @@ init_expr_env
 initdecl
     : declarator                                    { Declare($1); }
     | declarator attributes                         { Declare($1); CheckAttributes($1, $2); }
-    | declarator '=' init_expr_env initializer      { Declare($1); $$.span = Join($1.span, $4.span); }
+    | declarator '=' init_expr_env initializer      { Declare($1, true); $$.span = Join($1.span, $4.span); }
     | declarator attributes set_attri_flag '=' init_expr_env initializer
-        { Declare($1); CheckAttributes($1, $2); $$.span = Join($1.span, $6.span); }
+        { Declare($1, true); CheckAttributes($1, $2); $$.span = Join($1.span, $6.span); }
     ;
 
 declarator
@@ -360,7 +385,12 @@ declarator
 
 declarator_no_error
     : direct_decl suffix_decls
-        { $$.span = Join($1.span, $2.span); $$.bare = true; $$.outer = $1.outer ? $1.outer : $2.outer; }
+        {
+            $$.span = Join($1.span, $2.span);
+            $$.bare = true;
+            $$.outer = $1.outer ? $1.outer : $2.outer;
+            $$.ops = AppendTypeOps($2.ops, $1.ops);
+        }
     | pointers direct_decl suffix_decls
         {
             $$ = $2;
@@ -368,22 +398,29 @@ declarator_no_error
             $$.bare = true;
             $$.outer = $2.outer ? $2.outer : $3.outer ? $3.outer : '*';
             $$.pointer = true;
+            $$.ops = AppendTypeOps($1.ops, AppendTypeOps($3.ops, $2.ops));
         }
     | pointers error expect_id ';'          { $$ = SemVal{}; $$.bare = true; PutBack(); }
     | pointers error expect_id '='          { $$ = SemVal{}; $$.bare = true; PutBack(); }
     | pointers error expect_id '}'          { $$ = SemVal{}; $$.bare = true; PutBackInBody(); }
     | pointers error expect_id direct_decl suffix_decls
-        { $$ = $4; $$.bare = true; $$.outer = $4.outer ? $4.outer : $5.outer ? $5.outer : '*'; $$.pointer = true; }
+        {
+            $$ = $4;
+            $$.bare = true;
+            $$.outer = $4.outer ? $4.outer : $5.outer ? $5.outer : '*';
+            $$.pointer = true;
+            $$.ops = AppendTypeOps($1.ops, AppendTypeOps($5.ops, $4.ops));
+        }
     ;
 
 pointers
     : pointer
-    | pointers pointer
+    | pointers pointer      { $$.ops = AppendTypeOps($1.ops, $2.ops); }
     ;
 
 pointer
-    : '*'
-    | '*' type_quals
+    : '*'                   { $$.ops = NewTypeOp(TK_POINTER, nullptr); }
+    | '*' type_quals        { $$.ops = NewTypeOp(TK_POINTER, $2.ops); }
     ;
 
 direct_decl
@@ -406,8 +443,17 @@ suffix_decls
             // A list's code is that of the suffix written last.
             // A function suffix after a function suffix: a function returning a function.
             if ($2.code == '(' && $1.outer == '(') ReportAtSpan($2.span, "ERR_C_FUNRETRUC");
-            // An inner dimension left open: a[2][].
-            else if ($2.code == '[' && $2.bare && $1.code == '[') ReportAtSpan($2.span, "ERR_C_ARRAYSIZEZERO");
+            // An inner dimension left open: a[2][]; it is taken as one element.
+            else if ($2.code == '[' && $2.bare && $1.code == '[') {
+                ReportAtSpan($2.span, "ERR_C_ARRAYSIZEZERO");
+                if ($2.ops) $2.ops->count = 1;
+            }
+            // The suffix written later is applied first.
+            $$.ops = $1.ops;
+            if ($2.ops) {
+                $2.ops->next = $1.ops;
+                $$.ops = $2.ops;
+            }
             $$.span = Join($1.span, $2.span);
             if (!$1.outer) $$.outer = static_cast<char>($2.code);
             $$.code = $2.code;
@@ -415,8 +461,9 @@ suffix_decls
     ;
 
 suffix_decl
-    : '[' ']'                                           { $$.span = Join($1.span, $2.span); $$.bare = true; }
-    | '[' constant_expr ']'                             { CheckArraySize($2.span); $$.span = Join($1.span, $3.span); }
+    : '[' ']'                                           { $$.span = Join($1.span, $2.span); $$.bare = true; $$.ops = ArrayOp(0); }
+    | '[' constant_expr ']'
+        { $$.ops = ArrayOp(CheckArraySize($2.span)); $$.span = Join($1.span, $3.span); }
     | '[' error expect_const_expr ']'                   { $$.span = Join($1.span, $4.span); }
     | '[' error expect_const_expr ';'                   { PutBack(); }
     | '[' constant_expr error expect_rsbrack ']'        { $$.span = Join($1.span, $5.span); }
@@ -425,16 +472,16 @@ suffix_decl
     | '[' error expect_const_expr '}'                   { PutBackInBody(); }
     | '[' constant_expr error expect_rsbrack '='        { PutBack(); }
     | '[' constant_expr error expect_rsbrack '}'        { PutBackInBody(); }
-    | '(' begin_func_param ')'                          { PopSpecifiers(); $$.span = Join($1.span, $3.span); }
+    | '(' begin_func_param ')'                          { $$.ops = EndParams($2); $$.span = Join($1.span, $3.span); }
     | '(' begin_func_param enter_param_scope parameter_id_list ')'
-        { PopSpecifiers(); $$.span = Join($1.span, $5.span); }
-    | '(' begin_func_param error expect_type_spec ')'   { PopSpecifiers(); $$.span = Join($1.span, $5.span); }
-    | '(' begin_func_param error expect_type_spec ';'   { PopSpecifiers(); PutBack(); }
-    | '(' begin_func_param error expect_type_spec '}'   { PopSpecifiers(); PutBackInBody(); }
+        { $$.ops = EndParams($2); $$.span = Join($1.span, $5.span); }
+    | '(' begin_func_param error expect_type_spec ')'   { $$.ops = EndParams($2); $$.span = Join($1.span, $5.span); }
+    | '(' begin_func_param error expect_type_spec ';'   { $$.ops = EndParams($2); PutBack(); }
+    | '(' begin_func_param error expect_type_spec '}'   { $$.ops = EndParams($2); PutBackInBody(); }
     ;
 
 begin_func_param
-    : %empty    { PushSpecifiers(); }
+    : %empty    { PushSpecifiers(); $$.code = OpenParameterTypes(); }
     ;
 
 enter_param_scope
@@ -442,8 +489,8 @@ enter_param_scope
     ;
 
 id_list
-    : IDENTIFIER
-    | id_list ',' IDENTIFIER
+    : IDENTIFIER                    { AddParameterType(DeclSpecs{}, nullptr); }
+    | id_list ',' IDENTIFIER        { AddParameterType(DeclSpecs{}, nullptr); }
     | IDENTIFIER error expect_comma_rbrack ','     { PutBack(); }
     | IDENTIFIER error expect_comma_rbrack ')'     { PutBack(); }
     | IDENTIFIER error expect_comma_rbrack ';'     { PutBack(); Insert(')'); }
@@ -461,7 +508,7 @@ parameter_id_list
 
 parameter_list
     : parameters
-    | parameters ',' ELLIPSIS
+    | parameters ',' ELLIPSIS       { AddEllipsisType(); }
     | parameters ',' ELLIPSIS error expect_rbrack ')'   { PutBack(); }
     | parameters ',' ELLIPSIS error expect_rbrack ';'   { PutBack(); Insert(')'); }
     | parameters ',' ELLIPSIS error expect_rbrack '}'   { Insert(';'); Insert(')'); }
@@ -477,13 +524,13 @@ parameters
     ;
 
 parameter
-    : declspecs endDeclSpec
-    | declspecs endDeclSpec initdecl
+    : declspecs endDeclSpec                 { AddParameterType(*$1.specs, nullptr); }
+    | declspecs endDeclSpec initdecl        { AddParameterType(*$1.specs, &$3); }
     | declspecs endDeclSpec initdecl error expect_comma_rbrack ','  { PutBack(); }
     | declspecs endDeclSpec initdecl error expect_comma_rbrack ')'  { PutBack(); }
     | declspecs endDeclSpec initdecl error expect_comma_rbrack ';'  { PutBack(); Insert(')'); }
     | declspecs endDeclSpec initdecl error expect_comma_rbrack '}'  { Insert(';'); Insert(')'); }
-    | declspecs endDeclSpec abs_declarator
+    | declspecs endDeclSpec abs_declarator  { AddParameterType(*$1.specs, &$3); }
     ;
 
 abs_declarator
@@ -500,18 +547,18 @@ abs_declarator
 
 abs_declarator_no_error
     : pointers
-    | pointers direct_abs_decl
+    | pointers direct_abs_decl  { $$.ops = AppendTypeOps($1.ops, $2.ops); }
     | direct_abs_decl
     ;
 
 direct_abs_decl
-    : '(' abs_declarator_no_error ')'
+    : '(' abs_declarator_no_error ')'   { $$.ops = $2.ops; }
     | '(' abs_declarator_no_error error expect_rbrack ')'
     | '(' abs_declarator_no_error error expect_rbrack ','   { PutBack(); }
     | '(' abs_declarator_no_error error expect_rbrack ';'   { PutBack(); Insert(')'); }
     | '(' abs_declarator_no_error error expect_rbrack '}'   { Insert(';'); Insert(')'); }
-    | direct_abs_decl '[' ']'
-    | direct_abs_decl '[' constant_expr ']'
+    | direct_abs_decl '[' ']'                   { $$.ops = ArrayOp(0, $1.ops); }
+    | direct_abs_decl '[' constant_expr ']'     { $$.ops = ArrayOp(CheckArraySize($3.span), $1.ops); }
     | direct_abs_decl '[' error expect_const_expr ']'
     | direct_abs_decl '[' error expect_const_expr ')'                       { PutBack(); }
     | direct_abs_decl '[' error expect_const_expr ','                       { PutBack(); }
@@ -522,15 +569,15 @@ direct_abs_decl
     | direct_abs_decl '[' constant_expr error expect_rsbrack ','            { PutBack(); }
     | direct_abs_decl '[' constant_expr error expect_rsbrack ';'            { PutBack(); Insert(')'); }
     | direct_abs_decl '[' constant_expr error expect_rsbrack '}'            { Insert(';'); Insert(')'); }
-    | direct_abs_decl '(' begin_func_param ')'                                  { PopSpecifiers(); }
-    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { PopSpecifiers(); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { PopSpecifiers(); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec ';'   { PopSpecifiers(); PutBack(); Insert(')'); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec ','   { PopSpecifiers(); PutBack(); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { PopSpecifiers(); Insert(';'); Insert(')'); }
-    | '[' ']'
+    | direct_abs_decl '(' begin_func_param ')'                                  { $$.ops = EndParams($3, $1.ops); }
+    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { $$.ops = EndParams($3, $1.ops); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { $$.ops = EndParams($3, $1.ops); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ';'   { $$.ops = EndParams($3, $1.ops); PutBack(); Insert(')'); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ','   { $$.ops = EndParams($3, $1.ops); PutBack(); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { $$.ops = EndParams($3, $1.ops); Insert(';'); Insert(')'); }
+    | '[' ']'                                   { $$.ops = ArrayOp(0); }
     | '[' error expect_const_expr ']'
-    | '[' constant_expr ']'
+    | '[' constant_expr ']'                     { $$.ops = ArrayOp(CheckArraySize($2.span)); }
     | '[' error expect_const_expr ')'               { PutBack(); }
     | '[' error expect_const_expr ','               { PutBack(); }
     | '[' error expect_const_expr ';'               { PutBack(); Insert(')'); }
@@ -540,8 +587,8 @@ direct_abs_decl
     | '[' constant_expr error expect_rsbrack ','    { PutBack(); }
     | '[' constant_expr error expect_rsbrack ';'    { PutBack(); Insert(')'); }
     | '[' constant_expr error expect_rsbrack '}'    { Insert(';'); Insert(')'); }
-    | '(' begin_func_param ')'                                                  { PopSpecifiers(); }
-    | '(' begin_func_param enter_param_scope parameter_list ')'                 { PopSpecifiers(); }
+    | '(' begin_func_param ')'                                                  { $$.ops = EndParams($2); }
+    | '(' begin_func_param enter_param_scope parameter_list ')'                 { $$.ops = EndParams($2); }
     ;
 
 inc_init_expr_lev
@@ -636,17 +683,17 @@ enumerators
     ;
 
 enumerator
-    : IDENTIFIER                                        { DeclareName($1.name, false); }
-    | IDENTIFIER '=' constant_expr                      { DeclareName($1.name, false); }
-    | IDENTIFIER error expect_comma_asign ','           { DeclareName($1.name, false); PutBack(); }
-    | IDENTIFIER error expect_comma_asign '}'           { DeclareName($1.name, false); PutBack(); }
-    | IDENTIFIER error expect_comma_asign ';'           { DeclareName($1.name, false); PutBack(); Insert('}'); }
-    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ','    { DeclareName($1.name, false); PutBack(); }
-    | IDENTIFIER '=' constant_expr error expect_comma_rbrack '}'    { DeclareName($1.name, false); PutBack(); }
-    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ';'    { DeclareName($1.name, false); PutBack(); Insert('}'); }
-    | IDENTIFIER '=' error expect_const_expr ','        { DeclareName($1.name, false); PutBack(); }
-    | IDENTIFIER '=' error expect_const_expr '}'        { DeclareName($1.name, false); PutBack(); }
-    | IDENTIFIER '=' error expect_const_expr ';'        { DeclareName($1.name, false); PutBack(); Insert('}'); }
+    : IDENTIFIER                                        { DeclareEnumerator($1.name, $1.span); }
+    | IDENTIFIER '=' constant_expr                      { DeclareEnumerator($1.name, $1.span); }
+    | IDENTIFIER error expect_comma_asign ','           { DeclareEnumerator($1.name, $1.span); PutBack(); }
+    | IDENTIFIER error expect_comma_asign '}'           { DeclareEnumerator($1.name, $1.span); PutBack(); }
+    | IDENTIFIER error expect_comma_asign ';'           { DeclareEnumerator($1.name, $1.span); PutBack(); Insert('}'); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ','    { DeclareEnumerator($1.name, $1.span); PutBack(); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack '}'    { DeclareEnumerator($1.name, $1.span); PutBack(); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ';'    { DeclareEnumerator($1.name, $1.span); PutBack(); Insert('}'); }
+    | IDENTIFIER '=' error expect_const_expr ','        { DeclareEnumerator($1.name, $1.span); PutBack(); }
+    | IDENTIFIER '=' error expect_const_expr '}'        { DeclareEnumerator($1.name, $1.span); PutBack(); }
+    | IDENTIFIER '=' error expect_const_expr ';'        { DeclareEnumerator($1.name, $1.span); PutBack(); Insert('}'); }
     | error expect_id ','                               { PutBack(); }
     | error expect_id '}'                               { PutBack(); }
     | error expect_id ';'                               { PutBack(); Insert('}'); }
@@ -665,12 +712,17 @@ type_name
     ;
 
 enter_fun_scope
-    : %empty    { gScopeLevel = 1; BeginFunctionBody($0, !$0.bare && !$0.pointer && SpecsAreVoid($-2)); }
+    : %empty
+        {
+            gScopeLevel = 1;
+            EnterFunctionScope(DeclareFunctionDefinition($0, Specifiers().kept));
+            BeginFunctionBody($0, !$0.bare && !$0.pointer && SpecsAreVoid($-2));
+        }
     ;
 
 fundef
-    : declspecs endDeclSpec declarator enter_fun_scope compound_stmt    { gScopeLevel = 0; EndFunctionBody(); }
-    | declarator_no_error enter_fun_scope compound_stmt                 { gScopeLevel = 0; EndFunctionBody(); }
+    : declspecs endDeclSpec declarator enter_fun_scope compound_stmt    { gScopeLevel = 0; EndFunctionBody(); LeaveFunctionScope(); }
+    | declarator_no_error enter_fun_scope compound_stmt                 { gScopeLevel = 0; EndFunctionBody(); LeaveFunctionScope(); }
     | declarator_no_error error miss_type_storage ';'
     | declarator_no_error error miss_type_storage '}'
     ;
@@ -682,11 +734,11 @@ miss_type_storage
 /* Statements */
 
 enter_scope
-    : %empty    { ++gScopeLevel; EnterNameScope(); }
+    : %empty    { ++gScopeLevel; EnterBlockScope(); }
     ;
 
 exit_scope
-    : %empty    { --gScopeLevel; ExitNameScope(); }
+    : %empty    { --gScopeLevel; LeaveBlockScope($0.span); }
     ;
 
 compound_stmt

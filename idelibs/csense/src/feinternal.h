@@ -24,9 +24,11 @@ struct SourceSpan {
 
 struct DeclSpecs;
 struct AttrItem;
+struct TypeOp;
 using AttrList = std::vector<AttrItem>;
 
-// The parser's value: the construct's span and, for declarators, the declared name; for a
+// The parser's value: the construct's span and, for declarators, the declared name and type
+// operators; for a
 // specifier list, its record; for attributes, their list. Every shift and reduction copies it, so it is kept small.
 struct SemVal {
     SourceSpan span;
@@ -42,6 +44,7 @@ struct SemVal {
     // for a list of suffixes, the first one written.
     char outer;
     bool pointer;  // a declarator with pointers in front of its name: a function returns one
+    TypeOp* ops = nullptr;  // a declarator's type operators; a pointer's, a qualifier list's
 };
 
 // Interned texts compare by pointer; the pool lives until the front end is reset.
@@ -112,12 +115,7 @@ void ReadLineMarker(std::string_view rest);
 
 int CurrentDialect();
 
-// The names of the current unit's declarations by scope, enough to tell a typedef name from an
-// identifier; the parser enters them and opens and closes the scopes.
-void ResetNameScopes();
-void EnterNameScope();
-void ExitNameScope();
-void DeclareName(const char* name, bool isTypedef);
+// Whether the name is a typedef visible from the current scope of the unit being parsed.
 bool IsVisibleTypedef(const char* name);
 // Runs the parser over the scanner's input: 0 accepted, 1 abandoned, 2 the stack limit.
 int DriveParser();

@@ -23,7 +23,6 @@ Pool& ThePool() {
     static Pool pool;
     return pool;
 }
-std::vector<std::unordered_map<const char*, bool>> gScopes;
 ConstantSym gConstant;
 ScanState gScan;
 int gErrorCount = 0;
@@ -214,32 +213,5 @@ void ReadLineMarker(std::string_view rest) {
     std::string_view name = tail.substr(open + 1, close - open - 1);
     if (!name.empty()) s.file = InternString(name.substr(0, 259));
 }
-
-void ResetNameScopes() {
-    gScopes.clear();
-    gScopes.emplace_back();
-    ResetSpecifiers();
-}
-
-void EnterNameScope() { gScopes.emplace_back(); }
-
-void ExitNameScope() {
-    if (gScopes.size() > 1) gScopes.pop_back();
-}
-
-void DeclareName(const char* name, bool isTypedef) {
-    if (!name) return;
-    if (gScopes.empty()) gScopes.emplace_back();
-    gScopes.back()[name] = isTypedef;
-}
-
-bool IsVisibleTypedef(const char* name) {
-    for (auto it = gScopes.rbegin(); it != gScopes.rend(); ++it) {
-        auto f = it->find(name);
-        if (f != it->end()) return f->second;
-    }
-    return false;
-}
-
 
 } // namespace csense::fe

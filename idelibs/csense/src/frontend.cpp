@@ -5,6 +5,8 @@
 
 #include "csense/engine.h"
 #include "feinternal.h"
+#include "fedecls.h"
+#include "fespecs.h"
 #include "fesymbols.h"
 #include "platform/strings.h"
 
@@ -30,7 +32,10 @@ int ParseFile(const char* preprocessed) {
     ErrorCount() = 0;
     ScanState& s = Scan();
     s = ScanState{};
-    ResetNameScopes();
+    // A unit parsed again replaces what it declared before.
+    ForgetUnitSymbols(InternString(CurrentUnit()));
+    ResetSpecifiers();
+    BeginUnitDeclarations();
     RestartScanner(in.get());
     DriveParser();
     RestartScanner(nullptr);

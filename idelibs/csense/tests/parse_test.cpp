@@ -311,7 +311,11 @@ TEST_F(ParseTest, SpecifierCombinationsAreCheckedAsTheyMerge) {
         {"_Bool b;", {}},
         // A function returning a function; a function returning a pointer to one is fine.
         {"int f()();", {{1, 8, 9, "ERR_C_FUNRETRUC"}}},
-        {"int g(void)[2](int);", {{1, 15, 19, "ERR_C_FUNRETRUC"}}},
+        {"int g(void)[2](int);", {{1, 1, 3, "ERR_C_FUNRETTYPE"}, {1, 15, 19, "ERR_C_FUNRETRUC"}}},
+        // A function returning an array, an array of void.
+        {"int k()[3];", {{1, 1, 3, "ERR_C_FUNRETTYPE"}}},
+        {"void v[4];", {{1, 1, 4, "ERR_C_ARRAYELEMENTTYPE"}}},
+        {"int (*k2())[3];", {}},
         {"int (*h(void))(int);", {}},
         // An inner dimension left open; the first one may be.
         {"int a[2][];", {{1, 9, 10, "ERR_C_ARRAYSIZEZERO"}}},

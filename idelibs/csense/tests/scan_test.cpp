@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "csense/engine.h"
+#include "fedecls.h"
 #include "feinternal.h"
 #include "fespecs.h"
+#include "fesymbols.h"
 #include "fetokens.h"
+#include "fetypes.h"
 
 namespace fe = csense::fe;
 namespace tk = csense::fe::tok;
@@ -49,7 +52,8 @@ protected:
         std::rewind(f);
         fe::ErrorCount() = 0;
         fe::Scan() = fe::ScanState{};
-        fe::ResetNameScopes();
+        fe::ResetSpecifiers();
+        fe::BeginUnitDeclarations();
         fe::RestartScanner(f);
         std::fclose(f);
         std::vector<Tok> out;
@@ -279,7 +283,8 @@ TEST_F(ScanTest, ConstantIsTheConstQualifierOutsideDialect3) {
 }
 
 TEST_F(ScanTest, TypedefNamesAndTheNextCharacter) {
-    fe::ResetNameScopes();
+    fe::ResetSpecifiers();
+    fe::BeginUnitDeclarations();
     auto scanWith = [&](const char* text) {
         std::vector<int> codes;
         std::FILE* f = std::tmpfile();
@@ -290,12 +295,21 @@ TEST_F(ScanTest, TypedefNamesAndTheNextCharacter) {
         for (int code; (code = fe::ScanToken()) != 0;) codes.push_back(code);
         return codes;
     };
-    fe::DeclareName(fe::InternString("T"), true);
+    fe::FrontEndState& st = fe::FrontEnd();
+    auto declare = [&](int level, int sclass) {
+        fe::SymbolRec* s = fe::InstallSymbol(st.currentIds, level, fe::InternString("T"));
+        s->sclass = sclass;
+        s->type = fe::Basic().intType;
+        s->src.start.file = fe::UnitFile();
+    };
+    declare(fe::LEVEL_GLOBAL, fe::SC_TYPEDEF);
     EXPECT_EQ(scanWith("T x"), (std::vector<int>{tk::TYPE_NAME, tk::IDENTIFIER}));
-    fe::EnterNameScope();
-    fe::DeclareName(fe::InternString("T"), false);
+    // A block's object of the name hides the typedef until the block ends.
+    fe::EnterBlockScope();
+    declare(st.scopeLevel, fe::SC_AUTO);
     EXPECT_EQ(scanWith("T"), (std::vector<int>{tk::IDENTIFIER}));
-    fe::ExitNameScope();
+    fe::LeaveBlockScope(fe::SourceSpan{});
+    EXPECT_EQ(scanWith("T"), (std::vector<int>{tk::TYPE_NAME}));
     fe::Specifiers().inSpecs = true;
     fe::Specifiers().kept.dataType.code = tk::LINT;
     EXPECT_EQ(scanWith("T"), (std::vector<int>{tk::IDENTIFIER}));

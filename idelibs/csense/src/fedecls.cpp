@@ -1,0 +1,308 @@
+#include "fedecls.h"
+
+#include <deque>
+
+#include "csense/engine.h"
+#include "fespecs.h"
+#include "fesymbols.h"
+#include "fetypes.h"
+
+namespace csense::fe {
+
+namespace {
+
+std::deque<TypeOp> gOps;
+std::deque<std::vector<TypeRec*>> gParamLists;
+std::vector<std::vector<TypeRec*>*> gOpenParams;
+const char* gUnit = nullptr;
+// The last file asked whether it is an included one, with its answer: a unit's declarations come
+// from few files in long runs.
+const char* gAskedFile = nullptr;
+bool gAskedIncluded = false;
+
+TypeRec* Bare(TypeRec* t) {
+    while (t && (t->kind == TK_CONST || t->kind == TK_VOLATILE || t->kind == TK_CONST_VOLATILE)) t = t->type;
+    return t;
+}
+
+bool IsIncluded(const char* file) {
+    if (!file) return false;
+    if (file != gAskedFile) {
+        gAskedFile = file;
+        gAskedIncluded = LowerCaseName(file) != CurrentUnit() && Engine().IsIncludedFile(file);
+    }
+    return gAskedIncluded;
+}
+
+// A declaration read from an included file stands at the unit's #include line; the unit's own
+// stand where they are written.
+void PlaceSymbol(SymbolRec* s, const SourceSpan& name) {
+    if (IsIncluded(name.start.file)) {
+        int line = 0;
+        Engine().GetIncludeLine(CurrentUnit().c_str(), name.start.file, &line);
+        s->src.start = {gUnit, 0, line};
+        s->src.end.file = gUnit;
+        s->realSpan = name;
+    } else {
+        s->src = name;
+        s->src.start.file = s->src.end.file = gUnit;
+        s->realSpan = SourceSpan{};
+    }
+}
+
+const SourceSpan& EarlierSpan(const SymbolRec* s) { return s->realSpan.start.file ? s->realSpan : s->src; }
+
+void ReportAgainst(const SymbolRec* earlier, const SourceSpan& name, const char* key) {
+    const SourceSpan& at = EarlierSpan(earlier);
+    const char* file = at.start.file ? at.start.file : gUnit;
+    ReportFormattedAtSpan(name, key, 0, {{0, file}, {at.start.line, nullptr}, {at.start.column, nullptr}});
+}
+
+// A symbol at the current level; a block's first symbol opens the block's table, which its
+// function keeps.
+SymbolRec* InstallHere(const char* name, const SourceSpan& span) {
+    FrontEndState& st = FrontEnd();
+    ScopeTable* before = st.currentIds;
+    SymbolRec* s = InstallSymbol(st.currentIds, st.scopeLevel, name);
+    PlaceSymbol(s, span);
+    if (st.currentIds != before) {
+        st.currentIds->startPos = s->src.start;
+        if (st.currentFunction) st.currentFunction->scopeTables.push_back(st.currentIds);
+    }
+    return s;
+}
+
+bool IsFunction(const TypeRec* t) { return t && t->kind == TK_FUNCTION; }
+
+SymbolRec* DeclareTypedef(const SemVal& d, TypeRec* type) {
+    FrontEndState& st = FrontEnd();
+    SymbolRec* s = LookupSymbol(st.currentIds, d.name);
+    // A block's typedef hides a name of an enclosing scope.
+    if (!s || s->scope < st.scopeLevel) s = InstallHere(d.name, d.nameSpan);
+    else if (st.scopeLevel == LEVEL_GLOBAL && s->src.start.file != gUnit) s = DeclareForUnit(gUnit, s);
+    if (!s->type) {
+        s->type = type;
+        s->sclass = SC_TYPEDEF;
+        PlaceSymbol(s, d.nameSpan);
+        return s;
+    }
+    if (s->scope != st.scopeLevel) return s;
+    if (CurrentDialect() != 3) ReportAgainst(s, d.nameSpan, "ERR_C_IDREDEFINE");
+    else if (s->sclass == SC_TYPEDEF && !TypesEqual(type, s->type, true))
+        ReportAgainst(s, d.nameSpan, "ERR_C_INCOMPATIBLETYPEDEF");
+    return s;
+}
+
+SymbolRec* DeclareGlobal(const DeclSpecs& specs, const SemVal& d, TypeRec* type, bool hasInitializer,
+                         bool definition = false) {
+    FrontEndState& st = FrontEnd();
+    int sclass = specs.storage.code;
+    if (!sclass) sclass = SC_AUTO;
+    else if (sclass != SC_EXTERN && sclass != SC_STATIC) {
+        ReportAtSpan(specs.storage.span, "ERR_C_GLOBALVARCLASS");
+        sclass = SC_AUTO;
+    }
+    SymbolRec* s = LookupSymbol(st.globalIds, d.name);
+    if (!s) s = InstallSymbol(st.globalIds, LEVEL_GLOBAL, d.name);
+    else if (s->src.start.file != gUnit) s = DeclareForUnit(gUnit, s);
+    if (!s->type) {
+        s->sclass = sclass;
+        s->type = type;
+        PlaceSymbol(s, d.nameSpan);
+    } else {
+        bool function = IsFunction(type);
+        if (s->sclass != SC_TYPEDEF && TypesEqual(type, s->type, true)) {
+            s->type = Composite(type, s->type);
+            bool defines = function ? definition : hasInitializer;
+            if (defines && (s->flags & SYM_DEFINED)) ReportAgainst(s, d.nameSpan, "ERR_C_IDREDEFINE");
+            else if (function && !(s->flags & SYM_DEFINED)) PlaceSymbol(s, d.nameSpan);
+        } else if (!function || (s->flags & SYM_DEFINED)) {
+            ReportAgainst(s, d.nameSpan, "ERR_C_IDREDEFINE");
+        } else {
+            ReportAgainst(s, d.nameSpan, "ERR_C_INCOMPATIBLEFUN");
+        }
+        if (s->sclass == SC_EXTERN) {
+            s->sclass = sclass;
+            if (sclass != SC_EXTERN && !function) PlaceSymbol(s, d.nameSpan);
+        }
+    }
+    if (hasInitializer && !IsFunction(s->type)) {
+        s->flags |= SYM_DEFINED;
+        if (s->sclass == SC_EXTERN) s->sclass = SC_AUTO;
+    }
+    return s;
+}
+
+SymbolRec* DeclareLocal(const DeclSpecs& specs, const SemVal& d, TypeRec* type, bool hasInitializer) {
+    FrontEndState& st = FrontEnd();
+    bool function = IsFunction(type);
+    int sclass = specs.storage.code;
+    if (!sclass) {
+        sclass = function ? SC_EXTERN : SC_AUTO;
+    } else if (function && sclass != SC_EXTERN) {
+        ReportAtSpan(specs.storage.span, "ERR_C_LOCALFUNCLASS");
+        sclass = SC_EXTERN;
+    } else if (sclass == SC_REGISTER) {
+        TypeRec* b = Bare(type);
+        bool isVolatile = type && (type->kind == TK_VOLATILE || type->kind == TK_CONST_VOLATILE);
+        if (isVolatile || (b && (b->kind == TK_STRUCT || b->kind == TK_UNION || b->kind == TK_ARRAY))) {
+            ReportAtSpan(specs.storage.span, "ERR_C_PARAMCLASS3", 1);
+            sclass = SC_AUTO;
+        }
+    }
+    SymbolRec* s = LookupSymbol(st.currentIds, d.name);
+    if (s && (s->scope == st.scopeLevel || (s->scope == LEVEL_PARAM && st.scopeLevel == LEVEL_LOCAL))) {
+        if (s->sclass == SC_EXTERN && sclass == SC_EXTERN && TypesEqual(type, s->type, true))
+            s->type = Composite(type, s->type);
+        else
+            ReportAgainst(s, d.nameSpan, "ERR_C_IDREDEFINE");
+        return s;
+    }
+    s = InstallHere(d.name, d.nameSpan);
+    s->type = type;
+    s->sclass = sclass;
+    if (hasInitializer || sclass != SC_EXTERN) s->flags |= SYM_DEFINED;
+    return s;
+}
+
+} // namespace
+
+TypeOp* NewTypeOp(int op, TypeOp* next) {
+    TypeOp& t = gOps.emplace_back();
+    t.op = op;
+    t.next = next;
+    return &t;
+}
+
+TypeOp* AppendTypeOps(TypeOp* first, TypeOp* second) {
+    if (!first) return second;
+    TypeOp* last = first;
+    while (last->next) last = last->next;
+    last->next = second;
+    return first;
+}
+
+void ReleaseTypeOps() {
+    gOps.clear();
+    gParamLists.clear();
+    gOpenParams.clear();
+}
+
+TypeRec* ApplyTypeOps(const TypeOp* chain, TypeRec* base, const SourceSpan* report) {
+    TypeRec* q = base;
+    for (const TypeOp* op = chain; op; op = op->next) {
+        TypeRec* b = Bare(q);
+        switch (op->op) {
+        case TK_POINTER: q = PointerTo(q); break;
+        case TK_FUNCTION:
+            if (b && b->kind == TK_ARRAY && report) ReportAtSpan(*report, "ERR_C_FUNRETTYPE");
+            q = FunctionType(q, op->params);
+            break;
+        case TK_ARRAY:
+            if (b && b->kind == TK_VOID && report) ReportAtSpan(*report, "ERR_C_ARRAYELEMENTTYPE");
+            q = ArrayOf(q, op->count);
+            break;
+        default: q = Qualify(op->op, q); break;
+        }
+    }
+    return q;
+}
+
+int OpenParameterTypes() {
+    int depth = static_cast<int>(gOpenParams.size());
+    gOpenParams.push_back(&gParamLists.emplace_back());
+    return depth;
+}
+
+void AddParameterType(const DeclSpecs& specs, const SemVal* declarator) {
+    if (gOpenParams.empty()) return;
+    TypeRec* t = DeclSpecsType(specs);
+    if (declarator) t = ApplyTypeOps(declarator->ops, t, &specs.span);
+    TypeRec* b = Bare(t);
+    // (void) declares no parameter.
+    if (b && b->kind == TK_VOID && !(declarator && declarator->name) && gOpenParams.back()->empty()) return;
+    if (b && b->kind == TK_FUNCTION) t = PointerTo(t);
+    else if (b && b->kind == TK_ARRAY) t = PointerTo(b->type);
+    gOpenParams.back()->push_back(t);
+}
+
+void AddEllipsisType() {
+    if (!gOpenParams.empty()) gOpenParams.back()->push_back(Basic().voidType);
+}
+
+std::vector<TypeRec*>* TakeParameterTypes(int depth) {
+    if (depth < 0 || depth >= static_cast<int>(gOpenParams.size())) return nullptr;
+    std::vector<TypeRec*>* list = gOpenParams[static_cast<size_t>(depth)];
+    gOpenParams.resize(static_cast<size_t>(depth));
+    return list;
+}
+
+void BeginUnitDeclarations() {
+    gUnit = InternString(CurrentUnit());
+    gAskedFile = nullptr;
+    ReleaseTypeOps();
+    LeaveFunctionScope();
+}
+
+const char* UnitFile() { return gUnit; }
+
+SymbolRec* DeclareIdentifier(const SemVal& d, const DeclSpecs& specs, bool hasInitializer) {
+    if (!d.name || !*d.name) return nullptr;
+    TypeRec* type = ApplyTypeOps(d.ops, DeclSpecsType(specs), &specs.span);
+    if (specs.storage.code == SC_TYPEDEF) return DeclareTypedef(d, type);
+    if (FrontEnd().scopeLevel > LEVEL_GLOBAL) return DeclareLocal(specs, d, type, hasInitializer);
+    return DeclareGlobal(specs, d, type, hasInitializer);
+}
+
+SymbolRec* DeclareFunctionDefinition(const SemVal& d, const DeclSpecs& specs) {
+    if (!d.name || !*d.name) return nullptr;
+    TypeRec* type = ApplyTypeOps(d.ops, DeclSpecsType(specs), nullptr);
+    return DeclareGlobal(specs, d, type, false, true);
+}
+
+SymbolRec* DeclareEnumerator(const char* name, const SourceSpan& span) {
+    FrontEndState& st = FrontEnd();
+    if (!name) return nullptr;
+    SymbolRec* s = LookupSymbol(st.currentIds, name);
+    if (s && s->scope == st.scopeLevel && (st.scopeLevel > LEVEL_GLOBAL || s->src.start.file == gUnit)) return s;
+    s = st.scopeLevel == LEVEL_GLOBAL && s ? DeclareForUnit(gUnit, s) : InstallHere(name, span);
+    s->sclass = SC_ENUM;
+    s->type = Basic().intType;
+    s->flags |= SYM_DEFINED;
+    PlaceSymbol(s, span);
+    return s;
+}
+
+void EnterFunctionScope(SymbolRec* function) {
+    FrontEndState& st = FrontEnd();
+    st.currentFunction = function;
+    st.scopeLevel = LEVEL_PARAM;
+    if (function) function->flags |= SYM_DEFINED;
+}
+
+void LeaveFunctionScope() {
+    FrontEndState& st = FrontEnd();
+    st.currentIds = st.globalIds;
+    st.currentFunction = nullptr;
+    st.scopeLevel = LEVEL_GLOBAL;
+}
+
+void EnterBlockScope() { ++FrontEnd().scopeLevel; }
+
+void LeaveBlockScope(const SourceSpan& brace) { ExitScope(brace); }
+
+bool IsVisibleTypedef(const char* name) { return VisibleTypedef(name) != nullptr; }
+
+SymbolRec* VisibleTypedef(const char* name) {
+    FrontEndState& st = FrontEnd();
+    if (!st.currentIds) return nullptr;
+    SymbolRec* s = LookupSymbol(st.currentIds, name);
+    if (s && s->scope == LEVEL_GLOBAL && s->src.start.file != gUnit) {
+        // Another unit's file-scope name: this unit's own symbol of it, if any.
+        do s = s->sameName;
+        while (s && s->src.start.file != gUnit);
+    }
+    return s && s->sclass == SC_TYPEDEF ? s : nullptr;
+}
+
+} // namespace csense::fe

@@ -1,0 +1,204 @@
+// Declarations entered into the scope tables: the symbol each declarator makes, with its storage
+// class and the type its operator chain gives the specifiers' type; the typedef names the scanner
+// tells by those tables; the redeclaration checks.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "csense/engine.h"
+#include "feinternal.h"
+#include "fesymbols.h"
+#include "fetypes.h"
+
+namespace fs = std::filesystem;
+namespace fe = csense::fe;
+using fe::SymbolRec;
+
+namespace {
+
+class DeclsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("csense_decls_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        e.ClearAll();
+        e.SetDialect(3);
+        csense::SetMessageFile("");
+    }
+    void TearDown() override {
+        e.ClearAll();
+        fs::remove_all(dir);
+    }
+    int Parse(const std::string& text, const std::string& name = "t.c") {
+        unit = (dir / name).string();
+        std::ofstream(unit, std::ios::binary) << text;
+        e.ForgetFile(unit.c_str(), 0);
+        std::string out = (dir / "out.i").string();
+        e.Preprocess(unit.c_str(), out.c_str(), "");
+        int r = e.Parse(out.c_str(), unit.c_str());
+        e.AssignOwner(unit.c_str());
+        return r;
+    }
+    const char* Unit() const { return fe::InternString(csense::LowerCaseName(unit)); }
+    // The unit's own file-scope symbol of the name.
+    SymbolRec* Global(const char* name) {
+        SymbolRec* s = fe::LookupSymbol(fe::FrontEnd().globalIds, fe::InternString(name));
+        while (s && s->src.start.file != Unit()) s = s->sameName;
+        return s;
+    }
+    // A block-scope symbol of the function's body, the innermost table that has it.
+    SymbolRec* Local(const char* function, const char* name) {
+        SymbolRec* f = Global(function);
+        if (!f) return nullptr;
+        SymbolRec* found = nullptr;
+        for (fe::ScopeTable* t : f->scopeTables) {
+            auto it = t->entries.find(fe::InternString(name));
+            if (it != t->entries.end()) found = it->second;
+        }
+        return found;
+    }
+    static std::string Describe(const SymbolRec* s) {
+        if (!s) return "(none)";
+        const char* cls = s->sclass == fe::SC_TYPEDEF  ? "typedef "
+                          : s->sclass == fe::SC_EXTERN ? "extern "
+                          : s->sclass == fe::SC_STATIC ? "static "
+                          : s->sclass == fe::SC_REGISTER ? "register "
+                          : s->sclass == fe::SC_ENUM   ? "enumerator "
+                                                       : "";
+        return cls + fe::TypeToText(s->type, s->name);
+    }
+    // The diagnostics' texts of the unit, line by line.
+    std::vector<std::string> Diags() {
+        std::string name = csense::LowerCaseName(unit);
+        std::vector<std::string> out;
+        for (int l = 1; l <= 50; ++l) {
+            if (!e.FindFirstLineDiagnostic(name.c_str(), l)) continue;
+            std::vector<int> starts;
+            int start = 0, end = 0, kind = 0;
+            while (e.FindNextLineDiagnostic(&start, &end, &kind)) starts.push_back(start);
+            for (int s : starts) {
+                std::string text;
+                e.GetDiagnosticAt(name.c_str(), l, s, &text, nullptr);
+                if (text.rfind("ERR_CPP_", 0) != 0) out.push_back(std::to_string(l) + ":" + std::to_string(s) + " " + text);
+            }
+        }
+        return out;
+    }
+    csense::CIntelliSense& e = csense::Engine();
+    fs::path dir;
+    std::string unit;
+};
+
+TEST_F(DeclsTest, EachFileScopeDeclaratorInstallsItsTypeAndClass) {
+    struct Case {
+        const char* text;
+        const char* name;
+        const char* installed;
+    };
+    const Case cases[] = {
+        {"int x;", "x", "int x"},
+        {"int *a[3];", "a", "int *a[3]"},
+        {"int (*p)[3];", "p", "int (*p)[3]"},
+        {"int m[2][3];", "m", "int m[2][3]"},
+        {"char *const *q;", "q", "char *const *q"},
+        {"const char *volatile v;", "v", "const char *volatile v"},
+        {"int **pp;", "pp", "int **pp"},
+        {"int f(int, char *);", "f", "int f(int, char *)"},
+        {"int (*fp)(void);", "fp", "int (*fp)()"},
+        {"void g(int a[], int h(void));", "g", "void g(int *, int (*)())"},
+        {"int v(int a, ...);", "v", "int v(int, ...)"},
+        {"int k(a, b);", "k", "int k(int, int)"},
+        {"int (*t[4])(int (*)[2]);", "t", "int (*t[4])(int (*)[2])"},
+        {"extern unsigned long e;", "e", "extern unsigned long e"},
+        {"static char s[2] = \"a\";", "s", "static char s[2]"},
+        {"typedef unsigned char u8; u8 b;", "u8", "typedef unsigned char u8"},
+        {"typedef unsigned char u8; u8 *b[2];", "b", "unsigned char *b[2]"},
+        {"typedef int T; void f(void) { T T; }", "T", "typedef int T"},
+        {"enum { A, B = 2 };", "B", "enumerator int B"},
+        {"int a[n];", "a", "int a[1]"},
+        {"int c[0];", "c", "int c[1]"},
+        {"f(void) { }", "f", "int f()"},
+        {"int *h(int x) { return 0; }", "h", "int *h(int)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parse(c.text);
+        EXPECT_EQ(Describe(Global(c.name)), c.installed);
+    }
+}
+
+TEST_F(DeclsTest, BlockDeclarationsGoToTheirFunctionsScopes) {
+    Parse("typedef int T;\n"
+          "int g;\n"
+          "void f(void) {\n"
+          "    T x;\n"
+          "    char *g[2];\n"
+          "    { typedef char T; T y; }\n"
+          "    T z;\n"
+          "    int h(int);\n"
+          "}\n");
+    EXPECT_EQ(Describe(Local("f", "x")), "int x");
+    EXPECT_EQ(Describe(Local("f", "g")), "char *g[2]");
+    EXPECT_EQ(Describe(Local("f", "y")), "char y");
+    // The inner typedef ends with its block.
+    EXPECT_EQ(Describe(Local("f", "z")), "int z");
+    EXPECT_EQ(Describe(Local("f", "h")), "extern int h(int)");
+    EXPECT_EQ(Describe(Global("g")), "int g");
+    ASSERT_NE(Global("f"), nullptr);
+    EXPECT_TRUE(Global("f")->flags & fe::SYM_DEFINED);
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+}
+
+TEST_F(DeclsTest, TypedefNamesAreTheUnitsOwn) {
+    // In another unit the name is an identifier again: an expression statement, not a declaration.
+    Parse("typedef int T;\nT a;\n", "a.c");
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+    EXPECT_EQ(Parse("void f(void) { T * a; }\n", "b.c"), 0);
+    EXPECT_EQ(Local("f", "a"), nullptr);
+    // A unit parsed again starts from nothing of its own.
+    EXPECT_EQ(Parse("typedef char T;\nT a;\n", "a.c"), 0);
+    EXPECT_EQ(Describe(Global("a")), "char a");
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+}
+
+TEST_F(DeclsTest, RedeclarationsAreCheckedAgainstTheEarlierSymbol) {
+    struct Case {
+        int dialect;
+        const char* text;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {3, "int x;\nint x = 1;\nint x = 2;\n", {"3:5 ERR_C_IDREDEFINE"}},
+        {3, "int f(int);\nint f(char);\n", {"2:5 ERR_C_INCOMPATIBLEFUN"}},
+        {3, "int f(int);\nint f(int a) { return a; }\n", {}},
+        {3, "int f(void) { return 0; }\nint f(void) { return 1; }\n", {"2:5 ERR_C_IDREDEFINE"}},
+        {3, "extern int a[];\nint a[3];\n", {}},
+        {3, "typedef int T;\ntypedef int T;\n", {}},
+        {3, "typedef int T;\ntypedef char T;\n", {"2:14 ERR_C_INCOMPATIBLETYPEDEF"}},
+        {3, "auto int g;\n", {"1:1 ERR_C_GLOBALVARCLASS"}},
+        {3, "void f(void) {\n int a;\n char a;\n}\n", {"3:7 ERR_C_IDREDEFINE"}},
+        {3, "void f(void) {\n extern int e;\n extern int e;\n int a;\n { int a; }\n}\n", {}},
+        {3, "void f(void) {\n static int g(void);\n}\n", {"2:2 ERR_C_LOCALFUNCLASS"}},
+        {3, "void f(void) {\n register int r[4];\n}\n", {"2:2 ERR_C_PARAMCLASS3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.SetDialect(c.dialect);
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+    e.SetDialect(3);
+    Parse("int f(int);\nint f(int a) { return a; }\n");
+    EXPECT_EQ(Global("f")->src.start.line, 2);
+    Parse("extern int a[];\nint a[3];\n");
+    EXPECT_EQ(Describe(Global("a")), "int a[3]");
+    Parse("void f(void) {\n static int g(void);\n}\n");
+    EXPECT_EQ(Describe(Local("f", "g")), "extern int g()");
+}
+
+} // namespace
