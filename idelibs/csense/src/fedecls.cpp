@@ -72,6 +72,16 @@ SymbolRec* InstallHere(const char* name, const SourceSpan& span) {
     return s;
 }
 
+const char* ClassName(int sclass) {
+    switch (sclass) {
+    case SC_TYPEDEF: return "typedef";
+    case SC_EXTERN: return "extern";
+    case SC_STATIC: return "static";
+    case SC_REGISTER: return "register";
+    default: return "auto";
+    }
+}
+
 bool IsFunction(const TypeRec* t) { return t && t->kind == TK_FUNCTION; }
 
 SymbolRec* DeclareTypedef(const SemVal& d, TypeRec* type) {
@@ -120,6 +130,17 @@ SymbolRec* DeclareGlobal(const DeclSpecs& specs, const SemVal& d, TypeRec* type,
             ReportAgainst(s, d.nameSpan, "ERR_C_IDREDEFINE");
         } else {
             ReportAgainst(s, d.nameSpan, "ERR_C_INCOMPATIBLEFUN");
+        }
+        int earlier = s->sclass;
+        bool conflict = (earlier == SC_EXTERN && sclass == SC_STATIC) ||
+                        (CurrentDialect() != 3 && ((earlier == SC_STATIC && sclass == SC_AUTO) ||
+                                                   (earlier == SC_AUTO && sclass == SC_STATIC)));
+        if (conflict) {
+            const SourceSpan& at = EarlierSpan(s);
+            const SourceSpan& where = specs.storage.code ? specs.storage.span : d.nameSpan;
+            ReportFormattedAtSpan(where, "ERR_C_GLOBALVARCLASS2", CurrentDialect() == 3 ? 0 : 1,
+                                  {{0, ClassName(sclass)}, {0, ClassName(earlier)}, {0, at.start.file ? at.start.file : gUnit},
+                                   {at.start.line, nullptr}, {at.start.column, nullptr}});
         }
         if (s->sclass == SC_EXTERN) {
             s->sclass = sclass;

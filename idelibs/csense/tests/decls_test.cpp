@@ -72,7 +72,7 @@ protected:
                                                        : "";
         return cls + fe::TypeToText(s->type, s->name);
     }
-    // The diagnostics' texts of the unit, line by line.
+    // The diagnostics' texts of the unit, line by line, warnings marked.
     std::vector<std::string> Diags() {
         std::string name = csense::LowerCaseName(unit);
         std::vector<std::string> out;
@@ -83,7 +83,9 @@ protected:
             while (e.FindNextLineDiagnostic(&start, &end, &kind)) starts.push_back(start);
             for (int s : starts) {
                 std::string text;
-                e.GetDiagnosticAt(name.c_str(), l, s, &text, nullptr);
+                int kind = 0;
+                e.GetDiagnosticAt(name.c_str(), l, s, &text, &kind);
+                if (kind == 1) text += " (warning)";
                 if (text.rfind("ERR_CPP_", 0) != 0) out.push_back(std::to_string(l) + ":" + std::to_string(s) + " " + text);
             }
         }
@@ -181,10 +183,16 @@ TEST_F(DeclsTest, RedeclarationsAreCheckedAgainstTheEarlierSymbol) {
         {3, "typedef int T;\ntypedef int T;\n", {}},
         {3, "typedef int T;\ntypedef char T;\n", {"2:14 ERR_C_INCOMPATIBLETYPEDEF"}},
         {3, "auto int g;\n", {"1:1 ERR_C_GLOBALVARCLASS"}},
+        {3, "extern int x;\nstatic int x;\n", {"2:1 ERR_C_GLOBALVARCLASS2"}},
+        {2, "extern int x;\nstatic int x;\n", {"2:1 ERR_C_GLOBALVARCLASS2 (warning)"}},
+        {3, "static int y;\nint y;\n", {}},
+        {2, "static int y;\nint y;\n", {"2:5 ERR_C_GLOBALVARCLASS2 (warning)"}},
+        {2, "int y;\nstatic int y;\n", {"2:1 ERR_C_GLOBALVARCLASS2 (warning)"}},
+        {2, "extern int y;\nint y;\nstatic int y;\n", {"3:1 ERR_C_GLOBALVARCLASS2 (warning)"}},
         {3, "void f(void) {\n int a;\n char a;\n}\n", {"3:7 ERR_C_IDREDEFINE"}},
         {3, "void f(void) {\n extern int e;\n extern int e;\n int a;\n { int a; }\n}\n", {}},
         {3, "void f(void) {\n static int g(void);\n}\n", {"2:2 ERR_C_LOCALFUNCLASS"}},
-        {3, "void f(void) {\n register int r[4];\n}\n", {"2:2 ERR_C_PARAMCLASS3"}},
+        {3, "void f(void) {\n register int r[4];\n}\n", {"2:2 ERR_C_PARAMCLASS3 (warning)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -193,6 +201,18 @@ TEST_F(DeclsTest, RedeclarationsAreCheckedAgainstTheEarlierSymbol) {
         EXPECT_EQ(Diags(), c.diags);
     }
     e.SetDialect(3);
+    // The texts name the classes and the earlier declaration's position.
+    std::string path = (dir / "messages.lang").string();
+    std::ofstream(path) << "[EN]\nERR_C_GLOBALVARCLASS2=%s after %s at %s:%d:%d\nERR_C_IDREDEFINE=again, first at %s:%d:%d\n";
+    csense::SetMessageFile(path);
+    e.SetLanguage(1252);
+    Parse("extern int x;\nstatic int x;\n");
+    std::string first = csense::LowerCaseName(unit);
+    EXPECT_EQ(Diags(), std::vector<std::string>{"2:1 static after extern at " + first + ":1:12"});
+    Parse("int x;\nint x = 1;\nint x = 2;\n");
+    EXPECT_EQ(Diags(), std::vector<std::string>{"3:5 again, first at " + first + ":1:5"});
+    csense::SetMessageFile("");
+
     Parse("int f(int);\nint f(int a) { return a; }\n");
     EXPECT_EQ(Global("f")->src.start.line, 2);
     Parse("extern int a[];\nint a[3];\n");
