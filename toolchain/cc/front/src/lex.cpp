@@ -13,6 +13,7 @@
 #include "kcc/input.h"
 #include "kcc/string.h"
 #include "kcc/sym.h"
+#include "kcc/types.h"
 
 namespace kcc {
 namespace {
@@ -200,22 +201,32 @@ int ReadNumber() {
     }
     in.cp = p;
     SetSource(start, p);
+    // The first type that holds the value, by the sizes of int and long of the build (two and four
+    // bytes, or one and two on the one-bank chips).
+    const CcBasicTypes& bt = BasicTypes();
+    auto maxOf = [](const CcType* t, uint32_t fallback, bool isSigned) {
+        if (t == nullptr || t->size <= 0 || t->size >= 4) return fallback;
+        const uint32_t all = (1u << (8 * t->size)) - 1;
+        return isSigned ? all >> 1 : all;
+    };
+    const uint32_t intMax = maxOf(bt.intType, 32767, true), unsignedMax = maxOf(bt.intType, 65535, false);
+    const uint32_t longMax = maxOf(bt.longType, 2147483647u, true);
     ConstType type;
     if (u && l)
         type = ConstType::UnsignedLong;
     else if (u)
-        type = (v > 65535 || overflow) ? ConstType::UnsignedLong : ConstType::UnsignedInt;
+        type = (v > unsignedMax || overflow) ? ConstType::UnsignedLong : ConstType::UnsignedInt;
     else if (l)
-        type = (v > 2147483647u || overflow) ? ConstType::UnsignedLong : ConstType::Long;
+        type = (v > longMax || overflow) ? ConstType::UnsignedLong : ConstType::Long;
     else if (overflow)
         type = ConstType::UnsignedLong;
     else if (v <= 127)
         type = ConstType::Char;
-    else if (v <= 32767)
+    else if (v <= intMax)
         type = ConstType::Int;
-    else if (v <= 65535)
+    else if (v <= unsignedMax)
         type = ConstType::UnsignedInt;
-    else if (v <= 2147483647u)
+    else if (v <= longMax)
         type = ConstType::Long;
     else
         type = ConstType::UnsignedLong;

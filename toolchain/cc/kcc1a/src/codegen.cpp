@@ -419,6 +419,7 @@ void SpillSlots(uint32_t mask, CcNode* here) {
 }
 
 CcNode* GenerateForest(CcNode* forest) {
+    SetForestRoots(forest);
     for (CcNode* p = forest; p != nullptr; p = p->link) {
         if (OpGeneric(p->op) == kARG && Target() != nullptr && Target()->argumentHook != nullptr) Target()->argumentHook(p);
         SelectTree(p);

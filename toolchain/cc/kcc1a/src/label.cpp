@@ -102,6 +102,66 @@ int32_t MarkRecalculable(CcNode* p) {
     }
 }
 
+namespace {
+
+const CcNode* g_forestFirst = nullptr;  // the roots of the forest being selected, by link
+
+bool SameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+bool SameTree(const CcNode* a, const CcNode* b) {
+    if (!a || !b) return a == b;
+    return a->op == b->op && a->syms[0] == b->syms[0] && SameTree(a->kids[0], b->kids[0]) && SameTree(a->kids[1], b->kids[1]);
+}
+
+// The first INDIR on the left-kid chain of an assignment's value.
+const CcNode* FirstIndirOfValue(const CcNode* p) {
+    for (const CcNode* n = p->kids[1]; n; n = n->kids[0])
+        if (OpGeneric(n->op) == kINDIR) return n;
+    return nullptr;
+}
+
+} // namespace
+
+void SetForestRoots(const CcNode* first) { g_forestFirst = first; }
+
+int32_t SameDestinationTree(CcNode* p) {
+    const CcNode* indir = FirstIndirOfValue(p);
+    return Cost(indir && SameTree(indir->kids[0], p->kids[0]));
+}
+
+int32_t SameDestinationName(CcNode* p) {
+    const CcNode* indir = FirstIndirOfValue(p);
+    if (!indir || !indir->kids[0] || !indir->kids[0]->kids[0] || !p->kids[0] || !p->kids[0]->kids[0]) return kNoCover;
+    const CcSymbol* a = indir->kids[0]->kids[0]->syms[0];
+    const CcSymbol* b = p->kids[0]->kids[0]->syms[0];
+    return Cost(a && b && SameText(a->asmname, b->asmname));
+}
+
+// t = x earlier in the forest, and x = t + 1 (or t - 1) here, t a register variable: x is
+// updated in place.
+int32_t RegisterCopiesDestination(CcNode* p) {
+    const CcNode* above = nullptr;
+    const CcNode* var = nullptr;
+    for (const CcNode* n = p->kids[1]; n; above = n, n = n->kids[0])
+        if (OpGeneric(n->op) == kVREG) {
+            var = n;
+            break;
+        }
+    if (!var || !above || !var->syms[0]) return kNoCover;
+    const CcSymbol* target = p->kids[0] ? p->kids[0]->syms[0] : nullptr;
+    for (const CcNode* s = g_forestFirst; s && s != p; s = s->link) {
+        if (OpGeneric(s->op) != kASGN || !s->kids[0] || !s->kids[0]->syms[0] ||
+            !SameText(s->kids[0]->syms[0]->name, var->syms[0]->name))
+            continue;
+        const CcNode* value = s->kids[1];
+        if (!value || value->op != above->op) continue;
+        const CcSymbol* source = value->kids[0] ? value->kids[0]->syms[0] : nullptr;
+        if (!source || !target) return kNoCover;
+        if (SameText(source->name, target->name)) return 0;
+    }
+    return kNoCover;
+}
+
 CostTestFn FindCostTest(const char* name) {
     struct Named {
         const char* name;
@@ -110,6 +170,9 @@ CostTestFn FindCostTest(const char* name) {
     static const Named kTests[] = {
         {"SameTargetRegister", SameTargetRegister},
         {"RightIsConstant", RightIsConstant},
+        {"SameDestinationTree", SameDestinationTree},
+        {"SameDestinationName", SameDestinationName},
+        {"RegisterCopiesDestination", RegisterCopiesDestination},
     };
     for (const Named& t : kTests)
         if (std::strcmp(t.name, name) == 0) return t.fn;

@@ -86,8 +86,10 @@ public:
 
 // A value computed into a slot and stored: the first slot taken is b0, named for the function.
 TEST_F(Kcc1aCodegenTest, ValueIntoASlotAndStored) {
-    const std::string out = Run({Store(Global("_y"), Node(MakeOp(kADD, kTcI, 1), Read("_x"), Const(3)))});
-    EXPECT_EQ(out, "MOV A,_x\nADD A,03h\nMOV b0_3,A\nMOV A,b0_3\nMOV _y,A\n");
+    // (x + 3) & z: the sum goes to a slot, the AND and the store are one rule.
+    const std::string out =
+        Run({Store(Global("_y"), Node(MakeOp(kBAND, kTcI, 1), Node(MakeOp(kADD, kTcI, 1), Read("_x"), Const(3)), Read("_z")))});
+    EXPECT_EQ(out, "MOV A,_x\nADD A,03h\nMOV b0_3,A\nMOV A,b0_3\nAND A,_z\nMOV _y,A\n");
     EXPECT_EQ(Codegen().slotSizes[0], 1);
     EXPECT_EQ(Codegen().slotSizes[1], 0);
 }

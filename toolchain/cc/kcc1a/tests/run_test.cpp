@@ -285,6 +285,63 @@ TEST(Kcc1aRunLoops, WhileAndForConditions) {
     RunAll("unsigned char gi;\nunsigned char gn;\nsigned char gs;\nlong gl;\n", cases);
 }
 
+// Stores and in-place updates of a variable, through a pointer and of bit variables, over the
+// value table: what the variable holds afterwards against C.
+struct Update {
+    const char* text;  // over X (the updated object) and y
+    Fn c;
+};
+
+void RunUpdates(const Type& t, bool throughPointer) {
+    SCOPED_TRACE(std::string(t.name) + (throughPointer ? " through a pointer" : ""));
+    const std::string T = t.name;
+    const std::vector<Update> updates = {
+        {"X = y", [](int64_t, int64_t y) { return y; }},
+        {"X += y", [](int64_t x, int64_t y) { return Wrap(static_cast<uint64_t>(x) + static_cast<uint64_t>(y)); }},
+        {"X -= y", [](int64_t x, int64_t y) { return Wrap(static_cast<uint64_t>(x) - static_cast<uint64_t>(y)); }},
+        {"X++", [](int64_t x, int64_t) { return x + 1; }},
+        {"X--", [](int64_t x, int64_t) { return x - 1; }},
+        {"X &= y", [](int64_t x, int64_t y) { return x & y; }},
+        {"X |= y", [](int64_t x, int64_t y) { return x | y; }},
+        {"X ^= y", [](int64_t x, int64_t y) { return x ^ y; }},
+        {"X |= 0x20", [](int64_t x, int64_t) { return x | 0x20; }},
+        {"X &= 0xDF", [](int64_t x, int64_t) { return x & 0xDF; }},
+        {"X = ~X", [](int64_t x, int64_t) { return ~x; }},
+        {"X = -X", [](int64_t x, int64_t) { return Wrap(0 - static_cast<uint64_t>(x)); }},
+    };
+    const std::vector<uint64_t> ys = t.size == 1 ? std::vector<uint64_t>{0x01, 0x80} : std::vector<uint64_t>{0x0001, 0x00FF, 0x8000};
+    std::vector<Case> cases;
+    for (const Update& u : updates)
+        for (uint64_t xv : Values(t.size))
+            for (uint64_t yv : ys) {
+                std::string stmt = u.text;
+                const std::string target = throughPointer ? "(*gp)" : "gx";
+                for (size_t at; (at = stmt.find('X')) != std::string::npos;) stmt.replace(at, 1, target);
+                for (size_t at = 0; (at = stmt.find('y', at)) != std::string::npos; at += 2) stmt.replace(at, 1, "gy");
+                const int64_t x = Converted(t, static_cast<int64_t>(xv)), y = Converted(t, static_cast<int64_t>(yv));
+                cases.push_back({"    gx = " + Const(t, xv) + ";\n    gy = " + Const(t, yv) + ";\n" +
+                                     (throughPointer ? "    gp = &gx;\n" : "") + "    " + stmt + ";\n    r = gx;\n",
+                                 Converted(t, u.c(x, y)), std::string(u.text) + ": x " + std::to_string(x) + ", y " + std::to_string(y), t});
+            }
+    RunAll(T + " gx;\n" + T + " gy;\n" + T + " *gp;\n", cases);
+}
+
+TEST_P(Kcc1aRunTest, StoresAndUpdates) { RunUpdates(GetParam(), false); }
+TEST_P(Kcc1aRunTest, StoresAndUpdatesThroughAPointer) { RunUpdates(GetParam(), true); }
+
+// Bit variables: set, cleared, copied, toggled and tested.
+TEST(Kcc1aRunBits, BitVariables) {
+    const std::vector<Case> cases = {
+        {"    b = 1;\n    r = 0;\n    if (b)\n        r = 1;\n", 1, "set and tested", kUChar},
+        {"    b = 0;\n    r = 0;\n    if (b)\n        r = 1;\n", 0, "cleared and tested", kUChar},
+        {"    b = 1;\n    c = b;\n    r = 0;\n    if (c)\n        r = 1;\n", 1, "copied", kUChar},
+        {"    b = 1;\n    b = !b;\n    r = 0;\n    if (b)\n        r = 1;\n", 0, "negated", kUChar},
+        {"    b = 0;\n    b = b ^ 1;\n    r = 0;\n    if (b)\n        r = 1;\n", 1, "toggled", kUChar},
+        {"    b = 1;\n    c = 0;\n    r = 0;\n    if (b != c)\n        r = 1;\n", 1, "compared", kUChar},
+    };
+    RunAll("bit b;\nbit c;\n", cases);
+}
+
 // Calls: arguments written to the callee's parameter areas (constants, variables, the results of
 // other calls), one- and two-byte results stored directly, copied into a register for use in an
 // expression, or dropped.

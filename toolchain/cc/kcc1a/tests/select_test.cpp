@@ -386,6 +386,76 @@ TEST_F(Kcc1aLabelTest, BranchChoices) {
     }
 }
 
+// Assignments: the in-place forms when the value reads the destination itself (or the byte the
+// same pointer variable points to), the general forms otherwise.
+TEST_F(Kcc1aLabelTest, AssignmentChoices) {
+    CcSymbol* x = Register();
+    CcSymbol* y = Register();
+    CcSymbol* p = Register();
+    CcSymbol* q = Register();
+    x->asmname = "_x";
+    y->asmname = "_y";
+    p->asmname = "_p";
+    q->asmname = "_q";
+    auto addr = [&](CcSymbol* s) {
+        CcNode* n = Leaf("ADDRGP1");
+        n->syms[0] = s;
+        return n;
+    };
+    auto read = [&](const char* op, CcSymbol* s) { return Unary(op, addr(s)); };
+    auto through = [&](CcSymbol* s) { return Unary("INDIRP1", addr(s)); };
+    struct Case {
+        const char* what;
+        std::function<CcNode*()> tree;
+        int rule;
+    };
+    const Case cases[] = {
+        {"x = x + 1", [&] { return Binary("ASGNI1", addr(x), Binary("ADDI1", read("INDIRI1", x), Leaf("CNSTI1", 1))); }, 430},
+        {"x = y + 1", [&] { return Binary("ASGNI1", addr(x), Binary("ADDI1", read("INDIRI1", y), Leaf("CNSTI1", 1))); }, 432},
+        {"x = x - y", [&] { return Binary("ASGNI1", addr(x), Binary("SUBI1", read("INDIRI1", x), read("INDIRI1", y))); }, 435},
+        {"long x = x + 1", [&] { return Binary("ASGNI2", addr(x), Binary("ADDI2", read("INDIRI2", x), Leaf("CNSTI2", 1))); }, 629},
+        {"x = x | 20H", [&] { return Binary("ASGNI1", addr(x), Binary("BORI1", read("INDIRI1", x), Leaf("CNSTI1", 0x20))); }, 673},
+        {"x = x & DFH", [&] { return Binary("ASGNI1", addr(x), Binary("BANDI1", read("INDIRI1", x), Leaf("CNSTI1", 0xDF))); }, 657},
+        {"*p = *p | 20H",
+         [&] { return Binary("ASGNI1", through(p), Binary("BORI1", Unary("INDIRI1", through(p)), Leaf("CNSTI1", 0x20))); }, 721},
+        {"*p = *q | 20H is no in-place update",
+         [&] { return Binary("ASGNI1", through(p), Binary("BORI1", Unary("INDIRI1", through(q)), Leaf("CNSTI1", 0x20))); }, 1621},
+        {"long x = -x", [&] { return Binary("ASGNI2", addr(x), Unary("NEGI2", read("INDIRI2", x))); }, 827},
+        {"long x = 0", [&] { return Binary("ASGNI2", addr(x), Leaf("CNSTI2", 0)); }, 619},
+        {"unsigned long x = FFFFH", [&] { return Binary("ASGNU2", addr(x), Leaf("CNSTU2", 0xFFFF)); }, 618},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CcNode* n = c.tree();
+        LabelTree(n);
+        EXPECT_EQ(RuleFor(n, "stmt"), c.rule) << kRules[RuleFor(n, "stmt")].string;
+    }
+    // t = x, then x = t + 1 with t a register variable: x is incremented in place, but only when
+    // the copy from x comes earlier in the same forest.
+    CcSymbol* t = Register();
+    t->name = "t";
+    x->name = "x";
+    y->name = "y";
+    auto var = [&] {
+        CcNode* n = Leaf("VREGP");
+        n->syms[0] = t;
+        return n;
+    };
+    CcNode* copy = Binary("ASGNI1", var(), read("INDIRI1", x));
+    CcNode* update = Binary("ASGNI1", addr(x), Binary("ADDI1", Unary("INDIRI1", var()), Leaf("CNSTI1", 1)));
+    copy->link = update;
+    SetForestRoots(copy);
+    LabelTree(update);
+    EXPECT_EQ(RuleFor(update, "stmt"), 354);
+    CcNode* other = Binary("ASGNI1", var(), read("INDIRI1", y));
+    CcNode* update2 = Binary("ASGNI1", addr(x), Binary("ADDI1", Unary("INDIRI1", var()), Leaf("CNSTI1", 1)));
+    other->link = update2;
+    SetForestRoots(other);
+    LabelTree(update2);
+    EXPECT_NE(RuleFor(update2, "stmt"), 354);
+    SetForestRoots(nullptr);
+}
+
 TEST_F(Kcc1aLabelTest, RuleLookupAndKids) {
     EXPECT_EQ(RuleOf(nullptr, 5), 0);
     CcNode* one = Leaf("CNSTI1", 1);

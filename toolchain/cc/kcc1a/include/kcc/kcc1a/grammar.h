@@ -55,6 +55,13 @@ void RuleKids(CcNode* p, int32_t rule, CcNode** kids);
 // The cost predicates: 0 when the rule applies, 0x7fff when it does not.
 int32_t ConstInRange(const CcNode* p, int32_t lo, int32_t hi);
 int32_t SameTargetRegister(CcNode* p);
+// The in-place conditions of the assignment rules, over the assignment node: its value reads
+// the destination itself, reads through the same pointer variable, or is a register copy of it
+// made earlier in the forest (SetForestRoots names the forest).
+int32_t SameDestinationTree(CcNode* p);
+int32_t SameDestinationName(CcNode* p);
+int32_t RegisterCopiesDestination(CcNode* p);
+void SetForestRoots(const CcNode* first);
 int32_t RightIsConstant(CcNode* p);
 // 1 (and the node marked recalculable) when the register p reads holds a constant or an address.
 int32_t MarkRecalculable(CcNode* p);
