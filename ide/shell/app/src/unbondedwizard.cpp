@@ -1,11 +1,19 @@
 #include "shellapp/unbondedwizard.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 #include "project/projecthost.h"
 #include "shellapp/idemsgbox.h"
@@ -35,6 +43,51 @@ const char* const kReminder =
     "For the less pin count package type there will be unbonded pins which should be properly configured to avoid "
     "unwanted power consumption resulting from floating input conditions.";
 
+// At most this many lines of code are drawn; a longer text ends with a line of dots.
+constexpr int kPictureLines = 12;
+
+} // namespace
+
+QPixmap CodePicture(const std::string& code) {
+    QStringList lines = QString::fromStdString(code).split('\n');
+    while (!lines.isEmpty() && lines.front().trimmed().isEmpty()) lines.removeFirst();
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) lines.removeLast();
+    if (lines.size() > kPictureLines) {
+        lines = lines.mid(0, kPictureLines - 1);
+        lines << "...";
+    }
+    for (QString& l : lines) l.replace('\t', "    ");
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFontMetrics metrics(font);
+    int width = 0;
+    for (const QString& l : lines) width = std::max(width, metrics.horizontalAdvance(l));
+    QPixmap picture(width + 16, static_cast<int>(lines.size()) * metrics.lineSpacing() + 12);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setPen(Qt::gray);
+    painter.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i) painter.drawText(8, 6 + metrics.ascent() + i * metrics.lineSpacing(), lines[i]);
+    return picture;
+}
+
+namespace {
+
+// The settings sheet's chip and package boxes as the user finds them there.
+QPixmap SettingsPicture(const std::string& chip, const std::string& package) {
+    QWidget page;
+    auto* form = new QFormLayout(&page);
+    auto* chipBox = new QComboBox(&page);
+    chipBox->addItem(QString::fromStdString(chip));
+    auto* packageBox = new QComboBox(&page);
+    packageBox->addItem(QString::fromStdString(package));
+    form->addRow("Micro Controller:", chipBox);
+    form->addRow("Package:", packageBox);
+    page.adjustSize();
+    return page.grab();
+}
+
 } // namespace
 
 UnbondedPinWizard::UnbondedPinWizard(std::string chip, std::string projectFolder, QWidget* parent)
@@ -51,6 +104,11 @@ UnbondedPinWizard::UnbondedPinWizard(std::string chip, std::string projectFolder
     second_->setWordWrap(true);
     packageLabel_ = new QLabel("Package", this);
     typeLabel_ = new QLabel("File Type", this);
+    firstPicture_ = new QLabel(this);
+    firstPicture_->setObjectName("FirstPicture");
+    secondPicture_ = new QLabel(this);
+    secondPicture_->setObjectName("SecondPicture");
+    for (QLabel* picture : {firstPicture_, secondPicture_}) picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     packages_ = new QComboBox(this);
     packages_->setObjectName("Packages");
     fileType_ = new QComboBox(this);
@@ -75,6 +133,8 @@ UnbondedPinWizard::UnbondedPinWizard(std::string chip, std::string projectFolder
     layout->addWidget(first_);
     layout->addWidget(second_);
     layout->addLayout(choices);
+    layout->addWidget(firstPicture_);
+    layout->addWidget(secondPicture_);
     layout->addStretch();
     layout->addLayout(buttons);
     resize(520, 420);
@@ -123,6 +183,35 @@ void UnbondedPinWizard::ShowStep(int step) {
         second_->setText(assembler ? kUseAsm : kUseC);
         break;
     }
+    firstPicture_->setVisible(step >= 2);
+    secondPicture_->setVisible(step >= 3);
+    ShowPictures();
+}
+
+void UnbondedPinWizard::ShowPictures() {
+    firstPicture_->clear();
+    secondPicture_->clear();
+    const bool assembler = fileType_->currentText() == "ASM";
+    const std::string package = packages_->currentText().toStdString();
+    switch (step_) {
+    case 2: firstPicture_->setPixmap(SettingsPicture(chip_, package)); break;
+    case 3: {
+        // The function the package gets in either language.
+        std::vector<std::string> fields;
+        shell::GetUnbondedPinList(fields, package);
+        shell::UnbondedGenContext context{romWidth_, toolChain_, chip_, project::Host().ToolsFolder()};
+        firstPicture_->setPixmap(CodePicture(shell::BuildUnbondedCBody(fields)));
+        secondPicture_->setPixmap(CodePicture(shell::BuildUnbondedAsmBody(context, fields)));
+        break;
+    }
+    case 4:
+        firstPicture_->setPixmap(CodePicture(
+            assembler ? "#include " + chip_ + ".inc\n...\n\tCALL Init_Unbonded_Pins\n...\n#include unbonded_init.inc"
+                      : "#include \"unbonded_init.h\"\n\nvoid main()\n{\n\tInit_Unbonded_Pins();\n\t...\n}"));
+        break;
+    default: break;
+    }
+    resize(size().expandedTo(sizeHint()));  // grows to its pictures, never shrinks between steps
 }
 
 void UnbondedPinWizard::Back() {

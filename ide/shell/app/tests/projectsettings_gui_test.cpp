@@ -42,6 +42,7 @@
 #include "shellapp/language.h"
 #include "shellapp/manuals.h"
 #include "shelllib/mcushowlist.h"
+#include "shelllib/unbondedpins.h"
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "shownframe.h"
@@ -548,10 +549,27 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
         packages->setCurrentIndex(packages->findText("8SOP"));
         auto* type = w->findChild<QComboBox*>("FileType");
         type->setCurrentIndex(type->findText("ASM"));
+        auto* first = w->findChild<QLabel*>("FirstPicture");
+        auto* second = w->findChild<QLabel*>("SecondPicture");
+        EXPECT_FALSE(first->isVisibleTo(w));
         next->click();
+        EXPECT_TRUE(first->isVisibleTo(w)) << "the settings sheet's package box";
+        EXPECT_FALSE(first->pixmap().isNull());
+        EXPECT_FALSE(second->isVisibleTo(w));
         next->click();
+        std::vector<std::string> fields;
+        shell::GetUnbondedPinList(fields, "8SOP");
+        ASSERT_FALSE(fields.empty());
+        EXPECT_TRUE(second->isVisibleTo(w));
+        EXPECT_EQ(first->pixmap().toImage(), CodePicture(shell::BuildUnbondedCBody(fields)).toImage())
+            << "the C the chosen package gets";
+        EXPECT_EQ(second->pixmap().toImage(),
+                  CodePicture(shell::BuildUnbondedAsmBody({16, 0, "QX48C10", project::Host().ToolsFolder()}, fields)).toImage())
+            << "and its assembler";
         next->click();
         ASSERT_EQ(w->Step(), 4);
+        EXPECT_FALSE(first->pixmap().isNull()) << "the call of the generated function";
+        EXPECT_TRUE(second->pixmap().isNull());
         EXPECT_EQ(next->text().toStdString(), "Finish");
         EXPECT_NE(w->findChild<QLabel*>("StepNote")->text().toStdString().find("unbonded_init.inc"), std::string::npos);
         back->click();

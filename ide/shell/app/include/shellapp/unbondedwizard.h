@@ -1,6 +1,7 @@
 // The unbonded-pin wizard: five steps that explain unbonded pins, let the user choose the package
 // and the language of the initialisation file, and on Finish write that file into the project
-// folder. Projects older than the current file version are offered it when they open.
+// folder. Its pictures are drawn from the choices: the settings sheet's package box, the code the
+// package gets and the call that uses it. Projects older than the current file version are offered it when they open.
 #pragma once
 
 #include <QDialog>
@@ -9,10 +10,15 @@
 #include <string>
 
 class QComboBox;
+class QPixmap;
 class QLabel;
 class QPushButton;
 
 namespace shellapp {
+
+// Code as the editor shows it, in a fixed-pitch face in a framed white box; a long text is cut
+// with a line of dots.
+QPixmap CodePicture(const std::string& code);
 
 class UnbondedPinWizard : public QDialog {
 public:
@@ -29,12 +35,13 @@ public:
 
 private:
     void ShowStep(int step);
+    void ShowPictures();
 
     std::string chip_, folder_, package_;
     int32_t language_ = 1, toolChain_ = 0;
     uint16_t romWidth_ = 16;
     int step_ = 0;
-    QLabel *title_, *first_, *second_, *packageLabel_, *typeLabel_;
+    QLabel *title_, *first_, *second_, *packageLabel_, *typeLabel_, *firstPicture_, *secondPicture_;
     QComboBox *packages_, *fileType_;
     QPushButton *back_, *next_;
 };
