@@ -128,3 +128,35 @@ void AttachVirtualDriver(const std::string& name, DriverLinkOpener opener) {
 }
 
 } // namespace plat
+
+namespace plat {
+
+namespace {
+std::map<uint32_t, HidLinkOpener>& VirtualHids() {
+    static std::map<uint32_t, HidLinkOpener> m;
+    return m;
+}
+uint32_t HidKey(uint16_t vendorId, uint16_t productId) { return uint32_t(vendorId) << 16 | productId; }
+} // namespace
+
+HidLink::~HidLink() = default;
+
+std::unique_ptr<HidLink> OpenHid(uint16_t vendorId, uint16_t productId) {
+    HidLinkOpener opener;
+    {
+        std::lock_guard<std::mutex> g(RegistryMutex());
+        auto it = VirtualHids().find(HidKey(vendorId, productId));
+        if (it != VirtualHids().end()) opener = it->second;
+    }
+    return opener ? opener() : nullptr;
+}
+
+void AttachVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener) {
+    std::lock_guard<std::mutex> g(RegistryMutex());
+    if (opener)
+        VirtualHids()[HidKey(vendorId, productId)] = std::move(opener);
+    else
+        VirtualHids().erase(HidKey(vendorId, productId));
+}
+
+} // namespace plat

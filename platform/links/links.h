@@ -46,4 +46,21 @@ using DriverLinkOpener = std::function<std::unique_ptr<DriverLink>()>;
 std::unique_ptr<DriverLink> OpenDriver(const std::string& name);
 void AttachVirtualDriver(const std::string& name, DriverLinkOpener opener);
 
+// A USB HID device reached by its vendor and product ids: short commands (1 to 8 bytes), replies
+// to them, and bulk data after a command, in that calling order.
+class HidLink {
+public:
+    virtual ~HidLink();
+    virtual bool Command(const uint8_t* data, size_t size) = 0;
+    virtual bool Reply(uint8_t* data, size_t size) = 0;
+    virtual bool ReadData(uint8_t* data, size_t size) = 0;
+    virtual bool WriteData(const uint8_t* data, size_t size) = 0;
+};
+
+using HidLinkOpener = std::function<std::unique_ptr<HidLink>()>;
+
+// The device with those ids when a virtual one is attached; nullptr otherwise.
+std::unique_ptr<HidLink> OpenHid(uint16_t vendorId, uint16_t productId);
+void AttachVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener);
+
 } // namespace plat

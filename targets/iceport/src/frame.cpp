@@ -12,6 +12,7 @@
 #include "transport.h"
 #include "platform/paths.h"
 #include "virtual/classicice.h"
+#include "virtual/tapbridge.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -110,6 +111,7 @@ bool Attach() {
     // every driver request fails, as on a system without the driver.
     virt::AttachClassicIceFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
     SetDriver(plat::OpenDriver(kDriverName));
+    virt::AttachTapbridgeFromEnvironment();
 
     if (!AdaptorMutex().is_open() || !f.shareMutex.Open("Mutex_For_ShareMemory")) {
         plat::MessageBox("Unable to create Mutex!", kCaption);

@@ -2,6 +2,7 @@
 // its arguments in order and prints one line per answer:
 //   iceport_peer <folder of iceport> command...
 //   xconnect=N  port  mode  setmode=NAME  engine  close  lock=MUTEX  ready  hold=FILE  sleep
+//   tapopen=VVVV:PPPP  tapclose  tapids  tapread=OFFSET:LENGTH  tapwrite=OFFSET:TEXT
 // "engine" tells whether GetMachine gives the stand-in engine's marker ("engine=stand-in"), another
 // object ("engine=other") or none ("engine=none").
 #include <unistd.h>
@@ -35,6 +36,17 @@ int main(int argc, char** argv) {
     if (!xconnect || !getport || !getMode || !setMode || !close) return 1;
     auto getMachine = ice.Symbol<hw::GetMachineFn>("GetMachine");
     if (!getMachine) return 1;
+    using OpenTapFn = int32_t (*)(uint16_t, uint16_t, void**, int32_t);
+    using CloseTapFn = int32_t (*)(int32_t);
+    using TapIdsFn = void (*)(uint16_t*, uint16_t*);
+    using TapReadFn = int32_t (*)(uint16_t, uint16_t, char*, int32_t);
+    using TapWriteFn = int32_t (*)(uint16_t, uint16_t, const char*, int32_t);
+    auto openTap = ice.Symbol<OpenTapFn>("OpenTapbridge");
+    auto closeTap = ice.Symbol<CloseTapFn>("CloseTapbridge");
+    auto tapIds = ice.Symbol<TapIdsFn>("GetTapbridgeVidPid");
+    auto tapRead = ice.Symbol<TapReadFn>("Tapbridge_ReadData");
+    auto tapWrite = ice.Symbol<TapWriteFn>("Tapbridge_WriteData");
+    if (!openTap || !closeTap || !tapIds || !tapRead || !tapWrite) return 1;
     std::list<plat::NamedMutex> held;
     for (int i = 2; i < argc; ++i) {
         std::string c = argv[i], arg;
@@ -60,6 +72,28 @@ int main(int argc, char** argv) {
             plat::NamedMutex& m = held.emplace_back();
             bool locked = m.Open(arg) && m.Lock(0) == plat::NamedMutex::Wait::Acquired;
             std::printf("%s=%s\n", arg.c_str(), locked ? "locked" : "busy");
+        } else if (c == "tapopen") {
+            void* handle = nullptr;
+            unsigned long ids = std::stoul(arg.substr(0, 4), nullptr, 16) << 16 | std::stoul(arg.substr(5), nullptr, 16);
+            int32_t r = openTap(uint16_t(ids >> 16), uint16_t(ids), &handle, 5000);
+            std::printf("tapopen=%d%s\n", r, r && !handle ? " without handle" : "");
+        } else if (c == "tapclose") {
+            std::printf("tapclose=%d\n", closeTap(5000));
+        } else if (c == "tapids") {
+            uint16_t v = 1, p = 1;
+            tapIds(&v, &p);
+            std::printf("tapids=%04X:%04X\n", v, p);
+        } else if (c == "tapread") {
+            size_t colon = arg.find(':');
+            int offset = std::stoi(arg.substr(0, colon)), length = std::stoi(arg.substr(colon + 1));
+            std::string buffer(size_t(length) + 1, '\0');
+            int32_t r = tapRead(uint16_t(offset), uint16_t(length), buffer.data(), 5000);
+            std::printf("tapread=%d %s\n", r, r ? buffer.c_str() : "");
+        } else if (c == "tapwrite") {
+            size_t colon = arg.find(':');
+            std::string text = arg.substr(colon + 1);
+            int32_t r = tapWrite(uint16_t(std::stoi(arg.substr(0, colon))), uint16_t(text.size()), text.c_str(), 5000);
+            std::printf("tapwrite=%d\n", r);
         } else if (c == "ready") {
             std::printf("ready\n");
         } else if (c == "hold") {

@@ -272,3 +272,76 @@ TEST_F(IceportTest, BoardIdentificationAgainstTheChipFile) {
     EXPECT_EQ(Fn<hw::UIF_ConnectToUSBICEIFn>("UIF_ConnectToUSBICEI")(), 0);
     EXPECT_EQ(Fn<hw::UIF_CloseUSBICEFn>("UIF_CloseUSBICE")(), 0);
 }
+
+namespace {
+
+// The opener count in the block, read as a process that looks at the shared memory would.
+int32_t OpenerCountInBlock() {
+    int fd = shm_open(plat::SharedSection::ObjectName(hw::kIceportSection).c_str(), O_RDONLY, 0);
+    if (fd < 0) return -1;
+    constexpr size_t kHeader = 8;  // the block's guard in front of the layout
+    size_t size = kHeader + sizeof(hw::IceportShared);
+    void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) return -1;
+    hw::IceportShared s;
+    std::memcpy(&s, static_cast<char*>(p) + kHeader, sizeof s);
+    munmap(p, size);
+    return s.openerCount;
+}
+
+} // namespace
+
+TEST_F(IceportTest, ProcessesShareOneAdapterConnection) {
+    bltest::ScopedEnv adapter("QXVTAP", "0F1E:800C");
+    plat::Process first;
+    std::string firstOut;
+    StartPeer(first, {"tapopen=0F1E:800C", "tapids", "ready", "hold=" + (dir_ / "go"), "tapclose", "tapids"},
+              &firstOut);
+    EXPECT_EQ(firstOut, "tapopen=1\ntapids=0F1E:800C\nready\n");
+
+    EXPECT_EQ(RunPeer({"tapids", "tapopen=0F1E:800C", "tapopen=0F1E:800C", "tapopen=0F1E:800D", "tapread=0:12",
+                       "tapclose", "tapclose", "tapids"}),
+              "tapids=0F1E:800C\ntapopen=1\ntapopen=1\ntapopen=0\ntapread=1 QX Tapbridge\n"
+              "tapclose=1\ntapclose=0\ntapids=0F1E:800C\n")
+        << "joins the open connection once; other ids fail; leaving it keeps the first opener's";
+    EXPECT_EQ(RunPeer({"tapopen=0F1E:800D", "tapopen=0000:0000", "tapids"}),
+              "tapopen=0\ntapopen=0\ntapids=0F1E:800C\n");
+    EXPECT_EQ(OpenerCountInBlock(), 1);
+
+    dir_.Write("go", "");
+    for (;;) {
+        plat::ReadResult r = first.ReadSome(plat::Process::kMaxRead, 20000);
+        if (r.status != plat::ReadStatus::Data) break;
+        if (r.stream == 1) firstOut += r.data;
+    }
+    ASSERT_TRUE(first.Wait(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(firstOut, "tapopen=1\ntapids=0F1E:800C\nready\ntapclose=1\ntapids=0000:0000\n");
+}
+
+TEST_F(IceportTest, TwentiethAdapterOpenerFailsAndLeavesNoEntry) {
+    bltest::ScopedEnv adapter("QXVTAP", "0F1E:800C");
+    std::vector<plat::Process> holders(hw::kMaxOpeners);
+    for (plat::Process& p : holders) {
+        std::string out;
+        StartPeer(p, {"tapopen=0F1E:800C", "ready", "hold=" + (dir_ / "go")}, &out);
+        ASSERT_EQ(out, "tapopen=1\nready\n");
+    }
+    EXPECT_EQ(OpenerCountInBlock(), hw::kMaxOpeners);
+    EXPECT_EQ(RunPeer({"tapopen=0F1E:800C", "tapclose", "tapids"}), "tapopen=0\ntapclose=0\ntapids=0F1E:800C\n");
+    EXPECT_EQ(OpenerCountInBlock(), hw::kMaxOpeners) << "the count is unchanged";
+    dir_.Write("go", "");
+    for (plat::Process& p : holders) ASSERT_TRUE(p.Wait(20000));
+    EXPECT_EQ(RunPeer({"tapids", "tapopen=0F1E:800C", "tapids"}), "tapids=0000:0000\ntapopen=1\ntapids=0F1E:800C\n")
+        << "holders that ended without closing hold nothing";
+}
+
+TEST_F(IceportTest, AdapterDataAreaThroughTheSharedCache) {
+    EXPECT_EQ(RunPeer({"tapopen=0F1E:800C", "tapread=0:4"}), "tapopen=0\ntapread=0 \n") << "no adapter attached";
+    bltest::ScopedEnv adapter("QXVTAP", "0F1E:800C");
+    EXPECT_EQ(RunPeer({"tapopen=0F1E:800C", "tapread=0:1023", "tapread=1:1023", "tapread=0:1024", "tapread=5:0",
+                       "tapwrite=1020:abc", "tapwrite=1021:abc", "tapread=1020:3", "tapwrite=3:!"}),
+              "tapopen=1\ntapread=1 QX Tapbridge\ntapread=0 \ntapread=0 \ntapread=1 \n"
+              "tapwrite=1\ntapwrite=0\ntapread=1 abc\ntapwrite=1\n");
+}
