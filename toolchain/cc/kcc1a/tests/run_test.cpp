@@ -228,6 +228,30 @@ TEST_P(Kcc1aRunTest, Shifts) {
     RunBinary(t, {"A >> B", [](int64_t x, int64_t y) { return x >> y; }}, rights);
 }
 
+// Shift assignments by every constant count of the width: in place, from another variable, and
+// (one byte) through a pointer.
+TEST_P(Kcc1aRunTest, ShiftAssignments) {
+    const Type t = GetParam();
+    const std::string T = t.name;
+    const int bits = 8 * t.size;  // C leaves counts of the width and more undefined
+    std::vector<Case> cases;
+    for (int n = 0; n < bits; ++n)
+        for (uint64_t xv : {uint64_t{0x81}, uint64_t{0x7E}, t.size == 2 ? uint64_t{0x8421} : uint64_t{0xFF}})
+            for (int form = 0; form < (t.size == 1 ? 3 : 2); ++form)
+                for (bool left : {true, false}) {
+                    const int64_t x = Converted(t, static_cast<int64_t>(xv));
+                    const std::string op = left ? " << " : " >> ";
+                    const std::string count = std::to_string(n);
+                    std::string code = "    gx = " + Const(t, xv) + ";\n";
+                    if (form == 0) code += "    gx = gx" + op + count + ";\n    r = gx;\n";
+                    else if (form == 1) code += "    gy = gx" + op + count + ";\n    r = gy;\n";
+                    else code += "    gp = &gx;\n    *gp = *gp" + op + count + ";\n    r = gx;\n";
+                    const int64_t c = left ? Wrap(static_cast<uint64_t>(x) << n) : x >> n;
+                    cases.push_back({code, Converted(t, c), std::to_string(x) + op + count + " form " + std::to_string(form), t});
+                }
+    RunAll(T + " gx;\n" + T + " gy;\n" + T + " *gp;\n", cases);
+}
+
 // The comparisons, as the condition of an if against a variable and against a constant, and as
 // a value: every pair of the value table, signed and unsigned, one result byte each.
 struct Relation {

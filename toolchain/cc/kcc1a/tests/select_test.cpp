@@ -169,6 +169,22 @@ TEST(Kcc1aGrammarTest, CallsArgumentsReturnsAndJumps) {
         ++types[root.substr(root.size() - 2)];
     }
     EXPECT_EQ(types, (std::map<std::string, int>{{"I1", 82}, {"U1", 121}, {"I2", 84}, {"U2", 9}, {"T1", 16}}));
+    // The assignments: 443 rules, 150 shift assignments (452 to 601), the 73 stores of a call's
+    // result; every statement rule the tables number, all but eight numbers no table gives.
+    int assignments = 0, shifts = 0, statements = 0;
+    for (int32_t r = 1; r <= kMaxRule; ++r) {
+        const RuleInfo& info = kRules[r];
+        if (!info.string) continue;
+        statements += info.lhs == kStmt;
+        if (IsChain(info) || Generic(Root(info)) != "ASGN") continue;
+        EXPECT_TRUE(info.isInstruction && info.lhs == kStmt) << info.string;
+        ++(r >= 452 && r <= 601 ? shifts : assignments);
+    }
+    EXPECT_EQ(assignments, 443 + 73);
+    EXPECT_EQ(shifts, 150);
+    EXPECT_EQ(statements, 1042 - 8);
+    for (int32_t r : {429, 876, 878, 1679, 1680, 1681, 1682, 1683}) EXPECT_EQ(kRules[r].string, nullptr) << r;
+    EXPECT_EQ(kRulesPresent, 1748 - 8);
     const std::map<int, std::string> named = {
         {358, "stmt: ASGNT1(adrs,CALLT1(adrl))"}, {373, "stmt: ASGNI1(adrl,BXORI1(CALLI1(adrl),rcml))"},
         {428, "stmt: ASGNU2(adrl,LOADU2(NEGI2(CALLI2(adrl))))"}, {1723, "stmt: ARGB(INDIRB(adrl))"},
