@@ -13,6 +13,7 @@
 
 #include "build/buildenv.h"
 #include "build/vendor.h"
+#include "shellapp/helpdocs.h"
 #include "shellapp/manuals.h"
 #include "platform/text.h"
 
@@ -134,7 +135,8 @@ BuildOptionSheet::BuildOptionSheet(const BuildOptionValues& values, QWidget* par
     connect(usePrintf_, &QCheckBox::clicked, this, [this] { PrintfChanged(); });
     connect(printfFloat_, &QCheckBox::clicked, this, [this] { PrintfChanged(); });
     connect(printfGuide_, &QLabel::linkActivated, this, [this] {
-        if (auto guide = OpenDocumentManual(this, false, "QX8 Printf User Guide")) OpenManualFile(this, *guide);
+        std::string guide;
+        if (OpenDocumentManual(&guide, this, false, "QX8 Printf User Guide")) OpenManualFile(this, guide);
     });
 
     if (hasLinker_) {

@@ -43,6 +43,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/helpdocs.h"
 #include "shellapp/manuals.h"
 #include "shellapp/printffiles.h"
 #include "shellapp/projectsetup.h"
@@ -399,7 +400,8 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     connect(bootLoader_, &QPushButton::clicked, this, [this] { OpenBootLoaderOptions(); });
     connect(browse, &QPushButton::clicked, this, [this] { BrowseLibraries(); });
     connect(revisionNotes_, &QLabel::linkActivated, this, [this] {
-        if (auto notes = OpenDocumentManual(this, true, "Varnel C Compiler V3 Release Note")) OpenManualFile(this, *notes);
+        std::string notes;
+        if (OpenDocumentManual(&notes, this, true, "Varnel C Compiler V3 Release Note")) OpenManualFile(this, notes);
     });
 }
 

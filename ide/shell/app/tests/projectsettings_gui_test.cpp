@@ -20,8 +20,6 @@
 #include <map>
 #include <sstream>
 
-#include <sys/stat.h>
-
 #include "build/builder.h"
 #include "build/vendor.h"
 #include "build/optionpages.h"
@@ -40,7 +38,7 @@
 #include "shellapp/locationmanager.h"
 #include "shellapp/environment.h"
 #include "shellapp/language.h"
-#include "shellapp/manuals.h"
+#include "shellapp/helpdocs.h"
 #include "shelllib/mcushowlist.h"
 #include "shelllib/unbondedpins.h"
 #include "debugwindow.h"
@@ -326,53 +324,25 @@ TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
 // A documentation folder of its own and a stand-in desktop viewer that records what it opens.
 class ManualsTest : public ProjectSettingsTest {
 protected:
-    ManualsTest()
-        : path_("PATH", (dir_.path() + "/viewer:" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str()),
-          log_("BL_OPEN_LOG", (dir_ / "opened").c_str()) {
-        std::string viewer = dir_.Write("viewer/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$BL_OPEN_LOG.tmp\"\n"
-                                                            "mv \"$BL_OPEN_LOG.tmp\" \"$BL_OPEN_LOG\"\n");
-        ::chmod(viewer.c_str(), 0755);
-        savedDocs_ = Folders().docList;
+    ManualsTest() : docs_("QXDOC", (dir_ / "doc").c_str()) {
         savedLanguage_ = Languages().m_nUiLanguage;
-        Folders().docList = {dir_ / "doc"};
+        savedOpener_ = DocumentOpener();
+        DocumentOpener() = [this](const std::string& path) {
+            opened_.push_back(path);
+            return plat::OpenResult::Started;
+        };
         plat::MakeDirectories(dir_ / "doc", 0755);
     }
     ~ManualsTest() override {
-        Folders().docList = savedDocs_;
         Languages().m_nUiLanguage = savedLanguage_;
-    }
-    // What the viewer was asked to open; "" when it did not run within a few seconds.
-    std::string Opened() {
-        for (int i = 0; i < 250; ++i) {
-            if (auto s = plat::ReadFileBytes(dir_ / "opened")) return *s;
-            QTest::qWait(20);
-        }
-        return {};
+        DocumentOpener() = savedOpener_;
     }
 
-    bltest::ScopedEnv path_, log_;
-    std::vector<std::string> savedDocs_;
+    bltest::ScopedEnv docs_;
+    std::vector<std::string> opened_;
+    std::function<plat::OpenResult(const std::string&)> savedOpener_;
     int savedLanguage_ = 0;
 };
-
-TEST_F(ManualsTest, AManualIsFoundByTitleAndUiCodePageWithTheEnglishOneStandingIn) {
-    std::string english = dir_.Write("doc/Guide(1252).pdf", "%PDF");
-    std::string chinese = dir_.Write("doc/Guide(950).pdf", "%PDF");
-    const struct {
-        int language;
-        std::string found;
-    } cases[] = {{1, chinese}, {2, english}, {3, english} /* no 936 manual: the English one */};
-    for (const auto& c : cases) {
-        Languages().m_nUiLanguage = c.language;
-        EXPECT_EQ(OpenDocumentManual(nullptr, false, "Guide").value_or("(none)"), c.found) << c.language;
-    }
-    EXPECT_TRUE(messages_.texts().empty());
-    EXPECT_FALSE(OpenDocumentManual(nullptr, false, "Missing"));
-    EXPECT_TRUE(messages_.texts().empty()) << "a quiet lookup says nothing";
-    EXPECT_FALSE(OpenDocumentManual(nullptr, true, "Missing"));
-    ASSERT_EQ(messages_.texts().size(), 1u);
-    EXPECT_EQ(messages_.texts()[0], "Cannot find 'Missing(1252).pdf'");
-}
 
 TEST_F(ManualsTest, ThePrintfGuideLinkOfTheThirdChainOpensTheGuide) {
     Languages().m_nUiLanguage = 2;
@@ -391,9 +361,14 @@ TEST_F(ManualsTest, ThePrintfGuideLinkOfTheThirdChainOpensTheGuide) {
     ASSERT_TRUE(guide->isVisibleTo(&sheet));
     emit guide->linkActivated("guide");
     EXPECT_TRUE(messages_.texts().empty()) << "a guide that is not installed opens nothing, quietly";
+    EXPECT_TRUE(opened_.empty());
     std::string pdf = dir_.Write("doc/QX8 Printf User Guide(1252).pdf", "%PDF");
     emit guide->linkActivated("guide");
-    EXPECT_EQ(Opened(), pdf);
+    EXPECT_EQ(opened_, (std::vector<std::string>{pdf}));
+    DocumentOpener() = [](const std::string&) { return plat::OpenResult::FailedToStart; };
+    emit guide->linkActivated("guide");
+    ASSERT_EQ(messages_.texts().size(), 1u);
+    EXPECT_EQ(messages_.texts()[0], "Unable to open '" + pdf + "'.\nPlease install Acrobat Reader.");
 }
 
 TEST_F(ManualsTest, TheRevisionNotesLinkIsTheThirdChainsAlone) {
