@@ -18,10 +18,12 @@
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/mainframe.h"
+#include "shelllib/configimage.h"
 
 namespace shellapp {
 
@@ -358,6 +360,65 @@ void OnUpdateFirmware(CMainFrame* frame) {
     }
     CFWUpdateDlg dialog(frame, path, 0, false);
     dialog.exec();
+}
+
+// ---------------------------------------------------------------- the configuration image
+
+bool BindConfigPort(plat::Module& ice, ConfigPort& port) {
+    auto begin = ice.Symbol<int32_t (*)()>("BEGIN_CONFIG");
+    auto end = ice.Symbol<int32_t (*)()>("END_CONFIG");
+    auto write = ice.Symbol<int32_t (*)(int32_t, int32_t)>("Write_data_space_resource");
+    auto read = ice.Symbol<int32_t (*)(int32_t)>("Read_data_space_resource");
+    auto serial = ice.Symbol<int32_t (*)(int32_t, int32_t, const char*)>("Write_serial_data");
+    if (!begin || !end || !write || !read || !serial) return false;
+    port.beginConfig = begin;
+    port.endConfig = end;
+    port.writeData = write;
+    port.readData = read;
+    port.writeSerial = serial;
+    port.ticks = [] {
+        using namespace std::chrono;
+        return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
+    port.sleep = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    return true;
+}
+
+int IceLoadConfigImage(const std::string& path, const ConfigPort& port) {
+    const std::string copy = plat::CreateGuidTempFile("QXF");
+    if (copy.empty()) return 1;
+    std::vector<uint8_t> image;
+    int read = shell::DescrambleFileCopy(path, copy) == 1 ? shell::LoadIntelHexToBuffer(copy, image) : 1;
+    std::remove(copy.c_str());
+    if (read != 0) return read;
+    constexpr int kCommand = 8066, kStatus = 8067, kData = 8065;
+    // Waits until bit 0 of the status reads `level`; false after a second.
+    auto waitFor = [&](int level) {
+        const uint32_t start = port.ticks();
+        while ((port.readData(kStatus) & 1) != level) {
+            if (port.ticks() - start > 1000) return false;
+            port.sleep(1);
+        }
+        return true;
+    };
+    port.beginConfig();
+    port.writeData(kCommand, 6);
+    if (!waitFor(0)) {
+        port.endConfig();
+        return 4;
+    }
+    port.writeData(kCommand, 7);
+    if (!waitFor(1)) {
+        port.endConfig();
+        return 5;
+    }
+    port.writeData(kCommand, 5);
+    port.writeData(kCommand, 1);
+    port.writeSerial(kData, static_cast<int>(image.size()), reinterpret_cast<const char*>(image.data()));
+    port.writeData(kCommand, 7);
+    const int status = port.readData(kStatus);
+    port.endConfig();
+    return (status & 2) ? 0 : 6;
 }
 
 } // namespace shellapp

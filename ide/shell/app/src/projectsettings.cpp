@@ -36,6 +36,7 @@
 #include "shellapp/buildoptionsheet.h"
 #include "shellapp/language.h"
 #include "shelllib/unbondedpins.h"
+#include "shellapp/bootloaderdlg.h"
 #include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/environment.h"
@@ -87,6 +88,13 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     v.haveUnpinned = p.m_bHaveUnpinned;
     v.codeType = p.m_nCodeType;
     v.bootLoaderId = p.m_byteBLID;
+    v.bootLoaderFile = p.m_strUserBCLPath;
+    v.useStandardIds = p.m_bUseVarnelID;
+    v.bootVendorId = p.m_wCustomVID;
+    v.bootProductId = p.m_wCustomPID;
+    v.customUsage = p.m_bCustomUsage;
+    v.usagePage = p.m_wUsagePage;
+    v.usage = p.m_wUsage;
     v.symbols = p.m_listOfSymDef;
     v.sections = p.m_listOfSecAddr;
     v.libraries = p.m_listOfLib;
@@ -759,18 +767,22 @@ void ProjectSettingSheet::OpenBuildOptions() {
 }
 
 void ProjectSettingSheet::OpenBootLoaderOptions() {
-    QDialog dialog(this);
-    dialog.setObjectName("BootLoaderDialog");
-    dialog.setWindowTitle("ISP Bootloader Option");
-    auto* use = new QCheckBox("Use ISP Bootloader", &dialog);
-    use->setChecked(values_.useBootLoader != 0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(use);
-    layout->addWidget(buttons);
-    if (dialog.exec() == QDialog::Accepted) values_.useBootLoader = use->isChecked();
+    BootloaderSettings b{values_.useBootLoader, values_.bootLoaderMode, values_.bootLoaderId, values_.bootLoaderFile,
+                         values_.useStandardIds, values_.bootVendorId, values_.bootProductId, values_.customUsage,
+                         values_.usagePage, values_.usage};
+    CBTLInfoDlg dialog(this, b, chip_.m_sMcuName, chip_.m_wBootLoaderSize);
+    if (dialog.exec() != QDialog::Accepted) return;
+    b = dialog.Settings();
+    values_.useBootLoader = b.use;
+    values_.bootLoaderMode = b.mode;
+    values_.bootLoaderId = b.id;
+    values_.bootLoaderFile = b.customFile;
+    values_.useStandardIds = b.useStandardIds;
+    values_.bootVendorId = b.vendorId;
+    values_.bootProductId = b.productId;
+    values_.customUsage = b.customUsage;
+    values_.usagePage = b.usagePage;
+    values_.usage = b.usage;
 }
 
 void ProjectSettingSheet::BrowseLibraries() {
@@ -983,6 +995,13 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     p->m_nVersion = after.unbondedVersion;
     p->m_bHaveUnpinned = after.haveUnpinned;
     p->m_byteBLID = after.bootLoaderId;
+    p->m_strUserBCLPath = after.bootLoaderFile;
+    p->m_bUseVarnelID = after.useStandardIds;
+    p->m_wCustomVID = after.bootVendorId;
+    p->m_wCustomPID = after.bootProductId;
+    p->m_bCustomUsage = after.customUsage;
+    p->m_wUsagePage = after.usagePage;
+    p->m_wUsage = after.usage;
     p->m_listOfSymDef = after.symbols;
     p->m_listOfSecAddr = after.sections;
     p->m_strEntryFun = after.entryFunction;

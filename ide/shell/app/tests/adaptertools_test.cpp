@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "shellapp/adaptertools.h"
 #include "testing/tempdir.h"
 
@@ -49,6 +50,97 @@ TEST(FirmwareFiles, NewestOfTheAdapterAndMajorVersion) {
     EXPECT_EQ(FindLatestFirmwareHex(dir.path(), "", 2, nullptr), 0x0200);
     EXPECT_EQ(FindLatestFirmwareHex(dir / "missing", "", -1, &path), 0);
     EXPECT_EQ(path, "");
+}
+
+} // namespace
+
+namespace {
+
+using namespace shellapp;
+
+// The child board as the configuration download sees it: the status bit 0 follows the commands
+// after a delay, or sticks.
+struct Board {
+    std::vector<int> commands;
+    std::string received;
+    int status = 1;
+    int stuckAfter = -1;  // the command after which bit 0 no longer moves
+    bool accepts = true;
+    uint32_t now = 0;
+    bool inConfig = false;
+    ConfigPort Port() {
+        ConfigPort p;
+        p.beginConfig = [this] { return inConfig = true, 1; };
+        p.endConfig = [this] { return inConfig = false, 1; };
+        p.writeData = [this](int address, int value) {
+            EXPECT_EQ(address, 8066);
+            commands.push_back(value);
+            const bool stuck = stuckAfter >= 0 && int(commands.size()) > stuckAfter;
+            if (!stuck && value == 6) status &= ~1;
+            if (!stuck && value == 7) status |= 1;
+            return 1;
+        };
+        p.readData = [this](int address) {
+            EXPECT_EQ(address, 8067);
+            return status | (accepts && !received.empty() ? 2 : 0);
+        };
+        p.writeSerial = [this](int address, int length, const char* data) {
+            EXPECT_EQ(address, 8065);
+            received.assign(data, size_t(length));
+            return 1;
+        };
+        p.ticks = [this] { return now; };
+        p.sleep = [this](uint32_t ms) { now += ms; };
+        return p;
+    }
+};
+
+std::string Scrambled(std::string text) {
+    for (char& c : text) c = static_cast<char>(c ^ 0x5A);
+    return text;
+}
+
+TEST(ConfigImage, HandshakesAndTheImage) {
+    bltest::TempDir dir;
+    const std::string hex = ":03000000A1B2C3E7\n:00000001FF\n";
+    const std::string plain = dir.Write("board.mcs", hex), stored = dir.Write("board.hex", Scrambled(hex));
+    for (const std::string& path : {plain, stored}) {
+        Board b;
+        EXPECT_EQ(IceLoadConfigImage(path, b.Port()), 0) << path;
+        EXPECT_EQ(b.commands, (std::vector<int>{6, 7, 5, 1, 7})) << path;
+        EXPECT_EQ(b.received, "\xA1\xB2\xC3") << path;
+        EXPECT_FALSE(b.inConfig);
+    }
+    // A stored image read without unscrambling is no Intel HEX.
+    Board raw;
+    EXPECT_EQ(IceLoadConfigImage(dir.Write("raw.hex", hex), raw.Port()), 7);
+    EXPECT_TRUE(raw.commands.empty());
+    struct {
+        const char* what;
+        int stuckAfter;
+        bool accepts;
+        int result;
+        std::vector<int> commands;
+    } cases[] = {
+        {"bit 0 stays 1 after the first command", 0, true, 4, {6}},
+        {"bit 0 stays 0 after the second", 1, true, 5, {6, 7}},
+        {"the board refuses the image", -1, false, 6, {6, 7, 5, 1, 7}},
+    };
+    for (const auto& c : cases) {
+        Board b;
+        b.stuckAfter = c.stuckAfter;
+        b.accepts = c.accepts;
+        EXPECT_EQ(IceLoadConfigImage(stored, b.Port()), c.result) << c.what;
+        EXPECT_EQ(b.commands, c.commands) << c.what;
+        EXPECT_FALSE(b.inConfig) << c.what;
+        if (c.result == 4 || c.result == 5) {
+            EXPECT_GT(b.now, 1000u) << c.what;
+        }
+    }
+    plat::MessageRecorder messages;
+    Board none;
+    EXPECT_EQ(IceLoadConfigImage(dir / "missing.hex", none.Port()), 1);
+    EXPECT_TRUE(none.commands.empty());
 }
 
 } // namespace

@@ -132,4 +132,21 @@ private:
 // Tools > Update Firmware: the adapter's firmware version, the newest file for it, the dialog.
 void OnUpdateFirmware(CMainFrame* frame);
 
+// The classic ICE's operations that load a configuration image into its child board.
+struct ConfigPort {
+    std::function<int()> beginConfig, endConfig;
+    std::function<int(int address, int value)> writeData;
+    std::function<int(int address)> readData;
+    std::function<int(int address, int length, const char* data)> writeSerial;
+    std::function<uint32_t()> ticks;  // milliseconds
+    std::function<void(uint32_t ms)> sleep;
+};
+// The port over iceport's exports; false when iceport lacks one of them.
+bool BindConfigPort(plat::Module& iceport, ConfigPort& port);
+
+// Loads a configuration image (stored scrambled unless named .MCS; Intel HEX within) into the
+// child board: 0 done, 1 the file could not be prepared (or opened), 7 a bad record, 4 and 5 the
+// board did not answer the first or the second handshake within a second, 6 it refused the image.
+int IceLoadConfigImage(const std::string& path, const ConfigPort& port);
+
 } // namespace shellapp

@@ -36,6 +36,10 @@ struct ProjectSettingsValues {
     int32_t partialLock = 0;
     int32_t useBootLoader = 0, bootLoaderMode = 1;
     uint8_t bootLoaderId = 0;
+    // The bootloader's own file and USB identities.
+    std::string bootLoaderFile;
+    int32_t useStandardIds = 1, customUsage = 0;
+    uint16_t bootVendorId = 0, bootProductId = 0, usagePage = 0xFF00, usage = 0x20;
     int32_t vendor = 0;
     uint32_t compilerId = 0;
     std::string outputDir;
