@@ -1,0 +1,78 @@
+// The peripheral manager's document core: the device list headed by the chip device, the mode,
+// and the tick that steps every device in two phases on each call from the simulator engine.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "simulation/peripheral_device.h"
+
+namespace periph {
+
+// What the manager takes of the simulator engine.
+struct EngineEntries {
+    sim::PeripheralPin* (*getPort)() = nullptr;
+    int (*getPortNum)() = nullptr;
+    unsigned (*getCycle)() = nullptr;
+};
+
+// The device that stands for the simulated chip: its pins are the engine's port records, which
+// the engine keeps current between ticks, so it draws, simulates, saves and loads nothing.
+class CpuDevice : public sim::CPeripheralDevice {
+public:
+    explicit CpuDevice(const EngineEntries& engine);
+    int Draw(sim::DeviceContext*) override { return 0; }
+    void Properties() override {}
+    int Simulate(sim::DeviceContext*, int, int) override { return 0; }
+    void Save(sim::DeviceFile&) override {}
+    void Load(sim::DeviceFile&) override {}
+    void SetX(int) override {}
+    void SetY(int) override {}
+    unsigned Cycle() const { return engine_.getCycle ? engine_.getCycle() : 0; }
+
+private:
+    EngineEntries engine_;
+};
+
+class Hub {
+public:
+    using StatusSink = std::function<void(int pane, const std::string& text)>;
+
+    // A new layout: every device goes, the chip device bound to the engine heads the list.
+    void NewLayout(const EngineEntries& engine);
+    // Appends a device; the hub owns it from now on.
+    void Add(std::unique_ptr<sim::CPeripheralDevice> device);
+
+    const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& devices() const { return devices_; }
+    CpuDevice* cpu() const;
+
+    bool running() const { return running_; }
+    // Entering Running mode settles the layout with one tick at time 0 per device.
+    void SetRunning(bool running);
+    // One step of the engine at time_us; nothing in Config mode or while a command holds mutex().
+    void Tick(int time_us);
+
+    void SetStatusSink(StatusSink sink) { status_ = std::move(sink); }
+    void SetContext(sim::DeviceContext* dc) { dc_ = dc; }
+
+    // Serialises ticks, which arrive on the engine's thread, with changes of the device list.
+    std::recursive_mutex& mutex() { return mu_; }
+
+private:
+    void TickLocked(int time_us);
+
+    std::vector<std::unique_ptr<sim::CPeripheralDevice>> devices_;
+    bool running_ = false;
+    sim::DeviceContext* dc_ = nullptr;
+    StatusSink status_;
+    std::recursive_mutex mu_;
+};
+
+// The one manager of the process, or null while its window is closed; DoPeripheral reaches it.
+Hub* ActiveHub();
+void SetActiveHub(Hub* hub);
+
+} // namespace periph

@@ -1,0 +1,72 @@
+#include "periph/hub.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace periph {
+
+CpuDevice::CpuDevice(const EngineEntries& engine) : engine_(engine) {
+    SetName("CPU");
+    std::strcpy(m_szTypeName, "CPU");
+    m_bSelected = 0;
+    if (engine_.getPort && engine_.getPortNum) {
+        m_pPins = engine_.getPort();
+        m_nPinCount = m_pPins ? (engine_.getPortNum() & 0xFFFF) : 0;
+    }
+}
+
+void Hub::NewLayout(const EngineEntries& engine) {
+    std::lock_guard<std::recursive_mutex> lk(mu_);
+    running_ = false;
+    devices_.clear();
+    devices_.push_back(std::make_unique<CpuDevice>(engine));
+}
+
+void Hub::Add(std::unique_ptr<sim::CPeripheralDevice> device) {
+    if (!device) return;
+    std::lock_guard<std::recursive_mutex> lk(mu_);
+    devices_.push_back(std::move(device));
+}
+
+CpuDevice* Hub::cpu() const {
+    return devices_.empty() ? nullptr : static_cast<CpuDevice*>(devices_.front().get());
+}
+
+void Hub::SetRunning(bool running) {
+    std::lock_guard<std::recursive_mutex> lk(mu_);
+    if (running == running_) return;
+    running_ = running;
+    if (!running_) return;
+    for (size_t i = 0, n = devices_.size(); i < n; ++i) TickLocked(0);
+}
+
+void Hub::Tick(int time_us) {
+    // The engine calls from its run thread with its core held; waiting here for a command that
+    // in turn asks the engine for its cycle count would hang both, so a busy manager skips the step.
+    std::unique_lock<std::recursive_mutex> lk(mu_, std::try_to_lock);
+    if (lk.owns_lock() && running_) TickLocked(time_us);
+}
+
+void Hub::TickLocked(int time_us) {
+    if (devices_.empty()) return;
+    for (auto& d : devices_) d->Simulate(dc_, time_us, 0);
+    for (size_t i = 1; i < devices_.size(); ++i) devices_[i]->Simulate(dc_, time_us, 1);
+    unsigned cycle = cpu()->Cycle();
+    if (cycle % 200 == 0 && status_) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Time=%08duS", time_us);
+        status_(3, text);
+        std::snprintf(text, sizeof text, "Cycle=%08d", static_cast<int>(cycle));
+        status_(4, text);
+    }
+}
+
+namespace {
+std::atomic<Hub*> gActive{nullptr};
+} // namespace
+
+Hub* ActiveHub() { return gActive.load(); }
+void SetActiveHub(Hub* hub) { gActive.store(hub); }
+
+} // namespace periph

@@ -1,0 +1,217 @@
+// The manager's core as the simulator engine drives it: two-phase ticks over the device list,
+// the chip device on the engine's own port records, the settling ticks of Running mode.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hardware/machine.h"
+#include "periph/hub.h"
+#include "testing/simengine.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using sim::PeripheralPin;
+
+// An inverter: pin 0 in, pin 1 out. It logs the phases it is called with.
+class Inverter : public sim::CPeripheralDevice {
+public:
+    Inverter(const char* name, std::vector<std::string>* log) : log_(log) {
+        SetName(name);
+        m_nPinCount = 2;
+        m_pPins = pins_;
+        std::strcpy(pins_[0].name, "A");
+        std::strcpy(pins_[1].name, "Y");
+        for (auto& p : pins_) p.usableBits = 1;
+    }
+    int Draw(sim::DeviceContext*) override { return 0; }
+    void Properties() override {}
+    int Simulate(sim::DeviceContext*, int time_us, int phase) override {
+        if (log_) log_->push_back(std::string(m_szName) + ":" + std::to_string(phase) + "@" + std::to_string(time_us));
+        if (phase == 0) {
+            sim::SampleInput(pins_[0]);
+            pins_[1].nextValue = pins_[0].value ^ 1;
+        } else {
+            sim::CommitOutput(pins_[1]);
+        }
+        return 0;
+    }
+    void Save(sim::DeviceFile&) override {}
+    void Load(sim::DeviceFile&) override {}
+
+    void Link(int pin, sim::CPeripheralDevice* peer, int peerPin, int bit) {
+        pins_[pin].peerDevice = peer;
+        pins_[pin].peerPin = peer->GetPins() + peerPin;
+        pins_[pin].bit = static_cast<uint8_t>(bit);
+    }
+    PeripheralPin pins_[2] = {};
+    std::vector<std::string>* log_;
+};
+
+// Two ports of eight lines that a test sets by hand, with a cycle count it chooses.
+PeripheralPin gPorts[2];
+unsigned gCycle = 0;
+periph::EngineEntries FakeEngine() {
+    std::memset(gPorts, 0, sizeof gPorts);
+    std::strcpy(gPorts[0].name, "PA");
+    std::strcpy(gPorts[1].name, "PB");
+    gPorts[0].usableBits = gPorts[1].usableBits = 0xFF;
+    gCycle = 0;
+    return {[] { return gPorts; }, [] { return 0x30002; }, [] { return gCycle; }};
+}
+
+TEST(Hub, TicksPhaseZeroOnEveryDeviceThenPhaseOneOnAllButTheChip) {
+    std::vector<std::string> log;
+    periph::Hub hub;
+    hub.NewLayout(FakeEngine());
+    ASSERT_NE(hub.cpu(), nullptr);
+    EXPECT_STREQ(hub.cpu()->GetName(), "CPU");
+    EXPECT_STREQ(hub.cpu()->GetTypeName(), "CPU");
+    EXPECT_EQ(hub.cpu()->GetPins(), gPorts);
+    EXPECT_EQ(hub.cpu()->GetPinCount(), 2);  // the low 16 bits of the count
+    hub.Add(std::make_unique<Inverter>("A_0", &log));
+    hub.Add(std::make_unique<Inverter>("B_0", &log));
+
+    hub.Tick(5);  // Config mode: nothing
+    EXPECT_TRUE(log.empty());
+    hub.SetRunning(true);
+    // One settling tick per device, the chip device counted, each at time 0.
+    EXPECT_EQ(log, (std::vector<std::string>{"A_0:0@0", "B_0:0@0", "A_0:1@0", "B_0:1@0", "A_0:0@0", "B_0:0@0",
+                                             "A_0:1@0", "B_0:1@0", "A_0:0@0", "B_0:0@0", "A_0:1@0", "B_0:1@0"}));
+    log.clear();
+    hub.Tick(1000);
+    EXPECT_EQ(log, (std::vector<std::string>{"A_0:0@1000", "B_0:0@1000", "A_0:1@1000", "B_0:1@1000"}));
+    log.clear();
+    hub.SetRunning(false);
+    hub.Tick(2000);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(Hub, AChainSettlesOneDeviceATickAndDrivesOnlyItsBitOfThePort) {
+    periph::Hub hub;
+    hub.NewLayout(FakeEngine());
+    auto* cpu = hub.cpu();
+    auto first = std::make_unique<Inverter>("Inv_0", nullptr);
+    auto second = std::make_unique<Inverter>("Inv_1", nullptr);
+    first->Link(0, cpu, 0, 3);            // reads PA.3
+    second->Link(0, first.get(), 1, 0);   // reads the first's output
+    second->Link(1, cpu, 1, 5);           // drives PB.5
+    Inverter* a = first.get();
+    Inverter* b = second.get();
+    hub.Add(std::move(first));
+    hub.Add(std::move(second));
+    hub.SetRunning(true);  // settles: PB.5 = !!PA.3 = 0
+    gPorts[1].value = 0xDF;
+    hub.Tick(0);
+    EXPECT_EQ(gPorts[1].value, 0xDF);
+
+    // PA.3 rises: the first inverter's output falls in tick 1, the second sees it in tick 2.
+    gPorts[0].value = 0x08;
+    hub.Tick(1000);
+    EXPECT_EQ(a->pins_[1].value, 0);
+    EXPECT_EQ(gPorts[1].value, 0xDF);
+    hub.Tick(2000);
+    EXPECT_EQ(b->pins_[0].value, 0);
+    EXPECT_EQ(gPorts[1].value, 0xFF);
+    // Other bits of PA do not reach the chain.
+    gPorts[0].value = 0xF7;
+    hub.Tick(3000);
+    hub.Tick(4000);
+    EXPECT_EQ(gPorts[1].value, 0xDF);
+}
+
+TEST(Hub, AStepThatArrivesWhileACommandHoldsTheManagerIsSkipped) {
+    std::vector<std::string> log;
+    periph::Hub hub;
+    hub.NewLayout(FakeEngine());
+    hub.Add(std::make_unique<Inverter>("A_0", &log));
+    hub.SetRunning(true);
+    log.clear();
+    {
+        std::lock_guard<std::recursive_mutex> command(hub.mutex());
+        std::thread engine([&] { hub.Tick(1000); });
+        engine.join();
+    }
+    EXPECT_TRUE(log.empty());
+    std::thread engine([&] { hub.Tick(2000); });
+    engine.join();
+    EXPECT_EQ(log, (std::vector<std::string>{"A_0:0@2000", "A_0:1@2000"}));
+}
+
+TEST(Hub, StatusLineOnlyOnCycleCountsThatAreMultiplesOf200) {
+    periph::Hub hub;
+    hub.NewLayout(FakeEngine());
+    std::vector<std::pair<int, std::string>> status;
+    hub.SetStatusSink([&](int pane, const std::string& text) { status.emplace_back(pane, text); });
+    hub.SetRunning(true);  // the settling tick at cycle 0 writes it
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0], std::make_pair(3, std::string("Time=00000000uS")));
+    EXPECT_EQ(status[1], std::make_pair(4, std::string("Cycle=00000000")));
+    status.clear();
+    for (unsigned c : {1u, 199u, 201u, 399u}) {
+        gCycle = c;
+        hub.Tick(77);
+    }
+    EXPECT_TRUE(status.empty());
+    gCycle = 400;
+    hub.Tick(1234);
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0].second, "Time=00001234uS");
+    EXPECT_EQ(status[1].second, "Cycle=00000400");
+}
+
+TEST(Hub, AnUnboundEngineGivesAChipDeviceWithoutPins) {
+    periph::Hub hub;
+    hub.NewLayout({});
+    EXPECT_EQ(hub.cpu()->GetPinCount(), 0);
+    EXPECT_EQ(hub.cpu()->GetPins(), nullptr);
+    hub.SetRunning(true);
+    hub.Tick(1000);
+    hub.cpu()->SetX(40);
+    EXPECT_EQ(hub.cpu()->GetX(), 0);
+}
+
+TEST(HubModule, DoPeripheralWithoutAManagerDoesNothing) {
+    void* h = dlopen(BL_BIN_DIR "/periphhub.so", RTLD_NOW);
+    ASSERT_NE(h, nullptr) << dlerror();
+    auto tick = reinterpret_cast<void (*)(int, int)>(dlsym(h, "DoPeripheral"));
+    ASSERT_NE(tick, nullptr);
+    for (int code : {1000, 2000, 0, -1}) tick(code, 1000);
+    dlclose(h);
+}
+
+// The chip device on the real engine: its pins are the engine's port records, so a program that
+// sets a port is seen by a device at the next tick, and a device's drive reaches the chip.
+TEST(HubEngine, TheChipDeviceIsTheEnginesPortRecords) {
+    bltest::TempDir dir;
+    void* handle = nullptr;
+    std::string error;
+    hw::CMachine* m = bltest::OpenSimulatorEngine(dir, "QX48C10", &handle, &error);
+    ASSERT_NE(m, nullptr) << error;
+    periph::EngineEntries engine{
+        reinterpret_cast<PeripheralPin* (*)()>(dlsym(handle, "GetPort")),
+        reinterpret_cast<int (*)()>(dlsym(handle, "GetPortNum")),
+        reinterpret_cast<unsigned (*)()>(dlsym(handle, "GetCycle"))};
+    periph::Hub hub;
+    hub.NewLayout(engine);
+    EXPECT_EQ(hub.cpu()->GetPins(), engine.getPort());
+    EXPECT_EQ(hub.cpu()->GetPinCount(), engine.getPortNum() & 0xFFFF);
+    ASSERT_GE(hub.cpu()->GetPinCount(), 2);
+    EXPECT_STREQ(hub.cpu()->GetPins()[0].name, "PA");
+
+    auto inv = std::make_unique<Inverter>("Inv_0", nullptr);
+    inv->Link(0, hub.cpu(), 0, 0);
+    inv->Link(1, hub.cpu(), 1, 1);
+    hub.Add(std::move(inv));
+    hub.SetRunning(true);
+    EXPECT_EQ(hub.cpu()->GetPins()[1].value & 0x02, (hub.cpu()->GetPins()[0].value & 1) ? 0 : 0x02);
+}
+
+} // namespace
