@@ -119,10 +119,14 @@ void FlashResetBoth() {
     FlashReset(1);
 }
 
-bool EraseAndWait(int lane, int timeoutMs) {
+void ChipErase(int lane) {
     for (auto [a, d] : {std::pair<uint16_t, uint8_t>{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80}, {0x5555, 0xAA},
                         {0x2AAA, 0x55}, {0x5555, 0x10}})
         LaneWrite(lane, a, d);
+}
+
+bool EraseAndWait(int lane, int timeoutMs) {
+    ChipErase(lane);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (LaneRead(lane, 0x5555) == 0xFF) return true;
@@ -727,6 +731,191 @@ int32_t ConfigBeforeTest(int32_t flag) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 1;
+}
+
+int32_t ResetIoOption() {
+    ConfigBeforeTest(0);
+    static const uint8_t kZeros[128] = {};
+    for (uint16_t base : {BoardBase(0), BoardBase(1), BoardBase(2)}) WriteArray(kData, base, kZeros, 128, 1);
+    EndConfig();
+    return 0;
+}
+
+namespace {
+
+// Writes `bytes` over count units and reads them back into a cleared buffer: the first byte
+// position that differs, or -1.
+int64_t WriteAndCompare(int space, uint16_t address, int32_t count, int unit, const std::vector<uint8_t>& bytes,
+                        bool flash) {
+    if (space == kCode && flash) {
+        EraseAndWait(0, kEraseTimeoutMs);
+        EraseAndWait(1, kEraseTimeoutMs);
+        ProgramFlash(address, count, bytes.data());
+        FlashResetBoth();
+    } else {
+        WriteArray(space, address, bytes.data(), count, unit);
+    }
+    std::vector<uint8_t> back(bytes.size(), 0);
+    ReadArray(space, address, back.data(), count, unit);
+    auto diff = std::mismatch(bytes.begin(), bytes.end(), back.begin());
+    return diff.first == bytes.end() ? -1 : diff.first - bytes.begin();
+}
+
+// Writes a value to a register and reads it back under a mask, for each value.
+bool RegisterHolds(uint16_t address, bool wide, int32_t mask, std::initializer_list<int32_t> values) {
+    for (int32_t v : values) {
+        wide ? WriteSys16(address, v) : WriteSys8(address, v);
+        int32_t back = wide ? ReadSys16(address) : ReadSys8(address);
+        if ((back & mask) != (v & mask)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t MemoryTest(int space, int32_t address, int32_t count, int32_t unit) {
+    PowerOnReset();
+    if (count <= 0 || unit <= 0) return 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(count) * static_cast<size_t>(unit));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i >> 8) + i);
+    const bool flash = space == kCode && GetRomType() == 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass) for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
+        int64_t p = WriteAndCompare(space, static_cast<uint16_t>(address), count, unit, bytes, flash);
+        if (p >= 0) return static_cast<int32_t>(p % unit) + 1;
+    }
+    return 0;
+}
+
+int32_t RangeTest(int space, int32_t address, int32_t length, int32_t pattern) {
+    if (length <= 0) return 1;
+    std::vector<uint8_t> bytes(static_cast<size_t>(length), static_cast<uint8_t>(pattern));
+    WriteArray(space, static_cast<uint16_t>(address), bytes.data(), length, 1);
+    std::vector<uint8_t> back(bytes.size(), 0);
+    ReadArray(space, static_cast<uint16_t>(address), back.data(), length, 1);
+    return back == bytes ? 1 : 0;
+}
+
+int32_t MaskCompare(int32_t value, const uint8_t* buffer, int32_t length, int32_t mask) {
+    const uint16_t n = static_cast<uint16_t>(length);
+    for (uint16_t i = 0; i < n; ++i)
+        if ((value & mask) != (buffer[i] & mask)) return 0;
+    return 1;
+}
+
+int32_t MaskTest(int space, int32_t address, int32_t count, int32_t pattern, int32_t unit) {
+    if (count <= 0 || unit <= 0) return 1;
+    const size_t size = static_cast<size_t>(count) * static_cast<size_t>(unit);
+    for (int32_t mask : {0x55, 0xAA}) {
+        const uint8_t value = static_cast<uint8_t>(pattern & mask);
+        std::vector<uint8_t> bytes(size, value), back(size, 0);
+        WriteArray(space, static_cast<uint16_t>(address), bytes.data(), count, unit);
+        ReadArray(space, static_cast<uint16_t>(address), back.data(), count, unit);
+        if (!MaskCompare(value, back.data(), static_cast<int32_t>(size), 0xFF)) return 0;
+    }
+    return 1;
+}
+
+int32_t TestTraceSpace() {
+    ConfigBeforeTest(1);
+    return MemoryTest(kTrace, 0, 8192, hw::kTraceRecordSize);
+}
+
+int32_t TestLargeCodeSpace(int32_t words) {
+    ConfigBeforeTest(1);
+    return MemoryTest(kCode, 0, words, 2) ? 2 : 0;
+}
+
+int32_t TestCodeSpace() { return TestLargeCodeSpace(0x8000); }
+
+int32_t TestDataSpace() {
+    ConfigBeforeTest(0);
+    static const uint8_t kZeros[128] = {};
+    WriteIoOption(0, 128, kZeros);
+    BeginConfig();
+    WriteArray(kData, BoardBase(1), kZeros, 128, 1);
+    WriteArray(kData, BoardBase(2), kZeros, 128, 1);
+    EndConfig();
+    hw::IceIdVersion id{};
+    ReadIdVersion(&id);
+    const uint8_t type = id.ioBoard[0].type, version = id.ioBoard[0].version;
+    // The boards that leave the low data space to the ICE's own registers.
+    const bool narrow = (type == 'd' && version <= 5) || ((type == ';' || type == '7') && version <= 1);
+    if (MemoryTest(kData, narrow ? 64 : 32, narrow ? 192 : 224, 1)) return 1;
+    for (int32_t a = 0x140; a <= 0x1F40; a += 0x100)
+        if (MemoryTest(kData, a, 192, 1)) return 1;
+    return 0;
+}
+
+int32_t TestSystemSpace() {
+    ConfigBeforeTest(1);
+    if (!RegisterHolds(kSysCoreControl, false, 7, {5, 2})) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!RegisterHolds(kSysPcHigh, false, 0xFF, {0x55, 0xAA})) return 2;
+    if (!RegisterHolds(kSysStackPointer, false, 0x1F, {5, 0x1A})) return 3;
+    if (!RegisterHolds(kSysExecInst, true, 0xFFFF, {0x5555, 0xAAAA})) return 5;
+    if (MemoryTest(kSystem, kSysStack, 32, 2)) return 6;
+    if (!RegisterHolds(kSysBreakControl, false, 0xFF, {0x55, 0xAA})) return 7;
+    if (!RegisterHolds(kSysBreakStatus, false, 0x0F, {5, 0x0A})) return 8;
+    if (!RegisterHolds(kSysTraceMode, false, 0x37, {0x25, 0x12})) return 9;
+    if (!RegisterHolds(kSysTraceControl, false, 0xFF, {0x55, 0xAA})) return 10;
+    if (!RegisterHolds(kSysTraceQualify, false, 0xFF, {0x55, 0xAA})) return 11;
+    if (!RegisterHolds(kSysTraceQSetFlag, false, 0x3F, {0x15, 0x2A})) return 12;
+    if (!RegisterHolds(kSysTraceLoop, true, 0xFFFF, {0x5555, 0xAAAA})) return 13;
+    if (!RegisterHolds(kSysTraceDepth, false, 0x1F, {5, 0x1A})) return 14;
+    for (uint16_t a : {0xB00, 0xB10, 0xB20, 0xB30, 0xB40, 0xB50, 0xA30, 0xA40})
+        if (MemoryTest(kSystem, a, 10, 1)) return 16;
+    for (uint16_t a : {0x100, 0x110, 0x120, 0x130})
+        if (MemoryTest(kSystem, a, 10, 1)) return 17;
+    return 0;
+}
+
+int32_t TestUcResourceOption() {
+    ConfigBeforeTest(0);
+    struct Range {
+        uint16_t address;
+        int32_t length;
+        uint8_t first, second;
+    };
+    static const Range kRanges[] = {
+        {0x1F60, 6, 0x55, 0xAA}, {0x1F67, 6, 0x55, 0xAA}, {0x1F6D, 1, 0x55, 0x2A}, {0x1F66, 1, 0x0A, 0x55}};
+    for (const Range& r : kRanges)
+        for (uint8_t pattern : {r.first, r.second})
+            if (!RangeTest(kData, r.address, r.length, pattern)) return 1;
+    WriteByte(kData, 0x1F66, 5, 0);
+    EndConfig();
+    return 0;
+}
+
+int32_t FlashReadId(int32_t lane) {
+    lane &= 1;
+    LaneWrite(lane, 0x5555, 0xAA);
+    LaneWrite(lane, 0x2AAA, 0x55);
+    LaneWrite(lane, 0x5555, 0x90);
+    const uint8_t id = LaneRead(lane, 1);
+    LaneWrite(lane, 0x5555, 0xAA);
+    LaneWrite(lane, 0x2AAA, 0x55);
+    return id;
+}
+
+int32_t FlashTestWrite() {
+    for (auto [a, d] : {std::pair<uint16_t, uint8_t>{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xA0}, {0, 1}, {1, 2}, {2, 3}})
+        LaneWrite(0, a, d);
+    return 1;
+}
+
+int32_t FlashTestRead(uint8_t* buffer) {
+    for (uint16_t a = 0; a < 128; ++a) buffer[a] = static_cast<uint8_t>(ReadByte(kCode, a, 0));
+    return 1;
+}
+
+int32_t FlashTestErase(int32_t lane) {
+    lane &= 1;
+    for (int pass = 0; pass < 6; ++pass) {
+        ChipErase(lane);
+        if (LaneRead(lane, 0) == 0xFF && LaneRead(lane, 1) == 0xFF) return 1;
+    }
+    return 0;
 }
 
 hw::ProgressCallback RegisterProgress(int32_t id, hw::ProgressCallback callback) {

@@ -103,6 +103,29 @@ inline constexpr int kEepromReplyTimeoutMs = 20000;
 // mode entered.
 int32_t ConfigBeforeTest(int32_t flag);
 
+// The hardware diagnostics' self tests: 0 passed, else the code of what failed.
+int32_t ResetIoOption();
+// Writes a counting pattern over count units and then its complement, reading each back after a
+// power-on reset: 0, or 1 + the byte of the unit that differed first.
+int32_t MemoryTest(int space, int32_t address, int32_t count, int32_t unit);
+int32_t TestTraceSpace();
+int32_t TestCodeSpace();
+int32_t TestLargeCodeSpace(int32_t words);
+int32_t TestDataSpace();
+int32_t TestSystemSpace();
+// On a failure configuration mode stays entered.
+int32_t TestUcResourceOption();
+// These answer 1 when the bytes read back match.
+int32_t RangeTest(int space, int32_t address, int32_t length, int32_t pattern);
+int32_t MaskCompare(int32_t value, const uint8_t* buffer, int32_t length, int32_t mask);
+int32_t MaskTest(int space, int32_t address, int32_t count, int32_t pattern, int32_t unit);
+// The flash chips' own checks: a lane's identifier, the programming of test bytes, the low bytes
+// of the first 128 words, and an erase of a lane (1 once its first bytes read blank).
+int32_t FlashReadId(int32_t lane);
+int32_t FlashTestWrite();
+int32_t FlashTestRead(uint8_t* buffer);
+int32_t FlashTestErase(int32_t lane);
+
 // The process's progress callback.
 hw::ProgressCallback RegisterProgress(int32_t id, hw::ProgressCallback callback);
 int32_t UnregisterProgress();
@@ -114,7 +137,7 @@ inline constexpr uint16_t kSysCoreType = 0, kSysCoreVersion = 1, kSysUcStatus = 
                           kSysEmuStart = 97, kSysTraceStart = 100, kSysTraceStop = 101, kSysClearRecordPoint = 103,
                           kSysClearTraceCounter = 104, kSysPrefetchedPc = 105, kSysBreakControl = 0x160,
                           kSysBreakStatus = 0x161, kSysTraceType = 0xA00, kSysTraceVersion = 0xA01,
-                          kSysControlPort = 0xA02, kSysTraceMode = 0xA10, kSysTraceControl = 0xA11,
+                          kSysControlPort = 0xA02, kSysTraceMode = 0xA10, kSysTraceControl = 0xA11, kSysTraceQualify = 0xA12,
                           kSysTraceQSetFlag = 0xA13, kSysTraceStatus = 0xA15, kSysTracePointer = 0xA16,
                           kSysTraceLoop = 0xA18, kSysTraceException = 0xA1A, kSysTraceDepth = 0xA1C,
                           kSysTraceCount = 0xA1E;

@@ -448,3 +448,63 @@ BL_EXPORT int32_t _config_before_test(int32_t flag) {
     READY(0);
     return ConfigBeforeTest(flag);
 }
+BL_EXPORT int32_t _reset_io_option() {
+    READY(0);
+    return ResetIoOption();
+}
+BL_EXPORT int32_t Test_uc_resource_option() {
+    READY(1);
+    return TestUcResourceOption();
+}
+BL_EXPORT int32_t _test(int32_t space, int32_t address, int32_t count, int32_t unit) {
+    READY(1);
+    return MemoryTest(space, address, count, unit);
+}
+BL_EXPORT int32_t Test_trace_space() {
+    READY(1);
+    return TestTraceSpace();
+}
+BL_EXPORT int32_t Test_data_space() {
+    READY(1);
+    return TestDataSpace();
+}
+BL_EXPORT int32_t Test_large_code_space(int32_t words) {
+    READY(2);
+    return TestLargeCodeSpace(words);
+}
+BL_EXPORT int32_t Test_code_space() {
+    READY(2);
+    return TestCodeSpace();
+}
+BL_EXPORT int32_t Test_system_space() {
+    READY(1);
+    return TestSystemSpace();
+}
+BL_EXPORT int32_t _range_test(int32_t space, int32_t address, int32_t length, int32_t pattern) {
+    READY(0);
+    return RangeTest(space, address, length, pattern);
+}
+BL_EXPORT int32_t _mask_compare(int32_t value, const char* buffer, int32_t length, int32_t mask) {
+    READY(0);
+    return MaskCompare(value, U(buffer), length, mask);
+}
+BL_EXPORT int32_t _mask_test(int32_t space, int32_t address, int32_t count, int32_t pattern, int32_t unit) {
+    READY(0);
+    return MaskTest(space, address, count, pattern, unit);
+}
+BL_EXPORT int32_t test_read_id(int32_t lane) {
+    READY(0);
+    return FlashReadId(lane);
+}
+BL_EXPORT int32_t test_write() {
+    READY(0);
+    return FlashTestWrite();
+}
+BL_EXPORT int32_t test_read(char* buffer) {
+    READY(0);
+    return FlashTestRead(U(buffer));
+}
+BL_EXPORT int32_t test_erase(int32_t lane) {
+    READY(0);
+    return FlashTestErase(lane);
+}

@@ -16,6 +16,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kNtBase = 0x90062400;
 constexpr uint16_t kBoardBase[4] = {0x1C80, 0x1D80, 0x1E80, 0x1F80};
 constexpr uint32_t kTraceRecords = 8192;
+constexpr uint8_t kFlashMaker = 0xBF, kFlashDevice = 0x07;  // what the flash chips answer in identifier mode
 constexpr uint64_t kRunSlice = 20000;  // cycles the run thread runs before it lets a request in
 constexpr auto kLongCommandPause = std::chrono::milliseconds(100);
 
@@ -205,8 +206,16 @@ void ClassicIce::SyncCode(uint16_t address) {
 // --- the spaces ---
 
 uint8_t ClassicIce::SysRead(uint16_t address, int index) {
-    if (address >= 32 && address < 96) {
-        uint16_t v = core_ && static_cast<uint32_t>(address - 32) < core_->stackDepth() ? core_->StackEntry(address - 32) : 0;
+    return Stuck(kSpaceSystem, (address + index) & 0xFFFu, SysCell(address, index));
+}
+
+uint16_t ClassicIce::StackWord(uint16_t level) {
+    return core_ && level < core_->stackDepth() ? core_->StackEntry(level) : bareStack_[level % kStackEntries];
+}
+
+uint8_t ClassicIce::SysCell(uint16_t address, int index) {
+    if (address >= 32 && address < 32 + kStackEntries) {
+        uint16_t v = StackWord(static_cast<uint16_t>(address - 32));
         return static_cast<uint8_t>(index ? v >> 8 : v & 0xFF);
     }
     uint16_t a = static_cast<uint16_t>((address + index) & 0xFFF);
@@ -216,8 +225,8 @@ uint8_t ClassicIce::SysRead(uint16_t address, int index) {
     case 1: return 1;
     case 2: return core_ && core_->stackOverflowed() ? 0x40 : 0;
     case 3: return sys_[3] & 7;
-    case 4: return static_cast<uint8_t>(RawPc() >> 8);
-    case 5: return core_ ? static_cast<uint8_t>(core_->stackCount()) : 0;
+    case 4: return core_ ? static_cast<uint8_t>(RawPc() >> 8) : sys_[4];
+    case 5: return core_ ? static_cast<uint8_t>(core_->stackCount()) : sys_[5];
     case 6: return static_cast<uint8_t>(extData_);
     case 7: return static_cast<uint8_t>(extData_ >> 8);
     case 8: case 9: {
@@ -240,11 +249,14 @@ uint8_t ClassicIce::SysRead(uint16_t address, int index) {
 }
 
 void ClassicIce::SysWrite(uint16_t address, uint8_t value, int index) {
-    if (address >= 32 && address < 96) {
-        if (!core_ || static_cast<uint32_t>(address - 32) >= core_->stackDepth()) return;
-        uint16_t v = core_->StackEntry(address - 32);
+    if (address >= 32 && address < 32 + kStackEntries) {
+        const uint16_t level = static_cast<uint16_t>(address - 32);
+        uint16_t v = StackWord(level);
         v = index ? static_cast<uint16_t>((v & 0xFF) | (value << 8)) : static_cast<uint16_t>((v & 0xFF00) | value);
-        core_->SetStackEntry(address - 32, v);
+        if (core_ && level < core_->stackDepth())
+            core_->SetStackEntry(level, v);
+        else
+            bareStack_[level] = v;
         return;
     }
     uint16_t a = static_cast<uint16_t>((address + index) & 0xFFF);
@@ -287,7 +299,9 @@ void ClassicIce::SysWrite(uint16_t address, uint8_t value, int index) {
     }
 }
 
-uint8_t ClassicIce::DataRead(uint16_t address) {
+uint8_t ClassicIce::DataRead(uint16_t address) { return Stuck(kSpaceData, address, DataCell(address)); }
+
+uint8_t ClassicIce::DataCell(uint16_t address) {
     if (sys_[3] & 4) {
         // A board's type and version are its own: the option bytes written over them do not change them.
         for (int b = 0; b < 4; ++b)
@@ -316,7 +330,9 @@ void ClassicIce::DataWrite(uint16_t address, uint8_t value) {
 }
 
 uint8_t ClassicIce::CodeRead(uint16_t address, int lane) {
-    return static_cast<uint8_t>(lane ? code_[address] >> 8 : code_[address] & 0xFF);
+    if (flash_ && lanes_[lane & 1].identify && address < 2) return address ? kFlashDevice : kFlashMaker;
+    uint8_t b = static_cast<uint8_t>(lane ? code_[address] >> 8 : code_[address] & 0xFF);
+    return Stuck(kSpaceCode, 2u * address + static_cast<uint32_t>(lane & 1), b);
 }
 
 void ClassicIce::CodeWrite(uint16_t address, int lane, uint8_t value) {
@@ -332,6 +348,8 @@ void ClassicIce::CodeWrite(uint16_t address, int lane, uint8_t value) {
 // The flash chips' command cycles: unlock (5555 AA, 2AAA 55), then the command.
 void ClassicIce::LaneCycle(int lane, uint16_t address, uint8_t value) {
     Lane& l = lanes_[lane & 1];
+    // A write cycle ends the identifier mode.
+    l.identify = false;
     if (l.program) {
         l.program = false;
         uint16_t& w = code_[address];
@@ -341,6 +359,8 @@ void ClassicIce::LaneCycle(int lane, uint16_t address, uint8_t value) {
         return;
     }
     auto is = [&](uint16_t a, uint8_t v) { return address == a && value == v; };
+    // A cut-short sequence is dropped; its first unlock cycle may start the next.
+    const int before = l.step;
     switch (l.step) {
     case 0: l.step = is(0x5555, 0xAA) ? 1 : 0; break;
     case 1: l.step = is(0x2AAA, 0x55) ? 2 : 0; break;
@@ -348,6 +368,7 @@ void ClassicIce::LaneCycle(int lane, uint16_t address, uint8_t value) {
         l.step = 0;
         if (is(0x5555, 0x80)) l.step = 3;
         if (is(0x5555, 0xA0)) l.program = true;
+        if (is(0x5555, 0x90)) l.identify = true;
         break;
     case 3: l.step = is(0x5555, 0xAA) ? 4 : 0; break;
     case 4: l.step = is(0x2AAA, 0x55) ? 5 : 0; break;
@@ -361,6 +382,7 @@ void ClassicIce::LaneCycle(int lane, uint16_t address, uint8_t value) {
         }
         break;
     }
+    if (l.step == 0 && before != 0 && !l.program && !l.identify && is(0x5555, 0xAA)) l.step = 1;
 }
 
 void ClassicIce::FlashProgramWord(uint16_t address, uint16_t word) {
@@ -374,6 +396,24 @@ void ClassicIce::FlashProgramWord(uint16_t address, uint16_t word) {
 uint8_t* ClassicIce::TraceByte(uint16_t index, int i) {
     if (core_ && core_->traceCapacity()) return core_->TraceRecord(index) + i;
     return &trace_[(index % kTraceRecords) * 5 + i];
+}
+
+uint8_t ClassicIce::TraceRead(uint16_t index, int i) {
+    return Stuck(kSpaceTrace, (index % kTraceRecords) * 5u + static_cast<uint32_t>(i), *TraceByte(index, i));
+}
+
+uint8_t ClassicIce::Stuck(int space, uint32_t address, uint8_t value) const {
+    if (stuck_.empty()) return value;
+    auto it = stuck_.find({space, address});
+    return it == stuck_.end() ? value : static_cast<uint8_t>(value & ~it->second);
+}
+
+void ClassicIce::StickBits(int space, uint32_t address, uint8_t mask) {
+    std::lock_guard<std::mutex> g(mu_);
+    if (mask)
+        stuck_[{space, address}] = mask;
+    else
+        stuck_.erase({space, address});
 }
 
 // --- run control ---
@@ -515,12 +555,12 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
         return need(7) && answer(0x85, U16(d), [&](size_t i) { return DataRead(static_cast<uint16_t>(address + i)); });
     case 0x06:
         return need(5) && answer(0x86, kStream, [&](size_t i) {
-                   return *TraceByte(static_cast<uint16_t>(address + i / 5), static_cast<int>(i % 5));
+                   return TraceRead(static_cast<uint16_t>(address + i / 5), static_cast<int>(i % 5));
                });
     case 0x07:
         if (!need(7) || !limit(U16(d), 13106)) return false;
         return answer(0x87, U16(d) * 5u, [&](size_t i) {
-            return *TraceByte(static_cast<uint16_t>(address + i / 5), static_cast<int>(i % 5));
+            return TraceRead(static_cast<uint16_t>(address + i / 5), static_cast<int>(i % 5));
         });
     case 0x08:
         return need(6) && answer(0x88, d[0], [&](size_t i) { return SysRead(address, static_cast<int>(i)); });
@@ -727,7 +767,7 @@ bool ClassicIce::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, 
         switch (space) {
         case 0: return give(CodeRead(address, index & 1));
         case 1: return give(DataRead(static_cast<uint16_t>(address + index)));
-        case 2: return give(*TraceByte(address, index % 5));
+        case 2: return give(TraceRead(address, index % 5));
         case 3: return give(SysRead(address, index));
         default: Violation("driver read of space " + std::to_string(space)); return false;
         }

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "classic.h"
@@ -285,3 +287,145 @@ TEST_F(ClassicIceTest, StrictChecksNameTheFault) {
 }
 
 } // namespace
+
+namespace selftest {
+
+struct Worn {
+    int space;
+    uint32_t address;
+    uint8_t mask;
+};
+
+struct Case {
+    const char* what;
+    std::function<int32_t()> run;
+    std::optional<Worn> worn;  // none: a sound ICE
+    int32_t expected;
+};
+
+} // namespace selftest
+
+// Each self test passes on a sound ICE and names the part that holds a worn cell.
+TEST_F(ClassicIceTest, SelfTestsFindWornCells) {
+    using selftest::Case;
+    const std::vector<Case> cases = {
+        {"system space", c::TestSystemSpace, std::nullopt, 0},
+        {"core control", c::TestSystemSpace, selftest::Worn{c::kSystem, 3, 0x01}, 1},
+        {"PC high", c::TestSystemSpace, selftest::Worn{c::kSystem, 4, 0x80}, 2},
+        {"stack pointer", c::TestSystemSpace, selftest::Worn{c::kSystem, 5, 0x10}, 3},
+        {"executing instruction", c::TestSystemSpace, selftest::Worn{c::kSystem, 9, 0x80}, 5},
+        {"stack", c::TestSystemSpace, selftest::Worn{c::kSystem, 40, 0x04}, 6},
+        {"break status outside its 4 bits", c::TestSystemSpace, selftest::Worn{c::kSystem, 0x161, 0x80}, 0},
+        {"trace qualify flags", c::TestSystemSpace, selftest::Worn{c::kSystem, 0xA13, 0x20}, 12},
+        {"trace depth", c::TestSystemSpace, selftest::Worn{c::kSystem, 0xA1C, 0x10}, 14},
+        {"trace qualify register", c::TestSystemSpace, selftest::Worn{c::kSystem, 0xB29, 0x01}, 16},
+        {"break register", c::TestSystemSpace, selftest::Worn{c::kSystem, 0x120, 0x40}, 17},
+        {"data space", c::TestDataSpace, std::nullopt, 0},
+        {"low data", c::TestDataSpace, selftest::Worn{c::kData, 0x20, 0x01}, 1},
+        {"high data", c::TestDataSpace, selftest::Worn{c::kData, 0x1E50, 0x80}, 1},
+        {"data between the tested blocks", c::TestDataSpace, selftest::Worn{c::kData, 0x420, 0xFF}, 0},
+        {"trace space", c::TestTraceSpace, std::nullopt, 0},
+        {"trace record byte 2", c::TestTraceSpace, selftest::Worn{c::kTrace, 5 * 100 + 2, 0x08}, 3},
+        {"code space", c::TestCodeSpace, std::nullopt, 0},
+        {"code high byte", c::TestCodeSpace, selftest::Worn{c::kCode, 2 * 0x7FFF + 1, 0x01}, 2},
+        {"code beyond the small test", [] { return c::TestLargeCodeSpace(0x100); },
+         selftest::Worn{c::kCode, 2 * 0x200, 0x01}, 0},
+        {"resource options", c::TestUcResourceOption, std::nullopt, 0},
+        {"resource option 0x1F66", c::TestUcResourceOption, selftest::Worn{c::kData, 0x1F66, 0x02}, 1},
+        {"_test low byte of a word", [] { return c::MemoryTest(c::kCode, 0x10, 4, 2); },
+         selftest::Worn{c::kCode, 2 * 0x12, 0x10}, 1},
+        {"_test high byte of a word", [] { return c::MemoryTest(c::kCode, 0x10, 4, 2); },
+         selftest::Worn{c::kCode, 2 * 0x12 + 1, 0x10}, 2},
+        {"_test data byte", [] { return c::MemoryTest(c::kData, 0x80, 16, 1); },
+         selftest::Worn{c::kData, 0x8F, 0x01}, 1},
+    };
+    for (int32_t kind : {0, int32_t{hw::kKindFtdi}}) {
+        for (const Case& k : cases) {
+            // The adaptor's long commands pause 100 ms each: there the sound runs alone.
+            if (kind == hw::kKindFtdi && k.worn) continue;
+            SCOPED_TRACE(std::string(k.what) + " on kind " + std::to_string(kind));
+            Attach(false, kind);
+            if (k.worn) ice_->StickBits(k.worn->space, k.worn->address, k.worn->mask);
+            EXPECT_EQ(k.run(), k.expected);
+            EXPECT_TRUE(ice_->Violations().empty()) << ::testing::PrintToString(ice_->Violations());
+        }
+    }
+}
+
+TEST_F(ClassicIceTest, ResourceOptionTestLeavesConfigurationModeOnlyWhenItPasses) {
+    Attach(false, 0);
+    EXPECT_EQ(c::TestUcResourceOption(), 0);
+    EXPECT_EQ(c::ReadSys8(c::kSysCoreControl) & 4, 0);
+    EXPECT_EQ(ice_->ConfigByte(0x1F66), 5);
+    ice_->StickBits(c::kData, 0x1F6D, 0x40);
+    EXPECT_EQ(c::TestUcResourceOption(), 1);
+    EXPECT_EQ(c::ReadSys8(c::kSysCoreControl) & 4, 4);
+    // _reset_io_option clears the boards' options and leaves configuration mode.
+    c::WriteByte(c::kData, 0x1D90, 0x5A, 0);
+    EXPECT_EQ(ice_->ConfigByte(0x1D90), 0x5A);
+    EXPECT_EQ(c::ResetIoOption(), 0);
+    EXPECT_EQ(c::ReadSys8(c::kSysCoreControl) & 4, 0);
+    EXPECT_EQ(ice_->ConfigByte(0x1D90), 0);
+}
+
+TEST_F(ClassicIceTest, NarrowBoardLeavesTheLowDataUntested) {
+    struct Board {
+        uint8_t type, version;
+        bool narrow;
+    };
+    for (Board b : {Board{'d', 5, true}, Board{'d', 6, false}, Board{';', 1, true}, Board{'7', 1, true},
+                    Board{'7', 2, false}, Board{'A', 0, false}}) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(b.type)) + std::to_string(b.version));
+        Attach(false, 0);
+        ice_->SetBoard(0, b.type, b.version);
+        ice_->StickBits(c::kData, 0x30, 0x01);
+        EXPECT_EQ(c::TestDataSpace(), b.narrow ? 0 : 1);
+    }
+}
+
+TEST_F(ClassicIceTest, ByteChecksCompareWhatTheyReadBack) {
+    Attach(false, 0);
+    const uint8_t bytes[3] = {0x81, 0x91, 0x71};
+    EXPECT_EQ(c::MaskCompare(0x01, bytes, 3, 0x0F), 1);
+    EXPECT_EQ(c::MaskCompare(0x01, bytes, 3, 0x1F), 0);
+    // The length is taken as 16 bits: 0x10000 compares nothing.
+    EXPECT_EQ(c::MaskCompare(0x00, bytes, 0x10000, 0xFF), 1);
+    EXPECT_EQ(c::RangeTest(c::kData, 0x200, 8, 0x3C), 1);
+    EXPECT_EQ(c::MaskTest(c::kData, 0x200, 8, 0xFF, 1), 1);
+    ice_->StickBits(c::kData, 0x205, 0x04);
+    EXPECT_EQ(c::RangeTest(c::kData, 0x200, 8, 0x3C), 0);
+    EXPECT_EQ(c::RangeTest(c::kData, 0x200, 8, 0x03), 1);
+    // Neither 0xAA & 0x55 nor 0xAA & 0xAA needs the worn bit 2; 0x04 & 0x55 does.
+    EXPECT_EQ(c::MaskTest(c::kData, 0x200, 8, 0xAA, 1), 1);
+    EXPECT_EQ(c::MaskTest(c::kData, 0x200, 8, 0x04, 1), 0);
+    EXPECT_TRUE(ice_->Violations().empty());
+}
+
+TEST_F(ClassicIceTest, FlashChipChecks) {
+    for (int32_t kind : {0, int32_t{hw::kKindFtdi}}) {
+        SCOPED_TRACE(kind);
+        Attach(false, kind);
+        ice_->SetFlashProgramMemory(true);
+        EXPECT_EQ(c::FlashReadId(0), 0x07);
+        EXPECT_EQ(c::FlashReadId(1), 0x07);
+        // Out of identifier mode the lane reads its bytes again.
+        EXPECT_EQ(c::ReadByte(c::kCode, 1, 0), 0);
+        EXPECT_EQ(c::FlashTestErase(0), 1);
+        EXPECT_EQ(c::FlashTestWrite(), 1);
+        uint8_t lane0[128] = {};
+        EXPECT_EQ(c::FlashTestRead(lane0), 1);
+        // Only the first byte after the program command is programmed.
+        EXPECT_EQ(lane0[0], 1);
+        EXPECT_EQ(lane0[1], 0xFF);
+        EXPECT_EQ(lane0[2], 0xFF);
+        ice_->StickBits(c::kCode, 2 * 1 + 1, 0x01);
+        EXPECT_EQ(c::FlashTestErase(1), 0);
+        EXPECT_EQ(c::FlashTestErase(0), 1);
+        // The code-space test erases and programs flash chips for each of its passes.
+        ice_->StickBits(c::kCode, 2 * 1 + 1, 0);
+        EXPECT_EQ(c::TestLargeCodeSpace(0x100), 0);
+        ice_->StickBits(c::kCode, 2 * 0x40, 0x20);
+        EXPECT_EQ(c::TestLargeCodeSpace(0x100), 2);
+        EXPECT_TRUE(ice_->Violations().empty()) << ::testing::PrintToString(ice_->Violations());
+    }
+}

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -75,6 +76,9 @@ public:
     uint8_t DataByte(uint32_t address);
     uint8_t ConfigByte(uint32_t address);
     bool Running() const { return running_; }
+    // A worn cell: the bits of mask read as 0 (0 mends it). Spaces as the ICE's: 0 code (address
+    // 2 × word + lane), 1 data, 2 trace (5 × record + byte), 3 system.
+    void StickBits(int space, uint32_t address, uint8_t mask);
     int boardResets(int board) const { return boardResets_[board & 3]; }
 
     // Called by the links.
@@ -86,6 +90,11 @@ public:
 private:
     void Violation(const std::string& text);
     uint8_t SysRead(uint16_t address, int index);
+    uint8_t SysCell(uint16_t address, int index);
+    uint16_t StackWord(uint16_t level);
+    uint8_t DataCell(uint16_t address);
+    uint8_t TraceRead(uint16_t index, int i);
+    uint8_t Stuck(int space, uint32_t address, uint8_t value) const;
     void SysWrite(uint16_t address, uint8_t value, int index);
     uint8_t DataRead(uint16_t address);
     void DataWrite(uint16_t address, uint8_t value);
@@ -108,6 +117,11 @@ private:
     std::vector<uint16_t> code_;
     std::vector<uint8_t> data_, config_, trace_;
     uint8_t sys_[0x1000] = {};
+    // The ICE's stack memory: the core's levels first, the rest the ICE's own.
+    static constexpr uint16_t kStackEntries = 64;
+    uint16_t bareStack_[kStackEntries] = {};
+    enum : int { kSpaceCode = 0, kSpaceData = 1, kSpaceTrace = 2, kSpaceSystem = 3 };
+    std::map<std::pair<int, uint32_t>, uint8_t> stuck_;
     uint8_t pcLowLatch_ = 0;
     uint16_t extData_ = 0, execInst_ = 0, prefetched_ = 0;
     uint64_t cycleBase_ = 0;
@@ -115,6 +129,7 @@ private:
     struct Lane {
         int step = 0;
         bool program = false;
+        bool identify = false;
     } lanes_[2];
     int boardResets_[4] = {};
     uint8_t boardId_[4][2] = {};  // type and version of I/O boards 0-3 (0xFF: none)
