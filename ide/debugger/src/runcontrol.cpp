@@ -314,6 +314,8 @@ bool CRunControl::WaitForHalt(uint16_t& pc, bool readPc) {
         host_.Sleep(1);
         PollTargetStatus();
     }
+    // A target that no longer answers has no address to give: a step loop must not go on.
+    if (!monitor.connected) return false;
     if (readPc) pc = static_cast<uint16_t>(m->ReadPc());
     pc = Normalize(pc);
     m_wStoppedPc = pc;

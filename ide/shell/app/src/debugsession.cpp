@@ -364,9 +364,10 @@ hw::CMachine* DebugSession::Target() {
 }
 
 void DebugSession::Reconnect() {
-    bound_ = false;
-    triedChip_.clear();
-    EnsureTarget();
+    // The target object stays bound: a step or a wait that noticed the loss still holds it. The
+    // connection is read again as at start, without asking.
+    if (connecting_) return;
+    ConnectIceAtStart(false, false);
 }
 
 void DebugSession::RebindTarget() {

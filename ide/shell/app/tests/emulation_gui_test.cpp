@@ -11,7 +11,9 @@
 
 #include "debugger/runcontrol.h"
 #include "hardware/iceport.h"
+#include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "platform/module.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
@@ -38,7 +40,8 @@ class EmulationWindowTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override {
         // Each target builds its own copy, so that each build downloads.
-        for (const char* to : {"sim", "emu", "emu0"}) CopyExample("QX66X50/c", to, {"demo.pjtx", "demo.c", "demo.opt"});
+        for (const char* to : {"sim", "emu", "emu0", "fault-disconnect", "fault-timeout", "fault-checksum", "fault-busy"})
+            CopyExample("QX66X50/c", to, {"demo.pjtx", "demo.c", "demo.opt"});
     }
 
     // The window with the execution mode of the user's settings set to `mode`.
@@ -120,6 +123,113 @@ TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualIce) {
         ASSERT_EQ(emu.ram.size(), sim.ram.size());
         for (size_t a = 0x40; a < sim.ram.size(); ++a)
             EXPECT_EQ(static_cast<uint8_t>(emu.ram[a]), static_cast<uint8_t>(sim.ram[a])) << "RAM " << a;
+    }
+}
+
+// Each fault of the adaptor's wire, at start and in the middle of a session, gives its message
+// and leaves the window usable: with the fault gone the same session goes on, and a command the
+// ICE never received is not lost.
+TEST_F(EmulationWindowTest, InjectedFaultsGiveTheirMessageAndTheSessionGoesOn) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    // The session without a fault: where Step Into goes from the break.
+    SessionResult plain = RunSession("EMULATION", "emu", 2);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GE(plain.lines.size(), 2u);
+    struct Fault {
+        const char* name;
+        bool reachesIce;  // the packet arrives and is carried out; only the reply is lost
+    };
+    for (Fault f : {Fault{"disconnect", false}, Fault{"timeout", true}, Fault{"checksum", true}, Fault{"busy", false}}) {
+        SCOPED_TRACE(f.name);
+        // A refused packet is said for every transaction; the other faults say nothing of their own.
+        auto onlyWireMessages = [&](const char* what) {
+            for (const plat::MessageRecorder::Message& m : messages_.messages()) {
+                if (m.text != "Unable to write to USB device!") {
+                    ADD_FAILURE() << what << ": " << m.text;
+                } else {
+                    EXPECT_TRUE(std::string(f.name) == "busy" && m.caption == "ICEPORT") << what;
+                }
+            }
+            messages_.Clear();
+        };
+        const std::string folder = std::string("fault-") + f.name;
+        source_ = dir_ / (folder + "/demo.c");
+        const auto stored = plat::ReadFileBytes(source_);
+        ASSERT_TRUE(stored);
+        {
+            bltest::ScopedEnv fault("QXVICE_FAULT", f.name);
+            OpenIn("EMULATION");
+            ASSERT_FALSE(HasFatalFailure());
+            frame_->Settings().m_nConnectKind = 2;
+            plat::LoadOptions o;
+            o.ownDir = bltest::BinDir();
+            plat::Module icem;
+            ASSERT_TRUE(icem.Load("iceport.dll", o)) << icem.errorText();
+            icem.Symbol<hw::XconnectFn>("xconnect")(2);
+            // At start nothing answers: the Retry box, until the user gives up.
+            messages_.Clear();
+            messages_.QueueAnswer(plat::IDRETRY);
+            messages_.QueueAnswer(plat::IDCANCEL);
+            session_->StartupConnect();
+            std::vector<plat::MessageRecorder::Message> asked;
+            for (const auto& m : messages_.messages())
+                if (m.text == "Unable to connect to Varnel ICE.") asked.push_back(m);
+            ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(messages_.texts());
+            EXPECT_EQ(asked[0].flags & plat::MB_TYPEMASK, plat::MB_RETRYCANCEL);
+            EXPECT_EQ(asked[1].answer, plat::IDCANCEL);
+            for (const auto& m : messages_.messages()) {
+                if (m.text != "Unable to connect to Varnel ICE.") {
+                    EXPECT_EQ(m.text, "Unable to write to USB device!");
+                }
+            }
+            messages_.Clear();
+            EXPECT_FALSE(session_->Run().monitor.connected);
+            EXPECT_EQ(frame_->OpenProject(dir_ / (folder + "/demo.pjtx")), 1u);
+        }
+        // The user plugs the emulator in and builds: the session starts as it would have.
+        messages_.Clear();
+        EXPECT_TRUE(Choose(cmd::kBuild));
+        debugger::CRunControl& run = session_->Run();
+        EXPECT_TRUE(run.m_bDebugReady);
+        EXPECT_TRUE(run.monitor.connected);
+        EXPECT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+        EXPECT_TRUE(Choose(kToggleBreak));
+        EXPECT_TRUE(Choose(kGo));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine() == 49; }, 15000)) << "marked " << MarkedLine();
+        messages_.Clear();
+        {
+            // The wire fails in the middle of a step.
+            bltest::ScopedEnv fault("QXVICE_FAULT", f.name);
+            EXPECT_TRUE(Choose(kStepInto));
+            std::vector<std::string> texts = messages_.texts();
+            ASSERT_FALSE(texts.empty());
+            EXPECT_EQ(texts.back(), "Unable to get program counter.");
+            messages_.Clear();
+            EXPECT_FALSE(run.monitor.connected);
+            // The monitor keeps polling a target that does not answer, without a box of its own.
+            QTest::qWait(2500);
+            onlyWireMessages("while the fault lasts");
+        }
+        // The monitor finds the target again, and the step goes on from where the ICE is: where the
+        // step without a fault went when the ICE never saw the failed one (and was not set up
+        // afresh on reconnection).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return run.monitor.connected; }, 5000));
+        const bool setUpAgain = !messages_.texts().empty();
+        EXPECT_TRUE(Choose(kStepInto));
+        EXPECT_GT(MarkedLine(), 0);
+        if (!f.reachesIce && !setUpAgain) {
+            EXPECT_EQ(MarkedLine(), plain.lines[1]);
+            EXPECT_EQ(run.m_wStoppedPc, plain.pcs[1]);
+        }
+        hw::CMachine* m = session_->Target();
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(run.Normalize(static_cast<uint32_t>(m->ReadPc())), run.m_wStoppedPc);
+        // Nothing of the project was touched on the way.
+        EXPECT_EQ(plat::ReadFileBytes(source_), stored);
+        EXPECT_TRUE(frame_->GetCurrentProject() != nullptr);
     }
 }
 
