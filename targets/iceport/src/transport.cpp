@@ -13,7 +13,6 @@ namespace iceport {
 
 namespace {
 
-constexpr char kCaption[] = "ICEPORT";
 constexpr size_t kReplyChunk = 4096;
 
 std::unique_ptr<plat::DriverLink>& Driver() {
@@ -77,13 +76,13 @@ plat::NamedMutex& AdaptorMutex() {
 }
 
 int32_t AdaptorExchange(uint16_t code, const std::vector<uint8_t>& packet, uint8_t marker, uint8_t* dest, size_t n,
-                        int timeoutMs) {
+                        int timeoutMs, const char* caption) {
     plat::NamedLock lock(AdaptorMutex(), kDeviceWaitMs);
     if (!lock.held()) return 0;
     std::unique_ptr<plat::ByteLink> link = plat::OpenByDescription(kAdaptorDescription);
     if (!link) return 0;
     // A packet the adaptor did not take still counts as sent: the reply (or its absence) tells.
-    if (!link->Write(packet.data(), packet.size())) plat::MessageBox("Unable to write to USB device!", kCaption);
+    if (!link->Write(packet.data(), packet.size())) plat::MessageBox("Unable to write to USB device!", caption);
     if (!(code & kReplyBit)) {
         // The ICE takes that long to carry out a long command before it listens again.
         if ((code & 0xFF) == 0x1D) std::this_thread::sleep_for(std::chrono::milliseconds(kLongCommandPauseMs));

@@ -39,8 +39,9 @@ plat::NamedMutex& AdaptorMutex();
 
 // One adaptor transaction: the packet; for a code with kReplyBit, the reply of `marker` and n data
 // bytes into dest. 1 done, 0 failed (dest may then be partly filled).
+// A packet the adaptor does not take is said in a message box of that caption.
 int32_t AdaptorExchange(uint16_t code, const std::vector<uint8_t>& packet, uint8_t marker = 0, uint8_t* dest = nullptr,
-                        size_t n = 0, int timeoutMs = kReplyTimeoutMs);
+                        size_t n = 0, int timeoutMs = kReplyTimeoutMs, const char* caption = "ICEPORT");
 
 // --- the kernel driver ---
 // Opened once per process; nullptr when there is none (always, unless a virtual one is attached).
