@@ -477,6 +477,11 @@ TEST(CsenseModule, TheHostAtAShellPrintsDiagnosticsAndDumps) {
     // A clean unit ends with status 0: the parse and the unloading of the engine went well.
     std::ofstream(d / "clean.c") << "typedef int T;\nstruct S { T a; };\nint f(struct S *p) { return p->a; }\n";
     EXPECT_EQ(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "clean.c").string() + " > " + out).c_str()), 0);
+    // A syntax error alone (no preprocessor error) fails the run too; a warning alone does not.
+    std::ofstream(d / "bad.c") << "int f(void) { return 1 }\n";
+    EXPECT_NE(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "bad.c").string() + " > " + out).c_str()), 0);
+    std::ofstream(d / "warn.c") << "int;\n";
+    EXPECT_EQ(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "warn.c").string() + " > " + out).c_str()), 0);
     fs::remove_all(d);
 }
 

@@ -37,7 +37,9 @@ int CountLines(const std::string& path) {
     return n;
 }
 
-void PrintDiagnostics(CIntelliSenseBase* engine, const std::string& file) {
+// Returns whether an error (not only warnings) was printed, so a shell or a script sees a failed unit.
+bool PrintDiagnostics(CIntelliSenseBase* engine, const std::string& file) {
+    bool anyError = false;
     int lines = CountLines(file);
     for (int line = 1; line <= lines; ++line) {
         if (!engine->FindFirstLineDiagnostic(file.c_str(), line)) continue;
@@ -50,8 +52,10 @@ void PrintDiagnostics(CIntelliSenseBase* engine, const std::string& file) {
             engine->GetDiagnosticAt(file.c_str(), line, d[0], &text, &k);
             std::printf("%s:%d:%d-%d: %s: %s\n", file.c_str(), line, d[0], d[1], d[2] ? "warning" : "error",
                         text.c_str());
+            if (!d[2]) anyError = true;
         }
     }
+    return anyError;
 }
 
 } // namespace
@@ -147,7 +151,8 @@ int main(int argc, char** argv) {
                 if (!name.empty()) reached.push_back(name);
             }
         }
-        for (const std::string& f : reached) PrintDiagnostics(engine, f);
+        for (const std::string& f : reached)
+            if (PrintDiagnostics(engine, f)) status = 1;
     }
     if (showTables) {
         std::fflush(stdout);
