@@ -149,4 +149,55 @@ bool RunUntilByte(SimRun& run, uint32_t address, uint8_t value, uint64_t maxCycl
     return run.Ram(address) == value;
 }
 
+namespace {
+
+// A C constant of at least two hexadecimal digits: 0x7F.
+std::string CHex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%02X", v);
+    return buf;
+}
+
+} // namespace
+
+void RunResultCases(const ResultLayout& layout, const std::string& globals, const std::string& locals,
+                    const std::vector<ResultCase>& cases) {
+    std::string src = globals, calls;
+    std::vector<uint32_t> at;
+    uint32_t next = layout.results;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        at.push_back(next);
+        src += cases[i].type + " r" + std::to_string(i) + " @ " + CHex(next) + ";\n";
+        next += static_cast<uint32_t>(cases[i].size);
+    }
+    ASSERT_LE(next, layout.results + layout.resultBytes) << "too many results for one program";
+    const size_t per = layout.casesPerFunction;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string f = "t" + std::to_string(i / per);
+        if (i % per == 0) {
+            src += "void " + f + "(void)\n{\n" + locals;
+            calls += "    " + f + "();\n";
+        }
+        std::string code = cases[i].code;
+        for (size_t p; (p = code.find("r =")) != std::string::npos;) code.replace(p, 1, "r" + std::to_string(i));
+        src += code;
+        if (i % per == per - 1 || i + 1 == cases.size()) src += "}\n";
+    }
+    src += "unsigned char done @ " + CHex(layout.done) + ";\nvoid main(void)\n{\n" + calls + "    done = " +
+           CHex(layout.doneMark) + ";\n    for (;;)\n        ;\n}\n";
+    TestProgram prog(layout.chip, layout.compiler);
+    prog.Add("t.c", src);
+    ASSERT_TRUE(prog.Build()) << prog.log() << "\n" << src;
+    SimRun run(layout.chip, prog.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(RunUntilByte(run, layout.done, layout.doneMark)) << "the program does not finish; pc " << run.core().pc()
+                                                                 << "\n" << src;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        uint64_t got = 0;
+        for (int b = 0; b < cases[i].size; ++b) got |= static_cast<uint64_t>(run.Ram(at[i] + static_cast<uint32_t>(b))) << (8 * b);
+        const uint64_t mask = cases[i].size == 8 ? ~0ull : (1ull << (8 * cases[i].size)) - 1;
+        EXPECT_EQ(got, static_cast<uint64_t>(cases[i].expected) & mask) << cases[i].name << "\n" << src;
+    }
+}
+
 } // namespace bltest

@@ -56,4 +56,31 @@ std::string RuntimeLibrary();
 inline constexpr uint64_t kSteppedCycles = 1'000'000;
 bool RunUntilByte(SimRun& run, uint32_t address, uint8_t value, uint64_t maxCycles = 5'000'000);
 
+// A compiler run test's case: statements that leave the result in r, the case's own variable.
+struct ResultCase {
+    std::string code;
+    int64_t expected;  // the value r should hold, in its low `size` bytes
+    std::string name;
+    std::string type = "unsigned char";  // r's type, and its size in bytes
+    int size = 1;
+};
+
+// Where one chip's run tests put their results: a fixed area from `results`, and the byte main
+// sets to `doneMark` when every case has run.
+struct ResultLayout {
+    const char* chip;
+    const char* compiler;
+    uint32_t results;
+    uint32_t resultBytes;
+    uint32_t done;
+    size_t casesPerFunction;  // few enough that a function's locals and temporaries fit the RAM
+    uint8_t doneMark = 0xA5;
+};
+
+// Builds one program of the cases (`locals` declared at the head of each function that main
+// calls), runs it to its finished mark and checks every result against its case, naming the case
+// of a wrong one. The results must fit the layout's area.
+void RunResultCases(const ResultLayout& layout, const std::string& globals, const std::string& locals,
+                    const std::vector<ResultCase>& cases);
+
 } // namespace bltest

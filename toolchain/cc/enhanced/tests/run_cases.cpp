@@ -28,42 +28,7 @@ std::string Hex(int v) {
 }
 
 void RunAndCheck(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, const char* chip) {
-    constexpr size_t kPerFunction = 10;
-    std::string src = globals, calls;
-    std::vector<uint32_t> at;
-    uint32_t next = kResults;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        at.push_back(next);
-        src += cases[i].type + " r" + std::to_string(i) + " @ " + Hex(static_cast<int>(next)) + ";\n";
-        next += static_cast<uint32_t>(cases[i].size);
-    }
-    ASSERT_LE(next, kResults + kResultBytes) << "too many results for one program";
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const std::string f = "t" + std::to_string(i / kPerFunction);
-        if (i % kPerFunction == 0) {
-            src += "void " + f + "(void)\n{\n" + locals;
-            calls += "    " + f + "();\n";
-        }
-        std::string code = cases[i].code;
-        for (size_t p; (p = code.find("r =")) != std::string::npos;) code.replace(p, 1, "r" + std::to_string(i));
-        src += code;
-        if (i % kPerFunction == kPerFunction - 1 || i + 1 == cases.size()) src += "}\n";
-    }
-    src += "unsigned char done @ " + Hex(kDone) + ";\nvoid main(void)\n{\n" + calls + "    done = " + Hex(kDoneMark) +
-           ";\n    for (;;)\n        ;\n}\n";
-    bltest::TestProgram prog(chip);
-    prog.Add("t.c", src);
-    ASSERT_TRUE(prog.Build()) << prog.log() << "\n" << src;
-    bltest::SimRun run(chip, prog.task());
-    ASSERT_TRUE(run.ok()) << run.error();
-    ASSERT_TRUE(bltest::RunUntilByte(run, kDone, kDoneMark)) << "the program does not finish; pc " << run.core().pc() << "\n"
-                                                            << src;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        uint64_t got = 0;
-        for (int b = 0; b < cases[i].size; ++b) got |= static_cast<uint64_t>(run.Ram(at[i] + static_cast<uint32_t>(b))) << (8 * b);
-        const uint64_t mask = cases[i].size == 8 ? ~0ull : (1ull << (8 * cases[i].size)) - 1;
-        EXPECT_EQ(got, static_cast<uint64_t>(cases[i].expected) & mask) << cases[i].name;
-    }
+    bltest::RunResultCases({chip, "kcc2", kResults, kResultBytes, kDone, 10, kDoneMark}, globals, locals, cases);
 }
 
 void RunAll(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, const char* chip) {

@@ -8,18 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "testing/program.h"
+
 namespace runcases {
 
 // Bytes that cover the edges of both readings of a byte.
 inline constexpr int kBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
 
-struct Case {
-    std::string code;   // statements that leave the result in r (the case's own result variable)
-    int64_t expected;   // the value r should hold, in its low `size` bytes
-    std::string name;
-    std::string type = "unsigned char";  // r's type, and its size in bytes
-    int size = 1;
-};
+using Case = bltest::ResultCase;
 
 // Builds a program of the cases (the locals declared at the head of each function, several cases
 // to a function so that the locals fit the chip's RAM), runs it until it has finished and checks

@@ -37,12 +37,6 @@ struct Case {
     Type type;
 };
 
-std::string Hex(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%02X", v);
-    return buf;
-}
-
 // v as C converts it to the type.
 int64_t Converted(const Type& t, int64_t v) {
     const int bits = 8 * t.size;
@@ -61,42 +55,9 @@ std::vector<uint64_t> Values(int size) {
 
 // One program of the cases, in functions of a few cases each that main calls.
 void RunProgram(const std::string& globals, const std::vector<Case>& cases) {
-    constexpr size_t kPerFunction = 8;
-    std::string src = globals, calls;
-    std::vector<uint32_t> at;
-    uint32_t next = kResults;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        at.push_back(next);
-        src += std::string(cases[i].type.name) + " r" + std::to_string(i) + " @ " + Hex(next) + ";\n";
-        next += static_cast<uint32_t>(cases[i].type.size);
-    }
-    ASSERT_LE(next, kResults + kResultBytes) << "too many results for one program";
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const std::string f = "t" + std::to_string(i / kPerFunction);
-        if (i % kPerFunction == 0) {
-            src += "void " + f + "(void)\n{\n";
-            calls += "    " + f + "();\n";
-        }
-        std::string code = cases[i].code;
-        for (size_t p; (p = code.find("r =")) != std::string::npos;) code.replace(p, 1, "r" + std::to_string(i));
-        src += code;
-        if (i % kPerFunction == kPerFunction - 1 || i + 1 == cases.size()) src += "}\n";
-    }
-    src += "unsigned char done @ " + Hex(kDone) + ";\nvoid main(void)\n{\n" + calls + "    done = " + Hex(kDoneMark) +
-           ";\n    for (;;)\n        ;\n}\n";
-    bltest::TestProgram prog(kChip, "kcc1a");
-    prog.Add("t.c", src);
-    ASSERT_TRUE(prog.Build()) << prog.log() << "\n" << src;
-    bltest::SimRun run(kChip, prog.task());
-    ASSERT_TRUE(run.ok()) << run.error();
-    ASSERT_TRUE(bltest::RunUntilByte(run, kDone, kDoneMark)) << "the program does not finish; pc " << run.core().pc() << "\n"
-                                                            << src;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        uint64_t got = 0;
-        for (int b = 0; b < cases[i].type.size; ++b) got |= static_cast<uint64_t>(run.Ram(at[i] + static_cast<uint32_t>(b))) << (8 * b);
-        const uint64_t mask = (1ull << (8 * cases[i].type.size)) - 1;
-        EXPECT_EQ(got, static_cast<uint64_t>(cases[i].expected) & mask) << cases[i].name << "\n" << src;
-    }
+    std::vector<bltest::ResultCase> results;
+    for (const Case& c : cases) results.push_back({c.code, c.expected, c.name, c.type.name, c.type.size});
+    bltest::RunResultCases({kChip, "kcc1a", kResults, kResultBytes, kDone, 8, kDoneMark}, globals, "", results);
 }
 
 // Runs the cases in as many programs as their results need.
