@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "simcore/core.h"
+#include "devicelinks.h"
 
 namespace virt {
 
@@ -58,21 +59,6 @@ private:
     size_t at_ = 0;
 };
 
-class DriverDevice : public plat::DriverLink {
-public:
-    explicit DriverDevice(ClassicIce* ice) : ice_(ice) {}
-    bool Request(uint32_t code, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
-                 uint32_t* returned) override {
-        Fault f = ice_->BeginTransaction();
-        if (f == Fault::Disconnect || f == Fault::Timeout || f == Fault::Busy) return false;
-        bool ok = ice_->DriverRequest(code, in, inSize, out, outSize, returned);
-        if (f == Fault::BadChecksum && out && outSize) out[0] ^= 0x5A;
-        return ok;
-    }
-
-private:
-    ClassicIce* ice_;
-};
 
 } // namespace
 
@@ -112,7 +98,7 @@ std::unique_ptr<plat::ByteLink> ClassicIce::OpenAdaptor() {
     return std::make_unique<AdaptorLink>(this);
 }
 
-std::unique_ptr<plat::DriverLink> ClassicIce::OpenDriver() { return std::make_unique<DriverDevice>(this); }
+std::unique_ptr<plat::DriverLink> ClassicIce::OpenDriver() { return std::make_unique<FaultingDriverLink<ClassicIce>>(this); }
 
 void ClassicIce::InjectFault(Fault fault, int count) {
     std::lock_guard<std::mutex> g(mu_);
@@ -815,22 +801,7 @@ bool ClassicIce::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, 
 
 // --- attaching ---
 
-void AttachClassicIce(const std::shared_ptr<ClassicIce>& ice) {
-    if (!ice) {
-        plat::AttachVirtualByteLink("Varnel USB ICE Adaptor", nullptr);
-        plat::AttachVirtualDriver("Kernex6", nullptr);
-        return;
-    }
-    std::weak_ptr<ClassicIce> weak = ice;
-    plat::AttachVirtualByteLink("Varnel USB ICE Adaptor", [weak]() -> std::unique_ptr<plat::ByteLink> {
-        auto p = weak.lock();
-        return p ? p->OpenAdaptor() : nullptr;
-    });
-    plat::AttachVirtualDriver("Kernex6", [weak]() -> std::unique_ptr<plat::DriverLink> {
-        auto p = weak.lock();
-        return p ? p->OpenDriver() : nullptr;
-    });
-}
+void AttachClassicIce(const std::shared_ptr<ClassicIce>& ice) { AttachDeviceLinks(ice, "Varnel USB ICE Adaptor", "Kernex6"); }
 
 bool AttachClassicIceFromEnvironment(const std::string& chipDir) {
     const char* name = std::getenv("QXVICE");

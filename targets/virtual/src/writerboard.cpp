@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include "devicelinks.h"
 
 namespace virt {
 
@@ -46,21 +47,6 @@ private:
     size_t at_ = 0;
 };
 
-class WriterDriverDevice : public plat::DriverLink {
-public:
-    explicit WriterDriverDevice(WriterBoard* board) : board_(board) {}
-    bool Request(uint32_t code, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
-                 uint32_t* returned) override {
-        Fault f = board_->BeginTransaction();
-        if (f == Fault::Disconnect || f == Fault::Timeout || f == Fault::Busy) return false;
-        bool ok = board_->DriverRequest(code, in, inSize, out, outSize, returned);
-        if (f == Fault::BadChecksum && out && outSize) out[0] ^= 0x5A;
-        return ok;
-    }
-
-private:
-    WriterBoard* board_;
-};
 
 } // namespace
 
@@ -74,7 +60,7 @@ std::unique_ptr<plat::ByteLink> WriterBoard::OpenAdaptor() {
     return link;
 }
 
-std::unique_ptr<plat::DriverLink> WriterBoard::OpenDriver() { return std::make_unique<WriterDriverDevice>(this); }
+std::unique_ptr<plat::DriverLink> WriterBoard::OpenDriver() { return std::make_unique<FaultingDriverLink<WriterBoard>>(this); }
 
 void WriterBoard::InjectFault(Fault fault, int count) {
     std::lock_guard<std::mutex> g(mu_);
@@ -385,21 +371,6 @@ bool WriterBoard::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize,
     }
 }
 
-void AttachWriterBoard(const std::shared_ptr<WriterBoard>& board) {
-    if (!board) {
-        plat::AttachVirtualByteLink("Varnel USB ICE Adaptor", nullptr);
-        plat::AttachVirtualDriver("HWKernex6", nullptr);
-        return;
-    }
-    std::weak_ptr<WriterBoard> weak = board;
-    plat::AttachVirtualByteLink("Varnel USB ICE Adaptor", [weak]() -> std::unique_ptr<plat::ByteLink> {
-        auto p = weak.lock();
-        return p ? p->OpenAdaptor() : nullptr;
-    });
-    plat::AttachVirtualDriver("HWKernex6", [weak]() -> std::unique_ptr<plat::DriverLink> {
-        auto p = weak.lock();
-        return p ? p->OpenDriver() : nullptr;
-    });
-}
+void AttachWriterBoard(const std::shared_ptr<WriterBoard>& board) { AttachDeviceLinks(board, "Varnel USB ICE Adaptor", "HWKernex6"); }
 
 } // namespace virt
