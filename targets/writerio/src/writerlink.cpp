@@ -99,8 +99,10 @@ std::vector<uint8_t> WriterBlock(uint16_t code, uint32_t address, const uint8_t*
 }
 
 std::vector<uint8_t> WriterBare(uint16_t code, const uint8_t* data, size_t size) {
-    std::vector<uint8_t> p = {0, 0, static_cast<uint8_t>(code & 0xFF)};
-    if (size) p.insert(p.end(), data, data + size);
+    // Sized once: growing a three-byte vector trips a false bounds warning at -O3.
+    std::vector<uint8_t> p(3 + size);
+    p[2] = static_cast<uint8_t>(code & 0xFF);
+    if (size) std::copy(data, data + size, p.begin() + 3);
     PutLength(&p);
     return p;
 }
