@@ -102,17 +102,13 @@ std::unique_ptr<plat::DriverLink> ClassicIce::OpenDriver() { return std::make_un
 
 void ClassicIce::InjectFault(Fault fault, int count) {
     std::lock_guard<std::mutex> g(mu_);
-    fault_ = fault;
-    faultCount_ = count;
+    faults_.Inject(fault, count);
 }
 
 Fault ClassicIce::BeginTransaction() {
     std::lock_guard<std::mutex> g(mu_);
-    transactionFault_ = Fault::None;
-    if (fault_ != Fault::None && faultCount_ != 0) {
-        transactionFault_ = fault_;
-        if (faultCount_ > 0 && --faultCount_ == 0) fault_ = Fault::None;
-    } else if (followEnvironment_) {
+    transactionFault_ = faults_.Take();
+    if (transactionFault_ == Fault::None && followEnvironment_) {
         const char* env = std::getenv("QXVICE_FAULT");
         if (auto f = ParseFault(env ? env : "")) transactionFault_ = *f;
     }

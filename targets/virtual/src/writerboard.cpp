@@ -64,17 +64,12 @@ std::unique_ptr<plat::DriverLink> WriterBoard::OpenDriver() { return std::make_u
 
 void WriterBoard::InjectFault(Fault fault, int count) {
     std::lock_guard<std::mutex> g(mu_);
-    fault_ = fault;
-    faultCount_ = count;
+    faults_.Inject(fault, count);
 }
 
 Fault WriterBoard::BeginTransaction() {
     std::lock_guard<std::mutex> g(mu_);
-    transactionFault_ = Fault::None;
-    if (fault_ != Fault::None && faultCount_ != 0) {
-        transactionFault_ = fault_;
-        if (faultCount_ > 0 && --faultCount_ == 0) fault_ = Fault::None;
-    }
+    transactionFault_ = faults_.Take();
     return transactionFault_;
 }
 

@@ -35,6 +35,20 @@ enum class Fault {
 // "disconnect", "timeout", "checksum", "busy"; nullopt for any other text.
 std::optional<Fault> ParseFault(const std::string& text);
 
+// An injected fault and how many transactions it still hits (a negative count: every one).
+struct FaultPlan {
+    Fault fault = Fault::None;
+    int count = 0;
+    void Inject(Fault f, int n) { fault = f, count = n; }
+    // The fault of the transaction that starts now.
+    Fault Take() {
+        if (fault == Fault::None || count == 0) return Fault::None;
+        const Fault f = fault;
+        if (count > 0 && --count == 0) fault = Fault::None;
+        return f;
+    }
+};
+
 struct Packet {
     std::vector<uint8_t> bytes;
     std::chrono::steady_clock::time_point at;
@@ -145,8 +159,7 @@ private:
     std::vector<DriverCall> calls_;
     std::vector<std::string> violations_;
     std::chrono::steady_clock::time_point quietUntil_{};
-    Fault fault_ = Fault::None;
-    int faultCount_ = 0;
+    FaultPlan faults_;
     Fault transactionFault_ = Fault::None;
     bool followEnvironment_ = false;
 };

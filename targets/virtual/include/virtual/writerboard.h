@@ -71,8 +71,7 @@ private:
     std::vector<DriverCall> calls_;
     std::vector<int> timeouts_;
     std::vector<std::string> violations_;
-    Fault fault_ = Fault::None;
-    int faultCount_ = 0;
+    FaultPlan faults_;
     Fault transactionFault_ = Fault::None;
 };
 
