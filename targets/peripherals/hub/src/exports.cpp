@@ -1,13 +1,89 @@
-// The entry by which the simulator engine steps the peripheral manager.
-#include "periph/hub.h"
+// The manager's entries: CreateDAV, which the IDE calls to open it, DoPeripheral, by which the
+// simulator engine steps it, and its window "VPMCLASS", through which iceport asks for a rebind.
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "periph/document.h"
 #include "platform/export.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/userdir.h"
+#include "platform/window.h"
 
 namespace {
+
 constexpr int kTick = 1000;
+constexpr uint32_t kRebind = 2000;
+
+// An address inside this module, by which it finds its own folder (the engine lies beside it).
+void Anchor() {}
+
+// The open manager. Its window's messages are served on a thread of its own: iceport sends the
+// rebind notice from the IDE's UI thread and waits for the answer, so a window served by that
+// thread (whose loop iceport's wait does not run) would never answer.
+class Manager {
+public:
+    Manager()
+        : doc_(periph::Document::Options{plat::ModuleDirOf(reinterpret_cast<const void*>(&Anchor)),
+                                         plat::JoinPath(plat::AppDataDir(), "iceport.ini")}) {}
+    ~Manager() {
+        stop_ = true;
+        if (channel_.joinable()) channel_.join();
+    }
+
+    periph::Document& doc() { return doc_; }
+
+    bool OpenWindow() {
+        std::promise<plat::Hwnd> made;
+        std::future<plat::Hwnd> window = made.get_future();
+        channel_ = std::thread([this, &made] {
+            plat::Hwnd self = plat::CreateChannelWindow("VPMCLASS", "", [this](plat::Hwnd, const plat::WindowMessage& m) {
+                if (m.message == plat::WM_COPYDATA && m.dwData() == kRebind) doc_.Rebind();
+                return 0u;
+            });
+            made.set_value(self);
+            if (!self) return;
+            while (!stop_) plat::PumpMessages(50);
+            plat::DestroyChannelWindow(self);
+        });
+        if (window.get()) return true;
+        channel_.join();
+        return false;
+    }
+
+private:
+    periph::Document doc_;
+    std::thread channel_;
+    std::atomic<bool> stop_{false};
+};
+
+// Held while a step or a rebind from the engine runs, and while the manager opens or closes, so
+// that the engine never steps a manager that is going away.
+std::mutex gGate;
+std::unique_ptr<Manager> gManager;
+
 } // namespace
 
+BL_EXPORT int CreateDAV() {
+    std::lock_guard<std::mutex> g(gGate);
+    if (gManager) return 1;
+    auto manager = std::make_unique<Manager>();
+    if (!manager->doc().NewLayout()) return 0;
+    if (!manager->OpenWindow()) return 0;
+    gManager = std::move(manager);
+    return 1;
+}
+
 BL_EXPORT void DoPeripheral(int code, int time_us) {
-    periph::Hub* hub = periph::ActiveHub();
-    if (!hub) return;
-    if (code == kTick) hub->Tick(time_us);
+    // A step that finds the manager opening or closing is skipped, never waited for: the engine
+    // calls with its core held.
+    std::unique_lock<std::mutex> g(gGate, std::try_to_lock);
+    if (!g.owns_lock() || !gManager) return;
+    if (code == kTick)
+        gManager->doc().hub().Tick(time_us);
+    else if (code == static_cast<int>(kRebind))
+        gManager->doc().Rebind();
 }

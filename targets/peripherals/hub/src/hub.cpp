@@ -1,6 +1,5 @@
 #include "periph/hub.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -16,11 +15,25 @@ CpuDevice::CpuDevice(const EngineEntries& engine) : engine_(engine) {
     }
 }
 
-void Hub::NewLayout(const EngineEntries& engine) {
+CpuDevice::CpuDevice(const EngineEntries& engine, plat::Module library) : CpuDevice(engine) {
+    library_ = std::move(library);
+}
+
+void Hub::NewLayout(const EngineEntries& engine) { NewLayout(std::make_unique<CpuDevice>(engine)); }
+
+void Hub::NewLayout(std::unique_ptr<CpuDevice> cpu) {
     std::lock_guard<std::recursive_mutex> lk(mu_);
     running_ = false;
     devices_.clear();
-    devices_.push_back(std::make_unique<CpuDevice>(engine));
+    devices_.push_back(std::move(cpu));
+}
+
+void Hub::ReplaceCpu(std::unique_ptr<CpuDevice> cpu) {
+    std::lock_guard<std::recursive_mutex> lk(mu_);
+    if (devices_.empty())
+        devices_.push_back(std::move(cpu));
+    else
+        devices_.front() = std::move(cpu);
 }
 
 void Hub::Add(std::unique_ptr<sim::CPeripheralDevice> device) {
@@ -61,12 +74,5 @@ void Hub::TickLocked(int time_us) {
         status_(4, text);
     }
 }
-
-namespace {
-std::atomic<Hub*> gActive{nullptr};
-} // namespace
-
-Hub* ActiveHub() { return gActive.load(); }
-void SetActiveHub(Hub* hub) { gActive.store(hub); }
 
 } // namespace periph

@@ -1,6 +1,11 @@
 // The manager's core as the simulator engine drives it: two-phase ticks over the device list,
 // the chip device on the engine's own port records, the settling ticks of Running mode.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstring>
 #include <memory>
@@ -13,6 +18,10 @@
 
 #include "hardware/machine.h"
 #include "periph/hub.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/ini.h"
+#include "platform/window.h"
 #include "testing/simengine.h"
 #include "testing/tempdir.h"
 
@@ -169,7 +178,7 @@ TEST(Hub, StatusLineOnlyOnCycleCountsThatAreMultiplesOf200) {
 
 TEST(Hub, AnUnboundEngineGivesAChipDeviceWithoutPins) {
     periph::Hub hub;
-    hub.NewLayout({});
+    hub.NewLayout(periph::EngineEntries{});
     EXPECT_EQ(hub.cpu()->GetPinCount(), 0);
     EXPECT_EQ(hub.cpu()->GetPins(), nullptr);
     hub.SetRunning(true);
@@ -178,13 +187,62 @@ TEST(Hub, AnUnboundEngineGivesAChipDeviceWithoutPins) {
     EXPECT_EQ(hub.cpu()->GetX(), 0);
 }
 
-TEST(HubModule, DoPeripheralWithoutAManagerDoesNothing) {
+// What the module's own message routine writes to standard error while `fn` runs.
+template <class Fn>
+std::string StandardErrorOf(const bltest::TempDir& dir, Fn fn) {
+    std::string path = dir / "stderr.txt";
+    fflush(stderr);
+    int saved = dup(2);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    fn();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return plat::ReadFileBytes(path).value_or("");
+}
+
+// The module as the IDE and iceport meet it: DoPeripheral does nothing before CreateDAV, which
+// opens the manager only in a simulation mode, with a window "VPMCLASS" that answers iceport's
+// rebind notice from another thread while the sender waits.
+TEST(HubModule, CreateDavOpensTheManagerWhoseWindowTakesTheRebindNotice) {
+    bltest::TempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    plat::MakeDirectories(dir / "Benchline");
+    std::string settings = dir / "Benchline/iceport.ini";
+    // Kept loaded, as the IDE keeps it: its window thread lives until the process ends.
     void* h = dlopen(BL_BIN_DIR "/periphhub.so", RTLD_NOW);
     ASSERT_NE(h, nullptr) << dlerror();
     auto tick = reinterpret_cast<void (*)(int, int)>(dlsym(h, "DoPeripheral"));
+    auto create = reinterpret_cast<int (*)()>(dlsym(h, "CreateDAV"));
     ASSERT_NE(tick, nullptr);
+    ASSERT_NE(create, nullptr);
     for (int code : {1000, 2000, 0, -1}) tick(code, 1000);
-    dlclose(h);
+
+    int made = -1;
+    std::string said = StandardErrorOf(dir, [&] { made = create(); });
+    EXPECT_EQ(made, 0);
+    EXPECT_NE(said.find("MessageBox:Benchline is not in simulation mode."), std::string::npos) << said;
+    EXPECT_EQ(plat::FindChannelWindow("VPMCLASS", ""), 0u);
+
+    plat::ini::WriteString(settings, "Sim", "Body", "QX48C10");
+    said = StandardErrorOf(dir, [&] { made = create(); });
+    EXPECT_EQ(made, 1) << said;
+    plat::Hwnd vpm = plat::FindChannelWindow("VPMCLASS", "");
+    ASSERT_NE(vpm, 0u);
+    EXPECT_EQ(create(), 1) << "a second call finds the manager open";
+
+    plat::ini::WriteString(settings, "Sim", "Body", "");
+    bool delivered = false;
+    said = StandardErrorOf(dir, [&] { plat::SendCopyData(vpm, 0, 2000, "", &delivered, 10000); });
+    EXPECT_TRUE(delivered);
+    EXPECT_NE(said.find("MessageBox:Benchline is not in simulation mode."), std::string::npos) << said;
+    said = StandardErrorOf(dir, [&] { plat::SendCopyData(vpm, 0, 1999, "", &delivered, 10000); });
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(said, "");
+    said = StandardErrorOf(dir, [&] { tick(2000, 0); });
+    EXPECT_NE(said.find("MessageBox:Benchline is not in simulation mode."), std::string::npos) << said;
 }
 
 // The chip device on the real engine: its pins are the engine's port records, so a program that

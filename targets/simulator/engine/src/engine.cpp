@@ -573,20 +573,29 @@ private:
     void Tick() {
         for (int p = 0; p < core_->portCount(); ++p) ports_[p].value = core_->PortPins(p);
         uint64_t us = core_->cycles() * core_->chip().clocksPerCycle * 1000 / static_cast<uint64_t>(FreqKHz());
+        // A manager opened during the run is found within a quarter of a simulated second.
+        if (!doPeripheral_ && ++peripheralLook_ % kPeripheralLookTicks == 0) FindPeripheralManager();
         if (doPeripheral_) doPeripheral_(1000, static_cast<int>(us & 0x7FFFFFFF));
         for (int p = 0; p < core_->portCount(); ++p) core_->DrivePins(p, ports_[p].value);
     }
+    // The peripheral manager is called only when the process has it loaded (the IDE keeps it
+    // loaded once opened).
+    void FindPeripheralManager() {
+        if (void* h = dlopen(plat::JoinPath(EngineDir(), "periphhub.so").c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+            doPeripheral_ = reinterpret_cast<void (*)(int, int)>(dlsym(h, "DoPeripheral"));
+            dlclose(h);
+        }
+    }
+    static constexpr unsigned kPeripheralLookTicks = 256;
+
     double FreqKHz() const { return sysFreqKHz_ > 0 ? sysFreqKHz_ : 4000.0; }
 
     void RunThread() {
         tOnRunThread = true;
         std::unique_lock<std::mutex> lk(mu_);
-        // The peripheral manager is called only when the process has it loaded.
         doPeripheral_ = nullptr;
-        if (void* h = dlopen(plat::JoinPath(EngineDir(), "periphhub.so").c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-            doPeripheral_ = reinterpret_cast<void (*)(int, int)>(dlsym(h, "DoPeripheral"));
-            dlclose(h);
-        }
+        peripheralLook_ = 0;
+        FindPeripheralManager();
         uint64_t tick = static_cast<uint64_t>(FreqKHz() / core_->chip().clocksPerCycle);
         core_->SetTick(tick ? tick : 1, [this] { Tick(); });
         traceOnMirror_ = core_->traceOn();
@@ -704,6 +713,7 @@ private:
     hw::ProgressCallback progress_ = nullptr;
     int32_t progressId_ = 0;
     void (*doPeripheral_)(int, int) = nullptr;
+    unsigned peripheralLook_ = 0;
     sim::PeripheralPin ports_[3];
 };
 

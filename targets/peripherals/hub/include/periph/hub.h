@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/module.h"
 #include "simulation/peripheral_device.h"
 
 namespace periph {
@@ -24,6 +25,8 @@ struct EngineEntries {
 class CpuDevice : public sim::CPeripheralDevice {
 public:
     explicit CpuDevice(const EngineEntries& engine);
+    // Bound to a loaded engine library, which it keeps loaded for as long as it lives.
+    CpuDevice(const EngineEntries& engine, plat::Module library);
     int Draw(sim::DeviceContext*) override { return 0; }
     void Properties() override {}
     int Simulate(sim::DeviceContext*, int, int) override { return 0; }
@@ -35,6 +38,7 @@ public:
 
 private:
     EngineEntries engine_;
+    plat::Module library_;
 };
 
 class Hub {
@@ -43,6 +47,10 @@ public:
 
     // A new layout: every device goes, the chip device bound to the engine heads the list.
     void NewLayout(const EngineEntries& engine);
+    void NewLayout(std::unique_ptr<CpuDevice> cpu);
+    // Puts a new chip device at the head of the list in place of the old one, which goes; links
+    // into the old one's pins are left for the caller to re-make.
+    void ReplaceCpu(std::unique_ptr<CpuDevice> cpu);
     // Appends a device; the hub owns it from now on.
     void Add(std::unique_ptr<sim::CPeripheralDevice> device);
 
@@ -70,9 +78,5 @@ private:
     StatusSink status_;
     std::recursive_mutex mu_;
 };
-
-// The one manager of the process, or null while its window is closed; DoPeripheral reaches it.
-Hub* ActiveHub();
-void SetActiveHub(Hub* hub);
 
 } // namespace periph

@@ -1,0 +1,68 @@
+// The peripheral manager's document: the layout (the device list headed by the chip device, bound
+// to the simulator engine), whether it changed since it was saved, and the rebinding of the chip
+// device when the IDE switches between simulation and emulation.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "periph/hub.h"
+#include "platform/module.h"
+
+namespace periph {
+
+// Message ids of the manager's string table.
+inline constexpr unsigned kMsgNoExportFunction = 61204;
+inline constexpr unsigned kMsgNotSimulation = 61205;
+inline constexpr unsigned kMsgUndefinedPort = 61206;
+inline constexpr unsigned kMsgNoPluginList = 61207;
+inline constexpr unsigned kMsgBadPluginList = 61208;
+inline constexpr unsigned kMsgNoPlugin = 61209;
+
+// The text of a message in the UI language, each "%s" filled by the next argument in turn.
+std::string MessageText(unsigned id, const std::vector<std::string>& args = {});
+// Shows it in a message box with an OK button.
+void ShowMessage(unsigned id, const std::vector<std::string>& args = {});
+
+// The chip device bound to the engine library at `path`: a failure to load it or one of its
+// entries is shown ("CPUDLL Load Fail!", ...) and leaves a chip device without pins.
+std::unique_ptr<CpuDevice> BindChipDevice(const std::string& path);
+
+// Re-makes links by name: for every pin of every device whose link is set (a resolved pointer
+// or a marker a layout left), the first device named peerDeviceName and its first pin named
+// peerPinName, both without regard to case. A link that finds neither is cleared and reported
+// with 61206; returns how many were. `skipUnnamed` leaves links without a device name alone.
+int ResolveLinks(const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& devices, bool skipUnnamed);
+
+class Document {
+public:
+    struct Options {
+        std::string engineDir;     // where the engine library "Simulator.dll" lies
+        std::string settingsFile;  // iceport's settings: [Sim] Body says whether it simulates
+    };
+    explicit Document(Options options);
+    ~Document();
+
+    Hub& hub() { return hub_; }
+    bool modified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
+    const std::string& enginePath() const { return enginePath_; }
+
+    // Starts an empty layout with a new chip device; 61205 and false when iceport is not in a
+    // simulation mode, and then nothing changes.
+    bool NewLayout();
+    // The engine was switched: back to Config mode, a new chip device, every link re-made by name.
+    // 61205 when iceport is not in a simulation mode: the old chip device and all links stay.
+    void Rebind();
+
+private:
+    bool InSimulation() const;
+
+    Options options_;
+    std::string enginePath_;
+    Hub hub_;
+    bool modified_ = false;
+};
+
+} // namespace periph

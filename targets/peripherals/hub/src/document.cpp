@@ -1,0 +1,141 @@
+#include "periph/document.h"
+
+#include <cstring>
+#include <utility>
+
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+
+namespace periph {
+
+namespace {
+
+constexpr plat::StringRow kRows[] = {
+    {kMsgNoExportFunction, "Fail to get device export function!", nullptr, "无法获取器件的输出功能！"},
+    {kMsgNotSimulation, "Benchline is not in simulation mode.", nullptr, "Benchline未处于软件仿真模式。"},
+    {kMsgUndefinedPort, "%s connected with undefined port '%s'", nullptr, "%s 连接到未定义的端口 '%s'"},
+    {kMsgNoPluginList, "Cannot find 'DAV.ini.'", nullptr, "找不到'DAV.ini'文档。"},
+    {kMsgBadPluginList, "DAV.ini is invalid.", nullptr, "DAV.ini的内容无效"},
+    {kMsgNoPlugin, "%s doesn't exist.", nullptr, "%s不存在。"},
+};
+constexpr plat::StringTable kStrings(kRows);
+
+// A NUL-terminated 64-character field, never read past its end.
+std::string_view Field(const char (&field)[64]) { return {field, strnlen(field, sizeof field)}; }
+
+} // namespace
+
+std::string MessageText(unsigned id, const std::vector<std::string>& args) {
+    std::string_view pattern = kStrings.Find(id).text;
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+            if (next < args.size()) out += args[next];
+            ++next;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+void ShowMessage(unsigned id, const std::vector<std::string>& args) {
+    plat::MessageBox(MessageText(id, args), "periphhub", plat::MB_OK);
+}
+
+std::unique_ptr<CpuDevice> BindChipDevice(const std::string& path) {
+    plat::Module library;
+    if (!library.Load(path)) {
+        plat::MessageBox("CPUDLL Load Fail!", "periphhub", plat::MB_OK);
+        return std::make_unique<CpuDevice>(EngineEntries{});
+    }
+    EngineEntries engine;
+    engine.getPort = library.Symbol<sim::PeripheralPin* (*)()>("GetPort");
+    if (!engine.getPort) plat::MessageBox("CPU GetPort Export function load Fail!", "periphhub", plat::MB_OK);
+    engine.getPortNum = library.Symbol<int (*)()>("GetPortNum");
+    if (!engine.getPortNum) plat::MessageBox("CPU GetPortNum Export function load Fail!", "periphhub", plat::MB_OK);
+    engine.getCycle = library.Symbol<unsigned (*)()>("GetCycle");
+    if (!engine.getCycle) plat::MessageBox("CPU GetCycle Export function load fail!", "periphhub", plat::MB_OK);
+    return std::make_unique<CpuDevice>(engine, std::move(library));
+}
+
+int ResolveLinks(const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& devices, bool skipUnnamed) {
+    int failed = 0;
+    for (const auto& owner : devices) {
+        sim::PeripheralPin* pins = owner->GetPins();
+        int count = pins ? owner->GetPinCount() : 0;
+        for (int i = 0; i < count; ++i) {
+            sim::PeripheralPin& pin = pins[i];
+            if (!pin.peerPin) continue;
+            if (skipUnnamed && !pin.peerDeviceName[0]) continue;
+            std::string_view deviceName = Field(pin.peerDeviceName);
+            std::string_view pinName = Field(pin.peerPinName);
+            sim::CPeripheralDevice* peer = nullptr;
+            for (const auto& d : devices) {
+                const char* name = d->GetName();
+                if (name && plat::IEquals(std::string_view(name, strnlen(name, 64)), deviceName)) {
+                    peer = d.get();
+                    break;
+                }
+            }
+            pin.peerDevice = nullptr;
+            pin.peerPin = nullptr;
+            if (peer) {
+                sim::PeripheralPin* peerPins = peer->GetPins();
+                int peerCount = peerPins ? peer->GetPinCount() : 0;
+                for (int k = 0; k < peerCount; ++k) {
+                    if (plat::IEquals(Field(peerPins[k].name), pinName)) {
+                        pin.peerPin = &peerPins[k];
+                        break;
+                    }
+                }
+            }
+            if (pin.peerPin) {
+                pin.peerDevice = peer;
+                continue;
+            }
+            ++failed;
+            ShowMessage(kMsgUndefinedPort, {std::string(Field(pin.name)), std::string(pinName)});
+        }
+    }
+    return failed;
+}
+
+Document::Document(Options options) : options_(std::move(options)) {}
+
+Document::~Document() = default;
+
+bool Document::InSimulation() const {
+    return !plat::ini::GetString(options_.settingsFile, "Sim", "Body", "").empty();
+}
+
+bool Document::NewLayout() {
+    if (!InSimulation()) {
+        ShowMessage(kMsgNotSimulation);
+        return false;
+    }
+    enginePath_ = plat::JoinPath(options_.engineDir, "Simulator.dll");
+    hub_.NewLayout(BindChipDevice(enginePath_));
+    modified_ = false;
+    return true;
+}
+
+void Document::Rebind() {
+    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    hub_.SetRunning(false);
+    if (!InSimulation()) {
+        ShowMessage(kMsgNotSimulation);
+        return;
+    }
+    enginePath_ = plat::JoinPath(options_.engineDir, "Simulator.dll");
+    hub_.ReplaceCpu(BindChipDevice(enginePath_));
+    if (ResolveLinks(hub_.devices(), true) > 0) modified_ = true;
+}
+
+} // namespace periph

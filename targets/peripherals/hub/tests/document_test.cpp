@@ -1,0 +1,205 @@
+// The manager's document on the real engine: a new layout only in a simulation mode, the chip
+// device bound by the engine's path, and the rebind that re-makes every link by name.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hardware/machine.h"
+#include "periph/document.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "testing/simengine.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using sim::PeripheralPin;
+
+// Two pins, "In" and "Out", that a test links by hand as the manager's Connect would.
+class Probe : public sim::CPeripheralDevice {
+public:
+    explicit Probe(const char* name) {
+        SetName(name);
+        std::strcpy(m_szTypeName, "Probe");
+        m_nPinCount = 2;
+        m_pPins = pins_;
+        std::strcpy(pins_[0].name, "In");
+        std::strcpy(pins_[1].name, "Out");
+        for (auto& p : pins_) p.usableBits = 1;
+    }
+    int Draw(sim::DeviceContext*) override { return 0; }
+    void Properties() override {}
+    int Simulate(sim::DeviceContext*, int, int) override { return 0; }
+    void Save(sim::DeviceFile&) override {}
+    void Load(sim::DeviceFile&) override {}
+
+    void Link(int pin, sim::CPeripheralDevice* peer, const char* peerPin, int bit) {
+        PeripheralPin& p = pins_[pin];
+        p.peerDevice = peer;
+        for (int i = 0; i < peer->GetPinCount(); ++i)
+            if (!std::strcmp(peer->GetPins()[i].name, peerPin)) p.peerPin = peer->GetPins() + i;
+        ASSERT_NE(p.peerPin, nullptr);
+        p.bit = static_cast<uint8_t>(bit);
+        std::strcpy(p.peerDeviceName, peer->GetName());
+        std::strcpy(p.peerPinName, peerPin);
+    }
+    PeripheralPin pins_[2] = {};
+};
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hw::CMachine* m = bltest::OpenSimulatorEngine(dir_, "QX48C10", &engine_, &error_);
+        ASSERT_NE(m, nullptr) << error_;
+        settings_ = dir_ / "Benchline/iceport.ini";
+        doc_ = std::make_unique<periph::Document>(periph::Document::Options{BL_BIN_DIR, settings_});
+    }
+    void TearDown() override {
+        doc_.reset();
+        if (engine_) dlclose(engine_);
+    }
+    void SetBody(const char* body) { plat::ini::WriteString(settings_, "Sim", "Body", body); }
+
+    // A layout of the chip device and two probes: A reads PA.2 and drives B's input; B drives PB.1.
+    void Wire() {
+        ASSERT_TRUE(doc_->NewLayout());
+        auto a = std::make_unique<Probe>("Probe_0");
+        auto b = std::make_unique<Probe>("Probe_1");
+        a_ = a.get();
+        b_ = b.get();
+        a->Link(0, doc_->hub().cpu(), "PA", 2);
+        b->Link(0, a_, "Out", 0);
+        b->Link(1, doc_->hub().cpu(), "PB", 1);
+        doc_->hub().Add(std::move(a));
+        doc_->hub().Add(std::move(b));
+    }
+
+    bltest::TempDir dir_;
+    void* engine_ = nullptr;
+    std::string error_, settings_;
+    std::unique_ptr<periph::Document> doc_;
+    Probe* a_ = nullptr;
+    Probe* b_ = nullptr;
+};
+
+TEST_F(DocumentTest, ANewLayoutNeedsASimulationModeAndBindsTheEngineBesideTheManager) {
+    SetBody("");
+    {
+        plat::MessageRecorder rec;
+        EXPECT_FALSE(doc_->NewLayout());
+        EXPECT_EQ(rec.texts(), std::vector<std::string>{"Benchline is not in simulation mode."});
+        EXPECT_TRUE(doc_->hub().devices().empty());
+    }
+    SetBody("QX48C10");
+    plat::MessageRecorder rec;
+    ASSERT_TRUE(doc_->NewLayout());
+    EXPECT_TRUE(rec.texts().empty());
+    EXPECT_EQ(doc_->enginePath(), plat::JoinPath(BL_BIN_DIR, "Simulator.dll"));
+    ASSERT_EQ(doc_->hub().devices().size(), 1u);
+    auto port = reinterpret_cast<PeripheralPin* (*)()>(dlsym(engine_, "GetPort"));
+    EXPECT_EQ(doc_->hub().cpu()->GetPins(), port()) << "the same loaded engine, the same port records";
+    EXPECT_GE(doc_->hub().cpu()->GetPinCount(), 2);
+}
+
+TEST_F(DocumentTest, ARebindOutsideSimulationShows61205AndKeepsEveryLink) {
+    Wire();
+    doc_->hub().SetRunning(true);
+    periph::CpuDevice* cpu = doc_->hub().cpu();
+    SetBody("");
+    plat::MessageRecorder rec;
+    doc_->Rebind();
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Benchline is not in simulation mode."});
+    EXPECT_FALSE(doc_->hub().running()) << "a rebind returns to Config mode first";
+    EXPECT_EQ(doc_->hub().cpu(), cpu);
+    EXPECT_EQ(a_->pins_[0].peerPin, cpu->GetPins());
+    EXPECT_EQ(b_->pins_[0].peerPin, &a_->pins_[1]);
+    EXPECT_EQ(b_->pins_[1].peerPin, cpu->GetPins() + 1);
+    EXPECT_FALSE(doc_->modified());
+}
+
+TEST_F(DocumentTest, ARebindMakesANewChipDeviceAndRemakesLinksByName) {
+    Wire();
+    periph::CpuDevice* old = doc_->hub().cpu();
+    plat::MessageRecorder rec;
+    doc_->Rebind();
+    EXPECT_TRUE(rec.texts().empty());
+    periph::CpuDevice* cpu = doc_->hub().cpu();
+    EXPECT_NE(cpu, old);
+    ASSERT_EQ(doc_->hub().devices().size(), 3u);
+    EXPECT_EQ(a_->pins_[0].peerDevice, cpu);
+    EXPECT_EQ(a_->pins_[0].peerPin, cpu->GetPins());
+    EXPECT_EQ(a_->pins_[0].bit, 2);
+    EXPECT_EQ(b_->pins_[0].peerDevice, a_);
+    EXPECT_EQ(b_->pins_[0].peerPin, &a_->pins_[1]);
+    EXPECT_EQ(b_->pins_[1].peerPin, cpu->GetPins() + 1);
+    EXPECT_FALSE(doc_->modified());
+}
+
+TEST_F(DocumentTest, ARebindAfterALinkedDeviceWasRenamedClearsThoseLinksAndMarksTheLayout) {
+    Wire();
+    a_->SetName("Renamed");
+    b_->pins_[0].bit = 0;
+    plat::MessageRecorder rec;
+    doc_->Rebind();
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"In connected with undefined port 'Out'"});
+    EXPECT_EQ(b_->pins_[0].peerPin, nullptr);
+    EXPECT_EQ(b_->pins_[0].peerDevice, nullptr);
+    EXPECT_STREQ(b_->pins_[0].peerDeviceName, "Probe_0") << "the old name stays until the next save";
+    EXPECT_EQ(b_->pins_[1].peerPin, doc_->hub().cpu()->GetPins() + 1) << "the other links are re-made";
+    EXPECT_TRUE(doc_->modified());
+}
+
+TEST_F(DocumentTest, LinksResolveWithoutRegardToCaseToTheFirstDeviceOfAName) {
+    Wire();
+    auto twin = std::make_unique<Probe>("PROBE_0");
+    doc_->hub().Add(std::move(twin));
+    std::strcpy(b_->pins_[0].peerDeviceName, "probe_0");
+    std::strcpy(b_->pins_[0].peerPinName, "OUT");
+    std::strcpy(a_->pins_[0].peerPinName, "pa");
+    plat::MessageRecorder rec;
+    doc_->Rebind();
+    EXPECT_TRUE(rec.texts().empty());
+    EXPECT_EQ(b_->pins_[0].peerPin, &a_->pins_[1]);
+    EXPECT_EQ(a_->pins_[0].peerPin, doc_->hub().cpu()->GetPins());
+}
+
+TEST_F(DocumentTest, TheChipDeviceSaysWhichPartOfTheEngineIsMissing) {
+    {
+        plat::MessageRecorder rec;
+        auto cpu = periph::BindChipDevice(dir_ / "nothing/Simulator.dll");
+        EXPECT_EQ(rec.texts(), std::vector<std::string>{"CPUDLL Load Fail!"});
+        EXPECT_EQ(cpu->GetPinCount(), 0);
+        EXPECT_EQ(cpu->Cycle(), 0u);
+    }
+    // A module that is no engine: periphhub itself.
+    plat::MessageRecorder rec;
+    auto cpu = periph::BindChipDevice(plat::JoinPath(BL_BIN_DIR, "periphhub.dll"));
+    EXPECT_EQ(rec.texts(), (std::vector<std::string>{"CPU GetPort Export function load Fail!",
+                                                     "CPU GetPortNum Export function load Fail!",
+                                                     "CPU GetCycle Export function load fail!"}));
+    EXPECT_EQ(cpu->GetPins(), nullptr);
+    EXPECT_EQ(cpu->GetPinCount(), 0);
+    EXPECT_EQ(cpu->Cycle(), 0u);
+}
+
+TEST(ManagerMessages, TextsInTheUiLanguageWithTheirInserts) {
+    plat::LangId was = plat::GetUiLanguage();
+    plat::SetUiLanguage(plat::kLangEnglish);
+    EXPECT_EQ(periph::MessageText(periph::kMsgUndefinedPort, {"1A", "PC"}), "1A connected with undefined port 'PC'");
+    EXPECT_EQ(periph::MessageText(periph::kMsgNoPlugin, {"x/y.dll"}), "x/y.dll doesn't exist.");
+    plat::SetUiLanguage(plat::kLangSimplifiedChinese);
+    EXPECT_EQ(periph::MessageText(periph::kMsgUndefinedPort, {"1A", "PC"}), "1A 连接到未定义的端口 'PC'");
+    plat::SetUiLanguage(plat::kLangTraditionalChinese);
+    EXPECT_EQ(periph::MessageText(periph::kMsgNotSimulation), "Benchline is not in simulation mode.");
+    plat::SetUiLanguage(was);
+}
+
+} // namespace
