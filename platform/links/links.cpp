@@ -1,9 +1,12 @@
 #include "links.h"
 
 #include <ftdi.h>
+#include <hidapi/hidapi.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -139,7 +142,99 @@ std::map<uint32_t, HidLinkOpener>& VirtualHids() {
 uint32_t HidKey(uint16_t vendorId, uint16_t productId) { return uint32_t(vendorId) << 16 | productId; }
 } // namespace
 
+namespace {
+
+// Every report carries 64 bytes after its id; the devices use report id 0 (none).
+constexpr size_t kReportData = 64;
+constexpr int kHidTimeoutMs = 1000;
+
+class HidapiLink : public HidLink {
+public:
+    explicit HidapiLink(hid_device* dev) : dev_(dev) {}
+    ~HidapiLink() override { hid_close(dev_); }
+
+    bool Command(const uint8_t* data, size_t size) override {
+        return data && size >= 1 && size <= 8 && WriteReport(data, size);
+    }
+    bool Reply(uint8_t* data, size_t size) override {
+        if (!data || size == 0 || size > kReportData) return false;
+        uint8_t r[kReportData];
+        int got = hid_read_timeout(dev_, r, sizeof r, kHidTimeoutMs);
+        if (got < 0 || size_t(got) < size) return false;
+        std::memcpy(data, r, size);
+        return true;
+    }
+    bool ReadData(uint8_t* data, size_t size) override {
+        if (!data && size) return false;
+        for (size_t done = 0; done < size;) {
+            uint8_t r[kReportData];
+            int got = hid_read_timeout(dev_, r, sizeof r, kHidTimeoutMs);
+            if (got <= 0) return false;
+            size_t n = std::min(size - done, size_t(got));
+            std::memcpy(data + done, r, n);
+            done += n;
+        }
+        return true;
+    }
+    bool WriteData(const uint8_t* data, size_t size) override {
+        if (!data && size) return false;
+        for (size_t done = 0; done < size; done += kReportData)
+            if (!WriteReport(data + done, std::min(kReportData, size - done))) return false;
+        return true;
+    }
+    bool Status(uint8_t* status) override {
+        uint8_t r[9] = {};
+        if (!status || hid_get_feature_report(dev_, r, sizeof r) < 2) return false;
+        *status = r[1];
+        return true;
+    }
+    bool SetFeature(const uint8_t* data, size_t size) override {
+        if (!data || size == 0 || size > 8) return false;
+        uint8_t r[9] = {};
+        std::memcpy(r + 1, data, size);
+        return hid_send_feature_report(dev_, r, sizeof r) > 0;
+    }
+    bool GetFeature(uint8_t* data, size_t size) override {
+        if (!data || size == 0 || size > 8) return false;
+        uint8_t r[9] = {};
+        int got = hid_get_feature_report(dev_, r, sizeof r);
+        if (got < 0 || size_t(got) < size + 1) return false;
+        std::memcpy(data, r + 1, size);
+        return true;
+    }
+    bool Attributes(uint16_t* vendorId, uint16_t* productId, uint16_t* version) override {
+        hid_device_info* info = hid_get_device_info(dev_);
+        if (!info) return false;
+        if (vendorId) *vendorId = info->vendor_id;
+        if (productId) *productId = info->product_id;
+        if (version) *version = info->release_number;
+        return true;
+    }
+
+private:
+    // One output report: the bytes, zero-padded.
+    bool WriteReport(const uint8_t* data, size_t size) {
+        uint8_t r[1 + kReportData] = {};
+        std::memcpy(r + 1, data, size);
+        return hid_write(dev_, r, sizeof r) > 0;
+    }
+    hid_device* dev_;
+};
+
+std::unique_ptr<HidLink> OpenHidapi(uint16_t vendorId, uint16_t productId) {
+    static const bool ready = hid_init() == 0;
+    if (!ready) return nullptr;
+    hid_device* dev = hid_open(vendorId, productId, nullptr);
+    return dev ? std::make_unique<HidapiLink>(dev) : nullptr;
+}
+
+} // namespace
+
 HidLink::~HidLink() = default;
+bool HidLink::Status(uint8_t*) { return false; }
+bool HidLink::SetFeature(const uint8_t*, size_t) { return false; }
+bool HidLink::GetFeature(uint8_t*, size_t) { return false; }
+bool HidLink::Attributes(uint16_t*, uint16_t*, uint16_t*) { return false; }
 
 std::unique_ptr<HidLink> OpenHid(uint16_t vendorId, uint16_t productId) {
     HidLinkOpener opener;
@@ -148,7 +243,8 @@ std::unique_ptr<HidLink> OpenHid(uint16_t vendorId, uint16_t productId) {
         auto it = VirtualHids().find(HidKey(vendorId, productId));
         if (it != VirtualHids().end()) opener = it->second;
     }
-    return opener ? opener() : nullptr;
+    if (opener) return opener();
+    return OpenHidapi(vendorId, productId);
 }
 
 void AttachVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener) {

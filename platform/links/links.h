@@ -1,6 +1,7 @@
 // The links to devices outside the machine, one interface per kind: byte-stream devices opened by
-// their description (the FTDI USB adaptor, through libftdi1) and kernel-driver devices reached by
-// control requests (the parallel-port ICE and writer board). Linux has no such kernel drivers, so
+// their description (the FTDI USB adaptor, through libftdi1), kernel-driver devices reached by
+// control requests (the parallel-port ICE and writer board) and USB HID devices (through hidapi's
+// hidraw backend). Linux has no such kernel drivers, so
 // a driver device exists only when a virtual one is attached. A virtual device attached for a
 // description or a driver name answers in place of the hardware: tests attach them, and so does
 // a normal run when the environment asks for one.
@@ -47,7 +48,8 @@ std::unique_ptr<DriverLink> OpenDriver(const std::string& name);
 void AttachVirtualDriver(const std::string& name, DriverLinkOpener opener);
 
 // A USB HID device reached by its vendor and product ids: short commands (1 to 8 bytes), replies
-// to them, and bulk data after a command, in that calling order.
+// to them, and bulk data after a command, in that calling order. A bootloader speaks through
+// 8-byte feature reports instead, with its data in the same bulk reports.
 class HidLink {
 public:
     virtual ~HidLink();
@@ -55,11 +57,18 @@ public:
     virtual bool Reply(uint8_t* data, size_t size) = 0;
     virtual bool ReadData(uint8_t* data, size_t size) = 0;
     virtual bool WriteData(const uint8_t* data, size_t size) = 0;
+    // The device's status byte; false when it cannot be read.
+    virtual bool Status(uint8_t* status);
+    virtual bool SetFeature(const uint8_t* data, size_t size);
+    virtual bool GetFeature(uint8_t* data, size_t size);
+    // The ids and release number the device reports.
+    virtual bool Attributes(uint16_t* vendorId, uint16_t* productId, uint16_t* version);
 };
 
 using HidLinkOpener = std::function<std::unique_ptr<HidLink>()>;
 
-// The device with those ids when a virtual one is attached; nullptr otherwise.
+// The device with those ids: an attached virtual device first, else the first HID device with
+// them (hidraw); nullptr when there is none or it cannot be opened.
 std::unique_ptr<HidLink> OpenHid(uint16_t vendorId, uint16_t productId);
 void AttachVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener);
 

@@ -37,3 +37,49 @@ TEST(Links, VirtualDevicesAnswerUntilDetached) {
 }
 
 } // namespace
+
+namespace {
+
+class Loop : public plat::HidLink {
+public:
+    bool Command(const uint8_t* data, size_t size) override {
+        last_.assign(data, data + size);
+        return true;
+    }
+    bool Reply(uint8_t* data, size_t size) override {
+        if (size > last_.size()) return false;
+        std::copy(last_.begin(), last_.begin() + static_cast<long>(size), data);
+        return true;
+    }
+    bool ReadData(uint8_t*, size_t) override { return false; }
+    bool WriteData(const uint8_t*, size_t) override { return false; }
+
+private:
+    std::vector<uint8_t> last_;
+};
+
+TEST(Links, HidDevicesByIdsVirtualFirst) {
+    // Ids no device on a test machine carries: the HID backend finds none.
+    constexpr uint16_t kVendor = 0xFFF1, kProduct = 0x7FF3;
+    EXPECT_EQ(plat::OpenHid(kVendor, kProduct), nullptr);
+    plat::AttachVirtualHid(kVendor, kProduct, [] { return std::make_unique<Loop>(); });
+    auto link = plat::OpenHid(kVendor, kProduct);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(plat::OpenHid(kVendor, kProduct + 1), nullptr) << "only those ids";
+    const uint8_t cmd[3] = {0x8F, 1, 2};
+    uint8_t reply[3] = {};
+    EXPECT_TRUE(link->Command(cmd, 3));
+    EXPECT_TRUE(link->Reply(reply, 3));
+    EXPECT_EQ(reply[2], 2);
+    // What a device does not offer fails rather than answering with nothing.
+    uint8_t status = 0x55, feature[8] = {};
+    uint16_t v = 0, p = 0, n = 0;
+    EXPECT_FALSE(link->Status(&status));
+    EXPECT_FALSE(link->GetFeature(feature, 8));
+    EXPECT_FALSE(link->SetFeature(feature, 8));
+    EXPECT_FALSE(link->Attributes(&v, &p, &n));
+    plat::AttachVirtualHid(kVendor, kProduct, nullptr);
+    EXPECT_EQ(plat::OpenHid(kVendor, kProduct), nullptr);
+}
+
+} // namespace
