@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "periph/layout.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/ini.h"
@@ -72,7 +73,11 @@ int ResolveLinks(const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& dev
         int count = pins ? owner->GetPinCount() : 0;
         for (int i = 0; i < count; ++i) {
             sim::PeripheralPin& pin = pins[i];
-            if (!pin.peerPin) continue;
+            if (!pin.peerPin) {
+                // A layout may mark a device without a pin; only a pin makes a link.
+                pin.peerDevice = nullptr;
+                continue;
+            }
             if (skipUnnamed && !pin.peerDeviceName[0]) continue;
             std::string_view deviceName = Field(pin.peerDeviceName);
             std::string_view pinName = Field(pin.peerPinName);
@@ -122,6 +127,33 @@ bool Document::NewLayout() {
     }
     enginePath_ = plat::JoinPath(options_.engineDir, "Simulator.dll");
     hub_.NewLayout(BindChipDevice(enginePath_));
+    modified_ = false;
+    place_ = {};
+    return true;
+}
+
+void Document::LoadPlugins(const std::string& listPath) {
+    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    hub_.Clear();
+    plugins_ = LoadPluginList(listPath, options_.engineDir);
+}
+
+bool Document::OpenLayout(const std::string& path) {
+    std::optional<std::string> bytes = plat::ReadFileBytes(path);
+    if (!bytes) return false;
+    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    if (enginePath_.empty()) enginePath_ = plat::JoinPath(options_.engineDir, "Simulator.dll");
+    hub_.NewLayout(BindChipDevice(enginePath_));
+    MemoryFile file(std::move(*bytes));
+    place_ = {};
+    ReadLayoutRecords(file, plugins_, hub_, place_);
+    modified_ = ResolveLinks(hub_.devices(), false) > 0;
+    place_ = {};
+    return true;
+}
+
+bool Document::SaveLayout(const std::string& path, int scrollX, int scrollY) {
+    if (!plat::WriteFileAtomic(path, WriteLayout(hub_, scrollX, scrollY))) return false;
     modified_ = false;
     return true;
 }

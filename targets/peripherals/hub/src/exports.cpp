@@ -1,6 +1,7 @@
 // The manager's entries: CreateDAV, which the IDE calls to open it, DoPeripheral, by which the
 // simulator engine steps it, and its window "VPMCLASS", through which iceport asks for a rebind.
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "periph/document.h"
 #include "platform/export.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "platform/paths.h"
 #include "platform/userdir.h"
 #include "platform/window.h"
@@ -60,6 +62,16 @@ private:
     std::atomic<bool> stop_{false};
 };
 
+// The first argument of the process when it names a layout file (".dav").
+std::string LayoutOnCommandLine() {
+    std::optional<std::string> args = plat::ReadFileBytes("/proc/self/cmdline");
+    if (!args) return {};
+    size_t first = args->find('\0');
+    if (first == std::string::npos) return {};
+    std::string arg = args->substr(first + 1, args->find('\0', first + 1) - first - 1);
+    return plat::IEndsWith(arg, ".dav") ? arg : std::string();
+}
+
 // Held while a step or a rebind from the engine runs, and while the manager opens or closes, so
 // that the engine never steps a manager that is going away.
 std::mutex gGate;
@@ -70,8 +82,14 @@ std::unique_ptr<Manager> gManager;
 BL_EXPORT int CreateDAV() {
     std::lock_guard<std::mutex> g(gGate);
     if (gManager) return 1;
+    std::error_code ignored;
     auto manager = std::make_unique<Manager>();
-    if (!manager->doc().NewLayout()) return 0;
+    // The list is read from the current folder, which the IDE makes its program folder.
+    std::string cwd = std::filesystem::current_path(ignored).string();
+    manager->doc().LoadPlugins(plat::FindNoCase(cwd, "DAV.INI").value_or(plat::JoinPath(cwd, "DAV.INI")));
+    // A layout named on the process's command line is opened in place of a new one.
+    std::string layout = LayoutOnCommandLine();
+    if (layout.empty() ? !manager->doc().NewLayout() : !manager->doc().OpenLayout(layout)) return 0;
     if (!manager->OpenWindow()) return 0;
     gManager = std::move(manager);
     return 1;

@@ -28,6 +28,12 @@ void Hub::NewLayout(std::unique_ptr<CpuDevice> cpu) {
     devices_.push_back(std::move(cpu));
 }
 
+void Hub::Clear() {
+    std::lock_guard<std::recursive_mutex> lk(mu_);
+    running_ = false;
+    devices_.clear();
+}
+
 void Hub::ReplaceCpu(std::unique_ptr<CpuDevice> cpu) {
     std::lock_guard<std::recursive_mutex> lk(mu_);
     if (devices_.empty())

@@ -11,9 +11,23 @@
 
 namespace sim {
 
-// The view's drawing surface, valid for the duration of the call that receives it. Devices may
-// be handed none (headless runs) and must then draw nothing.
-class DeviceContext;
+// The view's drawing surface, valid for the duration of the call that receives it: the graphics
+// functions, the background mode and text output. Devices may be handed none (headless runs) and
+// then draw nothing. Colours are 0x00BBGGRR.
+class DeviceContext {
+public:
+    virtual ~DeviceContext() = default;
+    virtual void FillRect(int x, int y, int width, int height, uint32_t color) = 0;
+    virtual void FrameRect(int x, int y, int width, int height, uint32_t color) = 0;
+    virtual void Line(int x0, int y0, int x1, int y1, uint32_t color) = 0;
+    virtual void Ellipse(int x, int y, int width, int height, uint32_t fill, uint32_t outline) = 0;
+    // points holds x0, y0, x1, y1, ...
+    virtual void Polygon(const int* points, int count, uint32_t fill, uint32_t outline) = 0;
+    // Text whose top left corner is at (x, y), in the context's font and text colour.
+    virtual void TextOut(int x, int y, const char* text) = 0;
+    virtual void SetTextColor(uint32_t color) = 0;
+    virtual void SetBackgroundTransparent(bool transparent) = 0;
+};
 
 // The layout file as a device sees it: bytes in and out, nothing else. A read that comes short
 // fills the rest with zeros and marks the file failed, so a truncated layout is reported by its

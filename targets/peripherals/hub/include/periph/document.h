@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "periph/hub.h"
+#include "periph/layout.h"
 #include "platform/module.h"
 
 namespace periph {
@@ -52,6 +53,19 @@ public:
     // Starts an empty layout with a new chip device; 61205 and false when iceport is not in a
     // simulation mode, and then nothing changes.
     bool NewLayout();
+    // Reads the plug-in list and loads its libraries; the layout goes first, since its devices
+    // live in them.
+    void LoadPlugins(const std::string& listPath);
+    std::vector<PluginEntry>& plugins() { return plugins_; }
+    Placement& placement() { return place_; }
+
+    // Reads a layout file: a new chip device on the engine last bound (iceport's settings are not
+    // asked), the devices of every listed kind, links re-made by name (61206 and the layout
+    // marked for every one that is not). False, and nothing changes, when it cannot be read.
+    bool OpenLayout(const std::string& path);
+    // Writes the layout through a temporary file; false, and the old file intact, on failure.
+    bool SaveLayout(const std::string& path, int scrollX, int scrollY);
+
     // The engine was switched: back to Config mode, a new chip device, every link re-made by name.
     // 61205 when iceport is not in a simulation mode: the old chip device and all links stay.
     void Rebind();
@@ -61,7 +75,9 @@ private:
 
     Options options_;
     std::string enginePath_;
+    std::vector<PluginEntry> plugins_;  // outlives the devices, whose code is in the libraries
     Hub hub_;
+    Placement place_;
     bool modified_ = false;
 };
 

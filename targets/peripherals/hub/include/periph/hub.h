@@ -48,6 +48,8 @@ public:
     // A new layout: every device goes, the chip device bound to the engine heads the list.
     void NewLayout(const EngineEntries& engine);
     void NewLayout(std::unique_ptr<CpuDevice> cpu);
+    // Destroys every device, the chip device too.
+    void Clear();
     // Puts a new chip device at the head of the list in place of the old one, which goes; links
     // into the old one's pins are left for the caller to re-make.
     void ReplaceCpu(std::unique_ptr<CpuDevice> cpu);
