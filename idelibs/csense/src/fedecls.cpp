@@ -1,6 +1,8 @@
 #include "fedecls.h"
 
+#include <algorithm>
 #include <deque>
+#include <string>
 
 #include "csense/engine.h"
 #include "fespecs.h"
@@ -12,18 +14,28 @@ namespace csense::fe {
 namespace {
 
 std::deque<TypeOp> gOps;
-std::deque<std::vector<TypeRec*>> gParamLists;
-std::vector<std::vector<TypeRec*>*> gOpenParams;
+
+// One parameter list being read or read in this external declaration.
+struct ParamList {
+    std::vector<TypeRec*> types;
+    std::vector<SymbolRec*> syms;
+    ScopeTable* savedIds = nullptr;  // the scope around the list
+    int savedLevel = 0;
+    bool entered = false;
+    ScopeTable* table = nullptr;  // the parameters' scope, once one is installed
+    int unnamed = 0;
+    TypeRec* firstType = nullptr;
+};
+std::deque<ParamList> gParamLists;
+std::vector<ParamList*> gOpenParams;
+// The parameter scopes of this external declaration that no function definition took over.
+std::vector<ScopeTable*> gParamTables;
+SourceSpan gParamInitializer;
 const char* gUnit = nullptr;
 // The last file asked whether it is an included one, with its answer: a unit's declarations come
 // from few files in long runs.
 const char* gAskedFile = nullptr;
 bool gAskedIncluded = false;
-
-TypeRec* Bare(TypeRec* t) {
-    while (t && (t->kind == TK_CONST || t->kind == TK_VOLATILE || t->kind == TK_CONST_VOLATILE)) t = t->type;
-    return t;
-}
 
 bool IsIncluded(const char* file) {
     if (!file) return false;
@@ -32,6 +44,13 @@ bool IsIncluded(const char* file) {
         gAskedIncluded = LowerCaseName(file) != CurrentUnit() && Engine().IsIncludedFile(file);
     }
     return gAskedIncluded;
+}
+
+} // namespace
+
+TypeRec* Bare(TypeRec* t) {
+    while (t && (t->kind == TK_CONST || t->kind == TK_VOLATILE || t->kind == TK_CONST_VOLATILE)) t = t->type;
+    return t;
 }
 
 // A declaration read from an included file stands at the unit's #include line; the unit's own
@@ -71,6 +90,8 @@ SymbolRec* InstallHere(const char* name, const SourceSpan& span) {
     }
     return s;
 }
+
+namespace {
 
 const char* ClassName(int sclass) {
     switch (sclass) {
@@ -151,7 +172,29 @@ SymbolRec* DeclareGlobal(const DeclSpecs& specs, const SemVal& d, TypeRec* type,
         s->flags |= SYM_DEFINED;
         if (s->sclass == SC_EXTERN) s->sclass = SC_AUTO;
     }
+    // An internal object needs its size here: no other unit can complete it.
+    if (s->sclass == SC_STATIC && !hasInitializer && !IsFunction(type) && s->type && s->type->size == 0)
+        ReportAtSpan(d.nameSpan, "ERR_C_GLOBALSTATICUNDEF");
     return s;
+}
+
+// A block's extern declaration means the unit's file-scope symbol of the name; without one it
+// waits in the extern table for a declaration of any unit.
+void LinkExtern(SymbolRec* s, const SourceSpan& name) {
+    FrontEndState& st = FrontEnd();
+    SymbolRec* g = LookupSymbol(st.globalIds, s->name);
+    while (g && g->src.start.file != s->src.start.file) g = g->sameName;
+    SymbolRec* holder;
+    if (g && g->sclass != SC_TYPEDEF && g->sclass != SC_ENUM) {
+        if (!TypesEqual(s->type, g->type, true)) ReportAgainst(g, name, "ERR_C_GLOBALVAREXTERN");
+        s->target = g;
+        holder = g;
+    } else {
+        s->target = nullptr;
+        holder = LookupSymbol(st.externIds, s->name);
+        if (!holder) holder = InstallSymbol(st.externIds, LEVEL_GLOBAL, s->name);
+    }
+    if (std::find(holder->refs.begin(), holder->refs.end(), s) == holder->refs.end()) holder->refs.push_back(s);
 }
 
 SymbolRec* DeclareLocal(const DeclSpecs& specs, const SemVal& d, TypeRec* type, bool hasInitializer) {
@@ -182,7 +225,10 @@ SymbolRec* DeclareLocal(const DeclSpecs& specs, const SemVal& d, TypeRec* type, 
     s = InstallHere(d.name, d.nameSpan);
     s->type = type;
     s->sclass = sclass;
+    if (sclass == SC_EXTERN) LinkExtern(s, d.nameSpan);
     if (hasInitializer || sclass != SC_EXTERN) s->flags |= SYM_DEFINED;
+    if (!hasInitializer && sclass != SC_EXTERN && !function && type && type->size == 0)
+        ReportAtSpan(d.nameSpan, "ERR_C_LOCALVARUNDEF");
     return s;
 }
 
@@ -204,9 +250,17 @@ TypeOp* AppendTypeOps(TypeOp* first, TypeOp* second) {
 }
 
 void ReleaseTypeOps() {
+    // A list left open by an error gives its scope back.
+    if (!gOpenParams.empty()) {
+        FrontEnd().currentIds = gOpenParams.front()->savedIds;
+        FrontEnd().scopeLevel = gOpenParams.front()->savedLevel;
+    }
     gOps.clear();
     gParamLists.clear();
     gOpenParams.clear();
+    for (ScopeTable* t : gParamTables) FreeScopeTable(t);
+    gParamTables.clear();
+    gParamInitializer = SourceSpan{};
 }
 
 TypeRec* ApplyTypeOps(const TypeOp* chain, TypeRec* base, const SourceSpan* report) {
@@ -229,33 +283,123 @@ TypeRec* ApplyTypeOps(const TypeOp* chain, TypeRec* base, const SourceSpan* repo
     return q;
 }
 
-int OpenParameterTypes() {
+int OpenParameterList() {
+    FrontEndState& st = FrontEnd();
     int depth = static_cast<int>(gOpenParams.size());
-    gOpenParams.push_back(&gParamLists.emplace_back());
+    ParamList& l = gParamLists.emplace_back();
+    l.savedIds = st.currentIds;
+    l.savedLevel = st.scopeLevel;
+    gOpenParams.push_back(&l);
     return depth;
 }
 
-void AddParameterType(const DeclSpecs& specs, const SemVal* declarator) {
-    if (gOpenParams.empty()) return;
+void EnterParameterScope() {
+    if (gOpenParams.empty() || gOpenParams.back()->entered) return;
+    gOpenParams.back()->entered = true;
+    // A prototype's scope never takes the level of a body's outermost block.
+    int& level = FrontEnd().scopeLevel;
+    if (++level > LEVEL_PARAM) ++level;
+}
+
+SymbolRec* DeclareParameter(const DeclSpecs& specs, const SemVal* d, const SourceSpan* initializer) {
+    if (gOpenParams.empty()) return nullptr;
+    ParamList& l = *gOpenParams.back();
+    EnterParameterScope();
     TypeRec* t = DeclSpecsType(specs);
-    if (declarator) t = ApplyTypeOps(declarator->ops, t, &specs.span);
+    if (d) t = ApplyTypeOps(d->ops, t, &specs.span);
     TypeRec* b = Bare(t);
-    // (void) declares no parameter.
-    if (b && b->kind == TK_VOID && !(declarator && declarator->name) && gOpenParams.back()->empty()) return;
+    bool isVoid = b && b->kind == TK_VOID;
+    const char* name = d && d->name && *d->name ? d->name : nullptr;
+    TypeRec* first = Bare(l.firstType);
+    // (void) alone declares no parameter.
+    if ((isVoid && (l.firstType || name)) || (first && first->kind == TK_VOID))
+        ReportAtSpan(SpanIsUnset(specs.dataType.span) ? specs.span : specs.dataType.span, "ERR_C_PARAMVOIDTYPE1");
+    SourceSpan span = name ? d->nameSpan : specs.span;
+    if (!name) name = InternString(std::to_string(++l.unnamed));
+    if (!l.firstType) l.firstType = t;
+    if (isVoid) return nullptr;
+
+    // A function or an array is passed by its address.
     if (b && b->kind == TK_FUNCTION) t = PointerTo(t);
     else if (b && b->kind == TK_ARRAY) t = PointerTo(b->type);
-    gOpenParams.back()->push_back(t);
+    int sclass = specs.storage.code;
+    if (!sclass) {
+        sclass = SC_AUTO;
+    } else if (sclass == SC_REGISTER) {
+        TypeRec* tb = Bare(t);
+        bool isVolatile = t->kind == TK_VOLATILE || t->kind == TK_CONST_VOLATILE;
+        if (isVolatile || (tb && (tb->kind == TK_STRUCT || tb->kind == TK_UNION))) {
+            ReportAtSpan(specs.storage.span, "ERR_C_PARAMCLASS2", 1);
+            sclass = SC_AUTO;
+        }
+    } else {
+        ReportAtSpan(specs.storage.span, "ERR_C_PARAMCLASS");
+        sclass = SC_AUTO;
+    }
+    FrontEndState& st = FrontEnd();
+    SymbolRec* s = LookupSymbol(st.currentIds, name);
+    if (s && s->scope == st.scopeLevel) {
+        ReportAgainst(s, span, "ERR_C_IDREDEFINE");
+    } else {
+        s = InstallSymbol(st.currentIds, st.scopeLevel, name);
+        if (!l.table) {
+            l.table = st.currentIds;
+            gParamTables.push_back(l.table);
+        }
+    }
+    s->flags |= SYM_DEFINED;
+    s->sclass = sclass;
+    s->type = t;
+    PlaceSymbol(s, span);
+    if (initializer) ReportAtSpan(*initializer, "ERR_C_PARAMINIT");
+    l.syms.push_back(s);
+    l.types.push_back(t);
+    return s;
 }
 
-void AddEllipsisType() {
-    if (!gOpenParams.empty()) gOpenParams.back()->push_back(Basic().voidType);
+SymbolRec* OldStyleParameter(const SemVal& id) {
+    SemVal d{};
+    d.name = id.name;
+    d.nameSpan = id.span;
+    SymbolRec* s = DeclareParameter(DeclSpecs{}, &d, nullptr);
+    if (s) ReportAtSpan(id.span, "ERR_C_OLDSTYLEPARAM", 1);
+    return s;
 }
 
-std::vector<TypeRec*>* TakeParameterTypes(int depth) {
-    if (depth < 0 || depth >= static_cast<int>(gOpenParams.size())) return nullptr;
-    std::vector<TypeRec*>* list = gOpenParams[static_cast<size_t>(depth)];
+void EllipsisParameter(const SourceSpan& ellipsis) {
+    ReportAtSpan(ellipsis, "ERR_C_PARAMELLIPSIS");
+    if (gOpenParams.empty()) return;
+    FrontEndState& st = FrontEnd();
+    if (!st.varargs) {
+        st.varargs = NewDetachedSymbol(nullptr);
+        st.varargs->type = Basic().voidType;
+    }
+    gOpenParams.back()->syms.push_back(st.varargs);
+    gOpenParams.back()->types.push_back(Basic().voidType);
+}
+
+TypeOp* CloseParameterList(int depth, TypeOp* next) {
+    TypeOp* op = NewTypeOp(TK_FUNCTION, next);
+    if (depth < 0 || depth >= static_cast<int>(gOpenParams.size())) return op;
+    ParamList& l = *gOpenParams[static_cast<size_t>(depth)];
     gOpenParams.resize(static_cast<size_t>(depth));
-    return list;
+    FrontEndState& st = FrontEnd();
+    st.currentIds = l.savedIds;
+    st.scopeLevel = l.savedLevel;
+    op->params = &l.types;
+    op->paramSyms = &l.syms;
+    op->paramTable = l.table;
+    return op;
+}
+
+void NoteParameterInitializer(const SourceSpan& first) { gParamInitializer = first; }
+
+const SourceSpan* TakeParameterInitializer() {
+    if (!gParamInitializer.start.line) return nullptr;
+    static SourceSpan taken;
+    taken = gParamInitializer;
+    gParamInitializer = SourceSpan{};
+    return &taken;
 }
 
 void BeginUnitDeclarations() {
@@ -294,11 +438,28 @@ SymbolRec* DeclareEnumerator(const char* name, const SourceSpan& span) {
     return s;
 }
 
-void EnterFunctionScope(SymbolRec* function) {
+void EnterFunctionScope(SymbolRec* function, const SemVal& declarator) {
     FrontEndState& st = FrontEnd();
     st.currentFunction = function;
     st.scopeLevel = LEVEL_PARAM;
-    if (function) function->flags |= SYM_DEFINED;
+    if (!function) return;
+    function->flags |= SYM_DEFINED;
+    const TypeOp* last = declarator.ops;
+    while (last && last->next) last = last->next;
+    if (!last || last->op != TK_FUNCTION) return;
+    if (last->paramSyms) function->params = *last->paramSyms;
+    for (SymbolRec* p : function->params) {
+        if (!p->name) break;
+        const SourceSpan& at = EarlierSpan(p);
+        if (p->name[0] >= '1' && p->name[0] <= '9') ReportAtSpan({at.start, at.start}, "ERR_C_MISSPARAMNAME");
+        else if (p->type && p->type->size == 0 && !IsFunction(p->type)) ReportAtSpan(at, "ERR_C_LOCALVARUNDEF");
+    }
+    ScopeTable* t = last->paramTable;
+    if (!t || t->level != LEVEL_PARAM) return;
+    std::erase(gParamTables, t);
+    t->startPos = function->src.start;
+    st.currentIds = t;
+    function->scopeTables.push_back(t);
 }
 
 void LeaveFunctionScope() {

@@ -80,9 +80,23 @@ TypeOp* QualifierOp(const SemVal& qualifier) {
 // A function suffix closes its parameter list and the specifiers around it.
 TypeOp* EndParams(const SemVal& begin, TypeOp* next = nullptr) {
     PopSpecifiers();
-    TypeOp* op = NewTypeOp(TK_FUNCTION, next);
-    op->params = TakeParameterTypes(begin.code);
-    return op;
+    return CloseParameterList(begin.code, next);
+}
+
+// The span of an initializer's first expression.
+const SourceSpan& FirstInitializer(const SemVal& initializer) {
+    return initializer.nameSpan.start.line ? initializer.nameSpan : initializer.span;
+}
+
+void DeclareInitializedParameter(const SemVal& specs, const SemVal& declarator) {
+    DeclareParameter(*specs.specs, &declarator, TakeParameterInitializer());
+}
+
+// An abstract declarator names nothing.
+void DeclareAbstractParameter(const SemVal& specs, const SemVal& declarator) {
+    SemVal d{};
+    d.ops = declarator.ops;
+    DeclareParameter(*specs.specs, &d, nullptr);
 }
 
 // Attributes are checked on file-scope declarations.
@@ -371,9 +385,19 @@ init_expr_env
 initdecl
     : declarator                                    { Declare($1); }
     | declarator attributes                         { Declare($1); CheckAttributes($1, $2); }
-    | declarator '=' init_expr_env initializer      { Declare($1, true); $$.span = Join($1.span, $4.span); }
+    | declarator '=' init_expr_env initializer
+        {
+            if (InParameterList()) NoteParameterInitializer(FirstInitializer($4));
+            Declare($1, true);
+            $$.span = Join($1.span, $4.span);
+        }
     | declarator attributes set_attri_flag '=' init_expr_env initializer
-        { Declare($1, true); CheckAttributes($1, $2); $$.span = Join($1.span, $6.span); }
+        {
+            if (InParameterList()) NoteParameterInitializer(FirstInitializer($6));
+            Declare($1, true);
+            CheckAttributes($1, $2);
+            $$.span = Join($1.span, $6.span);
+        }
     ;
 
 declarator
@@ -481,20 +505,20 @@ suffix_decl
     ;
 
 begin_func_param
-    : %empty    { PushSpecifiers(); $$.code = OpenParameterTypes(); }
+    : %empty    { PushSpecifiers(); $$.code = OpenParameterList(); }
     ;
 
 enter_param_scope
-    : %empty
+    : %empty    { EnterParameterScope(); }
     ;
 
 id_list
-    : IDENTIFIER                    { AddParameterType(DeclSpecs{}, nullptr); }
-    | id_list ',' IDENTIFIER        { AddParameterType(DeclSpecs{}, nullptr); }
-    | IDENTIFIER error expect_comma_rbrack ','     { PutBack(); }
-    | IDENTIFIER error expect_comma_rbrack ')'     { PutBack(); }
-    | IDENTIFIER error expect_comma_rbrack ';'     { PutBack(); Insert(')'); }
-    | IDENTIFIER error expect_comma_rbrack '}'     { Insert(';'); Insert(')'); }
+    : IDENTIFIER                    { OldStyleParameter($1); }
+    | id_list ',' IDENTIFIER        { OldStyleParameter($3); }
+    | IDENTIFIER error expect_comma_rbrack ','     { OldStyleParameter($1); PutBack(); }
+    | IDENTIFIER error expect_comma_rbrack ')'     { OldStyleParameter($1); PutBack(); }
+    | IDENTIFIER error expect_comma_rbrack ';'     { OldStyleParameter($1); PutBack(); Insert(')'); }
+    | IDENTIFIER error expect_comma_rbrack '}'     { OldStyleParameter($1); Insert(';'); Insert(')'); }
     | id_list ',' error expect_type_spec ','        { PutBack(); }
     | id_list ',' error expect_type_spec ')'        { PutBack(); }
     | id_list ',' error expect_type_spec ';'        { PutBack(); Insert(')'); }
@@ -508,10 +532,10 @@ parameter_id_list
 
 parameter_list
     : parameters
-    | parameters ',' ELLIPSIS       { AddEllipsisType(); }
-    | parameters ',' ELLIPSIS error expect_rbrack ')'   { PutBack(); }
-    | parameters ',' ELLIPSIS error expect_rbrack ';'   { PutBack(); Insert(')'); }
-    | parameters ',' ELLIPSIS error expect_rbrack '}'   { Insert(';'); Insert(')'); }
+    | parameters ',' ELLIPSIS       { EllipsisParameter($3.span); }
+    | parameters ',' ELLIPSIS error expect_rbrack ')'   { EllipsisParameter($3.span); PutBack(); }
+    | parameters ',' ELLIPSIS error expect_rbrack ';'   { EllipsisParameter($3.span); PutBack(); Insert(')'); }
+    | parameters ',' ELLIPSIS error expect_rbrack '}'   { EllipsisParameter($3.span); Insert(';'); Insert(')'); }
     ;
 
 parameters
@@ -524,13 +548,13 @@ parameters
     ;
 
 parameter
-    : declspecs endDeclSpec                 { AddParameterType(*$1.specs, nullptr); }
-    | declspecs endDeclSpec initdecl        { AddParameterType(*$1.specs, &$3); }
-    | declspecs endDeclSpec initdecl error expect_comma_rbrack ','  { PutBack(); }
-    | declspecs endDeclSpec initdecl error expect_comma_rbrack ')'  { PutBack(); }
-    | declspecs endDeclSpec initdecl error expect_comma_rbrack ';'  { PutBack(); Insert(')'); }
-    | declspecs endDeclSpec initdecl error expect_comma_rbrack '}'  { Insert(';'); Insert(')'); }
-    | declspecs endDeclSpec abs_declarator  { AddParameterType(*$1.specs, &$3); }
+    : declspecs endDeclSpec                 { DeclareParameter(*$1.specs, nullptr, nullptr); }
+    | declspecs endDeclSpec initdecl        { DeclareInitializedParameter($1, $3); }
+    | declspecs endDeclSpec initdecl error expect_comma_rbrack ','  { DeclareInitializedParameter($1, $3); PutBack(); }
+    | declspecs endDeclSpec initdecl error expect_comma_rbrack ')'  { DeclareInitializedParameter($1, $3); PutBack(); }
+    | declspecs endDeclSpec initdecl error expect_comma_rbrack ';'  { DeclareInitializedParameter($1, $3); PutBack(); Insert(')'); }
+    | declspecs endDeclSpec initdecl error expect_comma_rbrack '}'  { DeclareInitializedParameter($1, $3); Insert(';'); Insert(')'); }
+    | declspecs endDeclSpec abs_declarator  { DeclareAbstractParameter($1, $3); }
     ;
 
 abs_declarator
@@ -596,9 +620,9 @@ inc_init_expr_lev
     ;
 
 initializer
-    : assign_expr
-    | '{' inc_init_expr_lev init_lists '}'          { $$.span = Join($1.span, $4.span); }
-    | '{' inc_init_expr_lev init_lists ',' '}'      { $$.span = Join($1.span, $5.span); }
+    : assign_expr                                   { $$.nameSpan = $1.span; }
+    | '{' inc_init_expr_lev init_lists '}'          { $$.span = Join($1.span, $4.span); $$.nameSpan = $3.nameSpan; }
+    | '{' inc_init_expr_lev init_lists ',' '}'      { $$.span = Join($1.span, $5.span); $$.nameSpan = $3.nameSpan; }
     | '{' '}'                                       { $$.span = Join($1.span, $2.span); }
     | '{' inc_init_expr_lev init_lists error expect_init_expr '}'   { PutBackInBody(); }
     | '{' inc_init_expr_lev init_lists error expect_init_expr ';'   { PutBack(); }
@@ -715,7 +739,7 @@ enter_fun_scope
     : %empty
         {
             gScopeLevel = 1;
-            EnterFunctionScope(DeclareFunctionDefinition($0, Specifiers().kept));
+            EnterFunctionScope(DeclareFunctionDefinition($0, Specifiers().kept), $0);
             BeginFunctionBody($0, !$0.bare && !$0.pointer && SpecsAreVoid($-2));
         }
     ;

@@ -25,6 +25,7 @@ struct SourceSpan {
 struct DeclSpecs;
 struct AttrItem;
 struct TypeOp;
+struct TypeRec;
 using AttrList = std::vector<AttrItem>;
 
 // The parser's value: the construct's span and, for declarators, the declared name and type
@@ -36,6 +37,7 @@ struct SemVal {
         const char* name;  // names, tags and declarators
         DeclSpecs* specs;  // specifiers
         AttrList* attrs;   // attributes: their list, or null
+        TypeRec* type;     // struct, union and enum specifiers: their type
     };
     SourceSpan nameSpan;
     int code;
@@ -127,6 +129,9 @@ int ParserScopeLevel();
 int PreviousTokenCode();
 // The value of an expression that is one integer constant token, found by its span.
 bool IntegerConstantAt(const SourceSpan& span, int& value);
+// Whether the expression is one constant token: 1 an integer one (with its value), 0 one of
+// another type, -1 not a single constant.
+int ConstantAt(const SourceSpan& span, int& value);
 // The pending syntax error's position, handed out once.
 bool TakeErrorSpan(SourceSpan& span);
 

@@ -57,7 +57,8 @@ const char* TypeSlotName(const TypeSlot& slot) {
     return KeywordText(slot.code);
 }
 
-bool AtFileScope() { return ParserScopeLevel() == 0; }
+// A parameter list's scope lies above file scope.
+bool AtFileScope() { return FrontEnd().scopeLevel <= LEVEL_GLOBAL; }
 
 void CheckSignWithType(const DeclSpecs& s) {
     if (s.dataType.code != tok::LINT && s.dataType.code != tok::LCHAR) Report(s.sign.span, "ERR_C_SIGNEDTYPE");

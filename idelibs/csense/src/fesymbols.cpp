@@ -159,6 +159,8 @@ SymbolRec* DeclareForUnit(const char* unit, SymbolRec* newest) {
     return own;
 }
 
+void FreeScopeTable(ScopeTable* t) { FreeTable(t); }
+
 void AddUse(SymbolRec* s, const Coord& at) {
     if (s->builtin || s->src.start.file == InternString(CurrentUnit())) s->uses.push_back(at);
 }
@@ -173,6 +175,14 @@ void ExitScope(const SourceSpan& brace) {
         gState.currentIds = gState.currentIds->previous;
     }
     if (gState.scopeLevel > LEVEL_GLOBAL) --gState.scopeLevel;
+}
+
+bool WithdrawSymbolDiagnostic(const SymbolRec* s) {
+    const Coord& at = s->realSpan.start.file ? s->realSpan.start : s->src.start;
+    if (!at.file) return false;
+    if (!Engine().RemoveDiagnostic(at.file, at.line, at.column)) return false;
+    Engine().MarkFileChanged(at.file);
+    return true;
 }
 
 SymbolRec* FindChainDefinition(SymbolRec* s) {

@@ -70,6 +70,7 @@ struct FrontEndState {
     ScopeTable* currentTags = nullptr;
     ScopeTable* externIds = nullptr;
     SymbolRec* currentFunction = nullptr;
+    SymbolRec* varargs = nullptr;  // the "..." of every parameter list
     int tagCounter = 1;
     int memberCounter = 1;
 };
@@ -86,8 +87,13 @@ SymbolRec* LookupSymbol(ScopeTable* table, const char* name);
 SymbolRec* DeclareForUnit(const char* unit, SymbolRec* newest);
 // A use is kept for the unit's own symbols and the built-in functions.
 void AddUse(SymbolRec* s, const Coord& at);
+// Frees the table with the symbols installed in it.
+void FreeScopeTable(ScopeTable* t);
 // Closes the innermost scope at the closing brace.
 void ExitScope(const SourceSpan& brace);
+// Removes the diagnostic at the symbol's place, which a later declaration settled; whether one
+// was there.
+bool WithdrawSymbolDiagnostic(const SymbolRec* s);
 // The first symbol of the name's chain that is defined or a definition.
 SymbolRec* FindChainDefinition(SymbolRec* s);
 // "__unname_struct_001" and the like, one counter for the three kinds.

@@ -164,6 +164,8 @@ TypeRec* NewTagType(int kind, const char* name, const char* file) {
     return sym->type;
 }
 
+FieldRec* NewFieldRec() { return &Store().fields.emplace_back(); }
+
 void AddField(TypeRec* aggregate, const char* name, TypeRec* type) {
     FieldRec* f = &Store().fields.emplace_back();
     f->name = InternString(name ? name : "");

@@ -3,8 +3,11 @@
 // text that tips and messages show.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "feinternal.h"
 
 namespace csense::fe {
 
@@ -17,9 +20,13 @@ struct TypeRec;
 struct SymbolRec;
 
 struct FieldRec {
-    const char* name = nullptr;
+    const char* name = nullptr;  // an unnamed member's is a number: "1", "2", ...
     TypeRec* type = nullptr;
+    int offset = 0;              // in bytes from the start of the aggregate
+    int16_t bitSize = 0;         // bit-fields: the width; 0 for other members
+    int16_t bitPos = 0;          // bit-fields: the first bit in the storage unit, from 1
     FieldRec* link = nullptr;
+    Coord pos;                   // where the member's declarator starts
 };
 
 struct TypeRec {
@@ -52,6 +59,8 @@ bool IsVariadic(const TypeRec* t);
 // A struct, union or enum type of the tag name; members are appended with AddField.
 TypeRec* NewTagType(int kind, const char* name, const char* file);
 void AddField(TypeRec* aggregate, const char* name, TypeRec* type);
+// A zeroed member record, released with the types.
+FieldRec* NewFieldRec();
 TypeRec* Unqualified(TypeRec* t);
 
 bool TypesEqual(TypeRec* a, TypeRec* b, bool arrays);

@@ -38,6 +38,8 @@ int ParseFile(const char* preprocessed) {
     BeginUnitDeclarations();
     RestartScanner(in.get());
     DriveParser();
+    // A parse cut short leaves nothing of its last declaration open.
+    ReleaseTypeOps();
     RestartScanner(nullptr);
     return ErrorCount();
 }

@@ -221,4 +221,102 @@ TEST_F(DeclsTest, RedeclarationsAreCheckedAgainstTheEarlierSymbol) {
     EXPECT_EQ(Describe(Local("f", "g")), "extern int g()");
 }
 
+TEST_F(DeclsTest, ParameterListsDeclareTheirParameters) {
+    struct Case {
+        int dialect;
+        const char* text;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {3, "int f(void);\n", {}},
+        {3, "int f(void, int);\n", {"1:13 ERR_C_PARAMVOIDTYPE1"}},
+        {3, "int f(void x);\n", {"1:7 ERR_C_PARAMVOIDTYPE1"}},
+        {3, "int f(int a, void);\n", {"1:14 ERR_C_PARAMVOIDTYPE1"}},
+        {3, "int f(int a, int a);\n", {"1:18 ERR_C_IDREDEFINE"}},
+        {3, "int f(static int a);\n", {"1:7 ERR_C_PARAMCLASS"}},
+        {3, "int f(typedef int a);\n", {"1:7 ERR_C_PARAMCLASS"}},
+        {3, "int f(register volatile int a);\n", {"1:7 ERR_C_PARAMCLASS2 (warning)"}},
+        // A parameter's register is not a file-scope class, whichever place it has.
+        {3, "int f(register int a, int register b);\n", {}},
+        {3, "int f(int a, ...);\n", {"1:14 ERR_C_PARAMELLIPSIS"}},
+        {2, "int f(int a, ...);\n", {"1:14 ERR_C_PARAMELLIPSIS"}},
+        {3, "int f(int a = 1);\n", {"1:15 ERR_C_PARAMINIT"}},
+        {3, "int f(int a = {2, 3});\n", {"1:16 ERR_C_PARAMINIT"}},
+        {3, "int k(a, b);\n", {"1:7 ERR_C_OLDSTYLEPARAM (warning)", "1:10 ERR_C_OLDSTYLEPARAM (warning)"}},
+        {3, "int f(int, char c) { return c; }\n", {"1:7 ERR_C_MISSPARAMNAME"}},
+        {3, "int f(int (*)(int)) { return 0; }\n", {"1:7 ERR_C_MISSPARAMNAME"}},
+        // Each list is a scope of its own; a definition's parameters are those of its body.
+        {3, "int f(int (*g)(int x), int x);\n", {}},
+        {3, "int f(int a) { return a; }\nint g(int a);\n", {}},
+        {3, "void f(int a) {\n int a;\n}\n", {"2:6 ERR_C_IDREDEFINE"}},
+        {3, "void f(int a) {\n { int a; }\n}\n", {}},
+        {3, "void f(void) {\n int g(int a, int a);\n int a;\n}\n", {"2:19 ERR_C_IDREDEFINE"}},
+        {3, "int n = sizeof(int (*const)(void));\n", {}},
+        // A list cut by an error leaves the file scope as it was.
+        {3, "int f(int a, int b;\nint a;\nint b;\n", {"1:19 ERR_C_EXPECTCOMMARBRACK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.SetDialect(c.dialect);
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+    e.SetDialect(3);
+
+    // A definition keeps its parameters, adjusted to the types the callee receives.
+    Parse("int f(int a, char *b, int c[], int h(void), static int d, int) { return a; }\n");
+    SymbolRec* f = Global("f");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> params;
+    for (SymbolRec* p : f->params) params.push_back(Describe(p));
+    EXPECT_EQ(params, (std::vector<std::string>{"int a", "char *b", "int *c", "int (*h)()", "int d", "int 1"}));
+    EXPECT_EQ(Describe(Local("f", "c")), "int *c");
+    EXPECT_EQ(Local("f", "c")->scope, fe::LEVEL_PARAM);
+    EXPECT_EQ(Describe(f), "int f(int, char *, int *, int (*)(), int, int)");
+
+    Parse("int v(int a, ...) { return a; }\nint w(void) { return 0; }\n");
+    ASSERT_NE(Global("v"), nullptr);
+    EXPECT_EQ(Global("v")->params.size(), 2u);
+    EXPECT_TRUE(fe::IsVariadic(Global("v")->type));
+    ASSERT_NE(Global("w"), nullptr);
+    EXPECT_TRUE(Global("w")->params.empty());
+    ASSERT_NE(Global("w")->type->proto, nullptr);
+    EXPECT_TRUE(Global("w")->type->proto->empty());
+}
+
+TEST_F(DeclsTest, BlockExternsMeanTheUnitsFileScopeSymbol) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {"char g;\nvoid f(void) {\n extern int g;\n}\n", {"3:13 ERR_C_GLOBALVAREXTERN"}},
+        {"int g;\nvoid f(void) {\n extern int g;\n int h(int);\n}\nint h(char);\n", {}},
+        {"typedef char g;\nvoid f(void) {\n extern int g;\n}\n", {}},
+        // Objects of unknown size.
+        {"void f(void) {\n int a[];\n extern int b[];\n int c[] = {1};\n}\n", {"2:6 ERR_C_LOCALVARUNDEF"}},
+        {"static int s[];\nstatic int t[2];\nint u[];\n", {"1:12 ERR_C_GLOBALSTATICUNDEF"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+
+    Parse("int g;\nvoid f(void) {\n extern int g;\n extern int q;\n}\n");
+    SymbolRec* local = Local("f", "g");
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->target, Global("g"));
+    EXPECT_EQ(Global("g")->refs, std::vector<SymbolRec*>{local});
+    // A name the unit does not declare waits in the extern table.
+    SymbolRec* q = fe::LookupSymbol(fe::FrontEnd().externIds, fe::InternString("q"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->refs, std::vector<SymbolRec*>{Local("f", "q")});
+    EXPECT_EQ(Local("f", "q")->target, nullptr);
+    // Parsed again, the unit's declarations leave the tables first.
+    Parse("int g;\n");
+    EXPECT_TRUE(Global("g")->refs.empty());
+    EXPECT_EQ(fe::LookupSymbol(fe::FrontEnd().externIds, fe::InternString("q")), nullptr);
+}
+
 } // namespace

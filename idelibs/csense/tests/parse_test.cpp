@@ -199,10 +199,13 @@ TEST_F(ParseTest, AcceptsTheLanguageTheGrammarGives) {
         "out:\n"
         "    return sizeof (int) x + names[0][0] + (x ? 1 : 2);\n"
         "}\n";
-    // The unit places PORTA with "@": the older compilers' dialect.
+    // The unit places PORTA with "@": the older compilers' dialect. Its variadic and old-style
+    // parameter lists are read, and reported: the target compilers take neither.
     e.SetDialect(2);
     EXPECT_EQ(Parse(text), 0);
-    EXPECT_EQ(Diags(), std::vector<Diag>{});
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{10, 16, 18, "ERR_C_PARAMELLIPSIS"},
+                                          {11, 10, 10, "ERR_C_OLDSTYLEPARAM"},
+                                          {11, 13, 13, "ERR_C_OLDSTYLEPARAM"}}));
 }
 
 // The attributes after a file-scope declarator against the dialect's form.
@@ -381,7 +384,7 @@ TEST_F(ParseTest, DeclarationsWithoutNamesOrSpecifiersAreWarnedOf) {
         {"struct S { int a; };\nstruct T;\nenum E { A };", {}},
         {"x;", {{1, 1, 1, "ERR_C_OLDSTYLEGLOVAR"}}},
         {"a, b = 1;", {{1, 1, 1, "ERR_C_OLDSTYLEGLOVAR"}, {1, 4, 4, "ERR_C_OLDSTYLEGLOVAR"}}},
-        {"f(x);", {{1, 1, 1, "ERR_C_OLDSTYLEFun"}}},
+        {"f(x);", {{1, 1, 1, "ERR_C_OLDSTYLEFun"}, {1, 3, 3, "ERR_C_OLDSTYLEPARAM"}}},
         {"int x;\nint g(void);\nh(void) { return 0; }", {}},
     };
     for (const Case& c : cases) {
