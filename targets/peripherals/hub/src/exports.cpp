@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kTick = 1000;
 constexpr uint32_t kRebind = 2000;
+constexpr uint32_t kWmCommand = 0x0111;
+constexpr uint32_t kCommandMode = 32774;  // Function > Mode: Config and Running in turn
 
 // An address inside this module, by which it finds its own folder (the engine lies beside it).
 void Anchor() {}
@@ -44,6 +46,7 @@ public:
         channel_ = std::thread([this, &made] {
             plat::Hwnd self = plat::CreateChannelWindow("VPMCLASS", "", [this](plat::Hwnd, const plat::WindowMessage& m) {
                 if (m.message == plat::WM_COPYDATA && m.dwData() == kRebind) doc_.Rebind();
+                if (m.message == kWmCommand && (m.wParam & 0xFFFF) == kCommandMode) doc_.ToggleMode();
                 return 0u;
             });
             made.set_value(self);

@@ -66,6 +66,9 @@ public:
     // Writes the layout through a temporary file; false, and the old file intact, on failure.
     bool SaveLayout(const std::string& path, int scrollX, int scrollY);
 
+    // The Mode command: Config and Running in turn; entering Running settles the layout.
+    void ToggleMode() { hub_.SetRunning(!hub_.running()); }
+
     // The engine was switched: back to Config mode, a new chip device, every link re-made by name.
     // 61205 when iceport is not in a simulation mode: the old chip device and all links stay.
     void Rebind();
