@@ -1,6 +1,8 @@
 // The manager hosted without a screen: a layout wires an AND gate between port A and port B of
 // the simulated chip, and a program in the simulator that writes port A reads the gate's output
 // on port B, through the engine's steps into the manager.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,10 +55,14 @@ TEST(HeadlessHost, AProgramReadsTheGatesOutputOnAnotherPort) {
     plat::MakeDirectories(dir / "Benchline");
     plat::ini::WriteString(dir / "Benchline/iceport.ini", "Sim", "Body", "QX48C10");
     std::string layout = dir.Write("gate.dav", GateLayout());
+    // A window channel of the host's own: other tests open windows of the manager's class too.
+    plat::MakeDirectories(dir / "run");
+    chmod((dir / "run").c_str(), 0700);
 
     plat::RunOptions run;
     run.spawn.workDir = BL_BIN_DIR;  // where DAV.INI lies, as the IDE makes its folder current
-    run.spawn.env = {{"XDG_CONFIG_HOME", dir.path()}, {"QXCFG", bltest::ChipsDir()}, {"QXMSGBOX", "log"}};
+    run.spawn.env = {{"XDG_CONFIG_HOME", dir.path()}, {"QXCFG", bltest::ChipsDir()}, {"QXMSGBOX", "log"},
+                     {"XDG_RUNTIME_DIR", dir / "run"}};
     run.spawn.mergeStderr = false;
     run.timeoutMs = 60000;
     plat::RunResult r = plat::Run({BL_TEST_DIR "/periphhost", layout, "3", "0", "3", "1", "3", "2"}, run);

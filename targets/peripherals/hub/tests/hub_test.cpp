@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -209,6 +210,10 @@ std::string StandardErrorOf(const bltest::TempDir& dir, Fn fn) {
 TEST(HubModule, CreateDavOpensTheManagerWhoseWindowTakesTheRebindNotice) {
     bltest::TempDir dir;
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    // A window channel of the test's own: other tests open windows of the same class meanwhile.
+    plat::MakeDirectories(dir / "run");
+    chmod((dir / "run").c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     plat::MakeDirectories(dir / "Benchline");
     std::string settings = dir / "Benchline/iceport.ini";
     // Kept loaded, as the IDE keeps it: its window thread lives until the process ends.
