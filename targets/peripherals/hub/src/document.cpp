@@ -158,6 +158,71 @@ bool Document::SaveLayout(const std::string& path, int scrollX, int scrollY) {
     return true;
 }
 
+void Document::ToggleMode() {
+    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    bool running = !hub_.running();
+    hub_.Status(1, running ? "Running" : "Config");
+    hub_.SetRunning(running);
+}
+
+sim::CPeripheralDevice* Document::Add(size_t entry, int viewWidth, int viewHeight) {
+    if (entry >= plugins_.size()) return nullptr;
+    sim::PeripheralFactory make = plugins_[entry].Factory();
+    if (!make) {
+        ShowMessage(kMsgNoExportFunction);
+        return nullptr;
+    }
+    std::unique_ptr<sim::CPeripheralDevice> device(make(place_.nextX, place_.nextY));
+    if (!device) return nullptr;
+    int64_t x = static_cast<int64_t>(place_.nextX) + device->GetWidth();
+    int64_t y = static_cast<int64_t>(place_.nextY) + device->GetHeight();
+    place_.nextX = x > viewWidth ? 10 : static_cast<int>(x);
+    place_.nextY = y > viewHeight ? 10 : static_cast<int>(y);
+    place_.current = device.get();
+    hub_.Add(std::move(device));
+    modified_ = true;
+    return place_.current;
+}
+
+void Document::DeleteSelected() {
+    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    const auto& devices = hub_.devices();
+    std::vector<sim::CPeripheralDevice*> going;
+    for (size_t i = 1; i < devices.size(); ++i)
+        if (devices[i]->IsSelected()) going.push_back(devices[i].get());
+    if (going.empty()) return;
+    for (sim::CPeripheralDevice* gone : going) {
+        for (const auto& d : devices) {
+            sim::PeripheralPin* pins = d->GetPins();
+            for (int k = 0; pins && k < d->GetPinCount(); ++k) {
+                if (pins[k].peerDevice != gone) continue;
+                Unlink(pins[k]);
+                pins[k].peerPinName[0] = '\0';
+            }
+        }
+    }
+    hub_.Remove(going);
+    place_.current = hub_.devices().empty() ? nullptr : hub_.devices().back().get();
+    modified_ = true;
+}
+
+void Document::Link(sim::PeripheralPin& pin, sim::CPeripheralDevice& peer, sim::PeripheralPin& peerPin, int bit) {
+    pin.peerPin = &peerPin;
+    std::memcpy(pin.peerPinName, peerPin.name, sizeof pin.peerPinName);
+    pin.peerPinName[sizeof pin.peerPinName - 1] = '\0';
+    pin.bit = static_cast<uint8_t>(bit & 7);
+    pin.peerDevice = &peer;
+    std::memset(pin.peerDeviceName, 0, sizeof pin.peerDeviceName);
+    if (const char* name = peer.GetName())
+        std::memcpy(pin.peerDeviceName, name, strnlen(name, sizeof pin.peerDeviceName - 1));
+}
+
+void Document::Unlink(sim::PeripheralPin& pin) {
+    pin.peerDevice = nullptr;
+    pin.peerPin = nullptr;
+    pin.bit = 0;
+}
+
 void Document::Rebind() {
     std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
     hub_.SetRunning(false);

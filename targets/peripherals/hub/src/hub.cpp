@@ -1,5 +1,6 @@
 #include "periph/hub.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +33,12 @@ void Hub::Clear() {
     std::lock_guard<std::recursive_mutex> lk(mu_);
     running_ = false;
     devices_.clear();
+}
+
+void Hub::Remove(const std::vector<sim::CPeripheralDevice*>& going) {
+    std::lock_guard<std::recursive_mutex> lk(mu_);
+    for (size_t i = devices_.size(); i-- > 1;)
+        if (std::find(going.begin(), going.end(), devices_[i].get()) != going.end()) devices_.erase(devices_.begin() + i);
 }
 
 void Hub::ReplaceCpu(std::unique_ptr<CpuDevice> cpu) {

@@ -203,3 +203,100 @@ TEST(ManagerMessages, TextsInTheUiLanguageWithTheirInserts) {
 }
 
 } // namespace
+
+namespace {
+
+// A device of 104 by 104 pixels, as the Add command places them.
+class Square : public Probe {
+public:
+    Square(int x, int y) : Probe("Square") {
+        m_x = x, m_y = y, m_nWidth = 104, m_nHeight = 104;
+    }
+};
+sim::CPeripheralDevice* MakeSquare(int x, int y) { return new Square(x, y); }
+sim::CPeripheralDevice* MakeNothing(int, int) { return nullptr; }
+
+TEST_F(DocumentTest, AddStepsDiagonallyAndStartsAgainAtTenPastTheView) {
+    ASSERT_TRUE(doc_->NewLayout());
+    doc_->plugins().resize(3);
+    doc_->plugins()[0].builtIn = MakeSquare;
+    doc_->plugins()[1].name = "Broken";  // its library did not load
+    doc_->plugins()[2].builtIn = MakeNothing;
+    std::vector<std::pair<int, int>> at;
+    for (int i = 0; i < 4; ++i) {
+        sim::CPeripheralDevice* d = doc_->Add(0, 300, 320);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(doc_->placement().current, d);
+        at.emplace_back(d->GetX(), d->GetY());
+    }
+    EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{10, 10}, {114, 114}, {218, 218}, {10, 10}}));
+    EXPECT_TRUE(doc_->modified());
+    doc_->SetModified(false);
+    plat::MessageRecorder rec;
+    EXPECT_EQ(doc_->Add(1, 300, 320), nullptr);
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Fail to get device export function!"});
+    EXPECT_EQ(doc_->Add(2, 300, 320), nullptr);
+    EXPECT_EQ(doc_->Add(7, 300, 320), nullptr);
+    EXPECT_EQ(doc_->hub().devices().size(), 5u);
+    EXPECT_FALSE(doc_->modified());
+}
+
+TEST_F(DocumentTest, DeleteUnlinksEveryPinThatPointedAtTheDeletedDevices) {
+    Wire();  // A reads PA.2 and drives B's input; B drives PB.1
+    periph::Document::Link(doc_->hub().cpu()->GetPins()[0], *b_, b_->pins_[1], 0);  // a port linked to B
+    doc_->SetModified(false);
+    doc_->DeleteSelected();
+    EXPECT_EQ(doc_->hub().devices().size(), 3u) << "nothing selected: nothing goes";
+    EXPECT_FALSE(doc_->modified());
+    b_->SetSelected(1);
+    doc_->hub().cpu()->SetSelected(1);
+    doc_->DeleteSelected();
+    ASSERT_EQ(doc_->hub().devices().size(), 2u) << "the chip device never goes";
+    EXPECT_EQ(doc_->hub().devices()[1].get(), a_);
+    PeripheralPin& port = doc_->hub().cpu()->GetPins()[0];
+    EXPECT_EQ(port.peerPin, nullptr);
+    EXPECT_EQ(port.peerDevice, nullptr);
+    EXPECT_STREQ(port.peerPinName, "");
+    EXPECT_EQ(a_->pins_[0].peerPin, doc_->hub().cpu()->GetPins()) << "links to others stay";
+    EXPECT_EQ(doc_->placement().current, a_);
+    EXPECT_TRUE(doc_->modified());
+    a_->SetSelected(1);
+    doc_->DeleteSelected();
+    EXPECT_EQ(doc_->placement().current, doc_->hub().cpu());
+}
+
+TEST_F(DocumentTest, ModeNamesItselfInPaneOneAndSettlesOnceATickPerDevice) {
+    Wire();
+    std::vector<std::pair<int, std::string>> panes;
+    doc_->hub().SetStatusSink([&](int pane, const std::string& text) { panes.emplace_back(pane, text); });
+    doc_->ToggleMode();
+    EXPECT_TRUE(doc_->hub().running());
+    ASSERT_FALSE(panes.empty());
+    EXPECT_EQ(panes[0], std::make_pair(1, std::string("Running")));
+    // The engine has not stepped: every settling tick is at cycle 0 and writes panes 3 and 4.
+    EXPECT_EQ(panes.size(), 1u + 2u * 3u);
+    panes.clear();
+    doc_->ToggleMode();
+    EXPECT_FALSE(doc_->hub().running());
+    EXPECT_EQ(panes, (std::vector<std::pair<int, std::string>>{{1, "Config"}}));
+}
+
+TEST(DocumentLinks, ConnectWritesEveryLinkFieldAndDisconnectClearsThePointersAndBit) {
+    Probe a("Probe_0");
+    Probe b("Probe_1");
+    periph::Document::Link(a.pins_[0], b, b.pins_[1], 5);
+    EXPECT_EQ(a.pins_[0].peerDevice, &b);
+    EXPECT_EQ(a.pins_[0].peerPin, &b.pins_[1]);
+    EXPECT_EQ(a.pins_[0].bit, 5);
+    EXPECT_STREQ(a.pins_[0].peerDeviceName, "Probe_1");
+    EXPECT_STREQ(a.pins_[0].peerPinName, "Out");
+    periph::Document::Link(a.pins_[1], a, a.pins_[0], 0);  // a pin of its own device
+    EXPECT_EQ(a.pins_[1].peerDevice, &a);
+    periph::Document::Unlink(a.pins_[0]);
+    EXPECT_EQ(a.pins_[0].peerDevice, nullptr);
+    EXPECT_EQ(a.pins_[0].peerPin, nullptr);
+    EXPECT_EQ(a.pins_[0].bit, 0);
+    EXPECT_STREQ(a.pins_[0].peerPinName, "Out") << "the names stay for the next connect";
+}
+
+} // namespace

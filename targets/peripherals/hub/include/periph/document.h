@@ -66,8 +66,20 @@ public:
     // Writes the layout through a temporary file; false, and the old file intact, on failure.
     bool SaveLayout(const std::string& path, int scrollX, int scrollY);
 
-    // The Mode command: Config and Running in turn; entering Running settles the layout.
-    void ToggleMode() { hub_.SetRunning(!hub_.running()); }
+    // The Mode command: Config and Running in turn, named in status pane 1; entering Running
+    // settles the layout.
+    void ToggleMode();
+
+    // The Add command: a device of the plug-in entry at the next position, which then steps on by
+    // the device's size (back to 10 where that passes the view's width or height). 61204 and null
+    // when the entry's library has no factory; null when the factory makes nothing.
+    sim::CPeripheralDevice* Add(size_t entry, int viewWidth, int viewHeight);
+    // The Del command: every selected device goes (never the chip device), and every pin linked
+    // to one of them is unlinked; the last device becomes the current one.
+    void DeleteSelected();
+    // Connect's ">>": the pin reads or drives bit `bit` of the peer's pin. "<<" undoes it.
+    static void Link(sim::PeripheralPin& pin, sim::CPeripheralDevice& peer, sim::PeripheralPin& peerPin, int bit);
+    static void Unlink(sim::PeripheralPin& pin);
 
     // The engine was switched: back to Config mode, a new chip device, every link re-made by name.
     // 61205 when iceport is not in a simulation mode: the old chip device and all links stay.

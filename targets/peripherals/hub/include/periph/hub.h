@@ -48,6 +48,12 @@ public:
     // A new layout: every device goes, the chip device bound to the engine heads the list.
     void NewLayout(const EngineEntries& engine);
     void NewLayout(std::unique_ptr<CpuDevice> cpu);
+    // Destroys the devices named (never the chip device at the head).
+    void Remove(const std::vector<sim::CPeripheralDevice*>& devices);
+    // Writes a status pane through the sink.
+    void Status(int pane, const std::string& text) {
+        if (status_) status_(pane, text);
+    }
     // Destroys every device, the chip device too.
     void Clear();
     // Puts a new chip device at the head of the list in place of the old one, which goes; links
