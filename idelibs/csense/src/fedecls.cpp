@@ -6,6 +6,7 @@
 
 #include "csense/engine.h"
 #include "fespecs.h"
+#include "festructs.h"
 #include "fesymbols.h"
 #include "fetypes.h"
 
@@ -20,6 +21,7 @@ struct ParamList {
     std::vector<TypeRec*> types;
     std::vector<SymbolRec*> syms;
     ScopeTable* savedIds = nullptr;  // the scope around the list
+    ScopeTable* savedTags = nullptr;
     int savedLevel = 0;
     bool entered = false;
     ScopeTable* table = nullptr;  // the parameters' scope, once one is installed
@@ -253,8 +255,10 @@ void ReleaseTypeOps() {
     // A list left open by an error gives its scope back.
     if (!gOpenParams.empty()) {
         FrontEnd().currentIds = gOpenParams.front()->savedIds;
+        FrontEnd().currentTags = gOpenParams.front()->savedTags;
         FrontEnd().scopeLevel = gOpenParams.front()->savedLevel;
     }
+    ReleaseStructState();
     gOps.clear();
     gParamLists.clear();
     gOpenParams.clear();
@@ -288,6 +292,7 @@ int OpenParameterList() {
     int depth = static_cast<int>(gOpenParams.size());
     ParamList& l = gParamLists.emplace_back();
     l.savedIds = st.currentIds;
+    l.savedTags = st.currentTags;
     l.savedLevel = st.scopeLevel;
     gOpenParams.push_back(&l);
     return depth;
@@ -385,6 +390,7 @@ TypeOp* CloseParameterList(int depth, TypeOp* next) {
     gOpenParams.resize(static_cast<size_t>(depth));
     FrontEndState& st = FrontEnd();
     st.currentIds = l.savedIds;
+    st.currentTags = l.savedTags;
     st.scopeLevel = l.savedLevel;
     op->params = &l.types;
     op->paramSyms = &l.syms;
@@ -423,19 +429,6 @@ SymbolRec* DeclareFunctionDefinition(const SemVal& d, const DeclSpecs& specs) {
     if (!d.name || !*d.name) return nullptr;
     TypeRec* type = ApplyTypeOps(d.ops, DeclSpecsType(specs), nullptr);
     return DeclareGlobal(specs, d, type, false, true);
-}
-
-SymbolRec* DeclareEnumerator(const char* name, const SourceSpan& span) {
-    FrontEndState& st = FrontEnd();
-    if (!name) return nullptr;
-    SymbolRec* s = LookupSymbol(st.currentIds, name);
-    if (s && s->scope == st.scopeLevel && (st.scopeLevel > LEVEL_GLOBAL || s->src.start.file == gUnit)) return s;
-    s = st.scopeLevel == LEVEL_GLOBAL && s ? DeclareForUnit(gUnit, s) : InstallHere(name, span);
-    s->sclass = SC_ENUM;
-    s->type = Basic().intType;
-    s->flags |= SYM_DEFINED;
-    PlaceSymbol(s, span);
-    return s;
 }
 
 void EnterFunctionScope(SymbolRec* function, const SemVal& declarator) {

@@ -74,8 +74,6 @@ const char* UnitFile();
 SymbolRec* DeclareIdentifier(const SemVal& declarator, const DeclSpecs& specs, bool hasInitializer);
 // The function a definition declares, before its body (which defines it).
 SymbolRec* DeclareFunctionDefinition(const SemVal& declarator, const DeclSpecs& specs);
-// An enumeration constant in the current scope.
-SymbolRec* DeclareEnumerator(const char* name, const SourceSpan& span);
 // The typedef the name denotes from the current scope of the unit being parsed, or null.
 SymbolRec* VisibleTypedef(const char* name);
 // Function bodies and blocks open and close their scopes in the tables.

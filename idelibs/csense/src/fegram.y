@@ -9,6 +9,7 @@
 #include "feinternal.h"
 #include "fedecls.h"
 #include "fespecs.h"
+#include "festructs.h"
 #include "fetokens.h"
 #include "fetypes.h"
 
@@ -112,10 +113,10 @@ void WarnOldStyleDeclaration() {
     gUnspecified.clear();
 }
 
-// Specifiers alone declare something only when they name a struct, union or enum tag.
+// Specifiers alone declare something only when they name an enum or a struct or union tag.
 void CheckEmptyDeclaration(const DeclSpecs& specs, const SourceSpan& semicolon) {
-    int code = specs.dataType.code;
-    if (code == tok::ENUM || (code == tok::STRUCT && specs.dataType.name)) return;
+    TypeRec* t = Unqualified(DeclSpecsType(specs));
+    if (t && (t->kind == TK_ENUM || ((t->kind == TK_STRUCT || t->kind == TK_UNION) && TagName(t)))) return;
     ReportAtSpan(semicolon, "ERR_C_EMPTYDECL", 1);
 }
 
@@ -275,8 +276,8 @@ type_spec
     | LLONG     { $$ = Spec($1, &DeclSpecs::size); }
     | SIGNED    { $$ = Spec($1, &DeclSpecs::sign); }
     | LUNSIGNED { $$ = Spec($1, &DeclSpecs::sign); }
-    | struct_or_union_spec  { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = STRUCT; }
-    | enum_spec             { $$ = DataType($1, nullptr, $1.name); $$.specs->dataType.code = ENUM; }
+    | struct_or_union_spec  { $$ = DataType($1, $1.type, TagName($1.type)); $$.specs->dataType.code = STRUCT; }
+    | enum_spec             { $$ = DataType($1, $1.type, TagName($1.type)); $$.specs->dataType.code = ENUM; }
     | TYPE_NAME
         {
             $$ = DataType($1, nullptr, $1.name);
@@ -637,17 +638,21 @@ init_lists
     ;
 
 enter_struct
-    : %empty    { PushSpecifiers(); ++Specifiers().structDepth; }
+    : %empty    { PushSpecifiers(); ++Specifiers().structDepth; $$.code = OpenStructBody(); }
     ;
 
 struct_or_union_spec
-    : struct_or_union IDENTIFIER    { $$.name = $2.name; }
-    | struct_or_union IDENTIFIER '{' enter_struct members '}'   { PopSpecifiers(); --Specifiers().structDepth; $$.name = $2.name; }
-    | struct_or_union '{' enter_struct members '}'              { PopSpecifiers(); --Specifiers().structDepth; }
-    | struct_or_union '{' enter_struct '}'                      { PopSpecifiers(); --Specifiers().structDepth; }
-    | struct_or_union IDENTIFIER '{' enter_struct '}'           { PopSpecifiers(); --Specifiers().structDepth; $$.name = $2.name; }
-    | struct_or_union error expect_id_lbrack '}'                { Insert(';'); }
-    | struct_or_union error expect_id_lbrack ';'                { PutBack(); }
+    : struct_or_union IDENTIFIER    { $$.type = StructReference($1, $2, cspchar); }
+    | struct_or_union IDENTIFIER '{' enter_struct members '}'
+        { $$.type = StructDefinition($1, &$2, $4.code); PopSpecifiers(); --Specifiers().structDepth; }
+    | struct_or_union '{' enter_struct members '}'
+        { $$.type = StructDefinition($1, nullptr, $3.code); PopSpecifiers(); --Specifiers().structDepth; }
+    | struct_or_union '{' enter_struct '}'
+        { $$.type = EmptyStructDefinition($1, nullptr, $3.code); PopSpecifiers(); --Specifiers().structDepth; }
+    | struct_or_union IDENTIFIER '{' enter_struct '}'
+        { $$.type = EmptyStructDefinition($1, &$2, $4.code); PopSpecifiers(); --Specifiers().structDepth; }
+    | struct_or_union error expect_id_lbrack '}'                { $$.type = nullptr; Insert(';'); }
+    | struct_or_union error expect_id_lbrack ';'                { $$.type = nullptr; PutBack(); }
     ;
 
 struct_or_union
@@ -665,7 +670,7 @@ member
     | error expect_decl_error ';'                       { ClearSpecs(); }
     | error expect_decl_error '}'                       { ClearSpecs(); PutBack(); }
     | declspecs endDeclSpec struct_declarators error expect_sem    { ClearSpecs(); }
-    | declspecs endDeclSpec ';'                         { ClearSpecs(); }
+    | declspecs endDeclSpec ';'                         { DeclareUnnamedMember(*$1.specs, $3.span); ClearSpecs(); }
     ;
 
 struct_declarators
@@ -674,10 +679,10 @@ struct_declarators
     ;
 
 struct_declarator
-    : declarator
-    | declarator ':' constant_expr
-    | declarator ':' struct_fieldmember_error
-    | ':' constant_expr
+    : declarator                            { DeclareMember(Specifiers().kept, $1, nullptr); }
+    | declarator ':' constant_expr          { DeclareMember(Specifiers().kept, $1, &$3); }
+    | declarator ':' struct_fieldmember_error   { DeclareMember(Specifiers().kept, $1, nullptr); }
+    | ':' constant_expr                     { SemVal d{}; d.span = $1.span; DeclareMember(Specifiers().kept, d, &$2); }
     | ':' struct_fieldmember_error
     ;
 
@@ -688,17 +693,17 @@ struct_fieldmember_error
     ;
 
 reset_eval
-    : %empty
+    : %empty    { $$.code = OpenEnumList(); }
     ;
 
 enum_spec
-    : ENUM IDENTIFIER                                       { $$.name = $2.name; }
-    | ENUM IDENTIFIER '{' reset_eval enumerators '}'        { $$.name = $2.name; }
-    | ENUM IDENTIFIER '{' reset_eval enumerators ',' '}'    { $$.name = $2.name; }
-    | ENUM '{' reset_eval enumerators '}'
-    | ENUM '{' reset_eval enumerators ',' '}'
-    | ENUM error expect_id_lbrack '}'       { PutBackInBody(); }
-    | ENUM error expect_id_lbrack ';'       { PutBack(); }
+    : ENUM IDENTIFIER                                       { $$.type = EnumReference($1.span, $2, cspchar); }
+    | ENUM IDENTIFIER '{' reset_eval enumerators '}'        { $$.type = EnumDefinition($1.span, &$2, $4.code); }
+    | ENUM IDENTIFIER '{' reset_eval enumerators ',' '}'    { $$.type = EnumDefinition($1.span, &$2, $4.code); }
+    | ENUM '{' reset_eval enumerators '}'                   { $$.type = EnumDefinition($1.span, nullptr, $3.code); }
+    | ENUM '{' reset_eval enumerators ',' '}'               { $$.type = EnumDefinition($1.span, nullptr, $3.code); }
+    | ENUM error expect_id_lbrack '}'       { $$.type = nullptr; PutBackInBody(); }
+    | ENUM error expect_id_lbrack ';'       { $$.type = nullptr; PutBack(); }
     ;
 
 enumerators
@@ -707,17 +712,17 @@ enumerators
     ;
 
 enumerator
-    : IDENTIFIER                                        { DeclareEnumerator($1.name, $1.span); }
-    | IDENTIFIER '=' constant_expr                      { DeclareEnumerator($1.name, $1.span); }
-    | IDENTIFIER error expect_comma_asign ','           { DeclareEnumerator($1.name, $1.span); PutBack(); }
-    | IDENTIFIER error expect_comma_asign '}'           { DeclareEnumerator($1.name, $1.span); PutBack(); }
-    | IDENTIFIER error expect_comma_asign ';'           { DeclareEnumerator($1.name, $1.span); PutBack(); Insert('}'); }
-    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ','    { DeclareEnumerator($1.name, $1.span); PutBack(); }
-    | IDENTIFIER '=' constant_expr error expect_comma_rbrack '}'    { DeclareEnumerator($1.name, $1.span); PutBack(); }
-    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ';'    { DeclareEnumerator($1.name, $1.span); PutBack(); Insert('}'); }
-    | IDENTIFIER '=' error expect_const_expr ','        { DeclareEnumerator($1.name, $1.span); PutBack(); }
-    | IDENTIFIER '=' error expect_const_expr '}'        { DeclareEnumerator($1.name, $1.span); PutBack(); }
-    | IDENTIFIER '=' error expect_const_expr ';'        { DeclareEnumerator($1.name, $1.span); PutBack(); Insert('}'); }
+    : IDENTIFIER                                        { DeclareEnumerator($1, nullptr); }
+    | IDENTIFIER '=' constant_expr                      { DeclareEnumerator($1, &$3); }
+    | IDENTIFIER error expect_comma_asign ','           { DeclareEnumerator($1, nullptr); PutBack(); }
+    | IDENTIFIER error expect_comma_asign '}'           { DeclareEnumerator($1, nullptr); PutBack(); }
+    | IDENTIFIER error expect_comma_asign ';'           { DeclareEnumerator($1, nullptr); PutBack(); Insert('}'); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ','    { DeclareEnumerator($1, &$3); PutBack(); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack '}'    { DeclareEnumerator($1, &$3); PutBack(); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ';'    { DeclareEnumerator($1, &$3); PutBack(); Insert('}'); }
+    | IDENTIFIER '=' error expect_const_expr ','        { DeclareEnumerator($1, nullptr); PutBack(); }
+    | IDENTIFIER '=' error expect_const_expr '}'        { DeclareEnumerator($1, nullptr); PutBack(); }
+    | IDENTIFIER '=' error expect_const_expr ';'        { DeclareEnumerator($1, nullptr); PutBack(); Insert('}'); }
     | error expect_id ','                               { PutBack(); }
     | error expect_id '}'                               { PutBack(); }
     | error expect_id ';'                               { PutBack(); Insert('}'); }
@@ -1230,6 +1235,13 @@ bool IntegerConstantAt(const SourceSpan& span, int& value) {
     if (!same(c.span.start, span.start) || !same(c.span.end, span.end)) return false;
     value = static_cast<int>(c.constant.value);
     return true;
+}
+
+int ConstantAt(const SourceSpan& span, int& value) {
+    const Delivered& c = gLastConstant;
+    auto same = [](const Coord& a, const Coord& b) { return a.file == b.file && a.line == b.line && a.column == b.column; };
+    if (c.constant.type == ConstType::None || !same(c.span.start, span.start) || !same(c.span.end, span.end)) return -1;
+    return IntegerConstantAt(span, value) ? 1 : 0;
 }
 
 int PreviousTokenCode() { return gLast[0].code; }

@@ -138,7 +138,6 @@ void CheckFirstDeclSpec(DeclSpecs& spec) {
     if (gState.structDepth > 0 || gState.inTypeName) {
         if (spec.storage.code) MisplacedSpecifier(spec.storage.span);
         if (spec.inlineSpec.code) MisplacedSpecifier(spec.inlineSpec.span);
-        return;
     }
     if (spec.dataType.code == tok::IDENTIFIER) ResolveTypedefName(spec);
 }

@@ -62,6 +62,22 @@ protected:
         }
         return found;
     }
+    // A file-scope tag of the unit parsed last.
+    static SymbolRec* Tag(const char* name) {
+        SymbolRec* s = fe::LookupSymbol(fe::FrontEnd().fileTags, fe::InternString(name));
+        return s && s->type && s->type->sym == s ? s : nullptr;
+    }
+    // Each member at its offset ("b@1.4:2": bit 4 and 2 bits wide), then the size.
+    static std::string Layout(const SymbolRec* tag) {
+        if (!tag) return "(none)";
+        std::string out;
+        for (const fe::FieldRec* f = tag->fields; f; f = f->link) {
+            out += std::string(f->name) + "@" + std::to_string(f->offset);
+            if (f->bitPos) out += "." + std::to_string(f->bitPos) + ":" + std::to_string(f->bitSize);
+            out += " ";
+        }
+        return out + "/" + std::to_string(tag->type->size);
+    }
     static std::string Describe(const SymbolRec* s) {
         if (!s) return "(none)";
         const char* cls = s->sclass == fe::SC_TYPEDEF  ? "typedef "
@@ -121,7 +137,9 @@ TEST_F(DeclsTest, EachFileScopeDeclaratorInstallsItsTypeAndClass) {
         {"typedef unsigned char u8; u8 b;", "u8", "typedef unsigned char u8"},
         {"typedef unsigned char u8; u8 *b[2];", "b", "unsigned char *b[2]"},
         {"typedef int T; void f(void) { T T; }", "T", "typedef int T"},
-        {"enum { A, B = 2 };", "B", "enumerator int B"},
+        {"enum { A, B = 2 };", "B", "enumerator enum __unname_enum_001 B"},
+        {"enum E { A }; enum E e;", "e", "enum E e"},
+        {"struct S { int a; } s, *p;", "p", "struct S *p"},
         {"int a[n];", "a", "int a[1]"},
         {"int c[0];", "c", "int c[1]"},
         {"f(void) { }", "f", "int f()"},
@@ -317,6 +335,113 @@ TEST_F(DeclsTest, BlockExternsMeanTheUnitsFileScopeSymbol) {
     Parse("int g;\n");
     EXPECT_TRUE(Global("g")->refs.empty());
     EXPECT_EQ(fe::LookupSymbol(fe::FrontEnd().externIds, fe::InternString("q")), nullptr);
+}
+
+TEST_F(DeclsTest, StructsAndUnionsAreLaidOutWithoutPadding) {
+    struct Case {
+        int dialect;
+        const char* text;
+        const char* tag;
+        const char* layout;
+    };
+    const Case cases[] = {
+        // int has 1 byte in dialect 0: b does not fit the rest of a's unit.
+        {0, "struct P { unsigned a:3; unsigned b:6; char c; };", "P", "a@0.1:3 b@1.1:6 c@2 /3"},
+        {3, "struct P { unsigned a:3; unsigned b:6; char c; };", "P", "a@0.1:3 b@0.4:6 c@2 /3"},
+        // An unnamed bit-field is dropped, and the next one goes on after its bits.
+        {3, "struct Q { int a:3; int :5; int b:2; };", "Q", "a@0.1:3 b@0.4:2 /1"},
+        {3, "struct Z { char a:2; int :0; char b; };", "Z", "a@0.1:2 b@1 /2"},
+        {3, "union U { char c; int i; };", "U", "c@0 i@0 /2"},
+        {3, "union V { int a:3; char b; };", "V", "a@0.1:3 b@0 /1"},
+        {3, "struct R { int x:0; };", "R", "/0"},
+        {3, "struct R2 { char c:9; };", "R2", "c@0.1:8 /1"},
+        {3, "struct N { char c; struct { int a; int b; } in; long l; };", "N", "c@0 in@1 l@5 /9"},
+        {2, "struct L { int v; struct L *next; };", "L", "v@0 next@2 /6"},
+        {3, "struct F;\nstruct F { char a[3]; float f; };", "F", "a@0 f@3 /6"},
+        {3, "typedef struct { int x, y; } point;\nstruct A { point p[2]; };", "A", "p@0 /8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The basic types' sizes are the dialect's from the reset on.
+        e.SetDialect(c.dialect);
+        e.ClearAll();
+        Parse(c.text);
+        EXPECT_EQ(Layout(Tag(c.tag)), c.layout);
+        ASSERT_NE(Tag(c.tag), nullptr);
+        EXPECT_TRUE(Tag(c.tag)->flags & fe::SYM_DEFINED);
+    }
+    e.SetDialect(3);
+    e.ClearAll();
+    Parse("struct S { const int a; volatile char b; };\nstruct S s;\nstruct T { struct T *self; } t;\n");
+    EXPECT_EQ(Tag("S")->qualMembers, 3);
+    EXPECT_EQ(Global("s")->type, Tag("S")->type);
+    EXPECT_EQ(Tag("T")->fields->type->type, Tag("T")->type);
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+}
+
+TEST_F(DeclsTest, MembersAndTagsAreChecked) {
+    struct Case {
+        int dialect;
+        const char* text;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {3, "struct S {};", {"1:8 ERR_C_STRUCTNODECLMEMBER_V3 (warning)"}},
+        {2, "struct S {};", {"1:8 ERR_C_STRUCTNODECLMEMBER"}},
+        {3, "struct T { int a; int a; };", {"1:23 ERR_C_DUPFIELDNAME"}},
+        {3, "struct T { int a, b, *a; };", {"1:22 ERR_C_DUPFIELDNAME"}},
+        // In dialect 3 an anonymous member's members share the names of the outer one.
+        {3, "struct V { int a; struct { int a; }; };", {"1:32 ERR_C_DUPFIELDNAME"}},
+        {3, "struct V { int a; struct { int b; } in; int b; };", {}},
+        {2, "struct V { int a; struct { int b; }; };", {"1:19 ERR_C_MISSFIELDNAME"}},
+        {3, "struct V { int a; int; };", {"1:19 ERR_C_MISSFIELDNAME_V3 (warning)"}},
+        {3, "struct B { float f : 2; };", {"1:18 ERR_C_STRUCTFIELDTYPE"}},
+        {3, "struct B { long l : 2; };", {}},
+        {2, "struct B { long l : 2; };", {"1:17 ERR_C_STRUCTFIELDTYPE2"}},
+        {3, "struct W { int a : 1.5; };", {"1:20 ERR_C_FIELDSIZETYPE"}},
+        {3, "struct W { int a : 20; };", {"1:20 ERR_C_FIELDSIZE"}},
+        {3, "struct W { int a : 0; };", {"1:16 ERR_C_FIELDSIZE3"}},
+        {3, "struct F { int f(void); };", {"1:16 ERR_C_MEMBERFUNTYPE"}},
+        {3, "struct G { struct H h; };", {"1:21 ERR_C_LOCALVARUNDEF_V3 (warning)"}},
+        {2, "struct G { struct H h; };", {"1:21 ERR_C_LOCALVARUNDEF"}},
+        {2, "struct A { int n; int a[]; };", {"1:23 ERR_C_LOCALVARUNDEF_V3 (warning)"}},
+        {3, "struct S { int a; };\nstruct S { int b; };", {"2:8 ERR_C_IDREDEFINE"}},
+        {3, "struct S { int a; };\nunion S { int b; };", {"2:7 ERR_C_IDREDEFINE"}},
+        {3, "struct S;\nstruct S { int a; };\nstruct S s;", {}},
+        {3, "struct S;\nstatic struct S s;", {"2:17 ERR_C_GLOBALSTATICUNDEF"}},
+        {3, "void f(void) {\n struct S s;\n struct S *p;\n}", {"2:11 ERR_C_LOCALVARUNDEF"}},
+        {3, "struct S { int a; };\nvoid f(void) {\n struct S;\n struct S { char c; } s;\n}", {}},
+        {3, "struct S;\nint f(struct S x) { return 0; }", {"2:16 ERR_C_LOCALVARUNDEF"}},
+        {3, "enum F { X = 1.5 };", {"1:14 ERR_C_EMUNIDVAL"}},
+        {3, "enum G g;", {"1:6 ERR_C_ENUMEMPTY2"}},
+        {3, "enum E { A };\nenum E;", {"2:6 ERR_C_ENUMEMPTY"}},
+        {3, "enum E { A };\nenum E e;", {}},
+        {3, "int A;\nenum { A };", {"2:8 ERR_C_IDREDEFINE"}},
+        {3, "enum { A, B, A };", {"1:14 ERR_C_IDREDEFINE"}},
+        {3, "void f(void) { int A; { enum { A }; } }", {}},
+        {3, "int A;\nvoid g(void) { enum { A }; }", {}},
+        // A reference before the definition is settled by it in dialect 3 only.
+        {3, "enum E e;\nenum E { A };", {}},
+        {2, "enum E e;\nenum E { A };", {"1:6 ERR_C_ENUMEMPTY2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.SetDialect(c.dialect);
+        e.ClearAll();
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+    e.SetDialect(3);
+    e.ClearAll();
+
+    Parse("enum E { A, B = 5, C, D = 9, F };\nenum H { X = 1.5, Y };\n");
+    std::vector<int> values;
+    for (const char* name : {"A", "B", "C", "D", "F", "X", "Y"}) values.push_back(Global(name)->enumValue);
+    EXPECT_EQ(values, (std::vector<int>{0, 5, 6, 9, 10, 0, 1}));
+    ASSERT_NE(Tag("E"), nullptr);
+    EXPECT_EQ(Tag("E")->enumerators.size(), 5u);
+    EXPECT_EQ(Global("C")->type, Tag("E")->type);
+    EXPECT_EQ(Tag("E")->type->size, 2);
 }
 
 } // namespace
