@@ -661,6 +661,7 @@ void CRunControl::OnMonitor(int code, uint32_t value) {
         ShowPcLine();
         host_.RefreshRamViews();
         host_.ShowProgramCounter(m_wStoppedPc);
+        host_.RunEnded();
         return;
     }
     default: return;

@@ -168,6 +168,8 @@ public:
     virtual void SendCommand(uint32_t id, bool post) = 0;
     // The cycle-count dialog, when open, starts its count again (after a target reset).
     virtual void ResetCycleCount() {}
+    // The status monitor saw a run end (the target halted by a break, Stop or the program).
+    virtual void RunEnded() {}
     // A line of the debugger output (standard error without a debugger).
     virtual void DebugOutput(const std::string& text) { plat::DebugOutput(text); }
 };

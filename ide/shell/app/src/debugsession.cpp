@@ -60,8 +60,16 @@ SourceView* FindView(CMainFrame* frame, const std::string& path) {
 
 } // namespace
 
-DebugSession::DebugSession(CMainFrame* frame) : QObject(frame), frame_(frame), link_(MakeIceportLink()) {
+DebugSession::DebugSession(CMainFrame* frame)
+    : QObject(frame),
+      frame_(frame),
+      consoleHost_(std::make_unique<FrameConsoleHost>(frame, this)),
+      console_(std::make_unique<shell::console::ConsoleLink>(*consoleHost_)),
+      link_(MakeIceportLink()) {
     setObjectName("DebugSession");
+    frame_->onConsoleRequest = [this](uint16_t request, std::string_view data) {
+        console_->OnConsoleRequest(request, data);
+    };
     // The status monitor; it also binds the target of a project that was opened since.
     connect(&monitorTimer_, &QTimer::timeout, this, [this] {
         if (connecting_) return;
@@ -708,6 +716,10 @@ void DebugSession::OnDebugTrace() {
 }
 
 void DebugSession::OnDebugCommandMode() {
+    if (plat::Hwnd console = plat::FindChannelWindow(shell::console::kConsoleWindowClass, "")) {
+        plat::SendCopyData(console, 0, shell::console::AnswerDwData(shell::console::kAnsClose), {}, nullptr, 3000);
+        return;
+    }
     const std::string program = "dbgconsole.exe";
     const std::string found = build::SearchAlongQxbin(program);
     if (found.empty()) {
@@ -716,7 +728,7 @@ void DebugSession::OnDebugCommandMode() {
     }
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     std::vector<std::string> args = {found};
-    const std::string hide = plat::StrPrintf("/HIDE=%08X", static_cast<unsigned>(frame_->winId()));
+    const std::string hide = plat::StrPrintf("/HIDE=%08X", static_cast<unsigned>(frame_->ChannelHandle()));
     if (!p || plat::IEquals(p->m_sProjectName, "HIDEPRJ32"))
         args.push_back(hide);
     else

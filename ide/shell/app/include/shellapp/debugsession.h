@@ -18,6 +18,7 @@
 #include "debugger/watchformat.h"
 #include "platform/module.h"
 #include "shellapp/breakdialog.h"
+#include "shellapp/consolelinkhost.h"
 #include "shellapp/icelink.h"
 #include "shellapp/rundialogs.h"
 #include "shellapp/tracedialog.h"
@@ -110,8 +111,10 @@ public:
     // to the target while debugging.
     void OnDebugTrace();
     std::function<void(CTraceConditionDialog&)> onTraceDialog;
-    // The Debug menu's Command Mode: the debugger console started, or told to come forward.
+    // The Debug menu's Command Mode: the debugger console started, or the running one told to close.
     void OnDebugCommandMode();
+    // The channel to the debugger console.
+    shell::console::ConsoleLink& Console() { return *console_; }
 
     // The View command "Cycle Count": opens the dialog, or closes it when open.
     void ToggleCycleCount();
@@ -170,6 +173,7 @@ public:
     void StopAutoStepTimer() override;
     void SendCommand(uint32_t id, bool post) override;
     void ResetCycleCount() override;
+    void RunEnded() override { console_->OnRunEnded(); }
 
     // The status monitor's period.
     static constexpr int kMonitorPeriodMs = 2000;
@@ -178,6 +182,8 @@ private:
     CMainFrame* frame_;
     debugger::CDebugInfo info_;
     debugger::CRunControl run_{*this};
+    std::unique_ptr<FrameConsoleHost> consoleHost_;
+    std::unique_ptr<shell::console::ConsoleLink> console_;
     void SettleUsbIceVoltage();
     static constexpr uint32_t kAdapterTimeoutMs = 6000;
 

@@ -91,7 +91,11 @@ public:
     uint32_t CreateProject(const ProjectRequest& request) override;
     void ImportCodeConfigResults(const ProjectRequest& request) override;
     void RefreshRamMonitor() override {}
-    void ConsoleRequest(uint16_t, std::string_view) override {}
+    void ConsoleRequest(uint16_t request, std::string_view payload) override {
+        if (onConsoleRequest) onConsoleRequest(request, payload);
+    }
+    // The debugger console's requests (the high word of dwData and the data), made by the debugger.
+    std::function<void(uint16_t request, std::string_view payload)> onConsoleRequest;
     bool IsSearching() override;
     bool TargetConnected() override { return state_.monitor.m_bConnected; }
     uint32_t TickCount() override;
