@@ -247,10 +247,13 @@ bool Representable(int64_t v, const CcType* t) {
     return size == 1 ? v >= -128 && v <= 127 : size == 2 ? v >= -32768 && v <= 32767 : true;
 }
 
+// The constant type of a case value: the build's type of the operand's size and signedness (int
+// and long differ in size from one build to another).
 CcType* CompareType(const CcType* t) {
     int32_t size = Unqual(t)->size;
-    if (IsUnsigned(t)) return size == 1 ? B().unsignedCharType : size == 2 ? B().unsignedType : B().unsignedLongType;
-    return size == 1 ? B().charType : size == 2 ? B().intType : B().longType;
+    if (IsUnsigned(t))
+        return size == 1 ? B().unsignedCharType : size == B().unsignedType->size ? B().unsignedType : B().unsignedLongType;
+    return size == 1 ? B().charType : size == B().intType->size ? B().intType : B().longType;
 }
 
 void SwitchCode(CcSwitch* sw, const int32_t* buckets, int32_t lb, int32_t ub) {

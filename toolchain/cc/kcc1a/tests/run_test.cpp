@@ -4,6 +4,7 @@
 // is one byte and long two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -358,6 +359,56 @@ TEST(Kcc1aRunCalls, ArgumentsAndResults) {
     };
     RunAll(functions, cases);
 }
+
+// Switch statements over the operand types: the case values as one dense run (a chain of
+// equality tests, middle bucket first), spread out and mixed, with and without default; every case
+// value and the values next to it run through the dispatch. A case value the operand cannot hold
+// makes no test and never matches.
+struct SwitchForm {
+    const char* name;
+    std::vector<int64_t> cases;  // case k sets the result to k + 1
+    bool withDefault;            // default sets 0x7F, else the result stays 0
+    const char* operand;         // over x: the parameter itself, or a value held for the dispatch
+};
+
+// A case label of the value: a negative one as a difference, since the constant of a negation
+// takes the smallest type that holds it, which may be unsigned (128 is an unsigned int here).
+std::string CaseValue(int64_t v) { return v < 0 ? "(" + std::to_string(v + 1) + " - 1)" : std::to_string(v); }
+
+void RunSwitches(const Type& t) {
+    SCOPED_TRACE(t.name);
+    const std::vector<SwitchForm> forms = {
+        {"dense", {0, 1, 2, 3, 4, 5, 6, 7}, true, "x"},
+        {"spread", {-2, 3, 100, 300, -300}, false, "x"},
+        {"mixed", {1, 2, 3, 100, 101, 127, -128, 255, 0x7FFF, -1}, true, "(held = x)"},
+    };
+    std::string functions;
+    std::vector<Case> cases;
+    for (size_t f = 0; f < forms.size(); ++f) {
+        const SwitchForm& form = forms[f];
+        const std::string fn = std::string("sw") + std::to_string(f);
+        functions += "unsigned char " + fn + "(" + t.name + " x)\n{\n    unsigned char v = 0;\n    switch (" + form.operand + ") {\n";
+        for (size_t k = 0; k < form.cases.size(); ++k)
+            functions += "    case " + CaseValue(form.cases[k]) + ": v = " + std::to_string(k + 1) + "; break;\n";
+        if (form.withDefault) functions += "    default: v = 0x7F;\n";
+        functions += "    }\n    return v;\n}\n";
+        std::vector<int64_t> probes;
+        for (int64_t c : form.cases)
+            for (int64_t d = -1; d <= 1; ++d) probes.push_back(Converted(t, c + d));
+        std::sort(probes.begin(), probes.end());
+        probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
+        for (int64_t x : probes) {
+            int64_t expected = form.withDefault ? 0x7F : 0;
+            for (size_t k = 0; k < form.cases.size(); ++k)
+                if (form.cases[k] == x) expected = static_cast<int64_t>(k + 1);
+            cases.push_back({"    r = " + fn + "((" + t.name + ")" + std::to_string(x) + (t.size == 2 ? "L" : "") + ");\n",
+                             expected, std::string(form.name) + " at " + std::to_string(x), kUChar});
+        }
+    }
+    RunAll(t.name + std::string(" held;\n") + functions, cases);
+}
+
+TEST_P(Kcc1aRunTest, SwitchOverEveryCaseValue) { RunSwitches(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Types, Kcc1aRunTest, ::testing::Values(kUChar, kSChar, kInt, kLong, kULong),
                          [](const ::testing::TestParamInfo<Type>& i) {
