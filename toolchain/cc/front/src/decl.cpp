@@ -856,12 +856,16 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
             ErrorById(2013, 213, p->name);
             GetToken();
             ParseAssignment(0);
-        } else if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type)) {
-            if (p->sclass == kClassExtern && !ContainsConstant(p->type)) ErrorById(2119, 420);
-            DefineRomConstant(p, false);
         } else {
-            ErrorById(2109, 409);
-            SkipToSemicolon();
+            Marks().globalInitializer = true;
+            if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type)) {
+                if (p->sclass == kClassExtern && !ContainsConstant(p->type)) ErrorById(2119, 420);
+                DefineRomConstant(p, false);
+            } else {
+                ErrorById(2109, 409);
+                SkipToSemicolon();
+            }
+            Marks().globalInitializer = false;
         }
     } else if (ContainsConstLike(p->type) && !IsFunction(p->type)) {
         if (p->sclass == kClassExtern) {

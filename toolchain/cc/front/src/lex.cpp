@@ -1,6 +1,7 @@
 // The lexer.
 #include "kcc/lex.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -537,6 +538,44 @@ void ResetLexer() {
     g_lineMode = false;
 }
 
+namespace {
+
+bool SameFileName(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+// The version-1 address clause, after its '@' at `at`: an integer constant makes the address
+// token. Every refusal is reported at the '@'; a token on the same line as the '@' is dropped
+// (`again`: read on after it), one on a later line goes on to the next check and, at the end,
+// is returned.
+int AddressClauseV1(const CcSourcePos& at, bool* again) {
+    *again = false;
+    const int t = GetToken();
+    const CcSourcePos here = g_pos;
+    const bool sameLine = t != kTokEoi && t != kTokNone && here.line == at.line && SameFileName(here.file, at.file);
+    auto refuse = [&](int code, int text) {
+        g_pos = at;
+        ErrorById(code, text);
+        g_pos = here;
+        *again = sameLine;
+        return sameLine;
+    };
+    if (g_marks.globalInitializer && refuse(2126, 427)) return t;
+    if (Pragmas().inFunction && refuse(2127, 428)) return t;
+    if (t == kTokICon) {
+        g_marks.hasAddress = true;
+        g_tok.code = kTokAt;
+        return kTokAt;
+    }
+    refuse(2073, 278);
+    return t;
+}
+
+} // namespace
+
 int GetToken() {
     for (;;) {
         InputState& in = Input();
@@ -621,6 +660,14 @@ int GetToken() {
         case ';':
             return one(kTokSemi);
         case '@': {
+            if (Target() != nullptr && Target()->version1AddressClause) {
+                const CcSourcePos at = g_pos;
+                in.cp++;
+                bool again = false;
+                const int t = AddressClauseV1(at, &again);
+                if (again) continue;
+                return t;
+            }
             CcSourcePos at = g_pos;
             in.cp++;
             int t = GetToken();

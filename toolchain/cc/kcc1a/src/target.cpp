@@ -103,6 +103,7 @@ const CcTargetInterface& Kcc1aTarget() {
         x.pointerMetric = {1, 1, 0};
         x.structMetric = {0, 1, 0};
         x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
+        x.version1AddressClause = true;
         x.defineAddress = [](CcSymbol* s) { OutPrint("DD %s\n", s->asmname.get()); };
         x.defineString = [](int32_t length, const char* bytes) {
             for (int32_t i = 0; i < length; ++i) OutPrint("RET A,%d\n", static_cast<int32_t>(static_cast<unsigned char>(bytes[i])));

@@ -102,4 +102,47 @@ TEST_F(Kcc1aProgramTest, BuiltinsInterruptRoutinesAndPlacedFunctions) {
     EXPECT_EQ(text.find("EXTERN _tick"), std::string::npos) << text;
 }
 
+// The address clause: an '@' in a file-scope initialiser or inside a function is refused at the
+// '@' itself (its line, not the next token's), and so is one not followed by a constant. A token on
+// the line of the '@' is dropped; one on a later line goes on to the next check and is read as usual.
+TEST_F(Kcc1aProgramTest, AddressClauseErrorsStandAtTheAt) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> messages;  // in order, each with the position of its '@'
+        const char* absent;                 // a message that must not be there
+    };
+    const Case cases[] = {
+        {"const unsigned char t[2] = {1, @ 0x12 2};\nvoid main(void) {}\n",
+         {"Error(C2126) a.c 1 : RAM address '@' can not be used with constant variables"}, "C2073"},
+        {"const unsigned char t[2] = {1, @\n0x12, 2};\nvoid main(void) {}\n",
+         {"Error(C2126) a.c 1 : RAM address '@'"}, "C2073"},
+        {"const unsigned char t[2] = {1, @\nx};\nvoid main(void) {}\n",
+         {"Error(C2126) a.c 1 : ", "Error(C2073) a.c 1 : illegal character @"}, nullptr},
+        {"void main(void)\n{\n    unsigned char v @ 0x50;\n    v = 1;\n}\n",
+         {"Error(C2127) a.c 3 : variable with specific RAM address '@' should be declared as global"}, "C2073"},
+        {"void main(void)\n{\n#pragma vector isr @ 0x08\n}\n",
+         {"Error(C2127) a.c 3 : ", "Error(C2125) a.c 3 : should specify ROM address"}, nullptr},
+        {"unsigned char v @ w;\nvoid main(void) {}\n", {"Error(C2073) a.c 1 : illegal character @"}, "C2126"},
+        {"unsigned char v @\nw;\nvoid main(void) {}\n", {"Error(C2073) a.c 1 : illegal character @"}, "C2126"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        dir_.Write("a.c", c.source);
+        EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48C10", "a.c", "a.obj"}), 0);
+        size_t from = 0;
+        for (const std::string& m : c.messages) {
+            const size_t at = output_.find(m, from);
+            ASSERT_NE(at, std::string::npos) << m << "\n" << output_;
+            from = at + m.size();
+        }
+        if (c.absent) {
+            EXPECT_EQ(output_.find(c.absent), std::string::npos) << output_;
+        }
+    }
+    // An address clause where it belongs is taken: the register at its address.
+    dir_.Write("a.c", "unsigned char port @ 0x12;\nvoid main(void) { port = 3; }\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=a.asm", "/CHIP=QX48C10", "a.c", "a.obj"}), 0) << output_;
+    EXPECT_NE(ReadFile(dir_.path() + "/a.asm").find("_port EQU [012H]"), std::string::npos);
+}
+
 } // namespace

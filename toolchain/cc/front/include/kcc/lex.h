@@ -58,6 +58,7 @@ struct DeclMarks {
     bool constant = false;    // the declaration is of a `constant` object
     bool local = false;       // the declaration is inside a function
     bool hasAddress = false;  // set by '@' and its constant
+    bool globalInitializer = false;  // a file-scope object's initialiser is being read
 };
 DeclMarks& Marks();
 

@@ -98,6 +98,9 @@ struct CcTargetInterface {
     CcMetric charMetric, shortMetric, intMetric, longMetric, floatMetric, doubleMetric, longDoubleMetric,
         pointerMetric, structMetric;
     uint32_t flags = 0;
+    // The version-1 compilers' reading of the address clause: an '@' is refused in a file-scope
+    // initialiser and anywhere inside a function.
+    bool version1AddressClause = false;
     void (*address)(CcSymbol* symbol, CcSymbol* base, int32_t offset) = nullptr;  // slot 8
     void (*defineSymbol)(CcSymbol* symbol) = nullptr;                            // slot 14
     void (*local)(CcSymbol* symbol) = nullptr;                                   // slot 21
