@@ -1,12 +1,15 @@
 #include "adapter.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <limits>
 
 #include "links.h"
+#include "ocd.h"
+#include "platform/sync.h"
 
 namespace iceport {
 
@@ -95,6 +98,124 @@ bool ReadDataArea(plat::HidLink& link, uint16_t offset, uint16_t length, uint8_t
 bool WriteDataArea(plat::HidLink& link, uint16_t offset, uint16_t length, const uint8_t* data) {
     auto c = AreaCommand(0x3D, offset, length);
     return link.Command(c.data(), c.size()) && link.WriteData(data, length);
+}
+
+// --- this process's share of the connection ---
+
+namespace {
+
+constexpr uint16_t kGatedProductId = 0x8019;
+constexpr uint16_t kAckFirmware = 0x0607;
+
+uint32_t OwnId() { return uint32_t(getpid()); }
+
+// Leaves the connection with the lock held; 1 when this process had a handle.
+int32_t CloseHeld() {
+    AdapterProcess& a = Adapter();
+    hw::IceportShared& s = *a.shared;
+    if (a.handle == 0 || a.handle == 0xFFFFFFFFu) return 0;
+    RemoveOpener(s, a.handle, OwnId());
+    a.link.reset();
+    a.handle = 0;
+    if (s.openerCount == 0) {
+        s.adapterVendorId = 0;
+        s.adapterProductId = 0;
+        a.externalSupply = 0;
+    }
+    return 1;
+}
+
+// Takes `link` as this process's handle and enters it in the table; false when the table is full.
+bool Join(std::unique_ptr<plat::HidLink> link) {
+    AdapterProcess& a = Adapter();
+    uint32_t handle = a.nextHandle;
+    a.nextHandle = a.nextHandle >= 0x7FFFFFF0u ? 0x104 : a.nextHandle + 4;
+    if (!AppendOpener(*a.shared, handle, OwnId())) return false;
+    a.handle = handle;
+    a.link = std::move(link);
+    return true;
+}
+
+} // namespace
+
+AdapterProcess& Adapter() {
+    static AdapterProcess a;
+    return a;
+}
+
+// Process detach: this process leaves the connection (the mutex and the block outlive this).
+AdapterProcess::~AdapterProcess() {
+    if (handle == 0 || !shared || !mutex || !LockAdapter(-1)) return;
+    CloseHeld();
+    UnlockAdapter();
+}
+
+void BindAdapter(plat::NamedMutex* mutex, hw::IceportShared* shared) {
+    Adapter().mutex = mutex;
+    Adapter().shared = shared;
+}
+
+bool AdapterBound() { return Adapter().mutex && Adapter().shared; }
+
+bool LockAdapter(int32_t ms) {
+    plat::NamedMutex* m = Adapter().mutex;
+    return m && Adapter().shared && m->is_open() && m->Lock(ms) == plat::NamedMutex::Wait::Acquired;
+}
+
+void UnlockAdapter() {
+    if (Adapter().mutex) Adapter().mutex->Unlock();
+}
+
+bool RefreshDataCache() {
+    AdapterProcess& a = Adapter();
+    hw::IceportShared& s = *a.shared;
+    s.cacheValid = a.link && ReadDataArea(*a.link, 0, kDataAreaSize, s.adapterCache) ? 1 : 0;
+    return s.cacheValid != 0;
+}
+
+int32_t OpenAdapter(uint16_t vendorId, uint16_t productId, void** handle, int32_t ms) {
+    if (vendorId == 0 && productId == 0) return 0;
+    AdapterLock lock(ms);
+    if (!lock.held()) return 0;
+    hw::IceportShared& s = *Adapter().shared;
+    AdapterProcess& a = Adapter();
+    // A process that ended without closing leaves its entry behind; it must not hold the adapter.
+    DropEndedOpeners(s);
+    if (s.openerCount == 0 && a.handle == 0) {
+        s.adapterVendorId = 0;
+        s.adapterProductId = 0;
+    }
+    int32_t result = 0;
+    if (s.openerCount != 0) {
+        if (vendorId == s.adapterVendorId && productId == s.adapterProductId) {
+            if (a.handle != 0) {
+                result = 1;
+            } else {
+                // The first opener's device is the one every later process joins: it must still
+                // be there, and this process opens its own handle on the same device.
+                std::unique_ptr<plat::HidLink> link = plat::OpenHid(vendorId, productId);
+                result = link && Join(std::move(link)) ? 1 : 0;
+            }
+        }
+    } else if (a.handle == 0) {
+        std::unique_ptr<plat::HidLink> link = plat::OpenHid(vendorId, productId);
+        if (link && Join(std::move(link))) {
+            s.adapterVendorId = vendorId;
+            s.adapterProductId = productId;
+            result = 1;
+            if (productId == kGatedProductId) {
+                uint16_t version = 0;
+                s.waitAck = !ReadFirmwareVersion(&version) || version > kAckFirmware ? 1 : 0;
+            }
+        }
+    }
+    if (result && handle) *handle = reinterpret_cast<void*>(uintptr_t(a.handle));
+    return result;
+}
+
+int32_t CloseAdapter(int32_t ms) {
+    AdapterLock lock(ms);
+    return lock.held() ? CloseHeld() : 0;
 }
 
 } // namespace iceport

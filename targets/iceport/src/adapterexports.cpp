@@ -1,152 +1,71 @@
 // The adapter exports: one adapter connection shared by every process on the machine under the
-// mutex "Mutex_For_ShareMemory", the adapter's data area through the shared cache, and the target
-// supply switches.
-#include <unistd.h>
-
+// mutex "Mutex_For_ShareMemory", the adapter's data area through the shared cache, the target
+// supply switches, and the on-chip debug exports that use the adapter without a debug target.
 #include <cstring>
-#include <memory>
 
 #include "adapter.h"
+#include "cocds.h"
 #include "frame.h"
 #include "links.h"
+#include "ocd.h"
 #include "platform/export.h"
-#include "platform/sync.h"
 
 using namespace iceport;
 
 namespace {
 
-// This process's share of the connection. Handle values only name the link inside this process;
-// a value is never 0 or all ones.
-struct AdapterProcess {
-    ~AdapterProcess();
-    uint32_t handle = 0;
-    std::unique_ptr<plat::HidLink> link;
-    uint32_t nextHandle = 0x104;
-    uint16_t pollingVendorId = 0;
-    uint16_t pollingProductId = 0;
-    int32_t externalSupply = 0;
-};
+// Warnings shown before a mode switch gives up on a target that stays powered from outside.
+constexpr int kOutsideSupplyTries = 50;
 
-AdapterProcess& Adapter() {
-    static AdapterProcess a;
-    return a;
+int32_t SendLocked(std::initializer_list<uint8_t> bytes) {
+    AdapterLock lock;
+    return lock.held() && SendAdapterCommand(bytes) ? 1 : 0;
 }
 
-uint32_t OwnId() { return uint32_t(getpid()); }
-
-bool Lock(int32_t ms) {
-    plat::NamedMutex& m = ThisProcess().shareMutex;
-    return m.is_open() && m.Lock(ms) == plat::NamedMutex::Wait::Acquired;
-}
-void Unlock() { ThisProcess().shareMutex.Unlock(); }
-
-bool RefreshDataCache() {
-    hw::IceportShared& s = Shared();
-    AdapterProcess& a = Adapter();
-    s.cacheValid = a.link && ReadDataArea(*a.link, 0, kDataAreaSize, s.adapterCache) ? 1 : 0;
-    return s.cacheValid != 0;
+// The current debug target when it is the on-chip debug one.
+COCDSEmulator* OnChipTarget() {
+    Frame& f = ThisProcess();
+    return f.machineIsOurs ? dynamic_cast<COCDSEmulator*>(f.machine) : nullptr;
 }
 
-int32_t SendLocked(const uint8_t* bytes, size_t n) {
-    if (!Lock(-1)) return 0;
-    AdapterProcess& a = Adapter();
-    int32_t r = a.link && a.link->Command(bytes, n) ? 1 : 0;
-    Unlock();
-    return r;
-}
-
-// Leaves the connection with the lock held; 1 when this process had a handle.
-int32_t CloseHeld() {
-    hw::IceportShared& s = Shared();
-    AdapterProcess& a = Adapter();
-    if (a.handle == 0 || a.handle == 0xFFFFFFFFu) return 0;
-    RemoveOpener(s, a.handle, OwnId());
-    a.link.reset();
-    a.handle = 0;
-    if (s.openerCount == 0) {
-        s.adapterVendorId = 0;
-        s.adapterProductId = 0;
-        a.externalSupply = 0;
+// For the bootloader channel (feature reports): this process's adapter handle when it has one,
+// else a handle of its own on the adapter for the call.
+struct FeatureChannel {
+    FeatureChannel() {
+        if (!Adapter().link) own = plat::OpenHid(hw::kMakerVendorId, hw::kAdapterProductId);
+        link = Adapter().link ? Adapter().link.get() : own.get();
     }
-    return 1;
-}
-
-// Takes `link` as this process's handle and enters it in the table; false when the table is full.
-bool Join(std::unique_ptr<plat::HidLink> link) {
-    AdapterProcess& a = Adapter();
-    uint32_t handle = a.nextHandle;
-    a.nextHandle = a.nextHandle >= 0x7FFFFFF0u ? 0x104 : a.nextHandle + 4;
-    if (!AppendOpener(Shared(), handle, OwnId())) return false;
-    a.handle = handle;
-    a.link = std::move(link);
-    return true;
-}
-
-// Process detach: this process leaves the connection (the frame, and so the mutex and the block,
-// outlive this).
-AdapterProcess::~AdapterProcess() {
-    if (handle == 0 || !ThisProcess().shared || !Lock(-1)) return;
-    CloseHeld();
-    Unlock();
-}
-
-void* HandleValue() { return reinterpret_cast<void*>(uintptr_t(Adapter().handle)); }
+    bool Exchange(std::initializer_list<uint8_t> command, uint8_t reply[8]) {
+        uint8_t c[8] = {};
+        size_t i = 0;
+        for (uint8_t b : command) c[i++] = b;
+        return link && link->SetFeature(c, 8) && link->GetFeature(reply, 8);
+    }
+    std::unique_ptr<plat::HidLink> own;
+    plat::HidLink* link = nullptr;
+};
 
 } // namespace
 
 BL_EXPORT int32_t LockTapbridge(int32_t ms) {
     if (!BlModuleReady()) return 0;
-    return Lock(ms) ? 1 : 0;
+    return LockAdapter(ms) ? 1 : 0;
 }
 
 BL_EXPORT int32_t UnLockTapbridge() {
     if (!BlModuleReady() || !ThisProcess().shareMutex.is_open()) return 0;
-    Unlock();
+    UnlockAdapter();
     return 1;
 }
 
 BL_EXPORT int32_t OpenTapbridge(uint16_t vendorId, uint16_t productId, void** handle, int32_t ms) {
-    if (!BlModuleReady() || (vendorId == 0 && productId == 0)) return 0;
-    if (!Lock(ms)) return 0;
-    hw::IceportShared& s = Shared();
-    AdapterProcess& a = Adapter();
-    // A process that ended without closing leaves its entry behind; it must not hold the adapter.
-    DropEndedOpeners(s);
-    if (s.openerCount == 0 && a.handle == 0) {
-        s.adapterVendorId = 0;
-        s.adapterProductId = 0;
-    }
-    int32_t result = 0;
-    if (s.openerCount != 0) {
-        if (vendorId == s.adapterVendorId && productId == s.adapterProductId) {
-            if (a.handle != 0) {
-                result = 1;
-            } else {
-                // The first opener's device is the one every later process joins: it must still
-                // be there, and this process opens its own handle on the same device.
-                std::unique_ptr<plat::HidLink> link = plat::OpenHid(vendorId, productId);
-                result = link && Join(std::move(link)) ? 1 : 0;
-            }
-        }
-    } else if (a.handle == 0) {
-        std::unique_ptr<plat::HidLink> link = plat::OpenHid(vendorId, productId);
-        if (link && Join(std::move(link))) {
-            s.adapterVendorId = vendorId;
-            s.adapterProductId = productId;
-            result = 1;
-        }
-    }
-    if (result && handle) *handle = HandleValue();
-    Unlock();
-    return result;
+    if (!BlModuleReady()) return 0;
+    return OpenAdapter(vendorId, productId, handle, ms);
 }
 
 BL_EXPORT int32_t CloseTapbridge(int32_t ms) {
-    if (!BlModuleReady() || !Lock(ms)) return 0;
-    int32_t r = CloseHeld();
-    Unlock();
-    return r;
+    if (!BlModuleReady()) return 0;
+    return CloseAdapter(ms);
 }
 
 BL_EXPORT void GetTapbridgeVidPid(uint16_t* vendorId, uint16_t* productId) {
@@ -169,47 +88,186 @@ BL_EXPORT void SetWaitAckCmdFlag(int32_t on) {
 }
 
 BL_EXPORT int32_t Tapbridge_ReadData(uint16_t offset, uint16_t length, char* buffer, int32_t ms) {
-    if (!BlModuleReady() || !Lock(ms)) return 0;
+    if (!BlModuleReady()) return 0;
+    AdapterLock lock(ms);
+    if (!lock.held()) return 0;
     hw::IceportShared& s = Shared();
-    int32_t r = 0;
     if ((s.cacheValid || RefreshDataCache()) && DataRangeAllowed(offset, length) && (buffer || length == 0)) {
         if (length) std::memcpy(buffer, s.adapterCache + offset, length);
-        r = 1;
+        return 1;
     }
-    Unlock();
-    return r;
+    return 0;
 }
 
 BL_EXPORT int32_t Tapbridge_WriteData(uint16_t offset, uint16_t length, const char* data, int32_t ms) {
-    if (!BlModuleReady() || !Lock(ms)) return 0;
-    int32_t r = 0;
-    if (DataRangeAllowed(offset, length) && (data || length == 0)) {
-        if (length == 0) {
-            r = 1;
-        } else {
-            AdapterProcess& a = Adapter();
-            if (a.link) {
-                bool sent = WriteDataArea(*a.link, offset, length, reinterpret_cast<const uint8_t*>(data));
-                // The adapter may have taken part of it: the cache is read afresh either way.
-                bool refreshed = RefreshDataCache();
-                r = sent && refreshed ? 1 : 0;
-            }
-        }
-    }
-    Unlock();
-    return r;
+    if (!BlModuleReady()) return 0;
+    AdapterLock lock(ms);
+    if (!lock.held() || !DataRangeAllowed(offset, length) || (!data && length)) return 0;
+    if (length == 0) return 1;
+    AdapterProcess& a = Adapter();
+    if (!a.link) return 0;
+    bool sent = WriteDataArea(*a.link, offset, length, reinterpret_cast<const uint8_t*>(data));
+    // The adapter may have taken part of it: the cache is read afresh either way.
+    bool refreshed = RefreshDataCache();
+    return sent && refreshed ? 1 : 0;
+}
+
+BL_EXPORT int32_t PowerOn(double volts) {
+    if (!BlModuleReady()) return 0;
+    AdapterLock lock;
+    return lock.held() && SetTargetSupplyChecked(volts, false, false, false) == 1 ? 1 : 0;
+}
+
+BL_EXPORT int32_t PowerOnForICP(double volts) {
+    if (!BlModuleReady()) return 0;
+    AdapterLock lock;
+    return lock.held() && SetTargetSupplyChecked(volts, false, false, true) == 1 ? 1 : 0;
 }
 
 BL_EXPORT int32_t PowerOff() {
     if (!BlModuleReady()) return 0;
-    const uint8_t off[2] = {0x04, 0x01};
-    return SendLocked(off, sizeof off);
+    return SendLocked({0x04, 0x01});
 }
 
 BL_EXPORT int32_t SetTargetPower() {
     if (!BlModuleReady()) return 0;
+    AdapterLock lock;
     auto c = SupplyCommand(0, false, Shared().adapterKind);
-    return SendLocked(c.data(), c.size());
+    return lock.held() && SendAdapterCommand(c.data(), c.size()) ? 1 : 0;
 }
 
 BL_EXPORT int32_t IsExternalVdd() { return Adapter().externalSupply; }
+
+BL_EXPORT int32_t OCDS_HasExternalVdd() {
+    if (!BlModuleReady()) return 0;
+    return HasExternalVdd();
+}
+
+BL_EXPORT int32_t ICP_HasExternalVdd() {
+    if (!BlModuleReady()) return 0;
+    return IcpHasExternalVdd();
+}
+
+// --- on-chip debug ---
+
+BL_EXPORT int32_t OCDI_IsConnected() {
+    if (!BlModuleReady()) return 0;
+    return IdentifyAdapter();
+}
+
+BL_EXPORT int32_t OCDI_Connect(int32_t on) {
+    if (!BlModuleReady()) return 0;
+    return OcdConnect(on != 0);
+}
+
+BL_EXPORT int32_t OCDI_Exist() {
+    if (!BlModuleReady()) return 0;
+    AdapterLock lock;
+    if (!lock.held()) return 0;
+    return IdentifyAdapter() ? 1 : ConnectOnChipDebug(true);
+}
+
+BL_EXPORT double OCDI_GetVolt(int32_t warn) {
+    if (!BlModuleReady()) return -1;
+    AdapterLock lock;
+    return lock.held() ? ReadTargetVolts(warn != 0) : -1;
+}
+
+BL_EXPORT int32_t OCDI_GetFWVer(uint16_t* version) {
+    if (!BlModuleReady()) return 0;
+    return ReadFirmwareVersion(version) ? 1 : 0;
+}
+
+BL_EXPORT int32_t OCDI_GetHWID(char* id) {
+    if (!BlModuleReady()) return 0;
+    AdapterLock lock;
+    if (!lock.held()) return 0;
+    uint8_t r[8];
+    bool ok;
+    if (Adapter().link) {
+        ok = SendAdapterCommand8({0x93}) && ReadAdapterReply(r, 8);
+    } else {
+        FeatureChannel channel;
+        ok = channel.Exchange({0x93}, r);
+    }
+    if (ok && id) *id = char(r[0]);
+    return ok ? 1 : 0;
+}
+
+BL_EXPORT int32_t OCDI_GetFWInfo(uint16_t* first, uint16_t* second, uint16_t* signature, char* last) {
+    if (!BlModuleReady()) return 0;
+    AdapterLock lock;
+    if (!lock.held()) return 0;
+    uint8_t r[8];
+    bool ok = false;
+    for (int attempt = 0; attempt < 10 && !ok; ++attempt) {
+        if (attempt) OcdSleep(500);
+        FeatureChannel channel;
+        ok = channel.Exchange({0x31}, r);
+        if (Adapter().link) break;
+    }
+    if (!ok) return 0;
+    if (first) *first = uint16_t(r[1] << 8 | r[2]);
+    if (second) *second = uint16_t(r[3] << 8 | r[4]);
+    if (signature) *signature = uint16_t(r[5] | r[6] << 8);
+    if (last) *last = char(r[7]);
+    return 1;
+}
+
+BL_EXPORT int32_t OCDI_ModeSelect(int32_t mode, double volts) {
+    if (!BlModuleReady()) return 0;
+    AdapterLock lock;
+    if (!lock.held()) return 0;
+    SetTargetSupplyChecked(0, true, true, false);
+    // While the target is powered from outside this repeats, with the warning each time, until
+    // the user removes that supply; an adapter that does not answer ends it.
+    for (int tries = 0; !SetTargetSupplyChecked(2.0, true, true, false); ++tries)
+        if (!LastReadingWasOutside() || tries >= kOutsideSupplyTries) return 0;
+    int32_t kind = Shared().adapterKind;
+    uint16_t v;
+    if (kind == 3 || kind == 4) {
+        v = uint16_t(int64_t((volts - 1.25) * 4096 * 0.198));
+    } else {
+        double c = volts >= 4 ? 0.68 : volts >= 3 ? 0.64 : volts >= 1.7 ? 0.60 : volts >= 1 ? 0.56 : 6.0;
+        v = uint8_t(int64_t(256 - (volts + c - 1.25) * 50.722610722610725));
+    }
+    if (!SendAdapterCommand8({0x12, uint8_t(mode), uint8_t(v), uint8_t(v >> 8)})) return 0;
+    return WaitAdapterAck();
+}
+
+BL_EXPORT int32_t OCDI_TReset() {
+    if (!BlModuleReady()) return 0;
+    AdapterLock lock;
+    if (!lock.held() || !SendAdapterCommand8({0x02, 0x04})) return 0;
+    return WaitAdapterAck();
+}
+
+BL_EXPORT int32_t OCDI_PartialLockICE(int32_t on, int32_t start, int32_t end, int32_t step) {
+    PartialLockRange& p = Adapter().partialLock;
+    if (on == 1) {
+        p = {true, uint16_t(start), uint16_t(end), uint16_t(step)};
+        return 1;
+    }
+    p = {};
+    return 0;
+}
+
+BL_EXPORT int32_t OCDS_WriteOption(int32_t index, int32_t value) {
+    if (!BlModuleReady()) return 0;
+    uint32_t i = uint32_t(index);
+    return SendLocked({0x14, 0x00, uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16), uint8_t(i >> 24), uint8_t(value),
+                       uint8_t(value >> 8)});
+}
+
+BL_EXPORT void EmulatedRomPageSize(int32_t size) { Adapter().eepromPageSize = size; }
+
+BL_EXPORT void EraseInfoForEmulatedIC(int32_t usePageErase, int32_t romBytes, int32_t romPageBytes,
+                                      int32_t optionPageBytes, int32_t lockWordIndex, int32_t lockMask) {
+    Adapter().erase = {usePageErase, romBytes, romPageBytes, optionPageBytes, lockWordIndex, lockMask};
+}
+
+// The blank byte of the on-chip debug target's flash transfers.
+BL_EXPORT void SetFillByte(uint8_t value) {
+    if (!BlModuleReady()) return;
+    if (COCDSEmulator* t = OnChipTarget()) t->SetFillByte(value);
+}

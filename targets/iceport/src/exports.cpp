@@ -6,6 +6,8 @@
 
 #include "chipfile.h"
 #include "classic.h"
+#include "cocds.h"
+#include "ocd.h"
 #include "emulator.h"
 #include "frame.h"
 #include "hardware/machine.h"
@@ -51,6 +53,7 @@ bool ProbeTarget(int32_t kind) {
         hw::IceConnectStatus s{};
         return classic::ReadConnectStatus(&s) != 0;
     }
+    if (kind == hw::kKindOnChipDebug) return ConnectOnChipDebug(false) != 0;
     if (kind >= hw::kKindUsbIce || !HaveDriver()) return false;
     Frame& f = ThisProcess();
     int found = 0;
@@ -130,12 +133,11 @@ BL_EXPORT hw::CMachine* SetExecMode(const char* modeName) {
     WriteSimBody("");
     NotifyPeripheralManager("");
     int32_t kind = Shared().connectionKind;
-    if (kind >= hw::kKindUsbIce) {
-        // The USB ICE and the on-chip debug adapter have no transport on this system.
+    if (kind == hw::kKindUsbIce) {
         Trace(plat::StrPrintf("ICEPORT: no emulator on connection kind %d", kind));
         return nullptr;
     }
-    f.machine = new CEmulator;
+    f.machine = kind == hw::kKindOnChipDebug ? new COCDSEmulator : new CEmulator;
     f.machineIsOurs = true;
     return f.machine;
 }

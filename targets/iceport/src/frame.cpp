@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "adapter.h"
 #include "classic.h"
 #include "hardware/machine.h"
 #include "links.h"
@@ -111,7 +112,7 @@ bool Attach() {
     // every driver request fails, as on a system without the driver.
     virt::AttachClassicIceFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
     SetDriver(plat::OpenDriver(kDriverName));
-    virt::AttachTapbridgeFromEnvironment();
+    virt::AttachTapbridgeFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
 
     if (!AdaptorMutex().is_open() || !f.shareMutex.Open("Mutex_For_ShareMemory")) {
         plat::MessageBox("Unable to create Mutex!", kCaption);
@@ -122,6 +123,7 @@ bool Attach() {
         return false;
     }
     f.shared = &static_cast<SharedBlock*>(f.section.data())->shared;
+    BindAdapter(&f.shareMutex, f.shared);
 
     if (f.evboot.Load("evboot.dll", {f.ownDir})) {
         f.doEvPowerOnReset = f.evboot.Symbol<DoEvPowerOnResetFn>("DoEVPowerOnReset");

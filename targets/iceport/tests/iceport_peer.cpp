@@ -3,6 +3,7 @@
 //   iceport_peer <folder of iceport> command...
 //   xconnect=N  port  mode  setmode=NAME  engine  close  lock=MUTEX  ready  hold=FILE  sleep
 //   tapopen=VVVV:PPPP  tapclose  tapids  tapread=OFFSET:LENGTH  tapwrite=OFFSET:TEXT
+//   setpc=HEX (through the debug target: kind, then the counter read back)  fwver
 // "engine" tells whether GetMachine gives the stand-in engine's marker ("engine=stand-in"), another
 // object ("engine=other") or none ("engine=none").
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "hardware/iceport.h"
+#include "hardware/machine.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/sync.h"
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
     auto tapRead = ice.Symbol<TapReadFn>("Tapbridge_ReadData");
     auto tapWrite = ice.Symbol<TapWriteFn>("Tapbridge_WriteData");
     if (!openTap || !closeTap || !tapIds || !tapRead || !tapWrite) return 1;
+    auto fwVer = ice.Symbol<int32_t (*)(uint16_t*)>("OCDI_GetFWVer");
+    if (!fwVer) return 1;
     std::list<plat::NamedMutex> held;
     for (int i = 2; i < argc; ++i) {
         std::string c = argv[i], arg;
@@ -94,6 +98,18 @@ int main(int argc, char** argv) {
             std::string text = arg.substr(colon + 1);
             int32_t r = tapWrite(uint16_t(std::stoi(arg.substr(0, colon))), uint16_t(text.size()), text.c_str(), 5000);
             std::printf("tapwrite=%d\n", r);
+        } else if (c == "setpc") {
+            hw::CMachine* m = getMachine();
+            if (!m) {
+                std::printf("setpc=no target\n");
+            } else {
+                int32_t w = m->WritePc(int32_t(std::stoul(arg, nullptr, 16)));
+                std::printf("setpc=%d kind=%d pc=%X\n", w, m->GetConnectionKind(), unsigned(m->ReadPc()));
+            }
+        } else if (c == "fwver") {
+            uint16_t v = 0;
+            int32_t r = fwVer(&v);
+            std::printf("fwver=%d %04X\n", r, v);
         } else if (c == "ready") {
             std::printf("ready\n");
         } else if (c == "hold") {

@@ -345,3 +345,13 @@ TEST_F(IceportTest, AdapterDataAreaThroughTheSharedCache) {
               "tapopen=1\ntapread=1 QX Tapbridge\ntapread=0 \ntapread=0 \ntapread=1 \n"
               "tapwrite=1\ntapwrite=0\ntapread=1 abc\ntapwrite=1\n");
 }
+
+TEST_F(IceportTest, OnChipDebuggingThroughTheVirtualAdapter) {
+    EXPECT_EQ(RunPeer({"xconnect=5", "setmode=Emulation", "setpc=123", "fwver"}),
+              "xconnect=0\nsetmode=object\nsetpc=0 kind=5 pc=0\nfwver=0 0000\n")
+        << "no adapter: the target answers nothing";
+    bltest::ScopedEnv chips("QXCFG", (bltest::BinDir() + "/chips").c_str());
+    bltest::ScopedEnv adapter("QXVTAP", "QX48C10");
+    EXPECT_EQ(RunPeer({"xconnect=5", "setmode=Emulation", "setpc=123", "fwver", "tapids"}),
+              "xconnect=1\nsetmode=object\nsetpc=1 kind=5 pc=123\nfwver=1 0610\ntapids=0F1E:800C\n");
+}

@@ -47,6 +47,11 @@ struct IceportShared {
 static_assert(sizeof(IceportShared) == 1476);
 inline constexpr int32_t kMaxOpeners = 19;
 
+// The maker's USB vendor id, and the product ids of the debug adapter and of the USB ICE.
+inline constexpr uint16_t kMakerVendorId = 0x0F1E;
+inline constexpr uint16_t kAdapterProductId = 0x800C;
+inline constexpr uint16_t kUsbIceProductId = 0x8002;
+
 // The name of the shared section (plat::SharedSection) that holds the block.
 inline constexpr const char kIceportSection[] = "iceport";
 

@@ -1,28 +1,50 @@
 // A software model of the debug and programming adapter on its HID link: the 1024-byte data area
-// with its read (0xBC) and write (0x3D) commands, and the target supply commands (0x04). Every
-// command is checked strictly (known code, exact length, range, the data phase that must follow);
-// a command it does not know, or one that breaks the calling order, is refused. It records what it
-// received so that tests see the exact wire traffic.
+// (read 0xBC, write 0x3D), the target supply (0x04) and voltage reading, the debug firmware's
+// on-chip debug commands on a simulated chip (the simulator core, when a chip is given), and the
+// bootloader's feature-report commands with the firmware area they update. Every command is
+// checked strictly (known code, exact length, fields, the reply or data phase that must follow);
+// a command it does not know, or one that breaks the calling order, is refused and noted. It
+// records what it received so that tests see the exact wire traffic; faults can be injected.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "links.h"
+#include "simcore/chip.h"
+#include "virtual/classicice.h"
+
+namespace simcore {
+class Core;
+}
 
 namespace virt {
 
 class Tapbridge : public std::enable_shared_from_this<Tapbridge> {
 public:
     static constexpr size_t kDataSize = 1024;
+    // The debug firmware's area that the bootloader updates: adapter addresses 0x1200-0xF9FD.
+    static constexpr uint32_t kFirmwareStart = 0x1200;
+    static constexpr uint32_t kFirmwareEnd = 0xF9FE;
+    static constexpr uint32_t kPageSize = 512;
+    static constexpr uint16_t kSignature = 0xC23D;
 
-    Tapbridge();
+    // Without a chip the target keeps its memories but runs nothing.
+    explicit Tapbridge(std::optional<simcore::ChipModel> chip = std::nullopt);
+    ~Tapbridge();
+    Tapbridge(const Tapbridge&) = delete;
+    Tapbridge& operator=(const Tapbridge&) = delete;
 
-    // A new handle on the device (each open of the HID device gets one; they share the device).
+    // A new handle on the device (each open of the HID device gets one; they share the device);
+    // nullptr while a disconnect fault holds.
     std::unique_ptr<plat::HidLink> Open();
 
     // The device's side of each call, as the handles make them.
@@ -30,8 +52,40 @@ public:
     bool Reply(uint8_t* data, size_t size);
     bool ReadData(uint8_t* data, size_t size);
     bool WriteData(const uint8_t* data, size_t size);
+    bool Status(uint8_t* status);
+    bool SetFeature(const uint8_t* data, size_t size);
+    bool GetFeature(uint8_t* data, size_t size);
+
+    // --- faults: Disconnect (no device), Timeout (no replies or data), BadChecksum (replies
+    // garbled), Busy (never ready) for the next `count` calls (negative: until cleared) ---
+    void InjectFault(Fault fault, int count = -1);
+    // Also reads QXVTAP_FAULT at each call when set (for a normal run).
+    void FollowEnvironment(bool on) { followEnvironment_ = on; }
+
+    // --- the adapter and its target, for tests ---
+    void SetKind(int32_t kind);                // which voltage conversions it uses
+    void SetFirmwareVersion(uint16_t version);
+    void SetHardwareId(uint8_t id);
+    void SetTargetPresent(bool present);       // false: a target that never answers
+    void SetOutsideSupply(double volts);       // 0: none
+    double SupplyVolts() const;
+    bool DebugConnected() const;
+    bool Halted();
+    uint16_t CodeWord(uint32_t address);
+    uint8_t DataByte(uint32_t address);
+    uint16_t OptionWord(uint32_t index);
+    uint16_t EepromWord(uint32_t index);
+    uint32_t RegisterValue(uint8_t reg);
+    // The firmware area as the bootloader keeps it, and a cell that reads back with the bits of
+    // mask flipped (0 mends it).
+    std::vector<uint8_t> Firmware() const;
+    bool SignaturePresent() const;
+    void FlipFirmwareBits(uint32_t address, uint8_t mask);
 
     std::vector<std::vector<uint8_t>> Commands() const;
+    std::vector<std::vector<uint8_t>> Features() const;
+    void ClearRecords();
+    std::vector<std::string> Violations() const;
     std::array<uint8_t, kDataSize> DataArea() const;
     void SetDataArea(size_t offset, const std::vector<uint8_t>& bytes);
     // The last supply command taken, empty before the first.
@@ -40,20 +94,74 @@ public:
 
 private:
     enum class Phase { Idle, ReadPending, WritePending };
+    enum class Boot { Idle, WriteData, ReadData, ReadTail };
+
+    Fault TakeFault();
+    void Violation(const std::string& text);
+    bool Refuse(const std::string& text);
+    bool DebugCommand(const uint8_t* d, size_t n);
+    void QueueReply(std::vector<uint8_t> reply);
+    bool Powered() const;
+    bool TargetAnswers() const;
+    double VoltsOf(const uint8_t* supply) const;
+    size_t UnitOf(uint8_t space) const;
+    bool ReadSpace(uint8_t space, uint32_t address, uint8_t* out, size_t bytes);
+    bool WriteSpace(uint8_t space, uint32_t address, const uint8_t* in, size_t bytes);
+    void Erase(uint8_t space, uint8_t kind, uint32_t address);
+    uint32_t ReadRegister(uint8_t reg);
+    void WriteRegister(uint8_t reg, uint32_t value, uint8_t flag);
+    void SetBreak(uint8_t n, uint8_t code, uint16_t w0, uint16_t w1);
+    void Start();
+    void Halt();
 
     mutable std::mutex m_;
-    std::array<uint8_t, kDataSize> data_{};
-    std::vector<std::vector<uint8_t>> commands_;
+    std::unique_ptr<simcore::Core> core_;
+    std::vector<uint16_t> code_, option_, eeprom_, stack_;
+    std::vector<uint8_t> data_;
+    std::array<uint8_t, kDataSize> area_{};
+    std::vector<uint8_t> firmware_;
+    std::vector<std::pair<uint32_t, uint8_t>> flipped_;
+    bool signature_ = true;
+    std::vector<std::vector<uint8_t>> commands_, features_;
+    std::vector<std::string> violations_;
     std::vector<uint8_t> supply_;
+    std::deque<std::vector<uint8_t>> replies_;
     Phase phase_ = Phase::Idle;
     size_t offset_ = 0, length_ = 0;
+    // A memory command's data phase: space, address and bytes still to come.
+    bool memRead_ = false, memWrite_ = false;
+    uint8_t memSpace_ = 0;
+    uint32_t memAddress_ = 0;
+    size_t memLeft_ = 0;
+    Boot boot_ = Boot::Idle;
+    std::vector<uint8_t> bootReply_;
+    uint32_t bootAddress_ = 0;
+    size_t bootLeft_ = 0;
     int opens_ = 0;
+    int32_t kind_ = 0;
+    uint16_t firmwareVersion_ = 0x0610;
+    uint8_t hardwareId_ = 0x03;
+    bool targetPresent_ = true;
+    double outsideVolts_ = 0, supplyVolts_ = 0;
+    bool supplyRequested_ = false;
+    bool debugOn_ = false, configured_ = false;
+    bool ackRepeats_ = false;
+    uint32_t regs_[128] = {};
+    uint64_t cycleBase_ = 0;
+    uint16_t pc_ = 0;  // without a chip
+    FaultPlan faults_;
+    Fault callFault_ = Fault::None;
+    bool followEnvironment_ = false;
+    std::thread runner_;
+    std::atomic<bool> stop_{false}, running_{false};
 };
 
 // Attaches `device` for those ids in place of the HID device.
 void AttachTapbridge(uint16_t vendorId, uint16_t productId, const std::shared_ptr<Tapbridge>& device);
-// QXVTAP=VVVV:PPPP (hexadecimal ids) attaches a virtual adapter for the process; false without it
-// or when the text is not two hexadecimal ids (the reason goes to standard error).
-bool AttachTapbridgeFromEnvironment();
+// QXVTAP attaches a virtual adapter for the process: VVVV:PPPP (hexadecimal ids), or a chip name
+// for an adapter of the maker's ids with that chip as its target (its files found along QXCFG,
+// then in `chipDir`); QXVTAP_FAULT then injects a fault into each call while it is set. False
+// without it or when the text is neither (the reason goes to standard error).
+bool AttachTapbridgeFromEnvironment(const std::string& chipDir = "");
 
 } // namespace virt
