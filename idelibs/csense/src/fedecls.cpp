@@ -5,6 +5,7 @@
 #include <string>
 
 #include "csense/engine.h"
+#include "feexpr.h"
 #include "fespecs.h"
 #include "festructs.h"
 #include "fesymbols.h"
@@ -259,6 +260,7 @@ void ReleaseTypeOps() {
         FrontEnd().scopeLevel = gOpenParams.front()->savedLevel;
     }
     ReleaseStructState();
+    ReleaseExpressions();
     gOps.clear();
     gParamLists.clear();
     gOpenParams.clear();

@@ -9,6 +9,7 @@
 #include "feinternal.h"
 #include "fedecls.h"
 #include "fespecs.h"
+#include "feexpr.h"
 #include "festructs.h"
 #include "fetokens.h"
 #include "fetypes.h"
@@ -57,15 +58,53 @@ void Declare(const SemVal& d, bool hasInitializer = false) {
     if (gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span)) gUnspecified.emplace_back(d.nameSpan, d.outer == '(');
 }
 
-// An array size of one constant that is not above 0; the element count the array is given.
-int CheckArraySize(const SourceSpan& size) {
+// The element count of an array size; a size that is no integer constant, or not above 0, is
+// reported and gives one element.
+int CheckArraySize(const SemVal& size) {
     int value;
-    // A size that is not a single constant is taken as one element.
-    if (!IntegerConstantAt(size, value)) return 1;
+    if (!IntegerConstant(size, value)) {
+        ReportAtSpan(size.span, "ERR_C_ARRAYSUBCONST");
+        return 1;
+    }
     if (value > 0) return value;
-    if (CurrentDialect() == 3) ReportAtSpan(size, "ERR_C_ARRAYSUBVALUE0", 1);
-    else ReportAtSpan(size, "ERR_C_ARRAYSUBVALUT");
+    if (CurrentDialect() == 3) ReportAtSpan(size.span, "ERR_C_ARRAYSUBVALUE0", 1);
+    else ReportAtSpan(size.span, "ERR_C_ARRAYSUBVALUT");
     return 1;
+}
+
+void IntConstant(SemVal& r, const SourceSpan& span, int value) {
+    r.type = Basic().intType;
+    r.expr = EX_CONST;
+    r.value.d = 0;
+    r.value.i = value;
+    r.span = span;
+}
+
+SemVal Suffix(int code, const SemVal& index, const SourceSpan& span) {
+    SemVal v = index;
+    v.code = code;
+    v.nameSpan = index.span;
+    v.span = span;
+    return v;
+}
+
+// A call's arguments; unknown ones (lost to a syntax error) are not checked.
+SemVal CallSuffix(std::vector<SemVal>* args, bool unknown, const SourceSpan& span) {
+    SemVal v{};
+    v.code = EX_CALL;
+    v.args = args;
+    v.bare = unknown;
+    v.span = span;
+    return v;
+}
+
+SemVal MemberSuffix(int code, const SemVal& name, const SourceSpan& span) {
+    SemVal v{};
+    v.code = code;
+    v.name = name.name;
+    v.nameSpan = name.span;
+    v.span = span;
+    return v;
 }
 
 TypeOp* ArrayOp(int count, TypeOp* next = nullptr) {
@@ -376,11 +415,12 @@ initdecls
     ;
 
 set_attri_flag
-    : %empty
+    : %empty    { $$ = $-1; }
     ;
 
+// The name is declared before its initializer is read, which may use it.
 init_expr_env
-    : %empty
+    : %empty    { Declare($-1, true); }
     ;
 
 initdecl
@@ -389,13 +429,11 @@ initdecl
     | declarator '=' init_expr_env initializer
         {
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($4));
-            Declare($1, true);
             $$.span = Join($1.span, $4.span);
         }
     | declarator attributes set_attri_flag '=' init_expr_env initializer
         {
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($6));
-            Declare($1, true);
             CheckAttributes($1, $2);
             $$.span = Join($1.span, $6.span);
         }
@@ -488,7 +526,7 @@ suffix_decls
 suffix_decl
     : '[' ']'                                           { $$.span = Join($1.span, $2.span); $$.bare = true; $$.ops = ArrayOp(0); }
     | '[' constant_expr ']'
-        { $$.ops = ArrayOp(CheckArraySize($2.span)); $$.span = Join($1.span, $3.span); }
+        { $$.ops = ArrayOp(CheckArraySize($2)); $$.span = Join($1.span, $3.span); }
     | '[' error expect_const_expr ']'                   { $$.span = Join($1.span, $4.span); }
     | '[' error expect_const_expr ';'                   { PutBack(); }
     | '[' constant_expr error expect_rsbrack ']'        { $$.span = Join($1.span, $5.span); }
@@ -583,7 +621,7 @@ direct_abs_decl
     | '(' abs_declarator_no_error error expect_rbrack ';'   { PutBack(); Insert(')'); }
     | '(' abs_declarator_no_error error expect_rbrack '}'   { Insert(';'); Insert(')'); }
     | direct_abs_decl '[' ']'                   { $$.ops = ArrayOp(0, $1.ops); }
-    | direct_abs_decl '[' constant_expr ']'     { $$.ops = ArrayOp(CheckArraySize($3.span), $1.ops); }
+    | direct_abs_decl '[' constant_expr ']'     { $$.ops = ArrayOp(CheckArraySize($3), $1.ops); }
     | direct_abs_decl '[' error expect_const_expr ']'
     | direct_abs_decl '[' error expect_const_expr ')'                       { PutBack(); }
     | direct_abs_decl '[' error expect_const_expr ','                       { PutBack(); }
@@ -602,7 +640,7 @@ direct_abs_decl
     | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { $$.ops = EndParams($3, $1.ops); Insert(';'); Insert(')'); }
     | '[' ']'                                   { $$.ops = ArrayOp(0); }
     | '[' error expect_const_expr ']'
-    | '[' constant_expr ']'                     { $$.ops = ArrayOp(CheckArraySize($2.span)); }
+    | '[' constant_expr ']'                     { $$.ops = ArrayOp(CheckArraySize($2)); }
     | '[' error expect_const_expr ')'               { PutBack(); }
     | '[' error expect_const_expr ','               { PutBack(); }
     | '[' error expect_const_expr ';'               { PutBack(); Insert(')'); }
@@ -733,11 +771,15 @@ enter_type_name
     ;
 
 type_name
-    : declspecs endDeclSpec                             { Specifiers().inTypeName = false; }
-    | declspecs endDeclSpec abs_declarator              { Specifiers().inTypeName = false; }
-    | declspecs endDeclSpec error expect_rbrack ')'    { Specifiers().inTypeName = false; PutBack(); }
-    | declspecs endDeclSpec error expect_rbrack ';'    { Specifiers().inTypeName = false; PutBack(); Insert(')'); }
-    | declspecs endDeclSpec error expect_rbrack '}'    { Specifiers().inTypeName = false; PutBack(); Insert(';'); Insert(')'); }
+    : declspecs endDeclSpec                             { Specifiers().inTypeName = false; $$.type = DeclSpecsType(*$1.specs); }
+    | declspecs endDeclSpec abs_declarator
+        { Specifiers().inTypeName = false; $$.type = ApplyTypeOps($3.ops, DeclSpecsType(*$1.specs), &$1.specs->span); }
+    | declspecs endDeclSpec error expect_rbrack ')'
+        { Specifiers().inTypeName = false; $$.type = DeclSpecsType(*$1.specs); PutBack(); }
+    | declspecs endDeclSpec error expect_rbrack ';'
+        { Specifiers().inTypeName = false; $$.type = DeclSpecsType(*$1.specs); PutBack(); Insert(')'); }
+    | declspecs endDeclSpec error expect_rbrack '}'
+        { Specifiers().inTypeName = false; $$.type = DeclSpecsType(*$1.specs); PutBack(); Insert(';'); Insert(')'); }
     ;
 
 enter_fun_scope
@@ -812,9 +854,9 @@ statement
     | IF '(' expression error expect_rbrack ')' statement ELSE statement
     | IF '(' expression error expect_rbrack ';'
     | IF '(' expression error expect_rbrack '}'         { PutBack(); }
-    | SWITCH '(' expression ')' { BeginSwitch(); } statement                            { EndSwitch(); }
+    | SWITCH '(' expression ')' { CheckSwitchExpression($3); } statement                { EndSwitch(); }
     | SWITCH '(' error expect_expr_error ')' { BeginSwitch(); } statement               { EndSwitch(); }
-    | SWITCH '(' expression error expect_rbrack ')' { BeginSwitch(); } statement        { EndSwitch(); }
+    | SWITCH '(' expression error expect_rbrack ')' { CheckSwitchExpression($3); } statement  { EndSwitch(); }
     | SWITCH error expect_lbrack '}'                    { PutBack(); }
     | SWITCH '(' error expect_expr_error '}'            { PutBack(); }
     | SWITCH '(' expression error expect_rbrack '}'     { PutBack(); }
@@ -952,16 +994,16 @@ xexpression
 // that error and the rest of the unit would be lost.
 expression
     : assign_expr
-    | expression ',' assign_expr        { $$.span = Join($1.span, $3.span); }
-    | expression ',' error expect_expr_error assign_expr    { $$.span = Join($1.span, $4.span); }
+    | expression ',' assign_expr        { CommaExpr($$, $1, $2.span, $3); }
+    | expression ',' error expect_expr_error assign_expr    { CommaExpr($$, $1, $2.span, $5); }
     | expression ',' error expect_expr_error ';'        { PutBack(); }
     | expression ',' error expect_expr_error '}'        { PutBack(); Insert(';'); }
     ;
 
 assign_expr
-    : unary_expr assign_operator assign_expr        { $$.span = Join($1.span, $3.span); }
-    | unary_expr assign_operator error expect_expr_error ';'    { $$.span = Join($1.span, $4.span); PutBack(); }
-    | unary_expr assign_operator error expect_expr_error '}'    { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    : unary_expr assign_operator assign_expr        { AssignExpr($$, $1, $2.code, $2.span, $3); }
+    | unary_expr assign_operator error expect_expr_error ';'    { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | unary_expr assign_operator error expect_expr_error '}'    { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
     | condition_expr
     ;
 
@@ -971,86 +1013,87 @@ assign_operator
     ;
 
 condition_expr
-    : binary_expr '?' expression ':' condition_expr     { $$.span = Join($1.span, $5.span); }
-    | binary_expr '?' expression error expect_colon_error ':' condition_expr  { $$.span = Join($1.span, $7.span); }
+    : binary_expr '?' expression ':' condition_expr     { ConditionalExpr($$, $1, $2.span, $3, $4.span, $5); }
+    | binary_expr '?' expression error expect_colon_error ':' condition_expr  { ConditionalExpr($$, $1, $2.span, $3, $6.span, $7); }
     | binary_expr '?' expression error expect_colon_error ';'   { $$.span = Join($1.span, $5.span); PutBack(); }
-    | binary_expr '?' error expect_expr_error ';'       { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '?' error expect_expr_error '}'       { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '?' error expect_expr_error ';'       { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '?' error expect_expr_error '}'       { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
     | binary_expr '?' expression error expect_colon_error '}'   { $$.span = Join($1.span, $5.span); PutBack(); Insert(';'); }
-    | binary_expr '?' expression ':' error expect_expr_error ';'   { $$.span = Join($1.span, $6.span); PutBack(); }
-    | binary_expr '?' expression ':' error expect_expr_error '}'   { $$.span = Join($1.span, $6.span); PutBack(); Insert(';'); }
+    | binary_expr '?' expression ':' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $6.span); PutBack(); }
+    | binary_expr '?' expression ':' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $6.span); PutBack(); Insert(';'); }
     | binary_expr '?' error expect_expr_error ':' condition_expr { $$ = $6; $$.span = Join($1.span, $6.span); }
     | binary_expr
     ;
 
 binary_expr
     : unary_expr
-    | binary_expr OR_OP binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr OR_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr OR_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr AND_OP binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr AND_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr AND_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '|' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '|' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '|' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '^' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '^' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '^' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '&' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '&' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '&' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr EQ_OP binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr EQ_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr EQ_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr NE_OP binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr NE_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr NE_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '<' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '<' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '<' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '>' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '>' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '>' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr LE_OP binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr LE_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr LE_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr GE_OP binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr GE_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr GE_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr LEFT_OP binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr LEFT_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr LEFT_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr RIGHT_OP binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr RIGHT_OP error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr RIGHT_OP error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '+' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '+' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '+' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '-' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '-' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '-' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '*' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '*' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '*' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '/' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '/' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '/' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '%' binary_expr   { $$.span = Join($1.span, $3.span); }
-    | binary_expr '%' error expect_expr_error ';'   { $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '%' error expect_expr_error '}'   { $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr OR_OP binary_expr   { BinaryExpr($$, $1, OR_OP, $2.span, $3); }
+    | binary_expr OR_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr OR_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr AND_OP binary_expr   { BinaryExpr($$, $1, AND_OP, $2.span, $3); }
+    | binary_expr AND_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr AND_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '|' binary_expr   { BinaryExpr($$, $1, '|', $2.span, $3); }
+    | binary_expr '|' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '|' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '^' binary_expr   { BinaryExpr($$, $1, '^', $2.span, $3); }
+    | binary_expr '^' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '^' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '&' binary_expr   { BinaryExpr($$, $1, '&', $2.span, $3); }
+    | binary_expr '&' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '&' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr EQ_OP binary_expr   { BinaryExpr($$, $1, EQ_OP, $2.span, $3); }
+    | binary_expr EQ_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr EQ_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr NE_OP binary_expr   { BinaryExpr($$, $1, NE_OP, $2.span, $3); }
+    | binary_expr NE_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr NE_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '<' binary_expr   { BinaryExpr($$, $1, '<', $2.span, $3); }
+    | binary_expr '<' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '<' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '>' binary_expr   { BinaryExpr($$, $1, '>', $2.span, $3); }
+    | binary_expr '>' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '>' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr LE_OP binary_expr   { BinaryExpr($$, $1, LE_OP, $2.span, $3); }
+    | binary_expr LE_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr LE_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr GE_OP binary_expr   { BinaryExpr($$, $1, GE_OP, $2.span, $3); }
+    | binary_expr GE_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr GE_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr LEFT_OP binary_expr   { BinaryExpr($$, $1, LEFT_OP, $2.span, $3); }
+    | binary_expr LEFT_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr LEFT_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr RIGHT_OP binary_expr   { BinaryExpr($$, $1, RIGHT_OP, $2.span, $3); }
+    | binary_expr RIGHT_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr RIGHT_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '+' binary_expr   { BinaryExpr($$, $1, '+', $2.span, $3); }
+    | binary_expr '+' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '+' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '-' binary_expr   { BinaryExpr($$, $1, '-', $2.span, $3); }
+    | binary_expr '-' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '-' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '*' binary_expr   { BinaryExpr($$, $1, '*', $2.span, $3); }
+    | binary_expr '*' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '*' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '/' binary_expr   { BinaryExpr($$, $1, '/', $2.span, $3); }
+    | binary_expr '/' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '/' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr '%' binary_expr   { BinaryExpr($$, $1, '%', $2.span, $3); }
+    | binary_expr '%' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
+    | binary_expr '%' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
     ;
 
 unary_expr
-    : unary_operator unary_expr                         { $$.span = Join($1.span, $2.span); }
-    | unary_operator error expect_expr_error ';'        { $$.span = Join($1.span, $3.span); }
-    | unary_operator error expect_expr_error '}'        { $$.span = Join($1.span, $3.span); }
-    | unary_operator error expect_expr_error unary_expr { $$.span = Join($1.span, $3.span); }
-    | '(' enter_type_name type_name ')' unary_expr      { $$.span = Join($1.span, $5.span); }
-    | SIZEOF unary_expr                                 { $$.span = Join($1.span, $2.span); }
-    | SIZEOF '(' enter_type_name type_name ')' %prec SIZEOFCASTEXPR   { $$.span = Join($1.span, $5.span); }
-    | SIZEOF error sizeof_error ';'                     { PutBack(); }
-    | SIZEOF error sizeof_error '}'                     { PutBack(); Insert(';'); }
+    : unary_operator unary_expr                         { UnaryExpr($$, $1, $2); }
+    | unary_operator error expect_expr_error ';'        { DefaultExpr($$); $$.span = Join($1.span, $3.span); }
+    | unary_operator error expect_expr_error '}'        { DefaultExpr($$); $$.span = Join($1.span, $3.span); }
+    | unary_operator error expect_expr_error unary_expr { UnaryExpr($$, $1, $4); }
+    | '(' enter_type_name type_name ')' unary_expr      { CastExpr($$, $3.type, $5, Join($1.span, $4.span)); }
+    | SIZEOF unary_expr                                 { SizeofExpr($$, $2, $1.span); }
+    | SIZEOF '(' enter_type_name type_name ')' %prec SIZEOFCASTEXPR
+        { SizeofTypeExpr($$, $4.type, Join($2.span, $5.span), $1.span); }
+    | SIZEOF error sizeof_error ';'                     { IntConstant($$, $1.span, 0); PutBack(); }
+    | SIZEOF error sizeof_error '}'                     { IntConstant($$, $1.span, 0); PutBack(); Insert(';'); }
     | postfix_expr
     ;
 
@@ -1060,58 +1103,59 @@ unary_operator
 
 postfix_expr
     : primary_expr
-    | postfix_expr postfix_operator     { $$.span = Join($1.span, $2.span); }
+    | postfix_expr postfix_operator     { PostfixExpr($$, $1, $2); }
     ;
 
 postfix_operator
-    : '[' expression ']'                            { $$.span = Join($1.span, $3.span); }
-    | '[' error expect_expr_error ']'               { $$.span = Join($1.span, $4.span); }
-    | '[' expression error expect_rsbrack ']'       { $$.span = Join($1.span, $5.span); }
+    : '[' expression ']'                            { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1.span, $3.span)); }
+    | '[' error expect_expr_error ']'
+        { IntConstant($$, $4.span, 0); $$ = Suffix(EX_SUBSCRIPT, $$, Join($1.span, $4.span)); }
+    | '[' expression error expect_rsbrack ']'       { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1.span, $5.span)); }
     | '[' expression error expect_rsbrack ';'       { PutBack(); }
     | '[' error expect_expr_error ';'               { PutBack(); }
     | '[' error expect_expr_error '}'               { PutBack(); Insert(';'); }
     | '[' expression error expect_rsbrack '}'       { PutBack(); Insert(';'); }
     | '(' error param_error ';'                     { PutBack(); }
     | '(' error param_error '}'                     { PutBack(); Insert(';'); }
-    | '(' argument_expression_list ')'              { $$.span = Join($1.span, $3.span); }
-    | '(' error param_error ')'                     { $$.span = Join($1.span, $4.span); }
-    | '(' argument_expression_list error expect_rbrack ')'  { $$.span = Join($1.span, $5.span); }
+    | '(' argument_expression_list ')'              { $$ = CallSuffix($2.args, false, Join($1.span, $3.span)); }
+    | '(' error param_error ')'                     { $$ = CallSuffix(nullptr, true, Join($1.span, $4.span)); }
+    | '(' argument_expression_list error expect_rbrack ')'  { $$ = CallSuffix($2.args, true, Join($1.span, $5.span)); }
     | '(' argument_expression_list error expect_rbrack ';'  { PutBack(); }
     | '(' argument_expression_list error expect_rbrack '}'  { PutBack(); Insert(';'); }
-    | '(' ')'                                       { $$.span = Join($1.span, $2.span); }
-    | '.' IDENTIFIER                                { $$.span = Join($1.span, $2.span); }
+    | '(' ')'                                       { $$ = CallSuffix(nullptr, false, Join($1.span, $2.span)); }
+    | '.' IDENTIFIER                                { $$ = MemberSuffix('.', $2, Join($1.span, $2.span)); }
     | '.' error expect_id ';'                       { PutBack(); }
-    | '.' error expect_id IDENTIFIER                { $$.span = Join($1.span, $4.span); }
+    | '.' error expect_id IDENTIFIER                { $$ = MemberSuffix('.', $4, Join($1.span, $4.span)); }
     | '.' error expect_id '}'                       { PutBack(); Insert(';'); }
-    | PTR_OP IDENTIFIER                             { $$.span = Join($1.span, $2.span); }
+    | PTR_OP IDENTIFIER                             { $$ = MemberSuffix(PTR_OP, $2, Join($1.span, $2.span)); }
     | PTR_OP error expect_id ';'                    { PutBack(); }
-    | PTR_OP error expect_id IDENTIFIER             { $$.span = Join($1.span, $4.span); }
+    | PTR_OP error expect_id IDENTIFIER             { $$ = MemberSuffix(PTR_OP, $4, Join($1.span, $4.span)); }
     | PTR_OP error expect_id '}'                    { PutBack(); Insert(';'); }
     | INC_OP
     | DEC_OP
     ;
 
 argument_expression_list
-    : assign_expr
-    | argument_expression_list ',' assign_expr
+    : assign_expr                                   { $$.args = NewArgumentList(); $$.args->push_back($1); }
+    | argument_expression_list ',' assign_expr      { $$.args->push_back($3); }
     ;
 
 primary_expr
-    : IDENTIFIER
+    : IDENTIFIER                                    { IdentifierExpr($$, $1, cspchar != CSPEMPTY ? cspchar : PeekNextChar()); }
     | CONSTANT
     | string_list
-    | '(' expression ')'                            { $$.span = Join($1.span, $3.span); }
-    | '(' error expect_expr_error ')'               { $$.span = Join($1.span, $4.span); }
-    | '(' expression error expect_rbrack ')'        { $$.span = Join($1.span, $5.span); }
+    | '(' expression ')'                            { $$ = $2; $$.span = Join($1.span, $3.span); }
+    | '(' error expect_expr_error ')'               { DefaultExpr($$); $$.span = Join($1.span, $4.span); }
+    | '(' expression error expect_rbrack ')'        { $$ = $2; $$.span = Join($1.span, $5.span); }
     | '(' expression error expect_rbrack ';'        { PutBack(); }
-    | '(' error expect_expr_error ';'               { PutBack(); }
-    | '(' error expect_expr_error '}'               { PutBack(); Insert(';'); }
+    | '(' error expect_expr_error ';'               { DefaultExpr($$); PutBack(); }
+    | '(' error expect_expr_error '}'               { DefaultExpr($$); PutBack(); Insert(';'); }
     | '(' expression error expect_rbrack '}'        { PutBack(); Insert(';'); }
     ;
 
 string_list
-    : STRING
-    | string_list STRING    { $$.span = Join($1.span, $2.span); }
+    : STRING                { StringExpr($$, nullptr, $1); }
+    | string_list STRING    { StringExpr($$, &$1, $2); }
     ;
 
 constant_expr
@@ -1152,12 +1196,9 @@ Delivered Current() {
     return d;
 }
 
-Delivered gLastConstant;  // the last constant token, whose value a case label may be
-
 void Deliver(const Delivered& d) {
     gLast[1] = gLast[0];
     gLast[0] = d;
-    if (d.code == CONSTANT) gLastConstant = d;
     Scan().tokenSpan = d.span;
     Constant() = d.constant;
     Scan().identifier = d.identifier;
@@ -1165,6 +1206,7 @@ void Deliver(const Delivered& d) {
     csplval.span = d.span;
     csplval.name = d.code == IDENTIFIER || d.code == TYPE_NAME ? d.identifier : nullptr;
     csplval.code = d.code;
+    if (d.code == CONSTANT || d.code == STRING) SetConstantValue(csplval, d.constant);
 }
 
 // The synchronising token is read again; a lookahead read after it follows it.
@@ -1226,24 +1268,6 @@ namespace csense::fe {
 
 int ParserScopeLevel() { return gScopeLevel; }
 
-bool IntegerConstantAt(const SourceSpan& span, int& value) {
-    const Delivered& c = gLastConstant;
-    ConstType t = c.constant.type;
-    if (t != ConstType::Int && t != ConstType::LongInt && t != ConstType::UnsignedInt && t != ConstType::UnsignedLong)
-        return false;
-    auto same = [](const Coord& a, const Coord& b) { return a.file == b.file && a.line == b.line && a.column == b.column; };
-    if (!same(c.span.start, span.start) || !same(c.span.end, span.end)) return false;
-    value = static_cast<int>(c.constant.value);
-    return true;
-}
-
-int ConstantAt(const SourceSpan& span, int& value) {
-    const Delivered& c = gLastConstant;
-    auto same = [](const Coord& a, const Coord& b) { return a.file == b.file && a.line == b.line && a.column == b.column; };
-    if (c.constant.type == ConstType::None || !same(c.span.start, span.start) || !same(c.span.end, span.end)) return -1;
-    return IntegerConstantAt(span, value) ? 1 : 0;
-}
-
 int PreviousTokenCode() { return gLast[0].code; }
 
 bool TakeErrorSpan(SourceSpan& span) {
@@ -1255,7 +1279,7 @@ bool TakeErrorSpan(SourceSpan& span) {
 
 int DriveParser() {
     gQueue.clear();
-    gLast[0] = gLast[1] = gLastConstant = Delivered{};
+    gLast[0] = gLast[1] = Delivered{};
     gPending = false;
     gScopeLevel = 0;
     ResetStatementState();

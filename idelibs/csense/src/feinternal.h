@@ -26,7 +26,24 @@ struct DeclSpecs;
 struct AttrItem;
 struct TypeOp;
 struct TypeRec;
+struct SymbolRec;
+struct SemVal;
 using AttrList = std::vector<AttrItem>;
+
+// What an expression's value is: a constant (its value folded), an lvalue, a bit-field member,
+// the name of a function (its symbol as the value, or none when only implicitly declared).
+enum ExprFlag : uint8_t { EX_CONST = 1, EX_LVALUE = 2, EX_BITFIELD = 4, EX_DESIGNATOR = 8 };
+// The codes of the call and subscript suffixes.
+enum : int { EX_CALL = 11, EX_SUBSCRIPT = 12 };
+
+// A constant's value: integers, enumerations and pointers as 32 bits, floating values as doubles,
+// a string's interned text, a function's symbol.
+union ExprData {
+    int32_t i;
+    double d;
+    const char* text;
+    SymbolRec* fn;
+};
 
 // The parser's value: the construct's span and, for declarators, the declared name and type
 // operators; for a
@@ -37,7 +54,8 @@ struct SemVal {
         const char* name;  // names, tags and declarators
         DeclSpecs* specs;  // specifiers
         AttrList* attrs;   // attributes: their list, or null
-        TypeRec* type;     // struct, union and enum specifiers: their type
+        TypeRec* type;     // struct, union and enum specifiers, type names, expressions: their type
+        std::vector<SemVal>* args;  // a call's argument list
     };
     SourceSpan nameSpan;
     int code;
@@ -46,7 +64,9 @@ struct SemVal {
     // for a list of suffixes, the first one written.
     char outer;
     bool pointer;  // a declarator with pointers in front of its name: a function returns one
+    uint8_t expr;  // expressions: ExprFlag bits
     TypeOp* ops = nullptr;  // a declarator's type operators; a pointer's, a qualifier list's
+    ExprData value;  // a constant expression's value
 };
 
 // Interned texts compare by pointer; the pool lives until the front end is reset.
@@ -127,11 +147,6 @@ bool IdentifierIsDeclarator();
 int ParserScopeLevel();
 // The code of the token handed to the parser before the one being scanned.
 int PreviousTokenCode();
-// The value of an expression that is one integer constant token, found by its span.
-bool IntegerConstantAt(const SourceSpan& span, int& value);
-// Whether the expression is one constant token: 1 an integer one (with its value), 0 one of
-// another type, -1 not a single constant.
-int ConstantAt(const SourceSpan& span, int& value);
 // The pending syntax error's position, handed out once.
 bool TakeErrorSpan(SourceSpan& span);
 
@@ -139,6 +154,8 @@ bool TakeErrorSpan(SourceSpan& span);
 int& LoopDepth();
 void ResetStatementState();
 void BeginSwitch();
+// A switch on the expression's value: an integer.
+void CheckSwitchExpression(const SemVal& value);
 void EndSwitch();
 void CheckCaseLabel(const SourceSpan& span, const SemVal* value);
 void CheckDefaultLabel(const SourceSpan& span);

@@ -7,6 +7,7 @@
 
 #include "csense/engine.h"
 #include "feinternal.h"
+#include "feexpr.h"
 #include "fetypes.h"
 
 namespace csense::fe {
@@ -52,6 +53,12 @@ void ResetStatementState() {
 
 void BeginSwitch() { St().switches.emplace_back(); }
 
+void CheckSwitchExpression(const SemVal& value) {
+    BeginSwitch();
+    TypeRec* t = Unqualified(value.type ? value.type : Basic().intType);
+    if (!t || (t->kind != TK_INT && t->kind != TK_UNSIGNED)) ReportAtSpan(value.span, "ERR_C_BITNOTTYPE");
+}
+
 void EndSwitch() {
     if (!St().switches.empty()) St().switches.pop_back();
 }
@@ -67,7 +74,7 @@ void CheckCaseLabel(const SourceSpan& span, const SemVal* value) {
         return;
     }
     int v;
-    if (!value || !IntegerConstantAt(value->span, v)) return;
+    if (!value || !IntegerConstant(*value, v)) return;
     std::vector<int>& seen = St().switches.back().values;
     if (std::find(seen.begin(), seen.end(), v) != seen.end()) ReportAtSpan(value->span, "ERR_C_CASEVALUE");
     else seen.push_back(v);

@@ -8,6 +8,7 @@
 
 #include "csense/engine.h"
 #include "fedecls.h"
+#include "feexpr.h"
 #include "fespecs.h"
 #include "fesymbols.h"
 #include "fetokens.h"
@@ -73,12 +74,10 @@ Body TakeBody(int depth) {
     return b;
 }
 
-// The width of a bit-field, when it is written as one constant.
 int BitFieldWidth(const SemVal& width) {
     int value = 0;
-    int kind = ConstantAt(width.span, value);
-    if (kind == 1) return static_cast<int16_t>(value);
-    if (kind == 0) ReportAtSpan(width.span, "ERR_C_FIELDSIZETYPE");
+    if (IntegerConstant(width, value)) return static_cast<int16_t>(value);
+    ReportAtSpan(width.span, width.expr & EX_CONST ? "ERR_C_FIELDSIZETYPE" : "ERR_C_FIELDCONSTANCE");
     return 1;
 }
 
@@ -227,20 +226,11 @@ void AddMember(const DeclSpecs& specs, const char* name, const TypeOp* ops, cons
     else ReportAtSpan(at, "ERR_C_MISSFIELDNAME");
 }
 
-// An enumerator's value written as one constant; another expression leaves the count going on.
-bool EnumeratorValue(const SemVal& value, int& out) {
+int EnumeratorValue(const SemVal& value) {
     int v = 0;
-    int kind = ConstantAt(value.span, v);
-    if (kind == 1) {
-        out = v;
-        return true;
-    }
-    if (kind == 0) {
-        ReportAtSpan(value.span, "ERR_C_EMUNIDVAL");
-        out = 0;
-        return true;
-    }
-    return false;
+    if (IntegerConstant(value, v)) return v;
+    ReportAtSpan(value.span, "ERR_C_EMUNIDVAL");
+    return 0;
 }
 
 } // namespace
@@ -326,8 +316,7 @@ SymbolRec* DeclareEnumerator(const SemVal& id, const SemVal* value) {
                 if (p->src.start.file == unit) earlier = p;
         }
     }
-    int v = gEnumValue + 1;
-    if (value && !EnumeratorValue(*value, v)) v = gEnumValue + 1;
+    int v = value ? EnumeratorValue(*value) : gEnumValue + 1;
     gEnumValue = v;
     if (earlier) {
         ReportAgainst(earlier, id.span, "ERR_C_IDREDEFINE");

@@ -71,6 +71,7 @@ struct FrontEndState {
     ScopeTable* externIds = nullptr;
     SymbolRec* currentFunction = nullptr;
     SymbolRec* varargs = nullptr;  // the "..." of every parameter list
+    TypeRec* implicitFunction = nullptr;  // int (), the type of functions called undeclared
     int tagCounter = 1;
     int memberCounter = 1;
 };

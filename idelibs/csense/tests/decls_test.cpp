@@ -179,7 +179,8 @@ TEST_F(DeclsTest, TypedefNamesAreTheUnitsOwn) {
     Parse("typedef int T;\nT a;\n", "a.c");
     EXPECT_EQ(Diags(), std::vector<std::string>{});
     EXPECT_EQ(Parse("void f(void) { T * a; }\n", "b.c"), 0);
-    EXPECT_EQ(Local("f", "a"), nullptr);
+    // Both names are the other unit's.
+    EXPECT_EQ(Diags(), (std::vector<std::string>{"1:16 ERR_C_UNID2", "1:20 ERR_C_UNID2"}));
     // A unit parsed again starts from nothing of its own.
     EXPECT_EQ(Parse("typedef char T;\nT a;\n", "a.c"), 0);
     EXPECT_EQ(Describe(Global("a")), "char a");
@@ -442,6 +443,103 @@ TEST_F(DeclsTest, MembersAndTagsAreChecked) {
     EXPECT_EQ(Tag("E")->enumerators.size(), 5u);
     EXPECT_EQ(Global("C")->type, Tag("E")->type);
     EXPECT_EQ(Tag("E")->type->size, 2);
+}
+
+TEST_F(DeclsTest, ConstantExpressionsAreFolded) {
+    struct Case {
+        const char* expr;
+        int value;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {"3 + 4", 7, {}},
+        {"7 / 2", 3, {}},
+        {"-7 / 2", -3, {}},
+        {"-7 % 2", -1, {}},
+        {"10 / 0", 0, {"2:17 ERR_C_DIV0 (warning)"}},
+        {"10 % 0", 10, {"2:17 ERR_C_MOD0 (warning)"}},
+        {"1u - 2", -1, {}},
+        // The shift count is taken modulo 32.
+        {"1 << 33", 2, {}},
+        {"-8 >> 1", -4, {}},
+        {"0x80000000u >> 31", 1, {}},
+        {"1 ? 2 : 3", 2, {}},
+        {"0 ? n : 3", 3, {}},
+        {"!0.0", 1, {}},
+        {"~0", -1, {}},
+        {"-1u", -1, {"2:12 ERR_C_NEGATIVETYPEW (warning)"}},
+        {"sizeof(int[10])", 20, {}},
+        {"sizeof(long) + sizeof n + sizeof(T)", 7, {}},
+        {"sizeof(struct P)", 3, {}},
+        {"(int)2.75 + (char)300", 302, {}},
+        {"'a' + A", 102, {}},
+        {"3 > 2 && 1", 1, {}},
+        {"1 < 0u || 2 == 2.0", 1, {}},
+        {"1.5 < 1", 0, {}},
+        {"(5 & 6) | (1 ^ 3)", 6, {}},
+        // Not constant: the count goes on from the earlier value.
+        {"n + 1", 0, {"2:12 ERR_C_EMUNIDVAL"}},
+        {"(1, 2)", 0, {"2:12 ERR_C_EMUNIDVAL"}},
+        {"1.5 * 2", 0, {"2:12 ERR_C_EMUNIDVAL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        Parse(std::string("int n; typedef char T; struct P { char a, b, c; }; enum { A = 5 };\nenum { V = ") + c.expr + " };\n");
+        ASSERT_NE(Global("V"), nullptr);
+        EXPECT_EQ(Global("V")->enumValue, c.value);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+    // Array sizes, bit-field widths and case labels take folded values.
+    Parse("enum { N = 3 };\nint a[N * 2];\nstruct B { int f : N + 1; } b;\nvoid f(int x) {\n switch (x) { case N: case 1 + 2: ; }\n}\n");
+    EXPECT_EQ(Describe(Global("a")), "int a[6]");
+    EXPECT_EQ(Tag("B")->fields->bitSize, 4);
+    EXPECT_EQ(Diags(), std::vector<std::string>{"5:28 ERR_C_CASEVALUE"});
+    Parse("int n;\nint a[n];\nstruct B { int f : n; };\nint c[2.0];\n");
+    EXPECT_EQ(Diags(), (std::vector<std::string>{"2:7 ERR_C_ARRAYSUBCONST", "3:20 ERR_C_FIELDCONSTANCE", "4:7 ERR_C_ARRAYSUBCONST"}));
+}
+
+TEST_F(DeclsTest, ExpressionOperandsAreChecked) {
+    struct Case {
+        const char* statement;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {"x = 5;", {}},
+        {"5 = x;", {"4:2 ERR_C_GETADDRLVALE"}},
+        {"c = 1;", {"4:2 ERR_C_ASGNCONST"}},
+        {"x = s;", {"4:4 ERR_C_OPERRATIONTYPE"}},
+        {"x = a4[4] + a4[3] + 3[a4] + arr[9];", {"4:9 ERR_C_SUBOVERFLOW (warning)"}},
+        {"x = arr[1.0];", {"4:10 ERR_C_ARRAYSUBTYPE"}},
+        {"x = s.b;", {"4:8 ERR_C_STRUCTNOMEMBER"}},
+        {"x = x.a;", {"4:6 ERR_C_STRUCTDOTTYPE"}},
+        {"x = ps->a + s.a + ps[0].a;", {}},
+        {"x = p->a;", {"4:6 ERR_C_STRUCTPTRTYPE"}},
+        {"x = *5;", {"4:7 ERR_C_RVALUTTYPE"}},
+        {"p = &5;", {"4:7 ERR_C_GETADDRLVALE"}},
+        {"x = 5++;", {"4:6 ERR_C_INCDEC"}},
+        {"x = y;", {"4:6 ERR_C_UNID"}},
+        {"x = y + y;", {"4:6 ERR_C_UNID"}},
+        {"h(1);", {"4:2 ERR_C_FUNCCALLNOTDECL (warning)"}},
+        {"x = 1.0 % 2;", {"4:10 ERR_C_OPERRATIONTYPE"}},
+        {"x = g(1);", {"4:6 ERR_C_INSUFFARGS"}},
+        {"x = g(1, 2, 3);", {"4:14 ERR_C_TOOMANYARGS"}},
+        {"x = g(1, s);", {"4:11 ERR_C_ARGTYPECONVERT (warning)"}},
+        // Dialect 3 takes a pointer for a 2-byte integer, with a warning.
+        {"x = g(1, ps);", {"4:11 ERR_C_TYPECONVERTCVPTR (warning)"}},
+        {"x = x(1);", {"4:6 ERR_C_FUNTYPE"}},
+        {"x = (float)p;", {"4:13 ERR_C_TYPECONVERT"}},
+        {"x = s ? 1 : 2;", {"4:6 ERR_C_CONDITIONTYPE"}},
+        {"x = x - ps;", {"4:8 ERR_C_SUBTYPE"}},
+        {"switch (1.5) { }", {"4:10 ERR_C_BITNOTTYPE"}},
+        {"{ int b[x]; }", {"4:10 ERR_C_ARRAYSUBCONST"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Parse(std::string("struct S { int a; };\nint g(int, int);\nvoid f(int x, int *p, struct S s, struct S *ps, const int c, int arr[4]) { int a4[4]; ") +
+              "\n " + c.statement + "\n}\n");
+        std::vector<std::string> diags = Diags();
+        EXPECT_EQ(diags, c.diags);
+    }
 }
 
 } // namespace

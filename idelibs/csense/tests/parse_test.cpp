@@ -70,6 +70,10 @@ protected:
         return out;
     }
     std::vector<Diag> Diags() { return Diags(unit); }
+    // The fragment after declarations of the names it uses, its lines counted from 1.
+    int ParseWithNames(const std::string& text, const char* names = "int a, b, i, s, x, y, z, *p;") {
+        return Parse(std::string(names) + "\n#line 1\n" + text);
+    }
     // The front end's errors of the file, warnings left out.
     std::vector<Diag> Errors(const std::string& file) {
         std::vector<Diag> out;
@@ -142,7 +146,7 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void g(int x, ) { }", {{1, 15, 15, "ERR_C_EXPECTTYPESPEC"}}},
         // The missing ")" and ";" are read in place of the "}", which ends the declaration.
         {"int h(int a }\nint b;", {{1, 13, 13, "ERR_C_EXPECTCOMMARBRACK"}}},
-        {"void f(void) { y = p->; }", {{1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
+        {"void f(void) { p = p->; }", {{1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
         {"void f(void) { y = (a, ); }", {{1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
         {"void f(void) { y = a ? b : }", {{1, 28, 28, "ERR_C_EXPECTEXPRESSION"}}},
         // The ")" is read again and closes the parameter list.
@@ -157,13 +161,14 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void f(void) { asm volatile \"nop\"; }", {{1, 29, 33, "ERR_C_EXPECTLBRACK"}}},
         // The label after the stray token is still used, and it is not defined.
         // An error inside an argument list ends there: the rest of the unit is still read.
-        {"void f(void) { g(a, ); }\nint y = ;", {{1, 21, 21, "ERR_C_EXPECTRBRACK"}, {2, 9, 9, "ERR_C_INITERROR"}}},
+        {"void f(void) { g(a, ); }\nint y = ;",
+         {{1, 16, 16, "ERR_C_FUNCCALLNOTDECL"}, {1, 21, 21, "ERR_C_EXPECTRBRACK"}, {2, 9, 9, "ERR_C_INITERROR"}}},
         {"void f(void) { goto 1 L; }", {{1, 21, 21, "ERR_C_EXCEPTEDANID"}, {1, 23, 23, "ERR_C_UNDEFLABEL"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         e.ClearAll();
-        Parse(c.text);
+        ParseWithNames(c.text);
         EXPECT_EQ(Diags(), c.diags);
     }
 }
@@ -278,12 +283,12 @@ TEST_F(ParseTest, StatementChecksFollowLoopsSwitchesAndLabels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         e.ClearAll();
-        Parse(c.text);
+        ParseWithNames(c.text, "int x, y;");
         EXPECT_EQ(Diags(), c.diags);
     }
     // The empty loop body is a warning, the others are errors.
     e.ClearAll();
-    Parse("void f(void) { while (x); break; }");
+    ParseWithNames("void f(void) { while (x); break; }", "int x;");
     EXPECT_EQ(Errors(unit), (std::vector<Diag>{{1, 27, 31, "ERR_C_BREAK"}}));
 }
 
@@ -422,7 +427,7 @@ TEST_F(ParseTest, UnbalancedBracesAreReportedAtTheOpenFunction) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         e.ClearAll();
-        EXPECT_EQ(Parse(c.text), c.errors);
+        EXPECT_EQ(ParseWithNames(c.text, "int x;"), c.errors);
         EXPECT_EQ(Diags(), c.diags);
     }
     e.ClearAll();
@@ -442,10 +447,10 @@ TEST_F(ParseTest, ShippedSourcesParseClean) {
     ASSERT_FALSE(sources.empty());
     for (const fs::path& src : sources) {
         SCOPED_TRACE(src.string());
-        e.ClearAll();
         // kcc2's sources place data with "@" and qualify program-memory data with "constant": the
-        // older compilers' dialect.
+        // older compilers' dialect, whose built-in functions the reset installs.
         e.SetDialect(2);
+        e.ClearAll();
         std::string options = "-I \"" + src.parent_path().string() + "\"";
         std::string name = src.string();
         if (src.string().find("corpus") != std::string::npos) {
@@ -467,6 +472,7 @@ TEST_F(ParseTest, ShippedSourcesParseClean) {
 
 TEST_F(ParseTest, OneErrorPerLineGivesOneMessagePerLine) {
     std::string text = "void f(void)\n{\n";
+    text += "    int x;\n";
     for (int i = 0; i < 200; ++i) text += "    x = " + std::to_string(i) + " +;\n";
     text += "}\n";
     Parse(text);
@@ -474,7 +480,7 @@ TEST_F(ParseTest, OneErrorPerLineGivesOneMessagePerLine) {
     ASSERT_EQ(d.size(), 200u);
     for (int i = 0; i < 200; ++i) {
         int column = 10 + static_cast<int>(std::to_string(i).size()) + 1;
-        EXPECT_EQ(d[i], (Diag{i + 3, column, column, "ERR_C_EXPECTEXPRESSION"}));
+        EXPECT_EQ(d[i], (Diag{i + 4, column, column, "ERR_C_EXPECTEXPRESSION"}));
     }
 }
 
