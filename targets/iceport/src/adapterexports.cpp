@@ -6,9 +6,11 @@
 #include "adapter.h"
 #include "cocds.h"
 #include "frame.h"
+#include "fwupdate.h"
 #include "links.h"
 #include "ocd.h"
 #include "platform/export.h"
+#include "platform/window.h"
 
 using namespace iceport;
 
@@ -270,4 +272,18 @@ BL_EXPORT void EraseInfoForEmulatedIC(int32_t usePageErase, int32_t romBytes, in
 BL_EXPORT void SetFillByte(uint8_t value) {
     if (!BlModuleReady()) return;
     if (COCDSEmulator* t = OnChipTarget()) t->SetFillByte(value);
+}
+
+// Replaces the adapter's debug firmware from an Intel-HEX file, telling `window` its progress and
+// status messages; 0 on success, 1 on failure.
+BL_EXPORT int32_t OCDI_UpdateFW(const char* file, plat::Hwnd window) {
+    if (!BlModuleReady()) return 1;
+    AdapterLock lock;
+    if (!lock.held()) return 1;
+    FirmwareNotify notify;
+    if (window)
+        notify = [window](uint32_t message, uint32_t wParam, uint32_t lParam) {
+            plat::SendChannelMessage(window, message, wParam, lParam);
+        };
+    return UpdateFirmware(file ? file : "", notify);
 }

@@ -413,7 +413,7 @@ bool Tapbridge::SetFeature(const uint8_t* d, size_t size) {
         for (uint32_t a = page * kPageSize; a < (page + 1) * kPageSize; ++a)
             if (a >= kFirmwareStart && a < kFirmwareEnd) firmware_[a - kFirmwareStart] = 0xFF;
         // The signature lives in the last page.
-        if (page == (kFirmwareEnd + 1) / kPageSize - 1) signature_ = false;
+        if (page == kFirmwareEnd / kPageSize) signature_ = false;
         bootReply_[0] = 0xCD;
         return true;
     }

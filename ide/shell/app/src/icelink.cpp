@@ -2,6 +2,7 @@
 
 #include "hardware/iceport.h"
 #include "platform/module.h"
+#include "platform/window.h"
 
 namespace shellapp {
 
@@ -53,6 +54,20 @@ public:
         if (auto set = Ready() ? module_.Symbol<void (*)(uint8_t)>("SetFillByte") : nullptr) set(value);
     }
     bool HasEmulatedRomPageSize() override { return Ready() && module_.Symbol<PageSizeFn>("EmulatedRomPageSize"); }
+    int UpdateFirmware(const std::string& path, std::function<void(int, int)> progress,
+                       std::function<void(int)> status) override {
+        auto update = Ready() ? module_.Symbol<UpdateFn>("OCDI_UpdateFW") : nullptr;
+        if (!update) return 1;
+        // The updater tells a window of the calling thread, which it calls directly.
+        plat::Hwnd window = plat::CreateChannelWindow("QXFirmwareUpdate", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+            if (m.message == kProgressMessage && progress) progress(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
+            if (m.message == kStatusMessage && status) status(static_cast<int>(m.lParam));
+            return 0u;
+        });
+        int result = update(path.c_str(), window);
+        if (window) plat::DestroyChannelWindow(window);
+        return result;
+    }
     void SetEmulatedRomPageSize(uint32_t size) override {
         if (auto set = Ready() ? module_.Symbol<PageSizeFn>("EmulatedRomPageSize") : nullptr) set(static_cast<int32_t>(size));
     }
@@ -64,6 +79,8 @@ private:
     using GetVoltFn = double (*)();
     using SetVoltFn = int32_t (*)(double, int32_t);
     using PageSizeFn = void (*)(int32_t);
+    using UpdateFn = int32_t (*)(const char*, plat::Hwnd);
+    static constexpr uint32_t kProgressMessage = 0x54C, kStatusMessage = 0x54D;
 
     plat::Module module_;
     hw::SetExecModeFn setMode_ = nullptr;
