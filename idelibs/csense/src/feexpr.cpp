@@ -108,51 +108,6 @@ TypeRec* StripTarget(TypeRec* t) {
     return t;
 }
 
-void WarnPointerConversion(const SemVal& e, TypeRec* t) {
-    ReportFormattedAtSpan(e.span, "ERR_C_TYPECONVERTCVPTR", 1, {{0, Text(TypeOf(e)).c_str()}, {0, Text(t).c_str()}});
-}
-
-// The target type a value may be assigned to, or null.
-TypeRec* CheckAssignable(const SemVal& e, TypeRec* target) {
-    TypeRec* s = Unqualified(TypeOf(e));
-    TypeRec* t = StripTarget(target);
-    if (!s || !t || s->size == 0 || t->size == 0) return nullptr;
-    if (IsArith(t) && IsArith(s)) return t;
-    if ((t->kind == TK_STRUCT || t->kind == TK_UNION) && t == s) return t;
-    bool tp = t->kind == TK_POINTER, sp = s->kind == TK_POINTER;
-    if (tp && IsNullPointerConstant(e)) return t;
-    if (tp && sp) {
-        TypeRec *tq = t->type, *sq = s->type;
-        TypeRec *tu = Unqualified(tq), *su = Unqualified(sq);
-        if ((tu && tu->kind == TK_VOID) || (su && su->kind == TK_VOID)) {
-            if ((QualifiersOf(sq) & ~QualifiersOf(tq)) == 0) return t;
-        }
-        if (TypesEqual(tu, su, true)) return t;
-        bool tEnum = tu && tu->kind == TK_ENUM, sEnum = su && su->kind == TK_ENUM;
-        if ((tEnum && su == Basic().intType) || (sEnum && tu == Basic().intType)) return t;
-    }
-    if (CurrentDialect() == 3) {
-        if (tp && IsInteger(s)) return t;
-        if (IsInteger(t) && t->size == 2 && sp) return t;
-    }
-    if (!tp || !sp) return nullptr;
-    WarnPointerConversion(e, t);
-    return t;
-}
-
-void CheckPointerConversion(const SemVal& e, TypeRec* target) {
-    TypeRec* t = StripTarget(target);
-    TypeRec* s = Unqualified(TypeOf(e));
-    if (!t || !s) return;
-    if (t->kind == TK_POINTER && s->kind == TK_POINTER) {
-        if (QualifiersOf(s->type) & ~QualifiersOf(t->type)) WarnPointerConversion(e, t);
-        return;
-    }
-    if (CurrentDialect() == 3 && ((IsInteger(t) && t->size == 2 && s->kind == TK_POINTER) ||
-                                  (t->kind == TK_POINTER && IsInteger(s))))
-        WarnPointerConversion(e, t);
-}
-
 void Result(SemVal& r, TypeRec* type, bool constant, const SourceSpan& span) {
     r.type = type;
     r.expr = constant ? EX_CONST : 0;
@@ -643,6 +598,54 @@ bool Binary(SemVal& r, const SemVal& l, int op, const SourceSpan& opSpan, const 
 }
 
 } // namespace
+
+namespace {
+
+void WarnPointerConversion(const SemVal& e, TypeRec* t) {
+    ReportFormattedAtSpan(e.span, "ERR_C_TYPECONVERTCVPTR", 1, {{0, Text(TypeOf(e)).c_str()}, {0, Text(t).c_str()}});
+}
+
+} // namespace
+
+TypeRec* CheckAssignable(const SemVal& e, TypeRec* target) {
+    TypeRec* s = Unqualified(TypeOf(e));
+    TypeRec* t = StripTarget(target);
+    if (!s || !t || s->size == 0 || t->size == 0) return nullptr;
+    if (IsArith(t) && IsArith(s)) return t;
+    if ((t->kind == TK_STRUCT || t->kind == TK_UNION) && t == s) return t;
+    bool tp = t->kind == TK_POINTER, sp = s->kind == TK_POINTER;
+    if (tp && IsNullPointerConstant(e)) return t;
+    if (tp && sp) {
+        TypeRec *tq = t->type, *sq = s->type;
+        TypeRec *tu = Unqualified(tq), *su = Unqualified(sq);
+        if ((tu && tu->kind == TK_VOID) || (su && su->kind == TK_VOID)) {
+            if ((QualifiersOf(sq) & ~QualifiersOf(tq)) == 0) return t;
+        }
+        if (TypesEqual(tu, su, true)) return t;
+        bool tEnum = tu && tu->kind == TK_ENUM, sEnum = su && su->kind == TK_ENUM;
+        if ((tEnum && su == Basic().intType) || (sEnum && tu == Basic().intType)) return t;
+    }
+    if (CurrentDialect() == 3) {
+        if (tp && IsInteger(s)) return t;
+        if (IsInteger(t) && t->size == 2 && sp) return t;
+    }
+    if (!tp || !sp) return nullptr;
+    WarnPointerConversion(e, t);
+    return t;
+}
+
+void CheckPointerConversion(const SemVal& e, TypeRec* target) {
+    TypeRec* t = StripTarget(target);
+    TypeRec* s = Unqualified(TypeOf(e));
+    if (!t || !s) return;
+    if (t->kind == TK_POINTER && s->kind == TK_POINTER) {
+        if (QualifiersOf(s->type) & ~QualifiersOf(t->type)) WarnPointerConversion(e, t);
+        return;
+    }
+    if (CurrentDialect() == 3 && ((IsInteger(t) && t->size == 2 && s->kind == TK_POINTER) ||
+                                  (t->kind == TK_POINTER && IsInteger(s))))
+        WarnPointerConversion(e, t);
+}
 
 void SetConstantValue(SemVal& token, const ConstantSym& c) {
     const BasicTypes& b = Basic();

@@ -34,6 +34,11 @@ void DefaultExpr(SemVal& r);
 std::vector<SemVal>* NewArgumentList();
 void ReleaseExpressions();
 
+// The type a value may be assigned to (the target's unqualified type), or null; and the
+// warnings of an accepted conversion between pointers and integers.
+TypeRec* CheckAssignable(const SemVal& value, TypeRec* target);
+void CheckPointerConversion(const SemVal& value, TypeRec* target);
+
 // Whether the value is an integer constant, with its value.
 bool IntegerConstant(const SemVal& v, int& value);
 bool IsArithmeticConstant(const SemVal& v);

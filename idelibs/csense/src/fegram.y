@@ -10,6 +10,7 @@
 #include "fedecls.h"
 #include "fespecs.h"
 #include "feexpr.h"
+#include "feinit.h"
 #include "festructs.h"
 #include "fetokens.h"
 #include "fetypes.h"
@@ -52,10 +53,11 @@ void DropPending() { gPending = false; }
 // The names a file-scope declaration without specifiers declares, and whether each is a function.
 std::vector<std::pair<SourceSpan, bool>> gUnspecified;
 
-void Declare(const SemVal& d, bool hasInitializer = false) {
-    if (!d.name || InParameterList()) return;
-    DeclareIdentifier(d, Specifiers().kept, hasInitializer);
+SymbolRec* Declare(const SemVal& d, bool hasInitializer = false) {
+    if (!d.name || InParameterList()) return nullptr;
+    SymbolRec* s = DeclareIdentifier(d, Specifiers().kept, hasInitializer);
     if (gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span)) gUnspecified.emplace_back(d.nameSpan, d.outer == '(');
+    return s;
 }
 
 // The element count of an array size; a size that is no integer constant, or not above 0, is
@@ -420,7 +422,7 @@ set_attri_flag
 
 // The name is declared before its initializer is read, which may use it.
 init_expr_env
-    : %empty    { Declare($-1, true); }
+    : %empty    { BeginInitializer(Declare($-1, true)); }
     ;
 
 initdecl
@@ -429,11 +431,13 @@ initdecl
     | declarator '=' init_expr_env initializer
         {
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($4));
+            else CheckInitializedDeclaration(FirstInitializer($4));
             $$.span = Join($1.span, $4.span);
         }
     | declarator attributes set_attri_flag '=' init_expr_env initializer
         {
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($6));
+            else CheckInitializedDeclaration(FirstInitializer($6));
             CheckAttributes($1, $2);
             $$.span = Join($1.span, $6.span);
         }
@@ -655,16 +659,18 @@ direct_abs_decl
     ;
 
 inc_init_expr_lev
-    : %empty
+    : %empty    { OpenInitGroup(); }
     ;
 
 initializer
-    : assign_expr                                   { $$.nameSpan = $1.span; }
-    | '{' inc_init_expr_lev init_lists '}'          { $$.span = Join($1.span, $4.span); $$.nameSpan = $3.nameSpan; }
-    | '{' inc_init_expr_lev init_lists ',' '}'      { $$.span = Join($1.span, $5.span); $$.nameSpan = $3.nameSpan; }
-    | '{' '}'                                       { $$.span = Join($1.span, $2.span); }
-    | '{' inc_init_expr_lev init_lists error expect_init_expr '}'   { PutBackInBody(); }
-    | '{' inc_init_expr_lev init_lists error expect_init_expr ';'   { PutBack(); }
+    : assign_expr                                   { AddInitItem($1); $$.nameSpan = $1.span; }
+    | '{' inc_init_expr_lev init_lists '}'
+        { CloseInitGroup(); $$.span = Join($1.span, $4.span); $$.nameSpan = $3.nameSpan; }
+    | '{' inc_init_expr_lev init_lists ',' '}'
+        { CloseInitGroup(); $$.span = Join($1.span, $5.span); $$.nameSpan = $3.nameSpan; }
+    | '{' '}'                                       { $$.span = Join($1.span, $2.span); ReportEmptyInitializer($$.span); }
+    | '{' inc_init_expr_lev init_lists error expect_init_expr '}'   { CloseInitGroup(); PutBackInBody(); }
+    | '{' inc_init_expr_lev init_lists error expect_init_expr ';'   { CloseInitGroup(); PutBack(); }
     | error expect_init_expr ','    { PutBack(); }
     | error expect_init_expr ';'    { PutBack(); }
     | error expect_init_expr '}'    { PutBackInBody(); }

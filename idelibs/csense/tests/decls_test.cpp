@@ -542,4 +542,56 @@ TEST_F(DeclsTest, ExpressionOperandsAreChecked) {
     }
 }
 
+TEST_F(DeclsTest, InitializersAreCheckedAgainstTheirTypes) {
+    struct Case {
+        int dialect;
+        const char* text;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {3, "int a[] = {1, 2, 3};", {}},
+        {3, "char s[2] = \"abc\";", {"1:13 ERR_C_INITCHARARY"}},
+        {3, "char s[3] = \"abc\";", {}},
+        {3, "int a[2] = {1, 2, 3};", {"1:19 ERR_C_INITTOOMANY"}},
+        {3, "int x = {1, 2};", {"1:13 ERR_C_INITTOOMANY"}},
+        {3, "int a[2] = 1;", {"1:12 ERR_C_MISSPARENT"}},
+        {3, "struct P { int x, y; };\nstruct P p = {1, 2};", {}},
+        {3, "struct P { int x, y; } p;\nvoid f(void) { struct P q = p; }", {}},
+        {3, "struct P { int x, y; } p;\nstruct P q = p;", {"2:14 ERR_C_INITUNIONDIR"}},
+        {3, "int a[2][2] = {{1, 2}, {3, 4}};", {}},
+        {3, "int a[2][2] = {{1, 2, 3}};", {"1:23 ERR_C_INITTOOMANY"}},
+        // A row without braces of its own takes one value.
+        {3, "int a[2][2] = {1, 2, 3, 4};", {"1:22 ERR_C_INITTOOMANY", "1:25 ERR_C_INITTOOMANY"}},
+        {3, "char m[2][3] = {\"ab\", \"cd\"};", {}},
+        {3, "int x;\nint *p = &x;\nint y = x;", {"3:9 ERR_C_INITCONSTANCE"}},
+        {2, "int x;\nvoid f(void) { int y = x; }", {}},
+        {2, "void f(int x) { int a[2] = {x, x}; }", {"1:29 ERR_C_INITCONSTANCE", "1:32 ERR_C_INITCONSTANCE"}},
+        {3, "void f(int x) { int a[2] = {x, x}; }", {}},
+        {3, "struct B { int s : 3; unsigned u : 3; };\nstruct B b1 = {-4, 7};\nstruct B b2 = {3, 8};\nstruct B b3 = {4, 0};",
+         {"3:19 ERR_C_INITFILEDEXCEED", "4:16 ERR_C_INITFILEDEXCEED"}},
+        {3, "struct S { int a; };\nstruct S s = {};", {"2:14 ERR_C_InitExprEmpty_V3 (warning)"}},
+        {2, "struct S { int a; };\nstruct S s = {};", {"2:14 ERR_C_InitExprEmpty"}},
+        {3, "struct T;\nstruct T t = {1, 2};", {"2:15 ERR_C_INITUNDEFINE"}},
+        {3, "char *s = 5.0;", {"1:11 ERR_C_INITTYPECONVERT"}},
+        {3, "void f(void) { extern int e = 1; }", {"1:31 ERR_C_EXTERNVARINIT"}},
+        {3, "int f(void) = 1;", {"1:15 ERR_C_FUNCINITVALUE"}},
+        {3, "int n = sizeof n;", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.SetDialect(c.dialect);
+        e.ClearAll();
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+    e.SetDialect(3);
+    e.ClearAll();
+    Parse("int a[] = {1, 2, 3};\nchar s[] = \"abc\";\nint m[][2] = {{1, 2}, {3}, 4};\nextern int e = 1;\n");
+    EXPECT_EQ(Describe(Global("a")), "int a[3]");
+    EXPECT_EQ(Describe(Global("s")), "char s[3]");
+    EXPECT_EQ(Describe(Global("m")), "int m[3][2]");
+    EXPECT_EQ(Describe(Global("e")), "int e");
+    EXPECT_TRUE(Global("e")->flags & fe::SYM_DEFINED);
+}
+
 } // namespace
