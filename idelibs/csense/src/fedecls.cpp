@@ -464,6 +464,13 @@ void LeaveFunctionScope() {
     st.scopeLevel = LEVEL_GLOBAL;
 }
 
+void SetFunctionEnd(const SourceSpan& body) {
+    if (SymbolRec* f = FrontEnd().currentFunction) {
+        f->endPos = body.end;
+        f->endPos.file = gUnit;
+    }
+}
+
 void EnterBlockScope() { ++FrontEnd().scopeLevel; }
 
 void LeaveBlockScope(const SourceSpan& brace) { ExitScope(brace); }

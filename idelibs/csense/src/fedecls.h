@@ -80,6 +80,8 @@ SymbolRec* VisibleTypedef(const char* name);
 // The parameters of the definition's declarator become the body's outermost scope.
 void EnterFunctionScope(SymbolRec* function, const SemVal& declarator);
 void LeaveFunctionScope();
+// Where the open function's body ends.
+void SetFunctionEnd(const SourceSpan& body);
 void EnterBlockScope();
 void LeaveBlockScope(const SourceSpan& brace);
 

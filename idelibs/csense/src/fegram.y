@@ -798,8 +798,10 @@ enter_fun_scope
     ;
 
 fundef
-    : declspecs endDeclSpec declarator enter_fun_scope compound_stmt    { gScopeLevel = 0; EndFunctionBody(); LeaveFunctionScope(); }
-    | declarator_no_error enter_fun_scope compound_stmt                 { gScopeLevel = 0; EndFunctionBody(); LeaveFunctionScope(); }
+    : declspecs endDeclSpec declarator enter_fun_scope compound_stmt
+        { gScopeLevel = 0; EndFunctionBody(); SetFunctionEnd($5.span); LeaveFunctionScope(); }
+    | declarator_no_error enter_fun_scope compound_stmt
+        { gScopeLevel = 0; EndFunctionBody(); SetFunctionEnd($3.span); LeaveFunctionScope(); }
     | declarator_no_error error miss_type_storage ';'
     | declarator_no_error error miss_type_storage '}'
     ;
@@ -819,8 +821,8 @@ exit_scope
     ;
 
 compound_stmt
-    : '{' '}'
-    | '{' enter_scope block_item_list '}' exit_scope
+    : '{' '}'                                           { $$.span = Join($1.span, $2.span); }
+    | '{' enter_scope block_item_list '}' exit_scope    { $$.span = Join($1.span, $4.span); }
     ;
 
 block_item_list

@@ -594,4 +594,79 @@ TEST_F(DeclsTest, InitializersAreCheckedAgainstTheirTypes) {
     EXPECT_TRUE(Global("e")->flags & fe::SYM_DEFINED);
 }
 
+// The editor's questions: where a name under the cursor is defined, and what a file declares.
+TEST_F(DeclsTest, QueriesFindDefinitionsAndListMembers) {
+    Parse("struct In { int b; };\n"
+          "struct Out { int a0; struct In a; };\n"
+          "int x;\n"
+          "void f(struct Out *p) {\n"
+          "    int y = x;\n"
+          "    {\n"
+          "        int x = 1;\n"
+          "        y = x + p->a.b;\n"
+          "    }\n"
+          "    y = x;\n"
+          "}\n"
+          "enum E { A = 1, B };\n"
+          "typedef int T;\n",
+          "q.c");
+    struct Case {
+        const char* name;
+        int line;
+        int defLine, defColumn;
+    };
+    const Case cases[] = {
+        {"x", 8, 7, 13},       // the block's x hides the global
+        {"x", 10, 3, 5},       // after the block, the global again
+        {"p", 8, 4, 20},       // a parameter
+        {"y", 8, 5, 9},
+        {"p->a.b", 8, 1, 17},  // a member through a pointer and a member
+        {"p->a", 8, 2, 32},
+        {"x", 12, 3, 5},       // outside every function
+        {"In", 3, 1, 8},       // a tag
+        {"p->c", 8, 0, 0},
+        {"nothing", 8, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.line));
+        std::string file;
+        int line = 0, column = 0;
+        int found = e.FindDefinition(c.name, unit.c_str(), 1, c.line, &file, &line, &column);
+        EXPECT_EQ(found, c.defLine ? 1 : 0);
+        EXPECT_EQ(line, c.defLine);
+        EXPECT_EQ(column, c.defColumn);
+    }
+
+    std::vector<std::string> listed;
+    auto record = [](const char* name, int kind, int line, std::intptr_t parent, std::intptr_t user) -> std::intptr_t {
+        auto* out = reinterpret_cast<std::vector<std::string>*>(user);
+        out->push_back(std::string(name) + " " + std::to_string(kind) + " " + std::to_string(line) + (parent ? " in" : ""));
+        return 1;
+    };
+    auto list = [&](int kind) {
+        listed.clear();
+        e.EnumSymbols(unit.c_str(), kind, record, 0, reinterpret_cast<std::intptr_t>(&listed));
+        return listed;
+    };
+    EXPECT_EQ(list(3), (std::vector<std::string>{"Out 3 2", "a0 0 2 in", "a 3 2 in", "b 0 1 in", "In 3 1", "b 0 1 in"}));
+    EXPECT_EQ(list(4), (std::vector<std::string>{"E 4 12", "A 0 12 in", "B 0 12 in"}));
+    EXPECT_EQ(list(1), (std::vector<std::string>{"f 1 4"}));
+    EXPECT_EQ(list(2), (std::vector<std::string>{"T 2 13"}));
+    EXPECT_EQ(list(0), (std::vector<std::string>{"x 0 3"}));
+
+    // Each unit of a project answers with its own symbols.
+    std::string first = unit;
+    Parse("int g;\nvoid h(void) { int l = g; }\n", "r.c");
+    std::string file;
+    int line = 0, column = 0;
+    EXPECT_EQ(e.FindDefinition("l", unit.c_str(), 1, 2, &file, &line, &column), 1);
+    EXPECT_EQ(file, csense::LowerCaseName(unit));
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(e.FindDefinition("x", first.c_str(), 1, 10, &file, &line, &column), 1);
+    EXPECT_EQ(file, csense::LowerCaseName(first));
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(e.FindDefinition("y", first.c_str(), 1, 8, &file, &line, &column), 1);
+    EXPECT_EQ(line, 5);
+}
+
 } // namespace
