@@ -225,7 +225,10 @@ void Document::Unlink(sim::PeripheralPin& pin) {
 
 void Document::Rebind() {
     std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
-    hub_.SetRunning(false);
+    if (hub_.running()) {
+        hub_.Status(1, "Config");
+        hub_.SetRunning(false);
+    }
     if (!InSimulation()) {
         ShowMessage(kMsgNotSimulation);
         return;

@@ -1,5 +1,7 @@
 // The manager's entries: CreateDAV, which the IDE calls to open it, DoPeripheral, by which the
 // simulator engine steps it, and its window "VPMCLASS", through which iceport asks for a rebind.
+#include <dlfcn.h>
+
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -7,7 +9,14 @@
 #include <mutex>
 #include <thread>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
 #include "periph/document.h"
+#include "periph/managerwindow.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "platform/export.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -22,8 +31,68 @@ constexpr uint32_t kRebind = 2000;
 constexpr uint32_t kWmCommand = 0x0111;
 constexpr uint32_t kCommandMode = 32774;  // Function > Mode: Config and Running in turn
 
+// Qt's libraries cannot be unloaded cleanly: once this module has brought them in, they stay.
+const bool kQtKept = [] {
+    void* core = ::dlopen("libQt6Core.so.6", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (core) ::dlclose(core);
+    return core != nullptr;
+}();
+
 // An address inside this module, by which it finds its own folder (the engine lies beside it).
 void Anchor() {}
+
+// The window placement of "periphhub.ini" beside the module, written when the window goes.
+std::string PlacementFile(const std::string& dir) { return plat::JoinPath(dir, "periphhub.ini"); }
+
+void ReadPlacement(periph::ManagerWindow& w, const std::string& dir) {
+    std::string file = PlacementFile(dir);
+    if (plat::ini::GetInt(file, "Window", "flags", -1) == -1) return;
+    int left = plat::ini::GetInt(file, "Window", "NormalLeft", 0);
+    int top = plat::ini::GetInt(file, "Window", "NormalTop", 0);
+    int right = plat::ini::GetInt(file, "Window", "NormalRight", 0);
+    int bottom = plat::ini::GetInt(file, "Window", "NormalBottom", 0);
+    if (right > left && bottom > top) w.setGeometry(left, top, right - left, bottom - top);
+    if (plat::ini::GetInt(file, "Window", "showCmd", 1) == 3) w.setWindowState(Qt::WindowMaximized);
+}
+
+void WritePlacement(periph::ManagerWindow& w, const std::string& dir) {
+    std::string file = PlacementFile(dir);
+    QRect r = w.normalGeometry();
+    auto put = [&](const char* key, int v) { plat::ini::WriteString(file, "Window", key, std::to_string(v).c_str()); };
+    put("flags", 0);
+    put("showCmd", w.isMaximized() ? 3 : w.isMinimized() ? 2 : 1);
+    put("MinX", -1);
+    put("MinY", -1);
+    put("MaxX", -1);
+    put("MaxY", -1);
+    put("NormalLeft", r.left());
+    put("NormalTop", r.top());
+    put("NormalRight", r.left() + r.width());
+    put("NormalBottom", r.top() + r.height());
+}
+
+// Messages of the manager in a Qt host: a dialog on the UI thread; from the engine's or the
+// window channel's thread (whose sender may be the UI thread, waiting) shown later, the default
+// answer taken at once.
+int ShowMessageDialog(const plat::MessageRequest& r) {
+    QString text = QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size()));
+    QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));
+    if (QThread::currentThread() != qApp->thread()) {
+        QMetaObject::invokeMethod(qApp, [text, caption] { QMessageBox::information(nullptr, caption, text); },
+                                  Qt::QueuedConnection);
+        return plat::DefaultAnswer(r.flags);
+    }
+    QMessageBox box(QMessageBox::Information, caption, text);
+    uint32_t buttons = r.flags & plat::MB_TYPEMASK;
+    if (buttons == plat::MB_YESNOCANCEL) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setIcon(QMessageBox::Warning);
+        int answer = box.exec();
+        return answer == QMessageBox::Yes ? plat::IDYES : answer == QMessageBox::No ? plat::IDNO : plat::IDCANCEL;
+    }
+    box.exec();
+    return plat::IDOK;
+}
 
 // The open manager. Its window's messages are served on a thread of its own: iceport sends the
 // rebind notice from the IDE's UI thread and waits for the answer, so a window served by that
@@ -45,8 +114,17 @@ public:
         std::future<plat::Hwnd> window = made.get_future();
         channel_ = std::thread([this, &made] {
             plat::Hwnd self = plat::CreateChannelWindow("VPMCLASS", "", [this](plat::Hwnd, const plat::WindowMessage& m) {
-                if (m.message == plat::WM_COPYDATA && m.dwData() == kRebind) doc_.Rebind();
-                if (m.message == kWmCommand && (m.wParam & 0xFFFF) == kCommandMode) doc_.ToggleMode();
+                if (m.message == plat::WM_COPYDATA && m.dwData() == kRebind) {
+                    doc_.Rebind();
+                    if (window_) window_->Refresh();
+                }
+                if (m.message == kWmCommand && (m.wParam & 0xFFFF) == kCommandMode) {
+                    if (window_)
+                        QMetaObject::invokeMethod(window_.get(), [w = window_.get()] { w->Run(periph::kCmdMode); },
+                                                  Qt::QueuedConnection);
+                    else
+                        doc_.ToggleMode();
+                }
                 return 0u;
             });
             made.set_value(self);
@@ -59,10 +137,19 @@ public:
         return false;
     }
 
+    // In a Qt host: the frame on the host's UI thread, which closes the manager when it closes.
+    void ShowFrame(std::function<void()> closed) {
+        window_ = std::make_unique<periph::ManagerWindow>(doc_, std::move(closed));
+        ReadPlacement(*window_, doc_.engineDir());
+        window_->show();
+    }
+    periph::ManagerWindow* window() const { return window_.get(); }
+
 private:
     periph::Document doc_;
     std::thread channel_;
     std::atomic<bool> stop_{false};
+    std::unique_ptr<periph::ManagerWindow> window_;
 };
 
 // The first argument of the process when it names a layout file (".dav").
@@ -92,9 +179,21 @@ BL_EXPORT int CreateDAV() {
     manager->doc().LoadPlugins(plat::FindNoCase(cwd, "DAV.INI").value_or(plat::JoinPath(cwd, "DAV.INI")));
     // A layout named on the process's command line is opened in place of a new one.
     std::string layout = LayoutOnCommandLine();
+    bool qt = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (qt) plat::SetGuiSink(ShowMessageDialog);
     if (layout.empty() ? !manager->doc().NewLayout() : !manager->doc().OpenLayout(layout)) return 0;
     if (!manager->OpenWindow()) return 0;
     gManager = std::move(manager);
+    if (qt) {
+        gManager->ShowFrame([] {
+            // The window has closed: the document, its devices and the plug-ins go with it.
+            std::lock_guard<std::mutex> g(gGate);
+            if (!gManager) return;
+            if (gManager->window()) WritePlacement(*gManager->window(), gManager->doc().engineDir());
+            gManager.reset();
+        });
+        if (!layout.empty()) gManager->window()->ShowLayoutName(layout);
+    }
     return 1;
 }
 

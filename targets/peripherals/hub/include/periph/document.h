@@ -49,6 +49,7 @@ public:
     bool modified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }
     const std::string& enginePath() const { return enginePath_; }
+    const std::string& engineDir() const { return options_.engineDir; }
 
     // Starts an empty layout with a new chip device; 61205 and false when iceport is not in a
     // simulation mode, and then nothing changes.

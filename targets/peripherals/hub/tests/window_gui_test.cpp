@@ -1,0 +1,260 @@
+// The manager's window offscreen: its menus and status panes, adding, selecting, dragging and
+// deleting devices, the mode, the Connect dialog, saving and opening, and painting.
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QRadioButton>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "hardware/machine.h"
+#include "periph/managerwindow.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "testing/qtapp.h"
+#include "testing/simengine.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+class ManagerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_NE(bltest::OpenSimulatorEngine(dir_, "QX48C10", &engine_, &error), nullptr) << error;
+        doc_ = std::make_unique<periph::Document>(periph::Document::Options{BL_BIN_DIR, dir_ / "Benchline/iceport.ini"});
+        doc_->LoadPlugins(BL_BIN_DIR "/DAV.INI");
+        ASSERT_TRUE(doc_->NewLayout());
+        window_ = std::make_unique<periph::ManagerWindow>(*doc_, [this] { closed_ = true; });
+        window_->show();
+        viewport()->resize(600, 400);
+    }
+    void TearDown() override {
+        window_.reset();
+        doc_.reset();
+        if (engine_) dlclose(engine_);
+    }
+    QWidget* viewport() { return window_->view()->viewport(); }
+    sim::CPeripheralDevice* AddChip(const char* plugin) {
+        for (size_t i = 0; i < doc_->plugins().size(); ++i)
+            if (doc_->plugins()[i].name == plugin) return doc_->Add(i, 600, 400);
+        return nullptr;
+    }
+
+    bltest::TempDir dir_;
+    void* engine_ = nullptr;
+    std::unique_ptr<periph::Document> doc_;
+    std::unique_ptr<periph::ManagerWindow> window_;
+    bool closed_ = false;
+};
+
+TEST_F(ManagerWindowTest, MenusStatusPanesAndTitleAsTheFrameStarts) {
+    QStringList menus;
+    for (QAction* a : window_->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&View", "F&unction", "&Help"}));
+    for (int id : {57600, 57601, 57603, 57604, 57665, 59392, 32771, 32773, 32772, 32774, 32775, 32776, 57664})
+        EXPECT_NE(window_->action(id), nullptr) << id;
+    EXPECT_EQ(window_->action(periph::kCmdAdd)->shortcut(), QKeySequence("Ctrl+A"));
+    EXPECT_EQ(window_->action(periph::kCmdMode)->statusTip(), "Change Mode");
+    EXPECT_EQ(window_->paneText(0), "Ready");
+    EXPECT_EQ(window_->paneText(1), " Config ");
+    EXPECT_EQ(window_->paneText(3), "xxxx");
+    EXPECT_EQ(window_->windowTitle(), "Untitled - DAV");
+    EXPECT_EQ(window_->view()->horizontalScrollBar()->maximum(), 50);
+    EXPECT_EQ(window_->view()->verticalScrollBar()->maximum(), 100);
+}
+
+TEST_F(ManagerWindowTest, TheAddDialogListsThePlugInsAndAddsAtTheNextPosition) {
+    window_->Run(periph::kCmdAdd);
+    auto* dlg = window_->findChild<QDialog*>("AddPeripheral");
+    ASSERT_NE(dlg, nullptr);
+    auto* list = dlg->findChild<QListWidget*>("1000");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 11);
+    EXPECT_EQ(list->currentItem()->text(), "quadmux");
+    list->setCurrentRow(2);  // xorgate
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1001"), Qt::LeftButton);
+    ASSERT_EQ(doc_->hub().devices().size(), 2u);
+    sim::CPeripheralDevice* d = doc_->hub().devices()[1].get();
+    EXPECT_STREQ(d->GetTypeName(), "xorgate");
+    EXPECT_EQ(d->GetX(), 10);
+    EXPECT_EQ(d->GetY(), 10);
+    EXPECT_TRUE(doc_->modified());
+    window_->Run(periph::kCmdAdd);
+    EXPECT_EQ(window_->findChildren<QDialog*>("AddPeripheral").size(), 1) << "a second Add finds the open dialog";
+}
+
+TEST_F(ManagerWindowTest, ModeSwitchesTheCommandsAndTheStatusPane) {
+    AddChip("invgate");
+    window_->Run(periph::kCmdMode);
+    QApplication::processEvents();
+    EXPECT_TRUE(doc_->hub().running());
+    EXPECT_EQ(window_->paneText(1), "Running");
+    for (int id : {32771, 32772, 32773, 32775, 57600, 57601, 57603, 57604})
+        EXPECT_FALSE(window_->action(id)->isEnabled()) << id;
+    EXPECT_TRUE(window_->action(periph::kCmdMode)->isEnabled());
+    EXPECT_EQ(window_->paneText(4), "Cycle=00000000") << "the settling ticks at cycle 0";
+    window_->Run(periph::kCmdMode);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->paneText(1), "Config");
+    EXPECT_TRUE(window_->action(periph::kCmdAdd)->isEnabled());
+}
+
+TEST_F(ManagerWindowTest, ClickDragAndTheDeleteKeyInTheView) {
+    sim::CPeripheralDevice* a = AddChip("andgate");   // at (10,10), 77 x 60
+    sim::CPeripheralDevice* b = AddChip("orgate");    // at (87,70)
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, QPoint(100, 80));
+    EXPECT_TRUE(b->IsSelected());
+    EXPECT_FALSE(a->IsSelected());
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 40), viewport()->mapToGlobal(QPointF(50, 40)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport(), &move);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_EQ(a->GetX(), 40);
+    EXPECT_EQ(a->GetY(), 30);
+    EXPECT_EQ(b->GetX(), 87) << "only the device clicked last moves";
+    window_->view()->setFocus();
+    QTest::keyClick(window_->view(), Qt::Key_Delete);
+    ASSERT_EQ(doc_->hub().devices().size(), 2u);
+    EXPECT_EQ(doc_->hub().devices()[1].get(), b);
+}
+
+TEST_F(ManagerWindowTest, TheConnectDialogLinksAndUnlinksPinsOfTheCurrentDevice) {
+    sim::CPeripheralDevice* inv = AddChip("invgate");
+    periph::ConnectDialog dlg(*doc_, *inv, window_.get());
+    EXPECT_EQ(dlg.devices()->count(), 2);
+    EXPECT_EQ(dlg.devices()->currentText(), "CPU");
+    EXPECT_EQ(bltest::Texts(dlg.peerPins()).mid(0, 2), (QStringList{"PA", "PB"}));
+    EXPECT_EQ(dlg.freePins()->count(), 12);
+    EXPECT_EQ(dlg.linkedPins()->count(), 0);
+    // PB has four lines: BIT0 to BIT3 only.
+    dlg.peerPins()->setCurrentRow(1);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(dlg.bit(k)->isEnabled(), k < 4) << k;
+    EXPECT_EQ(dlg.bottomLine()->text(), "PB");
+    dlg.bit(2)->setChecked(true);
+    dlg.freePins()->setCurrentRow(6);  // 1Y
+    dlg.LinkChosen();
+    const sim::PeripheralPin& y = inv->GetPins()[6];
+    EXPECT_EQ(y.peerPin, doc_->hub().cpu()->GetPins() + 1);
+    EXPECT_EQ(y.bit, 2);
+    EXPECT_STREQ(y.peerDeviceName, "CPU");
+    EXPECT_EQ(bltest::Texts(dlg.linkedPins()), QStringList{"1Y <-> CPU:PB.2 "});
+    EXPECT_EQ(dlg.freePins()->count(), 11);
+    // The device itself is in the list: a pin links to a pin of its own device.
+    dlg.devices()->setCurrentIndex(1);
+    EXPECT_EQ(dlg.peerPins()->count(), 12);
+    dlg.linkedPins()->setCurrentRow(0);
+    dlg.UnlinkChosen();
+    EXPECT_EQ(y.peerPin, nullptr);
+    EXPECT_EQ(dlg.freePins()->count(), 12);
+    EXPECT_EQ(bltest::Texts(dlg.freePins()).back(), "1Y");
+    // A reopened dialog lists a linked pin in the Part's form.
+    dlg.freePins()->setCurrentRow(0);
+    dlg.devices()->setCurrentIndex(0);
+    dlg.LinkChosen();
+    periph::ConnectDialog again(*doc_, *inv, window_.get());
+    EXPECT_EQ(bltest::Texts(again.linkedPins()), QStringList{"1A <-> CPU:PA.0"});
+}
+
+TEST_F(ManagerWindowTest, SavedWhileScrolledAndOpenedAgain) {
+    sim::CPeripheralDevice* d = AddChip("octlatch");
+    window_->view()->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    window_->view()->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    window_->view()->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(window_->logic().scrollX(), 3);
+    EXPECT_EQ(d->GetX(), 10 - 15);
+    std::string file = dir_ / "bench.dav";
+    ASSERT_TRUE(window_->SaveLayout(file));
+    EXPECT_EQ(window_->windowTitle(), "bench.dav - DAV");
+    EXPECT_FALSE(doc_->modified());
+    ASSERT_TRUE(window_->OpenLayout(file));
+    ASSERT_EQ(doc_->hub().devices().size(), 2u);
+    EXPECT_EQ(doc_->hub().devices()[1]->GetX(), 10) << "the saved coordinates, the scroll bars at 0";
+    EXPECT_EQ(window_->view()->horizontalScrollBar()->value(), 0);
+    plat::MessageRecorder rec;
+    EXPECT_FALSE(window_->OpenLayout(dir_ / "missing.dav"));
+    EXPECT_EQ(rec.count(), 1u);
+}
+
+TEST_F(ManagerWindowTest, EveryDevicePaintsItselfAndTheSelectedOneIsFramed) {
+    sim::CPeripheralDevice* d = AddChip("bincounter");  // 87 x 60 at (10,10)
+    d->SetSelected(1);
+    QImage shot = viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(15, 55), QColor(0x40, 0x40, 0x40)) << "the package body";
+    EXPECT_EQ(shot.pixelColor(300, 300), QColor(192, 192, 192)) << "the view's grey";
+    EXPECT_EQ(shot.pixelColor(9, 40), QColor(Qt::black)) << "the dashed frame one pixel outside";
+}
+
+TEST_F(ManagerWindowTest, ClosingAsksAboutAChangedLayoutAndCancelKeepsItOpen) {
+    AddChip("andgate");
+    {
+        plat::MessageRecorder rec{plat::IDCANCEL};
+        window_->close();
+        EXPECT_EQ(rec.texts(), std::vector<std::string>{"Save changes to Untitled?"});
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(closed_);
+    EXPECT_TRUE(window_->isVisible());
+    plat::MessageRecorder rec{plat::IDNO};
+    window_->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(closed_);
+}
+
+// The module in a Qt host, as the IDE opens it: CreateDAV shows the frame; closing the frame
+// closes the manager, and its window channel goes with it.
+TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
+    bltest::TempDir dir;
+    std::string error;
+    void* engine = nullptr;
+    ASSERT_NE(bltest::OpenSimulatorEngine(dir, "QX48C10", &engine, &error), nullptr) << error;
+    plat::MakeDirectories(dir / "run");
+    chmod((dir / "run").c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    setenv("QXMSGBOX", "log", 1);
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(BL_BIN_DIR);
+    void* hub = dlopen(BL_BIN_DIR "/periphhub.so", RTLD_NOW);
+    ASSERT_NE(hub, nullptr) << dlerror();
+    auto create = reinterpret_cast<int (*)()>(dlsym(hub, "CreateDAV"));
+    ASSERT_EQ(create(), 1);
+    std::filesystem::current_path(was);
+    QWidget* frame = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "VPMCLASS" && w->isVisible()) frame = w;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Untitled - DAV");
+    EXPECT_NE(plat::FindChannelWindow("VPMCLASS", ""), 0u);
+    frame->close();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(plat::FindChannelWindow("VPMCLASS", ""), 0u);
+    EXPECT_TRUE(plat::FileExists(BL_BIN_DIR "/periphhub.ini")) << "the placement is written";
+    std::remove(BL_BIN_DIR "/periphhub.ini");
+    std::filesystem::current_path(BL_BIN_DIR);
+    EXPECT_EQ(create(), 1) << "and it opens again";
+    std::filesystem::current_path(was);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "VPMCLASS" && w->isVisible()) w->close();
+    QApplication::processEvents();
+    std::remove(BL_BIN_DIR "/periphhub.ini");
+}
+
+} // namespace
