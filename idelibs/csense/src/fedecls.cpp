@@ -128,7 +128,7 @@ SymbolRec* DeclareTypedef(const SemVal& d, TypeRec* type) {
 }
 
 SymbolRec* DeclareGlobal(const DeclSpecs& specs, const SemVal& d, TypeRec* type, bool hasInitializer,
-                         bool definition = false) {
+                         bool definition = false, bool hasAt = false) {
     FrontEndState& st = FrontEnd();
     int sclass = specs.storage.code;
     if (!sclass) sclass = SC_AUTO;
@@ -136,12 +136,15 @@ SymbolRec* DeclareGlobal(const DeclSpecs& specs, const SemVal& d, TypeRec* type,
         ReportAtSpan(specs.storage.span, "ERR_C_GLOBALVARCLASS");
         sclass = SC_AUTO;
     }
+    // An object placed at an address is the unit's own.
+    if (hasAt) sclass = SC_STATIC;
     SymbolRec* s = LookupSymbol(st.globalIds, d.name);
     if (!s) s = InstallSymbol(st.globalIds, LEVEL_GLOBAL, d.name);
     else if (s->src.start.file != gUnit) s = DeclareForUnit(gUnit, s);
     if (!s->type) {
         s->sclass = sclass;
         s->type = type;
+        if (hasAt) s->flags |= SYM_PLACED;
         PlaceSymbol(s, d.nameSpan);
     } else {
         bool function = IsFunction(type);
@@ -419,12 +422,15 @@ void BeginUnitDeclarations() {
 
 const char* UnitFile() { return gUnit; }
 
-SymbolRec* DeclareIdentifier(const SemVal& d, const DeclSpecs& specs, bool hasInitializer) {
+SymbolRec* DeclareIdentifier(const SemVal& d, const DeclSpecs& specs, bool hasInitializer, const AttrList* attributes) {
     if (!d.name || !*d.name) return nullptr;
     TypeRec* type = ApplyTypeOps(d.ops, DeclSpecsType(specs), &specs.span);
     if (specs.storage.code == SC_TYPEDEF) return DeclareTypedef(d, type);
     if (FrontEnd().scopeLevel > LEVEL_GLOBAL) return DeclareLocal(specs, d, type, hasInitializer);
-    return DeclareGlobal(specs, d, type, hasInitializer);
+    bool hasAt = HasAtAttribute(attributes) || (CurrentDialect() == 3 && HasAtAttribute(specs.attrs));
+    SymbolRec* s = DeclareGlobal(specs, d, type, hasInitializer, false, hasAt);
+    if (IsFunction(s->type)) MarkInterruptEntry(s, specs.attrs);
+    return s;
 }
 
 SymbolRec* DeclareFunctionDefinition(const SemVal& d, const DeclSpecs& specs) {

@@ -71,7 +71,8 @@ const char* UnitFile();
 
 // Enters the declared name with the type the specifiers and the chain make: a typedef, a
 // file-scope or a block-scope declaration. Null when nothing was declared.
-SymbolRec* DeclareIdentifier(const SemVal& declarator, const DeclSpecs& specs, bool hasInitializer);
+SymbolRec* DeclareIdentifier(const SemVal& declarator, const DeclSpecs& specs, bool hasInitializer,
+                             const AttrList* attributes = nullptr);
 // The function a definition declares, before its body (which defines it).
 SymbolRec* DeclareFunctionDefinition(const SemVal& declarator, const DeclSpecs& specs);
 // The typedef the name denotes from the current scope of the unit being parsed, or null.

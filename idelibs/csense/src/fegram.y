@@ -53,9 +53,18 @@ void DropPending() { gPending = false; }
 // The names a file-scope declaration without specifiers declares, and whether each is a function.
 std::vector<std::pair<SourceSpan, bool>> gUnspecified;
 
-SymbolRec* Declare(const SemVal& d, bool hasInitializer = false) {
+// The attributes after a declarator that has an initializer, until the declarator is declared.
+AttrList* gDeclaratorAttrs = nullptr;
+
+AttrList* TakeDeclaratorAttrs() {
+    AttrList* a = gDeclaratorAttrs;
+    gDeclaratorAttrs = nullptr;
+    return a;
+}
+
+SymbolRec* Declare(const SemVal& d, bool hasInitializer = false, const AttrList* attributes = nullptr) {
     if (!d.name || InParameterList()) return nullptr;
-    SymbolRec* s = DeclareIdentifier(d, Specifiers().kept, hasInitializer);
+    SymbolRec* s = DeclareIdentifier(d, Specifiers().kept, hasInitializer, attributes);
     if (gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span)) gUnspecified.emplace_back(d.nameSpan, d.outer == '(');
     return s;
 }
@@ -294,7 +303,7 @@ declspec
     | type_spec
     | type_qual
     | function_specifier
-    | V3_attribute      { $$.specs = NewDeclSpecs(SourceSpan{}); }
+    | V3_attribute      { AttrList* a = $1.attrs; $$.specs = NewDeclSpecs(SourceSpan{}); $$.specs->attrs = a; }
     ;
 
 storage_spec
@@ -417,17 +426,17 @@ initdecls
     ;
 
 set_attri_flag
-    : %empty    { $$ = $-1; }
+    : %empty    { gDeclaratorAttrs = $0.attrs; $$ = $-1; }
     ;
 
 // The name is declared before its initializer is read, which may use it.
 init_expr_env
-    : %empty    { BeginInitializer(Declare($-1, true)); }
+    : %empty    { BeginInitializer(Declare($-1, true, TakeDeclaratorAttrs())); }
     ;
 
 initdecl
     : declarator                                    { Declare($1); }
-    | declarator attributes                         { Declare($1); CheckAttributes($1, $2); }
+    | declarator attributes                         { Declare($1, false, $2.attrs); CheckAttributes($1, $2); }
     | declarator '=' init_expr_env initializer
         {
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($4));
@@ -792,7 +801,10 @@ enter_fun_scope
     : %empty
         {
             gScopeLevel = 1;
-            EnterFunctionScope(DeclareFunctionDefinition($0, Specifiers().kept), $0);
+            SymbolRec* function = DeclareFunctionDefinition($0, Specifiers().kept);
+            EnterFunctionScope(function, $0);
+            MarkInterruptEntry(function, Specifiers().kept.attrs);
+            CheckSpecifierAttributes(Specifiers().kept.attrs);
             BeginFunctionBody($0, !$0.bare && !$0.pointer && SpecsAreVoid($-2));
         }
     ;

@@ -130,6 +130,25 @@ void CheckDeclaratorAttributes(bool isFunction, const AttrList* attrs) {
     }
 }
 
+void CheckSpecifierAttributes(const AttrList* attrs) {
+    if (CurrentDialect() == 0 || CurrentDialect() == 2) CheckDeclaratorAttributes(true, attrs);
+}
+
+bool HasAtAttribute(const AttrList* attrs) {
+    if (!attrs) return false;
+    for (const AttrItem& a : *attrs)
+        if (a.text[0] == '@' || WordBegins(a.text, "at")) return true;
+    return false;
+}
+
+void MarkInterruptEntry(SymbolRec* function, const AttrList* attrs) {
+    if (!function || !attrs || CurrentDialect() != 3) return;
+    for (const AttrItem& a : *attrs) {
+        if (WordBegins(a.text, "interrupt")) function->isInterrupt = 1;
+        else if (WordBegins(a.text, "entry")) function->isEntry = 1;
+    }
+}
+
 bool SpanIsUnset(const SourceSpan& span) {
     return !span.start.file || !*span.start.file || !span.end.file || !*span.end.file;
 }
@@ -143,6 +162,10 @@ void CheckFirstDeclSpec(DeclSpecs& spec) {
 }
 
 void MergeDeclSpec(const DeclSpecs& n, DeclSpecs& acc) {
+    if (n.attrs) {
+        if (!acc.attrs) acc.attrs = n.attrs;
+        else if (acc.attrs != n.attrs) acc.attrs->insert(acc.attrs->end(), n.attrs->begin(), n.attrs->end());
+    }
     if (n.storage.code) {
         if (MisplacedSpecifier(n.storage.span)) return;
         if (acc.storage.code) {

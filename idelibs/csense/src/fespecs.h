@@ -30,6 +30,7 @@ struct DeclSpecs {
     TypeSlot dataType;
     SpecSlot volatileQual, inlineSpec;
     SourceSpan span;
+    AttrList* attrs = nullptr;  // the attributes written among the specifiers
 };
 
 // An attribute: its word ("@" for the address form) and the span of the word and its argument.
@@ -47,6 +48,13 @@ void ReleaseDeclSpecs();
 // The attributes written after a file-scope declarator, against the dialect's form: the address
 // and interrupt words of the newer compilers in the older dialects, the "@" form in dialect 3.
 void CheckDeclaratorAttributes(bool isFunction, const AttrList* attrs);
+
+// The attributes of a function definition's specifiers, against the older dialects.
+void CheckSpecifierAttributes(const AttrList* attrs);
+// An address attribute ("at..." or the "@" form): the object is placed.
+bool HasAtAttribute(const AttrList* attrs);
+// Dialect 3 marks interrupt and entry functions by their specifiers' attributes.
+void MarkInterruptEntry(SymbolRec* function, const AttrList* attrs);
 
 bool SpanIsUnset(const SourceSpan& span);
 void CheckFirstDeclSpec(DeclSpecs& spec);

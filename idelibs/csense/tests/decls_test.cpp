@@ -669,4 +669,39 @@ TEST_F(DeclsTest, QueriesFindDefinitionsAndListMembers) {
     EXPECT_EQ(line, 5);
 }
 
+TEST_F(DeclsTest, TargetAttributesMarkTheirSymbols) {
+    e.SetDialect(2);
+    e.ClearAll();
+    Parse("int x @ 0x40;\nextern char y @ 0x41;\nint w;\n");
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+    for (const char* name : {"x", "y"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(Global(name), nullptr);
+        EXPECT_EQ(Global(name)->sclass, fe::SC_STATIC);
+        EXPECT_TRUE(Global(name)->flags & fe::SYM_PLACED);
+    }
+    EXPECT_FALSE(Global("w")->flags & fe::SYM_PLACED);
+
+    e.SetDialect(3);
+    e.ClearAll();
+    Parse("__attribute__((interrupt)) void isr(void);\n"
+          "void isr2(void) __attribute__((interrupt));\n"
+          "__attribute__((entry)) void go(void) { }\n"
+          "__attribute__((ENTRY)) void run(void) { }\n"
+          "int z __attribute__((at(0x20)));\n");
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+    EXPECT_TRUE(Global("isr")->isInterrupt);
+    // The mark is read from the specifiers only.
+    EXPECT_FALSE(Global("isr2")->isInterrupt);
+    EXPECT_TRUE(Global("go")->isEntry);
+    EXPECT_EQ(Global("z")->sclass, fe::SC_STATIC);
+    EXPECT_TRUE(Global("z")->flags & fe::SYM_PLACED);
+    char names[32] = {};
+    // Newest first; a name that does not fit ends the list.
+    EXPECT_EQ(e.GetGlobalNames(sizeof names, names), 2);
+    EXPECT_EQ(std::string(names), "run");
+    EXPECT_EQ(std::string(names + 4), "go");
+    EXPECT_EQ(e.GetGlobalNames(6, names), 1);
+}
+
 } // namespace

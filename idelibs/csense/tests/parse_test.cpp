@@ -204,11 +204,12 @@ TEST_F(ParseTest, AcceptsTheLanguageTheGrammarGives) {
         "out:\n"
         "    return sizeof (int) x + names[0][0] + (x ? 1 : 2);\n"
         "}\n";
-    // The unit places PORTA with "@": the older compilers' dialect. Its variadic and old-style
-    // parameter lists are read, and reported: the target compilers take neither.
+    // The unit places PORTA with "@": the older compilers' dialect. Its newer interrupt
+    // attribute, variadic and old-style parameter lists are read, and reported.
     e.SetDialect(2);
     EXPECT_EQ(Parse(text), 0);
-    EXPECT_EQ(Diags(), (std::vector<Diag>{{10, 16, 18, "ERR_C_PARAMELLIPSIS"},
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{7, 29, 40, "ERR_C_V2INTERRUPT"},
+                                          {10, 16, 18, "ERR_C_PARAMELLIPSIS"},
                                           {11, 10, 10, "ERR_C_OLDSTYLEPARAM"},
                                           {11, 13, 13, "ERR_C_OLDSTYLEPARAM"}}));
 }
