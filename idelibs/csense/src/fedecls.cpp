@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "csense/engine.h"
 #include "feexpr.h"
@@ -435,8 +436,29 @@ SymbolRec* DeclareIdentifier(const SemVal& d, const DeclSpecs& specs, bool hasIn
 
 SymbolRec* DeclareFunctionDefinition(const SemVal& d, const DeclSpecs& specs) {
     if (!d.name || !*d.name) return nullptr;
-    TypeRec* type = ApplyTypeOps(d.ops, DeclSpecsType(specs), nullptr);
-    return DeclareGlobal(specs, d, type, false, true);
+    TypeRec* result = DeclSpecsType(specs);
+    TypeRec* type = ApplyTypeOps(d.ops, result, nullptr);
+    bool specified = !SpanIsUnset(specs.span);
+    if (!IsFunction(Bare(type))) {
+        // A body after an object's declarator: the definition goes on as a function's.
+        ReportAtSpan(d.nameSpan, "ERR_C_MUSTBEFUNCTYPE");
+        type = FunctionType(result, nullptr);
+    } else if (!specified) {
+        ReportAtSpan(d.nameSpan, "ERR_C_FUNCNORETURN", 1);
+    }
+    if (specs.storage.code == SC_TYPEDEF) ReportAtSpan(specs.storage.span, "ERR_C_FUNCTYPEDEF");
+    TypeRec* returned = Bare(Bare(type)->type);
+    if (returned && (returned->kind == TK_STRUCT || returned->kind == TK_UNION) && returned->size == 0)
+        ReportAtSpan(d.nameSpan, "ERR_C_FUNCRETURNTYPE");
+    // A body of the name already given, in this unit or another one.
+    for (SymbolRec* s = LookupSymbol(FrontEnd().globalIds, d.name); s; s = s->sameName)
+        if (IsFunction(s->type) && (s->flags & SYM_DEFINED)) {
+            ReportAgainst(s, d.nameSpan, "ERR_C_IDREDEFINE");
+            break;
+        }
+    SymbolRec* f = DeclareGlobal(specs, d, type, false, true);
+    f->isMain = std::string_view(d.name) == "main";
+    return f;
 }
 
 void EnterFunctionScope(SymbolRec* function, const SemVal& declarator) {

@@ -704,4 +704,32 @@ TEST_F(DeclsTest, TargetAttributesMarkTheirSymbols) {
     EXPECT_EQ(e.GetGlobalNames(6, names), 1);
 }
 
+TEST_F(DeclsTest, FunctionDefinitionsAreChecked) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {"f() { return 1; }", {"1:1 ERR_C_FUNCNORETURN (warning)"}},
+        {"int x { }", {"1:5 ERR_C_MUSTBEFUNCTYPE"}},
+        {"struct S;\nstruct S g(void) { }", {"2:10 ERR_C_FUNCRETURNTYPE"}},
+        {"typedef int f(void) { return 0; }", {"1:1 ERR_C_FUNCTYPEDEF"}},
+        {"int f(void) { return 0; }\nint f(void) { return 1; }", {"2:5 ERR_C_IDREDEFINE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+    Parse("int x { }");
+    EXPECT_EQ(Describe(Global("x")), "int x()");
+    Parse("int main(void) { return 0; }\nint Main(void) { return 0; }\n");
+    EXPECT_TRUE(Global("main")->isMain);
+    EXPECT_FALSE(Global("Main")->isMain);
+    // A body another unit of the project gave already.
+    Parse("int f(void) { return 0; }\n", "a.c");
+    Parse("int f(void) { return 1; }\n", "b.c");
+    EXPECT_EQ(Diags(), std::vector<std::string>{"1:5 ERR_C_IDREDEFINE"});
+}
+
 } // namespace

@@ -276,7 +276,7 @@ TEST_F(ParseTest, StatementChecksFollowLoopsSwitchesAndLabels) {
         {"int g(void) { return; }", {{1, 15, 21, "ERR_C_RETURN2"}}},
         {"int g(void) { }", {{1, 5, 5, "ERR_C_MISSRETURN"}}},
         {"void *p(void) { }", {{1, 7, 7, "ERR_C_MISSRETURN"}}},
-        {"g(void) { }", {{1, 1, 1, "ERR_C_MISSRETURN"}}},
+        {"static g(void) { }", {{1, 8, 8, "ERR_C_MISSRETURN"}}},
         // Any return statement counts.
         {"int g(int x) { if (x) return 1; }", {}},
         {"void f(void) { return; }\nconst void v(void) { }", {}},
@@ -391,7 +391,7 @@ TEST_F(ParseTest, DeclarationsWithoutNamesOrSpecifiersAreWarnedOf) {
         {"x;", {{1, 1, 1, "ERR_C_OLDSTYLEGLOVAR"}}},
         {"a, b = 1;", {{1, 1, 1, "ERR_C_OLDSTYLEGLOVAR"}, {1, 4, 4, "ERR_C_OLDSTYLEGLOVAR"}}},
         {"f(x);", {{1, 1, 1, "ERR_C_OLDSTYLEFun"}, {1, 3, 3, "ERR_C_OLDSTYLEPARAM"}}},
-        {"int x;\nint g(void);\nh(void) { return 0; }", {}},
+        {"int x;\nint g(void);\nh(void) { return 0; }", {{3, 1, 1, "ERR_C_FUNCNORETURN"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
