@@ -1,0 +1,31 @@
+// togglebank's settings dialog "togglebank Config.": open level, name and number of switches.
+#pragma once
+
+#include <QDialog>
+
+#include "periph/switchbank.h"
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace periph {
+
+class SwitchBankDialog : public QDialog {
+public:
+    SwitchBankDialog(CSwitchBankDevice& bank, QWidget* parent);
+    QRadioButton* openLow() const { return low_; }
+    QRadioButton* openHigh() const { return high_; }
+    QLineEdit* name() const { return name_; }
+    QComboBox* number() const { return number_; }
+    void Ok();
+
+private:
+    CSwitchBankDevice& bank_;
+    QRadioButton* low_;
+    QRadioButton* high_;
+    QLineEdit* name_;
+    QComboBox* number_;
+};
+
+} // namespace periph
