@@ -75,10 +75,12 @@ void PlaceSymbol(SymbolRec* s, const SourceSpan& name) {
 
 const SourceSpan& EarlierSpan(const SymbolRec* s) { return s->realSpan.start.file ? s->realSpan : s->src; }
 
-void ReportAgainst(const SymbolRec* earlier, const SourceSpan& name, const char* key) {
+void ReportAgainst(const SymbolRec* earlier, const SourceSpan& name, const char* key, bool forced) {
     const SourceSpan& at = EarlierSpan(earlier);
     const char* file = at.start.file ? at.start.file : gUnit;
-    ReportFormattedAtSpan(name, key, 0, {{0, file}, {at.start.line, nullptr}, {at.start.column, nullptr}});
+    std::vector<FormatArg> args{{0, file}, {at.start.line, nullptr}, {at.start.column, nullptr}};
+    if (forced) ReportForcedAtSpan(name, key, 0, args);
+    else ReportFormattedAtSpan(name, key, 0, args);
 }
 
 // A symbol at the current level; a block's first symbol opens the block's table, which its
@@ -166,7 +168,7 @@ SymbolRec* DeclareGlobal(const DeclSpecs& specs, const SemVal& d, TypeRec* type,
         if (conflict) {
             const SourceSpan& at = EarlierSpan(s);
             const SourceSpan& where = specs.storage.code ? specs.storage.span : d.nameSpan;
-            ReportFormattedAtSpan(where, "ERR_C_GLOBALVARCLASS2", CurrentDialect() == 3 ? 0 : 1,
+            ReportForcedAtSpan(where, "ERR_C_GLOBALVARCLASS2", CurrentDialect() == 3 ? 0 : 1,
                                   {{0, ClassName(sclass)}, {0, ClassName(earlier)}, {0, at.start.file ? at.start.file : gUnit},
                                    {at.start.line, nullptr}, {at.start.column, nullptr}});
         }
@@ -179,9 +181,20 @@ SymbolRec* DeclareGlobal(const DeclSpecs& specs, const SemVal& d, TypeRec* type,
         s->flags |= SYM_DEFINED;
         if (s->sclass == SC_EXTERN) s->sclass = SC_AUTO;
     }
+    // An object another unit of the project defines as well; a header's definition that two
+    // units reach is reported as the header's.
+    if (s->sclass == SC_AUTO && sclass != SC_EXTERN && !IsFunction(s->type)) {
+        if (SymbolRec* other = FindChainDefinition(s->sameName)) {
+            const Coord& at = other->realSpan.start;
+            bool same = at.file == d.nameSpan.start.file && at.line == d.nameSpan.start.line &&
+                        at.column == d.nameSpan.start.column;
+            if (same && IsIncluded(d.nameSpan.start.file)) ReportForcedAtSpan(d.nameSpan, "ERR_C_IDREDEFINEINHEAD", 0);
+            else ReportAgainst(other, d.nameSpan, "ERR_C_IDREDEFINE");
+        }
+    }
     // An internal object needs its size here: no other unit can complete it.
     if (s->sclass == SC_STATIC && !hasInitializer && !IsFunction(type) && s->type && s->type->size == 0)
-        ReportAtSpan(d.nameSpan, "ERR_C_GLOBALSTATICUNDEF");
+        ReportForcedAtSpan(d.nameSpan, "ERR_C_GLOBALSTATICUNDEF", 0);
     return s;
 }
 
@@ -235,7 +248,7 @@ SymbolRec* DeclareLocal(const DeclSpecs& specs, const SemVal& d, TypeRec* type, 
     if (sclass == SC_EXTERN) LinkExtern(s, d.nameSpan);
     if (hasInitializer || sclass != SC_EXTERN) s->flags |= SYM_DEFINED;
     if (!hasInitializer && sclass != SC_EXTERN && !function && type && type->size == 0)
-        ReportAtSpan(d.nameSpan, "ERR_C_LOCALVARUNDEF");
+        ReportForcedAtSpan(d.nameSpan, "ERR_C_LOCALVARUNDEF", 0);
     return s;
 }
 
@@ -350,7 +363,7 @@ SymbolRec* DeclareParameter(const DeclSpecs& specs, const SemVal* d, const Sourc
     FrontEndState& st = FrontEnd();
     SymbolRec* s = LookupSymbol(st.currentIds, name);
     if (s && s->scope == st.scopeLevel) {
-        ReportAgainst(s, span, "ERR_C_IDREDEFINE");
+        ReportAgainst(s, span, "ERR_C_IDREDEFINE", false);
     } else {
         s = InstallSymbol(st.currentIds, st.scopeLevel, name);
         if (!l.table) {

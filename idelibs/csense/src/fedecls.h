@@ -59,7 +59,8 @@ void PlaceSymbol(SymbolRec* s, const SourceSpan& name);
 // Where reports about a symbol point: its place in the file it was read from.
 const SourceSpan& EarlierSpan(const SymbolRec* s);
 // The key at the name, formatted with the earlier declaration's file, line and column.
-void ReportAgainst(const SymbolRec* earlier, const SourceSpan& name, const char* key);
+// Forced unless asked otherwise: a redeclaration is reported also in a header another unit owns.
+void ReportAgainst(const SymbolRec* earlier, const SourceSpan& name, const char* key, bool forced = true);
 TypeRec* Bare(TypeRec* t);
 // A symbol at the current level; a block's first symbol opens the block's table, which its
 // function keeps.

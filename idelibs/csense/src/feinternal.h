@@ -123,6 +123,9 @@ void ReportAtSpan(const SourceSpan& span, const char* key, int kind = 0);
 // The same with the key's text formatted by the arguments; the text is also the last message.
 struct FormatArg;
 void ReportFormattedAtSpan(const SourceSpan& span, const char* key, int kind, const std::vector<FormatArg>& args);
+// A report stored also in a file whose results belong to another unit (a header two units
+// share), which is then marked changed for the editor.
+void ReportForcedAtSpan(const SourceSpan& span, const char* key, int kind, const std::vector<FormatArg>& args = {});
 
 // Binds the input for a parse and resets the scanner's buffer; the scanner's next token and the
 // text of the token just read.

@@ -366,11 +366,11 @@ TypeRec* EnumReference(const SourceSpan& keyword, const SemVal& tag, int lookahe
     (void)keyword;
     SymbolRec* s = VisibleTag(tag.name);
     if (s && s->type->kind == TK_ENUM) {
-        if (lookahead == ';') ReportAtSpan(tag.span, "ERR_C_ENUMEMPTY");
+        if (lookahead == ';') ReportForcedAtSpan(tag.span, "ERR_C_ENUMEMPTY", 0);
         else AddUse(s, tag.span.start);
         return s->type;
     }
-    ReportAtSpan(tag.span, "ERR_C_ENUMEMPTY2");
+    ReportForcedAtSpan(tag.span, "ERR_C_ENUMEMPTY2", 0);
     TypeRec* t = NewTag(tag.span, tag.name, TK_ENUM);
     t->type = Basic().intType;
     t->size = Basic().intType->size;

@@ -187,6 +187,17 @@ void ReportFormattedAtSpan(const SourceSpan& span, const char* key, int kind, co
     Engine().AddDiagnostic(file, span.start.line, start, end, text.c_str(), kind, 0);
 }
 
+void ReportForcedAtSpan(const SourceSpan& span, const char* key, int kind, const std::vector<FormatArg>& args) {
+    const char* file = span.start.file ? span.start.file : CurrentUnit().c_str();
+    int start = span.start.column, end = span.end.line == span.start.line ? span.end.column : span.start.column;
+    if (end < start) end = start;
+    std::string text = FormatText(LookupMessage(key), args);
+    if (!args.empty()) SetLastMessage(text);
+    if (Engine().AddDiagnostic(file, span.start.line, start, end, text.c_str(), kind, 1) &&
+        LowerCaseName(file) != CurrentUnit() && Engine().IsIncludedFile(file))
+        Engine().MarkFileChanged(file);
+}
+
 void ReadLineMarker(std::string_view rest) {
     ScanState& s = gScan;
     size_t i = 0;

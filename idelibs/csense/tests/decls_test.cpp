@@ -732,4 +732,28 @@ TEST_F(DeclsTest, FunctionDefinitionsAreChecked) {
     EXPECT_EQ(Diags(), std::vector<std::string>{"1:5 ERR_C_IDREDEFINE"});
 }
 
+TEST_F(DeclsTest, DefinitionsAcrossUnitsAreReported) {
+    std::ofstream(dir / "g.h") << "int g;\n";
+    std::string header = csense::LowerCaseName((dir / "g.h").string());
+    auto headerDiags = [&]() {
+        std::vector<std::string> out;
+        if (!e.FindFirstLineDiagnostic(header.c_str(), 1)) return out;
+        int start = 0, end = 0, kind = 0;
+        while (e.FindNextLineDiagnostic(&start, &end, &kind)) {
+            std::string text;
+            e.GetDiagnosticAt(header.c_str(), 1, start, &text, &kind);
+            out.push_back("1:" + std::to_string(start) + " " + text);
+        }
+        return out;
+    };
+    Parse("#include \"g.h\"\n", "a.c");
+    EXPECT_EQ(headerDiags(), std::vector<std::string>{});
+    // The header's results are a.c's; the report reaches them all the same.
+    Parse("#include \"g.h\"\n", "b.c");
+    EXPECT_EQ(headerDiags(), std::vector<std::string>{"1:5 ERR_C_IDREDEFINEINHEAD"});
+    Parse("int h;\n", "c.c");
+    Parse("int h;\nextern int g;\n", "d.c");
+    EXPECT_EQ(Diags(), std::vector<std::string>{"1:5 ERR_C_IDREDEFINE"});
+}
+
 } // namespace
