@@ -70,74 +70,10 @@ bool TestProgram::Build() {
 
 std::string RuntimeLibrary() { return BinDir() + "/MATH6.LIB"; }
 
-namespace {
-
-// What a program shows at one moment: counts, registers, stack and every data byte.
-struct State {
-    uint32_t pc = 0;
-    uint8_t acc = 0, status = 0;
-    bool halted = false;
-    uint64_t cycles = 0, instructions = 0, interrupts = 0;
-    std::vector<uint16_t> stack;
-    std::vector<uint8_t> data;
-    bool operator==(const State&) const = default;
-};
-
-State Take(simcore::Core& core, const std::vector<uint32_t>& data) {
-    State s{core.pc(), core.acc(), core.status(), core.halted(), core.cycles(), core.instructions(), core.interrupts(), {}, {}};
-    for (uint32_t i = 0; i < core.stackCount(); ++i) s.stack.push_back(core.StackEntry(i));
-    for (uint32_t a : data) s.data.push_back(core.ReadData(a));
-    return s;
-}
-
-std::string Hex(uint64_t v) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%llXH", static_cast<unsigned long long>(v));
-    return buf;
-}
-
-// The first thing in which `steps` differs from `run`; empty when they agree.
-std::string Difference(const State& run, const State& steps, const std::vector<uint32_t>& data) {
-    auto pair = [](const char* what, uint64_t a, uint64_t b) {
-        return std::string(what) + " " + Hex(a) + " by run, " + Hex(b) + " by steps";
-    };
-    if (run.cycles != steps.cycles) return pair("cycles", run.cycles, steps.cycles);
-    if (run.instructions != steps.instructions) return pair("instructions", run.instructions, steps.instructions);
-    if (run.interrupts != steps.interrupts) return pair("interrupt entries", run.interrupts, steps.interrupts);
-    if (run.pc != steps.pc) return pair("pc", run.pc, steps.pc);
-    if (run.acc != steps.acc) return pair("acc", run.acc, steps.acc);
-    if (run.status != steps.status) return pair("status", run.status, steps.status);
-    if (run.halted != steps.halted) return pair("halted", run.halted, steps.halted);
-    if (run.stack != steps.stack) return pair("stack entries", run.stack.size(), steps.stack.size()) + " (or their values)";
-    for (size_t i = 0; i < data.size(); ++i)
-        if (run.data[i] != steps.data[i]) return pair(("data byte " + Hex(data[i])).c_str(), run.data[i], steps.data[i]);
-    return {};
-}
-
-// Single steps `steps` up to the cycle count of `run` and compares them; false (with a failure
-// added) when they differ. An interrupt entry is a step of its own that executes nothing.
-bool StepAlong(simcore::Core& steps, simcore::Core& run, const std::vector<uint32_t>& data) {
-    while (steps.cycles() < run.cycles()) {
-        const uint64_t n0 = steps.instructions(), i0 = steps.interrupts();
-        if (steps.Step() != simcore::StopReason::None) break;
-        if (steps.interrupts() != i0 && steps.instructions() != n0) {
-            ADD_FAILURE() << "the step that entered an interrupt at cycle " << steps.cycles() << " also executed an instruction";
-            return false;
-        }
-    }
-    const std::string diff = Difference(Take(run, data), Take(steps, data), data);
-    if (!diff.empty()) ADD_FAILURE() << "run and single steps differ at cycle " << run.cycles() << ": " << diff;
-    return diff.empty();
-}
-
-} // namespace
-
 bool RunUntilByte(SimRun& run, uint32_t address, uint8_t value, uint64_t maxCycles) {
     constexpr uint64_t kSlice = 2000;
     SimRun stepped(run.chipName(), run.taskFile());
-    std::vector<uint32_t> data;
-    for (uint32_t a = 0; a < 0x10000; ++a)
-        if (stepped.ok() && stepped.core().IsDataAddress(a)) data.push_back(a);
+    const std::vector<uint32_t> data = stepped.ok() ? DataAddresses(stepped.core()) : std::vector<uint32_t>{};
     bool compare = stepped.ok() && StepAlong(stepped.core(), run.core(), data);
     if (!stepped.ok()) ADD_FAILURE() << "the program cannot be loaded again to run by steps: " << stepped.error();
     for (uint64_t done = 0; done < maxCycles; done += kSlice) {

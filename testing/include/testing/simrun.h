@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "simcore/core.h"
 
@@ -28,10 +29,31 @@ public:
     uint8_t Ram(uint32_t address) { return core_->ReadData(address); }
     simcore::Core& core() { return *core_; }
 
+    // Runs the same program alongside on a second core by single steps: after every RunTo and
+    // RunFor the second core steps up to the same cycle count, and every count, interrupt entry,
+    // register, stack entry and data byte must agree (the first difference fails the test). Call
+    // it before the first run. SetPc and WriteData change both cores; a change made on core()
+    // directly shows as a difference.
+    void StepAlongside();
+    void SetPc(uint32_t pc);
+    bool WriteData(uint32_t address, uint8_t value);
+
 private:
+    void CompareSteps();
+
     std::string chip_, taskFile_;
     std::unique_ptr<simcore::Core> core_;
     std::string error_;
+    std::unique_ptr<SimRun> steps_;
+    std::vector<uint32_t> data_;
 };
+
+// Every data address of the core's chip, registers included.
+std::vector<uint32_t> DataAddresses(simcore::Core& core);
+
+// Single steps `steps` up to the cycle count of `run` and compares them over the data addresses
+// `data`; false (with a test failure added) when they differ. An interrupt entry is a step of its
+// own that executes nothing.
+bool StepAlong(simcore::Core& steps, simcore::Core& run, const std::vector<uint32_t>& data);
 
 } // namespace bltest

@@ -52,7 +52,7 @@ protected:
     // Puts `value` into the cells named (low byte first), e.g. {"A", "T4"} for a 2-byte operand.
     void Put(const std::vector<std::string>& cells, uint64_t value) {
         for (const std::string& c : cells) {
-            run_->core().WriteData(kExchange + static_cast<uint32_t>(CellIndex(c)), static_cast<uint8_t>(value));
+            run_->WriteData(kExchange + static_cast<uint32_t>(CellIndex(c)), static_cast<uint8_t>(value));
             value >>= 8;
         }
     }
@@ -67,7 +67,7 @@ protected:
         for (size_t k = 0; k < std::size(kRoutines); ++k)
             if (routine == kRoutines[k]) entry = static_cast<uint32_t>(k + 1);
         ASSERT_NE(entry, 0u) << routine;
-        run_->core().SetPc(entry);
+        run_->SetPc(entry);
         ASSERT_TRUE(run_->RunTo(0, 200000)) << routine << " does not return";
         EXPECT_EQ(run_->core().stackCount(), 0u);
     }

@@ -1,6 +1,6 @@
 // What the routine tests share: the entry table of a driver program (entry k at address k calls
 // `load`, routine k - 1 and `save`, and ends at address 0) and a fixture that builds the driver
-// once per suite and runs it afresh in each test.
+// once per suite and runs it afresh in each test, by runs and alongside by single steps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +40,7 @@ protected:
         ASSERT_TRUE(built_) << prog_->log();
         run_ = std::make_unique<bltest::SimRun>("QX48C10", prog_->task());
         ASSERT_TRUE(run_->ok()) << run_->error();
+        run_->StepAlongside();
     }
     static inline bltest::TestProgram* prog_ = nullptr;
     static inline bool built_ = false;

@@ -67,13 +67,13 @@ protected:
     uint32_t Call(int k, float a, float b) {
         Put(kLeft, Bits(a));
         Put(kRight, Bits(b));
-        run_->core().SetPc(static_cast<uint32_t>(k + 1));
+        run_->SetPc(static_cast<uint32_t>(k + 1));
         EXPECT_TRUE(run_->RunTo(0, 100000)) << kRoutines[k] << " does not return";
         EXPECT_EQ(run_->core().stackCount(), 0u);
         return Get(k == 2 || k == 3 ? kProduct : kSum);
     }
     void Put(uint32_t at, uint32_t v) {
-        for (uint32_t i = 0; i < 4; ++i) run_->core().WriteData(at + i, static_cast<uint8_t>(v >> (8 * i)));
+        for (uint32_t i = 0; i < 4; ++i) run_->WriteData(at + i, static_cast<uint8_t>(v >> (8 * i)));
     }
     uint32_t Get(uint32_t at) {
         uint32_t v = 0;

@@ -67,11 +67,12 @@ protected:
         ASSERT_TRUE(prog_.Build()) << prog_.log();
         run_ = std::make_unique<bltest::SimRun>("QX48C10", prog_.task());
         ASSERT_TRUE(run_->ok()) << run_->error();
+        run_->StepAlongside();
     }
     // The four bytes the routine at `entry` leaves for the operand `in`.
     uint32_t Call(Entry entry, uint32_t in) {
-        for (uint32_t i = 0; i < 4; ++i) run_->core().WriteData(kArg + i, static_cast<uint8_t>(in >> (8 * i)));
-        run_->core().SetPc(entry);
+        for (uint32_t i = 0; i < 4; ++i) run_->WriteData(kArg + i, static_cast<uint8_t>(in >> (8 * i)));
+        run_->SetPc(entry);
         EXPECT_TRUE(run_->RunTo(0, 100000)) << "entry " << entry << " operand " << std::hex << in;
         EXPECT_EQ(run_->core().stackCount(), 0u);
         uint32_t out = 0;

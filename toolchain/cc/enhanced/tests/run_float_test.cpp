@@ -256,9 +256,10 @@ TEST(CompiledFloats, RegisterFormsRunAsTheirTemplatesSay) {
     ASSERT_TRUE(prog.Build()) << prog.log() << "\n" << s;
     bltest::SimRun run("QX66X50", prog.task());
     ASSERT_TRUE(run.ok()) << run.error();
+    run.StepAlongside();
     auto put = [&](uint32_t at, float f) {
         const uint32_t v = FloatBits(f);
-        for (uint32_t i = 0; i < 4; ++i) run.core().WriteData(at + i, static_cast<uint8_t>(v >> (8 * i)));
+        for (uint32_t i = 0; i < 4; ++i) run.WriteData(at + i, static_cast<uint8_t>(v >> (8 * i)));
     };
     // Zeros of both signs (also as divisors), long fractions, and a magnitude whose products
     // overflow and whose quotients underflow.
@@ -270,7 +271,7 @@ TEST(CompiledFloats, RegisterFormsRunAsTheirTemplatesSay) {
                 put(0x60, a);
                 put(0x64, b);
                 put(0x68, c);
-                run.core().SetPc(static_cast<uint32_t>(k + 1));
+                run.SetPc(static_cast<uint32_t>(k + 1));
                 ASSERT_TRUE(run.RunTo(0, 200000)) << "rule " << forms[k].rule << " does not end";
                 uint32_t got = 0;
                 for (uint32_t i = 0; i < 4; ++i) got |= static_cast<uint32_t>(run.Ram(0x6C + i)) << (8 * i);
