@@ -94,6 +94,7 @@ Core::Core(ChipModel chip) : chip_(std::move(chip)) {
     aMp2_ = chip_.Address("MP2L");
     aMp2h_ = chip_.Address("MP2H");
     hasTimeBase_ = aTbc_ >= 0;
+    banked_ = romMask_ >= 8192;
     // IAR0 reaches bank 0 through MP0; IAR1 the bank BP bits 0-4 select through MP1 (standard
     // core) or MP1H:MP1L (extended); IAR2 MP2H:MP2L.
     auto byte = [&](int32_t a) -> const RamByte* { return a < 0 ? &none_ : &ram_[a]; };
@@ -115,6 +116,13 @@ Core::Core(ChipModel chip) : chip_(std::move(chip)) {
         portCount_ = p + 1;
     }
     for (uint32_t a = 0; a < 0x10000; ++a) kind_[a] = PlainKind(a);
+    slots_.assign(words, Slot{});
+    static const void* const* const bodies = [this] {
+        const void* const* t = nullptr;
+        Threaded(&t);
+        return t;
+    }();
+    bodies_ = bodies;
     for (uint32_t a = 0; a < words; ++a) Decode(a);
     SetTraceDepth(4 * 2048);
     PowerOnReset();
@@ -169,6 +177,28 @@ void Core::Decode(uint32_t address) {
     // Bit 0: a code break (kept); bit 1: no instruction, which stops a run as a break does.
     d.brk = static_cast<uint8_t>((code_[address].brk & 1) | (d.op == Op::Undefined ? 2 : 0));
     code_[address] = d;
+    Bind(address);
+}
+
+// The run loop's slot of a word, from its decoded form, its break mark and what its data operand
+// reaches now (a data break changes that).
+void Core::Bind(uint32_t address) {
+    address &= romMask_;
+    const Decoded& d = code_[address];
+    Slot& s = slots_[address];
+    s.arg = d.arg;
+    s.bit = d.bit;
+    s.op = d.op;
+    s.words = d.words;
+    if (d.brk) {
+        s.cycles = 0;
+        s.go = bodies_[kBoundCount * 2 * kEntries];
+        return;
+    }
+    s.cycles = d.cycles;
+    const uint8_t k = kind_[d.arg];
+    const uint8_t bound = k == kRam ? kBoundRam : k == kStatusReg ? kBoundStatus : k == kPlainReg ? kBoundPlain : kBoundAny;
+    s.go = bodies_[(bound * 2 + (d.words == 2 ? 1 : 0)) * kEntries + static_cast<uint8_t>(d.op)];
 }
 
 bool Core::LoadProgram(const std::vector<uint16_t>& words) {
@@ -506,7 +536,10 @@ static void ForMatches(const BreakSpec& b, uint32_t limit, F f) {
 }
 
 void Core::RebuildCodeBreaks() {
-    for (uint32_t a : marked_) code_[a].brk &= static_cast<uint8_t>(~1);
+    for (uint32_t a : marked_) {
+        code_[a].brk &= static_cast<uint8_t>(~1);
+        Bind(a);
+    }
     marked_.clear();
     auto mark = [&](uint32_t a) {
         if (!(code_[a].brk & 1)) marked_.push_back(a);
@@ -515,6 +548,7 @@ void Core::RebuildCodeBreaks() {
     for (const BreakSpec& b : breaks_)
         if (b.enabled && b.kind == 0) ForMatches(b, romMask_ + 1, mark);
     if (runTo_ >= 0) mark(static_cast<uint32_t>(runTo_) & romMask_);
+    for (uint32_t a : marked_) Bind(a);
 }
 
 void Core::RebuildWatch() {
@@ -528,6 +562,7 @@ void Core::RebuildWatch() {
             watched_.push_back(a);
         });
     }
+    for (uint32_t a = 0; a <= romMask_; ++a) Bind(a);
 }
 
 void Core::CheckDataBreak(uint32_t a, uint8_t v, bool write) {
@@ -718,6 +753,9 @@ inline void Core::Execute(Decoded d) {
 #define DUE eventAt_
 #define SYNC_OUT()
 #define SYNC_IN()
+#define KIND kBoundAny
+#define BIT d.bit
+#define OP_IS(o) (d.op == Op::o)
 #include "core_helpers.inc"
 #define CASE(op) case Op::op:
 #define NEXT break
@@ -735,6 +773,11 @@ inline void Core::Execute(Decoded d) {
 #undef DUE
 #undef SYNC_OUT
 #undef SYNC_IN
+#undef KIND
+#undef BIT
+#undef OP_IS
+#undef RD
+#undef WR
 }
 
 uint16_t Core::TableWord(bool lastPage) {
@@ -773,23 +816,37 @@ StopReason Core::Step() {
     return StopReason::None;
 }
 
-// Threaded dispatch: every operation ends with its own fetch of the next one and its own
-// indirect jump, which the processor predicts far better than one shared jump. The next address
-// is the word after this one: a two-word form enters its body through an entry of its own that
-// adds the second word, so that no fetch waits for the decoded word before it to say its length.
+// Every operation, in the order of Op.
+#define OP_LIST(X)                                                                                    \
+X(Undefined)                                                                                         \
+X(AddM) X(AddMM) X(AddX) X(AdcM) X(AdcMM) X(SubM) X(SubMM) X(SubX) X(SbcM) X(SbcMM) X(SbcX) X(Daa)     \
+X(AndM) X(AndMM) X(AndX) X(OrM) X(OrMM) X(OrX) X(XorM) X(XorMM) X(XorX)                                \
+X(Cpl) X(Cpla) X(Inc) X(Inca) X(Dec) X(Deca) X(Rr) X(Rra) X(Rl) X(Rla) X(Rrc) X(Rrca) X(Rlc) X(Rlca)    \
+X(Swap) X(Swapa)                                                                                     \
+X(MovAM) X(MovMA) X(MovAX) X(Clr) X(Set) X(ClrBit) X(SetBit)                                         \
+X(Sz) X(Sza) X(Snz) X(SzBit) X(SnzBit) X(Siz) X(Siza) X(Sdz) X(Sdza)                                 \
+X(Jmp) X(Call) X(Ret) X(RetA) X(Reti) X(Tabrdc) X(Tabrdl) X(Itabrdc) X(Itabrdl)                      \
+X(Halt) X(ClrWdt) X(Nop)                                                                             \
+X(Count)
+
+// The stop at a code break or at a word that is no instruction, with the state stored.
+StopReason Core::CodeStop(Op op) {
+    if (op == Op::Undefined) return StopReason::BadInstruction;
+    lastBreak_ = -1;
+    for (int i = 0; i < kBreakSlots; ++i)
+        if (breaks_[i].enabled && breaks_[i].kind == 0 && ((pc_ ^ breaks_[i].address) & breaks_[i].addressMask) == 0) {
+            lastBreak_ = i;
+            break;
+        }
+    return StopReason::CodeBreak;
+}
+
+// The traced run: every operation ends with its own fetch of the next one and its own indirect
+// jump, which the processor predicts far better than one shared jump. The next address is the
+// word after this one: a two-word form enters its body through an entry of its own that adds the
+// second word, so that no fetch waits for the decoded word before it to say its length.
 template <bool kTrace>
 StopReason Core::Loop() {
-#define OP_LIST(X)                                                                                        \
-    X(Undefined)                                                                                         \
-    X(AddM) X(AddMM) X(AddX) X(AdcM) X(AdcMM) X(SubM) X(SubMM) X(SubX) X(SbcM) X(SbcMM) X(SbcX) X(Daa)     \
-    X(AndM) X(AndMM) X(AndX) X(OrM) X(OrMM) X(OrX) X(XorM) X(XorMM) X(XorX)                                \
-    X(Cpl) X(Cpla) X(Inc) X(Inca) X(Dec) X(Deca) X(Rr) X(Rra) X(Rl) X(Rla) X(Rrc) X(Rrca) X(Rlc) X(Rlca)    \
-    X(Swap) X(Swapa)                                                                                     \
-    X(MovAM) X(MovMA) X(MovAX) X(Clr) X(Set) X(ClrBit) X(SetBit)                                         \
-    X(Sz) X(Sza) X(Snz) X(SzBit) X(SnzBit) X(Siz) X(Siza) X(Sdz) X(Sdza)                                 \
-    X(Jmp) X(Call) X(Ret) X(RetA) X(Reti) X(Tabrdc) X(Tabrdl) X(Itabrdc) X(Itabrdl)                      \
-    X(Halt) X(ClrWdt) X(Nop)                                                                             \
-    X(Count)
     static constexpr void* kLabels[] = {
 #define OP_LABEL(op) &&L_##op,
 #define OP_LABEL2(op) &&L2_##op,
@@ -816,6 +873,9 @@ StopReason Core::Loop() {
 #define DUE due
 #define SYNC_OUT() (npc_ = npc, cycles_ = cyc, a_ = acc, st_ = st, eventAt_ = due, pclCost_ = d.cycles == d.words ? 1 : 0)
 #define SYNC_IN() (npc = npc_, cyc = cycles_, acc = a_, st = st_, due = eventAt_)
+#define KIND kBoundAny
+#define BIT d.bit
+#define OP_IS(o) (d.op == Op::o)
 #include "core_helpers.inc"
 
 #define FETCH()                                                   \
@@ -875,15 +935,7 @@ stop:
     st_ = st;
     eventAt_ = due;
     instructions_ += executed;
-    if (d.op == Op::Undefined) return StopReason::BadInstruction;
-    lastBreak_ = -1;
-    for (int i = 0; i < kBreakSlots; ++i)
-        if (breaks_[i].enabled && breaks_[i].kind == 0 && ((pc_ ^ breaks_[i].address) & breaks_[i].addressMask) == 0) {
-            lastBreak_ = i;
-            break;
-        }
-    return StopReason::CodeBreak;
-#undef OP_LIST
+    return CodeStop(d.op);
 #undef FETCH
 #undef CASE
 #undef NEXT
@@ -895,7 +947,158 @@ stop:
 #undef DUE
 #undef SYNC_OUT
 #undef SYNC_IN
+#undef KIND
+#undef BIT
+#undef OP_IS
+#undef RD
+#undef WR
 }
+
+// The run without trace, by direct threading: each slot holds the address of its body, and that
+// body is the one for what the data operand reaches (ordinary RAM, STATUS, a plain register, or
+// anything through the general access), so that the common accesses test nothing. A two-word
+// form has an entry of its own that adds the second word, as in Loop; a code break or a word
+// that is no instruction has the stop body.
+StopReason Core::Threaded(const void* const** bodies) {
+#define CAT_(a, b) a##b
+#define CAT(a, b) CAT_(a, b)
+#define BODY(op) &&CAT(PREFIX, op),
+#define BODY2(op) &&CAT(PREFIX, CAT(W2_, op)),
+    // By kind of operand (in the order of Bound), one-word and two-word entries, then the stop.
+    static constexpr const void* kBodies[] = {
+#define PREFIX TAny_
+        OP_LIST(BODY) OP_LIST(BODY2)
+#undef PREFIX
+#define PREFIX TRam_
+        OP_LIST(BODY) OP_LIST(BODY2)
+#undef PREFIX
+#define PREFIX TStatus_
+        OP_LIST(BODY) OP_LIST(BODY2)
+#undef PREFIX
+#define PREFIX TPlain_
+        OP_LIST(BODY) OP_LIST(BODY2)
+#undef PREFIX
+        &&stop,
+    };
+#undef BODY
+#undef BODY2
+    static_assert(std::size(kBodies) == kBoundCount * 2 * kEntries + 1);
+    if (bodies) {
+        *bodies = kBodies;
+        return StopReason::None;
+    }
+    const Slot* const slots = slots_.data();
+    const uint32_t mask = romMask_;
+    uint32_t pc = pc_, npc = npc_;
+    uint64_t cyc = cycles_, due = eventAt_;
+    uint8_t acc = a_, st = st_;
+    uint64_t executed = 0;
+    const Slot* s = slots + pc;
+    uint16_t m = 0;
+#define NPC npc
+#define CYC cyc
+#define ACC acc
+#define ST st
+#define DUE due
+#define SYNC_OUT() (npc_ = npc, cycles_ = cyc, a_ = acc, st_ = st, eventAt_ = due, pclCost_ = s->cycles == s->words ? 1 : 0)
+#define SYNC_IN() (npc = npc_, cyc = cycles_, acc = a_, st = st_, due = eventAt_)
+#define BIT s->bit
+#define OP_IS(o) (s->op == Op::o)
+#include "core_helpers.inc"
+
+#define FETCH()                                   \
+    do {                                          \
+        if (cyc >= due) [[unlikely]] goto events; \
+        s = slots + pc;                           \
+        m = s->arg;                               \
+        npc = (pc + 1) & mask;                    \
+        cyc += s->cycles;                         \
+        goto *s->go;                              \
+    } while (0)
+#define CASE(op) CAT(PREFIX, op):
+#define NEXT          \
+    do {              \
+        ++executed;   \
+        pc = npc;     \
+        FETCH();      \
+    } while (0)
+#define FALLTHROUGH
+#define ENTRY2(op)                  \
+    CAT(PREFIX, CAT(W2_, op)):      \
+    npc = (npc + 1) & mask;         \
+    goto CAT(PREFIX, op);
+
+    FETCH();
+#define PREFIX TAny_
+#define KIND kBoundAny
+    OP_LIST(ENTRY2)
+#include "core_ops.inc"
+#undef PREFIX
+#undef KIND
+#define PREFIX TRam_
+#define KIND kBoundRam
+    OP_LIST(ENTRY2)
+#include "core_ops.inc"
+#undef PREFIX
+#undef KIND
+#define PREFIX TStatus_
+#define KIND kBoundStatus
+    OP_LIST(ENTRY2)
+#include "core_ops.inc"
+#undef PREFIX
+#undef KIND
+#define PREFIX TPlain_
+#define KIND kBoundPlain
+    OP_LIST(ENTRY2)
+#include "core_ops.inc"
+#undef PREFIX
+#undef KIND
+
+events: {
+    pc_ = pc;
+    npc_ = npc;
+    cycles_ = cyc;
+    a_ = acc;
+    st_ = st;
+    instructions_ += executed;
+    executed = 0;
+    StopReason r = Events();
+    if (r != StopReason::None) return r;
+    pc = pc_;
+    cyc = cycles_;
+    acc = a_;
+    st = st_;
+    due = eventAt_;
+    FETCH();
+}
+stop:
+    pc_ = pc;
+    cycles_ = cyc;
+    a_ = acc;
+    st_ = st;
+    eventAt_ = due;
+    instructions_ += executed;
+    return CodeStop(s->op);
+#undef FETCH
+#undef CASE
+#undef NEXT
+#undef FALLTHROUGH
+#undef ENTRY2
+#undef NPC
+#undef CYC
+#undef ACC
+#undef ST
+#undef DUE
+#undef SYNC_OUT
+#undef SYNC_IN
+#undef BIT
+#undef OP_IS
+#undef RD
+#undef WR
+#undef CAT
+#undef CAT_
+}
+#undef OP_LIST
 
 StopReason Core::Run(uint64_t cycleLimit) {
     lastBreak_ = -1;
@@ -908,7 +1111,7 @@ StopReason Core::Run(uint64_t cycleLimit) {
     }
     if (r == StopReason::None) {
         eventAt_ = cycles_;
-        r = traceOn_ ? Loop<true>() : Loop<false>();
+        r = traceOn_ ? Loop<true>() : Threaded(nullptr);
     }
     limit_ = kNever;
     return r;

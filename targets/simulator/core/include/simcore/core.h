@@ -162,8 +162,22 @@ private:
         kWatched = 0x80
     };
     enum class RamByte : uint8_t {};
+    // What a data operand reaches, as far as the run loop's bodies are specialized for it.
+    enum Bound : uint8_t { kBoundAny, kBoundRam, kBoundStatus, kBoundPlain, kBoundCount };
+    // A program word as the run loop executes it: the address of the body for its operation and
+    // its operand's kind (the stop body at a code break or a word that is no instruction), and
+    // what the body reads of the word.
+    struct Slot {
+        const void* go = nullptr;
+        uint16_t arg = 0;
+        uint8_t cycles = 0;  // 0 for the stop body
+        uint8_t bit = 0;
+        Op op = Op::Undefined;
+        uint8_t words = 1;
+    };
 
     void Decode(uint32_t address);
+    void Bind(uint32_t address);
     void RebuildCodeBreaks();
     void RebuildWatch();
     void ResetRegisters(bool watchdog);
@@ -214,6 +228,9 @@ private:
 
     template <bool kTrace>
     StopReason Loop();
+    // The run without trace; with `bodies` set, only hands out its table of bodies.
+    StopReason Threaded(const void* const** bodies);
+    StopReason CodeStop(Op op);
     [[gnu::always_inline]] inline void Execute(Decoded d);
     StopReason Events();
     void SyncTimers();
@@ -226,6 +243,8 @@ private:
     uint32_t romMask_ = 0;
     std::vector<uint16_t> rom_;
     std::vector<Decoded> code_;
+    std::vector<Slot> slots_;
+    const void* const* bodies_ = nullptr;
 
     RamByte ram_[0x10000];
     uint8_t kind_[0x10000];
@@ -261,6 +280,7 @@ private:
     uint8_t portMask_[3] = {0, 0, 0};
     uint8_t pinLevel_[3] = {0xFF, 0xFF, 0xFF};
     bool hasTimeBase_ = false;
+    bool banked_ = false;  // more than one program bank
 
     // Timer: counter and preload, synced up to tmrSync_.
     uint8_t tmr_ = 0, tmrPreload_ = 0;
