@@ -756,4 +756,67 @@ TEST_F(DeclsTest, DefinitionsAcrossUnitsAreReported) {
     EXPECT_EQ(Diags(), std::vector<std::string>{"1:5 ERR_C_IDREDEFINE"});
 }
 
+// kcc2's own tests refuse these sources; the engine, in kcc2's dialect, reports an error on the
+// same lines, except where kcc2 applies a rule of the target's memory and code that the engine
+// leaves to the compiler, or where the two dialects differ on purpose (the reason is given).
+TEST_F(DeclsTest, SourcesKcc2RefusesAreRefusedOnTheSameLines) {
+    struct Case {
+        const char* source;
+        std::vector<int> kcc2;  // the lines of kcc2's errors
+        std::vector<int> engine;
+        const char* why;  // set when the engine's lines differ
+    };
+    const Case cases[] = {
+        {"int main( { ;;; }}}}", {1}, {1}, nullptr},
+        {"long long long x;", {1}, {1}, nullptr},
+        {"int f(void) {\n return y;\n}", {2}, {2}, nullptr},
+        {"int a;\nchar a;", {2}, {2}, nullptr},
+        {"int a[0];", {1}, {1}, nullptr},
+        {"typedef int T;\ntypedef char T;", {2}, {2}, nullptr},
+        {"int f(int) { return 0; }", {1}, {1}, nullptr},
+        {"int f(void) { return 0; }\nint f(void) { return 1; }", {2}, {2}, nullptr},
+        {"void f(void) { int x;\n int x; }", {2}, {2}, nullptr},
+        {"void f(void) {\n break;\n continue;\n}", {2, 3}, {2, 3}, nullptr},
+        {"void f(void) {\n case 1: ;\n default: ;\n}", {2, 3}, {2, 3}, nullptr},
+        {"void f(int c) { switch (c) {\n case 5: case 5: ;\n default: ; default: ; } }", {2, 3}, {2, 3}, nullptr},
+        {"void f(void) {\n return 1;\n}", {2}, {2}, nullptr},
+        {"void f(void) { goto ; }", {1}, {1}, nullptr},
+        {"void f(void) { goto M; }", {1}, {1}, nullptr},
+        {"void f(void) { L: ; L: ; }", {1}, {1}, nullptr},
+        {"void f(float x) { switch (x) { case 1: ; } }", {1}, {1}, nullptr},
+        {"void f(void) { if (1) } }", {1}, {1}, nullptr},
+        {"int x = 5;", {1}, {}, "initialized data in RAM: a target rule"},
+        {"static const int t[2] = {1, 2};", {1}, {}, "initialized data in RAM: a target rule"},
+        {"void f(void) {\n static const int t[2] = {1, 2};\n}", {2}, {}, "initialized data in RAM: a target rule"},
+        {"constant char c = 1;", {1}, {}, "program-memory data: a target rule"},
+        {"bit b;", {1}, {}, "bit variables need a RAM bank: a target rule"},
+        {"bit *p;", {1}, {}, "no pointer to a bit: a target rule"},
+        {"#pragma rambank0\nint x @ 0x130;", {2}, {}, "an address outside the bank: a target rule"},
+        {"int a[2][2][2];", {1}, {}, "kcc2 takes two dimensions at most: a target rule"},
+        {"#pragma vector isr @ 0x08\nvoid g(void) {}", {1}, {}, "interrupt vectors: a target rule"},
+        {"#pragma vector isr @ 0x08\nint isr(int a) { return a; }", {2}, {}, "interrupt vectors: a target rule"},
+        {"long long z;", {1}, {}, "the engine's dialects take long long"},
+        {"const int k;", {1}, {}, "the engine has no rule for a const object left without a value"},
+        {"extern const int k;", {1}, {}, "the engine has no rule for a const object left without a value"},
+        {"void f(void) { const int c; }", {1}, {}, "the engine has no rule for a const object left without a value"},
+        {"int f(x, y);", {1}, {}, "the engine warns of an old-style list"},
+        {"struct s;\nstruct s v;", {2}, {}, "another declaration may complete the type"},
+        {"static int s(void);\nvoid f(void) { s(); }", {1}, {}, "the engine has no end-of-unit check of static functions"},
+    };
+    e.SetDialect(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        e.ClearAll();
+        Parse(c.source);
+        std::vector<int> lines;
+        for (const std::string& d : Diags())
+            if (d.find("(warning)") == std::string::npos) {
+                int line = std::stoi(d);
+                if (lines.empty() || lines.back() != line) lines.push_back(line);
+            }
+        EXPECT_EQ(lines, c.engine);
+        EXPECT_EQ(c.why == nullptr, c.engine == c.kcc2);
+    }
+}
+
 } // namespace
