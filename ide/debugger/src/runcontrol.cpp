@@ -12,6 +12,8 @@ namespace {
 
 constexpr plat::StringRow kRows[] = {
     {66, "This ICE is a function-limited version \nPlease contact with our local office to make a replacement."},
+    {71, "The system speed is unable to reach to 20MHz due to old MEV board used. \nIf your application requires "
+         "high-frequency,please contact with our local office to make a replacement."},
     {85, "%1!s! is connected, but does not recognize the EV"},
     {245, "The project has been modified. Do you want to recompile? If you continue debugging, the yellow indicator "
           "may not match the source code."},

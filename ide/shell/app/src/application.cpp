@@ -307,7 +307,10 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         }
     }
     // The stored execution mode bound and the target connected.
-    if (DebugSession* d = DebugSession::Of(frame_.get())) d->StartupConnect();
+    if (DebugSession* d = DebugSession::Of(frame_.get())) {
+        d->monitorSwitch = m_nMonitorSwitch != 0;
+        d->StartupConnect();
+    }
     // 33: the start project of the workspace.
     if (!frame_->ApplyStartProject()) return false;
     if (!CommandLine().m_strPinforgeArg.empty()) frame_->OnPinforgeNotify(CommandLine().m_strPinforgeArg);

@@ -25,6 +25,8 @@
 #include "project/project.h"
 #include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
+#include "shellapp/adaptertools.h"
+#include "shellapp/devicemonitor.h"
 #include "shellapp/icechecks.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
@@ -71,13 +73,7 @@ DebugSession::DebugSession(CMainFrame* frame)
         console_->OnConsoleRequest(request, data);
     };
     // The status monitor; it also binds the target of a project that was opened since.
-    connect(&monitorTimer_, &QTimer::timeout, this, [this] {
-        if (connecting_) return;
-        EnsureTarget();
-        if (!bound_) return;
-        run_.PollTargetStatus();
-        PublishState();
-    });
+    connect(&monitorTimer_, &QTimer::timeout, this, [this] { OnMonitorTimer(); });
     monitorTimer_.start(kMonitorPeriodMs);
     connect(&autoStepTimer_, &QTimer::timeout, this, [this] { run_.OnAutoStepTick(); });
     frame_->Settings().m_nExecMode = ReadExecModeSetting();
@@ -182,8 +178,68 @@ int DebugSession::CheckRecall() {
     if (outcome == RecallOutcome::Abandoned) return 0;
     recallChecked_ = outcome == RecallOutcome::Limited;
     if (recallChecked_)
-        MessageId(66, plat::MB_OK | plat::MB_ICONINFORMATION);
+        MessageId(RecallMessageId(false), plat::MB_OK | plat::MB_ICONINFORMATION);
     return 1;
+}
+
+void DebugSession::OnMonitorTimer() {
+    if (!monitorSwitch || connecting_ || frame_->MonitorBusy()) return;
+    EnsureTarget();
+    if (!bound_ || WriterHoldsAdapter()) return;
+    const bool wasConnected = run_.monitor.connected;
+    run_.PollTargetStatus();
+    // Nothing answered at the last tick either: an emulator or adapter plugged in since is found.
+    if (!wasConnected && !run_.monitor.connected && ExecMode() == 1) {
+        connecting_ = true;
+        const int32_t kind = adapterVid_ || adapterPid_ ? ConnectAttachedDevice(adapterPid_, adapterVid_)
+                                                         : ProbeClassicPorts();
+        connecting_ = false;
+        FrameState& s = frame_->Settings();
+        if (kind >= 0) {
+            if (kind != s.m_nConnectKind) {
+                s.m_nConnectKind = kind;
+                bound_ = false;
+                SelectExecMode(s.m_nExecMode);
+            }
+            run_.PollTargetStatus();
+            if (run_.monitor.connected) {
+                run_.OnMonitor(debugger::kMonitorBack, 1);
+                CheckRecall();
+            }
+        }
+    }
+    PublishState();
+}
+
+int32_t DebugSession::ProbeClassicPorts() {
+    std::vector<int32_t> kinds;
+    for (int32_t kind : {0, 1, 2})
+        if (link_->Connect(kind)) kinds.push_back(kind);
+    if (kinds.empty()) {
+        link_->Connect(0);
+        return -1;
+    }
+    int32_t kind = kinds.front();
+    if (kinds.size() > 1) {
+        CConnectIceDlg dlg(kinds, frame_);
+        if (onConnectDialog) onConnectDialog(dlg);
+        dlg.exec();
+        kind = dlg.Kind();
+    }
+    link_->Connect(kind);
+    return kind;
+}
+
+int32_t DebugSession::ConnectAttachedDevice(uint16_t productId, uint16_t vendorId) {
+    CProbeflash& manager = CProbeflash::The();
+    const bool adapter = productId != kUsbIceProductId && (!manager.Loaded() || !manager.AdapterIdMissing(vendorId, productId));
+    if (!adapter) {
+        if (link_->Connect(hw::kKindUsbIce)) return hw::kKindUsbIce;
+    } else if (link_->Connect(hw::kKindOnChipDebug)) {
+        return hw::kKindOnChipDebug;
+    }
+    link_->Connect(0);
+    return -1;
 }
 
 void DebugSession::EnsureTarget() {

@@ -99,6 +99,27 @@ RecallOutcome CheckOnChipDebug(const hw::IceIdVersion& identity, const std::vect
     return limited ? RecallOutcome::Limited : RecallOutcome::Full;
 }
 
+UsbIceRecall CheckUsbIce(const UsbIceFacts& f, const std::vector<RecallSocket>& records) {
+    UsbIceRecall r;
+    if (f.realChipId != f.expectedRealChipId) return r;
+    bool limited = false;
+    for (const RecallSocket& s : records) {
+        if (s.board > 1) continue;
+        const uint16_t id = s.board == 0 ? f.coreId : f.realChipId;
+        const uint8_t version = s.board == 0 ? f.coreVersion : f.realChipVersion;
+        if (s.id != id) return r;
+        if (version < s.minVersion) limited = true;
+    }
+    if (!limited && f.speedMevVersion && f.coreVersion <= *f.speedMevVersion) {
+        for (uint16_t listed : f.speedRealChipIds)
+            if (listed == f.realChipId) limited = r.speed = true;
+    }
+    r.outcome = limited ? RecallOutcome::Limited : RecallOutcome::Full;
+    return r;
+}
+
+uint32_t RecallMessageId(bool speed) { return speed ? 71 : 66; }
+
 std::array<uint8_t, 6> MtpTimingBlock(const std::optional<std::array<uint8_t, 6>>& chipOverride,
                                       const chipinfo::BODYRECORD* body, int32_t writePulseMs,
                                       const shell::ToolChainChipAttributes& shiftTimings) {

@@ -17,6 +17,7 @@
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "platform/sync.h"
 #include "platform/text.h"
 #include "shelllib/chipattrs.h"
 #include "shellapp/commands.h"
@@ -223,6 +224,42 @@ TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     link_->setVolts.clear();
     session_->ConnectIceAtStart(false);
     EXPECT_TRUE(link_->setVolts.empty()) << "a halted target needs nothing";
+}
+
+TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLeavesItToAWriter) {
+    session_->StartupConnect();
+    auto connection = [&] {
+        frame_->UpdateCommandUi();
+        return frame_->IndicatorPaneText(cmd::kIndConnection).toStdString();
+    };
+    ASSERT_EQ(connection(), "DISCONNECT");
+    messages_.Clear();
+
+    // Plugged in on LPT1: the next tick finds it, without asking.
+    link_->attached = {0};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * DebugSession::kMonitorPeriodMs))
+        << connection();
+    EXPECT_TRUE(session_->Run().monitor.connected);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+
+    // Pulled out: the status bar says so within a period.
+    link_->attached = {};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "DISCONNECT"; }, 3 * DebugSession::kMonitorPeriodMs));
+
+    // While a writer program holds the adapter, or the monitor is switched off, nothing is read.
+    {
+        plat::NamedMutex tollgate("Tollgate");
+        ASSERT_EQ(tollgate.Lock(0), plat::NamedMutex::Wait::Acquired);
+        link_->attached = {0};
+        QTest::qWait(2 * DebugSession::kMonitorPeriodMs + 200);
+        EXPECT_EQ(connection(), "DISCONNECT");
+        session_->monitorSwitch = false;
+        tollgate.Unlock();
+    }
+    QTest::qWait(DebugSession::kMonitorPeriodMs + 200);
+    EXPECT_EQ(connection(), "DISCONNECT");
+    session_->monitorSwitch = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * DebugSession::kMonitorPeriodMs));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "chipinfo/bodyinfo.h"
 #include "shelllib/chipattrs.h"
+#include "debugger/runcontrol.h"
 #include "shellapp/icechecks.h"
 #include "testing/tempdir.h"
 
@@ -73,6 +74,65 @@ TEST(Recall, OnChipDebugIdAgainstTheAcceptedIds) {
     EXPECT_EQ(CheckOnChipDebug(id, {0x1111}, {}), RecallOutcome::Abandoned) << "not an accepted chip";
     EXPECT_EQ(CheckOnChipDebug(id, {0x1234}, {{0, 0x1111, 0}}), RecallOutcome::Abandoned);
     EXPECT_EQ(CheckOnChipDebug(id, {0x1234}, {{1, 0x1111, 9}}), RecallOutcome::Full) << "other boards are skipped";
+}
+
+TEST(Recall, UsbIceCoreRealChipAndTheSpeedSection) {
+    UsbIceFacts f;
+    f.realChipId = f.expectedRealChipId = 0x4A10;
+    f.realChipVersion = 2;
+    f.coreId = 0x0C01;
+    f.coreVersion = 0x13;
+    const std::vector<RecallSocket> records = {{0, 0x0C01, 0x13}, {1, 0x4A10, 2}, {7, 0x9999, 0xFF}};
+    struct Case {
+        const char* what;
+        void (*change)(UsbIceFacts&);
+        std::vector<RecallSocket> records;
+        RecallOutcome outcome;
+        bool speed;
+    } cases[] = {
+        {"full: board 7 is skipped", [](UsbIceFacts&) {}, records, RecallOutcome::Full, false},
+        {"another real chip than the chip's", [](UsbIceFacts& x) { x.expectedRealChipId = 0x4A11; }, records,
+         RecallOutcome::Abandoned, false},
+        {"core below its version", [](UsbIceFacts& x) { x.coreVersion = 0x12; }, records, RecallOutcome::Limited, false},
+        {"real chip below its version", [](UsbIceFacts& x) { x.realChipVersion = 1; }, records, RecallOutcome::Limited,
+         false},
+        {"another core", [](UsbIceFacts& x) { x.coreId = 0x0C02; }, records, RecallOutcome::Abandoned, false},
+        {"core version equal to MEVVER, real chip listed: the speed",
+         [](UsbIceFacts& x) {
+             x.speedMevVersion = 0x13;
+             x.speedRealChipIds = {0x1111, 0x4A10};
+         },
+         records, RecallOutcome::Limited, true},
+        {"core above MEVVER",
+         [](UsbIceFacts& x) {
+             x.speedMevVersion = 0x12;
+             x.speedRealChipIds = {0x4A10};
+         },
+         records, RecallOutcome::Full, false},
+        {"real chip not listed",
+         [](UsbIceFacts& x) {
+             x.speedMevVersion = 0x13;
+             x.speedRealChipIds = {0x1111};
+         },
+         records, RecallOutcome::Full, false},
+        {"limited by a version first: not for the speed",
+         [](UsbIceFacts& x) {
+             x.realChipVersion = 1;
+             x.speedMevVersion = 0x13;
+             x.speedRealChipIds = {0x4A10};
+         },
+         records, RecallOutcome::Limited, false},
+    };
+    for (const Case& c : cases) {
+        UsbIceFacts facts = f;
+        c.change(facts);
+        const UsbIceRecall r = CheckUsbIce(facts, c.records);
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.speed, c.speed) << c.what;
+    }
+    EXPECT_EQ(RecallMessageId(true), 71u);
+    EXPECT_EQ(debugger::RunControlStrings().Load(71).substr(0, 40), "The system speed is unable to reach to 2");
+    EXPECT_EQ(RecallMessageId(false), 66u);
 }
 
 // The MTP timing of an on-chip-debug target: the default block, the chip's programming body, the

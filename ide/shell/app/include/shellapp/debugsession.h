@@ -62,6 +62,16 @@ public:
     // The connection kind stored in the settings file, and storing it (DISCONNECT when not connected).
     static int ReadConnectionSetting();
     static void WriteConnectionSetting(int kind, bool connected);
+    // The device monitor's tick: one status poll of the bound target, and a search for a
+    // connection while none answers; nothing while it is switched off, busy or a writer program
+    // holds the adapter.
+    void OnMonitorTimer();
+    bool monitorSwitch = true;
+    // The kinds of the classic emulator (0 to 2) tried, the user choosing when several answer;
+    // -1 when none does.
+    int32_t ProbeClassicPorts();
+    // The USB ICE or the adapter of the ids connected: 4, 5 or -1.
+    int32_t ConnectAttachedDevice(uint16_t productId, uint16_t vendorId);
     // The start-up step after the frame is shown: the stored mode and connection, the target bound
     // and connected.
     void StartupConnect();

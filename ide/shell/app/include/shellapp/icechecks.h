@@ -52,6 +52,28 @@ RecallOutcome CheckClassicIce(const hw::IceIdVersion& identity, const std::vecto
 RecallOutcome CheckOnChipDebug(const hw::IceIdVersion& identity, const std::vector<uint16_t>& acceptedIds,
                                const std::vector<RecallSocket>& records);
 
+// What a USB ICE (kind 4) reports and the list's speed section say about it.
+struct UsbIceFacts {
+    uint16_t realChipId = 0;
+    uint8_t realChipVersion = 0;
+    uint16_t expectedRealChipId = 0;  // the chip's
+    uint16_t coreId = 0;
+    uint8_t coreVersion = 0;
+    // "MEVVER" of "Tracewell_SPEED_UNREACH" (its low 8 bits; none when empty) and the real chip ids
+    // listed there for the chip.
+    std::optional<uint8_t> speedMevVersion;
+    std::vector<uint16_t> speedRealChipIds;
+};
+struct UsbIceRecall {
+    RecallOutcome outcome = RecallOutcome::Abandoned;
+    bool speed = false;  // limited because the main emulation board is too slow
+};
+// Board 0 is the core, board 1 the real chip; other boards are skipped. A full core at or below
+// the speed section's version, with the real chip listed there, is limited for its speed.
+UsbIceRecall CheckUsbIce(const UsbIceFacts& facts, const std::vector<RecallSocket>& records);
+// The message of a limited emulator: string 71 when it is limited for its speed, else 66.
+uint32_t RecallMessageId(bool speed);
+
 // The programming timing an on-chip-debug target is given for the chip's MTP memory: shift value,
 // page size, write pulse in seconds, two zero bytes and an extra value. The chip's own six bytes,
 // when its configuration has them, stand as they are; otherwise the chip's programming body (null
