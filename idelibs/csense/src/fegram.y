@@ -931,11 +931,11 @@ statement
     | GOTO IDENTIFIER error expect_sem '}'              { UseLabel($2); PutBack(); }
     | GOTO error expect_id ';'
     | GOTO error expect_id '}'                          { PutBack(); }
-    | RETURN xexpression ';'                            { CheckReturn(Join($1.span, $3.span), $2.span); }
-    | RETURN expression error expect_sem ';'            { CheckReturn(Join($1.span, $2.span), $2.span); }
-    | RETURN expression error expect_sem '}'            { CheckReturn(Join($1.span, $2.span), $2.span); PutBack(); }
-    | RETURN error expect_expr_error ';'                { CheckReturn($1.span, SourceSpan{}); }
-    | RETURN error expect_expr_error '}'                { CheckReturn($1.span, SourceSpan{}); PutBack(); }
+    | RETURN xexpression ';'                            { CheckReturn(Join($1.span, $3.span), &$2); }
+    | RETURN expression error expect_sem ';'            { CheckReturn(Join($1.span, $2.span), &$2); }
+    | RETURN expression error expect_sem '}'            { CheckReturn(Join($1.span, $2.span), &$2); PutBack(); }
+    | RETURN error expect_expr_error ';'                { CheckReturn($1.span, nullptr); }
+    | RETURN error expect_expr_error '}'                { CheckReturn($1.span, nullptr); PutBack(); }
     | asm_statement_V3
     | compound_stmt
     | error expect_stmt ';'

@@ -169,8 +169,9 @@ void CheckContinue(const SourceSpan& span);
 void DefineLabel(const SemVal& label);
 void UseLabel(const SemVal& label);
 void BeginFunctionBody(const SemVal& declarator, bool returnsVoid);
-// A return statement with its span; the value's span is unset for a plain return.
-void CheckReturn(const SourceSpan& statement, const SourceSpan& value);
+// A return statement with its span and its value (null, or with its span unset, for a plain
+// return).
+void CheckReturn(const SourceSpan& statement, const SemVal* value);
 void EndFunctionBody();
 // The end of a declaration cut short: the last declarator is followed by the current token.
 void CheckDeclarationEnd(const SemVal& declarator, int token);

@@ -8,6 +8,7 @@
 #include "csense/engine.h"
 #include "feinternal.h"
 #include "feexpr.h"
+#include "fesymbols.h"
 #include "fetypes.h"
 
 namespace csense::fe {
@@ -184,11 +185,24 @@ void BeginFunctionBody(const SemVal& declarator, bool returnsVoid) {
     gHasReturn = false;
 }
 
-void CheckReturn(const SourceSpan& statement, const SourceSpan& value) {
+void CheckReturn(const SourceSpan& statement, const SemVal* value) {
     if (!gBodyOpen) return;
-    bool hasValue = value.start.line != 0;
-    if (!hasValue && !gReturnsVoid) ReportAtSpan(statement, "ERR_C_RETURN2", 1);
-    else if (hasValue && gReturnsVoid) ReportAtSpan(value, "ERR_C_RETURN1");
+    bool hasValue = value && value->span.start.line != 0;
+    if (!hasValue && !gReturnsVoid) {
+        ReportAtSpan(statement, "ERR_C_RETURN2", 1);
+    } else if (hasValue && gReturnsVoid) {
+        ReportAtSpan(value->span, "ERR_C_RETURN1");
+    } else if (hasValue) {
+        // The value must be one the function's result type takes.
+        SymbolRec* f = FrontEnd().currentFunction;
+        TypeRec* ft = f ? Unqualified(f->type) : nullptr;
+        TypeRec* result = ft && ft->kind == TK_FUNCTION && ft->type ? ft->type : Basic().intType;
+        SemVal e = *value;
+        e.type = Decay(e.type ? e.type : Basic().intType);
+        if (!CheckAssignable(e, result))
+            ReportFormattedAtSpan(e.span, "ERR_C_RETURNTYPECONVERT", 0,
+                                  {{0, TypeToText(e.type).c_str()}, {0, TypeToText(result).c_str()}});
+    }
     gHasReturn = true;
 }
 

@@ -715,6 +715,9 @@ TEST_F(DeclsTest, FunctionDefinitionsAreChecked) {
         {"struct S;\nstruct S g(void) { }", {"2:10 ERR_C_FUNCRETURNTYPE"}},
         {"typedef int f(void) { return 0; }", {"1:1 ERR_C_FUNCTYPEDEF"}},
         {"int f(void) { return 0; }\nint f(void) { return 1; }", {"2:5 ERR_C_IDREDEFINE"}},
+        {"struct S { int a; } s;\nint f(void) { return s; }", {"2:22 ERR_C_RETURNTYPECONVERT"}},
+        {"char *f(void) { return 1.5; }", {"1:24 ERR_C_RETURNTYPECONVERT"}},
+        {"struct S { int a; } s;\nstruct S f(void) { return s; }\nchar *g(char a[]) { return a; }", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
