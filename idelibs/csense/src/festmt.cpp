@@ -206,7 +206,26 @@ void CheckReturn(const SourceSpan& statement, const SemVal* value) {
     gHasReturn = true;
 }
 
+namespace {
+
+// A parameter, variable, block typedef or enumeration constant that nothing uses.
+void CheckUnused(SymbolRec* s) {
+    if (!s->type || s->builtin || s->scope <= LEVEL_GLOBAL || !s->uses.empty()) return;
+    TypeRec* t = Unqualified(s->type);
+    if (t && t->kind == TK_FUNCTION) {
+        if (SymbolRec* e = LookupSymbol(FrontEnd().externIds, s->name))
+            for (SymbolRec* d : e->refs)
+                if (!d->uses.empty()) return;
+    }
+    ReportForcedAtSpan(s->realSpan.start.file ? s->realSpan : s->src, "ERR_C_UNUSESYM", 1);
+}
+
+} // namespace
+
 void EndFunctionBody() {
+    if (SymbolRec* f = FrontEnd().currentFunction)
+        for (ScopeTable* t : f->scopeTables)
+            for (SymbolRec* s = t->all; s && s->scope == t->level; s = s->up) CheckUnused(s);
     // Any return statement counts, whatever path it is on.
     if (gBodyOpen && !gHasReturn && !gReturnsVoid && gFunctionSpan.start.line)
         ReportAtSpan(gFunctionSpan, "ERR_C_MISSRETURN", 1);

@@ -102,7 +102,10 @@ protected:
                 int kind = 0;
                 e.GetDiagnosticAt(name.c_str(), l, s, &text, &kind);
                 if (kind == 1) text += " (warning)";
-                if (text.rfind("ERR_CPP_", 0) != 0) out.push_back(std::to_string(l) + ":" + std::to_string(s) + " " + text);
+                if (text.rfind("ERR_CPP_", 0) == 0) continue;
+                // The fragments leave names unused; that warning has its own test.
+                if (!keepUnused && text.rfind("ERR_C_UNUSESYM", 0) == 0) continue;
+                out.push_back(std::to_string(l) + ":" + std::to_string(s) + " " + text);
             }
         }
         return out;
@@ -110,6 +113,7 @@ protected:
     csense::CIntelliSense& e = csense::Engine();
     fs::path dir;
     std::string unit;
+    bool keepUnused = false;
 };
 
 TEST_F(DeclsTest, EachFileScopeDeclaratorInstallsItsTypeAndClass) {
@@ -819,6 +823,29 @@ TEST_F(DeclsTest, SourcesKcc2RefusesAreRefusedOnTheSameLines) {
             }
         EXPECT_EQ(lines, c.engine);
         EXPECT_EQ(c.why == nullptr, c.engine == c.kcc2);
+    }
+}
+
+TEST_F(DeclsTest, UnusedParametersAndLocalsAreWarnedOf) {
+    keepUnused = true;
+    struct Case {
+        const char* text;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {"int g;\nint f(int a, int b) {\n int c = 1, d;\n d = b;\n return d;\n}", {"2:11 ERR_C_UNUSESYM (warning)", "3:6 ERR_C_UNUSESYM (warning)"}},
+        {"void f(void) {\n typedef int T;\n enum { A, B };\n T x = B;\n x++;\n}", {"3:9 ERR_C_UNUSESYM (warning)"}},
+        // A block's prototype is used by a call, which still warns that no file-scope declaration
+        // stands behind it.
+        {"void f(void) {\n int h(int);\n int k(int);\n h(1);\n}",
+         {"3:6 ERR_C_UNUSESYM (warning)", "4:2 ERR_C_FUNCCALLNOTDECL (warning)"}},
+        // File-scope names are not checked.
+        {"static int s;\nint t;\nvoid f(void) { }", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
     }
 }
 

@@ -65,7 +65,9 @@ protected:
             while (e.FindNextLineDiagnostic(&d.start, &d.end, &kind)) line.push_back(d);
             for (Diag& x : line) e.GetDiagnosticAt(name.c_str(), l, x.start, &x.text, nullptr);
             for (Diag& x : line)
-                if (x.text.rfind("ERR_CPP_", 0) != 0) out.push_back(x);
+                // The fragments leave names unused; the engine's warning of it is tested with the
+                // declarations.
+                if (x.text.rfind("ERR_CPP_", 0) != 0 && x.text.rfind("ERR_C_UNUSESYM", 0) != 0) out.push_back(x);
         }
         return out;
     }
