@@ -1,6 +1,6 @@
-// kcc2's debug records as the debugger reads them: a small C program compiled with /Z, linked by
-// binder, and its debug file loaded into CDebugInfo. Every variable is found by its source name in
-// the scope of its function, with the type and the memory that hold it.
+// kcc2's and kcc1a's debug records as the debugger reads them: a small C program compiled with /Z,
+// linked by binder, and its debug file loaded into CDebugInfo. Every variable is found by its
+// source name in the scope of its function, with the type and the memory that hold it.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -183,6 +183,76 @@ TEST_F(CompiledDebugInfo, TypesOfPointersTablesAndLocals) {
         if (s.name.starts_with("CR")) {
             EXPECT_EQ(s.type, 4) << s.name;
         }
+}
+
+// kcc1a's records: the QX48C10 example as the version-1 tool chain builds it. Its lines have their
+// program addresses, and each variable is found in its function's scope or the file's: in data
+// memory, the bit variable with its bit, the constant table in program memory at its label.
+TEST(Kcc1aDebugInfo, TheOneBankExampleIsReadBack) {
+    for (const char* tool : {"kcc1a", "binder", "MATH6.LIB"})
+        if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+    bltest::TempDir dir;
+    auto source = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/QX48C10/c/demo.c");
+    ASSERT_TRUE(source);
+    dir.Write("demo.c", *source);
+    std::string log;
+    auto tool = [&](const std::string& program, const std::string& text) {
+        plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/" + program, text),
+                                      bltest::ToolOptions(dir.path(), text));
+        log += program + " " + text + ":\n" + r.output + r.errorOutput;
+        return r.outcome == plat::RunOutcome::Exited && r.exitCode == 0;
+    };
+    ASSERT_TRUE(tool("kcc1a", "/NOLOGO /Z /CHIP=QX48C10 \"demo.c\" \"demo.obj\" \"demo.lst\"")) << log;
+    ASSERT_TRUE(tool("binder", "/MCU=QX48C10 /NOLOGO \"demo.obj\", \"demo.tsk\", \"demo.map\", \"demo.dbg\", \"" +
+                                   bltest::RuntimeLibrary() + "\""))
+        << log;
+    CDebugInfo info;
+    ASSERT_EQ(info.Load(dir / "demo.dbg"), 0);
+    const std::string path = dir / "demo.c";
+    ASSERT_GE(info.FindFile(path), 0);
+    auto at = [&](const std::string& text) {
+        std::istringstream in(*source);
+        uint32_t n = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++n;
+            if (line.find(text) == std::string::npos) continue;
+            uint16_t address = 0;
+            EXPECT_TRUE(info.GetLineAddress(path, n - 1, 1, address)) << text;
+            return address;
+        }
+        ADD_FAILURE() << "no line holds " << text;
+        return uint16_t{0};
+    };
+    const uint16_t isr = at("tick = 1;"), counted = at("count++;"), paused = at("n--;");
+    EXPECT_NE(isr, counted);
+    EXPECT_NE(counted, paused);
+    struct Case {
+        const char* name;
+        uint16_t stop;
+        bool visible;
+        bool programMemory;
+    };
+    const Case cases[] = {
+        {"n", paused, true, false},       {"step", paused, false, false},  {"step", counted, true, false},
+        {"count", counted, true, false},  {"tick", isr, true, false},      {"pattern", counted, true, true},
+        {"count", paused, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.stop));
+        SymbolRef ref;
+        ASSERT_EQ(info.FindScopeSymbolAt(c.name, path, c.stop, ref), c.visible);
+        if (!c.visible) continue;
+        EXPECT_EQ(ref.programMemory, c.programMemory);
+        if (!c.programMemory) {
+            EXPECT_GE(ref.address, 0x40) << "the chip's RAM";
+            EXPECT_LE(ref.address, 0x7F) << "the chip's RAM";
+        }
+    }
+    SymbolRef count, tick;
+    ASSERT_TRUE(info.FindScopeSymbolAt("count", path, counted, count));
+    ASSERT_TRUE(info.FindScopeSymbolAt("tick", path, isr, tick));
+    EXPECT_EQ(count.type, 8) << "unsigned char";
+    EXPECT_NE(tick.type, count.type);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The C projects of examples/ built by mcubench in command-line mode, as scripts/demo builds them
-// (kcc2, its embedded assembler and binder with the tool chain's libraries), then run in the
-// simulator: each leaves in data memory and on its ports what examples/README.md says.
+// (kcc2, or the version-1 compiler ccpick1 picks, with its embedded assembler, and binder with the
+// tool chain's libraries), then run in the simulator: each leaves in data memory and on its ports
+// what examples/README.md says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,8 +26,10 @@ namespace {
 
 class CExample : public ::testing::Test {
 protected:
-    // Builds examples/<chip>/<folder> with the IDE in its own copy; false with the log on failure.
-    bool Build(const std::string& chip, const std::string& folder = "c") {
+    // Builds the project `name` of examples/<chip>/<folder> with the IDE in its own copy; false with
+    // the log on failure.
+    bool Build(const std::string& chip, const std::string& folder = "c", const std::string& name = "demo") {
+        name_ = name;
         const fs::path from = fs::path(BL_SOURCE_DIR) / "examples" / chip / folder;
         project_ = dir_ / (chip + "/" + folder);
         for (const auto& e : fs::directory_iterator(from))
@@ -43,11 +46,11 @@ protected:
                        {"XDG_CONFIG_HOME", dir_ / "config"}};
         const std::string log = project_ + "/build.log";
         plat::RunResult r = plat::Run({std::string(BL_BIN_DIR) + "/mcubench", "--rebuildall", "--silence", "--output" + log,
-                                       project_ + "/demo.pjtx"},
+                                       project_ + "/" + name + ".pjtx"},
                                       o);
         exitCode_ = r.outcome == plat::RunOutcome::Exited ? r.exitCode : -1;
         log_ = r.output + r.errorOutput + Utf16Log(log);
-        return exitCode_ == 0 && plat::FileExists(project_ + "/demo.TSK") &&
+        return exitCode_ == 0 && plat::FileExists(task()) &&
                log_.find("Unable to connect") == std::string::npos;
     }
 
@@ -62,7 +65,7 @@ protected:
     // The public symbols of the map file: name -> data or program address.
     std::map<std::string, uint32_t> Symbols() {
         std::map<std::string, uint32_t> symbols;
-        auto text = plat::ReadFileBytes(project_ + "/demo.MAP");
+        auto text = plat::ReadFileBytes(project_ + "/" + name_ + ".MAP");
         if (!text) return symbols;
         // The lines of the symbol lists: "     0040h              _count" (a bit: "0041h[0]").
         std::istringstream in(*text);
@@ -85,17 +88,28 @@ protected:
         return it == symbols.end() ? 0 : it->second;
     }
 
-    std::string task() const { return project_ + "/demo.TSK"; }
+    std::string task() const { return project_ + "/" + name_ + ".TSK"; }
+
+    void CountsTimerTicks(const std::string& name);
 
     bltest::TempDir dir_;
-    std::string project_;
+    std::string project_, name_;
     int exitCode_ = -1;
     std::string log_;
 };
 
 // The timer runs one count per instruction cycle: it overflows, and interrupts, every 256 cycles.
+// The same source builds with kcc2 (demo.pjtx) and with the version-1 chain, where ccpick1 runs
+// kcc1a for the one-bank chip (demo1.pjtx).
 TEST_F(CExample, QX48C10CountsTimerTicksOnPortA) {
-    ASSERT_TRUE(Build("QX48C10")) << exitCode_ << "\n" << log_;
+    for (const char* name : {"demo", "demo1"}) {
+        SCOPED_TRACE(name);
+        CountsTimerTicks(name);
+    }
+}
+
+void CExample::CountsTimerTicks(const std::string& name) {
+    ASSERT_TRUE(Build("QX48C10", "c", name)) << exitCode_ << "\n" << log_;
     bltest::SimRun run("QX48C10", task());
     ASSERT_TRUE(run.ok()) << run.error();
     const uint32_t count = At("count");

@@ -587,8 +587,8 @@ CcTree* BuildAssignment(int op, CcTree* l, CcTree* r) {
     }
     if (IsStructOrUnion(T) && IsSymbolAddress(l->op) && l->sym != nullptr && IsStructCallResult(r))
         return MakeTree(kRIGHT, T, MakeTree(kCALL + kTcB, T, r->kids[0]->kids[0], l), IdentifierTree(l->sym));
-    if (IsPointer(T) && IsSymbolAddress(l->op) && l->sym != nullptr && !l->sym->Has(kSymComputed) &&
-        l->sym->scope != kLevelParam && OpGeneric(r->op) != kCNST)
+    if (TargetHasTablePointers() && IsPointer(T) && IsSymbolAddress(l->op) && l->sym != nullptr &&
+        !l->sym->Has(kSymComputed) && l->sym->scope != kLevelParam && OpGeneric(r->op) != kCNST)
         TrackPointerTarget(l, r, T);
     // Its value, where one is used, is the target read back as the table pointer it now is.
     if (CcTree* byte = NearTablePointerCopy(r, T))

@@ -96,6 +96,9 @@ void Write(const std::string& text) {
     if (!text.empty()) OutPrint("%s", text);
 }
 
+// The target's head of a table of one object, when every object is its own table.
+auto OwnTableHead() -> void (*)(CcSymbol*) { return Target() != nullptr ? Target()->romTableHead : nullptr; }
+
 // Writes the pending stubs and empties the table state.
 void WriteStubsAndEmpty() {
     Write(g_stubs);
@@ -483,8 +486,11 @@ void FlushRomTable() {
         if (g_count <= 255) {
             size_t first = FirstEntry(g_table);
             Write(g_table.substr(0, first));
-            OutPrint("%s .SECTION INPAGE PRIVATE 'CODE'\nPUBLIC l_%s\nl_%s:\nADDM A,[06h]\n_%s:\n", AsmName(p), p->name,
-                     p->name, p->name);
+            if (auto head = OwnTableHead())
+                head(p);
+            else
+                OutPrint("%s .SECTION INPAGE PRIVATE 'CODE'\nPUBLIC l_%s\nl_%s:\nADDM A,[06h]\n_%s:\n", AsmName(p),
+                         p->name, p->name, p->name);
             // The debugger reads an object's bytes one per word after the word its debug line
             // names: the table's label for the first.
             if (DebugOutput() && HasSourcePosition(p)) EmitDebugVariable(p, nullptr, FormatInterned("l_%s", p->name));
@@ -596,7 +602,12 @@ void DefineRomConstant(CcSymbol* p, bool inner) {
     if (!eq && !inner) {
         if (p->sclass == kClassStatic) return;
     }
-    if (InFunctionDefinition() || ContainsConstant(p->type) || IsConstFunctionPointer1(p)) {
+    if (OwnTableHead() != nullptr && eq && !InFunctionDefinition() && !ContainsConstant(p->type) && p != g_tableSym) {
+        // A table of its own: the one before it is finished first.
+        FlushRomTable();
+        p->romindex = 1;
+        p->owner = nullptr;
+    } else if (InFunctionDefinition() || ContainsConstant(p->type) || IsConstFunctionPointer1(p)) {
         p->romindex = 1;
         p->owner = nullptr;
     } else if (p != g_tableSym) {

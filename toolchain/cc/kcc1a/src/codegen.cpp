@@ -354,6 +354,11 @@ void RewriteBeforeLabelling(CcNode* p) {
     case kADDRL:
         if (s != nullptr && s->sclass == kClassRegister) p->op = static_cast<int16_t>(kVREG + kTcP);
         break;
+    case kADDRC:
+        // An array in a ROM table is addressed as a pointer into it; a block stays a block.
+        if (OpTypeCode(p->op) == kTcB && s != nullptr && s->type != nullptr && IsArray(s->type))
+            p->op = static_cast<int16_t>(MakeOp(kADDRC, kTcP, OpSize(p->op)));
+        break;
     case kADDRZ:
         // The common front end marks data below 100H as bank 0; a one-bank chip has no other.
         p->op = static_cast<int16_t>(MakeOp(kADDRG, OpTypeCode(p->op), OpSize(p->op)));

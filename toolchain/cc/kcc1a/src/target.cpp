@@ -1,7 +1,9 @@
 // kcc1a's target interface record.
 #include "kcc/kcc1a/target.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kcc/call.h"
 #include "kcc/driver.h"
@@ -86,6 +88,25 @@ void NameLocal(CcSymbol* s) {
     if (s->sclass != kClassRegister) AddPendingLocal(s);
 }
 
+// The assembly name of an object's address plus an offset: a ROM table's entry position and its
+// call; an element name's index raised; the name with an index; a fixed address plus the offset.
+void DefineAddressSymbol(CcSymbol* p, CcSymbol* base, int32_t n) {
+    const char* b = base->asmname ? base->asmname.get() : "";
+    const size_t len = std::strlen(b);
+    if (base->romindex != 0) {
+        p->asmname = FormatInterned("%d\nCALL l_%s", base->romindex + n, Src(base));
+    } else if (len > 0 && b[len - 1] == ']') {
+        const char* open = std::strchr(b, '[');
+        const std::string x(b, open != nullptr ? static_cast<size_t>(open - b) : len);
+        const int32_t i = open != nullptr ? std::atoi(open + 1) : 0;
+        p->asmname = FormatInterned("%s[%d]", x.c_str(), i + n);
+    } else if (base->address < 0) {
+        p->asmname = FormatInterned("%s[%d]", b, n);
+    } else {
+        p->asmname = FormatInterned("[%d]", base->address + n);
+    }
+}
+
 } // namespace
 
 const CcTargetInterface& Kcc1aTarget() {
@@ -104,9 +125,15 @@ const CcTargetInterface& Kcc1aTarget() {
         x.structMetric = {0, 1, 0};
         x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
         x.version1AddressClause = true;
+        x.address = DefineAddressSymbol;
         x.defineAddress = [](CcSymbol* s) { OutPrint("DD %s\n", s->asmname.get()); };
         x.defineString = [](int32_t length, const char* bytes) {
             for (int32_t i = 0; i < length; ++i) OutPrint("RET A,%d\n", static_cast<int32_t>(static_cast<unsigned char>(bytes[i])));
+        };
+        // A ROM table is called with the entry's position in A: the head sets the program
+        // counter's low byte to it, so the table lies within one page.
+        x.romTableHead = [](CcSymbol* p) {
+            OutPrint("%s .SECTION INPAGE'CODE'\nl_%s:\nMOV [06h],A\n_%s:\n", p->asmname.get(), Src(p), Src(p));
         };
         x.exportSymbol = [](CcSymbol* s) { OutPrint("PUBLIC %s\n", s->asmname.get()); };
         x.global = EmitGlobalVariable;

@@ -145,4 +145,16 @@ TEST_F(Kcc1aProgramTest, AddressClauseErrorsStandAtTheAt) {
     EXPECT_NE(ReadFile(dir_.path() + "/a.asm").find("_port EQU [012H]"), std::string::npos);
 }
 
+// Each constant object is a ROM table of its own in one page, called with the entry's position in
+// A: the head sets the program counter's low byte to it.
+TEST_F(Kcc1aProgramTest, ConstantTablesStandAlone) {
+    dir_.Write("t.c", "const unsigned char a[3] = {1, 2, 3};\nconst unsigned char b[2] = {7, 8};\n"
+                      "unsigned char i, x;\nvoid main(void) { x = a[i] + b[1]; }\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
+    const std::string text = ReadFile(dir_.path() + "/t.asm");
+    ExpectInOrder(text, {"_a .SECTION INPAGE'CODE'\nl_a:\nMOV [06h],A\n_a:\nRET A,1\nRET A,2\nRET A,3\n",
+                         "_b .SECTION INPAGE'CODE'\nl_b:\nMOV [06h],A\n_b:\nRET A,7\nRET A,8\n",
+                         "ADD A,OFFSET l_a\nCALL l_a\n", "ADD A,OFFSET l_b\nCALL l_b\n"});
+}
+
 } // namespace

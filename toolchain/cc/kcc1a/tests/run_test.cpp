@@ -360,6 +360,28 @@ TEST(Kcc1aRunCalls, ArgumentsAndResults) {
     RunAll(functions, cases);
 }
 
+// Locals that address memory: a pointer walked over a data array, and the members of a local
+// and of a global structure (the structure's name plus the member's offset).
+TEST(Kcc1aRunPointers, LocalPointersAndStructureMembers) {
+    const std::string functions =
+        "unsigned char buf[4];\n"
+        "struct rec { unsigned char a; long b; unsigned char c[2]; };\n"
+        "struct rec grec;\n"
+        "unsigned char walk(unsigned char a)\n{\n    unsigned char *p;\n    unsigned char i;\n"
+        "    p = buf;\n    i = 0;\n    while (i != 4) {\n        *p = a + i;\n        p++;\n        i++;\n    }\n"
+        "    p = buf + 2;\n    return *p;\n}\n"
+        "long members(unsigned char x)\n{\n    struct rec s;\n    s.a = x;\n    s.b = 300;\n    s.c[1] = 7;\n"
+        "    s.b = s.b + s.a + s.c[1];\n    grec.b = s.b - 1;\n    grec.c[0] = s.a;\n    return s.b;\n}\n";
+    const std::vector<Case> cases = {
+        {"    r = walk(10);\n", 12, "read through a local pointer", kUChar},
+        {"    walk(0x20);\n    r = buf[3];\n", 0x23, "stored through a local pointer", kUChar},
+        {"    r = members(5);\n", 312, "a local structure's members", kLong},
+        {"    members(9);\n    r = grec.b;\n", 315, "a global structure's member", kLong},
+        {"    members(9);\n    r = grec.c[0];\n", 9, "a global structure's array member", kUChar},
+    };
+    RunAll(functions, cases);
+}
+
 // Switch statements over the operand types: the case values as one dense run (a chain of
 // equality tests, middle bucket first), spread out and mixed, with and without default; every case
 // value and the values next to it run through the dispatch. A case value the operand cannot hold

@@ -107,6 +107,9 @@ struct CcTargetInterface {
     // The slots of the declarations, the statements and the end of the file.
     void (*defineConstant)(int typeCode, int32_t size, CcValue value) = nullptr;    // slot 12
     void (*defineString)(int32_t length, const char* bytes) = nullptr;             // slot 13
+    // When set, every constant object at file scope is a ROM table of its own, read by a call of
+    // its table label with the entry's position in A: this writes the table's head.
+    void (*romTableHead)(CcSymbol* table) = nullptr;
     void (*exportSymbol)(CcSymbol* symbol) = nullptr;                              // slot 16
     // The function, the callers' and the callee's parameters (null-terminated), the call count;
     // its code is the statement module's code list.
@@ -162,6 +165,9 @@ struct CcTargetInterface {
 void BindTarget(const CcTargetInterface* target);
 const CcTargetInterface* Target();
 inline bool TargetFlag(uint32_t flag) { return Target() != nullptr && (Target()->flags & flag) != 0; }
+// Pointers may point into ROM tables (the front end tracks which table each one points into),
+// unless every table stands alone and is read by a call of its own label.
+inline bool TargetHasTablePointers() { return Target() == nullptr || Target()->romTableHead == nullptr; }
 
 // ---- the basic types ----
 
