@@ -86,7 +86,7 @@ TEST_F(ManagerWindowTest, TheAddDialogListsThePlugInsAndAddsAtTheNextPosition) {
     ASSERT_NE(dlg, nullptr);
     auto* list = dlg->findChild<QListWidget*>("1000");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->count(), 15);
+    EXPECT_EQ(list->count(), 16);
     EXPECT_EQ(list->currentItem()->text(), "quadmux");
     list->setCurrentRow(2);  // xorgate
     QTest::mouseClick(dlg->findChild<QPushButton*>("1001"), Qt::LeftButton);
