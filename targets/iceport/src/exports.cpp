@@ -7,6 +7,7 @@
 #include "chipfile.h"
 #include "classic.h"
 #include "cocds.h"
+#include "cuemulator.h"
 #include "ocd.h"
 #include "emulator.h"
 #include "frame.h"
@@ -17,6 +18,7 @@
 #include "platform/strings.h"
 #include "platform/window.h"
 #include "transport.h"
+#include "uif.h"
 
 using namespace iceport;
 
@@ -54,6 +56,11 @@ bool ProbeTarget(int32_t kind) {
         return classic::ReadConnectStatus(&s) != 0;
     }
     if (kind == hw::kKindOnChipDebug) return ConnectOnChipDebug(false) != 0;
+    if (kind == hw::kKindUsbIce) {
+        if (!uif::Connect()) return false;
+        uif::WriteSystemTime();
+        return true;
+    }
     if (kind >= hw::kKindUsbIce || !HaveDriver()) return false;
     Frame& f = ThisProcess();
     int found = 0;
@@ -133,11 +140,12 @@ BL_EXPORT hw::CMachine* SetExecMode(const char* modeName) {
     WriteSimBody("");
     NotifyPeripheralManager("");
     int32_t kind = Shared().connectionKind;
-    if (kind == hw::kKindUsbIce) {
-        Trace(plat::StrPrintf("ICEPORT: no emulator on connection kind %d", kind));
-        return nullptr;
-    }
-    f.machine = kind == hw::kKindOnChipDebug ? new COCDSEmulator : new CEmulator;
+    if (kind == hw::kKindUsbIce)
+        f.machine = new CUEmulator;
+    else if (kind == hw::kKindOnChipDebug)
+        f.machine = new COCDSEmulator;
+    else
+        f.machine = new CEmulator;
     f.machineIsOurs = true;
     return f.machine;
 }
@@ -201,7 +209,7 @@ BL_EXPORT int32_t GetUSBICEVersion(uint16_t* vendorId, uint16_t* productId, uint
     int32_t handle = Shared().usbIceHandle;
     if (handle == 0 || handle == -1) return 0;
     uint16_t v = 0, p = 0, n = 0;
-    if (!ReadUsbIceAttributes(handle, &v, &p, &n)) return 0;
+    if (!uif::Attributes(&v, &p, &n)) return 0;
     if (vendorId) *vendorId = v;
     if (productId) *productId = p;
     if (version) *version = n;

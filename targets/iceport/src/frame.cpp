@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "virtual/classicice.h"
 #include "virtual/tapbridge.h"
+#include "virtual/usbice.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -113,6 +114,7 @@ bool Attach() {
     virt::AttachClassicIceFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
     SetDriver(plat::OpenDriver(kDriverName));
     virt::AttachTapbridgeFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
+    virt::AttachUsbIceFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
 
     if (!AdaptorMutex().is_open() || !f.shareMutex.Open("Mutex_For_ShareMemory")) {
         plat::MessageBox("Unable to create Mutex!", kCaption);

@@ -118,8 +118,4 @@ bool DriverConnect(int32_t kind) {
                                        static_cast<uint8_t>(k >> 16), static_cast<uint8_t>(k >> 24)});
 }
 
-bool ReadUsbIceAttributes(int32_t, uint16_t*, uint16_t*, uint16_t*) { return false; }
-
-bool ReadRealChipIdVer(int32_t, uint16_t*, uint8_t*) { return false; }
-
 } // namespace iceport

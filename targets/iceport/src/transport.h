@@ -1,8 +1,7 @@
 // The classic ICE's two transports, chosen by the connection kind: the kernel driver "Kernex6"
 // on a parallel port (kinds 0, 1, 3) and the FTDI USB adaptor (kind 2), with the access
 // primitives every classic operation is built from. The USB ICE and the on-chip debug adapter
-// come with transports of their own, which are not attached on this system: their reads give 0,
-// as from a target that does not answer.
+// have their own, on their HID devices (uif.h, ocd.h).
 #pragma once
 
 #include <cstddef>
@@ -74,9 +73,5 @@ inline constexpr uint32_t DriverCode(uint32_t function) { return 0x90062400u + 4
 bool DriverConnect(int32_t kind);
 // isconnect's probe of the target of a connection kind: true when it answers as a live ICE.
 bool ProbeTarget(int32_t kind);
-// The HID attributes of the open USB ICE; false when they cannot be read.
-bool ReadUsbIceAttributes(int32_t handle, uint16_t* vendorId, uint16_t* productId, uint16_t* version);
-// The real chip on the USB ICE; false when it cannot be read.
-bool ReadRealChipIdVer(int32_t handle, uint16_t* id, uint8_t* version);
 
 } // namespace iceport

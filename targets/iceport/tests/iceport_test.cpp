@@ -355,3 +355,13 @@ TEST_F(IceportTest, OnChipDebuggingThroughTheVirtualAdapter) {
     EXPECT_EQ(RunPeer({"xconnect=5", "setmode=Emulation", "setpc=123", "fwver", "tapids"}),
               "xconnect=1\nsetmode=object\nsetpc=1 kind=5 pc=123\nfwver=1 0610\ntapids=0F1E:800C\n");
 }
+
+TEST_F(IceportTest, TheUsbIceThroughItsVirtualDevice) {
+    EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "setpc=123"}),
+              "xconnect=0\nsetmode=object\nsetpc=0 kind=4 pc=0\n")
+        << "no USB ICE: the target answers nothing";
+    bltest::ScopedEnv chips("QXCFG", (bltest::BinDir() + "/chips").c_str());
+    bltest::ScopedEnv ice("QXVUICE", "QX48C10");
+    EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "setpc=123"}),
+              "xconnect=1\nsetmode=object\nsetpc=1 kind=4 pc=123\n");
+}

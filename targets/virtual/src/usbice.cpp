@@ -1,0 +1,446 @@
+#include "virtual/usbice.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hardware/iceport.h"
+#include "simcore/core.h"
+
+namespace virt {
+
+namespace {
+
+class UsbIceHandle : public plat::HidLink {
+public:
+    explicit UsbIceHandle(std::shared_ptr<UsbIce> ice) : ice_(std::move(ice)) {}
+    bool Command(const uint8_t* data, size_t size) override { return ice_->Command(data, size); }
+    bool Reply(uint8_t* data, size_t size) override { return ice_->Reply(data, size); }
+    bool ReadData(uint8_t* data, size_t size) override { return ice_->ReadData(data, size); }
+    bool WriteData(const uint8_t* data, size_t size) override { return ice_->WriteData(data, size); }
+    bool Attributes(uint16_t* v, uint16_t* p, uint16_t* n) override { return ice_->Attributes(v, p, n); }
+
+private:
+    std::shared_ptr<UsbIce> ice_;
+};
+
+constexpr uint64_t kRunSlice = 20000;
+constexpr size_t kCodeBytes = 0x20000, kTraceBytes = 8192 * 2, kRamBytes = 0x10000, kOptionBytes = 256,
+                 kBreakBytes = 8192, kAreaBytes = 0x200, kInfoBytes = 0x10000;
+
+bool AllZero(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) { return uint32_t(U16(p) | uint32_t(U16(p + 2)) << 16); }
+
+std::string HexOf(const uint8_t* d, size_t n) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%s%02X", i ? " " : "", d[i]);
+        s += b;
+    }
+    return s;
+}
+
+} // namespace
+
+UsbIce::UsbIce(std::optional<simcore::ChipModel> chip)
+    : code_(kCodeBytes, 0), trace_(kTraceBytes, 0), ram_(kRamBytes, 0), option_(kOptionBytes, 0),
+      break_(kBreakBytes, 0), area_(kAreaBytes, 0), info_(kInfoBytes, 0xFF) {
+    option_[0] = hw::kLiveCoreType;
+    option_[1] = 0x02;
+    option_[64] = 0x10;
+    option_[65] = 0x20;
+    option_[66] = 0x01;
+    option_[7] = 1;  // option word 0, kept as value + 1
+    if (chip) {
+        core_ = std::make_unique<simcore::Core>(std::move(*chip));
+        core_->PowerOnReset();
+        option_[9] = uint8_t(core_->stackDepth() + 1);
+    } else {
+        option_[9] = 9;
+    }
+}
+
+UsbIce::~UsbIce() {
+    stop_ = true;
+    if (runner_.joinable()) runner_.join();
+}
+
+std::unique_ptr<plat::HidLink> UsbIce::Open() {
+    {
+        std::lock_guard<std::mutex> g(m_);
+        if (TakeFault() == Fault::Disconnect) return nullptr;
+    }
+    return std::make_unique<UsbIceHandle>(shared_from_this());
+}
+
+Fault UsbIce::TakeFault() {
+    callFault_ = faults_.Take();
+    if (callFault_ == Fault::None && followEnvironment_) {
+        const char* env = std::getenv("QXVUICE_FAULT");
+        if (auto f = ParseFault(env ? env : "")) callFault_ = *f;
+    }
+    return callFault_;
+}
+
+bool UsbIce::Refuse(const std::string& text) {
+    violations_.push_back(text);
+    std::fprintf(stderr, "virtual USB ICE: %s\n", text.c_str());
+    return false;
+}
+
+size_t UsbIce::SpaceSize(uint8_t space) const {
+    switch (space) {
+    case 0: return kCodeBytes;
+    case 1: return kTraceBytes;
+    case 2: return kRamBytes;
+    case 3: return kOptionBytes;
+    case 4: return kBreakBytes;
+    case 5: return kAreaBytes;
+    default: return 0;
+    }
+}
+
+uint8_t UsbIce::Read(uint8_t space, uint32_t a) {
+    switch (space) {
+    case 0:
+        if (core_ && a / 2 < core_->chip().romWords) {
+            uint16_t w = core_->ReadCode(a / 2);
+            return uint8_t(a & 1 ? w >> 8 : w);
+        }
+        return code_[a];
+    case 1: return trace_[a];
+    case 2: return core_ ? core_->ReadData(a) : ram_[a];
+    case 3:
+        if (core_) {
+            uint32_t pc = core_->pc();
+            uint64_t cycles = core_->cycles();
+            if (a == 10) return uint8_t(core_->stackCount());
+            if (a == 11 || a == 75) return uint8_t(pc);
+            if (a == 12 || a == 76) return uint8_t(pc >> 8);
+            if (a >= 16 && a < 20) return uint8_t(cycles >> (8 * (a - 16)));
+            if (a >= 32 && a < 64) {
+                uint16_t e = (a - 32) / 2 < core_->stackDepth() ? core_->StackEntry((a - 32) / 2) : 0;
+                return uint8_t(a & 1 ? e >> 8 : e);
+            }
+        } else if (a == 11 || a == 75 || a == 12 || a == 76) {
+            return uint8_t(a == 11 || a == 75 ? pc_ : pc_ >> 8);
+        }
+        return option_[a];
+    case 4: return break_[a];
+    default: return area_[a];
+    }
+}
+
+void UsbIce::Write(uint8_t space, uint32_t a, uint8_t v) {
+    switch (space) {
+    case 0:
+        code_[a] = v;
+        if (core_ && a / 2 < core_->chip().romWords) core_->WriteCode(a / 2, U16(&code_[a & ~1u]));
+        break;
+    case 1: trace_[a] = v; break;
+    case 2:
+        if (core_)
+            core_->WriteData(a, v);
+        else
+            ram_[a] = v;
+        break;
+    case 3:
+        option_[a] = v;
+        if (core_ && a == 10) core_->SetStackCount(v);
+        if (core_ && a >= 32 && a < 64 && (a - 32) / 2 < core_->stackDepth())
+            core_->SetStackEntry((a - 32) / 2, U16(&option_[a & ~1u]));
+        break;
+    case 4: break_[a] = v; break;
+    default: area_[a] = v; break;
+    }
+}
+
+void UsbIce::ApplyBreaks() {
+    if (!core_) return;
+    // The break map marks addresses; the core takes the first eight as address breaks.
+    simcore::BreakSpec specs[simcore::Core::kBreakSlots];
+    int n = 0;
+    for (uint32_t i = 0; i < kBreakBytes && n < simcore::Core::kBreakSlots; ++i)
+        for (int bit = 0; bit < 8 && n < simcore::Core::kBreakSlots; ++bit)
+            if (break_[i] >> bit & 1) {
+                specs[n].enabled = true;
+                specs[n].kind = 0;
+                specs[n].address = uint16_t(i * 8 + uint32_t(bit));
+                specs[n].addressMask = 0xFFFF;
+                ++n;
+            }
+    core_->SetBreaks(specs, n);
+}
+
+bool UsbIce::Command(const uint8_t* d, size_t n) {
+    std::lock_guard<std::mutex> g(m_);
+    Fault f = TakeFault();
+    if (f == Fault::Disconnect || f == Fault::Busy) return false;
+    if (!d || n < 1 || n > 8) return Refuse("a command of " + std::to_string(n) + " bytes");
+    commands_.emplace_back(d, d + n);
+    phase_ = Phase::Idle;
+    replyDue_ = false;
+    auto bad = [&] { return Refuse("command " + HexOf(d, n)); };
+    switch (d[0]) {
+    case 0x05:
+        if (n != 3 || (d[1] == 0 ? d[2] > 1 : (d[1] < 2 || d[1] > 5 || d[2] != 0))) return bad();
+        if (d[1] == 0 && d[2] == 1) {
+            Start();
+        } else {
+            Halt();
+            if (core_ && d[1] == 2) core_->SoftwareReset();
+            if (core_ && (d[1] == 3 || d[1] == 5)) core_->PowerOnReset();
+            if (d[1] == 4) status0_ = 0;
+        }
+        return true;
+    case 0x09:
+        if (n != 8 || (d[1] & 0x0F) < 1 || (d[1] & 0x0F) > 12 || d[2] < 1 || d[2] > 31 || d[3] > 23 || d[4] > 59 ||
+            !AllZero(d + 5, 3))
+            return bad();
+        return true;
+    case 0x0A: {
+        if (n != 8 || !AllZero(d + 3, 5) || (d[2] & 0x38) != 0x28) return bad();
+        uint16_t w = U16(d + 1);
+        uint16_t pc = uint16_t((w & 0x7FF) | ((w >> 3) & 0x1800));
+        if (core_)
+            core_->SetPc(pc);
+        else
+            pc_ = pc;
+        return true;
+    }
+    case 0x43:
+    case 0x82: {
+        if (n != 8) return bad();
+        uint32_t address = U32(d + 2);
+        size_t length = U16(d + 6), size = SpaceSize(d[1]);
+        if (!size || address + length > size) return bad();
+        space_ = d[1];
+        address_ = address;
+        length_ = length;
+        info_phase_ = false;
+        phase_ = d[0] == 0x82 ? Phase::Read : Phase::Write;
+        return true;
+    }
+    case 0x48:
+    case 0x87: {
+        if (n != 8 || !AllZero(d + 5, 3)) return bad();
+        uint32_t address = U16(d + 1);
+        size_t length = U16(d + 3);
+        if (address + length > kInfoBytes) return bad();
+        address_ = address;
+        length_ = length;
+        info_phase_ = true;
+        phase_ = d[0] == 0x87 ? Phase::Read : Phase::Write;
+        return true;
+    }
+    case 0x84: {
+        if (n != 2 || d[1] > 1) return bad();
+        bool halted = !running_;
+        uint8_t r = d[1] == 0 ? uint8_t((halted ? 0x80 : 0) | (running_ ? 0x20 : 0) | status0_)
+                              : uint8_t((halted ? 0x80 : 0) | (running_ ? 0x20 : 0) |
+                                        (core_ && core_->stackOverflowed() ? 0x08 : 0));
+        reply_ = {r};
+        replyDue_ = true;
+        return true;
+    }
+    case 0x86:
+        if (n != 8 || !AllZero(d + 2, 6)) return bad();
+        if (d[1] > 3) {
+            reply_ = {1, 0, 0};
+        } else if (captures_[d[1]].empty()) {
+            reply_ = {0, 0, 0};
+        } else {
+            reply_ = captures_[d[1]].front();
+            captures_[d[1]].pop_front();
+        }
+        replyDue_ = true;
+        return true;
+    case 0x8B:
+        if (n != 1) return bad();
+        if (running_) return Refuse("single step while emulation runs");
+        if (core_) core_->Step();
+        {
+            uint16_t pc = core_ ? uint16_t(core_->pc()) : pc_;
+            reply_ = {uint8_t(pc), uint8_t(pc >> 8)};
+        }
+        replyDue_ = true;
+        return true;
+    case 0x8C:
+        if (n != 8 || d[1] > 3 || !AllZero(d + 2, 6)) return bad();
+        space_ = 5;
+        address_ = 0;
+        length_ = 64;
+        info_phase_ = false;
+        phase_ = Phase::Read;
+        return true;
+    default:
+        return bad();
+    }
+}
+
+bool UsbIce::Reply(uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> g(m_);
+    Fault f = TakeFault();
+    if (f == Fault::Disconnect || f == Fault::Timeout) return false;
+    if (!replyDue_) return Refuse("a reply read after a command that has none");
+    replyDue_ = false;
+    if (!data || size != reply_.size()) return Refuse("a reply of " + std::to_string(size) + " bytes read");
+    std::memcpy(data, reply_.data(), size);
+    if (f == Fault::BadChecksum && size) data[0] ^= 0x5A;
+    return true;
+}
+
+bool UsbIce::ReadData(uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> g(m_);
+    Fault f = TakeFault();
+    if (f == Fault::Disconnect || f == Fault::Timeout) return false;
+    if (phase_ != Phase::Read || size != length_ || (!data && size)) {
+        phase_ = Phase::Idle;
+        return Refuse("a data read of " + std::to_string(size) + " bytes that no command asked for");
+    }
+    phase_ = Phase::Idle;
+    for (size_t i = 0; i < size; ++i)
+        data[i] = info_phase_ ? info_[address_ + i] : Read(space_, address_ + uint32_t(i));
+    if (f == Fault::BadChecksum && size) data[0] ^= 0x5A;
+    return true;
+}
+
+bool UsbIce::WriteData(const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> g(m_);
+    Fault f = TakeFault();
+    if (f == Fault::Disconnect || f == Fault::Timeout) return false;
+    if (phase_ != Phase::Write || size != length_ || (!data && size)) {
+        phase_ = Phase::Idle;
+        return Refuse("a data write of " + std::to_string(size) + " bytes that no command asked for");
+    }
+    phase_ = Phase::Idle;
+    for (size_t i = 0; i < size; ++i) {
+        if (info_phase_)
+            info_[address_ + i] = data[i];
+        else
+            Write(space_, address_ + uint32_t(i), data[i]);
+    }
+    if (!info_phase_ && space_ == 4) ApplyBreaks();
+    return true;
+}
+
+bool UsbIce::Attributes(uint16_t* vendorId, uint16_t* productId, uint16_t* version) {
+    if (vendorId) *vendorId = hw::kMakerVendorId;
+    if (productId) *productId = hw::kUsbIceProductId;
+    if (version) *version = 0x0102;
+    return true;
+}
+
+void UsbIce::Start() {
+    if (!core_ || running_) return;
+    if (runner_.joinable()) runner_.join();
+    stop_ = false;
+    running_ = true;
+    runner_ = std::thread([this] {
+        for (;;) {
+            std::unique_lock<std::mutex> lk(m_);
+            if (stop_) break;
+            simcore::StopReason r = core_->Run(core_->cycles() + kRunSlice);
+            if (r == simcore::StopReason::Idle) {
+                lk.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (r != simcore::StopReason::CycleLimit && r != simcore::StopReason::StopRequest) break;
+        }
+        running_ = false;
+    });
+}
+
+void UsbIce::Halt() {
+    // Called with m_ held: the run thread takes it between slices.
+    stop_ = true;
+    if (runner_.joinable()) {
+        m_.unlock();
+        runner_.join();
+        m_.lock();
+    }
+    running_ = false;
+    stop_ = false;
+}
+
+void UsbIce::InjectFault(Fault fault, int count) {
+    std::lock_guard<std::mutex> g(m_);
+    faults_.Inject(fault, count);
+}
+std::vector<std::vector<uint8_t>> UsbIce::Commands() const {
+    std::lock_guard<std::mutex> g(m_);
+    return commands_;
+}
+void UsbIce::ClearRecords() {
+    std::lock_guard<std::mutex> g(m_);
+    commands_.clear();
+    violations_.clear();
+}
+std::vector<std::string> UsbIce::Violations() const {
+    std::lock_guard<std::mutex> g(m_);
+    return violations_;
+}
+uint8_t UsbIce::OptionByte(uint32_t offset) {
+    std::lock_guard<std::mutex> g(m_);
+    return offset < kOptionBytes ? Read(3, offset) : 0;
+}
+void UsbIce::SetOptionByte(uint32_t offset, uint8_t value) {
+    std::lock_guard<std::mutex> g(m_);
+    if (offset < kOptionBytes) Write(3, offset, value);
+}
+uint16_t UsbIce::CodeWord(uint32_t address) {
+    std::lock_guard<std::mutex> g(m_);
+    return uint16_t(Read(0, 2 * address) | Read(0, 2 * address + 1) << 8);
+}
+uint16_t UsbIce::BreakWord(uint32_t index) {
+    std::lock_guard<std::mutex> g(m_);
+    return index < kBreakBytes / 2 ? U16(&break_[2 * index]) : 0;
+}
+void UsbIce::SetBreakWord(uint32_t index, uint16_t word) {
+    std::lock_guard<std::mutex> g(m_);
+    if (index >= kBreakBytes / 2) return;
+    break_[2 * index] = uint8_t(word);
+    break_[2 * index + 1] = uint8_t(word >> 8);
+}
+void UsbIce::Capture(int area, uint8_t value, uint8_t index) {
+    std::lock_guard<std::mutex> g(m_);
+    captures_[area & 3].push_back({2, value, index});
+}
+
+void AttachUsbIce(const std::shared_ptr<UsbIce>& ice) {
+    if (!ice) {
+        plat::AttachVirtualHid(hw::kMakerVendorId, hw::kUsbIceProductId, nullptr);
+        return;
+    }
+    std::weak_ptr<UsbIce> weak = ice;
+    plat::AttachVirtualHid(hw::kMakerVendorId, hw::kUsbIceProductId, [weak]() -> std::unique_ptr<plat::HidLink> {
+        auto p = weak.lock();
+        return p ? p->Open() : nullptr;
+    });
+}
+
+bool AttachUsbIceFromEnvironment(const std::string& chipDir) {
+    const char* name = std::getenv("QXVUICE");
+    if (!name || !*name) return false;
+    std::string error;
+    auto chip = simcore::LoadChip(name, chipDir, &error);
+    if (!chip) {
+        std::fprintf(stderr, "virtual USB ICE: %s\n", error.c_str());
+        return false;
+    }
+    static std::shared_ptr<UsbIce> ice;
+    ice = std::make_shared<UsbIce>(std::move(*chip));
+    ice->FollowEnvironment(true);
+    AttachUsbIce(ice);
+    return true;
+}
+
+} // namespace virt

@@ -1,0 +1,224 @@
+// The USB ICE exports' operations and CUEmulator against the virtual USB ICE: the exact commands,
+// the pieces of long transfers, the opener count, the derived values, and a debug session on the
+// simulated chip.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter.h"
+#include "cuemulator.h"
+#include "hardware/iceport.h"
+#include "simcore/chip.h"
+#include "testing/tempdir.h"
+#include "uif.h"
+#include "virtual/usbice.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace uif = iceport::uif;
+
+std::string Hex(const Bytes& bytes) {
+    std::string s;
+    char b[4];
+    for (uint8_t v : bytes) {
+        std::snprintf(b, sizeof b, "%s%02X", s.empty() ? "" : " ", v);
+        s += b;
+    }
+    return s;
+}
+
+class UsbIceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shared_ = {};
+        iceport::BindAdapter(nullptr, &shared_);
+    }
+    void TearDown() override {
+        uif::ForgetLink();
+        virt::AttachUsbIce(nullptr);
+        iceport::BindAdapter(nullptr, nullptr);
+    }
+    void Attach(bool withChip) {
+        std::optional<simcore::ChipModel> chip;
+        if (withChip) {
+            std::string error;
+            chip = simcore::LoadChip("QX48C10", bltest::BinDir() + "/chips", &error);
+            ASSERT_TRUE(chip) << error;
+        }
+        ice_ = std::make_shared<virt::UsbIce>(std::move(chip));
+        virt::AttachUsbIce(ice_);
+        ASSERT_EQ(uif::Connect(), 1);
+        ice_->ClearRecords();
+    }
+    std::vector<std::string> Sent() {
+        std::vector<std::string> out;
+        for (const Bytes& b : ice_->Commands()) out.push_back(Hex(b));
+        return out;
+    }
+
+    hw::IceportShared shared_{};
+    std::shared_ptr<virt::UsbIce> ice_;
+};
+
+TEST_F(UsbIceTest, LongTransfersGoInPiecesOf65534) {
+    Attach(false);
+    std::vector<uint8_t> buffer(70000);
+    struct Case {
+        int32_t address, length;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {0, 0, {"82 00 00 00 00 00 00 00"}},
+        {0, 65534, {"82 00 00 00 00 00 FE FF", "82 00 FE FF 00 00 00 00"}},
+        {0x100, 70000, {"82 00 00 01 00 00 FE FF", "82 00 FE 00 01 00 72 11"}},
+        {0x20, 3, {"82 00 20 00 00 00 03 00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        ice_->ClearRecords();
+        EXPECT_EQ(uif::ReadXSpace(uif::kCode, c.address, c.length, buffer.data()), 1);
+        EXPECT_EQ(Sent(), c.commands);
+    }
+    ice_->ClearRecords();
+    EXPECT_EQ(uif::WriteXSpace(uif::kCode, 0x100, 70000, buffer.data()), 1);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"43 00 00 01 00 00 FE FF", "43 00 FE 00 01 00 72 11"}));
+    EXPECT_TRUE(ice_->Violations().empty());
+}
+
+TEST_F(UsbIceTest, CommandsAndDerivedValues) {
+    Attach(false);
+    EXPECT_EQ(uif::WritePc(0x1234), 1);
+    EXPECT_EQ(Sent().back(), "0A 34 AA 00 00 00 00 00");
+    EXPECT_EQ(uif::ReadPc(), 0x1234);
+    // The system supply code and its reading.
+    EXPECT_EQ(uif::SetSysVolt(6.0, 1), 1);
+    EXPECT_EQ(ice_->OptionByte(2), 0xE1);
+    EXPECT_EQ(ice_->OptionByte(67), 4);
+    EXPECT_DOUBLE_EQ(uif::GetSysVolt(), 5.8);
+    EXPECT_EQ(uif::SetSysVolt(5.0, 0), 1);
+    EXPECT_EQ(ice_->OptionByte(2), 0xB6);
+    EXPECT_DOUBLE_EQ(uif::GetSysVolt(), 4.975);
+    // The instruction before the counter in the circular program memory.
+    for (uint32_t w : {4u, 4095u}) uif::WriteCode(int32_t(w), int32_t(0x100 + w));
+    uif::SetProgramSize(4096);
+    uif::WritePc(0);
+    EXPECT_EQ(uif::ReadExecutingInstruction(), 0x100 + 4095);
+    uif::WritePc(5);
+    EXPECT_EQ(uif::ReadExecutingInstruction(), 0x100 + 4);
+    // Capture areas: above 3 refused before any exchange; other windows at 255.
+    ice_->ClearRecords();
+    EXPECT_EQ(uif::SetArea(4, true), 0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(uif::SetAreaAddress(6, 1, 2, 3), 1);
+    EXPECT_EQ(Sent().back(), "43 05 FF 00 00 00 03 00");
+    EXPECT_EQ(uif::SetArea(2, true), 1);
+    EXPECT_EQ(ice_->OptionByte(6), 0x04);
+    ice_->Capture(2, 0x5A, 0x31);
+    uint8_t kind = 9, value = 0, index = 0;
+    EXPECT_EQ(uif::ReadAreaBuffer(2, &kind, &value, &index), 1);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(value, 0x5A);
+    EXPECT_EQ(index, 0x31);
+    EXPECT_EQ(uif::ReadAreaBuffer(2, &kind, nullptr, nullptr), 1);
+    EXPECT_EQ(kind, 0) << "empty";
+    EXPECT_TRUE(ice_->Violations().empty());
+}
+
+TEST_F(UsbIceTest, OpenersAreCountedAcrossConnects) {
+    Attach(false);
+    EXPECT_EQ(shared_.usbIceOpeners, 1);
+    EXPECT_EQ(uif::Connected(), 1);
+    // A second process joins: the count says so.
+    shared_.usbIceOpeners = 2;
+    EXPECT_EQ(uif::Disconnect(), 1);
+    EXPECT_EQ(uif::Connected(), 1) << "kept open for the other";
+    EXPECT_EQ(uif::Disconnect(), 1);
+    EXPECT_EQ(uif::Connected(), 0) << "the last one closes it";
+    EXPECT_EQ(uif::Disconnect(), 1) << "nothing to drop";
+    EXPECT_EQ(shared_.usbIceOpeners, 0);
+    // Without a handle nothing reaches the device.
+    ice_->ClearRecords();
+    EXPECT_EQ(uif::ReadPc(), 0);
+    EXPECT_EQ(uif::GetSysVolt(), -1.0);
+    EXPECT_TRUE(Sent().empty());
+    // Closing at once leaves the count.
+    ASSERT_EQ(uif::Connect(), 1);
+    shared_.usbIceOpeners = 3;
+    EXPECT_EQ(uif::Close(), 1);
+    EXPECT_EQ(shared_.usbIceOpeners, 3);
+    EXPECT_EQ(uif::Close(), 0);
+}
+
+TEST_F(UsbIceTest, TheTargetObjectOnTheIce) {
+    Attach(false);
+    iceport::CUEmulator e;
+    ++shared_.usbIceOpeners;  // the object's own share, dropped by its destructor
+    hw::IceIdVersion id{};
+    ASSERT_EQ(e.ReadIdVersion(&id), 1);
+    const uint8_t* r = reinterpret_cast<const uint8_t*>(&id);
+    EXPECT_EQ(Hex(Bytes(r, r + 12)), "80 02 A0 01 10 02 20 02 00 00 00 00");
+    EXPECT_EQ(e.IsIceAlive(), 1);
+    ice_->SetOptionByte(0, 0x81);
+    EXPECT_EQ(e.IsIceAlive(), 0);
+    ice_->SetOptionByte(9, 9);
+    EXPECT_EQ(e.GetStackLevels(), 8);
+    e.SetStackLevels(8);
+    EXPECT_EQ(ice_->OptionByte(9), 9);
+    // A break at 0x0123 sets bit 3 of map word 0x12 and keeps the others; clearing all clears it.
+    ice_->SetBreakWord(0x12, 0x8001);
+    const char reg[10] = {0x23, 0, 0x01, 0, 0, 0, 0, 0, 0, 0};
+    e.SetBreakpoint(5, 1, 2, reg);
+    EXPECT_EQ(ice_->BreakWord(0x12), 0x8009);
+    e.SetBreakpoint(5, 0, 2, reg);
+    EXPECT_EQ(ice_->BreakWord(0x12), 0x8001);
+    e.WriteBreakStatus(0x55);
+    EXPECT_EQ(ice_->BreakWord(0x12), 0);
+    uint16_t count = 7, pointer = 7;
+    e.ReadTracePointers(&count, &pointer);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(ice_->Violations().empty());
+}
+
+TEST_F(UsbIceTest, ADebugSessionOnTheSimulatedChip) {
+    Attach(true);
+    ++shared_.usbIceOpeners;
+    iceport::CUEmulator e;
+    const uint16_t program[4] = {0x2801, 0x2802, 0x2800, 0};
+    ASSERT_EQ(e.DownloadCode(4, reinterpret_cast<const char*>(program)), 1);
+    EXPECT_EQ(ice_->CodeWord(1), 0x2802);
+    ASSERT_EQ(e.WritePc(0), 1);
+    EXPECT_EQ(e.Step(), 1);
+    EXPECT_EQ(e.Step(), 2);
+    EXPECT_EQ(e.ReadPc(), 2);
+    const char reg[10] = {0x01, 0, 0x00, 0, 0, 0, 0, 0, 0, 0};
+    e.SetBreakpoint(0, 1, 0, reg);
+    ASSERT_EQ(e.StartEmulation(), 1);
+    for (int i = 0; i < 200 && ice_->Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(e.ReadControlPort() & 1, 1) << "halted";
+    EXPECT_EQ(e.ReadPc(), 1);
+    ASSERT_EQ(e.WriteRam(0x40, 0xA5), 1);
+    EXPECT_EQ(e.ReadRam(0x40), 0xA5);
+    hw::IceConnectStatus status{};
+    EXPECT_EQ(e.ReadConnectStatus(&status), 1);
+    EXPECT_EQ(status.coreType, 0x80);
+    EXPECT_TRUE(ice_->Violations().empty());
+}
+
+TEST_F(UsbIceTest, FaultsFailTheExchange) {
+    Attach(false);
+    ice_->InjectFault(virt::Fault::Timeout, -1);
+    EXPECT_EQ(uif::GetSysVolt(), -1.0);
+    EXPECT_EQ(uif::SetSysVolt(5.0, 1), 0);
+    ice_->InjectFault(virt::Fault::Busy, 2);
+    // A command the ICE does not take is sent once more after a pause.
+    EXPECT_EQ(uif::Control(0, 0), 0);
+    ice_->InjectFault(virt::Fault::Busy, 1);
+    EXPECT_EQ(uif::Control(0, 0), 1);
+}
+
+} // namespace
