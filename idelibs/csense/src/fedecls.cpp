@@ -152,6 +152,9 @@ SymbolRec* DeclareGlobal(const DeclSpecs& specs, const SemVal& d, TypeRec* type,
     } else {
         bool function = IsFunction(type);
         if (s->sclass != SC_TYPEDEF && TypesEqual(type, s->type, true)) {
+            // What the earlier declaration's report said of its unknown size is settled now.
+            if (CurrentDialect() == 3 && s->type && s->type->size == 0 && type && type->size > 0)
+                WithdrawSymbolDiagnostic(s);
             s->type = Composite(type, s->type);
             bool defines = function ? definition : hasInitializer;
             if (defines && (s->flags & SYM_DEFINED)) ReportAgainst(s, d.nameSpan, "ERR_C_IDREDEFINE");

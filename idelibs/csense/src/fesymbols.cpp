@@ -264,6 +264,17 @@ void ForgetUnitSymbols(const char* unit) {
                 }
         }
         if (!gone) return;
+        // A header's object that two units defined: with one of them left, the report of the
+        // second definition goes.
+        if (gone->sclass == SC_AUTO && gone->realSpan.start.file && !(gone->type && gone->type->kind == TK_FUNCTION)) {
+            const Coord& at = gone->realSpan.start;
+            int same = 0;
+            for (SymbolRec* p = g->entries.count(gone->name) ? g->entries[gone->name] : nullptr; p; p = p->sameName)
+                if (p != gone && p->realSpan.start.file == at.file && p->realSpan.start.line == at.line &&
+                    p->realSpan.start.column == at.column)
+                    ++same;
+            if (same == 1 && Engine().RemoveDiagnostic(at.file, at.line, at.column)) Engine().MarkFileChanged(at.file);
+        }
         gone->sameName = nullptr;
         for (SymbolRec* d : gone->refs) {
             d->target = nullptr;

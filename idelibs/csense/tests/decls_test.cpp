@@ -319,6 +319,8 @@ TEST_F(DeclsTest, BlockExternsMeanTheUnitsFileScopeSymbol) {
         // Objects of unknown size.
         {"void f(void) {\n int a[];\n extern int b[];\n int c[] = {1};\n}\n", {"2:6 ERR_C_LOCALVARUNDEF"}},
         {"static int s[];\nstatic int t[2];\nint u[];\n", {"1:12 ERR_C_GLOBALSTATICUNDEF"}},
+        // A later declaration that gives the size settles the report (dialect 3).
+        {"static int s[];\nstatic int s[2];\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -758,6 +760,11 @@ TEST_F(DeclsTest, DefinitionsAcrossUnitsAreReported) {
     // The header's results are a.c's; the report reaches them all the same.
     Parse("#include \"g.h\"\n", "b.c");
     EXPECT_EQ(headerDiags(), std::vector<std::string>{"1:5 ERR_C_IDREDEFINEINHEAD"});
+    // With a.c gone, b.c's definition is the only one left.
+    e.ForgetFile(csense::LowerCaseName((dir / "a.c").string()).c_str(), 1);
+    EXPECT_EQ(headerDiags(), std::vector<std::string>{});
+    Parse("#include \"g.h\"\n", "b.c");
+    EXPECT_EQ(headerDiags(), std::vector<std::string>{});
     Parse("int h;\n", "c.c");
     Parse("int h;\nextern int g;\n", "d.c");
     EXPECT_EQ(Diags(), std::vector<std::string>{"1:5 ERR_C_IDREDEFINE"});
