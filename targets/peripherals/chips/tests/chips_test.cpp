@@ -443,7 +443,7 @@ TEST(LogicChips, TheListedPlugInsReadBackALayoutOfChips) {
     plat::MessageRecorder rec;
     std::vector<periph::PluginEntry> plugins = periph::LoadPluginList(BL_BIN_DIR "/DAV.INI", BL_BIN_DIR);
     EXPECT_TRUE(rec.texts().empty());
-    ASSERT_EQ(plugins.size(), 16u);
+    ASSERT_EQ(plugins.size(), 17u);
     for (auto& p : plugins) EXPECT_NE(p.Factory(), nullptr) << p.name;
     {
         periph::Hub hub;

@@ -86,9 +86,9 @@ TEST_F(ManagerWindowTest, TheAddDialogListsThePlugInsAndAddsAtTheNextPosition) {
     ASSERT_NE(dlg, nullptr);
     auto* list = dlg->findChild<QListWidget*>("1000");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->count(), 16);
-    EXPECT_EQ(list->currentItem()->text(), "quadmux");
-    list->setCurrentRow(2);  // xorgate
+    EXPECT_EQ(list->count(), 17);
+    EXPECT_EQ(list->currentItem()->text(), "dotpanel");
+    list->setCurrentRow(3);  // xorgate
     QTest::mouseClick(dlg->findChild<QPushButton*>("1001"), Qt::LeftButton);
     ASSERT_EQ(doc_->hub().devices().size(), 2u);
     sim::CPeripheralDevice* d = doc_->hub().devices()[1].get();
