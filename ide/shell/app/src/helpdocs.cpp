@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -123,6 +125,14 @@ std::string FindLocalizedDocument(const std::string& base, const std::string& do
         }
     }
     return docFolder + "/" + best;
+}
+
+std::string OpenFailureText(plat::OpenResult r) {
+    switch (r) {
+    case plat::OpenResult::NotFound: return std::strerror(ENOENT);
+    case plat::OpenResult::Executable: return std::strerror(EACCES);
+    default: return std::strerror(ENOEXEC);
+    }
 }
 
 std::function<plat::OpenResult(const std::string& path)>& DocumentOpener() {

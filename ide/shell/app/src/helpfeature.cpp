@@ -14,9 +14,7 @@
 #include <QApplication>
 #include <QPointer>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -82,15 +80,13 @@ const HelpDocument kHelpDocuments[] = {
     {38404, 10, "Benchline Command Line User Guide", DocKind::Manual},
 };
 
-std::string SystemErrorText(plat::OpenResult r) {
-    switch (r) {
-    case plat::OpenResult::NotFound: return std::strerror(ENOENT);
-    case plat::OpenResult::Executable: return std::strerror(EACCES);
-    default: return std::strerror(ENOEXEC);
-    }
-}
-
 } // namespace
+
+bool IsHelpDocumentCommand(uint32_t command) {
+    for (const HelpDocument& d : kHelpDocuments)
+        if (d.id == command) return true;
+    return false;
+}
 
 bool ResolveHelpDocument(uint32_t command, std::string* path) {
     for (const HelpDocument& d : kHelpDocuments) {
@@ -120,7 +116,7 @@ void OpenHelpDocument(CMainFrame* frame, uint32_t command) {
     if (kind == DocKind::Manual)
         IdeMessageBoxId(IDS_UNABLE_TO_OPEN_PDF, frame, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
     else
-        IdeMessageBox(frame, SystemErrorText(r), plat::MB_OK | plat::MB_ICONINFORMATION);
+        IdeMessageBox(frame, OpenFailureText(r), plat::MB_OK | plat::MB_ICONINFORMATION);
 }
 
 // ---------------------------------------------------------------- update check

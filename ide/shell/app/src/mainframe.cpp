@@ -31,6 +31,7 @@
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
+#include "shellapp/documentpane.h"
 #include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
@@ -673,6 +674,7 @@ void CMainFrame::ReloadUiTexts() {
     for (auto [bar, title] : kBars)
         if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
     UpdateWatchMenu(watchMenu_);
+    if (documentPane_) documentPane_->Refresh();
     ApplyMenuFontToBars();
     UpdateCommandUi();
 }

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
+#include "shellapp/documentpane.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
@@ -92,7 +93,11 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                    return pane;
                }});
     r.AddPane({.command = kPaneDocuments, .titleId = 13, .controlId = 13, .side = Qt::LeftDockWidgetArea,
-               .tabOf = kPaneWorkspace, .name = "Documents", .weight = 120});
+               .tabOf = kPaneWorkspace, .name = "Documents", .weight = 120, .content = [f](QWidget* parent) {
+                   auto* pane = new CDocumentWnd(f, parent);
+                   f->AttachDocumentPane(pane);
+                   return pane;
+               }});
     r.Add({.id = kPaneWorkspace, .menu = "&View", .weight = 100, .text = "Workspac&e",
            .shortcut = QKeySequence("Ctrl+Shift+E"), .checkable = true});
     r.Add({.id = kPaneClassView, .menu = "&View", .weight = 110, .text = "C&lass View",
@@ -105,6 +110,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
 
 void CMainFrame::RefreshProjectTree() {
     if (projectPane_) projectPane_->Populate();
+    if (documentPane_) documentPane_->Refresh();
     if (onProjectsChanged) onProjectsChanged();
 }
 

@@ -32,5 +32,7 @@ std::string InstallDocFolder();
 
 // Opens a document with the desktop's viewer; tests put a stand-in here.
 std::function<plat::OpenResult(const std::string& path)>& DocumentOpener();
+// The system's words for why the viewer did not take a document.
+std::string OpenFailureText(plat::OpenResult r);
 
 } // namespace shellapp

@@ -21,6 +21,8 @@ class CMainFrame;
 
 // The path of a Help command's document when it is installed.
 bool ResolveHelpDocument(uint32_t command, std::string* path);
+// Whether the command is one of the Help menu's documents.
+bool IsHelpDocumentCommand(uint32_t command);
 
 // Downloads a release into a file, 100 ms after it is shown; closes with Accepted once saved,
 // stays open with a message when the download fails.

@@ -51,6 +51,7 @@ public:
 
 class SourceView;
 class CProjectPane;
+class CDocumentWnd;
 
 class CMainFrame : public QMainWindow, public ReceiverHost {
 public:
@@ -83,6 +84,9 @@ public:
     // frame opened, created, closed or changed projects or their files.
     void AttachProjectPane(CProjectPane* pane) { projectPane_ = pane; }
     CProjectPane* ProjectPane() const { return projectPane_; }
+    // The Documents pane, made by the project feature; rebuilt with the project tree.
+    void AttachDocumentPane(CDocumentWnd* pane) { documentPane_ = pane; }
+    CDocumentWnd* DocumentPane() const { return documentPane_; }
     void RefreshProjectTree();
     OutputPane* FindOutput() const { return findOutput_; }
 
@@ -323,6 +327,7 @@ private:
     OutputPane* buildOutput_ = nullptr;
     OutputPane* findOutput_ = nullptr;
     CProjectPane* projectPane_ = nullptr;
+    CDocumentWnd* documentPane_ = nullptr;
     QComboBox* m_pFindCombo = nullptr;
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;
