@@ -116,7 +116,7 @@ Core::Core(ChipModel chip) : chip_(std::move(chip)) {
         portCount_ = p + 1;
     }
     for (uint32_t a = 0; a < 0x10000; ++a) kind_[a] = PlainKind(a);
-    slots_.assign(words, Slot{});
+    go_.assign(words, nullptr);
     static const void* const* const bodies = [this] {
         const void* const* t = nullptr;
         Threaded(&t);
@@ -180,25 +180,22 @@ void Core::Decode(uint32_t address) {
     Bind(address);
 }
 
-// The run loop's slot of a word, from its decoded form, its break mark and what its data operand
+// The run loop's body for a word, from its decoded form, its break mark and what its data operand
 // reaches now (a data break changes that).
 void Core::Bind(uint32_t address) {
     address &= romMask_;
     const Decoded& d = code_[address];
-    Slot& s = slots_[address];
-    s.arg = d.arg;
-    s.bit = d.bit;
-    s.op = d.op;
-    s.words = d.words;
     if (d.brk) {
-        s.cycles = 0;
-        s.go = bodies_[kBoundCount * 2 * kEntries];
+        go_[address] = bodies_[kBoundCount * 2 * kEntries];
         return;
     }
-    s.cycles = d.cycles;
     const uint8_t k = kind_[d.arg];
-    const uint8_t bound = k == kRam ? kBoundRam : k == kStatusReg ? kBoundStatus : k == kPlainReg ? kBoundPlain : kBoundAny;
-    s.go = bodies_[(bound * 2 + (d.words == 2 ? 1 : 0)) * kEntries + static_cast<uint8_t>(d.op)];
+    const uint8_t bound = k == kRam                                 ? kBoundRam
+                          : k == kStatusReg                         ? kBoundStatus
+                          : k == kPlainReg                          ? kBoundPlain
+                          : static_cast<uint8_t>(k - kIarReg) < 3 ? kBoundIar
+                                                                    : kBoundAny;
+    go_[address] = bodies_[(bound * 2 + (d.words == 2 ? 1 : 0)) * kEntries + static_cast<uint8_t>(d.op)];
 }
 
 bool Core::LoadProgram(const std::vector<uint16_t>& words) {
@@ -467,7 +464,7 @@ void Core::SetWatchdogEnabled(bool on) {
 
 void Core::Push(uint32_t v) {
     uint32_t depth = stackDepth();
-    stackTop_ = (stackTop_ + 1) % depth;
+    stackTop_ = stackTop_ + 1 == depth ? 0 : stackTop_ + 1;  // no division on every call
     stack_[stackTop_] = static_cast<uint16_t>(v);
     if (stackCount_ < depth)
         ++stackCount_;
@@ -478,7 +475,7 @@ void Core::Push(uint32_t v) {
 uint32_t Core::Pop() {
     uint32_t depth = stackDepth();
     uint32_t v = stack_[stackTop_];
-    stackTop_ = (stackTop_ + depth - 1) % depth;
+    stackTop_ = stackTop_ == 0 ? depth - 1 : stackTop_ - 1;
     if (stackCount_ > 0) --stackCount_;
     return v & romMask_;
 }
@@ -954,11 +951,12 @@ stop:
 #undef WR
 }
 
-// The run without trace, by direct threading: each slot holds the address of its body, and that
-// body is the one for what the data operand reaches (ordinary RAM, STATUS, a plain register, or
-// anything through the general access), so that the common accesses test nothing. A two-word
+// The run without trace, by direct threading: go_ holds the address of each word's body, and that
+// body is the one for what the data operand reaches (ordinary RAM, STATUS, a plain register, an
+// indirect register, or anything through the general access), so that the common accesses test nothing. A two-word
 // form has an entry of its own that adds the second word, as in Loop; a code break or a word
-// that is no instruction has the stop body.
+// that is no instruction has the stop body. The bodies and the decoded words are two arrays of
+// 8-byte entries, which the pc indexes without an address computation of its own.
 StopReason Core::Threaded(const void* const** bodies) {
 #define CAT_(a, b) a##b
 #define CAT(a, b) CAT_(a, b)
@@ -978,6 +976,9 @@ StopReason Core::Threaded(const void* const** bodies) {
 #define PREFIX TPlain_
         OP_LIST(BODY) OP_LIST(BODY2)
 #undef PREFIX
+#define PREFIX TIar_
+        OP_LIST(BODY) OP_LIST(BODY2)
+#undef PREFIX
         &&stop,
     };
 #undef BODY
@@ -987,33 +988,32 @@ StopReason Core::Threaded(const void* const** bodies) {
         *bodies = kBodies;
         return StopReason::None;
     }
-    const Slot* const slots = slots_.data();
+    const Decoded* const code = code_.data();
+    const void* const* const go = go_.data();
     const uint32_t mask = romMask_;
     uint32_t pc = pc_, npc = npc_;
     uint64_t cyc = cycles_, due = eventAt_;
     uint8_t acc = a_, st = st_;
     uint64_t executed = 0;
-    const Slot* s = slots + pc;
     uint16_t m = 0;
 #define NPC npc
 #define CYC cyc
 #define ACC acc
 #define ST st
 #define DUE due
-#define SYNC_OUT() (npc_ = npc, cycles_ = cyc, a_ = acc, st_ = st, eventAt_ = due, pclCost_ = s->cycles == s->words ? 1 : 0)
+#define SYNC_OUT() (npc_ = npc, cycles_ = cyc, a_ = acc, st_ = st, eventAt_ = due, pclCost_ = code[pc].cycles == code[pc].words ? 1 : 0)
 #define SYNC_IN() (npc = npc_, cyc = cycles_, acc = a_, st = st_, due = eventAt_)
-#define BIT s->bit
-#define OP_IS(o) (s->op == Op::o)
+#define BIT code[pc].bit
+#define OP_IS(o) (code[pc].op == Op::o)
 #include "core_helpers.inc"
 
 #define FETCH()                                   \
     do {                                          \
         if (cyc >= due) [[unlikely]] goto events; \
-        s = slots + pc;                           \
-        m = s->arg;                               \
+        m = code[pc].arg;                         \
         npc = (pc + 1) & mask;                    \
-        cyc += s->cycles;                         \
-        goto *s->go;                              \
+        cyc += code[pc].cycles;                   \
+        goto *go[pc];                             \
     } while (0)
 #define CASE(op) CAT(PREFIX, op):
 #define NEXT          \
@@ -1053,6 +1053,12 @@ StopReason Core::Threaded(const void* const** bodies) {
 #include "core_ops.inc"
 #undef PREFIX
 #undef KIND
+#define PREFIX TIar_
+#define KIND kBoundIar
+    OP_LIST(ENTRY2)
+#include "core_ops.inc"
+#undef PREFIX
+#undef KIND
 
 events: {
     pc_ = pc;
@@ -1073,12 +1079,12 @@ events: {
 }
 stop:
     pc_ = pc;
-    cycles_ = cyc;
+    cycles_ = cyc - code[pc].cycles;  // counted by the fetch, not executed
     a_ = acc;
     st_ = st;
     eventAt_ = due;
     instructions_ += executed;
-    return CodeStop(s->op);
+    return CodeStop(code[pc].op);
 #undef FETCH
 #undef CASE
 #undef NEXT

@@ -282,6 +282,76 @@ TEST_P(Semantics, EveryFormWithPclAsItsOperand) {
     }
 }
 
+// Every form with a data operand on STATUS, on a plain register (TBLP) and through IAR0 on RAM:
+// a run (whose loop has a body of each operation for each of these kinds of operand) leaves what
+// a step leaves, on a table of values.
+TEST_P(Semantics, EveryFormOnEachKindOfRegisterRunsAsItSteps) {
+    std::string error;
+    auto model = simcore::LoadChip(GetParam(), bltest::ChipsDir(), &error);
+    ASSERT_TRUE(model) << error;
+    Core core(*model);
+    const simcore::ChipModel& chip = core.chip();
+    const uint32_t status = static_cast<uint32_t>(chip.Address("STATUS"));
+    const uint32_t near = chip.firstGeneral + 5u;
+    struct Target {
+        const char* name;
+        uint32_t address;
+    };
+    const Target targets[] = {{"STATUS", status},
+                              {"TBLP", static_cast<uint32_t>(chip.Address("TBLP"))},
+                              {"IAR0", static_cast<uint32_t>(chip.Address("IAR0"))}};
+    const uint32_t mp0 = static_cast<uint32_t>(chip.Address("MP0"));
+    struct State {
+        uint32_t pc;
+        uint8_t acc, status, target, ram;
+        uint64_t cycles;
+        bool operator==(const State&) const = default;
+    };
+    for (const InstructionForm& f : chip.forms) {
+        size_t operand = f.operands.size();
+        for (size_t i = 0; i < f.operands.size(); ++i)
+            if (f.operands[i].cls == simcore::OperandClass::Data || f.operands[i].cls == simcore::OperandClass::Bit) operand = i;
+        if (operand == f.operands.size()) continue;
+        for (const Target& t : targets) {
+            SCOPED_TRACE(f.mnemonic + " " + f.shape + " on " + t.name);
+            uint16_t w[2] = {f.templ[0], f.templ[1]};
+            for (size_t i = 0; i < f.operands.size(); ++i)
+                if (f.operands[i].cls == simcore::OperandClass::Immediate) Put(f, i, 0x5A, w);
+            Put(f, operand, f.operands[operand].cls == simcore::OperandClass::Bit ? t.address * 8 + 3 : t.address, w);
+            core.WriteCode(0x10, w[0]);
+            core.WriteCode(0x11, f.words == 2 ? w[1] : 0);
+            for (uint8_t a : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}})
+                for (uint8_t y : {uint8_t{0x00}, uint8_t{0x01}, uint8_t{0x80}, uint8_t{0xFF}})
+                    for (uint8_t st : {uint8_t{0}, uint8_t{C | Z}, uint8_t{AC | OV}}) {
+                        State by[2];
+                        for (int viaRun = 0; viaRun < 2; ++viaRun) {
+                            core.SoftwareReset();
+                            core.SetAcc(a);
+                            core.WriteData(mp0, static_cast<uint8_t>(near));
+                            core.WriteData(near, y);
+                            if (t.address != status) core.WriteData(t.address, y);
+                            core.WriteData(status, t.address == status ? static_cast<uint8_t>(y & 0x0F) : st);
+                            core.SetStackCount(1);
+                            core.SetStackEntry(0, 0x40);
+                            core.SetPc(0x10);
+                            const uint64_t c0 = core.cycles();
+                            if (viaRun)
+                                ASSERT_EQ(core.Run(c0 + 1), simcore::StopReason::CycleLimit);
+                            else
+                                ASSERT_EQ(core.Step(), simcore::StopReason::None);
+                            by[viaRun] = {core.pc(), core.acc(), core.status(), core.ReadData(t.address),
+                                          core.ReadData(near), core.cycles() - c0};
+                        }
+                        EXPECT_TRUE(by[0] == by[1]) << "A " << int(a) << ", operand " << int(y) << ", STATUS " << int(st)
+                                                    << ": by step pc " << by[0].pc << " A " << int(by[0].acc) << " STATUS "
+                                                    << int(by[0].status) << " operand " << int(by[0].target) << "; by run pc "
+                                                    << by[1].pc << " A " << int(by[1].acc) << " STATUS " << int(by[1].status)
+                                                    << " operand " << int(by[1].target);
+                    }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Chips, Semantics, ::testing::Values("QX48C10", "QX48R30", "QX66X50"));
 
 TEST(Semantics, TableReadsTakeTheAddressedWordAndItsHighByte) {

@@ -163,18 +163,7 @@ private:
     };
     enum class RamByte : uint8_t {};
     // What a data operand reaches, as far as the run loop's bodies are specialized for it.
-    enum Bound : uint8_t { kBoundAny, kBoundRam, kBoundStatus, kBoundPlain, kBoundCount };
-    // A program word as the run loop executes it: the address of the body for its operation and
-    // its operand's kind (the stop body at a code break or a word that is no instruction), and
-    // what the body reads of the word.
-    struct Slot {
-        const void* go = nullptr;
-        uint16_t arg = 0;
-        uint8_t cycles = 0;  // 0 for the stop body
-        uint8_t bit = 0;
-        Op op = Op::Undefined;
-        uint8_t words = 1;
-    };
+    enum Bound : uint8_t { kBoundAny, kBoundRam, kBoundStatus, kBoundPlain, kBoundIar, kBoundCount };
 
     void Decode(uint32_t address);
     void Bind(uint32_t address);
@@ -243,7 +232,9 @@ private:
     uint32_t romMask_ = 0;
     std::vector<uint16_t> rom_;
     std::vector<Decoded> code_;
-    std::vector<Slot> slots_;
+    // The body the run loop executes for each word: its operation's for what its data operand
+    // reaches, or the stop at a code break or a word that is no instruction.
+    std::vector<const void*> go_;
     const void* const* bodies_ = nullptr;
 
     RamByte ram_[0x10000];
