@@ -1,6 +1,7 @@
 // The configuration options and project settings in the frame: their Project and Options menu
 // commands.
 #include "shellapp/commands.h"
+#include "shellapp/companions.h"
 #include "shellapp/dataeditors.h"
 #include "shellapp/features.h"
 #include "shellapp/locationmanager.h"
@@ -30,6 +31,7 @@ void RegisterOptionsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .handler = [f] { RunProgramLocationManager(f); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
     RegisterDataEditors(r, f);
+    RegisterCompanionPrograms(r, f);
 }
 
 } // namespace shellapp

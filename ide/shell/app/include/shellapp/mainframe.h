@@ -215,6 +215,8 @@ public:
     bool ConvertProjectOptions(const std::string& oldChip);
     void SaveProjectOptions();
     bool MonitorBusy() const { return monitorBusy_; }
+    // Set around the work of a command that uses the hardware itself: the device monitor waits.
+    void SetMonitorBusy(bool on) { monitorBusy_ = on; }
     // The chip set-up of a project (after every open, close and settings change), the chip file
     // with the debugger's memory images, and the search folders put into the environment.
     void LoadProjectChip(bool refreshDocuments, bool full);

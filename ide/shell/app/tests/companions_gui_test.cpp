@@ -1,0 +1,75 @@
+// The Tools menu's companion programs through the real main window: a program missing from QXBIN
+// is told once in the system's words and nothing is started or written; the LCD simulator of the
+// bundled LCD chip gets its map file and its arguments.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/fs.h"
+#include "platform/le.h"
+#include "shellapp/ideprofile.h"
+#include "debugwindow.h"
+#include "testing/env.h"
+
+namespace {
+
+using namespace shellapp;
+
+constexpr uint32_t kDiagnose = 32819, kLcdSimulator = 32825, kLibraryManager = 32822, kSnippetgen = 38345;
+
+class CompanionWindowTest : public shelltest::DebugWindowTest {
+protected:
+    void SetUp() override {
+        OpenWindow({"simulator.so"});
+        if (IsSkipped()) return;
+        project_ = SampleProject("QX48R30");
+        bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+        ASSERT_EQ(frame_->OpenProject(project_), 1u) << ::testing::PrintToString(messages_.texts());
+        messages_.Clear();
+        plat::MakeDirectories(dir_ / "bin", 0755);
+    }
+    std::string MapPath() { return Stores().appDataFolder + "/panelsim.MAP"; }
+    std::string project_;
+};
+
+TEST_F(CompanionWindowTest, AMissingProgramIsToldOnceAndNothingIsStarted) {
+    bltest::ScopedEnv bin("QXBIN", (dir_ / "bin").c_str());
+    for (auto [command, program] : std::initializer_list<std::pair<uint32_t, const char*>>{
+             {kLcdSimulator, "panelsim.EXE"}, {kLibraryManager, "archivist.EXE"}, {kSnippetgen, "snippetgen.exe"},
+             {kDiagnose, "icecheck32.EXE"}}) {
+        messages_.Clear();
+        frame_->Settings().m_nConnectKind = 0;
+        ASSERT_TRUE(Choose(command)) << program;
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{std::string("Cannot find '") + program + "'"}) << program;
+        EXPECT_TRUE(frame_->isEnabled());
+        EXPECT_FALSE(frame_->MonitorBusy()) << program;
+    }
+    EXPECT_FALSE(plat::FileExists(MapPath())) << "no map file without the simulator";
+}
+
+TEST_F(CompanionWindowTest, TheLcdSimulatorGetsItsMapFileAndArguments) {
+    // A stand-in simulator that writes down its arguments.
+    const std::string args = dir_ / "bin/args.txt";
+    dir_.Write("bin/panelsim", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"" + args + "\"\n");
+    ASSERT_EQ(chmod((dir_ / "bin/panelsim").c_str(), 0755), 0);
+    bltest::ScopedEnv bin("QXBIN", (dir_ / "bin").c_str());
+    ASSERT_TRUE(Choose(kLcdSimulator));
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+
+    const std::optional<std::string> map = plat::ReadFileBytes(MapPath());
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->size(), 1024u + 4 + 7 + 6);
+    EXPECT_EQ(map->substr(0, 1024), std::string(1024, '\xFF'));
+    EXPECT_EQ(plat::GetU32LE(reinterpret_cast<const unsigned char*>(map->data() + 1024)), 7u);
+    EXPECT_EQ(map->substr(1028, 7), "QX48R30");
+    // The chip's "LCD, 1, 20H" and its LCD memory 40H to 5FH of bank 1.
+    EXPECT_EQ(map->substr(1035), std::string("\x20\x00\x40\x01\x5F\x01", 6));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plat::FileExists(args) && !plat::ReadFileBytes(args)->empty(); }, 10000));
+    const int mode = frame_->Settings().m_nExecMode;
+    EXPECT_EQ(*plat::ReadFileBytes(args), "[" + std::to_string(mode) + "]") << "no .LCD output file: the mode alone";
+}
+
+} // namespace
