@@ -79,6 +79,21 @@ void ResolveExternal(CcSymbol* p, void*) {
 void StringCopy(CcSymbol* c, void*) {
     CcSymbol* loc = c->loc;
     if (loc == nullptr) return;
+    if (T() != nullptr && T()->stringCopy != nullptr) {
+        // The copy runs from STARTUP, which only the file that defines main has.
+        if (!g_definesMain) {
+            const CcSourcePos here = CurrentPosition();
+            SetCurrentPosition(loc->src);
+            ErrorById(2122, 423);
+            SetCurrentPosition(here);
+            return;
+        }
+        loc->src = CurrentPosition();
+        DefineData(loc, 4);
+        T()->stringCopy(loc, c);
+        c->loc = nullptr;
+        return;
+    }
     loc->src = CurrentPosition();
     DefineData(loc, 4);
     const char* s = loc->asmname != nullptr ? loc->asmname : loc->name;
@@ -205,8 +220,16 @@ void Finalize() {
     ForEachSymbol(Tables().globals, kLevelGlobal, BitPass, nullptr);
     ForEachSymbol(Tables().globals, kLevelGlobal, ReferencePass, nullptr);
     if (g_definesMain && DebugOutput()) OutPrint("#line %d \"%s\"\n", g_mainPos.line, g_mainPos.file);
-    ForEachSymbol(Tables().constants, kLevelConstants, StringCopy, nullptr);
-    if (g_definesMain) {
+    if (T() != nullptr && T()->stringCopy != nullptr) {
+        // One STARTUP routine in one section: the copy loops of the string literals, then RET.
+        if (g_definesMain) OutPrint("STARTSEC .SECTION 'CODE'\nSTARTUP:\n");
+        ForEachSymbol(Tables().constants, kLevelConstants, StringCopy, nullptr);
+        if (g_definesMain) OutPrint("RET\n");
+        g_startupOpen = g_definesMain;
+    } else {
+        ForEachSymbol(Tables().constants, kLevelConstants, StringCopy, nullptr);
+    }
+    if (g_definesMain && !(T() != nullptr && T()->stringCopy != nullptr)) {
         if (!g_startupOpen) OutPrint("STARTSEC .SECTION  COM_L 'CODE'\nSTARTUP:\n");
         g_startupOpen = true;
         OutPrint("STARTSEC .SECTION  COM_E 'CODE'\n");

@@ -113,6 +113,7 @@ void EmitFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) {
         Program().mainPosition = f->bodyPos;
         Program().mainPositionKnown = true;
         Program().mainSeen = true;
+        SetDefinesMain(f->bodyPos);  // the file's STARTUP routine, which copies its string literals
     } else if (interrupt) {
         if (const PlacedFunction* v = FindPlaced(Pragmas().vectors, f->name)) {
             OutPrint("@@%s .SECTION AT 0%xH 'CODE'\nJMP %s\n@%s .SECTION 'CODE'\n%s PROC\n", name, v->address, as, name, as);

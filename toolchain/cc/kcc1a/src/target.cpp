@@ -7,6 +7,7 @@
 
 #include "kcc/call.h"
 #include "kcc/driver.h"
+#include "kcc/error.h"
 #include "kcc/forest.h"
 #include "kcc/kcc1a/codegen.h"
 #include "kcc/kcc1a/emit.h"
@@ -107,6 +108,23 @@ void DefineAddressSymbol(CcSymbol* p, CcSymbol* base, int32_t n) {
     }
 }
 
+// A string literal's ROM table and, in STARTUP, the loop that copies it into its RAM copy up to and
+// with its terminating zero: the table position runs in RH, the RAM address in [01H].
+void CopyString(CcSymbol* copy, CcSymbol* c) {
+    const char* a = copy->asmname ? copy->asmname.get() : Src(copy);
+    OutPrint("@%s .SECTION ", Src(copy));
+    if (c->type != nullptr && c->type->size > 0) OutPrint("INPAGE ");
+    else ErrorById(2123, 424);
+    OutPrint("'CODE'\nl_%s:\nMOV [06h],A\n", a);
+    if (c->type != nullptr && IsArray(c->type) && Target()->defineString != nullptr)
+        Target()->defineString(c->type->size, c->value.p);
+    OutPrint("STARTSEC .SECTION 'CODE'\n");
+    OutPrint("MOV A,OFFSET %s\nMOV [01H],A\nMOV A,OFFSET l_%s+1\nMOV RH,A\nm_%s:\nMOV A,RH\n", a, a, a);
+    OutPrint("CALL l_%s\nMOV [00H],A\nINC [01H]\nINC RH\nSZ [05H]\nJMP m_%s\n", a, a);
+    if (Emission().temporaries < 1) Emission().temporaries = 1;
+    Program().startup = true;
+}
+
 } // namespace
 
 const CcTargetInterface& Kcc1aTarget() {
@@ -135,6 +153,7 @@ const CcTargetInterface& Kcc1aTarget() {
         x.romTableHead = [](CcSymbol* p) {
             OutPrint("%s .SECTION INPAGE'CODE'\nl_%s:\nMOV [06h],A\n_%s:\n", p->asmname.get(), Src(p), Src(p));
         };
+        x.stringCopy = CopyString;
         x.exportSymbol = [](CcSymbol* s) { OutPrint("PUBLIC %s\n", s->asmname.get()); };
         x.global = EmitGlobalVariable;
         x.importSymbol = EmitImport;

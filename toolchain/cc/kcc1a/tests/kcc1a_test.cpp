@@ -157,4 +157,19 @@ TEST_F(Kcc1aProgramTest, ConstantTablesStandAlone) {
                          "ADD A,OFFSET l_a\nCALL l_a\n", "ADD A,OFFSET l_b\nCALL l_b\n"});
 }
 
+// A string literal is copied into RAM by STARTUP, which only the file that defines main has: in
+// any other file it is an error at the literal.
+TEST_F(Kcc1aProgramTest, StringLiteralsNeedTheFileOfMain) {
+    dir_.Write("s.c", "unsigned char *p;\nvoid f(void)\n{\n    p = \"ab\";\n}\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48C10", "s.c", "s.obj"}), 0);
+    EXPECT_NE(output_.find("Error(C2122) s.c 4 : const string must be used in the C file having main function"),
+              std::string::npos)
+        << output_;
+    dir_.Write("s.c", "unsigned char *p;\nvoid main(void)\n{\n    p = \"ab\";\n}\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=s.asm", "/CHIP=QX48C10", "s.c", "s.obj"}), 0) << output_;
+    const std::string text = ReadFile(dir_.path() + "/s.asm");
+    ExpectInOrder(text, {"STARTSEC .SECTION 'CODE'\nSTARTUP:\n", " .SECTION INPAGE 'CODE'\n", "MOV [06h],A\nRET A,97\nRET A,98\nRET A,0\n",
+                         "STARTSEC .SECTION 'CODE'\nMOV A,OFFSET ", "SZ [05H]\n", "RET\n", "@CODE .SECTION AT 0 'CODE'\nCALL STARTUP\nJMP begin\n"});
+}
+
 } // namespace

@@ -382,6 +382,26 @@ TEST(Kcc1aRunPointers, LocalPointersAndStructureMembers) {
     RunAll(functions, cases);
 }
 
+// String literals: each is a RAM copy that STARTUP fills from its ROM table before main runs, up
+// to and with its terminating zero.
+TEST(Kcc1aRunStrings, LiteralsAreCopiedIntoRamAtStartUp) {
+    const std::string functions =
+        "unsigned char *s;\n"
+        "unsigned char *t;\n"
+        "unsigned char length(unsigned char *p)\n{\n    unsigned char n;\n    n = 0;\n"
+        "    while (*p != 0) {\n        p++;\n        n++;\n    }\n    return n;\n}\n"
+        "void pick(void)\n{\n    s = \"QX48\";\n    t = \"\\x81z\";\n}\n";
+    const std::vector<Case> cases = {
+        {"    pick();\n    r = s[0];\n", 'Q', "the first character", kUChar},
+        {"    pick();\n    r = s[3];\n", '8', "the last character", kUChar},
+        {"    pick();\n    r = s[4];\n", 0, "the terminating zero", kUChar},
+        {"    pick();\n    r = length(s);\n", 4, "walked to its end", kUChar},
+        {"    pick();\n    r = t[0];\n", 0x81, "a byte of 128 and above", kUChar},
+        {"    pick();\n    r = length(t);\n", 2, "the second literal", kUChar},
+    };
+    RunAll(functions, cases);
+}
+
 // Switch statements over the operand types: the case values as one dense run (a chain of
 // equality tests, middle bucket first), spread out and mixed, with and without default; every case
 // value and the values next to it run through the dispatch. A case value the operand cannot hold

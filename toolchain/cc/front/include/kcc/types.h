@@ -110,6 +110,10 @@ struct CcTargetInterface {
     // When set, every constant object at file scope is a ROM table of its own, read by a call of
     // its table label with the entry's position in A: this writes the table's head.
     void (*romTableHead)(CcSymbol* table) = nullptr;
+    // When set, a string literal's RAM copy is filled by this target's own start-up loop: it writes
+    // the literal's ROM table and the loop that copies it into `copy` (STARTUP's frame is the
+    // front end's).
+    void (*stringCopy)(CcSymbol* copy, CcSymbol* constant) = nullptr;
     void (*exportSymbol)(CcSymbol* symbol) = nullptr;                              // slot 16
     // The function, the callers' and the callee's parameters (null-terminated), the call count;
     // its code is the statement module's code list.
