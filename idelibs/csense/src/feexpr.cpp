@@ -65,12 +65,14 @@ double AsDouble(const SemVal& v) {
     default: return v.value.i;
     }
 }
+// A floating value truncated toward zero; one beyond the 64-bit range (or not a number) gives 0.
+int64_t Truncate(double d) { return d > -9.2e18 && d < 9.2e18 ? static_cast<int64_t>(d) : 0; }
 uint32_t AsUnsigned(const SemVal& v) {
-    if (KindOf(TypeOf(v)) == TK_FLOAT) return static_cast<uint32_t>(static_cast<int64_t>(v.value.d));
+    if (KindOf(TypeOf(v)) == TK_FLOAT) return static_cast<uint32_t>(Truncate(v.value.d));
     return static_cast<uint32_t>(v.value.i);
 }
 int32_t AsInt(const SemVal& v) {
-    if (KindOf(TypeOf(v)) == TK_FLOAT) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v.value.d)));
+    if (KindOf(TypeOf(v)) == TK_FLOAT) return static_cast<int32_t>(static_cast<uint32_t>(Truncate(v.value.d)));
     return v.value.i;
 }
 bool IsZero(const SemVal& v) { return KindOf(TypeOf(v)) == TK_FLOAT ? v.value.d == 0 : v.value.i == 0; }

@@ -483,6 +483,8 @@ TEST_F(DeclsTest, ConstantExpressionsAreFolded) {
         {"1 < 0u || 2 == 2.0", 1, {}},
         {"1.5 < 1", 0, {}},
         {"(5 & 6) | (1 ^ 3)", 6, {}},
+        // A floating value beyond every integer's range converts to 0.
+        {"(int)1e30 + (int)2.5e9", -1794967296, {}},
         // Not constant: the count goes on from the earlier value.
         {"n + 1", 0, {"2:12 ERR_C_EMUNIDVAL"}},
         {"(1, 2)", 0, {"2:12 ERR_C_EMUNIDVAL"}},
