@@ -234,7 +234,10 @@ void Document::Rebind() {
         return;
     }
     enginePath_ = plat::JoinPath(options_.engineDir, "Simulator.dll");
+    CpuDevice* old = hub_.cpu();
     hub_.ReplaceCpu(BindChipDevice(enginePath_));
+    // The chip device may be the current one (the last left after a Delete): the new one takes its place.
+    if (place_.current == old) place_.current = hub_.cpu();
     if (ResolveLinks(hub_.devices(), true) > 0) modified_ = true;
 }
 

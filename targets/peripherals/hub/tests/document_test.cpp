@@ -263,6 +263,11 @@ TEST_F(DocumentTest, DeleteUnlinksEveryPinThatPointedAtTheDeletedDevices) {
     a_->SetSelected(1);
     doc_->DeleteSelected();
     EXPECT_EQ(doc_->placement().current, doc_->hub().cpu());
+    // A rebind replaces the chip device, the current one included.
+    periph::CpuDevice* old = doc_->hub().cpu();
+    doc_->Rebind();
+    EXPECT_NE(doc_->hub().cpu(), old);
+    EXPECT_EQ(doc_->placement().current, doc_->hub().cpu());
 }
 
 TEST_F(DocumentTest, ModeNamesItselfInPaneOneAndSettlesOnceATickPerDevice) {
