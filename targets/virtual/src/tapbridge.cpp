@@ -234,6 +234,10 @@ bool Tapbridge::DebugCommand(const uint8_t* d, size_t n) {
         configured_ = true;
         return true;
     case 0x0B:
+        // A RAM monitor area: number, first RAM address, length, offset in the mirror.
+        if (n != 8 || d[1] >= kMonitorAreas || !zeros(6) || d[5] + size_t(d[4]) > kMirrorSize) return bad();
+        monitor_[d[1]] = {U16(d + 2), d[4], d[5]};
+        return true;
     case 0x11:
     case 0x14:
         if (n != 8) return bad();
@@ -461,7 +465,7 @@ bool Tapbridge::GetFeature(uint8_t* data, size_t size) {
 size_t Tapbridge::UnitOf(uint8_t space) const {
     switch (space) {
     case 0: case 2: case 4: case 7: return 2;
-    case 1: case 3: return 1;
+    case 1: case 3: case 5: return 1;
     default: return 0;
     }
 }
@@ -500,6 +504,17 @@ bool Tapbridge::ReadSpace(uint8_t space, uint32_t address, uint8_t* out, size_t 
             if (a >= kEepromWords) return false;
             v = eeprom_[a];
             break;
+        case 5: {
+            // The RAM monitor's mirror: what the areas cover, read as the program runs.
+            if (a >= kMirrorSize) return false;
+            v = 0;
+            for (const MonitorArea& m : monitor_)
+                if (m.length && a >= m.offset && a < uint32_t(m.offset) + m.length) {
+                    uint32_t ram = m.first + (a - m.offset);
+                    v = core_ ? core_->ReadData(ram) : data_[ram & 0xFFFF];
+                }
+            break;
+        }
         }
         out[i] = uint8_t(v);
         if (unit == 2 && i + 1 < bytes) out[i + 1] = uint8_t(v >> 8);

@@ -18,6 +18,7 @@
 #include "cocds.h"
 #include "links.h"
 #include "ocd.h"
+#include "hardware/rammonitor.h"
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "simcore/chip.h"
@@ -458,6 +459,40 @@ TEST_F(OcdTest, ReadAndWriteFaultsFailTheOperation) {
     EXPECT_EQ(t.WritePc(4), 0) << "never acknowledged";
     dev_->InjectFault(virt::Fault::None, 0);
     EXPECT_EQ(t.WritePc(4), 1);
+}
+
+TEST_F(OcdTest, TheRamMonitorMirrorsItsAreasWhileTheProgramRuns) {
+    AttachDevice(true);
+    iceport::COCDSEmulator t;
+    Connect(t);
+    for (uint16_t a = 0x40; a < 0x50; ++a) ASSERT_EQ(t.WriteRam(a, 0x10 + (a - 0x40)), 1);
+    // Two areas through the IDE's records: 0x44-0x47 at mirror 0, 0x40-0x41 at mirror 4.
+    hw::RamMonitorAreaRecord a0{0, 0x44, 4, 0}, a1{1, 0x40, 2, 4};
+    dev_->ClearRecords();
+    EXPECT_EQ(t.Control(hw::kControlRamMonitorArea, &a0), 1);
+    EXPECT_EQ(t.Control(hw::kControlRamMonitorArea, &a1), 1);
+    EXPECT_EQ(Hex(dev_->Commands().at(0)), "0B 00 44 00 04 00 00 00");
+    EXPECT_EQ(Hex(dev_->Commands().at(1)), "0B 01 40 00 02 04 00 00");
+    uint8_t mirror[8] = {};
+    hw::RamMonitorFetchRecord fetch;
+    fetch.destination = mirror;
+    fetch.offset = 0;
+    fetch.length = 6;
+    // While the target runs.
+    const uint16_t loop[2] = {0x2800, 0x2800};
+    ASSERT_EQ(t.DownloadCode(2, reinterpret_cast<const char*>(loop)), 1);
+    ASSERT_EQ(t.WritePc(0), 1);
+    ASSERT_EQ(t.StartEmulation(), 1);
+    EXPECT_EQ(t.Control(hw::kControlRamMonitorFetch, &fetch), 1);
+    EXPECT_EQ(Hex(Bytes(mirror, mirror + 6)), "14 15 16 17 10 11");
+    EXPECT_EQ(Hex(dev_->Commands().back()), "87 05 00 00 00 00 06 00");
+    // An area switched off mirrors nothing.
+    a0.length = 0;
+    EXPECT_EQ(t.Control(hw::kControlRamMonitorArea, &a0), 1);
+    EXPECT_EQ(t.Control(hw::kControlRamMonitorFetch, &fetch), 1);
+    EXPECT_EQ(Hex(Bytes(mirror, mirror + 6)), "00 00 00 00 10 11");
+    t.StopEmulation();
+    EXPECT_TRUE(dev_->Violations().empty());
 }
 
 } // namespace

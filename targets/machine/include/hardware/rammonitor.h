@@ -1,12 +1,13 @@
 // The records of the RAM monitor's Control codes of the on-chip debug target: the adapter mirrors
 // up to 256 RAM bytes in a few areas while the program runs, and copies its mirror into the IDE's
-// buffer on each fetch. Both records stay in the process.
+// buffer on each fetch. Both records stay in the process and are packed, as the target reads them.
 #pragma once
 
 #include <cstdint>
 
 namespace hw {
 
+#pragma pack(push, 1)
 // Control(kControlRamMonitorArea, RamMonitorAreaRecord*): sets one area; length 0 turns it off.
 inline constexpr int32_t kControlRamMonitorArea = 11;
 struct RamMonitorAreaRecord {
@@ -26,5 +27,8 @@ struct RamMonitorFetchRecord {
     uint16_t length = 0;
     uint32_t reserved = 0;
 };
+#pragma pack(pop)
+static_assert(sizeof(RamMonitorAreaRecord) == 5);
+static_assert(sizeof(RamMonitorFetchRecord) == sizeof(void*) + 11);
 
 } // namespace hw

@@ -1,6 +1,7 @@
 // A software model of the debug and programming adapter on its HID link: the 1024-byte data area
 // (read 0xBC, write 0x3D), the target supply (0x04) and voltage reading, the debug firmware's
-// on-chip debug commands on a simulated chip (the simulator core, when a chip is given), and the
+// on-chip debug commands on a simulated chip (the simulator core, when a chip is given) with the
+// RAM monitor's mirror (areas set by 0x0B, read as space 5), and the
 // bootloader's feature-report commands with the firmware area they update. Every command is
 // checked strictly (known code, exact length, fields, the reply or data phase that must follow);
 // a command it does not know, or one that breaks the calling order, is refused and noted. It
@@ -113,6 +114,13 @@ private:
     void SetBreak(uint8_t n, uint8_t code, uint16_t w0, uint16_t w1);
     void Start();
     void Halt();
+
+    static constexpr size_t kMonitorAreas = 8, kMirrorSize = 256;
+    struct MonitorArea {
+        uint16_t first = 0;
+        uint8_t length = 0, offset = 0;
+    };
+    MonitorArea monitor_[kMonitorAreas];
 
     mutable std::mutex m_;
     std::unique_ptr<simcore::Core> core_;
