@@ -324,6 +324,11 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     return RunCommandLine();
 }
 
+bool& RestartPending() {
+    static bool pending = false;
+    return pending;
+}
+
 bool CmcubenchApp::RunCommandLine() {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     if (!p || p->m_bDefault) {

@@ -1,10 +1,17 @@
 // mcubench: the IDE.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include <QApplication>
 
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
+#include "platform/fs.h"
 
 int main(int argc, char** argv) {
     shellapp::InitIdeCommandLine(argc, argv);
@@ -14,13 +21,19 @@ int main(int argc, char** argv) {
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (shellapp::IsCommandLineMode() && (shellapp::CommandLine().m_bSilent || noDisplay))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName("mcubench");
     int code = 0;
     {
+        QApplication qapp(argc, argv);
+        QApplication::setApplicationName("mcubench");
         shellapp::CmcubenchApp app;
         if (app.InitInstance(parsed)) QApplication::exec();
         code = app.ExitInstance();
+    }
+    if (shellapp::RestartPending()) {
+        // Only now: the window channel is gone, so the new instance does not hand over to this one.
+        const std::string self = plat::SelfExePath();
+        execl(self.c_str(), self.c_str(), static_cast<char*>(nullptr));
+        std::fprintf(stderr, "mcubench: could not start again: %s\n", std::strerror(errno));
     }
     return code;
 }

@@ -720,7 +720,15 @@ void CMainFrame::OnLaunchPinforge() {
     if (!plat::StartDetached(argv)) IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"Pinforge.exe"});
 }
 
+void CMainFrame::OnRestoreDefaultLayout() {
+    Stores().profile.WriteString("Workspace", "State", nullptr);
+    m_bRestartOnClose = 1;
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    const bool restart = m_bRestartOnClose != 0;
+    m_bRestartOnClose = 0;
     FrameState s = State();
     if (IsTargetBusy(s)) {
         if (IdeMessageBoxId(IDS_EMULATION_RUNNING, this, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDNO) {
@@ -744,7 +752,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     std::string startProject = p && !p->m_bDefault && plat::FileExists(p->GetFilePath()) ? p->GetFilePath() : "";
     plat::ini::WriteString(Stores().iniPath, "project", "path", startProject.c_str(), plat::IniEncoding::Utf16Le);
-    if (!IsCommandLineMode() || !CommandLine().m_bSilent) {
+    if (restart) {
+        // The next start lays the panes out as they come.
+        Stores().profile.WriteString("Workspace", "State", nullptr);
+        RestartPending() = true;
+    } else if (!IsCommandLineMode() || !CommandLine().m_bSilent) {
         QByteArray layout = saveState();
         Stores().profile.WriteBinary("Workspace", "State",
                                      std::span(reinterpret_cast<const uint8_t*>(layout.constData()),
@@ -835,6 +847,8 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kMdiTabs, .menu = "&Window", .weight = 120, .text = "MDI &Tabs", .checkable = true,
            .handler = [f] { f->OnMdiTabs(); }});
     r.Add({.id = kWindowManager, .menu = "&Window", .weight = 130, .text = IdeString(132)});
+    r.Add({.id = kRestoreDefaultLayout, .menu = "&Window", .weight = 200, .text = "&Restore Default Layout",
+           .handler = [f] { f->OnRestoreDefaultLayout(); }});
 
     r.Add({.id = kNavigateBack, .weight = 100, .shortcut = QKeySequence("Alt+Left"), .handler = [f] { f->OnNavigateBack(); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(s.historySize > 0 && s.historyPos > 0)); },

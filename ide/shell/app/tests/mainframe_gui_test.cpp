@@ -313,6 +313,41 @@ TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
     EXPECT_EQ(edit->text().toStdString(), "R&D notes");
 }
 
+// Restore Default Layout forgets the stored layout and closes to start anew; a close the user
+// cancels keeps the IDE and forgets the restart, and the next close stores its layout again.
+TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
+    const uint8_t stored[] = {1, 2, 3};
+    ASSERT_TRUE(Stores().profile.WriteBinary("Workspace", "State", stored));
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    messages_.Clear();
+    frame_->GetCurrentProject()->m_bModified = 1;
+    messages_.QueueAnswer(plat::IDCANCEL);
+    frame_->UpdateCommandUi();
+    ASSERT_NE(frame_->Action(cmd::kRestoreDefaultLayout), nullptr);
+    frame_->Action(cmd::kRestoreDefaultLayout)->trigger();
+    EXPECT_FALSE(Stores().profile.GetBinary("Workspace", "State")) << "forgotten at once";
+    QTest::qWait(20);
+    EXPECT_EQ(messages_.count(), 1u) << "the project's save question";
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_FALSE(RestartPending());
+    EXPECT_EQ(frame_->m_bRestartOnClose, 0);
+
+    frame_->GetCurrentProject()->m_bModified = 0;
+    frame_->Action(cmd::kRestoreDefaultLayout)->trigger();
+    QTest::qWait(20);
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_TRUE(RestartPending());
+    EXPECT_FALSE(Stores().profile.GetBinary("Workspace", "State")) << "the closing layout is not stored";
+    RestartPending() = false;
+
+    // An ordinary close stores the layout.
+    frame_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    frame_->close();
+    EXPECT_FALSE(RestartPending());
+    EXPECT_TRUE(Stores().profile.GetBinary("Workspace", "State"));
+}
+
 TEST_F(MainFrameTest, WorkerMessagesAreShownOnTheUiThread) {
     std::thread([this] { frame_->PostWorkerMessage("download finished"); }).join();
     EXPECT_EQ(messages_.count(), 0u);

@@ -26,6 +26,9 @@ struct RecentLists {
     CQRecentBackupFileList backups;
 };
 RecentLists& Recent();
+// Set when the main window closed to start the program anew (Restore Default Layout); main()
+// starts it once this process has ended everything else.
+bool& RestartPending();
 EditorSettings& Editor();
 
 class CmcubenchApp {

@@ -79,6 +79,7 @@ inline constexpr uint32_t kWindowCloseAll = 32831;
 inline constexpr uint32_t kWindowManager = 161;
 inline constexpr uint32_t kCustomize = 126;
 inline constexpr uint32_t kMdiTabs = 38216;
+inline constexpr uint32_t kRestoreDefaultLayout = 38268;
 inline constexpr uint32_t kNavigateBack = 38203;
 inline constexpr uint32_t kNavigateForward = 38207;
 inline constexpr uint32_t kWatchMenu = 32836;

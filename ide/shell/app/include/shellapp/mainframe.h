@@ -162,6 +162,9 @@ public:
     void OnPinforgeNotify(const std::string& exchangeFile);
     // The texts of the UI language: pane titles, bar titles, indicator widths.
     void ReloadUiTexts();
+    // Forgets the stored layout of panes and bars and closes, to start anew with the default one.
+    void OnRestoreDefaultLayout();
+    int32_t m_bRestartOnClose = 0;
     // A message box for a worker thread: shown on the UI thread (any thread may call it).
     void PostWorkerMessage(const std::string& text);
 
