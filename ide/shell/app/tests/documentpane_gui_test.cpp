@@ -128,7 +128,9 @@ TEST_F(DocumentPaneTest, InstalledManualsAndTheProjectBookOpenInTheViewer) {
     EXPECT_TRUE(Find(pane_->Tree(), "Device Data Documents")->isExpanded());
 
     // A manual by its resolved path, a book entry in the project's folder; a branch opens nothing.
+    // Each from a thread of its own: one after the other.
     DoubleClick(Find(pane_->Tree(), "Varnel C V1(QCC) Programmer's Guide"));
+    ASSERT_EQ(WaitOpened(1).size(), 1u);
     DoubleClick(Find(pane_->Tree(), "Data sheet"));
     EXPECT_EQ(WaitOpened(2), (std::vector<std::string>{docs + "/Benchline Programmer Guide for C Language(1252).pdf",
                                                        folder + "/./sheets/qx.pdf"}));
