@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -78,9 +79,54 @@ const HelpDocument kHelpDocuments[] = {
     {38284, 8, "TapbridgePro2/Tapbridge for 8-bit MCU OCDS User`s Guide", DocKind::ManualSystemError},
     {38375, 9, "Varnel Emulated ISP Solution User Guide", DocKind::ManualSystemError},
     {38404, 10, "Benchline Command Line User Guide", DocKind::Manual},
+    // The C V1 guide under its other command, which no menu item carries.
+    {38288, 1, "", DocKind::Manual},
 };
 
 } // namespace
+
+std::string RebrandMenuText(std::string text, const OemBrand& brand) {
+    auto replaceAll = [&text](std::string_view from, std::string_view to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    const bool company = text.find("Varnel") != std::string::npos;
+    const bool prefix = text.find("QX") != std::string::npos;
+    if (prefix) {
+        // The OEM's prefix names its product; its company name is not put in front of it.
+        if (company) replaceAll("Varnel ", "");
+        replaceAll("QX8", brand.m_strPrefix);
+        replaceAll("QX", brand.m_strPrefix);
+    } else if (company) {
+        replaceAll("Varnel", brand.m_strCompany);
+    }
+    replaceAll("Tracewell", "ICE");
+    replaceAll("Benchline", "IDE");
+    replaceAll("V3(QGCC)", "");
+    return text;
+}
+
+void ApplyHelpMenuBrand(CMainFrame* frame) {
+    if (OwnBrand()) return;
+    // From the registered texts, so that a second pass does not brand a branded text again.
+    for (const char* path : {"&Help", "&Tools"}) {
+        QMenu* menu = frame->Menu(path);
+        if (!menu) continue;
+        for (QAction* a : menu->actions()) {
+            const uint32_t id = a->data().toUInt();
+            if (!id || a->menu()) continue;
+            const idecore::Command* c = frame->Registry().Find(id);
+            a->setText(Q(RebrandMenuText(c ? c->text : a->text().toStdString(), Brand())));
+        }
+    }
+    // A document that is not installed has no entry.
+    if (QMenu* help = frame->Menu("&Help"))
+        for (QAction* a : help->actions()) {
+            const uint32_t id = a->data().toUInt();
+            std::string path;
+            if (IsHelpDocumentCommand(id)) a->setVisible(ResolveHelpDocument(id, &path));
+        }
+}
 
 bool IsHelpDocumentCommand(uint32_t command) {
     for (const HelpDocument& d : kHelpDocuments)
@@ -209,6 +255,32 @@ void OfferDownload(CMainFrame* frame, const std::string& baseUrl, const std::str
     std::remove(destination.c_str());
 }
 
+QSystemTrayIcon* ShowTrayBalloon(CMainFrame* frame, const std::string& title, const std::string& text) {
+    auto* icon = frame->findChild<QSystemTrayIcon*>("UpdateTrayIcon");
+    if (!icon) {
+        icon = new QSystemTrayIcon(frame->windowIcon(), frame);
+        icon->setObjectName("UpdateTrayIcon");
+        // A click on the icon or its balloon removes it and runs the check that asks.
+        auto clicked = [frame, icon] {
+            QObject::disconnect(icon, nullptr, frame, nullptr);
+            icon->setObjectName({});
+            icon->hide();
+            icon->deleteLater();
+            QTimer::singleShot(0, frame, [frame] { frame->OnCommand(kCheckLiveUpdate); });
+        };
+        QObject::connect(icon, &QSystemTrayIcon::activated, frame, [clicked](QSystemTrayIcon::ActivationReason why) {
+            if (why == QSystemTrayIcon::Trigger) clicked();
+        });
+        QObject::connect(icon, &QSystemTrayIcon::messageClicked, frame, clicked);
+    }
+    icon->setToolTip(Q(text));
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        icon->show();
+        icon->showMessage(Q(title), Q(text), QSystemTrayIcon::Information, 3000);
+    }
+    return icon;
+}
+
 UpdateCheckHost MakeUpdateHost(CMainFrame* frame) {
     UpdateCheckHost host;
     host.baseUrl = UpdateHooksOf().baseUrl.empty() ? UpdateBaseUrl() : UpdateHooksOf().baseUrl;
@@ -219,21 +291,7 @@ UpdateCheckHost MakeUpdateHost(CMainFrame* frame) {
     host.askYesNo = [frame](const std::string& text) {
         return IdeMessageBox(frame, text, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     };
-    host.balloon = [frame](const std::string& title, const std::string& text) {
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-        auto* icon = new QSystemTrayIcon(frame->windowIcon(), frame);
-        icon->setToolTip(Q(text));
-        QObject::connect(icon, &QSystemTrayIcon::activated, frame, [frame, icon] {
-            icon->deleteLater();
-            QTimer::singleShot(0, frame, [frame] { frame->OnCommand(kCheckLiveUpdate); });
-        });
-        QObject::connect(icon, &QSystemTrayIcon::messageClicked, frame, [frame, icon] {
-            icon->deleteLater();
-            QTimer::singleShot(0, frame, [frame] { frame->OnCommand(kCheckLiveUpdate); });
-        });
-        icon->show();
-        icon->showMessage(Q(title), Q(text), QSystemTrayIcon::Information, 3000);
-    };
+    host.balloon = [frame](const std::string& title, const std::string& text) { ShowTrayBalloon(frame, title, text); };
     const std::string base = host.baseUrl;
     host.download = [frame, base](const std::string& fileName) { OfferDownload(frame, base, fileName); };
     return host;
@@ -339,9 +397,10 @@ void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                if (RegisterProjectFileType(plat::SelfExePath(), ext, UserDataHome()))
                    IdeMessageBoxId(IDS_FILE_TYPE_REGISTERED, f, plat::MB_OK | plat::MB_ICONINFORMATION, {ext, ProgramStem()});
            }});
+    r.AddSetup([f] { ApplyHelpMenuBrand(f); });
     int weight = 10;
     for (const HelpDocument& d : kHelpDocuments)
-        r.Add({.id = d.id, .menu = "&Help", .weight = weight++, .text = d.text,
+        r.Add({.id = d.id, .menu = *d.text ? "&Help" : "", .weight = weight++, .text = d.text,
                .handler = [f, id = d.id] { OpenHelpDocument(f, id); }});
     if (OwnBrand())
         r.Add({.id = kCheckLiveUpdate, .menu = "&Help", .weight = 80, .text = "Check &Live Update", .handler = [f] {

@@ -34,6 +34,7 @@
 #include "shellapp/documentpane.h"
 #include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
+#include "shellapp/helpfeature.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
@@ -674,6 +675,7 @@ void CMainFrame::ReloadUiTexts() {
     for (auto [bar, title] : kBars)
         if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
     UpdateWatchMenu(watchMenu_);
+    ApplyHelpMenuBrand(this);
     if (documentPane_) documentPane_->Refresh();
     ApplyMenuFontToBars();
     UpdateCommandUi();

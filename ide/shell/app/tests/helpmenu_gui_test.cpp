@@ -7,7 +7,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QMenu>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,8 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
+#include "shellapp/documentpane.h"
 #include "shellapp/updatecheck.h"
 #include "shelltest.h"
 #include "shownframe.h"
@@ -98,6 +104,12 @@ TEST_F(HelpMenuTest, ManualsByLanguageOpenInTheViewer) {
     ASSERT_TRUE(Choose(kUsersGuide));
     ASSERT_EQ(messages.count(), 1u);
     EXPECT_EQ(messages.texts()[0], "Unable to open '" + docs + "/BenchlineUsersGuide(1252).pdf'.\nPlease install Acrobat Reader.");
+    // The C V1 guide's second command, which no menu shows, opens the same manual.
+    openResult_ = plat::OpenResult::Started;
+    dir_.Write("docs/Benchline Programmer Guide for C Language(1252).pdf", "%PDF");
+    opened_.clear();
+    frame_->OnCommand(38288);
+    EXPECT_EQ(opened_, std::vector<std::string>{docs + "/Benchline Programmer Guide for C Language(1252).pdf"});
     // Every document of the table has its Help command.
     for (uint32_t id : {38085u, 38086u, 38276u, 38305u, 38348u, 38290u, 38199u, 38247u, 38284u, 38375u, 38404u})
         EXPECT_NE(frame_->Action(id), nullptr) << id;
@@ -234,6 +246,28 @@ TEST_F(UpdateCheckTest, AnswersOfTheCheck) {
     EXPECT_EQ(balloons[0].substr(0, 34), "MCU Update: New version(2025/04/09");
 }
 
+// The balloon of the background check: one icon however many balloons; a click on the balloon
+// (or a left click on the icon) removes it and runs the check that asks; another click does not.
+TEST_F(UpdateCheckTest, ABalloonClickRunsTheCheckThatAsks) {
+    ServePage("Benchline730_V730_1.zip", "QX-MCUi250409.zip");
+    QSystemTrayIcon* icon = ShowTrayBalloon(frame_.get(), "Benchline", "New version");
+    EXPECT_EQ(ShowTrayBalloon(frame_.get(), "Benchline", "New version again"), icon);
+    EXPECT_EQ(icon->toolTip().toStdString(), "New version again");
+    plat::MessageRecorder messages({plat::IDNO});
+    emit icon->activated(QSystemTrayIcon::Context);
+    QTest::qWait(20);
+    EXPECT_EQ(messages.count(), 0u) << "the context click does nothing";
+    QPointer<QSystemTrayIcon> watched(icon);
+    emit icon->messageClicked();
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    for (int i = 0; i < 100 && messages.count() == 0; ++i) QTest::qWait(20);
+    ASSERT_EQ(messages.count(), 1u);
+    EXPECT_EQ(messages.texts()[0].substr(0, 22), "New version(V7.3.0)has");
+    QTest::qWait(20);
+    EXPECT_TRUE(watched.isNull()) << "the icon is removed";
+    EXPECT_NE(ShowTrayBalloon(frame_.get(), "Benchline", "New version"), nullptr) << "a later balloon has its icon again";
+}
+
 TEST_F(UpdateCheckTest, SettingsSwitchTheChecksOff) {
     UpdateHooksOf().onSettingsDialog = [](CAppUpdateSettingDlg& dlg) {
         EXPECT_TRUE(dlg.IdeBox()->isChecked());
@@ -265,6 +299,86 @@ TEST_F(HelpMenuTest, AboutBoxShowsTheVersions) {
     };
     ASSERT_TRUE(Choose(cmd::kAppAbout));
     EXPECT_TRUE(shown);
+}
+
+// Another brand: the Help and Tools texts rebranded, the documents that are not installed and the
+// update check gone from the Help menu, the Documents pane under the same texts.
+class OemHelpMenuTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        saved_ = Brand();
+        Brand().m_bOwnBrand = 0;
+        Brand().m_strPrefix = "NW";
+        Brand().m_strCompany = "Northwind";
+        previousLanguage_ = Languages().m_nUiLanguage;
+        Languages().m_nUiLanguage = 2;
+    }
+    void TearDown() override {
+        frame_.reset();
+        Brand() = saved_;
+        Languages().m_nUiLanguage = previousLanguage_;
+    }
+    std::vector<std::string> ShownHelp() const {
+        std::vector<std::string> out;
+        for (QAction* a : frame_->Menu("&Help")->actions())
+            if (a->isVisible()) out.push_back(a->isSeparator() ? "----" : a->text().toStdString());
+        return out;
+    }
+    OemBrand saved_;
+    int previousLanguage_ = 0;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
+    const std::string docs = dir_ / "docs";
+    bltest::ScopedEnv qxdoc("QXDOC", docs.c_str());
+    // Under another brand the English manual does not stand in for the language's.
+    dir_.Write("docs/BenchlineUsersGuide(1252).pdf", "%PDF");
+    dir_.Write("docs/Benchline Command Line User Guide(950).pdf", "%PDF");
+    frame_ = shelltest::ShownMainFrame();
+    ASSERT_NE(frame_, nullptr);
+    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Northwind IDE &User's Guide", "Live Update &Settings...", "----",
+                                                     "&About NW-IDE..."}));
+    EXPECT_EQ(frame_->Action(kCheckLiveUpdate), nullptr);
+    frame_->RefreshProjectTree();
+    auto* tree = frame_->DocumentPane()->Tree();
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), "Northwind IDE &User's Guide");
+
+    // The language changed: Traditional Chinese finds the command-line guide, not the user's guide.
+    Languages().m_nUiLanguage = 1;
+    frame_->ReloadUiTexts();
+    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"IDE Command Line User Guide", "Live Update &Settings...", "----",
+                                                     "&About NW-IDE..."}))
+        << "branded once, from the registered texts";
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), "IDE Command Line User Guide");
+
+    // Nothing installed: no document at all.
+    std::filesystem::remove_all(docs);
+    frame_->ReloadUiTexts();
+    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Live Update &Settings...", "----", "&About NW-IDE..."}));
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+}
+
+TEST(RebrandMenuText, TheOwnNamesBecomeTheBrands) {
+    OemBrand brand;
+    brand.m_bOwnBrand = 0;
+    brand.m_strPrefix = "NW";
+    brand.m_strCompany = "Northwind";
+    struct Case {
+        const char* own;
+        const char* branded;
+    } cases[] = {
+        {"Varnel QX8 C Compiler Guide", "NW C Compiler Guide"},  // the company word goes with its blank
+        {"QX-Link Writer", "NW-Link Writer"},
+        {"Varnel Tracewell Quick Start", "Northwind ICE Quick Start"},
+        {"Varnel Benchline &User's Guide", "Northwind IDE &User's Guide"},
+        {"C Compiler V3(QGCC) FAQ", "C Compiler  FAQ"},
+        {"&Update Firmware...", "&Update Firmware..."},
+        {"Varnel and Varnel", "Northwind and Northwind"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RebrandMenuText(c.own, brand), c.branded) << c.own;
 }
 
 } // namespace

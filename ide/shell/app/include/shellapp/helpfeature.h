@@ -14,6 +14,7 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSystemTrayIcon;
 
 namespace shellapp {
 
@@ -23,6 +24,14 @@ class CMainFrame;
 bool ResolveHelpDocument(uint32_t command, std::string* path);
 // Whether the command is one of the Help menu's documents.
 bool IsHelpDocumentCommand(uint32_t command);
+
+struct OemBrand;
+// A Help or Tools menu text under another brand: the prefix in place of the own one (without the
+// own company in front of it), else the brand's company; the ICE and the IDE by their kind.
+std::string RebrandMenuText(std::string text, const OemBrand& brand);
+// Under another brand: the Help and Tools menus rebranded, the documents that are not installed
+// taken out of the Help menu.
+void ApplyHelpMenuBrand(CMainFrame* frame);
 
 // Downloads a release into a file, 100 ms after it is shown; closes with Accepted once saved,
 // stays open with a message when the download fails.
@@ -67,6 +76,9 @@ private:
     QLabel *version_, *date_, *hardware_;
     QPushButton* updateFirmware_;
 };
+
+// The notification-area icon of the update check with its balloon; one icon however many balloons.
+QSystemTrayIcon* ShowTrayBalloon(CMainFrame* frame, const std::string& title, const std::string& text);
 
 // The check once after start, on a thread of its own, when the settings name a server and a
 // switch is on; its only sign is a balloon.
