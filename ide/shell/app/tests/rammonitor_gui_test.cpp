@@ -62,8 +62,8 @@ TEST_F(Areas, OverlappingAreasMergeIntoTheEarlierOne) {
 TEST_F(Areas, TheMirrorHoldsAtMost256Bytes) {
     Set({{0x00, 0x63, 1, 0}, {0x100, 0x163, 1, 0}, {0x200, 0x263, 1, 0}, {0x300, 0x363, 1, 0}});
     a.Normalize();
-    EXPECT_EQ(a.areas[0].offset, 0);
-    EXPECT_EQ(a.areas[1].offset, 100);
+    EXPECT_EQ(+a.areas[0].offset, 0);
+    EXPECT_EQ(+a.areas[1].offset, 100);
     EXPECT_EQ(a.areas[2].enabled, 0);
     EXPECT_EQ(a.areas[3].enabled, 0);
     ASSERT_EQ(said.size(), 1u);  // once for both
@@ -101,7 +101,7 @@ TEST_F(Areas, ReversedUnsetAndLcdAreas) {
     lcd.Load(list);
     ASSERT_EQ(lcd.areas.size(), 3u);
     lcd.Normalize();
-    EXPECT_EQ(lcd.areas[0].offset, 16);
+    EXPECT_EQ(+lcd.areas[0].offset, 16);
     EXPECT_EQ(lcd.areas[1].enabled, 0);
     said.clear();
     EXPECT_FALSE(lcd.Toggle(1));
@@ -140,18 +140,18 @@ TEST_F(Areas, RecordsAndServedReads) {
     Set({{-1, -1, 0, 0}, {0x120, 0x123, 1, 0}, {0x40, 0x41, 1, 0}, {}});
     a.Normalize();
     hw::RamMonitorAreaRecord off = a.AreaRecord(0, 0);
-    EXPECT_EQ(off.length, 0);
-    EXPECT_EQ(off.first, 0);
+    EXPECT_EQ(+off.length, 0);  // the records are packed: fields compared by value
+    EXPECT_EQ(+off.first, 0);
     hw::RamMonitorAreaRecord on = a.AreaRecord(2, 2);
-    EXPECT_EQ(on.area, 2);
-    EXPECT_EQ(on.first, 0x40);
-    EXPECT_EQ(on.length, 2);
-    EXPECT_EQ(on.offset, 4);
+    EXPECT_EQ(+on.area, 2);
+    EXPECT_EQ(+on.first, 0x40);
+    EXPECT_EQ(+on.length, 2);
+    EXPECT_EQ(+on.offset, 4);
     uint8_t mirror[256] = {1, 2, 3, 4, 5, 6};
     hw::RamMonitorFetchRecord fetch = a.FetchRecord(mirror);
-    EXPECT_EQ(fetch.destination, mirror);
-    EXPECT_EQ(fetch.mode, 5);
-    EXPECT_EQ(fetch.length, 6);
+    EXPECT_EQ(static_cast<uint8_t*>(fetch.destination), mirror);
+    EXPECT_EQ(+fetch.mode, 5);
+    EXPECT_EQ(+fetch.length, 6);
     uint8_t out[4] = {};
     ASSERT_TRUE(a.ServeRead(mirror, 0x122, 4, out));
     EXPECT_EQ(out[0], 3);
@@ -267,9 +267,9 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     EXPECT_EQ(dlg->StartButton()->text(), "Stop");
     EXPECT_FALSE(dlg->VariableButton()->isEnabled());
     ASSERT_GE(adapter->areas.size(), 4u);
-    EXPECT_EQ(adapter->areas[0].first, 0x60);
-    EXPECT_EQ(adapter->areas[0].length, 2);
-    EXPECT_EQ(adapter->areas[1].length, 0);
+    EXPECT_EQ(+adapter->areas[0].first, 0x60);
+    EXPECT_EQ(+adapter->areas[0].length, 2);
+    EXPECT_EQ(+adapter->areas[1].length, 0);
     ASSERT_TRUE(Choose(32799));  // Go
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->Mirror()[0] == 0x24; }, 10000));
     const int fetched = adapter->fetches;
@@ -332,7 +332,7 @@ TEST_F(RamMonitorTest, VariablesAreCollectedIntoAreasAndFollowTheRun) {
     EXPECT_EQ(dlg->Areas().areas[1].enabled, 0);
     EXPECT_EQ(dlg->VariableLabel()->text(), "Monitor setting (RAM Address ramain:254 Byte(s))");
     ASSERT_GE(adapter->areas.size(), 1u);
-    EXPECT_EQ(adapter->areas[0].length, 2);
+    EXPECT_EQ(+adapter->areas[0].length, 2);
     const int first = dlg->Areas().areas[0].from;
 
     ASSERT_TRUE(Choose(32799));  // Go
