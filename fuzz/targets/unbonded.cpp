@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/fs.h"
-#include "shelllib/unbondedpins.h"
+#include "unbonded/unbondedpins.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,23 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)made;
     fuzz::WriteScratch("MCU/QXF.unb", fuzz::Part(input, 0));
     fuzz::WriteScratch("INCLUDE/QXF.inc", fuzz::Part(input, 1));
-    if (shell::LoadUnbondedPinInfo("QXF", root + "/bin")) {
-        std::vector<std::string> packages = shell::GetUnbondedPinTables().pinNames;
+    if (unbonded::LoadUnbondedPinInfo("QXF", root + "/bin")) {
+        std::vector<std::string> packages = unbonded::GetUnbondedPinTables().pinNames;
         packages.push_back("");
         for (const std::string& package : packages) {
-            shell::HasUnbondedPins(package);
+            unbonded::HasUnbondedPins(package);
             for (int width : {13, 16}) {
-                shell::UnbondedGenContext context{width, 0, "QXF", root + "/bin"};
-                shell::GenerateUnbondedInitFiles(width == 13 ? 1 : 3, context, package, root + "/proj");
+                unbonded::UnbondedGenContext context{width, 0, "QXF", root + "/bin"};
+                unbonded::GenerateUnbondedInitFiles(width == 13 ? 1 : 3, context, package, root + "/proj");
             }
         }
     }
     bool exists = true;
-    shell::ScanUnbondedInitFiles(3, exists, root + "/proj");
+    unbonded::ScanUnbondedInitFiles(3, exists, root + "/proj");
     fuzz::WriteScratch("proj/unbonded_init.h.tmp", fuzz::Part(input, 2));
     unlink((root + "/proj/unbonded_init.h").c_str());
     rename((root + "/proj/unbonded_init.h.tmp").c_str(), (root + "/proj/unbonded_init.h").c_str());
-    shell::ScanUnbondedInitFiles(1, exists, root + "/proj");
+    unbonded::ScanUnbondedInitFiles(1, exists, root + "/proj");
     unlink((root + "/proj/unbonded_init.inc").c_str());
     return 0;
 }

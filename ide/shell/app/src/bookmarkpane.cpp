@@ -16,7 +16,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/unbondedwizard.h"
-#include "shelllib/unbondedpins.h"
+#include "unbonded/unbondedpins.h"
 
 namespace shellapp {
 
@@ -70,17 +70,17 @@ public:
         return ok;
     }
     int ScanUnbondedInitFiles(int kind, const std::string& folder, bool* found) override {
-        return shell::ScanUnbondedInitFiles(kind, *found, folder) ? 1 : 0;
+        return unbonded::ScanUnbondedInitFiles(kind, *found, folder) ? 1 : 0;
     }
     bool LoadUnbondedPinInfo(const std::string& chip, int32_t* version) override {
-        bool ok = shell::LoadUnbondedPinInfo(chip, ToolsFolder());
-        if (version) *version = shell::GetUnbondedPinTables().version;
+        bool ok = unbonded::LoadUnbondedPinInfo(chip, ToolsFolder());
+        if (version) *version = unbonded::GetUnbondedPinTables().version;
         return ok;
     }
-    bool HasUnbondedPins(const std::string& package) override { return shell::HasUnbondedPins(package); }
+    bool HasUnbondedPins(const std::string& package) override { return unbonded::HasUnbondedPins(package); }
     void GenerateUnbondedInitFiles(int kind, const std::string& folder, const std::string& package, uint16_t romWord,
                                    int32_t vendor, const std::string& chip) override {
-        shell::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
+        unbonded::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
     }
     void OpenProgramLocationManager() override {
         if (g_frame && !IsCommandLineMode()) RunProgramLocationManager(g_frame);

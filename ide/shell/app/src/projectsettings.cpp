@@ -35,7 +35,7 @@
 #include "project/projecthost.h"
 #include "shellapp/buildoptionsheet.h"
 #include "shellapp/language.h"
-#include "shelllib/unbondedpins.h"
+#include "unbonded/unbondedpins.h"
 #include "shellapp/bootloaderdlg.h"
 #include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
@@ -573,8 +573,8 @@ bool ProjectSettingSheet::PackagesLoaded() {
     package_->clear();
     if (chipBox_->currentIndex() < 0) return false;
     std::string name = BeforeSlash(chipBox_->currentText().toStdString());
-    if (!shell::LoadUnbondedPinInfo(name, project::Host().ToolsFolder())) return false;
-    const shell::UnbondedPinTables& t = shell::GetUnbondedPinTables();
+    if (!unbonded::LoadUnbondedPinInfo(name, project::Host().ToolsFolder())) return false;
+    const unbonded::UnbondedPinTables& t = unbonded::GetUnbondedPinTables();
     for (const auto& [pkg, pins] : t.pinMap) package_->addItem(QString::fromStdString(pkg));
     if (package_->count()) package_->setCurrentIndex(0);
     values_.unbondedVersion = t.version;
@@ -848,11 +848,11 @@ void ProjectSettingSheet::accept() {
         if (eol != std::string::npos && eol > 0) text.erase(eol, 5);
         if (text != values_.package || values_.chip != openingChip_) {
             reminder = false;
-            int kind = values_.codeType == 1 ? shell::kUnbondedC : shell::kUnbondedAsm;
+            int kind = values_.codeType == 1 ? unbonded::kUnbondedC : unbonded::kUnbondedAsm;
             bool exists = true;
-            if (!shell::ScanUnbondedInitFiles(kind, exists, values_.projectFolder) && exists &&
+            if (!unbonded::ScanUnbondedInitFiles(kind, exists, values_.projectFolder) && exists &&
                 SheetMessage(this, 2036, plat::MB_YESNO) == plat::IDYES) {
-                const char* name = kind == shell::kUnbondedC ? "unbonded_init.h" : "unbonded_init.inc";
+                const char* name = kind == unbonded::kUnbondedC ? "unbonded_init.h" : "unbonded_init.inc";
                 QString target = QFileDialog::getSaveFileName(this, QString::fromStdString(SheetString(2037)),
                                                               name, "All Files (*)");
                 if (!target.isEmpty())
@@ -860,16 +860,16 @@ void ProjectSettingSheet::accept() {
                         plat::WriteFileAtomic(target.toStdString(), *bytes);
             }
             values_.package = text;
-            shell::GenerateUnbondedInitFiles(kind, {chip_.m_wRomWidth, values_.vendor, values_.chip, project::Host().ToolsFolder()},
+            unbonded::GenerateUnbondedInitFiles(kind, {chip_.m_wRomWidth, values_.vendor, values_.chip, project::Host().ToolsFolder()},
                                              text, values_.projectFolder);
-            values_.haveUnpinned = shell::HasUnbondedPins(text) ? 1 : 0;
+            values_.haveUnpinned = unbonded::HasUnbondedPins(text) ? 1 : 0;
         }
     } else {
         values_.package.clear();
     }
     if (!packageMissing_) {
-        const shell::UnbondedPinTables& t = shell::GetUnbondedPinTables();
-        values_.haveUnpinned = t.loaded && shell::HasUnbondedPins(values_.package) ? 1 : 0;
+        const unbonded::UnbondedPinTables& t = unbonded::GetUnbondedPinTables();
+        values_.haveUnpinned = t.loaded && unbonded::HasUnbondedPins(values_.package) ? 1 : 0;
     }
     if (!reminder) SheetMessage(this, 211, plat::MB_OK);
     QDialog::accept();
@@ -885,7 +885,7 @@ void CMainFrame::EditProjectSettings(int startPage) {
     before.toolInvalid = IsToolChainMissing(before.vendor, before.compilerId);
     // The sheet loads the unbonded-pin description of each chip it shows; the project's own
     // comes back unless the sheet ends with OK.
-    shell::UnbondedPinTables tables = shell::GetUnbondedPinTables();
+    unbonded::UnbondedPinTables tables = unbonded::GetUnbondedPinTables();
     ProjectSettingSheet sheet(before, startPage, this);
     if (sheet.exec() == QDialog::Accepted) {
         ProjectSettingsValues after = sheet.Values();
@@ -898,7 +898,7 @@ void CMainFrame::EditProjectSettings(int startPage) {
             ApplyProjectPaths(p->m_nCrossToolVendor);
         }
     } else {
-        shell::GetUnbondedPinTables() = std::move(tables);
+        unbonded::GetUnbondedPinTables() = std::move(tables);
         if (m_bNewProjectPending) p->UpdateStartupFile();
     }
     m_bNewProjectPending = 0;

@@ -17,7 +17,7 @@
 
 #include "project/projecthost.h"
 #include "shellapp/idemsgbox.h"
-#include "shelllib/unbondedpins.h"
+#include "unbonded/unbondedpins.h"
 
 namespace shellapp {
 
@@ -153,7 +153,7 @@ UnbondedPinWizard::UnbondedPinWizard(std::string chip, std::string projectFolder
         return;
     }
     // The list keeps the packages in alphabetical order, as the description's table has them.
-    for (const auto& [package, pins] : shell::GetUnbondedPinTables().pinMap)
+    for (const auto& [package, pins] : unbonded::GetUnbondedPinTables().pinMap)
         packages_->addItem(QString::fromStdString(package));
     if (packages_->count()) packages_->setCurrentIndex(0);
     ShowStep(0);
@@ -198,10 +198,10 @@ void UnbondedPinWizard::ShowPictures() {
     case 3: {
         // The function the package gets in either language.
         std::vector<std::string> fields;
-        shell::GetUnbondedPinList(fields, package);
-        shell::UnbondedGenContext context{romWidth_, toolChain_, chip_, project::Host().ToolsFolder()};
-        firstPicture_->setPixmap(CodePicture(shell::BuildUnbondedCBody(fields)));
-        secondPicture_->setPixmap(CodePicture(shell::BuildUnbondedAsmBody(context, fields)));
+        unbonded::GetUnbondedPinList(fields, package);
+        unbonded::UnbondedGenContext context{romWidth_, toolChain_, chip_, project::Host().ToolsFolder()};
+        firstPicture_->setPixmap(CodePicture(unbonded::BuildUnbondedCBody(fields)));
+        secondPicture_->setPixmap(CodePicture(unbonded::BuildUnbondedAsmBody(context, fields)));
         break;
     }
     case 4:
@@ -227,7 +227,7 @@ void UnbondedPinWizard::Next() {
         const bool assembler = fileType_->currentText() == "ASM";
         language_ = assembler ? 2 : 1;
         package_ = packages_->currentText().toStdString();
-        shell::GenerateUnbondedInitFiles(assembler ? shell::kUnbondedAsm : shell::kUnbondedC,
+        unbonded::GenerateUnbondedInitFiles(assembler ? unbonded::kUnbondedAsm : unbonded::kUnbondedC,
                                          {romWidth_, toolChain_, chip_, project::Host().ToolsFolder()}, package_,
                                          folder_);
     }

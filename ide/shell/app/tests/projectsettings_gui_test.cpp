@@ -40,7 +40,7 @@
 #include "shellapp/language.h"
 #include "shellapp/helpdocs.h"
 #include "shelllib/mcushowlist.h"
-#include "shelllib/unbondedpins.h"
+#include "unbonded/unbondedpins.h"
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "shownframe.h"
@@ -533,13 +533,13 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
         EXPECT_FALSE(second->isVisibleTo(w));
         next->click();
         std::vector<std::string> fields;
-        shell::GetUnbondedPinList(fields, "8SOP");
+        unbonded::GetUnbondedPinList(fields, "8SOP");
         ASSERT_FALSE(fields.empty());
         EXPECT_TRUE(second->isVisibleTo(w));
-        EXPECT_EQ(first->pixmap().toImage(), CodePicture(shell::BuildUnbondedCBody(fields)).toImage())
+        EXPECT_EQ(first->pixmap().toImage(), CodePicture(unbonded::BuildUnbondedCBody(fields)).toImage())
             << "the C the chosen package gets";
         EXPECT_EQ(second->pixmap().toImage(),
-                  CodePicture(shell::BuildUnbondedAsmBody({16, 0, "QX48C10", project::Host().ToolsFolder()}, fields)).toImage())
+                  CodePicture(unbonded::BuildUnbondedAsmBody({16, 0, "QX48C10", project::Host().ToolsFolder()}, fields)).toImage())
             << "and its assembler";
         next->click();
         ASSERT_EQ(w->Step(), 4);

@@ -7,13 +7,13 @@
 #include <ctime>
 
 #include "platform/fs.h"
-#include "shelllib/unbondedpins.h"
+#include "unbonded/unbondedpins.h"
 #include "testing/env.h"
 #include "testing/program.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
 
-using namespace shell;
+using namespace unbonded;
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "shelllib/unbondedpins.h"
+#include "unbonded/unbondedpins.h"
 
-namespace shell {
+namespace unbonded {
 namespace {
 
 constexpr size_t kSectionChars = 4096;  // the section is read through a buffer of this size
@@ -481,4 +481,4 @@ bool ScanUnbondedInitFiles(int32_t kind, bool& exists, const std::string& projec
            local.tm_hour == hms[0] && local.tm_min == hms[1] && local.tm_sec == hms[2];
 }
 
-} // namespace shell
+} // namespace unbonded

@@ -1,6 +1,7 @@
-// The process-wide tables of the unbonded-pin description the build driver reads for the current
-// chip, and the list routines its reader uses. The tables live from start to exit; the reader
-// empties and refills them for each chip.
+// The process-wide tables of the unbonded-pin description that the build driver and the new-project
+// wizard read for the current chip, the list routines its reader uses, and the generator of the
+// initialisation file. The tables live from start to exit; the reader empties and refills them
+// for each chip.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace shell {
+namespace unbonded {
 
 struct UnbondedPinTables {
     std::string descriptionPath;
@@ -74,4 +75,4 @@ bool ScanUnbondedInitFiles(int32_t kind, bool& exists, const std::string& projec
 bool LookupChipIncSymbol(const UnbondedGenContext& context, std::string_view name, std::string& equText,
                          bool& isLong);
 
-} // namespace shell
+} // namespace unbonded

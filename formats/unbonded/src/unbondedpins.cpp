@@ -1,11 +1,11 @@
-#include "shelllib/unbondedpins.h"
+#include "unbonded/unbondedpins.h"
 
 #include <algorithm>
 #include <climits>
 
 #include "platform/text.h"
 
-namespace shell {
+namespace unbonded {
 
 UnbondedPinTables& GetUnbondedPinTables() {
     static UnbondedPinTables tables;
@@ -45,4 +45,4 @@ void SortByLeadingNumber(std::vector<std::string>& names) {
                      [](const std::string& a, const std::string& b) { return CompareByLeadingNumber(&a, &b) < 0; });
 }
 
-} // namespace shell
+} // namespace unbonded

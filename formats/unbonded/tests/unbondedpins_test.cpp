@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "shelllib/unbondedpins.h"
+#include "unbonded/unbondedpins.h"
 
-using namespace shell;
+using namespace unbonded;
 
 namespace {
 
