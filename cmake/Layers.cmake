@@ -8,7 +8,7 @@ set(BL_LAYER_LINKS
     "chipdata: formats platform"
     "toolchain: chipdata formats platform"
     "targets: toolchain formats platform"
-    "idelibs: toolchain platform"
+    "idelibs: toolchain formats platform"
     "options: targets chipdata formats platform"
     "ide: idelibs targets toolchain chipdata formats platform")
 
