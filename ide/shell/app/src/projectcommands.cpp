@@ -329,7 +329,7 @@ void CMainFrame::NewProjectWithWizard() {
         language(GetUiCodePage(Languages().m_nUiLanguage));
     int iceBoard = 0;
     startwiz::WizardProjectInfo* info = nullptr;
-    if (!run(this, &iceBoard, &info) || !info) {
+    if (!run(static_cast<QWidget*>(this), &iceBoard, &info) || !info) {
         if (info) release(&info);
         return;
     }
@@ -348,7 +348,7 @@ void CMainFrame::NewProjectWithWizard() {
     p->m_sOutputDir = plat::DirOf(text(info->outputPath));
     p->SetProjectPath(text(info->projectPath));
     p->m_nCrossToolVendor = info->vendor;
-    p->m_nBootLoaderMode = info->bootLoaderModePlus1 - 1;
+    p->m_nBootLoaderMode = info->startMode + 1;
     p->m_bPartialLock = info->partialLockLib != nullptr;
     p->m_strPartialLockLib = text(info->partialLockLib);
     p->m_dwIDCompiler = info->compilerId;
@@ -357,6 +357,7 @@ void CMainFrame::NewProjectWithWizard() {
     p->m_nPrintfType = info->printfType;
     p->m_bDefault = 0;
     p->AddFileList(InProjectFolder(*p, info->fileList).c_str(), false);
+    ApplyProjectPaths(p->m_nCrossToolVendor);
     m_bNewProjectPending = 1;
     if (chip_.LoadCfg(p->m_sTargetChip) != 0) {
         IdeMessageBox(this, "Failed to load chip information!", plat::MB_OK | plat::MB_ICONINFORMATION);

@@ -51,8 +51,9 @@ std::set<std::string> ZipEntries(const std::string& archive) {
 
 class ProjectCommandsTest : public shelltest::ShellTest {
 protected:
+    // The stand-in wizard, which answers at once, before the tool folder's own.
     ProjectCommandsTest()
-        : qxbin_("QXBIN", (std::string(BL_BIN_DIR) + ";" + BL_TEST_DIR + "/shellmodules").c_str()),
+        : qxbin_("QXBIN", (std::string(BL_TEST_DIR) + "/shellmodules;" + BL_BIN_DIR).c_str()),
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
         frame_ = std::make_unique<CMainFrame>();

@@ -11,7 +11,7 @@ struct WizardProjectInfo {
     const char* chipName = nullptr;        // may end in "_BL": the boot-loader is switched on
     const char* fileList = nullptr;        // names each ended by a zero byte, an empty name last
     int32_t vendor = 0;                    // tool-chain vendor
-    int32_t bootLoaderModePlus1 = 0;       // boot-loader mode + 1
+    int32_t startMode = 0;                 // boot-loader start: 0 ISP mode, 1 user mode, -1 none
     const char* partialLockLib = nullptr;  // null: no partial lock
     const char* outputPath = nullptr;      // an output file; its folder is the output folder
     const char* secondProjectPath = nullptr;  // set: an application and boot-loader pair

@@ -27,7 +27,7 @@ BL_EXPORT int QStartwizard(void*, int* iceBoard, startwiz::WizardProjectInfo** o
     i.chipName = "QX48C10_BL";
     i.fileList = "main.asm\0util.lib\0";
     i.vendor = 0;
-    i.bootLoaderModePlus1 = 3;
+    i.startMode = 1;
     i.outputPath = g_answer.output.c_str();
     i.package = "SOP16";
     i.codeType = 1;

@@ -1,0 +1,48 @@
+/* QX48C10: the port registers and their pins, for C programs that name them.
+   A register is _name (its byte) and a pin _name<n> (one bit), as the unbonded-pin set-up uses them. */
+#ifndef QX48C10_H
+#define QX48C10_H
+
+#define DEFINE_SFR(sfr_type, sfr, addr) volatile sfr_type sfr @ addr
+typedef union {
+    unsigned char byte;
+    struct {
+        unsigned char b0 : 1; unsigned char b1 : 1; unsigned char b2 : 1; unsigned char b3 : 1;
+        unsigned char b4 : 1; unsigned char b5 : 1; unsigned char b6 : 1; unsigned char b7 : 1;
+    } bits;
+} __sfr_byte;
+
+DEFINE_SFR(__sfr_byte, __pa, 0x12);
+#define _pa __pa.byte
+#define _pa0 __pa.bits.b0
+#define _pa1 __pa.bits.b1
+#define _pa2 __pa.bits.b2
+#define _pa3 __pa.bits.b3
+#define _pa4 __pa.bits.b4
+#define _pa5 __pa.bits.b5
+#define _pa6 __pa.bits.b6
+#define _pa7 __pa.bits.b7
+DEFINE_SFR(__sfr_byte, __pac, 0x13);
+#define _pac __pac.byte
+#define _pac0 __pac.bits.b0
+#define _pac1 __pac.bits.b1
+#define _pac2 __pac.bits.b2
+#define _pac3 __pac.bits.b3
+#define _pac4 __pac.bits.b4
+#define _pac5 __pac.bits.b5
+#define _pac6 __pac.bits.b6
+#define _pac7 __pac.bits.b7
+DEFINE_SFR(__sfr_byte, __pb, 0x14);
+#define _pb __pb.byte
+#define _pb0 __pb.bits.b0
+#define _pb1 __pb.bits.b1
+#define _pb2 __pb.bits.b2
+#define _pb3 __pb.bits.b3
+DEFINE_SFR(__sfr_byte, __pbc, 0x15);
+#define _pbc __pbc.byte
+#define _pbc0 __pbc.bits.b0
+#define _pbc1 __pbc.bits.b1
+#define _pbc2 __pbc.bits.b2
+#define _pbc3 __pbc.bits.b3
+
+#endif
