@@ -21,6 +21,7 @@
 #include "startwiz/wizardinfo.h"
 #include "startwiz/wizstrings.h"
 #include "filepages.h"
+#include "iapsteps.h"
 #include "step1.h"
 #include "wizsheet.h"
 
@@ -181,6 +182,8 @@ int RunWizard(QWidget* parent, int* iceType, WizardProjectInfo** out) {
     sheet.AddPage(new CStep1);
     sheet.AddPage(new CStep2);
     sheet.AddPage(new CStep3);
+    sheet.AddPage(new CStep2_IAP);
+    sheet.AddPage(new CStep3_IAP);
     *out = NewDescription();
     sheet.state.description = *out;
     LoadIspDescriptions();
