@@ -190,17 +190,21 @@ void OnToolsLibraryManager(CMainFrame* frame) {
 
 void OnToolsPeripherals(CMainFrame* frame) {
     const std::string library = "periphhub.DLL";
-    const std::optional<std::string> found = FindCompanion(frame, library);
-    if (!found) return;
+    // A library's own name is looked up as this system names its shared libraries.
+    const std::string found = build::SearchAlongQxbin(plat::ModuleFileName(library));
+    if (found.empty()) {
+        IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {library});
+        return;
+    }
     // The manager reads its list of device plug-ins from the current folder.
     std::error_code ignored;
     std::filesystem::current_path(plat::SelfExeDir(), ignored);
     plat::Module& hub = Libraries().periphhub;
     if (!hub.loaded()) {
         plat::LoadOptions from;
-        from.ownDir = plat::DirOf(*found);
+        from.ownDir = plat::DirOf(found);
         if (!hub.Load(library, from)) {
-            IdeMessageBoxId(IDS_UNABLE_TO_LOAD, frame, kInfo, {*found});
+            IdeMessageBoxId(IDS_UNABLE_TO_LOAD, frame, kInfo, {found});
             return;
         }
     }
@@ -336,7 +340,9 @@ void RegisterCompanionPrograms(idecore::CommandRegistry& r, CMainFrame* f) {
            }});
     r.Add({.id = kToolsLibraryManager, .menu = "&Tools", .weight = 104, .text = "&Library Manager",
            .handler = [f] { OnToolsLibraryManager(f); }});
-    r.Add({.id = kToolsPeripherals, .handler = [f] { OnToolsPeripherals(f); },
+    // The manager is opened by the user, so it gets a menu entry of its own beside the LCD simulator.
+    r.Add({.id = kToolsPeripherals, .menu = "&Tools", .weight = 103, .text = "&Virtual Peripherals",
+           .handler = [f] { OnToolsPeripherals(f); },
            .rule = [](const idecore::FrameState& s) { return std::optional(idecore::Enabled(s.m_nExecMode == 0)); }});
     r.Add({.id = kToolsVmfWriter, .handler = [f] { OnToolsVmfWriter(f); },
            .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {

@@ -255,6 +255,7 @@ const char* const kMenus = R"(&File
   &Diagnose #32819
   &Data Editor #32827
   LCD &Simulator #32825
+  &Virtual Peripherals #32826
   &Library Manager #32822
   Program Location Manager #38309
   V3 snippetgen #38345
