@@ -18,7 +18,6 @@ constexpr uint32_t kNtBase = 0x90062400;
 constexpr uint16_t kBoardBase[4] = {0x1C80, 0x1D80, 0x1E80, 0x1F80};
 constexpr uint32_t kTraceRecords = 8192;
 constexpr uint8_t kFlashMaker = 0xBF, kFlashDevice = 0x07;  // what the flash chips answer in identifier mode
-constexpr uint64_t kRunSlice = 20000;  // cycles the run thread runs before it lets a request in
 constexpr auto kLongCommandPause = std::chrono::milliseconds(100);
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -87,10 +86,7 @@ ClassicIce::ClassicIce(std::optional<simcore::ChipModel> chip)
 }
 
 ClassicIce::~ClassicIce() {
-    std::unique_lock<std::mutex> lk(mu_);
-    stop_ = true;
-    lk.unlock();
-    if (runner_.joinable()) runner_.join();
+    runner_.Stop();
 }
 
 std::unique_ptr<plat::ByteLink> ClassicIce::OpenAdaptor() {
@@ -220,7 +216,7 @@ uint8_t ClassicIce::SysCell(uint16_t address, int index) {
     case 13: return cycles > 0xFFFF ? 1 : 0;
     case 0xA00: return 0xA0;
     case 0xA01: return 1;
-    case 0xA02: return static_cast<uint8_t>((running_ ? 0x04 : 0) | (core_ && core_->traceOn() ? 0x08 : 0));
+    case 0xA02: return static_cast<uint8_t>((runner_.running() ? 0x04 : 0) | (core_ && core_->traceOn() ? 0x08 : 0));
     case 0xA15: return core_ && core_->traceWrapped() ? 1 : 0;
     case 0xA16: return core_ ? static_cast<uint8_t>(core_->tracePointer()) : sys_[a];
     case 0xA17: return core_ ? static_cast<uint8_t>(core_->tracePointer() >> 8) : sys_[a];
@@ -400,16 +396,18 @@ void ClassicIce::StickBits(int space, uint32_t address, uint8_t mask) {
 
 // --- run control ---
 
-void ClassicIce::Start() {
-    if (!core_ || running_) return;
+void ChipRunner::Start(simcore::Core* core, std::mutex& lock) {
+    if (!core || running_) return;
     if (runner_.joinable()) runner_.join();
     stop_ = false;
     running_ = true;
-    runner_ = std::thread([this] {
+    runner_ = std::thread([this, core, &lock] {
+        // Cycles a slice runs before a request gets in.
+        constexpr uint64_t kRunSlice = 20000;
         for (;;) {
-            std::unique_lock<std::mutex> lk(mu_);
+            std::unique_lock<std::mutex> lk(lock);
             if (stop_) break;
-            simcore::StopReason r = core_->Run(core_->cycles() + kRunSlice);
+            simcore::StopReason r = core->Run(core->cycles() + kRunSlice);
             if (r == simcore::StopReason::Idle) {
                 lk.unlock();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -421,17 +419,20 @@ void ClassicIce::Start() {
     });
 }
 
-void ClassicIce::Halt() {
-    // Called with mu_ held by TakePacket or DriverRequest: the run thread takes it between slices.
+void ChipRunner::Halt(std::mutex& lock) {
     stop_ = true;
     if (runner_.joinable()) {
-        mu_.unlock();
+        lock.unlock();
         runner_.join();
-        mu_.lock();
+        lock.lock();
     }
     running_ = false;
     stop_ = false;
 }
+
+void ClassicIce::Start() { runner_.Start(core_.get(), mu_); }
+
+void ClassicIce::Halt() { runner_.Halt(mu_); }
 
 void ClassicIce::StepOne() {
     if (core_) core_->Step();

@@ -34,7 +34,6 @@ constexpr uint8_t kDataWrite = 0x3D;
 constexpr uint8_t kAckReady = 0xAA;
 constexpr uint8_t kAckBusy = 0x55;
 constexpr size_t kBlock = 64;
-constexpr uint64_t kRunSlice = 20000;
 constexpr uint32_t kCodeWords = 0x10000;
 constexpr size_t kOptionWords = 256, kEepromWords = 4096, kStackWords = 16;
 // What the chip's erase steps cover: program and flash pages of 64 words, option pages of 16
@@ -73,8 +72,7 @@ Tapbridge::Tapbridge(std::optional<simcore::ChipModel> chip)
 }
 
 Tapbridge::~Tapbridge() {
-    stop_ = true;
-    if (runner_.joinable()) runner_.join();
+    runner_.Stop();
 }
 
 std::unique_ptr<plat::HidLink> Tapbridge::Open() {
@@ -192,7 +190,7 @@ bool Tapbridge::DebugCommand(const uint8_t* d, size_t n) {
             else
                 Halt();
         } else if (n == 2 && d[1] == 3) {
-            if (running_) return Refuse("single step while the target runs");
+            if (runner_.running()) return Refuse("single step while the target runs");
             if (core_) core_->Step();
         } else if (n == 8 && d[1] == 4 && zeros(2)) {
             Halt();
@@ -226,7 +224,7 @@ bool Tapbridge::DebugCommand(const uint8_t* d, size_t n) {
     }
     case 0x09:
         if (n != 8 || !UnitOf(d[1]) || d[2] < 1 || d[2] > 2) return bad();
-        if (running_) return Refuse("erase while the target runs");
+        if (runner_.running()) return Refuse("erase while the target runs");
         Erase(d[1], d[2], U32(d + 3));
         return true;
     case 0x0A:
@@ -389,7 +387,7 @@ bool Tapbridge::Status(uint8_t* status) {
     std::lock_guard<std::mutex> g(m_);
     Fault f = TakeFault();
     if (f == Fault::Disconnect || f == Fault::Timeout || !status) return false;
-    *status = uint8_t((debugOn_ ? 1 : 0) | (running_ ? 2 : 0));
+    *status = uint8_t((debugOn_ ? 1 : 0) | (runner_.running() ? 2 : 0));
     return true;
 }
 
@@ -603,7 +601,7 @@ uint32_t Tapbridge::ReadRegister(uint8_t reg) {
     case 35: return core_ && core_->stackOverflowed() ? 0x20 : 0;
     case 37: return core_ ? uint32_t(core_->cycles() - cycleBase_) : regs_[37];
     case 38: return core_ ? core_->stackCount() : regs_[38];
-    case 64: return running_ ? 0 : 0x0C;
+    case 64: return runner_.running() ? 0 : 0x0C;
     case 66: return core_ ? core_->pc() : pc_;
     case 67: return core_ ? core_->ReadCode(core_->pc()) : code_[pc_];
     default: return reg < 128 ? regs_[reg] : 0;
@@ -650,38 +648,9 @@ void Tapbridge::SetBreak(uint8_t n, uint8_t code, uint16_t w0, uint16_t w1) {
     core_->SetBreak(n, s);
 }
 
-void Tapbridge::Start() {
-    if (!core_ || running_) return;
-    if (runner_.joinable()) runner_.join();
-    stop_ = false;
-    running_ = true;
-    runner_ = std::thread([this] {
-        for (;;) {
-            std::unique_lock<std::mutex> lk(m_);
-            if (stop_) break;
-            simcore::StopReason r = core_->Run(core_->cycles() + kRunSlice);
-            if (r == simcore::StopReason::Idle) {
-                lk.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            if (r != simcore::StopReason::CycleLimit && r != simcore::StopReason::StopRequest) break;
-        }
-        running_ = false;
-    });
-}
+void Tapbridge::Start() { runner_.Start(core_.get(), m_); }
 
-void Tapbridge::Halt() {
-    // Called with m_ held: the run thread takes it between slices.
-    stop_ = true;
-    if (runner_.joinable()) {
-        m_.unlock();
-        runner_.join();
-        m_.lock();
-    }
-    running_ = false;
-    stop_ = false;
-}
+void Tapbridge::Halt() { runner_.Halt(m_); }
 
 // --- for tests ---
 
@@ -717,7 +686,7 @@ bool Tapbridge::DebugConnected() const {
     std::lock_guard<std::mutex> g(m_);
     return TargetAnswers();
 }
-bool Tapbridge::Halted() { return !running_; }
+bool Tapbridge::Halted() { return !runner_.running(); }
 uint16_t Tapbridge::CodeWord(uint32_t address) {
     std::lock_guard<std::mutex> g(m_);
     uint8_t b[2] = {};

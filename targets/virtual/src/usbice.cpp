@@ -25,7 +25,6 @@ private:
     std::shared_ptr<UsbIce> ice_;
 };
 
-constexpr uint64_t kRunSlice = 20000;
 constexpr size_t kCodeBytes = 0x20000, kTraceBytes = 8192 * 2, kRamBytes = 0x10000, kOptionBytes = 256,
                  kBreakBytes = 8192, kAreaBytes = 0x200, kInfoBytes = 0x10000;
 
@@ -68,8 +67,7 @@ UsbIce::UsbIce(std::optional<simcore::ChipModel> chip)
 }
 
 UsbIce::~UsbIce() {
-    stop_ = true;
-    if (runner_.joinable()) runner_.join();
+    runner_.Stop();
 }
 
 std::unique_ptr<plat::HidLink> UsbIce::Open() {
@@ -242,9 +240,9 @@ bool UsbIce::Command(const uint8_t* d, size_t n) {
     }
     case 0x84: {
         if (n != 2 || d[1] > 1) return bad();
-        bool halted = !running_;
-        uint8_t r = d[1] == 0 ? uint8_t((halted ? 0x80 : 0) | (running_ ? 0x20 : 0) | status0_)
-                              : uint8_t((halted ? 0x80 : 0) | (running_ ? 0x20 : 0) |
+        bool halted = !runner_.running();
+        uint8_t r = d[1] == 0 ? uint8_t((halted ? 0x80 : 0) | (runner_.running() ? 0x20 : 0) | status0_)
+                              : uint8_t((halted ? 0x80 : 0) | (runner_.running() ? 0x20 : 0) |
                                         (core_ && core_->stackOverflowed() ? 0x08 : 0));
         reply_ = {r};
         replyDue_ = true;
@@ -264,7 +262,7 @@ bool UsbIce::Command(const uint8_t* d, size_t n) {
         return true;
     case 0x8B:
         if (n != 1) return bad();
-        if (running_) return Refuse("single step while emulation runs");
+        if (runner_.running()) return Refuse("single step while emulation runs");
         if (core_) core_->Step();
         {
             uint16_t pc = core_ ? uint16_t(core_->pc()) : pc_;
@@ -338,38 +336,9 @@ bool UsbIce::Attributes(uint16_t* vendorId, uint16_t* productId, uint16_t* versi
     return true;
 }
 
-void UsbIce::Start() {
-    if (!core_ || running_) return;
-    if (runner_.joinable()) runner_.join();
-    stop_ = false;
-    running_ = true;
-    runner_ = std::thread([this] {
-        for (;;) {
-            std::unique_lock<std::mutex> lk(m_);
-            if (stop_) break;
-            simcore::StopReason r = core_->Run(core_->cycles() + kRunSlice);
-            if (r == simcore::StopReason::Idle) {
-                lk.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            if (r != simcore::StopReason::CycleLimit && r != simcore::StopReason::StopRequest) break;
-        }
-        running_ = false;
-    });
-}
+void UsbIce::Start() { runner_.Start(core_.get(), m_); }
 
-void UsbIce::Halt() {
-    // Called with m_ held: the run thread takes it between slices.
-    stop_ = true;
-    if (runner_.joinable()) {
-        m_.unlock();
-        runner_.join();
-        m_.lock();
-    }
-    running_ = false;
-    stop_ = false;
-}
+void UsbIce::Halt() { runner_.Halt(m_); }
 
 void UsbIce::InjectFault(Fault fault, int count) {
     std::lock_guard<std::mutex> g(m_);

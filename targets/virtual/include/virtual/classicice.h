@@ -49,6 +49,27 @@ struct FaultPlan {
     }
 };
 
+// Runs a virtual device's chip on a thread of its own in slices, taking the device's lock for each
+// slice so that requests get in between.
+class ChipRunner {
+public:
+    ~ChipRunner() { Stop(); }
+    bool running() const { return running_; }
+    // Starts a run unless one is going; the caller does not hold `lock`.
+    void Start(simcore::Core* core, std::mutex& lock);
+    // Called with `lock` held: the run thread takes it between slices.
+    void Halt(std::mutex& lock);
+    // Ends the run thread for good; the caller holds no lock.
+    void Stop() {
+        stop_ = true;
+        if (runner_.joinable()) runner_.join();
+    }
+
+private:
+    std::thread runner_;
+    std::atomic<bool> stop_{false}, running_{false};
+};
+
 struct Packet {
     std::vector<uint8_t> bytes;
     std::chrono::steady_clock::time_point at;
@@ -89,7 +110,7 @@ public:
     uint16_t CodeWord(uint32_t address);
     uint8_t DataByte(uint32_t address);
     uint8_t ConfigByte(uint32_t address);
-    bool Running() const { return running_; }
+    bool Running() const { return runner_.running(); }
     // A worn cell: the bits of mask read as 0 (0 mends it). Spaces as the ICE's: 0 code (address
     // 2 × word + lane), 1 data, 2 trace (5 × record + byte), 3 system.
     void StickBits(int space, uint32_t address, uint8_t mask);
@@ -152,8 +173,7 @@ private:
     uint16_t drvAddress = 0;  // the driver's set address, set control
     uint8_t drvSpace = 0, drvLane = 0, drvNibble = 0;
 
-    std::thread runner_;
-    std::atomic<bool> stop_{false}, running_{false};
+    ChipRunner runner_;
 
     std::vector<Packet> packets_;
     std::vector<DriverCall> calls_;

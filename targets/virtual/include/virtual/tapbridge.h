@@ -160,8 +160,7 @@ private:
     FaultPlan faults_;
     Fault callFault_ = Fault::None;
     bool followEnvironment_ = false;
-    std::thread runner_;
-    std::atomic<bool> stop_{false}, running_{false};
+    ChipRunner runner_;
 };
 
 // Attaches `device` for those ids in place of the HID device.

@@ -54,7 +54,7 @@ public:
     uint16_t CodeWord(uint32_t address);
     uint16_t BreakWord(uint32_t index);
     void SetBreakWord(uint32_t index, uint16_t word);
-    bool Running() const { return running_; }
+    bool Running() const { return runner_.running(); }
     // A captured LCD RAM write waiting in an area's buffer.
     void Capture(int area, uint8_t value, uint8_t index);
 
@@ -86,8 +86,7 @@ private:
     FaultPlan faults_;
     Fault callFault_ = Fault::None;
     bool followEnvironment_ = false;
-    std::thread runner_;
-    std::atomic<bool> stop_{false}, running_{false};
+    ChipRunner runner_;
 };
 
 // Attaches the ICE for the maker's vendor id and the USB ICE's product id (nullptr detaches).
