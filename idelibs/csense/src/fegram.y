@@ -1304,7 +1304,7 @@ int DriveParser() {
     gScopeLevel = 0;
     ResetStatementState();
     int result = cspparse();
-    CheckOpenBodyAtEnd();
+    CheckEndOfUnit();
     return result;
 }
 

@@ -175,7 +175,7 @@ void CheckReturn(const SourceSpan& statement, const SemVal* value);
 void EndFunctionBody();
 // The end of a declaration cut short: the last declarator is followed by the current token.
 void CheckDeclarationEnd(const SemVal& declarator, int token);
-// A function body still open at the end of the input.
-void CheckOpenBodyAtEnd();
+// The end of the input: a function body still open; a static function called and never defined.
+void CheckEndOfUnit();
 
 } // namespace csense::fe

@@ -173,8 +173,36 @@ void CheckDeclarationEnd(const SemVal& declarator, int token) {
     ReportUnbalancedBraces(Scan().braceDepth - 1, declarator.nameSpan);
 }
 
-void CheckOpenBodyAtEnd() {
+namespace {
+
+bool IsUsed(const SymbolRec* s) {
+    if (!s->uses.empty()) return true;
+    for (const SymbolRec* d : s->refs)
+        if (!d->uses.empty()) return true;
+    return false;
+}
+
+// No other unit can give the body of a static function, so a call of one left without it cannot
+// be linked.
+void CheckStaticFunctionsDefined() {
+    const char* unit = InternString(CurrentUnit());
+    ScopeTable* g = FrontEnd().globalIds;
+    for (SymbolRec* head = g ? g->all : nullptr; head && head->scope == LEVEL_GLOBAL; head = head->up)
+        for (SymbolRec* s = head; s; s = s->sameName) {
+            if (s->src.start.file != unit) continue;
+            TypeRec* t = Unqualified(s->type);
+            if (t && t->kind == TK_FUNCTION && s->sclass == SC_STATIC && !s->builtin && !(s->flags & SYM_DEFINED) &&
+                IsUsed(s))
+                ReportAtSpan(s->src, "ERR_C_FUNNODEFINE");
+            break;
+        }
+}
+
+} // namespace
+
+void CheckEndOfUnit() {
     if (gBodyOpen) ReportUnbalancedBraces(Scan().braceDepth, gFunctionSpan);
+    CheckStaticFunctionsDefined();
 }
 
 void BeginFunctionBody(const SemVal& declarator, bool returnsVoid) {

@@ -817,7 +817,7 @@ TEST_F(DeclsTest, SourcesKcc2RefusesAreRefusedOnTheSameLines) {
         {"void f(void) { const int c; }", {1}, {}, "the engine has no rule for a const object left without a value"},
         {"int f(x, y);", {1}, {}, "the engine warns of an old-style list"},
         {"struct s;\nstruct s v;", {2}, {}, "another declaration may complete the type"},
-        {"static int s(void);\nvoid f(void) { s(); }", {1}, {}, "the engine has no end-of-unit check of static functions"},
+        {"static int s(void);\nvoid f(void) { s(); }", {1}, {1}, nullptr},
     };
     e.SetDialect(2);
     for (const Case& c : cases) {
@@ -832,6 +832,32 @@ TEST_F(DeclsTest, SourcesKcc2RefusesAreRefusedOnTheSameLines) {
             }
         EXPECT_EQ(lines, c.engine);
         EXPECT_EQ(c.why == nullptr, c.engine == c.kcc2);
+    }
+}
+
+// No other unit can define a static function: one that is called and left without a body is
+// reported at its declaration when the input ends.
+TEST_F(DeclsTest, StaticFunctionCalledAndNeverDefinedIsReportedAtTheEnd) {
+    std::ofstream(dir / "s.h") << "static void h(void);\n";
+    struct Case {
+        const char* text;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {"static int s(void);\nint f(void) { return s(); }", {"1:12 ERR_C_FUNNODEFINE"}},
+        {"static int s(void);\nint f(void) { return s(); }\nstatic int s(void) { return 1; }", {}},
+        {"static int s(void);\nint f(void) { return 0; }", {}},
+        {"int s(void);\nint f(void) { return s(); }", {}},
+        {"static int s(void);\nint f(void) { int s(void);\n return s(); }", {"1:12 ERR_C_FUNNODEFINE"}},
+        {"#include \"s.h\"\nvoid f(void) { h(); }", {"1:0 ERR_C_FUNNODEFINE"}},
+        {"static int s(void);\nint (*p)(void) = s;", {"1:12 ERR_C_FUNNODEFINE"}},
+    };
+    e.SetDialect(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e.ClearAll();
+        Parse(c.text);
+        EXPECT_EQ(Diags(), c.diags);
     }
 }
 
