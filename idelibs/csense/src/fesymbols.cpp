@@ -185,6 +185,12 @@ bool WithdrawSymbolDiagnostic(const SymbolRec* s) {
     return true;
 }
 
+void ForEachLiveSymbol(void (*f)(SymbolRec*, void*), void* user) {
+    for (SymbolRec* s : Reg().symbols) f(s, user);
+}
+
+bool IsLiveSymbol(const SymbolRec* s) { return Reg().symbols.count(const_cast<SymbolRec*>(s)) != 0; }
+
 SymbolRec* FindChainDefinition(SymbolRec* s) {
     for (; s; s = s->sameName)
         if (s->sclass == SC_AUTO || (s->flags & SYM_DEFINED)) return s;

@@ -95,6 +95,9 @@ void ExitScope(const SourceSpan& brace);
 // Removes the diagnostic at the symbol's place, which a later declaration settled; whether one
 // was there.
 bool WithdrawSymbolDiagnostic(const SymbolRec* s);
+// Every symbol not yet released, in no order.
+void ForEachLiveSymbol(void (*f)(SymbolRec*, void*), void* user);
+bool IsLiveSymbol(const SymbolRec* s);
 // The first symbol of the name's chain that is defined or a definition.
 SymbolRec* FindChainDefinition(SymbolRec* s);
 // "__unname_struct_001" and the like, one counter for the three kinds.

@@ -1,8 +1,10 @@
 #include "fetypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_set>
 
 #include "feinternal.h"
 #include "fesymbols.h"
@@ -19,6 +21,12 @@ struct TypeStore {
     std::vector<std::pair<const char*, TypeRec*>> typedefs;
     SymbolRec* pointerMarker = nullptr;
     BasicTypes basic{};
+    // Released records; a free type has kind 0.
+    std::vector<TypeRec*> freeTypes;
+    std::vector<FieldRec*> freeFields;
+    std::vector<std::vector<TypeRec*>*> freeProtos;
+    size_t madeSinceCollection = 0;
+    size_t keptByCollection = 0;
 };
 
 TypeStore& Store() {
@@ -32,7 +40,15 @@ size_t Chain(int kind, const void* operand) {
 
 TypeRec* NewRecord(size_t chain, const TypeRec& value) {
     TypeStore& s = Store();
-    TypeRec* r = &s.types.emplace_back(value);
+    ++s.madeSinceCollection;
+    TypeRec* r;
+    if (s.freeTypes.empty()) {
+        r = &s.types.emplace_back(value);
+    } else {
+        r = s.freeTypes.back();
+        s.freeTypes.pop_back();
+        *r = value;
+    }
     r->link = s.chains[chain];
     s.chains[chain] = r;
     return r;
@@ -67,6 +83,45 @@ const char* TypedefOf(TypeRec* t) {
 
 int KeywordOf(int kind) { return kind; }
 
+std::vector<TypeRec*>* NewProto(const std::vector<TypeRec*>& types) {
+    TypeStore& s = Store();
+    if (s.freeProtos.empty()) return &s.protos.emplace_back(types);
+    std::vector<TypeRec*>* v = s.freeProtos.back();
+    s.freeProtos.pop_back();
+    *v = types;
+    return v;
+}
+
+struct Marker {
+    std::vector<TypeRec*> pending;
+    std::unordered_set<const std::vector<TypeRec*>*> protos;
+
+    void Type(TypeRec* t) {
+        if (t && !t->marked) {
+            t->marked = true;
+            pending.push_back(t);
+        }
+    }
+    void Symbol(SymbolRec* s) {
+        Type(s->type);
+        for (FieldRec* f = s->fields; f && !f->marked; f = f->link) {
+            f->marked = true;
+            Type(f->type);
+        }
+    }
+    void Drain() {
+        while (!pending.empty()) {
+            TypeRec* t = pending.back();
+            pending.pop_back();
+            Type(t->type);
+            // A tag's members hang on its symbol, which a forgotten unit may have released.
+            if (t->sym && IsLiveSymbol(t->sym)) Symbol(t->sym);
+            if (t->proto && protos.insert(t->proto).second)
+                for (TypeRec* p : *t->proto) Type(p);
+        }
+    }
+};
+
 } // namespace
 
 void InitTypes(int dialect) {
@@ -76,6 +131,10 @@ void InitTypes(int dialect) {
     s.fields.clear();
     s.protos.clear();
     s.typedefs.clear();
+    s.freeTypes.clear();
+    s.freeFields.clear();
+    s.freeProtos.clear();
+    s.madeSinceCollection = s.keptByCollection = 0;
     for (TypeRec*& c : s.chains) c = nullptr;
     s.pointerMarker = InstallSymbol(FrontEnd().fileTags, LEVEL_GLOBAL, InternString("T*"));
     s.pointerMarker->high = 0xFFFFFFFF;
@@ -148,7 +207,7 @@ TypeRec* FunctionType(TypeRec* result, const std::vector<TypeRec*>* proto) {
     TypeRec value;
     value.kind = TK_FUNCTION;
     value.type = result;
-    if (proto) value.proto = &Store().protos.emplace_back(*proto);
+    if (proto) value.proto = NewProto(*proto);
     return NewRecord(((reinterpret_cast<uintptr_t>(result) >> 3) & 127) ^ 11, value);
 }
 
@@ -164,10 +223,18 @@ TypeRec* NewTagType(int kind, const char* name, const char* file) {
     return sym->type;
 }
 
-FieldRec* NewFieldRec() { return &Store().fields.emplace_back(); }
+FieldRec* NewFieldRec() {
+    TypeStore& s = Store();
+    ++s.madeSinceCollection;
+    if (s.freeFields.empty()) return &s.fields.emplace_back();
+    FieldRec* f = s.freeFields.back();
+    s.freeFields.pop_back();
+    *f = FieldRec{};
+    return f;
+}
 
 void AddField(TypeRec* aggregate, const char* name, TypeRec* type) {
-    FieldRec* f = &Store().fields.emplace_back();
+    FieldRec* f = NewFieldRec();
     f->name = InternString(name ? name : "");
     f->type = type;
     FieldRec** at = &aggregate->sym->fields;
@@ -187,6 +254,57 @@ void RemoveAggregateTypes() {
         }
     }
 }
+
+void CollectUnusedTypes() {
+    TypeStore& s = Store();
+    if (s.madeSinceCollection < std::max<size_t>(s.keptByCollection, 256)) return;
+    Marker m;
+    ForEachLiveSymbol([](SymbolRec* sym, void* user) { static_cast<Marker*>(user)->Symbol(sym); }, &m);
+    const BasicTypes& b = s.basic;
+    for (TypeRec* t : {b.charType, b.signedChar, b.shortType, b.intType, b.longInt, b.longLong, b.unsignedChar,
+                       b.unsignedShort, b.unsignedInt, b.unsignedLong, b.unsignedLongLong, b.floatType, b.doubleType,
+                       b.longDouble, b.voidType, b.voidPtr, FrontEnd().implicitFunction})
+        m.Type(t);
+    for (const auto& [name, type] : s.typedefs) m.Type(type);
+    m.Drain();
+
+    for (TypeRec*& chain : s.chains) {
+        TypeRec** at = &chain;
+        while (*at) {
+            if ((*at)->marked) at = &(*at)->link;
+            else *at = (*at)->link;
+        }
+    }
+    size_t kept = 0;
+    for (TypeRec& t : s.types) {
+        if (t.marked) {
+            t.marked = false;
+            ++kept;
+        } else if (t.kind != 0) {
+            t = TypeRec{};
+            s.freeTypes.push_back(&t);
+        }
+    }
+    for (FieldRec& f : s.fields) {
+        if (f.marked) {
+            f.marked = false;
+            ++kept;
+        } else if (f.type || f.name) {
+            f = FieldRec{};
+            s.freeFields.push_back(&f);
+        }
+    }
+    std::unordered_set<const std::vector<TypeRec*>*> wasFree(s.freeProtos.begin(), s.freeProtos.end());
+    for (std::vector<TypeRec*>& v : s.protos) {
+        if (m.protos.count(&v) || wasFree.count(&v)) continue;
+        std::vector<TypeRec*>().swap(v);
+        s.freeProtos.push_back(&v);
+    }
+    s.keptByCollection = kept + m.protos.size();
+    s.madeSinceCollection = 0;
+}
+
+TypeStoreCounts TypeStoreSize() { return {Store().types.size(), Store().fields.size(), Store().protos.size()}; }
 
 bool TypesEqual(TypeRec* a, TypeRec* b, bool arrays) {
     while (a != b) {

@@ -27,6 +27,7 @@ struct FieldRec {
     int16_t bitPos = 0;          // bit-fields: the first bit in the storage unit, from 1
     FieldRec* link = nullptr;
     Coord pos;                   // where the member's declarator starts
+    bool marked = false;
 };
 
 struct TypeRec {
@@ -36,6 +37,7 @@ struct TypeRec {
     SymbolRec* sym = nullptr;  // the name of a basic or tag type, or the pointer marker "T*"
     std::vector<TypeRec*>* proto = nullptr;  // functions: the parameter types, null without a prototype
     TypeRec* link = nullptr;
+    bool marked = false;
 };
 
 struct BasicTypes {
@@ -49,6 +51,15 @@ void InitTypes(int dialect);
 // Unlinks the struct, union, enum, array and function types, which belong to the units.
 void RemoveAggregateTypes();
 const BasicTypes& Basic();
+
+// Releases the records no live symbol reaches any more, for reuse, once as many were made since
+// the last time as were kept then: a unit parsed again over and over keeps the store its size.
+// Only between parses, when no parse holds a record of its own.
+void CollectUnusedTypes();
+struct TypeStoreCounts {
+    size_t types = 0, fields = 0, protos = 0;  // the records held, in use or free
+};
+TypeStoreCounts TypeStoreSize();
 
 TypeRec* MakeType(int kind, TypeRec* operand, int size, SymbolRec* sym);
 TypeRec* PointerTo(TypeRec* t);

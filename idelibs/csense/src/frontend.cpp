@@ -8,6 +8,7 @@
 #include "fedecls.h"
 #include "fespecs.h"
 #include "fesymbols.h"
+#include "fetypes.h"
 #include "platform/strings.h"
 
 namespace csense::fe {
@@ -20,6 +21,7 @@ void ResetFrontEnd() {
 void ForgetUnit(const std::string& file) {
     ForgetUnitSymbols(InternString(file));
     ResetStatementState();
+    CollectUnusedTypes();
 }
 
 int ParseFile(const char* preprocessed) {
@@ -34,6 +36,10 @@ int ParseFile(const char* preprocessed) {
     s = ScanState{};
     // A unit parsed again replaces what it declared before.
     ForgetUnitSymbols(InternString(CurrentUnit()));
+    CollectUnusedTypes();
+    // The names made for unnamed tags and parameters start again, so that a parse again makes
+    // no new ones.
+    FrontEnd().tagCounter = FrontEnd().memberCounter = 1;
     ResetSpecifiers();
     BeginUnitDeclarations();
     RestartScanner(in.get());

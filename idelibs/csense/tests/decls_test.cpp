@@ -861,6 +861,41 @@ TEST_F(DeclsTest, StaticFunctionCalledAndNeverDefinedIsReportedAtTheEnd) {
     }
 }
 
+// An editing session parses one unit again and again: each parse's types and members replace the
+// last one's, so the store settles at its size, and another unit's types stay as they were.
+TEST_F(DeclsTest, ParsingAUnitAgainKeepsTheTypeStoreItsSize) {
+    const char* text =
+        "struct P { char x; struct { int a, b; } in; } p, *q;\n"
+        "union U { int i; char c[4]; };\n"
+        "typedef int (*F)(int, char *);\n"
+        "int f(struct P *s, int (*g)(void)) { struct L { int z; } l; l.z = s->in.a; return g() + l.z; }\n"
+        "int h(int, char);\n"
+        "enum E { A, B = 3 } e;\n"
+        "void m(void) { h(1, 'c'); (void)sizeof(struct { long v; }); }\n";
+    Parse("struct Q { char c; long v; } qq;\nint k(void) { return qq.v; }\n", "o.c");
+    std::string other = unit;
+    auto size = [] {
+        fe::TypeStoreCounts c = fe::TypeStoreSize();
+        return c.types + c.fields + c.protos;
+    };
+    Parse(text);
+    size_t once = size();
+    for (int i = 0; i < 150; ++i) Parse(text);
+    size_t settled = size();
+    for (int i = 0; i < 150; ++i) Parse(text);
+    EXPECT_EQ(size(), settled);
+    EXPECT_LT(settled, 3 * once + 512);
+    EXPECT_EQ(Layout(Tag("P")), "x@0 in@1 /5");
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+    std::string file;
+    int line = 0, column = 0;
+    EXPECT_EQ(e.FindDefinition("qq.v", other.c_str(), 1, 2, &file, &line, &column), 1);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(column, 25);
+    EXPECT_EQ(e.FindDefinition("s->in.b", unit.c_str(), 1, 4, &file, &line, &column), 1);
+    EXPECT_EQ(line, 1);
+}
+
 TEST_F(DeclsTest, UnusedParametersAndLocalsAreWarnedOf) {
     keepUnused = true;
     struct Case {
