@@ -1,12 +1,15 @@
 // kcc1a [/hide=handle] [/ERRLOG="log"] (@"response file" | options and "source" "object" ["listing"])
 // From a shell: kcc1a /ERRLOG=t.err /CHIP=QX48C10 t.c t.obj
+//               kcc1c /ERRLOG=t.err /CHIP=QX48R30 t.c t.obj
 //
-// The version-1 C compiler for chips with one RAM bank and one ROM bank; ccpick1 starts it with
+// The version-1 C compiler for chips with one RAM bank and one ROM bank (kcc1a), or, built with
+// the multi-ROM selection, for chips with several RAM and ROM banks (kcc1c); ccpick1 starts it with
 // the command line it was given. Exit code: 0 success; 2 the chip format file is missing or
 // unreadable; otherwise the error count of the phase that failed (1 to 255); 1 for a fatal error.
 #include <string>
 
 #include "kcc/driver.h"
+#include "kcc/kcc1a/model.h"
 #include "kcc/kcc1a/target.h"
 #include "kcc/list.h"
 #include "kccasm/embedded.h"
@@ -16,7 +19,7 @@
 namespace {
 
 const kcc::CcBackEnd kBackEnds[] = {
-    {"kcc1a", nullptr, kcc::kcc1a::Kcc1aTarget},
+    {kcc::kcc1a::kCompilerName, nullptr, kcc::kcc1a::Kcc1aTarget},
 };
 
 } // namespace
@@ -24,11 +27,13 @@ const kcc::CcBackEnd kBackEnds[] = {
 int main(int argc, char** argv) {
     plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
     if (plat::CommandLineText().find_first_not_of(" \t") == std::string::npos) {
-        toolchan::WriteDebugOutput("Usage: kcc1a [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] "
+        toolchan::WriteDebugOutput(std::string("Usage: ") + kcc::kcc1a::kCompilerName +
+                                   " [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] "
                                    "[-Dname[=value]] /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n");
         return 1;
     }
     kcc::SetAssemblerPhase(kccasm::RunAssemblerPhase);
+    kcc::SetBannerFirstLine(kcc::kcc1a::kBannerLine);
     std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     int code = kcc::Kcc2Main(plat::CommandLineText(), program, kBackEnds);
     kcc::ReleaseArenaMemory();

@@ -551,6 +551,12 @@ const char* const kBannerLines[2] = {
 };
 
 namespace {
+const char* g_bannerFirstLine = kBannerLines[0];
+} // namespace
+
+void SetBannerFirstLine(const char* line) { g_bannerFirstLine = line != nullptr ? line : kBannerLines[0]; }
+
+namespace {
 std::vector<std::string>& AsmTexts() {
     static std::vector<std::string> texts;
     return texts;
@@ -633,7 +639,7 @@ int32_t RunCompilation(std::string_view commandText, std::span<const CcBackEnd> 
     if (!s.errorLog.empty()) {
         FILE* log = std::fopen(s.errorLog.c_str(), "ab");
         if (log != nullptr && !s.noBanner) {
-            std::fputs(kBannerLines[0], log);
+            std::fputs(g_bannerFirstLine, log);
             std::fputs(kBannerLines[1], log);
         }
         if (!CheckChipFormatFile() || PickBackEnd(backEnds, s) == nullptr) {

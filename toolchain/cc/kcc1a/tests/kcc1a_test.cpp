@@ -40,10 +40,14 @@ protected:
     std::string output_;
 };
 
-// The empty main: its procedure, the idle loop at its end and the reset code, assembled.
+// The empty main: its procedure, the idle loop at its end and the reset code, assembled; the
+// banner names this compiler.
 TEST_F(Kcc1aProgramTest, CompilesTheEmptyMain) {
     dir_.Write("m.c", "void main(void) {}\n");
     ASSERT_EQ(Run({"/CHIP=QX48C10", "m.c", "m.obj", "m.lst"}), 0) << output_;
+    EXPECT_NE(output_.find("kcc1a C compiler for one RAM bank and one ROM bank, version ZOR2.47\n"), std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("kcc2"), std::string::npos) << output_;
     EXPECT_FALSE(ReadFile(dir_.path() + "/m.obj").empty());
     const std::string listing = ReadFile(dir_.path() + "/m.lst");
     std::string order;

@@ -137,8 +137,10 @@ inline constexpr size_t kAsmTextSlot = 128;
 const std::string& AssemblerText(uint32_t id);
 void LoadAssemblerTexts();
 
-// The banner written to the error log unless /NOLOGO.
+// The banner written to the error log unless /NOLOGO: kcc2's first line unless the program set
+// its own (the version-1 compilers name themselves), then the tool chain's line.
 extern const char* const kBannerLines[2];
+void SetBannerFirstLine(const char* line);
 
 // The seed of the pseudo-random numbers in file-scope static names: the process id, or the
 // decimal value of KCC2_SEED when it is set (so that tests get reproducible names).
