@@ -22,7 +22,8 @@ function(bl_test name)
     if(NOT BL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    # PREFIX: put before the names of the executable's tests (one test source built twice).
+    cmake_parse_arguments(T "" "LABEL;PREFIX" "SOURCES;LIBS" ${ARGN})
     if(NOT T_LABEL)
         set(T_LABEL unit)
     endif()
@@ -35,7 +36,7 @@ function(bl_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BL_TEST_DIR})
     target_compile_definitions(${name} PRIVATE BL_BIN_DIR="${BL_BIN_DIR}"
         BL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_PREFIX}"
         PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QXMSGBOX=log"
         ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${BL_TEST_RUNTIME_DIR}")
 endfunction()

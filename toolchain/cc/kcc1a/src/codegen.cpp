@@ -10,6 +10,7 @@
 #include "kcc/forest.h"
 #include "kcc/kcc1a/emit.h"
 #include "kcc/kcc1a/grammar.h"
+#include "kcc/kcc1a/model.h"
 #include "kcc/list.h"
 #include "kcc/output.h"
 
@@ -39,6 +40,7 @@ bool ComputesValue(int op) {
     case kADDRS:
     case kIOCALL:
     case kSCALL: return true;
+    case kADDRZ: return kMultiRom;
     default: return g >= kADD && g <= kMUL;
     }
 }
@@ -360,8 +362,9 @@ void RewriteBeforeLabelling(CcNode* p) {
             p->op = static_cast<int16_t>(MakeOp(kADDRC, kTcP, OpSize(p->op)));
         break;
     case kADDRZ:
-        // The common front end marks data below 100H as bank 0; a one-bank chip has no other.
-        p->op = static_cast<int16_t>(MakeOp(kADDRG, OpTypeCode(p->op), OpSize(p->op)));
+        // The common front end marks data below 100H as bank 0; a one-bank chip has no other. With
+        // banks the mark keeps the direct accesses.
+        if (!kMultiRom) p->op = static_cast<int16_t>(MakeOp(kADDRG, OpTypeCode(p->op), OpSize(p->op)));
         break;
     case kCVI:
     case kCVP:

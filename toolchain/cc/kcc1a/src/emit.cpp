@@ -11,6 +11,7 @@
 #include "kcc/error.h"
 #include "kcc/input.h"
 #include "kcc/kcc1a/grammar.h"
+#include "kcc/kcc1a/model.h"
 #include "kcc/kcc1a/program.h"
 #include "kcc/node.h"
 #include "kcc/sym.h"
@@ -106,8 +107,60 @@ std::string RotateNamed(int32_t code, const std::string& n) {
     }
 }
 
-// Through the pointer that the argument left in [01H].
+// A byte or word outside RAM bank 0 at a constant address: bank b, the offset of the byte the
+// sequence starts at (the high byte's for the right rotations of words) written to [03H].
+std::string RotateAtBankedAddress(int32_t code, uint32_t address) {
+    const int32_t c = code - kRotateFirst;
+    const uint32_t offset = (c == 2 || c == 3 || c == 6) ? (address + 1) & 0xFF : address & 0xFF;
+    static const char* const kBodies[] = {
+        "RR [02H]\n",
+        "RRC [02H]\n",
+        "MOV [03H],A\nRRCA [02H]\nDEC [03H]\nRRC [02H]\nINC [03H]\nRRC [02H]\n",
+        "MOV [03H],A\nRRC [02H]\nDEC [03H]\nRRC [02H]\n",
+        "MOV [03H],A\nRL [02H]\n",
+        "MOV [03H],A\nRLC [02H]\n",
+        "MOV [03H],A\nRLCA [02H]\nDEC [03H]\nRLC [02H]\nINC [03H]\nRLC [02H]\n",
+        "MOV [03H],A\nRLC [02H]\nINC [03H]\nRLC [02H]\n",
+        "SWAP [02H]\n",
+    };
+    if (c < 0 || c > 8) return "";
+    return Hex("MOV A,0%XH\nMOV [04H],A\n", (address >> 8) & 0xFF) + Hex("MOV A,0%XH\nMOV [03H],A\n", offset) + kBodies[c];
+}
+
+// A file-scope or static variable, which may lie outside RAM bank 0: through [03H] in its bank.
+std::string RotateBanked(int32_t code, const std::string& n) {
+    const std::string h = n + "[1]";
+    const std::string head = "MOV A,BANK " + n + "\nMOV [04H],A\nMOV A,OFFSET ";
+    switch (code - kRotateFirst) {
+    case 0: return head + n + "\nMOV [03H],A\nRR [02H]\n";
+    case 1: return head + n + "\nMOV [03H],A\nRRC [02H]\n";
+    case 2: return head + h + "\nMOV [03H],A\nRRCA [02H]\nDEC [03H]\nRRC [02H]\nINC [03H]\nRRC [02H]\n";
+    case 3: return head + h + "\nMOV [03H],A\nRRC [02H]\nDEC [03H]\nRRC [02H]\n";
+    case 4: return head + n + "\nMOV [03H],A\nRL [02H]\n";
+    case 5: return head + n + "\nMOV [03H],A\nRLC [02H]\n";
+    case 6: return head + h + "\nMOV [03H],A\nRLCA [02H]\nDEC [03H]\nRLC [02H]\nINC [03H]\nRLC [02H]\n";
+    case 7: return head + n + "\nMOV [03H],A\nRLC [02H]\nINC [03H]\nRLC [02H]\n";
+    case 8: return head + n + "\nMOV [03H],A\nSWAP [02H]\n";
+    default: return "";
+    }
+}
+
+// Through the pointer that the argument left in [01H] (with banks, in [03H] and [04H]).
 std::string RotateIndirect(int32_t code) {
+    if (kMultiRom) {
+        switch (code - kRotateFirst) {
+        case 0: return "RR [02H]\n";
+        case 1: return "RRC [02H]\n";
+        case 2: return "INC [03H]\nRRCA [02H]\nDEC [03H]\nRRC [02H]\nINC [03H]\nRRC [02H]\n";
+        case 3: return "INC [03H]\nRRC [02H]\nDEC [03H]\nRRC [02H]\n";
+        case 4: return "RL [02H]\n";
+        case 5: return "RLC [02H]\n";
+        case 6: return "INC [03H]\nRLCA [02H]\nDEC [03H]\nRLC [02H]\nINC [03H]\nRLC [02H]\n";
+        case 7: return "RLC [02H]\nINC [03H]\nRLC [02H]\n";
+        case 8: return "SWAP [02H]\n";
+        default: return "";
+        }
+    }
     switch (code - kRotateFirst) {
     case 0: return "RR [00H]\n";
     case 1: return "RRC [00H]\n";
@@ -191,7 +244,34 @@ std::string ConstantOperand(const CcSymbol* c, int form) {
     return Hex("0%xh", byte);
 }
 
+// With banks every delay routine is called with ROM bank 0 selected, and each threshold is one
+// higher: the bank selection takes a cycle.
+std::string BankedDelaySequence(uint32_t n) {
+    if (n == 0) return "JMP $\n";
+    if (n <= 4) {
+        std::string text;
+        for (uint32_t i = 0; i < n; ++i) text += "NOP\n";
+        return text;
+    }
+    if (n <= 8) {
+        g_emission.shortDelay = true;
+        return "CLR [04H]\nCALL __DELAY" + std::to_string(n - 5) + "\n";
+    }
+    if (n <= 1035) g_emission.mediumDelay = true;
+    if (n <= 1028) return Hex("CLR [04H]\nMOV A,0%XH\n", (n - 5) / 4) + "CALL __DELAYX" + std::to_string((n - 1) % 4) + "\n";
+    if (n <= 1035) return "CLR [04H]\nMOV A,0\nCALL __DELAYX" + std::to_string(n - 1029) + "\n";
+    g_emission.longDelay = true;
+    const uint32_t m = n - 10, q = m / 1026, r = m % 1026;
+    uint32_t x = r / 4 + 1, k = r % 4;
+    if (x > 256) {
+        x = 0;
+        k = r % 6;
+    }
+    return Hex("CLR [04H]\nMOV A,0%XH\nMOV RH,A\n", q) + Hex("MOV A,0%XH\n", x % 256) + "CALL __DELAYY" + std::to_string(k) + "\n";
+}
+
 std::string DelaySequence(uint32_t n) {
+    if (kMultiRom) return BankedDelaySequence(n);
     if (n == 0) return "JMP $\n";
     if (n == 1) return "NOP\n";
     if (n <= 3) {
@@ -416,7 +496,13 @@ void EmitSpecial(int32_t number, CcNode* p, std::string& out) {
             OpWithoutSize(call->kids[0]->op) != MakeOp(kADDRG, kTcP) || call->kids[1])
             break;
         const int32_t code = BuiltinCode(call->kids[0]);
-        out += number == 41 ? RotateAtAddress(code, k0 && k0->syms[0] ? k0->syms[0]->value.u() : 0) : RotateNamed(code, NodeName(k0));
+        const uint32_t address = k0 && k0->syms[0] ? k0->syms[0]->value.u() : 0;
+        if (kMultiRom && number == 41 && address >= 256)
+            out += RotateAtBankedAddress(code, address);
+        else if (kMultiRom && number == 42 && k0 && OpWithoutSize(k0->op) == MakeOp(kADDRG, kTcP))
+            out += RotateBanked(code, NodeName(k0));
+        else
+            out += number == 41 ? RotateAtAddress(code, address) : RotateNamed(code, NodeName(k0));
         g_emission.rotateDone = true;
         break;
     }

@@ -13,6 +13,7 @@
 #include "kcc/input.h"
 #include "kcc/kcc1a/codegen.h"
 #include "kcc/kcc1a/emit.h"
+#include "kcc/kcc1a/model.h"
 #include "kcc/kcc1a/program.h"
 #include "kcc/lex.h"
 #include "kcc/output.h"
@@ -71,7 +72,8 @@ void EmitInterruptBody(const char* as) {
     SurveyCode();
     e.scanMode = false;
     const RoutineScan scan = e.routineScan;
-    OutPrint("MOV VA,A\nMOV A,[0AH]\nMOV VS,A\n");
+    // With banks the vector has saved A and its stub the bank register.
+    OutPrint(kMultiRom ? "MOV A,[0AH]\nMOV VS,A\n" : "MOV VA,A\nMOV A,[0AH]\nMOV VS,A\n");
     if (scan.pointer0Used) OutPrint("MOV A,[01H]\nMOV VMP0,A\n");
     if (scan.pointer1Used) OutPrint("MOV A,[03H]\nMOV VMP1,A\n");
     if (scan.temporaries >= 1) OutPrint("MOV A,RH\nMOV VT1,A\n");
@@ -81,7 +83,9 @@ void EmitInterruptBody(const char* as) {
     for (int32_t j = 2; j <= scan.temporaries; ++j) OutPrint("MOV A,VT%d\nMOV T%d,A\n", j, j);
     if (scan.pointer0Used) OutPrint("MOV A,VMP0\nMOV [01H],A\n");
     if (scan.pointer1Used) OutPrint("MOV A,VMP1\nMOV [03H],A\n");
-    OutPrint("MOV A,VS\nMOV [0AH],A\nMOV A,VA\nRETI\n%s ENDP\n", as);
+    OutPrint("MOV A,VS\nMOV [0AH],A\n");
+    if (kMultiRom) OutPrint("MOV A,VBP\nMOV [04H],A\n");
+    OutPrint("MOV A,VA\nRETI\n%s ENDP\n", as);
 }
 
 } // namespace
@@ -109,14 +113,27 @@ void EmitFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) {
     const bool isMain = std::strcmp(as, "_main") == 0;
     const bool interrupt = f->placement == 2;
     if (isMain) {
-        OutPrint("@MAIN .SECTION 'CODE'\n_main PROC\nbegin:\n");
+        if (kMultiRom) OutPrint("@MAINCODE .SECTION 'CODE'\n@DUMMY PROC\nCALL _main\n@DUMMY ENDP\n_main PROC\nbegin:\n");
+        else OutPrint("@MAIN .SECTION 'CODE'\n_main PROC\nbegin:\n");
         Program().mainPosition = f->bodyPos;
         Program().mainPositionKnown = true;
         Program().mainSeen = true;
         SetDefinesMain(f->bodyPos);  // the file's STARTUP routine, which copies its string literals
     } else if (interrupt) {
         if (const PlacedFunction* v = FindPlaced(Pragmas().vectors, f->name)) {
-            OutPrint("@@%s .SECTION AT 0%xH 'CODE'\nJMP %s\n@%s .SECTION 'CODE'\n%s PROC\n", name, v->address, as, name, as);
+            if (kMultiRom) {
+                // The vector saves A and jumps within its page to a stub, which saves the bank
+                // register and selects the routine's ROM bank: the stubs follow the vectors, five
+                // words for every four vector addresses.
+                const uint32_t stub = (5 * v->address - 20) / 4 + 76;
+                OutPrint("ROMBANK 0 @@%s\n@@%s .SECTION AT 0%xH 'CODE'\nMOV VA,A\nMOV A, OFFSET ?%s\nMOV [06H],A\n", name, name,
+                         v->address, name);
+                OutPrint("ROMBANK 0 ?%s\n?%s .SECTION AT 0%xH 'CODE'\n?%s:\n", name, name, stub, name);
+                OutPrint("MOV A,[04H]\nMOV VBP,A\nMOV A, BANK %s\nMOV [04H],A\nJMP %s\n@%s .SECTION 'CODE'\n%s PROC\n", as, as, name,
+                         as);
+            } else {
+                OutPrint("@@%s .SECTION AT 0%xH 'CODE'\nJMP %s\n@%s .SECTION 'CODE'\n%s PROC\n", name, v->address, as, name, as);
+            }
             Program().interruptSeen = true;
         } else {
             ErrorById(2200, 500);
@@ -149,6 +166,7 @@ void EmitFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) {
     Emission().frameSize = (Codegen().largestLocalOffset + 3) & ~3;
     if (interrupt) {
         EmitInterruptBody(as);
+        if (kMultiRom) OutPrint("RAMBANK 0 @%s\n", name);
         OutPrint("@%s .SECTION 'DATA'\n", name);
         DeclareSlots("");
         EmitPendingVectorLocals();
@@ -158,6 +176,7 @@ void EmitFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) {
     }
     EmitCode();
     if (isMain) {
+        if (kMultiRom) OutPrint("MOV A,BANK begin\nMOV [04H],A\n");
         if (Settings().debugInfo)
             OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(CurrentPosition().line), CurrentPosition().file);
         OutPrint("JMP $\n");

@@ -96,6 +96,7 @@ int32_t MarkRecalculable(CcNode* p) {
     case kADDRG:
     case kADDRL:
     case kADDRS:
+    case kADDRZ:
         p->flags |= kNodeMayRecompute;
         return 1;
     default: return 0;

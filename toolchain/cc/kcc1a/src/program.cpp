@@ -8,6 +8,7 @@
 #include "kcc/driver.h"
 #include "kcc/forest.h"
 #include "kcc/kcc1a/emit.h"
+#include "kcc/kcc1a/model.h"
 #include "kcc/output.h"
 #include "kcc/sym.h"
 #include "kcc/types.h"
@@ -38,7 +39,11 @@ void ResetProgram() { g_program = ProgramState{}; }
 
 void EmitGlobalVariable(CcSymbol* s) {
     const bool bit = IsBitType(s->type);
-    if (s->address == -1 && !bit) OutPrint("@%s .SECTION 'DATA'\n", Src(s));
+    if (s->address == -1 && !bit) {
+        // With banks, a variable of RAM bank 0 is read and written directly: its section stays there.
+        if (kMultiRom && s->bank == 0) OutPrint("RAMBANK 0 @%s\n", Src(s));
+        OutPrint("@%s .SECTION 'DATA'\n", Src(s));
+    }
     const bool debug = Settings().debugInfo && HasSourceFile(s);
     if (debug) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(s->src.line), s->src.file);
     const int32_t size = s->type ? s->type->size : 0;
@@ -52,7 +57,8 @@ void EmitImport(CcSymbol* s) {
     if (s->builtin != 0 || !(s->weight > 0)) return;
     if (IsFunction(s->type)) {
         const std::string a = Asm(s);
-        if (a.empty() || FixedFunctionAddress(a.substr(1)) < 0) OutPrint("EXTERN %s:NEAR\n", Asm(s));
+        // A banked call selects the callee's bank by its name, a fixed-address one too.
+        if (kMultiRom || a.empty() || FixedFunctionAddress(a.substr(1)) < 0) OutPrint("EXTERN %s:NEAR\n", Asm(s));
         // The callee's parameter areas, named from its source name as its own compilation names them.
         const int32_t count = ParameterCount(s->type);
         for (int32_t i = 0; i < count; ++i) OutPrint("EXTERN %s%d:BYTE\n", Src(s), i);
@@ -70,7 +76,7 @@ void EndProgram() {
         for (int32_t j = 2; j <= e.temporaries; ++j) OutPrint("EXTERN T%d:BYTE\n", j);
     }
     if (p.interruptSeen) {
-        OutPrint("EXTERN VA:BYTE\nEXTERN VS:BYTE\n");
+        OutPrint(kMultiRom ? "EXTERN VA:BYTE\nEXTERN VBP:BYTE\nEXTERN VS:BYTE\n" : "EXTERN VA:BYTE\nEXTERN VS:BYTE\n");
         if (p.pointer0Used) OutPrint("EXTERN VMP0:BYTE\n");
         if (p.pointer1Used) OutPrint("EXTERN VMP1:BYTE\n");
         for (int32_t j = 1; j <= p.interruptTemporaries; ++j) OutPrint("EXTERN VT%d:BYTE\n", j);
@@ -91,6 +97,16 @@ void EndProgram() {
     if (p.mainSeen) {
         if (Settings().debugInfo && p.mainPositionKnown)
             OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(p.mainPosition.line), p.mainPosition.file);
+        if (kMultiRom) {
+            // The reset code lies in ROM bank 0 and selects the bank of what it calls and jumps to;
+            // the dummy caller of main is written with main.
+            OutPrint("ROMBANK 0 @CODE\n@CODE .SECTION AT 0 'CODE'\n");
+            if (p.startup)
+                OutPrint("MOV A,BANK @STARTUP\nMOV [04H],A\nCALL @STARTUP\n@MAINCODE .SECTION 'CODE'\n@STARTUP:\n"
+                         "MOV A,BANK STARTUP\nMOV [04H],A\nCALL STARTUP\n");
+            OutPrint("MOV A,BANK begin\nMOV [04H],A\nJMP begin\n");
+            return;
+        }
         OutPrint("@CODE .SECTION AT 0 'CODE'\n");
         if (p.startup) OutPrint("CALL STARTUP\n");
         OutPrint("JMP begin\n@DUMMY PROC\nCALL _main\n@DUMMY ENDP\n");

@@ -13,6 +13,7 @@
 #include "kcc/kcc1a/emit.h"
 #include "kcc/kcc1a/function.h"
 #include "kcc/kcc1a/grammar.h"
+#include "kcc/kcc1a/model.h"
 #include "kcc/kcc1a/program.h"
 #include "kcc/output.h"
 #include "kcc/sym.h"
@@ -109,7 +110,9 @@ void DefineAddressSymbol(CcSymbol* p, CcSymbol* base, int32_t n) {
 }
 
 // A string literal's ROM table and, in STARTUP, the loop that copies it into its RAM copy up to and
-// with its terminating zero: the table position runs in RH, the RAM address in [01H].
+// with its terminating zero: the table position runs in RH, the RAM address in [01H] (with banks,
+// in [03H], the byte in T2 while the bank register selects the table's ROM bank, the copy's RAM
+// bank and STARTUP's ROM bank in turn).
 void CopyString(CcSymbol* copy, CcSymbol* c) {
     const char* a = copy->asmname ? copy->asmname.get() : Src(copy);
     OutPrint("@%s .SECTION ", Src(copy));
@@ -119,6 +122,16 @@ void CopyString(CcSymbol* copy, CcSymbol* c) {
     if (c->type != nullptr && IsArray(c->type) && Target()->defineString != nullptr)
         Target()->defineString(c->type->size, c->value.p);
     OutPrint("STARTSEC .SECTION 'CODE'\n");
+    if (kMultiRom) {
+        OutPrint("MOV A,OFFSET %s\nMOV [03H],A\nMOV A,OFFSET l_%s+1\nMOV RH,A\nm_%s:\nMOV A,BANK l_%s\nMOV [04H],A\nMOV A,RH\n", a,
+                 a, a, a);
+        OutPrint("CALL l_%s\nMOV T2,A\nMOV A,BANK %s\nMOV [04H],A\nMOV A,T2\nMOV [02H],A\nINC [03H]\nMOV A,BANK STARTUP\n"
+                 "MOV [04H],A\nMOV A,T2\nINC RH\nSZ [05H]\nJMP m_%s\n",
+                 a, a, a);
+        if (Emission().temporaries < 2) Emission().temporaries = 2;
+        Program().startup = true;
+        return;
+    }
     OutPrint("MOV A,OFFSET %s\nMOV [01H],A\nMOV A,OFFSET l_%s+1\nMOV RH,A\nm_%s:\nMOV A,RH\n", a, a, a);
     OutPrint("CALL l_%s\nMOV [00H],A\nINC [01H]\nINC RH\nSZ [05H]\nJMP m_%s\n", a, a);
     if (Emission().temporaries < 1) Emission().temporaries = 1;
@@ -130,7 +143,7 @@ void CopyString(CcSymbol* copy, CcSymbol* c) {
 const CcTargetInterface& Kcc1aTarget() {
     static const CcTargetInterface t = [] {
         // char, short and int 1 byte, long 2, the floating types 1 byte kept out of line,
-        // pointers 1 byte; everything aligned to 1.
+        // pointers 1 byte (2 with banks: offset and bank); everything aligned to 1.
         CcTargetInterface x;
         x.charMetric = {1, 1, 0};
         x.shortMetric = {1, 1, 0};
@@ -139,7 +152,7 @@ const CcTargetInterface& Kcc1aTarget() {
         x.floatMetric = {1, 1, 1};
         x.doubleMetric = {1, 1, 1};
         x.longDoubleMetric = {1, 1, 1};
-        x.pointerMetric = {1, 1, 0};
+        x.pointerMetric = {kMultiRom ? 2 : 1, 1, 0};
         x.structMetric = {0, 1, 0};
         x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
         x.version1AddressClause = true;
@@ -149,8 +162,10 @@ const CcTargetInterface& Kcc1aTarget() {
             for (int32_t i = 0; i < length; ++i) OutPrint("RET A,%d\n", static_cast<int32_t>(static_cast<unsigned char>(bytes[i])));
         };
         // A ROM table is called with the entry's position in A: the head sets the program
-        // counter's low byte to it, so the table lies within one page.
+        // counter's low byte to it, so the table lies within one page; with banks, in ROM bank 0,
+        // which the table reads select.
         x.romTableHead = [](CcSymbol* p) {
+            if (kMultiRom) OutPrint("ROMBANK 0 %s\n", p->asmname.get());
             OutPrint("%s .SECTION INPAGE'CODE'\nl_%s:\nMOV [06h],A\n_%s:\n", p->asmname.get(), Src(p), Src(p));
         };
         x.stringCopy = CopyString;

@@ -1,7 +1,8 @@
-// Programs compiled by kcc1a for the one-bank chip QX48C10, linked with the run-time library and
-// run in the simulator: each case leaves its result at a fixed address at the top of the RAM, and
-// what is there is checked against what C says, over tables of operand values. On this chip int
-// is one byte and long two.
+// Programs compiled by kcc1a for the one-bank chip QX48C10 (built with KCC1_RUN_MULTI_ROM: by kcc1c
+// for QX48R30, with two RAM and two ROM banks), linked with the run-time library and run in the
+// simulator: each case leaves its result at a fixed address at the top of the RAM, and what is
+// there is checked against what C says, over tables of operand values. On these chips int is one
+// byte and long two.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,14 +14,33 @@
 
 #include "testing/program.h"
 
+#ifndef KCC1_RUN_MULTI_ROM
+#define KCC1_RUN_MULTI_ROM 0
+#endif
+
 namespace {
 
+#if KCC1_RUN_MULTI_ROM
+constexpr const char* kChip = "QX48R30";
+constexpr const char* kCompiler = "kcc1c";
+// RAM bank 0 is 40H to FFH: results from A0H up, the finished mark in the last byte. The programs'
+// variables are declared in RAM bank 0, where they are read and written directly as in kcc1a
+// (kcc1c's own tests run the banked accesses).
+constexpr uint32_t kResults = 0xA0;
+constexpr uint32_t kDone = 0xFF;
+constexpr const char* kGlobalsHead = "#pragma rambank0\n";
+#else
 constexpr const char* kChip = "QX48C10";
+constexpr const char* kCompiler = "kcc1a";
 // The RAM is 40H to 7FH: results from 60H up, the finished mark in the last byte, and the rest
 // for the program's own variables, registers and parameters.
 constexpr uint32_t kResults = 0x60;
-constexpr uint32_t kResultBytes = 31;
 constexpr uint32_t kDone = 0x7F;
+constexpr const char* kGlobalsHead = "";
+#endif
+constexpr uint32_t kResultBytes = 31;
+// Whether the compiler selects code for pointer values (kcc1c does not yet).
+constexpr bool kPointers = !KCC1_RUN_MULTI_ROM;
 constexpr uint8_t kDoneMark = 0xA5;
 
 struct Type {
@@ -58,7 +78,7 @@ std::vector<uint64_t> Values(int size) {
 void RunProgram(const std::string& globals, const std::vector<Case>& cases) {
     std::vector<bltest::ResultCase> results;
     for (const Case& c : cases) results.push_back({c.code, c.expected, c.name, c.type.name, c.type.size});
-    bltest::RunResultCases({kChip, "kcc1a", kResults, kResultBytes, kDone, 8, kDoneMark}, globals, "", results);
+    bltest::RunResultCases({kChip, kCompiler, kResults, kResultBytes, kDone, 8, kDoneMark}, kGlobalsHead + globals, "", results);
 }
 
 // Runs the cases in as many programs as their results need.
@@ -199,7 +219,7 @@ TEST_P(Kcc1aRunTest, ShiftAssignments) {
     std::vector<Case> cases;
     for (int n = 0; n < bits; ++n)
         for (uint64_t xv : {uint64_t{0x81}, uint64_t{0x7E}, t.size == 2 ? uint64_t{0x8421} : uint64_t{0xFF}})
-            for (int form = 0; form < (t.size == 1 ? 3 : 2); ++form)
+            for (int form = 0; form < (t.size == 1 && kPointers ? 3 : 2); ++form)
                 for (bool left : {true, false}) {
                     const int64_t x = Converted(t, static_cast<int64_t>(xv));
                     const std::string op = left ? " << " : " >> ";
@@ -313,7 +333,9 @@ void RunUpdates(const Type& t, bool throughPointer) {
 }
 
 TEST_P(Kcc1aRunTest, StoresAndUpdates) { RunUpdates(GetParam(), false); }
+#if !KCC1_RUN_MULTI_ROM
 TEST_P(Kcc1aRunTest, StoresAndUpdatesThroughAPointer) { RunUpdates(GetParam(), true); }
+#endif
 
 // Bit variables: set, cleared, copied, toggled and tested.
 TEST(Kcc1aRunBits, BitVariables) {
@@ -360,6 +382,7 @@ TEST(Kcc1aRunCalls, ArgumentsAndResults) {
     RunAll(functions, cases);
 }
 
+#if !KCC1_RUN_MULTI_ROM
 // Locals that address memory: a pointer walked over a data array, and the members of a local
 // and of a global structure (the structure's name plus the member's offset).
 TEST(Kcc1aRunPointers, LocalPointersAndStructureMembers) {
@@ -401,6 +424,7 @@ TEST(Kcc1aRunStrings, LiteralsAreCopiedIntoRamAtStartUp) {
     };
     RunAll(functions, cases);
 }
+#endif
 
 // Switch statements over the operand types: the case values as one dense run (a chain of
 // equality tests, middle bucket first), spread out and mixed, with and without default; every case

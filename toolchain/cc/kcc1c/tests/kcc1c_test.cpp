@@ -1,0 +1,133 @@
+// kcc1c end to end: the built program compiles for QX48R30 (two RAM and two ROM banks) in a
+// temporary folder; the assembly text it writes shows the bank selections.
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "testing/tempdir.h"
+#include "testing/toolsink.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Kcc1cProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* chip : {"QX48R30", "QX48C10"})
+            dir_.Write(std::string(chip) + ".fmt", ReadFile(std::string(BL_SOURCE_DIR) + "/chips/" + chip + ".fmt"));
+    }
+    int Run(const std::vector<std::string>& words, const char* program = "kcc1c") {
+        std::vector<std::string> argv{bltest::BinDir() + "/" + program};
+        argv.insert(argv.end(), words.begin(), words.end());
+        plat::RunOptions ro;
+        ro.spawn.workDir = dir_.path();
+        ro.spawn.env = {{"QXCFG", dir_.path()}, {"KCC2_SEED", "7"}};
+        ro.timeoutMs = 30000;
+        plat::RunResult r = plat::Run(argv, ro);
+        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        output_ = r.output;
+        return r.exitCode;
+    }
+    // Compiles the source for QX48R30 and returns the assembly text.
+    std::string Compile(const std::string& source) {
+        dir_.Write("t.c", source);
+        EXPECT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48R30", "t.c", "t.obj"}), 0) << output_;
+        return ReadFile(dir_.path() + "/t.asm");
+    }
+    // The lines appear in this order (each after the one before).
+    static void ExpectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+        size_t from = 0;
+        for (const std::string& line : lines) {
+            const size_t at = text.find(line, from);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << text;
+            if (at != std::string::npos) from = at + line.size();
+        }
+    }
+    bltest::TempDir dir_;
+    std::string output_;
+};
+
+// The empty main: its dummy caller in main's section, the bank of begin selected before its idle
+// loop and before the reset code's jump; the banner names this compiler.
+TEST_F(Kcc1cProgramTest, CompilesTheEmptyMain) {
+    dir_.Write("m.c", "void main(void) {}\n");
+    ASSERT_EQ(Run({"/ASM=m.asm", "/CHIP=QX48R30", "m.c", "m.obj"}), 0) << output_;
+    EXPECT_NE(output_.find("kcc1c C compiler for several RAM and ROM banks, version ZOR2.47\n"), std::string::npos) << output_;
+    EXPECT_FALSE(ReadFile(dir_.path() + "/m.obj").empty());
+    ExpectInOrder(ReadFile(dir_.path() + "/m.asm"),
+                  {"@MAINCODE .SECTION 'CODE'\n@DUMMY PROC\nCALL _main\n@DUMMY ENDP\n_main PROC\nbegin:\n",
+                   "MOV A,BANK begin\nMOV [04H],A\nJMP $\n", "_main ENDP\n",
+                   "ROMBANK 0 @CODE\n@CODE .SECTION AT 0 'CODE'\nMOV A,BANK begin\nMOV [04H],A\nJMP begin\n"});
+}
+
+// The version-1 compiler selector runs kcc1c for a chip with several ROM banks, kcc1a for one
+// with one.
+TEST_F(Kcc1cProgramTest, TheSelectorRunsKcc1cForABankedChip) {
+    dir_.Write("m.c", "void main(void) {}\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=m.asm", "/CHIP=QX48R30", "m.c", "m.obj"}, "ccpick1"), 0) << output_;
+    EXPECT_NE(ReadFile(dir_.path() + "/m.asm").find("@MAINCODE .SECTION 'CODE'\n@DUMMY PROC\n"), std::string::npos);
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=c.asm", "/CHIP=QX48C10", "m.c", "c.obj"}, "ccpick1"), 0) << output_;
+    EXPECT_NE(ReadFile(dir_.path() + "/c.asm").find("@MAIN .SECTION 'CODE'\n_main PROC\n"), std::string::npos);
+}
+
+// Calls select the callee's bank right before the call; a branch selects its target's; a
+// multiplication and a delay select ROM bank 0; a variable outside RAM bank 0 is read through
+// [03H] in its bank, one of RAM bank 0 directly.
+TEST_F(Kcc1cProgramTest, CallsJumpsAndBankedVariablesSelectTheirBanks) {
+    const std::string text = Compile(
+        "unsigned char far(unsigned char a) { return a + 1; }\n"
+        "unsigned char gv;\n"
+        "#pragma rambank0\n"
+        "unsigned char zv;\n"
+        "#pragma norambank\n"
+        "void main(void)\n{\n    unsigned char x;\n    x = far(gv);\n    if (x == 3)\n        zv = x * gv;\n    _delay(9);\n}\n");
+    ExpectInOrder(text, {"MOV A,BANK _gv\nMOV [04H],A\nMOV A,OFFSET _gv\nMOV [03H],A\nMOV A,[02H]\n", "MOV A,BANK _far\nMOV [04H],A\nCALL _far\n",
+                         "MOV A,BANK L", "MOV [04H],A\n", "JMP L", "CLR [04H]\n", "CALL MULI\n", "MOV _zv,A\n",
+                         "CLR [04H]\nMOV A,01H\nCALL __DELAYX0\n"});
+    EXPECT_NE(text.find("RAMBANK 0 @zv\n@zv .SECTION 'DATA'\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("RAMBANK 0 @gv\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("EXTERN MULI:NEAR\n"), std::string::npos) << text;
+}
+
+// An interrupt routine: its vector jumps through the program counter's low byte to a stub, which
+// saves the bank register and selects the routine's bank; the routine restores the bank register
+// after the status.
+TEST_F(Kcc1cProgramTest, InterruptRoutinesGoThroughTheirStubs) {
+    const std::string text = Compile(
+        "#pragma vector tick @ 0x8\n"
+        "unsigned char n;\n"
+        "void tick(void) { n = n + 1; }\n"
+        "void main(void) { for (;;) ; }\n");
+    ExpectInOrder(text, {"ROMBANK 0 @@tick\n@@tick .SECTION AT 08H 'CODE'\nMOV VA,A\nMOV A, OFFSET ?tick\nMOV [06H],A\n",
+                         "ROMBANK 0 ?tick\n?tick .SECTION AT 051H 'CODE'\n?tick:\nMOV A,[04H]\nMOV VBP,A\nMOV A, BANK _tick\n"
+                         "MOV [04H],A\nJMP _tick\n@tick .SECTION 'CODE'\n_tick PROC\nMOV A,[0AH]\nMOV VS,A\n",
+                         "MOV A,VS\nMOV [0AH],A\nMOV A,VBP\nMOV [04H],A\nMOV A,VA\nRETI\n_tick ENDP\n",
+                         "RAMBANK 0 @tick\n@tick .SECTION 'DATA'\n", "EXTERN VA:BYTE\nEXTERN VBP:BYTE\nEXTERN VS:BYTE\n"});
+}
+
+// The rombank pragma checks its bank against the chip's ROM banks (QX48R30 has two) and names the
+// functions by their sections; the bank-0 modes switch whatever the case of their words.
+TEST_F(Kcc1cProgramTest, BankPragmas) {
+    const std::string text = Compile("#pragma rombank 1 f, g\nvoid f(void) {}\nvoid g(void) {}\n");
+    EXPECT_NE(text.find("#pragma rombank 1 @f, @g\n"), std::string::npos) << text;
+    dir_.Write("b.c", "#pragma rombank 2 f\nvoid f(void) {}\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48R30", "b.c", "b.obj"}), 0);
+    EXPECT_NE(output_.find("Bank out of range"), std::string::npos) << output_;
+    dir_.Write("v.c", "bit flag;\nvoid f(void) { flag = 1; }\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48R30", "v.c", "v.obj"}), 0);
+    EXPECT_NE(output_.find("should be declared in rambank 0"), std::string::npos) << output_;
+    const std::string zero = Compile("#pragma RAMBANK0\nbit flag;\n#pragma NoRamBank\nvoid f(void) { flag = 1; }\n");
+    EXPECT_NE(zero.find("SET _flag\n"), std::string::npos) << zero;
+}
+
+} // namespace
