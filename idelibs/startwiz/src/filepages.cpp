@@ -12,9 +12,11 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "startwiz/chippage.h"
+#include "startwiz/motor.h"
 #include "startwiz/oem.h"
 #include "startwiz/sourcepages.h"
 #include "startwiz/wizstrings.h"
+#include "motordlg.h"
 #include "step1.h"
 
 namespace startwiz {
@@ -182,6 +184,19 @@ int CStep2::OnWizardNext() {
         s.toolKind = 0;
         if (auto* chipPage = dynamic_cast<CStep1*>(sheet->PageAt(0))) chipPage->Tools().DefaultToolIdOfKind(0, s.toolId);
         return 20013;
+    }
+    if (IsMotorChip(s.chipName, s.language == 2)) {
+        CMotorDlg motor(this, &s);
+        int result = motor.exec();
+        if (result == QDialog::Accepted) {
+            sheet->EndFinish();
+            return kStayOnPage;
+        }
+        if (result == QDialog::Rejected) {
+            sheet->EndCancel();
+            return kStayOnPage;
+        }
+        if (result == kMotorBack) return kStayOnPage;
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 #include "shellapp/commands.h"
 #include "shelllib/mcushowlist.h"
 #include "startwiz/wizardinfo.h"
+#include "testing/env.h"
 #include "debugwindow.h"
 #include "testing/qtapp.h"
 
@@ -153,6 +155,88 @@ TEST_F(NewProjectTest, AssemblyAndCProjectsOpenBuildAndRun) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running && !run.monitor.runStarted; }, 10000));
         frame_->CloseProject();
     }
+}
+
+// A chip with a motor template: Next of the file-type page opens the motor dialog; its Back keeps
+// the page, a range error keeps the dialog, and its confirm gives a project of the template's
+// files and the parameter header that builds.
+TEST_F(NewProjectTest, MotorChipGetsTheMotorDialogAndABuildingProject) {
+    dir_.Write("tools/bin/.keep", "");
+    dir_.Write("tools/motor/motor.INI", "[C]\nQX66X50=drive\n");
+    dir_.Write("tools/Motor/C/drive/demo.pjt", "not copied");
+    dir_.Write("tools/Motor/C/drive/spin.c",
+               "#include \"Motor.h\"\nunsigned char words[3];\nvoid main()\n{\n    words[0] = _HDCT0;\n"
+               "    words[1] = _HDCT6;\n    words[2] = _PWM_FREQ;\n    while (1)\n        ;\n}\n");
+    std::string bin = dir_ / "tools/bin";
+    bltest::ScopedEnv tools("QXBIN", (bin + ";" + bltest::BinDir()).c_str());
+    bltest::ScopedEnv hostMessages("QXMSGBOX", "");  // the wizard's messages come to the recorder
+    auto motorSoon = [](std::function<void(QDialog*)> work) {
+        QTimer::singleShot(0, [work] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(d->objectName(), "CMotorDlg");
+            EXPECT_EQ(d->windowTitle().toStdString(), "Project Option (Motor) - Step3");
+            work(d);
+        });
+    };
+    NewProject([&](QDialog* sheet) {
+        FillChipPage(sheet, "spin", "QX66X50");
+        auto* tools = sheet->findChild<QComboBox*>("tool");
+        int tool = tools->findText("C V2", Qt::MatchContains);
+        ASSERT_GE(tool, 0);
+        EXPECT_EQ(tools->itemText(tool).toStdString(), "Benchline(V2.47)/C V2") << "the version shown once";
+        tools->setCurrentIndex(tool);
+        emit tools->activated(tool);
+        Click(sheet, "next");
+        ASSERT_EQ(Title(sheet), "Project Option - Step2") << Tip(sheet);
+        Click(sheet, "c");
+        motorSoon([](QDialog* d) {
+            EXPECT_EQ(d->findChild<QComboBox*>("poles")->currentText().toStdString(), "2");
+            EXPECT_EQ(d->findChild<QComboBox*>("poles")->count(), 25);
+            EXPECT_FALSE(d->findChild<QRadioButton*>("angle120")->isEnabled()) << "until the Hall box is checked";
+            EXPECT_EQ(d->findChild<QLabel*>("hallLabel")->text().toStdString(), "60 Degree");
+            Click(d, "motorBack");
+        });
+        Click(sheet, "next");
+        ASSERT_EQ(Title(sheet), "Project Option - Step2") << "Back keeps the page";
+        EXPECT_FALSE(plat::FileExists(dir_ / "work/spin/Motor.h"));
+        motorSoon([this](QDialog* d) {
+            messages_.Clear();
+            d->findChild<QLineEdit*>("pwmFreq")->setText("21");
+            Click(d, "motorNext");
+            EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Please enter an integer between 4 and 20."});
+            EXPECT_TRUE(d->isVisible()) << "the dialog stays";
+            EXPECT_FALSE(plat::FileExists(dir_ / "work/spin/Motor.h")) << "nothing written";
+            messages_.Clear();
+            d->findChild<QLineEdit*>("pwmFreq")->setText("16");
+            Click(d, "hall");
+            Click(d, "angle120");
+            EXPECT_EQ(d->findChild<QLabel*>("hallLabel")->text().toStdString(), "120 Degree");
+            EXPECT_EQ(d->findChild<QLineEdit*>("hallState30")->text().toStdString(), "0");
+            EXPECT_EQ(d->findChild<QLineEdit*>("hallState60")->text().toStdString(), "1");
+            d->findChild<QComboBox*>("forward10")->setCurrentIndex(2);
+            d->findChild<QComboBox*>("forward11")->setCurrentIndex(1);
+            Click(d, "motorNext");
+        });
+        Click(sheet, "next");
+    });
+    std::string folder = dir_ / "work/spin";
+    std::string header = plat::ReadFileBytes(folder + "/Motor.h").value_or("");
+    for (const char* line : {"#define _ANGLE 1\r\n", "#define _HALL 1\r\n", "#define _PWM_FREQ 16\r\n",
+                             "#define _HDCT0 6\r\n", "#define _HDCT6 9\r\n"})
+        EXPECT_NE(header.find(line), std::string::npos) << line << header;
+    EXPECT_TRUE(plat::FileExists(folder + "/spin.c"));
+    EXPECT_FALSE(plat::FileExists(folder + "/demo.pjt"));
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_FALSE(p->m_bDefault) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(p->m_sTargetChip, "QX66X50");
+    std::vector<std::string> sources;
+    for (const project::PRJSOURCEFILE& f : p->m_listOfSources) sources.push_back(f.path);
+    EXPECT_EQ(sources, (std::vector<std::string>{folder + "/spin.c", folder + "/Motor.h"}));
+    ASSERT_TRUE(Choose(cmd::kBuild)) << ::testing::PrintToString(messages_.texts());
+    std::string output = BuildOutput();
+    EXPECT_NE(output.find("'spin' - Total 0 error(s)"), std::string::npos) << output;
+    frame_->CloseProject();
 }
 
 TEST_F(NewProjectTest, CancelRemovesTheFolderTheRunMade) {
