@@ -3,6 +3,7 @@
 // panes, makes and deletes the builder and writes the summary line counted over the output pane.
 #include "shellapp/buildcommands.h"
 #include "shellapp/dataeditors.h"
+#include "shellapp/icp.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -170,6 +171,9 @@ public:
     std::string DownloadEepromData(bool emulated, const std::string&) override {
         return DownloadEepromSilently(frame_, emulated);
     }
+    int DownloadMtpSilently() override { return FrameDownloadMtpSilently(frame_); }
+    bool IcpProgrammingEnabled() override { return FrameIcpSupport(frame_); }
+    int RunIcpProgramming(int mode) override { return FrameRunIcpProgramming(frame_, mode); }
 
 private:
     CMainFrame* frame_;

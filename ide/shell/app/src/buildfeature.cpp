@@ -8,8 +8,6 @@ namespace shellapp {
 
 namespace {
 
-[[maybe_unused]] constexpr uint32_t kIcpDevelopment = 38356;
-
 bool IsCompilableSource(const std::string& path) {
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;

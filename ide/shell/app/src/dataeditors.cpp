@@ -863,7 +863,8 @@ std::string DownloadEepromSilently(CMainFrame* frame, bool emulated) {
 void RegisterDataEditors(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kToolsDataEditor, .menu = "&Tools", .weight = 102, .text = "&Data Editor",
            .handler = [f] { OnToolsDataEditor(f); },
-           .rule = [f](const idecore::FrameState& s) {
+           .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
+               if (!f) return std::nullopt;
                const chipinfo::CChipInfo& chip = f->BuildChip();
                idecore::CommandUi ui = idecore::Enabled(!s.projectIsPlaceholder && ChipHasEditor(chip));
                ui.text = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0 ? "&Emulated EEPROM" : "&Data Editor";

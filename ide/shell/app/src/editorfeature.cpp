@@ -125,7 +125,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                if (SourceView* v = f->ActiveSourceView()) v->ToggleBreakpoint(v->CurrentLine() - 1);
            },
            .rule = [f](const FrameState&) {
-               SourceView* v = f->ActiveSourceView();
+               SourceView* v = f ? f->ActiveSourceView() : nullptr;
                return std::optional(idecore::Enabled(v && v->BreakpointsAllowed()));
            }});
     // Ctrl+D runs the navigation item of the source view's last context menu again.

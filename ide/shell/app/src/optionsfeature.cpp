@@ -4,6 +4,7 @@
 #include "shellapp/companions.h"
 #include "shellapp/dataeditors.h"
 #include "shellapp/features.h"
+#include "shellapp/icp.h"
 #include "shellapp/locationmanager.h"
 #include "shellapp/mainframe.h"
 
@@ -32,6 +33,7 @@ void RegisterOptionsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
     RegisterDataEditors(r, f);
     RegisterCompanionPrograms(r, f);
+    RegisterIcpCommand(r, f);
 }
 
 } // namespace shellapp

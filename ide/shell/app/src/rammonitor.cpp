@@ -649,7 +649,8 @@ namespace shellapp {
 void RegisterRamMonitor(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kDebugRamMonitor, .menu = "&Debug", .weight = 700, .text = "RAM &Monitor...",
            .handler = [f] { CRamMonDlg::Open(f); },
-           .rule = [f](const idecore::FrameState& s) {
+           .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
+               if (!f) return std::nullopt;
                const chipinfo::CChipInfo& chip = f->BuildChip();
                return std::optional(idecore::Enabled(s.debugTargetKind == 5 && !chip.m_sMcuName.empty() &&
                                                      !chip.m_bNoRamMonitor));

@@ -259,6 +259,7 @@ const char* const kMenus = R"(&File
   &Library Manager #32822
   Program Location Manager #38309
   V3 snippetgen #38345
+  ICP (for development) #38356
   &Pinforge... #38383
   ----
   &Register Project File Type #38400

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shellapp/commands.h"
+#include "shellapp/features.h"
 
 namespace {
 
@@ -167,6 +168,26 @@ TEST(EnableRules, FindInFilesIsCheckedWhileSearchingAndWaitsForTheTools) {
         FrameState t;
         t.*flag = 1;
         EXPECT_FALSE(FrameCommandUi(cmd::kFindInFiles, t)->enabled);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The rules registered without a frame answer for every command over a plain and a busy state:
+// a rule that reads the frame would crash here.
+TEST(EnableRules, EveryRuleAnswersWithoutAFrame) {
+    using namespace shellapp;
+    idecore::CommandRegistry r;
+    RegisterFeatures(r, nullptr);
+    FrameState plain, busy = RealProject();
+    busy.monitor.m_bConnected = busy.monitor.m_bRunning = true;
+    busy.m_nExecMode = 0;
+    for (const idecore::Command& c : r.Commands()) {
+        SCOPED_TRACE(c.id);
+        (void)FrameCommandUi(c.id, plain);
+        (void)FrameCommandUi(c.id, busy);
     }
 }
 

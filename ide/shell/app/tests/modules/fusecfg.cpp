@@ -50,3 +50,26 @@ BL_EXPORT void SaveOption(const char* chip, const char* optionFile, int iceBoard
     Log(std::string("SaveOption ") + chip + " " + optionFile + " " + std::to_string(iceBoardType));
     Rewrite(optionFile);
 }
+
+// The option file's supply voltage (BL_TEST_FUSECFG_SYSVOLT; unset: the call fails) and its
+// internal-RC Vdd selection (BL_TEST_FUSECFG_VDD, 5 when unset); the OCDS selection item at
+// offset 0x12, mask 0x04.
+BL_EXPORT int GetSysVolt(const char*, const char*, double* volt) {
+    const char* v = std::getenv("BL_TEST_FUSECFG_SYSVOLT");
+    if (!v) return 0;
+    *volt = std::atof(v);
+    return 1;
+}
+
+BL_EXPORT int GetVddSelection(const char*, const char*, double* vdd) {
+    const char* v = std::getenv("BL_TEST_FUSECFG_VDD");
+    *vdd = v ? std::atof(v) : 5.0;
+    return 1;
+}
+
+BL_EXPORT int GetOptItemAddr(const char*, const char* name, unsigned short* offset, unsigned short* mask) {
+    if (std::string(name) != "OCDS or IO Selection") return 0;
+    *offset = 0x12;
+    *mask = 0x04;
+    return 1;
+}

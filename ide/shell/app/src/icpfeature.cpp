@@ -1,0 +1,248 @@
+// The frame's in-circuit programming: its host over iceport and the debugger, the Tools menu's
+// "ICP (for development)" and the programming services the build asks the frame for.
+#include <QApplication>
+#include <QMenu>
+#include <QObject>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "build/buildhost.h"
+#include "hardware/icerecords.h"
+#include "hardware/machine.h"
+#include "platform/module.h"
+#include "platform/msgbox.h"
+#include "project/project.h"
+#include "shelllib/chipattrs.h"
+#include "shellapp/adaptertools.h"
+#include "shellapp/buildcommands.h"
+#include "shellapp/cmdline.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/icp.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/language.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+namespace {
+
+class FrameIcpHost : public IcpHost {
+public:
+    explicit FrameIcpHost(CMainFrame* frame) : frame_(frame) {}
+
+    void Output(const std::string& text) override { frame_->AppendOutputText(text); }
+    void Message(const std::string& text) override {
+        IdeMessageBox(frame_, text, plat::MB_OK | plat::MB_ICONINFORMATION);
+    }
+    chipinfo::CChipInfo& Chip() override { return frame_->BuildChip(); }
+    project::CQXIdeProject* Project() override { return frame_->GetCurrentProject(); }
+
+    bool AdapterIds(uint16_t* vendor, uint16_t* product) override {
+        auto ids = Entry<void (*)(uint16_t*, uint16_t*)>("GetTapbridgeVidPid");
+        if (!ids) return false;
+        *vendor = *product = 0;
+        ids(vendor, product);
+        return *vendor != 0 || *product != 0;
+    }
+    bool OpenAdapter(uint16_t vendor, uint16_t product, uint32_t timeoutMs, void** handle) override {
+        auto open = Entry<int32_t (*)(uint16_t, uint16_t, void**, int32_t)>("OpenTapbridge");
+        return open && open(vendor, product, handle, static_cast<int32_t>(timeoutMs)) != 0;
+    }
+    bool FirmwareVersion(uint16_t* version) override {
+        auto read = Entry<int32_t (*)(uint16_t*)>("OCDI_GetFWVer");
+        return read && read(version) != 0;
+    }
+    std::optional<uint8_t> HardwareId() override {
+        auto read = Entry<int32_t (*)(char*)>("OCDI_GetHWID");
+        char id = 0;
+        if (!read || !read(&id)) return std::nullopt;
+        return static_cast<uint8_t>(id);
+    }
+    int AdapterKind(uint16_t vendor, uint16_t product) override { return CProbeflash::The().AdapterKind(vendor, product); }
+    bool AdapterListed(uint16_t vendor, uint16_t product) override {
+        return CProbeflash::The().IsKnownAdapter(vendor, product);
+    }
+    std::string AdapterName() override {
+        DebugSession* s = DebugSession::Of(frame_);
+        IceLink* link = s ? s->Link() : nullptr;
+        return link ? link->AdapterName(s->AdapterVendorId(), s->AdapterProductId()) : std::string("Tapbridge");
+    }
+    std::optional<bool> ExternalVdd() override {
+        auto read = Entry<int32_t (*)()>("IsExternalVdd");
+        if (!read) return std::nullopt;
+        return read() != 0;
+    }
+    bool OcdConnected() override {
+        auto read = Entry<int32_t (*)()>("OCDI_IsConnected");
+        return read && read() != 0;
+    }
+    bool CheckFirmwareFile(std::string* message) override { return build::Host().CheckAdapterFirmware(message); }
+    hw::CMachine* Target() {
+        DebugSession* s = DebugSession::Of(frame_);
+        return s ? s->Target() : nullptr;
+    }
+    bool ReadIdRecord(std::array<uint8_t, 12>* record) override {
+        hw::CMachine* t = Target();
+        hw::IceIdVersion id{};
+        if (!t || !t->ReadIdVersion(&id)) return false;
+        *record = {id.coreType, id.coreVersion, id.traceType, id.traceVersion};
+        for (size_t i = 0; i < 4; ++i) {
+            (*record)[4 + 2 * i] = id.ioBoard[i].type;
+            (*record)[5 + 2 * i] = id.ioBoard[i].version;
+        }
+        return true;
+    }
+    void Control(int32_t code, void* data) override {
+        if (hw::CMachine* t = Target()) t->Control(code, data);
+    }
+    void SetVoltage(double volts) override {
+        if (hw::CMachine* t = Target()) t->SetVoltage(0, &volts);
+    }
+    void StopTarget() override {
+        if (hw::CMachine* t = Target()) t->StopEmulation();
+    }
+    bool EvRecognised() override {
+        hw::CMachine* t = Target();
+        if (!t || t->GetConnectionKind() != 5) return false;
+        hw::IceIdVersion id{};
+        if (!t->ReadIdVersion(&id)) return false;
+        const uint16_t ev = static_cast<uint16_t>(id.traceType | (id.traceVersion << 8));
+        return ev != 0 && ev != 0xFFFF;
+    }
+    void ApplyMtpTiming() override {
+        if (DebugSession* s = DebugSession::Of(frame_)) s->ApplyMtpTiming();
+    }
+    void LeaveDebug() override {
+        DebugSession* s = DebugSession::Of(frame_);
+        if (!s || !s->Run().m_bInDebugMode) return;
+        s->Run().OnStopDebugging();
+        s->ClearLineMarksAll(0x10000);
+        s->ResetTrace();
+        s->PaneRefresh(8191, 0, true);
+        s->PublishState();
+    }
+    void ReprobeConnection() override {
+        DebugSession* s = DebugSession::Of(frame_);
+        hw::CMachine* t = Target();
+        if (s && t && t->GetConnectionKind() != frame_->Settings().m_nConnectKind) s->RebindTarget();
+    }
+    bool PollRunning() override {
+        hw::CMachine* t = Target();
+        hw::IceConnectStatus st{};
+        if (!t || !t->ReadConnectStatus(&st)) return false;
+        return (st.controlPort & 0x04) != 0;
+    }
+    void PumpOneMessage() override { QApplication::processEvents(QEventLoop::AllEvents, 1); }
+    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    // The IDE keeps no voice-volume setting of its own: the engine gets its middle value.
+    int32_t VoiceVolume() override { return 0; }
+    int32_t UiCodePage() override { return GetUiCodePage(Languages().m_nUiLanguage); }
+    double CommandLineVoltage() override { return CommandLine().m_dVoltage; }
+    uint32_t CommandLinePowerSwitch() override { return static_cast<uint32_t>(CommandLine().m_nPowerMode); }
+    void SetExitCode(int code) override { CommandLine().SetExitCode(code); }
+    std::vector<uint16_t>& ProgramImage() override {
+        const debugger::CWordMemory& rom = frame_->Images().rom;
+        image_.resize(static_cast<size_t>(std::max(0, rom.GetCount())));
+        for (size_t i = 0; i < image_.size(); ++i) image_[i] = rom.Word(static_cast<int>(i));
+        return image_;
+    }
+    bool IcpRefused(const std::string& chip) override { return ToolChainChips().IsIcpRefused(chip) != 0; }
+    bool ProgramNewerThanSources(const std::string& program) override {
+        project::CQXIdeProject* p = Project();
+        std::error_code ec;
+        const auto programTime = std::filesystem::last_write_time(program, ec);
+        if (ec || !p) return false;
+        auto older = [&](const std::string& path) {
+            std::error_code e;
+            const auto t = std::filesystem::last_write_time(path, e);
+            return e || t < programTime;
+        };
+        for (const project::PRJSOURCEFILE& s : p->m_listOfSources)
+            if (!older(s.path)) return false;
+        for (const project::LibFile& l : p->m_listOfLib)
+            if (!older(l.path)) return false;
+        return true;
+    }
+
+private:
+    // iceport's entries, looked up in the module the debugger has loaded.
+    template <typename Fn>
+    Fn Entry(const char* name) {
+        if (!iceport_.loaded() && !iceport_.Load("iceport.dll")) return nullptr;
+        return iceport_.Symbol<Fn>(name);
+    }
+
+    CMainFrame* frame_;
+    plat::Module iceport_;
+    std::vector<uint16_t> image_;
+};
+
+// The programming lives as long as its frame.
+class IcpHolder : public QObject {
+public:
+    explicit IcpHolder(CMainFrame* frame) : QObject(frame), host(frame), icp(host) { setObjectName("IcpProgramming"); }
+    FrameIcpHost host;
+    CIcpProgramming icp;
+};
+
+CIcpProgramming* Refreshed(CMainFrame* f) {
+    CIcpProgramming* icp = IcpOf(f);
+    if (!icp) return nullptr;
+    icp->UpdateIcpSupport();
+    icp->UpdateAdapterModelFlags(f->Monitor().m_bConnected && f->Settings().m_nConnectKind == 5);
+    return icp;
+}
+
+} // namespace
+
+CIcpProgramming* IcpOf(CMainFrame* frame) {
+    auto* holder = frame ? frame->findChild<IcpHolder*>("IcpProgramming", Qt::FindDirectChildrenOnly) : nullptr;
+    return holder ? &holder->icp : nullptr;
+}
+
+void RegisterIcpCommand(idecore::CommandRegistry& r, CMainFrame* f) {
+    r.Add({.id = kIcpDevelopment, .menu = "&Tools", .weight = 107, .text = "ICP (for development)",
+           .handler = [f] {
+               if (CIcpProgramming* icp = Refreshed(f)) {
+                   f->SetMonitorBusy(true);
+                   icp->OnIcpProgramming();
+                   f->SetMonitorBusy(false);
+               }
+           },
+           .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
+               if (!f) return std::nullopt;
+               const bool busy = idecore::ToolsRunning(s) || idecore::IsTargetBusy(s) || s.projectIsPlaceholder ||
+                                 (s.monitor.m_bConnected && s.m_bInDebugMode);
+               CIcpProgramming* icp = IcpOf(f);
+               return std::optional(idecore::Enabled(!busy && icp && !icp->Busy() && icp->CommandAllowed()));
+           }});
+    if (!f) return;
+    r.AddSetup([f] {
+        new IcpHolder(f);
+        // What the flag depends on is looked at again whenever the user opens the Tools menu.
+        if (QMenu* tools = f->Menu("&Tools")) QObject::connect(tools, &QMenu::aboutToShow, f, [f] { Refreshed(f); });
+    });
+}
+
+int FrameDownloadMtpSilently(CMainFrame* f) {
+    CIcpProgramming* icp = Refreshed(f);
+    return icp ? icp->DownloadMtpSilently() : 0;
+}
+
+bool FrameIcpSupport(CMainFrame* f) {
+    CIcpProgramming* icp = Refreshed(f);
+    return icp && icp->IcpSupport();
+}
+
+int FrameRunIcpProgramming(CMainFrame* f, int mode) {
+    CIcpProgramming* icp = IcpOf(f);
+    if (!icp) return 0;
+    f->SetMonitorBusy(true);
+    const int result = icp->RunIcpProgramming(mode != 0);
+    f->SetMonitorBusy(false);
+    return result;
+}
+
+} // namespace shellapp

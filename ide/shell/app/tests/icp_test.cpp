@@ -1,0 +1,428 @@
+// In-circuit programming against a stand-in engine and option editor (tests/modules): the
+// programming-file and flag tables, the ROM extension table, the progress lines, the silent MTP
+// download with its exit code, the menu command's checks and the build-mode run.
+#include "shellapp/icp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "chipinfo/chipinfo.h"
+#include "platform/msgbox.h"
+#include "project/project.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+TEST(IcpTables, ProgrammingFilesModelFlagsJumpAndEvTable) {
+    struct FileCase {
+        uint32_t voice;
+        int32_t mtp, eepromKind;
+        IcpFiles files;
+    } files[] = {
+        {1, 0, -1, {"PND", "DAT", "PND", false}},
+        {0, 1, 1, {"OTP", "MEM", "OTP", false}},
+        {0, 1, 0, {"MTP", "MEM", "MTP", false}},
+        {0, 0, 0, {"", "", "OTP", true}},
+    };
+    for (const FileCase& c : files) {
+        chipinfo::CChipInfo chip;
+        chip.m_nFlashValue2 = c.voice;
+        chip.m_bOtpOnly = c.mtp;
+        chip.m_nEepromKind = c.eepromKind;
+        const IcpFiles got = ChooseIcpFiles(chip);
+        EXPECT_EQ(got.program, c.files.program);
+        EXPECT_EQ(got.data, c.files.data);
+        EXPECT_EQ(got.engine, c.files.engine);
+        EXPECT_EQ(got.refused, c.files.refused);
+    }
+
+    struct FlagCase {
+        int kind;
+        std::optional<uint8_t> id;
+        uint32_t flags;
+    } flags[] = {
+        {0, 2, 1}, {0, 3, 0}, {1, 3, 2}, {1, 2, 0}, {2, 3, 4}, {2, 2, 0}, {3, 2, 8}, {3, 3, 0},
+        {4, std::nullopt, 8}, {4, 0, 8}, {5, 2, 0}, {0, std::nullopt, 0}, {-1, 2, 0},
+    };
+    for (const FlagCase& c : flags)
+        EXPECT_EQ(AdapterModelFlags(c.kind, c.id), c.flags) << c.kind << " " << (c.id ? int(*c.id) : -1);
+
+    EXPECT_EQ(GetJumpOpcode(12), 0x0A00u);
+    EXPECT_EQ(GetJumpOpcode(13), 0x0A00u);
+    EXPECT_EQ(GetJumpOpcode(11), 0x2800u);
+
+    // Entries: low id byte, spare, lowest version, high id byte.
+    std::array<uint32_t, 16> table{};
+    table.fill(0xFFFF);
+    table[0] = 0x48030110;  // id 0x4810 from version 3
+    table[1] = 0x48000022;  // id 0x4822, any version
+    uint16_t last = 0;
+    EXPECT_TRUE(EvTableAccepts(table, 0x4810, 3, &last));
+    EXPECT_FALSE(EvTableAccepts(table, 0x4810, 2, &last));
+    EXPECT_EQ(last, 0x4822);
+    EXPECT_TRUE(EvTableAccepts(table, 0x4822, 0, &last));
+    std::array<uint32_t, 16> empty{};
+    empty.fill(0xFFFF);
+    EXPECT_FALSE(EvTableAccepts(empty, 0x1234, 9, &last));
+    EXPECT_EQ(last, 0x1234);
+}
+
+TEST(IcpTables, ProgressLines) {
+    const std::string opt = "/p/out/demo.OPT", tsk = "/p/out/demo.TSK";
+    struct Case {
+        uint32_t code;
+        std::optional<std::string> line;
+    } cases[] = {
+        {257, "Error: no answer"},
+        {258, "Download option.../p/out/demo.OPT"},
+        {259, "Download /p/out/demo.TSK ..."},
+        {260, "Download EEPROM data..."},
+        {261, "Download Voice data..."},
+        {262, "Erasing Voice data..."},
+        {263, std::nullopt},
+        {0, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IcpProgressLine(c.code, "no answer", opt, tsk), c.line) << c.code;
+}
+
+TEST(IcpTables, RomExtensionTable) {
+    RomExtension ext;
+    EXPECT_TRUE(ParseRomExtension("[BODY]\nROM,0,FFF\n", &ext));
+    EXPECT_EQ(ext.end, 0u);
+    EXPECT_TRUE(ext.sections.empty());
+
+    EXPECT_FALSE(ParseRomExtension("[ROMEXT]\n; nothing here\n\n", &ext));
+
+    EXPECT_TRUE(ParseRomExtension("[ROMEXT]\r\n  EvId_Cond, 4810, 4822\r\n1FFF\r\n; a comment\r\n100,200,300\r\n"
+                                  "opt, 10, 20, 30\r\n[NEXT]\r\n5,6,7\r\n",
+                                  &ext));
+    EXPECT_EQ(ext.end, 0x1FFFu);
+    EXPECT_EQ(ext.evIds, (std::vector<uint32_t>{0x4810, 0x4822}));
+    ASSERT_EQ(ext.sections.size(), 2u);
+    EXPECT_EQ(ext.sections[0].kind, 0u);
+    EXPECT_EQ(ext.sections[0].first, 0x100u);
+    EXPECT_EQ(ext.sections[0].third, 0x300u);
+    EXPECT_EQ(ext.sections[1].kind, 1u);
+    EXPECT_EQ(ext.sections[1].second, 0x20u);
+
+    // "OPT" with a single number: malformed, and nothing read before it is kept.
+    EXPECT_FALSE(ParseRomExtension("[ROMEXT]\nFFF\n1,2,3\nOPT,5\n", &ext));
+    EXPECT_TRUE(ext.sections.empty());
+    EXPECT_EQ(ext.end, 0u);
+}
+
+// The IDE and hardware around one programming run, recording what is asked of them.
+class StandInHost : public IcpHost {
+public:
+    std::vector<std::string> output, messages, actions;
+    chipinfo::CChipInfo chip;
+    project::CQXIdeProject project;
+    uint16_t firmware = 0x120;
+    bool firmwareAnswers = true, listed = true, openable = true, refused = false, evRecognised = true;
+    int kind = 1, exitCode = 0;
+    std::optional<uint8_t> hardwareId = 3;
+    std::optional<bool> externalVdd;
+    int connectOnAttempt = 1, attempts = 0;
+    std::array<uint8_t, 12> idRecord{0x20, 0x01, 0x10, 0x48, 3};
+    std::vector<uint16_t> image = std::vector<uint16_t>(16, 0xFFFF);
+    double voltage = 0;
+    uint32_t powerSwitch = 64;
+    bool sourcesOlder = true;
+
+    void Output(const std::string& text) override { output.push_back(text); }
+    void Message(const std::string& text) override { messages.push_back(text); }
+    chipinfo::CChipInfo& Chip() override { return chip; }
+    project::CQXIdeProject* Project() override { return &project; }
+    bool AdapterIds(uint16_t* vendor, uint16_t* product) override {
+        *vendor = 0x0416;
+        *product = 0x8019;
+        return true;
+    }
+    bool OpenAdapter(uint16_t, uint16_t, uint32_t timeoutMs, void** handle) override {
+        actions.push_back("open " + std::to_string(timeoutMs));
+        *handle = this;
+        return openable;
+    }
+    bool FirmwareVersion(uint16_t* version) override {
+        *version = firmware;
+        return firmwareAnswers;
+    }
+    std::optional<uint8_t> HardwareId() override { return hardwareId; }
+    int AdapterKind(uint16_t, uint16_t) override { return kind; }
+    bool AdapterListed(uint16_t, uint16_t) override { return listed; }
+    std::string AdapterName() override { return "Tapbridge"; }
+    std::optional<bool> ExternalVdd() override { return externalVdd; }
+    bool OcdConnected() override {
+        actions.push_back("connected?");
+        return ++attempts >= connectOnAttempt;
+    }
+    bool CheckFirmwareFile(std::string*) override { return true; }
+    bool EvRecognised() override { return evRecognised; }
+    bool ReadIdRecord(std::array<uint8_t, 12>* record) override {
+        *record = idRecord;
+        return true;
+    }
+    void Control(int32_t code, void* data) override {
+        std::string a = "control " + std::to_string(code);
+        if (code == 4) a += " " + std::to_string(int(*static_cast<double*>(data)));
+        actions.push_back(a);
+    }
+    void SetVoltage(double volts) override { actions.push_back("voltage " + std::to_string(int(volts))); }
+    void StopTarget() override { actions.push_back("stop"); }
+    bool PollRunning() override { return false; }
+    void ApplyMtpTiming() override { actions.push_back("timing"); }
+    void LeaveDebug() override { actions.push_back("leave debug"); }
+    void ReprobeConnection() override { actions.push_back("reprobe"); }
+    void PumpOneMessage() override {}
+    void Sleep(uint32_t) override {}
+    int32_t VoiceVolume() override { return 7; }
+    int32_t UiCodePage() override { return 1252; }
+    double CommandLineVoltage() override { return voltage; }
+    uint32_t CommandLinePowerSwitch() override { return powerSwitch; }
+    void SetExitCode(int code) override { exitCode = code; }
+    std::vector<uint16_t>& ProgramImage() override { return image; }
+    bool IcpRefused(const std::string&) override { return refused; }
+    bool ProgramNewerThanSources(const std::string&) override { return sourcesOlder; }
+};
+
+class IcpRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host_.chip.m_sMcuName = "QX66X50";
+        host_.chip.m_bOtpOnly = 1;
+        host_.chip.m_nEepromKind = 0;
+        host_.chip.m_nEvChipId.fill(0xFFFF);
+        host_.chip.m_nEvChipId[0] = 0x48000010;
+        host_.project.m_sProjectName = "demo";
+        host_.project.m_sOutputDir = dir_.path();
+    }
+    // The engine's calls, one per line.
+    std::vector<std::string> EngineCalls() {
+        std::vector<std::string> lines;
+        std::string text = dir_.Read("engine.log"), line;
+        for (char c : text) {
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        return lines;
+    }
+    bool Called(const std::string& prefix) {
+        for (const std::string& l : EngineCalls())
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    std::string CallOf(const std::string& prefix) {
+        for (const std::string& l : EngineCalls())
+            if (l.rfind(prefix, 0) == 0) return l;
+        return {};
+    }
+    // Output files in the order given, each written a second after the one before.
+    void WriteInOrder(std::initializer_list<const char*> extensions) {
+        auto t = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(100);
+        for (const char* ext : extensions) {
+            const std::string path = host_.project.GetOutputFilePath(ext);
+            dir_.Write(std::filesystem::path(path).filename().string(), "x");
+            std::filesystem::last_write_time(path, t);
+            t += std::chrono::seconds(1);
+        }
+    }
+
+    bltest::TempDir dir_;
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
+    bltest::ScopedEnv bin_{"QXBIN", BL_TEST_DIR "/optionmodules"};
+    bltest::ScopedEnv log_{"BLTEST_ICP_LOG", (dir_.path() + "/engine.log").c_str()};
+    bltest::ScopedEnv volt_{"BL_TEST_FUSECFG_SYSVOLT", "3.3"};
+    bltest::ScopedEnv progress_{"BLTEST_ICP_PROGRESS", nullptr};
+    bltest::ScopedEnv result_{"BLTEST_ICP_RESULT", nullptr};
+    StandInHost host_;
+    CIcpProgramming icp_{host_};
+};
+
+TEST_F(IcpRunTest, SilentDownloadTellsProgressAndEndsWithExitSixWhenTheEngineFails) {
+    // Without ICP support nothing is loaded.
+    EXPECT_EQ(icp_.DownloadMtpSilently(), 0);
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"Error:'Tapbridge' not support ICP Program"}));
+    EXPECT_TRUE(EngineCalls().empty());
+
+    icp_.UpdateIcpSupport();
+    ASSERT_TRUE(icp_.IcpSupport());
+    icp_.UpdateAdapterModelFlags(true);
+    EXPECT_EQ(icp_.ModelFlags(), 2u);
+    host_.output.clear();
+    host_.voltage = 5;
+    bltest::ScopedEnv progress("BLTEST_ICP_PROGRESS", "258,259,260,263,257");
+    EXPECT_EQ(icp_.DownloadMtpSilently(), 1);
+    const std::string opt = host_.project.GetOutputFilePath("OPT"), tsk = host_.project.GetOutputFilePath("TSK");
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Download option..." + opt, "Download " + tsk + " ...",
+                                                      "Download EEPROM data...", "Error: no answer"}));
+    EXPECT_EQ(CallOf("DownloadMTPFileNoUI"), "DownloadMTPFileNoUI /demo.MTP cp 1252 flags 2 volts 5.0 fw 1 op FF");
+    EXPECT_TRUE(Called("ResetRomExt"));
+    EXPECT_EQ(CallOf("SetEEDataNoVerifyFunc"), "SetEEDataNoVerifyFunc none");
+    EXPECT_EQ(host_.exitCode, 0);
+    EXPECT_EQ(host_.actions.front(), "open 5000");
+
+    // Power off on the command line; the engine reports nothing and fails.
+    bltest::ScopedEnv fail("BLTEST_ICP_RESULT", "0");
+    bltest::ScopedEnv quiet("BLTEST_ICP_PROGRESS", nullptr);
+    host_.powerSwitch = 0;
+    host_.output.clear();
+    EXPECT_EQ(icp_.DownloadMtpSilently(), 0);
+    EXPECT_EQ(host_.exitCode, 6);
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP..."}));
+    EXPECT_EQ(EngineCalls().back(), "DownloadMTPFileNoUI /demo.MTP cp 1252 flags 2 volts 5.0 fw 1 op BF");
+
+    // An adapter that does not open.
+    host_.openable = false;
+    host_.output.clear();
+    host_.exitCode = 0;
+    EXPECT_EQ(icp_.DownloadMtpSilently(), 0);
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"Error: Failed to open Tapbridge"}));
+    EXPECT_EQ(host_.exitCode, 0);
+}
+
+TEST_F(IcpRunTest, SupportNeedsAListedAdapterItsFirmwareAndAChipThatIsNotRefused) {
+    struct Case {
+        const char* what;
+        void (*change)(StandInHost&);
+        bool support;
+    } cases[] = {
+        {"all well", [](StandInHost&) {}, true},
+        {"not in the adapter table", [](StandInHost& h) { h.listed = false; }, false},
+        {"firmware does not answer", [](StandInHost& h) { h.firmwareAnswers = false; }, false},
+        {"firmware 0x10D", [](StandInHost& h) { h.firmware = 0x10D; }, false},
+        {"firmware 0x10E", [](StandInHost& h) { h.firmware = 0x10E; }, true},
+        {"chip in NotSupportICP", [](StandInHost& h) { h.refused = true; }, false},
+    };
+    for (const Case& c : cases) {
+        StandInHost host;
+        c.change(host);
+        CIcpProgramming icp(host);
+        icp.UpdateIcpSupport();
+        EXPECT_EQ(icp.IcpSupport(), c.support) << c.what;
+    }
+}
+
+TEST_F(IcpRunTest, MenuCommandChecksTheBuildAndTheFirmwareBeforeTheEngineShowsItsDialog) {
+    icp_.UpdateIcpSupport();
+    // The program file older than the option file: build first.
+    WriteInOrder({"MTP", "OPT"});
+    icp_.OnIcpProgramming();
+    EXPECT_EQ(host_.messages, (std::vector<std::string>{"Build/ReBuild the project before ICP"}));
+    // Older than a source file.
+    WriteInOrder({"OPT", "MEM", "MTP"});
+    host_.sourcesOlder = false;
+    host_.messages.clear();
+    icp_.OnIcpProgramming();
+    EXPECT_EQ(host_.messages, (std::vector<std::string>{"Build/ReBuild the project before ICP"}));
+    // The data file newer than the program file, on a chip with EEPROM.
+    host_.sourcesOlder = true;
+    host_.chip.m_nEepromSize = 64;
+    WriteInOrder({"OPT", "MTP", "MEM"});
+    host_.messages.clear();
+    icp_.OnIcpProgramming();
+    EXPECT_EQ(host_.messages.size(), 1u);
+    EXPECT_TRUE(EngineCalls().empty());
+
+    // Firmware 0x10F on an adapter of kind 2: too old.
+    WriteInOrder({"OPT", "MEM", "MTP"});
+    host_.kind = 2;
+    host_.firmware = 0x110;
+    host_.messages.clear();
+    icp_.OnIcpProgramming();
+    EXPECT_EQ(host_.messages,
+              (std::vector<std::string>{"The version of Tapbridge F/W does not support. Please upgrade F/W version."}));
+    EXPECT_TRUE(EngineCalls().empty());
+    EXPECT_FALSE(icp_.Busy());
+
+    host_.firmware = 0x111;
+    host_.messages.clear();
+    icp_.OnIcpProgramming();
+    EXPECT_TRUE(host_.messages.empty()) << host_.messages.front();
+    EXPECT_EQ(CallOf("DownloadMTPFile "), "DownloadMTPFile /demo.MTP cp 1252 flags 0 fw 1 op 2FF kind 2");
+    EXPECT_EQ(CallOf("SetVoiceVolume"), "SetVoiceVolume 7");
+    EXPECT_EQ(CallOf("SetDeviceID"), "SetDeviceID 8019 416");
+    EXPECT_EQ(host_.actions, (std::vector<std::string>{"open 5000", "leave debug", "reprobe"}));
+}
+
+TEST_F(IcpRunTest, BuildModeChecksTheEvAndTheSupplyThenProgramsAndReconnects) {
+    icp_.UpdateIcpSupport();
+    // No EV recognised.
+    host_.evRecognised = false;
+    EXPECT_EQ(icp_.RunIcpProgramming(true), 0);
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"Error: Tapbridge is connected, but does not recognize the EV"}));
+    // An EV that the chip's table does not list.
+    host_.evRecognised = true;
+    host_.idRecord[2] = 0x99;
+    host_.output.clear();
+    EXPECT_EQ(icp_.RunIcpProgramming(true), 0);
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"Error: ICE is not compatible:Real Chip ID:4810(Read=4899)"}));
+    host_.idRecord[2] = 0x10;
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_TRUE(EngineCalls().empty());
+
+    // The adapter supplies 3.3 V but the target has its own supply.
+    host_.externalVdd = true;
+    host_.output.clear();
+    EXPECT_EQ(icp_.RunIcpProgramming(true), 0);
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"Error: Internal power setting is selected, but Target Board Power is "
+                                                      "Detected ! Please remove this power"}));
+    EXPECT_FALSE(Called("DownloadForBuildICP_ExtVdd"));
+
+    // EEPROM and voice data; the connection comes back at the fourth attempt.
+    host_.externalVdd = false;
+    host_.project.m_bDownLoadEEPROM = 1;
+    host_.project.m_bDownLoadVoice = 1;
+    host_.connectOnAttempt = 4;
+    host_.actions.clear();
+    host_.output.clear();
+    bltest::ScopedEnv progress("BLTEST_ICP_PROGRESS", "259");
+    EXPECT_EQ(icp_.RunIcpProgramming(true), 1);
+    EXPECT_EQ(CallOf("DownloadForBuildICP_ExtVdd"),
+              "DownloadForBuildICP_ExtVdd /demo.MTP cp 1252 flags 0 type1 0 option 12/4 vdd 5.0 fw 1 op 29F kind 1 words 16");
+    EXPECT_EQ(host_.image[0], 0x1234);
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"Download " + host_.project.GetOutputFilePath("TSK") + " ..."}));
+    std::vector<std::string> reconnect;
+    for (const std::string& a : host_.actions)
+        if (a == "connected?") reconnect.push_back(a);
+    EXPECT_EQ(reconnect.size(), 4u);
+    // The supply is switched off before the run (-1 for an adapter-supplied target), and each
+    // attempt cycles it; the last one ends with the voltage request.
+    EXPECT_EQ(host_.actions[1], "control 4 -1");
+    EXPECT_EQ(std::count(host_.actions.begin(), host_.actions.end(), "voltage 3"), 1);
+    EXPECT_NE(std::find(host_.actions.begin(), host_.actions.end(), "stop"), host_.actions.end());
+
+    // Five attempts are not made: after four the connection is given up (the programming stands).
+    host_.attempts = 0;
+    host_.connectOnAttempt = 5;
+    host_.output.clear();
+    EXPECT_EQ(icp_.RunIcpProgramming(true), 1);
+    EXPECT_EQ(host_.output.back(), "Error: Unable to connect to Varnel ICE.");
+}
+
+TEST_F(IcpRunTest, MissingLibrariesAndOptionVoltageAreToldByName) {
+    icp_.UpdateIcpSupport();
+    {
+        bltest::ScopedEnv nowhere("QXBIN", dir_.path().c_str());
+        EXPECT_EQ(icp_.RunIcpProgramming(false), 0);
+        EXPECT_EQ(host_.messages, (std::vector<std::string>{"Unable to load 'icpengine.dll'"}));
+    }
+    bltest::ScopedEnv noVolt("BL_TEST_FUSECFG_SYSVOLT", nullptr);
+    host_.messages.clear();
+    EXPECT_EQ(icp_.RunIcpProgramming(false), 0);
+    EXPECT_EQ(host_.messages, (std::vector<std::string>{"failed to get 'SysVolt' form option file"}));
+    EXPECT_FALSE(Called("DownloadMTPFile "));
+}
+
+} // namespace
