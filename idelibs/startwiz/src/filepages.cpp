@@ -17,6 +17,7 @@
 #include "startwiz/sourcepages.h"
 #include "startwiz/wizstrings.h"
 #include "motordlg.h"
+#include "outsidepages.h"
 #include "step1.h"
 
 namespace startwiz {
@@ -183,7 +184,7 @@ int CStep2::OnWizardNext() {
     if (IsVoiceTemplateChip(s.chipName)) {
         s.toolKind = 0;
         if (auto* chipPage = dynamic_cast<CStep1*>(sheet->PageAt(0))) chipPage->Tools().DefaultToolIdOfKind(0, s.toolId);
-        return 20013;
+        return kVoicePage;
     }
     if (IsMotorChip(s.chipName, s.language == 2)) {
         CMotorDlg motor(this, &s);

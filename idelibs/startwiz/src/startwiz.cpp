@@ -22,6 +22,7 @@
 #include "startwiz/wizstrings.h"
 #include "filepages.h"
 #include "iapsteps.h"
+#include "outsidepages.h"
 #include "step1.h"
 #include "wizsheet.h"
 
@@ -184,6 +185,8 @@ int RunWizard(QWidget* parent, int* iceType, WizardProjectInfo** out) {
     sheet.AddPage(new CStep3);
     sheet.AddPage(new CStep2_IAP);
     sheet.AddPage(new CStep3_IAP);
+    sheet.AddPage(new CStep6);
+    sheet.AddPage(new CStep_Pinforge);
     *out = NewDescription();
     sheet.state.description = *out;
     LoadIspDescriptions();

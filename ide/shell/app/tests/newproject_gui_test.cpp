@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -237,6 +239,74 @@ TEST_F(NewProjectTest, MotorChipGetsTheMotorDialogAndABuildingProject) {
     std::string output = BuildOutput();
     EXPECT_NE(output.find("'spin' - Total 0 error(s)"), std::string::npos) << output;
     frame_->CloseProject();
+}
+
+// A voice chip: the file-type page hands over to the voice-template chooser, which runs while the
+// sheet is out of sight. Its Back (exit code 1) brings the sheet back where it was on the
+// file-type page; its success gives the project the sources it listed.
+TEST_F(NewProjectTest, VoiceChipProjectComesFromTheTemplateChooser) {
+    dir_.Write("voice/QX-VOICETEM.INI", "[TEMPLATE_INI]\nMCU0=QX66X50\n");
+    std::string chooser = dir_.Write("voice/Tmplpick",
+                                     "#!/bin/sh\n"
+                                     "printf '%s\\n' \"$@\" > \"$STANDIN/args\"\n"
+                                     "if [ -f \"$STANDIN/back\" ]; then\n"
+                                     "  while [ ! -f \"$STANDIN/go\" ]; do sleep 0.05; done\n"
+                                     "  rm \"$STANDIN/back\"; exit 1\n"
+                                     "fi\n"
+                                     "printf 'void main()\\r\\n{\\r\\n}\\r\\n' > \"$2/tune.c\"\n"
+                                     "printf '%s\\0\\0' \"$2/tune.c\" > \"$5\"\n");
+    chmod(chooser.c_str(), 0755);
+    dir_.Write("standin/back", "");
+    bltest::ScopedEnv voice("QXVOCBIN", (dir_ / "voice").c_str()), standin("STANDIN", (dir_ / "standin").c_str());
+    NewProject([&](QDialog* sheet) {
+        FillChipPage(sheet, "tune", "QX66X50");
+        Click(sheet, "next");
+        ASSERT_EQ(Title(sheet), "Project Option - Step2") << Tip(sheet);
+        EXPECT_FALSE(sheet->findChild<QRadioButton*>("asm")->isEnabled()) << "C is forced";
+        QRect before = sheet->geometry();
+        Click(sheet, "next");
+        EXPECT_EQ(sheet->windowOpacity(), 0.0) << "out of sight while the chooser runs";
+        EXPECT_TRUE(sheet->isVisible()) << "the sheet still runs";
+        dir_.Write("standin/go", "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Title(sheet) == "Project Option - Step2"; }, 20000));
+        EXPECT_EQ(sheet->windowOpacity(), 1.0);
+        EXPECT_EQ(sheet->geometry(), before) << "back where it was";
+        std::string args = plat::ReadFileBytes(dir_ / "standin/args").value_or("");
+        std::string folder = dir_ / "work/tune";
+        EXPECT_EQ(args.substr(0, args.find('\n')), "/CQX66X50=0");
+        EXPECT_NE(args.find("\n" + folder + "\n"), std::string::npos) << args;
+        EXPECT_NE(args.find("\n0\n" + folder + "/srcFile.bin\n"), std::string::npos) << "C, then the list file";
+        Click(sheet, "next");
+    });
+    std::string folder = dir_ / "work/tune";
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_FALSE(p->m_bDefault) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(p->m_sTargetChip, "QX66X50");
+    EXPECT_FALSE(plat::FileExists(folder + "/tune.opt")) << "a voice project gets no option file";
+    ASSERT_EQ(p->m_listOfSources.size(), 1u);
+    EXPECT_EQ(p->m_listOfSources.front().path, folder + "/tune.c");
+    frame_->CloseProject();
+}
+
+// The chooser succeeds but lists nothing: the message, and the run ends without a project.
+TEST_F(NewProjectTest, VoiceChooserWithoutASourceListCancels) {
+    dir_.Write("voice/QX-VOICETEM.INI", "[TEMPLATE_INI]\nMCU0=QX66X50\n");
+    std::string chooser = dir_.Write("voice/Tmplpick.exe", "#!/bin/sh\nexit 0\n");
+    chmod(chooser.c_str(), 0755);
+    bltest::ScopedEnv voice("QXVOCBIN", (dir_ / "voice").c_str());
+    bltest::ScopedEnv hostMessages("QXMSGBOX", "");  // the wizard's messages come to the recorder
+    NewProject(
+        [&](QDialog* sheet) {
+            FillChipPage(sheet, "mute", "QX66X50");
+            Click(sheet, "next");
+            ASSERT_EQ(Title(sheet), "Project Option - Step2") << Tip(sheet);
+            messages_.Clear();
+            Click(sheet, "next");
+        },
+        false);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to find the voice template!"});
+    EXPECT_FALSE(plat::DirectoryExists(dir_ / "work/mute")) << "the folder the run made is gone";
+    EXPECT_TRUE(frame_->GetCurrentProject()->m_bDefault) << "no project";
 }
 
 TEST_F(NewProjectTest, CancelRemovesTheFolderTheRunMade) {
