@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "debugger/runcontrol.h"
@@ -307,6 +308,85 @@ TEST_F(NewProjectTest, VoiceChooserWithoutASourceListCancels) {
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to find the voice template!"});
     EXPECT_FALSE(plat::DirectoryExists(dir_ / "work/mute")) << "the folder the run made is gone";
     EXPECT_TRUE(frame_->GetCurrentProject()->m_bDefault) << "no project";
+}
+
+// An emulated-ISP pair. The suite ships no C compiler of the kind the option needs, nor ISP chip
+// descriptions or library code, so they come from an installation made here: the build's tool
+// folder with a wizard whose tool list names such a compiler, a description and library code. The
+// run writes both projects' files and option files, and the IDE opens the pair.
+TEST_F(NewProjectTest, EmulatedIspPairIsWrittenAndOpened) {
+    std::string inst = dir_ / "inst";
+    plat::MakeDirectories(inst);
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(bltest::BinDir())) {
+        std::string name = e.path().filename().string();
+        if (name != "startwiz.so" && name != "QXIDE.xml")
+            std::filesystem::create_symlink(e.path(), std::filesystem::path(inst) / name);
+    }
+    // The wizard finds its tool list and data in its own folder: a copy, not a link.
+    std::filesystem::copy_file(bltest::BinDir() + "/startwiz.so", inst + "/startwiz.so");
+    std::string tools = plat::ReadFileBytes(bltest::BinDir() + "/QXIDE.xml").value_or("");
+    size_t end = tools.find("</LanguageTool>");
+    ASSERT_NE(end, std::string::npos);
+    tools.insert(end, "<Tool ToolID=\"3\" Name=\"Benchline/C V3\" SupportLongInstr=\"1\" Default=\"0x030600\">"
+                      "<Item ExeName=\"kcc2.EXE\" Version=\"3.60\" ID=\"0x030600\"/></Tool>\n");
+    dir_.Write("inst/QXIDE.xml", tools);
+    dir_.Write("inst/SimIspMcu_UART.xml",
+               "<SimIsp><MCU><Name>QX48R30</Name><IapErasePageSize>64</IapErasePageSize>"
+               "<BLCodeSize version=\"1.0\">496</BLCodeSize><CROM2PROM/>"
+               "<Macro><UARTInterRupAddr Value=\"0x0C\"/><EmuRegDefine Value=\"DEF\"/><EmuRegIAPDef Value=\"IAP\"/>"
+               "<PageErase Value=\"PE\"/></Macro></MCU></SimIsp>");
+    const std::pair<const char*, const char*> library[] = {
+        {"AP/$mcu$_AP.c", "#include \"$mcu_h$\"\nvoid main_AP(void) {} /* $ap_start_addr_0x$ */\n"},
+        {"AP/AP_Entry.c", "/* $ap_start_addr$ */\n"},
+        {"AP/regs_mapping.h", "/* $EmuRegDefine$ $PageErase$ */\n"},
+        {"AP/Signature_Used.c", "$set_sig_address_value$\n"},
+        {"AP/AP_STARTUP_OPTION.h", "/* $ap_start_addr$ */\n"},
+        {"BL/$mcu$_InterruptVector_Redirection.c", "/* $ap_start_addr$ */\n"},
+        {"BL/$mcu$_UART_IAP_BL.c", "/* signature $SIG_LB$ $SIG_HB$ */\n"},
+        {"BL/System_Control.h", "/* $sig_addr$ $iap_erase_page_size$ $ap_start_addr$ */\n"},
+        {"BL/regs_mapping.h", "/* $PageErase$ */\n"},
+        {"BL/AP_STARTUP_OPTION.h", "/* $ap_start_addr$ */\n"},
+        {"BL/xmodem.c", "/* $read_buf_addr$ */\n"},
+    };
+    for (auto [name, text] : library) dir_.Write(std::string("inst/simisp/UART/1.0/") + name, text);
+    bltest::ScopedEnv bin("QXBIN", inst.c_str());
+    bltest::ScopedEnv hostMessages("QXMSGBOX", "");  // the wizard's messages come to the recorder
+
+    NewProject([&](QDialog* sheet) {
+        FillChipPage(sheet, "pair", "QX48R30");
+        auto* tools = sheet->findChild<QComboBox*>("tool");
+        int tool = tools->findText("C V3", Qt::MatchContains);
+        ASSERT_GE(tool, 0) << "the installation's compiler is offered";
+        tools->setCurrentIndex(tool);
+        emit tools->activated(tool);
+        Click(sheet, "emulatedIsp");
+        Click(sheet, "next");
+        ASSERT_EQ(Title(sheet), "Project Location - Step2") << Tip(sheet) << ::testing::PrintToString(messages_.texts());
+        EXPECT_EQ(sheet->findChild<QLineEdit*>("bootloaderName")->text().toStdString(), "pair_BL");
+        EXPECT_EQ(sheet->findChild<QLineEdit*>("applicationName")->text().toStdString(), "pair_AP");
+        EXPECT_EQ(sheet->findChild<QLineEdit*>("startAddress")->text().toStdString(), "200") << "0x1F0 to whole pages";
+        Click(sheet, "next");
+        ASSERT_EQ(Title(sheet), "Project Location - Step3") << ::testing::PrintToString(messages_.texts());
+        EXPECT_EQ(sheet->findChild<QLabel*>("bootloaderLine")->text().toStdString(),
+                  "a)Bootloader project(pair_BL): QX48R30_UART_IAP_BL.c System_init()");
+        Click(sheet, "next");
+    });
+    std::string ap = dir_ / "work/pair/pair_AP", bl = dir_ / "work/pair/pair_BL";
+    EXPECT_TRUE(plat::FileExists(ap + "/pair_AP.opt")) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(plat::FileExists(bl + "/pair_BL.opt"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "work/pair/pair.opt")) << "the option file moved into both";
+    EXPECT_EQ(plat::ReadFileBytes(ap + "/QX48R30_AP.c").value_or(""),
+              "#include \"QX48R30.h\"\nvoid main_AP(void) {} /* 0x200 */\n");
+    EXPECT_EQ(plat::ReadFileBytes(bl + "/AP_STARTUP_OPTION.h").value_or(""), "/* 200 */\n");
+    EXPECT_TRUE(plat::FileExists(bl + "/QX48R30_UART_IAP_BL.c"));
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_FALSE(p->m_bDefault) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(p->m_sProjectName, "pair_AP");
+    EXPECT_EQ(p->m_nCrossToolVendor, 3);
+    ASSERT_EQ(frame_->Workspace().m_listProjects.size(), 2u) << "the application and its boot-loader";
+    EXPECT_EQ(frame_->Workspace().m_listProjects.back()->m_sProjectName, "pair_BL");
+    EXPECT_TRUE(plat::FileExists(ap + "/pair_AP.pjtx"));
+    frame_->CloseProject();
 }
 
 TEST_F(NewProjectTest, CancelRemovesTheFolderTheRunMade) {
