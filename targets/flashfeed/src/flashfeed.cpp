@@ -528,7 +528,11 @@ int Run(const Args& args) {
 
     std::string mode = getMode();
     bool simulation = strcasecmp(mode.c_str(), hw::kEmulationMode) != 0;
-    hw::CMachine* machine = setMode(mode.c_str());
+    // In the caller's process the target it debugs is the one to load: a new one would end it,
+    // and with it the USB ICE connection that its probe opened.
+    auto current = ice.Symbol<hw::GetMachineFn>("GetMachine");
+    hw::CMachine* machine = args.inProcess && current ? current() : nullptr;
+    if (!machine) machine = setMode(mode.c_str());
     // A run that cannot get its target says so: the caller learns why nothing was loaded.
     if (!machine) return fail(Fmt(113, mode.c_str()));
 

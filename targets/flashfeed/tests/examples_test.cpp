@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/process.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
 #include "testing/toolsink.h"
@@ -31,6 +32,8 @@ protected:
         setenv("XDG_RUNTIME_DIR", (*home_ / "run").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (*home_ / "config").c_str(), 1);
         unsetenv("QXBIN");
+        // Read when iceport loads: a USB ICE is attached; only the emulation test uses it.
+        setenv("QXVUICE", "QX66X50", 1);
     }
     static void TearDownTestSuite() {
         delete home_;
@@ -159,4 +162,30 @@ TEST_F(FlashfeedExamples, FailuresAreReportedOnce) {
     r = Flashfeed("\"" + tsk + "\"", bin + "/flashfeed");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errorOutput.find("Unable to get the debug target of 'QX48C10'!"), std::string::npos) << r.errorOutput;
+}
+
+// The IDE's build loads the downloader into its own process: the target the IDE debugs takes the
+// program and stays its target, and the USB ICE that the IDE's probe opened stays open.
+TEST_F(FlashfeedExamples, InTheCallersProcessTheUsbIceKeepsItsTarget) {
+    auto xconnect = ice_.Symbol<hw::XconnectFn>("xconnect");
+    auto getMachine = ice_.Symbol<hw::GetMachineFn>("GetMachine");
+    auto usbIceOpen = ice_.Symbol<int32_t (*)()>("UIF_ConnectToUSBICEI");
+    ASSERT_TRUE(xconnect && getMachine && usbIceOpen);
+    ASSERT_EQ(xconnect(hw::kKindUsbIce), 1);
+    hw::CMachine* m = setMode_(hw::kEmulationMode);
+    ASSERT_NE(m, nullptr);
+    std::string tsk = Build("QX66X50");
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    plat::Module feed;
+    ASSERT_TRUE(feed.Load("flashfeed.dll", {bltest::BinDir()})) << feed.errorText();
+    auto load = feed.Symbol<int (*)(const char*)>("DLL_QLOAD");
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load(("\"" + tsk + "\"").c_str()), 0);
+    EXPECT_EQ(getMachine(), m);
+    EXPECT_EQ(usbIceOpen(), 1);
+    // The example runs on the ICE as in the simulator.
+    ASSERT_TRUE(RunTo(m, 24, 1));
+    for (auto [address, value] : std::map<int32_t, int>{{0x260, 8}, {0x263, 5}, {0x267, 1}, {0x60, 0x24}})
+        EXPECT_EQ(m->ReadRam(address), value) << std::hex << address;
+    xconnect(0);
 }
