@@ -256,9 +256,9 @@ bool CIcpProgramming::CommandAllowed() {
     if (!icpSupport_) return false;
     const std::string& chip = host_.Chip().m_sMcuName;
     int32_t twoOrThree = 0;
-    if (chipinfo::TheBodyInfo().McuBodyTypeIs2Or3(chip, &twoOrThree) && twoOrThree) return true;
+    if (host_.Bodies().McuBodyTypeIs2Or3(chip, &twoOrThree) && twoOrThree) return true;
     const int kind = host_.AdapterKind(vendor_, product_);
-    return (kind == 3 || kind == 4) && modelFlags_ == 0 && chipinfo::TheBodyInfo().GetMcuProgrammingIndex(chip) == 21;
+    return (kind == 3 || kind == 4) && modelFlags_ == 0 && host_.Bodies().GetMcuProgrammingIndex(chip) == 21;
 }
 
 bool CIcpProgramming::IcpFilesUpToDate() {
@@ -514,7 +514,7 @@ int CIcpProgramming::RunIcpProgramming(bool buildMode) {
         }
         if (!PassVoiceVolume(libs)) return 0;
         int32_t bodyFlag = 0;
-        chipinfo::TheBodyInfo().McuBodyTypeIs1Or9Or14(chipName, &bodyFlag);
+        host_.Bodies().McuBodyTypeIs1Or9Or14(chipName, &bodyFlag);
         const uint32_t operation = bodyFlag ? 0x2FC : 0x2FF;
         const int32_t firmwareKind = files.engine == "PND" && (product == 0x8019 || product == 0x807C) ? 2 : 1;
         result = download(program.c_str(), adapter, codePage, modelFlags_, firmwareKind, operation, kind);

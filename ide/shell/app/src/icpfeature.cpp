@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "build/buildhost.h"
+#include "chipinfo/bodyinfo.h"
 #include "hardware/icerecords.h"
 #include "hardware/machine.h"
 #include "platform/module.h"
@@ -38,6 +39,10 @@ public:
     }
     chipinfo::CChipInfo& Chip() override { return frame_->BuildChip(); }
     project::CQXIdeProject* Project() override { return frame_->GetCurrentProject(); }
+    chipinfo::CBodyInfo& Bodies() override {
+        DebugSession* s = DebugSession::Of(frame_);
+        return s && s->bodies ? *s->bodies : chipinfo::TheBodyInfo();
+    }
 
     bool AdapterIds(uint16_t* vendor, uint16_t* product) override {
         auto ids = Entry<void (*)(uint16_t*, uint16_t*)>("GetTapbridgeVidPid");

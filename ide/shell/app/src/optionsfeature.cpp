@@ -7,6 +7,7 @@
 #include "shellapp/icp.h"
 #include "shellapp/locationmanager.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/smartprogramming.h"
 
 namespace shellapp {
 
@@ -34,6 +35,7 @@ void RegisterOptionsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     RegisterDataEditors(r, f);
     RegisterCompanionPrograms(r, f);
     RegisterIcpCommand(r, f);
+    RegisterChipCommands(r, f);
 }
 
 } // namespace shellapp

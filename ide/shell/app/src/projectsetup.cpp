@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "build/buildenv.h"
 #include "build/vendor.h"
@@ -21,10 +22,12 @@
 #include "shellapp/buildcommands.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/dataeditors.h"
+#include "shellapp/icp.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/printffiles.h"
+#include "shellapp/smartprogramming.h"
 #include "platform/msgbox.h"
 #include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceview.h"
@@ -265,7 +268,13 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
     m_bNewProjectPending = 0;
     if (!SaveProject(true, true)) return 0;
     m_bBuildReady = 0;
+    std::unique_ptr<CWaitDlg> wait;
+    if (!IsCommandLineMode()) {
+        wait = std::make_unique<CWaitDlg>(38119, this);
+        wait->show();
+    }
     if (!workspace_.Open(path)) {
+        wait.reset();
         workspace_.CloseAll();
         RefreshProjectTree();
         UpdateFrameTitle({});
@@ -285,6 +294,7 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
     if (p && p->m_bMoved) m_bRebuildNeeded = 1;
     if (p && !p->m_bDefault) {
         SyncPrintfFilesOnOpen();
+        wait.reset();
         if (p->m_nBuildMode == 1) IdeMessageBoxId(IDS_DEBUG_DISABLED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
         std::string message;
         UpgradeProjectSettings(*p, RomWords(chip_), &message);
@@ -292,8 +302,10 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
         // A copy of the project file as it was read.
         if (auto bytes = plat::ReadFileBytes(remembered)) plat::WriteFileAtomic(remembered + ".bak", *bytes);
     }
+    wait.reset();
     history_.clear();
     historyPos_ = -1;
+    if (CIcpProgramming* icp = IcpOf(this)) icp->UpdateIcpSupport();
     RefreshProjectTree();
     SourceBackupProjectOpened(this);
     UpdateCommandUi();

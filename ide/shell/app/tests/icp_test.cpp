@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
@@ -141,6 +142,8 @@ public:
     void Message(const std::string& text) override { messages.push_back(text); }
     chipinfo::CChipInfo& Chip() override { return chip; }
     project::CQXIdeProject* Project() override { return &project; }
+    chipinfo::CBodyInfo& Bodies() override { return bodies; }
+    chipinfo::CBodyInfo bodies{bltest::BinDir()};
     bool AdapterIds(uint16_t* vendor, uint16_t* product) override {
         *vendor = 0x0416;
         *product = 0x8019;
@@ -350,7 +353,8 @@ TEST_F(IcpRunTest, MenuCommandChecksTheBuildAndTheFirmwareBeforeTheEngineShowsIt
     host_.messages.clear();
     icp_.OnIcpProgramming();
     EXPECT_TRUE(host_.messages.empty()) << host_.messages.front();
-    EXPECT_EQ(CallOf("DownloadMTPFile "), "DownloadMTPFile /demo.MTP cp 1252 flags 0 fw 1 op 2FF kind 2");
+    // The sample chip's programming body is of type 9: operation 0x2FC.
+    EXPECT_EQ(CallOf("DownloadMTPFile "), "DownloadMTPFile /demo.MTP cp 1252 flags 0 fw 1 op 2FC kind 2");
     EXPECT_EQ(CallOf("SetVoiceVolume"), "SetVoiceVolume 7");
     EXPECT_EQ(CallOf("SetDeviceID"), "SetDeviceID 8019 416");
     EXPECT_EQ(host_.actions, (std::vector<std::string>{"open 5000", "leave debug", "reprobe"}));

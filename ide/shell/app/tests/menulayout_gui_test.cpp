@@ -260,6 +260,8 @@ const char* const kMenus = R"(&File
   Program Location Manager #38309
   V3 snippetgen #38345
   ICP (for development) #38356
+  &Switch OCDS Mode #38279
+  Smart programming settings (for mass production) #38303
   &Pinforge... #38383
   ----
   &Register Project File Type #38400

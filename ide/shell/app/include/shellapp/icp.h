@@ -15,6 +15,7 @@
 #include "platform/window.h"
 
 namespace chipinfo {
+class CBodyInfo;
 class CChipInfo;
 }
 namespace project {
@@ -97,6 +98,8 @@ public:
     virtual void Message(const std::string& text) = 0;
     virtual chipinfo::CChipInfo& Chip() = 0;
     virtual project::CQXIdeProject* Project() = 0;
+    // The programming-body database (body types, programming indices).
+    virtual chipinfo::CBodyInfo& Bodies() = 0;
     // The ids of the adapter iceport holds, opening it (handle for the engine), its firmware
     // version and hardware id, its kind (-1 unknown), whether the IDE's adapter table lists it,
     // and its name as shown.

@@ -1,0 +1,293 @@
+#include "shellapp/smartprogramming.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+#include "build/builder.h"
+#include "chipinfo/bodyinfo.h"
+#include "chipinfo/chipinfo.h"
+#include "core/commandregistry.h"
+#include "hardware/machine.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "project/project.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/language.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
+
+namespace shellapp {
+
+namespace {
+
+constexpr plat::StringRow kRows[] = {
+    {39, "Unable to upload data"},
+    {189, "failed to get address of 'OCDS or IO Selection' from cfg file"},
+    {37853, "Unable to load '%1!s!'"},
+    {38032, "Cannot find '%1!s!'"},
+    {38033, "Unable to execute '%1!s!'"},
+    {38063, "Unable to get function '%1!s!' from '%2!s!'!"},
+};
+constexpr plat::StringTable kStrings(kRows);
+
+std::string Text(uint32_t id, std::initializer_list<plat::MsgArg> args = {}) { return kStrings.Format(id, args); }
+
+constexpr uint32_t kInfo = plat::MB_OK | plat::MB_ICONINFORMATION;
+
+struct SmartLibrary {
+    plat::Module module;
+    void (*selectLang)(int32_t) = nullptr;
+    int32_t (*create)(const char*) = nullptr;
+    int32_t (*initialize)(const int32_t*) = nullptr;
+    int32_t (*show)(const char*) = nullptr;
+    int32_t (*save)(const char*) = nullptr;
+    void (*destroy)() = nullptr;
+};
+
+SmartLibrary& Smart() {
+    static SmartLibrary library;
+    return library;
+}
+
+// A chip-file text of the brand's chip-file suffix in place of "cfg".
+std::string CfgSuffixed(std::string text) {
+    const std::string suffix = chipinfo::ChipFileExtension();
+    if (plat::IEquals(suffix, "CFG")) return text;
+    const size_t at = text.find("cfg");
+    if (at != std::string::npos) text.replace(at, 3, suffix);
+    return text;
+}
+
+// The EV programming indices whose chips need the address pointer set before the option read.
+bool NeedsAddressPointer(uint8_t index) {
+    for (uint8_t i : {0x13, 0x14, 0x1B, 0x1C, 0x1E, 0x20})
+        if (index == i) return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the mode dialog
+
+COCDSModeDlg::COCDSModeDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("COCDSModeDlg");
+    setWindowTitle("OCDS Mode");
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    ocds_ = new QRadioButton("OCDS", this);
+    ocds_->setObjectName("1256");
+    ic_ = new QRadioButton("IC", this);
+    ic_->setObjectName("1206");
+    // Neither is checked for a mode other than 0 and 1.
+    ocds_->setAutoExclusive(false);
+    ic_->setAutoExclusive(false);
+    connect(ocds_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) ic_->setChecked(false);
+    });
+    connect(ic_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) ocds_->setChecked(false);
+    });
+    row->addWidget(ocds_);
+    row->addWidget(ic_);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void COCDSModeDlg::OnInitDialog() {
+    ocds_->setChecked(m_nMode == 0);
+    ic_->setChecked(m_nMode == 1);
+}
+
+void COCDSModeDlg::accept() {
+    m_nMode = ic_->isChecked() ? 1 : 0;
+    QDialog::accept();
+}
+
+int32_t OcdsModeFromOptionWord(uint16_t address, uint16_t mask, uint16_t word) {
+    const uint8_t byte = (address & 1) ? uint8_t(word >> 8) : uint8_t(word);
+    return (byte & uint8_t(mask)) != 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- the programmer library
+
+int LoadSmartProgrammingLibrary(QWidget* owner) {
+    SmartLibrary& s = Smart();
+    if (s.module.loaded()) return 1;
+    if (s.module.Load("burnstation.dll")) {
+        s.selectLang = s.module.Symbol<void (*)(int32_t)>("SelectLang");
+        s.create = s.module.Symbol<int32_t (*)(const char*)>("CreateLotwise");
+        s.initialize = s.module.Symbol<int32_t (*)(const int32_t*)>("InitalizeData");
+        s.show = s.module.Symbol<int32_t (*)(const char*)>("ShowLotwise");
+        s.save = s.module.Symbol<int32_t (*)(const char*)>("SaveConfig");
+        s.destroy = s.module.Symbol<void (*)()>("DestroyLotwise");
+        if (s.selectLang && s.create && s.initialize && s.show && s.save && s.destroy) return 1;
+    }
+    UnloadSmartProgrammingLibrary();
+    IdeMessageBox(owner, "Failed to load smart programming dll.", kInfo);
+    return 0;
+}
+
+void UnloadSmartProgrammingLibrary() {
+    SmartLibrary& s = Smart();
+    s.module.Unload();
+    s.selectLang = nullptr;
+    s.create = nullptr;
+    s.initialize = nullptr;
+    s.show = nullptr;
+    s.save = nullptr;
+    s.destroy = nullptr;
+}
+
+int RunSmartProgrammingDialog(QWidget* owner, const std::string& chip, const std::string& settings, int32_t a,
+                              int32_t b, int32_t c) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    if (!LoadSmartProgrammingLibrary(owner)) return 0;
+    SmartLibrary& s = Smart();
+    if (!s.create(chip.c_str())) {
+        IdeMessageBox(owner, "Failed to creat smart programming dialog.", kInfo);
+        return 0;
+    }
+    s.selectLang(GetUiCodePage(Languages().m_nUiLanguage));
+    const std::array<int32_t, 3> values{a, b, c};
+    s.initialize(values.data());
+    return s.show(settings.c_str());
+}
+
+int SaveSmartProgrammingConfig(const std::string& path) {
+    SmartLibrary& s = Smart();
+    return s.save && s.save(path.c_str()) != 0 ? 1 : 0;
+}
+
+void DestroySmartProgrammingDialog() {
+    if (Smart().destroy) Smart().destroy();
+}
+
+// ---------------------------------------------------------------- the commands
+
+void OnToolsSwitchOcdsMode(CMainFrame* frame) {
+    chipinfo::CChipInfo& chip = frame->BuildChip();
+    uint16_t address = 0, mask = 0;
+    {
+        plat::Module fusecfg;
+        if (!fusecfg.Load("fusecfg.DLL")) {
+            IdeMessageBox(frame, Text(37853, {"fusecfg.DLL"}), kInfo);
+            return;
+        }
+        auto find = fusecfg.Symbol<int (*)(const char*, const char*, uint16_t*, uint16_t*)>("GetOptItemAddr");
+        if (!find) {
+            IdeMessageBox(frame, Text(38063, {"GetOptItemAddr", "fusecfg.DLL"}), kInfo);
+            return;
+        }
+        if (!find(chip.m_sMcuName.c_str(), "OCDS or IO Selection", &address, &mask)) {
+            IdeMessageBox(frame, CfgSuffixed(Text(189)), kInfo);
+            return;
+        }
+    }
+    DebugSession* session = DebugSession::Of(frame);
+    hw::CMachine* target = session ? session->Target() : nullptr;
+    frame->SetMonitorBusy(true);
+    struct Idle {
+        CMainFrame* f;
+        ~Idle() { f->SetMonitorBusy(false); }
+    } idle{frame};
+    chipinfo::CBodyInfo& bodies = session && session->bodies ? *session->bodies : chipinfo::TheBodyInfo();
+    const uint8_t index = bodies.GetMcuEvProgrammingIndex(chip.m_sMcuName);
+    // These chips take the MTP timing before their option space is read.
+    if (NeedsAddressPointer(index) && session) session->ApplyMtpTiming();
+    const uint32_t wordAddress = address >> 1;
+    uint8_t record[7] = {0, 0, 0, uint8_t(wordAddress), uint8_t(wordAddress >> 8), uint8_t(wordAddress >> 16),
+                         uint8_t(wordAddress >> 24)};
+    if (!target || !target->Control(146, record)) {
+        plat::MessageBox(Text(39), "ERROR", plat::MB_OK | plat::MB_ICONWARNING);
+        return;
+    }
+    const uint16_t word = uint16_t(record[1] | (record[2] << 8));
+    COCDSModeDlg dialog(frame);
+    dialog.m_nMode = OcdsModeFromOptionWord(address, mask, word);
+    dialog.OnInitDialog();
+    if (dialog.exec() != QDialog::Accepted) return;
+    plat::Module iceport;
+    auto select = iceport.Load("iceport.dll") ? iceport.Symbol<int32_t (*)(int32_t, double)>("OCDI_ModeSelect") : nullptr;
+    if (!select) {
+        IdeMessageBox(frame, Text(38032, {"iceport.dll"}), kInfo);
+        return;
+    }
+    session->ApplyMtpTiming();
+    if (!select(dialog.m_nMode, chip.m_dSysVolt)) plat::MessageBox(Text(38033, {"switch"}), "Error", plat::MB_OK);
+}
+
+void OnToolsSmartProgramming(CMainFrame* frame) {
+    project::CQXIdeProject* p = frame->GetCurrentProject();
+    if (!p) return;
+    const std::string path = p->GetOutputFilePath("SPC");
+    const std::string settings = plat::FileExists(path) ? path : std::string();
+    uint16_t start = 0, end = 0;
+    if (p->m_bPartialLock) build::GetPartialLockMemInfo(frame->BuildChip().m_sMcuName, p->m_strPartialLockLib, &start, &end);
+    if (RunSmartProgrammingDialog(frame, frame->BuildChip().m_sMcuName, settings, p->m_bPartialLock, start, end) == 1 &&
+        !SaveSmartProgrammingConfig(path))
+        IdeMessageBox(frame, "Failed to save smart programming data.", kInfo);
+    DestroySmartProgrammingDialog();
+}
+
+void RegisterChipCommands(idecore::CommandRegistry& r, CMainFrame* f) {
+    r.Add({.id = kToolsSwitchOcdsMode, .menu = "&Tools", .weight = 108, .text = "&Switch OCDS Mode",
+           .handler = [f] { OnToolsSwitchOcdsMode(f); },
+           .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
+               if (!f) return std::nullopt;
+               return std::optional(idecore::Enabled(s.monitor.m_bConnected && s.m_nConnectKind == 5 &&
+                                                     f->BuildChip().m_bOcdsSelectable && !s.m_bWaitBuildScript &&
+                                                     s.m_nExecMode == 1 && !s.projectPartialLock));
+           }});
+    r.Add({.id = kToolsSmartProgramming, .menu = "&Tools", .weight = 109,
+           .text = "Smart programming settings (for mass production)", .handler = [f] { OnToolsSmartProgramming(f); },
+           .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
+               if (!f) return std::nullopt;
+               const chipinfo::CChipInfo& chip = f->BuildChip();
+               const int32_t kind = chip.m_nEepromKind;
+               return std::optional(idecore::Enabled(chip.m_nFlashValue2 == 0 && chip.m_bOtpOnly &&
+                                                     (kind == 0 || kind == 1 || kind == -1)));
+           }});
+}
+
+// ---------------------------------------------------------------- the wait window
+
+CWaitDlg::CWaitDlg(uint32_t stringId, QWidget* parent) : QDialog(parent) {
+    setObjectName("CWaitDlg");
+    setModal(false);
+    setWindowTitle(QString::fromStdString(MessageCaption()));
+    auto* layout = new QHBoxLayout(this);
+    auto* picture = new QLabel(this);
+    picture->setObjectName("1299");
+    if (OwnBrand()) {
+        picture->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    } else {
+        // An OEM brand's icon beside the program; none when the file is missing.
+        const std::string icon = plat::SelfExeDir() + "/com.sec";
+        if (plat::FileExists(icon)) picture->setPixmap(QIcon(QString::fromStdString(icon)).pixmap(32, 32));
+    }
+    layout->addWidget(picture);
+    text_ = new QLabel(QString::fromStdString(IdeString(stringId)), this);
+    text_->setObjectName("1017");
+    layout->addWidget(text_);
+}
+
+QString CWaitDlg::Text() const { return text_->text(); }
+
+} // namespace shellapp

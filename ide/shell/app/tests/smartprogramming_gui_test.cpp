@@ -1,0 +1,242 @@
+// The chip commands of the Tools menu on the real main window: the smart-programming settings
+// through a stand-in programmer library (bound again after a failure, the settings file saved at
+// the project's .SPC path), and the on-chip-debug mode switch's dialog and option-word reading.
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "chipinfo/bodyinfo.h"
+#include "platform/fs.h"
+#include "shelllib/chipattrs.h"
+#include "project/project.h"
+#include "shellapp/smartprogramming.h"
+#include "debugwindow.h"
+#include "testing/relaymachine.h"
+#include "testing/env.h"
+
+namespace {
+
+using namespace shellapp;
+
+TEST(OcdsMode, TheOptionByteAndTheDialog) {
+    // Address 0x0F: the word at word address 7, bit 5 of its high byte.
+    EXPECT_EQ(OcdsModeFromOptionWord(0x0F, 0x20, 0x2000), 1);
+    EXPECT_EQ(OcdsModeFromOptionWord(0x0F, 0x20, 0x0020), 0);
+    EXPECT_EQ(OcdsModeFromOptionWord(0x0E, 0x20, 0x0020), 1);
+    // Only the mask's low byte counts.
+    EXPECT_EQ(OcdsModeFromOptionWord(0x0E, 0x0100, 0x00FF), 0);
+
+    COCDSModeDlg dialog(nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "OCDS Mode");
+    dialog.m_nMode = 1;
+    dialog.OnInitDialog();
+    EXPECT_TRUE(dialog.IcButton()->isChecked());
+    EXPECT_FALSE(dialog.OcdsButton()->isChecked());
+    dialog.m_nMode = 7;
+    dialog.OnInitDialog();
+    EXPECT_FALSE(dialog.IcButton()->isChecked());
+    EXPECT_FALSE(dialog.OcdsButton()->isChecked());
+    dialog.accept();
+    EXPECT_EQ(dialog.m_nMode, 0);
+    dialog.IcButton()->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(dialog.m_nMode, 1);
+    dialog.OcdsButton()->setChecked(true);
+    EXPECT_FALSE(dialog.IcButton()->isChecked());
+}
+
+class ChipCommandTest : public shelltest::DebugWindowTest {
+protected:
+    void SetUp() override {
+        OpenWindow({"simulator.so"});
+        if (IsSkipped()) return;
+        bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+        ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
+        messages_.Clear();
+        UnloadSmartProgrammingLibrary();
+        chipinfo::CChipInfo& chip = frame_->BuildChip();
+        chip.m_bOtpOnly = 1;
+        chip.m_nFlashValue2 = 0;
+        chip.m_nEepromKind = 0;
+    }
+    void TearDown() override {
+        UnloadSmartProgrammingLibrary();
+        DebugWindowTest::TearDown();
+    }
+    std::string Log() { return dir_.Read("burn.log"); }
+    bltest::ScopedEnv log_{"BLTEST_BURN_LOG", (dir_.path() + "/burn.log").c_str()};
+};
+
+TEST_F(ChipCommandTest, SmartProgrammingSettingsAreSavedAtTheProjectsSpcPath) {
+    const std::string spc = frame_->GetCurrentProject()->GetOutputFilePath("SPC");
+    const std::string chip = frame_->BuildChip().m_sMcuName;
+    {
+        // No library: told, and the next use tries again.
+        bltest::ScopedEnv nowhere("QXBIN", dir_.path().c_str());
+        ASSERT_TRUE(Choose(kToolsSmartProgramming));
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to load smart programming dll."});
+    }
+    bltest::ScopedEnv bin("QXBIN", BL_TEST_DIR "/optionmodules");
+    messages_.Clear();
+    ASSERT_TRUE(Choose(kToolsSmartProgramming));
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(Log(), "CreateLotwise " + chip + "\nSelectLang 65001\nInitalizeData 0 0 0\nShowLotwise []\nSaveConfig " +
+                         spc + "\nDestroyLotwise\n");
+    EXPECT_TRUE(plat::FileExists(spc));
+
+    // The file now exists and is handed over; Cancel saves nothing.
+    std::remove((dir_.path() + "/burn.log").c_str());
+    bltest::ScopedEnv cancel("BLTEST_BURN_RESULT", "2");
+    ASSERT_TRUE(Choose(kToolsSmartProgramming));
+    EXPECT_EQ(Log(), "CreateLotwise " + chip + "\nSelectLang 65001\nInitalizeData 0 0 0\nShowLotwise [" + spc +
+                         "]\nDestroyLotwise\n");
+
+    // A dialog that cannot be made is told; the library's dialog is destroyed all the same.
+    std::remove((dir_.path() + "/burn.log").c_str());
+    bltest::ScopedEnv refuse("BLTEST_BURN_NOCREATE", "1");
+    ASSERT_TRUE(Choose(kToolsSmartProgramming));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to creat smart programming dialog."});
+    EXPECT_EQ(Log(), "CreateLotwise " + chip + "\nDestroyLotwise\n");
+
+    // A chip with external flash has no smart programming.
+    frame_->BuildChip().m_nFlashValue2 = 1;
+    EXPECT_FALSE(Choose(kToolsSmartProgramming));
+}
+
+// The on-chip-debug target's option space: the word that Control 146 reads.
+class OptionTarget : public bltest::RelayMachine {
+public:
+    using RelayMachine::RelayMachine;
+    uint16_t word = 0;
+    uint32_t readAddress = 0xFFFFFFFF;
+    int32_t answer = 1;
+    int32_t Control(int32_t code, void* data) override {
+        if (code != 146) return RelayMachine::Control(code, data);
+        auto* r = static_cast<uint8_t*>(data);
+        readAddress = uint32_t(r[3] | r[4] << 8 | r[5] << 16 | r[6] << 24);
+        r[1] = uint8_t(word);
+        r[2] = uint8_t(word >> 8);
+        return answer;
+    }
+};
+
+TEST_F(ChipCommandTest, TheModeSwitchReadsTheOptionWordAndAsksTheAdapter) {
+    // The option editor's stand-in puts the selection at offset 0x12, mask 0x04.
+    const std::string folders = BL_TEST_DIR "/optionmodules;" + bltest::BinDir();
+    std::optional<bltest::ScopedEnv> bin;
+    bin.emplace("QXBIN", folders.c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    // The programming data of the build's tool folder (the program's here is the test's).
+    chipinfo::CBodyInfo bodies(bltest::BinDir());
+    shell::ToolChainChipAttributes timings;
+    ASSERT_TRUE(timings.LoadFile(bltest::BinDir() + "/QXIDE.xml"));
+    session_->bodies = &bodies;
+    session_->shiftTimings = &timings;
+    session_->EnsureTarget();
+    std::unique_ptr<OptionTarget> target;
+    session_->wrapTarget = [&target](hw::CMachine* bound) -> hw::CMachine* {
+        if (!target) target = std::make_unique<OptionTarget>(bound);
+        target->kind = 5;
+        return target.get();
+    };
+    frame_->BuildChip().m_bOcdsSelectable = 1;
+    frame_->Settings().m_nExecMode = 1;
+    frame_->Settings().m_nConnectKind = 5;
+    frame_->Monitor().m_bConnected = true;
+    ASSERT_NE(session_->Target(), nullptr);
+    target->word = 0x0004;
+
+    // The option word cannot be read: told, and no dialog.
+    target->answer = 0;
+    ASSERT_TRUE(Choose(kToolsSwitchOcdsMode));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to upload data"});
+    EXPECT_EQ(target->readAddress, 0x09u);
+
+    // The dialog shows the stored mode (bit 2 of the low byte: I/O); Cancel asks nothing more.
+    target->answer = 1;
+    messages_.Clear();
+    int shownMode = -1;
+    auto answer = [&shownMode](bool ok) {
+        QTimer::singleShot(0, [&shownMode, ok] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "COCDSModeDlg" && d->isVisible()) {
+                    auto* dialog = static_cast<COCDSModeDlg*>(d);
+                    shownMode = dialog->IcButton()->isChecked() ? 1 : dialog->OcdsButton()->isChecked() ? 0 : -1;
+                    dialog->OcdsButton()->setChecked(true);
+                    if (ok) dialog->accept();
+                    else dialog->reject();
+                }
+        });
+    };
+    answer(false);
+    ASSERT_TRUE(Choose(kToolsSwitchOcdsMode));
+    EXPECT_EQ(shownMode, 1);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+
+    // OK: iceport switches through the adapter, which is not there.
+    answer(true);
+    ASSERT_TRUE(Choose(kToolsSwitchOcdsMode));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to execute 'switch'"});
+    EXPECT_FALSE(frame_->MonitorBusy());
+
+    // The suite's option editor: the sample chip has no such option item.
+    bin.reset();
+    bin.emplace("QXBIN", bltest::BinDir().c_str());
+    messages_.Clear();
+    target->readAddress = 0;
+    ASSERT_TRUE(Choose(kToolsSwitchOcdsMode));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"failed to get address of 'OCDS or IO Selection' from cfg file"});
+    EXPECT_EQ(target->readAddress, 0u);
+
+    // Without the option editor nothing is read.
+    bin.reset();
+    bin.emplace("QXBIN", dir_.path().c_str());
+    messages_.Clear();
+    target->readAddress = 0;
+    ASSERT_TRUE(Choose(kToolsSwitchOcdsMode));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to load 'fusecfg.DLL'"});
+    EXPECT_EQ(target->readAddress, 0u);
+    session_->wrapTarget = nullptr;
+    session_->bodies = nullptr;
+    session_->shiftTimings = nullptr;
+    frame_->Monitor().m_bConnected = false;
+}
+
+TEST_F(ChipCommandTest, TheModeSwitchWaitsForAnAdapterConnectionInEmulation) {
+    QAction* a = frame_->Action(kToolsSwitchOcdsMode);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), "&Switch OCDS Mode");
+    EXPECT_TRUE(frame_->Menu("&Tools")->actions().contains(a));
+    frame_->BuildChip().m_bOcdsSelectable = 1;
+    EXPECT_FALSE(Choose(kToolsSwitchOcdsMode));
+    frame_->Settings().m_nExecMode = 1;
+    frame_->Settings().m_nConnectKind = 5;
+    frame_->Monitor().m_bConnected = true;
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(a->isEnabled());
+    frame_->BuildChip().m_bOcdsSelectable = 0;
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(a->isEnabled());
+    frame_->Monitor().m_bConnected = false;
+}
+
+} // namespace
+
+namespace {
+
+TEST(WaitWindow, ShowsTheTextOfItsStringBesideTheIcon) {
+    shellapp::CWaitDlg wait(38119, nullptr);
+    EXPECT_FALSE(wait.isModal());
+    EXPECT_EQ(wait.Text(), "Loading Project...");
+    EXPECT_EQ(shellapp::CWaitDlg(38108, nullptr).Text(), "Downloading firmware...");
+    EXPECT_EQ(shellapp::CWaitDlg(1, nullptr).Text(), "");
+}
+
+} // namespace
