@@ -141,6 +141,9 @@ void CStep_Pinforge::OnSetActive() {
         WizardMessage("Can not find Pinforge.exe");
         return StartNothing();
     }
+    // Installed for this system, the program carries no ".exe".
+    if (auto found = plat::FindProgramNoCase(plat::DirOf(run.program), plat::FileNameOf(run.program)))
+        run.program = *found;
     s.pinforgeConfig = (s.projectFolder + "/_Pinforge.ini").substr(0, 259);
     run.sourceListFile = SourceListFileOf(s.projectFolder);
     run.parameters =

@@ -26,6 +26,7 @@
 #include "debugger/runcontrol.h"
 #include "platform/fs.h"
 #include "platform/module.h"
+#include "platform/settings.h"
 #include "shellapp/commands.h"
 #include "shelllib/mcushowlist.h"
 #include "startwiz/wizardinfo.h"
@@ -108,6 +109,35 @@ protected:
         return w && w->isVisible() ? w->property("tipText").toString().toStdString() : std::string();
     }
     std::string BuildOutput() { return frame_->BuildOutput()->Lines().join("\n").toStdString(); }
+    // The build's tool folder as an installation of its own ("inst" of the test's folder) whose
+    // wizard's tool list also names a C compiler of the version-3 kind, which the suite does not
+    // ship; QXBIN names it alone, as the wizard's data files are read from its first folder.
+    std::string InstallationWithV3Compiler() {
+        std::string inst = dir_ / "inst";
+        plat::MakeDirectories(inst);
+        for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(bltest::BinDir())) {
+            std::string name = e.path().filename().string();
+            if (name != "startwiz.so" && name != "QXIDE.xml")
+                std::filesystem::create_symlink(e.path(), std::filesystem::path(inst) / name);
+        }
+        // The wizard finds its tool list and data in its own folder: a copy, not a link.
+        std::filesystem::copy_file(bltest::BinDir() + "/startwiz.so", inst + "/startwiz.so");
+        std::string tools = plat::ReadFileBytes(bltest::BinDir() + "/QXIDE.xml").value_or("");
+        size_t end = tools.find("</LanguageTool>");
+        EXPECT_NE(end, std::string::npos);
+        if (end != std::string::npos)
+            tools.insert(end, "<Tool ToolID=\"3\" Name=\"Benchline/C V3\" SupportLongInstr=\"1\" Default=\"0x030600\">"
+                              "<Item ExeName=\"kcc2.EXE\" Version=\"3.60\" ID=\"0x030600\"/></Tool>\n");
+        dir_.Write("inst/QXIDE.xml", tools);
+        return inst;
+    }
+    static void ChooseTool(QDialog* sheet, const char* part) {
+        auto* tools = sheet->findChild<QComboBox*>("tool");
+        int tool = tools->findText(part, Qt::MatchContains);
+        ASSERT_GE(tool, 0) << part;
+        tools->setCurrentIndex(tool);
+        emit tools->activated(tool);
+    }
 
     bltest::ScopedEnv bin_, cfg_, lib_;
 };
@@ -315,21 +345,7 @@ TEST_F(NewProjectTest, VoiceChooserWithoutASourceListCancels) {
 // folder with a wizard whose tool list names such a compiler, a description and library code. The
 // run writes both projects' files and option files, and the IDE opens the pair.
 TEST_F(NewProjectTest, EmulatedIspPairIsWrittenAndOpened) {
-    std::string inst = dir_ / "inst";
-    plat::MakeDirectories(inst);
-    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(bltest::BinDir())) {
-        std::string name = e.path().filename().string();
-        if (name != "startwiz.so" && name != "QXIDE.xml")
-            std::filesystem::create_symlink(e.path(), std::filesystem::path(inst) / name);
-    }
-    // The wizard finds its tool list and data in its own folder: a copy, not a link.
-    std::filesystem::copy_file(bltest::BinDir() + "/startwiz.so", inst + "/startwiz.so");
-    std::string tools = plat::ReadFileBytes(bltest::BinDir() + "/QXIDE.xml").value_or("");
-    size_t end = tools.find("</LanguageTool>");
-    ASSERT_NE(end, std::string::npos);
-    tools.insert(end, "<Tool ToolID=\"3\" Name=\"Benchline/C V3\" SupportLongInstr=\"1\" Default=\"0x030600\">"
-                      "<Item ExeName=\"kcc2.EXE\" Version=\"3.60\" ID=\"0x030600\"/></Tool>\n");
-    dir_.Write("inst/QXIDE.xml", tools);
+    std::string inst = InstallationWithV3Compiler();
     dir_.Write("inst/SimIspMcu_UART.xml",
                "<SimIsp><MCU><Name>QX48R30</Name><IapErasePageSize>64</IapErasePageSize>"
                "<BLCodeSize version=\"1.0\">496</BLCodeSize><CROM2PROM/>"
@@ -387,6 +403,60 @@ TEST_F(NewProjectTest, EmulatedIspPairIsWrittenAndOpened) {
     EXPECT_EQ(frame_->Workspace().m_listProjects.back()->m_sProjectName, "pair_BL");
     EXPECT_TRUE(plat::FileExists(ap + "/pair_AP.pjtx"));
     frame_->CloseProject();
+}
+
+// A Pinforge project: the chip page hands over to the code configuration program, which gets the
+// project's names and writes the source list and its configuration file; an exit code other than
+// 0 cancels the run.
+TEST_F(NewProjectTest, PinforgeProjectComesFromTheConfigurationProgram) {
+    std::string inst = InstallationWithV3Compiler();
+    std::string pinforge = dir_ / "pinforge";
+    ASSERT_TRUE(plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir", pinforge));
+    dir_.Write("pinforge/MCU/QX48R30.xml", "<chip/>");
+    std::string program = dir_.Write("pinforge/BIN/Pinforge",
+                                     "#!/bin/sh\n"
+                                     "printf '%s\\n' \"$@\" > \"$STANDIN/args\"\n"
+                                     "code=$(cat \"$STANDIN/code\")\n"
+                                     "[ \"$code\" = 0 ] || exit \"$code\"\n"
+                                     "folder=${2#-prjpath=}; list=${4#-srcfiles=}; config=${5#-configfile=}\n"
+                                     "printf 'void main()\\r\\n{\\r\\n}\\r\\n' > \"$folder/main.c\"\n"
+                                     "printf '[Option]\\r\\nHIRC=0\\r\\n' > \"$config\"\n"
+                                     "printf '%s\\0\\0' \"$folder/main.c\" > \"$list\"\n");
+    chmod(program.c_str(), 0755);
+    bltest::ScopedEnv bin("QXBIN", inst.c_str()), standin("STANDIN", (dir_ / "standin").c_str());
+    struct Case {
+        const char* name;
+        const char* code;
+        bool made;
+    } cases[] = {{"failed", "3", false}, {"forged", "0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.Write("standin/code", c.code);
+        NewProject([&](QDialog* sheet) {
+            FillChipPage(sheet, c.name, "QX48R30");
+            ChooseTool(sheet, "C V3");
+            Click(sheet, "pinforge");
+            Click(sheet, "next");
+        }, c.made);
+        std::string folder = dir_ / (std::string("work/") + c.name);
+        std::string args = plat::ReadFileBytes(dir_ / "standin/args").value_or("");
+        EXPECT_EQ(args, "-chip=QX48R30\n-prjpath=" + folder + "\n-prjname=" + c.name + "\n-srcfiles=" + folder +
+                            "/srcFile.bin\n-configfile=" + folder + "/_Pinforge.ini\n-DisClose\n-CloseAfterGen\n");
+        project::CQXIdeProject* p = frame_->GetCurrentProject();
+        if (!c.made) {
+            EXPECT_TRUE(p->m_bDefault) << "cancelled";
+            EXPECT_FALSE(plat::DirectoryExists(folder));
+            continue;
+        }
+        ASSERT_FALSE(p->m_bDefault) << ::testing::PrintToString(messages_.texts());
+        EXPECT_EQ(p->m_bPinforge, 1);
+        std::vector<std::string> sources;
+        for (const project::PRJSOURCEFILE& f : p->m_listOfSources) sources.push_back(f.path);
+        ASSERT_FALSE(sources.empty());
+        EXPECT_EQ(sources.front(), folder + "/main.c") << "the program's list (the IDE adds its start-up file)";
+        EXPECT_TRUE(plat::FileExists(folder + "/" + c.name + ".opt"));
+        frame_->CloseProject();
+    }
 }
 
 TEST_F(NewProjectTest, CancelRemovesTheFolderTheRunMade) {
