@@ -577,7 +577,9 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
     EXPECT_EQ(trace->m_wTriggerMode, 5);
     session_->onTraceDialog = nullptr;
 
-    // Command Mode: the debugger console is no part of the suite; the output pane says so.
+    // Command Mode without the console program along QXBIN: the output pane says so.
+    bltest::TempDir empty;
+    bltest::ScopedEnv noConsole("QXBIN", empty.path().c_str());
     ASSERT_TRUE(Choose(kCommandMode));
     const std::string output = frame_->BuildOutput()->Lines().join("\n").toStdString();
     EXPECT_NE(output.find("Error(Q1001) : Cannot find 'dbgconsole.exe'"), std::string::npos) << output;
