@@ -1,0 +1,42 @@
+// panelpaint, the panel editor: cuts the pattern bitmaps of an LCD panel out of a two-colour
+// drawing and lists them in "additem.bth" in the current folder for panelsim to import. The
+// command line may name the drawing to open.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "paintwindow.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+bool DisplayAvailable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string p = platform ? platform : "";
+    if (!p.empty() && p.rfind("xcb", 0) != 0 && p.rfind("wayland", 0) != 0) return true;
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!DisplayAvailable()) {
+        std::fprintf(stderr, "panelpaint: no display is available for its window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    app.setApplicationName("panelpaint");
+    plat::SetGuiSink([](const plat::MessageRequest& r) {
+        QMessageBox::information(QApplication::activeWindow(), QString::fromUtf8(r.caption.data(), int(r.caption.size())),
+                                 QString::fromUtf8(r.text.data(), int(r.text.size())));
+        return plat::IDOK;
+    });
+    panelpaint::CMainFrame frame;
+    std::string path;
+    for (int i = 1; i < argc; ++i) path += (i > 1 ? " " : "") + std::string(argv[i]);
+    panelpaint::Start(frame, path);
+    return app.exec();
+}
