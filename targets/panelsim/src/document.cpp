@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "dialogs.h"
 #include "files.h"
 #include "state.h"
 
@@ -19,19 +20,7 @@ constexpr int kIntermediateSkip = 247;
 
 void ReadSideFile(const std::string& path) {
     SharedState& s = Shared();
-    s.g_VfdColorTableA.fill(0);
-    s.g_VfdColorTableB.fill(0);
-    std::string side = path;
-    if (side.empty()) return;
-    side.back() = 'c';
-    std::string bytes;
-    if (!IsFile(side) || !ReadWholeFile(side, bytes)) return;
-    Reader r(bytes);
-    for (int i = 0; i < 4096 && r.remaining() >= 4; ++i) {
-        s.g_VfdColorTableA[i] = r.I32();
-        if (r.remaining() < 4) break;
-        s.g_VfdColorTableB[i] = r.I32();
-    }
+    ReadVfdColors(VfdColorPath(path), s.g_VfdColorTableA, s.g_VfdColorTableB);
 }
 
 bool StartsSimulation(const std::string& commandLine) {

@@ -20,6 +20,8 @@ struct MatrixFill {
     int firstX = 0, firstY = 0;
 };
 
+struct ProjectConfig;
+
 // The cell side of a matrix cell-size index 1..6.
 int CellSide(int index);
 
@@ -45,6 +47,15 @@ public:
     // A new panel of the given counts and size, all segments on.
     void CreatePanel(int coms, int segs, int width, int height);
 
+    // The Panel Configuration dialog as New opens it (the COM limit is 8 when the chip's LCD area
+    // is known, else 16); New with its answer (false when no cell size fits a default matrix); the
+    // empty panel of a matrix import; and the current panel changed to the answer, asking before
+    // anything is lost.
+    ProjectConfig PrepareConfig(bool lcdAreaKnown) const;
+    bool NewFromConfig(const ProjectConfig& config);
+    bool ImportFromConfig(const ProjectConfig& config);
+    void Reconfigure(const ProjectConfig& config, PanelGrid* grid);
+
     // Reads a matrix definition into the current panel: 1, or 0 after an error (message shown).
     int ApplyMatrixDefinition(const std::string& path);
     // Adds the items a batch file lists; false after an error (message shown).
@@ -64,6 +75,7 @@ public:
     int m_nPanelWidth = 100, m_nPanelHeight = 100;
 
 private:
+    void FillCells(int side);
     bool m_bModified = false;
     PanelGrid* m_pGrid = nullptr;
 };

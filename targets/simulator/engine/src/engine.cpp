@@ -8,7 +8,9 @@
 // options, clock) is also kept in the per-user folder, so that the next process that simulates
 // the same body starts from it.
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/sync.h"
 #include "platform/userdir.h"
 #include "simcore/core.h"
 #include "simulation/peripheral_pin.h"
@@ -43,6 +46,97 @@ std::string StatePath(const std::string& chip) {
     std::string dir = plat::AppDataDir();
     return dir.empty() ? std::string() : plat::JoinPath(dir, "simulator-" + chip + ".state");
 }
+
+// The LCD memory of the chip a process simulates, in the engine's shared data, so that the LCD
+// simulator, which loads the engine in a process of its own, sees what the program writes. The
+// sequence is odd while the block is written.
+struct SharedLcd {
+    std::atomic<uint32_t> sequence;
+    uint32_t publisher;  // process id; 0 when no process simulates a chip with LCD memory
+    uint32_t size;
+    uint32_t on;
+    uint8_t bytes[kLcdBuffer];
+};
+static_assert(sizeof(SharedLcd) == 16 + kLcdBuffer);
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+class LcdShare {
+public:
+    ~LcdShare() { Withdraw(); }
+
+    // The simulating process: writes the block when the LCD memory or its switch changed.
+    void Publish(Core& core) {
+        const uint32_t size = std::min<uint32_t>(core.lcdSize(), kLcdBuffer);
+        if (size == 0) return;
+        uint8_t now[kLcdBuffer];
+        for (uint32_t i = 0; i < size; ++i) now[i] = core.ReadData(core.lcdStart() + i);
+        const uint32_t on = core.lcdOn() ? 1 : 0;
+        if (published_ && size == size_ && on == on_ && std::memcmp(now, last_, size) == 0) return;
+        SharedLcd* b = Block();
+        if (!b) return;
+        std::memcpy(last_, now, size);
+        size_ = size;
+        on_ = on;
+        published_ = true;
+        const uint32_t seq = b->sequence.load(std::memory_order_relaxed);
+        b->sequence.store(seq | 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        b->publisher = static_cast<uint32_t>(getpid());
+        b->size = size;
+        b->on = on;
+        std::memcpy(b->bytes, now, size);
+        b->sequence.store((seq | 1) + 1, std::memory_order_release);
+    }
+    void Withdraw() {
+        SharedLcd* b = static_cast<SharedLcd*>(section_.data());
+        if (!published_ || !b || b->publisher != static_cast<uint32_t>(getpid())) return;
+        const uint32_t seq = b->sequence.load(std::memory_order_relaxed);
+        b->sequence.store(seq | 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        b->publisher = 0;
+        b->size = 0;
+        b->sequence.store((seq | 1) + 1, std::memory_order_release);
+        published_ = false;
+    }
+
+    // A process that simulates nothing: 1 with a new image, 20 when nothing changed.
+    int Instruction() {
+        SharedLcd* b = Block();
+        if (!b) return 20;
+        const uint32_t before = b->sequence.load(std::memory_order_acquire);
+        if ((before & 1) || (shown_ && before == seen_)) return 20;
+        const uint32_t size = std::min<uint32_t>(b->size, kLcdBuffer);
+        const bool on = b->on != 0 && b->publisher != 0;
+        uint8_t copy[kLcdBuffer] = {};
+        std::memcpy(copy, b->bytes, size);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (b->sequence.load(std::memory_order_relaxed) != before) return 20;  // written meanwhile: next time
+        std::memset(image_, 0, sizeof image_);
+        if (on) std::memcpy(image_, copy, size);
+        seen_ = before;
+        shown_ = true;
+        return 1;
+    }
+    void Operand(char* buffer) const { std::memcpy(buffer, image_, kLcdBuffer); }
+    int ComNumber() {
+        SharedLcd* b = Block();
+        return b && b->publisher && b->size ? 4 : 0;
+    }
+
+private:
+    SharedLcd* Block() {
+        if (!section_.data() && !section_.Open("simlcd", sizeof(SharedLcd))) return nullptr;
+        return static_cast<SharedLcd*>(section_.data());
+    }
+
+    plat::SharedSection section_;
+    uint8_t last_[kLcdBuffer] = {};
+    uint32_t size_ = 0, on_ = 0;
+    bool published_ = false;
+    uint8_t image_[kLcdBuffer] = {};
+    uint32_t seen_ = 0;
+    bool shown_ = false;
+};
 
 // In the static TLS block: the module is unloaded at every change of mode, and a dynamic block
 // freed with it trips the leak checker at exit.
@@ -66,6 +160,7 @@ public:
         }
         Halt();
         std::lock_guard<std::mutex> lk(mu_);
+        lcdShare_.Withdraw();
         core_ = std::make_unique<Core>(std::move(*chip));
         core_->SetStopFlag(&pause_);
         std::memset(resource_, 0, sizeof resource_);
@@ -88,7 +183,8 @@ public:
     }
     int LcdInstruction() {
         return Locked([&] {
-            if (!core_ || core_->lcdSize() == 0) return 20;
+            if (!core_) return lcdShare_.Instruction();
+            if (core_->lcdSize() == 0) return 20;
             if (!core_->lcdChanged && lcdShown_) return 20;
             core_->lcdChanged = false;
             lcdShown_ = true;
@@ -97,14 +193,18 @@ public:
     }
     void LcdOperand(int, char* buffer) {
         Locked([&] {
+            if (!core_) {
+                lcdShare_.Operand(buffer);
+                return 0;
+            }
             std::memset(buffer, 0, kLcdBuffer);
-            if (!core_ || !core_->lcdOn()) return 0;
+            if (!core_->lcdOn()) return 0;
             for (uint32_t i = 0; i < core_->lcdSize() && i < static_cast<uint32_t>(kLcdBuffer); ++i)
                 buffer[i] = static_cast<char>(core_->ReadData(core_->lcdStart() + i));
             return 0;
         });
     }
-    int ComNumber() { return Locked([&] { return core_ && core_->lcdSize() ? 4 : 0; }); }
+    int ComNumber() { return Locked([&] { return core_ ? (core_->lcdSize() ? 4 : 0) : lcdShare_.ComNumber(); }); }
     void BodyOption(const char* data, int length) {
         Locked([&] {
             bodyOption_.assign(data, data + std::max(length, 0));
@@ -482,6 +582,7 @@ private:
         if (--waiters_ == 0 && !stop_) pause_ = false;
         auto r = f();
         changed_ = true;
+        if (core_) lcdShare_.Publish(*core_);
         lk.unlock();
         cv_.notify_all();
         return r;
@@ -577,6 +678,7 @@ private:
         if (!doPeripheral_ && ++peripheralLook_ % kPeripheralLookTicks == 0) FindPeripheralManager();
         if (doPeripheral_) doPeripheral_(1000, static_cast<int>(us & 0x7FFFFFFF));
         for (int p = 0; p < core_->portCount(); ++p) core_->DrivePins(p, ports_[p].value);
+        lcdShare_.Publish(*core_);
     }
     // The peripheral manager is called only when the process has it loaded (the IDE keeps it
     // loaded once opened).
@@ -619,6 +721,7 @@ private:
             break;
         }
         core_->SetTick(0, nullptr);
+        lcdShare_.Publish(*core_);
         for (int p = 0; p < core_->portCount(); ++p) ports_[p].value = core_->PortPins(p);
         Report(r);
         lastStop_ = r;
@@ -707,6 +810,7 @@ private:
     int32_t override_ = -1;
     uint64_t cycleBase_ = 0;
     bool lcdShown_ = false;
+    LcdShare lcdShare_;
     std::vector<uint8_t> bodyOption_;
     std::vector<uint16_t> code_;
     double sysFreqKHz_ = 0;

@@ -1,0 +1,118 @@
+// panelsim, the LCD panel simulator: shows the LCD panel of the chip being debugged and lights its
+// patterns from the chip's LCD memory while the program runs. The command line is the start mode
+// (1 emulator, 0 simulator engine), the chip name and the panel file to open.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app.h"
+#include "channel_qt.h"
+#include "dialogwindows.h"
+#include "files.h"
+#include "mainframe.h"
+#include "mapfile.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/userdir.h"
+#include "platform/window.h"
+#include "state.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool DisplayAvailable() {
+    const std::string platform = Env("QT_QPA_PLATFORM");
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
+    return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
+}
+
+// The text after the program name as the starter wrote it; from a shell, the words joined again,
+// so that a path with blanks needs no quotes.
+std::string CommandText(int argc, char** argv) {
+    const bool fromStarter = std::getenv(plat::kRawCommandLineEnv) != nullptr;
+    plat::InitCommandLine(argc, argv);
+    if (fromStarter) return plat::CommandLineText();
+    std::string text;
+    for (int i = 1; i < argc; ++i) text += (i > 1 ? " " : "") + std::string(argv[i]);
+    return text;
+}
+
+void InstallMessageSink() {
+    plat::SetGuiSink([](const plat::MessageRequest& r) {
+        const QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));
+        const QString text = QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size()));
+        if ((r.flags & plat::MB_TYPEMASK) == plat::MB_YESNO)
+            return QMessageBox::question(QApplication::activeWindow(), caption, text) == QMessageBox::Yes ? plat::IDYES
+                                                                                                          : plat::IDNO;
+        QMessageBox::information(QApplication::activeWindow(), caption, text);
+        return plat::IDOK;
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string text = CommandText(argc, argv);
+    if (!DisplayAvailable()) {
+        std::fprintf(stderr, "panelsim: no display is available for its window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    app.setApplicationName("panelsim");
+    InstallMessageSink();
+    plat::ChannelQtBridge bridge;
+
+    // One panelsim per desktop: a second start brings the first forward.
+    if (plat::Hwnd running = plat::FindChannelWindow(panelsim::kFrameClass, "")) {
+        plat::PostChannelMessage(running, plat::RegisterWindowMessage(panelsim::kRaiseMessage), 0, 0);
+        return 0;
+    }
+    panelsim::SharedState& s = panelsim::Shared();
+    s.m_szAppDataPath = plat::QxCommonAppDataDir();
+    if (s.m_szAppDataPath.empty()) {
+        plat::MessageBox("Failed to get directory of AppData", "panelsim", plat::MB_OK);
+        return 1;
+    }
+    s.askMissing = [](const std::string& oldPath) { return panelsim::AskMissingPattern(QApplication::activeWindow(), oldPath); };
+    s.askPatternDir = [](const std::string& offered) {
+        return panelsim::AskPatternDirectory(QApplication::activeWindow(), offered);
+    };
+    const panelsim::CommandLine line = panelsim::ParseCommandLine(text);
+    s.commandLine = line.first;
+
+    int status = 0;
+    {
+        panelsim::CMainFrame frame;
+        panelsim::PrepareSubstitute(plat::SelfExeDir());
+        if (!frame.Create(line.chip)) {
+            std::fprintf(stderr, "panelsim: its window cannot be registered\n");
+            return 1;
+        }
+        if (!line.path.empty()) {
+            if (panelsim::IsFile(line.path)) frame.OpenDocument(line.path);
+            else panelsim::ShowMessage("Error 0014 : Panel file not found : " + line.path);
+        }
+        const panelsim::Placement p = panelsim::ReadPlacement(panelsim::SettingsPath());
+        if (p.flags != -1 && p.normalRight > p.normalLeft && p.normalBottom > p.normalTop)
+            frame.setGeometry(p.normalLeft, p.normalTop, p.normalRight - p.normalLeft, p.normalBottom - p.normalTop);
+        if (p.flags != -1 && p.showCmd == 3) frame.showMaximized();
+        else if (p.flags != -1 && (p.showCmd == 2 || p.showCmd == 6 || p.showCmd == 7)) frame.showMinimized();
+        else frame.show();
+        frame.view()->startMode = line.startMode;
+        // A panel file saved while a run was under way, opened with "-S", starts it again.
+        if (s.g_bLcdDocked == 0) {
+            s.g_bLcdDocked = 1;
+            QMetaObject::invokeMethod(&frame, [&frame] { frame.view()->StartSimulate(); }, Qt::QueuedConnection);
+        }
+        status = app.exec();
+    }
+    return status;
+}

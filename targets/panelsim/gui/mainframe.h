@@ -1,0 +1,68 @@
+// panelsim's main window: menus, tool bar and status panes around the panel view, the document it
+// shows, and the window channel through which the IDE stops a run or changes the start mode.
+#pragma once
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "document.h"
+#include "mapfile.h"
+#include "platform/window.h"
+#include "view.h"
+
+namespace panelsim {
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Reads the map file and registers the window under its class; false when it cannot.
+    bool Create(const std::string& commandLineChip);
+    CPANELSIMView* view() const { return view_; }
+    CPANELSIMDoc& document() { return *doc_; }
+    QAction* action(uint32_t id) const;
+    const StartUp& startUp() const { return startUp_; }
+
+    bool OpenDocument(const std::string& path);
+    void NewDocument();
+    bool SaveDocument(const std::string& path);
+    void UpdateCommands();
+    void Reconfigure();
+    void ImportMatrix();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    uint32_t OnChannelMessage(const plat::WindowMessage& m);
+    QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, std::function<void()> run,
+                        const QKeySequence& key = {});
+    void UpdateTitle();
+    void ShowPatternDialog(int com, int seg);
+
+    std::unique_ptr<CPANELSIMDoc> doc_;
+    CPANELSIMView* view_;
+    std::map<uint32_t, QAction*> actions_;
+    QLabel* comSeg_;
+    QLabel* size_;
+    QLabel* position_;
+    StartUp startUp_;
+    std::string path_;
+    plat::Hwnd hwnd_ = 0;
+    uint32_t raiseMessage_ = 0;
+    bool told_ = false;
+    int simulationMode_ = 0;
+    int areaRead_ = 64;
+};
+
+// The registered message a second start sends to bring the running panelsim forward.
+inline constexpr const char* kRaiseMessage = "PANELSIM_RAISE";
+
+} // namespace panelsim

@@ -1,0 +1,176 @@
+// panelsim's windows offscreen: the panel of the LCD sample in the grid and the LCD window, a run
+// that floats the LCD window and ends at the IDE's messages 1634 and 1635, and the notice the IDE
+// gets when panelsim closes.
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app.h"
+#include "mainframe.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "state.h"
+#include "testing/env.h"
+#include "testing/qtapp.h"
+#include "testing/tempdir.h"
+
+namespace panelsim {
+namespace {
+
+std::string Sample(const std::string& name) {
+    std::ifstream in(std::string(BL_SOURCE_DIR) + "/examples/QX48R30/lcd/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    FrameTest()
+        : runtime_("XDG_RUNTIME_DIR", (dir_.path() + "/run").c_str()),
+          config_("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str()) {
+        plat::MakeDirectories(dir_ / "run", 0700);
+        plat::MakeDirectories(dir_ / "config/Benchline", 0700);
+    }
+    void SetUp() override {
+        ResetShared();
+        Shared().m_szAppDataPath = dir_ / "config/Benchline";
+        for (const char* f : {"digits.lcd", "hbar.bmp", "vbar.bmp"}) dir_.Write(std::string("panel/") + f, Sample(f));
+    }
+    void TearDown() override {
+        frame_.reset();
+        ResetShared();
+    }
+    // The map file the IDE writes for the sample's chip: every pair allowed, LCD at bank 1, 40H..5FH.
+    void WriteMap() {
+        std::string map(1024, '\xFF');
+        const std::string chip = "QX48R30";
+        map += std::string{char(chip.size()), 0, 0, 0} + chip;
+        map += std::string{1, 0, 0x40, 1, 0x5F, 1};
+        dir_.Write("config/Benchline/panelsim.MAP", map);
+    }
+    void OpenFrame() {
+        frame_ = std::make_unique<CMainFrame>();
+        frame_->view()->programDir = BL_BIN_DIR;
+        ASSERT_TRUE(frame_->Create("QX48R30"));
+        ASSERT_TRUE(frame_->OpenDocument(dir_ / "panel/digits.lcd")) << testing::PrintToString(messages_.texts());
+        frame_->show();
+    }
+    static bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+        for (int waited = 0; waited < ms && !done(); waited += 20) QTest::qWait(20);
+        return done();
+    }
+
+    bltest::TempDir dir_;
+    bltest::ScopedEnv runtime_;
+    bltest::ScopedEnv config_;
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(FrameTest, ThePanelFillsTheGridAndTheLcdWindow) {
+    OpenFrame();
+    CPANELSIMView* view = frame_->view();
+    CPANELSIMDoc& doc = frame_->document();
+    ASSERT_NE(doc.Panel(), nullptr);
+    QTableWidget* grid = view->grid();
+    EXPECT_EQ(grid->rowCount(), doc.m_nComCount + 1);
+    EXPECT_EQ(grid->columnCount(), doc.m_nSegCount + 1);
+    EXPECT_EQ(grid->item(0, 0)->text(), "COM\\SEG");
+    for (const auto& item : doc.Panel()->Items())
+        EXPECT_EQ(grid->item(item->m_nCom + 1, item->m_nSeg + 1)->text().toStdString(), CellName(item->m_strName));
+    EXPECT_EQ(view->lcd()->size(), QSize(doc.Panel()->Width(), doc.Panel()->Height()));
+    EXPECT_FALSE(view->lcd()->image().isNull());
+    // Without a map file there is nothing to simulate.
+    EXPECT_FALSE(frame_->action(32782)->isEnabled());
+    EXPECT_TRUE(frame_->action(57635)->isEnabled());
+    EXPECT_FALSE(frame_->action(57637)->isEnabled());
+}
+
+TEST_F(FrameTest, ARunFloatsTheLcdWindowAndTheIdesMessagesEndIt) {
+    WriteMap();
+    OpenFrame();
+    CPANELSIMView* view = frame_->view();
+    ASSERT_TRUE(frame_->startUp().mapPresent);
+    ASSERT_TRUE(frame_->action(32782)->isEnabled());
+    view->startMode = 0;
+    for (uint32_t message : {kMsgStopRefresh, kMsgExecMode}) {
+        frame_->action(32782)->trigger();
+        ASSERT_TRUE(view->Running()) << testing::PrintToString(messages_.texts());
+        EXPECT_FALSE(view->lcd()->active());
+        EXPECT_TRUE(view->lcd()->isWindow());
+        EXPECT_TRUE(frame_->isHidden());
+        EXPECT_EQ(Shared().g_bLcdDocked, 0);
+        EXPECT_FALSE(frame_->action(32782)->isEnabled());
+        // iceport finds the floating window by the names it knows.
+        EXPECT_NE(plat::FindChannelWindow(kLcdWindowClass, kLcdWindowTitle), 0u);
+
+        plat::Hwnd hwnd = plat::FindChannelWindow(kFrameClass, "");
+        ASSERT_NE(hwnd, 0u);
+        bool delivered = false;
+        EXPECT_EQ(plat::SendChannelMessage(hwnd, message, 0, 0, &delivered, 5000), 1u);
+        EXPECT_TRUE(delivered);
+        EXPECT_FALSE(frame_->document().Panel()->Running());
+        ASSERT_TRUE(WaitFor([&] { return !view->Running(); }));
+        EXPECT_TRUE(view->lcd()->active());
+        EXPECT_FALSE(frame_->isHidden());
+        EXPECT_EQ(Shared().g_bLcdDocked, 1);
+        EXPECT_EQ(plat::FindChannelWindow(kLcdWindowClass, kLcdWindowTitle), 0u);
+    }
+    // 1635 took its wParam as the next start mode.
+    EXPECT_EQ(view->startMode, 0);
+    plat::SendChannelMessage(plat::FindChannelWindow(kFrameClass, ""), kMsgExecMode, 1, 0, nullptr, 5000);
+    EXPECT_EQ(view->startMode, 1);
+    EXPECT_TRUE(messages_.texts().empty()) << testing::PrintToString(messages_.texts());
+}
+
+TEST_F(FrameTest, ClosingTheFloatingWindowEndsPanelsimAndTellsTheIde) {
+    WriteMap();
+    std::vector<uint32_t> notices;
+    plat::Hwnd ide = plat::CreateChannelWindow(kIdeClass, "Bench", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        if (m.message == plat::WM_COPYDATA) notices.push_back(m.dwData());
+        return 1;
+    });
+    ASSERT_NE(ide, 0u);
+    OpenFrame();
+    frame_->view()->startMode = 0;
+    frame_->action(32782)->trigger();
+    ASSERT_TRUE(frame_->view()->Running());
+    frame_->view()->lcd()->close();
+    ASSERT_TRUE(WaitFor([&] { return !notices.empty(); }, 3000));
+    EXPECT_EQ(notices, std::vector<uint32_t>{kCloseNotice});
+    EXPECT_FALSE(frame_->isVisible());
+    // Its placement is kept for the next start.
+    EXPECT_EQ(ReadPlacement(SettingsPath()).flags, 0);
+    frame_.reset();
+    EXPECT_FALSE(plat::FileExists(dir_ / "config/Benchline/panelsim.MAP"));
+    plat::DestroyChannelWindow(ide);
+}
+
+TEST_F(FrameTest, PasteOntoAForbiddenCellShowsError0003) {
+    WriteMap();
+    std::string map = dir_.Read("config/Benchline/panelsim.MAP");
+    map[3 * 16] = '\xFD';  // COM 3, SEG 1, where the panel has no pattern
+    dir_.Write("config/Benchline/panelsim.MAP", map);
+    OpenFrame();
+    QTableWidget* grid = frame_->view()->grid();
+    grid->setCurrentCell(1, 2);
+    frame_->action(57635)->trigger();  // cut COM 0, SEG 1
+    EXPECT_EQ(grid->item(1, 2)->text(), "");
+    ASSERT_TRUE(frame_->action(57637)->isEnabled());
+    grid->setCurrentCell(4, 2);
+    frame_->action(57637)->trigger();
+    EXPECT_EQ(messages_.texts(),
+              std::vector<std::string>{"Error 0003 : Incorrect mask option configuration for COM/SEG. Com=3, Seg=1"});
+    EXPECT_EQ(grid->item(4, 2)->text(), "");
+    grid->setCurrentCell(2, 2);
+    frame_->action(57637)->trigger();
+    EXPECT_NE(grid->item(2, 2)->text(), "");
+}
+
+} // namespace
+} // namespace panelsim
