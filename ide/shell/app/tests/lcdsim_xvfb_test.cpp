@@ -1,0 +1,242 @@
+// The LCD simulator beside a debug session, on a real X server (Xvfb): the LCD sample built and
+// debugged on the simulator, Tools > LCD Simulator starts panelsim once, its Start simulate
+// button floats the panel, Go makes the program light its digits there, the IDE's message 1634
+// ends the run, and a screenshot of the digits is kept among the tests' artifacts.
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "debugwindow.h"
+#include "panelsim/gui/mainframe.h"  // to measure where its tool bar puts Start simulate
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "shellapp/commands.h"
+#include "shellapp/splash.h"
+#include "panelsim/src/state.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+constexpr uint32_t kLcdSimulator = 32825, kGo = 32799, kStartSimulate = 32782;
+constexpr int kPanelLeft = 900, kPanelTop = 80;
+
+std::string Sample(const std::string& name) {
+    return plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/QX48R30/" + name).value_or("");
+}
+
+// A plain client of the X server: finds panelsim's window by its title and clicks in it as the
+// mouse would.
+class XClient {
+public:
+    explicit XClient(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(c_) == 0) root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    }
+    ~XClient() { xcb_disconnect(c_); }
+    xcb_window_t FindTitled(const std::string& ending) {
+        xcb_window_t found = 0;
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        if (!tree) return 0;
+        const xcb_window_t* kids = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            auto* name = xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, kids[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+            if (!name) continue;
+            const std::string title(static_cast<const char*>(xcb_get_property_value(name)),
+                                    static_cast<size_t>(xcb_get_property_value_length(name)));
+            if (title.size() >= ending.size() && title.compare(title.size() - ending.size(), ending.size(), ending) == 0)
+                found = kids[i];
+            free(name);
+        }
+        free(tree);
+        return found;
+    }
+    // The window's rectangle on the screen.
+    QRect Geometry(xcb_window_t w) {
+        QRect r;
+        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        if (!g) return r;
+        auto* t = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
+        if (t) r = QRect(t->dst_x, t->dst_y, g->width, g->height);
+        free(t);
+        free(g);
+        return r;
+    }
+    void Click(xcb_window_t w, int x, int y) {
+        for (bool press : {true, false}) {
+            xcb_button_press_event_t e{};
+            e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+            e.detail = 1;
+            e.root = root_;
+            e.event = w;
+            e.event_x = static_cast<int16_t>(x);
+            e.event_y = static_cast<int16_t>(y);
+            e.state = press ? 0 : XCB_BUTTON_MASK_1;
+            e.same_screen = 1;
+            xcb_send_event(c_, 0, w, 0, reinterpret_cast<const char*>(&e));
+        }
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+};
+
+class LcdSimulatorXvfbTest : public shelltest::DebugWindowTest {
+protected:
+    void SetUp() override {
+        if (!plat::FileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/deps installs it)";
+        for (const char* tool : {"panelsim", "mnemox", "binder", "simulator.so"})
+            if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
+        std::string line;
+        const int base = 100 + static_cast<int>(getpid() % 400) * 2 + 1;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            server_ = std::make_unique<plat::Process>();
+            ASSERT_TRUE(server_->Start({"/usr/bin/Xvfb", ":" + std::to_string(base + 2 * attempt), "-displayfd", "1",
+                                        "-screen", "0", "1280x800x24", "-nolisten", "tcp"}));
+            std::string out;
+            while (out.find('\n') == std::string::npos) {
+                plat::ReadResult r = server_->ReadSome(64, 10000);
+                if (r.status != plat::ReadStatus::Data) break;
+                out += r.data;
+            }
+            line = out.substr(0, out.find('\n'));
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) break;
+            server_->Kill();
+            line.clear();
+        }
+        ASSERT_FALSE(line.empty()) << "Xvfb did not start";
+        display_ = ":" + line;
+        setenv("DISPLAY", display_.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        OpenWindow({});
+        if (IsSkipped()) return;
+        shellapp::CSplashWnd::HideSplashScreen();
+        ASSERT_TRUE(frame_->RegisterChannel("Oakmere"));
+    }
+    void TearDown() override {
+        if (plat::Hwnd sim = plat::FindChannelWindow("panelsim", "")) {
+            plat::PostChannelMessage(sim, plat::WM_CLOSE, 0, 0);
+            EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") == 0; }, 5000));
+        }
+        DebugWindowTest::TearDown();
+        app_.reset();
+        if (server_) server_->Kill();
+    }
+    // Where panelsim's tool bar shows Start simulate in a window of its size: its own frame laid out
+    // here, on the same server, with the same style and fonts.
+    QPoint StartButtonAt(QSize size) {
+        panelsim::Shared().m_szAppDataPath = dir_ / "measure";
+        panelsim::CMainFrame measure;
+        measure.resize(size);
+        measure.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&measure));
+        auto* bar = measure.findChild<QToolBar*>("toolbar");
+        QWidget* button = bar ? bar->widgetForAction(measure.action(kStartSimulate)) : nullptr;
+        return button ? button->mapTo(&measure, button->rect().center()) : QPoint();
+    }
+    // The dark pixels of the floating panel on the screen.
+    int DarkPixelsOfPanel(const QRect& panel, const QString& shotName) {
+        QPixmap shot = QApplication::primaryScreen()->grabWindow(0);
+        if (!shotName.isEmpty()) {
+            const std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
+            plat::MakeDirectories(folder);
+            EXPECT_TRUE(shot.save(QString::fromStdString(folder) + "/" + shotName));
+        }
+        const QImage img = shot.toImage();
+        int dark = 0;
+        for (int y = panel.top(); y <= panel.bottom(); ++y)
+            for (int x = panel.left(); x <= panel.right(); ++x)
+                if (img.valid(x, y) && qGray(img.pixel(x, y)) < 40) ++dark;
+        return dark;
+    }
+
+    std::unique_ptr<plat::Process> server_;
+    std::string display_;
+    int argc_ = 1;
+    char name_[16] = "lcdsim_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+TEST_F(LcdSimulatorXvfbTest, TheSamplesDigitsLightInPanelsimWhileTheProgramRuns) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    // The sample project with the LCD program as its source and the panel as its .LCD file.
+    dir_.Write("lcd/demo.pjtx", Sample("demo.pjtx"));
+    dir_.Write("lcd/demo.opt", Sample("demo.opt"));
+    dir_.Write("lcd/demo.asm", Sample("lcd/digits.asm"));
+    dir_.Write("lcd/demo.LCD", Sample("lcd/digits.lcd"));
+    dir_.Write("lcd/hbar.bmp", Sample("lcd/hbar.bmp"));
+    dir_.Write("lcd/vbar.bmp", Sample("lcd/vbar.bmp"));
+    // panelsim's window and its floating panel where the screenshot looks for them.
+    const std::string ini = shellapp::Stores().appDataFolder + "/panelsim.ini";
+    for (auto [key, value] : {std::pair{"flags", "0"}, {"showCmd", "1"}, {"NormalLeft", "20"}, {"NormalTop", "20"},
+                              {"NormalRight", "820"}, {"NormalBottom", "620"}})
+        plat::ini::WriteString(ini, "Window", key, value);
+    plat::ini::WriteString(ini, "Panel", "left", std::to_string(kPanelLeft).c_str());
+    plat::ini::WriteString(ini, "Panel", "top", std::to_string(kPanelTop).c_str());
+    const QPoint start = StartButtonAt(QSize(800, 600));
+    ASSERT_FALSE(start.isNull());
+
+    ASSERT_EQ(frame_->OpenProject(dir_ / "lcd/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(shellapp::cmd::kBuild));
+    ASSERT_TRUE(session_->Run().m_bDebugReady) << ::testing::PrintToString(messages_.texts());
+
+    // Tools > LCD Simulator, twice: one panelsim.
+    ASSERT_TRUE(Choose(kLcdSimulator));
+    ASSERT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") != 0; }, 15000));
+    const plat::Hwnd sim = plat::FindChannelWindow("panelsim", "");
+    ASSERT_TRUE(Choose(kLcdSimulator));
+    QTest::qWait(1500);
+    EXPECT_EQ(plat::FindChannelWindow("panelsim", ""), sim);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+
+    XClient x(display_);
+    xcb_window_t window = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x.FindTitled("demo.LCD - panelsim")) != 0; }, 10000));
+    QTest::qWait(500);
+    x.Click(window, start.x(), start.y());
+    ASSERT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator") != 0; }, 10000));
+    xcb_window_t floating = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (floating = x.FindTitled("Running Simulation...")) != 0; }, 5000));
+    QTest::qWait(500);
+    const QRect panel = x.Geometry(floating);
+    EXPECT_EQ(panel.topLeft(), QPoint(kPanelLeft, kPanelTop));
+    EXPECT_EQ(DarkPixelsOfPanel(panel, "panelsim-before-go-xvfb.png"), 0) << "the LCD is off before the program runs";
+
+    ASSERT_TRUE(Choose(kGo));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DarkPixelsOfPanel(panel, {}) > 100; }, 10000));
+    EXPECT_GT(DarkPixelsOfPanel(panel, "panelsim-digits-xvfb.png"), 100);
+
+    // The IDE's stop request ends the run: the floating panel goes and panelsim's window returns.
+    bool delivered = false;
+    EXPECT_EQ(plat::SendChannelMessage(sim, 1634, 0, 0, &delivered, 5000), 1u);
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator") == 0; }, 5000));
+    // Closing it tells the IDE, which answers at once.
+    plat::PostChannelMessage(sim, plat::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") == 0; }, 3000));
+}
+
+} // namespace
