@@ -92,8 +92,8 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
     });
     AddCommand(configure, kSpeed, "Set Simulation Speed...", [this] {
         CSetSpeed dlg(this, view_->periodMs);
-        dlg.exec();
-        view_->periodMs = dlg.Period();
+        const int before = PeriodOfPosition(PositionOfPeriod(view_->periodMs));
+        view_->periodMs = dlg.exec() == QDialog::Accepted ? dlg.Period() : before;
     }, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     AddCommand(configure, kVfdColor, "Set VFD pattern Color...", [this] {
         CVFDColor dlg(this, path_, doc_->m_nComCount, doc_->m_nSegCount);

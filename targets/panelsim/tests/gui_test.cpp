@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -170,6 +173,30 @@ TEST_F(FrameTest, PasteOntoAForbiddenCellShowsError0003) {
     grid->setCurrentCell(2, 2);
     frame_->action(57637)->trigger();
     EXPECT_NE(grid->item(2, 2)->text(), "");
+}
+
+TEST_F(FrameTest, ThePanelEditorsListIsImportedWhenItEnds) {
+    OpenFrame();
+    // A stand-in editor that lists one pattern for the empty cell COM 3, SEG 1.
+    const std::string list = dir_ / "panel/hbar.bmp" + " 3, 1, 8, 0\n";
+    dir_.Write("editor/panelpaint", "#!/bin/sh\nprintf '" + list + "' > additem.bth\n");
+    ASSERT_EQ(chmod((dir_ / "editor/panelpaint").c_str(), 0755), 0);
+    frame_->view()->programDir = dir_ / "editor";
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    frame_->document().SetModifiedFlag(false);
+    frame_->action(32822)->trigger();
+    std::filesystem::current_path(old);
+    CItem* item = frame_->document().Panel()->FindItem(1, 3);
+    ASSERT_NE(item, nullptr) << testing::PrintToString(messages_.texts());
+    EXPECT_EQ(item->m_nX, 8);
+    EXPECT_EQ(frame_->view()->grid()->item(4, 2)->text(), "hbar");
+    EXPECT_TRUE(frame_->document().IsModified());
+    EXPECT_TRUE(frame_->isEnabled());
+    // Without an editor nothing happens.
+    frame_->view()->programDir = dir_ / "nowhere";
+    frame_->action(32822)->trigger();
+    EXPECT_TRUE(messages_.texts().empty()) << testing::PrintToString(messages_.texts());
 }
 
 } // namespace
