@@ -322,7 +322,9 @@ void CMainFrame::ShowPatternDialog(int com, int seg) {
     dlg.m_strComText = plat::StrPrintf(Shared().LcdType == kLcdTypeVfd ? "Grid:%d" : "Com:%d", com);
     dlg.m_strSegText = plat::StrPrintf("Segment:%d", seg);
     dlg.m_strSizeText = plat::StrPrintf("Size:%dx%d", setup.m_nPatternWidth, setup.m_nPatternHeight);
-    if (!dlg.Fill(Shared().g_strPatternDir, item ? item->m_strName : std::string())) return;
+    // A panel file that names no pattern directory keeps its patterns beside it.
+    const std::string dir = Shared().g_strPatternDir.empty() ? Shared().g_szDocFolder : Shared().g_strPatternDir;
+    if (!dlg.Fill(dir, item ? item->m_strName : std::string())) return;
     if (dlg.exec() != QDialog::Accepted || dlg.m_strPatternFile.empty()) return;
     const IRect& a = setup.m_rcArea;
     view_->editor()->PlacePattern(com, seg, dlg.m_strPatternFile, {a.left, a.top, a.right, a.bottom}, setup.m_nX,

@@ -12,6 +12,7 @@
 #include "document.h"
 #include "hardware/machine.h"
 #include "platform/msgbox.h"
+#include "platform/process.h"
 #include "state.h"
 #include "testing/program.h"
 #include "testing/simengine.h"
@@ -86,6 +87,16 @@ TEST(LcdSample, TheProgramsDigitsLightTheirSegments) {
     EXPECT_EQ(panel.RefreshOnce(), 0);
     panel.StopRefresh();
     EXPECT_FALSE(panel.Running());
+
+    // A process that simulates nothing, as panelsim is, sees the LCD memory of the chip this one
+    // runs: the image once, then nothing new.
+    plat::Process peek;
+    ASSERT_TRUE(peek.Start({std::string(BL_TEST_DIR) + "/panelsim_lcdpeek", bltest::BinDir()}));
+    std::string out;
+    for (plat::ReadResult r; (r = peek.ReadSome(plat::Process::kMaxRead, 10000)).status == plat::ReadStatus::Data;)
+        out += r.data;
+    EXPECT_TRUE(peek.Wait(10000));
+    EXPECT_EQ(out, "COM 4\n1 0B 05 0F 03 0B 05 0D 07\n20\n");
     ResetShared();
 }
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <iterator>
 
 #include "app.h"
+#include "dialogwindows.h"
 #include "mainframe.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -197,6 +199,106 @@ TEST_F(FrameTest, ThePanelEditorsListIsImportedWhenItEnds) {
     frame_->view()->programDir = dir_ / "nowhere";
     frame_->action(32822)->trigger();
     EXPECT_TRUE(messages_.texts().empty()) << testing::PrintToString(messages_.texts());
+}
+
+TEST_F(FrameTest, ADoubleClickedCellTakesThePatternChosenInTheDialog) {
+    OpenFrame();
+    QTableWidget* grid = frame_->view()->grid();
+    std::vector<std::string> listed;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CDlgSetup*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        for (int i = 0; i < dlg->listBox->count(); ++i) listed.push_back(dlg->listBox->item(i)->text().toStdString());
+        dlg->listBox->setCurrentRow(1);  // vbar
+        dlg->x->setValue(13);
+        dlg->y->setValue(2);
+        dlg->accept();
+    });
+    // COM 3, SEG 1 is empty in the sample.
+    emit grid->cellDoubleClicked(4, 2);
+    EXPECT_EQ(listed, (std::vector<std::string>{"hbar", "vbar"}));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Error 0017 : X position should be an even number."});
+    CItem* item = frame_->document().Panel()->FindItem(1, 3);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->m_strName, "vbar.bmp");
+    EXPECT_EQ(item->m_nX, 12);
+    EXPECT_EQ(item->m_nY, 2);
+    EXPECT_EQ(grid->item(4, 2)->text(), "vbar");
+
+    // A folder without bitmaps says so and opens nothing.
+    messages_.Clear();
+    Shared().g_strPatternDir = dir_.path();
+    emit grid->cellDoubleClicked(1, 1);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Can not find any BMP file!"});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(FrameTest, NewAsksForThePanelAndRefusesASizeBeyondTheLimits) {
+    OpenFrame();
+    int asked = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CDlgProject*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        ++asked;
+        dlg->width->setValue(801);
+        dlg->accept();  // refused: the dialog stays
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->width->setValue(320);
+        dlg->height->setValue(200);
+        dlg->com->setValue(6);
+        dlg->seg->setValue(30);
+        dlg->accept();
+    });
+    frame_->action(57600)->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(messages_.texts(),
+              std::vector<std::string>{"Error 0015 : Panel dimension out of range : \nMaximum dimension : 800 x 600"});
+    ASSERT_NE(frame_->document().Panel(), nullptr);
+    EXPECT_EQ(frame_->document().Panel()->Width(), 320);
+    EXPECT_EQ(frame_->view()->grid()->rowCount(), 7);
+    EXPECT_EQ(frame_->view()->grid()->columnCount(), 31);
+    EXPECT_TRUE(frame_->document().Panel()->Items().empty());
+    EXPECT_EQ(Shared().g_nDefaultSeg, 30);
+    // Cancel leaves an empty document.
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    frame_->action(57600)->trigger();
+    EXPECT_EQ(frame_->document().Panel(), nullptr);
+    EXPECT_EQ(frame_->view()->grid()->rowCount(), 0);
+    EXPECT_FALSE(frame_->action(57635)->isEnabled());
+}
+
+TEST_F(FrameTest, TheSettingDialogsShowAndKeepTheirValues) {
+    CSetSpeed speed(nullptr, 110);
+    EXPECT_EQ(speed.slider->value(), 2);
+    speed.slider->setValue(10);
+    EXPECT_EQ(speed.label->text(), "approximate to 1.8Hz");
+    EXPECT_EQ(speed.Period(), 550);
+
+    CPanelPalette palette(nullptr, false);
+    EXPECT_EQ(palette.lists[0]->currentRow(), 7);
+    EXPECT_EQ(palette.lists[1]->item(9)->text(), "Red");
+    EXPECT_FALSE(palette.lists[3]->isEnabled());
+    palette.ecb->setChecked(true);
+    EXPECT_TRUE(palette.lists[4]->isEnabled());
+    palette.lists[2]->setCurrentRow(12);
+    palette.accept();
+    EXPECT_EQ(Shared().g_nLevelColor[1], 12);
+    EXPECT_EQ(Shared().g_LevelColorHigh[1], 0xC0);
+
+    SimulationMode mode(nullptr, 2, 64);
+    EXPECT_TRUE(mode.radios[2]->isChecked());
+    EXPECT_EQ(mode.areaRead(), 64);
+
+    const std::string panel = dir_ / "panel/PANEL.LCD";
+    CVFDColor vfd(nullptr, panel, 2, 3);
+    ASSERT_EQ(vfd.tree->topLevelItemCount(), 2);
+    EXPECT_EQ(vfd.tree->topLevelItem(0)->text(0), "Grid- 0");
+    EXPECT_EQ(vfd.tree->topLevelItem(1)->childCount(), 3);
+    EXPECT_EQ(vfd.tree->topLevelItem(1)->child(2)->text(0), "Grid- 1,Seg- 2");
+    vfd.tree->topLevelItem(1)->child(2)->setData(0, Qt::UserRole, 9);
+    vfd.accept();
+    EXPECT_EQ(Shared().g_VfdColorTableA[1 * 64 + 2], 9);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "panel/PANEL.LCc"), 32768u);
 }
 
 } // namespace

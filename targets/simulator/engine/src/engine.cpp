@@ -678,7 +678,8 @@ private:
         if (!doPeripheral_ && ++peripheralLook_ % kPeripheralLookTicks == 0) FindPeripheralManager();
         if (doPeripheral_) doPeripheral_(1000, static_cast<int>(us & 0x7FFFFFFF));
         for (int p = 0; p < core_->portCount(); ++p) core_->DrivePins(p, ports_[p].value);
-        lcdShare_.Publish(*core_);
+        // Every eighth simulated millisecond: the LCD simulator looks no more often than every 55 ms.
+        if (++lcdLook_ % 8 == 0) lcdShare_.Publish(*core_);
     }
     // The peripheral manager is called only when the process has it loaded (the IDE keeps it
     // loaded once opened).
@@ -811,6 +812,7 @@ private:
     uint64_t cycleBase_ = 0;
     bool lcdShown_ = false;
     LcdShare lcdShare_;
+    unsigned lcdLook_ = 0;
     std::vector<uint8_t> bodyOption_;
     std::vector<uint16_t> code_;
     double sysFreqKHz_ = 0;
