@@ -1,6 +1,7 @@
 // The debug console program against the real main window on the simulator: a console script
 // sets a breakpoint in the C example, runs to it, reads data memory and prints what the program
-// computed; a failing line stops the script with its line number.
+// computed; a failing line stops the script with its line number. Debug > Command Mode opens the
+// console's window and, chosen again, closes it.
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -9,6 +10,7 @@
 #include "debugger/debuginfo.h"
 #include "platform/process.h"
 #include "platform/strings.h"
+#include "platform/window.h"
 #include "shellapp/commands.h"
 #include "debugwindow.h"
 #include "testing/env.h"
@@ -92,6 +94,29 @@ TEST_F(DebugConsoleTest, AScriptRunsTheExampleToABreakpointAndReadsWhatItCompute
     EXPECT_NE(out.find("\nRAM address exceeded.\nInvalid command in line 1\n"), std::string::npos) << out;
     EXPECT_EQ(dir_.Read("c/demo.res").find("RAM address exceeded."), std::string::npos)
         << "the failing line's own output shows on screen, not in the result file";
+}
+
+TEST_F(DebugConsoleTest, CommandModeOpensTheConsoleWindowAndClosesIt) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    constexpr uint32_t kCommandMode = 32813;
+    ASSERT_TRUE(Choose(kCommandMode));
+    plat::Hwnd console = 0;
+    QElapsedTimer t;
+    t.start();
+    while (!console && t.elapsed() < 20000) {
+        QTest::qWait(20);
+        console = plat::FindChannelWindow("dbgconsole", "");
+    }
+    ASSERT_NE(console, 0u) << "the console's window opened";
+    // Chosen again, the command tells the console to close.
+    ASSERT_TRUE(Choose(kCommandMode));
+    t.restart();
+    while (plat::IsChannelWindow(console) && t.elapsed() < 20000) QTest::qWait(20);
+    EXPECT_FALSE(plat::IsChannelWindow(console));
 }
 
 } // namespace

@@ -1,14 +1,49 @@
-// dbgconsole, the debug console beside mcubench, at the terminal.
+// dbgconsole, the debug console beside mcubench: its window when a display is there, else the
+// console at the terminal.
 #include <unistd.h>
 
+#include <QApplication>
+#include <QMessageBox>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "consolewindow.h"
 #include "dbgconsole/program.h"
 #include "platform/cmdline.h"
+#include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "shelllib/consolechannel.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool DisplayAvailable() {
+    const std::string platform = Env("QT_QPA_PLATFORM");
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
+    return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
+}
+
+int GuiMessage(const plat::MessageRequest& r) {
+    const QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));
+    const QString text = QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size()));
+    if ((r.flags & plat::MB_TYPEMASK) == plat::MB_YESNO) {
+        const auto def = (r.flags & plat::MB_DEFMASK) == plat::MB_DEFBUTTON2 ? QMessageBox::No : QMessageBox::Yes;
+        return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No, def) == QMessageBox::Yes
+                   ? plat::IDYES
+                   : plat::IDNO;
+    }
+    QMessageBox::information(nullptr, caption, text);
+    return plat::IDOK;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     plat::InitCommandLine(argc, argv);
@@ -17,16 +52,37 @@ int main(int argc, char** argv) {
         std::fputs(dbgconsole::UsageMessage().c_str(), stdout);
         return dbgconsole::kExitOk;
     }
-    // One console per desktop.
-    if (plat::FindChannelWindow(shell::console::kConsoleWindowClass, "")) {
+    const bool gui = DisplayAvailable();
+    // One console per desktop: the running one comes to the front.
+    if (plat::Hwnd running = plat::FindChannelWindow(shell::console::kConsoleWindowClass, "")) {
+        if (gui) plat::SendChannelMessage(running, dbgconsole::BringToFrontMessage(), 0, 0, nullptr, 3000);
         std::fputs("dbgconsole: a debug console is already running\n", stderr);
         return dbgconsole::kExitNotStarted;
+    }
+    std::unique_ptr<QApplication> app;
+    if (gui) {
+        app = std::make_unique<QApplication>(argc, argv);
+        plat::SetGuiSink(GuiMessage);
     }
     const dbgconsole::StartLine start = dbgconsole::ParseStartLine(dbgconsole::JoinArguments(args));
     if (!start.ok) {
         for (const std::string& m : start.messages) plat::MessageBox(m, "DBGCONSOLE", plat::MB_OK);
         std::fputs(dbgconsole::UsageMessage().c_str(), stderr);
+        plat::SetGuiSink({});
         return dbgconsole::kExitNotStarted;
     }
-    return dbgconsole::RunTerminal(start, STDIN_FILENO, STDOUT_FILENO);
+    if (!gui) return dbgconsole::RunTerminal(start, STDIN_FILENO, STDOUT_FILENO);
+    int status = dbgconsole::kExitOk;
+    {
+        dbgconsole::CMainFrame frame(start, plat::SelfExeDir() + "/dbgconsole.ini");
+        if (!frame.ok()) {
+            std::fputs("dbgconsole: cannot open the console's window on the window channel\n", stderr);
+            status = dbgconsole::kExitNotStarted;
+        } else {
+            frame.ShowPlaced();
+            app->exec();
+        }
+    }
+    plat::SetGuiSink({});
+    return status;
 }

@@ -47,7 +47,8 @@ std::string UsageMessage() {
            "main window. mcubench starts it from Debug > Command Mode; from a shell give the project\n"
            "path without its extension and mcubench's window handle in hexadecimal (/HIDE= last).\n"
            "\n"
-           "The console reads command lines from standard input and writes to standard output.\n"
+           "With a display the console opens its window; without one (DISPLAY and WAYLAND_DISPLAY\n"
+           "unset) it reads command lines from standard input and writes to standard output.\n"
            "\n"
            "Exit status: 0 every command succeeded, 1 a command or a script line failed,\n"
            "2 the console did not start (command line, another console running).\n";
