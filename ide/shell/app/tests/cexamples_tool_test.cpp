@@ -91,6 +91,7 @@ protected:
     std::string task() const { return project_ + "/" + name_ + ".TSK"; }
 
     void CountsTimerTicks(const std::string& name);
+    void LightsTheLcd(const std::string& name);
 
     bltest::TempDir dir_;
     std::string project_, name_;
@@ -126,9 +127,18 @@ void CExample::CountsTimerTicks(const std::string& name) {
 }
 
 // The time base interrupts every 256 cycles; each interrupt lights the next LCD segment with its
-// commons, and the main loop counts 0 to 99 on port B from the routine in program bank 1.
+// commons, and the main loop counts 0 to 99 on port B from the routine in program bank 1. The same
+// source builds with kcc2 (demo.pjtx) and with the version-1 chain, where ccpick1 runs kcc1c for
+// the chip with two ROM banks (demo1.pjtx).
 TEST_F(CExample, QX48R30LightsTheLcdAndCountsOnPortBFromBank1) {
-    ASSERT_TRUE(Build("QX48R30")) << exitCode_ << "\n" << log_;
+    for (const char* name : {"demo", "demo1"}) {
+        SCOPED_TRACE(name);
+        LightsTheLcd(name);
+    }
+}
+
+void CExample::LightsTheLcd(const std::string& name) {
+    ASSERT_TRUE(Build("QX48R30", "c", name)) << exitCode_ << "\n" << log_;
     auto symbols = Symbols();
     ASSERT_TRUE(symbols.count("_count_up"));
     EXPECT_GE(symbols["_count_up"], 0x2000u) << "count_up lies in program bank 1";

@@ -214,6 +214,9 @@ std::string SymbolOperand(const CcSymbol* s, int form) {
     case kFormFlippedLow: return Hex("0%xH", (v & 0xFF) ^ 0x80);
     case kFormFlippedHigh: return Hex("0%xH", ((static_cast<uint32_t>(sv >> 8)) & 0xFF) ^ 0x80);
     case kFormAddress: {
+        // A predefined banked register name ("[102H]") is its address within the bank's offsets.
+        if (kMultiRom && s->placement == 6 && n.size() > 3 && n.front() == '[' && n.back() == ']')
+            return "OFFSET [" + std::to_string(std::strtol(n.substr(1, n.size() - 3).c_str(), nullptr, 16)) + "]";
         std::string base;
         int32_t index = 0;
         if (SplitIndex(n, &base, &index))

@@ -162,10 +162,9 @@ const CcTargetInterface& Kcc1aTarget() {
             for (int32_t i = 0; i < length; ++i) OutPrint("RET A,%d\n", static_cast<int32_t>(static_cast<unsigned char>(bytes[i])));
         };
         // A ROM table is called with the entry's position in A: the head sets the program
-        // counter's low byte to it, so the table lies within one page; with banks, in ROM bank 0,
-        // which the table reads select.
+        // counter's low byte to it, so the table lies within one page (with banks the declaration
+        // places it in ROM bank 0, which the table reads select).
         x.romTableHead = [](CcSymbol* p) {
-            if (kMultiRom) OutPrint("ROMBANK 0 %s\n", p->asmname.get());
             OutPrint("%s .SECTION INPAGE'CODE'\nl_%s:\nMOV [06h],A\n_%s:\n", p->asmname.get(), Src(p), Src(p));
         };
         x.stringCopy = CopyString;

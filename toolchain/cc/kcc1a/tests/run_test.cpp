@@ -39,8 +39,6 @@ constexpr uint32_t kDone = 0x7F;
 constexpr const char* kGlobalsHead = "";
 #endif
 constexpr uint32_t kResultBytes = 31;
-// Whether the compiler selects code for pointer values (kcc1c does not yet).
-constexpr bool kPointers = !KCC1_RUN_MULTI_ROM;
 constexpr uint8_t kDoneMark = 0xA5;
 
 struct Type {
@@ -219,7 +217,7 @@ TEST_P(Kcc1aRunTest, ShiftAssignments) {
     std::vector<Case> cases;
     for (int n = 0; n < bits; ++n)
         for (uint64_t xv : {uint64_t{0x81}, uint64_t{0x7E}, t.size == 2 ? uint64_t{0x8421} : uint64_t{0xFF}})
-            for (int form = 0; form < (t.size == 1 && kPointers ? 3 : 2); ++form)
+            for (int form = 0; form < (t.size == 1 ? 3 : 2); ++form)
                 for (bool left : {true, false}) {
                     const int64_t x = Converted(t, static_cast<int64_t>(xv));
                     const std::string op = left ? " << " : " >> ";
@@ -333,9 +331,7 @@ void RunUpdates(const Type& t, bool throughPointer) {
 }
 
 TEST_P(Kcc1aRunTest, StoresAndUpdates) { RunUpdates(GetParam(), false); }
-#if !KCC1_RUN_MULTI_ROM
 TEST_P(Kcc1aRunTest, StoresAndUpdatesThroughAPointer) { RunUpdates(GetParam(), true); }
-#endif
 
 // Bit variables: set, cleared, copied, toggled and tested.
 TEST(Kcc1aRunBits, BitVariables) {
@@ -382,7 +378,6 @@ TEST(Kcc1aRunCalls, ArgumentsAndResults) {
     RunAll(functions, cases);
 }
 
-#if !KCC1_RUN_MULTI_ROM
 // Locals that address memory: a pointer walked over a data array, and the members of a local
 // and of a global structure (the structure's name plus the member's offset).
 TEST(Kcc1aRunPointers, LocalPointersAndStructureMembers) {
@@ -424,7 +419,6 @@ TEST(Kcc1aRunStrings, LiteralsAreCopiedIntoRamAtStartUp) {
     };
     RunAll(functions, cases);
 }
-#endif
 
 // Switch statements over the operand types: the case values as one dense run (a chain of
 // equality tests, middle bucket first), spread out and mixed, with and without default; every case

@@ -275,6 +275,9 @@ def main(argv):
         for name, count in own_nts:
             names.append(name)
             counts.append(count)
+        # A nonterminal's field holds the rules it has here: kcc1a's count, or more with kcc1c's own.
+        for i, name in enumerate(names):
+            counts[i] = max(counts[i], sum(1 for r in rules if r[2] == name))
         counts[0] += TABLE_SIZE - sum(counts)
         if counts[0] < 1:
             raise DeriveError("the nonterminals' rules exceed %d" % TABLE_SIZE)

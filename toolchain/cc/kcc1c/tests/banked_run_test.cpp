@@ -23,6 +23,20 @@ std::string Hex(uint32_t v) {
     return b;
 }
 
+// Runs the cases in as many programs as their results need.
+void RunAll(const std::string& globals, const std::vector<bltest::ResultCase>& cases) {
+    for (size_t from = 0; from < cases.size();) {
+        size_t to = from;
+        uint32_t bytes = 0;
+        while (to < cases.size() && bytes + static_cast<uint32_t>(cases[to].size) <= kLayout.resultBytes)
+            bytes += static_cast<uint32_t>(cases[to++].size);
+        bltest::RunResultCases(kLayout, globals, "",
+                               std::vector<bltest::ResultCase>(cases.begin() + static_cast<std::ptrdiff_t>(from),
+                                                               cases.begin() + static_cast<std::ptrdiff_t>(to)));
+        from = to;
+    }
+}
+
 // The address the link map gives a symbol ("     2000h              _name"), -1 for none.
 long SymbolAddress(const std::string& map, const std::string& name) {
     std::istringstream in(map);
@@ -61,7 +75,7 @@ TEST(Kcc1cRunBanks, CallsAcrossRomBanksReturn) {
     for (uint32_t n : {0u, 1u, 5u, 12u})
         cases.push_back({"    r = twice(far_sum(" + std::to_string(n) + "));\n", static_cast<int64_t>((n * (n + 1) * 2) & 0xFF),
                          "twice(far_sum(" + std::to_string(n) + "))"});
-    bltest::RunResultCases(kLayout, functions, "", cases);
+    RunAll(functions, cases);
 }
 
 // Variables of RAM bank 1 are read and written through [03H] with their bank selected: stores,
@@ -103,16 +117,100 @@ TEST(Kcc1cRunBanks, VariablesOutsideRamBankZero) {
                 for (uint32_t b : {w.values[1], w.values[3], w.values[4]}) {
                     const std::string type = relation ? "unsigned char" : w.type;
                     const int size = relation ? 1 : w.size;
-                    if (cases.size() * 2 >= 30) {
-                        bltest::RunResultCases(kLayout, std::string(w.type) + " ga @ 0x170;\n" + w.type + " gb @ 0x180;\n", "", cases);
-                        cases.clear();
-                    }
                     cases.push_back({"    ga = " + Hex(a) + ";\n    gb = " + Hex(b) + ";\n    r = " + op.text + ";\n",
                                      op.c(value(a), value(b)), std::string(op.text) + " of " + Hex(a) + ", " + Hex(b), type, size});
                 }
         }
-        bltest::RunResultCases(kLayout, std::string(w.type) + " ga @ 0x170;\n" + w.type + " gb @ 0x180;\n", "", cases);
+        RunAll(std::string(w.type) + " ga @ 0x170;\n" + w.type + " gb @ 0x180;\n", cases);
     }
+}
+
+// Pointers hold the offset and the bank value: arrays of both RAM banks indexed by a variable,
+// walked by a local pointer, passed and returned, and read and written through with one- and
+// two-byte values; a ROM table read by an index.
+TEST(Kcc1cRunBanks, PointersIntoBothRamBanks) {
+    const std::string functions =
+        "const unsigned char commons[4] = {0x01, 0x03, 0x07, 0x0F};\n"
+        "unsigned char lcd[32] @ 0x140;\n"
+        "unsigned char high[4] @ 0x1F0;\n"
+        "unsigned char below @ 0xF1;\n"
+        "#pragma rambank0\n"
+        "unsigned char low[4];\n"
+        "#pragma norambank\n"
+        "long words[3] @ 0x168;\n"
+        "unsigned char gi;\n"
+        "unsigned char *gp;\n"
+        "unsigned char fill(unsigned char *p, unsigned char a)\n{\n    unsigned char i;\n    i = 0;\n"
+        "    while (i != 4) {\n        *p = a + i;\n        p++;\n        i++;\n    }\n    return *(p - 1);\n}\n"
+        "long *second(long *w) { return w + 1; }\n"
+        "unsigned char pick(unsigned char i) { lcd[i] = commons[i & 3]; return lcd[i]; }\n";
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t i : {0u, 1u, 2u, 3u, 6u, 31u})
+        cases.push_back({"    r = pick(" + std::to_string(i) + ");\n", static_cast<int64_t>(std::vector<int>{1, 3, 7, 15}[i & 3]),
+                         "lcd[" + std::to_string(i) + "] from the ROM table"});
+    for (uint32_t a : {0u, 0x7Fu, 0xFDu}) {
+        cases.push_back({"    r = fill(high, " + Hex(a) + ");\n", static_cast<int64_t>((a + 3) & 0xFF), "the last of high"});
+        cases.push_back({"    fill(high, " + Hex(a) + ");\n    r = high[1];\n", static_cast<int64_t>((a + 1) & 0xFF), "high[1]"});
+        // The byte at high[1]'s offset in bank 0 stays as it was.
+        cases.push_back({"    below = 0x5A;\n    fill(high, " + Hex(a) + ");\n    r = below;\n", 0x5A, "bank 0 under high[1]"});
+        cases.push_back({"    fill(low, " + Hex(a) + ");\n    r = low[2];\n", static_cast<int64_t>((a + 2) & 0xFF), "low[2]"});
+    }
+    // An element updated in place through an index and through a pointer: the address is computed
+    // once and used by the read and by the store.
+    for (uint32_t i : {0u, 2u, 3u}) {
+        const std::string n = std::to_string(i);
+        cases.push_back({"    gi = " + n + ";\n    high[gi] = 0x41;\n    high[gi] += gi;\n    r = high[" + n + "];\n",
+                         static_cast<int64_t>(0x41 + i), "high[" + n + "] += " + n});
+        cases.push_back({"    gi = " + n + ";\n    gp = high;\n    gp[gi] = 0x7F;\n    gp[gi] = gp[gi] + 0x81;\n    r = high[" + n + "];\n", 0,
+                         "gp[" + n + "] = gp[" + n + "] + 0x81"});
+        cases.push_back({"    gi = " + n + ";\n    low[gi] = 0xF0;\n    low[gi] ^= 0xFF;\n    r = low[" + n + "];\n", 0x0F,
+                         "low[" + n + "] ^= 0xFF"});
+    }
+    // Pointers compare by offset and bank.
+    const std::pair<const char*, int> compares[] = {
+        {"    gi = 3;\n    gp = high + gi;\n    r = 0x11;\n    if (gp != 0)\n        r = 0x22;\n", 0x22},
+        {"    gi = 1;\n    gp = high + gi;\n    r = 0x11;\n    if (gp == high + 1)\n        r = 0x22;\n", 0x22},
+        {"    gi = 2;\n    gp = high + gi;\n    r = 0x11;\n    if (gp == high + 1)\n        r = 0x22;\n", 0x11},
+        {"    gp = (unsigned char *)0xF0;\n    r = 0x11;\n    if (gp == high)\n        r = 0x22;\n", 0x11},
+    };
+    for (const auto& [code, want] : compares) cases.push_back({code, want, code});
+    // The predefined names of the banked registers: bank, then address.
+    cases.push_back({"    _01F3 = 0x3C;\n    r = high[3];\n", 0x3C, "_01F3 is high[3]"});
+    cases.push_back({"    high[2] = 0xC3;\n    r = _01f2;\n", 0xC3, "_01f2 is high[2]"});
+    for (uint32_t w : {0x0000u, 0x00FFu, 0x8001u, 0xFFFFu}) {
+        cases.push_back({"    *second(words) = " + Hex(w) + ";\n    r = words[1];\n", static_cast<int64_t>(w), "through a returned pointer",
+                         "unsigned long", 2});
+    }
+    RunAll(functions, cases);
+}
+
+// The rotate built-ins on bytes and words of both RAM banks, named and through a pointer, over a
+// table of values.
+TEST(Kcc1cRunBanks, RotatesInBothRamBanks) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "unsigned long hw @ 0x1E2;\n"
+        "#pragma rambank0\n"
+        "unsigned char lb;\n"
+        "#pragma norambank\n"
+        "unsigned char *gp;\n";
+    const auto rr = [](uint32_t v) { return ((v >> 1) | (v << 7)) & 0xFF; };
+    const auto rl = [](uint32_t v) { return ((v << 1) | (v >> 7)) & 0xFF; };
+    const auto swap = [](uint32_t v) { return ((v << 4) | (v >> 4)) & 0xFF; };
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x01u, 0x80u, 0x81u, 0x5Au}) {
+        const std::string x = Hex(v);
+        cases.push_back({"    hb = " + x + ";\n    _rr(&hb);\n    r = hb;\n", static_cast<int64_t>(rr(v)), "_rr of bank 1 " + x});
+        cases.push_back({"    lb = " + x + ";\n    _rl(&lb);\n    r = lb;\n", static_cast<int64_t>(rl(v)), "_rl of bank 0 " + x});
+        cases.push_back({"    hb = " + x + ";\n    gp = &hb;\n    _swap(gp);\n    r = hb;\n", static_cast<int64_t>(swap(v)),
+                         "_swap through a pointer " + x});
+        cases.push_back({"    hw = " + Hex(v * 0x0101u) + ";\n    _lrr(&hw);\n    r = hw;\n",
+                         static_cast<int64_t>(((v * 0x0101u) >> 1 | (v * 0x0101u) << 15) & 0xFFFF), "_lrr of bank 1 " + x,
+                         "unsigned long", 2});
+    }
+    cases.push_back({"    *(unsigned char *)0x1E1 = 0x77;\n    _rl((unsigned char *)0x1E1);\n    r = *(unsigned char *)0x1E1;\n", 0xEE,
+                     "_rl at a constant address of bank 1"});
+    RunAll(globals, cases);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // kcc1c end to end: the built program compiles for QX48R30 (two RAM and two ROM banks) in a
 // temporary folder; the assembly text it writes shows the bank selections.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -128,6 +129,20 @@ TEST_F(Kcc1cProgramTest, BankPragmas) {
     EXPECT_NE(output_.find("should be declared in rambank 0"), std::string::npos) << output_;
     const std::string zero = Compile("#pragma RAMBANK0\nbit flag;\n#pragma NoRamBank\nvoid f(void) { flag = 1; }\n");
     EXPECT_NE(zero.find("SET _flag\n"), std::string::npos) << zero;
+}
+
+// The fuzz target's seeds compile (the first byte of each is the target's option byte).
+TEST_F(Kcc1cProgramTest, FuzzSeedsCompile) {
+    int seeds = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(BL_SOURCE_DIR) + "/fuzz/corpus/kcc1c")) {
+        SCOPED_TRACE(e.path().filename().string());
+        const std::string seed = ReadFile(e.path().string());
+        ASSERT_FALSE(seed.empty());
+        dir_.Write("seed.c", seed.substr(1));
+        EXPECT_EQ(Run({"/NOLOGO", (seed[0] & 1) != 0 ? "/Z" : "/NOLOGO", "/CHIP=QX48R30", "seed.c", "seed.obj"}), 0) << output_;
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 2);
 }
 
 } // namespace

@@ -189,10 +189,12 @@ TEST(Kcc1cGrammarTest, DelaysSelectRomBankZero) {
 TEST(Kcc1cGrammarTest, FiguresOfTheTable) {
     EXPECT_TRUE(kMultiRom);
     EXPECT_EQ(kMaxRule, 2402);
-    EXPECT_EQ(kNonterminals, 63);
+    EXPECT_EQ(kNonterminals, 65);
     EXPECT_STREQ(kNonterminalNames[1], "stmt");
     EXPECT_STREQ(kNonterminalNames[62], "addr");
     EXPECT_STREQ(kNonterminalNames[63], "ma");
+    EXPECT_STREQ(kNonterminalNames[64], "preg2");
+    EXPECT_STREQ(kNonterminalNames[65], "pv2");
     // No rule keeps a pointer in one byte.
     for (int32_t r = 1; r <= kMaxRule; ++r) {
         if (kRules[r].string == nullptr) continue;
@@ -209,7 +211,7 @@ TEST(Kcc1cGrammarTest, FailuresEndTheCompilation) {
         [&] { CcNode* k[3]; RuleKids(&leaf, 2403, k); },
         [&] { CcNode* k[3]; RuleKids(&leaf, 0, k); },
         [&] { LabelTree(nullptr); },
-        [&] { RuleOf(nullptr, 64); },
+        [&] { RuleOf(nullptr, kNonterminals + 1); },
     };
     int i = 0;
     for (const auto& run : cases) {
