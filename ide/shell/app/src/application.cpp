@@ -32,6 +32,7 @@
 #include "shellapp/oem.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
+#include "shellapp/voicetools.h"
 
 namespace shellapp {
 
@@ -257,6 +258,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // The tool chains (compiler and linker programs per chain) from the tool-chain settings file.
     build::SetCompanyPrefix(OwnBrand() ? "QX" : Brand().m_strPrefix);
     build::LoadLanguageTools();
+    VoiceTemplates().LoadVoiceTemplateChips();
     if (OwnBrand()) WriteAreaCodeDefaults(Stores().iniPath);
     m_nMonitorSwitch = ReadMonitorSwitch(Stores().profile);
 

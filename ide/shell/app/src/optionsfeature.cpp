@@ -8,6 +8,7 @@
 #include "shellapp/locationmanager.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/smartprogramming.h"
+#include "shellapp/voicetools.h"
 
 namespace shellapp {
 
@@ -36,6 +37,7 @@ void RegisterOptionsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     RegisterCompanionPrograms(r, f);
     RegisterIcpCommand(r, f);
     RegisterChipCommands(r, f);
+    RegisterVoiceTools(r, f);
 }
 
 } // namespace shellapp

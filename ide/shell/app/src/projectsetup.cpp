@@ -31,6 +31,7 @@
 #include "platform/msgbox.h"
 #include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceview.h"
+#include "shellapp/voicetools.h"
 
 namespace shellapp {
 
@@ -248,6 +249,7 @@ void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) {
         return;
     }
     if (!LoadChip(p->m_sTargetChip)) return;
+    LoadVoiceChipTables(this);
     if (full) {
         m_bRebuildNeeded = 0;
         for (int kind : {0, 2, 3}) NotifyDataEditor(this, kind);

@@ -256,6 +256,8 @@ const char* const kMenus = R"(&File
   &Data Editor #32827
   LCD &Simulator #32825
   &Virtual Peripherals #32826
+  &Voice ROM Editor #32823
+  Voice && Flash &Download #32824
   &Library Manager #32822
   Program Location Manager #38309
   V3 snippetgen #38345

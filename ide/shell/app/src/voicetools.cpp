@@ -1,0 +1,201 @@
+#include "shellapp/voicetools.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "build/buildenv.h"
+#include "build/vendor.h"
+#include "chipinfo/chipinfo.h"
+#include "core/commandregistry.h"
+#include "hardware/machine.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "project/project.h"
+#include "shellapp/companions.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+namespace {
+
+constexpr uint32_t kInfo = plat::MB_OK | plat::MB_ICONINFORMATION;
+constexpr uint64_t kQxIceVoiceLimit = 0x100400;
+
+class VoiceTablesHolder : public QObject {
+public:
+    explicit VoiceTablesHolder(CMainFrame* frame) : QObject(frame) { setObjectName("VoiceChipTables"); }
+    VoiceChipTables tables;
+};
+
+// The first folder of a ';' list in an environment variable that holds the file (no case).
+std::optional<std::string> FindAlong(const char* variable, const std::string& name) {
+    const char* list = std::getenv(variable);
+    for (const std::string& dir : plat::SplitPathList(list ? list : ""))
+        if (auto hit = plat::FindNoCase(plat::ToSlashes(dir), name); hit && plat::FileExists(*hit)) return hit;
+    return std::nullopt;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+} // namespace
+
+const shell::VoiceMcuBody* VoiceChipTables::VoiceBody(const std::string& chip) const {
+    for (const shell::VoiceMcuBody& b : voice)
+        if (plat::IEquals(b.name, chip)) return &b;
+    return nullptr;
+}
+
+const chipinfo::FMCUBody* VoiceChipTables::FlashBody(const std::string& chip) const {
+    return chipinfo::FindMcuRecord(flash.m_arrBodies, chip);
+}
+
+VoiceChipTables& VoiceTablesOf(CMainFrame* frame) {
+    auto* holder = frame->findChild<VoiceTablesHolder*>("VoiceChipTables", Qt::FindDirectChildrenOnly);
+    if (!holder) holder = new VoiceTablesHolder(frame);
+    return holder->tables;
+}
+
+void LoadVoiceChipTables(CMainFrame* frame) {
+    VoiceChipTables& t = VoiceTablesOf(frame);
+    t.voice.clear();
+    t.flash.m_arrBodies.clear();
+    shell::LoadVMCUInfo(t.voice, plat::SelfExeDir());
+    chipinfo::LoadFMCUInfoIni(t.flash);
+}
+
+shell::CMCUInVocTempl& VoiceTemplates() {
+    static shell::CMCUInVocTempl templates;
+    return templates;
+}
+
+bool IsSpiTemplateLine(const std::string& line) {
+    const std::vector<std::string> words = Words(line);
+    return words.size() >= 5 && plat::IEquals(words[4], "SPI");
+}
+
+std::string VoiceDataExtension(bool flash, bool voiceRecord, bool spi) { return flash || voiceRecord || spi ? "DAT" : "VOC"; }
+
+bool VoiceDataTooLong(uint64_t length, int32_t iceBoardType, bool flash, int32_t connectionKind,
+                      const shell::VoiceMcuBody* record) {
+    return length > kQxIceVoiceLimit && iceBoardType < 1 && !flash && connectionKind < 2 &&
+           (!record || record->values[11] != 1);
+}
+
+void OnToolsVoiceRomEditor(CMainFrame* frame) {
+    project::CQXIdeProject* p = frame->GetCurrentProject();
+    if (!p) return;
+    const chipinfo::CChipInfo& chip = frame->BuildChip();
+    if (const shell::VoiceMcuBody* r = VoiceTablesOf(frame).VoiceBody(chip.m_sMcuName)) {
+        const std::string project = p->GetFilePath();
+        const size_t dot = project.rfind('.');
+        const std::string vtp = (dot == std::string::npos ? project : project.substr(0, dot)) + ".vtp";
+        const std::string program = "voicebench.exe";
+        std::string found = plat::FindNoCase(plat::SelfExeDir(), program).value_or("");
+        if (found.empty() || !plat::FileExists(found)) found = build::SearchAlongQxbin(program);
+        if (found.empty()) {
+            IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {program});
+            return;
+        }
+        frame->RemoveLibrariesInList(vtp);
+        RunAndWait(frame, plat::CommandTextArgv(found, plat::StrPrintf("/c%s=%d %d \"%s\" 0", chip.m_sMcuName.c_str(),
+                                                                        int(r->values[3]), 4000, project.c_str())));
+        frame->AddLibrariesFromList(vtp);
+        return;
+    }
+    uint32_t kHz = 0;
+    if (!build::ReadSysFreqFromFile(p->GetProjectFilePath("OPT"), &kHz)) {
+        IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {"SysFreq"});
+        return;
+    }
+    const std::string args = plat::StrPrintf("/c%s=%d %d \"%s\" %d", p->m_sTargetChip.c_str(), int(chip.m_nVoiceValue),
+                                             int(kHz), p->GetOutputFilePath("VMF").c_str(),
+                                             int(frame->Settings().m_nConnectKind));
+    // The voice ROM manager ships with the voice templates; without them there is none to run.
+    std::optional<std::string> manager;
+    if (FindAlong("QXVOCBIN", "QX-VOICETEM.INI")) manager = FindAlong("QXVOCBIN", "QX-VRMM.exe");
+    if (!manager) {
+        IdeMessageBoxId(IDS_CANNOT_FIND, frame, plat::MB_OK | plat::MB_ICONERROR, {"QX-VRMM.exe"});
+        return;
+    }
+    RunAndWait(frame, plat::CommandTextArgv(*manager, args));
+}
+
+int OnToolsVoiceDownload(CMainFrame* frame) {
+    project::CQXIdeProject* p = frame->GetCurrentProject();
+    DebugSession* session = DebugSession::Of(frame);
+    if (!p || !session) return 0;
+    const chipinfo::CChipInfo& chip = frame->BuildChip();
+    const shell::VoiceMcuBody* r = VoiceTablesOf(frame).VoiceBody(chip.m_sMcuName);
+    const bool spi = VoiceTemplates().HasVoiceTemplate(chip.m_sMcuName) &&
+                     IsSpiTemplateLine(VoiceTemplates().FindVoiceTemplateBodyLine(chip.m_sMcuName));
+    const std::string program = "voiceload.EXE";
+    const std::string found = build::SearchAlongQxbin(program);
+    if (found.empty()) {
+        IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {program});
+        return 0;
+    }
+    hw::CMachine* target = session->Target();
+    if (frame->Settings().m_nExecMode == 1 && !target) {
+        session->MessageId(38062, kInfo);
+        return 0;
+    }
+    const bool flash = chip.m_nFlashValue2 != 0;
+    const std::string data = p->GetOutputFilePath(VoiceDataExtension(flash, r != nullptr, spi));
+    std::error_code ec;
+    const uint64_t length = std::filesystem::file_size(data, ec);
+    if (ec) {
+        IdeMessageBox(frame, plat::StrPrintf("%s could not be opened.", data.c_str()), plat::MB_OK | plat::MB_ICONWARNING);
+        return 0;
+    }
+    const int32_t kind = target ? target->GetConnectionKind() : 0;
+    if (VoiceDataTooLong(length, frame->m_nIceBoardType, flash, kind, r))
+        IdeMessageBox(frame, "Maximum Voice ROM supported by QX-ICE is 1Mx8\nVoice data exceeds the limit will be ignored!",
+                      plat::MB_OK | plat::MB_ICONWARNING);
+    frame->OnCommand(32803);
+    frame->SetMonitorBusy(true);
+    const std::string args = plat::StrPrintf("%s \"%s\" %d %08x %d %d %d", chip.m_sMcuName.c_str(), data.c_str(), 0,
+                                             unsigned(frame->ChannelHandle()), int(kind), 0, 0);
+    const bool started = plat::StartDetached(plat::CommandTextArgv(found, args));
+    if (!started) IdeMessageBoxId(38033, frame, kInfo, {program});
+    frame->SetMonitorBusy(false);
+    return started ? 1 : 0;
+}
+
+void RegisterVoiceTools(idecore::CommandRegistry& r, CMainFrame* f) {
+    r.Add({.id = kToolsVoiceRomEditor, .menu = "&Tools", .weight = 103, .text = "&Voice ROM Editor",
+           .handler = [f] { OnToolsVoiceRomEditor(f); },
+           .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
+               if (!f) return std::nullopt;
+               const std::string& chip = f->BuildChip().m_sMcuName;
+               project::CQXIdeProject* p = f->GetCurrentProject();
+               const bool apiHead = p && !p->m_bDefault && plat::FileExists(plat::JoinPath(p->m_sProjectDirectory, "API_HEAD"));
+               return std::optional(idecore::Enabled(VoiceTablesOf(f).VoiceBody(chip) ||
+                                                     (VoiceTemplates().HasVoiceTemplate(chip) && apiHead)));
+           }});
+    r.Add({.id = kToolsVoiceDownload, .menu = "&Tools", .weight = 103, .text = "Voice && Flash &Download",
+           .handler = [f] { OnToolsVoiceDownload(f); },
+           .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
+               if (!f) return std::nullopt;
+               const std::string& chip = f->BuildChip().m_sMcuName;
+               const shell::VoiceMcuBody* body = VoiceTablesOf(f).VoiceBody(chip);
+               return std::optional(idecore::Enabled((body && body->values[0] != 0) || VoiceTablesOf(f).FlashBody(chip) ||
+                                                     VoiceTemplates().HasVoiceTemplate(chip)));
+           }});
+}
+
+} // namespace shellapp

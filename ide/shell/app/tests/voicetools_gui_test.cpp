@@ -1,0 +1,121 @@
+// The voice tools of the Tools menu on the real main window: enabled by the voice chip tables,
+// the voice bench run with the chip's voice body and its library list taken into the project,
+// and the downloader started with the data file and the window's handle.
+#include <QAction>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/fs.h"
+#include "platform/le.h"
+#include "project/project.h"
+#include "shellapp/voicetools.h"
+#include "debugwindow.h"
+#include "testing/env.h"
+
+namespace {
+
+using namespace shellapp;
+
+TEST(VoiceTools, DataFileSpiLinesAndTheSizeWarning) {
+    EXPECT_TRUE(IsSpiTemplateLine("QX61V10 1 2 3 spi"));
+    EXPECT_TRUE(IsSpiTemplateLine("QX61V10\t1  2\t3 SPI 9"));
+    EXPECT_FALSE(IsSpiTemplateLine("QX61V10 1 2 3"));
+    EXPECT_FALSE(IsSpiTemplateLine("QX61V10 1 2 3 SPIX"));
+    EXPECT_EQ(VoiceDataExtension(false, false, false), "VOC");
+    EXPECT_EQ(VoiceDataExtension(true, false, false), "DAT");
+    EXPECT_EQ(VoiceDataExtension(false, true, false), "DAT");
+    EXPECT_EQ(VoiceDataExtension(false, false, true), "DAT");
+
+    shell::VoiceMcuBody body;
+    EXPECT_FALSE(VoiceDataTooLong(1049600, 0, false, 0, nullptr));
+    EXPECT_TRUE(VoiceDataTooLong(1049601, 0, false, 0, nullptr));
+    EXPECT_TRUE(VoiceDataTooLong(1049601, 0, false, 1, &body));
+    EXPECT_FALSE(VoiceDataTooLong(1049601, 1, false, 0, nullptr));
+    EXPECT_FALSE(VoiceDataTooLong(1049601, 0, true, 0, nullptr));
+    EXPECT_FALSE(VoiceDataTooLong(1049601, 0, false, 2, nullptr));
+    body.values[11] = 1;
+    EXPECT_FALSE(VoiceDataTooLong(1049601, 0, false, 0, &body));
+}
+
+class VoiceToolsTest : public shelltest::DebugWindowTest {
+protected:
+    void SetUp() override {
+        OpenWindow({"simulator.so"});
+        if (IsSkipped()) return;
+        bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+        ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
+        messages_.Clear();
+        plat::MakeDirectories(dir_ / "bin", 0755);
+    }
+    // A stand-in program that writes down its arguments, one in brackets each.
+    void StandIn(const std::string& name) {
+        dir_.Write("bin/" + name, "#!/bin/sh\nprintf '[%s]' \"$@\" > \"" + (dir_ / (name + ".args")) + "\"\n");
+        ASSERT_EQ(chmod((dir_ / ("bin/" + name)).c_str(), 0755), 0);
+    }
+    std::string ArgsOf(const std::string& name) {
+        for (int i = 0; i < 500 && !plat::FileExists(dir_ / (name + ".args")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return dir_.Read(name + ".args");
+    }
+};
+
+TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
+    const std::string chip = frame_->BuildChip().m_sMcuName;
+    EXPECT_FALSE(Choose(kToolsVoiceRomEditor));
+    EXPECT_FALSE(Choose(kToolsVoiceDownload));
+    ASSERT_NE(frame_->Action(kToolsVoiceDownload), nullptr);
+    EXPECT_EQ(frame_->Action(kToolsVoiceDownload)->text(), "Voice && Flash &Download");
+
+    // A voice body whose first number is 0: the editor only.
+    shell::VoiceMcuBody body;
+    body.name = chip;
+    body.values[3] = 7;
+    VoiceTablesOf(frame_.get()).voice = {body};
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(frame_->Action(kToolsVoiceRomEditor)->isEnabled());
+    EXPECT_FALSE(frame_->Action(kToolsVoiceDownload)->isEnabled());
+
+    // The bench's library list beside the project file joins the project after its run.
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    const std::string projectFile = p->GetFilePath();
+    std::string list(128, '\0');
+    plat::AppendU32LE(list, 1);
+    const std::string lib = "voice.lib";
+    list += char(lib.size() * 2);
+    for (char c : lib) list += std::string{c, '\0'};
+    ASSERT_TRUE(plat::WriteFileAtomic(projectFile.substr(0, projectFile.rfind('.')) + ".vtp", list));
+    StandIn("voicebench");
+    const std::string folders = (dir_ / "bin") + ";" + bltest::BinDir();
+    bltest::ScopedEnv bin("QXBIN", folders.c_str());
+    ASSERT_TRUE(Choose(kToolsVoiceRomEditor));
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(ArgsOf("voicebench"), "[/c" + chip + "=7][4000][" + projectFile + "][0]");
+    ASSERT_FALSE(p->m_listOfLib.empty());
+    EXPECT_EQ(p->m_listOfLib.back().path, "voice.lib");
+    EXPECT_TRUE(frame_->isEnabled());
+
+    // The downloader gets the .DAT output of a chip with a voice body.
+    VoiceTablesOf(frame_.get()).voice[0].values[0] = 1;
+    ASSERT_TRUE(Choose(kToolsVoiceDownload));
+    EXPECT_EQ(messages_.texts().size(), 1u) << "the data file is not there";
+    messages_.Clear();
+    const std::string dat = p->GetOutputFilePath("DAT");
+    plat::MakeDirectories(p->m_sOutputDir, 0755);
+    ASSERT_TRUE(plat::WriteFileAtomic(dat, std::string(16, '\x55')));
+    StandIn("voiceload");
+    ASSERT_TRUE(Choose(kToolsVoiceDownload));
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    const std::string args = ArgsOf("voiceload");
+    const std::string handle = plat::StrPrintf("%08x", unsigned(frame_->ChannelHandle()));
+    EXPECT_EQ(args.substr(0, args.find("][" + handle)), "[" + chip + "][" + dat + "][0") << args;
+    EXPECT_NE(args.find("][" + handle + "]["), std::string::npos) << args;
+    EXPECT_FALSE(frame_->MonitorBusy());
+}
+
+} // namespace
