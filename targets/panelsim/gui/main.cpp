@@ -10,7 +10,6 @@
 
 #include "app.h"
 #include "channel_qt.h"
-#include "dialogwindows.h"
 #include "files.h"
 #include "mainframe.h"
 #include "mapfile.h"
@@ -81,17 +80,12 @@ int main(int argc, char** argv) {
         plat::MessageBox("Failed to get directory of AppData", "panelsim", plat::MB_OK);
         return 1;
     }
-    s.askMissing = [](const std::string& oldPath) { return panelsim::AskMissingPattern(QApplication::activeWindow(), oldPath); };
-    s.askPatternDir = [](const std::string& offered) {
-        return panelsim::AskPatternDirectory(QApplication::activeWindow(), offered);
-    };
     const panelsim::CommandLine line = panelsim::ParseCommandLine(text);
     s.commandLine = line.first;
 
     int status = 0;
     {
         panelsim::CMainFrame frame;
-        panelsim::PrepareSubstitute(plat::SelfExeDir());
         if (!frame.Create(line.chip)) {
             std::fprintf(stderr, "panelsim: its window cannot be registered\n");
             return 1;

@@ -152,11 +152,16 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
     view_->onStateChanged = [this] { UpdateCommands(); };
     view_->openPattern = [this](int com, int seg) { ShowPatternDialog(com, seg); };
     view_->AttachDocument(doc_.get());
+    // A load asks through this window for pattern folders and for patterns it cannot find.
+    Shared().askMissing = [this](const std::string& oldPath) { return AskMissingPattern(this, oldPath); };
+    Shared().askPatternDir = [this](const std::string& offered) { return AskPatternDirectory(this, offered); };
     resize(800, 600);
 }
 
 CMainFrame::~CMainFrame() {
     if (hwnd_) plat::DestroyChannelWindow(hwnd_);
+    Shared().askMissing = nullptr;
+    Shared().askPatternDir = nullptr;
     // The view goes before the document it shows.
     delete view_;
     // The next start without a fresh map file takes the chip from its command line.
@@ -183,6 +188,7 @@ QAction* CMainFrame::action(uint32_t id) const {
 }
 
 bool CMainFrame::Create(const std::string& commandLineChip) {
+    PrepareSubstitute(plat::SelfExeDir());
     startUp_ = ReadStartUp(JoinPath(Shared().m_szAppDataPath, "panelsim.MAP"), commandLineChip);
     view_->mapPresent = startUp_.mapPresent;
     raiseMessage_ = plat::RegisterWindowMessage(kRaiseMessage);

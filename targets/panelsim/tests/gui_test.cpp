@@ -1,7 +1,9 @@
 // panelsim's windows offscreen: the panel of the LCD sample in the grid and the LCD window, a run
 // that floats the LCD window and ends at the IDE's messages 1634 and 1635, and the notice the IDE
 // gets when panelsim closes.
+#include <QAbstractButton>
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -299,6 +301,40 @@ TEST_F(FrameTest, TheSettingDialogsShowAndKeepTheirValues) {
     vfd.accept();
     EXPECT_EQ(Shared().g_VfdColorTableA[1 * 64 + 2], 9);
     EXPECT_EQ(std::filesystem::file_size(dir_ / "panel/PANEL.LCc"), 32768u);
+}
+
+TEST_F(FrameTest, AMissingPatternIsFoundInTheFolderTheUserNames) {
+    std::filesystem::remove(dir_ / "panel/vbar.bmp");
+    dir_.Write("other/vbar.bmp", Sample("vbar.bmp"));
+    std::vector<std::string> steps;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        steps.push_back(dlg->windowTitle().toStdString());
+        auto button = [&](const QString& text) {
+            for (auto* b : dlg->findChildren<QAbstractButton*>())
+                if (b->text() == text) return b;
+            return static_cast<QAbstractButton*>(nullptr);
+        };
+        ASSERT_NE(button("New Pattern Directory:"), nullptr);
+        button("New Pattern Directory:")->click();
+        EXPECT_FALSE(button("&Replace")->isEnabled());
+        QList<QLineEdit*> edits = dlg->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        edits[1]->setText(QString::fromStdString(dir_ / "nowhere"));
+        button("R&eplace All")->click();
+        EXPECT_TRUE(dlg->isVisible());
+        edits[1]->setText(QString::fromStdString(dir_ / "other"));
+        button("R&eplace All")->click();
+    });
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame_->Create("QX48R30"));
+    ASSERT_TRUE(frame_->OpenDocument(dir_ / "panel/digits.lcd"));
+    EXPECT_EQ(steps, std::vector<std::string>{"Warning"});
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"File '" + dir_ / "nowhere/vbar.bmp" + "' doesn't exist!"});
+    ASSERT_NE(frame_->document().Panel(), nullptr);
+    EXPECT_EQ(frame_->document().Panel()->Items().size(), 28u);
+    EXPECT_TRUE(frame_->document().IsModified());
 }
 
 } // namespace
