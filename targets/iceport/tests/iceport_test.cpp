@@ -362,6 +362,7 @@ TEST_F(IceportTest, TheUsbIceThroughItsVirtualDevice) {
         << "no USB ICE: the target answers nothing";
     bltest::ScopedEnv chips("QXCFG", (bltest::BinDir() + "/chips").c_str());
     bltest::ScopedEnv ice("QXVUICE", "QX48C10");
+    // A jump to 123 leaves the ICE's counter one ahead.
     EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "setpc=123"}),
-              "xconnect=1\nsetmode=object\nsetpc=1 kind=4 pc=123\n");
+              "xconnect=1\nsetmode=object\nsetpc=1 kind=4 pc=124\n");
 }

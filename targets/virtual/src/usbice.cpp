@@ -12,6 +12,10 @@ namespace virt {
 
 namespace {
 
+// The ICE's program counter runs one ahead of the instruction it executes (a jump to a makes it
+// a + 1) and counts in its low 13 bits, so the word before it is the executing instruction.
+uint16_t CounterOf(uint32_t pc) { return static_cast<uint16_t>((pc & ~0x1FFFu) | ((pc + 1) & 0x1FFF)); }
+
 class UsbIceHandle : public plat::HidLink {
 public:
     explicit UsbIceHandle(std::shared_ptr<UsbIce> ice) : ice_(std::move(ice)) {}
@@ -117,7 +121,7 @@ uint8_t UsbIce::Read(uint8_t space, uint32_t a) {
     case 2: return core_ ? core_->ReadData(a) : ram_[a];
     case 3:
         if (core_) {
-            uint32_t pc = core_->pc();
+            uint32_t pc = CounterOf(core_->pc());
             uint64_t cycles = core_->cycles();
             if (a == 10) return uint8_t(core_->stackCount());
             if (a == 11 || a == 75) return uint8_t(pc);
@@ -265,7 +269,7 @@ bool UsbIce::Command(const uint8_t* d, size_t n) {
         if (runner_.running()) return Refuse("single step while emulation runs");
         if (core_) core_->Step();
         {
-            uint16_t pc = core_ ? uint16_t(core_->pc()) : pc_;
+            uint16_t pc = core_ ? CounterOf(core_->pc()) : pc_;
             reply_ = {uint8_t(pc), uint8_t(pc >> 8)};
         }
         replyDue_ = true;

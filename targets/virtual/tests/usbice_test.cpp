@@ -191,16 +191,22 @@ TEST_F(UsbIceTest, ADebugSessionOnTheSimulatedChip) {
     const uint16_t program[4] = {0x2801, 0x2802, 0x2800, 0};
     ASSERT_EQ(e.DownloadCode(4, reinterpret_cast<const char*>(program)), 1);
     EXPECT_EQ(ice_->CodeWord(1), 0x2802);
+    // The counter runs one ahead of the instruction the ICE executes.
     ASSERT_EQ(e.WritePc(0), 1);
-    EXPECT_EQ(e.Step(), 1);
+    EXPECT_EQ(e.ReadPc(), 1);
+    EXPECT_EQ(e.ReadExecutingInstruction(), 0x2801);
     EXPECT_EQ(e.Step(), 2);
-    EXPECT_EQ(e.ReadPc(), 2);
+    EXPECT_EQ(e.Step(), 3);
+    EXPECT_EQ(e.ReadPc(), 3);
+    EXPECT_EQ(e.ReadExecutingInstruction(), 0x2800);
+    ASSERT_EQ(e.PowerOnReset(), 1);
+    EXPECT_EQ(e.ReadPc(), 1) << "after reset";
     const char reg[10] = {0x01, 0, 0x00, 0, 0, 0, 0, 0, 0, 0};
     e.SetBreakpoint(0, 1, 0, reg);
     ASSERT_EQ(e.StartEmulation(), 1);
     for (int i = 0; i < 200 && ice_->Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(e.ReadControlPort() & 1, 1) << "halted";
-    EXPECT_EQ(e.ReadPc(), 1);
+    EXPECT_EQ(e.ReadPc(), 2) << "the break at 1";
     ASSERT_EQ(e.WriteRam(0x40, 0xA5), 1);
     EXPECT_EQ(e.ReadRam(0x40), 0xA5);
     hw::IceConnectStatus status{};

@@ -1,24 +1,29 @@
 // A debug session through the real main window in emulation, on the virtual classic ICE: the C
 // example of the QX66X50 built, a break on a source line, Go, Step Into and Step Over, run the
-// same on the simulator and on the emulator; the memory, the counter and the marked lines agree.
+// same on the simulator and on the emulator (behind each port, and the USB ICE); the memory, the
+// counter and the marked lines agree.
 // An injected fault on the emulator's wire gives its message and leaves the window usable.
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "chipdata/cfgcodec.h"
 #include "debugger/runcontrol.h"
 #include "hardware/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 #include "platform/module.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/outputpane.h"
 #include "shellapp/sourceview.h"
 #include "debugwindow.h"
 #include "testing/env.h"
@@ -26,6 +31,35 @@
 namespace {
 
 using namespace shellapp;
+
+// A chip folder for the USB ICE: the bundled chips, with QX66X50's EV chips replaced by the one
+// EV chip of the USB ICE, whose option code is the ICE's resource block (core type and version,
+// the option word and the stack levels each plus one, the real chip's id and version at 40H).
+void WriteUsbIceChipFolder(const std::string& folder, uint16_t realChipId, uint8_t realChipVersion) {
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(bltest::ChipsDir()))
+        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), std::filesystem::path(folder) / e.path().filename());
+    auto plain = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX66X50.cfg.txt");
+    ASSERT_TRUE(plain);
+    const size_t first = plain->find("[EV_CHIP]"), after = plain->find("[REG_RD_SEQ]");
+    ASSERT_TRUE(first != std::string::npos && after != std::string::npos);
+    uint8_t block[0x80] = {};
+    block[0] = hw::kLiveCoreType;
+    block[1] = 0x02;
+    block[7] = 1;
+    block[9] = 16 + 1;
+    block[0x40] = static_cast<uint8_t>(realChipId & 0xFF);
+    block[0x41] = static_cast<uint8_t>(realChipId >> 8);
+    block[0x42] = realChipVersion;
+    std::string ev = "[EV_CHIP]\r\n'QX66X50 USB ICE', 00H, 88H, 1, 0\r\n";
+    for (size_t row = 0; row < sizeof block; row += 16) {
+        ev += "OPTION_CODE";
+        for (size_t i = row; i < row + 16; ++i) ev += plat::StrPrintf(", 0%02XH", block[i]);
+        ev += "\r\n";
+    }
+    plain->replace(first, after - first, ev);
+    ASSERT_TRUE(plat::WriteFileAtomic(folder + "/QX66X50.cfg", chipdata::EncodeCfgBytes(*plain)));
+}
 
 constexpr uint32_t kGo = 32799, kStepInto = 32800, kStepOver = 32806, kReset = 32814, kToggleBreak = 32810;
 
@@ -99,6 +133,12 @@ protected:
         return r;
     }
 
+    std::vector<std::string> OutputLines() {
+        std::vector<std::string> out;
+        for (const QString& l : frame_->BuildOutput()->Lines()) out.push_back(l.toStdString());
+        return out;
+    }
+
     std::string source_;
 };
 
@@ -124,6 +164,34 @@ TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualIce) {
         for (size_t a = 0x40; a < sim.ram.size(); ++a)
             EXPECT_EQ(static_cast<uint8_t>(emu.ram[a]), static_cast<uint8_t>(sim.ram[a])) << "RAM " << a;
     }
+}
+
+// The same session through the virtual USB ICE, on a chip file made for it: the build downloads
+// into it and the debugger stops, steps and reads memory as on the simulator.
+TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualUsbIce) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    // Read when iceport first loads.
+    bltest::ScopedEnv ice("QXVUICE", "QX66X50");
+    SessionResult sim;
+    {
+        bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+        sim = RunSession("SIMULATION", "sim");
+    }
+    ASSERT_FALSE(HasFailure());
+    // The virtual ICE's real chip is 2010H, version 1.
+    const std::string chips = dir_ / "usbice-chips";
+    WriteUsbIceChipFolder(chips, 0x2010, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+    SessionResult emu = RunSession("EMULATION", "emu", hw::kKindUsbIce);
+    ASSERT_FALSE(HasFailure()) << ::testing::PrintToString(messages_.texts()) << ::testing::PrintToString(OutputLines());
+    EXPECT_EQ(emu.execMode, "Emulation");
+    EXPECT_EQ(emu.lines, sim.lines);
+    EXPECT_EQ(emu.pcs, sim.pcs);
+    ASSERT_EQ(emu.ram.size(), sim.ram.size());
+    for (size_t a = 0x40; a < sim.ram.size(); ++a)
+        EXPECT_EQ(static_cast<uint8_t>(emu.ram[a]), static_cast<uint8_t>(sim.ram[a])) << "RAM " << a;
 }
 
 // Each fault of the adaptor's wire, at start and in the middle of a session, gives its message
