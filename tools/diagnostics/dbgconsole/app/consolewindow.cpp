@@ -233,8 +233,12 @@ void CMainFrame::ProcessOneMessage() {
 }
 
 void CMainFrame::ProcessMessages(int timeoutMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, timeoutMs);
-    plat::PumpMessages(timeoutMs < 10 ? timeoutMs : 10);
+    // Sleeps until an event comes, the timer's at the latest.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    plat::PumpMessages(0);
 }
 
 int CMainFrame::Message(const std::string& text, const std::string& caption, uint32_t flags) {

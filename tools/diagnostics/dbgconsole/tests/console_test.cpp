@@ -202,7 +202,7 @@ TEST_F(ConsoleCommands, AGoLetsOnlyResetsAndTheWaitThroughUntilTheTargetStops) {
 
     // The wait returns once the IDE reports the stop, sent later from its own thread.
     peer_->Queue({{kAnsRunning, {}}});
-    peer_->SendLater({kAnsRunEnded, {}});
+    peer_->SendLater({kAnsRunEnded, {}}, 1);
     EXPECT_EQ(Enter("WES"), "");
     EXPECT_EQ(Requests(peer_->Take()), "22:");
     EXPECT_FALSE(console_->flags() & dbgconsole::TargetRunning);

@@ -52,10 +52,11 @@ public:
         std::lock_guard lock(mutex_);
         replies_.push_back(std::move(replies));
     }
-    // A reply sent by the peer's own thread, outside any request (a run that ended).
-    void SendLater(Reply r) {
+    // A reply sent by the peer's own thread, outside any request, once `requests` more requests
+    // have been answered (a run that ended after the wait began).
+    void SendLater(Reply r, size_t requests = 0) {
         std::lock_guard lock(mutex_);
-        later_.push_back(std::move(r));
+        later_.push_back({std::move(r), seen_ + requests});
     }
     std::vector<Sent> Take() {
         std::lock_guard lock(mutex_);
@@ -74,6 +75,7 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back({static_cast<uint16_t>((m.dwData() >> 16) - 0x100), std::string(m.data)});
+                ++seen_;
                 if (!replies_.empty()) {
                     replies = std::move(replies_.front());
                     replies_.pop_front();
@@ -92,7 +94,14 @@ private:
             std::vector<Reply> later;
             {
                 std::lock_guard lock(mutex_);
-                later = std::exchange(later_, {});
+                for (auto it = later_.begin(); it != later_.end();) {
+                    if (seen_ < it->second) {
+                        ++it;
+                        continue;
+                    }
+                    later.push_back(std::move(it->first));
+                    it = later_.erase(it);
+                }
             }
             for (const Reply& r : later) Answer(r);
         }
@@ -106,7 +115,8 @@ private:
     std::atomic<bool> quit_{false};
     std::atomic<plat::Hwnd> window_{0};
     std::deque<std::vector<Reply>> replies_;
-    std::vector<Reply> later_;
+    std::vector<std::pair<Reply, size_t>> later_;  // the reply and the count of requests it waits for
+    size_t seen_ = 0;
     std::vector<Sent> requests_;
 };
 

@@ -100,6 +100,20 @@ TEST_F(ConsoleWindow, AScriptRunsInTheWindowAndStopsAtItsFailingLine) {
     EXPECT_EQ(frame_->modePane()->text(), "Write File");
 }
 
+TEST_F(ConsoleWindow, TheWaitForTheStopKeepsTheWindowGoing) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    peer_->Queue({{kAnsRunning, {}}});
+    Type("GO");
+    EXPECT_TRUE(frame_->console().flags() & dbgconsole::TargetRunning);
+    // The IDE answers that the target runs, and reports the stop later.
+    peer_->Queue({{kAnsRunning, {}}});
+    peer_->SendLater({kAnsRunEnded, {}}, 1);
+    Type("WES");
+    EXPECT_FALSE(frame_->console().flags() & dbgconsole::TargetRunning);
+    EXPECT_EQ(Numbers(), "8 22 ");
+    EXPECT_TRUE(Text().endsWith("QX8>WES\n\nQX8>")) << Text().toStdString();
+}
+
 TEST_F(ConsoleWindow, ThePlacementComesFromTheSettingsFileAndGoesBackToIt) {
     const std::string ini = project_.path() + "/dbgconsole.ini";
     plat::ini::WriteString(ini, "Window Size", "WinRect", "\"0100 0120 0600 0420 \"");
