@@ -614,6 +614,8 @@ void Console::RunScript() {
         output_.clear();
     }
     lastResult_ = started;
+    // The script's last line is no typed line to record.
+    input_.clear();
     script_.Close();
     result_.Close();
     flags_ &= ~ResultFileOpen;

@@ -1,6 +1,8 @@
 // The dbgconsole program at a shell: its usage, its start-up checks and exit codes, and a session
 // at the terminal against the stand-in IDE.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dbgconsole/program.h"
 #include "peer.h"
@@ -76,6 +78,29 @@ TEST_F(ConsoleProgram, AFailedCommandGivesExitStatusOne) {
     const plat::RunResult r = Run({"/Prj=" + project_.path() + "/demo", Hide()}, "DR 0\n");
     EXPECT_EQ(r.exitCode, dbgconsole::kExitCommandFailed);
     EXPECT_NE(r.output.find("QX8>DR 0\n\nRAM address exceeded.\nQX8>\n"), std::string::npos) << r.output;
+}
+
+TEST_F(ConsoleProgram, TheIdeClosesAConsoleThatWaitsForInput) {
+    peer_ = std::make_unique<IdePeer>();
+    plat::Process p;
+    plat::SpawnOptions o;
+    // Standard input: a pipe that stays open and silent.
+    const std::string fifo = project_ / "input";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    o.env = {{"DBG_INPUT", fifo}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""},
+             {"XDG_RUNTIME_DIR", runDir_.path()}};
+    ASSERT_TRUE(p.Start({"/bin/sh", "-c", "exec \"$0\" \"$@\" 0<> \"$DBG_INPUT\"", std::string(BL_BIN_DIR) + "/dbgconsole",
+                         Hide()},
+                        o));
+    plat::Hwnd console = 0;
+    for (int i = 0; i < 400 && !console; ++i) {
+        ::usleep(25000);
+        console = plat::FindChannelWindow(kConsoleWindowClass, "");
+    }
+    ASSERT_NE(console, 0u);
+    ASSERT_TRUE(plat::PostChannelMessage(console, plat::WM_CLOSE, 0, 0));
+    EXPECT_TRUE(p.Wait(10000));
+    EXPECT_EQ(p.exitCode(), dbgconsole::kExitOk);
 }
 
 TEST_F(ConsoleProgram, OneConsolePerDesktop) {

@@ -155,4 +155,14 @@ TEST_F(ConsoleScripts, TheProjectLogAndResultTakeTheProjectPath) {
     EXPECT_NE(project_.Read("demo.res").find(";Loading command: JP 7\n"), std::string::npos);
 }
 
+TEST_F(ConsoleScripts, AScriptThatStartsACommandLogRecordsItsLaterLines) {
+    project_.Write("rec.cmd", "W -S inner\nJP 1\nNOPE\n");
+    peer_->Queue({{kAnsDone, {}}});
+    Enter("LF -V rec");
+    EXPECT_EQ(Numbers(), "9 ");
+    EXPECT_TRUE(console_->flags() & dbgconsole::RecordMode);
+    Enter("W -C");
+    EXPECT_EQ(project_.Read("inner.cmd"), "QX8>JP 1\n") << "the failing line is not recorded";
+}
+
 } // namespace
