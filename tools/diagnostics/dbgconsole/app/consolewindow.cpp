@@ -212,7 +212,11 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 }
 
 void CMainFrame::AppendText(const std::string& text) {
-    if (!text.empty()) view_->AppendAtEnd(Q(text));
+    // The IDE's lists end their lines with CR LF; the view breaks lines at LF alone.
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') lines += text[i];
+    if (!lines.empty()) view_->AppendAtEnd(Q(lines));
 }
 
 void CMainFrame::SetModeText(const std::string& text) { mode_->setText(Q(text)); }

@@ -66,6 +66,9 @@ TEST_F(ConsoleWindow, ALineTypedAfterThePromptRunsAndAnswersBelowIt) {
     Type("");
     EXPECT_TRUE(Text().endsWith("XXXX\nQX8>\n\nQX8>"));
     EXPECT_EQ(Numbers(), "");
+    peer_->Queue({{kAnsBreakList, EncodeText("+ {C,100h,,}\r\n- {C,200h,,}\r\n")}});
+    Type("BP -L");
+    EXPECT_TRUE(Text().endsWith("QX8>BP -L\n\n 1:   + {C,100h,,}\n 2:   - {C,200h,,}\n\nQX8>")) << Text().toStdString();
 }
 
 TEST_F(ConsoleWindow, TheHintFollowsTheWordAndThePromptStays) {
