@@ -7,6 +7,7 @@
 #include "adapter.h"
 #include "cuemulator.h"
 #include "hardware/iceport.h"
+#include "lcd.h"
 #include "links.h"
 #include "support.h"
 #include "uif.h"
@@ -91,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uif::GetSysVolt();
     uint8_t kind = 0, value = 0, index = 0;
     uif::ReadAreaBuffer(1, &kind, &value, &index);
+    // The LCD RAM reader over whatever entries come back, with the window the input names.
+    gShared.lcdFirst = data[0];
+    uint8_t lcd[32] = {};
+    iceport::lcd::ReadCapturedLcdRam(sizeof lcd, lcd, 40);
     uint16_t chip = 0;
     uif::ReadRealChipIdVer(&chip, &kind);
     gReplies.clear();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame.h"
+#include "lcd.h"
 #include "platform/export.h"
 #include "uif.h"
 
@@ -283,6 +284,17 @@ BL_EXPORT int32_t UIF_ReadAreaBuffer(int32_t area, uint8_t* kind, uint8_t* value
     return uif::ReadAreaBuffer(area, kind, value, index);
 }
 BL_EXPORT int32_t UIF_ReadAreaBlock(int32_t area, uint8_t* buffer) { UIF_READY(0); return uif::ReadAreaBlock(area, buffer); }
+
+// --- the LCD RAM through a capture area (the IDE sets it up, the LCD simulator reads it) ---
+BL_EXPORT int32_t InitLCD(uint8_t area, uint8_t bank, uint8_t first, uint8_t last) {
+    UIF_READY(0);
+    return lcd::InitUsbIceCapture(area, bank, first, last);
+}
+BL_EXPORT int32_t DeInitLCD() { UIF_READY(0); return lcd::DeInitUsbIceCapture(); }
+BL_EXPORT int32_t ReadLCDRAMBank(uint32_t length, char* buffer, int32_t n) {
+    UIF_READY(0);
+    return lcd::ReadCapturedLcdRam(length, reinterpret_cast<uint8_t*>(buffer), n);
+}
 
 // --- information flash ---
 BL_EXPORT int32_t UIF_ReadInformationFromFlash(uint16_t address, uint16_t length, void* buffer) {

@@ -271,6 +271,11 @@ TEST_F(IceportTest, BoardIdentificationAgainstTheChipFile) {
     EXPECT_EQ(v + p + n, 6) << "outputs untouched without a USB ICE";
     EXPECT_EQ(Fn<hw::UIF_ConnectToUSBICEIFn>("UIF_ConnectToUSBICEI")(), 0);
     EXPECT_EQ(Fn<hw::UIF_CloseUSBICEFn>("UIF_CloseUSBICE")(), 0);
+    // The LCD RAM capture of the USB ICE fails without one, as every exchange does.
+    EXPECT_EQ(Fn<int32_t (*)(uint8_t, uint8_t, uint8_t, uint8_t)>("InitLCD")(1, 1, 0x40, 0x5F), 0);
+    char lcd[4] = {};
+    EXPECT_EQ(Fn<int32_t (*)(uint32_t, char*, int32_t)>("ReadLCDRAMBank")(sizeof lcd, lcd, 4), 0);
+    EXPECT_EQ(Fn<int32_t (*)()>("DeInitLCD")(), 0);
 }
 
 namespace {

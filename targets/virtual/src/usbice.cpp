@@ -153,14 +153,21 @@ void UsbIce::Write(uint8_t space, uint32_t a, uint8_t v) {
         else
             ram_[a] = v;
         break;
-    case 3:
+    case 3: {
+        const uint8_t opened = uint8_t(a == 6 ? v & ~option_[6] : 0);
         option_[a] = v;
+        for (int area = 0; area < 4; ++area)
+            if (opened >> area & 1) WatchWindow(area);
         if (core_ && a == 10) core_->SetStackCount(v);
         if (core_ && a >= 32 && a < 64 && (a - 32) / 2 < core_->stackDepth())
             core_->SetStackEntry((a - 32) / 2, U16(&option_[a & ~1u]));
         break;
+    }
     case 4: break_[a] = v; break;
-    default: area_[a] = v; break;
+    default:
+        area_[a] = v;
+        if (a < 16) WatchWindow(int(a / 4));
+        break;
     }
 }
 
@@ -254,6 +261,7 @@ bool UsbIce::Command(const uint8_t* d, size_t n) {
     }
     case 0x86:
         if (n != 8 || !AllZero(d + 2, 6)) return bad();
+        if (d[1] <= 3) CollectWrites(d[1]);
         if (d[1] > 3) {
             reply_ = {1, 0, 0};
         } else if (captures_[d[1]].empty()) {
@@ -383,6 +391,26 @@ void UsbIce::SetBreakWord(uint32_t index, uint16_t word) {
     break_[2 * index] = uint8_t(word);
     break_[2 * index + 1] = uint8_t(word >> 8);
 }
+// The window's bytes as they are now, so that only later writes are captured.
+void UsbIce::WatchWindow(int area) {
+    watched_[area].clear();
+    if (!core_ || area < 0 || area > 3) return;
+    const uint8_t first = area_[4 * area], last = area_[4 * area + 1], bank = area_[4 * area + 2];
+    for (uint32_t offset = first; offset <= last; ++offset) watched_[area].push_back(core_->ReadData(bank * 256u + offset));
+}
+
+// The capture buffer takes the window's bytes that the program changed since they were last seen.
+void UsbIce::CollectWrites(int area) {
+    if (!core_ || !(option_[6] >> area & 1)) return;
+    const uint8_t first = area_[4 * area], bank = area_[4 * area + 2];
+    for (size_t i = 0; i < watched_[area].size(); ++i) {
+        const uint8_t now = core_->ReadData(bank * 256u + first + uint32_t(i));
+        if (now == watched_[area][i]) continue;
+        watched_[area][i] = now;
+        captures_[area].push_back({2, now, uint8_t(first + i)});
+    }
+}
+
 void UsbIce::Capture(int area, uint8_t value, uint8_t index) {
     std::lock_guard<std::mutex> g(m_);
     captures_[area & 3].push_back({2, value, index});

@@ -3,6 +3,7 @@
 // simulated chip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "adapter.h"
 #include "cuemulator.h"
 #include "hardware/iceport.h"
+#include "lcd.h"
 #include "simcore/chip.h"
 #include "testing/tempdir.h"
 #include "uif.h"
@@ -43,11 +45,11 @@ protected:
         virt::AttachUsbIce(nullptr);
         iceport::BindAdapter(nullptr, nullptr);
     }
-    void Attach(bool withChip) {
+    void Attach(bool withChip, const char* chipName = "QX48C10") {
         std::optional<simcore::ChipModel> chip;
         if (withChip) {
             std::string error;
-            chip = simcore::LoadChip("QX48C10", bltest::BinDir() + "/chips", &error);
+            chip = simcore::LoadChip(chipName, bltest::BinDir() + "/chips", &error);
             ASSERT_TRUE(chip) << error;
         }
         ice_ = std::make_shared<virt::UsbIce>(std::move(chip));
@@ -212,6 +214,58 @@ TEST_F(UsbIceTest, ADebugSessionOnTheSimulatedChip) {
     hw::IceConnectStatus status{};
     EXPECT_EQ(e.ReadConnectStatus(&status), 1);
     EXPECT_EQ(status.coreType, 0x80);
+    EXPECT_TRUE(ice_->Violations().empty());
+}
+
+// The LCD RAM through a capture area: the window the IDE opens on the chip's LCD memory collects
+// the program's writes there, and the reader puts each at its place in the LCD simulator's copy.
+TEST_F(UsbIceTest, LcdRamThroughACaptureArea) {
+    Attach(true, "QX48R30");
+    ++shared_.usbIceOpeners;
+    iceport::CUEmulator e;
+    // Bank 1 through IAR1: AAH at 41H (LCD memory), 55H at 60H (beyond the window).
+    const uint16_t program[] = {0x0F01, 0x0084, 0x0F41, 0x0083, 0x0FAA, 0x0082,
+                                0x0F60, 0x0083, 0x0F55, 0x0082, 0x280A};
+    ASSERT_EQ(e.DownloadCode(11, reinterpret_cast<const char*>(program)), 1);
+    ASSERT_EQ(e.WritePc(0), 1);
+    ice_->ClearRecords();
+    EXPECT_EQ(iceport::lcd::InitUsbIceCapture(1, 1, 0x40, 0x5F), 1);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"82 03 06 00 00 00 01 00", "43 03 06 00 00 00 01 00",
+                                                "43 05 04 00 00 00 03 00"}));
+    EXPECT_EQ(ice_->OptionByte(6), 0x02);
+    EXPECT_EQ(shared_.lcdArea, 1);
+    EXPECT_EQ(shared_.lcdFirst, 0x40);
+    EXPECT_EQ(shared_.lcdLast, 0x5F);
+    EXPECT_EQ(shared_.lcdBank, 1);
+
+    uint8_t lcd[32];
+    std::fill(std::begin(lcd), std::end(lcd), 0xEE);
+    EXPECT_EQ(iceport::lcd::ReadCapturedLcdRam(sizeof lcd, lcd, 32), 1) << "nothing written yet";
+    EXPECT_EQ(lcd[1], 0xEE);
+    for (int i = 0; i < 11; ++i) e.Step();
+    EXPECT_EQ(e.ReadRam(0x141), 0xAA);
+    EXPECT_EQ(e.ReadRam(0x160), 0x55);
+    EXPECT_EQ(iceport::lcd::ReadCapturedLcdRam(sizeof lcd, lcd, 32), 1);
+    for (size_t i = 0; i < sizeof lcd; ++i) EXPECT_EQ(lcd[i], i == 1 ? 0xAA : 0xEE) << i;
+
+    // Entries below the window's first address or beyond the copy are taken, and counted.
+    ice_->Capture(1, 0x11, 0x3F);
+    ice_->Capture(1, 0x22, 0x60);
+    ice_->Capture(1, 0x33, 0x42);
+    EXPECT_EQ(iceport::lcd::ReadCapturedLcdRam(sizeof lcd, lcd, 2), 1);
+    EXPECT_EQ(lcd[2], 0xEE) << "its turn has not come";
+    EXPECT_EQ(iceport::lcd::ReadCapturedLcdRam(sizeof lcd, lcd, 5), 1);
+    EXPECT_EQ(lcd[2], 0x33);
+    EXPECT_EQ(lcd[0], 0xEE);
+
+    ice_->ClearRecords();
+    EXPECT_EQ(iceport::lcd::DeInitUsbIceCapture(), 1);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"82 03 06 00 00 00 01 00", "43 03 06 00 00 00 01 00"}));
+    EXPECT_EQ(ice_->OptionByte(6), 0);
+    EXPECT_EQ(shared_.lcdArea | shared_.lcdFirst | shared_.lcdLast | shared_.lcdBank, 0);
+    // An area the ICE has not got: it is not opened, and its reading reports the failure.
+    EXPECT_EQ(iceport::lcd::InitUsbIceCapture(5, 1, 0x40, 0x5F), 0);
+    EXPECT_EQ(iceport::lcd::ReadCapturedLcdRam(sizeof lcd, lcd, 1), 0);
     EXPECT_TRUE(ice_->Violations().empty());
 }
 

@@ -55,7 +55,8 @@ public:
     uint16_t BreakWord(uint32_t index);
     void SetBreakWord(uint32_t index, uint16_t word);
     bool Running() const { return runner_.running(); }
-    // A captured LCD RAM write waiting in an area's buffer.
+    // A captured LCD RAM write waiting in an area's buffer. With a chip, an open area also
+    // captures the bytes of its window that the program changes (seen when the buffer is read).
     void Capture(int area, uint8_t value, uint8_t index);
 
 private:
@@ -65,6 +66,8 @@ private:
     uint8_t Read(uint8_t space, uint32_t address);
     void Write(uint8_t space, uint32_t address, uint8_t value);
     void ApplyBreaks();
+    void WatchWindow(int area);
+    void CollectWrites(int area);
     void Start();
     void Halt();
 
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<simcore::Core> core_;
     std::vector<uint8_t> code_, trace_, ram_, option_, break_, area_, info_;
     std::deque<std::vector<uint8_t>> captures_[4];
+    std::vector<uint8_t> watched_[4];  // an open window's bytes as last seen
     std::vector<std::vector<uint8_t>> commands_;
     std::vector<std::string> violations_;
     std::vector<uint8_t> reply_;
