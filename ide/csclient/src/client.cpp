@@ -133,9 +133,17 @@ void Client::ThreadMain() {
             queueWake_.wait(g, [this] { return stopping_ || posted_ > 0; });
             if (stopping_) return;
             --posted_;
+            running_ = true;
         }
         OnParseRequest();
+        std::lock_guard<std::mutex> g(queueLock_);
+        running_ = false;
     }
+}
+
+bool Client::WorkInFlight() {
+    std::lock_guard<std::mutex> g(queueLock_);
+    return posted_ > 0 || running_;
 }
 
 void Client::PostParseRequest() {

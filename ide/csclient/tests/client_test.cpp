@@ -129,9 +129,15 @@ TEST_F(ClientTest, AnEditedHeaderIsParsedThroughTheFilesThatIncludeIt) {
     client.QueueFile(dir / "g.h");
     EXPECT_EQ(Drain(), (std::vector<std::string>{"a.c", "b.c"}));
     EXPECT_EQ(Errors("g.h"), std::vector<std::string>{"1:13"});
-    // A source nobody includes is parsed itself.
+    // A source nobody includes is parsed itself, as the view holds it.
+    client.SetDocumentText(dir / "c.c", {"int c = ;"}, 0);
     client.QueueFile(dir / "c.c");
     EXPECT_EQ(Drain(), std::vector<std::string>{"c.c"});
+    EXPECT_EQ(Errors("c.c"), std::vector<std::string>{"1:9"});
+    client.SetDocumentText(dir / "c.c", {"int c;", "int d = ;"}, 0);
+    client.QueueFile(dir / "c.c");
+    EXPECT_EQ(Drain(), std::vector<std::string>{"c.c"});
+    EXPECT_EQ(Errors("c.c"), std::vector<std::string>{"2:9"});
     EXPECT_EQ(doneCount, 1);
 }
 

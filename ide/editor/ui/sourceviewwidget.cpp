@@ -33,6 +33,7 @@ void CSourceViewWidget::PaintRow(QPainter& p, int row, int line) {
     if (v.UpdateMarginWidth(QFontMetrics(ViewFont()).horizontalAdvance(QLatin1Char('X')))) ScrollBarsChanged();
     CTextViewWidget::PaintRow(p, row, line);
     if (line < 0 || !v.Buffer()) return;
+    if (engineUnderlines) DrawEngineUnderlines(p, line);
     const SLineInfo& info = v.Buffer()->GetLineInfo(line);
     int rh = v.GetRowHeight(), margin = v.GetSelectionMarginWidth();
     if (margin <= 21) return;
@@ -61,6 +62,23 @@ void CSourceViewWidget::PaintRow(QPainter& p, int row, int line) {
         p.fillRect(margin - 3, 0, 3, rh, info.changeState == 1 ? QColor(255, 255, 0) : QColor(0, 255, 0));
     if (info.collapsed && info.foldSize > 0)
         p.fillRect(margin, rh - 1, p.device()->width() - margin, 1, FromColorRef(v.GetColorForCategory(7)));
+}
+
+void CSourceViewWidget::DrawEngineUnderlines(QPainter& p, int line) {
+    std::vector<Underline> marks = engineUnderlines(line);
+    if (marks.empty()) return;
+    CSourceView& v = Source();
+    const int rh = v.GetRowHeight();
+    QPen pens[2] = {QPen(FromColorRef(v.GetColorForCategory(13)), 2), QPen(FromColorRef(v.GetColorForCategory(14)), 2)};
+    p.save();
+    for (const Underline& m : marks) {
+        int x1 = 0, x2 = 0, y = 0;
+        v.TextToClient(CPoint{std::max(0, m.first - 1), line}, &x1, &y);
+        v.TextToClient(CPoint{std::max(0, m.last), line}, &x2, &y);
+        p.setPen(pens[m.kind == 1 ? 1 : 0]);
+        p.drawLine(x1, rh - 1, x2, rh - 1);
+    }
+    p.restore();
 }
 
 void CSourceViewWidget::mousePressEvent(QMouseEvent* e) {

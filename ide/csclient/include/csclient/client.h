@@ -110,6 +110,8 @@ public:
     void ClearResults();
     // Posts one unit of work to the engine's thread.
     void PostParseRequest();
+    // Whether a posted unit of work waits or runs.
+    bool WorkInFlight();
     // Reads and, with take, clears the results-changed flag.
     bool ResultsChanged(bool take);
     // Takes a path out of the refresh set: whether it was there (its views are redrawn).
@@ -182,6 +184,7 @@ private:
     std::mutex queueLock_;
     std::condition_variable queueWake_;
     int posted_ = 0;
+    bool running_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -30,6 +30,7 @@
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
+#include "shellapp/sourceintelligence.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
 #include "shellapp/voicetools.h"
@@ -74,6 +75,7 @@ CmcubenchApp* App() { return gApp; }
 CmcubenchApp::CmcubenchApp() { gApp = this; }
 CmcubenchApp::~CmcubenchApp() {
     idle_.reset();
+    StopSourceIntelligence();
     frame_.reset();
     if (gApp == this) gApp = nullptr;
 }
@@ -143,7 +145,7 @@ bool ComputerNameChanged(const std::string& iniPath) {
 // 50 ms while the loop has nothing else to do.
 class IdleDriver : public QObject {
 public:
-    IdleDriver() {
+    explicit IdleDriver(IntelliClient client) : schedule(std::move(client)) {
         clock_.start();
         timer_.setInterval(50);
         QObject::connect(&timer_, &QTimer::timeout, [this] { schedule.OnIdle(Now(), Editor()); });
@@ -318,7 +320,10 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (!CommandLine().m_strPinforgeArg.empty()) frame_->OnPinforgeNotify(CommandLine().m_strPinforgeArg);
     if (!IsCommandLineMode()) {
         if (OwnBrand()) StartBackgroundUpdateCheck(frame_.get());
-        auto idle = std::make_unique<IdleDriver>();
+        // The source intelligence engine, once the frame can show what it finds.
+        StartSourceIntelligence(frame_.get());
+        SourceIntelligenceProjectActivated(frame_.get());
+        auto idle = std::make_unique<IdleDriver>(SourceIntelligenceIdle(frame_.get()));
         frame_->onActivated = [schedule = &idle->schedule] { schedule->m_bRecheckDocuments = true; };
         idle_ = std::move(idle);
         return true;
@@ -351,6 +356,7 @@ int CmcubenchApp::ExitInstance() {
     }
     if (Libraries().CloseIOI) Libraries().CloseIOI();
     idle_.reset();
+    StopSourceIntelligence();
     frame_.reset();
     plat::SetGuiSink({});
     int code = CommandLine().m_nExitCode;

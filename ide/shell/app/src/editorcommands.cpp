@@ -15,6 +15,7 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
+#include "shellapp/sourceintelligence.h"
 #include "shellapp/sourceview.h"
 
 namespace shellapp {
@@ -96,6 +97,7 @@ void OnEditorSettings(CMainFrame* frame) {
         e.inactiveColouring = v.inactiveColouring;
         e.disableUnderline = v.disableUnderline;
         editor::SetFileEncodingSetting(v.fileEncoding);
+        SourceIntelligenceSettingsChanged(frame);
         for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
             if (auto* view = dynamic_cast<SourceView*>(w->widget())) {
                 ApplyEditorSettingsTo(*view);

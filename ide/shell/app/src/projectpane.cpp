@@ -1,4 +1,5 @@
 #include "shellapp/projectpane.h"
+#include "shellapp/sourceintelligence.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -486,6 +487,7 @@ void CProjectPane::dropEvent(QDropEvent* event) {
 void CProjectPane::ProjectActivatedFull(project::CQXIdeProject* project) {
     frame_->LoadProjectChip(false, true);
     frame_->ApplyProjectPaths(project->m_nCrossToolVendor);
+    SourceIntelligenceProjectActivated(frame_);
 }
 
 bool CProjectPane::OpenDocument(const std::string& path) { return frame_->OpenSourceAt(path, 0) != nullptr; }

@@ -30,6 +30,7 @@
 #include "shellapp/smartprogramming.h"
 #include "platform/msgbox.h"
 #include "shellapp/sourcebackupfeature.h"
+#include "shellapp/sourceintelligence.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/voicetools.h"
 
@@ -310,6 +311,7 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
     if (CIcpProgramming* icp = IcpOf(this)) icp->UpdateIcpSupport();
     RefreshProjectTree();
     SourceBackupProjectOpened(this);
+    SourceIntelligenceProjectActivated(this);
     UpdateCommandUi();
     return 1;
 }
@@ -401,6 +403,7 @@ uint32_t CMainFrame::CreateProject(const ProjectRequest& request) {
     std::string out = p->m_sOutputDir.empty() ? p->m_sProjectDirectory : p->m_sOutputDir;
     MakeDirectoryTree(out);
     RefreshProjectTree();
+    SourceIntelligenceProjectActivated(this);
     UpdateCommandUi();
     return 1;
 }

@@ -24,6 +24,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/sourcebackupfeature.h"
+#include "shellapp/sourceintelligence.h"
 #include "shellapp/valuetip.h"
 
 namespace shellapp {
@@ -34,11 +35,12 @@ namespace {
 // dialect of the current project's tool chain.
 class SourceEditView : public editor::CSourceView {
 public:
-    explicit SourceEditView(const std::string& path) : language_(project::LanguageOfPath(path)) {}
+    explicit SourceEditView(const std::string& path) : language_(project::LanguageOfPath(path)), path_(path) {}
 
     int ParseLineColors(int state, int line, std::vector<TextBlock>* runs) override {
         project::SyntaxContext context;
         if (project::CQXIdeProject* p = build::Host().CurrentProject()) context.vendor = p->m_nCrossToolVendor;
+        if (runs && language_ == project::SourceLanguage::C) FillEngineColouring(path_, line, context);
         std::vector<project::ColourBlock> blocks;
         int next = project::ParseSourceLine(language_, state, GetLineChars(line), line, context, runs ? &blocks : nullptr);
         if (runs)
@@ -48,6 +50,7 @@ public:
 
 private:
     project::SourceLanguage language_;
+    std::string path_;
 };
 
 timespec FileTimeOf(const std::string& path) {
@@ -75,6 +78,7 @@ SourceView::SourceView(const std::string& path, QWidget* parent)
     };
     UpdateTitle();
     AttachValueTip(this);
+    AttachSourceIntelligence(this);
 }
 
 SourceView::~SourceView() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "editor/sourceview.h"
 #include "editorui/textviewwidget.h"
@@ -24,8 +25,16 @@ public:
     // A double click left of the margin's edge, on a line (from 0).
     std::function<void(int line)> onMarginDoubleClick;
 
+    // The marks the source intelligence engine holds for a line (from 0), drawn below its text:
+    // columns from 1, kind 0 an error (colour 13), 1 a warning (colour 14).
+    struct Underline {
+        int first = 0, last = 0, kind = 0;
+    };
+    std::function<std::vector<Underline>(int line)> engineUnderlines;
+
 protected:
     void PaintRow(QPainter& p, int row, int line) override;
+    void DrawEngineUnderlines(QPainter& p, int line);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

@@ -1,0 +1,124 @@
+// The C source intelligence engine in the real main window, offscreen: with error underlining on,
+// opening a C project parses its sources on the engine's thread; a source view underlines the
+// error the engine found, shows the engine's text when the mouse rests on it, and after an edit
+// draws no underline until the engine has read the new text, which it takes from the view.
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "csclient/client.h"
+#include "platform/text.h"
+#include "shellapp/application.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceintelligence.h"
+#include "shellapp/sourceview.h"
+#include "shellapp/valuetip.h"
+#include "shelltest.h"
+#include "testing/env.h"
+#include "testing/qtapp.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+class SourceIntelligenceTest : public shelltest::ShellTest {
+protected:
+    bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
+    void SetUp() override {
+        saved_ = Editor();
+        Editor().disableUnderline = 0;
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->Create());
+        frame_->resize(1000, 700);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        ASSERT_TRUE(StartSourceIntelligence(frame_.get()));
+        idle_ = SourceIntelligenceIdle(frame_.get());
+    }
+    void TearDown() override {
+        StopSourceIntelligence();
+        csclient::Client::Instance().Reset();
+        csclient::Client::Instance().SetFeatures({});
+        for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
+            if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
+        frame_.reset();
+        Editor() = saved_;
+    }
+    // The idle steps, until the engine has nothing left to do and its results are shown.
+    void RunIdle() {
+        csclient::Client& c = csclient::Client::Instance();
+        for (int i = 0; i < 400; ++i) {
+            if (!c.IsIdle()) idle_.postParseRequest();
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (c.IsIdle() && !c.WorkInFlight()) {
+                QApplication::processEvents();
+                if (idle_.newResults(true)) idle_.refreshActiveSource();
+                if (c.IsIdle()) return;
+            }
+        }
+        ADD_FAILURE() << "the engine did not finish: state " << c.GetState();
+    }
+
+    EditorSettings saved_;
+    std::unique_ptr<CMainFrame> frame_;
+    IntelliClient idle_;
+};
+
+TEST_F(SourceIntelligenceTest, AProjectsErrorsAreUnderlinedAndShownUnderTheMouse) {
+    CopyExample("QX66X50/c", "c", {"demo.pjtx", "demo.c", "demo.opt"});
+    std::string source = dir_ / "c/demo.c";
+    std::string text = *plat::ReadFileBytes(source);
+    dir_.Write("c/demo.c", text + "int broken = ;\n");
+    int bad = static_cast<int>(std::count(text.begin(), text.end(), '\n'));  // the added line, from 0
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u);
+    SourceView* v = frame_->OpenSourceAt(source, 0);
+    ASSERT_NE(v, nullptr);
+    RunIdle();
+    ASSERT_TRUE(v->engineUnderlines);
+    std::vector<editorui::CSourceViewWidget::Underline> marks = v->engineUnderlines(bad);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].kind, 0);
+    EXPECT_EQ(marks[0].first, 14);
+    EXPECT_TRUE(v->engineUnderlines(0).empty());
+
+    // The mouse resting on the error shows the engine's text for it.
+    v->Source().GoToLine(bad + 1);
+    v->viewport()->repaint();
+    int x = 0, y = 0;
+    v->View().TextToClient(editor::CPoint{13, bad}, &x, &y);
+    QPoint at(x + 2, y + v->View().GetRowHeight() / 2);
+    QTest::mouseMove(v->viewport(), at);
+    QMouseEvent move(QEvent::MouseMove, at, v->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &move);
+    CToolTip* tip = ValueTipOf(v);
+    ASSERT_NE(tip, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(tip->Shown(), 3000);
+    EXPECT_EQ(tip->Text().toStdString().rfind("ERR_C_", 0), 0u) << tip->Text().toStdString();
+    tip->Hide();
+
+    // An edit: no underline until the engine has parsed the text as it is in the view.
+    v->Buffer().InternalDeleteText(nullptr, bad, 0, bad, static_cast<int>(v->Buffer().GetLineChars(bad).size()));
+    v->Buffer().InternalInsertText(nullptr, bad, 0, u"int fixed = 1;", nullptr);
+    v->Source().onTextChanged();
+    EXPECT_TRUE(v->engineUnderlines(bad).empty());
+    RunIdle();
+    EXPECT_TRUE(v->engineUnderlines(bad).empty());
+    v->Buffer().InternalInsertText(nullptr, bad, 0, u"int again = ;\n", nullptr);
+    v->Source().onTextChanged();
+    RunIdle();
+    EXPECT_EQ(v->engineUnderlines(bad).size(), 1u);
+    // The file on disk was never the one read.
+    EXPECT_EQ(*plat::ReadFileBytes(source), text + "int broken = ;\n");
+}
+
+} // namespace
