@@ -133,13 +133,15 @@ void PlacePragma(std::vector<PlacedFunction>* table, int placement) {
 void RomBankPragma() {
     if (GetToken() != kTokICon) return;
     uint32_t bank = Token().intValue;
-    int64_t banks = (static_cast<int64_t>(Settings().romLast) + 1) / 8192;
+    const bool version1 = Target() != nullptr && Target()->version1RomBanks;
+    int64_t banks = version1 ? static_cast<int64_t>(Settings().romLast) / 8191 : (static_cast<int64_t>(Settings().romLast) + 1) / 8192;
     // The bank lists hold eight banks; a chip with more is out of their range too.
-    if (static_cast<int64_t>(bank) >= banks || bank >= static_cast<uint32_t>(kRomBankLists)) {
+    const bool listed = bank < static_cast<uint32_t>(kRomBankLists);
+    if (static_cast<int64_t>(bank) >= banks || !listed) {
         ErrorById(50, 61);
         // The borrowed text has no line end of its own.
         FormatTo(ErrStream(), "\n");
-        return;
+        if (!version1) return;
     }
     OutPrint("#pragma rombank %d ", bank);
     bool first = true;
@@ -149,11 +151,13 @@ void RomBankPragma() {
         if (!first) OutPrint(", ");
         OutPrint("@%s", name);
         first = false;
-        auto& list = g_pragmas.romBanks[bank];
-        bool present = false;
-        for (const char* n : list)
-            if (n == name) present = true;
-        if (!present) list.push_back(name);
+        if (listed) {
+            auto& list = g_pragmas.romBanks[bank];
+            bool present = false;
+            for (const char* n : list)
+                if (n == name) present = true;
+            if (!present) list.push_back(name);
+        }
         t = GetToken();
         if (t == kTokComma) t = GetToken();
     }

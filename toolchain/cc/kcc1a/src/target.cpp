@@ -156,6 +156,7 @@ const CcTargetInterface& Kcc1aTarget() {
         x.structMetric = {0, 1, 0};
         x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
         x.version1AddressClause = true;
+        x.version1RomBanks = kMultiRom;
         x.address = DefineAddressSymbol;
         x.defineAddress = [](CcSymbol* s) { OutPrint("DD %s\n", s->asmname.get()); };
         x.defineString = [](int32_t length, const char* bytes) {

@@ -121,9 +121,14 @@ TEST_F(Kcc1cProgramTest, InterruptRoutinesGoThroughTheirStubs) {
 TEST_F(Kcc1cProgramTest, BankPragmas) {
     const std::string text = Compile("#pragma rombank 1 f, g\nvoid f(void) {}\nvoid g(void) {}\n");
     EXPECT_NE(text.find("#pragma rombank 1 @f, @g\n"), std::string::npos) << text;
+    // A bank the chip does not have is an error, and the line is written all the same.
     dir_.Write("b.c", "#pragma rombank 2 f\nvoid f(void) {}\n");
-    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48R30", "b.c", "b.obj"}), 0);
-    EXPECT_NE(output_.find("Bank out of range"), std::string::npos) << output_;
+    EXPECT_NE(Run({"/NOLOGO", "/ASM=b.asm", "/CHIP=QX48R30", "b.c", "b.obj"}), 0);
+    EXPECT_NE(output_.find("Error(C50) b.c 1 : Bank out of range\n"), std::string::npos) << output_;
+    EXPECT_EQ(ReadFile(dir_.path() + "/b.asm").rfind("#pragma rombank 2 @f\n", 0), 0u);
+    dir_.Write("n.c", "#pragma rombank f\nvoid f(void) {}\n");
+    EXPECT_EQ(Run({"/NOLOGO", "/ASM=n.asm", "/CHIP=QX48R30", "n.c", "n.obj"}), 0) << output_;
+    EXPECT_EQ(ReadFile(dir_.path() + "/n.asm").find("rombank"), std::string::npos);
     dir_.Write("v.c", "bit flag;\nvoid f(void) { flag = 1; }\n");
     EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48R30", "v.c", "v.obj"}), 0);
     EXPECT_NE(output_.find("should be declared in rambank 0"), std::string::npos) << output_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,8 +42,8 @@ struct Grammar {
     int32_t (*rangeTest)(const CcNode* p, int32_t lo, int32_t hi) = nullptr;
     // 1 (and the node flagged) when a register read may take its defining value's costs.
     int32_t (*mayRecompute)(CcNode* p) = nullptr;
-    // Ends the compilation; routine is "_label", "_rule" or "_kids".
-    [[noreturn]] void (*fatal)(const char* routine, const std::string& text) = nullptr;
+    // Ends the compilation, never returning; routine is "_label", "_rule" or "_kids".
+    void (*fatal)(const char* routine, const std::string& text) = nullptr;
 };
 
 // State is the grammar's generated record: CcLabelState with int16_t cost[] and uint32_t rule[].
@@ -105,12 +106,12 @@ public:
 
     // Labels p and, as its operator asks, its subtrees. States come from the per-function arena.
     void Label(CcNode* p) const {
-        if (!p) g_.fatal("_label", "Null tree\n");
+        if (!p) Fail("_label", "Null tree\n");
         State* s = NewState();
         p->state = s;
         const uint16_t code = static_cast<uint16_t>(p->op);
         switch (kindOfCode_[code]) {
-        case kUnknown: g_.fatal("_label", "Bad terminal " + std::to_string(p->op) + "\n");
+        case kUnknown: Fail("_label", "Bad terminal " + std::to_string(p->op) + "\n");
         case kFirstKidOnly:
             if (p->kids[0]) Label(p->kids[0]);
             return;
@@ -137,17 +138,17 @@ public:
 
     // The rule that derives goal in the state, 0 for none.
     int32_t Rule(const CcLabelState* state, int32_t goal) const {
-        if (goal < 1 || goal > g_.nonterminals) g_.fatal("_rule", "Bad goal nonterminal " + std::to_string(goal) + "\n");
+        if (goal < 1 || goal > g_.nonterminals) Fail("_rule", "Bad goal nonterminal " + std::to_string(goal) + "\n");
         if (!state) return 0;
         return g_.nonterminalInfo[goal].decode[FieldOf(static_cast<const State*>(state), goal)];
     }
 
     // Stores the subtrees at the rule's nonterminal leaves, left to right.
     void Kids(CcNode* p, int32_t rule, CcNode** kids) const {
-        if (!p) g_.fatal("_kids", "Null tree\n");
-        if (!kids) g_.fatal("_kids", "Null kids\n");
+        if (!p) Fail("_kids", "Null tree\n");
+        if (!kids) Fail("_kids", "Null kids\n");
         if (rule < 1 || rule > g_.maxRule || !g_.rules[rule].string)
-            g_.fatal("_kids", "Bad rule number " + std::to_string(rule) + "\n");
+            Fail("_kids", "Bad rule number " + std::to_string(rule) + "\n");
         const RuleInfo& info = g_.rules[rule];
         if (info.pattern < 0) {
             kids[0] = p;
@@ -158,6 +159,11 @@ public:
     }
 
 private:
+    [[noreturn]] void Fail(const char* routine, const std::string& text) const {
+        g_.fatal(routine, text);
+        std::abort();  // the grammar's fatal routine ends the compilation itself
+    }
+
     enum : uint8_t { kUnknown, kNormal, kFirstKidOnly, kLeaf };
 
     int32_t FieldOf(const State* s, int32_t nt) const {
@@ -288,7 +294,7 @@ private:
             here.value = static_cast<int16_t>(nameCode_[static_cast<size_t>(item.op)]);
             inner.push_back(here);
         }
-        if (item.arity > 0 && here.depth >= sizeof here.path) g_.fatal("_label", "Pattern too deep\n");
+        if (item.arity > 0 && here.depth >= sizeof here.path) Fail("_label", "Pattern too deep\n");
         for (int k = 0; k < item.arity; ++k) {
             Probe kid = here;
             kid.path[kid.depth++] = static_cast<uint8_t>(k);
