@@ -232,6 +232,8 @@ def derive_rule(where, number, kind, lhs, pattern, cost, template):
     pattern = re.sub(r'\b((?:IO|S|D)?CALL[A-Z]\d?)\(adrl\)', r'\1(addr)', pattern)
     if pattern.startswith("SARGP2(con)"):
         pattern = "SARGP2(con2)"
+    if pattern.startswith("SARGP2(") and template.startswith(("@41", "@42")):
+        template = "&2" + template  # a banked rotate goes through [03H]
     template = template.replace("[0ah]", "[0AH]") if "JMP %a" in template else template
     # A holds a value when the template ends only for a table offset and a return value.
     live_at_end = kind == "op" or lhs == "caddr" or pattern.startswith("RET")

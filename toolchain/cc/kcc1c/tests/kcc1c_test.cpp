@@ -107,13 +107,16 @@ TEST_F(Kcc1cProgramTest, InterruptRoutinesGoThroughTheirStubs) {
     const std::string text = Compile(
         "#pragma vector tick @ 0x8\n"
         "unsigned char n;\n"
-        "void tick(void) { n = n + 1; }\n"
+        "unsigned char h @ 0x170;\n"
+        "void tick(void) { n = n + 1; _rr(&h); }\n"
         "void main(void) { for (;;) ; }\n");
     ExpectInOrder(text, {"ROMBANK 0 @@tick\n@@tick .SECTION AT 08H 'CODE'\nMOV VA,A\nMOV A, OFFSET ?tick\nMOV [06H],A\n",
                          "ROMBANK 0 ?tick\n?tick .SECTION AT 051H 'CODE'\n?tick:\nMOV A,[04H]\nMOV VBP,A\nMOV A, BANK _tick\n"
                          "MOV [04H],A\nJMP _tick\n@tick .SECTION 'CODE'\n_tick PROC\nMOV A,[0AH]\nMOV VS,A\n",
+                         "MOV A,[03H]\nMOV VMP1,A\n", "MOV A,BANK _h\nMOV [04H],A\nMOV A,OFFSET _h\nMOV [03H],A\nRR [02H]\n",
+                         "MOV A,VMP1\nMOV [03H],A\n",
                          "MOV A,VS\nMOV [0AH],A\nMOV A,VBP\nMOV [04H],A\nMOV A,VA\nRETI\n_tick ENDP\n",
-                         "RAMBANK 0 @tick\n@tick .SECTION 'DATA'\n", "EXTERN VA:BYTE\nEXTERN VBP:BYTE\nEXTERN VS:BYTE\n"});
+                         "RAMBANK 0 @tick\n@tick .SECTION 'DATA'\n", "EXTERN VA:BYTE\nEXTERN VBP:BYTE\nEXTERN VS:BYTE\nEXTERN VMP1:BYTE\n"});
 }
 
 // The rombank pragma checks its bank against the chip's ROM banks (QX48R30 has two) and names the

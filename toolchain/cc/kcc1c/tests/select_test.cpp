@@ -125,9 +125,15 @@ TEST(Kcc1cGrammarTest, EveryTemplateKeepsTheBankProtocol) {
         branches += t.find("JMP %a") != std::string::npos;
         loops += t.find("JMP sha%B") != std::string::npos || t.find("JMP ASB%B") != std::string::npos;
         jumps += t.find("JMP %0") != std::string::npos;
+        // What an interrupt routine saves comes from the prefixes: a template that moves a pointer
+        // register says so.
+        const std::string prefix = std::string(kRules[r].templ).substr(0, std::string(kRules[r].templ).size() - t.size());
+        const bool pointer1 = t.find("[03H]") != std::string::npos || t.rfind("@41", 0) == 0 || t.rfind("@42", 0) == 0;
+        const bool pointer0 = t.find("[01H]") != std::string::npos || t.find("[01h]") != std::string::npos;
+        EXPECT_TRUE(!pointer1 || prefix.find("&2") != std::string::npos);
+        EXPECT_TRUE(!pointer0 || prefix.find("&1") != std::string::npos);
         // The accumulator kept in T2 around a selection is one of the template's temporaries.
         if (t.find("MOV T2,A\nMOV A,BANK") != std::string::npos) {
-            const std::string prefix = std::string(kRules[r].templ).substr(0, std::string(kRules[r].templ).size() - t.size());
             bool declared = false;
             for (size_t i = 1; i < prefix.size(); i += 2) declared |= prefix[i] >= 'b' && prefix[i] <= 'z';
             EXPECT_TRUE(declared);
