@@ -2,6 +2,7 @@
 // the tool commands; the frame checks the project first, saves what must be saved, resets the
 // panes, makes and deletes the builder and writes the summary line counted over the output pane.
 #include "shellapp/buildcommands.h"
+#include "shellapp/companions.h"
 #include "shellapp/dataeditors.h"
 #include "shellapp/icp.h"
 
@@ -429,6 +430,8 @@ void CMainFrame::BuildProject(int rebuild) {
         refuse(r);
         return;
     }
+    // The LCD simulator lets go of the target while the program is built and downloaded again.
+    StopLcdSimulator();
     if (Editor().saveBeforeRunning == 1) {
         if (!OnSaveAll(true)) return;
         SaveOpenDataEditor(this);

@@ -153,6 +153,16 @@ std::string VmfWriterParameter(const std::string& codPath, const std::string& op
     return {};
 }
 
+void StopLcdSimulator() {
+    if (plat::Hwnd lcd = plat::FindChannelWindow("panelsim", ""))
+        plat::SendChannelMessage(lcd, 1634, 0, 0, nullptr, 2000);
+}
+
+void TellLcdSimulatorExecMode(int32_t execMode) {
+    if (plat::Hwnd lcd = plat::FindChannelWindow("panelsim", ""))
+        plat::SendChannelMessage(lcd, 1635, static_cast<uint32_t>(execMode), 0, nullptr, 2000);
+}
+
 // ---------------------------------------------------------------- the commands
 
 void OnToolsLcdSimulator(CMainFrame* frame) {

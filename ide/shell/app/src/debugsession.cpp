@@ -23,6 +23,7 @@
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/unicodeini.h"
 #include "project/project.h"
+#include "shellapp/companions.h"
 #include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/adaptertools.h"
@@ -152,6 +153,7 @@ int DebugSession::SelectExecMode(int mode) {
     run_.monitor = {};
     if (bound_) run_.PollTargetStatus();
     if (bound_ && s.m_nExecMode == 1 && run_.monitor.connected) CheckRecall();
+    if (bound_) TellLcdSimulatorExecMode(s.m_nExecMode);
     PublishState();
     return bound_ ? 1 : 0;
 }

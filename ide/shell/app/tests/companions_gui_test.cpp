@@ -9,8 +9,10 @@
 
 #include "platform/fs.h"
 #include "platform/le.h"
+#include "platform/window.h"
 #include "shellapp/ideprofile.h"
 #include "debugwindow.h"
+#include "shellapp/commands.h"
 #include "testing/env.h"
 
 namespace {
@@ -70,6 +72,24 @@ TEST_F(CompanionWindowTest, TheLcdSimulatorGetsItsMapFileAndArguments) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return plat::FileExists(args) && !plat::ReadFileBytes(args)->empty(); }, 10000));
     const int mode = frame_->Settings().m_nExecMode;
     EXPECT_EQ(*plat::ReadFileBytes(args), "[" + std::to_string(mode) + "]") << "no .LCD output file: the mode alone";
+}
+
+TEST_F(CompanionWindowTest, TheLcdSimulatorHearsOfTheBoundModeAndStopsForABuild) {
+    std::vector<std::pair<uint32_t, uint32_t>> heard;
+    plat::Hwnd lcd = plat::CreateChannelWindow("panelsim", "panelsim", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        heard.push_back({m.message, m.wParam});
+        return 1;
+    });
+    ASSERT_NE(lcd, 0u);
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(session_->SelectExecMode(0), 1);
+    EXPECT_EQ(heard, (std::vector<std::pair<uint32_t, uint32_t>>{{1635, 0}}));
+    heard.clear();
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), (std::pair<uint32_t, uint32_t>{1634, 0}));
+    plat::DestroyChannelWindow(lcd);
 }
 
 } // namespace

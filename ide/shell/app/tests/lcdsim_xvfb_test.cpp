@@ -1,7 +1,7 @@
 // The LCD simulator beside a debug session, on a real X server (Xvfb): the LCD sample built and
 // debugged on the simulator, Tools > LCD Simulator starts panelsim once, its Start simulate
-// button floats the panel, Go makes the program light its digits there, the IDE's message 1634
-// ends the run, and a screenshot of the digits is kept among the tests' artifacts.
+// button floats the panel, Go makes the program light its digits there, a new build ends the run
+// (message 1634), and screenshots of the panel are kept among the tests' artifacts.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -216,6 +216,8 @@ TEST_F(LcdSimulatorXvfbTest, TheSamplesDigitsLightInPanelsimWhileTheProgramRuns)
     xcb_window_t window = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x.FindTitled("demo.LCD - panelsim")) != 0; }, 10000));
     QTest::qWait(500);
+    // panelsim shows the sample's panel docked above its grid.
+    DarkPixelsOfPanel(x.Geometry(window), "panelsim-docked-xvfb.png");
     x.Click(window, start.x(), start.y());
     ASSERT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator") != 0; }, 10000));
     xcb_window_t floating = 0;
@@ -229,11 +231,10 @@ TEST_F(LcdSimulatorXvfbTest, TheSamplesDigitsLightInPanelsimWhileTheProgramRuns)
     EXPECT_TRUE(QTest::qWaitFor([&] { return DarkPixelsOfPanel(panel, {}) > 100; }, 10000));
     EXPECT_GT(DarkPixelsOfPanel(panel, "panelsim-digits-xvfb.png"), 100);
 
-    // The IDE's stop request ends the run: the floating panel goes and panelsim's window returns.
-    bool delivered = false;
-    EXPECT_EQ(plat::SendChannelMessage(sim, 1634, 0, 0, &delivered, 5000), 1u);
-    EXPECT_TRUE(delivered);
+    // Building again stops the refresh (message 1634): the floating panel goes.
+    ASSERT_TRUE(Choose(shellapp::cmd::kBuild));
     EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator") == 0; }, 5000));
+    EXPECT_EQ(plat::FindChannelWindow("panelsim", ""), sim);
     // Closing it tells the IDE, which answers at once.
     plat::PostChannelMessage(sim, plat::WM_CLOSE, 0, 0);
     EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") == 0; }, 3000));

@@ -125,11 +125,16 @@ public:
 
 private:
     SharedLcd* Block() {
-        if (!section_.data() && !section_.Open("simlcd", sizeof(SharedLcd))) return nullptr;
+        // Without a runtime folder there is nobody to share with: asked once, not at every tick.
+        if (!section_.data() && (unavailable_ || !section_.Open("simlcd", sizeof(SharedLcd)))) {
+            unavailable_ = true;
+            return nullptr;
+        }
         return static_cast<SharedLcd*>(section_.data());
     }
 
     plat::SharedSection section_;
+    bool unavailable_ = false;
     uint8_t last_[kLcdBuffer] = {};
     uint32_t size_ = 0, on_ = 0;
     bool published_ = false;

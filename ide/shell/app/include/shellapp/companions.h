@@ -40,6 +40,11 @@ std::string LcdSimulatorArguments(int32_t execMode, bool lcdFileExists, const st
 // than both the option file and the task file (a missing one counts as older), else none.
 std::string VmfWriterParameter(const std::string& codPath, const std::string& optPath, const std::string& tskPath);
 
+// The running LCD simulator (window class "panelsim"), when there is one: asked to stop its
+// refresh (message 1634), or told the execution mode now bound (message 1635).
+void StopLcdSimulator();
+void TellLcdSimulatorExecMode(int32_t execMode);
+
 // The Tools menu's commands of the companion programs.
 void RegisterCompanionPrograms(idecore::CommandRegistry& registry, CMainFrame* frame);
 
