@@ -184,6 +184,33 @@ TEST(Kcc1cRunBanks, PointersIntoBothRamBanks) {
     RunAll(functions, cases);
 }
 
+// Whole structures copied between RAM bank 1 and RAM bank 0 and within bank 1, and passed by
+// value from bank 1, member by member as C says.
+TEST(Kcc1cRunBanks, StructureCopiesAcrossRamBanks) {
+    const std::string globals =
+        "struct rec { unsigned char a; unsigned long b; unsigned char c[3]; };\n"
+        "struct rec far1 @ 0x170;\n"
+        "struct rec far2 @ 0x1A0;\n"
+        "#pragma rambank0\n"
+        "struct rec near1;\n"
+        "#pragma norambank\n"
+        "unsigned char last(struct rec v) { return v.c[2] + v.a; }\n";
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x00u, 0x5Au, 0xFFu}) {
+        const std::string x = Hex(v), fill = "    far1.a = " + x + ";\n    far1.b = " + Hex(v * 0x0101u + 1) + ";\n    far1.c[2] = " + Hex(v ^ 0x33u) + ";\n";
+        cases.push_back({fill + "    near1 = far1;\n    r = near1.a;\n", static_cast<int64_t>(v), "near1 = far1, a"});
+        cases.push_back({fill + "    near1 = far1;\n    r = near1.b;\n", static_cast<int64_t>((v * 0x0101u + 1) & 0xFFFF), "near1 = far1, b",
+                         "unsigned long", 2});
+        cases.push_back({fill + "    near1 = far1;\n    near1.c[2] ^= 0x0F;\n    far2 = near1;\n    r = far2.c[2];\n",
+                         static_cast<int64_t>(v ^ 0x3Cu), "far2 = near1"});
+        cases.push_back({fill + "    far2 = far1;\n    r = far2.b;\n", static_cast<int64_t>((v * 0x0101u + 1) & 0xFFFF), "far2 = far1",
+                         "unsigned long", 2});
+        cases.push_back({fill + "    far2 = far1;\n    r = far2.c[2];\n", static_cast<int64_t>(v ^ 0x33u), "far2 = far1, c[2]"});
+        cases.push_back({fill + "    r = last(far1);\n", static_cast<int64_t>(((v ^ 0x33u) + v) & 0xFF), "far1 passed by value"});
+    }
+    RunAll(globals, cases);
+}
+
 // The rotate built-ins on bytes and words of both RAM banks, named and through a pointer, over a
 // table of values.
 TEST(Kcc1cRunBanks, RotatesInBothRamBanks) {
