@@ -31,6 +31,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/rammonitor.h"
 
 namespace shellapp {
 
@@ -169,6 +170,24 @@ void OnToolsLcdSimulator(CMainFrame* frame) {
     project::CQXIdeProject* p = frame->GetCurrentProject();
     if (!p) return;
     const chipinfo::CChipInfo& chip = frame->BuildChip();
+    // An open RAM monitor gives the LCD its share of the mirror, or refuses when it watches there.
+    CRamMonDlg* monitor = CRamMonDlg::Of(frame);
+    const bool reserved = monitor && !monitor->HoldsLcdRange();
+    if (monitor) {
+        std::string refusal;
+        if (!monitor->ReserveLcdRange(&refusal)) {
+            IdeMessageBox(frame, refusal, kInfo);
+            return;
+        }
+    }
+    // A simulator that does not start never tells its end: the share comes back at once.
+    struct Unreserve {
+        CRamMonDlg* monitor;
+        bool armed;
+        ~Unreserve() {
+            if (armed && monitor) monitor->ReleaseLcdRange();
+        }
+    } unreserve{monitor, reserved};
     const std::string lcdPath = p->GetOutputFilePath("LCD");
     const std::string program = "panelsim.EXE";
     const std::optional<std::string> found = FindCompanion(frame, program);
@@ -189,7 +208,11 @@ void OnToolsLcdSimulator(CMainFrame* frame) {
     }
     const std::string args = LcdSimulatorArguments(frame->Settings().m_nExecMode, plat::FileExists(lcdPath),
                                                    p->m_sTargetChip, lcdPath);
-    if (!plat::StartDetached(plat::CommandTextArgv(*found, args))) ReportNotStarted(frame, program);
+    if (!plat::StartDetached(plat::CommandTextArgv(*found, args))) {
+        ReportNotStarted(frame, program);
+        return;
+    }
+    unreserve.armed = false;
 }
 
 void OnToolsLibraryManager(CMainFrame* frame) {

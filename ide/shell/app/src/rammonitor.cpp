@@ -37,6 +37,7 @@ constexpr plat::StringRow kRows[] = {
     {60, "ID%1!s! and ID%2!s! Address overlapped, It will merge to %3!s!"},
     {61, "Overload Monitor Space!"},
     {116, "LCD Simulator is running,so the address can not overlap with the LCD monitor address(%1!x!H~%2!x!H)"},
+    {117, "Address(%1!x!H~%2!x!H) in Ram Monitor and LCD address(%3!x!H~%4!x!H) have the intersection ,so can not start LCD Monitor"},
     {237, "RAM Monitor"},
 };
 constexpr plat::StringTable kStrings(kRows);
@@ -316,6 +317,10 @@ CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_
     start_ = new QPushButton(QString::fromStdString(RamMonitorString(57)), this);
     topMost_ = new QCheckBox(tr("Top Most"), this);
 
+    // A running LCD simulator has its share from the start.
+    int32_t lcdFirst = -1, lcdLast = -1;
+    if (plat::FindChannelWindow("panelsim", "") && LcdRamRange(frame_->BuildChip(), &lcdFirst, &lcdLast))
+        SetLcdRange(lcdFirst, lcdLast);
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     if (p) {
         if (p->m_RamMonList.size() < 4) p->m_RamMonList.resize(4);
@@ -327,17 +332,7 @@ CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_
     }
     for (RamMonArea& a : varAreas_.areas) a.enabled = 0;
     varLabel_->setText(QString::fromStdString(PlainLabel()));
-    for (size_t i = 0; i < areas_.areas.size(); ++i) {
-        auto* view = new controls::CHexEdit(page_, true);
-        controls::HexEditModel& m = view->Model();
-        m.requestedCellsPerRow = 8;
-        m.showAddress = true;
-        m.addressDigits = 4;
-        view->SetReadOnly(true, false);
-        view->hide();
-        views_.push_back(view);
-    }
-    snapshots_.resize(views_.size());
+    for (size_t i = 0; i < areas_.areas.size(); ++i) AddView();
     areas_.Normalize();
     ShowAreas();
     SetupSpeed();
@@ -359,6 +354,82 @@ CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_
     topMost_->setChecked(Stores().profile.GetInt(kSection, "TopMost", 0) != 0);
     UpdateStartButton();
     resize(660, std::max(373, 10 + int(views_.size()) * 80 + 80));
+}
+
+void CRamMonDlg::AddView() {
+    auto* view = new controls::CHexEdit(page_, true);
+    controls::HexEditModel& m = view->Model();
+    m.requestedCellsPerRow = 8;
+    m.showAddress = true;
+    m.addressDigits = 4;
+    view->SetReadOnly(true, false);
+    view->hide();
+    views_.push_back(view);
+    snapshots_.resize(views_.size());
+}
+
+void CRamMonDlg::SetLcdRange(int32_t first, int32_t last) {
+    for (RamMonAreas* a : {&areas_, &varAreas_}) {
+        a->lcdFirst = first;
+        a->lcdLast = last;
+        a->lcdLength = first == -1 ? 0 : last - first + 1;
+    }
+}
+
+bool CRamMonDlg::ReserveLcdRange(std::string* message) {
+    int32_t first = -1, last = -1;
+    if (HoldsLcdRange() || !LcdRamRange(frame_->BuildChip(), &first, &last)) return true;
+    for (const RamMonArea& a : areas_.areas) {
+        auto inside = [&](int32_t v) { return v != -1 && v >= first && v <= last; };
+        if (a.enabled && (inside(a.from) || inside(a.end))) {
+            *message = plat::FormatMessageText(RamMonitorString(117), {a.from, a.end, first, last});
+            return false;
+        }
+    }
+    const bool running = IsRunning();
+    Stop();
+    SetLcdRange(first, last);
+    // The LCD takes the last area; its view goes with it.
+    if (!areas_.areas.empty()) areas_.areas.pop_back();
+    if (!varAreas_.areas.empty()) varAreas_.areas.pop_back();
+    if (!views_.empty()) {
+        delete views_.back();
+        views_.pop_back();
+        snapshots_.resize(views_.size());
+    }
+    Save();
+    if (running) Start();
+    return true;
+}
+
+void CRamMonDlg::ReleaseLcdRange() {
+    if (!HoldsLcdRange()) return;
+    const bool running = IsRunning();
+    Stop();
+    SetLcdRange(-1, -1);
+    areas_.areas.push_back({});
+    varAreas_.areas.push_back({});
+    AddView();
+    Save();
+    if (running) Start();
+}
+
+bool LcdRamRange(const chipinfo::CChipInfo& chip, int32_t* first, int32_t* last) {
+    if (!chip.m_bHasLcd) return false;
+    uint16_t bank = 0, low = 0, high = 0;
+    if (!chip.FindFlaggedRamRange(&bank, &low, &high)) return false;
+    bool flagged = false;
+    for (const auto& [b, ranges] : chip.m_RamMap)
+        for (const chipinfo::RamRange& r : ranges) flagged = flagged || r.special;
+    if (!flagged) return false;
+    *first = bank * 256 + low;
+    *last = bank * 256 + high;
+    return true;
+}
+
+void CMainFrame::RefreshRamMonitor() {
+    // The LCD simulator tells its end this way: its share of the mirror comes back.
+    if (CRamMonDlg* monitor = CRamMonDlg::Of(this)) monitor->ReleaseLcdRange();
 }
 
 CRamMonDlg::~CRamMonDlg() {
@@ -418,6 +489,7 @@ void CRamMonDlg::ApplyTopMost() {
 
 void CRamMonDlg::ShowAreas() {
     filling_ = true;
+    table_->setRowCount(int(areas_.areas.size()));
     int y = 10;
     for (size_t i = 0; i < areas_.areas.size(); ++i) {
         const RamMonArea& a = areas_.areas[i];

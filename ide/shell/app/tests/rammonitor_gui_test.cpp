@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "controls/hexedit.h"
 #include "hardware/machine.h"
 #include "hardware/rammonitor.h"
 #include "platform/fs.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
+#include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/rammonitor.h"
 #include "shellapp/watchpanes.h"
@@ -349,6 +352,74 @@ TEST_F(RamMonitorTest, VariablesAreCollectedIntoAreasAndFollowTheRun) {
     EXPECT_EQ(dlg->VariableLabel()->text(), "Monitor setting");
     EXPECT_TRUE(dlg->VariableButton()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Choose(32804); }, 5000));  // Stop
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtItsEnd) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48R30")), 1u) << ::testing::PrintToString(messages_.texts());
+    int32_t first = -1, last = -1;
+    ASSERT_TRUE(LcdRamRange(frame_->BuildChip(), &first, &last));
+    CRamMonDlg::Open(frame_.get());
+    CRamMonDlg* dlg = CRamMonDlg::Of(frame_.get());
+    ASSERT_NE(dlg, nullptr);
+    dlg->AddressButton()->click();
+    QTableWidget* t = dlg->Table();
+    ASSERT_EQ(t->rowCount(), 4);
+    Type(t, 0, 1, QString::asprintf("%XH", unsigned(first)).toUtf8().constData());
+    Type(t, 0, 2, QString::asprintf("%XH", unsigned(first + 3)).toUtf8().constData());
+    Check(t, 0);
+    ASSERT_EQ(dlg->Areas().areas[0].enabled, 1);
+    messages_.Clear();
+
+    // The monitor watches there: the simulator is not started and no map file is written.
+    plat::MakeDirectories(dir_ / "bin", 0755);
+    bltest::ScopedEnv bin("QXBIN", (dir_ / "bin").c_str());
+    constexpr uint32_t kLcdSimulator = 32825;
+    ASSERT_TRUE(Choose(kLcdSimulator));
+    const std::string refusal = plat::StrPrintf(
+        "Address(%xH~%xH) in Ram Monitor and LCD address(%xH~%xH) have the intersection ,so can not start LCD Monitor",
+        unsigned(first), unsigned(first + 3), unsigned(first), unsigned(last));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{refusal});
+    EXPECT_FALSE(dlg->HoldsLcdRange());
+    EXPECT_FALSE(plat::FileExists(Stores().appDataFolder + "/panelsim.MAP"));
+
+    // Elsewhere it may: a simulator that is not there gives the share back at once.
+    t->item(0, 0)->setCheckState(Qt::Unchecked);
+    QApplication::processEvents();
+    messages_.Clear();
+    ASSERT_TRUE(Choose(kLcdSimulator));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Cannot find 'panelsim.EXE'"});
+    EXPECT_FALSE(dlg->HoldsLcdRange());
+    EXPECT_EQ(t->rowCount(), 4);
+
+    // A simulator that starts keeps it: the last area goes, the others sit behind the LCD's bytes.
+    dir_.Write("bin/panelsim", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod((dir_ / "bin/panelsim").c_str(), 0755), 0);
+    Type(t, 1, 1, "40H");
+    Type(t, 1, 2, "47H");
+    Check(t, 1);
+    messages_.Clear();
+    ASSERT_TRUE(Choose(kLcdSimulator));
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(dlg->HoldsLcdRange());
+    EXPECT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(dlg->Areas().areas[1].offset, last - first + 1);
+    Type(t, 2, 1, QString::asprintf("%XH", unsigned(last)).toUtf8().constData());
+    EXPECT_EQ(messages_.texts().size(), 1u);
+
+    // Its end notice gives it back.
+    plat::WindowMessage notice;
+    notice.message = plat::WM_COPYDATA;
+    notice.lParam = 0x01170800;
+    EXPECT_EQ(frame_->OnChannelMessage(notice), 1u);
+    EXPECT_FALSE(dlg->HoldsLcdRange());
+    EXPECT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(dlg->Areas().areas[1].offset, 0);
+    dlg->close();
 }
 
 } // namespace

@@ -94,7 +94,7 @@ public:
     uint32_t OpenProject(const std::string& path) override;
     uint32_t CreateProject(const ProjectRequest& request) override;
     void ImportCodeConfigResults(const ProjectRequest& request) override;
-    void RefreshRamMonitor() override {}
+    void RefreshRamMonitor() override;
     void ConsoleRequest(uint16_t request, std::string_view payload) override {
         if (onConsoleRequest) onConsoleRequest(request, payload);
     }

@@ -27,6 +27,9 @@ class QSlider;
 class QTableWidget;
 class QTableWidgetItem;
 
+namespace chipinfo {
+class CChipInfo;
+}
 namespace hw {
 class CMachine;
 }
@@ -103,6 +106,9 @@ private:
 // The monitor's texts.
 std::string RamMonitorString(uint32_t id);
 
+// The chip's LCD RAM as bank x 256 + address, first and last; false when it has none.
+bool LcdRamRange(const chipinfo::CChipInfo& chip, int32_t* first, int32_t* last);
+
 class CRamMonDlg : public QDialog {
 public:
     CRamMonDlg(CMainFrame* frame);
@@ -114,6 +120,12 @@ public:
 
     // Start is enabled only in debug mode (the target status calls this when it changes).
     void UpdateStartButton();
+    // The LCD simulator's share: the chip's LCD RAM at the start of the mirror in place of the last
+    // area (refused, with the text to show, when an enabled address area touches it), and given
+    // back when the simulator ends.
+    bool ReserveLcdRange(std::string* message);
+    void ReleaseLcdRange();
+    bool HoldsLcdRange() const { return areas_.lcdLength != 0; }
     void Start();
     void Stop();
     bool IsRunning() const { return timer_.isActive(); }
@@ -141,6 +153,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void SetLcdRange(int32_t first, int32_t last);
+    void AddView();
     hw::CMachine* Target() const;
     bool InDebugMode() const;
     void Save();
