@@ -113,6 +113,7 @@ void EmitFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) {
     const bool isMain = std::strcmp(as, "_main") == 0;
     const bool interrupt = f->placement == 2;
     if (isMain) {
+        if (kMultiRom && f->bank == 0) OutPrint("ROMBANK 0 @MAINCODE\n");
         if (kMultiRom) OutPrint("@MAINCODE .SECTION 'CODE'\n@DUMMY PROC\nCALL _main\n@DUMMY ENDP\n_main PROC\nbegin:\n");
         else OutPrint("@MAIN .SECTION 'CODE'\n_main PROC\nbegin:\n");
         Program().mainPosition = f->bodyPos;
@@ -147,6 +148,8 @@ void EmitFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) {
             ErrorById(2200, 500);
         }
     } else {
+        // A function of the ROM-bank-0 mode jumps to its labels with ROM bank 0 selected: it lies there.
+        if (kMultiRom && f->bank == 0) OutPrint("ROMBANK 0 @%s\n", name);
         OutPrint("@%s .SECTION 'CODE'\n", name);
         if (f->scope == kLevelGlobal) OutPrint("PUBLIC %s\n", as);
         OutPrint("%s PROC\n", as);

@@ -78,6 +78,28 @@ TEST(Kcc1cRunBanks, CallsAcrossRomBanksReturn) {
     RunAll(functions, cases);
 }
 
+// Functions defined in the ROM-bank-0 mode jump to their labels with ROM bank 0 selected, and they
+// lie in ROM bank 0, also beside a caller of bank 1, after which the linker places sections that
+// name no bank.
+TEST(Kcc1cRunBanks, RomBankZeroModeFunctionsLieInBankZero) {
+    const std::string functions =
+        "#pragma rombank 1 twice\n"
+        "#pragma rombank0\n"
+        "unsigned char count(unsigned char n)\n{\n    unsigned char s;\n    s = 0;\n    while (n != 0) {\n        s = s + 2;\n"
+        "        n--;\n    }\n    return s;\n}\n"
+        "#pragma norombank\n"
+        "unsigned char twice(unsigned char n) { return count(n) + count(n); }\n";
+    bltest::TestProgram placed("QX48R30", "kcc1c");
+    placed.Add("p.c", functions + "void main(void) { twice(3); }\n");
+    ASSERT_TRUE(placed.Build()) << placed.log();
+    const std::string map = placed.dir().Read("prog.map");
+    EXPECT_LT(SymbolAddress(map, "_count"), 0x2000) << map;
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t n : {0u, 1u, 7u, 100u})
+        cases.push_back({"    r = twice(" + std::to_string(n) + ");\n", static_cast<int64_t>((4 * n) & 0xFF), "twice(" + std::to_string(n) + ")"});
+    RunAll(functions, cases);
+}
+
 // Variables of RAM bank 1 are read and written through [03H] with their bank selected: stores,
 // arithmetic and comparisons over them.
 TEST(Kcc1cRunBanks, VariablesOutsideRamBankZero) {
