@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "project/project.h"
 #include "shellapp/application.h"
+#include "shellapp/completion.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/language.h"
@@ -103,6 +104,14 @@ private:
         std::u16string text;
         if (Client().GetHoverText(path_, at.y + 1, at.x + 1, &text) && !text.empty()) {
             tip->SetText(QString::fromStdU16String(text));
+            tip->MoveTo(view_->viewport()->mapTo(view_, last_));
+            tip->ShowIfText();
+            return;
+        }
+        // Else the declaration of the symbol there, from the class view's parse.
+        std::u16string declaration = DeclarationAt(view_, at.y, at.x);
+        if (!declaration.empty()) {
+            tip->SetText(QString::fromStdU16String(declaration));
             tip->MoveTo(view_->viewport()->mapTo(view_, last_));
             tip->ShowIfText();
             return;

@@ -22,6 +22,7 @@
 #include "shellapp/application.h"
 #include "shellapp/bookmarkpane.h"
 #include "shellapp/commands.h"
+#include "shellapp/completion.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceintelligence.h"
@@ -79,6 +80,7 @@ SourceView::SourceView(const std::string& path, QWidget* parent)
     UpdateTitle();
     AttachValueTip(this);
     AttachSourceIntelligence(this);
+    AttachCompletion(this);
 }
 
 SourceView::~SourceView() {

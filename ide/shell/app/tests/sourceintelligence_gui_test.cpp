@@ -3,6 +3,7 @@
 // error the engine found, shows the engine's text when the mouse rests on it, and after an edit
 // draws no underline until the engine has read the new text, which it takes from the view.
 #include <QApplication>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "csclient/client.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
+#include "shellapp/completion.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceintelligence.h"
@@ -119,6 +121,77 @@ TEST_F(SourceIntelligenceTest, AProjectsErrorsAreUnderlinedAndShownUnderTheMouse
     EXPECT_EQ(v->engineUnderlines(bad).size(), 1u);
     // The file on disk was never the one read.
     EXPECT_EQ(*plat::ReadFileBytes(source), text + "int broken = ;\n");
+}
+
+// Typing in the real main window's source view: the completion list after a prefix, after "p."
+// and after "p->", accepted with Enter; the parameter tip after "(" and ","; the declaration under
+// the mouse where the engine has no text.
+TEST_F(SourceIntelligenceTest, TypingListsSymbolsAndMembersAndShowsTheCallsDeclaration) {
+    dir_.Write("t.c",
+               "struct P { int x; char y; };\n"
+               "struct P pt;\n"
+               "struct P *pp;\n"
+               "int count;\n"
+               "void put(int x, char y) { }\n"
+               "void f(void) {\n"
+               "\n"
+               "}\n");
+    SourceView* v = frame_->OpenSourceAt(dir_ / "t.c", 0);
+    ASSERT_NE(v, nullptr);
+    v->setFocus();
+    QListWidget* list = CompletionListOf(v);
+    ASSERT_NE(list, nullptr);
+    auto items = [list] {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+        return out;
+    };
+    auto type = [v](const char* text) {
+        QTest::keyClicks(v, QString::fromUtf8(text));
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    v->Source().GoToLine(7);
+    v->View().SetCursorPosition(editor::CPoint{0, 6});
+    type("co");
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(items(), std::vector<std::string>{"count"});
+    QTest::keyClick(v, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(plat::Utf16ToUtf8(v->Buffer().GetLineChars(6)), "count");
+
+    type(" = pt.");
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(items(), (std::vector<std::string>{"x", "y"}));
+    QTest::keyClick(v, Qt::Key_Down);
+    QTest::keyClick(v, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(plat::Utf16ToUtf8(v->Buffer().GetLineChars(6)), "count = pt.y");
+    type(" + pp->");
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(items(), (std::vector<std::string>{"x", "y"}));
+    QTest::keyClick(v, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    type("x;");
+    EXPECT_FALSE(list->isVisible());
+
+    // The parameter tip, its second parameter marked after the comma.
+    type(" put(1,");
+    CToolTip* tip = ValueTipOf(v);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->Shown());
+    EXPECT_EQ(tip->Text().toStdString().rfind("put(", 0), 0u) << tip->Text().toStdString();
+    EXPECT_NE(tip->Text().toStdString().find("char y"), std::string::npos) << tip->Text().toStdString();
+    type(");");
+    EXPECT_FALSE(tip->Shown());
+
+    // The declaration of a symbol where the engine has no text.
+    EXPECT_NE(plat::Utf16ToUtf8(DeclarationAt(v, 3, 5)).find("count"), std::string::npos)
+        << plat::Utf16ToUtf8(DeclarationAt(v, 3, 5));
+    EXPECT_TRUE(DeclarationAt(v, 3, 3).empty());
+    v->Buffer().SetModified(false);
 }
 
 } // namespace

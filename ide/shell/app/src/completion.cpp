@@ -1,0 +1,353 @@
+#include "shellapp/completion.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+
+#include <memory>
+
+#include "editor/textview.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "shellapp/application.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/sourceview.h"
+#include "shellapp/valuetip.h"
+#include "symbols/funinfo.h"
+
+namespace shellapp {
+
+namespace {
+
+std::function<symbols::CFunInfo*(const std::string&)>& Provider() {
+    static std::function<symbols::CFunInfo*(const std::string&)> provider;
+    return provider;
+}
+
+bool IsNameChar(char16_t c) {
+    return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80;
+}
+
+bool IsAsmPath(const std::string& path) {
+    std::string ext = plat::ToUpperAscii(plat::ExtensionOf(path));
+    return ext == ".ASM" || ext == ".INC";
+}
+
+// The declaration a tip shows; a variable whose text the record does not reach shows the
+// declaration it was parsed from.
+std::u16string DeclarationText(const symbols::SYMBOL* s, bool asmFile) {
+    std::u16string text = s->GetText(asmFile);
+    if (text.empty() && s->kind == symbols::kSymVar) text = static_cast<const symbols::VARS*>(s)->declaration;
+    return text;
+}
+
+// The list's entries are copies: nothing of the parse is kept once they are made.
+std::vector<editor::CompletionItem> Copies(const std::vector<symbols::SymbolTable::Entry>& entries, bool asmFile) {
+    std::vector<editor::CompletionItem> out;
+    out.reserve(entries.size());
+    for (const symbols::SymbolTable::Entry& e : entries) {
+        const symbols::SYMBOL* s = e.symbol;
+        if (!s || s->name.empty()) continue;
+        bool parameters = s->kind == symbols::kSymDefine && static_cast<const symbols::DEFINES*>(s)->params.has_value();
+        out.push_back({s->name, s->kind, editor::CompletionIcon(s->kind, parameters), DeclarationText(s, asmFile)});
+    }
+    return out;
+}
+
+// The structure a variable's type names, through typedefs.
+symbols::SYMBOL* StructureOf(symbols::SYMBOL* s) {
+    if (!s || s->kind != symbols::kSymVar) return nullptr;
+    symbols::SYMBOL* t = static_cast<symbols::VARS*>(s)->typeSymbol;
+    for (int i = 0; i < 16 && t && t->kind == symbols::kSymTypedef; ++i) t = static_cast<symbols::TYPEDEFS*>(t)->referenced;
+    return t && t->kind == symbols::kSymStruct ? t : nullptr;
+}
+
+class CompletionLink : public QObject {
+public:
+    explicit CompletionLink(SourceView* view) : QObject(view), view_(view), list_(new QListWidget(view->viewport())) {
+        setObjectName(QStringLiteral("CompletionLink"));
+        list_->setObjectName(QStringLiteral("CompletionList"));
+        list_->setFocusPolicy(Qt::NoFocus);
+        list_->setUniformItemSizes(true);
+        list_->hide();
+        connect(list_, &QListWidget::itemDoubleClicked, this, [this] { Accept(); });
+        connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (row >= 0 && row != model_.Selection()) {
+                model_.Select(row);
+                ShowItemTip();
+            }
+        });
+        source_.visible = [this](const std::string&, int line) -> std::optional<std::vector<editor::CompletionItem>> {
+            symbols::CFunInfo* c = Context();
+            if (!c) return std::nullopt;
+            std::vector<symbols::SymbolTable::Entry> entries;
+            c->CollectSymbols(c->FindScopeAtLine(line), &entries, false);
+            return Copies(entries, asm_);
+        };
+        source_.members = [this](const std::string&, int line,
+                                 std::u16string_view expression) -> std::optional<std::vector<editor::CompletionItem>> {
+            symbols::CFunInfo* c = Context();
+            if (!c) return std::nullopt;
+            symbols::SYMBOL* structure = StructureOf(c->ResolveExpression(expression, c->FindScopeAtLine(line)));
+            if (!structure) return std::nullopt;
+            std::vector<symbols::SymbolTable::Entry> entries;
+            c->CollectSymbols(structure, &entries, true);
+            return Copies(entries, asm_);
+        };
+        asm_ = IsAsmPath(view->Path());
+    }
+
+    QListWidget* List() const { return list_; }
+    void TextChanged() { ownStale_ = true; }
+
+    std::u16string DeclarationAt(int line, int character) {
+        editor::CCrystalTextBuffer& b = view_->Buffer();
+        if (line < 0 || line >= b.GetLineCount()) return {};
+        std::u16string expression = editor::ExpressionAt(b.GetLineChars(line), character);
+        if (expression.empty()) return {};
+        symbols::CFunInfo* c = Context();
+        if (!c) return {};
+        symbols::SYMBOL* s = c->ResolveExpression(expression, c->FindScopeAtLine(line));
+        return s ? DeclarationText(s, asm_) : std::u16string();
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (list_->isVisible()) {
+            switch (k->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                model_.Move(k->key() == Qt::Key_Up ? -1 : 1);
+                list_->setCurrentRow(model_.Selection());
+                ShowItemTip();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                Accept();
+                return true;
+            case Qt::Key_Tab:
+            case Qt::Key_Escape:
+                HideAll();
+                return false;
+            default: break;
+            }
+        }
+        // What the key typed is looked at once the view has taken it.
+        QString typed = k->text();
+        int key = k->key();
+        QTimer::singleShot(0, this, [this, typed, key] { AfterKey(typed, key); });
+        return false;
+    }
+
+private:
+    symbols::CFunInfo* Context() {
+        if (Provider())
+            if (symbols::CFunInfo* c = Provider()(view_->Path())) return c;
+        if (ownStale_ || !own_) {
+            editor::CCrystalTextBuffer& b = view_->Buffer();
+            std::u16string text;
+            for (int i = 0; i < b.GetLineCount(); ++i) {
+                if (i) text += u'\n';
+                text += b.GetLineChars(i);
+            }
+            own_ = std::make_unique<symbols::CFunInfo>();
+            if (!own_->LoadText(std::move(text), view_->Path(), 1)) {
+                own_.reset();
+                return nullptr;
+            }
+            own_->Parse();
+            ownStale_ = false;
+        }
+        return own_.get();
+    }
+
+    CToolTip* Tip() const { return ValueTipOf(view_); }
+
+    void HideAll() {
+        list_->hide();
+        model_.Hide();
+        if (CToolTip* t = Tip()) t->Hide();
+    }
+
+    void AfterKey(const QString& typed, int key) {
+        if (Editor().disableClassView) return;
+        if (key == Qt::Key_Backspace) {
+            UpdateCompletion();
+            return;
+        }
+        if (typed.size() != 1) return;
+        QChar c = typed[0];
+        if (c == QLatin1Char('(') || c == QLatin1Char(',')) {
+            ParameterTip();
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(';')) {
+            HideAll();
+        } else if (c.isPrint()) {
+            UpdateCompletion();
+        }
+    }
+
+    void UpdateCompletion() {
+        const std::string& path = view_->Path();
+        editor::CCrystalTextView& v = view_->View();
+        editor::CPoint cur = v.GetCursorPos();
+        editor::CCrystalTextBuffer& b = view_->Buffer();
+        if (plat::ExtensionOf(path).empty() || cur.y < 0 || cur.y >= b.GetLineCount()) {
+            HideAll();
+            return;
+        }
+        const std::u16string& line = b.GetLineChars(cur.y);
+        if (asm_) {
+            // Only a word after the first one of the line, and never in a comment.
+            std::u16string_view before = std::u16string_view(line).substr(0, std::min<size_t>(cur.x, line.size()));
+            size_t semicolon = before.find(u';');
+            if (semicolon != std::u16string_view::npos) before = before.substr(0, semicolon);
+            size_t word = before.find_first_not_of(u" \t");
+            if (word == std::u16string_view::npos || before.find_first_of(u" \t", word) == std::u16string_view::npos ||
+                semicolon != std::u16string_view::npos) {
+                HideAll();
+                return;
+            }
+        }
+        ShowList(editor::CompletionTextBefore(line, cur.x));
+    }
+
+    void ShowList(const std::u16string& text) {
+        if (Editor().disablePromptList) return;
+        editor::CCrystalTextView& v = view_->View();
+        editor::CPoint cur = v.GetCursorPos();
+        bool shown = model_.Update(text, view_->Path(), cur.y, source_);
+        list_->hide();
+        if (CToolTip* t = Tip()) t->Hide();
+        if (!shown) return;
+        list_->clear();
+        list_->setFont(view_->ViewFont());
+        for (const editor::CompletionItem& item : model_.Items()) {
+            auto* row = new QListWidgetItem(QString::fromStdU16String(item.name), list_);
+            row->setData(Qt::UserRole, item.icon);
+        }
+        const int columnWidth = std::max(1, v.GetColumnWidth());
+        const int rowHeight = v.GetRowHeight();
+        const int items = static_cast<int>(model_.Items().size());
+        int width = columnWidth * static_cast<int>(model_.LongestName()) + 21;
+        if (items > editor::CompletionList::kVisibleRows) width += list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int itemHeight = std::max(1, list_->sizeHintForRow(0));
+        const int height = std::min(items, editor::CompletionList::kVisibleRows) * (itemHeight + 4);
+        int x = 0, y = 0;
+        v.TextToClient(cur, &x, &y);
+        x += columnWidth;
+        // The given point is half a row below the cursor's row; the list goes up by as much.
+        y = y + rowHeight / 2 - rowHeight / 2;
+        const int overflow = y + height - view_->viewport()->height();
+        if (overflow > 0) y = std::max(0, y - overflow);
+        list_->setGeometry(x, y, width, height);
+        list_->setCurrentRow(model_.Selection());
+        list_->show();
+        list_->raise();
+    }
+
+    void Accept() {
+        const editor::CompletionItem* item = model_.Selected();
+        if (!list_->isVisible() || !item) {
+            HideAll();
+            return;
+        }
+        std::u16string name = item->name;
+        HideAll();
+        editor::CCrystalEditView& v = view_->View();
+        editor::CPoint cur = v.GetCursorPos();
+        const std::u16string& line = view_->Buffer().GetLineChars(cur.y);
+        int start = std::min(cur.x, static_cast<int>(line.size()));
+        while (start > 0 && IsNameChar(line[static_cast<size_t>(start - 1)])) --start;
+        v.ChangeSelection(editor::CPoint{start, cur.y}, cur);
+        v.ReplaceSelection(name);
+        v.SetCursorPosition(editor::CPoint{start + static_cast<int>(name.size()), cur.y});
+        view_->viewport()->update();
+    }
+
+    void ShowItemTip() {
+        CToolTip* tip = Tip();
+        const editor::CompletionItem* item = model_.Selected();
+        if (!tip) return;
+        if (!list_->isVisible() || !item) {
+            tip->Hide();
+            return;
+        }
+        if (item->tip.empty()) return;
+        tip->SetText(QString::fromStdU16String(item->tip));
+        tip->MoveTo(list_->geometry().topRight() + view_->viewport()->pos());
+        tip->ShowIfText();
+    }
+
+    void ParameterTip() {
+        HideAll();
+        if (Editor().disablePromptTip) return;
+        editor::CCrystalTextView& v = view_->View();
+        editor::CPoint cur = v.GetCursorPos();
+        editor::CCrystalTextBuffer& b = view_->Buffer();
+        auto call = editor::FindCallStart([&b](int l) { return b.GetLineChars(l); }, cur.y, cur.x);
+        if (!call) return;
+        std::u16string name = editor::CompletionTextBefore(b.GetLineChars(call->line), call->column);
+        symbols::CFunInfo* c = Context();
+        symbols::SYMBOL* s = c && !name.empty() ? c->ResolveExpression(name, c->FindScopeAtLine(call->line)) : nullptr;
+        CToolTip* tip = Tip();
+        if (!tip) return;
+        if (!s || s->kind != symbols::kSymFunction) {
+            tip->Hide();
+            return;
+        }
+        auto* f = static_cast<symbols::FUNS*>(s);
+        std::u16string text = f->name + (f->paramText.empty() ? f->BuildParamText() : f->paramText);
+        auto [first, last] = editor::ParameterEmphasis(text, call->argument);
+        int x = 0, y = 0;
+        v.TextToClient(editor::CPoint{call->column, call->line}, &x, &y);
+        tip->SetText(QString::fromStdU16String(text), first, last);
+        tip->MoveTo(view_->viewport()->mapTo(view_, QPoint(x, y - 2 * v.GetRowHeight())));
+        tip->ShowIfText();
+    }
+
+    SourceView* view_;
+    QListWidget* list_;
+    editor::CompletionList model_;
+    editor::CompletionSource source_;
+    std::unique_ptr<symbols::CFunInfo> own_;
+    bool ownStale_ = true;
+    bool asm_ = false;
+};
+
+CompletionLink* LinkOf(SourceView* view) {
+    return dynamic_cast<CompletionLink*>(
+        view->findChild<QObject*>(QStringLiteral("CompletionLink"), Qt::FindDirectChildrenOnly));
+}
+
+} // namespace
+
+void SetClassViewContextProvider(std::function<symbols::CFunInfo*(const std::string& path)> provider) {
+    Provider() = std::move(provider);
+}
+
+void AttachCompletion(SourceView* view) {
+    auto* link = new CompletionLink(view);
+    auto previous = view->Source().onTextChanged;
+    view->Source().onTextChanged = [previous, link] {
+        if (previous) previous();
+        link->TextChanged();
+    };
+    view->installEventFilter(link);
+}
+
+QListWidget* CompletionListOf(SourceView* view) {
+    CompletionLink* link = LinkOf(view);
+    return link ? link->List() : nullptr;
+}
+
+std::u16string DeclarationAt(SourceView* view, int line, int character) {
+    CompletionLink* link = LinkOf(view);
+    return link ? link->DeclarationAt(line, character) : std::u16string();
+}
+
+} // namespace shellapp
