@@ -76,6 +76,11 @@ public:
     }
 
     bool eventFilter(QObject*, QEvent* e) override {
+        // An activated view takes the results that came for it meanwhile.
+        if (e->type() == QEvent::FocusIn) {
+            Refresh();
+            return false;
+        }
         if (e->type() == QEvent::MouseMove) {
             QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
             CToolTip* tip = ValueTipOf(view_);
@@ -243,6 +248,7 @@ void AttachSourceIntelligence(SourceView* view) {
     };
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(link);
+    view->installEventFilter(link);
     if (link->served) Client().QueueFile(view->Path());
 }
 
