@@ -164,17 +164,33 @@ int DebugSession::CheckRecall() {
     hw::CMachine* m = Target();
     if (!m) return 0;
     const int32_t kind = m->GetConnectionKind();
-    auto bytes = plat::ReadFileBytes(plat::SelfExeDir() + "/recall.ini");
+    auto bytes = plat::ReadFileBytes(recallFile.empty() ? plat::SelfExeDir() + "/recall.ini" : recallFile);
     if (!bytes) return 0;
     const std::string text = RecallText(*bytes);
     bool found = false;
     std::vector<std::string> values = RecallValues(text, RecallSection(kind), p->m_sTargetChip, &found);
     if (!found) values = RecallValues(text, "Tracewell_SPEED_UNREACH", p->m_sTargetChip, &found);
     if (!found) return 0;
-    // The USB ICE and on-chip debug identify the real chip through the adapter's own entries,
-    // which iceport does not export: only the classic ICE is compared.
-    if (kind >= hw::kKindUsbIce) return 0;
     hw::IceIdVersion identity{};
+    if (kind == hw::kKindOnChipDebug) {
+        // Once per run, whatever the answer.
+        recallChecked_ = true;
+        m->ReadIdVersion(&identity);
+        // The chip's board list: byte 3 x 256 + byte 0 of each entry is an accepted chip id.
+        std::vector<uint16_t> accepted;
+        for (uint32_t entry : frame_->BuildChip().m_nEvChipId) {
+            if (entry == 0xFFFF) break;
+            accepted.push_back(static_cast<uint16_t>((entry & 0xFF) | ((entry >> 24) << 8)));
+        }
+        const RecallOutcome outcome = CheckOnChipDebug(identity, accepted, RecallRecords(values));
+        if (outcome == RecallOutcome::Abandoned) return 0;
+        if (outcome == RecallOutcome::Limited)
+            MessageId(RecallMessageId(false), plat::MB_OK | plat::MB_ICONINFORMATION);
+        return 1;
+    }
+    // The USB ICE's real chip is compared with the chip's expected real-chip id, which the chip
+    // description does not carry: only the classic ICE and on-chip debug are compared.
+    if (kind == hw::kKindUsbIce) return 0;
     m->ReadIdVersion(&identity);
     const RecallOutcome outcome = CheckClassicIce(identity, RecallRecords(values));
     if (outcome == RecallOutcome::Abandoned) return 0;

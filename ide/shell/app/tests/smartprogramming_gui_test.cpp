@@ -117,6 +117,11 @@ public:
     uint16_t word = 0;
     uint32_t readAddress = 0xFFFFFFFF;
     int32_t answer = 1;
+    hw::IceIdVersion identity{};
+    int32_t ReadIdVersion(hw::IceIdVersion* out) override {
+        *out = identity;
+        return 1;
+    }
     int32_t Control(int32_t code, void* data) override {
         if (code != 146) return RelayMachine::Control(code, data);
         auto* r = static_cast<uint8_t*>(data);
@@ -237,6 +242,70 @@ TEST(WaitWindow, ShowsTheTextOfItsStringBesideTheIcon) {
     EXPECT_EQ(wait.Text(), "Loading Project...");
     EXPECT_EQ(shellapp::CWaitDlg(38108, nullptr).Text(), "Downloading firmware...");
     EXPECT_EQ(shellapp::CWaitDlg(1, nullptr).Text(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The list of limited boards against an on-chip-debug target: the chip id it reports must be one
+// the chip accepts, and a version below the list's minimum is told, once in a run.
+class RecallTest : public ChipCommandTest {
+protected:
+    void SetUp() override {
+        ChipCommandTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        session_->EnsureTarget();
+        session_->wrapTarget = [this](hw::CMachine* bound) -> hw::CMachine* {
+            if (!target_) target_ = std::make_unique<OptionTarget>(bound);
+            target_->kind = 5;
+            return target_.get();
+        };
+        ASSERT_NE(session_->Target(), nullptr);
+        const std::string chip = frame_->BuildChip().m_sMcuName;
+        // Six numbers: two records, the second of another board.
+        dir_.Write("recall.ini", "[QX-ICE]\n" + chip + "=0,0x1111,9\n[OCDS]\n" + chip + "=0,0x4810,3, 1,0x4810,7\n");
+        session_->recallFile = dir_ / "recall.ini";
+        frame_->BuildChip().m_nEvChipId.fill(0xFFFF);
+        frame_->BuildChip().m_nEvChipId[0] = 0x48030010;  // id 4810H
+        target_->identity.traceType = 0x10;
+        target_->identity.traceVersion = 0x48;
+    }
+    void TearDown() override {
+        if (session_) {
+            session_->wrapTarget = nullptr;
+            session_->recallFile.clear();
+        }
+        ChipCommandTest::TearDown();
+    }
+    static constexpr const char* kLimited =
+        "This ICE is a function-limited version \nPlease contact with our local office to make a replacement.";
+    bltest::ScopedEnv bin_{"QXBIN", (BL_TEST_DIR "/optionmodules;" + bltest::BinDir()).c_str()};
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
+    std::unique_ptr<OptionTarget> target_;
+};
+
+TEST_F(RecallTest, AnOldBoardIsToldOnce) {
+    target_->identity.ioBoard[0].type = 2;
+    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{kLimited});
+    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_EQ(messages_.texts().size(), 1u);
+}
+
+TEST_F(RecallTest, AFullBoardIsNotTold) {
+    target_->identity.ioBoard[0].type = 3;
+    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+TEST_F(RecallTest, AChipIdTheChipDoesNotAcceptEndsTheCheck) {
+    target_->identity.traceType = 0x22;
+    target_->identity.ioBoard[0].type = 1;
+    EXPECT_EQ(session_->CheckRecall(), 0);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    // Not made again in this run.
+    EXPECT_EQ(session_->CheckRecall(), 1);
 }
 
 } // namespace
