@@ -6,6 +6,7 @@
 
 #include "classic.h"
 #include "emulator.h"
+#include "lcd.h"
 #include "links.h"
 #include "support.h"
 #include "transport.h"
@@ -88,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char reg[10] = {};
     e.ReadBreakRegister(1, reg);
     c::ReadArray(c::kTrace, 0, reinterpret_cast<uint8_t*>(code), 16, 5);
+    // The LCD block in the mode the input names, its header read as it comes (the converted
+    // layouts of modes 9 and 12 too).
+    iceport::lcd::SwitchMode(data[0] & 2 ? 9 : (data[0] & 4 ? 12 : 0));
+    uint8_t lcd[iceport::lcd::kConverted] = {};
+    iceport::lcd::ReadBlock(data[0] >> 3, lcd);
     gReplies.clear();
     return 0;
 }

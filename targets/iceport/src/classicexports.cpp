@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "classic.h"
+#include "lcd.h"
 #include "platform/export.h"
 #include "platform/module.h"
 
@@ -507,4 +508,26 @@ BL_EXPORT int32_t test_read(char* buffer) {
 BL_EXPORT int32_t test_erase(int32_t lane) {
     READY(0);
     return FlashTestErase(lane);
+}
+
+// --- the LCD simulator's reading of the LCD RAM ---
+BL_EXPORT int32_t LCDInitialize(const uint8_t* configuration, uint32_t* out) {
+    READY(0);
+    return iceport::lcd::InitializeCapture(configuration, out);
+}
+BL_EXPORT int32_t LCDGetCOMNumber(uint32_t* out) {
+    READY(0);
+    return iceport::lcd::ReadComCount(out);
+}
+BL_EXPORT int32_t LCDReadBlock(uint32_t length, char* out) {
+    READY(0);
+    return iceport::lcd::ReadBlock(length, U(out));
+}
+BL_EXPORT int32_t LCDQX95ChangingCOM(void*) {
+    READY(0);
+    return iceport::lcd::ChangingCom();
+}
+BL_EXPORT int32_t Initialize(int32_t mode) {
+    READY(0);
+    return iceport::lcd::SwitchMode(mode);
 }

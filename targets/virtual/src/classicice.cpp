@@ -12,6 +12,8 @@ namespace virt {
 
 namespace {
 
+constexpr uint8_t kLcdComs = 8;  // the COM lines of the LCD block
+
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kNtBase = 0x90062400;
@@ -608,6 +610,21 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
     }
     case 0x50:
         return need(3) && answer(0xD0, 2, [&](size_t i) { return static_cast<uint8_t>(i ? 1 : 0); });
+    // The LCD block: 55 AA, the COM lines, the segments (a byte of LCD memory each, COM 0-7 in its
+    // bits) and layout kind 1, then the chip's LCD memory.
+    case 0x40:
+        return need(3) && answer(0xA0, 1, [](size_t) { return kLcdComs; });
+    case 0x41: {
+        if (!need(6) || !limit(address, 264)) return false;
+        const uint32_t segments = core_ ? std::min<uint32_t>(core_->lcdSize(), 64) : 0;
+        return answer(0xA1, address, [&](size_t i) -> uint8_t {
+            const uint8_t header[8] = {0x55, 0xAA, kLcdComs, static_cast<uint8_t>(segments), 1, 0, 0, 0};
+            if (i < 8) return header[i];
+            return i - 8 < segments ? core_->ReadData(core_->lcdStart() + uint32_t(i - 8)) : 0;
+        });
+    }
+    case 0x42:
+        return need(5) && answer(0xB2, 1, [](size_t) { return kLcdComs; });
     case 0x10:
         for (size_t i = 0; i < n; ++i) CodeWrite(static_cast<uint16_t>(address + i / 2), static_cast<int>(i & 1), d[i]);
         return atLeast(5);

@@ -13,6 +13,7 @@
 
 #include "classic.h"
 #include "emulator.h"
+#include "lcd.h"
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "simcore/chip.h"
@@ -53,11 +54,11 @@ protected:
         c::UnregisterProgress();
     }
 
-    void Attach(bool withChip, int32_t kind = hw::kKindFtdi) {
+    void Attach(bool withChip, int32_t kind = hw::kKindFtdi, const char* chipName = "QX48C10") {
         std::optional<simcore::ChipModel> chip;
         if (withChip) {
             std::string error;
-            chip = simcore::LoadChip("QX48C10", bltest::BinDir() + "/chips", &error);
+            chip = simcore::LoadChip(chipName, bltest::BinDir() + "/chips", &error);
             ASSERT_TRUE(chip) << error;
         }
         ice_ = std::make_shared<virt::ClassicIce>(std::move(chip));
@@ -427,5 +428,100 @@ TEST_F(ClassicIceTest, FlashChipChecks) {
         ice_->StickBits(c::kCode, 2 * 0x40, 0x20);
         EXPECT_EQ(c::TestLargeCodeSpace(0x100), 2);
         EXPECT_TRUE(ice_->Violations().empty()) << ::testing::PrintToString(ice_->Violations());
+    }
+}
+
+// The LCD simulator's reading over the adaptor: the COM lines, the LCD block of the chip's LCD
+// memory after its header, and the answers that need no exchange.
+TEST_F(ClassicIceTest, LcdRamOverTheAdaptor) {
+    Attach(true, hw::kKindFtdi, "QX48R30");
+    namespace lcd = iceport::lcd;
+    ASSERT_EQ(c::WriteByte(c::kData, 0x140, 0x0F, 0), 1);
+    ASSERT_EQ(c::WriteByte(c::kData, 0x141, 0xF0, 0), 1);
+    const uint8_t configuration[4] = {0, 0, 0, 0};
+    uint32_t coms = 77;
+    EXPECT_EQ(lcd::InitializeCapture(configuration, &coms), 1);
+    EXPECT_EQ(coms, 8u);
+    ice_->ClearRecords();
+    uint8_t out[32] = {};
+    EXPECT_EQ(lcd::ReadBlock(sizeof out, out), 1);
+    ASSERT_FALSE(Sent().empty());
+    EXPECT_EQ(Sent().back(), (Bytes{0x06, 0x00, 0x41, 40, 0x00, 0x00})) << "32 bytes and the header, mode 0";
+    EXPECT_EQ(out[0], 0x0F);
+    EXPECT_EQ(out[1], 0xF0);
+    EXPECT_EQ(out[2], 0);
+    ice_->ClearRecords();
+    EXPECT_EQ(lcd::ReadBlock(0, out), 1);
+    EXPECT_EQ(out[0], 0x55);
+    EXPECT_EQ(out[1], 0xAA);
+    const size_t before = Sent().size();
+    EXPECT_EQ(lcd::ChangingCom(), 8);
+    EXPECT_EQ(Sent().size(), before + 1) << "length 0 asks for the status only";
+    EXPECT_EQ(Sent().back(), (Bytes{0x05, 0x00, 0x42, 0x00, 0x00}));
+    // Mode 9 is taken when the ICE acknowledges its block; twice in a row checks once.
+    ice_->ClearRecords();
+    EXPECT_EQ(lcd::SwitchMode(9), 1);
+    const size_t first = Sent().size();
+    EXPECT_EQ(lcd::SwitchMode(9), 1);
+    EXPECT_EQ(Sent().size() - first, first - 1) << "the final check is skipped";
+    EXPECT_TRUE(ice_->Violations().empty()) << ::testing::PrintToString(ice_->Violations());
+    // Without an adaptor there is no COM line count to ask.
+    gKind = 0;
+    coms = 77;
+    EXPECT_EQ(lcd::ReadComCount(&coms), 0);
+    EXPECT_EQ(coms, 77u);
+}
+
+// The layouts of modes 9 and 12 turned into rows of eight bytes, a bit per segment.
+TEST(LcdLayouts, Mode9RowsFromSegmentBytes) {
+    namespace lcd = iceport::lcd;
+    struct Case {
+        const char* what;
+        int segments, coms, layout;
+        std::vector<std::pair<int, uint8_t>> in, out;  // bytes set; bytes expected (others 0)
+    } cases[] = {
+        {"16 COM lines: D[s] for COM 0-7, D[S + s] for COM 8-15", 4, 16, 1,
+         {{0, 0x01}, {3, 0x04}, {5, 0x80}},
+         {{0, 0x01}, {16, 0x08}, {120, 0x02}}},
+        {"8 COM lines: rows 8-15 into the first 64 bytes, the rest as received", 4, 8, 1,
+         {{0, 0x01}, {5, 0x80}, {100, 0x77}},
+         {{56, 0x02}, {100, 0x77}}},
+        {"byte columns: rows 0-7 of D[s]", 3, 16, 2,
+         {{0, 0x81}, {2, 0x02}, {70, 0x11}},
+         {{0, 0x01}, {8, 0x04}, {56, 0x01}, {70, 0x11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t d[lcd::kConverted] = {};
+        for (auto [at, v] : c.in) d[at] = v;
+        lcd::ConvertMode9(d, c.segments, c.coms, c.layout);
+        uint8_t want[lcd::kConverted] = {};
+        for (auto [at, v] : c.out) want[at] = v;
+        for (size_t i = 0; i < lcd::kConverted; ++i) EXPECT_EQ(d[i], want[i]) << i;
+    }
+}
+
+TEST(LcdLayouts, Mode12RowsFromBitGroups) {
+    namespace lcd = iceport::lcd;
+    struct Case {
+        const char* what;
+        int coms, layout;
+        std::vector<std::pair<int, uint8_t>> in, out;
+    } cases[] = {
+        {"20-bit groups: entry 0", 2, 5, {{0, 0x01}}, {{0, 0x01}}},
+        {"20-bit groups: entry 20 in rows 0 and 1", 2, 5, {{3, 0x01}}, {{2, 0x10}, {8, 0x01}}},
+        {"16-bit groups: entries 15 and 20", 1, 0, {{1, 0x80}, {2, 0x01}}, {{1, 0x80}, {2, 0x10}}},
+        // Entries 300 and 316-319 (the last) reach rows 12-15; row 15 runs past the end as zeros.
+        {"the last group in the rows that reach it", 16, 5, {{45, 0x01}, {47, 0xFF}},
+         {{103, 0x10}, {109, 0x01}, {111, 0x0F}, {114, 0x10}, {116, 0xF0}, {120, 0x01}, {122, 0x0F}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t d[lcd::kConverted] = {};
+        for (auto [at, v] : c.in) d[at] = v;
+        lcd::ConvertMode12(d, c.coms, c.layout);
+        uint8_t want[lcd::kConverted] = {};
+        for (auto [at, v] : c.out) want[at] = v;
+        for (size_t i = 0; i < lcd::kConverted; ++i) EXPECT_EQ(d[i], want[i]) << i;
     }
 }
