@@ -18,7 +18,10 @@ public:
 
     plat::Hwnd FindIde() override { return 1; }
     bool WindowAlive(plat::Hwnd) override { return false; }
-    void Send(plat::Hwnd, uint32_t, std::string_view) override { console->OnReply(code, reply); }
+    bool Send(plat::Hwnd, uint32_t, std::string_view) override {
+        console->OnReply(code, reply);
+        return true;
+    }
     void WaitChannel(int) override {}
     void ProcessOneMessage() override {}
     void ProcessMessages(int) override {}

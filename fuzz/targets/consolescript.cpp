@@ -18,18 +18,19 @@ public:
 
     plat::Hwnd FindIde() override { return 1; }
     bool WindowAlive(plat::Hwnd) override { return true; }
-    void Send(plat::Hwnd, uint32_t dwData, std::string_view) override {
-        if ((dwData >> 16) == 0x100) return;
+    bool Send(plat::Hwnd, uint32_t dwData, std::string_view) override {
+        if ((dwData >> 16) == 0x100) return true;
         // Each reply: a code selector byte, a length byte and its data.
         static const uint16_t kCodes[] = {0x0001, 0x0104, 0x0106, 0x0110, 0x0111, 0x0112, 0x0113, 0x0114, 0x0115, 0x8000};
-        if (replies.size() < 2) return;
+        if (replies.size() < 2) return true;
         const uint16_t code = kCodes[uint8_t(replies[0]) % std::size(kCodes)];
         const size_t n = std::min<size_t>(uint8_t(replies[1]), replies.size() - 2);
         const std::string data(replies.substr(2, n));
         replies.remove_prefix(2 + n);
         // A project path from the stand-in stays inside the scratch folder.
-        if (code == 0x0112) return;
+        if (code == 0x0112) return true;
         console->OnReply(code, data);
+        return true;
     }
     void WaitChannel(int) override {}
     void ProcessOneMessage() override {}

@@ -269,8 +269,10 @@ bool ReadScriptLine(std::FILE* f, std::string& line) {
 
 plat::Hwnd ChannelHost::FindIde() { return plat::FindChannelWindow(ch::kIdeWindowClass, ""); }
 bool ChannelHost::WindowAlive(plat::Hwnd hwnd) { return plat::IsChannelWindow(hwnd); }
-void ChannelHost::Send(plat::Hwnd ide, uint32_t dwData, std::string_view data) {
-    plat::SendCopyData(ide, 0, dwData, data);
+bool ChannelHost::Send(plat::Hwnd ide, uint32_t dwData, std::string_view data) {
+    bool delivered = false;
+    plat::SendCopyData(ide, 0, dwData, data, &delivered);
+    return delivered;
 }
 void ChannelHost::WaitChannel(int timeoutMs) { plat::PumpMessages(timeoutMs); }
 void ChannelHost::ProcessOneMessage() { plat::PumpMessages(0); }
@@ -471,7 +473,12 @@ bool Console::SendRequest(uint16_t request, std::string_view data, int row) {
     }
     output_.clear();
     flags_ |= AwaitingReply;
-    host_.Send(ide_, ch::RequestDwData(request), data);
+    if (!host_.Send(ide_, ch::RequestDwData(request), data)) {
+        // The IDE went between the look-up and the send: no answer will come.
+        flags_ &= ~AwaitingReply;
+        ReportError(6);
+        return false;
+    }
     return true;
 }
 

@@ -235,6 +235,15 @@ TEST_F(ConsoleCommands, AConsoleWithoutTheIdeSaysSo) {
     EXPECT_EQ(console_->lastResult(), 0);
 }
 
+TEST_F(ConsoleCommands, AnIdeThatGoesDuringTheSendIsReportedAtOnce) {
+    StartConsole(runDir_.path() + "/demo");
+    host_.windowGone = true;
+    const uint64_t before = host_.NowMs();
+    EXPECT_EQ(Enter("DB"), "\n    Can not find QX-IDE");
+    EXPECT_LT(host_.NowMs() - before, uint64_t(dbgconsole::kReplyWaitMs)) << "no wait for an answer that cannot come";
+    EXPECT_EQ(console_->flags() & dbgconsole::AwaitingReply, 0u);
+}
+
 TEST_F(ConsoleCommands, TheIdeTellsTheConsoleToCloseAndQuitTellsTheIde) {
     StartConsole(runDir_.path() + "/demo");
     peer_->Queue({{kAnsClose, {}}, {kAnsDone, {}}});

@@ -126,8 +126,12 @@ public:
     void SetModeText(const std::string& t) override { mode = t; }
     void SetTitle(const std::string& t) override { title = t; }
     void CloseWindow() override { ++closes; }
+    bool Send(plat::Hwnd ide, uint32_t dwData, std::string_view data) override {
+        return !windowGone && ChannelHost::Send(ide, dwData, data);
+    }
     std::string text, mode, title;
     int closes = 0;
+    bool windowGone = false;  // the IDE's window goes between the look-up and the send
 };
 
 // A private runtime folder (so that no other test's windows are seen), the peer, and a console

@@ -68,8 +68,8 @@ public:
     virtual plat::Hwnd FindIde() = 0;
     virtual bool WindowAlive(plat::Hwnd hwnd) = 0;
     // Sends a request and returns once the IDE has handled it; its answers arrive (through
-    // Console::OnCopyData) while this waits.
-    virtual void Send(plat::Hwnd ide, uint32_t dwData, std::string_view data) = 0;
+    // Console::OnCopyData) while this waits. False when the window was gone.
+    virtual bool Send(plat::Hwnd ide, uint32_t dwData, std::string_view data) = 0;
     // Waits up to timeoutMs for answers on the channel, taking nothing else.
     virtual void WaitChannel(int timeoutMs) = 0;
     // Lets one pending window message be processed (a script between its lines).
@@ -93,7 +93,7 @@ class ChannelHost : public ConsoleHost {
 public:
     plat::Hwnd FindIde() override;
     bool WindowAlive(plat::Hwnd hwnd) override;
-    void Send(plat::Hwnd ide, uint32_t dwData, std::string_view data) override;
+    bool Send(plat::Hwnd ide, uint32_t dwData, std::string_view data) override;
     void WaitChannel(int timeoutMs) override;
     void ProcessOneMessage() override;
     void ProcessMessages(int timeoutMs) override;
