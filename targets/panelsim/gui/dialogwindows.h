@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -62,9 +63,11 @@ public:
     std::string m_strComText, m_strSegText, m_strSizeText;
     CBmpListBox* listBox;
     QSpinBox *x, *y;
+    QMenu* contextMenu;  // "&Import..." (nothing yet) and "&Test", which closes panelsim
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void SelectionChanged();

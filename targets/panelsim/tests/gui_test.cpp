@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -233,6 +234,33 @@ TEST_F(FrameTest, ADoubleClickedCellTakesThePatternChosenInTheDialog) {
     emit grid->cellDoubleClicked(1, 1);
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Can not find any BMP file!"});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(FrameTest, ThePatternDialogsRightClickMenuOffersImportAndTestWhichClosesPanelsim) {
+    OpenFrame();
+    std::vector<std::string> offered;
+    bool popped = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CDlgSetup*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            popped = true;
+            for (QAction* a : menu->actions()) offered.push_back(a->text().toStdString());
+            QTest::keyClick(menu, Qt::Key_T);
+        });
+        // Over the pattern list, which leaves the menu to the dialog.
+        QWidget* over = dlg->listBox->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), over->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(over, &event);
+    });
+    emit frame_->view()->grid()->cellDoubleClicked(4, 2);
+    EXPECT_TRUE(popped);
+    EXPECT_EQ(offered, (std::vector<std::string>{"&Import...", "&Test"}));
+    EXPECT_TRUE(WaitFor([&] { return !frame_->isVisible(); }));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(frame_->document().Panel()->FindItem(1, 3), nullptr);
 }
 
 TEST_F(FrameTest, NewAsksForThePanelAndRefusesASizeBeyondTheLimits) {
