@@ -285,7 +285,11 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     }
     frame_->Settings().lineNumbers = Editor().showLineNumbers != 0;
     frame_->languageCommand = [this](int index) {
-        if (SetUiLanguage(Languages(), index, Stores().profile)) frame_->ReloadUiTexts();
+        if (SetUiLanguage(Languages(), index, Stores().profile)) {
+            frame_->ReloadUiTexts();
+            // The engine's messages follow the language.
+            SourceIntelligenceProjectActivated(frame_.get());
+        }
     };
     frame_->setAcceptDrops(true);
 

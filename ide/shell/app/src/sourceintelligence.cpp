@@ -252,6 +252,10 @@ void AttachSourceIntelligence(SourceView* view) {
     if (link->served) Client().QueueFile(view->Path());
 }
 
+void SourceIntelligenceDocumentLoaded(SourceView* view) {
+    if (EngineLink* link = LinkOf(view)) link->Edited();
+}
+
 void FillEngineColouring(const std::string& path, int line, project::SyntaxContext& context) {
     if (!Client().Engine() || Client().GetState() != csclient::kIdle) return;
     csclient::Features f = Client().GetFeatures();

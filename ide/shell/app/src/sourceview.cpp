@@ -233,6 +233,7 @@ bool SourceView::Load() {
         if (moved) moved();
     };
     UpdateTitle();
+    SourceIntelligenceDocumentLoaded(this);
     return true;
 }
 

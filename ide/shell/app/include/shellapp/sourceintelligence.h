@@ -34,6 +34,8 @@ csclient::ProjectInfo ProjectInfoOf(const project::CQXIdeProject& p);
 
 // A source view's part of it: the edits queued, the text served, the underlines, the hover tip.
 void AttachSourceIntelligence(SourceView* view);
+// The view's file was read (opened or reloaded): the engine parses it again.
+void SourceIntelligenceDocumentLoaded(SourceView* view);
 // The colouring of a line (from 0) of the file takes the engine's inactive lines and macros
 // while the client is idle and the settings ask for them.
 void FillEngineColouring(const std::string& path, int line, project::SyntaxContext& context);
