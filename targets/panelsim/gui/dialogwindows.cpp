@@ -85,6 +85,12 @@ CDlgProject::CDlgProject(QWidget* parent, ProjectConfig& config) : QDialog(paren
     (c_.m_nMatrixChoice ? user_ : default_)->setChecked(true);
     default_->hide();
     user_->hide();
+    chipFamily = new QComboBox;
+    for (const char* name : ChipFamilyNames()) chipFamily->addItem(name);
+    chipFamily->setCurrentIndex(c_.m_nChipFamily);
+    chipFamily->setEnabled(false);
+    chipFamily->hide();
+    connect(chipFamily, &QComboBox::activated, this, [this](int index) { c_.m_nChipFamily = index; });
     auto* form = new QFormLayout;
     form->addRow(Q(c_.m_strComLabel), com);
     form->addRow("SEG", seg);
@@ -102,6 +108,7 @@ CDlgProject::CDlgProject(QWidget* parent, ProjectConfig& config) : QDialog(paren
     layout->addWidget(defaultMatrix);
     layout->addWidget(default_);
     layout->addWidget(user_);
+    layout->addWidget(chipFamily);
     layout->addWidget(OkCancel(this));
     if (c_.m_bReconfigure) defaultMatrix->hide();
     connect(defaultMatrix, &QCheckBox::toggled, this, &CDlgProject::MatrixToggled);

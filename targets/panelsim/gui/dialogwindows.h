@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@ public:
     QSpinBox *com, *seg, *width, *height;
     QLineEdit* dir;
     QCheckBox* defaultMatrix;
+    QComboBox* chipFamily;  // kept hidden and disabled: only its index travels
 
 private:
     void MatrixToggled();

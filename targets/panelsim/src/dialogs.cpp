@@ -18,6 +18,12 @@ const std::array<const char*, 16>& ColorNames() {
     return names;
 }
 
+const std::array<const char*, 12>& ChipFamilyNames() {
+    static const std::array<const char*, 12> names = {"QX48R", "QX53R", "QX55R", "QX56R", "QX57R", "QX59C",
+                                                      "QX7VF", "QX7VG", "QX83W", "QX84W", "QX85W", "QX86W"};
+    return names;
+}
+
 uint32_t ColorRgb(int index) {
     static const uint32_t rgb[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
                                      0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};

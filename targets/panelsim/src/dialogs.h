@@ -18,6 +18,9 @@ const std::array<const char*, 16>& ColorNames();
 // The colour of an index as red, green, blue.
 uint32_t ColorRgb(int index);
 
+// The chip families of the Panel Configuration dialog's list, by index.
+const std::array<const char*, 12>& ChipFamilyNames();
+
 // The Panel Configuration dialog's fields.
 struct ProjectConfig {
     ProjectConfig();  // counts and size from the values offered last
@@ -26,7 +29,7 @@ struct ProjectConfig {
     int m_bDefaultMatrix = 0;
     int m_nMatrixChoice = 0;
     std::string m_strComLabel = "COM";
-    int m_nChipFamily = 0;
+    int m_nChipFamily = 0;  // index into ChipFamilyNames()
     int m_nMaxCom = 64, m_nMaxSeg = 80;
     int m_bReconfigure = 0;
     void SetLimits(int maxCom, int maxSeg) { m_nMaxCom = maxCom, m_nMaxSeg = maxSeg; }

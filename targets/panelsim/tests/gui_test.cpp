@@ -265,11 +265,18 @@ TEST_F(FrameTest, ThePatternDialogsRightClickMenuOffersImportAndTestWhichClosesP
 
 TEST_F(FrameTest, NewAsksForThePanelAndRefusesASizeBeyondTheLimits) {
     OpenFrame();
+    Shared().g_nChipFamily = 5;
     int asked = 0;
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<CDlgProject*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         ++asked;
+        // The chip family is offered from the last one chosen, in a list the user never sees.
+        ASSERT_EQ(dlg->chipFamily->count(), 12);
+        EXPECT_EQ(dlg->chipFamily->currentIndex(), 5);
+        EXPECT_EQ(dlg->chipFamily->currentText(), "QX59C");
+        EXPECT_FALSE(dlg->chipFamily->isVisible());
+        EXPECT_FALSE(dlg->chipFamily->isEnabled());
         dlg->width->setValue(801);
         dlg->accept();  // refused: the dialog stays
         EXPECT_TRUE(dlg->isVisible());
@@ -289,6 +296,8 @@ TEST_F(FrameTest, NewAsksForThePanelAndRefusesASizeBeyondTheLimits) {
     EXPECT_EQ(frame_->view()->grid()->columnCount(), 31);
     EXPECT_TRUE(frame_->document().Panel()->Items().empty());
     EXPECT_EQ(Shared().g_nDefaultSeg, 30);
+    EXPECT_EQ(frame_->document().m_nChipFamily, 5);
+    EXPECT_EQ(Shared().g_nChipFamily, 5);
     // Cancel leaves an empty document.
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     frame_->action(57600)->trigger();
