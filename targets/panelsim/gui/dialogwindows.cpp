@@ -380,13 +380,21 @@ int CSetSpeed::Period() const { return PeriodOfPosition(slider->value()); }
 CPanelPalette::CPanelPalette(QWidget* parent, bool twoBit) : QDialog(parent) {
     setWindowTitle("Palette");
     const SharedState& s = Shared();
-    const char* titles[5] = {"Panel", "Palete00", "Palette01", "Palette02", "Palette03"};
+    const char* names[5] = {"Panel", "Palete00", "Palette01", "Palette02", "Palette03"};
     auto* grid = new QGridLayout;
-    for (int i = 0; i < 5; ++i) {
-        lists[size_t(i)] = ColorList(i == 0 ? s.g_nBackColor : s.g_nLevelColor[size_t(i - 1)]);
-        grid->addWidget(new QLabel(titles[i]), 0, i);
-        grid->addWidget(lists[size_t(i)], 1, i);
+    for (size_t i = 0; i < 5; ++i) {
+        lists[i] = ColorList(i == 0 ? s.g_nBackColor : s.g_nLevelColor[i - 1]);
+        titles[i] = new QLabel(names[i]);
+        swatches[i] = new QLabel;
+        swatches[i]->setFrameShape(QFrame::Box);
+        auto* head = new QHBoxLayout;
+        head->addWidget(titles[i], 1);
+        head->addWidget(swatches[i]);
+        grid->addLayout(head, 0, int(i));
+        grid->addWidget(lists[i], 1, int(i));
+        connect(lists[i], &QListWidget::currentRowChanged, this, &CPanelPalette::ShowSwatches);
     }
+    ShowSwatches();
     ecb = new QCheckBox("ECB Mode (for QXG21x0 only)");
     ecb->setChecked(twoBit);
     connect(ecb, &QCheckBox::toggled, this, &CPanelPalette::EcbToggled);
@@ -398,7 +406,18 @@ CPanelPalette::CPanelPalette(QWidget* parent, bool twoBit) : QDialog(parent) {
 }
 
 void CPanelPalette::EcbToggled() {
-    for (int i : {3, 4}) lists[size_t(i)]->setEnabled(ecb->isChecked());
+    for (size_t i : {3, 4})
+        for (QWidget* w : {static_cast<QWidget*>(lists[i]), static_cast<QWidget*>(titles[i]),
+                           static_cast<QWidget*>(swatches[i])})
+            w->setEnabled(ecb->isChecked());
+}
+
+void CPanelPalette::ShowSwatches() {
+    for (size_t i = 0; i < 5; ++i) {
+        QPixmap swatch(32, 16);
+        swatch.fill(QColor::fromRgb(ColorRgb(std::max(lists[i]->currentRow(), 0))));
+        swatches[i]->setPixmap(swatch);
+    }
 }
 
 void CPanelPalette::accept() {

@@ -96,10 +96,12 @@ public:
     CPanelPalette(QWidget* parent, bool twoBit);
     void accept() override;
     std::array<QListWidget*, 5> lists;  // background, levels 0..3
+    std::array<QLabel*, 5> titles, swatches;
     QCheckBox* ecb;
 
 private:
     void EcbToggled();
+    void ShowSwatches();
 };
 
 class SimulationMode : public QDialog {

@@ -314,12 +314,19 @@ TEST_F(FrameTest, TheSettingDialogsShowAndKeepTheirValues) {
     EXPECT_EQ(speed.Period(), 550);
 
     CPanelPalette palette(nullptr, false);
+    auto swatch = [&](size_t i) { return palette.swatches[i]->pixmap().toImage().pixelColor(4, 4).rgb() & 0xFFFFFF; };
     EXPECT_EQ(palette.lists[0]->currentRow(), 7);
+    EXPECT_EQ(swatch(0), ColorRgb(7));
     EXPECT_EQ(palette.lists[1]->item(9)->text(), "Red");
-    EXPECT_FALSE(palette.lists[3]->isEnabled());
+    for (QWidget* w : {static_cast<QWidget*>(palette.lists[3]), static_cast<QWidget*>(palette.titles[4]),
+                       static_cast<QWidget*>(palette.swatches[3])})
+        EXPECT_FALSE(w->isEnabled());
     palette.ecb->setChecked(true);
     EXPECT_TRUE(palette.lists[4]->isEnabled());
+    EXPECT_TRUE(palette.swatches[4]->isEnabled());
     palette.lists[2]->setCurrentRow(12);
+    EXPECT_EQ(swatch(2), ColorRgb(12));
+    EXPECT_EQ(swatch(1), ColorRgb(palette.lists[1]->currentRow()));
     palette.accept();
     EXPECT_EQ(Shared().g_nLevelColor[1], 12);
     EXPECT_EQ(Shared().g_LevelColorHigh[1], 0xC0);
