@@ -227,6 +227,7 @@ int CFunInfo::ParseVariables(TOKEN& cur, SYMBOL* scope, int clearList) {
     int r = 1;
     std::vector<TOKEN> list{cur};
     VARS record;
+    record.token = cur;
     auto add = [&](SYMBOL* typeScope) {
         BuildVariable(&record, list, typeScope);
         const bool voidOnly = list.size() == 1 && list[0].Is(u"void");
@@ -306,7 +307,9 @@ int CFunInfo::ParseVariables(TOKEN& cur, SYMBOL* scope, int clearList) {
             EmitMessage("Syntax Error: unexpect '" + Narrow(cur) + "'\n");
             break;
         }
-        if (t.kind == kTokWord || t.kind == kTokNumber || t.kind == kTokCloseBracket || t.kind == kTokAt) {
+        // A tag keyword is part of a type ("const struct S *p").
+        if (t.kind == kTokWord || t.kind == kTokNumber || t.kind == kTokCloseBracket || t.kind == kTokAt ||
+            t.kind == kTokStruct || t.kind == kTokUnion || t.kind == kTokEnum) {
             record.initializer.clear();
             list.push_back(t);
             continue;
@@ -539,6 +542,7 @@ void CFunInfo::ReadDeclarators(TOKEN& cur, SYMBOL* scope, const std::u16string& 
         if (!NextToken(cur)) break;
         if (cur.kind == kTokSemicolon || cur.kind == kTokComma) {
             if (!list.empty()) {
+                record.token = list.front();
                 record.typeText = typeName;
                 record.typeSymbol = typeSymbol;
                 record.declaration = JoinTokenTexts(list);

@@ -483,6 +483,7 @@ bool CFunInfo::IncludesPath(const std::string& path) const {
 }
 
 std::string CFunInfo::ProjectFolder() {
+    if (!projectFolder.empty()) return projectFolder;
     if (!project) project = CurrentProjectFromHook();
     return project ? project->m_sProjectDirectory : std::string();
 }
@@ -592,6 +593,7 @@ void CFunInfo::IncludeCFile(TOKEN& cursor) {
     CFunInfo included;
     included.includer = this;
     included.project = project;
+    included.projectFolder = projectFolder;
     if (!included.LoadFile(path, 0)) return;
     included.ExpandCIncludes();
 
@@ -630,6 +632,7 @@ void CFunInfo::IncludeAsmFile(TOKEN& line) {
     CFunInfo included;
     included.includer = this;
     included.project = project;
+    included.projectFolder = projectFolder;
     if (!included.LoadFile(path, 1)) return;
     if (included.fileKind == kFileAsm)
         included.ExpandAsmIncludes();

@@ -146,6 +146,7 @@ TEST(CScanner, RecordsDeclarations) {
         {"bit flag @ 0x20.3; unsigned char port @ 0x05;", {"1:flag", "1:port"}},
         {"void h(void) { s.field = 1; p->m = 2; a[1] = 3; f(x); }", {"2:h"}},
         {"} int late;", {"1:late"}},
+        {"int m(const struct S *s) { return 0; } int after;", {"2:m", "1:after"}},
     };
     for (const Case& c : cases) {
         Messages quiet;

@@ -28,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
+#include "shellapp/classview.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
@@ -75,6 +76,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 }
 
 CMainFrame::~CMainFrame() {
+    // The class view's workers read the projects, which go with this frame's members.
+    if (classView_) classView_->WaitAllThreads();
     // The panes report their hiding while the window goes; this frame is gone by then.
     for (auto& [command, dock] : panesByCommand_) QObject::disconnect(dock, nullptr, this, nullptr);
     if (hwnd_) plat::DestroyChannelWindow(hwnd_);

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
+#include "shellapp/classview.h"
 #include "shellapp/documentpane.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
@@ -85,7 +86,11 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            }});
 
     r.AddPane({.command = kPaneClassView, .titleId = 156, .controlId = 134, .side = Qt::LeftDockWidgetArea,
-               .name = "ClassView", .weight = 100});
+               .name = "ClassView", .weight = 100, .content = [f](QWidget* parent) {
+                   auto* pane = new CClassWnd(f, parent);
+                   f->AttachClassView(pane->View());
+                   return pane;
+               }});
     r.AddPane({.command = kPaneWorkspace, .titleId = 155, .controlId = 133, .side = Qt::LeftDockWidgetArea,
                .name = "WorkSpace", .weight = 110, .content = [f](QWidget* parent) {
                    auto* pane = new CProjectPane(f, parent);
@@ -111,6 +116,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
 void CMainFrame::RefreshProjectTree() {
     if (projectPane_) projectPane_->Populate();
     if (documentPane_) documentPane_->Refresh();
+    if (classView_) classView_->RefreshForActiveProject();
     if (onProjectsChanged) onProjectsChanged();
 }
 

@@ -21,6 +21,7 @@
 #include "project/syntaxcolour.h"
 #include "shellapp/application.h"
 #include "shellapp/bookmarkpane.h"
+#include "shellapp/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/completion.h"
 #include "shellapp/ideprofile.h"
@@ -252,6 +253,7 @@ bool SourceView::Save() {
         NoteFileTime();
         SyncBreakpointsToProject();
         SourceBackup().DiscardBackup(BackupDoc());
+        QueueClassViewUpdate(path_);
     }
     UpdateTitle();
     viewport()->update();

@@ -326,6 +326,9 @@ public:
     std::vector<std::unique_ptr<FILEBUF>> buffers;
     std::vector<TOKEN> statement;
     project::CQXIdeProject* project = nullptr;
+    // The project's folder when the context's owner gives it as text (a worker then never reads
+    // the project, which may go away meanwhile).
+    std::string projectFolder;
 
 private:
     std::u16string Key(std::u16string_view name) const;

@@ -52,6 +52,7 @@ public:
 class SourceView;
 class CProjectPane;
 class CDocumentWnd;
+class CClassView;
 
 class CMainFrame : public QMainWindow, public ReceiverHost {
 public:
@@ -86,6 +87,8 @@ public:
     CProjectPane* ProjectPane() const { return projectPane_; }
     // The Documents pane, made by the project feature; rebuilt with the project tree.
     void AttachDocumentPane(CDocumentWnd* pane) { documentPane_ = pane; }
+    void AttachClassView(CClassView* view) { classView_ = view; }
+    CClassView* ClassView() const { return classView_; }
     CDocumentWnd* DocumentPane() const { return documentPane_; }
     void RefreshProjectTree();
     OutputPane* FindOutput() const { return findOutput_; }
@@ -333,6 +336,7 @@ private:
     OutputPane* findOutput_ = nullptr;
     CProjectPane* projectPane_ = nullptr;
     CDocumentWnd* documentPane_ = nullptr;
+    CClassView* classView_ = nullptr;
     QComboBox* m_pFindCombo = nullptr;
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;

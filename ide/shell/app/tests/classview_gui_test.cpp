@@ -1,0 +1,224 @@
+// The Class View pane of the real main window: an example project's symbols, the jump to a
+// definition, the update after a save (and its cascade to the files that include a header), the
+// type filter, the search, and a reparse while an update runs.
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/text.h"
+#include "project/project.h"
+#include "shellapp/classview.h"
+#include "shellapp/commands.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+#include "shelltest.h"
+#include "shownframe.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+// The tree as text: one line per item, two blanks per level.
+std::string Shown(QTreeWidget* tree) {
+    std::string out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+        out += std::string(static_cast<size_t>(depth) * 2, ' ') + (*it)->text(0).toStdString() + "\n";
+    }
+    return out;
+}
+
+QTreeWidgetItem* Find(QTreeWidget* tree, const std::string& text, QTreeWidgetItem* under = nullptr) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->text(0).toStdString() != text) continue;
+        if (!under || (*it)->parent() == under) return *it;
+    }
+    return nullptr;
+}
+
+class ClassViewTest : public shelltest::ShellTest {
+protected:
+    ClassViewTest() : qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
+    void SetUp() override {
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_NE(frame_, nullptr);
+        QDockWidget* dock = frame_->Pane(cmd::kPaneClassView);
+        ASSERT_NE(dock, nullptr);
+        pane_ = dynamic_cast<CClassWnd*>(dock->widget());
+        ASSERT_NE(pane_, nullptr);
+        view_ = pane_->View();
+        ASSERT_EQ(frame_->ClassView(), view_);
+    }
+    void TearDown() override { frame_.reset(); }
+
+    // The thermometer example: thermo.c, which includes board.h; both are files of the project.
+    void OpenThermo() {
+        CopyExample("QX66X50/thermo", "thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+        ASSERT_EQ(frame_->OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
+        // The menu command shows the pane, which parses the active project.
+        if (!frame_->Pane(cmd::kPaneClassView)->isVisible()) frame_->Action(cmd::kPaneClassView)->trigger();
+        frame_->Pane(cmd::kPaneClassView)->raise();
+        (void)QTest::qWaitFor([this] { return view_->isVisible(); });
+        ASSERT_TRUE(view_->isVisible());
+        WaitIdle();
+    }
+    void WaitIdle(int ms = 5000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!view_->IsIdle() && std::chrono::steady_clock::now() < until) QTest::qWait(5);
+        QTest::qWait(5);
+        EXPECT_TRUE(view_->IsIdle());
+    }
+
+    std::unique_ptr<CMainFrame> frame_;
+    CClassWnd* pane_ = nullptr;
+    CClassView* view_ = nullptr;
+    bltest::ScopedEnv qxcfg_;
+};
+
+TEST_F(ClassViewTest, AnExampleProjectFillsTheTreeAndADoubleClickOpensTheDefinition) {
+    OpenThermo();
+    QTreeWidgetItem* file = Find(view_, "thermo.c");
+    ASSERT_NE(file, nullptr) << Shown(view_);
+    EXPECT_NE(Find(view_, "board.h"), nullptr);
+    for (const char* name : {"timer_isr", "ticks", "TRACE_LENGTH", "adc_trace", "stats_mean", "main"})
+        EXPECT_NE(Find(view_, name, file), nullptr) << name << "\n" << Shown(view_);
+    // "All types": functions show their parameters and locals, structures their members.
+    QTreeWidgetItem* add = Find(view_, "stats_add", file);
+    ASSERT_NE(add, nullptr);
+    EXPECT_NE(Find(view_, "tenths", add), nullptr);
+    TREEINFO* info = CClassView::InfoOf(Find(view_, "ticks", file));
+    ASSERT_TRUE(info && info->symbol);
+    EXPECT_EQ(info->symbol->treeItem, reinterpret_cast<uintptr_t>(Find(view_, "ticks", file)));
+
+    // A double click on a variable opens its file at its line.
+    QTreeWidgetItem* ticks = Find(view_, "ticks", file);
+    view_->scrollToItem(ticks);
+    const QPoint at = view_->visualItemRect(ticks).center();
+    QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, at);
+    SourceView* opened = frame_->ActiveSourceView();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Path(), *info->symbol->file);
+    EXPECT_EQ(opened->CurrentLine(), info->symbol->line + 1);
+    EXPECT_EQ(opened->Buffer().GetLineChars(info->symbol->line).substr(0, 17), u"unsigned int tick");
+    // The tip is the declaration.
+    EXPECT_EQ(view_->TipTextAt(view_->visualItemRect(ticks).topLeft() + QPoint(20, 4)).toStdString(),
+              "unsigned int ticks;");
+    EXPECT_EQ(view_->TipTextAt(QPoint(view_->viewport()->width() - 2, view_->visualItemRect(ticks).center().y())),
+              QString());
+}
+
+TEST_F(ClassViewTest, ASaveUpdatesTheTreeWithinASecondAndCascadesThroughTheIncluders) {
+    OpenThermo();
+    SourceView* source = frame_->OpenSourceAt(dir_ / "thermo/thermo.c", 1);
+    ASSERT_NE(source, nullptr);
+    source->Buffer().InsertLine(u"int added_by_edit;", 0);
+    source->Buffer().SetModified(true);
+    const auto saved = std::chrono::steady_clock::now();
+    ASSERT_TRUE(source->Save());
+    EXPECT_FALSE(view_->IsIdle());
+    // The user interface goes on meanwhile: this loop runs its events.
+    while (!Find(view_, "added_by_edit", Find(view_, "thermo.c")) &&
+           std::chrono::steady_clock::now() - saved < std::chrono::seconds(1))
+        QTest::qWait(2);
+    EXPECT_NE(Find(view_, "added_by_edit", Find(view_, "thermo.c")), nullptr) << Shown(view_);
+    WaitIdle();
+    // The update shows a function with its parameters, and enumerators, as the full build does not.
+    EXPECT_NE(Find(view_, "stats_add(struct stats * s,int tenths)"), nullptr) << Shown(view_);
+
+    // A header of the project: the header, then (from its own completion) the header again and the
+    // file that includes it, each once, through the shared visited set.
+    view_->RefreshForActiveProject();
+    WaitIdle();
+    EXPECT_NE(Find(view_, "stats_add"), nullptr);
+    ASSERT_EQ(view_->QueueFileUpdate(dir_ / "thermo/board.h", 1, std::make_shared<VisitedSet>()), 1);
+    WaitIdle();
+    EXPECT_NE(Find(view_, "stats_add(struct stats * s,int tenths)"), nullptr) << Shown(view_);
+    // A file that is not in the project is refused.
+    EXPECT_EQ(view_->QueueFileUpdate(dir_ / "thermo/other.h", 1, std::make_shared<VisitedSet>()), 0);
+}
+
+TEST_F(ClassViewTest, TheTypeFilterAndTheSearch) {
+    OpenThermo();
+    QComboBox* combo = pane_->TypeCombo();
+    ASSERT_EQ(combo->count(), 6);
+    EXPECT_EQ(combo->itemText(2).toStdString(), "Function");
+    combo->setCurrentIndex(2);
+    WaitIdle();
+    QTreeWidgetItem* file = Find(view_, "thermo.c");
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(Find(view_, "stats_add", file), nullptr);
+    EXPECT_EQ(Find(view_, "ticks", file), nullptr);
+    EXPECT_EQ(Find(view_, "tenths"), nullptr);  // parameters are variables
+    EXPECT_EQ(view_->Switches(), KindSwitchPreset(2));
+
+    // "stats_" finds the functions only, F3 goes round, Shift+F3 back.
+    pane_->SearchEdit()->setText("stats_");
+    QTest::mouseClick(pane_->SearchButton(), Qt::LeftButton);
+    ASSERT_EQ(view_->ResultCount(), 3);
+    EXPECT_EQ(view_->CurrentResult()->text(0).toStdString(), "stats_clear");
+    QTest::keyClick(view_, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(view_->CurrentResult()->text(0).toStdString(), "stats_mean");
+    QTest::keyClick(view_, Qt::Key_F3);
+    EXPECT_EQ(view_->CurrentResult()->text(0).toStdString(), "stats_clear");
+    // Case counts; a file node matches by its text whatever the filter.
+    view_->Search("Stats_");
+    EXPECT_EQ(view_->ResultCount(), 0);
+    EXPECT_TRUE(view_->selectedItems().isEmpty());
+    view_->Search("thermo");
+    EXPECT_EQ(view_->ResultCount(), 1);
+    QTest::mouseClick(pane_->ClearButton(), Qt::LeftButton);
+    EXPECT_EQ(view_->ResultCount(), 0);
+    EXPECT_TRUE(pane_->SearchEdit()->text().isEmpty());
+
+    // The filter is kept for the next start.
+    combo->setCurrentIndex(0);
+    WaitIdle();
+    EXPECT_NE(Find(view_, "ticks", Find(view_, "thermo.c")), nullptr);
+}
+
+TEST_F(ClassViewTest, AReparseWhileAnUpdateRunsDropsTheQueueAndParsesTheProjectAgain) {
+    OpenThermo();
+    for (int i = 0; i < 3; ++i) {
+        view_->QueueFileUpdate(dir_ / "thermo/thermo.c", 1, std::make_shared<VisitedSet>());
+        view_->QueueFileUpdate(dir_ / "thermo/board.h", 1, std::make_shared<VisitedSet>());
+        view_->RefreshForActiveProject();
+    }
+    WaitIdle();
+    QTreeWidgetItem* file = Find(view_, "thermo.c");
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(Find(view_, "stats_add", file), nullptr) << Shown(view_);
+    EXPECT_EQ(view_->topLevelItemCount(), 2);
+    // Closing the project empties the view.
+    ASSERT_TRUE(frame_->CloseProject());
+    WaitIdle();
+    EXPECT_EQ(view_->topLevelItemCount(), 0);
+}
+
+TEST_F(ClassViewTest, AnAssemblyProjectShowsItsEquatesButNoLabels) {
+    const std::string project = SampleProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    if (!frame_->Pane(cmd::kPaneClassView)->isVisible()) frame_->Action(cmd::kPaneClassView)->trigger();
+    frame_->Pane(cmd::kPaneClassView)->raise();
+    view_->RefreshForActiveProject();
+    WaitIdle();
+    QTreeWidgetItem* file = Find(view_, "demo.asm");
+    ASSERT_NE(file, nullptr) << Shown(view_);
+    EXPECT_NE(Find(view_, "MP2L", file), nullptr);
+    EXPECT_EQ(Find(view_, "start", file), nullptr);
+    ASSERT_NE(view_->FindFileEntry(dir_ / "projects/QX66X50/demo.asm"), nullptr);
+    EXPECT_NE(view_->ContextForLookup(dir_ / "projects/QX66X50/demo.asm")->FindSymbol(u"Start", nullptr), nullptr);
+}
+
+} // namespace
