@@ -24,6 +24,7 @@
 #include "project/projecthost.h"
 #include "project/workspace.h"
 #include "shellapp/application.h"
+#include "shellapp/completion.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
@@ -236,6 +237,11 @@ CClassView::CClassView(CMainFrame* frame, QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { GoToSymbol(); });
     LoadSettings();
     g_instance = this;
+    // The source views' completion and tips read the parse of their file from the live view.
+    SetClassViewContextProvider([](const std::string& path) -> symbols::CFunInfo* {
+        CClassView* view = Instance();
+        return view ? view->ContextForLookup(path) : nullptr;
+    });
 }
 
 CClassView::~CClassView() {

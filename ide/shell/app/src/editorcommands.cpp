@@ -10,6 +10,7 @@
 #include "editor/textbuffer.h"
 #include "editorui/dialogs.h"
 #include "shellapp/application.h"
+#include "shellapp/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
 #include "shellapp/ideprofile.h"
@@ -84,6 +85,7 @@ void OnEditorSettings(CMainFrame* frame) {
     };
     host.applied = [frame](const editor::EditorPageValues& v) {
         EditorSettings& e = Editor();
+        const int32_t classViewWasOff = e.disableClassView;
         e.autoIndent = v.autoIndent;
         e.tabSize = v.tabSize;
         e.tabToSpace = v.tabMode;
@@ -98,6 +100,13 @@ void OnEditorSettings(CMainFrame* frame) {
         e.disableUnderline = v.disableUnderline;
         editor::SetFileEncodingSetting(v.fileEncoding);
         SourceIntelligenceSettingsChanged(frame);
+        if (CClassView* classView = frame->ClassView(); classView && classViewWasOff != e.disableClassView) {
+            // Switched off: the tree is released; switched on: the active project is parsed again.
+            if (e.disableClassView)
+                classView->Reparse();
+            else
+                classView->RefreshForActiveProject();
+        }
         for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
             if (auto* view = dynamic_cast<SourceView*>(w->widget())) {
                 ApplyEditorSettingsTo(*view);

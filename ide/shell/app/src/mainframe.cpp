@@ -680,6 +680,8 @@ void CMainFrame::ReloadUiTexts() {
     UpdateWatchMenu(watchMenu_);
     ApplyHelpMenuBrand(this);
     if (documentPane_) documentPane_->Refresh();
+    if (classView_)
+        if (auto* pane = dynamic_cast<CClassWnd*>(classView_->parentWidget())) pane->ReloadCaptions();
     ApplyMenuFontToBars();
     UpdateCommandUi();
 }

@@ -17,6 +17,7 @@
 #include "project/project.h"
 #include "shellapp/classview.h"
 #include "shellapp/commands.h"
+#include "shellapp/completion.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
 #include "shelltest.h"
@@ -112,6 +113,9 @@ TEST_F(ClassViewTest, AnExampleProjectFillsTheTreeAndADoubleClickOpensTheDefinit
     EXPECT_EQ(opened->Path(), *info->symbol->file);
     EXPECT_EQ(opened->CurrentLine(), info->symbol->line + 1);
     EXPECT_EQ(opened->Buffer().GetLineChars(info->symbol->line).substr(0, 17), u"unsigned int tick");
+    // The source view's symbol tips read the class view's parse of the file.
+    ASSERT_EQ(view_->ContextForLookup(opened->Path()), view_->FindFileEntry(opened->Path()));
+    EXPECT_EQ(DeclarationAt(opened, 25, 5), u"unsigned int ticks;");
     // The tip is the declaration.
     EXPECT_EQ(view_->TipTextAt(view_->visualItemRect(ticks).topLeft() + QPoint(20, 4)).toStdString(),
               "unsigned int ticks;");
