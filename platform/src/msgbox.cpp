@@ -46,7 +46,7 @@ void WriteStderr(std::string_view text) {
 
 // A module carries a copy of this library of its own, with no sinks installed: the host program's
 // copy is the one with the dialogs and the command-line log, so a module's messages go there.
-using HostSink = int (*)(const char*, size_t, const char*, size_t, uint32_t);
+using HostSink = HostMessageFn;
 
 HostSink HostOfModule();
 
@@ -205,6 +205,8 @@ HostSink HostOfModule() {
 }
 
 } // namespace
+
+HostMessageFn HostMessageEntry() { return HostOfModule(); }
 
 } // namespace plat
 

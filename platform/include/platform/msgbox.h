@@ -85,6 +85,12 @@ struct MessageRequest {
 using GuiSink = std::function<int(const MessageRequest&)>;
 void SetGuiSink(GuiSink sink);
 
+// In a module: the message entry of the program that loaded it (text, its size, caption, its
+// size, flags), through which the module's own GUI sink can show its messages as the program's;
+// null in the program itself or when the program exports none.
+using HostMessageFn = int (*)(const char*, size_t, const char*, size_t, uint32_t);
+HostMessageFn HostMessageEntry();
+
 // Command-line mode: log receives the line "MessageBox:<text>" (the text as it is, line breaks
 // included). The answer is `answer` when given, else the default button's. An empty log
 // function leaves command-line mode. Calls to log are serialised.

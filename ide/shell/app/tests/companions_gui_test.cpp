@@ -1,6 +1,7 @@
 // The Tools menu's companion programs through the real main window: a program missing from QXBIN
 // is told once in the system's words and nothing is started or written; the LCD simulator of the
-// bundled LCD chip gets its map file and its arguments.
+// bundled LCD chip gets its map file and its arguments; the peripheral manager opens on a bound chip.
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ namespace {
 
 using namespace shellapp;
 
-constexpr uint32_t kDiagnose = 32819, kLcdSimulator = 32825, kLibraryManager = 32822, kSnippetgen = 38345;
+constexpr uint32_t kDiagnose = 32819, kLcdSimulator = 32825, kLibraryManager = 32822, kSnippetgen = 38345,
+                   kPeripherals = 32826;
 
 class CompanionWindowTest : public shelltest::DebugWindowTest {
 protected:
@@ -90,6 +92,39 @@ TEST_F(CompanionWindowTest, TheLcdSimulatorHearsOfTheBoundModeAndStopsForABuild)
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), (std::pair<uint32_t, uint32_t>{1634, 0}));
     plat::DestroyChannelWindow(lcd);
+}
+
+// Tools > Virtual Peripherals: with no chip bound to the simulator the manager says so in the
+// IDE's own message box and stays closed; once a debug session has bound the chip it opens.
+TEST_F(CompanionWindowTest, VirtualPeripheralsOpenTheManagerOnceTheChipIsBound) {
+    if (!plat::FileExists(bltest::BinDir() + "/periphhub.so") || !plat::FileExists(bltest::BinDir() + "/mnemox"))
+        GTEST_SKIP() << "needs periphhub and the assembler";
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str()), cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv hostMessages("QXMSGBOX", "");  // the manager's messages come to the recorder
+    auto manager = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "VPMCLASS") return w;
+        return nullptr;
+    };
+    ASSERT_TRUE(Choose(kPeripherals));
+    // (The plug-in list lies in the program's folder, which here is the test's.)
+    ASSERT_FALSE(messages_.texts().empty());
+    EXPECT_EQ(messages_.texts().back(), "Benchline is not in simulation mode.");
+    EXPECT_EQ(manager(), nullptr);
+    messages_.Clear();
+
+    // The QX48C10 example, built into a debug session on the simulator.
+    frame_->CloseProject();
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild)) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(session_->Run().m_bDebugReady) << frame_->BuildOutput()->Lines().join("\n").toStdString()
+                                                << ::testing::PrintToString(messages_.texts());
+    messages_.Clear();
+    ASSERT_TRUE(Choose(kPeripherals));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager() && manager()->isVisible(); }, 10000));
+    for (const std::string& text : messages_.texts()) EXPECT_EQ(text, "Cannot find 'DAV.ini.'");
+    manager()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager() == nullptr; }, 10000)) << "closed, the manager goes";
 }
 
 } // namespace

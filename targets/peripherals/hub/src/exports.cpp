@@ -71,17 +71,26 @@ void WritePlacement(periph::ManagerWindow& w, const std::string& dir) {
     put("NormalBottom", r.top() + r.height());
 }
 
-// Messages of the manager in a Qt host: a dialog on the UI thread; from the engine's or the
-// window channel's thread (whose sender may be the UI thread, waiting) shown later, the default
-// answer taken at once.
+// Messages of the manager in a Qt host: a dialog on the UI thread (the host program's own when it
+// has one, as the IDE does); from the engine's or the window channel's thread (whose sender may be
+// the UI thread, waiting) shown later, the default answer taken at once.
 int ShowMessageDialog(const plat::MessageRequest& r) {
     QString text = QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size()));
     QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));
+    plat::HostMessageFn host = plat::HostMessageEntry();
     if (QThread::currentThread() != qApp->thread()) {
-        QMetaObject::invokeMethod(qApp, [text, caption] { QMessageBox::information(nullptr, caption, text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [host, text = std::string(r.text), caption = std::string(r.caption), flags = r.flags] {
+                if (host)
+                    host(text.data(), text.size(), caption.data(), caption.size(), flags);
+                else
+                    QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+            },
+            Qt::QueuedConnection);
         return plat::DefaultAnswer(r.flags);
     }
+    if (host) return host(r.text.data(), r.text.size(), r.caption.data(), r.caption.size(), r.flags);
     QMessageBox box(QMessageBox::Information, caption, text);
     uint32_t buttons = r.flags & plat::MB_TYPEMASK;
     if (buttons == plat::MB_YESNOCANCEL) {
@@ -193,6 +202,16 @@ BL_EXPORT int CreateDAV() {
             gManager.reset();
         });
         if (!layout.empty()) gManager->window()->ShowLayoutName(layout);
+        // A manager still open when the host's application object goes is closed before the
+        // widgets it owns lose their application.
+        static bool routineAdded = false;
+        if (!routineAdded) {
+            routineAdded = true;
+            qAddPostRoutine([] {
+                std::lock_guard<std::mutex> g(gGate);
+                gManager.reset();
+            });
+        }
     }
     return 1;
 }
