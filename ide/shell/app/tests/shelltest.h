@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include <initializer_list>
 #include <string>
@@ -34,6 +35,12 @@ protected:
             EXPECT_TRUE(chipdb.Load("chipdb.dll", from));
         }
     }
+    // Opening a project makes its folder the current one; the folder goes with the test, and a
+    // program started later from a removed current folder may fail (the X server does).
+    ~ShellTest() override {
+        std::error_code ec;
+        if (!cwd_.empty()) std::filesystem::current_path(cwd_, ec);
+    }
 
     // A copy of the sample project of a chip; its path.
     std::string SampleProject(const std::string& chip = "QX66X50") {
@@ -52,6 +59,10 @@ protected:
         }
     }
 
+    std::filesystem::path cwd_ = [] {
+        std::error_code ec;
+        return std::filesystem::current_path(ec);
+    }();
     bltest::TempDir dir_;
     bltest::ScopedEnv runtime_;
     bltest::ScopedEnv config_;
