@@ -145,6 +145,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
             auto* session = new DebugSession(f);
             f->onBuildStarting = [session] { session->OnBuildStarting(); };
             f->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
+            f->onProjectChipLoaded = [session] { session->OnProjectChipLoaded(); };
         });
     }
     RegisterDebugPanes(r, f);

@@ -158,6 +158,11 @@ int DebugSession::SelectExecMode(int mode) {
     return bound_ ? 1 : 0;
 }
 
+void DebugSession::OnProjectChipLoaded() {
+    recallChecked_ = false;
+    if (bound_ && ExecMode() == 1 && run_.monitor.connected) CheckRecall();
+}
+
 int DebugSession::CheckRecall() {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     if (recallChecked_ || !p || p->m_sTargetChip.empty()) return 1;

@@ -254,6 +254,7 @@ void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) {
     if (full) {
         m_bRebuildNeeded = 0;
         for (int kind : {0, 2, 3}) NotifyDataEditor(this, kind);
+        if (onProjectChipLoaded) onProjectChipLoaded();
     }
 }
 

@@ -293,6 +293,16 @@ TEST_F(RecallTest, AnOldBoardIsToldOnce) {
     EXPECT_EQ(messages_.texts().size(), 1u);
 }
 
+TEST_F(RecallTest, AnotherProjectsChipIsCheckedAfresh) {
+    target_->identity.ioBoard[0].type = 2;
+    EXPECT_EQ(session_->CheckRecall(), 1);
+    frame_->LoadProjectChip(false, true);
+    frame_->BuildChip().m_nEvChipId.fill(0xFFFF);
+    frame_->BuildChip().m_nEvChipId[0] = 0x48030010;
+    session_->CheckRecall();
+    EXPECT_EQ(messages_.texts(), (std::vector<std::string>{kLimited, kLimited}));
+}
+
 TEST_F(RecallTest, AFullBoardIsNotTold) {
     target_->identity.ioBoard[0].type = 3;
     EXPECT_EQ(session_->CheckRecall(), 1);

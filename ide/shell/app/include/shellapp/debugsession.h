@@ -59,6 +59,8 @@ public:
     // Compares the connected emulator with the list of limited boards beside the program and tells
     // the user once when it is a limited version; 1 when the check ran to its end or had run.
     int CheckRecall();
+    // Another project's chip: its boards are checked afresh.
+    void OnProjectChipLoaded();
     // The list of limited boards; empty is recall.ini beside the program.
     std::string recallFile;
     // The connection kind stored in the settings file, and storing it (DISCONNECT when not connected).

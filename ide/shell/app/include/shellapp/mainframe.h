@@ -277,6 +277,8 @@ public:
     // The debugger hears of every build: its start, and its end with the result.
     std::function<void()> onBuildStarting;
     std::function<void(bool succeeded)> onBuildFinished;
+    // A project's chip was loaded for a project that became current.
+    std::function<void()> onProjectChipLoaded;
 
     // A text added to the first shown watch pane, or to Watch1, which is shown.
     bool AddWatchVariable(const std::string& text);
