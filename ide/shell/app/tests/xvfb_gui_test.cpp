@@ -33,6 +33,7 @@
 #include "shellapp/splash.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
+#include "testing/xvfb.h"
 
 // The X platform's session bus library keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -43,28 +44,9 @@ class XvfbTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
         if (!plat::FileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/deps installs it)";
-        // The server takes the display asked for and names it on its standard output. Tests that
-        // run at the same time ask for displays of their own (by process id); one that is taken
-        // makes the server say so, and the next is tried.
-        std::string line;
-        const int base = 100 + static_cast<int>(getpid() % 400) * 2;
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            server_ = std::make_unique<plat::Process>();
-            ASSERT_TRUE(server_->Start({"/usr/bin/Xvfb", ":" + std::to_string(base + attempt), "-displayfd", "1", "-screen",
-                                        "0", "1280x800x24", "-nolisten", "tcp"}));
-            std::string out;
-            while (out.find('\n') == std::string::npos) {
-                plat::ReadResult r = server_->ReadSome(64, 10000);
-                if (r.status != plat::ReadStatus::Data) break;
-                out += r.data;
-            }
-            line = out.substr(0, out.find('\n'));
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) break;
-            server_->Kill();
-            line.clear();
-        }
-        ASSERT_FALSE(line.empty()) << "Xvfb did not start";
-        display_ = ":" + line;
+        // Tests that run at the same time ask for displays of their own (by process id).
+        display_ = bltest::StartXvfb(server_, 100 + static_cast<int>(getpid() % 400) * 2, 1, "1280x800x24");
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
         setenv("DISPLAY", display_.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         app_ = std::make_unique<QApplication>(argc_, argv_);
