@@ -252,6 +252,7 @@ CClassView::~CClassView() {
     Close(release_);
     EmptyTree();
     FreeUpdateLists();
+    for (auto& f : finished_) delete f.first;
     for (TREEINFO* i : registry_) delete i;
     registry_.clear();
     for (symbols::CFunInfo* c : contexts_) delete c;
@@ -801,14 +802,26 @@ void CClassView::ProcessNextUpdate() {
                 }
             }
             if (!stopFlag.load()) {
-                QMetaObject::invokeMethod(this, [this, u, dependants] { UpdateDone(u, dependants); },
-                                          Qt::QueuedConnection);
+                {
+                    std::lock_guard<std::mutex> hold(finishedLock_);
+                    finished_.emplace_back(u, std::move(dependants));
+                }
+                QMetaObject::invokeMethod(this, [this] { TakeFinishedUpdates(); }, Qt::QueuedConnection);
             } else {
                 delete u;
             }
         });
         return;
     }
+}
+
+void CClassView::TakeFinishedUpdates() {
+    std::vector<std::pair<CUpdateFile*, std::vector<std::string>>> finished;
+    {
+        std::lock_guard<std::mutex> hold(finishedLock_);
+        finished.swap(finished_);
+    }
+    for (auto& [u, dependants] : finished) UpdateDone(u, std::move(dependants));
 }
 
 void CClassView::UpdateDone(CUpdateFile* u, std::vector<std::string> dependants) {

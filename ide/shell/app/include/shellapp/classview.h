@@ -152,6 +152,11 @@ private:
     void FullParseDone();
     void RebuildDone();
     void UpdateDone(CUpdateFile* update, std::vector<std::string> dependants);
+    // Takes the updates the worker finished; they wait in finished_ so that a view destroyed before
+    // the queued call arrives still frees them.
+    void TakeFinishedUpdates();
+    std::mutex finishedLock_;
+    std::vector<std::pair<CUpdateFile*, std::vector<std::string>>> finished_;
     void SetStatus(const QString& text);
     bool ClassViewDisabled() const;
     bool Live(const project::CQXIdeProject* p) const;
