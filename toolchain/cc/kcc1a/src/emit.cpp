@@ -23,7 +23,7 @@ namespace {
 EmissionState g_emission;
 
 std::string Hex(const char* format, uint32_t value) {
-    char buf[32];
+    char buf[64];
     std::snprintf(buf, sizeof buf, format, value);
     return buf;
 }

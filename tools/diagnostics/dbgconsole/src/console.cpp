@@ -789,10 +789,11 @@ int Console::CmdDumpRam(const std::vector<Token>& a) {
         ReportError(14);
         return 0;
     }
-    dumpRamStart_ = at->address;
+    const Address where = at.value_or(Address{});
+    dumpRamStart_ = where.address;
     return SendRequest(ch::kReqDumpRam,
-                       ch::EncodeDumpRequest({static_cast<int32_t>(at->address), static_cast<int32_t>(*range),
-                                              static_cast<int32_t>(at->bank)}),
+                       ch::EncodeDumpRequest({static_cast<int32_t>(where.address), static_cast<int32_t>(*range),
+                                              static_cast<int32_t>(where.bank)}),
                        kRowDumpRam);
 }
 
