@@ -750,51 +750,58 @@ int Console::CmdBreak(const std::vector<Token>& a) {
     return SendRequest(ch::kReqBreakAdd, ch::EncodeBreakSpec(*text), kRowBreak);
 }
 
+namespace {
+
+// The arguments of the dump commands: "[BANK.]ADDRESS[,RANGE]" (16 bytes when no range is given).
+std::optional<ch::DumpRequest> DumpArguments(const std::vector<Token>& a) {
+    if (a.empty() || a[0].kind != 1) return std::nullopt;
+    const std::optional<Address> at = BankAddress(a[0].text);
+    if (!at) return std::nullopt;
+    uint32_t range = 16;
+    if (a.size() == 3 && a[1].text == "," && a[2].kind == 1) {
+        const std::optional<uint32_t> asked = Hex(a[2].text);
+        if (!asked) return std::nullopt;
+        range = *asked;
+    } else if (a.size() != 1) {
+        return std::nullopt;
+    }
+    return ch::DumpRequest{static_cast<int32_t>(at->address), static_cast<int32_t>(range),
+                           static_cast<int32_t>(at->bank)};
+}
+
+} // namespace
+
 int Console::CmdDumpRom(const std::vector<Token>& a) {
     RecordHistory();
     ch::DumpRequest r;
     if (!a.empty()) {
-        std::optional<Address> at = a[0].kind == 1 ? BankAddress(a[0].text) : std::nullopt;
-        std::optional<uint32_t> range = 16;
-        if (a.size() == 3 && a[1].text == "," && a[2].kind == 1)
-            range = Hex(a[2].text);
-        else if (a.size() != 1)
-            range = std::nullopt;
-        if (!at || !range) {
+        std::optional<ch::DumpRequest> asked = DumpArguments(a);
+        if (!asked) {
             ReportError(4, kRowDumpRom);
             return 0;
         }
-        if (*range > 0x2000) {
+        if (static_cast<uint32_t>(asked->count) > 0x2000) {
             ReportError(13);
             return 0;
         }
-        r = {static_cast<int32_t>(at->address), static_cast<int32_t>(*range), static_cast<int32_t>(at->bank)};
+        r = *asked;
     }
     return SendRequest(ch::kReqDumpRom, ch::EncodeDumpRequest(r), kRowDumpRom);
 }
 
 int Console::CmdDumpRam(const std::vector<Token>& a) {
     RecordHistory();
-    std::optional<Address> at = !a.empty() && a[0].kind == 1 ? BankAddress(a[0].text) : std::nullopt;
-    std::optional<uint32_t> range = 16;
-    if (a.size() == 3 && a[1].text == "," && a[2].kind == 1)
-        range = Hex(a[2].text);
-    else if (a.size() != 1)
-        range = std::nullopt;
-    if (!at || !range) {
+    std::optional<ch::DumpRequest> asked = DumpArguments(a);
+    if (!asked) {
         ReportError(4, kRowDumpRam);
         return 0;
     }
-    if (*range > 0x100) {
+    if (static_cast<uint32_t>(asked->count) > 0x100) {
         ReportError(14);
         return 0;
     }
-    const Address where = at.value_or(Address{});
-    dumpRamStart_ = where.address;
-    return SendRequest(ch::kReqDumpRam,
-                       ch::EncodeDumpRequest({static_cast<int32_t>(where.address), static_cast<int32_t>(*range),
-                                              static_cast<int32_t>(where.bank)}),
-                       kRowDumpRam);
+    dumpRamStart_ = static_cast<uint32_t>(asked->address);
+    return SendRequest(ch::kReqDumpRam, ch::EncodeDumpRequest(*asked), kRowDumpRam);
 }
 
 int Console::CmdFill(int row, const std::vector<Token>& a) {
