@@ -130,8 +130,29 @@ void PlacePragma(std::vector<PlacedFunction>* table, int placement) {
     }
 }
 
+bool OneRomBankPragmas() {
+    return Target() != nullptr && Target()->version1Pragmas && !Target()->version1RomBanks;
+}
+
+// The one-ROM-bank compiler has no banks to place functions in: the pragma is an error, and its
+// line names the functions by their assembly names.
+void OneBankRomPragma() {
+    ErrorById(2117, 418, "rombank");
+    OutPrint("#pragma rombank %d ", Token().intValue);
+    bool first = true;
+    for (int t = GetToken(); t == kTokId;) {
+        if (!first) OutPrint(", ");
+        OutPrint("_%s", Token().text);
+        first = false;
+        t = GetToken();
+        if (t == kTokComma) t = GetToken();
+    }
+    OutPrint("\n");
+}
+
 void RomBankPragma() {
     if (GetToken() != kTokICon) return;
+    if (OneRomBankPragmas()) return OneBankRomPragma();
     uint32_t bank = Token().intValue;
     const bool version1 = Target() != nullptr && Target()->version1RomBanks;
     int64_t banks = version1 ? static_cast<int64_t>(Settings().romLast) / 8191 : (static_cast<int64_t>(Settings().romLast) + 1) / 8192;
@@ -273,6 +294,8 @@ void HandlePragma() {
         return;
     }
     const char* word = PragmaWord();
+    const bool version1 = Target() != nullptr && Target()->version1Pragmas;
+    const bool bankModes = !OneRomBankPragmas();
     if (std::strcmp(word, "vector") == 0) {
         PlacePragma(&g_pragmas.vectors, 2);
     } else if (std::strcmp(word, "function") == 0) {
@@ -280,18 +303,18 @@ void HandlePragma() {
     } else if (plat::IEquals(word, "rombank")) {
         RomBankPragma();
     } else if (plat::IEquals(word, "rambank0")) {
-        g_pragmas.ramBank0 = true;
+        if (bankModes) g_pragmas.ramBank0 = true;
     } else if (plat::IEquals(word, "norambank")) {
-        g_pragmas.ramBank0 = false;
+        if (bankModes) g_pragmas.ramBank0 = false;
     } else if (plat::IEquals(word, "rombank0")) {
-        g_pragmas.romBank0 = true;
+        if (bankModes) g_pragmas.romBank0 = true;
     } else if (plat::IEquals(word, "norombank")) {
-        g_pragmas.romBank0 = false;
-    } else if (plat::IEquals(word, "NOLOCAL")) {
+        if (bankModes) g_pragmas.romBank0 = false;
+    } else if (!version1 && plat::IEquals(word, "NOLOCAL")) {
         if (GetToken() == kTokId) g_pragmas.noLocal.push_back(Token().text);
-    } else if (plat::IEquals(word, "NOVECTORNEST")) {
+    } else if (!version1 && plat::IEquals(word, "NOVECTORNEST")) {
         g_pragmas.noVectorNest = true;
-    } else if (std::strcmp(word, "redirect") == 0) {
+    } else if (!version1 && std::strcmp(word, "redirect") == 0) {
         if (GetToken() == kTokId) {
             const char* name = Token().text;
             // The name must fit its 259-character buffer; an identifier is a plain file name.

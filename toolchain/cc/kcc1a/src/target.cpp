@@ -157,6 +157,7 @@ const CcTargetInterface& Kcc1aTarget() {
         x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
         x.version1AddressClause = true;
         x.version1RomBanks = kMultiRom;
+        x.version1Pragmas = true;
         x.address = DefineAddressSymbol;
         x.defineAddress = [](CcSymbol* s) { OutPrint("DD %s\n", s->asmname.get()); };
         x.defineString = [](int32_t length, const char* bytes) {

@@ -1,4 +1,5 @@
 // kcc1a end to end: the built program compiles for a one-bank chip in a temporary folder.
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -147,6 +148,43 @@ TEST_F(Kcc1aProgramTest, AddressClauseErrorsStandAtTheAt) {
     dir_.Write("a.c", "unsigned char port @ 0x12;\nvoid main(void) { port = 3; }\n");
     ASSERT_EQ(Run({"/NOLOGO", "/ASM=a.asm", "/CHIP=QX48C10", "a.c", "a.obj"}), 0) << output_;
     EXPECT_NE(ReadFile(dir_.path() + "/a.asm").find("_port EQU [012H]"), std::string::npos);
+}
+
+// The one-ROM-bank compiler's pragma words: rombank is refused but its line still names the
+// functions, the bank-0 mode words do nothing, and the enhanced compiler's words are unknown here.
+TEST_F(Kcc1aProgramTest, PragmaWords) {
+    struct Case {
+        const char* pragma;
+        const char* message;  // nullptr: the file compiles without a message
+        const char* asmLine;  // a line the assembly text must hold, or nullptr
+    };
+    const Case cases[] = {
+        {"#pragma rombank 1 f, g", "Error(C2117) a.c 1 : invalid pragma string `rombank'", "#pragma rombank 1 _f, _g\n"},
+        {"#pragma rombank f", nullptr, nullptr},
+        {"#pragma RAMBANK0", nullptr, nullptr},
+        {"#pragma NoRomBank", nullptr, nullptr},
+        {"#pragma rombank0", nullptr, nullptr},
+        {"#pragma Vector isr @ 4", "Error(C2117) a.c 1 : invalid pragma string `Vector'", nullptr},
+        {"#pragma NOLOCAL f", "Error(C2117) a.c 1 : invalid pragma string `NOLOCAL'", nullptr},
+        {"#pragma NOVECTORNEST", "Error(C2117) a.c 1 : invalid pragma string `NOVECTORNEST'", nullptr},
+        {"#pragma redirect err", "Error(C2117) a.c 1 : invalid pragma string `redirect'", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pragma);
+        dir_.Write("a.c", std::string(c.pragma) + "\nvoid f(void) {}\nvoid g(void) {}\nvoid main(void) { f(); g(); }\n");
+        std::remove((dir_.path() + "/a.asm").c_str());
+        const int rc = Run({"/NOLOGO", "/ASM=a.asm", "/CHIP=QX48C10", "a.c", "a.obj"});
+        if (c.message) {
+            EXPECT_NE(rc, 0);
+            EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
+        } else {
+            EXPECT_EQ(rc, 0) << output_;
+            EXPECT_EQ(output_.find("C2117"), std::string::npos) << output_;
+        }
+        if (c.asmLine) {
+            EXPECT_NE(ReadFile(dir_.path() + "/a.asm").find(c.asmLine), std::string::npos);
+        }
+    }
 }
 
 // Each constant object is a ROM table of its own in one page, called with the entry's position in
