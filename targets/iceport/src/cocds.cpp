@@ -1,5 +1,6 @@
 #include "cocds.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace {
 
 constexpr size_t kBlock = 64;
 constexpr int kRunAttempts = 3;
+// Option-area layouts that are spread over pages of the option area.
+constexpr uint8_t kLayoutTwoPages = 19, kLayoutTwoPagesToo = 32, kLayoutFourPages = 30;
+constexpr int32_t kLayoutPageBytes = 32;
+
+bool IsPagedLayout(uint8_t layout) {
+    return layout == kLayoutTwoPages || layout == kLayoutTwoPagesToo || layout == kLayoutFourPages;
+}
 
 // A run of blocks that need writing: byte offset and length.
 struct Run {
@@ -241,19 +249,76 @@ void COCDSEmulator::ReadTracePointers(uint16_t* count, uint16_t* pointer) {
 }
 
 int32_t COCDSEmulator::ReadResourceOption(int32_t length, char* buffer) {
+    if (IsPagedLayout(optionLayout_)) {
+        AdapterLock lock;
+        if (!lock.held() || length < 0 || (!buffer && length)) return 0;
+        return ReadPagedOption(length, buffer);
+    }
     return ReadMemory(buffer, kOcdOption, 0, uint16_t(length), 1);
+}
+
+int32_t COCDSEmulator::ReadPagedOption(int32_t length, char* buffer) {
+    if (optionLayout_ == kLayoutFourPages) {
+        // Blocks from pages 6, 4, 2 and 0; a shorter buffer gets what fits.
+        char all[4 * kLayoutPageBytes] = {};
+        for (int i = 0; i < 4; ++i)
+            if (!ReadOptionPage(6 - 2 * i, kLayoutPageBytes, all + i * kLayoutPageBytes)) return 0;
+        std::memcpy(buffer, all, std::min<size_t>(size_t(length), sizeof all));
+        return 1;
+    }
+    // Page 0 last, so that the plain option reads find it selected again.
+    uint16_t half = uint16_t(length / 2);
+    return ReadOptionPage(2, half, buffer) && ReadOptionPage(0, half, buffer + half) ? 1 : 0;
 }
 
 int32_t COCDSEmulator::WriteResourceOption(int32_t length, const char* buffer) {
     AdapterLock lock;
     if (!lock.held() || length < 0 || (!buffer && length)) return 0;
     if (Adapter().partialLock.on) return 0;
+    if (IsPagedLayout(optionLayout_)) return WritePagedOption(length, buffer);
     int32_t erased = Adapter().erase.usePageErase ? EraseAll(length / 2) : EraseBlock(kOcdProgram, 1, 0);
     std::vector<uint8_t> zero(size_t(length), 0);
     WriteMemory(zero.data(), kOcdOption, 0, length, 1);
     ReadMemory(zero.data(), kOcdOption, 0, length, 1);
     if (!erased) return 0;
     return WriteMemory(buffer, kOcdOption, 0, length, 1);
+}
+
+int32_t COCDSEmulator::WritePagedOption(int32_t length, const char* buffer) {
+    bool four = optionLayout_ == kLayoutFourPages;
+    if (four && length < 4 * kLayoutPageBytes) return 0;
+    // What the chip holds now decides the erase: its protection needs the whole chip erased,
+    // its flash bit the program flash. The bytes lie at 96-99 of the area as read, which is
+    // where page 0 begins in the four-page layout.
+    uint8_t d[4] = {};
+    if (four) {
+        if (!ReadOptionPage(0, sizeof d, reinterpret_cast<char*>(d))) return 0;
+    } else {
+        std::vector<char> now(std::max<size_t>(size_t(length), 100), 0);
+        if (!ReadPagedOption(length, now.data())) return 0;
+        std::memcpy(d, now.data() + 96, sizeof d);
+    }
+    if ((d[0] & 1) || d[2] || d[3]) {
+        if (!EraseBlock(kOcdProgram, 1, 0)) return 0;
+    } else if ((d[0] & 2) && !EraseFlashRom()) {
+        return 0;
+    }
+    struct Piece {
+        int page;
+        int32_t at, bytes;
+    };
+    int32_t half = length / 2;
+    // Page 4 of the four-page layout is neither erased nor written: it keeps what it holds.
+    std::vector<Piece> pieces = four ? std::vector<Piece>{{6, 0, kLayoutPageBytes},
+                                                          {2, 2 * kLayoutPageBytes, kLayoutPageBytes},
+                                                          {0, 3 * kLayoutPageBytes, kLayoutPageBytes}}
+                                     : std::vector<Piece>{{2, 0, half}, {0, half, half}};
+    for (const Piece& p : pieces)
+        if (!SelectOptionPage(uint16_t(p.page)) || !EraseBlock(kOcdOption, 2, 0)) return 0;
+    for (const Piece& p : pieces)
+        if (!SelectOptionPage(uint16_t(p.page)) || !WriteMemory(buffer + p.at, kOcdOption, 0, p.bytes, 1))
+            return 0;
+    return 1;
 }
 
 int32_t COCDSEmulator::ReadPc() { return int32_t(ReadDebugRegister(kRegPc, 16, nullptr)); }

@@ -156,6 +156,10 @@ public:
     virtual int32_t EnsureHalted();
     virtual int32_t CopyCachedCode(int32_t words, char* buffer);
 
+    // Which layout of the option area ReadResourceOption and WriteResourceOption follow: 19 and 32
+    // two pages (2, then 0), 30 four 32-byte pages (6, 4, 2, 0), any other the plain area.
+    void SetOptionLayout(uint8_t layout) { optionLayout_ = layout; }
+    uint8_t optionLayout() const { return optionLayout_; }
     uint8_t fillByte() const { return fillByte_; }
     int32_t cachedWords() const { return cachedWords_; }
 
@@ -163,6 +167,9 @@ private:
     // Up to three readings of the status register for the halted bit, resynchronising between.
     bool HaltCheck();
     bool WaitHalted();
+    // The paged option layouts; the caller holds the lock.
+    int32_t ReadPagedOption(int32_t length, char* buffer);
+    int32_t WritePagedOption(int32_t length, const char* buffer);
 
     uint8_t optionLayout_ = 0;
     uint16_t* cachedImage_ = nullptr;

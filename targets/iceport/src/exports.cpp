@@ -142,8 +142,13 @@ BL_EXPORT hw::CMachine* SetExecMode(const char* modeName) {
     int32_t kind = Shared().connectionKind;
     if (kind == hw::kKindUsbIce)
         f.machine = new CUEmulator;
-    else if (kind == hw::kKindOnChipDebug)
-        f.machine = new COCDSEmulator;
+    else if (kind == hw::kKindOnChipDebug) {
+        auto* ocd = new COCDSEmulator;
+        // The chips whose option area is spread over pages are named by the user: nothing the
+        // target or the chip files report tells that layout.
+        ocd->SetOptionLayout(uint8_t(plat::ini::GetInt(f.settingsFile, "OCD", "OptionLayout", 0)));
+        f.machine = ocd;
+    }
     else
         f.machine = new CEmulator;
     f.machineIsOurs = true;

@@ -3,7 +3,7 @@
 //   iceport_peer <folder of iceport> command...
 //   xconnect=N  port  mode  setmode=NAME  engine  close  lock=MUTEX  ready  hold=FILE  sleep
 //   tapopen=VVVV:PPPP  tapclose  tapids  tapread=OFFSET:LENGTH  tapwrite=OFFSET:TEXT
-//   setpc=HEX (through the debug target: kind, then the counter read back)  fwver
+//   setpc=HEX (through the debug target: kind, then the counter read back)  fwver  options
 // "engine" tells whether GetMachine gives the stand-in engine's marker ("engine=stand-in"), another
 // object ("engine=other") or none ("engine=none").
 #include <unistd.h>
@@ -106,6 +106,15 @@ int main(int argc, char** argv) {
                 int32_t w = m->WritePc(int32_t(std::stoul(arg, nullptr, 16)));
                 std::printf("setpc=%d kind=%d pc=%X\n", w, m->GetConnectionKind(), unsigned(m->ReadPc()));
             }
+        } else if (c == "options") {
+            // 128 option bytes 1, 2, ... written and read back: bytes 30-33 of what came back.
+            hw::CMachine* m = getMachine();
+            char out[128] = {}, back[128] = {};
+            for (int n = 0; n < 128; ++n) out[n] = char(n + 1);
+            int32_t w = m ? m->WriteResourceOption(128, out) : 0;
+            int32_t r = m ? m->ReadResourceOption(128, back) : 0;
+            std::printf("options=%d %d %02X %02X %02X %02X\n", w, r, uint8_t(back[30]), uint8_t(back[31]),
+                        uint8_t(back[32]), uint8_t(back[33]));
         } else if (c == "fwver") {
             uint16_t v = 0;
             int32_t r = fwVer(&v);

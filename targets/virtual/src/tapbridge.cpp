@@ -36,6 +36,8 @@ constexpr uint8_t kAckBusy = 0x55;
 constexpr size_t kBlock = 64;
 constexpr uint32_t kCodeWords = 0x10000;
 constexpr size_t kOptionWords = 256, kEepromWords = 4096, kStackWords = 16;
+// The option area is banked: command 11 02 80 selects which of its pages space 2 reaches.
+constexpr size_t kOptionPages = 8;
 // What the chip's erase steps cover: program and flash pages of 64 words, option pages of 16
 // words, EEPROM pages of 8 words.
 constexpr uint32_t kProgramPage = 64, kOptionPage = 16, kEepromPage = 8;
@@ -61,7 +63,7 @@ std::string HexOf(const uint8_t* d, size_t n) {
 } // namespace
 
 Tapbridge::Tapbridge(std::optional<simcore::ChipModel> chip)
-    : code_(kCodeWords, 0), option_(kOptionWords, 0), eeprom_(kEepromWords, 0xFFFF), stack_(kStackWords, 0),
+    : code_(kCodeWords, 0), option_(kOptionPages * kOptionWords, 0), eeprom_(kEepromWords, 0xFFFF), stack_(kStackWords, 0),
       data_(0x10000, 0), firmware_(kFirmwareEnd - kFirmwareStart, 0xFF) {
     static const char kName[] = "QX Tapbridge";
     std::memcpy(area_.data(), kName, sizeof kName - 1);
@@ -242,7 +244,10 @@ bool Tapbridge::DebugCommand(const uint8_t* d, size_t n) {
         if (d[0] == 0x14) {
             uint32_t index = U32(d + 2);
             if (index >= kOptionWords) return bad();
-            option_[index] = U16(d + 6);
+            option_[optionPage_ * kOptionWords + index] = U16(d + 6);
+        } else if (d[1] == 2 && U32(d + 2) == 0x80) {
+            if (U16(d + 6) >= kOptionPages) return bad();
+            optionPage_ = U16(d + 6);
         }
         return true;
     case 0x0C:
@@ -484,7 +489,7 @@ bool Tapbridge::ReadSpace(uint8_t space, uint32_t address, uint8_t* out, size_t 
             break;
         case 2:
             if (a >= kOptionWords) return false;
-            v = option_[a];
+            v = option_[optionPage_ * kOptionWords + a];
             break;
         case 3: {
             // In-circuit download writes the program words byte by byte, low byte first.
@@ -540,7 +545,7 @@ bool Tapbridge::WriteSpace(uint8_t space, uint32_t address, const uint8_t* in, s
             break;
         case 2:
             if (a >= kOptionWords) return false;
-            option_[a] = v;
+            option_[optionPage_ * kOptionWords + a] = v;
             break;
         case 3: {
             if (a >= 2 * kCodeWords) return false;
@@ -585,7 +590,8 @@ void Tapbridge::Erase(uint8_t space, uint8_t kind, uint32_t address) {
     switch (space) {
     case 0: case 3: eraseCode(space == 3 ? address / 2 : address, kProgramPage); break;
     case 2:
-        for (uint32_t a = address; a < address + kOptionPage && a < kOptionWords; ++a) option_[a] = 0xFFFF;
+        for (uint32_t a = address; a < address + kOptionPage && a < kOptionWords; ++a)
+            option_[optionPage_ * kOptionWords + a] = 0xFFFF;
         break;
     case 7:
         for (uint32_t a = address; a < address + kEepromPage && a < kEepromWords; ++a) eeprom_[a] = 0xFFFF;
@@ -699,9 +705,13 @@ uint8_t Tapbridge::DataByte(uint32_t address) {
     ReadSpace(1, address, &b, 1);
     return b;
 }
-uint16_t Tapbridge::OptionWord(uint32_t index) {
+uint16_t Tapbridge::OptionWord(uint32_t index, uint32_t page) {
     std::lock_guard<std::mutex> g(m_);
-    return index < kOptionWords ? option_[index] : 0;
+    return index < kOptionWords && page < kOptionPages ? option_[page * kOptionWords + index] : 0;
+}
+uint32_t Tapbridge::OptionPage() const {
+    std::lock_guard<std::mutex> g(m_);
+    return optionPage_;
 }
 uint16_t Tapbridge::EepromWord(uint32_t index) {
     std::lock_guard<std::mutex> g(m_);

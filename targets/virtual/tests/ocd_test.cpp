@@ -411,6 +411,139 @@ TEST_F(OcdTest, FlashAndEepromProgrammingSteps) {
     EXPECT_TRUE(dev_->Violations().empty());
 }
 
+// The option area's layouts: where each 32-byte block of the caller's buffer lives on the chip.
+struct OptionLayoutCase {
+    uint8_t layout;
+    int32_t length;
+    std::vector<std::pair<uint16_t, uint16_t>> blocks;  // option page, first word
+    int kept;                                           // the block a write leaves alone, or -1
+};
+const std::vector<OptionLayoutCase> kOptionLayouts = {
+    {0, 128, {{0, 0}, {0, 16}, {0, 32}, {0, 48}}, -1},
+    {19, 192, {{2, 0}, {2, 16}, {2, 32}, {0, 0}, {0, 16}, {0, 32}}, -1},
+    {32, 128, {{2, 0}, {2, 16}, {0, 0}, {0, 16}}, -1},
+    {30, 128, {{6, 0}, {4, 0}, {2, 0}, {0, 0}}, 1},
+};
+
+class OptionLayoutTest : public OcdTest {
+protected:
+    // Every page the layouts use holds (page << 8) | word index.
+    void FillPages(iceport::COCDSEmulator& t) {
+        for (uint16_t page : {0, 2, 4, 6}) {
+            std::vector<uint16_t> words(64);
+            for (uint16_t i = 0; i < 64; ++i) words[i] = uint16_t(page << 8 | i);
+            ASSERT_EQ(t.SelectOptionPage(page), 1);
+            ASSERT_EQ(t.WriteMemory(words.data(), iceport::kOcdOption, 0, 128, 1), 1);
+        }
+        ASSERT_EQ(t.SelectOptionPage(0), 1);
+    }
+    // The 16 words of a block on the chip.
+    std::vector<uint16_t> Block(std::pair<uint16_t, uint16_t> at) {
+        std::vector<uint16_t> w;
+        for (uint16_t i = 0; i < 16; ++i) w.push_back(dev_->OptionWord(at.second + i, at.first));
+        return w;
+    }
+    static std::vector<uint16_t> WordsOf(const std::vector<char>& bytes, size_t block) {
+        std::vector<uint16_t> w(16);
+        std::memcpy(w.data(), bytes.data() + 32 * block, 32);
+        return w;
+    }
+};
+
+TEST_F(OptionLayoutTest, ReadingGathersTheBlocksFromTheirPages) {
+    AttachDevice(true);
+    iceport::COCDSEmulator t;
+    Connect(t);
+    FillPages(t);
+    for (const OptionLayoutCase& c : kOptionLayouts) {
+        SCOPED_TRACE(int(c.layout));
+        t.SetOptionLayout(c.layout);
+        std::vector<char> got(size_t(c.length), 0);
+        ASSERT_EQ(t.ReadResourceOption(c.length, got.data()), 1);
+        for (size_t b = 0; b < c.blocks.size(); ++b) EXPECT_EQ(WordsOf(got, b), Block(c.blocks[b])) << "block " << b;
+        EXPECT_EQ(dev_->OptionPage(), 0u) << "page 0 is selected again";
+    }
+    // A buffer shorter than the four pages gets what fits, and nothing beyond it is written.
+    t.SetOptionLayout(30);
+    std::vector<char> shortBuffer(40, char(0xEE));
+    ASSERT_EQ(t.ReadResourceOption(32, shortBuffer.data()), 1);
+    EXPECT_EQ(WordsOf(shortBuffer, 0), Block({6, 0}));
+    EXPECT_EQ(shortBuffer[32], char(0xEE));
+    EXPECT_TRUE(dev_->Violations().empty());
+}
+
+TEST_F(OptionLayoutTest, WritingErasesByWhatTheChipHoldsAndFillsThePages) {
+    AttachDevice(true);
+    iceport::COCDSEmulator t;
+    Connect(t);
+    const char* kWhole = "09 00 01 00 00 00 00 00";
+    const char* kFlash = "09 03 01 00 00 00 00 00";
+    const char* kPage = "09 02 02 00 00 00 00 00";
+    struct Case {
+        uint8_t layout;
+        uint16_t first, second;  // bytes 96-99 of the area on the chip before the write
+        std::vector<const char*> erases;
+    };
+    const std::vector<Case> cases = {
+        {30, 0x0000, 0x0000, {kPage, kPage, kPage}},
+        {30, 0x0001, 0x0000, {kWhole, kPage, kPage, kPage}},
+        {30, 0x0002, 0x0000, {kFlash, kPage, kPage, kPage}},
+        {30, 0x0000, 0x0500, {kWhole, kPage, kPage, kPage}},
+        {19, 0x0000, 0x0000, {kPage, kPage}},
+        {19, 0x0000, 0x0007, {kWhole, kPage, kPage}},
+        {32, 0xFF02, 0x0000, {kFlash, kPage, kPage}},
+        {0, 0x0000, 0x0000, {kWhole}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.layout) << " " << c.first << " " << c.second);
+        const OptionLayoutCase& l =
+            *std::find_if(kOptionLayouts.begin(), kOptionLayouts.end(), [&](auto& x) { return x.layout == c.layout; });
+        FillPages(t);
+        // Bytes 96-99 begin block 3.
+        const uint16_t decide[2] = {c.first, c.second};
+        ASSERT_EQ(t.SelectOptionPage(l.blocks[3].first), 1);
+        ASSERT_EQ(t.WriteMemory(decide, iceport::kOcdOption, l.blocks[3].second, 4, 1), 1);
+        ASSERT_EQ(t.SelectOptionPage(0), 1);
+        t.SetOptionLayout(c.layout);
+        std::vector<char> data(size_t(l.length));
+        for (size_t i = 0; i < data.size(); ++i) data[i] = char(0x40 + i);
+        dev_->ClearRecords();
+        ASSERT_EQ(t.WriteResourceOption(l.length, data.data()), 1);
+        std::vector<std::string> erases;
+        for (const Bytes& b : dev_->Commands())
+            if (b[0] == 0x09) erases.push_back(Hex(b));
+        EXPECT_EQ(erases, std::vector<std::string>(c.erases.begin(), c.erases.end()));
+        bool whole = !c.erases.empty() && std::string(c.erases[0]) == kWhole;
+        for (size_t b = 0; b < l.blocks.size(); ++b) {
+            if (int(b) != l.kept) {
+                EXPECT_EQ(Block(l.blocks[b]), WordsOf(data, b)) << "block " << b;
+                continue;
+            }
+            std::vector<uint16_t> before(16, 0xFFFF);
+            if (!whole)
+                for (uint16_t i = 0; i < 16; ++i) before[i] = uint16_t(l.blocks[b].first << 8 | i);
+            EXPECT_EQ(Block(l.blocks[b]), before) << "the kept block";
+        }
+        EXPECT_EQ(dev_->OptionPage(), 0u);
+        EXPECT_TRUE(dev_->Violations().empty());
+    }
+
+    // The four pages need the whole buffer; a target that never gets ready is not written to.
+    t.SetOptionLayout(30);
+    std::vector<char> data(128, 0x11);
+    dev_->ClearRecords();
+    EXPECT_EQ(t.WriteResourceOption(64, data.data()), 0);
+    EXPECT_TRUE(dev_->Commands().empty());
+    for (uint8_t layout : {19, 30}) {
+        t.SetOptionLayout(layout);
+        dev_->InjectFault(virt::Fault::Busy, -1);
+        dev_->ClearRecords();
+        EXPECT_EQ(t.WriteResourceOption(128, data.data()), 0);
+        EXPECT_EQ(Count(dev_->Commands(), 0x08), 0);
+        dev_->InjectFault(virt::Fault::None, 0);
+    }
+}
+
 TEST_F(OcdTest, ADebugSessionOnTheSimulatedChip) {
     AttachDevice(true);
     iceport::COCDSEmulator t;

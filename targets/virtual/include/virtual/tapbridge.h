@@ -1,7 +1,8 @@
 // A software model of the debug and programming adapter on its HID link: the 1024-byte data area
 // (read 0xBC, write 0x3D), the target supply (0x04) and voltage reading, the debug firmware's
 // on-chip debug commands on a simulated chip (the simulator core, when a chip is given) with the
-// RAM monitor's mirror (areas set by 0x0B, read as space 5), and the
+// RAM monitor's mirror (areas set by 0x0B, read as space 5) and the option area in pages (the
+// page chosen by 11 02 80), and the
 // bootloader's feature-report commands with the firmware area they update. Every command is
 // checked strictly (known code, exact length, fields, the reply or data phase that must follow);
 // a command it does not know, or one that breaks the calling order, is refused and noted. It
@@ -74,7 +75,8 @@ public:
     bool Halted();
     uint16_t CodeWord(uint32_t address);
     uint8_t DataByte(uint32_t address);
-    uint16_t OptionWord(uint32_t index);
+    uint16_t OptionWord(uint32_t index, uint32_t page = 0);
+    uint32_t OptionPage() const;  // the option page that space 2 reaches now
     uint16_t EepromWord(uint32_t index);
     uint32_t RegisterValue(uint8_t reg);
     // The firmware area as the bootloader keeps it, and a cell that reads back with the bits of
@@ -154,6 +156,7 @@ private:
     bool supplyRequested_ = false;
     bool debugOn_ = false, configured_ = false;
     bool ackRepeats_ = false;
+    uint32_t optionPage_ = 0;
     uint32_t regs_[128] = {};
     uint64_t cycleBase_ = 0;
     uint16_t pc_ = 0;  // without a chip
