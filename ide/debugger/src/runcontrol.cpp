@@ -125,6 +125,7 @@ bool CRunControl::EnterDebugMode() {
     } else {
         if (!host_.Chip().hasEvChip && host_.ExecMode() == 0 && !host_.DownloadTask()) return false;
         host_.RefreshAfterDownload();
+        host_.InitLcdLink();
         m_bInDebugMode = PowerOnResetTarget();
         host_.Sleep(500);
     }
@@ -137,6 +138,7 @@ bool CRunControl::EnterDebugMode() {
 
 void CRunControl::StopLcdLink() {
     if (monitor.running) HaltTarget();
+    host_.DeInitLcdLink();
     m_bInDebugMode = false;
 }
 

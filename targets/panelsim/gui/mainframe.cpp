@@ -104,6 +104,7 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
         if (dlg.exec() != QDialog::Accepted) return;
         simulationMode_ = dlg.mode();
         areaRead_ = dlg.areaRead();
+        view_->simulationMode = simulationMode_;
     }, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_K));
     AddCommand(nullptr, kStart, "Start simulate", [this] { view_->StartSimulate(); });
     AddCommand(nullptr, kProjectInfo, "Project information", [this] { Reconfigure(); });
@@ -191,6 +192,7 @@ bool CMainFrame::Create(const std::string& commandLineChip) {
     PrepareSubstitute(plat::SelfExeDir());
     startUp_ = ReadStartUp(JoinPath(Shared().m_szAppDataPath, "panelsim.MAP"), commandLineChip);
     view_->mapPresent = startUp_.mapPresent;
+    view_->lcdArea = startUp_.area;
     raiseMessage_ = plat::RegisterWindowMessage(kRaiseMessage);
     hwnd_ = plat::CreateChannelWindow(kFrameClass, WindowTitle(),
                                       [this](plat::Hwnd, const plat::WindowMessage& m) { return OnChannelMessage(m); });

@@ -181,10 +181,20 @@ bool CPANELSIMView::StartSimulate() {
     std::error_code ec;
     savedDir_ = std::filesystem::current_path(ec).string();
     std::filesystem::current_path(Shared().m_szAppDataPath, ec);
-    const int opened = startMode == 0 ? panel.OpenSource(kSourceSimulator, "Simulator.DLL", {programDir})
-                                      : panel.OpenSource(kSourceDriver, "Kernex6");
+    bool opened = false;
+    if (startMode == 0) {
+        opened = panel.OpenSource(kSourceSimulator, "Simulator.DLL", {programDir}) == 0;
+    } else {
+        // The on-chip debug adapter first, then the classic ICE through iceport, then its driver.
+        const int adapter = panel.OpenEmulationLcd(lcdArea, {programDir});
+        opened = adapter == 1 ||
+                 (adapter == 0 &&
+                  (panel.OpenIceportLcd(CaptureParameter(Shared().LcdType, Shared().g_bEcbMode != 0, simulationMode),
+                                        {programDir}) == 1 ||
+                   panel.OpenSource(kSourceDriver, "Kernex6") == 0));
+    }
     std::filesystem::current_path(savedDir_, ec);
-    if (opened != 0) return false;
+    if (!opened) return false;
     editor_->ClearSelection();
     const QSize screen = lcd_->screen() ? lcd_->screen()->size() : QSize(1920, 1080);
     const Point at = ReadPanelPosition(SettingsPath(), screen.width(), screen.height());

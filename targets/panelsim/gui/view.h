@@ -31,6 +31,9 @@ public:
     int startMode = 1;
     int periodMs = 55;
     bool mapPresent = false;
+    // What the emulator is told: the LCD memory of the map file, and the Simulation Mode choice.
+    LcdAreaRecord lcdArea;
+    int simulationMode = 0;
     // Where the simulator engine and the panel editor are looked for.
     std::string programDir;
 

@@ -11,7 +11,12 @@
 
 #include "archive.h"
 #include "dib.h"
+#include "mapfile.h"
 #include "platform/module.h"
+
+namespace hw {
+class CMachine;
+}
 
 namespace panelsim {
 
@@ -104,6 +109,12 @@ public:
     // kind 1003 with the engine module's name or path; kind 1001 with a device name. 0 opened,
     // 1 or 2 failed (message shown); the kind is kept either way.
     int OpenSource(int kind, const std::string& name, const plat::LoadOptions& options = {});
+    // The emulator's sources, both through iceport: the on-chip debug adapter's RAM monitor
+    // mirroring the LCD memory (1 opened as source 1006, 0 the connection is another kind, -1
+    // failed with its message), and the classic ICE's LCD capture with the capture parameter (1
+    // opened as source 1004, negative failed).
+    int OpenEmulationLcd(const LcdAreaRecord& area, const plat::LoadOptions& options = {});
+    int OpenIceportLcd(int captureParameter, const plat::LoadOptions& options = {});
     void AttachSimulator(const SimulatorEntries& entries);
     void AttachIceport(const IceportEntries& entries, int comNumber);
     int FetchImage();
@@ -158,7 +169,13 @@ private:
     SimulatorEntries m_sim;
     IceportEntries m_ice;
     int m_iceParameter = 0;
+    hw::CMachine* m_machine = nullptr;  // iceport's, in source 1006
+    uint16_t m_nLcdLength = 0;
 };
+
+// The capture parameter the classic ICE is given: the parallel port (always the first) in bits
+// 0-7, the LCD type's low byte in bits 8-15, two-bit mode in bit 16, the simulation mode in bits 20-23.
+int CaptureParameter(int lcdType, bool twoBit, int simulationMode);
 
 // Shows one of panelsim's messages in a message box with an OK button.
 void ShowMessage(const std::string& text);

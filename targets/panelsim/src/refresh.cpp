@@ -5,7 +5,9 @@
 #include <cstring>
 #include <thread>
 
+#include "hardware/machine.h"
 #include "panel.h"
+#include "platform/strings.h"
 #include "state.h"
 
 namespace panelsim {
@@ -34,6 +36,81 @@ int CPanel::OpenSource(int kind, const std::string& name, const plat::LoadOption
         ShowMessage("Error 0008 : Unable to load driver.");
         return 1;
     }
+    return 1;
+}
+
+int CaptureParameter(int lcdType, bool twoBit, int simulationMode) {
+    return (lcdType & 0xFF) << 8 | (twoBit ? 1 << 16 : 0) | (simulationMode & 0x0F) << 20;
+}
+
+int CPanel::OpenEmulationLcd(const LcdAreaRecord& area, const plat::LoadOptions& options) {
+    static const char kLibrary[] = "iceport.dll";
+    if (!m_module.Load(kLibrary, options)) {
+        ShowMessage(plat::StrPrintf("Cannot load %s for connection!", kLibrary));
+        return -1;
+    }
+    auto fail = [&](const std::string& text) {
+        ShowMessage(text);
+        m_machine = nullptr;
+        m_module.Unload();
+        return -1;
+    };
+    auto missing = [&](const char* name) { return fail(plat::StrPrintf("Cannot map DLL function %s for simulation!", name)); };
+    auto xconnect = m_module.Symbol<int32_t (*)(int32_t)>("xconnect");
+    if (!xconnect) return missing("xconnect");
+    auto getport = m_module.Symbol<int32_t (*)()>("getport");
+    if (!getport) return missing("getport");
+    if (getport() != 5) {
+        m_module.Unload();
+        return 0;
+    }
+    if (!xconnect(5)) return fail("Not connected to OCDS!");
+    auto setMode = m_module.Symbol<hw::CMachine* (*)(const char*)>("SetExecMode");
+    if (!setMode) return missing("SetExecMode");
+    m_machine = setMode("Emulation");
+    if (!m_machine) return fail("The function SetExecMode failed.");
+    if (area.channel >= 4) return fail(" Monitor select must below 4,please check cfg file");
+    if (area.length == 0) return fail("LCD length is 0,please check cfg file");
+    // Area, first RAM address, length, and where in the mirror: the LCD bytes come first.
+    uint8_t record[5] = {area.channel, uint8_t(area.start), uint8_t(area.start >> 8), area.length, 0};
+    if (!m_machine->Control(11, record)) return fail("Failed to monitor ram.");
+    m_nLcdLength = area.length;
+    m_nSource = kSourceEmulator;
+    m_bRunning = true;
+    return 1;
+}
+
+int CPanel::OpenIceportLcd(int captureParameter, const plat::LoadOptions& options) {
+    if (!m_module.Load("iceport.dll", options)) return -1;
+    IceportEntries e;
+    e.initialize = m_module.Symbol<int (*)(int*, int*)>("LCDInitialize");
+    if (!e.initialize) {
+        m_module.Unload();
+        return -1;
+    }
+    e.readBlock = m_module.Symbol<int (*)(int, char*)>("LCDReadBlock");
+    // Bound only to be there, as the capture needs them.
+    const char* names[] = {"LCDReadBlock", "LCDQX95ChangingCOM", "READ_CORE", "LCDGetCOMNumber"};
+    for (const char* name : names) {
+        if (!m_module.Symbol<void (*)()>(name)) {
+            ShowMessage(plat::StrPrintf("Cannot map DLL function %s for simulation!", name));
+            m_module.Unload();
+            return -1;
+        }
+    }
+    m_iceParameter = captureParameter;
+    int count = 0;
+    if (!e.initialize(&m_iceParameter, &count)) {
+        ShowMessage("USB: Device IO error!");
+        m_module.Unload();
+        return -1;
+    }
+    if (count >= 100) {
+        ShowMessage(plat::StrPrintf("USB:Get COM number failed-phase %d.\nDevice not ready!", count / 100));
+        m_module.Unload();
+        return -1;
+    }
+    AttachIceport(e, count);
     return 1;
 }
 
@@ -76,6 +153,19 @@ int CPanel::FetchImage() {
         } else {
             status = 1;
         }
+        break;
+    }
+    case kSourceEmulator: {
+        if (!m_machine) return 0;
+        // The mirror's LCD bytes: data pointer, space 5, offset 0, the LCD length, in bytes.
+        uint8_t record[sizeof(void*) + 11] = {};
+        void* data = m_fetch.data();
+        std::memcpy(record, &data, sizeof data);
+        record[sizeof data] = 5;
+        record[sizeof data + 5] = uint8_t(m_nLcdLength);
+        record[sizeof data + 6] = uint8_t(m_nLcdLength >> 8);
+        m_machine->Control(135, record);
+        status = 1;
         break;
     }
     default:
@@ -177,6 +267,7 @@ void CPanel::StopRefresh() {
     if (m_nSource == kSourceSimulator || m_nSource == kSourceIceport) m_module.Unload();
     m_sim = {};
     m_ice = {};
+    m_machine = nullptr;
     m_nSource = kSourceNone;
 }
 

@@ -149,6 +149,10 @@ public:
     virtual void ClearMessageSlots() = 0;
     virtual void ResetTrace() = 0;
     virtual void RefreshAfterDownload() = 0;
+    // The USB ICE's capture of a chip's LCD memory, for the LCD simulator: opened when debugging
+    // starts (false when the chip names no LCD memory), closed when it ends. Other targets have none.
+    virtual bool InitLcdLink() { return true; }
+    virtual void DeInitLcdLink() {}
     // The connection was lost or came back: connect again; the kind changed: bind the target again.
     virtual void Reconnect() = 0;
     virtual void RebindTarget() = 0;

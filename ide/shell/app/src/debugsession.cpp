@@ -484,6 +484,20 @@ debugger::RunChipFacts DebugSession::Chip() {
     return f;
 }
 
+bool DebugSession::InitLcdLink() {
+    const chipinfo::CChipInfo& c = frame_->BuildChip();
+    if (ConnectionKind() != hw::kKindUsbIce || ExecMode() == 0 || !c.m_bHasLcd) return true;
+    uint16_t bank = 0, first = 0, last = 0;
+    if (!c.FindFlaggedRamRange(&bank, &first, &last)) return false;
+    // The chip file's LCD entry names the RAM bank and the ICE's capture area (the second value).
+    return link_->InitLcd(uint8_t(c.m_wLcdParam), uint8_t(c.m_wLcdBank), uint8_t(first), uint8_t(last));
+}
+
+void DebugSession::DeInitLcdLink() {
+    if (ConnectionKind() != hw::kKindUsbIce || ExecMode() == 0 || !frame_->BuildChip().m_bHasLcd) return;
+    link_->DeInitLcd();
+}
+
 debugger::RunProjectOptions DebugSession::Project() {
     debugger::RunProjectOptions o;
     project::CQXIdeProject* p = frame_->GetCurrentProject();

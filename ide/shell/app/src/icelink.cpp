@@ -50,6 +50,14 @@ public:
     void SetSystemVoltage(double volts) override {
         if (setVolt_) setVolt_(volts, 1);
     }
+    bool InitLcd(uint8_t area, uint8_t bank, uint8_t first, uint8_t last) override {
+        auto init = Ready() ? module_.Symbol<int32_t (*)(uint8_t, uint8_t, uint8_t, uint8_t)>("InitLCD") : nullptr;
+        return init && init(area, bank, first, last) != 0;
+    }
+    bool DeInitLcd() override {
+        auto close = Ready() ? module_.Symbol<int32_t (*)()>("DeInitLCD") : nullptr;
+        return close && close() != 0;
+    }
     void SetFillByte(uint8_t value) override {
         if (auto set = Ready() ? module_.Symbol<void (*)(uint8_t)>("SetFillByte") : nullptr) set(value);
     }

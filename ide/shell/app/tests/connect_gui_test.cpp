@@ -96,6 +96,15 @@ public:
     std::string AdapterName(uint16_t v, uint16_t p) override { return v == vid && p == pid ? "QX Link Pro" : "?"; }
     double SystemVoltage() override { return volts; }
     void SetSystemVoltage(double v) override { setVolts.push_back(v); }
+    bool InitLcd(uint8_t area, uint8_t bank, uint8_t first, uint8_t last) override {
+        lcd.push_back(plat::StrPrintf("init %X %X %X %X", area, bank, first, last));
+        return true;
+    }
+    bool DeInitLcd() override {
+        lcd.push_back("deinit");
+        return true;
+    }
+    std::vector<std::string> lcd;  // the USB ICE's LCD capture calls
 
 private:
     std::string chip_;
@@ -224,6 +233,40 @@ TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     link_->setVolts.clear();
     session_->ConnectIceAtStart(false);
     EXPECT_TRUE(link_->setVolts.empty()) << "a halted target needs nothing";
+}
+
+// Debugging a chip with an LCD on the USB ICE opens the ICE's capture of its LCD memory for the
+// LCD simulator, and leaving debugging closes it; other targets and chips without one have none.
+TEST_F(ConnectWindowTest, TheUsbIceCapturesTheLcdMemoryWhileDebugging) {
+    CopyExample("QX48R30/c", "lcd", {"demo.pjtx", "demo.c", "demo.opt"});
+    ASSERT_EQ(frame_->OpenProject(dir_ / "lcd/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    struct Case {
+        int32_t kind;
+        const char* mode;
+        std::vector<std::string> calls;
+    } cases[] = {
+        // The chip's LCD entry: bank 1 and capture area 20H; its LCD memory 40H-5FH.
+        {hw::kKindUsbIce, "EMULATION", {"init 20 1 40 5F", "deinit"}},
+        {0, "EMULATION", {}},
+        {hw::kKindUsbIce, "SIMULATION", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.mode);
+        link_->attached = {c.kind};
+        frame_->Settings().m_nConnectKind = c.kind;
+        session_->SelectExecMode(std::string(c.mode) == "EMULATION" ? 1 : 0);
+        link_->lcd.clear();
+        debugger::CRunControl& run = session_->Run();
+        run.EnterDebugMode();
+        run.StopLcdLink();
+        EXPECT_EQ(link_->lcd, c.calls);
+    }
+    // Back on the chip without an LCD nothing is opened.
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u);
+    link_->lcd.clear();
+    session_->Run().EnterDebugMode();
+    session_->Run().StopLcdLink();
+    EXPECT_TRUE(link_->lcd.empty()) << ::testing::PrintToString(link_->lcd);
 }
 
 TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLeavesItToAWriter) {

@@ -175,6 +175,8 @@ public:
     void ClearMessageSlots() override {}
     void ResetTrace() override;
     void RefreshAfterDownload() override {}
+    bool InitLcdLink() override;
+    void DeInitLcdLink() override;
     void Reconnect() override;
     void RebindTarget() override;
     void PumpOneMessage() override;

@@ -41,6 +41,10 @@ public:
     virtual void SetSystemVoltage(double volts) = 0;
     // The on-chip debug target's blank byte for its flash transfers, and the page step of an
     // emulated EEPROM; iceport may lack either export.
+    // The USB ICE's capture area for the chip's LCD memory: opened on area with the bank and the
+    // first and last low addresses, and closed; true when the ICE took it.
+    virtual bool InitLcd(uint8_t /*area*/, uint8_t /*bank*/, uint8_t /*first*/, uint8_t /*last*/) { return false; }
+    virtual bool DeInitLcd() { return false; }
     virtual void SetFillByte(uint8_t) {}
     virtual bool HasEmulatedRomPageSize() { return false; }
     virtual void SetEmulatedRomPageSize(uint32_t) {}
