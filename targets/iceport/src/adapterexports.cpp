@@ -2,6 +2,8 @@
 // mutex "Mutex_For_ShareMemory", the adapter's data area through the shared cache, the target
 // supply switches, and the on-chip debug exports that use the adapter without a debug target.
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "adapter.h"
 #include "cocds.h"
@@ -112,6 +114,67 @@ BL_EXPORT int32_t Tapbridge_WriteData(uint16_t offset, uint16_t length, const ch
     // The adapter may have taken part of it: the cache is read afresh either way.
     bool refreshed = RefreshDataCache();
     return sent && refreshed ? 1 : 0;
+}
+
+// The links that the adapter manager moves its bootloader commands over: this process's share of
+// the connection (the handle OpenTapbridge gave) or a private link on a device of the manager's
+// own. Operations: 0 set feature report, 1 get feature report (8 bytes each), 2 write data,
+// 3 read data.
+namespace {
+
+struct PrivateLinks {
+    std::mutex m;
+    std::map<uintptr_t, std::shared_ptr<plat::HidLink>> links;
+    uintptr_t next = 0x10000;
+};
+
+PrivateLinks& Private() {
+    static PrivateLinks p;
+    return p;
+}
+
+} // namespace
+
+BL_EXPORT void* Tapbridge_OpenLink(uint16_t vendorId, uint16_t productId) {
+    if (!BlModuleReady() || (vendorId == 0 && productId == 0)) return nullptr;
+    std::unique_ptr<plat::HidLink> link = plat::OpenHid(vendorId, productId);
+    if (!link) return nullptr;
+    PrivateLinks& p = Private();
+    std::lock_guard<std::mutex> g(p.m);
+    const uintptr_t token = p.next++;
+    p.links[token] = std::move(link);
+    return reinterpret_cast<void*>(token);
+}
+
+BL_EXPORT int32_t Tapbridge_CloseLink(void* link) {
+    PrivateLinks& p = Private();
+    std::lock_guard<std::mutex> g(p.m);
+    return p.links.erase(reinterpret_cast<uintptr_t>(link)) ? 1 : 0;
+}
+
+BL_EXPORT int32_t Tapbridge_Transfer(void* link, int32_t op, uint8_t* data, int32_t length) {
+    if (!BlModuleReady() || !link || length < 0 || (!data && length)) return 0;
+    std::shared_ptr<plat::HidLink> own;
+    plat::HidLink* target = nullptr;
+    AdapterProcess& a = Adapter();
+    if (a.link && a.handle != 0 && reinterpret_cast<uintptr_t>(link) == a.handle) {
+        target = a.link.get();
+    } else {
+        PrivateLinks& p = Private();
+        std::lock_guard<std::mutex> g(p.m);
+        auto it = p.links.find(reinterpret_cast<uintptr_t>(link));
+        if (it == p.links.end()) return 0;
+        own = it->second;
+        target = own.get();
+    }
+    const size_t n = size_t(length);
+    switch (op) {
+    case 0: return target->SetFeature(data, n) ? 1 : 0;
+    case 1: return target->GetFeature(data, n) ? 1 : 0;
+    case 2: return target->WriteData(data, n) ? 1 : 0;
+    case 3: return target->ReadData(data, n) ? 1 : 0;
+    default: return 0;
+    }
 }
 
 BL_EXPORT int32_t PowerOn(double volts) {

@@ -1,0 +1,195 @@
+// probeflash's exports: the adapter table, errors and language, probing and identity. The library
+// starts by binding iceport from its own folder and reading Tapbridge.ini beside itself; when
+// either fails it refuses to load.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hardware/iceport.h"
+#include "manager.h"
+#include "platform/export.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "platform/paths.h"
+
+using namespace probeflash;
+
+namespace {
+
+struct Library {
+    plat::Module iceport;
+    Manager manager;
+};
+
+Library& Lib() {
+    static Library lib;
+    return lib;
+}
+
+bool Start() {
+    Library& lib = Lib();
+    const std::string ownDir = plat::ModuleDirOf(reinterpret_cast<const void*>(&Start));
+    if (!lib.iceport.Load("iceport.dll", {ownDir})) return false;
+    plat::Module& m = lib.iceport;
+    auto lock = m.Symbol<int32_t (*)(int32_t)>("LockTapbridge");
+    auto unlock = m.Symbol<int32_t (*)()>("UnLockTapbridge");
+    auto open = m.Symbol<int32_t (*)(uint16_t, uint16_t, void**, int32_t)>("OpenTapbridge");
+    auto close = m.Symbol<int32_t (*)(int32_t)>("CloseTapbridge");
+    auto readData = m.RawSymbol("Tapbridge_ReadData");
+    auto writeData = m.RawSymbol("Tapbridge_WriteData");
+    auto openLink = m.Symbol<void* (*)(uint16_t, uint16_t)>("Tapbridge_OpenLink");
+    auto closeLink = m.Symbol<int32_t (*)(void*)>("Tapbridge_CloseLink");
+    auto transfer = m.Symbol<int32_t (*)(void*, int32_t, uint8_t*, int32_t)>("Tapbridge_Transfer");
+    if (!lock || !unlock || !open || !close || !readData || !writeData || !openLink || !closeLink || !transfer)
+        return false;
+    IcePort ice{lock, unlock, open, close, openLink, closeLink, transfer};
+    lib.manager.makerVendor = hw::kMakerVendorId;
+    return lib.manager.Start(plat::JoinPath(ownDir, "Tapbridge.ini"), std::move(ice));
+}
+
+Manager& M() { return Lib().manager; }
+
+// Texts handed back stay valid until the same export is called again on the same thread.
+const char* Hand(std::string& slot, std::string text) {
+    slot = std::move(text);
+    return slot.c_str();
+}
+
+uint16_t Id(int32_t v) { return uint16_t(v); }
+
+} // namespace
+
+BL_MODULE_INIT(Start)
+
+// ---------------------------------------------------------------- the adapter table
+
+BL_EXPORT int32_t AddDevice(int32_t pid, int32_t vid, int32_t kind, int32_t index) {
+    if (!BlModuleReady()) return 0;
+    return M().Table().AddDevice(Id(pid), Id(vid), kind, index) ? 1 : 0;
+}
+
+BL_EXPORT int32_t SetAPID(int32_t pid, int32_t vid) {
+    if (!BlModuleReady()) return 0;
+    return M().Table().SetAPID(Id(pid), Id(vid)) ? 1 : 0;
+}
+
+BL_EXPORT int32_t SetBLID(int32_t pid, int32_t vid, int32_t index) {
+    if (!BlModuleReady()) return 0;
+    return M().Table().SetBLID(Id(pid), Id(vid), index) ? 1 : 0;
+}
+
+BL_EXPORT int32_t GetTapbridgeIndex(int32_t pid, int32_t vid) {
+    if (!BlModuleReady()) return -1;
+    return M().Table().TapbridgeIndex(Id(pid), Id(vid));
+}
+
+BL_EXPORT int32_t GetTapbridgeTypeEx(int32_t pid, int32_t vid) {
+    if (!BlModuleReady()) return -1;
+    return M().Table().TapbridgeTypeEx(Id(pid), Id(vid));
+}
+
+BL_EXPORT int32_t GetCurrentPID_OID(int32_t n, uint16_t* pid, uint16_t* vid) {
+    if (!BlModuleReady()) return 0;
+    const auto& apps = M().Table().Applications();
+    if (n < 0 || size_t(n) >= apps.size()) return 0;
+    if (pid) *pid = apps[size_t(n)].product;
+    if (vid) *vid = apps[size_t(n)].vendor;
+    return 1;
+}
+
+BL_EXPORT const char* GetAPID(uint16_t* pid, uint16_t* vid) {
+    thread_local std::string slot;
+    if (!BlModuleReady()) return Hand(slot, {});
+    const AdapterTable& t = M().Table();
+    if (pid) *pid = t.SelectedProduct();
+    if (vid) *vid = t.SelectedVendor();
+    const TapbridgeId* e = t.Application(t.SelectedProduct(), t.SelectedVendor());
+    return Hand(slot, e ? e->name : std::string());
+}
+
+// ---------------------------------------------------------------- errors and language
+
+BL_EXPORT void SetLang(int32_t codePage) {
+    if (BlModuleReady()) M().SetLang(codePage);
+}
+
+BL_EXPORT void ShowMsg(int32_t on) {
+    if (BlModuleReady()) M().ShowMsg(on != 0);
+}
+
+BL_EXPORT void SetCloseTapbridgeFlag(int32_t on) {
+    if (BlModuleReady()) M().SetCloseFlag(on != 0);
+}
+
+BL_EXPORT void GetErrorCodeID(uint32_t* code, uint32_t* category) {
+    if (!BlModuleReady()) return;
+    const LastError e = M().Error();
+    if (code) *code = e.code;
+    if (category) *category = e.category;
+}
+
+BL_EXPORT const char* GetErrorMsg() {
+    thread_local std::string slot;
+    return Hand(slot, BlModuleReady() ? M().Message() : std::string());
+}
+
+// ---------------------------------------------------------------- probing and identity
+
+BL_EXPORT int32_t GetCurrentConnect(int32_t* index) {
+    if (!BlModuleReady()) return 0;
+    return M().GetCurrentConnect(index);
+}
+
+BL_EXPORT const char* GetCurrentConnectName() {
+    thread_local std::string slot;
+    return Hand(slot, BlModuleReady() ? M().GetCurrentConnectName() : std::string());
+}
+
+BL_EXPORT const char* GetCurrentConnectName2(int32_t pid, int32_t vid) {
+    thread_local std::string slot;
+    return Hand(slot, BlModuleReady() ? M().GetCurrentConnectName2(Id(pid), Id(vid)) : std::string());
+}
+
+BL_EXPORT int32_t ProductMatch(int32_t vid, int32_t pid, int32_t* present) {
+    if (!BlModuleReady()) return 0;
+    return M().ProductMatch(Id(vid), Id(pid), present);
+}
+
+// `list`: the product ids tried first with the maker's vendor id; null or empty for none.
+BL_EXPORT int32_t ProductMatch2(uint16_t* vid, uint16_t* pid, const std::vector<uint16_t>* list) {
+    if (!BlModuleReady()) return 0;
+    return M().ProductMatch2(vid, pid, list ? list->data() : nullptr, list ? list->size() : 0);
+}
+
+BL_EXPORT int32_t ProductMatch3(uint16_t* vid, uint16_t* pid, const uint16_t* ids, int32_t count) {
+    if (!BlModuleReady()) return 0;
+    return M().ProductMatch2(vid, pid, ids, count > 0 ? size_t(count) : 0);
+}
+
+BL_EXPORT int32_t Is32Bit() {
+    if (!BlModuleReady()) return 0;
+    return M().Is32Bit();
+}
+
+BL_EXPORT int32_t GetTapbridgeType(uint16_t* state) {
+    if (!BlModuleReady()) return 0;
+    return M().GetTapbridgeType(state);
+}
+
+BL_EXPORT int32_t IsBootloader(int32_t pid, int32_t vid) {
+    if (!BlModuleReady()) return 0;
+    return M().IsBootloader(Id(pid), Id(vid));
+}
+
+BL_EXPORT int32_t IsInBootloader() {
+    if (!BlModuleReady()) return 0;
+    return M().IsInBootloader();
+}
+
+// ---------------------------------------------------------------- entries this manager does not serve
+
+// The writer identity, the user-interface registration and the adapter EEPROM update belong to
+// programming services this library does not carry: each reports failure.
+BL_EXPORT int32_t GetWriterID2() { return 0; }
+BL_EXPORT int32_t RegisterUI() { return 0; }
+BL_EXPORT int32_t UpdateEEProm() { return 0; }

@@ -1,0 +1,130 @@
+// The adapter manager: the adapter table, the last error with its message in the chosen language,
+// and the probes that tell which adapter is attached and whether it waits in its bootloader. It
+// reaches the adapter only through iceport: the shared connection under iceport's cross-process
+// lock, or a private link that iceport opens for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "table.h"
+
+namespace probeflash {
+
+// What the manager uses of iceport.
+struct IcePort {
+    std::function<int32_t(int32_t ms)> lock;
+    std::function<int32_t()> unlock;
+    std::function<int32_t(uint16_t vendor, uint16_t product, void** handle, int32_t ms)> open;
+    std::function<int32_t(int32_t ms)> close;
+    std::function<void*(uint16_t vendor, uint16_t product)> openLink;
+    std::function<int32_t(void* link)> closeLink;
+    // op: 0 set feature, 1 get feature, 2 write data, 3 read data.
+    std::function<int32_t(void* link, int32_t op, uint8_t* data, int32_t length)> transfer;
+};
+
+// The transport of the bootloader command set: 8-byte commands and replies as feature reports,
+// data in 64-byte reports. A borrowed link is iceport's shared handle and stays open after it.
+class CUsbFile {
+public:
+    CUsbFile(IcePort& ice, void* link, bool borrowed) : ice_(ice), link_(link), borrowed_(borrowed) {}
+    ~CUsbFile() { Close(); }
+    CUsbFile(const CUsbFile&) = delete;
+    CUsbFile& operator=(const CUsbFile&) = delete;
+    bool Close();
+    bool SendCommand(const uint8_t* command, size_t n);
+    bool ReadReply(uint8_t* buffer, size_t n);
+
+private:
+    IcePort& ice_;
+    void* link_;
+    bool borrowed_;
+};
+
+inline constexpr uint16_t kApplicationSignature = 0xC23D;
+
+class CFWIAP {
+public:
+    explicit CFWIAP(IcePort& ice) : ice_(ice) {}
+    // A private link on the device with these ids; false when none opened.
+    bool ConnectByIds(uint16_t vendor, uint16_t product);
+    // Wraps iceport's shared handle; a null handle leaves no transport.
+    void AttachHandle(void* handle);
+    bool Connected() const { return file_ != nullptr; }
+    // Command 0x31: the two words, the signature word and the last byte of the reply.
+    bool GetDeviceInfo(uint16_t* a, uint16_t* b, uint16_t* signature, uint8_t* last);
+
+private:
+    IcePort& ice_;
+    std::unique_ptr<CUsbFile> file_;
+};
+
+struct LastError {
+    uint32_t code = 0;
+    uint8_t category = 0;
+};
+
+class Manager {
+public:
+    // Reads the table from the file; false when it is missing or names a kind above 5 (that
+    // error is set first, with its message when boxes are on).
+    bool Start(const std::string& iniPath, IcePort ice);
+
+    AdapterTable& Table() { return table_; }
+    IcePort& Ice() { return ice_; }
+
+    // --- errors and language ---
+    void SetLang(int32_t codePage);
+    int32_t CodePage() const { return codePage_; }
+    const std::string& LanguageSection() const { return section_; }
+    void ShowMsg(bool on) { showMsg_ = on; }
+    void SetCloseFlag(bool on) { closeFlag_ = on; }
+    bool CloseFlag() const { return closeFlag_; }
+    void SetError(uint32_t code, uint8_t category);
+    LastError Error() const { return error_; }
+    const std::string& Message() const { return message_; }
+    // The text of a message key in the current language ("#n" a line feed), the key when missing.
+    std::string Text(const std::string& key) const;
+    // Where message boxes go (the default shows one); tests replace it.
+    std::function<void(const std::string&)> box;
+
+    // --- probing and identity ---
+    int32_t GetCurrentConnect(int32_t* index);
+    std::string GetCurrentConnectName();
+    std::string GetCurrentConnectName2(uint16_t product, uint16_t vendor);
+    int32_t ProductMatch(uint16_t vendor, uint16_t product, int32_t* present);
+    int32_t ProductMatch2(uint16_t* vendorOut, uint16_t* productOut, const uint16_t* ids, size_t count);
+    int32_t Is32Bit();
+    int32_t GetTapbridgeType(uint16_t* state);
+    int32_t IsBootloader(uint16_t product, uint16_t vendor);
+    int32_t IsInBootloader();
+
+    // The maker's vendor id that ProductMatch2 pairs with its listed product ids.
+    uint16_t makerVendor = 0;
+    // How long Is32Bit, which holds no lock, lets OpenTapbridge wait for it.
+    int32_t unlockedOpenMs = 1000;
+
+private:
+    enum class Answer { None, Application, Bootloader };
+    // Opens the entry through iceport's shared handle; false when it did not open.
+    bool OpenShared(uint16_t vendor, uint16_t product, CFWIAP& iap, int32_t ms = -1);
+    static Answer Ask(CFWIAP& iap);
+    int TypeProbe();
+
+    AdapterTable table_;
+    IcePort ice_;
+    std::string iniPath_;
+    int32_t codePage_ = 1252;
+    std::string section_ = "English";
+    bool showMsg_ = true, closeFlag_ = true;
+    LastError error_;
+    std::string message_;
+};
+
+// The message key of an error, "" when it has none (category 0, code 0).
+std::string ErrorKey(uint32_t code, uint8_t category);
+
+} // namespace probeflash
