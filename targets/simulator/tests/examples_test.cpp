@@ -17,8 +17,9 @@ namespace {
 class Example : public ::testing::Test {
 protected:
     // Builds examples/<chip>/demo.asm as scripts/demo does; the task file's path.
-    std::string Build(const std::string& chip) {
-        auto src = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/" + chip + "/demo.asm");
+    // `folder`: a project folder of the chip's beside its own.
+    std::string Build(const std::string& chip, const std::string& folder = "") {
+        auto src = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/" + chip + "/" + folder + "demo.asm");
         EXPECT_TRUE(src);
         dir_.Write("demo.asm", src ? *src : "");
         std::string asmText = "/chip=" + chip + " demo.asm, demo.obj, demo.lst";
@@ -58,6 +59,38 @@ TEST_F(Example, QX48R30LightsTwoSegmentsAndCountsOnPortBFromBank1) {
     // The latch starts at FFH (reset): three rounds leave 2.
     EXPECT_EQ(run.core().PortPins(1), 2);
     EXPECT_EQ(run.Ram(0x04), 0x00);  // BP back to bank 0
+}
+
+// The key pad sample against a key matrix that the test plays: while the key in row r, column c
+// is held, column c's line (PC c) follows row r's line (PB r), every other column reads 1.
+TEST_F(Example, QX48R30KeypadShowsTheNumberOfTheKeyHeldOnItsDigit) {
+    bltest::SimRun run("QX48R30", Build("QX48R30", "keypad/"));
+    ASSERT_TRUE(run.ok()) << run.error();
+    simcore::Core& core = run.core();
+    auto hold = [&](int row, int column, uint64_t cycles) {
+        for (uint64_t t = 0; t < cycles; t += 50) {
+            uint8_t columns = 0xFF;
+            if (row >= 0 && !((core.PortPins(1) >> row) & 1)) columns = static_cast<uint8_t>(~(1 << column));
+            core.DrivePins(2, columns);
+            run.RunFor(50);
+        }
+    };
+    // Segments a (bit 0) to g (bit 6), lit at 0 on port A.
+    constexpr uint8_t kGlyphs[16] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07,
+                                     0x7F, 0x6F, 0x77, 0x7C, 0x39, 0x5E, 0x79, 0x71};
+    hold(-1, 0, 20000);
+    EXPECT_EQ(run.Ram(0x40), 0xFF) << "no key yet";
+    EXPECT_EQ(core.PortPins(0), 0xFF) << "the digit dark";
+    // Three scans of about 6,200 cycles each: the key is seen whatever row is driven as it goes down.
+    for (auto [row, column] : std::initializer_list<std::pair<int, int>>{{0, 0}, {1, 2}, {3, 3}, {2, 1}, {3, 0}, {0, 3}}) {
+        const int key = row * 4 + column;
+        hold(row, column, 20000);
+        EXPECT_EQ(run.Ram(0x40), key);
+        EXPECT_EQ(core.PortPins(0), static_cast<uint8_t>(~kGlyphs[key])) << key;
+        EXPECT_EQ(core.PortPins(1) & 0x10, 0x10) << "the common held at 1";
+        hold(-1, 0, 20000);
+        EXPECT_EQ(core.PortPins(0), static_cast<uint8_t>(~kGlyphs[key])) << "released, the digit stays";
+    }
 }
 
 TEST_F(Example, QX66X50SumsItsTableInBank2) {

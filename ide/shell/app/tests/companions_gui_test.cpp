@@ -122,7 +122,7 @@ TEST_F(CompanionWindowTest, VirtualPeripheralsOpenTheManagerOnceTheChipIsBound) 
     messages_.Clear();
     ASSERT_TRUE(Choose(kPeripherals));
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager() && manager()->isVisible(); }, 10000));
-    for (const std::string& text : messages_.texts()) EXPECT_EQ(text, "Cannot find 'DAV.ini.'");
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     manager()->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return manager() == nullptr; }, 10000)) << "closed, the manager goes";
 }

@@ -133,7 +133,7 @@ bool Document::NewLayout() {
 }
 
 void Document::LoadPlugins(const std::string& listPath) {
-    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    std::lock_guard<std::recursive_timed_mutex> lk(hub_.mutex());
     hub_.Clear();
     plugins_ = LoadPluginList(listPath, options_.engineDir);
 }
@@ -141,7 +141,7 @@ void Document::LoadPlugins(const std::string& listPath) {
 bool Document::OpenLayout(const std::string& path) {
     std::optional<std::string> bytes = plat::ReadFileBytes(path);
     if (!bytes) return false;
-    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    std::lock_guard<std::recursive_timed_mutex> lk(hub_.mutex());
     if (enginePath_.empty()) enginePath_ = plat::JoinPath(options_.engineDir, "Simulator.dll");
     hub_.NewLayout(BindChipDevice(enginePath_));
     MemoryFile file(std::move(*bytes));
@@ -159,7 +159,7 @@ bool Document::SaveLayout(const std::string& path, int scrollX, int scrollY) {
 }
 
 void Document::ToggleMode() {
-    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    std::lock_guard<std::recursive_timed_mutex> lk(hub_.mutex());
     bool running = !hub_.running();
     hub_.Status(1, running ? "Running" : "Config");
     hub_.SetRunning(running);
@@ -185,7 +185,7 @@ sim::CPeripheralDevice* Document::Add(size_t entry, int viewWidth, int viewHeigh
 }
 
 void Document::DeleteSelected() {
-    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    std::lock_guard<std::recursive_timed_mutex> lk(hub_.mutex());
     const auto& devices = hub_.devices();
     std::vector<sim::CPeripheralDevice*> going;
     for (size_t i = 1; i < devices.size(); ++i)
@@ -224,7 +224,7 @@ void Document::Unlink(sim::PeripheralPin& pin) {
 }
 
 void Document::Rebind() {
-    std::lock_guard<std::recursive_mutex> lk(hub_.mutex());
+    std::lock_guard<std::recursive_timed_mutex> lk(hub_.mutex());
     if (hub_.running()) {
         hub_.Status(1, "Config");
         hub_.SetRunning(false);

@@ -41,6 +41,16 @@ const bool kQtKept = [] {
 // An address inside this module, by which it finds its own folder (the engine lies beside it).
 void Anchor() {}
 
+// The window channel's registry in this module is never destroyed (a window may go from an exit
+// routine): once loaded, the module stays mapped, so that the registry is not left behind it.
+const bool kSelfKept = [] {
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<const void*>(&Anchor), &info) || !info.dli_fname) return false;
+    void* self = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (self) ::dlclose(self);
+    return self != nullptr;
+}();
+
 // The window placement of "periphhub.ini" beside the module, written when the window goes.
 std::string PlacementFile(const std::string& dir) { return plat::JoinPath(dir, "periphhub.ini"); }
 

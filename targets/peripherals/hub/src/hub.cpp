@@ -23,26 +23,26 @@ CpuDevice::CpuDevice(const EngineEntries& engine, plat::Module library) : CpuDev
 void Hub::NewLayout(const EngineEntries& engine) { NewLayout(std::make_unique<CpuDevice>(engine)); }
 
 void Hub::NewLayout(std::unique_ptr<CpuDevice> cpu) {
-    std::lock_guard<std::recursive_mutex> lk(mu_);
+    std::lock_guard<std::recursive_timed_mutex> lk(mu_);
     running_ = false;
     devices_.clear();
     devices_.push_back(std::move(cpu));
 }
 
 void Hub::Clear() {
-    std::lock_guard<std::recursive_mutex> lk(mu_);
+    std::lock_guard<std::recursive_timed_mutex> lk(mu_);
     running_ = false;
     devices_.clear();
 }
 
 void Hub::Remove(const std::vector<sim::CPeripheralDevice*>& going) {
-    std::lock_guard<std::recursive_mutex> lk(mu_);
+    std::lock_guard<std::recursive_timed_mutex> lk(mu_);
     for (size_t i = devices_.size(); i-- > 1;)
         if (std::find(going.begin(), going.end(), devices_[i].get()) != going.end()) devices_.erase(devices_.begin() + i);
 }
 
 void Hub::ReplaceCpu(std::unique_ptr<CpuDevice> cpu) {
-    std::lock_guard<std::recursive_mutex> lk(mu_);
+    std::lock_guard<std::recursive_timed_mutex> lk(mu_);
     if (devices_.empty())
         devices_.push_back(std::move(cpu));
     else
@@ -51,7 +51,7 @@ void Hub::ReplaceCpu(std::unique_ptr<CpuDevice> cpu) {
 
 void Hub::Add(std::unique_ptr<sim::CPeripheralDevice> device) {
     if (!device) return;
-    std::lock_guard<std::recursive_mutex> lk(mu_);
+    std::lock_guard<std::recursive_timed_mutex> lk(mu_);
     devices_.push_back(std::move(device));
 }
 
@@ -60,7 +60,7 @@ CpuDevice* Hub::cpu() const {
 }
 
 void Hub::SetRunning(bool running) {
-    std::lock_guard<std::recursive_mutex> lk(mu_);
+    std::lock_guard<std::recursive_timed_mutex> lk(mu_);
     if (running == running_) return;
     running_ = running;
     if (!running_) return;
@@ -68,10 +68,12 @@ void Hub::SetRunning(bool running) {
 }
 
 void Hub::Tick(int time_us) {
-    // The engine calls from its run thread with its core held; waiting here for a command that
-    // in turn asks the engine for its cycle count would hang both, so a busy manager skips the step.
-    std::unique_lock<std::recursive_mutex> lk(mu_, std::try_to_lock);
-    if (lk.owns_lock() && running_) TickLocked(time_us);
+    // The engine calls from its run thread with its core held. A step that found the view
+    // painting and gave up would leave the devices a tick behind the program; but a command that
+    // asks the engine for its cycle count while it holds the lock waits for this thread, so the
+    // wait has an end, and past it the step is skipped.
+    std::unique_lock<std::recursive_timed_mutex> lk(mu_, std::defer_lock);
+    if (lk.try_lock_for(kTickWait) && running_) TickLocked(time_us);
 }
 
 void Hub::TickLocked(int time_us) {

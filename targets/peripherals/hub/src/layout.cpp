@@ -104,7 +104,7 @@ std::vector<PluginEntry> LoadPluginList(const std::string& path, const std::stri
 }
 
 void ReadLayoutRecords(MemoryFile& file, std::vector<PluginEntry>& plugins, Hub& hub, Placement& place) {
-    std::lock_guard<std::recursive_mutex> lk(hub.mutex());
+    std::lock_guard<std::recursive_timed_mutex> lk(hub.mutex());
     while (!file.atEnd()) {
         // The end of the file may cut the last name short; it is passed over like any unknown kind.
         size_t left = file.bytes().size() - file.position();
@@ -141,7 +141,7 @@ void ReadLayoutRecords(MemoryFile& file, std::vector<PluginEntry>& plugins, Hub&
 }
 
 std::string WriteLayout(Hub& hub, int scrollX, int scrollY) {
-    std::lock_guard<std::recursive_mutex> lk(hub.mutex());
+    std::lock_guard<std::recursive_timed_mutex> lk(hub.mutex());
     MemoryFile out;
     const auto& devices = hub.devices();
     for (size_t i = 1; i < devices.size(); ++i) {

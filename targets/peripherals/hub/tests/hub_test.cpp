@@ -137,7 +137,7 @@ TEST(Hub, AChainSettlesOneDeviceATickAndDrivesOnlyItsBitOfThePort) {
     EXPECT_EQ(gPorts[1].value, 0xDF);
 }
 
-TEST(Hub, AStepThatArrivesWhileACommandHoldsTheManagerIsSkipped) {
+TEST(Hub, AStepWaitsForAShortHolderOfTheManagerAndIsSkippedPastItsWait) {
     std::vector<std::string> log;
     periph::Hub hub;
     hub.NewLayout(FakeEngine());
@@ -145,7 +145,18 @@ TEST(Hub, AStepThatArrivesWhileACommandHoldsTheManagerIsSkipped) {
     hub.SetRunning(true);
     log.clear();
     {
-        std::lock_guard<std::recursive_mutex> command(hub.mutex());
+        // The view paints for a moment: the step comes after it.
+        std::unique_lock<std::recursive_timed_mutex> painting(hub.mutex());
+        std::thread engine([&] { hub.Tick(500); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        painting.unlock();
+        engine.join();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"A_0:0@500", "A_0:1@500"}));
+    log.clear();
+    {
+        // A command that waits for the engine while it holds the manager: the step gives up.
+        std::lock_guard<std::recursive_timed_mutex> command(hub.mutex());
         std::thread engine([&] { hub.Tick(1000); });
         engine.join();
     }

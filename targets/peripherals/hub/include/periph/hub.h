@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -68,14 +69,17 @@ public:
     bool running() const { return running_; }
     // Entering Running mode settles the layout with one tick at time 0 per device.
     void SetRunning(bool running);
-    // One step of the engine at time_us; nothing in Config mode or while a command holds mutex().
+    // One step of the engine at time_us; nothing in Config mode. While another thread holds
+    // mutex() (the view painting, a command) the step waits for it up to kTickWait, and is
+    // skipped only past that.
+    static constexpr std::chrono::milliseconds kTickWait{50};
     void Tick(int time_us);
 
     void SetStatusSink(StatusSink sink) { status_ = std::move(sink); }
     void SetContext(sim::DeviceContext* dc) { dc_ = dc; }
 
     // Serialises ticks, which arrive on the engine's thread, with changes of the device list.
-    std::recursive_mutex& mutex() { return mu_; }
+    std::recursive_timed_mutex& mutex() { return mu_; }
 
 private:
     void TickLocked(int time_us);
@@ -84,7 +88,7 @@ private:
     bool running_ = false;
     sim::DeviceContext* dc_ = nullptr;
     StatusSink status_;
-    std::recursive_mutex mu_;
+    std::recursive_timed_mutex mu_;
 };
 
 } // namespace periph

@@ -135,7 +135,7 @@ void ManagerView::OnScroll(bool vertical, int action) {
     default: break;
     }
     {
-        std::lock_guard<std::recursive_mutex> lk(doc_.hub().mutex());
+        std::lock_guard<std::recursive_timed_mutex> lk(doc_.hub().mutex());
         logic_.ScrollBar(vertical, what, bar->sliderPosition());
     }
     // The bar shows the logic's position, whatever Qt would have made of the action.
@@ -150,7 +150,7 @@ void ManagerView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), QColor(192, 192, 192));
     PainterContext dc(p);
-    std::lock_guard<std::recursive_mutex> lk(doc_.hub().mutex());
+    std::lock_guard<std::recursive_timed_mutex> lk(doc_.hub().mutex());
     const auto& devices = doc_.hub().devices();
     for (size_t i = 0; i < devices.size(); ++i) {
         sim::CPeripheralDevice& d = *devices[i];
@@ -171,7 +171,7 @@ void ManagerView::paintEvent(QPaintEvent*) {
 void ManagerView::mousePressEvent(QMouseEvent* e) {
     QPoint at = e->position().toPoint();
     {
-        std::lock_guard<std::recursive_mutex> lk(doc_.hub().mutex());
+        std::lock_guard<std::recursive_timed_mutex> lk(doc_.hub().mutex());
         if (doc_.hub().running()) {
             if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) logic_.RunningDown(at.x(), at.y());
         } else if (e->button() == Qt::LeftButton) {
@@ -188,7 +188,7 @@ void ManagerView::mouseMoveEvent(QMouseEvent* e) {
     if (doc_.hub().running()) return;
     QPoint at = e->position().toPoint();
     {
-        std::lock_guard<std::recursive_mutex> lk(doc_.hub().mutex());
+        std::lock_guard<std::recursive_timed_mutex> lk(doc_.hub().mutex());
         logic_.MouseMove(at.x(), at.y(), e->buttons() & Qt::LeftButton);
     }
     viewport()->update();
@@ -198,7 +198,7 @@ void ManagerView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     QPoint at = e->position().toPoint();
     {
-        std::lock_guard<std::recursive_mutex> lk(doc_.hub().mutex());
+        std::lock_guard<std::recursive_timed_mutex> lk(doc_.hub().mutex());
         if (doc_.hub().running())
             logic_.RunningUp(at.x(), at.y());
         else
@@ -665,7 +665,7 @@ void ConnectDialog::LinkChosen() {
     for (int k = 0; k < 8; ++k)
         if (bits_[k]->isChecked()) bit = k;
     {
-        std::lock_guard<std::recursive_mutex> lk(doc_.hub().mutex());
+        std::lock_guard<std::recursive_timed_mutex> lk(doc_.hub().mutex());
         Document::Link(pin, peer, peerPin, bit);
     }
     int row = mine->data(Qt::UserRole).toInt();
@@ -684,7 +684,7 @@ void ConnectDialog::UnlinkChosen() {
     int row = item->data(Qt::UserRole).toInt();
     sim::PeripheralPin& pin = current_.GetPins()[row];
     {
-        std::lock_guard<std::recursive_mutex> lk(doc_.hub().mutex());
+        std::lock_guard<std::recursive_timed_mutex> lk(doc_.hub().mutex());
         Document::Unlink(pin);
     }
     delete item;
