@@ -713,7 +713,10 @@ StopReason Core::Events() {
         }
         SyncTimers();
         if (cycles_ >= nextTick_) {
-            nextTick_ = cycles_ + tickPeriod_;
+            // Ticks keep to their period: one that comes after a two-cycle instruction does not
+            // put off the next, so that a simulated millisecond stays as long as the clock makes it.
+            nextTick_ += tickPeriod_;
+            if (nextTick_ <= cycles_) nextTick_ = cycles_ + tickPeriod_;
             if (tick_) tick_();
         }
         if (wdtOn_ && cycles_ >= wdtStart_ + kWatchdogCycles) {

@@ -68,6 +68,37 @@ TEST(Core, HaltWaitsForTheTimerFlagAndGoesOnAfterIt) {
     EXPECT_EQ(core->ReadData(0x0A) & 0x10, 0x10);  // PDF
 }
 
+// The peripheral tick comes after the instruction that reaches its cycle, and the next one keeps
+// to the period from there on: after a thousand ticks none is more than an instruction late.
+TEST(Core, PeripheralTicksKeepToTheirPeriodAcrossLongInstructions) {
+    struct Case {
+        uint64_t period;
+        std::vector<uint16_t> loop;  // at address 0
+        uint64_t longest;            // cycles of its longest instruction
+    };
+    const Case cases[] = {
+        {1000, {Jmp(0)}, 2},
+        {1001, {Jmp(0)}, 2},
+        {999, {kNop, Jmp(0)}, 2},
+        {1000, {kNop, kNop, Jmp(0)}, 2},
+        {7, {Inc(0x40), Jmp(0)}, 2},
+        {250, {kHalt}, 1},  // halted: time goes straight to each tick
+    };
+    for (const Case& c : cases) {
+        auto core = MakeCore("QX48C10", c.loop);
+        ASSERT_TRUE(core);
+        std::vector<uint64_t> at;
+        core->SetTick(c.period, [&] { at.push_back(core->cycles()); });
+        core->Run(c.period * 1000 + c.period / 2);
+        ASSERT_EQ(at.size(), 1000u) << c.period;
+        for (size_t k = 0; k < at.size(); ++k) {
+            const uint64_t due = c.period * (k + 1);
+            ASSERT_GE(at[k], due) << c.period << ", tick " << k;
+            ASSERT_LT(at[k], due + c.longest) << c.period << ", tick " << k;
+        }
+    }
+}
+
 TEST(Core, HaltWithNothingToWakeItIsIdle) {
     auto core = MakeCore("QX48C10", {kHalt});
     ASSERT_TRUE(core);
