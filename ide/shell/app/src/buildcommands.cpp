@@ -22,6 +22,7 @@
 #include "build/vendor.h"
 #include "build/buildenv.h"
 #include "grepper/grepper.h"
+#include "hardware/icerecords.h"
 #include "chipinfo/bodyinfo.h"
 #include "shelllib/chipattrs.h"
 #include "platform/fs.h"
@@ -158,6 +159,10 @@ public:
     bool EmulationMode() override { return frame_->Settings().m_nExecMode == 1; }
     int32_t IceConnectionKind() override { return frame_->Settings().m_nConnectKind; }
     bool EmulatorConnected() override { return frame_->Monitor().m_bConnected; }
+    bool AdapterConnected() override {
+        return frame_->Settings().m_nConnectKind == hw::kKindOnChipDebug && frame_->Monitor().m_bConnected;
+    }
+    int32_t AdapterState() override { return frame_->Settings().m_nConnectState; }
     bool CommandLineBuild() override { return CommandLine().m_nBuildKind != 0; }
     bool CommandLineSilence() override { return CommandLine().m_bSilent != 0; }
     bool CommandLineDownload() override { return CommandLine().m_bProgram != 0; }

@@ -922,6 +922,12 @@ void DebugSession::PublishState() {
     s.m_bInDebugMode = r.m_bInDebugMode;
     s.m_bDebugMode = r.m_bInDebugMode;
     s.m_nStackLevel = r.m_nStackLevel;
+    // No device arrival or removal notices come here: the adapter that answers counts as attached
+    // and dealt with, and one that stops answering as removed. An offered firmware change stays.
+    if (s.m_nConnectKind == hw::kKindOnChipDebug) {
+        if (r.monitor.connected && s.m_nConnectState == 0) s.m_nConnectState = 2;
+        if (!r.monitor.connected && s.m_nConnectState == 2) s.m_nConnectState = 0;
+    }
     if (hw::CMachine* m = const_cast<DebugSession*>(this)->Target()) s.debugTargetKind = m->GetConnectionKind();
     if (project::CQXIdeProject* p = frame_->GetCurrentProject()) {
         s.m_bStandAlone = p->m_bStandAlone;

@@ -12,17 +12,17 @@
 #include <functional>
 #include <set>
 
-#include "chipinfo/bodyinfo.h"
+#include "build/buildhost.h"
 #include "hardware/iceport.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/sync.h"
 #include "platform/text.h"
-#include "shelllib/chipattrs.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/icelink.h"
+#include "shellapp/mainframe.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/rundialogs.h"
 #include "debugwindow.h"
@@ -130,10 +130,6 @@ protected:
         auto link = std::make_unique<FakeLink>("QX66X50");
         link_ = link.get();
         session_->SetIceLink(std::move(link));
-        // The programming data of the build's tool folder (the program's here is the test's).
-        session_->bodies = &bodies_;
-        ASSERT_TRUE(shiftTimings_.LoadFile(bltest::BinDir() + "/QXIDE.xml"));
-        session_->shiftTimings = &shiftTimings_;
         plat::ini::WriteString(Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
         ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
         messages_.Clear();
@@ -143,8 +139,6 @@ protected:
     bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
     FakeLink* link_ = nullptr;
-    chipinfo::CBodyInfo bodies_{bltest::BinDir()};
-    shell::ToolChainChipAttributes shiftTimings_;
 };
 
 TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswersThen) {
@@ -267,6 +261,28 @@ TEST_F(ConnectWindowTest, TheUsbIceCapturesTheLcdMemoryWhileDebugging) {
     session_->Run().EnterDebugMode();
     session_->Run().StopLcdLink();
     EXPECT_TRUE(link_->lcd.empty()) << ::testing::PrintToString(link_->lcd);
+}
+
+// Without device notices, the adapter the start-up connection finds answering counts as attached
+// for the build's adapter gate, and one that stops answering as removed.
+TEST_F(ConnectWindowTest, TheAdapterThatAnswersPassesTheBuildsGateUntilItStopsAnswering) {
+    link_->adapterFound = link_->adapterOpens = link_->firmwareAnswers = true;
+    link_->attached = {hw::kKindOnChipDebug};
+    session_->StartupConnect();
+    ASSERT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(session_->Run().monitor.connected);
+    std::unique_ptr<build::BuildHost> build = MakeFrameBuildHost(frame_.get());
+    EXPECT_EQ(build->AdapterState(), 2);
+    EXPECT_TRUE(build->AdapterConnected());
+    // An offered firmware change is not taken for a dealt-with adapter.
+    frame_->Settings().m_nConnectState = 1;
+    session_->PublishState();
+    EXPECT_EQ(build->AdapterState(), 1);
+    frame_->Settings().m_nConnectState = 2;
+
+    link_->attached = {};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return build->AdapterState() == 0; }, 3 * DebugSession::kMonitorPeriodMs));
+    EXPECT_FALSE(build->AdapterConnected());
 }
 
 TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLeavesItToAWriter) {

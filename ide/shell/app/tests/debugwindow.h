@@ -12,6 +12,7 @@
 #include <string>
 
 #include "build/vendor.h"
+#include "chipinfo/bodyinfo.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
@@ -19,6 +20,7 @@
 #include "shellapp/debugsession.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
+#include "shelllib/chipattrs.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/toolrun.h"
@@ -47,6 +49,11 @@ protected:
         ASSERT_NE(frame_, nullptr);
         session_ = shellapp::DebugSession::Of(frame_.get());
         ASSERT_NE(session_, nullptr);
+        // The programming data and the tool chain's chip list of the build's tool folder, which
+        // the session otherwise looks for beside the program (here the test).
+        session_->bodies = &toolBodies_;
+        ASSERT_TRUE(toolChips_.LoadFile(bltest::BinDir() + "/QXIDE.xml"));
+        session_->shiftTimings = &toolChips_;
     }
     void TearDown() override {
         frame_.reset();
@@ -64,6 +71,8 @@ protected:
     ToolFolderHost tools_;
     project::ProjectHost* previousHost_ = nullptr;
     plat::MessageRecorder messages_;
+    chipinfo::CBodyInfo toolBodies_{bltest::BinDir()};
+    shell::ToolChainChipAttributes toolChips_;
     std::unique_ptr<shellapp::CMainFrame> frame_;
     shellapp::DebugSession* session_ = nullptr;
 };
