@@ -337,6 +337,10 @@ void CQGCCBuilder::CleanupAsmWork() {
 }
 
 int CQGCCBuilder::ParseAllEntryFunctions() {
+    if (!Host().ResetSourceIntelligence()) {
+        Host().AppendOutputText(kIntelliSenseNotStopped);
+        return 0;
+    }
     for (const auto& s : Project().m_listOfSources)
         if (s.Attribute != 1 && GetSourceFileType(s.path) == kSrcC && !ParseEntryFunction(s.path)) return 0;
     return 1;

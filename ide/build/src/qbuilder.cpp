@@ -210,6 +210,8 @@ int CQBuilder::RunBuild(bool rebuildAll) {
     if (Project().m_nBuildMode == 1) DeleteFileForce(Project().GetOutputFilePath("DBG"));
     m_hMainWnd = Host().MainWindow();
     ::setenv("QXLIB", lib.c_str(), 1);
+    // The tools read the sources the engine may be reading; its result does not stop the build.
+    StopIntelliSense();
     int result = RunCommands(rebuildAll);
     if (hadLib)
         ::setenv("QXLIB", old.c_str(), 1);
@@ -218,6 +220,15 @@ int CQBuilder::RunBuild(bool rebuildAll) {
     if (result) return 1;
     if (ChipHasBootArea(Chip()) || Project().m_wFIFOSize != 0) RestoreChipFolderVar();
     return 0;
+}
+
+int CQBuilder::StopIntelliSense() {
+    if (!Host().ResetSourceIntelligence()) {
+        Host().AppendOutputText(kIntelliSenseNotStopped);
+        return 0;
+    }
+    Host().RestartSourceIntelligence();
+    return 1;
 }
 
 // One tool run for one file, always rebuilt: kind 0 the C compiler, 1 the assembler, 3 the

@@ -55,7 +55,14 @@ public:
         auto it = openKinds.find(path);
         return it == openKinds.end() ? -1 : it->second;
     }
+    bool ResetSourceIntelligence() override {
+        intelli.push_back("reset");
+        return resetAnswer;
+    }
+    void RestartSourceIntelligence() override { intelli.push_back("restart"); }
     std::map<std::string, int> openKinds;
+    bool resetAnswer = true;
+    std::vector<std::string> intelli;  // the calls to the source intelligence engine, in order
     std::string tools;
     std::vector<std::string> output, debug;
     bool emulation = false;

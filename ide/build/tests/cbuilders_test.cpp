@@ -206,6 +206,55 @@ TEST_F(CBuilders, OpenUtf16SourceIsParsedFromAnAnsiCopy) {
     EXPECT_FALSE(plat::FileExists(scan.parsed[0])) << "the copy goes after the parse";
 }
 
+// The engine is stopped before the tools read the sources and asked for a new parse; when it does
+// not stop, the assembler's and linker's build goes on, the C compiler's entry parse does not.
+TEST_F(CBuilders, SourceIntelligenceStopsForTheBuild) {
+    AddSource("main.c", "void main(void) {}\n");
+    AddSource("start.asm", "; start\n");
+    const std::string notStopped = "Internal error::failed to stop IntelliSense";
+    struct Case {
+        int vendor;
+        bool entryParse, resetAnswer;
+        int result;
+        std::vector<std::string> calls;  // before the tools run
+        bool message;
+    } cases[] = {
+        {3, false, true, 1, {"reset", "restart"}, false},
+        {3, false, false, 1, {"reset"}, true},
+        {3, true, true, 1, {"reset", "reset", "restart"}, false},
+        {3, true, false, 0, {"reset"}, true},
+        {0, false, true, 1, {"reset", "restart"}, false},
+        {0, false, false, 1, {"reset"}, true},
+        {1, false, false, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vendor " << c.vendor << " entry " << c.entryParse << " reset "
+                                        << c.resetAnswer);
+        p.m_nCrossToolVendor = c.vendor;
+        p.m_bParseEntryFun = c.entryParse;
+        host.output.clear();
+        host.intelli.clear();
+        host.resetAnswer = c.resetAnswer;
+        std::vector<std::string> callsBeforeTools;
+        bool toolsRan = false;
+        SetCommandRunner([&](CQBuilder&, bool) {
+            callsBeforeTools = host.intelli;
+            toolsRan = true;
+            return 1;
+        });
+        FakeEntryScan scan({"main"});
+        std::unique_ptr<CBuilder> b = CreateBuilder(c.vendor, &p, &chip);
+        if (auto* gcc = dynamic_cast<CQGCCBuilder*>(b.get())) gcc->m_pEntryScan = &scan;
+        EXPECT_EQ(b->Build(2, 1, ""), c.result) << (host.output.empty() ? "" : host.output.back());
+        EXPECT_EQ(toolsRan ? callsBeforeTools : host.intelli, c.calls);
+        EXPECT_EQ(toolsRan, c.result == 1);
+        if (c.entryParse) {
+            EXPECT_EQ(scan.parsed.size(), c.resetAnswer ? 1u : 0u);
+        }
+        EXPECT_EQ(std::count(host.output.begin(), host.output.end(), notStopped), c.message ? 1 : 0);
+    }
+}
+
 TEST_F(CBuilders, OtherVendorsCommandFile) {
     p.m_nCrossToolVendor = 1;
     AddSource("main.c");

@@ -24,6 +24,9 @@ class CChipInfo;
 
 namespace build {
 
+// The output pane's line when the C source intelligence engine does not stop for a build.
+inline constexpr const char* kIntelliSenseNotStopped = "Internal error::failed to stop IntelliSense";
+
 // One tool run of the command list.
 struct QBUILDCMDLINE {
     std::string toolPath;     // the program to start
@@ -109,6 +112,9 @@ public:
     virtual std::string GetScriptRunnerName() { return "scriptrun.EXE"; }
     virtual int GetScriptRunnerArgs(bool all, std::string* args);
     virtual int RunBuild(bool rebuildAll);
+    // Stops the C source intelligence engine for the build and queues a new parse of the sources;
+    // 0 with the reason in the output pane when a parse did not end in time.
+    int StopIntelliSense();
     virtual int CompileFile(const std::string& file);
     virtual int AssembleFile(const std::string& file);
     virtual int CompileConstFile(const std::string& file);

@@ -101,6 +101,10 @@ public:
     virtual int OpenDocumentEncoding(const std::string& /*path*/) { return -1; }
     // The disassembly pane reloads from the build's output with the listing path.
     virtual void ReloadDisassembly(const std::string& /*listFile*/) {}
+    // The C source intelligence engine: stopped before the build reads the sources (false when a
+    // parse did not end within its wait), and asked for a new parse of the project's sources.
+    virtual bool ResetSourceIntelligence() { return true; }
+    virtual void RestartSourceIntelligence() {}
 
     // [CONNECT] KEEPPLFMT: keep the partial-lock format copy after the build.
     virtual bool KeepPartialLockFormat() { return false; }

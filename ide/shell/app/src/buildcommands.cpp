@@ -41,6 +41,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 #include "shellapp/editorcommands.h"
+#include "shellapp/sourceintelligence.h"
 #include "shellapp/sourceview.h"
 
 namespace shellapp {
@@ -176,6 +177,11 @@ public:
     int OpenDocumentEncoding(const std::string& path) override { return frame_->IsSourceOpen(path) ? 0 : -1; }
     std::string DownloadEepromData(bool emulated, const std::string&) override {
         return DownloadEepromSilently(frame_, emulated);
+    }
+    bool ResetSourceIntelligence() override { return shellapp::ResetSourceIntelligence(); }
+    void RestartSourceIntelligence() override {
+        SourceIntelligenceRequestFullParse(frame_);
+        csclient::Client::Instance().ClearFileMap();
     }
     int DownloadMtpSilently() override { return FrameDownloadMtpSilently(frame_); }
     bool IcpProgrammingEnabled() override { return FrameIcpSupport(frame_); }

@@ -217,7 +217,10 @@ void CProjectPane::RunCommand(uint32_t id) {
     case 32847:
         if (item && item->IsFile()) tree_.RemoveFileFromProject(item->record.text, tree_.GetItemProject(item));
         break;
-    case 38208: tree_.ToggleExclusion(item); break;
+    case 38208:
+        // The engine parses only the files that take part in the build.
+        if (tree_.ToggleExclusion(item)) SourceIntelligenceRequestFullParse(frame_);
+        break;
     case 57601: tree_.OpenFileItem(item); break;
     case 38220:
         if (item && tree_.ActivateProject(project::CProjectTree::GetRootItem(item), true)) frame_->SyncPrintfFilesOnOpen();

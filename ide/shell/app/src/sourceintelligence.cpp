@@ -220,6 +220,13 @@ void SourceIntelligenceProjectActivated(CMainFrame* frame) {
     Client().RequestFullParse(info);
 }
 
+void SourceIntelligenceRequestFullParse(CMainFrame* frame) {
+    if (!Client().Engine() || !frame) return;
+    if (project::CQXIdeProject* p = frame->GetCurrentProject()) Client().RequestFullParse(ProjectInfoOf(*p));
+}
+
+bool ResetSourceIntelligence() { return !Client().Engine() || Client().Reset() != 0; }
+
 void SourceIntelligenceSettingsChanged(CMainFrame* frame) {
     csclient::Features before = Client().GetFeatures();
     csclient::Features now = FeaturesOf(Editor());

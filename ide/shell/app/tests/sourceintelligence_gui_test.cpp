@@ -4,11 +4,13 @@
 // draws no underline until the engine has read the new text, which it takes from the view.
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,10 @@
 #include "shellapp/sourceintelligence.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/valuetip.h"
+#include "debugwindow.h"
+#include "shellapp/commands.h"
+#include "shellapp/outputpane.h"
+#include "shellapp/projectpane.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
@@ -30,6 +36,22 @@
 namespace {
 
 using namespace shellapp;
+
+// The idle steps, until the engine has nothing left to do and its results are shown.
+void RunIdle(IntelliClient& idle) {
+    csclient::Client& c = csclient::Client::Instance();
+    for (int i = 0; i < 400; ++i) {
+        if (!c.IsIdle()) idle.postParseRequest();
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (c.IsIdle() && !c.WorkInFlight()) {
+            QApplication::processEvents();
+            if (idle.newResults(true)) idle.refreshActiveSource();
+            if (c.IsIdle()) return;
+        }
+    }
+    ADD_FAILURE() << "the engine did not finish: state " << c.GetState();
+}
 
 class SourceIntelligenceTest : public shelltest::ShellTest {
 protected:
@@ -55,21 +77,7 @@ protected:
         frame_.reset();
         Editor() = saved_;
     }
-    // The idle steps, until the engine has nothing left to do and its results are shown.
-    void RunIdle() {
-        csclient::Client& c = csclient::Client::Instance();
-        for (int i = 0; i < 400; ++i) {
-            if (!c.IsIdle()) idle_.postParseRequest();
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (c.IsIdle() && !c.WorkInFlight()) {
-                QApplication::processEvents();
-                if (idle_.newResults(true)) idle_.refreshActiveSource();
-                if (c.IsIdle()) return;
-            }
-        }
-        ADD_FAILURE() << "the engine did not finish: state " << c.GetState();
-    }
+    void RunIdle() { ::RunIdle(idle_); }
 
     EditorSettings saved_;
     std::unique_ptr<CMainFrame> frame_;
@@ -192,6 +200,104 @@ TEST_F(SourceIntelligenceTest, TypingListsSymbolsAndMembersAndShowsTheCallsDecla
         << plat::Utf16ToUtf8(DeclarationAt(v, 3, 5));
     EXPECT_TRUE(DeclarationAt(v, 3, 3).empty());
     v->Buffer().SetModified(false);
+}
+
+// The engine and the build: excluding a file from the build or returning it queues a full parse
+// of what takes part; a build stops the engine before its tools read the sources and queues the
+// project's sources again, and when a parse does not end within the wait the output pane says so
+// and the assembler's and linker's build goes on.
+class SourceIntelligenceBuildTest : public shelltest::DebugWindowTest {
+protected:
+    bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
+    bltest::ScopedEnv lib_{"QXLIB", bltest::BinDir().c_str()};
+    void SetUp() override {
+        saved_ = Editor();
+        Editor().disableUnderline = 0;
+        OpenWindow({"kcc2", "binder", "MATH6.LIB"});
+        if (IsSkipped()) return;
+        ASSERT_TRUE(StartSourceIntelligence(frame_.get()));
+        idle_ = SourceIntelligenceIdle(frame_.get());
+    }
+    void TearDown() override {
+        StopSourceIntelligence();
+        csclient::Client::Instance().Reset();
+        csclient::Client::Instance().SetFeatures({});
+        DebugWindowTest::TearDown();
+        Editor() = saved_;
+    }
+    void ToggleExclusion(const char* label) {
+        CProjectPane* pane = frame_->ProjectPane();
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(pane); *it && !item; ++it)
+            if ((*it)->text(0) == label) item = *it;
+        ASSERT_NE(item, nullptr) << label;
+        pane->setCurrentItem(item);
+        for (QAction* a : pane->BuildContextMenu(pane->ModelItem(item))->actions())
+            if (a->data().toUInt() == 38208) {
+                ASSERT_TRUE(a->isEnabled());
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no Exclude From Target";
+    }
+    size_t CountLines(const std::string& text) {
+        size_t n = 0;
+        for (const QString& l : frame_->BuildOutput()->Lines()) n += l.toStdString() == text;
+        return n;
+    }
+
+    EditorSettings saved_;
+    IntelliClient idle_;
+};
+
+TEST_F(SourceIntelligenceBuildTest, ExclusionAndBuildsQueueTheSourcesAndABusyEngineIsReported) {
+    csclient::Client& client = csclient::Client::Instance();
+    CopyExample("QX66X50/c", "c", {"demo.pjtx", "demo.c", "demo.opt"});
+    const std::string source = dir_ / "c/demo.c";
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    RunIdle(idle_);
+
+    // Out of the build, the source is not parsed; back in, it is queued again.
+    client.QueueFile(source);
+    ASSERT_FALSE(client.IsIdle());
+    ToggleExclusion("demo.c");
+    EXPECT_TRUE(client.IsIdle()) << "the request was dropped with the rest of the queues";
+    ToggleExclusion("demo.c (X)");
+    EXPECT_FALSE(client.IsIdle());
+    RunIdle(idle_);
+
+    const std::string notStopped = "Internal error::failed to stop IntelliSense";
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    EXPECT_EQ(CountLines(notStopped), 0u);
+    EXPECT_FALSE(client.IsIdle()) << "the build queued the project's sources";
+    EXPECT_EQ(client.GetState(), csclient::kIdle);
+    RunIdle(idle_);
+
+    // A parse held past the build's wait.
+    std::atomic<bool> parsing{false}, release{false};
+    csclient::Host hold;
+    hold.statusText = [&](const std::u16string& text) {
+        if (text.empty() || parsing.exchange(true)) return;
+        for (int i = 0; i < 20000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    client.SetHost(hold);
+    const std::string program = dir_ / "c/demo.TSK";
+    ASSERT_TRUE(plat::FileExists(program));
+    std::remove(program.c_str());
+    client.QueueFile(source);
+    client.PostParseRequest();
+    for (int i = 0; i < 5000 && !parsing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(parsing);
+    bool chosen = Choose(cmd::kBuild);
+    release = true;
+    while (client.GetState() == csclient::kParsing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(CountLines(notStopped), 1u);
+    const QStringList lines = frame_->BuildOutput()->Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.back().toStdString(), "'demo' - Total 0 error(s), 0 warning(s)");
+    EXPECT_TRUE(plat::FileExists(program)) << "the build went on";
 }
 
 } // namespace

@@ -30,6 +30,13 @@ void SourceIntelligenceSettingsChanged(CMainFrame* frame);
 // A project was opened, created or made active: its settings go to the engine, then a full parse.
 void SourceIntelligenceProjectActivated(CMainFrame* frame);
 
+// The current project's sources queued for a full parse (a build started, a file was excluded
+// from or returned to the build).
+void SourceIntelligenceRequestFullParse(CMainFrame* frame);
+// Stops the engine once no file is being parsed and empties its queues; false when a parse did
+// not end within the wait. True at once without an engine.
+bool ResetSourceIntelligence();
+
 csclient::ProjectInfo ProjectInfoOf(const project::CQXIdeProject& p);
 
 // A source view's part of it: the edits queued, the text served, the underlines, the hover tip.
