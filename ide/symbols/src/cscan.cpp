@@ -436,11 +436,6 @@ int CFunInfo::ParseFunction(TOKEN& cur, SYMBOL* scope) {
     f->params = new SymbolTable;
     ParseVariables(cur, f, 0);
     for (const SymbolTable::Entry& e : f->children->Entries()) f->params->Add(e.key, e.symbol);
-    if (cur.kind == kTokSemicolon) {
-        delete f;
-        statement.clear();
-        return 1;
-    }
     // The declaration as written, one space between the pieces of different buffers.
     for (size_t i = 0; i + 1 < statement.size();) {
         size_t j = i;
@@ -452,6 +447,17 @@ int CFunInfo::ParseFunction(TOKEN& cur, SYMBOL* scope) {
         i = j + 1;
     }
     statement.clear();
+    if (cur.kind == kTokSemicolon) {
+        // A prototype adds no symbol; the parameter tip of a function declared in a header reads it.
+        if (f->name.empty()) {
+            delete f;
+        } else {
+            f->prototype = true;
+            f->paramText = f->BuildParamText();
+            prototypes.Add(Key(f->name), f);
+        }
+        return 1;
+    }
     if (cur.kind == kTokOpenBrace && !f->name.empty()) {
         ParseStatements(cur, f);
         f->paramText = f->BuildParamText();

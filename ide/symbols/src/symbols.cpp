@@ -277,9 +277,18 @@ CFunInfo::~CFunInfo() {
 
 void CFunInfo::Reset() {
     SYMBOL::DeleteChildren(root.children, false);
+    SYMBOL::DeleteChildren(&prototypes, false);
     buffers.clear();
     statement.clear();
     caseRule = 1;
+}
+
+FUNS* CFunInfo::FindPrototype(std::u16string_view name) const {
+    return static_cast<FUNS*>(prototypes.Find(Key(name)));
+}
+
+bool CFunInfo::IsPrototype(const SYMBOL* symbol) {
+    return symbol && symbol->kind == kSymFunction && static_cast<const FUNS*>(symbol)->prototype;
 }
 
 std::string CFunInfo::GetFilePath() const { return buffers.empty() ? std::string() : buffers.front()->path; }

@@ -319,6 +319,33 @@ TEST(SymbolLookups, FindResolveAndScopeAtLine) {
     EXPECT_EQ(N(static_cast<FUNS*>(ParseText("int h() { }")->root.children->Entries()[0].symbol)->paramText), "()");
 }
 
+// A prototype stays out of the scopes (the tree never lists it) but is kept, with its parameter
+// text and declaration, for the lookups that want a function's declaration; a body wins.
+TEST(SymbolLookups, PrototypesAreKeptApartFromTheScopes) {
+    Messages quiet;
+    auto c = ParseText(
+        "struct P { int x; };\n"
+        "void put(struct P *p, char c);\n"
+        "int twice(int);\n"
+        "void f(void) { int local(int q); }\n"
+        "int done(int a);\n"
+        "int done(int a) { return a; }\n");
+    EXPECT_EQ(Names(&c->root), (V{"3:P", "2:f", "2:done"}));
+    FUNS* put = c->FindPrototype(u"put");
+    ASSERT_TRUE(put);
+    EXPECT_TRUE(CFunInfo::IsPrototype(put));
+    EXPECT_EQ(N(put->paramText), "(struct P * p,char c)");
+    EXPECT_EQ(N(put->GetText(false)), "void put(struct P *p, char c);");
+    EXPECT_EQ(put->line, 1);
+    EXPECT_TRUE(c->FindPrototype(u"twice"));
+    EXPECT_TRUE(c->FindPrototype(u"local"));
+    EXPECT_FALSE(c->FindSymbol(u"put", nullptr));
+    EXPECT_FALSE(CFunInfo::IsPrototype(c->FindSymbol(u"done", nullptr)));
+    EXPECT_TRUE(CFunInfo::IsPrototype(c->FindPrototype(u"done")));
+    c->Reset();
+    EXPECT_FALSE(c->FindPrototype(u"put"));
+}
+
 class SymbolIncludes : public ::testing::Test {
 protected:
     bltest::TempDir dir;

@@ -238,9 +238,9 @@ CClassView::CClassView(CMainFrame* frame, QWidget* parent) : QTreeWidget(parent)
     LoadSettings();
     g_instance = this;
     // The source views' completion and tips read the parse of their file from the live view.
-    SetClassViewContextProvider([](const std::string& path) -> symbols::CFunInfo* {
+    SetClassViewContextProvider([](const std::string& path) {
         CClassView* view = Instance();
-        return view ? view->ContextForLookup(path) : nullptr;
+        return view ? view->LookupContextsFor(path) : LookupContexts{};
     });
 }
 
@@ -865,6 +865,22 @@ symbols::CFunInfo* CClassView::ContextForLookup(const std::string& path) const {
     symbols::CFunInfo* c = FindFileEntry(path);
     std::lock_guard<std::mutex> g(busyLock_);
     return c && !busy_.count(c) ? c : nullptr;
+}
+
+LookupContexts CClassView::LookupContextsFor(const std::string& path) const {
+    LookupContexts out;
+    size_t at = contexts_.size();
+    for (size_t i = 0; i < contexts_.size(); ++i)
+        if (plat::IEquals(contexts_[i]->GetFilePath(), path)) {
+            at = i;
+            break;
+        }
+    std::lock_guard<std::mutex> g(busyLock_);
+    if (at < contexts_.size() && !busy_.count(contexts_[at])) out.own = contexts_[at];
+    for (size_t i = 0; i < contexts_.size(); ++i)
+        if (i != at && !busy_.count(contexts_[i])) out.others.push_back(contexts_[i]);
+    out.after = at < contexts_.size() ? at : 0;
+    return out;
 }
 
 void QueueClassViewUpdate(const std::string& path) {

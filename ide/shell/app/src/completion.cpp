@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "editor/textview.h"
@@ -23,9 +24,19 @@ namespace shellapp {
 
 namespace {
 
-std::function<symbols::CFunInfo*(const std::string&)>& Provider() {
-    static std::function<symbols::CFunInfo*(const std::string&)> provider;
+std::function<LookupContexts(const std::string&)>& Provider() {
+    static std::function<LookupContexts(const std::string&)> provider;
     return provider;
+}
+
+// The expression's symbol in one context; a plain name that only a prototype declares gives that.
+symbols::SYMBOL* Resolve(symbols::CFunInfo* c, std::u16string_view expression, symbols::SYMBOL* scope) {
+    if (symbols::SYMBOL* s = c->ResolveExpression(expression, scope)) return s;
+    std::u16string name;
+    for (char16_t ch : expression)
+        if (ch != u' ' && ch != u'\t') name += ch;
+    if (name.empty() || name.find_first_of(u".-") != std::u16string::npos) return nullptr;
+    return c->FindPrototype(name);
 }
 
 bool IsNameChar(char16_t c) {
@@ -107,12 +118,40 @@ public:
     std::u16string DeclarationAt(int line, int character) {
         editor::CCrystalTextBuffer& b = view_->Buffer();
         if (line < 0 || line >= b.GetLineCount()) return {};
-        std::u16string expression = editor::ExpressionAt(b.GetLineChars(line), character);
-        if (expression.empty()) return {};
-        symbols::CFunInfo* c = Context();
-        if (!c) return {};
-        symbols::SYMBOL* s = c->ResolveExpression(expression, c->FindScopeAtLine(line));
+        symbols::SYMBOL* s = FindSymbolAt(editor::ExpressionAt(b.GetLineChars(line), character), line);
         return s ? DeclarationText(s, asm_) : std::u16string();
+    }
+
+    // The symbol an expression at a line names: in the file's own parse with the scope there; when
+    // that finds nothing or only a declaration without a body, in the files it includes and then in
+    // the project's files after it, each without a scope. The first one with a body wins, else the
+    // first found.
+    symbols::SYMBOL* FindSymbolAt(std::u16string_view expression, int line) {
+        if (expression.empty()) return nullptr;
+        LookupContexts lookups = Provider() ? Provider()(view_->Path()) : LookupContexts{};
+        symbols::CFunInfo* c = Context(lookups.own);
+        if (!c) return nullptr;
+        symbols::SYMBOL* first = Resolve(c, expression, c->FindScopeAtLine(line));
+        if (first && !symbols::CFunInfo::IsPrototype(first)) return first;
+        std::vector<std::string> included = c->BufferPaths();
+        auto includes = [&included, c](symbols::CFunInfo* o) {
+            std::string path = o->GetFilePath();
+            return !plat::IEquals(path, c->GetFilePath()) &&
+                   std::any_of(included.begin(), included.end(), [&](const std::string& p) { return plat::IEquals(p, path); });
+        };
+        std::vector<symbols::CFunInfo*> order;
+        for (symbols::CFunInfo* o : lookups.others)
+            if (includes(o)) order.push_back(o);
+        for (size_t i = lookups.after; i < lookups.others.size(); ++i)
+            if (!includes(lookups.others[i])) order.push_back(lookups.others[i]);
+        for (symbols::CFunInfo* o : order) {
+            if (o == c) continue;
+            symbols::SYMBOL* s = Resolve(o, expression, nullptr);
+            if (!s) continue;
+            if (!symbols::CFunInfo::IsPrototype(s)) return s;
+            if (!first) first = s;
+        }
+        return first;
     }
 
     bool eventFilter(QObject*, QEvent* e) override {
@@ -145,9 +184,10 @@ public:
     }
 
 private:
-    symbols::CFunInfo* Context() {
-        if (Provider())
-            if (symbols::CFunInfo* c = Provider()(view_->Path())) return c;
+    symbols::CFunInfo* Context() { return Context(Provider() ? Provider()(view_->Path()).own : nullptr); }
+    // The class view's parse of the file, or while it has none the view's own parse of its text.
+    symbols::CFunInfo* Context(symbols::CFunInfo* classView) {
+        if (classView) return classView;
         if (ownStale_ || !own_) {
             editor::CCrystalTextBuffer& b = view_->Buffer();
             std::u16string text;
@@ -291,9 +331,7 @@ private:
         editor::CCrystalTextBuffer& b = view_->Buffer();
         auto call = editor::FindCallStart([&b](int l) { return b.GetLineChars(l); }, cur.y, cur.x);
         if (!call) return;
-        std::u16string name = editor::CompletionTextBefore(b.GetLineChars(call->line), call->column);
-        symbols::CFunInfo* c = Context();
-        symbols::SYMBOL* s = c && !name.empty() ? c->ResolveExpression(name, c->FindScopeAtLine(call->line)) : nullptr;
+        symbols::SYMBOL* s = FindSymbolAt(editor::CompletionTextBefore(b.GetLineChars(call->line), call->column), call->line);
         CToolTip* tip = Tip();
         if (!tip) return;
         if (!s || s->kind != symbols::kSymFunction) {
@@ -326,7 +364,7 @@ CompletionLink* LinkOf(SourceView* view) {
 
 } // namespace
 
-void SetClassViewContextProvider(std::function<symbols::CFunInfo*(const std::string& path)> provider) {
+void SetClassViewContextProvider(std::function<LookupContexts(const std::string& path)> provider) {
     Provider() = std::move(provider);
 }
 

@@ -1,6 +1,7 @@
 // The Class View pane of the real main window: an example project's symbols, the jump to a
 // definition, the update after a save (and its cascade to the files that include a header), the
 // type filter, the search, and a reparse while an update runs.
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "project/project.h"
 #include "shellapp/classview.h"
@@ -20,6 +22,7 @@
 #include "shellapp/completion.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
+#include "shellapp/valuetip.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"
@@ -121,6 +124,56 @@ TEST_F(ClassViewTest, AnExampleProjectFillsTheTreeAndADoubleClickOpensTheDefinit
               "unsigned int ticks;");
     EXPECT_EQ(view_->TipTextAt(QPoint(view_->viewport()->width() - 2, view_->visualItemRect(ticks).center().y())),
               QString());
+}
+
+// The source view's lookups reach past the file's own parse: a function whose body is in another
+// file of the project shows that body, one that only a header declares shows the declaration, and
+// its parameter tip comes from that declaration. The tree lists no declaration without a body.
+TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
+    CopyExample("QX66X50/thermo", "multi", {"demo.opt"});
+    std::string project = *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/QX66X50/thermo/demo.pjtx");
+    const std::string from = "<m_listOfSources Count=\"2\">", to = "</m_listOfSources>";
+    size_t a = project.find(from), b = project.find(to);
+    ASSERT_TRUE(a != std::string::npos && b != std::string::npos);
+    std::string sources = "<m_listOfSources Count=\"4\">\n";
+    int n = 0;
+    for (const char* f : {"main.c", "uart.h", "lib.h", "uart.c"})
+        sources += "<_" + std::to_string(n++) + " Value=\"./" + f + "\" Attribute=\"0\" StartAddr=\"-1\" EndAddr=\"-1\" />\n";
+    dir_.Write("multi/demo.pjtx", project.substr(0, a) + sources + project.substr(b));
+    dir_.Write("multi/uart.h", "void uart_put(char c, int n);\n");
+    dir_.Write("multi/lib.h", "int lib_only(int a, int b);\n");
+    dir_.Write("multi/uart.c", "#include \"uart.h\"\nvoid uart_put(char c, int n) { }\n");
+    dir_.Write("multi/main.c",
+               "#include \"uart.h\"\n"
+               "#include \"lib.h\"\n"
+               "void main(void) {\n"
+               "  uart_put('a', 1);\n"
+               "  lib_only(1, 2);\n"
+               "\n"
+               "}\n");
+    ASSERT_EQ(frame_->OpenProject(dir_ / "multi/demo.pjtx"), 1u);
+    if (!frame_->Pane(cmd::kPaneClassView)->isVisible()) frame_->Action(cmd::kPaneClassView)->trigger();
+    (void)QTest::qWaitFor([this] { return view_->isVisible(); });
+    WaitIdle();
+    QTreeWidgetItem* header = Find(view_, "lib.h");
+    ASSERT_NE(header, nullptr) << Shown(view_);
+    EXPECT_EQ(header->childCount(), 0) << Shown(view_);
+
+    SourceView* v = frame_->OpenSourceAt(dir_ / "multi/main.c", 1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 3, 4)), "void uart_put(char c, int n) { }");
+    EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 4, 4)), "int lib_only(int a, int b);");
+
+    v->setFocus();
+    v->View().SetCursorPosition(editor::CPoint{0, 5});
+    QTest::keyClicks(v, "  lib_only(1,");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    CToolTip* tip = ValueTipOf(v);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->Shown());
+    EXPECT_EQ(tip->Text().toStdString(), "lib_only(int a,int b)");
+    v->Buffer().SetModified(false);
 }
 
 TEST_F(ClassViewTest, ASaveUpdatesTheTreeWithinASecondAndCascadesThroughTheIncluders) {

@@ -182,6 +182,7 @@ struct FUNS : SYMBOL {
     std::u16string extra;
     int32_t extraValue = 0;
     SymbolTable* params = nullptr;  // owned table; its entries are the children's records
+    bool prototype = false;         // declared without a body
 
     FUNS() : SYMBOL(kSymFunction) {}
     ~FUNS() override;
@@ -311,6 +312,10 @@ public:
     SYMBOL* ResolveExpression(std::u16string_view text, SYMBOL* scope) const;
     SYMBOL* FindScopeAtLine(int32_t line) const;
     size_t CollectSymbols(SYMBOL* scope, std::vector<SymbolTable::Entry>* into, bool thisScopeOnly) const;
+    // A function declared without a body (a prototype): kept apart from the scopes, so that the
+    // tree and the scope lookups never see it, for the lookups that want a declaration.
+    FUNS* FindPrototype(std::u16string_view name) const;
+    static bool IsPrototype(const SYMBOL* symbol);
 
     std::string GetFilePath() const;
     // The distinct paths of every file spliced in, encoded sources left out.
@@ -323,6 +328,7 @@ public:
     int32_t caseRule = 1;  // 1: names as written; 0: upper-cased
     CFunInfo* includer = nullptr;
     SYMBOL root{kSymRoot};
+    SymbolTable prototypes;  // owns its records
     std::vector<std::unique_ptr<FILEBUF>> buffers;
     std::vector<TOKEN> statement;
     project::CQXIdeProject* project = nullptr;

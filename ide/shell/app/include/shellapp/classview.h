@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "shellapp/completion.h"
 #include "symbols/funinfo.h"
 
 class QComboBox;
@@ -112,6 +113,8 @@ public:
     symbols::CFunInfo* FindFileEntry(const std::string& path) const;
     // The same for a reader of symbols on the user interface thread: none while a worker parses it.
     symbols::CFunInfo* ContextForLookup(const std::string& path) const;
+    // The file's context and the others, leaving out every context a worker is parsing.
+    LookupContexts LookupContextsFor(const std::string& path) const;
     const std::vector<symbols::CFunInfo*>& Contexts() const { return contexts_; }
     project::CQXIdeProject* CurrentProject() const { return Live(currentProject_) ? currentProject_ : nullptr; }
     // Off while the project tree is being rebuilt: nothing is parsed then.

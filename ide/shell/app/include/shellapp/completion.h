@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor/completion.h"
 
@@ -19,9 +20,16 @@ namespace shellapp {
 
 class SourceView;
 
-// The class view's parse of a file, for a reader on the user interface thread; null while it has
-// none (or a worker is parsing it). The class view sets it.
-void SetClassViewContextProvider(std::function<symbols::CFunInfo*(const std::string& path)> provider);
+// The class view's parses a lookup in a file reads, for a reader on the user interface thread:
+// the file's own (null while there is none or a worker is parsing it) and the project's other
+// files in the class view's order, the file's own place in that order being before others[after];
+// none that a worker is parsing. The class view sets the provider.
+struct LookupContexts {
+    symbols::CFunInfo* own = nullptr;
+    std::vector<symbols::CFunInfo*> others;
+    size_t after = 0;
+};
+void SetClassViewContextProvider(std::function<LookupContexts(const std::string& path)> provider);
 
 void AttachCompletion(SourceView* view);
 // The view's list, for tests.
