@@ -231,6 +231,17 @@ TEST_F(DocumentTest, AddStepsDiagonallyAndStartsAgainAtTenPastTheView) {
     }
     EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{10, 10}, {114, 114}, {218, 218}, {10, 10}}));
     EXPECT_TRUE(doc_->modified());
+    // A view exactly 322 pixels high still holds the fourth below the third: only a sum past the
+    // client size starts again at 10.
+    ASSERT_TRUE(doc_->NewLayout());
+    doc_->placement().nextX = doc_->placement().nextY = 10;
+    at.clear();
+    for (int i = 0; i < 4; ++i) {
+        sim::CPeripheralDevice* d = doc_->Add(0, 300, 322);
+        ASSERT_NE(d, nullptr);
+        at.emplace_back(d->GetX(), d->GetY());
+    }
+    EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{10, 10}, {114, 114}, {218, 218}, {10, 322}}));
     doc_->SetModified(false);
     plat::MessageRecorder rec;
     EXPECT_EQ(doc_->Add(1, 300, 320), nullptr);

@@ -173,6 +173,29 @@ TEST_F(ManagerWindowTest, TheConnectDialogLinksAndUnlinksPinsOfTheCurrentDevice)
     EXPECT_EQ(bltest::Texts(again.linkedPins()), QStringList{"1A <-> CPU:PA.0"});
 }
 
+TEST_F(ManagerWindowTest, DeletingALinkedDeviceListsThePinsThatPointedAtItAgainUnderDevice) {
+    sim::CPeripheralDevice* inv = AddChip("invgate");
+    sim::CPeripheralDevice* gate = AddChip("andgate");
+    {
+        periph::ConnectDialog dlg(*doc_, *inv, window_.get());
+        dlg.devices()->setCurrentIndex(2);  // the AND gate
+        dlg.peerPins()->setCurrentRow(0);
+        dlg.freePins()->setCurrentRow(0);   // 1A
+        dlg.LinkChosen();
+        ASSERT_EQ(dlg.linkedPins()->count(), 1);
+        EXPECT_EQ(inv->GetPins()[0].peerDevice, gate);
+    }
+    gate->SetSelected(1);
+    window_->Run(periph::kCmdDel);
+    ASSERT_EQ(doc_->hub().devices().size(), 2u);
+    EXPECT_EQ(inv->GetPins()[0].peerPin, nullptr);
+    periph::ConnectDialog again(*doc_, *inv, window_.get());
+    EXPECT_EQ(again.devices()->count(), 2);
+    EXPECT_EQ(again.linkedPins()->count(), 0);
+    EXPECT_EQ(again.freePins()->count(), 12);
+    EXPECT_EQ(bltest::Texts(again.freePins()).front(), "1A") << "listed again in pin order";
+}
+
 TEST_F(ManagerWindowTest, SavedWhileScrolledAndOpenedAgain) {
     sim::CPeripheralDevice* d = AddChip("octlatch");
     window_->view()->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
