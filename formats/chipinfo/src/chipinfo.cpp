@@ -1,4 +1,5 @@
 #include "chipinfo/chipinfo.h"
+#include "chipinfo/eepromport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -621,6 +622,25 @@ int32_t CChipInfo::LoadCfgText(std::string_view name, std::string_view plainText
     m_bHasSetVolume = f.FindSection("Voice") && f.ReadKey("SetVolume", "") ? 1 : 0;
 
     return m_nLoadStatus = status;
+}
+
+EepromPort GetEepromPort(const CChipInfo& chip) {
+    EepromPort p;
+    p.serial = chip.m_byEepromPortKind != 0;
+    if (p.serial) {
+        p.port = chip.m_wEedp[0];
+    } else {
+        p.address = chip.m_wEedp[0];
+        p.data = chip.m_wEedp[1];
+        p.control = chip.m_wEedp[2];
+        p.addressHigh = chip.m_wEedp[3];
+    }
+    p.board = chip.m_wEedpEv[0];
+    p.optionOffset = chip.m_wEedpEv[1];
+    p.bitNumber = chip.m_wEedpEv[2];
+    p.start = chip.m_nEepromWord2;
+    p.mtpType = chip.m_wEepromWord3;
+    return p;
 }
 
 void CChipInfo::ReadEeprom(CfgText& f) {

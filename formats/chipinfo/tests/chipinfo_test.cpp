@@ -1,4 +1,5 @@
 #include "chipinfo/chipinfo.h"
+#include "chipinfo/eepromport.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,29 @@ TEST(ChipInfoLoad, EepromDataPort) {
     EXPECT_EQ(info.m_pNoVerifyMap[15], 1);
     EXPECT_EQ(info.m_pNoVerifyMap[16], 0);
     EXPECT_EQ(info.m_pNoVerifyMap[0x21], 1);
+}
+
+// The registers the emulator and the data editor use: an internal EEPROM's from EEDP, a serial
+// one's port from EEDS, the board bit from EEDPEV, the start and the serial type from EEDATA.
+TEST(ChipInfoLoad, EepromPortOfTheChip) {
+    CChipInfo info;
+    ASSERT_EQ(info.LoadCfgText("X", WithProgram("EEDATA, 64, 10H, 0, 0\nEEDP, 40H, 41H, 42H, 43H\nEEDPEV, 2, 21H, 3\n")), 0);
+    chipinfo::EepromPort p = chipinfo::GetEepromPort(info);
+    EXPECT_FALSE(p.serial);
+    EXPECT_EQ(p.address, 0x40);
+    EXPECT_EQ(p.data, 0x41);
+    EXPECT_EQ(p.control, 0x42);
+    EXPECT_EQ(p.addressHigh, 0x43);
+    EXPECT_EQ(p.board, 2);
+    EXPECT_EQ(p.optionOffset, 0x21);
+    EXPECT_EQ(p.bitNumber, 3);
+    EXPECT_EQ(p.start, 0x10u);
+    ASSERT_EQ(info.LoadCfgText("X", WithProgram("EEDATA, 128, 0, 7, 0\nEEDS, 14H\n")), 0);
+    p = chipinfo::GetEepromPort(info);
+    EXPECT_TRUE(p.serial);
+    EXPECT_EQ(p.port, 0x14);
+    EXPECT_EQ(p.control, 0);
+    EXPECT_EQ(p.mtpType, 7);
 }
 
 TEST(ChipInfoLoad, OptionalSectionsAndFlags) {

@@ -53,6 +53,7 @@ bool Attach() {
     auto getMachine = gIceport.Symbol<hw::GetMachineFn>("GetMachine");
     h.machine = getMachine ? getMachine() : nullptr;
     if (!h.machine) return Fail("Unable to GetMachine()\n");
+    h.getMachine = getMachine;
     gPort = std::make_unique<eeprom::Eeport>(h);
     return true;
 }

@@ -159,7 +159,7 @@ int32_t Eeport::SerialTransfer(char* buffer, const char* data, int32_t length, i
                             : (host_.eedWrite ? host_.eedWrite(address, kind, data, length, &status) : 0);
         return ok ? 0 : static_cast<uint8_t>(status);
     }
-    hw::CMachine* m = host_.machine;
+    hw::CMachine* m = Machine();
     if (!m) return buffer ? 3 : 4;
     const int32_t port = Reg(2);
     int32_t saved = m->ReadRam(port);
@@ -203,9 +203,15 @@ void Eeport::Emulation(bool on) {
     if (host_.endConfig) host_.endConfig();
 }
 
-bool Eeport::WaitClear(uint8_t bit) {
+hw::CMachine* Eeport::Machine() {
+    // The one taken at load may be gone: a target iceport no longer has is never used.
+    if (host_.getMachine) host_.machine = host_.getMachine();
+    return host_.machine;
+}
+
+bool Eeport::WaitClear(hw::CMachine* m, uint8_t bit) {
     for (int i = 0; i < 3; ++i) {
-        if (!(host_.machine->ReadRam(Reg(2)) & bit)) return true;
+        if (!(m->ReadRam(Reg(2)) & bit)) return true;
         if (i < 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -218,7 +224,7 @@ int32_t Eeport::InternalTransfer(char* buffer, const char* data, int32_t length,
                             : (host_.eedWrite ? host_.eedWrite(address, 0, data, length, &status) : 0);
         return ok ? 0 : static_cast<uint8_t>(status);
     }
-    hw::CMachine* m = host_.machine;
+    hw::CMachine* m = Machine();
     if (!m) return buffer ? 4 : 5;
     const int32_t ar = Reg(0), dr = Reg(1), cr = Reg(2);
     int32_t savedA = m->ReadRam(ar), savedD = m->ReadRam(dr), savedC = m->ReadRam(cr);
@@ -232,7 +238,7 @@ int32_t Eeport::InternalTransfer(char* buffer, const char* data, int32_t length,
         for (int32_t i = 0; i < length && !result; ++i) {
             m->WriteRam(ar, (address + i) & 0xFF);
             setBits(0x01);
-            if (!WaitClear(0x01)) {
+            if (!WaitClear(m, 0x01)) {
                 result = 2;
                 break;
             }
@@ -244,14 +250,14 @@ int32_t Eeport::InternalTransfer(char* buffer, const char* data, int32_t length,
             m->WriteRam(ar, (address + i) & 0xFF);
             m->WriteRam(dr, static_cast<uint8_t>(data[i]));
             setBits(0x04);
-            if (!WaitClear(0x04)) {
+            if (!WaitClear(m, 0x04)) {
                 result = 1;
                 break;
             }
             setBits(0x02);
             m->WriteRam(ar, (address + i) & 0xFF);
             setBits(0x01);
-            bool ok = WaitClear(0x01);
+            bool ok = WaitClear(m, 0x01);
             int32_t back = m->ReadRam(dr);
             clearBits(0x02);
             if (!ok || static_cast<uint8_t>(back) != static_cast<uint8_t>(data[i])) result = 3;

@@ -26,6 +26,9 @@ static_assert(sizeof(EepromInterfaceInfo) == 12);
 
 struct Host {
     hw::CMachine* machine = nullptr;
+    // iceport's current target, asked before each transfer: iceport makes a new one at every
+    // change of execution mode and at every download. Null: `machine` is the only one.
+    hw::CMachine* (*getMachine)() = nullptr;
     int32_t (*getport)() = nullptr;
     int32_t (*writeIoOption)(int32_t board, int32_t length, const char* record) = nullptr;
     int32_t (*writeDataSpace)(int32_t address, int32_t value) = nullptr;
@@ -88,7 +91,8 @@ private:
     int32_t SerialTransfer(char* buffer, const char* data, int32_t length, int32_t address, int32_t kind);
     int32_t InternalTransfer(char* buffer, const char* data, int32_t length, int32_t address);
     void Emulation(bool on);
-    bool WaitClear(uint8_t bit);
+    hw::CMachine* Machine();
+    bool WaitClear(hw::CMachine* m, uint8_t bit);
     uint16_t Reg(int which) const;
 
     Host host_;

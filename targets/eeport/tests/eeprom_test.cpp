@@ -13,8 +13,11 @@
 #include "eeprom.h"
 #include "emulator.h"
 #include "testing/tempdir.h"
+#include "simcore/core.h"
+#include "testing/toolrun.h"
 #include "transport.h"
 #include "virtual/classicice.h"
+#include "virtual/dataeeprom.h"
 
 namespace {
 
@@ -245,6 +248,58 @@ TEST_F(EepromTest, InternalTransfersRestoreTheRegistersOnTimeOut) {
     EXPECT_EQ(gConfigWrites[1], std::make_pair(0x1E80 + 0x21, 0));
     char b[1];
     EXPECT_EQ(stuckEe.ReadPEEData(b, 1, 5), 2);
+}
+
+// The internal EEPROM of an emulator board on a simulated chip: what a write puts there a read
+// gives back, the chip's registers come back afterwards, and without the board's emulation on
+// the read strobe never clears.
+TEST_F(EepromTest, InternalTransfersRoundTripThroughTheBoardEeprom) {
+    struct CoreRam : iceport::CEmulator {
+        explicit CoreRam(simcore::Core& c) : core(c) {}
+        int32_t ReadRam(int32_t a) override { return core.ReadData(static_cast<uint32_t>(a)); }
+        int32_t WriteRam(int32_t a, int32_t v) override { return core.WriteData(static_cast<uint32_t>(a), static_cast<uint8_t>(v)); }
+        simcore::Core& core;
+    };
+    std::string error;
+    auto model = simcore::LoadChip("QX66X50", bltest::ChipsDir(), &error);
+    ASSERT_TRUE(model) << error;
+    simcore::Core core(std::move(*model));
+    virt::EepromLayout layout;
+    layout.size = 64;
+    layout.address = 0x40;
+    layout.data = 0x41;
+    layout.control = 0x42;
+    virt::DataEeprom board(layout);
+    bool boardAnswers = true;
+    board.Attach(core, [&] { return boardAnswers && !gConfigWrites.empty() && gConfigWrites.back().second != 0; });
+    ASSERT_TRUE(core.WriteData(0x40, 0x05));
+    ASSERT_TRUE(core.WriteData(0x41, 0x06));
+    ASSERT_TRUE(core.WriteData(0x42, 0x80));
+    CoreRam ram(core);
+    eeprom::EepromInterfaceInfo info{};
+    info.addressRegister[0] = 0x40;
+    info.dataRegister = 0x41;
+    info.controlRegister = 0x42;
+    info.board = 2;
+    info.optionOffset = 0x21;
+    info.bitNumber = 3;
+    eeprom::Eeport ee(HostFor(&ram));
+    ee.InitEEInfo(&info, 0);
+    // From 3EH on, the third byte wraps to cell 0 of the 64.
+    EXPECT_EQ(ee.WritePEEData("\x11\x22\x33", 3, 0x3E), 0);
+    EXPECT_EQ(board.cells()[0x3E], 0x11);
+    EXPECT_EQ(board.cells()[0x3F], 0x22);
+    EXPECT_EQ(board.cells()[0], 0x33);
+    char back[3] = {};
+    EXPECT_EQ(ee.ReadPEEData(back, 3, 0x3E), 0);
+    EXPECT_EQ(std::string(back, 3), "\x11\x22\x33");
+    EXPECT_EQ(core.ReadData(0x40), 0x05);
+    EXPECT_EQ(core.ReadData(0x41), 0x06);
+    EXPECT_EQ(core.ReadData(0x42), 0x80);
+    EXPECT_EQ(gConfigWrites.back(), std::make_pair(0x1E80 + 0x21, 0));
+
+    boardAnswers = false;
+    EXPECT_EQ(ee.ReadPEEData(back, 1, 0), 2);
 }
 
 TEST_F(EepromTest, ResultTexts) {

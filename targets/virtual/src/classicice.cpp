@@ -91,6 +91,26 @@ ClassicIce::~ClassicIce() {
     runner_.Stop();
 }
 
+void ClassicIce::AttachEeprom(const EepromLayout& layout) {
+    std::lock_guard<std::mutex> g(mu_);
+    if (!core_) return;
+    dataEeprom_ = std::make_unique<DataEeprom>(layout);
+    const uint16_t enable = static_cast<uint16_t>(kBoardBase[layout.board >= 1 && layout.board <= 3 ? layout.board : 0] +
+                                                  layout.optionOffset);
+    const uint8_t bit = static_cast<uint8_t>(1u << (layout.bitNumber & 7));
+    dataEeprom_->Attach(*core_, [this, enable, bit] { return (config_[enable] & bit) != 0; });
+}
+
+std::vector<uint8_t> ClassicIce::EepromCells() {
+    std::lock_guard<std::mutex> g(mu_);
+    return dataEeprom_ ? dataEeprom_->cells() : std::vector<uint8_t>{};
+}
+
+void ClassicIce::SetEepromCells(const std::vector<uint8_t>& cells) {
+    std::lock_guard<std::mutex> g(mu_);
+    if (dataEeprom_) dataEeprom_->cells() = cells;
+}
+
 std::unique_ptr<plat::ByteLink> ClassicIce::OpenAdaptor() {
     if (BeginTransaction() == Fault::Disconnect) return nullptr;
     return std::make_unique<AdaptorLink>(this);
@@ -829,6 +849,7 @@ bool AttachClassicIceFromEnvironment(const std::string& chipDir) {
     // Lives as long as the process: the links hold it only weakly.
     static std::shared_ptr<ClassicIce> ice;
     ice = std::make_shared<ClassicIce>(std::move(*chip));
+    if (auto eeprom = ChipEeprom(name, chipDir)) ice->AttachEeprom(*eeprom);
     ice->FollowEnvironment(true);
     AttachClassicIce(ice);
     return true;

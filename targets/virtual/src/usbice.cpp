@@ -91,6 +91,18 @@ Fault UsbIce::TakeFault() {
     return callFault_;
 }
 
+void UsbIce::AttachEeprom(const EepromLayout& layout) {
+    std::lock_guard<std::mutex> g(m_);
+    if (!core_) return;
+    dataEeprom_ = std::make_unique<DataEeprom>(layout);
+    dataEeprom_->Attach(*core_);
+}
+
+std::vector<uint8_t> UsbIce::EepromCells() {
+    std::lock_guard<std::mutex> g(m_);
+    return dataEeprom_ ? dataEeprom_->cells() : std::vector<uint8_t>{};
+}
+
 bool UsbIce::Refuse(const std::string& text) {
     violations_.push_back(text);
     std::fprintf(stderr, "virtual USB ICE: %s\n", text.c_str());
@@ -439,6 +451,7 @@ bool AttachUsbIceFromEnvironment(const std::string& chipDir) {
     }
     static std::shared_ptr<UsbIce> ice;
     ice = std::make_shared<UsbIce>(std::move(*chip));
+    if (auto eeprom = ChipEeprom(name, chipDir)) ice->AttachEeprom(*eeprom);
     ice->FollowEnvironment(true);
     AttachUsbIce(ice);
     return true;

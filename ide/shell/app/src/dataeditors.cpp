@@ -22,9 +22,12 @@
 #include "build/buildenv.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
+#include "chipinfo/eepromport.h"
 #include "core/commandregistry.h"
+#include "debugger/runcontrol.h"
 #include "hardware/machine.h"
 #include "platform/fs.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
 #include "shellapp/buildcommands.h"
@@ -59,7 +62,9 @@ constexpr plat::StringRow kRows[] = {
     {197, "Emulated EEPROM"},
     {198, "The current device does not support EmulatedData, please use Tapbridge"},
     {204, "The MCU is not supported"},
+    {37853, "Unable to load '%1!s!'"},
     {38060, "Not support USB currently!"},
+    {38061, "Unknown MTP type!"},
     {38062, "Unable to connect to Varnel ICE."},
     {38063, "Unable to get function '%1!s!' from '%2!s!'!"},
     {38078, "Download OK!"},
@@ -545,9 +550,60 @@ void CDataEditorBase::Busy(bool on) {
 
 // The EEPROM data editor.
 
-CEEDataEditor::CEEDataEditor(CMainFrame* frame, bool downloadAllowed)
+EepromInterfaceInfo EepromInfoOf(const chipinfo::CChipInfo& chip) {
+    const chipinfo::EepromPort p = chipinfo::GetEepromPort(chip);
+    EepromInterfaceInfo info{};
+    info.addressRegister = static_cast<uint8_t>(p.address & 0xFF);
+    info.addressHighRegister = static_cast<uint8_t>(p.addressHigh & 0xFF);
+    info.dataRegister = p.data;
+    info.controlRegister = p.serial ? p.port : p.control;
+    info.board = p.board;
+    info.optionOffset = p.optionOffset;
+    info.bitNumber = p.bitNumber;
+    return info;
+}
+
+CEEDataEditor::CEEDataEditor(CMainFrame* frame, bool downloadAllowed, bool silentRun)
     : CDataEditorBase(frame, "Data Editor", 1, downloadAllowed) {
+    silent = silentRun;
     Setup();
+    BindEeport();
+}
+
+CEEDataEditor::~CEEDataEditor() {
+    eeport_ = {};
+    eeportModule_.Unload();
+}
+
+void CEEDataEditor::BindEeport() {
+    constexpr const char* kName = "eeport.DLL";
+    if (!eeportModule_.Load(kName)) {
+        // The path it was found at, else the name it was looked for by.
+        auto found = plat::FindModule(kName);
+        eeportError_ = Text(37853, {found ? *found : std::string(kName)});
+        Report(eeportError_);
+        return;
+    }
+    struct Entry {
+        const char* name;
+        void** slot;
+    } entries[] = {{"ReadEEData", reinterpret_cast<void**>(&eeport_.read)},
+                   {"WriteEEData", reinterpret_cast<void**>(&eeport_.write)},
+                   {"InitEEInfo", reinterpret_cast<void**>(&eeport_.init)},
+                   {"ReadPEEData", reinterpret_cast<void**>(&eeport_.readInternal)},
+                   {"WritePEEData", reinterpret_cast<void**>(&eeport_.writeInternal)},
+                   {"PEEDataResult", reinterpret_cast<void**>(&eeport_.result)}};
+    for (const Entry& e : entries) {
+        *e.slot = eeportModule_.RawSymbol(e.name);
+        if (!*e.slot) {
+            eeportError_ = Text(38063, {e.name, kName});
+            Report(eeportError_);
+            eeport_ = {};
+            return;
+        }
+    }
+    const EepromInterfaceInfo info = EepromInfoOf(frame_->BuildChip());
+    eeport_.init(&info, chipinfo::GetEepromPort(frame_->BuildChip()).serial ? 1 : 0);
 }
 
 size_t CEEDataEditor::ChipSize() const { return frame_->BuildChip().m_nEepromSize; }
@@ -564,9 +620,14 @@ namespace {
 // What both directions check before a transfer: false after the message.
 bool CheckConnection(CMainFrame* frame, int32_t kind, const std::function<void(const std::string&)>& report) {
     if (kind == 2) {
-        // The adaptor's cable version is not read through this binding: below 2 for the editor.
-        report(Text(38060) + plat::StrPrintf(" (f/w ver: %02Xh)", 0u));
-        return false;
+        // The adaptor takes EEPROM transfers from cable version 2 on.
+        plat::Module ice;
+        auto read = ice.Load("iceport.dll") ? ice.Symbol<int32_t (*)(char*)>("ReadUSBICECableVersion") : nullptr;
+        char version = 0;
+        if (!read || !read(&version) || static_cast<uint8_t>(version) < 2) {
+            report(plat::StrPrintf("%s (f/w ver: %02Xh)", Text(38060).c_str(), static_cast<unsigned>(static_cast<uint8_t>(version))));
+            return false;
+        }
     }
     if (kind == 3) {
         report("ICE not connected");
@@ -638,8 +699,12 @@ void CEEDataEditor::Download() {
                            : 5;
             }
         }
-        // The USB ICE's helper program and the classic ICE's EEPROM library are not driven from
-        // here: the transfer fails with its text.
+        if (kind <= 3) code = ClassicTransfer(true);
+        if (kind == 4) code = UsbIceTransfer(true);
+        if (code == -2) {
+            Busy(false);
+            return;
+        }
         if (code == 0) {
             if (!silent) Report(Text(38078));
         } else {
@@ -668,6 +733,13 @@ void CEEDataEditor::Upload() {
                 code = 0;
             }
         }
+        if (kind <= 3) code = ClassicTransfer(false);
+        if (kind == 4) code = UsbIceTransfer(false);
+        if (code == -2) {
+            Busy(false);
+            silent = wasSilent;
+            return;
+        }
         if (code == 0) {
             edit_->viewport()->update();
             Report(Text(38080));
@@ -677,6 +749,147 @@ void CEEDataEditor::Upload() {
     }
     Busy(false);
     silent = wasSilent;
+}
+
+int CEEDataEditor::ClassicTransfer(bool download) {
+    // Without the library the transfer is not made: why, again.
+    if (!EeportBound()) {
+        Report(eeportError_);
+        return -2;
+    }
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const chipinfo::EepromPort port = chipinfo::GetEepromPort(chip);
+    const int32_t size = static_cast<int32_t>(buffer_.size());
+    const int32_t start = static_cast<int32_t>(port.start);
+    std::vector<char> data(buffer_.begin(), buffer_.end());
+    int32_t code;
+    if (port.serial) {
+        int32_t serialKind;
+        if (port.mtpType == 7) {
+            serialKind = 1;
+        } else if (port.mtpType == 6) {
+            serialKind = 0;
+        } else {
+            Report(Text(38061));
+            return -2;
+        }
+        code = download ? eeport_.write(data.data(), size, start, serialKind)
+                        : eeport_.read(data.data(), size, start, serialKind);
+    } else {
+        code = download ? eeport_.writeInternal(data.data(), size, start) : eeport_.readInternal(data.data(), size, start);
+    }
+    if (!download && code == 0) std::copy(data.begin(), data.end(), buffer_.begin());
+    return code;
+}
+
+namespace {
+
+// The USB ICE's helper programs: set the enable and the strobe of the control register (reached
+// through IAR1), wait for the strobe to clear, clear the register; the temporary break at 8 stops
+// the chip there.
+constexpr uint16_t kWriteHelper[9] = {0x3182, 0x3102, 0x3D02, 0x2802, 0x1F02, 0x0001, 0x0001, 0x0005, 0x2800};
+constexpr uint16_t kReadHelper[9] = {0x3082, 0x3002, 0x3C02, 0x2802, 0x1F02, 0x0001, 0x0001, 0x0005, 0x2800};
+constexpr uint16_t kHelperBreak = 8;
+
+} // namespace
+
+int CEEDataEditor::UsbIceTransfer(bool download) {
+    DebugSession* s = DebugSession::Of(frame_);
+    hw::CMachine* m = TargetOf(frame_);
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const int failed = download ? 5 : 4;
+    if (!s || !m || !p) return failed;
+    const std::string option = build::ExistingCase(p->GetProjectFilePath("OPT"));
+    if (!silent && !plat::FileExists(option)) {
+        Report(Text(35));
+        return -2;
+    }
+    // A serial EEPROM is not reached through the chip's registers: nothing is touched.
+    const chipinfo::EepromPort port = chipinfo::GetEepromPort(chip);
+    if (port.serial) {
+        Report(plat::StrPrintf("%s Error:'EEDP' doesn't exist!", chip.m_sMcuName.c_str()));
+        return -2;
+    }
+    plat::Module feed;
+    auto load = feed.Load("flashfeed.dll") ? feed.Symbol<int (*)(const char*)>("DLL_QLOAD") : nullptr;
+    if (!load) {
+        Report(Text(37853, {"flashfeed.dll"}));
+        return -2;
+    }
+    const int32_t size = static_cast<int32_t>(buffer_.size());
+    progress_->setRange(0, size);
+    progress_->setValue(0);
+    progress_->show();
+    debugger::CRunControl& run = s->Run();
+    frame_->SetMonitorBusy(true);
+    int code = failed;
+    // The program words the helper takes are put back afterwards, the debugged program being
+    // the user's.
+    char saved[sizeof kWriteHelper] = {};
+    m->UploadCode(9, saved);
+    const bool prepared = silent || load(plat::StrPrintf("/HIDE=%08X /MCU=%s \"%s\"", static_cast<unsigned>(frame_->ChannelHandle()),
+                                                         chip.m_sMcuName.c_str(), option.c_str())
+                                                .c_str()) == 0;
+    bool helper = false;
+    if (prepared) {
+        const uint16_t* words = download ? kWriteHelper : kReadHelper;
+        char image[sizeof kWriteHelper];
+        for (size_t i = 0; i < 9; ++i) {
+            image[2 * i] = static_cast<char>(words[i] & 0xFF);
+            image[2 * i + 1] = static_cast<char>(words[i] >> 8);
+        }
+        helper = m->DownloadCode(9, image) != 0;
+    }
+    if (helper) {
+        m->PowerOnReset();
+        run.PollTargetStatus();
+        run.ClearTempBreak();
+        m->WriteBreakStatus(m->ReadBreakStatus() & 0xF1);
+        run.SetTempBreak(kHelperBreak);
+        m->WriteRam(3, port.control & 0xFF);
+        m->WriteRam(4, port.control >> 8);
+        code = 0;
+        for (int32_t i = 0; i < size && code == 0; ++i) {
+            progress_->setValue(i);
+            m->WriteRam(port.address, i & 0xFF);
+            if (port.addressHigh) m->WriteRam(port.addressHigh, (i >> 8) & 0xFF);
+            if (download) m->WriteRam(port.data, buffer_[size_t(i)]);
+            // The status poll takes the temporary break away when it sees the chip stop.
+            run.SetTempBreak(kHelperBreak);
+            m->StartEmulation();
+            // Until the chip stops at the break: at most 10 s, polled every 100 ms.
+            int wait = 1;
+            for (int t = 0; t < 100 && wait == 1; ++t) {
+                run.PollTargetStatus();
+                if (!run.monitor.connected) wait = -1;
+                else if (!run.monitor.running) wait = 0;
+                else {
+                    s->PumpOneMessage();
+                    s->Sleep(100);
+                }
+            }
+            if (wait == 1) {
+                m->StopEmulation();
+                code = -1;
+            } else if (wait == -1) {
+                code = failed;
+            } else if (!download) {
+                buffer_[size_t(i)] = static_cast<uint8_t>(m->ReadRam(port.data));
+            }
+        }
+        if (m->DownloadCode(9, saved) == 0 && code == 0) code = failed;
+    }
+    progress_->hide();
+    // The chip starts over from its reset, without the temporary break.
+    for (int t = 0; t < 3; ++t) {
+        m->PowerOnReset();
+        s->Sleep(200);
+        if (m->ReadPc() == 1) break;
+    }
+    run.ClearTempBreak();
+    frame_->SetMonitorBusy(false);
+    return code;
 }
 
 // The emulated-EEPROM editor.
@@ -853,7 +1066,7 @@ std::string DownloadEepromSilently(CMainFrame* frame, bool emulated) {
     if (emulated && !SetRomPageSize(frame, true, &message)) return message;
     std::unique_ptr<CDataEditorBase> editor;
     if (emulated) editor = std::make_unique<CEmulatedEditor>(frame);
-    else editor = std::make_unique<CEEDataEditor>(frame, frame->BuildChip().m_nEepromKind == 0);
+    else editor = std::make_unique<CEEDataEditor>(frame, frame->BuildChip().m_nEepromKind == 0, true);
     editor->setAttribute(Qt::WA_DeleteOnClose, false);
     editor->silent = true;
     editor->Download();

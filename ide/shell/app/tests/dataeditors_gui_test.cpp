@@ -1,5 +1,6 @@
 // The Tools menu's data editors on the real main window: the EEPROM data editor's fills, its
-// memory file and its exit, and the emulated-EEPROM editor's word mask.
+// memory file and its exit, the emulated-EEPROM editor's word mask, and the transfers over the
+// on-chip debug adapter and the virtual classic ICE.
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -11,9 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "chipdata/cfgcodec.h"
+#include "hardware/iceport.h"
 #include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
+#include "shellapp/commands.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/outputpane.h"
 #include "shellapp/dataeditors.h"
 #include "shellapp/mainframe.h"
 #include "debugwindow.h"
@@ -351,6 +360,177 @@ TEST_F(DataEditorAdapterTest, DownloadAndUploadOverTheOnChipDebugAdapter) {
     EXPECT_EQ(adapter->calls.size(), before);
     messages_.QueueAnswer(plat::IDNO);
     emulated->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+namespace {
+
+using namespace shellapp;
+
+// A chip folder: the bundled chips, with QX66X50's [PROGRAM] section carrying `lines` (the
+// chip's data EEPROM). For the USB ICE its EV chips are the USB ICE's one, whose option code is
+// the ICE's resource block (real chip 2010H, version 1).
+void WriteChipFolder(const std::string& folder, const std::string& lines, bool usbIce = false) {
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(bltest::ChipsDir()))
+        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), std::filesystem::path(folder) / e.path().filename());
+    auto plain = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX66X50.cfg.txt");
+    ASSERT_TRUE(plain);
+    const size_t at = plain->find("STACK, 16\n");
+    ASSERT_NE(at, std::string::npos);
+    plain->insert(at, lines);
+    if (usbIce) {
+        const size_t first = plain->find("[EV_CHIP]"), after = plain->find("[REG_RD_SEQ]");
+        ASSERT_TRUE(first != std::string::npos && after != std::string::npos);
+        uint8_t block[0x80] = {};
+        block[0] = hw::kLiveCoreType;
+        block[1] = 0x02;
+        block[7] = 1;
+        block[9] = 16 + 1;
+        block[0x40] = 0x10;
+        block[0x41] = 0x20;
+        block[0x42] = 1;
+        std::string ev = "[EV_CHIP]\r\n'QX66X50 USB ICE', 00H, 88H, 1, 0\r\n";
+        for (size_t row = 0; row < sizeof block; row += 16) {
+            ev += "OPTION_CODE";
+            for (size_t i = row; i < row + 16; ++i) ev += plat::StrPrintf(", 0%02XH", block[i]);
+            ev += "\r\n";
+        }
+        plain->replace(first, after - first, ev);
+    }
+    ASSERT_TRUE(plat::WriteFileAtomic(folder + "/QX66X50.cfg", chipdata::EncodeCfgBytes(*plain)));
+}
+
+// The EEPROM data editor on the virtual classic ICE, whose board carries the chip's internal
+// EEPROM: a build connects the session, then Tools > Data Editor writes the table into the
+// EEPROM and reads it back.
+class EepromOverIceTest : public shelltest::DebugWindowTest {
+protected:
+    void SetUp() override { CopyExample("QX66X50/c", "emu", {"demo.pjtx", "demo.c", "demo.opt"}); }
+
+    // The session in emulation on connection kind `kind`, stopped after the build's download.
+    void Connect(int32_t kind) {
+        OpenWindow({"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB", "eeport.so"});
+        if (HasFatalFailure() || IsSkipped()) return;
+        plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
+        frame_->Settings().m_nConnectKind = kind;
+        plat::LoadOptions o;
+        o.ownDir = bltest::BinDir();
+        ASSERT_TRUE(iceport_.Load("iceport.dll", o)) << iceport_.errorText();
+        iceport_.Symbol<hw::XconnectFn>("xconnect")(kind);
+        ASSERT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+        ASSERT_TRUE(Choose(cmd::kBuild));
+        ASSERT_TRUE(session_->Run().m_bDebugReady) << ::testing::PrintToString(messages_.texts()) << Output();
+        ASSERT_TRUE(session_->Run().monitor.connected);
+        ASSERT_FALSE(session_->Run().monitor.running);
+    }
+    CEEDataEditor* OpenEditor() {
+        EXPECT_TRUE(Choose(kToolsDataEditor));
+        return dynamic_cast<CEEDataEditor*>(OpenDataEditor(frame_.get()));
+    }
+    void Click(CDataEditorBase* editor, const char* button) { editor->findChild<QPushButton*>(button)->click(); }
+    std::string Output() {
+        std::string out;
+        for (const QString& l : frame_->BuildOutput()->Lines()) out += l.toStdString() + "\n";
+        return out;
+    }
+
+    bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
+    bltest::ScopedEnv lib_{"QXLIB", bltest::BinDir().c_str()};
+    plat::Module iceport_;
+};
+
+TEST_F(EepromOverIceTest, TheTableGoesIntoTheEepromAndComesBack) {
+    const std::string chips = dir_ / "chips";
+    WriteChipFolder(chips, "EEDATA, 64, 0, 0, 0\nEEDP, 40H, 41H, 42H\n");
+    ASSERT_FALSE(HasFatalFailure());
+    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+    // Read when iceport loads: the emulator's wire leads to the virtual ICE.
+    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    Connect(0);
+    if (HasFatalFailure() || IsSkipped()) return;
+    CEEDataEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->EeportBound()) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(editor->Buffer().size(), 64u);
+    std::vector<uint8_t> pattern(64);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + 3);
+    editor->Buffer() = pattern;
+    Click(editor, "Download");
+    EXPECT_EQ(messages_.texts().back(), "Download OK!");
+    // The table blanked, then read back from the EEPROM.
+    std::unique_ptr<QMenu> menu(editor->BuildContextMenu());
+    QAction* reset = MenuAction(menu.get(), 38313);
+    ASSERT_NE(reset, nullptr);
+    reset->trigger();
+    EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(64, 0xFF));
+    Click(editor, "Upload");
+    EXPECT_EQ(messages_.texts().back(), "Upload OK!");
+    EXPECT_EQ(editor->Buffer(), pattern);
+    // The debugger's view of the chip is as before: the EEPROM's registers were put back.
+    EXPECT_TRUE(session_->Run().monitor.connected);
+    messages_.QueueAnswer(plat::IDNO);
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A serial EEPROM of an unknown type is refused before anything is sent.
+TEST_F(EepromOverIceTest, ASerialEepromOfAnUnknownTypeIsRefused) {
+    const std::string chips = dir_ / "chips";
+    WriteChipFolder(chips, "EEDATA, 64, 0, 5, 0\nEEDS, 14H\n");
+    ASSERT_FALSE(HasFatalFailure());
+    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    Connect(0);
+    if (HasFatalFailure() || IsSkipped()) return;
+    CEEDataEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Buffer().assign(64, 0x42);
+    Click(editor, "Download");
+    EXPECT_EQ(messages_.texts().back(), "Unknown MTP type!");
+    Click(editor, "Upload");
+    EXPECT_EQ(messages_.texts().back(), "Unknown MTP type!");
+    EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(64, 0x42));
+    messages_.QueueAnswer(plat::IDNO);
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// On the USB ICE the helper program runs once per byte; the program words it took are the
+// user's again afterwards.
+TEST_F(EepromOverIceTest, TheUsbIceRunsTheHelperProgramForEachByte) {
+    const std::string chips = dir_ / "chips";
+    WriteChipFolder(chips, "EEDATA, 16, 0, 0, 0\nEEDP, 40H, 41H, 42H\n", true);
+    ASSERT_FALSE(HasFatalFailure());
+    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+    bltest::ScopedEnv ice("QXVUICE", "QX66X50");
+    Connect(hw::kKindUsbIce);
+    if (HasFatalFailure() || IsSkipped()) return;
+    hw::CMachine* m = session_->Target();
+    ASSERT_NE(m, nullptr);
+    std::string program(18, '\0');
+    m->UploadCode(9, program.data());
+    CEEDataEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    std::vector<uint8_t> pattern(16);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(0xA0 + i);
+    editor->Buffer() = pattern;
+    Click(editor, "Download");
+    EXPECT_EQ(messages_.texts().back(), "Download OK!") << ::testing::PrintToString(messages_.texts());
+    std::unique_ptr<QMenu> menu(editor->BuildContextMenu());
+    MenuAction(menu.get(), 38313)->trigger();
+    Click(editor, "Upload");
+    EXPECT_EQ(messages_.texts().back(), "Upload OK!");
+    EXPECT_EQ(editor->Buffer(), pattern);
+    m = session_->Target();
+    ASSERT_NE(m, nullptr);
+    std::string after(18, '\0');
+    m->UploadCode(9, after.data());
+    EXPECT_EQ(after, program);
+    messages_.QueueAnswer(plat::IDNO);
+    editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

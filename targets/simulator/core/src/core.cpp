@@ -17,7 +17,7 @@ namespace simcore {
 // What a register offset is.
 enum : uint8_t {
     kRolePlain = 0, kRoleAbsent, kRoleIar0, kRoleIar1, kRoleIar2, kRoleAcc, kRolePcl, kRoleTblh, kRoleStatus,
-    kRoleIntc, kRoleTmr, kRoleTmrc, kRoleTbc, kRolePort, kRolePortControl, kRoleLcdc,
+    kRoleIntc, kRoleTmr, kRoleTmrc, kRoleTbc, kRolePort, kRolePortControl, kRoleLcdc, kRoleDevice,
 };
 
 // INTC0 bits.
@@ -299,7 +299,8 @@ uint8_t Core::ReadReg(uint32_t o) {
     case kRoleTblh:
     case kRoleTbc:
     case kRoleTmrc:
-    case kRoleLcdc: return static_cast<uint8_t>(ram_[o]);
+    case kRoleLcdc:
+    case kRoleDevice: return static_cast<uint8_t>(ram_[o]);
     case kRoleIar0:
     case kRoleIar1:
     case kRoleIar2: {
@@ -387,8 +388,26 @@ void Core::WriteReg(uint32_t o, uint8_t v) {
         ram_[o] = static_cast<RamByte>(v & mask);
         lcdChanged = true;
         break;
+    case kRoleDevice:
+        ram_[o] = static_cast<RamByte>(v);
+        for (const auto& [offset, written] : devices_)
+            if (offset == o) written(o, v);
+        break;
     default: break;
     }
+}
+
+void Core::AttachRegisters(const std::vector<uint32_t>& offsets, std::function<void(uint32_t, uint8_t)> written) {
+    for (uint32_t o : offsets) {
+        if (o >= chip_.firstGeneral) continue;
+        role_[o] = kRoleDevice;
+        devices_.emplace_back(o, written);
+        for (uint32_t b = 0; b < chip_.dataBanks; ++b) {
+            const uint32_t a = b * 256 + o;
+            kind_[a] = static_cast<uint8_t>(PlainKind(a) | (kind_[a] & kWatched));
+        }
+    }
+    for (uint32_t a = 0; a <= romMask_; ++a) Bind(a);
 }
 
 // --- ports, LCD ---

@@ -31,6 +31,33 @@ constexpr uint16_t Inc(uint8_t m) { return 0x1480 | m; }
 constexpr uint16_t Call(uint16_t a) { return 0x2000 | a; }
 constexpr uint16_t kReti = 0x0004, kHalt = 0x0002, kNop = 0;
 
+// A device on a register offset (an emulator board's EEPROM control register): it sees the
+// program's and the debugger's writes, bit operations included, and what it stores is read back.
+TEST(Core, ADeviceOnARegisterSeesEveryWriteAndIsReadAsItStored) {
+    constexpr uint16_t kMovAM = 0x0700;
+    auto set = [](uint8_t m, int b) { return static_cast<uint16_t>(0x3000 | (b << 7) | m); };
+    std::vector<uint16_t> p = {MovAX(0x55), MovMA(0x1E), set(0x1E, 0), kMovAM | 0x1E, MovMA(0x40), Jmp(5)};
+    auto core = MakeCore("QX48C10", p);
+    ASSERT_TRUE(core);
+    EXPECT_FALSE(core->WriteData(0x1E, 1));
+    std::vector<uint8_t> seen;
+    Core* c = core.get();
+    // Bit 0 is a strobe the device clears at once, setting bit 7.
+    core->AttachRegisters({0x1E, 0x70}, [&seen, c](uint32_t offset, uint8_t v) {
+        seen.push_back(v);
+        if (v & 1) c->SetRegisterValue(offset, static_cast<uint8_t>((v & ~1) | 0x80));
+    });
+    ASSERT_EQ(core->Run(8), StopReason::CycleLimit);
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x55, 0xD5}));
+    EXPECT_EQ(core->ReadData(0x40), 0xD4);
+    EXPECT_TRUE(core->WriteData(0x1E, 3));
+    EXPECT_EQ(core->ReadData(0x1E), 0x82);
+    // General memory is no register: it stays memory.
+    EXPECT_TRUE(core->WriteData(0x70, 9));
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(core->ReadData(0x70), 9);
+}
+
 TEST(Core, TimerOverflowRaisesItsInterruptAtTheVector) {
     // Timer: preload F0H, rate 1 per cycle; ETI and EMI on; the main loop counts 40H, the
     // interrupt routine counts 41H.

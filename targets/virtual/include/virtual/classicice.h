@@ -18,6 +18,7 @@
 
 #include "links.h"
 #include "simcore/chip.h"
+#include "virtual/dataeeprom.h"
 
 namespace simcore {
 class Core;
@@ -115,6 +116,11 @@ public:
     // 2 × word + lane), 1 data, 2 trace (5 × record + byte), 3 system.
     void StickBits(int space, uint32_t address, uint8_t mask);
     int boardResets(int board) const { return boardResets_[board & 3]; }
+    // The chip's internal data EEPROM on its registers, answering while its board's
+    // emulation-enable bit is set; its cells.
+    void AttachEeprom(const EepromLayout& layout);
+    std::vector<uint8_t> EepromCells();
+    void SetEepromCells(const std::vector<uint8_t>& cells);
 
     // Called by the links.
     bool TakePacket(const uint8_t* data, size_t size, std::vector<uint8_t>* reply, bool* replyExpected);
@@ -170,6 +176,7 @@ private:
     uint8_t boardId_[4][2] = {};  // type and version of I/O boards 0-3 (0xFF: none)
     std::vector<uint8_t> eepromInit_;  // the adaptor's EEPROM set-up block, and the EEPROM it serves
     uint8_t eeprom_[256] = {};
+    std::unique_ptr<DataEeprom> dataEeprom_;
     uint16_t drvAddress = 0;  // the driver's set address, set control
     uint8_t drvSpace = 0, drvLane = 0, drvNibble = 0;
 
@@ -189,7 +196,7 @@ private:
 void AttachClassicIce(const std::shared_ptr<ClassicIce>& ice);
 
 // QXVICE=<chip> attaches a classic ICE that simulates that chip (its files found along QXCFG,
-// then in `chipDir`); QXVICE_FAULT then injects a fault into each transaction while it is set.
+// then in `chipDir`) with the chip's data EEPROM on its board; QXVICE_FAULT then injects a fault into each transaction while it is set.
 // False when the variable is not set or the chip cannot be read (said on standard error).
 bool AttachClassicIceFromEnvironment(const std::string& chipDir);
 

@@ -58,6 +58,10 @@ public:
     // A captured LCD RAM write waiting in an area's buffer. With a chip, an open area also
     // captures the bytes of its window that the program changes (seen when the buffer is read).
     void Capture(int area, uint8_t value, uint8_t index);
+    // The chip's internal data EEPROM on its registers (the USB ICE's EV chip has its own), and
+    // its cells.
+    void AttachEeprom(const EepromLayout& layout);
+    std::vector<uint8_t> EepromCells();
 
 private:
     Fault TakeFault();
@@ -90,13 +94,14 @@ private:
     FaultPlan faults_;
     Fault callFault_ = Fault::None;
     bool followEnvironment_ = false;
+    std::unique_ptr<DataEeprom> dataEeprom_;
     ChipRunner runner_;
 };
 
 // Attaches the ICE for the maker's vendor id and the USB ICE's product id (nullptr detaches).
 void AttachUsbIce(const std::shared_ptr<UsbIce>& ice);
 // QXVUICE=<chip> attaches a USB ICE that simulates that chip (its files found along QXCFG, then in
-// `chipDir`); QXVUICE_FAULT then injects a fault into each call while it is set. False when the
+// `chipDir`) with the chip's data EEPROM; QXVUICE_FAULT then injects a fault into each call while it is set. False when the
 // variable is not set or the chip cannot be read (said on standard error).
 bool AttachUsbIceFromEnvironment(const std::string& chipDir);
 

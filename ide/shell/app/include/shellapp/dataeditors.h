@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "controls/hexedit.h"
+#include "platform/module.h"
 #include "platform/strings.h"
 
 class QButtonGroup;
@@ -161,16 +162,52 @@ protected:
     bool transfers_;
 };
 
+// The record the classic ICE's EEPROM library takes before its transfers (12 bytes, little-endian).
+struct EepromInterfaceInfo {
+    uint8_t addressRegister;
+    uint8_t addressHighRegister;
+    uint16_t dataRegister;
+    uint16_t controlRegister;  // a serial EEPROM's port register
+    uint16_t board;
+    uint16_t optionOffset;
+    uint16_t bitNumber;
+};
+static_assert(sizeof(EepromInterfaceInfo) == 12);
+EepromInterfaceInfo EepromInfoOf(const chipinfo::CChipInfo& chip);
+
 class CEEDataEditor : public CDataEditorBase {
 public:
-    CEEDataEditor(CMainFrame* frame, bool downloadAllowed);
+    // `silentRun`: the build's hidden editor, whose messages are kept instead of shown.
+    CEEDataEditor(CMainFrame* frame, bool downloadAllowed, bool silentRun = false);
+    ~CEEDataEditor() override;
     void Download() override;
     void Upload() override;
+    // Whether the classic ICE's EEPROM library is bound with all its entries.
+    bool EeportBound() const { return eeport_.write != nullptr; }
 
 protected:
     size_t ChipSize() const override;
     uint8_t BlankByte() const override;
     void ApplyFill(const FillRequest& r) override;
+
+private:
+    void BindEeport();
+    // The classic ICE's transfer of the whole buffer; the result code, -2 when it was refused
+    // with its message.
+    int ClassicTransfer(bool download);
+    // The USB ICE's transfer: the helper program run on the emulated chip once per byte.
+    int UsbIceTransfer(bool download);
+
+    plat::Module eeportModule_;
+    std::string eeportError_;  // why the library is not bound
+    struct {
+        int32_t (*init)(const EepromInterfaceInfo*, int32_t) = nullptr;
+        int32_t (*read)(char*, int32_t, int32_t, int32_t) = nullptr;
+        int32_t (*write)(const char*, int32_t, int32_t, int32_t) = nullptr;
+        int32_t (*readInternal)(char*, int32_t, int32_t) = nullptr;
+        int32_t (*writeInternal)(const char*, int32_t, int32_t) = nullptr;
+        const char* (*result)(int32_t) = nullptr;
+    } eeport_;
 };
 
 class CEmulatedEditor : public CDataEditorBase {

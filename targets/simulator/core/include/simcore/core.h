@@ -118,6 +118,15 @@ public:
     // Set by any write to the LCD memory or LCDC; cleared by the caller.
     bool lcdChanged = false;
 
+    // --- devices beside the chip ---
+    // A device wired to register offsets (an emulator board's data EEPROM): a write there, by the
+    // program or the debugger, is stored and then told to `written`; a read gives what is stored.
+    // Offsets at or above the first general address are not registers and are left alone.
+    void AttachRegisters(const std::vector<uint32_t>& offsets, std::function<void(uint32_t, uint8_t)> written);
+    uint8_t RegisterValue(uint32_t offset) const { return static_cast<uint8_t>(ram_[offset & 0xFF]); }
+    // Stores without telling the device (the device's own changes).
+    void SetRegisterValue(uint32_t offset, uint8_t value) { ram_[offset & 0xFF] = static_cast<RamByte>(value); }
+
     // --- breaks ---
     static constexpr int kBreakSlots = 8;
     void SetBreak(int slot, const BreakSpec& spec);
@@ -295,6 +304,7 @@ private:
     const std::atomic<bool>* stopFlag_ = nullptr;
     uint64_t tickPeriod_ = 0, nextTick_ = UINT64_MAX;
     std::function<void()> tick_;
+    std::vector<std::pair<uint32_t, std::function<void(uint32_t, uint8_t)>>> devices_;
 };
 
 } // namespace simcore
