@@ -302,6 +302,45 @@ TEST_F(EepromTest, InternalTransfersRoundTripThroughTheBoardEeprom) {
     EXPECT_EQ(ee.ReadPEEData(back, 1, 0), 2);
 }
 
+// A serial EEPROM of an emulator board on the chip's port: both types take what the library
+// clocks out and give it back; the port keeps its value.
+TEST_F(EepromTest, SerialTransfersRoundTripThroughTheBoardEeprom) {
+    struct CoreRam : iceport::CEmulator {
+        explicit CoreRam(simcore::Core& c) : core(c) {}
+        int32_t ReadRam(int32_t a) override { return core.ReadData(static_cast<uint32_t>(a)); }
+        int32_t WriteRam(int32_t a, int32_t v) override { return core.WriteData(static_cast<uint32_t>(a), static_cast<uint8_t>(v)); }
+        simcore::Core& core;
+    };
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        std::string error;
+        auto model = simcore::LoadChip("QX66X50", bltest::ChipsDir(), &error);
+        ASSERT_TRUE(model) << error;
+        simcore::Core core(std::move(*model));
+        virt::EepromLayout layout;
+        layout.size = kind ? 256 : 128;
+        layout.serial = true;
+        layout.c56 = kind != 0;
+        layout.port = kPort;
+        virt::DataEeprom board(layout);
+        board.Attach(core);
+        ASSERT_TRUE(core.WriteData(kPort, 0x0B));
+        CoreRam ram(core);
+        eeprom::Eeport ee(HostFor(&ram));
+        auto info = SerialInfo();
+        ee.InitEEInfo(&info, 1);
+        // The 93C46 has 128 cells: from 7EH on, the third byte lands in cell 0.
+        EXPECT_EQ(ee.WriteEEData("\x5A\xA5\x3C", 3, 0x7E, kind), 0);
+        EXPECT_EQ(board.cells()[0x7E], 0x5A);
+        EXPECT_EQ(board.cells()[0x7F], 0xA5);
+        EXPECT_EQ(board.cells()[kind ? 0x80 : 0], 0x3C);
+        char back[3] = {};
+        EXPECT_EQ(ee.ReadEEData(back, 3, 0x7E, kind), 0);
+        EXPECT_EQ(std::string(back, 3), "\x5A\xA5\x3C");
+        EXPECT_EQ(core.ReadData(kPort) & 0x7F, 0x0B);
+    }
+}
+
 TEST_F(EepromTest, ResultTexts) {
     EXPECT_STREQ(eeprom::SerialResultText(1), "93C46  test fail");
     EXPECT_STREQ(eeprom::SerialResultText(2), "93c56 test fail");

@@ -95,6 +95,12 @@ void ClassicIce::AttachEeprom(const EepromLayout& layout) {
     std::lock_guard<std::mutex> g(mu_);
     if (!core_) return;
     dataEeprom_ = std::make_unique<DataEeprom>(layout);
+    // A serial EEPROM's lines are wired to the port; an internal one answers while its board
+    // emulates it.
+    if (layout.serial) {
+        dataEeprom_->Attach(*core_);
+        return;
+    }
     const uint16_t enable = static_cast<uint16_t>(kBoardBase[layout.board >= 1 && layout.board <= 3 ? layout.board : 0] +
                                                   layout.optionOffset);
     const uint8_t bit = static_cast<uint8_t>(1u << (layout.bitNumber & 7));

@@ -476,6 +476,32 @@ TEST_F(EepromOverIceTest, TheTableGoesIntoTheEepromAndComesBack) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A serial 93C46 on the chip's port: the library clocks the table into it bit by bit and back.
+TEST_F(EepromOverIceTest, ASerialEepromTakesTheTableThroughThePort) {
+    const std::string chips = dir_ / "chips";
+    WriteChipFolder(chips, "EEDATA, 128, 0, 6, 0\nEEDS, 14H\n");
+    ASSERT_FALSE(HasFatalFailure());
+    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    Connect(0);
+    if (HasFatalFailure() || IsSkipped()) return;
+    CEEDataEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    std::vector<uint8_t> pattern(128);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(255 - i * 3);
+    editor->Buffer() = pattern;
+    Click(editor, "Download");
+    EXPECT_EQ(messages_.texts().back(), "Download OK!");
+    std::unique_ptr<QMenu> menu(editor->BuildContextMenu());
+    MenuAction(menu.get(), 38313)->trigger();
+    Click(editor, "Upload");
+    EXPECT_EQ(messages_.texts().back(), "Upload OK!");
+    EXPECT_EQ(editor->Buffer(), pattern);
+    messages_.QueueAnswer(plat::IDNO);
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A serial EEPROM of an unknown type is refused before anything is sent.
 TEST_F(EepromOverIceTest, ASerialEepromOfAnUnknownTypeIsRefused) {
     const std::string chips = dir_ / "chips";

@@ -116,8 +116,8 @@ public:
     // 2 × word + lane), 1 data, 2 trace (5 × record + byte), 3 system.
     void StickBits(int space, uint32_t address, uint8_t mask);
     int boardResets(int board) const { return boardResets_[board & 3]; }
-    // The chip's internal data EEPROM on its registers, answering while its board's
-    // emulation-enable bit is set; its cells.
+    // The chip's data EEPROM: a serial one on its port, an internal one on its registers answering
+    // while its board's emulation-enable bit is set; its cells.
     void AttachEeprom(const EepromLayout& layout);
     std::vector<uint8_t> EepromCells();
     void SetEepromCells(const std::vector<uint8_t>& cells);

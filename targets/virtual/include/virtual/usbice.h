@@ -58,8 +58,7 @@ public:
     // A captured LCD RAM write waiting in an area's buffer. With a chip, an open area also
     // captures the bytes of its window that the program changes (seen when the buffer is read).
     void Capture(int area, uint8_t value, uint8_t index);
-    // The chip's internal data EEPROM on its registers (the USB ICE's EV chip has its own), and
-    // its cells.
+    // The chip's data EEPROM (the USB ICE's EV chip has its own), and its cells.
     void AttachEeprom(const EepromLayout& layout);
     std::vector<uint8_t> EepromCells();
 
