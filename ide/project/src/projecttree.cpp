@@ -719,6 +719,112 @@ CProjectTree::Item* CProjectTree::DropShellFile(const std::string& path) {
     return item;
 }
 
+// ---------------------------------------------------------------- external files and dependencies
+
+CProjectTree::Item* CProjectTree::ExternalGroup(Item* projectItem, bool create) {
+    if (Item* group = FindChildOfKind(projectItem, PTI_EXTERNAL_GROUP)) return group;
+    if (!create) return nullptr;
+    return Append(projectItem, {PTI_EXTERNAL_GROUP, {}, nullptr, 0}, kProjectStrings.Load(IDS_TREE_EXTERNAL_FILES),
+                  kImageFolder);
+}
+
+void CProjectTree::BuildExternalFiles(Item* projectItem, const std::vector<std::string>& includeList) {
+    if (!projectItem || !projectItem->record.project) return;
+    CQXIdeProject* project = projectItem->record.project;
+    Delete(FindChildOfKind(projectItem, PTI_EXTERNAL_GROUP));
+    Item* group = ExternalGroup(projectItem, true);
+    SourceList external;
+    for (const std::string& path : includeList) {
+        if (project->FindSourceFile(path, nullptr, false)) continue;
+        PRJSOURCEFILE entry;
+        entry.path = path;
+        external.push_back(entry);
+    }
+    project->ReplaceExternalFiles(external);
+    for (const PRJSOURCEFILE& e : external) InsertFileItem(group, e.path, 0);
+}
+
+void CProjectTree::AddExternalFiles(CQXIdeProject* project, const std::vector<std::string>& paths) {
+    Item* projectItem = FindProjectItem(project);
+    if (!projectItem) return;
+    Item* group = ExternalGroup(projectItem, true);
+    const bool hadChildren = !group->children.empty();
+    for (const std::string& path : paths) {
+        if (project->FindSourceFile(path, nullptr, false) || !project->AddExternalFile(path)) continue;
+        InsertFileItem(group, path, 0);
+    }
+    if (!hadChildren && !group->children.empty()) group->expanded = true;
+}
+
+void CProjectTree::ResetExternalFiles(CQXIdeProject* project) {
+    Item* projectItem = FindProjectItem(project);
+    if (!projectItem) return;
+    Delete(FindChildOfKind(projectItem, PTI_EXTERNAL_GROUP));
+    ExternalGroup(projectItem, true);
+    project->m_listExternalFiles.clear();
+}
+
+bool CProjectTree::IsDependencySource(std::string_view path) {
+    std::string ext = UpperExtensionOf(TreeFileName(path));
+    return ext == "C" || ext == "ASM";
+}
+
+void CProjectTree::InsertDependencyItems(const std::vector<std::string>& paths, Item* fileItem) {
+    for (const std::string& path : paths) {
+        if (plat::IEquals(path, fileItem->record.text)) continue;  // the file itself is no dependency
+        int kind = 0, image = 0;
+        ClassifyExtension(path, &kind, &image);
+        Append(fileItem, {PTI_DEPENDENCY, path, nullptr, 0}, TreeFileName(path), image);
+    }
+    SortChildren(fileItem);
+}
+
+void CProjectTree::ShowProjectDependencies(
+    CQXIdeProject* project, const std::function<bool(const std::string& path, std::vector<std::string>* out)>& includes) {
+    Item* projectItem = FindProjectItem(project);
+    if (!projectItem) return;
+    std::vector<Item*> stack{projectItem};
+    while (!stack.empty()) {
+        Item* at = stack.back();
+        stack.pop_back();
+        for (const auto& c : at->children) {
+            if (!c->IsFile()) {
+                stack.push_back(c.get());
+                continue;
+            }
+            std::vector<std::string> list;
+            if (IsDependencySource(c->record.text) && c->children.empty() && includes(c->record.text, &list))
+                InsertDependencyItems(list, c.get());
+        }
+    }
+}
+
+CProjectTree::Item* CProjectTree::UpdateFileDependencies(const std::string& path, const std::vector<std::string>& includes,
+                                                          CQXIdeProject* project) {
+    if (!IsDependencySource(path)) return nullptr;
+    Item* projectItem = FindProjectItem(project);
+    if (!projectItem) return nullptr;
+    Item* file = FindFileItem(projectItem, path);
+    if (!file) return nullptr;
+    if (context_ && context_ != file && IsInSubtree(context_, file)) context_ = nullptr;
+    file->children.clear();
+    InsertDependencyItems(includes, file);
+    return file;
+}
+
+void CProjectTree::HideProjectDependencies(CQXIdeProject* project) {
+    Item* projectItem = FindProjectItem(project);
+    if (!projectItem) return;
+    std::vector<Item*> stack{projectItem}, dependencies;
+    while (!stack.empty()) {
+        Item* at = stack.back();
+        stack.pop_back();
+        for (const auto& c : at->children)
+            (c->record.kind == PTI_DEPENDENCY ? dependencies : stack).push_back(c.get());
+    }
+    for (Item* d : dependencies) Delete(d);
+}
+
 void CProjectTree::SortChildren(Item* item) {
     std::stable_sort(item->children.begin(), item->children.end(), [](const auto& a, const auto& b) {
         return plat::ToLowerAscii(a->label) < plat::ToLowerAscii(b->label);

@@ -2,6 +2,7 @@
 // filters, the context menu states, the rename, folder and file commands, and dragging.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -128,6 +129,68 @@ TEST_F(ProjectTreeTest, LayoutOfAProjectByKindAndExtension) {
     tree_.Populate();
     EXPECT_EQ(Render(tree_), "");
     EXPECT_FALSE(tree_.AcceptsDroppedFiles());
+}
+
+// What the class view reports: the files the sources use that the project does not hold go to
+// "External Files" (the project's last child, its list kept in the project), and each C or
+// assembly source shows its include files below it while the display is on.
+TEST_F(ProjectTreeTest, ExternalFilesAndIncludeDependencies) {
+    CQXIdeProject* p = AddProject("demo", {"main.c", "defs.h", "start.asm", "notes.txt"});
+    tree_.Populate();
+    Item* item = tree_.FindProjectItem(p);
+    ASSERT_NE(item, nullptr);
+    const std::string main = dir_ / "main.c", defs = dir_ / "defs.h", ext = dir_ / "inc/ext.h", io = dir_ / "io.inc";
+
+    tree_.AddExternalFiles(p, {main, ext, ext});
+    EXPECT_EQ(item->children.back()->label, "External Files");
+    EXPECT_TRUE(item->children.back()->expanded);
+    tree_.AddExternalFiles(p, {io});
+    std::string shown = Render(tree_);
+    EXPECT_NE(shown.find("  External Files [7/2]\n    ext.h [5/5]\n    io.inc [5/3]\n"), std::string::npos) << shown;
+    EXPECT_EQ(p->m_listExternalFiles.size(), 2u);
+
+    // A build from the whole list replaces the group and the project's list.
+    tree_.BuildExternalFiles(item, {main, defs, io});
+    shown = Render(tree_);
+    EXPECT_EQ(shown.substr(shown.find("  External Files")), "  External Files [7/2]\n    io.inc [5/3]\n");
+    ASSERT_EQ(p->m_listExternalFiles.size(), 1u);
+    EXPECT_EQ(p->m_listExternalFiles.front().path, io);
+    tree_.ResetExternalFiles(p);
+    EXPECT_EQ(Render(tree_).substr(Render(tree_).find("  External Files")), "  External Files [7/2]\n");
+    EXPECT_TRUE(p->m_listExternalFiles.empty());
+
+    // Dependencies: only below .c and .asm sources, the file itself left out, sorted by name.
+    std::map<std::string, std::vector<std::string>> parsed{
+        {main, {main, ext, defs}}, {dir_ / "start.asm", {io}}, {defs, {ext}}};
+    auto includes = [&](const std::string& path, std::vector<std::string>* out) {
+        auto it = parsed.find(path);
+        if (it == parsed.end()) return false;
+        *out = it->second;
+        return true;
+    };
+    tree_.ShowProjectDependencies(p, includes);
+    shown = Render(tree_);
+    EXPECT_NE(shown.find("    main.c [6/4]\n      defs.h [12/5]\n      ext.h [12/5]\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("    start.asm [6/3]\n      io.inc [12/3]\n"), std::string::npos) << shown;
+    Item* headers = ByLabel("Header Files");
+    ASSERT_EQ(headers->children.size(), 1u);
+    EXPECT_TRUE(headers->children[0]->children.empty()) << "a header shows none\n" << shown;
+    Item* dep = ByLabel("ext.h");
+    EXPECT_EQ(dep->record.text, ext);
+    EXPECT_FALSE(tree_.CanDrag(dep));
+
+    // One file parsed again: its items replaced; a header or a file the tree lacks changes nothing.
+    tree_.SetContextItem(dep);
+    EXPECT_NE(tree_.UpdateFileDependencies(main, {main, io}, p), nullptr);
+    EXPECT_EQ(tree_.ContextItem(), nullptr) << "the context item went with its parent's children";
+    shown = Render(tree_);
+    EXPECT_NE(shown.find("    main.c [6/4]\n      io.inc [12/3]\n    "), std::string::npos) << shown;
+    EXPECT_EQ(tree_.UpdateFileDependencies(defs, {ext}, p), nullptr);
+    EXPECT_EQ(tree_.UpdateFileDependencies(dir_ / "other.c", {ext}, p), nullptr);
+
+    tree_.HideProjectDependencies(p);
+    shown = Render(tree_);
+    EXPECT_EQ(shown.find("[12/"), std::string::npos) << shown;
 }
 
 TEST_F(ProjectTreeTest, FoldersTakeTheFilesTheirFiltersMatchFirst) {

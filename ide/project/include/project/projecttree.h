@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -146,6 +147,23 @@ public:
     Item* AddDroppedFile(const std::string& path);
     bool OpenFileItem(Item* item);
 
+    // --- what the class view found the sources use ---
+    // "External Files": the files the sources use that the project does not hold, as the last
+    // child of the project's item. Build replaces the group with those of the list; Add appends
+    // the new ones (creating the group when there is none); Reset leaves it empty.
+    void BuildExternalFiles(Item* projectItem, const std::vector<std::string>& includeList);
+    void AddExternalFiles(CQXIdeProject* project, const std::vector<std::string>& paths);
+    void ResetExternalFiles(CQXIdeProject* project);
+    // The include files of each C or assembly source as dependency items below its file item.
+    // `includes` gives a file's include list; false when the class view has not parsed it.
+    static bool IsDependencySource(std::string_view path);
+    void ShowProjectDependencies(CQXIdeProject* project,
+                                 const std::function<bool(const std::string& path, std::vector<std::string>* out)>& includes);
+    // The file's dependency items replaced by the list; the file item, or null when the project
+    // shows no such file or the file is no dependency source.
+    Item* UpdateFileDependencies(const std::string& path, const std::vector<std::string>& includes, CQXIdeProject* project);
+    void HideProjectDependencies(CQXIdeProject* project);
+
     // --- dragging inside the tree ---
     bool CanDrag(const Item* item) const;
     bool CanDropOn(const Item* dragged, const Item* target) const;
@@ -165,6 +183,8 @@ private:
     Item* FindKind(Item* under, int kind) const;
     Item* InsertFolderPath(Item* projectItem, const std::string& path, const std::string& filter);
     Item* InsertFileItem(Item* parent, const std::string& path, int excluded);
+    void InsertDependencyItems(const std::vector<std::string>& paths, Item* fileItem);
+    Item* ExternalGroup(Item* projectItem, bool create);
     Item* FindFileItem(Item* under, const std::string& path) const;
     Item* FindFilterFolder(Item* projectItem, const std::string& name) const;
     Item* FindStandardGroup(Item* projectItem, const std::string& path) const;

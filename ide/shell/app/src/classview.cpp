@@ -28,6 +28,7 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/projectpane.h"
 #include "shellapp/sourceview.h"
 
 namespace shellapp {
@@ -124,6 +125,15 @@ void InsertFullSymbols(CClassView* view, const symbols::SYMBOL* scope, QTreeWidg
         QTreeWidgetItem* item = Send(view, r);
         if (item && IsContainer(s)) InsertFullSymbols(view, s, item, fileItem, sw);
     }
+}
+
+// The files a parsed file reached (itself and its includes), told to the project pane while the
+// worker waits.
+void ReportIncludes(CClassView* view, symbols::CFunInfo* c) {
+    if (CClassView::stopFlag.load()) return;
+    const std::string path = c->GetFilePath();
+    const std::vector<std::string> paths = c->BufferPaths();
+    QMetaObject::invokeMethod(view, [&] { view->IncludesReported(path, paths); }, Qt::BlockingQueuedConnection);
 }
 
 // What the full build and the rebuild insert for one file.
@@ -635,6 +645,7 @@ void CClassView::ReleaseDone() {
                 delete c;
             }
         }
+        if (CProjectPane* pane = frame_ ? frame_->ProjectPane() : nullptr) pane->ResetExternalFiles(pendingProject_);
         currentProject_ = pendingProject_;
         pendingProject_ = nullptr;
         fullParseRunning_ = true;
@@ -650,7 +661,9 @@ void CClassView::ReleaseDone() {
                 }
                 c->Parse();
                 MarkBusy(c, false);
-                if (!stopFlag.load()) InsertFull(this, c, sw);
+                if (stopFlag.load()) continue;
+                InsertFull(this, c, sw);
+                ReportIncludes(this, c);
             }
             for (symbols::CFunInfo* c : list) MarkBusy(c, false);
             if (!stopFlag.load()) QMetaObject::invokeMethod(this, [this] { FullParseDone(); }, Qt::QueuedConnection);
@@ -788,6 +801,7 @@ void CClassView::ProcessNextUpdate() {
                 fresh->Parse();
                 MarkBusy(fresh, false);
                 InsertUpdate(this, fresh);
+                ReportIncludes(this, fresh);
             }
             if (fresh) MarkBusy(fresh, false);
             std::vector<std::string> dependants;
@@ -852,7 +866,13 @@ void CClassView::CollectSourceFiles() {
     for (symbols::CFunInfo* c : contexts_)
         for (const std::string& p : c->BufferPaths())
             if (seen.insert(p).second) files.push_back(p);
-    if (onSourceFiles) onSourceFiles(files);
+    if (CProjectPane* pane = frame_ && Live(currentProject_) ? frame_->ProjectPane() : nullptr)
+        pane->BuildExternalFiles(currentProject_, files);
+}
+
+void CClassView::IncludesReported(const std::string& path, const std::vector<std::string>& paths) {
+    if (destroying_ || !Live(currentProject_)) return;
+    if (CProjectPane* pane = frame_ ? frame_->ProjectPane() : nullptr) pane->FileIncludes(currentProject_, path, paths);
 }
 
 symbols::CFunInfo* CClassView::FindFileEntry(const std::string& path) const {

@@ -17,6 +17,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 #include "shellapp/sourceintelligence.h"
+#include "shellapp/projectpane.h"
 #include "shellapp/sourceview.h"
 
 namespace shellapp {
@@ -102,9 +103,10 @@ void OnEditorSettings(CMainFrame* frame) {
         SourceIntelligenceSettingsChanged(frame);
         if (CClassView* classView = frame->ClassView(); classView && classViewWasOff != e.disableClassView) {
             // Switched off: the tree is released; switched on: the active project is parsed again.
-            if (e.disableClassView)
+            if (e.disableClassView) {
                 classView->Reparse();
-            else
+                if (CProjectPane* pane = frame->ProjectPane()) pane->DisableIncludeDependencies();
+            } else
                 classView->RefreshForActiveProject();
         }
         for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())

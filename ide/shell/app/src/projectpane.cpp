@@ -14,14 +14,17 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "project/project.h"
 #include "project/workspace.h"
 #include "shellapp/application.h"
+#include "shellapp/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/locationmanager.h"
+#include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
@@ -127,6 +130,11 @@ void CProjectPane::Populate() {
     EndRename();
     tree_.Populate();
     Refresh();
+    // What the class view already found for the active project.
+    if (CClassView* view = frame_->ClassView(); view && !view->IsParsing()) {
+        view->CollectSourceFiles();
+        ShowActiveProjectDependencies();
+    }
 }
 
 void CProjectPane::AddWidgetItems(QTreeWidgetItem* parent, CProjectTreeItem* item) {
@@ -181,7 +189,10 @@ QMenu* CProjectPane::BuildContextMenu(CProjectTreeItem* hit) {
         a->setData(e.id);
         // No properties sheet here: it stays gray.
         a->setEnabled(e.enabled && e.id != 32851);
-        if (e.id == 38386) a->setCheckable(true);
+        if (e.id == 38386) {
+            a->setCheckable(true);
+            a->setChecked(Editor().showIncludeDepend != 0);
+        }
         connect(a, &QAction::triggered, this, [this, id = e.id] { RunCommand(id); });
     }
     return menu_;
@@ -252,12 +263,83 @@ void CProjectPane::RunCommand(uint32_t id) {
             if (p == frame_->GetCurrentProject()) frame_->m_bProjectChanged = 1;
         }
         break;
-    case 38386: IdeMessageBoxId(IDS_CLASSVIEW_DISABLED, this, plat::MB_OK | plat::MB_ICONINFORMATION); return;
+    case 38386: ToggleIncludeDependencies(); return;
     default: return;
     }
     if (id != cmd::kOpenProject && id != cmd::kCloseProject && id != cmd::kDeleteProject && id != cmd::kCloneProject &&
         id != cmd::kEditProject)
         AfterChange();
+}
+
+// ---------------------------------------------------------------- what the class view found
+
+void CProjectPane::RefreshUnlessRenaming() {
+    if (!renameEdit_) Refresh();
+}
+
+void CProjectPane::ResetExternalFiles(project::CQXIdeProject* project) {
+    tree_.ResetExternalFiles(project);
+    RefreshUnlessRenaming();
+}
+
+void CProjectPane::FileIncludes(project::CQXIdeProject* project, const std::string& path,
+                                const std::vector<std::string>& paths) {
+    if (paths.empty() || !tree_.FindProjectItem(project)) return;
+    std::vector<std::string> external;
+    for (const std::string& p : paths)
+        if (!project->FindSourceFile(p, nullptr, false) && plat::FileExists(p)) external.push_back(p);
+    tree_.AddExternalFiles(project, external);
+    if (Editor().showIncludeDepend) tree_.UpdateFileDependencies(path, paths, project);
+    RefreshUnlessRenaming();
+}
+
+void CProjectPane::BuildExternalFiles(project::CQXIdeProject* project, const std::vector<std::string>& files) {
+    project::CProjectTreeItem* item = tree_.FindProjectItem(project);
+    if (!item) return;
+    tree_.BuildExternalFiles(item, files);
+    RefreshUnlessRenaming();
+}
+
+void CProjectPane::ShowActiveProjectDependencies() {
+    CClassView* view = frame_->ClassView();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    if (!Editor().showIncludeDepend || !view || !p) return;
+    tree_.ShowProjectDependencies(p, [view](const std::string& path, std::vector<std::string>* out) {
+        symbols::CFunInfo* c = view->ContextForLookup(path);
+        if (!c) return false;
+        c->GatherProjectFileNames(out);
+        return true;
+    });
+    RefreshUnlessRenaming();
+}
+
+void CProjectPane::StoreIncludeDependencies() {
+    const int32_t value = Editor().showIncludeDepend;
+    if (!WriteShowIncludeDependSetting(Stores().settingIniPath, value))
+        Stores().profile.WriteInt("EDIT\\EDITOR", "ShowIncludeFileDepend", value);
+}
+
+void CProjectPane::ToggleIncludeDependencies() {
+    if (Editor().disableClassView) {
+        IdeMessageBoxId(IDS_CLASSVIEW_DISABLED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    Editor().showIncludeDepend = Editor().showIncludeDepend ? 0 : 1;
+    StoreIncludeDependencies();
+    if (Editor().showIncludeDepend) {
+        ShowActiveProjectDependencies();
+    } else {
+        tree_.HideProjectDependencies(frame_->GetCurrentProject());
+        RefreshUnlessRenaming();
+    }
+}
+
+void CProjectPane::DisableIncludeDependencies() {
+    if (!Editor().showIncludeDepend) return;
+    Editor().showIncludeDepend = 0;
+    StoreIncludeDependencies();
+    tree_.HideProjectDependencies(frame_->GetCurrentProject());
+    RefreshUnlessRenaming();
 }
 
 void CProjectPane::ImportProject() {

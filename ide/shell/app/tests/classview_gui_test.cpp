@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -15,12 +16,16 @@
 #include <chrono>
 
 #include "platform/fs.h"
+#include "platform/ini.h"
 #include "platform/text.h"
 #include "project/project.h"
+#include "shellapp/application.h"
 #include "shellapp/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/completion.h"
+#include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/projectpane.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/valuetip.h"
 #include "shelltest.h"
@@ -84,6 +89,38 @@ protected:
         EXPECT_TRUE(view_->IsIdle());
     }
 
+    // A project of four files, main.c first; main.c includes both headers and a third one that
+    // the project does not hold, uart.c defines what uart.h declares.
+    void OpenMulti() {
+        CopyExample("QX66X50/thermo", "multi", {"demo.opt"});
+        std::string project = *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/QX66X50/thermo/demo.pjtx");
+        const std::string from = "<m_listOfSources Count=\"2\">", to = "</m_listOfSources>";
+        size_t a = project.find(from), b = project.find(to);
+        ASSERT_TRUE(a != std::string::npos && b != std::string::npos);
+        std::string sources = "<m_listOfSources Count=\"4\">\n";
+        int n = 0;
+        for (const char* f : {"main.c", "uart.h", "lib.h", "uart.c"})
+            sources += "<_" + std::to_string(n++) + " Value=\"./" + f + "\" Attribute=\"0\" StartAddr=\"-1\" EndAddr=\"-1\" />\n";
+        dir_.Write("multi/demo.pjtx", project.substr(0, a) + sources + project.substr(b));
+        dir_.Write("multi/uart.h", "void uart_put(char c, int n);\n");
+        dir_.Write("multi/lib.h", "int lib_only(int a, int b);\n");
+        dir_.Write("multi/inc/extra.h", "int extra;\n");
+        dir_.Write("multi/uart.c", "#include \"uart.h\"\nvoid uart_put(char c, int n) { }\n");
+        dir_.Write("multi/main.c",
+                   "#include \"uart.h\"\n"
+                   "#include \"lib.h\"\n"
+                   "void main(void) {\n"
+                   "  uart_put('a', 1);\n"
+                   "  lib_only(1, 2);\n"
+                   "\n"
+                   "}\n"
+                   "#include \"inc/extra.h\"\n");
+        ASSERT_EQ(frame_->OpenProject(dir_ / "multi/demo.pjtx"), 1u);
+        if (!frame_->Pane(cmd::kPaneClassView)->isVisible()) frame_->Action(cmd::kPaneClassView)->trigger();
+        (void)QTest::qWaitFor([this] { return view_->isVisible(); });
+        WaitIdle();
+    }
+
     std::unique_ptr<CMainFrame> frame_;
     CClassWnd* pane_ = nullptr;
     CClassView* view_ = nullptr;
@@ -130,31 +167,7 @@ TEST_F(ClassViewTest, AnExampleProjectFillsTheTreeAndADoubleClickOpensTheDefinit
 // file of the project shows that body, one that only a header declares shows the declaration, and
 // its parameter tip comes from that declaration. The tree lists no declaration without a body.
 TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
-    CopyExample("QX66X50/thermo", "multi", {"demo.opt"});
-    std::string project = *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/QX66X50/thermo/demo.pjtx");
-    const std::string from = "<m_listOfSources Count=\"2\">", to = "</m_listOfSources>";
-    size_t a = project.find(from), b = project.find(to);
-    ASSERT_TRUE(a != std::string::npos && b != std::string::npos);
-    std::string sources = "<m_listOfSources Count=\"4\">\n";
-    int n = 0;
-    for (const char* f : {"main.c", "uart.h", "lib.h", "uart.c"})
-        sources += "<_" + std::to_string(n++) + " Value=\"./" + f + "\" Attribute=\"0\" StartAddr=\"-1\" EndAddr=\"-1\" />\n";
-    dir_.Write("multi/demo.pjtx", project.substr(0, a) + sources + project.substr(b));
-    dir_.Write("multi/uart.h", "void uart_put(char c, int n);\n");
-    dir_.Write("multi/lib.h", "int lib_only(int a, int b);\n");
-    dir_.Write("multi/uart.c", "#include \"uart.h\"\nvoid uart_put(char c, int n) { }\n");
-    dir_.Write("multi/main.c",
-               "#include \"uart.h\"\n"
-               "#include \"lib.h\"\n"
-               "void main(void) {\n"
-               "  uart_put('a', 1);\n"
-               "  lib_only(1, 2);\n"
-               "\n"
-               "}\n");
-    ASSERT_EQ(frame_->OpenProject(dir_ / "multi/demo.pjtx"), 1u);
-    if (!frame_->Pane(cmd::kPaneClassView)->isVisible()) frame_->Action(cmd::kPaneClassView)->trigger();
-    (void)QTest::qWaitFor([this] { return view_->isVisible(); });
-    WaitIdle();
+    OpenMulti();
     QTreeWidgetItem* header = Find(view_, "lib.h");
     ASSERT_NE(header, nullptr) << Shown(view_);
     EXPECT_EQ(header->childCount(), 0) << Shown(view_);
@@ -174,6 +187,59 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
     ASSERT_TRUE(tip->Shown());
     EXPECT_EQ(tip->Text().toStdString(), "lib_only(int a,int b)");
     v->Buffer().SetModified(false);
+}
+
+// The project pane after the class view's parse: each C source shows the files it includes, the
+// one outside the project is under "External Files", and the menu's Show Include File
+// Dependencies hides and shows them again, keeping the setting.
+TEST_F(ClassViewTest, TheProjectPaneShowsTheIncludesAndTheExternalFiles) {
+    Editor().showIncludeDepend = 1;
+    OpenMulti();
+    CProjectPane* pane = frame_->ProjectPane();
+    auto below = [pane](const char* parent) {
+        std::vector<std::string> out;
+        for (QTreeWidgetItemIterator it(pane); *it; ++it)
+            if ((*it)->text(0) == parent)
+                for (int i = 0; i < (*it)->childCount(); ++i) out.push_back((*it)->child(i)->text(0).toStdString());
+        return out;
+    };
+    EXPECT_EQ(below("main.c"), (std::vector<std::string>{"extra.h", "lib.h", "uart.h"})) << Shown(pane);
+    EXPECT_EQ(below("uart.c"), std::vector<std::string>{"uart.h"}) << Shown(pane);
+    EXPECT_EQ(below("External Files"), std::vector<std::string>{"extra.h"}) << Shown(pane);
+    const project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_EQ(p->m_listExternalFiles.size(), 1u);
+    EXPECT_EQ(p->m_listExternalFiles.front().path, dir_ / "multi/inc/extra.h");
+
+    auto toggle = [pane, this] {
+        QTreeWidgetItem* item = Find(pane, "main.c");
+        ASSERT_NE(item, nullptr);
+        for (QAction* a : pane->BuildContextMenu(pane->ModelItem(item))->actions())
+            if (a->data().toUInt() == 38386) {
+                EXPECT_EQ(a->isChecked(), Editor().showIncludeDepend != 0);
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no Show Include File Dependencies";
+    };
+    toggle();
+    EXPECT_EQ(Editor().showIncludeDepend, 0);
+    EXPECT_TRUE(below("main.c").empty()) << Shown(pane);
+    EXPECT_EQ(below("External Files"), std::vector<std::string>{"extra.h"});
+    EXPECT_EQ(Stores().settingIniPath.empty()
+                  ? Stores().profile.GetInt("EDIT\\EDITOR", "ShowIncludeFileDepend", 1)
+                  : plat::ini::GetInt(Stores().settingIniPath, "EditorPage", "ShowIncludeFileDepend", 1),
+              0);
+    toggle();
+    EXPECT_EQ(below("main.c"), (std::vector<std::string>{"extra.h", "lib.h", "uart.h"})) << Shown(pane);
+
+    // A saved edit reports the file again: its items follow.
+    SourceView* v = frame_->OpenSourceAt(dir_ / "multi/uart.c", 1);
+    ASSERT_NE(v, nullptr);
+    v->Buffer().InsertLine(u"#include \"lib.h\"", 0);
+    v->Buffer().SetModified(true);
+    ASSERT_TRUE(v->Save());
+    WaitIdle();
+    EXPECT_EQ(below("uart.c"), (std::vector<std::string>{"lib.h", "uart.h"})) << Shown(pane);
 }
 
 TEST_F(ClassViewTest, ASaveUpdatesTheTreeWithinASecondAndCascadesThroughTheIncluders) {

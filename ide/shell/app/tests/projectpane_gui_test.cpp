@@ -57,13 +57,20 @@ QTreeWidgetItem* Find(QTreeWidget* tree, const char* label) {
 class ProjectPaneTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
+        // The class view's reports (include files, "External Files") come from its workers at
+        // their own pace; these tests look at the tree without them.
+        saved_ = Editor();
+        Editor().disableClassView = 1;
         frame_ = shelltest::ShownMainFrame();
         ASSERT_NE(frame_, nullptr);
         pane_ = frame_->ProjectPane();
         ASSERT_NE(pane_, nullptr);
         ASSERT_EQ(frame_->Pane(cmd::kPaneWorkspace)->widget(), pane_);
     }
-    void TearDown() override { frame_.reset(); }
+    void TearDown() override {
+        frame_.reset();
+        Editor() = saved_;
+    }
 
     // A copy of an example folder; the project file's path.
     std::string CopyExample(const std::string& folder, std::initializer_list<const char*> files) {
@@ -92,6 +99,7 @@ protected:
         ADD_FAILURE() << "no command " << id;
     }
 
+    EditorSettings saved_;
     std::unique_ptr<CMainFrame> frame_;
     CProjectPane* pane_ = nullptr;
     plat::MessageRecorder messages_;

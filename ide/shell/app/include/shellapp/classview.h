@@ -119,8 +119,8 @@ public:
     project::CQXIdeProject* CurrentProject() const { return Live(currentProject_) ? currentProject_ : nullptr; }
     // Off while the project tree is being rebuilt: nothing is parsed then.
     int refreshSwitch = 1;
-    // The files that the contexts reach (the parsed files and their includes), when they change.
-    std::function<void(const std::vector<std::string>&)> onSourceFiles;
+    // A worker parsed a file: the files it reached (itself and its includes) go to the project pane.
+    void IncludesReported(const std::string& path, const std::vector<std::string>& paths);
 
     // The live view, for the source documents that queue their saved files.
     static CClassView* Instance();

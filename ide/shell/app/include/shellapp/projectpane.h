@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "project/projecttree.h"
 
@@ -40,6 +41,17 @@ public:
     // The menu the last request built (for the window tests).
     QMenu* BuildContextMenu(project::CProjectTreeItem* hit);
 
+    // What the class view found the project's sources use: a full parse starts (the "External
+    // Files" group empties), a parsed file reached these files (itself and its includes), and the
+    // files all parses reached.
+    void ResetExternalFiles(project::CQXIdeProject* project);
+    void FileIncludes(project::CQXIdeProject* project, const std::string& path, const std::vector<std::string>& paths);
+    void BuildExternalFiles(project::CQXIdeProject* project, const std::vector<std::string>& files);
+    // The include files below each C and assembly source of the active project, while the setting
+    // is on; switched off (and stored) when the class view is disabled.
+    void ShowActiveProjectDependencies();
+    void DisableIncludeDependencies();
+
     // CProjectTreeHost
     void ProjectActivatedFull(project::CQXIdeProject* project) override;
     bool OpenDocument(const std::string& path) override;
@@ -67,6 +79,10 @@ private:
     void ImportProject();
     void ExportProject();
     void AfterChange();
+    void ToggleIncludeDependencies();
+    void StoreIncludeDependencies();
+    // Shows the model again unless a rename edit is open (it would lose its item).
+    void RefreshUnlessRenaming();
 
     CMainFrame* frame_;
     project::CProjectTree tree_;
