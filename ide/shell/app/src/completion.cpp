@@ -15,6 +15,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
+#include "shellapp/classview.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/valuetip.h"
@@ -84,6 +85,7 @@ public:
         list_->setObjectName(QStringLiteral("CompletionList"));
         list_->setFocusPolicy(Qt::NoFocus);
         list_->setUniformItemSizes(true);
+        list_->setIconSize(QSize(16, 16));
         list_->hide();
         connect(list_, &QListWidget::itemDoubleClicked, this, [this] { Accept(); });
         connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -269,6 +271,7 @@ private:
         for (const editor::CompletionItem& item : model_.Items()) {
             auto* row = new QListWidgetItem(QString::fromStdU16String(item.name), list_);
             row->setData(Qt::UserRole, item.icon);
+            if (item.icon >= 0) row->setIcon(CClassView::Image(item.icon));
         }
         const int columnWidth = std::max(1, v.GetColumnWidth());
         const int rowHeight = v.GetRowHeight();

@@ -18,6 +18,7 @@
 #include "csclient/client.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
+#include "shellapp/classview.h"
 #include "shellapp/completion.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
@@ -164,6 +165,7 @@ TEST_F(SourceIntelligenceTest, TypingListsSymbolsAndMembersAndShowsTheCallsDecla
     type("co");
     ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(items(), std::vector<std::string>{"count"});
+    EXPECT_EQ(list->item(0)->icon().cacheKey(), CClassView::Image(2).cacheKey());
     QTest::keyClick(v, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_FALSE(list->isVisible());
@@ -172,6 +174,8 @@ TEST_F(SourceIntelligenceTest, TypingListsSymbolsAndMembersAndShowsTheCallsDecla
     type(" = pt.");
     ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(items(), (std::vector<std::string>{"x", "y"}));
+    // Each item has the class view's picture of its kind.
+    EXPECT_EQ(list->item(0)->icon().cacheKey(), CClassView::Image(2).cacheKey());
     QTest::keyClick(v, Qt::Key_Down);
     QTest::keyClick(v, Qt::Key_Return);
     QApplication::processEvents();
