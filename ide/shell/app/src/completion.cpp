@@ -117,6 +117,16 @@ public:
     QListWidget* List() const { return list_; }
     void TextChanged() { ownStale_ = true; }
 
+    bool DefinitionAt(int line, int character, std::string* file, int* declaredLine) {
+        editor::CCrystalTextBuffer& b = view_->Buffer();
+        if (line < 0 || line >= b.GetLineCount()) return false;
+        symbols::SYMBOL* s = FindSymbolAt(editor::ExpressionAt(b.GetLineChars(line), character), line);
+        if (!s || !s->file) return false;
+        *file = *s->file;
+        *declaredLine = s->line;
+        return true;
+    }
+
     std::u16string DeclarationAt(int line, int character) {
         editor::CCrystalTextBuffer& b = view_->Buffer();
         if (line < 0 || line >= b.GetLineCount()) return {};
@@ -384,6 +394,11 @@ void AttachCompletion(SourceView* view) {
 QListWidget* CompletionListOf(SourceView* view) {
     CompletionLink* link = LinkOf(view);
     return link ? link->List() : nullptr;
+}
+
+bool DefinitionAt(SourceView* view, int line, int character, std::string* file, int* declaredLine) {
+    CompletionLink* link = LinkOf(view);
+    return link && link->DefinitionAt(line, character, file, declaredLine);
 }
 
 std::u16string DeclarationAt(SourceView* view, int line, int character) {

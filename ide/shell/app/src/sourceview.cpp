@@ -423,13 +423,26 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
             std::string expression = plat::Utf16ToUtf8(v.GetText(v.WordStartFrom(under), v.WordEndFrom(under)));
             navigationMode_ = 2;
             navigationTarget_ = expression;
-            // Definitions come from the class view, which this build does not have.
             add(kGotoDefinition,
-                plat::FormatMessageText("Goto definition of \"%1!s!\"", {expression}) + "              Ctrl + D", false,
-                [this] { Navigate(); });
+                plat::FormatMessageText("Goto definition of \"%1!s!\"", {expression}) + "              Ctrl + D",
+                !expression.empty(), [this] { Navigate(); });
         }
     }
     return m;
+}
+
+// The declaration of the symbol at the cursor, as the tips find it; nothing when none is known.
+void SourceView::GoToDefinition() {
+    auto* frame = dynamic_cast<CMainFrame*>(window());
+    if (!frame) return;
+    editor::CPoint at = View().GetCursorPos();
+    std::string file;
+    int line = 0;
+    if (!DefinitionAt(this, at.y, at.x, &file, &line)) return;
+    const std::string from = path_;
+    frame->AddHistoryPosition(from, at.y, at.x);
+    frame->OpenSourceAt(file, line + 1);
+    frame->AddHistoryPosition(file, line, 0);
 }
 
 void SourceView::contextMenuEvent(QContextMenuEvent* event) {
@@ -438,7 +451,12 @@ void SourceView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void SourceView::Navigate() {
-    if (Editor().disableClassView || navigationMode_ != 1) return;
+    if (Editor().disableClassView) return;
+    if (navigationMode_ == 2) {
+        GoToDefinition();
+        return;
+    }
+    if (navigationMode_ != 1) return;
     std::string folder = plat::DirOf(path_);
     std::string path = editor::ResolveIncludePath(navigationTarget_, folder);
     if (path.empty()) {

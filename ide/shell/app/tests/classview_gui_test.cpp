@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <tuple>
 
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -176,6 +177,18 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 3, 4)), "void uart_put(char c, int n) { }");
     EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 4, 4)), "int lib_only(int a, int b);");
+
+    // Goto Definition (Ctrl+D) at the cursor: the body in the other file, else the declaration.
+    for (auto [line, file, declared] : {std::tuple{3, "multi/uart.c", 1}, {4, "multi/lib.h", 0}}) {
+        frame_->OpenSourceAt(dir_ / "multi/main.c", line + 1);
+        v->View().SetCursorPosition(editor::CPoint{4, line});
+        frame_->Action(kGotoDefinitionKey)->trigger();
+        SourceView* opened = frame_->ActiveSourceView();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->Path(), dir_ / file);
+        EXPECT_EQ(opened->CurrentLine(), declared + 1);
+    }
+    frame_->OpenSourceAt(dir_ / "multi/main.c", 6);
 
     v->setFocus();
     v->View().SetCursorPosition(editor::CPoint{0, 5});

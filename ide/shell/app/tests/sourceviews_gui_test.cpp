@@ -308,7 +308,7 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     EXPECT_FALSE(item(m, kInsertFileIntoProject)->isEnabled()) << "already a source of the project";
     EXPECT_TRUE(item(m, cmd::kToggleBreakpoint)->isEnabled());
     EXPECT_FALSE(item(m, cmd::kEditCut)->isEnabled()) << "nothing selected";
-    EXPECT_FALSE(item(m, kGotoDefinition)->isEnabled()) << "definitions need the class view";
+    EXPECT_TRUE(item(m, kGotoDefinition)->isEnabled());
     EXPECT_TRUE(item(m, kGotoDefinition)->text().startsWith("Goto definition of \"start\""))
         << item(m, kGotoDefinition)->text().toStdString();
     EXPECT_TRUE(item(m, kGotoDefinition)->text().endsWith("              Ctrl + D"));

@@ -36,5 +36,7 @@ void AttachCompletion(SourceView* view);
 QListWidget* CompletionListOf(SourceView* view);
 // The declaration of the symbol at a text position (line and character from 0); empty for none.
 std::u16string DeclarationAt(SourceView* view, int line, int character);
+// Where that symbol is declared: its file and line (from 0); false when none is known.
+bool DefinitionAt(SourceView* view, int line, int character, std::string* file, int* declaredLine);
 
 } // namespace shellapp

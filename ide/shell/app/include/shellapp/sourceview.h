@@ -76,10 +76,12 @@ public:
     int LineWithMark(uint32_t mark) const;
 
     // The context menu for a point of the viewport, built as the view stands; its navigation
-    // item (an include line's file, else a definition, which needs the class view and stays
-    // grayed) is what Ctrl+D runs again.
+    // item (an include line's file, else the definition of the expression there) is what Ctrl+D
+    // runs again.
     QMenu* ContextMenu(const QPoint& at);
     void Navigate();
+    // Opens the declaration of the symbol at the cursor, keeping both places in the history.
+    void GoToDefinition();
     // The chip's include line inserted as the first line; the cursor stays on its text.
     void InsertChipInclude();
     // Told with the word at the caret by "Insert a variable to watch window"; the item is grayed
