@@ -193,9 +193,23 @@ int DebugSession::CheckRecall() {
             MessageId(RecallMessageId(false), plat::MB_OK | plat::MB_ICONINFORMATION);
         return 1;
     }
-    // The USB ICE's real chip is compared with the chip's expected real-chip id, which the chip
-    // description does not carry: only the classic ICE and on-chip debug are compared.
-    if (kind == hw::kKindUsbIce) return 0;
+    if (kind == hw::kKindUsbIce) {
+        // Once per run, whatever the answer.
+        recallChecked_ = true;
+        UsbIceFacts facts;
+        uint8_t coreId = 0;
+        if (!link_->ReadRealChip(&facts.realChipId, &facts.realChipVersion) ||
+            !link_->ReadCore(&coreId, &facts.coreVersion))
+            return 0;
+        facts.coreId = coreId;
+        facts.expectedRealChipIds = ExpectedRealChipIds(frame_->BuildChip());
+        ReadSpeedSection(text, p->m_sTargetChip, facts);
+        const UsbIceRecall r = CheckUsbIce(facts, RecallRecords(values));
+        if (r.outcome == RecallOutcome::Abandoned) return 0;
+        if (r.outcome == RecallOutcome::Limited)
+            MessageId(RecallMessageId(r.speed), plat::MB_OK | plat::MB_ICONINFORMATION);
+        return 1;
+    }
     m->ReadIdVersion(&identity);
     const RecallOutcome outcome = CheckClassicIce(identity, RecallRecords(values));
     if (outcome == RecallOutcome::Abandoned) return 0;

@@ -1,9 +1,12 @@
 #include "shellapp/icechecks.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "chipinfo/bodyinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "debugger/debuginfo.h"
+#include "platform/numparse.h"
 #include "platform/text.h"
 #include "shelllib/chipattrs.h"
 
@@ -101,7 +104,9 @@ RecallOutcome CheckOnChipDebug(const hw::IceIdVersion& identity, const std::vect
 
 UsbIceRecall CheckUsbIce(const UsbIceFacts& f, const std::vector<RecallSocket>& records) {
     UsbIceRecall r;
-    if (f.realChipId != f.expectedRealChipId) return r;
+    if (std::find(f.expectedRealChipIds.begin(), f.expectedRealChipIds.end(), f.realChipId) ==
+        f.expectedRealChipIds.end())
+        return r;
     bool limited = false;
     for (const RecallSocket& s : records) {
         if (s.board > 1) continue;
@@ -116,6 +121,32 @@ UsbIceRecall CheckUsbIce(const UsbIceFacts& f, const std::vector<RecallSocket>& 
     }
     r.outcome = limited ? RecallOutcome::Limited : RecallOutcome::Full;
     return r;
+}
+
+std::vector<uint16_t> ExpectedRealChipIds(const chipinfo::CChipInfo& chip) {
+    std::vector<uint16_t> ids;
+    for (size_t slot = 0; slot < chip.m_pEvOptionCode.size(); ++slot) {
+        const std::vector<uint8_t>& code = chip.m_pEvOptionCode[slot];
+        if (chip.m_nEvChipId[slot] == 0xFFFF || code.size() < 0x42) continue;
+        ids.push_back(static_cast<uint16_t>(code[0x40] | code[0x41] << 8));
+    }
+    return ids;
+}
+
+void ReadSpeedSection(const std::string& text, const std::string& chip, UsbIceFacts& facts) {
+    facts.speedMevVersion.reset();
+    facts.speedRealChipIds.clear();
+    auto hex = [](const std::string& value) -> std::optional<uint32_t> {
+        const std::string_view t = plat::TrimView(value);
+        if (t.empty()) return std::nullopt;
+        const plat::U32Result r = plat::StrToU32(t, 16);
+        return r.ok ? std::optional<uint32_t>(r.value) : std::nullopt;
+    };
+    const std::vector<std::string> mev = RecallValues(text, "Tracewell_SPEED_UNREACH", "MEVVER");
+    if (!mev.empty())
+        if (auto v = hex(mev.front())) facts.speedMevVersion = static_cast<uint8_t>(*v & 0xFF);
+    for (const std::string& value : RecallValues(text, "Tracewell_SPEED_UNREACH", chip))
+        if (auto v = hex(value)) facts.speedRealChipIds.push_back(static_cast<uint16_t>(*v));
 }
 
 uint32_t RecallMessageId(bool speed) { return speed ? 71 : 66; }

@@ -58,6 +58,14 @@ public:
         auto close = Ready() ? module_.Symbol<int32_t (*)()>("DeInitLCD") : nullptr;
         return close && close() != 0;
     }
+    bool ReadRealChip(uint16_t* id, uint8_t* version) override {
+        auto read = Ready() ? module_.Symbol<hw::UIF_ReadRealChipIdVerFn>("UIF_ReadRealChipIdVer") : nullptr;
+        return read && read(id, version) != 0;
+    }
+    bool ReadCore(uint8_t* id, uint8_t* version) override {
+        auto read = Ready() ? module_.Symbol<CoreIdFn>("UIF_Read_CoreIDVer") : nullptr;
+        return read && read(id, version) != 0;
+    }
     void SetFillByte(uint8_t value) override {
         if (auto set = Ready() ? module_.Symbol<void (*)(uint8_t)>("SetFillByte") : nullptr) set(value);
     }
@@ -87,6 +95,7 @@ private:
     using GetVoltFn = double (*)();
     using SetVoltFn = int32_t (*)(double, int32_t);
     using PageSizeFn = void (*)(int32_t);
+    using CoreIdFn = int32_t (*)(uint8_t*, uint8_t*);
     using UpdateFn = int32_t (*)(const char*, plat::Hwnd);
     static constexpr uint32_t kProgressMessage = 0x54C, kStatusMessage = 0x54D;
 

@@ -2,7 +2,8 @@
 // example of the QX66X50 built, a break on a source line, Go, Step Into and Step Over, run the
 // same on the simulator and on the emulator (behind each port, and the USB ICE); the memory, the
 // counter and the marked lines agree.
-// An injected fault on the emulator's wire gives its message and leaves the window usable.
+// An injected fault on the emulator's wire gives its message and leaves the window usable. The
+// USB ICE's boards against the list of limited boards.
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,60 @@ TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualUsbIce) {
     ASSERT_EQ(emu.ram.size(), sim.ram.size());
     for (size_t a = 0x40; a < sim.ram.size(); ++a)
         EXPECT_EQ(static_cast<uint8_t>(emu.ram[a]), static_cast<uint8_t>(sim.ram[a])) << "RAM " << a;
+}
+
+// The list of limited boards against the virtual USB ICE (its core kLiveCoreType version 2, its
+// real chip 2010H version 1) when the project opens: a board below the list's version is told
+// once, a core the speed section names for the real chip gets the speed message, and an ICE whose
+// real chip is not the chip's is not compared.
+TEST_F(EmulationWindowTest, TheUsbIceIsComparedWithTheListOfLimitedBoards) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    bltest::ScopedEnv ice("QXVUICE", "QX66X50");
+    const std::string limited =
+        "This ICE is a function-limited version \nPlease contact with our local office to make a replacement.";
+    const std::string speed =
+        "The system speed is unable to reach to 20MHz due to old MEV board used. \nIf your application requires "
+        "high-frequency,please contact with our local office to make a replacement.";
+    const std::string core = plat::StrPrintf("0, 0x%02X, ", hw::kLiveCoreType);
+    struct Case {
+        const char* what;
+        uint16_t chipsRealChip;
+        std::string recall;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"full", 0x2010, "[Tracewell]\nQX66X50=" + core + "2, 1, 0x2010, 1\n", {}},
+        {"real chip below its version", 0x2010, "[Tracewell]\nQX66X50=" + core + "2, 1, 0x2010, 2\n", {limited}},
+        {"core below its version", 0x2010, "[Tracewell]\nQX66X50=" + core + "3\n", {limited}},
+        {"the core too slow for the real chip", 0x2010,
+         "[Tracewell]\nQX66X50=" + core + "2\n[Tracewell_SPEED_UNREACH]\nMEVVER=2\nQX66X50=2010\n", {speed}},
+        {"another chip's real chip", 0x2011, "[Tracewell]\nQX66X50=" + core + "3\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string chips = dir_ / plat::StrPrintf("chips-%04X", c.chipsRealChip);
+        if (!plat::FileExists(chips + "/QX66X50.cfg")) WriteUsbIceChipFolder(chips, c.chipsRealChip, 1);
+        ASSERT_FALSE(HasFatalFailure());
+        bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+        dir_.Write("recall.ini", c.recall);
+        OpenIn("EMULATION");
+        ASSERT_FALSE(HasFatalFailure());
+        session_->recallFile = dir_ / "recall.ini";
+        frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
+        plat::LoadOptions o;
+        o.ownDir = bltest::BinDir();
+        plat::Module icem;
+        ASSERT_TRUE(icem.Load("iceport.dll", o)) << icem.errorText();
+        icem.Symbol<hw::XconnectFn>("xconnect")(hw::kKindUsbIce);
+        messages_.Clear();
+        EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u);
+        // The project's chip bound in emulation: the ICE answers and is compared.
+        session_->EnsureTarget();
+        EXPECT_TRUE(session_->Run().monitor.connected);
+        EXPECT_EQ(messages_.texts(), c.told);
+        EXPECT_EQ(session_->CheckRecall(), 1) << "checked once in a run";
+        EXPECT_EQ(messages_.texts().size(), c.told.size());
+    }
 }
 
 // Each fault of the adaptor's wire, at start and in the middle of a session, gives its message

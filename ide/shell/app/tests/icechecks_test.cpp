@@ -1,11 +1,14 @@
 // The list of limited emulator boards: its sections and repeated keys, its number forms and
-// groups of three, and the comparison with the identity a classic ICE or on-chip debug reports.
+// groups of three, and the comparison with the identity a classic ICE, a USB ICE or on-chip debug
+// reports.
 #include <gtest/gtest.h>
 
 #include "chipinfo/bodyinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "shelllib/chipattrs.h"
 #include "debugger/runcontrol.h"
 #include "shellapp/icechecks.h"
+
 #include "testing/tempdir.h"
 
 namespace {
@@ -78,7 +81,8 @@ TEST(Recall, OnChipDebugIdAgainstTheAcceptedIds) {
 
 TEST(Recall, UsbIceCoreRealChipAndTheSpeedSection) {
     UsbIceFacts f;
-    f.realChipId = f.expectedRealChipId = 0x4A10;
+    f.realChipId = 0x4A10;
+    f.expectedRealChipIds = {0x4A10};
     f.realChipVersion = 2;
     f.coreId = 0x0C01;
     f.coreVersion = 0x13;
@@ -91,7 +95,11 @@ TEST(Recall, UsbIceCoreRealChipAndTheSpeedSection) {
         bool speed;
     } cases[] = {
         {"full: board 7 is skipped", [](UsbIceFacts&) {}, records, RecallOutcome::Full, false},
-        {"another real chip than the chip's", [](UsbIceFacts& x) { x.expectedRealChipId = 0x4A11; }, records,
+        {"another real chip than the chip's", [](UsbIceFacts& x) { x.expectedRealChipIds = {0x4A11}; }, records,
+         RecallOutcome::Abandoned, false},
+        {"the chip's second emulation chip", [](UsbIceFacts& x) { x.expectedRealChipIds = {0x4A11, 0x4A10}; },
+         records, RecallOutcome::Full, false},
+        {"a chip without a real chip", [](UsbIceFacts& x) { x.expectedRealChipIds.clear(); }, records,
          RecallOutcome::Abandoned, false},
         {"core below its version", [](UsbIceFacts& x) { x.coreVersion = 0x12; }, records, RecallOutcome::Limited, false},
         {"real chip below its version", [](UsbIceFacts& x) { x.realChipVersion = 1; }, records, RecallOutcome::Limited,
@@ -133,6 +141,44 @@ TEST(Recall, UsbIceCoreRealChipAndTheSpeedSection) {
     EXPECT_EQ(RecallMessageId(true), 71u);
     EXPECT_EQ(debugger::RunControlStrings().Load(71).substr(0, 40), "The system speed is unable to reach to 2");
     EXPECT_EQ(RecallMessageId(false), 66u);
+}
+
+// The chip's expected real chips are read from its emulation chips' option codes, and the speed
+// section's version and real chips from the list.
+TEST(Recall, ExpectedRealChipsAndTheSpeedSection) {
+    chipinfo::CChipInfo chip;
+    chip.m_nEvChipId.fill(0xFFFF);
+    auto code = [](uint16_t realChip, size_t size) {
+        std::vector<uint8_t> c(size, 0xEE);
+        if (size > 0x41) c[0x40] = static_cast<uint8_t>(realChip), c[0x41] = static_cast<uint8_t>(realChip >> 8);
+        return c;
+    };
+    chip.m_nEvChipId[0] = 0x10080, chip.m_pEvOptionCode[0] = code(0, 16);  // a classic core: too short
+    chip.m_nEvChipId[1] = 0x10088, chip.m_pEvOptionCode[1] = code(0x2010, 0x80);
+    chip.m_nEvChipId[2] = 0x10088, chip.m_pEvOptionCode[2] = code(0x2011, 0x42);
+    chip.m_pEvOptionCode[3] = code(0x2012, 0x80);  // after the end of the list
+    EXPECT_EQ(ExpectedRealChipIds(chip), (std::vector<uint16_t>{0x2010, 0x2011}));
+    EXPECT_TRUE(ExpectedRealChipIds(chipinfo::CChipInfo()).empty());
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<uint8_t> mev;
+        std::vector<uint16_t> ids;
+    } cases[] = {
+        {"version and two ids", "[Tracewell_SPEED_UNREACH]\nMEVVER=113\nQX66X50=4A10\nqx66x50 = 0x2010\n", 0x13,
+         {0x4A10, 0x2010}},
+        {"an empty version", "[Tracewell_SPEED_UNREACH]\nMEVVER=\nQX66X50=4A10\n", std::nullopt, {0x4A10}},
+        {"another chip's id", "[Tracewell_SPEED_UNREACH]\nMEVVER=20\nQX48R30=4A10\n", 0x20, {}},
+        {"the same keys in another section", "[Tracewell]\nMEVVER=20\nQX66X50=4A10\n", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        UsbIceFacts f;
+        f.speedRealChipIds = {1};
+        ReadSpeedSection(c.text, "QX66X50", f);
+        EXPECT_EQ(f.speedMevVersion, c.mev) << c.what;
+        EXPECT_EQ(f.speedRealChipIds, c.ids) << c.what;
+    }
 }
 
 // The MTP timing of an on-chip-debug target: the default block, the chip's programming body, the

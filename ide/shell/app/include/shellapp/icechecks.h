@@ -12,6 +12,7 @@
 
 namespace chipinfo {
 struct BODYRECORD;
+class CChipInfo;
 }
 namespace shell {
 class ToolChainChipAttributes;
@@ -56,7 +57,7 @@ RecallOutcome CheckOnChipDebug(const hw::IceIdVersion& identity, const std::vect
 struct UsbIceFacts {
     uint16_t realChipId = 0;
     uint8_t realChipVersion = 0;
-    uint16_t expectedRealChipId = 0;  // the chip's
+    std::vector<uint16_t> expectedRealChipIds;  // the chip's (ExpectedRealChipIds)
     uint16_t coreId = 0;
     uint8_t coreVersion = 0;
     // "MEVVER" of "Tracewell_SPEED_UNREACH" (its low 8 bits; none when empty) and the real chip ids
@@ -71,6 +72,12 @@ struct UsbIceRecall {
 // Board 0 is the core, board 1 the real chip; other boards are skipped. A full core at or below
 // the speed section's version, with the real chip listed there, is limited for its speed.
 UsbIceRecall CheckUsbIce(const UsbIceFacts& facts, const std::vector<RecallSocket>& records);
+// The real chips the chip's emulation chips are made for: bytes 40H (low) and 41H of each EV
+// option code that reaches them, in the chip file's order.
+std::vector<uint16_t> ExpectedRealChipIds(const chipinfo::CChipInfo& chip);
+// The speed section's "MEVVER" (its low 8 bits; none when empty) and the real chip ids its key of
+// the chip lists.
+void ReadSpeedSection(const std::string& text, const std::string& chip, UsbIceFacts& facts);
 // The message of a limited emulator: string 71 when it is limited for its speed, else 66.
 uint32_t RecallMessageId(bool speed);
 

@@ -39,6 +39,9 @@ public:
     // The USB ICE's system voltage (negative when unknown), and setting it.
     virtual double SystemVoltage() = 0;
     virtual void SetSystemVoltage(double volts) = 0;
+    // The USB ICE's real chip and its core: id and version of each; false when it does not answer.
+    virtual bool ReadRealChip(uint16_t* /*id*/, uint8_t* /*version*/) { return false; }
+    virtual bool ReadCore(uint8_t* /*id*/, uint8_t* /*version*/) { return false; }
     // The on-chip debug target's blank byte for its flash transfers, and the page step of an
     // emulated EEPROM; iceport may lack either export.
     // The USB ICE's capture area for the chip's LCD memory: opened on area with the bank and the
