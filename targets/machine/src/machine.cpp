@@ -2,6 +2,11 @@
 // target's own register operations.
 #include "hardware/machine.h"
 
+#include <chrono>
+#include <thread>
+
+#include "hardware/ocdcontrol.h"
+
 namespace hw {
 namespace {
 
@@ -128,6 +133,23 @@ void CMachine::SetStackLevels(int32_t levels) {
     ReadResourceOption(10, b);
     b[9] = static_cast<char>((static_cast<uint8_t>(b[9]) & 0xE0) | ((levels - 1) & 0x1F));
     WriteResourceOption(10, b);
+}
+
+int32_t SetAddressPointer(CMachine& target, uint16_t value, const std::function<void(int)>& sleep) {
+    OcdRequestRecord request;
+    request.sub = 2;
+    request.word = value;
+    request.value = 0x80;
+    const int32_t result = target.Control(kControlOcdRequest, &request);
+    for (int i = 0; i < 10; ++i) {
+        DebugRegisterRecord status{kOcdStatusRegister, kOcdStatusBits};
+        if (static_cast<uint32_t>(target.Control(kControlReadDebugRegister, &status)) & kOcdReadyBit) break;
+        if (sleep)
+            sleep(10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return result;
 }
 
 } // namespace hw

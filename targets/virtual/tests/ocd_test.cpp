@@ -18,6 +18,7 @@
 #include "cocds.h"
 #include "links.h"
 #include "ocd.h"
+#include "hardware/ocdcontrol.h"
 #include "hardware/rammonitor.h"
 #include "platform/msgbox.h"
 #include "platform/sync.h"
@@ -625,6 +626,52 @@ TEST_F(OcdTest, TheRamMonitorMirrorsItsAreasWhileTheProgramRuns) {
     EXPECT_EQ(t.Control(hw::kControlRamMonitorFetch, &fetch), 1);
     EXPECT_EQ(Hex(Bytes(mirror, mirror + 6)), "00 00 00 00 10 11");
     t.StopEmulation();
+    EXPECT_TRUE(dev_->Violations().empty());
+}
+
+// The address-pointer step of the IDE's mode switch, through the target's Control codes: the page
+// request, then the status register until the adapter is ready, 10 ms apart and ten times at most.
+TEST_F(OcdTest, TheAddressPointerStepWaitsForTheAdapter) {
+    AttachDevice(true);
+    iceport::COCDSEmulator t;
+    Connect(t);
+    std::vector<int> sleeps;
+    auto sleep = [&sleeps](int ms) { sleeps.push_back(ms); };
+    auto sent = [&] {
+        std::vector<std::string> got;
+        for (const Bytes& b : dev_->Commands())
+            if (b[0] != 0x8E) got.push_back(Hex(b));
+        return got;
+    };
+    // Halted: ready at the first reading.
+    EXPECT_EQ(hw::SetAddressPointer(t, 4, sleep), 1);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"11 02 80 00 00 00 04 00", "8D 40 0B"}));
+    EXPECT_TRUE(sleeps.empty());
+    // The option word is read from that page.
+    EXPECT_EQ(dev_->OptionPage(), 4u);
+    ASSERT_TRUE(iceport::OcdWriteMemory("\x21\x43", 2, 0x07, 2, true));
+    uint8_t record[7] = {0, 0, 0, 0x07, 0, 0, 0};
+    EXPECT_EQ(t.Control(146, record), 1);
+    EXPECT_EQ(record[1] | record[2] << 8, 0x4321);
+    EXPECT_EQ(dev_->OptionWord(0x07, 4), 0x4321);
+    EXPECT_EQ(dev_->OptionWord(0x07, 0), 0);
+    // Running: never ready; the request stands.
+    const uint16_t loop[2] = {0x2800, 0x2800};
+    ASSERT_EQ(t.DownloadCode(2, reinterpret_cast<const char*>(loop)), 1);
+    ASSERT_EQ(t.WritePc(0), 1);
+    ASSERT_EQ(t.StartEmulation(), 1);
+    dev_->ClearRecords();
+    EXPECT_EQ(hw::SetAddressPointer(t, 2, sleep), 1);
+    std::vector<std::string> expected = {"11 02 80 00 00 00 02 00"};
+    expected.insert(expected.end(), 10, "8D 40 0B");
+    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(sleeps, std::vector<int>(10, 10));
+    EXPECT_EQ(dev_->OptionPage(), 2u);
+    t.StopEmulation();
+    // The adapter never acknowledges: the request failed.
+    dev_->InjectFault(virt::Fault::Busy, -1);
+    EXPECT_EQ(hw::SetAddressPointer(t, 2, sleep), 0);
+    dev_->InjectFault(virt::Fault::None, 0);
     EXPECT_TRUE(dev_->Violations().empty());
 }
 

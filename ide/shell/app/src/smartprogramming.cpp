@@ -14,6 +14,7 @@
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "hardware/machine.h"
+#include "hardware/ocdcontrol.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
@@ -69,13 +70,6 @@ std::string CfgSuffixed(std::string text) {
     return text;
 }
 
-// The EV programming indices whose chips need the address pointer set before the option read.
-bool NeedsAddressPointer(uint8_t index) {
-    for (uint8_t i : {0x13, 0x14, 0x1B, 0x1C, 0x1E, 0x20})
-        if (index == i) return true;
-    return false;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- the mode dialog
@@ -115,6 +109,13 @@ void COCDSModeDlg::OnInitDialog() {
 void COCDSModeDlg::accept() {
     m_nMode = ic_->isChecked() ? 1 : 0;
     QDialog::accept();
+}
+
+std::optional<uint16_t> OcdsAddressPointer(uint8_t index) {
+    if (index == 0x1E) return 4;
+    for (uint8_t i : {0x13, 0x14, 0x1B, 0x1C, 0x20})
+        if (index == i) return 2;
+    return std::nullopt;
 }
 
 int32_t OcdsModeFromOptionWord(uint16_t address, uint16_t mask, uint16_t word) {
@@ -209,8 +210,11 @@ void OnToolsSwitchOcdsMode(CMainFrame* frame) {
     } idle{frame};
     chipinfo::CBodyInfo& bodies = session && session->bodies ? *session->bodies : chipinfo::TheBodyInfo();
     const uint8_t index = bodies.GetMcuEvProgrammingIndex(chip.m_sMcuName);
-    // These chips take the MTP timing before their option space is read.
-    if (NeedsAddressPointer(index) && session) session->ApplyMtpTiming();
+    // These chips take the MTP timing and the page of their mode before their option space is read.
+    if (const std::optional<uint16_t> page = OcdsAddressPointer(index); page && session) {
+        session->ApplyMtpTiming();
+        if (target) hw::SetAddressPointer(*target, *page);
+    }
     const uint32_t wordAddress = address >> 1;
     uint8_t record[7] = {0, 0, 0, uint8_t(wordAddress), uint8_t(wordAddress >> 8), uint8_t(wordAddress >> 16),
                          uint8_t(wordAddress >> 24)};

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "chipinfo/bodyinfo.h"
+#include "hardware/ocdcontrol.h"
 #include "platform/fs.h"
 #include "shelllib/chipattrs.h"
 #include "project/project.h"
@@ -24,6 +25,14 @@
 namespace {
 
 using namespace shellapp;
+
+TEST(OcdsMode, ThePageOfTheModeByEvProgrammingIndex) {
+    const std::pair<uint8_t, std::optional<uint16_t>> cases[] = {
+        {0x13, 2}, {0x14, 2}, {0x1B, 2}, {0x1C, 2}, {0x1E, 4}, {0x20, 2},
+        {0x00, std::nullopt}, {0x12, std::nullopt}, {0x1D, std::nullopt}, {0x1F, std::nullopt}, {0x21, std::nullopt},
+    };
+    for (const auto& [index, page] : cases) EXPECT_EQ(OcdsAddressPointer(index), page) << int(index);
+}
 
 TEST(OcdsMode, TheOptionByteAndTheDialog) {
     // Address 0x0F: the word at word address 7, bit 5 of its high byte.
@@ -122,7 +131,19 @@ public:
         *out = identity;
         return 1;
     }
+    // The codes in the order asked, and the address-pointer requests.
+    std::vector<int32_t> codes;
+    std::vector<hw::OcdRequestRecord> requests;
     int32_t Control(int32_t code, void* data) override {
+        codes.push_back(code);
+        if (code == hw::kControlOcdRequest) {
+            requests.push_back(*static_cast<hw::OcdRequestRecord*>(data));
+            return 1;
+        }
+        if (code == hw::kControlReadDebugRegister) {
+            const auto* r = static_cast<hw::DebugRegisterRecord*>(data);
+            return r->reg == hw::kOcdStatusRegister && r->bits == hw::kOcdStatusBits ? int32_t(hw::kOcdReadyBit) : 0;
+        }
         if (code != 146) return RelayMachine::Control(code, data);
         auto* r = static_cast<uint8_t*>(data);
         readAddress = uint32_t(r[3] | r[4] << 8 | r[5] << 16 | r[6] << 24);
@@ -142,10 +163,21 @@ TEST_F(ChipCommandTest, TheModeSwitchReadsTheOptionWordAndAsksTheAdapter) {
     chipinfo::CBodyInfo bodies(bltest::BinDir());
     shell::ToolChainChipAttributes timings;
     ASSERT_TRUE(timings.LoadFile(bltest::BinDir() + "/QXIDE.xml"));
+    std::unique_ptr<OptionTarget> target;
+    // The session lets go of what lives here however the test ends.
+    struct Release {
+        DebugSession* s;
+        CMainFrame* f;
+        ~Release() {
+            s->wrapTarget = nullptr;
+            s->bodies = nullptr;
+            s->shiftTimings = nullptr;
+            f->Monitor().m_bConnected = false;
+        }
+    } release{session_, frame_.get()};
     session_->bodies = &bodies;
     session_->shiftTimings = &timings;
     session_->EnsureTarget();
-    std::unique_ptr<OptionTarget> target;
     session_->wrapTarget = [&target](hw::CMachine* bound) -> hw::CMachine* {
         if (!target) target = std::make_unique<OptionTarget>(bound);
         target->kind = 5;
@@ -157,12 +189,38 @@ TEST_F(ChipCommandTest, TheModeSwitchReadsTheOptionWordAndAsksTheAdapter) {
     frame_->Monitor().m_bConnected = true;
     ASSERT_NE(session_->Target(), nullptr);
     target->word = 0x0004;
+    // The chip's EV programming index decides whether its options are kept in pages.
+    ASSERT_TRUE(bodies.loaded() || bodies.LoadAll());
+    auto* body = const_cast<chipinfo::BODYRECORD*>(bodies.FindBody(frame_->BuildChip().m_sMcuName));
+    ASSERT_NE(body, nullptr);
+    const uint8_t index = body->evProgrammingIndex;
+    body->evProgrammingIndex = 0;
 
     // The option word cannot be read: told, and no dialog.
     target->answer = 0;
     ASSERT_TRUE(Choose(kToolsSwitchOcdsMode));
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to upload data"});
     EXPECT_EQ(target->readAddress, 0x09u);
+    EXPECT_EQ(target->codes, std::vector<int32_t>{146}) << "a chip without option pages";
+
+    // A chip of EV programming index 1EH keeps its mode in page 4: the MTP timing, the address
+    // pointer and the adapter ready, then the option word.
+    body->evProgrammingIndex = 0x1E;
+    target->codes.clear();
+    messages_.Clear();
+    ASSERT_TRUE(Choose(kToolsSwitchOcdsMode));
+    EXPECT_EQ(target->codes, (std::vector<int32_t>{10, hw::kControlOcdRequest, hw::kControlReadDebugRegister, 146}));
+    EXPECT_EQ(target->requests.size(), 1u);
+    for (const hw::OcdRequestRecord& r : target->requests) {
+        // Copied out of the packed record before they are compared.
+        const uint8_t sub = r.sub;
+        const uint16_t word = r.word;
+        const uint32_t value = r.value;
+        EXPECT_EQ(sub, 2);
+        EXPECT_EQ(word, 4);
+        EXPECT_EQ(value, 0x80u);
+    }
+    body->evProgrammingIndex = index;
 
     // The dialog shows the stored mode (bit 2 of the low byte: I/O); Cancel asks nothing more.
     target->answer = 1;
@@ -208,10 +266,6 @@ TEST_F(ChipCommandTest, TheModeSwitchReadsTheOptionWordAndAsksTheAdapter) {
     ASSERT_TRUE(Choose(kToolsSwitchOcdsMode));
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to load 'fusecfg.DLL'"});
     EXPECT_EQ(target->readAddress, 0u);
-    session_->wrapTarget = nullptr;
-    session_->bodies = nullptr;
-    session_->shiftTimings = nullptr;
-    frame_->Monitor().m_bConnected = false;
 }
 
 TEST_F(ChipCommandTest, TheModeSwitchWaitsForAnAdapterConnectionInEmulation) {
