@@ -186,6 +186,9 @@ public:
     int DownloadMtpSilently() override { return FrameDownloadMtpSilently(frame_); }
     bool IcpProgrammingEnabled() override { return FrameIcpSupport(frame_); }
     int RunIcpProgramming(int mode) override { return FrameRunIcpProgramming(frame_, mode); }
+    // A chip whose chip file lists in-circuit programming types is programmed by the ICP engine.
+    bool ChipIcpOnly() override { return frame_->BuildChip().m_Icp.m_bUseIcp != 0; }
+    std::string AdapterName() override { return FrameAdapterName(frame_); }
 
 private:
     CMainFrame* frame_;

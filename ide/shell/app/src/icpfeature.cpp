@@ -69,11 +69,7 @@ public:
     bool AdapterListed(uint16_t vendor, uint16_t product) override {
         return CProbeflash::The().IsKnownAdapter(vendor, product);
     }
-    std::string AdapterName() override {
-        DebugSession* s = DebugSession::Of(frame_);
-        IceLink* link = s ? s->Link() : nullptr;
-        return link ? link->AdapterName(s->AdapterVendorId(), s->AdapterProductId()) : std::string("Tapbridge");
-    }
+    std::string AdapterName() override { return FrameAdapterName(frame_); }
     std::optional<bool> ExternalVdd() override {
         auto read = Entry<int32_t (*)()>("IsExternalVdd");
         if (!read) return std::nullopt;
@@ -234,6 +230,12 @@ void RegisterIcpCommand(idecore::CommandRegistry& r, CMainFrame* f) {
 int FrameDownloadMtpSilently(CMainFrame* f) {
     CIcpProgramming* icp = Refreshed(f);
     return icp ? icp->DownloadMtpSilently() : 0;
+}
+
+std::string FrameAdapterName(CMainFrame* f) {
+    DebugSession* s = DebugSession::Of(f);
+    IceLink* link = s ? s->Link() : nullptr;
+    return link ? link->AdapterName(s->AdapterVendorId(), s->AdapterProductId()) : std::string("Tapbridge");
 }
 
 bool FrameIcpSupport(CMainFrame* f) {

@@ -1,12 +1,18 @@
 // Tools > ICP (for development) on the real main window: in the Tools menu, and grayed while no
-// adapter of the adapter table is there (opening the menu looks again).
+// adapter of the adapter table is there (opening the menu looks again); the download after a build
+// of a chip programmed in circuit.
 #include <QAction>
 #include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "build/builder.h"
+#include "build/toolrunner.h"
+#include "chipinfo/chipinfo.h"
 #include "debugwindow.h"
+#include "platform/fs.h"
+#include "shellapp/outputpane.h"
 #include "shellapp/icp.h"
 #include "testing/env.h"
 
@@ -39,6 +45,42 @@ TEST_F(IcpWindowTest, TheCommandIsInTheToolsMenuAndGrayedWithoutAnAdapter) {
     EXPECT_FALSE(icp->isEnabled());
     EXPECT_FALSE(Choose(kIcpDevelopment));
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_FALSE(frame_->MonitorBusy());
+}
+
+// A chip whose chip file has a USEICP line is programmed in circuit after a build: without ICP
+// support (no adapter of the table) the download says so by the adapter's name; the same chip
+// without the line goes to the downloader.
+TEST_F(IcpWindowTest, AChipProgrammedInCircuitIsDownloadedByTheEngineAfterABuild) {
+    auto plain = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX66X50.cfg.txt");
+    ASSERT_TRUE(plain);
+    const size_t program = plain->find("\n[PROGRAM]");
+    ASSERT_NE(program, std::string::npos);
+    std::string withIcp = *plain;
+    withIcp.insert(withIcp.find('\n', program + 1) + 1, "USEICP, 1, 1, 2, 4810, 2, 80\r\n");
+    struct Case {
+        const char* what;
+        const std::string& text;
+        std::string line;
+    } cases[] = {
+        {"USEICP", withIcp, "Error:'Tapbridge' not support ICP Program"},
+        {"no USEICP", *plain, "Error(Q1001) : Cannot find 'flashfeed.DLL'"},
+    };
+    bltest::ScopedEnv bin("QXBIN", dir_.path().c_str());
+    chipinfo::CChipInfo& chip = frame_->BuildChip();
+    frame_->Monitor().m_bConnected = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chip.LoadCfgText("QX66X50", c.text), 0);
+        build::CQBuilder b(frame_->GetCurrentProject(), &chip);
+        b.m_downloadLines.push_back("/MCU=QX66X50 \"demo.tsk\"");
+        frame_->BuildOutput()->Clear();
+        EXPECT_EQ(build::RunDownloadPhase(b), 0);
+        const QStringList lines = frame_->BuildOutput()->Lines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.back().toStdString(), c.line);
+    }
+    frame_->Monitor().m_bConnected = false;
     EXPECT_FALSE(frame_->MonitorBusy());
 }
 

@@ -197,5 +197,7 @@ void RegisterIcpCommand(idecore::CommandRegistry& registry, CMainFrame* frame);
 int FrameDownloadMtpSilently(CMainFrame* frame);
 bool FrameIcpSupport(CMainFrame* frame);
 int FrameRunIcpProgramming(CMainFrame* frame, int mode);
+// The name of the adapter the frame works with, as the user sees it.
+std::string FrameAdapterName(CMainFrame* frame);
 
 } // namespace shellapp
