@@ -21,6 +21,7 @@
 #include "platform/tempfile.h"
 #include "platform/text.h"
 #include "shellapp/debugsession.h"
+#include "shellapp/environment.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/mainframe.h"
 #include "shelllib/configimage.h"
@@ -127,7 +128,7 @@ int CProbeflash::Load(QWidget* owner) {
         IdeMessageBox(owner, Text(38032, {"probeflash.dll"}), kInfo);
         return 0;
     }
-    if (!module_.Load(path)) return 0;
+    if (!LoadModuleOrReport(module_, path)) return 0;
     static const char* const kRequired[] = {"ProductMatch", "GetCurrentConnectName2", "GetAPID", "GetWriterID2",
                                             "RegisterUI", "SetAPID", "SetLang", "ShowMsg", "GetErrorMsg",
                                             "UpdateEEProm", "GetErrorCodeID", "IsBootloader", "GetTapbridgeTypeEx",
@@ -139,6 +140,9 @@ int CProbeflash::Load(QWidget* owner) {
         }
     typeEx_ = module_.Symbol<int (*)(int, int)>("GetTapbridgeTypeEx");
     index_ = module_.Symbol<int (*)(int, int)>("GetTapbridgeIndex");
+    setLang_ = module_.Symbol<void (*)(int)>("SetLang");
+    name2_ = module_.Symbol<const char* (*)(int, int)>("GetCurrentConnectName2");
+    isBootloader_ = module_.Symbol<int (*)(int, int)>("IsBootloader");
     // No message boxes of the manager's own; the adapter stays open after its calls.
     module_.Symbol<void (*)(int)>("ShowMsg")(0);
     plat::IniFile ini;
@@ -153,7 +157,24 @@ void CProbeflash::Unload() {
     module_.Unload();
     bound_ = false;
     typeEx_ = index_ = nullptr;
+    setLang_ = nullptr;
+    name2_ = nullptr;
+    isBootloader_ = nullptr;
     table = {};
+}
+
+void CProbeflash::SetLang(int32_t codePage) const {
+    if (bound_ && setLang_) setLang_(codePage);
+}
+
+std::string CProbeflash::ProductName(uint16_t vendor, uint16_t product) const {
+    if (!bound_ || !name2_) return "Tapbridge";
+    const char* name = name2_(product, vendor);
+    return name ? name : "";
+}
+
+bool CProbeflash::IsBootloader(uint16_t vendor, uint16_t product) const {
+    return bound_ && isBootloader_ && isBootloader_(product, vendor) == 1;
 }
 
 int CProbeflash::AdapterKind(uint16_t vendor, uint16_t product) const {

@@ -272,8 +272,9 @@ int32_t DebugSession::ConnectAttachedDevice(uint16_t productId, uint16_t vendorI
     const bool adapter = productId != kUsbIceProductId && (!manager.Loaded() || !manager.AdapterIdMissing(vendorId, productId));
     if (!adapter) {
         if (link_->Connect(hw::kKindUsbIce)) return hw::kKindUsbIce;
-    } else if (link_->Connect(hw::kKindOnChipDebug)) {
-        return hw::kKindOnChipDebug;
+    } else {
+        link_->BindAdapter(vendorId, productId, manager.AdapterKind(vendorId, productId));
+        if (link_->Connect(hw::kKindOnChipDebug)) return hw::kKindOnChipDebug;
     }
     link_->Connect(0);
     return -1;

@@ -10,6 +10,7 @@
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "shellapp/adaptertools.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/oem.h"
@@ -174,6 +175,7 @@ bool BindSupportLibraries(SupportLibraries& libs, const std::string& toolFolder)
         if (!LoadModuleOrReport(*module, name)) return false;
     }
     libs.CloseIOI = libs.iceport.Symbol<void (*)()>("CloseIOI");
+    if (!CProbeflash::The().Load(nullptr)) return false;
     return BindTextcodec(libs, toolFolder);
 }
 

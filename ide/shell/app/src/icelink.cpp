@@ -3,6 +3,7 @@
 #include "hardware/iceport.h"
 #include "platform/module.h"
 #include "platform/window.h"
+#include "shellapp/adaptertools.h"
 
 namespace shellapp {
 
@@ -31,8 +32,28 @@ public:
         if (close_) close_();
     }
     bool Connect(int32_t kind) override { return connect_ && connect_(kind) != 0; }
-    // The adapter table and its probe are no part of iceport: no adapter is found.
-    bool ProbeAdapter(uint16_t*, uint16_t*) override { return false; }
+    // The adapters of the IDE's polling list are tried in order with iceport's polling stopped;
+    // the first that opens becomes iceport's adapter, of the kind the adapter manager gives it.
+    bool ProbeAdapter(uint16_t* vendorId, uint16_t* productId) override {
+        *vendorId = *productId = 0;
+        if (!Ready() || !open_) return false;
+        BindAdapter(0, 0, 0);
+        CProbeflash& manager = CProbeflash::The();
+        for (const DeviceId& id : manager.table.polling) {
+            void* handle = nullptr;
+            if (!open_(id.vendor, id.product, &handle, kProbeTimeoutMs)) continue;
+            BindAdapter(id.vendor, id.product, manager.AdapterKind(id.vendor, id.product));
+            *vendorId = id.vendor;
+            *productId = id.product;
+            return true;
+        }
+        return false;
+    }
+    void BindAdapter(uint16_t vendorId, uint16_t productId, int32_t kind) override {
+        if (!Ready()) return;
+        if (auto polling = module_.Symbol<PollingFn>("SetPollingDeviceID")) polling(vendorId, productId);
+        if (auto type = module_.Symbol<TypeFn>("SetTapbridgeType")) type(kind);
+    }
     bool OpenAdapter(uint16_t vendorId, uint16_t productId, uint32_t timeoutMs) override {
         return open_ && open_(vendorId, productId, nullptr, static_cast<int32_t>(timeoutMs)) != 0;
     }
@@ -45,7 +66,9 @@ public:
         *version = static_cast<uint16_t>(v);
         return true;
     }
-    std::string AdapterName(uint16_t, uint16_t) override { return "Tapbridge"; }
+    std::string AdapterName(uint16_t vendorId, uint16_t productId) override {
+        return CProbeflash::The().ProductName(vendorId, productId);
+    }
     double SystemVoltage() override { return getVolt_ ? getVolt_() : -1.0; }
     void SetSystemVoltage(double volts) override {
         if (setVolt_) setVolt_(volts, 1);
@@ -89,7 +112,10 @@ public:
     }
 
 private:
-    using OpenFn = int32_t (*)(uint16_t, uint16_t, void*, int32_t);
+    using OpenFn = int32_t (*)(uint16_t, uint16_t, void**, int32_t);
+    using PollingFn = void (*)(uint16_t, uint16_t);
+    using TypeFn = void (*)(int32_t);
+    static constexpr int32_t kProbeTimeoutMs = 6000;
     using CloseFn = int32_t (*)(int32_t);
     using FirmwareFn = int32_t (*)(int16_t*);
     using GetVoltFn = double (*)();

@@ -5,6 +5,8 @@
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "shellapp/adaptertools.h"
+#include "shellapp/icelink.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -34,6 +36,71 @@ TEST(AdapterTable, ListsStopAtTheFirstMissingKey) {
     EXPECT_EQ(FirmwareStatusText(12), "Update Firmware Success!");
     EXPECT_EQ(FirmwareStatusText(0), "");
     EXPECT_EQ(FirmwareStatusText(13), "");
+}
+
+// The manager found along QXBIN, as the start binds it, with the table it ships; without it the
+// start stops after its message.
+TEST(AdapterManagerBinding, LoadsTheManagerAlongQxbin) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    bltest::ScopedEnv adapter("QXVTAP", nullptr);
+    plat::MessageRecorder rec;
+    CProbeflash& manager = CProbeflash::The();
+    manager.Unload();
+    {
+        bltest::ScopedEnv bins("QXBIN", dir.path().c_str());
+        EXPECT_EQ(manager.Load(nullptr), 0);
+        EXPECT_EQ(rec.texts(), std::vector<std::string>{"Cannot find 'probeflash.dll'"});
+        EXPECT_FALSE(manager.Loaded());
+    }
+    rec.Clear();
+    bltest::ScopedEnv bins("QXBIN", bltest::BinDir().c_str());
+    ASSERT_EQ(manager.Load(nullptr), 1);
+    EXPECT_TRUE(rec.texts().empty()) << ::testing::PrintToString(rec.texts());
+    EXPECT_EQ(manager.table.polling, (std::vector<DeviceId>{{0x0F1E, 0x800C}}));
+    EXPECT_EQ(manager.AdapterKind(0x0F1E, 0x800C), 0);
+    EXPECT_EQ(manager.AdapterKind(0x0F1E, 0x1234), -1);
+    EXPECT_TRUE(manager.IsKnownAdapter(0x0F1E, 0x800C));
+    EXPECT_FALSE(manager.IsKnownAdapter(0x800C, 0x0F1E));
+    std::string prefix;
+    EXPECT_TRUE(manager.GetAdapterName(0x0F1E, 0x800C, &prefix));
+    EXPECT_EQ(prefix, "Tapbridge8");
+    EXPECT_EQ(manager.ProductName(0x0F1E, 0x800C), "Tapbridge8");
+    EXPECT_EQ(manager.ProductName(0x0F1E, 0x1234), "None");
+    EXPECT_FALSE(manager.IsBootloader(0x0F1E, 0x800C)) << "no adapter attached";
+    EXPECT_TRUE(rec.texts().empty()) << "the manager shows no boxes of its own";
+    manager.Unload();
+    EXPECT_EQ(manager.ProductName(0x0F1E, 0x800C), "Tapbridge");
+}
+
+// iceport's link finds the virtual adapter through the IDE's polling list and names it from the
+// adapter table.
+TEST(AdapterManagerBinding, TheAdapterProbeFindsThePolledAdapter) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    bltest::ScopedEnv adapter("QXVTAP", "0F1E:800C");
+    bltest::ScopedEnv fault("QXVTAP_FAULT", nullptr);
+    bltest::ScopedEnv bins("QXBIN", bltest::BinDir().c_str());
+    plat::MessageRecorder rec;
+    CProbeflash& manager = CProbeflash::The();
+    ASSERT_EQ(manager.Load(nullptr), 1);
+    std::unique_ptr<IceLink> link = MakeIceportLink();
+    ASSERT_TRUE(link->Ready());
+    uint16_t vendor = 1, product = 1;
+    ASSERT_TRUE(link->ProbeAdapter(&vendor, &product));
+    EXPECT_EQ(vendor, 0x0F1E);
+    EXPECT_EQ(product, 0x800C);
+    EXPECT_EQ(link->AdapterName(vendor, product), "Tapbridge8");
+    EXPECT_FALSE(manager.IsBootloader(vendor, product));
+    link->CloseAdapter(1000);
+    {
+        bltest::ScopedEnv unplugged("QXVTAP_FAULT", "disconnect");
+        EXPECT_FALSE(link->ProbeAdapter(&vendor, &product));
+        EXPECT_EQ(vendor, 0);
+        EXPECT_EQ(product, 0);
+    }
+    EXPECT_TRUE(rec.texts().empty()) << ::testing::PrintToString(rec.texts());
+    manager.Unload();
 }
 
 TEST(FirmwareFiles, NewestOfTheAdapterAndMajorVersion) {

@@ -47,8 +47,9 @@ struct AdapterTable {
 class CProbeflash {
 public:
     static CProbeflash& The();
-    // Finds probeflash along QXBIN (message 38032 when it is not there), binds its entry points
-    // and reads Tapbridge.ini from the program's folder: 1 when bound.
+    // Finds probeflash along QXBIN (message 38032 when it is not there; a module that does not
+    // load is reported as such), binds its entry points and reads Tapbridge.ini from the
+    // program's folder: 1 when bound.
     int Load(QWidget* owner);
     bool Loaded() const { return module_.loaded() && bound_; }
     void Unload();
@@ -69,12 +70,22 @@ public:
     // The FWPre name of the adapter's table index; false without one (the text is left alone).
     bool GetAdapterName(uint16_t vendor, uint16_t product, std::string* name) const;
     bool IsKnownAdapter(uint16_t vendor, uint16_t product) const;
+    // The manager's messages follow the UI code page.
+    void SetLang(int32_t codePage) const;
+    // The adapter's product name as the manager gives it ("Bootloader" while it waits in its
+    // bootloader, "None" for ids it does not know); "Tapbridge" without the manager.
+    std::string ProductName(uint16_t vendor, uint16_t product) const;
+    // Whether the adapter with these ids waits in its bootloader.
+    bool IsBootloader(uint16_t vendor, uint16_t product) const;
 
 private:
     plat::Module module_;
     bool bound_ = false;
     int (*typeEx_)(int, int) = nullptr;
     int (*index_)(int, int) = nullptr;
+    void (*setLang_)(int) = nullptr;
+    const char* (*name2_)(int, int) = nullptr;
+    int (*isBootloader_)(int, int) = nullptr;
 };
 
 // "TapbridgePro2" spelled "Tapbridge8 Lite" when bit 3 of the adapter options is set.

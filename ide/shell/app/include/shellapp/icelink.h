@@ -30,6 +30,8 @@ public:
     virtual bool Connect(int32_t kind) = 0;
     // The ids of the first debug adapter that answers.
     virtual bool ProbeAdapter(uint16_t* vendorId, uint16_t* productId) = 0;
+    // iceport polls and serves the adapter with these ids as one of that kind (0, 0: none).
+    virtual void BindAdapter(uint16_t /*vendorId*/, uint16_t /*productId*/, int32_t /*kind*/) {}
     virtual bool OpenAdapter(uint16_t vendorId, uint16_t productId, uint32_t timeoutMs) = 0;
     virtual void CloseAdapter(uint32_t timeoutMs) = 0;
     // The adapter's debug firmware version; false when its firmware does not answer.
