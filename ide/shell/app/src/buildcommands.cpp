@@ -35,8 +35,6 @@
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
-#include "shellapp/icelink.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
@@ -166,11 +164,6 @@ public:
         return frame_->Settings().m_nConnectKind == hw::kKindOnChipDebug && frame_->Monitor().m_bConnected;
     }
     int32_t AdapterState() override { return frame_->Settings().m_nConnectState; }
-    std::string AdapterName() override {
-        DebugSession* d = DebugSession::Of(frame_);
-        IceLink* link = d ? d->Link() : nullptr;
-        return link ? link->AdapterName(d->AdapterVendorId(), d->AdapterProductId()) : std::string("Tapbridge");
-    }
     bool CommandLineBuild() override { return CommandLine().m_nBuildKind != 0; }
     bool CommandLineSilence() override { return CommandLine().m_bSilent != 0; }
     bool CommandLineDownload() override { return CommandLine().m_bProgram != 0; }
