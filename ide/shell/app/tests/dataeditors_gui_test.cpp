@@ -502,6 +502,29 @@ TEST_F(EepromOverIceTest, ASerialEepromTakesTheTableThroughThePort) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Behind the FTDI adaptor the transfer is the adaptor's; the virtual one's cable is version 1,
+// older than the transfers need: the editor says so and sends nothing.
+TEST_F(EepromOverIceTest, AnOldAdaptorCableIsRefused) {
+    const std::string chips = dir_ / "chips";
+    WriteChipFolder(chips, "EEDATA, 64, 0, 0, 0\nEEDP, 40H, 41H, 42H\n");
+    ASSERT_FALSE(HasFatalFailure());
+    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    Connect(hw::kKindFtdi);
+    if (HasFatalFailure() || IsSkipped()) return;
+    CEEDataEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Buffer().assign(64, 0x42);
+    for (const char* button : {"Download", "Upload"}) {
+        Click(editor, button);
+        EXPECT_EQ(messages_.texts().back(), "Not support USB currently! (f/w ver: 01h)") << button;
+    }
+    EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(64, 0x42));
+    messages_.QueueAnswer(plat::IDNO);
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A serial EEPROM of an unknown type is refused before anything is sent.
 TEST_F(EepromOverIceTest, ASerialEepromOfAnUnknownTypeIsRefused) {
     const std::string chips = dir_ / "chips";
