@@ -12,3 +12,7 @@ BL_EXPORT int DLL_QLOAD(const char* line) {
     args.receiver = 0;
     return flashfeed::Run(args);
 }
+
+// The chip's programming index, which the build hands over before an on-chip debug download. The
+// adapter's target takes program memory the same way for every index: it selects nothing here.
+BL_EXPORT int SetProgrammingIdx(int /*index*/) { return 1; }
