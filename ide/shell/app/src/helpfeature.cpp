@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -20,7 +22,10 @@
 #include <thread>
 
 #include "controls/httpsession.h"
+#include "hardware/iceport.h"
 #include "hardware/machine.h"
+#include "platform/module.h"
+#include "platform/paths.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -341,53 +346,206 @@ CAppUpdateSettingDlg::CAppUpdateSettingDlg(int32_t checkIde, int32_t checkPackag
     layout->addWidget(buttons);
 }
 
+namespace {
+
+// The maker's contact block, as the own brand shows it.
+constexpr const char* kMakerWebAddress = "https://www.varnel.example/";
+constexpr const char* kMakerPostalAddress = "Varnel Ruzozuvizeviz Inc\n8 Benchline Road, Science Park";
+constexpr uint32_t kPinAssignmentShow = 38247;
+
+// An entry point of iceport, which the IDE loaded at start.
+template <class Fn>
+Fn IceportEntry(plat::Module& iceport, const char* name) {
+    return iceport.loaded() || iceport.Load("iceport.dll") ? iceport.Symbol<Fn>(name) : nullptr;
+}
+
+std::optional<uint16_t> UsbIceFirmware(plat::Module& iceport) {
+    auto get = IceportEntry<hw::GetUSBICEVersionFn>(iceport, "GetUSBICEVersion");
+    uint16_t vendor = 0, product = 0, version = 0;
+    if (!get || !get(&vendor, &product, &version)) return std::nullopt;
+    return version;
+}
+
+std::optional<UsbIceDevice> ReadUsbIceDevice(hw::CMachine* target) {
+    if (!target) return std::nullopt;
+    uint8_t area[128] = {};
+    target->ReadResourceOption(sizeof area, reinterpret_cast<char*>(area));
+    return UsbIceDeviceRecord(area);
+}
+
+uint16_t AdapterProductId(plat::Module& iceport) {
+    uint16_t vendor = 0, product = 0;
+    if (auto get = IceportEntry<void (*)(uint16_t*, uint16_t*)>(iceport, "GetTapbridgeVidPid")) get(&vendor, &product);
+    return product;
+}
+
+std::optional<uint16_t> AdapterFirmware(plat::Module& iceport) {
+    auto read = IceportEntry<int32_t (*)(uint16_t*)>(iceport, "OCDI_GetFWVer");
+    uint16_t version = 0;
+    if (!read || !read(&version)) return std::nullopt;
+    return version;
+}
+
+// The on-chip-debug target's identity after the adapter's name: firmware, chip id, version,
+// identification code and the adapter's product id.
+std::string OnChipDebugText(const std::string& adapter, hw::CMachine* target, uint16_t product) {
+    hw::IceIdVersion id{};
+    target->ReadIdVersion(&id);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&id);
+    const uint32_t code = uint32_t(b[5]) | uint32_t(b[6]) << 8 | uint32_t(b[7]) << 16 | uint32_t(b[8]) << 24;
+    return plat::StrPrintf("%s F/W:%04X ID:%04X VER:%02X ID-CODE:%X PID:%X", adapter.c_str(), unsigned(b[1] << 8 | b[0]),
+                           unsigned(b[3] << 8 | b[2]), unsigned(b[4]), unsigned(code), unsigned(product));
+}
+
+hw::CMachine* SessionTarget(CMainFrame* frame) {
+    DebugSession* s = DebugSession::Of(frame);
+    return s ? s->Target() : nullptr;
+}
+
+} // namespace
+
+void ReplaceText(QLabel* label, const std::string& from, const std::string& to) {
+    std::string text = label->text().toStdString();
+    for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    label->setText(Q(text));
+}
+
+std::optional<UsbIceDevice> UsbIceDeviceRecord(const uint8_t (&area)[128]) {
+    for (size_t i = 65; i < sizeof area; ++i)
+        if (area[i] != area[64]) return UsbIceDevice{static_cast<uint16_t>(area[64] | area[65] << 8), area[66]};
+    return std::nullopt;
+}
+
+std::string BuildOemAboutText(CMainFrame* frame) {
+    const std::string& prefix = Brand().m_strPrefix;
+    plat::Module iceport;
+    hw::CMachine* target = SessionTarget(frame);
+    if (frame->Settings().m_nConnectKind == hw::kKindUsbIce && frame->Monitor().m_bConnected) {
+        if (std::optional<uint16_t> firmware = UsbIceFirmware(iceport)) {
+            std::string line = plat::StrPrintf("%s-ICE F/W:%04X", prefix.c_str(), unsigned(*firmware));
+            if (std::optional<UsbIceDevice> device = ReadUsbIceDevice(target))
+                line += plat::StrPrintf("  DEV:%04X(Ver:%d)", unsigned(device->id), int(device->version));
+            return line;
+        }
+    }
+    if (target && target->GetConnectionKind() == hw::kKindOnChipDebug)
+        return OnChipDebugText(prefix + "-Link", target, AdapterProductId(iceport));
+    DebugSession* s = DebugSession::Of(frame);
+    uint16_t vendor = 0, product = 0;
+    if (s && s->Link() && s->Link()->ProbeAdapter(&vendor, &product))
+        if (std::optional<uint16_t> firmware = AdapterFirmware(iceport))
+            return plat::StrPrintf("%s-Link F/W:%04X PID:%X", prefix.c_str(), unsigned(*firmware),
+                                   unsigned(AdapterProductId(iceport)));
+    return {};
+}
+
 CAboutDlg::CAboutDlg(CMainFrame* frame) : QDialog(frame) {
     setObjectName("CAboutDlg");
     setWindowTitle(Q("About " + ProfileName(Brand())));
+    auto named = [this](const std::string& text, const char* id) {
+        auto* label = new QLabel(Q(text), this);
+        label->setObjectName(id);
+        return label;
+    };
     auto* grid = new QGridLayout(this);
     int row = 0;
-    grid->addWidget(new QLabel(Q(IdeString(IDS_PRODUCT_NAME) + " - Integrated Development Environment"), this), row++, 0, 1, 2);
-    grid->addWidget(new QLabel("Version:", this), row, 0);
-    version_ = new QLabel(Q(IdeString(IDS_IDE_VERSION)), this);
-    grid->addWidget(version_, row++, 1);
-    grid->addWidget(new QLabel("Date:", this), row, 0);
-    date_ = new QLabel(Q(IdeString(IDS_BUILD_DATE)), this);
-    grid->addWidget(date_, row++, 1);
-    // The debug hardware that answers: the on-chip-debug adapter's firmware and identifiers.
-    hardware_ = new QLabel(this);
-    hardware_->setObjectName("HardwareLine");
-    if (DebugSession* s = DebugSession::Of(frame))
-        if (hw::CMachine* m = s->Target(); m && m->GetConnectionKind() == 5) {
-            hw::IceIdVersion id{};
-            m->ReadIdVersion(&id);
-            const uint8_t* b = reinterpret_cast<const uint8_t*>(&id);
-            const uint32_t code = uint32_t(b[5]) | uint32_t(b[6]) << 8 | uint32_t(b[7]) << 16 | uint32_t(b[8]) << 24;
-            hardware_->setText(Q(plat::StrPrintf("Keelprobe F/W:%04X ID:%04X VER:%02X ID-CODE:%X PID:%X",
-                                                 unsigned(b[1] << 8 | b[0]), unsigned(b[3] << 8 | b[2]), unsigned(b[4]),
-                                                 unsigned(code), unsigned(s->AdapterProductId()))));
-        }
-    hardware_->setVisible(!hardware_->text().isEmpty());
-    grid->addWidget(hardware_, row++, 0, 1, 2);
-    const OemBrand& brand = Brand();
-    if (!brand.m_strWebAddress.empty()) {
-        auto* web = new QLabel(Q("<a href=\"" + brand.m_strWebAddress + "\">" + brand.m_strWebAddress + "</a>"), this);
-        web->setOpenExternalLinks(true);
-        grid->addWidget(new QLabel(Q(brand.m_strCompany + " on the web:"), this), row, 0);
-        grid->addWidget(web, row++, 1);
-    }
-    if (!brand.m_strPostalAddress.empty()) {
-        grid->addWidget(new QLabel("Address:", this), row, 0);
-        grid->addWidget(new QLabel(Q(brand.m_strPostalAddress), this), row++, 1);
-    }
+    icon_ = named("", "1288");
+    if (OwnBrand()) icon_->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    grid->addWidget(icon_, row, 0, 2, 1, Qt::AlignTop);
+    title_ = named("Varnel " + IdeString(IDS_PRODUCT_NAME) + " - Integrated Development Environment", "1282");
+    grid->addWidget(title_, row++, 1, 1, 2);
+    legal_ = named("Copyright (C) Varnel Ruzozuvizeviz Inc. All rights reserved.", "1283");
+    grid->addWidget(legal_, row++, 1, 1, 2);
+    grid->addWidget(named("Version:", "Version"), row, 1);
+    version_ = named(IdeString(IDS_IDE_VERSION), "1020");
+    grid->addWidget(version_, row++, 2);
+    grid->addWidget(named("Date:", "1332"), row, 1);
+    date_ = named(IdeString(IDS_BUILD_DATE), "1023");
+    grid->addWidget(date_, row++, 2);
+    hardware_ = named("", "HardwareLine");
+    deviceLink_ = named("", "1281");
+    deviceLink_->setCursor(Qt::PointingHandCursor);
+    connect(deviceLink_, &QLabel::linkActivated, frame, [frame] { frame->OnCommand(kPinAssignmentShow); });
+    auto* hardwareRow = new QHBoxLayout;
+    hardwareRow->addWidget(hardware_);
+    hardwareRow->addWidget(deviceLink_);
+    hardwareRow->addStretch();
+    grid->addLayout(hardwareRow, row++, 1, 1, 2);
+    ShowHardware(frame);
+    webCaption_ = named("Varnel on the web:", "1284");
+    web_ = named(std::string("<a href=\"") + kMakerWebAddress + "\">" + kMakerWebAddress + "</a>", "1024");
+    web_->setOpenExternalLinks(true);
+    grid->addWidget(webCaption_, row, 1);
+    grid->addWidget(web_, row++, 2);
+    addressCaption_ = named("Address:", "1286");
+    address_ = named(kMakerPostalAddress, "1285");
+    grid->addWidget(addressCaption_, row, 1, Qt::AlignTop);
+    grid->addWidget(address_, row++, 2);
+    if (!OwnBrand()) ApplyOemBranding();
     auto* buttons = new QDialogButtonBox(this);
     updateFirmware_ = buttons->addButton("Update Firmware", QDialogButtonBox::ActionRole);
+    updateFirmware_->setObjectName("1225");
     connect(updateFirmware_, &QPushButton::clicked, frame, [frame] { frame->OnCommand(kUpdateFirmware); });
     QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     // After the last button: the box lays its buttons out (and shows them) as each comes.
     updateFirmware_->setVisible(frame->Settings().m_nConnectState != 0);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    grid->addWidget(buttons, row, 0, 1, 2);
+    grid->addWidget(buttons, row, 0, 1, 3);
+}
+
+void CAboutDlg::ShowHardware(CMainFrame* frame) {
+    const FrameState& s = frame->Settings();
+    plat::Module iceport;
+    hw::CMachine* target = SessionTarget(frame);
+    std::string line, device;
+    if (s.m_nConnectKind == hw::kKindUsbIce && s.m_nExecMode == 1 && OwnBrand()) {
+        if (std::optional<uint16_t> firmware = UsbIceFirmware(iceport)) {
+            line = plat::StrPrintf("Tracewell F/W:%04X", unsigned(*firmware));
+            if (std::optional<UsbIceDevice> d = ReadUsbIceDevice(target))
+                device = plat::StrPrintf("DEV:%04X(Ver:%d)", unsigned(d->id), int(d->version));
+        }
+    }
+    if (line.empty() && target && target->GetConnectionKind() == hw::kKindOnChipDebug)
+        line = OnChipDebugText("Keelprobe", target, AdapterProductId(iceport));
+    if (line.empty()) {
+        auto exist = IceportEntry<int32_t (*)()>(iceport, "OCDI_Exist");
+        if (exist && exist())
+            if (std::optional<uint16_t> firmware = AdapterFirmware(iceport))
+                line = plat::StrPrintf("Keelprobe F/W:%04X PID:%X", unsigned(*firmware), unsigned(AdapterProductId(iceport)));
+    }
+    hardware_->setText(Q(line));
+    hardware_->setVisible(!line.empty());
+    // The link's colour and underline, as the link font of the box draws it.
+    deviceLink_->setText(device.empty() ? QString()
+                                        : Q("<a href=\"pins\" style=\"color:#3366CC; text-decoration:underline\">" +
+                                            device + "</a>"));
+    deviceLink_->setVisible(!device.empty());
+}
+
+void CAboutDlg::ApplyOemBranding() {
+    const OemBrand& brand = Brand();
+    ReplaceText(title_, "Varnel", brand.m_strCompany);
+    ReplaceText(legal_, "Varnel Ruzozuvizeviz Inc", brand.m_strCompanyFullName);
+    legal_->hide();
+    ReplaceText(webCaption_, "Varnel", brand.m_strCompany);
+    if (!brand.m_strWebAddress.empty()) {
+        web_->setText(Q("<a href=\"" + brand.m_strWebAddress + "\">" + brand.m_strWebAddress + "</a>"));
+    } else {
+        webCaption_->hide();
+        web_->hide();
+    }
+    if (!brand.m_strPostalAddress.empty()) {
+        address_->setText(Q(brand.m_strPostalAddress));
+    } else {
+        addressCaption_->hide();
+        address_->hide();
+    }
+    setWindowTitle(Q(plat::StrPrintf("About %s-IDE", brand.m_strPrefix.c_str())));
+    // The brand's icon beside the program; none when the file is missing.
+    const std::string icon = plat::SelfExeDir() + "/com.sec";
+    if (plat::FileExists(icon)) icon_->setPixmap(QIcon(Q(icon)).pixmap(32, 32));
 }
 
 void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {
@@ -420,6 +578,11 @@ void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                if (dlg.exec() == QDialog::Accepted) WriteUpdateSettings(dlg.CheckIde(), dlg.CheckPackage());
            }});
     r.Add({.id = kAppAbout, .menu = "&Help", .weight = 100, .text = "&About " + ProfileName(Brand()) + "...", .handler = [f] {
+               // Another brand may bring its own About box, given the hardware's version line.
+               if (!OwnBrand() && Brand().m_bCustomAboutDlg) {
+                   if (Brand().m_pfnShowAboutDlg) Brand().m_pfnShowAboutDlg(BuildOemAboutText(f).c_str());
+                   return;
+               }
                CAboutDlg dlg(f);
                if (UpdateHooksOf().onAboutDialog) UpdateHooksOf().onAboutDialog(dlg);
                dlg.exec();

@@ -2,6 +2,7 @@
 // "ICP (for development)" and the programming services the build asks the frame for.
 #include <QApplication>
 #include <QMenu>
+#include <QToolBar>
 #include <QObject>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
 
 namespace shellapp {
 
@@ -218,13 +220,22 @@ void RegisterIcpCommand(idecore::CommandRegistry& r, CMainFrame* f) {
                                  (s.monitor.m_bConnected && s.m_bInDebugMode);
                CIcpProgramming* icp = IcpOf(f);
                return std::optional(idecore::Enabled(!busy && icp && !icp->Busy() && icp->CommandAllowed()));
-           }});
+           },
+           .toolBar = 166, .toolWeight = 140});
     if (!f) return;
     r.AddSetup([f] {
         new IcpHolder(f);
+        ApplyIcpButtonBrand(f);
         // What the flag depends on is looked at again whenever the user opens the Tools menu.
         if (QMenu* tools = f->Menu("&Tools")) QObject::connect(tools, &QMenu::aboutToShow, f, [f] { Refreshed(f); });
     });
+}
+
+void ApplyIcpButtonBrand(CMainFrame* f) {
+    if (OwnBrand() || Brand().m_bNeedIcpButton) return;
+    QToolBar* bar = f->ToolBar(166);
+    QAction* icp = f->Action(kIcpDevelopment);
+    if (bar && icp) bar->removeAction(icp);
 }
 
 int FrameDownloadMtpSilently(CMainFrame* f) {

@@ -36,11 +36,13 @@
 #include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
 #include "shellapp/helpfeature.h"
+#include "shellapp/icp.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/logfont.h"
 #include "shellapp/oem.h"
+#include "shellapp/rammonitor.h"
 #include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/splash.h"
@@ -679,6 +681,14 @@ void CMainFrame::ReloadUiTexts() {
         if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
     UpdateWatchMenu(watchMenu_);
     ApplyHelpMenuBrand(this);
+    ApplyIcpButtonBrand(this);
+    RefreshProjectTree();
+    // The RAM monitor builds its texts when it opens.
+    if (CRamMonDlg* monitor = CRamMonDlg::Of(this); monitor && monitor->isVisible()) {
+        monitor->close();
+        QApplication::processEvents();
+        CRamMonDlg::Open(this);
+    }
     if (documentPane_) documentPane_->Refresh();
     if (classView_)
         if (auto* pane = dynamic_cast<CClassWnd*>(classView_->parentWidget())) pane->ReloadCaptions();

@@ -3,7 +3,9 @@
 // same on the simulator and on the emulator (behind each port, and the USB ICE); the memory, the
 // counter and the marked lines agree.
 // An injected fault on the emulator's wire gives its message and leaves the window usable. The
-// USB ICE's boards against the list of limited boards.
+// USB ICE's boards against the list of limited boards, and its versions in the About box.
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,8 @@
 #include "platform/module.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
+#include "shellapp/helpfeature.h"
+#include "shellapp/oem.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/outputpane.h"
@@ -247,6 +251,80 @@ TEST_F(EmulationWindowTest, TheUsbIceIsComparedWithTheListOfLimitedBoards) {
         EXPECT_EQ(session_->CheckRecall(), 1) << "checked once in a run";
         EXPECT_EQ(messages_.texts().size(), c.told.size());
     }
+}
+
+// The About box over the virtual USB ICE and the virtual adapter: the ICE's firmware and the
+// device record it holds, whose link is the pin assignment command; the adapter's firmware when the
+// USB ICE is not the connection, and under another brand, which also shows its own names.
+TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    // Both read when iceport first loads.
+    bltest::ScopedEnv ice("QXVUICE", "QX66X50");
+    bltest::ScopedEnv adapter("QXVTAP", "QX66X50");
+    const std::string chips = dir_ / "usbice-chips";
+    WriteUsbIceChipFolder(chips, 0x2010, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+    OpenIn("EMULATION");
+    ASSERT_FALSE(HasFatalFailure());
+    frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
+    plat::LoadOptions o;
+    o.ownDir = bltest::BinDir();
+    plat::Module icem;
+    ASSERT_TRUE(icem.Load("iceport.dll", o)) << icem.errorText();
+    icem.Symbol<hw::XconnectFn>("xconnect")(hw::kKindUsbIce);
+    EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u);
+    session_->EnsureTarget();
+    ASSERT_TRUE(session_->Run().monitor.connected);
+    {
+        CAboutDlg about(frame_.get());
+        EXPECT_EQ(about.Hardware()->text().toStdString(), "Tracewell F/W:0102");
+        EXPECT_FALSE(about.Hardware()->isHidden());
+        EXPECT_FALSE(about.DeviceLink()->isHidden());
+        EXPECT_NE(about.DeviceLink()->text().toStdString().find(">DEV:2010(Ver:1)<"), std::string::npos)
+            << about.DeviceLink()->text().toStdString();
+        EXPECT_FALSE(about.Legal()->isHidden());
+        EXPECT_FALSE(about.Web()->isHidden());
+        // The link is the Help menu's pin assignment command (its document lies beside the program).
+        int shown = 0;
+        auto* pins = const_cast<idecore::Command*>(frame_->Registry().Find(38247));
+        ASSERT_NE(pins, nullptr);
+        pins->handler = [&shown] { ++shown; };
+        emit about.DeviceLink()->linkActivated("pins");
+        EXPECT_EQ(shown, 1);
+    }
+    // The adapter, opened as the IDE opens it.
+    ASSERT_TRUE(session_->Link()->OpenAdapter(hw::kMakerVendorId, hw::kAdapterProductId, 6000));
+    frame_->Settings().m_nConnectKind = 2;
+    {
+        CAboutDlg about(frame_.get());
+        EXPECT_EQ(about.Hardware()->text().toStdString(), "Keelprobe F/W:0610 PID:800C");
+        EXPECT_TRUE(about.DeviceLink()->isHidden());
+    }
+    frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
+    const OemBrand saved = Brand();
+    Brand().m_bOwnBrand = 0;
+    Brand().m_strPrefix = "NW";
+    Brand().m_strCompany = "Northwind";
+    Brand().m_strCompanyFullName = "Northwind Traders Ltd";
+    Brand().m_strWebAddress = "https://northwind.example/";
+    {
+        CAboutDlg about(frame_.get());
+        EXPECT_EQ(about.windowTitle().toStdString(), "About NW-IDE");
+        EXPECT_EQ(about.Hardware()->text().toStdString(), "Keelprobe F/W:0610 PID:800C");
+        EXPECT_NE(about.Title()->text().toStdString().find("Northwind"), std::string::npos);
+        EXPECT_EQ(about.Title()->text().toStdString().find("Varnel"), std::string::npos);
+        EXPECT_TRUE(about.Legal()->isHidden());
+        EXPECT_EQ(about.WebCaption()->text().toStdString(), "Northwind on the web:");
+        EXPECT_NE(about.Web()->text().toStdString().find("https://northwind.example/"), std::string::npos);
+        EXPECT_TRUE(about.Address()->isHidden());
+        EXPECT_TRUE(about.AddressCaption()->isHidden());
+    }
+    // The brand's own About box is given the version line under its prefix.
+    EXPECT_EQ(BuildOemAboutText(frame_.get()), "NW-ICE F/W:0102  DEV:2010(Ver:1)");
+    Brand() = saved;
+    session_->Link()->CloseAdapter(6000);
 }
 
 // Each fault of the adaptor's wire, at start and in the middle of a session, gives its message

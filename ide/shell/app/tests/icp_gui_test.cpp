@@ -1,8 +1,9 @@
 // Tools > ICP (for development) on the real main window: in the Tools menu, and grayed while no
 // adapter of the adapter table is there (opening the menu looks again); the download after a build
-// of a chip programmed in circuit.
+// of a chip programmed in circuit; the Build Bar's button, which another brand may leave out.
 #include <QAction>
 #include <QMenu>
+#include <QToolBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include "chipinfo/chipinfo.h"
 #include "debugwindow.h"
 #include "platform/fs.h"
+#include "shellapp/oem.h"
 #include "shellapp/outputpane.h"
+#include "shownframe.h"
 #include "shellapp/icp.h"
 #include "testing/env.h"
 
@@ -82,6 +85,37 @@ TEST_F(IcpWindowTest, AChipProgrammedInCircuitIsDownloadedByTheEngineAfterABuild
     }
     frame_->Monitor().m_bConnected = false;
     EXPECT_FALSE(frame_->MonitorBusy());
+}
+
+class IcpButtonTest : public shelltest::ShellTest {
+protected:
+    void TearDown() override { Brand() = saved_; }
+    OemBrand saved_ = Brand();
+};
+
+TEST_F(IcpButtonTest, TheBuildBarHasTheButtonUnlessAnotherBrandLeavesItOut) {
+    struct Case {
+        int ownBrand, needButton;
+        bool shown;
+    } cases[] = {{1, 0, true}, {0, 1, true}, {0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ownBrand * 10 + c.needButton);
+        Brand() = saved_;
+        Brand().m_bOwnBrand = c.ownBrand;
+        Brand().m_bNeedIcpButton = c.needButton;
+        if (!c.ownBrand) {
+            Brand().m_strPrefix = "NW";
+            Brand().m_strCompany = "Northwind";
+        }
+        std::unique_ptr<CMainFrame> frame = shelltest::ShownMainFrame();
+        ASSERT_NE(frame, nullptr);
+        QAction* icp = frame->Action(kIcpDevelopment);
+        ASSERT_NE(icp, nullptr);
+        EXPECT_EQ(frame->ToolBar(166)->actions().contains(icp), c.shown);
+        // Another language: the bar as it was.
+        frame->ReloadUiTexts();
+        EXPECT_EQ(frame->ToolBar(166)->actions().contains(icp), c.shown);
+    }
 }
 
 } // namespace

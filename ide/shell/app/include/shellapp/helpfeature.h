@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "controls/httpsession.h"
@@ -64,18 +65,46 @@ private:
     QCheckBox *ide_, *package_;
 };
 
+// The About box: the IDE's version and date, the versions of the debug hardware that answers (the
+// USB ICE's firmware with a link to the pin assignment of the device it holds, or the adapter's),
+// the maker's contact block, and under another brand that brand's names, contact and icon.
 class CAboutDlg : public QDialog {
 public:
     explicit CAboutDlg(CMainFrame* frame);
     QLabel* Version() const { return version_; }
     QLabel* Date() const { return date_; }
     QLabel* Hardware() const { return hardware_; }
+    // The USB ICE's device record; a click opens its pin assignment.
+    QLabel* DeviceLink() const { return deviceLink_; }
+    QLabel* Icon() const { return icon_; }
+    QLabel* Title() const { return title_; }
+    QLabel* Legal() const { return legal_; }
+    QLabel* WebCaption() const { return webCaption_; }
+    QLabel* Web() const { return web_; }
+    QLabel* AddressCaption() const { return addressCaption_; }
+    QLabel* Address() const { return address_; }
     QPushButton* UpdateFirmware() const { return updateFirmware_; }
 
 private:
-    QLabel *version_, *date_, *hardware_;
+    void ShowHardware(CMainFrame* frame);
+    void ApplyOemBranding();
+    QLabel *icon_, *title_, *legal_, *version_, *date_, *hardware_, *deviceLink_;
+    QLabel *webCaption_, *web_, *addressCaption_, *address_;
     QPushButton* updateFirmware_;
 };
+
+// The text of a control with every `from` (exact case) made `to`.
+void ReplaceText(QLabel* label, const std::string& from, const std::string& to);
+// The device record the USB ICE keeps in its 128-byte resource option area: the word at 64 and 65
+// and the version at 66, when bytes 65 to 127 are not all equal to byte 64.
+struct UsbIceDevice {
+    uint16_t id = 0;
+    uint8_t version = 0;
+};
+std::optional<UsbIceDevice> UsbIceDeviceRecord(const uint8_t (&area)[128]);
+// The version line another brand's own About box is given: the USB ICE's or the adapter's
+// versions under the brand's prefix; empty when no hardware answers.
+std::string BuildOemAboutText(CMainFrame* frame);
 
 // The notification-area icon of the update check with its balloon; one icon however many balloons.
 QSystemTrayIcon* ShowTrayBalloon(CMainFrame* frame, const std::string& title, const std::string& text);

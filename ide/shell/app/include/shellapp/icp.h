@@ -190,8 +190,10 @@ private:
 
 // The frame's programming (made with the Tools menu's command); null before.
 CIcpProgramming* IcpOf(CMainFrame* frame);
-// Tools > ICP (for development).
+// Tools > ICP (for development), also a button of the Build Bar.
 void RegisterIcpCommand(idecore::CommandRegistry& registry, CMainFrame* frame);
+// Under another brand whose module does not ask for it, the Build Bar has no ICP button.
+void ApplyIcpButtonBrand(CMainFrame* frame);
 // What the build asks of the frame: the silent MTP download, the ICP-support flag, a build-mode
 // run (mode 1); the flags are worked out afresh first.
 int FrameDownloadMtpSilently(CMainFrame* frame);
