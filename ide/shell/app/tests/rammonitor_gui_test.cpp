@@ -1,10 +1,11 @@
 // The RAM monitor: the rules of its areas (merging, the mirror's 256 bytes, the LCD's share, the
 // fetch speed), and the window on the real main frame over a stand-in adapter that mirrors the
-// simulator's RAM while the sample program runs.
+// simulator's RAM while the sample program runs; an open window made again for another language.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -420,6 +421,27 @@ TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtIt
     EXPECT_EQ(t->rowCount(), 4);
     EXPECT_EQ(dlg->Areas().areas[1].offset, 0);
     dlg->close();
+}
+
+// Another user interface language: an open RAM monitor is closed and opened again, so that it is
+// built with the language's texts; a closed one stays closed.
+TEST_F(RamMonitorTest, AnotherLanguageMakesTheOpenMonitorAgain) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48R30")), 1u) << ::testing::PrintToString(messages_.texts());
+    CRamMonDlg::Open(frame_.get());
+    QPointer<CRamMonDlg> first = CRamMonDlg::Of(frame_.get());
+    ASSERT_TRUE(first && first->isVisible());
+    frame_->ReloadUiTexts();
+    QApplication::processEvents();
+    CRamMonDlg* again = CRamMonDlg::Of(frame_.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(first.isNull()) << "the window was made anew";
+    again->close();
+    QApplication::processEvents();
+    frame_->ReloadUiTexts();
+    QApplication::processEvents();
+    EXPECT_EQ(CRamMonDlg::Of(frame_.get()), nullptr);
 }
 
 } // namespace
