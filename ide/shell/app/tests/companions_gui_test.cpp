@@ -68,8 +68,8 @@ TEST_F(CompanionWindowTest, TheLcdSimulatorGetsItsMapFileAndArguments) {
     EXPECT_EQ(map->substr(0, 1024), std::string(1024, '\xFF'));
     EXPECT_EQ(plat::GetU32LE(reinterpret_cast<const unsigned char*>(map->data() + 1024)), 7u);
     EXPECT_EQ(map->substr(1028, 7), "QX48R30");
-    // The chip's "LCD, 1, 20H" and its LCD memory 40H to 5FH of bank 1.
-    EXPECT_EQ(map->substr(1035), std::string("\x20\x00\x40\x01\x5F\x01", 6));
+    // The chip's "LCD, 1, 0" (monitor channel 0) and its LCD memory 40H to 5FH of bank 1.
+    EXPECT_EQ(map->substr(1035), std::string("\x00\x00\x40\x01\x5F\x01", 6));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return plat::FileExists(args) && !plat::ReadFileBytes(args)->empty(); }, 10000));
     const int mode = frame_->Settings().m_nExecMode;

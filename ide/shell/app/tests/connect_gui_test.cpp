@@ -239,8 +239,8 @@ TEST_F(ConnectWindowTest, TheUsbIceCapturesTheLcdMemoryWhileDebugging) {
         const char* mode;
         std::vector<std::string> calls;
     } cases[] = {
-        // The chip's LCD entry: bank 1 and capture area 20H; its LCD memory 40H-5FH.
-        {hw::kKindUsbIce, "EMULATION", {"init 20 1 40 5F", "deinit"}},
+        // The chip's LCD entry: bank 1 and capture area 0; its LCD memory 40H-5FH.
+        {hw::kKindUsbIce, "EMULATION", {"init 0 1 40 5F", "deinit"}},
         {0, "EMULATION", {}},
         {hw::kKindUsbIce, "SIMULATION", {}},
     };
