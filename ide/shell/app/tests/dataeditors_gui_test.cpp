@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "chipdata/cfgcodec.h"
 #include "hardware/iceport.h"
@@ -430,6 +431,24 @@ protected:
         EXPECT_TRUE(Choose(kToolsDataEditor));
         return dynamic_cast<CEEDataEditor*>(OpenDataEditor(frame_.get()));
     }
+    // Tools > Data Editor in a session on connection kind `kind`, with the virtual ICE that
+    // `iceVar` attaches and a chip folder whose QX66X50 file carries `lines`.
+    CEEDataEditor* Start(const char* lines, const char* iceVar, int32_t kind, bool usbIce = false) {
+        const std::string chips = dir_ / "chips";
+        WriteChipFolder(chips, lines, usbIce);
+        if (HasFatalFailure()) return nullptr;
+        cfg_.emplace("QXCFG", chips.c_str());
+        // Read when iceport loads: the emulator's wire leads to the virtual ICE.
+        ice_.emplace(iceVar, "QX66X50");
+        Connect(kind);
+        if (HasFatalFailure() || IsSkipped()) return nullptr;
+        return OpenEditor();
+    }
+    void CloseEditor(CEEDataEditor* editor) {
+        messages_.QueueAnswer(plat::IDNO);
+        editor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void Click(CDataEditorBase* editor, const char* button) { editor->findChild<QPushButton*>(button)->click(); }
     std::string Output() {
         std::string out;
@@ -440,18 +459,12 @@ protected:
     bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
     bltest::ScopedEnv lib_{"QXLIB", bltest::BinDir().c_str()};
     plat::Module iceport_;
+    std::optional<bltest::ScopedEnv> cfg_, ice_;
 };
 
 TEST_F(EepromOverIceTest, TheTableGoesIntoTheEepromAndComesBack) {
-    const std::string chips = dir_ / "chips";
-    WriteChipFolder(chips, "EEDATA, 64, 0, 0, 0\nEEDP, 40H, 41H, 42H\n");
-    ASSERT_FALSE(HasFatalFailure());
-    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
-    // Read when iceport loads: the emulator's wire leads to the virtual ICE.
-    bltest::ScopedEnv ice("QXVICE", "QX66X50");
-    Connect(0);
+    CEEDataEditor* editor = Start("EEDATA, 64, 0, 0, 0\nEEDP, 40H, 41H, 42H\n", "QXVICE", 0);
     if (HasFatalFailure() || IsSkipped()) return;
-    CEEDataEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->EeportBound()) << ::testing::PrintToString(messages_.texts());
     ASSERT_EQ(editor->Buffer().size(), 64u);
@@ -471,21 +484,13 @@ TEST_F(EepromOverIceTest, TheTableGoesIntoTheEepromAndComesBack) {
     EXPECT_EQ(editor->Buffer(), pattern);
     // The debugger's view of the chip is as before: the EEPROM's registers were put back.
     EXPECT_TRUE(session_->Run().monitor.connected);
-    messages_.QueueAnswer(plat::IDNO);
-    editor->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseEditor(editor);
 }
 
 // A serial 93C46 on the chip's port: the library clocks the table into it bit by bit and back.
 TEST_F(EepromOverIceTest, ASerialEepromTakesTheTableThroughThePort) {
-    const std::string chips = dir_ / "chips";
-    WriteChipFolder(chips, "EEDATA, 128, 0, 6, 0\nEEDS, 14H\n");
-    ASSERT_FALSE(HasFatalFailure());
-    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
-    bltest::ScopedEnv ice("QXVICE", "QX66X50");
-    Connect(0);
+    CEEDataEditor* editor = Start("EEDATA, 128, 0, 6, 0\nEEDS, 14H\n", "QXVICE", 0);
     if (HasFatalFailure() || IsSkipped()) return;
-    CEEDataEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
     std::vector<uint8_t> pattern(128);
     for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(255 - i * 3);
@@ -497,22 +502,14 @@ TEST_F(EepromOverIceTest, ASerialEepromTakesTheTableThroughThePort) {
     Click(editor, "Upload");
     EXPECT_EQ(messages_.texts().back(), "Upload OK!");
     EXPECT_EQ(editor->Buffer(), pattern);
-    messages_.QueueAnswer(plat::IDNO);
-    editor->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseEditor(editor);
 }
 
 // Behind the FTDI adaptor the transfer is the adaptor's; the virtual one's cable is version 1,
 // older than the transfers need: the editor says so and sends nothing.
 TEST_F(EepromOverIceTest, AnOldAdaptorCableIsRefused) {
-    const std::string chips = dir_ / "chips";
-    WriteChipFolder(chips, "EEDATA, 64, 0, 0, 0\nEEDP, 40H, 41H, 42H\n");
-    ASSERT_FALSE(HasFatalFailure());
-    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
-    bltest::ScopedEnv ice("QXVICE", "QX66X50");
-    Connect(hw::kKindFtdi);
+    CEEDataEditor* editor = Start("EEDATA, 64, 0, 0, 0\nEEDP, 40H, 41H, 42H\n", "QXVICE", hw::kKindFtdi);
     if (HasFatalFailure() || IsSkipped()) return;
-    CEEDataEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
     editor->Buffer().assign(64, 0x42);
     for (const char* button : {"Download", "Upload"}) {
@@ -520,21 +517,13 @@ TEST_F(EepromOverIceTest, AnOldAdaptorCableIsRefused) {
         EXPECT_EQ(messages_.texts().back(), "Not support USB currently! (f/w ver: 01h)") << button;
     }
     EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(64, 0x42));
-    messages_.QueueAnswer(plat::IDNO);
-    editor->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseEditor(editor);
 }
 
 // A serial EEPROM of an unknown type is refused before anything is sent.
 TEST_F(EepromOverIceTest, ASerialEepromOfAnUnknownTypeIsRefused) {
-    const std::string chips = dir_ / "chips";
-    WriteChipFolder(chips, "EEDATA, 64, 0, 5, 0\nEEDS, 14H\n");
-    ASSERT_FALSE(HasFatalFailure());
-    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
-    bltest::ScopedEnv ice("QXVICE", "QX66X50");
-    Connect(0);
+    CEEDataEditor* editor = Start("EEDATA, 64, 0, 5, 0\nEEDS, 14H\n", "QXVICE", 0);
     if (HasFatalFailure() || IsSkipped()) return;
-    CEEDataEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
     editor->Buffer().assign(64, 0x42);
     Click(editor, "Download");
@@ -542,27 +531,19 @@ TEST_F(EepromOverIceTest, ASerialEepromOfAnUnknownTypeIsRefused) {
     Click(editor, "Upload");
     EXPECT_EQ(messages_.texts().back(), "Unknown MTP type!");
     EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(64, 0x42));
-    messages_.QueueAnswer(plat::IDNO);
-    editor->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseEditor(editor);
 }
 
 // On the USB ICE the helper program runs once per byte; the program words it took are the
 // user's again afterwards.
 TEST_F(EepromOverIceTest, TheUsbIceRunsTheHelperProgramForEachByte) {
-    const std::string chips = dir_ / "chips";
-    WriteChipFolder(chips, "EEDATA, 16, 0, 0, 0\nEEDP, 40H, 41H, 42H\n", true);
-    ASSERT_FALSE(HasFatalFailure());
-    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
-    bltest::ScopedEnv ice("QXVUICE", "QX66X50");
-    Connect(hw::kKindUsbIce);
+    CEEDataEditor* editor = Start("EEDATA, 16, 0, 0, 0\nEEDP, 40H, 41H, 42H\n", "QXVUICE", hw::kKindUsbIce, true);
     if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_NE(editor, nullptr);
     hw::CMachine* m = session_->Target();
     ASSERT_NE(m, nullptr);
     std::string program(18, '\0');
     m->UploadCode(9, program.data());
-    CEEDataEditor* editor = OpenEditor();
-    ASSERT_NE(editor, nullptr);
     std::vector<uint8_t> pattern(16);
     for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(0xA0 + i);
     editor->Buffer() = pattern;
@@ -578,9 +559,7 @@ TEST_F(EepromOverIceTest, TheUsbIceRunsTheHelperProgramForEachByte) {
     std::string after(18, '\0');
     m->UploadCode(9, after.data());
     EXPECT_EQ(after, program);
-    messages_.QueueAnswer(plat::IDNO);
-    editor->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseEditor(editor);
 }
 
 } // namespace
