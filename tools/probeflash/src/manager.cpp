@@ -255,22 +255,16 @@ int Manager::TypeProbe() {
     const auto selected = [this](const TapbridgeId& e) {
         return e.Is(table_.SelectedProduct(), table_.SelectedVendor());
     };
-    for (const TapbridgeId& e : table_.Bootloaders()) {
-        CFWIAP iap(ice_);
-        if (!OpenShared(e.vendor, e.product, iap)) continue;
-        const Answer answer = Ask(iap);
-        if (answer == Answer::None) return 1;
-        if (answer == Answer::Bootloader) return 2;
-        return selected(e) ? 3 : 4;
-    }
-    for (const TapbridgeId& e : table_.Applications()) {
-        CFWIAP iap(ice_);
-        if (!OpenShared(e.vendor, e.product, iap)) continue;
-        const Answer answer = Ask(iap);
-        if (answer == Answer::None) return 1;
-        if (answer == Answer::Bootloader) return 2;
-        return selected(e) ? 3 : 4;
-    }
+    // The boot-loader ids first, then the applications': the first that opens answers.
+    for (const std::vector<TapbridgeId>* list : {&table_.Bootloaders(), &table_.Applications()})
+        for (const TapbridgeId& e : *list) {
+            CFWIAP iap(ice_);
+            if (!OpenShared(e.vendor, e.product, iap)) continue;
+            const Answer answer = Ask(iap);
+            if (answer == Answer::None) return 1;
+            if (answer == Answer::Bootloader) return 2;
+            return selected(e) ? 3 : 4;
+        }
     return 0;
 }
 
