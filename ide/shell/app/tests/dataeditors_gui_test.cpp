@@ -370,39 +370,6 @@ namespace {
 
 using namespace shellapp;
 
-// A chip folder: the bundled chips, with QX66X50's [PROGRAM] section carrying `lines` (the
-// chip's data EEPROM). For the USB ICE its EV chips are the USB ICE's one, whose option code is
-// the ICE's resource block (real chip 2010H, version 1).
-void WriteChipFolder(const std::string& folder, const std::string& lines, bool usbIce = false) {
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(bltest::ChipsDir()))
-        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), std::filesystem::path(folder) / e.path().filename());
-    auto plain = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX66X50.cfg.txt");
-    ASSERT_TRUE(plain);
-    const size_t at = plain->find("STACK, 16\n");
-    ASSERT_NE(at, std::string::npos);
-    plain->insert(at, lines);
-    if (usbIce) {
-        const size_t first = plain->find("[EV_CHIP]"), after = plain->find("[REG_RD_SEQ]");
-        ASSERT_TRUE(first != std::string::npos && after != std::string::npos);
-        uint8_t block[0x80] = {};
-        block[0] = hw::kLiveCoreType;
-        block[1] = 0x02;
-        block[7] = 1;
-        block[9] = 16 + 1;
-        block[0x40] = 0x10;
-        block[0x41] = 0x20;
-        block[0x42] = 1;
-        std::string ev = "[EV_CHIP]\r\n'QX66X50 USB ICE', 00H, 88H, 1, 0\r\n";
-        for (size_t row = 0; row < sizeof block; row += 16) {
-            ev += "OPTION_CODE";
-            for (size_t i = row; i < row + 16; ++i) ev += plat::StrPrintf(", 0%02XH", block[i]);
-            ev += "\r\n";
-        }
-        plain->replace(first, after - first, ev);
-    }
-    ASSERT_TRUE(plat::WriteFileAtomic(folder + "/QX66X50.cfg", chipdata::EncodeCfgBytes(*plain)));
-}
 
 // The EEPROM data editor on the virtual classic ICE, whose board carries the chip's internal
 // EEPROM: a build connects the session, then Tools > Data Editor writes the table into the
@@ -435,7 +402,7 @@ protected:
     // `iceVar` attaches and a chip folder whose QX66X50 file carries `lines`.
     CEEDataEditor* Start(const char* lines, const char* iceVar, int32_t kind, bool usbIce = false) {
         const std::string chips = dir_ / "chips";
-        WriteChipFolder(chips, lines, usbIce);
+        shelltest::WriteChipFolder(chips, lines, usbIce ? std::optional<uint16_t>(0x2010) : std::nullopt);
         if (HasFatalFailure()) return nullptr;
         cfg_.emplace("QXCFG", chips.c_str());
         // Read when iceport loads: the emulator's wire leads to the virtual ICE.

@@ -7,15 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "build/vendor.h"
+#include "chipdata/cfgcodec.h"
 #include "chipinfo/bodyinfo.h"
+#include "hardware/icerecords.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 #include "project/projecthost.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/ideprofile.h"
@@ -76,5 +81,40 @@ protected:
     std::unique_ptr<shellapp::CMainFrame> frame_;
     shellapp::DebugSession* session_ = nullptr;
 };
+
+// A chip folder: the bundled chips, with `programLines` put into QX66X50's [PROGRAM] section and,
+// for the USB ICE, its EV chips replaced by the USB ICE's one, whose option code is the ICE's
+// resource block naming the real chip `usbIceRealChip` (version `realChipVersion`).
+inline void WriteChipFolder(const std::string& folder, const std::string& programLines,
+                            std::optional<uint16_t> usbIceRealChip = std::nullopt, uint8_t realChipVersion = 1) {
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(bltest::ChipsDir()))
+        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), std::filesystem::path(folder) / e.path().filename());
+    auto plain = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX66X50.cfg.txt");
+    ASSERT_TRUE(plain);
+    const size_t at = plain->find("STACK, 16\n");
+    ASSERT_NE(at, std::string::npos);
+    plain->insert(at, programLines);
+    if (usbIceRealChip) {
+        const size_t first = plain->find("[EV_CHIP]"), after = plain->find("[REG_RD_SEQ]");
+        ASSERT_TRUE(first != std::string::npos && after != std::string::npos);
+        uint8_t block[0x80] = {};
+        block[0] = hw::kLiveCoreType;
+        block[1] = 0x02;
+        block[7] = 1;
+        block[9] = 16 + 1;
+        block[0x40] = static_cast<uint8_t>(*usbIceRealChip & 0xFF);
+        block[0x41] = static_cast<uint8_t>(*usbIceRealChip >> 8);
+        block[0x42] = realChipVersion;
+        std::string ev = "[EV_CHIP]\r\n'QX66X50 USB ICE', 00H, 88H, 1, 0\r\n";
+        for (size_t row = 0; row < sizeof block; row += 16) {
+            ev += "OPTION_CODE";
+            for (size_t i = row; i < row + 16; ++i) ev += plat::StrPrintf(", 0%02XH", block[i]);
+            ev += "\r\n";
+        }
+        plain->replace(first, after - first, ev);
+    }
+    ASSERT_TRUE(plat::WriteFileAtomic(folder + "/QX66X50.cfg", chipdata::EncodeCfgBytes(*plain)));
+}
 
 } // namespace shelltest

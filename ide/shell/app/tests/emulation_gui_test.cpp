@@ -37,34 +37,6 @@ namespace {
 
 using namespace shellapp;
 
-// A chip folder for the USB ICE: the bundled chips, with QX66X50's EV chips replaced by the one
-// EV chip of the USB ICE, whose option code is the ICE's resource block (core type and version,
-// the option word and the stack levels each plus one, the real chip's id and version at 40H).
-void WriteUsbIceChipFolder(const std::string& folder, uint16_t realChipId, uint8_t realChipVersion) {
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(bltest::ChipsDir()))
-        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), std::filesystem::path(folder) / e.path().filename());
-    auto plain = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX66X50.cfg.txt");
-    ASSERT_TRUE(plain);
-    const size_t first = plain->find("[EV_CHIP]"), after = plain->find("[REG_RD_SEQ]");
-    ASSERT_TRUE(first != std::string::npos && after != std::string::npos);
-    uint8_t block[0x80] = {};
-    block[0] = hw::kLiveCoreType;
-    block[1] = 0x02;
-    block[7] = 1;
-    block[9] = 16 + 1;
-    block[0x40] = static_cast<uint8_t>(realChipId & 0xFF);
-    block[0x41] = static_cast<uint8_t>(realChipId >> 8);
-    block[0x42] = realChipVersion;
-    std::string ev = "[EV_CHIP]\r\n'QX66X50 USB ICE', 00H, 88H, 1, 0\r\n";
-    for (size_t row = 0; row < sizeof block; row += 16) {
-        ev += "OPTION_CODE";
-        for (size_t i = row; i < row + 16; ++i) ev += plat::StrPrintf(", 0%02XH", block[i]);
-        ev += "\r\n";
-    }
-    plain->replace(first, after - first, ev);
-    ASSERT_TRUE(plat::WriteFileAtomic(folder + "/QX66X50.cfg", chipdata::EncodeCfgBytes(*plain)));
-}
 
 constexpr uint32_t kGo = 32799, kStepInto = 32800, kStepOver = 32806, kReset = 32814, kToggleBreak = 32810;
 
@@ -186,7 +158,7 @@ TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualUsbIce) {
     ASSERT_FALSE(HasFailure());
     // The virtual ICE's real chip is 2010H, version 1.
     const std::string chips = dir_ / "usbice-chips";
-    WriteUsbIceChipFolder(chips, 0x2010, 1);
+    shelltest::WriteChipFolder(chips, "", 0x2010, 1);
     ASSERT_FALSE(HasFatalFailure());
     bltest::ScopedEnv cfg("QXCFG", chips.c_str());
     SessionResult emu = RunSession("EMULATION", "emu", hw::kKindUsbIce);
@@ -229,7 +201,7 @@ TEST_F(EmulationWindowTest, TheUsbIceIsComparedWithTheListOfLimitedBoards) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string chips = dir_ / plat::StrPrintf("chips-%04X", c.chipsRealChip);
-        if (!plat::FileExists(chips + "/QX66X50.cfg")) WriteUsbIceChipFolder(chips, c.chipsRealChip, 1);
+        if (!plat::FileExists(chips + "/QX66X50.cfg")) shelltest::WriteChipFolder(chips, "", c.chipsRealChip, 1);
         ASSERT_FALSE(HasFatalFailure());
         bltest::ScopedEnv cfg("QXCFG", chips.c_str());
         dir_.Write("recall.ini", c.recall);
@@ -263,7 +235,7 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
     bltest::ScopedEnv ice("QXVUICE", "QX66X50");
     bltest::ScopedEnv adapter("QXVTAP", "QX66X50");
     const std::string chips = dir_ / "usbice-chips";
-    WriteUsbIceChipFolder(chips, 0x2010, 1);
+    shelltest::WriteChipFolder(chips, "", 0x2010, 1);
     ASSERT_FALSE(HasFatalFailure());
     bltest::ScopedEnv cfg("QXCFG", chips.c_str());
     OpenIn("EMULATION");
