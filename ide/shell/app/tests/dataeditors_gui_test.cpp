@@ -384,10 +384,7 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
         frame_->Settings().m_nConnectKind = kind;
-        plat::LoadOptions o;
-        o.ownDir = bltest::BinDir();
-        ASSERT_TRUE(iceport_.Load("iceport.dll", o)) << iceport_.errorText();
-        iceport_.Symbol<hw::XconnectFn>("xconnect")(kind);
+        ASSERT_TRUE(shelltest::Xconnect(iceport_, kind));
         ASSERT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
         ASSERT_TRUE(Choose(cmd::kBuild));
         ASSERT_TRUE(session_->Run().m_bDebugReady) << ::testing::PrintToString(messages_.texts()) << Output();

@@ -17,8 +17,10 @@
 #include "chipdata/cfgcodec.h"
 #include "chipinfo/bodyinfo.h"
 #include "hardware/icerecords.h"
+#include "hardware/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "project/projecthost.h"
@@ -81,6 +83,24 @@ protected:
     std::unique_ptr<shellapp::CMainFrame> frame_;
     shellapp::DebugSession* session_ = nullptr;
 };
+
+// Loads iceport from the build's tool folder into `iceport` and gives it connection kind `kind`,
+// as the user's choice of connection does.
+inline bool Xconnect(plat::Module& iceport, int32_t kind) {
+    plat::LoadOptions o;
+    o.ownDir = bltest::BinDir();
+    if (!iceport.Load("iceport.dll", o)) {
+        ADD_FAILURE() << iceport.errorText();
+        return false;
+    }
+    auto xconnect = iceport.Symbol<hw::XconnectFn>("xconnect");
+    if (!xconnect) {
+        ADD_FAILURE() << "iceport has no xconnect";
+        return false;
+    }
+    xconnect(kind);
+    return true;
+}
 
 // A chip folder: the bundled chips, with `programLines` put into QX66X50's [PROGRAM] section and,
 // for the USB ICE, its EV chips replaced by the USB ICE's one, whose option code is the ICE's

@@ -79,11 +79,8 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return r;
         // The connection kind is the user's choice (there is no chooser yet): iceport's and the IDE's.
         frame_->Settings().m_nConnectKind = kind;
-        plat::LoadOptions o;
-        o.ownDir = bltest::BinDir();
         plat::Module ice;
-        EXPECT_TRUE(ice.Load("iceport.dll", o)) << ice.errorText();
-        if (auto xconnect = ice.Symbol<hw::XconnectFn>("xconnect")) xconnect(kind);
+        EXPECT_TRUE(shelltest::Xconnect(ice, kind));
         EXPECT_EQ(frame_->OpenProject(dir_ / (folder + "/demo.pjtx")), 1u) << ::testing::PrintToString(messages_.texts());
         EXPECT_TRUE(Choose(cmd::kBuild));
         debugger::CRunControl& run = session_->Run();
@@ -209,11 +206,8 @@ TEST_F(EmulationWindowTest, TheUsbIceIsComparedWithTheListOfLimitedBoards) {
         ASSERT_FALSE(HasFatalFailure());
         session_->recallFile = dir_ / "recall.ini";
         frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
-        plat::LoadOptions o;
-        o.ownDir = bltest::BinDir();
         plat::Module icem;
-        ASSERT_TRUE(icem.Load("iceport.dll", o)) << icem.errorText();
-        icem.Symbol<hw::XconnectFn>("xconnect")(hw::kKindUsbIce);
+        ASSERT_TRUE(shelltest::Xconnect(icem, hw::kKindUsbIce));
         messages_.Clear();
         EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u);
         // The project's chip bound in emulation: the ICE answers and is compared.
@@ -241,11 +235,8 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
     OpenIn("EMULATION");
     ASSERT_FALSE(HasFatalFailure());
     frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
-    plat::LoadOptions o;
-    o.ownDir = bltest::BinDir();
     plat::Module icem;
-    ASSERT_TRUE(icem.Load("iceport.dll", o)) << icem.errorText();
-    icem.Symbol<hw::XconnectFn>("xconnect")(hw::kKindUsbIce);
+    ASSERT_TRUE(shelltest::Xconnect(icem, hw::kKindUsbIce));
     EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u);
     session_->EnsureTarget();
     ASSERT_TRUE(session_->Run().monitor.connected);
@@ -337,11 +328,8 @@ TEST_F(EmulationWindowTest, InjectedFaultsGiveTheirMessageAndTheSessionGoesOn) {
             OpenIn("EMULATION");
             ASSERT_FALSE(HasFatalFailure());
             frame_->Settings().m_nConnectKind = 2;
-            plat::LoadOptions o;
-            o.ownDir = bltest::BinDir();
             plat::Module icem;
-            ASSERT_TRUE(icem.Load("iceport.dll", o)) << icem.errorText();
-            icem.Symbol<hw::XconnectFn>("xconnect")(2);
+            ASSERT_TRUE(shelltest::Xconnect(icem, 2));
             // At start nothing answers: the Retry box, until the user gives up.
             messages_.Clear();
             messages_.QueueAnswer(plat::IDRETRY);

@@ -36,16 +36,7 @@ namespace {
 
 using namespace shellapp;
 
-// The tree as the pane shows it: one line an item, indented by depth.
-std::string Shown(QTreeWidget* tree) {
-    std::string out;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        int depth = 0;
-        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
-        out += std::string(static_cast<size_t>(depth) * 2, ' ') + (*it)->text(0).toStdString() + "\n";
-    }
-    return out;
-}
+using shelltest::Shown;
 
 QTreeWidgetItem* Find(QTreeWidget* tree, const char* label) {
     for (QTreeWidgetItemIterator it(tree); *it; ++it)

@@ -2,6 +2,9 @@
 // folder per test, the settings stores pointed there, and a copy of a sample project.
 #pragma once
 
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
 #include <gtest/gtest.h>
 #include <filesystem>
 
@@ -67,5 +70,16 @@ protected:
     bltest::ScopedEnv runtime_;
     bltest::ScopedEnv config_;
 };
+
+// A tree as text: one line per item, two blanks per level.
+inline std::string Shown(QTreeWidget* tree) {
+    std::string out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+        out += std::string(static_cast<size_t>(depth) * 2, ' ') + (*it)->text(0).toStdString() + "\n";
+    }
+    return out;
+}
 
 } // namespace shelltest

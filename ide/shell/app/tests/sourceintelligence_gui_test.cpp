@@ -54,6 +54,13 @@ void RunIdle(IntelliClient& idle) {
     ADD_FAILURE() << "the engine did not finish: state " << c.GetState();
 }
 
+// The engine stopped and left as a new process finds it, for the next test.
+void StopEngine() {
+    StopSourceIntelligence();
+    csclient::Client::Instance().Reset();
+    csclient::Client::Instance().SetFeatures({});
+}
+
 class SourceIntelligenceTest : public shelltest::ShellTest {
 protected:
     bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
@@ -70,9 +77,7 @@ protected:
         idle_ = SourceIntelligenceIdle(frame_.get());
     }
     void TearDown() override {
-        StopSourceIntelligence();
-        csclient::Client::Instance().Reset();
-        csclient::Client::Instance().SetFeatures({});
+        StopEngine();
         for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
             if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
         frame_.reset();
@@ -224,9 +229,7 @@ protected:
         idle_ = SourceIntelligenceIdle(frame_.get());
     }
     void TearDown() override {
-        StopSourceIntelligence();
-        csclient::Client::Instance().Reset();
-        csclient::Client::Instance().SetFeatures({});
+        StopEngine();
         DebugWindowTest::TearDown();
         Editor() = saved_;
     }
