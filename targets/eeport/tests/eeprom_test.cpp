@@ -128,6 +128,14 @@ eeprom::EepromInterfaceInfo SerialInfo() {
     return info;
 }
 
+// An emulator whose RAM is a simulated chip's, for the boards the virtual ICEs carry.
+struct CoreRam : iceport::CEmulator {
+    explicit CoreRam(simcore::Core& c) : core(c) {}
+    int32_t ReadRam(int32_t a) override { return core.ReadData(static_cast<uint32_t>(a)); }
+    int32_t WriteRam(int32_t a, int32_t v) override { return core.WriteData(static_cast<uint32_t>(a), static_cast<uint8_t>(v)); }
+    simcore::Core& core;
+};
+
 class EepromTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -254,12 +262,6 @@ TEST_F(EepromTest, InternalTransfersRestoreTheRegistersOnTimeOut) {
 // gives back, the chip's registers come back afterwards, and without the board's emulation on
 // the read strobe never clears.
 TEST_F(EepromTest, InternalTransfersRoundTripThroughTheBoardEeprom) {
-    struct CoreRam : iceport::CEmulator {
-        explicit CoreRam(simcore::Core& c) : core(c) {}
-        int32_t ReadRam(int32_t a) override { return core.ReadData(static_cast<uint32_t>(a)); }
-        int32_t WriteRam(int32_t a, int32_t v) override { return core.WriteData(static_cast<uint32_t>(a), static_cast<uint8_t>(v)); }
-        simcore::Core& core;
-    };
     std::string error;
     auto model = simcore::LoadChip("QX66X50", bltest::ChipsDir(), &error);
     ASSERT_TRUE(model) << error;
@@ -305,12 +307,6 @@ TEST_F(EepromTest, InternalTransfersRoundTripThroughTheBoardEeprom) {
 // A serial EEPROM of an emulator board on the chip's port: both types take what the library
 // clocks out and give it back; the port keeps its value.
 TEST_F(EepromTest, SerialTransfersRoundTripThroughTheBoardEeprom) {
-    struct CoreRam : iceport::CEmulator {
-        explicit CoreRam(simcore::Core& c) : core(c) {}
-        int32_t ReadRam(int32_t a) override { return core.ReadData(static_cast<uint32_t>(a)); }
-        int32_t WriteRam(int32_t a, int32_t v) override { return core.WriteData(static_cast<uint32_t>(a), static_cast<uint8_t>(v)); }
-        simcore::Core& core;
-    };
     for (int kind : {0, 1}) {
         SCOPED_TRACE(kind);
         std::string error;
