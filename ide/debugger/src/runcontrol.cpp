@@ -730,7 +730,9 @@ void CRunControl::SetOcdsRunFlags() {
     hw::CMachine* m = host_.Target();
     if (!m || TargetKind() != hw::kKindOnChipDebug) return;
     CBreakpoint* list = host_.Breakpoints();
-    uint16_t value = list ? list->m_nOCDSBreak : 0;
+    // The target reads the control record as a 32-bit value.
+    uint32_t value = list ? list->m_nOCDSBreak : 0;
+    if (host_.Chip().pcOverflowDetectionOff) value &= ~0xCu;
     m->Control(2, &value);
 }
 

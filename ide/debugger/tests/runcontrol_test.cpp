@@ -561,6 +561,22 @@ TEST_P(ThermoRunControl, GoRunsToABreakAndTheHaltShowsItsLine) {
     EXPECT_EQ(host_.builds, 0) << "the image was ready";
 }
 
+// On on-chip debug a Go first hands the project's event flags to the chip; an EV listed as not
+// detecting PC overflow gets those two flags cleared.
+TEST_P(ThermoRunControl, GoOnTheChipSetsTheProjectsEventFlags) {
+    relay_->kind = hw::kKindOnChipDebug;
+    host_.breaks.m_nOCDSBreak = 0x6F;
+    run_.monitor.connected = true;
+    ASSERT_TRUE(run_.EnterDebugMode());
+    for (bool off : {false, true}) {
+        host_.chip.pcOverflowDetectionOff = off;
+        relay_->runFlags.clear();
+        run_.OnDebugGo();
+        run_.OnDebugStop();
+        EXPECT_EQ(relay_->runFlags, std::vector<uint32_t>{off ? 0x63u : 0x6Fu});
+    }
+}
+
 // A project of the GCC-based tool chain with its option set runs to main after a build and after
 // Reset; any other project, or the option clear, shows the program's first line instead.
 TEST_P(ThermoRunControl, RunToMainAfterABuildAndAResetOnlyWhereTheProjectAsks) {

@@ -278,8 +278,12 @@ int DownloadOption(Target& target, const Args& args, int32_t kind, toolchan::Too
         if (r.type == optfile::kRecClock) {
             auto ev = ReadEvItem(r.payload);
             if (!ev) return kInvalidFileType;
+            // An on-chip-debug target is the chip itself: its identity record holds the adapter's
+            // firmware word where an ICE holds its core type, and it has no I/O boards, so neither is
+            // compared; the chip is checked against the project's chip when it connects.
+            const bool onChip = kind == hw::kKindOnChipDebug;
             if (ev->socket == 0) {
-                if (ev->id != ice.coreType) {
+                if (!onChip && ev->id != ice.coreType) {
                     code = kNotCompatible;
                 } else {
                     int32_t n = static_cast<int32_t>(ev->bytes.size());
@@ -291,11 +295,12 @@ int DownloadOption(Target& target, const Args& args, int32_t kind, toolchan::Too
                     else
                         code = kResourceOption;
                 }
-                channel.SendText(SocketLine(0, ev->id, ice.coreType, ev->version, ice.coreVersion));
+                channel.SendText(onChip ? Fmt(106, 0, ev->id) + Fmt(108, ev->version)
+                                        : SocketLine(0, ev->id, ice.coreType, ev->version, ice.coreVersion));
             } else if (ev->socket > 4) {
                 channel.SendText(Fmt(106, static_cast<int>(ev->socket), ev->id));
                 code = kBadSocket;
-            } else if (!target.Simulation()) {
+            } else if (!target.Simulation() && !onChip) {
                 int board = ev->socket - 1;
                 uint8_t id = static_cast<uint8_t>(target.ReadIoType(board));
                 if (id != ev->id) {

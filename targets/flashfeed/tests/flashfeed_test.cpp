@@ -195,6 +195,21 @@ TEST_F(Downloads, OptionFileInEmulation) {
     EXPECT_EQ(Option("\x48"), kFirstRecord);
 }
 
+// The chip behind the debug adapter: its identity starts with the adapter's firmware word, and it
+// has no I/O boards; the core option goes into the chip and must read back.
+TEST_F(Downloads, OptionFileOnTheChipBehindTheAdapter) {
+    target_.id = hw::IceIdVersion{0x10, 0x06, 0x10, 0x02, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}};
+    const std::string core = Ev(0, 0x80, 1, "\x11\x22\x33");
+    EXPECT_EQ(Option(kHeader + core + Ev(1, 0x81, 1, "io"), hw::kKindOnChipDebug), kOk);
+    EXPECT_EQ(target_.resource, "\x11\x22\x33");
+    EXPECT_TRUE(target_.io.empty()) << "no board is written";
+    EXPECT_EQ(out_, "Socket 0: ID=80,VER=01\n");
+    EXPECT_EQ(Option(kHeader + core, hw::kKindOnChipDebug), kNoIoOption) << "the file still names its I/O part";
+    EXPECT_EQ(Option(kHeader + Ev(1, 0x81, 1, "io"), hw::kKindOnChipDebug), kNotCompatible) << "no core option";
+    target_.corruptRead = "\x11\x22\x34";
+    EXPECT_EQ(Option(kHeader + core, hw::kKindOnChipDebug), kResourceOption);
+}
+
 TEST_F(Downloads, OptionFileInSimulation) {
     target_.simulation = true;
     std::string core = Ev(0, 0x80, 1, "\x11");

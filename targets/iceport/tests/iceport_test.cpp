@@ -358,7 +358,7 @@ TEST_F(IceportTest, OnChipDebuggingThroughTheVirtualAdapter) {
     bltest::ScopedEnv chips("QXCFG", (bltest::BinDir() + "/chips").c_str());
     bltest::ScopedEnv adapter("QXVTAP", "QX48C10");
     EXPECT_EQ(RunPeer({"xconnect=5", "setmode=Emulation", "setpc=123", "fwver", "tapids"}),
-              "xconnect=1\nsetmode=object\nsetpc=1 kind=5 pc=123\nfwver=1 0610\ntapids=0F1E:800C\n");
+              "xconnect=1\nsetmode=object\nsetpc=1 kind=5 pc=124\nfwver=1 0610\ntapids=0F1E:800C\n");
     EXPECT_EQ(RunPeer({"xconnect=5", "setmode=Emulation", "options"}), "xconnect=1\nsetmode=object\noptions=1 1 1F 20 21 22\n");
     // The four-page layout keeps its second block on page 4, which a write leaves alone.
     dir_.Write("config/Benchline/iceport.ini", "[OCD]\nOptionLayout=30\n");

@@ -7,6 +7,7 @@
 
 #include "simcore/core.h"
 #include "devicelinks.h"
+#include "pccounter.h"
 
 namespace virt {
 
@@ -182,13 +183,9 @@ void ClassicIce::Violation(const std::string& text) {
     std::fprintf(stderr, "virtual ICE: %s\n", text.c_str());
 }
 
-// --- program counter: the counter runs one ahead of the address and counts in its low 13 bits ---
+// --- program counter ---
 
-uint16_t ClassicIce::RawPc() {
-    if (!core_) return 0;
-    uint32_t pc = core_->pc();
-    return static_cast<uint16_t>((pc & ~0x1FFFu) | ((pc + 1) & 0x1FFF));
-}
+uint16_t ClassicIce::RawPc() { return core_ ? CounterOf(core_->pc()) : 0; }
 
 void ClassicIce::SetRawPc(uint16_t raw) {
     if (!core_) return;

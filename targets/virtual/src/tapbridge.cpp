@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hardware/iceport.h"
+#include "pccounter.h"
 #include "simcore/core.h"
 
 namespace virt {
@@ -608,7 +609,7 @@ uint32_t Tapbridge::ReadRegister(uint8_t reg) {
     case 37: return core_ ? uint32_t(core_->cycles() - cycleBase_) : regs_[37];
     case 38: return core_ ? core_->stackCount() : regs_[38];
     case 64: return runner_.running() ? 0 : 0x0C;
-    case 66: return core_ ? core_->pc() : pc_;
+    case 66: return CounterOf(core_ ? core_->pc() : pc_);
     case 67: return core_ ? core_->ReadCode(core_->pc()) : code_[pc_];
     default: return reg < 128 ? regs_[reg] : 0;
     }

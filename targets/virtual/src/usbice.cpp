@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hardware/iceport.h"
+#include "pccounter.h"
 #include "simcore/core.h"
 
 namespace virt {
@@ -14,7 +15,6 @@ namespace {
 
 // The ICE's program counter runs one ahead of the instruction it executes (a jump to a makes it
 // a + 1) and counts in its low 13 bits, so the word before it is the executing instruction.
-uint16_t CounterOf(uint32_t pc) { return static_cast<uint16_t>((pc & ~0x1FFFu) | ((pc + 1) & 0x1FFF)); }
 
 class UsbIceHandle : public plat::HidLink {
 public:

@@ -323,7 +323,7 @@ TEST_F(OcdTest, TargetOperationsSendTheirCommands) {
         EXPECT_TRUE(dev_->Violations().empty());
     }
     t.WritePc(0x0123);
-    EXPECT_EQ(dev_->RegisterValue(66), 0x0123u) << "the jump set the counter";
+    EXPECT_EQ(dev_->RegisterValue(66), 0x0124u) << "the jump to 123H set the counter, one ahead";
 }
 
 TEST_F(OcdTest, CodeGroupsOfFourAndTheDownloadCache) {
@@ -552,10 +552,12 @@ TEST_F(OcdTest, ADebugSessionOnTheSimulatedChip) {
     // goto 1; goto 2; goto 0.
     const uint16_t program[4] = {0x2801, 0x2802, 0x2800, 0};
     ASSERT_EQ(t.DownloadCode(4, reinterpret_cast<const char*>(program)), 1);
+    // The counter reads one ahead of the address, as on the ICEs.
     ASSERT_EQ(t.WritePc(0), 1);
-    EXPECT_EQ(t.Step(), 1);
+    EXPECT_EQ(t.ReadPc(), 1);
     EXPECT_EQ(t.Step(), 2);
-    EXPECT_EQ(t.Step(), 0);
+    EXPECT_EQ(t.Step(), 3);
+    EXPECT_EQ(t.Step(), 1);
     // A program address break at 2 stops a run there.
     const char reg[10] = {0x02, char(0xFF), 0x00, char(0xFF), 0, 0, 0, 0, 0, 0};
     t.SetBreakpoint(0, 1, 0, reg);
@@ -564,7 +566,7 @@ TEST_F(OcdTest, ADebugSessionOnTheSimulatedChip) {
     hw::IceConnectStatus status{};
     ASSERT_EQ(t.ReadConnectStatus(&status), 1);
     EXPECT_EQ(status.controlPort & 4, 0) << "halted";
-    EXPECT_EQ(t.ReadPc(), 2);
+    EXPECT_EQ(t.ReadPc(), 3);
     // RAM and the identity record.
     ASSERT_EQ(t.WriteRam(0x40, 0x5A), 1);
     EXPECT_EQ(t.ReadRam(0x40), 0x5A);

@@ -2,6 +2,7 @@
 // the simulator engine standing in for an emulator of another connection kind.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@ public:
         int32_t slot, enabled, condition;
         std::string record;
     };
-    // The connection kind it answers (-1: the inner target's), the SetBreakpoint calls seen, and
-    // whether the temporary break (slot 0) is kept from the inner target.
+    // The connection kind it answers (-1: the inner target's), the SetBreakpoint calls seen, the
+    // 32-bit records of the Control calls with code 2, and whether the temporary break (slot 0) is
+    // kept from the inner target.
     int32_t kind = -1;
     std::vector<Break> setBreaks;
+    std::vector<uint32_t> runFlags;
     bool dropTemporaryBreak = false;
 
     int32_t Connect(int32_t kind) override { return inner_->Connect(kind); }
@@ -122,7 +125,14 @@ public:
     int32_t Reserved2() override { return inner_->Reserved2(); }
     int32_t Reserved3() override { return inner_->Reserved3(); }
     int32_t Reserved4(int32_t a0) override { return inner_->Reserved4(a0); }
-    int32_t Control(int32_t code, void* data) override { return inner_->Control(code, data); }
+    int32_t Control(int32_t code, void* data) override {
+        if (code == 2 && data) {
+            uint32_t v;
+            std::memcpy(&v, data, sizeof v);
+            runFlags.push_back(v);
+        }
+        return inner_->Control(code, data);
+    }
     int32_t Reserved5(int32_t a0, int32_t a1, int32_t a2) override { return inner_->Reserved5(a0, a1, a2); }
     int32_t Reserved6(int32_t a0, int32_t a1) override { return inner_->Reserved6(a0, a1); }
     void AccessBreakpoint(int32_t n, int32_t* enabled, int32_t* condition, char* reg, int32_t write) override { inner_->AccessBreakpoint(n, enabled, condition, reg, write); }

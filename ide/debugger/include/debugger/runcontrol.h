@@ -65,6 +65,7 @@ struct RunChipFacts {
     bool softResetAfterPowerOn = false;
     bool hasLcd = false;
     uint32_t ramBytes = 256;  // the data memory saved around a rebuild
+    bool pcOverflowDetectionOff = false;  // the connected EV cannot detect PC overflow
     uint32_t RomSize() const { return romEnd - romStart + 1; }
 };
 

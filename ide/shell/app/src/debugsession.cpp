@@ -36,6 +36,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/rundialogs.h"
 #include "shellapp/sourceview.h"
+#include "shelllib/chipattrs.h"
 
 namespace shellapp {
 
@@ -402,6 +403,11 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
     } else if (m) {
         run_.HaltTarget();
         const int32_t kind = m->GetConnectionKind();
+        hw::IceIdVersion identity{};
+        m->ReadIdVersion(&identity);
+        const uint16_t ev = static_cast<uint16_t>(identity.traceType | identity.traceVersion << 8);
+        const std::vector<uint16_t>& listed = ChipAttributes().PcOverflowExceptions();
+        pcOverflowOff_ = std::find(listed.begin(), listed.end(), ev) != listed.end();
         if (ExecMode() == 1 && kind == hw::kKindUsbIce) SettleUsbIceVoltage();
         // The classic ICE's resources are set up and the chip powered on; the simulator has none.
         if (ExecMode() == 1 && kind < hw::kKindUsbIce) {
@@ -414,6 +420,10 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
     }
     connecting_ = wasConnecting;
     PublishState();
+}
+
+const shell::ToolChainChipAttributes& DebugSession::ChipAttributes() const {
+    return shiftTimings ? *shiftTimings : ToolChainChips();
 }
 
 void DebugSession::SettleUsbIceVoltage() {
@@ -453,7 +463,7 @@ int DebugSession::ApplyMtpTiming() {
         body = db.FindBody(chip.m_sMcuName);
         writePulse = chipinfo::IniGetInt(db.ini(), "MTPTiming", "WritePulse", 2000);
     }
-    std::array<uint8_t, 6> block = MtpTimingBlock(own, body, writePulse, shiftTimings ? *shiftTimings : ToolChainChips());
+    std::array<uint8_t, 6> block = MtpTimingBlock(own, body, writePulse, ChipAttributes());
     m->Control(10, block.data());
     return 1;
 }
@@ -496,6 +506,7 @@ debugger::RunChipFacts DebugSession::Chip() {
     for (const auto& [bank, ranges] : c.m_RamMap)
         for (const auto& r : ranges) top = std::max<uint32_t>(top, r.end + 1u);
     if (top) f.ramBytes = std::min<uint32_t>(top, 65028);
+    f.pcOverflowDetectionOff = pcOverflowOff_;
     return f;
 }
 

@@ -1,6 +1,7 @@
 // The debug adapter on the real main window: the virtual adapter with a bundled chip as its target,
-// found at start through the adapter manager's table and named in the connection message, and the
-// build of the C example downloading through it.
+// found at start through the adapter manager's table and named in the connection message, the
+// build of the C example downloading through it, and a debug session on the chip that goes as the
+// same session on the simulator.
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ using namespace shellapp;
 class AdapterDebugWindowTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override {
-        CopyExample("QX48C10/c", "ocd", {"demo.pjtx", "demo.c", "demo.opt"});
+        for (const char* to : {"ocd", "sim"}) CopyExample("QX48C10/c", to, {"demo.pjtx", "demo.c", "demo.opt"});
     }
     void TearDown() override {
         CProbeflash::The().Unload();
@@ -87,6 +88,39 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
         EXPECT_EQ(line.find("Unable to get function"), std::string::npos) << line;
         EXPECT_EQ(line.find("Unable to connect"), std::string::npos) << line;
     }
+    EXPECT_TRUE(session_->Run().m_bDebugReady) << "the program is in the chip";
+}
+
+// Break, Go and steps on the chip behind the adapter stop on the lines and addresses of the same
+// session on the simulator, with the same variables in data memory.
+TEST_F(AdapterDebugWindowTest, SameSessionOnSimulatorAndOnTheChip) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    bltest::ScopedEnv adapter("QXVTAP", "QX48C10");
+    bltest::ScopedEnv fault("QXVTAP_FAULT", nullptr);
+    ASSERT_EQ(CProbeflash::The().Load(nullptr), 1) << ::testing::PrintToString(messages_.texts());
+    shelltest::SessionSteps steps[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string folder = i == 0 ? "sim" : "ocd";
+        SCOPED_TRACE(folder);
+        Start(i == 0 ? "SIMULATION" : "EMULATION", folder);
+        ASSERT_FALSE(HasFailure());
+        if (i == 1) {
+            EXPECT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
+        }
+        EXPECT_TRUE(Choose(cmd::kBuild));
+        EXPECT_TRUE(session_->Run().m_bDebugReady) << ::testing::PrintToString(OutputLines());
+        steps[i] = BreakGoAndStep(dir_ / (folder + "/demo.c"), 39);
+        ASSERT_FALSE(HasFailure()) << ::testing::PrintToString(messages_.texts());
+    }
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Emulation");
+    EXPECT_EQ(steps[1].lines, steps[0].lines);
+    EXPECT_EQ(steps[1].pcs, steps[0].pcs);
+    ASSERT_EQ(steps[1].ram.size(), steps[0].ram.size());
+    // The chip's variables (bank 0 from 40H); the registers that count time differ.
+    for (size_t a = 0x40; a < 0x80; ++a)
+        EXPECT_EQ(static_cast<uint8_t>(steps[1].ram[a]), static_cast<uint8_t>(steps[0].ram[a])) << "RAM " << a;
 }
 
 } // namespace

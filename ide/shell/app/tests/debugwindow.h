@@ -12,10 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "build/vendor.h"
 #include "chipdata/cfgcodec.h"
 #include "chipinfo/bodyinfo.h"
+#include "debugger/runcontrol.h"
 #include "hardware/icerecords.h"
 #include "hardware/iceport.h"
 #include "platform/fs.h"
@@ -27,6 +29,7 @@
 #include "shellapp/debugsession.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
 #include "shelllib/chipattrs.h"
 #include "shelltest.h"
 #include "shownframe.h"
@@ -40,8 +43,18 @@ public:
     std::string ToolsFolder() override { return bltest::BinDir(); }
 };
 
+// What a debug session showed: the marked line and the stopped program counter after each
+// command, and the data memory at its end.
+struct SessionSteps {
+    std::vector<int> lines;
+    std::vector<uint16_t> pcs;
+    std::string ram;
+};
+
 class DebugWindowTest : public ShellTest {
 protected:
+    static constexpr uint32_t kGo = 32799, kStepInto = 32800, kStepOver = 32806, kReset = 32814, kToggleBreak = 32810;
+
     // Skips the test unless the build's tool folder has each of `tools`; otherwise shows the window.
     void OpenWindow(std::initializer_list<const char*> tools) {
         for (const char* tool : tools)
@@ -73,6 +86,35 @@ protected:
         if (!a || !a->isEnabled()) return false;
         a->trigger();
         return true;
+    }
+
+    int MarkedLine(const std::string& source) {
+        shellapp::SourceView* v = frame_->ActiveSourceView();
+        return v && v->Path() == source ? v->LineWithMark(editor::LineMarkCurrent) : 0;
+    }
+    // On the built program: a break on `line` of `source`, Go until it stops there, then Step Into
+    // and Step Over twice; the first 256 bytes of data memory at the end.
+    SessionSteps BreakGoAndStep(const std::string& source, int line) {
+        SessionSteps r;
+        debugger::CRunControl& run = session_->Run();
+        EXPECT_NE(frame_->OpenSourceAt(source, line), nullptr);
+        EXPECT_TRUE(Choose(kToggleBreak));
+        EXPECT_TRUE(Choose(kGo));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine(source) == line; }, 15000)) << "marked " << MarkedLine(source);
+        r.lines.push_back(MarkedLine(source));
+        r.pcs.push_back(run.m_wStoppedPc);
+        for (uint32_t command : {kStepInto, kStepOver, kStepOver}) {
+            EXPECT_TRUE(Choose(command));
+            r.lines.push_back(MarkedLine(source));
+            r.pcs.push_back(run.m_wStoppedPc);
+        }
+        hw::CMachine* m = session_->Target();
+        EXPECT_NE(m, nullptr);
+        if (m) {
+            r.ram.resize(0x100);
+            m->UploadRam(0, 0x100, r.ram.data());
+        }
+        return r;
     }
 
     ToolFolderHost tools_;

@@ -38,12 +38,7 @@ namespace {
 using namespace shellapp;
 
 
-constexpr uint32_t kGo = 32799, kStepInto = 32800, kStepOver = 32806, kReset = 32814, kToggleBreak = 32810;
-
-struct SessionResult {
-    std::vector<int> lines;  // the marked line after each command
-    std::vector<uint16_t> pcs;
-    std::string ram;
+struct SessionResult : shelltest::SessionSteps {
     std::string execMode;
 };
 
@@ -65,12 +60,6 @@ protected:
         plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);
     }
 
-    SourceView* View() {
-        SourceView* v = frame_->ActiveSourceView();
-        return v && v->Path() == source_ ? v : nullptr;
-    }
-    int MarkedLine() { return View() ? View()->LineWithMark(editor::LineMarkCurrent) : 0; }
-
     // The session on the target of `mode`; in emulation the classic ICE of connection kind `kind`.
     SessionResult RunSession(const char* mode, const std::string& folder, int32_t kind = 0) {
         SessionResult r;
@@ -87,23 +76,7 @@ protected:
         EXPECT_TRUE(run.m_bDebugReady);
         EXPECT_TRUE(run.monitor.connected);
         r.execMode = frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString();
-        EXPECT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
-        EXPECT_TRUE(Choose(kToggleBreak));
-        EXPECT_TRUE(Choose(kGo));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine() == 49; }, 15000)) << "marked " << MarkedLine();
-        r.lines.push_back(MarkedLine());
-        r.pcs.push_back(run.m_wStoppedPc);
-        for (uint32_t command : {kStepInto, kStepOver, kStepOver}) {
-            EXPECT_TRUE(Choose(command));
-            r.lines.push_back(MarkedLine());
-            r.pcs.push_back(run.m_wStoppedPc);
-        }
-        hw::CMachine* m = session_->Target();
-        EXPECT_NE(m, nullptr);
-        if (m) {
-            r.ram.resize(0x100);
-            m->UploadRam(0, 0x100, r.ram.data());
-        }
+        static_cast<shelltest::SessionSteps&>(r) = BreakGoAndStep(source_, 49);
         return r;
     }
 
@@ -359,7 +332,7 @@ TEST_F(EmulationWindowTest, InjectedFaultsGiveTheirMessageAndTheSessionGoesOn) {
         EXPECT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
         EXPECT_TRUE(Choose(kToggleBreak));
         EXPECT_TRUE(Choose(kGo));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine() == 49; }, 15000)) << "marked " << MarkedLine();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine(source_) == 49; }, 15000)) << "marked " << MarkedLine(source_);
         messages_.Clear();
         {
             // The wire fails in the middle of a step.
@@ -380,9 +353,9 @@ TEST_F(EmulationWindowTest, InjectedFaultsGiveTheirMessageAndTheSessionGoesOn) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return run.monitor.connected; }, 5000));
         const bool setUpAgain = !messages_.texts().empty();
         EXPECT_TRUE(Choose(kStepInto));
-        EXPECT_GT(MarkedLine(), 0);
+        EXPECT_GT(MarkedLine(source_), 0);
         if (!f.reachesIce && !setUpAgain) {
-            EXPECT_EQ(MarkedLine(), plain.lines[1]);
+            EXPECT_EQ(MarkedLine(source_), plain.lines[1]);
             EXPECT_EQ(run.m_wStoppedPc, plain.pcs[1]);
         }
         hw::CMachine* m = session_->Target();

@@ -201,6 +201,7 @@ private:
     std::unique_ptr<FrameConsoleHost> consoleHost_;
     std::unique_ptr<shell::console::ConsoleLink> console_;
     void SettleUsbIceVoltage();
+    const shell::ToolChainChipAttributes& ChipAttributes() const;
     static constexpr uint32_t kAdapterTimeoutMs = 6000;
 
     std::unique_ptr<IceLink> link_;
@@ -213,6 +214,7 @@ private:
     bool alive_ = true;
     bool connecting_ = false;  // the monitor does not poll meanwhile
     bool recallChecked_ = false;
+    bool pcOverflowOff_ = false;  // the connected EV is listed as not detecting PC overflow
     uint32_t pendingRefreshMask_ = 0;  // the panes of the posted refresh that has not run yet
     QTimer monitorTimer_, autoStepTimer_;
     QPointer<CStepSpeedDialog> stepSpeed_;
