@@ -31,6 +31,7 @@ class AdapterDebugWindowTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override {
         for (const char* to : {"ocd", "sim"}) CopyExample("QX48C10/c", to, {"demo.pjtx", "demo.c", "demo.opt"});
+        ASSERT_EQ(CProbeflash::The().Load(nullptr), 1) << ::testing::PrintToString(messages_.texts());
     }
     void TearDown() override {
         CProbeflash::The().Unload();
@@ -48,6 +49,13 @@ protected:
         session_->StartupConnect();
     }
 
+    bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
+    bltest::ScopedEnv lib_{"QXLIB", bltest::BinDir().c_str()};
+    // Read when iceport loads: the adapter's target runs the chip.
+    bltest::ScopedEnv adapter_{"QXVTAP", "QX48C10"};
+    bltest::ScopedEnv fault_{"QXVTAP_FAULT", nullptr};
+
     std::vector<std::string> OutputLines() {
         std::vector<std::string> out;
         for (const QString& l : frame_->BuildOutput()->Lines()) out.push_back(l.toStdString());
@@ -59,13 +67,6 @@ protected:
 // debugging, named from the adapter table; a build then goes past the adapter's checks into the
 // download.
 TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroughIt) {
-    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
-    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
-    // Read when iceport loads: the adapter's target runs the chip.
-    bltest::ScopedEnv adapter("QXVTAP", "QX48C10");
-    bltest::ScopedEnv fault("QXVTAP_FAULT", nullptr);
-    ASSERT_EQ(CProbeflash::The().Load(nullptr), 1) << ::testing::PrintToString(messages_.texts());
     Start("EMULATION", "ocd");
     ASSERT_FALSE(HasFailure());
     const FrameState& s = frame_->Settings();
@@ -94,12 +95,6 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
 // Break, Go and steps on the chip behind the adapter stop on the lines and addresses of the same
 // session on the simulator, with the same variables in data memory.
 TEST_F(AdapterDebugWindowTest, SameSessionOnSimulatorAndOnTheChip) {
-    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
-    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
-    bltest::ScopedEnv adapter("QXVTAP", "QX48C10");
-    bltest::ScopedEnv fault("QXVTAP_FAULT", nullptr);
-    ASSERT_EQ(CProbeflash::The().Load(nullptr), 1) << ::testing::PrintToString(messages_.texts());
     shelltest::SessionSteps steps[2];
     for (int i = 0; i < 2; ++i) {
         const std::string folder = i == 0 ? "sim" : "ocd";
