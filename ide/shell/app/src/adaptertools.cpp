@@ -21,9 +21,11 @@
 #include "platform/tempfile.h"
 #include "platform/text.h"
 #include "shellapp/debugsession.h"
+#include "shellapp/devicemonitor.h"
 #include "shellapp/environment.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
 #include "shelllib/configimage.h"
 
 namespace shellapp {
@@ -46,7 +48,10 @@ constexpr plat::StringRow kRows[] = {
     {30, "Failed to Write FW Signature!"},
     {31, "Update Firmware Success!"},
     {34, "No Firmware file to update"},
+    {70, "The product connected currently is %1!s!,change it to %2!s!?"},
+    {107, "The hardwave firmware is %1!s!,please go to the \"Help\" menu, do the \"Update Firmware\" before use."},
     {120, "The current device is %1!s!,Benchline is not allowed to update its FW"},
+    {166, "'Corvane for Tapbridge' is opened, turn it off before update Tapbridge firmware, please."},
     {173, "Failed to open Tapbridge"},
     {38032, "Cannot find '%1!s!'"},
 };
@@ -349,16 +354,20 @@ void CFWUpdateDlg::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------- the command
 
+bool RefuseFirmwareUpdate(CMainFrame* frame, uint16_t vendor, uint16_t product) {
+    if (!CProbeflash::The().UpdateRefused(vendor, product)) return false;
+    IceLink* link = LinkOf(frame);
+    const std::string name = link ? link->AdapterName(vendor, product) : std::string();
+    IdeMessageBox(frame, Text(120, {name}), kInfo);
+    return true;
+}
+
 void OnUpdateFirmware(CMainFrame* frame) {
     DebugSession* s = DebugSession::Of(frame);
     IceLink* link = LinkOf(frame);
     const uint16_t vendor = s ? s->AdapterVendorId() : 0, product = s ? s->AdapterProductId() : 0;
     CProbeflash& manager = CProbeflash::The();
-    if (manager.UpdateRefused(vendor, product)) {
-        const std::string name = link ? link->AdapterName(vendor, product) : std::string();
-        IdeMessageBox(frame, Text(120, {name}), kInfo);
-        return;
-    }
+    if (RefuseFirmwareUpdate(frame, vendor, product)) return;
     // The adapter's firmware version: its major byte picks the firmware of a special adapter.
     if (!link || !link->OpenAdapter(vendor, product, 5000)) {
         IdeMessageBox(frame, Text(173), kInfo);
@@ -381,6 +390,39 @@ void OnUpdateFirmware(CMainFrame* frame) {
     }
     CFWUpdateDlg dialog(frame, path, 0, false);
     dialog.exec();
+}
+
+bool OfferAdapterFirmwareUpdate(CMainFrame* frame, bool bootLoader, uint16_t product, uint16_t vendor) {
+    if (bootLoader) {
+        if (IdeMessageBox(frame, Text(70, {"Bootloader", "QX8 OCDS FW"}), plat::MB_YESNO | plat::MB_ICONQUESTION) !=
+            plat::IDYES)
+            return false;
+        return (UpdateAdapterFirmware(frame, 1, -1) & 0xFF) == 1;
+    }
+    IceLink* link = LinkOf(frame);
+    const std::string name = link ? link->AdapterName(vendor, product) : CProbeflash::The().ProductName(vendor, product);
+    IdeMessageBox(frame, BrandText(Text(107, {name})), plat::MB_OK);
+    return false;
+}
+
+int UpdateAdapterFirmware(CMainFrame* frame, int kind, int family) {
+    // The maker's programmer program holds the adapter.
+    if (NamedLockHeld("CORVANEFORTAPBRIDGE")) {
+        IdeMessageBox(frame, Text(166), kInfo);
+        return 0;
+    }
+    std::string path;
+    FindLatestFirmwareHex(plat::SelfExeDir() + "/QX8OCDSFW", {}, family, &path);
+    if (path.empty()) {
+        IdeMessageBox(frame, Text(34), kInfo);
+        return 0;
+    }
+    DebugSession* s = DebugSession::Of(frame);
+    if (s) s->monitorSuspended = true;
+    CFWUpdateDlg dialog(frame, path, kind, false);
+    dialog.exec();
+    if (s) s->monitorSuspended = false;
+    return dialog.Succeeded() ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- the configuration image

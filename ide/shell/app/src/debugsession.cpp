@@ -37,6 +37,7 @@
 #include "shellapp/rundialogs.h"
 #include "shellapp/sourceview.h"
 #include "shelllib/chipattrs.h"
+#include "hidwatch_qt.h"
 
 namespace shellapp {
 
@@ -79,6 +80,8 @@ DebugSession::DebugSession(CMainFrame* frame)
     monitorTimer_.start(kMonitorPeriodMs);
     connect(&autoStepTimer_, &QTimer::timeout, this, [this] { run_.OnAutoStepTick(); });
     frame_->Settings().m_nExecMode = ReadExecModeSetting();
+    deviceWatch_ = std::make_unique<plat::HidDeviceWatcher>(
+        [this](uint32_t event, const std::string& name) { OnDeviceChange(event, name); });
 }
 
 DebugSession::~DebugSession() {

@@ -38,14 +38,18 @@ bool IsDeviceOfInterest(uint16_t vendorId, uint16_t productId, bool adapterOfTab
     return vendorId != 0 && productId != 0 && (productId == kUsbIceProductId || adapterOfTable);
 }
 
+bool NamedLockHeld(const char* name) {
+    plat::NamedMutex lock;
+    if (!lock.Open(name)) return false;
+    if (lock.Lock(0) != plat::NamedMutex::Wait::Acquired) return true;
+    lock.Unlock();
+    return false;
+}
+
 bool WriterHoldsAdapter() {
     for (const char* title : {"QX-Pocketpress", "QX-Reflashpress"})
         if (plat::FindChannelWindow("#32770", title)) return true;
-    plat::NamedMutex tollgate;
-    if (!tollgate.Open("Tollgate")) return false;
-    if (tollgate.Lock(0) != plat::NamedMutex::Wait::Acquired) return true;
-    tollgate.Unlock();
-    return false;
+    return NamedLockHeld("Tollgate");
 }
 
 } // namespace shellapp

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,47 @@ TEST_F(AdapterDebugWindowTest, SameSessionOnSimulatorAndOnTheChip) {
     // The chip's variables (bank 0 from 40H); the registers that count time differ.
     for (size_t a = 0x40; a < 0x80; ++a)
         EXPECT_EQ(static_cast<uint8_t>(steps[1].ram[a]), static_cast<uint8_t>(steps[0].ram[a])) << "RAM " << a;
+}
+
+} // namespace
+
+namespace {
+
+// The adapter plugged in while the IDE runs is taken up from the device notice, and when it is
+// pulled out it is forgotten; other devices, and a second one while the first is held, change
+// nothing.
+TEST_F(AdapterDebugWindowTest, AnAdapterPluggedInIsTakenUpAndOnePulledOutForgotten) {
+    const std::string adapter = "\\\\?\\HID#VID_0F1E&PID_800C#hidraw9";
+    std::optional<bltest::ScopedEnv> unplugged;
+    unplugged.emplace("QXVTAP_FAULT", "disconnect");
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    const FrameState& s = frame_->Settings();
+    ASSERT_FALSE(session_->Run().monitor.connected);
+    EXPECT_EQ(session_->AdapterProductId(), 0);
+
+    session_->OnDeviceChange(0x8000, "\\\\?\\HID#VID_1234&PID_5678#hidraw8");
+    EXPECT_EQ(session_->AdapterProductId(), 0) << "not a device of the tables";
+    unplugged.reset();
+    messages_.Clear();
+    session_->OnDeviceChange(0x8000, adapter);
+    EXPECT_EQ(session_->AdapterVendorId(), 0x0F1E);
+    EXPECT_EQ(session_->AdapterProductId(), 0x800C);
+    EXPECT_EQ(s.m_nConnectKind, hw::kKindOnChipDebug);
+    EXPECT_EQ(s.m_nConnectState, 2);
+    EXPECT_TRUE(session_->Run().monitor.connected) << ::testing::PrintToString(messages_.texts());
+
+    session_->OnDeviceChange(0x8000, "\\\\?\\HID#VID_0F1E&PID_8002#hidraw10");
+    EXPECT_EQ(session_->AdapterProductId(), 0x800C) << "the adapter held stays";
+    session_->OnDeviceChange(0x8004, adapter);
+    EXPECT_EQ(session_->AdapterProductId(), 0x800C) << "it still answers";
+
+    unplugged.emplace("QXVTAP_FAULT", "disconnect");
+    session_->OnDeviceChange(0x8004, adapter);
+    EXPECT_EQ(session_->AdapterVendorId(), 0);
+    EXPECT_EQ(session_->AdapterProductId(), 0);
+    EXPECT_EQ(s.m_nConnectState, 0);
+    EXPECT_FALSE(session_->Run().monitor.connected);
 }
 
 } // namespace

@@ -142,6 +142,15 @@ private:
 
 // Tools > Update Firmware: the adapter's firmware version, the newest file for it, the dialog.
 void OnUpdateFirmware(CMainFrame* frame);
+// A device whose firmware the IDE must not change (the adapter table's ICE list): said, and true.
+bool RefuseFirmwareUpdate(CMainFrame* frame, uint16_t vendor, uint16_t product);
+// An adapter plugged in that waits in its boot loader (`bootLoader`) or is not one the IDE debugs
+// with: the offer to put the debug firmware on it (boot loader), or the advice to do so from the
+// Help menu. True when the firmware was put on.
+bool OfferAdapterFirmwareUpdate(CMainFrame* frame, bool bootLoader, uint16_t product, uint16_t vendor);
+// The newest debug firmware of `family` (-1 any) written with the firmware dialog of `kind`, the
+// device monitor not taking notice of the adapter restarting meanwhile; 1 when updated.
+int UpdateAdapterFirmware(CMainFrame* frame, int kind, int family);
 
 // The classic ICE's operations that load a configuration image into its child board.
 struct ConfigPort {

@@ -29,6 +29,9 @@ class CBodyInfo;
 namespace shell {
 class ToolChainChipAttributes;
 }
+namespace plat {
+class HidDeviceWatcher;
+}
 
 namespace shellapp {
 
@@ -76,6 +79,18 @@ public:
     int32_t ProbeClassicPorts();
     // The USB ICE or the adapter of the ids connected: 4, 5 or -1.
     int32_t ConnectAttachedDevice(uint16_t productId, uint16_t vendorId);
+    // A device arriving (0x8000) or leaving (0x8004), named as the system names HID devices:
+    // the USB ICE or an adapter of the adapter table is taken up or forgotten.
+    void OnDeviceChange(uint32_t event, const std::string& deviceName);
+    // The device just plugged in connected: its kind, or -1.
+    int32_t ConnectNewDevice(bool fromNotice);
+    // An adapter plugged in: a firmware offer when it cannot debug yet, else it is opened and
+    // given to iceport; either way it has been dealt with.
+    void OnAdapterAttached(uint16_t productId, uint16_t vendorId);
+    // The device of `productId` is gone: its ids and the connection with it are dropped.
+    void ForgetAdapter(uint16_t productId);
+    // While the adapter's firmware is written, its restarts are no news.
+    bool monitorSuspended = false;
     // The start-up step after the frame is shown: the stored mode and connection, the target bound
     // and connected.
     void StartupConnect();
@@ -214,7 +229,10 @@ private:
     bool alive_ = true;
     bool connecting_ = false;  // the monitor does not poll meanwhile
     bool recallChecked_ = false;
-    bool pcOverflowOff_ = false;  // the connected EV is listed as not detecting PC overflow
+    bool pcOverflowOff_ = false;
+    bool knownAdapter_ = false;    // the attached device is an adapter the manager knows
+    bool adapterRemoved_ = false;  // the monitor forgot the adapter since it was dealt with
+    std::unique_ptr<plat::HidDeviceWatcher> deviceWatch_;  // the connected EV is listed as not detecting PC overflow
     uint32_t pendingRefreshMask_ = 0;  // the panes of the posted refresh that has not run yet
     QTimer monitorTimer_, autoStepTimer_;
     QPointer<CStepSpeedDialog> stepSpeed_;

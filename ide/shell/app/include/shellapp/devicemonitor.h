@@ -15,6 +15,9 @@ bool ParseDeviceIds(std::string_view deviceName, uint16_t* vendorId, uint16_t* p
 // of the adapter table.
 bool IsDeviceOfInterest(uint16_t vendorId, uint16_t productId, bool adapterOfTable);
 
+// Another program holds the named lock.
+bool NamedLockHeld(const char* name);
+
 // A writer program uses the adapter: it holds the lock "Tollgate", or its window
 // ("QX-Pocketpress", "QX-Reflashpress") is open. The monitor then leaves the target alone.
 bool WriterHoldsAdapter();

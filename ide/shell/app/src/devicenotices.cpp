@@ -1,0 +1,107 @@
+// The device monitor's notices: the USB ICE or an adapter of the adapter table plugged in or
+// pulled out while the IDE runs.
+#include <QDockWidget>
+
+#include <string>
+
+#include "debugger/runcontrol.h"
+#include "shellapp/adaptertools.h"
+#include "shellapp/commands.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/devicemonitor.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+namespace {
+constexpr uint32_t kArrival = 0x8000, kRemoval = 0x8004;
+constexpr uint32_t kAdapterTimeout = 6000;
+} // namespace
+
+void DebugSession::OnDeviceChange(uint32_t event, const std::string& deviceName) {
+    if (monitorSuspended) return;
+    uint16_t vendor = 0, product = 0;
+    if (!ParseDeviceIds(deviceName, &vendor, &product)) return;
+    CProbeflash& manager = CProbeflash::The();
+    if (!IsDeviceOfInterest(vendor, product, manager.IsKnownAdapter(vendor, product))) return;
+    if (event == kArrival) {
+        // One device at a time: a second one plugged in while the first is held changes nothing.
+        if (connecting_ || (adapterVid_ && adapterPid_)) return;
+        adapterVid_ = vendor;
+        adapterPid_ = product;
+        knownAdapter_ = manager.IsKnownAdapter(vendor, product);
+        if (knownAdapter_) {
+            const bool wasBusy = frame_->MonitorBusy();
+            frame_->SetMonitorBusy(true);
+            OnAdapterAttached(product, vendor);
+            if (!wasBusy) frame_->SetMonitorBusy(false);
+        }
+        ConnectNewDevice(true);
+    } else if (event == kRemoval) {
+        if (vendor != adapterVid_ || product != adapterPid_) return;
+        hw::IceConnectStatus status{};
+        hw::CMachine* m = Target();
+        if (m && m->ReadConnectStatus(&status)) return;
+        ForgetAdapter(product);
+    }
+    PublishState();
+}
+
+int32_t DebugSession::ConnectNewDevice(bool fromNotice) {
+    const bool busy = frame_->MonitorBusy();
+    const int32_t kind = ConnectAttachedDevice(adapterPid_, adapterVid_);
+    if (kind < 0) {
+        if (fromNotice && knownAdapter_) run_.OnMonitor(debugger::kMonitorKind, 0);
+        return -1;
+    }
+    FrameState& s = frame_->Settings();
+    if (kind != s.m_nConnectKind) {
+        s.m_nConnectKind = kind;
+        bound_ = false;
+        SelectExecMode(s.m_nExecMode);
+    }
+    run_.PollTargetStatus();
+    run_.OnMonitor(debugger::kMonitorBack, fromNotice && busy ? 0 : 1);
+    CheckRecall();
+    // The USB ICE and the adapter keep no trace list.
+    if (kind == hw::kKindUsbIce || kind == hw::kKindOnChipDebug)
+        if (QDockWidget* trace = frame_->Pane(cmd::kPaneTrace); trace && trace->isVisible()) trace->hide();
+    if (!fromNotice) run_.PollTargetStatus();
+    return kind;
+}
+
+void DebugSession::OnAdapterAttached(uint16_t productId, uint16_t vendorId) {
+    CProbeflash& manager = CProbeflash::The();
+    FrameState& s = frame_->Settings();
+    const bool bootLoader = manager.IsBootloader(vendorId, productId);
+    if (bootLoader || !manager.IsKnownAdapter(vendorId, productId)) {
+        if (RefuseFirmwareUpdate(frame_, vendorId, productId)) return;
+        s.m_nConnectState = 1;
+        if (!OfferAdapterFirmwareUpdate(frame_, bootLoader, productId, vendorId)) return;
+        uint16_t vid = 0, pid = 0;
+        link_->ProbeAdapter(&vid, &pid);
+        adapterVid_ = vid;
+        adapterPid_ = pid;
+    } else if (link_->OpenAdapter(vendorId, productId, kAdapterTimeout)) {
+        link_->BindAdapter(vendorId, productId, manager.AdapterKind(vendorId, productId));
+    }
+    adapterRemoved_ = false;
+    s.m_nConnectState = 2;
+}
+
+void DebugSession::ForgetAdapter(uint16_t productId) {
+    const bool tell = !frame_->MonitorBusy();
+    adapterVid_ = adapterPid_ = 0;
+    if (productId == kUsbIceProductId) {
+        run_.OnMonitor(debugger::kMonitorLost, tell ? 1 : 0);
+        return;
+    }
+    frame_->Settings().m_nConnectState = 0;
+    adapterRemoved_ = true;
+    const bool wasKnown = knownAdapter_;
+    knownAdapter_ = false;
+    link_->CloseAdapter(kAdapterTimeout);
+    run_.OnMonitor(debugger::kMonitorLost, wasKnown && tell ? 1 : 0);
+}
+
+} // namespace shellapp
