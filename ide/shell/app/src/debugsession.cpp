@@ -82,6 +82,11 @@ DebugSession::DebugSession(CMainFrame* frame)
     frame_->Settings().m_nExecMode = ReadExecModeSetting();
     deviceWatch_ = std::make_unique<plat::HidDeviceWatcher>(
         [this](uint32_t event, const std::string& name) { OnDeviceChange(event, name); });
+    // Without the notices the two-second poll still finds what is plugged in.
+    if (!deviceWatch_->Watching())
+        QTimer::singleShot(0, this, [this] {
+            IdeMessageBox(frame_, "Failed to RegisterDeviceNotification", plat::MB_OK | plat::MB_ICONINFORMATION);
+        });
 }
 
 DebugSession::~DebugSession() {
