@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kNtBase = 0x90062400;
 constexpr uint16_t kBoardBase[4] = {0x1C80, 0x1D80, 0x1E80, 0x1F80};
+// The child board's configuration registers, on I/O board 3.
+constexpr uint16_t kChildData = 0x1F81, kChildCommand = 0x1F82, kChildStatus = 0x1F83;
 constexpr uint32_t kTraceRecords = 8192;
 constexpr uint8_t kFlashMaker = 0xBF, kFlashDevice = 0x07;  // what the flash chips answer in identifier mode
 constexpr auto kLongCommandPause = std::chrono::milliseconds(100);
@@ -177,6 +179,14 @@ uint8_t ClassicIce::ConfigByte(uint32_t address) {
     std::lock_guard<std::mutex> g(mu_);
     return config_[address & 0xFFFF];
 }
+void ClassicIce::ExpectChildImage(std::vector<uint8_t> image) {
+    std::lock_guard<std::mutex> g(mu_);
+    childExpected_ = std::move(image);
+}
+std::vector<uint8_t> ClassicIce::ChildImage() {
+    std::lock_guard<std::mutex> g(mu_);
+    return childImage_;
+}
 
 void ClassicIce::Violation(const std::string& text) {
     violations_.push_back(text);
@@ -309,14 +319,69 @@ uint8_t ClassicIce::DataCell(uint16_t address) {
         // A board's type and version are its own: the option bytes written over them do not change them.
         for (int b = 0; b < 4; ++b)
             if (address == kBoardBase[b] || address == kBoardBase[b] + 1) return boardId_[b][address - kBoardBase[b]];
+        if (address == kChildStatus && childLoad_ != ChildLoad::Idle) {
+            switch (childLoad_) {
+            case ChildLoad::Cleared: case ChildLoad::Failed: return 0;
+            case ChildLoad::Done: return 3;
+            default: return 1;
+            }
+        }
         return config_[address];
     }
     if (address == 6) return static_cast<uint8_t>(RawPc() & 0xFF);
     return core_ ? core_->ReadData(address) : data_[address];
 }
 
+// A configuration load in progress takes the port's writes; outside one they are the board's
+// option bytes.
+bool ClassicIce::ChildBoardWrite(uint16_t address, uint8_t value) {
+    if (boardId_[3][0] == 0xFF || (address != kChildData && address != kChildCommand)) return false;
+    auto fail = [&](const std::string& what) {
+        Violation("child board: " + what);
+        childLoad_ = ChildLoad::Failed;
+        childIncoming_.clear();
+        return true;
+    };
+    const bool active = childLoad_ == ChildLoad::Cleared || childLoad_ == ChildLoad::Ready ||
+                        childLoad_ == ChildLoad::Armed || childLoad_ == ChildLoad::Loading;
+    if (address == kChildData) {
+        if (childLoad_ == ChildLoad::Loading) {
+            childIncoming_.push_back(value);
+            return true;
+        }
+        return active ? fail("an image byte before the load started") : false;
+    }
+    if (value == 6) {
+        childLoad_ = ChildLoad::Cleared;
+        childIncoming_.clear();
+        return true;
+    }
+    if (!active) return false;
+    const ChildLoad expected[] = {ChildLoad::Cleared, ChildLoad::Ready, ChildLoad::Armed, ChildLoad::Loading};
+    const uint8_t next[] = {7, 5, 1, 7};
+    for (size_t i = 0; i < 4; ++i) {
+        if (childLoad_ != expected[i]) continue;
+        if (value != next[i])
+            return fail("command " + std::to_string(value) + " where " + std::to_string(next[i]) + " belongs");
+        if (i < 3) {
+            childLoad_ = static_cast<ChildLoad>(static_cast<int>(childLoad_) + 1);
+            return true;
+        }
+        if (childIncoming_.empty()) return fail("a load that sent no image");
+        if (childExpected_ && childIncoming_ != *childExpected_)
+            return fail("an image of " + std::to_string(childIncoming_.size()) + " bytes that is not the board's");
+        childImage_ = std::move(childIncoming_);
+        childIncoming_.clear();
+        childLoad_ = ChildLoad::Done;
+        ++childLoads_;
+        return true;
+    }
+    return true;
+}
+
 void ClassicIce::DataWrite(uint16_t address, uint8_t value) {
     if (sys_[3] & 4) {
+        if (ChildBoardWrite(address, value)) return;
         config_[address] = value;
         for (int b = 0; b < 4; ++b)
             if (address == kBoardBase[b] + 0x0F && value == 1) ++boardResets_[b];
@@ -853,6 +918,17 @@ bool AttachClassicIceFromEnvironment(const std::string& chipDir) {
     static std::shared_ptr<ClassicIce> ice;
     ice = std::make_shared<ClassicIce>(std::move(*chip));
     if (auto eeprom = ChipEeprom(name, chipDir)) ice->AttachEeprom(*eeprom);
+    if (const char* image = std::getenv("QXVICE_CHILD_IMAGE"); image && *image) {
+        // An image that cannot be read matches no load.
+        std::vector<uint8_t> bytes;
+        if (std::FILE* f = std::fopen(image, "rb")) {
+            for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+            std::fclose(f);
+        } else {
+            std::fprintf(stderr, "virtual ICE: cannot read the child board's image '%s'\n", image);
+        }
+        ice->ExpectChildImage(std::move(bytes));
+    }
     ice->FollowEnvironment(true);
     AttachClassicIce(ice);
     return true;

@@ -369,6 +369,79 @@ TEST_F(ClassicIceTest, ResourceOptionTestLeavesConfigurationModeOnlyWhenItPasses
     EXPECT_EQ(ice_->ConfigByte(0x1D90), 0);
 }
 
+// The child board on I/O board 3 takes a configuration image only through the whole handshake,
+// on both transports; a step out of order is named and the board does not report the image taken.
+TEST_F(ClassicIceTest, ChildBoardTakesAnImageOnlyThroughItsHandshake) {
+    constexpr int kData = 0x1F81, kCommand = 0x1F82, kStatus = 0x1F83;
+    constexpr int kImage = -1;  // the image's bytes on the data register
+    const Bytes image = {0xA1, 0xB2, 0xC3, 0x00, 0xFF};
+    // Runs the steps in configuration mode: the status after each command, and the last status.
+    auto load = [&](const std::vector<int>& steps, const Bytes& bytes) {
+        std::vector<int> statuses;
+        c::BeginConfig();
+        for (int step : steps) {
+            if (step == kImage) {
+                c::WriteSerialData(kData, static_cast<int32_t>(bytes.size()), bytes.data());
+            } else {
+                c::ModifyRam(kCommand, step);
+                statuses.push_back(c::ReadRam(kStatus));
+            }
+        }
+        c::EndConfig();
+        return statuses;
+    };
+    for (int32_t kind : {hw::kKindFtdi, 0}) {
+        SCOPED_TRACE(kind);
+        Attach(false, kind);
+        ice_->SetBoard(3, 0xA0, 1);
+        c::BeginConfig();
+        EXPECT_EQ(c::ReadRam(0x1F80), 0xA0) << "the board's configuration id";
+        c::EndConfig();
+        EXPECT_EQ(load({6, 7, 5, 1, kImage, 7}, image), (std::vector<int>{0, 1, 1, 1, 3}));
+        EXPECT_EQ(ice_->ChildImage(), image);
+        EXPECT_EQ(ice_->childLoads(), 1);
+        EXPECT_TRUE(ice_->Violations().empty()) << ::testing::PrintToString(ice_->Violations());
+
+        struct Case {
+            const char* what;
+            std::vector<int> steps;
+            Bytes bytes;
+            const char* violation;
+        } cases[] = {
+            {"the arm command left out", {6, 7, 1, kImage, 7}, image, "child board: command 1 where 5 belongs"},
+            {"the image before the start", {6, 7, 5, kImage, 1, 7}, image,
+             "child board: an image byte before the load started"},
+            {"no image", {6, 7, 5, 1, 7}, {}, "child board: a load that sent no image"},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.what);
+            ice_->ClearRecords();
+            const std::vector<int> statuses = load(k.steps, k.bytes);
+            ASSERT_FALSE(statuses.empty());
+            EXPECT_EQ(statuses.back() & 2, 0) << "not taken";
+            ASSERT_FALSE(ice_->Violations().empty());
+            EXPECT_EQ(ice_->Violations().front(), k.violation);
+            EXPECT_EQ(ice_->childLoads(), 1);
+            EXPECT_EQ(ice_->ChildImage(), image) << "the image taken before stays";
+        }
+        // A board told its image takes no other.
+        const Bytes own = {0x01, 0x02, 0x03};
+        ice_->ExpectChildImage(own);
+        ice_->ClearRecords();
+        EXPECT_EQ(load({6, 7, 5, 1, kImage, 7}, image).back(), 0);
+        ASSERT_EQ(ice_->Violations().size(), 1u);
+        EXPECT_EQ(ice_->Violations()[0], "child board: an image of 5 bytes that is not the board's");
+        EXPECT_EQ(load({6, 7, 5, 1, kImage, 7}, own).back(), 3);
+        EXPECT_EQ(ice_->ChildImage(), own);
+        EXPECT_EQ(ice_->childLoads(), 2);
+    }
+    // Without a board 3 the registers are plain option bytes.
+    Attach(false, hw::kKindFtdi);
+    load({6, 7}, {});
+    EXPECT_EQ(ice_->ConfigByte(kCommand), 7);
+    EXPECT_TRUE(ice_->Violations().empty());
+}
+
 TEST_F(ClassicIceTest, NarrowBoardLeavesTheLowDataUntested) {
     struct Board {
         uint8_t type, version;

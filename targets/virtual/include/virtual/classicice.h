@@ -116,6 +116,12 @@ public:
     // 2 × word + lane), 1 data, 2 trace (5 × record + byte), 3 system.
     void StickBits(int space, uint32_t address, uint8_t mask);
     int boardResets(int board) const { return boardResets_[board & 3]; }
+    // The configuration image the child board (a fitted I/O board 3) last took, and how many loads
+    // it finished: an image counts only when its load ran the whole handshake.
+    std::vector<uint8_t> ChildImage();
+    int childLoads() const { return childLoads_; }
+    // The child board takes only this image (none set: any image).
+    void ExpectChildImage(std::vector<uint8_t> image);
     // The chip's data EEPROM: a serial one on its port, an internal one on its registers answering
     // while its board's emulation-enable bit is set; its cells.
     void AttachEeprom(const EepromLayout& layout);
@@ -139,6 +145,7 @@ private:
     void SysWrite(uint16_t address, uint8_t value, int index);
     uint8_t DataRead(uint16_t address);
     void DataWrite(uint16_t address, uint8_t value);
+    bool ChildBoardWrite(uint16_t address, uint8_t value);
     uint8_t CodeRead(uint16_t address, int lane);
     void CodeWrite(uint16_t address, int lane, uint8_t value);
     void LaneCycle(int lane, uint16_t address, uint8_t value);
@@ -173,6 +180,13 @@ private:
         bool identify = false;
     } lanes_[2];
     int boardResets_[4] = {};
+    // The child board's configuration port: clear (6), ready (7), arm (5), start (1), the image's
+    // bytes on the data register, then 7 again; the status register's bit 0 follows the board's
+    // ready line and bit 1 says it took the image.
+    enum class ChildLoad { Idle, Cleared, Ready, Armed, Loading, Done, Failed } childLoad_ = ChildLoad::Idle;
+    std::vector<uint8_t> childImage_, childIncoming_;
+    std::optional<std::vector<uint8_t>> childExpected_;
+    std::atomic<int> childLoads_{0};
     uint8_t boardId_[4][2] = {};  // type and version of I/O boards 0-3 (0xFF: none)
     std::vector<uint8_t> eepromInit_;  // the adaptor's EEPROM set-up block, and the EEPROM it serves
     uint8_t eeprom_[256] = {};
@@ -196,7 +210,8 @@ private:
 void AttachClassicIce(const std::shared_ptr<ClassicIce>& ice);
 
 // QXVICE=<chip> attaches a classic ICE that simulates that chip (its files found along QXCFG,
-// then in `chipDir`) with the chip's data EEPROM on its board; QXVICE_FAULT then injects a fault into each transaction while it is set.
+// then in `chipDir`) with the chip's data EEPROM on its board; QXVICE_FAULT then injects a fault into each transaction while it is set,
+// and QXVICE_CHILD_IMAGE names the file of the only image its child board takes.
 // False when the variable is not set or the chip cannot be read (said on standard error).
 bool AttachClassicIceFromEnvironment(const std::string& chipDir);
 
