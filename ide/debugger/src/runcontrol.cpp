@@ -566,6 +566,7 @@ void CRunControl::PollTargetStatus() {
         if (wasConnected) OnMonitor(kMonitorLost, 0);
         return;
     }
+    if (!wasConnected) host_.EmulatorPresent();
     monitor.coreVersion = st.coreVersion;
     monitor.controlPort = st.controlPort;
     monitor.ucStatus = st.ucStatus;

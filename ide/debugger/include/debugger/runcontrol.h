@@ -175,6 +175,8 @@ public:
     virtual void ResetCycleCount() {}
     // The status monitor saw a run end (the target halted by a break, Stop or the program).
     virtual void RunEnded() {}
+    // A status poll found the target answering where the last one did not.
+    virtual void EmulatorPresent() {}
     // A line of the debugger output (standard error without a debugger).
     virtual void DebugOutput(const std::string& text) { plat::DebugOutput(text); }
 };

@@ -146,6 +146,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
             f->onBuildStarting = [session] { session->OnBuildStarting(); };
             f->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
             f->onProjectChipLoaded = [session] { session->OnProjectChipLoaded(); };
+            f->onIcePresent = [session] { return session->OnIcePresent(); };
         });
     }
     RegisterDebugPanes(r, f);

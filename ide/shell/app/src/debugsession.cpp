@@ -16,8 +16,10 @@
 #include "hardware/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
@@ -35,8 +37,10 @@
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/rundialogs.h"
+#include "shellapp/smartprogramming.h"
 #include "shellapp/sourceview.h"
 #include "shelllib/chipattrs.h"
+#include "shelllib/configimage.h"
 #include "hidwatch_qt.h"
 
 namespace shellapp {
@@ -226,6 +230,97 @@ int DebugSession::CheckRecall() {
     if (recallChecked_)
         MessageId(RecallMessageId(false), plat::MB_OK | plat::MB_ICONINFORMATION);
     return 1;
+}
+
+namespace {
+
+constexpr int32_t kEFail = static_cast<int32_t>(0x80004005);
+constexpr int kBusyRetryMs = 200;
+// The child board's configuration id, a data-space register of configuration mode.
+constexpr int kChildBoardIdAddress = 0x1F80;
+
+std::optional<std::string> FindChipConfigFile(const std::string& chip) {
+    return chipinfo::FindChipFile(chip + "." + chipinfo::ChipFileExtension());
+}
+
+// A configuration image along QXDES; the name comes from a chip file and must be a plain file name.
+std::optional<std::string> FindConfigImage(const std::string& name) {
+    if (!plat::IsPlainFileName(name)) return std::nullopt;
+    const char* list = std::getenv("QXDES");
+    for (const std::string& dir : plat::SplitPathList(list ? list : ""))
+        if (auto p = plat::FindNoCase(dir, name); p && plat::FileExists(*p)) return p;
+    return std::nullopt;
+}
+
+} // namespace
+
+void DebugSession::EmulatorPresent() {
+    // Posted: the poll that noticed it goes on first. A build or another user of the hardware
+    // finishes before the child board is reset and loaded.
+    QTimer::singleShot(0, this, [this] {
+        if (connecting_ || frame_->MonitorBusy() || idecore::ToolsRunning(frame_->State()))
+            QTimer::singleShot(kBusyRetryMs, this, [this] { EmulatorPresent(); });
+        else
+            OnIcePresent();
+    });
+}
+
+int32_t DebugSession::OnIcePresent() {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    if (!p || p->m_bDefault) return 0;
+    const std::optional<std::string> cfg = FindChipConfigFile(p->m_sTargetChip);
+    if (!cfg) return kEFail;
+    frame_->m_nIceBoardType = link_->IceType(*cfg);
+    chipinfo::CChipInfo& loaded = frame_->BuildChip();
+    chipinfo::CChipInfo other;
+    const chipinfo::CChipInfo* chip = &loaded;
+    if (!plat::IEquals(loaded.m_sMcuName, p->m_sTargetChip)) {
+        other.LoadCfg(p->m_sTargetChip);
+        chip = &other;
+    }
+    if (chip->m_bHasFpga) DownloadChildBoardFirmware(*chip);
+    return 1;
+}
+
+void DebugSession::DownloadChildBoardFirmware(const chipinfo::CChipInfo& chip) {
+    frame_->m_bChildBoardA0 = 0;
+    if (ConnectionKind() == hw::kKindUsbIce) return;
+    const std::optional<std::string> cfg = FindChipConfigFile(chip.m_sMcuName);
+    hw::CMachine* m = Target();
+    if (!cfg || ExecMode() != 1 || !m || !run_.monitor.connected) return;
+    CWaitDlg wait(38108, frame_);
+    wait.show();
+    ConfigPort port;
+    if (!link_->BindConfigPort(port)) {
+        MessageId(38052, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    // The chip's own image and id, unless its [FPGA] section names one for this board type.
+    std::string name = chip.m_szFpgaName;
+    uint16_t expected = chip.m_wFpgaValue;
+    link_->CircuitName(frame_->m_nIceBoardType, *cfg, &name, &expected);
+    const std::optional<std::string> image = FindConfigImage(name);
+    if (!image) {
+        frame_->AppendOutputText(IdeFormat(IDS_CANNOT_FIND, {name}));
+        return;
+    }
+    m->StopEmulation();
+    m->PowerOnReset();
+    Sleep(50);
+    port.beginConfig();
+    const int id = port.readData(kChildBoardIdAddress);
+    port.endConfig();
+    if (id != expected) {
+        frame_->AppendOutputText(IdeFormat(38076, {id}));
+        return;
+    }
+    if (id == 0xA0) frame_->m_bChildBoardA0 = 1;
+    frame_->AppendOutputText(IdeFormat(38107, {name, expected}));
+    const bool wasBusy = frame_->MonitorBusy();
+    frame_->SetMonitorBusy(true);
+    const int result = IceLoadConfigImage(*image, port);
+    frame_->AppendOutputText(result ? shell::ConfigImageErrorText(result) : IdeString(38079));
+    frame_->SetMonitorBusy(wasBusy);
 }
 
 void DebugSession::OnMonitorTimer() {

@@ -89,6 +89,22 @@ public:
         auto read = Ready() ? module_.Symbol<CoreIdFn>("UIF_Read_CoreIDVer") : nullptr;
         return read && read(id, version) != 0;
     }
+    int32_t IceType(const std::string& chipFile) override {
+        auto type = Ready() ? module_.Symbol<hw::GetICETypeFn>("GetICEType") : nullptr;
+        return type ? type(chipFile.c_str()) : 0;
+    }
+    bool CircuitName(int32_t boardType, const std::string& chipFile, std::string* name, uint16_t* id) override {
+        auto find = Ready() ? module_.Symbol<hw::GetCircuitNameFromFPGASectionFn>("GetCircuitNameFromFPGASection")
+                            : nullptr;
+        char buffer[hw::kFpgaNameSize] = {};
+        uint16_t value = 0;
+        if (!find || find(boardType, chipFile.c_str(), buffer, &value) != 1) return false;
+        buffer[sizeof buffer - 1] = 0;
+        *name = buffer;
+        *id = value;
+        return true;
+    }
+    bool BindConfigPort(ConfigPort& port) override { return Ready() && shellapp::BindConfigPort(module_, port); }
     void SetFillByte(uint8_t value) override {
         if (auto set = Ready() ? module_.Symbol<void (*)(uint8_t)>("SetFillByte") : nullptr) set(value);
     }

@@ -251,6 +251,7 @@ void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) {
     }
     if (!LoadChip(p->m_sTargetChip)) return;
     LoadVoiceChipTables(this);
+    OnIcePresent();
     if (full) {
         m_bRebuildNeeded = 0;
         for (int kind : {0, 2, 3}) NotifyDataEditor(this, kind);

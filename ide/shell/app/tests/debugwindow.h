@@ -144,11 +144,13 @@ inline bool Xconnect(plat::Module& iceport, int32_t kind) {
     return true;
 }
 
-// A chip folder: the bundled chips, with `programLines` put into QX66X50's [PROGRAM] section and,
-// for the USB ICE, its EV chips replaced by the USB ICE's one, whose option code is the ICE's
-// resource block naming the real chip `usbIceRealChip` (version `realChipVersion`).
+// A chip folder: the bundled chips, with `programLines` put into QX66X50's [PROGRAM] section,
+// `sections` added at the end of its file and, for the USB ICE, its EV chips replaced by the USB
+// ICE's one, whose option code is the ICE's resource block naming the real chip `usbIceRealChip`
+// (version `realChipVersion`).
 inline void WriteChipFolder(const std::string& folder, const std::string& programLines,
-                            std::optional<uint16_t> usbIceRealChip = std::nullopt, uint8_t realChipVersion = 1) {
+                            std::optional<uint16_t> usbIceRealChip = std::nullopt, uint8_t realChipVersion = 1,
+                            const std::string& sections = {}) {
     std::filesystem::create_directories(folder);
     for (const auto& e : std::filesystem::directory_iterator(bltest::ChipsDir()))
         if (e.is_regular_file()) std::filesystem::copy_file(e.path(), std::filesystem::path(folder) / e.path().filename());
@@ -176,6 +178,7 @@ inline void WriteChipFolder(const std::string& folder, const std::string& progra
         }
         plain->replace(first, after - first, ev);
     }
+    *plain += sections;
     ASSERT_TRUE(plat::WriteFileAtomic(folder + "/QX66X50.cfg", chipdata::EncodeCfgBytes(*plain)));
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,110 @@ TEST_F(EmulationWindowTest, TheUsbIceIsComparedWithTheListOfLimitedBoards) {
         EXPECT_EQ(session_->CheckRecall(), 1) << "checked once in a run";
         EXPECT_EQ(messages_.texts().size(), c.told.size());
     }
+}
+
+// The virtual classic ICE carries a child board, its I/O board 3 with configuration id A0h. The
+// ICE's board type for the chip comes from the chip file's [ICE_TYPE] when the emulator appears
+// and when a project's chip is loaded, and the option editor is given it; a chip that needs a
+// child-board image has it downloaded (the board takes only the image it is told), and a wrong
+// board id or a missing image is said in the output pane, with no box.
+TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPresent) {
+    // The image stored scrambled, and the bytes the board takes.
+    const std::string hex = ":03000000A1B2C3E7\n:00000001FF\n";
+    std::string scrambled = hex;
+    for (char& c : scrambled) c = static_cast<char>(c ^ 0x5A);
+    dir_.Write("images/child5.hex", scrambled);
+    dir_.Write("images/plain.mcs", hex);
+    const std::string raw = dir_.Write("child.bin", "\xA1\xB2\xC3");
+    const std::string log = dir_ / "fusecfg.log";
+    bltest::ScopedEnv bin("QXBIN", (std::string(BL_TEST_DIR) + "/optionmodules;" + bltest::BinDir()).c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    bltest::ScopedEnv des("QXDES", (dir_ / "images").c_str());
+    bltest::ScopedEnv fuse("BL_TEST_FUSECFG_LOG", log.c_str());
+    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    bltest::ScopedEnv child("QXVICE_CHILD_IMAGE", raw.c_str());
+    // Board type 5 with the child board fitted, else 3; the child board's image of type 5.
+    const std::string board =
+        "[EV_CHIP]\r\n'QX66X50 child board', 04H, 0A0H, 1, 0\r\nOPTION_CODE, 00H\r\n"
+        "[ICE_TYPE]\r\n5, 0A0H, 80H, 1, 81H, 1\r\n3, 255, 80H, 1\r\n";
+    struct Case {
+        const char* what;
+        std::string program, sections;
+        std::vector<std::string> said;
+        int32_t a0;
+    } cases[] = {
+        {"the board type's image", "FPGA, 'missing.mcs', 0A0H\n", "[FPGA]\r\n5, \"child5.hex\", 0A0H\r\n",
+         {"Check firmware file child5.hex, ID=A0h", "Firmware download OK!"}, 1},
+        {"the chip's own image, not the board's", "FPGA, 'plain.mcs', 0A0H\n", "[FPGA]\r\n3, \"child5.hex\", 0A0H\r\n",
+         {"Check firmware file plain.mcs, ID=A0h", "Firmware download OK!"}, 1},
+        {"another board id", "FPGA, 'child5.hex', 0A1H\n", "",
+         {"ICE Child Board ID read=a0h, Unable to download firmware!"}, 0},
+        {"a missing image", "FPGA, 'missing.mcs', 0A0H\n", "", {"Cannot find 'missing.mcs'"}, 0},
+        {"no child board image needed", "", "", {}, 0},
+    };
+    auto folder = [&](const Case& c) {
+        const std::string chips = dir_ / ("chips-" + std::to_string(&c - cases));
+        if (!plat::FileExists(chips + "/QX66X50.cfg"))
+            shelltest::WriteChipFolder(chips, c.program, std::nullopt, 1, board + c.sections);
+        return chips;
+    };
+    auto said = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& l : OutputLines())
+            if (l.find("firmware") != std::string::npos || l.find("Firmware") != std::string::npos ||
+                l.rfind("Cannot find", 0) == 0)
+                lines.push_back(l);
+        return lines;
+    };
+    std::optional<bltest::ScopedEnv> cfg;
+    cfg.emplace("QXCFG", folder(cases[0]).c_str());
+    ASSERT_FALSE(HasFatalFailure());
+    OpenIn("EMULATION");
+    ASSERT_FALSE(HasFatalFailure());
+    frame_->Settings().m_nConnectKind = 2;
+    plat::Module icem;
+    ASSERT_TRUE(shelltest::Xconnect(icem, 2));
+    const std::string project = dir_ / "emu/demo.pjtx";
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    // The emulator appears: its first answer to the monitor.
+    session_->EnsureTarget();
+    ASSERT_TRUE(session_->Run().monitor.connected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame_->m_nIceBoardType == 5; }, 5000)) << frame_->m_nIceBoardType;
+    EXPECT_EQ(said(), cases[0].said) << ::testing::PrintToString(OutputLines());
+    EXPECT_EQ(frame_->m_bChildBoardA0, 1);
+    // The option editor and the build's saving of the options get the board type.
+    frame_->OnCommand(cmd::kConfigurationOptions);
+    EXPECT_TRUE(Choose(cmd::kBuild));
+    EXPECT_TRUE(session_->Run().m_bDebugReady);
+    const std::string opt = dir_ / "emu/demo.opt";
+    const std::string calls = dir_.Read(log);
+    EXPECT_NE(calls.find("MicFig QX66X50 " + opt + " 5\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("SaveOption QX66X50 " + opt + " 5\n"), std::string::npos) << calls;
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+
+    // A project's chip loaded with the emulator there: each chip file in turn.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cfg.reset();
+        cfg.emplace("QXCFG", folder(c).c_str());
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(frame_->CloseProject());
+        EXPECT_EQ(frame_->OnIcePresent(), 0) << "not for the placeholder project";
+        frame_->m_nIceBoardType = 0;
+        frame_->m_bChildBoardA0 = 7;
+        frame_->BuildOutput()->Clear();
+        ASSERT_EQ(frame_->OpenProject(project), 1u);
+        EXPECT_EQ(frame_->m_nIceBoardType, 5);
+        EXPECT_EQ(said(), c.said) << ::testing::PrintToString(OutputLines());
+        EXPECT_EQ(frame_->m_bChildBoardA0, c.program.empty() ? 7 : c.a0);
+        EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    }
+    // Without the chip's file there is no board type to find.
+    const std::string empty = dir_ / "no-chips";
+    std::filesystem::create_directories(empty);
+    cfg.reset();
+    cfg.emplace("QXCFG", empty.c_str());
+    EXPECT_EQ(frame_->OnIcePresent(), static_cast<int32_t>(0x80004005));
 }
 
 // The About box over the virtual USB ICE and the virtual adapter: the ICE's firmware and the

@@ -25,6 +25,7 @@
 
 namespace chipinfo {
 class CBodyInfo;
+class CChipInfo;
 }
 namespace shell {
 class ToolChainChipAttributes;
@@ -64,6 +65,13 @@ public:
     int CheckRecall();
     // Another project's chip: its boards are checked afresh.
     void OnProjectChipLoaded();
+    // An emulator became present or a project's chip was loaded (message 1274): the frame's ICE
+    // board type for the chip and, when the chip needs one, the child board's configuration image.
+    // 0 for the placeholder project, E_FAIL when the chip file is not found, else 1.
+    int32_t OnIcePresent();
+    // Checks the child board's id and loads the chip's configuration image into it, telling the
+    // output pane how it went; only in emulation with the classic ICE connected.
+    void DownloadChildBoardFirmware(const chipinfo::CChipInfo& chip);
     // The list of limited boards; empty is recall.ini beside the program.
     std::string recallFile;
     // The connection kind stored in the settings file, and storing it (DISCONNECT when not connected).
@@ -205,6 +213,7 @@ public:
     void SendCommand(uint32_t id, bool post) override;
     void ResetCycleCount() override;
     void RunEnded() override { console_->OnRunEnded(); }
+    void EmulatorPresent() override;
 
     // The status monitor's period.
     static constexpr int kMonitorPeriodMs = 2000;

@@ -15,6 +15,8 @@ class CMachine;
 
 namespace shellapp {
 
+struct ConfigPort;
+
 class IceLink {
 public:
     virtual ~IceLink() = default;
@@ -44,6 +46,17 @@ public:
     // The USB ICE's real chip and its core: id and version of each; false when it does not answer.
     virtual bool ReadRealChip(uint16_t* /*id*/, uint8_t* /*version*/) { return false; }
     virtual bool ReadCore(uint8_t* /*id*/, uint8_t* /*version*/) { return false; }
+    // The emulator's board type for a chip file (its [ICE_TYPE] against the boards the ICE
+    // reports; negative when the ICE cannot serve the chip); 0 when iceport cannot tell.
+    virtual int32_t IceType(const std::string& /*chipFile*/) { return 0; }
+    // The child-board configuration image that a chip file names for a board type, with the board id
+    // it is for; false when the file names none or iceport cannot look it up.
+    virtual bool CircuitName(int32_t /*boardType*/, const std::string& /*chipFile*/, std::string* /*name*/,
+                             uint16_t* /*id*/) {
+        return false;
+    }
+    // The child board's configuration operations; false when iceport lacks one of them.
+    virtual bool BindConfigPort(ConfigPort& /*port*/) { return false; }
     // The on-chip debug target's blank byte for its flash transfers, and the page step of an
     // emulated EEPROM; iceport may lack either export.
     // The USB ICE's capture area for the chip's LCD memory: opened on area with the bank and the

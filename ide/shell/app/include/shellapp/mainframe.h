@@ -257,6 +257,12 @@ public:
     };
     const MemoryImages& Images() const { return images_; }
     int32_t m_nIceBoardType = 0;
+    // The child board answered with configuration id A0h at its last image download.
+    int32_t m_bChildBoardA0 = 0;
+    // Message 1274: an emulator became present, or a project's chip was loaded (made by the
+    // debugger; 0 without it).
+    std::function<int32_t()> onIcePresent;
+    int32_t OnIcePresent() { return onIcePresent ? onIcePresent() : 0; }
     // The chip record of the current project's target chip, loaded at the start of a command.
     chipinfo::CChipInfo& BuildChip() { return chip_; }
     int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bBuildSucceeded = 0, m_bProjectChanged = 0;
