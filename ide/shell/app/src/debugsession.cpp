@@ -224,6 +224,7 @@ int DebugSession::CheckRecall() {
         return 1;
     }
     m->ReadIdVersion(&identity);
+    if (!ClassicIceHasChipBoards(identity, frame_->BuildChip().m_nEvChipId)) return 0;
     const RecallOutcome outcome = CheckClassicIce(identity, RecallRecords(values));
     if (outcome == RecallOutcome::Abandoned) return 0;
     recallChecked_ = outcome == RecallOutcome::Limited;

@@ -67,6 +67,17 @@ std::vector<RecallSocket> RecallRecords(const std::vector<std::string>& values) 
     return records;
 }
 
+bool ClassicIceHasChipBoards(const hw::IceIdVersion& identity, const std::array<uint32_t, 16>& boardList) {
+    for (uint32_t entry : boardList) {
+        if (entry == 0xFFFF) break;
+        const uint8_t type = entry & 0xFF, board = (entry >> 8) & 0xFF;
+        if (board > 4) return false;  // a classic ICE has no such board
+        const uint8_t have = board == 0 ? identity.coreType : identity.ioBoard[board - 1].type;
+        if (have != type) return false;
+    }
+    return true;
+}
+
 RecallOutcome CheckClassicIce(const hw::IceIdVersion& identity, const std::vector<RecallSocket>& records) {
     bool limited = false;
     for (const RecallSocket& r : records) {

@@ -197,7 +197,8 @@ TEST_F(EmulationWindowTest, TheUsbIceIsComparedWithTheListOfLimitedBoards) {
 // ICE's board type for the chip comes from the chip file's [ICE_TYPE] when the emulator appears
 // and when a project's chip is loaded, and the option editor is given it; a chip that needs a
 // child-board image has it downloaded (the board takes only the image it is told), and a wrong
-// board id or a missing image is said in the output pane, with no box.
+// board id or a missing image is said in the output pane, with no box. The list of limited boards
+// is compared with the ICE only when it carries the chip's boards.
 TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPresent) {
     // The image stored scrambled, and the bytes the board takes.
     const std::string hex = ":03000000A1B2C3E7\n:00000001FF\n";
@@ -289,6 +290,19 @@ TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPr
         EXPECT_EQ(frame_->m_bChildBoardA0, c.program.empty() ? 7 : c.a0);
         EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     }
+    // The list of limited boards is compared only with an ICE that carries the chip's boards; until
+    // then each chance compares again.
+    dir_.Write("recall.ini", "[QX-ICE]\nQX66X50=0,0x80,2\n");
+    session_->recallFile = dir_ / "recall.ini";
+    std::array<uint32_t, 16>& boards = frame_->BuildChip().m_nEvChipId;
+    const uint32_t core = boards[0];
+    boards[0] = 0x0099;
+    EXPECT_EQ(session_->CheckRecall(), 0);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    boards[0] = core;
+    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{
+        "This ICE is a function-limited version \nPlease contact with our local office to make a replacement."});
     // Without the chip's file there is no board type to find.
     const std::string empty = dir_ / "no-chips";
     std::filesystem::create_directories(empty);

@@ -67,6 +67,34 @@ TEST(Recall, ClassicIceBoardsAgainstTheRecords) {
     for (const Case& c : cases) EXPECT_EQ(CheckClassicIce(id, c.records), c.outcome) << c.what;
 }
 
+TEST(Recall, ClassicIceAgainstTheChipsBoardList) {
+    hw::IceIdVersion id{};
+    id.coreType = 0x80;
+    id.ioBoard[0].type = 0x81;
+    id.ioBoard[3].type = 0xA0;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> entries;  // before the end entry
+        bool fits;
+    } cases[] = {
+        {"no boards listed", {}, true},
+        {"core, I/O boards 1 and 4; versions not compared", {0x01000080, 0x0181, 0x04A0}, true},
+        {"another core", {0x0081}, false},
+        {"an I/O board the ICE lacks", {0x0080, 0x0281}, false},
+        {"a board no classic ICE has", {0x0580}, false},
+    };
+    for (const Case& c : cases) {
+        std::array<uint32_t, 16> list;
+        list.fill(0xFFFF);
+        std::copy(c.entries.begin(), c.entries.end(), list.begin());
+        EXPECT_EQ(ClassicIceHasChipBoards(id, list), c.fits) << c.what;
+    }
+    std::array<uint32_t, 16> afterEnd;
+    afterEnd.fill(0xFFFF);
+    afterEnd[1] = 0x0099;
+    EXPECT_TRUE(ClassicIceHasChipBoards(id, afterEnd)) << "entries after the end are not read";
+}
+
 TEST(Recall, OnChipDebugIdAgainstTheAcceptedIds) {
     hw::IceIdVersion id{};
     id.traceType = 0x34;  // bytes 2 and 3: the chip id 1234H

@@ -46,6 +46,10 @@ std::vector<RecallSocket> RecallRecords(const std::vector<std::string>& values);
 // it is a full version, or a limited one.
 enum class RecallOutcome { Abandoned, Full, Limited };
 
+// Whether a classic ICE carries the chip's boards: each entry of the chip's board list (up to the
+// one whose first word is FFFFh) names a board type in byte 0 and a board in byte 1 (0 the core,
+// n I/O board n), and that board must report the type.
+bool ClassicIceHasChipBoards(const hw::IceIdVersion& identity, const std::array<uint32_t, 16>& boardList);
 // A classic ICE (kinds 0 to 3): board 0 is the core, boards 1 to 4 the I/O boards of the identity.
 RecallOutcome CheckClassicIce(const hw::IceIdVersion& identity, const std::vector<RecallSocket>& records);
 // On-chip debug (kind 5): the chip id the identity reports (bytes 2 and 3) must be one of the
