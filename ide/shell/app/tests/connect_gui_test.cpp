@@ -321,4 +321,26 @@ TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLea
     ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * DebugSession::kMonitorPeriodMs));
 }
 
+
+// A chip that needs a child-board image, on an emulator that appears while iceport lacks the child
+// board's configuration operations: a box says so. The USB ICE has no child board to load.
+TEST_F(ConnectWindowTest, AChildBoardImageWithoutIceportsConfigurationOperationsIsSaidAndNotForTheUsbIce) {
+    const std::string chips = dir_ / "fpga-chips";
+    shelltest::WriteChipFolder(chips, "FPGA, 'child.mcs', 0A0H\n");
+    ASSERT_FALSE(HasFatalFailure());
+    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+    frame_->LoadProjectChip(false, true);
+    ASSERT_EQ(frame_->BuildChip().m_bHasFpga, 1);
+    EXPECT_TRUE(messages_.texts().empty()) << "no emulator yet: " << ::testing::PrintToString(messages_.texts());
+    link_->attached = {0};
+    session_->EnsureTarget();
+    ASSERT_TRUE(session_->Run().monitor.connected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages_.texts().empty(); }, 3000));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to get process address!"});
+    messages_.Clear();
+    frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
+    EXPECT_EQ(frame_->OnIcePresent(), 1);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
 } // namespace
