@@ -205,8 +205,22 @@ int RunDownloadPhase(CQBuilder& b) {
     }
     host.ApplyMtpTiming();
     if (!PrepareDownloader(b, feed)) return 0;
+    // The downloader reports each step, and why one failed, to the main window, which waits
+    // inside it: the reports are handed over as calls.
+    using ReportFn = void (*)(uint32_t, const char*, uint32_t);
+    auto receiver = feed.Symbol<void (*)(ReportFn)>("SetReportReceiver");
+    if (receiver)
+        receiver([](uint32_t dwData, const char* bytes, uint32_t size) {
+            Host().DownloaderMessage(dwData, std::string_view(bytes, size));
+        });
+    bool loaded = true;
     for (const std::string& line : b.m_downloadLines)
-        if (load(line.c_str()) != 0) return 0;
+        if (load(line.c_str()) != 0) {
+            loaded = false;
+            break;
+        }
+    if (receiver) receiver(nullptr);
+    if (!loaded) return 0;
     feed.Unload();
     DownloadEeprom(b);
     return 1;

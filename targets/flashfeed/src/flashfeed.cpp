@@ -515,6 +515,7 @@ int Download(hw::CMachine* machine, MachineTarget& target, const Args& args, too
 
 int Run(const Args& args) {
     toolchan::ToolChannel channel(toolchan::Tool::Downloader, args.receiver);
+    if (args.localDelivery) channel.SetLocalDelivery(args.localDelivery);
     channel.SendStart();
     auto fail = [&](const std::string& line) {
         channel.SendText(line);

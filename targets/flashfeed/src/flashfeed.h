@@ -10,10 +10,7 @@
 #include "hardware/icerecords.h"
 #include "hardware/machine.h"
 #include "platform/window.h"
-
-namespace toolchan {
-class ToolChannel;
-}
+#include "toolchan/toolchan.h"
 
 namespace flashfeed {
 
@@ -25,6 +22,8 @@ struct Args {
     std::string mcu;            // /MCU=
     std::string path;           // the text between the last two double quotes
     bool inProcess = false;     // called in a process that keeps the target bound afterwards
+    // In process: the receiver's messages handed over as calls (its thread waits in this one).
+    toolchan::ToolChannel::LocalDelivery localDelivery;
 };
 
 // The command text in its fixed order; false when it does not parse.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace project {
@@ -85,6 +86,8 @@ public:
     virtual void ApplyMtpTiming() {}
     virtual int32_t MtpTimingForBuild() { return 0; }
     virtual uint32_t JumpInstruction() { return 0; }
+    // A message that the downloader, running inside the main window's thread, sends that window.
+    virtual void DownloaderMessage(uint32_t /*dwData*/, std::string_view /*bytes*/) {}
     // The chip facts of the download: programmed in circuit only, the marker word, the LDO trim
     // values, the programming index, the erase geometry of an emulated-EEPROM chip (false: not
     // listed) and the lock-program values of its programming body (false: no body).

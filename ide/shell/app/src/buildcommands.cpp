@@ -164,6 +164,9 @@ public:
         return frame_->Settings().m_nConnectKind == hw::kKindOnChipDebug && frame_->Monitor().m_bConnected;
     }
     int32_t AdapterState() override { return frame_->Settings().m_nConnectState; }
+    void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
+        ShowToolMessageText(*frame_, dwData, bytes);
+    }
     bool CommandLineBuild() override { return CommandLine().m_nBuildKind != 0; }
     bool CommandLineSilence() override { return CommandLine().m_bSilent != 0; }
     bool CommandLineDownload() override { return CommandLine().m_bProgram != 0; }

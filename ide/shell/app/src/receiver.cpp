@@ -70,6 +70,21 @@ void ShowToolText(ReceiverHost& host, std::string text) {
 
 } // namespace
 
+void ShowToolMessageText(ReceiverHost& host, uint32_t dwData, std::string_view payload) {
+    const uint16_t kind = static_cast<uint16_t>(dwData >> 16);
+    if (kind != toolchan::kKindText && kind != toolchan::kKindTextW) return;
+    if (payload.empty()) {
+        if (kind == toolchan::kKindTextW)
+            host.AppendOutputText(FormatBuildErrorText(5));
+        else
+            host.AppendOutputText("");
+    } else if (kind == toolchan::kKindText) {
+        ShowToolText(host, toolchan::TextOf(payload));
+    } else {
+        ShowToolText(host, plat::Utf16ToUtf8(toolchan::TextWOf(payload)));
+    }
+}
+
 uint32_t DispatchCopyData(ReceiverHost& host, ToolWaitState& state, uint32_t dwData, std::string_view payload) {
     const uint16_t code = static_cast<uint16_t>(dwData & 0xFFFF);
     const uint16_t kind = static_cast<uint16_t>(dwData >> 16);
@@ -143,18 +158,7 @@ uint32_t DispatchCopyData(ReceiverHost& host, ToolWaitState& state, uint32_t dwD
         }
         handled = true;
     }
-    if (!handled && (kind == toolchan::kKindText || kind == toolchan::kKindTextW)) {
-        if (payload.empty()) {
-            if (kind == toolchan::kKindTextW)
-                host.AppendOutputText(FormatBuildErrorText(5));
-            else
-                host.AppendOutputText("");
-        } else if (kind == toolchan::kKindText) {
-            ShowToolText(host, toolchan::TextOf(payload));
-        } else {
-            ShowToolText(host, plat::Utf16ToUtf8(toolchan::TextWOf(payload)));
-        }
-    }
+    if (!handled) ShowToolMessageText(host, dwData, payload);
     state.m_dwToolDeadline = host.TickCount() + msg::kToolSilenceMs;
     return 0;
 }

@@ -45,6 +45,8 @@ protected:
         frame_.reset();
         OpenWindow({"kcc2", "binder", "simulator.so", "flashfeed.so", "probeflash.so", "MATH6.LIB"});
         if (HasFatalFailure() || IsSkipped()) return;
+        // As the application's: the tools report to it.
+        ASSERT_TRUE(frame_->RegisterChannel("QXBenchTest"));
         plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);
         EXPECT_EQ(frame_->OpenProject(dir_ / (folder + "/demo.pjtx")), 1u) << ::testing::PrintToString(messages_.texts());
         session_->StartupConnect();
@@ -85,6 +87,10 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
     const std::vector<std::string> out = OutputLines();
     EXPECT_NE(std::find(out.begin(), out.end(), "'demo' - Total 0 error(s), 0 warning(s)"), out.end())
         << ::testing::PrintToString(out);
+    // The downloader's steps are shown with the build's.
+    for (const std::string& shown : {std::string("Download option..."), std::string("Socket 0: ID=80,VER=01"),
+                                     "Download " + (dir_ / "ocd/demo.TSK") + " ..."})
+        EXPECT_NE(std::find(out.begin(), out.end(), shown), out.end()) << shown << ::testing::PrintToString(out);
     for (const std::string& line : out) {
         EXPECT_EQ(line.find("Tapbridge is not connected"), std::string::npos) << line;
         EXPECT_EQ(line.find("Unable to get function"), std::string::npos) << line;

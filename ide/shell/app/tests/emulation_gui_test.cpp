@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -484,6 +485,32 @@ TEST_F(EmulationWindowTest, InjectedFaultsGiveTheirMessageAndTheSessionGoesOn) {
         EXPECT_EQ(plat::ReadFileBytes(source_), stored);
         EXPECT_TRUE(frame_->GetCurrentProject() != nullptr);
     }
+}
+
+// A download that the USB ICE refuses (its real chip is 2010H, the chip file's 2011H) says why in
+// the build's output, and leaves nothing to debug.
+TEST_F(EmulationWindowTest, ARefusedDownloadSaysWhyInTheBuildOutput) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    bltest::ScopedEnv ice("QXVUICE", "QX66X50");
+    const std::string chips = dir_ / "other-chips";
+    shelltest::WriteChipFolder(chips, "", 0x2011, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    bltest::ScopedEnv cfg("QXCFG", chips.c_str());
+    OpenIn("EMULATION");
+    ASSERT_FALSE(HasFatalFailure());
+    // As the application's: the tools report to it.
+    ASSERT_TRUE(frame_->RegisterChannel("QXBenchTest"));
+    frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
+    plat::Module icem;
+    ASSERT_TRUE(shelltest::Xconnect(icem, hw::kKindUsbIce));
+    EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(Choose(cmd::kBuild));
+    const std::vector<std::string> out = OutputLines();
+    EXPECT_NE(std::find(out.begin(), out.end(), "Real Chip ID:2011(Read=2010),VER=01"), out.end())
+        << ::testing::PrintToString(out);
+    EXPECT_NE(std::find(out.begin(), out.end(), "Error(D1008) : ICE is not compatible"), out.end());
+    EXPECT_FALSE(session_->Run().m_bDebugReady);
 }
 
 } // namespace

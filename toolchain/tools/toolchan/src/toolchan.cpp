@@ -122,6 +122,10 @@ ToolChannel::ToolChannel(plat::Hwnd receiver, uint16_t code, NoReceiverPolicy po
     : receiver_(receiver), code_(code), policy_(policy) {}
 
 void ToolChannel::Deliver(uint16_t kind, std::string_view bytes) {
+    if (local_) {
+        local_(MakeDwData(kind, code_), bytes);
+        return;
+    }
     // SendMessage's result is not looked at: a receiver that is gone loses the message.
     plat::SendCopyData(receiver_, receiver_, MakeDwData(kind, code_), bytes);
 }

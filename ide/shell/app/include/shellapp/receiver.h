@@ -51,6 +51,9 @@ struct ToolWaitState {
 // The numbered build error line: "Error(Q%04d) : " with index + 1001 and the index's text.
 std::string FormatBuildErrorText(int index, const char* text = nullptr);
 
+// A tool message's text (kinds 2 and 3) in the output pane; other kinds show nothing.
+void ShowToolMessageText(ReceiverHost& host, uint32_t dwData, std::string_view payload);
+
 // Takes one WM_COPYDATA apart; the result goes back to the sender.
 uint32_t DispatchCopyData(ReceiverHost& host, ToolWaitState& state, uint32_t dwData, std::string_view payload);
 

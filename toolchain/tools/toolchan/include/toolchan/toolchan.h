@@ -140,6 +140,10 @@ public:
 
     // In place of standard error for the no-receiver lines (tests, a tool's own log).
     void SetDebugOutput(DebugOutput out) { out_ = std::move(out); }
+    // A tool run inside its receiver's own thread: the messages are handed over as a call with
+    // the dwData and bytes the window would get, a send to the waiting window never returning.
+    using LocalDelivery = std::function<void(uint32_t dwData, std::string_view bytes)>;
+    void SetLocalDelivery(LocalDelivery deliver) { local_ = std::move(deliver); }
 
     // cbData 2, the value low byte first. Used for kinds 1, 4 and 0x8000.
     void SendValue(uint16_t kind, uint16_t value);
@@ -166,6 +170,7 @@ private:
     uint16_t code_ = 0;
     NoReceiverPolicy policy_;
     DebugOutput out_;
+    LocalDelivery local_;
 };
 
 // ---- the silence rule ----
