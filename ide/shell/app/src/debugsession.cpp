@@ -27,6 +27,7 @@
 #include "project/project.h"
 #include "shellapp/companions.h"
 #include "shellapp/buildcommands.h"
+#include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/adaptertools.h"
 #include "shellapp/devicemonitor.h"
@@ -361,15 +362,18 @@ int32_t DebugSession::ProbeClassicPorts() {
         link_->Connect(0);
         return -1;
     }
-    int32_t kind = kinds.front();
-    if (kinds.size() > 1) {
-        CConnectIceDlg dlg(kinds, frame_);
-        if (onConnectDialog) onConnectDialog(dlg);
-        dlg.exec();
-        kind = dlg.Kind();
-    }
+    const int32_t kind = ChooseAmong(kinds);
     link_->Connect(kind);
     return kind;
+}
+
+int32_t DebugSession::ChooseAmong(const std::vector<int32_t>& kinds) {
+    // A silent command-line run has nobody to ask: the first that answered.
+    if (kinds.size() < 2 || (IsCommandLineMode() && CommandLine().m_bSilent)) return kinds.front();
+    CConnectIceDlg dlg(kinds, frame_);
+    if (onConnectDialog) onConnectDialog(dlg);
+    dlg.exec();
+    return dlg.Kind();
 }
 
 int32_t DebugSession::ConnectAttachedDevice(uint16_t productId, uint16_t vendorId) {
@@ -433,14 +437,8 @@ int32_t DebugSession::ChooseIceConnection() {
         link_->Connect(0);
         return 0;
     }
-    int32_t kind = kinds.front();
-    if (kinds.size() > 1) {
-        CConnectIceDlg dlg(kinds, frame_);
-        if (onConnectDialog) onConnectDialog(dlg);
-        dlg.exec();
-        kind = dlg.Kind();
-        link_->Connect(kind);
-    }
+    const int32_t kind = ChooseAmong(kinds);
+    if (kinds.size() > 1) link_->Connect(kind);
     if (kind == hw::kKindUsbIce) {
         adapterPid_ = kUsbIceProductId;
     } else if (kind == hw::kKindOnChipDebug) {

@@ -19,6 +19,7 @@
 #include "platform/strings.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/icelink.h"
@@ -185,6 +186,27 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
         plat::ini::WriteString(Stores().iniPath, "connect", "QX-ICE", text, plat::IniEncoding::Utf16Le);
         EXPECT_EQ(DebugSession::ReadConnectionSetting(), kind) << text;
     }
+}
+
+// A silent run from the command line has nobody to choose: the first kind that answers is taken
+// and no chooser opens (an open one would wait for ever).
+TEST_F(ConnectWindowTest, ASilentCommandLineRunTakesTheFirstKindWithoutTheChooser) {
+    link_->attached = {0, 2};
+    int asked = 0;
+    session_->onConnectDialog = [&](CConnectIceDlg& dlg) {
+        ++asked;
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.accept(); });
+    };
+    IdeCommandLine& line = CommandLine();
+    const int saved = line.m_bSilent;
+    line.m_bSilent = 1;
+    const int32_t chosen = session_->ChooseIceConnection(), probed = session_->ProbeClassicPorts();
+    line.m_bSilent = saved;
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(probed, 0);
+    EXPECT_EQ(asked, 0);
+    session_->ChooseIceConnection();
+    EXPECT_EQ(asked, 1) << "asked when someone is there";
 }
 
 TEST_F(ConnectWindowTest, AnAdapterWithoutItsTargetIsNamedAndCancelGoesOnWithoutOne) {

@@ -226,6 +226,8 @@ private:
     std::unique_ptr<shell::console::ConsoleLink> console_;
     void SettleUsbIceVoltage();
     const shell::ToolChainChipAttributes& ChipAttributes() const;
+    // The kind among those that answered: the user's choice when there are several to ask about.
+    int32_t ChooseAmong(const std::vector<int32_t>& kinds);
     static constexpr uint32_t kAdapterTimeoutMs = 6000;
 
     std::unique_ptr<IceLink> link_;
