@@ -828,9 +828,21 @@ int CEEDataEditor::UsbIceTransfer(bool download) {
     // the user's.
     char saved[sizeof kWriteHelper] = {};
     m->UploadCode(9, saved);
+    // The option check reports to the main window, which waits inside it: the reports come as calls.
+    static CMainFrame* reportFrame = nullptr;
+    using ReportFn = void (*)(uint32_t, const char*, uint32_t);
+    auto receiver = feed.Symbol<void (*)(ReportFn)>("SetReportReceiver");
+    if (receiver) {
+        reportFrame = frame_;
+        receiver([](uint32_t dwData, const char* bytes, uint32_t n) {
+            if (reportFrame) ShowToolMessageText(*reportFrame, dwData, std::string_view(bytes, n));
+        });
+    }
     const bool prepared = silent || load(plat::StrPrintf("/HIDE=%08X /MCU=%s \"%s\"", static_cast<unsigned>(frame_->ChannelHandle()),
                                                          chip.m_sMcuName.c_str(), option.c_str())
                                                 .c_str()) == 0;
+    if (receiver) receiver(nullptr);
+    reportFrame = nullptr;
     bool helper = false;
     if (prepared) {
         const uint16_t* words = download ? kWriteHelper : kReadHelper;

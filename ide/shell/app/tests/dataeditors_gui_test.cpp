@@ -504,6 +504,8 @@ TEST_F(EepromOverIceTest, TheUsbIceRunsTheHelperProgramForEachByte) {
     CEEDataEditor* editor = Start("EEDATA, 16, 0, 0, 0\nEEDP, 40H, 41H, 42H\n", "QXVUICE", hw::kKindUsbIce, true);
     if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_NE(editor, nullptr);
+    // As the application's: the option check reports to it.
+    ASSERT_TRUE(frame_->RegisterChannel("QXBenchTest"));
     hw::CMachine* m = session_->Target();
     ASSERT_NE(m, nullptr);
     std::string program(18, '\0');
@@ -513,6 +515,9 @@ TEST_F(EepromOverIceTest, TheUsbIceRunsTheHelperProgramForEachByte) {
     editor->Buffer() = pattern;
     Click(editor, "Download");
     EXPECT_EQ(messages_.texts().back(), "Download OK!") << ::testing::PrintToString(messages_.texts());
+    std::vector<std::string> out;
+    for (const QString& l : frame_->BuildOutput()->Lines()) out.push_back(l.toStdString());
+    EXPECT_NE(std::find(out.begin(), out.end(), "Download option..."), out.end()) << ::testing::PrintToString(out);
     std::unique_ptr<QMenu> menu(editor->BuildContextMenu());
     MenuAction(menu.get(), 38313)->trigger();
     Click(editor, "Upload");
