@@ -166,6 +166,17 @@ bool PrepareDownloader(CQBuilder& b, plat::Module& feed) {
 
 } // namespace
 
+DownloaderReports::DownloaderReports(plat::Module& feed) : set_(feed.Symbol<void (*)(ReportFn)>("SetReportReceiver")) {
+    if (set_)
+        set_([](uint32_t dwData, const char* bytes, uint32_t size) {
+            Host().DownloaderMessage(dwData, std::string_view(bytes, size));
+        });
+}
+
+DownloaderReports::~DownloaderReports() {
+    if (set_) set_(nullptr);
+}
+
 int RunDownloadPhase(CQBuilder& b) {
     BuildHost& host = Host();
     bool kind5 = host.IceConnectionKind() == 5;
@@ -205,22 +216,12 @@ int RunDownloadPhase(CQBuilder& b) {
     }
     host.ApplyMtpTiming();
     if (!PrepareDownloader(b, feed)) return 0;
-    // The downloader reports each step, and why one failed, to the main window, which waits
-    // inside it: the reports are handed over as calls.
-    using ReportFn = void (*)(uint32_t, const char*, uint32_t);
-    auto receiver = feed.Symbol<void (*)(ReportFn)>("SetReportReceiver");
-    if (receiver)
-        receiver([](uint32_t dwData, const char* bytes, uint32_t size) {
-            Host().DownloaderMessage(dwData, std::string_view(bytes, size));
-        });
-    bool loaded = true;
-    for (const std::string& line : b.m_downloadLines)
-        if (load(line.c_str()) != 0) {
-            loaded = false;
-            break;
-        }
-    if (receiver) receiver(nullptr);
-    if (!loaded) return 0;
+    {
+        // Each step, and why one failed, shown in the output pane.
+        DownloaderReports reports(feed);
+        for (const std::string& line : b.m_downloadLines)
+            if (load(line.c_str()) != 0) return 0;
+    }
     feed.Unload();
     DownloadEeprom(b);
     return 1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "build/builder.h"
+#include "platform/module.h"
 
 namespace build {
 
@@ -37,6 +38,19 @@ int ToolTimeLimit();
 // Post-link steps and download, in the runner's order.
 void RunPostBuildSteps(CQBuilder& builder, bool anyRan);
 int RunDownloadPhase(CQBuilder& builder);
+// While it lives, the downloader module `feed` hands the reports of its DLL_QLOAD to the build
+// host: they are for the main window, which waits inside that call and cannot take messages.
+class DownloaderReports {
+public:
+    explicit DownloaderReports(plat::Module& feed);
+    ~DownloaderReports();
+    DownloaderReports(const DownloaderReports&) = delete;
+    DownloaderReports& operator=(const DownloaderReports&) = delete;
+
+private:
+    using ReportFn = void (*)(uint32_t dwData, const char* bytes, uint32_t size);
+    void (*set_)(ReportFn) = nullptr;
+};
 // Whether the call tree of a map file names the unbonded-pin initialisation function (kind 2:
 // "INIT_UNBONDED_PINS", else "_Init_Unbonded_Pins"); 0 when the file cannot be opened.
 int MapCallsUnbondedInit(int kind, const std::string& mapFile);

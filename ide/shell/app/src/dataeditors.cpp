@@ -20,6 +20,7 @@
 #include <random>
 
 #include "build/buildenv.h"
+#include "build/toolrunner.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/eepromport.h"
@@ -828,21 +829,14 @@ int CEEDataEditor::UsbIceTransfer(bool download) {
     // the user's.
     char saved[sizeof kWriteHelper] = {};
     m->UploadCode(9, saved);
-    // The option check reports to the main window, which waits inside it: the reports come as calls.
-    static CMainFrame* reportFrame = nullptr;
-    using ReportFn = void (*)(uint32_t, const char*, uint32_t);
-    auto receiver = feed.Symbol<void (*)(ReportFn)>("SetReportReceiver");
-    if (receiver) {
-        reportFrame = frame_;
-        receiver([](uint32_t dwData, const char* bytes, uint32_t n) {
-            if (reportFrame) ShowToolMessageText(*reportFrame, dwData, std::string_view(bytes, n));
-        });
+    bool prepared = silent;
+    if (!prepared) {
+        // The option check's lines shown in the output pane.
+        build::DownloaderReports reports(feed);
+        prepared = load(plat::StrPrintf("/HIDE=%08X /MCU=%s \"%s\"", static_cast<unsigned>(frame_->ChannelHandle()),
+                                        chip.m_sMcuName.c_str(), option.c_str())
+                            .c_str()) == 0;
     }
-    const bool prepared = silent || load(plat::StrPrintf("/HIDE=%08X /MCU=%s \"%s\"", static_cast<unsigned>(frame_->ChannelHandle()),
-                                                         chip.m_sMcuName.c_str(), option.c_str())
-                                                .c_str()) == 0;
-    if (receiver) receiver(nullptr);
-    reportFrame = nullptr;
     bool helper = false;
     if (prepared) {
         const uint16_t* words = download ? kWriteHelper : kReadHelper;

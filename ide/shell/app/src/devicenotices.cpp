@@ -22,14 +22,14 @@ void DebugSession::OnDeviceChange(uint32_t event, const std::string& deviceName)
     if (monitorSuspended) return;
     uint16_t vendor = 0, product = 0;
     if (!ParseDeviceIds(deviceName, &vendor, &product)) return;
-    CProbeflash& manager = CProbeflash::The();
-    if (!IsDeviceOfInterest(vendor, product, manager.IsKnownAdapter(vendor, product))) return;
+    const bool known = CProbeflash::The().IsKnownAdapter(vendor, product);
+    if (!IsDeviceOfInterest(vendor, product, known)) return;
     if (event == kArrival) {
         // One device at a time: a second one plugged in while the first is held changes nothing.
         if (connecting_ || (adapterVid_ && adapterPid_)) return;
         adapterVid_ = vendor;
         adapterPid_ = product;
-        knownAdapter_ = manager.IsKnownAdapter(vendor, product);
+        knownAdapter_ = known;
         if (knownAdapter_) {
             const bool wasBusy = frame_->MonitorBusy();
             frame_->SetMonitorBusy(true);

@@ -383,8 +383,7 @@ protected:
         OpenWindow({"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB", "eeport.so"});
         if (HasFatalFailure() || IsSkipped()) return;
         plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
-        frame_->Settings().m_nConnectKind = kind;
-        ASSERT_TRUE(shelltest::Xconnect(iceport_, kind));
+        ASSERT_TRUE(ChooseConnection(iceport_, kind));
         ASSERT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
         ASSERT_TRUE(Choose(cmd::kBuild));
         ASSERT_TRUE(session_->Run().m_bDebugReady) << ::testing::PrintToString(messages_.texts()) << Output();

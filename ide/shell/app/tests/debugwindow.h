@@ -88,6 +88,25 @@ protected:
         return true;
     }
 
+    // The user's choice of connection `kind`: the frame's, and iceport's, loaded from the build's
+    // tool folder into `iceport`.
+    bool ChooseConnection(plat::Module& iceport, int32_t kind) {
+        frame_->Settings().m_nConnectKind = kind;
+        plat::LoadOptions o;
+        o.ownDir = bltest::BinDir();
+        if (!iceport.Load("iceport.dll", o)) {
+            ADD_FAILURE() << iceport.errorText();
+            return false;
+        }
+        auto xconnect = iceport.Symbol<hw::XconnectFn>("xconnect");
+        if (!xconnect) {
+            ADD_FAILURE() << "iceport has no xconnect";
+            return false;
+        }
+        xconnect(kind);
+        return true;
+    }
+
     int MarkedLine(const std::string& source) {
         shellapp::SourceView* v = frame_->ActiveSourceView();
         return v && v->Path() == source ? v->LineWithMark(editor::LineMarkCurrent) : 0;
@@ -125,24 +144,6 @@ protected:
     std::unique_ptr<shellapp::CMainFrame> frame_;
     shellapp::DebugSession* session_ = nullptr;
 };
-
-// Loads iceport from the build's tool folder into `iceport` and gives it connection kind `kind`,
-// as the user's choice of connection does.
-inline bool Xconnect(plat::Module& iceport, int32_t kind) {
-    plat::LoadOptions o;
-    o.ownDir = bltest::BinDir();
-    if (!iceport.Load("iceport.dll", o)) {
-        ADD_FAILURE() << iceport.errorText();
-        return false;
-    }
-    auto xconnect = iceport.Symbol<hw::XconnectFn>("xconnect");
-    if (!xconnect) {
-        ADD_FAILURE() << "iceport has no xconnect";
-        return false;
-    }
-    xconnect(kind);
-    return true;
-}
 
 // A chip folder: the bundled chips, with `programLines` put into QX66X50's [PROGRAM] section,
 // `sections` added at the end of its file and, for the USB ICE, its EV chips replaced by the USB

@@ -69,9 +69,8 @@ protected:
         OpenIn(mode);
         if (HasFatalFailure() || IsSkipped()) return r;
         // The connection kind is the user's choice (there is no chooser yet): iceport's and the IDE's.
-        frame_->Settings().m_nConnectKind = kind;
         plat::Module ice;
-        EXPECT_TRUE(shelltest::Xconnect(ice, kind));
+        EXPECT_TRUE(ChooseConnection(ice, kind));
         EXPECT_EQ(frame_->OpenProject(dir_ / (folder + "/demo.pjtx")), 1u) << ::testing::PrintToString(messages_.texts());
         EXPECT_TRUE(Choose(cmd::kBuild));
         debugger::CRunControl& run = session_->Run();
@@ -180,9 +179,8 @@ TEST_F(EmulationWindowTest, TheUsbIceIsComparedWithTheListOfLimitedBoards) {
         OpenIn("EMULATION");
         ASSERT_FALSE(HasFatalFailure());
         session_->recallFile = dir_ / "recall.ini";
-        frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
         plat::Module icem;
-        ASSERT_TRUE(shelltest::Xconnect(icem, hw::kKindUsbIce));
+        ASSERT_TRUE(ChooseConnection(icem, hw::kKindUsbIce));
         messages_.Clear();
         EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u);
         // The project's chip bound in emulation: the ICE answers and is compared.
@@ -253,9 +251,8 @@ TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPr
     ASSERT_FALSE(HasFatalFailure());
     OpenIn("EMULATION");
     ASSERT_FALSE(HasFatalFailure());
-    frame_->Settings().m_nConnectKind = 2;
     plat::Module icem;
-    ASSERT_TRUE(shelltest::Xconnect(icem, 2));
+    ASSERT_TRUE(ChooseConnection(icem, 2));
     const std::string project = dir_ / "emu/demo.pjtx";
     ASSERT_EQ(frame_->OpenProject(project), 1u);
     // The emulator appears: its first answer to the monitor.
@@ -327,9 +324,8 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
     bltest::ScopedEnv cfg("QXCFG", chips.c_str());
     OpenIn("EMULATION");
     ASSERT_FALSE(HasFatalFailure());
-    frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
     plat::Module icem;
-    ASSERT_TRUE(shelltest::Xconnect(icem, hw::kKindUsbIce));
+    ASSERT_TRUE(ChooseConnection(icem, hw::kKindUsbIce));
     EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u);
     session_->EnsureTarget();
     ASSERT_TRUE(session_->Run().monitor.connected);
@@ -420,9 +416,8 @@ TEST_F(EmulationWindowTest, InjectedFaultsGiveTheirMessageAndTheSessionGoesOn) {
             bltest::ScopedEnv fault("QXVICE_FAULT", f.name);
             OpenIn("EMULATION");
             ASSERT_FALSE(HasFatalFailure());
-            frame_->Settings().m_nConnectKind = 2;
             plat::Module icem;
-            ASSERT_TRUE(shelltest::Xconnect(icem, 2));
+            ASSERT_TRUE(ChooseConnection(icem, 2));
             // At start nothing answers: the Retry box, until the user gives up.
             messages_.Clear();
             messages_.QueueAnswer(plat::IDRETRY);
@@ -501,9 +496,8 @@ TEST_F(EmulationWindowTest, ARefusedDownloadSaysWhyInTheBuildOutput) {
     ASSERT_FALSE(HasFatalFailure());
     // As the application's: the tools report to it.
     ASSERT_TRUE(frame_->RegisterChannel("QXBenchTest"));
-    frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
     plat::Module icem;
-    ASSERT_TRUE(shelltest::Xconnect(icem, hw::kKindUsbIce));
+    ASSERT_TRUE(ChooseConnection(icem, hw::kKindUsbIce));
     EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_TRUE(Choose(cmd::kBuild));
     const std::vector<std::string> out = OutputLines();
