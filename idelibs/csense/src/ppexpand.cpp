@@ -22,6 +22,7 @@ PpName* Install(const std::string& name, int code, int flags) {
     if (!slot) {
         slot = std::make_unique<PpName>();
         slot->name = name;
+        slot->serial = static_cast<uint32_t>(r.names.size());
     }
     slot->code = code;
     slot->flags = flags;
@@ -369,13 +370,14 @@ void ExpandMacro(TokenRow& row, PpName* e, bool fromSource) {
     if (e->params) Substitute(e, *copy, g.args);
     ApplyPaste(*copy);
     uint32_t set = HideSetAdd(name.hideset, e);
-    const std::vector<PpName*> members = R().hidesets[set];
+    // Sets are never changed once made, but adding may move the table: members by index.
+    const size_t members = R().hidesets[set].size();
     for (PpToken& t : copy->tokens) {
         if (t.kind != TkName) continue;
         if (t.hideset == 0) {
             t.hideset = set;
         } else {
-            for (PpName* m : members) t.hideset = HideSetAdd(t.hideset, m);
+            for (size_t k = 0; k < members; ++k) t.hideset = HideSetAdd(t.hideset, R().hidesets[set][k]);
         }
     }
     if (fromSource) {
@@ -429,6 +431,7 @@ void StartNames() {
     r.definedName = d;
     r.hidesets.assign(1, {});
     r.hidesetIndex.clear();
+    r.hidesetAdds.clear();
 }
 
 bool QuickFilter(std::string_view n) {
@@ -439,11 +442,10 @@ bool QuickFilter(std::string_view n) {
 
 PpName* LookupName(const PpToken& token, bool install) {
     Run& r = R();
-    std::string key(token.view());
-    auto it = r.names.find(key);
+    auto it = r.names.find(token.view());
     if (it != r.names.end()) return it->second.get();
     if (!install) return nullptr;
-    return Install(key, 0, 0);
+    return Install(std::string(token.view()), 0, 0);
 }
 
 bool HideSetContains(uint32_t set, const PpName* name) {
@@ -451,7 +453,9 @@ bool HideSetContains(uint32_t set, const PpName* name) {
     return std::binary_search(s.begin(), s.end(), name, std::less<const PpName*>());
 }
 
-uint32_t HideSetAdd(uint32_t set, PpName* name) {
+namespace {
+
+uint32_t MergeHideSet(uint32_t set, PpName* name) {
     Run& r = R();
     if (HideSetContains(set, name)) return set;
     std::vector<PpName*> merged = r.hidesets[set];
@@ -462,6 +466,18 @@ uint32_t HideSetAdd(uint32_t set, PpName* name) {
     uint32_t id = static_cast<uint32_t>(r.hidesets.size());
     r.hidesets.push_back(merged);
     r.hidesetIndex.emplace(std::move(merged), id);
+    return id;
+}
+
+} // namespace
+
+uint32_t HideSetAdd(uint32_t set, PpName* name) {
+    Run& r = R();
+    uint64_t key = (static_cast<uint64_t>(set) << 32) | name->serial;
+    auto it = r.hidesetAdds.find(key);
+    if (it != r.hidesetAdds.end()) return it->second;
+    uint32_t id = MergeHideSet(set, name);
+    r.hidesetAdds.emplace(key, id);
     return id;
 }
 

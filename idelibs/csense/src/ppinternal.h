@@ -50,6 +50,7 @@ struct SourceFrame {
 
 struct PpName {
     std::string name;
+    uint32_t serial = 0;  // the order of installation, for the hide sets' cache
     TokenRow* body = nullptr;
     TokenRow* params = nullptr;  // null for an object-like macro
     int code = 0;
@@ -71,7 +72,8 @@ struct IncludeDir {
     std::string dir;
 };
 
-// Bump allocation in chunks, released all at once.
+// Bump allocation in chunks, released all at once; the chunks stay for the next use, so a line's
+// blocks cost no allocation once the first lines have been through.
 class Arena {
 public:
     char* Alloc(size_t n);
@@ -80,6 +82,8 @@ public:
 private:
     static constexpr size_t kChunk = 64 * 1024;
     std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<std::unique_ptr<char[]>> large_;  // blocks over a quarter of a chunk, one each
+    size_t current_ = 0;
     size_t used_ = kChunk;
 };
 
@@ -106,17 +110,27 @@ struct Run {
     Arena runArena;
     Arena lineArena;
     std::vector<std::unique_ptr<TokenRow>> runRows;
-    std::vector<std::unique_ptr<TokenRow>> lineRows;
-    std::vector<std::unique_ptr<unsigned char[]>> textBuffers;  // of popped text sources
+    std::vector<std::unique_ptr<TokenRow>> lineRows;  // kept with their capacity; the first lineRowsUsed are taken
+    size_t lineRowsUsed = 0;
     bool defining = false;
     std::vector<std::unique_ptr<SourceFrame>> frames;
-    // Names.
-    std::unordered_map<std::string, std::unique_ptr<PpName>> names;
+    // Popped text sources: their tokens live until the line is written, then the frames and
+    // their buffers serve the next text sources.
+    std::vector<std::unique_ptr<SourceFrame>> retiredFrames;
+    std::vector<std::unique_ptr<SourceFrame>> spareFrames;
+    // Names, looked up by the token's text without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<PpName>, NameHash, std::equal_to<>> names;
     uint32_t quick[64] = {};
     PpName* definedName = nullptr;
     // Hide sets: set 0 is empty; each set sorted by entry identity.
     std::vector<std::vector<PpName*>> hidesets;
     std::map<std::vector<PpName*>, uint32_t> hidesetIndex;
+    // HideSetAdd's results by set and name serial: an expansion's sets are found without a copy.
+    std::unordered_map<uint64_t, uint32_t> hidesetAdds;
     size_t tokenBudget = 0;
 };
 

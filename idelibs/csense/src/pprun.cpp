@@ -18,24 +18,25 @@ Run& R() { return *gRun; }
 
 char* Arena::Alloc(size_t n) {
     if (n > kChunk / 4) {
-        chunks_.push_back(std::make_unique<char[]>(n));
-        char* p = chunks_.back().get();
-        // Keep bumping in the chunk before it.
-        if (chunks_.size() > 1) std::swap(chunks_[chunks_.size() - 1], chunks_[chunks_.size() - 2]);
-        return p;
+        large_.push_back(std::make_unique_for_overwrite<char[]>(n));
+        return large_.back().get();
     }
     if (used_ + n > kChunk) {
-        chunks_.push_back(std::make_unique<char[]>(kChunk));
+        if (chunks_.empty() || ++current_ == chunks_.size()) {
+            chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+            current_ = chunks_.size() - 1;
+        }
         used_ = 0;
     }
-    char* p = chunks_.back().get() + used_;
+    char* p = chunks_[current_].get() + used_;
     used_ += n;
     return p;
 }
 
 void Arena::Reset() {
-    chunks_.clear();
-    used_ = kChunk;
+    large_.clear();
+    current_ = 0;
+    used_ = chunks_.empty() ? kChunk : 0;
 }
 
 DefiningScope::DefiningScope() : saved(R().defining) { R().defining = true; }
@@ -48,16 +49,24 @@ char* NewBlock(size_t size) {
 
 TokenRow* NewRow() {
     Run& r = R();
-    auto& rows = r.defining ? r.runRows : r.lineRows;
-    rows.push_back(std::make_unique<TokenRow>());
-    return rows.back().get();
+    if (r.defining) {
+        r.runRows.push_back(std::make_unique<TokenRow>());
+        return r.runRows.back().get();
+    }
+    if (r.lineRowsUsed == r.lineRows.size()) r.lineRows.push_back(std::make_unique<TokenRow>());
+    TokenRow* row = r.lineRows[r.lineRowsUsed++].get();
+    row->tokens.clear();
+    row->cur = 0;
+    return row;
 }
 
 void ReleaseLineBlocks() {
     Run& r = R();
     r.lineArena.Reset();
-    r.lineRows.clear();
-    r.textBuffers.clear();
+    r.lineRowsUsed = 0;
+    for (auto& f : r.retiredFrames)
+        if (r.spareFrames.size() < 64) r.spareFrames.push_back(std::move(f));
+    r.retiredFrames.clear();
 }
 
 char* CopyText(std::string_view text, size_t spaceBefore) {
@@ -74,9 +83,22 @@ void MakeRoom(TokenRow& row, size_t at, size_t n) {
 
 TokenRow* CopyRow(const TokenRow& row, size_t from) {
     TokenRow* copy = NewRow();
+    if (from >= row.tokens.size()) return copy;
+    // One block for all texts, each laid out as CopyText lays it: a blank, the text, a zero.
+    size_t bytes = 0;
+    for (size_t i = from; i < row.tokens.size(); ++i)
+        if (row.tokens[i].len) bytes += row.tokens[i].len + 2;
+    char* p = bytes ? NewBlock(bytes) : nullptr;
+    copy->tokens.reserve(row.tokens.size() - from);
     for (size_t i = from; i < row.tokens.size(); ++i) {
         PpToken t = row.tokens[i];
-        if (t.len) t.text = CopyText(t.view(), 1);
+        if (t.len) {
+            *p = ' ';
+            std::memcpy(p + 1, t.text, t.len);
+            p[t.len + 1] = 0;
+            t.text = p + 1;
+            p += t.len + 2;
+        }
         t.wslen = i == from ? 0 : (t.wslen > 0 ? 1 : 0);
         copy->tokens.push_back(t);
     }
@@ -154,17 +176,15 @@ void FlushOutput() {
 
 void Emit(const char* p, size_t n) {
     Run& r = R();
+    constexpr size_t kOutBuffer = 65536;
     if (n > 2048) {
         FlushOutput();
         std::fwrite(p, 1, n, r.out);
         return;
     }
+    if (r.outBuffer.capacity() < kOutBuffer) r.outBuffer.reserve(kOutBuffer);
     r.outBuffer.append(p, n);
-    if (r.outBuffer.size() >= 4096) {
-        size_t whole = r.outBuffer.size() / 4096 * 4096;
-        std::fwrite(r.outBuffer.data(), 1, whole, r.out);
-        r.outBuffer.erase(0, whole);
-    }
+    if (r.outBuffer.size() >= kOutBuffer - 2048) FlushOutput();
 }
 
 void DumpRow(const TokenRow& row) {

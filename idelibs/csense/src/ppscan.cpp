@@ -177,13 +177,29 @@ std::FILE* OpenSource(const std::string& path) {
 
 SourceFrame* PushSource(const std::string& name, std::FILE* file, const char* text, size_t textLen, bool lowerCase) {
     Run& r = R();
-    auto frame = std::make_unique<SourceFrame>();
+    std::unique_ptr<SourceFrame> frame;
+    if (text && !r.spareFrames.empty()) {
+        // A text source (an argument's expansion, a paste) takes a spare frame and its buffer.
+        frame = std::move(r.spareFrames.back());
+        r.spareFrames.pop_back();
+        std::unique_ptr<unsigned char[]> buffer = std::move(frame->buffer);
+        size_t capacity = frame->capacity;
+        *frame = SourceFrame();
+        if (capacity >= textLen + 4) {
+            frame->buffer = std::move(buffer);
+            frame->capacity = capacity;
+        }
+    } else {
+        frame = std::make_unique<SourceFrame>();
+    }
     frame->name = lowerCase ? LowerCaseName(name) : name;
     frame->path = name;
     frame->file = file;
     if (text) {
-        frame->capacity = textLen + 4;
-        frame->buffer = std::make_unique<unsigned char[]>(frame->capacity);
+        if (!frame->buffer) {
+            frame->capacity = textLen + 4;
+            frame->buffer = std::make_unique_for_overwrite<unsigned char[]>(frame->capacity);
+        }
         std::memcpy(frame->buffer.get(), text, textLen);
         frame->inp = frame->buffer.get();
         frame->inl = frame->inp + textLen;
@@ -229,10 +245,11 @@ void PopSource() {
     }
     if (enter && f->next && !IsOpenFurtherDown(f)) r.seenFiles.insert(f->name);
     r.top = f->next;
-    // Tokens of a text source outlive it (pastes, command-line bodies).
-    if (!f->isFile) r.textBuffers.push_back(std::move(f->buffer));
-    for (auto it = r.frames.begin(); it != r.frames.end(); ++it) {
+    for (auto it = r.frames.end(); it != r.frames.begin();) {
+        --it;
         if (it->get() == f) {
+            // Tokens of a text source outlive it (pastes, command-line bodies).
+            if (!f->isFile) r.retiredFrames.push_back(std::move(*it));
             r.frames.erase(it);
             break;
         }
@@ -253,20 +270,39 @@ int FillBuffer(SourceFrame& f) {
             if (count < 0) count = 0;
             if (count > static_cast<int>(kReadChunk)) count = static_cast<int>(kReadChunk);
         } else if (f.file) {
-            // Text mode: a carriage return before a line feed is dropped.
+            // Text mode: a carriage return before a line feed is dropped. Blocks are read until
+            // the chunk is full, so that a chunk holds the same text however the file is read.
+            unsigned char* to = f.inl;
             size_t n = 0;
             while (n < kReadChunk) {
-                int c = std::fgetc(f.file);
-                if (c == EOF) break;
-                if (c == '\r') {
-                    int d = std::fgetc(f.file);
-                    if (d == '\n') {
-                        c = '\n';
-                    } else if (d != EOF) {
-                        std::ungetc(d, f.file);
+                size_t want = kReadChunk - n;
+                size_t got = std::fread(to + n, 1, want, f.file);
+                unsigned char* from = to + n;
+                unsigned char* end = from + got;
+                unsigned char* cr = static_cast<unsigned char*>(std::memchr(from, '\r', got));
+                if (!cr) {
+                    n += got;
+                } else {
+                    unsigned char* w = cr;
+                    for (unsigned char* q = cr; q < end; ++q) {
+                        if (*q != '\r') {
+                            *w++ = *q;
+                        } else if (q + 1 < end) {
+                            if (q[1] == '\n') ++q;
+                            *w++ = *q;
+                        } else {
+                            int d = std::fgetc(f.file);
+                            if (d == '\n') {
+                                *w++ = '\n';
+                            } else {
+                                if (d != EOF) std::ungetc(d, f.file);
+                                *w++ = '\r';
+                            }
+                        }
                     }
+                    n = static_cast<size_t>(w - to);
                 }
-                f.inl[n++] = static_cast<unsigned char>(c);
+                if (got < want) break;
             }
             count = static_cast<int>(n);
         }

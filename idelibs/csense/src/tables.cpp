@@ -288,13 +288,15 @@ void IncludeGraph::DumpIncludeGraph(std::FILE* out) const {
 // ---- inactive lines ----
 
 void SkipLineTable::AddSkipLine(const std::string& file, unsigned line) {
-    auto& lines = files_[file];
-    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    FileLines& f = files_[file];
+    if (!f.lines.empty() && line <= f.top && std::find(f.lines.begin(), f.lines.end(), line) != f.lines.end()) return;
+    f.lines.push_back(line);
+    f.top = std::max(f.top, line);
 }
 
 const std::vector<unsigned>* SkipLineTable::GetSkipLines(const std::string& file) const {
     auto it = files_.find(file);
-    return it == files_.end() ? nullptr : &it->second;
+    return it == files_.end() ? nullptr : &it->second.lines;
 }
 
 int SkipLineTable::IsSkipLine(const std::string& file, unsigned line) const {
@@ -304,10 +306,10 @@ int SkipLineTable::IsSkipLine(const std::string& file, unsigned line) const {
 
 void SkipLineTable::DumpSkipLines(std::FILE* out) const {
     WriteLine(out, "================Skip Line================");
-    for (const auto& [file, lines] : files_) {
+    for (const auto& [file, f] : files_) {
         WriteLine(out, "[" + file + "]");
         std::string text;
-        for (unsigned l : lines) text += std::to_string(l) + " ";
+        for (unsigned l : f.lines) text += std::to_string(l) + " ";
         WriteLine(out, text);
     }
     WriteLine(out, "================End Skip Line================");
@@ -317,24 +319,25 @@ void SkipLineTable::DumpSkipLines(std::FILE* out) const {
 // ---- brace blocks ----
 
 void BlockTable::BeginBlock(const std::string& file, int start, int level) {
-    files_[file].push_back({start, -1, level});
+    FileBlocks& f = files_[file];
+    f.open[level].push_back(f.nodes.size());
+    f.nodes.push_back({start, -1, level});
 }
 
 void BlockTable::EndBlock(const std::string& file, int end, int level) {
     auto it = files_.find(file);
     if (it == files_.end()) return;
-    for (ScopeNode& s : it->second) {
-        if (s.end == -1 && s.level == level) {
-            s.end = end;
-            return;
-        }
-    }
+    auto open = it->second.open.find(level);
+    if (open == it->second.open.end() || open->second.empty()) return;
+    it->second.nodes[open->second.front()].end = end;
+    // An end of -1 leaves the block open, for the next end to close.
+    if (end != -1) open->second.pop_front();
 }
 
 int BlockTable::FindEnclosingBlock(const std::string& file, int line, int level, int* start) const {
     auto it = files_.find(file);
     if (it == files_.end()) return 0;
-    for (const ScopeNode& s : it->second) {
+    for (const ScopeNode& s : it->second.nodes) {
         if (s.start < line && s.level == level - 1 && (s.end == -1 || s.end > line)) {
             if (start) *start = s.start;
             return 1;
@@ -352,8 +355,8 @@ BlockPosition BlockTable::NextClosed(const std::vector<ScopeNode>& list, size_t 
 BlockPosition BlockTable::GetFirstBlock(const std::string& file) {
     auto it = files_.find(file);
     if (it == files_.end()) return 0;
-    remembered_ = &it->second;
-    return NextClosed(it->second, 0);
+    remembered_ = &it->second.nodes;
+    return NextClosed(it->second.nodes, 0);
 }
 
 void BlockTable::GetNextBlock(BlockPosition* position, int* start, int* level, int* length) const {
@@ -373,7 +376,7 @@ void BlockTable::GetNextBlock(BlockPosition* position, int* start, int* level, i
 void BlockTable::RemoveFile(const std::string& file) {
     auto it = files_.find(file);
     if (it == files_.end()) return;
-    if (remembered_ == &it->second) remembered_ = nullptr;
+    if (remembered_ == &it->second.nodes) remembered_ = nullptr;
     files_.erase(it);
 }
 

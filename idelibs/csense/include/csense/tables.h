@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -90,7 +91,11 @@ public:
     void DumpSkipLines(std::FILE* out) const;
 
 private:
-    std::map<std::string, std::vector<unsigned>> files_;
+    struct FileLines {
+        std::vector<unsigned> lines;  // in the order recorded
+        unsigned top = 0;             // the highest of them: a line above it is new
+    };
+    std::map<std::string, FileLines> files_;
 };
 
 struct ScopeNode {
@@ -111,6 +116,11 @@ public:
 
 private:
     BlockPosition NextClosed(const std::vector<ScopeNode>& list, size_t from) const;
-    std::map<std::string, std::vector<ScopeNode>> files_;
+    struct FileBlocks {
+        std::vector<ScopeNode> nodes;
+        // The open blocks of each level, first begun first: the one an end closes.
+        std::map<int, std::deque<size_t>> open;
+    };
+    std::map<std::string, FileBlocks> files_;
     const std::vector<ScopeNode>* remembered_ = nullptr;
 };
