@@ -200,6 +200,112 @@ TEST_F(PpTest, MacroExpansionCases) {
     }
 }
 
+// Every token kind, directive and form the preprocessor handles, with the text it writes for each:
+// what a change of the scanner, the expansion or the output must keep byte for byte.
+TEST_F(PpTest, EveryTokenDirectiveAndFormGolden) {
+    Write("h.h", "#define FROM_H 7\nint in_h = __LINE__;\nconst char *hf = __FILE__;\n");
+    const struct {
+        const char* source;
+        const char* output;
+    } cases[] = {
+        {"a->b ++ -- << >> <= >= == != && || += -= *= /= %= ^= <<= >>= |= &= ... . & * + - ~ ! / % < > ^ | \? : = , ; { } [ ] ( )\n",
+         "a->b ++ -- << >> <= >= == != && || += -= *= /= %= ^= <<= >>= |= &= ... . & * + - ~ ! / % < > ^ | \? : = , ; { } [ ] ( )\n"},
+        {"x=y+++z;p->q.r[1](2);a<<=b>>=c;d...e\n",
+         "x=y+++z;p->q.r[1](2);a<<=b>>=c;d...e\n"},
+        {"0x1F 017 1e+5 1.5e-3 .5 10UL 3.f 1.2.3 0xE+1 12_ab\n",
+         "0x1F 017 1e+5 1.5e-3 .5 10UL 3.f 1.2.3 0xE+1 12_ab\n"},
+        {"\"a\\\"b\\\\\" 'x' '\\'' '\\n" "' L\"wide\" L'w' \"\" ''\n",
+         "\"a\\\"b\\\\\" 'x' '\\'' '\\n" "' L\"wide\" L'w' \"\" ''\n"},
+        {"\?\?= \?\?( \?\?/ \?\?) \?\?' \?\?< \?\?! \?\?> \?\?- \?\? \?\n",
+         "# [ \\ ] ^ { | } ~ \?\? \?\n"},
+        {"ab\\\n" "cd \"st\\\n" "ring\" x\n" "#def\\\n" "ine CONT 5\n" "CONT\n",
+         "abcd \"string\" x\n" "#line 4 \"@/t.c\"\n" "\n" "#line 6 \"@/t.c\"\n" "$3$5$4$\n"},
+        {"a /* one */ b /* two\n" "lines */ c\n" "d /* three\n" "\n" "four */\n" "e\n",
+         "#line 2 \"@/t.c\"\n" "a           b         c\n" "#line 3 \"@/t.c\"\n" "#line 5 \"@/t.c\"\n" "d\n"
+         "#line 6 \"@/t.c\"\n" "e\n"},
+        {"int a;\r\n" "int b;\rint c;\r\r\n" "#define CR 1\r\n" "CR\r\n",
+         "int a;\n" "int b;\rint c;\r\n" "\n" "$1$1$2$\n"},
+        {"char *u = \"\xc3\xa9t\xc3\xa9\"; /* \xe2\x82\xac */ int \xc3\xa9 = 1;\n",
+         "char *u = \"\xc3\xa9t\xc3\xa9\";           int \xc3\xa9 = 1;\n"},
+        {"#define EMPTY\n" "#define ZERO() 0\n" "#define ONE(a) [a]\n" "#define TWO(a, b) <a|b>\n"
+         "EMPTY ZERO() ONE(1) TWO(1, 2) TWO((1, 2), 3) ONE() ONE((a)(b))\n",
+         "\n" "\n" "\n" "\n" "$4$$5$ $3$0$6$ $2$[1]$6$ $2$<1|2>$9$ $2$<(1, 2)|3>$14$       [(a)(b)]\n"},
+        {"#define F(x) x\n" "F(\n" "1\n" ",\n" "2\n" ") F\n" "(\n" "3\n" ")\n",
+         "\n" "       3\n" "#line 10 \"@/t.c\"\n"},
+        {"#define f(a) a*g\n" "#define g(a) f(a)\n" "f(2)(9)\n",
+         "\n" "\n" "$0$2*f(9)$7$\n"},
+        {"#define x 3\n" "#define f(a) f(x * (a))\n" "#undef x\n" "#define x 2\n" "#define g f\n"
+         "#define z z[0]\n" "#define h g(~\n" "#define m(a) a(w)\n" "#define w 0,1\n" "#define t(a) a\n"
+         "f(y+1) + f(f(z)) % t(t(g)(0) + t)(1);\n" "g(x+(3,4)-w) | h 5) & m\n" "(f)^m(m);\n",
+         "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n"
+         "$0$f(2 * (y+1))$6$ + $0$f(2 * (f(2 * (z[0]))))$7$ % $0$ (0) +  $14$(1);\n"
+         "$0$f(2 * (2 +(3,4)-0,1))$12$ | $0$f(2 * (~$1$ 5)) & $0$ (0,1)$-19$^$0$ (0,1)$4$;\n"
+         "#line 14 \"@/t.c\"\n"},
+        {"#define S(x) #x\n" "#define XS(x) S(x)\n" "#define V 42\n" "S(V) XS(V) S(  a   b  ) S(\"q\\n"
+         "\" '\\'') S() S(a\n" "b)\n",
+         "\n" "\n" "\n" "$0$\"V\"$4$ $1$\"42\" $5$ $0$\"a b\"$12$ $0$\"\\\"q\\\\n"
+         "\\\" '\\\\''\"$13$     \"ab\"\n" "#line 6 \"@/t.c\"\n"},
+        {"#define C(a, b) a ## b\n" "#define C3(a, b, c) a ## b ## c\n" "#define V12 twelve\n"
+         "C(V, 12) C(1, 2) C(x, ) C(, y) C3(a, b, c) C(+, =) C(<, <) C(., .)\n",
+         "\n" "\n" "\n" "$0$twelve $8$ $0$12$7$ $0$x ##$6$ $0$## y$6$ $1$abc$11$ $0$+=$7$ $0$<<$7$ $0$..$7$\n"},
+        {"#define AP(x) x ## __LINE__\n" "#define N(x) x\n" "AP(n) N(__LINE__) __LINE__\n",
+         "\n" "\n" "$1$n__LINE__$5$ $0$3$11$ 3\n"},
+        {"#define SELF SELF\n" "#define A B\n" "#define B A\n" "SELF A B\n",
+         "\n" "\n" "\n" "$3$SELF$4$ $0$A $1$ $0$B $1$\n"},
+        {"#define F(x) (x)\n" "#define G F(F(1))\n" "G F(G) F(F(F(2)))\n",
+         "\n" "\n" "$0$((1))$1$ $0$(((1)))$4$ $0$(((2)))$10$\n"},
+        {"#define LP (\n" "#define F(x) x\n" "F LP 1)\n",
+         "\n" "\n" "F ( 1)\n"},
+        {"#define A 1\n" "#if A\n" "t1\n" "#endif\n" "#ifdef A\n" "t2\n" "#endif\n" "#ifndef A\n" "f3\n"
+         "#else\n" "t3\n" "#endif\n" "#if 0\n" "f4\n" "#elif A == 1\n" "t4\n" "#elif 1\n" "f5\n" "#else\n"
+         "f6\n" "#endif\n" "#if 0\n" "#if 1\n" "f7\n" "#else\n" "f8\n" "#endif\n" "#endif\n" "#\n",
+         "\n" "\n" "t1\n" "\n" "\n" "t2\n" "\n" "\n" "\n" "\n" "t3\n" "\n" "\n" "\n" "\n" "t4\n" "\n" "\n"
+         "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n" "#\n"},
+        {"#if 1 + 2 - 3 * 4 / 2 % 5 == -3\n" "add\n" "#endif\n"
+         "#if (1 << 4) >> 2 == 4 && 3 < 4 && 4 > 3 && 3 <= 3 && 4 >= 4 && 1 != 2\n" "shift\n" "#endif\n"
+         "#if (6 & 3) == 2 && (6 ^ 3) == 5 && (6 | 1) == 7 && !0 && ~0 == -1 && -(-1) == 1 && +1 == 1\n"
+         "bits\n" "#endif\n" "#if 0 || (1 \? 0 : 1) || 0x10 != 16 || 010 != 8 || 'a' != 97 || '\\0' != 0\n"
+         "no\n" "#else\n" "ternary\n" "#endif\n" "#if defined A || defined(B) || !defined C\n" "def\n"
+         "#endif\n" "#if 10u / 3 == 3 && -1 / 2 == 0\n" "div\n" "#endif\n",
+         "\n" "\n" "\n" "\n" "shift\n" "\n" "\n" "bits\n" "\n" "\n" "\n" "\n" "ternary\n" "\n" "\n" "def\n"
+         "\n" "\n" "div\n" "\n"},
+        {"#include \"h.h\"\n" "#include <h.h>\n" "#define HDR \"h.h\"\n" "#include HDR\n"
+         "int l = __LINE__; FROM_H\n",
+         "#line 1 \"@/h.h\"\n" "\n" "int in_h = 2;\n" "const char *hf = \"@/h.h\";\n" "#line 2 \"@/t.c\"\n"
+         "#line 1 \"@/h.h\"\n" "\n" "int in_h = 2;\n" "const char *hf = \"@/h.h\";\n" "#line 3 \"@/t.c\"\n"
+         "\n" "#line 1 \"@/h.h\"\n" "\n" "int in_h = 2;\n" "const char *hf = \"@/h.h\";\n"
+         "#line 5 \"@/t.c\"\n" "int l = 5; $5$7$6$\n"},
+        {"#line 50\n" "int l = __LINE__;\n" "#line 70 \"other.c\"\n" "int m = __LINE__;\n",
+         "#line 50\n" "int l = 2;\n" "#line 70 \"other.c\"\n" "int m = 4;\n"},
+        {"#pragma vector 3\n" "#pragma rombank 1\n" "#ident \"v\"\n" "#eval 2*3\n" "#asm\n" "  mov a, 1\n"
+         "#endasm\n" "after\n" "#error message here\n" "#warning careful\n",
+         "\n" "\n" "\n" "\n" "\n" "\n" "\n" "after\n" "\n" "\n"},
+        {"#define A 1\n" "#undef A\n" "#ifdef A\n" "no\n" "#endif\n" "#undef NEVER\n" "A\n",
+         "\n" "\n" "\n" "\n" "\n" "\n" "A\n"},
+        {"#define NL \\\n" "  multi \\\n" "  line\n" "NL\n",
+         "\n" "#line 4 \"@/t.c\"\n" "$1$multi line$2$\n"},
+        {"#define F(a, b) a + b\n" "F(F(1, 2), F(3, 4)) F((1), [2]) F({x, y}, z)\n",
+         "\n" "$0$1 + 2 + 3 + 4$19$ $0$(1) + [2]$11$             \n"},
+    };
+    for (const auto& c : cases) {
+        std::string out = Source(c.source, "-I \"" + dir.string() + "\"");
+        ASSERT_EQ(out.rfind("#line 1 \"@/t.c\"\n", 0), 0u) << c.source;
+        EXPECT_EQ(out.substr(out.find('\n') + 1), c.output) << c.source;
+    }
+    // The command line's definitions.
+    EXPECT_EQ(Source("X Y Z W\n#if X == 5 && defined Y && !defined Z\nyes\n#endif\n", "-DX=5 -DY -DZ=a+b -UZ -DW="),
+              "#line 1 \"@/t.c\"\n$0$5$1$ $0$1$1$ Z $0$$1$\n\nyes\n\n");
+    // A line longer than the read chunk, and a comment of many lines longer than the buffer.
+    std::string line = "int v = x0";
+    for (int i = 1; i < 1500; ++i) line += " + x" + std::to_string(i);
+    line += ";\n";
+    EXPECT_EQ(Source(line), "#line 1 \"@/t.c\"\n" + line);
+    std::string comment = "a /*";
+    for (int i = 0; i < 3000; ++i) comment += "comment text line\n";
+    EXPECT_EQ(Source(comment + "*/ int after;\n"),
+              "#line 1 \"@/t.c\"\n#line 3001 \"@/t.c\"\na   int after;\n#line 3002 \"@/t.c\"\n");
+}
+
 TEST_F(PpTest, DiagnosticsAtTheirPositions) {
     struct Case {
         const char* source;
