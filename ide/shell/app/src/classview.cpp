@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <chrono>
 
 #include "build/buildenv.h"
@@ -108,22 +109,52 @@ QTreeWidgetItem* InsertFileNode(CClassView* view, symbols::CFunInfo* c) {
     return Send(view, r);
 }
 
-void InsertFullSymbols(CClassView* view, const symbols::SYMBOL* scope, QTreeWidgetItem* parent,
-                       QTreeWidgetItem* fileItem, const KindSwitches& sw) {
+// A file's items are planned by the worker and inserted by the user interface thread a batch at a
+// time: one wait per batch instead of one per item, and the interface still answers between them.
+struct PlannedItem {
+    InsertRequest request;
+    int parent = -1;  // the index of the parent's plan entry; -1: the file's node
+};
+using Plan = std::vector<PlannedItem>;
+constexpr size_t kInsertBatch = 256;
+
+void InsertPlan(CClassView* view, Plan& plan, QTreeWidgetItem* fileItem) {
+    // An item whose parent was not inserted is left out with its whole subtree.
+    std::vector<QTreeWidgetItem*> items(plan.size(), nullptr);
+    for (size_t from = 0; from < plan.size(); from += kInsertBatch) {
+        if (CClassView::stopFlag.load()) return;
+        const size_t to = std::min(plan.size(), from + kInsertBatch);
+        QMetaObject::invokeMethod(
+            view,
+            [&] {
+                for (size_t i = from; i < to; ++i) {
+                    if (CClassView::stopFlag.load()) return;
+                    PlannedItem& p = plan[i];
+                    QTreeWidgetItem* parent = p.parent < 0 ? fileItem : items[static_cast<size_t>(p.parent)];
+                    if (!parent) continue;
+                    p.request.parent = parent;
+                    items[i] = view->InsertTreeItem(p.request);
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    }
+}
+
+void PlanFullSymbols(const symbols::SYMBOL* scope, int parent, QTreeWidgetItem* fileItem, const KindSwitches& sw,
+                     Plan& plan) {
     if (!scope->children) return;
     for (const auto& e : scope->children->Entries()) {
-        if (CClassView::stopFlag.load()) return;
         symbols::SYMBOL* s = e.symbol;
         if (!Shown(s, sw) && !(IsContainer(s) && HasShownDescendant(s, sw))) continue;
-        InsertRequest r;
-        r.text = Q(s->name);
-        r.key = s->name;
-        r.symbol = s;
-        r.image = ImageOf(s);
-        r.parent = parent;
-        r.fileItem = fileItem;
-        QTreeWidgetItem* item = Send(view, r);
-        if (item && IsContainer(s)) InsertFullSymbols(view, s, item, fileItem, sw);
+        PlannedItem p;
+        p.request.text = Q(s->name);
+        p.request.key = s->name;
+        p.request.symbol = s;
+        p.request.image = ImageOf(s);
+        p.request.fileItem = fileItem;
+        p.parent = parent;
+        plan.push_back(std::move(p));
+        if (IsContainer(s)) PlanFullSymbols(s, static_cast<int>(plan.size() - 1), fileItem, sw, plan);
     }
 }
 
@@ -139,21 +170,24 @@ void ReportIncludes(CClassView* view, symbols::CFunInfo* c) {
 // What the full build and the rebuild insert for one file.
 void InsertFull(CClassView* view, symbols::CFunInfo* c, const KindSwitches& sw) {
     QTreeWidgetItem* file = InsertFileNode(view, c);
-    if (file) InsertFullSymbols(view, &c->root, file, file, sw);
+    if (!file) return;
+    Plan plan;
+    PlanFullSymbols(&c->root, -1, file, sw, plan);
+    InsertPlan(view, plan, file);
 }
 
-void InsertUpdateSymbols(CClassView* view, const symbols::SYMBOL* scope, QTreeWidgetItem* parent,
-                         QTreeWidgetItem* fileItem, bool enumItems) {
+void PlanUpdateSymbols(const symbols::SYMBOL* scope, int parent, QTreeWidgetItem* fileItem, bool enumItems,
+                       Plan& plan) {
     if (!scope->children) return;
     for (const auto& e : scope->children->Entries()) {
-        if (CClassView::stopFlag.load()) return;
         symbols::SYMBOL* s = e.symbol;
-        InsertRequest r;
+        PlannedItem p;
+        InsertRequest& r = p.request;
         r.key = s->name;
         r.text = Q(s->name);
         r.symbol = s;
-        r.parent = parent;
         r.fileItem = fileItem;
+        p.parent = parent;
         switch (s->kind) {
         case symbols::kSymVar: r.image = 2; break;
         case symbols::kSymTypedef: r.image = 0; break;
@@ -171,12 +205,12 @@ void InsertUpdateSymbols(CClassView* view, const symbols::SYMBOL* scope, QTreeWi
             break;
         default: continue;
         }
-        QTreeWidgetItem* item = Send(view, r);
-        if (!item) continue;
+        plan.push_back(std::move(p));
+        const int at = static_cast<int>(plan.size() - 1);
         if (s->kind == symbols::kSymFunction || s->kind == symbols::kSymStruct)
-            InsertUpdateSymbols(view, s, item, fileItem, false);
+            PlanUpdateSymbols(s, at, fileItem, false, plan);
         else if (s->kind == symbols::kSymEnum)
-            InsertUpdateSymbols(view, s, item, fileItem, true);
+            PlanUpdateSymbols(s, at, fileItem, true, plan);
     }
 }
 
@@ -184,7 +218,10 @@ void InsertUpdateSymbols(CClassView* view, const symbols::SYMBOL* scope, QTreeWi
 void InsertUpdate(CClassView* view, symbols::CFunInfo* c) {
     if (c->root.children->Empty()) return;
     QTreeWidgetItem* file = InsertFileNode(view, c);
-    if (file) InsertUpdateSymbols(view, &c->root, file, file, false);
+    if (!file) return;
+    Plan plan;
+    PlanUpdateSymbols(&c->root, -1, file, false, plan);
+    InsertPlan(view, plan, file);
 }
 
 QIcon MakeIcon(QColor fill, int shape) {
@@ -807,9 +844,11 @@ void CClassView::ProcessNextUpdate() {
             std::vector<std::string> dependants;
             if (!stopFlag.load()) {
                 for (symbols::CFunInfo* c : list) {
+                    std::string own = c->GetFilePath();
+                    // The file just parsed is no dependant of its own.
+                    if (plat::IEquals(own, u->path)) continue;
                     for (const auto& b : c->buffers) {
                         if (!plat::IEquals(b->path, u->path)) continue;
-                        std::string own = c->GetFilePath();
                         if (!u->visited || !u->visited->count(Lower(own))) dependants.push_back(own);
                         break;
                     }

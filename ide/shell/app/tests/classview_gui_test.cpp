@@ -264,8 +264,8 @@ TEST_F(ClassViewTest, ASaveUpdatesTheTreeWithinASecondAndCascadesThroughTheInclu
     // The update shows a function with its parameters, and enumerators, as the full build does not.
     EXPECT_NE(Find(view_, "stats_add(struct stats * s,int tenths)"), nullptr) << Shown(view_);
 
-    // A header of the project: the header, then (from its own completion) the header again and the
-    // file that includes it, each once, through the shared visited set.
+    // A header of the project: the header, then the file that includes it, each once, through the
+    // shared visited set.
     view_->RefreshForActiveProject();
     WaitIdle();
     EXPECT_NE(Find(view_, "stats_add"), nullptr);
