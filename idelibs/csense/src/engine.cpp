@@ -73,8 +73,16 @@ CIntelliSense& Engine() {
 
 bool CIntelliSense::HasOwner(const std::string& file) {
     Lock lock(EngineLock());
-    FileDependMapNode* n = includes_.Find(LowerCaseName(file));
+    FileDependMapNode* n = includes_.Find(Lowered(file));
     return n && n->owner;
+}
+
+const std::string& CIntelliSense::Lowered(std::string_view file) {
+    if (file != loweredKey_) {
+        loweredKey_.assign(file);
+        loweredName_ = LowerCaseName(file);
+    }
+    return loweredName_;
 }
 
 int CIntelliSense::AddDiagnostic(const char* file, int line, int start, int end, const char* text, int kind,
@@ -155,14 +163,14 @@ void CIntelliSense::MarkFileChanged(const char* file) {
 
 int CIntelliSense::GetDiagnosticAt(const char* file, int line, int column, std::string* text, int* kind) {
     Lock lock(EngineLock());
-    return file ? diagnostics_.FindDiagnosticAt(LowerCaseName(file), line, static_cast<uint32_t>(column), text,
+    return file ? diagnostics_.FindDiagnosticAt(Lowered(file), line, static_cast<uint32_t>(column), text,
                                                 kind)
                 : 0;
 }
 
 int CIntelliSense::FindFirstLineDiagnostic(const char* file, int line) {
     Lock lock(EngineLock());
-    return file ? diagnostics_.FindFirstLineDiagnostic(LowerCaseName(file), line) : 0;
+    return file ? diagnostics_.FindFirstLineDiagnostic(Lowered(file), line) : 0;
 }
 
 int CIntelliSense::FindNextLineDiagnostic(int* start, int* end, int* kind) {
@@ -309,7 +317,7 @@ const std::vector<unsigned>* CIntelliSense::GetSkipLines(const char* file) {
 
 int CIntelliSense::IsSkipLine(const char* file, int line) {
     Lock lock(EngineLock());
-    return file ? skipLines_.IsSkipLine(LowerCaseName(file), static_cast<unsigned>(line)) : 0;
+    return file ? skipLines_.IsSkipLine(Lowered(file), static_cast<unsigned>(line)) : 0;
 }
 
 void CIntelliSense::EnumSymbols(const char* file, int kind, SymbolCallback callback, std::intptr_t parent,

@@ -139,6 +139,8 @@ int PeekNextChar(Coord* at = nullptr);
 void ReadLineMarker(std::string_view rest);
 
 int CurrentDialect();
+// The dialect a parse reads once at its start (-1: ask the engine each time).
+void SetParseDialect(int dialect);
 
 // Whether the name is a typedef visible from the current scope of the unit being parsed.
 bool IsVisibleTypedef(const char* name);

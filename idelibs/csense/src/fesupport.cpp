@@ -42,7 +42,13 @@ ConstantSym& Constant() { return gConstant; }
 ScanState& Scan() { return gScan; }
 int& ErrorCount() { return gErrorCount; }
 
-int CurrentDialect() { return Engine().GetDialect(); }
+namespace {
+int gParseDialect = -1;  // the engine's dialect while a parse runs (it holds the engine's lock)
+} // namespace
+
+int CurrentDialect() { return gParseDialect >= 0 ? gParseDialect : Engine().GetDialect(); }
+
+void SetParseDialect(int dialect) { gParseDialect = dialect; }
 
 const char* ConstTypeName(ConstType type) {
     switch (type) {

@@ -31,6 +31,12 @@ int ParseFile(const char* preprocessed) {
         return -1;
     }
     if (!FrontEnd().globalIds) ResetFrontEnd();
+    // The scanner asks for the dialect at every name: it is read once, as the engine holds its
+    // lock for the whole parse.
+    struct DialectScope {
+        DialectScope() { SetParseDialect(Engine().GetDialect()); }
+        ~DialectScope() { SetParseDialect(-1); }
+    } dialect;
     ErrorCount() = 0;
     ScanState& s = Scan();
     s = ScanState{};

@@ -127,6 +127,12 @@ public:
     bool IncludeNodeExists(const std::string& name) const { return includes_.Find(name) != nullptr; }
 
 private:
+    // A file name in lower case, kept for the next call with the same name (the per-line queries
+    // ask for one file line after line); only for a lookup that asks for no other name meanwhile.
+    const std::string& Lowered(std::string_view file);
+
+    std::string loweredKey_;
+    std::string loweredName_;
     DiagnosticTable diagnostics_;
     CMacroInfo macros_;
     IncludeGraph includes_;
