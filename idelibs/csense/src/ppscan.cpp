@@ -258,6 +258,17 @@ void PopSource() {
 
 namespace {
 
+bool HasHighByte(const unsigned char* p, const unsigned char* end) {
+    for (; p + 8 <= end; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull) return true;
+    }
+    for (; p < end; ++p)
+        if (*p & 0x80) return true;
+    return false;
+}
+
 // Reads up to 4,096 bytes behind inl; -1 when nothing more came.
 int FillBuffer(SourceFrame& f) {
     unsigned char* base = f.buffer.get();
@@ -308,7 +319,10 @@ int FillBuffer(SourceFrame& f) {
         }
     }
     f.inl += count;
-    if (count) f.codepage = DetectCodePage(reinterpret_cast<const char*>(base), static_cast<size_t>(f.inl - base));
+    // The code page only decides the length of characters from 0x80 up: a buffer without such a
+    // byte keeps the one it had, and the fill that brings one in detects it over the whole buffer.
+    if (count && HasHighByte(base, f.inl))
+        f.codepage = DetectCodePage(reinterpret_cast<const char*>(base), static_cast<size_t>(f.inl - base));
     std::memset(f.inl, count ? kMarkMore : kMarkEof, 4);
     return count ? 0 : -1;
 }
@@ -406,6 +420,12 @@ int ReadLine(TokenRow& row, bool freshLine) {
         bool complete = false;
         for (;;) {
             unsigned char c = *ip;
+            // A run of bytes that keep the state (a name, blanks, a comment's or a string's
+            // body) is passed in one loop; it stops at every byte with an action of its own.
+            if (c < 0x80 && gTable[state][c] == state) {
+                do c = *++ip;
+                while (c < 0x80 && gTable[state][c] == state);
+            }
             bool marker = (c == kMarkMore || c == kMarkEof) && ip >= f.inl;
             if (c >= 0x80 && !marker) {
                 int16_t e = (c == kMarkMore || c == kMarkEof) ? gDataEntry[state] : gTable[state][c];
