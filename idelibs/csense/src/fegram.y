@@ -1216,12 +1216,15 @@ Delivered Current() {
     return d;
 }
 
-void Deliver(const Delivered& d) {
+// A token read again puts its state back into the scanner's; one just read has it there already.
+void Deliver(const Delivered& d, bool fromScanner = false) {
     gLast[1] = gLast[0];
     gLast[0] = d;
-    Scan().tokenSpan = d.span;
-    Constant() = d.constant;
-    Scan().identifier = d.identifier;
+    if (!fromScanner) {
+        Scan().tokenSpan = d.span;
+        Constant() = d.constant;
+        Scan().identifier = d.identifier;
+    }
     csplval = SemVal{};
     csplval.span = d.span;
     csplval.name = d.code == IDENTIFIER || d.code == TYPE_NAME ? d.identifier : nullptr;
@@ -1264,7 +1267,7 @@ int csplex() {
     int code = ScanToken();
     Delivered d = Current();
     d.code = code;
-    Deliver(d);
+    Deliver(d, true);
     return code;
 }
 

@@ -86,7 +86,9 @@ struct ConstantSym {
     const char* text = nullptr;  // string literals: the interned characters between the quotes
     int length = 0;           // string literals: their count, the terminating zero not counted
 };
-ConstantSym& Constant();
+// The scanner's state is read at every token: the accessors are inline.
+extern ConstantSym scanConstant;
+inline ConstantSym& Constant() { return scanConstant; }
 
 // The largest value of a basic integer type under the engine's dialect.
 uint32_t IntegerMax(ConstType type);
@@ -113,7 +115,8 @@ struct ScanState {
     int peekChar = 0;         // the next significant character after the last identifier
     const char* identifier = nullptr;
 };
-ScanState& Scan();
+extern ScanState scanState;
+inline ScanState& Scan() { return scanState; }
 
 // Errors counted by the scanner and the parser in one parse.
 int& ErrorCount();

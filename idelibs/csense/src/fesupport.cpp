@@ -23,8 +23,6 @@ Pool& ThePool() {
     static Pool pool;
     return pool;
 }
-ConstantSym gConstant;
-ScanState gScan;
 int gErrorCount = 0;
 
 } // namespace
@@ -38,8 +36,9 @@ const char* InternString(std::string_view text) {
 
 void ClearInternPool() { ThePool().clear(); }
 
-ConstantSym& Constant() { return gConstant; }
-ScanState& Scan() { return gScan; }
+ConstantSym scanConstant;
+ScanState scanState;
+
 int& ErrorCount() { return gErrorCount; }
 
 namespace {
@@ -89,7 +88,7 @@ void IntegerConstantType(std::string_view suffix, uint32_t value, bool overflow)
     else if (overflow || value > IntegerMax(ConstType::LongInt)) type = ConstType::UnsignedLong;
     else if (value <= IntegerMax(ConstType::Int)) type = ConstType::Int;
     else type = ConstType::LongInt;
-    ConstantSym& c = gConstant;
+    ConstantSym& c = scanConstant;
     c = ConstantSym{};
     c.type = type;
     c.value = overflow || value > IntegerMax(type) ? IntegerMax(type) : value;
@@ -100,7 +99,7 @@ void CharOrStringConstant(const SourceSpan& span, std::string_view text, bool un
     bool isChar = !text.empty() && text[0] == '\'';
     std::string_view content = text.substr(text.empty() ? 0 : 1);
     if (!unterminated && !content.empty()) content.remove_suffix(1);
-    ConstantSym& c = gConstant;
+    ConstantSym& c = scanConstant;
     c = ConstantSym{};
     if (isChar) {
         c.type = ConstType::Int;
@@ -205,7 +204,7 @@ void ReportForcedAtSpan(const SourceSpan& span, const char* key, int kind, const
 }
 
 void ReadLineMarker(std::string_view rest) {
-    ScanState& s = gScan;
+    ScanState& s = scanState;
     size_t i = 0;
     while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
     s.column = 1;
