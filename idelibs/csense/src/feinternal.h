@@ -72,6 +72,8 @@ struct SemVal {
 // Interned texts compare by pointer; the pool lives until the front end is reset.
 const char* InternString(std::string_view text);
 void ClearInternPool();
+// The unit being parsed, interned (kept from one call to the next while the unit stays).
+const char* InternedCurrentUnit();
 
 // The type of the constant token just read (the basic types the constants can have).
 enum class ConstType : uint8_t {

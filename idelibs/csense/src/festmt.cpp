@@ -185,7 +185,7 @@ bool IsUsed(const SymbolRec* s) {
 // No other unit can give the body of a static function, so a call of one left without it cannot
 // be linked.
 void CheckStaticFunctionsDefined() {
-    const char* unit = InternString(CurrentUnit());
+    const char* unit = InternedCurrentUnit();
     ScopeTable* g = FrontEnd().globalIds;
     for (SymbolRec* head = g ? g->all : nullptr; head && head->scope == LEVEL_GLOBAL; head = head->up)
         for (SymbolRec* s = head; s; s = s->sameName) {

@@ -34,7 +34,24 @@ const char* InternString(std::string_view text) {
     return it->c_str();
 }
 
-void ClearInternPool() { ThePool().clear(); }
+namespace {
+std::string gUnitKey;
+const char* gUnitInterned = nullptr;  // the pool's copy of gUnitKey
+} // namespace
+
+const char* InternedCurrentUnit() {
+    const std::string& unit = CurrentUnit();
+    if (!gUnitInterned || unit != gUnitKey) {
+        gUnitKey = unit;
+        gUnitInterned = InternString(unit);
+    }
+    return gUnitInterned;
+}
+
+void ClearInternPool() {
+    ThePool().clear();
+    gUnitInterned = nullptr;
+}
 
 ConstantSym scanConstant;
 ScanState scanState;

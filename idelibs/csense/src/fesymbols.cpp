@@ -162,7 +162,7 @@ SymbolRec* DeclareForUnit(const char* unit, SymbolRec* newest) {
 void FreeScopeTable(ScopeTable* t) { FreeTable(t); }
 
 void AddUse(SymbolRec* s, const Coord& at) {
-    if (s->builtin || s->src.start.file == InternString(CurrentUnit())) s->uses.push_back(at);
+    if (s->builtin || s->src.start.file == InternedCurrentUnit()) s->uses.push_back(at);
 }
 
 void ExitScope(const SourceSpan& brace) {
