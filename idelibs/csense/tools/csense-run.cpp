@@ -2,9 +2,10 @@
 // does for each unit (forget, preprocess, parse, assign the owner), and prints what it found.
 //
 //   csense-run [-I dir]... [-D name[=value]]... [-U name]... [--dialect n] [--asm] [--lang codepage]
-//              [-E] [--tables] file...
+//              [-E] [--tables] [--no-parse] file...
 //
-// -E prints each unit's preprocessed text; --tables prints the "Macro Define", "File Depend" and
+// -E prints each unit's preprocessed text; --no-parse leaves the parse out (the preprocessor's
+// results and diagnostics alone); --tables prints the "Macro Define", "File Depend" and
 // "Skip Line" dumps after the last unit. The diagnostics of each unit and of the files it reaches
 // are always printed, one a line: file:line:start-end: error|warning: text.
 #include <array>
@@ -25,7 +26,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: csense-run [-I dir]... [-D name[=value]]... [-U name]... [--dialect n] [--asm]\n"
-                 "                  [--lang codepage] [-E] [--tables] file...\n");
+                 "                  [--lang codepage] [-E] [--tables] [--no-parse] file...\n");
     return 2;
 }
 
@@ -63,7 +64,7 @@ bool PrintDiagnostics(CIntelliSenseBase* engine, const std::string& file) {
 int main(int argc, char** argv) {
     std::string options;
     std::vector<std::string> files;
-    bool showText = false, showTables = false;
+    bool showText = false, showTables = false, parse = true;
     int dialect = -1, asmMode = 0, lang = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
             showText = true;
         } else if (a == "--tables") {
             showTables = true;
+        } else if (a == "--no-parse") {
+            parse = false;
         } else if (!a.empty() && a[0] == '-') {
             return Usage();
         } else {
@@ -136,7 +139,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (r == 1) status = 1;
-        if (engine->Parse(out.path().c_str(), file.c_str()) != -1) engine->AssignOwner(file.c_str());
+        if (!parse || engine->Parse(out.path().c_str(), file.c_str()) != -1) engine->AssignOwner(file.c_str());
         if (showText) {
             std::ifstream in(out.path(), std::ios::binary);
             std::cout << in.rdbuf();
