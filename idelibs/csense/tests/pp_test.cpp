@@ -586,6 +586,8 @@ TEST(CsenseModule, TheHostAtAShellPrintsDiagnosticsAndDumps) {
     // A syntax error alone (no preprocessor error) fails the run too; a warning alone does not.
     std::ofstream(d / "bad.c") << "int f(void) { return 1 }\n";
     EXPECT_NE(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "bad.c").string() + " > " + out).c_str()), 0);
+    // --no-parse stops after the preprocessor, which finds nothing wrong there.
+    EXPECT_EQ(std::system((std::string(BL_BIN_DIR) + "/csense-run --no-parse " + (d / "bad.c").string() + " > " + out).c_str()), 0);
     std::ofstream(d / "warn.c") << "int;\n";
     EXPECT_EQ(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "warn.c").string() + " > " + out).c_str()), 0);
     fs::remove_all(d);
