@@ -31,7 +31,8 @@ bench_build() {
 bench_timer() {
     cat >"$TMP/timer.cpp" <<'EOF'
 // timer OUT PROGRAM ARGS...: runs the program with its output to OUT; prints "nanoseconds
-// kilobytes" (wall time, maximum resident set); exits with the program's status.
+// kilobytes cpu-nanoseconds" (wall time, maximum resident set, user and system time of the
+// program and the children it waited for); exits with the program's status.
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -55,7 +56,9 @@ int main(int argc, char** argv) {
     wait4(pid, &status, 0, &ru);
     clock_gettime(CLOCK_MONOTONIC, &t1);
     long long ns = (t1.tv_sec - t0.tv_sec) * 1000000000LL + (t1.tv_nsec - t0.tv_nsec);
-    std::printf("%lld %ld\n", ns, ru.ru_maxrss);
+    long long cpu = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000000LL +
+                    (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1000LL;
+    std::printf("%lld %ld %lld\n", ns, ru.ru_maxrss, cpu);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 EOF
@@ -63,7 +66,7 @@ EOF
 }
 
 # bench_run DIR NAME COMMAND...: one run in DIR (output to $TMP/NAME.out); appends "nanoseconds
-# kilobytes" to $TMP/NAME.times. A failing program ends the benchmark.
+# kilobytes cpu-nanoseconds" to $TMP/NAME.times. A failing program ends the benchmark.
 bench_run() {
     dir=$1
     name=$2
@@ -83,4 +86,13 @@ bench_median() {
     { t[NR] = $1 + 0; m[NR] = $2 + 0 } END {
         n = NR; sort(t, n); sort(m, n); i = int((n + 1) / 2)
         printf "%.4f %.1f\n", (n % 2 ? t[i] : (t[i] + t[i + 1]) / 2) / 1e9, (n % 2 ? m[i] : (m[i] + m[i + 1]) / 2) / 1024 }' "$TMP/$1.times"
+}
+
+# bench_median_cpu NAME: the median processor time (user and system) of the runs of NAME, in
+# seconds: on a shared machine the measure of a single-threaded program that the load moves least.
+bench_median_cpu() {
+    awk 'function sort(a, n,    i, j, v) { for (i = 2; i <= n; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v } }
+    { t[NR] = $3 + 0 } END {
+        n = NR; sort(t, n); i = int((n + 1) / 2)
+        printf "%.4f\n", (n % 2 ? t[i] : (t[i] + t[i + 1]) / 2) / 1e9 }' "$TMP/$1.times"
 }
