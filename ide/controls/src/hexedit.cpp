@@ -226,7 +226,8 @@ void CHexEdit::mouseDoubleClickEvent(QMouseEvent* e) {
     int cell, nibble;
     model_.area = HitTest(e->position().toPoint(), cell, nibble);
     model_.caret = cell;
-    model_.nibble = nibble;
+    // A double-clicked value is typed over from its first digit, wherever in it the click fell.
+    model_.nibble = 0;
     viewport()->update();
 }
 

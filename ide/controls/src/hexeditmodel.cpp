@@ -326,7 +326,7 @@ std::string HexEditModel::CharText(int row) const {
     for (int c = row * cpr; c < (row + 1) * cpr && c < cellCount_; ++c)
         for (int b = 0; b < bytesPerCell; ++b) {
             uint8_t v = buffer_[c * bytesPerCell + b];
-            out += Printable(v) ? static_cast<char>(v) : '.';
+            out += unavailable ? '@' : Printable(v) ? static_cast<char>(v) : '.';
         }
     return out;
 }

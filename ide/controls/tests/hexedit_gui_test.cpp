@@ -88,6 +88,22 @@ TEST_F(HexWidget, ClickWithoutDragLeavesNoSelectionAndDragSelects) {
     EXPECT_EQ(caret.width(), hex.Model().charW);
 }
 
+// A double-click on a cell's second digit still types the value from its first: "01" over 75H
+// makes 01H there and leaves the next cell alone.
+TEST_F(HexWidget, DoubleClickTypesTheCellFromItsFirstDigit) {
+    Show(std::vector<uint8_t>(16, 0x75), 1);
+    const QPoint second = CellPoint(5) + QPoint(hex.Model().charW, 0);
+    QTest::mouseDClick(hex.viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(hex.Model().caret, 5);
+    QTest::keyClicks(&hex, "01");
+    EXPECT_EQ(data[5], 0x01);
+    EXPECT_EQ(data[6], 0x75);
+    // A single click keeps the digit it fell on.
+    QTest::mouseClick(hex.viewport(), Qt::LeftButton, {}, second);
+    QTest::keyClicks(&hex, "A");
+    EXPECT_EQ(data[5], 0x0A);
+}
+
 // Range colours are Windows colour values, blue in the high byte: 0xFF0000 draws blue, 0x0000FF red.
 TEST_F(HexWidget, RangeColoursAreBlueGreenRed) {
     QFont font = hex.font();

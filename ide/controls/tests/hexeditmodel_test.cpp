@@ -87,6 +87,7 @@ TEST_F(Hex, ProtectedRangeWithAPlaceholderIgnoresTyping) {
     EXPECT_EQ(data[1], 0x22);
     m.unavailable = true;
     EXPECT_EQ(m.CellDigits(0), "@@");
+    EXPECT_EQ(m.CharText(0), "@@@");
     m.readOnly = true;
     m.caret = 0;
     EXPECT_FALSE(m.OnCharInput('F'));

@@ -44,6 +44,7 @@ class HexEditModel {
 public:
     // Owner settings.
     bool copyAsText = true;
+    // The bytes cannot be read now (the target runs): every digit and character shows '@'.
     bool unavailable = false;
     char16_t placeholder = 0;
     std::vector<HexSpecial> specials;
