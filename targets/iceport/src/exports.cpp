@@ -84,9 +84,17 @@ BL_EXPORT int32_t xconnect(int32_t kind) {
     // Only the kinds there are: any other value would leave every process a kind no transport has.
     if (kind < 0 || kind > hw::kKindLast) return 0;
     Shared().connectionKind = kind;
-    if (kind != hw::kKindFtdi && kind < hw::kKindUsbIce && !DriverConnect(kind)) {
-        int platform = ThisProcess().platform;
-        Trace(platform == 0 || platform == 1 ? "VxD connect error!" : "Unknown platform!");
+    if (kind != hw::kKindFtdi && kind < hw::kKindUsbIce) {
+        // Told once until the port connects: the status monitor tries the ports at every poll.
+        uint32_t& told = ThisProcess().portFailsTold;
+        const uint32_t bit = 1u << kind;
+        if (DriverConnect(kind)) {
+            told &= ~bit;
+        } else if (!(told & bit)) {
+            told |= bit;
+            int platform = ThisProcess().platform;
+            Trace(platform == 0 || platform == 1 ? "VxD connect error!" : "Unknown platform!");
+        }
     }
     return isconnect();
 }

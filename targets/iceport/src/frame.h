@@ -44,6 +44,7 @@ struct Frame {
     DoEvPowerOnResetFn doEvPowerOnReset = nullptr;
     CreateEvPorTableFn createEvPorTable = nullptr;
     int bestSpeed = 0;              // best parallel-port speed found so far
+    uint32_t portFailsTold = 0;     // the port kinds (bits) whose failed connection was traced
     uint32_t closeLcdSim = 0;       // the registered message "CLOSE_LCD_SIM"
     plat::SharedSection section;
     hw::IceportShared* shared = nullptr;
