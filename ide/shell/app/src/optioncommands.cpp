@@ -26,7 +26,6 @@ namespace {
 
 constexpr uint32_t IDS_MCU_MISMATCHED = 9;
 constexpr uint32_t IDS_OPTIONS_LOST = 17;
-constexpr uint32_t IDS_SIMULATION_OPTIONS = 80;
 constexpr uint32_t IDS_GET_FUNCTION = 38063;
 constexpr uint32_t IDS_BUILD_BEFORE_PRINT = 38105;
 
@@ -129,8 +128,7 @@ void CMainFrame::OnConfigurationOptions() {
         IdeMessageBox(this, editor.error().text(), plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
-    if (state_.m_nExecMode == 0)
-        IdeMessageBoxId(IDS_SIMULATION_OPTIONS, this, plat::MB_OK);
+    // No warning in simulation: the build hands the options to the simulator, which applies them.
     if (p->m_bPartialLock)
         if (auto partial = editor.Symbol<SetPartialInfoFn>("SetPartialInfo")) partial(1, PartialLockWords(*p));
     std::string option = OptionFileOf(*p);

@@ -106,7 +106,8 @@ TEST_F(OptionCommandsTest, EditorRunsOnTheOptionFileAndAChangeAsksForANewBuild) 
     frame_->Settings().m_nExecMode = 0;
     frame_->OnCommand(cmd::kConfigurationOptions);
     EXPECT_EQ(frame_->m_bBuildReady, 0);
-    EXPECT_EQ(messages_.texts().back(), "Invalid configuration options in the software simulation");
+    // The simulator takes the options too: nothing to warn of.
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
 TEST_F(OptionCommandsTest, ImportChecksTheChipAndAsksBeforeReplacing) {
