@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "build/buildenv.h"
 #include "build/builder.h"
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
@@ -188,7 +189,8 @@ void OnToolsLcdSimulator(CMainFrame* frame) {
             if (armed && monitor) monitor->ReleaseLcdRange();
         }
     } unreserve{monitor, reserved};
-    const std::string lcdPath = p->GetOutputFilePath("LCD");
+    // The panel file is the project's name with .LCD, in whatever case the user saved it.
+    const std::string lcdPath = build::ExistingCase(p->GetOutputFilePath("LCD"));
     const std::string program = "panelsim.EXE";
     const std::optional<std::string> found = FindCompanion(frame, program);
     if (!found) return;

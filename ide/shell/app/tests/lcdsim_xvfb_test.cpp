@@ -166,13 +166,10 @@ protected:
 TEST_F(LcdSimulatorXvfbTest, TheSamplesDigitsLightInPanelsimWhileTheProgramRuns) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    // The sample project with the LCD program as its source and the panel as its .LCD file.
-    dir_.Write("lcd/demo.pjtx", Sample("demo.pjtx"));
-    dir_.Write("lcd/demo.opt", Sample("demo.opt"));
-    dir_.Write("lcd/demo.asm", Sample("lcd/digits.asm"));
-    dir_.Write("lcd/demo.LCD", Sample("lcd/digits.lcd"));
-    dir_.Write("lcd/hbar.bmp", Sample("lcd/hbar.bmp"));
-    dir_.Write("lcd/vbar.bmp", Sample("lcd/vbar.bmp"));
+    // The LCD example as it ships: the project, its program and its panel (the project's name in
+    // lower case with .lcd) with the bar patterns.
+    for (const char* f : {"digits.pjtx", "digits.opt", "digits.asm", "digits.lcd", "hbar.bmp", "vbar.bmp"})
+        dir_.Write(std::string("lcd/") + f, Sample(std::string("lcd/") + f));
     // panelsim's window and its floating panel where the screenshot looks for them.
     const std::string ini = shellapp::Stores().appDataFolder + "/panelsim.ini";
     for (auto [key, value] : {std::pair{"flags", "0"}, {"showCmd", "1"}, {"NormalLeft", "20"}, {"NormalTop", "20"},
@@ -183,7 +180,7 @@ TEST_F(LcdSimulatorXvfbTest, TheSamplesDigitsLightInPanelsimWhileTheProgramRuns)
     const QPoint start = StartButtonAt(QSize(800, 600));
     ASSERT_FALSE(start.isNull());
 
-    ASSERT_EQ(frame_->OpenProject(dir_ / "lcd/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "lcd/digits.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(Choose(shellapp::cmd::kBuild));
     ASSERT_TRUE(session_->Run().m_bDebugReady) << ::testing::PrintToString(messages_.texts());
 
@@ -198,7 +195,7 @@ TEST_F(LcdSimulatorXvfbTest, TheSamplesDigitsLightInPanelsimWhileTheProgramRuns)
 
     XClient x(display_);
     xcb_window_t window = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x.FindTitled("demo.LCD - panelsim")) != 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x.FindTitled("digits.lcd - panelsim")) != 0; }, 10000));
     QTest::qWait(500);
     // panelsim shows the sample's panel docked above its grid.
     DarkPixelsOfPanel(x.Geometry(window), "panelsim-docked-xvfb.png");
