@@ -209,6 +209,11 @@ void CRunControl::AfterReset(int32_t pc) {
     if (monitor.coreVersion != 0) host_.ResetCycleCount();
 }
 
+void CRunControl::StartRun(hw::CMachine& m) {
+    host_.RunStarting();
+    m.StartEmulation();
+}
+
 void CRunControl::HaltTarget() {
     if (hw::CMachine* m = host_.Target()) m->StopEmulation();
 }
@@ -244,7 +249,7 @@ void CRunControl::RunToAddress(uint16_t address) {
     SetTempBreak(address);
     m->ReadUcStatus();
     SetOcdsRunFlags();
-    m->StartEmulation();
+    StartRun(*m);
     monitor.runStarted = true;
 }
 
@@ -346,7 +351,11 @@ void CRunControl::ShowPcLine() {
     const CDebugInfo* info = host_.DebugInfo();
     std::string path;
     uint32_t line = 0;
-    if (info && info->GetAddressLine(pc, path, line)) ShowSourceLine(path, static_cast<int>(line) + 1);
+    if (info && info->GetAddressLine(pc, path, line))
+        ShowSourceLine(path, static_cast<int>(line) + 1);
+    else
+        // The counter stands where no source line is: the arrow shows no line rather than an old one.
+        host_.ClearLineMarksOf(m_strPcSourcePath);
 }
 
 // ---------------------------------------------------------------- the Debug menu
@@ -371,7 +380,7 @@ void CRunControl::OnDebugGo() {
         monitor.runStarted = true;
         m->ReadUcStatus();
         SetOcdsRunFlags();
-        m->StartEmulation();
+        StartRun(*m);
     } else {
         host_.MessageId(38095, kInfo);
     }
@@ -662,7 +671,7 @@ void CRunControl::OnMonitor(int code, uint32_t value) {
         ClearTempBreak();
         uint16_t pc = 0;
         WaitForHalt(pc, true);
-        m_wRawPc = static_cast<uint16_t>((pc + 1u) % host_.Chip().RomSize());
+        m_wRawPc = NextProgramCounter(pc, host_.Chip().RomSize());
         ShowPcLine();
         host_.RefreshRamViews();
         host_.ShowProgramCounter(m_wStoppedPc);

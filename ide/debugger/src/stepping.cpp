@@ -71,7 +71,10 @@ int CRunControl::StepIntoLine(bool instructionStep) {
     host_.RefreshRamViews();
     host_.ShowProgramCounter(m_wStoppedPc);
     host_.PaneRefresh(kPaneAll, 1, true);
-    if (found) ShowSourceLine(path, static_cast<int>(line) + 1);
+    if (found)
+        ShowSourceLine(path, static_cast<int>(line) + 1);
+    else
+        host_.ClearLineMarksOf(m_strPcSourcePath);
     return result;
 }
 
@@ -91,7 +94,7 @@ int CRunControl::StepOverLine() {
         if ((m->ReadExecutingInstruction() & kCallMask) == kCallBits) {
             // The counter already points behind the call: the callee runs to its return.
             SetTempBreak(static_cast<uint16_t>(m->ReadPc()));
-            m->StartEmulation();
+            StartRun(*m);
             m_bWaitingTempBreak = true;
             m_bStopRequested = false;
             for (;;) {
@@ -154,7 +157,7 @@ int CRunControl::StepOut() {
     if (level >= 1) ret = level - 1 < depth ? stackImage[level - 1] : 0;
     SetTempBreak(ret);
     SetOcdsRunFlags();
-    m->StartEmulation();
+    StartRun(*m);
     m_bWaitingTempBreak = true;
     m_bStopRequested = false;
     // No time limit: the user ends a runaway run with Stop.
@@ -171,7 +174,7 @@ int CRunControl::StepOut() {
         host_.MessageId(38058, kInfo);
         return kStepNoPc;
     }
-    m_wRawPc = static_cast<uint16_t>(address + 1);
+    m_wRawPc = NextProgramCounter(address, host_.Chip().RomSize());
     const CDebugInfo* info = host_.DebugInfo();
     std::string path;
     uint32_t line = 0;
@@ -232,7 +235,7 @@ int CRunControl::StepCommand(bool stepOver, bool instructionStep) {
         RestoreCallStack();
         m_bInDebugMode = true;
         JumpToAddress(restored);
-        m_wRawPc = restored;
+        m_wRawPc = NextProgramCounter(restored, host_.Chip().RomSize());
     }
     if (!stepInto) host_.ClearMessageSlots();
     uint16_t pc = 0;

@@ -458,7 +458,8 @@ TEST_P(ThermoRunControl, ARebuildDuringAStepKeepsTheDataAndTheCallStack) {
     EXPECT_EQ(changed, 0) << "of " << ramBytes;
     uint16_t insideAt = 0;
     ASSERT_TRUE(info_.GetLineAddress(source_, static_cast<uint32_t>(std::stoi(inside.substr(9))) - 1, 1, insideAt));
-    EXPECT_EQ(run_.m_wRawPc, insideAt);
+    EXPECT_EQ(run_.m_wStoppedPc, insideAt);
+    EXPECT_EQ(run_.Normalize(run_.m_wRawPc), insideAt) << "the counter stands for the same address";
     ASSERT_EQ(run_.OnDebugStepOut(), kStepDone);
     EXPECT_EQ(LastShown(), Line(callLine + 1));
     EXPECT_EQ(run_.ReadStack(), depth - 1);

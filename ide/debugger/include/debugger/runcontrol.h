@@ -46,7 +46,8 @@ inline constexpr int kAutoStepTimer = 59163;
 // counts in its low 13 bits), for a ROM of `romSize` words.
 uint16_t NormalizeProgramCounter(uint32_t raw, uint32_t romSize);
 
-// The counter value a target shows after standing at `address`: address + 1 within its 8 K page.
+// The counter a target reports while it stands at `address` (what NormalizeProgramCounter turns
+// back): address + 1 within its 8 K page. The debugger shows the address itself everywhere.
 uint16_t NextProgramCounter(uint16_t address, uint32_t romSize);
 
 // The texts of run control's messages, by string id.
@@ -175,6 +176,8 @@ public:
     virtual void ResetCycleCount() {}
     // The status monitor saw a run end (the target halted by a break, Stop or the program).
     virtual void RunEnded() {}
+    // A run of the target starts: a host that can be told of its end asks the target for that.
+    virtual void RunStarting() {}
     // A status poll found the target answering where the last one did not.
     virtual void EmulatorPresent() {}
     // A line of the debugger output (standard error without a debugger).
@@ -233,6 +236,8 @@ public:
     bool WaitResetPc(int32_t& pc, uint32_t messageId);
     void AfterReset(int32_t pc);
     void HaltTarget();
+    // Starts the target running, its end to be told to the host where the target can.
+    void StartRun(hw::CMachine& m);
     void RunToAddress(uint16_t address);
     // The address of main when the project runs to it after a build (its tool chain and option say
     // so, no build of Go is running) and the debug information knows it.

@@ -10,7 +10,8 @@
 //     the machine steps from the same address to the same stop;
 //   - Go: Reset, then Go to a break on the mark line, from the command to the current-line mark,
 //     against PowerOnReset, the break, StartEmulation and polling the running bit.
-// Prints the medians and their ratios (the IDE's overhead); exits 1 when a run fails.
+// Prints the medians and their ratios (the IDE's overhead) and whether the Go meets its target
+// (within 1.5 times the bare run plus 50 ms); exits 1 when a run fails.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -235,6 +236,10 @@ int main(int argc, char** argv) {
                         Median(ideStep) / std::max(Median(bareStep), 1e-6));
             std::printf("go:   IDE %.1f ms, bare %.1f ms, ratio %.1f\n", Median(ideGo), Median(bareGo),
                         Median(ideGo) / std::max(Median(bareGo), 1e-6));
+            // The IDE hears of the stop from the engine: what it adds is the window's work, not a wait.
+            const double limit = 1.5 * Median(bareGo) + 50;
+            std::printf("go target: IDE within 1.5 x bare + 50 ms = %.1f ms: %s\n", limit,
+                        Median(ideGo) <= limit ? "met" : "NOT met");
         }
     }
     std::string cmd = "rm -rf '" + root + "'";

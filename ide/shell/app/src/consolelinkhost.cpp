@@ -137,7 +137,7 @@ void FrameConsoleHost::StartRun() {
     run.monitor.runStarted = true;
     m->ReadUcStatus();
     run.SetOcdsRunFlags();
-    m->StartEmulation();
+    run.StartRun(*m);
     session_->ClearLineMarksAll(debugger::kLineCurrent);
 }
 

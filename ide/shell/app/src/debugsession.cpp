@@ -14,6 +14,7 @@
 #include "build/vendor.h"
 #include "debugger/projectdebug.h"
 #include "hardware/iceport.h"
+#include "hardware/stopnotice.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -97,12 +98,14 @@ DebugSession::DebugSession(CMainFrame* frame)
 DebugSession::~DebugSession() {
     alive_ = false;
     if (hw::CMachine* m = Target()) m->StopEmulation();
+    WithdrawStopNotice();
     // The frame is gone by now: the kind it last published is stored.
     WriteConnectionSetting(publishedKind_, run_.monitor.connected);
     link_->Close();
 }
 
 void DebugSession::SetIceLink(std::unique_ptr<IceLink> link) {
+    WithdrawStopNotice();
     link_ = std::move(link);
     bound_ = false;
     triedChip_.clear();
@@ -577,6 +580,37 @@ hw::CMachine* DebugSession::Target() {
     return m && wrapTarget ? wrapTarget(m) : m;
 }
 
+void DebugSession::RunStarting() {
+    // Only the simulator engine is asked: an ICE's control codes reach its hardware.
+    hw::CMachine* m = bound_ && ExecMode() == 0 ? link_->Machine() : nullptr;
+    if (!m) return;
+    hw::StopNoticeRecord notice{&DebugSession::StopNotice, this};
+    // Asked at every run: the engine makes its object anew when it is loaded again.
+    if (m->Control(hw::kControlStopNotice, &notice)) noticeTarget_ = m;
+}
+
+void DebugSession::WithdrawStopNotice() {
+    // Only from the object still bound: an engine loaded anew took its notice with it.
+    if (noticeTarget_ && bound_ && link_->Machine() == noticeTarget_) {
+        hw::StopNoticeRecord none;
+        noticeTarget_->Control(hw::kControlStopNotice, &none);
+    }
+    noticeTarget_ = nullptr;
+}
+
+void DebugSession::StopNotice(void* session) {
+    // On the engine's run thread: the stop is shown on the window's.
+    auto* s = static_cast<DebugSession*>(session);
+    QMetaObject::invokeMethod(s, [s] { s->OnTargetStopped(); }, Qt::QueuedConnection);
+}
+
+void DebugSession::OnTargetStopped() {
+    if (!alive_ || !monitorSwitch || connecting_ || frame_->MonitorBusy() || !bound_) return;
+    if (!run_.monitor.running && !run_.monitor.runStarted) return;
+    run_.PollTargetStatus();
+    PublishState();
+}
+
 void DebugSession::Reconnect() {
     // The target object stays bound: a step or a wait that noticed the loss still holds it. The
     // connection is read again as at start, without asking.
@@ -806,8 +840,8 @@ void DebugSession::CaretLine(std::string* path, int* line) {
 
 void DebugSession::ShowProgramCounter(uint16_t pc) {
     if (!run_.monitor.connected) return;
-    uint16_t shown = debugger::NextProgramCounter(pc, Chip().RomSize());
-    frame_->SetIndicatorText(cmd::kIndPc, QString::fromStdString(plat::StrPrintf("PC=%04XH", shown)));
+    // The address of the instruction that runs next, as Disassembly marks it.
+    frame_->SetIndicatorText(cmd::kIndPc, QString::fromStdString(plat::StrPrintf("PC=%04XH", pc)));
 }
 
 void DebugSession::ResetTrace() {

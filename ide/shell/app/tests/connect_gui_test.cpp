@@ -171,7 +171,7 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
     ASSERT_NE(link_->target(), nullptr);
     ASSERT_EQ(link_->target()->mtp.size(), 1u);
     EXPECT_EQ(link_->target()->mtp[0], std::string("\x10\x40\x02\x00\x00\x00", 6));
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndPc).toStdString(), "PC=0001H");
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndPc).toStdString(), "PC=0000H");
 
     // Connecting again says what answered, with the adapter's product name.
     messages_.Clear();

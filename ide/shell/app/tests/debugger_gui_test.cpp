@@ -49,7 +49,7 @@ using namespace shellapp;
 
 constexpr uint32_t kGo = 32799, kRunToCursor = 32801, kStepInto = 32800, kStepOver = 32806, kStepOut = 32807,
                    kStop = 32804, kReset = 32814, kToggleBreak = 32810, kStepping = 32808,
-                   kBreakpoints = 32809, kTrace = 32812, kCommandMode = 32813;
+                   kBreakpoints = 32809, kTrace = 32812, kCommandMode = 32813, kStopDebugging = 32803;
 
 class DebuggerWindowTest : public shelltest::DebugWindowTest {
 protected:
@@ -83,8 +83,7 @@ protected:
     }
     std::string PcText() { return frame_->IndicatorPaneText(cmd::kIndPc).toStdString(); }
     std::string ExpectedPcText() {
-        return plat::StrPrintf("PC=%04XH", debugger::NextProgramCounter(session_->Run().m_wStoppedPc,
-                                                                        session_->Chip().RomSize()));
+        return plat::StrPrintf("PC=%04XH", unsigned(session_->Run().m_wStoppedPc));
     }
 
     std::string source_;
@@ -158,12 +157,54 @@ TEST_F(DebuggerWindowTest, BuildBreakGoStepRunToCursorStopAndReset) {
     // Reset: the counter back at the reset address.
     ASSERT_TRUE(Choose(kReset));
     EXPECT_EQ(run.m_wStoppedPc, 0);
-    EXPECT_EQ(PcText(), "PC=0001H");
+    EXPECT_EQ(PcText(), "PC=0000H");
     // No message of the debugger (the option editor and the tool chains are no part of this test).
     for (const std::string& text : messages_.texts())
         for (const char* debuggerText : {"program counter", "Reset has failed", "Reset has fails", "No debug information",
                                          "Sources have been modified", "Unable to set breakpoint", "Detect ", "Step function"})
             EXPECT_EQ(text.find(debuggerText), std::string::npos) << text;
+}
+
+// The engine tells the window when a run ends: with the status monitor's timer stopped, a Go to a
+// break still marks its line, and a Stop shows at once, not at the next two-second poll. Stop
+// Debugging stays available through the whole session.
+TEST_F(DebuggerWindowTest, TheEngineTellsEveryStopAndStopDebuggingStaysAvailable) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
+    debugger::CRunControl& run = session_->Run();
+    auto stopDebuggingOffered = [&] {
+        frame_->UpdateCommandUi();
+        return frame_->Action(kStopDebugging)->isEnabled();
+    };
+    EXPECT_TRUE(stopDebuggingOffered());
+
+    session_->MonitorTimer().stop();
+    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    ASSERT_TRUE(Choose(kToggleBreak));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(Choose(kGo));
+        EXPECT_TRUE(stopDebuggingOffered());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedLine() == 49 && !run.monitor.runStarted; }, 5000))
+            << "round " << round << ": marked " << MarkedLine();
+        EXPECT_EQ(PcText(), ExpectedPcText());
+        EXPECT_TRUE(stopDebuggingOffered());
+    }
+    ASSERT_TRUE(Choose(kToggleBreak));
+
+    // Running without a break: the poll sees it run, Stop shows the halt within a few event rounds.
+    session_->MonitorTimer().start(DebugSession::kMonitorPeriodMs);
+    ASSERT_TRUE(Choose(kGo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.monitor.running; }, 10000));
+    EXPECT_TRUE(stopDebuggingOffered());
+    session_->MonitorTimer().stop();
+    ASSERT_TRUE(Choose(kStop));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running && !run.monitor.runStarted; }, 1000));
+    EXPECT_TRUE(frame_->Action(kStepInto)->isEnabled());
+    EXPECT_EQ(PcText(), ExpectedPcText());
+    EXPECT_TRUE(stopDebuggingOffered());
+    session_->MonitorTimer().start(DebugSession::kMonitorPeriodMs);
 }
 
 TEST_F(DebuggerWindowTest, CycleCountAndSteppingSpeedDialogs) {
@@ -384,7 +425,7 @@ TEST_F(DebuggerWindowTest, StartUpConnectsTheSimulatorOfTheProjectAndSaysSo) {
     EXPECT_TRUE(Said("Simulator is connected.")) << ::testing::PrintToString(messages_.texts());
     EXPECT_TRUE(session_->Run().monitor.connected);
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
-    EXPECT_EQ(PcText(), "PC=0001H");
+    EXPECT_EQ(PcText(), "PC=0000H");
 }
 
 // The execution mode is the user's: a user who opened an example once in emulation (so each start
@@ -656,7 +697,7 @@ TEST_F(DebuggerWindowTest, AGccToolChainProjectRunsToMainAfterABuildAndAfterRese
     p->m_bRunToMainAfterBuild = 0;
     ASSERT_TRUE(Choose(kReset));
     EXPECT_EQ(run.m_wStoppedPc, 0);
-    EXPECT_EQ(PcText(), "PC=0001H");
+    EXPECT_EQ(PcText(), "PC=0000H");
     for (const std::string& text : messages_.texts())
         EXPECT_EQ(text.find("program counter"), std::string::npos) << text;
 }

@@ -71,6 +71,37 @@ protected:
     }
 
     void CheckExample(const std::string& chipName);
+    // The program counter `pc` where the target stands shows the same everywhere: the status bar,
+    // PCL in the registers pane, the Program and Disassembly marks, the source arrow; the stack
+    // pane lists the levels in use, the others as free.
+    void ExpectCounterAgrees(uint16_t pc) {
+        EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndPc).toStdString(), plat::StrPrintf("PC=%04XH", unsigned(pc)));
+        const chipinfo::CChipInfo& chip = frame_->BuildChip();
+        auto* registers = PaneWidget<RegistersPane>(cmd::kPaneRegister);
+        for (size_t i = 0; i < chip.m_listRegisters.size(); ++i) {
+            if (chip.m_listRegisters[i].name != "PCL") continue;
+            EXPECT_NE(registers->LineText(int(i)).find(plat::StrPrintf("= %02XH", unsigned(pc & 0xFF))), std::string::npos)
+                << registers->LineText(int(i));
+        }
+        EXPECT_EQ(PaneWidget<ProgramPane>(cmd::kPaneProgram)->Model().mark(), int(pc));
+        auto* disassembly = PaneWidget<DisassemblyPane>(cmd::kPaneDisassembly);
+        ASSERT_GE(disassembly->SelectedLine(), 0);
+        EXPECT_EQ(disassembly->View()->LineText(disassembly->SelectedLine()).substr(0, 4), plat::StrPrintf("%04X", unsigned(pc)));
+        std::string path;
+        uint32_t line = 0;
+        shellapp::SourceView* view = frame_->ActiveSourceView();
+        if (session_->Info().GetAddressLine(pc, path, line)) {
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->Path(), path);
+            EXPECT_EQ(view->LineWithMark(editor::LineMarkCurrent), int(line) + 1);
+        } else if (view) {
+            EXPECT_EQ(view->LineWithMark(editor::LineMarkCurrent), 0) << "no arrow where the counter has no line";
+        }
+        auto* stack = PaneWidget<StackPane>(cmd::kPaneStack);
+        const int used = session_->Target()->ReadStackPointer();
+        for (int level = 0; level < session_->Chip().stackDepth; ++level)
+            EXPECT_EQ(stack->View()->LineText(level) == StackFreeLine(level), level >= used) << stack->View()->LineText(level);
+    }
     void CheckRegisterEditing(RegistersPane* registers, int accLine, uint32_t accAddress);
     void CheckTraceFind(TracePane* trace);
     // Clicks a line of the registers pane at a column, as the user points at a character.
@@ -132,6 +163,7 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 10000));
         QApplication::processEvents();
         const uint16_t pc = run.m_wStoppedPc;
+        ExpectCounterAgrees(pc);
 
         // Program: one line per ROM word, the line of the counter marked and decoded from the target.
         EXPECT_EQ(program->LineCount(), int(chip.m_nRomEnd - chip.m_nRomStart + 1));
@@ -152,8 +184,12 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
         const int sp = m->ReadStackPointer();
         EXPECT_EQ(stack->StatusText().toStdString(), StackStatusText(true, run.m_nStackLevel));
         (void)sp;
-        for (int level = 0; level < depth; ++level)
+        for (int level = 0; level < depth; ++level) {
             EXPECT_EQ(stack->View()->LineText(level).substr(0, 4), plat::StrPrintf("%02x: ", unsigned(level)));
+            if (level >= run.m_nStackLevel) {
+                EXPECT_EQ(stack->View()->LineText(level), StackFreeLine(level));
+            }
+        }
 
         // Trace: one row per step since the trace started, the last the instruction the step ran.
         ASSERT_EQ(trace->Rows().Rows().size(), size_t(step + 1));
@@ -171,6 +207,12 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     }
 
     CheckTraceFind(trace);
+
+    // Reset: everything at the reset address.
+    ASSERT_TRUE(Choose(kReset));
+    QApplication::processEvents();
+    EXPECT_EQ(run.m_wStoppedPc, 0);
+    ExpectCounterAgrees(0);
 
     // Trace Stop ends the recording; the Trace dialog's OK starts it again on an empty trace.
     ASSERT_TRUE(Choose(kTraceStop));

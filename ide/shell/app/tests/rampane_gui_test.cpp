@@ -27,7 +27,7 @@ namespace {
 
 using namespace shellapp;
 
-constexpr uint32_t kInstructionStep = 38183, kStopDebugging = 32803;
+constexpr uint32_t kInstructionStep = 38183, kStopDebugging = 32803, kStop = 32804;
 
 class RamPaneTest : public shelltest::DebugWindowTest {
 protected:
@@ -131,13 +131,38 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     EXPECT_EQ(session_->Target()->ReadRam(0x71), 200);
     EXPECT_EQ(grid->Model().nibble, 0);
 
+    // A double-click on the second digit of 75H, then "01": 75H holds 01H and 76H is untouched.
+    grid->SetRadix(16);
+    pane->AddressBox()->clear();
+    QTest::keyClicks(pane->AddressBox(), "75h");
+    QTest::keyClick(pane->AddressBox(), Qt::Key_Return);
+    const int after = session_->Target()->ReadRam(0x76);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(grid->Model().CaretRect(x, y, w, h));
+    const QPoint second(x + w + w / 2, y + h / 2);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(grid->Model().caret, 0x75 - bank0.start);
+    QTest::keyClicks(grid, "01");
+    EXPECT_EQ(session_->Target()->ReadRam(0x75), 0x01);
+    EXPECT_EQ(session_->Target()->ReadRam(0x76), after);
+    ExpectGridIsTarget(pane);
+
+    // While the program runs neither the digits nor the characters show stale bytes.
+    ASSERT_TRUE(Choose(kGo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session_->Run().monitor.running && grid->Model().unavailable; }, 10000));
+    EXPECT_EQ(grid->Model().CellDigits(0), "@@");
+    EXPECT_EQ(grid->Model().CharText(0), std::string(size_t(grid->Model().Current().cellsPerRow), '@'));
+    ASSERT_TRUE(Choose(kStop));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->Run().monitor.running && !grid->Model().unavailable; }, 10000));
+
     // After Stop Debugging the grid is read only and shows "@".
     ASSERT_TRUE(Choose(kStopDebugging));
     QApplication::processEvents();
     EXPECT_TRUE(grid->Model().unavailable);
     EXPECT_TRUE(grid->Model().readOnly);
+    const int before = session_->Target()->ReadRam(0x70);
     QTest::keyClicks(grid, "00");
-    EXPECT_EQ(session_->Target()->ReadRam(0x70), 0x5A);
+    EXPECT_EQ(session_->Target()->ReadRam(0x70), before);
 }
 
 } // namespace

@@ -227,8 +227,8 @@ uint8_t Core::ReadData(uint32_t address) {
     if (address > 0xFFFF) return 0;
     if (baseKind_[address] == kReg) {
         uint32_t o = address & 0xFF;
-        // The debugger sees the counter of the program counter's next address, not a jump.
-        if (role_[o] == kRolePcl) return static_cast<uint8_t>((pc_ + 1) & 0xFF);
+        // The debugger sees where the program stands: the instruction that runs next.
+        if (role_[o] == kRolePcl) return static_cast<uint8_t>(pc_ & 0xFF);
         return ReadReg(o);
     }
     return baseKind_[address] == kNone ? 0 : static_cast<uint8_t>(ram_[address]);

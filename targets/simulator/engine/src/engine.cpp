@@ -21,6 +21,7 @@
 #include <type_traits>
 
 #include "hardware/machine.h"
+#include "hardware/stopnotice.h"
 #include "platform/export.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -552,7 +553,13 @@ public:
     int32_t Reserved2() override { return 0; }
     int32_t Reserved3() override { return 0; }
     int32_t Reserved4(int32_t) override { return 0; }
-    int32_t Control(int32_t, void*) override { return 0; }
+    int32_t Control(int32_t code, void* data) override {
+        if (code != hw::kControlStopNotice || !data) return 0;
+        const auto* r = static_cast<const hw::StopNoticeRecord*>(data);
+        std::lock_guard<std::mutex> g(noticeMu_);
+        notice_ = r->notify ? *r : hw::StopNoticeRecord{};
+        return 1;
+    }
     int32_t Reserved5(int32_t, int32_t, int32_t) override { return 0; }
     int32_t Reserved6(int32_t, int32_t) override { return 0; }
     void SetBreakpoint(int32_t n, int32_t enabled, int32_t condition, const char* reg) override {
@@ -733,6 +740,8 @@ private:
         lastStop_ = r;
         running_ = false;
         tOnRunThread = false;
+        std::lock_guard<std::mutex> g(noticeMu_);
+        if (notice_.notify) notice_.notify(notice_.context);
     }
 
     // Ends a run and waits for its thread.
@@ -797,7 +806,8 @@ private:
     }
 
     std::unique_ptr<Core> core_;
-    std::mutex mu_, threadMu_, regMu_;
+    std::mutex mu_, threadMu_, regMu_, noticeMu_;
+    hw::StopNoticeRecord notice_;
     std::condition_variable cv_;
     std::thread runner_;
     std::atomic<bool> stop_{false}, pause_{false}, running_{false}, traceOnMirror_{false};

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "hardware/machine.h"
+#include "hardware/stopnotice.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "simulation/peripheral_pin.h"
@@ -47,6 +50,12 @@ protected:
     void* handle_ = nullptr;
     hw::CMachine* m_ = nullptr;
 };
+
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
 
 // INC [40H]; INC [41H]; JMP 0
 const std::vector<uint16_t> kLoop = {0x1480 | 0x40, 0x1480 | 0x41, 0x2800};
@@ -124,8 +133,23 @@ TEST_F(Engine, TheCounterViewNamesEveryAddressAcrossTheBanks) {
     m_ = Entry<hw::CMachine* (*)()>("GetMachine")();
 }
 
+// The stop notice: one call at the end of each run, with the running bit already off.
+struct Notices {
+    hw::CMachine* m = nullptr;
+    std::atomic<int> calls{0}, whileRunning{0};
+    static void Notify(void* context) {
+        auto* n = static_cast<Notices*>(context);
+        if (n->m->ReadControlPort() & 4) ++n->whileRunning;
+        ++n->calls;
+    }
+};
+
 TEST_F(Engine, RunsOnItsOwnThreadUntilABreakAndStopsOnRequest) {
     Download(kLoop);
+    Notices notices;
+    notices.m = m_;
+    hw::StopNoticeRecord record{&Notices::Notify, &notices};
+    ASSERT_EQ(m_->Control(hw::kControlStopNotice, &record), 1);
     // The temporary break of run control: slot 0, exact code address 1.
     char reg[10] = {1, static_cast<char>(0xFF), 0, static_cast<char>(0xFF), 0, 0, 0, 0, 0, 0};
     m_->SetBreakpoint(0, 1, 0, reg);
@@ -136,6 +160,7 @@ TEST_F(Engine, RunsOnItsOwnThreadUntilABreakAndStopsOnRequest) {
     EXPECT_EQ(m_->ReadControlPort() & 4, 0);
     EXPECT_EQ(m_->ReadPc(), 2);
     EXPECT_EQ(m_->ReadRam(0x40), 1);
+    EXPECT_TRUE(WaitUntil([&] { return notices.calls == 1; })) << notices.calls;
 
     // Without the break the run goes on until Stop; reads while it runs are served.
     m_->WriteBreakStatus(m_->ReadBreakStatus() & 0xFE);
@@ -156,6 +181,16 @@ TEST_F(Engine, RunsOnItsOwnThreadUntilABreakAndStopsOnRequest) {
     unsigned c = cycle();
     EXPECT_GT(c, before);
     EXPECT_EQ(cycle(), c);
+    EXPECT_EQ(notices.calls, 2) << "Stop ends the run, and the notice is given before StopEmulation returns";
+    EXPECT_EQ(notices.whileRunning, 0);
+
+    // Withdrawn, it is called no more; a step is no run.
+    record.notify = nullptr;
+    ASSERT_EQ(m_->Control(hw::kControlStopNotice, &record), 1);
+    ASSERT_EQ(m_->StartEmulation(), 1);
+    m_->StopEmulation();
+    m_->Step();
+    EXPECT_EQ(notices.calls, 2);
 }
 
 TEST_F(Engine, TraceRecordsEveryStepWhileOn) {

@@ -213,10 +213,13 @@ public:
     void SendCommand(uint32_t id, bool post) override;
     void ResetCycleCount() override;
     void RunEnded() override { console_->OnRunEnded(); }
+    void RunStarting() override;
     void EmulatorPresent() override;
 
-    // The status monitor's period.
+    // The status monitor's period, and its timer (a window test stops it to see what the target's
+    // stop notice shows alone).
     static constexpr int kMonitorPeriodMs = 2000;
+    QTimer& MonitorTimer() { return monitorTimer_; }
 
 private:
     CMainFrame* frame_;
@@ -253,6 +256,11 @@ private:
     debugger::TargetMemory memory_;
     debugger::WatchContext watch_;
     hw::CMachine* memoryTarget_ = nullptr;
+    // The target that tells this session when a run ends (the simulator engine), and the notice.
+    hw::CMachine* noticeTarget_ = nullptr;
+    static void StopNotice(void* session);
+    void WithdrawStopNotice();
+    void OnTargetStopped();
     bool memoryMade_ = false;
 };
 
