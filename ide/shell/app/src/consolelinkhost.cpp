@@ -184,14 +184,15 @@ int FrameConsoleHost::StepOver() {
     return Step([](DebugSession& s) { return s.Run().StepOverLine(); });
 }
 
+// The trace as the session recorded it: the Trace pane takes the target's records as they come,
+// which empties the target's buffer.
 shell::console::ConsoleHost::TracePointers FrameConsoleHost::ReadTracePointers() {
+    session_->TakeTraceRecords();
+    const DebugSession::RecordedTrace& r = session_->Recorded();
     TracePointers t;
-    hw::CMachine* m = session_->Target();
-    if (!m) return t;
-    m->ReadTracePointers(&t.count, &t.pointer);
-    hw::IceConnectStatus status{};
-    m->ReadConnectStatus(&status);
-    t.wrapped = status.traceStatus & 1;
+    t.count = r.counter;
+    t.pointer = static_cast<uint16_t>(r.next);
+    t.wrapped = r.wrapped;
     debugger::CTraces* traces = session_->Traces();
     t.depth = traces ? traces->m_byDepth : 0;
     return t;
@@ -199,9 +200,8 @@ shell::console::ConsoleHost::TracePointers FrameConsoleHost::ReadTracePointers()
 
 std::array<uint8_t, 5> FrameConsoleHost::ReadTraceRecord(uint32_t index) {
     static_assert(hw::kTraceRecordSize == 5);
-    std::array<uint8_t, 5> record{};
-    if (hw::CMachine* m = session_->Target()) m->ReadTraceRecord(static_cast<int32_t>(index), reinterpret_cast<char*>(record.data()));
-    return record;
+    const std::vector<DebugSession::TraceRecord>& ring = session_->Recorded().ring;
+    return index < ring.size() ? ring[index] : std::array<uint8_t, 5>{};
 }
 
 uint16_t FrameConsoleHost::ProgramWord(uint16_t address) { return RomWord(address); }

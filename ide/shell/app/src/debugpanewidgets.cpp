@@ -611,21 +611,20 @@ TracePane::TracePane(DebugPaneHub* hub, QWidget* parent) : QTableView(parent), h
 
 uint32_t TracePane::Capacity() const {
     DebugSession* s = hub_->session();
-    if (!s) return 2048;
-    if (s->Run().UsbIceEmulation()) return 16384;
-    debugger::CTraces* t = s->Traces();
-    return (uint32_t(t ? t->m_byDepth : 0) + 1) * 2048;
+    return s ? s->TraceCapacity() : 2048;
 }
 
 void TracePane::ResetTrace() {
     rows_.Reset();
     model_->Changed();
     if (onRowsChanged) onRowsChanged();
-    if (DebugSession* s = hub_->session())
+    if (DebugSession* s = hub_->session()) {
+        s->ClearRecordedTrace();
         if (hw::CMachine* m = s->Target()) {
             m->ClearTraceCounter();
             m->ClearTraceRecordPoint();
         }
+    }
 }
 
 TraceRow TracePane::MakeRow(const uint8_t* record) {
@@ -691,49 +690,25 @@ int TracePane::Refresh(bool force) {
     refreshPending_ = true;
     if (!force && !isVisible()) return 1;
     refreshPending_ = false;
-    DebugSession* s = hub_->session();
-    hw::CMachine* m = s ? s->Target() : nullptr;
-    if (m && hub_->StoppedInDebugMode()) {
-        uint16_t counter = 0, pointer = 0;
-        m->ReadTracePointers(&counter, &pointer);
-        if (pointer != 0) {
-            const uint32_t capacity = Capacity();
-            hw::IceConnectStatus status{};
-            m->ReadConnectStatus(&status);
-            const bool wrapped = status.traceStatus & 1;
-            std::vector<uint8_t> image(size_t(capacity) * hw::kTraceRecordSize);
-            std::vector<std::array<uint8_t, hw::kTraceRecordSize>> records;
-            auto read = [&](uint32_t start, uint32_t count, size_t at) {
-                if (count == 0 || start >= capacity) return;
-                count = std::min(count, capacity - start);
-                m->ReadTraceRecords(int32_t(start), int32_t(count),
-                                    reinterpret_cast<char*>(image.data() + at * hw::kTraceRecordSize));
-            };
-            uint32_t n = 0;
-            if (wrapped) {
-                read(pointer, capacity - pointer, 0);
-                read(0, pointer, capacity - pointer);
-                n = capacity;
-            } else {
-                n = std::min<uint32_t>(pointer, capacity);
-                read(0, n, 0);
-            }
-            std::vector<TraceRow> made;
-            made.reserve(n);
-            sourceCachePath_.clear();
-            sourceCache_.clear();
-            for (uint32_t i = 0; i < n; ++i) made.push_back(MakeRow(image.data() + size_t(i) * hw::kTraceRecordSize));
-            sourceCachePath_.clear();
-            sourceCache_.clear();
-            rows_.Update(counter, wrapped, capacity, std::move(made));
-            m->ClearTraceRecordPoint();
-            model_->Changed();
-            if (onRowsChanged) onRowsChanged();
-            if (!rows_.Rows().empty()) scrollTo(model_->index(int(rows_.Rows().size()) - 1, 0));
-        }
-    }
+    // The rows come back through AddRecords, as they do when another reader takes the records.
+    if (DebugSession* s = hub_->session(); s && hub_->StoppedInDebugMode()) s->TakeTraceRecords();
     viewport()->update();
     return 1;
+}
+
+void TracePane::AddRecords(const DebugSession::TraceTake& take) {
+    if (take.records.empty()) return;
+    std::vector<TraceRow> made;
+    made.reserve(take.records.size());
+    sourceCachePath_.clear();
+    sourceCache_.clear();
+    for (const DebugSession::TraceRecord& r : take.records) made.push_back(MakeRow(r.data()));
+    sourceCachePath_.clear();
+    sourceCache_.clear();
+    rows_.Update(take.counter, take.wrapped, take.capacity, std::move(made));
+    model_->Changed();
+    if (onRowsChanged) onRowsChanged();
+    if (!rows_.Rows().empty()) scrollTo(model_->index(int(rows_.Rows().size()) - 1, 0));
 }
 
 void TracePane::showEvent(QShowEvent* e) {
@@ -1156,6 +1131,9 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
         s->AddPaneRefresher(debugger::kPaneDisassembly, [p, s] {
             if (p->disassembly && s->Run().m_bInDebugMode) p->disassembly->GotoAddress(s->Run().m_wStoppedPc);
         });
+        s->onTraceTaken = [p](const DebugSession::TraceTake& take) {
+            if (p->trace) p->trace->AddRecords(take);
+        };
         s->onTraceReset = [p, s] {
             if (p->trace) {
                 p->trace->ResetTrace();

@@ -4,7 +4,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <chrono>
 #include <thread>
@@ -845,6 +847,7 @@ void DebugSession::ShowProgramCounter(uint16_t pc) {
 }
 
 void DebugSession::ResetTrace() {
+    ClearRecordedTrace();
     if (onTraceReset) {
         onTraceReset();
         return;
@@ -853,6 +856,61 @@ void DebugSession::ResetTrace() {
         m->ClearTraceCounter();
         m->ClearTraceRecordPoint();
     }
+}
+
+uint32_t DebugSession::TraceCapacity() {
+    if (run_.UsbIceEmulation()) return 16384;
+    debugger::CTraces* t = Traces();
+    return (uint32_t(t ? t->m_byDepth : 0) + 1) * 2048;
+}
+
+DebugSession::TraceTake DebugSession::TakeTraceRecords() {
+    TraceTake take;
+    take.capacity = TraceCapacity();
+    hw::CMachine* m = Target();
+    if (!m || !run_.m_bInDebugMode || !run_.monitor.connected || run_.monitor.running) return take;
+    uint16_t pointer = 0;
+    m->ReadTracePointers(&take.counter, &pointer);
+    recorded_.counter = take.counter;
+    if (pointer == 0) return take;
+    const uint32_t capacity = take.capacity;
+    hw::IceConnectStatus status{};
+    m->ReadConnectStatus(&status);
+    take.wrapped = status.traceStatus & 1;
+    std::vector<char> image(size_t(capacity) * hw::kTraceRecordSize);
+    size_t filled = 0;
+    auto read = [&](uint32_t start, uint32_t count) {
+        if (count == 0 || start >= capacity) return;
+        count = std::min(count, capacity - start);
+        m->ReadTraceRecords(int32_t(start), int32_t(count), image.data() + filled * hw::kTraceRecordSize);
+        filled += count;
+    };
+    if (take.wrapped) {
+        read(pointer, capacity - pointer);
+        read(0, pointer);
+    } else {
+        read(0, std::min<uint32_t>(pointer, capacity));
+    }
+    m->ClearTraceRecordPoint();
+    take.records.resize(filled);
+    for (size_t i = 0; i < filled; ++i)
+        std::memcpy(take.records[i].data(), image.data() + i * hw::kTraceRecordSize, hw::kTraceRecordSize);
+    // A wrapped buffer is the whole trace; otherwise the records go on from where the last ended.
+    if (recorded_.ring.size() != capacity || take.wrapped) {
+        const uint16_t counter = recorded_.counter;
+        recorded_ = {};
+        recorded_.ring.resize(capacity);
+        recorded_.counter = counter;
+    }
+    for (const TraceRecord& r : take.records) {
+        recorded_.ring[recorded_.next] = r;
+        if (++recorded_.next == capacity) {
+            recorded_.next = 0;
+            recorded_.wrapped = true;
+        }
+    }
+    if (onTraceTaken) onTraceTaken(take);
+    return take;
 }
 
 void DebugSession::PumpOneMessage() { QApplication::processEvents(QEventLoop::AllEvents, 1); }

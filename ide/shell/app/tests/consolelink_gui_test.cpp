@@ -235,11 +235,24 @@ TEST_F(ConsoleLinkWindowTest, ConsoleRequestsDriveTheDebuggerOfTheWindow) {
     ASSERT_TRUE(session_->Info().GetAddressLine(step->pc, path, line));
     EXPECT_GE(line + 1, 29u);
     EXPECT_LE(line + 1, 33u);
+    // The editor's arrow follows the console's step, as it follows the menu's.
+    QApplication::processEvents();
+    EXPECT_EQ(MarkedLine(source_), int(line) + 1);
+    a = console.Request(kReqStepOver);
+    ASSERT_EQ(a.size(), 1u) << Codes(a);
+    ASSERT_EQ(a[0].code, kAnsStepResult) << DecodeText(a[0].data);
+    ASSERT_TRUE(session_->Info().GetAddressLine(run.m_wStoppedPc, path, line));
+    QApplication::processEvents();
+    EXPECT_EQ(MarkedLine(source_), int(line) + 1);
 
-    // The trace listing of the simulator: an answer of its own code.
+    // The trace listing of the simulator (the build turned the trace on, the Trace pane has read
+    // the records): the records from the trace's start on.
     a = console.Request(kReqTrace, EncodeCount16(5));
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].code, kAnsTraceList);
+    const std::string listing = DecodeText(a[0].data);
+    EXPECT_EQ(listing.rfind("+00000: ", 0), 0u) << listing;
+    EXPECT_NE(listing.find("\r\n+00005: "), std::string::npos) << listing;
 
     // The breaks cleared, a reset, and the wait on a stopped target answers at once.
     a = console.Request(kReqBreakClear, EncodeAllBreaks());

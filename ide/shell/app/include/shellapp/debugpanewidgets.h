@@ -24,6 +24,7 @@
 #include "debugger/memimage.h"
 #include "disview/disview.h"
 #include "shellapp/debugpanes.h"
+#include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
 
 class QCheckBox;
@@ -210,6 +211,8 @@ public:
     // A refresh came while the pane was hidden and waits for it to be shown.
     bool RefreshPending() const { return refreshPending_; }
     void ResetTrace();
+    // Rows for the records the session took from the target.
+    void AddRecords(const DebugSession::TraceTake& take);
     TraceRows& Rows() { return rows_; }
     // Told after the rows were read again or emptied.
     std::function<void()> onRowsChanged;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,6 +130,31 @@ public:
     void AddPaneRefresher(uint32_t mask, std::function<void()> refresh);
     // The trace pane's rows, emptied with the target's trace (Reset, Stop Debugging ...).
     std::function<void()> onTraceReset;
+
+    // The trace the target recorded since it was last reset. Taking the target's new records
+    // empties its buffer, so every reader takes them through the session, which keeps them in a
+    // ring of the target's capacity at the places the target gave them: the Trace pane and the
+    // debug console's listing see the same trace.
+    using TraceRecord = std::array<uint8_t, 5>;
+    struct RecordedTrace {
+        std::vector<TraceRecord> ring;
+        uint32_t next = 0;     // the place of the next record
+        bool wrapped = false;  // the ring is full: `next` is also the oldest record
+        uint16_t counter = 0;  // the target's trace counter at the last take
+    };
+    struct TraceTake {
+        std::vector<TraceRecord> records;  // new since the last take, oldest first
+        uint16_t counter = 0;
+        bool wrapped = false;  // the target's buffer had wrapped: these are all it held
+        uint32_t capacity = 0;
+    };
+    // The records the target holds, taken into the ring (when it stands in debug mode) and told to
+    // onTraceTaken.
+    TraceTake TakeTraceRecords();
+    const RecordedTrace& Recorded() const { return recorded_; }
+    void ClearRecordedTrace() { recorded_ = {}; }
+    uint32_t TraceCapacity();
+    std::function<void(const TraceTake&)> onTraceTaken;
     // What the panes were last asked, for the tests and the bench.
     uint32_t lastRefreshMask = 0;
     int refreshCount = 0;
@@ -256,6 +282,7 @@ private:
     debugger::TargetMemory memory_;
     debugger::WatchContext watch_;
     hw::CMachine* memoryTarget_ = nullptr;
+    RecordedTrace recorded_;
     // The target that tells this session when a run ends (the simulator engine), and the notice.
     hw::CMachine* noticeTarget_ = nullptr;
     static void StopNotice(void* session);
