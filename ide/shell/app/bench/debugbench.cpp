@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
         };
 
         // Step: from the loop's line to the next line, through the command and bare.
-        std::vector<double> ideStep, bareStep, ideGo, bareGo;
+        std::vector<double> ideStep, bareStep, ideGo, bareGo, ideRun;
         for (int r = 0; r < runs && !status; ++r) {
             run.JumpToAddress(loopAt);
             // The refresh the jump posted is no part of the step.
@@ -203,11 +205,17 @@ int main(int argc, char** argv) {
             frame.OnCommand(kReset);
             auto t0 = Clock::now();
             frame.OnCommand(kGo);
-            if (!WaitFor([&] { return marked() == markLine && !run.monitor.running && !run.monitor.runStarted; })) {
+            // When the engine's run ended, to tell the run's own time from the IDE's after it.
+            std::optional<Clock::time_point> ended;
+            if (!WaitFor([&] {
+                    if (!ended && !(session->Target()->ReadControlPort() & 4)) ended = Clock::now();
+                    return marked() == markLine && !run.monitor.running && !run.monitor.runStarted;
+                })) {
                 status = 1;
                 break;
             }
             auto t1 = Clock::now();
+            ideRun.push_back(Ms(t0, ended.value_or(t1)));
             hw::CMachine* m = session->Target();
             m->PowerOnReset();
             auto t2 = Clock::now();
@@ -234,8 +242,8 @@ int main(int argc, char** argv) {
         } else {
             std::printf("step: IDE %.3f ms, bare %.3f ms, ratio %.1f\n", Median(ideStep), Median(bareStep),
                         Median(ideStep) / std::max(Median(bareStep), 1e-6));
-            std::printf("go:   IDE %.1f ms, bare %.1f ms, ratio %.1f\n", Median(ideGo), Median(bareGo),
-                        Median(ideGo) / std::max(Median(bareGo), 1e-6));
+            std::printf("go:   IDE %.1f ms, bare %.1f ms, ratio %.1f (the engine's run in the IDE %.1f ms)\n",
+                        Median(ideGo), Median(bareGo), Median(ideGo) / std::max(Median(bareGo), 1e-6), Median(ideRun));
             // The IDE hears of the stop from the engine: what it adds is the window's work, not a wait.
             const double limit = 1.5 * Median(bareGo) + 50;
             std::printf("go target: IDE within 1.5 x bare + 50 ms = %.1f ms: %s\n", limit,

@@ -609,6 +609,9 @@ void DebugSession::StopNotice(void* session) {
 void DebugSession::OnTargetStopped() {
     if (!alive_ || !monitorSwitch || connecting_ || frame_->MonitorBusy() || !bound_) return;
     if (!run_.monitor.running && !run_.monitor.runStarted) return;
+    // The notice of an earlier run that came in after the next run started: that one goes on.
+    hw::CMachine* m = Target();
+    if (!m || (m->ReadControlPort() & 0x04)) return;
     run_.PollTargetStatus();
     PublishState();
 }
