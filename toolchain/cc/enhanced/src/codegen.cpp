@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "kcc/burs/order.h"
 #include "kcc/dag.h"
@@ -20,6 +21,19 @@ namespace kcc::enhanced {
 namespace {
 
 CodegenState g_cg;
+
+// The last instruction of the forest's order that reads each node of an argument: a node the
+// front end keeps shared there (c in f(c << (c + 6))) keeps its register up to its last reader,
+// not only to its first, so that no result computed in between is given that register. (The
+// shapes kept for updates through a pointer have rules of their own that read it once.)
+std::unordered_map<const CcNode*, const CcNode*> g_lastReader;
+
+void CollectNodes(const CcNode* p, std::unordered_map<const CcNode*, const CcNode*>& into) {
+    if (p == nullptr || into.count(p) != 0) return;
+    into[p] = nullptr;
+    CollectNodes(p->kids[0], into);
+    CollectNodes(p->kids[1], into);
+}
 bool g_forestRegister = false;  // a register has been given in this forest
 int32_t g_bytesNeeded = 0;
 
@@ -254,6 +268,8 @@ void AllocateRegister(CcNode* p) {
     for (CcNode* k : p->operands) {
         if (k == nullptr) continue;
         CcSymbol* r = k->syms[2];
+        const auto last = g_lastReader.find(k);
+        if (last != g_lastReader.end() && last->second != nullptr && last->second != p) continue;
         if (r != nullptr && !IsRegisterVariable(r) && IsRegisterSymbol(r) && Back(r).lastUse == k) PutRegister(r);
     }
     CcSymbol* wildcard = RegisterSetFor(p->op);
@@ -553,6 +569,14 @@ CcNode* GenerateForest(CcNode* forest) {
                 Back(k->syms[2]).lastUse = k;
             }
     g_forestRegister = false;
+    g_lastReader.clear();
+    for (CcNode* p = forest; p != nullptr; p = p->link)
+        if (OpGeneric(p->op) == kARG) CollectNodes(p, g_lastReader);
+    for (CcNode* p = first; p != nullptr; p = p->next)
+        for (CcNode* k : p->operands) {
+            auto at = k != nullptr ? g_lastReader.find(k) : g_lastReader.end();
+            if (at != g_lastReader.end()) at->second = p;
+        }
     for (CcNode* p = first; p != nullptr; p = p->next) {
         AllocateRegister(p);
         if (p->Has(kNodeListed) && NeedsRegister(p->op) && RegisterSetFor(p->op) != nullptr && IsRegisterSymbol(p->syms[2]))

@@ -118,7 +118,9 @@ std::string ConstantText(const CcNode* p, int mode) {
     case kModeHigh: return Hex("0%xh", (v >> 8) & 0xFF);
     case kModeThird: return Hex("0%xh", (v >> 16) & 0xFF);
     case kModeFourth: return Hex("0%xh", v >> 24);
-    case kModeFlipHigh: return Hex("0%xh", v <= 0x7FFF ? (((v >> 8) & 0xFF) + 0x80) & 0xFF : (v >> 8) & 0xFF);
+    // The sign bit flipped, whatever the sign: signed compares are done as unsigned ones of the
+    // flipped high bytes.
+    case kModeFlipHigh: return Hex("0%xh", ((v >> 8) & 0xFF) ^ 0x80);
     case kModeFlipLow: return Hex("0%xh", (v & 0xFF) ^ 0x80);
     default: return Hex("0%xh", v & 0xFF);
     }

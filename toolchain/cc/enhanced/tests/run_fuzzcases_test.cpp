@@ -35,5 +35,6 @@ void CompileEach(const std::string& folder) {
 }
 
 TEST(Kcc2FuzzInputs, SeedsCompile) { CompileEach("fuzz/corpus/kcc2"); }
+TEST(Kcc2FuzzInputs, FoundInputsCompile) { CompileEach("toolchain/cc/front/tests/fuzzcases/kcc2"); }
 
 } // namespace

@@ -384,7 +384,8 @@ DNode* Declarator1(const char** id, CcSymbol*** params, bool abstract) {
             GetToken();
             int32_t n = 0;
             if (TokenKind(CurrentCode()) == kTokId) {
-                n = IntegerConstantExpression(kTokRBracket, 1);
+                // Computed wide, as C says: the one-byte int of the one-bank chips would cut 300 to 44.
+                n = LongConstantExpression(kTokRBracket, 1);
                 if (n <= 0) {
                     ErrorById(2016, 216, n);
                     n = 1;

@@ -221,6 +221,10 @@ void TrackPointerTarget(CcTree* l, CcTree*& r, CcType*& T) {
     // changes no other object's type.
     CcType* old = s->type;
     CcType* nt = IsPointer(old) ? ResizedType(Unqual(old), NeedsExtendedAddress(p, p->type) ? 3 : 1, s) : old;
+    // A table pointer is read with a direct operand (its offset goes to the table call in A):
+    // a file-scope one is placed in RAM bank 0, where that operand reaches it.
+    for (CcSymbol* v : {s, ident})
+        if (v->scope == kLevelGlobal && v->address < 0 && v->sclass != kClassExtern) v->bank = 0;
     s->type = nt;
     if (s->owner == nullptr) {
         s->romindex = root->romindex;

@@ -147,7 +147,9 @@ CcTree* ConvertValue(CcTree* e, CcType* t) {
 
 void PlaceConstant(CcSymbol* p, CcTree* e, CcType* t) {
     if (g_scalar) {
+        // Folded into every use: the code generators read the value as an immediate.
         p->asmname = IsFloat(e->type) ? FormatInterned("%f", e->value.d) : InternDecimal(e->value.i);
+        p->value = e->value;
         return;
     }
     if (ContainsConstant(p->type)) {
@@ -568,7 +570,9 @@ void OpenRomObject(CcSymbol* p) {
             // A paged table holds only the dispatcher's entries: the label goes out directly.
             OutPrint("_%s:\n", p->name);
         } else {
-            if (DebugOutput() && HasSourcePosition(p)) {
+            // A refused `constant` array before it leaves its bytes in the table without
+            // opening it: the compilation fails, and the object gets no debug label.
+            if (DebugOutput() && HasSourcePosition(p) && g_tableSym != nullptr) {
                 // The word before the object's first byte: the table's first entry, or a label
                 // of its own on the entry before it.
                 const size_t last = LastEntry(g_table);

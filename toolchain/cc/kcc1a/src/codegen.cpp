@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "kcc/burs/order.h"
 #include "kcc/dag.h"
@@ -18,6 +19,11 @@ namespace kcc::kcc1a {
 namespace {
 
 CodegenState g_cg;
+
+// The last instruction of the forest's order that reads each node: a node the front end keeps
+// shared (the pointer of *gp += 2, read by the load and by the store) keeps its register up to
+// its last reader, not only to its first.
+std::unordered_map<const CcNode*, const CcNode*> g_lastReader;
 
 // The operators whose value lands in a register.
 bool ComputesValue(int op) {
@@ -388,6 +394,8 @@ void AssignNodeRegister(CcNode* p) {
     for (CcNode* k : p->operands) {
         if (k == nullptr) continue;
         CcSymbol* r = k->syms[2];
+        const auto last = g_lastReader.find(k);
+        if (last != g_lastReader.end() && last->second != p) continue;
         if (r != nullptr && !IsRegisterVariable(r) && IsSlotRegister(r) && Record(r)->lastUse == k) FreeSlot(r);
     }
     CcSymbol* typeSet = RegisterSetFor(p->op);
@@ -448,6 +456,10 @@ CcNode* GenerateForest(CcNode* forest) {
                 k->prevuse = RecordOf(k->syms[2]).lastUse;
                 RecordOf(k->syms[2]).lastUse = k;
             }
+    g_lastReader.clear();
+    for (CcNode* p = first; p != nullptr; p = p->next)
+        for (CcNode* k : p->operands)
+            if (k != nullptr) g_lastReader[k] = p;
     for (CcNode* p = first; p != nullptr; p = p->next) {
         AssignNodeRegister(p);
         // A root's value is not read again.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "kcc/burs/labeller.h"
 #include "kcc/dag.h"
@@ -82,7 +83,35 @@ int32_t ConstInRange(const CcNode* p, int32_t lo, int32_t hi) {
     return Cost(in);
 }
 
-int32_t SameTargetRegister(CcNode* p) { return Cost(p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2]); }
+namespace {
+
+// Each node of the forest by its place in the order of execution (operands first, a shared node
+// at its first place), and the last place that reads it.
+std::unordered_map<const CcNode*, int32_t> g_place, g_lastRead;
+
+void NumberNodes(const CcNode* p, int32_t& next) {
+    if (p == nullptr || g_place.count(p) != 0) return;
+    NumberNodes(p->kids[0], next);
+    NumberNodes(p->kids[1], next);
+    const int32_t at = next++;
+    g_place[p] = at;
+    for (const CcNode* k : p->kids)
+        if (k != nullptr && (g_lastRead.count(k) == 0 || g_lastRead[k] < at)) g_lastRead[k] = at;
+}
+
+// A kid the front end kept shared that a later node reads again must keep its value.
+bool ReadLater(const CcNode* kid, const CcNode* p) {
+    const auto last = g_lastRead.find(kid);
+    const auto me = g_place.find(p);
+    return last != g_lastRead.end() && me != g_place.end() && last->second > me->second;
+}
+
+} // namespace
+
+// An instruction that computes into its first operand's register: not over a value read again.
+int32_t SameTargetRegister(CcNode* p) {
+    return Cost(p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2] && !ReadLater(p->kids[0], p));
+}
 
 int32_t RightIsConstant(CcNode* p) { return Cost(p->kids[1] && OpGeneric(p->kids[1]->op) == kCNST); }
 
@@ -123,7 +152,13 @@ const CcNode* FirstIndirOfValue(const CcNode* p) {
 
 } // namespace
 
-void SetForestRoots(const CcNode* first) { g_forestFirst = first; }
+void SetForestRoots(const CcNode* first) {
+    g_forestFirst = first;
+    g_place.clear();
+    g_lastRead.clear();
+    int32_t next = 0;
+    for (const CcNode* r = first; r != nullptr; r = r->link) NumberNodes(r, next);
+}
 
 int32_t SameDestinationTree(CcNode* p) {
     const CcNode* indir = FirstIndirOfValue(p);

@@ -36,8 +36,11 @@ inline void InsertBefore(CcNode* p, CcNode* before) {
     before->prev = p;
 }
 
-// Operands first, in order, then the node.
+// Operands first, in order, then the node. A node the front end kept shared is an operand of
+// two instructions and goes into the order once, before the first: inserted again, it would
+// unlink every instruction between its two places.
 inline void Linearize(CcNode* p, CcNode* before) {
+    if (p->next != nullptr) return;
     for (CcNode* k : p->operands)
         if (k != nullptr) Linearize(k, before);
     InsertBefore(p, before);

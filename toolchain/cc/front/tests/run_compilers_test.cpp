@@ -1,0 +1,211 @@
+// Programs that once ran wrong, compiled by every C compiler on the chips it serves (kcc2 on
+// QX66X50, QX48C10 and QX48R30, kcc1a on QX48C10, kcc1c on QX48R30), linked with the run-time
+// library and run in the simulator; each case's result is checked against what C says over a
+// table of operand values. The type names are macros of each compiler's widths (int is one byte
+// on kcc1a and kcc1c), so one source means the same everywhere.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/program.h"
+#include "testing/simrun.h"
+
+namespace {
+
+struct Compiler {
+    bltest::ResultLayout layout;
+    bool wide;          // int of two bytes and long of four (kcc2)
+    size_t perProgram;  // cases whose code fits the chip's program memory
+};
+
+// Results in RAM bank 0, the finished mark in its last byte.
+const Compiler kCompilers[] = {
+    {{"QX66X50", "kcc2", 0xA0, 31, 0xFF, 8}, true, 31},
+    {{"QX48C10", "kcc2", 0x60, 31, 0x7F, 4}, true, 5},
+    {{"QX48R30", "kcc2", 0xA0, 31, 0xFF, 8}, true, 31},
+    {{"QX48C10", "kcc1a", 0x60, 31, 0x7F, 4}, false, 8},
+    {{"QX48R30", "kcc1c", 0xA0, 31, 0xFF, 8}, false, 31},
+};
+
+std::string Types(const Compiler& c) {
+    return c.wide ? "#define U8 unsigned char\n#define S8 signed char\n#define U16 unsigned int\n#define S16 int\n"
+                  : "#define U8 unsigned char\n#define S8 signed char\n#define U16 unsigned long\n#define S16 long\n";
+}
+
+std::string Name(const Compiler& c) { return std::string(c.layout.compiler) + " on " + c.layout.chip; }
+
+// Runs the cases on every compiler in as many programs as their results need.
+void RunEverywhere(const std::string& globals, const std::vector<bltest::ResultCase>& cases) {
+    for (const Compiler& c : kCompilers) {
+        SCOPED_TRACE(Name(c));
+        for (size_t from = 0; from < cases.size();) {
+            size_t to = from;
+            uint32_t bytes = 0;
+            while (to < cases.size() && to - from < c.perProgram &&
+                   bytes + static_cast<uint32_t>(cases[to].size) <= c.layout.resultBytes)
+                bytes += static_cast<uint32_t>(cases[to++].size);
+            bltest::RunResultCases(c.layout, Types(c) + globals, "",
+                                   std::vector<bltest::ResultCase>(cases.begin() + static_cast<std::ptrdiff_t>(from),
+                                                                   cases.begin() + static_cast<std::ptrdiff_t>(to)));
+            from = to;
+        }
+    }
+}
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+// A file-scope const scalar is folded into each use with its initial value.
+TEST(CompilersRun, ConstScalarsReadTheirValues) {
+    const std::string globals = "const U8 k = 5;\nconst S16 kw = -300;\nconst S8 kn = -7;\nconst U16 ku = 0xBEEF;\n";
+    RunEverywhere(globals, {
+                               {"    r = k;\n", 5, "k"},
+                               {"    r = k + 1;\n", 6, "k + 1"},
+                               {"    r = (U8)kw;\n", 0xD4, "low byte of kw"},
+                               {"    r = (U8)(kw >> 8);\n", 0xFE, "high byte of kw"},
+                               {"    r = kn;\n", 0xF9, "kn"},
+                               {"    r = kw < kn;\n", 1, "kw < kn"},
+                               {"    r = ku;\n", 0xBEEF, "ku", "U16", 2},
+                           });
+}
+
+// Signed compares with negative constants, of both widths, over values around the constant.
+TEST(CompilersRun, SignedComparesWithNegativeConstants) {
+    struct Rel {
+        const char* op;
+        std::function<bool(int, int)> c;
+    };
+    const Rel rels[] = {{"<", [](int a, int b) { return a < b; }},
+                        {"<=", [](int a, int b) { return a <= b; }},
+                        {">", [](int a, int b) { return a > b; }},
+                        {">=", [](int a, int b) { return a >= b; }}};
+    std::vector<bltest::ResultCase> cases;
+    for (const Rel& rel : rels)
+        for (int x : {-6, -5, -4, 5}) {
+            for (int k : {-5, -100}) {
+                cases.push_back({"    x = " + Num(x) + ";\n    r = x " + rel.op + " " + Num(k) + ";\n", rel.c(x, k),
+                                 "S16 " + Num(x) + " " + rel.op + " " + Num(k)});
+                cases.push_back({"    c = " + Num(x) + ";\n    r = c " + rel.op + " (S8)" + Num(k) + ";\n", rel.c(x, k),
+                                 "S8 " + Num(x) + " " + rel.op + " " + Num(k)});
+            }
+            cases.push_back({"    x = " + Num(x * 100) + ";\n    r = x " + rel.op + " -300;\n", rel.c(x * 100, -300),
+                             "S16 " + Num(x * 100) + " " + rel.op + " -300"});
+        }
+    RunEverywhere("S16 x;\nS8 c;\n", cases);
+}
+
+// Elements of a two-dimensional array of two-byte elements read by two variable indexes.
+TEST(CompilersRun, TwoDimensionalArraysByVariableIndexes) {
+    const std::string globals = "S16 a[2][3];\nU8 i, j;\n";
+    const std::string fill = "    a[0][0] = 0x1111;\n    a[0][1] = 0x2222;\n    a[0][2] = 0x3333;\n"
+                             "    a[1][0] = 0x1234;\n    a[1][1] = 0x5678;\n    a[1][2] = 0x7ABC;\n";
+    const int values[2][3] = {{0x1111, 0x2222, 0x3333}, {0x1234, 0x5678, 0x7ABC}};
+    std::vector<bltest::ResultCase> cases;
+    for (int ii = 0; ii < 2; ++ii)
+        for (int jj = 0; jj < 3; ++jj) {
+            const std::string set = fill + "    i = " + Num(ii) + ";\n    j = " + Num(jj) + ";\n";
+            const std::string at = "a[" + Num(ii) + "][" + Num(jj) + "]";
+            cases.push_back({set + "    r = a[i][j];\n", values[ii][jj], at, "U16", 2});
+            cases.push_back({set + "    a[i][j] = a[i][j] + 1;\n    r = " + at + ";\n", values[ii][jj] + 1, at + " + 1", "U16", 2});
+        }
+    RunEverywhere(globals, cases);
+}
+
+// Call arguments whose parts read the same variable, and two arguments read through one pointer.
+TEST(CompilersRun, ArgumentsThatReadOneVariableTwice) {
+    const std::string globals = "U8 c, g;\nS16 w;\nU8 *p;\nS16 *q;\n"
+                                "U8 f(U8 v) { return v; }\n"
+                                "U8 f2(U8 a, U8 b) { return a - b + a; }\n"
+                                "S16 w2(S16 a, S16 b) { return a - b + a; }\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int v : {0, 1, 0x7F, 0xFD}) {
+        const std::string set = "    c = " + Num(v) + ";\n";
+        const int n = (v + 6) & 0xFF;
+        cases.push_back({set + "    r = f(c << (U8)(c + 6));\n", n < 8 ? (v << n) & 0xFF : -1, "c << (c + 6), c " + Num(v)});
+        cases.push_back({set + "    r = f(c >> (U8)(c + 6));\n", n < 8 ? v >> n : -1, "c >> (c + 6), c " + Num(v)});
+        cases.push_back({set + "    r = f(c + (U8)(c + 6));\n", (v + n) & 0xFF, "c + (c + 6), c " + Num(v)});
+        cases.push_back({"    g = " + Num(v) + ";\n    p = &g;\n    r = f2(*p, *p);\n", v, "f2(*p, *p), g " + Num(v)});
+        cases.push_back({"    w = " + Num(v * 129) + ";\n    q = &w;\n    r = w2(*q, *q);\n", v * 129, "w2(*q, *q)", "U16", 2});
+    }
+    // A count of 8 or more shifts a byte to nothing in no defined way: those cases are left out.
+    std::vector<bltest::ResultCase> defined;
+    for (const bltest::ResultCase& c : cases)
+        if (c.expected >= 0) defined.push_back(c);
+    RunEverywhere(globals, defined);
+}
+
+// Updates in place through pointers held in file-scope variables (kcc1c once wrote the result to
+// the address the value's register had overwritten).
+TEST(CompilersRun, UpdatesThroughGlobalPointers) {
+    const std::string globals = "U8 g, h, k;\nS16 w;\nU8 *gp, *gq, *gs;\nS16 *gw;\n";
+    const std::string set = "    g = 5;\n    h = 9;\n    k = 20;\n    w = 0x1FF;\n    gp = &g;\n    gq = &h;\n    gs = &k;\n    gw = &w;\n";
+    RunEverywhere(globals, {
+                               {set + "    *gp += 2;\n    r = g;\n", 7, "*gp += 2"},
+                               {set + "    --*gq;\n    r = h;\n", 8, "--*gq"},
+                               {set + "    (*gs)++;\n    r = k;\n", 21, "(*gs)++"},
+                               {set + "    *gs |= 0x41;\n    r = k;\n", 0x55, "*gs |= 0x41"},
+                               {set + "    (*gw)++;\n    r = w;\n", 0x200, "(*gw)++", "U16", 2},
+                               {set + "    *gw -= 3;\n    r = w;\n", 0x1FC, "*gw -= 3", "U16", 2},
+                           });
+}
+
+// Array sizes above the one-byte int of kcc1a and kcc1c, computed wide.
+TEST(CompilersRun, ArraySizesAboveOneByteInt) {
+    RunEverywhere("typedef U8 T150[150];\ntypedef U8 T255[255];\nstruct B { U8 a[200]; U8 z; };\n",
+                  {
+                      {"    r = sizeof(T150);\n", 150, "sizeof T150"},
+                      {"    r = sizeof(T255);\n", 255, "sizeof T255"},
+                      {"    r = sizeof(struct B);\n", 201, "sizeof struct B"},
+                  });
+}
+
+} // namespace
+
+namespace {
+
+// The address the link map gives a symbol ("     00a8h              _rs"), -1 for none.
+long MapAddress(const std::string& map, const std::string& name) {
+    std::istringstream in(map);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string address, symbol, more;
+        if (words >> address >> symbol && !(words >> more) && symbol == name && address.size() > 1 && address.back() == 'h')
+            return std::strtol(address.c_str(), nullptr, 16);
+    }
+    return -1;
+}
+
+// kcc2 reads a table pointer with a direct operand: a file-scope one is placed in RAM bank 0
+// even when the variables declared after it fill what bank 0 has left (the linker once put it in
+// bank 1, where the read found another byte).
+TEST(CompilersRun, TablePointersLiveInRamBankZero) {
+    for (const char* chip : {"QX48R30"}) {
+        SCOPED_TRACE(chip);
+        std::string src = "unsigned char r[2] @ 0xA0;\nunsigned char done @ 0xFF;\n#pragma rambank0\n"
+                          "unsigned char pad[90];\nunsigned char pad2[80];\n#pragma norambank\n"
+                          "const char msg[] = \"Hi\";\nconst char *rs;\n";
+        for (int i = 0; i < 24; ++i) src += "unsigned char v" + std::to_string(i) + ";\n";
+        src += "void main(void)\n{\n    pad[0] = 1;\n    pad2[0] = 1;\n";
+        for (int i = 0; i < 24; ++i) src += "    v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+        src += "    rs = msg;\n    rs++;\n    r[0] = *rs;\n    r[1] = v23;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+        bltest::TestProgram prog(chip);
+        prog.Add("t.c", src);
+        ASSERT_TRUE(prog.Build()) << prog.log();
+        const std::string map = prog.dir().Read("prog.map");
+        const long at = MapAddress(map, "_rs");
+        EXPECT_GE(at, 0x40) << map;
+        EXPECT_LT(at, 0x100) << map;
+        bltest::SimRun run(chip, prog.task());
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(bltest::RunUntilByte(run, 0xFF, 0xA5));
+        EXPECT_EQ(run.Ram(0xA0), 0x69);
+        EXPECT_EQ(run.Ram(0xA1), 23);
+    }
+}
+
+} // namespace
