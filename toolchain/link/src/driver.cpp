@@ -205,6 +205,13 @@ void EndOfLink(LinkState& ls) {
         ::unlink(ls.taskName.c_str());
         throw;
     }
+    // A link that reported an error (an operand out of its bank's reach among them) leaves no
+    // task file behind.
+    if (ls.errorCount + ls.fatalCount != 0) {
+        ::unlink(ls.taskName.c_str());
+        ls.pools.ReleaseMask(3);
+        return;
+    }
     WriteEepromImage(ls);
     ls.pools.ReleaseMask(3);
 }

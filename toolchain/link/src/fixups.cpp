@@ -110,6 +110,13 @@ uint16_t FieldBits(const FixupBitField& field, uint32_t v) {
 void ApplyFixup(LinkState& ls, const Module& module, DataPiece& piece, Fixup& f) {
     uint32_t bpw = ls.BytesPerWordOr1();
     bool any = false;
+    // A direct data operand of a core without extended operands holds an offset of RAM bank 0: a
+    // variable the placement put in another bank is out of its reach, whichever assembler or
+    // compiler wrote the word (other banks are reached through indirect addressing; on the
+    // extended cores the linker gives such a word its second word).
+    if (!(ls.flags2 & kFlag2ExtendedOperands) && f.target && (f.method == 1 || f.method == 4) && IsData(ls, *f.target) &&
+        f.target->bank != kBankUnassigned && BankOf(*f.target) != 0)
+        ReportMessage(ls, 2003, {FixupSourcePosition(f, piece, module)});
     for (const FixupMethod& method : module.fixupMethods) {
         if (method.id != f.method) continue;
         for (const FixupBitField& field : method.fields) {

@@ -143,7 +143,6 @@ done:
 }
 
 void ResolveFixupTargets(LinkState& ls) {
-    bool plainAssembler = plat::IStartsWith(ls.programTranslator, "QASM") && !(ls.inputFlags & kInputCompiled);
     bool cLink = ls.cLink();
     for (const auto& m : ls.modules) {
         for (const auto& p : m->pieces) {
@@ -168,11 +167,6 @@ void ResolveFixupTargets(LinkState& ls) {
                         }
                     }
                 }
-                // Plain assembler programs reach other RAM banks only through extension
-                // instructions or indirect addressing.
-                if (f->target && plainAssembler && f->target->bank != 0 && f->target->bank != kBankUnassigned &&
-                    (f->method == 1 || f->method == 4))
-                    ReportMessage(ls, 2003, {FixupSourcePosition(*f, *p, *m)});
                 if (cLink) ScratchRegisterFixup(ls, *m, *p, *f);
             }
         }

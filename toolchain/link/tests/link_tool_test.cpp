@@ -348,6 +348,33 @@ TEST_F(Link, LinkErrorsGiveTheirMessagesAndNoTaskFile) {
     }
 }
 
+// On a core without extended operands a direct operand reaches RAM bank 0 only: a link that
+// names a variable of another bank directly ends with L2003 and no task file, whichever assembler
+// wrote the object; the same variable in bank 0 links.
+TEST_F(Link, DirectOperandsOutsideRamBankZeroAreRefused) {
+    for (const char* assembler : {"mnemox", "mnemoxg"}) {
+        if (!plat::FileExists(bltest::BinDir() + "/" + assembler)) continue;
+        for (int bank : {1, 0}) {
+            SCOPED_TRACE(std::string(assembler) + " bank " + std::to_string(bank));
+            dir_.Write("far.asm", "RESET   .SECTION AT 0 'CODE'\n        MOV A, 5\n        MOV far, A\nstop:   JMP stop\n"
+                                  "        RAMBANK " + std::to_string(bank) + " FAR\nFAR     .SECTION 'DATA'\nfar     DB ?\n");
+            plat::RunResult a = bltest::Assemble(dir_.path(), "QX48R30", "far", assembler);
+            ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+            dir_.Write("prog.tsk", "an earlier link");
+            plat::RunResult r = Binder("/MCU=QX48R30 /NOLOGO", {"far.obj"});
+            if (bank == 0) {
+                EXPECT_EQ(r.exitCode, 0) << r.output;
+                EXPECT_NE(dir_.Read("prog.tsk"), "an earlier link");
+                continue;
+            }
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_NE(r.output.find("Error(L2003) : Variable is defined out of RAM bank0"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("Total 1 error(s)"), std::string::npos) << r.output;
+            EXPECT_FALSE(plat::FileExists(dir_ / "prog.tsk"));
+        }
+    }
+}
+
 } // namespace
 
 // ---- programs that mnemoxg assembles from C compiler output ----

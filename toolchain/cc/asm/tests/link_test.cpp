@@ -39,7 +39,8 @@ const char* kHelper =
     "#line 1 \"helper.c\"\n"
     "        public _helper, _count\n"
     "        rombank 1 _helper_code\n"
-    "        rambank 1 _helper_data\n"
+    "        rambank 0 _helper_data\n"
+    "        rambank 1 _helper_far\n"
     "_helper_code .section 'CODE'\n"
     "        nop\n"
     "_helper proc\n"
@@ -50,7 +51,9 @@ const char* kHelper =
     "$1:     ret\n"
     "_helper endp\n"
     "_helper_data .section 'DATA'\n"
-    "_count  db ?\n";
+    "_count  db ?\n"
+    "_helper_far .section 'DATA'\n"
+    "_spare  db ?\n";
 
 TEST(EmbeddedLink, TaskImageHoldsTheChipsWords) {
     if (!plat::FileExists(bltest::BinDir() + "/binder")) GTEST_SKIP() << "needs the binder";
@@ -87,7 +90,8 @@ TEST(EmbeddedLink, TaskImageHoldsTheChipsWords) {
     uint32_t helper = 0x2000 + (call & 0x7FF);
     EXPECT_EQ(word(helper - 1), 0x0000);  // NOP
     EXPECT_EQ(word(main + 1), 0x0F05);    // MOV A,5 is 0F00H + x
-    // MOV [m],A is 0080H + m and MOV A,[m] 0700H + m: _count in RAM bank 1, _flag in bank 0.
+    // MOV [m],A is 0080H + m and MOV A,[m] 0700H + m: _count and _flag in RAM bank 0, which a
+    // direct operand reaches (binder refuses one of another bank on this core).
     uint16_t store = word(main + 2), load = word(main + 3);
     EXPECT_EQ(store & 0xBF80, 0x0080) << decoded(main + 2);
     EXPECT_EQ(load & 0xBF80, 0x0700) << decoded(main + 3);
