@@ -1,0 +1,585 @@
+"""Random programs of the C dialect of kcc2 (wide: int of two bytes, long of four) or of kcc1a and
+kcc1c (narrow: int of one byte, long of two), written from toolchain/cc/README.md.
+
+A program has one meaning for the compiler and for the host's gcc: the type names are macros
+(U8 ... S32) that the runner defines for each side, every operation whose result depends on the
+width it is done in is cast to a type of that width on both sides (the dialect does not widen char
+operands to int), and nothing is undefined: divisors are never zero or minus one, shift counts are
+below the width, indexes are masked into their arrays, every variable is written before it is
+read, and a function is never called while it runs (its parameters and locals have fixed cells).
+Signed arithmetic wraps, as the dialect cuts results to their width.
+
+The program records what it computes in a hash (`ck`, updated by `H(v)`) and ends by storing the
+hash and the final values of the globals in `r[]`; the runner compares those bytes.
+"""
+
+import random
+
+# name, bytes, signed
+WIDE_TYPES = [("U8", 1, False), ("S8", 1, True), ("U16", 2, False), ("S16", 2, True), ("U32", 4, False), ("S32", 4, True)]
+NARROW_TYPES = WIDE_TYPES[:4]
+
+
+def mask(t):
+    return (1 << (8 * t[1])) - 1
+
+
+class Dialect:
+    def __init__(self, wide, tables_by_pointer, results):
+        self.wide = wide
+        self.types = WIDE_TYPES if wide else NARROW_TYPES
+        self.int_type = "S16" if wide else "S8"  # what a bare constant is
+        self.tables_by_pointer = tables_by_pointer
+        self.results = results  # bytes of r[]
+
+
+DIALECTS = {
+    "kcc2": Dialect(True, True, 16),
+    "kcc2-small": Dialect(True, True, 8),
+    "kcc1": Dialect(False, False, 8),
+}
+
+
+class Var:
+    def __init__(self, name, t, kind, size=0, dims=(), members=None, target=None, table=None):
+        self.name = name
+        self.t = t            # element type for arrays, pointee type for pointers
+        self.kind = kind      # scalar, array, struct, ptr, table, ctab, constk, bit, tptr, sptr
+        self.size = size
+        self.dims = dims
+        self.members = members
+        self.target = target
+        self.table = table
+
+
+class Gen:
+    def __init__(self, seed, dialect, size=1.0):
+        self.r = random.Random(seed)
+        self.d = dialect
+        self.size = size
+        self.out = []
+        self.globals = []
+        self.structs = []
+        self.funcs = []       # (name, ret type or None, params, pure, callees)
+        self.n = 0
+        self.ram = 0
+        self.ram_budget = 40 if dialect.wide and dialect.results > 8 else 18
+
+    # ---- helpers ----
+    def name(self, p):
+        self.n += 1
+        return "%s%d" % (p, self.n)
+
+    def pick(self, xs):
+        return xs[self.r.randrange(len(xs))]
+
+    def chance(self, p):
+        return self.r.random() < p
+
+    def ty(self):
+        return self.pick(self.d.types)
+
+    def const(self, t, bare_ok=True):
+        r = self.r.random()
+        m = mask(t)
+        if r < 0.3:
+            v = self.pick([0, 1, 2, 3, 5, 7, 0x10, 0x55])
+        elif r < 0.6:
+            v = self.pick([m, m >> 1, (m >> 1) + 1, m - 1, 0x80 & m, 0xFF & m, 0x100 & m])
+        else:
+            v = self.r.randrange(m + 1)
+        sv = v - (m + 1) if t[2] and v > (m >> 1) else v
+        if bare_ok and t[0] == self.d.int_type and -100 < sv < 100 and self.chance(0.5):
+            return str(sv) if sv >= 0 else "(%s)" % sv if self.chance(0.3) else str(sv)
+        if t[2] and -100 < sv < 0:
+            return "(%s)%d" % (t[0], sv)
+        suffix = "UL" if v > 0xFF else "U"
+        return "(%s)0x%X%s" % (t[0], v, suffix)
+
+    # ---- declarations ----
+    def declare_globals(self):
+        lines = []
+        count = max(3, int(self.r.randrange(5, 10) * self.size))
+        for _ in range(3 if self.d.wide else 2):
+            members = []
+            for k in range(self.r.randrange(2, 4)):
+                t = self.ty()
+                n = 1 if self.chance(0.7) else self.pick([2, 3])
+                members.append(("m%d" % k, t, n))
+            self.structs.append(("T%d" % len(self.structs), members))
+        for _ in range(count):
+            r = self.r.random()
+            t = self.ty()
+            if self.ram >= self.ram_budget:
+                r = 0.9 if r < 0.8 else r
+            if r < 0.35:
+                v = Var(self.name("g"), t, "scalar")
+                self.ram += t[1]
+            elif r < 0.55:
+                n = self.pick([2, 3, 4, 5, 8])
+                if self.chance(0.3) and self.d.wide:
+                    v = Var(self.name("a"), t, "array", dims=(self.pick([2, 3]), self.pick([2, 3])))
+                    self.ram += t[1] * v.dims[0] * v.dims[1]
+                else:
+                    v = Var(self.name("a"), t, "array", dims=(n,))
+                    self.ram += t[1] * n
+            elif r < 0.65:
+                s = self.pick(self.structs)
+                v = Var(self.name("s"), None, "struct", members=s)
+                self.ram += sum(m[1][1] * m[2] for m in s[1])
+            elif r < 0.8:
+                targets = [g for g in self.globals if g.kind in ("scalar", "array")]
+                if not targets:
+                    continue
+                tg = self.pick(targets)
+                v = Var(self.name("p"), tg.t, "ptr", target=tg)
+                self.ram += 2
+            else:
+                n = self.pick([2, 3, 4, 6, 8])
+                vals = [self.r.randrange(mask(t) + 1) for _ in range(n)]
+                kind = "ctab"
+                if self.d.wide and t[0] in ("U16", "S16") and self.chance(0.3):
+                    kind = "constant"
+                v = Var(self.name("c"), t, kind, dims=(n,))
+                v.vals = vals
+                if self.chance(0.3):
+                    k = Var(self.name("k"), t, "constk")
+                    k.vals = [self.r.randrange(mask(t) + 1)]
+                    self.globals.append(k)
+            self.globals.append(v)
+        if self.d.wide and self.chance(0.5):
+            self.globals.append(Var(self.name("b"), ("U8", 1, False), "bit"))
+        if self.d.wide and self.chance(0.3):
+            # a pointer to a structure
+            sv = [g for g in self.globals if g.kind == "struct"]
+            if sv:
+                self.globals.append(Var(self.name("q"), None, "sptr", target=self.pick(sv)))
+
+        for name, members in self.structs:
+            lines.append("struct %s {" % name)
+            for m, t, n in members:
+                lines.append("    %s %s%s;" % (t[0], m, "" if n == 1 else "[%d]" % n))
+            lines.append("};")
+        bank0 = []
+        for g in self.globals:
+            text = self.decl_text(g)
+            if g.kind == "bit" or (g.kind in ("scalar", "ptr") and self.chance(0.2) and self.d.wide):
+                bank0.append(text)
+            else:
+                lines.append(text)
+        if bank0:
+            lines.append("#pragma rambank0")
+            lines += bank0
+            lines.append("#pragma norambank")
+        lines.append("U16 ck;")
+        lines.append("#define H(v) ck = (U16)((U16)(ck << 1) ^ (U16)(ck >> 15) ^ (U16)(v))")
+        return lines
+
+    def init_list(self, t, vals):
+        return "{" + ", ".join(self.lit(t, v) for v in vals) + "}"
+
+    def lit(self, t, v):
+        m = mask(t)
+        if t[2] and v > (m >> 1):
+            return "(%s)0x%X%s" % (t[0], v, "UL" if v > 0xFF else "U")
+        return "0x%X%s" % (v, "UL" if v > 0xFF else "U") if v > 9 else str(v)
+
+    def decl_text(self, g):
+        if g.kind == "scalar":
+            return "%s %s;" % (g.t[0], g.name)
+        if g.kind == "array":
+            return "%s %s%s;" % (g.t[0], g.name, "".join("[%d]" % d for d in g.dims))
+        if g.kind == "struct":
+            return "struct %s %s;" % (g.members[0], g.name)
+        if g.kind == "ptr":
+            return "%s *%s;" % (g.t[0], g.name)
+        if g.kind == "sptr":
+            return "struct %s *%s;" % (g.target.members[0], g.name)
+        if g.kind == "ctab":
+            sized = self.chance(0.5)
+            return "const %s %s[%s] = %s;" % (g.t[0], g.name, g.dims[0] if sized else "", self.init_list(g.t, g.vals))
+        if g.kind == "constant":
+            return "constant %s %s[] = %s;" % ("int" if g.t[2] else "unsigned int", g.name, self.init_list(g.t, g.vals))
+        if g.kind == "constk":
+            return "const %s %s = %s;" % (g.t[0], g.name, self.lit(g.t, g.vals[0]))
+        if g.kind == "bit":
+            return "bit %s;" % g.name
+        raise ValueError(g.kind)
+
+    # ---- lvalues and reads ----
+    def index(self, n, scope, depth=1):
+        """An index expression in [0, n)."""
+        r = self.r.random()
+        loop = scope.get("loop")
+        if r < 0.6 and loop and loop[1] <= n:
+            return loop[0]
+        if r < 0.4 or n == 1 or depth <= 0:
+            return str(self.r.randrange(n))
+        e = self.expr(("U8", 1, False), scope, depth - 1)
+        if n & (n - 1) == 0:
+            return "(U8)(%s & %d)" % (e, n - 1)
+        return "(U8)((U8)(%s) %% %d)" % (e, n)
+
+    def lvalues(self, scope, depth=1):
+        """Writable places: (text, type)."""
+        out = []
+        for v in scope["vars"]:
+            out.append((v[0], v[1]))
+        for g in self.globals:
+            if g.kind == "scalar":
+                out.append((g.name, g.t))
+            elif g.kind == "array":
+                out.append(("%s%s" % (g.name, "".join("[%s]" % self.index(d, scope, depth) for d in g.dims)), g.t))
+            elif g.kind == "struct":
+                m, t, n = self.pick(g.members[1])
+                out.append(("%s.%s%s" % (g.name, m, "" if n == 1 else "[%s]" % self.index(n, scope, depth)), t))
+            elif g.kind == "ptr" and g.name in scope["ptrs_set"]:
+                out.append(("*%s" % g.name, g.t))
+                if g.target.kind == "array" and len(g.target.dims) == 1 and g.name in scope.get("ptr0", ()):
+                    out.append(("%s[0]" % g.name, g.t))
+            elif g.kind == "sptr" and g.name in scope["ptrs_set"]:
+                m, t, n = self.pick(g.target.members[1])
+                out.append(("%s->%s%s" % (g.name, m, "" if n == 1 else "[%s]" % self.index(n, scope, depth)), t))
+        return out
+
+    def reads(self, scope, depth=1):
+        out = self.lvalues(scope, depth)
+        for v in scope["params"]:
+            out.append(v)
+        for g in self.globals:
+            if g.kind in ("ctab", "constant"):
+                out.append(("%s[%s]" % (g.name, self.index(g.dims[0], scope, depth)), g.t))
+            elif g.kind == "constk":
+                out.append((g.name, g.t))
+            elif g.kind == "bit":
+                out.append(("(U8)%s" % g.name, ("U8", 1, False)))
+        return out
+
+    # ---- expressions ----
+    def expr(self, t, scope, depth):
+        """An expression whose value, cast to t, is the same on both sides."""
+        r = self.r.random()
+        if depth <= 0 or r < 0.2:
+            reads = self.reads(scope, depth)
+            if self.chance(0.3) or not reads:
+                return self.const(t)
+            src, st = self.pick(reads)
+            return src if st == t else "(%s)%s" % (t[0], src)
+        d = depth - 1
+        w = t[1]
+        if r < 0.45:
+            op = self.pick(["+", "-", "*", "&", "|", "^", "+", "-"])
+            # operands of any widths at least the result's: the low bits agree on both sides
+            ta = self.wider(t)
+            tb = self.wider(t) if self.chance(0.3) else ta
+            return "(%s)(%s %s %s)" % (t[0], self.expr(ta, scope, d), op, self.expr(tb, scope, d))
+        if r < 0.53:
+            s = self.ty()
+            a, b = self.expr(s, scope, d), self.expr(s, scope, d)
+            if self.chance(0.3):
+                b = self.const(s)
+            return "(%s)(%s %s %s)" % (t[0], a, self.pick(["<", "<=", ">", ">=", "==", "!="]), b)
+        if r < 0.6:
+            op = self.pick(["/", "%"])
+            a = self.expr(t, scope, d)
+            e = self.expr(t, scope, d)
+            if t[2] and self.chance(0.5):
+                div = "(%s)(-2 - (%s)(%s & 0x1F))" % (t[0], t[0], e)
+            elif self.chance(0.3):
+                div = self.pick(["1", "2", "3", "7", "10", "16"])
+                div = "(%s)%s" % (t[0], div)
+            else:
+                div = "(%s)((%s)(%s & 0x3F) + 1)" % (t[0], t[0], e)
+            return "(%s)(%s %s %s)" % (t[0], a, op, div)
+        if r < 0.7:
+            op = self.pick(["<<", ">>"])
+            s = self.wider(t) if op == "<<" else t
+            bits = 8 * s[1]
+            if self.chance(0.5):
+                cnt = str(self.r.randrange(bits))
+            else:
+                cnt = "(U8)(%s & %d)" % (self.expr(("U8", 1, False), scope, d), bits - 1)
+            return "(%s)(%s %s %s)" % (t[0], self.expr(s, scope, d), op, cnt)
+        if r < 0.76:
+            op = self.pick(["-", "~", "!"])
+            s = self.wider(t) if op != "!" else self.ty()
+            return "(%s)(%s%s)" % (t[0], op, self.expr(s, scope, d))
+        if r < 0.82:
+            op = self.pick(["&&", "||"])
+            return "(%s)(%s %s %s)" % (t[0], self.expr(self.ty(), scope, d), op, self.expr(self.ty(), scope, d))
+        if r < 0.87:
+            return "(%s ? %s : %s)" % (self.expr(self.ty(), scope, d), self.expr(t, scope, d), self.expr(t, scope, d))
+        if r < 0.93:
+            calls = [f for f in self.funcs if f[1] is not None and f[3] and self.callable(f, scope)]
+            if calls:
+                f = self.pick(calls)
+                return "(%s)%s(%s)" % (t[0], f[0], self.args(f, scope, d))
+        return "(%s)(%s)" % (t[0], self.expr(self.ty(), scope, d))
+
+    def wider(self, t):
+        return self.pick([x for x in self.d.types if x[1] >= t[1]])
+
+    def callable(self, f, scope):
+        """f may run now: neither it nor a function it calls is setting up its parameters."""
+        return not (({f[0]} | f[4]) & scope["busy"])
+
+    def args(self, f, scope, depth):
+        inner = dict(scope)
+        inner["busy"] = scope["busy"] | {f[0]}
+        return ", ".join(self.expr(p[1], inner, depth) for p in f[2])
+
+    # ---- statements ----
+    def stmts(self, scope, n, depth):
+        out = []
+        for _ in range(n):
+            out += self.stmt(scope, depth)
+        return out
+
+    def stmt(self, scope, depth):
+        r = self.r.random()
+        ind = "    " * (depth + 1)
+        if scope.get("pure"):
+            # writes its locals only: an expression may call it
+            if not scope["vars"]:
+                return []
+            if depth >= 2 or r < 0.5:
+                lv, t = self.pick(scope["vars"])
+                return [ind + "%s = %s;" % (lv, self.expr(self.ty(), scope, 3))]
+            r = self.pick([0.45, 0.55, 0.65])
+        places = self.lvalues(scope)
+        if not places:
+            return [ind + "H(%s);" % self.expr(self.ty(), scope, 3)]
+        if r < 0.3 or depth >= 3:
+            lv, t = self.pick(places)
+            if self.chance(0.25):
+                op = self.pick(["+=", "-=", "&=", "|=", "^=", "*="])
+                e = self.expr(self.wider(t) if op != "*=" else t, scope, 2)
+                if op in ("*=",):
+                    e = "(%s)(%s)" % (t[0], e)
+                return [ind + "%s %s %s;" % (lv, op, e), ind + "H(%s);" % lv]
+            if self.chance(0.1):
+                op = self.pick(["++", "--"])
+                pre = self.chance(0.5)
+                post = "(%s)" % lv if lv.startswith("*") else lv
+                return [ind + ("%s%s;" % (op, lv) if pre else "%s%s;" % (post, op)), ind + "H(%s);" % lv]
+            return [ind + "%s = %s;" % (lv, self.expr(self.ty(), scope, 3)), ind + "H(%s);" % lv]
+        if r < 0.4:
+            return [ind + "H(%s);" % self.expr(self.ty(), scope, 3)]
+        if r < 0.52:
+            out = [ind + "if (%s) {" % self.expr(self.ty(), scope, 2)]
+            out += self.stmts(scope, self.r.randrange(1, 3), depth + 1)
+            if self.chance(0.5):
+                out.append(ind + "} else {")
+                out += self.stmts(scope, self.r.randrange(1, 3), depth + 1)
+            out.append(ind + "}")
+            return out
+        if r < 0.62 and scope["counters"]:
+            c = scope["counters"].pop()
+            n = self.r.randrange(1, 5)
+            form = self.r.randrange(3)
+            inner = dict(scope)
+            # the counter indexes arrays in a for loop, where it stays below n
+            inner["loop"] = (c, n) if form == 0 else None
+            body = self.stmts(inner, self.r.randrange(1, 3), depth + 1)
+            if self.chance(0.3):
+                # at the head or the end of the body: a place inside it may lie in an inner loop
+                # before that loop's step
+                body.insert(self.pick([0, len(body)]),
+                            ind + "    if (%s) %s;" % (self.expr(self.ty(), inner, 1), self.pick(["break", "continue"])))
+            if form == 0:
+                out = [ind + "for (%s = 0; %s < %d; %s++) {" % (c, c, n, c)] + body + [ind + "}"]
+            elif form == 1:
+                out = [ind + "%s = 0;" % c, ind + "while (%s < %d) {" % (c, n), ind + "    %s++;" % c] + body + [ind + "}"]
+            else:
+                out = [ind + "%s = 0;" % c, ind + "do {", ind + "    %s++;" % c] + body + [ind + "} while (%s < %d);" % (c, n)]
+            scope["counters"].append(c)
+            return out
+        if r < 0.68:
+            t = self.pick([x for x in self.d.types if x[1] <= 2])
+            e = self.expr(t, scope, 2)
+            out = [ind + "switch (%s) {" % e]
+            vals = sorted(set(self.r.randrange(-2 if t[2] else 0, 6) for _ in range(self.r.randrange(1, 4))))
+            for v in vals:
+                out.append(ind + "case %d:" % v)
+                out += self.stmts(scope, 1, depth + 1)
+                if self.chance(0.7):
+                    out.append(ind + "    break;")
+            if self.chance(0.6):
+                out.append(ind + "default:")
+                out += self.stmts(scope, 1, depth + 1)
+            out.append(ind + "}")
+            return out
+        if r < 0.78:
+            calls = [f for f in self.funcs if self.callable(f, scope) and (f[3] or not scope.get("pure"))]
+            if calls:
+                f = self.pick(calls)
+                if not f[3]:
+                    scope["impure"] = True
+                call = "%s(%s)" % (f[0], self.args(f, scope, 2))
+                if f[1] is not None and self.chance(0.7):
+                    return [ind + "H(%s);" % call]
+                return [ind + "%s;" % call]
+        if r < 0.86:
+            ptrs = [g for g in self.globals if g.kind in ("ptr", "sptr")]
+            if ptrs:
+                p = self.pick(ptrs)
+                return [ind + self.point(p, scope)]
+        if r < 0.92 and self.d.tables_by_pointer:
+            tabs = [g for g in self.globals if g.kind == "ctab"]
+            if tabs:
+                return self.table_walk(self.pick(tabs), scope, ind)
+        if r < 0.96:
+            bits = [g for g in self.globals if g.kind == "bit"]
+            if bits:
+                b = self.pick(bits)
+                return [ind + "%s = %s;" % (b.name, self.pick(["!%s" % b.name, "(%s) != 0" % self.expr(self.ty(), scope, 1),
+                                                               "%s == 0" % self.expr(self.ty(), scope, 1)])),
+                        ind + "if (%s) H(1); else H(2);" % b.name]
+        structs = [g for g in self.globals if g.kind == "struct"]
+        pairs = [(a, b) for a in structs for b in structs if a is not b and a.members is b.members]
+        if pairs:
+            a, b = self.pick(pairs)
+            return [ind + "%s = %s;" % (a.name, b.name)]
+        return [ind + "H(%s);" % self.expr(self.ty(), scope, 3)]
+
+    def point(self, p, scope, depth=1):
+        text = self.point_text(p, scope, depth)
+        scope["ptrs_set"].add(p.name)
+        return text
+
+    def point_text(self, p, scope, depth):
+        scope.setdefault("ptr0", set()).discard(p.name)
+        if p.kind == "sptr":
+            return "%s = &%s;" % (p.name, p.target.name)
+        tg = p.target
+        if tg.kind == "scalar":
+            return "%s = &%s;" % (p.name, tg.name)
+        if len(tg.dims) == 1:
+            if self.chance(0.5):
+                scope["ptr0"].add(p.name)
+                return "%s = %s;" % (p.name, tg.name)
+            return "%s = &%s[%s];" % (p.name, tg.name, self.index(tg.dims[0], scope, depth))
+        return "%s = &%s[%s][%s];" % (p.name, tg.name, self.index(tg.dims[0], scope, depth), self.index(tg.dims[1], scope, depth))
+
+    def table_walk(self, tab, scope, ind):
+        """A table pointer stepped along its table within the block that set it."""
+        n = tab.dims[0]
+        p = self.name("tp")
+        start = self.r.randrange(n)
+        out = [ind + "{", ind + "    const %s *%s;" % (tab.t[0], p), ind + "    %s = %s;" % (p, tab.name)]
+        if start:
+            out.append(ind + "    %s += %d;" % (p, start) if self.chance(0.5) else ind + "    %s = %s + %d;" % (p, tab.name, start))
+        at = start
+        for _ in range(self.r.randrange(1, 4)):
+            out.append(ind + "    H(*%s);" % p)
+            if at + 1 < n:
+                out.append(ind + "    %s++;" % p)
+                at += 1
+        if at >= 1 and self.chance(0.5):
+            out.append(ind + "    H(%s[-1]);" % p if self.chance(0.5) else ind + "    H(*(%s - 1));" % p)
+        out.append(ind + "}")
+        return out
+
+    # ---- functions and the program ----
+    def function(self, idx):
+        name = "f%d" % idx
+        pure = self.chance(0.4)
+        ret = self.ty() if pure or self.chance(0.6) else None
+        params = [("x%d" % k, self.ty()) for k in range(self.r.randrange(0, 3))]
+        locals_ = [("l%d" % k, self.ty()) for k in range(self.r.randrange(0, 3))]
+        counters = ["i%d" % k for k in range(2)]
+        callable_ = [f for f in self.funcs if f[3] or not pure]
+        scope = {"vars": list(locals_), "params": list(params), "counters": list(counters), "busy": {name},
+                 "ptrs_set": set(self.ptrs_main), "loop": None, "pure": pure}
+        head = "%s %s(%s)" % (ret[0] if ret else "void", name,
+                               ", ".join("%s %s" % (t[0], n) for n, t in params) or "void")
+        body = ["{"]
+        for n, t in locals_:
+            body.append("    %s %s;" % (t[0], n))
+        for c in counters:
+            body.append("    U8 %s;" % c)
+        for n, t in locals_:
+            body.append("    %s = %s;" % (n, self.expr(t, {**scope, "vars": []}, 1)))
+        body += self.stmts(scope, max(1, int(self.r.randrange(2, 6) * self.size)), 0)
+        if ret:
+            body.append("    return %s;" % self.expr(ret, scope, 2))
+        body.append("}")
+        text = "\n".join([head] + body)
+        callees = set()
+        for f in self.funcs:
+            if f[0] + "(" in text:
+                callees |= {f[0]} | f[4]
+        self.funcs.append((name, ret, params, pure, callees))
+        return text
+
+    def init_globals(self):
+        out = []
+        for g in self.globals:
+            if g.kind == "scalar":
+                out.append("    %s = %s;" % (g.name, self.const(g.t)))
+            elif g.kind == "array":
+                if len(g.dims) == 1:
+                    for k in range(g.dims[0]):
+                        out.append("    %s[%d] = %s;" % (g.name, k, self.const(g.t)))
+                else:
+                    for a in range(g.dims[0]):
+                        for b in range(g.dims[1]):
+                            out.append("    %s[%d][%d] = %s;" % (g.name, a, b, self.const(g.t)))
+            elif g.kind == "struct":
+                for m, t, n in g.members[1]:
+                    for k in range(n):
+                        out.append("    %s.%s%s = %s;" % (g.name, m, "" if n == 1 else "[%d]" % k, self.const(t)))
+            elif g.kind == "bit":
+                out.append("    %s = %d;" % (g.name, self.r.randrange(2)))
+        for g in self.globals:
+            if g.kind in ("ptr", "sptr"):
+                out.append("    " + self.point(g, {"ptrs_set": set(), "vars": [], "params": [], "counters": [],
+                                                   "busy": set(), "loop": None}))
+        return out
+
+    def program(self):
+        lines = self.declare_globals()
+        self.ptrs_main = set(g.name for g in self.globals if g.kind in ("ptr", "sptr"))
+        init = self.init_globals()
+        # The pointers are set before any function runs; an index into an array of the target may
+        # have moved them, so the functions read them as set once.
+        nf = max(1, int(self.r.randrange(2, 5) * self.size))
+        for k in range(nf):
+            lines.append(self.function(k))
+        scope = {"vars": [], "params": [], "counters": ["i0", "i1"], "busy": set(),
+                 "ptrs_set": set(self.ptrs_main), "loop": None}
+        lines.append("void main(void)\n{\n    U8 i0;\n    U8 i1;\n    ck = 0;")
+        lines += init
+        body = self.stmts(scope, max(2, int(self.r.randrange(4, 9) * self.size)), 0)
+        lines += body
+        lines.append(self.report())
+        lines.append("    FINISH();\n}")
+        return "\n".join(lines) + "\n"
+
+    def report(self):
+        out = ["    r[0] = (U8)ck;", "    r[1] = (U8)(ck >> 8);"]
+        at = 2
+        for g in self.globals:
+            if g.kind == "scalar" or g.kind == "bit":
+                t = g.t
+                for b in range(t[1]):
+                    if at < self.d.results:
+                        out.append("    r[%d] = (U8)(%s >> %d);" % (at, g.name, 8 * b) if b else "    r[%d] = (U8)%s;" % (at, g.name))
+                        at += 1
+        while at < self.d.results:
+            reads = [x for x in self.lvalues({"vars": [], "params": [], "loop": None, "ptrs_set": set()})]
+            if not reads:
+                break
+            src, t = self.pick(reads)
+            out.append("    r[%d] = (U8)%s;" % (at, src))
+            at += 1
+        return "\n".join(out)
+
+
+def generate(seed, dialect="kcc2", size=1.0):
+    return Gen(seed, DIALECTS[dialect], size).program()
+
+
+if __name__ == "__main__":
+    import sys
+    print(generate(int(sys.argv[1]), sys.argv[2] if len(sys.argv) > 2 else "kcc2"))
