@@ -9,9 +9,12 @@ the same program built by the host's gcc with the dialect's type sizes.
 
 A program's verdict is one of: ok; wrong (the bytes differ); refused (the compiler stopped with a
 message); crashed (a signal or a sanitizer's report); asm (the embedded assembler refused what the
-compiler wrote); link (binder failed); hang (the program did not finish). Exits 0 when every
-program is ok, 1 otherwise, printing each other verdict with its seed and the tool's words; with
---keep DIR the sources of those programs are left there, named by configuration and seed.
+compiler wrote); link (binder failed); hang (the program did not finish); generator (the host
+cannot build or run it: a fault of the generator); and two that are no fault: no rule (a
+statement the compiler documents it has no rule for) and too big (the program does not fit the
+chip's memory). Exits 0 when no program gets a fault, 1 otherwise, printing each fault with its
+seed and the tool's words; with --keep DIR the sources of those programs are left there, named by
+configuration, seed and verdict, and --verdicts FILE gets every program's verdict.
 """
 import argparse
 import concurrent.futures
