@@ -1,6 +1,6 @@
 # The layers of the tree, checked at configure time. Each entry names a top folder and the folders
 # whose targets its libraries and programs may link besides its own: platform <- formats <-
-# {chipdata, toolchain, targets} <- ide. A link to any other folder fails the configure. Tests
+# {chipdata, toolchain, targets} <- {programming, ide}. A link to any other folder fails the configure. Tests
 # link what they test and are not checked; neither are the folders not listed (testing, fuzz).
 set(BL_LAYER_LINKS
     "platform:"
@@ -10,6 +10,7 @@ set(BL_LAYER_LINKS
     "targets: toolchain formats platform"
     "idelibs: toolchain formats platform"
     "options: targets chipdata formats platform"
+    "programming: targets chipdata formats platform"
     "ide: idelibs targets toolchain chipdata formats platform")
 
 # The top folder of the tree that holds target t's CMakeLists, in *out.

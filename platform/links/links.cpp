@@ -135,8 +135,8 @@ void AttachVirtualDriver(const std::string& name, DriverLinkOpener opener) {
 namespace plat {
 
 namespace {
-std::map<uint32_t, HidLinkOpener>& VirtualHids() {
-    static std::map<uint32_t, HidLinkOpener> m;
+std::map<uint32_t, std::vector<HidLinkOpener>>& VirtualHids() {
+    static std::map<uint32_t, std::vector<HidLinkOpener>> m;
     return m;
 }
 uint32_t HidKey(uint16_t vendorId, uint16_t productId) { return uint32_t(vendorId) << 16 | productId; }
@@ -221,11 +221,31 @@ private:
     hid_device* dev_;
 };
 
-std::unique_ptr<HidLink> OpenHidapi(uint16_t vendorId, uint16_t productId) {
+bool HidapiReady() {
     static const bool ready = hid_init() == 0;
-    if (!ready) return nullptr;
+    return ready;
+}
+
+std::unique_ptr<HidLink> OpenHidapi(uint16_t vendorId, uint16_t productId) {
+    if (!HidapiReady()) return nullptr;
     hid_device* dev = hid_open(vendorId, productId, nullptr);
     return dev ? std::make_unique<HidapiLink>(dev) : nullptr;
+}
+
+std::vector<std::unique_ptr<HidLink>> OpenHidapiAll(uint16_t vendorId, uint16_t productId) {
+    std::vector<std::unique_ptr<HidLink>> out;
+    if (!HidapiReady() || vendorId == 0 || productId == 0) return out;  // 0 would list every device
+    hid_device_info* list = hid_enumerate(vendorId, productId);
+    for (hid_device_info* d = list; d; d = d->next)
+        if (hid_device* dev = hid_open_path(d->path)) out.push_back(std::make_unique<HidapiLink>(dev));
+    hid_free_enumeration(list);
+    return out;
+}
+
+std::vector<HidLinkOpener> VirtualHidOpeners(uint16_t vendorId, uint16_t productId) {
+    std::lock_guard<std::mutex> g(RegistryMutex());
+    auto it = VirtualHids().find(HidKey(vendorId, productId));
+    return it == VirtualHids().end() ? std::vector<HidLinkOpener>{} : it->second;
 }
 
 } // namespace
@@ -237,22 +257,32 @@ bool HidLink::GetFeature(uint8_t*, size_t) { return false; }
 bool HidLink::Attributes(uint16_t*, uint16_t*, uint16_t*) { return false; }
 
 std::unique_ptr<HidLink> OpenHid(uint16_t vendorId, uint16_t productId) {
-    HidLinkOpener opener;
-    {
-        std::lock_guard<std::mutex> g(RegistryMutex());
-        auto it = VirtualHids().find(HidKey(vendorId, productId));
-        if (it != VirtualHids().end()) opener = it->second;
-    }
-    if (opener) return opener();
+    std::vector<HidLinkOpener> openers = VirtualHidOpeners(vendorId, productId);
+    if (!openers.empty()) return openers.front()();
     return OpenHidapi(vendorId, productId);
+}
+
+std::vector<std::unique_ptr<HidLink>> OpenHidAll(uint16_t vendorId, uint16_t productId) {
+    std::vector<HidLinkOpener> openers = VirtualHidOpeners(vendorId, productId);
+    if (openers.empty()) return OpenHidapiAll(vendorId, productId);
+    std::vector<std::unique_ptr<HidLink>> out;
+    for (const HidLinkOpener& open : openers)
+        if (auto link = open()) out.push_back(std::move(link));
+    return out;
 }
 
 void AttachVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener) {
     std::lock_guard<std::mutex> g(RegistryMutex());
     if (opener)
-        VirtualHids()[HidKey(vendorId, productId)] = std::move(opener);
+        VirtualHids()[HidKey(vendorId, productId)] = {std::move(opener)};
     else
         VirtualHids().erase(HidKey(vendorId, productId));
+}
+
+void AddVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener) {
+    if (!opener) return;
+    std::lock_guard<std::mutex> g(RegistryMutex());
+    VirtualHids()[HidKey(vendorId, productId)].push_back(std::move(opener));
 }
 
 } // namespace plat

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -70,6 +71,12 @@ using HidLinkOpener = std::function<std::unique_ptr<HidLink>()>;
 // The device with those ids: an attached virtual device first, else the first HID device with
 // them (hidraw); nullptr when there is none or it cannot be opened.
 std::unique_ptr<HidLink> OpenHid(uint16_t vendorId, uint16_t productId);
+// Every device with those ids that opens, in the order the system lists them: the attached virtual
+// devices (in the order they were attached) when there are any, else the hidraw devices.
+std::vector<std::unique_ptr<HidLink>> OpenHidAll(uint16_t vendorId, uint16_t productId);
+// Attaches one virtual device for those ids in place of those attached before (an empty opener
+// detaches them all); AddVirtualHid attaches one more beside them.
 void AttachVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener);
+void AddVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener);
 
 } // namespace plat

@@ -82,4 +82,21 @@ TEST(Links, HidDevicesByIdsVirtualFirst) {
     EXPECT_EQ(plat::OpenHid(kVendor, kProduct), nullptr);
 }
 
+TEST(Links, SeveralHidDevicesOfOneIdInTheOrderAttached) {
+    constexpr uint16_t kVendor = 0xFFF1, kProduct = 0x7FF4;
+    EXPECT_TRUE(plat::OpenHidAll(kVendor, kProduct).empty());
+    std::vector<int> opened;
+    for (int n : {1, 2, 3})
+        plat::AddVirtualHid(kVendor, kProduct, [&opened, n]() -> std::unique_ptr<plat::HidLink> {
+            opened.push_back(n);
+            return n == 2 ? nullptr : std::make_unique<Loop>();  // the second is gone
+        });
+    EXPECT_EQ(plat::OpenHidAll(kVendor, kProduct).size(), 2u) << "only the devices that open";
+    EXPECT_EQ(opened, (std::vector<int>{1, 2, 3}));
+    plat::AttachVirtualHid(kVendor, kProduct, [] { return std::make_unique<Loop>(); });
+    EXPECT_EQ(plat::OpenHidAll(kVendor, kProduct).size(), 1u) << "attaching replaces the list";
+    plat::AttachVirtualHid(kVendor, kProduct, nullptr);
+    EXPECT_TRUE(plat::OpenHidAll(kVendor, kProduct).empty());
+}
+
 } // namespace

@@ -1,0 +1,530 @@
+#include "programming/burncmd.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+#include <thread>
+#include <vector>
+
+#include "hardware/iceport.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "programming/hidlink.h"
+
+namespace burncmd {
+
+namespace {
+
+using hidlink::HidHandle;
+using Clock = std::chrono::steady_clock;
+
+struct Module {
+    std::recursive_mutex lock;  // every transaction and every change of the slots
+    HidHandle slots[kMaxWriters] = {};
+    HidHandle current = nullptr;
+    int count = 0;
+    int index = 0;
+    uint16_t vendorId = hw::kMakerVendorId;
+    std::string settingsDir;
+    uint32_t pollDeadlineMs = 100000;
+};
+
+Module& M() {
+    static Module m;
+    return m;
+}
+
+std::atomic<int> gProgress{0};
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+uint32_t Sum16(const uint8_t* data, size_t n) {
+    uint32_t s = 0;
+    for (size_t i = 0; i < n; ++i) s += data[i];
+    return s & 0xFFFF;
+}
+
+bool Send(HidHandle h, const uint8_t cmd[8], int attempts) {
+    for (int i = 0; i < attempts; ++i)
+        if (hidlink::QX_SetUSBCmd(h, 8, cmd)) return true;
+    return false;
+}
+
+bool ReadAck(HidHandle h, uint8_t ack[8], int attempts) {
+    for (int i = 0; i < attempts; ++i) {
+        std::memset(ack, 0, 8);
+        if (hidlink::QX_GetUSBAck(h, 8, ack)) return true;
+    }
+    return false;
+}
+
+// The status poll: kind 1 command status, kind 2 data status with the PC's byte sum.
+int PollStatus(HidHandle h, uint8_t kind, uint32_t expectedSum) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(M().pollDeadlineMs);
+    while (true) {
+        const uint8_t cmd[8] = {0x00, kind};
+        if (!Send(h, cmd, 10)) return kNoAnswer;
+        uint8_t ack[8];
+        if (!ReadAck(h, ack, 10)) return kNoAnswer;
+        const uint8_t s = ack[0];
+        bool busy = s == 0xFF || (kind == 1 && s == 0x01);
+        if (!busy) {
+            if (kind == 1 && (s == 0x40 || s == 0x41)) return kOk;
+            if (kind == 2 && s == 0x41)
+                return (expectedSum & 0xFFFF) == uint32_t(ack[1] | ack[2] << 8) ? kOk : kDataCheckFailed;
+            return s;
+        }
+        if (Clock::now() >= deadline) return kNoAnswer;
+    }
+}
+
+void Put24(uint8_t* at, uint32_t v) {
+    at[0] = uint8_t(v);
+    at[1] = uint8_t(v >> 8);
+    at[2] = uint8_t(v >> 16);
+}
+
+int SendCommand(HidHandle h, const uint8_t cmd[8], int attempts) {
+    if (!Send(h, cmd, attempts)) return kNoAnswer;
+    return PollStatus(h, 1, 0);
+}
+
+int Transfer(bool download, uint8_t type, uint32_t length, uint8_t* data, uint8_t sub) {
+    Guard g(M().lock);
+    HidHandle h = M().current;
+    uint8_t cmd[8] = {uint8_t(download ? 0x01 : 0x82), type};
+    Put24(cmd + 2, length);
+    cmd[5] = sub;
+    if ((!data && length) || length > 0xFFFFFF) return kNoAnswer;
+    if (int r = SendCommand(h, cmd, type == 1 ? 30 : 10)) return r;
+    gProgress = 0;
+    for (uint32_t done = 0; done < length;) {
+        size_t n = std::min<uint32_t>(64, length - done);
+        bool ok = download ? hidlink::QX_WriteUSB(h, data + done, n) : hidlink::QX_ReadUSB(h, data + done, n);
+        if (!ok) {
+            gProgress = -1;
+            return kNoAnswer;
+        }
+        done += uint32_t(n);
+        gProgress = int(double(done) / double(length) * 100.0);
+    }
+    const uint32_t sum = length ? Sum16(data, length) : 0;
+    Sleep(30);
+    return PollStatus(h, 2, sum);
+}
+
+int Area(uint8_t code, uint8_t type, uint32_t offset, uint32_t size) {
+    Guard g(M().lock);
+    uint8_t cmd[8] = {code, type};
+    Put24(cmd + 2, size);
+    Put24(cmd + 5, offset);
+    return SendCommand(M().current, cmd, 1);
+}
+
+int Plain(uint8_t code) {
+    Guard g(M().lock);
+    const uint8_t cmd[8] = {code};
+    return SendCommand(M().current, cmd, 1);
+}
+
+// The slot a writer number names; null for numbers outside 1..8.
+HidHandle Slot(uint8_t writer) { return writer >= 1 && writer <= kMaxWriters ? M().slots[writer - 1] : nullptr; }
+
+int Set(uint8_t writer, const uint8_t cmd[8]) {
+    Guard g(M().lock);
+    HidHandle h = Slot(writer);
+    if (!h) return kNoAnswer;
+    return SendCommand(h, cmd, 10);
+}
+
+int Get(uint8_t sub, uint8_t b2, uint8_t b3, uint8_t* buffer64) {
+    Guard g(M().lock);
+    HidHandle h = M().current;
+    if (!buffer64) return kNoAnswer;
+    const uint8_t cmd[8] = {0x96, sub, b2, b3};
+    if (int r = SendCommand(h, cmd, 10)) return r;
+    bool read = false;
+    for (int i = 0; i < 10 && !read; ++i) read = hidlink::QX_ReadUSB(h, buffer64, 64);
+    if (!read) return kNoAnswer;
+    Sleep(30);
+    return PollStatus(h, 2, Sum16(buffer64, 64));
+}
+
+// Query sub-codes 4 and 5: one send, one acknowledge.
+int Query(uint8_t sub, uint8_t ack[8]) {
+    const uint8_t cmd[8] = {0x00, sub};
+    if (!hidlink::QX_SetUSBCmd(M().current, 8, cmd)) return kNoAnswer;
+    std::memset(ack, 0, 8);
+    return hidlink::QX_GetUSBAck(M().current, 8, ack) ? kOk : kNoAnswer;
+}
+
+// The firmware-service exchange: the acknowledge echoes the complement of the code.
+int FwStart(HidHandle h, const uint8_t cmd[8]) {
+    if (!hidlink::QX_SetUSBCmd(h, 8, cmd)) return kNoAnswer;
+    uint8_t ack[8] = {};
+    if (!hidlink::QX_GetUSBAck(h, 8, ack)) return kNoAnswer;
+    return ack[0] == uint8_t(~cmd[0]) ? kOk : kNoAnswer;
+}
+
+int FwComplete(HidHandle h) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
+    while (Clock::now() < deadline) {
+        uint8_t ack[8] = {};
+        if (!hidlink::QX_GetUSBAck(h, 8, ack)) return kNoAnswer;
+        if (ack[0] == 0x00) return kOk;
+        if (ack[0] != 0xFF) return ack[0];
+    }
+    return kNoAnswer;
+}
+
+void CloseAll() {
+    Module& m = M();
+    for (int i = 0; i < kMaxWriters; ++i) {
+        HidHandle h = m.slots[i];
+        if (!h) continue;
+        // A handle is closed once even should it stand in two slots.
+        for (int j = i; j < kMaxWriters; ++j)
+            if (m.slots[j] == h) m.slots[j] = nullptr;
+        hidlink::CloseHandle(h);
+    }
+    m.current = nullptr;
+}
+
+} // namespace
+
+void SetVendorId(uint16_t vendorId) {
+    Guard g(M().lock);
+    M().vendorId = vendorId;
+}
+uint16_t VendorId() {
+    Guard g(M().lock);
+    return M().vendorId;
+}
+void SetSettingsDir(const std::string& dir) {
+    Guard g(M().lock);
+    M().settingsDir = dir;
+}
+void SetPollDeadlineMs(uint32_t ms) {
+    Guard g(M().lock);
+    M().pollDeadlineMs = ms;
+}
+
+int ConnectToWriter() {
+    Guard g(M().lock);
+    Module& m = M();
+    // Every handle open from before is closed, not only when one is current: a new search never
+    // leaves an old device open behind it.
+    CloseAll();
+    m.count = 0;
+    for (const WriterProduct& p : kWriterProducts) {
+        // 0x8044 is looked for only when 0x8043 found nothing, as both give the same result.
+        HidHandle h = nullptr;
+        bool ok = hidlink::QX_FindHidFirstDevice(m.vendorId, p.productId, &h);
+        if (ok && !h) {
+            if (p.productId == 0x8009 || p.productId == 0x8007) return kNoWriter;
+            continue;
+        }
+        if (!ok) continue;
+        m.slots[0] = h;
+        m.current = h;
+        m.index = 0;
+        m.count = 1;
+        while (m.count < kMaxWriters) {
+            HidHandle next = nullptr;
+            if (!hidlink::QX_FindHidNextDevice(&next) || !next) break;
+            m.slots[m.count++] = next;
+        }
+        return p.result;
+    }
+    return kNoWriter;
+}
+
+int DisConnectWriter() {
+    Guard g(M().lock);
+    CloseAll();
+    return 0;
+}
+
+int SelectWriter(int number) {
+    Guard g(M().lock);
+    Module& m = M();
+    if (number < 1 || number > m.count) return kNoAnswer;
+    m.index = number - 1;
+    m.current = m.slots[m.index];
+    return 0;
+}
+
+int GetNumberOfWriter() {
+    Guard g(M().lock);
+    return M().count;
+}
+
+int GetCurrentWriter() {
+    Guard g(M().lock);
+    return M().count == 0 ? 0 : M().index + 1;
+}
+
+std::string WriterIdentity(const uint8_t* info, size_t size) {
+    if (!info || size < 312) return {};
+    char b[32];
+    std::snprintf(b, sizeof b, "%d%d%d%d", info[308], info[309], info[310], info[311]);
+    return b;
+}
+
+int AdjustWriter() {
+    Guard g(M().lock);
+    Module& m = M();
+    const std::string dir = m.settingsDir.empty() ? plat::SelfExeDir() : m.settingsDir;
+    const std::string file = plat::JoinPath(dir, "WriterSetting.ini");
+    const int fileCount = std::atoi(plat::ini::GetString(file, "Setting", "count", "0", 100).c_str());
+    if (fileCount <= 0) return 0;
+    const int n = std::min(fileCount, m.count);
+    std::vector<std::string> names;
+    for (int i = 1; i <= n; ++i)
+        names.push_back(plat::ini::GetString(file, "Setting", "Writer" + std::to_string(i), "0", 100));
+    // Each writer claims the first position whose name is its identity and that no writer before
+    // it claimed; the writers that claimed none fill the free positions in their old order. The
+    // slots stay a permutation of the writers: no writer in two slots, none lost.
+    HidHandle old[kMaxWriters];
+    std::copy(std::begin(m.slots), std::end(m.slots), old);
+    std::vector<int> claimed(size_t(m.count), -1);
+    std::vector<bool> taken(size_t(kMaxWriters), false);
+    for (int k = 0; k < m.count; ++k) {
+        m.current = old[k];
+        uint8_t info[312] = {};
+        if (UploadToPC(15, sizeof info, info, 0) != kOk) continue;
+        const std::string id = WriterIdentity(info, sizeof info);
+        for (int p = 0; p < n; ++p) {
+            if (taken[size_t(p)] || strcasecmp(names[size_t(p)].c_str(), id.c_str()) != 0) continue;
+            claimed[size_t(k)] = p;
+            taken[size_t(p)] = true;
+            break;
+        }
+    }
+    int free = 0;
+    for (int k = 0; k < m.count; ++k) {
+        int p = claimed[size_t(k)];
+        if (p < 0) {
+            while (taken[size_t(free)]) ++free;
+            p = free;
+            taken[size_t(p)] = true;
+        }
+        m.slots[p] = old[k];
+    }
+    // Commands go to the writer GetCurrentWriter names.
+    m.current = m.slots[m.index];
+    return 1;
+}
+
+void ResetWriter() {
+    Guard g(M().lock);
+    const uint8_t cmd[8] = {0x00, 6};
+    hidlink::QX_SetUSBCmd(M().current, 8, cmd);
+}
+
+int DownloadToFlash(uint8_t dataType, uint32_t length, const uint8_t* data, uint8_t subType) {
+    return Transfer(true, dataType, length, const_cast<uint8_t*>(data), subType);
+}
+int UploadToPC(uint8_t dataType, uint32_t length, uint8_t* data, uint8_t subType) {
+    return Transfer(false, dataType, length, data, subType);
+}
+int GetTransProgress() { return gProgress; }
+
+int Write(uint8_t t, uint32_t o, uint32_t s) { return Area(0x04, t, o, s); }
+int Verify(uint8_t t, uint32_t o, uint32_t s) { return Area(0x06, t, o, s); }
+int Read(uint8_t t, uint32_t o, uint32_t s) { return Area(0x08, t, o, s); }
+int BlankCheck(uint8_t t, uint32_t o, uint32_t s) { return Area(0x0A, t, o, s); }
+int Erase(uint8_t t, uint32_t o, uint32_t s) {
+    Guard g(M().lock);
+    const uint8_t cmd[8] = {0x0C, t, uint8_t(o), uint8_t(o >> 8), uint8_t(s), uint8_t(s >> 8)};
+    return SendCommand(M().current, cmd, 1);
+}
+int WriteAll() { return Plain(0x05); }
+int VerifyAll() { return Plain(0x07); }
+int ReadAll() { return Plain(0x09); }
+int BlankCheckAll() { return Plain(0x0B); }
+int EraseAll() { return Plain(0x0D); }
+int Auto() { return Plain(0x0E); }
+int LockAll() { return Plain(0x0F); }
+int RubAway() { return Plain(0x10); }
+int LDO_Calibration() { return Plain(0x16); }
+int RC_Calibration() { return Plain(0x17); }
+int Temp_Calibration() { return Plain(0x18); }
+
+int GetWriterVersion(uint16_t* version, uint16_t* purpose, uint8_t* type, uint8_t* extra) {
+    return GetWriterVersionEX(version, purpose, type, extra, nullptr);
+}
+
+int GetWriterVersionEX(uint16_t* version, uint16_t* purpose, uint8_t* type, uint8_t* extra, uint8_t* minimum) {
+    Guard g(M().lock);
+    uint8_t ack[8];
+    if (int r = Query(4, ack)) return r;
+    if (version) *version = uint16_t(ack[0] | ack[1] << 8);
+    if (type) *type = ack[2];
+    if (purpose) *purpose = uint16_t(ack[3] | ack[4] << 8);
+    if (extra) *extra = ack[5];
+    if (minimum) *minimum = ack[6];
+    return kOk;
+}
+
+int GetRomFlag(uint8_t* flags) {
+    Guard g(M().lock);
+    uint8_t ack[8];
+    if (int r = Query(5, ack)) return r;
+    if (flags) *flags = ack[0];
+    return kOk;
+}
+
+int GetWriterStatus(uint8_t status[8]) {
+    Guard g(M().lock);
+    const uint8_t cmd[8] = {0x00, 3};
+    if (!Send(M().current, cmd, 100)) return kNoAnswer;
+    uint8_t ack[8];
+    if (!ReadAck(M().current, ack, 100)) return kNoAnswer;
+    if (status) std::memcpy(status, ack, 8);
+    return kOk;
+}
+
+int CheckDevice(uint16_t* deviceType) {
+    Guard g(M().lock);
+    HidHandle h = M().current;
+    const uint8_t cmd[8] = {0x83};
+    if (!hidlink::QX_SetUSBCmd(h, 8, cmd)) return kNoAnswer;
+    uint8_t b[2] = {};
+    if (!hidlink::QX_ReadUSB(h, b, 2)) return kNoAnswer;
+    if (deviceType) *deviceType = uint16_t(b[0] | b[1] << 8);
+    return PollStatus(h, 2, uint32_t(b[0]) + b[1]);
+}
+
+int ZezeVeduReset(uint8_t a, uint8_t b, uint8_t c) {
+    Guard g(M().lock);
+    const uint8_t cmd[8] = {0x11, a, b, c};
+    // The status poll that follows decides the result, whatever the send gave.
+    hidlink::QX_SetUSBCmd(M().current, 8, cmd);
+    return PollStatus(M().current, 1, 0);
+}
+
+int TestMachine(uint8_t writer, uint8_t start) {
+    const uint8_t cmd[8] = {0x13, start};
+    return Set(writer, cmd);
+}
+
+int WriteIC(uint8_t dataType, uint32_t offset, uint16_t size, uint8_t icData, const uint8_t* block64) {
+    Guard g(M().lock);
+    HidHandle h = M().current;
+    if (!block64) return kNoAnswer;
+    uint8_t cmd[8] = {0x14, dataType};
+    Put24(cmd + 2, offset);
+    cmd[5] = uint8_t(size);
+    cmd[6] = uint8_t(size >> 8);
+    cmd[7] = icData;
+    if (int r = SendCommand(h, cmd, 10)) return r;
+    if (!hidlink::QX_WriteUSB(h, block64, 64)) return kNoAnswer;
+    return PollStatus(h, 1, 0);
+}
+
+int SetPower(uint8_t writer, uint8_t powerType, uint8_t value) {
+    const uint8_t cmd[8] = {0x15, 0, powerType, value};
+    return Set(writer, cmd);
+}
+int SetIO(uint8_t writer, uint8_t value) {
+    const uint8_t cmd[8] = {0x15, 1, value};
+    return Set(writer, cmd);
+}
+int SetI2C(uint8_t writer, uint8_t value) {
+    const uint8_t cmd[8] = {0x15, 3, value};
+    return Set(writer, cmd);
+}
+int SetRAM(uint8_t writer, uint16_t address, uint8_t count, const uint8_t* data) {
+    if (count < 1 || count > 4 || !data || address > 0x1FF) return kNoAnswer;
+    uint8_t cmd[8] = {0x15, 2, uint8_t(address), uint8_t(count | (address >> 8 & 1) << 7)};
+    std::memcpy(cmd + 4, data, count);
+    return Set(writer, cmd);
+}
+int GetPower(uint8_t, uint8_t powerType, uint8_t* buffer64) { return Get(0, powerType, 0, buffer64); }
+int GetRAM(uint8_t, uint16_t address, uint8_t count, uint8_t* buffer64) {
+    return Get(2, uint8_t(address), uint8_t((count & 0x7F) | (address >> 8 & 1) << 7), buffer64);
+}
+int GetIO(uint8_t, uint8_t* value) {
+    uint8_t b[64] = {};
+    int r = Get(1, 0, 0, b);
+    if (value) *value = b[0];
+    return r;
+}
+int GetCheckIC(uint8_t, uint8_t* buffer64) { return Get(3, 0, 0, buffer64); }
+int GetI2C(uint8_t, uint8_t* buffer64) { return Get(4, 0, 0, buffer64); }
+int GetSpi(uint8_t, uint8_t* buffer64) { return Get(5, 0, 0, buffer64); }
+int GetFlashID(uint8_t, uint8_t* buffer64) { return Get(6, 0, 0, buffer64); }
+
+uint32_t GetDeviceInfo(uint8_t info[8]) {
+    Guard g(M().lock);
+    HidHandle h = M().current;
+    if (!h || !info) return kNoAnswer;
+    const uint8_t cmd[8] = {0x31};
+    if (!hidlink::QX_SetUSBCmd(h, 8, cmd)) return kNoAnswer;
+    uint8_t ack[8] = {};
+    if (!hidlink::QX_GetUSBAck(h, 8, ack) || ack[0] != 0xCE) return kNoAnswer;
+    std::memcpy(info, ack + 1, 7);
+    info[7] = 0;
+    return kOk;
+}
+
+uint32_t EraseFWPage(uint32_t page) {
+    Guard g(M().lock);
+    HidHandle h = M().current;
+    if (!h) return kNoAnswer;
+    uint8_t r[9] = {0x00, 0x32, uint8_t(page)};
+    hidlink::QX_SetFeature(h, r, 9);
+    hidlink::QX_GetFeature(h, r, 9);
+    // The writer answers 0xFF while it erases; a writer that never stops is given up after 2 s.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
+    while (r[1] == 0xFF && Clock::now() < deadline)
+        if (!hidlink::QX_GetFeature(h, r, 9)) break;
+    return 0;
+}
+
+uint32_t WriteFW(uint32_t address, uint32_t length, const uint8_t* data) {
+    Guard g(M().lock);
+    HidHandle h = M().current;
+    if (!h || (!data && length) || length > 0xFFFF) return kNoAnswer;
+    const uint8_t cmd[8] = {0x33, uint8_t(address), uint8_t(address >> 8), uint8_t(length), uint8_t(length >> 8)};
+    if (FwStart(h, cmd)) return kNoAnswer;
+    for (uint32_t done = 0; done < length; done += 64) {
+        uint8_t block[64] = {};
+        std::memcpy(block, data + done, std::min<uint32_t>(64, length - done));
+        if (!hidlink::QX_WriteUSB(h, block, 64)) return kNoAnswer;
+    }
+    return uint32_t(FwComplete(h));
+}
+
+uint32_t ReadFW(uint32_t address, uint32_t length, uint8_t* data) {
+    Guard g(M().lock);
+    HidHandle h = M().current;
+    if (!h || (!data && length) || length > 0xFFFF) return kNoAnswer;
+    const uint8_t cmd[8] = {0x34, uint8_t(address), uint8_t(address >> 8), uint8_t(length), uint8_t(length >> 8)};
+    if (FwStart(h, cmd)) return kNoAnswer;
+    for (uint32_t done = 0; done < length; done += 64) {
+        uint8_t block[64] = {};
+        if (!hidlink::QX_ReadUSB(h, block, 64)) return kNoAnswer;
+        std::memcpy(data + done, block, std::min<uint32_t>(64, length - done));
+    }
+    return uint32_t(FwComplete(h));
+}
+
+uint32_t WriteSignature(uint32_t first, uint32_t second) {
+    Guard g(M().lock);
+    HidHandle h = M().current;
+    if (!h) return kNoAnswer;
+    const uint8_t cmd[8] = {0x35, uint8_t(first), uint8_t(second)};
+    if (FwStart(h, cmd)) return kNoAnswer;
+    return uint32_t(FwComplete(h));
+}
+
+} // namespace burncmd

@@ -1,0 +1,217 @@
+// The writer command library against virtual USB writers: the search and selection of writers,
+// the reorder by WriterSetting.ini, the transfers with their reports, sums and faults, and the
+// firmware-service commands.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "programming/burncmd.h"
+#include "testing/tempdir.h"
+#include "virtual/usbwriter.h"
+
+namespace {
+
+using Writers = std::vector<std::shared_ptr<virt::UsbWriter>>;
+
+std::shared_ptr<virt::UsbWriter> MakeWriter(uint16_t pid, std::array<uint8_t, 4> id) {
+    return std::make_shared<virt::UsbWriter>(pid, id);
+}
+
+class BurnCmd : public ::testing::Test {
+protected:
+    void Attach(Writers w) {
+        writers_ = std::move(w);
+        virt::AttachUsbWriters(writers_);
+    }
+    void TearDown() override {
+        burncmd::DisConnectWriter();
+        virt::AttachUsbWriters({});
+        for (const auto& w : writers_) EXPECT_EQ(w->Violations(), std::vector<std::string>{});
+        burncmd::SetSettingsDir("");
+    }
+    Writers writers_;
+};
+
+TEST_F(BurnCmd, FindsWritersAndSelectsOne) {
+    EXPECT_EQ(burncmd::ConnectToWriter(), burncmd::kNoWriter);
+    EXPECT_EQ(burncmd::GetNumberOfWriter(), 0);
+    EXPECT_EQ(burncmd::GetCurrentWriter(), 0);
+
+    Attach({MakeWriter(0x8007, {0, 0, 0, 1}), MakeWriter(0x8007, {0, 0, 0, 2})});
+    EXPECT_EQ(burncmd::ConnectToWriter(), 97);
+    EXPECT_EQ(burncmd::GetNumberOfWriter(), 2);
+    EXPECT_EQ(burncmd::GetCurrentWriter(), 1);
+    for (int bad : {0, 3, -1}) EXPECT_EQ(burncmd::SelectWriter(bad), burncmd::kNoAnswer) << bad;
+    EXPECT_EQ(burncmd::GetCurrentWriter(), 1) << "a refused selection changes nothing";
+    EXPECT_EQ(burncmd::SelectWriter(2), 0);
+    EXPECT_EQ(burncmd::GetCurrentWriter(), 2);
+    uint16_t type = 0;
+    EXPECT_EQ(burncmd::CheckDevice(&type), 0);
+    EXPECT_EQ(writers_[0]->Commands().size(), 0u) << "commands go to the writer selected";
+    EXPECT_EQ(writers_[1]->Commands().size(), 2u);
+    EXPECT_EQ(burncmd::DisConnectWriter(), 0);
+    EXPECT_EQ(burncmd::GetCurrentWriter(), 2) << "the count and index outlive the handles";
+    EXPECT_EQ(burncmd::CheckDevice(&type), burncmd::kNoAnswer);
+
+    // A search again finds them afresh; the order of the ids decides the result.
+    Attach({MakeWriter(0x8023, {0, 0, 0, 3}), MakeWriter(0x8009, {0, 0, 0, 4})});
+    EXPECT_EQ(burncmd::ConnectToWriter(), 98);
+    EXPECT_EQ(burncmd::GetNumberOfWriter(), 1);
+}
+
+TEST_F(BurnCmd, TransfersTravelInFullReportsAndOneOfTheRemainder) {
+    Attach({MakeWriter(0x8007, {0, 0, 0, 1})});
+    ASSERT_EQ(burncmd::ConnectToWriter(), 97);
+    struct Case {
+        uint32_t length;
+        std::vector<int> reports;
+    };
+    for (const Case& c : {Case{64, {64}}, Case{65, {64, 1}}, Case{1, {1}}, Case{130, {64, 64, 2}}, Case{0, {}}}) {
+        writers_[0]->ClearRecords();
+        std::vector<uint8_t> data(c.length);
+        std::iota(data.begin(), data.end(), uint8_t(7));
+        EXPECT_EQ(burncmd::DownloadToFlash(6, c.length, data.data(), 0), 0) << c.length;
+        EXPECT_EQ(writers_[0]->DataReports(), c.reports) << c.length;
+        EXPECT_EQ(writers_[0]->Stored(6), data);
+        EXPECT_EQ(burncmd::GetTransProgress(), c.length ? 100 : 0);
+        std::vector<uint8_t> back(c.length, 0);
+        EXPECT_EQ(burncmd::UploadToPC(6, c.length, back.data(), 0), 0);
+        EXPECT_EQ(back, data);
+    }
+    // An upload of data the writer does not hold gives the writer's status.
+    uint8_t none[4];
+    EXPECT_EQ(burncmd::UploadToPC(7, sizeof none, none, 0), 42);
+}
+
+TEST_F(BurnCmd, FaultsGiveTheirResultsAndNothingHangs) {
+    Attach({MakeWriter(0x8007, {0, 0, 0, 1})});
+    ASSERT_EQ(burncmd::ConnectToWriter(), 97);
+    std::vector<uint8_t> data(100, 0x5A);
+    writers_[0]->InjectFault(virt::Fault::BadChecksum, 1);
+    EXPECT_EQ(burncmd::DownloadToFlash(6, 100, data.data(), 0), burncmd::kDataCheckFailed);
+    writers_[0]->InjectFault(virt::Fault::Timeout);
+    EXPECT_EQ(burncmd::DownloadToFlash(6, 100, data.data(), 0), burncmd::kNoAnswer);
+    uint8_t status[8];
+    EXPECT_EQ(burncmd::GetWriterStatus(status), burncmd::kNoAnswer);
+    EXPECT_EQ(burncmd::EraseAll(), burncmd::kNoAnswer);
+    writers_[0]->InjectFault(virt::Fault::None, 0);
+    EXPECT_EQ(burncmd::DownloadToFlash(6, 100, data.data(), 0), 0) << "the writer answers again";
+    writers_[0]->InjectFault(virt::Fault::Busy, 1);
+    EXPECT_EQ(burncmd::GetWriterStatus(status), 0);
+    EXPECT_EQ(status[0], 0xFF);
+    writers_[0]->InjectFault(virt::Fault::Disconnect);
+    EXPECT_EQ(burncmd::ConnectToWriter(), burncmd::kNoWriter);
+}
+
+TEST_F(BurnCmd, SmallCommandsCarryTheirOperands) {
+    Attach({MakeWriter(0x8007, {0, 0, 0, 1}), MakeWriter(0x8007, {0, 0, 0, 2})});
+    ASSERT_EQ(burncmd::ConnectToWriter(), 97);
+    const uint8_t ram[4] = {1, 2, 3, 4};
+    EXPECT_EQ(burncmd::SetRAM(2, 0x1A5, 3, ram), 0);
+    EXPECT_EQ(writers_[1]->Commands().front(), (std::vector<uint8_t>{0x15, 2, 0xA5, 0x83, 1, 2, 3, 0}))
+        << "to the writer named, address bit 8 in bit 7 of the count";
+    for (uint8_t count : {0, 5}) EXPECT_EQ(burncmd::SetRAM(1, 0, count, ram), burncmd::kNoAnswer) << int(count);
+    for (uint8_t writer : {0, 3, 9}) EXPECT_EQ(burncmd::TestMachine(writer, 1), burncmd::kNoAnswer) << int(writer);
+    EXPECT_EQ(burncmd::Erase(2, 0x1234, 0x100), 0);
+    EXPECT_EQ(writers_[0]->Commands().front(), (std::vector<uint8_t>{0x0C, 2, 0x34, 0x12, 0x00, 0x01, 0, 0}));
+    writers_[0]->ClearRecords();
+    EXPECT_EQ(burncmd::Write(1, 0x10203, 0x40506), 0);
+    EXPECT_EQ(writers_[0]->Commands().front(), (std::vector<uint8_t>{0x04, 1, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}))
+        << "size first, then offset";
+    uint16_t version = 0, purpose = 0;
+    uint8_t type = 9, extra = 9, minimum = 0, flags = 0xFF, io = 0xFF, buffer[64];
+    EXPECT_EQ(burncmd::GetWriterVersionEX(&version, &purpose, &type, &extra, &minimum), 0);
+    EXPECT_EQ(version, 0x0105);
+    EXPECT_EQ(purpose, 0x0100);
+    EXPECT_EQ(minimum, 3);
+    EXPECT_EQ(burncmd::GetRomFlag(&flags), 0);
+    EXPECT_EQ(flags, 0) << "nothing downloaded yet";
+    EXPECT_EQ(burncmd::GetIO(1, &io), 0);
+    EXPECT_EQ(io, 1) << "the writer's answer to get sub-code 1";
+    EXPECT_EQ(burncmd::GetFlashID(1, buffer), 0);
+    const uint8_t block[64] = {0x11};
+    EXPECT_EQ(burncmd::WriteIC(0, 0x20, 64, 1, block), 0);
+}
+
+TEST_F(BurnCmd, FirmwareServiceCommands) {
+    Attach({MakeWriter(0x8007, {0, 0, 0, 1})});
+    EXPECT_EQ(burncmd::GetDeviceInfo(nullptr), burncmd::kNoAnswer) << "no writer open";
+    ASSERT_EQ(burncmd::ConnectToWriter(), 97);
+    uint8_t info[8];
+    EXPECT_EQ(burncmd::GetDeviceInfo(info), 0u);
+    EXPECT_EQ(info[7], 0);
+    std::vector<uint8_t> image(100);
+    std::iota(image.begin(), image.end(), uint8_t(1));
+    EXPECT_EQ(burncmd::WriteFW(0x1200, 100, image.data()), 0u);
+    EXPECT_EQ(writers_[0]->DataReports(), (std::vector<int>{64, 64})) << "the last block in a full report";
+    std::vector<uint8_t> fw = writers_[0]->Firmware();
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), fw.begin() + 0x1200));
+    EXPECT_EQ(fw[0x1200 + 100], 0xFF) << "the padding is not written";
+    std::vector<uint8_t> back(100);
+    EXPECT_EQ(burncmd::ReadFW(0x1200, 100, back.data()), 0u);
+    EXPECT_EQ(back, image);
+    EXPECT_EQ(burncmd::EraseFWPage(9), 0u);
+    EXPECT_EQ(writers_[0]->Firmware()[0x1200], 0xFF);
+    EXPECT_EQ(burncmd::WriteSignature(0x5A, 0xA5), 0u);
+    EXPECT_EQ(writers_[0]->Signature(), (std::array<uint8_t, 2>{0x5A, 0xA5}));
+}
+
+// WriterSetting.ini names writers by identity; after the reorder every writer is in exactly one
+// slot, whatever the file says.
+TEST_F(BurnCmd, AdjustWriterLeavesEachWriterInOneSlot) {
+    struct Case {
+        const char* name;
+        std::string ini;  // empty: no file
+        std::vector<std::array<uint8_t, 4>> ids;
+        int result;
+        std::vector<int> order;  // the writers (by position found) in slots 1..n afterwards
+    };
+    const std::vector<Case> cases = {
+        {"other order", "[Setting]\ncount=2\nWriter1=1234\nWriter2=5678\n", {{5, 6, 7, 8}, {1, 2, 3, 4}}, 1, {1, 0}},
+        {"same order", "[Setting]\ncount=2\nWriter1=1234\nWriter2=5678\n", {{1, 2, 3, 4}, {5, 6, 7, 8}}, 1, {0, 1}},
+        {"one named, second place", "[Setting]\ncount=2\nWriter1=0\nWriter2=1234\n", {{1, 2, 3, 4}, {5, 6, 7, 8}}, 1,
+         {1, 0}},
+        {"both named alike", "[Setting]\ncount=2\nWriter1=1234\nWriter2=1234\n", {{5, 6, 7, 8}, {1, 2, 3, 4}}, 1,
+         {1, 0}},
+        {"two of one identity", "[Setting]\ncount=2\nWriter1=9999\nWriter2=1234\n", {{1, 2, 3, 4}, {1, 2, 3, 4}}, 1,
+         {1, 0}},
+        {"two-digit bytes", "[Setting]\ncount=3\nWriter1=0012\nWriter2=01200\nWriter3=x\n",
+         {{0, 12, 0, 0}, {0, 0, 1, 2}, {0, 0, 0, 12}}, 1, {1, 0, 2}},
+        {"more names than writers", "[Setting]\ncount=3\nWriter1=0003\nWriter2=0001\nWriter3=0002\n",
+         {{0, 0, 0, 1}, {0, 0, 0, 2}}, 1, {1, 0}},
+        {"count 0", "[Setting]\ncount=0\nWriter1=0002\n", {{0, 0, 0, 1}, {0, 0, 0, 2}}, 0, {0, 1}},
+        {"no file", "", {{0, 0, 0, 1}, {0, 0, 0, 2}}, 0, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bltest::TempDir dir;
+        if (!c.ini.empty()) dir.Write("WriterSetting.ini", c.ini);
+        burncmd::SetSettingsDir(dir.path());
+        Writers w;
+        for (const auto& id : c.ids) w.push_back(MakeWriter(0x8007, id));
+        Attach(w);
+        ASSERT_EQ(burncmd::ConnectToWriter(), 97);
+        EXPECT_EQ(burncmd::AdjustWriter(), c.result);
+        // Which writer answers in each slot: a command sent there reaches it alone.
+        for (size_t slot = 0; slot < c.order.size(); ++slot) {
+            for (const auto& x : w) x->ClearRecords();
+            ASSERT_EQ(burncmd::SelectWriter(int(slot) + 1), 0);
+            EXPECT_EQ(burncmd::EraseAll(), 0);
+            for (size_t k = 0; k < w.size(); ++k)
+                EXPECT_EQ(w[k]->Commands().empty(), k != size_t(c.order[slot])) << "slot " << slot + 1 << " writer " << k;
+        }
+        burncmd::DisConnectWriter();
+    }
+}
+
+TEST(BurnCmdIdentity, PrintsEachByteInDecimal) {
+    uint8_t info[312] = {};
+    info[308] = 12, info[309] = 0, info[310] = 255, info[311] = 7;
+    EXPECT_EQ(burncmd::WriterIdentity(info, sizeof info), "1202557");
+    EXPECT_EQ(burncmd::WriterIdentity(info, 311), "");
+}
+
+} // namespace
