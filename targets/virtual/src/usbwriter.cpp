@@ -135,7 +135,12 @@ uint8_t UsbWriter::RomFlag() const {
 // What an area operation does to the chip, as far as the PC can see it: its result status.
 uint8_t UsbWriter::RunOperation(uint8_t code) {
     const std::vector<uint8_t> program = ProgramData();
-    auto blank = [&] { return std::all_of(chip_.begin(), chip_.end(), [](uint8_t b) { return b == 0xFF; }); };
+    // A check that fails names the first byte it failed at.
+    auto blank = [&] {
+        auto it = std::find_if(chip_.begin(), chip_.end(), [](uint8_t b) { return b != 0xFF; });
+        failAt_ = uint32_t(it - chip_.begin());
+        return it == chip_.end();
+    };
     switch (code) {
     case 0x04: case 0x05: case 0x14:
         if (program.empty()) return 38;
@@ -144,6 +149,7 @@ uint8_t UsbWriter::RunOperation(uint8_t code) {
         return 0;
     case 0x06: case 0x07:
         if (program.empty()) return 38;
+        failAt_ = uint32_t(std::mismatch(chip_.begin(), chip_.end(), program.begin(), program.end()).first - chip_.begin());
         return chip_ == program ? 0 : 35;
     case 0x0A: case 0x0B: return blank() ? 0 : 33;
     case 0x0C: case 0x0D:
@@ -268,7 +274,8 @@ bool UsbWriter::Command(const uint8_t* c, size_t size) {
                 const uint32_t size = opArea_ == 3 ? 0 : uint32_t(ProgramData().size());
                 const int total = std::max(1, busyPolls_);
                 const int step = busyPolls_ - opPolls_;
-                const uint32_t address = (opArea_ == 0 ? 0x10000 : 0) + size * uint32_t(step) / uint32_t(total);
+                const uint32_t at = opPolls_ == 0 && opResult_ ? failAt_ : size * uint32_t(step) / uint32_t(total);
+                const uint32_t address = (opArea_ == 0 ? 0x10000 : 0) + at;
                 s = {opPolls_ > 0 ? uint8_t(0xFF) : opResult_, StatusCode(opCode_), opArea_, uint8_t(address),
                      uint8_t(address >> 8), uint8_t(address >> 16)};
                 if (opPolls_ > 0) {

@@ -105,6 +105,7 @@ private:
     // The area operation running: its code, area, polls left and result.
     uint8_t opCode_ = 0, opArea_ = 0, opResult_ = 0;
     int opPolls_ = 0, busyPolls_ = 3;
+    uint32_t failAt_ = 0;
     bool opDone_ = false;
     int featureBusy_ = 0;
     std::array<uint8_t, 8> feature_{};

@@ -1,0 +1,239 @@
+// burnhost: runs the operation sequencer at a shell as the programmer does: loads burnseq.so by
+// name, binds InitModule, SetMsgWnd and FunOperate, hands it a state block and a status window of
+// its own, runs the operations given and prints each result and each status message 0x4C8.
+//
+//   burnhost [options] seq <op> [a [b [c [d [e]]]]] [seq <op> ...]...
+//
+// Options:
+//   --quiet             showStatus 0: the sequencer reports nothing
+//   --step-texts        every transfer step shows its own text
+//   --command-line      run mode 2: the texts go to standard output
+//   --writer-model N    the identified writer model (5 chooses "Complete")
+//   --ic NAME[,MODE]    a current chip record with that name and smart-programming mode
+//   --data AREA=FILE    the area's buffer holds the file's bytes
+//   --size AREA=N       the area's buffer is N zero bytes (for uploads)
+//   --save AREA=FILE    after the run the area's buffer is written to the file
+//   --debug-monitor     copies every transferred block to a "DebugMonitor" window
+// Areas: program flash lockmap statistic auto device fileinfo rc temp user curuser general smart
+// writerinfo.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/module.h"
+#include "platform/window.h"
+#include "programming/stateblock.h"
+
+namespace {
+
+using programming::DataArea;
+using programming::ProgrammerStateBlock;
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: burnhost [--quiet] [--step-texts] [--command-line] [--writer-model N] [--ic NAME[,MODE]]\n"
+                 "                [--data AREA=FILE] [--size AREA=N] [--save AREA=FILE] [--debug-monitor]\n"
+                 "                seq <op> [a [b [c [d [e]]]]] [seq <op> ...]...\n");
+    return 2;
+}
+
+struct Area {
+    std::vector<uint8_t> bytes;
+    std::string save;
+};
+
+DataArea* Field(ProgrammerStateBlock& b, const std::string& name) {
+    static const std::map<std::string, DataArea ProgrammerStateBlock::*> fields = {
+        {"program", &ProgrammerStateBlock::programData},
+        {"lockmap", &ProgrammerStateBlock::partialLockMap},
+        {"statistic", &ProgrammerStateBlock::statisticData},
+        {"auto", &ProgrammerStateBlock::autoCommand},
+        {"device", &ProgrammerStateBlock::deviceDescription},
+        {"fileinfo", &ProgrammerStateBlock::fileInformation},
+        {"rc", &ProgrammerStateBlock::rcCalibration},
+        {"temp", &ProgrammerStateBlock::temperatureCalibration},
+        {"user", &ProgrammerStateBlock::userData},
+        {"curuser", &ProgrammerStateBlock::currentUserData},
+        {"general", &ProgrammerStateBlock::generalBuffer},
+        {"smart", &ProgrammerStateBlock::smartAdapterData},
+        {"writerinfo", &ProgrammerStateBlock::writerInformation},
+    };
+    auto it = fields.find(name);
+    return it == fields.end() ? nullptr : &(b.*(it->second));
+}
+
+bool Number(const std::string& s, int* out) {
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 0);
+    if (s.empty() || *end) return false;
+    *out = int(v);
+    return true;
+}
+
+bool SplitArea(const std::string& arg, std::string* area, std::string* value) {
+    size_t eq = arg.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    *area = arg.substr(0, eq);
+    *value = arg.substr(eq + 1);
+    static ProgrammerStateBlock probe;
+    return *area == "flash" || Field(probe, *area) != nullptr;
+}
+
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (char c : text) out += (c == '\n' || c == '\r') ? ' ' : c;
+    return out;
+}
+
+int32_t Int(std::string_view d, size_t at) {
+    if (d.size() < at + 4) return 0;
+    const auto* b = reinterpret_cast<const uint8_t*>(d.data()) + at;
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ProgrammerStateBlock block;
+    block.showStatus = 1;
+    std::map<std::string, Area> areas;
+    std::vector<uint8_t> icRecord;
+    bool debugMonitor = false;
+    std::vector<std::vector<int>> ops;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&](std::string* v) {
+            if (i + 1 >= argc) return false;
+            *v = argv[++i];
+            return true;
+        };
+        std::string v, area, value;
+        if (a == "--quiet") {
+            block.showStatus = 0;
+        } else if (a == "--step-texts") {
+            block.stepTexts = 1;
+        } else if (a == "--command-line") {
+            block.runMode = 2;
+        } else if (a == "--debug-monitor") {
+            debugMonitor = true;
+        } else if (a == "--writer-model") {
+            if (!next(&v) || !Number(v, &block.writerModel)) return Usage();
+        } else if (a == "--ic") {
+            if (!next(&v)) return Usage();
+            icRecord.assign(64, 0);
+            const size_t comma = v.find(',');
+            const std::string name = v.substr(0, std::min<size_t>(comma, 15));
+            std::copy(name.begin(), name.end(), icRecord.begin());
+            int mode = 0;
+            if (comma != std::string::npos && !Number(v.substr(comma + 1), &mode)) return Usage();
+            icRecord[16] = uint8_t(mode);
+        } else if (a == "--data" || a == "--size" || a == "--save") {
+            if (!next(&v) || !SplitArea(v, &area, &value)) return Usage();
+            if (a == "--data") {
+                std::ifstream in(value, std::ios::binary);
+                if (!in) {
+                    std::fprintf(stderr, "burnhost: cannot read %s\n", value.c_str());
+                    return 1;
+                }
+                areas[area].bytes.assign(std::istreambuf_iterator<char>(in), {});
+            } else if (a == "--size") {
+                int n = 0;
+                if (!Number(value, &n) || n < 0) return Usage();
+                areas[area].bytes.assign(size_t(n), 0);
+            } else {
+                areas[area].save = value;
+            }
+        } else if (a == "seq") {
+            if (i + 1 >= argc) return Usage();
+            std::vector<int> op;
+            while (i + 1 < argc && std::string(argv[i + 1]) != "seq" && op.size() < 6) {
+                int n = 0;
+                if (!Number(argv[++i], &n)) return Usage();
+                op.push_back(n);
+            }
+            if (op.empty()) return Usage();
+            op.resize(6, 0);
+            ops.push_back(op);
+        } else {
+            return Usage();
+        }
+    }
+    if (ops.empty()) return Usage();
+    for (auto& [name, area] : areas) {
+        DataArea d{area.bytes.empty() ? nullptr : area.bytes.data(), int32_t(area.bytes.size())};
+        if (name == "flash") {
+            block.voiceBuffer = d.data;
+            block.voiceSize = d.size;
+        } else {
+            *Field(block, name) = d;
+        }
+    }
+    if (!icRecord.empty()) block.icRecord = icRecord.data();
+
+    // The module stays loaded until the process ends: its threads and statics outlive main.
+    static plat::Module* module = new plat::Module;
+    plat::Module& seq = *module;
+    if (!seq.Load("burnseq.dll")) {
+        std::fprintf(stderr, "burnhost: %s\n", seq.errorText().c_str());
+        return 1;
+    }
+    auto init = seq.Symbol<int (*)(void*)>("InitModule");
+    auto setWindow = seq.Symbol<int (*)(uint32_t)>("SetMsgWnd");
+    auto operate = seq.Symbol<int (*)(int, int, int, int, int, int)>("FunOperate");
+    auto setMonitor = seq.Symbol<void (*)(int)>("SetDebugMonitor");
+    if (!init || !setWindow || !operate) {
+        std::fprintf(stderr, "burnhost: %s\n", seq.errorText().c_str());
+        return 1;
+    }
+    // The status window lives on a thread of its own, which handles each message while the
+    // sequencer waits for it to be taken.
+    std::atomic<plat::Hwnd> window{0};
+    std::atomic<bool> ready{false}, stop{false};
+    std::thread receiver([&] {
+        window = plat::CreateChannelWindow("BurnHost", "burnhost", [](plat::Hwnd, const plat::WindowMessage& m) {
+            if (m.message != plat::WM_COPYDATA || m.dwData() != 0x4C8) return 0u;
+            switch (m.wParam) {
+            case 256:
+            case 257: std::printf("message %u: %s\n", m.wParam, Printable(m.data).c_str()); break;
+            case 272: std::printf("message 272: %d %d\n", Int(m.data, 0), Int(m.data, 4)); break;
+            default: std::printf("message %u: %d\n", m.wParam, Int(m.data, 0)); break;
+            }
+            std::fflush(stdout);
+            return 1u;
+        });
+        ready = true;
+        while (!stop) plat::PumpMessages(20);
+        if (window) plat::DestroyChannelWindow(window);
+    });
+    while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!window) std::fprintf(stderr, "burnhost: the status window cannot be made; its messages are not shown\n");
+    init(&block);
+    setWindow(window);
+    if (setMonitor) setMonitor(debugMonitor ? 1 : 0);
+    for (const auto& op : ops) {
+        const int r = operate(op[0], op[1], op[2], op[3], op[4], op[5]);
+        std::printf("FunOperate(%d) = %d (0x%X)\n", op[0], r, unsigned(r));
+        std::fflush(stdout);
+    }
+    int status = 0;
+    for (auto& [name, area] : areas) {
+        if (area.save.empty()) continue;
+        std::ofstream out(area.save, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(area.bytes.data()), std::streamsize(area.bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "burnhost: cannot write %s\n", area.save.c_str());
+            status = 1;
+        }
+    }
+    init(nullptr);
+    stop = true;
+    receiver.join();
+    return status;
+}
