@@ -161,6 +161,8 @@ bool Document::SaveLayout(const std::string& path, int scrollX, int scrollY) {
 void Document::ToggleMode() {
     std::lock_guard<std::recursive_timed_mutex> lk(hub_.mutex());
     bool running = !hub_.running();
+    if (rebindToldInPaneZero_) hub_.Status(0, "Ready");
+    rebindToldInPaneZero_ = false;
     hub_.Status(1, running ? "Running" : "Config");
     hub_.SetRunning(running);
 }
@@ -228,6 +230,9 @@ void Document::Rebind() {
     if (hub_.running()) {
         hub_.Status(1, "Config");
         hub_.SetRunning(false);
+        // The user chose Running: the window says why the devices stopped and what starts them.
+        hub_.Status(0, "The IDE bound the simulator anew: Function > Mode runs the devices again");
+        rebindToldInPaneZero_ = true;
     }
     if (!InSimulation()) {
         ShowMessage(kMsgNotSimulation);

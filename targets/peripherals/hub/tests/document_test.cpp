@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,9 +129,21 @@ TEST_F(DocumentTest, ARebindOutsideSimulationShows61205AndKeepsEveryLink) {
 TEST_F(DocumentTest, ARebindMakesANewChipDeviceAndRemakesLinksByName) {
     Wire();
     periph::CpuDevice* old = doc_->hub().cpu();
+    std::map<int, std::string> panes;
+    doc_->hub().SetStatusSink([&](int pane, const std::string& text) { panes[pane] = text; });
+    doc_->ToggleMode();
+    EXPECT_EQ(panes[1], "Running");
     plat::MessageRecorder rec;
     doc_->Rebind();
     EXPECT_TRUE(rec.texts().empty());
+    // Back in Config mode, the window says what runs the devices again; Mode does.
+    EXPECT_FALSE(doc_->hub().running());
+    EXPECT_EQ(panes[1], "Config");
+    EXPECT_NE(panes[0].find("Function > Mode"), std::string::npos) << panes[0];
+    doc_->ToggleMode();
+    EXPECT_EQ(panes[0], "Ready");
+    doc_->ToggleMode();
+    doc_->hub().SetStatusSink(nullptr);
     periph::CpuDevice* cpu = doc_->hub().cpu();
     EXPECT_NE(cpu, old);
     ASSERT_EQ(doc_->hub().devices().size(), 3u);

@@ -95,6 +95,7 @@ private:
     Hub hub_;
     Placement place_;
     bool modified_ = false;
+    bool rebindToldInPaneZero_ = false;  // the message pane says that a rebind left Running mode
 };
 
 } // namespace periph
