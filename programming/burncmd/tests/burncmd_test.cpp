@@ -3,11 +3,17 @@
 // firmware-service commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "links.h"
 #include "programming/burncmd.h"
 #include "testing/tempdir.h"
 #include "virtual/usbwriter.h"
@@ -205,6 +211,84 @@ TEST_F(BurnCmd, AdjustWriterLeavesEachWriterInOneSlot) {
         }
         burncmd::DisConnectWriter();
     }
+}
+
+// A writer that answers from a script: every acknowledge read takes the next one (an endless
+// supply of `rest` after them); data reads give zeros.
+class ScriptLink : public plat::HidLink {
+public:
+    struct Script {
+        std::deque<std::array<uint8_t, 8>> acks;
+        std::optional<std::array<uint8_t, 8>> rest;
+        int commands = 0, reads = 0;
+    };
+    explicit ScriptLink(std::shared_ptr<Script> s) : s_(std::move(s)) {}
+    bool Command(const uint8_t*, size_t) override { return ++s_->commands, true; }
+    bool Reply(uint8_t* d, size_t n) override {
+        ++s_->reads;
+        if (s_->acks.empty() && !s_->rest) return false;
+        std::array<uint8_t, 8> a = s_->acks.empty() ? *s_->rest : s_->acks.front();
+        if (!s_->acks.empty()) s_->acks.pop_front();
+        std::memcpy(d, a.data(), std::min<size_t>(n, 8));
+        return true;
+    }
+    bool ReadData(uint8_t* d, size_t n) override { return std::memset(d, 0, n), true; }
+    bool WriteData(const uint8_t*, size_t) override { return true; }
+
+private:
+    std::shared_ptr<Script> s_;
+};
+
+TEST(BurnCmdProtocol, StatusBytesOfThePolls) {
+    auto script = std::make_shared<ScriptLink::Script>();
+    plat::AttachVirtualHid(burncmd::VendorId(), 0x8009, [script] { return std::make_unique<ScriptLink>(script); });
+    ASSERT_EQ(burncmd::ConnectToWriter(), 98);
+    burncmd::SetPollDeadlineMs(40);
+    using A = std::array<uint8_t, 8>;
+    const uint8_t data[3] = {1, 2, 3};  // sum 6
+    struct Case {
+        const char* name;
+        std::vector<A> acks;
+        std::function<int()> call;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"done", {{0x00}}, [] { return burncmd::EraseAll(); }, 0},
+        {"0x40 and 0x41 are done too", {{0x41}}, [] { return burncmd::EraseAll(); }, 0},
+        {"busy, then done", {{0x01}, {0xFF}, {0x40}}, [] { return burncmd::EraseAll(); }, 0},
+        {"a status is the result", {{0x22}}, [] { return burncmd::EraseAll(); }, 0x22},
+        {"the sums agree", {{0x00}, {0x41, 6, 0}}, [&] { return burncmd::DownloadToFlash(6, 3, data, 0); }, 0},
+        {"the sums differ", {{0x00}, {0x41, 7, 0}}, [&] { return burncmd::DownloadToFlash(6, 3, data, 0); }, 53},
+        {"data status 0: no sum check", {{0x00}, {0x00, 9, 9}}, [&] { return burncmd::DownloadToFlash(6, 3, data, 0); },
+         0},
+        {"data status 0x01 is a result", {{0x00}, {0x01}}, [&] { return burncmd::DownloadToFlash(6, 3, data, 0); }, 1},
+        {"the command refused", {{0x2A}}, [&] { return burncmd::DownloadToFlash(6, 3, data, 0); }, 0x2A},
+        {"not the complement", {{0x31}}, [] {
+             uint8_t info[8];
+             return int(burncmd::GetDeviceInfo(info));
+         }, 254},
+        {"firmware busy, then a status", {{0xCA}, {0xFF}, {0x07}}, [] { return int(burncmd::WriteSignature(1, 2)); }, 7},
+    };
+    for (const Case& c : cases) {
+        script->acks.assign(c.acks.begin(), c.acks.end());
+        script->reads = 0;
+        EXPECT_EQ(c.call(), c.result) << c.name;
+        EXPECT_TRUE(script->acks.empty()) << c.name << ": every acknowledge read, none beyond";
+    }
+    // A writer busy at every poll is given up when the deadline passes.
+    script->acks.clear();
+    script->rest = A{0xFF};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(burncmd::EraseAll(), 254);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+    // No answer at all: ten reads, then 254.
+    script->rest.reset();
+    script->reads = 0;
+    EXPECT_EQ(burncmd::EraseAll(), 254);
+    EXPECT_EQ(script->reads, 10);
+    burncmd::SetPollDeadlineMs(100000);
+    burncmd::DisConnectWriter();
+    plat::AttachVirtualHid(burncmd::VendorId(), 0x8009, nullptr);
 }
 
 TEST(BurnCmdIdentity, PrintsEachByteInDecimal) {
