@@ -79,3 +79,25 @@ std::string_view Part(std::string_view input, size_t index, std::string_view sep
 }
 
 } // namespace fuzz
+
+namespace fuzz {
+
+std::deque<std::string> Pieces(std::string_view bytes) {
+    std::deque<std::string> out;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t n = static_cast<uint8_t>(bytes[at++]);
+        out.emplace_back(bytes.substr(at, n));
+        at += n;
+    }
+    return out;
+}
+
+bool NextPiece(std::deque<std::string>& pieces, uint8_t* out, size_t n) {
+    if (pieces.empty()) return false;
+    std::string r = std::move(pieces.front());
+    pieces.pop_front();
+    for (size_t i = 0; i < n; ++i) out[i] = i < r.size() ? uint8_t(r[i]) : 0;
+    return !r.empty();
+}
+
+} // namespace fuzz

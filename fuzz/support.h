@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ void QuietOutput();
 inline std::string_view Bytes(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
+
+// An input of pieces, each a length byte and then that many bytes (the last may be short).
+std::deque<std::string> Pieces(std::string_view bytes);
+// Hands the next piece of `pieces` to a reply or data read of n bytes, padded with 0; false when
+// none is left or the piece is empty.
+bool NextPiece(std::deque<std::string>& pieces, uint8_t* out, size_t n);
 
 // Splits an input into a few parts at a separator line, for targets that read several files.
 // Missing parts are empty.

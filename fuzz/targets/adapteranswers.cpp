@@ -18,21 +18,13 @@ namespace {
 // Hands each reply or data read the next piece of the input: a length byte, then that many bytes.
 std::deque<std::string> gReplies;
 
-bool Next(uint8_t* out, size_t n) {
-    if (gReplies.empty()) return false;
-    std::string r = std::move(gReplies.front());
-    gReplies.pop_front();
-    for (size_t i = 0; i < n; ++i) out[i] = i < r.size() ? uint8_t(r[i]) : 0;
-    return !r.empty();
-}
-
 class ReplayLink : public plat::HidLink {
 public:
     bool Command(const uint8_t*, size_t) override { return true; }
-    bool Reply(uint8_t* data, size_t size) override { return Next(data, size); }
-    bool ReadData(uint8_t* data, size_t size) override { return size == 0 || Next(data, size); }
+    bool Reply(uint8_t* data, size_t size) override { return fuzz::NextPiece(gReplies, data, size); }
+    bool ReadData(uint8_t* data, size_t size) override { return size == 0 || fuzz::NextPiece(gReplies, data, size); }
     bool WriteData(const uint8_t*, size_t) override { return true; }
-    bool Status(uint8_t* s) override { return Next(s, 1); }
+    bool Status(uint8_t* s) override { return fuzz::NextPiece(gReplies, s, 1); }
 };
 
 hw::IceportShared gShared{};
@@ -47,16 +39,6 @@ bool gReady = [] {
     return iceport::OpenAdapter(hw::kMakerVendorId, hw::kAdapterProductId, nullptr, -1) == 1;
 }();
 
-std::deque<std::string> Pieces(std::string_view bytes) {
-    std::deque<std::string> out;
-    for (size_t at = 0; at < bytes.size();) {
-        size_t n = static_cast<uint8_t>(bytes[at++]);
-        out.emplace_back(bytes.substr(at, n));
-        at += n;
-    }
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         // The virtual adapter's side: each piece is a command, a data block or a feature report.
         auto dev = std::make_shared<virt::Tapbridge>();
-        for (const std::string& p : Pieces(bytes)) {
+        for (const std::string& p : fuzz::Pieces(bytes)) {
             const uint8_t* b = reinterpret_cast<const uint8_t*>(p.data());
             uint8_t out[64] = {};
             switch (p.empty() ? 0 : b[0] % 4) {
@@ -81,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return 0;
     }
-    gReplies = Pieces(bytes);
+    gReplies = fuzz::Pieces(bytes);
     gShared.waitAck = data[0] & 2 ? 1 : 0;
     gShared.adapterKind = (data[0] >> 2) & 7;
     iceport::COCDSEmulator t;

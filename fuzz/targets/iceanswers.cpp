@@ -38,16 +38,6 @@ bool gReady = [] {
     return true;
 }();
 
-std::deque<std::string> Pieces(std::string_view bytes) {
-    std::deque<std::string> out;
-    for (size_t at = 0; at < bytes.size();) {
-        size_t n = static_cast<uint8_t>(bytes[at++]);
-        out.emplace_back(bytes.substr(at, n));
-        at += n;
-    }
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The virtual ICE's side: packets, then driver requests (a 4-byte function number first).
         virt::ClassicIce ice;
         ice.SetFlashProgramMemory(data[0] & 2);
-        for (const std::string& p : Pieces(bytes)) {
+        for (const std::string& p : fuzz::Pieces(bytes)) {
             std::vector<uint8_t> reply;
             bool expected = false;
             ice.TakePacket(reinterpret_cast<const uint8_t*>(p.data()), p.size(), &reply, &expected);
@@ -71,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return 0;
     }
-    gReplies = Pieces(bytes);
+    gReplies = fuzz::Pieces(bytes);
     namespace c = iceport::classic;
     iceport::CEmulator e;
     hw::IceConnectStatus status{};

@@ -17,33 +17,15 @@ namespace {
 // Each acknowledge or data read takes the next piece of the input.
 std::deque<std::string> gReplies;
 
-bool Next(uint8_t* out, size_t n) {
-    if (gReplies.empty()) return false;
-    std::string r = std::move(gReplies.front());
-    gReplies.pop_front();
-    for (size_t i = 0; i < n; ++i) out[i] = i < r.size() ? uint8_t(r[i]) : 0;
-    return !r.empty();
-}
-
 class ReplayLink : public plat::HidLink {
 public:
     bool Command(const uint8_t*, size_t) override { return !gReplies.empty(); }
-    bool Reply(uint8_t* data, size_t size) override { return Next(data, size); }
-    bool ReadData(uint8_t* data, size_t size) override { return Next(data, size); }
+    bool Reply(uint8_t* data, size_t size) override { return fuzz::NextPiece(gReplies, data, size); }
+    bool ReadData(uint8_t* data, size_t size) override { return fuzz::NextPiece(gReplies, data, size); }
     bool WriteData(const uint8_t*, size_t) override { return !gReplies.empty(); }
     bool SetFeature(const uint8_t*, size_t) override { return true; }
-    bool GetFeature(uint8_t* data, size_t size) override { return Next(data, size); }
+    bool GetFeature(uint8_t* data, size_t size) override { return fuzz::NextPiece(gReplies, data, size); }
 };
-
-std::deque<std::string> Pieces(std::string_view bytes) {
-    std::deque<std::string> out;
-    for (size_t at = 0; at < bytes.size();) {
-        size_t n = static_cast<uint8_t>(bytes[at++]);
-        out.emplace_back(bytes.substr(at, n));
-        at += n;
-    }
-    return out;
-}
 
 programming::ProgrammerStateBlock gBlock;
 uint8_t gProgram[100], gInfo[312], gGeneral[0xE800], gIc[32] = "QX1203";
@@ -70,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         // Each piece is a command (first byte even) or a data report written and read (odd).
         auto writer = std::make_shared<virt::UsbWriter>(0x8007, std::array<uint8_t, 4>{0, 0, 0, 1});
-        for (const std::string& p : Pieces(bytes)) {
+        for (const std::string& p : fuzz::Pieces(bytes)) {
             const uint8_t* b = reinterpret_cast<const uint8_t*>(p.data());
             uint8_t out[64] = {};
             if (p.empty() || !(b[0] & 1)) {
@@ -85,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return 0;
     }
-    gReplies = Pieces(bytes);
+    gReplies = fuzz::Pieces(bytes);
     static const int kOps[][3] = {{12, 0, 0}, {19, 0, 0}, {10, 0, 0}, {17, 0, 0}, {8, 15, 0}, {7, 1, 0},
                                   {2, 0xFF, 0}, {5, 3, 0}, {26, 0, 0}, {50, 0, 0}, {53, 0, 0}, {8, 0xFE, 0}};
     const size_t first = (data[0] >> 1) % (sizeof kOps / sizeof kOps[0]);

@@ -58,7 +58,12 @@ TEST_F(BurnCmd, FindsWritersAndSelectsOne) {
     EXPECT_EQ(burncmd::CheckDevice(&type), 0);
     EXPECT_EQ(writers_[0]->Commands().size(), 0u) << "commands go to the writer selected";
     EXPECT_EQ(writers_[1]->Commands().size(), 2u);
+    // A search again closes what the last one opened.
+    EXPECT_EQ(burncmd::ConnectToWriter(), 97);
+    for (const auto& w : writers_) EXPECT_EQ(w->OpenHandles(), 1);
+    EXPECT_EQ(burncmd::SelectWriter(2), 0);
     EXPECT_EQ(burncmd::DisConnectWriter(), 0);
+    for (const auto& w : writers_) EXPECT_EQ(w->OpenHandles(), 0);
     EXPECT_EQ(burncmd::GetCurrentWriter(), 2) << "the count and index outlive the handles";
     EXPECT_EQ(burncmd::CheckDevice(&type), burncmd::kNoAnswer);
 

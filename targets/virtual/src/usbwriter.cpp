@@ -1,6 +1,7 @@
 #include "virtual/usbwriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,11 @@ constexpr size_t kFirmwareSize = 0x10000;
 
 class UsbWriterHandle : public plat::HidLink {
 public:
-    explicit UsbWriterHandle(std::shared_ptr<UsbWriter> w) : w_(std::move(w)) {}
+    UsbWriterHandle(std::shared_ptr<UsbWriter> w, std::shared_ptr<std::atomic<int>> open)
+        : w_(std::move(w)), open_(std::move(open)) {
+        ++*open_;
+    }
+    ~UsbWriterHandle() override { --*open_; }
     bool Command(const uint8_t* d, size_t n) override { return w_->Command(d, n); }
     bool Reply(uint8_t* d, size_t n) override { return w_->Reply(d, n); }
     bool ReadData(uint8_t* d, size_t n) override { return w_->ReadData(d, n); }
@@ -28,6 +33,7 @@ public:
 
 private:
     std::shared_ptr<UsbWriter> w_;
+    std::shared_ptr<std::atomic<int>> open_;
 };
 
 uint32_t Sum(const uint8_t* d, size_t n) {
@@ -81,7 +87,7 @@ std::unique_ptr<plat::HidLink> UsbWriter::Open() {
         }
         if (f == Fault::Disconnect) return nullptr;
     }
-    return std::make_unique<UsbWriterHandle>(shared_from_this());
+    return std::make_unique<UsbWriterHandle>(shared_from_this(), openHandles_);
 }
 
 void UsbWriter::InjectFault(Fault fault, int count) {

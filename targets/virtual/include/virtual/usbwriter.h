@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,6 +59,8 @@ public:
     // The length of every data report, in order: positive written by the PC, negative read by it.
     std::vector<int> DataReports() const;
     std::vector<std::string> Violations() const;
+    // How many handles on the writer are open.
+    int OpenHandles() const { return *openHandles_; }
     void ClearRecords();
     // Writes the stores, the chip and the firmware into `folder` as writer<number>-<what>.bin.
     bool Dump(const std::string& folder, int number) const;
@@ -112,6 +115,7 @@ private:
     FaultPlan faults_;
     Fault callFault_ = Fault::None;
     bool followEnvironment_ = false;
+    std::shared_ptr<std::atomic<int>> openHandles_ = std::make_shared<std::atomic<int>>(0);
 };
 
 // Attaches the writers for the maker's vendor id, each for its product id, in the order given
