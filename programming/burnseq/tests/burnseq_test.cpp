@@ -11,6 +11,7 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/window.h"
@@ -358,6 +359,28 @@ TEST(BurnSeqTexts, PercentageOfTheWriterAddress) {
     EXPECT_EQ(burnseq::Percentage(b, voice), 25u);
     b.voiceSize = 0;
     EXPECT_EQ(burnseq::Percentage(b, voice), 0u);
+}
+
+TEST(StateBlock, AChipResetKeepsTheSessionFields) {
+    ProgrammerStateBlock b;
+    uint8_t buffer[4] = {};
+    b.stepTexts = 1, b.runMode = 2, b.showStatus = 1, b.firmwareVersion = 0x105, b.writerPurpose = 256;
+    b.writerModel = 5, b.minimumVersion = 3, b.writerState = 3, b.deviceType = 7, b.writerType = 1;
+    b.icRecord = buffer, b.codeBuffer = buffer, b.codeSize = 4, b.programData = {buffer, 4}, b.ldoCalibration = buffer;
+    b.ResetChip();
+    EXPECT_EQ(std::tie(b.stepTexts, b.runMode, b.showStatus, b.firmwareVersion, b.writerPurpose, b.writerModel),
+              std::make_tuple(1, 2, 1, 0x105, 256, 5));
+    EXPECT_EQ(b.minimumVersion, 3);
+    EXPECT_EQ(std::tie(b.writerState, b.writerType), std::make_tuple(uint8_t(0), uint8_t(0)));
+    EXPECT_EQ(b.deviceType, 0);
+    EXPECT_EQ(b.icRecord, nullptr);
+    EXPECT_EQ(b.codeBuffer, nullptr);
+    EXPECT_EQ(b.codeSize, 0);
+    EXPECT_FALSE(b.programData.present());
+    EXPECT_EQ(b.ldoCalibration, nullptr);
+    b.Clear();
+    EXPECT_EQ(b.runMode, 0) << "clearing the block takes the run mode too";
+    EXPECT_EQ(b.writerModel, 0);
 }
 
 // The shell host loads burnseq.so as the programmer does; the virtual writers come from the
