@@ -52,24 +52,25 @@ TEST_F(RefreshTest, InstructionsChangeSegmentsOrEndTheRun) {
     struct Case {
         const char* name;
         int segs;
-        Step step;
+        int code;
+        std::vector<uint8_t> operand;
         int status;
-        std::vector<std::string> messages;
+        const char* message;  // nullptr: none
     };
     const Case cases[] = {
-        {"19 with matching counts", 20, {19, {20, 0, 4, 0}}, 0, {}},
-        {"19 with fewer SEG than the panel", 21, {19, {20, 0, 4, 0}}, 245, {"Error 0013 : Incorrect COM/segment."}},
-        {"12 is no instruction", 20, {12, {}}, 245, {}},
-        {"239 is no instruction", 20, {239, {}}, 245, {}},
-        {"20 is nothing new", 20, {20, {}}, 0, {}},
+        {"19 with matching counts", 20, 19, {20, 0, 4, 0}, 0, nullptr},
+        {"19 with fewer SEG than the panel", 21, 19, {20, 0, 4, 0}, 245, "Error 0013 : Incorrect COM/segment."},
+        {"12 is no instruction", 20, 12, {}, 245, nullptr},
+        {"239 is no instruction", 20, 239, {}, 245, nullptr},
+        {"20 is nothing new", 20, 20, {}, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.Clear();
         auto panel = Running(c.segs, 4);
-        g_script = {c.step};
+        g_script = {Step{c.code, c.operand}};
         EXPECT_EQ(panel->RefreshOnce(), c.status);
-        EXPECT_EQ(messages.texts(), c.messages);
+        EXPECT_EQ(messages.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
     EXPECT_EQ(CPanel::StatusText(245), "Error Code=f5");
 }

@@ -68,8 +68,11 @@ std::vector<uint8_t> RingBuffer() {
     while (n < 4 && get(&v)) out[n++] = v;
     put(99);
     while (n < 10 && get(&v)) out[n++] = v;
-    std::vector<uint8_t> r = {dropped, n};
-    r.insert(r.end(), out, out + n);
+    // Sized first: g++ 12 at -O2 takes an insert after an initializer list for a write past its end.
+    std::vector<uint8_t> r(2u + n);
+    r[0] = dropped;
+    r[1] = n;
+    std::copy(out, out + n, r.begin() + 2);
     return r;
 }
 
