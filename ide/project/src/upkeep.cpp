@@ -34,9 +34,14 @@ int CQXIdeProject::UpdateUnbondedInit() {
             plat::IDYES) {
             const char* name = m_nCodeType == 1 ? "unbonded_init.h" : "unbonded_init.inc";
             std::string target = h.AskBackupPath(name, m_nCodeType == 1 ? "h" : "inc");
-            if (!target.empty())
-                if (auto bytes = plat::ReadFileBytes(m_sProjectDirectory + "/" + name))
-                    plat::WriteFileAtomic(target, *bytes);
+            if (!target.empty()) {
+                auto bytes = plat::ReadFileBytes(m_sProjectDirectory + "/" + name);
+                // The file is generated again below: without its backup the user's edits would be lost.
+                if (!bytes || !plat::WriteFileAtomic(target, *bytes)) {
+                    IdeMessageBox(kProjectStrings.Format(IDS_UNABLE_TO_SAVE, {target}), plat::MB_OK | plat::MB_ICONSTOP);
+                    return 1;
+                }
+            }
         }
     }
     int32_t version = 0;

@@ -7,6 +7,7 @@
 #include "project/projecthost.h"
 #include "project/workspace.h"
 #include "testing/env.h"
+#include "testing/faults.h"
 #include "testing/tempdir.h"
 
 using namespace project;
@@ -21,6 +22,7 @@ public:
     bool hExists = false, incExists = false;
     bool hasInfo = true;
     bool wizardOk = false;
+    std::string backupPath;
     std::vector<std::string> calls;
 
     bool OwnBrand() override { return ownBrand; }
@@ -45,6 +47,7 @@ public:
         r->codeType = 2;
         return true;
     }
+    std::string AskBackupPath(const std::string&, const std::string&) override { return backupPath; }
 };
 
 struct HostScope {
@@ -113,6 +116,57 @@ TEST(Host, UnbondedUpkeepByVersionAndFileState) {
             EXPECT_EQ(p.m_nVersion, 4);
             EXPECT_EQ(p.m_bHaveUnpinned, 1);
             EXPECT_EQ(p.m_bModified, 1);
+        }
+    }
+}
+
+TEST(Host, AnEditedInitFileIsGeneratedAgainOnlyOverItsBackup) {
+    bltest::ScopedEnv qxcfg("QXCFG", (std::string(BL_SOURCE_DIR) + "/chips").c_str());
+    const std::string edits = "/* the user's own pin set-up */\n";
+    struct Case {
+        const char* what;
+        const char* backupFolder;
+        bool readOnly;
+        rlim_t sizeLimit;  // 0: none
+        bool backedUp;
+    };
+    const Case cases[] = {
+        {"backup written", "keep", false, 0, true},
+        {"read-only folder", "ro", true, 0, false},
+        {"full disk", "keep", false, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bltest::TempDir dir;
+        dir.Write("unbonded_init.h", edits);
+        ASSERT_TRUE(plat::MakeDirectories(dir / c.backupFolder));
+        FakeHost host;
+        host.hExists = true;
+        host.backupPath = dir / (std::string(c.backupFolder) + "/saved.h");
+        HostScope scope(&host);
+        plat::MessageRecorder rec({plat::IDYES});
+        CQXIdeProject p;
+        p.SetProjectPath(dir / "demo.pjtx");
+        p.m_sTargetChip = "QX48C10";
+        p.m_strMCUPackage = "QFN";
+        p.m_wVersion = 22;
+        {
+            std::optional<bltest::ReadOnlyFolder> ro;
+            if (c.readOnly) ro.emplace(dir / c.backupFolder);
+            std::optional<bltest::FileSizeLimit> full;
+            if (c.sizeLimit) full.emplace(c.sizeLimit);
+            EXPECT_EQ(p.UpdateUnbondedInit(), 1);
+        }
+        EXPECT_EQ(dir.Read("unbonded_init.h"), edits);
+        if (c.backedUp) {
+            EXPECT_EQ(dir.Read(std::string(c.backupFolder) + "/saved.h"), edits);
+            EXPECT_EQ(host.calls, std::vector<std::string>{"generate 1 QFN"});
+            EXPECT_EQ(rec.count(), 1u);
+        } else {
+            EXPECT_FALSE(plat::FileExists(host.backupPath));
+            EXPECT_TRUE(host.calls.empty()) << "the file was generated again over the user's edits";
+            ASSERT_EQ(rec.count(), 2u);
+            EXPECT_EQ(rec.texts()[1], "Unable to save " + host.backupPath);
         }
     }
 }

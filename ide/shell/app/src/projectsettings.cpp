@@ -243,6 +243,7 @@ constexpr plat::StringRow kSheetRows[] = {
     {38052, "Unable to get process address!"},
     {38073, "Chip information not available.\nSet to default."},
     {38127, "Library file (*.lib) |*.lib||"},
+    {38151, "Unable to save %1!s!"},
 };
 constexpr plat::StringTable kSheetTable(kSheetRows);
 
@@ -855,9 +856,15 @@ void ProjectSettingSheet::accept() {
                 const char* name = kind == unbonded::kUnbondedC ? "unbonded_init.h" : "unbonded_init.inc";
                 QString target = QFileDialog::getSaveFileName(this, QString::fromStdString(SheetString(2037)),
                                                               name, "All Files (*)");
-                if (!target.isEmpty())
-                    if (auto bytes = plat::ReadFileBytes(values_.projectFolder + "/" + name))
-                        plat::WriteFileAtomic(target.toStdString(), *bytes);
+                if (!target.isEmpty()) {
+                    auto bytes = plat::ReadFileBytes(values_.projectFolder + "/" + name);
+                    // The file is generated again below: without its backup the user's edits would be
+                    // lost, so the sheet stays open.
+                    if (!bytes || !plat::WriteFileAtomic(target.toStdString(), *bytes)) {
+                        SheetMessage(this, 38151, plat::MB_OK | plat::MB_ICONSTOP, {target.toStdString()});
+                        return;
+                    }
+                }
             }
             values_.package = text;
             unbonded::GenerateUnbondedInitFiles(kind, {chip_.m_wRomWidth, values_.vendor, values_.chip, project::Host().ToolsFolder()},

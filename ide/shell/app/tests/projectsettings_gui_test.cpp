@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include "build/vendor.h"
 #include "build/optionpages.h"
 #include "platform/fs.h"
+#include "testing/faults.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "shellapp/buildoptionsheet.h"
@@ -402,6 +404,37 @@ TEST_F(ProjectSettingsTest, AnotherPackageRegeneratesTheUnbondedPinFileOnOk) {
     messages_.Clear();
     WithSheet([](QDialog* d) { d->accept(); });
     EXPECT_TRUE(messages_.texts().empty()) << "the same package and chip regenerate nothing";
+}
+
+// The edited file is generated again only over its backup: a backup that cannot be written keeps
+// the sheet open and the user's file as it was.
+TEST_F(ProjectSettingsTest, AnEditedUnbondedPinFileIsNotRegeneratedWhenItsBackupFails) {
+    const std::string edits = "  * @date     2020-1-1 (00-00-00)\nedited\n";
+    dir_.Write("projects/QX48C10/unbonded_init.h", edits);
+    ASSERT_TRUE(plat::MakeDirectories(dir_ / "ro"));
+    const std::string target = dir_ / "ro/saved.h";
+    messages_.QueueAnswer(plat::IDYES);
+    WithSheet([&](QDialog* d) {
+        auto* package = d->findChild<QComboBox*>("Package");
+        package->setCurrentIndex(package->findText("8SOP"));
+        QTimer::singleShot(0, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(files, nullptr);
+            files->selectFile(QString::fromStdString(target));
+            static_cast<QDialog*>(files)->accept();
+        });
+        {
+            bltest::ReadOnlyFolder ro(dir_ / "ro");
+            d->accept();
+        }
+        EXPECT_TRUE(d->isVisible()) << "the sheet closed after a failed backup";
+        d->reject();
+    });
+    ASSERT_EQ(messages_.count(), 2u) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(messages_.texts()[1], "Unable to save " + target);
+    EXPECT_EQ(plat::ReadFileBytes(folder_ + "/unbonded_init.h").value_or(""), edits);
+    EXPECT_FALSE(plat::FileExists(target));
+    EXPECT_NE(frame_->GetCurrentProject()->m_strMCUPackage, "8SOP");
 }
 
 TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
