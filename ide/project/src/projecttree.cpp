@@ -44,10 +44,34 @@ int DragKind(const CProjectTreeItem& item) {
     return kind;
 }
 
-void MoveFile(const std::string& from, const std::string& to) {
-    std::error_code ignored;
-    std::filesystem::rename(from, to, ignored);
-}
+// The renames of one project rename: a file that is not there is left out, and when one rename
+// fails the ones made before it are undone, so that the project's files stay as they were.
+class FileMoves {
+public:
+    bool Move(const std::string& from, const std::string& to) {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(from, ec))) return true;
+        std::filesystem::rename(from, to, ec);
+        if (ec) {
+            failure_ = kProjectStrings.Format(IDS_TREE_RENAME_FAILED, {from, to, ec.message()});
+            return false;
+        }
+        done_.emplace_back(from, to);
+        return true;
+    }
+    void Undo() {
+        for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
+            std::error_code ignored;  // the folder let the file go there a moment ago
+            std::filesystem::rename(it->second, it->first, ignored);
+        }
+        done_.clear();
+    }
+    const std::string& failure() const { return failure_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> done_;
+    std::string failure_;
+};
 
 } // namespace
 
@@ -553,24 +577,26 @@ bool CProjectTree::RenameProject(const std::string& name, CQXIdeProject* project
     auto file = [&](const std::string& stem, std::string_view ext) {
         return JoinProjectPath(project->m_sProjectDirectory, stem, ext);
     };
-    MoveFile(file(old, "opt"), file(name, "opt"));
-    if (plat::FileExists(file(name, "MEM"))) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file(name, "MEM"), file(name, "MEM") + ".bak",
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-        std::remove(file(name, "MEM").c_str());
+    const bool first = workspace_.First() == project;
+    const std::string ext = Host().ProjectFileExtension();
+    const std::string oldPath = project->GetFilePath();
+    const bool movesPath = first && plat::IEquals(oldPath, file(old, ext));
+    FileMoves moves;
+    // A memory file of the new name is kept aside as its backup.
+    bool moved = moves.Move(file(old, "opt"), file(name, "opt")) &&
+                 moves.Move(file(name, "MEM"), file(name, "MEM") + ".bak") &&
+                 moves.Move(file(old, "MEM"), file(name, "MEM"));
+    // The workspace's own project file goes with the name, in its XML and its binary form.
+    if (moved && first) moved = moves.Move(file(old, "pjt"), file(name, "pjt"));
+    if (moved && movesPath) moved = moves.Move(oldPath, file(name, ext));
+    if (!moved) {
+        moves.Undo();
+        IdeMessageBox(moves.failure(), plat::MB_OK | plat::MB_ICONSTOP);
+        return false;
     }
-    MoveFile(file(old, "MEM"), file(name, "MEM"));
-    if (workspace_.First() == project) {
-        // The workspace's own project file goes with the name, in its XML and its binary form.
-        const std::string ext = Host().ProjectFileExtension();
-        std::string oldPath = project->GetFilePath();
-        MoveFile(file(old, "pjt"), file(name, "pjt"));
-        if (plat::IEquals(oldPath, file(old, ext))) {
-            MoveFile(oldPath, file(name, ext));
-            project->m_sProjectFilePath = file(name, ext);
-            if (workspace_.m_sPath == oldPath) workspace_.m_sPath = project->m_sProjectFilePath;
-        }
+    if (movesPath) {
+        project->m_sProjectFilePath = file(name, ext);
+        if (workspace_.m_sPath == oldPath) workspace_.m_sPath = project->m_sProjectFilePath;
     }
     project->m_sProjectName = name;
     if (Item* item = FindProjectItem(project)) item->label = ProjectLabel(project);

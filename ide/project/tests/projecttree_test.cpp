@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "project/projecttree.h"
 #include "project/workspace.h"
+#include "testing/faults.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -379,6 +381,50 @@ TEST_F(ProjectTreeTest, RenamingAProjectMovesItsFiles) {
     EXPECT_EQ(p->GetFilePath(), dir_ / "renamed.pjtx");
     EXPECT_EQ(workspace_.m_sPath, dir_ / "renamed.pjtx");
     EXPECT_EQ(host_.calls, std::vector<std::string>{"chip"});
+}
+
+// A rename that fails leaves every file and the project as they were, and says which file stopped it.
+TEST_F(ProjectTreeTest, ARenameThatFailsUndoesTheOthers) {
+    CQXIdeProject* p = AddProject("demo", {"a.c"});
+    p->m_sProjectFilePath = dir_ / "demo.pjtx";
+    workspace_.m_sPath = p->m_sProjectFilePath;
+    const std::vector<std::string> files = {"demo.opt", "demo.MEM", "demo.pjt", "demo.pjtx", "renamed.MEM"};
+    for (const std::string& f : files) dir_.Write(f, f);
+    tree_.Populate();
+    Item* item = tree_.TopItems()[0].get();
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* blocked;  // a folder in the way of this file
+        std::string message;
+    };
+    const Case cases[] = {
+        {"read-only folder", true, nullptr,
+         "Failed to rename project, " + dir_ / "demo.opt" + " cannot be renamed to " + dir_ / "renamed.opt" +
+             ": Permission denied"},
+        {"the binary project file's rename fails", false, "renamed.pjt",
+         "Failed to rename project, " + dir_ / "demo.pjt" + " cannot be renamed to " + dir_ / "renamed.pjt" +
+             ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.blocked) dir_.Write(std::string(c.blocked) + "/inside", "x");
+        plat::MessageRecorder messages;
+        {
+            std::optional<bltest::ReadOnlyFolder> ro;
+            if (c.readOnly) ro.emplace(dir_.path());
+            EXPECT_FALSE(tree_.CommitRename(item, "renamed"));
+        }
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{c.message});
+        for (const std::string& f : files) EXPECT_EQ(dir_.Read(f), f);
+        EXPECT_FALSE(plat::FileExists(dir_ / "renamed.opt"));
+        EXPECT_FALSE(plat::FileExists(dir_ / "renamed.MEM.bak"));
+        EXPECT_EQ(p->m_sProjectName, "demo");
+        EXPECT_EQ(p->GetFilePath(), dir_ / "demo.pjtx");
+        EXPECT_EQ(workspace_.m_sPath, dir_ / "demo.pjtx");
+        EXPECT_EQ(p->m_bModified, 0);
+        EXPECT_TRUE(host_.calls.empty());
+    }
 }
 
 TEST_F(ProjectTreeTest, DraggingFilesAndFolders) {
