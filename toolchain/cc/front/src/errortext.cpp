@@ -464,6 +464,7 @@ constexpr plat::StringRow kRows[] = {
     {910, "missing pragma keyword\n", nullptr, "缺少 pragma 关键字\n"},  // error C2117
     {911, "the size of array of pointer to function is more than 255 bytes ",
      nullptr, "函数指针数组的大小超过 255 字节 "},  // error C2016
+    {912, "Unable to write output file %s", nullptr, "无法写入输出文件 %s"},  // error C5008
     {1000, "internal error\n", nullptr, "内部错误\n"},  // error C0
     {1001, "too many source lines(0~32767)\n", nullptr, "源代码行数过多(0~32767)\n"},  // error C1
     {1002, "function not supported yet\n", nullptr, "尚不支持此函数\n"},  // error C6001
@@ -513,6 +514,7 @@ constexpr plat::StringRow kRows[] = {
     {2014, "No batch file name", nullptr, "未指定批处理文件名"},  // printed by the driver
     {2015, "Batch file %s open error", nullptr, "打开批处理文件 %s 时出错"},  // printed by the driver
     {2016, "const varibale shoud be initialized\n", nullptr, "const 变量应该初始化\n"},  // error C6010
+    {2017, "Write output %s file error\n", nullptr, "写入输出文件 %s 时出错\n"},  // the assembly text
 };
 
 constexpr plat::StringTable kTable(kRows);

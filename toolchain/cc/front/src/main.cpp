@@ -215,7 +215,8 @@ void OpenCompilerStreams() {
     FatalExit();
 }
 
-void CloseCompilerStreams(bool aborted) {
+bool CloseCompilerStreams(bool aborted) {
+    bool written = true;
     if (g_in != nullptr) std::fclose(g_in);
     g_in = nullptr;
     if (g_out != nullptr) {
@@ -224,6 +225,11 @@ void CloseCompilerStreams(bool aborted) {
         if (!aborted && ok)
             ok = std::rename(g_outTemp.c_str(), g_outPath.c_str()) == 0;
         if (aborted || !ok) ::unlink(g_outTemp.c_str());
+        if (!aborted && !ok) {
+            // The assembly text is gone: the run must not end as a success.
+            FormatTo(g_err != nullptr ? g_err : stderr, LoadMessageText(2017).c_str(), g_outPath);
+            written = false;
+        }
     } else if (!g_outTemp.empty()) {
         ::unlink(g_outTemp.c_str());
     }
@@ -234,6 +240,7 @@ void CloseCompilerStreams(bool aborted) {
     if (g_err != nullptr) std::fclose(g_err);
     g_err = nullptr;
     SetOutputStreams(nullptr, nullptr);
+    return written;
 }
 
 int32_t CompilerMain(int32_t startErrors) {
@@ -265,7 +272,7 @@ int32_t CompilerMain(int32_t startErrors) {
     if (Target() != nullptr && Target()->programEnd != nullptr) Target()->programEnd();
     int32_t errors = ErrorCount();
     if (errors != 0) FormatTo(ErrStream(), "\n\t %d Error(s), %d Warning(s)\n", errors, WarningCount());
-    CloseCompilerStreams(false);
+    if (!CloseCompilerStreams(false)) errors++;
     // The names of the run lived in the permanent arena: the tables that hold them were for the
     // front end and the back end, which are done; the flags and the first file's name stay.
     Input() = InputState{};

@@ -88,7 +88,7 @@ inline void Preprocessor::PutText(std::string_view s) {
     outBuf_.append(s);
     if (!s.empty()) wroteAny_ = true;
     if (outBuf_.size() >= 4096 && out_ != nullptr) {
-        std::fwrite(outBuf_.data(), 1, outBuf_.size(), out_);
+        if (std::fwrite(outBuf_.data(), 1, outBuf_.size(), out_) != outBuf_.size()) outFailed_ = true;
         outBuf_.clear();
     }
 }
@@ -253,9 +253,15 @@ int32_t Preprocessor::Run() {
     sources_.push_back(std::move(main));
     Marker();
     Process();
-    if (!outBuf_.empty()) std::fwrite(outBuf_.data(), 1, outBuf_.size(), out_);
+    if (!outBuf_.empty() && std::fwrite(outBuf_.data(), 1, outBuf_.size(), out_) != outBuf_.size()) outFailed_ = true;
     outBuf_.clear();
-    std::fclose(out_);
+    if (std::fflush(out_) != 0 || std::ferror(out_) != 0) outFailed_ = true;
+    if (std::fclose(out_) != 0) outFailed_ = true;
+    // A cut preprocessed file would compile as a shorter program. The failure belongs to no line.
+    if (outFailed_) {
+        sources_.clear();
+        Error(5008, 912, {Settings().preprocessed});
+    }
     std::fclose(log_);
     out_ = log_ = nullptr;
     return errors_;

@@ -184,6 +184,7 @@ private:
     Slot slots_[kIncludeSlots];
     FILE* log_ = nullptr;
     FILE* out_ = nullptr;
+    bool outFailed_ = false;  // a write of the preprocessed file failed (a full disk)
     std::string outBuf_;
     bool wroteAny_ = false;
     int32_t errors_ = 0;

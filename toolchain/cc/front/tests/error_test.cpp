@@ -44,6 +44,8 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
         {2014, "No batch file name"},
         {2015, "Batch file %s open error"},
         {2016, "const varibale shoud be initialized\n"},
+        {912, "Unable to write output file %s"},
+        {2017, "Write output %s file error\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -53,7 +55,7 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
     // Gaps of the list stay empty.
     for (uint32_t id : {1u, 69u, 106u, 129u, 203u, 442u, 605u, 707u, 740u, 1017u})
         EXPECT_EQ(kcc::LoadMessageText(id), "") << id;
-    EXPECT_EQ(kcc::MessageTable().size(), 400u);
+    EXPECT_EQ(kcc::MessageTable().size(), 402u);
 }
 
 TEST(MessageTableTest, TranslationsKeepTheConversionsInOrder) {

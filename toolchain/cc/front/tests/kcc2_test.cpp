@@ -1,5 +1,6 @@
 // kcc2 end to end: the built program in a temporary folder, reporting to a toolsink receiver.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cmdline.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "testing/tempdir.h"
@@ -52,7 +54,8 @@ protected:
             return o;
         }
         std::string full = (receiver ? plat::StrPrintf("/hide=%x ", sink.hwnd()) : std::string()) + text;
-        std::vector<std::string> argv{bltest::BinDir() + "/kcc2"};
+        std::vector<std::string> argv = wrapper_;
+        argv.push_back(bltest::BinDir() + "/kcc2");
         for (std::string& w : plat::SplitCommandLine(full)) argv.push_back(std::move(w));
         plat::RunOptions ro;
         ro.spawn.workDir = dir_.path();
@@ -91,6 +94,7 @@ protected:
     bltest::TempDir dir_;
     bltest::TempDir tmp_;
     std::vector<std::pair<std::string, std::string>> extraEnv_;
+    std::vector<std::string> wrapper_;  // runs kcc2 through this command
 };
 
 using V = std::vector<std::string>;
@@ -204,6 +208,39 @@ TEST_F(Kcc2Test, ErrorsAreForwardedAndCountedInTheExitCode) {
                               "0100 text \t 2 Error(s), 0 Warning(s)"},
                              1));
     EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a_asm_.c"}));
+}
+
+// An output that cannot be written fails the run with a message, whichever phase wrote it.
+TEST_F(Kcc2Test, AnOutputThatCannotBeWrittenFailsTheRun) {
+    std::string big = "/* the preprocessed text outgrows the disk */\n";
+    for (int i = 0; i < 400; i++) big += "const int k" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* inTheWay;  // a folder where the output goes: its rename fails
+        int sizeLimit;         // blocks of 512 bytes, 0: none
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the assembly text's rename fails", "int x;\n", "a_asm_.c/in", 0, "0100 text Write output a_asm_.c file error"},
+        {"the preprocessed file fills the disk", big.c_str(), nullptr, 4,
+         "0100 text Error(C5008) Unable to write output file a_cpp.c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ / "a_asm_.c");
+        dir_.Write("a.c", c.source);
+        if (c.inTheWay) dir_.Write(c.inTheWay, "");
+        // A full disk: no file of kcc2's grows beyond the limit (in blocks of 512 bytes).
+        wrapper_.clear();
+        if (c.sizeLimit)
+            wrapper_ = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(c.sizeLimit) + "; exec \"$0\" \"$@\""};
+        Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"a.c\" \"a.obj\"");
+        EXPECT_NE(o.exitCode, 0);
+        EXPECT_NE(std::find(o.msgs.begin(), o.msgs.end(), c.message), o.msgs.end()) << ::testing::PrintToString(o.msgs);
+        EXPECT_FALSE(plat::FileExists(dir_ / "a.obj"));
+        EXPECT_EQ(dir_.Read("a.c"), c.source);
+    }
 }
 
 TEST_F(Kcc2Test, DeclarationErrorsCountAndTheLimitEndsTheRun) {

@@ -49,7 +49,8 @@ int32_t CompilerMain(int32_t startErrors);
 // three streams; any stream that fails is written to the error stream and ends the run.
 void OpenCompilerStreams();
 // Closes them: the assembly text is put in place on a normal close and dropped on an abort.
-void CloseCompilerStreams(bool aborted);
+// False when a normal close could not put it in place (said on the error stream).
+bool CloseCompilerStreams(bool aborted);
 
 inline constexpr size_t kRomTableBufferSize = 16384;
 
