@@ -363,9 +363,8 @@ int CmcubenchApp::ExitInstance() {
     StopSourceIntelligence();
     frame_.reset();
     plat::SetGuiSink({});
-    int code = CommandLine().m_nExitCode;
     CommandLine().CloseLog();
-    return code;
+    return CommandLine().FinalExitCode();
 }
 
 } // namespace shellapp

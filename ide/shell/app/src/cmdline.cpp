@@ -28,8 +28,19 @@ bool UnquoteArgument(std::string_view value, std::string* out) {
 }
 
 void IdeCommandLine::CloseLog() {
+    if (m_fileLog && std::fclose(m_fileLog) != 0) {
+        m_fileLog = nullptr;
+        LogFailed();
+    }
+    m_fileLog = nullptr;
+}
+
+void IdeCommandLine::LogFailed() {
     if (m_fileLog) std::fclose(m_fileLog);
     m_fileLog = nullptr;
+    if (m_bLogFailed) return;
+    m_bLogFailed = true;
+    Report(IdeFormat(IDS_UNABLE_TO_WRITE, {m_strLogPath}), ProgramStem());
 }
 
 void IdeCommandLine::Reset() {
@@ -37,6 +48,7 @@ void IdeCommandLine::Reset() {
     m_strProjectPath.clear();
     m_nBuildKind = 0;
     m_strLogPath.clear();
+    m_bLogFailed = false;
     m_bSilent = 0;
     m_bProgram = 0;
     m_nExitCode = 0;
@@ -169,8 +181,10 @@ bool IdeCommandLine::OpenConsoleLog(const std::string& baseDir) {
         return false;
     }
     static const unsigned char kBom[] = {0xFF, 0xFE};
-    std::fwrite(kBom, 1, sizeof kBom, m_fileLog);
-    std::fflush(m_fileLog);
+    if (std::fwrite(kBom, 1, sizeof kBom, m_fileLog) != sizeof kBom || std::fflush(m_fileLog) != 0) {
+        LogFailed();
+        return false;
+    }
     return true;
 }
 
@@ -183,8 +197,8 @@ void IdeCommandLine::WriteConsoleLog(std::string_view text) {
         bytes += static_cast<char>(u & 0xFF);
         bytes += static_cast<char>(u >> 8);
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), m_fileLog);
-    std::fflush(m_fileLog);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_fileLog) != bytes.size() || std::fflush(m_fileLog) != 0)
+        LogFailed();
 }
 
 void IdeCommandLine::WriteConsoleLine(std::string_view text) {

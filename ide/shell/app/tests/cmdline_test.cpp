@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/msgbox.h"
+#include "testing/faults.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -131,6 +132,42 @@ TEST(IdeCommandLine, LogThatCannotBeCreatedFailsTheParse) {
     IdeCommandLine line;
     EXPECT_FALSE(line.Parse({"-o" + dir.path() + "/missing/dir/x.log", "-b", "/p/a.pjtx"}, "mcubench", dir.path()));
     EXPECT_EQ(line.m_fileLog, nullptr);
+}
+
+// A log that loses lines says so on standard error, once, and the run cannot end as a success.
+TEST(IdeCommandLine, ALogThatCannotBeWrittenFailsTheRun) {
+    bltest::TempDir dir;
+    const std::string line(200, 'x');
+    {
+        SCOPED_TRACE("a full disk at the first line");
+        IdeCommandLine log;
+        log.m_strLogPath = dir / "run.log";
+        ASSERT_TRUE(log.OpenConsoleLog(dir.path()));
+        ::testing::internal::CaptureStderr();
+        {
+            bltest::FileSizeLimit full(300);  // room for the message on the captured standard error
+            log.WriteConsoleLine(line);
+            log.WriteConsoleLine(line);
+        }
+        log.CloseLog();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Unable to write '" + dir / "run.log" + "'"), std::string::npos) << err;
+        EXPECT_EQ(err.find("Unable to write", err.find("Unable to write") + 1), std::string::npos) << "said once: " << err;
+        EXPECT_EQ(log.FinalExitCode(), shellapp::kExitLogNotOpened);
+        log.SetExitCode(shellapp::kExitBuildError);
+        EXPECT_EQ(log.FinalExitCode(), shellapp::kExitBuildError) << "the build's own failure stays";
+    }
+    {
+        SCOPED_TRACE("a full disk at the byte-order mark");
+        IdeCommandLine log;
+        log.m_strLogPath = "/dev/full";
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(log.OpenConsoleLog(dir.path()));
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Unable to write '/dev/full'"), std::string::npos) << err;
+        EXPECT_EQ(log.m_fileLog, nullptr);
+        EXPECT_EQ(log.FinalExitCode(), shellapp::kExitLogNotOpened);
+    }
 }
 
 TEST(IdeCommandLine, UnquoteArgument) {

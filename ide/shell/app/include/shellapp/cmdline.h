@@ -35,6 +35,7 @@ struct IdeCommandLine {
     std::string m_strPinforgeArg;
     std::string m_strStartProject;
     FILE* m_fileLog = nullptr;
+    bool m_bLogFailed = false;  // a write to the log failed: the run cannot end as a success
 
     IdeCommandLine() = default;
     ~IdeCommandLine() { CloseLog(); }
@@ -57,11 +58,15 @@ struct IdeCommandLine {
     void WriteConsoleLog(std::string_view text);
     void WriteConsoleMessageId(uint32_t id);
     void SetExitCode(int code) { m_nExitCode = code; }
+    // The code the process ends with: a log that lost lines fails a run that did not fail already.
+    int FinalExitCode() const { return m_bLogFailed && m_nExitCode == kExitSuccess ? kExitLogNotOpened : m_nExitCode; }
 
 private:
     bool Validate(std::string_view programStem);
     // A reason the line is invalid: into the log when it is open, else on standard error.
     void Report(const std::string& text, std::string_view programStem);
+    // Said once on standard error; later lines are not written.
+    void LogFailed();
 };
 
 // The process's one record.
