@@ -10,6 +10,8 @@ namespace debugger {
 
 namespace {
 
+constexpr uint32_t kStackNotRestored = 0xE002;
+
 constexpr plat::StringRow kRows[] = {
     {66, "This ICE is a function-limited version \nPlease contact with our local office to make a replacement."},
     {71, "The system speed is unable to reach to 20MHz due to old MEV board used. \nIf your application requires "
@@ -34,6 +36,7 @@ constexpr plat::StringRow kRows[] = {
     {38095, "Press the Reset button on QX-ICE to enter free run, please."},
     {38096, "Detect stack overflow."},
     {38097, "Detect QX-ICE power-on reset.\nRebuild to enter debug mode."},
+    {kStackNotRestored, "Unable to restore the call stack."},
     {38098, "Detect program counter overflow.(%1!04X!h)%nCheck: (1) Last instruction (2) Program flow (3) TBHP (4) BP "
             "usage."},
     {38123, "Stopped by external break"},
@@ -527,6 +530,7 @@ void CRunControl::RestoreCallStack() {
     hw::CMachine* m = host_.Target();
     if (!m || savedStackPointer_ < 0) return;
     const CDebugInfo* info = host_.DebugInfo();
+    bool restored = true;
     for (size_t i = 0; i < savedStack_.size(); ++i) {
         const SavedLevel& s = savedStack_[i];
         // The return lands at the same place of its line, which may have moved; a line that no
@@ -534,12 +538,14 @@ void CRunControl::RestoreCallStack() {
         uint16_t address = s.ret, start = 0;
         if (s.hasLine && info && info->GetLineAddress(s.path, s.line, 1, start))
             address = static_cast<uint16_t>(start + s.offset);
-        m->WriteStack(static_cast<int32_t>(i), address);
+        if (m->WriteStack(static_cast<int32_t>(i), address) == 0) restored = false;
     }
-    m->WriteStackPointer(savedStackPointer_);
+    if (m->WriteStackPointer(savedStackPointer_) == 0) restored = false;
     savedStack_.clear();
     savedStackPointer_ = -1;
     ReadStack();
+    // A target that cannot write its stack returns elsewhere than the program did before the build.
+    if (!restored) host_.MessageId(kStackNotRestored, kWarning);
 }
 
 void CRunControl::OnBuildSucceeded() {

@@ -258,6 +258,20 @@ protected:
         return seen;
     }
 
+    // Debug mode, a run to the call on `callLine` (from 1) and a step into the function it calls.
+    void StepIntoTheCallAt(uint32_t callLine) {
+        ASSERT_TRUE(run_.EnterDebugMode());
+        uint16_t at = 0;
+        ASSERT_TRUE(info_.GetLineAddress(source_, callLine - 1, 1, at));
+        run_.RunToAddress(at);
+        for (int i = 0; i < 5000 && (run_.monitor.runStarted || run_.monitor.running); ++i) {
+            run_.PollTargetStatus();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(run_.m_wStoppedPc, at);
+        ASSERT_EQ(run_.OnDebugStepInto(), kStepDone);
+    }
+
     bool Tool(const std::string& program, const std::string& text) {
         plat::RunResult r =
             plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/" + program, text), bltest::ToolOptions(dir_.path(), text));
@@ -419,17 +433,8 @@ TEST_P(ThermoRunControl, StepIntoEntersACallStepOutLeavesItStepOverRunsIt) {
 // A step after the source changed rebuilds; the program goes on at the same line with the data and
 // the call stack it had, so Step Out still returns to the caller.
 TEST_P(ThermoRunControl, ARebuildDuringAStepKeepsTheDataAndTheCallStack) {
-    ASSERT_TRUE(run_.EnterDebugMode());
     const uint32_t callLine = LineOf("tenths = to_tenths(raw);");
-    uint16_t at = 0;
-    ASSERT_TRUE(info_.GetLineAddress(source_, callLine - 1, 1, at));
-    run_.RunToAddress(at);
-    for (int i = 0; i < 5000 && (run_.monitor.runStarted || run_.monitor.running); ++i) {
-        run_.PollTargetStatus();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(run_.m_wStoppedPc, at);
-    ASSERT_EQ(run_.OnDebugStepInto(), kStepDone);
+    ASSERT_NO_FATAL_FAILURE(StepIntoTheCallAt(callLine));
     const std::string inside = LastShown();
     const int depth = run_.ReadStack();
     ASSERT_GE(depth, 1);
@@ -464,6 +469,21 @@ TEST_P(ThermoRunControl, ARebuildDuringAStepKeepsTheDataAndTheCallStack) {
     EXPECT_EQ(LastShown(), Line(callLine + 1));
     EXPECT_EQ(run_.ReadStack(), depth - 1);
     EXPECT_TRUE(host_.messages.empty()) << ::testing::PrintToString(host_.messages);
+}
+
+// A target whose stack writes fail after the rebuild: the user is told the call stack is lost.
+TEST_P(ThermoRunControl, ARebuildSaysWhenTheCallStackCannotBeRestored) {
+    ASSERT_NO_FATAL_FAILURE(StepIntoTheCallAt(LineOf("tenths = to_tenths(raw);")));
+    host_.chip.ramBytes = 256;
+    host_.onBuild = [&] {
+        run_.OnBuildStarting();
+        ASSERT_NO_FATAL_FAILURE(Load("thermo"));
+        run_.OnBuildSucceeded();
+    };
+    relay_->failStackWrites = true;
+    run_.m_bSourcesModified = true;
+    ASSERT_EQ(run_.OnDebugStepInto(), kStepDone);
+    EXPECT_EQ(host_.messages, std::vector<std::string>{"Unable to restore the call stack."});
 }
 
 TEST_P(ThermoRunControl, StopDuringAStepOverEndsItWithCode4) {

@@ -25,6 +25,7 @@ public:
     std::vector<Break> setBreaks;
     std::vector<uint32_t> runFlags;
     bool dropTemporaryBreak = false;
+    bool failStackWrites = false;  // the stack writes fail (return 0), as on targets that cannot write it
 
     int32_t Connect(int32_t kind) override { return inner_->Connect(kind); }
     int32_t IsIceAlive() override { return inner_->IsIceAlive(); }
@@ -65,10 +66,14 @@ public:
     int32_t WriteExtData(int32_t word) override { return inner_->WriteExtData(word); }
     int32_t ReadStack(int32_t level) override { return inner_->ReadStack(level); }
     int32_t ReadAllStack(int32_t count, char* buffer) override { return inner_->ReadAllStack(count, buffer); }
-    int32_t WriteStack(int32_t level, int32_t word) override { return inner_->WriteStack(level, word); }
+    int32_t WriteStack(int32_t level, int32_t word) override {
+        return failStackWrites ? 0 : inner_->WriteStack(level, word);
+    }
     void WriteAllStack(int32_t count, const char* data) override { inner_->WriteAllStack(count, data); }
     int32_t ReadStackPointer() override { return inner_->ReadStackPointer(); }
-    int32_t WriteStackPointer(int32_t value) override { return inner_->WriteStackPointer(value); }
+    int32_t WriteStackPointer(int32_t value) override {
+        return failStackWrites ? 0 : inner_->WriteStackPointer(value);
+    }
     int32_t ReadControlPort() override { return inner_->ReadControlPort(); }
     int32_t ReadCoreControl() override { return inner_->ReadCoreControl(); }
     int32_t WriteCoreControl(int32_t value) override { return inner_->WriteCoreControl(value); }
