@@ -32,12 +32,17 @@ bool SamePath(const std::string& a, const std::string& b) {
     });
 }
 
-void CopyPattern(const std::string& from, const std::string& folder, const std::string& name) {
+std::string CopyPattern(const std::string& from, const std::string& folder, const std::string& name) {
     if (folder.empty() || name.empty() || name == "." || name == ".." ||
         name.find_first_of("/\\") != std::string::npos)
-        return;
+        return {};
     std::error_code ec;
-    fs::copy_file(from, JoinPath(folder, name), fs::copy_options::overwrite_existing, ec);
+    const std::string to = JoinPath(folder, name);
+    // The file already where it goes, under another spelling of its path: nothing to copy.
+    if (fs::equivalent(from, to, ec)) return {};
+    ec.clear();
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    return ec ? ec.message() : std::string();
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {

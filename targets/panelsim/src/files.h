@@ -21,8 +21,9 @@ std::string BaseName(const std::string& path);
 std::string FolderOf(const std::string& path);
 bool SamePath(const std::string& a, const std::string& b);  // case-insensitive
 // Copies a pattern file into folder/name, overwriting. Only a plain file name is written to:
-// a name taken from a panel file never places a file outside the folder.
-void CopyPattern(const std::string& from, const std::string& folder, const std::string& name);
+// a name taken from a panel file never places a file outside the folder (nothing is copied).
+// The reason the copy failed, "" when it did not.
+std::string CopyPattern(const std::string& from, const std::string& folder, const std::string& name);
 // Writes a whole file through a temporary beside it, so that a failure leaves the old file.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 bool ReadWholeFile(const std::string& path, std::string& bytes);

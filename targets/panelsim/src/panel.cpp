@@ -294,6 +294,17 @@ std::unique_ptr<CItem> CPanel::LoadItem(Reader& r, const std::string& panelFolde
     return item;
 }
 
+namespace {
+
+// A pattern that could not be copied is still drawn from where it was found, but the folder the
+// next load looks in lacks it: the user learns so now.
+void CopyPatternOrSay(const std::string& from, const std::string& folder, const std::string& name) {
+    std::string error = CopyPattern(from, folder, name);
+    if (!error.empty()) ShowMessage("Unable to copy the pattern file : " + from + " to " + folder + " : " + error);
+}
+
+} // namespace
+
 void CPanel::FindPattern(CItem& item, const std::string& panelFolder) {
     SharedState& s = Shared();
     std::string path;
@@ -305,7 +316,7 @@ void CPanel::FindPattern(CItem& item, const std::string& panelFolder) {
     }
     std::string wanted = JoinPath(s.g_strPatternDir, item.m_strName);
     if (IsFile(path)) {
-        if (!SamePath(path, wanted)) CopyPattern(path, s.g_strPatternDir, item.m_strName);
+        if (!SamePath(path, wanted)) CopyPatternOrSay(path, s.g_strPatternDir, item.m_strName);
         return;
     }
     std::string oldPath = path;
@@ -313,7 +324,7 @@ void CPanel::FindPattern(CItem& item, const std::string& panelFolder) {
     path = JoinPath(panelFolder, item.m_strName);
     if (IsFile(path)) {
         if (!SamePath(path, JoinPath(s.m_szAppDataPath, item.m_strName)))
-            CopyPattern(path, s.m_szAppDataPath, item.m_strName);
+            CopyPatternOrSay(path, s.m_szAppDataPath, item.m_strName);
         return;
     }
     if (s.g_bAbortAllMissing) return;
@@ -335,9 +346,9 @@ void CPanel::FindPattern(CItem& item, const std::string& panelFolder) {
         s.g_bModifiedAfterLoad = 1;
         if (!reply.newFile.empty()) {
             item.m_strName = BaseName(reply.newFile);
-            CopyPattern(reply.newFile, s.g_strPatternDir, item.m_strName);
+            CopyPatternOrSay(reply.newFile, s.g_strPatternDir, item.m_strName);
         } else if (!reply.newDir.empty()) {
-            CopyPattern(JoinPath(reply.newDir, item.m_strName), s.g_strPatternDir, item.m_strName);
+            CopyPatternOrSay(JoinPath(reply.newDir, item.m_strName), s.g_strPatternDir, item.m_strName);
             s.g_strPatternDir = reply.newDir;
         }
         return;
@@ -347,7 +358,7 @@ void CPanel::FindPattern(CItem& item, const std::string& panelFolder) {
         if (!reply.newFile.empty()) {
             s.g_strReplaceAll = reply.newFile;
             item.m_strName = BaseName(reply.newFile);
-            CopyPattern(reply.newFile, s.g_strPatternDir, item.m_strName);
+            CopyPatternOrSay(reply.newFile, s.g_strPatternDir, item.m_strName);
         } else if (!reply.newDir.empty()) {
             s.g_strReplaceAll.clear();
             s.g_strPatternDir = reply.newDir;

@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "state.h"
 #include "testing/fuzzcases.h"
+#include "testing/faults.h"
 #include "testing/tempdir.h"
 
 namespace panelsim {
@@ -272,6 +273,27 @@ TEST_F(DocumentTest, PatternNamesNeverCopyOutsideTheFolder) {
     ASSERT_TRUE(reread.OnOpenDocument(dir.Write("deep/panel/sub/p.lcd", saved)));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.bmp"));
     EXPECT_TRUE(reread.Panel()->Items()[0]->m_pBitmap);
+}
+
+// A pattern found beside the panel file is copied into the application's folder; a copy that
+// fails is said, and the pattern is still drawn.
+TEST_F(DocumentTest, APatternCopyThatFailsIsSaid) {
+    std::string saved = SavedPanel();
+    std::filesystem::create_directories(dir / "panel");
+    // The pattern is no longer in its folder but beside the panel file.
+    std::filesystem::rename(dir / "patterns/seg.bmp", dir / "panel/seg.bmp");
+    const std::string path = dir.Write("panel/p.lcd", saved);
+    Shared().g_strPatternDir = dir / "moved";
+    CPANELSIMDoc doc;
+    {
+        bltest::ReadOnlyFolder ro(Shared().m_szAppDataPath);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+    }
+    ASSERT_FALSE(messages.texts().empty());
+    EXPECT_EQ(messages.texts()[0], "Unable to copy the pattern file : " + dir / "panel/seg.bmp" + " to " +
+                                       Shared().m_szAppDataPath + " : Permission denied");
+    EXPECT_FALSE(std::filesystem::exists(Shared().m_szAppDataPath + "/seg.bmp"));
+    EXPECT_TRUE(doc.Panel()->Items()[0]->m_pBitmap);
 }
 
 TEST_F(DocumentTest, VfdColoursComeFromTheSideFile) {

@@ -552,8 +552,11 @@ void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
     r.Add({.id = kRegisterFileType, .menu = "&Tools", .weight = 200, .text = "&Register Project File Type", .handler = [f] {
                std::string ext = Brand().m_strPrjSuffix.empty() ? "pjtx" : Brand().m_strPrjSuffix;
-               if (RegisterProjectFileType(plat::SelfExePath(), ext, UserDataHome()))
+               std::string failed;
+               if (RegisterProjectFileType(plat::SelfExePath(), ext, UserDataHome(), &failed))
                    IdeMessageBoxId(IDS_FILE_TYPE_REGISTERED, f, plat::MB_OK | plat::MB_ICONINFORMATION, {ext, ProgramStem()});
+               else
+                   IdeMessageBoxId(IDS_UNABLE_TO_CREATE, f, plat::MB_OK | plat::MB_ICONSTOP, {failed});
            }});
     r.AddSetup([f] { ApplyHelpMenuBrand(f); });
     int weight = 10;

@@ -251,12 +251,17 @@ std::string ProjectDesktopEntry(const std::string& programPath, const std::strin
 }
 
 bool RegisterProjectFileType(const std::string& programPath, const std::string& extension,
-                             const std::string& dataHome) {
-    if (extension.empty() || dataHome.empty()) return false;
+                             const std::string& dataHome, std::string* failed) {
+    auto fail = [failed](const std::string& path) {
+        if (failed) *failed = path;
+        return false;
+    };
+    if (extension.empty() || dataHome.empty()) return fail(dataHome);
     std::string ext = plat::ToLowerAscii(extension);
     std::string apps = dataHome + "/applications";
     std::string mime = dataHome + "/mime";
-    if (!plat::MakeDirectories(apps) || !plat::MakeDirectories(mime + "/packages")) return false;
+    if (!plat::MakeDirectories(apps)) return fail(apps);
+    if (!plat::MakeDirectories(mime + "/packages")) return fail(mime + "/packages");
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
@@ -266,8 +271,9 @@ bool RegisterProjectFileType(const std::string& programPath, const std::string& 
         "  </mime-type>\n"
         "</mime-info>\n";
     std::string desktop = "benchline-" + ext + ".desktop";
-    if (!plat::WriteFileAtomic(mime + "/packages/benchline-" + ext + ".xml", xml)) return false;
-    if (!plat::WriteFileAtomic(apps + "/" + desktop, ProjectDesktopEntry(programPath, ext))) return false;
+    const std::string type = mime + "/packages/benchline-" + ext + ".xml";
+    if (!plat::WriteFileAtomic(type, xml)) return fail(type);
+    if (!plat::WriteFileAtomic(apps + "/" + desktop, ProjectDesktopEntry(programPath, ext))) return fail(apps + "/" + desktop);
     // The desktop's caches and default; each helper is optional and its failure changes nothing.
     plat::RunOptions quiet;
     quiet.timeoutMs = 10000;

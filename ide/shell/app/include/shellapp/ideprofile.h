@@ -100,9 +100,10 @@ int32_t ReadMonitorSwitch(const plat::AppProfile& profile);
 
 // The project file type as a desktop entry and a MIME type of this user, below dataHome
 // ($XDG_DATA_HOME, default ~/.local/share): "<ext>file" opens with the program. False when a file
-// could not be written. Never run at start: only when the user asks.
+// could not be written (*failed, when given, names the folder or file). Never run at start: only
+// when the user asks.
 bool RegisterProjectFileType(const std::string& programPath, const std::string& extension,
-                             const std::string& dataHome);
+                             const std::string& dataHome, std::string* failed = nullptr);
 // $XDG_DATA_HOME or ~/.local/share.
 std::string UserDataHome();
 // The text of the desktop entry for the program and extension.
