@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -189,7 +191,13 @@ void SharedSection::Close() {
     size_ = 0;
 }
 
+bool DebugTracesOn() {
+    const char* v = std::getenv("QXDEBUG");
+    return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
+
 void DebugOutput(const std::string& text) {
+    if (!DebugTracesOn()) return;
     std::string line = text;
     if (line.empty() || line.back() != '\n') line += '\n';
     ssize_t r = ::write(STDERR_FILENO, line.data(), line.size());

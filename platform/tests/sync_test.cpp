@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/fs.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 
 using namespace plat;
@@ -167,3 +168,22 @@ TEST_F(SyncTest, SharedSectionsOfOtherRuntimeFoldersNeverMeet) {
     EXPECT_NE(SharedSection::ObjectName("sec"), here);
     EXPECT_EQ(SharedSection::ObjectName("a/b"), "");
 }
+
+namespace {
+
+// The developer's traces reach standard error only with the debug setting.
+TEST(DebugOutput, OnlyWithTheDebugSetting) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        std::string err;
+    } cases[] = {{nullptr, ""}, {"", ""}, {"0", ""}, {"1", "VxD connect error!\n"}, {"yes", "VxD connect error!\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        bltest::ScopedEnv debug("QXDEBUG", c.value);
+        ::testing::internal::CaptureStderr();
+        plat::DebugOutput("VxD connect error!");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+    }
+}
+
+} // namespace

@@ -106,7 +106,10 @@ private:
     int users_ = -1;  // presence: held shared while open
 };
 
-// In place of the platform's debugger output: one line on standard error.
+// The debug setting: QXDEBUG set in the environment to anything but "" or "0". Traces meant for a
+// developer (in place of the platform's debugger output) appear only with it.
+bool DebugTracesOn();
+// In place of the platform's debugger output: one line on standard error, with the debug setting.
 void DebugOutput(const std::string& text);
 
 } // namespace plat

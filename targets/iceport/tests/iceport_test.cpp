@@ -124,16 +124,21 @@ TEST_F(IceportTest, ProcessesShareOneConnectionKindAndOneMode) {
 // The status monitor tries the ports at every poll while nothing answers: the failed connection
 // of each port goes to the debugger output once, not at every try.
 TEST_F(IceportTest, APortThatDoesNotConnectIsToldOnce) {
-    plat::RunOptions o;
-    o.timeoutMs = 20000;
-    o.spawn.mergeStderr = false;
-    plat::RunResult r = plat::Run(PeerArgv({"xconnect=0", "xconnect=1", "xconnect=0", "xconnect=1", "xconnect=0"}), o);
-    EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
-    size_t told = 0;
-    for (size_t at = r.errorOutput.find("VxD connect error!"); at != std::string::npos;
-         at = r.errorOutput.find("VxD connect error!", at + 1))
-        ++told;
-    EXPECT_EQ(told, 2u) << r.errorOutput;
+    // A developer's trace: only with the debug setting.
+    for (const char* debug : {"", "1"}) {
+        SCOPED_TRACE(debug);
+        plat::RunOptions o;
+        o.timeoutMs = 20000;
+        o.spawn.mergeStderr = false;
+        o.spawn.env = {{"QXDEBUG", debug}};
+        plat::RunResult r = plat::Run(PeerArgv({"xconnect=0", "xconnect=1", "xconnect=0", "xconnect=1", "xconnect=0"}), o);
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+        size_t told = 0;
+        for (size_t at = r.errorOutput.find("VxD connect error!"); at != std::string::npos;
+             at = r.errorOutput.find("VxD connect error!", at + 1))
+            ++told;
+        EXPECT_EQ(told, *debug ? 2u : 0u) << r.errorOutput;
+    }
 }
 
 TEST_F(IceportTest, SetExecModeBindsTheEngineAndTellsThePeripheralManager) {

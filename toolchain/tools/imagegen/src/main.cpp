@@ -9,6 +9,7 @@
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/strings.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ int main(int argc, char** argv) {
         toolchan::WriteDebugOutput("Usage: imagegen [/HIDE=<handle>] @\"parameter file\"\n");
         return 1;
     }
-    if (receiver) toolchan::WriteDebugOutput(plat::StrPrintf("IMAGEGEN.EXE : hWnd = %x\n", receiver));
+    // A developer's trace: the build log shows the tool's standard error.
+    if (receiver && plat::DebugTracesOn())
+        toolchan::WriteDebugOutput(plat::StrPrintf("IMAGEGEN.EXE : hWnd = %x\n", receiver));
     auto bytes = plat::ReadFileBytes(file);
     // The parameter file is consumed, read or not.
     ::unlink(file.c_str());

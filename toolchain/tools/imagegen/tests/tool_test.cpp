@@ -56,7 +56,8 @@ protected:
         plat::RunOptions ro;
         ro.spawn.env = {{plat::kRawCommandLineEnv, text},
                         {"QXCFG", bltest::BinDir() + "/chips"},
-                        {"XDG_CONFIG_HOME", dir_ / "config"}};
+                        {"XDG_CONFIG_HOME", dir_ / "config"},
+                        {"QXDEBUG", debug_ ? "1" : ""}};
         ro.spawn.mergeStderr = false;
         ro.spawn.workDir = dir_.path();
         ro.timeoutMs = 30000;
@@ -89,6 +90,7 @@ protected:
 
     bltest::TempDir dir_;
     std::string task_, option_, code_;
+    bool debug_ = false;  // the debug setting: the developer's traces on standard error
 };
 
 TEST_F(ImagegenTool, UnusableCommandLinesSendNothing) {
@@ -128,7 +130,12 @@ TEST_F(ImagegenTool, WritesTheCodFileAndTheRawImage) {
         if (i != 16 && i != 17) sum += static_cast<unsigned char>(f[i]);
     EXPECT_EQ(plat::GetU16LE(reinterpret_cast<const unsigned char*>(f.data() + 16)),
               static_cast<uint16_t>(sum));
-    EXPECT_NE(o.debugOutput.find("IMAGEGEN.EXE : hWnd = "), std::string::npos);
+    // The receiver's handle is a developer's trace: it reaches the build log only with the debug setting.
+    EXPECT_EQ(o.debugOutput.find("IMAGEGEN.EXE : hWnd = "), std::string::npos) << o.debugOutput;
+    debug_ = true;
+    o = RunTool(At(Params("OutputCOD=\"" + cod + "\"\n")));
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_NE(o.debugOutput.find("IMAGEGEN.EXE : hWnd = "), std::string::npos) << o.debugOutput;
 }
 
 TEST_F(ImagegenTool, ChipMismatchGivesC0010AndNoFile) {
