@@ -231,14 +231,22 @@ int32_t WritePc(int32_t pc) {
 void SetProgramSize(int32_t words) { Process().programSize = words; }
 int32_t ProgramSize() { return Process().programSize; }
 
-int32_t ReadExecutingInstruction() {
+namespace {
+
+// The word address before the program counter.
+int32_t ExecutingAddress() {
     int32_t size = Process().programSize;
     uint16_t pc = uint16_t(ReadPc());
     // Before the program size is known the memory is taken as the whole 16-bit range.
     uint32_t wrap = size > 0 ? uint32_t(size) : 0x10000;
     uint32_t address = pc % wrap != 0 ? pc - 1u : pc + wrap - 1;
-    return ReadCode(int32_t(address & 0xFFFF));
+    return int32_t(address & 0xFFFF);
 }
+
+} // namespace
+
+int32_t ReadExecutingInstruction() { return ReadCode(ExecutingAddress()); }
+int32_t WriteExecutingInstruction(int32_t word) { return WriteCode(ExecutingAddress(), word); }
 
 int32_t ReadIdVersion(hw::IceIdVersion* out) {
     if (!out) return 0;

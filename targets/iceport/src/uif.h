@@ -54,6 +54,7 @@ int32_t WritePc(int32_t pc);
 void SetProgramSize(int32_t words);
 int32_t ProgramSize();
 int32_t ReadExecutingInstruction();
+int32_t WriteExecutingInstruction(int32_t word);
 int32_t ReadIdVersion(hw::IceIdVersion* out);
 int32_t ReadConnectStatus(hw::IceConnectStatus* out);
 int32_t ReadRealChipIdVer(uint16_t* id, uint8_t* version);

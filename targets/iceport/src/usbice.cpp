@@ -65,12 +65,14 @@ BL_EXPORT int32_t UIF_Read_trace_ver(uint8_t* version) {
     return 1;
 }
 BL_EXPORT int32_t UIF_Read_trace_count() { return uif::kTraceEntries; }
-BL_EXPORT int32_t UIF_Read_core_control() { return 0; }
-BL_EXPORT int32_t UIF_Write_Stacks(int32_t) { return 0; }
-BL_EXPORT int32_t UIF_Write_core_control(int32_t) { return 0; }
-BL_EXPORT int32_t UIF_Write_cycle_count(int32_t) { return 0; }
-BL_EXPORT int32_t UIF_Write_stack(int32_t) { return 0; }
-BL_EXPORT int32_t UIF_Write_exec_inst(int32_t) { return 1; }
+
+// --- core control: option byte 3, its low three bits ---
+BL_EXPORT int32_t UIF_Read_core_control() {
+    UIF_READY(0);
+    uint8_t b = 0;
+    return uif::OptionByte(3, &b) ? b & 7 : 0;
+}
+BL_EXPORT int32_t UIF_Write_core_control(int32_t value) { UIF_READY(0); return uif::WriteOptionByte(3, uint8_t(value & 7)); }
 
 // --- any space ---
 BL_EXPORT int32_t UIF_ReadXSpace(int32_t space, int32_t address, int32_t length, void* buffer) {
@@ -212,6 +214,8 @@ BL_EXPORT void UIF_SetPROMSize(const int32_t* words) {
     if (words) uif::SetProgramSize(*words);
 }
 BL_EXPORT int32_t UIF_Read_exec_inst() { UIF_READY(0); return uif::ReadExecutingInstruction(); }
+// The code word before the program counter: the instruction the stopped core executes next.
+BL_EXPORT int32_t UIF_Write_exec_inst(int32_t word) { UIF_READY(0); return uif::WriteExecutingInstruction(word); }
 
 // --- stack ---
 BL_EXPORT int32_t UIF_Read_stack_pt() {
@@ -228,6 +232,18 @@ BL_EXPORT int32_t UIF_Read_stack(int32_t level) {
 BL_EXPORT int32_t UIF_Read_Stacks(void* buffer, int32_t count) {
     UIF_READY(0);
     return uif::ReadXSpace(uif::kOption, 32, count * 2, buffer);
+}
+// Written where they are read: level l is option word 32 + 2 x l, sixteen levels at most.
+BL_EXPORT int32_t UIF_Write_stack(int32_t level, int32_t word) {
+    UIF_READY(0);
+    if (level < 0 || level >= 16) return 0;
+    const uint8_t b[2] = {uint8_t(word), uint8_t(word >> 8)};
+    return uif::WriteXSpace(uif::kOption, 32 + 2 * level, 2, b);
+}
+BL_EXPORT int32_t UIF_Write_Stacks(const void* buffer, int32_t count) {
+    UIF_READY(0);
+    if (!buffer || count < 0 || count > 16) return 0;
+    return uif::WriteXSpace(uif::kOption, 32, count * 2, buffer);
 }
 
 // --- identity ---
@@ -265,6 +281,12 @@ BL_EXPORT int32_t UIF_Read_cycle_count() {
     UIF_READY(0);
     uint8_t b[4] = {};
     return uif::ReadXSpace(uif::kOption, 16, 4, b) ? int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24) : 0;
+}
+BL_EXPORT int32_t UIF_Write_cycle_count(int32_t value) {
+    UIF_READY(0);
+    const uint32_t v = uint32_t(value);
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    return uif::WriteXSpace(uif::kOption, 16, 4, b);
 }
 BL_EXPORT int32_t UIF_Read_cycle_count_status() {
     UIF_READY(0);

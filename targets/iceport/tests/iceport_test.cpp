@@ -394,4 +394,8 @@ TEST_F(IceportTest, TheUsbIceThroughItsVirtualDevice) {
     // A jump to 123 leaves the ICE's counter one ahead.
     EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "setpc=123"}),
               "xconnect=1\nsetmode=object\nsetpc=1 kind=4 pc=124\n");
+    // What the USB ICE's exports write, the chip's stack, cycle counter and program memory hold.
+    EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "setpc=123", "uifwrites"}),
+              "xconnect=1\nsetmode=object\nsetpc=1 kind=4 pc=124\n"
+              "stack=1/234 stacks=1/111,222,333 core=1/5 cycles=1/12345 exec=1/2805\n");
 }

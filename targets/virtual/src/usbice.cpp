@@ -171,6 +171,10 @@ void UsbIce::Write(uint8_t space, uint32_t a, uint8_t v) {
         for (int area = 0; area < 4; ++area)
             if (opened >> area & 1) WatchWindow(area);
         if (core_ && a == 10) core_->SetStackCount(v);
+        if (core_ && a >= 16 && a < 20) {
+            const unsigned shift = 8 * (a - 16);
+            core_->SetCycles((core_->cycles() & ~(uint64_t(0xFF) << shift)) | uint64_t(v) << shift);
+        }
         if (core_ && a >= 32 && a < 64 && (a - 32) / 2 < core_->stackDepth())
             core_->SetStackEntry((a - 32) / 2, U16(&option_[a & ~1u]));
         break;
