@@ -417,7 +417,7 @@ void CIntelliSense::BeginBulkParse() {
 void CIntelliSense::EndBulkParse() {
     Lock lock(EngineLock());
     bulkParse_ = 0;
-    fe::CheckUnusedGlobals();
+    // No unused-symbol pass over the file-scope identifiers: the check reports none of them.
 }
 
 void CIntelliSense::AssignOwner(const char* unit) {

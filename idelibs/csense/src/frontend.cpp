@@ -56,6 +56,4 @@ int ParseFile(const char* preprocessed) {
     return ErrorCount();
 }
 
-void CheckUnusedGlobals() {}
-
 } // namespace csense::fe

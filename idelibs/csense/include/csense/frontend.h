@@ -14,7 +14,6 @@ void ResetFrontEnd();
 void ForgetUnit(const std::string& file);
 // The parser's error count; the file is open and readable.
 int ParseFile(const char* preprocessed);
-void CheckUnusedGlobals();
 void EnumerateUnitSymbols(const char* file, int kind, SymbolCallback callback, std::intptr_t parent,
                           std::intptr_t user);
 void EnumerateAggregates(const char* file, SymbolCallback callback, std::intptr_t parent, std::intptr_t user);
