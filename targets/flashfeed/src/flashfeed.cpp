@@ -67,6 +67,7 @@ constexpr plat::StringRow kRows[] = {
     {111, "Real Chip ID:%04X"},
     {112, "(Read=%04X)"},
     {113, "Unable to get the debug target of '%s'!"},
+    {114, "The program memory is partly locked: the chip keeps its options."},
 };
 constexpr plat::StringTable kStrings(kRows);
 
@@ -221,6 +222,11 @@ bool ParseCommandLine(std::string_view text, Args* out) {
     return true;
 }
 
+BuildSettings& Settings() {
+    static BuildSettings settings;
+    return settings;
+}
+
 int DownloadTask(Target& target, const std::string& path, toolchan::ToolChannel& channel) {
     g_progress = Progress{&channel, path, 0};
     target.RegisterProgressCallback(static_cast<int32_t>(channel.receiver()), OnProgress);
@@ -285,12 +291,19 @@ int DownloadOption(Target& target, const Args& args, int32_t kind, toolchan::Too
             if (ev->socket == 0) {
                 if (!onChip && ev->id != ice.coreType) {
                     code = kNotCompatible;
+                } else if (onChip && Settings().partialLock) {
+                    // Writing the options erases the whole chip, the locked code too.
+                    coreWritten = true;
+                    channel.SendText(Text(114));
                 } else {
                     int32_t n = static_cast<int32_t>(ev->bytes.size());
                     std::string back(ev->bytes.size(), '\0');
-                    target.WriteResourceOption(n, ev->bytes.data());
+                    // The chip behind the adapter answers whether it took the write: a refused one
+                    // fails even when the memory already held the same bytes. (An ICE's answer
+                    // says nothing; its read-back decides.)
+                    const bool written = target.WriteResourceOption(n, ev->bytes.data()) != 0 || !onChip;
                     target.ReadResourceOption(n, back.data());
-                    if (back == ev->bytes)
+                    if (written && back == ev->bytes)
                         coreWritten = true;
                     else
                         code = kResourceOption;

@@ -26,6 +26,18 @@ struct Args {
     toolchan::ToolChannel::LocalDelivery localDelivery;
 };
 
+// What the build hands the downloader before its downloads (the module's Set... entries). They hold
+// for every later download of the process until set again.
+struct BuildSettings {
+    int32_t programmingIndex = 0;  // the chip's programming index (on-chip debugging)
+    // iceport keeps a partly locked program memory (its OCDI_PartialLockICE range): the chip's
+    // options are not written again, as their erase would take the locked code with it.
+    bool partialLock = false;
+    int32_t trimValue = 0, trimTable = 0, trimByte = 0;  // the chip's LDO trim values
+    uint16_t jumpInstruction = 0;                        // the jump word of the extended ROM
+};
+BuildSettings& Settings();
+
 // The command text in its fixed order; false when it does not parse.
 bool ParseCommandLine(std::string_view text, Args* out);
 

@@ -26,6 +26,21 @@ BL_EXPORT int DLL_QLOAD(const char* line) {
 // The caller's receiver of the reports of DLL_QLOAD (null: none).
 BL_EXPORT void SetReportReceiver(ReportFn report) { g_report = report; }
 
-// The chip's programming index, which the build hands over before an on-chip debug download. The
-// adapter's target takes program memory the same way for every index: it selects nothing here.
-BL_EXPORT int SetProgrammingIdx(int /*index*/) { return 1; }
+// What the build hands over before its downloads; each holds for the later downloads of the process.
+BL_EXPORT int SetProgrammingIdx(int index) {
+    flashfeed::Settings().programmingIndex = index;
+    return 1;
+}
+BL_EXPORT int SetPartialLockIceFlag(int on) {
+    flashfeed::Settings().partialLock = on == 1;
+    return 1;
+}
+BL_EXPORT int SetTrimLDOInfo(int value, int table, int byte) {
+    flashfeed::BuildSettings& s = flashfeed::Settings();
+    s.trimValue = value, s.trimTable = table, s.trimByte = byte;
+    return 1;
+}
+BL_EXPORT int SetJmpIns(int word) {
+    flashfeed::Settings().jumpInstruction = static_cast<uint16_t>(word);
+    return 1;
+}

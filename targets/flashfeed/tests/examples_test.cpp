@@ -32,8 +32,11 @@ protected:
         setenv("XDG_RUNTIME_DIR", (*home_ / "run").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (*home_ / "config").c_str(), 1);
         unsetenv("QXBIN");
-        // Read when iceport loads: a USB ICE is attached; only the emulation test uses it.
+        // Read when iceport loads: a USB ICE and a debug adapter are attached; only the emulation
+        // tests use them.
         setenv("QXVUICE", "QX66X50", 1);
+        setenv("QXVTAP", "QX48C10", 1);
+        setenv("QXCFG", (bltest::BinDir() + "/chips").c_str(), 1);
     }
     static void TearDownTestSuite() {
         delete home_;
@@ -187,5 +190,41 @@ TEST_F(FlashfeedExamples, InTheCallersProcessTheUsbIceKeepsItsTarget) {
     ASSERT_TRUE(RunTo(m, 24, 1));
     for (auto [address, value] : std::map<int32_t, int>{{0x260, 8}, {0x263, 5}, {0x267, 1}, {0x60, 0x24}})
         EXPECT_EQ(m->ReadRam(address), value) << std::hex << address;
+    xconnect(0);
+}
+
+// The build tells the downloader that iceport keeps a partly locked program memory: the chip behind
+// the adapter keeps its options, whose write would erase the locked code with the rest. Without
+// the word the write is refused and the download fails.
+TEST_F(FlashfeedExamples, APartlyLockedChipBehindTheAdapterKeepsItsOptions) {
+    auto xconnect = ice_.Symbol<hw::XconnectFn>("xconnect");
+    auto partialLock = ice_.Symbol<int32_t (*)(int32_t, int32_t, int32_t, int32_t)>("OCDI_PartialLockICE");
+    ASSERT_TRUE(xconnect && partialLock);
+    ASSERT_EQ(xconnect(hw::kKindOnChipDebug), 1);
+    hw::CMachine* m = setMode_(hw::kEmulationMode);
+    ASSERT_NE(m, nullptr);
+    auto opt = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/QX48C10/demo.opt");
+    ASSERT_TRUE(opt);
+    const std::string path = dir_.Write("demo.opt", *opt);
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    plat::Module feed;
+    ASSERT_TRUE(feed.Load("flashfeed.dll", {bltest::BinDir()})) << feed.errorText();
+    auto load = feed.Symbol<int (*)(const char*)>("DLL_QLOAD");
+    auto setFlag = feed.Symbol<int (*)(int)>("SetPartialLockIceFlag");
+    ASSERT_TRUE(load && setFlag);
+    const std::string line = "\"" + path + "\"";
+    ASSERT_EQ(load(line.c_str()), 0) << "unlocked, the options go in";
+    char before[128] = {}, after[128] = {};
+    ASSERT_EQ(m->ReadResourceOption(128, before), 1);
+    partialLock(1, 0x100, 0x1FF, 0x40);
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        setFlag(flag);
+        EXPECT_EQ(load(line.c_str()), flag ? 0 : 1);
+        ASSERT_EQ(m->ReadResourceOption(128, after), 1);
+        EXPECT_EQ(std::string(after, 128), std::string(before, 128));
+    }
+    partialLock(0, 0, 0, 0);
+    setFlag(0);
     xconnect(0);
 }
