@@ -41,8 +41,6 @@ CBodyManagerDlg::CBodyManagerDlg(const ChipRoster& roster, QWidget* parent) : QD
 
     QPushButton* add = Button(">>", IDC_ADD, this);
     QPushButton* remove = Button("<<", IDC_REMOVE, this);
-    QPushButton* update = Button("Online &Update", IDC_UPDATE, this);
-    update->hide();  // its command does nothing
     QPushButton* ok = Button("&OK", 1, this);
     QPushButton* cancel = Button("&Cancel", 2, this);
     ok->setDefault(true);
@@ -52,7 +50,6 @@ CBodyManagerDlg::CBodyManagerDlg(const ChipRoster& roster, QWidget* parent) : QD
     middle->addWidget(add);
     middle->addWidget(remove);
     middle->addStretch();
-    middle->addWidget(update);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("Available MCU:", this), 0, 0);
     grid->addWidget(new QLabel("Dislayed MCU:", this), 0, 2);

@@ -17,7 +17,6 @@ public:
     enum : int {
         IDD_BODY_MANAGER = 29000,
         IDC_AVAILABLE = 29000,
-        IDC_UPDATE = 29001,
         IDC_ADD = 29002,
         IDC_REMOVE = 29003,
         IDC_DISPLAYED = 29004,

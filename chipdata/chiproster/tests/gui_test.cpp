@@ -32,9 +32,7 @@ TEST(BodyManagerDialog, ShowsTheBundledChipsAndEditsTheList) {
     QStringList labels;
     for (auto* l : dlg.findChildren<QLabel*>()) labels << l->text();
     EXPECT_TRUE(labels.contains("Available MCU:") && labels.contains("Dislayed MCU:"));
-    auto* update = dlg.findChild<QPushButton*>("button29001");
-    ASSERT_NE(update, nullptr);
-    EXPECT_FALSE(update->isVisible());
+    EXPECT_EQ(dlg.findChild<QPushButton*>("button29001"), nullptr) << "a button that does nothing";
 
     dlg.availableBox()->item(0)->setSelected(true);
     dlg.availableBox()->item(1)->setSelected(true);

@@ -155,6 +155,12 @@ std::vector<std::string> CommandRegistry::Problems() const {
     std::set<uint32_t> fields;
     for (const Indicator& i : indicators_)
         if (!fields.insert(i.id).second) out.push_back("status bar field " + std::to_string(i.id) + " registered twice");
+    std::set<uint32_t> toggles;
+    for (const Pane& p : panes_) toggles.insert(p.command);
+    for (const Command& c : commands_)
+        if (!c.handler && !toggles.count(c.id) &&
+            (!c.menu.empty() || !c.shortcut.isEmpty() || c.standardKey != QKeySequence::UnknownKey || c.toolBar != 0))
+            out.push_back("command " + std::to_string(c.id) + " has neither a handler nor a pane");
     std::set<uint32_t> made;
     std::set<int> controls;
     for (const Pane* p : Panes()) {

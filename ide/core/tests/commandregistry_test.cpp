@@ -20,17 +20,18 @@ TEST(CommandRegistry, ItemsOfSeveralFeaturesInterleaveByWeightWithSeparatorsBetw
     CommandRegistry r;
     r.AddMenu({"&View", 300});
     r.AddMenu({"&File", 100});
+    auto act = [] {};
     // Two features registering into the same menus, each in its own order.
-    r.Add({.id = 3, .menu = "&File", .weight = 120});
-    r.Add({.id = 9, .menu = "&File", .weight = 900});
+    r.Add({.id = 3, .menu = "&File", .weight = 120, .handler = act});
+    r.Add({.id = 9, .menu = "&File", .weight = 900, .handler = act});
     r.AddMenu({"&File/Recent", 200});
-    r.Add({.id = 1, .menu = "&File", .weight = 100});
-    r.Add({.id = 2, .menu = "&File", .weight = 110});
-    r.Add({.id = 4, .menu = "&File", .weight = 120});  // equal weight: after 3, as registered
-    r.Add({.id = 5, .menu = "&File/Recent", .weight = 0});
-    r.Add({.id = 7, .menu = "", .weight = 2, .shortcut = QKeySequence("Alt+Left")});
-    r.Add({.id = 6, .menu = "", .weight = 1, .shortcut = QKeySequence("Alt+Right")});
-    r.Add({.id = 8, .weight = 0});  // neither menu nor key: a toolbar button at most
+    r.Add({.id = 1, .menu = "&File", .weight = 100, .handler = act});
+    r.Add({.id = 2, .menu = "&File", .weight = 110, .handler = act});
+    r.Add({.id = 4, .menu = "&File", .weight = 120, .handler = act});  // equal weight: after 3, as registered
+    r.Add({.id = 5, .menu = "&File/Recent", .weight = 0, .handler = act});
+    r.Add({.id = 7, .menu = "", .weight = 2, .shortcut = QKeySequence("Alt+Left"), .handler = act});
+    r.Add({.id = 6, .menu = "", .weight = 1, .shortcut = QKeySequence("Alt+Right"), .handler = act});
+    r.Add({.id = 8, .weight = 0});  // neither menu nor key nor button: reached by its id alone
 
     ASSERT_EQ(r.TopMenus().size(), 2u);
     EXPECT_EQ(r.TopMenus()[0]->path, "&File");
@@ -101,10 +102,12 @@ TEST(CommandRegistry, ProblemsOfFeaturesThatDoNotFitTogether) {
         const char* problem;
     } cases[] = {
         {"an id twice", [](CommandRegistry& r) { r.Add({.id = 5}); r.Add({.id = 5}); }, "command 5 registered twice"},
-        {"an unknown menu", [](CommandRegistry& r) { r.Add({.id = 5, .menu = "&Nowhere"}); }, "command 5 in unknown menu &Nowhere"},
+        {"an unknown menu", [](CommandRegistry& r) { r.Add({.id = 5, .menu = "&Nowhere", .handler = [] {}}); },
+         "command 5 in unknown menu &Nowhere"},
         {"a submenu without parent", [](CommandRegistry& r) { r.AddMenu({"&A/&B", 0}); }, "menu &A/&B has no parent menu"},
         {"a menu twice", [](CommandRegistry& r) { r.AddMenu({"&A", 0}); r.AddMenu({"&A", 1}); }, "menu &A registered twice"},
-        {"an unknown bar", [](CommandRegistry& r) { r.Add({.id = 5, .toolBar = 7}); }, "command 5 on unknown toolbar 7"},
+        {"an unknown bar", [](CommandRegistry& r) { r.Add({.id = 5, .handler = [] {}, .toolBar = 7}); },
+         "command 5 on unknown toolbar 7"},
         {"an id in a range", [](CommandRegistry& r) { r.AddRange({1, 9, {}}); r.Add({.id = 5}); }, "command 5 lies in a range"},
         {"a tab onto a later pane",
          [](CommandRegistry& r) {
@@ -122,6 +125,22 @@ TEST(CommandRegistry, ProblemsOfFeaturesThatDoNotFitTogether) {
          "status bar field 3 registered twice"},
         {"a control on an unknown bar", [](CommandRegistry& r) { r.AddToolControl({.toolBar = 7}); },
          "a control on unknown toolbar 7"},
+        {"a menu item that does nothing",
+         [](CommandRegistry& r) {
+             r.AddMenu({"&A", 0});
+             r.Add({.id = 5, .menu = "&A"});
+             r.Add({.id = 6, .menu = "&A"});  // a pane's toggle
+             r.AddPane({.command = 6, .controlId = 1, .name = "P"});
+         },
+         "command 5 has neither a handler nor a pane"},
+        {"a key that does nothing", [](CommandRegistry& r) { r.Add({.id = 5, .shortcut = QKeySequence("Ctrl+K")}); },
+         "command 5 has neither a handler nor a pane"},
+        {"a button that does nothing",
+         [](CommandRegistry& r) {
+             r.AddToolBar({7, 1, 0});
+             r.Add({.id = 5, .toolBar = 7});
+         },
+         "command 5 has neither a handler nor a pane"},
     };
     for (const Case& c : cases) {
         CommandRegistry r;

@@ -735,15 +735,21 @@ int CTextViewWidget::PrintTo(QPrinter& printer) {
     return printed;
 }
 
+QPrinter& SharedPrinter() {
+    // Never destroyed: the print system may be gone with the application before static objects go.
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
 void CTextViewWidget::OnFilePrint() {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = SharedPrinter();
     QPrintDialog dlg(&printer, this);
     if (dlg.exec() != QDialog::Accepted) return;
     PrintTo(printer);
 }
 
 void CTextViewWidget::OnFilePrintPreview() {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = SharedPrinter();
     QPrintPreviewDialog dlg(&printer, this);
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) { PrintTo(*pr); });
     dlg.exec();

@@ -223,23 +223,8 @@ CDlgSetup::CDlgSetup(QWidget* parent, PatternSetup& setup) : QDialog(parent), s_
     grid->addWidget(OkCancel(this), 4, 0, 1, 3);
     connect(listBox, &QListWidget::currentRowChanged, this, &CDlgSetup::SelectionChanged);
     connect(listBox, &QListWidget::itemDoubleClicked, this, &CDlgSetup::accept);
-    contextMenu = new QMenu(this);
-    contextMenu->addAction("&Import...");
-    connect(contextMenu->addAction("&Test"), &QAction::triggered, this, [this] {
-        // Posted, as a close request from elsewhere would be; the dialog ends with the window.
-        QPointer<QWidget> main = parentWidget() ? parentWidget()->window() : nullptr;
-        QPointer<CDlgSetup> dialog = this;
-        QMetaObject::invokeMethod(
-            this,
-            [main, dialog] {
-                if (!main || !main->close()) return;
-                if (dialog) dialog->reject();
-            },
-            Qt::QueuedConnection);
-    });
 }
 
-void CDlgSetup::contextMenuEvent(QContextMenuEvent* e) { contextMenu->exec(e->globalPos()); }
 
 bool CDlgSetup::Fill(const std::string& patternDir, const std::string& current) {
     dir_ = patternDir;

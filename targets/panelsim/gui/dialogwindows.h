@@ -65,11 +65,9 @@ public:
     std::string m_strComText, m_strSegText, m_strSizeText;
     CBmpListBox* listBox;
     QSpinBox *x, *y;
-    QMenu* contextMenu;  // "&Import..." (nothing yet) and "&Test", which closes panelsim
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void SelectionChanged();

@@ -236,31 +236,28 @@ TEST_F(FrameTest, ADoubleClickedCellTakesThePatternChosenInTheDialog) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(FrameTest, ThePatternDialogsRightClickMenuOffersImportAndTestWhichClosesPanelsim) {
+// The pattern dialog has no right-click menu: its two entries did nothing or closed panelsim.
+TEST_F(FrameTest, ThePatternDialogsRightClickOpensNoMenu) {
     OpenFrame();
-    std::vector<std::string> offered;
-    bool popped = false;
+    bool asked = false;
+    QWidget* popup = nullptr;
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<CDlgSetup*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            popped = true;
-            for (QAction* a : menu->actions()) offered.push_back(a->text().toStdString());
-            QTest::keyClick(menu, Qt::Key_T);
-        });
-        // Over the pattern list, which leaves the menu to the dialog.
         QWidget* over = dlg->listBox->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), over->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(over, &event);
+        QTimer::singleShot(50, [&, dlg] {
+            asked = true;
+            popup = QApplication::activePopupWidget();
+            if (popup) popup->close();
+            dlg->reject();
+        });
     });
     emit frame_->view()->grid()->cellDoubleClicked(4, 2);
-    EXPECT_TRUE(popped);
-    EXPECT_EQ(offered, (std::vector<std::string>{"&Import...", "&Test"}));
-    EXPECT_TRUE(WaitFor([&] { return !frame_->isVisible(); }));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(frame_->document().Panel()->FindItem(1, 3), nullptr);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(popup, nullptr);
+    EXPECT_TRUE(frame_->isVisible());
 }
 
 TEST_F(FrameTest, NewAsksForThePanelAndRefusesASizeBeyondTheLimits) {

@@ -132,7 +132,8 @@ public:
 
     // What does not fit together: a second registration of an id, an item in a menu nobody
     // registered, a pane tabbed onto a pane made after it, a second status bar field of an id, a
-    // control on a bar nobody registered. Empty when all is well.
+    // control on a bar nobody registered, a menu item, key or button that does nothing (neither a
+    // handler nor a pane to toggle). Empty when all is well.
     std::vector<std::string> Problems() const;
 
 private:

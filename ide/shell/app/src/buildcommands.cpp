@@ -192,6 +192,12 @@ public:
     // A chip whose chip file lists in-circuit programming types is programmed by the ICP engine.
     bool ChipIcpOnly() override { return frame_->BuildChip().m_Icp.m_bUseIcp != 0; }
     std::string AdapterName() override { return FrameAdapterName(frame_); }
+    // What the downloader is told before an on-chip debug download.
+    int32_t ChipProgrammingIndex() override {
+        return chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame_->BuildChip().m_sMcuName);
+    }
+    // As for the ICP engine: the chip's core kind is not in its description, every chip takes the long jump.
+    uint32_t JumpInstruction() override { return GetJumpOpcode(0); }
 
 private:
     CMainFrame* frame_;
@@ -533,6 +539,25 @@ SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
     }
     view->GoToLine(line);
     return view;
+}
+
+SourceView* CMainFrame::OpenUntitledSource() {
+    static int counter = 0;
+    auto* v = new SourceView(std::string());
+    ApplyEditorSettingsTo(*v);
+    v->Source().debugColoursShown = [this] { return DebugColoursShown(); };
+    v->onCursorMoved = [this] { UpdateCommandUi(); };
+    v->LoadNew("Untitled" + std::to_string(++counter));
+    v->onTextFound = [this](const std::u16string& text) { AddFindHistory(plat::Utf16ToUtf8(text)); };
+    v->onAddWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
+    v->onSaveUntitled = [this, v] { return SaveSourceAs(this, v); };
+    QMdiSubWindow* w = mdi_->addSubWindow(v);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    mdi_->setActiveSubWindow(w);
+    v->setFocus();
+    UpdateCommandUi();
+    return v;
 }
 
 void CMainFrame::ClearSourceMarks() {

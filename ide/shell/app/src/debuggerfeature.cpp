@@ -11,6 +11,7 @@
 #include "shellapp/rammonitor.h"
 #include "shellapp/rampane.h"
 #include "shellapp/features.h"
+#include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
@@ -219,7 +220,16 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kUpdateFirmware, .menu = "&Tools", .weight = 100, .text = "&Update Firmware...",
            .handler = [f] { OnUpdateFirmware(f); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(s.m_nConnectState != 0)); }});
-    r.Add({.id = kHideDebugInfo, .weight = 200, .shortcut = QKeySequence("Ctrl+Alt+Shift+F8")});
+    // The shortcut alone reaches it: a build of a project with its debug information hidden makes
+    // no debug information and enters no debug mode.
+    r.Add({.id = kHideDebugInfo, .weight = 200, .shortcut = QKeySequence("Ctrl+Alt+Shift+F8"), .handler = [f] {
+               project::CQXIdeProject* p = f->GetCurrentProject();
+               if (!p || p->m_bDefault) return;
+               p->m_nBuildMode = p->m_nBuildMode == 1 ? 0 : 1;
+               p->m_bModified = 1;
+               IdeMessageBoxId(p->m_nBuildMode == 1 ? IDS_HIDE_DEBUG : IDS_SHOW_DEBUG, f,
+                               plat::MB_OK | plat::MB_ICONINFORMATION);
+           }});
 
     // The status bar's fields of the debug target.
     r.AddIndicator({.id = kIndConnection, .weight = 200, .text = [](const FrameState& s) {

@@ -9,10 +9,12 @@
 #include "editor/settingsstore.h"
 #include "editor/textbuffer.h"
 #include "editorui/dialogs.h"
+#include "project/projecthost.h"
 #include "shellapp/application.h"
 #include "shellapp/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
+#include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
@@ -68,6 +70,15 @@ void OnFileOpen(CMainFrame* frame) {
                                                 "Source Files (*.c *.h *.asm *.inc *.cd);;All Files (*)");
     if (file.isEmpty()) return;
     frame->OpenSourceAt(file.toStdString(), 0);
+}
+
+bool SaveSourceAs(CMainFrame* frame, SourceView* view) {
+    editorui::CEncodeFileDlg dlg(QString::fromStdString(view->Path()), frame);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    const std::string path = dlg.selectedFiles().front().toStdString();
+    if (view->SaveAs(path, dlg.ChosenEncoding())) return true;
+    IdeMessageBox(frame, project::FileErrorText(path, true), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return false;
 }
 
 void OnEditorSettings(CMainFrame* frame) {

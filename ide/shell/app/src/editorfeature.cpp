@@ -3,6 +3,7 @@
 // Go To, the comment toggle and the outline's folding, printing, the editor settings, the line
 // numbers, the bookmarks, the check of sources changed outside, their Standard toolbar buttons,
 // and the line and column and the overwrite mode in the status bar.
+#include <QPrintDialog>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +11,7 @@
 
 #include "build/buildhost.h"
 #include "editorui/dialogs.h"
+#include "editorui/textviewwidget.h"
 #include "platform/msgbox.h"
 #include "project/projecthost.h"
 #include "editor/textbuffer.h"
@@ -59,7 +61,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     };
     r.AddSetup([] { StartEditor(); });
     r.Add({.id = kFileNew, .menu = "&File", .weight = 100, .text = "&New", .standardKey = QKeySequence::New,
-           .toolBar = 128, .toolWeight = 100});
+           .handler = [f] { f->OpenUntitledSource(); }, .toolBar = 128, .toolWeight = 100});
     r.Add({.id = kFileOpen, .menu = "&File", .weight = 110, .text = "&Open...", .standardKey = QKeySequence::Open,
            .handler = [f] { OnFileOpen(f); }, .toolBar = 128, .toolWeight = 110});
     r.Add({.id = kFileSave, .menu = "&File", .weight = 120, .text = "&Save", .standardKey = QKeySequence::Save,
@@ -69,13 +71,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .rule = viewRule(kFileSave, "&Save", false), .toolBar = 128, .toolWeight = 120});
     r.Add({.id = kFileSaveAs, .menu = "&File", .weight = 125, .text = "Save &As...",
            .handler = [f] {
-               SourceView* v = f->ActiveSourceView();
-               if (!v) return;
-               editorui::CEncodeFileDlg dlg(QString::fromStdString(v->Path()), f);
-               if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-               if (!v->SaveAs(dlg.selectedFiles().front().toStdString(), dlg.ChosenEncoding()))
-                   IdeMessageBox(f, project::FileErrorText(dlg.selectedFiles().front().toStdString(), true),
-                                 plat::MB_OK | plat::MB_ICONEXCLAMATION);
+               if (SourceView* v = f->ActiveSourceView()) SaveSourceAs(f, v);
            },
            .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.activeSourcePath)); }});
     r.Add({.id = kSaveAll, .menu = "&File", .weight = 130, .text = "Save A&ll", .handler = [f] { f->OnSaveAll(false); },
@@ -87,7 +83,13 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .handler = toView(kFilePrintPreview), .rule = viewRule(kFilePrintPreview, "Print Pre&view", false)});
     r.Add({.id = kFilePageSetup, .menu = "&File", .weight = 305, .text = "Page Set&up...",
            .handler = toView(kFilePageSetup), .rule = viewRule(kFilePageSetup, "Page Set&up...", false)});
-    r.Add({.id = kPrintSetup, .menu = "&File", .weight = 310, .text = "P&rint Setup..."});
+    r.Add({.id = kPrintSetup, .menu = "&File", .weight = 310, .text = "P&rint Setup...", .handler = [f] {
+               // The printer and its settings chosen here are the ones the next print starts with.
+               QPrintDialog dlg(&editorui::SharedPrinter(), f);
+               dlg.setObjectName("PrintSetup");
+               dlg.setWindowTitle("Print Setup");
+               dlg.exec();
+           }});
 
     r.Add({.id = kEditUndo, .menu = "&Edit", .weight = 100, .text = "&Undo", .standardKey = QKeySequence::Undo,
            .handler = toView(kEditUndo), .rule = viewRule(kEditUndo, "&Undo", true)});

@@ -45,6 +45,7 @@ constexpr plat::StringRow kRows[] = {
     {38107, "Check firmware file %1!s!, ID=%2!X!h"},
     {38119, "Loading Project..."},
     {IDS_UNABLE_TO_CREATE, "Unable to create '%1!s!'"},
+    {IDS_UNABLE_TO_WRITE, "Unable to write '%1!s!'"},
     {187, "Debug function is disable, press Ctrl + Windows + Alt + F8 to enable."},
     {236, "%1!s! is no longer supported and %2!s! will be used by default."},
     {240, "Can not find the start project %1!s!'"},

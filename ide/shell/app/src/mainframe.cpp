@@ -45,6 +45,7 @@
 #include "shellapp/rammonitor.h"
 #include "shellapp/sourcebackupfeature.h"
 #include "shellapp/sourceview.h"
+#include "shellapp/windowsdialog.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
 
@@ -863,7 +864,8 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
            .rule = [](const FrameState& s) { return std::optional(Enabled(s.activeMdiChild)); }});
     r.Add({.id = kMdiTabs, .menu = "&Window", .weight = 120, .text = "MDI &Tabs", .checkable = true,
            .handler = [f] { f->OnMdiTabs(); }});
-    r.Add({.id = kWindowManager, .menu = "&Window", .weight = 130, .text = IdeString(132)});
+    r.Add({.id = kWindowManager, .menu = "&Window", .weight = 130, .text = IdeString(132),
+           .handler = [f] { RunWindowsDialog(f); }});
     r.Add({.id = kRestoreDefaultLayout, .menu = "&Window", .weight = 200, .text = "&Restore Default Layout",
            .handler = [f] { f->OnRestoreDefaultLayout(); }});
 

@@ -91,10 +91,9 @@ SourceView::~SourceView() {
     SetBuffer(nullptr);
 }
 
-void SourceView::UpdateTitle() {
-    std::string name = path_.substr(path_.rfind('/') + 1);
-    setWindowTitle(QString::fromStdString(name + (buffer_.IsModified() ? " *" : "")));
-}
+std::string SourceView::Name() const { return path_.empty() ? untitled_ : path_.substr(path_.rfind('/') + 1); }
+
+void SourceView::UpdateTitle() { setWindowTitle(QString::fromStdString(Name() + (buffer_.IsModified() ? " *" : ""))); }
 
 void SourceView::NoteFileTime() { fileTime_ = FileTimeOf(path_); }
 
@@ -162,7 +161,7 @@ void SourceView::SyncBreakpointsToProject() {
     p->m_bModified = 1;
 }
 
-editor::BackupDocument SourceView::BackupDoc() { return {path_, path_.substr(path_.rfind('/') + 1), &buffer_, &backupPending_}; }
+editor::BackupDocument SourceView::BackupDoc() { return {path_, Name(), &buffer_, &backupPending_}; }
 
 bool SourceView::RestoreFrom(const std::string& copy) {
     if (!buffer_.LoadFromFile(copy)) return false;
@@ -184,6 +183,7 @@ bool SourceView::CheckOutsideChange(bool autoReload) {
     struct Guard {
         ~Guard() { checking = false; }
     } guard;
+    if (path_.empty()) return true;  // no file to change
     if (!plat::FileExists(path_)) {
         if (fileTime_.tv_sec == 0 && fileTime_.tv_nsec == 0) return true;
         fileTime_ = {};
@@ -238,6 +238,19 @@ bool SourceView::Load() {
     return true;
 }
 
+void SourceView::LoadNew(const std::string& title) {
+    untitled_ = title;
+    buffer_.InitNew();
+    SetSourceBuffer(&buffer_, path_);
+    onMarginDoubleClick = [this](int line) { ToggleBreakpoint(line); };
+    auto moved = onCursorMoved;
+    onCursorMoved = [this, moved] {
+        UpdateTitle();
+        if (moved) moved();
+    };
+    UpdateTitle();
+}
+
 // A failed save the buffer did not explain itself (a folder or file that may not be written) is
 // said here, so that no save fails without a word.
 void SourceView::ReportSaveFailure(const std::string& path) {
@@ -246,6 +259,7 @@ void SourceView::ReportSaveFailure(const std::string& path) {
 }
 
 bool SourceView::Save() {
+    if (path_.empty()) return onSaveUntitled && onSaveUntitled();
     if (!buffer_.IsModified()) return true;
     bool ok = buffer_.SaveToFile(path_);
     if (!ok) ReportSaveFailure(path_);
@@ -488,8 +502,7 @@ void SourceView::InsertChipInclude() {
 
 void SourceView::closeEvent(QCloseEvent* event) {
     if (buffer_.IsModified()) {
-        std::string name = path_.substr(path_.rfind('/') + 1);
-        int answer = project::IdeMessageBox("Save changes to " + name + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+        int answer = project::IdeMessageBox("Save changes to " + Name() + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
         if (answer == plat::IDCANCEL || (answer == plat::IDYES && !Save())) {
             event->ignore();
             return;

@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -31,6 +33,7 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
+#include "editorui/textviewwidget.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
 #include "shellapp/ideprofile.h"
@@ -159,6 +162,99 @@ TEST_F(EditorWindowsTest, ClosingAChangedSourceAsks) {
     EXPECT_EQ(messages_.count(), 2u);
     EXPECT_EQ(messages_.texts()[0], "Save changes to a.asm?");
     EXPECT_EQ(dir_.Read("a.asm"), "  NOP; changed\r\n");
+}
+
+// File > New opens an empty source without a file; its first save asks for the name, and closing
+// it changed asks by its title.
+TEST_F(EditorWindowsTest, FileNewOpensAnUntitledSourceThatSavesUnderTheNameAskedFor) {
+    frame_->UpdateCommandUi();
+    ASSERT_TRUE(frame_->Action(cmd::kFileNew)->isEnabled());
+    frame_->Action(cmd::kFileNew)->trigger();
+    SourceView* view = frame_->ActiveSourceView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->Path().empty());
+    EXPECT_EQ(view->Name().rfind("Untitled", 0), 0u) << view->Name();
+    view->setFocus();
+    QTest::keyClicks(view, "  NOP");
+    const std::string path = dir_ / "new.asm";
+    WithDialog(cmd::kFileSave, [&](QWidget* modal) {
+        auto* dlg = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        dlg->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    EXPECT_EQ(view->Path(), path);
+    EXPECT_EQ(view->Name(), "new.asm");
+    EXPECT_EQ(dir_.Read("new.asm").substr(0, 5), "  NOP");
+    EXPECT_FALSE(view->IsModified());
+
+    frame_->Action(cmd::kFileNew)->trigger();
+    SourceView* second = frame_->ActiveSourceView();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, view);
+    const std::string name = second->Name();
+    second->setFocus();
+    QTest::keyClicks(second, "x");
+    messages_.QueueAnswer(plat::IDNO);
+    frame_->OnWindowClose();
+    QApplication::processEvents();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to " + name + "?"});
+    EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
+}
+
+// File > Print Setup chooses the printer that the prints and previews use afterwards.
+TEST_F(EditorWindowsTest, PrintSetupWorksOnThePrinterThePrintsUse) {
+    frame_->UpdateCommandUi();
+    ASSERT_TRUE(frame_->Action(cmd::kPrintSetup)->isEnabled());
+    WithDialog(cmd::kPrintSetup, [&](QWidget* modal) {
+        auto* dlg = qobject_cast<QPrintDialog*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->printer(), &editorui::SharedPrinter());
+        dlg->reject();
+    });
+}
+
+// Window > Windows... lists the open sources; it saves and closes the chosen ones and brings one
+// to the front.
+TEST_F(EditorWindowsTest, TheWindowsDialogActivatesSavesAndClosesTheChosenSources) {
+    SourceView* a = frame_->OpenSourceAt(dir_.Write("a.asm", "  NOP\n"), 1);
+    SourceView* b = frame_->OpenSourceAt(dir_.Write("b.asm", "  NOP\n"), 1);
+    frame_->OpenSourceAt(dir_.Write("c.asm", "  NOP\n"), 1);
+    ASSERT_TRUE(a && b);
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_End);
+    QTest::keyClicks(b, "; b");
+    auto choose = [](QWidget* modal, std::initializer_list<const char*> names) {
+        auto* list = modal->findChild<QListWidget*>("Windows");
+        ASSERT_NE(list, nullptr);
+        list->clearSelection();
+        for (const char* n : names) {
+            auto found = list->findItems(n, Qt::MatchStartsWith);
+            ASSERT_EQ(found.size(), 1) << n;
+            found.front()->setSelected(true);
+        }
+    };
+    std::vector<std::string> listed;
+    WithDialog(cmd::kWindowManager, [&](QWidget* modal) {
+        auto* list = modal->findChild<QListWidget*>("Windows");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+        choose(modal, {"b.asm"});
+        modal->findChild<QPushButton*>("Save")->click();
+        choose(modal, {"b.asm", "c.asm"});
+        EXPECT_FALSE(modal->findChild<QPushButton*>("Activate")->isEnabled()) << "two windows chosen";
+        modal->findChild<QPushButton*>("CloseWindows")->click();
+        EXPECT_EQ(list->count(), 1);
+        choose(modal, {"a.asm"});
+        modal->findChild<QPushButton*>("Activate")->click();
+    });
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(dir_.Read("b.asm"), "  NOP; b\r\n");
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame_->ActiveSourceView(), a);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
 TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {

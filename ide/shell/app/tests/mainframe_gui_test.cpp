@@ -19,6 +19,7 @@
 #include <span>
 #include <thread>
 
+#include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -36,6 +37,7 @@
 #include "shellapp/sourceview.h"
 #include "shellapp/visualmanager.h"
 #include "testing/env.h"
+#include "testing/faults.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
 #include "testing/toolsink.h"
@@ -261,6 +263,36 @@ TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
     frame_->Settings().m_nConnectKind = 4;
     frame_->UpdateCommandUi();
     EXPECT_FALSE(frame_->Action(cmd::kPaneTrace)->isEnabled());
+}
+
+// Tools > Register Project File Type says which folder it could not write, and then that it worked.
+TEST_F(MainFrameTest, RegisteringTheProjectFileTypeSaysWhenItFails) {
+    const std::string data = dir_ / "data";
+    ASSERT_TRUE(plat::MakeDirectories(data));
+    bltest::ScopedEnv dataHome("XDG_DATA_HOME", data.c_str());
+    QAction* a = frame_->Action(38400);
+    ASSERT_NE(a, nullptr);
+    {
+        bltest::ReadOnlyFolder ro(data);
+        a->trigger();
+    }
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to create '" + data + "/applications'"});
+    EXPECT_FALSE(plat::FileExists(data + "/applications"));
+}
+
+// Ctrl+Alt+Shift+F8 hides the project's debug information and shows it again.
+TEST_F(MainFrameTest, TheHideDebugShortcutFlipsTheProjectsFlag) {
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    p->m_bModified = 0;
+    messages_.Clear();
+    frame_->activateWindow();
+    QTest::keyClick(frame_.get(), Qt::Key_F8, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(p->m_nBuildMode, 1);
+    EXPECT_EQ(p->m_bModified, 1);
+    QTest::keyClick(frame_.get(), Qt::Key_F8, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(p->m_nBuildMode, 0);
+    EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Hide debug information!", "Show debug information!"}));
 }
 
 TEST_F(MainFrameTest, ToolReceiverShowsWhatAFakeToolSendsInOrder) {

@@ -16,6 +16,10 @@ class QPrinter;
 
 namespace editorui {
 
+// The printer every print and preview of the program uses: File > Print Setup chooses it and its
+// settings, which later prints keep.
+QPrinter& SharedPrinter();
+
 class CTextViewWidget : public QAbstractScrollArea, public editor::CViewWindow {
 public:
     explicit CTextViewWidget(QWidget* parent = nullptr);

@@ -19,6 +19,9 @@ void StartEditor();
 void ApplyEditorSettingsTo(SourceView& view);
 // File > Open: a file chosen in the file dialog opens in a text view.
 void OnFileOpen(CMainFrame* frame);
+// File > Save As (and the save of a document without a file): the name and encoding asked for,
+// the text written there; false when cancelled or not written (said).
+bool SaveSourceAs(CMainFrame* frame, SourceView* view);
 // Edit > Go To: the dialog with the cursor's line; a line the text has gets the cursor.
 void OnGoToLine(SourceView* view);
 // Options > Editor Settings: the sheet; after OK the settings go to every open source view.

@@ -11,6 +11,7 @@ namespace shellapp {
 
 // String ids with a name of their own.
 inline constexpr uint32_t IDS_APP_TITLE = 0xE000;  // "Benchline"
+inline constexpr uint32_t IDS_UNABLE_TO_WRITE = 0xE001;
 inline constexpr uint32_t IDS_OPEN_TITLE = 0xF000;
 inline constexpr uint32_t IDS_OLE_FAILED = 100;
 inline constexpr uint32_t IDS_OUTPUT_FORMAT = 212;

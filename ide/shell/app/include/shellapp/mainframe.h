@@ -270,6 +270,9 @@ public:
 
     // Source windows: opened (or brought up) at a line, the active one, whether a file is open.
     SourceView* OpenSourceAt(const std::string& path, int line);
+    // File > New: an empty source without a file ("Untitled1", "Untitled2" ...), saved under the
+    // name Save As asks for.
+    SourceView* OpenUntitledSource();
     // The active MDI child when it is a text window other than a source view.
     DebugViewCommands* ActiveDebugView() const;
     SourceView* ActiveSourceView() const;

@@ -31,9 +31,16 @@ public:
     const std::string& Path() const { return path_; }
     // Reads the file again; false when it cannot be read or its bytes do not decode.
     bool Load();
+    // An empty document without a file (a view made with an empty path), going by `title` until
+    // it is saved under a name.
+    void LoadNew(const std::string& title);
+    // The name the view goes by: its file's name, or the title of a document without a file.
+    std::string Name() const;
     // Writes the text back when it was changed, in the file's own encoding, through a temporary
-    // file beside it; false when it could not be written (the buffer stays changed).
+    // file beside it; false when it could not be written (the buffer stays changed). A document
+    // without a file is handed to onSaveUntitled, which asks for its name.
     bool Save();
+    std::function<bool()> onSaveUntitled;
     // Writes the text, changed or not, under another path, in the encoding kind asked for (-1:
     // the file's own), and goes on as that file; false when it could not be written.
     bool SaveAs(const std::string& path, int kind);
@@ -101,6 +108,7 @@ private:
     void UpdateTitle();
     void NoteFileTime();
     std::string path_;
+    std::string untitled_;  // the title of a document without a file
     timespec fileTime_{};
     bool backupPending_ = false;
     editor::CCrystalTextBuffer buffer_;
