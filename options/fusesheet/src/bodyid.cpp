@@ -1,18 +1,10 @@
 #include "fusesheet/bodyid.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <sched.h>
-
-#include "chipdata/cfgcodec.h"
+#include "chipdata/drvtext.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/le.h"
-#include "platform/numparse.h"
 #include "platform/paths.h"
-#include "platform/strings.h"
-#include "platform/tempfile.h"
 #include "platform/text.h"
 
 namespace fusesheet {
@@ -45,56 +37,8 @@ int GetProgramFileKind(std::string_view path) {
     return 0;
 }
 
-uint32_t ParseIniNumber(std::string_view text) {
-    std::string t = plat::ToUpperAscii(plat::TrimView(text));
-    bool hex = t.find("0X") != std::string::npos || t.find('H') != std::string::npos;
-    std::string_view s = t;
-    if (hex && s.starts_with("0X")) s.remove_prefix(2);
-    uint32_t v = 0;
-    for (char c : s) {
-        int d = hex ? plat::HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-        if (d < 0) break;
-        v = v * (hex ? 16u : 10u) + static_cast<uint32_t>(d);
-    }
-    return v;
-}
-
-std::string CutFirstToken(std::string& text, char sep) {
-    text = plat::Trim(text);
-    size_t at = text.find(sep);
-    if (at == std::string::npos) {
-        std::string head = std::move(text);
-        text.clear();
-        return head;
-    }
-    std::string head = text.substr(0, at);
-    while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.pop_back();
-    std::string rest = text.substr(at + 1);
-    size_t lead = rest.find_first_not_of(" \t");
-    text = lead == std::string::npos ? std::string() : rest.substr(lead);
-    return head;
-}
-
 std::string FindNewestDriverFile(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return {};
-    uint32_t bestMajor = 0, bestMinor = 0;
-    std::string best;
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name.size() < 4 || !plat::IEquals(std::string_view(name).substr(name.size() - 4), ".DRV")) continue;
-        std::string rest = name;
-        if (!plat::IEquals(CutFirstToken(rest, '_'), "DriverMCU")) continue;
-        uint32_t major = ParseIniNumber(CutFirstToken(rest, '_'));
-        uint32_t minor = ParseIniNumber(rest);
-        if (major > bestMajor || (major == bestMajor && minor > bestMinor)) {
-            bestMajor = major;
-            bestMinor = minor;
-            best = name;
-        }
-    }
-    if (::closedir(dir) != 0) return {};
-    return best.empty() ? std::string() : plat::JoinPath(folder, best);
+    return chipdata::FindDriverFile(folder, chipdata::kDriverMcu);
 }
 
 void BodyLookup::ParseBodyLine(std::string_view line) {
@@ -108,14 +52,11 @@ void BodyLookup::ParseBodyLine(std::string_view line) {
 }
 
 bool BodyLookup::LoadBodyTable(const std::string& folder) {
-    std::string list, temp;
+    std::string list;
+    chipdata::DriverWorkCopy work;
     if (std::string drv = FindNewestDriverFile(folder); !drv.empty()) {
-        temp = plat::CreateTempFile("");
-        if (temp.empty() || chipdata::DecodeCfgFile(drv.c_str(), temp.c_str()) != chipdata::CFG_OK) {
-            if (!temp.empty()) ::unlink(temp.c_str());
-            return Fail(kMsgDecodeDrv);
-        }
-        list = temp;
+        if (!work.Decode(drv, "")) return Fail(kMsgDecodeDrv);
+        list = work.path();
     } else if (auto spec = plat::FindNoCase(folder, "PROGSPEC.ini"); spec && plat::FileExists(*spec)) {
         list = *spec;
     } else {
@@ -129,10 +70,6 @@ bool BodyLookup::LoadBodyTable(const std::string& folder) {
         std::string value = get("body" + std::to_string(i));
         if (value.empty() || value.find("QX00000") != std::string::npos) continue;
         ParseBodyLine(value);
-    }
-    if (!temp.empty() && ::unlink(temp.c_str()) != 0) {
-        sched_yield();
-        ::unlink(temp.c_str());
     }
     return true;
 }

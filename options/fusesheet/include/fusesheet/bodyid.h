@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "chipdata/drvtext.h"
+
 namespace fusesheet {
 
 // The viewer's message codes (its string table); MessageText gives the English text.
@@ -31,12 +33,9 @@ const char* MessageText(int code);
 inline constexpr int kKindCod = 6;
 int GetProgramFileKind(std::string_view path);
 
-// The body-list number rule: hexadecimal when the text holds "0X" or "H" anywhere, else decimal;
-// reading stops at the first character that cannot continue the number.
-uint32_t ParseIniNumber(std::string_view text);
-// The head of `text` before the first `sep` (trimmed), `text` left with what follows it; without a
-// separator the whole text is the head and `text` becomes empty.
-std::string CutFirstToken(std::string& text, char sep);
+// The driver files' number and item rules.
+using chipdata::CutFirstToken;
+using chipdata::ParseIniNumber;
 
 // The driver file with the highest version among the folder's "DriverMCU_<major>_<minor>.DRV"
 // (names compared without regard to case); "" when there is none above 0.0.

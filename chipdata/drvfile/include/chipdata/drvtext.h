@@ -1,0 +1,59 @@
+// The number and item rules of the writer driver files and the lists beside them, shared by every
+// reader of them (the programmer's driver table, the in-circuit engine's body reader, the option
+// table viewer), the choice of the newest driver file of a folder, and the decoded work copy that
+// the readers parse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/tempfile.h"
+
+namespace chipdata {
+
+// Hexadecimal when the trimmed, upper-cased text holds "0X" or "H" anywhere, else decimal; reading
+// stops at the first character that cannot continue the number ("0001.drv" gives 1, "3FH" 0x3F,
+// "" 0). A value beyond 32 bits reads as 0xFFFFFFFF; callers keep the low bits their field holds.
+uint32_t ParseIniNumber(std::string_view text);
+
+// `text` trimmed at both ends; the head before the first `delimiter` (which may be longer than one
+// character, such as "},") with trailing blanks removed is returned, and `text` keeps what follows
+// it with leading blanks removed. Without the delimiter the whole text is the head and `text`
+// becomes empty, so successive calls walk a list field by field and a missing field reads "".
+std::string CutFirstToken(std::string& text, std::string_view delimiter);
+inline std::string CutFirstToken(std::string& text, char delimiter) {
+    return CutFirstToken(text, std::string_view(&delimiter, 1));
+}
+
+// The two kinds of writer driver file and the prefix of their names.
+enum DriverKind : int { kDriverMcu = 0, kDriverOtherChip = 1 };
+const char* DriverPrefix(int kind);
+
+// What a driver file's name "<prefix>_<major>_<minor>[_<tag>].drv" says.
+struct DriverName {
+    uint32_t major = 0, minor = 0;
+    std::string tag;
+};
+// False when the name is not a driver file of that kind (prefix compared without case, up to the
+// first "_"; extension ".drv" in any case).
+bool ParseDriverName(std::string_view fileName, int kind, DriverName* out);
+
+// The file of the highest major, then minor, number among the folder's driver files of a kind;
+// on a full tie the first one listed. A file numbered 0.0 is never chosen. "" when none is.
+std::string FindDriverFile(const std::string& folder, int kind, DriverName* name = nullptr);
+
+// The plain text of an encoded driver file, decoded into a private temporary file (mode 0600)
+// that goes when the object does, on success and on failure alike.
+class DriverWorkCopy {
+public:
+    // False (and no file left) when the driver cannot be read or does not decode.
+    bool Decode(const std::string& driverPath, std::string_view prefix = "~TEMPINI");
+    const std::string& path() const { return file_.path(); }
+    void Remove() { file_.Remove(); }
+
+private:
+    plat::TempFile file_;
+};
+
+} // namespace chipdata

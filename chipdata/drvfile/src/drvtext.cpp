@@ -1,0 +1,93 @@
+#include "chipdata/drvtext.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "chipdata/cfgcodec.h"
+#include "platform/numparse.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+
+namespace chipdata {
+
+uint32_t ParseIniNumber(std::string_view text) {
+    std::string t = plat::ToUpperAscii(plat::TrimView(text));
+    bool hex = t.find("0X") != std::string::npos || t.find('H') != std::string::npos;
+    std::string_view s = t;
+    if (hex && s.starts_with("0X")) s.remove_prefix(2);
+    uint64_t v = 0;
+    for (char c : s) {
+        int d = hex ? plat::HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        if (d < 0) break;
+        v = v * (hex ? 16u : 10u) + static_cast<uint64_t>(d);
+        if (v > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+    }
+    return static_cast<uint32_t>(v);
+}
+
+std::string CutFirstToken(std::string& text, std::string_view delimiter) {
+    text = plat::Trim(text);
+    size_t at = delimiter.empty() ? std::string::npos : text.find(delimiter);
+    if (at == std::string::npos) {
+        std::string head = std::move(text);
+        text.clear();
+        return head;
+    }
+    std::string head = text.substr(0, at);
+    while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.pop_back();
+    std::string rest = text.substr(at + delimiter.size());
+    size_t lead = rest.find_first_not_of(" \t");
+    text = lead == std::string::npos ? std::string() : rest.substr(lead);
+    return head;
+}
+
+const char* DriverPrefix(int kind) { return kind == kDriverOtherChip ? "DriverOtherChip" : "DriverMCU"; }
+
+bool ParseDriverName(std::string_view fileName, int kind, DriverName* out) {
+    if (fileName.size() < 4 || !plat::IEquals(fileName.substr(fileName.size() - 4), ".DRV")) return false;
+    std::string rest(fileName);
+    if (!plat::IEquals(CutFirstToken(rest, '_'), DriverPrefix(kind))) return false;
+    DriverName n;
+    n.major = ParseIniNumber(CutFirstToken(rest, '_'));
+    n.minor = ParseIniNumber(CutFirstToken(rest, '_'));
+    n.tag = rest.substr(0, rest.find('.'));
+    *out = std::move(n);
+    return true;
+}
+
+std::string FindDriverFile(const std::string& folder, int kind, DriverName* name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return {};
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
+    if (::closedir(dir) != 0) return {};
+    // Listed in name order, so that a tie goes the same way on every file system.
+    std::sort(names.begin(), names.end());
+    DriverName best;
+    std::string chosen;
+    for (const std::string& file : names) {
+        DriverName n;
+        if (!ParseDriverName(file, kind, &n)) continue;
+        if (n.major > best.major || (n.major == best.major && n.minor > best.minor)) {
+            best = n;
+            chosen = file;
+        }
+    }
+    if (chosen.empty()) return {};
+    if (name) *name = best;
+    return plat::JoinPath(folder, chosen);
+}
+
+bool DriverWorkCopy::Decode(const std::string& driverPath, std::string_view prefix) {
+    if (!file_.Create(prefix, ".ini")) return false;
+    if (DecodeCfgFile(driverPath.c_str(), file_.path().c_str()) != CFG_OK) {
+        file_.Remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace chipdata
