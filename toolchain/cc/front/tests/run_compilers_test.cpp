@@ -139,6 +139,33 @@ TEST(CompilersRun, ArgumentsThatReadOneVariableTwice) {
     RunEverywhere(globals, defined);
 }
 
+// Expressions whose assembly the compilers' assembler once refused: a constant operand on both
+// sides of an operator (kcc1c named an undefined table label, kcc1a refused it), a multiply in an
+// argument after the first (kcc1c), a shift of a negated byte by its own negation (kcc2).
+TEST(CompilersRun, ExpressionsTheAssemblerOnceRefused) {
+    const std::string globals = "const U8 k = 3;\nconst U8 t[2] = {7, 2};\nU8 c, g18, g20;\n"
+                                "U8 f(U8 v) { return v; }\n"
+                                "U8 f2(U8 a, U8 b) { return a - b + a; }\n";
+    std::vector<bltest::ResultCase> cases = {
+        {"    r = k - k;\n", 0, "k - k"},
+        {"    r = (U8)(k + k);\n", 6, "k + k"},
+        {"    r = t[0] - t[0];\n", 0, "t[0] - t[0]"},
+        {"    r = (U8)(t[1] + t[1]);\n", 4, "t[1] + t[1]"},
+    };
+    for (int v : {0, 0xF9, 0xFD}) {
+        const int n = (0 - v) & 0xFF;
+        cases.push_back({"    c = " + Num(v) + ";\n    r = f((U8)(-c) >> (U8)(0 - c));\n", (((0 - v) & 0xFF) >> n) & 0xFF,
+                         "(-c) >> (0 - c), c " + Num(v)});
+    }
+    for (int a : {0, 3, 0x81})
+        for (int b : {1, 0x10}) {
+            const int want = (2 * a - ((a * b) & 0xFF) + 0x300) & 0xFF;  // f2(a, a * b cut to a byte)
+            cases.push_back({"    g18 = " + Num(a) + ";\n    g20 = " + Num(b) + ";\n    r = f2(g18, (U8)(g20 * g18));\n", want,
+                             "f2(g18, g20 * g18), " + Num(a) + " " + Num(b)});
+        }
+    RunEverywhere(globals, cases);
+}
+
 // Updates in place through pointers held in file-scope variables (kcc1c once wrote the result to
 // the address the value's register had overwritten).
 TEST(CompilersRun, UpdatesThroughGlobalPointers) {

@@ -363,6 +363,12 @@ void RewriteBeforeLabelling(CcNode* p) {
         if (s != nullptr && s->sclass == kClassRegister) p->op = static_cast<int16_t>(kVREG + kTcP);
         break;
     case kADDRC:
+        // A value read from a table and used twice is held in a register temporary, which the
+        // front end still names with the table's address operator: it is read as the register.
+        if (s != nullptr && s->sclass == kClassRegister && s->Has(kSymTemporary)) {
+            p->op = static_cast<int16_t>(kVREG + kTcP);
+            break;
+        }
         // An array in a ROM table is addressed as a pointer into it; a block stays a block.
         if (OpTypeCode(p->op) == kTcB && s != nullptr && s->type != nullptr && IsArray(s->type))
             p->op = static_cast<int16_t>(MakeOp(kADDRC, kTcP, OpSize(p->op)));
