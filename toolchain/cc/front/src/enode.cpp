@@ -114,9 +114,17 @@ CcTree* FindSymbolNode(CcTree* t) {
     return FindNode(t, [](const CcTree* n) { return IsSymbolAddress(n->op) && n->sym != nullptr; });
 }
 
-CcTree* FindRomSymbolNode(CcTree* t) {
-    return FindNode(t, [](const CcTree* n) { return IsSymbolAddress(n->op) && n->sym != nullptr && n->sym->romindex != 0; });
+// The table object a pointer value points into. A value read on the way (an index taken from a
+// table, as in &a[t[2] & 1]) is no place the pointer points to.
+CcTree* FindRomSymbolNode(CcTree* t, int depth) {
+    if (t == nullptr || depth > 1000) return nullptr;
+    if (IsSymbolAddress(t->op) && t->sym != nullptr && t->sym->romindex != 0) return t;
+    if (OpGeneric(t->op) == kINDIR && !IsPointer(t->type)) return nullptr;
+    if (CcTree* k = FindRomSymbolNode(t->kids[0], depth + 1)) return k;
+    return FindRomSymbolNode(t->kids[1], depth + 1);
 }
+
+CcTree* FindRomSymbolNode(CcTree* t) { return FindRomSymbolNode(t, 0); }
 
 // The pointer type with another width, without touching the record that others share: the
 // canonical pointer of that size (its qualifiers kept).

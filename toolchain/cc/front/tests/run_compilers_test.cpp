@@ -181,6 +181,19 @@ TEST(CompilersRun, UpdatesThroughGlobalPointers) {
                            });
 }
 
+// A pointer into a data array whose index is read from a constant table points into the array:
+// kcc2 took it for a table pointer and refused the store through it.
+TEST(CompilersRun, PointersIndexedFromATable) {
+    const std::string globals = "const U8 t[3] = {2, 1, 0};\nU8 a[3];\nU8 *p;\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int k = 0; k < 3; ++k) {
+        const std::string set = "    a[0] = 10;\n    a[1] = 11;\n    a[2] = 12;\n    p = &a[t[" + Num(k) + "]];\n";
+        cases.push_back({set + "    r = *p;\n", 10 + (2 - k), "*p, t[" + Num(k) + "]"});
+        cases.push_back({set + "    *p = 0x5A;\n    r = a[" + Num(2 - k) + "];\n", 0x5A, "*p = 0x5A, t[" + Num(k) + "]"});
+    }
+    RunEverywhere(globals, cases);
+}
+
 // Array sizes above the one-byte int of kcc1a and kcc1c, computed wide.
 TEST(CompilersRun, ArraySizesAboveOneByteInt) {
     RunEverywhere("typedef U8 T150[150];\ntypedef U8 T255[255];\nstruct B { U8 a[200]; U8 z; };\n",
