@@ -416,8 +416,14 @@ class Gen:
                 if not f[3]:
                     scope["impure"] = True
                 call = "%s(%s)" % (f[0], self.args(f, scope, 2))
-                if f[1] is not None and self.chance(0.7):
+                # A function that writes variables is called on its own or into a local: an
+                # expression that also read what it writes would depend on the order of its
+                # operands, which C leaves open.
+                if f[1] is not None and f[3] and self.chance(0.7):
                     return [ind + "H(%s);" % call]
+                if f[1] is not None and scope["vars"] and self.chance(0.6):
+                    lv, t = self.pick(scope["vars"])
+                    return [ind + "%s = %s;" % (lv, call), ind + "H(%s);" % lv]
                 return [ind + "%s;" % call]
         if r < 0.86:
             ptrs = [g for g in self.globals if g.kind in ("ptr", "sptr")]

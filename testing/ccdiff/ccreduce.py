@@ -28,9 +28,9 @@ def holds(config, lines, bindir, kind):
     return got == kind
 
 
-# Lines that keep the program defined: loop counters and the first values of variables (the
+# Lines that keep the program defined: loop counters, returns and the first values of variables (the
 # host cannot tell a read of an unwritten variable, so they are never taken out).
-KEEP = re.compile(r"\bi[01]\b|^    (l\d+|[gasbpq]\d+[^=]*) = |^#")
+KEEP = re.compile(r"\bi[01]\b|^    (l\d+|[gasbpq]\d+[^=]*) = |^#|\breturn\b")
 
 
 def removable(lines):
