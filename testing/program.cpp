@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 #include "platform/process.h"
 #include "testing/toolrun.h"
@@ -69,6 +71,17 @@ bool TestProgram::Build() {
 }
 
 std::string RuntimeLibrary() { return BinDir() + "/MATH6.LIB"; }
+
+long MapSymbolAddress(const std::string& map, const std::string& name) {
+    std::istringstream in(map);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string address, symbol, more;
+        if (words >> address >> symbol && !(words >> more) && symbol == name && address.size() > 1 && address.back() == 'h')
+            return std::strtol(address.c_str(), nullptr, 16);
+    }
+    return -1;
+}
 
 bool RunUntilByte(SimRun& run, uint32_t address, uint8_t value, uint64_t maxCycles) {
     constexpr uint64_t kSlice = 2000;

@@ -48,6 +48,9 @@ private:
 // The run-time library that programs link with.
 std::string RuntimeLibrary();
 
+// The address a link map gives a symbol ("     2000h              _name"), -1 for none.
+long MapSymbolAddress(const std::string& map, const std::string& name);
+
 // Runs until the data byte at `address` holds `value` (a program's mark that it has finished);
 // false when that does not happen within `maxCycles` cycles or the run stops on a bad instruction.
 // `run` must be as loaded: the same program is run alongside from power-on by single steps over

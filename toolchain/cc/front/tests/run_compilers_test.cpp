@@ -7,9 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,18 +206,6 @@ TEST(CompilersRun, ArraySizesAboveOneByteInt) {
 
 namespace {
 
-// The address the link map gives a symbol ("     00a8h              _rs"), -1 for none.
-long MapAddress(const std::string& map, const std::string& name) {
-    std::istringstream in(map);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string address, symbol, more;
-        if (words >> address >> symbol && !(words >> more) && symbol == name && address.size() > 1 && address.back() == 'h')
-            return std::strtol(address.c_str(), nullptr, 16);
-    }
-    return -1;
-}
-
 // kcc2 reads a table pointer with a direct operand: a file-scope one is placed in RAM bank 0
 // even when the variables declared after it fill what bank 0 has left (the linker once put it in
 // bank 1, where the read found another byte).
@@ -237,7 +223,7 @@ TEST(CompilersRun, TablePointersLiveInRamBankZero) {
         prog.Add("t.c", src);
         ASSERT_TRUE(prog.Build()) << prog.log();
         const std::string map = prog.dir().Read("prog.map");
-        const long at = MapAddress(map, "_rs");
+        const long at = bltest::MapSymbolAddress(map, "_rs");
         EXPECT_GE(at, 0x40) << map;
         EXPECT_LT(at, 0x100) << map;
         bltest::SimRun run(chip, prog.task());

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,18 +35,6 @@ void RunAll(const std::string& globals, const std::vector<bltest::ResultCase>& c
     }
 }
 
-// The address the link map gives a symbol ("     2000h              _name"), -1 for none.
-long SymbolAddress(const std::string& map, const std::string& name) {
-    std::istringstream in(map);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string address, symbol, more;
-        if (words >> address >> symbol && !(words >> more) && symbol == name && address.size() > 1 && address.back() == 'h')
-            return std::strtol(address.c_str(), nullptr, 16);
-    }
-    return -1;
-}
-
 // Functions of ROM bank 1 call one another and a function of bank 0 and loop within their bank;
 // the linker places them there. Every call returns to its caller's bank.
 TEST(Kcc1cRunBanks, CallsAcrossRomBanksReturn) {
@@ -63,9 +49,9 @@ TEST(Kcc1cRunBanks, CallsAcrossRomBanksReturn) {
     placed.Add("p.c", functions + "void main(void) { far_sum(twice(2)); }\n");
     ASSERT_TRUE(placed.Build()) << placed.log();
     const std::string map = placed.dir().Read("prog.map");
-    EXPECT_GE(SymbolAddress(map, "_far_add"), 0x2000) << map;
-    EXPECT_GE(SymbolAddress(map, "_far_sum"), 0x2000) << map;
-    EXPECT_LT(SymbolAddress(map, "_twice"), 0x2000) << map;
+    EXPECT_GE(bltest::MapSymbolAddress(map, "_far_add"), 0x2000) << map;
+    EXPECT_GE(bltest::MapSymbolAddress(map, "_far_sum"), 0x2000) << map;
+    EXPECT_LT(bltest::MapSymbolAddress(map, "_twice"), 0x2000) << map;
 
     std::vector<bltest::ResultCase> cases;
     for (uint32_t a : {0u, 1u, 0x7Fu, 0x80u, 0xFFu})
@@ -93,7 +79,7 @@ TEST(Kcc1cRunBanks, RomBankZeroModeFunctionsLieInBankZero) {
     placed.Add("p.c", functions + "void main(void) { twice(3); }\n");
     ASSERT_TRUE(placed.Build()) << placed.log();
     const std::string map = placed.dir().Read("prog.map");
-    EXPECT_LT(SymbolAddress(map, "_count"), 0x2000) << map;
+    EXPECT_LT(bltest::MapSymbolAddress(map, "_count"), 0x2000) << map;
     std::vector<bltest::ResultCase> cases;
     for (uint32_t n : {0u, 1u, 7u, 100u})
         cases.push_back({"    r = twice(" + std::to_string(n) + ");\n", static_cast<int64_t>((4 * n) & 0xFF), "twice(" + std::to_string(n) + ")"});
