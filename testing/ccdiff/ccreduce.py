@@ -30,7 +30,7 @@ def holds(config, lines, bindir, kind):
 
 # Lines that keep the program defined: loop counters, returns and the first values of variables (the
 # host cannot tell a read of an unwritten variable, so they are never taken out).
-KEEP = re.compile(r"\bi[01]\b|^    (l\d+|[gasbpq]\d+[^=]*) = |^#|\breturn\b")
+KEEP = re.compile(r"\bi[01]\b|^    (ck|l\d+|[gasbpq]\d+[^=]*) = |^#|\breturn\b")
 
 
 def removable(lines):
