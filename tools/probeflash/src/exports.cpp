@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/paths.h"
+#include "platform/window.h"
 
 using namespace probeflash;
 
@@ -193,3 +194,33 @@ BL_EXPORT int32_t IsInBootloader() {
 BL_EXPORT int32_t GetWriterID2() { return 0; }
 BL_EXPORT int32_t RegisterUI() { return 0; }
 BL_EXPORT int32_t UpdateEEProm() { return 0; }
+
+// ---------------------------------------------------------------- firmware update
+
+namespace {
+
+// Progress goes to the window as WM_FW_PROGRESS (position, range); a status as copy data whose
+// dwData is WM_FW_STATUS, wParam the status index and the bytes its text. No window: nothing.
+UpdateSink SinkOf(plat::Hwnd window) {
+    UpdateSink sink;
+    if (!window) return sink;
+    sink.progress = [window](uint32_t position, uint32_t range) {
+        plat::SendChannelMessage(window, WM_FW_PROGRESS, position, range);
+    };
+    sink.status = [window](uint32_t index, const std::string& text) {
+        plat::SendCopyData(window, index, WM_FW_STATUS, text);
+    };
+    return sink;
+}
+
+} // namespace
+
+BL_EXPORT int32_t UpdateFW2(int32_t pid, int32_t vid, const char* path, plat::Hwnd window) {
+    if (!BlModuleReady()) return 1;
+    return M().UpdateFW2(Id(pid), Id(vid), path ? path : "", SinkOf(window));
+}
+
+BL_EXPORT int32_t UpdateFW(const char* path, plat::Hwnd window) {
+    if (!BlModuleReady()) return 1;
+    return M().UpdateFW(path ? path : "", SinkOf(window));
+}

@@ -4,6 +4,7 @@
 // lock, or a private link that iceport opens for it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,11 @@ public:
     bool Close();
     bool SendCommand(const uint8_t* command, size_t n);
     bool ReadReply(uint8_t* buffer, size_t n);
+    // Data in reports of 64 bytes, the last one carrying what remains.
+    bool WriteData(const uint8_t* data, size_t n);
+    bool ReadData(uint8_t* data, size_t n);
+    // The pause before each command; the bootloader needs it on a real adapter.
+    static inline std::chrono::milliseconds commandPause{100};
 
 private:
     IcePort& ice_;
@@ -45,10 +51,19 @@ private:
 };
 
 inline constexpr uint16_t kApplicationSignature = 0xC23D;
+inline constexpr uint32_t WM_FW_PROGRESS = 0x54C, WM_FW_STATUS = 0x54D;
+
+// Where an update's progress (position, range) and status (index and its text) go; empty for none.
+struct UpdateSink {
+    std::function<void(uint32_t position, uint32_t range)> progress;
+    std::function<void(uint32_t index, const std::string& text)> status;
+};
 
 class CFWIAP {
 public:
     explicit CFWIAP(IcePort& ice) : ice_(ice) {}
+    // Drops the transport (a borrowed handle stays open).
+    void Drop() { file_.reset(); }
     // A private link on the device with these ids; false when none opened.
     bool ConnectByIds(uint16_t vendor, uint16_t product);
     // Wraps iceport's shared handle; a null handle leaves no transport.
@@ -56,8 +71,23 @@ public:
     bool Connected() const { return file_ != nullptr; }
     // Command 0x31: the two words, the signature word and the last byte of the reply.
     bool GetDeviceInfo(uint16_t* a, uint16_t* b, uint16_t* signature, uint8_t* last);
+    bool EraseFWPage(uint8_t page);
+    bool EraseFWRange(uint8_t first, uint8_t last);
+    // The 16-bit forms keep the low 16 bits of address and length, the 24-bit forms the low 24.
+    bool WriteFW16(uint32_t address, uint32_t length, const uint8_t* data, const UpdateSink* sink);
+    bool WriteFW24(uint32_t address, uint32_t length, const uint8_t* data, const UpdateSink* sink);
+    bool ReadFW16(uint32_t address, uint32_t length, uint8_t* buffer);
+    bool ReadFW24(uint32_t address, uint32_t length, uint8_t* buffer);
+    bool WriteSignature();
+    // How long the ready wait pauses between polls that are not yet ready.
+    static inline std::chrono::milliseconds pollPause{10};
 
 private:
+    bool Exchange(const uint8_t* command, uint8_t ack, int tries = 1);
+    bool WaitReady();
+    bool Write(const uint8_t* command, uint32_t length, const uint8_t* data, const UpdateSink* sink);
+    bool Read(const uint8_t* command, uint32_t length, uint8_t* buffer);
+
     IcePort& ice_;
     std::unique_ptr<CUsbFile> file_;
 };
@@ -102,6 +132,14 @@ public:
     int32_t IsBootloader(uint16_t product, uint16_t vendor);
     int32_t IsInBootloader();
 
+    // --- firmware update: a result code, the update error code of the last error ---
+    int32_t UpdateFW2(uint16_t product, uint16_t vendor, const std::string& path, const UpdateSink& sink);
+    int32_t UpdateFW(const std::string& path, const UpdateSink& sink);
+    // The product id of the kind-0 bootloader that erases a range in one command (maker's vendor).
+    uint16_t rangeEraseBootloader = 0;
+    // The waits of the reconnection after the adapter was told to restart in its bootloader.
+    std::chrono::milliseconds reconnectPause{200}, reconnectRetry{1000};
+
     // The maker's vendor id that ProductMatch2 pairs with its listed product ids.
     uint16_t makerVendor = 0;
     // How long Is32Bit, which holds no lock, lets OpenTapbridge wait for it.
@@ -113,6 +151,16 @@ private:
     bool OpenShared(uint16_t vendor, uint16_t product, CFWIAP& iap, int32_t ms = -1);
     static Answer Ask(CFWIAP& iap);
     int TypeProbe();
+    // The message text of a status index in the current language.
+    std::string StatusText(uint32_t index) const;
+    void Status(const UpdateSink& sink, uint32_t index);
+    // Sets the update error `code` with its status; returns the code.
+    int32_t Fail(const UpdateSink& sink, uint32_t status, int32_t code);
+    // Erases the signature page of the kind (a kind without routine: a box and nothing sent).
+    void EraseSignaturePage(CFWIAP& iap, int32_t kind);
+    // Up to 100 tries to reach the adapter again in its bootloader, through `entries` in order.
+    bool Reconnect(CFWIAP& iap, const std::vector<TapbridgeId>& entries);
+    int32_t RunRoutine(CFWIAP& iap, int32_t kind, const std::string& path, const UpdateSink& sink);
 
     AdapterTable table_;
     IcePort ice_;

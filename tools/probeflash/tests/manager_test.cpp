@@ -2,12 +2,16 @@
 // for iceport's shared connection and lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "chipdata/cfgcodec.h"
 #include "links.h"
+#include "platform/strings.h"
 #include "manager.h"
 #include "testing/tempdir.h"
 #include "virtual/tapbridge.h"
@@ -109,6 +113,8 @@ struct StandIn {
             switch (op) {
             case 0: return link->SetFeature(d, size_t(n)) ? 1 : 0;
             case 1: return link->GetFeature(d, size_t(n)) ? 1 : 0;
+            case 2: return link->WriteData(d, size_t(n)) ? 1 : 0;
+            case 3: return link->ReadData(d, size_t(n)) ? 1 : 0;
             default: return 0;
             }
         };
@@ -123,6 +129,10 @@ protected:
         ASSERT_TRUE(m_.Start(ini_, ice_.Port()));
         m_.makerVendor = kVendor;
         m_.box = [this](const std::string& text) { boxes_.push_back(text); };
+        // The adapter's pauses are for real hardware; the virtual one needs none.
+        probeflash::CUsbFile::commandPause = std::chrono::milliseconds(0);
+        probeflash::CFWIAP::pollPause = std::chrono::milliseconds(0);
+        m_.reconnectPause = m_.reconnectRetry = std::chrono::milliseconds(0);
     }
     void TearDown() override {
         for (auto [v, p] : attached_) virt::AttachTapbridge(v, p, nullptr);
@@ -363,3 +373,181 @@ TEST_F(ProbeflashManagerTest, ProductMatch2TriesTheListBeforeTheTable) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- firmware update
+
+namespace {
+
+constexpr uint32_t kFirst = virt::Tapbridge::kFirmwareStart;
+constexpr size_t kWindow = 0xF9FD - kFirst + 1;  // kind 0 writes this many bytes whatever the image
+
+std::string HexLine(uint32_t address, uint8_t type, const std::vector<uint8_t>& data) {
+    unsigned sum = unsigned(data.size()) + (address >> 8 & 0xFF) + (address & 0xFF) + type;
+    std::string line = plat::StrPrintf(":%02X%04X%02X", unsigned(data.size()), address & 0xFFFF, type);
+    for (uint8_t b : data) {
+        line += plat::StrPrintf("%02X", b);
+        sum += b;
+    }
+    return line + plat::StrPrintf("%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+}
+
+// Sixteen bytes at the window's start and one in its last cell.
+std::string SampleHex() {
+    std::vector<uint8_t> head(16);
+    for (size_t i = 0; i < head.size(); ++i) head[i] = uint8_t(0xA0 + i);
+    return HexLine(kFirst, 0, head) + HexLine(0xF9FD, 0, {0x5C}) + ":00000001FF\n";
+}
+
+std::vector<uint8_t> SampleFirmware() {
+    std::vector<uint8_t> f(kWindow, 0x00);
+    for (size_t i = 0; i < 16; ++i) f[i] = uint8_t(0xA0 + i);
+    f.back() = 0x5C;
+    return f;
+}
+
+struct Seen {
+    std::vector<std::pair<uint32_t, uint32_t>> progress;
+    std::vector<uint32_t> status;
+    probeflash::UpdateSink Sink() {
+        probeflash::UpdateSink s;
+        s.progress = [this](uint32_t p, uint32_t r) { progress.push_back({p, r}); };
+        s.status = [this](uint32_t i, const std::string&) { status.push_back(i); };
+        return s;
+    }
+};
+
+// The first command codes of the features the adapter took, in order.
+std::vector<uint8_t> Codes(const virt::Tapbridge& d) {
+    std::vector<uint8_t> codes;
+    for (const auto& f : d.Features()) codes.push_back(f[0]);
+    return codes;
+}
+
+} // namespace
+
+TEST_F(ProbeflashManagerTest, UpdateFwRestartsTheAdapterInItsBootloaderAndWritesTheImage) {
+    auto d = Attach(kVendor, kA);
+    virt::AttachTapbridge(kVendor, kB, d);  // the same adapter as its bootloader enumerates
+    attached_.push_back({kVendor, kB});
+    const std::string image = dir_.Write("fw.hex", SampleHex());
+    Seen seen;
+    EXPECT_EQ(m_.UpdateFW(image, seen.Sink()), 0);
+    EXPECT_EQ(d->Firmware(), SampleFirmware());
+    EXPECT_TRUE(d->SignaturePresent());
+    EXPECT_TRUE(d->Violations().empty()) << d->Violations().front();
+    EXPECT_EQ(seen.status, (std::vector<uint32_t>{5, 7, 12}));
+    EXPECT_EQ(Error(), (std::pair<uint32_t, uint8_t>{0, 4}));
+
+    // The bootloader ids first (the application answers), the selected adapter's information, its
+    // signature page erased, the information in its bootloader, then pages 9 to 124.
+    const std::vector<uint8_t> codes = Codes(*d);
+    ASSERT_GE(codes.size(), 5u);
+    EXPECT_EQ(std::vector<uint8_t>(codes.begin(), codes.begin() + 5), (std::vector<uint8_t>{0x31, 0x31, 0x32, 0x31, 0x32}));
+    EXPECT_EQ(d->Features()[2][1], 124);
+    EXPECT_EQ(d->Features()[4][1], 9);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x32), 1 + 116);
+    EXPECT_EQ(std::vector<uint8_t>(codes.end() - 3, codes.end()), (std::vector<uint8_t>{0x33, 0x34, 0x35}));
+
+    // Progress: each page of the erase over 115, then every 64-byte unit of the whole window, the
+    // remaining 62 bytes and the end.
+    ASSERT_EQ(seen.progress.size(), 116u + kWindow / 64 + 2);
+    EXPECT_EQ(seen.progress[0], (std::pair<uint32_t, uint32_t>{9, 115}));
+    EXPECT_EQ(seen.progress[115], (std::pair<uint32_t, uint32_t>{124, 115}));
+    EXPECT_EQ(seen.progress[116], (std::pair<uint32_t, uint32_t>{0, kWindow}));
+    EXPECT_EQ(seen.progress[117], (std::pair<uint32_t, uint32_t>{64, kWindow}));
+    EXPECT_EQ(seen.progress[seen.progress.size() - 2], (std::pair<uint32_t, uint32_t>{kWindow - kWindow % 64, kWindow}));
+    EXPECT_EQ(seen.progress.back(), (std::pair<uint32_t, uint32_t>{kWindow, kWindow}));
+}
+
+TEST_F(ProbeflashManagerTest, UpdateFw2Outcomes) {
+    struct Case {
+        const char* name;
+        bool inBootloader, bootIdsAttached, flipLast, emptyImage, encoded;
+        uint16_t product;
+        int32_t result;
+        uint32_t lastStatus;
+        bool signed_;
+    };
+    const Case cases[] = {
+        {"from the application", false, true, false, false, false, kA, 0, 12, true},
+        {"already in its bootloader", true, false, false, false, false, kA, 0, 12, true},
+        {"an encoded image", true, false, false, false, true, kA, 0, 12, true},
+        {"the last byte reads back wrong", true, false, true, false, false, kA, 8, 10, false},
+        {"never back in its bootloader", false, false, false, false, false, kA, 10, 2, false},
+        {"an image with nothing in the window", true, false, false, true, false, kA, 2, 1, false},
+        {"ids outside the table", false, true, false, false, false, 0x4242, 11, 13, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Attach(kVendor, kA);
+        if (c.bootIdsAttached) {
+            virt::AttachTapbridge(kVendor, kB, d);
+            attached_.push_back({kVendor, kB});
+        }
+        if (c.inBootloader) EnterBootloader(*d);
+        if (c.flipLast) d->FlipFirmwareBits(0xF9FD, 0x01);
+        d->ClearRecords();
+        std::string text = c.emptyImage ? HexLine(0x0100, 0, {1, 2, 3}) + ":00000001FF\n" : SampleHex();
+        if (c.encoded) text = chipdata::EncodeCfgBytes(text);
+        const std::string image = dir_.Write("fw.hex", text);
+        Seen seen;
+        EXPECT_EQ(m_.UpdateFW2(c.product, kVendor, image, seen.Sink()), c.result);
+        ASSERT_FALSE(seen.status.empty());
+        EXPECT_EQ(seen.status.back(), c.lastStatus);
+        EXPECT_EQ(Error(), (std::pair<uint32_t, uint8_t>{uint32_t(c.result), 4}));
+        EXPECT_EQ(d->SignaturePresent(), c.signed_);
+        const std::vector<uint8_t> codes = Codes(*d);
+        if (c.result == 0) {
+            EXPECT_EQ(d->Firmware(), SampleFirmware());
+        }
+        // An adapter in its bootloader goes straight to the erase of page 9.
+        if (c.inBootloader && codes.size() > 1 && codes[1] == 0x32) {
+            EXPECT_EQ(d->Features()[1][1], 9);
+        }
+        // Nothing is erased for an image that cannot be written, nor for ids outside the table.
+        if (c.result == 2) {
+            EXPECT_EQ(codes, (std::vector<uint8_t>{0x31}));
+        }
+        if (c.result == 11) {
+            EXPECT_TRUE(codes.empty());
+        }
+        if (c.result == 8) {
+            EXPECT_EQ(codes.back(), 0x34);
+        }
+        EXPECT_EQ(ice_.depth, 0);
+        EXPECT_EQ(ice_.shared, nullptr);
+        TearDown();
+        attached_.clear();
+    }
+}
+
+TEST_F(ProbeflashManagerTest, BootloaderCommandsStopAtAWrongAcknowledge) {
+    auto d = Attach(kVendor, kB);
+    EnterBootloader(*d);
+    probeflash::CFWIAP iap(m_.Ice());
+    ASSERT_TRUE(iap.ConnectByIds(kVendor, kB));
+    std::vector<uint8_t> data(130, 0x11);
+    Seen seen;
+    const auto sink = seen.Sink();
+
+    // A write of 130 bytes: progress before each of its three units and at the end.
+    ASSERT_TRUE(iap.WriteFW16(kFirst, 130, data.data(), &sink));
+    EXPECT_EQ(seen.progress, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 130}, {64, 130}, {128, 130}, {130, 130}}));
+    std::vector<uint8_t> back(130);
+    ASSERT_TRUE(iap.ReadFW16(kFirst, 130, back.data()));
+    EXPECT_EQ(back, data);
+
+    // The acknowledge of 0x33 garbled: nothing of the data goes out.
+    seen.progress.clear();
+    d->InjectFault(virt::Fault::Busy, 2);
+    EXPECT_FALSE(iap.WriteFW16(kFirst + 0x200, 130, data.data(), &sink));
+    EXPECT_TRUE(seen.progress.empty());
+    EXPECT_EQ(d->Firmware()[0x200], 0xFF);
+    EXPECT_TRUE(d->Violations().empty());
+
+    // The 24-bit forms put the address in bytes 1-3 and the length in 4-6.
+    d->ClearRecords();
+    iap.ReadFW24(0x012345, 0x0A0B0C, back.data());
+    ASSERT_FALSE(d->Features().empty());
+    EXPECT_EQ(d->Features()[0], (std::vector<uint8_t>{0x34, 0x45, 0x23, 0x01, 0x0C, 0x0B, 0x0A, 0x00}));
+}
