@@ -80,6 +80,35 @@ TEST_F(ProbeflashModuleTest, IdentifiesTheVirtualAdapterThroughIceport) {
     EXPECT_STREQ(m_.Symbol<const char* (*)()>("GetErrorMsg")(), "找不到 Tapbridge 适配器。");
 }
 
+// The update through iceport's shared handle: a missing image leaves the adapter in its
+// bootloader, from where UpdateFW writes the image and signs it, so that it runs it again.
+TEST_F(ProbeflashModuleTest, UpdatesTheVirtualAdapterFirmware) {
+    ASSERT_TRUE(m_.Load(BL_BIN_DIR "/probeflash.so")) << m_.errorText();
+    m_.Symbol<void (*)(int32_t)>("ShowMsg")(0);
+    m_.Symbol<void (*)(int32_t)>("SetLang")(1252);  // the module outlives the test before
+    auto update2 = m_.Symbol<int32_t (*)(int32_t, int32_t, const char*, uint32_t)>("UpdateFW2");
+    auto update = m_.Symbol<int32_t (*)(const char*, uint32_t)>("UpdateFW");
+    auto inBootloader = m_.Symbol<int32_t (*)(int32_t, int32_t)>("IsBootloader");
+    auto error = [this] {
+        uint32_t code = 99, category = 99;
+        m_.Symbol<void (*)(uint32_t*, uint32_t*)>("GetErrorCodeID")(&code, &category);
+        return std::pair<uint32_t, uint32_t>{code, category};
+    };
+    ASSERT_TRUE(update && update2);
+
+    EXPECT_EQ(update2(0x1234, kVendor, "fw.hex", 0), 11);
+    EXPECT_EQ(inBootloader(kProduct, kVendor), 0);
+    EXPECT_EQ(update2(kProduct, kVendor, (dir_ / "missing.hex").c_str(), 0), 2);
+    EXPECT_EQ(error(), (std::pair<uint32_t, uint32_t>{2, 4}));
+    EXPECT_EQ(inBootloader(kProduct, kVendor), 1);
+
+    const std::string image = dir_.Write("fw.hex", ":04120000C0DEF00D4F\n:00000001FF\n");
+    EXPECT_EQ(update(image.c_str(), 0), 0);
+    EXPECT_EQ(error(), (std::pair<uint32_t, uint32_t>{0, 4}));
+    EXPECT_STREQ(m_.Symbol<const char* (*)()>("GetErrorMsg")(), "Firmware update succeeded.");
+    EXPECT_EQ(inBootloader(kProduct, kVendor), 0);
+}
+
 // A copy of the module with iceport and its companions from the tool folder beside it, and the
 // table given (none when empty).
 std::string PlaceModule(const bltest::TempDir& dir, const std::string& table) {
