@@ -425,6 +425,17 @@ bool Tapbridge::SetFeature(const uint8_t* d, size_t size) {
         bootReply_[0] = 0xCD;
         return true;
     }
+    case 0x36: {
+        const uint32_t first = d[1], last = d[2];
+        if (!AllZero(d + 3, 5) || first > last || first * kPageSize < kFirmwareStart ||
+            (last + 1) * kPageSize > kFirmwareEnd + 2)
+            return Refuse("erase of pages " + HexOf(d, 8));
+        for (uint32_t a = first * kPageSize; a < (last + 1) * kPageSize; ++a)
+            if (a >= kFirmwareStart && a < kFirmwareEnd) firmware_[a - kFirmwareStart] = 0xFF;
+        if (last == kFirmwareEnd / kPageSize) signature_ = false;
+        bootReply_[0] = 0xC9;
+        return true;
+    }
     case 0x33:
     case 0x34: {
         uint32_t address = U16(d + 1);

@@ -268,6 +268,7 @@ bool Manager::Start(const std::string& iniPath, IcePort ice) {
         SetError(5, 2);
         return false;
     }
+    if (const auto pid = ini.Find("IAP", "RangeErasePID")) rangeEraseBootloader = HexId(*pid);
     return true;
 }
 

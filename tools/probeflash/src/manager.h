@@ -135,7 +135,8 @@ public:
     // --- firmware update: a result code, the update error code of the last error ---
     int32_t UpdateFW2(uint16_t product, uint16_t vendor, const std::string& path, const UpdateSink& sink);
     int32_t UpdateFW(const std::string& path, const UpdateSink& sink);
-    // The product id of the kind-0 bootloader that erases a range in one command (maker's vendor).
+    // The product id of the kind-0 bootloader that erases a range in one command (maker's vendor),
+    // [IAP] RangeErasePID of the table's file; 0 for none.
     uint16_t rangeEraseBootloader = 0;
     // The waits of the reconnection after the adapter was told to restart in its bootloader.
     std::chrono::milliseconds reconnectPause{200}, reconnectRetry{1000};

@@ -462,20 +462,21 @@ TEST_F(ProbeflashManagerTest, UpdateFwRestartsTheAdapterInItsBootloaderAndWrites
 TEST_F(ProbeflashManagerTest, UpdateFw2Outcomes) {
     struct Case {
         const char* name;
-        bool inBootloader, bootIdsAttached, flipLast, emptyImage, encoded;
+        bool inBootloader, bootIdsAttached, flipLast, emptyImage, encoded, rangeErase;
         uint16_t product;
         int32_t result;
         uint32_t lastStatus;
         bool signed_;
     };
     const Case cases[] = {
-        {"from the application", false, true, false, false, false, kA, 0, 12, true},
-        {"already in its bootloader", true, false, false, false, false, kA, 0, 12, true},
-        {"an encoded image", true, false, false, false, true, kA, 0, 12, true},
-        {"the last byte reads back wrong", true, false, true, false, false, kA, 8, 10, false},
-        {"never back in its bootloader", false, false, false, false, false, kA, 10, 2, false},
-        {"an image with nothing in the window", true, false, false, true, false, kA, 2, 1, false},
-        {"ids outside the table", false, true, false, false, false, 0x4242, 11, 13, true},
+        {"from the application", false, true, false, false, false, false, kA, 0, 12, true},
+        {"already in its bootloader", true, false, false, false, false, false, kA, 0, 12, true},
+        {"a bootloader with the range erase", false, true, false, false, false, true, kA, 0, 12, true},
+        {"an encoded image", true, false, false, false, true, false, kA, 0, 12, true},
+        {"the last byte reads back wrong", true, false, true, false, false, false, kA, 8, 10, false},
+        {"never back in its bootloader", false, false, false, false, false, false, kA, 10, 2, false},
+        {"an image with nothing in the window", true, false, false, true, false, false, kA, 2, 1, false},
+        {"ids outside the table", false, true, false, false, false, false, 0x4242, 11, 13, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,6 +487,7 @@ TEST_F(ProbeflashManagerTest, UpdateFw2Outcomes) {
         }
         if (c.inBootloader) EnterBootloader(*d);
         if (c.flipLast) d->FlipFirmwareBits(0xF9FD, 0x01);
+        m_.rangeEraseBootloader = c.rangeErase ? kB : 0;
         d->ClearRecords();
         std::string text = c.emptyImage ? HexLine(0x0100, 0, {1, 2, 3}) + ":00000001FF\n" : SampleHex();
         if (c.encoded) text = chipdata::EncodeCfgBytes(text);
@@ -499,6 +501,10 @@ TEST_F(ProbeflashManagerTest, UpdateFw2Outcomes) {
         const std::vector<uint8_t> codes = Codes(*d);
         if (c.result == 0) {
             EXPECT_EQ(d->Firmware(), SampleFirmware());
+            // Pages 9 to 124 in one command, or one by one (after the signature page when the
+            // application ran).
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x36), c.rangeErase ? 1 : 0);
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x32), (c.rangeErase ? 0 : 116) + (c.inBootloader ? 0 : 1));
         }
         // An adapter in its bootloader goes straight to the erase of page 9.
         if (c.inBootloader && codes.size() > 1 && codes[1] == 0x32) {

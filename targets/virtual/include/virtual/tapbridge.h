@@ -2,8 +2,8 @@
 // (read 0xBC, write 0x3D), the target supply (0x04) and voltage reading, the debug firmware's
 // on-chip debug commands on a simulated chip (the simulator core, when a chip is given) with the
 // RAM monitor's mirror (areas set by 0x0B, read as space 5) and the option area in pages (the
-// page chosen by 11 02 80), and the
-// bootloader's feature-report commands with the firmware area they update. Every command is
+// page chosen by 11 02 80), and the bootloader's feature-report commands (information, page and
+// range erase, write, read, signature) with the firmware area they update. Every command is
 // checked strictly (known code, exact length, fields, the reply or data phase that must follow);
 // a command it does not know, or one that breaks the calling order, is refused and noted. It
 // records what it received so that tests see the exact wire traffic; faults can be injected.
