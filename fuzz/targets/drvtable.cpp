@@ -1,0 +1,30 @@
+// The writer driver-file readers: the programmer's driver table and its body records over an MCU
+// driver (part 0) and an other-chip driver (part 1), each written encoded, or damaged when part 2
+// starts with "cut".
+#include <filesystem>
+
+#include "chipdata/cfgcodec.h"
+#include "drvtable/drvtable.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool quiet = (fuzz::QuietOutput(), true);
+    (void)quiet;
+    std::string_view input = fuzz::Bytes(data, size);
+    std::string mcu = chipdata::EncodeCfgBytes(fuzz::Part(input, 0));
+    if (fuzz::Part(input, 2).starts_with("cut")) mcu.resize(mcu.size() / 2);
+    std::string folder = fuzz::ScratchDir() + "/drv";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    fuzz::WriteScratch("drv/DriverMCU_1_1.drv", mcu);
+    fuzz::WriteScratch("drv/DriverOtherChip_1_1.drv", chipdata::EncodeCfgBytes(fuzz::Part(input, 1)));
+    for (const char* chip : {"", "QXA1"}) {
+        std::filesystem::remove(folder + "/MCUMap.ini");
+        drvtable::CDriverTable table(folder, folder);
+        table.Load(chip);
+        table.LoadMessage();
+        for (const auto& [name, entry] : table.entries()) table.LoadBody(name);
+        table.LoadBody("QXA1");
+    }
+    return 0;
+}

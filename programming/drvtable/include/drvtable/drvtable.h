@@ -1,0 +1,172 @@
+// The programmer's driver table: which chips the writer driver files of the program folder list
+// (one short entry per chip), their package tables and programming speeds, the driver's version,
+// and the full body record of a chip built from its body line and its per-chip sections. Every
+// driver file is read from a private decoded work copy that is deleted as soon as it is read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ini.h"
+
+namespace drvtable {
+
+inline constexpr const char* kMsgOutdated = "ERR43:Driver is outdated!";             // string 219
+inline constexpr const char* kMsgLoadFailed = "ERR_0030: Find or Load Driver Failed !";  // string 129
+// The chip that is always entered when the table loads for one chip.
+inline constexpr const char* kDefaultChip = "QX48C10";
+
+// A body line's field 2 as a body kind (0, 12 and 14: 1; 1: 2; 2: 3; 5: 5; 6: 4; 7: 7; 8-10: 6).
+uint32_t BodyKindOf(uint32_t field2);
+
+struct ChipEntry {
+    std::string name;  // at most 15 characters
+    uint16_t idWord1 = 0, idWord2 = 0;
+    uint32_t kind = 0;
+    uint32_t field6 = 0, field8 = 0, field10 = 0, field12 = 0;
+    uint8_t bodyClass = 0;
+    uint32_t propertyFlags = 0;
+    std::vector<std::string> alternatives;  // drivers the chip may be programmed with instead
+};
+
+struct PinConfig {
+    bool convertibleToDip = false;
+    std::string name;
+};
+
+struct ProgSpeedEntry {
+    std::string name;  // at most 49 characters
+    uint8_t step = 0;
+    uint16_t speed = 0;
+};
+
+struct PartialLockRange {
+    uint8_t first = 0;
+    uint16_t second = 0;
+    uint32_t start = 0, end = 0;
+};
+
+struct IgnoreMask {
+    uint16_t address = 0, mask = 0;
+};
+
+struct DriverBody {
+    std::string name;  // at most 15 characters
+    uint32_t kind = 0;
+    uint32_t fields3to9[7] = {};  // fields 3 and 4 are the identification words
+    uint32_t field10 = 0;
+    uint8_t field10Sub = 0xFF;  // the number in "n{m}", 0xFF without braces
+    uint32_t field11 = 0;
+    uint32_t fields12to16[5] = {};
+    std::vector<PartialLockRange> partialLock;
+    uint32_t timeTableKey = 0;  // field 23
+    uint16_t programming[3] = {};
+    uint32_t field18Set = 0;
+    uint8_t field24 = 0;
+    uint32_t flagBit6 = 0, flagBit3 = 0, flagBit7 = 0;
+    uint8_t flagBits45 = 0;
+    std::string field32;  // at most 9 characters
+    uint32_t timeTableBit0 = 0;
+    uint16_t timeTableVersion = 0;  // [TimeTable] item 23 "a.b" as a * 256 + b
+    uint8_t field25 = 0;
+    uint32_t noDataArea = 0;
+    uint8_t field26Set = 0, field27Set = 0;
+    uint8_t field29 = 0;
+    uint8_t field22 = 0;
+    uint8_t bodyClass = 0;  // field 21
+    std::vector<IgnoreMask> ignore;
+    std::vector<uint32_t> packages, ldoPackages;  // 1-based package table indexes, 0 when too large
+    uint32_t selectedPackage = 0, selectedLdoPackage = 0;
+    uint32_t hasIspData = 0;
+    uint8_t ispFirst = 0;
+    std::string ispText;  // at most 49 characters
+    uint32_t ldoTrim = 0;  // bit 4 of field 29
+    uint32_t deviceCode = 0;
+    uint32_t eeData3 = 0, eeData4 = 0;
+
+    uint32_t romWords() const { return fields3to9[3]; }
+};
+
+bool IsBodyGroupA(const DriverBody* body);  // classes 19, 20, 28, 30, 31, 32
+bool IsBodyGroupB(const DriverBody* body);  // classes 22-26
+bool IsBodyGroupC(const DriverBody* body);  // classes 15-18
+
+// Chip names compare without regard to case.
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using ChipMap = std::map<std::string, ChipEntry, NoCaseLess>;
+
+class CDriverTable {
+public:
+    // `programFolder` holds the driver files; `mapFolder` the chip map "MCUMap.ini" (created when
+    // missing; the per-user application-data folder when empty).
+    explicit CDriverTable(std::string programFolder, std::string mapFolder = {});
+
+    // Reads both driver files; true when both were read and the MCU driver is supported. With a
+    // chip name only that chip's and the default chip's lines are read, through the chip map.
+    bool Load(const std::string& chip = {});
+    // The message a caller shows after Load: the outdated text, the load failure text, or "".
+    std::string LoadMessage() const;
+
+    const ChipEntry* FindEntry(const std::string& name) const;
+    const ChipEntry* FindEntryById(uint16_t word1, uint16_t word2) const;
+    // The body record of a listed chip, read again from the drivers; null when unknown.
+    std::unique_ptr<DriverBody> LoadBody(const std::string& name) const;
+    // The record of one body line, read with the sections of a decoded work copy; null for an empty
+    // line or a field 2 of 512 or more.
+    std::unique_ptr<DriverBody> ParseBody(const std::string& line, const plat::IniFile& work) const;
+
+    std::string GetPinConfigName(uint32_t index, bool ldo) const;
+    bool GetPinConfigFlag(uint32_t index, bool ldo) const;
+    // [Body] <chip> of the chip map: the body key, or "".
+    std::string MapKeyOf(const std::string& chip) const;
+
+    void SetCurrentBody(std::unique_ptr<DriverBody> body) { current_ = std::move(body); }
+    const DriverBody* currentBody() const { return current_.get(); }
+    const ChipMap& entries() const { return entries_; }
+    const std::vector<ProgSpeedEntry>& speeds() const { return speeds_; }
+    bool useDefaultSpeed() const { return useDefaultSpeed_; }
+    bool engineering() const { return engineering_; }
+    bool unsupported() const { return unsupported_; }
+    uint32_t versionCode() const { return versionCode_; }
+    uint32_t major() const { return major_; }
+    uint32_t minor() const { return minor_; }
+    const std::string& tag() const { return tag_; }
+    // "DRV: %08d-%04d_%s " (without "_%s" when there is no tag).
+    std::string Caption() const;
+    const std::string& mapPath() const { return mapPath_; }
+    const std::string& mcuDriverPath() const { return mcuDriver_; }
+    const std::string& otherDriverPath() const { return otherDriver_; }
+    // Called with the percentage while the chip map is rebuilt.
+    std::function<void(int)> progress;
+
+private:
+    bool LoadOnce(const std::string& chip);
+    void AddChipEntry(const std::string& line);
+    bool ReadPinConfigs(const plat::IniFile& work, bool fillNow);
+    void ReadLdoPinConfigs(const plat::IniFile& work);
+    void ReadSpeeds(const plat::IniFile& work);
+    void ReadChangeable(ChipEntry& entry, const std::string& value);
+    void ReadVersion(const plat::IniFile& work);
+    std::unique_ptr<DriverBody> ScanFor(const plat::IniFile& work, const char* section,
+                                        const std::string& name) const;
+
+    std::string folder_, mapPath_, mcuDriver_, otherDriver_;
+    std::unique_ptr<DriverBody> current_;
+    ChipMap entries_;
+    mutable std::vector<std::unique_ptr<PinConfig>> pins_;  // slots may be filled on demand
+    std::vector<std::unique_ptr<PinConfig>> ldoPins_;
+    std::vector<ProgSpeedEntry> speeds_;
+    bool engineering_ = false, unsupported_ = false, useMap_ = true, useDefaultSpeed_ = true;
+    bool loaded_ = false;
+    std::string requested_;
+    uint32_t versionCode_ = 0, major_ = 0, minor_ = 0;
+    std::string tag_;
+};
+
+} // namespace drvtable

@@ -1,0 +1,480 @@
+#include "drvtable/drvtable.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "chipdata/drvtext.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/userdir.h"
+
+namespace drvtable {
+
+using chipdata::CutFirstToken;
+using chipdata::ParseIniNumber;
+
+namespace {
+
+constexpr size_t kLine = 2000, kLong = 4000;
+
+uint32_t Cut(std::string& rest) { return ParseIniNumber(CutFirstToken(rest, ',')); }
+
+std::string Clip(std::string text, size_t chars) {
+    if (text.size() > chars) text.resize(chars);
+    return text;
+}
+
+std::string Hex8(uint32_t v, bool decimalDigits) {
+    char key[32];
+    std::snprintf(key, sizeof key, decimalDigits ? "0x%08u" : "0x%08x", v);
+    return key;
+}
+
+} // namespace
+
+bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
+    return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+uint32_t BodyKindOf(uint32_t field2) {
+    switch (field2 & 0xFF) {
+    case 0: case 12: case 14: return 1;
+    case 1: return 2;
+    case 2: return 3;
+    case 5: return 5;
+    case 6: return 4;
+    case 7: return 7;
+    case 8: case 9: case 10: return 6;
+    default: return 0;
+    }
+}
+
+bool IsBodyGroupA(const DriverBody* b) {
+    if (!b) return false;
+    switch (b->bodyClass) {
+    case 19: case 20: case 28: case 30: case 31: case 32: return true;
+    default: return false;
+    }
+}
+bool IsBodyGroupB(const DriverBody* b) { return b && b->bodyClass >= 22 && b->bodyClass <= 26; }
+bool IsBodyGroupC(const DriverBody* b) { return b && b->bodyClass >= 15 && b->bodyClass <= 18; }
+
+CDriverTable::CDriverTable(std::string programFolder, std::string mapFolder) : folder_(std::move(programFolder)) {
+    if (mapFolder.empty()) {
+        std::string base = plat::AppDataDir();
+        if (!base.empty()) mapFolder = plat::JoinPath(base, "Varnel/Corvane");
+    }
+    if (!mapFolder.empty()) {
+        plat::MakeDirectories(mapFolder, 0700);
+        mapPath_ = plat::JoinPath(mapFolder, "MCUMap.ini");
+    }
+}
+
+std::string CDriverTable::Caption() const {
+    char text[96];
+    if (tag_.empty())
+        std::snprintf(text, sizeof text, "DRV: %08u-%04u ", major_, minor_);
+    else
+        std::snprintf(text, sizeof text, "DRV: %08u-%04u_%.40s ", major_, minor_, tag_.c_str());
+    return text;
+}
+
+std::string CDriverTable::LoadMessage() const {
+    if (unsupported_) return kMsgOutdated;
+    if (entries_.empty()) return kMsgLoadFailed;
+    return {};
+}
+
+void CDriverTable::ReadVersion(const plat::IniFile& work) {
+    std::string code = work.GetString("Version", "VersionCode", "", kLong);
+    if (plat::IEquals(code, "X")) code = "0xff";
+    versionCode_ = ParseIniNumber(code);
+}
+
+void CDriverTable::AddChipEntry(const std::string& line) {
+    if (line.empty()) return;
+    std::string rest = line;
+    ChipEntry e;
+    e.name = Clip(CutFirstToken(rest, ','), 15);
+    e.kind = BodyKindOf(Cut(rest));
+    e.idWord1 = static_cast<uint16_t>(Cut(rest));
+    e.idWord2 = static_cast<uint16_t>(Cut(rest));
+    Cut(rest);
+    e.field6 = Cut(rest);
+    Cut(rest);
+    e.field8 = Cut(rest);
+    Cut(rest);
+    e.field10 = Cut(rest);
+    Cut(rest);
+    e.field12 = Cut(rest);
+    for (int f = 13; f <= 20; ++f) Cut(rest);
+    e.bodyClass = static_cast<uint8_t>(Cut(rest));
+    for (int f = 22; f <= 30; ++f) Cut(rest);
+    e.propertyFlags = Cut(rest);
+    if (e.propertyFlags & 4) return;
+    entries_.emplace(e.name, std::move(e));
+}
+
+bool CDriverTable::ReadPinConfigs(const plat::IniFile& work, bool fillNow) {
+    std::string count = work.GetString("PinConfigTable", "count", "", kLine);
+    if (count.empty()) return false;
+    uint32_t n = ParseIniNumber(count);
+    if (n > 0xFFFF) n = 0xFFFF;
+    pins_.clear();
+    if (!fillNow) {
+        pins_.resize(n);
+        return true;
+    }
+    for (uint32_t i = 1; i <= n; ++i) {
+        std::string line = work.GetString("PinConfigTable", "config" + std::to_string(i), "", kLine);
+        if (line.empty()) {
+            pins_.clear();
+            ldoPins_.clear();
+            return false;
+        }
+        auto pin = std::make_unique<PinConfig>();
+        CutFirstToken(line, ',');
+        pin->name = CutFirstToken(line, ',');
+        uint32_t code = ParseIniNumber(CutFirstToken(line, ','));
+        pin->convertibleToDip = !work.GetString("ConvertToDIP", Hex8(code, false), "", kLine).empty();
+        pins_.push_back(std::move(pin));
+    }
+    return true;
+}
+
+void CDriverTable::ReadLdoPinConfigs(const plat::IniFile& work) {
+    ldoPins_.clear();
+    uint32_t n = ParseIniNumber(work.GetString("LDOPinConfigTable", "count", "", kLine));
+    if (n > 0xFFFF) n = 0xFFFF;
+    for (uint32_t i = 1; i <= n; ++i) {
+        std::string line = work.GetString("LDOPinConfigTable", "config" + std::to_string(i), "", kLine);
+        if (line.empty()) continue;
+        auto pin = std::make_unique<PinConfig>();
+        CutFirstToken(line, ',');
+        pin->name = CutFirstToken(line, ',');
+        uint32_t code = ParseIniNumber(CutFirstToken(line, ','));
+        pin->convertibleToDip = !work.GetString("ConvertToDIP", Hex8(code, true), "", kLine).empty();
+        ldoPins_.push_back(std::move(pin));
+    }
+}
+
+void CDriverTable::ReadSpeeds(const plat::IniFile& work) {
+    uint16_t count = static_cast<uint16_t>(ParseIniNumber(work.GetString("ProgSpeed", "Count", "", kLine)));
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string line = work.GetString("ProgSpeed", std::to_string(i), "", kLine);
+        if (line.empty()) continue;
+        ProgSpeedEntry s;
+        s.name = Clip(CutFirstToken(line, ','), 49);
+        s.step = static_cast<uint8_t>(ParseIniNumber(CutFirstToken(line, ';')));
+        s.speed = static_cast<uint16_t>(ParseIniNumber(line));
+        speeds_.push_back(std::move(s));
+        useDefaultSpeed_ = false;
+    }
+}
+
+void CDriverTable::ReadChangeable(ChipEntry& entry, const std::string& value) {
+    std::string rest = value;
+    uint32_t n = Cut(rest);
+    entry.alternatives.clear();
+    for (uint32_t i = 0; i < n && !rest.empty(); ++i) {
+        std::string name = CutFirstToken(rest, ',');
+        const ChipEntry* other = FindEntry(name);
+        if (other && other->field6 == entry.field6 && other->field8 == entry.field8 &&
+            other->field10 == entry.field10 && other->field12 == entry.field12)
+            entry.alternatives.push_back(name);
+    }
+}
+
+std::string CDriverTable::MapKeyOf(const std::string& chip) const {
+    if (mapPath_.empty()) return {};
+    return plat::ini::GetString(mapPath_, "Body", chip, "", kLine);
+}
+
+bool CDriverTable::Load(const std::string& chip) {
+    loaded_ = LoadOnce(chip);
+    return loaded_;
+}
+
+bool CDriverTable::LoadOnce(const std::string& chip) {
+    requested_ = chip;
+    engineering_ = unsupported_ = false;
+    chipdata::DriverName name;
+    mcuDriver_ = chipdata::FindDriverFile(folder_, chipdata::kDriverMcu, &name);
+    if (mcuDriver_.empty()) return false;
+    major_ = name.major;
+    minor_ = name.minor;
+    tag_ = name.tag;
+    {
+        chipdata::DriverWorkCopy copy;
+        if (!copy.Decode(mcuDriver_)) return false;
+        plat::IniFile work;
+        work.Load(copy.path());
+        copy.Remove();
+
+        ReadVersion(work);
+        ReadLdoPinConfigs(work);
+        ReadPinConfigs(work, chip.empty());
+        uint32_t count = ParseIniNumber(work.GetString("Body", "count", "", kLine));
+        if (progress) progress(0);
+        std::string code = work.GetString("Version", "VersionCode", "", kLong);
+        if (plat::IEquals(code, "X"))
+            engineering_ = true;
+        else if (uint32_t v = ParseIniNumber(code); v != 12 && v != 13)
+            unsupported_ = true;
+        auto body = [&](uint32_t i) { return work.GetString("Body", "body" + std::to_string(i), "", kLine); };
+        if (!chip.empty()) {
+            bool mapped = useMap_ && !mapPath_.empty() && plat::FileExists(mapPath_);
+            if (mapped) {
+                std::string key = MapKeyOf(chip);
+                if (!key.empty()) {
+                    AddChipEntry(work.GetString("Body", key, "", kLine));
+                } else {
+                    useMap_ = false;
+                    return LoadOnce(chip);
+                }
+                if (std::string def = MapKeyOf(kDefaultChip); !def.empty())
+                    AddChipEntry(work.GetString("Body", def, "", kLine));
+            } else if (!mapPath_.empty()) {
+                std::string text = "[Body]\n";
+                for (uint32_t i = 1; i <= count && !unsupported_; ++i) {
+                    std::string line = body(i);
+                    std::string rest = line;
+                    text += CutFirstToken(rest, ',') + " = body" + std::to_string(i) + "\n";
+                    if (line.find("QX00000") == std::string::npos) AddChipEntry(line);
+                    if (progress) progress(static_cast<int>((i - 1) * 100ull / count));
+                }
+                plat::WriteFileAtomic(mapPath_, text);
+                useMap_ = true;
+            }
+        } else {
+            for (uint32_t i = 1; i <= count && !unsupported_; ++i) {
+                std::string line = body(i);
+                if (line.find("QX00000") == std::string::npos) AddChipEntry(line);
+                if (progress) progress(static_cast<int>((i - 1) * 100ull / count));
+            }
+        }
+        for (auto& [key, entry] : entries_)
+            if (std::string v = work.GetString("DriverChangeable", key, "", kLong); !v.empty())
+                ReadChangeable(entry, v);
+        ReadSpeeds(work);
+    }
+    otherDriver_ = chipdata::FindDriverFile(folder_, chipdata::kDriverOtherChip);
+    if (otherDriver_.empty()) return false;
+    chipdata::DriverWorkCopy copy;
+    if (!copy.Decode(otherDriver_)) return false;
+    plat::IniFile work;
+    work.Load(copy.path());
+    copy.Remove();
+    uint32_t count = ParseIniNumber(work.GetString("OtherChip", "count", "", kLine));
+    for (uint32_t i = 1; i <= count; ++i)
+        AddChipEntry(work.GetString("OtherChip", "body" + std::to_string(i), "", kLine));
+    ReadSpeeds(work);
+    return !unsupported_;
+}
+
+const ChipEntry* CDriverTable::FindEntry(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    auto it = entries_.find(name);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+const ChipEntry* CDriverTable::FindEntryById(uint16_t word1, uint16_t word2) const {
+    for (const auto& [key, e] : entries_)
+        if (e.idWord1 == word1 && e.idWord2 == word2) return &e;
+    return nullptr;
+}
+
+std::string CDriverTable::GetPinConfigName(uint32_t index, bool ldo) const {
+    const auto& table = ldo ? ldoPins_ : pins_;
+    if (index == 0 || index > table.size() || !table[index - 1]) return {};
+    return table[index - 1]->name;
+}
+
+bool CDriverTable::GetPinConfigFlag(uint32_t index, bool ldo) const {
+    const auto& table = ldo ? ldoPins_ : pins_;
+    if (index == 0 || index > table.size() || !table[index - 1]) return false;
+    return table[index - 1]->convertibleToDip;
+}
+
+std::unique_ptr<DriverBody> CDriverTable::ScanFor(const plat::IniFile& work, const char* section,
+                                                  const std::string& name) const {
+    uint32_t count = ParseIniNumber(work.GetString(section, "count", "", kLine));
+    for (uint32_t i = 1; i <= count; ++i) {
+        std::string line = work.GetString(section, "body" + std::to_string(i), "", kLine);
+        std::string rest = line;
+        if (plat::IEquals(CutFirstToken(rest, ','), name)) return ParseBody(line, work);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<DriverBody> CDriverTable::LoadBody(const std::string& name) const {
+    if (name.empty() || mcuDriver_.empty()) return nullptr;
+    plat::IniFile work;
+    {
+        chipdata::DriverWorkCopy copy;
+        if (!copy.Decode(mcuDriver_)) return nullptr;
+        work.Load(copy.path());
+    }
+    if (!requested_.empty()) {
+        if (std::string key = MapKeyOf(name); !key.empty())
+            if (auto b = ParseBody(work.GetString("Body", key, "", kLine), work)) return b;
+    } else if (auto b = ScanFor(work, "Body", name)) {
+        return b;
+    }
+    if (otherDriver_.empty()) return nullptr;
+    plat::IniFile other;
+    {
+        chipdata::DriverWorkCopy copy;
+        if (!copy.Decode(otherDriver_)) return nullptr;
+        other.Load(copy.path());
+    }
+    return ScanFor(other, "OtherChip", name);
+}
+
+namespace {
+
+void ParsePartialLock(std::string value, std::vector<PartialLockRange>* out) {
+    size_t closes = 0;
+    for (size_t at = value.find("},"); at != std::string::npos; at = value.find("},", at + 2)) ++closes;
+    size_t n = closes ? closes + 1 : 0;
+    for (size_t i = 0; i < n; ++i) {
+        std::string first = CutFirstToken(value, '.');
+        if (first.empty()) break;
+        PartialLockRange r;
+        r.first = static_cast<uint8_t>(ParseIniNumber(first));
+        r.second = static_cast<uint16_t>(ParseIniNumber(CutFirstToken(value, '{')));
+        bool hasStart = value.find('-') != std::string::npos;
+        if (hasStart) r.start = ParseIniNumber(CutFirstToken(value, '-'));
+        r.end = ParseIniNumber(CutFirstToken(value, "},"));
+        if (!hasStart) r.start = r.end;
+        out->push_back(r);
+    }
+}
+
+void ParsePackages(std::string value, std::vector<uint32_t>* out, size_t tableSize,
+                   const std::function<void(uint32_t)>& fill) {
+    uint32_t n = Cut(value);
+    if (n > 0xFFFF) n = 0xFFFF;
+    out->assign(n, 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t index = Cut(value);
+        if (fill) fill(index);
+        if (index <= tableSize) (*out)[i] = index;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& line, const plat::IniFile& work) const {
+    if (line.empty()) return nullptr;
+    std::string rest = line;
+    auto b = std::make_unique<DriverBody>();
+    b->name = Clip(CutFirstToken(rest, ','), 15);
+    uint32_t field2 = Cut(rest);
+    if (field2 >= 512) return nullptr;
+    b->kind = BodyKindOf(field2);
+    for (uint32_t& f : b->fields3to9) f = Cut(rest);
+    std::string f10 = CutFirstToken(rest, ',');
+    if (size_t brace = f10.find('{'); brace != std::string::npos) {
+        std::string inner = f10.substr(brace + 1);
+        b->field10Sub = static_cast<uint8_t>(ParseIniNumber(inner.substr(0, inner.find('}'))));
+        f10.resize(brace);
+    }
+    b->field10 = ParseIniNumber(f10);
+    b->field11 = Cut(rest);
+    b->noDataArea = b->field11 == 0xF0000000u;
+    for (uint32_t& f : b->fields12to16) f = Cut(rest);
+    Cut(rest);  // field 17
+    const std::string& chip = b->name;
+    ParsePartialLock(work.GetString("PartialLock", chip, "", kLong), &b->partialLock);
+    b->field18Set = Cut(rest) != 0;
+    Cut(rest);  // field 19
+    std::string eeKey = CutFirstToken(rest, ',');
+    if (ParseIniNumber(eeKey) == 0) eeKey = "1";
+    {
+        std::string ee = work.GetString("EEData", eeKey, "", kLine);
+        Cut(ee);
+        Cut(ee);
+        b->eeData3 = Cut(ee) & 0xFF;
+        b->eeData4 = Cut(ee) & 0xFF;
+    }
+    std::string classKey = CutFirstToken(rest, ',');
+    b->bodyClass = static_cast<uint8_t>(ParseIniNumber(classKey));
+    {
+        std::string prog = work.GetString("Programming", classKey, "", kLong);
+        for (uint16_t& p : b->programming) p = static_cast<uint16_t>(Cut(prog));
+    }
+    b->field22 = static_cast<uint8_t>(Cut(rest));
+    std::string timeKey = CutFirstToken(rest, ',');
+    b->timeTableKey = ParseIniNumber(timeKey);
+    {
+        std::string tt = work.GetString("TimeTable", timeKey, "", kLong);
+        for (int i = 1; i < 15; ++i) CutFirstToken(tt, ',');
+        std::string item15 = plat::ToUpperAscii(CutFirstToken(tt, ','));
+        for (size_t at; (at = item15.find("0X")) != std::string::npos;) item15.erase(at, 2);
+        b->timeTableBit0 = ParseIniNumber(item15 + "H") & 1;
+        for (int i = 16; i <= 22; ++i) CutFirstToken(tt, ',');
+        std::string version = CutFirstToken(tt, ',');
+        uint32_t a = ParseIniNumber(CutFirstToken(version, '.'));
+        uint32_t c = ParseIniNumber(version);
+        b->timeTableVersion = static_cast<uint16_t>(((a & 0xFF) << 8) | (c & 0xFF));
+    }
+    b->field24 = static_cast<uint8_t>(Cut(rest));
+    b->field25 = static_cast<uint8_t>(Cut(rest));
+    b->field26Set = Cut(rest) != 0;
+    b->field27Set = Cut(rest) != 0;
+    Cut(rest);  // field 28
+    b->field29 = static_cast<uint8_t>(Cut(rest));
+    b->ldoTrim = (b->field29 >> 4) & 1;
+    b->deviceCode = Cut(rest);
+    uint32_t flags = Cut(rest);
+    b->flagBit3 = (flags >> 3) & 1;
+    b->flagBit6 = (flags >> 6) & 1;
+    b->flagBit7 = (flags >> 7) & 1;
+    b->flagBits45 = static_cast<uint8_t>((flags >> 4) & 3);
+    b->field32 = Clip(CutFirstToken(rest, ','), 9);
+
+    if (std::string ig = work.GetString("Ignore", chip, "", kLong); !ig.empty()) {
+        size_t commas = 0;
+        for (char ch : ig) commas += ch == ',';
+        size_t pairs = (commas + 1) / 2;
+        for (size_t i = 0; i < pairs; ++i) {
+            IgnoreMask m;
+            m.address = static_cast<uint16_t>(Cut(ig));
+            m.mask = static_cast<uint16_t>(Cut(ig));
+            b->ignore.push_back(m);
+        }
+    }
+    if (b->bodyClass <= 14)
+        for (IgnoreMask m : {IgnoreMask{0x10, 0xFFFF}, IgnoreMask{0x11, 0xFFFF}, IgnoreMask{0x12, 0xFFFF},
+                             IgnoreMask{0x13, 0xFFFF}, IgnoreMask{0x14, 0x00FF}})
+            b->ignore.push_back(m);
+    if (b->ldoTrim)
+        if (std::string v = work.GetString("LDOBodyPinConfig", chip, "", kLong); !v.empty())
+            ParsePackages(v, &b->ldoPackages, pins_.size(), {});
+    if (std::string v = work.GetString("BodyPinConfig", chip, "", kLong); !v.empty()) {
+        std::function<void(uint32_t)> fill;
+        if (!requested_.empty())
+            fill = [&](uint32_t i) {
+                if (i == 0 || i > pins_.size() || pins_[i - 1]) return;
+                std::string cfg = work.GetString("PinConfigTable", "config" + std::to_string(i), "", kLine);
+                auto pin = std::make_unique<PinConfig>();
+                CutFirstToken(cfg, ',');
+                pin->name = CutFirstToken(cfg, ',');
+                uint32_t code = ParseIniNumber(CutFirstToken(cfg, ','));
+                pin->convertibleToDip = !work.GetString("ConvertToDIP", Hex8(code, false), "", kLine).empty();
+                pins_[i - 1] = std::move(pin);
+            };
+        ParsePackages(v, &b->packages, pins_.size(), fill);
+    }
+    if (std::string isp = work.GetString("ISPData", chip, "", kLong); !isp.empty()) {
+        b->hasIspData = 1;
+        b->ispFirst = static_cast<uint8_t>(ParseIniNumber(CutFirstToken(isp, ',')));
+        b->ispText = Clip(plat::Trim(isp), 49);
+    }
+    return b;
+}
+
+} // namespace drvtable
