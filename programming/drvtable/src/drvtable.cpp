@@ -32,6 +32,16 @@ std::string Hex8(uint32_t v, bool decimalDigits) {
     return key;
 }
 
+// A package line "<any>,<name>,<code>[,...]"; convertible when [ConvertToDIP] marks the code.
+std::unique_ptr<PinConfig> ReadPinConfig(const plat::IniFile& work, std::string line, bool decimalKey) {
+    auto pin = std::make_unique<PinConfig>();
+    CutFirstToken(line, ',');
+    pin->name = CutFirstToken(line, ',');
+    uint32_t code = ParseIniNumber(CutFirstToken(line, ','));
+    pin->convertibleToDip = !work.GetString("ConvertToDIP", Hex8(code, decimalKey), "", kLine).empty();
+    return pin;
+}
+
 } // namespace
 
 bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
@@ -134,12 +144,7 @@ bool CDriverTable::ReadPinConfigs(const plat::IniFile& work, bool fillNow) {
             ldoPins_.clear();
             return false;
         }
-        auto pin = std::make_unique<PinConfig>();
-        CutFirstToken(line, ',');
-        pin->name = CutFirstToken(line, ',');
-        uint32_t code = ParseIniNumber(CutFirstToken(line, ','));
-        pin->convertibleToDip = !work.GetString("ConvertToDIP", Hex8(code, false), "", kLine).empty();
-        pins_.push_back(std::move(pin));
+        pins_.push_back(ReadPinConfig(work, line, false));
     }
     return true;
 }
@@ -151,12 +156,8 @@ void CDriverTable::ReadLdoPinConfigs(const plat::IniFile& work) {
     for (uint32_t i = 1; i <= n; ++i) {
         std::string line = work.GetString("LDOPinConfigTable", "config" + std::to_string(i), "", kLine);
         if (line.empty()) continue;
-        auto pin = std::make_unique<PinConfig>();
-        CutFirstToken(line, ',');
-        pin->name = CutFirstToken(line, ',');
-        uint32_t code = ParseIniNumber(CutFirstToken(line, ','));
-        pin->convertibleToDip = !work.GetString("ConvertToDIP", Hex8(code, true), "", kLine).empty();
-        ldoPins_.push_back(std::move(pin));
+        // The LDO table's keys carry the code's decimal digits behind "0x".
+        ldoPins_.push_back(ReadPinConfig(work, line, true));
     }
 }
 
@@ -459,13 +460,8 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& line, con
         if (!requested_.empty())
             fill = [&](uint32_t i) {
                 if (i == 0 || i > pins_.size() || pins_[i - 1]) return;
-                std::string cfg = work.GetString("PinConfigTable", "config" + std::to_string(i), "", kLine);
-                auto pin = std::make_unique<PinConfig>();
-                CutFirstToken(cfg, ',');
-                pin->name = CutFirstToken(cfg, ',');
-                uint32_t code = ParseIniNumber(CutFirstToken(cfg, ','));
-                pin->convertibleToDip = !work.GetString("ConvertToDIP", Hex8(code, false), "", kLine).empty();
-                pins_[i - 1] = std::move(pin);
+                pins_[i - 1] = ReadPinConfig(
+                    work, work.GetString("PinConfigTable", "config" + std::to_string(i), "", kLine), false);
             };
         ParsePackages(v, &b->packages, pins_.size(), fill);
     }
