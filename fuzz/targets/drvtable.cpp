@@ -1,10 +1,12 @@
-// The writer driver-file readers: the programmer's driver table and its body records over an MCU
+// The writer driver-file readers: the programmer's driver table and its body records, and the
+// in-circuit engine's body reader, over an MCU
 // driver (part 0) and an other-chip driver (part 1), each written encoded, or damaged when part 2
 // starts with "cut".
 #include <filesystem>
 
 #include "chipdata/cfgcodec.h"
 #include "drvtable/drvtable.h"
+#include "icpbody/icpbody.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::create_directories(folder);
     fuzz::WriteScratch("drv/DriverMCU_1_1.drv", mcu);
     fuzz::WriteScratch("drv/DriverOtherChip_1_1.drv", chipdata::EncodeCfgBytes(fuzz::Part(input, 1)));
+    for (bool ev : {false, true}) {
+        icpbody::ReadIcpBodyByName("QXA1", folder + "/DriverMCU_1_1.drv", ev);
+        icpbody::ReadIcpBodyById(0x10, 0x20, folder + "/DriverMCU_1_1.drv", ev);
+    }
     for (const char* chip : {"", "QXA1"}) {
         std::filesystem::remove(folder + "/MCUMap.ini");
         drvtable::CDriverTable table(folder, folder);

@@ -1,0 +1,63 @@
+// The in-circuit engine's record of a chip's programming description, read from the chip's body
+// line and per-chip sections of the encoded writer driver file (through a private decoded work
+// copy that is deleted before the reader returns).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace icpbody {
+
+struct IcpPartialLockRange {
+    uint8_t first = 0, second = 0;
+    uint32_t start = 0, end = 0;
+};
+
+struct IcpTimeTable {
+    uint16_t index = 0;
+    uint8_t item13 = 0, item14 = 0, item22 = 0;
+    uint16_t item27 = 0;    // read as hexadecimal
+    double maxVoltage = 0;  // item 23, a decimal floating-point number
+};
+
+struct IgnoreMask {
+    uint16_t address = 0, mask = 0;
+};
+
+struct IcpBody {
+    std::string name;  // upper-cased, at most 15 characters
+    uint32_t kind = 0, idWord1 = 0, idWord2 = 0, lineWord5 = 0, programWords = 0, optionAddress = 0,
+             optionWords = 0, extraAddress = 0, extraWords = 0, dataAddress = 0, dataBytes = 0;
+    uint32_t lineWord13to16[4] = {};
+    uint8_t programmingIndex = 0;
+    std::vector<IcpPartialLockRange> partialLock;
+    uint16_t programming[3] = {};
+    std::optional<IcpTimeTable> timeTable;
+    uint32_t lineFlag18 = 0;
+    uint8_t lineByte24 = 0;
+    std::string lineText32;  // at most 10 characters
+    uint32_t timeTableFlag = 0;
+    uint8_t lineByte25 = 0;
+    uint32_t noDataArea = 0;
+    uint8_t lineFlag26 = 0, lineFlag27 = 0, lineByte22 = 0;
+    std::vector<IgnoreMask> ignore;  // empty when the chip has none
+    uint8_t eeData = 0;
+    uint32_t lineFlag29 = 0;
+    uint8_t lowVoltage = 0;  // set by the job, never by the reader
+    uint32_t propertyFlags = 0;
+    uint8_t timeTableIndex = 0;
+};
+
+// Token 2 as a kind: 0 and 12 give 1, 1 gives 2, 2 gives 3, 5 gives 5, 6 gives 4, 7 gives 7, 8-10
+// give 6; every other value (14 too) gives 0.
+uint32_t IcpKindOf(uint32_t token2);
+
+// Null when the driver does not decode or no body line matches; the first matching line wins.
+// `evMode` takes the programming index from [EV_ProgrammingIndex] when the chip has one there.
+std::unique_ptr<IcpBody> ReadIcpBodyByName(const std::string& chip, const std::string& driverPath, bool evMode);
+std::unique_ptr<IcpBody> ReadIcpBodyById(uint32_t id1, uint32_t id2, const std::string& driverPath, bool evMode);
+
+} // namespace icpbody
