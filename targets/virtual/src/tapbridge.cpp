@@ -49,6 +49,7 @@ bool AllZero(const uint8_t* p, size_t n) {
     return true;
 }
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t U24(const uint8_t* p) { return uint32_t(U16(p) | uint32_t(p[2]) << 16); }
 uint32_t U32(const uint8_t* p) { return uint32_t(U16(p) | uint32_t(U16(p + 2)) << 16); }
 
 std::string HexOf(const uint8_t* d, size_t n) {
@@ -62,6 +63,17 @@ std::string HexOf(const uint8_t* d, size_t n) {
 }
 
 } // namespace
+
+const Tapbridge::FirmwareLayout& Tapbridge::LayoutOf(int32_t kind) {
+    static const FirmwareLayout kLayouts[] = {
+        {kFirmwareStart, kFirmwareEnd, kPageSize, kFirmwareEnd / kPageSize, false},
+        {0x2800, 0x1E000, 1024, 119, true},
+        {0x2800, 0x1DE00, 512, 238, true},
+        {0x2800, 0x3F000, 1024, 252, true},
+        {0x2800, 0x3F000, 1024, 252, true},
+    };
+    return kLayouts[kind >= 1 && kind <= 4 ? kind : 0];
+}
 
 Tapbridge::Tapbridge(std::optional<simcore::ChipModel> chip)
     : code_(kCodeWords, 0), option_(kOptionPages * kOptionWords, 0), eeprom_(kEepromWords, 0xFFFF), stack_(kStackWords, 0),
@@ -330,7 +342,7 @@ bool Tapbridge::ReadData(uint8_t* data, size_t size) {
         if (!data || size == 0 || size > kBlock || size > bootLeft_) return Refuse("a firmware read out of order");
         for (size_t i = 0; i < size; ++i) {
             uint32_t a = bootAddress_ + uint32_t(i);
-            uint8_t v = firmware_[a - kFirmwareStart];
+            uint8_t v = a >= layout_.start && a < layout_.end ? firmware_[a - layout_.start] : 0xFF;
             for (const auto& [at, mask] : flipped_)
                 if (at == a) v ^= mask;
             data[i] = v;
@@ -365,7 +377,7 @@ bool Tapbridge::WriteData(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < size; ++i) {
             uint32_t a = bootAddress_ + uint32_t(i);
             // Flash takes bits from 1 to 0 only: an area not erased keeps what it had.
-            if (a >= kFirmwareStart && a < kFirmwareEnd) firmware_[a - kFirmwareStart] &= data[i];
+            if (a >= layout_.start && a < layout_.end) firmware_[a - layout_.start] &= data[i];
         }
         bootAddress_ += uint32_t(size);
         bootLeft_ -= size;
@@ -416,31 +428,22 @@ bool Tapbridge::SetFeature(const uint8_t* d, size_t size) {
     }
     case 0x32: {
         uint32_t page = d[1];
-        if (!AllZero(d + 2, 6) || page * kPageSize < kFirmwareStart || (page + 1) * kPageSize > kFirmwareEnd + 2)
-            return Refuse("erase of page " + std::to_string(page));
-        for (uint32_t a = page * kPageSize; a < (page + 1) * kPageSize; ++a)
-            if (a >= kFirmwareStart && a < kFirmwareEnd) firmware_[a - kFirmwareStart] = 0xFF;
-        // The signature lives in the last page.
-        if (page == kFirmwareEnd / kPageSize) signature_ = false;
+        if (!AllZero(d + 2, 6) || !ErasePages(page, page)) return Refuse("erase of page " + std::to_string(page));
         bootReply_[0] = 0xCD;
         return true;
     }
     case 0x36: {
-        const uint32_t first = d[1], last = d[2];
-        if (!AllZero(d + 3, 5) || first > last || first * kPageSize < kFirmwareStart ||
-            (last + 1) * kPageSize > kFirmwareEnd + 2)
-            return Refuse("erase of pages " + HexOf(d, 8));
-        for (uint32_t a = first * kPageSize; a < (last + 1) * kPageSize; ++a)
-            if (a >= kFirmwareStart && a < kFirmwareEnd) firmware_[a - kFirmwareStart] = 0xFF;
-        if (last == kFirmwareEnd / kPageSize) signature_ = false;
+        if (!AllZero(d + 3, 5) || !ErasePages(d[1], d[2])) return Refuse("erase of pages " + HexOf(d, 8));
         bootReply_[0] = 0xC9;
         return true;
     }
     case 0x33:
     case 0x34: {
-        uint32_t address = U16(d + 1);
-        size_t length = U16(d + 3);
-        if (!AllZero(d + 5, 3) || address < kFirmwareStart || address + length > kFirmwareEnd)
+        // The 8-bit adapter takes 16-bit address and length, the others 24-bit ones.
+        const bool wide = layout_.wide;
+        uint32_t address = wide ? U24(d + 1) : U16(d + 1);
+        size_t length = wide ? U24(d + 4) : U16(d + 3);
+        if (!AllZero(d + (wide ? 7 : 5), wide ? 1 : 3) || address < layout_.start || address + length > layout_.end)
             return Refuse("firmware range " + HexOf(d, 8));
         bootAddress_ = address;
         bootLeft_ = length;
@@ -679,6 +682,17 @@ void Tapbridge::InjectFault(Fault fault, int count) {
 void Tapbridge::SetKind(int32_t kind) {
     std::lock_guard<std::mutex> g(m_);
     kind_ = kind;
+    layout_ = LayoutOf(kind);
+    firmware_.assign(layout_.end - layout_.start, 0xFF);
+}
+
+// Pages first to last of the firmware area, the signature page the highest; false outside it.
+bool Tapbridge::ErasePages(uint32_t first, uint32_t last) {
+    if (first > last || first * layout_.pageSize < layout_.start || last > layout_.signaturePage) return false;
+    for (uint32_t a = first * layout_.pageSize; a < (last + 1) * layout_.pageSize; ++a)
+        if (a >= layout_.start && a < layout_.end) firmware_[a - layout_.start] = 0xFF;
+    if (last == layout_.signaturePage) signature_ = false;
+    return true;
 }
 void Tapbridge::SetFirmwareVersion(uint16_t version) {
     std::lock_guard<std::mutex> g(m_);

@@ -557,3 +557,34 @@ TEST_F(ProbeflashManagerTest, BootloaderCommandsStopAtAWrongAcknowledge) {
     ASSERT_FALSE(d->Features().empty());
     EXPECT_EQ(d->Features()[0], (std::vector<uint8_t>{0x34, 0x45, 0x23, 0x01, 0x0C, 0x0B, 0x0A, 0x00}));
 }
+
+TEST_F(ProbeflashManagerTest, ARangeEraseKindTakesTheWideFormsAndWritesOnlyTheImage) {
+    auto d = Attach(kOther, kC);
+    d->SetKind(3);
+    virt::AttachTapbridge(kOther, kD, d);
+    attached_.push_back({kOther, kD});
+    std::vector<uint8_t> head(16);
+    for (size_t i = 0; i < head.size(); ++i) head[i] = uint8_t(i * 7);
+    const std::string image = dir_.Write("fw32.hex", HexLine(0x2800, 0, head) + ":00000001FF\n");
+    Seen seen;
+    ASSERT_EQ(m_.UpdateFW2(kC, kOther, image, seen.Sink()), 0);
+    EXPECT_TRUE(d->SignaturePresent());
+    EXPECT_TRUE(d->Violations().empty()) << d->Violations().front();
+    const std::vector<uint8_t> fw = d->Firmware();
+    EXPECT_EQ(std::vector<uint8_t>(fw.begin(), fw.begin() + 16), head);
+    EXPECT_EQ(fw[16], 0xFF);
+
+    std::vector<std::vector<uint8_t>> wanted = {
+        {0x32, 252, 0, 0, 0, 0, 0, 0},                 // the signature page: restart in the bootloader
+        {0x36, 10, 251, 0, 0, 0, 0, 0},                // the application area in one command
+        {0x33, 0x00, 0x28, 0x00, 16, 0x00, 0x00, 0},   // 24-bit address and length
+        {0x34, 0x00, 0x28, 0x00, 16, 0x00, 0x00, 0},
+        {0x35, 0x3D, 0xC2, 0, 0, 0, 0, 0}};
+    std::vector<std::vector<uint8_t>> taken;
+    for (const auto& f : d->Features())
+        if (f[0] != 0x31) taken.push_back(f);
+    EXPECT_EQ(taken, wanted);
+    ASSERT_GE(seen.progress.size(), 2u);
+    EXPECT_EQ(seen.progress[0], (std::pair<uint32_t, uint32_t>{10, 241}));
+    EXPECT_EQ(seen.progress[1], (std::pair<uint32_t, uint32_t>{251, 241}));
+}

@@ -65,7 +65,9 @@ public:
     void FollowEnvironment(bool on) { followEnvironment_ = on; }
 
     // --- the adapter and its target, for tests ---
-    void SetKind(int32_t kind);                // which voltage conversions it uses
+    // Which voltage conversions it uses, and its firmware area: kinds 1 to 4 keep theirs from
+    // 0x2800 and take the 24-bit address and length forms.
+    void SetKind(int32_t kind);
     void SetFirmwareVersion(uint16_t version);
     void SetHardwareId(uint8_t id);
     void SetTargetPresent(bool present);       // false: a target that never answers
@@ -79,7 +81,7 @@ public:
     uint32_t OptionPage() const;  // the option page that space 2 reaches now
     uint16_t EepromWord(uint32_t index);
     uint32_t RegisterValue(uint8_t reg);
-    // The firmware area as the bootloader keeps it, and a cell that reads back with the bits of
+    // The firmware area (from its first address) as the bootloader keeps it, and a cell that reads back with the bits of
     // mask flipped (0 mends it).
     std::vector<uint8_t> Firmware() const;
     bool SignaturePresent() const;
@@ -96,6 +98,12 @@ public:
     int Opens() const;
 
 private:
+    struct FirmwareLayout {
+        uint32_t start, end, pageSize, signaturePage;
+        bool wide;
+    };
+    static const FirmwareLayout& LayoutOf(int32_t kind);
+    bool ErasePages(uint32_t first, uint32_t last);
     enum class Phase { Idle, ReadPending, WritePending };
     enum class Boot { Idle, WriteData, ReadData, ReadTail };
 
@@ -129,6 +137,7 @@ private:
     std::vector<uint16_t> code_, option_, eeprom_, stack_;
     std::vector<uint8_t> data_;
     std::array<uint8_t, kDataSize> area_{};
+    FirmwareLayout layout_ = LayoutOf(0);
     std::vector<uint8_t> firmware_;
     std::vector<std::pair<uint32_t, uint8_t>> flipped_;
     bool signature_ = true;
