@@ -61,6 +61,15 @@ uint32_t BodyKindOf(uint32_t field2) {
     }
 }
 
+void BitRun(uint32_t value, uint32_t* width, uint32_t* position) {
+    value &= 0xFF;
+    *position = 0;
+    *width = 0;
+    if (!value) return;
+    while (!(value & (1u << *position))) ++*position;
+    while (*position + *width < 8 && (value & (1u << (*position + *width)))) ++*width;
+}
+
 bool IsBodyGroupA(const DriverBody* b) {
     if (!b) return false;
     switch (b->bodyClass) {
@@ -336,6 +345,18 @@ std::unique_ptr<DriverBody> CDriverTable::LoadBody(const std::string& name) cons
 
 namespace {
 
+// The listed address/mask pairs of an [Ignore] value; a trailing lone address is dropped.
+std::vector<IgnoreMask> ParseIgnorePairs(std::string value) {
+    size_t commas = 0;
+    for (char ch : value) commas += ch == ',';
+    std::vector<IgnoreMask> pairs((commas + 1) / 2);
+    for (IgnoreMask& m : pairs) {
+        m.address = static_cast<uint16_t>(Cut(value));
+        m.mask = static_cast<uint16_t>(Cut(value));
+    }
+    return pairs;
+}
+
 void ParsePartialLock(std::string value, std::vector<PartialLockRange>* out) {
     size_t closes = 0;
     for (size_t at = value.find("},"); at != std::string::npos; at = value.find("},", at + 2)) ++closes;
@@ -437,17 +458,7 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& line, con
     b->flagBits45 = static_cast<uint8_t>((flags >> 4) & 3);
     b->field32 = Clip(CutFirstToken(rest, ','), 9);
 
-    if (std::string ig = work.GetString("Ignore", chip, "", kLong); !ig.empty()) {
-        size_t commas = 0;
-        for (char ch : ig) commas += ch == ',';
-        size_t pairs = (commas + 1) / 2;
-        for (size_t i = 0; i < pairs; ++i) {
-            IgnoreMask m;
-            m.address = static_cast<uint16_t>(Cut(ig));
-            m.mask = static_cast<uint16_t>(Cut(ig));
-            b->ignore.push_back(m);
-        }
-    }
+    if (std::string ig = work.GetString("Ignore", chip, "", kLong); !ig.empty()) b->ignore = ParseIgnorePairs(ig);
     if (b->bodyClass <= 14)
         for (IgnoreMask m : {IgnoreMask{0x10, 0xFFFF}, IgnoreMask{0x11, 0xFFFF}, IgnoreMask{0x12, 0xFFFF},
                              IgnoreMask{0x13, 0xFFFF}, IgnoreMask{0x14, 0x00FF}})
@@ -471,6 +482,41 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& line, con
         b->ispText = Clip(plat::Trim(isp), 49);
     }
     return b;
+}
+
+bool CDriverTable::CheckIgnoredBits(const uint16_t* words, size_t count) const {
+    if (mcuDriver_.empty() || !current_) return false;
+    std::string value;
+    {
+        chipdata::DriverWorkCopy copy;
+        if (!copy.Decode(mcuDriver_)) return false;
+        value = plat::ini::GetString(copy.path(), "Ignore", current_->name, "", kLong);
+    }
+    for (const IgnoreMask& m : ParseIgnorePairs(value)) {
+        if (m.address == 31) continue;
+        uint16_t word = m.address < count ? words[m.address] : 0;
+        if (word & m.mask & 0xFF) return false;
+    }
+    return true;
+}
+
+bool CDriverTable::GetLastIgnorePair(uint16_t* address, uint16_t* mask) const {
+    if (!current_) return false;
+    size_t defaults = current_->bodyClass <= 14 ? 5 : 0;
+    if (current_->ignore.size() <= defaults) return false;
+    size_t listed = current_->ignore.size() - defaults;
+    *address = current_->ignore[listed - 1].address;
+    *mask = current_->ignore[listed - 1].mask;
+    return true;
+}
+
+bool CDriverTable::ReadTrimLdo(std::string* text) const {
+    text->clear();
+    if (mcuDriver_.empty() || !current_) return false;
+    chipdata::DriverWorkCopy copy;
+    if (!copy.Decode(mcuDriver_)) return false;
+    *text = plat::ini::GetString(copy.path(), "Trim_LDO", current_->name, "", kLong);
+    return !text->empty() && current_->ldoTrim != 0;
 }
 
 } // namespace drvtable

@@ -130,6 +130,34 @@ TEST_F(DriverTableTest, TheBodyRecordReadsItsSections) {
     EXPECT_EQ(c->field10Sub, 0xFF);
     EXPECT_EQ(c->ignore.size(), 6u);  // class 5: the five defaults follow
     EXPECT_EQ(table.LoadBody("QXNONE"), nullptr);
+
+    // The current chip's ignored option bits; a word past the caller's image counts as 0.
+    table.SetCurrentBody(std::move(b));
+    uint16_t words[0x22] = {};
+    EXPECT_TRUE(table.CheckIgnoredBits(words, 0x22));
+    words[0x20] = 0x10;
+    EXPECT_TRUE(table.CheckIgnoredBits(words, 0x22));
+    words[0x20] = 0x01;
+    EXPECT_FALSE(table.CheckIgnoredBits(words, 0x22));
+    EXPECT_TRUE(table.CheckIgnoredBits(words, 0x10));
+    uint16_t address = 0, mask = 0;
+    ASSERT_TRUE(table.GetLastIgnorePair(&address, &mask));
+    EXPECT_EQ(address, 0x20);
+    EXPECT_EQ(mask, 0x0F);
+    std::string trim;
+    EXPECT_FALSE(table.ReadTrimLdo(&trim));
+    table.SetCurrentBody(std::move(c));
+    EXPECT_TRUE(table.GetLastIgnorePair(&address, &mask));
+
+    struct Run {
+        uint32_t value, width, position;
+    } runs[] = {{0, 0, 0}, {0x01, 1, 0}, {0x1C, 3, 2}, {0x80, 1, 7}, {0xF0F, 4, 0}, {0x1FF00, 0, 0}, {0xB0, 2, 4}};
+    for (const Run& r : runs) {
+        uint32_t width = 9, position = 9;
+        drvtable::BitRun(r.value, &width, &position);
+        EXPECT_EQ(width, r.width) << r.value;
+        EXPECT_EQ(position, r.position) << r.value;
+    }
 }
 
 TEST_F(DriverTableTest, TheChipMapIsBuiltOnceAndThenReadsOnlyTheNeededLines) {

@@ -91,6 +91,9 @@ struct DriverBody {
     uint32_t romWords() const { return fields3to9[3]; }
 };
 
+// The lowest set bit of the value's low 8 bits (0 when none) and the run of set bits from there.
+void BitRun(uint32_t value, uint32_t* width, uint32_t* position);
+
 bool IsBodyGroupA(const DriverBody* body);  // classes 19, 20, 28, 30, 31, 32
 bool IsBodyGroupB(const DriverBody* body);  // classes 22-26
 bool IsBodyGroupC(const DriverBody* body);  // classes 15-18
@@ -120,6 +123,14 @@ public:
     // The record of one body line, read with the sections of a decoded work copy; null for an empty
     // line or a field 2 of 512 or more.
     std::unique_ptr<DriverBody> ParseBody(const std::string& line, const plat::IniFile& work) const;
+
+    // False when a listed [Ignore] pair of the current chip (a, m) has word a AND m AND 0xFF not 0
+    // (address 31 excepted), or when the driver cannot be read; true otherwise.
+    bool CheckIgnoredBits(const uint16_t* words, size_t count) const;
+    // The last pair the current chip's [Ignore] value lists (before the defaults); false when none.
+    bool GetLastIgnorePair(uint16_t* address, uint16_t* mask) const;
+    // [Trim_LDO] of the current chip; true when not empty and the current body is an LDO-trim body.
+    bool ReadTrimLdo(std::string* text) const;
 
     std::string GetPinConfigName(uint32_t index, bool ldo) const;
     bool GetPinConfigFlag(uint32_t index, bool ldo) const;
