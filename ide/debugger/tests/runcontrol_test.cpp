@@ -258,17 +258,21 @@ protected:
         return seen;
     }
 
-    // Debug mode, a run to the call on `callLine` (from 1) and a step into the function it calls.
-    void StepIntoTheCallAt(uint32_t callLine) {
-        ASSERT_TRUE(run_.EnterDebugMode());
+    // A run to the first address of `line` (from 1), waited for until the target stops there.
+    void RunToLine(uint32_t line) {
         uint16_t at = 0;
-        ASSERT_TRUE(info_.GetLineAddress(source_, callLine - 1, 1, at));
+        ASSERT_TRUE(info_.GetLineAddress(source_, line - 1, 1, at));
         run_.RunToAddress(at);
         for (int i = 0; i < 5000 && (run_.monitor.runStarted || run_.monitor.running); ++i) {
             run_.PollTargetStatus();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(run_.m_wStoppedPc, at);
+    }
+    // Debug mode, a run to the call on `callLine` (from 1) and a step into the function it calls.
+    void StepIntoTheCallAt(uint32_t callLine) {
+        ASSERT_TRUE(run_.EnterDebugMode());
+        ASSERT_NO_FATAL_FAILURE(RunToLine(callLine));
         ASSERT_EQ(run_.OnDebugStepInto(), kStepDone);
     }
 
@@ -396,14 +400,7 @@ TEST_P(ThermoRunControl, StepIntoEntersACallStepOutLeavesItStepOverRunsIt) {
     const uint32_t callLine = LineOf("tenths = to_tenths(raw);");
     const uint32_t first = LineOf("int to_tenths(unsigned char raw)"), last = LineOf("int filter(int tenths)");
     auto runTo = [&](uint32_t line) {
-        uint16_t at = 0;
-        ASSERT_TRUE(info_.GetLineAddress(source_, line - 1, 1, at));
-        run_.RunToAddress(at);
-        for (int i = 0; i < 5000 && (run_.monitor.runStarted || run_.monitor.running); ++i) {
-            run_.PollTargetStatus();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(run_.m_wStoppedPc, at);
+        ASSERT_NO_FATAL_FAILURE(RunToLine(line));
         EXPECT_EQ(LastShown(), Line(line)) << "the halt report shows the line";
         EXPECT_EQ(run_.m_nTempBreakAddr, -1) << "the temporary break goes with the halt";
     };

@@ -227,13 +227,7 @@ bool SourceView::Load() {
     SetSourceBuffer(&buffer_, path_);
     RefreshBookmarkMarks();
     MarkProjectBreakpoints();
-    onMarginDoubleClick = [this](int line) { ToggleBreakpoint(line); };
-    auto moved = onCursorMoved;
-    onCursorMoved = [this, moved] {
-        UpdateTitle();
-        if (moved) moved();
-    };
-    UpdateTitle();
+    StartEditing();
     SourceIntelligenceDocumentLoaded(this);
     return true;
 }
@@ -242,6 +236,10 @@ void SourceView::LoadNew(const std::string& title) {
     untitled_ = title;
     buffer_.InitNew();
     SetSourceBuffer(&buffer_, path_);
+    StartEditing();
+}
+
+void SourceView::StartEditing() {
     onMarginDoubleClick = [this](int line) { ToggleBreakpoint(line); };
     auto moved = onCursorMoved;
     onCursorMoved = [this, moved] {

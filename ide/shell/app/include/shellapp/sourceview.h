@@ -105,6 +105,8 @@ protected:
 
 private:
     void ReportSaveFailure(const std::string& path);
+    // The margin's breakpoints and the title that follows the changes, once the text is in.
+    void StartEditing();
     void UpdateTitle();
     void NoteFileTime();
     std::string path_;
