@@ -38,6 +38,15 @@ std::string TempDir::Read(std::string_view name) const {
     return ss.str();
 }
 
+size_t EntryCount(const std::string& folder) {
+    std::error_code ec;
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+        ++n;
+    return n;
+}
+
 std::string BinDir() {
 #ifdef BL_BIN_DIR
     return BL_BIN_DIR;

@@ -44,6 +44,36 @@ std::string CutFirstToken(std::string& text, std::string_view delimiter) {
     return head;
 }
 
+std::vector<LockRange> ParsePartialLockValue(std::string value) {
+    size_t closes = 0;
+    for (size_t at = value.find("},"); at != std::string::npos; at = value.find("},", at + 2)) ++closes;
+    std::vector<LockRange> out;
+    for (size_t i = 0, n = closes ? closes + 1 : 0; i < n; ++i) {
+        std::string first = CutFirstToken(value, '.');
+        if (first.empty()) break;
+        LockRange r;
+        r.first = ParseIniNumber(first);
+        r.second = ParseIniNumber(CutFirstToken(value, '{'));
+        bool hasStart = value.find('-') != std::string::npos;
+        if (hasStart) r.start = ParseIniNumber(CutFirstToken(value, '-'));
+        r.end = ParseIniNumber(CutFirstToken(value, "},"));
+        if (!hasStart) r.start = r.end;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> ParseIgnoreValue(std::string value) {
+    size_t commas = 0;
+    for (char ch : value) commas += ch == ',';
+    std::vector<std::pair<uint32_t, uint32_t>> pairs((commas + 1) / 2);
+    for (auto& [address, mask] : pairs) {
+        address = ParseIniNumber(CutFirstToken(value, ','));
+        mask = ParseIniNumber(CutFirstToken(value, ','));
+    }
+    return pairs;
+}
+
 const char* DriverPrefix(int kind) { return kind == kDriverOtherChip ? "DriverOtherChip" : "DriverMCU"; }
 
 bool ParseDriverName(std::string_view fileName, int kind, DriverName* out) {

@@ -2,7 +2,6 @@
 // that must never outlive its reader.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 
 #include <vector>
@@ -74,15 +73,6 @@ TEST(DrvText, TheNewestDriverOfAKindIsChosen) {
     EXPECT_EQ(chipdata::FindDriverFile("/nonexistent/folder", 0), "");
 }
 
-size_t FilesIn(const std::string& folder) {
-    size_t n = 0;
-    DIR* d = ::opendir(folder.c_str());
-    while (dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-    return n;
-}
-
 TEST(DrvText, TheWorkCopyGoesOnSuccessAndFailure) {
     bltest::TempDir dir, tmp;
     ::setenv("TMPDIR", tmp.path().c_str(), 1);
@@ -96,13 +86,13 @@ TEST(DrvText, TheWorkCopyGoesOnSuccessAndFailure) {
         ASSERT_TRUE(work.Decode(good));
         EXPECT_EQ(bltest::TempDir().Read(work.path()), "[Version]\nVersionCode=13\n");
         EXPECT_NE(work.path().find("~TEMPINI"), std::string::npos);
-        EXPECT_EQ(FilesIn(tmp.path()), 1u);
+        EXPECT_EQ(bltest::EntryCount(tmp.path()), 1u);
     }
-    EXPECT_EQ(FilesIn(tmp.path()), 0u);
+    EXPECT_EQ(bltest::EntryCount(tmp.path()), 0u);
     for (const std::string& bad : {damaged, cut, dir / "missing.drv"}) {
         chipdata::DriverWorkCopy work;
         EXPECT_FALSE(work.Decode(bad)) << bad;
-        EXPECT_EQ(FilesIn(tmp.path()), 0u) << bad;
+        EXPECT_EQ(bltest::EntryCount(tmp.path()), 0u) << bad;
     }
     ::unsetenv("TMPDIR");
 }

@@ -345,34 +345,16 @@ std::unique_ptr<DriverBody> CDriverTable::LoadBody(const std::string& name) cons
 
 namespace {
 
-// The listed address/mask pairs of an [Ignore] value; a trailing lone address is dropped.
-std::vector<IgnoreMask> ParseIgnorePairs(std::string value) {
-    size_t commas = 0;
-    for (char ch : value) commas += ch == ',';
-    std::vector<IgnoreMask> pairs((commas + 1) / 2);
-    for (IgnoreMask& m : pairs) {
-        m.address = static_cast<uint16_t>(Cut(value));
-        m.mask = static_cast<uint16_t>(Cut(value));
-    }
-    return pairs;
+std::vector<IgnoreMask> ParseIgnorePairs(const std::string& value) {
+    std::vector<IgnoreMask> out;
+    for (auto [address, mask] : chipdata::ParseIgnoreValue(value))
+        out.push_back({static_cast<uint16_t>(address), static_cast<uint16_t>(mask)});
+    return out;
 }
 
-void ParsePartialLock(std::string value, std::vector<PartialLockRange>* out) {
-    size_t closes = 0;
-    for (size_t at = value.find("},"); at != std::string::npos; at = value.find("},", at + 2)) ++closes;
-    size_t n = closes ? closes + 1 : 0;
-    for (size_t i = 0; i < n; ++i) {
-        std::string first = CutFirstToken(value, '.');
-        if (first.empty()) break;
-        PartialLockRange r;
-        r.first = static_cast<uint8_t>(ParseIniNumber(first));
-        r.second = static_cast<uint16_t>(ParseIniNumber(CutFirstToken(value, '{')));
-        bool hasStart = value.find('-') != std::string::npos;
-        if (hasStart) r.start = ParseIniNumber(CutFirstToken(value, '-'));
-        r.end = ParseIniNumber(CutFirstToken(value, "},"));
-        if (!hasStart) r.start = r.end;
-        out->push_back(r);
-    }
+void ParsePartialLock(const std::string& value, std::vector<PartialLockRange>* out) {
+    for (const chipdata::LockRange& r : chipdata::ParsePartialLockValue(value))
+        out->push_back({static_cast<uint8_t>(r.first), static_cast<uint16_t>(r.second), r.start, r.end});
 }
 
 void ParsePackages(std::string value, std::vector<uint32_t>* out, size_t tableSize,

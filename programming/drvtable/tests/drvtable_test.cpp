@@ -2,7 +2,6 @@
 // chip map, the body records and the work copies that must never stay behind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -17,22 +16,12 @@ namespace {
 
 using drvtable::CDriverTable;
 
-size_t FilesIn(const std::string& folder) {
-    size_t n = 0;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        ::closedir(d);
-    }
-    return n;
-}
-
 // Each test decodes into a temporary folder of its own, so that a work copy left behind shows.
 class DriverTableTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("TMPDIR", tmp_.path().c_str(), 1); }
     void TearDown() override {
-        EXPECT_EQ(FilesIn(tmp_.path()), 0u) << "a work copy was left behind";
+        EXPECT_EQ(bltest::EntryCount(tmp_.path()), 0u) << "a work copy was left behind";
         ::unsetenv("TMPDIR");
     }
     std::string Drivers(const std::string& mcu, const std::string& other = "[Version]\nVersionCode=13\n",
@@ -205,7 +194,7 @@ TEST_F(DriverTableTest, DamagedOrOutdatedDriversFailWithTheirMessages) {
         CDriverTable table(dir_ / c.what, map_.path());
         EXPECT_EQ(table.Load(), c.loads) << c.what;
         EXPECT_EQ(table.LoadMessage(), c.message) << c.what;
-        EXPECT_EQ(FilesIn(tmp_.path()), 0u) << c.what;
+        EXPECT_EQ(bltest::EntryCount(tmp_.path()), 0u) << c.what;
     }
     CDriverTable none(map_.path(), map_.path());
     EXPECT_FALSE(none.Load());

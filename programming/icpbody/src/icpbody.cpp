@@ -23,24 +23,6 @@ std::string Item(std::string value, int n) {
     return item;
 }
 
-void ParsePartialLock(std::string value, std::vector<IcpPartialLockRange>* out) {
-    size_t closes = 0;
-    for (size_t at = value.find("},"); at != std::string::npos; at = value.find("},", at + 2)) ++closes;
-    size_t n = closes ? closes + 1 : 0;
-    for (size_t i = 0; i < n; ++i) {
-        std::string first = CutFirstToken(value, '.');
-        if (first.empty()) break;
-        IcpPartialLockRange r;
-        r.first = static_cast<uint8_t>(ParseIniNumber(first));
-        r.second = static_cast<uint8_t>(ParseIniNumber(CutFirstToken(value, '{')));
-        bool hasStart = value.find('-') != std::string::npos;
-        if (hasStart) r.start = ParseIniNumber(CutFirstToken(value, '-'));
-        r.end = ParseIniNumber(CutFirstToken(value, "},"));
-        if (!hasStart) r.start = r.end;
-        out->push_back(r);
-    }
-}
-
 std::unique_ptr<IcpBody> Build(std::string line, const plat::IniFile& work, bool evMode) {
     auto b = std::make_unique<IcpBody>();
     b->name = plat::ToUpperAscii(CutFirstToken(line, ','));
@@ -53,7 +35,9 @@ std::unique_ptr<IcpBody> Build(std::string line, const plat::IniFile& work, bool
     b->noDataArea = b->dataAddress == 0xF0000000u;
     Cut(line);  // token 17
     const std::string& chip = b->name;
-    ParsePartialLock(work.GetString("PartialLock", chip, "", kValue), &b->partialLock);
+    std::string lock = work.GetString("PartialLock", chip, "", kValue);
+    for (const chipdata::LockRange& r : chipdata::ParsePartialLockValue(lock))
+        b->partialLock.push_back({static_cast<uint8_t>(r.first), static_cast<uint8_t>(r.second), r.start, r.end});
     b->lineFlag18 = Cut(line) != 0;
     Cut(line);  // token 19
     if (std::string ee = work.GetString("EEData", CutFirstToken(line, ','), "", kValue); !ee.empty()) {
@@ -98,16 +82,8 @@ std::unique_ptr<IcpBody> Build(std::string line, const plat::IniFile& work, bool
     Cut(line);  // token 30
     b->propertyFlags = Cut(line);
     b->lineText32 = CutFirstToken(line, ',').substr(0, 10);
-    if (std::string ig = work.GetString("Ignore", chip, "", kValue); !ig.empty()) {
-        size_t commas = 0;
-        for (char ch : ig) commas += ch == ',';
-        for (size_t i = 0, pairs = (commas + 1) / 2; i < pairs; ++i) {
-            IgnoreMask m;
-            m.address = static_cast<uint16_t>(Cut(ig));
-            m.mask = static_cast<uint16_t>(Cut(ig));
-            b->ignore.push_back(m);
-        }
-    }
+    for (auto [address, mask] : chipdata::ParseIgnoreValue(work.GetString("Ignore", chip, "", kValue)))
+        b->ignore.push_back({static_cast<uint16_t>(address), static_cast<uint16_t>(mask)});
     return b;
 }
 

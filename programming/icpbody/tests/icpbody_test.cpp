@@ -2,7 +2,6 @@
 // takes, and no work copy left behind whatever the driver holds.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 
 #include "chipdata/cfgcodec.h"
@@ -10,16 +9,6 @@
 #include "testing/tempdir.h"
 
 namespace {
-
-size_t FilesIn(const std::string& folder) {
-    size_t n = 0;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        ::closedir(d);
-    }
-    return n;
-}
 
 const char* kDriver =
     "[Body]\ncount=4\n"
@@ -41,7 +30,7 @@ protected:
         ::setenv("TMPDIR", tmp_.path().c_str(), 1);
     }
     void TearDown() override {
-        EXPECT_EQ(FilesIn(tmp_.path()), 0u) << "a work copy was left behind";
+        EXPECT_EQ(bltest::EntryCount(tmp_.path()), 0u) << "a work copy was left behind";
         ::unsetenv("TMPDIR");
     }
     bltest::TempDir dir_, tmp_;

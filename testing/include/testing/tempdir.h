@@ -1,6 +1,7 @@
 // A fresh temporary folder per test, removed with its contents afterwards.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ public:
 private:
     std::string path_;
 };
+
+// The number of entries of a folder, "." and ".." not counted; 0 when it cannot be read.
+size_t EntryCount(const std::string& folder);
 
 // The folder of the built deliverables.
 std::string BinDir();

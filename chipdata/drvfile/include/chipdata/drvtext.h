@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/tempfile.h"
 
@@ -25,6 +27,17 @@ std::string CutFirstToken(std::string& text, std::string_view delimiter);
 inline std::string CutFirstToken(std::string& text, char delimiter) {
     return CutFirstToken(text, std::string_view(&delimiter, 1));
 }
+
+// One range of a [PartialLock] value "<a>.<b>{<start>-<end>},...": an entry without a start has
+// start = end. A value holds as many entries as "}," plus one, none without a "},"; an entry with
+// an empty first part ends the list.
+struct LockRange {
+    uint32_t first = 0, second = 0, start = 0, end = 0;
+};
+std::vector<LockRange> ParsePartialLockValue(std::string value);
+
+// The address/mask pairs of an [Ignore] value "a,m,a,m,..."; a trailing lone address is dropped.
+std::vector<std::pair<uint32_t, uint32_t>> ParseIgnoreValue(std::string value);
 
 // The two kinds of writer driver file and the prefix of their names.
 enum DriverKind : int { kDriverMcu = 0, kDriverOtherChip = 1 };
