@@ -73,8 +73,9 @@ void CDeleteContext::RecalcPoint(CPoint& p) const {
 
 // --- buffer ---
 
+// A text that no file gave its line ends takes the platform's.
 CCrystalTextBuffer::CCrystalTextBuffer()
-    : encodingKind_(FileEncodingSetting()), codePage_(text::CodecCodePage(FileEncodingSetting())) {}
+    : crlfMode_(CRLF_STYLE_UNIX), encodingKind_(FileEncodingSetting()), codePage_(text::CodecCodePage(FileEncodingSetting())) {}
 
 CCrystalTextBuffer::~CCrystalTextBuffer() = default;
 

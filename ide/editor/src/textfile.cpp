@@ -1,6 +1,7 @@
 // Loading and saving a buffer: any supported encoding in, the same encoding out (or the one a
-// single save asks for), CR LF between lines and nothing after the last one, always through a temporary file in the target's
-// folder that takes the target's name only after every line was written.
+// single save asks for), the file's own line end between lines (the first one it holds; LF for a
+// file without one) and nothing after the last one, always through a temporary file in the
+// target's folder that takes the target's name only after every line was written.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,22 @@ std::function<bool(const std::string&)>& ProjectSourceQuery() {
 }
 
 bool IsProjectSource(const std::string& path) { return ProjectSourceQuery() && ProjectSourceQuery()(path); }
+
+// The line end a file uses: its first one, so that a save changes no line the user left alone.
+int LineEndStyleOf(std::u16string_view text) {
+    size_t at = text.find_first_of(u"\r\n");
+    if (at == std::u16string_view::npos) return CRLF_STYLE_UNIX;
+    if (text[at] == u'\n') return CRLF_STYLE_UNIX;
+    return at + 1 < text.size() && text[at + 1] == u'\n' ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
+}
+
+std::u16string_view LineEnd(int style) {
+    switch (style) {
+    case CRLF_STYLE_DOS: return u"\r\n";
+    case CRLF_STYLE_MAC: return u"\r";
+    default: return u"\n";
+    }
+}
 
 // The file's read-only attribute: no write permission for anyone (also for a privileged user,
 // whom the permission check would let through), or none for us.
@@ -140,7 +157,7 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/
     encodingKind_ = d.kind;
     codePage_ = d.codePage;
 
-    crlfMode_ = CRLF_STYLE_MAC;
+    crlfMode_ = LineEndStyleOf(text);
     lines_.clear();
     undo_.clear();
     std::vector<std::u16string_view> pieces = SplitByLineBreaks(text, false);
@@ -216,7 +233,7 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
         SLineInfo& l = lines_[i];
         if (l.length() > kLongLineChars) text::PathValueTable_Set(path, static_cast<int32_t>(i + 1), 2 * l.length());
         if (!l.text.empty() && !put(l.text, static_cast<int>(i))) return false;
-        if (i + 1 < lines_.size() && !put(u"\r\n", -1)) return false;
+        if (i + 1 < lines_.size() && !put(LineEnd(crlfMode_), -1)) return false;
         if (l.changeState == 1) l.changeState = 2;
     }
     struct stat st{};
@@ -243,7 +260,7 @@ bool CCrystalTextBuffer::SaveCopy(const std::string& path, int /*unused*/) {
         return r.status == 1 && tmp.Write(r.bytes);
     };
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (!put(lines_[i].text) || (i + 1 < lines_.size() && !put(u"\r\n"))) return false;
+        if (!put(lines_[i].text) || (i + 1 < lines_.size() && !put(LineEnd(crlfMode_)))) return false;
     if (!tmp.Close()) return false;
     return ReplaceTarget(tmp, path, false);
 }

@@ -1,5 +1,5 @@
 // Loading and saving a buffer: round trips per encoding with CR LF and without a final line end,
-// detection, the long-line register, code-page changes, and saves that fail leaving the old file
+// each file's own line end kept, detection, the long-line register, code-page changes, and saves that fail leaving the old file
 // and no temporary file behind.
 #include <sys/stat.h>
 
@@ -84,7 +84,7 @@ TEST_F(TextFile, RoundTripsPerEncoding) {
         EXPECT_EQ(Lines(b), lines);
         EXPECT_EQ(b.GetEncodingKind(), c.kind);
         EXPECT_FALSE(b.OddLineEndSeen());
-        EXPECT_EQ(b.GetCRLFMode(), CRLF_STYLE_MAC);
+        EXPECT_EQ(b.GetCRLFMode(), CRLF_STYLE_DOS);
         b.SetSaveKindOverride(c.kind);
         ASSERT_TRUE(b.SaveToFile(dir / "out.txt"));
         EXPECT_EQ(dir.Read("out.txt"), c.bytes);
@@ -99,6 +99,31 @@ TEST_F(TextFile, RoundTripsPerEncoding) {
     EXPECT_EQ(dir.Read("crlf.txt"), "a\r\nb\r\n");
 }
 
+// An edited file keeps its line ends, so that a diff shows only the edit.
+TEST_F(TextFile, EditedFilesKeepTheirLineEnds) {
+    struct Case {
+        std::string bytes, saved;
+        int style;
+    } cases[] = {
+        {"one\ntwo\n\nthree\n", "Xone\ntwo\n\nthree\n", CRLF_STYLE_UNIX},
+        {"one\r\ntwo\r\n\r\nthree", "Xone\r\ntwo\r\n\r\nthree", CRLF_STYLE_DOS},
+        {"one\rtwo\r", "Xone\rtwo\r", CRLF_STYLE_MAC},
+        {"one", "Xone", CRLF_STYLE_UNIX},
+        {"\xEF\xBB\xBFone\ntwo", "\xEF\xBB\xBFXone\ntwo", CRLF_STYLE_UNIX},
+        {"\xFF\xFE" + Utf16Le("one\ntwo"), "\xFF\xFE" + Utf16Le("Xone\ntwo"), CRLF_STYLE_UNIX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        CCrystalTextBuffer b;
+        ASSERT_TRUE(b.LoadFromFile(dir.Write("f.txt", c.bytes)));
+        EXPECT_EQ(b.GetCRLFMode(), c.style);
+        b.InsertTextWithUndo(nullptr, 0, 0, u"X", nullptr, CE_ACTION_TYPING);
+        ASSERT_TRUE(b.SaveToFile(dir / "f.txt"));
+        EXPECT_EQ(dir.Read("f.txt"), c.saved);
+    }
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
 TEST_F(TextFile, DetectionAndOddLineEnds) {
     struct Case {
         std::string bytes;
@@ -107,8 +132,10 @@ TEST_F(TextFile, DetectionAndOddLineEnds) {
         bool odd;
         std::string saved;  // saved without an encoding asked for: in the file's own
     } cases[] = {
-        {"plain 7-bit\n", kEncAnsi, 0, {"plain 7-bit", ""}, true, "plain 7-bit\r\n"},
-        {"a\nb\r\n\nc", kEncAnsi, 0, {"a", "b", "c"}, true, "a\r\nb\r\nc"},
+        {"plain 7-bit\n", kEncAnsi, 0, {"plain 7-bit", ""}, true, "plain 7-bit\n"},
+        // Mixed line ends: the first one is the file's.
+        {"a\nb\r\n\nc", kEncAnsi, 0, {"a", "b", "c"}, true, "a\nb\nc"},
+        {"a\r\nb\nc", kEncAnsi, 0, {"a", "b", "c"}, true, "a\r\nb\r\nc"},
         {"", kEncAnsi, 0, {""}, false, ""},
         {"\xEF\xBB\xBF", kEncUtf8Sig, 65001, {""}, false, "\xEF\xBB\xBF"},
     };

@@ -136,11 +136,11 @@ TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
     QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(0)), "int main(void)");
 
-    // File > Save writes the file in its own encoding (7-bit text stays 8-bit text) with CR LF
-    // between lines.
+    // File > Save writes the file in its own encoding (7-bit text stays 8-bit text) with its own
+    // line ends.
     frame_->Action(cmd::kFileSave)->trigger();
     EXPECT_FALSE(view->IsModified());
-    EXPECT_EQ(dir_.Read("src/main.c"), "int main(void)\r\n{\r\n\tx = 1;return 0;\r\n}\r\n");
+    EXPECT_EQ(dir_.Read("src/main.c"), "int main(void)\n{\n\tx = 1;return 0;\n}\n");
     EXPECT_EQ(view->Buffer().GetEncodingKind(), 1);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
@@ -161,7 +161,7 @@ TEST_F(EditorWindowsTest, ClosingAChangedSourceAsks) {
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
     EXPECT_EQ(messages_.count(), 2u);
     EXPECT_EQ(messages_.texts()[0], "Save changes to a.asm?");
-    EXPECT_EQ(dir_.Read("a.asm"), "  NOP; changed\r\n");
+    EXPECT_EQ(dir_.Read("a.asm"), "  NOP; changed\n");
 }
 
 // File > New opens an empty source without a file; its first save asks for the name, and closing
@@ -249,7 +249,7 @@ TEST_F(EditorWindowsTest, TheWindowsDialogActivatesSavesAndClosesTheChosenSource
         modal->findChild<QPushButton*>("Activate")->click();
     });
     ASSERT_EQ(listed.size(), 3u);
-    EXPECT_EQ(dir_.Read("b.asm"), "  NOP; b\r\n");
+    EXPECT_EQ(dir_.Read("b.asm"), "  NOP; b\n");  // its own line end
     QApplication::processEvents();
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(frame_->ActiveSourceView(), a);

@@ -169,17 +169,15 @@ TEST_F(MainFrameTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkError), 2);
     EXPECT_EQ(frame_->StatusText().toStdString(), "Unexpected symbol 'BOGUS'");
 
-    // Mended in the editor, the next Build saves it first and makes the program files; the editor
-    // writes CR LF between lines.
+    // Mended in the editor, the next Build saves it first and makes the program files; the file
+    // keeps its LF line ends.
     view->View().SelectAll();
     view->View().ReplaceSelection(plat::Utf8ToUtf16(good));
     EXPECT_TRUE(view->IsModified());
     frame_->Action(cmd::kBuild)->trigger();
     lines = frame_->BuildOutput()->Lines();
     EXPECT_EQ(lines.back().toStdString().rfind("'demo' - Total 0 error(s)", 0), 0u) << lines.join("\n").toStdString();
-    std::string crlf;
-    for (char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_EQ(dir_.Read("projects/QX48C10/demo.asm"), crlf);
+    EXPECT_EQ(dir_.Read("projects/QX48C10/demo.asm"), good);
     EXPECT_FALSE(view->IsModified());
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.COD"));
