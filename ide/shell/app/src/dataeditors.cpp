@@ -1080,13 +1080,13 @@ std::string DownloadEepromSilently(CMainFrame* frame, bool emulated) {
 }
 
 void RegisterDataEditors(idecore::CommandRegistry& r, CMainFrame* f) {
-    r.Add({.id = kToolsDataEditor, .menu = "&Tools", .weight = 102, .text = "&Data Editor",
+    r.Add({.id = kToolsDataEditor, .menu = "&Tools", .weight = 102, .text = "D&ata Editor",
            .handler = [f] { OnToolsDataEditor(f); },
            .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;
                const chipinfo::CChipInfo& chip = f->BuildChip();
                idecore::CommandUi ui = idecore::Enabled(!s.projectIsPlaceholder && ChipHasEditor(chip));
-               ui.text = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0 ? "&Emulated EEPROM" : "&Data Editor";
+               ui.text = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0 ? "&Emulated EEPROM" : "D&ata Editor";
                return std::optional(ui);
            }});
     r.AddSetup([f] {

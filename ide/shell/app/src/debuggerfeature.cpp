@@ -57,7 +57,7 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
                       !s.m_bAutoStep && s.m_nBuildMode == 0;
            }),
            .toolBar = 168, .toolWeight = 100});
-    r.Add({.id = 32801, .menu = m, .weight = 110, .text = "&Run to Cursor",
+    r.Add({.id = 32801, .menu = m, .weight = 110, .text = "Ru&n to Cursor",
            .handler = run(&CRunControl::OnDebugRunToCursor), .rule = Rule([](const FrameState& s) {
                return !Building(s) && !Running(s) && Connected(s) && !s.m_bAutoStep && Ready(s) && s.m_nBuildMode == 0;
            }),
@@ -85,7 +85,7 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
            .handler = run(&CRunControl::OnInstructionStep), .rule = Rule([](const FrameState& s) {
                return !Building(s) && !Running(s) && Connected(s) && !s.m_bAutoStep && Ready(s) && s.m_nBuildMode != 1;
            })});
-    r.Add({.id = 32808, .menu = m, .weight = 240, .text = "Steppin&g", .handler = run(&CRunControl::OnDebugStepping),
+    r.Add({.id = 32808, .menu = m, .weight = 240, .text = "Ste&pping", .handler = run(&CRunControl::OnDebugStepping),
            .rule = Rule([](const FrameState& s) {
                return !Building(s) && !Running(s) && Connected(s) && !s.m_bAutoStep && Ready(s) && s.m_nBuildMode != 1;
            })});
@@ -190,24 +190,24 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     // The trace list only with a connection kind of 3 or below.
     r.Add({.id = kPaneTrace, .menu = "&View", .weight = 220, .text = "&Trace List", .shortcut = QKeySequence("Ctrl+Shift+T"),
            .checkable = true, .rule = [](const FrameState& s) { return std::optional(Enabled(s.m_nConnectKind <= 3)); }});
-    r.Add({.id = kPaneRegister, .menu = "&View", .weight = 230, .text = "&Register",
+    r.Add({.id = kPaneRegister, .menu = "&View", .weight = 230, .text = "Re&gister",
            .shortcut = QKeySequence("Ctrl+Shift+R"), .checkable = true});
     r.AddMenu({"&View/&Variable", 240});
     r.Add({.id = kPaneAuto, .menu = "&View/&Variable", .weight = 100, .text = "&Auto", .checkable = true});
     r.Add({.id = kPaneLocal, .menu = "&View/&Variable", .weight = 110, .text = "&Local", .checkable = true});
-    r.AddMenu({"&View/&Watch", 250, kWatchMenu});
+    r.AddMenu({"&View/Watc&h", 250, kWatchMenu});
     for (int i = 1; i <= 4; ++i)
-        r.Add({.id = kPaneWatchFirst + static_cast<uint32_t>(i) - 1, .menu = "&View/&Watch", .weight = 100,
+        r.Add({.id = kPaneWatchFirst + static_cast<uint32_t>(i) - 1, .menu = "&View/Watc&h", .weight = 100,
                .text = IdeString(IDS_WATCH) + "&" + std::to_string(i), .checkable = true});
-    r.Add({.id = kPaneStack, .menu = "&View", .weight = 260, .text = "&Stack", .shortcut = QKeySequence("Ctrl+Shift+S"),
+    r.Add({.id = kPaneStack, .menu = "&View", .weight = 260, .text = "Stack", .shortcut = QKeySequence("Ctrl+Shift+S"),
            .checkable = true});
     r.Add({.id = kPaneProgram, .menu = "&View", .weight = 270, .text = "&Program", .shortcut = QKeySequence("Ctrl+Shift+P"),
            .checkable = true});
     r.Add({.id = kPaneDisassembly, .menu = "&View", .weight = 280, .text = "Disassembly",
            .shortcut = QKeySequence("Ctrl+Shift+D"), .checkable = true});
-    r.Add({.id = kPaneEvOption, .menu = "&View", .weight = 290, .text = "&EV Option", .checkable = true});
+    r.Add({.id = kPaneEvOption, .menu = "&View", .weight = 290, .text = "EV Optio&n", .checkable = true});
 
-    r.Add({.id = kViewCycleCount, .menu = "&View", .weight = 420, .text = "&Cycle Count", .checkable = true,
+    r.Add({.id = kViewCycleCount, .menu = "&View", .weight = 420, .text = "Cycle Count", .checkable = true,
            .handler = [f] {
                if (DebugSession* d = DebugSession::Of(f)) d->ToggleCycleCount();
            },

@@ -121,7 +121,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                if (SourceView* v = f->ActiveSourceView()) OnGoToLine(v);
            },
            .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.activeSourcePath)); }});
-    r.Add({.id = kToggleBreakpoint, .menu = "&Edit", .weight = 430, .text = "Insert/Remove &Breakpoint",
+    r.Add({.id = kToggleBreakpoint, .menu = "&Edit", .weight = 430, .text = "Insert/Remove Brea&kpoint",
            .shortcut = QKeySequence(Qt::Key_F9),
            .handler = [f] {
                if (SourceView* v = f->ActiveSourceView()) v->ToggleBreakpoint(v->CurrentLine() - 1);
@@ -159,7 +159,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
         });
     });
     r.Add({.id = kPaneBookmark, .menu = "&View", .weight = 290, .text = "Bookmark(&M)", .checkable = true});
-    r.Add({.id = kViewLineNumbers, .menu = "&View", .weight = 410, .text = "Display &Line Numbers", .checkable = true,
+    r.Add({.id = kViewLineNumbers, .menu = "&View", .weight = 410, .text = "Displa&y Line Numbers", .checkable = true,
            .handler = [f] { f->OnViewLineNumbers(); }, .rule = [](const FrameState& s) {
                CommandUi ui;
                ui.checked = s.lineNumbers;

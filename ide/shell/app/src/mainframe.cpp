@@ -214,8 +214,8 @@ void CMainFrame::CreateMenus() {
 
     recentProjectMenu_ = Menu("&File/Recent Project");
     recentBackupMenu_ = Menu("&File/Recent Backup Files");
-    watchMenu_ = Menu("&View/&Watch");
-    languageMenu_ = Menu("&View/L&anguage");
+    watchMenu_ = Menu("&View/Watc&h");
+    languageMenu_ = Menu("&View/Languag&e");
     auto* looks = new QActionGroup(this);
     for (uint32_t id = cmd::kAppLookFirst; id <= cmd::kAppLookLast; ++id) looks->addAction(Action(id));
     connect(languageMenu_, &QMenu::aboutToShow, this, [this] { UpdateLanguageMenu(); });
@@ -829,28 +829,28 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
 
     r.Add({.id = kAppExit, .menu = "&File", .weight = 900, .text = "E&xit", .handler = [f] { f->close(); }});
 
-    r.Add({.id = kViewBuildBar, .menu = "&View", .weight = 300, .text = "&Build Toolbar", .checkable = true,
+    r.Add({.id = kViewBuildBar, .menu = "&View", .weight = 300, .text = "Bu&ild Toolbar", .checkable = true,
            .handler = [f] { f->ToolBar(166)->setVisible(f->ToolBar(166)->isHidden()); }});
-    r.Add({.id = kViewDebugBar, .menu = "&View", .weight = 310, .text = "&Debug Toolbar", .checkable = true,
+    r.Add({.id = kViewDebugBar, .menu = "&View", .weight = 310, .text = "De&bug Toolbar", .checkable = true,
            .handler = [f] { f->ToolBar(168)->setVisible(f->ToolBar(168)->isHidden()); }});
-    r.Add({.id = kViewStatusBar, .menu = "&View", .weight = 320, .text = "Status &Bar", .checkable = true,
+    r.Add({.id = kViewStatusBar, .menu = "&View", .weight = 320, .text = "&Status Bar", .checkable = true,
            .handler = [f] { f->statusBar()->setVisible(f->statusBar()->isHidden()); }});
     r.Add({.id = kCustomize, .menu = "&View", .weight = 330, .text = IdeString(125), .handler = [f] { OnCustomize(f); }});
-    r.Add({.id = kViewFullScreen, .menu = "&View", .weight = 400, .text = "F&ull Screen", .checkable = true,
+    r.Add({.id = kViewFullScreen, .menu = "&View", .weight = 400, .text = "Full S&creen", .checkable = true,
            .handler = [f] { f->OnViewFullScreen(); }, .rule = [](const FrameState& s) {
                CommandUi ui;
                ui.checked = !s.fullScreen;
                return std::optional(ui);
            }});
-    r.AddMenu({"&View/Application &Look", 430});
+    r.AddMenu({"&View/Application Loo&k", 430});
     const char* lookNames[] = {"Windows &2000",         "Office &XP",           "&Windows XP",
-                               "Office 200&3",          "&Benchline",           "Office 2007 (&Blue Style)",
+                               "Office 200&3",          "&Benchline",           "Office 2007 (Bl&ue Style)",
                                "Office 2007 (B&lack Style)", "Office 2007 (&Silver Style)", "Office 2007 (&Aqua Style)"};
     for (uint32_t id = kAppLookFirst; id <= kAppLookLast; ++id)
-        r.Add({.id = id, .menu = "&View/Application &Look", .text = lookNames[id - kAppLookFirst], .checkable = true,
+        r.Add({.id = id, .menu = "&View/Application Loo&k", .text = lookNames[id - kAppLookFirst], .checkable = true,
                .handler = [f, id] { f->OnApplicationLook(id); }});
-    r.AddMenu({"&View/L&anguage", 440});
-    r.Add({.id = kLanguageDefault, .menu = "&View/L&anguage", .text = "Default", .handler = [f] {
+    r.AddMenu({"&View/Languag&e", 440});
+    r.Add({.id = kLanguageDefault, .menu = "&View/Languag&e", .text = "Default", .handler = [f] {
                if (f->languageCommand) f->languageCommand(0);
            }});
     r.AddRange({kLanguageFirst, kLanguageLast, [f](uint32_t id) {

@@ -16,7 +16,7 @@ void RegisterOptionsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
     using idecore::Enabled;
     using idecore::FrameState;
-    r.Add({.id = kConfigurationOptions, .menu = "&Project", .weight = 200, .text = "Configuration &Options...",
+    r.Add({.id = kConfigurationOptions, .menu = "&Project", .weight = 200, .text = "Configuration O&ptions...",
            .handler = [f] { f->OnConfigurationOptions(); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
     r.Add({.id = kImportConfigurationOptions, .menu = "&Project", .weight = 210, .text = "&Import Configuration Options...",

@@ -68,7 +68,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                const bool runningOrStepping = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bAutoStep);
                return std::optional(Enabled(!s.projectIsPlaceholder && !s.m_bWaitBuildScript && !runningOrStepping));
            }});
-    r.Add({.id = kCloneProject, .menu = "&Project", .weight = 150, .text = "Clo&ne Project",
+    r.Add({.id = kCloneProject, .menu = "&Project", .weight = 150, .text = "C&lone Project",
            .handler = [f] { f->OnCloneProject(f->GetCurrentProject()); }, .rule = real});
     r.Add({.id = kDeleteProject, .menu = "&Project", .weight = 160, .text = "&Delete Project",
            .handler = [f] { f->OnDeleteProject(f->GetCurrentProject()); }, .rule = real});
@@ -103,7 +103,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                    f->AttachDocumentPane(pane);
                    return pane;
                }});
-    r.Add({.id = kPaneWorkspace, .menu = "&View", .weight = 100, .text = "Workspac&e",
+    r.Add({.id = kPaneWorkspace, .menu = "&View", .weight = 100, .text = "&Workspace",
            .shortcut = QKeySequence("Ctrl+Shift+E"), .checkable = true});
     r.Add({.id = kPaneClassView, .menu = "&View", .weight = 110, .text = "C&lass View",
            .shortcut = QKeySequence("Ctrl+Shift+C"), .checkable = true});

@@ -251,7 +251,7 @@ void OnToolsSmartProgramming(CMainFrame* frame) {
 }
 
 void RegisterChipCommands(idecore::CommandRegistry& r, CMainFrame* f) {
-    r.Add({.id = kToolsSwitchOcdsMode, .menu = "&Tools", .weight = 108, .text = "&Switch OCDS Mode",
+    r.Add({.id = kToolsSwitchOcdsMode, .menu = "&Tools", .weight = 108, .text = "S&witch OCDS Mode",
            .handler = [f] { OnToolsSwitchOcdsMode(f); },
            .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;

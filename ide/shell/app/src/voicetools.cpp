@@ -177,7 +177,7 @@ int OnToolsVoiceDownload(CMainFrame* frame) {
 }
 
 void RegisterVoiceTools(idecore::CommandRegistry& r, CMainFrame* f) {
-    r.Add({.id = kToolsVoiceRomEditor, .menu = "&Tools", .weight = 103, .text = "&Voice ROM Editor",
+    r.Add({.id = kToolsVoiceRomEditor, .menu = "&Tools", .weight = 103, .text = "V&oice ROM Editor",
            .handler = [f] { OnToolsVoiceRomEditor(f); },
            .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;
@@ -187,7 +187,7 @@ void RegisterVoiceTools(idecore::CommandRegistry& r, CMainFrame* f) {
                return std::optional(idecore::Enabled(VoiceTablesOf(f).VoiceBody(chip) ||
                                                      (VoiceTemplates().HasVoiceTemplate(chip) && apiHead)));
            }});
-    r.Add({.id = kToolsVoiceDownload, .menu = "&Tools", .weight = 103, .text = "Voice && Flash &Download",
+    r.Add({.id = kToolsVoiceDownload, .menu = "&Tools", .weight = 103, .text = "Voice && &Flash Download",
            .handler = [f] { OnToolsVoiceDownload(f); },
            .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;

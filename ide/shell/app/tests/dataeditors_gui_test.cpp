@@ -80,7 +80,7 @@ TEST_F(DataEditorTest, FillSaveAndExitOfTheEepromEditor) {
     chip.m_nEepromSize = 64;
     chip.m_nEepromKind = 0;
     ASSERT_TRUE(Command()->isEnabled());
-    EXPECT_EQ(Command()->text(), "&Data Editor");
+    EXPECT_EQ(Command()->text(), "D&ata Editor");
     Command()->trigger();
     CDataEditorBase* editor = OpenDataEditor(frame_.get());
     ASSERT_NE(editor, nullptr);

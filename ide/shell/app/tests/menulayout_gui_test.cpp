@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "shellapp/application.h"
@@ -145,7 +146,7 @@ const char* const kMenus = R"(&File
   Comment/Uncomment Selection #38218
   Fold all #38184
   Unfold all #38185
-  Insert/Remove &Breakpoint #32810 [F9]
+  Insert/Remove Brea&kpoint #32810 [F9]
   ----
   &Bookmarks >
     Toggle Bookmark #37223 [Ctrl+F2]
@@ -155,7 +156,7 @@ const char* const kMenus = R"(&File
     Previous Bookmark In Document #38339
     Clear Bookmarks #37226 [Ctrl+Shift+F2]
 &View
-  Workspac&e #32849 [Ctrl+Shift+E] check
+  &Workspace #32849 [Ctrl+Shift+E] check
   C&lass View #38239 [Ctrl+Shift+C] check
   &Documents #38243 check
   O&utput #32842 [Ctrl+Shift+U] check
@@ -165,40 +166,40 @@ const char* const kMenus = R"(&File
   R&OM #32833 [Ctrl+Shift+O] check
   &Trace List #32834 [Ctrl+Shift+T] check
   T&race #141 check
-  &Register #32835 [Ctrl+Shift+R] check
+  Re&gister #32835 [Ctrl+Shift+R] check
   &Variable >
     &Auto #38236 check
     &Local #38237 check
-  &Watch > #32836
+  Watc&h > #32836
     Watch&1 #33836 check
     Watch&2 #33837 check
     Watch&3 #33838 check
     Watch&4 #33839 check
-  &Stack #32837 [Ctrl+Shift+S] check
+  Stack #32837 [Ctrl+Shift+S] check
   &Program #32838 [Ctrl+Shift+P] check
   Disassembly #32840 [Ctrl+Shift+D] check
   Bookmark(&M) #38334 check
-  &EV Option #38262 check
+  EV Optio&n #38262 check
   ----
-  &Build Toolbar #37896 check
-  &Debug Toolbar #37897 check
-  Status &Bar #59393 check
+  Bu&ild Toolbar #37896 check
+  De&bug Toolbar #37897 check
+  &Status Bar #59393 check
   Customize... #126
   ----
-  F&ull Screen #32775 check
-  Display &Line Numbers #32844 check
-  &Cycle Count #32839 check
-  Application &Look >
+  Full S&creen #32775 check
+  Displa&y Line Numbers #32844 check
+  Cycle Count #32839 check
+  Application Loo&k >
     Windows &2000 #210 check
     Office &XP #211 check
     &Windows XP #212 check
     Office 200&3 #213 check
     &Benchline #214 check
-    Office 2007 (&Blue Style) #215 check
+    Office 2007 (Bl&ue Style) #215 check
     Office 2007 (B&lack Style) #216 check
     Office 2007 (&Silver Style) #217 check
     Office 2007 (&Aqua Style) #218 check
-  L&anguage >
+  Languag&e >
     Default #38192
 &Project
   &New Project... #32776
@@ -206,10 +207,10 @@ const char* const kMenus = R"(&File
   &Save Project #38066
   &Close Project #32779
   &Add Files to Project... #32778
-  Clo&ne Project #38209
+  C&lone Project #38209
   &Delete Project #38211
   ----
-  Configuration &Options... #32818
+  Configuration O&ptions... #32818
   &Import Configuration Options... #38228
   Option &Table Viewer #32781
   ----
@@ -223,14 +224,14 @@ const char* const kMenus = R"(&File
   &Clear #32798
 &Debug
   &Go #32799 [F5]
-  &Run to Cursor #32801
+  Ru&n to Cursor #32801
   Jump to Cursor #32802
   ----
   Step &Into #32800 [F8]
   Step &Over #32806 [F10]
   Step O&ut #32807 [Shift+F7]
   Instruction Step #38183 [F11]
-  Steppin&g #32808
+  Ste&pping #32808
   ----
   &Stop #32804 [Alt+F5]
   Stop &Debugging #32803
@@ -253,16 +254,16 @@ const char* const kMenus = R"(&File
 &Tools
   &Update Firmware... #38282
   &Diagnose #32819
-  &Data Editor #32827
+  D&ata Editor #32827
   LCD &Simulator #32825
   &Virtual Peripherals #32826
-  &Voice ROM Editor #32823
-  Voice && Flash &Download #32824
+  V&oice ROM Editor #32823
+  Voice && &Flash Download #32824
   &Library Manager #32822
   Program Location Manager #38309
   V3 snippetgen #38345
   ICP (for development) #38356
-  &Switch OCDS Mode #38279
+  S&witch OCDS Mode #38279
   Smart programming settings (for mass production) #38303
   &Pinforge... #38383
   ----
@@ -350,6 +351,37 @@ TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
     frame.UpdateCommandUi();
     // The project's commands, the build and the recent project it now is.
     EXPECT_EQ(Enabled(frame), "126 141 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32778 32779 32781 32782 32796 32797 32798 32809 32811 32818 32822 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32846 32849 33836 33837 33838 33839 37895 37896 37897 38066 38085 38086 38157 38159 38171 38175 38192 38199 38209 38211 38216 38226 38228 38231 38236 38237 38239 38243 38247 38262 38268 38276 38284 38288 38290 38305 38309 38334 38345 38348 38353 38358 38375 38383 38400 38404 57600 57601 57606 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
+}
+
+// Two items of one menu with the same mnemonic: the letter only moves between them, and the
+// Enter that follows runs whichever is selected.
+void MnemonicClashes(const std::string& where, const QList<QAction*>& actions, std::vector<std::string>& out) {
+    std::map<int, QString> seen;
+    for (QAction* a : actions) {
+        if (a->isSeparator()) continue;
+        if (a->menu()) MnemonicClashes(where + "/" + a->text().toStdString(), a->menu()->actions(), out);
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        if (key.isEmpty()) continue;
+        auto [at, fresh] = seen.emplace(key[0].toCombined(), a->text());
+        if (!fresh) out.push_back(where + ": " + at->second.toStdString() + " and " + a->text().toStdString());
+    }
+}
+
+TEST_F(MenuLayoutTest, EveryMenuGivesEachMnemonicOnce) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    std::vector<std::string> clashes;
+    MnemonicClashes("menu bar", frame.menuBar()->actions(), clashes);
+    EXPECT_EQ(clashes, std::vector<std::string>{});
+    // With a project, its recent entry and an open source in the Window menu.
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    std::string project = SampleProject();
+    ASSERT_EQ(frame.OpenProject(project), 1u);
+    ASSERT_NE(frame.OpenSourceAt(project.substr(0, project.rfind('/')) + "/demo.asm", 0), nullptr);
+    frame.UpdateCommandUi();
+    clashes.clear();
+    MnemonicClashes("menu bar", frame.menuBar()->actions(), clashes);
+    EXPECT_EQ(clashes, std::vector<std::string>{});
 }
 
 TEST_F(MenuLayoutTest, StatusBarFieldsInTheirOrderWithTheirWidestTexts) {

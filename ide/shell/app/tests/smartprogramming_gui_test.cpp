@@ -271,7 +271,7 @@ TEST_F(ChipCommandTest, TheModeSwitchReadsTheOptionWordAndAsksTheAdapter) {
 TEST_F(ChipCommandTest, TheModeSwitchWaitsForAnAdapterConnectionInEmulation) {
     QAction* a = frame_->Action(kToolsSwitchOcdsMode);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->text(), "&Switch OCDS Mode");
+    EXPECT_EQ(a->text(), "S&witch OCDS Mode");
     EXPECT_TRUE(frame_->Menu("&Tools")->actions().contains(a));
     frame_->BuildChip().m_bOcdsSelectable = 1;
     EXPECT_FALSE(Choose(kToolsSwitchOcdsMode));

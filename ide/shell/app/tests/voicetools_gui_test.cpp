@@ -70,7 +70,7 @@ TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
     EXPECT_FALSE(Choose(kToolsVoiceRomEditor));
     EXPECT_FALSE(Choose(kToolsVoiceDownload));
     ASSERT_NE(frame_->Action(kToolsVoiceDownload), nullptr);
-    EXPECT_EQ(frame_->Action(kToolsVoiceDownload)->text(), "Voice && Flash &Download");
+    EXPECT_EQ(frame_->Action(kToolsVoiceDownload)->text(), "Voice && &Flash Download");
 
     // A voice body whose first number is 0: the editor only.
     shell::VoiceMcuBody body;

@@ -112,7 +112,7 @@ public:
 
     // What the features registered, the frame's menus, bars and panes are built from.
     const idecore::CommandRegistry& Registry() const { return registry_; }
-    // The command's action (null for an unknown id), a menu by its path ("&View/&Watch"), and the
+    // The command's action (null for an unknown id), a menu by its path ("&View/Watc&h"), and the
     // pane of a View command.
     QAction* Action(uint32_t id) const;
     QMenu* Menu(const std::string& path) const;
