@@ -1,9 +1,11 @@
 #include "shellapp/ideprofile.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -39,8 +41,12 @@ std::string CQRecentFileList::KeyOf(int index) const {
     return key;
 }
 
-void CQRecentFileList::Add(const std::string& path) {
-    if (m_arrNames.empty() || path.empty()) return;
+void CQRecentFileList::Add(const std::string& given) {
+    if (m_arrNames.empty() || given.empty()) return;
+    // Stored absolute: the list outlives the folder the program was started in.
+    std::error_code ec;
+    const std::string path =
+        plat::IsAbsolutePath(given) ? given : std::filesystem::absolute(given, ec).lexically_normal().string();
     size_t n = m_arrNames.size();
     size_t at = n - 1;
     for (size_t i = 0; i + 1 < n; ++i) {

@@ -2,6 +2,8 @@
 // crash report names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +44,11 @@ TEST(RecentLists, AddMovesAnEntryToTheTop) {
     for (const char* p : {"/x.zip", "/y.zip", "/z.zip"}) backups.Add(p);
     backups.Add("/Y.ZIP");  // the same backup in other letter case moves up
     EXPECT_EQ(backups.m_arrNames, (std::vector<std::string>{"/Y.ZIP", "/z.zip", "/x.zip"}));
+
+    // A path given relative to the current folder is kept whole.
+    const std::string cwd = std::filesystem::current_path().string();
+    list.Add("projects/./demo/demo.pjtx");
+    EXPECT_EQ(list[0], cwd + "/projects/demo/demo.pjtx");
 }
 
 TEST(RecentLists, ReadWriteAndMenu) {
