@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "build/vendor.h"
@@ -16,6 +18,7 @@
 #include "platform/ini.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "project/workspace.h"
 #include "shelllib/mcushowlist.h"
@@ -97,8 +100,13 @@ void HandOverToRunningInstance(const std::string& className, bool parsedOk) {
 
 namespace {
 
-// The message routine of the GUI: a dialog of the caption and buttons asked for.
+// The message routine of the GUI: a dialog of the caption and buttons asked for. With
+// QXMSGBOX=show its text also goes to standard error, for a program that drives this one.
 int ShowDialog(const plat::MessageRequest& r) {
+    if (const char* mode = std::getenv("QXMSGBOX"); mode && plat::IEquals(mode, "show")) {
+        std::fprintf(stderr, "%s\n", plat::MessageLogLine(r.text).c_str());
+        std::fflush(stderr);
+    }
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(std::string(r.caption)));
     box.setText(QString::fromStdString(std::string(r.text)));
@@ -318,6 +326,11 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (DebugSession* d = DebugSession::Of(frame_.get())) {
         d->monitorSwitch = m_nMonitorSwitch != 0;
         d->StartupConnect();
+    }
+    // The project of the session before, with its documents.
+    if (CommandLine().m_strProjectPath.empty() && !IsCommandLineMode()) {
+        std::string last = plat::ini::GetString(Stores().iniPath, "project", "path", "");
+        if (!last.empty() && plat::FileExists(last)) frame_->OpenProject(last);
     }
     // 33: the start project of the workspace.
     if (!frame_->ApplyStartProject()) return false;

@@ -13,6 +13,7 @@
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/locationmanager.h"
+#include "shellapp/documentstate.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
 #include "shellapp/unbondedwizard.h"
@@ -62,6 +63,7 @@ void RefreshMarks(const std::string& path) {
 // services are the build driver's.
 class ShellProjectHost : public project::ProjectHost {
 public:
+    project::WindowHost* Windows() override { return FrameWindowHost(g_frame); }
     bool ExchangeBookmarks(pugi::xml_node projectElement, int direction) override {
         std::string error;
         bool ok = Bookmarks().ExchangeXml(projectElement, direction, &error);

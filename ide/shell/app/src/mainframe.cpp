@@ -754,6 +754,18 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    // Each changed source is asked about first, as closing its window would; the answers of No
+    // take effect only once nothing cancels the exit.
+    std::vector<SourceView*> discarded;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        auto* v = dynamic_cast<SourceView*>(w->widget());
+        bool discard = false;
+        if (v && !v->QuerySave(&discard)) {
+            event->ignore();
+            return;
+        }
+        if (discard) discarded.push_back(v);
+    }
     project::CQXIdeProject* p = GetCurrentProject();
     if (p && !p->m_bDefault && p->m_bModified) {
         int answer = IdeMessageBox(this, plat::FormatMessageText(IdeString(IDS_SAVE_CHANGES), {p->m_sProjectName}),
@@ -768,6 +780,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    // The open documents, for the next start.
+    if (p && !p->m_bDefault) workspace_.SaveState();
+    for (SourceView* v : discarded) v->DiscardChanges();
     std::string startProject = p && !p->m_bDefault && plat::FileExists(p->GetFilePath()) ? p->GetFilePath() : "";
     plat::ini::WriteString(Stores().iniPath, "project", "path", startProject.c_str(), plat::IniEncoding::Utf16Le);
     if (restart) {

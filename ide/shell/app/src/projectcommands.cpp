@@ -186,8 +186,14 @@ bool CMainFrame::CloseProject() {
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p || p->m_bDefault) return true;
     workspace_.SaveState();
-    for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->IsModified() && !v->Save()) return false;
+    // A changed source is asked about, as closing its window would.
+    std::vector<SourceView*> discarded;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        auto* v = dynamic_cast<SourceView*>(w->widget());
+        bool discard = false;
+        if (v && !v->QuerySave(&discard)) return false;
+        if (discard) discarded.push_back(v);
+    }
     if (workspace_.NeedsSave()) {
         int answer = IdeMessageBox(this, plat::FormatMessageText(IdeString(IDS_SAVE_CHANGES), {workspace_.m_sPath}),
                                    plat::MB_YESNOCANCEL | plat::MB_ICONINFORMATION);
@@ -197,6 +203,7 @@ bool CMainFrame::CloseProject() {
             return false;
     }
     RememberProjectPath(workspace_.m_sPath);
+    for (SourceView* v : discarded) v->DiscardChanges();
     SourceBackupProjectClosed();
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
         if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);

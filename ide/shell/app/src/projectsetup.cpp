@@ -25,6 +25,7 @@
 #include "shellapp/icp.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/documentstate.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/printffiles.h"
 #include "shellapp/smartprogramming.h"
@@ -271,7 +272,8 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
         return 0;
     }
     m_bNewProjectPending = 0;
-    if (!SaveProject(true, true)) return 0;
+    // The project before goes first, with its windows, once its changes are answered for.
+    if (!CloseProject()) return 0;
     m_bBuildReady = 0;
     std::unique_ptr<CWaitDlg> wait;
     if (!IsCommandLineMode()) {
@@ -312,6 +314,8 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
     historyPos_ = -1;
     if (CIcpProgramming* icp = IcpOf(this)) icp->UpdateIcpSupport();
     RefreshProjectTree();
+    // The documents open when the project was last closed, before the backup copies of their edits.
+    if (p && !p->m_bDefault && !IsCommandLineMode()) ReopenProjectDocuments(this, *workspace_.First());
     SourceBackupProjectOpened(this);
     SourceIntelligenceProjectActivated(this);
     UpdateCommandUi();

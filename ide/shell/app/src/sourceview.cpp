@@ -1,5 +1,7 @@
 #include "shellapp/sourceview.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMdiSubWindow>
@@ -153,12 +155,22 @@ void SourceView::SyncBreakpointsToProject() {
     project::CQXIdeProject* p = ProjectWithSource(path_);
     if (!p) return;
     auto& list = debugger::RecordsOf(*p).m_Breakpoint.m_list;
+    // The file's enabled line breaks, before and after: an unchanged list leaves the project unchanged.
+    auto lines = [&] {
+        std::vector<int32_t> out;
+        for (const auto& b : list)
+            if (b->m_bEnable && b->m_location.m_type == 1 && plat::IEquals(b->m_location.m_sString1, path_))
+                out.push_back(b->m_location.m_wValue);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<int32_t> before = lines();
     list.remove_if([&](const std::unique_ptr<debugger::CSymbolicBreak>& b) {
         return b->m_bEnable && b->m_location.m_type == 1 && plat::IEquals(b->m_location.m_sString1, path_);
     });
     for (int i = 0; i < buffer_.GetLineCount(); ++i)
         if (buffer_.GetLineFlags(i) & editor::LineMarkBreakpoint) debugger::ToggleLineBreak(*p, path_, i, true);
-    p->m_bModified = 1;
+    if (lines() != before) p->m_bModified = 1;
 }
 
 editor::BackupDocument SourceView::BackupDoc() { return {path_, Name(), &buffer_, &backupPending_}; }
@@ -498,16 +510,28 @@ void SourceView::InsertChipInclude() {
     viewport()->update();
 }
 
+bool SourceView::QuerySave(bool* discard) {
+    *discard = false;
+    if (!buffer_.IsModified()) return true;
+    int answer = project::IdeMessageBox("Save changes to " + Name() + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+    if (answer == plat::IDCANCEL || (answer == plat::IDYES && !Save())) return false;
+    *discard = answer == plat::IDNO;
+    return true;
+}
+
+void SourceView::DiscardChanges() {
+    // The changes are thrown away, and their copy with them.
+    SourceBackup().DiscardBackup(BackupDoc());
+    buffer_.SetModified(false);
+}
+
 void SourceView::closeEvent(QCloseEvent* event) {
-    if (buffer_.IsModified()) {
-        int answer = project::IdeMessageBox("Save changes to " + Name() + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
-        if (answer == plat::IDCANCEL || (answer == plat::IDYES && !Save())) {
-            event->ignore();
-            return;
-        }
-        // The changes are thrown away, and their copy with them.
-        if (answer == plat::IDNO) SourceBackup().DiscardBackup(BackupDoc());
+    bool discard = false;
+    if (!QuerySave(&discard)) {
+        event->ignore();
+        return;
     }
+    if (discard) DiscardChanges();
     event->accept();
 }
 

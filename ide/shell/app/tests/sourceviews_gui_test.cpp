@@ -405,6 +405,32 @@ TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
     EXPECT_EQ(frame_->ActiveSourceView(), nullptr);
 }
 
+// An exit that asked about the changed source, whatever the answer, is a normal end: the next
+// start offers no copy, also after a restore.
+TEST_F(SourceViewsTest, ANormalExitLeavesNoCopyToOffer) {
+    std::string project = SampleProject();
+    std::string src = dir_ / "projects/QX66X50/demo.asm";
+    for (int answer : {plat::IDNO, plat::IDYES}) {
+        SCOPED_TRACE(answer);
+        ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+        SourceView* v = frame_->OpenSourceAt(src, 1);
+        ASSERT_NE(v, nullptr);
+        QTest::keyClicks(v, "; edited");
+        SourceBackupPass(frame_.get());
+        ASSERT_TRUE(plat::FileExists(src + ".$$bak$$"));
+        messages_.Clear();
+        messages_.QueueAnswer(answer);
+        EXPECT_TRUE(frame_->close());
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to demo.asm?"});
+        EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
+        NewFrame();
+        messages_.Clear();
+        ASSERT_EQ(frame_->OpenProject(project), 1u);
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{});
+        NewFrame();
+    }
+}
+
 TEST_F(SourceViewsTest, AFileChangedOutsideAsksOnceAndReloads) {
     std::string path = dir_.Write("o.c", "old\n");
     SourceView* v = frame_->OpenSourceAt(path, 1);

@@ -63,6 +63,11 @@ public:
     // read.
     bool RestoreFrom(const std::string& copy);
     bool IsModified() const { return buffer_.IsModified(); }
+    // A changed text asks "Save changes to <name>?": Yes saves it; false for Cancel and for a
+    // save that failed. `discard` is set for No, whose changes DiscardChanges then throws away.
+    bool QuerySave(bool* discard);
+    // The changes are not kept: the text counts as unchanged and its backup copy goes.
+    void DiscardChanges();
     // Puts the cursor at the start of the line (1 the first) and selects it; nothing for a line
     // the file does not have.
     void GoToLine(int line);

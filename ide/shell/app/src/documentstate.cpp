@@ -1,0 +1,107 @@
+// The project's record of its open documents: the source windows of the main frame as the
+// workspace state captures them when the project is saved or closed, and reopens them, each at
+// its line, when the project is opened again.
+#include "shellapp/documentstate.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <memory>
+
+#include "editor/textview.h"
+#include "project/project.h"
+#include "project/windowstate.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/sourceview.h"
+
+namespace shellapp {
+
+namespace {
+
+constexpr const char* kSourceTemplate = "Source";
+
+class FrameWindows : public project::WindowHost {
+public:
+    explicit FrameWindows(CMainFrame* frame) : frame_(frame) {}
+
+    project::WINDOWPLACEMENT MainPlacement() override {
+        project::WINDOWPLACEMENT wp;
+        wp.showCmd = frame_->isMaximized() ? 3 : 1;
+        const QRect g = frame_->normalGeometry();
+        wp.rcNormalPositionLeft = g.left();
+        wp.rcNormalPositionTop = g.top();
+        wp.rcNormalPositionRight = g.right() + 1;
+        wp.rcNormalPositionBottom = g.bottom() + 1;
+        return wp;
+    }
+    std::vector<SourceView> SourceViews() override {
+        std::vector<SourceView> out;
+        for (shellapp::SourceView* v : Views()) {
+            SourceView s;
+            s.templateName = kSourceTemplate;
+            s.path = v->Path();
+            s.known = true;
+            s.cursorX = v->View().GetCursorPos().x;
+            s.cursorY = v->View().GetCursorPos().y;
+            s.firstLine = v->View().TopLine();
+            out.push_back(std::move(s));
+        }
+        return out;
+    }
+    // The documents go with the project that closes them; here nothing is left open to close.
+    void CloseAllWindows() override {}
+    Rect DesktopRect() override { return {0, 0, frame_->width(), frame_->height()}; }
+    // The frame keeps the layout of the desktop's session, not the project's.
+    void ApplyMainPlacement(const project::WINDOWPLACEMENT&) override {}
+    bool HasTemplate(const std::string& name) override { return name == kSourceTemplate; }
+    int OpenDocument(const std::string&, const std::string& path) override {
+        shellapp::SourceView* v = frame_->OpenSourceAt(path, 0);
+        if (!v) return -1;
+        opened_.push_back(v);
+        return static_cast<int>(opened_.size()) - 1;
+    }
+    bool IsSourceView(int doc) override { return At(doc) != nullptr; }
+    int32_t LineCount(int doc) override { return At(doc) ? At(doc)->Buffer().GetLineCount() : 0; }
+    int32_t LineLength(int doc, int32_t line) override { return At(doc) ? At(doc)->View().GetLineLength(line) : 0; }
+    void PlaceView(int, const project::WINDOWPLACEMENT&) override {}
+    void SetViewPosition(int doc, int32_t firstLine, int32_t cursorX, int32_t cursorY) override {
+        shellapp::SourceView* v = At(doc);
+        if (!v) return;
+        v->View().SetCursorPosition({cursorX, cursorY});
+        v->View().ScrollToTopLine(firstLine);
+    }
+
+private:
+    std::vector<shellapp::SourceView*> Views() {
+        std::vector<shellapp::SourceView*> out;
+        for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
+            if (auto* v = dynamic_cast<shellapp::SourceView*>(w->widget()); v && !v->Path().empty()) out.push_back(v);
+        return out;
+    }
+    shellapp::SourceView* At(int doc) {
+        return doc >= 0 && static_cast<size_t>(doc) < opened_.size() ? opened_[static_cast<size_t>(doc)] : nullptr;
+    }
+
+    CMainFrame* frame_;
+    std::vector<shellapp::SourceView*> opened_;
+};
+
+} // namespace
+
+project::WindowHost* FrameWindowHost(CMainFrame* frame) {
+    static std::unique_ptr<FrameWindows> host;
+    static CMainFrame* of = nullptr;
+    if (!frame) return nullptr;
+    if (!host || of != frame) {
+        host = std::make_unique<FrameWindows>(frame);
+        of = frame;
+    }
+    return host.get();
+}
+
+void ReopenProjectDocuments(CMainFrame* frame, const project::CQXIdeProject& project) {
+    FrameWindows host(frame);
+    project.m_WorkSpace.Restore(host, project.GetFilePath(), nullptr);
+}
+
+} // namespace shellapp
