@@ -99,7 +99,8 @@ const std::string& GetToolchainSettingsFileName() {
 
 const std::string& GetIdeSettingsFileName() {
     WizardOem& oem = Oem();
-    oem.nameBuffer = oem.defaultBrand ? "Benchline.ini" : plat::StrPrintf("%s-IDE.ini", oem.prefix.c_str());
+    // The IDE's own settings file, letter for letter: the wizard's settings live in it.
+    oem.nameBuffer = oem.defaultBrand ? "Benchline.INI" : plat::StrPrintf("%s-IDE.INI", oem.prefix.c_str());
     return oem.nameBuffer;
 }
 

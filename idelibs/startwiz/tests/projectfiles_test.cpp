@@ -259,7 +259,7 @@ TEST(OptionCopies, GoToBothProjectsAndTheOriginalGoes) {
 TEST(BrandNames, DefaultBrandAndBrandPrefix) {
     Oem() = WizardOem{};
     EXPECT_EQ(GetToolchainSettingsFileName(), "/QXIDE.xml");
-    EXPECT_EQ(GetIdeSettingsFileName(), "Benchline.ini");
+    EXPECT_EQ(GetIdeSettingsFileName(), "Benchline.INI");
     EXPECT_EQ(GetProjectTemplateFolderName(), "/QXK_Project");
     EXPECT_EQ(LoadCfgSuffixedString(11), "Cannot find the .CFG specified.");
     Oem().defaultBrand = false;
@@ -267,8 +267,8 @@ TEST(BrandNames, DefaultBrandAndBrandPrefix) {
     Oem().cfgSuffix = "XCF";
     const std::string& first = GetToolchainSettingsFileName();
     EXPECT_EQ(first, "/ABCIDE.xml");
-    EXPECT_EQ(GetIdeSettingsFileName(), "ABC-IDE.ini");
-    EXPECT_EQ(first, "ABC-IDE.ini") << "one buffer for every name";
+    EXPECT_EQ(GetIdeSettingsFileName(), "ABC-IDE.INI");
+    EXPECT_EQ(first, "ABC-IDE.INI") << "one buffer for every name";
     EXPECT_EQ(GetProjectTemplateFolderName(), "/ABC_Project");
     EXPECT_EQ(LoadCfgSuffixedString(11), "Cannot find the .XCF specified.");
     EXPECT_EQ(ApplyCfgSuffix("a.cfg"), "a.XCF");

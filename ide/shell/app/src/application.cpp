@@ -228,6 +228,9 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     InstallCrashReports(Stores().appDataFolder, ProgramStem());
     LoadOemModule(Brand(), programDir);
     Stores().iniPath = IdeIniPath(Stores().appDataFolder);
+    if (!UnifyIdeSettingsFile(Stores().iniPath))
+        std::fprintf(stderr, "%s: the settings in %s could not be brought into one UTF-8 file\n", ProgramStem().c_str(),
+                     Stores().iniPath.c_str());
     if (!IsCommandLineMode() || !CommandLine().m_bSilent) plat::SetGuiSink(ShowDialog);
     InstallCommandLineMessageLog();
 

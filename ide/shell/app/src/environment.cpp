@@ -123,12 +123,9 @@ bool SetChildEnvironment(ToolFolders& f, const std::string& programDir, const st
                 std::fprintf(stderr, k.debugLine, value.c_str());
             }
         } else {
-            if (std::string(k.key) == "BIN" && !plat::FileExists(iniPath)) {
-                // The settings file starts as UTF-16, so the system keeps it in UTF-16.
-                plat::WriteFileAtomic(iniPath, std::string("\xFF\xFE", 2));
-            }
             k.list->push_back(def);
-            plat::ini::WriteString(iniPath, "PATH", k.key, def.c_str(), plat::IniEncoding::Utf16Le);
+            // A new settings file is UTF-8, as every later write keeps it.
+            plat::ini::WriteString(iniPath, "PATH", k.key, def.c_str());
             // The variable names the kind's folder under root (the folder that exists in any case).
             std::string assignment = std::string(k.variable) + "=" + (bundled ? def : ChildFolder(f.root, k.key));
             if (!SetVariable(assignment)) {

@@ -24,6 +24,38 @@ std::string IdeIniPath(const std::string& appDataFolder) {
     return appDataFolder + "/" + Brand().m_strPrefix + "-IDE.INI";
 }
 
+bool UnifyIdeSettingsFile(const std::string& iniPath) {
+    bool ok = true;
+    if (auto bytes = plat::ReadFileBytes(iniPath); bytes && bytes->size() >= 2 && (*bytes)[0] == '\xFF' &&
+                                                   (*bytes)[1] == '\xFE') {
+        std::u16string wide;
+        for (size_t i = 2; i + 1 < bytes->size(); i += 2)
+            wide.push_back(static_cast<char16_t>(static_cast<uint8_t>((*bytes)[i]) |
+                                                 static_cast<uint8_t>((*bytes)[i + 1]) << 8));
+        ok = plat::WriteFileAtomic(iniPath, plat::Utf16ToUtf8(wide));
+    }
+    const std::string folder = plat::DirOf(iniPath);
+    const std::string name = iniPath.substr(iniPath.rfind('/') + 1);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+        const std::string other = entry.path().filename().string();
+        if (other == name || !plat::IEquals(other, name) || !entry.is_regular_file(ec)) continue;
+        plat::IniFile old;
+        if (!old.Load(entry.path().string())) continue;
+        plat::IniFile own;
+        own.Load(iniPath);
+        bool moved = true;
+        for (const std::string& section : old.SectionNames())
+            for (const std::string& key : old.KeyNames(section))
+                if (!own.Find(section, key))
+                    moved = plat::ini::WriteString(iniPath, section.c_str(), key.c_str(),
+                                                   old.Find(section, key).value_or("").c_str()) && moved;
+        if (moved) std::filesystem::remove(entry.path(), ec);
+        ok = moved && ok;
+    }
+    return ok;
+}
+
 std::string ReadIniString(const std::string& section, const std::string& key, const std::string& def,
                           const std::string& file) {
     return plat::ini::GetString(file, section, key, def, 4096);

@@ -144,7 +144,7 @@ TEST(ToolEnvironment, FreshUserGetsTheFoldersBesideTheProgram) {
     std::string ini = dir / "Benchline.INI";
     ToolFolders f;
     ASSERT_TRUE(SetChildEnvironment(f, programDir, ini)) << ::testing::PrintToString(rec.texts());
-    EXPECT_EQ(dir.Read("Benchline.INI").substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(dir.Read("Benchline.INI").substr(0, 6), "[PATH]") << "a new settings file is UTF-8";
     EXPECT_EQ(plat::ini::GetString(ini, "PATH", "BIN"), programDir);
     EXPECT_EQ(plat::ini::GetString(ini, "PATH", "MCU"), root + "/MCU");
     EXPECT_EQ(plat::ini::GetString(ini, "PATH", "DOC"), root + "/DOC");
@@ -152,6 +152,33 @@ TEST(ToolEnvironment, FreshUserGetsTheFoldersBesideTheProgram) {
     EXPECT_EQ(std::string(std::getenv("QXIDEID")), plat::StrPrintf("%x", static_cast<unsigned>(getpid())));
     EXPECT_EQ(f.m_szToolFolder, programDir);
     EXPECT_EQ(f.binList, std::vector<std::string>{programDir});
+}
+
+// The settings of an earlier start, a UTF-16 file and the wizard's file beside it, become one
+// UTF-8 file that keeps every value (its own where both have one).
+TEST(IdeSettingsFile, EarlierFilesBecomeOneUtf8File) {
+    bltest::TempDir dir;
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[PATH]\r\nBIN=/opt/b\xC3\xA9\r\n[Wizard]\r\nCreateDir=0\r\n")) {
+        // Latin-1 stand-in for the one non-ASCII character: é is U+00E9.
+        if (c == '\xC3') continue;
+        utf16 += c == '\xA9' ? '\xE9' : c;
+        utf16 += '\0';
+    }
+    std::string ini = dir.Write("Benchline.INI", utf16);
+    dir.Write("Benchline.ini", "[Wizard]\nLocationPath=\"/home/u/projects \"\nCreateDir=1\n");
+    dir.Write("Other.ini", "[Keep]\nk=1\n");
+    ASSERT_TRUE(UnifyIdeSettingsFile(ini));
+    EXPECT_EQ(dir.Read("Benchline.INI").substr(0, 6), "[PATH]");
+    EXPECT_EQ(plat::ini::GetString(ini, "PATH", "BIN"), "/opt/b\xC3\xA9");
+    EXPECT_EQ(plat::ini::GetString(ini, "Wizard", "CreateDir"), "0");
+    EXPECT_EQ(plat::ini::GetString(ini, "Wizard", "LocationPath"), "/home/u/projects ");
+    EXPECT_FALSE(plat::FileExists(dir / "Benchline.ini"));
+    EXPECT_TRUE(plat::FileExists(dir / "Other.ini"));
+    // Once one file, a later start changes nothing.
+    const std::string once = dir.Read("Benchline.INI");
+    ASSERT_TRUE(UnifyIdeSettingsFile(ini));
+    EXPECT_EQ(dir.Read("Benchline.INI"), once);
 }
 
 TEST(ToolEnvironment, StoredFolderListsReachTheVariables) {

@@ -22,6 +22,11 @@ IdeStores& Stores();
 
 // "Benchline.INI" under the own brand, else "<prefix>-IDE.INI", in the folder.
 std::string IdeIniPath(const std::string& appDataFolder);
+// The IDE's settings are one UTF-8 file: a file of an earlier start in UTF-16 is rewritten in
+// UTF-8 (its text unchanged), and the settings of a file beside it whose name differs only in
+// letter case (the wizard's "Benchline.ini") move into it, where it has no value of its own, before
+// that file goes. False when a file could not be rewritten (then it stays as it was).
+bool UnifyIdeSettingsFile(const std::string& iniPath);
 
 // The private-profile read with a buffer of 4096 characters.
 std::string ReadIniString(const std::string& section, const std::string& key, const std::string& def,
