@@ -75,6 +75,16 @@ std::string InProjectFolder(const project::CQXIdeProject& p, const char* list) {
     return out;
 }
 
+// Each changed source is offered for saving before its file is copied: Yes saves it, No copies
+// the file as it is on disk; false for Cancel and for a save that failed.
+bool OfferToSaveSources(QMdiArea* mdi) {
+    for (QMdiSubWindow* w : mdi->subWindowList()) {
+        bool keepEdits = false;
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && !v->QuerySave(&keepEdits)) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> CollectBackupFiles(project::CProjectWorkspace& workspace, const chipinfo::CChipInfo& chip) {
@@ -204,6 +214,8 @@ bool CMainFrame::CloseProject() {
     }
     RememberProjectPath(workspace_.m_sPath);
     for (SourceView* v : discarded) v->DiscardChanges();
+    // The debug session of its program ends with it.
+    if (State().m_bDebugReady) OnCommand(32803);  // Debug > Stop Debugging
     SourceBackupProjectClosed();
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
         if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
@@ -226,6 +238,7 @@ bool CMainFrame::CloseProject() {
 void CMainFrame::OnBackupProject() {
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p || p->m_bDefault) return;
+    if (!OfferToSaveSources(mdi_)) return;
     plat::Module vault;
     if (!LoadCommandModule(vault, "projvault.dll", this)) return;
     auto backup = vault.Symbol<projvault::BackupQProjectFn>("BackupQProject");
@@ -256,7 +269,6 @@ void CMainFrame::RestoreFromRecentBackup(int index) {
 void CMainFrame::OnRestoreProject(const std::string& backupPath) {
     plat::Module vault;
     if (!LoadCommandModule(vault, "projvault.dll", this)) return;
-    if (IdeMessageBoxId(IDS_RESTORE_WARNING, this, plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES) return;
     if (!backupPath.empty() && !plat::FileExists(backupPath)) return;
     project::CQXIdeProject* p = GetCurrentProject();
     std::string folder, name;
@@ -277,6 +289,15 @@ void CMainFrame::OnRestoreProject(const std::string& backupPath) {
             return;
         }
     }
+    // The backup is chosen (and unpacked aside) first: the warning then speaks of a choice made.
+    const char* files = nullptr;
+    int size = 0;
+    if (restore(folder.c_str(), name.c_str(), backupPath.empty() ? nullptr : backupPath.c_str(), &files, &size) != 0)
+        return;
+    if (IdeMessageBoxId(IDS_RESTORE_WARNING, this, plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES) {
+        clean();
+        return;
+    }
     bool isCurrent = p && !p->m_bDefault && plat::IEquals(p->m_sProjectDirectory, folder) && plat::IEquals(p->m_sProjectName, name);
     if (isCurrent) {
         chip_.LoadCfg(p->m_sTargetChip);
@@ -284,13 +305,10 @@ void CMainFrame::OnRestoreProject(const std::string& backupPath) {
         if (backup(folder.c_str(), name.c_str(), list.data(), static_cast<int>(list.size()), projvault::kLastBackup,
                    nullptr) != projvault::kBackupDone) {
             IdeMessageBoxId(IDS_BACKUP_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+            clean();
             return;
         }
     }
-    const char* files = nullptr;
-    int size = 0;
-    if (restore(folder.c_str(), name.c_str(), backupPath.empty() ? nullptr : backupPath.c_str(), &files, &size) != 0)
-        return;
     if (!CloseProject()) {
         clean();
         return;
@@ -413,11 +431,15 @@ void CMainFrame::NewProjectWithWizard() {
         IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED_INFO, this, plat::MB_OK | plat::MB_ICONINFORMATION);
     if (second) second->SaveXml();
     RememberProjectPath(workspace_.m_sPath);
+    Recent().projects.Add(workspace_.m_sPath);
+    RebuildRecentMenus();
     UpdateFrameTitle(workspace_.m_sPath);
     SetAsideEepromDataFile(*p);
     history_.clear();
     historyPos_ = -1;
     m_bNewProjectPending = 0;
+    // The Work Space shows the new project.
+    RefreshProjectTree();
     UpdateCommandUi();
 }
 

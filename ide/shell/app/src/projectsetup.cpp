@@ -141,10 +141,9 @@ void DeleteProjectObjectFiles(const project::SourceList& sources) {
 void ValidateCompilerId(project::CQXIdeProject& project, std::string* message) {
     message->clear();
     uint32_t old = project.m_dwIDCompiler;
-    if (old == 0) {
-        project.m_dwIDCompiler = 0x30600;
-        project.m_bModified = 1;
-    }
+    // A project that names no compiler takes one at every open: that alone is no change of the
+    // user's to save. A named compiler that is not installed is replaced, and the user told.
+    if (old == 0) project.m_dwIDCompiler = 0x30600;
     int32_t found = 0;
     if (build::FindVendorItem(project.m_nCrossToolVendor, project.m_dwIDCompiler, &found) && found) return;
     uint32_t fallback = 0;
@@ -156,7 +155,7 @@ void ValidateCompilerId(project::CQXIdeProject& project, std::string* message) {
         *message = IdeFormat(IDS_COMPILER_REPLACED, {before, after});
     }
     project.m_dwIDCompiler = fallback;
-    project.m_bModified = 1;
+    if (old != 0) project.m_bModified = 1;
 }
 
 void UpgradeProjectSettings(project::CQXIdeProject& project, uint32_t romWords, std::string* message) {

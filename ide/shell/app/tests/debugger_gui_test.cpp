@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QTest>
 
+#include <QMdiArea>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -510,6 +512,18 @@ TEST_F(DebuggerWindowTest, ProjectsOpenedOneAfterTheOtherAreEachDownloadedAndDeb
     }
     for (const char* text : {"Unable to connect", "Unable to get program counter", "Download"})
         EXPECT_FALSE(Said(text)) << ::testing::PrintToString(messages_.texts());
+}
+
+// Another project opened ends the debug session of the one before: nothing debugs the old program.
+TEST_F(DebuggerWindowTest, OpeningAnotherProjectEndsTheDebugSession) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
+    CopyExample("QX48R30/c", "c48", {"demo.pjtx", "demo.c", "demo.opt"});
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c48/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    EXPECT_FALSE(session_->Run().m_bDebugReady);
+    EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0) << "the old project's windows went with it";
 }
 
 TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarget) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -29,6 +30,8 @@
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/projectpane.h"
+#include "shellapp/sourceview.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"
@@ -117,7 +120,14 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
         d->findChild<QPlainTextEdit*>("Description")->setPlainText("before the change");
         d->accept();
     });
+    // A changed source is offered for saving first (Yes), so that the backup holds the edit.
+    SourceView* view = frame_->OpenSourceAt(folder + "/demo.asm", 1);
+    ASSERT_NE(view, nullptr);
+    view->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"; edited\n", nullptr, editor::CE_ACTION_TYPING);
     backup->trigger();
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Save changes to demo.asm?"});
+    EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or("").rfind("; edited\n", 0), 0u);
+    frame_->OnWindowClose();
     std::string archive = folder + "/BACKUP/" + name;
     ASSERT_TRUE(plat::FileExists(archive)) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(OutputLines().back(), "Backup the project to " + archive + " is successful.");
@@ -130,6 +140,11 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     std::string original = *plat::ReadFileBytes(folder + "/demo.asm");
     ASSERT_TRUE(plat::WriteFileAtomic(folder + "/demo.asm", "; changed\n"));
     messages.Clear();
+    // No backup chosen: nothing is asked and nothing changes.
+    OnDialog("RestoreProjectDialog", [&](QDialog* d) { d->reject(); });
+    restore->trigger();
+    EXPECT_EQ(messages.count(), 0u) << ::testing::PrintToString(messages.texts());
+    EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), "; changed\n");
     std::string shown;
     OnDialog("RestoreProjectDialog", [&](QDialog* d) {
         auto* list = d->findChild<QListWidget*>("Backups");
@@ -154,6 +169,43 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     messages.QueueAnswer(plat::IDYES);
     frame_->OnRestoreProject(archive);
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), original);
+}
+
+// An example opened and left alone has nothing to save: closing it asks nothing and writes nothing.
+TEST_F(ProjectCommandsTest, AProjectJustOpenedIsUnchanged) {
+    plat::MessageRecorder messages;
+    std::string project = SampleProject("QX48R30");
+    const std::string before = *plat::ReadFileBytes(project);
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    EXPECT_FALSE(frame_->Workspace().NeedsSave());
+    EXPECT_TRUE(frame_->CloseProject());
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{});
+    EXPECT_EQ(plat::ReadFileBytes(project).value_or(""), before);
+}
+
+// Opening another project closes the one before: a changed source is asked about (Cancel keeps
+// everything), and its windows go with it.
+TEST_F(ProjectCommandsTest, OpeningAnotherProjectClosesTheOneBefore) {
+    plat::MessageRecorder messages;
+    std::string first = SampleProject("QX48R30");
+    std::string second = SampleProject("QX48C10");
+    std::string source = plat::DirOf(first) + "/demo.asm";
+    const std::string before = *plat::ReadFileBytes(source);
+    ASSERT_EQ(frame_->OpenProject(first), 1u);
+    SourceView* view = frame_->OpenSourceAt(source, 1);
+    ASSERT_NE(view, nullptr);
+    view->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"; edited\n", nullptr, editor::CE_ACTION_TYPING);
+    messages.QueueAnswer(plat::IDCANCEL);
+    EXPECT_EQ(frame_->OpenProject(second), 0u);
+    EXPECT_EQ(frame_->GetCurrentProject()->GetFilePath(), first);
+    EXPECT_TRUE(view->IsModified());
+    messages.QueueAnswer(plat::IDNO);
+    ASSERT_EQ(frame_->OpenProject(second), 1u);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to demo.asm?", "Save changes to demo.asm?"}));
+    EXPECT_EQ(frame_->GetCurrentProject()->GetFilePath(), second);
+    EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
+    EXPECT_EQ(plat::ReadFileBytes(source).value_or(""), before);
 }
 
 TEST_F(ProjectCommandsTest, MissingLibrariesAreNamed) {
@@ -188,6 +240,11 @@ TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
     EXPECT_TRUE(plat::FileExists(dir_ / "wiz/out/demo.MEM.bak"));
     EXPECT_FALSE(plat::FileExists(dir_ / "wiz/out/demo.MEM"));
     EXPECT_NE(frame_->FrameTitle().find(dir_ / "wiz/demo.pjtx"), std::string::npos);
+    // The Work Space shows it, and it heads the recent projects.
+    ASSERT_NE(frame_->ProjectPane(), nullptr);
+    ASSERT_GT(frame_->ProjectPane()->topLevelItemCount(), 0);
+    EXPECT_EQ(frame_->ProjectPane()->topLevelItem(0)->text(0).toStdString().rfind("Project: demo", 0), 0u);
+    EXPECT_EQ(Recent().projects[0], dir_ / "wiz/demo.pjtx");
 }
 
 TEST_F(ProjectCommandsTest, WizardPairSplitsTheRomAndMarksBothProjects) {
