@@ -1,0 +1,384 @@
+#include "road.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform/fs.h"
+#include "testing/xvfb.h"
+
+// The X platform's session bus library keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace road {
+
+namespace {
+
+long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Tail(const std::string& s, size_t n) { return s.size() <= n ? s : "..." + s.substr(s.size() - n); }
+
+// The top-level windows of the X server as a plain client sees them.
+class XClient {
+public:
+    explicit XClient(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(c_) == 0) {
+            root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+            utf8_ = Atom("UTF8_STRING");
+            netName_ = Atom("_NET_WM_NAME");
+        }
+    }
+    ~XClient() { xcb_disconnect(c_); }
+    std::vector<Window> Viewable() {
+        std::vector<Window> out;
+        if (!root_) return out;
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        if (!tree) return out;
+        const xcb_window_t* kids = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* attr = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
+            bool viewable = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && !attr->override_redirect;
+            free(attr);
+            if (!viewable) continue;
+            Window w;
+            w.id = kids[i];
+            w.title = Text(kids[i], netName_, utf8_);
+            if (w.title.empty()) w.title = Text(kids[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
+            auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, kids[i]), nullptr);
+            if (g) w.rect = QRect(g->x, g->y, g->width, g->height);
+            free(g);
+            out.push_back(w);
+        }
+        free(tree);
+        return out;
+    }
+
+private:
+    xcb_atom_t Atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        free(r);
+        return a;
+    }
+    std::string Text(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
+        auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, type, 0, 1024), nullptr);
+        if (!r) return {};
+        std::string text(static_cast<const char*>(xcb_get_property_value(r)),
+                         static_cast<size_t>(xcb_get_property_value_length(r)));
+        free(r);
+        return text;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t utf8_ = 0, netName_ = 0;
+};
+
+} // namespace
+
+void RoadTest::SetUp() {
+    if (!plat::FileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/deps installs it)";
+    if (!plat::FileExists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
+    // A display of its own, beside the other X tests that run at the same time.
+    display_ = bltest::StartXvfb(server_, 1100 + static_cast<int>(getpid() % 400) * 2, 1, "1280x800x24");
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The test's own client of the display: its screenshots and its reading of the clipboard.
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    for (const char* d : {"home/.config", "run", "tmp", "work"}) plat::MakeDirectories(dir_ / d, 0700);
+    std::error_code ec;
+    std::filesystem::remove_all(ArtifactDir(), ec);
+    plat::MakeDirectories(ArtifactDir());
+}
+
+void RoadTest::TearDown() {
+    if (bench_ && bench_->running()) {
+        Shot("left-running");
+        bench_->Kill(2000);
+    }
+    Pump();
+    if (HasFailure() && !output_.empty()) std::fprintf(stderr, "mcubench said:\n%s\n", Tail(output_, 4000).c_str());
+    bench_.reset();
+    app_.reset();
+    if (server_) server_->Kill();
+}
+
+std::string RoadTest::ArtifactDir() const {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(BL_TEST_DIR) + "/artifacts/road/" + (info ? info->name() : "road");
+}
+
+std::string RoadTest::CopyExample(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::copy(std::string(BL_SOURCE_DIR) + "/examples/" + from, Work(to),
+                          std::filesystem::copy_options::recursive, ec);
+    EXPECT_FALSE(ec) << "copying the example " << from << ": " << ec.message();
+    return Work(to);
+}
+
+Window RoadTest::StartBench(const std::vector<std::string>& args, const std::string& workDir) {
+    bench_ = std::make_unique<plat::Process>();
+    output_.clear();
+    boxesSeen_ = 0;
+    plat::SpawnOptions o;
+    o.workDir = workDir.empty() ? dir_ / "work" : workDir;
+    o.env = {{"DISPLAY", display_},
+             {"QT_QPA_PLATFORM", "xcb"},
+             {"HOME", dir_ / "home"},
+             {"XDG_CONFIG_HOME", dir_ / "home/.config"},
+             {"XDG_RUNTIME_DIR", dir_ / "run"},
+             {"TMPDIR", dir_ / "tmp"},
+             // Real message boxes, as a user meets them, their texts also said on the output.
+             {"QXMSGBOX", "show"},
+             {"LC_ALL", "C.UTF-8"}};
+    std::vector<std::string> argv{std::string(BL_BIN_DIR) + "/mcubench"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (!bench_->Start(argv, o)) {
+        Fail("mcubench did not start: " + bench_->error());
+        return {};
+    }
+    main_ = {};
+    // The main frame: a large window titled with the product's name (the splash is small).
+    WaitUntil(
+        [&] {
+            for (const Window& w : Windows())
+                if (w.title.starts_with("Benchline") && w.rect.width() > 600) main_ = w;
+            return static_cast<bool>(main_);
+        },
+        "the main window of mcubench");
+    if (main_) Focus(main_);
+    return main_;
+}
+
+bool RoadTest::WaitBenchEnds(int ms) {
+    if (!bench_) return true;
+    return WaitUntil([&] { return !bench_->running(); }, "mcubench to end", ms);
+}
+
+std::vector<Window> RoadTest::Windows() { return XClient(display_).Viewable(); }
+
+Window RoadTest::WaitWindow(const std::string& part, uint32_t other, int ms) {
+    Window found;
+    WaitUntil(
+        [&] {
+            for (const Window& w : Windows())
+                if (w.id != other && w.title.find(part) != std::string::npos) found = w;
+            return static_cast<bool>(found);
+        },
+        "a window titled \"" + part + "\"", ms);
+    return found;
+}
+
+Window RoadTest::WaitDialog(int ms) {
+    Window found;
+    WaitUntil(
+        [&] {
+            for (const Window& w : Windows())
+                if (w.id != main_.id && w.rect.width() > 60) found = w;
+            return static_cast<bool>(found);
+        },
+        "a dialog", ms);
+    // It takes the keys, as a window manager would give them to it.
+    if (found) Focus(found);
+    return found;
+}
+
+bool RoadTest::WaitGone(const Window& w, int ms) {
+    bool gone = WaitUntil(
+        [&] {
+            for (const Window& o : Windows())
+                if (o.id == w.id) return false;
+            return true;
+        },
+        "the window \"" + w.title + "\" to close", ms);
+    // The main window takes the keys again, as a window manager would give them back (none runs).
+    // It may be ending: then there is nothing to give them to.
+    if (gone && w.id != main_.id) Xdotool({"windowfocus", "--sync", std::to_string(main_.id)}, true);
+    return gone;
+}
+
+bool RoadTest::WaitTitle(const std::string& part, int ms) {
+    return WaitUntil(
+        [&] {
+            for (const Window& w : Windows())
+                if (w.id == main_.id) {
+                    main_ = w;
+                    return w.title.find(part) != std::string::npos;
+                }
+            return false;
+        },
+        "the main window's title to hold \"" + part + "\" (it is \"" + main_.title + "\")", ms);
+}
+
+bool RoadTest::WaitUntil(const std::function<bool()>& done, const std::string& what, int ms) {
+    const long long end = NowMs() + ms;
+    for (int round = 0;; ++round) {
+        Pump();
+        if (done()) return true;
+        if (bench_ && bench_->started() && !bench_->running() && what.find("to end") == std::string::npos) {
+            Fail("mcubench ended (code " + std::to_string(bench_->exitCode()) + ") while waiting for " + what);
+            return false;
+        }
+        if (NowMs() > end) break;
+        // The test's own client keeps up with the clipboard while it waits.
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(round < 20 ? 25 : 100));
+    }
+    Fail("waited " + std::to_string(ms / 1000) + " s for " + what);
+    return false;
+}
+
+std::string RoadTest::Xdotool(const std::vector<std::string>& args, bool quiet) {
+    std::vector<std::string> argv{"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    plat::RunOptions o;
+    o.spawn.env = {{"DISPLAY", display_}};
+    o.timeoutMs = 10000;
+    plat::RunResult r = plat::Run(argv, o);
+    if (!quiet && (r.outcome != plat::RunOutcome::Exited || r.exitCode != 0)) {
+        std::string line;
+        for (const std::string& a : args) line += " " + a;
+        ADD_FAILURE() << "xdotool" << line << " failed: " << r.output;
+    }
+    return r.output;
+}
+
+void RoadTest::Key(const std::string& keys) { Xdotool({"key", "--delay", "40", keys}); }
+
+void RoadTest::Type(const std::string& text) { Xdotool({"type", "--delay", "15", text}); }
+
+void RoadTest::Click(int x, int y, int count) {
+    Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat", std::to_string(count),
+             "--delay", "60", "1"});
+}
+
+void RoadTest::Focus(const Window& w) { Xdotool({"windowfocus", "--sync", std::to_string(w.id)}); }
+
+std::string RoadTest::BoxText(const Window& box) {
+    // mcubench says each box's text on its output (QXMSGBOX=show): the last one said.
+    (void)box;
+    std::string text;
+    WaitUntil(
+        [&] {
+            size_t at = output_.rfind("MessageBox:");
+            if (at == std::string::npos || at < boxesSeen_) return false;
+            size_t end = output_.find('\n', at);
+            if (end == std::string::npos) return false;
+            text = output_.substr(at + 11, end - at - 11);
+            boxesSeen_ = end;
+            return true;
+        },
+        "the message box's text on mcubench's output", 5000);
+    return text;
+}
+
+void RoadTest::Step(const std::string& name) {
+    if (!shotTaken_) Shot();
+    step_ = name;
+    ++stepNo_;
+    shotTaken_ = false;
+}
+
+QImage RoadTest::Screen() {
+    QScreen* screen = QApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage() : QImage();
+}
+
+std::vector<std::pair<int, int>> RoadTest::ChangedRows(const QImage& a, const QImage& b, const QRect& area) {
+    std::vector<std::pair<int, int>> bands;
+    if (a.size() != b.size() || a.format() != b.format() || a.depth() != 32) return bands;
+    const QRect r = area.intersected(a.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        bool differs = false;
+        for (int x = r.left(); x <= r.right() && !differs; ++x) differs = ra[x] != rb[x];
+        if (!differs) continue;
+        if (!bands.empty() && bands.back().second >= y - 1)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+    }
+    return bands;
+}
+
+QImage RoadTest::WaitScreenChange(const QImage& before, const QRect& area, const std::string& what, int ms) {
+    QImage now, last;
+    WaitUntil(
+        [&] {
+            last = now;
+            now = Screen();
+            const bool changed = before.isNull() || !ChangedRows(before, now, area).empty();
+            return changed && !last.isNull() && ChangedRows(last, now, area).empty();
+        },
+        what, ms);
+    return now;
+}
+
+bool RoadTest::OpenTreeRow(QPoint inTree, int downs) {
+    // The tree's side of the window, away from a text cursor's blinking.
+    const QRect area(main_.rect.left(), main_.rect.top(), inTree.x() - main_.rect.left() + 100, main_.rect.height());
+    Click(inTree.x(), inTree.y());
+    QImage clicked = WaitScreenChange(QImage(), area, "the click in the tree");
+    Key("Home");
+    QImage first = WaitScreenChange(clicked, area, "the tree's first row to be selected");
+    auto bands = ChangedRows(clicked, first, area);
+    if (bands.empty()) return false;
+    const int top = bands.front().first;
+    std::vector<std::string> keys{"key", "--delay", "40"};
+    keys.insert(keys.end(), static_cast<size_t>(downs), "Down");
+    Xdotool(keys);
+    QImage chosen = WaitScreenChange(first, area, "the selection to move down the tree");
+    bands = ChangedRows(first, chosen, area);
+    if (bands.empty() || bands.back().first <= top) {
+        Fail("the selection did not move down the tree");
+        return false;
+    }
+    // The middle of the new row, at the tree's point of the first click.
+    const int y = (bands.back().first + bands.back().second) / 2;
+    Click(inTree.x(), y, 2);
+    return true;
+}
+
+std::string RoadTest::Shot(const std::string& suffix) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", stepNo_);
+    std::string name = std::string(number) + "-" + (step_.empty() ? "start" : step_);
+    for (char& c : name)
+        if (c == ' ' || c == '/') c = '-';
+    if (!suffix.empty()) name += "-" + suffix;
+    std::string path = ArtifactDir() + "/" + name + ".png";
+    if (suffix.empty()) shotTaken_ = true;
+    return Screen().save(QString::fromStdString(path)) ? path : std::string("(no screenshot)");
+}
+
+void RoadTest::Fail(const std::string& what) {
+    std::string shot = Shot("failed");
+    ADD_FAILURE() << "step " << stepNo_ << " \"" << step_ << "\": " << what << "\n  screenshot: " << shot
+                  << "\n  mcubench's last output: " << Tail(output_, 1500);
+}
+
+void RoadTest::Pump() {
+    if (!bench_ || !bench_->started()) return;
+    for (int i = 0; i < 64; ++i) {
+        plat::ReadResult r = bench_->ReadSome(plat::Process::kMaxRead, 0);
+        if (r.status != plat::ReadStatus::Data) break;
+        output_ += r.data;
+    }
+}
+
+} // namespace road

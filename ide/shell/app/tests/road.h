@@ -1,0 +1,117 @@
+// The road a user takes through the real mcubench: the built program started on a private X
+// server (Xvfb), driven by real key and mouse events (xdotool), its windows found by their titles,
+// its message boxes read from its output, the files checked on disk, and a screenshot kept
+// per step among the tests' artifacts (artifacts/road/<test>/). Every wait looks for a window or a
+// state, never a fixed time; a wait that runs out fails with the step's screenshot and the tail of
+// the program's output.
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "testing/tempdir.h"
+
+namespace road {
+
+struct Window {
+    uint32_t id = 0;
+    std::string title;
+    QRect rect;  // on the screen
+    explicit operator bool() const { return id != 0; }
+};
+
+class RoadTest : public ::testing::Test {
+protected:
+    static constexpr int kWaitMs = 20000;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The user's folder of projects, a copy of the example folder examples/<from> in it as <to>;
+    // the copy's path.
+    std::string CopyExample(const std::string& from, const std::string& to);
+    std::string Work(const std::string& name) const { return dir_ / ("work/" + name); }
+    std::string Read(const std::string& path) const { return dir_.Read(path); }
+    // The user's settings folder.
+    std::string SettingsDir() const { return dir_ / "home/.config/Benchline"; }
+
+    // Starts mcubench with `args` from `workDir` (empty: the user's folder of projects) and waits
+    // for its main window.
+    Window StartBench(const std::vector<std::string>& args = {}, const std::string& workDir = {});
+    // Waits for mcubench to end; false (with a failure) when it still runs after `ms`.
+    bool WaitBenchEnds(int ms = kWaitMs);
+    bool BenchRunning() { return bench_ && bench_->running(); }
+    int BenchExitCode() const { return bench_ ? bench_->exitCode() : -1; }
+    const std::string& BenchOutput() const { return output_; }
+
+    // The windows on the screen (mapped, top level), newest last.
+    std::vector<Window> Windows();
+    // Waits for a window whose title holds `part` (and that is not `other`); a failure names
+    // `what` when none comes.
+    Window WaitWindow(const std::string& part, uint32_t other = 0, int ms = kWaitMs);
+    // Waits for a window other than the main one: a dialog or message box.
+    Window WaitDialog(int ms = kWaitMs);
+    bool WaitGone(const Window& w, int ms = kWaitMs);
+    // Waits until `done` holds; a failure names `what` when it does not within `ms`.
+    bool WaitUntil(const std::function<bool()>& done, const std::string& what, int ms = kWaitMs);
+    // Waits until the main window's title holds `part`.
+    bool WaitTitle(const std::string& part, int ms = kWaitMs);
+
+    // Real input: keys as xdotool names them ("alt+p", "ctrl+s", "Return"), text as typed, clicks
+    // at a point of the screen.
+    void Key(const std::string& keys);
+    void Type(const std::string& text);
+    void Click(int x, int y, int count = 1);
+    void Focus(const Window& w);
+    // The text of the message box shown last, "" (with a failure) when none was said.
+    std::string BoxText(const Window& box);
+
+    // A new step: its screenshot is taken when the next step starts (and on failure).
+    void Step(const std::string& name);
+    QImage Screen();
+    // The bands of rows (top, bottom) in which two screenshots differ inside `area`, top first.
+    static std::vector<std::pair<int, int>> ChangedRows(const QImage& a, const QImage& b, const QRect& area);
+    // Waits until `area` of the screen differs from `before` and then holds still; the new
+    // screenshot.
+    QImage WaitScreenChange(const QImage& before, const QRect& area, const std::string& what, int ms = kWaitMs);
+    // Double-clicks the row of the main window's tree that keys move the selection to: a click at
+    // `inTree` gives the tree the focus, Home selects its first row, `downs` times Down the row
+    // wanted, found where the screen changed.
+    bool OpenTreeRow(QPoint inTree, int downs);
+    // Keeps a screenshot of the screen for the current step; the file's path.
+    std::string Shot(const std::string& suffix = {});
+    // A failure of the current step, with its screenshot and the program's last output.
+    void Fail(const std::string& what);
+
+    Window main_;
+    bltest::TempDir dir_;
+
+private:
+    std::string Xdotool(const std::vector<std::string>& args, bool quiet = false);
+    void Pump();
+    std::string ArtifactDir() const;
+
+    std::unique_ptr<plat::Process> server_;
+    std::unique_ptr<plat::Process> bench_;
+    std::unique_ptr<QApplication> app_;
+    std::string display_;
+    std::string output_;
+    size_t boxesSeen_ = 0;
+    std::string step_;
+    int stepNo_ = 0;
+    bool shotTaken_ = true;
+    int argc_ = 1;
+    char name_[10] = "road_test";
+    char* argv_[2] = {name_, nullptr};
+};
+
+} // namespace road
