@@ -1,11 +1,17 @@
-// COD program files: the option digest's report and checksum lines; the EV option converter's
+// COD program files: the one reader (formats/codfile), the option digest's report and checksum lines; the EV option converter's
 // reader and the option file it writes, from the registers read or through the QX48C10 model.
+#include "codfile/codfile.h"
 #include "digest_run.h"
 #include "evfuse/evfuse.h"
 #include "optmodel/model.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    {
+        codfile::Head head;
+        std::vector<codfile::Entry> dir;
+        codfile::Read(fuzz::Bytes(data, size), &head, &dir);
+    }
     optdigest::Digest& digest = fuzz::TheDigest();
     std::string path = fuzz::WriteScratch("in.cod", fuzz::Bytes(data, size));
     digest.DumpCodOption(path.c_str());

@@ -1,10 +1,11 @@
-// Linked task files: the program-file generator's reader, the simulator core's (with the bundled
-// chip), the downloader's and the chip-name stamper's copy.
+// Linked task files: the one reader (both places of the image) and its users, the program-file
+// generator, the simulator core (with the bundled chip), the downloader and the chip-name stamper.
 #include "fake_target.h"
 #include "imagegen_run.h"
 #include "simcore/chip.h"
 #include "simcore/taskfile.h"
 #include "support.h"
+#include "taskfile/taskfile.h"
 #include "taskstamp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     imagegen::Run& run = fuzz::TheGeneratorRun();
     std::string_view bytes = fuzz::Bytes(data, size);
     std::string path = fuzz::WriteScratch("in.tsk", bytes);
+    for (taskfile::ImageAt at : {taskfile::ImageAt::Header, taskfile::ImageAt::Offset}) {
+        taskfile::Task parsed;
+        if (taskfile::Parse(bytes, &parsed, at) == taskfile::Field::None) taskfile::Words(parsed.image);
+    }
     imagegen::TaskImage task;
     if (imagegen::ReadTaskImage(run, path, &task) == 0) imagegen::ProgramChecksum(task.code);
     // The COD writer reads the task file again beside the sample's option file.

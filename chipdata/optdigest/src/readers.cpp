@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "chipdata/record.h"
+#include "codfile/codfile.h"
 #include "digest_internal.h"
 #include "platform/fs.h"
 #include "platform/le.h"
@@ -22,8 +23,6 @@ namespace optdigest {
 
 namespace {
 
-constexpr size_t kCodHeader = 32;
-constexpr size_t kCodEntry = 10;
 constexpr size_t kCodTextMax = 100;
 constexpr size_t kNameMax = 259;
 constexpr uint32_t kVoiceLimit = 0x300000;
@@ -143,56 +142,41 @@ bool Digest::ReadCodFile(const std::string& path) {
         return false;
     }
     const std::string& b = *bytes;
-    uint16_t sum = ByteSum(b);
-    bool valid = b.size() >= kCodHeader && b[0] == 'C' && b[1] == 'D';
-    if (valid) {
-        uint16_t stored = plat::GetU16LE(U(b) + 16);
-        valid = sum == static_cast<uint16_t>(stored + (stored & 0xFF) + (stored >> 8));
-    }
-    if (!valid) {
+    codfile::Head head;
+    std::vector<codfile::Entry> dir;
+    const codfile::Fault fault = codfile::Read(b, &head, &dir);
+    if (fault == codfile::Fault::NotCod) {
         Message(8, {path});
         return false;
     }
     ProgramFileSummary& s = summary_;
     s.path = plat::ToUpperAscii(path);
-    uint16_t headerSize = plat::GetU16LE(U(b) + 2);
-    s.toolVersion = plat::GetU16LE(U(b) + 4);
-    s.chipName = CutText(std::string_view(b).substr(6, 10), 10);
-    s.cfgVersion = plat::GetU16LE(U(b) + 18);
+    s.toolVersion = head.toolVersion;
+    s.chipName = head.chip;
+    s.cfgVersion = head.cfgVersion;
 
-    size_t entries = headerSize > kCodHeader ? (headerSize - kCodHeader) / kCodEntry : 0;
-    bool ok = entries > 0, any = false;
-    for (size_t i = 0; ok && i < entries; ++i) {
-        size_t at = kCodHeader + kCodEntry * i;
-        if (at + kCodEntry > b.size()) {
-            ok = false;
-            break;
-        }
-        uint16_t kind = plat::GetU16LE(U(b) + at);
-        uint32_t length = plat::GetU32LE(U(b) + at + 2);
-        uint32_t offset = plat::GetU32LE(U(b) + at + 6);
-        if (uint64_t(offset) + length > b.size()) {
-            ok = false;
-            break;
-        }
+    // The blocks of the entries that read, in order, up to the first that does not.
+    bool ok = true, any = false;
+    for (const codfile::Entry& e : dir) {
+        const uint32_t offset = e.offset, length = e.size;
         std::string_view data = std::string_view(b).substr(offset, length);
         uint32_t last = length ? offset + length - 1 : offset;
-        switch (kind) {
-        case 0xB0:
+        switch (e.kind) {
+        case codfile::kBlockProgram:
             s.programStart = offset;
             s.programEnd = last;
             s.programChecksum = ByteSum(data);
             s.programVerify = Crc16(0, data);
             any = true;
             break;
-        case 0xB2:
+        case codfile::kBlockOptions:
             s.optionStart = offset;
             s.optionEnd = last;
             s.optionBytes = std::string(data);
             s.optionChecksum = ByteSum(data);
             any = true;
             break;
-        case 0xBA:
+        case codfile::kBlockMisc:
             for (size_t pos = 0; pos < data.size();) {
                 std::string text;
                 if (!CountedText(data, &pos, std::string::npos, &text)) {
@@ -202,7 +186,7 @@ bool Digest::ReadCodFile(const std::string& path) {
                 s.texts.push_back(std::move(text));
             }
             break;
-        case 0xBC:
+        case codfile::kBlockVoice:
             s.voiceStart = offset;
             s.voiceEnd = last;
             s.voiceBytes = std::string(data);
@@ -210,16 +194,17 @@ bool Digest::ReadCodFile(const std::string& path) {
             s.voicePresent = true;
             any = true;
             break;
-        case 0xC0: s.compilerVersion = CutText(data, kCodTextMax); break;
-        case 0xC1: s.linkerVersion = CutText(data, kCodTextMax); break;
+        case codfile::kBlockToolName: s.compilerVersion = CutText(data, kCodTextMax); break;
+        case codfile::kBlockVersion: s.linkerVersion = CutText(data, kCodTextMax); break;
         default: break;
         }
+        if (!ok) break;
     }
-    if (!ok || !any) {
+    if (!ok || fault != codfile::Fault::None || !any) {
         Message(9, {path});
         return false;
     }
-    s.fileChecksum = sum;
+    s.fileChecksum = ByteSum(b);
     return true;
 }
 

@@ -31,10 +31,12 @@ bool IsDebugRecord(uint8_t type) {
 // Kinds that go into the library as they are (besides the ones the size fields are read from).
 bool IsPlainObjectRecord(uint8_t type) {
     switch (type) {
-    case 0x70: case 0x72: case 0x76: case 0x78: case 0x7A:
-    case 0x83: case 0x84: case 0x85: case 0x8A: case 0x8C:
-    case 0x94: case 0x95: case 0x9A: case 0x9B: case 0x9C:
-    case 0x9E: case 0x9F: case 0xA0: case 0xA2: case 0xC2: return true;
+    case kRecSourceFiles: case kRecLongLines: case kRecDebugSymbols: case kRecAbsSymbols: case kRecCType:
+    case kRecMachineLong: case kRecMethod: case kRecMethodLong: case kRecModend: case kRecExtdef:
+    case kRecLinnum: case kRecBankFixups: case kRecBank: case kRecFixupp: case kRecCallList:
+    case kRecAbsRanges: case kRecLedata: case kRecLidata: case kRecBlock:
+    // (No tool of the suite writes 0x9B; the library files it as it stands.)
+    case 0x9B: return true;
     default: return false;
     }
 }
@@ -87,14 +89,14 @@ bool ReadName(std::string_view payload, size_t* pos, std::string* name) {
 // PUBDEF: section index, then per public its name, offset word and type index.
 bool ReadPublics(std::string_view payload, std::vector<std::string>* out) {
     size_t pos = 0;
-    uint16_t index = 0;
-    if (!ReadIndex(payload, &pos, &index)) return false;
+    uint32_t index = 0;
+    if (!objfile::ReadIndex(payload, pos, index)) return false;
     while (pos < payload.size()) {
         std::string name;
-        uint16_t type = 0;
+        uint32_t type = 0;
         if (!ReadName(payload, &pos, &name) || payload.size() - pos < 2) return false;
         pos += 2;
-        if (!ReadIndex(payload, &pos, &type)) return false;
+        if (!objfile::ReadIndex(payload, pos, type)) return false;
         // An empty name would end the module's list in the dictionary.
         if (!name.empty()) out->push_back(std::move(name));
     }
@@ -162,20 +164,6 @@ std::string_view ModulesOf(std::string_view bytes, const Library& lib) {
 }
 
 } // namespace
-
-bool ReadIndex(std::string_view payload, size_t* pos, uint16_t* value) {
-    if (*pos >= payload.size()) return false;
-    auto first = static_cast<unsigned char>(payload[*pos]);
-    if (first < 0x80) {
-        *value = first;
-        *pos += 1;
-        return true;
-    }
-    if (payload.size() - *pos < 2) return false;
-    *value = static_cast<uint16_t>((first & 0x7F) * 256 + static_cast<unsigned char>(payload[*pos + 1]));
-    *pos += 2;
-    return true;
-}
 
 int Library::IndexOf(std::string_view moduleName) const {
     for (size_t i = 0; i < modules.size(); ++i)
@@ -335,8 +323,8 @@ Status ReadObjectModule(std::string_view bytes, bool removeDebug, ObjectModule* 
             uint32_t length = s.U16();
             if (!s.ok()) return Status::BadObject;
             size_t p = s.pos();
-            uint16_t nameIndex = 0, classIndex = 0;
-            if (!ReadIndex(r.payload, &p, &nameIndex) || !ReadIndex(r.payload, &p, &classIndex))
+            uint32_t nameIndex = 0, classIndex = 0;
+            if (!objfile::ReadIndex(r.payload, p, nameIndex) || !objfile::ReadIndex(r.payload, p, classIndex))
                 return Status::BadObject;
             uint32_t pad = align == 2 ? 1 : align == 3 ? 15 : align == 4 ? 255 : 0;
             if (dataPosition != 0 && classIndex == dataPosition) {

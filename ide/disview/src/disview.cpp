@@ -9,6 +9,7 @@
 #include "debugger/debuginfo.h"
 #include "platform/fs.h"
 #include "platform/strings.h"
+#include "taskfile/taskfile.h"
 
 namespace disview {
 namespace {
@@ -76,32 +77,11 @@ int CDisview::LineOfAddress(int32_t address) const {
 
 int CDisview::LoadTaskFile(const std::string& path) {
     image_.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    auto read = [&](void* buf, size_t n) { return std::fread(buf, 1, n, f) == n; };
-    uint8_t head[32];
-    bool ok = read(head, 2) && head[0] == 'Q' && head[1] == 'L' && read(head + 2, 6) && read(head + 8, 4) &&
-              read(head + 12, 4) && read(head + 16, 16);
-    if (ok) {
-        const uint32_t n = uint32_t(head[12]) | uint32_t(head[13]) << 8 | uint32_t(head[14]) << 16 | uint32_t(head[15]) << 24;
-        // A size beyond the file's end cannot be read whole; refuse it before allocating.
-        long here = std::ftell(f);
-        ok = std::fseek(f, 0, SEEK_END) == 0;
-        long end = std::ftell(f);
-        ok = ok && here >= 0 && end >= here && uint64_t(end - here) >= n && std::fseek(f, here, SEEK_SET) == 0;
-        if (ok) {
-            std::vector<uint8_t> bytes(n);
-            constexpr uint32_t kChunk = 16384;
-            uint32_t at = 0;
-            for (uint32_t i = 0; ok && i < n / kChunk; ++i, at += kChunk) ok = read(bytes.data() + at, kChunk);
-            if (ok && n % kChunk) ok = read(bytes.data() + at, n % kChunk);
-            image_.resize(n / 2);
-            for (size_t i = 0; i < image_.size(); ++i)
-                image_[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        }
-    }
-    if (std::fclose(f) != 0) ok = false;
-    return ok ? 1 : 0;
+    auto bytes = plat::ReadFileBytes(path);
+    taskfile::Task task;
+    if (!bytes || taskfile::Parse(*bytes, &task) != taskfile::Field::None) return 0;
+    image_ = taskfile::Words(task.image);
+    return 1;
 }
 
 bool CDisview::OnOpenDocument(const std::string& taskPath) {

@@ -5,6 +5,7 @@
 #include "optmodel/model.h"
 #include "optmodel/records.h"
 #include "chipcfg/lexer.h"
+#include "codfile/codfile.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 
@@ -12,10 +13,6 @@ namespace evfuse {
 
 namespace {
 
-uint16_t U16(std::string_view b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
-}
-uint32_t U32(std::string_view b, size_t at) { return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16; }
 
 // Payload builder: the same little-endian forms without a checksum.
 struct Payload {
@@ -45,30 +42,33 @@ const char* CodErrorText(CodError e) {
 }
 
 CodError ReadCod(std::string_view b, CodOptions* out) {
-    if (b.size() < 256 || b[0] != 'C' || b[1] != 'D') return CodError::Corrupt;
-    std::string_view name = b.substr(6, 10);
-    out->chip = std::string(name.substr(0, name.find('\0')));
-    size_t end = std::min<size_t>(U16(b, 2), 256);
-    for (size_t at = U16(b, 20); at + 10 <= end; at += 10) {
-        uint16_t type = U16(b, at);
+    if (b.size() < codfile::kHeadSize || b[0] != 'C' || b[1] != 'D') return CodError::Corrupt;
+    const codfile::Head head = codfile::ReadHead(b);
+    out->chip = head.chip;
+    // The converter takes the directory from the format field's offset to the first empty kind,
+    // inside the head.
+    size_t end = std::min<size_t>(head.dirEnd, codfile::kHeadSize);
+    for (size_t at = head.format; at + codfile::kDirEntry <= end; at += codfile::kDirEntry) {
+        const codfile::Entry entry = codfile::EntryAt(b, at);
+        const uint16_t type = entry.kind;
         if (type == 0) break;
-        uint32_t length = U32(b, at + 2), offset = U32(b, at + 6);
+        const uint32_t length = entry.size, offset = entry.offset;
         bool inside = offset <= b.size() && length <= b.size() - offset;
         std::string_view body = inside ? b.substr(offset, length) : std::string_view();
         switch (type) {
-        case 0xB0:
+        case codfile::kBlockProgram:
             out->bodyName = out->chip;
             out->body[0] = offset;
             out->body[1] = length;
             out->body[2] = 0;
             break;
-        case 0xB2:
+        case codfile::kBlockOptions:
             if (!inside) return CodError::Corrupt;
             out->optionBytes.insert(out->optionBytes.end(), body.begin(), body.end());
             out->body[2] = offset;
             out->hasOptionBytes = true;
             break;
-        case 0xB3: {
+        case codfile::kBlockEvItem: {
             if (!inside || length < 3) return CodError::CorruptCfg;
             EvRegister r;
             for (int i = 0; i < 3; ++i) r.head[i] = static_cast<uint8_t>(body[i]);
@@ -76,12 +76,12 @@ CodError ReadCod(std::string_view b, CodOptions* out) {
             out->registers.push_back(std::move(r));
             break;
         }
-        case 0xBA:
+        case codfile::kBlockMisc:
             if (!inside) return CodError::CorruptCfg;
             out->optionTexts = std::string(body);
             break;
-        case 0xBC: out->first = {offset, length, true}; break;
-        case 0xBD: out->remote = {offset, length, true}; break;
+        case codfile::kBlockVoice: out->first = {offset, length, true}; break;
+        case codfile::kBlockRemote: out->remote = {offset, length, true}; break;
         default: break;
         }
     }

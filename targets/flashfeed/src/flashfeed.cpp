@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "taskfile/taskfile.h"
 #include "toolchan/toolchan.h"
 
 namespace flashfeed {
@@ -233,19 +234,24 @@ int DownloadTask(Target& target, const std::string& path, toolchan::ToolChannel&
     int code = kOk;
     std::optional<std::string> file = plat::ReadFileBytes(path);
     if (!file) code = kOpenError;
-    // Header: magic "QL", version text, start address, code size in bytes, chip name.
-    const std::string& f = file ? *file : std::string();
-    uint32_t size = 0;
-    if (code == kOk && (f.size() < 2 || f.compare(0, 2, "QL") != 0)) code = kFileMark;
-    if (code == kOk && f.size() < 8) code = kVersion;
-    if (code == kOk && f.size() < 12) code = kStartAddress;
-    if (code == kOk && f.size() < 16) code = kRomSize;
-    if (code == kOk) size = plat::GetU32LE(reinterpret_cast<const unsigned char*>(f.data() + 12));
-    if (code == kOk && f.size() < 32) code = kBodyName;
-    if (code == kOk && f.size() - 32 < size) code = kBinaryData;
+    taskfile::Task task;
     if (code == kOk) {
-        g_progress.words = static_cast<int32_t>(size / 2);
-        if (!target.DownloadCode(static_cast<int32_t>(size / 2), f.data() + 32)) code = kCodeDownload;
+        // Each header field that the file does not hold has a code of its own.
+        using F = taskfile::Field;
+        switch (taskfile::Parse(*file, &task)) {
+        case F::Mark: code = kFileMark; break;
+        case F::Version: code = kVersion; break;
+        case F::Offset: code = kStartAddress; break;
+        case F::Size: code = kRomSize; break;
+        case F::Chip: code = kBodyName; break;
+        case F::Image: code = kBinaryData; break;
+        case F::None: break;
+        }
+    }
+    if (code == kOk) {
+        const auto words = static_cast<int32_t>(task.size / 2);
+        g_progress.words = words;
+        if (!target.DownloadCode(words, task.image.data())) code = kCodeDownload;
     }
     target.UnregisterProgressCallback();
     g_progress = Progress{};

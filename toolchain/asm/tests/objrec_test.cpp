@@ -37,25 +37,6 @@ std::string Words(std::initializer_list<uint16_t> w) {
     return s;
 }
 
-TEST(AsmRecords, IndexesTakeOneOrTwoBytes) {
-    struct Case {
-        uint32_t v;
-        std::string bytes;
-    };
-    for (const Case& c : {Case{0, std::string(1, '\0')}, Case{127, "\x7F"}, Case{128, "\x80\x80"},
-                          Case{300, "\x81\x2C"}, Case{0x7FFF, "\xFF\xFF"}}) {
-        SCOPED_TRACE(c.v);
-        std::string out;
-        AppendIndex(out, c.v);
-        EXPECT_EQ(out, c.bytes);
-        size_t pos = 0;
-        uint32_t back = 0;
-        ASSERT_TRUE(ReadIndex(out, pos, back));
-        EXPECT_EQ(back, c.v);
-        EXPECT_EQ(pos, out.size());
-    }
-}
-
 TEST(AsmRecords, BuilderWritesSummedRecordsAndDropsEmptyOnes) {
     RecordBuilder b;
     std::string out;

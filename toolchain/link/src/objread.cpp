@@ -11,6 +11,7 @@
 #include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
+#include "objfile/objfile.h"
 #include "records.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
@@ -57,36 +58,36 @@ private:
 
     bool Dispatch(uint8_t type) {
         switch (type) {
-        case 0x70: SourceFiles(); return false;
-        case 0x72: Lines(true); return false;
-        case 0x76: Symbols(true); return false;
-        case 0x78: Symbols(false); return false;
-        case 0x7A: Type(); return false;
-        case 0x80: Header(); return false;
-        case 0x82:
-        case 0x83:
-            if (!library_) Machine(type == 0x83);
+        case objfile::kRecSourceFiles: SourceFiles(); return false;
+        case objfile::kRecLongLines: Lines(true); return false;
+        case objfile::kRecDebugSymbols: Symbols(true); return false;
+        case objfile::kRecAbsSymbols: Symbols(false); return false;
+        case objfile::kRecCType: Type(); return false;
+        case objfile::kRecTheadr: Header(); return false;
+        case objfile::kRecMachine:
+        case objfile::kRecMachineLong:
+            if (!library_) Machine(type == objfile::kRecMachineLong);
             return false;
-        case 0x84:
-        case 0x85:
-            if (!library_) Method(type == 0x85);
+        case objfile::kRecMethod:
+        case objfile::kRecMethodLong:
+            if (!library_) Method(type == objfile::kRecMethodLong);
             return false;
-        case 0x88: Comment(); return false;
-        case 0x8A: ModuleEnd(); return true;
-        case 0x8C: Externals(); return false;
-        case 0x90: Publics(); return false;
-        case 0x94: Lines(false); return false;
-        case 0x95: BankFixups(); return false;
-        case 0x96: Names(); return false;
-        case 0x98:
-        case 0x99: SectionDef(type == 0x99); return false;
-        case 0x9A: BankDefinition(); return false;
-        case 0x9C: Fixups(); return false;
-        case 0x9E: Calls(); return false;
-        case 0x9F: ValuePairs(); return false;
-        case 0xA0: Data(false); return false;
-        case 0xA2: Data(true); return false;
-        case 0xC2: BlockRecord(); return false;
+        case objfile::kRecComent: Comment(); return false;
+        case objfile::kRecModend: ModuleEnd(); return true;
+        case objfile::kRecExtdef: Externals(); return false;
+        case objfile::kRecPubdef: Publics(); return false;
+        case objfile::kRecLinnum: Lines(false); return false;
+        case objfile::kRecBankFixups: BankFixups(); return false;
+        case objfile::kRecLnames: Names(); return false;
+        case objfile::kRecSegdef:
+        case objfile::kRecSegdefLong: SectionDef(type == objfile::kRecSegdefLong); return false;
+        case objfile::kRecBank: BankDefinition(); return false;
+        case objfile::kRecFixupp: Fixups(); return false;
+        case objfile::kRecCallList: Calls(); return false;
+        case objfile::kRecAbsRanges: ValuePairs(); return false;
+        case objfile::kRecLedata: Data(false); return false;
+        case objfile::kRecLidata: Data(true); return false;
+        case objfile::kRecBlock: BlockRecord(); return false;
         default: Illegal();
         }
     }

@@ -14,18 +14,10 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "steps.h"
+#include "taskfile/taskfile.h"
 
 namespace binder {
 namespace {
-
-void Put32(std::string& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// A text cut to its fixed field and NUL-padded (a text as long as the field has no NUL).
-void PutField(std::string& out, size_t at, size_t width, const std::string& text) {
-    for (size_t i = 0; i < width && i < text.size(); ++i) out[at + i] = text[i];
-}
 
 [[noreturn]] void WriteFailed(LinkState& ls, size_t count) {
     std::string file = ls.currentModule ? ls.currentModule->input.name : ls.taskName;
@@ -52,14 +44,7 @@ void WriteFill(LinkState& ls, uint16_t value, uint32_t count, uint32_t unit) {
 } // namespace
 
 std::string TaskHeader(const LinkState& ls, uint32_t imageSize) {
-    std::string h(kTaskHeaderSize, '\0');
-    h[0] = 'Q';
-    h[1] = 'L';
-    PutField(h, 2, 6, PlainText(ls, 22));
-    Put32(h, 8, kTaskHeaderSize);
-    Put32(h, 12, imageSize);
-    PutField(h, 16, 16, ls.mcuName);
-    return h;
+    return taskfile::Header(PlainText(ls, 22), imageSize, ls.mcuName);
 }
 
 std::string TaskToolName(const LinkState& ls) {
@@ -85,9 +70,7 @@ void CreateTaskFile(LinkState& ls) {
     ls.imageSize = ls.machine.present ? ls.machine.romEnd + bpw : 0;
     WriteOutput(ls, TaskHeader(ls, ls.imageSize));
     WriteFill(ls, ls.machine.codeMask, ls.imageSize / bpw, bpw);
-    std::string tool(kTaskTrailerSize, '\0');
-    PutField(tool, 0, kTaskTrailerSize, TaskToolName(ls));
-    WriteOutput(ls, tool);
+    WriteOutput(ls, taskfile::Trailer(TaskToolName(ls)));
 }
 
 void ApplyChipRule(const LinkState& ls, std::vector<uint8_t>& bytes) {

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "state.h"
+#include "taskfile/taskfile.h"
 
 namespace binder {
 
-inline constexpr uint32_t kTaskHeaderSize = 32;
-inline constexpr uint32_t kTaskTrailerSize = 16;
+inline constexpr uint32_t kTaskHeaderSize = taskfile::kHeaderSize;
+inline constexpr uint32_t kTaskTrailerSize = taskfile::kTrailerSize;
 
 // The header's bytes for an image of that size.
 std::string TaskHeader(const LinkState& ls, uint32_t imageSize);

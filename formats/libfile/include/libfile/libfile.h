@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "objfile/objfile.h"
+
 namespace libfile {
 
 // Library records.
@@ -22,22 +24,8 @@ inline constexpr uint8_t kRecLibNames16 = 0xA6;   // LIBNAM with 16-bit fields: 
 inline constexpr uint8_t kRecLibNames = 0xA7;     // LIBNAM with 32-bit positions and ROM sizes
 inline constexpr uint8_t kRecLibDictionary = 0xAA;
 
-// Object records the library cares about.
-inline constexpr uint8_t kRecSourceFiles = 0x70;
-inline constexpr uint8_t kRecLongLines = 0x72;
-inline constexpr uint8_t kRecDebugSymbols = 0x76;
-inline constexpr uint8_t kRecAbsSymbols = 0x78;
-inline constexpr uint8_t kRecCType = 0x7A;
-inline constexpr uint8_t kRecTheadr = 0x80;
-inline constexpr uint8_t kRecMachine = 0x82;
-inline constexpr uint8_t kRecComent = 0x88;
-inline constexpr uint8_t kRecModend = 0x8A;
-inline constexpr uint8_t kRecPubdef = 0x90;
-inline constexpr uint8_t kRecLinnum = 0x94;
-inline constexpr uint8_t kRecLnames = 0x96;
-inline constexpr uint8_t kRecSegdef = 0x98;
-inline constexpr uint8_t kRecSegdefLong = 0x99;  // SEGDEF whose absolute address is a long
-inline constexpr uint8_t kRecBlock = 0xC2;
+// The object records a module holds (objfile/objfile.h).
+using namespace objfile;
 
 // The creator text of every header we write.
 inline constexpr std::string_view kCreatorText = "Varnel Cross Library Utility V5.0";
@@ -147,9 +135,5 @@ Status ExtractModule(std::string_view bytes, const Library& lib, size_t index, s
 // The same for the records from offset `position` of the whole file to the first MODEND, wherever
 // they lie: for a reader that takes a directory as it stands.
 Status ExtractModuleAt(std::string_view bytes, size_t position, std::string* out, ModuleFault* fault = nullptr);
-
-// One index of an object record: one byte below 0x80, else the low 7 bits of the first byte
-// times 256 plus the second byte. False when the payload ends first.
-bool ReadIndex(std::string_view payload, size_t* pos, uint16_t* value);
 
 } // namespace libfile

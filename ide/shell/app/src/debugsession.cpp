@@ -45,6 +45,7 @@
 #include "shellapp/sourceview.h"
 #include "shelllib/chipattrs.h"
 #include "shelllib/configimage.h"
+#include "taskfile/taskfile.h"
 #include "hidwatch_qt.h"
 
 namespace shellapp {
@@ -728,17 +729,9 @@ bool DebugSession::DownloadTask() {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     if (!m || !p) return false;
     auto bytes = plat::ReadFileBytes(build::ExistingCase(p->GetOutputFilePath("TSK")));
-    // "QL", the version, the code's offset and size, the chip name; then the code.
-    constexpr size_t kHeader = 32;
-    if (!bytes || bytes->size() < kHeader || bytes->compare(0, 2, "QL") != 0) return false;
-    auto u32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>((*bytes)[at + i]);
-        return v;
-    };
-    const uint32_t size = u32(12);
-    if (size > bytes->size() - kHeader) return false;
-    return m->DownloadCode(static_cast<int32_t>(size / 2), bytes->data() + kHeader) != 0;
+    taskfile::Task task;
+    if (!bytes || taskfile::Parse(*bytes, &task) != taskfile::Field::None) return false;
+    return m->DownloadCode(static_cast<int32_t>(task.size / 2), task.image.data()) != 0;
 }
 
 void DebugSession::PaneRefresh(uint32_t mask, int32_t lParam, bool post) {

@@ -2,6 +2,7 @@
 // offsets the option file gives. Built whole in memory, then written in one piece.
 #include <algorithm>
 
+#include "codfile/codfile.h"
 #include "imagegen.h"
 #include "platform/fs.h"
 #include "platform/le.h"
@@ -12,9 +13,9 @@ namespace imagegen {
 
 namespace {
 
-constexpr size_t kHeadSize = 256;
-constexpr size_t kDirStart = 32;
-constexpr size_t kDirEntry = 10;
+using codfile::kDirEntry;
+using codfile::kDirStart;
+using codfile::kHeadSize;
 constexpr size_t kCvPatchOffset = 240;
 // Far above any COD file of the family; offsets beyond it come from a damaged option file.
 constexpr uint64_t kMaxCodSize = 256u << 20;
@@ -60,21 +61,21 @@ private:
 
 std::string BlockName(uint16_t kind) {
     switch (kind) {
-    case 0xB0:
+    case codfile::kBlockProgram:
         return "program code";
-    case 0xB2:
+    case codfile::kBlockOptions:
         return "option bytes";
-    case 0xBC:
+    case codfile::kBlockVoice:
         return "voice data";
-    case 0xBA:
+    case codfile::kBlockMisc:
         return "misc record";
-    case 0xBF:
+    case codfile::kBlockAreaCode:
         return "area code";
-    case 0xB3:
+    case codfile::kBlockEvItem:
         return "EV item";
-    case 0xC0:
+    case codfile::kBlockToolName:
         return "tool name";
-    case 0xC1:
+    case codfile::kBlockVersion:
         return "version text";
     case 0xFFFF:
         return "head";
@@ -208,28 +209,17 @@ int WriteCodFile(Run& run, const std::string& task, const std::string& option, c
             11);
 
     std::string& b = img.bytes();
-    auto* u = reinterpret_cast<unsigned char*>(b.data());
-    b[0] = 'C';
-    b[1] = 'D';
-    plat::PutU16LE(u + 2, static_cast<uint16_t>(dirEnd));
-    plat::PutU16LE(u + 4, p.toolVersion);
-    std::string chip = t.chip.substr(0, 10);
-    std::copy(chip.begin(), chip.end(), b.begin() + 6);
-    plat::PutU16LE(u + 18, o.cfgVersion);
-    plat::PutU16LE(u + 20, 0x0020);
-    plat::PutU16LE(u + 22, o.opnVersion);
-    plat::PutU16LE(u + 24, p.agentId);
-    plat::PutU16LE(u + 26, p.agentVersion);
-    for (size_t i = 0; i < dir.size(); ++i) {
-        unsigned char* e = u + kDirStart + kDirEntry * i;
-        plat::PutU16LE(e, dir[i].kind);
-        plat::PutU32LE(e + 2, dir[i].size);
-        plat::PutU32LE(e + 6, dir[i].offset);
-    }
-    uint32_t sum = 0;
-    for (size_t i = 0; i < b.size(); ++i)
-        if (i != 16 && i != 17) sum += static_cast<unsigned char>(b[i]);
-    plat::PutU16LE(u + 16, static_cast<uint16_t>(sum));
+    codfile::Head head;
+    head.dirEnd = static_cast<uint16_t>(dirEnd);
+    head.toolVersion = p.toolVersion;
+    head.chip = t.chip;
+    head.cfgVersion = o.cfgVersion;
+    head.opnVersion = o.opnVersion;
+    head.agentId = p.agentId;
+    head.agentVersion = p.agentVersion;
+    std::vector<codfile::Entry> entries;
+    for (const CodImage::Placed& d : dir) entries.push_back({d.kind, d.size, d.offset});
+    codfile::PutHead(b, head, entries);
 
     // After the checksum, which does not cover it: the second EV item's 16 data bytes.
     if (cvPatch) {

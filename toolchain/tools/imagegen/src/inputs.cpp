@@ -8,6 +8,7 @@
 #include "platform/le.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "taskfile/taskfile.h"
 
 namespace imagegen {
 
@@ -34,30 +35,27 @@ int ReadTaskImage(Run& run, const std::string& path, TaskImage* out) {
     *out = TaskImage{};
     auto bytes = plat::ReadFileBytes(path);
     if (!bytes) return run.Fail(3, {path});
-    plat::ByteReader r(*bytes);
     auto field = [&](int nameId) { return run.Fail(7, {run.Text(nameId), path}); };
+    taskfile::Task task;
+    using F = taskfile::Field;
+    const F stop = taskfile::Parse(*bytes, &task);
+    if (stop == F::Mark) return field(20);
+    if (stop == F::Version) return field(21);
+    if (stop == F::Offset) return field(22);
+    if (stop == F::Size) return field(23);
+    // An empty image is refused before the rest of the header is looked at.
+    if (static_cast<int32_t>(task.size) <= 0) return run.Fail(17, {});
+    if (stop == F::Chip) return field(24);
+    if (stop == F::Image) return field(25);
     TaskImage t;
-    std::string_view magic = r.Bytes(2);
-    if (!r.ok() || magic != "QL") return field(20);
-    std::string_view version = r.Bytes(6);
-    if (!r.ok()) return field(21);
-    t.version = UpToZero(version);
-    t.start = r.U32();
-    if (!r.ok()) return field(22);
-    t.codeSize = static_cast<int32_t>(r.U32());
-    if (!r.ok()) return field(23);
-    if (t.codeSize <= 0) return run.Fail(17, {});
-    std::string_view chip = r.Bytes(16);
-    if (!r.ok()) return field(24);
-    t.chip = UpToZero(chip);
-    std::string_view code = r.Bytes(static_cast<size_t>(t.codeSize));
-    if (!r.ok()) return field(25);
-    t.code = std::string(code);
+    t.version = task.version;
+    t.start = task.offset;
+    t.codeSize = static_cast<int32_t>(task.size);
+    t.chip = task.chip;
+    t.code = std::string(task.image);
     // The trailer is optional: nothing after the image means no tool name.
-    if (r.remaining() > 0) {
-        t.hasToolName = true;
-        t.toolName = UpToZero(r.Bytes(std::min<size_t>(16, r.remaining())));
-    }
+    t.hasToolName = task.hasTrailer;
+    if (task.hasTrailer) t.toolName = UpToZero(task.trailer);
     *out = std::move(t);
     return 0;
 }

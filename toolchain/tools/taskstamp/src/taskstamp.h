@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "platform/window.h"
+#include "taskfile/taskfile.h"
 
 namespace taskstamp {
 
-inline constexpr size_t kChipNameOffset = 16;
-inline constexpr size_t kChipNameSize = 16;
+using taskfile::kChipNameOffset;
+using taskfile::kChipNameSize;
 
 struct Args {
     plat::Hwnd receiver = 0;

@@ -1,6 +1,5 @@
-// Reading a linked task file for the simulator: the 32-byte header ("QL", version text, code
-// offset, image size in bytes, chip name), the program image (two bytes per word, low byte first)
-// and the 16-byte trailer.
+// Reading a linked task file for the simulator (the format: taskfile/taskfile.h), its image taken
+// at the header's offset field.
 #pragma once
 
 #include <cstdint>
