@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dbgconsole/console.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 #include "support.h"
 
 namespace {

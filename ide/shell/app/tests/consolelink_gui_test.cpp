@@ -16,7 +16,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "shellapp/commands.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 #include "debugwindow.h"
 #include "testing/env.h"
 

@@ -20,7 +20,7 @@
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 
 namespace dbgconsole {
 

@@ -15,7 +15,7 @@
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 
 namespace dbgconsole {
 

@@ -7,7 +7,7 @@
 
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 
 namespace dbgconsole {
 

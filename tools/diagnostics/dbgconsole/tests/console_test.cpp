@@ -7,7 +7,7 @@
 #include "platform/le.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "dbgconsole/console.h"
 #include "platform/window.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 

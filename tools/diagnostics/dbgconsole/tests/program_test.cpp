@@ -8,7 +8,7 @@
 #include "peer.h"
 #include "platform/process.h"
 #include "platform/strings.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 
 namespace {
 

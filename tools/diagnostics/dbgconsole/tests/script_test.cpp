@@ -6,7 +6,7 @@
 #include "dbgconsole/console.h"
 #include "peer.h"
 #include "platform/msgbox.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 
 namespace {
 

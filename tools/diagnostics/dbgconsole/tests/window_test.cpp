@@ -13,7 +13,7 @@
 #include "platform/ini.h"
 #include "platform/process.h"
 #include "platform/strings.h"
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 #include "testing/qtapp.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 
 namespace debugger {
 class CBreakpoint;

@@ -1,4 +1,4 @@
-#include "shelllib/consolechannel.h"
+#include "consolechan/consolechannel.h"
 
 #include <algorithm>
 #include <iterator>
