@@ -1,23 +1,43 @@
 # The layers of the tree, checked at configure time. Each entry names a top folder and the folders
-# whose targets its libraries and programs may link besides its own: platform <- formats <-
-# {chipdata, toolchain, targets} <- {programming, ide}. A link to any other folder fails the configure. Tests
-# link what they test and are not checked; neither are the folders not listed (testing, fuzz).
+# whose targets its libraries and programs may link besides its own, and whose folders they may
+# include from (the README draws the same table):
+#   platform <- formats <- chipdata <- toolchain
+#               formats <- targets  <- options, tools
+#               formats <- idelibs
+#   programming -> targets, chipdata
+#   ide -> idelibs, targets, toolchain, chipdata
+# Tests link what they test and are not checked; neither are the folders of BL_LAYER_UNCHECKED
+# (the test helpers and the fuzz targets) nor custom targets (data copies). A target in a folder
+# that is in neither list fails the configure, as does a link or an include folder against the
+# layers.
 set(BL_LAYER_LINKS
     "platform:"
     "formats: platform"
     "chipdata: formats platform"
     "toolchain: chipdata formats platform"
-    "targets: toolchain formats platform"
-    "idelibs: toolchain formats platform"
-    "options: targets chipdata formats platform"
+    "targets: formats platform"
+    "idelibs: formats platform"
+    "options: targets formats platform"
+    "tools: targets formats platform"
     "programming: targets chipdata formats platform"
     "ide: idelibs targets toolchain chipdata formats platform")
+set(BL_LAYER_UNCHECKED testing fuzz)
+
+# The top folder below the source tree that holds path p, in *out ("" outside the tree).
+function(_bl_layer_top p out)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${p})
+    if(rel MATCHES "^\\.\\." OR IS_ABSOLUTE "${rel}")
+        set(${out} "" PARENT_SCOPE)
+        return()
+    endif()
+    string(REGEX REPLACE "/.*" "" top "${rel}")
+    set(${out} "${top}" PARENT_SCOPE)
+endfunction()
 
 # The top folder of the tree that holds target t's CMakeLists, in *out.
 function(_bl_layer_folder t out)
     get_target_property(dir ${t} SOURCE_DIR)
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
-    string(REGEX REPLACE "/.*" "" top "${rel}")
+    _bl_layer_top(${dir} top)
     set(${out} "${top}" PARENT_SCOPE)
 endfunction()
 
@@ -27,6 +47,39 @@ function(_bl_layer_targets dir out)
     foreach(sub ${subdirs})
         _bl_layer_targets(${sub} more)
         list(APPEND found ${more})
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The words of a property's entries with their generator expressions taken apart: every name
+# inside $<...:...> (a condition's result, LINK_ONLY, BUILD_INTERFACE, the branches of IF) is
+# looked at on its own; a name with "::" stays whole.
+function(_bl_layer_words value out)
+    string(REPLACE "$<" ";" value "${value}")
+    string(REPLACE ">" ";" value "${value}")
+    string(REPLACE "," ";" value "${value}")
+    set(words)
+    foreach(w ${value})
+        string(REGEX REPLACE "^[A-Za-z_]+:([^:])" "\\1" w "${w}")
+        string(REGEX REPLACE "^:" "" w "${w}")
+        list(APPEND words "${w}")
+    endforeach()
+    set(${out} ${words} PARENT_SCOPE)
+endfunction()
+
+# The words of target t's property and of its INTERFACE_ form, in *out.
+function(_bl_layer_property t type prop out)
+    set(props INTERFACE_${prop})
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        list(APPEND props ${prop})
+    endif()
+    set(found)
+    foreach(p ${props})
+        get_target_property(value ${t} ${p})
+        if(value)
+            _bl_layer_words("${value}" words)
+            list(APPEND found ${words})
+        endif()
     endforeach()
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
@@ -47,19 +100,23 @@ function(bl_check_layers)
             continue()
         endif()
         _bl_layer_folder(${t} from)
-        if(NOT from IN_LIST layered)
+        if(from IN_LIST BL_LAYER_UNCHECKED OR from STREQUAL "")
             continue()
         endif()
         get_target_property(type ${t} TYPE)
-        if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+        if(type STREQUAL "UTILITY")
             continue()
         endif()
-        get_target_property(links ${t} LINK_LIBRARIES)
-        if(NOT links)
+        if(NOT from IN_LIST layered)
+            list(APPEND faults "${t} (${from}/) lies in a folder of no layer")
             continue()
         endif()
+        # What it links, its users link, and the folders it and its users include from (an
+        # INTERFACE library has only the users' side).
+        _bl_layer_property(${t} ${type} LINK_LIBRARIES links)
+        _bl_layer_property(${t} ${type} INCLUDE_DIRECTORIES includes)
+        list(REMOVE_DUPLICATES links)
         foreach(link ${links})
-            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
             if(NOT TARGET ${link})
                 continue()
             endif()
@@ -72,6 +129,19 @@ function(bl_check_layers)
                 continue()
             endif()
             list(APPEND faults "${t} (${from}/) links ${link} (${to}/)")
+        endforeach()
+        list(REMOVE_DUPLICATES includes)
+        foreach(dir ${includes})
+            # Generated headers in the build folder belong to their target.
+            string(FIND "${dir}/" "${CMAKE_BINARY_DIR}/" inBuild)
+            if(NOT IS_ABSOLUTE "${dir}" OR inBuild EQUAL 0)
+                continue()
+            endif()
+            _bl_layer_top(${dir} to)
+            if(to STREQUAL "" OR to IN_LIST allowed_${from})
+                continue()
+            endif()
+            list(APPEND faults "${t} (${from}/) includes from ${dir} (${to}/)")
         endforeach()
     endforeach()
     if(faults)
