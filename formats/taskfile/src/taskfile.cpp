@@ -9,10 +9,6 @@ namespace {
 
 std::string UpToZero(std::string_view field) { return std::string(field.substr(0, field.find('\0'))); }
 
-uint32_t U32At(std::string_view bytes, size_t at) {
-    return plat::GetU32LE(reinterpret_cast<const unsigned char*>(bytes.data() + at));
-}
-
 } // namespace
 
 Field Parse(std::string_view bytes, Task* out, ImageAt at) {
@@ -21,9 +17,9 @@ Field Parse(std::string_view bytes, Task* out, ImageAt at) {
     if (bytes.size() < kImageOffsetOffset) return Field::Version;
     out->version = UpToZero(bytes.substr(kVersionOffset, kVersionSize));
     if (bytes.size() < kImageSizeOffset) return Field::Offset;
-    out->offset = U32At(bytes, kImageOffsetOffset);
+    out->offset = plat::U32At(bytes, kImageOffsetOffset);
     if (bytes.size() < kChipNameOffset) return Field::Size;
-    out->size = U32At(bytes, kImageSizeOffset);
+    out->size = plat::U32At(bytes, kImageSizeOffset);
     if (bytes.size() < kHeaderSize) return Field::Chip;
     out->chip = UpToZero(bytes.substr(kChipNameOffset, kChipNameSize));
     const uint64_t start = at == ImageAt::Header ? kHeaderSize : out->offset;

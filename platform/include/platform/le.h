@@ -14,6 +14,9 @@ inline uint32_t GetU32LE(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
+// The field at byte `at` of a buffer that holds it.
+inline uint16_t U16At(std::string_view b, size_t at) { return GetU16LE(reinterpret_cast<const unsigned char*>(b.data() + at)); }
+inline uint32_t U32At(std::string_view b, size_t at) { return GetU32LE(reinterpret_cast<const unsigned char*>(b.data() + at)); }
 inline void PutU16LE(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);

@@ -79,8 +79,6 @@ std::string Fmt(int id, A... args) {
     return plat::StrPrintf(pattern.c_str(), args...);
 }
 
-uint16_t U16(std::string_view s, size_t at) { return plat::GetU16LE(reinterpret_cast<const unsigned char*>(s.data() + at)); }
-
 // The records of a file, read one by one; an unreadable record ends them.
 class Records {
 public:
@@ -118,7 +116,7 @@ struct EvItem {
 std::optional<EvItem> ReadEvItem(std::string_view payload) {
     if (payload.size() < 11) return std::nullopt;
     EvItem e{static_cast<uint8_t>(payload[0]), static_cast<uint8_t>(payload[1]), static_cast<uint8_t>(payload[2]), {}};
-    size_t n = U16(payload, 9);
+    size_t n = plat::U16At(payload, 9);
     if (payload.size() - 11 < n) return std::nullopt;
     e.bytes = payload.substr(11, n);
     return e;
@@ -127,7 +125,7 @@ std::optional<EvItem> ReadEvItem(std::string_view payload) {
 // The bytes of an option record (0x50): u16 size at 4, bytes from 6.
 std::optional<std::string_view> ReadOptionBytes(std::string_view payload) {
     if (payload.size() < 6) return std::nullopt;
-    size_t n = U16(payload, 4);
+    size_t n = plat::U16At(payload, 4);
     if (payload.size() - 6 < n) return std::nullopt;
     return payload.substr(6, n);
 }
@@ -438,7 +436,7 @@ int DownloadUsbIceOption(Target& target, const Args& args, const std::string& da
     uint16_t id = 0;
     uint8_t version = 0;
     if (!target.ReadRealChipIdVer(&id, &version)) return kRealChipId;
-    uint16_t expectedId = U16(block, 0x40);
+    uint16_t expectedId = plat::U16At(block, 0x40);
     uint8_t expectedVersion = static_cast<uint8_t>(block[0x42]);
     std::string line = Fmt(111, expectedId);
     if (id != expectedId) line += Fmt(112, id);

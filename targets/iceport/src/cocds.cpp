@@ -7,6 +7,7 @@
 #include "adapter.h"
 #include "links.h"
 #include "ocd.h"
+#include "platform/le.h"
 
 namespace iceport {
 
@@ -52,9 +53,6 @@ std::vector<Run> SplitRuns(const uint8_t* data, size_t size, uint8_t blank) {
     }
     return runs;
 }
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 
 } // namespace
 
@@ -137,7 +135,7 @@ int32_t COCDSEmulator::ReadCode(int32_t address) {
     uint8_t w[8] = {};
     uint32_t base = uint32_t(address) & ~3u;
     if (!ReadMemory(w, kOcdProgram, base, 8, 1)) return 0;
-    return Le16(w + 2 * (address & 3));
+    return plat::GetU16LE(w + 2 * (address & 3));
 }
 
 int32_t COCDSEmulator::WriteCode(int32_t address, int32_t word) {
@@ -214,7 +212,7 @@ int32_t COCDSEmulator::ReadUcStatus() {
 
 int32_t COCDSEmulator::ReadStack(int32_t level) {
     uint8_t w[2] = {};
-    return ReadMemory(w, kOcdStack, uint32_t(level), 2, 1) ? Le16(w) : 0;
+    return ReadMemory(w, kOcdStack, uint32_t(level), 2, 1) ? plat::GetU16LE(w) : 0;
 }
 
 int32_t COCDSEmulator::ReadAllStack(int32_t count, char* buffer) {
@@ -362,7 +360,7 @@ int32_t COCDSEmulator::Control(int32_t code, void* record) {
     const uint8_t* r = static_cast<const uint8_t*>(record);
     if (!r && code != 16) return 0;
     switch (code) {
-    case 2: return WriteDebugRegister(kRegControl, 12, Le32(r) | 1, 0);
+    case 2: return WriteDebugRegister(kRegControl, 12, plat::GetU32LE(r) | 1, 0);
     case 4: {
         double v;
         std::memcpy(&v, r, sizeof v);
@@ -380,19 +378,19 @@ int32_t COCDSEmulator::Control(int32_t code, void* record) {
         std::memcpy(&data, r, sizeof data);
         const uint8_t* q = r + sizeof data;
         uint8_t space = q[0];
-        uint32_t address = Le32(q + 1);
-        uint16_t bytes = Le16(q + 5);
-        uint32_t inWords = Le32(q + 7);
+        uint32_t address = plat::GetU32LE(q + 1);
+        uint16_t bytes = plat::GetU16LE(q + 5);
+        uint32_t inWords = plat::GetU32LE(q + 7);
         return code == 8 ? WriteMemory(data, space, address, bytes, inWords != 0)
                          : ReadMemory(data, space, address, bytes, inWords != 0);
     }
-    case 9: return EraseBlock(r[0], r[1], Le32(r + 2));
+    case 9: return EraseBlock(r[0], r[1], plat::GetU32LE(r + 2));
     case 10: return SendDebugConfig(r);
-    case 11: return SendCommand0x0B(r[0], Le16(r + 1), r[3], r[4]);
+    case 11: return SendCommand0x0B(r[0], plat::GetU16LE(r + 1), r[3], r[4]);
     case 16: return ResyncAdapter();
-    case 17: return SendCommand0x11(Le16(r + 1), r[0], Le32(r + 3));
+    case 17: return SendCommand0x11(plat::GetU16LE(r + 1), r[0], plat::GetU32LE(r + 3));
     case 141: return int32_t(ReadDebugRegister(r[0], r[1], nullptr));
-    case 146: return ReadOptionWord(static_cast<uint8_t*>(record) + 1, 0, Le32(r + 3));
+    case 146: return ReadOptionWord(static_cast<uint8_t*>(record) + 1, 0, plat::GetU32LE(r + 3));
     default: return 0;
     }
 }
@@ -415,7 +413,7 @@ uint16_t COCDSEmulator::ReadDebugWord() {
     AdapterLock lock;
     uint8_t r[2];
     if (!lock.held() || !SendAdapterCommand({0x89}) || !ReadAdapterReply(r, 2)) return 0;
-    return Le16(r);
+    return plat::GetU16LE(r);
 }
 
 int32_t COCDSEmulator::WriteDebugConfig(uint16_t word) {
@@ -537,7 +535,7 @@ int32_t COCDSEmulator::EraseAll(int32_t optionWords) {
     std::vector<uint8_t> words(size_t(optionWords) * 2 + 2, 0);
     if (!ReadMemory(words.data(), kOcdOption, 0, 2 * optionWords, 1)) return 0;
     const EraseGeometry& g = Adapter().erase;
-    uint16_t lockWord = g.lockWordIndex >= 0 && g.lockWordIndex < optionWords ? Le16(&words[2 * size_t(g.lockWordIndex)]) : 0;
+    uint16_t lockWord = g.lockWordIndex >= 0 && g.lockWordIndex < optionWords ? plat::GetU16LE(&words[2 * size_t(g.lockWordIndex)]) : 0;
     if (lockWord & g.lockMask) return EraseBlock(kOcdProgram, 1, 0);
     if (g.optionPageBytes <= 0 || g.romPageBytes <= 0) return 0;
     for (int32_t p = 0; p < optionWords / g.optionPageBytes; ++p)

@@ -17,12 +17,6 @@ namespace {
 constexpr const char* kFileError = "Bitmap file error! ";
 constexpr size_t kHeader = 62;
 
-uint32_t U32(std::string_view b, size_t at) {
-    return plat::GetU32LE(reinterpret_cast<const unsigned char*>(b.data() + at));
-}
-uint16_t U16(std::string_view b, size_t at) {
-    return plat::GetU16LE(reinterpret_cast<const unsigned char*>(b.data() + at));
-}
 void Put32(std::string& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -32,10 +26,10 @@ void Put32(std::string& b, size_t at, uint32_t v) {
 std::string Drawing::Load(std::string_view b, const std::string& path) {
     *this = Drawing();
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return kFileError + path;
-    const uint32_t offset = U32(b, 10);
-    const int32_t w = static_cast<int32_t>(U32(b, 18)), h = static_cast<int32_t>(U32(b, 22));
-    if (U16(b, 28) != 1) return "Supports 2-color bitmap files only.";
-    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || U32(b, 30) != 0) return kFileError + path;
+    const uint32_t offset = plat::U32At(b, 10);
+    const int32_t w = static_cast<int32_t>(plat::U32At(b, 18)), h = static_cast<int32_t>(plat::U32At(b, 22));
+    if (plat::U16At(b, 28) != 1) return "Supports 2-color bitmap files only.";
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || plat::U32At(b, 30) != 0) return kFileError + path;
     const size_t rowBytes = (static_cast<size_t>(w) + 31) / 32 * 4;
     if (offset < 54 || offset > b.size() || (b.size() - offset) / rowBytes < static_cast<size_t>(h)) return kFileError + path;
     bits_.assign(b.begin() + offset, b.begin() + offset + rowBytes * static_cast<size_t>(h));

@@ -8,6 +8,7 @@
 #include "simcore/core.h"
 #include "devicelinks.h"
 #include "pccounter.h"
+#include "platform/le.h"
 
 namespace virt {
 
@@ -24,9 +25,6 @@ constexpr uint16_t kChildData = 0x1F81, kChildCommand = 0x1F82, kChildStatus = 0
 constexpr uint32_t kTraceRecords = 8192;
 constexpr uint8_t kFlashMaker = 0xBF, kFlashDevice = 0x07;  // what the flash chips answer in identifier mode
 constexpr auto kLongCommandPause = std::chrono::milliseconds(100);
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return U16(p) | (static_cast<uint32_t>(U16(p + 2)) << 16); }
 
 class AdaptorLink : public plat::ByteLink {
 public:
@@ -62,7 +60,6 @@ private:
     std::vector<uint8_t> reply_;
     size_t at_ = 0;
 };
-
 
 } // namespace
 
@@ -571,12 +568,12 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
         Violation("a packet of " + std::to_string(size) + " bytes");
         return false;
     }
-    if (U16(data) != size) {
-        Violation("length field " + std::to_string(U16(data)) + " on a packet of " + std::to_string(size) + " bytes");
+    if (plat::GetU16LE(data) != size) {
+        Violation("length field " + std::to_string(plat::GetU16LE(data)) + " on a packet of " + std::to_string(size) + " bytes");
         return false;
     }
     uint8_t cmd = data[2];
-    uint16_t address = size >= 5 ? U16(data + 3) : 0;
+    uint16_t address = size >= 5 ? plat::GetU16LE(data + 3) : 0;
     const uint8_t* d = data + 5;
     size_t n = size >= 5 ? size - 5 : 0;
     auto need = [&](size_t want) {
@@ -618,21 +615,21 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
     case 0x01: case 0x02:
         return need(5) && answer(static_cast<uint8_t>(0x80 + cmd), 1, [&](size_t) { return CodeRead(address, cmd - 1); });
     case 0x03:
-        if (!need(7) || !limit(U16(d), 32766)) return false;
-        return answer(0x83, U16(d) * 2u, [&](size_t i) {
+        if (!need(7) || !limit(plat::GetU16LE(d), 32766)) return false;
+        return answer(0x83, plat::GetU16LE(d) * 2u, [&](size_t i) {
             return CodeRead(static_cast<uint16_t>(address + i / 2), static_cast<int>(i & 1));
         });
     case 0x04:
         return need(5) && answer(0x84, 1, [&](size_t) { return DataRead(address); });
     case 0x05:
-        return need(7) && answer(0x85, U16(d), [&](size_t i) { return DataRead(static_cast<uint16_t>(address + i)); });
+        return need(7) && answer(0x85, plat::GetU16LE(d), [&](size_t i) { return DataRead(static_cast<uint16_t>(address + i)); });
     case 0x06:
         return need(5) && answer(0x86, kStream, [&](size_t i) {
                    return TraceRead(static_cast<uint16_t>(address + i / 5), static_cast<int>(i % 5));
                });
     case 0x07:
-        if (!need(7) || !limit(U16(d), 13106)) return false;
-        return answer(0x87, U16(d) * 5u, [&](size_t i) {
+        if (!need(7) || !limit(plat::GetU16LE(d), 13106)) return false;
+        return answer(0x87, plat::GetU16LE(d) * 5u, [&](size_t i) {
             return TraceRead(static_cast<uint16_t>(address + i / 5), static_cast<int>(i % 5));
         });
     case 0x08:
@@ -640,7 +637,7 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
     case 0x09: {
         if (!need(8)) return false;
         uint8_t unit = d[0];
-        uint16_t count = U16(d + 1);
+        uint16_t count = plat::GetU16LE(d + 1);
         if (unit == 0) {
             Violation("command 09 with unit 0");
             return false;
@@ -681,8 +678,8 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
         return answer(0xC4, 12, [&](size_t i) { return id[i]; });
     }
     case 0x25:
-        if (!need(7) || !limit(U16(d), 0xFFFC)) return false;
-        return answer(0xC5, U16(d), [&](size_t) { return DataRead(address); });
+        if (!need(7) || !limit(plat::GetU16LE(d), 0xFFFC)) return false;
+        return answer(0xC5, plat::GetU16LE(d), [&](size_t) { return DataRead(address); });
     case 0x44:
         if (!atLeast(5)) return false;
         eepromInit_.assign(data + 3, data + size);
@@ -693,7 +690,7 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
         return answer(0xC5, 1, [](size_t) { return uint8_t{0}; });
     case 0x46: {
         if (!need(8)) return false;
-        uint16_t count = U16(d);
+        uint16_t count = plat::GetU16LE(d);
         return answer(0xC6, count + 1u, [&](size_t i) { return i < count ? eeprom_[(address + i) & 0xFF] : uint8_t{0}; });
     }
     case 0x50:
@@ -723,17 +720,17 @@ bool ClassicIce::TakePacket(const uint8_t* data, size_t size, std::vector<uint8_
     case 0x13:
         if (!atLeast(5) || n % 2 || !limit(static_cast<uint32_t>(n / 2), 32765)) return false;
         for (size_t i = 0; i < n / 2; ++i) {
-            code_[static_cast<uint16_t>(address + i)] = U16(d + 2 * i);
+            code_[static_cast<uint16_t>(address + i)] = plat::GetU16LE(d + 2 * i);
             SyncCode(static_cast<uint16_t>(address + i));
         }
         return true;
     case 0x14:
         if (!need(7)) return false;
-        FlashProgramWord(address, U16(d));
+        FlashProgramWord(address, plat::GetU16LE(d));
         return true;
     case 0x17:
         if (!atLeast(5) || n % 2 || !limit(static_cast<uint32_t>(n / 2), 2048)) return false;
-        for (size_t i = 0; i < n / 2; ++i) FlashProgramWord(static_cast<uint16_t>(address + i), U16(d + 2 * i));
+        for (size_t i = 0; i < n / 2; ++i) FlashProgramWord(static_cast<uint16_t>(address + i), plat::GetU16LE(d + 2 * i));
         return true;
     case 0x18: case 0x19:
         if (!atLeast(6)) return false;
@@ -830,7 +827,7 @@ bool ClassicIce::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, 
     switch (fn) {
     case 0x00: return need(4);                      // connect
     case 0x1A: return need(1);                      // link speed: every speed answers
-    case 0x01: if (!need(4)) return false; drvAddress = U16(in); return true;
+    case 0x01: if (!need(4)) return false; drvAddress = plat::GetU16LE(in); return true;
     case 0x02:
         if (!need(3)) return false;
         drvSpace = in[0];
@@ -851,7 +848,7 @@ bool ClassicIce::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, 
     }
     case 0x05: {
         if (!need(6)) return false;
-        uint16_t space = U16(in), address = U16(in + 2), index = U16(in + 4);
+        uint16_t space = plat::GetU16LE(in), address = plat::GetU16LE(in + 2), index = plat::GetU16LE(in + 4);
         switch (space) {
         case 0: return give(CodeRead(address, index & 1));
         case 1: return give(DataRead(static_cast<uint16_t>(address + index)));
@@ -862,7 +859,7 @@ bool ClassicIce::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, 
     }
     case 0x04: {
         if (!need(8)) return false;
-        uint16_t space = U16(in), address = U16(in + 2), index = U16(in + 6);
+        uint16_t space = plat::GetU16LE(in), address = plat::GetU16LE(in + 2), index = plat::GetU16LE(in + 6);
         uint8_t value = in[4];
         switch (space) {
         case 0: CodeWrite(address, index & 1, value); return true;
@@ -872,24 +869,24 @@ bool ClassicIce::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, 
         default: Violation("driver write of space " + std::to_string(space)); return false;
         }
     }
-    case 0x07: if (!need(4)) return false; Long(static_cast<uint16_t>(U32(in))); return true;
+    case 0x07: if (!need(4)) return false; Long(static_cast<uint16_t>(plat::GetU32LE(in))); return true;
     case 0x08: {
         if (inSize < 10) return need(10);
-        uint32_t words = U32(in + 6);
+        uint32_t words = plat::GetU32LE(in + 6);
         if (!need(10 + 2ull * words)) return false;
-        uint16_t address = U16(in + 4);
+        uint16_t address = plat::GetU16LE(in + 4);
         for (uint32_t i = 0; i < words; ++i) {
-            code_[static_cast<uint16_t>(address + i)] = U16(in + 10 + 2 * i);
+            code_[static_cast<uint16_t>(address + i)] = plat::GetU16LE(in + 10 + 2 * i);
             SyncCode(static_cast<uint16_t>(address + i));
         }
         return true;
     }
-    case 0x13: if (!need(4)) return false; FlashProgramWord(U16(in), U16(in + 2)); return true;
+    case 0x13: if (!need(4)) return false; FlashProgramWord(plat::GetU16LE(in), plat::GetU16LE(in + 2)); return true;
     case 0x15: {
         if (inSize < 6) return need(6);
-        uint32_t words = U32(in + 2);
+        uint32_t words = plat::GetU32LE(in + 2);
         if (!need(6 + 2ull * words)) return false;
-        for (uint32_t i = 0; i < words; ++i) FlashProgramWord(static_cast<uint16_t>(U16(in) + i), U16(in + 6 + 2 * i));
+        for (uint32_t i = 0; i < words; ++i) FlashProgramWord(static_cast<uint16_t>(plat::GetU16LE(in) + i), plat::GetU16LE(in + 6 + 2 * i));
         return true;
     }
     default: {

@@ -8,6 +8,7 @@
 #include "hardware/iceport.h"
 #include "pccounter.h"
 #include "simcore/core.h"
+#include "platform/le.h"
 
 namespace virt {
 
@@ -37,8 +38,6 @@ bool AllZero(const uint8_t* p, size_t n) {
         if (p[i]) return false;
     return true;
 }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(U16(p) | uint32_t(U16(p + 2)) << 16); }
 
 std::string HexOf(const uint8_t* d, size_t n) {
     std::string s;
@@ -156,7 +155,7 @@ void UsbIce::Write(uint8_t space, uint32_t a, uint8_t v) {
     switch (space) {
     case 0:
         code_[a] = v;
-        if (core_ && a / 2 < core_->chip().romWords) core_->WriteCode(a / 2, U16(&code_[a & ~1u]));
+        if (core_ && a / 2 < core_->chip().romWords) core_->WriteCode(a / 2, plat::GetU16LE(&code_[a & ~1u]));
         break;
     case 1: trace_[a] = v; break;
     case 2:
@@ -176,7 +175,7 @@ void UsbIce::Write(uint8_t space, uint32_t a, uint8_t v) {
             core_->SetCycles((core_->cycles() & ~(uint64_t(0xFF) << shift)) | uint64_t(v) << shift);
         }
         if (core_ && a >= 32 && a < 64 && (a - 32) / 2 < core_->stackDepth())
-            core_->SetStackEntry((a - 32) / 2, U16(&option_[a & ~1u]));
+            core_->SetStackEntry((a - 32) / 2, plat::GetU16LE(&option_[a & ~1u]));
         break;
     }
     case 4: break_[a] = v; break;
@@ -232,7 +231,7 @@ bool UsbIce::Command(const uint8_t* d, size_t n) {
         return true;
     case 0x0A: {
         if (n != 8 || !AllZero(d + 3, 5) || (d[2] & 0x38) != 0x28) return bad();
-        uint16_t w = U16(d + 1);
+        uint16_t w = plat::GetU16LE(d + 1);
         uint16_t pc = uint16_t((w & 0x7FF) | ((w >> 3) & 0x1800));
         if (core_)
             core_->SetPc(pc);
@@ -243,8 +242,8 @@ bool UsbIce::Command(const uint8_t* d, size_t n) {
     case 0x43:
     case 0x82: {
         if (n != 8) return bad();
-        uint32_t address = U32(d + 2);
-        size_t length = U16(d + 6), size = SpaceSize(d[1]);
+        uint32_t address = plat::GetU32LE(d + 2);
+        size_t length = plat::GetU16LE(d + 6), size = SpaceSize(d[1]);
         if (!size || address + length > size) return bad();
         space_ = d[1];
         address_ = address;
@@ -256,8 +255,8 @@ bool UsbIce::Command(const uint8_t* d, size_t n) {
     case 0x48:
     case 0x87: {
         if (n != 8 || !AllZero(d + 5, 3)) return bad();
-        uint32_t address = U16(d + 1);
-        size_t length = U16(d + 3);
+        uint32_t address = plat::GetU16LE(d + 1);
+        size_t length = plat::GetU16LE(d + 3);
         if (address + length > kInfoBytes) return bad();
         address_ = address;
         length_ = length;
@@ -399,7 +398,7 @@ uint16_t UsbIce::CodeWord(uint32_t address) {
 }
 uint16_t UsbIce::BreakWord(uint32_t index) {
     std::lock_guard<std::mutex> g(m_);
-    return index < kBreakBytes / 2 ? U16(&break_[2 * index]) : 0;
+    return index < kBreakBytes / 2 ? plat::GetU16LE(&break_[2 * index]) : 0;
 }
 void UsbIce::SetBreakWord(uint32_t index, uint16_t word) {
     std::lock_guard<std::mutex> g(m_);

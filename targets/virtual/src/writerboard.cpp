@@ -6,13 +6,13 @@
 #include <cstring>
 #include <thread>
 #include "devicelinks.h"
+#include "platform/le.h"
 
 namespace virt {
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U24(const uint8_t* p) { return U16(p) | (static_cast<uint32_t>(p[2]) << 16); }
+uint32_t U24(const uint8_t* p) { return plat::GetU16LE(p) | (static_cast<uint32_t>(p[2]) << 16); }
 
 class WriterAdaptorLink : public plat::ByteLink {
 public:
@@ -46,7 +46,6 @@ private:
     std::vector<uint8_t> reply_;
     size_t at_ = 0;
 };
-
 
 } // namespace
 
@@ -141,9 +140,9 @@ void WriterBoard::TakePacket(const uint8_t* data, size_t size, std::vector<uint8
         return;
     }
     packets_.push_back({std::vector<uint8_t>(data, data + size), std::chrono::steady_clock::now()});
-    if (size < 3 || U16(data) != size) {
+    if (size < 3 || plat::GetU16LE(data) != size) {
         Violation("a packet of " + std::to_string(size) + " bytes with length field " +
-                  std::to_string(size >= 2 ? U16(data) : 0));
+                  std::to_string(size >= 2 ? plat::GetU16LE(data) : 0));
         return;
     }
     const uint8_t cmd = data[2];
@@ -175,7 +174,7 @@ void WriterBoard::TakePacket(const uint8_t* data, size_t size, std::vector<uint8
     auto block = [&](uint32_t* address, const uint8_t** bytes, size_t* count) {
         const size_t w = static_cast<size_t>(blockAddressBytes_);
         if (!atLeast(3 + w)) return false;
-        *address = w == 3 ? U24(d) : U16(d);
+        *address = w == 3 ? U24(d) : plat::GetU16LE(d);
         *bytes = d + w;
         *count = n - w;
         if (*count % 2) {
@@ -187,18 +186,18 @@ void WriterBoard::TakePacket(const uint8_t* data, size_t size, std::vector<uint8
     const bool config = (sys_[3] & 4) != 0;
     switch (cmd) {
     case 0x08:
-        if (need(6)) answer(0x88, d[2], [&](size_t i) { return SysRead(static_cast<uint16_t>(U16(d) + i)); });
+        if (need(6)) answer(0x88, d[2], [&](size_t i) { return SysRead(static_cast<uint16_t>(plat::GetU16LE(d) + i)); });
         return;
     case 0x04:
-        if (need(6)) answer(0x84, d[2], [&](size_t i) { return DataRead(static_cast<uint16_t>(U16(d) + i)); });
+        if (need(6)) answer(0x84, d[2], [&](size_t i) { return DataRead(static_cast<uint16_t>(plat::GetU16LE(d) + i)); });
         return;
     case 0x18:
         if (atLeast(6))
-            for (size_t i = 2; i < n; ++i) DataWrite(static_cast<uint16_t>(U16(d) + i - 2), d[i]);
+            for (size_t i = 2; i < n; ++i) DataWrite(static_cast<uint16_t>(plat::GetU16LE(d) + i - 2), d[i]);
         return;
     case 0x1C:
         if (atLeast(6) && need(6u + d[2]))
-            for (size_t i = 0; i < d[2]; ++i) SysWrite(static_cast<uint16_t>(U16(d) + i), d[3 + i]);
+            for (size_t i = 0; i < d[2]; ++i) SysWrite(static_cast<uint16_t>(plat::GetU16LE(d) + i), d[3 + i]);
         return;
     case 0x1D:
         if (need(6) && d[2] != 1) Violation("long command with data byte " + std::to_string(d[2]));
@@ -214,12 +213,12 @@ void WriterBoard::TakePacket(const uint8_t* data, size_t size, std::vector<uint8
         return;
     case 0x52: case 0x5E:
         if (need(8))
-            answer(cmd == 0x52 ? 0xD2 : 0xD4, 2u * U16(d + 3),
+            answer(cmd == 0x52 ? 0xD2 : 0xD4, 2u * plat::GetU16LE(d + 3),
                    [&](size_t i) { return static_cast<uint8_t>(WordAt(U24(d) + static_cast<uint32_t>(i / 2)) >> (8 * (i & 1))); });
         return;
     case 0x53:
         if (!need(8)) return;
-        if (status_ == 0) WordAt(U24(d)) = U16(d + 3);
+        if (status_ == 0) WordAt(U24(d)) = plat::GetU16LE(d + 3);
         status();
         return;
     case 0x54: case 0x5C: case 0x5D: case 0x5F: {
@@ -228,7 +227,7 @@ void WriterBoard::TakePacket(const uint8_t* data, size_t size, std::vector<uint8
         size_t count = 0;
         if (!block(&address, &bytes, &count)) return;
         if (status_ == 0)
-            for (size_t i = 0; i < count / 2; ++i) WordAt(address + static_cast<uint32_t>(i)) = U16(bytes + 2 * i);
+            for (size_t i = 0; i < count / 2; ++i) WordAt(address + static_cast<uint32_t>(i)) = plat::GetU16LE(bytes + 2 * i);
         status();
         return;
     }
@@ -259,23 +258,23 @@ void WriterBoard::TakePacket(const uint8_t* data, size_t size, std::vector<uint8
         return;
     }
     case 0x5B:
-        if (need(6)) answer(0xD7, 1, [&](size_t) { return bytes_[U16(d)]; });
+        if (need(6)) answer(0xD7, 1, [&](size_t) { return bytes_[plat::GetU16LE(d)]; });
         return;
     case 0x60:
-        if (need(6)) answer(0xD6, d[2], [&](size_t i) { return bytes_[(U16(d) + i) & 0xFFFF]; });
+        if (need(6)) answer(0xD6, d[2], [&](size_t i) { return bytes_[(plat::GetU16LE(d) + i) & 0xFFFF]; });
         return;
     case 0x92: {
         if (!atLeast(8)) return;
-        const uint16_t length = U16(d + 3);
+        const uint16_t length = plat::GetU16LE(d + 3);
         if (d[2] != 6) Violation("command 92 with " + std::to_string(d[2]) + " where 6 belongs");
         if (!need(8u + length)) return;
         if (status_ == 0)
-            for (size_t i = 0; i < length; ++i) bytes_[(U16(d) + i) & 0xFFFF] = d[5 + i];
+            for (size_t i = 0; i < length; ++i) bytes_[(plat::GetU16LE(d) + i) & 0xFFFF] = d[5 + i];
         status();
         return;
     }
     case 0x93:
-        if (need(7)) answer(0xD9, U16(d + 2), [&](size_t i) { return bytes_[(U16(d) + i) & 0xFFFF]; });
+        if (need(7)) answer(0xD9, plat::GetU16LE(d + 2), [&](size_t i) { return bytes_[(plat::GetU16LE(d) + i) & 0xFFFF]; });
         return;
     case 0x94:
         if (need(4)) status();
@@ -317,7 +316,7 @@ bool WriterBoard::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize,
     case 0x9016241C: return need(4);
     case 0x90162414: {
         if (!need(6)) return false;
-        const uint16_t space = U16(in), address = static_cast<uint16_t>(U16(in + 2) + U16(in + 4));
+        const uint16_t space = plat::GetU16LE(in), address = static_cast<uint16_t>(plat::GetU16LE(in + 2) + plat::GetU16LE(in + 4));
         if (!hears) return give(0);
         if (space == 3) return give(SysRead(address));
         if (space == 1) return give(DataRead(address));
@@ -326,7 +325,7 @@ bool WriterBoard::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize,
     }
     case 0x90162410: {
         if (!need(8)) return false;
-        const uint16_t space = U16(in), address = static_cast<uint16_t>(U16(in + 2) + U16(in + 6));
+        const uint16_t space = plat::GetU16LE(in), address = static_cast<uint16_t>(plat::GetU16LE(in + 2) + plat::GetU16LE(in + 6));
         if (space == 3) SysWrite(address, in[4]);
         else if (space == 1) DataWrite(address, in[4]);
         else Violation("driver write of space " + std::to_string(space));

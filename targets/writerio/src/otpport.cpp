@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/export.h"
+#include "platform/le.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "writerobjects.h"
@@ -30,10 +31,6 @@ struct Detach {
         gDriver.Close();
     }
 } gDetach;
-
-uint32_t Le32(const uint8_t* b) {
-    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
 
 } // namespace
 
@@ -74,7 +71,7 @@ BL_EXPORT int32_t IsConnectLPT(int32_t a, int32_t b) {
     if (!gDriver.Request(writerio::kDrvWriterPresent, {static_cast<uint8_t>(a), static_cast<uint8_t>(b)}, nullptr, out,
                          sizeof out))
         return 0;
-    return static_cast<int32_t>(Le32(out));
+    return static_cast<int32_t>(plat::GetU32LE(out));
 }
 BL_EXPORT int32_t OTPReadRFData(int32_t a, int32_t b, char* buffer, int32_t length) {
     if (!BlModuleReady() || !buffer || length <= 0) return 0;
