@@ -37,4 +37,23 @@ bool Reader::ReadHeader() {
            plat::IEquals(r.payload.substr(1, 7), "QCONFIG");
 }
 
+std::optional<uint8_t> ComentClass(const Record& r, bool anyLead) {
+    if (r.type != kRecComent || r.payload.size() < 2 || (!anyLead && r.payload[0] != 0)) return std::nullopt;
+    return static_cast<uint8_t>(r.payload[1]);
+}
+
+std::optional<std::string_view> ComentChipName(const Record& r, Count count) {
+    const std::string_view p = r.payload;
+    if (ComentClass(r) != kComentChip || p.size() < 3) return std::nullopt;
+    const size_t n = static_cast<uint8_t>(p[2]);
+    if (count == Count::Whole && 3 + n > p.size()) return std::nullopt;
+    return p.substr(3, n);
+}
+
+std::optional<uint16_t> ComentVersion(const Record& r) {
+    const std::string_view p = r.payload;
+    if (ComentClass(r) != kComentVersion || p.size() < 4) return std::nullopt;
+    return static_cast<uint16_t>(static_cast<uint8_t>(p[2]) | static_cast<uint8_t>(p[3]) << 8);
+}
+
 } // namespace optfile

@@ -110,3 +110,39 @@ TEST(OptionFile, SumsAndWhyTheRecordsEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// The chip name and the version of the COMENT records, and what each accessor refuses.
+TEST(OptionFile, TheChipNameAndTheVersionOfTheComentRecords) {
+    auto coment = [](const std::string& payload) {
+        optfile::Record r;
+        r.type = optfile::kRecComent;
+        r.payload = payload;
+        return r;
+    };
+    using optfile::Count;
+    const std::string chip = std::string("\x00\x01\x07", 3) + "QX48C10";
+    const std::string cut = std::string("\x00\x01\x09", 3) + "QX48C10";  // the count runs past the end
+    const std::string version = std::string("\x00\x02\x34\x12", 4);
+    const std::string lead = std::string("\x05\x01\x02", 3) + "QX";     // a first byte other than 0
+    EXPECT_EQ(optfile::ComentClass(coment(chip)), optfile::kComentChip);
+    EXPECT_EQ(optfile::ComentClass(coment(lead)), std::nullopt);
+    EXPECT_EQ(optfile::ComentClass(coment(lead), true), optfile::kComentChip);
+    EXPECT_EQ(optfile::ComentClass(coment(std::string(1, '\0'))), std::nullopt);
+    optfile::Record other = coment(chip);
+    other.type = optfile::kRecMisc;
+    EXPECT_EQ(optfile::ComentClass(other), std::nullopt);
+
+    EXPECT_EQ(optfile::ComentChipName(coment(chip), Count::Whole), "QX48C10");
+    EXPECT_EQ(optfile::ComentChipName(coment(cut), Count::CutAtEnd), "QX48C10");
+    EXPECT_EQ(optfile::ComentChipName(coment(cut), Count::Whole), std::nullopt);
+    EXPECT_EQ(optfile::ComentChipName(coment(std::string("\x00\x01", 2)), Count::CutAtEnd), std::nullopt);
+    EXPECT_EQ(optfile::ComentChipName(coment(version), Count::CutAtEnd), std::nullopt);
+
+    EXPECT_EQ(optfile::ComentVersion(coment(version)), 0x1234);
+    EXPECT_EQ(optfile::ComentVersion(coment(version.substr(0, 3))), std::nullopt);
+    EXPECT_EQ(optfile::ComentVersion(coment(chip)), std::nullopt);
+}
+
+} // namespace

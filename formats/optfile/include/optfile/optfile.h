@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "chipdata/record.h"
@@ -68,5 +69,19 @@ private:
     size_t at_ = 0;
     Stop stop_ = Stop::None;
 };
+
+// The class of a COMENT record: its second payload byte, when its first is 0 (or, with
+// anyLead, whatever the first is); nullopt for a record of another type or too short.
+std::optional<uint8_t> ComentClass(const Record& r, bool anyLead = false);
+
+// How a chip name's count that runs past the payload is taken.
+enum class Count { CutAtEnd, Whole };
+
+// The chip's name of a kComentChip record: the counted text after the class. A count past the
+// payload's end is cut there (CutAtEnd) or refuses the record (Whole).
+std::optional<std::string_view> ComentChipName(const Record& r, Count count);
+
+// The field of a kComentVersion record: the two bytes after the class, low byte first.
+std::optional<uint16_t> ComentVersion(const Record& r);
 
 } // namespace optfile

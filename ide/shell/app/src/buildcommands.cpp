@@ -85,11 +85,11 @@ uint16_t ReadOptionFileVersion(const std::string& path) {
             r.type == optfile::kRecEnd)
             continue;
         if (r.type != optfile::kRecComent) break;
-        std::string_view p = r.payload;
-        if (p.size() < 2 || p[0] != 0 || p[1] != optfile::kComentVersion) continue;
-        // The version is stored as the program files store it: major byte first.
-        if (p.size() < 4) return 0;
-        return static_cast<uint16_t>(static_cast<uint8_t>(p[2]) << 8 | static_cast<uint8_t>(p[3]));
+        if (optfile::ComentClass(r) != optfile::kComentVersion) continue;
+        std::optional<uint16_t> version = optfile::ComentVersion(r);
+        if (!version) return 0;
+        // The version is shown as the program files store it: the field's first byte is the major one.
+        return static_cast<uint16_t>(*version << 8 | *version >> 8);
     }
     return 0;
 }
@@ -99,11 +99,9 @@ bool ReadOptionFileChipName(const std::string& path, std::string* name) {
     if (!bytes) return false;
     optfile::Reader reader(*bytes, optfile::Sums::Check, chipdata::EmptyRecord::Take);
     for (optfile::Record r; reader.Next(&r);) {
-        std::string_view p = r.payload;
-        if (r.type != optfile::kRecComent || p.size() < 3 || p[0] != 0 || p[1] != optfile::kComentChip) continue;
-        size_t n = static_cast<uint8_t>(p[2]);
-        if (3 + n > p.size()) continue;
-        *name = plat::ToUpperAscii(std::string(p.substr(3, n)));
+        std::optional<std::string_view> chip = optfile::ComentChipName(r, optfile::Count::Whole);
+        if (!chip) continue;
+        *name = plat::ToUpperAscii(std::string(*chip));
         return true;
     }
     return false;

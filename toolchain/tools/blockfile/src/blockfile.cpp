@@ -92,11 +92,12 @@ Result BuildBot(std::string_view option, std::string_view binary, std::string* b
     *bot += Record(0x4E, std::string("\x07") + "BOT.EXE");
     *bot += Record(0x88, std::string("\x00\x00\x11", 3) + "QBOT Version 1.30");
 
-    // The chip comment: the first comment whose second payload byte is 1, copied as it stands.
+    // The chip comment: the first comment whose second payload byte is 1, whatever its first,
+    // copied as it stands.
     optfile::Reader chip(option);
     optfile::Record r;
     while (chip.Next(&r)) {
-        if (r.type == optfile::kRecComent && r.payload.size() >= 2 && r.payload[1] == optfile::kComentChip) {
+        if (optfile::ComentClass(r, true) == optfile::kComentChip) {
             bot->append(r.stored);
             break;
         }

@@ -78,10 +78,10 @@ int ReadOptInfo(Run& run, const std::string& path, OptInfo* out) {
             if (p.size() < 2 || p[0] != 0) break;
             switch (static_cast<uint8_t>(p[1])) {
             case optfile::kComentChip:
-                if (p.size() >= 3) o.bodyName = std::string(p.substr(3, static_cast<uint8_t>(p[2])));
+                if (auto name = optfile::ComentChipName(rec, optfile::Count::CutAtEnd)) o.bodyName = std::string(*name);
                 break;
             case optfile::kComentVersion:
-                if (p.size() >= 4) o.cfgVersion = plat::GetU16LE(b + 2);
+                if (auto version = optfile::ComentVersion(rec)) o.cfgVersion = *version;
                 break;
             case 4:
                 if (p.size() >= 4) o.opnVersion = plat::GetU16LE(b + 2);
