@@ -4,6 +4,7 @@
 #   platform <- formats <- chipdata <- toolchain
 #               formats <- targets  <- options, tools
 #               formats <- idelibs
+#   options -> targets, chipdata; chips (its build helpers) -> formats
 #   programming -> targets, chipdata
 #   ide -> idelibs, targets, toolchain, chipdata
 # Tests link what they test and are not checked; neither are the folders of BL_LAYER_UNCHECKED
@@ -17,7 +18,8 @@ set(BL_LAYER_LINKS
     "toolchain: chipdata formats platform"
     "targets: formats platform"
     "idelibs: formats platform"
-    "options: targets formats platform"
+    "options: targets chipdata formats platform"
+    "chips: formats platform"
     "tools: targets formats platform"
     "programming: targets chipdata formats platform"
     "ide: idelibs targets toolchain chipdata formats platform")
