@@ -218,7 +218,7 @@ bool CFindTextLogic::FindNext(const std::u16string& text, const FindOptions& opt
 
 // ---------------------------------------------------------------- replace dialog
 
-bool CEditReplaceLogic::FindAndSelectNext() {
+bool CEditReplaceLogic::FindAndSelectNext(bool tellMiss) {
     uint32_t flags = (matchCase ? kFindMatchCase : 0) | (wholeWord ? kFindWholeWord : 0);
     CPoint at;
     bool ok = scope == 0 ? FindTextInRange(view_, findText, foundPos, blockBegin, blockEnd, flags, false, &at)
@@ -228,7 +228,7 @@ bool CEditReplaceLogic::FindAndSelectNext() {
         view_.SelectFoundText(at, static_cast<int>(findText.size()));
         return true;
     }
-    ReportNotFound(findText);
+    if (tellMiss) ReportNotFound(findText);
     return false;
 }
 
@@ -240,7 +240,7 @@ void CEditReplaceLogic::OnFindNext() {
     found = FindAndSelectNext();
 }
 
-void CEditReplaceLogic::ReplaceStep() {
+void CEditReplaceLogic::ReplaceStep(bool tellMiss) {
     view_.ReplaceSelection(replaceText);
     int delta = static_cast<int>(replaceText.size()) - static_cast<int>(findText.size());
     if (scopeSelectionEnabled) {
@@ -248,7 +248,7 @@ void CEditReplaceLogic::ReplaceStep() {
         if (blockEnd.y == foundPos.y && blockEnd.x > foundPos.x) blockEnd.x += delta;
     }
     foundPos.x += static_cast<int>(replaceText.size());
-    found = FindAndSelectNext();
+    found = FindAndSelectNext(tellMiss);
 }
 
 void CEditReplaceLogic::OnReplace() {
@@ -259,15 +259,20 @@ void CEditReplaceLogic::OnReplace() {
     ReplaceStep();
 }
 
-void CEditReplaceLogic::OnReplaceAll() {
+int CEditReplaceLogic::OnReplaceAll() {
     // An empty text would match after every replacement for ever.
-    if (findText.empty()) return;
+    if (findText.empty()) return 0;
     if (!found) {
         foundPos = scopeSelectionEnabled ? current : CPoint{0, 0};
         found = FindAndSelectNext();
-        if (!found) return;
+        if (!found) return 0;
     }
-    while (found) ReplaceStep();
+    int replaced = 0;
+    for (; found; ++replaced) ReplaceStep(false);
+    project::IdeMessageBox(replaced == 1 ? std::string("1 occurrence replaced.")
+                                         : std::to_string(replaced) + " occurrences replaced.",
+                           plat::MB_OK | plat::MB_ICONINFORMATION);
+    return replaced;
 }
 
 } // namespace editor

@@ -175,13 +175,13 @@ TEST(ReplaceText, ReplaceAllInASelectionMovesTheBlockEnd) {
     EXPECT_TRUE(r.scopeSelectionEnabled);
     r.findText = u"aa";
     r.replaceText = u"bbbb";
-    r.OnReplaceAll();
+    EXPECT_EQ(r.OnReplaceAll(), 3);
     e.view.EndReplace(r);
     // The block began at the second "aa" and ended inside line 1's second one: that one starts
     // inside and grows the block, the third on that line stays outside.
     EXPECT_EQ(e.Lines(), (Lines{"aa bbbb", "bbbb bbbb aa", "aa"}));
-    ASSERT_GE(messages.count(), 1u);
-    EXPECT_EQ(messages.texts().back(), "Cannot find string \"aa\"");  // Replace All ends with it
+    // Replace All ends with its count, not with the search that found no more.
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"3 occurrences replaced."});
     CPoint s, t;
     e.view.GetSelection(s, t);
     EXPECT_EQ(s, (CPoint{3, 0}));
@@ -206,7 +206,7 @@ TEST(ReplaceText, ReplaceStepsThroughMatches) {
     e.view.EndReplace(r);
     r.findText.clear();
     r.found = false;
-    r.OnReplaceAll();  // an empty text replaces nothing and ends
+    EXPECT_EQ(r.OnReplaceAll(), 0);  // an empty text replaces nothing and ends
     EXPECT_EQ(e.Lines(), (Lines{"1 two one", "1"}));
 }
 
@@ -246,7 +246,7 @@ TEST(FindText, FindAndReplaceOverAHundredThousandLines) {
     r.findText = u"call";
     r.replaceText = u"lcall";
     r.wholeWord = true;
-    r.OnReplaceAll();
+    EXPECT_EQ(r.OnReplaceAll(), 100);
     e.view.EndReplace(r);
     int replaced = 0;
     for (int i = 0; i < e.buffer.GetLineCount(); ++i)

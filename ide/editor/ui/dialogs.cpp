@@ -33,6 +33,17 @@ namespace editorui {
 
 using namespace editor;
 
+namespace {
+
+// A label whose mnemonic moves the focus to its field (without a buddy Qt shows the "&").
+QLabel* BuddyLabel(const char* text, QWidget* buddy) {
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- find
 
 CFindTextDlg::CFindTextDlg(CCrystalTextView& view, const std::u16string& initial, QWidget* parent)
@@ -40,8 +51,8 @@ CFindTextDlg::CFindTextDlg(CCrystalTextView& view, const std::u16string& initial
     setWindowTitle("Find");
     setObjectName("FindDialog");
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel("Fi&nd what:"), 0, 0);
     findWhat_ = new QComboBox;
+    grid->addWidget(BuddyLabel("Fi&nd what:", findWhat_), 0, 0);
     findWhat_->setEditable(true);
     findWhat_->setInsertPolicy(QComboBox::NoInsert);
     findWhat_->setMinimumWidth(220);
@@ -115,11 +126,11 @@ CEditReplaceDlg::CEditReplaceDlg(CCrystalEditView& view, QWidget* parent) : QDia
     setWindowTitle("Replace");
     setObjectName("ReplaceDialog");
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel("Fi&nd what:"), 0, 0);
     find_ = new QLineEdit;
+    grid->addWidget(BuddyLabel("Fi&nd what:", find_), 0, 0);
     grid->addWidget(find_, 0, 1);
-    grid->addWidget(new QLabel("Re&place with:"), 1, 0);
     replace_ = new QLineEdit;
+    grid->addWidget(BuddyLabel("Re&place with:", replace_), 1, 0);
     grid->addWidget(replace_, 1, 1);
     wholeWord_ = new QCheckBox("Match &whole word only");
     matchCase_ = new QCheckBox("Match &case");
@@ -329,8 +340,8 @@ CEditorSettingSheet::CEditorSettingSheet(EditorSettingsHost host, QWidget* paren
     auto* ev = new QVBoxLayout(editorPage);
     auto* tabs = new QGroupBox("Tab options");
     auto* tl = new QGridLayout(tabs);
-    tl->addWidget(new QLabel("&Tab size:"), 0, 0);
     tabSize_ = new QSpinBox;
+    tl->addWidget(BuddyLabel("&Tab size:", tabSize_), 0, 0);
     tabSize_->setRange(kMinTabSize, kMaxTabSize);
     tl->addWidget(tabSize_, 0, 1);
     insertSpaces_ = new QRadioButton("Insert &spaces");

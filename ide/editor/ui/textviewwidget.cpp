@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -150,18 +151,29 @@ void CTextViewWidget::SetBuffer(CCrystalTextBuffer* buffer) {
     Moved();
 }
 
-void CTextViewWidget::SetViewFont(const QString& face, int points) {
-    QFont f(face.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont).family() : face, std::max(1, points));
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
-    if (!QFontInfo(f).fixedPitch()) {
-        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        f.setPointSize(std::max(1, points));
+QFont CTextViewWidget::EditorFont(const QString& face, int points) {
+    // A face this desktop lacks, or one that is not fixed-pitch, gives way to the system's
+    // fixed-width font rather than to whatever the font matcher would put in its place.
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!face.isEmpty() && QFontDatabase::hasFamily(face)) {
+        QFont wanted(face);
+        wanted.setStyleHint(QFont::TypeWriter);
+        wanted.setFixedPitch(true);
+        if (QFontInfo(wanted).fixedPitch()) f = wanted;
     }
+    f.setPointSize(std::max(1, points));
     f.setKerning(false);
+    return f;
+}
+
+void CTextViewWidget::SetViewFont(const QString& face, int points) {
+    QFont f = EditorFont(face, points);
+    // The columns are whole pixels; a font whose advance is a fraction of one is spaced out to the
+    // column width, so that a run of text ends where the next one starts.
+    int cw = std::max(1, QFontMetrics(f).horizontalAdvance(QLatin1Char('X')));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, cw - QFontMetricsF(f).horizontalAdvance(QLatin1Char('X')));
     font_ = f;
-    QFontMetrics m(font_);
-    view_->SetFontMetrics(std::max(1, m.height()), std::max(1, m.horizontalAdvance(QLatin1Char('X'))));
+    view_->SetFontMetrics(std::max(1, QFontMetrics(font_).height()), cw);
     row_ = QImage();
     ScrollBarsChanged();
     viewport()->update();
@@ -341,7 +353,7 @@ void CTextViewWidget::DrawRun(QPainter& p, int* x, int line, int first, int coun
         QFontMetrics fm(font_);
         while (i < expanded.size() && drawn < limit) {
             size_t j = i;
-            while (j < expanded.size() && expanded[j] <= 255 && drawn + static_cast<int>(j - i) < limit) ++j;
+            while (j < expanded.size() && expanded[j] < 128 && drawn + static_cast<int>(j - i) < limit) ++j;
             if (j > i) {
                 QString piece = QString::fromUtf16(expanded.data() + i, static_cast<qsizetype>(j - i));
                 p.drawText(cx, fm.ascent(), piece);
@@ -349,9 +361,12 @@ void CTextViewWidget::DrawRun(QPainter& p, int* x, int line, int first, int coun
                 drawn += static_cast<int>(j - i);
                 i = j;
             } else {
-                p.drawText(QRect(cx, 0, 2 * cw, rh), Qt::AlignCenter, QString(QChar(expanded[i])));
-                cx += 2 * cw;
-                drawn += 2;
+                // Any other character in its own cell (two for a wide one): its glyph may come from
+                // another font with an advance of its own.
+                int cells = expanded[i] > 255 ? 2 : 1;
+                p.drawText(QRect(cx, 0, cells * cw, rh), Qt::AlignCenter, QString(QChar(expanded[i])));
+                cx += cells * cw;
+                drawn += cells;
                 ++i;
             }
         }
@@ -661,6 +676,12 @@ void CTextViewWidget::dropEvent(QDropEvent* e) {
 void CTextViewWidget::ShowFindDialog(const std::u16string& initial) {
     CFindTextDlg dlg(*view_, initial, this);
     dlg.onFound = onTextFound;
+    // Each step of the open dialog moves the cursor: the view and its status follow at once.
+    auto followStep = [this] {
+        viewport()->update();
+        Moved();
+    };
+    connect(dlg.FindNextButton(), &QPushButton::clicked, this, followStep);
     view_->SetShowInactiveSelection(true);
     dlg.exec();
     view_->SetShowInactiveSelection(false);
@@ -673,6 +694,12 @@ void CTextViewWidget::ShowFindDialog(const std::u16string& initial) {
 void CTextViewWidget::ShowReplaceDialog() {
     CEditReplaceDlg dlg(*view_, this);
     if (!dlg.Prepare()) return;
+    auto followStep = [this] {
+        viewport()->update();
+        Moved();
+    };
+    for (QPushButton* b : {dlg.FindNextButton(), dlg.ReplaceButton(), dlg.ReplaceAllButton()})
+        connect(b, &QPushButton::clicked, this, followStep);
     dlg.exec();
     dlg.Finish();
     setFocus();
@@ -687,6 +714,7 @@ int CTextViewWidget::PrintTo(QPrinter& printer) {
     if (!p.begin(&printer)) return 0;
     // The view font at half its size on the printer.
     QFont printFont = font_;
+    printFont.setLetterSpacing(QFont::PercentageSpacing, 100);
     int screenDpi = std::max(1, logicalDpiY());
     int screenPixels = QFontInfo(font_).pixelSize();
     int scaled = ScaleToPrinter(screenPixels, printer.resolution(), screenDpi);

@@ -22,6 +22,13 @@ namespace grepper {
 
 namespace {
 
+// A label whose mnemonic moves the focus to its field (without a buddy Qt shows the "&").
+QLabel* BuddyLabel(const char* text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
 // What the entries keep between calls.
 struct Context {
     std::mutex lock;
@@ -92,11 +99,11 @@ public:
         ext->addWidget(further_);
 
         auto* grid = new QGridLayout;
-        grid->addWidget(new QLabel("Fi&nd what:", this), 0, 0);
+        grid->addWidget(BuddyLabel("Fi&nd what:", what_, this), 0, 0);
         grid->addWidget(what_, 0, 1, 1, 2);
-        grid->addWidget(new QLabel("In files/file &types:", this), 1, 0);
+        grid->addWidget(BuddyLabel("In files/file &types:", types_, this), 1, 0);
         grid->addWidget(types_, 1, 1, 1, 2);
-        grid->addWidget(new QLabel("In f&older:", this), 2, 0);
+        grid->addWidget(BuddyLabel("In f&older:", folder_, this), 2, 0);
         grid->addWidget(folder_, 2, 1);
         grid->addWidget(browse, 2, 2);
         auto* checks = new QVBoxLayout;

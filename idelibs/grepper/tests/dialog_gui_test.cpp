@@ -47,6 +47,7 @@ TEST(FindDialog, ProposalsTheFindButtonAndWhatFindWrites) {
     GREPPER_SetSearchString("C");
 
     OnDialog([&](QDialog* dlg) {
+        EXPECT_EQ(bltest::LiteralAmpersands(dlg), QStringList());
         auto* what = dlg->findChild<QComboBox*>("FindWhat");
         auto* types = dlg->findChild<QComboBox*>("FileTypes");
         auto* folder = dlg->findChild<QComboBox*>("Folder");

@@ -1,8 +1,9 @@
 // GUI tests: one QApplication on the offscreen platform for the test program, gone before the
-// program ends; and the texts of a list widget. Include it in one source file of a GUI test.
+// program ends; the texts of a list widget; the labels that would show a literal "&". Include it in one source file of a GUI test.
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QStringList>
 #include <cstdlib>
@@ -32,6 +33,14 @@ inline const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtAppE
 inline QStringList Texts(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+// The labels under a widget whose "&" is shown as it stands: a mnemonic without a buddy to go to.
+inline QStringList LiteralAmpersands(const QWidget* top) {
+    QStringList out;
+    for (const QLabel* l : top->findChildren<QLabel*>())
+        if (l->textFormat() != Qt::RichText && l->text().contains('&') && !l->buddy()) out << l->text();
     return out;
 }
 

@@ -79,10 +79,13 @@ private:
 class CEditReplaceLogic {
 public:
     explicit CEditReplaceLogic(CCrystalEditView& view) : view_(view) {}
-    bool FindAndSelectNext();
+    // Not found is told unless asked to keep quiet.
+    bool FindAndSelectNext(bool tellMiss = true);
     void OnFindNext();
     void OnReplace();
-    void OnReplaceAll();
+    // Replaces every match and tells how many; "Cannot find string" only when there was none.
+    // Gives the count.
+    int OnReplaceAll();
 
     bool found = false;
     CPoint foundPos;
@@ -96,7 +99,7 @@ public:
     int scope = -1;  // 0 selection, 1 whole file
 
 private:
-    void ReplaceStep();
+    void ReplaceStep(bool tellMiss = true);
     CCrystalEditView& view_;
 };
 

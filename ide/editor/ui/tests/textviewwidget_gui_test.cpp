@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
@@ -12,6 +15,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -131,6 +135,7 @@ TEST_F(TextWidget, FindDialogKeepsHistoryAndTheLastSearch) {
     Show("one two one");
     plat::MessageRecorder messages;
     CFindTextDlg dlg(widget.View(), u"", &widget);
+    EXPECT_EQ(bltest::LiteralAmpersands(&dlg), QStringList());
     EXPECT_FALSE(dlg.FindNextButton()->isEnabled());
     dlg.FindWhat()->setEditText("one");
     EXPECT_TRUE(dlg.FindNextButton()->isEnabled());
@@ -160,6 +165,42 @@ TEST_F(TextWidget, FindDialogKeepsHistoryAndTheLastSearch) {
     EXPECT_TRUE(again.Up()->isChecked());
 }
 
+// The find and replace dialogs stay open over the view: every step they take is told at once, so
+// that the status bar follows each match, not only the first.
+TEST_F(TextWidget, EveryStepOfAnOpenDialogIsTold) {
+    Show("one two one two one");
+    plat::MessageRecorder messages;
+    std::vector<int> told;
+    widget.onCursorMoved = [&] { told.push_back(widget.View().GetCursorPos().x); };
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<CFindTextDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->FindWhat()->setEditText("one");
+        d->FindNextButton()->click();
+        d->FindNextButton()->click();
+        d->reject();
+    });
+    widget.ShowFindDialog(u"");
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ((std::vector<int>(told.begin(), told.begin() + 2)), (std::vector<int>{3, 11}));
+
+    widget.View().SetCursorPosition({0, 0});
+    widget.View().ChangeSelection({0, 0}, {0, 0});
+    told.clear();
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<CEditReplaceDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->FindText()->setText("two");
+        d->ReplaceText()->setText("2");
+        d->FindNextButton()->click();
+        d->ReplaceButton()->click();
+        d->reject();
+    });
+    widget.ShowReplaceDialog();
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ((std::vector<int>(told.begin(), told.begin() + 2)), (std::vector<int>{7, 13}));
+}
+
 TEST_F(TextWidget, ReplaceDialogOverASelection) {
     Show("aa aa\naa aa aa");
     plat::MessageRecorder messages;
@@ -167,6 +208,7 @@ TEST_F(TextWidget, ReplaceDialogOverASelection) {
     widget.View().SetCursorPosition({5, 1});
     widget.View().ChangeSelection({3, 0}, {5, 1});
     CEditReplaceDlg dlg(widget.View(), &widget);
+    EXPECT_EQ(bltest::LiteralAmpersands(&dlg), QStringList());
     ASSERT_TRUE(dlg.Prepare());
     EXPECT_TRUE(dlg.ScopeSelection()->isEnabled());
     EXPECT_TRUE(dlg.ScopeSelection()->isChecked());
@@ -176,7 +218,7 @@ TEST_F(TextWidget, ReplaceDialogOverASelection) {
     dlg.Finish();
     EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"aa b", "b b aa"}));
     EXPECT_EQ(profile.GetString("EDIT\\Replace", "FindWhat0", ""), "aa");
-    EXPECT_EQ(messages.texts().back(), "Cannot find string \"aa\"");
+    EXPECT_EQ(messages.texts().back(), "3 occurrences replaced.");
 
     widget.View().ChangeSelection({0, 0}, {0, 0});
     CEditReplaceDlg whole(widget.View(), &widget);
@@ -228,6 +270,69 @@ TEST_F(TextWidget, PrintsToPdfWithWrappedLinesAndFooters) {
     EXPECT_GT(widget.PrintTo(printer), shortPages);
 }
 
+// The centre of each blob of ink in one row of the view, scanning the columns from the margin on;
+// a column is ink where some pixel differs from the pixel at the row's top.
+std::vector<double> InkCentres(const QImage& image, int top, int height, int from) {
+    std::vector<double> centres;
+    int start = -1;
+    for (int x = from; x <= image.width(); ++x) {
+        bool ink = false;
+        for (int y = top + 1; x < image.width() && y < top + height && !ink; ++y)
+            ink = image.pixel(x, y) != image.pixel(x, top);
+        if (ink && start < 0) start = x;
+        if (!ink && start >= 0) {
+            centres.push_back((start + x - 1) / 2.0);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+// Bars a cell apart, split into runs by a selection (the find highlight) in the middle: every bar
+// stays at its own column, a whole number of the font's advances from the first, however the
+// font's advance falls between pixels.
+TEST(TextWidgetDrawing, RunsOfTextStayOnTheColumnGrid) {
+    const std::string bars = "| | | | | | | | | | | | | | | | | | | | | | | | | | | | | |";
+    for (const char* face : {"DejaVu Sans Mono", "Fixedsys", ""}) {
+        SCOPED_TRACE(face);
+        CCrystalTextBuffer buffer;
+        buffer.InitNew();
+        buffer.InternalInsertText(nullptr, 0, 0, plat::Utf8ToUtf16(bars), nullptr);
+        CTextViewWidget widget;
+        widget.SetViewFont(face, 10);
+        widget.SetBuffer(&buffer);
+        widget.resize(600, 100);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        widget.View().SetShowInactiveSelection(true);
+        widget.View().ChangeSelection({21, 0}, {33, 0});
+        widget.viewport()->repaint();
+        int cw = widget.View().GetColumnWidth(), rh = widget.View().GetRowHeight();
+        EXPECT_EQ(cw, QFontMetrics(widget.ViewFont()).horizontalAdvance(QLatin1Char('X')));
+        int x0 = 0, y0 = 0;
+        widget.View().TextToClient({0, 0}, &x0, &y0);
+        QImage shot = widget.viewport()->grab().toImage();
+        std::vector<double> centres = InkCentres(shot, y0, rh, x0);
+        ASSERT_EQ(centres.size(), (bars.size() + 1) / 2) << ::testing::PrintToString(centres);
+        for (size_t k = 1; k < centres.size(); ++k)
+            EXPECT_NEAR(centres[k] - centres[0], 2.0 * cw * static_cast<double>(k), 1.0) << "bar " << k;
+        widget.SetBuffer(nullptr);
+    }
+}
+
+TEST(TextWidgetDrawing, AMissingFaceFallsBackToTheSystemFixedFont) {
+    QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (const char* face : {"Fixedsys", "No Such Face", ""}) {
+        QFont f = CTextViewWidget::EditorFont(face, 11);
+        EXPECT_EQ(f.family(), system.family()) << face;
+        EXPECT_EQ(f.pointSize(), 11);
+    }
+    // A face the desktop has, fixed-pitch, is taken as it is.
+    if (QFontDatabase::hasFamily("DejaVu Sans Mono")) {
+        EXPECT_EQ(QFontInfo(CTextViewWidget::EditorFont("DejaVu Sans Mono", 9)).family(), QString("DejaVu Sans Mono"));
+    }
+}
+
 TEST_F(TextWidget, PageSetupStoresOnlyWhenConfirmed) {
     {
         CPageSetupDlg dlg;
@@ -257,6 +362,7 @@ TEST_F(TextWidget, EditorSettingsSheet) {
     };
     host.applied = [&](const EditorPageValues& v) { applied = v; };
     CEditorSettingSheet sheet(host);
+    EXPECT_EQ(bltest::LiteralAmpersands(&sheet), QStringList());
     EXPECT_EQ(sheet.CategoryList()->count(), 14);
     // Checking "Disable Classview" disables the suggestion boxes at once.
     sheet.DisableClassView()->setChecked(true);

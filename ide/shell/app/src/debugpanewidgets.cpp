@@ -837,7 +837,9 @@ TraceFindDialog::TraceFindDialog(const std::string& text, QWidget* parent) : QDi
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* what = new QHBoxLayout;
-    what->addWidget(new QLabel("Fi&nd what:", this));
+    auto* whatLabel = new QLabel("Fi&nd what:", this);
+    whatLabel->setBuddy(findWhat_);
+    what->addWidget(whatLabel);
     what->addWidget(findWhat_, 1);
     auto* middle = new QHBoxLayout;
     auto* boxes = new QVBoxLayout;

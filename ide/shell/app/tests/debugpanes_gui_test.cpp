@@ -42,6 +42,7 @@
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
+#include "testing/qtapp.h"
 #include "testing/relaymachine.h"
 #include "testing/toolrun.h"
 
@@ -437,6 +438,7 @@ TEST_F(DebugPanesTest, DebugOptionPageEditsTheDebugOptions) {
                                               {1105, true}, {1110, true},  {1111, false}};
         for (auto [id, checked] : boxes) EXPECT_EQ(page->Check(id)->isChecked(), checked) << id;
         EXPECT_FALSE(page->Check(1104)->isEnabled());
+        EXPECT_EQ(page->Check(1104)->text().toStdString(), "disassembled instruction (&INSTR)");
         EXPECT_TRUE(page->Check(1103)->isEnabled());
         EXPECT_TRUE(page->Radio(1101)->isChecked());
         page->Radio(1112)->setChecked(true);
@@ -579,6 +581,7 @@ void DebugPanesTest::CheckTraceFind(TracePane* trace) {
     ASSERT_EQ(QApplication::focusWidget(), trace);
     auto find = [&](const std::string& text, bool wholeWord) {
         trace->onFindDialog = [&](TraceFindDialog& dlg) {
+            EXPECT_EQ(bltest::LiteralAmpersands(&dlg), QStringList());
             dlg.FindWhat()->setEditText(QString::fromStdString(text));
             dlg.WholeWord()->setChecked(wholeWord);
             dlg.MatchCase()->setChecked(false);

@@ -35,6 +35,9 @@ public:
     // system's fixed font.
     void SetViewFont(const QString& face, int points);
     const QFont& ViewFont() const { return font_; }
+    // The font the view takes for a face and size: the system's fixed-width font where the face is
+    // missing or not fixed-pitch.
+    static QFont EditorFont(const QString& face, int points);
 
     // Commands: runs one (false when the view does not handle it) and its enabling.
     bool RunCommand(uint32_t id);
