@@ -89,6 +89,12 @@ std::string ModuleFileName(std::string_view name) {
     return p;
 }
 
+std::string HostFileName(std::string_view name) {
+    if (name.size() > 4 && IEndsWith(name, ".exe")) return std::string(name.substr(0, name.size() - 4));
+    if (name.size() > 4 && IEndsWith(name, ".dll")) return ModuleFileName(name);
+    return std::string(name);
+}
+
 std::optional<std::string> FindModule(std::string_view name, const LoadOptions& options,
                                       ModuleError* error) {
     auto fail = [&](ModuleFailure kind, std::string detail) -> std::optional<std::string> {

@@ -65,6 +65,17 @@ TEST(ModuleNames, FileNameMapping) {
     for (auto& c : cases) EXPECT_EQ(ModuleFileName(c.in), c.out) << c.in;
 }
 
+TEST(ModuleNames, NamesInMessages) {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"icecheck32.EXE", "icecheck32"}, {"QX-VRMM.exe", "QX-VRMM"}, {"fusecfg.DLL", "fusecfg.so"},
+        {"/opt/bin/textcodec.dll", "/opt/bin/textcodec.so"}, {"SysFreq", "SysFreq"}, {"missing.mcs", "missing.mcs"},
+        {".exe", ".exe"}, {"guide.pdf", "guide.pdf"},
+    };
+    for (auto& c : cases) EXPECT_EQ(HostFileName(c.in), c.out) << c.in;
+}
+
 TEST(ModuleNames, PlainNames) {
     struct Case {
         std::string name;

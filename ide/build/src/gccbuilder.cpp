@@ -267,7 +267,7 @@ void CQGCCBuilder::GetLinkerArgs(const std::string& responseFile, std::string* a
 int CQGCCBuilder::CompileFile(const std::string& file) {
     std::string name;
     if (!LocateTool(0, &name)) {
-        Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {GetCompilerName()}));
+        Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {plat::HostFileName(GetCompilerName())}));
         return 0;
     }
     if (!EntryFunctionFor(&file)) return 0;

@@ -237,7 +237,7 @@ int CQBuilder::RunSingleFile(int kind, const std::string& file) {
     if (kind != 3 && !AdjustChipFormat()) return 0;
     std::string name;
     if (!LocateTool(kind, &name)) {
-        Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {name}));
+        Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {plat::HostFileName(name)}));
         return 0;
     }
     std::string args;

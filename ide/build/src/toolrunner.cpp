@@ -15,6 +15,7 @@
 #include "build/chipservices.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
+#include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/strings.h"
@@ -193,7 +194,9 @@ std::string FormatBuildErrorText(int code, const std::string& insert) {
     };
     std::string head = plat::StrPrintf("Error(Q%04d) : ", code);
     if (code < 1001 || code > 1008) return head;
-    return head + plat::FormatMessageText(kTexts[code - 1001], {insert});
+    // A missing or failing program or library is named as this system has it.
+    const std::string named = code == 1001 || code == 1002 ? plat::HostFileName(insert) : insert;
+    return head + plat::FormatMessageText(kTexts[code - 1001], {named});
 }
 
 void CancelBuild() { g_cancel = true; }

@@ -158,7 +158,7 @@ TEST_F(Runner, FailingOrMissingToolStopsTheBuild) {
         {Fake("write:bad\\n exit:3"), ""},
         {Fake("crash"), ""},
         {{"/nonexistent/qxtool", "qxtool a.c", {}, {}, {}}, "Error(Q1002) : Unable to execute '/nonexistent/qxtool'"},
-        {{"qxtool.EXE", "qxtool.EXE a.c", {}, {}, {}}, "Error(Q1002) : Unable to execute 'qxtool.EXE'"},
+        {{"qxtool.EXE", "qxtool.EXE a.c", {}, {}, {}}, "Error(Q1002) : Unable to execute 'qxtool'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first.commandLine);
@@ -276,7 +276,7 @@ TEST_F(Runner, DownloadPhaseGates) {
         {"adapter not connected", true, 5, 0, false, true, 0, "Error: Tapbridge is not connected", 0},
         {"adapter error", true, 5, 1, false, true, 0, "Error: link lost", 0},
         {"nothing to download", true, 0, 0, false, false, 1, "", 0},
-        {"no downloader module", true, 0, 0, false, true, 0, "Error(Q1001) : Cannot find 'flashfeed.DLL'", 0},
+        {"no downloader module", true, 0, 0, false, true, 0, "Error(Q1001) : Cannot find 'flashfeed.so'", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

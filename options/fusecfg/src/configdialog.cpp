@@ -876,7 +876,12 @@ void CConfigDlg::OnSelChange() {
     }
     trimPage_->hide();
     name_->setText(Q(e->name));
-    description_->setText(Q(e->description));
+    // A misc item keeps its description as the chip file quotes it; it is shown as the options'
+    // are, without the quotes.
+    std::string description = e->description;
+    if (description.size() >= 2 && description.front() == '\'' && description.back() == '\'')
+        description = description.substr(1, description.size() - 2);
+    description_->setText(Q(description));
     switch (e->type) {
     case optmodel::kNonIoItem: case optmodel::kNonTypeinMode: case optmodel::kMultipleMode:
         ShowOnly(listPage_);

@@ -98,10 +98,10 @@ TEST_F(DialogTest, ListsTheEntriesAndShowsThePageOfEach) {
         const char* description;
     } cases[] = {{"WDT", d->listPage(), "Watchdog timer"},
                  {"PA0-3", d->bitPage(), "Port A pull-high"},
-                 // A misc item's description is kept as the chip file quotes it.
-                 {"SysFreq", d->freqPage(), "'System frequency'"},
-                 {"SysVolt", d->voltPage(), "'System voltage'"},
-                 {"RESB", d->listPage(), "'Reset pin'"}};
+                 // A misc item's description, quoted in the model, is shown as the options' are.
+                 {"SysFreq", d->freqPage(), "System frequency"},
+                 {"SysVolt", d->voltPage(), "System voltage"},
+                 {"RESB", d->listPage(), "Reset pin"}};
     for (const Case& c : cases) {
         d->SelectEntry(c.entry);
         EXPECT_EQ(d->nameLabel()->text(), c.entry);

@@ -53,6 +53,9 @@ bool IsPlainModuleName(std::string_view name);
 // The file name we look for: "X.dll" (any case) -> "X.so", "X" -> "X.so", other suffixes kept.
 // Only the last component changes; separators become '/'.
 std::string ModuleFileName(std::string_view name);
+// A program's or library's name as messages give it here: "icecheck32.EXE" is "icecheck32" (the
+// program is found without the suffix), "iceport.dll" is "iceport.so"; other names as they stand.
+std::string HostFileName(std::string_view name);
 
 // Where Load would find the module, or nullopt (with the reason in *error when given).
 std::optional<std::string> FindModule(std::string_view name, const LoadOptions& options = {},

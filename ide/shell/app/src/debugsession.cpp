@@ -462,19 +462,20 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
     if (run_.monitor.connected && (run_.monitor.running || run_.m_bAutoStep)) SendCommand(kCmdStop, false);
     run_.PollTargetStatus();
     if (!run_.monitor.connected) run_.PollTargetStatus();
-    constexpr uint32_t kWarning = plat::MB_OK | plat::MB_ICONWARNING;
+    // A connection made is news, not a warning.
+    constexpr uint32_t kConnected = plat::MB_OK | plat::MB_ICONINFORMATION;
     if (interactive && run_.monitor.connected) {
         const int32_t kind = Target() ? Target()->GetConnectionKind() : s.m_nConnectKind;
         if (ExecMode() == 0) {
-            MessageId(38090, kWarning);
+            MessageId(38090, kConnected);
         } else {
             switch (kind) {
             case 0:
-            case 1: MessageId(38091, kWarning, {kind + 1}); break;
-            case 2: MessageId(38092, kWarning); break;
-            case hw::kKindUsbIce: MessageId(38174, kWarning); break;
+            case 1: MessageId(38091, kConnected, {kind + 1}); break;
+            case 2: MessageId(38092, kConnected); break;
+            case hw::kKindUsbIce: MessageId(38174, kConnected); break;
             case hw::kKindOnChipDebug:
-                MessageId(38175, kWarning, {link_->AdapterName(adapterVid_, adapterPid_)});
+                MessageId(38175, kConnected, {link_->AdapterName(adapterVid_, adapterPid_)});
                 break;
             default: break;
             }

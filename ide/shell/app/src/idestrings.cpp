@@ -2,6 +2,10 @@
 
 #include "shellapp/language.h"
 
+#include <vector>
+
+#include "platform/module.h"
+
 namespace shellapp {
 namespace {
 
@@ -172,6 +176,13 @@ std::string IdeString(uint32_t id) {
 }
 
 std::string IdeFormat(uint32_t id, std::initializer_list<plat::MsgArg> args) {
+    // The messages about a program or library that is missing or fails name the file that was
+    // looked for here, not the name the build and the settings write.
+    if (id == IDS_CANNOT_FIND || id == IDS_UNABLE_TO_EXECUTE || id == IDS_UNABLE_TO_LOAD) {
+        std::vector<plat::MsgArg> named;
+        for (const plat::MsgArg& a : args) named.push_back(a.isText() ? plat::MsgArg(plat::HostFileName(a.text())) : a);
+        return plat::FormatMessageText(IdeString(id), named);
+    }
     return plat::FormatMessageText(IdeString(id), args);
 }
 

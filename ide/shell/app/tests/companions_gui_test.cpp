@@ -41,8 +41,8 @@ protected:
 TEST_F(CompanionWindowTest, AMissingProgramIsToldOnceAndNothingIsStarted) {
     bltest::ScopedEnv bin("QXBIN", (dir_ / "bin").c_str());
     for (auto [command, program] : std::initializer_list<std::pair<uint32_t, const char*>>{
-             {kLcdSimulator, "panelsim.EXE"}, {kLibraryManager, "archivist.EXE"}, {kSnippetgen, "snippetgen.exe"},
-             {kDiagnose, "icecheck32.EXE"}}) {
+             {kLcdSimulator, "panelsim"}, {kLibraryManager, "archivist"}, {kSnippetgen, "snippetgen"},
+             {kDiagnose, "icecheck32"}}) {
         messages_.Clear();
         frame_->Settings().m_nConnectKind = 0;
         ASSERT_TRUE(Choose(command)) << program;

@@ -483,6 +483,8 @@ TEST_F(DebuggerWindowTest, AnExampleSwitchedToSimulationFromTheMenusNeedsNoEmula
     messages_.Clear();
     session_->StartupConnect();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Simulator is connected."});
+    ASSERT_EQ(messages_.count(), 1u);
+    EXPECT_EQ(messages_.messages()[0].flags & plat::MB_ICONMASK, plat::MB_ICONINFORMATION) << "news, not a warning";
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
     ASSERT_TRUE(Choose(cmd::kBuild));
     EXPECT_TRUE(session_->Run().m_bDebugReady);
@@ -637,7 +639,7 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
     bltest::ScopedEnv noConsole("QXBIN", empty.path().c_str());
     ASSERT_TRUE(Choose(kCommandMode));
     const std::string output = frame_->BuildOutput()->Lines().join("\n").toStdString();
-    EXPECT_NE(output.find("Error(Q1001) : Cannot find 'dbgconsole.exe'"), std::string::npos) << output;
+    EXPECT_NE(output.find("Error(Q1001) : Cannot find 'dbgconsole'"), std::string::npos) << output;
 }
 
 // A project of the GCC-based tool chain with "Run to main() after build" runs to main after a build

@@ -67,7 +67,7 @@ TEST_F(IcpWindowTest, AChipProgrammedInCircuitIsDownloadedByTheEngineAfterABuild
         std::string line;
     } cases[] = {
         {"USEICP", withIcp, "Error:'Tapbridge' not support ICP Program"},
-        {"no USEICP", *plain, "Error(Q1001) : Cannot find 'flashfeed.DLL'"},
+        {"no USEICP", *plain, "Error(Q1001) : Cannot find 'flashfeed.so'"},
     };
     bltest::ScopedEnv bin("QXBIN", dir_.path().c_str());
     chipinfo::CChipInfo& chip = frame_->BuildChip();

@@ -161,7 +161,7 @@ TEST_F(OptionCommandsTest, ViewerWantsAProgramBuiltAfterTheOptions) {
     {
         bltest::ScopedEnv none("QXBIN", Modules().c_str());
         frame_->OnCommand(cmd::kOptionTableViewer);
-        EXPECT_EQ(messages_.texts().back(), "Cannot find 'fusesheet.EXE'");
+        EXPECT_EQ(messages_.texts().back(), "Cannot find 'fusesheet'");
     }
     // The menu command starts the viewer found along QXBIN with the program file.
     std::string log = dir_ / "viewer.log";

@@ -214,7 +214,7 @@ TEST_F(ProjectCommandsTest, MissingLibrariesAreNamed) {
     ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
     frame_->OnCommand(cmd::kBackup);
     frame_->OnCommand(cmd::kNewProject);
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Cannot find 'projvault.dll'", "Cannot find 'startwiz.dll'"}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Cannot find 'projvault.so'", "Cannot find 'startwiz.so'"}));
     EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
 }
 

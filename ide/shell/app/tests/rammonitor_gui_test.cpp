@@ -393,7 +393,7 @@ TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtIt
     QApplication::processEvents();
     messages_.Clear();
     ASSERT_TRUE(Choose(kLcdSimulator));
-    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Cannot find 'panelsim.EXE'"});
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Cannot find 'panelsim'"});
     EXPECT_FALSE(dlg->HoldsLcdRange());
     EXPECT_EQ(t->rowCount(), 4);
 

@@ -204,7 +204,7 @@ TEST(ToolEnvironment, MissingSupportLibraryStopsTheStart) {
     plat::ini::WriteString(ini, "PATH", "BIN", dir.path().c_str());
     ToolFolders f;
     EXPECT_FALSE(SetChildEnvironment(f, dir.path(), ini));
-    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Cannot find 'iceport.dll'"});
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Cannot find 'iceport.so'"});
 }
 
 TEST(ToolEnvironment, TextCodecBoundFromTheToolFolder) {
@@ -213,7 +213,7 @@ TEST(ToolEnvironment, TextCodecBoundFromTheToolFolder) {
     plat::MessageRecorder rec;
     SupportLibraries missing, found;
     EXPECT_FALSE(BindTextcodec(missing, dir.path()));
-    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Unable to load '" + dir.path() + "/textcodec.dll'"});
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Unable to load '" + dir.path() + "/textcodec.so'"});
     EXPECT_FALSE(text::CodecToWide("abc", 0)) << "nothing bound";
     ASSERT_TRUE(BindTextcodec(found, BL_BIN_DIR));
     EXPECT_NE(text::BoundEncodeConvert(), &text::EncodeConvertInstance()) << "the module's object";
