@@ -31,6 +31,9 @@ struct Command {
     int weight = 0;
     std::string text{};
     QKeySequence shortcut{};
+    // A second key for one the desktop keeps for itself (Ctrl+Alt+F7 switches the X console); the
+    // menu shows it, the first still works where it arrives.
+    QKeySequence desktopShortcut{};
     // A key of the platform's own (Copy, Find ...), looked up when the frame makes the command.
     QKeySequence::StandardKey standardKey = QKeySequence::UnknownKey;
     bool checkable = false;

@@ -45,6 +45,7 @@ void RegisterBuildFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kBuild, .menu = "&Build", .weight = 110, .text = "&Build", .shortcut = QKeySequence("F7"),
            .handler = [f] { f->OnBuildBuild(); }, .rule = Buildable, .toolBar = 166, .toolWeight = 110});
     r.Add({.id = kRebuildAll, .menu = "&Build", .weight = 120, .text = "&Rebuild All", .shortcut = QKeySequence("Ctrl+Alt+F7"),
+           .desktopShortcut = QKeySequence("Ctrl+Shift+F7"),
            .handler = [f] { f->OnBuildRebuildAll(); }, .rule = Buildable, .toolBar = 166, .toolWeight = 120});
     r.Add({.id = kClean, .menu = "&Build", .weight = 130, .text = "&Clear", .handler = [f] { f->OnBuildClear(); },
            .rule = Buildable, .toolBar = 166, .toolWeight = 130});

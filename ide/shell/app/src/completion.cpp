@@ -286,7 +286,9 @@ private:
         const int columnWidth = std::max(1, v.GetColumnWidth());
         const int rowHeight = v.GetRowHeight();
         const int items = static_cast<int>(model_.Items().size());
-        int width = columnWidth * static_cast<int>(model_.LongestName()) + 21;
+        // The longest name in full beside its icon, as this style draws a row.
+        int width = std::max(columnWidth * static_cast<int>(model_.LongestName()) + 21,
+                             list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 4);
         if (items > editor::CompletionList::kVisibleRows) width += list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const int itemHeight = std::max(1, list_->sizeHintForRow(0));
         const int height = std::min(items, editor::CompletionList::kVisibleRows) * (itemHeight + 4);

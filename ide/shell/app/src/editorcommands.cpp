@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -162,6 +163,19 @@ void FillSourceViewState(const SourceView* v, bool anyOpen, idecore::FrameState&
         if (id == cmd::kEditRedo) ui.text = v->View().RedoMenuText();
         s.viewCommands[id] = ui;
     }
+}
+
+void FillTextFieldState(const QWidget* focus, idecore::FrameState& s) {
+    const auto* edit = qobject_cast<const QLineEdit*>(focus);
+    if (!edit) return;
+    bool writable = !edit->isReadOnly();
+    bool selected = edit->hasSelectedText() && edit->echoMode() == QLineEdit::Normal;
+    s.viewCommands[cmd::kEditUndo].enabled = writable && edit->isUndoAvailable();
+    s.viewCommands[cmd::kEditRedo].enabled = writable && edit->isRedoAvailable();
+    s.viewCommands[cmd::kEditCut].enabled = writable && selected;
+    s.viewCommands[cmd::kEditCopy].enabled = selected;
+    s.viewCommands[cmd::kEditPaste].enabled = writable;
+    s.viewCommands[cmd::kEditSelectAll].enabled = !edit->text().isEmpty();
 }
 
 } // namespace shellapp

@@ -42,13 +42,13 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
             return p && p->FindSourceFile(path, nullptr, false) != 0;
         });
     });
-    // A command of the active source view: as the view says, enabled with its own text when none
-    // is active.
-    auto viewRule = [](uint32_t id, std::string text, bool withoutView) {
-        return [id, text, withoutView](const FrameState& s) {
+    // A command of the active source view (or of the focused field that takes it): as the view
+    // says, disabled with its own text when there is none.
+    auto viewRule = [](uint32_t id, std::string text) {
+        return [id, text](const FrameState& s) {
             auto it = s.viewCommands.find(id);
             if (it != s.viewCommands.end()) return std::optional(it->second);
-            CommandUi ui = idecore::Enabled(withoutView);
+            CommandUi ui = idecore::Enabled(false);
             ui.text = text;
             return std::optional(ui);
         };
@@ -68,7 +68,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .handler = [f] {
                if (SourceView* v = f->ActiveSourceView()) v->Save();
            },
-           .rule = viewRule(kFileSave, "&Save", false), .toolBar = 128, .toolWeight = 120});
+           .rule = viewRule(kFileSave, "&Save"), .toolBar = 128, .toolWeight = 120});
     r.Add({.id = kFileSaveAs, .menu = "&File", .weight = 125, .text = "Save &As...",
            .handler = [f] {
                if (SourceView* v = f->ActiveSourceView()) SaveSourceAs(f, v);
@@ -78,11 +78,11 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.sourceDocumentOpen || !s.projectIsPlaceholder)); },
            .toolBar = 128, .toolWeight = 130});
     r.Add({.id = kFilePrint, .menu = "&File", .weight = 300, .text = "&Print...", .standardKey = QKeySequence::Print,
-           .handler = toView(kFilePrint), .rule = viewRule(kFilePrint, "&Print...", false)});
+           .handler = toView(kFilePrint), .rule = viewRule(kFilePrint, "&Print...")});
     r.Add({.id = kFilePrintPreview, .menu = "&File", .weight = 302, .text = "Print Pre&view",
-           .handler = toView(kFilePrintPreview), .rule = viewRule(kFilePrintPreview, "Print Pre&view", false)});
+           .handler = toView(kFilePrintPreview), .rule = viewRule(kFilePrintPreview, "Print Pre&view")});
     r.Add({.id = kFilePageSetup, .menu = "&File", .weight = 305, .text = "Page Set&up...",
-           .handler = toView(kFilePageSetup), .rule = viewRule(kFilePageSetup, "Page Set&up...", false)});
+           .handler = toView(kFilePageSetup), .rule = viewRule(kFilePageSetup, "Page Set&up...")});
     r.Add({.id = kPrintSetup, .menu = "&File", .weight = 310, .text = "P&rint Setup...", .handler = [f] {
                // The printer and its settings chosen here are the ones the next print starts with.
                QPrintDialog dlg(&editorui::SharedPrinter(), f);
@@ -92,26 +92,26 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            }});
 
     r.Add({.id = kEditUndo, .menu = "&Edit", .weight = 100, .text = "&Undo", .standardKey = QKeySequence::Undo,
-           .handler = toView(kEditUndo), .rule = viewRule(kEditUndo, "&Undo", true)});
-    r.Add({.id = kEditRedo, .menu = "&Edit", .weight = 110, .text = "&Redo", .standardKey = QKeySequence::Redo,
-           .handler = toView(kEditRedo), .rule = viewRule(kEditRedo, "&Redo", true)});
+           .handler = toView(kEditUndo), .rule = viewRule(kEditUndo, "&Undo")});
+    r.Add({.id = kEditRedo, .menu = "&Edit", .weight = 110, .text = "&Redo", .shortcut = QKeySequence("Ctrl+Y"),
+           .handler = toView(kEditRedo), .rule = viewRule(kEditRedo, "&Redo")});
     r.Add({.id = kEditCut, .menu = "&Edit", .weight = 200, .text = "Cu&t", .standardKey = QKeySequence::Cut,
-           .handler = toView(kEditCut), .rule = viewRule(kEditCut, "Cu&t", true),
+           .handler = toView(kEditCut), .rule = viewRule(kEditCut, "Cu&t"),
            .toolBar = 128, .toolWeight = 200});
     r.Add({.id = kEditCopy, .menu = "&Edit", .weight = 210, .text = "&Copy", .standardKey = QKeySequence::Copy,
-           .handler = toView(kEditCopy), .rule = viewRule(kEditCopy, "&Copy", true),
+           .handler = toView(kEditCopy), .rule = viewRule(kEditCopy, "&Copy"),
            .toolBar = 128, .toolWeight = 210});
     r.Add({.id = kEditPaste, .menu = "&Edit", .weight = 220, .text = "&Paste", .standardKey = QKeySequence::Paste,
-           .handler = toView(kEditPaste), .rule = viewRule(kEditPaste, "&Paste", true),
+           .handler = toView(kEditPaste), .rule = viewRule(kEditPaste, "&Paste"),
            .toolBar = 128, .toolWeight = 220});
     r.Add({.id = kEditSelectAll, .menu = "&Edit", .weight = 230, .text = "Select &All", .standardKey = QKeySequence::SelectAll,
-           .handler = toView(kEditSelectAll), .rule = viewRule(kEditSelectAll, "Select &All", true)});
+           .handler = toView(kEditSelectAll), .rule = viewRule(kEditSelectAll, "Select &All")});
     r.Add({.id = kEditFind, .menu = "&Edit", .weight = 300, .text = "&Find...", .standardKey = QKeySequence::Find,
-           .handler = toView(kEditFind), .rule = viewRule(kEditFind, "&Find...", true)});
-    r.Add({.id = kEditRepeat, .menu = "&Edit", .weight = 310, .text = "Find &Next", .standardKey = QKeySequence::FindNext,
-           .handler = toView(kEditRepeat), .rule = viewRule(kEditRepeat, "Find &Next", true)});
-    r.Add({.id = kEditReplace, .menu = "&Edit", .weight = 320, .text = "R&eplace...", .standardKey = QKeySequence::Replace,
-           .handler = toView(kEditReplace), .rule = viewRule(kEditReplace, "R&eplace...", true)});
+           .handler = toView(kEditFind), .rule = viewRule(kEditFind, "&Find...")});
+    r.Add({.id = kEditRepeat, .menu = "&Edit", .weight = 310, .text = "Find &Next", .shortcut = QKeySequence("F3"),
+           .handler = toView(kEditRepeat), .rule = viewRule(kEditRepeat, "Find &Next")});
+    r.Add({.id = kEditReplace, .menu = "&Edit", .weight = 320, .text = "R&eplace...", .shortcut = QKeySequence("Ctrl+H"),
+           .handler = toView(kEditReplace), .rule = viewRule(kEditReplace, "R&eplace...")});
 
     r.Add({.id = kEditorSettings, .menu = "&Options", .weight = 100, .text = "&Editor Settings...",
            .handler = [f] { OnEditorSettings(f); }});
@@ -135,11 +135,11 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                if (SourceView* v = f->ActiveSourceView()) v->Navigate();
            }});
     r.Add({.id = kCommentSelection, .menu = "&Edit", .weight = 400, .text = "Comment/Uncomment Selection",
-           .handler = toView(kCommentSelection), .rule = viewRule(kCommentSelection, "Comment/Uncomment Selection", false)});
+           .handler = toView(kCommentSelection), .rule = viewRule(kCommentSelection, "Comment/Uncomment Selection")});
     r.Add({.id = kFoldAll, .menu = "&Edit", .weight = 410, .text = "Fold all", .handler = toView(kFoldAll),
-           .rule = viewRule(kFoldAll, "Fold all", false)});
+           .rule = viewRule(kFoldAll, "Fold all")});
     r.Add({.id = kUnfoldAll, .menu = "&Edit", .weight = 420, .text = "Unfold all", .handler = toView(kUnfoldAll),
-           .rule = viewRule(kUnfoldAll, "Unfold all", false)});
+           .rule = viewRule(kUnfoldAll, "Unfold all")});
     r.AddMenu({"&Edit/&Bookmarks", 500});
     RegisterBookmarks(r, f);
     RegisterSourceBackup(r, f);
@@ -168,6 +168,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
 
     // The status bar's fields of the active source view.
     r.AddIndicator({.id = kIndLineCol, .weight = 100, .text = [](const FrameState& s) {
+                        if (!s.activeSourcePath) return std::optional(std::string());
                         return std::optional(plat::StrPrintf(IdeString(kIndLineCol).c_str(), s.cursorLine, s.cursorColumn));
                     }});
     r.AddIndicator({.id = kIndOvr, .weight = 300, .text = [](const FrameState& s) {

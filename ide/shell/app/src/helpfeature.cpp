@@ -81,7 +81,7 @@ const HelpDocument kHelpDocuments[] = {
     {38290, 5, "Varnel C Standard Library User's Guide", DocKind::Manual},
     {38199, 6, "Varnel Tracewell Quick Start", DocKind::Localized},
     {38247, 7, "Varnel Tracewell Pin Assignment", DocKind::DocFolder},
-    {38284, 8, "TapbridgePro2/Tapbridge for 8-bit MCU OCDS User`s Guide", DocKind::ManualSystemError},
+    {38284, 8, "TapbridgePro2/Tapbridge for 8-bit MCU OCDS User's Guide", DocKind::ManualSystemError},
     {38375, 9, "Varnel Emulated ISP Solution User Guide", DocKind::ManualSystemError},
     {38404, 10, "Benchline Command Line User Guide", DocKind::Manual},
     // The C V1 guide under its other command, which no menu item carries.
@@ -111,7 +111,18 @@ std::string RebrandMenuText(std::string text, const OemBrand& brand) {
     return text;
 }
 
+void ShowInstalledHelpDocuments(CMainFrame* frame) {
+    // A document that is not installed has no entry.
+    if (QMenu* help = frame->Menu("&Help"))
+        for (QAction* a : help->actions()) {
+            const uint32_t id = a->data().toUInt();
+            std::string path;
+            if (IsHelpDocumentCommand(id)) a->setVisible(ResolveHelpDocument(id, &path));
+        }
+}
+
 void ApplyHelpMenuBrand(CMainFrame* frame) {
+    ShowInstalledHelpDocuments(frame);
     if (OwnBrand()) return;
     // From the registered texts, so that a second pass does not brand a branded text again.
     for (const char* path : {"&Help", "&Tools"}) {
@@ -124,13 +135,6 @@ void ApplyHelpMenuBrand(CMainFrame* frame) {
             a->setText(Q(RebrandMenuText(c ? c->text : a->text().toStdString(), Brand())));
         }
     }
-    // A document that is not installed has no entry.
-    if (QMenu* help = frame->Menu("&Help"))
-        for (QAction* a : help->actions()) {
-            const uint32_t id = a->data().toUInt();
-            std::string path;
-            if (IsHelpDocumentCommand(id)) a->setVisible(ResolveHelpDocument(id, &path));
-        }
 }
 
 bool IsHelpDocumentCommand(uint32_t command) {
@@ -558,7 +562,12 @@ void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                else
                    IdeMessageBoxId(IDS_UNABLE_TO_CREATE, f, plat::MB_OK | plat::MB_ICONSTOP, {failed});
            }});
-    r.AddSetup([f] { ApplyHelpMenuBrand(f); });
+    r.AddSetup([f] {
+        ApplyHelpMenuBrand(f);
+        // A manual installed or removed while the IDE runs shows when the menu opens next.
+        if (QMenu* help = f->Menu("&Help"))
+            QObject::connect(help, &QMenu::aboutToShow, f, [f] { ShowInstalledHelpDocuments(f); });
+    });
     int weight = 10;
     for (const HelpDocument& d : kHelpDocuments)
         r.Add({.id = d.id, .menu = *d.text ? "&Help" : "", .weight = weight++, .text = d.text,

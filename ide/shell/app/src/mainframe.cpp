@@ -30,6 +30,7 @@
 #include "shellapp/application.h"
 #include "shellapp/classview.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/commandicons.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
 #include "shellapp/documentpane.h"
@@ -175,6 +176,8 @@ QAction* CMainFrame::Action(uint32_t id) const {
 QAction* CMainFrame::AddRegisteredCommand(QMenu* menu, const idecore::Command& c) {
     QAction* a = AddCommand(menu, c.id, Q(c.text),
                             c.standardKey != QKeySequence::UnknownKey ? QKeySequence(c.standardKey) : c.shortcut);
+    // The desktop's key first, so that the menu shows the one that arrives.
+    if (!c.desktopShortcut.isEmpty()) a->setShortcuts({c.desktopShortcut, a->shortcut()});
     if (c.checkable) a->setCheckable(true);
     return a;
 }
@@ -264,12 +267,16 @@ void CMainFrame::CreateToolBars() {
         for (const idecore::CommandRegistry::Item& item : registry_.ToolBarItems(b->id)) {
             if (!item.command)
                 tb->addSeparator();
-            else if (QAction* a = Action(item.command->id))
+            else if (QAction* a = Action(item.command->id)) {
+                a->setIcon(CommandIcon(item.command->id, a->text(), style()));
                 tb->addAction(a);
+            }
         }
         for (const idecore::ToolControl* c : registry_.ToolControls(b->id)) tb->addWidget(c->make(tb));
         toolBars_[b->id] = tb;
     }
+    // The full screen bar's one button.
+    if (QAction* a = Action(cmd::kViewFullScreen)) a->setIcon(CommandIcon(cmd::kViewFullScreen, a->text(), style()));
 }
 
 QToolBar* CMainFrame::ToolBar(int resourceId) const {
@@ -289,6 +296,7 @@ bool CMainFrame::CreateStatusBar() {
         l->setAlignment(Qt::AlignCenter);
         l->setFrameShape(QFrame::StyledPanel);
         sb->addPermanentWidget(l);
+        l->hide();
         indicators_.push_back({i, l});
     }
     return true;
@@ -386,6 +394,10 @@ FrameState CMainFrame::State() const {
     FillSourceViewState(ActiveSourceView(), anySource, s);
     // A focused debugger pane answers for the edit commands that reach it.
     QWidget* focus = QApplication::focusWidget();
+    if (!ActiveSourceView()) FillTextFieldState(focus, s);
+    // Another text window in the MDI area takes the edit commands it can do.
+    if (DebugViewCommands* view = ActiveDebugView())
+        for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = view->IsEditCommandEnabled(id);
     if (auto* pane = dynamic_cast<DebugViewCommands*>(focus); pane && !dynamic_cast<SourceView*>(focus))
         for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = pane->IsEditCommandEnabled(id);
     // Another text window in the MDI area prints as a source view does.
@@ -431,7 +443,7 @@ void CMainFrame::UpdateCommandUi() {
     for (uint32_t id = cmd::kAppLookFirst; id <= cmd::kAppLookLast; ++id) Action(id)->setChecked(id == look);
     for (auto& [indicator, label] : indicators_)
         if (indicator->text)
-            if (auto text = indicator->text(s)) label->setText(Q(*text));
+            if (auto text = indicator->text(s)) ShowIndicator(label, Q(*text));
     // The recent projects wait while the target is connected and runs or is being debugged.
     const bool targetInUse = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bDebugMode);
     bool listed = !Recent().projects.m_arrNames.empty() && !Recent().projects[0].empty();
@@ -447,7 +459,13 @@ QString CMainFrame::IndicatorPaneText(uint32_t indicator) const {
 
 void CMainFrame::SetIndicatorText(uint32_t indicator, const QString& text) {
     for (auto& [field, label] : indicators_)
-        if (field->id == indicator) label->setText(text);
+        if (field->id == indicator) ShowIndicator(label, text);
+}
+
+void CMainFrame::ShowIndicator(QLabel* label, const QString& text) {
+    // An empty field is left out rather than shown as an empty frame.
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
@@ -854,7 +872,7 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kViewFullScreen, .menu = "&View", .weight = 400, .text = "Full S&creen", .checkable = true,
            .handler = [f] { f->OnViewFullScreen(); }, .rule = [](const FrameState& s) {
                CommandUi ui;
-               ui.checked = !s.fullScreen;
+               ui.checked = s.fullScreen;
                return std::optional(ui);
            }});
     r.AddMenu({"&View/Application Loo&k", 430});

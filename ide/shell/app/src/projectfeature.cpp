@@ -86,7 +86,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            }});
 
     r.AddPane({.command = kPaneClassView, .titleId = 156, .controlId = 134, .side = Qt::LeftDockWidgetArea,
-               .name = "ClassView", .weight = 100, .content = [f](QWidget* parent) {
+               .tabOf = kPaneWorkspace, .name = "ClassView", .weight = 115, .content = [f](QWidget* parent) {
                    auto* pane = new CClassWnd(f, parent);
                    f->AttachClassView(pane->View());
                    return pane;

@@ -91,8 +91,15 @@ public:
                 hover_.start();
             }
             last_ = at;
-        } else if (e->type() == QEvent::Leave || e->type() == QEvent::Wheel || e->type() == QEvent::KeyPress) {
+        } else if (e->type() == QEvent::KeyPress) {
             hover_.stop();
+        } else if (e->type() == QEvent::Leave || e->type() == QEvent::Wheel || e->type() == QEvent::MouseButtonPress ||
+                   e->type() == QEvent::ContextMenu || e->type() == QEvent::FocusOut) {
+            // A click, a context menu or the mouse gone: the hover tip goes and does not come back
+            // over what comes next.
+            hover_.stop();
+            CToolTip* tip = ValueTipOf(view_);
+            if (tip && tip->Shown() && tip->Text() == hoverText_) tip->Hide();
         }
         return false;
     }
@@ -101,6 +108,8 @@ private:
     void ShowHoverTip() {
         CToolTip* tip = ValueTipOf(view_);
         if (!tip) return;
+        // Never over an open menu.
+        if (QApplication::activePopupWidget()) return;
         editor::CCrystalTextView& v = view_->View();
         editor::CPoint at = v.ClientToText(last_.x(), last_.y());
         int rowTop = 0, x = 0;
@@ -108,26 +117,30 @@ private:
         if (at.y < 0 || last_.y() < rowTop || last_.y() >= rowTop + v.GetRowHeight()) return;
         std::u16string text;
         if (Client().GetHoverText(path_, at.y + 1, at.x + 1, &text) && !text.empty()) {
-            tip->SetText(QString::fromStdU16String(text));
-            tip->MoveTo(view_->viewport()->mapTo(view_, last_));
-            tip->ShowIfText();
+            ShowHover(tip, QString::fromStdU16String(text));
             return;
         }
         // Else the declaration of the symbol there, from the class view's parse.
         std::u16string declaration = DeclarationAt(view_, at.y, at.x);
         if (!declaration.empty()) {
-            tip->SetText(QString::fromStdU16String(declaration));
-            tip->MoveTo(view_->viewport()->mapTo(view_, last_));
-            tip->ShowIfText();
+            ShowHover(tip, QString::fromStdU16String(declaration));
             return;
         }
         tip->SetText(QString());
         tip->Hide();
     }
 
+    void ShowHover(CToolTip* tip, const QString& text) {
+        hoverText_ = text;
+        tip->SetText(text);
+        tip->MoveTo(view_->viewport()->mapTo(view_, last_));
+        tip->ShowIfText();
+    }
+
     SourceView* view_;
     std::string path_;
     QTimer hover_;
+    QString hoverText_;  // what the hover tip last showed
     QPoint last_{-1, -1};
 };
 

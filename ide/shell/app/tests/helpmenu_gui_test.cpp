@@ -57,7 +57,9 @@ protected:
         Languages().m_nUiLanguage = previousLanguage_;
         frame_.reset();
     }
+    // As from the menu: opened first, which shows the documents installed by now.
     bool Choose(uint32_t id) {
+        emit frame_->Menu("&Help")->aboutToShow();
         frame_->UpdateCommandUi();
         QAction* a = frame_->Action(id);
         if (!a || !a->isEnabled()) return false;
@@ -92,10 +94,11 @@ TEST_F(HelpMenuTest, ManualsByLanguageOpenInTheViewer) {
         ASSERT_TRUE(Choose(kUsersGuide));
         EXPECT_EQ(opened_, std::vector<std::string>{c.opened}) << c.language;
     }
-    // Not installed: nothing happens.
+    // Not installed: not offered, and run all the same nothing happens.
     opened_.clear();
     plat::MessageRecorder messages;
-    ASSERT_TRUE(Choose(38404));
+    EXPECT_FALSE(Choose(38404));
+    frame_->OnCommand(38404);
     EXPECT_TRUE(opened_.empty());
     EXPECT_EQ(messages.count(), 0u);
     // The viewer does not start.
@@ -110,9 +113,16 @@ TEST_F(HelpMenuTest, ManualsByLanguageOpenInTheViewer) {
     opened_.clear();
     frame_->OnCommand(38288);
     EXPECT_EQ(opened_, std::vector<std::string>{docs + "/Benchline Programmer Guide for C Language(1252).pdf"});
-    // Every document of the table has its Help command.
+    // Every document of the table has its Help command; the menu shows those installed when it
+    // opens.
     for (uint32_t id : {38085u, 38086u, 38276u, 38305u, 38348u, 38290u, 38199u, 38247u, 38284u, 38375u, 38404u})
         EXPECT_NE(frame_->Action(id), nullptr) << id;
+    QMenu* help = frame_->Menu("&Help");
+    emit help->aboutToShow();
+    std::vector<uint32_t> shown;
+    for (QAction* a : help->actions())
+        if (a->isVisible() && IsHelpDocumentCommand(a->data().toUInt())) shown.push_back(a->data().toUInt());
+    EXPECT_EQ(shown, (std::vector<uint32_t>{kUsersGuide, 38086u}));
 }
 
 // The versioned documents of the doc folder: the language's letter before English, the
@@ -138,8 +148,10 @@ TEST_F(HelpMenuTest, LocalizedDocumentNames) {
     }
     bltest::TempDir empty;
     EXPECT_EQ(FindLocalizedDocument("QS30700.doc", empty.path()), "QS30700E.doc");
-    // The Quick Start command looks in the installation's doc folder, which has none here.
-    ASSERT_TRUE(Choose(kQuickStart));
+    // The Quick Start command looks in the installation's doc folder, which has none here: it is
+    // not offered.
+    EXPECT_FALSE(Choose(kQuickStart));
+    frame_->OnCommand(kQuickStart);
     EXPECT_TRUE(opened_.empty());
 }
 

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
@@ -229,7 +231,15 @@ TEST_F(MainFrameTest, StatusIndicators) {
     frame_->UpdateCommandUi();
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Emulation");
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndLineCol).toStdString(), "Ln 1, Col 1");
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndLineCol).toStdString(), "");  // no source open
+    // Only the fields with something to say are shown, none as an empty frame.
+    QStringList shown;
+    for (QLabel* l : frame_->statusBar()->findChildren<QLabel*>())
+        if (l->objectName().startsWith("Indicator") && l->isVisibleTo(frame_->statusBar())) {
+            EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+            shown << l->text();
+        }
+    EXPECT_EQ(shown.size(), 2) << shown.join(", ").toStdString();
     frame_->Monitor().m_bConnected = true;
     frame_->Monitor().m_bRunning = true;
     frame_->Settings().m_nConnectKind = 4;
@@ -328,6 +338,19 @@ TEST_F(MainFrameTest, SecondInstanceHandsItsProjectOver) {
 }
 
 TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
+    const uint32_t edits[] = {cmd::kEditUndo, cmd::kEditRedo,      cmd::kEditCut,    cmd::kEditCopy,   cmd::kEditPaste,
+                              cmd::kEditSelectAll, cmd::kEditFind, cmd::kEditRepeat, cmd::kEditReplace};
+    // Which of them the menu offers: a letter for each, upper case when enabled.
+    auto offered = [&] {
+        frame_->UpdateCommandUi();
+        std::string out;
+        for (size_t i = 0; i < std::size(edits); ++i) out += frame_->Action(edits[i])->isEnabled() ? "URTCPAFNE"[i] : '.';
+        return out;
+    };
+    frame_->activateWindow();
+    frame_->MdiArea()->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(offered(), ".........") << "no document, no field to edit";
     auto* edit = new QLineEdit("R&D notes", frame_->Pane(cmd::kPaneRam));
     frame_->Pane(cmd::kPaneRam)->setWidget(edit);
     frame_->Pane(cmd::kPaneRam)->show();
@@ -335,10 +358,14 @@ TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
     edit->setFocus();
     QTest::qWait(20);
     ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->deselect();
+    EXPECT_EQ(offered(), "....PA...");
     frame_->OnCommand(cmd::kEditSelectAll);
     EXPECT_EQ(edit->selectedText().toStdString(), "R&D notes");
+    EXPECT_EQ(offered(), "..TCPA...");
     frame_->OnCommand(cmd::kEditCut);
     EXPECT_EQ(edit->text().toStdString(), "");
+    EXPECT_EQ(offered(), "U...P....");
     frame_->OnCommand(cmd::kEditUndo);
     EXPECT_EQ(edit->text().toStdString(), "R&D notes");
 }

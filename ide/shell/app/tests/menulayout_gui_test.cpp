@@ -220,7 +220,7 @@ const char* const kMenus = R"(&File
 &Build
   &Assembler/Compiler #32794 [Ctrl+F7]
   &Build #32796 [F7]
-  &Rebuild All #32797 [Ctrl+Alt+F7]
+  &Rebuild All #32797 [Ctrl+Shift+F7]
   &Clear #32798
 &Debug
   &Go #32799 [F5]
@@ -284,7 +284,7 @@ const char* const kMenus = R"(&File
   Varnel C Standard Library User's Guide #38290
   Varnel Tracewell Quick Start #38199
   Varnel Tracewell Pin Assignment #38247
-  TapbridgePro2/Tapbridge for 8-bit MCU OCDS User`s Guide #38284
+  TapbridgePro2/Tapbridge for 8-bit MCU OCDS User's Guide #38284
   Varnel Emulated ISP Solution User Guide #38375
   Benchline Command Line User Guide #38404
   Check &Live Update #38226
@@ -305,9 +305,9 @@ ToolBar270:
 
 const char* const kPanes = R"(Auto area 8 view AutoView tabs Output FindInFiles Watch1 Watch2 Watch3 Watch4 Local Bookmarks
 Bookmarks area 8 view BookmarksView tabs Output FindInFiles Watch1 Watch2 Watch3 Watch4 Auto Local
-ClassView area 1 view ClassViewView tabs
+ClassView area 1 view ClassViewView tabs WorkSpace Documents
 Disassembly area 2 view DisassemblyView tabs Program Register Stack Trace
-Documents area 1 view DocumentsView tabs WorkSpace
+Documents area 1 view DocumentsView tabs WorkSpace ClassView
 EVOption area 2 view EVOptionView tabs
 FindInFiles area 8 view FindInFilesView tabs Output Watch1 Watch2 Watch3 Watch4 Auto Local Bookmarks
 Local area 8 view LocalView tabs Output FindInFiles Watch1 Watch2 Watch3 Watch4 Auto Bookmarks
@@ -322,7 +322,7 @@ Watch1 area 8 view Watch1View tabs Output FindInFiles Watch2 Watch3 Watch4 Auto 
 Watch2 area 8 view Watch2View tabs Output FindInFiles Watch1 Watch3 Watch4 Auto Local Bookmarks
 Watch3 area 8 view Watch3View tabs Output FindInFiles Watch1 Watch2 Watch4 Auto Local Bookmarks
 Watch4 area 8 view Watch4View tabs Output FindInFiles Watch1 Watch2 Watch3 Auto Local Bookmarks
-WorkSpace area 1 view WorkSpaceView tabs Documents
+WorkSpace area 1 view WorkSpaceView tabs ClassView Documents
 )";
 
 // Without the recent lists that earlier tests of the program left.
@@ -345,12 +345,13 @@ TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
     CMainFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.UpdateCommandUi();
-    EXPECT_EQ(Enabled(frame), "126 141 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32809 32822 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32849 33836 33837 33838 33839 37896 37897 38085 38086 38171 38175 38192 38199 38216 38226 38231 38236 38237 38239 38243 38247 38262 38268 38276 38284 38288 38290 38305 38334 38348 38353 38358 38375 38383 38400 38404 57600 57601 57606 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
+    // No document: no editing command; no manual installed: none of the Help menu's documents.
+    EXPECT_EQ(Enabled(frame), "126 141 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32809 32822 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32849 33836 33837 33838 33839 37896 37897 38171 38175 38192 38216 38226 38231 38236 38237 38239 38243 38262 38268 38288 38334 38353 38358 38383 38400 57600 57601 57606 57664 57665 59393 ");
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     ASSERT_EQ(frame.OpenProject(SampleProject()), 1u);
     frame.UpdateCommandUi();
     // The project's commands, the build and the recent project it now is.
-    EXPECT_EQ(Enabled(frame), "126 141 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32778 32779 32781 32782 32796 32797 32798 32809 32811 32818 32822 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32846 32849 33836 33837 33838 33839 37895 37896 37897 38066 38085 38086 38157 38159 38171 38175 38192 38199 38209 38211 38216 38226 38228 38231 38236 38237 38239 38243 38247 38262 38268 38276 38284 38288 38290 38305 38309 38334 38345 38348 38353 38358 38375 38383 38400 38404 57600 57601 57606 57634 57635 57636 57637 57640 57641 57642 57643 57644 57664 57665 59393 ");
+    EXPECT_EQ(Enabled(frame), "126 141 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32778 32779 32781 32782 32796 32797 32798 32809 32811 32818 32822 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32846 32849 33836 33837 33838 33839 37895 37896 37897 38066 38157 38159 38171 38175 38192 38209 38211 38216 38226 38228 38231 38236 38237 38239 38243 38262 38268 38288 38309 38334 38345 38353 38358 38383 38400 57600 57601 57606 57664 57665 59393 ");
 }
 
 // Two items of one menu with the same mnemonic: the letter only moves between them, and the
@@ -391,7 +392,10 @@ TEST_F(MenuLayoutTest, StatusBarFieldsInTheirOrderWithTheirWidestTexts) {
     frame.show();
     QTest::qWait(20);
     std::vector<QLabel*> fields;
+    // Every field shown, also those with nothing to say yet, which are left out otherwise.
     for (QLabel* l : frame.statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) fields.push_back(l);
+    for (QLabel* l : fields) l->show();
+    QTest::qWait(20);
     std::stable_sort(fields.begin(), fields.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
     std::string names;
     for (QLabel* l : fields) names += l->objectName().toStdString() + " ";

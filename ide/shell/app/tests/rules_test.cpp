@@ -106,9 +106,9 @@ TEST(EnableRules, NavigationAndChecks) {
     s.historyPos = 2;
     EXPECT_FALSE(FrameCommandUi(cmd::kNavigateForward, s)->enabled);
 
-    EXPECT_TRUE(*FrameCommandUi(cmd::kViewFullScreen, s)->checked);  // set in normal mode
+    EXPECT_FALSE(*FrameCommandUi(cmd::kViewFullScreen, s)->checked);  // checked only in full screen
     s.fullScreen = true;
-    EXPECT_FALSE(*FrameCommandUi(cmd::kViewFullScreen, s)->checked);
+    EXPECT_TRUE(*FrameCommandUi(cmd::kViewFullScreen, s)->checked);
 
     EXPECT_FALSE(FrameCommandUi(cmd::kViewCycleCount, s)->enabled);
     s.m_nConnectKind = 4;
@@ -136,6 +136,8 @@ TEST(StatusIndicators, Texts) {
         EXPECT_EQ(*IndicatorText(cmd::kIndConnection, s), c.text) << c.kind;
     }
     FrameState s;
+    EXPECT_EQ(*IndicatorText(cmd::kIndLineCol, s), "");  // no source view
+    s.activeSourcePath = true;
     EXPECT_EQ(*IndicatorText(cmd::kIndLineCol, s), "Ln 1, Col 1");
     EXPECT_EQ(*IndicatorText(cmd::kIndExecMode, s), "Emulation");
     EXPECT_EQ(*IndicatorText(cmd::kIndEmu, s), "");

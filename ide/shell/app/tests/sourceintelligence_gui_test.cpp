@@ -3,6 +3,8 @@
 // error the engine found, shows the engine's text when the mouse rests on it, and after an edit
 // draws no underline until the engine has read the new text, which it takes from the view.
 #include <QApplication>
+#include <QTimer>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMdiArea>
@@ -120,6 +122,22 @@ TEST_F(SourceIntelligenceTest, AProjectsErrorsAreUnderlinedAndShownUnderTheMouse
     ASSERT_NE(tip, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(tip->Shown(), 3000);
     EXPECT_EQ(tip->Text().toStdString().rfind("ERR_C_", 0), 0u) << tip->Text().toStdString();
+    // The context menu takes the tip away, and the mouse resting meanwhile does not bring it back
+    // over the menu.
+    bool hiddenUnderMenu = false, menuShown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        menuShown = menu != nullptr;
+        hiddenUnderMenu = !tip->Shown();
+        QApplication::sendEvent(v->viewport(), &move);
+        QTest::qWait(1300);
+        hiddenUnderMenu = hiddenUnderMenu && !tip->Shown();
+        if (menu) menu->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, v->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(v->viewport(), &menuEvent);
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(hiddenUnderMenu);
     tip->Hide();
 
     // An edit: no underline until the engine has parsed the text as it is in the view.
@@ -171,6 +189,8 @@ TEST_F(SourceIntelligenceTest, TypingListsSymbolsAndMembersAndShowsTheCallsDecla
     ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(items(), std::vector<std::string>{"count"});
     EXPECT_EQ(list->item(0)->icon().cacheKey(), CClassView::Image(2).cacheKey());
+    // The name in full beside its icon, not cut short.
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
     QTest::keyClick(v, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_FALSE(list->isVisible());

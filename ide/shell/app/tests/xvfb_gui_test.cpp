@@ -4,13 +4,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +96,44 @@ TEST_F(XvfbTest, MainWindowShowsAndIsPhotographed) {
     for (int y = 0; y < img.height(); y += 8)
         for (int x = 0; x < img.width(); x += 8) colours.insert(img.pixel(x, y));
     EXPECT_GT(colours.size(), 8u);
+}
+
+// On the real X platform, whose standard keys differ from the offscreen one's: the Edit menu's
+// keys, Rebuild All's key that the X server lets through, pictures on every toolbar button, no
+// empty status bar field and the enable rules without a document.
+TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
+    plat::MessageRecorder messages;
+    shellapp::CMainFrame frame;
+    ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
+    frame.UpdateCommandUi();
+    namespace cmd = shellapp::cmd;
+    struct Key {
+        uint32_t id;
+        const char* shown;
+    } keys[] = {{cmd::kEditUndo, "Ctrl+Z"},   {cmd::kEditRedo, "Ctrl+Y"},         {cmd::kEditRepeat, "F3"},
+                {cmd::kEditReplace, "Ctrl+H"}, {cmd::kRebuildAll, "Ctrl+Shift+F7"}};
+    for (const Key& k : keys)
+        EXPECT_EQ(frame.Action(k.id)->shortcut().toString(QKeySequence::PortableText).toStdString(), k.shown) << k.id;
+    EXPECT_TRUE(frame.Action(cmd::kRebuildAll)->shortcuts().contains(QKeySequence("Ctrl+Alt+F7")));
+    for (QToolBar* bar : frame.findChildren<QToolBar*>())
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
+            EXPECT_FALSE(a->icon().isNull()) << bar->objectName().toStdString() << " " << a->text().toStdString();
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (button) {
+                EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            }
+        }
+    for (QLabel* l : frame.statusBar()->findChildren<QLabel*>()) {
+        if (l->objectName().startsWith("Indicator") && l->isVisible()) {
+            EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+        }
+    }
+    EXPECT_FALSE(frame.Action(cmd::kViewFullScreen)->isChecked());
+    for (uint32_t id : {cmd::kEditUndo, cmd::kEditRedo, cmd::kEditCut, cmd::kEditCopy, cmd::kEditFind})
+        EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
+    QTest::qWait(200);
+    ASSERT_TRUE(SaveShot(frame.screen()->grabWindow(0), "mcubench-toolbars-xvfb.png"));
 }
 
 TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {

@@ -7,6 +7,8 @@
 
 #include "core/framestate.h"
 
+class QWidget;
+
 namespace shellapp {
 
 class CMainFrame;
@@ -30,5 +32,8 @@ void OnEditorSettings(CMainFrame* frame);
 extern const uint32_t kSourceViewCommands[];
 extern const size_t kSourceViewCommandCount;
 void FillSourceViewState(const SourceView* active, bool anyOpen, idecore::FrameState& s);
+// Without a source view, the editing commands a focused line of text can take (a find box, a
+// field of a pane): enabled as it can do them.
+void FillTextFieldState(const QWidget* focus, idecore::FrameState& s);
 
 } // namespace shellapp

@@ -30,9 +30,11 @@ struct OemBrand;
 // A Help or Tools menu text under another brand: the prefix in place of the own one (without the
 // own company in front of it), else the brand's company; the ICE and the IDE by their kind.
 std::string RebrandMenuText(std::string text, const OemBrand& brand);
-// Under another brand: the Help and Tools menus rebranded, the documents that are not installed
-// taken out of the Help menu.
+// The documents that are not installed taken out of the Help menu, and under another brand the
+// Help and Tools menus rebranded.
 void ApplyHelpMenuBrand(CMainFrame* frame);
+// Only the installed documents in the Help menu.
+void ShowInstalledHelpDocuments(CMainFrame* frame);
 
 // Downloads a release into a file, 100 ms after it is shown; closes with Accepted once saved,
 // stays open with a message when the download fails.

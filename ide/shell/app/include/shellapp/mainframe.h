@@ -312,6 +312,7 @@ private:
     friend void RegisterFindFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
+    static void ShowIndicator(QLabel* label, const QString& text);
     QAction* AddRegisteredCommand(QMenu* menu, const idecore::Command& command);
     void FillMenu(QMenu* menu, const std::string& path);
     void CreateMenus();

@@ -1,0 +1,172 @@
+// The pictures of the toolbar buttons: the desktop theme's icon where it has one, else the style's
+// standard pixmap, else one drawn here, else a tile with the command's initials, so that no button
+// is left as text.
+#include "shellapp/commandicons.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
+#include <QStyle>
+
+#include "shellapp/commands.h"
+#include "shellapp/icp.h"
+
+namespace shellapp {
+
+namespace {
+
+// Pictures drawn here for the commands the styles have none of.
+enum class Drawn { None, Cut, Copy, Paste, SaveAll };
+
+struct CommandPicture {
+    uint32_t id;
+    const char* theme;         // freedesktop icon name
+    QStyle::StandardPixmap fallback;
+    Drawn drawn = Drawn::None;
+};
+
+constexpr QStyle::StandardPixmap kNone = QStyle::SP_CustomBase;
+
+// The Debug bar's commands by number (they have no names of their own in the command table).
+constexpr uint32_t kGo = 32799, kRunToCursor = 32801, kStepInto = 32800, kStepOver = 32806, kStepOut = 32807,
+                   kStop = 32804, kStopDebugging = 32803, kReset = 32814;
+
+const CommandPicture kPictures[] = {
+    {cmd::kFileNew, "document-new", QStyle::SP_FileIcon},
+    {cmd::kFileOpen, "document-open", QStyle::SP_DialogOpenButton},
+    {cmd::kFileSave, "document-save", QStyle::SP_DialogSaveButton},
+    {cmd::kSaveAll, "document-save-all", kNone, Drawn::SaveAll},
+    {cmd::kEditCut, "edit-cut", kNone, Drawn::Cut},
+    {cmd::kEditCopy, "edit-copy", kNone, Drawn::Copy},
+    {cmd::kEditPaste, "edit-paste", kNone, Drawn::Paste},
+    {cmd::kNavigateBack, "go-previous", QStyle::SP_ArrowBack},
+    {cmd::kNavigateForward, "go-next", QStyle::SP_ArrowForward},
+    {cmd::kCompile, "document-properties", kNone},
+    {cmd::kBuild, "system-run", QStyle::SP_CommandLink},
+    {cmd::kRebuildAll, "view-refresh", QStyle::SP_BrowserReload},
+    {cmd::kClean, "edit-clear", QStyle::SP_DialogResetButton},
+    {kIcpDevelopment, "media-flash", QStyle::SP_DriveHDIcon},
+    {kGo, "media-playback-start", QStyle::SP_MediaPlay},
+    {kRunToCursor, "go-jump", QStyle::SP_MediaSkipForward},
+    {kStepInto, "go-down", QStyle::SP_ArrowDown},
+    {kStepOver, "media-seek-forward", QStyle::SP_MediaSeekForward},
+    {kStepOut, "go-up", QStyle::SP_ArrowUp},
+    {kStop, "media-playback-pause", QStyle::SP_MediaPause},
+    {kStopDebugging, "media-playback-stop", QStyle::SP_MediaStop},
+    {kReset, "media-skip-backward", QStyle::SP_MediaSkipBackward},
+    {cmd::kViewFullScreen, "view-fullscreen", QStyle::SP_TitleBarMaxButton},
+};
+
+// Up to two initials of the command's words ("Save A&ll": "SA"), mnemonics left out.
+QString Initials(const QString& text) {
+    QString plain = text;
+    plain.remove('&');
+    QString out;
+    bool atWord = true;
+    for (QChar c : plain) {
+        if (c.isLetterOrNumber() && atWord && out.size() < 2) out += c.toUpper();
+        atWord = !c.isLetterOrNumber();
+    }
+    return out.isEmpty() ? QStringLiteral("?") : out;
+}
+
+// A sheet of paper with a folded corner in the square `r`.
+void DrawSheet(QPainter& p, const QRectF& r, const QPalette& palette) {
+    const double fold = r.width() / 3;
+    QPolygonF sheet{r.topLeft(), {r.right() - fold, r.top()}, {r.right(), r.top() + fold}, r.bottomRight(), r.bottomLeft()};
+    p.setPen(QPen(palette.color(QPalette::Shadow), r.width() / 12));
+    p.setBrush(palette.color(QPalette::Base));
+    p.drawPolygon(sheet);
+    p.drawPolyline(QPolygonF{{r.right() - fold, r.top()}, {r.right() - fold, r.top() + fold}, {r.right(), r.top() + fold}});
+}
+
+QIcon DrawnIcon(Drawn what, const QIcon& save, const QPalette& palette) {
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double u = size / 16.0;
+        const QColor ink = palette.color(QPalette::Shadow);
+        switch (what) {
+        case Drawn::Copy:
+            DrawSheet(p, QRectF(1.5 * u, 1.5 * u, 8 * u, 10 * u), palette);
+            DrawSheet(p, QRectF(6.5 * u, 4.5 * u, 8 * u, 10 * u), palette);
+            break;
+        case Drawn::Cut:
+            // Scissors: two blades crossing above two rings.
+            p.setPen(QPen(ink, 1.4 * u, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(4 * u, 1.5 * u), QPointF(10.5 * u, 11 * u));
+            p.drawLine(QPointF(12 * u, 1.5 * u), QPointF(5.5 * u, 11 * u));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor(200, 40, 40), 1.4 * u));
+            p.drawEllipse(QPointF(4.5 * u, 12.5 * u), 2.5 * u, 2.5 * u);
+            p.drawEllipse(QPointF(11.5 * u, 12.5 * u), 2.5 * u, 2.5 * u);
+            break;
+        case Drawn::Paste:
+            // A clipboard with a sheet on it.
+            p.setPen(QPen(ink, u));
+            p.setBrush(QColor(190, 140, 80));
+            p.drawRoundedRect(QRectF(1.5 * u, 2.5 * u, 10 * u, 12.5 * u), u, u);
+            p.setBrush(palette.color(QPalette::Mid));
+            p.drawRect(QRectF(4 * u, 1 * u, 5 * u, 3 * u));
+            DrawSheet(p, QRectF(6.5 * u, 6 * u, 8 * u, 9 * u), palette);
+            break;
+        case Drawn::SaveAll:
+            // Two of the save picture, one behind the other.
+            p.drawPixmap(QRectF(0, 0, 11 * u, 11 * u), save.pixmap(size), QRectF(0, 0, size, size));
+            p.drawPixmap(QRectF(5 * u, 5 * u, 11 * u, 11 * u), save.pixmap(size), QRectF(0, 0, size, size));
+            break;
+        case Drawn::None: break;
+        }
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QIcon TileIcon(const QString& text, const QPalette& palette) {
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette.color(QPalette::Dark), 1));
+        p.setBrush(palette.color(QPalette::Button));
+        p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);
+        QFont f = p.font();
+        f.setPixelSize(size / 2);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(palette.color(QPalette::ButtonText));
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, Initials(text));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+} // namespace
+
+QIcon CommandIcon(uint32_t id, const QString& text, const QStyle* style) {
+    for (const CommandPicture& c : kPictures) {
+        if (c.id != id) continue;
+        for (QString name : {QString(c.theme), QString(c.theme) + "-symbolic"})
+            if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+        if (c.fallback != kNone && style) {
+            QIcon standard = style->standardIcon(c.fallback);
+            if (!standard.isNull()) return standard;
+        }
+        if (c.drawn != Drawn::None) {
+            QIcon save = style ? style->standardIcon(QStyle::SP_DialogSaveButton) : QIcon();
+            if (c.drawn != Drawn::SaveAll || !save.isNull())
+                return DrawnIcon(c.drawn, save, style ? style->standardPalette() : QPalette());
+        }
+        break;
+    }
+    return TileIcon(text, style ? style->standardPalette() : QPalette());
+}
+
+} // namespace shellapp
