@@ -8,6 +8,8 @@
 #include <QPolygonF>
 #include <QStyle>
 
+#include <functional>
+
 #include "shellapp/commands.h"
 #include "shellapp/icp.h"
 
@@ -80,13 +82,23 @@ void DrawSheet(QPainter& p, const QRectF& r, const QPalette& palette) {
     p.drawPolyline(QPolygonF{{r.right() - fold, r.top()}, {r.right() - fold, r.top() + fold}, {r.right(), r.top() + fold}});
 }
 
-QIcon DrawnIcon(Drawn what, const QIcon& save, const QPalette& palette) {
+// An icon in the sizes toolbars and menus ask for, each painted anew on a transparent square.
+QIcon PaintedIcon(const std::function<void(QPainter&, int size)>& paint) {
     QIcon icon;
     for (int size : {16, 24, 32}) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
+        paint(p, size);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QIcon DrawnIcon(Drawn what, const QIcon& save, const QPalette& palette) {
+    return PaintedIcon([&](QPainter& p, int size) {
         const double u = size / 16.0;
         const QColor ink = palette.color(QPalette::Shadow);
         switch (what) {
@@ -120,19 +132,11 @@ QIcon DrawnIcon(Drawn what, const QIcon& save, const QPalette& palette) {
             break;
         case Drawn::None: break;
         }
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 QIcon TileIcon(const QString& text, const QPalette& palette) {
-    QIcon icon;
-    for (int size : {16, 24, 32}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
+    return PaintedIcon([&](QPainter& p, int size) {
         p.setPen(QPen(palette.color(QPalette::Dark), 1));
         p.setBrush(palette.color(QPalette::Button));
         p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);
@@ -142,10 +146,7 @@ QIcon TileIcon(const QString& text, const QPalette& palette) {
         p.setFont(f);
         p.setPen(palette.color(QPalette::ButtonText));
         p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, Initials(text));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 } // namespace
