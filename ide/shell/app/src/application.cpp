@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -308,11 +307,9 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // 30: the main window.
     if (!silent) {
         if (!m_bLanguageApplied) SetUiLanguage(Languages(), 0, Stores().profile);
-        // The stored layout was saved in the maximized window: laid out in a window of that size,
-        // so that the panes keep their sizes instead of shrinking to the first, smaller one.
-        if (QScreen* screen = frame_->screen()) frame_->resize(screen->availableGeometry().size());
         if (auto layout = Stores().profile.GetBinary("Workspace", "State"))
-            frame_->restoreState(QByteArray(reinterpret_cast<const char*>(layout->data()), static_cast<qsizetype>(layout->size())));
+            frame_->RestoreStoredLayout(
+                QByteArray(reinterpret_cast<const char*>(layout->data()), static_cast<qsizetype>(layout->size())));
         frame_->showMaximized();
         CSplashWnd::HideSplashScreen();
     }

@@ -756,6 +756,11 @@ void CMainFrame::OnLaunchPinforge() {
     if (!plat::StartDetached(argv)) IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"Pinforge.exe"});
 }
 
+void CMainFrame::RestoreStoredLayout(const QByteArray& layout) {
+    if (QScreen* s = screen()) resize(s->availableGeometry().size());
+    restoreState(layout);
+}
+
 void CMainFrame::OnRestoreDefaultLayout() {
     Stores().profile.WriteString("Workspace", "State", nullptr);
     m_bRestartOnClose = 1;

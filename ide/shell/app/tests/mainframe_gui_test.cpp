@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
@@ -256,6 +257,26 @@ TEST_F(MainFrameTest, StatusIndicators) {
     frame_->resize(900, 600);
     QTest::qWait(20);
     EXPECT_EQ(frame_->StatusText().toStdString(), "Linking...");
+}
+
+// The layout stored from the maximized window comes back with its pane sizes, though the next
+// window starts smaller than the desktop makes it.
+TEST_F(MainFrameTest, AStoredLayoutKeepsItsPaneSizes) {
+    const QSize full = frame_->screen()->availableGeometry().size();
+    frame_->resize(full);
+    frame_->show();
+    QDockWidget* work = frame_->Pane(cmd::kPaneWorkspace);
+    frame_->resizeDocks({work}, {full.width() / 3}, Qt::Horizontal);
+    QTest::qWait(20);
+    const int wide = work->width();
+    const QByteArray layout = frame_->saveState();
+    CMainFrame next;
+    ASSERT_TRUE(next.Create());
+    next.resize(full.width() / 2, full.height() / 2);
+    next.RestoreStoredLayout(layout);
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    EXPECT_NEAR(next.Pane(cmd::kPaneWorkspace)->width(), wide, 4);
 }
 
 TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {

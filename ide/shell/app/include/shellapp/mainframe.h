@@ -167,6 +167,9 @@ public:
     void ReloadUiTexts();
     // Forgets the stored layout of panes and bars and closes, to start anew with the default one.
     void OnRestoreDefaultLayout();
+    // The stored layout of panes and bars (saveState), laid out in a window of the screen's size,
+    // where it was saved (the frame is shown maximized), so that the panes keep their sizes.
+    void RestoreStoredLayout(const QByteArray& layout);
     int32_t m_bRestartOnClose = 0;
     // A message box for a worker thread: shown on the UI thread (any thread may call it).
     void PostWorkerMessage(const std::string& text);
