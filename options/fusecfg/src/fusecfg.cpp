@@ -86,9 +86,12 @@ bool Usable(const char* chip, const char* path) { return chip && path && *chip &
 // Option file and chip file read and the model made consistent; false after an error box.
 bool LoadPrepared(Model& m, const char* chip, const char* path, bool quietWithoutFile) {
     bool read = m.ReadOptionFile(chip, path);
+    // Without a file, quietWithoutFile starts from the defaults. A file that is there but cannot
+    // be read (damaged, of another chip) is the user's: it is never replaced by the defaults, only
+    // by the option dialog.
     if (!read && !(quietWithoutFile && m.lastError == optmodel::kErrOpenOpt)) {
         optmodel::ReportLibraryError(m.lastError, &m);
-        if (!quietWithoutFile) return false;
+        return false;
     }
     if (!m.LoadChipConfig(chip, State().ownDir)) {
         optmodel::ReportLibraryError(m.lastError, &m);

@@ -89,8 +89,32 @@ TEST_F(Fusecfg, SaveOptionForAChipWithoutConfigurationTouchesNothing) {
     std::string other = dir_.Write("other.opt", *plat::ReadFileBytes(Example("QX48C10")));
     Boxes again;
     save_("QX00NONE", other.c_str(), 0);
-    EXPECT_EQ(again.texts(), (std::vector<std::string>{"Chip mismatch with OPT file!", "Open .CFG error!"}));
+    EXPECT_EQ(again.texts(), std::vector<std::string>{"Chip mismatch with OPT file!"});
     EXPECT_EQ(dir_.Read(other), *plat::ReadFileBytes(Example("QX48C10")));
+}
+
+// An option file that is there but damaged is the user's: SaveOption says so and leaves every
+// byte of it, instead of writing the chip's defaults over it.
+TEST_F(Fusecfg, SaveOptionLeavesADamagedOptionFileAsItIs) {
+    const std::string original = *plat::ReadFileBytes(Example("QX48R30"));
+    struct Damage {
+        const char* name;
+        std::string bytes;
+    };
+    const Damage damages[] = {
+        {"empty", ""},
+        {"cut by its last byte", original.substr(0, original.size() - 1)},
+        {"cut in half", original.substr(0, original.size() / 2)},
+        {"without its header", original.substr(12)},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::string path = dir_.Write("damaged.opt", d.bytes);
+        Boxes rec;
+        save_("QX48R30", path.c_str(), 0);
+        EXPECT_EQ(rec.texts(), std::vector<std::string>{"Invalid OPT format!"});
+        EXPECT_EQ(dir_.Read(path), d.bytes);
+    }
 }
 
 TEST_F(Fusecfg, OptionDialogForAChipWithoutConfigurationGivesTheErrorCode) {
