@@ -95,7 +95,10 @@ int Load(CQXIdeProject& project, const std::string& path) {
     project.Reset();
     project.m_sProjectFilePath = path;
     std::string file = path;
-    bool xml = HasProjectExtension(path) && project.OpenXml(path) == 1;
+    // An XML file that was read but refused (said already) is not replaced by its binary sibling.
+    const int read = HasProjectExtension(path) ? project.OpenXml(path) : 0;
+    if (read < 0) return 0;
+    bool xml = read == 1;
     if (!xml) {
         if (HasProjectExtension(path)) file.pop_back();
         int r = ReadBinary(project, file, false);
@@ -118,7 +121,9 @@ bool CProjectWorkspace::Open(const std::string& path) {
     CloseAll();
     m_sPath = path;
     std::string file = path;
-    bool xml = HasProjectExtension(path) && OpenXml(path) == 1;
+    const int read = HasProjectExtension(path) ? OpenXml(path) : 0;
+    if (read < 0) return false;
+    bool xml = read == 1;
     if (!xml) {
         if (HasProjectExtension(path)) file.pop_back();
         int r = ReadBinary(*Current(), file, true);

@@ -253,6 +253,40 @@ TEST(XmlProject, MissingProjectElementGivesAResetProjectAndOneMessage) {
     EXPECT_EQ(p.OpenXml(dir.Write("bad.pjtx", "<QXIDE><oops")), 0) << "not well-formed: no document element";
 }
 
+// A counted list that claims more entries than it holds makes the project file unreadable, said
+// once and naming the list, instead of a read that invents entries (or never ends).
+TEST(XmlProject, ListCountingMoreThanItHoldsRefusesTheFile) {
+    bltest::TempDir dir;
+    const std::string head = "<QXIDE><CQXIdeProject m_sTargetChip=\"QX48R30\">";
+    const std::string tail = "</CQXIdeProject></QXIDE>";
+    struct Case {
+        const char* body;
+        const char* said;  // the message's detail; empty: the file opens
+    };
+    const Case cases[] = {
+        {"<CBreakpoint m_nOCDSBreak=\"0\" Count=\"4000000000\"/>", "CBreakpoint: Count=\"4000000000\" but 0 entries"},
+        {"<CBreakpoint Count=\"1000\"><_0/></CBreakpoint>", "CBreakpoint: Count=\"1000\" but 1 entries"},
+        {"<m_listOfSecAddr Count=\"3\" _0=\"a\" _1=\"b\"/>", "m_listOfSecAddr: Count=\"3\" but 2 entries"},
+        {"<CWorkSpace><m_listOfChildState Count=\"-1\"/></CWorkSpace>",
+         "m_listOfChildState: Count=\"-1\" but 0 entries"},
+        {"<CBreakpoint Count=\"2\"><_0/><_1/></CBreakpoint><m_listOfSecAddr Count=\"1\" _0=\"a\"/>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string text = head + c.body + tail;
+        std::string path = dir.Write("l.pjtx", text);
+        plat::MessageRecorder rec;
+        CQXIdeProject p;
+        const bool refused = *c.said != '\0';
+        EXPECT_EQ(p.OpenXml(path), refused ? -1 : 1);
+        if (refused) {
+            EXPECT_EQ(rec.texts(), std::vector<std::string>{std::string("Open/Save Project Error:Invalid index. (") +
+                                                            c.said + ")"});
+        }
+        EXPECT_EQ(dir.Read(path), text);
+    }
+}
+
 TEST(XmlLists, StringListSkipsEmptyAndRepeatedValues) {
     pugi::xml_document doc;
     doc.load_string("<r><a Count=\"4\"><_0 Value=\"A\"/><_1 Value=\"\"/><_2 Value=\"A\"/><_3 Value=\"a\"/></a>"

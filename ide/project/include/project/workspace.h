@@ -37,6 +37,7 @@ public:
     void SaveState();
     void LoadState();
     int SaveXml();
+    // As CQXIdeProject::OpenXml: 1, 0, or -1 for a file read but refused.
     int OpenXml(const std::string& path);
 
     // The current project (the first one when none is chosen); null for an empty list.

@@ -21,20 +21,25 @@ namespace xmldom {
 inline constexpr uint32_t kErrNullElement = 0x80004003;  // a required element is missing
 inline constexpr uint32_t kErrConversion = 0x80020005;   // a required attribute is missing
 inline constexpr uint32_t kErrSave = 0x80070005;         // the file could not be written
+inline constexpr uint32_t kErrListCount = 0x8002000B;    // a list counts more entries than it holds
 
 class XmlError : public std::runtime_error {
 public:
-    explicit XmlError(uint32_t code);
+    explicit XmlError(uint32_t code, std::string detail = {});
     uint32_t code() const { return code_; }
+    // What the report adds after the code's text (which element, which numbers); may be empty.
+    const std::string& detail() const { return detail_; }
 
 private:
     uint32_t code_;
+    std::string detail_;
 };
 
 // The text shown for a result code.
 std::string ErrorText(uint32_t code);
 
-// Shows prefix + ErrorText(code) in the IDE's message box with the information icon.
+// Shows prefix + ErrorText(code) in the IDE's message box with the information icon (and the
+// error's detail in parentheses).
 void ReportError(std::string_view prefix, const XmlError& error);
 void ReportError(std::string_view prefix, uint32_t code);
 
@@ -70,6 +75,11 @@ std::string RequireText(pugi::xml_node node, const char* name);
 
 // The "_%d" name of list entry i.
 std::string IndexName(int i);
+
+// Every counted list below `node` (an element with "Count" whose entries are "_%d" children, or
+// "_%d" attributes in the older form) checked against what it holds: raises kErrListCount, naming
+// the list, for one whose Count is larger than its entries.
+void CheckListCounts(pugi::xml_node node);
 
 // Loads a file; the document element, or a null node when the file is missing, unreadable or
 // not well-formed.
