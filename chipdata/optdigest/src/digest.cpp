@@ -100,8 +100,12 @@ const char* Digest::DumpOptOption(const char* chip, const char* path) {
         std::fclose(f);
         optfile::Reader reader(file);
         optfile::Record r;
+        const bool header = reader.ReadHeader();
+        // A file without its header (empty, cut, another file) reads as all zeros: said, so that its
+        // checksums are not taken for the options'.
+        if (!header) Message(8, {remembered_});
         // A record of type FFh ends the list too.
-        for (bool header = reader.ReadHeader(); header && reader.Next(&r) && r.type != 0xFF;)
+        while (header && reader.Next(&r) && r.type != 0xFF)
             if (r.type == optfile::kRecOptionBytes && r.payload.size() > optfile::kOptionBytesHead &&
                 bytes.size() < kOptionFileBytes)
                 bytes.append(r.payload.substr(optfile::kOptionBytesHead, kOptionFileBytes - bytes.size()));

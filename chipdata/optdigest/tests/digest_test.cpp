@@ -416,16 +416,19 @@ TEST_F(DigestTest, OptionFileReportsReadTheOptionRecords) {
     EXPECT_NE(std::string(r).find("\r\nWDT" + std::string(34, ' ') + "Disable\r\nOSC" + std::string(34, ' ') + "Crystal\r\n"),
               std::string::npos)
         << r;
-    // Without the header record every item reads 0; without the file too, after the message.
+    // Without the header record (an empty file too) every item reads 0; without the file too,
+    // each after its message.
     std::string bare = dir_.Write("bare.opt", bltest::Records({OptionBytes("\x03")}));
-    for (const std::string& path : {bare, dir_ / "none.opt"}) {
+    std::string empty = dir_.Write("empty.opt", "");
+    for (const std::string& path : {bare, empty, dir_ / "none.opt"}) {
         r = digest_->DumpOptOption("QX48C10", path.c_str());
         ASSERT_NE(r, nullptr);
         EXPECT_NE(std::string(r).find("\r\nWDT" + std::string(34, ' ') + "Disable\r\nOSC" + std::string(34, ' ') + "RC\r\n"),
                   std::string::npos)
             << r;
     }
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Open '" + dir_ / "none.opt" + "' error"});
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"'" + bare + "' is invalid", "'" + empty + "' is invalid",
+                                                          "Open '" + dir_ / "none.opt" + "' error"}));
     EXPECT_EQ(digest_->DumpOptOption("QX99", bare.c_str()), nullptr);  // no configuration
 }
 

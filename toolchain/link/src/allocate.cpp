@@ -12,10 +12,12 @@
 #include "combine.h"
 #include "constdata.h"
 #include "deadcode.h"
+#include "driver.h"
 #include "libsearch.h"
 #include "lookups.h"
 #include "messages.h"
 #include "objread.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "startup.h"
 #include "steps.h"
@@ -73,7 +75,16 @@ uint32_t AlignmentOf(int code) {
 // program run away when their deepest call returns.
 void CheckStackLevels(LinkState& ls) {
     if (ls.flags & kFlagNoW3015) return;
-    int64_t levels = ls.stack != 0 ? ls.stack : ChipStackDepth(ls.mcuName);
+    std::string unreadable;
+    int64_t levels = ls.stack != 0 ? ls.stack : ChipStackDepth(ls.mcuName, &unreadable);
+    if (!unreadable.empty()) {
+        // A damaged configuration file must not make the check vanish without a word.
+        ++ls.warningCount;
+        std::string text = plat::StrPrintf("Warning: Unable to read the stack level of '%s' from '%s': the calls' "
+                                           "depth is not checked\n", ls.mcuName.c_str(), unreadable.c_str());
+        PrintText(ls, text);
+        ls.generalList.push_back(text);
+    }
     if (levels == 0) return;
     CallView view(ls);
     for (const CallView::Node& n : view.nodes()) {

@@ -32,13 +32,15 @@ uint32_t StackDepthOfConfiguration(std::string_view plain) {
     return 0;
 }
 
-uint32_t ChipStackDepth(std::string_view chip) {
+uint32_t ChipStackDepth(std::string_view chip, std::string* unreadable) {
     auto path = FindChipFile(chip, ".cfg");
     if (!path) return 0;
     auto stored = plat::ReadFileBytes(*path);
-    if (!stored) return 0;
     std::string plain;
-    if (chipdata::DecodeCfgBytes(*stored, &plain) != chipdata::CFG_OK) return 0;
+    if (!stored || stored->empty() || chipdata::DecodeCfgBytes(*stored, &plain) != chipdata::CFG_OK) {
+        if (unreadable) *unreadable = *path;
+        return 0;
+    }
     return StackDepthOfConfiguration(plain);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace binder {
@@ -12,7 +13,8 @@ namespace binder {
 uint32_t StackDepthOfConfiguration(std::string_view plain);
 
 // The chip's stack depth from its configuration file; 0 when the file is missing, cannot be read
-// or decoded, or gives none.
-uint32_t ChipStackDepth(std::string_view chip);
+// or decoded, or gives none. A file that is there but cannot be read or decoded is named in
+// *unreadable.
+uint32_t ChipStackDepth(std::string_view chip, std::string* unreadable = nullptr);
 
 } // namespace binder

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "decoder.h"
 #include "driver.h"
@@ -60,7 +61,10 @@ void CreateTaskFile(LinkState& ls) {
     auto file = std::make_unique<plat::AtomicFile>();
     if (!file->Open(path, plat::Durability::kBuildProduct)) {
         if (exists) Fatal(ls, 1020, {path});
-        std::string line = plat::StrPrintf("Error(1) : cur_output_fd = %d;errno = %d \n", -1, errno);
+        const int error = errno;
+        // The system's words for the cause follow its number (a read-only folder, a full disk).
+        std::string line =
+            plat::StrPrintf("Error(1) : cur_output_fd = %d;errno = %d (%s)\n", -1, error, std::strerror(error));
         PrintText(ls, line);
         AppendToMap(ls, line);
         Fatal(ls, 1023, {path});

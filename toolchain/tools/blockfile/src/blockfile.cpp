@@ -89,6 +89,9 @@ bool ParseCommandLine(std::string_view text, Args* out) {
 
 Result BuildBot(std::string_view option, std::string_view binary, std::string* bot) {
     bot->clear();
+    // An option file without a single record (left empty by a full disk) holds no options to
+    // burn: a BOT made from it would program the chip's defaults.
+    if (option.empty()) return kOptFormat;
     *bot += Record(0x4E, std::string("\x07") + "BOT.EXE");
     *bot += Record(0x88, std::string("\x00\x00\x11", 3) + "QBOT Version 1.30");
 

@@ -125,7 +125,7 @@ TEST(BlockFile, OptionRecordsAsTheyStand) {
         {"two bytes at the end", kHeader + kChip + "\x60\x05", blockfile::kReadByte, ""},
         {"a record of length 0 after the EV record", kHeader + kChip + ev + std::string("\x60\0\0", 3),
          blockfile::kReadByte, ""},
-        {"an empty option file", "", blockfile::kOk, name + version + Rec(0x64, bin)},
+        {"an empty option file", "", blockfile::kOptFormat, ""},
     };
     for (const Case& c : cases) {
         std::string bot;

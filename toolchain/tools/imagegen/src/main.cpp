@@ -31,10 +31,18 @@ int main(int argc, char** argv) {
     if (receiver && plat::DebugTracesOn())
         toolchan::WriteDebugOutput(plat::StrPrintf("IMAGEGEN.EXE : hWnd = %x\n", receiver));
     auto bytes = plat::ReadFileBytes(file);
-    // The parameter file is consumed, read or not.
+    // A parameter file that was read is consumed; one that could not be read stays for the user
+    // to look at, and either failure is said.
+    if (!bytes) {
+        toolchan::WriteDebugOutput("imagegen: Unable to read the parameter file '" + file + "'\n");
+        return 1;
+    }
     ::unlink(file.c_str());
     imagegen::Params params;
     params.receiver = receiver;
-    if (!bytes || !imagegen::ReadParameters(*bytes, &params)) return 1;
+    if (!imagegen::ReadParameters(*bytes, &params)) {
+        toolchan::WriteDebugOutput("imagegen: '" + file + "' is not a parameter file\n");
+        return 1;
+    }
     return imagegen::RunGenerator(params, imagegen::LinkedChipDb());
 }

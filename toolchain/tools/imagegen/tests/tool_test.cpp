@@ -102,6 +102,17 @@ TEST_F(ImagegenTool, UnusableCommandLinesSendNothing) {
     }
 }
 
+// A parameter file that cannot be read is said and left where it is.
+TEST_F(ImagegenTool, UnreadableParameterFileIsSaidAndKept) {
+    const std::string par = dir_ / "folder.par";
+    plat::MakeDirectories(par);
+    Outcome o = RunTool(At(par));
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_TRUE(o.msgs.empty());
+    EXPECT_NE(o.debugOutput.find("Unable to read the parameter file '" + par + "'"), std::string::npos) << o.debugOutput;
+    EXPECT_TRUE(plat::DirectoryExists(par));
+}
+
 TEST_F(ImagegenTool, EmptyOutputPathFailsBeforeAnythingIsSent) {
     Inputs("QX48C10", "QX48C10", 2048);
     std::string par = Params("OutputCOD=\"\"\nOutputOTP=0x04810000 \"" + (dir_ / "p.otp") + "\"\n");

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/le.h"
+#include "platform/strings.h"
 #include "platform/numparse.h"
 #include "toolchan/toolchan.h"
 
@@ -52,6 +54,14 @@ Result Stamp(const Args& args, std::string* message) {
     // on something that no reader accepts.
     if (task->size() < kChipNameOffset + kChipNameSize) {
         *message = "'" + args.source + "' is not a task file";
+        return Result::ShortSource;
+    }
+    // The image follows the header with the size the header gives: a file cut short of it (a
+    // disk that filled up while it was linked) is refused, not handed on as a whole one.
+    const uint32_t imageSize = plat::GetU32LE(reinterpret_cast<const unsigned char*>(task->data()) + kImageSizeOffset);
+    if (task->size() - kHeaderSize < imageSize) {
+        *message = plat::StrPrintf("'%s' is cut short: its image holds %zu of %u bytes", args.source.c_str(),
+                                   task->size() - kHeaderSize, imageSize);
         return Result::ShortSource;
     }
     if (!plat::WriteFileAtomic(args.destination, StampedCopy(*task, args.chip), plat::Durability::kBuildProduct)) {

@@ -13,6 +13,8 @@ namespace taskstamp {
 
 using taskfile::kChipNameOffset;
 using taskfile::kChipNameSize;
+using taskfile::kHeaderSize;
+using taskfile::kImageSizeOffset;
 
 struct Args {
     plat::Hwnd receiver = 0;
@@ -28,7 +30,7 @@ bool ParseCommandLine(std::string_view text, Args* out);
 enum class Result {
     Stamped,
     NoSource,    // the source cannot be read: nothing written
-    ShortSource, // the source ends before the chip-name field: nothing written
+    ShortSource, // the source ends before the chip-name field or its image: nothing written
     WriteFailed, // the destination could not be written: it is unchanged
 };
 

@@ -101,7 +101,8 @@ TEST(TaskStampTool, StampsTheCopyAndSendsOnlyItsEnd) {
 TEST(TaskStampTool, MissingOrShortSourceFailsAndLeavesTheDestination) {
     bltest::TempDir dir;
     dir.Write("short.tsk", "QL1234");
-    for (const char* name : {"missing.tsk", "short.tsk"}) {
+    dir.Write("cut.tsk", Task("QX48C10").substr(0, 36));  // cut in its image
+    for (const char* name : {"missing.tsk", "short.tsk", "cut.tsk"}) {
         SCOPED_TRACE(name);
         dir.Write("copy.tsk", "keep me");
         Outcome o = RunTool("\"QX48R30\" \"" + (dir / name) + "\" \"" + (dir / "copy.tsk") + "\"");

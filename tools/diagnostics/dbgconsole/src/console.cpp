@@ -423,7 +423,8 @@ void Console::CloseConsoleFiles(const std::string& caption) {
 bool Console::OpenScript(const std::string& name) {
     script_.Close();
     script_.name = WithSuffix(name.empty() ? project_ : name, ".cmd");
-    script_.f = std::fopen(script_.name.c_str(), "rb");
+    // A folder opens for reading but gives no lines: it is refused as a missing file is.
+    script_.f = plat::FileExists(script_.name) ? std::fopen(script_.name.c_str(), "rb") : nullptr;
     if (!script_.f) {
         ReportError(0, kRowLoadFile);
         return false;
