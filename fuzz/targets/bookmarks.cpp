@@ -1,6 +1,7 @@
 // The bookmark list's element of a project file: read, and what was read written and read back
 // the same; the moves with edited lines keep every file's index in line order.
 #include <cstdlib>
+#include <string>
 
 #include "editor/bookmarks.h"
 
@@ -33,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!SameItems(list, back)) std::abort();
     for (const auto& i : list.Items()) {
         if (i.line < 1 || i.line > 1000000) continue;
-        list.ShiftOnDelete(i.path, i.line, i.line + 2);
-        list.ShiftOnInsert(i.path, i.line - 1, 3);
+        // The delete may erase the item itself: its path and line are taken first.
+        const std::string path = i.path;
+        const int line = i.line;
+        list.ShiftOnDelete(path, line, line + 2);
+        list.ShiftOnInsert(path, line - 1, 3);
         break;
     }
     for (const auto& i : list.Items()) {

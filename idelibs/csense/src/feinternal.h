@@ -130,7 +130,9 @@ struct FormatArg;
 void ReportFormattedAtSpan(const SourceSpan& span, const char* key, int kind, const std::vector<FormatArg>& args);
 // A report stored also in a file whose results belong to another unit (a header two units
 // share), which is then marked changed for the editor.
-void ReportForcedAtSpan(const SourceSpan& span, const char* key, int kind, const std::vector<FormatArg>& args = {});
+void ReportForcedAtSpan(const SourceSpan& span, const char* key, int kind, const std::vector<FormatArg>& args);
+// Without arguments (a default argument would need FormatArg complete here).
+void ReportForcedAtSpan(const SourceSpan& span, const char* key, int kind);
 
 // Binds the input for a parse and resets the scanner's buffer; the scanner's next token and the
 // text of the token just read.

@@ -220,6 +220,8 @@ void ReportForcedAtSpan(const SourceSpan& span, const char* key, int kind, const
         Engine().MarkFileChanged(file);
 }
 
+void ReportForcedAtSpan(const SourceSpan& span, const char* key, int kind) { ReportForcedAtSpan(span, key, kind, {}); }
+
 void ReadLineMarker(std::string_view rest) {
     ScanState& s = scanState;
     size_t i = 0;
