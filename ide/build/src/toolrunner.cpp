@@ -2,6 +2,8 @@
 // order it came, a fixed time limit per command and a cancel that ends the tool's process group.
 #include "build/toolrunner.h"
 
+#include <csignal>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -268,6 +270,7 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
         if (!rebuildAll && !IsFileNewerThan(command.inputFile, command.outputFile)) continue;
         if (!command.message.empty()) SendBuildOutputLine(command.message);
         int code = -1;
+        const int errorsBefore = host.ErrorLinesShown();
         Wait w = RunOnWorker(command, &code);
         if (w == Wait::TimedOut) {
             host.AppendOutputText(FormatBuildErrorText(1004));
@@ -279,7 +282,17 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
             return 0;
         }
         if (code != 0) {
-            if (code == -1) host.AppendOutputText(FormatBuildErrorText(1002, command.toolPath));
+            if (code == -1) {
+                host.AppendOutputText(FormatBuildErrorText(1002, command.toolPath));
+            } else if (host.ErrorLinesShown() <= errorsBefore) {
+                // A tool that failed without saying so (an output it could not write) still fails
+                // the build in words.
+                const std::string tool = plat::FileNameOf(plat::ToSlashes(command.toolPath));
+                host.AppendOutputText(code > 128 && code < 128 + NSIG
+                                          ? plat::StrPrintf("Error: '%s' was ended by signal %d (%s)", tool.c_str(),
+                                                            code - 128, strsignal(code - 128))
+                                          : plat::StrPrintf("Error: '%s' ended with exit code %d", tool.c_str(), code));
+            }
             return 0;
         }
         if (command.toolPath.find("binder") != std::string::npos &&

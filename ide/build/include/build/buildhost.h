@@ -62,6 +62,8 @@ public:
     virtual std::string CommandLineProgramVoltage() { return {}; }
     // The command-line exit status (5: a download was asked for and no target was there).
     virtual void SetCommandLineExitStatus(int /*status*/) {}
+    // The error lines the output pane shows now, as the build's summary counts them.
+    virtual int ErrorLinesShown() { return 0; }
 
     // While a tool runs the UI thread keeps serving its window messages through this.
     virtual void PumpMessages() {}

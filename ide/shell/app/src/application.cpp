@@ -234,8 +234,9 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (!IsCommandLineMode() || !CommandLine().m_bSilent) plat::SetGuiSink(ShowDialog);
     InstallCommandLineMessageLog();
 
-    // 7. One IDE per desktop.
-    if (SingleInstanceHandOver()) {
+    // 7. One IDE per desktop. A command-line build is not handed over (the running IDE would only
+    // open the project): it builds here, and another start never hands over to it.
+    if (!IsCommandLineMode() && SingleInstanceHandOver()) {
         HandOverToRunningInstance(MainWindowClassName(Brand()), parsedOk);
         return false;
     }
@@ -313,7 +314,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         frame_->showMaximized();
         CSplashWnd::HideSplashScreen();
     }
-    if (!frame_->RegisterChannel(MainWindowClassName(Brand())))
+    if (!frame_->RegisterChannel(MainWindowClassName(Brand()) + (IsCommandLineMode() ? " build" : "")))
         std::fprintf(stderr, "%s: the main window could not be registered; other programs cannot reach it\n",
                      ProgramStem().c_str());
 

@@ -28,6 +28,8 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/sync.h"
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
 #include "project/projecthost.h"
@@ -107,6 +109,24 @@ bool ReadOptionFileChipName(const std::string& path, std::string* name) {
     return false;
 }
 
+bool OptionFileIntact(std::string_view bytes) {
+    optfile::Reader reader(bytes, optfile::Sums::Check);
+    if (!reader.ReadHeader()) return false;
+    for (optfile::Record r; reader.Next(&r);)
+        if (r.type == optfile::kRecEnd) return true;
+    return false;
+}
+
+std::string BuildFolderLockName(const std::string& folder) {
+    std::error_code ec;
+    std::string key = std::filesystem::weakly_canonical(folder, ec).string();
+    if (ec || key.empty()) key = folder;
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    return plat::StrPrintf("build-%016llx", static_cast<unsigned long long>(h));
+}
+
 bool MakeDirectoryTree(const std::string& folder) {
     if (folder.empty()) return false;
     std::error_code ec;
@@ -174,6 +194,14 @@ public:
         return v == 3.0 ? "3V" : v == 5.0 ? "5V" : "";
     }
     void SetCommandLineExitStatus(int status) override { CommandLine().SetExitCode(status); }
+    int ErrorLinesShown() override {
+        std::vector<std::string> lines;
+        if (OutputPane* pane = frame_->BuildOutput())
+            for (const QString& l : pane->Lines()) lines.push_back(l.toStdString());
+        int errors = 0, warnings = 0;
+        CountBuildMessages(lines, &errors, &warnings);
+        return errors;
+    }
     void PumpMessages() override { QApplication::processEvents(QEventLoop::AllEvents, 20); }
     int OpenDocumentEncoding(const std::string& path) override { return frame_->IsSourceOpen(path) ? 0 : -1; }
     std::string DownloadEepromData(bool emulated, const std::string&) override {
@@ -437,10 +465,26 @@ void CMainFrame::BuildProject(int rebuild) {
         return;
     }
     std::string optionFile = build::ExistingCase(p->GetProjectFilePath("OPT"));
+    const bool silent = IsCommandLineMode() && CommandLine().m_bSilent;
+    // The option file is the user's: one that is there but damaged stops the build and stays as
+    // it is, and a silent build opens no option dialog, it stops.
+    std::optional<std::string> options = plat::ReadFileBytes(optionFile);
+    if (options && !OptionFileIntact(*options)) {
+        refuse({plat::FormatMessageText("Invalid OPT format! ('%1!s!')", {optionFile})});
+        return;
+    }
+    if (!options && silent) {
+        refuse({plat::FormatMessageText("Unable to open '%1!s!'", {optionFile})});
+        return;
+    }
     if (ReadOptionFileVersion(optionFile) != chip_.m_wCfgVersion) {
         std::string suffix = OwnBrand() ? std::string("CFG") : Brand().m_strCfgSuffix;
-        IdeMessageBox(this, "MCU information (." + suffix + ") updated.\nPlease Review the mask option setting.",
-                      plat::MB_OK | plat::MB_ICONINFORMATION);
+        std::string text = "MCU information (." + suffix + ") updated.\nPlease Review the mask option setting.";
+        if (silent) {
+            refuse({text.replace(text.find('\n'), 1, " ")});
+            return;
+        }
+        IdeMessageBox(this, text, plat::MB_OK | plat::MB_ICONINFORMATION);
         OnConfigurationOptions();
         wait_.m_bWaitBuildScript = 1;
         CheckEepromDataFile();
@@ -479,8 +523,19 @@ void CMainFrame::BuildProject(int rebuild) {
     std::string outDir = p->m_sOutputDir;
     if (!IsAbsolutePath(outDir)) outDir = p->m_sProjectDirectory + (outDir.empty() ? "" : "/" + outDir);
     MakeDirectoryTree(outDir);
+    // Builds into one folder take turns, in this and in other processes: two projects of a
+    // folder share the objects and listings of their common sources. Without a runtime folder for
+    // the lock the build goes on alone, as it always did.
+    plat::NamedMutex folderLock(BuildFolderLockName(outDir));
+    plat::NamedMutex::Wait w = folderLock.Lock(0);
+    if (w == plat::NamedMutex::Wait::Timeout) {
+        AppendOutputText(plat::FormatMessageText("Waiting for another build in '%1!s!'...", {outDir}));
+        while ((w = folderLock.Lock(100)) == plat::NamedMutex::Wait::Timeout)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     if (rebuild) m_pBuilder->Clean(true);
     int ok = m_pBuilder->Build(2, rebuild, {});
+    if (w == plat::NamedMutex::Wait::Acquired) folderLock.Unlock();
     if (ok && !IsCommandLineMode()) {
         m_bProjectChanged = 0;
         m_bBuildSucceeded = 1;

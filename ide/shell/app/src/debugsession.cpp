@@ -332,7 +332,9 @@ void DebugSession::DownloadChildBoardFirmware(const chipinfo::CChipInfo& chip) {
 }
 
 void DebugSession::OnMonitorTimer() {
-    if (!monitorSwitch || connecting_ || frame_->MonitorBusy()) return;
+    // Not while a build runs: each poll of a target that does not answer holds the window for its
+    // time-out, and the build's tools, which report through the window, would wait for it.
+    if (!monitorSwitch || connecting_ || frame_->MonitorBusy() || idecore::ToolsRunning(frame_->State())) return;
     EnsureTarget();
     if (!bound_ || WriterHoldsAdapter()) return;
     const bool wasConnected = run_.monitor.connected;

@@ -90,6 +90,42 @@ TEST(OptionFile, WhereTheChipNameAndVersionReadsEnd) {
     }
 }
 
+// A whole option file: the header first, then records that sum to 0, up to the end record.
+TEST(OptionFile, WholeOnlyWithItsHeaderSumsAndEnd) {
+    using bltest::Rec;
+    const std::string header = Rec(0x48).Name("QCONFIG").Bytes();
+    const std::string name = Rec(0x88).B(0).B(1).Name("qx48c10").Bytes();
+    const std::string options = Rec(0x50).Raw(std::string(6, '\0')).B(0x12).B(0x34).Bytes();
+    const std::string end = Rec(0x8A).B(0).Bytes();
+    std::string flipped = header + name + options + end;
+    flipped[header.size() + name.size() + 9] ^= 0x04;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool whole;
+    } cases[] = {
+        {"whole", header + name + options + end, true},
+        {"bytes after the end", header + name + options + end + "xyz", true},
+        {"cut by its last byte", (header + name + options + end).substr(0, header.size() + name.size() + options.size() + 2),
+         false},
+        {"without its end", header + name + options, false},
+        {"an option byte flipped", flipped, false},
+        {"without its header", name + options + end, false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OptionFileIntact(c.bytes), c.whole) << c.what;
+}
+
+// The lock of an output folder is the same for every spelling of its path.
+TEST(BuildFolderLockName, OneNamePerFolder) {
+    bltest::TempDir dir;
+    const std::string a = BuildFolderLockName(dir.path());
+    EXPECT_EQ(BuildFolderLockName(dir.path() + "/"), a);
+    EXPECT_EQ(BuildFolderLockName(dir.path() + "/./sub/.."), a);
+    EXPECT_NE(BuildFolderLockName(dir / "sub"), a);
+    EXPECT_EQ(a.rfind("build-", 0), 0u);
+}
+
 TEST(CloneProjectName, FirstFreeNumber) {
     EXPECT_EQ(CloneProjectName({"demo"}, "demo"), "demo_1");
     EXPECT_EQ(CloneProjectName({"demo", "demo_1"}, "demo"), "demo_2");

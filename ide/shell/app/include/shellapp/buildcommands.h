@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shell {
@@ -25,6 +26,13 @@ void CountBuildMessages(const std::vector<std::string>& lines, int* errors, int*
 uint16_t ReadOptionFileVersion(const std::string& path);
 // The chip name of the option file, upper case; false when it has none or cannot be read.
 bool ReadOptionFileChipName(const std::string& path, std::string* name);
+// Whether the option file's bytes are whole: the header first, then records whose bytes sum to
+// 0, up to the end record. A file cut short or with a byte changed is not.
+bool OptionFileIntact(std::string_view bytes);
+
+// The name of the lock that builds into the folder take in turn: the same for every spelling
+// of the folder's path.
+std::string BuildFolderLockName(const std::string& folder);
 
 // Creates the folder and every missing parent; existing folders are no error.
 bool MakeDirectoryTree(const std::string& folder);
