@@ -1,10 +1,8 @@
 // The assembler driver: command line, file names, the two passes with their intermediate files,
 // the fatal end and the end of the run.
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -13,7 +11,6 @@
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
-#include "platform/tempfile.h"
 #include "platform/text.h"
 
 namespace mnemox {
@@ -311,21 +308,9 @@ uint32_t Asm::AssembleFile(std::string_view text) {
     return errors;
 }
 
-void Asm::MakeIntermediateFile(std::string& path) {
-    // Made exclusively: another run on the same source at the same time (a second project of the
-    // folder) gets a name of its own beside it, and neither removes the other's.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST) {
-        const std::string name = plat::FileNameOf(path);
-        const size_t dot = name.rfind('.');
-        std::string own = plat::CreateTempFile(name.substr(0, dot) + "-", dot == std::string::npos ? "" : name.substr(dot),
-                                               plat::DirOf(path));
-        if (!own.empty()) {
-            path = std::move(own);
-            return;
-        }
-    }
-    if (fd < 0 || ::close(fd) != 0) Fatal(kStrNoFile, path);
+void Asm::MakeIntermediateFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f || std::fclose(f) != 0) Fatal(kStrNoFile, path);
 }
 
 void Asm::RunAssembly(std::string_view moduleName) {

@@ -201,7 +201,7 @@ public:
     // The end of a run without its summary line: a failed run's object, the intermediate files
     // and an unfinished listing are removed.
     void CleanUp();
-    void MakeIntermediateFile(std::string& path);
+    void MakeIntermediateFile(const std::string& path);
     void ParseOptions(std::string_view text);
     void RunPassOne();
     void RunPassTwo();
