@@ -1,5 +1,7 @@
 #include "store/xmldom.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "platform/fs.h"
@@ -143,7 +145,12 @@ std::string ToText(const pugi::xml_document& doc) {
 }
 
 void Save(const pugi::xml_document& doc, const std::string& path) {
-    if (!plat::WriteFileAtomic(path, ToText(doc))) throw XmlError(kErrSave);
+    errno = 0;
+    if (!plat::WriteFileAtomic(path, ToText(doc))) {
+        // The system's words for why (a full disk, a read-only folder) follow the code's text.
+        const int cause = errno;
+        throw XmlError(kErrSave, cause ? std::strerror(cause) : std::string());
+    }
 }
 
 bool XmlStringListIo(StringList& list, const char* name, pugi::xml_node parent, int direction) {

@@ -85,7 +85,8 @@ void CheckListCounts(pugi::xml_node node);
 // not well-formed.
 pugi::xml_node Load(pugi::xml_document& doc, const std::string& path);
 // Saves the document (no declaration, UTF-8, tab-indented) through a temporary file and a
-// rename; raises kErrSave when it cannot be written, leaving an existing file whole.
+// rename; raises kErrSave (with the system's reason as its detail) when it cannot be written,
+// leaving an existing file whole.
 void Save(const pugi::xml_document& doc, const std::string& path);
 // The text Save writes.
 std::string ToText(const pugi::xml_document& doc);
