@@ -234,7 +234,7 @@ TEST_F(BadInputBuild, ToolsThatCannotWriteOrReadFailTheBuild) {
     };
     const Case cases[] = {
         {"the assembler's object", "p/demo", "p/demo.OBJ", "Unable to find file '", {}},
-        {"kcc2's output", "p/c/demo", "p/c/demo.ASM", "demo.ASM'", {}},
+        {"kcc2's output", "p/c/demo", "p/c/demo.ASM", "/p/c/demo.ASM", {}},
         {"a chip format file", "p/demo", "p/QX48R30.fmt", "QX48R30.fmt'", {}},
         {"a file size limit", "p/demo", nullptr, "'binder' was ended by signal 25", {{}, {}, {"prlimit", "--fsize=20000"}}},
     };
