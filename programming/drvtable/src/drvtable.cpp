@@ -13,13 +13,12 @@
 namespace drvtable {
 
 using chipdata::CutFirstToken;
+using chipdata::CutNumber;
 using chipdata::ParseIniNumber;
 
 namespace {
 
 constexpr size_t kLine = 2000, kLong = 4000;
-
-uint32_t Cut(std::string& rest) { return ParseIniNumber(CutFirstToken(rest, ',')); }
 
 std::string Clip(std::string text, size_t chars) {
     if (text.size() > chars) text.resize(chars);
@@ -37,7 +36,7 @@ std::unique_ptr<PinConfig> ReadPinConfig(const plat::IniFile& work, std::string 
     auto pin = std::make_unique<PinConfig>();
     CutFirstToken(line, ',');
     pin->name = CutFirstToken(line, ',');
-    uint32_t code = ParseIniNumber(CutFirstToken(line, ','));
+    uint32_t code = CutNumber(line);
     pin->convertibleToDip = !work.GetString("ConvertToDIP", Hex8(code, decimalKey), "", kLine).empty();
     return pin;
 }
@@ -117,21 +116,21 @@ void CDriverTable::AddChipEntry(const std::string& line) {
     std::string rest = line;
     ChipEntry e;
     e.name = Clip(CutFirstToken(rest, ','), 15);
-    e.kind = BodyKindOf(Cut(rest));
-    e.idWord1 = static_cast<uint16_t>(Cut(rest));
-    e.idWord2 = static_cast<uint16_t>(Cut(rest));
-    Cut(rest);
-    e.field6 = Cut(rest);
-    Cut(rest);
-    e.field8 = Cut(rest);
-    Cut(rest);
-    e.field10 = Cut(rest);
-    Cut(rest);
-    e.field12 = Cut(rest);
-    for (int f = 13; f <= 20; ++f) Cut(rest);
-    e.bodyClass = static_cast<uint8_t>(Cut(rest));
-    for (int f = 22; f <= 30; ++f) Cut(rest);
-    e.propertyFlags = Cut(rest);
+    e.kind = BodyKindOf(CutNumber(rest));
+    e.idWord1 = static_cast<uint16_t>(CutNumber(rest));
+    e.idWord2 = static_cast<uint16_t>(CutNumber(rest));
+    CutNumber(rest);
+    e.field6 = CutNumber(rest);
+    CutNumber(rest);
+    e.field8 = CutNumber(rest);
+    CutNumber(rest);
+    e.field10 = CutNumber(rest);
+    CutNumber(rest);
+    e.field12 = CutNumber(rest);
+    for (int f = 13; f <= 20; ++f) CutNumber(rest);
+    e.bodyClass = static_cast<uint8_t>(CutNumber(rest));
+    for (int f = 22; f <= 30; ++f) CutNumber(rest);
+    e.propertyFlags = CutNumber(rest);
     if (e.propertyFlags & 4) return;
     entries_.emplace(e.name, std::move(e));
 }
@@ -186,7 +185,7 @@ void CDriverTable::ReadSpeeds(const plat::IniFile& work) {
 
 void CDriverTable::ReadChangeable(ChipEntry& entry, const std::string& value) {
     std::string rest = value;
-    uint32_t n = Cut(rest);
+    uint32_t n = CutNumber(rest);
     entry.alternatives.clear();
     for (uint32_t i = 0; i < n && !rest.empty(); ++i) {
         std::string name = CutFirstToken(rest, ',');
@@ -359,11 +358,11 @@ void ParsePartialLock(const std::string& value, std::vector<PartialLockRange>* o
 
 void ParsePackages(std::string value, std::vector<uint32_t>* out, size_t tableSize,
                    const std::function<void(uint32_t)>& fill) {
-    uint32_t n = Cut(value);
+    uint32_t n = CutNumber(value);
     if (n > 0xFFFF) n = 0xFFFF;
     out->assign(n, 0);
     for (uint32_t i = 0; i < n; ++i) {
-        uint32_t index = Cut(value);
+        uint32_t index = CutNumber(value);
         if (fill) fill(index);
         if (index <= tableSize) (*out)[i] = index;
     }
@@ -376,10 +375,10 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& line, con
     std::string rest = line;
     auto b = std::make_unique<DriverBody>();
     b->name = Clip(CutFirstToken(rest, ','), 15);
-    uint32_t field2 = Cut(rest);
+    uint32_t field2 = CutNumber(rest);
     if (field2 >= 512) return nullptr;
     b->kind = BodyKindOf(field2);
-    for (uint32_t& f : b->fields3to9) f = Cut(rest);
+    for (uint32_t& f : b->fields3to9) f = CutNumber(rest);
     std::string f10 = CutFirstToken(rest, ',');
     if (size_t brace = f10.find('{'); brace != std::string::npos) {
         std::string inner = f10.substr(brace + 1);
@@ -387,30 +386,30 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& line, con
         f10.resize(brace);
     }
     b->field10 = ParseIniNumber(f10);
-    b->field11 = Cut(rest);
+    b->field11 = CutNumber(rest);
     b->noDataArea = b->field11 == 0xF0000000u;
-    for (uint32_t& f : b->fields12to16) f = Cut(rest);
-    Cut(rest);  // field 17
+    for (uint32_t& f : b->fields12to16) f = CutNumber(rest);
+    CutNumber(rest);  // field 17
     const std::string& chip = b->name;
     ParsePartialLock(work.GetString("PartialLock", chip, "", kLong), &b->partialLock);
-    b->field18Set = Cut(rest) != 0;
-    Cut(rest);  // field 19
+    b->field18Set = CutNumber(rest) != 0;
+    CutNumber(rest);  // field 19
     std::string eeKey = CutFirstToken(rest, ',');
     if (ParseIniNumber(eeKey) == 0) eeKey = "1";
     {
         std::string ee = work.GetString("EEData", eeKey, "", kLine);
-        Cut(ee);
-        Cut(ee);
-        b->eeData3 = Cut(ee) & 0xFF;
-        b->eeData4 = Cut(ee) & 0xFF;
+        CutNumber(ee);
+        CutNumber(ee);
+        b->eeData3 = CutNumber(ee) & 0xFF;
+        b->eeData4 = CutNumber(ee) & 0xFF;
     }
     std::string classKey = CutFirstToken(rest, ',');
     b->bodyClass = static_cast<uint8_t>(ParseIniNumber(classKey));
     {
         std::string prog = work.GetString("Programming", classKey, "", kLong);
-        for (uint16_t& p : b->programming) p = static_cast<uint16_t>(Cut(prog));
+        for (uint16_t& p : b->programming) p = static_cast<uint16_t>(CutNumber(prog));
     }
-    b->field22 = static_cast<uint8_t>(Cut(rest));
+    b->field22 = static_cast<uint8_t>(CutNumber(rest));
     std::string timeKey = CutFirstToken(rest, ',');
     b->timeTableKey = ParseIniNumber(timeKey);
     {
@@ -425,15 +424,15 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& line, con
         uint32_t c = ParseIniNumber(version);
         b->timeTableVersion = static_cast<uint16_t>(((a & 0xFF) << 8) | (c & 0xFF));
     }
-    b->field24 = static_cast<uint8_t>(Cut(rest));
-    b->field25 = static_cast<uint8_t>(Cut(rest));
-    b->field26Set = Cut(rest) != 0;
-    b->field27Set = Cut(rest) != 0;
-    Cut(rest);  // field 28
-    b->field29 = static_cast<uint8_t>(Cut(rest));
+    b->field24 = static_cast<uint8_t>(CutNumber(rest));
+    b->field25 = static_cast<uint8_t>(CutNumber(rest));
+    b->field26Set = CutNumber(rest) != 0;
+    b->field27Set = CutNumber(rest) != 0;
+    CutNumber(rest);  // field 28
+    b->field29 = static_cast<uint8_t>(CutNumber(rest));
     b->ldoTrim = (b->field29 >> 4) & 1;
-    b->deviceCode = Cut(rest);
-    uint32_t flags = Cut(rest);
+    b->deviceCode = CutNumber(rest);
+    uint32_t flags = CutNumber(rest);
     b->flagBit3 = (flags >> 3) & 1;
     b->flagBit6 = (flags >> 6) & 1;
     b->flagBit7 = (flags >> 7) & 1;

@@ -9,13 +9,12 @@
 namespace icpbody {
 
 using chipdata::CutFirstToken;
+using chipdata::CutNumber;
 using chipdata::ParseIniNumber;
 
 namespace {
 
 constexpr size_t kLine = 2000, kValue = 4000;
-
-uint32_t Cut(std::string& rest) { return ParseIniNumber(CutFirstToken(rest, ',')); }
 
 std::string Item(std::string value, int n) {
     std::string item;
@@ -27,19 +26,19 @@ std::unique_ptr<IcpBody> Build(std::string line, const plat::IniFile& work, bool
     auto b = std::make_unique<IcpBody>();
     b->name = plat::ToUpperAscii(CutFirstToken(line, ','));
     if (b->name.size() > 15) b->name.resize(15);
-    b->kind = IcpKindOf(Cut(line));
+    b->kind = IcpKindOf(CutNumber(line));
     for (uint32_t* f : {&b->idWord1, &b->idWord2, &b->lineWord5, &b->programWords, &b->optionAddress,
                         &b->optionWords, &b->extraAddress, &b->extraWords, &b->dataAddress, &b->dataBytes})
-        *f = Cut(line);
-    for (uint32_t& f : b->lineWord13to16) f = Cut(line);
+        *f = CutNumber(line);
+    for (uint32_t& f : b->lineWord13to16) f = CutNumber(line);
     b->noDataArea = b->dataAddress == 0xF0000000u;
-    Cut(line);  // token 17
+    CutNumber(line);  // token 17
     const std::string& chip = b->name;
     std::string lock = work.GetString("PartialLock", chip, "", kValue);
     for (const chipdata::LockRange& r : chipdata::ParsePartialLockValue(lock))
         b->partialLock.push_back({static_cast<uint8_t>(r.first), static_cast<uint8_t>(r.second), r.start, r.end});
-    b->lineFlag18 = Cut(line) != 0;
-    Cut(line);  // token 19
+    b->lineFlag18 = CutNumber(line) != 0;
+    CutNumber(line);  // token 19
     if (std::string ee = work.GetString("EEData", CutFirstToken(line, ','), "", kValue); !ee.empty()) {
         std::string third = Item(ee, 3);
         b->eeData = static_cast<uint8_t>(std::strtoul(third.empty() ? "1" : third.c_str(), nullptr, 10));
@@ -50,9 +49,9 @@ std::unique_ptr<IcpBody> Build(std::string line, const plat::IniFile& work, bool
     b->programmingIndex = static_cast<uint8_t>(ParseIniNumber(programmingKey));
     {
         std::string p = work.GetString("Programming", programmingKey, "", kValue);
-        for (uint16_t& w : b->programming) w = static_cast<uint16_t>(Cut(p));
+        for (uint16_t& w : b->programming) w = static_cast<uint16_t>(CutNumber(p));
     }
-    b->lineByte22 = static_cast<uint8_t>(Cut(line));
+    b->lineByte22 = static_cast<uint8_t>(CutNumber(line));
     std::string timeKey = CutFirstToken(line, ',');
     b->timeTableIndex = static_cast<uint8_t>(ParseIniNumber(timeKey));
     {
@@ -73,14 +72,14 @@ std::unique_ptr<IcpBody> Build(std::string line, const plat::IniFile& work, bool
             b->timeTable = t;
         }
     }
-    b->lineByte24 = static_cast<uint8_t>(Cut(line));
-    b->lineByte25 = static_cast<uint8_t>(Cut(line));
-    b->lineFlag26 = Cut(line) != 0;
-    b->lineFlag27 = Cut(line) != 0;
-    Cut(line);  // token 28
-    b->lineFlag29 = Cut(line) != 0;
-    Cut(line);  // token 30
-    b->propertyFlags = Cut(line);
+    b->lineByte24 = static_cast<uint8_t>(CutNumber(line));
+    b->lineByte25 = static_cast<uint8_t>(CutNumber(line));
+    b->lineFlag26 = CutNumber(line) != 0;
+    b->lineFlag27 = CutNumber(line) != 0;
+    CutNumber(line);  // token 28
+    b->lineFlag29 = CutNumber(line) != 0;
+    CutNumber(line);  // token 30
+    b->propertyFlags = CutNumber(line);
     b->lineText32 = CutFirstToken(line, ',').substr(0, 10);
     for (auto [address, mask] : chipdata::ParseIgnoreValue(work.GetString("Ignore", chip, "", kValue)))
         b->ignore.push_back({static_cast<uint16_t>(address), static_cast<uint16_t>(mask)});
@@ -125,8 +124,8 @@ std::unique_ptr<IcpBody> ReadIcpBodyByName(const std::string& chip, const std::s
 std::unique_ptr<IcpBody> ReadIcpBodyById(uint32_t id1, uint32_t id2, const std::string& driverPath, bool evMode) {
     return Read(driverPath, evMode, [&](std::string line) {
         CutFirstToken(line, ',');
-        Cut(line);
-        return Cut(line) == id1 && Cut(line) == id2;
+        CutNumber(line);
+        return CutNumber(line) == id1 && CutNumber(line) == id2;
     });
 }
 

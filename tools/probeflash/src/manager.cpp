@@ -583,7 +583,7 @@ int32_t Manager::RunRoutine(CFWIAP& iap, int32_t kind, const std::string& path, 
     return Fail(sink, 12, 0);
 }
 
-int32_t Manager::UpdateFW2(uint16_t product, uint16_t vendor, const std::string& path, const UpdateSink& sink) {
+int32_t Manager::UpdateSession(const std::function<int32_t(CFWIAP&)>& body) {
     message_.clear();
     Held lock(ice_);
     if (!lock.held()) {
@@ -591,7 +591,14 @@ int32_t Manager::UpdateFW2(uint16_t product, uint16_t vendor, const std::string&
         return 1;
     }
     CFWIAP iap(ice_);
-    const int32_t result = [&]() -> int32_t {
+    const int32_t result = body(iap);
+    iap.Drop();
+    ice_.close(kForever);
+    return result;
+}
+
+int32_t Manager::UpdateFW2(uint16_t product, uint16_t vendor, const std::string& path, const UpdateSink& sink) {
+    return UpdateSession([&](CFWIAP& iap) -> int32_t {
         const TapbridgeId* found = table_.Application(product, vendor);
         if (!found) return Fail(sink, 13, 11);
         const TapbridgeId entry = *found;
@@ -608,21 +615,11 @@ int32_t Manager::UpdateFW2(uint16_t product, uint16_t vendor, const std::string&
             if (!Reconnect(iap, boot)) return Fail(sink, 2, 10);
         }
         return RunRoutine(iap, entry.kind, path, sink);
-    }();
-    iap.Drop();
-    ice_.close(kForever);
-    return result;
+    });
 }
 
 int32_t Manager::UpdateFW(const std::string& path, const UpdateSink& sink) {
-    message_.clear();
-    Held lock(ice_);
-    if (!lock.held()) {
-        SetError(8, 0);
-        return 1;
-    }
-    CFWIAP iap(ice_);
-    const int32_t result = [&]() -> int32_t {
+    return UpdateSession([&](CFWIAP& iap) -> int32_t {
         for (const TapbridgeId& e : table_.Bootloaders()) {
             if (!OpenShared(e.vendor, e.product, iap)) continue;
             uint16_t signature = 0;
@@ -651,10 +648,7 @@ int32_t Manager::UpdateFW(const std::string& path, const UpdateSink& sink) {
         ice_.close(kForever);
         if (!Reconnect(iap, table_.Bootloaders())) return Fail(sink, 2, 10);
         return RunRoutine(iap, entry.kind, path, sink);
-    }();
-    iap.Drop();
-    ice_.close(kForever);
-    return result;
+    });
 }
 
 } // namespace probeflash

@@ -162,6 +162,8 @@ private:
     // Up to 100 tries to reach the adapter again in its bootloader, through `entries` in order.
     bool Reconnect(CFWIAP& iap, const std::vector<TapbridgeId>& entries);
     int32_t RunRoutine(CFWIAP& iap, int32_t kind, const std::string& path, const UpdateSink& sink);
+    // Runs an update under the lock on a fresh link, and lets go of the adapter after it.
+    int32_t UpdateSession(const std::function<int32_t(CFWIAP&)>& body);
 
     AdapterTable table_;
     IcePort ice_;

@@ -28,6 +28,9 @@ inline std::string CutFirstToken(std::string& text, char delimiter) {
     return CutFirstToken(text, std::string_view(&delimiter, 1));
 }
 
+// The next comma-separated field of `text` read as a number: how every body line is walked.
+inline uint32_t CutNumber(std::string& text) { return ParseIniNumber(CutFirstToken(text, ',')); }
+
 // One range of a [PartialLock] value "<a>.<b>{<start>-<end>},...": an entry without a start has
 // start = end. A value holds as many entries as "}," plus one, none without a "},"; an entry with
 // an empty first part ends the list.
