@@ -16,6 +16,22 @@
 //   --debug-monitor     copies every transferred block to a "DebugMonitor" window
 // Areas: program flash lockmap statistic auto device fileinfo rc temp user curuser general smart
 // writerinfo.
+//
+// It also runs the programmer application's model as the programmer does, with its profile in
+// the user's settings:
+//
+//   burnhost app [--folder DIR] <action>...     the application object over the driver files
+//                                               of DIR (the tool folder by default)
+//     count ok | count fail | count clear       counts one result or clears the counters
+//     recent PATH | forget N                    adds a recent file, or removes entry N (1-4)
+//     language NAME                             chooses a language file
+//     translate TEXT                            prints the text's translation
+//     show                                      prints the counters and the recent files
+//   burnhost hex write OUT START FILE           FILE's bytes as Intel HEX from byte address START
+//   burnhost hex read IN SIZE BASE LIMIT OUT    IN into SIZE bytes (0xFF where IN gives nothing)
+//   burnhost crc FILE [START]                   the CRC-16 of FILE's bytes (start value 0)
+#include <errno.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +43,10 @@
 #include <thread>
 #include <vector>
 
+#include "burnstation/app.h"
+#include "burnstation/hexfile.h"
+#include "burnstation/uiservices.h"
+#include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/window.h"
 #include "programming/stateblock.h"
@@ -40,7 +60,12 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: burnhost [--quiet] [--step-texts] [--command-line] [--writer-model N] [--ic NAME[,MODE]]\n"
                  "                [--data AREA=FILE] [--size AREA=N] [--save AREA=FILE] [--debug-monitor]\n"
-                 "                seq <op> [a [b [c [d [e]]]]] [seq <op> ...]...\n");
+                 "                seq <op> [a [b [c [d [e]]]]] [seq <op> ...]...\n"
+                 "       burnhost app [--folder DIR] {count ok|fail|clear | recent PATH | forget N |\n"
+                 "                    language NAME | translate TEXT | show}...\n"
+                 "       burnhost hex write OUT START FILE\n"
+                 "       burnhost hex read IN SIZE BASE LIMIT OUT\n"
+                 "       burnhost crc FILE [START]\n");
     return 2;
 }
 
@@ -98,9 +123,155 @@ int32_t Int(std::string_view d, size_t at) {
     return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
 }
 
+bool Unsigned(const std::string& s, uint32_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+    if (s.empty() || s[0] == '-' || *end || errno || v > 0xFFFFFFFFull) return false;
+    *out = uint32_t(v);
+    return true;
+}
+
+int RunApp(int argc, char** argv) {
+    std::string folder;
+    int i = 2;
+    if (i + 1 < argc && std::string(argv[i]) == "--folder") {
+        folder = argv[i + 1];
+        i += 2;
+    }
+    if (i >= argc) return Usage();
+    burnstation::CProgrammerApp app(folder);
+    app.setControlText = [](int control, const std::string& text) {
+        const char* name = control == burnstation::kControlTotal ? "Total" : control == burnstation::kControlOk ? "OK" : "Fail";
+        std::printf("%s: %s\n", name, text.c_str());
+    };
+    if (!app.InitInstance()) {
+        std::fprintf(stderr, "burnhost: there is no writer driver file in %s\n", app.programFolder().c_str());
+        return 1;
+    }
+    if (!app.LoadChipMap(1)) return 1;
+    if (!app.LoadLanguages()) return 1;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        const std::string v = i + 1 < argc ? argv[i + 1] : "";
+        if (a == "show") {
+            app.UpdateCounters(0, false);
+            for (size_t k = 0; k < app.recentFiles().size(); ++k)
+                std::printf("&%zu %s\n", k + 1, app.recentFiles()[k].c_str());
+            std::printf("Language: %s\n", app.language.c_str());
+            continue;
+        }
+        if (i + 1 >= argc) return Usage();
+        ++i;
+        if (a == "count" && (v == "ok" || v == "fail" || v == "clear")) {
+            app.UpdateCounters(v == "clear" ? 2 : 1, v == "ok");
+        } else if (a == "recent") {
+            app.AddRecentFile(v);
+        } else if (a == "forget") {
+            int n = 0;
+            if (!Number(v, &n) || n < 1) return Usage();
+            app.RemoveRecentFile(size_t(n - 1));
+        } else if (a == "language") {
+            if (app.FindLanguageFile(v) < 0) {
+                std::fprintf(stderr, "burnhost: there is no language file %s in %s\n", v.c_str(),
+                             app.languagesFolder().c_str());
+                return 1;
+            }
+            app.language = app.languages[size_t(app.FindLanguageFile(v))];
+        } else if (a == "translate") {
+            std::printf("%s\n", app.TranslateText(v).c_str());
+        } else {
+            return Usage();
+        }
+    }
+    if (!app.ExitInstance()) {
+        std::fprintf(stderr, "burnhost: the settings cannot be written to %s\n",
+                     plat::Settings::User().path().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int RunHex(int argc, char** argv) {
+    const std::string verb = argc > 2 ? argv[2] : "";
+    if (verb == "write" && argc == 6) {
+        uint32_t start = 0;
+        if (!Unsigned(argv[4], &start)) return Usage();
+        const auto bytes = plat::ReadFileBytes(argv[5]);
+        if (!bytes) {
+            std::fprintf(stderr, "burnhost: cannot read %s\n", argv[5]);
+            return 1;
+        }
+        if (uint64_t(start) + bytes->size() > 0x100000000ull) {
+            std::fprintf(stderr, "burnhost: %zu bytes from 0x%X pass the end of the 32-bit address space\n",
+                         bytes->size(), start);
+            return 1;
+        }
+        FILE* out = std::tmpfile();
+        bool ok = out && burnstation::WriteHexData(out, start, reinterpret_cast<const uint8_t*>(bytes->data()),
+                                                   uint32_t(bytes->size())) &&
+                  burnstation::WriteHexEnd(out);
+        std::string text;
+        if (ok) {
+            std::rewind(out);
+            char b[4096];
+            for (size_t n; (n = std::fread(b, 1, sizeof b, out)) > 0;) text.append(b, n);
+        }
+        if (out) std::fclose(out);
+        // Written in one piece, so that a failed write leaves no half file.
+        if (!ok || !plat::WriteFileAtomic(argv[3], text)) {
+            std::fprintf(stderr, "burnhost: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
+    if (verb == "read" && argc == 8) {
+        uint32_t size = 0, base = 0, limit = 0;
+        if (!Unsigned(argv[4], &size) || !Unsigned(argv[5], &base) || !Unsigned(argv[6], &limit)) return Usage();
+        if (!plat::FileExists(argv[3])) {
+            std::fprintf(stderr, "burnhost: cannot read %s\n", argv[3]);
+            return 1;
+        }
+        std::vector<uint8_t> buffer(size, 0xFF);
+        uint32_t maxEnd = 0;
+        const bool ok = burnstation::ReadHexFile(argv[3], buffer.data(), buffer.size(), &maxEnd, base, limit);
+        std::printf("end 0x%X\n", maxEnd);
+        if (!ok) {
+            std::fprintf(stderr, "burnhost: %s is not a whole Intel-HEX file: a line is damaged or the end "
+                                 "record is missing\n", argv[3]);
+            return 1;
+        }
+        if (!plat::WriteFileAtomic(argv[7], std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()))) {
+            std::fprintf(stderr, "burnhost: cannot write %s\n", argv[7]);
+            return 1;
+        }
+        return 0;
+    }
+    return Usage();
+}
+
+int RunCrc(int argc, char** argv) {
+    uint32_t start = 0;
+    if (argc < 3 || argc > 4 || (argc == 4 && (!Unsigned(argv[3], &start) || start > 0xFFFF))) return Usage();
+    const auto bytes = plat::ReadFileBytes(argv[2]);
+    if (!bytes) {
+        std::fprintf(stderr, "burnhost: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::printf("%04X\n", burnstation::Crc16(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(),
+                                              uint16_t(start), true));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1) {
+        const std::string mode = argv[1];
+        if (mode == "app") return RunApp(argc, argv);
+        if (mode == "hex") return RunHex(argc, argv);
+        if (mode == "crc") return RunCrc(argc, argv);
+    }
     ProgrammerStateBlock block;
     block.showStatus = 1;
     std::map<std::string, Area> areas;

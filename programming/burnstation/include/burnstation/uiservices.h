@@ -1,0 +1,41 @@
+// Small services of the programmer's user interface: the CRC-16 routine, the colour scheme of its
+// list and grid controls, the message box with translated button captions and two path builders.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace burnstation {
+
+class CProgrammerApp;
+
+// CRC-16 with the polynomial 0x1021, most significant bit first, no reflection and no final XOR,
+// from the caller's start value (0 gives the XMODEM form, 0xFFFF the CCITT form). The table is
+// built once; buildTable is kept for callers that ask for it.
+uint16_t Crc16(const uint8_t* data, size_t length, uint16_t start, bool buildTable = false);
+
+// Colour scheme entries 0-26 (0x00BBGGRR); an index above 26 gives 0x008000. Entries 0-5 and 26
+// are the desktop's colours, given here as the classic desktop's values.
+uint32_t GetSchemeColor(int index);
+// The entry's name ("DEF_BACKGROUND", "BLACK", ...); "" for 25, 26 and beyond.
+const char* GetSchemeColorName(int index);
+
+// Button captions of a message box, by the message box answers (Yes 6, No 7, Cancel 2, OK 1).
+struct ButtonCaptions {
+    std::string yes, no, cancel, ok;
+};
+// The captions in force for boxes shown on the calling thread, while a HookedMessageBox is open
+// there; null otherwise. The programmer's box dialog reads them.
+const ButtonCaptions* ActiveButtonCaptions();
+// Shows a message box whose Yes, No, Cancel and OK buttons carry the translations of "S_YES",
+// "S_NO", "S_CANCEL" and "S_OK"; returns the button pressed.
+int HookedMessageBox(const CProgrammerApp& app, const std::string& text, const std::string& caption,
+                     uint32_t type);
+
+// The programmer's folder + "/WriterFW/" + name + ".HEX".
+std::string GetWriterFirmwarePath(const std::string& programFolder, const std::string& name);
+// The user's documents folder ($XDG_DOCUMENTS_DIR, else ~/Documents when it exists); "" when none.
+std::string GetDocumentsFolder();
+
+} // namespace burnstation

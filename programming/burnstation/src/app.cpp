@@ -1,0 +1,369 @@
+#include "burnstation/app.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "chipdata/drvtext.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/tempfile.h"
+
+namespace burnstation {
+
+namespace {
+
+constexpr size_t kTranslateChars = 2000;
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The last component of a path written with either separator.
+std::string LastComponent(const std::string& path) {
+    const size_t at = path.find_last_of("\\/");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+} // namespace
+
+const char* LoadString(int id) {
+    static const std::map<int, const char*> kStrings = {
+        {9, "ERR_0003: Failed to find "},
+        {28, "ERR_0001: No language file found !"},
+        {29, "ERR_0002: Error occurred when loading language file !"},
+        {129, "ERR_0030: Find or Load Driver Failed !"},
+        {134, "saved"},
+        {135, "save failed !"},
+        {136, "exported"},
+        {137, "export failed !"},
+        {157, "F/W Version is newest !#nDo you still wish to update?"},
+        {219, "ERR43:Driver is outdated!"},
+    };
+    auto it = kStrings.find(id);
+    return it == kStrings.end() ? "" : it->second;
+}
+
+CProgrammerApp::CProgrammerApp(std::string programFolder, plat::Settings store)
+    : folder_(programFolder.empty() ? plat::SelfExeDir() : std::move(programFolder)),
+      profile_(kProfileCompany, kProfileName, std::move(store)),
+      table_(folder_) {
+    languagesFolder_ = plat::JoinPath(folder_, "languages");
+    configPath_ = plat::JoinPath(folder_, "Config.ini");
+}
+
+bool CProgrammerApp::InitInstance() {
+    noCountMarker_ = plat::FileExists(plat::JoinPath(folder_, kNoCountMarker));
+    swName_ = plat::ini::GetString(configPath_, "BasicSetting", "SW_NAME", "", 260);
+    if (swName_.empty() && plat::FileExists(configPath_)) {
+        plat::MessageBox("Config.ini Error!", "Error", plat::MB_OK);
+        WriteProfile();
+    }
+    driverFile_ = chipdata::FindDriverFile(folder_, chipdata::kDriverMcu);
+    return !driverFile_.empty();
+}
+
+bool CProgrammerApp::ExitInstance() { return WriteProfile(); }
+
+int CProgrammerApp::LoadChipMap(int start, const std::string& driverName) {
+    if (!driverName.empty()) driverFile_ = driverName;
+    table_.Load();
+    if (table_.LoadMessage() == drvtable::kMsgOutdated) {
+        ShowMessageById(219, "Error", true);
+        return 0;
+    }
+    startFlag = start;
+    if (table_.entries().empty()) {
+        ShowMessageById(129, "Error", true);
+        return 0;
+    }
+    hasRfid = hasPTimer = hasKind45 = hasVoice = false;
+    for (const auto& [name, entry] : table_.entries()) {
+        if (entry.kind == 6) hasRfid = true;
+        if (entry.kind == 7) hasPTimer = true;
+        if (entry.kind == 4 || entry.kind == 5) hasKind45 = true;
+        if (EqualNoCase(name, "Voice")) hasVoice = true;
+    }
+    installerName_ = swName_ + plat::StrPrintf("V%xBuild%xInstall.exe", 0x327u, 0x20190215u);
+    ReadProfile();
+    return 1;
+}
+
+void CProgrammerApp::ReadProfile() {
+    auto number = [&](const char* key, int32_t* out) {
+        const std::string v = profile_.GetString("Parameter", key);
+        if (!v.empty()) *out = int32_t(std::strtol(v.c_str(), nullptr, 10));
+    };
+    number("OKCount", &okCount);
+    number("FailCount", &failCount);
+    const std::string erase = profile_.GetString("Parameter", "EraseBeforeProgramFlag");
+    eraseBeforeProgram = !erase.empty() && std::strtol(erase.c_str(), nullptr, 10) != 0 ? 1 : 0;
+    recentIc = profile_.GetString("Parameter", "RecentIC");
+    int32_t type = previousFileType;
+    number("PreviousFileType", &type);
+    previousFileType = uint8_t(type);
+    if (std::string lang = profile_.GetString("Lang", "language"); !lang.empty()) language = lang;
+    recent_.clear();
+    for (size_t i = 1; i <= kMaxRecentFiles; ++i)
+        if (std::string f = profile_.GetString("Recent File List", "File" + std::to_string(i)); !f.empty())
+            recent_.push_back(f);
+    total = okCount + failCount;
+}
+
+bool CProgrammerApp::WriteProfile() {
+    bool ok = true;
+    auto put = [&](const char* section, const std::string& key, const std::string& value) {
+        ok = profile_.WriteString(section, key.c_str(), value.c_str()) && ok;
+    };
+    put("Parameter", "OKCount", std::to_string(okCount));
+    put("Parameter", "FailCount", std::to_string(failCount));
+    put("Parameter", "EraseBeforeProgramFlag", std::to_string(eraseBeforeProgram));
+    put("Parameter", "RecentIC", recentIc);
+    put("Parameter", "PreviousFileType", std::to_string(previousFileType));
+    put("Lang", "language", language);
+    // The list is written afresh, so that an entry removed since the last run does not come back.
+    ok = profile_.WriteString("Recent File List", nullptr, nullptr) && ok;
+    for (size_t i = 0; i < recent_.size(); ++i) put("Recent File List", "File" + std::to_string(i + 1), recent_[i]);
+    return ok;
+}
+
+// ---- texts ----
+
+std::string CProgrammerApp::TranslateText(const std::string& text) const {
+    if (language.empty()) return text;
+    const std::string path = plat::JoinPath(languagesFolder_, language);
+    const std::string key = ReplaceAll(text, "\n", "#n");
+    return ReplaceAll(plat::ini::GetString(path, language, key, key, kTranslateChars), "#n", "\n");
+}
+
+void CProgrammerApp::SendText(plat::Hwnd window, uint32_t wParam, const std::string& text) const {
+    if (window && plat::IsChannelWindow(window)) plat::SendCopyData(window, wParam, kMsgStatus, text);
+}
+
+void CProgrammerApp::PrintLine(const std::string& line) const {
+    if (writeLine) {
+        writeLine(line);
+        return;
+    }
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string CProgrammerApp::ShowMessage(const std::string& text, plat::Hwnd /*owner*/, const std::string& caption,
+                                        bool translate, const std::string& suffix, bool show, bool noBox) {
+    const int mode = RunMode();
+    if (!block || (mode != 2 && mode != 3)) {
+        const std::string final = (translate ? TranslateText(text) : text) + suffix;
+        if (!show) return final;
+        if (block) {
+            const plat::Hwnd console = plat::FindChannelWindow("", swName_ + " - Window Command Mode");
+            if (console) {
+                std::string bytes = final;
+                bytes += '\0';
+                plat::SendCopyData(console, 0, mode == 1 ? kConsoleRemoteText : kConsoleText, bytes);
+                return final;
+            }
+            if (noBox) return final;
+        }
+        plat::MessageBox(final, caption, plat::MB_OK);
+        return final;
+    }
+    const std::string final = text + suffix;
+    if (show) {
+        if (mode == 2)
+            PrintLine(final);
+        else
+            SendText(hostWindow, kStatusPlain, final);
+    }
+    return final;
+}
+
+std::string CProgrammerApp::ShowMessageById(int id, const std::string& caption, bool translate,
+                                            const std::string& suffix, bool show, plat::Hwnd owner) {
+    return ShowMessage(LoadString(id), owner, caption, translate, suffix, show, false);
+}
+
+void CProgrammerApp::SendStatusById(int id, const std::string& suffix, bool translate, plat::Hwnd target) {
+    std::string text = LoadString(id);
+    if (translate) text = TranslateText(text);
+    text += suffix;
+    SendText(target ? target : mainWindow, translate ? kStatusTranslated : kStatusPlain, text);
+}
+
+std::string CProgrammerApp::ReportResult(plat::Hwnd owner, const std::string& subject, int kind, bool success) {
+    int id = 0;
+    if (kind == 0) id = success ? 134 : 135;
+    if (kind == 2) id = success ? 136 : 137;
+    if (!id) return {};
+    const std::string line = subject + " " + TranslateText(LoadString(id));
+    switch (RunMode()) {
+    case 2: PrintLine(line); break;
+    case 3: SendText(hostWindow, kStatusPlain, line); break;
+    default: SendText(owner ? owner : mainWindow, kStatusTranslated, line); break;
+    }
+    return line;
+}
+
+// ---- languages ----
+
+int CProgrammerApp::SystemCodePage() {
+    switch (plat::SystemLanguage()) {
+    case plat::kLangTraditionalChinese: return 950;
+    case plat::kLangSimplifiedChinese: return 936;
+    default: return 1252;
+    }
+}
+
+bool CProgrammerApp::LoadLanguages() {
+    languages.clear();
+    DIR* dir = ::opendir(languagesFolder_.c_str());
+    bool failed = false;
+    if (dir) {
+        for (;;) {
+            errno = 0;
+            const dirent* e = ::readdir(dir);
+            if (!e) {
+                failed = errno != 0;
+                break;
+            }
+            const std::string name = e->d_name;
+            if (plat::MatchSpec(name, "*.lang") && plat::FileExists(plat::JoinPath(languagesFolder_, name)))
+                languages.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    if (languages.empty()) {
+        ShowMessageById(28, "Error", true);
+        return false;
+    }
+    if (failed) {
+        ShowMessageById(29, "Error", true);
+        return false;
+    }
+    // The listing's order is the file system's; by name it is the same on every machine.
+    std::sort(languages.begin(), languages.end());
+    if (!language.empty() && FindLanguageFile(language) < 0) language.clear();
+    if (language.empty()) {
+        const std::string acp = std::to_string(SystemCodePage());
+        for (const std::string& f : languages)
+            if (plat::ini::GetString(plat::JoinPath(languagesFolder_, f), "descriptor", "ACP", "", kTranslateChars) == acp) {
+                language = f;
+                break;
+            }
+    }
+    if (language.empty()) language = FindLanguageFile("English.lang") >= 0 ? "English.lang" : languages.front();
+    return true;
+}
+
+int CProgrammerApp::FindLanguageFile(const std::string& name) const {
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (EqualNoCase(languages[i], name)) return int(i);
+    return -1;
+}
+
+std::vector<std::string> CProgrammerApp::LanguageMenuTexts() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < languages.size() && i < size_t(kMaxLanguageCommands); ++i)
+        out.push_back(plat::ini::GetString(plat::JoinPath(languagesFolder_, languages[i]), "descriptor", "langname", "",
+                                           kTranslateChars));
+    return out;
+}
+
+bool CProgrammerApp::ChooseLanguageCommand(int command) {
+    const int index = command - kFirstLanguageCommand;
+    if (index < 0 || index >= kMaxLanguageCommands || index >= int(languages.size())) return false;
+    language = languages[size_t(index)];
+    return true;
+}
+
+// ---- counters and recent files ----
+
+void CProgrammerApp::ShowCounters() const {
+    if (!setControlText) return;
+    setControlText(kControlTotal, std::to_string(total));
+    setControlText(kControlOk, std::to_string(okCount));
+    setControlText(kControlFail, std::to_string(failCount));
+}
+
+void CProgrammerApp::UpdateCounters(int action, bool success) {
+    switch (action) {
+    case 0: break;
+    case 1:
+        ++(success ? okCount : failCount);
+        total = okCount + failCount;
+        break;
+    case 2: okCount = failCount = total = 0; break;
+    default: return;
+    }
+    ShowCounters();
+}
+
+void CProgrammerApp::AddRecentFile(const std::string& path) {
+    if (path.empty()) return;
+    std::erase_if(recent_, [&](const std::string& f) { return EqualNoCase(f, path); });
+    if (recent_.size() > kMaxRecentFiles - 1) recent_.resize(kMaxRecentFiles - 1);
+    recent_.insert(recent_.begin(), path);
+}
+
+void CProgrammerApp::RemoveRecentFile(size_t index) {
+    if (index < recent_.size()) recent_.erase(recent_.begin() + std::ptrdiff_t(index));
+}
+
+std::string CProgrammerApp::GetRecentFile(size_t index) const { return index < recent_.size() ? recent_[index] : ""; }
+
+std::string CProgrammerApp::OpenFileFilter() const {
+    struct Entry {
+        int code;
+        const char* filter;
+        bool voiceOnly;
+    };
+    static const Entry kEntries[] = {
+        {10, "OTP/MTP Files(*.otp;*.mtp)|*.otp;*.mtp|", false}, {2, "BTP Files(*.btp)|*.btp|", false},
+        {7, "PND Files(*.pnd)|*.pnd|", false},                  {5, "V58 Files(*.v58)|*.v58|", false},
+        {3, "VOC Files(*.voc)|*.voc|", true},                   {4, "DAT Files(*.dat)|*.dat|", true},
+    };
+    const int first = previousFileType <= 1 ? 10 : previousFileType;
+    std::string head, rest;
+    for (const Entry& e : kEntries) {
+        if (e.voiceOnly && !hasVoice) continue;
+        (e.code == first && head.empty() ? head : rest) += e.filter;
+    }
+    return head + rest + "|";
+}
+
+bool CProgrammerApp::CheckFileExists(const std::string& path, bool report) {
+    if (plat::FileExists(path)) return true;
+    if (report) {
+        std::string text = LoadString(9);
+        if (RunMode() != 2 && RunMode() != 3) text = TranslateText(text);
+        ShowMessage(text + LastComponent(path), 0, "Error", false);
+    }
+    return false;
+}
+
+std::string CProgrammerApp::MakeTempIniPath(const std::string& name) const {
+    if (!name.empty()) return plat::PrivateTempPath(name + ".ini");
+    return plat::CreateTempFile("~", ".ini", plat::PrivateTempDirectory());
+}
+
+void CProgrammerApp::DeleteFileIfPresent(const std::string& path) {
+    if (plat::FileExists(path)) ::unlink(path.c_str());
+}
+
+} // namespace burnstation

@@ -1,0 +1,356 @@
+// The application object without windows: translation through the language files, the routing
+// of texts by run mode, the language list, the counters, the recent files and the profile, and
+// the shell host keeping the counters and recent files from one run to the next.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "burnstation/app.h"
+#include "burnstation/uiservices.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace burnstation;
+
+class AppTest : public ::testing::Test {
+protected:
+    std::string Lang(const std::string& name, const std::string& body) {
+        return dir_.Write("prog/languages/" + name, body);
+    }
+    CProgrammerApp& App() {
+        if (!app_) app_ = std::make_unique<CProgrammerApp>(dir_ / "prog", plat::Settings(dir_ / "registry.ini"));
+        return *app_;
+    }
+    bltest::TempDir dir_;
+    std::unique_ptr<CProgrammerApp> app_;
+};
+
+TEST_F(AppTest, TranslatesThroughTheLanguageFile) {
+    Lang("Deutsch.lang", "[descriptor]\nACP=1252\n[Deutsch.lang]\nLine one#nLine two#nthree=Eins#nZwei#nDrei\n"
+                         "saved=gespeichert\n");
+    CProgrammerApp& app = App();
+    app.language = "Deutsch.lang";
+    EXPECT_EQ(app.TranslateText("Line one\nLine two\nthree"), "Eins\nZwei\nDrei");
+    EXPECT_EQ(app.TranslateText("no entry"), "no entry");
+    // A string-table text's "#n" becomes a line break even without an entry.
+    EXPECT_EQ(app.TranslateText(LoadString(157)), "F/W Version is newest !\nDo you still wish to update?");
+    app.language = "Missing.lang";
+    EXPECT_EQ(app.TranslateText("saved"), "saved");
+}
+
+TEST_F(AppTest, ChoosesTheLanguageAtStartUp) {
+    {
+        plat::MessageRecorder box;
+        EXPECT_FALSE(App().LoadLanguages());
+        ASSERT_EQ(box.count(), 1u);
+        EXPECT_EQ(box.messages()[0].text, "ERR_0001: No language file found !");
+        EXPECT_EQ(box.messages()[0].caption, "Error");
+    }
+    // No ACP anywhere and no English.lang: the first file.
+    Lang("b.lang", "[descriptor]\nlangname=B\n");
+    Lang("a.lang", "[descriptor]\nlangname=A\n");
+    dir_.Write("prog/languages/notes.txt", "");
+    ASSERT_TRUE(App().LoadLanguages());
+    EXPECT_EQ(App().languages, (std::vector<std::string>{"a.lang", "b.lang"}));
+    EXPECT_EQ(App().language, "a.lang");
+    // English.lang before the first file; a file of the system's code page before both.
+    Lang("English.lang", "[descriptor]\nACP=1\n");
+    App().language.clear();
+    ASSERT_TRUE(App().LoadLanguages());
+    EXPECT_EQ(App().language, "English.lang");
+    Lang("z.lang", "[descriptor]\nACP=" + std::to_string(CProgrammerApp::SystemCodePage()) + "\n");
+    App().language.clear();
+    ASSERT_TRUE(App().LoadLanguages());
+    EXPECT_EQ(App().language, "z.lang");
+    App().language = "B.LANG";  // from the profile: kept
+    ASSERT_TRUE(App().LoadLanguages());
+    EXPECT_EQ(App().language, "B.LANG");
+    EXPECT_EQ(App().FindLanguageFile("b.lang"), 2);
+    EXPECT_EQ(App().FindLanguageFile("c.lang"), -1);
+}
+
+TEST_F(AppTest, LanguageMenuOffersNineteen) {
+    for (int i = 0; i < 21; ++i) Lang(plat::StrPrintf("l%02d.lang", i), plat::StrPrintf("[descriptor]\nlangname=L%d\n", i));
+    ASSERT_TRUE(App().LoadLanguages());
+    const auto texts = App().LanguageMenuTexts();
+    ASSERT_EQ(texts.size(), 19u);
+    EXPECT_EQ(texts[18], "L18");
+    EXPECT_TRUE(App().ChooseLanguageCommand(kFirstLanguageCommand + 18));
+    EXPECT_EQ(App().language, "l18.lang");
+    EXPECT_FALSE(App().ChooseLanguageCommand(kFirstLanguageCommand + 19));
+    EXPECT_FALSE(App().ChooseLanguageCommand(kFirstLanguageCommand - 1));
+}
+
+// A window of the channel on a thread of its own that records the copy-data it receives.
+class Receiver {
+public:
+    explicit Receiver(const std::string& title) {
+        thread_ = std::thread([this, title] {
+            window_ = plat::CreateChannelWindow("BurnTest", title, [this](plat::Hwnd, const plat::WindowMessage& m) {
+                if (m.message == plat::WM_COPYDATA) got_.push_back({m.wParam, m.dwData(), std::string(m.data)});
+                return 1u;
+            });
+            ready_ = true;
+            while (!stop_) plat::PumpMessages(10);
+            plat::DestroyChannelWindow(window_);
+        });
+        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Receiver() {
+        stop_ = true;
+        thread_.join();
+    }
+    struct Got {
+        uint32_t wParam, dwData;
+        std::string text;
+        bool operator==(const Got&) const = default;
+    };
+    plat::Hwnd window() const { return window_; }
+    std::vector<Got> got_;
+
+private:
+    std::thread thread_;
+    std::atomic<plat::Hwnd> window_{0};
+    std::atomic<bool> ready_{false}, stop_{false};
+};
+
+TEST_F(AppTest, RoutesTextsByRunMode) {
+    dir_.Write("prog/Config.ini", "[BasicSetting]\nSW_NAME=QXBurn\n");
+    Lang("English.lang", "[English.lang]\nhello=HELLO\nexport failed !=EXPORT FAILED\n");
+    CProgrammerApp& app = App();
+    ASSERT_FALSE(app.InitInstance());  // no driver file here; the folders and SW_NAME are known
+    EXPECT_EQ(app.swName(), "QXBurn");
+    app.language = "English.lang";
+    std::vector<std::string> lines;
+    app.writeLine = [&](const std::string& l) { lines.push_back(l); };
+    Receiver host("host"), owner("owner");
+    app.hostWindow = host.window();
+    app.mainWindow = owner.window();
+    plat::MessageRecorder box;
+
+    // Without a state block: translated, a box.
+    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true, "!"), "HELLO!");
+    programming::ProgrammerStateBlock block;
+    app.block = &block;
+    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true, "", true, true), "HELLO");  // no-box flag
+    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", false, "", false), "hello");      // not shown
+    block.runMode = 2;
+    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true, " 1"), "hello 1");  // command line: as written
+    block.runMode = 3;
+    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true), "hello");
+    app.SendStatusById(134, " x", true);
+    block.runMode = 2;
+    EXPECT_EQ(app.ReportResult(0, "a.HEX", 2, false), "a.HEX EXPORT FAILED");
+    block.runMode = 0;
+    app.ReportResult(0, "a.otp", 0, true);
+    EXPECT_EQ(app.ReportResult(0, "a.otp", 1, true), "");
+    {
+        // The window-command console takes the texts of the window modes, with no box.
+        Receiver console("QXBurn - Window Command Mode");
+        block.runMode = 1;
+        app.ShowMessage("hello", 0, "Info", true);
+        block.runMode = 0;
+        app.ShowMessage("bye", 0, "Info", false);
+        EXPECT_EQ(console.got_, (std::vector<Receiver::Got>{{0, kConsoleRemoteText, std::string("HELLO\0", 6)},
+                                                            {0, kConsoleText, std::string("bye\0", 4)}}));
+    }
+    EXPECT_EQ(box.texts(), (std::vector<std::string>{"HELLO!"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"hello 1", "a.HEX EXPORT FAILED"}));
+    EXPECT_EQ(host.got_, (std::vector<Receiver::Got>{{kStatusPlain, kMsgStatus, "hello"}}));
+    EXPECT_EQ(owner.got_, (std::vector<Receiver::Got>{{kStatusTranslated, kMsgStatus, "saved x"},
+                                                      {kStatusTranslated, kMsgStatus, "a.otp saved"}}));
+}
+
+TEST_F(AppTest, CountersRecentFilesAndTheProfile) {
+    CProgrammerApp& app = App();
+    std::vector<std::string> shown;
+    app.setControlText = [&](int id, const std::string& t) { shown.push_back(std::to_string(id) + "=" + t); };
+    for (bool ok : {true, true, false, true, false}) app.UpdateCounters(1, ok);
+    EXPECT_EQ(app.total, 5);
+    shown.clear();
+    app.UpdateCounters(0, false);
+    EXPECT_EQ(shown, (std::vector<std::string>{"1035=5", "1273=3", "1274=2"}));
+    app.UpdateCounters(7, true);  // an unknown action shows nothing
+    EXPECT_EQ(shown.size(), 3u);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> before;
+        std::string add;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"four and a new one", {"a", "b", "c", "d"}, "e", {"e", "a", "b", "c"}},
+        {"already there in other case", {"a", "B", "c"}, "b", {"b", "a", "c"}},
+        {"empty path", {"a"}, "", {"a"}},
+    };
+    for (const auto& c : cases) {
+        while (!app.recentFiles().empty()) app.RemoveRecentFile(0);
+        for (auto it = c.before.rbegin(); it != c.before.rend(); ++it) app.AddRecentFile(*it);
+        app.AddRecentFile(c.add);
+        EXPECT_EQ(app.recentFiles(), c.after) << c.what;
+    }
+    app.RemoveRecentFile(9);
+    EXPECT_EQ(app.GetRecentFile(0), "a");
+    EXPECT_EQ(app.GetRecentFile(5), "");
+
+    ASSERT_TRUE(app.WriteProfile());
+    const std::string key = "Software\\Varnel\\Corvane\\burnstation\\";
+    plat::Settings store(dir_ / "registry.ini");
+    EXPECT_EQ(store.GetString(key + "Parameter", "OKCount"), "3");
+    // A profile with File1 empty and File2 set reads one entry and writes it back as File1.
+    store.SetString(key + "Recent File List", "File1", "");
+    store.SetString(key + "Recent File List", "File2", "/p/x.otp");
+    store.SetString(key + "Parameter", "EraseBeforeProgramFlag", "5");
+    store.SetString(key + "Parameter", "PreviousFileType", "263");
+    CProgrammerApp again(dir_ / "prog", store);
+    again.ReadProfile();
+    EXPECT_EQ(again.recentFiles(), (std::vector<std::string>{"/p/x.otp"}));
+    EXPECT_EQ(again.total, 5);
+    EXPECT_EQ(again.eraseBeforeProgram, 1);
+    EXPECT_EQ(again.previousFileType, 7);
+    ASSERT_TRUE(again.ExitInstance());
+    EXPECT_EQ(store.ValueNames(key + "Recent File List"), (std::vector<std::string>{"File1"}));
+}
+
+TEST_F(AppTest, FilterFileChecksAndTemporaryNames) {
+    bltest::ScopedEnv tmp("TMPDIR", dir_.path().c_str());
+    CProgrammerApp& app = App();
+    app.previousFileType = 7;
+    EXPECT_EQ(app.OpenFileFilter(), "PND Files(*.pnd)|*.pnd|OTP/MTP Files(*.otp;*.mtp)|*.otp;*.mtp|"
+                                    "BTP Files(*.btp)|*.btp|V58 Files(*.v58)|*.v58||");
+    app.previousFileType = 1;
+    app.hasVoice = true;
+    EXPECT_EQ(app.OpenFileFilter(), "OTP/MTP Files(*.otp;*.mtp)|*.otp;*.mtp|BTP Files(*.btp)|*.btp|"
+                                    "PND Files(*.pnd)|*.pnd|V58 Files(*.v58)|*.v58|VOC Files(*.voc)|*.voc|"
+                                    "DAT Files(*.dat)|*.dat||");
+
+    std::vector<std::string> lines;
+    app.writeLine = [&](const std::string& l) { lines.push_back(l); };
+    programming::ProgrammerStateBlock block;
+    block.runMode = 2;
+    app.block = &block;
+    EXPECT_FALSE(app.CheckFileExists("C:\\work\\gone.otp", true));
+    EXPECT_FALSE(app.CheckFileExists(dir_ / "gone.otp", false));
+    EXPECT_TRUE(app.CheckFileExists(dir_.Write("here.otp", "x"), true));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ERR_0003: Failed to find gone.otp"}));
+
+    const std::string fixed = app.MakeTempIniPath("~SPC");
+    EXPECT_EQ(plat::FileNameOf(fixed), "~SPC.ini");
+    const std::string fresh = app.MakeTempIniPath("");
+    EXPECT_TRUE(plat::FileExists(fresh));
+    EXPECT_EQ(plat::ExtensionOf(fresh), ".ini");
+    CProgrammerApp::DeleteFileIfPresent(fresh);
+    CProgrammerApp::DeleteFileIfPresent(fresh);
+    EXPECT_FALSE(plat::FileExists(fresh));
+}
+
+TEST_F(AppTest, StartUpAndChipMap) {
+    {
+        // An empty SW_NAME in an existing Config.ini is told, and the profile saved at once.
+        dir_.Write("prog/Config.ini", "[BasicSetting]\nSW_NAME=\n");
+        dir_.Write("prog/SOCKRA_NO_COUNT.DEC", "");
+        plat::MessageRecorder box;
+        EXPECT_FALSE(App().InitInstance());
+        EXPECT_TRUE(App().HasNoCountMarker());
+        EXPECT_EQ(box.texts(), (std::vector<std::string>{"Config.ini Error!"}));
+        EXPECT_TRUE(plat::Settings(dir_ / "registry.ini").KeyExists("Software\\Varnel\\Corvane\\burnstation\\Parameter"));
+    }
+    // Over the bundled drivers: the chip map loads and the profile is read.
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir_.path().c_str());
+    plat::Settings store(dir_ / "bundled.ini");
+    store.SetString("Software\\Varnel\\Corvane\\burnstation\\Parameter", "OKCount", "41");
+    CProgrammerApp app(BL_BIN_DIR, store);
+    plat::MessageRecorder box;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_NE(app.driverFile().find("DriverMCU_"), std::string::npos);
+    ASSERT_EQ(app.LoadChipMap(1), 1);
+    EXPECT_FALSE(app.driverTable().entries().empty());
+    EXPECT_EQ(app.okCount, 41);
+    EXPECT_EQ(app.installerName(), app.swName() + "V327Build20190215Install.exe");
+    ASSERT_TRUE(app.LoadLanguages());
+    EXPECT_EQ(app.TranslateText("S_YES"), "Yes");
+    EXPECT_EQ(box.count(), 0u);
+}
+
+TEST_F(AppTest, MessageBoxButtonsCarryTranslatedCaptions) {
+    bltest::ScopedEnv log("QXMSGBOX", nullptr);
+    std::vector<ButtonCaptions> seen;
+    plat::SetGuiSink([&](const plat::MessageRequest&) {
+        seen.push_back(*ActiveButtonCaptions());
+        return plat::IDNO;
+    });
+    Lang("Deutsch.lang", "[Deutsch.lang]\nS_YES=Ja\nS_NO=Nein\n");
+    App().language = "Deutsch.lang";
+    EXPECT_EQ(HookedMessageBox(App(), "Weiter?", "Frage", plat::MB_YESNO), plat::IDNO);
+    App().language = "Missing.lang";
+    HookedMessageBox(App(), "Weiter?", "Frage", plat::MB_YESNO);
+    plat::SetGuiSink(nullptr);
+    EXPECT_EQ(ActiveButtonCaptions(), nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].yes, "Ja");
+    EXPECT_EQ(seen[0].no, "Nein");
+    EXPECT_EQ(seen[0].ok, "S_OK");
+    EXPECT_EQ(seen[1].yes, "S_YES");
+}
+
+std::string RunHost(const std::string& env, const std::string& args, int* status = nullptr) {
+    const std::string cmd = env + " " BL_BIN_DIR "/burnhost " + args + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char b[512];
+        while (std::fgets(b, sizeof b, p)) out += b;
+        const int s = pclose(p);
+        if (status) *status = WEXITSTATUS(s);
+    }
+    return out;
+}
+
+TEST(BurnHostApp, CountersAndRecentFilesSurviveTwoRuns) {
+    bltest::TempDir dir;
+    const std::string env = "XDG_CONFIG_HOME=" + dir.path() + " TMPDIR=" + dir.path();
+    int status = -1;
+    RunHost(env, "app count ok count ok count fail recent /w/a.otp recent /w/b.mtp", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(RunHost(env, "app count ok recent /W/A.OTP show", &status),
+              "Total: 4\nOK: 3\nFail: 1\nTotal: 4\nOK: 3\nFail: 1\n&1 /W/A.OTP\n&2 /w/b.mtp\nLanguage: English.lang\n");
+    EXPECT_EQ(RunHost(env, "app forget 1 count clear", &status), "Total: 0\nOK: 0\nFail: 0\n");
+    EXPECT_EQ(RunHost(env, "app show", &status), "Total: 0\nOK: 0\nFail: 0\n&1 /w/b.mtp\nLanguage: English.lang\n");
+    EXPECT_NE(RunHost(env, "app --folder " + dir.path() + " show", &status).find("no writer driver file"),
+              std::string::npos);
+    EXPECT_EQ(status, 1);
+}
+
+TEST(BurnHostHex, WritesReadsAndRefusesDamage) {
+    bltest::TempDir dir;
+    dir.Write("abc", "abc");
+    EXPECT_EQ(RunHost("", "crc " + (dir / "abc")), "9DD6\n");
+    EXPECT_EQ(RunHost("", "crc " + (dir / "abc") + " 0xFFFF"), "514A\n");
+    dir.Write("ten", "AAAAAAAAAA");
+    int status = -1;
+    RunHost("", "hex write " + (dir / "t.hex") + " 0x1FFFA " + (dir / "ten"), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.Read("t.hex"), ":020000040001F9\r\n:06FFFA004141414141417B\r\n:020000040002F8\r\n"
+                                 ":0400000041414141F8\r\n:00000001FF\r\n");
+    EXPECT_EQ(RunHost("", "hex read " + (dir / "t.hex") + " 16 0x1FFF8 0xFFFFFFFF " + (dir / "back"), &status),
+              "end 0xC\n");
+    EXPECT_EQ(dir.Read("back"), "\xFF\xFF" "AAAAAAAAAA\xFF\xFF\xFF\xFF");
+    dir.Write("cut.hex", ":0400000041414141F8\r\n:0400040041\r\n:00000001FF\r\n");
+    EXPECT_NE(RunHost("", "hex read " + (dir / "cut.hex") + " 16 0 0xFFFFFFFF " + (dir / "cut"), &status)
+                  .find("is not a whole Intel-HEX file"),
+              std::string::npos);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(plat::FileExists(dir / "cut"));
+}
+
+} // namespace
