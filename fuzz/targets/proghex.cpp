@@ -26,12 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     burnstation::WriteHexEnd(f);
     std::string text;
     std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        text += char(c);
     std::fclose(f);
     std::vector<uint8_t> back(bufferSize, 0);
     uint32_t backEnd = 0;
-    if (!burnstation::ReadHexText(text, back.data(), back.size(), &backEnd, base, 0xFFFFFFFFu) || back != buffer ||
-        backEnd != bufferSize)
+    if (!burnstation::ReadHexText(text, back.data(), back.size(), &backEnd, base, 0xFFFFFFFFu) ||
+        back != buffer || backEnd != bufferSize)
         std::abort();
     return 0;
 }

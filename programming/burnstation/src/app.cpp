@@ -21,10 +21,13 @@ namespace burnstation {
 namespace {
 
 constexpr size_t kTranslateChars = 2000;
+// A window that takes longer than this over one text is left behind, as the sequencer does.
+constexpr int kSendTimeoutMs = 5000;
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -61,8 +64,7 @@ const char* LoadString(int id) {
 
 CProgrammerApp::CProgrammerApp(std::string programFolder, plat::Settings store)
     : folder_(programFolder.empty() ? plat::SelfExeDir() : std::move(programFolder)),
-      profile_(kProfileCompany, kProfileName, std::move(store)),
-      table_(folder_) {
+      profile_(kProfileCompany, kProfileName, std::move(store)), table_(folder_) {
     languagesFolder_ = plat::JoinPath(folder_, "languages");
     configPath_ = plat::JoinPath(folder_, "Config.ini");
 }
@@ -78,7 +80,9 @@ bool CProgrammerApp::InitInstance() {
     return !driverFile_.empty();
 }
 
-bool CProgrammerApp::ExitInstance() { return WriteProfile(); }
+bool CProgrammerApp::ExitInstance() {
+    return WriteProfile();
+}
 
 int CProgrammerApp::LoadChipMap(int start, const std::string& driverName) {
     if (!driverName.empty()) driverFile_ = driverName;
@@ -123,9 +127,13 @@ void CProgrammerApp::ReadProfile() {
         if (std::string f = profile_.GetString("Recent File List", "File" + std::to_string(i)); !f.empty())
             recent_.push_back(f);
     total = okCount + failCount;
+    profileRead_ = true;
 }
 
 bool CProgrammerApp::WriteProfile() {
+    // Values never read from the profile would overwrite the user's counters and recent files
+    // with nothing: the profile stays as it is until it was read.
+    if (!profileRead_) return true;
     bool ok = true;
     auto put = [&](const char* section, const std::string& key, const std::string& value) {
         ok = profile_.WriteString(section, key.c_str(), value.c_str()) && ok;
@@ -138,7 +146,8 @@ bool CProgrammerApp::WriteProfile() {
     put("Lang", "language", language);
     // The list is written afresh, so that an entry removed since the last run does not come back.
     ok = profile_.WriteString("Recent File List", nullptr, nullptr) && ok;
-    for (size_t i = 0; i < recent_.size(); ++i) put("Recent File List", "File" + std::to_string(i + 1), recent_[i]);
+    for (size_t i = 0; i < recent_.size(); ++i)
+        put("Recent File List", "File" + std::to_string(i + 1), recent_[i]);
     return ok;
 }
 
@@ -152,7 +161,8 @@ std::string CProgrammerApp::TranslateText(const std::string& text) const {
 }
 
 void CProgrammerApp::SendText(plat::Hwnd window, uint32_t wParam, const std::string& text) const {
-    if (window && plat::IsChannelWindow(window)) plat::SendCopyData(window, wParam, kMsgStatus, text);
+    if (window && plat::IsChannelWindow(window))
+        plat::SendCopyData(window, wParam, kMsgStatus, text, nullptr, kSendTimeoutMs);
 }
 
 void CProgrammerApp::PrintLine(const std::string& line) const {
@@ -165,8 +175,9 @@ void CProgrammerApp::PrintLine(const std::string& line) const {
     std::fflush(stdout);
 }
 
-std::string CProgrammerApp::ShowMessage(const std::string& text, plat::Hwnd /*owner*/, const std::string& caption,
-                                        bool translate, const std::string& suffix, bool show, bool noBox) {
+std::string CProgrammerApp::ShowMessage(const std::string& text, plat::Hwnd /*owner*/,
+                                        const std::string& caption, bool translate, const std::string& suffix,
+                                        bool show, bool noBox) {
     const int mode = RunMode();
     if (!block || (mode != 2 && mode != 3)) {
         const std::string final = (translate ? TranslateText(text) : text) + suffix;
@@ -176,7 +187,8 @@ std::string CProgrammerApp::ShowMessage(const std::string& text, plat::Hwnd /*ow
             if (console) {
                 std::string bytes = final;
                 bytes += '\0';
-                plat::SendCopyData(console, 0, mode == 1 ? kConsoleRemoteText : kConsoleText, bytes);
+                plat::SendCopyData(console, 0, mode == 1 ? kConsoleRemoteText : kConsoleText, bytes, nullptr,
+                                   kSendTimeoutMs);
                 return final;
             }
             if (noBox) return final;
@@ -206,16 +218,23 @@ void CProgrammerApp::SendStatusById(int id, const std::string& suffix, bool tran
     SendText(target ? target : mainWindow, translate ? kStatusTranslated : kStatusPlain, text);
 }
 
-std::string CProgrammerApp::ReportResult(plat::Hwnd owner, const std::string& subject, int kind, bool success) {
+std::string CProgrammerApp::ReportResult(plat::Hwnd owner, const std::string& subject, int kind,
+                                         bool success) {
     int id = 0;
     if (kind == 0) id = success ? 134 : 135;
     if (kind == 2) id = success ? 136 : 137;
     if (!id) return {};
     const std::string line = subject + " " + TranslateText(LoadString(id));
     switch (RunMode()) {
-    case 2: PrintLine(line); break;
-    case 3: SendText(hostWindow, kStatusPlain, line); break;
-    default: SendText(owner ? owner : mainWindow, kStatusTranslated, line); break;
+    case 2:
+        PrintLine(line);
+        break;
+    case 3:
+        SendText(hostWindow, kStatusPlain, line);
+        break;
+    default:
+        SendText(owner ? owner : mainWindow, kStatusTranslated, line);
+        break;
     }
     return line;
 }
@@ -224,9 +243,12 @@ std::string CProgrammerApp::ReportResult(plat::Hwnd owner, const std::string& su
 
 int CProgrammerApp::SystemCodePage() {
     switch (plat::SystemLanguage()) {
-    case plat::kLangTraditionalChinese: return 950;
-    case plat::kLangSimplifiedChinese: return 936;
-    default: return 1252;
+    case plat::kLangTraditionalChinese:
+        return 950;
+    case plat::kLangSimplifiedChinese:
+        return 936;
+    default:
+        return 1252;
     }
 }
 
@@ -258,16 +280,22 @@ bool CProgrammerApp::LoadLanguages() {
     }
     // The listing's order is the file system's; by name it is the same on every machine.
     std::sort(languages.begin(), languages.end());
-    if (!language.empty() && FindLanguageFile(language) < 0) language.clear();
+    // A language of the profile is taken as the folder spells it; one that is gone is chosen anew.
+    if (const int known = language.empty() ? -1 : FindLanguageFile(language); known >= 0)
+        language = languages[size_t(known)];
+    else
+        language.clear();
     if (language.empty()) {
         const std::string acp = std::to_string(SystemCodePage());
         for (const std::string& f : languages)
-            if (plat::ini::GetString(plat::JoinPath(languagesFolder_, f), "descriptor", "ACP", "", kTranslateChars) == acp) {
+            if (plat::ini::GetString(plat::JoinPath(languagesFolder_, f), "descriptor", "ACP", "",
+                                     kTranslateChars) == acp) {
                 language = f;
                 break;
             }
     }
-    if (language.empty()) language = FindLanguageFile("English.lang") >= 0 ? "English.lang" : languages.front();
+    if (language.empty())
+        language = FindLanguageFile("English.lang") >= 0 ? "English.lang" : languages.front();
     return true;
 }
 
@@ -280,8 +308,8 @@ int CProgrammerApp::FindLanguageFile(const std::string& name) const {
 std::vector<std::string> CProgrammerApp::LanguageMenuTexts() const {
     std::vector<std::string> out;
     for (size_t i = 0; i < languages.size() && i < size_t(kMaxLanguageCommands); ++i)
-        out.push_back(plat::ini::GetString(plat::JoinPath(languagesFolder_, languages[i]), "descriptor", "langname", "",
-                                           kTranslateChars));
+        out.push_back(plat::ini::GetString(plat::JoinPath(languagesFolder_, languages[i]), "descriptor",
+                                           "langname", "", kTranslateChars));
     return out;
 }
 
@@ -303,13 +331,17 @@ void CProgrammerApp::ShowCounters() const {
 
 void CProgrammerApp::UpdateCounters(int action, bool success) {
     switch (action) {
-    case 0: break;
+    case 0:
+        break;
     case 1:
         ++(success ? okCount : failCount);
         total = okCount + failCount;
         break;
-    case 2: okCount = failCount = total = 0; break;
-    default: return;
+    case 2:
+        okCount = failCount = total = 0;
+        break;
+    default:
+        return;
     }
     ShowCounters();
 }
@@ -319,13 +351,47 @@ void CProgrammerApp::AddRecentFile(const std::string& path) {
     std::erase_if(recent_, [&](const std::string& f) { return EqualNoCase(f, path); });
     if (recent_.size() > kMaxRecentFiles - 1) recent_.resize(kMaxRecentFiles - 1);
     recent_.insert(recent_.begin(), path);
+    UpdateRecentFileMenu(fileMenu ? fileMenu() : nullptr);
 }
 
 void CProgrammerApp::RemoveRecentFile(size_t index) {
     if (index < recent_.size()) recent_.erase(recent_.begin() + std::ptrdiff_t(index));
+    UpdateRecentFileMenu(fileMenu ? fileMenu() : nullptr);
 }
 
-std::string CProgrammerApp::GetRecentFile(size_t index) const { return index < recent_.size() ? recent_[index] : ""; }
+std::string CProgrammerApp::GetRecentFile(size_t index) const {
+    return index < recent_.size() ? recent_[index] : "";
+}
+
+void CProgrammerApp::UpdateRecentFileMenu(MenuEditor* menu) const {
+    if (!menu) return;
+    // The fixed items: 11, and the New popup when it stayed.
+    const int fixed = hasRfid || hasPTimer ? 12 : 11;
+    const int count = menu->ItemCount();
+    const int shown = count - fixed - 2; // negative: no recent block yet
+    if (shown < 0 && !recent_.empty()) menu->InsertItem(count - 2, 0, {});
+    if (shown >= 0 && recent_.empty()) menu->RemoveAt(count - 2);
+    for (int k = 1; k <= int(kMaxRecentFiles); ++k) {
+        const int id = kFirstRecentCommand - 1 + k;
+        if (k <= int(recent_.size())) {
+            const std::string text = plat::StrPrintf("&%d %s", k, recent_[size_t(k - 1)].c_str());
+            if (shown < k)
+                menu->InsertItem(fixed + k - 1, id, text);
+            else
+                menu->SetText(id, text);
+        } else if (shown >= k) {
+            menu->RemoveById(id);
+        }
+    }
+}
+
+void CProgrammerApp::RemoveUnusedNewItems(MenuEditor* fileMenu, MenuEditor* newMenu) const {
+    if (newMenu) {
+        if (!hasRfid) newMenu->RemoveById(kNewRfidCommand);
+        if (!hasPTimer) newMenu->RemoveById(kNewPTimerCommand);
+    }
+    if (fileMenu && !hasRfid && !hasPTimer) fileMenu->RemoveAt(0);
+}
 
 std::string CProgrammerApp::OpenFileFilter() const {
     struct Entry {
@@ -334,9 +400,12 @@ std::string CProgrammerApp::OpenFileFilter() const {
         bool voiceOnly;
     };
     static const Entry kEntries[] = {
-        {10, "OTP/MTP Files(*.otp;*.mtp)|*.otp;*.mtp|", false}, {2, "BTP Files(*.btp)|*.btp|", false},
-        {7, "PND Files(*.pnd)|*.pnd|", false},                  {5, "V58 Files(*.v58)|*.v58|", false},
-        {3, "VOC Files(*.voc)|*.voc|", true},                   {4, "DAT Files(*.dat)|*.dat|", true},
+        {10, "OTP/MTP Files(*.otp;*.mtp)|*.otp;*.mtp|", false},
+        {2, "BTP Files(*.btp)|*.btp|", false},
+        {7, "PND Files(*.pnd)|*.pnd|", false},
+        {5, "V58 Files(*.v58)|*.v58|", false},
+        {3, "VOC Files(*.voc)|*.voc|", true},
+        {4, "DAT Files(*.dat)|*.dat|", true},
     };
     const int first = previousFileType <= 1 ? 10 : previousFileType;
     std::string head, rest;

@@ -11,7 +11,8 @@ namespace burnstation {
 int GetFileKind(const std::string& path) {
     std::string ext = plat::ExtensionOf(path);
     if (ext.empty()) return kKindUnknown;
-    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     static const struct {
         const char* ext;
         int kind;
@@ -24,34 +25,51 @@ int GetFileKind(const std::string& path) {
 
 std::string KindExtension(int kind) {
     switch (kind) {
-    case kKindOtp: return ".OTP";
-    case kKindMtp: return ".MTP";
-    case kKindBtp: return ".BTP";
-    case kKindVoc: return ".VOC";
-    case kKindDat: return ".DAT";
-    case kKindPnd: return ".PND";
-    default: return {};
+    case kKindOtp:
+        return ".OTP";
+    case kKindMtp:
+        return ".MTP";
+    case kKindBtp:
+        return ".BTP";
+    case kKindVoc:
+        return ".VOC";
+    case kKindDat:
+        return ".DAT";
+    case kKindPnd:
+        return ".PND";
+    default:
+        return {};
     }
 }
 
 std::string DefaultSaveExtension(int chipKind, bool pnd) {
     switch (chipKind) {
-    case 1: return pnd ? ".PND" : ".OTP";
+    case 1:
+        return pnd ? ".PND" : ".OTP";
     case 2:
-    case 3: return pnd ? ".PND" : ".MTP";
+    case 3:
+        return pnd ? ".PND" : ".MTP";
     case 4:
-    case 5: return ".MEM";
-    case 6: return ".ROP";
-    case 7: return ".OPN";
-    default: return {};
+    case 5:
+        return ".MEM";
+    case 6:
+        return ".ROP";
+    case 7:
+        return ".OPN";
+    default:
+        return {};
     }
 }
 
-uint32_t CommentLength(const SharedComment& comment) { return comment ? uint32_t(comment->size()) + 3 : 0; }
+uint32_t CommentLength(const SharedComment& comment) {
+    return comment ? uint32_t(comment->size()) + 3 : 0;
+}
 
 // ---- CBurnData ----
 
-CBurnData::~CBurnData() { Clear(); }
+CBurnData::~CBurnData() {
+    Clear();
+}
 
 void CBurnData::Buffer::Set(const uint8_t* from, uint32_t n) {
     bytes.reset(n ? new uint8_t[n] : nullptr);
@@ -66,16 +84,21 @@ void CBurnData::Buffer::Set(const uint8_t* from, uint32_t n) {
 
 CBurnData::Buffer& CBurnData::Slot(Area a) {
     switch (a) {
-    case Area::Program: return program_;
-    case Area::Option: return option_;
-    case Area::Voice: return voice_;
-    case Area::Data: break;
+    case Area::Program:
+        return program_;
+    case Area::Option:
+        return option_;
+    case Area::Voice:
+        return voice_;
+    case Area::Data:
+        break;
     }
     return data_;
 }
 
 void CBurnData::Clear() {
-    for (Buffer* b : {&program_, &option_, &voice_, &data_, &head_}) b->Set(nullptr, 0);
+    for (Buffer* b : {&program_, &option_, &voice_, &data_, &head_})
+        b->Set(nullptr, 0);
     fileWord = 0;
     dataRecordSeen = 0;
     comment11.reset();
@@ -101,7 +124,9 @@ void CBurnData::SetArea(Area area, uint32_t size, uint8_t fill) {
     if (size) std::memset(b.bytes.get(), fill, size);
 }
 
-void CBurnData::SetHeadEntries(const uint8_t* bytes, uint32_t size) { head_.Set(bytes, bytes ? size : 0); }
+void CBurnData::SetHeadEntries(const uint8_t* bytes, uint32_t size) {
+    head_.Set(bytes, bytes ? size : 0);
+}
 
 bool CBurnData::Write(Buffer& to, uint32_t wordAddress, const uint8_t* bytes, uint32_t count) {
     // In 64 bits, so that a large address cannot wrap the end back inside the area.
@@ -140,7 +165,8 @@ std::span<const uint8_t> View(const uint8_t* p, int32_t n) {
 
 uint32_t ByteSum(std::span<const uint8_t> bytes) {
     uint32_t sum = 0;
-    for (uint8_t b : bytes) sum += b;
+    for (uint8_t b : bytes)
+        sum += b;
     return sum;
 }
 
@@ -202,7 +228,8 @@ uint32_t OptionSum(const ImageView& image, const ChecksumRules& rules, bool appl
     std::vector<uint8_t> work(std::max<size_t>(image.option.size(), 64), 0);
     std::copy(image.option.begin(), image.option.end(), work.begin());
     if (applyMasks)
-        for (const drvtable::IgnoreMask& m : rules.ignore) AndWord(work, m.address, uint16_t(~m.mask));
+        for (const drvtable::IgnoreMask& m : rules.ignore)
+            AndWord(work, m.address, uint16_t(~m.mask));
     uint16_t mask[32] = {};
     if (rules.bodyClass == 29 || rules.groupA)
         std::fill(mask, mask + 8, 0xFFFF);
@@ -212,9 +239,11 @@ uint32_t OptionSum(const ImageView& image, const ChecksumRules& rules, bool appl
         std::fill(mask, mask + 16, 0x3F00);
     if (rules.trimWord >= 0 && rules.trimWord < 32 && mask[rules.trimWord])
         mask[rules.trimWord] &= uint16_t(~rules.trimMask);
-    for (size_t i = 0; i < 32; ++i) AndWord(work, i, uint16_t(~mask[i]));
+    for (size_t i = 0; i < 32; ++i)
+        AndWord(work, i, uint16_t(~mask[i]));
     if (rules.bodyClass < 21)
-        for (size_t i = 16; i <= 30; ++i) AndWord(work, i, 0);
+        for (size_t i = 16; i <= 30; ++i)
+            AndWord(work, i, 0);
     crc = Crc16(work.data(), work.size(), crc);
     return ByteSum(work);
 }

@@ -44,7 +44,8 @@ int WriteHexEnd(FILE* file) {
 }
 
 bool HexLine::Parse(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     int head[4];
     for (size_t i = 0; i < 4; ++i)
         if ((head[i] = ByteAt(line, 1 + 2 * i)) < 0) return false;
@@ -84,10 +85,10 @@ bool HexLine::CopyTo(uint64_t offset, uint8_t* buffer, size_t bufferSize) const 
     return true;
 }
 
-bool ReadHexText(std::string_view text, uint8_t* buffer, size_t bufferSize, uint32_t* maxEnd,
-                 uint32_t base, uint32_t limit) {
+bool ReadHexText(std::string_view text, uint8_t* buffer, size_t bufferSize, uint32_t* maxEnd, uint32_t base,
+                 uint32_t limit) {
     uint64_t highest = 0;
-    int state = 3;  // no end record yet
+    int state = 3; // no end record yet
     uint64_t extended = 0;
     HexLine line;
     for (size_t at = 0; at < text.size();) {
@@ -106,18 +107,26 @@ bool ReadHexText(std::string_view text, uint8_t* buffer, size_t bufferSize, uint
             highest = std::max(highest, where + line.count - base);
             break;
         }
-        case 1: state = 0; break;
-        case 2: extended = (uint64_t(first) * 16) & 0xFFFFF; break;
-        case 4: extended = uint64_t(first) << 16; break;
-        default: state = 3; break;
+        case 1:
+            state = 0;
+            break;
+        case 2:
+            extended = (uint64_t(first) * 16) & 0xFFFFF;
+            break;
+        case 4:
+            extended = uint64_t(first) << 16;
+            break;
+        default:
+            state = 3;
+            break;
         }
     }
     if (maxEnd) *maxEnd = uint32_t(std::min<uint64_t>(highest, std::numeric_limits<uint32_t>::max()));
     return state == 0;
 }
 
-bool ReadHexFile(const std::string& path, uint8_t* buffer, size_t bufferSize, uint32_t* maxEnd,
-                 uint32_t base, uint32_t limit) {
+bool ReadHexFile(const std::string& path, uint8_t* buffer, size_t bufferSize, uint32_t* maxEnd, uint32_t base,
+                 uint32_t limit) {
     if (maxEnd) *maxEnd = 0;
     const auto text = plat::ReadFileBytes(path);
     if (!text) return false;

@@ -16,7 +16,8 @@ std::array<uint16_t, 256> MakeTable() {
     std::array<uint16_t, 256> t{};
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t c = uint16_t(i << 8);
-        for (int b = 0; b < 8; ++b) c = uint16_t(c & 0x8000 ? (c << 1) ^ 0x1021 : c << 1);
+        for (int b = 0; b < 8; ++b)
+            c = uint16_t(c & 0x8000 ? (c << 1) ^ 0x1021 : c << 1);
         t[i] = c;
     }
     return t;
@@ -28,15 +29,33 @@ struct Scheme {
 };
 // The desktop entries take the classic desktop's colours.
 const Scheme kScheme[] = {
-    {"DEF_BACKGROUND", 0xFFFFFF}, {"DEF_TEXT", 0x000000},        {"DEF_SELBACKGROUND", 0xD1B499},
-    {"DEF_SELTEXT", 0xFFFFFF},    {"DEF_DESELBACKGROUND", 0xDBCDBF}, {"DEF_DESELTEXT", 0x000000},
-    {"BLACK", 0x000000},          {"BLUE", 0xFF0000},           {"GREEN", 0x00FF00},
-    {"CYAN", 0xFFFF00},           {"RED", 0x0000FF},            {"MANGENTA", 0xFF00FF},
-    {"YELLOW", 0x00FFFF},         {"WHITE", 0xFFFFFF},          {"DARKBLUE", 0x800000},
-    {"DARKGREEN", 0x008000},      {"BLUEGREEN", 0x808000},      {"BROWN", 0x000080},
-    {"PURPUR", 0x800080},         {"OLIV", 0x008080},           {"DARKGRAY", 0x808080},
-    {"LIGHTGRAY", 0xC0C0C0},      {"LIGHTBLUE", 0xF0CAA6},      {"DARKWHITE", 0xF0FBFF},
-    {"MIDDLEGRAY", 0xA4A0A0},     {"", 0xFEE6CE},               {"", 0xF0F0F0},
+    {"DEF_BACKGROUND", 0xFFFFFF},
+    {"DEF_TEXT", 0x000000},
+    {"DEF_SELBACKGROUND", 0xD1B499},
+    {"DEF_SELTEXT", 0xFFFFFF},
+    {"DEF_DESELBACKGROUND", 0xDBCDBF},
+    {"DEF_DESELTEXT", 0x000000},
+    {"BLACK", 0x000000},
+    {"BLUE", 0xFF0000},
+    {"GREEN", 0x00FF00},
+    {"CYAN", 0xFFFF00},
+    {"RED", 0x0000FF},
+    {"MANGENTA", 0xFF00FF},
+    {"YELLOW", 0x00FFFF},
+    {"WHITE", 0xFFFFFF},
+    {"DARKBLUE", 0x800000},
+    {"DARKGREEN", 0x008000},
+    {"BLUEGREEN", 0x808000},
+    {"BROWN", 0x000080},
+    {"PURPUR", 0x800080},
+    {"OLIV", 0x008080},
+    {"DARKGRAY", 0x808080},
+    {"LIGHTGRAY", 0xC0C0C0},
+    {"LIGHTBLUE", 0xF0CAA6},
+    {"DARKWHITE", 0xF0FBFF},
+    {"MIDDLEGRAY", 0xA4A0A0},
+    {"", 0xFEE6CE},
+    {"", 0xF0F0F0},
 };
 
 thread_local const ButtonCaptions* tActiveCaptions = nullptr;
@@ -46,7 +65,8 @@ thread_local const ButtonCaptions* tActiveCaptions = nullptr;
 uint16_t Crc16(const uint8_t* data, size_t length, uint16_t start, bool /*buildTable*/) {
     static const std::array<uint16_t, 256> kTable = MakeTable();
     uint16_t crc = start;
-    for (size_t i = 0; data && i < length; ++i) crc = uint16_t(kTable[(data[i] ^ (crc >> 8)) & 0xFF] ^ (crc << 8));
+    for (size_t i = 0; data && i < length; ++i)
+        crc = uint16_t(kTable[(data[i] ^ (crc >> 8)) & 0xFF] ^ (crc << 8));
     return crc;
 }
 
@@ -58,7 +78,9 @@ const char* GetSchemeColorName(int index) {
     return index >= 0 && index < int(std::size(kScheme)) ? kScheme[index].name : "";
 }
 
-const ButtonCaptions* ActiveButtonCaptions() { return tActiveCaptions; }
+const ButtonCaptions* ActiveButtonCaptions() {
+    return tActiveCaptions;
+}
 
 int HookedMessageBox(const CProgrammerApp& app, const std::string& text, const std::string& caption,
                      uint32_t type) {
@@ -77,7 +99,8 @@ std::string GetWriterFirmwarePath(const std::string& programFolder, const std::s
 }
 
 std::string GetDocumentsFolder() {
-    if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d && plat::IsAbsolutePath(d) && plat::DirectoryExists(d))
+    if (const char* d = std::getenv("XDG_DOCUMENTS_DIR");
+        d && plat::IsAbsolutePath(d) && plat::DirectoryExists(d))
         return d;
     const char* home = std::getenv("HOME");
     if (!home || !*home) return {};

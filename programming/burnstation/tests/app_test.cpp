@@ -29,7 +29,8 @@ protected:
         return dir_.Write("prog/languages/" + name, body);
     }
     CProgrammerApp& App() {
-        if (!app_) app_ = std::make_unique<CProgrammerApp>(dir_ / "prog", plat::Settings(dir_ / "registry.ini"));
+        if (!app_)
+            app_ = std::make_unique<CProgrammerApp>(dir_ / "prog", plat::Settings(dir_ / "registry.ini"));
         return *app_;
     }
     bltest::TempDir dir_;
@@ -37,8 +38,9 @@ protected:
 };
 
 TEST_F(AppTest, TranslatesThroughTheLanguageFile) {
-    Lang("Deutsch.lang", "[descriptor]\nACP=1252\n[Deutsch.lang]\nLine one#nLine two#nthree=Eins#nZwei#nDrei\n"
-                         "saved=gespeichert\n");
+    Lang("Deutsch.lang",
+         "[descriptor]\nACP=1252\n[Deutsch.lang]\nLine one#nLine two#nthree=Eins#nZwei#nDrei\n"
+         "saved=gespeichert\n");
     CProgrammerApp& app = App();
     app.language = "Deutsch.lang";
     EXPECT_EQ(app.TranslateText("Line one\nLine two\nthree"), "Eins\nZwei\nDrei");
@@ -73,15 +75,19 @@ TEST_F(AppTest, ChoosesTheLanguageAtStartUp) {
     App().language.clear();
     ASSERT_TRUE(App().LoadLanguages());
     EXPECT_EQ(App().language, "z.lang");
-    App().language = "B.LANG";  // from the profile: kept
+    App().language = "B.LANG"; // from the profile: kept, as the folder spells it
     ASSERT_TRUE(App().LoadLanguages());
-    EXPECT_EQ(App().language, "B.LANG");
+    EXPECT_EQ(App().language, "b.lang");
+    App().language = "gone.lang"; // a file that went: chosen anew
+    ASSERT_TRUE(App().LoadLanguages());
+    EXPECT_EQ(App().language, "z.lang");
     EXPECT_EQ(App().FindLanguageFile("b.lang"), 2);
     EXPECT_EQ(App().FindLanguageFile("c.lang"), -1);
 }
 
 TEST_F(AppTest, LanguageMenuOffersNineteen) {
-    for (int i = 0; i < 21; ++i) Lang(plat::StrPrintf("l%02d.lang", i), plat::StrPrintf("[descriptor]\nlangname=L%d\n", i));
+    for (int i = 0; i < 21; ++i)
+        Lang(plat::StrPrintf("l%02d.lang", i), plat::StrPrintf("[descriptor]\nlangname=L%d\n", i));
     ASSERT_TRUE(App().LoadLanguages());
     const auto texts = App().LanguageMenuTexts();
     ASSERT_EQ(texts.size(), 19u);
@@ -97,15 +103,19 @@ class Receiver {
 public:
     explicit Receiver(const std::string& title) {
         thread_ = std::thread([this, title] {
-            window_ = plat::CreateChannelWindow("BurnTest", title, [this](plat::Hwnd, const plat::WindowMessage& m) {
-                if (m.message == plat::WM_COPYDATA) got_.push_back({m.wParam, m.dwData(), std::string(m.data)});
-                return 1u;
-            });
+            window_ = plat::CreateChannelWindow(
+                "BurnTest", title, [this](plat::Hwnd, const plat::WindowMessage& m) {
+                    if (m.message == plat::WM_COPYDATA)
+                        got_.push_back({m.wParam, m.dwData(), std::string(m.data)});
+                    return 1u;
+                });
             ready_ = true;
-            while (!stop_) plat::PumpMessages(10);
+            while (!stop_)
+                plat::PumpMessages(10);
             plat::DestroyChannelWindow(window_);
         });
-        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!ready_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Receiver() {
         stop_ = true;
@@ -129,7 +139,7 @@ TEST_F(AppTest, RoutesTextsByRunMode) {
     dir_.Write("prog/Config.ini", "[BasicSetting]\nSW_NAME=QXBurn\n");
     Lang("English.lang", "[English.lang]\nhello=HELLO\nexport failed !=EXPORT FAILED\n");
     CProgrammerApp& app = App();
-    ASSERT_FALSE(app.InitInstance());  // no driver file here; the folders and SW_NAME are known
+    ASSERT_FALSE(app.InitInstance()); // no driver file here; the folders and SW_NAME are known
     EXPECT_EQ(app.swName(), "QXBurn");
     app.language = "English.lang";
     std::vector<std::string> lines;
@@ -143,10 +153,10 @@ TEST_F(AppTest, RoutesTextsByRunMode) {
     EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true, "!"), "HELLO!");
     programming::ProgrammerStateBlock block;
     app.block = &block;
-    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true, "", true, true), "HELLO");  // no-box flag
-    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", false, "", false), "hello");      // not shown
+    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true, "", true, true), "HELLO"); // no-box flag
+    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", false, "", false), "hello");     // not shown
     block.runMode = 2;
-    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true, " 1"), "hello 1");  // command line: as written
+    EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true, " 1"), "hello 1"); // command line: as written
     block.runMode = 3;
     EXPECT_EQ(app.ShowMessage("hello", 0, "Info", true), "hello");
     app.SendStatusById(134, " x", true);
@@ -162,8 +172,9 @@ TEST_F(AppTest, RoutesTextsByRunMode) {
         app.ShowMessage("hello", 0, "Info", true);
         block.runMode = 0;
         app.ShowMessage("bye", 0, "Info", false);
-        EXPECT_EQ(console.got_, (std::vector<Receiver::Got>{{0, kConsoleRemoteText, std::string("HELLO\0", 6)},
-                                                            {0, kConsoleText, std::string("bye\0", 4)}}));
+        EXPECT_EQ(console.got_,
+                  (std::vector<Receiver::Got>{{0, kConsoleRemoteText, std::string("HELLO\0", 6)},
+                                              {0, kConsoleText, std::string("bye\0", 4)}}));
     }
     EXPECT_EQ(box.texts(), (std::vector<std::string>{"HELLO!"}));
     EXPECT_EQ(lines, (std::vector<std::string>{"hello 1", "a.HEX EXPORT FAILED"}));
@@ -174,14 +185,16 @@ TEST_F(AppTest, RoutesTextsByRunMode) {
 
 TEST_F(AppTest, CountersRecentFilesAndTheProfile) {
     CProgrammerApp& app = App();
+    app.ReadProfile();
     std::vector<std::string> shown;
     app.setControlText = [&](int id, const std::string& t) { shown.push_back(std::to_string(id) + "=" + t); };
-    for (bool ok : {true, true, false, true, false}) app.UpdateCounters(1, ok);
+    for (bool ok : {true, true, false, true, false})
+        app.UpdateCounters(1, ok);
     EXPECT_EQ(app.total, 5);
     shown.clear();
     app.UpdateCounters(0, false);
     EXPECT_EQ(shown, (std::vector<std::string>{"1035=5", "1273=3", "1274=2"}));
-    app.UpdateCounters(7, true);  // an unknown action shows nothing
+    app.UpdateCounters(7, true); // an unknown action shows nothing
     EXPECT_EQ(shown.size(), 3u);
 
     const struct {
@@ -195,8 +208,10 @@ TEST_F(AppTest, CountersRecentFilesAndTheProfile) {
         {"empty path", {"a"}, "", {"a"}},
     };
     for (const auto& c : cases) {
-        while (!app.recentFiles().empty()) app.RemoveRecentFile(0);
-        for (auto it = c.before.rbegin(); it != c.before.rend(); ++it) app.AddRecentFile(*it);
+        while (!app.recentFiles().empty())
+            app.RemoveRecentFile(0);
+        for (auto it = c.before.rbegin(); it != c.before.rend(); ++it)
+            app.AddRecentFile(*it);
         app.AddRecentFile(c.add);
         EXPECT_EQ(app.recentFiles(), c.after) << c.what;
     }
@@ -257,14 +272,20 @@ TEST_F(AppTest, FilterFileChecksAndTemporaryNames) {
 
 TEST_F(AppTest, StartUpAndChipMap) {
     {
-        // An empty SW_NAME in an existing Config.ini is told, and the profile saved at once.
+        // An empty SW_NAME in an existing Config.ini is told; the saving of the profile that
+        // follows keeps the user's values, which were not read yet.
+        plat::Settings(dir_ / "registry.ini")
+            .SetString("Software\\Varnel\\Corvane\\burnstation\\Parameter", "OKCount", "9");
         dir_.Write("prog/Config.ini", "[BasicSetting]\nSW_NAME=\n");
         dir_.Write("prog/SOCKRA_NO_COUNT.DEC", "");
         plat::MessageRecorder box;
         EXPECT_FALSE(App().InitInstance());
         EXPECT_TRUE(App().HasNoCountMarker());
         EXPECT_EQ(box.texts(), (std::vector<std::string>{"Config.ini Error!"}));
-        EXPECT_TRUE(plat::Settings(dir_ / "registry.ini").KeyExists("Software\\Varnel\\Corvane\\burnstation\\Parameter"));
+        EXPECT_TRUE(App().ExitInstance());
+        EXPECT_EQ(plat::Settings(dir_ / "registry.ini")
+                      .GetString("Software\\Varnel\\Corvane\\burnstation\\Parameter", "OKCount"),
+                  "9");
     }
     // Over the bundled drivers: the chip map loads and the profile is read.
     bltest::ScopedEnv config("XDG_CONFIG_HOME", dir_.path().c_str());
@@ -309,7 +330,8 @@ std::string RunHost(const std::string& env, const std::string& args, int* status
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char b[512];
-        while (std::fgets(b, sizeof b, p)) out += b;
+        while (std::fgets(b, sizeof b, p))
+            out += b;
         const int s = pclose(p);
         if (status) *status = WEXITSTATUS(s);
     }
@@ -323,9 +345,11 @@ TEST(BurnHostApp, CountersAndRecentFilesSurviveTwoRuns) {
     RunHost(env, "app count ok count ok count fail recent /w/a.otp recent /w/b.mtp", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(RunHost(env, "app count ok recent /W/A.OTP show", &status),
-              "Total: 4\nOK: 3\nFail: 1\nTotal: 4\nOK: 3\nFail: 1\n&1 /W/A.OTP\n&2 /w/b.mtp\nLanguage: English.lang\n");
+              "Total: 4\nOK: 3\nFail: 1\nTotal: 4\nOK: 3\nFail: 1\n&1 /W/A.OTP\n&2 /w/b.mtp\nLanguage: "
+              "English.lang\n");
     EXPECT_EQ(RunHost(env, "app forget 1 count clear", &status), "Total: 0\nOK: 0\nFail: 0\n");
-    EXPECT_EQ(RunHost(env, "app show", &status), "Total: 0\nOK: 0\nFail: 0\n&1 /w/b.mtp\nLanguage: English.lang\n");
+    EXPECT_EQ(RunHost(env, "app show", &status),
+              "Total: 0\nOK: 0\nFail: 0\n&1 /w/b.mtp\nLanguage: English.lang\n");
     EXPECT_NE(RunHost(env, "app --folder " + dir.path() + " show", &status).find("no writer driver file"),
               std::string::npos);
     EXPECT_EQ(status, 1);
@@ -342,15 +366,105 @@ TEST(BurnHostHex, WritesReadsAndRefusesDamage) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(dir.Read("t.hex"), ":020000040001F9\r\n:06FFFA004141414141417B\r\n:020000040002F8\r\n"
                                  ":0400000041414141F8\r\n:00000001FF\r\n");
-    EXPECT_EQ(RunHost("", "hex read " + (dir / "t.hex") + " 16 0x1FFF8 0xFFFFFFFF " + (dir / "back"), &status),
-              "end 0xC\n");
-    EXPECT_EQ(dir.Read("back"), "\xFF\xFF" "AAAAAAAAAA\xFF\xFF\xFF\xFF");
+    EXPECT_EQ(
+        RunHost("", "hex read " + (dir / "t.hex") + " 16 0x1FFF8 0xFFFFFFFF " + (dir / "back"), &status),
+        "end 0xC\n");
+    EXPECT_EQ(dir.Read("back"), "\xFF\xFF"
+                                "AAAAAAAAAA\xFF\xFF\xFF\xFF");
     dir.Write("cut.hex", ":0400000041414141F8\r\n:0400040041\r\n:00000001FF\r\n");
     EXPECT_NE(RunHost("", "hex read " + (dir / "cut.hex") + " 16 0 0xFFFFFFFF " + (dir / "cut"), &status)
                   .find("is not a whole Intel-HEX file"),
               std::string::npos);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(plat::FileExists(dir / "cut"));
+}
+
+} // namespace
+
+namespace {
+
+// A menu of texts ("-" a separator, "New >" the popup), each item with its command.
+class FakeMenu : public burnstation::MenuEditor {
+public:
+    std::vector<std::pair<int, std::string>> items;
+    int ItemCount() const override { return int(items.size()); }
+    void InsertItem(int position, int id, const std::string& text) override {
+        items.insert(items.begin() + position, {id, id ? text : "-"});
+    }
+    void RemoveAt(int position) override { items.erase(items.begin() + position); }
+    void RemoveById(int id) override {
+        std::erase_if(items, [&](const auto& item) { return item.first == id; });
+    }
+    void SetText(int id, const std::string& text) override {
+        for (auto& item : items)
+            if (item.first == id) item.second = text;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const auto& item : items)
+            out.push_back(item.second);
+        return out;
+    }
+};
+
+FakeMenu FileMenu(bool withNew) {
+    FakeMenu m;
+    if (withNew) m.items.push_back({0, "New >"});
+    for (const char* t : {"Open", "Open and Download", "-", "Select IC and Process", "Download", "Upload",
+                          "-", "Save", "Save As", "Export to HEX file", "-", "Exit"})
+        m.items.push_back({t[0] == '-' ? 0 : 1, t});
+    return m;
+}
+
+TEST(RecentFileMenu, FollowsTheListBeforeTheLastSeparator) {
+    bltest::TempDir dir;
+    burnstation::CProgrammerApp app(dir.path(), plat::Settings(dir / "registry.ini"));
+    for (bool withNew : {false, true}) {
+        app.hasPTimer = withNew;
+        FakeMenu menu = FileMenu(withNew);
+        const std::vector<std::string> bare = menu.Texts();
+        app.fileMenu = [&] { return &menu; };
+        app.AddRecentFile("/p/a.otp");
+        app.AddRecentFile("/p/b.otp");
+        std::vector<std::string> want = bare;
+        want.insert(want.end() - 2, {"-", "&1 /p/b.otp", "&2 /p/a.otp"});
+        EXPECT_EQ(menu.Texts(), want) << withNew;
+        for (const char* f : {"/p/c.otp", "/p/d.otp", "/p/e.otp"})
+            app.AddRecentFile(f);
+        want = bare;
+        want.insert(want.end() - 2, {"-", "&1 /p/e.otp", "&2 /p/d.otp", "&3 /p/c.otp", "&4 /p/b.otp"});
+        EXPECT_EQ(menu.Texts(), want) << withNew;
+        app.RemoveRecentFile(1);
+        want = bare;
+        want.insert(want.end() - 2, {"-", "&1 /p/e.otp", "&2 /p/c.otp", "&3 /p/b.otp"});
+        EXPECT_EQ(menu.Texts(), want) << withNew;
+        while (!app.recentFiles().empty())
+            app.RemoveRecentFile(0);
+        EXPECT_EQ(menu.Texts(), bare) << withNew;
+    }
+    app.UpdateRecentFileMenu(nullptr); // no File menu: nothing to do
+}
+
+TEST(RecentFileMenu, NewKeepsOnlyTheKindsTheChipMapLists) {
+    bltest::TempDir dir;
+    burnstation::CProgrammerApp app(dir.path(), plat::Settings(dir / "registry.ini"));
+    const struct {
+        bool rfid, ptimer;
+        std::vector<std::string> newItems;
+        bool popupStays;
+    } cases[] = {{true, true, {"RFID", "P-Timer"}, true},
+                 {true, false, {"RFID"}, true},
+                 {false, true, {"P-Timer"}, true},
+                 {false, false, {}, false}};
+    for (const auto& c : cases) {
+        app.hasRfid = c.rfid;
+        app.hasPTimer = c.ptimer;
+        FakeMenu file = FileMenu(true), popup;
+        popup.items = {{burnstation::kNewRfidCommand, "RFID"}, {burnstation::kNewPTimerCommand, "P-Timer"}};
+        app.RemoveUnusedNewItems(&file, &popup);
+        EXPECT_EQ(popup.Texts(), c.newItems);
+        EXPECT_EQ(file.Texts().front() == "New >", c.popupStays);
+    }
 }
 
 } // namespace

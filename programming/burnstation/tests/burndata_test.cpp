@@ -18,19 +18,22 @@ TEST(FileKinds, ByExtensionInAnyCase) {
     const struct {
         const char* path;
         int kind;
-    } cases[] = {{"a.otp", 0},     {"A.MtP", 1},         {"x.BTP", 2},        {"v.voc", 3},       {"d.Dat", 4},
-                 {"r.V58", 5},     {"p.pnd", 7},         {"noext", 255},      {"ends.", 255},     {"x.hex", 255},
-                 {"/d.otp/f", 255}, {"C:\\p\\f.Otp", 0}};
-    for (const auto& c : cases) EXPECT_EQ(GetFileKind(c.path), c.kind) << c.path;
+    } cases[] = {{"a.otp", 0},   {"A.MtP", 1},   {"x.BTP", 2},      {"v.voc", 3},
+                 {"d.Dat", 4},   {"r.V58", 5},   {"p.pnd", 7},      {"noext", 255},
+                 {"ends.", 255}, {"x.hex", 255}, {"/d.otp/f", 255}, {"C:\\p\\f.Otp", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetFileKind(c.path), c.kind) << c.path;
     EXPECT_EQ(KindExtension(7), ".PND");
     EXPECT_EQ(KindExtension(5), "");
     const struct {
         int chipKind;
         bool pnd;
         const char* ext;
-    } saves[] = {{1, false, ".OTP"}, {1, true, ".PND"}, {3, false, ".MTP"}, {2, true, ".PND"},
-                 {5, true, ".MEM"},  {6, false, ".ROP"}, {7, false, ".OPN"}, {0, false, ""}, {8, true, ""}};
-    for (const auto& s : saves) EXPECT_EQ(DefaultSaveExtension(s.chipKind, s.pnd), s.ext) << s.chipKind;
+    } saves[] = {{1, false, ".OTP"}, {1, true, ".PND"}, {3, false, ".MTP"},
+                 {2, true, ".PND"},  {5, true, ".MEM"}, {6, false, ".ROP"},
+                 {7, false, ".OPN"}, {0, false, ""},    {8, true, ""}};
+    for (const auto& s : saves)
+        EXPECT_EQ(DefaultSaveExtension(s.chipKind, s.pnd), s.ext) << s.chipKind;
 }
 
 // Each area's buffer is null exactly when its size is 0, through every operation.
@@ -52,14 +55,14 @@ TEST(BurnData, OwnsItsAreasAndSharesItsComments) {
     EXPECT_EQ(CommentLength(full.comment9), 5u);
 
     CBurnData copy;
-    copy.SetArea(Area::Voice, 16);  // replaced by the copy's empty voice area
+    copy.SetArea(Area::Voice, 16); // replaced by the copy's empty voice area
     copy.CopyFrom(full);
     ExpectInvariant(copy);
     EXPECT_EQ(copy.areaSize(Area::Voice), 0u);
     EXPECT_NE(copy.area(Area::Program), full.area(Area::Program));
     EXPECT_EQ(std::memcmp(copy.area(Area::Program), full.area(Area::Program), 8), 0);
     EXPECT_EQ(std::memcmp(copy.headEntries(), head, 8), 0);
-    EXPECT_EQ(copy.comment9, full.comment9);  // shared, not copied
+    EXPECT_EQ(copy.comment9, full.comment9); // shared, not copied
     EXPECT_EQ(copy.fileWord, 0x55AA);
 
     copy.CopyFrom(copy);
@@ -68,7 +71,7 @@ TEST(BurnData, OwnsItsAreasAndSharesItsComments) {
     full.Clear();
     ExpectInvariant(full);
     EXPECT_EQ(full.comment9, nullptr);
-    EXPECT_EQ(copy.comment9->size(), 2u);  // the copy still holds the bytes
+    EXPECT_EQ(copy.comment9->size(), 2u); // the copy still holds the bytes
     copy.SetArea(Area::Program, 0);
     ExpectInvariant(copy);
 
@@ -84,10 +87,10 @@ TEST(BurnData, WritesOnlyInsideTheArea) {
     d.SetArea(Area::Program, 8);
     d.SetArea(Area::Voice, 4);
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_TRUE(d.WriteProgram(2, bytes, 4));  // exactly to the end
+    EXPECT_TRUE(d.WriteProgram(2, bytes, 4)); // exactly to the end
     EXPECT_EQ(d.area(Area::Program)[4], 1);
-    EXPECT_FALSE(d.WriteProgram(3, bytes, 4));  // one word past
-    EXPECT_EQ(d.area(Area::Program)[6], 3);     // nothing copied
+    EXPECT_FALSE(d.WriteProgram(3, bytes, 4)); // one word past
+    EXPECT_EQ(d.area(Area::Program)[6], 3);    // nothing copied
     // A word address whose double wraps in 32 bits stays outside.
     EXPECT_FALSE(d.WriteProgram(0x80000000u, bytes, 4));
     EXPECT_FALSE(d.WriteVoice(0xFFFFFFFFu, bytes, 4));
@@ -109,7 +112,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint16_t> words, size_t count) 
 }
 
 TEST(Checksums, OptionSumPadsToSixtyFourBytesAndMasks) {
-    ChecksumRules rules;  // class 0: words 0-15 lose 0x3F00, words 16-30 are cleared
+    ChecksumRules rules; // class 0: words 0-15 lose 0x3F00, words 16-30 are cleared
     uint16_t crc8 = 0, crc32 = 0;
     const auto eight = Words({0xFFFF, 0x1234}, 8), thirtyTwo = Words({0xFFFF, 0x1234}, 32);
     ImageView a, b;
@@ -152,8 +155,8 @@ TEST(Checksums, OptionSumPadsToSixtyFourBytesAndMasks) {
 }
 
 TEST(Checksums, ScopesLockedPagesAndVerifyCode) {
-    std::vector<uint8_t> program(2 * 512, 1);  // two pages of 256 words
-    const auto option = Words({0x0008}, 32);   // bit 3 of word 0
+    std::vector<uint8_t> program(2 * 512, 1); // two pages of 256 words
+    const auto option = Words({0x0008}, 32);  // bit 3 of word 0
     const std::vector<uint8_t> data = {5, 6}, voice = {100};
     ImageView v;
     v.program = program;
@@ -162,13 +165,13 @@ TEST(Checksums, ScopesLockedPagesAndVerifyCode) {
     v.voice = voice;
     ChecksumRules rules;
     rules.bodyClass = 21;
-    rules.partialLock = {{0, 3, 1, 1}};  // page 1 when bit 3 of word 0 is set
+    rules.partialLock = {{0, 3, 1, 1}}; // page 1 when bit 3 of word 0 is set
     uint16_t crc = 0;
     EXPECT_EQ(ProgramSum(v, rules, false, crc), 1024u);
     EXPECT_EQ(ProgramSum(v, rules, true, crc), 512u);
     EXPECT_EQ(Checksum(v, rules, kScopeProgram), 512);
     EXPECT_EQ(Checksum(v, rules, kScopeProgramOption), 512 + 8);
-    EXPECT_EQ(Checksum(v, rules, kScopeAll), 512 + 8 + 11);  // the data area, not the voice
+    EXPECT_EQ(Checksum(v, rules, kScopeAll), 512 + 8 + 11); // the data area, not the voice
     EXPECT_EQ(Checksum(v, rules, 1204), 0);
     v.data = {};
     EXPECT_EQ(Checksum(v, rules, kScopeAll), 512 + 8 + 100);
@@ -177,7 +180,7 @@ TEST(Checksums, ScopesLockedPagesAndVerifyCode) {
     std::fill(cleared.begin() + 512, cleared.end(), 0);
     const uint16_t programCrc = Crc16(cleared.data(), cleared.size(), 0);
     EXPECT_EQ(VerifyCode(v, rules, kScopeProgram), programCrc);
-    std::vector<uint8_t> paddedOption = option;  // already 64 bytes; class 21 masks words 16-31 only
+    std::vector<uint8_t> paddedOption = option; // already 64 bytes; class 21 masks words 16-31 only
     const uint16_t both = Crc16(paddedOption.data(), paddedOption.size(), programCrc);
     EXPECT_EQ(VerifyCode(v, rules, kScopeProgramOption), both);
     EXPECT_EQ(VerifyCode(v, rules, kScopeAll), uint16_t(both + Crc16(voice.data(), voice.size(), both)));
@@ -204,14 +207,17 @@ TEST(Services, CrcAndColours) {
     EXPECT_EQ(GetWriterFirmwarePath("/opt/p", "InkpressPro_0001"), "/opt/p/WriterFW/InkpressPro_0001.HEX");
 }
 
-std::vector<uint8_t> Bytes(const progrec::CMemRecord& r) { return {r.Data(), r.Data() + r.GetSize()}; }
+std::vector<uint8_t> Bytes(const progrec::CMemRecord& r) {
+    return {r.Data(), r.Data() + r.GetSize()};
+}
 
 TEST(Records, TagAndBlockRecords) {
     CTagRecord tag;
     EXPECT_EQ(tag.GetSize(), 4u);
     EXPECT_EQ(tag.GetPayloadSize(), 0u);
     ASSERT_EQ(tag.Set(2, "QX"), 1);
-    EXPECT_EQ(Bytes(tag), (std::vector<uint8_t>{0x48, 4, 0, 2, 'Q', 'X', uint8_t(-(0x48 + 4 + 2 + 'Q' + 'X'))}));
+    EXPECT_EQ(Bytes(tag),
+              (std::vector<uint8_t>{0x48, 4, 0, 2, 'Q', 'X', uint8_t(-(0x48 + 4 + 2 + 'Q' + 'X'))}));
     EXPECT_EQ(tag.TestChecksum(), 1);
     EXPECT_EQ(tag.GetPayloadSize(), 2u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(tag.GetPayload()), 2), "QX");
@@ -250,11 +256,11 @@ TEST(Records, RewriteIdentityTouchesOnlyWholeIdentityEntries) {
     std::vector<uint8_t> out = entries;
     CHeadRecord::RewriteIdentity(out.data(), out.size(), 0x1234, 0xC567);
     std::vector<uint8_t> want = entries;
-    want[6] = 0x34, want[7] = 0x12;     // identity A
-    want[22] = 0x67, want[23] = 0xC5;  // identity B
-    EXPECT_EQ(out, want);  // the sixth entry is beyond the five read
+    want[6] = 0x34, want[7] = 0x12;   // identity A
+    want[22] = 0x67, want[23] = 0xC5; // identity B
+    EXPECT_EQ(out, want);             // the sixth entry is beyond the five read
     out = entries;
-    CHeadRecord::RewriteIdentity(out.data(), 20, 0x1234, 0xC567);  // two whole entries and a piece
+    CHeadRecord::RewriteIdentity(out.data(), 20, 0x1234, 0xC567); // two whole entries and a piece
     want = entries;
     want[6] = 0x34, want[7] = 0x12;
     EXPECT_EQ(out, want);

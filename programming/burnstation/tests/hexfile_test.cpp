@@ -19,16 +19,17 @@ std::string Written(uint32_t start, const std::vector<uint8_t>& bytes) {
     EXPECT_EQ(WriteHexEnd(f), 1);
     std::string text;
     std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        text += char(c);
     std::fclose(f);
     return text;
 }
 
 TEST(HexWrite, LinesMatchHandWrittenOnes) {
     // 300 bytes: one type-4 record, then 255 and 45 bytes.
-    EXPECT_EQ(Written(0, std::vector<uint8_t>(300, 0)),
-              ":020000040000FA\r\n:FF000000" + std::string(510, '0') + "01\r\n:2D00FF00" + std::string(90, '0') +
-                  "D4\r\n:00000001FF\r\n");
+    EXPECT_EQ(Written(0, std::vector<uint8_t>(300, 0)), ":020000040000FA\r\n:FF000000" +
+                                                            std::string(510, '0') + "01\r\n:2D00FF00" +
+                                                            std::string(90, '0') + "D4\r\n:00000001FF\r\n");
     // 10 bytes at 0x1FFFA: 6 at 0xFFFA of segment 1, 4 at 0 of segment 2, each opened by its record.
     EXPECT_EQ(Written(0x1FFFA, std::vector<uint8_t>(10, 0x41)),
               ":020000040001F9\r\n:06FFFA004141414141417B\r\n:020000040002F8\r\n:0400000041414141F8\r\n"
@@ -37,7 +38,8 @@ TEST(HexWrite, LinesMatchHandWrittenOnes) {
 
 TEST(HexWrite, ReadsBackWhatItWrote) {
     std::vector<uint8_t> bytes(0x20100);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + (i >> 8));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + (i >> 8));
     const std::string text = Written(0x30, bytes);
     std::vector<uint8_t> back(bytes.size(), 0xFF);
     uint32_t end = 0;
@@ -52,12 +54,12 @@ struct ReadCase {
     uint32_t base, limit;
     bool complete;
     uint32_t maxEnd;
-    std::string buffer;  // 8 bytes after the read, from "--------"
+    std::string buffer; // 8 bytes after the read, from "--------"
 };
 
 TEST(HexRead, WholeDamagedAndHostileFiles) {
     const std::string end = ":00000001FF\n";
-    const std::string ab = ":02000200414279\n";  // "AB" at 2
+    const std::string ab = ":02000200414279\n"; // "AB" at 2
     const ReadCase cases[] = {
         {"whole", ab + end, 0, ~0u, true, 4, "--AB----"},
         {"CR LF lines", ":02000200414279\r\n:00000001FF\r\n", 0, ~0u, true, 4, "--AB----"},
@@ -65,23 +67,27 @@ TEST(HexRead, WholeDamagedAndHostileFiles) {
         {"bad sum stops the reading", ab + ":020004004344F0\n" + end, 0, ~0u, false, 4, "--AB----"},
         {"cut line", ab + ":0400040043\n" + end, 0, ~0u, false, 4, "--AB----"},
         {"not hexadecimal", ab + ":02000400G344F3\n" + end, 0, ~0u, false, 4, "--AB----"},
-        {"too long a line", ab + ":02000400434473" + std::string(800, ' ') + "\n" + end, 0, ~0u, false, 4, "--AB----"},
+        {"too long a line", ab + ":02000400434473" + std::string(800, ' ') + "\n" + end, 0, ~0u, false, 4,
+         "--AB----"},
         {"empty line", ab + "\n" + end, 0, ~0u, false, 4, "--AB----"},
         {"unknown type after the end", ab + end + ":00000003FD\n", 0, ~0u, false, 4, "--AB----"},
         {"unknown type before the end", ":00000003FD\n" + ab + end, 0, ~0u, true, 4, "--AB----"},
-        {"type 2 places at segment x 16", ":020000020001FB\n:0200000041427B\n" + end, 0, ~0u, true, 18, "--------"},
+        {"type 2 places at segment x 16", ":020000020001FB\n:0200000041427B\n" + end, 0, ~0u, true, 18,
+         "--------"},
         {"base moves the data down", ":02001200414269\n" + end, 0x10, ~0u, true, 4, "--AB----"},
         {"above the limit: skipped", ab + end, 0, 1, true, 0, "--------"},
         {"past the buffer: not copied", ":02000700414274\n" + end, 0, ~0u, true, 9, "--------"},
         // Below the base: in 32 bits the offset wraps to the top and its end back into the buffer.
         {"below the base", ab + ":0800FC004142434445464748D8\n" + end, 0x100, ~0u, true, 0, "--------"},
         // At the top of the 32-bit space: a 32-bit end would wrap back into the buffer.
-        {"end past 4 GiB", ":02000004FFFFFC\n:04FFFE0041424344F5\n" + end, 0, ~0u, true, 0xFFFFFFFF, "--------"},
+        {"end past 4 GiB", ":02000004FFFFFC\n:04FFFE0041424344F5\n" + end, 0, ~0u, true, 0xFFFFFFFF,
+         "--------"},
     };
     for (const ReadCase& c : cases) {
         std::string buffer(8, '-');
         uint32_t maxEnd = 12345;
-        EXPECT_EQ(ReadHexText(c.text, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size(), &maxEnd, c.base, c.limit),
+        EXPECT_EQ(ReadHexText(c.text, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size(), &maxEnd,
+                              c.base, c.limit),
                   c.complete)
             << c.what;
         EXPECT_EQ(maxEnd, c.maxEnd) << c.what;

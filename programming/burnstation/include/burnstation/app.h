@@ -19,8 +19,8 @@
 namespace burnstation {
 
 inline constexpr uint32_t kMsgStatus = 0x4C8;
-inline constexpr uint32_t kStatusPlain = 256;       // the text as written
-inline constexpr uint32_t kStatusTranslated = 257;  // the text was translated
+inline constexpr uint32_t kStatusPlain = 256;      // the text as written
+inline constexpr uint32_t kStatusTranslated = 257; // the text was translated
 // The copy-data kinds of a text for the window-command console: during a remote command, other.
 inline constexpr uint32_t kConsoleRemoteText = 765;
 inline constexpr uint32_t kConsoleText = 766;
@@ -35,9 +35,26 @@ inline constexpr const char* kProfileCompany = "Varnel\\Corvane";
 inline constexpr const char* kProfileName = "burnstation";
 
 inline constexpr size_t kMaxRecentFiles = 4;
-inline constexpr int kMaxLanguageCommands = 19;  // menu commands 32793-32811
+inline constexpr int kMaxLanguageCommands = 19; // menu commands 32793-32811
 inline constexpr int kFirstLanguageCommand = 32793;
 inline constexpr const char* kNoCountMarker = "SOCKRA_NO_COUNT.DEC";
+
+inline constexpr int kFirstRecentCommand = 32830; // 32830-32833
+inline constexpr int kNewRfidCommand = 32819;
+inline constexpr int kNewPTimerCommand = 32820;
+
+// A menu as the application object edits it; the main window's menus implement it. Positions
+// count every item, separators and popups included.
+class MenuEditor {
+public:
+    virtual ~MenuEditor() = default;
+    virtual int ItemCount() const = 0;
+    // id 0 inserts a separator.
+    virtual void InsertItem(int position, int id, const std::string& text) = 0;
+    virtual void RemoveAt(int position) = 0;
+    virtual void RemoveById(int id) = 0;
+    virtual void SetText(int id, const std::string& text) = 0;
+};
 
 // The programmer's string table; "" for an id it does not hold.
 const char* LoadString(int id);
@@ -58,6 +75,8 @@ public:
     // profile and gives 1.
     int LoadChipMap(int startFlag, const std::string& driverName = {});
     void ReadProfile();
+    // Writes the values back; before the profile was read it is left as it is. False when it
+    // could not be written.
     bool WriteProfile();
 
     // ---- texts ----
@@ -66,10 +85,11 @@ public:
     std::string TranslateText(const std::string& text) const;
     // Routes a text by run mode (below) and returns the final text. `owner` is the window a box
     // or a result belongs to (0: none).
-    std::string ShowMessage(const std::string& text, plat::Hwnd owner, const std::string& caption, bool translate,
-                            const std::string& suffix = {}, bool show = true, bool noBox = false);
-    std::string ShowMessageById(int id, const std::string& caption, bool translate, const std::string& suffix = {},
-                                bool show = true, plat::Hwnd owner = 0);
+    std::string ShowMessage(const std::string& text, plat::Hwnd owner, const std::string& caption,
+                            bool translate, const std::string& suffix = {}, bool show = true,
+                            bool noBox = false);
+    std::string ShowMessageById(int id, const std::string& caption, bool translate,
+                                const std::string& suffix = {}, bool show = true, plat::Hwnd owner = 0);
     // Sends the status line 0x4C8 to `target` (0: the main window) in every run mode.
     void SendStatusById(int id, const std::string& suffix, bool translate, plat::Hwnd target = 0);
     // "<subject> <result>" for a save (kind 0) or an export (kind 2), sent or printed by run mode;
@@ -82,7 +102,7 @@ public:
     // code page, else "English.lang" when present, else the first file. False after message 28
     // (no file) or 29 (the folder could not be read).
     bool LoadLanguages();
-    int FindLanguageFile(const std::string& name) const;  // -1 when absent
+    int FindLanguageFile(const std::string& name) const; // -1 when absent
     // [descriptor] langname of each file that a Language menu command can choose.
     std::vector<std::string> LanguageMenuTexts() const;
     // Language commands 32793-32811: the language becomes that entry; false for another command.
@@ -98,6 +118,13 @@ public:
     void RemoveRecentFile(size_t index);
     std::string GetRecentFile(size_t index) const;
     const std::vector<std::string>& recentFiles() const { return recent_; }
+    // Brings the recent-file block of the File menu (before its last separator and Exit) in line
+    // with the list: items "&1 <path>" ... with commands 32830-32833, and a separator before them
+    // while there are any. Null: the message owner has no File menu, nothing to do.
+    void UpdateRecentFileMenu(MenuEditor* fileMenu) const;
+    // File > New keeps "RFID" and "P-Timer" only for chip kinds the chip map lists; with neither
+    // the New popup (the File menu's first item) goes.
+    void RemoveUnusedNewItems(MenuEditor* fileMenu, MenuEditor* newMenu) const;
 
     // The open-file dialog's filter, the last file type's entry first.
     std::string OpenFileFilter() const;
@@ -111,10 +138,13 @@ public:
 
     // ---- the host interface and the windows ----
     programming::ProgrammerStateBlock* block = nullptr;
-    plat::Hwnd hostWindow = 0;  // SetMsgWnd
-    plat::Hwnd mainWindow = 0;  // the message owner: status lines and results
+    plat::Hwnd hostWindow = 0; // SetMsgWnd
+    plat::Hwnd mainWindow = 0; // the message owner: status lines and results
     // Shows a text in a control of the message owner (the counters); unset, nothing is shown.
     std::function<void(int control, const std::string& text)> setControlText;
+    // The message owner's File menu, which AddRecentFile and RemoveRecentFile rebuild; unset or
+    // null when it has none.
+    std::function<MenuEditor*()> fileMenu;
     // One line of standard output (command-line mode); unset, the line goes to stdout, flushed.
     std::function<void(const std::string& line)> writeLine;
 
@@ -128,7 +158,7 @@ public:
     const plat::AppProfile& profile() const { return profile_; }
     drvtable::CDriverTable& driverTable() { return table_; }
 
-    std::string language;  // file name of the current language file
+    std::string language; // file name of the current language file
     std::vector<std::string> languages;
     int32_t okCount = 0, failCount = 0, total = 0;
     std::string recentIc;
@@ -146,6 +176,7 @@ private:
 
     std::string folder_, languagesFolder_, configPath_, swName_, driverFile_, installerName_;
     bool noCountMarker_ = false;
+    bool profileRead_ = false;
     plat::AppProfile profile_;
     drvtable::CDriverTable table_;
     std::vector<std::string> recent_;

@@ -77,8 +77,8 @@ public:
     // The state block's image view: the four area pointers and sizes.
     void ToStateBlock(programming::ProgrammerStateBlock& block);
 
-    uint16_t fileWord = 0;        // class-2 comment
-    uint32_t dataRecordSeen = 0;  // 1 when the file carried a data-area record
+    uint16_t fileWord = 0;       // class-2 comment
+    uint32_t dataRecordSeen = 0; // 1 when the file carried a data-area record
     SharedComment comment11, comment9, comment10;
 
 private:
@@ -110,10 +110,10 @@ struct ImageView {
 // What the sums take from the current chip's body record.
 struct ChecksumRules {
     uint8_t bodyClass = 0;
-    bool groupA = false;  // body classes 19, 20, 28, 30-32
+    bool groupA = false; // body classes 19, 20, 28, 30-32
     std::vector<drvtable::PartialLockRange> partialLock;
     std::vector<drvtable::IgnoreMask> ignore;
-    int trimWord = -1;  // the RC-trim option word index, -1 without one
+    int trimWord = -1; // the RC-trim option word index, -1 without one
     uint16_t trimMask = 0;
     static ChecksumRules Of(const drvtable::DriverBody* body, int trimWord = -1, uint16_t trimMask = 0);
 };

@@ -23,7 +23,7 @@ struct HexLine {
     static constexpr size_t kMaxLine = 768;
 
     uint32_t count = 0;
-    uint32_t address = 0;  // 16 bits
+    uint32_t address = 0; // 16 bits
     uint32_t type = 0;
     std::vector<uint8_t> data;
 
@@ -46,10 +46,10 @@ struct HexLine {
 // Reading stops at the first line that is not a record (bad checksum, cut short, not hexadecimal,
 // too long). True when an end record came after the last record of an unknown type; false when
 // the file cannot be opened or no end record came (what was copied stays in the buffer).
-bool ReadHexFile(const std::string& path, uint8_t* buffer, size_t bufferSize, uint32_t* maxEnd,
-                 uint32_t base, uint32_t limit);
+bool ReadHexFile(const std::string& path, uint8_t* buffer, size_t bufferSize, uint32_t* maxEnd, uint32_t base,
+                 uint32_t limit);
 // The same over text held in memory.
-bool ReadHexText(std::string_view text, uint8_t* buffer, size_t bufferSize, uint32_t* maxEnd,
-                 uint32_t base, uint32_t limit);
+bool ReadHexText(std::string_view text, uint8_t* buffer, size_t bufferSize, uint32_t* maxEnd, uint32_t base,
+                 uint32_t limit);
 
 } // namespace burnstation

@@ -16,8 +16,8 @@ inline constexpr uint8_t kTypeBlock = 0x50;
 // Head-entry types.
 inline constexpr uint8_t kEntryIdentityA = 0x10;
 inline constexpr uint8_t kEntryIdentityB = 0x11;
-inline constexpr uint8_t kEntryWordsLow = 0x12;   // program words modulo 0x4000
-inline constexpr uint8_t kEntryWordsHigh = 0x13;  // program words divided by 0x4000
+inline constexpr uint8_t kEntryWordsLow = 0x12;  // program words modulo 0x4000
+inline constexpr uint8_t kEntryWordsHigh = 0x13; // program words divided by 0x4000
 inline constexpr uint8_t kEntryOptionWords = 0x14;
 
 // Type 0x48: a count byte n, then n bytes of text.
@@ -29,7 +29,7 @@ public:
     int SetRecord(uint8_t /*type*/, size_t n, const void* bytes) override { return Set(n, bytes); }
     // The count byte, no more than the bytes the record holds after it.
     size_t GetPayloadSize() const override;
-    unsigned char* GetPayload() override;  // record byte 4; null when the record is shorter
+    unsigned char* GetPayload() override; // record byte 4; null when the record is shorter
     using CMemRecord::GetPayload;
 };
 
@@ -42,7 +42,7 @@ public:
     int SetRecord(uint8_t /*type*/, size_t n, const void* bytes) override { return Set(n, bytes); }
     // The count (0 for an empty record), no more than the bytes the record holds after it.
     size_t GetPayloadSize() const override;
-    unsigned char* GetPayload() override;  // record byte 9; null when the record is shorter
+    unsigned char* GetPayload() override; // record byte 9; null when the record is shorter
     using CMemRecord::GetPayload;
 };
 
