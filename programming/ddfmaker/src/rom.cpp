@@ -55,6 +55,8 @@ int parseHexBytes(std::string_view text, std::vector<uint8_t>* destination, bool
     return int(destination->size());
 }
 
+std::string_view dropComment(std::string_view line) { return line.substr(0, line.find(';')); }
+
 SubValue parseSubValue(std::string_view text) {
     SubValue v;
     size_t open = text.find('{');

@@ -375,7 +375,7 @@ std::string DeviceImageBuilder::getHolderText(int selector, int image) const {
 int DeviceImageBuilder::nextParameter(char* name, int nameSize, int32_t* value, int* index, int mode) const {
     if (!hasImage(0)) return 0;
     if (mode == 0) {
-        int selector = keywordSelector(name);
+        int selector = keywordSelector(std::string_view(name, strnlen(name, size_t(std::max(nameSize, 0)))));
         if (selector < 0 || *value != selector) return 0;
         *value = static_cast<int32_t>(getNumericParam(selector, 0));
         return 1;

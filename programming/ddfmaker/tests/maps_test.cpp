@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ddfmaker/image.h"
+#include "ddfmaker/text.h"
+#include "testing/tempdir.h"
 
 namespace {
 
@@ -25,6 +27,11 @@ TEST(TimingTable, ItemsLevelPairsAndTheProgrammingSupplyBit) {
     EXPECT_EQ(b.fieldValue("ClockWidth", 0), 0u) << "missing items read as 0";
     EXPECT_EQ(b.fieldValue("ProgramVDD", 0), 0u);
     EXPECT_EQ(b.fieldValue("FuncMap", 0) & 8, 0u);
+
+    ASSERT_EQ(b.readTimingTable(ddfmaker::dropComment("5,6;old values,7"), 0), ddfmaker::kSuccess);
+    EXPECT_EQ(b.fieldValue("VDD1", 0), 6u);
+    EXPECT_EQ(b.fieldValue("VDD2", 0), 0u);
+    EXPECT_EQ(b.readTimingTable(ddfmaker::dropComment(";all comment"), 0), ddfmaker::kTimetableIncorrect);
 
     struct {
         const char* programVdd;
@@ -268,6 +275,20 @@ TEST(TrimData, RecordsOfTheApplicableDescriptors) {
     EXPECT_EQ(block.size(), 1007u);
     big.trims.push_back(Trim(1, 0, 0, 0, "1,2,3,4"));
     EXPECT_EQ(big.buildTrimData(words.data(), 16, &block), 0);
+}
+
+TEST(TrimData, HircModeMaskBesideTheBuilder) {
+    bltest::TempDir dir;
+    uint32_t value = 0;
+    EXPECT_EQ(ddfmaker::readHircModeMask(dir.path(), "QX48C10", &value), 0);
+    EXPECT_EQ(value, 2u);
+    dir.Write("icpengine.ini", "[HIRCModeMask]\nQX48C10=0x0C\nQX48R30=\n");
+    EXPECT_EQ(ddfmaker::readHircModeMask(dir.path(), "qx48c10", &value), 1);
+    EXPECT_EQ(value, 0x0Cu);
+    EXPECT_EQ(ddfmaker::readHircModeMask(dir.path(), "QX48R30", &value), 1);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(ddfmaker::readHircModeMask(dir.path(), "QX66X50", &value), 0);
+    EXPECT_EQ(value, 2u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ const char kUsage[] =
     "  params                     the parameter fields of image 0 with their values\n"
     "  param SELECTOR [VALUE]     read (or set) a numeric parameter\n"
     "  text SELECTOR [TEXT]       read (or set) a holder text\n"
-    "  timetable LINE             read a timing table line\n"
+    "  timetable LINE             read a timing table line (its comment after \";\" dropped)\n"
     "  lockmap LINE               compile a partial lock line\n"
     "  ignore LINE BYTES WORDS    compile an ignore line over BYTES option bytes\n"
     "  check LINE BYTES WORDS     compile a conditional check line\n"
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
              return 0;
          }}},
         {"timetable", {1, 1, [&](const Args& a) {
-             int code = b.readTimingTable(a[0], image);
+             int code = b.readTimingTable(ddfmaker::dropComment(a[0]), image);
              if (code != ddfmaker::kSuccess) return h.Code(code);
              for (const char* f : {"DummyClkCount", "VDD1", "VDD2", "VPP1", "VPP2", "CSChange", "RWChange", "FunMap1",
                                    "ClockWidth", "WriteSetup", "WriteHold", "ReadValid", "WriteWait",

@@ -30,6 +30,9 @@ uint32_t roundUp(uint32_t length, uint32_t unit);
 // significant first with reverse set. The byte count, or -1 when the text holds no "0X".
 int parseHexBytes(std::string_view text, std::vector<uint8_t>* destination, bool reverse);
 
+// A Programming, Poweron or Timetable line without its comment: everything from the first ";" on.
+std::string_view dropComment(std::string_view line);
+
 // "n" or "n{m}": the number and the sub-value, 255 without braces.
 struct SubValue {
     uint32_t value = 0;
