@@ -173,6 +173,35 @@ void putLittleEndian(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// What the field and RC tables share: entries found by name (case ignored), measured, and copied
+// out into a zero-filled buffer.
+template <class Table>
+auto* entryNamed(Table* table, std::string_view name) {
+    decltype(&table->fields[0]) found = nullptr;
+    if (table)
+        for (auto& f : table->fields)
+            if (plat::IEquals(f.name, name)) return &f;
+    return found;
+}
+
+template <class Table>
+int entriesLength(const Table* table) {
+    int n = 0;
+    if (table)
+        for (const auto& f : table->fields) n += f.length;
+    return n;
+}
+
+template <class Entry>
+int copyEntry(const Entry* f, uint8_t* destination, int size) {
+    if (!f) return 0;
+    if (size > 0) {
+        std::memset(destination, 0, size_t(size));
+        std::memcpy(destination, f->data.data(), size_t(std::min(f->length, size)));
+    }
+    return 1;
+}
+
 }  // namespace
 
 const char* resultMessage(int code) { return code >= 1 && code <= 22 ? kMessages[code] : ""; }
@@ -236,10 +265,7 @@ void DeviceImageBuilder::addSecondImage() {
 bool DeviceImageBuilder::hasImage(int image) const { return image >= 0 && image <= 1 && fields_[image]; }
 
 ImageField* DeviceImageBuilder::findField(std::string_view name, int image) {
-    if (!hasImage(image)) return nullptr;
-    for (ImageField& f : fields_[image]->fields)
-        if (plat::IEquals(f.name, name)) return &f;
-    return nullptr;
+    return hasImage(image) ? entryNamed(fields_[image].get(), name) : nullptr;
 }
 
 const ImageField* DeviceImageBuilder::field(std::string_view name, int image) const {
@@ -271,13 +297,7 @@ int DeviceImageBuilder::setFieldBytes(std::string_view name, const uint8_t* byte
 }
 
 int DeviceImageBuilder::getFieldBytes(std::string_view name, uint8_t* destination, int size, int image) const {
-    const ImageField* f = field(name, image);
-    if (!f) return 0;
-    if (size > 0) {
-        std::memset(destination, 0, size_t(size));
-        std::memcpy(destination, f->data.data(), size_t(std::min(f->length, size)));
-    }
-    return 1;
+    return copyEntry(field(name, image), destination, size);
 }
 
 uint32_t DeviceImageBuilder::fieldValue(std::string_view name, int image) const {
@@ -308,10 +328,7 @@ int DeviceImageBuilder::fieldOffset(std::string_view name, int image) const {
 }
 
 int DeviceImageBuilder::imageLength(int image) const {
-    if (!hasImage(image)) return 0;
-    int n = 0;
-    for (const ImageField& f : fields_[image]->fields) n += f.length;
-    return n;
+    return hasImage(image) ? entriesLength(fields_[image].get()) : 0;
 }
 
 uint16_t DeviceImageBuilder::imageChecksum(int image) const {
@@ -474,10 +491,7 @@ std::vector<std::string> DeviceImageBuilder::dumpImages() const {
 }
 
 RcField* DeviceImageBuilder::findRc(std::string_view name, int image) {
-    if (image < 0 || image > 1 || !rc_[image]) return nullptr;
-    for (RcField& f : rc_[image]->fields)
-        if (plat::IEquals(f.name, name)) return &f;
-    return nullptr;
+    return image >= 0 && image <= 1 ? entryNamed(rc_[image].get(), name) : nullptr;
 }
 
 const RcField* DeviceImageBuilder::rcField(std::string_view name, int image) const {
@@ -494,13 +508,7 @@ int DeviceImageBuilder::setRcBytes(std::string_view name, const uint8_t* bytes, 
 }
 
 int DeviceImageBuilder::getRcBytes(std::string_view name, uint8_t* destination, int size, int image) const {
-    const RcField* f = rcField(name, image);
-    if (!f) return 0;
-    if (size > 0) {
-        std::memset(destination, 0, size_t(size));
-        std::memcpy(destination, f->data.data(), size_t(std::min(f->length, size)));
-    }
-    return 1;
+    return copyEntry(rcField(name, image), destination, size);
 }
 
 int DeviceImageBuilder::isFlaggedRcField(std::string_view name, int image) const {
@@ -509,10 +517,7 @@ int DeviceImageBuilder::isFlaggedRcField(std::string_view name, int image) const
 }
 
 int DeviceImageBuilder::rcAreaLength(int image) const {
-    if (image < 0 || image > 1 || !rc_[image]) return 0;
-    int n = 0;
-    for (const RcField& f : rc_[image]->fields) n += f.length;
-    return n;
+    return image >= 0 && image <= 1 ? entriesLength(rc_[image].get()) : 0;
 }
 
 int DeviceImageBuilder::rcDataQuery(int query, void* out, int size) const {
@@ -529,16 +534,13 @@ int DeviceImageBuilder::rcDataQuery(int query, void* out, int size) const {
         return 1;
     }
     case 2:
+        // The trim voltage replaces the low half of the trim area's flash offset.
         putLittleEndian(o, getNumericParam(16, 0));
-        if (const RcField* f = rcField("TrimRCVDD", 0)) {
-            o[0] = f->data[0];
-            o[1] = f->data[1];
-        }
+        if (const RcField* f = rcField("TrimRCVDD", 0)) std::memcpy(o, f->data.data(), 2);
         return 1;
     case 3:
         if (const RcField* f = rcField("TrimRCVDD", 0)) {
-            o[0] = f->data[0];
-            o[1] = f->data[1];
+            std::memcpy(o, f->data.data(), 2);
             return 1;
         }
         return 0;
