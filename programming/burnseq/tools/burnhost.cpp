@@ -236,11 +236,15 @@ int RunHex(int argc, char** argv) {
         uint32_t maxEnd = 0;
         const bool ok = burnstation::ReadHexFile(argv[3], buffer.data(), buffer.size(), &maxEnd, base, limit);
         std::printf("end 0x%X\n", maxEnd);
+        std::fflush(stdout);
         if (!ok) {
             std::fprintf(stderr, "burnhost: %s is not a whole Intel-HEX file: a line is damaged or the end "
                                  "record is missing\n", argv[3]);
             return 1;
         }
+        if (maxEnd > size)
+            std::fprintf(stderr, "burnhost: %s gives data up to 0x%X, past the %u bytes read; that data is left out\n",
+                         argv[3], maxEnd, size);
         if (!plat::WriteFileAtomic(argv[7], std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()))) {
             std::fprintf(stderr, "burnhost: cannot write %s\n", argv[7]);
             return 1;

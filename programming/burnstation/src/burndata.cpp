@@ -1,6 +1,7 @@
 #include "burnstation/burndata.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "burnstation/uiservices.h"

@@ -377,6 +377,11 @@ TEST(BurnHostHex, WritesReadsAndRefusesDamage) {
               std::string::npos);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(plat::FileExists(dir / "cut"));
+    EXPECT_EQ(
+        RunHost("", "hex read " + (dir / "t.hex") + " 8 0x1FFF8 0xFFFFFFFF " + (dir / "short"), &status),
+        "end 0xC\nburnhost: " + (dir / "t.hex") +
+            " gives data up to 0xC, past the 8 bytes read; that data is left out\n");
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace
