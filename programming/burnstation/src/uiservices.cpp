@@ -1,12 +1,15 @@
 #include "burnstation/uiservices.h"
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
 
 #include "burnstation/app.h"
 #include "platform/fs.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace burnstation {
 
@@ -92,6 +95,34 @@ int HookedMessageBox(const CProgrammerApp& app, const std::string& text, const s
     const int answer = plat::MessageBox(text, caption, type);
     tActiveCaptions = before;
     return answer;
+}
+
+std::string FindViewerInFolder(const std::string& folder) {
+    std::string dir = folder;
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))
+        dir.pop_back();
+    if (dir.empty()) return {};
+    std::string last = plat::FileNameOf(plat::ToSlashes(dir));
+    for (char& c : last)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (last != "BIN") {
+        const auto bin = plat::FindNoCase(dir, "BIN");
+        if (!bin) return {};
+        dir = *bin;
+    }
+    return plat::FindProgramNoCase(dir, "fusesheet.exe").value_or("");
+}
+
+bool AcceptViewerFolder(CProgrammerApp& app, const std::string& folder) {
+    const std::string viewer = FindViewerInFolder(folder);
+    plat::ini::WriteString(app.configPath(), "FUSESHEET_EXE", "Path", viewer.c_str());
+    if (viewer.empty()) {
+        app.ShowMessage("Can not find fusesheet.exe.", 0, "Warning", true);
+        return false;
+    }
+    std::vector<std::string> argv = {viewer};
+    if (!app.currentFile.empty()) argv.push_back(app.currentFile);
+    return plat::StartDetached(argv);
 }
 
 std::string GetWriterFirmwarePath(const std::string& programFolder, const std::string& name) {

@@ -5,6 +5,8 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -323,6 +325,26 @@ TEST_F(AppTest, MessageBoxButtonsCarryTranslatedCaptions) {
     EXPECT_EQ(seen[0].no, "Nein");
     EXPECT_EQ(seen[0].ok, "S_OK");
     EXPECT_EQ(seen[1].yes, "S_YES");
+}
+
+TEST_F(AppTest, ViewerFolderIsRememberedAndTheViewerStarted) {
+    const std::string viewer = dir_.Write("inst/bin/fusesheet", "#!/bin/sh\necho \"$1\" > \"$0.ran\"\n");
+    ::chmod(viewer.c_str(), 0755);
+    dir_.Write("prog/Config.ini", "[BasicSetting]\nSW_NAME=QXBurn\n");
+    App().currentFile = "/p/a.otp";
+    for (const std::string& folder : {dir_ / "inst", dir_ / "inst/bin/"}) {
+        EXPECT_EQ(FindViewerInFolder(folder), viewer) << folder; // a BIN folder gets no second BIN
+        ::unlink((viewer + ".ran").c_str());
+        ASSERT_TRUE(AcceptViewerFolder(App(), folder));
+        EXPECT_EQ(plat::ini::GetString(App().configPath(), "FUSESHEET_EXE", "Path"), viewer);
+        for (int i = 0; i < 500 && dir_.Read(viewer + ".ran").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(dir_.Read(viewer + ".ran"), "/p/a.otp\n");
+    }
+    plat::MessageRecorder box;
+    EXPECT_FALSE(AcceptViewerFolder(App(), dir_ / "prog"));
+    EXPECT_EQ(plat::ini::GetString(App().configPath(), "FUSESHEET_EXE", "Path", "unset"), "");
+    EXPECT_EQ(box.texts(), (std::vector<std::string>{"Can not find fusesheet.exe."}));
 }
 
 std::string RunHost(const std::string& env, const std::string& args, int* status = nullptr) {

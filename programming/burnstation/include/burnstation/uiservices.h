@@ -33,6 +33,15 @@ const ButtonCaptions* ActiveButtonCaptions();
 int HookedMessageBox(const CProgrammerApp& app, const std::string& text, const std::string& caption,
                      uint32_t type);
 
+// The option table viewer in a folder the user chose: <folder>/BIN/fusesheet.exe, or
+// <folder>/fusesheet.exe when the folder is itself a BIN folder (letter case aside, the program
+// also without ".exe"); "" when it is not there.
+std::string FindViewerInFolder(const std::string& folder);
+// The OK of the viewer location dialog: remembers the viewer under Config.ini [FUSESHEET_EXE]
+// Path and starts it on the current programming file; when it is not there, empties that key and
+// says "Can not find fusesheet.exe.". True when the viewer was started.
+bool AcceptViewerFolder(CProgrammerApp& app, const std::string& folder);
+
 // The programmer's folder + "/WriterFW/" + name + ".HEX".
 std::string GetWriterFirmwarePath(const std::string& programFolder, const std::string& name);
 // The user's documents folder ($XDG_DOCUMENTS_DIR, else ~/Documents when it exists); "" when none.
