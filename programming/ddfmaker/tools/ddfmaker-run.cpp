@@ -129,6 +129,10 @@ int main(int argc, char** argv) {
         h.folder = args[1];
         at = 2;
     }
+    if (at < args.size() && (args[at] == "--help" || args[at] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (at >= args.size()) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -259,7 +263,9 @@ int main(int argc, char** argv) {
              std::vector<uint8_t> buf(1024, 0);
              std::string list = a[1];
              size_t n = 0;
-             while (!list.empty() && n < 170) {
+             while (!list.empty()) {
+                 // The 1024-byte buffer holds the records of 93 ranges.
+                 if (n == 93) return h.Fail("at most 93 ranges");
                  std::string range = ddfmaker::takeToken(list, ",");
                  uint32_t start = num(ddfmaker::takeToken(range, "-"));
                  uint32_t end = range.empty() ? start : num(range);
