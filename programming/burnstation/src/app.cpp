@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "burnstation/burndata.h"
 #include "chipdata/drvtext.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -416,6 +417,12 @@ std::string CProgrammerApp::OpenFileFilter() const {
         (e.code == first && head.empty() ? head : rest) += e.filter;
     }
     return head + rest + "|";
+}
+
+bool CProgrammerApp::TakeChosenFile(const std::string& path) {
+    if (!CheckFileExists(path, true)) return false;
+    previousFileType = uint8_t(GetFileKind(path));
+    return true;
 }
 
 bool CProgrammerApp::CheckFileExists(const std::string& path, bool report) {

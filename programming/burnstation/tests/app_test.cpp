@@ -260,7 +260,12 @@ TEST_F(AppTest, FilterFileChecksAndTemporaryNames) {
     EXPECT_FALSE(app.CheckFileExists("C:\\work\\gone.otp", true));
     EXPECT_FALSE(app.CheckFileExists(dir_ / "gone.otp", false));
     EXPECT_TRUE(app.CheckFileExists(dir_.Write("here.otp", "x"), true));
-    EXPECT_EQ(lines, (std::vector<std::string>{"ERR_0003: Failed to find gone.otp"}));
+    EXPECT_TRUE(app.TakeChosenFile(dir_.Write("b.PND", "x")));
+    EXPECT_EQ(app.previousFileType, 7);
+    EXPECT_FALSE(app.TakeChosenFile(dir_ / "c.btp"));
+    EXPECT_EQ(app.previousFileType, 7);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ERR_0003: Failed to find gone.otp",
+                                               "ERR_0003: Failed to find c.btp"}));
 
     const std::string fixed = app.MakeTempIniPath("~SPC");
     EXPECT_EQ(plat::FileNameOf(fixed), "~SPC.ini");

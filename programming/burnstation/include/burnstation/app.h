@@ -72,7 +72,8 @@ public:
     bool ExitInstance();
     // Loads the chip map from the driver files: 0 after the message of an outdated driver (219) or
     // of an empty chip map (129); else scans the chip kinds, builds the installer name, reads the
-    // profile and gives 1.
+    // profile and gives 1. The table reads the folder's newest drivers, the ones InitInstance
+    // found; a driver name given is only recorded as the chosen one.
     int LoadChipMap(int startFlag, const std::string& driverName = {});
     void ReadProfile();
     // Writes the values back; before the profile was read it is left as it is. False when it
@@ -128,6 +129,9 @@ public:
 
     // The open-file dialog's filter, the last file type's entry first.
     std::string OpenFileFilter() const;
+    // The path the open-file dialog gave: when the file exists (else as CheckFileExists reports)
+    // its kind becomes the last file type; true then.
+    bool TakeChosenFile(const std::string& path);
     // True when the file exists; otherwise, when `report`, "ERR_0003: Failed to find <name>".
     bool CheckFileExists(const std::string& path, bool report);
     // The private temporary folder + name + ".ini", or for an empty name a new file of its own
