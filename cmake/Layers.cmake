@@ -7,6 +7,9 @@
 #   options -> targets, chipdata; chips (its build helpers) -> formats
 #   programming -> targets, chipdata
 #   ide -> idelibs, targets, toolchain, chipdata
+# Inside ide/, each folder below ide/features is one feature of mcubench: its targets may link
+# ide/core and the libraries below, never a target of another feature, nor include from its folder;
+# only the program that assembles the window links them all.
 # Tests link what they test and are not checked; neither are the folders of BL_LAYER_UNCHECKED
 # (the test helpers and the fuzz targets) nor custom targets (data copies). A target in a folder
 # that is in neither list fails the configure, as does a link or an include folder against the
@@ -24,6 +27,7 @@ set(BL_LAYER_LINKS
     "programming: targets chipdata formats platform"
     "ide: idelibs targets toolchain chipdata formats platform")
 set(BL_LAYER_UNCHECKED testing fuzz)
+set(BL_FEATURE_ROOT ide/features)
 
 # The top folder below the source tree that holds path p, in *out ("" outside the tree).
 function(_bl_layer_top p out)
@@ -34,6 +38,16 @@ function(_bl_layer_top p out)
     endif()
     string(REGEX REPLACE "/.*" "" top "${rel}")
     set(${out} "${top}" PARENT_SCOPE)
+endfunction()
+
+# The feature whose folder holds path p, in *out ("" when p lies in none).
+function(_bl_feature_of p out)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${p})
+    set(feature "")
+    if("${rel}/" MATCHES "^${BL_FEATURE_ROOT}/([^/]+)/")
+        set(feature ${CMAKE_MATCH_1})
+    endif()
+    set(${out} "${feature}" PARENT_SCOPE)
 endfunction()
 
 # The top folder of the tree that holds target t's CMakeLists, in *out.
@@ -118,6 +132,8 @@ function(bl_check_layers)
         _bl_layer_property(${t} ${type} LINK_LIBRARIES links)
         _bl_layer_property(${t} ${type} INCLUDE_DIRECTORIES includes)
         list(REMOVE_DUPLICATES links)
+        get_target_property(sourceDir ${t} SOURCE_DIR)
+        _bl_feature_of(${sourceDir} feature)
         foreach(link ${links})
             if(NOT TARGET ${link})
                 continue()
@@ -127,10 +143,15 @@ function(bl_check_layers)
                 continue()
             endif()
             _bl_layer_folder(${link} to)
-            if(to IN_LIST allowed_${from})
+            if(NOT to IN_LIST allowed_${from})
+                list(APPEND faults "${t} (${from}/) links ${link} (${to}/)")
                 continue()
             endif()
-            list(APPEND faults "${t} (${from}/) links ${link} (${to}/)")
+            get_target_property(linkDir ${link} SOURCE_DIR)
+            _bl_feature_of(${linkDir} linkFeature)
+            if(feature AND linkFeature AND NOT linkFeature STREQUAL feature)
+                list(APPEND faults "${t} (feature ${feature}) links ${link} (feature ${linkFeature})")
+            endif()
         endforeach()
         list(REMOVE_DUPLICATES includes)
         foreach(dir ${includes})
@@ -140,10 +161,14 @@ function(bl_check_layers)
                 continue()
             endif()
             _bl_layer_top(${dir} to)
-            if(to STREQUAL "" OR to IN_LIST allowed_${from})
+            if(NOT to STREQUAL "" AND NOT to IN_LIST allowed_${from})
+                list(APPEND faults "${t} (${from}/) includes from ${dir} (${to}/)")
                 continue()
             endif()
-            list(APPEND faults "${t} (${from}/) includes from ${dir} (${to}/)")
+            _bl_feature_of(${dir} includeFeature)
+            if(feature AND includeFeature AND NOT includeFeature STREQUAL feature)
+                list(APPEND faults "${t} (feature ${feature}) includes from ${dir} (feature ${includeFeature})")
+            endif()
         endforeach()
     endforeach()
     if(faults)
