@@ -366,7 +366,7 @@ bool CmcubenchApp::RunCommandLine() {
         CommandLine().SetExitCode(kExitProjectNotOpened);
         return false;
     }
-    frame_->OnCommand(CommandLine().m_nBuildKind == 2 ? cmd::kRebuildAll : cmd::kBuild);
+    frame_->OnCommand(CommandLine().m_buildKind == BuildKind::kRebuildAll ? cmd::kRebuildAll : cmd::kBuild);
     return false;
 }
 

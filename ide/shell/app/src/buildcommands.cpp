@@ -155,7 +155,7 @@ namespace {
 
 class FrameBuildHost : public build::BuildHost {
 public:
-    explicit FrameBuildHost(CMainFrame* frame) : frame_(frame) {}
+    FrameBuildHost(CMainFrame* frame, IdeCommandLine& request) : frame_(frame), request_(request) {}
     project::CQXIdeProject* CurrentProject() override { return frame_->GetCurrentProject(); }
     chipinfo::CChipInfo& Chip() override { return frame_->BuildChip(); }
     void AppendOutputText(const std::string& text) override {
@@ -185,15 +185,15 @@ public:
     void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
         ShowToolMessageText(*frame_, dwData, bytes);
     }
-    bool CommandLineBuild() override { return CommandLine().m_nBuildKind != 0; }
-    bool CommandLineSilence() override { return CommandLine().m_bSilent != 0; }
-    bool CommandLineDownload() override { return CommandLine().m_bProgram != 0; }
+    bool CommandLineBuild() override { return request_.m_buildKind != BuildKind::kNone; }
+    bool CommandLineSilence() override { return request_.m_bSilent != 0; }
+    bool CommandLineDownload() override { return request_.m_bProgram != 0; }
     bool OwnBrand() override { return shellapp::OwnBrand(); }
     std::string CommandLineProgramVoltage() override {
-        double v = CommandLine().m_dVoltage;
+        double v = request_.m_dVoltage;
         return v == 3.0 ? "3V" : v == 5.0 ? "5V" : "";
     }
-    void SetCommandLineExitStatus(int status) override { CommandLine().SetExitCode(status); }
+    void SetCommandLineExitStatus(int status) override { request_.SetExitCode(status); }
     int ErrorLinesShown() override {
         std::vector<std::string> lines;
         if (OutputPane* pane = frame_->BuildOutput())
@@ -227,11 +227,14 @@ public:
 
 private:
     CMainFrame* frame_;
+    IdeCommandLine& request_;
 };
 
 } // namespace
 
-std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame) { return std::make_unique<FrameBuildHost>(frame); }
+std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame, IdeCommandLine& request) {
+    return std::make_unique<FrameBuildHost>(frame, request);
+}
 
 // ---------------------------------------------------------------- the checks before a build
 

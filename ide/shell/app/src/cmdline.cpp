@@ -46,7 +46,7 @@ void IdeCommandLine::LogFailed() {
 void IdeCommandLine::Reset() {
     CloseLog();
     m_strProjectPath.clear();
-    m_nBuildKind = 0;
+    m_buildKind = BuildKind::kNone;
     m_strLogPath.clear();
     m_bLogFailed = false;
     m_bSilent = 0;
@@ -100,9 +100,9 @@ bool IdeCommandLine::Parse(const std::vector<std::string>& words, std::string_vi
         auto prefix = [&](std::string_view option) { return arg.rfind(option, 0) == 0; };
 
         if (arg == "--rebuildall" || arg == "-r") {
-            m_nBuildKind = 2;
+            m_buildKind = BuildKind::kRebuildAll;
         } else if (arg == "--build" || arg == "-b") {
-            if (m_nBuildKind == 0) m_nBuildKind = 1;
+            if (m_buildKind == BuildKind::kNone) m_buildKind = BuildKind::kBuild;
         } else if (prefix("--output") || prefix("-o")) {
             std::string_view raw = valueAfter(prefix("--output") ? "--output" : "-o");
             std::string value;
@@ -155,7 +155,7 @@ bool IdeCommandLine::Validate(std::string_view programStem) {
         Report(IdeString(IDS_MISS_PROJECT), programStem);
         return false;
     }
-    if (m_nBuildKind != 0 || m_bProgram) return true;
+    if (m_buildKind != BuildKind::kNone || m_bProgram) return true;
     if (!m_strLogPath.empty() || m_bSilent) {
         Report(IdeString(IDS_MISS_BUILD), programStem);
         return false;

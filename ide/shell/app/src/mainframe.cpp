@@ -75,7 +75,7 @@ QString PaneTitle(const idecore::Pane& p) {
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
     state_.ownBrand = OwnBrand();
-    buildHost_ = MakeFrameBuildHost(this);
+    buildHost_ = MakeFrameBuildHost(this, CommandLine());
     previousHost_ = build::SetHost(buildHost_.get());
 }
 

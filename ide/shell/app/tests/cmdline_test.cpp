@@ -12,6 +12,7 @@
 namespace {
 
 using shellapp::IdeCommandLine;
+using enum shellapp::BuildKind;
 
 // The log's bytes as UTF-16LE text of ASCII characters.
 std::string Utf16Le(const std::string& ascii) {
@@ -28,41 +29,42 @@ TEST(IdeCommandLine, OptionTable) {
     struct Case {
         std::vector<std::string> words;
         bool ok;
-        int buildKind, silent, program;
+        shellapp::BuildKind buildKind;
+        int silent, program;
         double voltage;
         int powerMode;
         std::string project, start, pinforge, log;
     } cases[] = {
-        {{"mcubench"}, true, 0, 0, 0, 0.0, 64, "", "", "", ""},
-        {{"/opt/suite/bin/mcubench", "-r", "/p/demo.pjtx"}, true, 2, 0, 0, 0.0, 64, "/p/demo.pjtx", "", "", ""},
-        {{"/w/mcubench-2/bin/mcubench", "/p/a.pjtx"}, true, 0, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},
-        {{"C:\\Suite\\MCUBENCH.EXE", "-b", "/p/a.pjtx"}, true, 1, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},
-        {{"--build", "--rebuildall", "/p/a.pjtx"}, true, 2, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},
-        {{"--rebuildall", "-b", "/p/a.pjtx"}, true, 2, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},
-        {{"--BUILD", "/p/My Demo.pjtx"}, true, 1, 0, 0, 0.0, 64, "/p/My Demo.pjtx", "", "", ""},  // value keeps its case
-        {{"-p:3v", "/p/a.pjtx"}, true, 0, 0, 1, 3.0, 64, "/p/a.pjtx", "", "", ""},
-        {{"--program:5V", "-p:9V", "/p/a.pjtx"}, true, 0, 0, 1, 5.0, 64, "/p/a.pjtx", "", "", ""},
-        {{"-p:9V"}, false, 0, 0, 0, 0.0, 64, "", "", "", ""},
-        {{"-d", "--poweron", "/p/a.pjtx"}, true, 0, 0, 1, 0.0, 256, "/p/a.pjtx", "", "", ""},
-        {{"-d", "--poweroff", "/p/a.pjtx"}, true, 0, 0, 1, 0.0, 0, "/p/a.pjtx", "", "", ""},
-        {{"-s", "-b", "-aDemo2", "/p/a.pjtx"}, true, 1, 1, 0, 0.0, 64, "/p/a.pjtx", "Demo2", "", ""},
-        {{"-a", "-b", "/p/a.pjtx"}, false, 0, 0, 0, 0.0, 64, "", "", "", ""},      // 238
-        {{"-a\"x", "/p/a.pjtx"}, false, 0, 0, 0, 0.0, 64, "", "", "", ""},         // 237
-        {{"-pinforge\"open\"tail"}, true, 0, 0, 0, 0.0, 64, "", "", "open", ""},  // no project needed
-        {{"-pinforge\"open"}, false, 0, 0, 0, 0.0, 64, "", "", "", ""},           // 239
-        {{"-s", "/p/a.pjtx"}, false, 0, 1, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},  // 215
-        {{"-b"}, false, 1, 0, 0, 0.0, 64, "", "", "", ""},                        // 214
-        {{"/p/a.pjtx"}, true, 0, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},          // a normal start
-        {{"/p/a.pjtx", "/p/b.pjtx"}, false, 0, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},  // 213
-        {{"--bogus", "/p/a.pjtx"}, false, 0, 0, 0, 0.0, 64, "", "", "", ""},     // 213
-        {{"-o", "log.txt", "-b", "/p/a.pjtx"}, false, 0, 0, 0, 0.0, 64, "", "", "", ""},  // 212
-        {{"-olog.txt", "-b", "sub/a.pjtx"}, true, 1, 0, 0, 0.0, 64, dir / "sub/a.pjtx", "", "", "log.txt"},
+        {{"mcubench"}, true, kNone, 0, 0, 0.0, 64, "", "", "", ""},
+        {{"/opt/suite/bin/mcubench", "-r", "/p/demo.pjtx"}, true, kRebuildAll, 0, 0, 0.0, 64, "/p/demo.pjtx", "", "", ""},
+        {{"/w/mcubench-2/bin/mcubench", "/p/a.pjtx"}, true, kNone, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},
+        {{"C:\\Suite\\MCUBENCH.EXE", "-b", "/p/a.pjtx"}, true, kBuild, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},
+        {{"--build", "--rebuildall", "/p/a.pjtx"}, true, kRebuildAll, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},
+        {{"--rebuildall", "-b", "/p/a.pjtx"}, true, kRebuildAll, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},
+        {{"--BUILD", "/p/My Demo.pjtx"}, true, kBuild, 0, 0, 0.0, 64, "/p/My Demo.pjtx", "", "", ""},  // value keeps its case
+        {{"-p:3v", "/p/a.pjtx"}, true, kNone, 0, 1, 3.0, 64, "/p/a.pjtx", "", "", ""},
+        {{"--program:5V", "-p:9V", "/p/a.pjtx"}, true, kNone, 0, 1, 5.0, 64, "/p/a.pjtx", "", "", ""},
+        {{"-p:9V"}, false, kNone, 0, 0, 0.0, 64, "", "", "", ""},
+        {{"-d", "--poweron", "/p/a.pjtx"}, true, kNone, 0, 1, 0.0, 256, "/p/a.pjtx", "", "", ""},
+        {{"-d", "--poweroff", "/p/a.pjtx"}, true, kNone, 0, 1, 0.0, 0, "/p/a.pjtx", "", "", ""},
+        {{"-s", "-b", "-aDemo2", "/p/a.pjtx"}, true, kBuild, 1, 0, 0.0, 64, "/p/a.pjtx", "Demo2", "", ""},
+        {{"-a", "-b", "/p/a.pjtx"}, false, kNone, 0, 0, 0.0, 64, "", "", "", ""},      // 238
+        {{"-a\"x", "/p/a.pjtx"}, false, kNone, 0, 0, 0.0, 64, "", "", "", ""},         // 237
+        {{"-pinforge\"open\"tail"}, true, kNone, 0, 0, 0.0, 64, "", "", "open", ""},  // no project needed
+        {{"-pinforge\"open"}, false, kNone, 0, 0, 0.0, 64, "", "", "", ""},           // 239
+        {{"-s", "/p/a.pjtx"}, false, kNone, 1, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},  // 215
+        {{"-b"}, false, kBuild, 0, 0, 0.0, 64, "", "", "", ""},                        // 214
+        {{"/p/a.pjtx"}, true, kNone, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},          // a normal start
+        {{"/p/a.pjtx", "/p/b.pjtx"}, false, kNone, 0, 0, 0.0, 64, "/p/a.pjtx", "", "", ""},  // 213
+        {{"--bogus", "/p/a.pjtx"}, false, kNone, 0, 0, 0.0, 64, "", "", "", ""},     // 213
+        {{"-o", "log.txt", "-b", "/p/a.pjtx"}, false, kNone, 0, 0, 0.0, 64, "", "", "", ""},  // 212
+        {{"-olog.txt", "-b", "sub/a.pjtx"}, true, kBuild, 0, 0, 0.0, 64, dir / "sub/a.pjtx", "", "", "log.txt"},
     };
     for (const Case& c : cases) {
         IdeCommandLine line;
         std::string what = ::testing::PrintToString(c.words);
         EXPECT_EQ(line.Parse(c.words, "mcubench", dir.path()), c.ok) << what;
-        EXPECT_EQ(line.m_nBuildKind, c.buildKind) << what;
+        EXPECT_EQ(line.m_buildKind, c.buildKind) << what;
         EXPECT_EQ(line.m_bSilent, c.silent) << what;
         EXPECT_EQ(line.m_bProgram, c.program) << what;
         EXPECT_EQ(line.m_dVoltage, c.voltage) << what;
@@ -84,7 +86,10 @@ TEST(IdeCommandLine, ModeIsOnForBuildSilenceOrProgramming) {
     EXPECT_FALSE(line.IsCommandLineMode());
     for (int which = 0; which < 3; ++which) {
         IdeCommandLine l;
-        (which == 0 ? l.m_nBuildKind : which == 1 ? l.m_bSilent : l.m_bProgram) = 1;
+        if (which == 0)
+            l.m_buildKind = shellapp::BuildKind::kBuild;
+        else
+            (which == 1 ? l.m_bSilent : l.m_bProgram) = 1;
         EXPECT_TRUE(l.IsCommandLineMode()) << which;
     }
 }

@@ -293,7 +293,7 @@ TEST_F(ConnectWindowTest, TheAdapterThatAnswersPassesTheBuildsGateUntilItStopsAn
     session_->StartupConnect();
     ASSERT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(session_->Run().monitor.connected);
-    std::unique_ptr<build::BuildHost> build = MakeFrameBuildHost(frame_.get());
+    std::unique_ptr<build::BuildHost> build = MakeFrameBuildHost(frame_.get(), shellapp::CommandLine());
     EXPECT_EQ(build->AdapterState(), 2);
     EXPECT_TRUE(build->AdapterConnected());
     // An offered firmware change is not taken for a dealt-with adapter.

@@ -23,9 +23,12 @@ enum IdeExitCode : int {
     kExitStartProjectRefused = 8,
 };
 
+// What a command-line run builds before it ends: nothing, the changed files, or everything.
+enum class BuildKind { kNone, kBuild, kRebuildAll };
+
 struct IdeCommandLine {
     std::string m_strProjectPath;
-    int m_nBuildKind = 0;  // 1 build, 2 rebuild all
+    BuildKind m_buildKind = BuildKind::kNone;
     std::string m_strLogPath;
     int m_bSilent = 0;
     int m_bProgram = 0;
@@ -45,7 +48,7 @@ struct IdeCommandLine {
     // Back to the state of a fresh record (the log closed).
     void Reset();
     void CloseLog();
-    bool IsCommandLineMode() const { return m_nBuildKind != 0 || m_bSilent || m_bProgram; }
+    bool IsCommandLineMode() const { return m_buildKind != BuildKind::kNone || m_bSilent || m_bProgram; }
 
     // Parses the words of the command line, the program name first when the text has it (the
     // stem tells it). False when the line is invalid; the reason went to the log if it was open.

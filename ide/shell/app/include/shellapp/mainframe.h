@@ -374,8 +374,10 @@ private:
     uint32_t bringToFront_ = 0;
 };
 
-// The host through which the builders reach the frame.
-std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame);
+struct IdeCommandLine;
+// The host through which the builders reach the frame; what a command-line run asked for is
+// answered from the request.
+std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame, IdeCommandLine& request);
 
 // The registered message by which a second instance brings the first one to the front.
 uint32_t BringToFrontMessage();
