@@ -24,6 +24,7 @@
 #include "shellapp/devicemonitor.h"
 #include "shellapp/environment.h"
 #include "shellapp/idemsgbox.h"
+#include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 #include "shelllib/configimage.h"
@@ -123,6 +124,11 @@ bool AdapterTable::Holds(const std::vector<DeviceId>& list, uint16_t vendor, uin
 
 CProbeflash& CProbeflash::The() {
     static CProbeflash binding;
+    // The library's messages follow the UI language chosen from now on.
+    [[maybe_unused]] static const bool followsLanguage = [] {
+        Languages().onCodePage = [](int32_t codePage) { binding.SetLang(codePage); };
+        return true;
+    }();
     return binding;
 }
 

@@ -44,35 +44,6 @@ namespace {
 CmcubenchApp* gApp = nullptr;
 }
 
-std::string ProgramStem() {
-    std::string exe = plat::SelfExePath();
-    std::string file = exe.substr(exe.rfind('/') + 1);
-    size_t dot = file.rfind('.');
-    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-}
-
-std::string ProgramDir() { return plat::SelfExeDir(); }
-
-std::string CurrentFolder() {
-    char buf[4096];
-    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
-}
-
-RecentLists::RecentLists()
-    : files("Recent File List", "File%d", 4, 30, "Recent File"),
-      projects("Recent Project List", "Project%d", 10, 100, IdeString(IDS_RECENT_PROJECT)),
-      backups("Recent Restore file List", "Backup%d", 5, 30, IdeString(IDS_RECENT_BACKUP)) {}
-
-RecentLists& Recent() {
-    static RecentLists lists;
-    return lists;
-}
-
-EditorSettings& Editor() {
-    static EditorSettings settings;
-    return settings;
-}
-
 CmcubenchApp* App() { return gApp; }
 
 CmcubenchApp::CmcubenchApp() { gApp = this; }
@@ -351,11 +322,6 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         return true;
     }
     return RunCommandLine();
-}
-
-bool& RestartPending() {
-    static bool pending = false;
-    return pending;
 }
 
 bool CmcubenchApp::RunCommandLine() {

@@ -5,31 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "shellapp/ideprofile.h"
+#include "shellapp/session.h"
 
 class QObject;
 
 namespace shellapp {
 
 class CMainFrame;
-
-// The program's file name without folder and extension ("mcubench").
-std::string ProgramStem();
-// The program's folder.
-std::string ProgramDir();
-std::string CurrentFolder();
-
-struct RecentLists {
-    RecentLists();
-    CQRecentFileList files;
-    CQRecentFileList projects;
-    CQRecentBackupFileList backups;
-};
-RecentLists& Recent();
-// Set when the main window closed to start the program anew (Restore Default Layout); main()
-// starts it once this process has ended everything else.
-bool& RestartPending();
-EditorSettings& Editor();
 
 class CmcubenchApp {
 public:

@@ -7,7 +7,6 @@
 #include "platform/module.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "shellapp/adaptertools.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/oem.h"
 
@@ -88,7 +87,7 @@ bool SetUiLanguage(UiLanguages& langs, int index, plat::AppProfile& profile) {
         profile.WriteString("Language", "file", "");
     }
     int32_t cp = GetUiCodePage(langs.m_nUiLanguage);
-    CProbeflash::The().SetLang(cp);
+    if (langs.onCodePage) langs.onCodePage(cp);
     langs.languageCode = LanguageCodeOf(cp);
     // The program's own tables follow the module's language.
     plat::SetUiLanguage(langs.m_nUiLanguage == 0 ? plat::SystemLanguage() : plat::LanguageFromCodePage(cp));

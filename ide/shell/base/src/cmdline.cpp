@@ -4,15 +4,10 @@
 
 #include "platform/cmdline.h"
 #include "platform/text.h"
-#include "shellapp/application.h"
+#include "shellapp/session.h"
 #include "shellapp/idestrings.h"
 
 namespace shellapp {
-
-IdeCommandLine& CommandLine() {
-    static IdeCommandLine record;
-    return record;
-}
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path[0] == '/'; }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct UiLanguages {
     std::vector<Entry> m_lstLanguages;
     int m_nUiLanguage = 0;
     std::string languageCode = "ENG";  // section of the tool-parameter texts
+    // Told the code page of every language chosen (the adapter's library speaks it too).
+    std::function<void(int32_t codePage)> onCodePage;
 };
 UiLanguages& Languages();
 

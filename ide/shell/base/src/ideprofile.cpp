@@ -14,11 +14,6 @@
 
 namespace shellapp {
 
-IdeStores& Stores() {
-    static IdeStores stores;
-    return stores;
-}
-
 std::string IdeIniPath(const std::string& appDataFolder) {
     if (OwnBrand()) return appDataFolder + "/Benchline.INI";
     return appDataFolder + "/" + Brand().m_strPrefix + "-IDE.INI";

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/module.h"
-#include "shellapp/application.h"
+#include "shellapp/session.h"
 #include "shellapp/idestrings.h"
 
 namespace shellapp {

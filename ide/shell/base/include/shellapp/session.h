@@ -1,0 +1,58 @@
+// The IDE's session: what the process reads once and its features read after (what the command
+// line asked for, the settings stores, the editor settings, the recent lists, a pending restart),
+// and the program's own names. Each member is made at its first use, when what it reads at its
+// making (the environment, the UI language) is in place.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "shellapp/cmdline.h"
+#include "shellapp/ideprofile.h"
+
+namespace shellapp {
+
+// The program's file name without folder and extension ("mcubench").
+std::string ProgramStem();
+// The program's folder.
+std::string ProgramDir();
+std::string CurrentFolder();
+
+struct RecentLists {
+    RecentLists();
+    CQRecentFileList files;
+    CQRecentFileList projects;
+    CQRecentBackupFileList backups;
+};
+
+class IdeSession {
+public:
+    IdeSession();
+    ~IdeSession();
+    IdeSession(const IdeSession&) = delete;
+    IdeSession& operator=(const IdeSession&) = delete;
+
+    IdeCommandLine& CommandLine();
+    IdeStores& Stores();
+    EditorSettings& Editor();
+    RecentLists& Recent();
+    // Set when the main window closed to start the program anew (Restore Default Layout); main()
+    // starts it once this process has ended everything else.
+    bool restartPending = false;
+
+private:
+    // Declared in the order they are first used at start: they go in the reverse one.
+    std::unique_ptr<IdeCommandLine> commandLine_;
+    std::unique_ptr<IdeStores> stores_;
+    std::unique_ptr<EditorSettings> editor_;
+    std::unique_ptr<RecentLists> recent_;
+};
+
+// The process's session.
+IdeSession& Session();
+
+RecentLists& Recent();
+bool& RestartPending();
+EditorSettings& Editor();
+
+} // namespace shellapp

@@ -1,0 +1,58 @@
+#include "shellapp/session.h"
+
+#include <unistd.h>
+
+#include "platform/fs.h"
+#include "shellapp/idestrings.h"
+
+namespace shellapp {
+
+std::string ProgramStem() {
+    std::string exe = plat::SelfExePath();
+    std::string file = exe.substr(exe.rfind('/') + 1);
+    size_t dot = file.rfind('.');
+    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+std::string ProgramDir() { return plat::SelfExeDir(); }
+
+std::string CurrentFolder() {
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+RecentLists::RecentLists()
+    : files("Recent File List", "File%d", 4, 30, "Recent File"),
+      projects("Recent Project List", "Project%d", 10, 100, IdeString(IDS_RECENT_PROJECT)),
+      backups("Recent Restore file List", "Backup%d", 5, 30, IdeString(IDS_RECENT_BACKUP)) {}
+
+IdeSession::IdeSession() = default;
+IdeSession::~IdeSession() = default;
+
+namespace {
+
+template <class T>
+T& Made(std::unique_ptr<T>& slot) {
+    if (!slot) slot = std::make_unique<T>();
+    return *slot;
+}
+
+} // namespace
+
+IdeCommandLine& IdeSession::CommandLine() { return Made(commandLine_); }
+IdeStores& IdeSession::Stores() { return Made(stores_); }
+EditorSettings& IdeSession::Editor() { return Made(editor_); }
+RecentLists& IdeSession::Recent() { return Made(recent_); }
+
+IdeSession& Session() {
+    static IdeSession session;
+    return session;
+}
+
+IdeCommandLine& CommandLine() { return Session().CommandLine(); }
+IdeStores& Stores() { return Session().Stores(); }
+EditorSettings& Editor() { return Session().Editor(); }
+RecentLists& Recent() { return Session().Recent(); }
+bool& RestartPending() { return Session().restartPending; }
+
+} // namespace shellapp
