@@ -8,6 +8,7 @@
 #include "chipdata/cfgcodec.h"
 #include "ddfmaker/image.h"
 #include "ddfmaker/lookup.h"
+#include "host.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -108,14 +109,7 @@ TEST_F(DescriptionLookup, MissingCountsAndUnreadableDrivers) {
     EXPECT_EQ(d.workCopy, nullptr);
 }
 
-plat::RunResult RunHost(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{bltest::BinDir() + "/ddfmaker-run"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    plat::RunOptions o;
-    o.spawn.mergeStderr = false;
-    o.timeoutMs = 30000;
-    return plat::Run(argv, o);
-}
+using ddftest::RunHost;
 
 TEST_F(DescriptionLookup, ShellHostOverTheBundledDrivers) {
     plat::RunResult r = RunHost({"lookup", "QX66X50"});

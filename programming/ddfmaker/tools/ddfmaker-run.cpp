@@ -8,16 +8,19 @@
 // comma-separated list of 16-bit option words, or "-" for none.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ddfmaker/app.h"
 #include "ddfmaker/image.h"
 #include "ddfmaker/lookup.h"
 #include "ddfmaker/text.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -49,6 +52,15 @@ const char kUsage[] =
     "  blocks                     the ignore-map block and the RC block\n"
     "  dump                       the dump texts of the images\n"
     "  lookup CHIP                find the chip's body lines in the driver files\n"
+    "  load CHIP [FLAGS [DEVICE]] read the chip's whole description into the images (FLAGS leave areas out)\n"
+    "  build [PACKAGE [BYTES WORDS [SWITCHES]]]\n"
+    "                             finish the images as GetAreaData does and print them with the three blocks;\n"
+    "                             SWITCHES is FuncMap,trim argument,flash limit,convert-to-DIP (default 1,0,1,0)\n"
+    "  checkini                   check every body of both driver files\n"
+    "  poweron LINE [MODE]        compile a power-on line into CommandSize and CommandOP\n"
+    "  pins LINE                  read one package line of a pin configuration table\n"
+    "  shift N                    the pin shift of the conversion to DIP numbering\n"
+    "  reports                    the trim type and what GetIRCMessage, GetLIRCMessage, GetMIRCMessage give\n"
     "  number TEXT | braced TEXT | sub TEXT | hexbytes TEXT\n";
 
 std::string Hex(const uint8_t* p, size_t n) {
@@ -83,7 +95,9 @@ std::vector<uint16_t> Words(std::string text) {
 }
 
 struct Host {
-    DeviceImageBuilder b;
+    explicit Host(const std::string& folder) : app(folder, plat::SelfExeDir()), b(app.builder), folder(folder) {}
+    ddfmaker::DeviceImageApp app;
+    DeviceImageBuilder& b;
     int image = 0;
     std::string folder;
 
@@ -122,13 +136,14 @@ struct Host {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    Host h;
-    h.folder = plat::SelfExeDir();
+    std::string folder = plat::SelfExeDir();
     size_t at = 0;
     if (args.size() >= 2 && args[0] == "--folder") {
-        h.folder = args[1];
+        folder = args[1];
         at = 2;
     }
+    Host h(folder);
+    h.app.show = [](const std::string& text) { std::printf("%s\n", text.c_str()); };
     if (at < args.size() && (args[at] == "--help" || args[at] == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -346,6 +361,95 @@ int main(int argc, char** argv) {
              if (d.versionCode == 0)
                  std::printf("resistor tolerance adjustment %u, %u\n", d.toleranceAdjust[0], d.toleranceAdjust[1]);
              std::printf("body %s\nbody2 %s\n", d.body.c_str(), d.body2.c_str());
+             return 0;
+         }}},
+        {"load", {1, 3, [&](const Args& a) {
+             int ok = h.app.initialAreaInfo(a[0], a.size() > 1 ? int(num(a[1])) : 0, 0, 0, a.size() > 2 ? a[2] : "");
+             if (!ok) return h.Fail(ddfmaker::errorText(h.app.lastCode, a[0]));
+             std::printf("%s: %s\n", a[0].c_str(), b.hasImage(1) ? "two images" : "one image");
+             return 0;
+         }}},
+        {"build", {0, 4, [&](const Args& a) {
+             ddfmaker::BuildOptions o;
+             o.package = a.size() > 0 ? int(num(a[0])) : 0;
+             o.optionBytes = a.size() > 1 ? int(num(a[1])) : 64;
+             std::vector<uint16_t> w = a.size() > 2 ? words(a[2]) : std::vector<uint16_t>();
+             if (a.size() > 2 && a[2] != "-") {
+                 w.resize(std::max<size_t>(w.size(), size_t(o.optionBytes / 2)), 0);
+                 o.words = w.data();
+             }
+             std::string switches = a.size() > 3 ? a[3] : "1,0,1,0";
+             o.funcMapSwitch = int(num(ddfmaker::takeToken(switches, ",")));
+             o.trimArgument = int(num(ddfmaker::takeToken(switches, ",")));
+             o.flashLimit = int(num(ddfmaker::takeToken(switches, ",")));
+             o.convertToDip = int(num(ddfmaker::takeToken(switches, ",")));
+             ddfmaker::AreaBlocks blocks;
+             if (!h.app.getAreaData(o, &blocks)) return h.Fail(ddfmaker::errorText(h.app.lastCode, b.getHolderText(3, 0)));
+             for (int i = 0; i < 2 && b.hasImage(i); ++i) {
+                 std::printf("image %d: length %d, checksum 0x%04X\n", i, b.imageLength(i), b.imageChecksum(i));
+                 for (const char* f : {"DeviceName", "Version", "PID", "OID", "OID_Offset", "DataStartAddr", "DataSize"}) {
+                     const ddfmaker::ImageField* field = b.field(f, i);
+                     std::printf("  %s=%s\n", f, std::string(f) == "DeviceName"
+                                                  ? std::string(reinterpret_cast<const char*>(field->data.data()),
+                                                                strnlen(reinterpret_cast<const char*>(field->data.data()), 12)).c_str()
+                                                  : plat::StrPrintf("0x%X", b.fieldValue(f, i)).c_str());
+                 }
+                 for (int n = 0; n <= 4; ++n) {
+                     if (!b.fieldValue("DataType" + std::to_string(n), i)) continue;
+                     std::printf("  area %d: type %u, size 0x%X, flash 0x%X, chip 0x%X, shift %u\n", n,
+                                 b.fieldValue("DataType" + std::to_string(n), i), b.fieldValue("DataSize" + std::to_string(n), i),
+                                 b.fieldValue("DataAddrInFlash" + std::to_string(n), i),
+                                 b.fieldValue("DataAddrInChip" + std::to_string(n), i), b.fieldValue("AddrShift" + std::to_string(n), i));
+                 }
+                 const ddfmaker::ImageField* op = b.field("CommandOP", i);
+                 std::printf("  CommandSize=%u CommandOP=%s\n", b.fieldValue("CommandSize", i),
+                             Hex(op->data.data(), b.fieldValue("CommandSize", i)).c_str());
+             }
+             // The block's bytes before CheckSum, plus CheckSum: 0 when the block is sound.
+             uint32_t sum = 0;
+             size_t n = blocks.asic.size();
+             for (size_t k = 0; k + 2 < n; ++k) sum += blocks.asic[k];
+             if (n >= 2) sum += uint32_t(blocks.asic[n - 2] | blocks.asic[n - 1] << 8);
+             std::printf("ignore map block (%zu): %s\nRC data block (%zu)\nASIC block (%zu), sum with CheckSum 0x%04X: %s\n",
+                         blocks.ignoreMap.size(), Hex(blocks.ignoreMap).c_str(), blocks.rcData.size(), blocks.asic.size(),
+                         sum & 0xFFFF, Hex(blocks.asic.data(), std::min<size_t>(blocks.asic.size(), 48)).c_str());
+             return 0;
+         }}},
+        {"checkini", {0, 0, [&](const Args&) {
+             std::string report;
+             bool ok = h.app.checkDescriptions(&report);
+             std::printf("%s%s", report.c_str(), report.empty() || report.back() == '\n' ? "" : "\n");
+             if (!ok && report.empty()) std::printf("no driver file could be checked\n");
+             return ok ? 0 : 1;
+         }}},
+        {"poweron", {1, 2, [&](const Args& a) {
+             int code = b.compilePowerOn(a[0], a.size() > 1 ? int(num(a[1])) : 0, image);
+             if (code == ddfmaker::kSuccess)
+                 std::printf("CommandSize=%u CommandOP=%s\n", b.fieldValue("CommandSize", image),
+                             Hex(b.field("CommandOP", image)->data.data(), b.fieldValue("CommandSize", image)).c_str());
+             return h.Code(code);
+         }}},
+        {"pins", {1, 1, [&](const Args& a) {
+             ddfmaker::PackageLine line;
+             bool newFb00 = false;
+             int code = ddfmaker::parsePackageLine(a[0], &newFb00, &line);
+             if (code != ddfmaker::kSuccess) return h.Code(code);
+             std::printf("package %s, socket id 0x%X, life count %u, pins", line.name.c_str(), line.socketId, line.lifeCount);
+             for (uint16_t w : line.words) std::printf(" 0x%04X", w);
+             std::printf("\n");
+             return 0;
+         }}},
+        {"shift", {1, 1, [&](const Args& a) {
+             h.app.configShift = int(num(a[0]));
+             return 0;
+         }}},
+        {"reports", {0, 0, [&](const Args&) {
+             const ddfmaker::TrimReports& r = h.app.reports;
+             std::printf("trim type %u\nHIRC: needed %d, message %u, state %d, value %g\n", h.app.trimType,
+                         r.hircTrimNeeded, r.message[0], r.state[0], double(r.value[0]));
+             std::printf("LIRC: message %u, state %d, value %g\nMIRC: pending %d, message %u, state %d, value %g\n",
+                         r.message[0], r.state[1], double(r.value[1]), r.mircTrimPending, r.message[1], r.state[2],
+                         double(r.value[2]));
              return 0;
          }}},
         {"number", {1, 1, [&](const Args& a) {

@@ -6,10 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace plat {
+class IniFile;
+}
 
 namespace ddfmaker {
 
@@ -92,6 +97,43 @@ struct TrimDescriptor {
     std::string tail;       // "number,major.minor"
 };
 
+// One entry of the ASIC and socket block: header entries by name, package entries by "<n>_" and
+// the name (package n from 1).
+struct AsicEntry {
+    int length = 0;
+    std::string name;
+    std::vector<uint8_t> data;
+};
+
+// The five header entries (ASICSize, PackageNum, SelectedPackOffset, Reserved, CheckSum) and the
+// eleven entries of every 256-byte package record.
+struct AsicBlock {
+    std::vector<AsicEntry> header;
+    std::vector<AsicEntry> packages;
+    int packageCount = 0;
+    int recordLength = 0;
+};
+
+inline constexpr int kAsicHeaderLength = 16;  // the first four header entries
+inline constexpr int kPackageRecordLength = 256;
+inline constexpr int kMaxPackages = 255;      // PackageNum is one byte
+inline constexpr int kMaxPinWords = 49;
+
+// One package line of a pin configuration table, read.
+struct PackageLine {
+    std::string name;
+    uint32_t socketId = 0;
+    uint32_t lifeCount = 0;
+    std::vector<uint16_t> words;  // pin definition words: 0x40 | pin, role code in the high byte
+};
+
+// Reads "unused,name,socket id,life count,pin tokens...". *newFb00Pin is the reader's flag that
+// lives across the packages of one table. 1, or 21 for a pin above 48 or more than 49 pin words.
+int parsePackageLine(std::string_view line, bool* newFb00Pin, PackageLine* out);
+
+// The "ConvertToDIP" text "n,index...,value...": a 48-entry pin map (an empty value gives 255).
+std::array<uint8_t, 48> parseConvertToDipList(std::string_view text);
+
 // The option words a caller hands over; null when it gives none.
 using OptionWords = const std::vector<uint16_t>*;
 
@@ -104,7 +146,7 @@ public:
     int messagesOn = 0;
     std::vector<TrimDescriptor> trims;
 
-    // Tables (17.102, 17.103). Image 0 exists after resetBuilder; image 1 after addSecondImage.
+    // Tables. Image 0 exists after resetBuilder; image 1 after addSecondImage.
     void createFieldTable(int image);
     void createRcTable(int image);
     void resetBuilder();
@@ -154,22 +196,46 @@ public:
     // The second block of GetAreaData; false when the RC data exceeds 256 bytes.
     bool rcBlock(std::vector<uint8_t>* block) const;
 
-    // ROM areas and the ranged ROM format (17.106).
+    // ROM areas and the ranged ROM format.
     int romIndexOfType(uint8_t romType) const;
     int romTypeOfIndex(uint8_t area) const;
     int makeRangedFormat(uint8_t romType, int enable, uint8_t* buffer, uint16_t size) const;
     int parseRangedFormat(uint8_t count, uint8_t* romType, uint8_t* buffer, uint16_t size) const;
     int encodeOptionTable(std::string_view list, int image);
 
-    // Trim descriptors and the trim data block (17.105); the base is numeric parameter 6 of image 0.
+    // Trim descriptors and the trim data block; the base is numeric parameter 6 of image 0.
     int needTrim(uint8_t kind, const uint16_t* words, int lengthBytes, int* flag) const;
     int buildTrimData(const uint16_t* words, int lengthBytes, std::vector<uint8_t>* block) const;
 
-    // The description's timing table and maps (17.124, 17.125).
+    // The description's timing table and maps.
     int readTimingTable(std::string_view line, int image);
     int compileLockMap(std::string_view line, int image);
     int compileMap(std::string_view line, MapKind kind, uint16_t optionBytes, int image, OptionWords words);
     int compileConditionalCheck(std::string_view line, OptionWords words, uint16_t optionBytes, int image);
+
+    // The power-on command language (mode 1 clears, 2 sets bit 0 of a serial pattern's first
+    // byte) into CommandSize and CommandOP; both stay as they were on failure.
+    int compilePowerOn(std::string_view line, int serialMode, int image);
+
+    // The ASIC and socket block.
+    AsicBlock asic;
+    void createAsicBlock();
+    void createPackageEntries(int count);
+    int setAsicBytes(std::string_view prefix, std::string_view name, const uint8_t* bytes, int count);
+    int setAsicValue(std::string_view prefix, std::string_view name, uint32_t value);
+    // A copy of the entry's bytes; false when there is no such entry.
+    bool getAsicBytes(std::string_view prefix, std::string_view name, std::vector<uint8_t>* bytes) const;
+    int selectedPackOffset(int index) const;
+    void setSelectedPackOffset(int index);
+    void setAsicFlagBit(int package, uint8_t mask, bool set);
+    void updateAsicChecksum();
+    // The third block of GetAreaData: the first four header entries, the records, CheckSum.
+    std::vector<uint8_t> asicBlockBytes() const;
+    // Pin configuration tables of the decoded description into package records: 1, 20 or 21.
+    int readPinConfigTables(std::string_view packageList, const plat::IniFile& ini, bool multiIc, bool ldo,
+                            bool noCountFile);
+    // The slave IC's tables from the SIP driver below the host program's folder: 1, 20 or 21.
+    int readSlavePinConfigTables(std::string_view chip, const std::string& hostFolder, bool noCountFile);
 
 private:
     ImageField* findField(std::string_view name, int image);
@@ -177,6 +243,9 @@ private:
     int32_t* numberSlot(int selector, int image) const;
     std::string* textSlot(int selector, int image) const;
     void cleanMap(std::vector<uint8_t>& map, OptionWords words) const;
+    AsicEntry* findAsic(std::string_view prefix, std::string_view name);
+    int writePackage(int package, const PackageLine& line, bool noCountFile);
+    int readPackages(uint32_t count, bool noCountFile, const std::function<std::string(uint32_t)>& lineOf);
 
     std::unique_ptr<ImageFieldTable> fields_[2];
     std::unique_ptr<RcAreaTable> rc_[2];
