@@ -175,7 +175,7 @@ const char kDescription[] =
     "[Body]\ncount=5\n"
     "body1=QXA,1,0x12,0xFFFF,0,0x800,0x3F80,0x40,0x40000000,130{1,2},0,0,1,2,3,4,0,0,0,0,5,4,0,4,0,0,0,0x05,0x50,0,0\n"
     "body2=QXB,6,0,0xFFFF,0,0,0,0,0x100,64,0xF0000000,0x200,0,0,0,0,1,0,0,2,16,0,0,0\n"
-    "body3=QXC,0,0,0xFFFF,0,0x400,0x3F80,20,0,0,0,0,0,0,0,0,0,0,0,0,16,0,20\n"
+    "body3=QXC,0,0,0xFFFF,0,0x400,0x3F80,20,0x100,8,0,0,0,0,0,0,0,0,0,0,16,0,20\n"
     "body4=QXD,5,0,0xFFFF,0,0x100,0,0,0,0,0,0,0,0,0,0,0,0,0,0,21,19,0,4,0,0,0,0,0,0,0x38\n"
     "body5=QXF,5,0,0x0FFF,0,0x100,0,0,0,0,0,0,0,0,0,0,0,0,0,2,5,0,0,20\n"
     "[Body2]\ncount=1\nbody1=QXA,1,0x13,0xFFFF,0,0x400,0,0,0,0,0,0,0,0,0,0,0,0,0,2,5,4,0\n"
@@ -252,8 +252,9 @@ TEST_F(BodyReader, DataAreasAndTheirFields) {
     } cases[] = {
         // MCU type 6: the second area is 68 at any address; the third at 0xF0000000 is 73.
         {"QXB", {{"DataType1", 68}, {"DataType2", 73}, {"LockMapSize", 16}, {"OID", 0}, {"Version", 16}}},
-        // ROM index 16 keeps a 40-byte trim area; timing table 20 sets FuncMap2 bit 1.
-        {"QXC", {{"DataSize2", 40}, {"FuncMap2", 0x02}, {"OID", 0x3FF}}},
+        // ROM index 16 keeps a 40-byte trim area; timing table 20 sets FuncMap2 bit 1; EEPROM data key 0
+        // reads key 1 but leaves the second area of MCU type 0 at 66.
+        {"QXC", {{"DataType2", 66}, {"DataSize3", 40}, {"FuncMap2", 0x02}, {"OID", 0x3FF}}},
         // ROM index 21: OID 0xFFFF and offset 30; power-on 19 sets FuncMap2 bit 7.
         {"QXD", {{"OID", 0xFFFF}, {"OID_Offset", 30}, {"FuncMap2", 0x80}, {"BodyPropertyFlag3", 0x10}}},
         // An OID of twenty one-bits keeps 16 of them, masked by item 4.
@@ -450,6 +451,73 @@ TEST_F(BodyReader, WordIndexesOfTheOptionAddresses) {
         b.setRcBytes("RCFreqAddr", f, 3, 0);
         // Word 31 (255 AND 31) holds a real option: key 1 has no row; 255 of 512 bytes is none.
         EXPECT_EQ(app_.buildHircData(&words, bytes, 0, 0), code) << address << " " << bytes << " " << frequencyAddress;
+    }
+}
+
+TEST_F(BodyReader, MircAndLircCalibration) {
+    DeviceImageBuilder& b = app_.builder;
+    ASSERT_EQ(app_.readMircTrim("5.0x03{1},6.0x0F{0,4000000,10,10,2.0x3C,0.0},1,2{1.0,1,6},0,0,0,0,7.0x01,0.{1},1,0x80,3",
+                                0x3F80, 128, 0),
+              1);
+    std::vector<uint16_t> words(32, 0);
+    words[5] = 1;  // the MIRC oscillator
+    words[7] = 1;  // the ready-time bit
+    ASSERT_EQ(app_.buildMircData(&words, 64, 0, 0), 1);
+    EXPECT_EQ(app_.reports.mircTrimPending, 1);
+    EXPECT_EQ(Rc(b, "MIRC_R_Count"), 24u) << "2 x 48 MHz / 4 MHz";
+    EXPECT_EQ(Rc(b, "MIRC_R_Tolerance"), 1u);
+    EXPECT_EQ(Rc(b, "MIRC_R_ProgramAddr"), 2u);
+    EXPECT_EQ(Rc(b, "MIRC_R_CalibrationAddr"), 0x3FC2u);
+    EXPECT_EQ(Rc(b, "MIRC_R_ProgramShift"), 2u);
+    EXPECT_EQ(Rc(b, "MCalibrationFlag"), 0x80u);
+    EXPECT_EQ(app_.reports.message[1], 3);
+    EXPECT_EQ(app_.reports.state[ddfmaker::kMirc], 1);
+    EXPECT_FLOAT_EQ(app_.reports.value[ddfmaker::kMirc], 4.0f);
+    EXPECT_EQ(app_.trimType & 4, 4);
+    EXPECT_EQ(b.getNumericParam(43, 0), 1u);
+    words[5] = 2;
+    ASSERT_EQ(app_.buildMircData(&words, 64, 0, 0), 1);
+    EXPECT_EQ(app_.reports.mircTrimPending, 0);
+
+    // The LIRC line runs inside the HIRC build.
+    b.resetBuilder();
+    ASSERT_EQ(app_.readHircTrim(TrimLine(1, 1, 8000000), 0, 64, 0), 1);
+    b.setHolderText(7, "4.0x03{0,5,2{1.0,1,7},32000,8.0x1F,0.0},0x40,0x01,1", 0);
+    words.assign(32, 0);
+    words[0] = 1;
+    words[2] = 1;
+    ASSERT_EQ(app_.buildHircData(&words, 64, 0, 0), 1);
+    EXPECT_EQ(Rc(b, "LR_Count"), 188u) << "2 x 3,000,000 / 32,000 rounded up";
+    EXPECT_EQ(Rc(b, "LR_Tolerance"), 1u);
+    EXPECT_EQ(Rc(b, "LR_ProgramAddr"), 8u);
+    EXPECT_EQ(Rc(b, "LR_CalibrationAddr"), 40u);
+    EXPECT_EQ(Rc(b, "LR_ProgramSize"), 5u);
+    EXPECT_EQ(Rc(b, "LIRCDividerSelectValue"), 7u);
+    EXPECT_EQ(Rc(b, "LIRCModeAddress"), 0x40u);
+    EXPECT_EQ(Rc(b, "L_FreqDividerFlag"), 1u);
+    EXPECT_EQ(Rc(b, "LCalibrationFlag"), 0x81u);
+    EXPECT_EQ(Rc(b, "LC_Count"), 0u) << "no LC part";
+    EXPECT_EQ(app_.reports.state[ddfmaker::kLirc], 0);
+    EXPECT_FLOAT_EQ(app_.reports.value[ddfmaker::kLirc], 32.0f);
+    EXPECT_EQ(Rc(b, "R_Count"), 16u) << "the HIRC count goes on: k becomes 2, 2 x 8 MHz / 1 MHz";
+}
+
+TEST_F(BodyReader, ImageBuildKeepsWhatItDoesNotOwn) {
+    DeviceImageBuilder& b = app_.builder;
+    b.addSecondImage();
+    ASSERT_EQ(app_.readBody(Body("Body", "QXA"), ini_, 0, 0, 0, {}), 1);
+    ASSERT_EQ(app_.readBody(Body("Body2", "QXA"), ini_, 0, 1, 0, {}), 1);
+    b.setSelectedPackOffset(1);
+    ASSERT_EQ(app_.buildImage(nullptr, 64, 1, 1, 0, 0, 1), 1);
+    std::vector<uint8_t> v;
+    ASSERT_TRUE(b.getAsicBytes("", "SelectedPackOffset", &v));
+    EXPECT_EQ(Hex(v, 2), "10 01") << "image 1 selects no package";
+    // Without an HIRC trim no RC data is made and NewHIRCFormat loses bit 4, unless it is 255.
+    for (auto [before, after] : std::vector<std::pair<uint8_t, uint8_t>>{{0x1C, 0x0C}, {255, 255}}) {
+        b.setRcBytes("NewHIRCFormat", &before, 1, 1);
+        ASSERT_EQ(app_.buildImage(nullptr, 64, 1, 1, 0, 0, 1), 1);
+        EXPECT_EQ(Rc(b, "NewHIRCFormat", 1), after);
+        EXPECT_EQ(b.getNumericParam(5, 1), 0u);
     }
 }
 
