@@ -2,6 +2,7 @@
 
 #include "ddfmaker/app.h"
 #include "ddfmaker/text.h"
+#include "rcwriter.h"
 #include "platform/text.h"
 
 namespace ddfmaker {
@@ -19,6 +20,11 @@ struct Options {
         return i < half && i < words->size() ? int64_t(i) : -1;
     }
     uint16_t word(int64_t i) const { return (*words)[size_t(i)]; }
+    // Whether word i ANDed with the mask is not 0; -1 when i is not one of the option words.
+    int bit(uint32_t i, uint32_t mask) const {
+        if (i >= half || i >= words->size()) return -1;
+        return (word(i) & mask) != 0 ? 1 : 0;
+    }
 };
 
 struct BitRun {
@@ -80,33 +86,56 @@ void reportFrequency(uint64_t f, float* value, int* state) {
     *value = f >= 1000000 ? float(f) / 1e6f : float(f) / 1e3f;
 }
 
-}  // namespace
+// The program and calibration fields of one oscillator part ("R_", "C_EXT_", "LR_", ...).
+void writePart(const RcWriter& rc, const std::string& prefix, uint32_t offset, uint32_t mask, uint32_t trimAddress,
+               uint32_t base) {
+    BitRun r = bitRun(mask);
+    rc.set(prefix + "ProgramAddr", offset + trimAddress);
+    rc.set(prefix + "ProgramSize", r.width);
+    rc.set(prefix + "CalibrationSize", r.width);
+    rc.set(prefix + "ProgramShift", r.position);
+    rc.set(prefix + "CalibrationShift", r.position);
+    rc.set(prefix + "CalibrationAddr", base + (offset & 0xFF));
+}
 
-namespace {
-
-struct RcWriter {
-    DeviceImageBuilder& b;
-    int image;
-    void set(const std::string& name, uint64_t v) const {
-        uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        b.setRcBytes(name, bytes, 4, image);
-    }
-    uint32_t get(const char* name) const {
-        uint8_t bytes[4] = {};
-        b.getRcBytes(name, bytes, 4, image);
-        return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    }
-    // The program and calibration fields of one oscillator part ("R_", "C_EXT_", "LR_", ...).
-    void part(const std::string& prefix, uint32_t offset, uint32_t mask, uint32_t trimAddress, uint32_t base) const {
-        BitRun r = bitRun(mask);
-        set(prefix + "ProgramAddr", offset + trimAddress);
-        set(prefix + "ProgramSize", r.width);
-        set(prefix + "CalibrationSize", r.width);
-        set(prefix + "ProgramShift", r.position);
-        set(prefix + "CalibrationShift", r.position);
-        set(prefix + "CalibrationAddr", base + (offset & 0xFF));
-    }
+// The RC entries that name an oscillator's options.
+struct OscillatorNames {
+    const char *osc, *oscMask, *freq, *freqMask;
 };
+
+// What the option words choose: the oscillator option's value, whether it is one to trim, and the
+// frequency option's key (none when its address is 255 after the word index rule).
+struct Choice {
+    int code = kSuccess;
+    int64_t index = 0;
+    uint32_t value = 0;
+    bool needed = false;
+    bool noFrequency = false;
+    uint32_t key = 0;
+};
+
+Choice chooseOscillator(const Options& o, const RcWriter& rc, const OscillatorNames& n, const std::string& selectList) {
+    Choice c;
+    c.index = o.half ? o.index(rc.get(n.osc)) : -1;
+    if (c.index < 0) {
+        c.code = kTrimRcIncorrect;
+        return c;
+    }
+    c.value = o.word(c.index) & rc.get(n.oscMask);
+    c.needed = listHolds(selectList, c.value);
+    if (!c.needed) return c;
+    uint32_t frequency = rc.get(n.freq) & (o.half - 1);
+    c.noFrequency = frequency == kNoFrequencyOption;
+    if (!c.noFrequency) {
+        int64_t j = o.index(frequency);
+        if (j < 0) {
+            c.code = kTrimRcIncorrect;
+            return c;
+        }
+        c.key = o.word(j) & rc.get(n.freqMask);
+    }
+    return c;
+}
 
 bool isWideCountChip(const std::string& name) {
     for (const char* n : {"VA68Z001", "RE68V0012", "VA68R0016", "DA68R0017"})
@@ -121,29 +150,19 @@ int DeviceImageApp::buildHircData(OptionWords words, uint16_t optionBytes, int t
     DeviceImageBuilder& b = builder;
     RcWriter rc{b, image};
     Options o{words, uint32_t(optionBytes) / 2};
-    if (o.half == 0) return kTrimRcIncorrect;
-
-    int64_t i = o.index(rc.get("OSCAddr"));
-    if (i < 0) return kTrimRcIncorrect;
-    uint32_t v = o.word(i) & rc.get("OSCMask");
-    reports.hircTrimNeeded = listHolds(b.getHolderText(4, image), v) ? 1 : 0;
-    if (!reports.hircTrimNeeded) return kSuccess;
+    Choice c = chooseOscillator(o, rc, {"OSCAddr", "OSCMask", "RCFreqAddr", "RCFreqMask"}, b.getHolderText(4, image));
+    if (c.code != kSuccess) return c.code;
+    reports.hircTrimNeeded = c.needed ? 1 : 0;
+    if (!c.needed) return kSuccess;
+    uint32_t v = c.value, key = c.key;
+    bool noFrequency = c.noFrequency;
     std::string device = b.getHolderText(3, 0);
-    if (((plat::IEquals(device, "QX46R065") && i == 1) || (plat::IEquals(device, "QX46R066D") && i == 8)) &&
+    if (((plat::IEquals(device, "QX46R065") && c.index == 1) || (plat::IEquals(device, "QX46R066D") && c.index == 8)) &&
         (v & 0x18) == 0x08)
         v = 0;
     rc.set("OSCValue", v);
     rc.set("LOSCValue", v);
     rc.set("Driver_flag", 0);
-
-    uint32_t freqAddress = rc.get("RCFreqAddr") & (o.half - 1);
-    bool noFrequency = freqAddress == kNoFrequencyOption;
-    uint32_t key = 0;
-    if (!noFrequency) {
-        int64_t j = o.index(freqAddress);
-        if (j < 0) return kTrimRcIncorrect;
-        key = o.word(j) & rc.get("RCFreqMask");
-    }
     if (!plat::Trim(b.getHolderText(7, image)).empty()) buildLircData(words, optionBytes, trimArgument, image);
 
     std::array<uint32_t, 8> row{}, high{};
@@ -158,11 +177,11 @@ int DeviceImageApp::buildHircData(OptionWords words, uint16_t optionBytes, int t
     rc.set("RCFreqValue", key);
     b.setNumericParam(14, int32_t(f), image);
     uint32_t a6 = b.getNumericParam(6, image), h = b.getNumericParam(7, image);
-    rc.part("R_", row[4], row[5], a6, h);
-    if (row[7]) rc.part("C_", row[6], row[7], a6, h);
+    writePart(rc, "R_", row[4], row[5], a6, h);
+    if (row[7]) writePart(rc, "C_", row[6], row[7], a6, h);
     if (extended) {
-        rc.part("R_EXT_", high[4], high[5], a6, h);
-        if (high[7]) rc.part("C_EXT_", high[6], high[7], a6, h);
+        writePart(rc, "R_EXT_", high[4], high[5], a6, h);
+        if (high[7]) writePart(rc, "C_EXT_", high[6], high[7], a6, h);
     }
 
     uint64_t x = countOf(b.getNumericParam(2, image), b.getNumericParam(3, image), f, trimArgument);
@@ -187,9 +206,8 @@ int DeviceImageApp::buildHircData(OptionWords words, uint16_t optionBytes, int t
     rc.set("R_EXT_Tolerance", ret);
     rc.set("C_EXT_Tolerance", cet);
 
-    uint32_t e = b.getNumericParam(12, image);
-    if (e >= o.half || e >= words->size()) return kTrimRcIncorrect;
-    bool trimVdd = (o.word(e) & b.getNumericParam(13, image)) != 0;
+    int trimVdd = o.bit(b.getNumericParam(12, image), b.getNumericParam(13, image));
+    if (trimVdd < 0) return kTrimRcIncorrect;
     uint32_t ready = b.getNumericParam(10, image), ready2 = b.getNumericParam(11, image);
     rc.set("FreqReadyTime", ready ? ready : 8);
     rc.set("LFreqReadyTime", ready ? ready : 8);
@@ -259,8 +277,8 @@ int DeviceImageApp::buildLircData(OptionWords words, uint16_t optionBytes, int t
         rc.set("LRCFreqValue", key);
         if (divider.braced) rc.set("LIRCDividerSelectValue", divider.select);
         uint32_t a6 = b.getNumericParam(6, image), h = b.getNumericParam(7, image);
-        rc.part("LR_", lrOffset, lrMask, a6, h);
-        if (lcMask) rc.part("LC_", lcOffset, lcMask, a6, h);
+        writePart(rc, "LR_", lrOffset, lrMask, a6, h);
+        if (lcMask) writePart(rc, "LC_", lcOffset, lcMask, a6, h);
         uint64_t x = countOf(divider.value, b.getNumericParam(3, image), f, trimArgument);
         uint64_t t = ceilDiv((tolerance & 0xFFFF) * x, 10000);
         int scale = scaleOf(x);
@@ -288,31 +306,22 @@ int DeviceImageApp::buildMircData(OptionWords words, uint16_t optionBytes, int /
     DeviceImageBuilder& b = builder;
     RcWriter rc{b, image};
     Options o{words, uint32_t(optionBytes) / 2};
-    if (o.half == 0) return kTrimRcIncorrect;
-
-    int64_t i = o.index(rc.get("MIRCOSCAddr"));
-    if (i < 0) return kTrimRcIncorrect;
-    uint32_t v = o.word(i) & rc.get("MIRCOSCMask");
-    reports.mircTrimPending = listHolds(b.getHolderText(9, image), v) ? 1 : 0;
-    if (!reports.mircTrimPending) return kSuccess;
-    rc.set("MIRCOSCValue", v);
-
-    uint32_t freqAddress = rc.get("MIRCFreqAddr") & (o.half - 1);
-    bool noFrequency = freqAddress == kNoFrequencyOption;
-    uint32_t key = 0;
-    if (!noFrequency) {
-        int64_t j = o.index(freqAddress);
-        if (j < 0) return kTrimRcIncorrect;
-        key = o.word(j) & rc.get("MIRCFreqMask");
-    }
+    Choice c = chooseOscillator(o, rc, {"MIRCOSCAddr", "MIRCOSCMask", "MIRCFreqAddr", "MIRCFreqMask"},
+                                b.getHolderText(9, image));
+    if (c.code != kSuccess) return c.code;
+    reports.mircTrimPending = c.needed ? 1 : 0;
+    if (!c.needed) return kSuccess;
+    rc.set("MIRCOSCValue", c.value);
+    uint32_t key = c.key;
+    bool noFrequency = c.noFrequency;
     std::array<uint32_t, 8> row{};
     if (!findRow(b.getHolderText(10, image), key, noFrequency, &row)) return kIrcValueNotSupported;
     uint64_t f = row[1];
     if (f == 0) return kIrcValueNotSupported;
     rc.set("MIRCFreqValue", key);
     uint32_t a6 = b.getNumericParam(6, image), h = b.getNumericParam(7, image);
-    rc.part("MIRC_R_", row[4], row[5], a6, h);
-    if (row[7]) rc.part("MIRC_C_", row[6], row[7], a6, h);
+    writePart(rc, "MIRC_R_", row[4], row[5], a6, h);
+    if (row[7]) writePart(rc, "MIRC_C_", row[6], row[7], a6, h);
 
     uint64_t x = uint64_t(b.getNumericParam(33, image)) * 48000000 / f;
     uint64_t divisor = (b.getNumericParam(42, image) & 0x02) ? 1000 : 10000;
@@ -330,9 +339,8 @@ int DeviceImageApp::buildMircData(OptionWords words, uint16_t optionBytes, int /
     rc.set("MIRC_R_Tolerance", rt);
     rc.set("MIRC_C_Tolerance", ct);
 
-    uint32_t e = b.getNumericParam(39, image);
-    if (e >= o.half || e >= words->size()) return kTrimRcIncorrect;
-    bool bit = (o.word(e) & b.getNumericParam(40, image)) != 0;
+    int bit = o.bit(b.getNumericParam(39, image), b.getNumericParam(40, image));
+    if (bit < 0) return kTrimRcIncorrect;
     uint32_t r1 = b.getNumericParam(37, image), r2 = b.getNumericParam(38, image);
     rc.set("MIRCFreqReadyTime", r1 ? r1 : b.getNumericParam(35, image));
     rc.set("MIRCFreqReadyTime2", r2 ? r2 : b.getNumericParam(36, image));

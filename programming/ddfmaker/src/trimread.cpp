@@ -1,5 +1,6 @@
 #include "ddfmaker/app.h"
 #include "ddfmaker/text.h"
+#include "rcwriter.h"
 #include "platform/text.h"
 
 namespace ddfmaker {
@@ -47,10 +48,8 @@ int DeviceImageApp::readHircTrim(std::string_view line, uint32_t trimAddress, ui
     std::string rest = plat::Trim(line);
     if (rest.empty()) return kSuccess;
     DeviceImageBuilder& b = builder;
-    auto rc = [&](const char* name, uint32_t v) {
-        uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        b.setRcBytes(name, bytes, 4, image);
-    };
+    RcWriter writer{b, image};
+    auto rc = [&](const char* name, uint32_t v) { writer.set(name, v); };
     auto num = [&](const char* separator) { return parseNumber(takeToken(rest, separator)); };
     uint32_t flags = 0;
     uint32_t a1 = num(".");
@@ -118,10 +117,8 @@ int DeviceImageApp::readMircTrim(std::string_view line, uint32_t trimAddress, ui
     std::string rest = plat::Trim(line);
     if (rest.empty()) return kSuccess;
     DeviceImageBuilder& b = builder;
-    auto rc = [&](const char* name, uint32_t v) {
-        uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        b.setRcBytes(name, bytes, 4, image);
-    };
+    RcWriter writer{b, image};
+    auto rc = [&](const char* name, uint32_t v) { writer.set(name, v); };
     auto num = [&](const char* separator) { return parseNumber(takeToken(rest, separator)); };
     uint32_t a1 = num(".");
     rc("MIRCOSCMask", num("{"));
