@@ -181,11 +181,13 @@ int DeviceImageApp::checkKind(int kind, std::string* report) {
     return kSuccess;
 }
 
-bool DeviceImageApp::checkDescriptions(std::string* report) {
+bool DeviceImageApp::checkDescriptions(std::string* report, int codes[2]) {
     messagesOn = builder.messagesOn = 1;
     report->clear();
-    bool mcu = checkKind(0, report) == kSuccess;
-    bool other = checkKind(1, report) == kSuccess;
+    int results[2] = {checkKind(0, report), checkKind(1, report)};
+    if (codes) codes[0] = results[0], codes[1] = results[1];
+    bool mcu = results[0] == kSuccess;
+    bool other = results[1] == kSuccess;
     if (mcu && other) *report = "Check INI Success !";
     return mcu && other;
 }

@@ -17,6 +17,9 @@ ddfmaker::DeviceImageApp& App() {
     return app;
 }
 
+// The application object starts with the library: the no-count marker is looked for then.
+[[maybe_unused]] const bool kStarted = (App(), true);
+
 // A block the caller holds until it hands it back to a release function.
 uint8_t* HandOut(const std::vector<uint8_t>& bytes, int* length) {
     *length = int(bytes.size());

@@ -644,6 +644,14 @@ TEST_F(DriverFolder, ShellHostBuildsEveryBundledChipAndChecksTheDrivers) {
     r = RunHost({"--folder", dir_.path(), "load", "QXE"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.errorOutput, "ddfmaker_ERR_0004: This IC isn't support in INI(Body: QXE)\n");
+    r = RunHost({"build"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errorOutput, "no chip is loaded: load CHIP first\n");
+    bltest::TempDir empty;
+    r = RunHost({"--folder", empty.path(), "checkini"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, "ddfmaker_ERR_0001: Find no Driver Files(DriverMCU)\n"
+                        "ddfmaker_ERR_0001: Find no Driver Files(DriverOtherChip)\n");
     r = RunHost({"poweron", "WAITu,1024,CSB_LOW"});
     EXPECT_EQ(r.output, "CommandSize=3 CommandOP=68 00 40\nSuccess !\n");
     r = RunHost({"pins", "1,QFN16,0x12,1000,0xFE00,1,2,3"});

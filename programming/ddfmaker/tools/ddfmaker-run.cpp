@@ -383,6 +383,7 @@ int main(int argc, char** argv) {
              o.trimArgument = int(num(ddfmaker::takeToken(switches, ",")));
              o.flashLimit = int(num(ddfmaker::takeToken(switches, ",")));
              o.convertToDip = int(num(ddfmaker::takeToken(switches, ",")));
+             if (b.getHolderText(3, 0).empty()) return h.Fail("no chip is loaded: load CHIP first");
              ddfmaker::AreaBlocks blocks;
              if (!h.app.getAreaData(o, &blocks)) return h.Fail(ddfmaker::errorText(h.app.lastCode, b.getHolderText(3, 0)));
              for (int i = 0; i < 2 && b.hasImage(i); ++i) {
@@ -417,9 +418,13 @@ int main(int argc, char** argv) {
          }}},
         {"checkini", {0, 0, [&](const Args&) {
              std::string report;
-             bool ok = h.app.checkDescriptions(&report);
+             int codes[2] = {};
+             bool ok = h.app.checkDescriptions(&report, codes);
              std::printf("%s%s", report.c_str(), report.empty() || report.back() == '\n' ? "" : "\n");
-             if (!ok && report.empty()) std::printf("no driver file could be checked\n");
+             // A driver file that is missing or does not decode leaves no line of its own in the report.
+             for (int kind = 0; kind < 2; ++kind)
+                 if (codes[kind] == ddfmaker::kNoDriverFiles || codes[kind] == ddfmaker::kLoadDriverFailed)
+                     std::printf("%s(%s)\n", ddfmaker::resultMessage(codes[kind]), kind ? "DriverOtherChip" : "DriverMCU");
              return ok ? 0 : 1;
          }}},
         {"poweron", {1, 2, [&](const Args& a) {

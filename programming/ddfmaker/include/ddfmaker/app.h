@@ -81,8 +81,9 @@ public:
     // The exports' work.
     int initialAreaInfo(std::string_view chip, int areaFlags, int showMessages, int multiIc, std::string_view deviceName);
     int getAreaData(const BuildOptions& options, AreaBlocks* blocks);
-    // DebugProgspecINI without its message box: the report text and whether both lists are right.
-    bool checkDescriptions(std::string* report);
+    // DebugProgspecINI without its message box: the report text and whether both lists are right;
+    // codes, when given, receives each list's result (2 and 3 leave no report line).
+    bool checkDescriptions(std::string* report, int codes[2] = nullptr);
     int debugProgspecIni();
 
     // The steps behind them.
