@@ -208,11 +208,12 @@ int DeviceImageApp::buildHircData(OptionWords words, uint16_t optionBytes, int t
 
     int trimVdd = o.bit(b.getNumericParam(12, image), b.getNumericParam(13, image));
     if (trimVdd < 0) return kTrimRcIncorrect;
-    uint32_t ready = b.getNumericParam(10, image), ready2 = b.getNumericParam(11, image);
-    rc.set("FreqReadyTime", ready ? ready : 8);
-    rc.set("LFreqReadyTime", ready ? ready : 8);
-    rc.set("FreqReadyTime2", ready2 ? ready2 : 9);
-    rc.set("LFreqReadyTime2", ready2 ? ready2 : 9);
+    // Ready times 10 and 11 with the trim-VDD bit, else 8 and 9.
+    uint32_t ready = b.getNumericParam(trimVdd ? 10 : 8, image), ready2 = b.getNumericParam(trimVdd ? 11 : 9, image);
+    rc.set("FreqReadyTime", ready);
+    rc.set("LFreqReadyTime", ready);
+    rc.set("FreqReadyTime2", ready2);
+    rc.set("LFreqReadyTime2", ready2);
     uint32_t flag = rc.get("CalibrationFlag"), lflag = rc.get("LCalibrationFlag");
     flag = trimVdd ? (flag | 0x80) : (flag & ~0x80u);
     lflag = trimVdd ? (lflag | 0x80) : (lflag & ~0x80u);
@@ -341,9 +342,8 @@ int DeviceImageApp::buildMircData(OptionWords words, uint16_t optionBytes, int /
 
     int bit = o.bit(b.getNumericParam(39, image), b.getNumericParam(40, image));
     if (bit < 0) return kTrimRcIncorrect;
-    uint32_t r1 = b.getNumericParam(37, image), r2 = b.getNumericParam(38, image);
-    rc.set("MIRCFreqReadyTime", r1 ? r1 : b.getNumericParam(35, image));
-    rc.set("MIRCFreqReadyTime2", r2 ? r2 : b.getNumericParam(36, image));
+    rc.set("MIRCFreqReadyTime", b.getNumericParam(bit ? 37 : 35, image));
+    rc.set("MIRCFreqReadyTime2", b.getNumericParam(bit ? 38 : 36, image));
     uint32_t flag = rc.get("MCalibrationFlag");
     rc.set("MCalibrationFlag", bit ? (flag | 0x80) : (flag & ~0x80u));
     reportFrequency(f, &reports.value[kMirc], &reports.state[kMirc]);

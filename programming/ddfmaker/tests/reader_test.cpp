@@ -372,10 +372,11 @@ TEST_F(BodyReader, TrimLinesFillTheRcFields) {
     EXPECT_EQ(b.getNumericParam(41, 0), 1u);
 }
 
-// Trim_RC of a chip whose oscillator option (word 0, mask 7) needs trimming at 1 and whose
-// frequency option is word 1; the frequency, divider m and item k come from the case.
+// Trim_RC of a chip whose oscillator option (word 0, mask 7) needs trimming at 1, whose
+// frequency option is word 1 and trim-VDD bit word 2, with ready times 1, 2 (bit clear) and 3, 4
+// (bit set); the frequency, divider m and item k come from the case.
 std::string TrimLine(uint32_t m, uint32_t k, uint32_t f) {
-    return plat::StrPrintf("0.0x07{1},1.0x0F{0,%u,10,20,0.0x3C,1.0x03},1,%u,%u,0,0,0,0,0,0,2.0x01,2.0x01,0,0,0", f, m, k);
+    return plat::StrPrintf("0.0x07{1},1.0x0F{0,%u,10,20,0.0x3C,1.0x03},1,%u,%u,0,0,1,2,3,4,2.0x01,2.0x01,0,0,0", f, m, k);
 }
 
 TEST_F(BodyReader, CountsOfTheHircCalibration) {
@@ -411,6 +412,8 @@ TEST_F(BodyReader, CountsOfTheHircCalibration) {
     EXPECT_EQ(Rc(b, "C_ProgramAddr"), 1u);
     EXPECT_EQ(Rc(b, "C_CalibrationAddr"), 33u);
     EXPECT_EQ(Rc(b, "TrimRCVDD"), 0x0300u);
+    EXPECT_EQ(Rc(b, "FreqReadyTime"), 3u);
+    EXPECT_EQ(Rc(b, "LFreqReadyTime2"), 4u);
     EXPECT_EQ(Rc(b, "CalibrationFlag") & 0x80, 0x80u);
     EXPECT_EQ(app_.reports.hircTrimNeeded, 1);
     EXPECT_EQ(app_.reports.state[ddfmaker::kHirc], 1);
@@ -435,6 +438,14 @@ TEST_F(BodyReader, CountsOfTheHircCalibration) {
         EXPECT_EQ(app_.buildHircData(&r.words, r.bytes, 0, 0), r.code) << r.line;
     }
     EXPECT_EQ(app_.reports.hircTrimNeeded, 0);
+    b.resetBuilder();
+    ASSERT_EQ(app_.readHircTrim(TrimLine(1, 1, 8000000), 0, 64, 0), 1);
+    std::vector<uint16_t> clear = {1, 0, 0, 0};
+    ASSERT_EQ(app_.buildHircData(&clear, 8, 0, 0), 1);
+    EXPECT_EQ(Rc(b, "FreqReadyTime"), 1u) << "the trim-VDD bit clear";
+    EXPECT_EQ(Rc(b, "FreqReadyTime2"), 2u);
+    EXPECT_EQ(Rc(b, "TrimRCVDD"), 0x0500u);
+    EXPECT_EQ(app_.reports.message[0], 5);
 }
 
 TEST_F(BodyReader, WordIndexesOfTheOptionAddresses) {
@@ -456,7 +467,7 @@ TEST_F(BodyReader, WordIndexesOfTheOptionAddresses) {
 
 TEST_F(BodyReader, MircAndLircCalibration) {
     DeviceImageBuilder& b = app_.builder;
-    ASSERT_EQ(app_.readMircTrim("5.0x03{1},6.0x0F{0,4000000,10,10,2.0x3C,0.0},1,2{1.0,1,6},0,0,0,0,7.0x01,0.{1},1,0x80,3",
+    ASSERT_EQ(app_.readMircTrim("5.0x03{1},6.0x0F{0,4000000,10,10,2.0x3C,0.0},1,2{1.0,1,6},1,2,3,4,7.0x01,0.{1},1,0x80,3",
                                 0x3F80, 128, 0),
               1);
     std::vector<uint16_t> words(32, 0);
@@ -470,6 +481,8 @@ TEST_F(BodyReader, MircAndLircCalibration) {
     EXPECT_EQ(Rc(b, "MIRC_R_CalibrationAddr"), 0x3FC2u);
     EXPECT_EQ(Rc(b, "MIRC_R_ProgramShift"), 2u);
     EXPECT_EQ(Rc(b, "MCalibrationFlag"), 0x80u);
+    EXPECT_EQ(Rc(b, "MIRCFreqReadyTime"), 3u);
+    EXPECT_EQ(Rc(b, "MIRCFreqReadyTime2"), 4u);
     EXPECT_EQ(app_.reports.message[1], 3);
     EXPECT_EQ(app_.reports.state[ddfmaker::kMirc], 1);
     EXPECT_FLOAT_EQ(app_.reports.value[ddfmaker::kMirc], 4.0f);
