@@ -15,7 +15,14 @@ namespace ddfmaker {
 DeviceImageApp::DeviceImageApp(std::string folder, std::string host)
     : moduleFolder(std::move(folder)), hostFolder(std::move(host)) {
     noCountFilePresent = plat::FindNoCase(moduleFolder, "SOCKRA_NO_COUNT.DEC").has_value();
-    show = [](const std::string& text) { plat::MessageBox(text, "ddfmaker"); };
+    // In a module the box is the loading program's own (its window, its log), else ours.
+    show = [](const std::string& text) {
+        static const char kCaption[] = "ddfmaker";
+        if (plat::HostMessageFn host = plat::HostMessageEntry())
+            host(text.data(), text.size(), kCaption, sizeof kCaption - 1, plat::MB_OK);
+        else
+            plat::MessageBox(text, kCaption);
+    };
 }
 
 void DeviceImageApp::showError(int code, std::string_view name) {

@@ -8,6 +8,7 @@
 
 #include "ddfmaker/exports.h"
 #include "platform/module.h"
+#include "platform/msgbox.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -51,7 +52,14 @@ TEST_F(DdfModule, BundledChipGivesItsBlocksAndReleasesThem) {
     auto field = Bind<ex::GetEEADDClkFn>("GetEEADDClk");
     ASSERT_TRUE(init && area && release && param && modify && romType && romIndex && field);
 
-    EXPECT_EQ(init("QX99", 0, 0, 0, ""), 0);
+    {
+        // With messages on, the module's box is the loading program's.
+        plat::MessageRecorder boxes;
+        EXPECT_EQ(init("QX99", 0, 0, 0, ""), 0);
+        EXPECT_EQ(boxes.count(), 0u);
+        EXPECT_EQ(init("QX99", 0, 1, 0, ""), 0);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"ddfmaker_ERR_0004: This IC isn't support in INI(Body: QX99)"});
+    }
     ASSERT_EQ(init("QX48C10", 0, 0, 0, ""), 1);
     EXPECT_EQ(romIndex(1), 1);
     EXPECT_EQ(romType(1) & 0xFF, 1);
