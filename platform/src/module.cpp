@@ -154,7 +154,7 @@ bool Module::Load(std::string_view name, const LoadOptions& options) {
     if (!found) return false;
 
     dlerror();
-    void* h = dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL | (options.keepMapped ? RTLD_NODELETE : 0));
     if (!h) {
         error_ = MakeError(ModuleFailure::LoadFailed, name, LastDlError());
         return false;

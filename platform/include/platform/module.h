@@ -44,6 +44,9 @@ struct LoadOptions {
     std::string ownDir;
     // The name was built from data (a chip name): only a plain file name is accepted.
     bool plainNameOnly = false;
+    // The code stays mapped after the last unload (RTLD_NODELETE): for a module whose process-wide
+    // objects (attached devices, their threads) outlive the caller's handle.
+    bool keepMapped = false;
 };
 
 // A plain module name: not empty, no '/' or '\', no NUL, no "..". Names built from data must

@@ -30,6 +30,11 @@
 //   burnhost hex write OUT START FILE           FILE's bytes as Intel HEX from byte address START
 //   burnhost hex read IN SIZE BASE LIMIT OUT    IN into SIZE bytes (0xFF where IN gives nothing)
 //   burnhost crc FILE [START]                   the CRC-16 of FILE's bytes (start value 0)
+//
+// And it opens the programmer's main window as a stand-alone host does:
+//
+//   burnhost window [--no-init]                 loads burnstation.so, hands it a state block
+//                                               (not with --no-init) and runs ModuleEntry
 #include <errno.h>
 
 #include <atomic>
@@ -65,7 +70,8 @@ int Usage() {
                  "                    language NAME | translate TEXT | show}...\n"
                  "       burnhost hex write OUT START FILE\n"
                  "       burnhost hex read IN SIZE BASE LIMIT OUT\n"
-                 "       burnhost crc FILE [START]\n");
+                 "       burnhost crc FILE [START]\n"
+                 "       burnhost window [--no-init]\n");
     return 2;
 }
 
@@ -267,6 +273,29 @@ int RunCrc(int argc, char** argv) {
     return 0;
 }
 
+int RunWindow(int argc, char** argv) {
+    const bool init = argc == 2;
+    if (argc > 3 || (argc == 3 && std::string(argv[2]) != "--no-init")) return Usage();
+    plat::Module module;
+    using InitFn = int (*)(void*);
+    using EntryFn = int (*)();
+    InitFn initModule = nullptr;
+    EntryFn entry = nullptr;
+    if (module.Load("burnstation.dll")) {
+        initModule = module.Symbol<InitFn>("InitModule");
+        entry = module.Symbol<EntryFn>("ModuleEntry");
+    }
+    if (!initModule || !entry) {
+        std::fprintf(stderr, "burnhost: %s\n", module.errorText().c_str());
+        return 1;
+    }
+    ProgrammerStateBlock block;
+    if (init) initModule(&block);
+    const int result = entry();
+    std::printf("ModuleEntry: %d\n", result);
+    return result ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -275,6 +304,7 @@ int main(int argc, char** argv) {
         if (mode == "app") return RunApp(argc, argv);
         if (mode == "hex") return RunHex(argc, argv);
         if (mode == "crc") return RunCrc(argc, argv);
+        if (mode == "window") return RunWindow(argc, argv);
     }
     ProgrammerStateBlock block;
     block.showStatus = 1;

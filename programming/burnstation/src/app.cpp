@@ -50,15 +50,25 @@ std::string LastComponent(const std::string& path) {
 
 const char* LoadString(int id) {
     static const std::map<int, const char*> kStrings = {
+        {1, "Unable to connect to writer"},
         {9, "ERR_0003: Failed to find "},
+        {20, "ERR_0006: Find no ddfmaker.DLL !"},
+        {21, "ERR_0007: Load ddfmaker.DLL failed !"},
+        {22, "ERR_0008: Find no BURNSEQ.DLL !"},
+        {23, "ERR_0009: Load BURNSEQ.DLL failed !"},
         {28, "ERR_0001: No language file found !"},
         {29, "ERR_0002: Error occurred when loading language file !"},
+        {31, "Connected to writer"},
+        {117, "ERR_0028: The specfied IC is invalid !"},
         {129, "ERR_0030: Find or Load Driver Failed !"},
+        {131, "Cannot exit program when the writer is running !"},
         {134, "saved"},
         {135, "save failed !"},
         {136, "exported"},
         {137, "export failed !"},
         {157, "F/W Version is newest !#nDo you still wish to update?"},
+        {160, "This writer cannot support this IC (IC ROM Size is too large)"},
+        {190, "ERR_0013: Load sealpack.dll failed !"},
         {219, "ERR43:Driver is outdated!"},
     };
     auto it = kStrings.find(id);

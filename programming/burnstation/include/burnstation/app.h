@@ -18,6 +18,8 @@
 
 namespace burnstation {
 
+class CWriterMainDlg;
+
 inline constexpr uint32_t kMsgStatus = 0x4C8;
 inline constexpr uint32_t kStatusPlain = 256;      // the text as written
 inline constexpr uint32_t kStatusTranslated = 257; // the text was translated
@@ -144,6 +146,10 @@ public:
     programming::ProgrammerStateBlock* block = nullptr;
     plat::Hwnd hostWindow = 0; // SetMsgWnd
     plat::Hwnd mainWindow = 0; // the message owner: status lines and results
+    // The last main-window object constructed, which messages, counters and menus address, and
+    // the never-shown one of the console and window-command modes (null until the first call).
+    CWriterMainDlg* mainDialog = nullptr;
+    CWriterMainDlg* sharedDialog = nullptr;
     // Shows a text in a control of the message owner (the counters); unset, nothing is shown.
     std::function<void(int control, const std::string& text)> setControlText;
     // The message owner's File menu, which AddRecentFile and RemoveRecentFile rebuild; unset or

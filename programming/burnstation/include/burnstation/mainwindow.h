@@ -1,0 +1,72 @@
+// The programmer's main window on the screen: dialog 1000 with its main menu, the operations
+// panel, the counters, the message list, the progress bar and the area tabs over the hex view.
+// It shows what its CWriterMainDlg holds and hands it the user's commands; every control carries
+// its dialog id as the object name "ctl<id>".
+#pragma once
+
+#include <QDialog>
+
+#include <map>
+
+#include "burnstation/mainwnd.h"
+
+class QAction;
+class QMenuBar;
+class QTabBar;
+class QTimer;
+
+namespace controls {
+class CHexEdit;
+}
+
+namespace burnstation {
+
+class WriterMainWindow : public QDialog {
+public:
+    explicit WriterMainWindow(CWriterMainDlg& model, QWidget* parent = nullptr);
+    ~WriterMainWindow() override;
+
+    // The start-up, then the modal run; Cancel without showing the window when the start-up
+    // failed.
+    int Run();
+    // The start-up alone (tests show the window themselves); false when it failed.
+    bool Start();
+    // Shows what the model holds.
+    void Sync();
+    // A menu command, as the menu's action would run it.
+    void OnCommand(int id);
+    QAction* Action(int id) const;
+    QMenuBar* menuBar() const { return menuBar_; }
+    controls::CHexEdit* hexView() const { return hex_; }
+    QTabBar* tabBar() const { return tabs_; }
+    // The stand-in of the IC selection: the chip map's names, the recent IC first.
+    std::string ChooseChip();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void BuildMenu();
+    QWidget* Control(int id) const;
+    template <class W>
+    W* Add(int id, W* w);
+
+    CWriterMainDlg& model_;
+    QMenuBar* menuBar_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    controls::CHexEdit* hex_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::map<int, QWidget*> controls_;
+    std::map<int, QAction*> actions_;
+    std::string menuShape_;
+    uint32_t channel_ = 0;
+    bool syncing_ = false;
+    bool ending_ = false;
+};
+
+// The programmer's message box in a GUI process: a Qt box whose buttons carry the captions a
+// HookedMessageBox put in force on the calling thread.
+void InstallProgrammerMessageBox();
+
+}  // namespace burnstation

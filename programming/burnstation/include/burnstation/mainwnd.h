@@ -1,0 +1,243 @@
+// The programmer's main window without widgets: its state record, the start-up, the binding of
+// the programming libraries, the loading of a chosen IC into the image and the state block, the
+// area tabs and what the hex view shows of each, the panel's texts and enable rules, the main
+// menu, the status timer's writer poll and the exit. The same object, never shown, is the state
+// of the command-line and window-command modes. The Qt window (mainwindow.h) shows what it holds
+// and hands it the user's commands.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "burnstation/app.h"
+#include "burnstation/burndata.h"
+#include "burnstation/mainmenu.h"
+#include "platform/module.h"
+#include "programming/stateblock.h"
+
+namespace burnstation {
+
+// Controls of dialog 1000.
+enum Control : int {
+    kCtlBlankCheck = 1001,
+    kCtlProgram = 1002,
+    kCtlVerify = 1003,
+    kCtlLock = 1006,
+    kCtlCheckId = 1008,
+    kCtlVerifyCodeHidden = 1012,
+    kCtlProgress = 1015,
+    kCtlHexView = 1017,
+    kCtlTabs = 1018,
+    kCtlErase = 1019,
+    kCtlMessages = 1020,
+    kCtlRead = 1021,
+    kCtlSmart = 1022,
+    kCtlIcCombo = 1033,
+    kCtlChecksum = 1034,
+    kCtlVerifyCode = 1036,
+    kCtlDriverGroup = 1053,
+    kCtlCheck = 1196,
+    kCtlReset = 1198,
+    kCtlScopeCode = 1201,
+    kCtlScopeCodeOption = 1202,
+    kCtlScopeAll = 1203,
+    kCtlFirmwareLabel = 1217,
+    kCtlIcText = 1264,
+    kCtlAutoErase = 1269,
+    kCtlAutoUpload = 1276,
+    kCtlLockLegend = 1289,
+    kCtlSecurityMode = 1465,
+    kCtlDriverVersion = 1483,
+    kCtlBootloader = 1486,
+};
+
+// Area kinds of the tabs.
+enum AreaKind : int { kAreaEnd = 0, kAreaCode = 1, kAreaOption = 2, kAreaData = 3, kAreaVoice = 4 };
+
+// What the hex view shows for the selected tab.
+struct HexViewSetup {
+    const uint8_t* data = nullptr;  // null: empty
+    int length = 0;
+    int unitSize = 1;
+    int addressDigits = 8;
+    int unitsPerRow = 4;
+    int addressBase = 0;
+    bool showAddress = true;  // the two display switches
+    bool showChars = false;
+    bool wordView = false;
+    bool whiteOnBlack = false;  // colours white and black
+    bool readOnly = false;
+    std::vector<std::pair<uint32_t, uint32_t>> highlights;  // first and last byte address
+};
+
+// The control's highlight table holds this many ranges; the rest are not marked.
+inline constexpr size_t kMaxHighlightRanges = 512;
+
+// What a chip's body gives its load: the option buffer's size (a count of 16 words or fewer takes
+// 64 bytes, except for body classes 15-18), whether the second identification word marks a
+// system-in-package (bits 14 and 15 both set), and the RC-trim state (2 after time table 879).
+uint32_t OptionBufferSize(const drvtable::DriverBody& body);
+bool IsSipChip(const drvtable::DriverBody& body);
+int32_t RcTrimStateOf(const drvtable::DriverBody& body);
+
+// The dialog's answers.
+inline constexpr int kDialogOk = 1;
+inline constexpr int kDialogCancel = 2;
+
+class CWriterMainDlg {
+public:
+    // Registers itself as the application's main window and sets the block's showStatus.
+    CWriterMainDlg(CProgrammerApp& app, programming::ProgrammerStateBlock* block);
+    // Frees what the block points to and clears all of it, run mode included.
+    ~CWriterMainDlg();
+    CWriterMainDlg(const CWriterMainDlg&) = delete;
+    CWriterMainDlg& operator=(const CWriterMainDlg&) = delete;
+
+    // ---- start-up ----
+    // The start-up of the shown window; false when a step failed (its message shown), the
+    // dialog then ends with Cancel and nothing after the step ran (no timer).
+    bool OnInitDialog();
+    // Binds sealpack and ddfmaker, and with withWriter the writer layers and burnseq; false after
+    // the failing step's message and the exit routine.
+    int BindProgrammingLibraries(int withWriter);
+
+    // ---- the chip ----
+    // 1 loaded (or cancelled), 2 handed to the RFID or P-Timer dialog, 0 failed (view reset).
+    int LoadIc(const std::string& chip, bool continueDownload);
+    void ResetIcState();
+    void ResetView();
+    // Without a current IC 0; else whether code, data and option areas fit the writer's store.
+    int CheckRomFitsWriter() const;
+    const drvtable::DriverBody* body() const;
+
+    // ---- panel ----
+    void RebuildAreaTabs();
+    // Shows tab `index` of the area list in the hex view.
+    void OnAreaTabChanged(int index);
+    std::vector<std::pair<uint32_t, uint32_t>> GetLockRanges() const;
+    void RefreshPanel();
+    void RefreshChecksums();
+    void UpdateOperationButtons(bool busy);
+    void UpdateCheckBoxes();
+    void UpdateChecksumScope();
+    void UpdateMenuState();
+    void SetTitleSuffix(const std::string& suffix);
+    std::string DriverVersionText() const;
+
+    // ---- commands ----
+    // Exit 32779 and the window's close: false while an operation runs (string 131 shown).
+    bool OnExit();
+    void OnProgrammingSpeed(int command);
+    void OnLanguage(int command);
+    void OnLockUpload();
+    void OnBuzzer(int command);
+    void OnVddDetection(int command);
+    // The names the IC selection offers: every chip of the chip map.
+    std::vector<std::string> ChipNames() const;
+
+    // ---- the status timer ----
+    bool StatusTimerWanted() const;  // run modes 0 and 1 with auto-connect on
+    // One tick: false when the last poll still runs (no second one starts).
+    bool TryStartPoll();
+    // The writer poll the tick's thread runs: status, and when no writer answered, connect; then
+    // pollDone (when set) tells the window, which calls ApplyPoll on its own thread.
+    void PollWriter();
+    void ApplyPoll();
+    std::function<void()> pollDone;
+    bool pollRunning() const { return pollRunning_; }
+
+    // ---- messages from the window channel ----
+    // A status message 0x4C8 (code, text): lines for the message list, progress for the bar.
+    void OnStatusMessage(uint32_t code, const std::string& text);
+
+    // ---- what the window shows ----
+    std::map<int, std::string> texts;
+    std::map<int, bool> enabled, shown, checked;
+    std::vector<std::string> tabs;
+    int selectedTab = -1;
+    HexViewSetup hex;
+    MenuNode menu;
+    std::vector<std::string> icList;
+    int icSelected = -1;
+    std::string title;
+    std::vector<std::string> messages;  // the message list 1020
+    int progressRange = 100, progressPosition = 0;
+    // Called after the state changed, so the window can show it (may come from the poll thread:
+    // the window hands it to its own thread).
+    std::function<void()> changed;
+    // Ends the shown dialog with the answer.
+    std::function<void(int)> endDialog;
+
+    // ---- state record ----
+    CProgrammerApp& app;
+    programming::ProgrammerStateBlock* block;
+    CBurnData image;
+    std::array<int32_t, 6> areaList{};
+    int32_t emulatedEeprom = 0;
+    uint8_t lockUpload = 255;
+    int32_t busy = 0;
+    int32_t selection = -1;
+    int32_t buzzer = 3, previousBuzzer = 3;
+    int32_t vddDetection = 1, previousVddDetection = 1;
+    uint8_t displayFlags = 0x1F;
+    int32_t rcDataFlag = 1;
+    int32_t connectionStatus = 1;
+    int32_t firmwareAccepted = 0, writerInitialising = 0, writerInitialised = 0;
+    std::array<uint8_t, 20> writerSerial{};
+    int32_t writerTrim = 0;
+    uint8_t sipFlag = 0;
+    int32_t codeEditMode = 0, rcTrimState = 0, secondTrim = 0, newIc = 0, lowVoltage = 0, vq58 = 0;
+    int32_t processDownloaded = 0, uploadProtected = 0;
+    int32_t continueDownload = 0;
+    int32_t autoConnect = 1;
+    int32_t processState = 0;
+    int32_t speedIndex = -1;
+    bool securityMode = false, engineeringMode = false, fullRangeOption = false;
+    bool panelEnabled = true;
+    bool started = false;
+    std::string tempImagePath;
+    std::string rememberedIc;  // the IC whose package was last chosen
+    int32_t packageChosen = 0, packagePosition = 0, voltagePackage = 0;
+    std::string rememberedPath;  // the file the window last opened or saved
+    uint16_t programVdd = 0, verifyVdd = 0;
+
+    // ---- bound libraries ----
+    plat::Module sealpack, ddfmaker, burnseq;
+    int (*EncodeAPF)(const char*, const char*, const char*) = nullptr;
+    int (*DecodeAPF)(const char*, const char*) = nullptr;
+    std::map<std::string, void*> ddfEntries;
+    int (*seqInitModule)(void*) = nullptr;
+    int (*seqSetMsgWnd)(uint32_t) = nullptr;
+    int (*seqFunOperate)(int, int, int, int, int, int) = nullptr;
+
+private:
+    void CreateIcBuffers(const drvtable::DriverBody& b);
+    void CommonErrorExit();
+    void ExitRoutine();
+    void Changed();
+    void Show(int id, bool on) { shown[id] = on; }
+    void Enable(int id, bool on) { enabled[id] = on; }
+    int FunOperate(int op, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0);
+    void StatusLine(const std::string& text);
+
+    struct PollOutcome {
+        bool reset = false, changed = false, initialised = false;
+        int status = -1;  // the new connection status, -1 unchanged
+        std::string label;
+    };
+    std::mutex pollMutex_;
+    PollOutcome pending_;
+    bool pollPending_ = false;
+    std::vector<uint8_t> secondOption_;
+    std::array<uint8_t, 32> icRecord_{};
+    std::atomic<bool> pollRunning_{false};
+};
+
+}  // namespace burnstation

@@ -1,0 +1,436 @@
+#include "burnstation/mainwindow.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "burnstation/uiservices.h"
+#include "channel_qt.h"
+#include "controls/hexedit.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+
+namespace burnstation {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void Shape(const MenuNode& node, std::string& out) {
+    for (const MenuNode& child : node.items) {
+        if (child.removed) continue;
+        out += std::to_string(child.id) + (child.popup ? "{" : ":") + child.text + ";";
+        if (child.popup) {
+            Shape(child, out);
+            out += "}";
+        }
+    }
+}
+
+}  // namespace
+
+template <class W>
+W* WriterMainWindow::Add(int id, W* w) {
+    w->setObjectName(QStringLiteral("ctl%1").arg(id));
+    controls_[id] = w;
+    return w;
+}
+
+WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setObjectName(QStringLiteral("WriterMainDlg"));
+    auto* outer = new QVBoxLayout(this);
+    menuBar_ = new QMenuBar(this);
+    outer->setMenuBar(menuBar_);
+    auto* body = new QHBoxLayout;
+    outer->addLayout(body);
+
+    // Left: the operations, the IC, the checksum and the counters.
+    auto* left = new QVBoxLayout;
+    body->addLayout(left);
+    auto* process = Add(1054, new QGroupBox(this));
+    auto* pg = new QGridLayout(process);
+    const int buttons[] = {kCtlBlankCheck, kCtlProgram, kCtlVerify, kCtlLock, kCtlErase, kCtlRead};
+    for (int i = 0; i < 6; ++i) pg->addWidget(Add(buttons[i], new QPushButton(process)), i / 2, i % 2);
+    pg->addWidget(Add(kCtlAutoUpload, new QCheckBox(process)), 3, 0, 1, 2);
+    pg->addWidget(Add(kCtlAutoErase, new QCheckBox(process)), 4, 0, 1, 2);
+    pg->addWidget(Add(kCtlCheckId, new QCheckBox(process)), 5, 0, 1, 2);
+    pg->addWidget(Add(1317, new QCheckBox(process)), 6, 0, 1, 2);
+    pg->addWidget(Add(kCtlSmart, new QPushButton(process)), 7, 0, 1, 2);
+    left->addWidget(process);
+
+    auto* icBox = Add(1011, new QGroupBox(this));
+    auto* ig = new QVBoxLayout(icBox);
+    auto* combo = Add(kCtlIcCombo, new QComboBox(icBox));
+    ig->addWidget(combo);
+    auto* icText = Add(kCtlIcText, new QLineEdit(icBox));
+    icText->setReadOnly(true);
+    ig->addWidget(icText);
+    left->addWidget(icBox);
+
+    auto* sumBox = Add(1200, new QGroupBox(this));
+    auto* sg = new QGridLayout(sumBox);
+    sg->addWidget(Add(1441, new QLabel(sumBox)), 0, 0);
+    auto* sum = Add(kCtlChecksum, new QLineEdit(sumBox));
+    sum->setReadOnly(true);
+    sg->addWidget(sum, 0, 1);
+    sg->addWidget(Add(1442, new QLabel(sumBox)), 1, 0);
+    auto* verify = Add(kCtlVerifyCode, new QLineEdit(sumBox));
+    verify->setReadOnly(true);
+    sg->addWidget(verify, 1, 1);
+    auto* scopes = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        auto* r = Add(kCtlScopeCode + i, new QRadioButton(sumBox));
+        scopes->addButton(r, kCtlScopeCode + i);
+        sg->addWidget(r, 2 + i, 0, 1, 2);
+    }
+    sg->addWidget(Add(kCtlBootloader, new QCheckBox(sumBox)), 5, 0, 1, 2);
+    sg->addWidget(Add(kCtlCheck, new QPushButton(sumBox)), 6, 0);
+    auto* hiddenCode = Add(kCtlVerifyCodeHidden, new QLineEdit(sumBox));
+    hiddenCode->setReadOnly(true);
+    sg->addWidget(hiddenCode, 6, 1);
+    left->addWidget(sumBox);
+
+    auto* counter = Add(1210, new QGroupBox(this));
+    auto* cg = new QGridLayout(counter);
+    const int counterLabels[] = {1270, 1271, 1272};
+    const int counterValues[] = {kControlOk, kControlFail, kControlTotal};
+    for (int i = 0; i < 3; ++i) {
+        cg->addWidget(Add(counterLabels[i], new QLabel(counter)), i, 0);
+        auto* v = Add(counterValues[i], new QLineEdit(counter));
+        v->setReadOnly(true);
+        cg->addWidget(v, i, 1);
+    }
+    cg->addWidget(Add(kCtlReset, new QPushButton(counter)), 3, 0, 1, 2);
+    left->addWidget(counter);
+    auto* driver = Add(kCtlDriverGroup, new QGroupBox(this));
+    auto* dg = new QVBoxLayout(driver);
+    dg->addWidget(Add(kCtlDriverVersion, new QLabel(driver)));
+    dg->addWidget(Add(kCtlFirmwareLabel, new QLabel(driver)));
+    dg->addWidget(Add(kCtlSecurityMode, new QLabel(driver)));
+    dg->addWidget(Add(1219, new QLabel(driver)));
+    left->addWidget(driver);
+    left->addStretch();
+
+    // Right: the areas over the hex view, the messages and the progress.
+    auto* right = new QVBoxLayout;
+    body->addLayout(right, 1);
+    tabs_ = Add(kCtlTabs, new QTabBar(this));
+    right->addWidget(tabs_);
+    hex_ = Add(kCtlHexView, new controls::CHexEdit(this));
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(15);
+    hex_->setFont(font);
+    hex_->setMinimumSize(560, 300);
+    right->addWidget(hex_, 1);
+    right->addWidget(Add(kCtlLockLegend, new QLabel(this)));
+    auto* list = Add(kCtlMessages, new QListWidget(this));
+    list->setMinimumHeight(110);
+    right->addWidget(list);
+    right->addWidget(Add(kCtlProgress, new QProgressBar(this)));
+
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        if (!syncing_ && index >= 0) model_.OnAreaTabChanged(index);
+    });
+    connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int index) {
+        if (index >= 0) model_.LoadIc(combo->itemText(index).toStdString(), true);
+    });
+    connect(qobject_cast<QPushButton*>(controls_[kCtlReset]), &QPushButton::clicked, this,
+            [this] { model_.app.UpdateCounters(2, false); Sync(); });
+    connect(scopes, &QButtonGroup::idClicked, this, [this](int) { model_.RefreshChecksums(); });
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(1000);
+    connect(timer_, &QTimer::timeout, this, [this] { model_.TryStartPoll(); });
+
+    // The window's status messages (0x4C8) come by the window channel, on this thread.
+    new plat::ChannelQtBridge(this);
+    const std::string className = model_.app.swName().empty() ? "burnstation" : model_.app.swName();
+    channel_ = plat::CreateChannelWindow(className, className, [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus)
+            model_.OnStatusMessage(m.wParam, std::string(m.data));
+        return 0;
+    });
+    model_.app.mainWindow = channel_;
+    model_.changed = [this] {
+        QMetaObject::invokeMethod(this, [this] { Sync(); }, Qt::QueuedConnection);
+    };
+    model_.pollDone = [this] {
+        QMetaObject::invokeMethod(this, [this] { model_.ApplyPoll(); }, Qt::QueuedConnection);
+    };
+    model_.endDialog = [this](int answer) {
+        ending_ = true;
+        timer_->stop();
+        done(answer == kDialogOk ? QDialog::Accepted : QDialog::Rejected);
+    };
+}
+
+WriterMainWindow::~WriterMainWindow() {
+    timer_->stop();
+    // A poll still running reports into the model, which outlives this window only as long as the
+    // caller keeps it: wait for it as the timer's stop does, pumping this thread's messages.
+    for (int i = 0; i < 5000 && model_.pollRunning(); ++i) {
+        plat::PumpMessages(0);
+        QThread::msleep(1);
+    }
+    model_.changed = nullptr;
+    model_.pollDone = nullptr;
+    model_.endDialog = nullptr;
+    if (model_.app.mainWindow == channel_) model_.app.mainWindow = 0;
+    plat::DestroyChannelWindow(channel_);
+}
+
+bool WriterMainWindow::Start() {
+    if (!model_.OnInitDialog()) return false;
+    Sync();
+    if (model_.StatusTimerWanted()) timer_->start();
+    return true;
+}
+
+int WriterMainWindow::Run() {
+    if (!Start()) return kDialogCancel;
+    return exec() == QDialog::Accepted ? kDialogOk : kDialogCancel;
+}
+
+QWidget* WriterMainWindow::Control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+QAction* WriterMainWindow::Action(int id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void WriterMainWindow::BuildMenu() {
+    std::string shape;
+    Shape(model_.menu, shape);
+    if (shape != menuShape_) {
+        menuShape_ = shape;
+        menuBar_->clear();
+        actions_.clear();
+        std::function<void(QMenu*, const MenuNode&)> fill = [&](QMenu* into, const MenuNode& node) {
+            for (const MenuNode& child : node.items) {
+                if (child.removed) continue;
+                if (child.popup) {
+                    QMenu* sub = into->addMenu(Q(child.text));
+                    sub->setObjectName(Q("menu:" + child.key));
+                    fill(sub, child);
+                } else if (child.separator()) {
+                    into->addSeparator();
+                } else {
+                    QAction* a = into->addAction(Q(child.text));
+                    const int id = child.id;
+                    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+                    actions_[id] = a;
+                }
+            }
+        };
+        for (const MenuNode& top : model_.menu.items) {
+            if (top.removed) continue;
+            QMenu* m = menuBar_->addMenu(Q(top.text));
+            m->setObjectName(Q("menu:" + top.key));
+            fill(m, top);
+        }
+    }
+    std::function<void(const MenuNode&)> marks = [&](const MenuNode& node) {
+        for (const MenuNode& child : node.items) {
+            if (child.removed) continue;
+            if (child.popup) {
+                for (QMenu* m : menuBar_->findChildren<QMenu*>(Q("menu:" + child.key)))
+                    m->setEnabled(child.enabled);
+                marks(child);
+            } else if (QAction* a = Action(child.id)) {
+                a->setEnabled(child.enabled);
+                a->setCheckable(child.checked || a->isCheckable());
+                a->setChecked(child.checked);
+            }
+        }
+    };
+    marks(model_.menu);
+}
+
+void WriterMainWindow::Sync() {
+    syncing_ = true;
+    setWindowTitle(Q(model_.title));
+    for (const auto& [id, text] : model_.texts) {
+        QWidget* w = Control(id);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(Q(text));
+        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Q(text));
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(text));
+        else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(text));
+    }
+    for (const auto& [id, on] : model_.enabled)
+        if (QWidget* w = Control(id)) w->setEnabled(on);
+    for (const auto& [id, on] : model_.shown)
+        if (QWidget* w = Control(id)) w->setVisible(on);
+    for (const auto& [id, on] : model_.checked)
+        if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setChecked(on);
+
+    bool sameTabs = tabs_->count() == int(model_.tabs.size());
+    for (int i = 0; sameTabs && i < tabs_->count(); ++i) sameTabs = tabs_->tabText(i) == Q(model_.tabs[size_t(i)]);
+    if (!sameTabs) {
+        while (tabs_->count()) tabs_->removeTab(0);
+        for (const std::string& t : model_.tabs) tabs_->addTab(Q(t));
+    }
+    if (model_.selectedTab >= 0 && model_.selectedTab < tabs_->count()) tabs_->setCurrentIndex(model_.selectedTab);
+
+    const HexViewSetup& v = model_.hex;
+    controls::HexEditModel& m = hex_->Model();
+    m.bytesPerCell = v.unitSize;
+    m.requestedCellsPerRow = v.unitsPerRow;
+    m.autoCellsPerRow = false;
+    m.addressDigits = v.addressDigits;
+    m.showAddress = v.showAddress;
+    m.showChars = v.showChars;
+    m.specials.clear();
+    for (const auto& [first, last] : v.highlights)
+        m.specials.push_back({int(first / uint32_t(v.unitSize)), int(last / uint32_t(v.unitSize)), 0x0000FF, 0});
+    hex_->SetReadOnly(v.readOnly, false);
+    hex_->SetData(v.addressBase, v.data ? v.length : 0, const_cast<uint8_t*>(v.data), true);
+
+    auto* combo = qobject_cast<QComboBox*>(Control(kCtlIcCombo));
+    combo->clear();
+    for (const std::string& name : model_.icList) combo->addItem(Q(name));
+    combo->setCurrentIndex(model_.icSelected);
+
+    auto* list = qobject_cast<QListWidget*>(Control(kCtlMessages));
+    while (list->count() > int(model_.messages.size())) delete list->takeItem(list->count() - 1);
+    for (size_t i = size_t(list->count()); i < model_.messages.size(); ++i) list->addItem(Q(model_.messages[i]));
+    if (list->count()) list->scrollToBottom();
+    auto* bar = qobject_cast<QProgressBar*>(Control(kCtlProgress));
+    bar->setRange(0, model_.progressRange);
+    bar->setValue(std::clamp(model_.progressPosition, 0, model_.progressRange));
+    BuildMenu();
+    syncing_ = false;
+}
+
+std::string WriterMainWindow::ChooseChip() {
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("SelectIcDlg"));
+    dlg.setWindowTitle(Q(model_.app.TranslateText("Select IC and Process")));
+    auto* lay = new QVBoxLayout(&dlg);
+    auto* names = new QComboBox(&dlg);
+    names->setObjectName(QStringLiteral("chips"));
+    for (const std::string& n : model_.ChipNames()) names->addItem(Q(n));
+    const int recent = names->findText(Q(model_.app.recentIc), Qt::MatchFixedString);
+    if (recent >= 0) names->setCurrentIndex(recent);
+    lay->addWidget(names);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    lay->addWidget(box);
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return names->currentText().toStdString();
+}
+
+void WriterMainWindow::OnCommand(int id) {
+    switch (id) {
+    case kCmdExit:
+        model_.OnExit();
+        break;
+    case kCmdSelectIc: {
+        const std::string chip = ChooseChip();
+        if (!chip.empty() && model_.LoadIc(chip, true) == 1) model_.app.recentIc = chip;
+        break;
+    }
+    case kCmdLockUpload:
+        model_.OnLockUpload();
+        break;
+    case kCmdBuzzerGreat:
+    case kCmdBuzzerLittle:
+    case kCmdBuzzerMute:
+    case kCmdBuzzerAlert:
+        model_.OnBuzzer(id);
+        break;
+    case kCmdVddOn:
+    case kCmdVddOff:
+        model_.OnVddDetection(id);
+        break;
+    default:
+        if (id >= kCmdFirstSpeed && id < kCmdFirstSpeed + 4) model_.OnProgrammingSpeed(id);
+        else if (id >= kFirstLanguageCommand && id < kFirstLanguageCommand + kMaxLanguageCommands)
+            model_.OnLanguage(id);
+        break;
+    }
+    Sync();
+}
+
+void WriterMainWindow::closeEvent(QCloseEvent* e) {
+    if (ending_) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    model_.OnExit();
+}
+
+void WriterMainWindow::reject() {
+    if (ending_) {
+        QDialog::reject();
+        return;
+    }
+    model_.OnExit();
+}
+
+void InstallProgrammerMessageBox() {
+    plat::SetGuiSink([](const plat::MessageRequest& r) {
+        QMessageBox box;
+        box.setWindowTitle(QString::fromUtf8(r.caption.data(), qsizetype(r.caption.size())));
+        box.setText(QString::fromUtf8(r.text.data(), qsizetype(r.text.size())));
+        const uint32_t icon = r.flags & plat::MB_ICONMASK;
+        box.setIcon(icon == plat::MB_ICONERROR         ? QMessageBox::Critical
+                    : icon == plat::MB_ICONWARNING     ? QMessageBox::Warning
+                    : icon == plat::MB_ICONQUESTION    ? QMessageBox::Question
+                    : icon == plat::MB_ICONINFORMATION ? QMessageBox::Information
+                                                       : QMessageBox::NoIcon);
+        const ButtonCaptions* captions = ActiveButtonCaptions();
+        std::map<QAbstractButton*, int> answers;
+        QAbstractButton* def = nullptr;
+        const int wanted = plat::DefaultAnswer(r.flags);
+        for (int answer : plat::ButtonsOf(r.flags)) {
+            QString text;
+            QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+            switch (answer) {
+            case plat::IDYES: text = captions ? Q(captions->yes) : QObject::tr("&Yes"); role = QMessageBox::YesRole; break;
+            case plat::IDNO: text = captions ? Q(captions->no) : QObject::tr("&No"); role = QMessageBox::NoRole; break;
+            case plat::IDCANCEL: text = captions ? Q(captions->cancel) : QObject::tr("Cancel"); role = QMessageBox::RejectRole; break;
+            case plat::IDOK: text = captions ? Q(captions->ok) : QObject::tr("OK"); break;
+            case plat::IDABORT: text = QObject::tr("&Abort"); break;
+            case plat::IDRETRY: text = QObject::tr("&Retry"); break;
+            case plat::IDIGNORE: text = QObject::tr("&Ignore"); break;
+            case plat::IDTRYAGAIN: text = QObject::tr("&Try Again"); break;
+            case plat::IDCONTINUE: text = QObject::tr("&Continue"); break;
+            default: break;
+            }
+            QAbstractButton* b = box.addButton(text, role);
+            answers[b] = answer;
+            if (answer == wanted) def = b;
+        }
+        if (auto* push = qobject_cast<QPushButton*>(def)) box.setDefaultButton(push);
+        box.exec();
+        auto it = answers.find(box.clickedButton());
+        return it == answers.end() ? wanted : it->second;
+    });
+}
+
+}  // namespace burnstation

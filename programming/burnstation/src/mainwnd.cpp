@@ -1,0 +1,795 @@
+#include "burnstation/mainwnd.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "burnstation/uiservices.h"
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+
+namespace burnstation {
+
+namespace {
+
+// The File menu of the tree as the application object edits it (recent files, New).
+class NodeEditor : public MenuEditor {
+public:
+    explicit NodeEditor(MenuNode* node) : node_(node) {}
+    int ItemCount() const override { return int(node_->items.size()); }
+    void InsertItem(int position, int id, const std::string& text) override {
+        MenuNode n;
+        n.id = id;
+        n.text = n.key = text;
+        position = std::clamp(position, 0, ItemCount());
+        node_->items.insert(node_->items.begin() + position, std::move(n));
+    }
+    void RemoveAt(int position) override {
+        if (position >= 0 && position < ItemCount()) node_->items.erase(node_->items.begin() + position);
+    }
+    void RemoveById(int id) override {
+        auto& items = node_->items;
+        items.erase(std::remove_if(items.begin(), items.end(), [&](const MenuNode& n) { return !n.popup && n.id == id; }),
+                    items.end());
+    }
+    void SetText(int id, const std::string& text) override {
+        for (MenuNode& n : node_->items)
+            if (!n.popup && n.id == id) n.text = text;
+    }
+
+private:
+    MenuNode* node_;
+};
+
+uint32_t Align256(uint32_t v) { return (v + 255u) & ~255u; }
+
+// The template captions of dialog 1000, translated at start-up by their English text.
+const std::pair<int, const char*> kCaptions[] = {
+    {1054, "Process"}, {kCtlBlankCheck, "Blank Check"}, {kCtlProgram, "Program"}, {kCtlVerify, "Verify"},
+    {kCtlLock, "Lock"}, {kCtlErase, "Erase"}, {kCtlRead, "Read"}, {kCtlAutoUpload, "Auto Upload After Read"},
+    {kCtlAutoErase, "Auto Erase Before Program"}, {kCtlCheckId, "Check ID"}, {kCtlSmart, "Smart Programming Setting"},
+    {kCtlScopeCode, "Code"}, {kCtlScopeCodeOption, "Code+Option"}, {kCtlScopeAll, "Code+Option+Data"},
+    {1317, "PreV1.04 Algorithm(No Suggest)"}, {1210, "Counter"}, {1270, "Success"}, {1271, "Fail"},
+    {1272, "Total"}, {kCtlReset, "Reset"}, {1200, "Checksum"}, {kCtlCheck, "Check"},
+    {1219, "Operation Time:"}, {kCtlDriverGroup, "Driver"}, {1011, "IC"}, {kCtlLockLegend, "- : Lock Area"},
+    {1441, "Checksum"}, {1442, "Verify Code"}, {kCtlSecurityMode, "Security Mode"}, {kCtlDriverVersion, "DRV: "},
+    {kCtlBootloader, "Bootloader"},
+};
+
+}  // namespace
+
+uint32_t OptionBufferSize(const drvtable::DriverBody& b) {
+    const uint32_t words = b.fields3to9[5];
+    if (!words) return 0;
+    return words <= 16 && !drvtable::IsBodyGroupC(&b) ? 64u : 2u * words;
+}
+
+bool IsSipChip(const drvtable::DriverBody& b) {
+    const uint32_t w = b.fields3to9[1];
+    return ((w >> 1) & w & 0x7FFFC000u) != 0;
+}
+
+int32_t RcTrimStateOf(const drvtable::DriverBody& b) { return b.timeTableVersion > 879 ? 2 : 1; }
+
+CWriterMainDlg::CWriterMainDlg(CProgrammerApp& application, programming::ProgrammerStateBlock* stateBlock)
+    : app(application), block(stateBlock) {
+    if (block) block->showStatus = 1;
+    app.mainDialog = this;
+    for (const auto& [id, text] : kCaptions) texts[id] = text;
+    shown[kCtlSecurityMode] = false;
+    shown[1317] = false;
+    shown[kCtlCheck] = false;
+    shown[kCtlVerifyCodeHidden] = false;
+}
+
+CWriterMainDlg::~CWriterMainDlg() {
+    if (!tempImagePath.empty()) CProgrammerApp::DeleteFileIfPresent(tempImagePath);
+    image.Clear();
+    secondOption_.clear();
+    if (block) block->Clear();
+    app.driverTable().SetCurrentBody(nullptr);
+    // The shared object of the console modes is the main window again once a modal one is gone.
+    if (app.mainDialog == this) app.mainDialog = app.sharedDialog != this ? app.sharedDialog : nullptr;
+}
+
+void CWriterMainDlg::Changed() {
+    if (changed) changed();
+}
+
+void CWriterMainDlg::StatusLine(const std::string& text) {
+    messages.push_back(text);
+    Changed();
+}
+
+int CWriterMainDlg::FunOperate(int op, int a, int b, int c, int d, int e) {
+    return seqFunOperate ? seqFunOperate(op, a, b, c, d, e) : 0xFFFF;
+}
+
+// ---- start-up ----
+
+bool CWriterMainDlg::OnInitDialog() {
+    if (!app.LoadChipMap(1)) return false;
+    if (!BindProgrammingLibraries(1)) return false;
+    if (!app.LoadLanguages()) return false;
+    for (const auto& [id, text] : kCaptions) texts[id] = app.TranslateText(text);
+    const drvtable::DriverBody* b = body();
+    texts[kCtlAutoErase] = app.TranslateText(b && b->kind == 1 && b->noDataArea ? "Erase Data Before Program"
+                                                                                 : "Auto Erase Before Program");
+    texts[kCtlScopeAll] = app.TranslateText(emulatedEeprom ? "Code+Option+Emulated EEPROM" : "Code+Option+Data");
+    RebuildAreaTabs();
+
+    std::vector<std::string> speeds;
+    for (const drvtable::ProgSpeedEntry& s : app.driverTable().speeds()) speeds.push_back(s.name);
+    MenuSettings settings;
+    if (!BuildMainMenu(app.configPath(), [this](const std::string& t) { return app.TranslateText(t); }, speeds,
+                       speedIndex, &menu, &settings)) {
+        // A product configuration without its File menu cannot run: the window does not open, and
+        // the host that asked for it goes on.
+        HookedMessageBox(app, "Config.ini Error!", "Error", plat::MB_OK);
+        return false;
+    }
+    if (settings.buzzer >= 0) buzzer = previousBuzzer = settings.buzzer;
+    vddDetection = previousVddDetection = settings.vddDetection ? 1 : 0;
+    securityMode = settings.securityMode;
+    // The Language menu: one item per language file, the current one checked.
+    const std::vector<std::string> names = app.LanguageMenuTexts();
+    if (names.empty()) return false;
+    if (MenuNode* lang = menu.FindPopup("&Language")) {
+        for (size_t i = 0; i < lang->items.size(); ++i) {
+            MenuNode& item = lang->items[i];
+            if (i < names.size() && item.id != 20) {
+                item.text = names[i];
+                item.checked = plat::IEquals(app.languages[i], app.language);
+            } else {
+                item.removed = true;
+            }
+        }
+    }
+    MenuNode* file = menu.FindPopup("&File");
+    NodeEditor fileEditor(file);
+    app.fileMenu = [this]() -> MenuEditor* {
+        static thread_local std::unique_ptr<NodeEditor> editor;
+        MenuNode* f = menu.FindPopup("&File");
+        if (!f) return nullptr;
+        editor = std::make_unique<NodeEditor>(f);
+        return editor.get();
+    };
+    app.UpdateRecentFileMenu(file ? &fileEditor : nullptr);
+
+    title.clear();
+    RefreshPanel();
+    texts[kCtlVerifyCodeHidden] = "N/A";
+    if (file) {
+        MenuNode* newPopup = file->FindPopup("New");
+        NodeEditor newEditor(newPopup ? newPopup : file);
+        app.RemoveUnusedNewItems(&fileEditor, newPopup ? &newEditor : nullptr);
+    }
+    app.setControlText = [this](int id, const std::string& text) { texts[id] = text; };
+    app.UpdateCounters(0, false);
+    texts[kCtlDriverVersion] = DriverVersionText();
+    Show(kCtlSecurityMode, securityMode);
+    started = true;
+    Changed();
+    return true;
+}
+
+int CWriterMainDlg::BindProgrammingLibraries(int withWriter) {
+    const plat::LoadOptions here{app.programFolder(), false};
+    auto fail = [&](int id) {
+        app.ShowMessageById(id, "Error", true);
+        ExitRoutine();
+        return 0;
+    };
+    if (!sealpack.Load("sealpack.dll", here)) return fail(190);
+    EncodeAPF = sealpack.Symbol<int (*)(const char*, const char*, const char*)>("EncodeAPF");
+    DecodeAPF = sealpack.Symbol<int (*)(const char*, const char*)>("DecodeAPF");
+    if (!EncodeAPF || !DecodeAPF) {
+        sealpack.Unload();
+        return fail(190);
+    }
+    if (!ddfmaker.Load("ddfmaker.dll", here)) return fail(20);
+    static const char* const kDdfEntries[] = {
+        "InitialAreaInfo", "GetAreaData",    "ReleaseAreaData", "MakeROMRangedFormat", "ParseROMRangedFormat",
+        "DebugProgspecINI", "GetParamInfo",  "ModifyInfo",      "GetROMIndex",         "GetROMType",
+        "GetIRCMessage",   "GetLIRCMessage", "GetMIRCMessage",  "GetTrimType",         "ModifyINIValue",
+        "GetDdfRCData",    "GetTrimData",    "ReleaseTrimData"};
+    ddfEntries.clear();
+    for (const char* name : kDdfEntries) {
+        void* entry = ddfmaker.RawSymbol(name);
+        // Without ModifyINIValue only the voice, data and security-mode downloads are not possible.
+        if (!entry && std::string(name) != "ModifyINIValue") {
+            ddfEntries.clear();
+            ddfmaker.Unload();
+            return fail(21);
+        }
+        ddfEntries[name] = entry;
+    }
+    if (!withWriter) return 1;
+    {
+        // The writer's USB layers only have to be there; burnseq loads what it needs itself.
+        plat::Module hid, cmd;
+        const bool present = hid.Load("hidlink.dll", here) && cmd.Load("burncmd.dll", here);
+        if (!present) return fail(23);
+    }
+    // The sequencer's attached writers live as long as the process: its code stays mapped.
+    plat::LoadOptions sequencer = here;
+    sequencer.keepMapped = true;
+    if (!burnseq.Load("burnseq.dll", sequencer)) return fail(22);
+    seqSetMsgWnd = burnseq.Symbol<int (*)(uint32_t)>("SetMsgWnd");
+    seqFunOperate = burnseq.Symbol<int (*)(int, int, int, int, int, int)>("FunOperate");
+    seqInitModule = burnseq.Symbol<int (*)(void*)>("InitModule");
+    if (!seqSetMsgWnd || !seqFunOperate || !seqInitModule) {
+        seqSetMsgWnd = nullptr;
+        seqFunOperate = nullptr;
+        seqInitModule = nullptr;
+        burnseq.Unload();
+        return fail(23);
+    }
+    seqInitModule(block);
+    seqSetMsgWnd(app.hostWindow ? app.hostWindow : app.mainWindow);
+    return 1;
+}
+
+void CWriterMainDlg::ExitRoutine() {
+    // The settings go back into an existing Config.ini only: a new file without its File menu
+    // key would keep the next start from opening the window.
+    const std::string& config = app.configPath();
+    if (plat::FileExists(config)) {
+        plat::ini::WriteString(config, "Setting", "Buzzer_Sound", std::to_string(buzzer).c_str());
+        plat::ini::WriteString(config, "Setting", "VDD Detection", vddDetection ? "On" : "Off");
+        plat::ini::WriteString(config, "Setting", "Security Mode", securityMode ? "On" : "Off");
+    }
+    if (endDialog) endDialog(kDialogCancel);
+}
+
+bool CWriterMainDlg::OnExit() {
+    if (!panelEnabled) {
+        app.ShowMessageById(131, "Warning", true);
+        return false;
+    }
+    ExitRoutine();
+    return true;
+}
+
+// ---- the chip ----
+
+const drvtable::DriverBody* CWriterMainDlg::body() const {
+    return app.driverTable().currentBody();
+}
+
+std::vector<std::string> CWriterMainDlg::ChipNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : app.driverTable().entries()) names.push_back(entry.name.empty() ? name : entry.name);
+    return names;
+}
+
+void CWriterMainDlg::ResetIcState() {
+    if (block) block->ResetChip();
+    image.Clear();
+    secondOption_.clear();
+    icRecord_.fill(0);
+    app.driverTable().SetCurrentBody(nullptr);
+    hex = HexViewSetup{};
+}
+
+void CWriterMainDlg::ResetView() {
+    ResetIcState();
+    processState = 0;
+    processDownloaded = 0;
+    app.currentFile.clear();
+    RefreshPanel();
+}
+
+void CWriterMainDlg::CommonErrorExit() { ResetView(); }
+
+int CWriterMainDlg::CheckRomFitsWriter() const {
+    const drvtable::DriverBody* b = body();
+    if (!b) return 0;
+    const uint32_t optionWords = b->fields3to9[5];
+    uint32_t end = 2u * b->romWords();
+    end = Align256(end) + b->field10;
+    end = Align256(end) + (optionWords <= 16 ? 64u : 2u * optionWords);
+    if (uint64_t(end) + 2 > 0x1F0000u) return 0;
+    if (block && block->writerModel != 0 && b->fields12to16[0] > 0x200000u) return 0;
+    return 1;
+}
+
+void CWriterMainDlg::CreateIcBuffers(const drvtable::DriverBody& b) {
+    image.Clear();
+    image.SetArea(Area::Program, 2u * b.romWords(), 0);
+    const uint32_t optionSize = OptionBufferSize(b);
+    image.SetArea(Area::Option, optionSize, 0);
+    secondOption_.assign(optionSize, 0);
+    codeEditMode = b.fields3to9[5] && b.fields3to9[6] == 0x40000000u ? 1 : 0;
+    rcTrimState = RcTrimStateOf(b);
+    image.SetArea(Area::Data, b.field10, b.field10Sub);
+    image.SetArea(Area::Voice, b.fields12to16[0], 0xFF);
+    if (block) {
+        image.ToStateBlock(*block);
+        block->secondOptionBuffer = secondOption_.empty() ? nullptr : secondOption_.data();
+    }
+}
+
+int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
+    shown[kCtlBootloader] = true;
+    Enable(kCtlBootloader, false);
+    checked[kCtlBootloader] = false;
+    continueDownload = cont ? 1 : 0;
+    if (busy) return 1;
+    vq58 = plat::IEquals(chip, "VQ58") ? 1 : 0;
+    ResetIcState();
+    lowVoltage = 0;
+    processState = 0;
+    std::unique_ptr<drvtable::DriverBody> loaded = app.driverTable().LoadBody(chip);
+    if (!loaded) {
+        app.ShowMessageById(117, "Error", true);
+        CommonErrorExit();
+        return 0;
+    }
+    const drvtable::DriverBody& b = *loaded;
+    const size_t n = std::min(b.name.size(), size_t(15));
+    std::copy_n(b.name.begin(), n, icRecord_.begin());
+    app.driverTable().SetCurrentBody(std::move(loaded));
+    if (block) block->icRecord = icRecord_.data();
+
+    sipFlag = IsSipChip(b) ? 1 : 0;
+    drvtable::DriverBody& current = const_cast<drvtable::DriverBody&>(*body());
+    if (!voltagePackage && packageChosen && rememberedIc == b.name) {
+        newIc = 0;
+        if (b.ldoTrim) current.selectedLdoPackage = uint32_t(packagePosition);
+        else {
+            current.selectedPackage = uint32_t(packagePosition);
+            lowVoltage = 0;
+        }
+    } else {
+        packageChosen = 0;
+        rememberedIc = b.name;
+        newIc = 1;
+    }
+    if (!CheckRomFitsWriter()) {
+        app.ShowMessageById(160, "Error", true);
+        CommonErrorExit();
+        return 0;
+    }
+    if (b.kind == 6 || b.kind == 7) return 2;  // the RFID and P-Timer windows take these chips
+    CreateIcBuffers(b);
+    image.dataRecordSeen = b.field10 != 0 ? 1 : 0;
+    app.currentFile = vq58 ? b.name + ".V58" : b.name + DefaultSaveExtension(int(b.kind), b.noDataArea != 0);
+    RefreshPanel();
+    RefreshChecksums();
+    return 1;
+}
+
+// ---- panel ----
+
+void CWriterMainDlg::RebuildAreaTabs() {
+    areaList.fill(0);
+    size_t n = 0;
+    if (image.areaSize(Area::Program)) areaList[n++] = kAreaCode;
+    if (image.areaSize(Area::Option)) areaList[n++] = kAreaOption;
+    if (image.areaSize(Area::Data)) areaList[n++] = kAreaData;
+    if (image.areaSize(Area::Voice)) areaList[n++] = kAreaVoice;
+    const drvtable::DriverBody* b = body();
+    tabs.clear();
+    for (int kind : areaList) {
+        if (kind == kAreaEnd) break;
+        const char* name = kind == kAreaCode     ? "Code"
+                           : kind == kAreaOption ? "Option"
+                           : kind == kAreaData   ? (emulatedEeprom ? "Emulated EEPROM" : "Data")
+                                                 : (b && b->noDataArea ? "Data" : "Voice");
+        tabs.push_back(app.TranslateText(name));
+    }
+    Show(kCtlLockLegend, true);
+    OnAreaTabChanged(0);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> CWriterMainDlg::GetLockRanges() const {
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    const drvtable::DriverBody* b = body();
+    const uint8_t* option = image.area(Area::Option);
+    const uint32_t optionSize = image.areaSize(Area::Option);
+    if (!b || !option) return ranges;
+    for (const drvtable::PartialLockRange& r : b->partialLock) {
+        const uint32_t at = 2u * r.first;
+        if (at + 1 >= optionSize) continue;
+        const uint16_t word = uint16_t(option[at] | option[at + 1] << 8);
+        if (word >> (r.second & 31) & 1) ranges.emplace_back(r.start * 256u, r.end * 256u + 255u);
+    }
+    return ranges;
+}
+
+void CWriterMainDlg::OnAreaTabChanged(int index) {
+    selectedTab = index;
+    HexViewSetup v;
+    const drvtable::DriverBody* b = body();
+    v.readOnly = b && b->flagBit7;
+    const int kind = index >= 0 && index < int(areaList.size()) ? areaList[size_t(index)] : kAreaEnd;
+    switch (kind) {
+    case kAreaCode:
+        v.wordView = true;
+        v.unitSize = 2;
+        v.unitsPerRow = 8;
+        v.data = image.area(Area::Program);
+        v.length = int(image.areaSize(Area::Program));
+        if (b && !b->partialLock.empty() && image.areaSize(Area::Option)) {
+            v.highlights = GetLockRanges();
+            if (v.highlights.size() > kMaxHighlightRanges) v.highlights.resize(kMaxHighlightRanges);
+        }
+        break;
+    case kAreaOption: {
+        const uint32_t size = image.areaSize(Area::Option);
+        v.data = image.area(Area::Option);
+        v.length = int(fullRangeOption ? size : size == 128 ? 128 : std::min<uint32_t>(size, 32));
+        break;
+    }
+    case kAreaData:
+        v.unitSize = emulatedEeprom ? 2 : 1;
+        v.showChars = true;
+        v.addressDigits = emulatedEeprom ? 4 : 6;
+        v.unitsPerRow = 8;
+        v.whiteOnBlack = true;
+        v.data = image.area(Area::Data);
+        v.length = int(image.areaSize(Area::Data));
+        break;
+    case kAreaVoice:
+        v.showChars = true;
+        v.addressDigits = 6;
+        v.unitsPerRow = 8;
+        v.whiteOnBlack = true;
+        v.data = image.area(Area::Voice);
+        v.length = int(image.areaSize(Area::Voice));
+        break;
+    default:
+        break;
+    }
+    hex = std::move(v);
+    Changed();
+}
+
+void CWriterMainDlg::SetTitleSuffix(const std::string& suffix) {
+    title = suffix.empty() ? app.swName() : app.swName() + "  -  " + suffix;
+}
+
+std::string CWriterMainDlg::DriverVersionText() const {
+    const drvtable::CDriverTable& t = app.driverTable();
+    if (t.tag().empty()) return plat::StrPrintf("DRV: %08d-%04d ", int(t.major()), int(t.minor()));
+    return plat::StrPrintf("DRV: %08d-%04d_%s ", int(t.major()), int(t.minor()), t.tag().c_str());
+}
+
+void CWriterMainDlg::RefreshChecksums() {
+    if (!block) return;
+    const drvtable::DriverBody* b = body();
+    const ImageView view = ImageView::Of(*block);
+    const ChecksumRules rules = ChecksumRules::Of(b);
+    texts[kCtlChecksum] = plat::StrPrintf("%04XH", unsigned(Checksum(view, rules, kScopeAll)));
+    const bool voice = b && plat::IEquals(b->name, "Voice");
+    Enable(kCtlVerifyCode, !voice);
+    texts[kCtlVerifyCode] = voice ? "" : plat::StrPrintf("%04XH", unsigned(VerifyCode(view, rules, kScopeAll)));
+    Changed();
+}
+
+void CWriterMainDlg::RefreshPanel() {
+    const int mode = block ? block->runMode : 0;
+    if (mode == 2 || mode == 3) {
+        RefreshChecksums();
+        return;
+    }
+    UpdateMenuState();
+    RebuildAreaTabs();
+    UpdateCheckBoxes();
+    icList.clear();
+    icSelected = -1;
+    if (const drvtable::DriverBody* b = body()) {
+        icList.push_back(plat::IEquals(b->name, "voice") ? "Voice Data" : b->name);
+        icSelected = 0;
+        if (const drvtable::ChipEntry* e = app.driverTable().FindEntry(b->name))
+            for (const std::string& other : e->alternatives) icList.push_back(other);
+    }
+    texts[kCtlIcText] = "";
+    texts[kCtlVerifyCodeHidden] = "N/A";
+    UpdateChecksumScope();
+    SetTitleSuffix("");
+    UpdateOperationButtons(busy != 0);
+    Changed();
+}
+
+void CWriterMainDlg::UpdateOperationButtons(bool isBusy) {
+    const int mode = block ? block->runMode : 0;
+    if (mode == 2 || mode == 3 || app.mainDialog != this) return;
+    panelEnabled = !isBusy;
+    const drvtable::DriverBody* b = body();
+    const bool allowed = !securityMode || engineeringMode;
+    const bool ic = b != nullptr;
+    const uint32_t kind = b ? b->kind : 0;
+    const bool set = processState == 1;
+    const bool voiceEntry = b && plat::IEquals(b->name, "Voice");
+    const bool idle = !isBusy;
+    Enable(kCtlBlankCheck, allowed && idle && ic && kind != 4 && kind != 5);
+    Enable(kCtlProgram, allowed && idle && set);
+    Enable(kCtlVerify, allowed && idle && set);
+    Enable(kCtlLock, allowed && idle && ic && kind != 4 && kind != 5 && !voiceEntry && !uploadProtected);
+    Enable(kCtlErase, allowed && idle && ic && (kind == 2 || kind == 3 || kind == 4));
+    Enable(kCtlRead, allowed && idle && !uploadProtected);
+    Enable(kCtlSmart, idle && processDownloaded && processState != 2);
+    Enable(kCtlAutoUpload, idle && !uploadProtected);
+    Enable(kCtlAutoErase, idle && set && ic && (kind == 2 || kind == 3 || b->noDataArea));
+    Enable(kCtlCheckId, idle && !uploadProtected && ic && kind == 1 && !b->noDataArea);
+    Enable(kCtlIcCombo, idle && processDownloaded);
+    Enable(kCtlDriverGroup, idle);
+    Enable(kCtlCheck, idle);
+    Enable(kCtlReset, idle);
+    const bool code = ic && b->romWords() != 0;
+    const bool option = ic && b->fields3to9[5] != 0;
+    Enable(kCtlScopeCode, idle && processDownloaded && code);
+    Enable(kCtlScopeCodeOption, idle && processDownloaded && code && option);
+    Enable(kCtlScopeAll, idle && processDownloaded && ic && (b->field10 != 0 || b->fields12to16[0] != 0));
+    Enable(kCtlBootloader, processDownloaded && idle && code);
+}
+
+void CWriterMainDlg::UpdateCheckBoxes() {
+    const drvtable::DriverBody* b = body();
+    checked[kCtlAutoUpload] = b && !uploadProtected;
+    const uint32_t kind = b ? b->kind : 0;
+    checked[kCtlAutoErase] = b && (kind == 2 || kind == 3 || b->noDataArea) &&
+                             (processState != 2 || app.eraseBeforeProgram);
+    const bool voiceOnly = b && b->fields12to16[0] && !b->field10 && !b->noDataArea;
+    texts[kCtlScopeAll] = app.TranslateText(voiceOnly        ? "Code+Option+Voice"
+                                            : emulatedEeprom ? "Code+Option+Emulated EEPROM"
+                                                             : "Code+Option+Data");
+}
+
+void CWriterMainDlg::UpdateChecksumScope() {
+    const drvtable::DriverBody* b = body();
+    checked[kCtlScopeCode] = checked[kCtlScopeCodeOption] = checked[kCtlScopeAll] = false;
+    if (!b) {
+        texts[kCtlChecksum] = "";
+        return;
+    }
+    const int scope = b->field10 || b->fields12to16[0] ? kCtlScopeAll
+                      : b->fields3to9[5]               ? kCtlScopeCodeOption
+                                                       : kCtlScopeCode;
+    checked[scope] = true;
+}
+
+void CWriterMainDlg::UpdateMenuState() {
+    const drvtable::DriverBody* b = body();
+    auto gray = [&](int id, bool on) {
+        if (MenuNode* n = menu.Find(id)) n->enabled = !on;
+    };
+    auto grayPopup = [&](const char* caption, bool on) {
+        if (MenuNode* n = menu.FindPopup(caption)) n->enabled = !on;
+    };
+    const bool file = !app.currentFile.empty();
+    gray(kCmdSave, !file);
+    gray(kCmdSaveAs, !file);
+    gray(kCmdExportHex, !file);
+    gray(kCmdFusesheet, !file);
+    gray(kCmdCodeEdit, b && b->flagBit7);
+    gray(kCmdLockedChecksum, !file || (b && b->timeTableKey == 5));
+    const bool noWriter = !writerInitialised || writerInitialising;
+    const int model = block ? block->writerModel : 9;
+    if (noWriter) {
+        for (int id : {int(kCmdSelectIc), int(kCmdOpenAndDownload), int(kCmdDownload), int(kCmdUpload),
+                       int(kCmdSelectPackage), int(kCmdIdCode), int(kCmdLockUpload), int(kCmdLockedChecksum)})
+            gray(id, true);
+        grayPopup("Download Setting", true);
+        grayPopup("Buzzer", true);
+    } else {
+        gray(kCmdSelectIc, securityMode);
+        gray(kCmdOpenAndDownload, false);
+        gray(kCmdDownload, (securityMode && !engineeringMode) || !firmwareAccepted);
+        gray(kCmdUpload, (securityMode && !engineeringMode) || lockUpload != 0);
+        gray(kCmdSelectPackage, model == 5);
+        gray(kCmdIdCode, false);
+        gray(kCmdLockUpload, false);
+        grayPopup("Download Setting", false);
+        grayPopup("Buzzer", model != 5 && securityMode);
+        grayPopup("VDD Detection", model != 5 && securityMode);
+        grayPopup("Security Mode", model == 5);
+        grayPopup("LCM", model == 5 || !file || securityMode);
+    }
+    if (MenuNode* n = menu.Find(kCmdLockUpload)) n->checked = lockUpload != 0;
+    for (int id = kCmdBuzzerGreat; id <= kCmdBuzzerMute; ++id)
+        if (MenuNode* n = menu.Find(id)) n->checked = id - kCmdBuzzerGreat == 3 - buzzer;
+    if (MenuNode* n = menu.Find(kCmdBuzzerAlert)) n->checked = buzzer == 0;
+    if (MenuNode* n = menu.Find(kCmdVddOn)) n->checked = vddDetection != 0;
+    if (MenuNode* n = menu.Find(kCmdVddOff)) n->checked = vddDetection == 0;
+    if (MenuNode* n = menu.Find(kCmdSecurityOn)) n->checked = securityMode;
+    if (MenuNode* n = menu.Find(kCmdSecurityOff)) n->checked = !securityMode;
+    if (MenuNode* n = menu.Find(kCmdLcmDefault)) n->checked = displayFlags == 0x1F;
+    for (int i = 0; i < 4; ++i)
+        if (MenuNode* n = menu.Find(kCmdFirstSpeed + i)) {
+            n->checked = i == speedIndex;
+            n->enabled = i < 2;
+        }
+}
+
+// ---- commands ----
+
+void CWriterMainDlg::OnProgrammingSpeed(int command) {
+    if (command - kCmdFirstSpeed == speedIndex) return;
+    speedIndex = command - kCmdFirstSpeed;
+    processState = 0;
+    RefreshPanel();
+    plat::MessageBox("You need to execute 'Menu/File/Download' to download your setting to writer", "Warning",
+                     plat::MB_OK);
+}
+
+void CWriterMainDlg::OnLanguage(int command) {
+    if (!app.ChooseLanguageCommand(command)) return;
+    for (const auto& [id, text] : kCaptions) texts[id] = app.TranslateText(text);
+    MenuSettings ignored;
+    std::vector<std::string> speeds;
+    for (const drvtable::ProgSpeedEntry& s : app.driverTable().speeds()) speeds.push_back(s.name);
+    MenuNode rebuilt;
+    if (BuildMainMenu(app.configPath(), [this](const std::string& t) { return app.TranslateText(t); }, speeds,
+                      speedIndex, &rebuilt, &ignored)) {
+        menu = std::move(rebuilt);
+        const std::vector<std::string> names = app.LanguageMenuTexts();
+        if (MenuNode* lang = menu.FindPopup("&Language"))
+            for (size_t i = 0; i < lang->items.size(); ++i) {
+                MenuNode& item = lang->items[i];
+                if (i < names.size() && item.id != 20) {
+                    item.text = names[i];
+                    item.checked = item.id == command;
+                } else {
+                    item.removed = true;
+                }
+            }
+        if (MenuNode* file = menu.FindPopup("&File")) {
+            NodeEditor editor(file);
+            app.UpdateRecentFileMenu(&editor);
+            MenuNode* newPopup = file->FindPopup("New");
+            NodeEditor newEditor(newPopup ? newPopup : file);
+            app.RemoveUnusedNewItems(&editor, newPopup ? &newEditor : nullptr);
+        }
+    }
+    RefreshPanel();
+    texts[kCtlDriverVersion] = DriverVersionText();
+    Changed();
+}
+
+void CWriterMainDlg::OnLockUpload() {
+    lockUpload = lockUpload ? 0 : 0xFF;
+    UpdateMenuState();
+    Changed();
+}
+
+void CWriterMainDlg::OnBuzzer(int command) {
+    if (block && block->writerType == 1) {
+        plat::MessageBox("Buzzer functions are only for InkpressPro Firmware V010D or later version!", "Error",
+                         plat::MB_OK);
+        return;
+    }
+    previousBuzzer = buzzer;
+    buzzer = command == kCmdBuzzerAlert ? 0 : 3 - (command - kCmdBuzzerGreat);
+    UpdateMenuState();
+    Changed();
+}
+
+void CWriterMainDlg::OnVddDetection(int command) {
+    previousVddDetection = vddDetection;
+    vddDetection = command == kCmdVddOn ? 1 : 0;
+    UpdateMenuState();
+    Changed();
+}
+
+// ---- the status timer ----
+
+bool CWriterMainDlg::StatusTimerWanted() const {
+    const int mode = block ? block->runMode : 0;
+    return (mode == 0 || mode == 1) && autoConnect && seqFunOperate;
+}
+
+bool CWriterMainDlg::TryStartPoll() {
+    bool expected = false;
+    if (!pollRunning_.compare_exchange_strong(expected, true)) return false;
+    std::thread([this] { PollWriter(); }).detach();
+    return true;
+}
+
+void CWriterMainDlg::PollWriter() {
+    // Runs on the poll's own thread: it talks to the writer and notes what the window shows, which
+    // ApplyPoll takes over on the window's thread.
+    PollOutcome out;
+    if (block && seqFunOperate) {
+        FunOperate(19, 255);
+        if (block->writerState == 1) {
+            out.reset = true;
+            block->firmwareVersion = 0;
+            block->writerModel = 9;
+            FunOperate(13, 255);
+            const int status = connectionStatus;
+            block->showStatus = status == 0 ? 1 : 0;
+            const int model = FunOperate(12, 255);
+            block->showStatus = 1;
+            FunOperate(19, 255);
+            if (block->writerState == 0) {
+                app.SendStatusById(31, "", true, app.mainWindow);
+                out.status = 0;
+                FunOperate(17, 255);
+                const int32_t w = block->firmwareVersion;
+                const char* name = model == 0   ? "Inkpress"
+                                   : model == 1 ? "Inkpress plus"
+                                   : model == 3 ? (block->writerType == 1 ? "InkpressProSC" : "InkpressPro")
+                                   : model == 5 ? "Tethera"
+                                                : "???";
+                out.label = block->minimumVersion
+                                ? plat::StrPrintf("F/W: %s %04X_%02X", name, unsigned(w), block->minimumVersion)
+                                : plat::StrPrintf("F/W: %s %04X", name, unsigned(w));
+                block->writerModel = model;
+                out.initialised = model == 0 || model == 1 || model == 5 || (model == 3 && block->writerPurpose == 256);
+                out.changed = true;
+            } else {
+                out.status = model == 0 ? 2 : model == 1 || model == 3 || model == 5 ? 4 : 1;
+                const char* suffix = out.status == 2 ? " (SID-01)" : out.status == 4 ? " (SID-02)" : "";
+                // A repeated failure stays silent.
+                if (out.status != status) app.SendStatusById(1, suffix, true, app.mainWindow);
+                out.changed = out.status != status;
+                FunOperate(13, 255);
+            }
+        } else if (block->writerState == 3) {
+            block->writerModel = 9;
+            out.reset = true;
+            out.changed = true;
+        }
+    }
+    {
+        std::lock_guard lock(pollMutex_);
+        pending_ = out;
+        pollPending_ = true;
+    }
+    pollRunning_ = false;
+    if (pollDone) pollDone();
+}
+
+void CWriterMainDlg::ApplyPoll() {
+    PollOutcome out;
+    {
+        std::lock_guard lock(pollMutex_);
+        if (!pollPending_) return;
+        out = pending_;
+        pollPending_ = false;
+    }
+    if (out.reset) {
+        processState = 0;
+        texts[kCtlFirmwareLabel] = "";
+        writerInitialised = writerInitialising = 0;
+    }
+    if (out.status >= 0) {
+        if (out.status == 1) firmwareAccepted = 0;
+        connectionStatus = out.status;
+    }
+    if (!out.label.empty()) texts[kCtlFirmwareLabel] = out.label;
+    if (out.initialised) {
+        writerInitialised = 1;
+        firmwareAccepted = 1;
+        writerSerial.fill(0);
+        messages.push_back("Initial Writer OK !");
+    }
+    if (out.changed) UpdateMenuState();
+    Changed();
+}
+
+void CWriterMainDlg::OnStatusMessage(uint32_t code, const std::string& text) {
+    switch (code) {
+    case 256:
+    case 257:
+        messages.push_back(text);
+        break;
+    case 272:
+        progressRange = std::max(1, std::atoi(text.c_str()));
+        break;
+    case 273:
+        progressPosition = std::atoi(text.c_str());
+        break;
+    default:
+        return;
+    }
+    Changed();
+}
+
+}  // namespace burnstation

@@ -1,0 +1,105 @@
+// burnstation.so: the programmer's exports as its hosts bind them by name. Loading it starts the
+// application object, which needs a writer driver file in the program folder.
+#include <QApplication>
+
+#include <memory>
+
+#include "burnstation/app.h"
+#include "burnstation/mainwindow.h"
+#include "burnstation/mainwnd.h"
+#include "platform/export.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+
+namespace {
+
+using burnstation::CProgrammerApp;
+using burnstation::CWriterMainDlg;
+
+struct Module {
+    std::unique_ptr<CProgrammerApp> app;
+    ~Module() {
+        if (app) app->ExitInstance();
+    }
+};
+
+Module& M() {
+    static Module m;
+    return m;
+}
+
+bool Start() {
+    Module& m = M();
+    m.app = std::make_unique<CProgrammerApp>(plat::ModuleDirOf(reinterpret_cast<void*>(&Start)));
+    return m.app->InitInstance();
+}
+
+// The never-shown main-window object of the console and window-command modes; null without a
+// state block.
+CWriterMainDlg* Shared() {
+    CProgrammerApp& app = *M().app;
+    if (!app.block) return nullptr;
+    if (!app.sharedDialog) app.sharedDialog = new CWriterMainDlg(app, app.block);
+    return app.sharedDialog;
+}
+
+}  // namespace
+
+BL_MODULE_INIT(Start)
+
+BL_EXPORT int InitModule(void* block) {
+    if (!BlModuleReady()) return 0;
+    M().app->block = static_cast<programming::ProgrammerStateBlock*>(block);
+    return 0;
+}
+
+BL_EXPORT int SetMsgWnd(uint32_t window) {
+    if (!BlModuleReady()) return 0;
+    M().app->hostWindow = window;
+    return 0;
+}
+
+BL_EXPORT int ModuleEntry() {
+    if (!BlModuleReady()) return 0;
+    CProgrammerApp& app = *M().app;
+    if (!app.block) return 0;
+    // A host without a Qt application of its own gets one for the window's life.
+    std::unique_ptr<QApplication> own;
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "burnstation";
+        static char* argv[] = {name, nullptr};
+        own = std::make_unique<QApplication>(argc, argv);
+    }
+    burnstation::InstallProgrammerMessageBox();
+    {
+        CWriterMainDlg dlg(app, app.block);
+        burnstation::WriterMainWindow window(dlg);
+        window.Run();
+    }
+    return 1;
+}
+
+// The command-line and window-command commands are not here yet: after the shared object is
+// made they answer 0, the result of a failed command.
+BL_EXPORT int DosCmdLineInterface(int /*command*/, const char* /*text*/) {
+    if (!BlModuleReady() || !Shared()) return 0;
+    return 0;
+}
+
+BL_EXPORT int DosCmdLineInterfaceEx(int /*command*/, const char* /*text*/, const char* /*extra*/) {
+    if (!BlModuleReady() || !Shared()) return 0;
+    return 0;
+}
+
+BL_EXPORT int DosCmdConnectWriter() {
+    if (!BlModuleReady()) return 0;
+    CWriterMainDlg* shared = Shared();
+    if (!shared || !shared->BindProgrammingLibraries(1)) return 0;
+    return 0;
+}
+
+BL_EXPORT int WinAppInterface(int /*type*/, const char* /*text*/) {
+    if (!BlModuleReady() || !Shared()) return 0;
+    return 0;
+}

@@ -1,0 +1,129 @@
+// The programmer's real main window, offscreen: its menu as Config.ini trims it, the writer found
+// by the status poll, a chip chosen through the menu filling the tabs and the hex view, the exit.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include "burnstation/mainwindow.h"
+#include "controls/hexedit.h"
+#include "platform/msgbox.h"
+#include "progfolder.h"
+#include "testing/env.h"
+#include "testing/qtapp.h"
+
+namespace {
+
+using namespace burnstation;
+
+QStringList TopMenus(QMenuBar* bar) {
+    QStringList out;
+    for (QAction* a : bar->actions()) out << a->text();
+    return out;
+}
+
+QMenu* SubMenu(QWidget* top, const QString& key) { return top->findChild<QMenu*>("menu:" + key); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void Open(const std::string& config) {
+        app_ = std::make_unique<CProgrammerApp>(bstest::MakeProgramFolder(dir_, config),
+                                                plat::Settings(dir_ / "registry.ini"));
+        ASSERT_TRUE(app_->InitInstance());
+        dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
+        window_ = std::make_unique<WriterMainWindow>(*dlg_);
+    }
+    void TearDown() override {
+        window_.reset();
+        dlg_.reset();
+    }
+    bltest::TempDir dir_;
+    bltest::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
+    programming::ProgrammerStateBlock block_;
+    std::unique_ptr<CProgrammerApp> app_;
+    std::unique_ptr<CWriterMainDlg> dlg_;
+    std::unique_ptr<WriterMainWindow> window_;
+};
+
+TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    Open(bstest::kFullConfig);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    EXPECT_EQ(window_->windowTitle(), "Corvane");
+    EXPECT_EQ(TopMenus(window_->menuBar()), (QStringList{"&File", "&Language", "&Setting", "&Tool", "&Help"}));
+    ASSERT_NE(window_->Action(kCmdSelectIc), nullptr);
+    EXPECT_FALSE(window_->Action(kCmdSelectIc)->isEnabled());
+    // The status timer's first tick finds the writer.
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->Action(kCmdSelectIc)->isEnabled(), 5000);
+    auto* label = window_->findChild<QLabel*>("ctl1217");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().startsWith("F/W: ")) << label->text().toStdString();
+    auto* list = window_->findChild<QListWidget*>("ctl1020");
+    QTRY_VERIFY_WITH_TIMEOUT(bltest::Texts(list).contains("Connected to writer"), 5000);
+
+    // Select IC and Process: the chooser takes the first chip.
+    std::string chosen;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qApp->findChild<QDialog*>("SelectIcDlg");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "SelectIcDlg") chooser = qobject_cast<QDialog*>(w);
+        ASSERT_NE(chooser, nullptr);
+        chosen = chooser->findChild<QComboBox*>("chips")->currentText().toStdString();
+        chooser->accept();
+    });
+    window_->Action(kCmdSelectIc)->trigger();
+    ASSERT_FALSE(chosen.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(window_->tabBar()->tabText(0), "Code");
+    controls::CHexEdit* hex = window_->hexView();
+    EXPECT_EQ(hex->Model().Data(), block_.codeBuffer);
+    EXPECT_EQ(hex->Model().ByteLength(), block_.codeSize);
+    EXPECT_EQ(hex->Model().AddressText(1), "00000008:");
+    EXPECT_EQ(window_->findChild<QComboBox*>("ctl1033")->currentText().toStdString(), chosen);
+    // Another tab shows its area.
+    if (window_->tabBar()->count() > 1) {
+        window_->tabBar()->setCurrentIndex(1);
+        EXPECT_EQ(hex->Model().Data(), block_.optionBuffer);
+    }
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    // Exit closes the window.
+    window_->Action(kCmdExit)->trigger();
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(MainWindowTest, ConfigIniTrimsTheMenus) {
+    plat::MessageRecorder box;
+    Open("[BasicSetting]\nSW_NAME=Corvane\n[Main_Menu]\n&File=1\n&Tool=0\n[Setting]\nLCM=0\n[File]\nUpload=0\n");
+    ASSERT_TRUE(window_->Start());
+    EXPECT_EQ(TopMenus(window_->menuBar()), (QStringList{"&File", "&Language", "&Setting", "&Help"}));
+    QMenu* setting = SubMenu(window_->menuBar(), "&Setting");
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(SubMenu(setting, "LCM"), nullptr);
+    EXPECT_NE(SubMenu(setting, "Security Mode"), nullptr);
+    EXPECT_EQ(window_->Action(kCmdUpload), nullptr);
+    EXPECT_NE(window_->Action(kCmdDownload), nullptr);
+    // Choosing a speed or the lock-upload item changes the marks.
+    ASSERT_NE(window_->Action(kCmdLockUpload), nullptr);
+    EXPECT_TRUE(window_->Action(kCmdLockUpload)->isChecked());
+    window_->OnCommand(kCmdLockUpload);
+    EXPECT_FALSE(window_->Action(kCmdLockUpload)->isChecked());
+    EXPECT_EQ(box.count(), 0u);
+}
+
+TEST_F(MainWindowTest, AFailedStartUpShowsNoWindow) {
+    plat::MessageRecorder box;
+    Open("[BasicSetting]\nSW_NAME=Corvane\n[Main_Menu]\n&Tool=1\n");
+    EXPECT_EQ(window_->Run(), kDialogCancel);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Config.ini Error!"});
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// The main window's model without a screen: the menu Config.ini trims, the start-up and its
+// failures, the binding of the programming libraries, a chip's load into the image, the area
+// tabs and the hex view's setup, the writer poll against a virtual writer, the exports.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cctype>
+
+#include "burnstation/mainwnd.h"
+#include "platform/msgbox.h"
+#include "progfolder.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace burnstation;
+
+std::string Identity(const std::string& t) { return t; }
+
+// The text starts like the shape: 9 a decimal digit, X a hexadecimal one, anything else itself;
+// a driver label ends with a blank.
+bool Shaped(const std::string& text, const std::string& shape) {
+    if (text.size() < shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (shape[i] == '9' ? !std::isdigit(c) : shape[i] == 'X' ? !std::isxdigit(c) : c != shape[i]) return false;
+    }
+    return shape[0] != 'D' || text.back() == ' ';
+}
+
+struct MenuCase {
+    const char* name;
+    const char* config;
+    std::vector<const char*> gone;  // popups (by caption) or items ("#id") that Config.ini removed
+    std::vector<const char*> kept;
+    bool vdd;
+};
+
+TEST(MainMenu, ConfigIniKeysRemoveOrKeepTheirEntries) {
+    const std::string base = "[Main_Menu]\n&File=1\n";
+    const MenuCase cases[] = {
+        {"defaults", "", {}, {"&Language", "&Setting", "LCM", "VDD Detection", "Security Mode", "#32773", "#32779"}, true},
+        {"LCM off", "[Setting]\nLCM=0\n", {"LCM"}, {"Security Mode", "Buzzer"}, true},
+        {"VDD off", "[Setting]\nVDD Detection=off\n", {}, {"VDD Detection"}, false},
+        {"VDD empty", "[Setting]\nVDD Detection=\n", {"VDD Detection"}, {"LCM"}, false},
+        {"File items", "[File]\nOpen=0\nSave as=0\n", {"#32773", "#32778"}, {"#32788", "#57603", "#32779"}, true},
+        {"Tool off", "[Main_Menu]\n&File=1\n&Tool=0\n", {"&Tool", "#32814"}, {"&Help"}, true},
+        {"guides", "[Help]\nInkpress User's Guide=0\n", {"#32828", "#32871"}, {"#32781"}, true},
+        {"Setting off", "[Main_Menu]\n&File=1\n&Setting=0\n", {"&Setting", "LCM", "#32857"}, {"&Tool"}, true},
+    };
+    bltest::TempDir dir;
+    for (const MenuCase& c : cases) {
+        const std::string config = c.config;
+        const std::string path =
+            dir.Write(std::string(c.name) + ".ini", config.find("[Main_Menu]") == std::string::npos ? config + base : config);
+        MenuNode menu;
+        MenuSettings settings;
+        ASSERT_TRUE(BuildMainMenu(path, Identity, {}, -1, &menu, &settings)) << c.name;
+        auto present = [&](const char* what) {
+            return what[0] == '#' ? menu.Find(std::atoi(what + 1)) != nullptr : menu.FindPopup(what) != nullptr;
+        };
+        for (const char* g : c.gone) EXPECT_FALSE(present(g)) << c.name << ": " << g;
+        for (const char* k : c.kept) EXPECT_TRUE(present(k)) << c.name << ": " << k;
+        EXPECT_EQ(settings.vddDetection, c.vdd) << c.name;
+        EXPECT_EQ(settings.buzzer, 2) << c.name;
+    }
+    // Without "&File" (or with 0) there is no menu.
+    for (const char* config : {"[Main_Menu]\n&Tool=1\n", "[Main_Menu]\n&File=0\n"}) {
+        MenuNode menu;
+        EXPECT_FALSE(BuildMainMenu(dir.Write("nofile.ini", config), Identity, {}, -1, &menu, nullptr)) << config;
+    }
+}
+
+TEST(MainMenu, SpeedNamesFillTheProgrammingSpeedPopup) {
+    bltest::TempDir dir;
+    const std::string path = dir.Write("c.ini", "[Main_Menu]\n&File=1\n[Setting]\nBuzzer_Sound=7\n");
+    MenuNode menu;
+    MenuSettings settings;
+    ASSERT_TRUE(BuildMainMenu(path, [](const std::string& t) { return "<" + t + ">"; }, {"slow", "mid", "fast"}, 1,
+                              &menu, &settings));
+    EXPECT_EQ(settings.buzzer, -1);  // out of 0-3: the window keeps its own
+    ASSERT_NE(menu.Find(32855), nullptr);
+    EXPECT_EQ(menu.Find(32853)->text, "slow");
+    EXPECT_EQ(menu.Find(32856), nullptr);
+    EXPECT_TRUE(menu.Find(32854)->checked);
+    EXPECT_FALSE(menu.Find(32853)->checked);
+    EXPECT_EQ(menu.Find(kCmdOpen)->text, "<Open>");
+    EXPECT_EQ(menu.FindPopup("&File")->text, "<&File>");
+    ASSERT_TRUE(BuildMainMenu(path, Identity, {"slow"}, -1, &menu, &settings));
+    EXPECT_EQ(menu.FindPopup("Programming Speed"), nullptr);
+}
+
+TEST(ChipBody, OptionSizeSipAndRcTrimFollowTheBody) {
+    struct Case {
+        uint32_t optionWords;
+        uint8_t bodyClass;
+        uint32_t size;
+    } sizes[] = {{16, 0, 64}, {16, 16, 32}, {17, 0, 34}, {17, 16, 34}, {4, 0, 64}, {0, 0, 0}};
+    for (const Case& c : sizes) {
+        drvtable::DriverBody b;
+        b.fields3to9[5] = c.optionWords;
+        b.bodyClass = c.bodyClass;
+        EXPECT_EQ(OptionBufferSize(b), c.size) << c.optionWords << "/" << int(c.bodyClass);
+    }
+    for (auto [word, sip] : {std::pair{0xC000u, true}, {0x4000u, false}, {0x8000u, false}, {0xFFFFu, true}}) {
+        drvtable::DriverBody b;
+        b.fields3to9[1] = word;
+        EXPECT_EQ(IsSipChip(b), sip) << std::hex << word;
+    }
+    for (auto [version, state] : {std::pair{uint16_t(879), 1}, {uint16_t(880), 2}, {uint16_t(0), 1}}) {
+        drvtable::DriverBody b;
+        b.timeTableVersion = version;
+        EXPECT_EQ(RcTrimStateOf(b), state) << version;
+    }
+}
+
+class MainDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { config_ = std::make_unique<bltest::ScopedEnv>("XDG_CONFIG_HOME", dir_.path().c_str()); }
+    CProgrammerApp& App(const std::string& config = bstest::kFullConfig, const std::set<std::string>& without = {},
+                        const std::string& ddf = "ddfstub") {
+        app_ = std::make_unique<CProgrammerApp>(bstest::MakeProgramFolder(dir_, config, without, ddf),
+                                                plat::Settings(dir_ / "registry.ini"));
+        EXPECT_TRUE(app_->InitInstance());
+        return *app_;
+    }
+    bltest::TempDir dir_;
+    std::unique_ptr<bltest::ScopedEnv> config_;
+    std::unique_ptr<CProgrammerApp> app_;
+    programming::ProgrammerStateBlock block_;
+};
+
+TEST_F(MainDlgTest, StartUpBuildsThePanelAndAConfigWithoutFileMenuFailsIt) {
+    {
+        plat::MessageRecorder box;
+        CWriterMainDlg dlg(App(), &block_);
+        EXPECT_EQ(block_.showStatus, 1);
+        ASSERT_TRUE(dlg.OnInitDialog()) << testing::PrintToString(box.texts());
+        EXPECT_EQ(box.count(), 0u);
+        EXPECT_EQ(dlg.title, "Corvane");
+        EXPECT_EQ(dlg.texts[kCtlVerifyCodeHidden], "N/A");
+        EXPECT_EQ(dlg.texts[kCtlBlankCheck], "Blank Check");
+        EXPECT_TRUE(Shaped(dlg.texts[kCtlDriverVersion], "DRV: 99999999-9999"))
+            << dlg.texts[kCtlDriverVersion];
+        EXPECT_FALSE(dlg.shown[kCtlSecurityMode]);
+        ASSERT_NE(dlg.menu.FindPopup("&Language"), nullptr);
+        EXPECT_EQ(dlg.menu.Find(kFirstLanguageCommand)->text, "English");
+        EXPECT_NE(dlg.seqFunOperate, nullptr);
+        // The title's suffix.
+        dlg.SetTitleSuffix("a.otp");
+        EXPECT_EQ(dlg.title, "Corvane  -  a.otp");
+    }
+    // The mended fault: the start-up fails with the message and the process goes on.
+    plat::MessageRecorder box;
+    CWriterMainDlg dlg(App("[BasicSetting]\nSW_NAME=Corvane\n[Main_Menu]\n&Tool=1\n"), &block_);
+    int ended = 0;
+    dlg.endDialog = [&](int) { ++ended; };
+    EXPECT_FALSE(dlg.OnInitDialog());
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Config.ini Error!"});
+    EXPECT_EQ(box.messages()[0].caption, "Error");
+    EXPECT_FALSE(dlg.started);
+}
+
+TEST_F(MainDlgTest, BindingNamesTheLibraryThatFailed) {
+    struct Case {
+        std::set<std::string> without;
+        const char* ddf;
+        int withWriter;
+        const char* message;  // null: bound
+    } cases[] = {
+        {{"sealpack.so"}, "ddfstub", 1, "ERR_0013: Load sealpack.dll failed !"},
+        {{"ddfmaker.so"}, "ddfstub", 1, "ERR_0006: Find no ddfmaker.DLL !"},
+        {{}, "ddfstub_nogetarea", 1, "ERR_0007: Load ddfmaker.DLL failed !"},
+        {{}, "ddfstub_nomodify", 1, nullptr},
+        {{"hidlink.so"}, "ddfstub", 1, "ERR_0009: Load BURNSEQ.DLL failed !"},
+        {{"burncmd.so"}, "ddfstub", 1, "ERR_0009: Load BURNSEQ.DLL failed !"},
+        {{"burnseq.so"}, "ddfstub", 1, "ERR_0008: Find no BURNSEQ.DLL !"},
+        {{"hidlink.so", "burnseq.so"}, "ddfstub", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        bltest::TempDir dir;
+        CProgrammerApp app(bstest::MakeProgramFolder(dir, bstest::kFullConfig, c.without, c.ddf),
+                           plat::Settings(dir / "registry.ini"));
+        plat::MessageRecorder box;
+        CWriterMainDlg dlg(app, &block_);
+        int ended = 0;
+        dlg.endDialog = [&](int answer) { ended = answer; };
+        const int bound = dlg.BindProgrammingLibraries(c.withWriter);
+        const std::string label = c.message ? c.message : "bound";
+        if (!c.message) {
+            EXPECT_EQ(bound, 1) << label;
+            EXPECT_EQ(box.count(), 0u) << label;
+            continue;
+        }
+        EXPECT_EQ(bound, 0) << label;
+        EXPECT_EQ(box.texts(), std::vector<std::string>{c.message});
+        // The exit routine ends the window and leaves a Config.ini as it was but for its settings.
+        EXPECT_EQ(ended, kDialogCancel) << label;
+        EXPECT_EQ(plat::ini::GetString(app.configPath(), "Setting", "VDD Detection"), "On") << label;
+        EXPECT_EQ(plat::ini::GetInt(app.configPath(), "Main_Menu", "&File", 0), 1) << label;
+    }
+    // Without a Config.ini the exit routine makes none (one without its File menu would stop the
+    // next start).
+    bltest::TempDir dir;
+    CProgrammerApp app(bstest::MakeProgramFolder(dir, "", {"sealpack.so"}), plat::Settings(dir / "registry.ini"));
+    plat::MessageRecorder box;
+    CWriterMainDlg dlg(app, &block_);
+    EXPECT_EQ(dlg.BindProgrammingLibraries(1), 0);
+    EXPECT_FALSE(plat::FileExists(app.configPath()));
+}
+
+TEST_F(MainDlgTest, AChosenChipFillsTheImageTabsAndHexView) {
+    plat::MessageRecorder box;
+    auto dlg = std::make_unique<CWriterMainDlg>(App(), &block_);
+    ASSERT_TRUE(dlg->OnInitDialog());
+    const std::vector<std::string> chips = dlg->ChipNames();
+    ASSERT_FALSE(chips.empty());
+    for (const std::string& chip : chips) {
+        ASSERT_EQ(dlg->LoadIc(chip, false), 1) << chip << testing::PrintToString(box.texts());
+        const drvtable::DriverBody* b = dlg->body();
+        ASSERT_NE(b, nullptr) << chip;
+        EXPECT_EQ(block_.codeSize, int32_t(2 * b->romWords())) << chip;
+        EXPECT_EQ(block_.optionSize, int32_t(OptionBufferSize(*b))) << chip;
+        EXPECT_EQ(block_.dataSize, int32_t(b->field10)) << chip;
+        ASSERT_NE(block_.icRecord, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block_.icRecord)), b->name);
+        ASSERT_FALSE(dlg->tabs.empty()) << chip;
+        EXPECT_EQ(dlg->tabs[0], "Code");
+        EXPECT_EQ(dlg->icList.at(0), b->name);
+        // The code tab: words with an address of 8 digits over the whole code buffer.
+        EXPECT_EQ(dlg->hex.data, block_.codeBuffer);
+        EXPECT_EQ(dlg->hex.length, block_.codeSize);
+        EXPECT_EQ(dlg->hex.addressDigits, 8);
+        EXPECT_EQ(dlg->hex.unitSize, 2);
+        EXPECT_TRUE(Shaped(dlg->texts[kCtlChecksum], "XXXXH") && dlg->texts[kCtlChecksum].size() == 5) << chip;
+        if (block_.optionSize == 64) {
+            dlg->OnAreaTabChanged(1);
+            EXPECT_EQ(dlg->hex.length, 32) << chip;
+            dlg->fullRangeOption = true;
+            dlg->OnAreaTabChanged(1);
+            EXPECT_EQ(dlg->hex.length, 64) << chip;
+            dlg->fullRangeOption = false;
+        }
+        EXPECT_EQ(app_->currentFile.substr(0, b->name.size()), b->name);
+    }
+    EXPECT_EQ(box.count(), 0u);
+    // A chip the driver does not list: the Part's message and no chip.
+    EXPECT_EQ(dlg->LoadIc("QX00NONE", false), 0);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0028: The specfied IC is invalid !"});
+    EXPECT_EQ(dlg->body(), nullptr);
+    EXPECT_EQ(block_.codeBuffer, nullptr);
+    EXPECT_TRUE(dlg->tabs.empty());
+    // Destroying the window frees the buffers and clears the whole block, run mode included.
+    ASSERT_EQ(dlg->LoadIc(chips[0], false), 1);
+    block_.runMode = 1;
+    dlg.reset();
+    EXPECT_EQ(block_.codeBuffer, nullptr);
+    EXPECT_EQ(block_.icRecord, nullptr);
+    EXPECT_EQ(block_.runMode, 0);
+    EXPECT_EQ(block_.showStatus, 0);
+}
+
+TEST_F(MainDlgTest, LockRangesComeFromSetOptionBits) {
+    CWriterMainDlg dlg(App(), &block_);
+    auto body = std::make_unique<drvtable::DriverBody>();
+    body->fields3to9[5] = 16;
+    // Word 1 bit 3 and word 2 bit 0 (set), word 1 bit 4 (clear), word 40 (past the option area).
+    body->partialLock = {{1, 3, 0, 1}, {1, 4, 2, 2}, {2, 32, 5, 6}, {40, 0, 7, 7}};
+    app_->driverTable().SetCurrentBody(std::move(body));
+    dlg.image.SetArea(Area::Option, 64, 0);
+    dlg.image.area(Area::Option)[2] = 0x08;
+    dlg.image.area(Area::Option)[4] = 0x01;
+    using R = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(dlg.GetLockRanges(), (R{{0, 0x1FF}, {0x500, 0x6FF}}));
+}
+
+TEST_F(MainDlgTest, ExitIsRefusedWhileTheWriterRuns) {
+    plat::MessageRecorder box;
+    CWriterMainDlg dlg(App(), &block_);
+    int ended = 0;
+    dlg.endDialog = [&](int answer) { ended = answer; };
+    dlg.panelEnabled = false;
+    EXPECT_FALSE(dlg.OnExit());
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Cannot exit program when the writer is running !"});
+    EXPECT_EQ(ended, 0);
+    dlg.panelEnabled = true;
+    dlg.buzzer = 1;
+    EXPECT_TRUE(dlg.OnExit());
+    EXPECT_EQ(ended, kDialogCancel);
+    EXPECT_EQ(plat::ini::GetString(app_->configPath(), "Setting", "Buzzer_Sound"), "1");
+    // The speed chosen again says nothing; another one asks for a new download.
+    box.Clear();
+    dlg.speedIndex = 1;
+    dlg.OnProgrammingSpeed(kCmdFirstSpeed + 1);
+    EXPECT_EQ(box.count(), 0u);
+    dlg.OnProgrammingSpeed(kCmdFirstSpeed);
+    EXPECT_EQ(dlg.speedIndex, 0);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{
+                               "You need to execute 'Menu/File/Download' to download your setting to writer"});
+}
+
+// A sequencer for the poll: a writer that answers once `present` is set, as model 0 with
+// firmware 0x0B12.
+struct FakeWriter {
+    static inline bool present = false, connected = false;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static inline std::vector<int> ops;
+    static int FunOperate(int op, int, int, int, int, int) {
+        ops.push_back(op);
+        if (op == 19) block->writerState = connected ? 0 : 1;
+        if (op == 12) {
+            connected = present;
+            return present ? 0 : 9;
+        }
+        if (op == 13) connected = false;
+        if (op == 17) block->firmwareVersion = 0x0B12;
+        return 0;
+    }
+};
+
+TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
+    plat::MessageRecorder box;
+    CWriterMainDlg dlg(App(), &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(dlg.StatusTimerWanted());
+    EXPECT_FALSE(dlg.menu.Find(kCmdSelectIc)->enabled);  // no writer yet
+    FakeWriter::block = &block_;
+    dlg.seqFunOperate = &FakeWriter::FunOperate;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 13}));
+    EXPECT_EQ(dlg.connectionStatus, 1);
+    EXPECT_EQ(dlg.writerInitialised, 0);
+    FakeWriter::present = true;
+    FakeWriter::ops.clear();
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 17}));
+    EXPECT_EQ(dlg.connectionStatus, 0);
+    EXPECT_EQ(dlg.writerInitialised, 1);
+    EXPECT_EQ(block_.writerModel, 0);
+    EXPECT_EQ(dlg.texts[kCtlFirmwareLabel], "F/W: Inkpress 0B12");
+    EXPECT_TRUE(dlg.menu.Find(kCmdSelectIc)->enabled);
+    EXPECT_EQ(dlg.messages.back(), "Initial Writer OK !");
+    // A writer that answers is not connected again.
+    FakeWriter::ops.clear();
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19}));
+    EXPECT_EQ(box.count(), 0u);
+}
+
+TEST(BurnstationModule, ModuleEntryBeforeInitModuleShowsNothing) {
+    void* m = dlopen(BL_BIN_DIR "/burnstation.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m, nullptr) << dlerror();
+    auto entry = reinterpret_cast<int (*)()>(dlsym(m, "ModuleEntry"));
+    auto cmd = reinterpret_cast<int (*)(int, const char*)>(dlsym(m, "DosCmdLineInterface"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(entry(), 0);
+    EXPECT_EQ(cmd(1, ""), 0);
+    // Left loaded, as its hosts keep it: the toolkit it links does not unload cleanly.
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// A program folder for the main window's tests: the tool folder's driver files, languages and
+// modules linked in, a Config.ini of the test's own and the test device image builder; a module
+// named in `without` is left out.
+#pragma once
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "platform/fs.h"
+#include "testing/tempdir.h"
+
+namespace bstest {
+
+inline const char* kFullConfig =
+    "[BasicSetting]\nSW_NAME=Corvane\n[Main_Menu]\n&File=1\n";
+
+inline std::string MakeProgramFolder(const bltest::TempDir& dir, const std::string& config = kFullConfig,
+                                     const std::set<std::string>& without = {},
+                                     const std::string& ddfmaker = "ddfstub") {
+    const std::string folder = dir / "prog";
+    plat::MakeDirectories(folder);
+    DIR* d = opendir(BL_BIN_DIR);
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name == "Config.ini" || name == "ddfmaker.so" || without.count(name)) continue;
+        if (symlink((std::string(BL_BIN_DIR) + "/" + name).c_str(), (folder + "/" + name).c_str()) != 0) break;
+    }
+    if (d) closedir(d);
+    if (!without.count("ddfmaker.so"))
+        symlink((std::string(BS_TEST_MODULES) + "/" + ddfmaker + "/ddfmaker.so").c_str(), (folder + "/ddfmaker.so").c_str());
+    if (!config.empty()) dir.Write("prog/Config.ini", config);
+    return folder;
+}
+
+}  // namespace bstest
