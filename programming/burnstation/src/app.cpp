@@ -59,6 +59,7 @@ const char* LoadString(int id) {
         {28, "ERR_0001: No language file found !"},
         {29, "ERR_0002: Error occurred when loading language file !"},
         {31, "Connected to writer"},
+        {106, "ERR_0026: Download driver failed !"},
         {117, "ERR_0028: The specfied IC is invalid !"},
         {129, "ERR_0030: Find or Load Driver Failed !"},
         {131, "Cannot exit program when the writer is running !"},

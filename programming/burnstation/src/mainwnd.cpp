@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "burnstation/uiservices.h"
+#include "ddfmaker/exports.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
@@ -270,6 +271,10 @@ void CWriterMainDlg::ResetIcState() {
     if (block) block->ResetChip();
     image.Clear();
     secondOption_.clear();
+    deviceImage_.clear();
+    rcData_.clear();
+    areaData_.clear();
+    trimData_.clear();
     icRecord_.fill(0);
     app.driverTable().SetCurrentBody(nullptr);
     hex = HexViewSetup{};
@@ -349,6 +354,11 @@ int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
         rememberedIc = b.name;
         newIc = 1;
     }
+    if (!SelectIcProcess(b.name, 0, {})) {
+        app.ShowMessageById(129, "Error", true);
+        CommonErrorExit();
+        return 0;
+    }
     if (!CheckRomFitsWriter()) {
         app.ShowMessageById(160, "Error", true);
         CommonErrorExit();
@@ -356,11 +366,90 @@ int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
     }
     if (b.kind == 6 || b.kind == 7) return 2;  // the RFID and P-Timer windows take these chips
     CreateIcBuffers(b);
+    if (!PrepareDeviceImage(0)) {
+        app.ShowMessageById(106, "Error", true);
+        CommonErrorExit();
+        return 0;
+    }
     image.dataRecordSeen = b.field10 != 0 ? 1 : 0;
     app.currentFile = vq58 ? b.name + ".V58" : b.name + DefaultSaveExtension(int(b.kind), b.noDataArea != 0);
     RefreshPanel();
     RefreshChecksums();
     return 1;
+}
+
+int CWriterMainDlg::SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel) {
+    // A system-in-package chip goes on as a plain one: the slave's selection is not here.
+    sipError = -1;
+    auto init = reinterpret_cast<ddfmaker::exports::InitialAreaInfoFn>(ddfEntries["InitialAreaInfo"]);
+    if (!init) return 0;
+    return init(chip.c_str(), areaFlags, softwareDebug, 0, chipLabel.c_str());
+}
+
+bool CWriterMainDlg::FindParamValue(const std::string& name, int* value) {
+    auto info = reinterpret_cast<ddfmaker::exports::GetParamInfoFn>(ddfEntries["GetParamInfo"]);
+    if (!info) return false;
+    int index = -1;
+    // The builder's parameter list is finite; the bound keeps a builder that never ends it from
+    // holding the window.
+    for (int guard = 0; guard < 100000; ++guard) {
+        char text[100] = {};
+        int v = 0;
+        const int before = index;
+        if (!info(text, int(sizeof text), &v, &index, 1) || index == before) return false;
+        if (plat::IEquals(text, name)) {
+            *value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CWriterMainDlg::PrepareDeviceImage(int keepRcData) {
+    using namespace ddfmaker::exports;
+    auto getArea = reinterpret_cast<GetAreaDataFn>(ddfEntries["GetAreaData"]);
+    auto releaseArea = reinterpret_cast<ReleaseAreaDataFn>(ddfEntries["ReleaseAreaData"]);
+    auto getTrim = reinterpret_cast<GetTrimDataFn>(ddfEntries["GetTrimData"]);
+    auto releaseTrim = reinterpret_cast<ReleaseTrimDataFn>(ddfEntries["ReleaseTrimData"]);
+    auto modify = reinterpret_cast<ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    const drvtable::DriverBody* b = body();
+    if (!getArea || !releaseArea || !getTrim || !releaseTrim || !b || !block) return 0;
+    int funcMap = 0;
+    if (!icLockDetection && modify && FindParamValue("FuncMap", &funcMap))
+        modify(plat::StrPrintf("FuncMap=%d", funcMap & ~0x10).c_str(), 1);
+    // A chip without option words still gives the writer the 64-byte option block its image
+    // counts: the builder reads its maps over those bytes.
+    static const uint16_t kNoOptions[32] = {};
+    const bool hasOptions = image.areaSize(Area::Option) != 0;
+    const uint16_t* option = hasOptions ? reinterpret_cast<const uint16_t*>(image.area(Area::Option)) : kNoOptions;
+    const int optionBytes = hasOptions ? int(image.areaSize(Area::Option)) : int(sizeof kNoOptions);
+    const int package = int(b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage);
+    uint8_t *device = nullptr, *rc = nullptr, *area = nullptr;
+    int deviceLength = 0, rcLength = 0, areaLength = 0;
+    const int model = block->writerModel;
+    const int ok = getArea(&device, &deviceLength, &rc, &rcLength, &area, &areaLength, package, option, optionBytes,
+                           int(b->timeTableBit0), model, softwareDebug, model == 0 ? 1 : 0, icSetup);
+    auto keep = [](std::vector<uint8_t>& to, const uint8_t* from, int length, programming::DataArea& field) {
+        to.assign(from, from && length > 0 ? from + length : from);
+        field = {to.empty() ? nullptr : to.data(), int32_t(to.size())};
+    };
+    if (ok) {
+        keep(deviceImage_, device, deviceLength, block->deviceDescription);
+        const bool rcWanted = keepRcData || model != 0 || block->firmwareVersion > 2566;
+        keep(rcData_, rcWanted ? rc : nullptr, rcLength, block->rcCalibration);
+        keep(areaData_, area, areaLength, block->generalBuffer);
+        releaseArea(&device, &rc, &area);
+    }
+    trimData_.clear();
+    if (!ok) return 0;
+    uint8_t* trim = nullptr;
+    int trimLength = 0;
+    const int trimOk = getTrim(option, optionBytes, &trim, &trimLength);
+    if (trimOk) {
+        if (trim && trimLength > 0) trimData_.assign(trim, trim + trimLength);
+        releaseTrim(&trim);
+    }
+    return trimOk;
 }
 
 // ---- panel ----

@@ -32,7 +32,7 @@ QMenu* SubMenu(QWidget* top, const QString& key) { return top->findChild<QMenu*>
 class MainWindowTest : public ::testing::Test {
 protected:
     void Open(const std::string& config) {
-        app_ = std::make_unique<CProgrammerApp>(bstest::MakeProgramFolder(dir_, config),
+        app_ = std::make_unique<CProgrammerApp>(bstest::MakeProgramFolder(dir_, config, {}, ""),
                                                 plat::Settings(dir_ / "registry.ini"));
         ASSERT_TRUE(app_->InitInstance());
         dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);

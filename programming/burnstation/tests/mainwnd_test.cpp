@@ -213,7 +213,8 @@ TEST_F(MainDlgTest, BindingNamesTheLibraryThatFailed) {
 
 TEST_F(MainDlgTest, AChosenChipFillsTheImageTabsAndHexView) {
     plat::MessageRecorder box;
-    auto dlg = std::make_unique<CWriterMainDlg>(App(), &block_);
+    // The device image builder the suite ships.
+    auto dlg = std::make_unique<CWriterMainDlg>(App(bstest::kFullConfig, {}, ""), &block_);
     ASSERT_TRUE(dlg->OnInitDialog());
     const std::vector<std::string> chips = dlg->ChipNames();
     ASSERT_FALSE(chips.empty());
@@ -244,6 +245,8 @@ TEST_F(MainDlgTest, AChosenChipFillsTheImageTabsAndHexView) {
             dlg->fullRangeOption = false;
         }
         EXPECT_EQ(app_->currentFile.substr(0, b->name.size()), b->name);
+        // The builder made the chip's device image for the writer.
+        EXPECT_TRUE(block_.deviceDescription.present()) << chip;
     }
     EXPECT_EQ(box.count(), 0u);
     // A chip the driver does not list: the Part's message and no chip.

@@ -1,6 +1,6 @@
 // A program folder for the main window's tests: the tool folder's driver files, languages and
-// modules linked in, a Config.ini of the test's own and the test device image builder; a module
-// named in `without` is left out.
+// modules linked in, a Config.ini of the test's own and a test device image builder (the real one
+// for an empty name); a module named in `without` is left out.
 #pragma once
 
 #include <dirent.h>
@@ -25,11 +25,12 @@ inline std::string MakeProgramFolder(const bltest::TempDir& dir, const std::stri
     DIR* d = opendir(BL_BIN_DIR);
     while (dirent* e = d ? readdir(d) : nullptr) {
         const std::string name = e->d_name;
-        if (name == "." || name == ".." || name == "Config.ini" || name == "ddfmaker.so" || without.count(name)) continue;
+        if (name == "." || name == ".." || name == "Config.ini" || without.count(name)) continue;
+        if (name == "ddfmaker.so" && !ddfmaker.empty()) continue;
         if (symlink((std::string(BL_BIN_DIR) + "/" + name).c_str(), (folder + "/" + name).c_str()) != 0) break;
     }
     if (d) closedir(d);
-    if (!without.count("ddfmaker.so"))
+    if (!without.count("ddfmaker.so") && !ddfmaker.empty())
         symlink((std::string(BS_TEST_MODULES) + "/" + ddfmaker + "/ddfmaker.so").c_str(), (folder + "/ddfmaker.so").c_str());
     if (!config.empty()) dir.Write("prog/Config.ini", config);
     return folder;

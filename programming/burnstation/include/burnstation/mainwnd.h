@@ -116,6 +116,15 @@ public:
     // Without a current IC 0; else whether code, data and option areas fit the writer's store.
     int CheckRomFitsWriter() const;
     const drvtable::DriverBody* body() const;
+    // Tells the device image builder the chip and process: the builder's own result, 0 without
+    // one.
+    int SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel);
+    // Has the builder make the device image, RC data, area data and trim data for the chip's
+    // options and keeps copies for the writer; non-zero when both the area and the trim data came.
+    int PrepareDeviceImage(int keepRcData);
+    // A builder parameter's value by name (case ignored); false when the builder has none.
+    bool FindParamValue(const std::string& name, int* value);
+    const std::vector<uint8_t>& trimData() const { return trimData_; }
 
     // ---- panel ----
     void RebuildAreaTabs();
@@ -195,6 +204,8 @@ public:
     uint8_t sipFlag = 0;
     int32_t codeEditMode = 0, rcTrimState = 0, secondTrim = 0, newIc = 0, lowVoltage = 0, vq58 = 0;
     int32_t processDownloaded = 0, uploadProtected = 0;
+    int32_t softwareDebug = 0, icLockDetection = 0, icSetup = 0;
+    int32_t sipError = -1;
     int32_t continueDownload = 0;
     int32_t autoConnect = 1;
     int32_t processState = 0;
@@ -235,7 +246,7 @@ private:
     std::mutex pollMutex_;
     PollOutcome pending_;
     bool pollPending_ = false;
-    std::vector<uint8_t> secondOption_;
+    std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
     std::array<uint8_t, 32> icRecord_{};
     std::atomic<bool> pollRunning_{false};
 };
