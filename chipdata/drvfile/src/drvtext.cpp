@@ -120,4 +120,13 @@ bool DriverWorkCopy::Decode(const std::string& driverPath, std::string_view pref
     return true;
 }
 
+void MaskBitRun(uint32_t mask, uint32_t* width, uint32_t* position) {
+    mask &= 0xFF;
+    *position = 0;
+    *width = 0;
+    if (!mask) return;
+    while (!(mask & (1u << *position))) ++*position;
+    while (*position + *width < 8 && (mask & (1u << (*position + *width)))) ++*width;
+}
+
 } // namespace chipdata

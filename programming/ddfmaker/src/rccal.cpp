@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "chipdata/drvtext.h"
 #include "ddfmaker/app.h"
 #include "ddfmaker/text.h"
 #include "rcwriter.h"
@@ -26,24 +27,6 @@ struct Options {
         return (word(i) & mask) != 0 ? 1 : 0;
     }
 };
-
-struct BitRun {
-    uint32_t position = 0, width = 0;
-};
-BitRun bitRun(uint32_t mask) {
-    BitRun r;
-    uint32_t m = mask & 0xFF;
-    if (!m) return r;
-    while (!(m & 1)) {
-        m >>= 1;
-        ++r.position;
-    }
-    while (m & 1) {
-        m >>= 1;
-        ++r.width;
-    }
-    return r;
-}
 
 uint64_t ceilDiv(uint64_t a, uint64_t b) { return b ? (a + b - 1) / b : 0; }
 
@@ -89,12 +72,13 @@ void reportFrequency(uint64_t f, float* value, int* state) {
 // The program and calibration fields of one oscillator part ("R_", "C_EXT_", "LR_", ...).
 void writePart(const RcWriter& rc, const std::string& prefix, uint32_t offset, uint32_t mask, uint32_t trimAddress,
                uint32_t base) {
-    BitRun r = bitRun(mask);
+    uint32_t width = 0, position = 0;
+    chipdata::MaskBitRun(mask, &width, &position);
     rc.set(prefix + "ProgramAddr", offset + trimAddress);
-    rc.set(prefix + "ProgramSize", r.width);
-    rc.set(prefix + "CalibrationSize", r.width);
-    rc.set(prefix + "ProgramShift", r.position);
-    rc.set(prefix + "CalibrationShift", r.position);
+    rc.set(prefix + "ProgramSize", width);
+    rc.set(prefix + "CalibrationSize", width);
+    rc.set(prefix + "ProgramShift", position);
+    rc.set(prefix + "CalibrationShift", position);
     rc.set(prefix + "CalibrationAddr", base + (offset & 0xFF));
 }
 

@@ -60,14 +60,7 @@ uint32_t BodyKindOf(uint32_t field2) {
     }
 }
 
-void BitRun(uint32_t value, uint32_t* width, uint32_t* position) {
-    value &= 0xFF;
-    *position = 0;
-    *width = 0;
-    if (!value) return;
-    while (!(value & (1u << *position))) ++*position;
-    while (*position + *width < 8 && (value & (1u << (*position + *width)))) ++*width;
-}
+void BitRun(uint32_t value, uint32_t* width, uint32_t* position) { chipdata::MaskBitRun(value, width, position); }
 
 bool IsBodyGroupA(const DriverBody* b) {
     if (!b) return false;

@@ -42,6 +42,10 @@ std::vector<LockRange> ParsePartialLockValue(std::string value);
 // The address/mask pairs of an [Ignore] value "a,m,a,m,..."; a trailing lone address is dropped.
 std::vector<std::pair<uint32_t, uint32_t>> ParseIgnoreValue(std::string value);
 
+// The lowest set bit of a mask's low 8 bits (0 when none) and the run of set bits from there: how
+// the description's program and calibration masks give a field's shift and width.
+void MaskBitRun(uint32_t mask, uint32_t* width, uint32_t* position);
+
 // The two kinds of writer driver file and the prefix of their names.
 enum DriverKind : int { kDriverMcu = 0, kDriverOtherChip = 1 };
 const char* DriverPrefix(int kind);
