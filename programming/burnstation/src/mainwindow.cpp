@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,6 +160,12 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             [this] { model_.app.UpdateCounters(2, false); Sync(); });
     connect(scopes, &QButtonGroup::idClicked, this, [this](int) { model_.RefreshChecksums(); });
 
+    // The hidden keys of the window.
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { model_.OnMovedFunctionKey(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_C), this), &QShortcut::activated, this,
+            [this] { model_.OnPollKey(); });
+
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, [this] { model_.TryStartPoll(); });
@@ -279,6 +287,8 @@ void WriterMainWindow::Sync() {
         else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(text));
         else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(text));
     }
+    for (const auto& [id, tip] : model_.tips)
+        if (QWidget* w = Control(id)) w->setToolTip(Q(tip));
     for (const auto& [id, on] : model_.enabled)
         if (QWidget* w = Control(id)) w->setEnabled(on);
     for (const auto& [id, on] : model_.shown)
@@ -390,6 +400,19 @@ void WriterMainWindow::reject() {
         return;
     }
     model_.OnExit();
+}
+
+void CHexValueEdit::keyPressEvent(QKeyEvent* e) {
+    const QString typed = e->text();
+    const bool paste = e->matches(QKeySequence::Paste);
+    const bool backspace = e->key() == Qt::Key_Backspace;
+    // Keys that type nothing (moves, selection) pass; a typed one only as the rule lets it.
+    if (!backspace && !paste && (typed.isEmpty() || !typed.at(0).isPrint())) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const char32_t ch = backspace ? 8 : paste ? 22 : typed.at(0).unicode();
+    if (HexValueAccepts(int(text().size()), maxChars_, hexOnly_, ch)) QLineEdit::keyPressEvent(e);
 }
 
 void InstallProgrammerMessageBox() {

@@ -75,6 +75,13 @@ bool IsSipChip(const drvtable::DriverBody& b) {
 
 int32_t RcTrimStateOf(const drvtable::DriverBody& b) { return b.timeTableVersion > 879 ? 2 : 1; }
 
+bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch) {
+    if (ch == 8) return true;
+    if (maxChars >= 0 && length >= maxChars) return false;
+    if (!hexOnly) return true;
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') || ch == 22;
+}
+
 CWriterMainDlg::CWriterMainDlg(CProgrammerApp& application, programming::ProgrammerStateBlock* stateBlock)
     : app(application), block(stateBlock) {
     if (block) block->showStatus = 1;
@@ -159,6 +166,12 @@ bool CWriterMainDlg::OnInitDialog() {
         return editor.get();
     };
     app.UpdateRecentFileMenu(file ? &fileEditor : nullptr);
+    static const std::pair<int, const char*> kTips[] = {
+        {kCtlBlankCheck, "Blank Check"}, {kCtlProgram, "Program"}, {kCtlErase, "Erase"},
+        {kCtlVerify, "Verify"}, {kCtlLock, "Lock"}, {kCtlRead, "Read"}, {kCtlCheckId, "Check ID"},
+        {kCtlSmart, "Smart Programming Setting"}, {kCtlVerifyCodeHidden, "Verify Code"}, {kCtlIcCombo, "IC"},
+        {kCtlCheck, "Check"}};
+    for (const auto& [id, text] : kTips) tips[id] = app.TranslateText(text);
 
     title.clear();
     RefreshPanel();
@@ -765,6 +778,13 @@ void CWriterMainDlg::OnVddDetection(int command) {
     UpdateMenuState();
     Changed();
 }
+
+void CWriterMainDlg::OnMovedFunctionKey() {
+    messages.push_back("This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!");
+    Changed();
+}
+
+bool CWriterMainDlg::OnPollKey() { return !autoConnect && seqFunOperate && TryStartPoll(); }
 
 // ---- the status timer ----
 

@@ -6,11 +6,14 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
 #include "burnstation/mainwindow.h"
+#include "burnstation/uiservices.h"
 #include "controls/hexedit.h"
 #include "platform/msgbox.h"
 #include "progfolder.h"
@@ -116,6 +119,49 @@ TEST_F(MainWindowTest, ConfigIniTrimsTheMenus) {
     window_->OnCommand(kCmdLockUpload);
     EXPECT_FALSE(window_->Action(kCmdLockUpload)->isChecked());
     EXPECT_EQ(box.count(), 0u);
+}
+
+TEST_F(MainWindowTest, HiddenKeysAndTips) {
+    plat::MessageRecorder box;
+    Open(bstest::kFullConfig);
+    ASSERT_TRUE(window_->Start());
+    window_->show();
+    QTest::keyClick(window_.get(), Qt::Key_F1, Qt::ShiftModifier | Qt::ControlModifier);
+    auto* list = window_->findChild<QListWidget*>("ctl1020");
+    QTRY_VERIFY(bltest::Texts(list).contains(
+        "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"));
+    EXPECT_EQ(window_->findChild<QWidget*>("ctl1001")->toolTip(), "Blank Check");
+    EXPECT_EQ(box.count(), 0u);
+}
+
+TEST(ProgrammerWidgets, HexValueEditAndTranslatedBoxButtons) {
+    CHexValueEdit edit;
+    edit.SetMaxChars(3);
+    QTest::keyClicks(&edit, "1g2az");
+    EXPECT_EQ(edit.text(), "12a");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "12");
+
+    // The programmer's box shows the captions of the language in force.
+    bltest::TempDir dir;
+    bltest::ScopedEnv log("QXMSGBOX", nullptr);
+    dir.Write("prog/languages/Deutsch.lang", "[Deutsch.lang]\nS_YES=Ja\nS_NO=Nein\n");
+    CProgrammerApp app(dir / "prog", plat::Settings(dir / "registry.ini"));
+    app.language = "Deutsch.lang";
+    InstallProgrammerMessageBox();
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w)) {
+                for (QAbstractButton* button : b->buttons()) captions << button->text();
+                for (QAbstractButton* button : b->buttons())
+                    if (button->text() == "Nein") button->click();
+            }
+    });
+    EXPECT_EQ(HookedMessageBox(app, "Weiter?", "Frage", plat::MB_YESNO), plat::IDNO);
+    plat::SetGuiSink({});
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"Ja", "Nein"}));
 }
 
 TEST_F(MainWindowTest, AFailedStartUpShowsNoWindow) {

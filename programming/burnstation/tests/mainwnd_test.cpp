@@ -116,6 +116,22 @@ TEST(ChipBody, OptionSizeSipAndRcTrimFollowTheBody) {
     }
 }
 
+TEST(HexValueEdit, TakesHexDigitsUpToItsLimit) {
+    struct Case {
+        int length, max;
+        bool hexOnly;
+        char32_t ch;
+        bool accepted;
+    } cases[] = {
+        {0, 4, true, 'a', true},  {0, 4, true, 'F', true},  {0, 4, true, '9', true}, {0, 4, true, 'g', false},
+        {0, 4, true, ' ', false}, {0, 4, true, 22, true},   {4, 4, true, 'a', false}, {4, 4, true, 8, true},
+        {4, 4, false, 'x', false}, {3, 4, false, 'x', true}, {99, -1, true, 'c', true}, {0, 0, true, 8, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HexValueAccepts(c.length, c.max, c.hexOnly, c.ch), c.accepted)
+            << c.length << "/" << c.max << "/" << c.hexOnly << "/" << uint32_t(c.ch);
+}
+
 class MainDlgTest : public ::testing::Test {
 protected:
     void SetUp() override { config_ = std::make_unique<bltest::ScopedEnv>("XDG_CONFIG_HOME", dir_.path().c_str()); }

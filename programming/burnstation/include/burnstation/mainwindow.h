@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
 
 #include <map>
 
@@ -63,6 +64,22 @@ private:
     uint32_t channel_ = 0;
     bool syncing_ = false;
     bool ending_ = false;
+};
+
+// The edit for hexadecimal values in the programmer's dialogs: at most a set number of characters
+// (-1: any), and with hex-only on nothing but hexadecimal digits, Backspace and Ctrl+V.
+class CHexValueEdit : public QLineEdit {
+public:
+    explicit CHexValueEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    void SetMaxChars(int n) { maxChars_ = n; }
+    void SetHexOnly(bool on) { hexOnly_ = on; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    int maxChars_ = -1;
+    bool hexOnly_ = true;
 };
 
 // The programmer's message box in a GUI process: a Qt box whose buttons carry the captions a

@@ -87,6 +87,11 @@ uint32_t OptionBufferSize(const drvtable::DriverBody& body);
 bool IsSipChip(const drvtable::DriverBody& body);
 int32_t RcTrimStateOf(const drvtable::DriverBody& body);
 
+// The hex-digit edit of the programmer's dialogs: whether a typed character goes into a text of
+// `length` characters. Backspace always does; any other only while the text is shorter than
+// maxChars (-1: no limit), and with hexOnly only a hexadecimal digit or Ctrl+V (22).
+bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch);
+
 // The dialog's answers.
 inline constexpr int kDialogOk = 1;
 inline constexpr int kDialogCancel = 2;
@@ -151,6 +156,11 @@ public:
     // The names the IC selection offers: every chip of the chip map.
     std::vector<std::string> ChipNames() const;
 
+    // Hidden keys: Shift+Ctrl+F1 says where its function went; Shift+Ctrl+C polls the writer once
+    // when auto-connect is off (true when a poll started).
+    void OnMovedFunctionKey();
+    bool OnPollKey();
+
     // ---- the status timer ----
     bool StatusTimerWanted() const;  // run modes 0 and 1 with auto-connect on
     // One tick: false when the last poll still runs (no second one starts).
@@ -169,6 +179,7 @@ public:
     // ---- what the window shows ----
     std::map<int, std::string> texts;
     std::map<int, bool> enabled, shown, checked;
+    std::map<int, std::string> tips;  // hover tips by control
     std::vector<std::string> tabs;
     int selectedTab = -1;
     HexViewSetup hex;
