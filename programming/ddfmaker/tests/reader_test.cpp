@@ -42,6 +42,11 @@ uint32_t Rc(const DeviceImageBuilder& b, const char* name, int image = 0) {
     return uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24;
 }
 
+// Every RC entry of the table holds its value.
+void ExpectRc(const DeviceImageBuilder& b, const std::map<std::string, uint32_t>& entries, const std::string& what) {
+    for (const auto& [name, value] : entries) EXPECT_EQ(Rc(b, name.c_str()), value) << what << ": " << name;
+}
+
 TEST(PowerOn, CommandsCompileToTheirBytes) {
     std::string waits;
     for (int i = 0; i < 31; ++i) waits += "WAITc,1,";
@@ -364,11 +369,9 @@ TEST_F(BodyReader, TrimLinesFillTheRcFields) {
     ASSERT_EQ(app_.readMircTrim("5.0x03{1},6.0x0F{0,4000000,10,10,2.0x3C,0.0},1,2{1.0,1,6},0,0,0,0,7.0x01,0.{1},1,0x80,3",
                                 0x3F80, 128, 0),
               1);
-    EXPECT_EQ(Rc(b, "MIRCOSCAddr"), 0x3FC5u);
-    EXPECT_EQ(Rc(b, "MIRCDividerSelectValue"), 6u);
-    EXPECT_EQ(Rc(b, "MIRCModeAddr"), 0x3F81u);
-    EXPECT_EQ(Rc(b, "MIRCModeMask"), 0x80u);
-    EXPECT_EQ(Rc(b, "M_FreqDividerFlag"), 1u);
+    ExpectRc(b, {{"MIRCOSCAddr", 0x3FC5}, {"MIRCDividerSelectValue", 6}, {"MIRCModeAddr", 0x3F81},
+                 {"MIRCModeMask", 0x80}, {"M_FreqDividerFlag", 1}},
+             "Trim_MIRC");
     EXPECT_EQ(b.getNumericParam(41, 0), 1u);
 }
 
@@ -406,14 +409,10 @@ TEST_F(BodyReader, CountsOfTheHircCalibration) {
         EXPECT_EQ(Rc(b, "Driver_flag"), c.driverFlag);
     }
     // The last run: tolerances, program fields, trim voltage and the reports.
-    EXPECT_EQ(Rc(b, "R_Tolerance"), (10u * 480000 / 1000 + 11) / 12);
-    EXPECT_EQ(Rc(b, "R_ProgramShift"), 2u);
-    EXPECT_EQ(Rc(b, "R_ProgramSize"), 4u);
-    EXPECT_EQ(Rc(b, "C_ProgramAddr"), 1u);
-    EXPECT_EQ(Rc(b, "C_CalibrationAddr"), 33u);
-    EXPECT_EQ(Rc(b, "TrimRCVDD"), 0x0300u);
-    EXPECT_EQ(Rc(b, "FreqReadyTime"), 3u);
-    EXPECT_EQ(Rc(b, "LFreqReadyTime2"), 4u);
+    ExpectRc(b, {{"R_Tolerance", 10 * 480000 / 1000 / 12}, {"R_ProgramShift", 2}, {"R_ProgramSize", 4},
+                 {"C_ProgramAddr", 1}, {"C_CalibrationAddr", 33}, {"TrimRCVDD", 0x0300}, {"FreqReadyTime", 3},
+                 {"LFreqReadyTime2", 4}},
+             "the last count");
     EXPECT_EQ(Rc(b, "CalibrationFlag") & 0x80, 0x80u);
     EXPECT_EQ(app_.reports.hircTrimNeeded, 1);
     EXPECT_EQ(app_.reports.state[ddfmaker::kHirc], 1);
@@ -442,9 +441,7 @@ TEST_F(BodyReader, CountsOfTheHircCalibration) {
     ASSERT_EQ(app_.readHircTrim(TrimLine(1, 1, 8000000), 0, 64, 0), 1);
     std::vector<uint16_t> clear = {1, 0, 0, 0};
     ASSERT_EQ(app_.buildHircData(&clear, 8, 0, 0), 1);
-    EXPECT_EQ(Rc(b, "FreqReadyTime"), 1u) << "the trim-VDD bit clear";
-    EXPECT_EQ(Rc(b, "FreqReadyTime2"), 2u);
-    EXPECT_EQ(Rc(b, "TrimRCVDD"), 0x0500u);
+    ExpectRc(b, {{"FreqReadyTime", 1}, {"FreqReadyTime2", 2}, {"TrimRCVDD", 0x0500}}, "the trim-VDD bit clear");
     EXPECT_EQ(app_.reports.message[0], 5);
 }
 
@@ -475,14 +472,11 @@ TEST_F(BodyReader, MircAndLircCalibration) {
     words[7] = 1;  // the ready-time bit
     ASSERT_EQ(app_.buildMircData(&words, 64, 0, 0), 1);
     EXPECT_EQ(app_.reports.mircTrimPending, 1);
-    EXPECT_EQ(Rc(b, "MIRC_R_Count"), 24u) << "2 x 48 MHz / 4 MHz";
-    EXPECT_EQ(Rc(b, "MIRC_R_Tolerance"), 1u);
-    EXPECT_EQ(Rc(b, "MIRC_R_ProgramAddr"), 2u);
-    EXPECT_EQ(Rc(b, "MIRC_R_CalibrationAddr"), 0x3FC2u);
-    EXPECT_EQ(Rc(b, "MIRC_R_ProgramShift"), 2u);
-    EXPECT_EQ(Rc(b, "MCalibrationFlag"), 0x80u);
-    EXPECT_EQ(Rc(b, "MIRCFreqReadyTime"), 3u);
-    EXPECT_EQ(Rc(b, "MIRCFreqReadyTime2"), 4u);
+    // 2 x 48 MHz / 4 MHz; the ready times of the bit set
+    ExpectRc(b, {{"MIRC_R_Count", 24}, {"MIRC_R_Tolerance", 1}, {"MIRC_R_ProgramAddr", 2},
+                 {"MIRC_R_CalibrationAddr", 0x3FC2}, {"MIRC_R_ProgramShift", 2}, {"MCalibrationFlag", 0x80},
+                 {"MIRCFreqReadyTime", 3}, {"MIRCFreqReadyTime2", 4}},
+             "MIRC");
     EXPECT_EQ(app_.reports.message[1], 3);
     EXPECT_EQ(app_.reports.state[ddfmaker::kMirc], 1);
     EXPECT_FLOAT_EQ(app_.reports.value[ddfmaker::kMirc], 4.0f);
@@ -500,19 +494,13 @@ TEST_F(BodyReader, MircAndLircCalibration) {
     words[0] = 1;
     words[2] = 1;
     ASSERT_EQ(app_.buildHircData(&words, 64, 0, 0), 1);
-    EXPECT_EQ(Rc(b, "LR_Count"), 188u) << "2 x 3,000,000 / 32,000 rounded up";
-    EXPECT_EQ(Rc(b, "LR_Tolerance"), 1u);
-    EXPECT_EQ(Rc(b, "LR_ProgramAddr"), 8u);
-    EXPECT_EQ(Rc(b, "LR_CalibrationAddr"), 40u);
-    EXPECT_EQ(Rc(b, "LR_ProgramSize"), 5u);
-    EXPECT_EQ(Rc(b, "LIRCDividerSelectValue"), 7u);
-    EXPECT_EQ(Rc(b, "LIRCModeAddress"), 0x40u);
-    EXPECT_EQ(Rc(b, "L_FreqDividerFlag"), 1u);
-    EXPECT_EQ(Rc(b, "LCalibrationFlag"), 0x81u);
-    EXPECT_EQ(Rc(b, "LC_Count"), 0u) << "no LC part";
+    // 2 x 3,000,000 / 32,000 rounded up; no LC part; the HIRC count goes on (k becomes 2, 2 x 8 MHz / 1 MHz)
+    ExpectRc(b, {{"LR_Count", 188}, {"LR_Tolerance", 1}, {"LR_ProgramAddr", 8}, {"LR_CalibrationAddr", 40},
+                 {"LR_ProgramSize", 5}, {"LIRCDividerSelectValue", 7}, {"LIRCModeAddress", 0x40},
+                 {"L_FreqDividerFlag", 1}, {"LCalibrationFlag", 0x81}, {"LC_Count", 0}, {"R_Count", 16}},
+             "LIRC");
     EXPECT_EQ(app_.reports.state[ddfmaker::kLirc], 0);
     EXPECT_FLOAT_EQ(app_.reports.value[ddfmaker::kLirc], 32.0f);
-    EXPECT_EQ(Rc(b, "R_Count"), 16u) << "the HIRC count goes on: k becomes 2, 2 x 8 MHz / 1 MHz";
 }
 
 TEST_F(BodyReader, ImageBuildKeepsWhatItDoesNotOwn) {
