@@ -34,11 +34,14 @@ QMenu* SubMenu(QWidget* top, const QString& key) { return top->findChild<QMenu*>
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void Open(const std::string& config) {
+    // Without a writer to find the status timer stays off (a poll for a missing writer takes its
+    // time-outs).
+    void Open(const std::string& config, bool poll = false) {
         app_ = std::make_unique<CProgrammerApp>(bstest::MakeProgramFolder(dir_, config, {}, ""),
                                                 plat::Settings(dir_ / "registry.ini"));
         ASSERT_TRUE(app_->InitInstance());
         dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
+        dlg_->autoConnect = poll ? 1 : 0;
         window_ = std::make_unique<WriterMainWindow>(*dlg_);
     }
     void TearDown() override {
@@ -56,7 +59,7 @@ protected:
 TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;
-    Open(bstest::kFullConfig);
+    Open(bstest::kFullConfig, true);
     ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
     window_->show();
     EXPECT_EQ(window_->windowTitle(), "Corvane");
@@ -126,6 +129,8 @@ TEST_F(MainWindowTest, HiddenKeysAndTips) {
     Open(bstest::kFullConfig);
     ASSERT_TRUE(window_->Start());
     window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     QTest::keyClick(window_.get(), Qt::Key_F1, Qt::ShiftModifier | Qt::ControlModifier);
     auto* list = window_->findChild<QListWidget*>("ctl1020");
     QTRY_VERIFY(bltest::Texts(list).contains(
