@@ -179,6 +179,11 @@ void CProgrammerApp::SendText(plat::Hwnd window, uint32_t wParam, const std::str
         plat::SendCopyData(window, wParam, kMsgStatus, text, nullptr, kSendTimeoutMs);
 }
 
+void CProgrammerApp::NotifyConsole(uint32_t code) const {
+    if (const plat::Hwnd console = plat::FindChannelWindow("", swName_ + " - Window Command Mode"))
+        plat::SendCopyData(console, 0, code, {}, nullptr, kSendTimeoutMs);
+}
+
 void CProgrammerApp::PrintLine(const std::string& line) const {
     if (writeLine) {
         writeLine(line);

@@ -256,6 +256,7 @@ void CWriterMainDlg::ExitRoutine() {
         plat::ini::WriteString(config, "Setting", "VDD Detection", vddDetection ? "On" : "Off");
         plat::ini::WriteString(config, "Setting", "Security Mode", securityMode ? "On" : "Off");
     }
+    app.NotifyConsole(kConsoleWindowClosed);
     if (endDialog) endDialog(kDialogCancel);
 }
 

@@ -9,6 +9,7 @@
 
 #include "burnstation/mainwnd.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -306,7 +307,17 @@ TEST_F(MainDlgTest, ExitIsRefusedWhileTheWriterRuns) {
     EXPECT_EQ(ended, 0);
     dlg.panelEnabled = true;
     dlg.buzzer = 1;
+    // An open window-command console hears that the window closes.
+    std::vector<uint32_t> codes;
+    const plat::Hwnd console = plat::CreateChannelWindow(
+        "", "Corvane - Window Command Mode", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+            if (m.message == plat::WM_COPYDATA) codes.push_back(m.dwData());
+            return 0;
+        });
+    ASSERT_NE(console, 0u);
     EXPECT_TRUE(dlg.OnExit());
+    plat::DestroyChannelWindow(console);
+    EXPECT_EQ(codes, std::vector<uint32_t>{767});
     EXPECT_EQ(ended, kDialogCancel);
     EXPECT_EQ(plat::ini::GetString(app_->configPath(), "Setting", "Buzzer_Sound"), "1");
     // The speed chosen again says nothing; another one asks for a new download.

@@ -26,6 +26,7 @@ inline constexpr uint32_t kStatusTranslated = 257; // the text was translated
 // The copy-data kinds of a text for the window-command console: during a remote command, other.
 inline constexpr uint32_t kConsoleRemoteText = 765;
 inline constexpr uint32_t kConsoleText = 766;
+inline constexpr uint32_t kConsoleWindowClosed = 767;
 
 // The counters' controls in the main window.
 inline constexpr int kControlTotal = 1035;
@@ -95,6 +96,9 @@ public:
                                 const std::string& suffix = {}, bool show = true, plat::Hwnd owner = 0);
     // Sends the status line 0x4C8 to `target` (0: the main window) in every run mode.
     void SendStatusById(int id, const std::string& suffix, bool translate, plat::Hwnd target = 0);
+    // Tells the window-command console, when one is open, a code without data (767: the window
+    // closes).
+    void NotifyConsole(uint32_t code) const;
     // "<subject> <result>" for a save (kind 0) or an export (kind 2), sent or printed by run mode;
     // returns the line ("" for another kind).
     std::string ReportResult(plat::Hwnd owner, const std::string& subject, int kind, bool success);
