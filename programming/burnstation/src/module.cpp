@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <new>
 
 #include "burnstation/app.h"
 #include "burnstation/mainwindow.h"
@@ -35,11 +36,15 @@ bool Start() {
 }
 
 // The never-shown main-window object of the console and window-command modes; null without a
-// state block.
+// state block. It lives until the process ends and is never destroyed: its destructor would clear
+// a host's block that may be gone by then.
 CWriterMainDlg* Shared() {
     CProgrammerApp& app = *M().app;
     if (!app.block) return nullptr;
-    if (!app.sharedDialog) app.sharedDialog = new CWriterMainDlg(app, app.block);
+    if (!app.sharedDialog) {
+        alignas(CWriterMainDlg) static unsigned char storage[sizeof(CWriterMainDlg)];
+        app.sharedDialog = new (storage) CWriterMainDlg(app, app.block);
+    }
     return app.sharedDialog;
 }
 

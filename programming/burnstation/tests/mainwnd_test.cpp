@@ -389,8 +389,20 @@ TEST(BurnstationModule, ModuleEntryBeforeInitModuleShowsNothing) {
     auto cmd = reinterpret_cast<int (*)(int, const char*)>(dlsym(m, "DosCmdLineInterface"));
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(cmd, nullptr);
+    auto init = reinterpret_cast<int (*)(void*)>(dlsym(m, "InitModule"));
+    ASSERT_NE(init, nullptr);
     EXPECT_EQ(entry(), 0);
+    programming::ProgrammerStateBlock block;
     EXPECT_EQ(cmd(1, ""), 0);
+    EXPECT_EQ(block.showStatus, 0);
+    // With a block, the first console call makes the shared main-window object, which marks it.
+    EXPECT_EQ(init(&block), 0);
+    EXPECT_EQ(cmd(1, ""), 0);
+    EXPECT_EQ(block.showStatus, 1);
+    block.showStatus = 0;
+    EXPECT_EQ(cmd(1, ""), 0);
+    EXPECT_EQ(block.showStatus, 0);  // the same object, not a new one
+    init(nullptr);
     // Left loaded, as its hosts keep it: the toolkit it links does not unload cleanly.
 }
 
