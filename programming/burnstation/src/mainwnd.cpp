@@ -603,6 +603,7 @@ void CWriterMainDlg::UpdateOperationButtons(bool isBusy) {
     const int mode = block ? block->runMode : 0;
     if (mode == 2 || mode == 3 || app.mainDialog != this) return;
     panelEnabled = !isBusy;
+    UpdateMenusWhileBusy(isBusy);
     const drvtable::DriverBody* b = body();
     const bool allowed = !securityMode || engineeringMode;
     const bool ic = b != nullptr;
@@ -708,6 +709,28 @@ void CWriterMainDlg::UpdateMenuState() {
             n->checked = i == speedIndex;
             n->enabled = i < 2;
         }
+}
+
+void CWriterMainDlg::UpdateMenusWhileBusy(bool isBusy) {
+    auto setAll = [&](bool on) {
+        for (int id : {int(kCmdSelectIc), int(kCmdRfid), int(kCmdPTimer), int(kCmdOpen), int(kCmdOpenAndDownload),
+                       int(kCmdDownload), int(kCmdUpload), int(kCmdSave), int(kCmdSaveAs), int(kCmdExportHex),
+                       int(kCmdSelectPackage), int(kCmdConvertToDip), int(kCmdLockUpload), int(kCmdCodeEdit),
+                       int(kCmdFusesheet), int(kCmdFwUpdate), int(kCmdLockedChecksum)})
+            if (MenuNode* n = menu.Find(id)) n->enabled = on;
+        for (int k = 0; k < int(kMaxRecentFiles); ++k)
+            if (MenuNode* n = menu.Find(kFirstRecentCommand + k)) n->enabled = on;
+        for (int k = 0; k < kMaxLanguageCommands; ++k)
+            if (MenuNode* n = menu.Find(kFirstLanguageCommand + k)) n->enabled = on;
+        if (MenuNode* n = menu.FindPopup("Download Setting")) n->enabled = on;
+    };
+    if (isBusy) {
+        setAll(false);
+        return;
+    }
+    // Afterwards every entry is open again as far as the menu's own rules let it.
+    setAll(true);
+    UpdateMenuState();
 }
 
 // ---- commands ----

@@ -374,6 +374,16 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     EXPECT_EQ(dlg.texts[kCtlFirmwareLabel], "F/W: Inkpress 0B12");
     EXPECT_TRUE(dlg.menu.Find(kCmdSelectIc)->enabled);
     EXPECT_EQ(dlg.messages.back(), "Initial Writer OK !");
+    // An operation running grays what would start another, and the panel's exit waits.
+    dlg.UpdateOperationButtons(true);
+    for (int id : {int(kCmdSelectIc), int(kCmdOpen), int(kCmdDownload), kFirstLanguageCommand})
+        EXPECT_FALSE(dlg.menu.Find(id)->enabled) << id;
+    EXPECT_FALSE(dlg.menu.FindPopup("Download Setting")->enabled);
+    EXPECT_FALSE(dlg.panelEnabled);
+    dlg.UpdateOperationButtons(false);
+    for (int id : {int(kCmdSelectIc), int(kCmdOpen), int(kCmdDownload), kFirstLanguageCommand})
+        EXPECT_TRUE(dlg.menu.Find(id)->enabled) << id;
+    EXPECT_TRUE(dlg.panelEnabled);
     // A writer that answers is not connected again.
     FakeWriter::ops.clear();
     dlg.PollWriter();

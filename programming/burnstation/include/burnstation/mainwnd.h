@@ -142,6 +142,9 @@ public:
     void UpdateCheckBoxes();
     void UpdateChecksumScope();
     void UpdateMenuState();
+    // While an operation runs the commands that would start another or change the chip are
+    // grayed; afterwards the menu's own rules hold again.
+    void UpdateMenusWhileBusy(bool busy);
     void SetTitleSuffix(const std::string& suffix);
     std::string DriverVersionText() const;
 
