@@ -75,6 +75,15 @@ bool IsSipChip(const drvtable::DriverBody& b) {
 
 int32_t RcTrimStateOf(const drvtable::DriverBody& b) { return b.timeTableVersion > 879 ? 2 : 1; }
 
+int32_t BodyPropertyFlagValue(int32_t value, int32_t buzzer) {
+    return (value & ~0x30) | (((3 - std::clamp(buzzer, 0, 3)) & 3) << 4);
+}
+
+uint16_t VoltageCodeValue(uint32_t code) {
+    const uint8_t d = uint8_t(code - 1);
+    return uint16_t(((d / 10 + 3) << 8) | (d % 10));
+}
+
 bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch) {
     if (ch == 8) return true;
     if (maxChars >= 0 && length >= maxChars) return false;
@@ -380,6 +389,8 @@ int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
     }
     if (b.kind == 6 || b.kind == 7) return 2;  // the RFID and P-Timer windows take these chips
     CreateIcBuffers(b);
+    ApplyVoltageCode(lowVoltage);
+    ConfigureImageBuilder();
     if (!PrepareDeviceImage(0)) {
         app.ShowMessageById(106, "Error", true);
         CommonErrorExit();
@@ -417,6 +428,68 @@ bool CWriterMainDlg::FindParamValue(const std::string& name, int* value) {
         }
     }
     return false;
+}
+
+void CWriterMainDlg::ApplyVoltageCode(int store) {
+    const drvtable::DriverBody* b = body();
+    if (!b) return;
+    uint8_t* option = image.area(Area::Option);
+    const uint32_t optionSize = image.areaSize(Area::Option);
+    const uint8_t c = b->bodyClass;
+    int word = 30, bit = 8;
+    if (c >= 15 && c <= 18) word = 3, bit = 3;
+    else if (c == 19 || c == 20 || c == 28 || c == 29 || (c >= 30 && c <= 32)) word = 56, bit = 1;
+    else if (c >= 22 && c <= 26) word = 8, bit = 1;
+    const bool applies = word != 30 || optionSize > 32;
+    if (option && applies && uint32_t(2 * word + 1) < optionSize) {
+        uint16_t w = uint16_t(option[2 * word] | option[2 * word + 1] << 8);
+        w = store ? uint16_t(w | 1u << bit) : uint16_t(w & ~(1u << bit));
+        option[2 * word] = uint8_t(w);
+        option[2 * word + 1] = uint8_t(w >> 8);
+    }
+    if (!store) return;
+    const uint16_t value = VoltageCodeValue(b->field29 & 0x0F);
+    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    if (value > 0x700 || !modify) return;
+    modify(plat::StrPrintf("ProgramVDD=%04d", value).c_str(), 1);
+    modify(plat::StrPrintf("VerifyVDD=%04d", value).c_str(), 1);
+}
+
+int CWriterMainDlg::ReadDeviceVoltages() {
+    int v = 0;
+    if (FindParamValue("ProgramVDD", &v)) programVdd = uint16_t(v);
+    if (FindParamValue("VerifyVDD", &v)) verifyVdd = uint16_t(v);
+    return (programVdd >> 8) == 5 && (programVdd >> 8) == (verifyVdd >> 8) ? 1 : 0;
+}
+
+void CWriterMainDlg::ConfigureImageBuilder() {
+    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    const drvtable::DriverBody* b = body();
+    if (!modify || !b) return;
+    auto write = [&](const std::string& text) { modify(text.c_str(), 1); };
+    int v = 0;
+    if (FindParamValue("BodyPropertyFlag", &v)) {
+        write(plat::StrPrintf("BodyPropertyFlag=%d", BodyPropertyFlagValue(v, buzzer)));
+        write(plat::StrPrintf("PROMwidth=%d", int(b->field24)));
+    }
+    if (FindParamValue("BodyPropertyFlag2", &v)) write(plat::StrPrintf("BodyPropertyFlag2=%d", sipFlag ? v | 2 : v));
+    if (FindParamValue("BodyPropertyFlag3", &v))
+        write(plat::StrPrintf("BodyPropertyFlag3=%d", lockProtection ? v & 0x7F : v | 0x80));
+    if (securityMode) {
+        int size = 0, flash0 = 0, flash = 0;
+        FindParamValue("DataSize1", &size);
+        FindParamValue("DataAddrInFlash0", &flash0);
+        if (auto setIni = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(ddfEntries["ModifyINIValue"]))
+            setIni(16, flash0 - size, 0);
+        write("DataAddrInFlash1=0X10000");
+        for (int k = 2; k <= 4; ++k) {
+            const std::string key = "DataAddrInFlash" + std::to_string(k);
+            flash = 0;
+            FindParamValue(key, &flash);
+            write(plat::StrPrintf("%s=%d", key.c_str(), flash - size));
+        }
+        write("DeviceName=VQ128");
+    }
 }
 
 int CWriterMainDlg::PrepareDeviceImage(int keepRcData) {

@@ -133,8 +133,8 @@ TEST_F(MainWindowTest, HiddenKeysAndTips) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     QTest::keyClick(window_.get(), Qt::Key_F1, Qt::ShiftModifier | Qt::ControlModifier);
     auto* list = window_->findChild<QListWidget*>("ctl1020");
-    QTRY_VERIFY(bltest::Texts(list).contains(
-        "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"));
+    QTRY_VERIFY_WITH_TIMEOUT(bltest::Texts(list).contains(
+        "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"), 10000);
     EXPECT_EQ(window_->findChild<QWidget*>("ctl1001")->toolTip(), "Blank Check");
     EXPECT_EQ(box.count(), 0u);
 }

@@ -117,6 +117,14 @@ TEST(ChipBody, OptionSizeSipAndRcTrimFollowTheBody) {
     }
 }
 
+TEST(ChipBody, BuilderValuesOfBuzzerAndVoltage) {
+    EXPECT_EQ(BodyPropertyFlagValue(0x35, 1), 0x25);
+    EXPECT_EQ(BodyPropertyFlagValue(0x05, 0), 0x35);
+    EXPECT_EQ(BodyPropertyFlagValue(0xFF, 3), 0xCF);
+    for (auto [code, value] : {std::pair{1u, 0x300}, {5u, 0x304}, {11u, 0x400}, {15u, 0x404}, {0u, 0x1C05}})
+        EXPECT_EQ(VoltageCodeValue(code), value) << code;
+}
+
 TEST(HexValueEdit, TakesHexDigitsUpToItsLimit) {
     struct Case {
         int length, max;
@@ -296,9 +304,32 @@ TEST_F(MainDlgTest, LockRangesComeFromSetOptionBits) {
     EXPECT_EQ(dlg.GetLockRanges(), (R{{0, 0x1FF}, {0x500, 0x6FF}}));
 }
 
+TEST_F(MainDlgTest, TheLowVoltageMarkFollowsTheBodyClass) {
+    CWriterMainDlg dlg(App(), &block_);
+    struct Case {
+        uint8_t bodyClass;
+        uint32_t optionBytes;
+        int byte;  // the byte of the option area that holds the mark, -1: none
+        uint8_t mask;
+    } cases[] = {{16, 32, 6, 0x08}, {29, 128, 112, 0x02}, {23, 64, 16, 0x02}, {0, 64, 61, 0x01}, {0, 32, -1, 0},
+                 {19, 64, -1, 0}};
+    for (const Case& c : cases) {
+        auto b = std::make_unique<drvtable::DriverBody>();
+        b->bodyClass = c.bodyClass;
+        app_->driverTable().SetCurrentBody(std::move(b));
+        dlg.image.SetArea(Area::Option, c.optionBytes, 0);
+        dlg.ApplyVoltageCode(1);
+        for (uint32_t i = 0; i < c.optionBytes; ++i)
+            EXPECT_EQ(dlg.image.area(Area::Option)[i], int(i) == c.byte ? c.mask : 0) << int(c.bodyClass) << "@" << i;
+        dlg.ApplyVoltageCode(0);
+        for (uint32_t i = 0; i < c.optionBytes; ++i) EXPECT_EQ(dlg.image.area(Area::Option)[i], 0) << int(c.bodyClass);
+    }
+}
+
 TEST_F(MainDlgTest, ExitIsRefusedWhileTheWriterRuns) {
     plat::MessageRecorder box;
-    CWriterMainDlg dlg(App(), &block_);
+    // A name of its own: the console window it opens is seen by every test process.
+    CWriterMainDlg dlg(App("[BasicSetting]\nSW_NAME=CorvaneExitTest\n[Main_Menu]\n&File=1\n"), &block_);
     int ended = 0;
     dlg.endDialog = [&](int answer) { ended = answer; };
     dlg.panelEnabled = false;
@@ -310,7 +341,7 @@ TEST_F(MainDlgTest, ExitIsRefusedWhileTheWriterRuns) {
     // An open window-command console hears that the window closes.
     std::vector<uint32_t> codes;
     const plat::Hwnd console = plat::CreateChannelWindow(
-        "", "Corvane - Window Command Mode", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        "", "CorvaneExitTest - Window Command Mode", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
             if (m.message == plat::WM_COPYDATA) codes.push_back(m.dwData());
             return 0;
         });

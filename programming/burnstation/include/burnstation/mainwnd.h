@@ -87,6 +87,12 @@ uint32_t OptionBufferSize(const drvtable::DriverBody& body);
 bool IsSipChip(const drvtable::DriverBody& body);
 int32_t RcTrimStateOf(const drvtable::DriverBody& body);
 
+// The builder's "BodyPropertyFlag" with bits 4 and 5 replaced by 3 minus the buzzer setting.
+int32_t BodyPropertyFlagValue(int32_t value, int32_t buzzer);
+// A body's voltage code (1-15) as volts in the high byte and tenths in the low byte; a code of 0
+// gives a value above 7.0 V, which is never written.
+uint16_t VoltageCodeValue(uint32_t code);
+
 // The hex-digit edit of the programmer's dialogs: whether a typed character goes into a text of
 // `length` characters. Backspace always does; any other only while the text is shorter than
 // maxChars (-1: no limit), and with hexOnly only a hexadecimal digit or Ctrl+V (22).
@@ -129,6 +135,14 @@ public:
     int PrepareDeviceImage(int keepRcData);
     // A builder parameter's value by name (case ignored); false when the builder has none.
     bool FindParamValue(const std::string& name, int* value);
+    // Marks (store 1) or clears the option bit of a low-voltage download for the chip's class; with
+    // store 1 the chip's voltage also goes into the builder's ProgramVDD and VerifyVDD.
+    void ApplyVoltageCode(int store);
+    // Reads ProgramVDD and VerifyVDD back from the builder; 1 when both are 5 V.
+    int ReadDeviceVoltages();
+    // Tells the builder the window's settings for the chip: buzzer, ROM width, SIP and lock
+    // protection in its property flags, and the data addresses in security mode.
+    void ConfigureImageBuilder();
     const std::vector<uint8_t>& trimData() const { return trimData_; }
 
     // ---- panel ----
@@ -219,6 +233,7 @@ public:
     int32_t codeEditMode = 0, rcTrimState = 0, secondTrim = 0, newIc = 0, lowVoltage = 0, vq58 = 0;
     int32_t processDownloaded = 0, uploadProtected = 0;
     int32_t softwareDebug = 0, icLockDetection = 0, icSetup = 0;
+    int32_t lockProtection = 0;  // the loaded file may not be read back
     int32_t sipError = -1;
     int32_t continueDownload = 0;
     int32_t autoConnect = 1;
