@@ -159,6 +159,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     connect(qobject_cast<QPushButton*>(controls_[kCtlReset]), &QPushButton::clicked, this,
             [this] { model_.app.UpdateCounters(2, false); Sync(); });
     connect(scopes, &QButtonGroup::idClicked, this, [this](int) { model_.RefreshChecksums(); });
+    // Bytes typed into the image change its checksum and verify code.
+    connect(hex_, &controls::CHexEdit::changed, this, [this](int, const QByteArray&) { model_.RefreshChecksums(); });
 
     // The hidden keys of the window.
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F1), this), &QShortcut::activated, this,

@@ -94,6 +94,14 @@ TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
     EXPECT_EQ(hex->Model().ByteLength(), block_.codeSize);
     EXPECT_EQ(hex->Model().AddressText(1), "00000008:");
     EXPECT_EQ(window_->findChild<QComboBox*>("ctl1033")->currentText().toStdString(), chosen);
+    // A byte typed into the code changes the checksum.
+    auto* sum = window_->findChild<QLineEdit*>("ctl1034");
+    EXPECT_EQ(sum->text(), "0000H");
+    hex->setFocus();
+    QTest::keyClicks(hex, "12");
+    QApplication::processEvents();
+    EXPECT_NE(block_.codeBuffer[0] | block_.codeBuffer[1], 0);
+    EXPECT_NE(sum->text(), "0000H");
     // Another tab shows its area.
     if (window_->tabBar()->count() > 1) {
         window_->tabBar()->setCurrentIndex(1);
