@@ -14,6 +14,10 @@ hash and the final values of the globals in `r[]`; the runner compares those byt
 """
 
 import random
+import re
+
+CAST = re.compile(r"^\((U|S)(8|16|32)\)")
+BARE = re.compile(r"^\(?-?\d+\)?$")
 
 # name, bytes, signed
 WIDE_TYPES = [("U8", 1, False), ("S8", 1, True), ("U16", 2, False), ("S16", 2, True), ("U32", 4, False), ("S32", 4, True)]
@@ -256,6 +260,11 @@ class Gen:
         return out
 
     # ---- expressions ----
+    def may_be_char(self, e):
+        """e may have the type char in the wide dialect (an integer constant up to 127 without a
+        suffix is a char there, an int on the host): a bare constant or a choice between two."""
+        return self.d.wide and not CAST.match(e) and (BARE.match(e) is not None or e.startswith("("))
+
     def expr(self, t, scope, depth):
         """An expression whose value, cast to t, is the same on both sides."""
         r = self.r.random()
@@ -272,7 +281,10 @@ class Gen:
             # operands of any widths at least the result's: the low bits agree on both sides
             ta = self.wider(t)
             tb = self.wider(t) if self.chance(0.3) else ta
-            return "(%s)(%s %s %s)" % (t[0], self.expr(ta, scope, d), op, self.expr(tb, scope, d))
+            a, b = self.expr(ta, scope, d), self.expr(tb, scope, d)
+            if op in "+-*" and self.may_be_char(a) and self.may_be_char(b):
+                b = "(%s)%s" % (tb[0], b)  # not done in char on one side and in int on the other
+            return "(%s)(%s %s %s)" % (t[0], a, op, b)
         if r < 0.53:
             s = self.ty()
             a, b = self.expr(s, scope, d), self.expr(s, scope, d)
@@ -299,11 +311,16 @@ class Gen:
                 cnt = str(self.r.randrange(bits))
             else:
                 cnt = "(U8)(%s & %d)" % (self.expr(("U8", 1, False), scope, d), bits - 1)
-            return "(%s)(%s %s %s)" % (t[0], self.expr(s, scope, d), op, cnt)
+            a = self.expr(s, scope, d)
+            if op == "<<" and self.may_be_char(a):
+                a = "(%s)%s" % (s[0], a)  # shifted in its own width on both sides
+            return "(%s)(%s %s %s)" % (t[0], a, op, cnt)
         if r < 0.76:
             op = self.pick(["-", "~", "!"])
             s = self.wider(t) if op != "!" else self.ty()
-            return "(%s)(%s%s)" % (t[0], op, self.expr(s, scope, d))
+            e = self.expr(s, scope, d)
+            # "- -2", never "--2" (a decrement)
+            return "(%s)(%s%s%s)" % (t[0], op, " " if e.startswith("-") else "", e)
         if r < 0.82:
             op = self.pick(["&&", "||"])
             return "(%s)(%s %s %s)" % (t[0], self.expr(self.ty(), scope, d), op, self.expr(self.ty(), scope, d))
