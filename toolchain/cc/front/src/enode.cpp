@@ -56,19 +56,19 @@ CcTree* Fallback(int op, CcType* type, CcTree* l, CcTree* r) {
 }
 
 // The index of a pointer is used unscaled in the `constant` memory and in ROM tables of function
-// pointers.
+// pointers: the memory the pointer's own address comes from, not what its index reads.
 bool SkipsScaling(CcTree* p) {
     if (ContainsConstant(p->type)) return true;
     auto romConstant = [](const CcTree* t) {
         return OpGeneric(t->op) == kADDRM && t->sym != nullptr && ContainsConstant(t->sym->type);
     };
-    if (FindNode(p, romConstant) != nullptr) return true;
+    if (FindAddressNode(p, romConstant) != nullptr) return true;
     auto functionTable = [](const CcTree* t) {
         if (OpGeneric(t->op) != kADDRC || !IsPointer(t->type)) return false;
         CcType* target = Unqual(t->type)->type;
         return IsPointerToFunction(target) && (target->op == kTyPointer || target->op == kTyConst);
     };
-    return FindNode(p, functionTable) != nullptr;
+    return FindAddressNode(p, functionTable) != nullptr;
 }
 
 // A comparison operand goes to the operand type; an integer operand type is taken as the canonical

@@ -33,6 +33,26 @@ CcTree* FindNode(CcTree* t, const Test& test) {
     return nullptr;
 }
 
+// FindNode over the nodes that give a pointer its address: the walk goes down only to kids that are
+// pointers or arrays, never into the integer operands of the pointer's arithmetic (an index read
+// from a table says nothing of the memory the pointer points into).
+template <typename Test>
+CcTree* FindAddressNode(CcTree* t, const Test& test) {
+    auto address = [](const CcTree* k) { return k != nullptr && k->type != nullptr && (IsPointer(k->type) || IsArray(k->type)); };
+    std::vector<CcTree*> pending;
+    std::unordered_set<const CcTree*> seen;
+    if (t != nullptr) pending.push_back(t);
+    while (!pending.empty()) {
+        CcTree* n = pending.back();
+        pending.pop_back();
+        if (!seen.insert(n).second) continue;
+        if (test(n)) return n;
+        if (address(n->kids[1])) pending.push_back(n->kids[1]);
+        if (address(n->kids[0])) pending.push_back(n->kids[0]);
+    }
+    return nullptr;
+}
+
 inline bool IsPointerToFunction(const CcType* t) { return IsPointer(t) && IsFunction(Unqual(t)->type); }
 
 inline bool IsRomAddress(int op) { return OpGeneric(op) == kADDRC || OpGeneric(op) == kADDRM || OpGeneric(op) == kADDRX; }

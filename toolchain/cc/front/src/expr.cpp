@@ -433,6 +433,9 @@ CcTree* ParseUnary() {
     int t = CurrentCode();
     switch (t) {
     case kTokStar: {
+        // Only a step inside this operand is read through: one recorded earlier names a tree
+        // whose memory a later statement may have taken.
+        g_tableStep = {};
         GetToken();
         p = Decay(ParseUnary());
         if (IsPointer(p->type) && (IsFunction(Unqual(p->type)->type) || IsArray(Unqual(p->type)->type)))

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kcc/debugrec.h"
@@ -197,6 +198,42 @@ void ForgetSharedNodes(const CcSymbol* p) {
         }
 }
 
+namespace {
+
+// Takes out of the table the nodes no listed root reaches yet: they are computed where a later
+// root first reads them, so a part of the forest that runs only sometimes (the right operand of
+// && and ||) must not be that first reader.
+void ForgetPendingNodes() {
+    if (g_dag.entries == 0) return;
+    std::unordered_set<const CcNode*> listed;
+    std::vector<const CcNode*> pending;
+    if (g_dag.forest != nullptr) {
+        const CcNode* first = g_dag.forest->link;
+        const CcNode* r = first;
+        do {
+            pending.push_back(r);
+            r = r->link;
+        } while (r != nullptr && r != first);
+    }
+    while (!pending.empty()) {
+        const CcNode* n = pending.back();
+        pending.pop_back();
+        if (n == nullptr || !listed.insert(n).second) continue;
+        for (const CcNode* k : n->kids) pending.push_back(k);
+    }
+    for (CcNode*& bucket : g_dag.buckets)
+        for (CcNode** q = &bucket; *q != nullptr;) {
+            if (listed.count(*q) == 0) {
+                *q = (*q)->share;
+                g_dag.entries--;
+            } else {
+                q = &(*q)->share;
+            }
+        }
+}
+
+} // namespace
+
 void AddForestRoot(CcNode* p) {
     if (p == nullptr || p->link != nullptr) return;
     if (g_dag.forest != nullptr) {
@@ -275,10 +312,12 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
         if (g_dag.depth++ == 0) ResetDag();
         if (flab != 0) {
             TreeToDag(t->kids[0], 0, flab);
+            ForgetPendingNodes();
             TreeToDag(t->kids[1], 0, flab);
         } else {
             flab = NewLabelNumbers(1);
             TreeToDag(t->kids[0], 0, flab);
+            ForgetPendingNodes();
             TreeToDag(t->kids[1], tlab, 0);
             MakeLabelNode(flab);
         }
@@ -288,10 +327,12 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
         if (g_dag.depth++ == 0) ResetDag();
         if (tlab != 0) {
             TreeToDag(t->kids[0], tlab, 0);
+            ForgetPendingNodes();
             TreeToDag(t->kids[1], tlab, 0);
         } else {
             tlab = NewLabelNumbers(1);
             TreeToDag(t->kids[0], tlab, 0);
+            ForgetPendingNodes();
             TreeToDag(t->kids[1], 0, flab);
             MakeLabelNode(tlab);
         }

@@ -38,9 +38,11 @@ std::string Types(const Compiler& c) {
 
 std::string Name(const Compiler& c) { return std::string(c.layout.compiler) + " on " + c.layout.chip; }
 
-// Runs the cases on every compiler in as many programs as their results need.
-void RunEverywhere(const std::string& globals, const std::vector<bltest::ResultCase>& cases) {
+// Runs the cases on every compiler (or on those of the wide dialect) in as many programs as their
+// results need.
+void RunEverywhere(const std::string& globals, const std::vector<bltest::ResultCase>& cases, bool wideOnly = false) {
     for (const Compiler& c : kCompilers) {
+        if (wideOnly && !c.wide) continue;
         SCOPED_TRACE(Name(c));
         for (size_t from = 0; from < cases.size();) {
             size_t to = from;
@@ -200,6 +202,83 @@ TEST(CompilersRun, ArraySizesAboveOneByteInt) {
                       {"    r = sizeof(T255);\n", 255, "sizeof T255"},
                       {"    r = sizeof(struct B);\n", 201, "sizeof struct B"},
                   });
+}
+
+// A cast of a const scalar, or of a constant, to a byte is that byte's value wherever it is widened
+// again: kcc1a and kcc1c once kept the constant's high byte, or took a byte of 80H up cast to a
+// signed byte as positive.
+TEST(CompilersRun, ConstantsCastToAByte) {
+    const int values[] = {0x710F, 0x71F0, 0x0080, 0x7F7F};
+    std::string globals = "S16 w[2];\nU8 i;\nconst S8 ks = -5;\n";
+    for (size_t n = 0; n < 4; ++n) globals += "const S16 k" + Num(static_cast<int64_t>(n)) + " = " + Num(values[n]) + ";\n";
+    std::vector<bltest::ResultCase> cases;
+    for (size_t n = 0; n < 4; ++n) {
+        const std::string k = "k" + Num(static_cast<int64_t>(n));
+        const int low = values[n] & 0xFF;
+        cases.push_back({"    i = 1;\n    w[i] = (S8)" + k + ";\n    r = w[1];\n", low < 0x80 ? low : low | 0xFF00,
+                         "(S8)" + k, "U16", 2});
+        cases.push_back({"    i = 1;\n    w[i] = (U8)" + k + ";\n    r = w[1];\n", low, "(U8)" + k, "U16", 2});
+    }
+    cases.push_back({"    w[0] = (U8)ks;\n    r = w[0];\n", 0xFB, "(U8)ks", "U16", 2});
+    for (int b : {0x7F, 0x80, 0xFF}) {
+        const int want = b < 0x80 ? b : b | 0xFF00;
+        cases.push_back({"    w[0] = 0;\n    w[0] = (S16)(w[0] ^ (S16)(S8)" + Num(b) + "U);\n    r = w[0];\n", want,
+                         "0 ^ (S8)" + Num(b) + "U", "U16", 2});
+    }
+    RunEverywhere(globals, cases);
+}
+
+// A row index read from a `constant` word table leaves the column's offset scaled by the element
+// size (kcc2 once added the column index as bytes). Small enough for QX48C10's free RAM.
+TEST(CompilersRun, RowsIndexedFromAWordTable) {
+    const int table[] = {2, 1, 0x3514};
+    const std::string globals = "S16 b[3][2];\nconstant S16 c[] = {2, 1, 0x3514};\nU8 i;\n";
+    const std::string fill = "    for (i = 0; i < 6; i++)\n        b[i / 2][i % 2] = 0x101 * i + 0x20;\n";
+    auto value = [](int row, int column) { return 0x101 * (row * 2 + column) + 0x20; };
+    std::vector<bltest::ResultCase> cases;
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 2; ++j) {
+            const std::string index = "[c[" + Num(k) + "] % 3][" + Num(j) + "]";
+            cases.push_back({fill + "    r = b" + index + ";\n", value(table[k] % 3, j), "b" + index, "U16", 2});
+        }
+    cases.push_back({fill + "    r = b[(U8)c[2] % 3][1];\n", value(0x14 % 3, 1), "b[(U8)c[2] % 3][1]", "U16", 2});
+    RunEverywhere(globals, cases, true);
+}
+
+// Reads through a data pointer in the statement after a table pointer's step: kcc2 once took such
+// a read for a read through the stepped table pointer (the step's tree was gone and its memory
+// reused), and wrote a name the assembler refused or read the pointer instead of its target.
+TEST(CompilersRun, ReadsAfterATablePointerStep) {
+    const std::string globals = "const S8 c6[] = {1, 2, 3};\nconst S8 *tp;\nunsigned long w, *pw;\nS8 g, *pg;\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int v : {5, -3, 0x7F})
+        for (long long start : {0x80LL, 0xFFFFFFF0LL}) {
+            const unsigned long long want = (static_cast<unsigned long long>(start) + static_cast<unsigned long long>(v) - 11) & 0xFFFF;
+            cases.push_back({"    tp = c6;\n    tp = c6 + 2;\n    tp++;\n    pg = &g;\n    pw = &w;\n    g = " + Num(v) +
+                                 ";\n    w = " + Num(start) + "UL;\n"
+                                 "    *pw += (long)((unsigned long)*pg & (unsigned long)*pg) - 11;\n    r = (U16)w;\n",
+                             static_cast<int64_t>(want), "*pw += *pg & *pg, g " + Num(v), "U16", 2});
+        }
+    RunEverywhere(globals, cases, true);
+}
+
+// A value both sides of a comparison read, one of them only in the right operand of && or ||:
+// the compilers once computed it there alone and read it on the other side even when that operand
+// did not run.
+TEST(CompilersRun, ValuesReadInTheRightOperandOfALogicalOperator) {
+    const std::string globals = "S8 g1;\nU16 g3;\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int a : {0, 0x7F, -1})
+        for (int b : {0, 1, 0x7E}) {
+            const unsigned x = (static_cast<unsigned>(b) | ((static_cast<unsigned>(a) & 0xFFFF) ^ static_cast<unsigned>(b))) & 0xFFFF;
+            const std::string set = "    g1 = " + Num(a) + ";\n    g3 = " + Num(b) + ";\n";
+            const std::string left = "(U16)(g3 | (U16)((S16)g1 ^ (S16)g3))";
+            cases.push_back({set + "    r = " + left + " <= (U16)((S8)(g1 | (S16)g1) || (S16)g3);\n", x <= ((a != 0 || b != 0) ? 1u : 0u),
+                             "||, g1 " + Num(a) + " g3 " + Num(b)});
+            cases.push_back({set + "    r = " + left + " <= (U16)((S8)(g1 | (S16)g1) && (S16)g3);\n", x <= ((a != 0 && b != 0) ? 1u : 0u),
+                             "&&, g1 " + Num(a) + " g3 " + Num(b)});
+        }
+    RunEverywhere(globals, cases);
 }
 
 } // namespace

@@ -236,10 +236,33 @@ std::string SymbolOperand(const CcSymbol* s, int form) {
     }
 }
 
+namespace {
+
+int32_t ConstantValue(const CcSymbol* c) {
+    return c->type && c->type->op == kTyConst ? static_cast<int32_t>(std::strtol(NameOf(c), nullptr, 10)) : c->value.i;
+}
+
+// A one-byte constant operand (a constant, a conversion or load of one, a byte read of a `const`
+// scalar) stands for its low byte's value: its high byte extends that byte by the operand's own
+// sign, never a wider constant's next byte or an unconverted value's. False when the form is no
+// high form or the operand has no constant under it.
+bool ConstantByteHigh(const CcNode* p, int form, std::string& out) {
+    if (form != kFormHigh && form != kFormFlippedHigh) return false;
+    const CcNode* c = p;
+    while (c && OpGeneric(c->op) != kCNST && OpGeneric(c->op) != kADDRC) c = c->kids[0];
+    if (!c || !c->syms[0]) return false;
+    const uint32_t byte = static_cast<uint32_t>(ConstantValue(c->syms[0])) & 0xFF;
+    uint32_t high = OpTypeCode(p->op) == kTcI && (byte & 0x80) ? 0xFF : 0;
+    if (form == kFormFlippedHigh) high ^= 0x80;
+    out += Hex("0%xh", high);
+    return true;
+}
+
+} // namespace
+
 std::string ConstantOperand(const CcSymbol* c, int form) {
     if (!c) return "";
-    const int32_t w = c->type && c->type->op == kTyConst ? static_cast<int32_t>(std::strtol(NameOf(c), nullptr, 10))
-                                                          : c->value.i;
+    const int32_t w = ConstantValue(c);
     uint32_t byte = static_cast<uint32_t>(w) & 0xFF;
     if (form == kFormHigh) byte = static_cast<uint32_t>(w >> 8) & 0xFF;
     else if (form == kFormFlippedHigh) byte = (static_cast<uint32_t>(w >> 8) & 0xFF) ^ 0x80;
@@ -405,6 +428,8 @@ void ExpandTemplate(CcNode* p, int32_t goal, int form, std::string& out) {
         return;
     }
     if (*t == '+') ++t;
+    static const int32_t conGoal = NonterminalNumber("con");
+    if (goal == conGoal && ConstantByteHigh(p, form, out)) return;
     CcNode* kids[10] = {};
     RuleKids(p, rule, kids);
     const int16_t* nts = info.leaves;

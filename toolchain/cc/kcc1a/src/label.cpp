@@ -115,6 +115,29 @@ int32_t SameTargetRegister(CcNode* p) {
 
 int32_t RightIsConstant(CcNode* p) { return Cost(p->kids[1] && OpGeneric(p->kids[1]->op) == kCNST); }
 
+namespace {
+
+// The low byte of the constant p is or converts, or -1 without one.
+int32_t ConstantByte(const CcNode* p) {
+    const CcNode* c = p;
+    while (c && (OpGeneric(c->op) == kLOAD || OpGeneric(c->op) == kCVI || OpGeneric(c->op) == kCVU)) c = c->kids[0];
+    return c && OpGeneric(c->op) == kCNST && c->syms[0] ? static_cast<int32_t>(c->syms[0]->value.u() & 0xFF) : -1;
+}
+
+} // namespace
+
+// A byte from 80H up taken as signed is a negative byte: `con`, never a zero-extended `con_u1`
+// (the rule costs more than any cover through con_u1, which stays right where nothing widens).
+int32_t NegativeByte(CcNode* p) { return Cost(ConstantByte(p) >= 0x80); }
+
+// The two-byte register a conversion copies was widened right: not a negative byte that the
+// zero-extending chain made two bytes.
+int32_t WideKid(CcNode* p) {
+    const CcNode* k = p->kids[0];
+    return Cost(!(k && OpSize(k->op) == 1 && OpTypeCode(k->op) == kTcI && ConstantByte(k) >= 0x80));
+}
+int32_t SameWideRegister(CcNode* p) { return SameTargetRegister(p) == 0 && WideKid(p) == 0 ? 0 : kNoCover; }
+
 int32_t MarkRecalculable(CcNode* p) {
     const CcNode* var = p ? p->kids[0] : nullptr;
     const CcNode* def = var && var->syms[0] ? var->syms[0]->defValue : nullptr;
@@ -206,6 +229,9 @@ CostTestFn FindCostTest(const char* name) {
     static const Named kTests[] = {
         {"SameTargetRegister", SameTargetRegister},
         {"RightIsConstant", RightIsConstant},
+        {"NegativeByte", NegativeByte},
+        {"WideKid", WideKid},
+        {"SameWideRegister", SameWideRegister},
         {"SameDestinationTree", SameDestinationTree},
         {"SameDestinationName", SameDestinationName},
         {"RegisterCopiesDestination", RegisterCopiesDestination},

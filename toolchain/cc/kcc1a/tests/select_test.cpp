@@ -65,7 +65,7 @@ TEST(Kcc1aGrammarTest, FiguresOfTheTable) {
     EXPECT_EQ(total, 1748);
     // The widths of the rule fields follow the counts of rules per left side.
     const std::map<std::string, std::pair<int, int>> widths = {
-        {"stmt", {1042, 11}}, {"reg", {193, 8}}, {"reg2", {208, 8}}, {"con0", {15, 4}}, {"con1", {11, 4}},
+        {"stmt", {1041, 11}}, {"reg", {193, 8}}, {"reg2", {208, 8}}, {"con0", {15, 4}}, {"con1", {11, 4}},
         {"c1_01", {5, 3}}, {"c1_02", {6, 3}}, {"c1_ff", {7, 3}}, {"preg", {14, 4}}, {"rega", {1, 1}}, {"cts", {1, 1}}};
     for (const auto& [name, want] : widths) {
         SCOPED_TRACE(name);
@@ -80,7 +80,7 @@ TEST(Kcc1aGrammarTest, FiguresOfTheTable) {
 }
 
 // The operand rules and the arithmetic rules against the counts their tables give: 361 operand
-// rules with 31 chain rules, 340 arithmetic, logic and shift rules, every one an instruction.
+// rules with 31 chain rules, and one of ours (a byte from 80H up taken as signed is a `con`), 340 arithmetic, logic and shift rules, every one an instruction.
 TEST(Kcc1aGrammarTest, RuleCountsOfTheFamilies) {
     const std::set<std::string> operandRoots = {"CNST", "ADDRG", "ADDRL", "ADDRF", "ADDRS", "ADDRC", "INDIR",
                                                 "LOAD", "CVI", "CVU", "CVP", "CVF"};
@@ -107,7 +107,7 @@ TEST(Kcc1aGrammarTest, RuleCountsOfTheFamilies) {
             ++arithFamilies[g];
         }
     }
-    EXPECT_EQ(operands, 361);
+    EXPECT_EQ(operands, 361 + 1);
     EXPECT_EQ(chains, 31);
     EXPECT_EQ(arith, 340);
     EXPECT_EQ(arithInstructions, 340);
@@ -170,7 +170,8 @@ TEST(Kcc1aGrammarTest, CallsArgumentsReturnsAndJumps) {
     }
     EXPECT_EQ(types, (std::map<std::string, int>{{"I1", 82}, {"U1", 121}, {"I2", 84}, {"U2", 9}, {"T1", 16}}));
     // The assignments: 443 rules, 150 shift assignments (452 to 601), the 73 stores of a call's
-    // result; every statement rule the tables number, all but eight numbers no table gives.
+    // result; every statement rule the tables number, all but seven numbers no table gives (the
+    // eighth, 429, holds the operand rule of ours).
     int assignments = 0, shifts = 0, statements = 0;
     for (int32_t r = 1; r <= kMaxRule; ++r) {
         const RuleInfo& info = kRules[r];
@@ -182,9 +183,9 @@ TEST(Kcc1aGrammarTest, CallsArgumentsReturnsAndJumps) {
     }
     EXPECT_EQ(assignments, 443 + 73);
     EXPECT_EQ(shifts, 150);
-    EXPECT_EQ(statements, 1042 - 8);
-    for (int32_t r : {429, 876, 878, 1679, 1680, 1681, 1682, 1683}) EXPECT_EQ(kRules[r].string, nullptr) << r;
-    EXPECT_EQ(kRulesPresent, 1748 - 8);
+    EXPECT_EQ(statements, 1041 - 7);
+    for (int32_t r : {876, 878, 1679, 1680, 1681, 1682, 1683}) EXPECT_EQ(kRules[r].string, nullptr) << r;
+    EXPECT_EQ(kRulesPresent, 1748 - 7);
     const std::map<int, std::string> named = {
         {358, "stmt: ASGNT1(adrs,CALLT1(adrl))"}, {373, "stmt: ASGNI1(adrl,BXORI1(CALLI1(adrl),rcml))"},
         {428, "stmt: ASGNU2(adrl,LOADU2(NEGI2(CALLI2(adrl))))"}, {1723, "stmt: ARGB(INDIRB(adrl))"},
