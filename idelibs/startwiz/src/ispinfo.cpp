@@ -1,11 +1,9 @@
 #include "startwiz/ispinfo.h"
 
 #include <cstdlib>
-#include <pugixml.hpp>
 
 #include "platform/fs.h"
 #include "platform/msgbox.h"
-#include "platform/numparse.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "startwiz/wizstrings.h"
@@ -36,63 +34,34 @@ IspInterfaceDescription* SlotOf(int type) {
     }
 }
 
-COptionalFile ReadOptionalFile(const pugi::xml_node& node) {
+COptionalFile ReadOptionalFile(const ispdesc::OptionSource& source) {
     COptionalFile f;
-    f.fileName = node.attribute("Name").value();
+    f.fileName = source.name;
     if (f.fileName.empty()) WizardMessage("XML format error:The OptionSourceFile Name is empty");
-    std::string type = node.attribute("Type").value();
-    if (plat::IEquals(type, "AP"))
+    if (plat::IEquals(source.type, "AP"))
         f.projectType = 1;
-    else if (plat::IEquals(type, "BL"))
+    else if (plat::IEquals(source.type, "BL"))
         f.projectType = 2;
     else
         WizardMessage("XML format error:The OptionSourceFile type is not 'AP' or 'BL'");
     return f;
 }
 
-void ReadMcu(const pugi::xml_node& mcu, IspInterfaceDescription& d) {
-    pugi::xml_node name = mcu.child("Name"), erase = mcu.child("IapErasePageSize"), code = mcu.child("BLCodeSize"),
-                   crom = mcu.child("CROM2PROM");
-    if (!name || !erase || !code || !crom) return;
-    auto info = std::make_unique<CIspInfo>();
-    info->chipName = name.child_value();
-    info->erasePageSize = plat::AtoI32(erase.child_value());
-    info->bootloaderCodeSize = plat::AtoI32(code.child_value());
-    info->bootloaderVersion = code.attribute("version").value();
-    info->crom2promAp = ReadIspNumber(crom.attribute("AP").value(), 0x1000);
-    info->crom2promBl = ReadIspNumber(crom.attribute("BL").value(), 0x2A0);
-    if (pugi::xml_node macros = mcu.child("Macro"))
-        for (pugi::xml_node m = macros.first_child(); m; m = m.next_sibling())
-            if (m.type() == pugi::node_element) info->macros[m.name()] = m.attribute("Value").value();
-    if (pugi::xml_node files = mcu.child("OptionSourceFile"))
-        for (pugi::xml_node f = files.first_child(); f; f = f.next_sibling())
-            if (f.type() == pugi::node_element) info->optionFiles.push_back(ReadOptionalFile(f));
-    std::string key = info->chipName;
-    d.chips[key] = std::move(info);
-}
-
 } // namespace
 
-int ReadIspNumber(const char* text, int defaultValue) {
-    if (!text || !*text) return defaultValue;
-    return static_cast<int>(plat::ParseSettingsNumber(text, 0).value);
-}
-
 std::unique_ptr<IspInterfaceDescription> ParseIspDescription(std::string_view xml) {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size())) return nullptr;
-    pugi::xml_node root = doc.document_element();
-    if (!root) return nullptr;
+    // The wizard reads no transport's own values; its messages on option source files come in the
+    // order of the file.
+    ispdesc::IspModeRecord record = ispdesc::NewModeRecord(ispdesc::kModeAny);
     auto d = std::make_unique<IspInterfaceDescription>();
-    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        if (plat::IEquals(child.name(), "MCU")) {
-            ReadMcu(child, *d);
-        } else if (plat::IEquals(child.name(), "System")) {
-            if (pugi::xml_node sig = child.child("Signature"))
-                d->signature = static_cast<uint16_t>(std::strtoul(plat::Trim(sig.child_value()).c_str(), nullptr, 16));
-        }
-    }
+    auto keep = [&](const ispdesc::IspChip& chip) {
+        auto info = std::make_unique<CIspInfo>();
+        static_cast<ispdesc::IspChip&>(*info) = chip;
+        for (const ispdesc::OptionSource& s : chip.optionSources) info->optionFiles.push_back(ReadOptionalFile(s));
+        d->chips[chip.chipName] = std::move(info);
+    };
+    if (ispdesc::ParseIspDescription(xml, record, keep) != ispdesc::ParseStatus::Ok) return nullptr;
+    d->signature = record.signature;
     return d;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ispdesc/ispdesc.h"
+
 namespace startwiz {
 
 enum IspInterfaceType : int { kIspUart = 0, kIspSpi = 1, kIspIic = 2 };
@@ -19,14 +21,8 @@ struct COptionalFile {
     int projectType = 0;  // 1 application project, 2 boot-loader project, 0 unknown
 };
 
-struct CIspInfo {
-    std::string chipName;
-    int erasePageSize = 0;        // words
-    int bootloaderCodeSize = 0;   // words
-    std::string bootloaderVersion;
-    int crom2promAp = 0x1000;
-    int crom2promBl = 0x2A0;
-    std::map<std::string, std::string> macros;
+// A chip as the description file gives it, with its option source files as the wizard uses them.
+struct CIspInfo : ispdesc::IspChip {
     std::vector<COptionalFile> optionFiles;
 };
 
@@ -52,9 +48,8 @@ std::unique_ptr<IspInterfaceDescription> LoadIspDescriptionFile(const std::strin
 // The description from the text of one file; nullptr when the text is no XML document with a root.
 std::unique_ptr<IspInterfaceDescription> ParseIspDescription(std::string_view xml);
 
-// The number syntax of the files' attributes: absent or empty gives the default; "0x" prefix or
-// "h" suffix hexadecimal, "0b" prefix or "b" suffix binary, else decimal.
-int ReadIspNumber(const char* text, int defaultValue);
+// The number syntax of the files' attributes (see ispdesc).
+using ispdesc::ReadIspNumber;
 
 int SelectIspInterface(int type);
 bool IsUartInterface();
