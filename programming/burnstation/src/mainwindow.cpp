@@ -181,8 +181,13 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         return 0;
     });
     model_.app.mainWindow = channel_;
+    // Many changes in a row (a poll, a load) ask for one showing.
     model_.changed = [this] {
-        QMetaObject::invokeMethod(this, [this] { Sync(); }, Qt::QueuedConnection);
+        if (syncQueued_.exchange(true)) return;
+        QMetaObject::invokeMethod(this, [this] {
+            syncQueued_ = false;
+            Sync();
+        }, Qt::QueuedConnection);
     };
     model_.pollDone = [this] {
         QMetaObject::invokeMethod(this, [this] { model_.ApplyPoll(); }, Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <thread>
 
 #include "burnstation/uiservices.h"
@@ -84,6 +85,14 @@ uint16_t VoltageCodeValue(uint32_t code) {
     return uint16_t(((d / 10 + 3) << 8) | (d % 10));
 }
 
+std::string PackageFromFileName(const std::string& name) {
+    const std::string upper = plat::ToUpperAscii(name);
+    const size_t at = upper.find("PACKAGE");
+    const size_t dot = upper.rfind('.');
+    if (at == std::string::npos || dot == std::string::npos || dot < at + 7) return {};
+    return plat::Trim(std::string_view(upper).substr(at + 7, dot - at - 7));
+}
+
 bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch) {
     if (ch == 8) return true;
     if (maxChars >= 0 && length >= maxChars) return false;
@@ -103,6 +112,10 @@ CWriterMainDlg::CWriterMainDlg(CProgrammerApp& application, programming::Program
 }
 
 CWriterMainDlg::~CWriterMainDlg() {
+    // The poll's thread uses this object: it ends before the object goes (the sequencer's calls end
+    // in their own time-outs).
+    while (pollRunning_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pollDone = nullptr;
     if (!tempImagePath.empty()) CProgrammerApp::DeleteFileIfPresent(tempImagePath);
     image.Clear();
     secondOption_.clear();
@@ -948,8 +961,9 @@ void CWriterMainDlg::PollWriter() {
         pending_ = out;
         pollPending_ = true;
     }
-    pollRunning_ = false;
+    // Told while still marked running, so that nobody destroys this object or the window meanwhile.
     if (pollDone) pollDone();
+    pollRunning_ = false;
 }
 
 void CWriterMainDlg::ApplyPoll() {
@@ -978,6 +992,15 @@ void CWriterMainDlg::ApplyPoll() {
     }
     if (out.changed) UpdateMenuState();
     Changed();
+}
+
+bool CWriterMainDlg::OnCountdownTick() {
+    if (countdown > 0) {
+        --countdown;
+        return true;
+    }
+    countdownRunning = false;
+    return false;
 }
 
 void CWriterMainDlg::OnStatusMessage(uint32_t code, const std::string& text) {

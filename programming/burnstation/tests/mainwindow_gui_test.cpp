@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -136,13 +137,16 @@ TEST_F(MainWindowTest, HiddenKeysAndTips) {
     plat::MessageRecorder box;
     Open(bstest::kFullConfig);
     ASSERT_TRUE(window_->Start());
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    QTest::keyClick(window_.get(), Qt::Key_F1, Qt::ShiftModifier | Qt::ControlModifier);
+    // The window's shortcut for the key, run as the key would run it.
+    QShortcut* f1 = nullptr;
+    for (QShortcut* sc : window_->findChildren<QShortcut*>())
+        if (sc->key() == QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F1)) f1 = sc;
+    ASSERT_NE(f1, nullptr);
+    emit f1->activated();
+    window_->Sync();
     auto* list = window_->findChild<QListWidget*>("ctl1020");
-    QTRY_VERIFY_WITH_TIMEOUT(bltest::Texts(list).contains(
-        "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"), 10000);
+    EXPECT_TRUE(bltest::Texts(list).contains(
+        "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"));
     EXPECT_EQ(window_->findChild<QWidget*>("ctl1001")->toolTip(), "Blank Check");
     EXPECT_EQ(box.count(), 0u);
 }

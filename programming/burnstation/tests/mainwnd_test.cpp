@@ -5,7 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "burnstation/mainwnd.h"
 #include "platform/msgbox.h"
@@ -123,6 +126,12 @@ TEST(ChipBody, BuilderValuesOfBuzzerAndVoltage) {
     EXPECT_EQ(BodyPropertyFlagValue(0xFF, 3), 0xCF);
     for (auto [code, value] : {std::pair{1u, 0x300}, {5u, 0x304}, {11u, 0x400}, {15u, 0x404}, {0u, 0x1C05}})
         EXPECT_EQ(VoltageCodeValue(code), value) << code;
+}
+
+TEST(ChipBody, PackageNameOfAFile) {
+    for (auto [name, package] : {std::pair{"demo_package SOP8 .otp", "SOP8"}, {"a.Package.DIP16.b.mtp", ".DIP16.B"},
+                                 {"noname.otp", ""}, {"PACKAGE", ""}, {"x.y.PACKAGEDIP", ""}, {"PACKAGE.otp", ""}})
+        EXPECT_EQ(PackageFromFileName(name), package) << name;
 }
 
 TEST(HexValueEdit, TakesHexDigitsUpToItsLimit) {
@@ -304,6 +313,41 @@ TEST_F(MainDlgTest, LockRangesComeFromSetOptionBits) {
     EXPECT_EQ(dlg.GetLockRanges(), (R{{0, 0x1FF}, {0x500, 0x6FF}}));
 }
 
+TEST_F(MainDlgTest, EmulatedEepromNamesTheDataTabAndScope) {
+    CWriterMainDlg dlg(App(), &block_);
+    auto b = std::make_unique<drvtable::DriverBody>();
+    b->fields3to9[3] = 16;
+    b->fields3to9[5] = 4;
+    b->field10 = 64;
+    b->fields12to16[0] = 32;
+    app_->driverTable().SetCurrentBody(std::move(b));
+    dlg.image.SetArea(Area::Program, 32);
+    dlg.image.SetArea(Area::Option, 64);
+    dlg.image.SetArea(Area::Data, 64);
+    dlg.image.SetArea(Area::Voice, 32);
+    dlg.emulatedEeprom = 1;
+    dlg.RebuildAreaTabs();
+    dlg.UpdateCheckBoxes();
+    EXPECT_EQ(dlg.tabs, (std::vector<std::string>{"Code", "Option", "Emulated EEPROM", "Voice"}));
+    EXPECT_EQ(dlg.texts[kCtlScopeAll], "Code+Option+Emulated EEPROM");
+    dlg.OnAreaTabChanged(2);
+    EXPECT_EQ(dlg.hex.unitSize, 2);
+    EXPECT_EQ(dlg.hex.addressDigits, 4);
+    dlg.emulatedEeprom = 0;
+    dlg.RebuildAreaTabs();
+    dlg.OnAreaTabChanged(2);
+    EXPECT_EQ(dlg.tabs[2], "Data");
+    EXPECT_EQ(dlg.hex.addressDigits, 6);
+    EXPECT_EQ(dlg.hex.unitsPerRow, 8);
+    // The identification code's countdown.
+    dlg.countdown = 2;
+    dlg.countdownRunning = true;
+    EXPECT_TRUE(dlg.OnCountdownTick());
+    EXPECT_TRUE(dlg.OnCountdownTick());
+    EXPECT_FALSE(dlg.OnCountdownTick());
+    EXPECT_FALSE(dlg.countdownRunning);
+}
+
 TEST_F(MainDlgTest, TheLowVoltageMarkFollowsTheBodyClass) {
     CWriterMainDlg dlg(App(), &block_);
     struct Case {
@@ -421,6 +465,28 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     dlg.ApplyPoll();
     EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19}));
     EXPECT_EQ(box.count(), 0u);
+}
+
+// A sequencer whose status answer waits until the test lets it go.
+struct SlowWriter {
+    static inline std::atomic<bool> release{false};
+    static int FunOperate(int, int, int, int, int, int) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    }
+};
+
+TEST_F(MainDlgTest, ATickWhileAPollRunsStartsNoSecond) {
+    CWriterMainDlg dlg(App(), &block_);
+    dlg.seqFunOperate = &SlowWriter::FunOperate;
+    block_.writerState = 0;
+    ASSERT_TRUE(dlg.TryStartPoll());
+    EXPECT_TRUE(dlg.pollRunning());
+    EXPECT_FALSE(dlg.TryStartPoll());
+    SlowWriter::release = true;
+    for (int i = 0; i < 5000 && dlg.pollRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(dlg.pollRunning());
+    dlg.ApplyPoll();
 }
 
 TEST(BurnstationModule, ModuleEntryBeforeInitModuleShowsNothing) {

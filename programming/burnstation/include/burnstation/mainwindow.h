@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <atomic>
 #include <map>
 
 #include "burnstation/mainwnd.h"
@@ -64,6 +65,7 @@ private:
     uint32_t channel_ = 0;
     bool syncing_ = false;
     bool ending_ = false;
+    std::atomic<bool> syncQueued_{false};
 };
 
 // The edit for hexadecimal values in the programmer's dialogs: at most a set number of characters

@@ -93,6 +93,10 @@ int32_t BodyPropertyFlagValue(int32_t value, int32_t buzzer);
 // gives a value above 7.0 V, which is never written.
 uint16_t VoltageCodeValue(uint32_t code);
 
+// The package a programming file's name names: upper-cased, the text after "PACKAGE" up to the
+// last ".", trimmed; empty when either is missing.
+std::string PackageFromFileName(const std::string& name);
+
 // The hex-digit edit of the programmer's dialogs: whether a typed character goes into a text of
 // `length` characters. Backspace always does; any other only while the text is shorter than
 // maxChars (-1: no limit), and with hexOnly only a hexadecimal digit or Ctrl+V (22).
@@ -188,6 +192,11 @@ public:
     void ApplyPoll();
     std::function<void()> pollDone;
     bool pollRunning() const { return pollRunning_; }
+    // Timer 2, the identification code's countdown: each tick counts down while above 0; false
+    // (the timer is to be killed, the countdown no longer running) on a tick that finds it at 0.
+    bool OnCountdownTick();
+    int32_t countdown = 0;
+    bool countdownRunning = false;
 
     // ---- messages from the window channel ----
     // A status message 0x4C8 (code, text): lines for the message list, progress for the bar.
