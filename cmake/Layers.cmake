@@ -4,7 +4,7 @@
 #   platform <- formats <- chipdata <- toolchain
 #               formats <- targets  <- options, tools
 #               formats <- idelibs
-#   options -> targets, chipdata; chips (its build helpers) -> formats
+#   options, tools -> targets, chipdata; chips (its build helpers) -> formats
 #   programming -> targets, chipdata
 #   ide -> idelibs, targets, toolchain, chipdata
 # Inside ide/, each folder below ide/features is one feature of mcubench: its targets may link
@@ -23,7 +23,7 @@ set(BL_LAYER_LINKS
     "idelibs: formats platform"
     "options: targets chipdata formats platform"
     "chips: formats platform"
-    "tools: targets formats platform"
+    "tools: targets chipdata formats platform"
     "programming: targets chipdata formats platform"
     "ide: idelibs targets toolchain chipdata formats platform")
 set(BL_LAYER_UNCHECKED testing fuzz)

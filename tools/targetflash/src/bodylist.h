@@ -1,0 +1,17 @@
+// The chip bodies of the programming-format description by their two ids: from the newest
+// DriverMCU_<major>_<minor>.drv of the program folder, else from its PROGSPEC.ini.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace targetflash {
+
+// Adds the [Body] list to the map (a name already there keeps its ids); false when there is no
+// description or the driver file does not decode.
+bool LoadBodyList(const std::string& folder);
+// The first body of the map with these ids.
+bool FindBodyName(uint16_t productId, uint16_t optionId, std::string& name);
+void ClearBodyList();  // for tests
+
+} // namespace targetflash
