@@ -171,9 +171,13 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, [this] { model_.TryStartPoll(); });
+    // The poll's thread never calls into the toolkit: its result is picked up here.
+    pickup_ = new QTimer(this);
+    pickup_->setInterval(50);
+    connect(pickup_, &QTimer::timeout, this, [this] { model_.ApplyPoll(); });
 
     // The window's status messages (0x4C8) come by the window channel, on this thread.
-    new plat::ChannelQtBridge(this);
+    bridge_ = new plat::ChannelQtBridge(this);
     const std::string className = model_.app.swName().empty() ? "burnstation" : model_.app.swName();
     channel_ = plat::CreateChannelWindow(className, className, [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
         if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus)
@@ -189,18 +193,17 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             Sync();
         }, Qt::QueuedConnection);
     };
-    model_.pollDone = [this] {
-        QMetaObject::invokeMethod(this, [this] { model_.ApplyPoll(); }, Qt::QueuedConnection);
-    };
     model_.endDialog = [this](int answer) {
         ending_ = true;
         timer_->stop();
+        pickup_->stop();
         done(answer == kDialogOk ? QDialog::Accepted : QDialog::Rejected);
     };
 }
 
 WriterMainWindow::~WriterMainWindow() {
     timer_->stop();
+    pickup_->stop();
     // A poll still running reports into the model, which outlives this window only as long as the
     // caller keeps it: wait for it as the timer's stop does, pumping this thread's messages.
     for (int i = 0; i < 5000 && model_.pollRunning(); ++i) {
@@ -211,13 +214,19 @@ WriterMainWindow::~WriterMainWindow() {
     model_.pollDone = nullptr;
     model_.endDialog = nullptr;
     if (model_.app.mainWindow == channel_) model_.app.mainWindow = 0;
+    // The bridge goes first: told of the window's end it would hand its notifier to a later
+    // deletion that no event loop may run any more.
+    delete bridge_;
     plat::DestroyChannelWindow(channel_);
 }
 
 bool WriterMainWindow::Start() {
     if (!model_.OnInitDialog()) return false;
     Sync();
-    if (model_.StatusTimerWanted()) timer_->start();
+    if (model_.StatusTimerWanted()) {
+        timer_->start();
+        pickup_->start();
+    }
     return true;
 }
 

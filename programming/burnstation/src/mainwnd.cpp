@@ -114,7 +114,7 @@ CWriterMainDlg::CWriterMainDlg(CProgrammerApp& application, programming::Program
 CWriterMainDlg::~CWriterMainDlg() {
     // The poll's thread uses this object: it ends before the object goes (the sequencer's calls end
     // in their own time-outs).
-    while (pollRunning_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (pollThread_.joinable()) pollThread_.join();
     pollDone = nullptr;
     if (!tempImagePath.empty()) CProgrammerApp::DeleteFileIfPresent(tempImagePath);
     image.Clear();
@@ -906,7 +906,9 @@ bool CWriterMainDlg::StatusTimerWanted() const {
 bool CWriterMainDlg::TryStartPoll() {
     bool expected = false;
     if (!pollRunning_.compare_exchange_strong(expected, true)) return false;
-    std::thread([this] { PollWriter(); }).detach();
+    // The last poll's thread has ended its work; it is joined before the next one starts.
+    if (pollThread_.joinable()) pollThread_.join();
+    pollThread_ = std::thread([this] { PollWriter(); });
     return true;
 }
 

@@ -20,6 +20,9 @@ class QTimer;
 namespace controls {
 class CHexEdit;
 }
+namespace plat {
+class ChannelQtBridge;
+}
 
 namespace burnstation {
 
@@ -59,10 +62,12 @@ private:
     QTabBar* tabs_ = nullptr;
     controls::CHexEdit* hex_ = nullptr;
     QTimer* timer_ = nullptr;
+    QTimer* pickup_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QAction*> actions_;
     std::string menuShape_;
     uint32_t channel_ = 0;
+    plat::ChannelQtBridge* bridge_ = nullptr;
     bool syncing_ = false;
     bool ending_ = false;
     std::atomic<bool> syncQueued_{false};

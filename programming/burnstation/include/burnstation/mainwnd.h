@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "burnstation/app.h"
@@ -187,7 +188,8 @@ public:
     // One tick: false when the last poll still runs (no second one starts).
     bool TryStartPoll();
     // The writer poll the tick's thread runs: status, and when no writer answered, connect; then
-    // pollDone (when set) tells the window, which calls ApplyPoll on its own thread.
+    // pollDone (when set) is called on that thread. The window's thread shows the result with
+    // ApplyPoll.
     void PollWriter();
     void ApplyPoll();
     std::function<void()> pollDone;
@@ -287,6 +289,7 @@ private:
     std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
     std::array<uint8_t, 32> icRecord_{};
     std::atomic<bool> pollRunning_{false};
+    std::thread pollThread_;
 };
 
 }  // namespace burnstation
