@@ -119,10 +119,10 @@ bool PrepareDownloader(CQBuilder& b, plat::Module& feed) {
             setPartialLock(0);
         }
     }
-    if (auto trim = feed.Symbol<int (*)(int, int, int)>("SetTrimLDOInfo")) {
-        int32_t value = 0, table = 0, byte = 0;
-        host.ChipTrimValues(&value, &table, &byte);
-        trim(value, table, byte);
+    // The chip record's LDO trim: the selection value, the voltage of each LDO option code, the trim bit.
+    if (auto trim = feed.Symbol<int (*)(int, const double*, int)>("SetTrimLDOInfo")) {
+        const chipinfo::CChipInfo& chip = b.Chip();
+        trim(chip.m_nLdoSelection, chip.m_dLdoVoltage.data(), chip.m_byTrimLdoBit);
     }
     if (host.IceConnectionKind() != 5) return true;
     auto missing = [&](const char* entry) {

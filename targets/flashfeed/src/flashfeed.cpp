@@ -13,6 +13,7 @@
 
 #include "chipdata/record.h"
 #include "hardware/iceport.h"
+#include "hardware/ocdcontrol.h"
 #include "optfile/optfile.h"
 #include "platform/fs.h"
 #include "platform/le.h"
@@ -284,6 +285,10 @@ int DownloadOption(Target& target, const Args& args, int32_t kind, toolchan::Too
     if (r.type != optfile::kRecHeader) return kInvalidFileType;
     bool coreWritten = false, ioWritten = false;
     int code = kOk;
+    // A chip whose options live in a page of its option area gets them there.
+    if (kind == hw::kKindOnChipDebug)
+        if (auto page = hw::OcdsAddressPointer(static_cast<uint8_t>(Settings().programmingIndex)))
+            target.SelectOptionPage(*page);
     while (code == kOk && records.Next(&r)) {
         if (r.type == optfile::kRecClock) {
             auto ev = ReadEvItem(r.payload);
@@ -486,6 +491,7 @@ public:
     int32_t UnregisterProgressCallback() override { return m_->UnregisterProgressCallback(); }
     int32_t StandAlone(const char* image) override { return m_->StandAlone(image); }
     bool UsbIceConnected() override { return connected_() != 0; }
+    void SelectOptionPage(uint16_t page) override { hw::SetAddressPointer(*m_, page); }
     bool ReadRealChipIdVer(uint16_t* id, uint8_t* version) override { return realChip_(id, version) != 0; }
     void DownloadBodyOption(const char* data, int32_t length) override {
         plat::Module engine;

@@ -3,6 +3,7 @@
 // the simulator's body options and clock), a BOT file into the stand-alone area.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,12 +30,20 @@ struct Args {
 // What the build hands the downloader before its downloads (the module's Set... entries). They hold
 // for every later download of the process until set again.
 struct BuildSettings {
-    int32_t programmingIndex = 0;  // the chip's programming index (on-chip debugging)
+    // The chip's programming index (on-chip debugging): some chips keep their options in a page of
+    // the option area that it names, where the chip and the IDE's option readers look for them.
+    int32_t programmingIndex = 0;
     // iceport keeps a partly locked program memory (its OCDI_PartialLockICE range): the chip's
     // options are not written again, as their erase would take the locked code with it.
     bool partialLock = false;
-    int32_t trimValue = 0, trimTable = 0, trimByte = 0;  // the chip's LDO trim values
-    uint16_t jumpInstruction = 0;                        // the jump word of the extended ROM
+    // The chip's LDO trim: the selection value, the voltage of each LDO option code and the trim
+    // bit. Kept for the downloads; no target here takes them.
+    int32_t trimValue = -1;
+    std::array<double, 255> trimVolts{};
+    int32_t trimByte = 0;
+    // The jump word of the extended ROM. Kept; a download here is never told an extended-ROM end,
+    // so nothing is appended to an image.
+    uint16_t jumpInstruction = 0;
 };
 BuildSettings& Settings();
 
@@ -85,6 +94,8 @@ public:
     virtual int32_t UnregisterProgressCallback() = 0;
     virtual int32_t StandAlone(const char* image) = 0;
     virtual bool UsbIceConnected() = 0;
+    // The on-chip debug target's option page (its address pointer).
+    virtual void SelectOptionPage(uint16_t page) = 0;
     virtual bool ReadRealChipIdVer(uint16_t* id, uint8_t* version) = 0;
     virtual void DownloadBodyOption(const char* data, int32_t length) = 0;
     virtual void SetSysFreq(float kHz) = 0;

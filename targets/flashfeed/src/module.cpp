@@ -1,5 +1,7 @@
 // flashfeed.dll: the downloader as the IDE's build loads it, in the IDE's own process. It takes
 // the argument line the program takes; 0 after a successful download.
+#include <algorithm>
+
 #include "flashfeed.h"
 #include "platform/export.h"
 
@@ -35,9 +37,12 @@ BL_EXPORT int SetPartialLockIceFlag(int on) {
     flashfeed::Settings().partialLock = on == 1;
     return 1;
 }
-BL_EXPORT int SetTrimLDOInfo(int value, int table, int byte) {
+// The voltage table has one entry per LDO option code (null: all 0).
+BL_EXPORT int SetTrimLDOInfo(int value, const double* table, int byte) {
     flashfeed::BuildSettings& s = flashfeed::Settings();
-    s.trimValue = value, s.trimTable = table, s.trimByte = byte;
+    s.trimValue = value, s.trimByte = byte;
+    s.trimVolts.fill(0);
+    if (table) std::copy(table, table + s.trimVolts.size(), s.trimVolts.begin());
     return 1;
 }
 BL_EXPORT int SetJmpIns(int word) {

@@ -10,6 +10,7 @@
 
 #include "hardware/iceport.h"
 #include "hardware/machine.h"
+#include "hardware/ocdcontrol.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -226,5 +227,53 @@ TEST_F(FlashfeedExamples, APartlyLockedChipBehindTheAdapterKeepsItsOptions) {
     }
     partialLock(0, 0, 0, 0);
     setFlag(0);
+    xconnect(0);
+}
+
+// The build tells the downloader the chip's programming index: the chips that keep their options in
+// a page of the option area get them in that page, where the mode switch reads them; the others in
+// the page the area shows.
+TEST_F(FlashfeedExamples, TheProgrammingIndexPutsTheOptionsInTheChipsPage) {
+    auto xconnect = ice_.Symbol<hw::XconnectFn>("xconnect");
+    ASSERT_TRUE(xconnect);
+    ASSERT_EQ(xconnect(hw::kKindOnChipDebug), 1);
+    hw::CMachine* m = setMode_(hw::kEmulationMode);
+    ASSERT_NE(m, nullptr);
+    auto opt = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/QX48C10/demo.opt");
+    ASSERT_TRUE(opt);
+    const std::string line = "\"" + dir_.Write("demo.opt", *opt) + "\"";
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    plat::Module feed;
+    ASSERT_TRUE(feed.Load("flashfeed.dll", {bltest::BinDir()})) << feed.errorText();
+    auto load = feed.Symbol<int (*)(const char*)>("DLL_QLOAD");
+    auto setIndex = feed.Symbol<int (*)(int)>("SetProgrammingIdx");
+    ASSERT_TRUE(load && setIndex);
+    auto page = [&](uint16_t p) {
+        hw::SetAddressPointer(*m, p);
+        std::string bytes(128, '\0');
+        EXPECT_EQ(m->ReadResourceOption(128, bytes.data()), 1);
+        return bytes;
+    };
+    const struct {
+        int index;
+        uint16_t page;  // where the options go
+    } cases[] = {{0x00, 0}, {0x13, 2}, {0x1E, 4}, {0x20, 2}};
+    std::string options;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        page(0);
+        setIndex(c.index);
+        ASSERT_EQ(load(line.c_str()), 0);
+        std::string written = page(c.page);
+        if (options.empty()) options = written;
+        EXPECT_EQ(written, options) << "the options are in page " << c.page;
+        EXPECT_NE(written, std::string(128, '\0'));
+        // Every other page the download erased: it holds no options.
+        for (uint16_t other : {0, 2, 4}) {
+            if (other == c.page) continue;
+            EXPECT_NE(page(other), options) << "page " << other;
+        }
+    }
+    setIndex(0);
     xconnect(0);
 }

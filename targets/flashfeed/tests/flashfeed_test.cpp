@@ -81,6 +81,7 @@ struct FakeTarget : Target {
     int32_t UnregisterProgressCallback() override { return progress = nullptr, 1; }
     int32_t StandAlone(const char* image) override { return standAlone.assign(image, 1024), 1; }
     bool UsbIceConnected() override { return true; }
+    void SelectOptionPage(uint16_t) override {}
     bool ReadRealChipIdVer(uint16_t* i, uint8_t* v) override { return *i = realId, *v = realVersion, realOk; }
     void DownloadBodyOption(const char* data, int32_t length) override { bodyOption.assign(data, length); }
     void SetSysFreq(float f) override { kHz = f; }

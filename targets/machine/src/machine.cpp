@@ -152,4 +152,11 @@ int32_t SetAddressPointer(CMachine& target, uint16_t value, const std::function<
     return result;
 }
 
+std::optional<uint16_t> OcdsAddressPointer(uint8_t index) {
+    if (index == 0x1E) return 4;
+    for (uint8_t i : {0x13, 0x14, 0x1B, 0x1C, 0x20})
+        if (index == i) return 2;
+    return std::nullopt;
+}
+
 } // namespace hw

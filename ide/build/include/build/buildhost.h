@@ -90,12 +90,11 @@ public:
     virtual uint32_t JumpInstruction() { return 0; }
     // A message that the downloader, running inside the main window's thread, sends that window.
     virtual void DownloaderMessage(uint32_t /*dwData*/, std::string_view /*bytes*/) {}
-    // The chip facts of the download: programmed in circuit only, the marker word, the LDO trim
-    // values, the programming index, the erase geometry of an emulated-EEPROM chip (false: not
-    // listed) and the lock-program values of its programming body (false: no body).
+    // The chip facts of the download: programmed in circuit only, the marker word, the programming
+    // index, the erase geometry of an emulated-EEPROM chip (false: not listed) and the lock-program
+    // values of its programming body (false: no body).
     virtual bool ChipIcpOnly() { return false; }
     virtual uint32_t ChipMarkerWord() { return 0; }
-    virtual void ChipTrimValues(int32_t* value, int32_t* table, int32_t* byte) { *value = *table = *byte = 0; }
     virtual int32_t ChipProgrammingIndex() { return 0; }
     virtual bool EmulatedEraseEntry(int32_t /*index*/, uint32_t* /*first*/, uint32_t* /*second*/) { return false; }
     virtual bool ProgrammingBodyLock(uint32_t* /*first*/, uint32_t* /*second*/) { return false; }

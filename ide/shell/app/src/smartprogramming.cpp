@@ -111,13 +111,6 @@ void COCDSModeDlg::accept() {
     QDialog::accept();
 }
 
-std::optional<uint16_t> OcdsAddressPointer(uint8_t index) {
-    if (index == 0x1E) return 4;
-    for (uint8_t i : {0x13, 0x14, 0x1B, 0x1C, 0x20})
-        if (index == i) return 2;
-    return std::nullopt;
-}
-
 int32_t OcdsModeFromOptionWord(uint16_t address, uint16_t mask, uint16_t word) {
     const uint8_t byte = (address & 1) ? uint8_t(word >> 8) : uint8_t(word);
     return (byte & uint8_t(mask)) != 0 ? 1 : 0;
@@ -211,7 +204,7 @@ void OnToolsSwitchOcdsMode(CMainFrame* frame) {
     chipinfo::CBodyInfo& bodies = session && session->bodies ? *session->bodies : chipinfo::TheBodyInfo();
     const uint8_t index = bodies.GetMcuEvProgrammingIndex(chip.m_sMcuName);
     // These chips take the MTP timing and the page of their mode before their option space is read.
-    if (const std::optional<uint16_t> page = OcdsAddressPointer(index); page && session) {
+    if (const std::optional<uint16_t> page = hw::OcdsAddressPointer(index); page && session) {
         session->ApplyMtpTiming();
         if (target) hw::SetAddressPointer(*target, *page);
     }

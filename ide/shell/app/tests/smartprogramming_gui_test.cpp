@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "shelllib/chipattrs.h"
 #include "project/project.h"
+#include "hardware/ocdcontrol.h"
 #include "shellapp/smartprogramming.h"
 #include "debugwindow.h"
 #include "testing/relaymachine.h"
@@ -31,7 +32,7 @@ TEST(OcdsMode, ThePageOfTheModeByEvProgrammingIndex) {
         {0x13, 2}, {0x14, 2}, {0x1B, 2}, {0x1C, 2}, {0x1E, 4}, {0x20, 2},
         {0x00, std::nullopt}, {0x12, std::nullopt}, {0x1D, std::nullopt}, {0x1F, std::nullopt}, {0x21, std::nullopt},
     };
-    for (const auto& [index, page] : cases) EXPECT_EQ(OcdsAddressPointer(index), page) << int(index);
+    for (const auto& [index, page] : cases) EXPECT_EQ(hw::OcdsAddressPointer(index), page) << int(index);
 }
 
 TEST(OcdsMode, TheOptionByteAndTheDialog) {

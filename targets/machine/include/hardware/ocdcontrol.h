@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace hw {
 
@@ -39,5 +40,9 @@ inline constexpr uint32_t kOcdReadyBit = 1u << 3;
 // thread) 10 ms apart, until it is ready. The result of the request: a target that is slow to be
 // ready is not an error.
 int32_t SetAddressPointer(CMachine& target, uint16_t value, const std::function<void(int)>& sleep = nullptr);
+
+// The option page of the chips that keep their mode and options in one, by the chip's EV programming
+// index: 4 for 1EH, 2 for 13H, 14H, 1BH, 1CH and 20H; none for the others.
+std::optional<uint16_t> OcdsAddressPointer(uint8_t programmingIndex);
 
 } // namespace hw

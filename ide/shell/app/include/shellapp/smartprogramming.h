@@ -41,9 +41,6 @@ private:
 // The mode stored in the option word: the byte of the option address (high byte for an odd
 // address) masked with the low byte of the mask.
 int32_t OcdsModeFromOptionWord(uint16_t address, uint16_t mask, uint16_t word);
-// The option page a chip of the EV programming index keeps its mode in, set through the target's
-// address pointer before the option word is read; none for the chips without pages.
-std::optional<uint16_t> OcdsAddressPointer(uint8_t evProgrammingIndex);
 
 // The programmer library's smart-programming dialog: bound once (a failed binding is tried again
 // the next time), run for a chip with the settings file text and three numbers, and the settings
