@@ -13,6 +13,7 @@
 #include "kccasm/merge.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 
 namespace kccasm {
@@ -101,9 +102,12 @@ int32_t RunAssemblerPhase() {
     job.chipName = s.chip;
     job.debug = s.debugInfo;
     job.window = s.window;
-    // A user's file of a temporary's name is never replaced: the run then takes a unique name.
-    job.tmpFile = kcc::CreatePhaseFile(s.base, "_asm.tmp");
-    job.tbnFile = kcc::CreatePhaseFile(s.base, "_asm.tbn");
+    // The intermediates are this run's own files beside the source, so that two runs in one folder
+    // never share them and no file of the user's is replaced; the assembler removes them at its end.
+    // Where none can be made the fixed names stand, and the assembler reports the folder by them.
+    const std::string dir = plat::DirOf(s.base), name = plat::FileNameOf(s.base);
+    job.tmpFile = plat::CreateTempFile("." + name + "_asm-", ".tmp", dir.empty() ? "." : dir);
+    job.tbnFile = plat::CreateTempFile("." + name + "_asm-", ".tbn", dir.empty() ? "." : dir);
     // Everything the assembler prints lands in the error log.
     FILE* log = s.errorLog.empty() ? nullptr : std::fopen(s.errorLog.c_str(), "ab");
     FILE* to = log != nullptr ? log : stdout;

@@ -266,11 +266,14 @@ TEST_F(Kcc2Test, AUsersFilesOfThePhaseNamesSurvive) {
     dir_.Write("a.c", "int x;\n");
     dir_.Write("a_cpp.c", "precious\n");
     dir_.Write("a_asm.tmp", "precious too\n");
+    dir_.Write("a_asm.tbn", "and this\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"a.c\" \"a.obj\"");
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(dir_.Read("a_cpp.c"), "precious\n");
     EXPECT_EQ(dir_.Read("a_asm.tmp"), "precious too\n");
-    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm.tmp", "a_asm_.c", "a_cpp.c"}));
+    EXPECT_EQ(dir_.Read("a_asm.tbn"), "and this\n");
+    // The assembler's own intermediates are gone with the run.
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.obj", "a_asm.tbn", "a_asm.tmp", "a_asm_.c", "a_cpp.c"}));
 }
 
 TEST_F(Kcc2Test, ARedirectAtTheTopSendsMessagesBesideTheSource) {
