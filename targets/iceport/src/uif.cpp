@@ -268,6 +268,9 @@ int32_t ReadConnectStatus(hw::IceConnectStatus* out) {
     if (!ReadXSpace(kOption, 0, 2, b)) return 0;
     out->coreType = b[0];
     out->coreVersion = b[1];
+    // A live ICE names its core type in the first byte of its option map: a reply that names
+    // another was changed on its way, and the ICE is not taken as connected on its word.
+    if (b[0] != hw::kLiveCoreType) return 0;
     if (!HandleHeld()) return 0;
     ReadCsCp(&out->ucStatus, &out->controlPort);
     out->traceType = hw::kLiveTraceType;

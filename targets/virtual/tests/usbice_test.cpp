@@ -279,6 +279,12 @@ TEST_F(UsbIceTest, FaultsFailTheExchange) {
     EXPECT_EQ(uif::Control(0, 0), 0);
     ice_->InjectFault(virt::Fault::Busy, 1);
     EXPECT_EQ(uif::Control(0, 0), 1);
+    // A reply changed on its way names no live ICE: the connection status is not taken.
+    hw::IceConnectStatus status{};
+    EXPECT_EQ(uif::ReadConnectStatus(&status), 1);
+    ice_->InjectFault(virt::Fault::BadChecksum, 2);  // the command and its data
+    EXPECT_EQ(uif::ReadConnectStatus(&status), 0);
+    EXPECT_EQ(uif::ReadConnectStatus(&status), 1) << "the next reply is whole again";
 }
 
 } // namespace

@@ -256,7 +256,7 @@ TEST_F(BadInputBuild, FaultyEmulatorsAreNamedAsTheCauseInTime) {
         const char* fault;
     } cases[] = {
         {"QXVICE", "timeout"}, {"QXVICE", "disconnect"}, {"QXVICE", "busy"}, {"QXVICE", "checksum"},
-        {"QXVUICE", "timeout"}, {"QXVUICE", "disconnect"}, {"QXVUICE", "busy"},
+        {"QXVUICE", "timeout"}, {"QXVUICE", "disconnect"}, {"QXVUICE", "busy"}, {"QXVUICE", "checksum"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ice) + "_FAULT=" + c.fault);
