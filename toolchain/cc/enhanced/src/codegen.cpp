@@ -8,7 +8,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "kcc/burs/cells.h"
+#include "kcc/burs/copies.h"
 #include "kcc/burs/order.h"
+#include "kcc/burs/spill.h"
 #include "kcc/dag.h"
 #include "kcc/enhanced/emit.h"
 #include "kcc/enhanced/grammar.h"
@@ -202,33 +205,20 @@ CcSymbol* TakeFreeRegister(CcSymbol* wanted, const uint32_t candidates[2]) {
     return nullptr;
 }
 
-bool Uses(const CcNode* p, const RegisterNode* rn) {
-    for (const CcNode* k : p->operands) {
-        if (k == nullptr || !k->Has(kNodeRegistered)) continue;
-        const RegisterNode* n = RegOf(k->syms[2]);
-        if (n != nullptr && n->set == rn->set && (n->mask & rn->mask) != 0) return true;
-    }
-    return false;
+// Two registers share storage when they lie in one set and their masks meet.
+bool Overlaps(const CcSymbol* a, const CcSymbol* b) {
+    const RegisterNode* x = RegOf(a);
+    const RegisterNode* y = RegOf(b);
+    return x != nullptr && y != nullptr && x->set == y->set && (x->mask & y->mask) != 0;
 }
 
 CcSymbol* ChooseSpillVictim(CcSymbol* wanted, const uint32_t candidates[2], CcNode* here) {
     if (!IsWildcard(wanted)) return wanted;
-    CcSymbol* best = nullptr;
-    int32_t bestDistance = -1;
-    CcSymbol** regs = Back(wanted).wildcard;
-    for (int i = 31; i >= 0; --i) {
-        CcSymbol* r = regs[i];
-        RegisterNode* n = RegOf(r);
-        if (n == nullptr || Back(r).lastUse == nullptr || (n->mask & g_cg.tempMask[n->set] & candidates[n->set]) == 0) continue;
-        int32_t distance = 0;
-        const CcNode* q = here;
-        for (; q != nullptr && !Uses(q, n); q = q->next) distance++;
-        if (q != nullptr && distance > bestDistance) {
-            bestDistance = distance;
-            best = r;
-        }
-    }
-    return best;
+    auto mayspill = [&](CcSymbol* r) {
+        const RegisterNode* n = RegOf(r);
+        return n != nullptr && Back(r).lastUse != nullptr && (n->mask & g_cg.tempMask[n->set] & candidates[n->set]) != 0;
+    };
+    return burs::FarthestNextRead(Back(wanted).wildcard, 32, here, mayspill, Overlaps);
 }
 
 void AllocateRegister(CcNode* p);
@@ -307,100 +297,28 @@ void AllocateRegister(CcNode* p) {
 
 // ---- spilling ----
 
-bool ReadsRegister(const CcNode* p) {
-    return OpGeneric(p->op) == kINDIR && p->kids[0] != nullptr && IsVreg(p->kids[0]->op);
-}
+using burs::ReadsRegister;
 
-void GenerateSpill(CcSymbol* r, CcNode* last, CcSymbol* tmp) {
-    auto* s = new (Allocate(sizeof(CcSymbol), kFuncArena)) CcSymbol();
-    s->sclass = kClassRegister;
-    s->name = s->asmname = r->asmname;
-    s->backEnd[0] = r->backEnd[0];
-    const int ty = OpTypeCode(last->op) + 1024 * OpSize(last->op);
-    const int ptr = kADDRL + kTcP + 1024 * Target()->pointerMetric.size;
-    CcNode* q = NewNode(kINDIR + ty, NewNode(ptr, nullptr, nullptr, s), nullptr, nullptr);
-    CcNode* p = NewNode(kASGN + ty, NewNode(ptr, nullptr, nullptr, tmp), q, nullptr);
-    p->flags |= kNodeSpills;
-    PrepareNode(p);
-    PruneRoot(p);
-    CcNode* after = last->next;
-    Linearize(p, after);
-    for (CcNode* n = last->next; n != after; n = n->next) AllocateRegister(n);
-}
+// The enhanced cores' register model for the shared cell store and reload: cells are addressed
+// with the target's pointer size.
+struct CellModel {
+    int CellAddressOp() const { return kADDRL + kTcP + 1024 * Target()->pointerMetric.size; }
+    void Select(CcNode* p) const {
+        PrepareNode(p);
+        PruneRoot(p);
+    }
+    void Allocate(CcNode* p) const { AllocateRegister(p); }
+    CcNode* LastUse(CcSymbol* r) const { return Back(r).lastUse; }
+    void Free(CcSymbol* r) const { PutRegister(r); }
+};
 
-void GenerateReload(CcNode* p, CcSymbol* tmp, int i) {
-    const CcNode* old = p->operands[i];
-    const int ty = OpTypeCode(old->op) + 1024 * OpSize(old->op);
-    const int ptr = kADDRL + kTcP + 1024 * Target()->pointerMetric.size;
-    CcNode* load = NewNode(kINDIR + ty, NewNode(ptr, nullptr, nullptr, tmp), nullptr, nullptr);
-    p->operands[i] = load;
-    PrepareNode(load);
-    int k = 0;
-    burs::ReplacePrunedOperand(&p->kids[0], &k, i, load);
-    burs::ReplacePrunedOperand(&p->kids[1], &k, i, load);
-    PruneRoot(load);
-    Linearize(load, p);
-}
-
-void SpillRegister(CcSymbol* r, CcNode* here) {
-    CcNode* p = Back(r).lastUse;
-    if (p == nullptr) return;
-    while (p->prevuse != nullptr) p = p->prevuse;
-    CcSymbol* tmp = TypedTemporary(kClassAuto, OpTypeCode(p->op), OpSize(p->op) > 0 ? OpSize(p->op) : 1);
-    CallLocal(tmp);
-    GenerateSpill(r, p, tmp);
-    for (CcNode* q = here->next; q != nullptr; q = q->next)
-        for (int i = 0; i < 3; ++i) {
-            CcNode* k = q->operands[i];
-            if (k != nullptr && k->Has(kNodeRegistered) && k->syms[2] == r) GenerateReload(q, tmp, i);
-        }
-    PutRegister(r);
-}
+void SpillRegister(CcSymbol* r, CcNode* here) { burs::SpillToCell(CellModel{}, r, here); }
 
 // ---- printing ----
 
-bool MovesToItself(const CcNode* p) {
-    if (!p->Has(kNodeCopy) || p->operands[0] == nullptr) return false;
-    const CcSymbol* a = p->syms[2];
-    const CcSymbol* b = p->operands[0]->syms[2];
-    return a != nullptr && b != nullptr && a->asmname != nullptr && a->asmname == b->asmname;
-}
+using burs::CopiesOntoItself;
 
-bool Overlaps(const CcSymbol* a, const CcSymbol* b) {
-    const RegisterNode* x = RegOf(a);
-    const RegisterNode* y = RegOf(b);
-    return x != nullptr && y != nullptr && x->set == y->set && (x->mask & y->mask) != 0;
-}
 
-bool RemoveRegisterCopy(CcNode* q) {
-    if (q->operands[0] == nullptr) return false;
-    CcSymbol* src = q->operands[0]->syms[2];
-    CcSymbol* tmp = q->syms[2];
-    int32_t n = 0;
-    for (CcNode* p = q->next; p != nullptr; p = p->next) {
-        if (p->Has(kNodeCopy) && p->syms[2] == src && p->operands[0] != nullptr && p->operands[0]->syms[2] == tmp)
-            p->syms[2] = tmp;
-        else if (Overlaps(p->syms[2], src) && !MovesToItself(p) && !ReadsRegister(p))
-            return false;
-        else if (p->Has(kNodeSpills))
-            return false;
-        else if (OpGeneric(p->op) == kCALL && p->next != nullptr)
-            return false;
-        else if (p->op == kLABEL + kTcV && p->next != nullptr)
-            return false;
-        else if (p->syms[2] == tmp && ReadsRegister(p))
-            n++;
-        else if (p->syms[2] == tmp)
-            break;
-    }
-    if (n == 0) return false;
-    for (CcNode* p = q->next; p != nullptr && n > 0; p = p->next)
-        if (p->syms[2] == tmp && ReadsRegister(p)) {
-            p->syms[2] = src;
-            n--;
-        }
-    return true;
-}
 
 } // namespace
 
@@ -591,7 +509,7 @@ void EmitForest(CcNode* list) {
             if (p->inst != 0) SurveyTemplate(p, p->inst, kModeNone);
             continue;
         }
-        const bool skip = (p->Has(kNodeEquatable) && RemoveRegisterCopy(p)) || MovesToItself(p);
+        const bool skip = (p->Has(kNodeEquatable) && burs::DropRegisterCopy(p, Overlaps)) || CopiesOntoItself(p);
         if (!skip && p->inst != 0) EmitTemplate(p, p->inst, kModeNone);
         p->flags |= kNodeEmitted;
     }

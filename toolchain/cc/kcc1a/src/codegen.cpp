@@ -6,7 +6,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "kcc/burs/cells.h"
+#include "kcc/burs/copies.h"
 #include "kcc/burs/order.h"
+#include "kcc/burs/spill.h"
 #include "kcc/dag.h"
 #include "kcc/forest.h"
 #include "kcc/kcc1a/emit.h"
@@ -51,9 +54,7 @@ bool ComputesValue(int op) {
     }
 }
 
-bool IsRegisterRead(const CcNode* p) {
-    return p != nullptr && OpGeneric(p->op) == kINDIR && p->kids[0] != nullptr && p->kids[0]->op == kVREG + kTcP;
-}
+using burs::ReadsRegister;
 
 bool IsTemporary(const CcSymbol* s) { return s != nullptr && s->Has(kSymTemporary) && s->sclass == kClassRegister; }
 
@@ -143,31 +144,15 @@ CcSymbol* RequestRegister(CcSymbol* set, uint32_t mask) {
     return nullptr;
 }
 
-bool ReadsSlot(const CcNode* p, uint32_t bit) {
-    for (const CcNode* k : p->operands)
-        if (k != nullptr && k->Has(kNodeRegistered) && (SlotBit(k->syms[2]) & bit) != 0) return true;
-    return false;
-}
 
 // The register to empty: the one of the set whose next read is farthest away.
+// Two registers share storage when their slots meet.
+bool SlotsOverlap(const CcSymbol* a, const CcSymbol* b) { return (SlotBit(a) & SlotBit(b)) != 0; }
+
 CcSymbol* SpillChoice(CcSymbol* set, uint32_t mask, CcNode* here) {
     if (!IsWildcardSet(set)) return set;
-    CcSymbol* best = nullptr;
-    int32_t farthest = -1;
-    CcSymbol** members = RecordOf(set).members;
-    for (int i = kSlots - 1; i >= 0; --i) {
-        CcSymbol* r = members[i];
-        const uint32_t bit = SlotBit(r);
-        if (Record(r)->lastUse == nullptr || (bit & mask & g_cg.tempMask) == 0) continue;
-        int32_t distance = 0;
-        const CcNode* q = here;
-        for (; q != nullptr && !ReadsSlot(q, bit); q = q->next) ++distance;
-        if (q != nullptr && distance > farthest) {
-            farthest = distance;
-            best = r;
-        }
-    }
-    return best;
+    auto mayspill = [&](CcSymbol* r) { return Record(r)->lastUse != nullptr && (SlotBit(r) & mask & g_cg.tempMask) != 0; };
+    return burs::FarthestNextRead(RecordOf(set).members, kSlots, here, mayspill, SlotsOverlap);
 }
 
 CcSymbol* AllocateRegister(CcSymbol* set, uint32_t mask, CcNode* p) {
@@ -192,90 +177,21 @@ CcNode* Prepared(CcNode* p) {
     return p;
 }
 
-// After the value's defining node, stores the register into the cell.
-void StoreToCell(CcSymbol* r, CcNode* def, CcSymbol* cell) {
-    auto* held = new (Allocate(sizeof(CcSymbol), kFuncArena)) CcSymbol();
-    held->sclass = kClassRegister;
-    held->name = held->asmname = r->asmname;
-    held->backEnd[0] = r->backEnd[0];
-    const int ty = OpTypeCode(def->op) + 1024 * OpSize(def->op);
-    const int address = MakeOp(kADDRL, kTcP, 1);
-    CcNode* read = NewNode(kINDIR + ty, NewNode(address, nullptr, nullptr, held), nullptr, nullptr);
-    CcNode* store = NewNode(kASGN + ty, NewNode(address, nullptr, nullptr, cell), read, nullptr);
-    store->flags |= kNodeSpills;
-    Prepared(store);
-    CcNode* after = def->next;
-    Order(store, after);
-    for (CcNode* n = def->next; n != after; n = n->next) AssignNodeRegister(n);
-}
+// kcc1a's register model for the shared cell store and reload: cells have one-byte addresses.
+struct CellModel {
+    int CellAddressOp() const { return MakeOp(kADDRL, kTcP, 1); }
+    void Select(CcNode* p) const { Prepared(p); }
+    void Allocate(CcNode* p) const { AssignNodeRegister(p); }
+    CcNode* LastUse(CcSymbol* r) const { return Record(r)->lastUse; }
+    void Free(CcSymbol* r) const { FreeSlot(r); }
+};
 
-void ReloadFromCell(CcNode* p, int i, CcSymbol* cell) {
-    const CcNode* old = p->operands[i];
-    const int ty = OpTypeCode(old->op) + 1024 * OpSize(old->op);
-    CcNode* reload = NewNode(kINDIR + ty, NewNode(MakeOp(kADDRL, kTcP, 1), nullptr, nullptr, cell), nullptr, nullptr);
-    p->operands[i] = reload;
-    Prepared(reload);
-    int seen = 0;
-    burs::ReplacePrunedOperand(&p->kids[0], &seen, i, reload);
-    burs::ReplacePrunedOperand(&p->kids[1], &seen, i, reload);
-    Order(reload, p);
-}
-
-void SpillRegister(CcSymbol* r, CcNode* here) {
-    CcNode* def = Record(r)->lastUse;
-    if (def == nullptr) return;
-    while (def->prevuse != nullptr) def = def->prevuse;
-    const int32_t size = OpSize(def->op) > 0 ? OpSize(def->op) : 1;
-    CcSymbol* cell = TypedTemporary(kClassAuto, OpTypeCode(def->op), size);
-    StoreToCell(r, def, cell);
-    for (CcNode* q = here->next; q != nullptr; q = q->next)
-        for (int i = 0; i < 3; ++i) {
-            CcNode* k = q->operands[i];
-            if (k != nullptr && k->Has(kNodeRegistered) && k->syms[2] == r) ReloadFromCell(q, i, cell);
-        }
-    FreeSlot(r);
-}
+void SpillRegister(CcSymbol* r, CcNode* here) { burs::SpillToCell(CellModel{}, r, here); }
 
 // ---- printing ----
 
-bool CopiesOntoItself(const CcNode* p) {
-    if (!p->Has(kNodeCopy) || p->operands[0] == nullptr) return false;
-    const CcSymbol* to = p->syms[2];
-    const CcSymbol* from = p->operands[0]->syms[2];
-    return to != nullptr && from != nullptr && to->asmname.get() != nullptr && to->asmname == from->asmname;
-}
+using burs::CopiesOntoItself;
 
-// An equatable copy q of a register: when every later read of q's register up to its next
-// definition can read the source register instead (nothing in between writes the source,
-// spills, calls or is a label), those reads are redirected and the copy is dropped.
-bool DropRegisterCopy(CcNode* q) {
-    if (q->operands[0] == nullptr) return false;
-    CcSymbol* source = q->operands[0]->syms[2];
-    CcSymbol* copy = q->syms[2];
-    const uint32_t sourceBit = SlotBit(source);
-    int32_t reads = 0;
-    for (CcNode* p = q->next; p != nullptr; p = p->next) {
-        if (p->Has(kNodeCopy) && p->syms[2] == source && p->operands[0] != nullptr && p->operands[0]->syms[2] == copy)
-            p->syms[2] = copy;
-        else if ((SlotBit(p->syms[2]) & sourceBit) != 0 && !CopiesOntoItself(p) && !IsRegisterRead(p))
-            return false;
-        else if (p->Has(kNodeSpills))
-            return false;
-        else if ((OpGeneric(p->op) == kCALL || p->op == kLABEL + kTcV) && p->next != nullptr)
-            return false;
-        else if (p->syms[2] == copy && IsRegisterRead(p))
-            ++reads;
-        else if (p->syms[2] == copy)
-            break;
-    }
-    if (reads == 0) return false;
-    for (CcNode* p = q->next; p != nullptr && reads > 0; p = p->next)
-        if (p->syms[2] == copy && IsRegisterRead(p)) {
-            p->syms[2] = source;
-            --reads;
-        }
-    return true;
-}
 
 CcSymbol* MakeSlotRegister(int32_t slot, int32_t width) {
     auto* s = new (Allocate(sizeof(CcSymbol), kPermArena)) CcSymbol();
@@ -478,11 +394,11 @@ void EmitForest(CcNode* list) {
     std::string text;
     for (CcNode* p = list; p != nullptr; p = p->next) {
         if (Emission().scanMode) {
-            if (p->inst != 0 && !(p->Has(kNodeEquatable) && DropRegisterCopy(p)) && !CopiesOntoItself(p))
+            if (p->inst != 0 && !(p->Has(kNodeEquatable) && burs::DropRegisterCopy(p, SlotsOverlap)) && !CopiesOntoItself(p))
                 ScanTemplate(p, p->inst, kFormPlain);
             continue;
         }
-        const bool dropped = (p->Has(kNodeEquatable) && DropRegisterCopy(p)) || CopiesOntoItself(p);
+        const bool dropped = (p->Has(kNodeEquatable) && burs::DropRegisterCopy(p, SlotsOverlap)) || CopiesOntoItself(p);
         if (!dropped && p->inst != 0) {
             text.clear();
             ExpandTemplate(p, p->inst, kFormPlain, text);

@@ -1,0 +1,60 @@
+// What both back ends do with the register copies of an ordered function: the copy that moves a
+// register onto itself, and the copy dropped when its reads can read the source register. The
+// register model says which registers share storage (`Overlaps`).
+#pragma once
+
+#include "kcc/dag.h"
+#include "kcc/node.h"
+#include "kcc/sym.h"
+
+namespace kcc::burs {
+
+// p reads a register variable.
+inline bool ReadsRegister(const CcNode* p) {
+    if (p == nullptr || OpGeneric(p->op) != kINDIR || p->kids[0] == nullptr) return false;
+    const int op = p->kids[0]->op;
+    return op == kVREG + kTcP || op == kVREGC + kTcP || op == kVREGM + kTcP;
+}
+
+// A copy whose target and source registers have one name.
+inline bool CopiesOntoItself(const CcNode* p) {
+    if (!p->Has(kNodeCopy) || p->operands[0] == nullptr) return false;
+    const CcSymbol* to = p->syms[2];
+    const CcSymbol* from = p->operands[0]->syms[2];
+    return to != nullptr && from != nullptr && to->asmname.get() != nullptr && to->asmname == from->asmname;
+}
+
+// An equatable copy q of a register: when every later read of q's register up to its next
+// definition can read the source register instead (nothing in between writes the source,
+// spills, calls or is a label), those reads are redirected and the copy is dropped.
+// overlaps(a, b): registers a and b share storage.
+template <typename Overlaps>
+bool DropRegisterCopy(CcNode* q, const Overlaps& overlaps) {
+    if (q->operands[0] == nullptr) return false;
+    CcSymbol* source = q->operands[0]->syms[2];
+    CcSymbol* copy = q->syms[2];
+    int32_t reads = 0;
+    for (CcNode* p = q->next; p != nullptr; p = p->next) {
+        if (p->Has(kNodeCopy) && p->syms[2] == source && p->operands[0] != nullptr && p->operands[0]->syms[2] == copy)
+            p->syms[2] = copy;
+        else if (overlaps(p->syms[2], source) && !CopiesOntoItself(p) && !ReadsRegister(p))
+            return false;
+        else if (p->Has(kNodeSpills))
+            return false;
+        else if ((OpGeneric(p->op) == kCALL || p->op == kLABEL + kTcV) && p->next != nullptr)
+            return false;
+        else if (p->syms[2] == copy && ReadsRegister(p))
+            ++reads;
+        else if (p->syms[2] == copy)
+            break;
+    }
+    if (reads == 0) return false;
+    for (CcNode* p = q->next; p != nullptr && reads > 0; p = p->next)
+        if (p->syms[2] == copy && ReadsRegister(p)) {
+            p->syms[2] = source;
+            --reads;
+        }
+    return true;
+}
+
+} // namespace kcc::burs
