@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "chipdata/drvtext.h"
 #include "platform/fs.h"
@@ -57,6 +59,45 @@ uint32_t BodyKindOf(uint32_t field2) {
     case 7: return 7;
     case 8: case 9: case 10: return 6;
     default: return 0;
+    }
+}
+
+void ParseTrimRc(std::string v, DriverBody* b) {
+    auto u16 = [](uint32_t x) { return static_cast<uint16_t>(x); };
+    // "a.b{c}," then "a.b{f1,f2,f3,f4,A.B,C.D},".
+    CutFirstToken(v, '}');
+    CutFirstToken(v, ',');
+    CutFirstToken(v, '{');
+    std::string second = CutFirstToken(v, '}');
+    for (int i = 0; i < 4; ++i) CutFirstToken(second, ',');
+    b->trimValues[0] = u16(ParseIniNumber(CutFirstToken(second, '.')));
+    b->trimValues[1] = u16(CutNumber(second));
+    b->trimValues[2] = u16(ParseIniNumber(CutFirstToken(second, '.')));
+    b->trimValues[3] = u16(CutNumber(second));
+    CutFirstToken(v, ',');
+    // A number, then a brace group (nested braces counted) or a number.
+    CutFirstToken(v, ',');
+    v = plat::Trim(v);
+    if (size_t open = v.find('{'); open != std::string::npos && open < v.find(',')) {
+        int depth = 0;
+        size_t end = v.size();
+        for (size_t i = open; i < v.size(); ++i)
+            if (v[i] == '{') ++depth;
+            else if (v[i] == '}' && --depth == 0) {
+                end = i + 1;
+                break;
+            }
+        v.erase(0, end);
+    }
+    CutFirstToken(v, ',');
+    for (int i = 0; i < 7; ++i) CutFirstToken(v, ',');
+    std::string pq = CutFirstToken(v, ',');
+    b->trimP = u16(ParseIniNumber(CutFirstToken(pq, '.')));
+    b->trimQ = u16(ParseIniNumber(pq));
+    CutFirstToken(v, '.');
+    if (size_t open = v.find('{'); open != std::string::npos && open < v.find(',')) {
+        CutFirstToken(v, '{');
+        b->trimText = Clip(CutFirstToken(v, '}'), 99);
     }
 }
 
@@ -282,6 +323,68 @@ const ChipEntry* CDriverTable::FindEntry(const std::string& name) const {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
+CDriverTable::Found CDriverTable::Pick(const ChipEntry* entry, bool wantEntry, bool wantCurrent) const {
+    Found found;
+    if (!entry) return found;
+    if (wantEntry)
+        found.entry = entry;
+    else if (wantCurrent)
+        found.current = current_.get();
+    else
+        found.body = LoadBody(entry->name);
+    return found;
+}
+
+CDriverTable::Found CDriverTable::FindChip(const std::string& name, bool wantEntry, bool wantCurrent) const {
+    return Pick(FindEntry(name), wantEntry, wantCurrent);
+}
+
+CDriverTable::Found CDriverTable::FindChipById(uint16_t word1, uint16_t word2, bool wantEntry,
+                                               bool wantCurrent) const {
+    return Pick(FindEntryById(word1, word2), wantEntry, wantCurrent);
+}
+
+void CDriverTable::SetCurrentBody(std::unique_ptr<DriverBody> body, uint8_t* ispBlock) {
+    if (body && ispBlock) {
+        std::memset(ispBlock, 0, kIspBlockSize);
+        std::memcpy(ispBlock + 10, body->ispText.data(), std::min<size_t>(body->ispText.size(), 49));
+    }
+    current_ = std::move(body);
+}
+
+uint8_t CDriverTable::FindDpToAnCode(const std::string& packageName) const {
+    if (mcuDriver_.empty() || !current_) return 0;
+    plat::IniFile work;
+    {
+        chipdata::DriverWorkCopy copy;
+        if (!copy.Decode(mcuDriver_)) return 0;
+        work.Load(copy.path());
+    }
+    std::string indexes = work.GetString("LDOBodyPinConfig", current_->name, "", kLong);
+    CutFirstToken(indexes, ',');  // the count
+    while (!indexes.empty()) {
+        std::string line =
+            work.GetString("LDOPinConfigTable", "config" + std::to_string(CutNumber(indexes)), "", kLine);
+        CutFirstToken(line, ',');
+        if (!plat::IEquals(CutFirstToken(line, ','), packageName)) continue;
+        bool marked = false;
+        while (!marked && !line.empty()) marked = plat::IEquals(CutFirstToken(line, ','), "0xFB00");
+        if (!marked || line.empty()) return 0;
+        uint64_t place = CutNumber(line);
+        std::string base = packageName.substr(0, packageName.find('-'));
+        base.erase(0, base.find_first_not_of("0123456789"));
+        if (base.size() >= 3 && plat::IEquals(base.substr(0, 3), "ICP")) base = base.substr(0, base.find('('));
+        std::string codes = work.GetString("DPToAN", base, "", kLong);
+        std::string field;
+        for (uint64_t i = 0; i <= place; ++i) {
+            if (codes.empty()) return 0;
+            field = CutFirstToken(codes, ',');
+        }
+        return static_cast<uint8_t>(ParseIniNumber(field));
+    }
+    return 0;
+}
+
 const ChipEntry* CDriverTable::FindEntryById(uint16_t word1, uint16_t word2) const {
     for (const auto& [key, e] : entries_)
         if (e.idWord1 == word1 && e.idWord2 == word2) return &e;
@@ -437,6 +540,7 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& line, con
         for (IgnoreMask m : {IgnoreMask{0x10, 0xFFFF}, IgnoreMask{0x11, 0xFFFF}, IgnoreMask{0x12, 0xFFFF},
                              IgnoreMask{0x13, 0xFFFF}, IgnoreMask{0x14, 0x00FF}})
             b->ignore.push_back(m);
+    ParseTrimRc(work.GetString("Trim_RC", chip, "", kLine), b.get());
     if (b->ldoTrim)
         if (std::string v = work.GetString("LDOBodyPinConfig", chip, "", kLong); !v.empty())
             ParsePackages(v, &b->ldoPackages, pins_.size(), {});

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "chipdata/cfgcodec.h"
@@ -147,6 +148,59 @@ TEST_F(DriverTableTest, TheBodyRecordReadsItsSections) {
         EXPECT_EQ(width, r.width) << r.value;
         EXPECT_EQ(position, r.position) << r.value;
     }
+}
+
+// An LDO-trim chip with RC-trim parameters, packages coded for the information block and ISP data.
+const char* kTrimLines =
+    "[Version]\nVersionCode=12\n[Body]\ncount=2\n"
+    "body1=QXL1,0,0x31,0x32,0,0x400,0,8,0,0,0,0,0,0,0,0,0,0,0,0,20,0,0,0,0,0,0,0,0x10\n"
+    "body2=QXR2,0,0x41,0x42\n"
+    "[Trim_RC]\nQXL1=0.1{2},0.1{1,2,3,4,0x10.0x20,0x30.0x40},9,{1,{2}},a,b,c,1,2,3,4,0x12.0x80,7.8{0x31,0x32}\n"
+    "QXR2=0.1{2},0.1{1,2,3,4,5.6,7.8},9,10,a,b,c,1,2,3,4,3.4,7,8\n"
+    "[LDOBodyPinConfig]\nQXL1=3,1,2,3\n"
+    "[LDOPinConfigTable]\ncount=3\nconfig1=0,SOP8-A,0x5,0xFB00,2\nconfig2=0,16ICP(X)-B,0x6,0xfb00,1\n"
+    "config3=0,DIP8,0x7,0x1\n"
+    "[DPToAN]\nSOP8=10,11,0x0C\nICP=20,21\n"
+    "[ISPData]\nQXL1=7,BOOT-QXL1\n";
+
+TEST_F(DriverTableTest, TrimParametersPackageCodesAndTheFormsOfTheChipLookups) {
+    CDriverTable table(Drivers(kTrimLines), map_.path());
+    ASSERT_TRUE(table.Load());
+    auto l = table.LoadBody("QXL1");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(l->trimValues, l->trimValues + 4), (std::vector<uint16_t>{0x10, 0x20, 0x30, 0x40}));
+    EXPECT_EQ(l->trimP, 0x12);
+    EXPECT_EQ(l->trimQ, 0x80);
+    EXPECT_EQ(l->trimText, "0x31,0x32");  // after a nested brace group in place of the fourth item
+    auto r = table.LoadBody("QXR2");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(r->trimValues, r->trimValues + 4), (std::vector<uint16_t>{5, 6, 7, 8}));
+    EXPECT_EQ(r->trimP, 3);
+    EXPECT_EQ(r->trimQ, 4);
+    EXPECT_EQ(r->trimText, "");
+
+    EXPECT_EQ(table.FindDpToAnCode("SOP8-A"), 0) << "no current chip yet";
+    uint8_t block[CDriverTable::kIspBlockSize];
+    std::memset(block, 0xAA, sizeof block);
+    table.SetCurrentBody(std::move(l), block);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block) + 10), "BOOT-QXL1");
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[59], 0);
+    struct Code {
+        const char* package;
+        uint8_t code;
+    } codes[] = {{"sop8-a", 0x0C}, {"16ICP(X)-B", 21}, {"DIP8", 0}, {"TSSOP20", 0}};
+    for (const Code& c : codes) EXPECT_EQ(table.FindDpToAnCode(c.package), c.code) << c.package;
+
+    const drvtable::DriverBody* current = table.currentBody();
+    EXPECT_EQ(table.FindChip("qxl1", true, true).entry, table.FindEntry("QXL1"));
+    EXPECT_EQ(table.FindChip("QXR2", false, true).current, current);
+    auto fresh = table.FindChipById(0x41, 0x42, false, false);
+    ASSERT_NE(fresh.body, nullptr);
+    EXPECT_EQ(fresh.body->name, "QXR2");
+    EXPECT_FALSE(table.FindChip("", true, false));
+    EXPECT_FALSE(table.FindChip("QXNONE", false, false));
+    EXPECT_FALSE(table.FindChipById(0x41, 0x43, true, false));
 }
 
 TEST_F(DriverTableTest, TheChipMapIsBuiltOnceAndThenReadsOnlyTheNeededLines) {

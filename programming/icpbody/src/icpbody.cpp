@@ -1,6 +1,8 @@
 #include "icpbody/icpbody.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <vector>
 
 #include "chipdata/drvtext.h"
 #include "platform/ini.h"
@@ -15,6 +17,57 @@ using chipdata::ParseIniNumber;
 namespace {
 
 constexpr size_t kLine = 2000, kValue = 4000;
+
+bool More(const std::string& text) { return text.find_first_not_of(" \t") != std::string::npos; }
+
+uint32_t Cut(std::string& text, char delimiter) { return ParseIniNumber(CutFirstToken(text, delimiter)); }
+
+// The end of the first "0x<hex>+<any char><[0-9a-fx]>+{<anything but }>+}" in the text (case
+// ignored), or npos. Matched by hand rather than through a regular-expression library: the value
+// comes from a file, and a backtracking matcher recurses once per character it repeats.
+size_t TrimTemperatureFormEnd(const std::string& t) {
+    const size_t n = t.size();
+    auto lower = [&](size_t i) { return static_cast<char>(std::tolower(static_cast<unsigned char>(t[i]))); };
+    auto hex = [&](size_t i) { return std::isxdigit(static_cast<unsigned char>(t[i])) != 0; };
+    auto member = [&](size_t i) { return hex(i) || lower(i) == 'x'; };
+    // memberEnd[i]: the first position from i outside [0-9a-fx]; nextClose[i]: the first "}" from i.
+    std::vector<size_t> memberEnd(n + 1, n), nextClose(n + 1, std::string::npos);
+    for (size_t i = n; i-- > 0;) {
+        memberEnd[i] = member(i) ? memberEnd[i + 1] : i;
+        nextClose[i] = t[i] == '}' ? i : nextClose[i + 1];
+    }
+    for (size_t s = 0; s + 1 < n; ++s) {
+        if (t[s] != '0' || lower(s + 1) != 'x') continue;
+        size_t digits = s + 2, digitsEnd = digits;
+        while (digitsEnd < n && hex(digitsEnd)) ++digitsEnd;
+        // The hexadecimal run is greedy: its longest form is tried first, then shorter ones, the
+        // character after it standing for the "any character".
+        for (size_t any = digitsEnd; any > digits; --any) {
+            if (any >= n || t[any] == '\n' || t[any] == '\r') continue;
+            size_t run = any + 1;
+            if (run >= n || !member(run)) continue;
+            size_t brace = memberEnd[run];  // a shorter run would be followed by a member, not "{"
+            if (brace + 1 >= n || t[brace] != '{' || t[brace + 1] == '}') continue;
+            if (size_t close = nextClose[brace + 1]; close != std::string::npos) return close + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+// Drops everything up to and including the text's first balanced brace group; unchanged when it
+// has no "{" or the group is not closed.
+void DropBraceGroup(std::string& text) {
+    size_t open = text.find('{');
+    if (open == std::string::npos) return;
+    int depth = 0;
+    for (size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '{') ++depth;
+        else if (text[i] == '}' && --depth == 0) {
+            text.erase(0, i + 1);
+            return;
+        }
+    }
+}
 
 std::string Item(std::string value, int n) {
     std::string item;
@@ -83,6 +136,11 @@ std::unique_ptr<IcpBody> Build(std::string line, const plat::IniFile& work, bool
     b->lineText32 = CutFirstToken(line, ',').substr(0, 10);
     for (auto [address, mask] : chipdata::ParseIgnoreValue(work.GetString("Ignore", chip, "", kValue)))
         b->ignore.push_back({static_cast<uint16_t>(address), static_cast<uint16_t>(mask)});
+    if (std::string v = work.GetString("ConditionalCheck", chip, "", kValue); !v.empty())
+        b->conditionalCheck = ParseConditionalCheck(std::move(v));
+    if (std::string v = work.GetString("Trim_RC", chip, "", kValue); !v.empty()) b->trimRc = ParseIcpTrimRc(std::move(v));
+    if (std::string v = work.GetString("Trim_Temperature", chip, "", kValue); !v.empty())
+        ReadTrimTemperature(v, &b->trimTemperature);
     return b;
 }
 
@@ -103,6 +161,91 @@ std::unique_ptr<IcpBody> Read(const std::string& driverPath, bool evMode, Match 
 }
 
 } // namespace
+
+std::vector<ConditionalCheckGroup> ParseConditionalCheck(std::string value) {
+    std::vector<ConditionalCheckGroup> groups;
+    while (More(value) && groups.size() < kMaxCheckGroups) {
+        ConditionalCheckGroup g;
+        g.first = Cut(value, ',');
+        g.second = Cut(value, ',');
+        CutFirstToken(value, '{');
+        std::string words = CutFirstToken(value, '}');
+        if (g.first != 255)
+            while (More(words) && g.words.size() < kMaxCheckWords)
+                g.words.push_back(static_cast<uint16_t>(Cut(words, ',')));
+        CutFirstToken(value, ',');
+        std::string pairs = CutFirstToken(value, '+');
+        while (More(pairs) && g.pairs.size() < kMaxCheckPairs) {
+            ConditionalCheckPair p;
+            p.value8 = static_cast<uint8_t>(Cut(pairs, ','));
+            p.value16 = static_cast<uint16_t>(Cut(pairs, ','));
+            g.pairs.push_back(p);
+        }
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+IcpTrimRc ParseIcpTrimRc(std::string value) {
+    IcpTrimRc t;
+    auto u16 = [](uint32_t v) { return static_cast<uint16_t>(v); };
+    t.head[0] = u16(Cut(value, '.'));
+    t.head[1] = u16(Cut(value, '{'));
+    std::string inner = CutFirstToken(value, '}');
+    t.head[2] = u16(Cut(inner, ','));
+    t.head[3] = u16(ParseIniNumber(inner));
+    CutFirstToken(value, ',');
+    t.head[4] = u16(Cut(value, '.'));
+    t.head[5] = u16(Cut(value, '{'));
+    std::string list = CutFirstToken(value, '}');
+    while (More(list) && t.entries.size() < kMaxTrimEntries) {
+        TrimRcEntry e;
+        e.e1 = u16(Cut(list, ','));
+        e.e2 = Cut(list, ',');
+        e.e3 = Cut(list, ',');
+        e.e4 = Cut(list, ',');
+        e.e5 = u16(Cut(list, '.'));
+        e.e6 = u16(Cut(list, ','));
+        e.e7 = u16(Cut(list, '.'));
+        e.e8 = u16(Cut(list, ','));
+        t.entries.push_back(e);
+    }
+    CutFirstToken(value, ',');
+    for (uint32_t& v : t.trailing) v = Cut(value, ',');
+    return t;
+}
+
+bool ReadTrimTemperature(const std::string& value, uint8_t* out) {
+    // The value as the driver's writers leave it: a ";" comment, one "/* */" block and blanks go,
+    // and commas separate the items as blanks do.
+    std::string text = value.substr(0, value.find(';'));
+    if (size_t open = text.find("/*"); open != std::string::npos)
+        if (size_t close = text.find("*/", open + 2); close != std::string::npos) text.erase(open, close + 2 - open);
+    std::string clean;
+    for (char c : text)
+        if (c != ' ' && c != '\t') clean += c == ',' ? ' ' : c;
+    if (clean.empty()) return false;
+    size_t end = TrimTemperatureFormEnd(clean);
+    if (end == std::string::npos) return false;
+    std::string rest = clean.substr(end);
+    DropBraceGroup(rest);
+    DropBraceGroup(rest);
+    // The first item: a word, or a word holding "{" joined with those up to one holding "}".
+    std::string item;
+    size_t at = rest.find_first_not_of(' ');
+    while (at != std::string::npos) {
+        size_t stop = rest.find(' ', at);
+        std::string word = rest.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+        if (!item.empty()) item += ' ';
+        item += word;
+        bool open = item.find('{') != std::string::npos;
+        if (!open || word.find('}') != std::string::npos) break;
+        at = stop == std::string::npos ? stop : rest.find_first_not_of(' ', stop);
+    }
+    if (item.empty()) return false;
+    *out = static_cast<uint8_t>(ParseIniNumber(item));
+    return true;
+}
 
 uint32_t IcpKindOf(uint32_t token2) {
     switch (token2) {

@@ -21,7 +21,10 @@ const char* kDriver =
     "[EV_ProgrammingIndex]\nQXA1=0x15\n"
     "[Programming]\n0x13=1,2,3\n0x15=7,8,9\n"
     "[TimeTable]\n1=0,0,0,0,0,0,0,0,0,0,0,0,13,14,0x01,0,0,0,0,0,0,22,5.5,0,0,0,0x0C\n"
-    "[Ignore]\nQXA1=0x20,0x0F,0x21\n";
+    "[Ignore]\nQXA1=0x20,0x0F,0x21\n"
+    "[ConditionalCheck]\nQXA1=1,2,{0x10,0x11},3,0x300\n"
+    "[Trim_RC]\nQXA1=1.2{3},5.6{1,2,3,4,5.6,7.8},1,2,3,4,5,6,7\n"
+    "[Trim_Temperature]\nQXA1=0x12.0x3{1,2},{3,4},{5,6},7\nQXB2=7\n";
 
 class IcpBodyTest : public ::testing::Test {
 protected:
@@ -64,6 +67,11 @@ TEST_F(IcpBodyTest, FieldsAndSectionsOfTheFirstMatchingLine) {
     EXPECT_EQ(b->propertyFlags, 8u);
     EXPECT_EQ(b->lineText32, "TEXT32_IS_");  // ten characters fill the field
     EXPECT_EQ(b->ignore.size(), 1u);
+    ASSERT_TRUE(b->conditionalCheck.has_value());
+    EXPECT_EQ(b->conditionalCheck->size(), 1u);
+    ASSERT_TRUE(b->trimRc.has_value());
+    EXPECT_EQ(b->trimRc->entries.size(), 1u);
+    EXPECT_EQ(b->trimTemperature, 7);
     auto ev = icpbody::ReadIcpBodyByName("QXA1", driver_, true);
     EXPECT_EQ(ev->programmingIndex, 0x15);
     EXPECT_EQ(ev->programming[0], 7);
@@ -75,6 +83,77 @@ TEST_F(IcpBodyTest, FieldsAndSectionsOfTheFirstMatchingLine) {
     EXPECT_TRUE(c->partialLock.empty());
     EXPECT_FALSE(c->timeTable.has_value());
     EXPECT_EQ(c->programming[0], 0);
+    EXPECT_FALSE(c->conditionalCheck.has_value());
+    EXPECT_FALSE(c->trimRc.has_value());
+    EXPECT_EQ(c->trimTemperature, 0);  // a value without the form
+}
+
+TEST(IcpSections, ConditionalChecksAndRcTrimming) {
+    auto groups = icpbody::ParseConditionalCheck("1,2,{0x10,0x11},3,0x300,4,5+255,9,{7,8},6,0x1FF+0x20,0,{},");
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].first, 1u);
+    EXPECT_EQ(groups[0].second, 2u);
+    EXPECT_EQ(groups[0].words, (std::vector<uint16_t>{0x10, 0x11}));
+    ASSERT_EQ(groups[0].pairs.size(), 2u);
+    EXPECT_EQ(groups[0].pairs[0].value8, 3);
+    EXPECT_EQ(groups[0].pairs[0].value16, 0x300);
+    EXPECT_EQ(groups[0].pairs[1].value16, 5);
+    EXPECT_TRUE(groups[1].words.empty());  // first number 255: the words are not read, the pairs are
+    ASSERT_EQ(groups[1].pairs.size(), 1u);
+    EXPECT_EQ(groups[1].pairs[0].value16, 0x1FF);
+    EXPECT_EQ(groups[2].first, 0x20u);
+    EXPECT_TRUE(groups[2].pairs.empty());
+    // Beyond the limits the value is not read.
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "1,2,{3},4,5+";
+    EXPECT_EQ(icpbody::ParseConditionalCheck(many).size(), icpbody::kMaxCheckGroups);
+    std::string words = "1,2,{";
+    for (int i = 0; i < 600; ++i) words += std::to_string(i) + ",";
+    EXPECT_EQ(icpbody::ParseConditionalCheck(words + "},1,2")[0].words.size(), icpbody::kMaxCheckWords);
+
+    icpbody::IcpTrimRc t = icpbody::ParseIcpTrimRc(
+        "1.2{3,4},5.6{0x11,0x12345,3,4,5.6,7.8,21,0x22,23,24,25.26,27.28},1,2,3,4,5,6,0x77");
+    EXPECT_EQ(std::vector<uint16_t>(t.head, t.head + 6), (std::vector<uint16_t>{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(t.entries.size(), 2u);
+    EXPECT_EQ(t.entries[0].e1, 0x11);
+    EXPECT_EQ(t.entries[0].e2, 0x12345u);
+    EXPECT_EQ(t.entries[0].e6, 6);
+    EXPECT_EQ(t.entries[0].e8, 8);
+    EXPECT_EQ(t.entries[1].e2, 0x22u);
+    EXPECT_EQ(t.entries[1].e7, 27);
+    EXPECT_EQ(t.trailing[0], 1u);
+    EXPECT_EQ(t.trailing[6], 0x77u);
+    EXPECT_EQ(icpbody::ParseIcpTrimRc("1.2{3},5.6{}").head[3], 0);  // no fourth head value
+}
+
+TEST(IcpSections, TrimTemperature) {
+    struct Case {
+        const char* value;
+        bool stored;
+        uint8_t byte;
+    } cases[] = {
+        {"0x12.0x3{1,2},{3,4},{5,6},7", true, 7},
+        {"0X12.0X3{1,2},{3,{4}},{5,6},0x1FF ; comment 9", true, 0xFF},  // nested group, low byte
+        {"/* 0x1.2{3} */ 0x12 . 0x3 {1,2}, {3,4} {5,6} {8 9}", true, 0},  // a brace item reads as 0
+        {"zz0x1f.x{a},{b},{c},42", true, 42},                               // a search, not a whole match
+        {"0x12.0x3{1,2},{3,4},{5,6}", false, 0},                            // nothing behind the groups
+        {"0x12.0x3{},{3,4},{5,6},7", false, 0},                             // an empty brace text
+        {"0x12{1,2},{3,4},{5,6},7", false, 0},                              // no second number
+        {"12.3{1},{2},{3},4", false, 0},                                    // no "0x"
+        {"", false, 0},
+        {";0x12.0x3{1},{2},{3},4", false, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t byte = 0xEE;
+        EXPECT_EQ(icpbody::ReadTrimTemperature(c.value, &byte), c.stored) << c.value;
+        if (c.stored) {
+            EXPECT_EQ(byte, c.byte) << c.value;
+        }
+    }
+    // A long value is read without deep recursion.
+    std::string longValue = "0x1.2{" + std::string(3990, '5') + "},{},{},9";
+    uint8_t byte = 0;
+    EXPECT_TRUE(icpbody::ReadTrimTemperature(longValue, &byte));
 }
 
 TEST_F(IcpBodyTest, ByIdentityAndFailures) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "icptext/icptext.h"
+#include "platform/ini.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -65,6 +66,36 @@ TEST_F(IcpTextTest, ReportsAreTranslatedUnlessAskedForAsWritten) {
     EXPECT_EQ(sent_[5].text, "Power on failed");
     Messages().window = nullptr;
     IcpReportError("nobody listens");  // no window: nothing happens
+}
+
+// The language file in the tool folder: the same texts in every section, English as written, and
+// a translation reaching the window for each Chinese code page.
+TEST_F(IcpTextTest, TheShippedLanguageFile) {
+    std::string file = bltest::BinDir() + "/languages/icpengineDLL.lang";
+    plat::IniFile lang;
+    ASSERT_TRUE(lang.Load(file));
+    std::vector<std::string> keys = lang.KeyNames("English");
+    for (const char* text : {"Download all OK!", "Command Timeout", "Failed to get MCU information from drv file"})
+        EXPECT_TRUE(lang.Find("English", text).has_value()) << text;
+    for (const std::string& key : keys) {
+        EXPECT_EQ(lang.GetString("English", key, ""), key);
+        for (const char* section : {"ChineseSim", "ChineseTra"}) {
+            std::string text = lang.GetString(section, key, "");
+            EXPECT_FALSE(text.empty()) << section << ": " << key;
+            EXPECT_NE(text, key) << section << ": " << key;
+        }
+    }
+    EXPECT_EQ(lang.KeyNames("ChineseSim").size(), keys.size());
+    EXPECT_EQ(lang.KeyNames("ChineseTra").size(), keys.size());
+    Messages().languageFile = file;
+    for (int32_t page : {936, 950, 1252}) {
+        Messages().codePage = page;
+        IcpReportError("Power on failed");
+    }
+    ASSERT_EQ(sent_.size(), 3u);
+    EXPECT_EQ(sent_[0].text, "上电失败");
+    EXPECT_EQ(sent_[1].text, "上電失敗");
+    EXPECT_EQ(sent_[2].text, "Power on failed");
 }
 
 TEST_F(IcpTextTest, SettingsFiles) {

@@ -72,6 +72,11 @@ struct DriverBody {
     std::string field32;  // at most 9 characters
     uint32_t timeTableBit0 = 0;
     uint16_t timeTableVersion = 0;  // [TimeTable] item 23 "a.b" as a * 256 + b
+    // From [Trim_RC]: the option word P and mask Q of the trim state, the brace text of the trim
+    // items (at most 99 characters) and the four values A.B,C.D of its second item.
+    uint16_t trimQ = 0, trimP = 0;
+    std::string trimText;
+    uint16_t trimValues[4] = {};
     uint8_t field25 = 0;
     uint32_t noDataArea = 0;
     uint8_t field26Set = 0, field27Set = 0;
@@ -93,6 +98,9 @@ struct DriverBody {
 
 // The lowest set bit of the value's low 8 bits (0 when none) and the run of set bits from there.
 void BitRun(uint32_t value, uint32_t* width, uint32_t* position);
+
+// The parts of a [Trim_RC] value that the body record keeps (the record's trim fields).
+void ParseTrimRc(std::string value, DriverBody* body);
 
 bool IsBodyGroupA(const DriverBody* body);  // classes 19, 20, 28, 30, 31, 32
 bool IsBodyGroupB(const DriverBody* body);  // classes 22-26
@@ -118,6 +126,17 @@ public:
 
     const ChipEntry* FindEntry(const std::string& name) const;
     const ChipEntry* FindEntryById(uint16_t word1, uint16_t word2) const;
+
+    // A listed chip as the caller asks for it: its entry, the current body, or a body record read
+    // afresh (the caller's). Empty when the name is empty or no entry matches.
+    struct Found {
+        const ChipEntry* entry = nullptr;
+        const DriverBody* current = nullptr;
+        std::unique_ptr<DriverBody> body;
+        explicit operator bool() const { return entry || current || body; }
+    };
+    Found FindChip(const std::string& name, bool wantEntry, bool wantCurrent) const;
+    Found FindChipById(uint16_t word1, uint16_t word2, bool wantEntry, bool wantCurrent) const;
     // The body record of a listed chip, read again from the drivers; null when unknown.
     std::unique_ptr<DriverBody> LoadBody(const std::string& name) const;
     // The record of one body line, read with the sections of a decoded work copy; null for an empty
@@ -137,7 +156,14 @@ public:
     // [Body] <chip> of the chip map: the body key, or "".
     std::string MapKeyOf(const std::string& chip) const;
 
-    void SetCurrentBody(std::unique_ptr<DriverBody> body) { current_ = std::move(body); }
+    // Makes `body` the current body. With both a body and a 60-byte boot-loader block, the block is
+    // cleared and the body's ISP text goes into its bytes 10-59.
+    static constexpr size_t kIspBlockSize = 60;
+    void SetCurrentBody(std::unique_ptr<DriverBody> body, uint8_t* ispBlock = nullptr);
+    // The byte of the driver-file information block for a package of the current chip: the
+    // [DPToAN] value of the package's base name at the place its LDO package line gives after
+    // "0xFB00"; 0 when nothing matches or the driver cannot be read.
+    uint8_t FindDpToAnCode(const std::string& packageName) const;
     const DriverBody* currentBody() const { return current_.get(); }
     const ChipMap& entries() const { return entries_; }
     const std::vector<ProgSpeedEntry>& speeds() const { return speeds_; }
@@ -158,6 +184,7 @@ public:
 
 private:
     bool LoadOnce(const std::string& chip);
+    Found Pick(const ChipEntry* entry, bool wantEntry, bool wantCurrent) const;
     void AddChipEntry(const std::string& line);
     bool ReadPinConfigs(const plat::IniFile& work, bool fillNow);
     void ReadLdoPinConfigs(const plat::IniFile& work);

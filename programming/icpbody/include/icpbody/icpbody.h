@@ -27,6 +27,33 @@ struct IgnoreMask {
     uint16_t address = 0, mask = 0;
 };
 
+// One group of a [ConditionalCheck] value "first,second,{w1,w2,...},b1,u1,b2,u2,..."; groups are
+// separated by "+". A group whose first number is 255 has no words but keeps its pairs.
+struct ConditionalCheckPair {
+    uint8_t value8 = 0;
+    uint16_t value16 = 0;
+};
+struct ConditionalCheckGroup {
+    uint32_t first = 0, second = 0;
+    std::vector<uint16_t> words;
+    std::vector<ConditionalCheckPair> pairs;
+};
+// At most 30 groups, 500 words and 333 pairs a group: what the value holds beyond is not read.
+inline constexpr size_t kMaxCheckGroups = 30, kMaxCheckWords = 500, kMaxCheckPairs = 333;
+
+// A [Trim_RC] value "h1.h2{h3,h4},h5.h6{e1,e2,e3,e4,e5.e6,e7.e8,...},t1,...,t7".
+struct TrimRcEntry {
+    uint16_t e1 = 0;
+    uint32_t e2 = 0, e3 = 0, e4 = 0;
+    uint16_t e5 = 0, e6 = 0, e7 = 0, e8 = 0;
+};
+struct IcpTrimRc {
+    uint16_t head[6] = {};
+    uint32_t trailing[7] = {};
+    std::vector<TrimRcEntry> entries;  // at most kMaxTrimEntries
+};
+inline constexpr size_t kMaxTrimEntries = 30;
+
 struct IcpBody {
     std::string name;  // upper-cased, at most 15 characters
     uint32_t kind = 0, idWord1 = 0, idWord2 = 0, lineWord5 = 0, programWords = 0, optionAddress = 0,
@@ -49,7 +76,17 @@ struct IcpBody {
     uint8_t lowVoltage = 0;  // set by the job, never by the reader
     uint32_t propertyFlags = 0;
     uint8_t timeTableIndex = 0;
+    std::optional<std::vector<ConditionalCheckGroup>> conditionalCheck;  // none when missing or empty
+    std::optional<IcpTrimRc> trimRc;                                     // none when missing or empty
+    uint8_t trimTemperature = 0;                                         // 0 when missing
 };
+
+// The section readers, for values taken from a driver file's per-chip sections.
+std::vector<ConditionalCheckGroup> ParseConditionalCheck(std::string value);
+IcpTrimRc ParseIcpTrimRc(std::string value);
+// The first item behind "0x<hex>.<hex>{...}" and the two brace groups that follow it; false when
+// the value holds no such form or no item behind it.
+bool ReadTrimTemperature(const std::string& value, uint8_t* out);
 
 // Token 2 as a kind: 0 and 12 give 1, 1 gives 2, 2 gives 3, 5 gives 5, 6 gives 4, 7 gives 7, 8-10
 // give 6; every other value (14 too) gives 0.
