@@ -2,10 +2,12 @@
 
 #include <ftdi.h>
 #include <hidapi/hidapi.h>
+#include <libusb.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -283,6 +285,128 @@ void AddVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener) 
     if (!opener) return;
     std::lock_guard<std::mutex> g(RegistryMutex());
     VirtualHids()[HidKey(vendorId, productId)].push_back(std::move(opener));
+}
+
+} // namespace plat
+
+namespace plat {
+
+namespace {
+
+std::map<uint32_t, BulkLinkOpener>& VirtualBulks() {
+    static std::map<uint32_t, BulkLinkOpener> m;
+    return m;
+}
+
+libusb_context* UsbContext() {
+    static libusb_context* const context = [] {
+        libusb_context* c = nullptr;
+        return libusb_init(&c) == 0 ? c : nullptr;
+    }();
+    return context;
+}
+
+class LibusbBulkLink : public BulkLink {
+public:
+    LibusbBulkLink(libusb_device_handle* handle, int interface, uint8_t out, uint8_t in)
+        : handle_(handle), interface_(interface), out_(out), in_(in) {}
+    ~LibusbBulkLink() override {
+        libusb_release_interface(handle_, interface_);
+        libusb_close(handle_);
+    }
+    bool Write(const uint8_t* data, size_t size, int timeoutMs) override {
+        return Transfer(out_, const_cast<uint8_t*>(data), size, timeoutMs);
+    }
+    bool Read(uint8_t* data, size_t size, int timeoutMs) override { return Transfer(in_, data, size, timeoutMs); }
+
+private:
+    // libusb cancels a transfer that times out, so a late block never lands in a later call.
+    bool Transfer(uint8_t endpoint, uint8_t* data, size_t size, int timeoutMs) {
+        if (size > INT_MAX) return false;
+        int done = 0;
+        int rc = libusb_bulk_transfer(handle_, endpoint, data, static_cast<int>(size), &done,
+                                      static_cast<unsigned>(std::max(timeoutMs, 1)));
+        return rc == 0 && static_cast<size_t>(done) == size;
+    }
+    libusb_device_handle* handle_;
+    int interface_;
+    uint8_t out_, in_;
+};
+
+// The first interface of the active configuration whose alternate setting 0 has a bulk OUT and a
+// bulk IN endpoint.
+bool FindBulkPipes(libusb_device* device, int* interface, uint8_t* out, uint8_t* in) {
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_active_config_descriptor(device, &config) != 0) return false;
+    bool found = false;
+    for (int i = 0; i < config->bNumInterfaces && !found; ++i) {
+        if (config->interface[i].num_altsetting < 1) continue;
+        const libusb_interface_descriptor& alt = config->interface[i].altsetting[0];
+        uint8_t o = 0, n = 0;
+        for (int e = 0; e < alt.bNumEndpoints; ++e) {
+            const libusb_endpoint_descriptor& ep = alt.endpoint[e];
+            if ((ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK) continue;
+            uint8_t& slot = (ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) ? n : o;
+            if (!slot) slot = ep.bEndpointAddress;
+        }
+        if (o && n) {
+            *interface = alt.bInterfaceNumber;
+            *out = o;
+            *in = n;
+            found = true;
+        }
+    }
+    libusb_free_config_descriptor(config);
+    return found;
+}
+
+std::unique_ptr<BulkLink> OpenLibusb(uint16_t vendorId, uint16_t productId) {
+    libusb_context* context = UsbContext();
+    if (!context || vendorId == 0 || productId == 0) return nullptr;
+    libusb_device** list = nullptr;
+    ssize_t count = libusb_get_device_list(context, &list);
+    std::unique_ptr<BulkLink> link;
+    for (ssize_t i = 0; i < count && !link; ++i) {
+        libusb_device_descriptor d;
+        if (libusb_get_device_descriptor(list[i], &d) != 0 || d.idVendor != vendorId || d.idProduct != productId)
+            continue;
+        int interface = 0;
+        uint8_t out = 0, in = 0;
+        if (!FindBulkPipes(list[i], &interface, &out, &in)) continue;
+        libusb_device_handle* handle = nullptr;
+        if (libusb_open(list[i], &handle) != 0) continue;
+        libusb_set_auto_detach_kernel_driver(handle, 1);
+        if (libusb_claim_interface(handle, interface) != 0) {
+            libusb_close(handle);
+            continue;
+        }
+        link = std::make_unique<LibusbBulkLink>(handle, interface, out, in);
+    }
+    if (count >= 0) libusb_free_device_list(list, 1);
+    return link;
+}
+
+} // namespace
+
+BulkLink::~BulkLink() = default;
+
+std::unique_ptr<BulkLink> OpenBulk(uint16_t vendorId, uint16_t productId) {
+    BulkLinkOpener opener;
+    {
+        std::lock_guard<std::mutex> g(RegistryMutex());
+        auto it = VirtualBulks().find(HidKey(vendorId, productId));
+        if (it != VirtualBulks().end()) opener = it->second;
+    }
+    if (opener) return opener();
+    return OpenLibusb(vendorId, productId);
+}
+
+void AttachVirtualBulk(uint16_t vendorId, uint16_t productId, BulkLinkOpener opener) {
+    std::lock_guard<std::mutex> g(RegistryMutex());
+    if (opener)
+        VirtualBulks()[HidKey(vendorId, productId)] = std::move(opener);
+    else
+        VirtualBulks().erase(HidKey(vendorId, productId));
 }
 
 } // namespace plat

@@ -1,7 +1,8 @@
 // The links to devices outside the machine, one interface per kind: byte-stream devices opened by
 // their description (the FTDI USB adaptor, through libftdi1), kernel-driver devices reached by
 // control requests (the parallel-port ICE and writer board) and USB HID devices (through hidapi's
-// hidraw backend). Linux has no such kernel drivers, so
+// hidraw backend), and the bulk pipes of USB devices (through libusb-1.0). Linux has no such kernel
+// drivers, so
 // a driver device exists only when a virtual one is attached. A virtual device attached for a
 // description or a driver name answers in place of the hardware: tests attach them, and so does
 // a normal run when the environment asks for one.
@@ -78,5 +79,25 @@ std::vector<std::unique_ptr<HidLink>> OpenHidAll(uint16_t vendorId, uint16_t pro
 // detaches them all); AddVirtualHid attaches one more beside them.
 void AttachVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener);
 void AddVirtualHid(uint16_t vendorId, uint16_t productId, HidLinkOpener opener);
+
+// The bulk pipes of a USB device reached by its vendor and product ids: the first bulk OUT and bulk
+// IN endpoint of its first interface that has both. Each call moves one block and gives up after
+// timeoutMs, the transfer cancelled; retrying is the caller's.
+class BulkLink {
+public:
+    virtual ~BulkLink();
+    // False when the block did not all go out in time.
+    virtual bool Write(const uint8_t* data, size_t size, int timeoutMs) = 0;
+    // False unless exactly `size` bytes came in time.
+    virtual bool Read(uint8_t* data, size_t size, int timeoutMs) = 0;
+};
+
+using BulkLinkOpener = std::function<std::unique_ptr<BulkLink>()>;
+
+// The device with those ids: an attached virtual device first, else the first USB device with them
+// whose interface can be claimed (libusb-1.0); nullptr when there is none.
+std::unique_ptr<BulkLink> OpenBulk(uint16_t vendorId, uint16_t productId);
+// Attaches a virtual device for those ids (an empty opener detaches it).
+void AttachVirtualBulk(uint16_t vendorId, uint16_t productId, BulkLinkOpener opener);
 
 } // namespace plat

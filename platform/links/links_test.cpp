@@ -100,3 +100,42 @@ TEST(Links, SeveralHidDevicesOfOneIdInTheOrderAttached) {
 }
 
 } // namespace
+
+namespace {
+
+class BulkLoop : public plat::BulkLink {
+public:
+    bool Write(const uint8_t* data, size_t size, int) override {
+        held_.insert(held_.end(), data, data + size);
+        return true;
+    }
+    bool Read(uint8_t* data, size_t size, int) override {
+        if (held_.size() < size) return false;
+        std::copy(held_.begin(), held_.begin() + static_cast<long>(size), data);
+        held_.erase(held_.begin(), held_.begin() + static_cast<long>(size));
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> held_;
+};
+
+TEST(Links, BulkPipesByIdsVirtualFirst) {
+    constexpr uint16_t kVendor = 0xFFF1, kProduct = 0x7FF4;
+    EXPECT_EQ(plat::OpenBulk(kVendor, kProduct), nullptr);
+    EXPECT_EQ(plat::OpenBulk(0, 0), nullptr) << "no ids match no device";
+    plat::AttachVirtualBulk(kVendor, kProduct, [] { return std::make_unique<BulkLoop>(); });
+    auto link = plat::OpenBulk(kVendor, kProduct);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(plat::OpenBulk(kVendor, kProduct + 1), nullptr);
+    uint8_t block[64], back[64] = {};
+    for (int i = 0; i < 64; ++i) block[i] = static_cast<uint8_t>(i * 3);
+    EXPECT_TRUE(link->Write(block, sizeof block, 500));
+    EXPECT_TRUE(link->Read(back, sizeof back, 2000));
+    EXPECT_EQ(back[63], block[63]);
+    EXPECT_FALSE(link->Read(back, 1, 10)) << "nothing more came";
+    plat::AttachVirtualBulk(kVendor, kProduct, nullptr);
+    EXPECT_EQ(plat::OpenBulk(kVendor, kProduct), nullptr);
+}
+
+} // namespace
