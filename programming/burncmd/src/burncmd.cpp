@@ -15,6 +15,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "programming/hidlink.h"
+#include "programming/writerwire.h"
 
 namespace burncmd {
 
@@ -43,57 +44,20 @@ std::atomic<int> gProgress{0};
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using writerwire::FwComplete;
+using writerwire::FwStart;
+using writerwire::Put24;
+using writerwire::ReadAck;
+using writerwire::Send;
+using writerwire::Sleep;
+using writerwire::Sum16;
 
-uint32_t Sum16(const uint8_t* data, size_t n) {
-    uint32_t s = 0;
-    for (size_t i = 0; i < n; ++i) s += data[i];
-    return s & 0xFFFF;
-}
-
-bool Send(HidHandle h, const uint8_t cmd[8], int attempts) {
-    for (int i = 0; i < attempts; ++i)
-        if (hidlink::QX_SetUSBCmd(h, 8, cmd)) return true;
-    return false;
-}
-
-bool ReadAck(HidHandle h, uint8_t ack[8], int attempts) {
-    for (int i = 0; i < attempts; ++i) {
-        std::memset(ack, 0, 8);
-        if (hidlink::QX_GetUSBAck(h, 8, ack)) return true;
-    }
-    return false;
-}
-
-// The status poll: kind 1 command status, kind 2 data status with the PC's byte sum.
 int PollStatus(HidHandle h, uint8_t kind, uint32_t expectedSum) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(M().pollDeadlineMs);
-    while (true) {
-        const uint8_t cmd[8] = {0x00, kind};
-        if (!Send(h, cmd, 10)) return kNoAnswer;
-        uint8_t ack[8];
-        if (!ReadAck(h, ack, 10)) return kNoAnswer;
-        const uint8_t s = ack[0];
-        bool busy = s == 0xFF || (kind == 1 && s == 0x01);
-        if (!busy) {
-            if (kind == 1 && (s == 0x40 || s == 0x41)) return kOk;
-            if (kind == 2 && s == 0x41)
-                return (expectedSum & 0xFFFF) == uint32_t(ack[1] | ack[2] << 8) ? kOk : kDataCheckFailed;
-            return s;
-        }
-        if (Clock::now() >= deadline) return kNoAnswer;
-    }
-}
-
-void Put24(uint8_t* at, uint32_t v) {
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-    at[2] = uint8_t(v >> 16);
+    return writerwire::PollStatus(h, kind, expectedSum, M().pollDeadlineMs);
 }
 
 int SendCommand(HidHandle h, const uint8_t cmd[8], int attempts) {
-    if (!Send(h, cmd, attempts)) return kNoAnswer;
-    return PollStatus(h, 1, 0);
+    return writerwire::SendCommand(h, cmd, attempts, M().pollDeadlineMs);
 }
 
 int Transfer(bool download, uint8_t type, uint32_t length, uint8_t* data, uint8_t sub) {
@@ -163,25 +127,6 @@ int Query(uint8_t sub, uint8_t ack[8]) {
     if (!hidlink::QX_SetUSBCmd(M().current, 8, cmd)) return kNoAnswer;
     std::memset(ack, 0, 8);
     return hidlink::QX_GetUSBAck(M().current, 8, ack) ? kOk : kNoAnswer;
-}
-
-// The firmware-service exchange: the acknowledge echoes the complement of the code.
-int FwStart(HidHandle h, const uint8_t cmd[8]) {
-    if (!hidlink::QX_SetUSBCmd(h, 8, cmd)) return kNoAnswer;
-    uint8_t ack[8] = {};
-    if (!hidlink::QX_GetUSBAck(h, 8, ack)) return kNoAnswer;
-    return ack[0] == uint8_t(~cmd[0]) ? kOk : kNoAnswer;
-}
-
-int FwComplete(HidHandle h) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
-    while (Clock::now() < deadline) {
-        uint8_t ack[8] = {};
-        if (!hidlink::QX_GetUSBAck(h, 8, ack)) return kNoAnswer;
-        if (ack[0] == 0x00) return kOk;
-        if (ack[0] != 0xFF) return ack[0];
-    }
-    return kNoAnswer;
 }
 
 void CloseAll() {
