@@ -44,11 +44,7 @@ std::atomic<int> gProgress{0};
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-using writerwire::FwComplete;
-using writerwire::FwStart;
 using writerwire::Put24;
-using writerwire::ReadAck;
-using writerwire::Send;
 using writerwire::Sleep;
 using writerwire::Sum16;
 
@@ -110,36 +106,15 @@ int Set(uint8_t writer, const uint8_t cmd[8]) {
 
 int Get(uint8_t sub, uint8_t b2, uint8_t b3, uint8_t* buffer64) {
     Guard g(M().lock);
-    HidHandle h = M().current;
-    if (!buffer64) return kNoAnswer;
-    const uint8_t cmd[8] = {0x96, sub, b2, b3};
-    if (int r = SendCommand(h, cmd, 10)) return r;
-    bool read = false;
-    for (int i = 0; i < 10 && !read; ++i) read = hidlink::QX_ReadUSB(h, buffer64, 64);
-    if (!read) return kNoAnswer;
-    Sleep(30);
-    return PollStatus(h, 2, Sum16(buffer64, 64));
+    return writerwire::Get(M().current, sub, b2, b3, buffer64, M().pollDeadlineMs);
 }
 
 // Query sub-codes 4 and 5: one send, one acknowledge.
-int Query(uint8_t sub, uint8_t ack[8]) {
-    const uint8_t cmd[8] = {0x00, sub};
-    if (!hidlink::QX_SetUSBCmd(M().current, 8, cmd)) return kNoAnswer;
-    std::memset(ack, 0, 8);
-    return hidlink::QX_GetUSBAck(M().current, 8, ack) ? kOk : kNoAnswer;
-}
+int Query(uint8_t sub, uint8_t ack[8]) { return writerwire::Query(M().current, sub, ack); }
 
 void CloseAll() {
-    Module& m = M();
-    for (int i = 0; i < kMaxWriters; ++i) {
-        HidHandle h = m.slots[i];
-        if (!h) continue;
-        // A handle is closed once even should it stand in two slots.
-        for (int j = i; j < kMaxWriters; ++j)
-            if (m.slots[j] == h) m.slots[j] = nullptr;
-        hidlink::CloseHandle(h);
-    }
-    m.current = nullptr;
+    writerwire::CloseSlots(M().slots, kMaxWriters);
+    M().current = nullptr;
 }
 
 } // namespace
@@ -330,22 +305,15 @@ int GetRomFlag(uint8_t* flags) {
 int GetWriterStatus(uint8_t status[8]) {
     Guard g(M().lock);
     const uint8_t cmd[8] = {0x00, 3};
-    if (!Send(M().current, cmd, 100)) return kNoAnswer;
     uint8_t ack[8];
-    if (!ReadAck(M().current, ack, 100)) return kNoAnswer;
+    if (int r = writerwire::Exchange(M().current, cmd, 100, ack)) return r;
     if (status) std::memcpy(status, ack, 8);
     return kOk;
 }
 
 int CheckDevice(uint16_t* deviceType) {
     Guard g(M().lock);
-    HidHandle h = M().current;
-    const uint8_t cmd[8] = {0x83};
-    if (!hidlink::QX_SetUSBCmd(h, 8, cmd)) return kNoAnswer;
-    uint8_t b[2] = {};
-    if (!hidlink::QX_ReadUSB(h, b, 2)) return kNoAnswer;
-    if (deviceType) *deviceType = uint16_t(b[0] | b[1] << 8);
-    return PollStatus(h, 2, uint32_t(b[0]) + b[1]);
+    return writerwire::CheckDevice(M().current, deviceType, M().pollDeadlineMs);
 }
 
 int ZezeVeduReset(uint8_t a, uint8_t b, uint8_t c) {
@@ -363,16 +331,7 @@ int TestMachine(uint8_t writer, uint8_t start) {
 
 int WriteIC(uint8_t dataType, uint32_t offset, uint16_t size, uint8_t icData, const uint8_t* block64) {
     Guard g(M().lock);
-    HidHandle h = M().current;
-    if (!block64) return kNoAnswer;
-    uint8_t cmd[8] = {0x14, dataType};
-    Put24(cmd + 2, offset);
-    cmd[5] = uint8_t(size);
-    cmd[6] = uint8_t(size >> 8);
-    cmd[7] = icData;
-    if (int r = SendCommand(h, cmd, 10)) return r;
-    if (!hidlink::QX_WriteUSB(h, block64, 64)) return kNoAnswer;
-    return PollStatus(h, 1, 0);
+    return writerwire::WriteIC(M().current, dataType, offset, size, icData, block64, M().pollDeadlineMs);
 }
 
 int SetPower(uint8_t writer, uint8_t powerType, uint8_t value) {
@@ -388,14 +347,13 @@ int SetI2C(uint8_t writer, uint8_t value) {
     return Set(writer, cmd);
 }
 int SetRAM(uint8_t writer, uint16_t address, uint8_t count, const uint8_t* data) {
-    if (count < 1 || count > 4 || !data || address > 0x1FF) return kNoAnswer;
-    uint8_t cmd[8] = {0x15, 2, uint8_t(address), uint8_t(count | (address >> 8 & 1) << 7)};
-    std::memcpy(cmd + 4, data, count);
+    uint8_t cmd[8];
+    if (!writerwire::RamCommand(address, count, data, cmd)) return kNoAnswer;
     return Set(writer, cmd);
 }
 int GetPower(uint8_t, uint8_t powerType, uint8_t* buffer64) { return Get(0, powerType, 0, buffer64); }
 int GetRAM(uint8_t, uint16_t address, uint8_t count, uint8_t* buffer64) {
-    return Get(2, uint8_t(address), uint8_t((count & 0x7F) | (address >> 8 & 1) << 7), buffer64);
+    return Get(2, uint8_t(address), writerwire::RamCountByte(address, count), buffer64);
 }
 int GetIO(uint8_t, uint8_t* value) {
     uint8_t b[64] = {};
@@ -410,15 +368,7 @@ int GetFlashID(uint8_t, uint8_t* buffer64) { return Get(6, 0, 0, buffer64); }
 
 uint32_t GetDeviceInfo(uint8_t info[8]) {
     Guard g(M().lock);
-    HidHandle h = M().current;
-    if (!h || !info) return kNoAnswer;
-    const uint8_t cmd[8] = {0x31};
-    if (!hidlink::QX_SetUSBCmd(h, 8, cmd)) return kNoAnswer;
-    uint8_t ack[8] = {};
-    if (!hidlink::QX_GetUSBAck(h, 8, ack) || ack[0] != 0xCE) return kNoAnswer;
-    std::memcpy(info, ack + 1, 7);
-    info[7] = 0;
-    return kOk;
+    return writerwire::GetDeviceInfo(M().current, info);
 }
 
 uint32_t EraseFWPage(uint32_t page) {
@@ -437,39 +387,17 @@ uint32_t EraseFWPage(uint32_t page) {
 
 uint32_t WriteFW(uint32_t address, uint32_t length, const uint8_t* data) {
     Guard g(M().lock);
-    HidHandle h = M().current;
-    if (!h || (!data && length) || length > 0xFFFF) return kNoAnswer;
-    const uint8_t cmd[8] = {0x33, uint8_t(address), uint8_t(address >> 8), uint8_t(length), uint8_t(length >> 8)};
-    if (FwStart(h, cmd)) return kNoAnswer;
-    for (uint32_t done = 0; done < length; done += 64) {
-        uint8_t block[64] = {};
-        std::memcpy(block, data + done, std::min<uint32_t>(64, length - done));
-        if (!hidlink::QX_WriteUSB(h, block, 64)) return kNoAnswer;
-    }
-    return uint32_t(FwComplete(h));
+    return writerwire::WriteFW(M().current, address, length, data);
 }
 
 uint32_t ReadFW(uint32_t address, uint32_t length, uint8_t* data) {
     Guard g(M().lock);
-    HidHandle h = M().current;
-    if (!h || (!data && length) || length > 0xFFFF) return kNoAnswer;
-    const uint8_t cmd[8] = {0x34, uint8_t(address), uint8_t(address >> 8), uint8_t(length), uint8_t(length >> 8)};
-    if (FwStart(h, cmd)) return kNoAnswer;
-    for (uint32_t done = 0; done < length; done += 64) {
-        uint8_t block[64] = {};
-        if (!hidlink::QX_ReadUSB(h, block, 64)) return kNoAnswer;
-        std::memcpy(data + done, block, std::min<uint32_t>(64, length - done));
-    }
-    return uint32_t(FwComplete(h));
+    return writerwire::ReadFW(M().current, address, length, data);
 }
 
 uint32_t WriteSignature(uint32_t first, uint32_t second) {
     Guard g(M().lock);
-    HidHandle h = M().current;
-    if (!h) return kNoAnswer;
-    const uint8_t cmd[8] = {0x35, uint8_t(first), uint8_t(second)};
-    if (FwStart(h, cmd)) return kNoAnswer;
-    return uint32_t(FwComplete(h));
+    return writerwire::WriteSignature(M().current, first, second);
 }
 
 } // namespace burncmd

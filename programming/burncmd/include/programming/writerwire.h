@@ -34,4 +34,26 @@ int SendCommand(HidHandle handle, const uint8_t command[8], int attempts, uint32
 int FwStart(HidHandle handle, const uint8_t command[8]);
 int FwComplete(HidHandle handle);
 
+// The commands both libraries send alike, on the handle given.
+// A query (code 0, sub-code): one send, one acknowledge.
+int Query(HidHandle handle, uint8_t sub, uint8_t ack[8]);
+// One command and its acknowledge, each with that many attempts (no status poll).
+int Exchange(HidHandle handle, const uint8_t command[8], int attempts, uint8_t ack[8]);
+// 0x96 with a sub-code: the 64-byte report it returns, checked by its sum.
+int Get(HidHandle handle, uint8_t sub, uint8_t b2, uint8_t b3, uint8_t* buffer64, uint32_t deadlineMs);
+int CheckDevice(HidHandle handle, uint16_t* deviceType, uint32_t deadlineMs);
+int WriteIC(HidHandle handle, uint8_t dataType, uint32_t offset, uint16_t size, uint8_t icData, const uint8_t* block64,
+            uint32_t deadlineMs);
+// The RAM set command (0x15 sub-code 2) for 1 to 4 bytes at a 9-bit address; false for others.
+bool RamCommand(uint16_t address, uint8_t count, const uint8_t* data, uint8_t command[8]);
+// The RAM get operands (0x96 sub-code 2): the address's low byte, then its count with address bit 8.
+uint8_t RamCountByte(uint16_t address, uint8_t count);
+// The firmware-service commands on a device's own firmware.
+uint32_t GetDeviceInfo(HidHandle handle, uint8_t info[8]);
+uint32_t WriteFW(HidHandle handle, uint32_t address, uint32_t length, const uint8_t* data);
+uint32_t ReadFW(HidHandle handle, uint32_t address, uint32_t length, uint8_t* data);
+uint32_t WriteSignature(HidHandle handle, uint32_t first, uint32_t second);
+// Closes every handle of the slots once, should one stand in two, and empties them.
+void CloseSlots(HidHandle* slots, int count);
+
 } // namespace writerwire
