@@ -1,10 +1,16 @@
-// The wizard's emulated-ISP chip description file: read, then every query for each chip it holds.
+// The ISP chip description file: the shared reader as each transport reads it; then the wizard's
+// records, and every query for each chip it holds.
+#include "ispdesc/ispdesc.h"
 #include "startwiz/ispinfo.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = (fuzz::QuietOutput(), true);
     (void)quiet;
+    for (int mode : {ispdesc::kModeUart, ispdesc::kModeSpi, ispdesc::kModeIic}) {
+        ispdesc::IspModeRecord record = ispdesc::NewModeRecord(mode);
+        ispdesc::ParseIspDescription(fuzz::Bytes(data, size), record);
+    }
     startwiz::IspDescriptionSet& set = startwiz::IspDescriptions();
     set.uart = startwiz::ParseIspDescription(fuzz::Bytes(data, size));
     if (!set.uart) return 0;

@@ -174,7 +174,7 @@ int RunApplication(const std::vector<std::string>& words) {
         code = RunCommandLine(words, static_cast<size_t>(first));
     } else if (!AnotherInstanceRuns() && StartupChecks()) {
         // The main dialog is not part of this program yet: window mode ends after its checks.
-        std::fprintf(stderr, "targetflash: %s\n", Text("IDS_CMD_NOWINDOW").c_str());
+        plat::MessageBox(Text("IDS_CMD_NOWINDOW"), "targetflash", plat::MB_OK | plat::MB_ICONINFORMATION);
     }
     FreeIspDescriptions();
     RemoveOwnMcuInfo();

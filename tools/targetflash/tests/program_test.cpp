@@ -29,7 +29,7 @@ plat::RunResult RunTool(const std::string& program, std::vector<std::string> arg
     args.insert(args.begin(), program);
     plat::RunOptions o;
     o.timeoutMs = 30000;
-    o.spawn.env = {{"LANG", "C"}, {"LC_ALL", "C"}, {"QXMSGBOX", "log"}};
+    o.spawn.env = {{"LANG", "C"}, {"LC_ALL", "C"}, {"QXMSGBOX", "log"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
     if (!runtimeDir.empty()) o.spawn.env.push_back({"XDG_RUNTIME_DIR", runtimeDir});
     return plat::Run(args, o);
 }
@@ -50,17 +50,23 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
     bltest::TempDir dir2;
     std::string noBodies = ProgramFolder(dir2, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
                                                 "optdigest.so", "targetflash.lang"});
+    bltest::TempDir dir3;
+    std::string noRates = ProgramFolder(dir3, {"SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml", "optdigest.so",
+                                               "targetflash.lang"});
+    dir3.Write("bin/SimIspMcu_UART.xml", "<SimIspMcu><System><TimeOut>80</TimeOut></System></SimIspMcu>");
     for (const bltest::TempDir* d : {&dir, &dir2}) d->Write("bin/mcuinfo.ini", "[left by another program]\n");
     struct Case {
         const char* what;
         std::string program;
         std::vector<std::string> args;
         int code;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"start address 0", inBin, {"-f", good, "-m", "SPI", "-a", "0"}, 2, "Invalid command line"},
         {"UART without port", inBin, {"-f", good, "-m", "uart", "-b", "9600", "-a", "1"}, 2, "Invalid command line"},
         {"no description file", bare, {"-f", good, "-m", "SPI", "-a", "1"}, 4, "IDS_ERR37"},
+        {"UART description without baud rates", noRates, {"-f", good, "-m", "SPI", "-a", "1"}, 4,
+         "MessageBox:The ISP chip description file " + dir3 / "bin/SimIspMcu_UART.xml"},
         {"no body list", noBodies, {"-f", good, "-m", "SPI", "-a", "1"}, 11, "No chip body list"},
         {"corrupt program file", inBin, {"--file", corrupt, "--mode", "IIC", "--address", "0x400"}, 9,
          "could not be read"},
@@ -92,6 +98,7 @@ TEST(TargetflashProgram, SecondInstance) {
     first.Unlock();
     r = RunTool(kBin + "/targetflash", {});
     EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("MessageBox:The program's window is not available"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -117,7 +117,8 @@ protected:
         plat::MakeDirectories(inst);
         for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(bltest::BinDir())) {
             std::string name = e.path().filename().string();
-            if (name != "startwiz.so" && name != "QXIDE.xml")
+            // The test writes its own ISP description in place of the shipped ones: files, never links.
+            if (name != "startwiz.so" && name != "QXIDE.xml" && name.rfind("SimIspMcu_", 0) != 0)
                 std::filesystem::create_symlink(e.path(), std::filesystem::path(inst) / name);
         }
         // The wizard finds its tool list and data in its own folder: a copy, not a link.
@@ -340,9 +341,9 @@ TEST_F(NewProjectTest, VoiceChooserWithoutASourceListCancels) {
     EXPECT_TRUE(frame_->GetCurrentProject()->m_bDefault) << "no project";
 }
 
-// An emulated-ISP pair. The suite ships no C compiler of the kind the option needs, nor ISP chip
-// descriptions or library code, so they come from an installation made here: the build's tool
-// folder with a wizard whose tool list names such a compiler, a description and library code. The
+// An emulated-ISP pair. The suite ships no C compiler of the kind the option needs, nor library
+// code, so they come from an installation made here: the build's tool folder with a wizard whose
+// tool list names such a compiler, a description of its own and library code. The
 // run writes both projects' files and option files, and the IDE opens the pair.
 TEST_F(NewProjectTest, EmulatedIspPairIsWrittenAndOpened) {
     std::string inst = InstallationWithV3Compiler();
