@@ -17,6 +17,7 @@
 
 #include "fuseprint/sheet.h"
 #include "platform/cmdline.h"
+#include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
@@ -33,12 +34,6 @@ using DumpOtpFn = char* (*)(const char*, const char*);
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-bool DisplayAvailable() {
-    const std::string platform = Env("QT_QPA_PLATFORM");
-    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
-    return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
 }
 
 void Say(const std::string& text) { plat::MessageBox(text, fuseprint::kAppTitle, plat::MB_OK); }
@@ -64,8 +59,8 @@ std::string ArgumentText(int argc, char** argv) {
 
 int Run(int argc, char** argv) {
     std::string text = ArgumentText(argc, argv);
-    bool interactive = DisplayAvailable() && !plat::IEquals(Env("QXMSGBOX"), "log");
-    if (!DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bool interactive = plat::DisplayAvailable() && !plat::IEquals(Env("QXMSGBOX"), "log");
+    if (!plat::DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     if (interactive)
         plat::SetGuiSink([](const plat::MessageRequest& r) {

@@ -12,22 +12,12 @@
 #include "fusesheet/viewer.h"
 #include "fusesheetdlg.h"
 #include "platform/cmdline.h"
+#include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 
 namespace {
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-bool DisplayAvailable() {
-    const std::string platform = Env("QT_QPA_PLATFORM");
-    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
-    return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
-}
 
 // The text after the program name as the starter wrote it; from a shell, the words joined again,
 // so that a path with blanks needs no quotes.
@@ -51,7 +41,7 @@ void StartPrinter(const std::string& printer, const std::string& parameters) {
 
 int main(int argc, char** argv) {
     std::string text = PathText(argc, argv);
-    if (!DisplayAvailable()) {
+    if (!plat::DisplayAvailable()) {
         std::fprintf(stderr, "fusesheet: no display is available for its window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
         return 1;
     }

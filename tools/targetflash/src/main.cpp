@@ -8,29 +8,15 @@
 #include <QMessageBox>
 
 #include "app.h"
+#include "platform/display.h"
 #include "platform/msgbox.h"
-
-namespace {
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-bool DisplayAvailable() {
-    const std::string platform = Env("QT_QPA_PLATFORM");
-    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
-    return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     // Word 0 is the program as it was started, as the command line gives it.
     std::vector<std::string> words(argv, argv + argc);
     // Window mode shows its messages in boxes on the screen; command-line mode never opens one.
     std::unique_ptr<QApplication> app;
-    if (targetflash::FirstOptionWord(words) < 0 && DisplayAvailable()) {
+    if (targetflash::FirstOptionWord(words) < 0 && plat::DisplayAvailable()) {
         app = std::make_unique<QApplication>(argc, argv);
         plat::SetGuiSink([](const plat::MessageRequest& r) {
             QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));

@@ -10,25 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "consolechan/consolechannel.h"
 #include "consolewindow.h"
 #include "dbgconsole/program.h"
 #include "platform/cmdline.h"
+#include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
-#include "consolechan/consolechannel.h"
 
 namespace {
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-bool DisplayAvailable() {
-    const std::string platform = Env("QT_QPA_PLATFORM");
-    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
-    return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
-}
 
 int GuiMessage(const plat::MessageRequest& r) {
     const QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));
@@ -52,7 +42,7 @@ int main(int argc, char** argv) {
         std::fputs(dbgconsole::UsageMessage().c_str(), stdout);
         return dbgconsole::kExitOk;
     }
-    const bool gui = DisplayAvailable();
+    const bool gui = plat::DisplayAvailable();
     // One console per desktop: the running one comes to the front.
     if (plat::Hwnd running = plat::FindChannelWindow(shell::console::kConsoleWindowClass, "")) {
         if (gui) plat::SendChannelMessage(running, dbgconsole::BringToFrontMessage(), 0, 0, nullptr, 3000);
