@@ -34,10 +34,11 @@ plat::RunResult RunTool(const std::string& program, std::vector<std::string> arg
     return plat::Run(args, o);
 }
 
-// A program file whose head names the bundled QX48C10 (the first body of ids 0 and 0).
-std::string ProgramFile() {
+// A program file whose head names its body by ids; 0 and 0 are the bundled QX48C10's (the first
+// body of those ids).
+std::string ProgramFile(uint16_t product = 0, uint16_t option = 0) {
     bltest::Rec head(0xC0);
-    head.W(0x0481).W(0).B(16).B(0).W(0).W(0).W(0).B(17).B(0).W(0).W(0).W(0);
+    head.W(0x0481).W(0).B(16).B(0).W(0).W(0).W(product).B(17).B(0).W(0).W(0).W(option);
     return bltest::Records({head, bltest::Rec(0x65).D(0).Raw("\x01\x02\x03\x04")});
 }
 
@@ -54,7 +55,16 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
     std::string noRates = ProgramFolder(dir3, {"SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml", "optdigest.so",
                                                "targetflash.lang"});
     dir3.Write("bin/SimIspMcu_UART.xml", "<SimIspMcu><System><TimeOut>80</TimeOut></System></SimIspMcu>");
-    for (const bltest::TempDir* d : {&dir, &dir2}) d->Write("bin/mcuinfo.ini", "[left by another program]\n");
+    // A folder whose body list gives QX48R30, a chip of the UART and I2C descriptions, the ids 1 and 2.
+    bltest::TempDir dir4;
+    std::string withIds = ProgramFolder(dir4, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
+                                               "optdigest.so", "chipdb.so", "chipdb.ini", "targetflash.lang"});
+    std::string spec = dir4.Read(kBin + "/PROGSPEC.ini");
+    size_t body = spec.find("Body2=QX48R30,0,0,0,");
+    ASSERT_NE(body, std::string::npos);
+    dir4.Write("bin/PROGSPEC.ini", spec.replace(body, 20, "Body2=QX48R30,0,1,2,"));
+    std::string known = dir.Write("r.mtp", ProgramFile(1, 2));
+    for (const bltest::TempDir* d : {&dir, &dir2, &dir4}) d->Write("bin/mcuinfo.ini", "[left by another program]\n");
     struct Case {
         const char* what;
         std::string program;
@@ -71,6 +81,9 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
         {"corrupt program file", inBin, {"--file", corrupt, "--mode", "IIC", "--address", "0x400"}, 9,
          "could not be read"},
         {"body in no description", inBin, {"-f", good, "-m", "SPI", "-a", "1"}, 10, "QX48C10"},
+        {"SPI with no bridge to open", withIds, {"-f", known, "-m", "SPI", "-a", "1"}, 11, "could not be opened"},
+        {"UART target that does not answer", withIds, {"-f", known, "-m", "UART", "-c", "ttyS0", "-b", "9600", "-a", "1"},
+         5, "does not answer"},
     };
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
@@ -80,7 +93,7 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
         EXPECT_EQ(r.exitCode, c.code) << c.what << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << "\n" << r.output;
     }
-    for (const bltest::TempDir* d : {&dir, &dir2})
+    for (const bltest::TempDir* d : {&dir, &dir2, &dir4})
         EXPECT_EQ(d->Read("bin/mcuinfo.ini"), "[left by another program]\n") << "another program's file stays";
 }
 
