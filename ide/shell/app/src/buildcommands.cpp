@@ -506,7 +506,7 @@ void CMainFrame::BuildProject(int rebuild) {
     }
     ClearSourceMarks();
     // The line a jump came from is marked in no output pane once a build starts.
-    if (findOutput_) findOutput_->MarkLine(-1);
+    if (OutputPane* found = find_->FindOutput()) found->MarkLine(-1);
     buildOutput_->Clear();
     std::string chipName;
     if (!ReadOptionFileChipName(optionFile, &chipName)) {
@@ -585,7 +585,7 @@ SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
             return nullptr;
         }
         v->onCursorMoved = [this] { UpdateCommandUi(); };
-        v->onTextFound = [this](const std::u16string& text) { AddFindHistory(plat::Utf16ToUtf8(text)); };
+        v->onTextFound = [this](const std::u16string& text) { find_->AddFindHistory(plat::Utf16ToUtf8(text)); };
         v->onAddWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
         QMdiSubWindow* w = mdi_->addSubWindow(v);
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -604,7 +604,7 @@ SourceView* CMainFrame::OpenUntitledSource() {
     v->Source().debugColoursShown = [this] { return DebugColoursShown(); };
     v->onCursorMoved = [this] { UpdateCommandUi(); };
     v->LoadNew("Untitled" + std::to_string(++counter));
-    v->onTextFound = [this](const std::u16string& text) { AddFindHistory(plat::Utf16ToUtf8(text)); };
+    v->onTextFound = [this](const std::u16string& text) { find_->AddFindHistory(plat::Utf16ToUtf8(text)); };
     v->onAddWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
     v->onSaveUntitled = [this, v] { return SaveSourceAs(this, v); };
     QMdiSubWindow* w = mdi_->addSubWindow(v);
@@ -624,7 +624,22 @@ void CMainFrame::ClearSourceMarks() {
 bool CMainFrame::JumpToSource(OutputPane* pane, int lineIndex) {
     QStringList lines = pane->Lines();
     if (lineIndex < 0 || lineIndex >= lines.size()) return false;
-    const std::string text = lines[lineIndex].toStdString();
+    return OpenOutputLocation(lines[lineIndex].toStdString(), [pane, lineIndex] { pane->MarkLine(lineIndex); });
+}
+
+bool CMainFrame::OpenOutputLocation(const std::string& line) { return OpenOutputLocation(line, {}); }
+
+std::string CMainFrame::FocusedSourceWord() {
+    if (SourceView* view = ActiveSourceView(); view && view->hasFocus()) return view->WordOrSelection();
+    return {};
+}
+
+void CMainFrame::SaveModifiedSources() {
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->IsModified()) v->Save();
+}
+
+bool CMainFrame::OpenOutputLocation(const std::string& text, const std::function<void()>& marked) {
     project::CQXIdeProject* p = GetCurrentProject();
     std::string base = p && !p->m_bDefault ? p->m_sProjectDirectory : CurrentFolder();
     OutputLocation where;
@@ -637,7 +652,7 @@ bool CMainFrame::JumpToSource(OutputPane* pane, int lineIndex) {
         }
         return false;
     }
-    pane->MarkLine(lineIndex);
+    if (marked) marked();
     std::string file;
     build::GetActualFileName(where.file, &file);
     if (SourceView* view = OpenSourceAt(file, where.line); view && where.line <= view->Buffer().GetLineCount())

@@ -769,8 +769,7 @@ bool TracePane::ShowFound(int row) {
 }
 
 void TracePane::Find() {
-    std::string text;
-    hub_->frame()->GetFindText(&text);
+    std::string text = hub_->frame()->Services().find->FindText();
     TraceFindDialog dlg(text, this);
     if (onFindDialog) onFindDialog(dlg);
     if (dlg.exec() != QDialog::Accepted) return;

@@ -74,6 +74,9 @@ QString PaneTitle(const idecore::Pane& p) {
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
+    services_ = {.output = this, .documents = this, .projects = this, .frame = this, .statusBar = this};
+    find_ = std::make_unique<FindInFiles>(&services_);
+    services_.find = find_.get();
     state_.ownBrand = OwnBrand();
     buildHost_ = MakeFrameBuildHost(this, CommandLine());
     previousHost_ = build::SetHost(buildHost_.get());
@@ -350,7 +353,6 @@ bool CMainFrame::CreateDockingWindows(bool retitleOnly) {
         connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandUi(); });
     }
     if (retitleOnly) return true;
-    if (QDockWidget* find = Pane(cmd::kPaneFindInFiles)) findOutput_ = dynamic_cast<OutputPane*>(find->widget());
     // The active tabs of their groups.
     for (uint32_t c : {cmd::kPaneWorkspace, cmd::kPaneOutput, cmd::kPaneRam, cmd::kPaneProgram})
         if (QDockWidget* d = Pane(c)) d->raise();
@@ -475,6 +477,8 @@ void CMainFrame::SetStatusText(const QString& text) {
 
 QString CMainFrame::StatusText() const { return messagePane_->text(); }
 
+bool CMainFrame::IsSearching() { return searching_ || find_->IsSearching(); }
+
 // ---------------------------------------------------------------- output
 
 void CMainFrame::AppendOutputText(const std::string& text) {
@@ -486,7 +490,7 @@ void CMainFrame::AppendOutputText(const std::string& text) {
     QDockWidget* out = Pane(cmd::kPaneOutput);
     if (out && out->isHidden()) out->show();
     const bool searching = IsSearching();
-    OutputPane* view = searching ? findOutput_ : buildOutput_;
+    OutputPane* view = searching ? find_->FindOutput() : buildOutput_;
     if (searching) Pane(cmd::kPaneFindInFiles)->show();
     view->AppendLine(Q(line));
 }
@@ -842,7 +846,7 @@ void CMainFrame::keyReleaseEvent(QKeyEvent* event) {
 void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterFrameCommands(r, frame);
     RegisterEditorFeature(r, frame);
-    RegisterFindFeature(r, frame);
+    RegisterFindFeature(r, frame ? &frame->Find() : nullptr);
     RegisterProjectFeature(r, frame);
     RegisterOptionsFeature(r, frame);
     RegisterBuildFeature(r, frame);

@@ -389,7 +389,7 @@ TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {
     // From the end of the first line: line 2, then round to the first.
     EXPECT_EQ(view->SelectedText(), "start");
     EXPECT_EQ(view->CurrentLine(), 1);
-    EXPECT_EQ(frame_->FindCombo()->itemText(0).toStdString(), "start");
+    EXPECT_EQ(frame_->Find().FindCombo()->itemText(0).toStdString(), "start");
     frame_->Action(cmd::kEditRepeat)->trigger();  // Find Next with the dialog's last search
     EXPECT_EQ(view->CurrentLine(), 2);
 }

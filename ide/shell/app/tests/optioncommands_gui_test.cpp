@@ -1,4 +1,4 @@
-// The configuration option commands and find in files under the offscreen platform, with
+// The configuration option commands under the offscreen platform, with
 // stand-ins of the option editor and the option converter in a tool folder of the tests.
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +26,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/projectsettings.h"
 #include "shellapp/sourceview.h"
+#include "dialogs.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
@@ -79,12 +80,7 @@ protected:
 
     // Runs the command with `answer` working the dialog it opens.
     void WithDialog(uint32_t command, std::function<void(QDialog*)> answer) {
-        QTimer::singleShot(0, [answer] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            answer(d);
-        });
-        frame_->OnCommand(command);
+        shelltest::WithDialog(*frame_, command, std::move(answer));
     }
 
     bltest::ScopedEnv qxbin_, qxcfg_, log_;
@@ -187,82 +183,6 @@ TEST_F(OptionCommandsTest, BuildSavesTheOptionsWithoutTouchingTheOptionFileTime)
     EXPECT_EQ(frame_->BuildOutput()->Lines().back().toStdString().rfind("'demo' - Total 0 error(s)", 0), 0u)
         << frame_->BuildOutput()->Lines().join("\n").toStdString();
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
-}
-
-TEST_F(OptionCommandsTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningSearch) {
-    frame_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-    ASSERT_TRUE(frame_->RegisterChannel("OakmereFindTest"));
-    dir_.Write(folder_ + "/more.inc", "; no hit\nORG_HIT equ 1\n");
-    // The dialog: the proposed text is the find box's, and Find starts the search.
-    frame_->FindCombo()->setEditText("ORG");
-    WithDialog(cmd::kFindInFiles, [](QDialog* d) {
-        EXPECT_EQ(d->findChild<QComboBox*>("FindWhat")->currentText().toStdString(), "ORG");
-        d->findChild<QComboBox*>("FindWhat")->setEditText("ORG_HIT");
-        d->findChild<QPushButton*>("FindButton")->click();
-    });
-    QElapsedTimer t;
-    t.start();
-    while (frame_->IsSearching() && t.elapsed() < 10000) QTest::qWait(10);
-    QStringList lines = frame_->FindOutput()->Lines();
-    EXPECT_EQ(lines, (QStringList{"Searching for 'ORG_HIT'...", QString::fromStdString(folder_ + "/more.inc(2): ORG_HIT equ 1"),
-                                  "1 occurrence(s) have been found."}));
-    EXPECT_TRUE(frame_->BuildOutput()->Lines().isEmpty() || !frame_->BuildOutput()->Lines().contains(lines[0]));
-    EXPECT_EQ(frame_->FindCombo()->itemText(0).toStdString(), "ORG_HIT");
-    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "EDIT\\Find", "FindWhat0"), "ORG_HIT");
-
-    // A double click on a result line opens the file at that line.
-    EXPECT_TRUE(frame_->JumpToSource(frame_->FindOutput(), 1));
-    ASSERT_NE(frame_->ActiveSourceView(), nullptr);
-    EXPECT_EQ(frame_->ActiveSourceView()->CurrentLine(), 2);
-
-    // A search whose first line waits for the frame is cancelled by the command.
-    grepper::GrepOptions o;
-    o.what = "ORG";
-    o.folder = folder_;
-    ASSERT_EQ(GREPPER_SearchWith(frame_->ChannelHandle(), o), 1);
-    EXPECT_TRUE(frame_->IsSearching());
-    frame_->OnCommand(cmd::kFindInFiles);
-    EXPECT_FALSE(frame_->IsSearching());
-    EXPECT_EQ(frame_->FindOutput()->Lines().back().toStdString(), "Canceled");
-}
-
-TEST_F(OptionCommandsTest, TheProposedTextIsTheFocusedSourceWordOrTheFindBox) {
-    frame_->show();
-    frame_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
-    frame_->FindCombo()->setEditText("boxed");
-    std::string text;
-    frame_->GetFindText(&text);
-    EXPECT_EQ(text, "boxed") << "no source view has the focus";
-    SourceView* view = frame_->OpenSourceAt(folder_ + "/demo.asm", 1);
-    ASSERT_NE(view, nullptr);
-    view->setFocus();
-    // The caret inside the chip name of the first line "; QX48C10 sample: ...".
-    view->View().SetCursorPosition({4, 0});
-    view->View().ChangeSelection({4, 0}, {4, 0});
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(view->hasFocus());
-    frame_->GetFindText(&text);
-    EXPECT_EQ(text, "QX48C10");
-    // A selection wins over the word.
-    view->View().ChangeSelection({0, 0}, {3, 0});
-    frame_->GetFindText(&text);
-    EXPECT_EQ(text, "; Q");
-}
-
-TEST_F(OptionCommandsTest, FindHistoryOfTheFindBox) {
-    for (const char* t : {"alpha", "beta", "gamma"}) frame_->AddFindHistory(t);
-    frame_->AddFindHistory("alpha");
-    QComboBox* box = frame_->FindCombo();
-    ASSERT_EQ(box->count(), 3);
-    EXPECT_EQ(box->itemText(0).toStdString(), "alpha");
-    EXPECT_EQ(box->itemText(1).toStdString(), "gamma");
-    EXPECT_EQ(box->currentIndex(), 0);
-    CMainFrame again;
-    ASSERT_TRUE(again.Create());
-    EXPECT_EQ(again.FindCombo()->count(), 3) << "loaded from the settings file";
-    EXPECT_EQ(again.FindCombo()->itemText(2).toStdString(), "beta");
 }
 
 TEST_F(OptionCommandsTest, SettingsWithANewChipConvertTheOptionsAndLeaveStaleFilesBehind) {

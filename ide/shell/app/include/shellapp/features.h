@@ -14,7 +14,6 @@ void RegisterFeatures(idecore::CommandRegistry& registry, CMainFrame* frame);
 
 void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterEditorFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
-void RegisterFindFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterProjectFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterOptionsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterBuildFeature(idecore::CommandRegistry& registry, CMainFrame* frame);

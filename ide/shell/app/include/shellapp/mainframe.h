@@ -15,9 +15,11 @@
 #include "build/builder.h"
 #include "build/buildhost.h"
 #include "core/commandregistry.h"
+#include "core/services.h"
 #include "debugger/memimage.h"
 #include "platform/window.h"
 #include "chipinfo/chipinfo.h"
+#include "find/findinfiles.h"
 #include "project/workspace.h"
 #include "shellapp/framestate.h"
 #include "shellapp/outputpane.h"
@@ -54,7 +56,14 @@ class CProjectPane;
 class CDocumentWnd;
 class CClassView;
 
-class CMainFrame : public QMainWindow, public ReceiverHost {
+// The frame offers the features its services through the narrow interfaces of the core.
+class CMainFrame : public QMainWindow,
+                   public ReceiverHost,
+                   public idecore::OutputService,
+                   public idecore::DocumentService,
+                   public idecore::ProjectService,
+                   public idecore::FrameStateService,
+                   public idecore::StatusBarService {
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
@@ -68,14 +77,19 @@ public:
     plat::Hwnd ChannelHandle() const { return hwnd_; }
     std::string FrameTitle() const { return title_; }
 
+    // What the features are handed in place of the frame.
+    const idecore::FrameServices& Services() const { return services_; }
+    FindInFiles& Find() const { return *find_; }
+
     // Accessors for the other parts of the IDE.
     project::CQXIdeProject* GetCurrentProject();
+    project::CQXIdeProject* CurrentProject() override { return GetCurrentProject(); }
     project::CProjectWorkspace& Workspace() { return workspace_; }
 
     // Output pane writers.
     void AppendOutputText(const std::string& text) override;
     void ReplaceLastOutputLine(const std::string& text) override;
-    void AppendOutputError(const std::string& text);
+    void AppendOutputError(const std::string& text) override;
     void AppendOutputErrorId(uint32_t id);
     void AppendOutputString(uint32_t id);
     OutputPane* BuildOutput() const { return buildOutput_; }
@@ -91,7 +105,6 @@ public:
     CClassView* ClassView() const { return classView_; }
     CDocumentWnd* DocumentPane() const { return documentPane_; }
     void RefreshProjectTree();
-    OutputPane* FindOutput() const { return findOutput_; }
 
     // ReceiverHost
     uint32_t OpenProject(const std::string& path) override;
@@ -116,13 +129,13 @@ public:
     // pane of a View command.
     QAction* Action(uint32_t id) const;
     QMenu* Menu(const std::string& path) const;
-    QDockWidget* Pane(uint32_t command) const;
+    QDockWidget* Pane(uint32_t command) const override;
     QDockWidget* PaneByControlId(int controlId) const;
     QToolBar* ToolBar(int resourceId) const;
     QMdiArea* MdiArea() const { return mdi_; }
 
     // The state behind the enable rules, and their refresh (the framework's idle update).
-    FrameState State() const;
+    FrameState State() const override;
     // The source views colour the debugger's line marks: the last build may be debugged, debug
     // mode is on and the target stopped.
     bool DebugColoursShown() const;
@@ -130,13 +143,14 @@ public:
     MonitorState& Monitor() { return state_.monitor; }
     FrameState& Settings() { return state_; }
     void SetSearching(bool on) { searching_ = on; }
-    void UpdateCommandUi();
+    void UpdateCommandUi() override;
+    uint32_t ChannelWindow() const override { return static_cast<uint32_t>(hwnd_); }
     QString IndicatorPaneText(uint32_t indicator) const;
     // An indicator that no enable rule writes (the counter, the reset line).
     void SetIndicatorText(uint32_t indicator, const QString& text);
 
     // Status bar message pane.
-    void SetStatusText(const QString& text);
+    void SetStatusText(const QString& text) override;
     QString StatusText() const;
     void ApplyMenuFontToBars();
     void ApplyStoredMenuFont();
@@ -173,14 +187,6 @@ public:
     int32_t m_bRestartOnClose = 0;
     // A message box for a worker thread: shown on the UI thread (any thread may call it).
     void PostWorkerMessage(const std::string& text);
-
-    // Find in files: the command (starts or cancels the search), the text it proposes, and the find
-    // history of the find box that the editor's find commands add to.
-    void OnFindInFiles();
-    void GetFindText(std::string* text);
-    void LoadFindHistory();
-    void AddFindHistory(const std::string& text);
-    QComboBox* FindCombo() const { return m_pFindCombo; }
 
     // The Build menu (Assembler/Compiler, Build, Rebuild All, Clear) and the build sequence.
     void OnBuildCompile();
@@ -282,6 +288,10 @@ public:
     bool IsSourceOpen(const std::string& path) const;
     // The output line's file and line opened in a source window; false when the line names none.
     bool JumpToSource(OutputPane* pane, int lineIndex);
+    // DocumentService
+    std::string FocusedSourceWord() override;
+    void SaveModifiedSources() override;
+    bool OpenOutputLocation(const std::string& line) override;
 
     // The language menu's choice (index 0 the program's own texts).
     std::function<void(int index)> languageCommand;
@@ -310,9 +320,10 @@ private:
     bool LoadBuildChip();
     void ClearSourceMarks();
     std::string BuildSummary(const std::string& name) const;
+    // The line's location opened; marked is called once the line is known to name one.
+    bool OpenOutputLocation(const std::string& line, const std::function<void()>& marked);
 
     friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
-    friend void RegisterFindFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
     static void ShowIndicator(QLabel* label, const QString& text);
@@ -339,6 +350,8 @@ private:
     bool monitorBusy_ = false;
     std::string title_;
     idecore::CommandRegistry registry_;
+    idecore::FrameServices services_;
+    std::unique_ptr<FindInFiles> find_;
     std::map<uint32_t, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;
     std::map<uint32_t, QDockWidget*> panesByCommand_;
@@ -348,11 +361,9 @@ private:
     QLabel* messagePane_ = nullptr;
     QMdiArea* mdi_ = nullptr;
     OutputPane* buildOutput_ = nullptr;
-    OutputPane* findOutput_ = nullptr;
     CProjectPane* projectPane_ = nullptr;
     CDocumentWnd* documentPane_ = nullptr;
     CClassView* classView_ = nullptr;
-    QComboBox* m_pFindCombo = nullptr;
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;

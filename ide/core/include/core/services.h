@@ -1,0 +1,88 @@
+// The main frame's services, as the features of mcubench see them: each feature is handed these
+// narrow interfaces (the frame implements them) instead of the frame, so that it needs neither the
+// frame's class nor another feature's. Any pointer of FrameServices may be null where a feature is
+// registered without a window (the enable rules alone).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/framestate.h"
+
+class QDockWidget;
+class QString;
+class QWidget;
+
+namespace project {
+class CQXIdeProject;
+}
+
+namespace idecore {
+
+// The Output pane's lines.
+class OutputService {
+public:
+    virtual ~OutputService() = default;
+    virtual void AppendOutputText(const std::string& text) = 0;
+    virtual void AppendOutputError(const std::string& text) = 0;
+};
+
+// The open source documents.
+class DocumentService {
+public:
+    virtual ~DocumentService() = default;
+    // The selection, or else the word at the caret, of the active source view when it has the
+    // focus; empty otherwise.
+    virtual std::string FocusedSourceWord() = 0;
+    // Every modified source view saved to its file.
+    virtual void SaveModifiedSources() = 0;
+    // The file and line that an output line names opened in a source view, with its message in the
+    // status bar; false when the line names none.
+    virtual bool OpenOutputLocation(const std::string& line) = 0;
+};
+
+// The current project of the workspace (null when none is open).
+class ProjectService {
+public:
+    virtual ~ProjectService() = default;
+    virtual project::CQXIdeProject* CurrentProject() = 0;
+};
+
+// The frame's state behind the enable rules, its panes and its window channel.
+class FrameStateService {
+public:
+    virtual ~FrameStateService() = default;
+    virtual FrameState State() const = 0;
+    // The enable rules run again over the state.
+    virtual void UpdateCommandUi() = 0;
+    // The pane of a View command (null for none).
+    virtual QDockWidget* Pane(uint32_t command) const = 0;
+    // The window through which the tools send their lines to the IDE.
+    virtual uint32_t ChannelWindow() const = 0;
+};
+
+// The status bar's message field.
+class StatusBarService {
+public:
+    virtual ~StatusBarService() = default;
+    virtual void SetStatusText(const QString& text) = 0;
+};
+
+// What find in files offers the other features: the text it proposes and the find history.
+class FindService {
+public:
+    virtual ~FindService() = default;
+    virtual std::string FindText() = 0;
+    virtual void AddFindHistory(const std::string& text) = 0;
+};
+
+struct FrameServices {
+    OutputService* output = nullptr;
+    DocumentService* documents = nullptr;
+    ProjectService* projects = nullptr;
+    FrameStateService* frame = nullptr;
+    StatusBarService* statusBar = nullptr;
+    FindService* find = nullptr;
+};
+
+} // namespace idecore

@@ -1,0 +1,130 @@
+#include "find/findinfiles.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include "grepper/grepper.h"
+#include "project/project.h"
+#include "shellapp/commands.h"
+#include "shellapp/outputpane.h"
+#include "shellapp/session.h"
+
+namespace shellapp {
+
+namespace {
+
+[[maybe_unused]] constexpr uint32_t kFindCombo = 38213;  // the find box
+
+// The selection, or the word under the caret, of a text view.
+std::string WordOrSelection(QPlainTextEdit* view) {
+    QTextCursor c = view->textCursor();
+    if (!c.hasSelection()) c.select(QTextCursor::WordUnderCursor);
+    // A selection over several lines proposes its first line.
+    QString text = c.selectedText().section(QChar::ParagraphSeparator, 0, 0);
+    return text.trimmed().toStdString();
+}
+
+} // namespace
+
+bool FindInFiles::IsSearching() const { return GREPPER_IsSearching(); }
+
+void FindInFiles::GetFindText(std::string* text) {
+    text->clear();
+    if (services_->documents) *text = services_->documents->FocusedSourceWord();
+    if (text->empty() && output_ && output_->hasFocus()) *text = WordOrSelection(output_);
+    if (text->empty() && combo_) *text = combo_->currentText().toStdString();
+}
+
+std::string FindInFiles::FindText() {
+    std::string text;
+    GetFindText(&text);
+    return text;
+}
+
+void FindInFiles::LoadFindHistory() {
+    if (!combo_) return;
+    grepper::FindHistory history;
+    history.Load(Stores().iniPath);
+    combo_->clear();
+    for (const std::string& s : history.Items()) combo_->addItem(QString::fromStdString(s));
+    if (combo_->count() > 0) combo_->setCurrentIndex(0);
+}
+
+void FindInFiles::AddFindHistory(const std::string& text) {
+    if (text.empty() || !combo_) return;
+    // The box is the list that is kept.
+    std::vector<std::string> shown;
+    for (int i = 0; i < combo_->count(); ++i) shown.push_back(combo_->itemText(i).toStdString());
+    grepper::FindHistory box;
+    box.SetItems(std::move(shown));
+    box.Add(text, Stores().iniPath);
+    combo_->clear();
+    for (const std::string& s : box.Items()) combo_->addItem(QString::fromStdString(s));
+    combo_->setCurrentIndex(0);
+}
+
+void FindInFiles::OnFindInFiles() {
+    idecore::FrameStateService& frame = *services_->frame;
+    if (GREPPER_IsSearching()) {
+        GREPPER_CancelSearching();
+        frame.Pane(cmd::kPaneFindInFiles)->show();
+        output_->AppendLine("Canceled");
+        frame.UpdateCommandUi();
+        return;
+    }
+    std::string text;
+    GetFindText(&text);
+    // The search reads the files from disk: what is being edited is saved first.
+    services_->documents->SaveModifiedSources();
+    GREPPER_SetSearchString(text.c_str());
+    project::CQXIdeProject* p = services_->projects->CurrentProject();
+    std::string folder = p && !p->m_bDefault ? p->m_sProjectDirectory : CurrentFolder();
+    std::string name = p && !p->m_bDefault ? p->m_sProjectName : std::string();
+    if (GREPPER_Search(frame.ChannelWindow(), Stores().iniPath.c_str(), folder.c_str(), name.c_str())) {
+        output_->Clear();
+        frame.Pane(cmd::kPaneFindInFiles)->show();
+        frame.Pane(cmd::kPaneFindInFiles)->raise();
+        LoadFindHistory();
+    }
+    frame.UpdateCommandUi();
+}
+
+void RegisterFindFeature(idecore::CommandRegistry& r, FindInFiles* f) {
+    using namespace cmd;
+    using idecore::FrameState;
+    r.Add({.id = kFindInFiles, .menu = "&Edit", .weight = 330, .text = "Fin&d in Files...",
+           .shortcut = QKeySequence("Ctrl+Shift+F"), .handler = [f] { f->OnFindInFiles(); },
+           .rule = [](const FrameState& s) {
+               idecore::CommandUi ui = idecore::Enabled(!idecore::ToolsRunning(s));
+               ui.checked = s.searching;
+               return std::optional(ui);
+           }});
+    r.AddPane({.command = kPaneFindInFiles, .titleId = 8651, .controlId = 8651, .side = Qt::BottomDockWidgetArea,
+               .tabOf = kPaneOutput, .name = "FindInFiles", .weight = 210, .content = [f](QWidget* parent) {
+                   auto* pane = new OutputPane(parent);
+                   f->output_ = pane;
+                   // A double click on a result line opens its file at its line.
+                   pane->onLineDoubleClicked = [f, pane](int line) {
+                       QStringList lines = pane->Lines();
+                       if (line < 0 || line >= lines.size()) return;
+                       if (f->services_->documents->OpenOutputLocation(lines[line].toStdString()))
+                           pane->MarkLine(line);
+                   };
+                   return pane;
+               }});
+    r.Add({.id = kPaneFindInFiles, .menu = "&View", .weight = 140, .text = "&Find In Files", .checkable = true});
+    // The find box of the Standard toolbar: the find history, newest first.
+    r.AddToolControl({.toolBar = 128, .weight = 100, .make = [f](QWidget* parent) {
+                          f->combo_ = new QComboBox(parent);
+                          f->combo_->setObjectName("FindCombo");
+                          f->combo_->setEditable(true);
+                          f->combo_->setInsertPolicy(QComboBox::NoInsert);
+                          f->combo_->setMinimumContentsLength(16);
+                          f->LoadFindHistory();
+                          return f->combo_;
+                      }});
+}
+
+} // namespace shellapp
