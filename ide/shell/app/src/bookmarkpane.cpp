@@ -5,19 +5,11 @@
 #include <QMdiSubWindow>
 
 #include "build/buildhost.h"
-#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "project/project.h"
-#include "project/projecthost.h"
-#include "chipinfo/chipinfo.h"
-#include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
-#include "shellapp/locationmanager.h"
-#include "shellapp/documentstate.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/sourceview.h"
-#include "shellapp/unbondedwizard.h"
-#include "unbonded/unbondedpins.h"
 
 namespace shellapp {
 
@@ -59,53 +51,9 @@ void RefreshMarks(const std::string& path) {
         if (path.empty() || v->Path() == path) v->RefreshBookmarkMarks();
 }
 
-// The IDE's project host: the project file carries the whole bookmark list, and the unbonded-pin
-// services are the build driver's.
-class ShellProjectHost : public project::ProjectHost {
-public:
-    project::WindowHost* Windows() override { return FrameWindowHost(g_frame); }
-    bool ExchangeBookmarks(pugi::xml_node projectElement, int direction) override {
-        std::string error;
-        bool ok = Bookmarks().ExchangeXml(projectElement, direction, &error);
-        if (!ok && !error.empty()) project::IdeMessageBox("Error:" + error, plat::MB_ICONINFORMATION);
-        if (direction == 1) RefreshMarks({});
-        return ok;
-    }
-    int ScanUnbondedInitFiles(int kind, const std::string& folder, bool* found) override {
-        return unbonded::ScanUnbondedInitFiles(kind, *found, folder) ? 1 : 0;
-    }
-    bool LoadUnbondedPinInfo(const std::string& chip, int32_t* version) override {
-        bool ok = unbonded::LoadUnbondedPinInfo(chip, ToolsFolder());
-        if (version) *version = unbonded::GetUnbondedPinTables().version;
-        return ok;
-    }
-    bool HasUnbondedPins(const std::string& package) override { return unbonded::HasUnbondedPins(package); }
-    void GenerateUnbondedInitFiles(int kind, const std::string& folder, const std::string& package, uint16_t romWord,
-                                   int32_t vendor, const std::string& chip) override {
-        unbonded::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
-    }
-    void OpenProgramLocationManager() override {
-        if (g_frame && !IsCommandLineMode()) RunProgramLocationManager(g_frame);
-    }
-    bool RunUnbondedPinWizard(const std::string& chip, const std::string& folder, int32_t vendor,
-                              project::UnbondedWizardResult* result) override {
-        // A build from the command line asks nothing.
-        if (IsCommandLineMode()) return false;
-        UnbondedPinWizard wizard(chip, folder, g_frame);
-        wizard.SetToolChain(vendor);
-        chipinfo::CChipInfo info;
-        if (!chip.empty()) info.LoadCfg(chip);
-        if (info.m_wRomWidth) wizard.SetRomWidth(info.m_wRomWidth);
-        if (wizard.exec() != QDialog::Accepted) return false;
-        if (result) {
-            result->package = wizard.Package();
-            result->codeType = wizard.Language();
-        }
-        return !chip.empty() && !folder.empty();
-    }
-};
-
 } // namespace
+
+void RefreshAllBookmarkMarks() { RefreshMarks({}); }
 
 editor::CBookMarkList& Bookmarks() {
     static editor::CBookMarkList list = [] {
@@ -196,10 +144,6 @@ void RegisterBookmarks(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
     using idecore::FrameState;
     g_frame = f;
-    r.AddSetup([] {
-        static ShellProjectHost host;
-        project::SetHost(&host);
-    });
     r.AddPane({.command = kPaneBookmark, .titleId = 109, .controlId = 109, .side = Qt::RightDockWidgetArea,
                .tabOf = kPaneOutput, .name = "Bookmarks", .weight = 390,
                .content = [f](QWidget* parent) -> QWidget* { return new BookmarkPane(f, parent); }});

@@ -12,11 +12,13 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/projecthost.h"
 #include "shellapp/projectpane.h"
 
 namespace shellapp {
 
 void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
+    RegisterProjectHost(r, f);
     using namespace cmd;
     using idecore::Enabled;
     using idecore::FrameState;

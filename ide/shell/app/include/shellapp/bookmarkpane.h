@@ -1,6 +1,5 @@
 // The bookmarks of the IDE: the one bookmark list, the pane that shows it (name, file, line, a
-// check box that enables each), the Edit menu's bookmark commands, and the list's place in the
-// project file.
+// check box that enables each) and the Edit menu's bookmark commands.
 #pragma once
 
 #include <QTreeWidget>
@@ -18,6 +17,8 @@ class SourceView;
 
 // The list the pane shows and the source views mark.
 editor::CBookMarkList& Bookmarks();
+// The marks of every open source view shown anew (after the list was read from a project file).
+void RefreshAllBookmarkMarks();
 
 class BookmarkPane : public QTreeWidget {
 public:

@@ -1,0 +1,78 @@
+#include "shellapp/projecthost.h"
+
+#include "chipinfo/chipinfo.h"
+#include "core/commandregistry.h"
+#include "platform/msgbox.h"
+#include "project/project.h"
+#include "project/projecthost.h"
+#include "shellapp/bookmarkpane.h"
+#include "shellapp/cmdline.h"
+#include "shellapp/documentstate.h"
+#include "shellapp/locationmanager.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/unbondedwizard.h"
+#include "unbonded/unbondedpins.h"
+
+namespace shellapp {
+
+namespace {
+
+CMainFrame* g_frame = nullptr;
+
+// The project file carries the whole bookmark list, and the unbonded-pin services are the build
+// driver's.
+class ShellProjectHost : public project::ProjectHost {
+public:
+    project::WindowHost* Windows() override { return FrameWindowHost(g_frame); }
+    bool ExchangeBookmarks(pugi::xml_node projectElement, int direction) override {
+        std::string error;
+        bool ok = Bookmarks().ExchangeXml(projectElement, direction, &error);
+        if (!ok && !error.empty()) project::IdeMessageBox("Error:" + error, plat::MB_ICONINFORMATION);
+        if (direction == 1) RefreshAllBookmarkMarks();
+        return ok;
+    }
+    int ScanUnbondedInitFiles(int kind, const std::string& folder, bool* found) override {
+        return unbonded::ScanUnbondedInitFiles(kind, *found, folder) ? 1 : 0;
+    }
+    bool LoadUnbondedPinInfo(const std::string& chip, int32_t* version) override {
+        bool ok = unbonded::LoadUnbondedPinInfo(chip, ToolsFolder());
+        if (version) *version = unbonded::GetUnbondedPinTables().version;
+        return ok;
+    }
+    bool HasUnbondedPins(const std::string& package) override { return unbonded::HasUnbondedPins(package); }
+    void GenerateUnbondedInitFiles(int kind, const std::string& folder, const std::string& package, uint16_t romWord,
+                                   int32_t vendor, const std::string& chip) override {
+        unbonded::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
+    }
+    void OpenProgramLocationManager() override {
+        if (g_frame && !IsCommandLineMode()) RunProgramLocationManager(g_frame);
+    }
+    bool RunUnbondedPinWizard(const std::string& chip, const std::string& folder, int32_t vendor,
+                              project::UnbondedWizardResult* result) override {
+        // A build from the command line asks nothing.
+        if (IsCommandLineMode()) return false;
+        UnbondedPinWizard wizard(chip, folder, g_frame);
+        wizard.SetToolChain(vendor);
+        chipinfo::CChipInfo info;
+        if (!chip.empty()) info.LoadCfg(chip);
+        if (info.m_wRomWidth) wizard.SetRomWidth(info.m_wRomWidth);
+        if (wizard.exec() != QDialog::Accepted) return false;
+        if (result) {
+            result->package = wizard.Package();
+            result->codeType = wizard.Language();
+        }
+        return !chip.empty() && !folder.empty();
+    }
+};
+
+} // namespace
+
+void RegisterProjectHost(idecore::CommandRegistry& r, CMainFrame* f) {
+    g_frame = f;
+    r.AddSetup([] {
+        static ShellProjectHost host;
+        project::SetHost(&host);
+    });
+}
+
+} // namespace shellapp
