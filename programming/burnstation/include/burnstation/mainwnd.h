@@ -20,6 +20,7 @@
 #include "burnstation/app.h"
 #include "burnstation/burndata.h"
 #include "burnstation/mainmenu.h"
+#include "burnstation/progfile.h"
 #include "platform/module.h"
 #include "programming/stateblock.h"
 
@@ -149,6 +150,21 @@ public:
     // protection in its property flags, and the data addresses in security mode.
     void ConfigureImageBuilder();
     const std::vector<uint8_t>& trimData() const { return trimData_; }
+
+    // ---- programming files ----
+    // Opens a programming file: finds its chip, loads the chip and fills the image; the file
+    // becomes the current one. False, after the message, with no file shown.
+    bool LoadProgrammingFile(const std::string& path, const std::string& icName = {}, bool checkExists = true,
+                             uint32_t excludeAreas = 0, bool keepCurrentPath = false);
+    // Writes the image as a file of the path's kind (the current file's when empty is not
+    // offered here: the window asks for the name). Nothing is left of a failed save.
+    bool SaveFile(const std::string& path, bool report);
+    // Save: refused for a file with partial-lock information; else SaveFile(current file).
+    bool OnSave();
+    // What the opened file's comments gave (the next save writes it back).
+    FileComments fileComments;
+    // Where a class-19 comment's bytes are kept.
+    std::string AttachedFilePath() const;
 
     // ---- panel ----
     void RebuildAreaTabs();

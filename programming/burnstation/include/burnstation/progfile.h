@@ -1,0 +1,62 @@
+// The programmer's record files (OTP, MTP, BTP, PND) read into and written from the programming
+// image: the head that names the chip, the area records, and the comments a save gives back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "burnstation/burndata.h"
+#include "drvtable/drvtable.h"
+
+namespace burnstation {
+
+// ReadRecordFile results.
+enum RecordFileResult : int {
+    kReadOk = 0,
+    kReadNoChip = 1,      // no head before the first data record, or no chip with its identities
+    kReadChecksum = 2,    // a record whose bytes do not sum to 0, or one cut short
+    kReadOutside = 3,     // a data record outside the chip's areas
+    kReadUnknownType = 4, // a record type the files do not use
+    kReadNoData = 5,      // the file cannot be read, is empty or holds no data record
+};
+
+// What a load into the window keeps from the comments besides the image.
+struct FileComments {
+    bool bootSettings = false;  // class 18
+    uint8_t bootBytes[3] = {};
+    uint16_t bootHigh = 0;
+    uint8_t bootLow = 0;
+    bool bootBlock = false;  // class 20
+    uint8_t bootKind = 0;
+    uint32_t bootSize = 0;  // bytes
+    bool partialLock = false;  // class 15
+    uint32_t partialLock1 = 0, partialLock2 = 0;
+    bool identity = false;  // class 16: the count byte's bytes
+    std::vector<uint8_t> identityBytes;
+    bool identityTaken = false;
+    bool class11 = false;
+    std::string attachedPath;  // where a class-19 comment's bytes were put
+};
+
+// The chip of a head's identities (null when none).
+using FindChipFn = std::function<std::unique_ptr<drvtable::DriverBody>(uint16_t identityA, uint16_t identityB)>;
+
+// Reads the record file at `path` into `image` (sized from the chip the head names, which goes to
+// `body`). With `comments` the comments are taken in as a load into the window does; a class-19
+// comment's bytes go to `attachedPath` (the program's private temporary folder), never to a path
+// the file names. Every length is checked against the record that holds it.
+int ReadRecordFile(const std::string& path, const FindChipFn& findChip, std::unique_ptr<drvtable::DriverBody>& body,
+                   CBurnData& image, FileComments* comments, const std::string& attachedPath = {});
+int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::unique_ptr<drvtable::DriverBody>& body,
+                    CBurnData& image, FileComments* comments, const std::string& attachedPath = {});
+
+// The record file's bytes for the image of `body`: head, comments 9 to 11 (unless dropComments),
+// program, option, identity, file word and boot-loader comments in the order of the kind, data,
+// voice. False when the head or a record cannot be built.
+bool WriteRecordBytes(std::string& out, const drvtable::DriverBody& body, const CBurnData& image,
+                      const FileComments& comments, bool isOtp, bool dropComments);
+
+}  // namespace burnstation

@@ -1,0 +1,302 @@
+#include "burnstation/progfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fs.h"
+#include "progrecords/records.h"
+
+namespace burnstation {
+
+namespace {
+
+// The body's addresses and sizes as the record files use them.
+struct Layout {
+    uint32_t programStart, programWords, optionAddress, optionWords, dataAddress, dataBytes, voiceAddress,
+        voiceBytes;
+    static Layout Of(const drvtable::DriverBody& b) {
+        return {b.fields3to9[2], b.fields3to9[3], b.fields3to9[4], b.fields3to9[5], b.fields3to9[6],
+                b.field10,       b.field11,       b.fields12to16[0]};
+    }
+};
+
+constexpr size_t kChunk = 0xC000;
+constexpr uint8_t kDefaultBlank = 0xFF;
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
+
+void TakeComment(uint8_t cls, const uint8_t* d, size_t n, CBurnData& image,
+                 FileComments& c, const std::string& attachedPath) {
+    auto keep = [&] { return std::make_shared<const std::vector<uint8_t>>(d, d + n); };
+    switch (cls) {
+    case 2:
+        if (n >= 2) image.fileWord = U16(d);
+        break;
+    case 9:
+        image.comment9 = keep();
+        break;
+    case 10:
+        image.comment10 = keep();
+        break;
+    case 11:
+        image.comment11 = keep();
+        c.class11 = true;
+        break;
+    case 15:
+        if (n < 9) break;
+        c.partialLock = true;
+        c.partialLock1 = U32(d + 1);
+        c.partialLock2 = U32(d + 5);
+        break;
+    case 16: {
+        if (n < 1) break;
+        // The count byte never reaches past the comment that holds it.
+        const size_t count = std::min<size_t>(d[0], n - 1);
+        c.identity = true;
+        c.identityTaken = false;
+        c.identityBytes.assign(d + 1, d + 1 + count);
+        break;
+    }
+    case 18: {
+        if (n < 5) break;
+        c.bootSettings = true;
+        std::memcpy(c.bootBytes, d, 3);
+        const uint16_t code = U16(d + 3);
+        if (code >= 0x200) {
+            c.bootHigh = code == 0xFFFF ? 0xFF00 : uint16_t(code & 0xFF00);
+            c.bootLow = code == 0xFFFF ? 0 : uint8_t(code);
+        } else {
+            c.bootHigh = code;
+            c.bootLow = 0;
+        }
+        break;
+    }
+    case 19:
+        // The file says what to write, never where: its bytes go to the program's own folder.
+        if (!attachedPath.empty() &&
+            plat::WriteFileAtomic(attachedPath, std::string_view(reinterpret_cast<const char*>(d), n)))
+            c.attachedPath = attachedPath;
+        break;
+    case 20:
+        if (n < 3) break;
+        c.bootBlock = true;
+        c.bootKind = d[0];
+        c.bootSize = 2u * U16(d + 1);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+int ReadRecordFile(const std::string& path, const FindChipFn& findChip, std::unique_ptr<drvtable::DriverBody>& body,
+                   CBurnData& image, FileComments* comments, const std::string& attachedPath) {
+    const auto bytes = plat::ReadFileBytes(path);
+    if (!bytes || bytes->empty()) return kReadNoData;
+    return ReadRecordBytes(*bytes, findChip, body, image, comments, attachedPath);
+}
+
+int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::unique_ptr<drvtable::DriverBody>& body,
+                    CBurnData& image, FileComments* comments, const std::string& attachedPath) {
+    if (bytes.empty()) return kReadNoData;
+    progrec::MemoryArchive ar(bytes);
+    int result = kReadNoData;
+    Layout at{};
+    uint32_t programLeft = 0, voiceLeft = 0, programEnd = 0;
+    for (;;) {
+        const size_t before = ar.position();
+        progrec::CMemRecord r;
+        if (!r.Serialize(ar)) {
+            // Nothing more, or a length of 0, ends the records; a record that starts but does not
+            // end is damage.
+            const size_t got = ar.position() - before;
+            const bool zeroLength = got >= 3 && bytes[before + 1] == 0 && bytes[before + 2] == 0;
+            if (got != 0 && !zeroLength) return kReadChecksum;
+            break;
+        }
+        if (ar.position() - before != r.GetSize()) return kReadChecksum;
+        const uint8_t type = r.GetType();
+        if (type != progrec::kTypeHead && type != progrec::kTypeBin && type != progrec::kTypeComment)
+            return kReadUnknownType;
+        if (!r.TestChecksum()) return kReadChecksum;
+        const uint8_t* p = r.Data() + 3;
+        const size_t n = r.GetLength() - 1u;  // payload bytes
+        if (type == progrec::kTypeHead) {
+            progrec::CHeadRecord head;
+            head.CopyFrom(r);
+            std::vector<unsigned char> items;
+            if (!head.ReadHead(&items)) return kReadNoChip;
+            uint16_t ids[2] = {};
+            for (int k = 0; k < progrec::CHeadRecord::kItems; ++k)
+                if (head.m_bItemPresent[k] && (head.m_items[k].tag & 0xFF) >= 16 && (head.m_items[k].tag & 0xFF) <= 17)
+                    ids[(head.m_items[k].tag & 0xFF) - 16] = uint16_t(head.m_items[k].value >> 16);
+            body = findChip ? findChip(ids[0], ids[1]) : nullptr;
+            if (!body) return kReadNoChip;
+            image.Clear();
+            image.SetHeadEntries(items.empty() ? nullptr : items.data(), uint32_t(items.size()));
+            at = Layout::Of(*body);
+            const bool groupC = drvtable::IsBodyGroupC(body.get());
+            const uint32_t optionSize =
+                comments && !groupC ? (at.optionWords <= 16 ? 64u : 2u * at.optionWords) : 2u * at.optionWords;
+            image.SetArea(Area::Program, 2u * at.programWords, 0);
+            image.SetArea(Area::Option, at.optionWords ? optionSize : 0, 0);
+            image.SetArea(Area::Data, at.dataBytes, body->field10Sub == 0xFF ? kDefaultBlank : body->field10Sub);
+            image.SetArea(Area::Voice, at.voiceBytes, 0xFF);
+            // Program records lie below the option area, or below the voice area (anywhere) for
+            // a chip without options (or voice).
+            programEnd = at.optionWords ? at.optionAddress : at.voiceBytes ? at.voiceAddress : UINT32_MAX;
+            programLeft = image.areaSize(Area::Program);
+            voiceLeft = image.areaSize(Area::Voice);
+            if (comments) *comments = FileComments{};
+        } else if (type == progrec::kTypeBin) {
+            if (!body) return kReadNoChip;
+            if (n < 4) return kReadChecksum;
+            const uint32_t a = U32(p);
+            const uint8_t* d = p + 4;
+            const uint32_t len = uint32_t(n - 4);
+            result = kReadOk;
+            if (a == at.dataAddress && at.dataAddress != 0) {
+                if (uint32_t size = image.areaSize(Area::Data)) std::memcpy(image.area(Area::Data), d, std::min(size, len));
+                image.dataRecordSeen = 1;
+            } else if (a < programEnd) {
+                const uint32_t take = std::min(programLeft, len);
+                // A record that would run past the area is not copied at all.
+                if (take && image.WriteProgram(a - at.programStart, d, take)) programLeft -= take;
+            } else if (a == at.optionAddress && at.optionWords) {
+                if (uint32_t size = image.areaSize(Area::Option)) std::memcpy(image.area(Area::Option), d, std::min(size, len));
+            } else if (a >= at.voiceAddress && at.voiceBytes) {
+                const uint32_t take = std::min(voiceLeft, len);
+                if (take && image.WriteVoice(a - at.voiceAddress, d, take)) voiceLeft -= take;
+            } else {
+                return kReadOutside;
+            }
+        } else if (comments) {
+            if (n < 2) return kReadChecksum;
+            TakeComment(p[1], p + 2, n - 2, image, *comments, attachedPath);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+void ClearBits(std::vector<uint8_t>& w, size_t word, uint16_t mask) {
+    if (2 * word + 1 >= w.size()) return;
+    w[2 * word] &= uint8_t(~mask);
+    w[2 * word + 1] &= uint8_t(~(mask >> 8));
+}
+
+// The option bits the writer sets itself, cleared in the saved copy by body class.
+void ClearWriterBits(std::vector<uint8_t>& w, const drvtable::DriverBody& b) {
+    const uint8_t c = b.bodyClass;
+    const bool pairs = b.flagBits45 != 0;
+    if (c == 29 || drvtable::IsBodyGroupA(&b)) {
+        ClearBits(w, 59, 0xFFFF);
+        ClearBits(w, 60, 0x00FF);
+        if (b.field24 != 16) ClearBits(w, 60, 0x3000);
+        ClearBits(w, 56, 0x0030);
+        if (pairs) ClearBits(w, 16, 0xFFFF), ClearBits(w, 17, 0xFFFF);
+    } else if (drvtable::IsBodyGroupB(&b)) {
+        for (size_t i : {9, 10, 11}) ClearBits(w, i, 0x00FF);
+        ClearBits(w, 8, 0x0030);
+    } else if (c == 21) {
+        if (pairs) ClearBits(w, 29, 0xFFFF), ClearBits(w, 30, 0xFFFF);
+    } else if (b.fields3to9[5] > 16) {
+        for (size_t i = 20; i <= 29; ++i) ClearBits(w, i, 0x3F00);
+        if (pairs) ClearBits(w, 16, 0xFFFF), ClearBits(w, 17, 0xFFFF);
+    }
+}
+
+bool Add(std::string& out, progrec::CMemRecord& r) {
+    progrec::MemoryArchive ar(&out);
+    return r.Serialize(ar) == 1;
+}
+
+bool Comment(std::string& out, uint8_t cls, const void* data, size_t n) {
+    progrec::CComentRecord c;
+    return c.SetRecord(cls, n, data) && Add(out, c);
+}
+
+bool Areas(std::string& out, uint32_t address, const uint8_t* bytes, uint32_t size) {
+    for (uint32_t pos = 0; pos < size; pos += kChunk, address += kChunk / 2) {
+        progrec::CBinRecord b;
+        if (!b.SetAddressData(address, bytes + pos, std::min<size_t>(kChunk, size - pos)) || !Add(out, b)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteRecordBytes(std::string& out, const drvtable::DriverBody& body, const CBurnData& image,
+                      const FileComments& c, bool isOtp, bool dropComments) {
+    out.clear();
+    const Layout at = Layout::Of(body);
+    progrec::CHeadRecord head;
+    if (!head.BuildHead(image.headEntries(), image.headEntriesSize(), uint16_t(body.fields3to9[0]),
+                        uint16_t(body.fields3to9[1]), at.programWords, uint16_t(at.optionWords), 0) ||
+        !Add(out, head))
+        return false;
+    if (!dropComments) {
+        const std::pair<uint8_t, const SharedComment*> kept[] = {{9, &image.comment9}, {10, &image.comment10}, {11, &image.comment11}};
+        for (const auto& [cls, k] : kept)
+            if (*k && !Comment(out, cls, (*k)->data(), (*k)->size())) return false;
+    }
+    std::vector<uint8_t> program(2u * at.programWords, 0);
+    if (const uint8_t* a = image.area(Area::Program))
+        std::memcpy(program.data(), a, std::min<size_t>(program.size(), image.areaSize(Area::Program)));
+    if (!Areas(out, at.programStart, program.data(), uint32_t(program.size()))) return false;
+    if (at.optionWords) {
+        size_t length = 2u * at.optionWords;
+        // A head that counted more option words than the chip keeps them all.
+        const uint8_t* e = image.headEntries();
+        for (uint32_t i = 0; e && i + 8 <= image.headEntriesSize() && i < 40; i += 8)
+            if (e[i] == 0x14 && U16(e + i + 6) > at.optionWords) length = 2u * U16(e + i + 6);
+        std::vector<uint8_t> option(length, 0);
+        if (const uint8_t* o = image.area(Area::Option))
+            std::memcpy(option.data(), o, std::min<size_t>(length, image.areaSize(Area::Option)));
+        if (isOtp)
+            for (const drvtable::PartialLockRange& r : body.partialLock)
+                ClearBits(option, r.first, uint16_t(1u << (r.second & 15)));
+        ClearWriterBits(option, body);
+        if (!Areas(out, at.optionAddress, option.data(), uint32_t(length))) return false;
+    }
+    if (c.identity && !c.identityTaken) {
+        std::vector<uint8_t> id(1, uint8_t(c.identityBytes.size()));
+        id.insert(id.end(), c.identityBytes.begin(), c.identityBytes.end());
+        if (!Comment(out, 16, id.data(), id.size())) return false;
+    }
+    const uint8_t fileWord[2] = {uint8_t(image.fileWord), uint8_t(image.fileWord >> 8)};
+    const uint8_t boot[3] = {c.bootKind, uint8_t(c.bootSize / 2), uint8_t(c.bootSize / 2 >> 8)};
+    auto fileComments = [&] {
+        return Comment(out, 2, fileWord, 2) && (!c.bootBlock || Comment(out, 20, boot, 3));
+    };
+    if (isOtp && !fileComments()) return false;
+    if (at.dataBytes && image.area(Area::Data) &&
+        !Areas(out, at.dataAddress, image.area(Area::Data), std::min(at.dataBytes, image.areaSize(Area::Data))))
+        return false;
+    if (at.voiceBytes && image.area(Area::Voice) &&
+        !Areas(out, at.voiceAddress, image.area(Area::Voice), image.areaSize(Area::Voice)))
+        return false;
+    if (!isOtp) {
+        if (!fileComments()) return false;
+        if (c.bootSettings) {
+            const uint16_t code = c.bootHigh == 0xFF00 ? 0xFFFF : uint16_t(c.bootHigh | c.bootLow);
+            const uint8_t s[5] = {c.bootBytes[0], c.bootBytes[1], c.bootBytes[2], uint8_t(code), uint8_t(code >> 8)};
+            if (!Comment(out, 18, s, 5)) return false;
+        }
+        if (c.partialLock) {
+            uint8_t s[9] = {0};
+            for (int i = 0; i < 4; ++i) s[1 + i] = uint8_t(c.partialLock1 >> 8 * i), s[5 + i] = uint8_t(c.partialLock2 >> 8 * i);
+            if (!Comment(out, 15, s, 9)) return false;
+        }
+    }
+    if (!c.attachedPath.empty()) {
+        const auto attached = plat::ReadFileBytes(c.attachedPath);
+        if (attached && !attached->empty() && !Comment(out, 19, attached->data(), attached->size())) return false;
+    }
+    return true;
+}
+
+}  // namespace burnstation

@@ -1,0 +1,218 @@
+#include "burnstation/progfile.h"
+
+#include <gtest/gtest.h>
+
+#include "burnstation/app.h"
+#include "burnstation/mainwnd.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "progfolder.h"
+#include "progrecords/records.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace burnstation {
+namespace {
+
+drvtable::DriverBody Body(uint32_t programWords, uint32_t optionAddress, uint32_t optionWords, uint32_t dataAddress,
+                          uint32_t dataBytes, uint32_t voiceAddress, uint32_t voiceBytes) {
+    drvtable::DriverBody b;
+    b.name = "QXTEST";
+    b.fields3to9[0] = 0x1234;
+    b.fields3to9[1] = 0x0042;
+    b.fields3to9[3] = programWords;
+    b.fields3to9[4] = optionAddress;
+    b.fields3to9[5] = optionWords;
+    b.fields3to9[6] = dataAddress;
+    b.field10 = dataBytes;
+    b.field11 = voiceAddress;
+    b.fields12to16[0] = voiceBytes;
+    return b;
+}
+
+FindChipFn Finder(const drvtable::DriverBody& b) {
+    return [b](uint16_t a, uint16_t id) {
+        return a == b.fields3to9[0] && id == b.fields3to9[1] ? std::make_unique<drvtable::DriverBody>(b) : nullptr;
+    };
+}
+
+// A record file of the body with every area filled with a pattern.
+std::string Saved(const drvtable::DriverBody& b, bool otp, FileComments c = {}, CBurnData* into = nullptr) {
+    CBurnData image;
+    CBurnData& im = into ? *into : image;
+    im.SetArea(Area::Program, 2 * b.fields3to9[3]);
+    for (uint32_t i = 0; i < im.areaSize(Area::Program); ++i) im.area(Area::Program)[i] = uint8_t(i * 7 + 1);
+    im.SetArea(Area::Option, b.fields3to9[5] ? 64 : 0, 0x5A);
+    im.SetArea(Area::Data, b.field10, 0x33);
+    im.SetArea(Area::Voice, b.fields12to16[0], 0xC3);
+    im.fileWord = 0xBEEF;
+    im.comment9 = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'Q', 'A', 0, 0});
+    std::string out;
+    EXPECT_TRUE(WriteRecordBytes(out, b, im, c, otp, false));
+    return out;
+}
+
+TEST(RecordFile, EachLayoutReadsBackAndSavesByteForByte) {
+    struct Case {
+        const char* what;
+        drvtable::DriverBody body;
+        bool otp;
+    } cases[] = {
+        {"program only", Body(0x400, 0, 0, 0, 0, 0, 0), true},
+        {"program and option", Body(0x1000, 0x8000, 16, 0, 0, 0, 0), false},
+        {"data area", Body(0x800, 0x8000, 32, 0x9000, 128, 0, 0), true},
+        {"two program records and voice", Body(0xC000, 0x10000, 16, 0, 0, 0x20000, 0x100), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileComments comments;
+        comments.identity = true;
+        comments.identityBytes = {'I', 'D'};
+        comments.bootSettings = !c.otp;
+        comments.bootBytes[0] = 'e';
+        comments.bootHigh = 0xFF00;
+        const std::string first = Saved(c.body, c.otp, comments);
+        std::unique_ptr<drvtable::DriverBody> body;
+        CBurnData image;
+        FileComments read;
+        ASSERT_EQ(ReadRecordBytes(first, Finder(c.body), body, image, &read), kReadOk);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(image.areaSize(Area::Program), 2 * c.body.fields3to9[3]);
+        EXPECT_EQ(image.area(Area::Program)[5], uint8_t(5 * 7 + 1));
+        EXPECT_EQ(image.fileWord, 0xBEEF);
+        EXPECT_EQ(read.identityBytes, (std::vector<uint8_t>{'I', 'D'}));
+        EXPECT_EQ(read.bootSettings, !c.otp);
+        std::string second;
+        ASSERT_TRUE(WriteRecordBytes(second, *body, image, read, c.otp, false));
+        EXPECT_TRUE(second == first);
+    }
+}
+
+TEST(RecordFile, ALargeProgramGoesInRecordsOfC000BytesAtWordAddresses) {
+    const std::string bytes = Saved(Body(0xC000, 0x10000, 0, 0, 0, 0, 0), true);
+    progrec::MemoryArchive ar(bytes);
+    std::vector<uint32_t> addresses;
+    for (progrec::CBinRecord r; r.Serialize(ar);)
+        if (r.GetType() == progrec::kTypeBin) addresses.push_back(r.GetAddress());
+    EXPECT_EQ(addresses, (std::vector<uint32_t>{0, 0x6000}));
+}
+
+TEST(RecordFile, DamagedFilesGiveTheirResult) {
+    const drvtable::DriverBody b = Body(0x400, 0x8000, 16, 0, 0, 0x20000, 0x100);
+    const std::string good = Saved(b, true);
+    auto read = [&](const std::string& bytes) {
+        std::unique_ptr<drvtable::DriverBody> body;
+        CBurnData image;
+        FileComments c;
+        return ReadRecordBytes(bytes, Finder(b), body, image, &c);
+    };
+    auto record = [](uint8_t type, std::vector<uint8_t> payload) {
+        progrec::CMemRecord r;
+        r.SetRecord(type, payload.size(), payload.data());
+        std::string s;
+        progrec::MemoryArchive ar(&s);
+        r.Serialize(ar);
+        return s;
+    };
+    const std::string head = good.substr(0, 3 + size_t(uint8_t(good[1]) | uint8_t(good[2]) << 8));
+    std::string badSum = good;
+    badSum[head.size() + 8] ^= 1;
+    const struct {
+        const char* what;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"empty", "", kReadNoData},
+        {"head and comments only", head + record(progrec::kTypeComment, {0, 2, 1, 2}), kReadNoData},
+        {"data before a head", record(progrec::kTypeBin, {0, 0, 0, 0, 1, 2}) + good, kReadNoChip},
+        {"unknown chip", record(progrec::kTypeHead, {0, 0, 1, 0}) + good.substr(head.size()), kReadNoChip},
+        {"checksum", badSum, kReadChecksum},
+        {"cut in a record", good.substr(0, good.size() - 5), kReadChecksum},
+        {"cut in a record head", good.substr(0, head.size() + 2), kReadChecksum},
+        {"unknown type", good + record(0x77, {1}), kReadUnknownType},
+        {"between option and voice", good + record(progrec::kTypeBin, {0, 0x90, 0, 0, 1, 2}), kReadOutside},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.bytes), c.result) << c.what;
+    // A count byte larger than its comment keeps only what the comment holds.
+    std::unique_ptr<drvtable::DriverBody> body;
+    CBurnData image;
+    FileComments c;
+    ASSERT_EQ(ReadRecordBytes(good + record(progrec::kTypeComment, {0, 16, 200, 'A', 'B'}), Finder(b), body, image, &c),
+              kReadOk);
+    EXPECT_EQ(c.identityBytes, (std::vector<uint8_t>{'A', 'B'}));
+}
+
+TEST(RecordFile, AnAttachedFileGoesOnlyWhereTheProgramSays) {
+    bltest::TempDir dir;
+    const drvtable::DriverBody b = Body(0x400, 0, 0, 0, 0, 0, 0);
+    progrec::CComentRecord r;
+    const std::string name = dir / "elsewhere.txt";
+    r.SetRecord(19, name.size(), name.data());
+    std::string bytes = Saved(b, true);
+    progrec::MemoryArchive ar(&bytes);
+    r.Serialize(ar);
+    std::unique_ptr<drvtable::DriverBody> body;
+    CBurnData image;
+    FileComments c;
+    const std::string kept = dir / "kept.bin";
+    ASSERT_EQ(ReadRecordBytes(bytes, Finder(b), body, image, &c, kept), kReadOk);
+    EXPECT_FALSE(plat::FileExists(name));
+    EXPECT_EQ(c.attachedPath, kept);
+    EXPECT_EQ(plat::ReadFileBytes(kept), name);
+    // The next save carries it again.
+    std::string again;
+    ASSERT_TRUE(WriteRecordBytes(again, *body, image, c, true, false));
+    EXPECT_TRUE(again == bytes);
+}
+
+class ProgFileDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { config_ = std::make_unique<bltest::ScopedEnv>("XDG_CONFIG_HOME", dir_.path().c_str()); }
+    bltest::TempDir dir_;
+    std::unique_ptr<bltest::ScopedEnv> config_;
+    programming::ProgrammerStateBlock block_;
+};
+
+TEST_F(ProgFileDlgTest, TheWindowOpensAFileAndSavesItBackUnchanged) {
+    plat::MessageRecorder box;
+    CProgrammerApp app(bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    CWriterMainDlg dlg(app, &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    // A file the window itself saved for the first chip of the bundled driver.
+    const std::vector<std::string> chips = dlg.ChipNames();
+    ASSERT_FALSE(chips.empty());
+    const drvtable::ChipEntry* first = app.driverTable().FindEntryById(0, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(dlg.LoadIc(first->name, false), 1);
+    dlg.image.area(Area::Program)[3] = 0x5C;
+    const std::string path = dir_ / "a.otp";
+    ASSERT_TRUE(dlg.SaveFile(path, false));
+    const auto saved = plat::ReadFileBytes(path);
+    ASSERT_TRUE(saved);
+
+    ASSERT_TRUE(dlg.LoadProgrammingFile(path)) << testing::PrintToString(box.texts());
+    EXPECT_EQ(app.currentFile, path);
+    EXPECT_EQ(block_.codeBuffer[3], 0x5C);
+    const std::string shown = dlg.texts[kCtlChecksum];
+    const std::string copy = dir_ / "b.otp";
+    ASSERT_TRUE(dlg.OnSave());
+    ASSERT_TRUE(dlg.SaveFile(copy, false));
+    EXPECT_EQ(plat::ReadFileBytes(path), saved);
+    EXPECT_EQ(plat::ReadFileBytes(copy), saved);
+
+    // A damaged file: the Part's message, no file shown, nothing written.
+    std::string bad = *saved;
+    bad[bad.size() - 1] ^= 1;
+    const std::string damaged = dir_ / "bad.otp";
+    dir_.Write("bad.otp", bad);
+    box.Clear();
+    EXPECT_FALSE(dlg.LoadProgrammingFile(damaged));
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Invalid file format"});
+    EXPECT_TRUE(app.currentFile.empty());
+    EXPECT_EQ(plat::ReadFileBytes(damaged), bad);
+    EXPECT_FALSE(shown.empty());
+}
+
+}  // namespace
+}  // namespace burnstation
