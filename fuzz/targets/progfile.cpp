@@ -1,0 +1,28 @@
+// The programmer's record files (OTP, MTP, BTP, PND) as a user opens them: read into the image of
+// a chip with options, data and voice areas, every comment taken in; what was read is saved again.
+#include <string>
+
+#include "burnstation/progfile.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    drvtable::DriverBody chip;
+    chip.name = "QXFUZZ";
+    chip.fields3to9[3] = 0x400;     // program words
+    chip.fields3to9[4] = 0x8000;    // option address
+    chip.fields3to9[5] = 32;        // option words
+    chip.fields3to9[6] = 0x9000;    // data address
+    chip.field10 = 64;              // data bytes
+    chip.field11 = 0x20000;         // voice address
+    chip.fields12to16[0] = 0x200;   // voice bytes
+    auto find = [&](uint16_t, uint16_t) { return std::make_unique<drvtable::DriverBody>(chip); };
+    std::unique_ptr<drvtable::DriverBody> body;
+    burnstation::CBurnData image;
+    burnstation::FileComments comments;
+    const std::string bytes(fuzz::Bytes(data, size));
+    if (burnstation::ReadRecordBytes(bytes, find, body, image, &comments) == burnstation::kReadOk && body) {
+        std::string out;
+        burnstation::WriteRecordBytes(out, *body, image, comments, size % 2 == 0, false);
+    }
+    return 0;
+}
