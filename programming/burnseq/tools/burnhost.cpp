@@ -30,6 +30,9 @@
 //   burnhost hex write OUT START FILE           FILE's bytes as Intel HEX from byte address START
 //   burnhost hex read IN SIZE BASE LIMIT OUT    IN into SIZE bytes (0xFF where IN gives nothing)
 //   burnhost crc FILE [START]                   the CRC-16 of FILE's bytes (start value 0)
+//   burnhost file [--folder DIR] IN [OUT]        opens the programming file IN as the programmer's
+//                                               window does, prints its chip, checksum and verify
+//                                               code, and saves the image as OUT
 //
 // And it opens the programmer's main window as a stand-alone host does:
 //
@@ -50,6 +53,7 @@
 
 #include "burnstation/app.h"
 #include "burnstation/hexfile.h"
+#include "burnstation/mainwnd.h"
 #include "burnstation/uiservices.h"
 #include "platform/fs.h"
 #include "platform/module.h"
@@ -71,6 +75,7 @@ int Usage() {
                  "       burnhost hex write OUT START FILE\n"
                  "       burnhost hex read IN SIZE BASE LIMIT OUT\n"
                  "       burnhost crc FILE [START]\n"
+                 "       burnhost file [--folder DIR] IN [OUT]\n"
                  "       burnhost window [--no-init]\n");
     return 2;
 }
@@ -273,6 +278,31 @@ int RunCrc(int argc, char** argv) {
     return 0;
 }
 
+int RunFile(int argc, char** argv) {
+    std::string folder;
+    int i = 2;
+    if (i + 1 < argc && std::string(argv[i]) == "--folder") {
+        folder = argv[i + 1];
+        i += 2;
+    }
+    if (i >= argc || argc - i > 2) return Usage();
+    burnstation::CProgrammerApp app(folder);
+    ProgrammerStateBlock block;
+    // The command-line mode: the programmer's messages go to standard output.
+    block.runMode = 2;
+    app.block = &block;
+    if (!app.InitInstance()) {
+        std::fprintf(stderr, "burnhost: there is no writer driver file in %s\n", app.programFolder().c_str());
+        return 1;
+    }
+    burnstation::CWriterMainDlg dlg(app, &block);
+    if (!dlg.OnInitDialog() || !dlg.LoadProgrammingFile(argv[i])) return 1;
+    std::printf("IC: %s\nChecksum: %s\nVerify code: %s\n", dlg.body()->name.c_str(),
+                dlg.texts[burnstation::kCtlChecksum].c_str(), dlg.texts[burnstation::kCtlVerifyCode].c_str());
+    if (i + 1 < argc && !dlg.SaveFile(argv[i + 1], true)) return 1;
+    return 0;
+}
+
 int RunWindow(int argc, char** argv) {
     const bool init = argc == 2;
     if (argc > 3 || (argc == 3 && std::string(argv[2]) != "--no-init")) return Usage();
@@ -305,6 +335,7 @@ int main(int argc, char** argv) {
         if (mode == "hex") return RunHex(argc, argv);
         if (mode == "crc") return RunCrc(argc, argv);
         if (mode == "window") return RunWindow(argc, argv);
+        if (mode == "file") return RunFile(argc, argv);
     }
     ProgrammerStateBlock block;
     block.showStatus = 1;

@@ -52,6 +52,7 @@ const char* LoadString(int id) {
     static const std::map<int, const char*> kStrings = {
         {1, "Unable to connect to writer"},
         {9, "ERR_0003: Failed to find "},
+        {18, "ERR_0004: Invalid file format or failed to find driver !"},
         {20, "ERR_0006: Find no ddfmaker.DLL !"},
         {21, "ERR_0007: Load ddfmaker.DLL failed !"},
         {22, "ERR_0008: Find no BURNSEQ.DLL !"},
@@ -70,6 +71,7 @@ const char* LoadString(int id) {
         {157, "F/W Version is newest !#nDo you still wish to update?"},
         {160, "This writer cannot support this IC (IC ROM Size is too large)"},
         {190, "ERR_0013: Load sealpack.dll failed !"},
+        {198, "The file contains \"Partial Lock\" , Corvane will do a special treatment."},
         {219, "ERR43:Driver is outdated!"},
     };
     auto it = kStrings.find(id);

@@ -72,7 +72,7 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
         block->secondOptionBuffer = secondOption_.empty() ? nullptr : secondOption_.data();
     }
     if (comments.partialLock)
-        app.ShowMessage("The file contains \"Partial Lock\" , Corvane will do a special treatment.", 0, "Warning", true);
+        app.ShowMessageById(198, "Warning", true);
     app.currentFile = keepCurrentPath ? keptPath : path;
     rememberedPath = path;
     RefreshPanel();

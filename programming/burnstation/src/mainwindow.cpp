@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include "channel_qt.h"
 #include "controls/hexedit.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace burnstation {
@@ -377,6 +379,36 @@ void WriterMainWindow::OnCommand(int id) {
     case kCmdSelectIc: {
         const std::string chip = ChooseChip();
         if (!chip.empty() && model_.LoadIc(chip, true) == 1) model_.app.recentIc = chip;
+        break;
+    }
+    case kCmdOpen: {
+        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), "Programming Files(*.otp *.mtp *.btp *.pnd)");
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
+            const std::string path = dlg.selectedFiles().first().toStdString();
+            if (model_.app.TakeChosenFile(path)) model_.LoadProgrammingFile(path);
+        }
+        break;
+    }
+    case kCmdSave:
+        model_.OnSave();
+        break;
+    case kCmdSaveAs: {
+        const std::string ext = KindExtension(GetFileKind(model_.app.currentFile));
+        if (ext.empty() || model_.fileComments.partialLock) {
+            model_.OnSave();  // the refusal, or nothing for a kind Save As does not offer
+            break;
+        }
+        const std::string& current = model_.app.currentFile;
+        const std::string name = current.size() > 4 ? current.substr(0, current.size() - 4) + "-read" : "-read";
+        QFileDialog dlg(this, QString(), Q(name),
+                        Q(ext.substr(1) + " Files(*." + plat::ToLowerAscii(ext.substr(1)) + ")"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.selectFile(Q(name));
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            model_.SaveFile(dlg.selectedFiles().first().toStdString(), true);
         break;
     }
     case kCmdLockUpload:

@@ -6,6 +6,7 @@
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/process.h"
 #include "progfolder.h"
 #include "progrecords/records.h"
 #include "testing/env.h"
@@ -201,7 +202,15 @@ TEST_F(ProgFileDlgTest, TheWindowOpensAFileAndSavesItBackUnchanged) {
     EXPECT_EQ(plat::ReadFileBytes(path), saved);
     EXPECT_EQ(plat::ReadFileBytes(copy), saved);
 
-    // A damaged file: the Part's message, no file shown, nothing written.
+    // The same at a shell: the chip and the checksum the window shows, and the same bytes saved.
+    const std::string shell = dir_ / "c.otp";
+    const plat::RunResult run =
+        plat::Run({std::string(BL_BIN_DIR) + "/burnhost", "file", "--folder", dir_ / "prog", path, shell});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errorOutput;
+    EXPECT_NE(run.output.find("IC: " + first->name + "\nChecksum: " + shown + "\n"), std::string::npos) << run.output;
+    EXPECT_EQ(plat::ReadFileBytes(shell), saved);
+
+    // A damaged file: the message, no file shown, nothing written.
     std::string bad = *saved;
     bad[bad.size() - 1] ^= 1;
     const std::string damaged = dir_ / "bad.otp";

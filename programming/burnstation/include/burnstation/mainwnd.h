@@ -156,8 +156,8 @@ public:
     // becomes the current one. False, after the message, with no file shown.
     bool LoadProgrammingFile(const std::string& path, const std::string& icName = {}, bool checkExists = true,
                              uint32_t excludeAreas = 0, bool keepCurrentPath = false);
-    // Writes the image as a file of the path's kind (the current file's when empty is not
-    // offered here: the window asks for the name). Nothing is left of a failed save.
+    // Writes the image as a file of the path's kind (false for an empty path: the window asks for
+    // the name first). A failed save leaves the file as it was.
     bool SaveFile(const std::string& path, bool report);
     // Save: refused for a file with partial-lock information; else SaveFile(current file).
     bool OnSave();
