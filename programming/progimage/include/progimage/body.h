@@ -1,0 +1,185 @@
+// Everything progimage reads of one chip body from its configuration file, and the parsers that
+// fill it value by value. Each parser answers true when the value's syntax holds; on false the
+// loader abandons the load with the value's code (LoadCode).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace progimage {
+
+// A counted list of a record: at most 255 elements, because the count is one byte. A value that
+// would give more is refused rather than cut.
+template <class T>
+struct ValueList {
+    std::unique_ptr<T[]> items;
+    uint8_t count = 0;
+    const T& operator[](size_t i) const { return items[i]; }
+};
+
+// The longest value text the loader hands over, and the longest text a record keeps.
+constexpr size_t kMaxValueText = 999;
+// The body name holds 15 characters and its terminator.
+constexpr size_t kNameChars = 16;
+
+struct BodyHead {
+    std::array<char16_t, kNameChars> name{};
+    uint16_t field1 = 0;
+    uint32_t productId = 0, optionId = 0, romAddress = 0, romWords = 0, optionAddress = 0, optionWords = 0;
+    uint32_t eepromAddress = 0, eepromSize = 0;
+    uint8_t eepromBlank = 0;
+    uint32_t extraAddress = 0, extraSize = 0;
+    std::array<uint32_t, 4> fields12to15{};
+    uint32_t field16 = 0, field17 = 0;
+    uint8_t field18 = 0, eeDataKey = 0, chipKind = 0, powerOnKey = 0, timeTableKey = 0, field23 = 0, field24 = 0;
+    std::array<uint32_t, 3> fields25to27{};
+    uint8_t features = 0;
+    uint16_t field29 = 0;
+    uint8_t field30 = 0;
+    std::string bodyText;
+};
+
+struct PartialLockEntry {
+    uint16_t word = 0, bit = 0;
+    uint8_t firstPage = 0, lastPage = 0;
+};
+struct IgnoreEntry {
+    uint16_t index = 0, mask = 0;
+};
+struct CheckPair {
+    uint16_t first = 0, second = 0;
+};
+struct ConditionalCheckRecord {
+    uint16_t first = 0, second = 0;
+    ValueList<uint8_t> bytes;
+    ValueList<CheckPair> pairs;
+};
+struct ProgrammingBytes {
+    std::array<uint8_t, 3> bytes{};
+};
+struct EEDataRecord {
+    std::string text;
+    uint8_t first = 0, second = 0;
+    uint16_t third = 0;
+};
+constexpr size_t kTimeTableEntries = 27;
+struct TimeTableRecord {
+    std::array<uint32_t, kTimeTableEntries> entries{};
+};
+
+// One row of a trim step table.
+struct TrimStep {
+    uint8_t item0 = 0;
+    uint32_t item1 = 0;
+    uint16_t item2 = 0;
+    std::array<uint8_t, 3> item2Bytes{};
+    uint16_t item3 = 0;
+    uint8_t item4a = 0, item4b = 0, item5a = 0, item5b = 0;
+};
+// One row of the LDO step table.
+struct LdoStep {
+    uint8_t item0 = 0;
+    uint16_t item1 = 0, item2 = 0;
+    uint32_t item3a = 0, item3b = 0;
+    uint16_t item4 = 0;
+    uint32_t item5a = 0, item5b = 0;
+};
+
+// The RC and MIRC records share their form; they differ in the run of plain numbers in the middle
+// of the tail (seven for RC, four for MIRC).
+template <size_t Middle>
+struct OscillatorTrimRecord {
+    static constexpr size_t kMiddle = Middle;
+    std::array<uint16_t, 2> first{};
+    ValueList<uint8_t> bytes;
+    std::array<uint16_t, 2> second{};
+    ValueList<TrimStep> steps;
+    uint16_t item0 = 0, item1 = 0;
+    std::array<uint8_t, 3> item1Bytes{};
+    std::array<uint16_t, Middle> middle{};
+    std::array<uint16_t, 2> pair{};
+    std::array<uint16_t, 2> textPair{};
+    std::string text;
+    std::array<uint16_t, 3> last{};
+};
+struct RcTrimRecord : OscillatorTrimRecord<7> {
+    ValueList<TrimStep> highSteps;
+};
+using MircTrimRecord = OscillatorTrimRecord<4>;
+struct LircTrimRecord {
+    std::array<uint16_t, 2> first{};
+    ValueList<TrimStep> steps;
+    std::array<uint8_t, 3> bytes{};
+};
+struct TemperatureTrimRecord {
+    std::array<uint16_t, 2> first{};
+    ValueList<uint8_t> bytes, bytes2;
+    ValueList<uint32_t> words;
+    uint8_t item0 = 0;
+    uint16_t item1 = 0;
+};
+struct LdoTrimRecord {
+    std::array<uint16_t, 2> first{};
+    ValueList<LdoStep> steps;
+    uint8_t item0 = 0, item1 = 0;
+    uint16_t item2 = 0;
+};
+
+struct BodyRecord {
+    BodyHead head;
+    ValueList<PartialLockEntry> partialLock;
+    ValueList<IgnoreEntry> ignoreAsWritten, ignoreWithBuiltIn;
+    ProgrammingBytes programming;
+    EEDataRecord eeData;
+    TimeTableRecord timeTable;
+    ConditionalCheckRecord conditionalCheck;
+    std::string powerOnText, romCheckText;
+    RcTrimRecord rcTrim;
+    LircTrimRecord lircTrim;
+    MircTrimRecord mircTrim;
+    TemperatureTrimRecord temperatureTrim;
+    LdoTrimRecord ldoTrim;
+    std::array<uint16_t, 6> firmwareVersions{};
+};
+
+// The values of a body, each with the code the loader abandons a load with when its parser refuses.
+enum class ValueForm {
+    BodyLine, PartialLock, IgnoreWithBuiltIn, IgnoreAsWritten, ConditionalCheck, EEData, Programming, TimeTable,
+    PowerOn, RomCheck, RcTrim, LircTrim, MircTrim, TemperatureTrim, LdoTrim
+};
+uint32_t LoadCode(ValueForm form);
+
+// The parsers of one body's values, writing into the record the handler was made for.
+class CBody8Handler {
+public:
+    explicit CBody8Handler(BodyRecord& record) : r_(record) {}
+
+    bool ParseBodyLine(std::string value);
+    bool ReadBodyFirmwareVersions(const std::string& path, std::string_view bodyName);
+    bool ReadProgrammerFirmwareVersions(const std::string& path);
+    bool ParsePartialLock(std::string value);
+    // Selector 0 fills the list with the built-in pairs, 1 the list as written.
+    bool ParseIgnore(std::string value, int selector);
+    bool ParseConditionalCheck(std::string value);
+    bool ParseEEData(std::string value);
+    bool ParseProgramming(std::string value);
+    bool ParseTimeTable(std::string value);
+    bool ParsePowerOn(std::string value);
+    bool ParseRomCheck(std::string value);
+    // Frees every table of the record and clears it.
+    static void ReleaseBodyRecord(BodyRecord& record);
+
+private:
+    BodyRecord& r_;
+};
+
+// The chip kinds whose ROM check list is the built-in one, and up to which the built-in ignore
+// pairs are appended.
+bool UsesBuiltInRomCheck(uint8_t chipKind);
+constexpr uint8_t kLastKindWithBuiltInIgnore = 14;
+
+}  // namespace progimage

@@ -1,0 +1,148 @@
+// progimage-run: the chip configuration value parsers at a shell. It keeps one body record and
+// reads the values given in order into it, printing what each parser stored, or the code with
+// which a load stops when the parser refuses the value.
+//
+//   progimage-run FORM VALUE [FORM VALUE]...
+//
+// Exit status 0 when every value was accepted, 1 when one was refused (the rest are not read),
+// 2 on a usage error.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "progimage/body.h"
+
+namespace {
+
+using namespace progimage;
+
+const char kUsage[] =
+    "usage: progimage-run FORM VALUE [FORM VALUE]...\n"
+    "forms: body, partiallock, ignore (list with built-in pairs), ignorewritten (list as written),\n"
+    "       check, eedata, programming, timetable, poweron, romcheck\n"
+    "The ignore lists and the ROM check read the option word count and chip kind of the body line\n"
+    "read before them.\n";
+
+struct Form {
+    const char* name;
+    ValueForm form;
+};
+const Form kForms[] = {
+    {"body", ValueForm::BodyLine}, {"partiallock", ValueForm::PartialLock},
+    {"ignore", ValueForm::IgnoreWithBuiltIn}, {"ignorewritten", ValueForm::IgnoreAsWritten},
+    {"check", ValueForm::ConditionalCheck}, {"eedata", ValueForm::EEData},
+    {"programming", ValueForm::Programming}, {"timetable", ValueForm::TimeTable},
+    {"poweron", ValueForm::PowerOn}, {"romcheck", ValueForm::RomCheck},
+};
+
+template <class T, class F>
+void PrintList(const char* title, const ValueList<T>& list, F each) {
+    std::printf("%s: %u\n", title, list.count);
+    for (size_t i = 0; i < list.count; ++i) {
+        std::printf("  ");
+        each(list[i]);
+        std::printf("\n");
+    }
+}
+
+void PrintHead(const BodyHead& h) {
+    std::string name;
+    for (char16_t c : h.name) {
+        if (!c) break;
+        name.push_back(c < 0x80 ? char(c) : '?');
+    }
+    std::printf("name: %s\nfield1: 0x%X\nproduct id: 0x%X\noption id: 0x%X\n", name.c_str(), h.field1, h.productId,
+                h.optionId);
+    std::printf("rom: 0x%X, %u words\noption: 0x%X, %u words\n", h.romAddress, h.romWords, h.optionAddress,
+                h.optionWords);
+    std::printf("eeprom: 0x%X, %u bytes, blank 0x%X\nextra: 0x%X, %u bytes\n", h.eepromAddress, h.eepromSize,
+                h.eepromBlank, h.extraAddress, h.extraSize);
+    std::printf("fields 12-15: 0x%X 0x%X 0x%X 0x%X\nfields 16-18: %u %u %u\n", h.fields12to15[0], h.fields12to15[1],
+                h.fields12to15[2], h.fields12to15[3], h.field16, h.field17, h.field18);
+    std::printf("eedata key: %u\nchip kind: %u\npower-on key: %u\ntime table key: %u\nfields 23-24: %u %u\n",
+                h.eeDataKey, h.chipKind, h.powerOnKey, h.timeTableKey, h.field23, h.field24);
+    std::printf("fields 25-27: %u %u %u\nfeatures: 0x%X\nfield29: 0x%X\nfield30: 0x%X\ntext: %s\n",
+                h.fields25to27[0], h.fields25to27[1], h.fields25to27[2], h.features, h.field29, h.field30,
+                h.bodyText.c_str());
+}
+
+bool Run(CBody8Handler& handler, BodyRecord& r, ValueForm form, const std::string& value) {
+    switch (form) {
+    case ValueForm::BodyLine:
+        if (!handler.ParseBodyLine(value)) return false;
+        PrintHead(r.head);
+        return true;
+    case ValueForm::PartialLock:
+        if (!handler.ParsePartialLock(value)) return false;
+        PrintList("partial lock", r.partialLock, [](const PartialLockEntry& e) {
+            std::printf("word 0x%X bit %u pages %u-%u", e.word, e.bit, e.firstPage, e.lastPage);
+        });
+        return true;
+    case ValueForm::IgnoreWithBuiltIn:
+    case ValueForm::IgnoreAsWritten: {
+        bool written = form == ValueForm::IgnoreAsWritten;
+        if (!handler.ParseIgnore(value, written ? 1 : 0)) return false;
+        PrintList(written ? "ignore as written" : "ignore with built-in pairs",
+                  written ? r.ignoreAsWritten : r.ignoreWithBuiltIn,
+                  [](const IgnoreEntry& e) { std::printf("word 0x%X mask 0x%04X", e.index, e.mask); });
+        return true;
+    }
+    case ValueForm::ConditionalCheck:
+        if (!handler.ParseConditionalCheck(value)) return false;
+        std::printf("numbers: 0x%X 0x%X\n", r.conditionalCheck.first, r.conditionalCheck.second);
+        PrintList("bytes", r.conditionalCheck.bytes, [](uint8_t b) { std::printf("0x%02X", b); });
+        PrintList("pairs", r.conditionalCheck.pairs,
+                  [](const CheckPair& p) { std::printf("0x%X 0x%X", p.first, p.second); });
+        return true;
+    case ValueForm::EEData:
+        if (!handler.ParseEEData(value)) return false;
+        std::printf("eedata: %s 0x%X 0x%X 0x%X\n", r.eeData.text.c_str(), r.eeData.first, r.eeData.second,
+                    r.eeData.third);
+        return true;
+    case ValueForm::Programming:
+        if (!handler.ParseProgramming(value)) return false;
+        std::printf("programming: 0x%X 0x%X 0x%X\n", r.programming.bytes[0], r.programming.bytes[1],
+                    r.programming.bytes[2]);
+        return true;
+    case ValueForm::TimeTable:
+        if (!handler.ParseTimeTable(value)) return false;
+        for (size_t i = 0; i < r.timeTable.entries.size(); ++i)
+            std::printf("time %zu: 0x%X\n", i, r.timeTable.entries[i]);
+        return true;
+    case ValueForm::PowerOn:
+        handler.ParsePowerOn(value);
+        std::printf("power-on: %s\n", r.powerOnText.c_str());
+        return true;
+    case ValueForm::RomCheck:
+        handler.ParseRomCheck(value);
+        std::printf("rom check: %s\n", r.romCheckText.c_str());
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc % 2 == 0) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    BodyRecord record;
+    CBody8Handler handler(record);
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const Form* form = nullptr;
+        for (const Form& f : kForms)
+            if (std::strcmp(f.name, argv[i]) == 0) form = &f;
+        if (!form) {
+            std::fprintf(stderr, "progimage-run: unknown form \"%s\"\n%s", argv[i], kUsage);
+            return 2;
+        }
+        if (!Run(handler, record, form->form, argv[i + 1])) {
+            std::printf("%s refused: 0x%X\n", form->name, LoadCode(form->form));
+            return 1;
+        }
+    }
+    return 0;
+}
