@@ -12,6 +12,7 @@
 #include "kcc/burs/copies.h"
 #include "kcc/burs/order.h"
 #include "kcc/burs/spill.h"
+#include "kcc/burs/values.h"
 #include "kcc/dag.h"
 #include "kcc/enhanced/emit.h"
 #include "kcc/enhanced/grammar.h"
@@ -40,30 +41,8 @@ void CollectNodes(const CcNode* p, std::unordered_map<const CcNode*, const CcNod
 bool g_forestRegister = false;  // a register has been given in this forest
 int32_t g_bytesNeeded = 0;
 
-bool NeedsRegister(int op) {
-    switch (OpGeneric(op)) {
-    case kCNST:
-    case kINDIR:
-    case kADDRM:
-    case kCVF:
-    case kCVI:
-    case kCVP:
-    case kCVU:
-    case kCVT:
-    case kNEG:
-    case kCALL:
-    case kLOAD:
-    case kADDRG:
-    case kADDRF:
-    case kADDRL:
-    case kADDRX:
-    case kADDRC:
-    case kADDRS:
-    case kIOCALL:
-    case kSCALL: return true;
-    default: return OpGeneric(op) >= kADD && OpGeneric(op) <= kMUL;
-    }
-}
+// The table addresses of the enhanced cores are read into registers too.
+bool NeedsRegister(int op) { return burs::ComputesValue(op, [](int g) { return g == kADDRM || g == kADDRX; }); }
 
 bool IsVreg(int op) { return op == kVREG + kTcP || op == kVREGC + kTcP || op == kVREGM + kTcP; }
 

@@ -10,6 +10,7 @@
 #include "kcc/burs/copies.h"
 #include "kcc/burs/order.h"
 #include "kcc/burs/spill.h"
+#include "kcc/burs/values.h"
 #include "kcc/dag.h"
 #include "kcc/forest.h"
 #include "kcc/kcc1a/emit.h"
@@ -28,31 +29,8 @@ CodegenState g_cg;
 // its last reader, not only to its first.
 std::unordered_map<const CcNode*, const CcNode*> g_lastReader;
 
-// The operators whose value lands in a register.
-bool ComputesValue(int op) {
-    const int g = OpGeneric(op);
-    switch (g) {
-    case kCNST:
-    case kINDIR:
-    case kCVF:
-    case kCVI:
-    case kCVP:
-    case kCVU:
-    case kCVT:
-    case kNEG:
-    case kCALL:
-    case kLOAD:
-    case kADDRG:
-    case kADDRF:
-    case kADDRL:
-    case kADDRC:
-    case kADDRS:
-    case kIOCALL:
-    case kSCALL: return true;
-    case kADDRZ: return kMultiRom;
-    default: return g >= kADD && g <= kMUL;
-    }
-}
+// The operators whose value lands in a register; with banks the bank-0 address too.
+bool ComputesValue(int op) { return burs::ComputesValue(op, [](int g) { return g == kADDRZ && kMultiRom; }); }
 
 using burs::ReadsRegister;
 
