@@ -48,6 +48,20 @@ int32_t SameRegisterCost(CcNode* p) {
     return Cost(p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2]);
 }
 
+// A signed constant of fewer bytes with its sign bit set: a constant or a const scalar's read.
+bool NegativeNarrowConstant(const CcNode* k) {
+    if (!k || OpTypeCode(k->op) != kTcI || OpSize(k->op) < 1 || OpSize(k->op) >= 4) return false;
+    const CcNode* c = OpGeneric(k->op) == kINDIR ? k->kids[0] : k;
+    if (!c || !c->syms[0]) return false;
+    const bool constant = OpGeneric(c->op) == kCNST || (OpGeneric(c->op) == kADDRC && OpTypeCode(c->op) == kTcI);
+    return constant && (c->syms[0]->value.u() & (1u << (8 * OpSize(k->op) - 1))) != 0;
+}
+
+// The value a conversion copies was widened right: not a negative constant that the chain rules
+// made wider with zero bytes.
+int32_t WideKidCost(CcNode* p) { return Cost(!NegativeNarrowConstant(p->kids[0])); }
+int32_t SameWideRegisterCost(CcNode* p) { return SameRegisterCost(p) == 0 ? WideKidCost(p) : kNoCover; }
+
 int32_t SamePointerRegisterCost(CcNode* p) {
     if (OpGeneric(p->op) != kASGN) return kNoCover;
     const CcNode* left = p->kids[0];
@@ -110,6 +124,8 @@ constexpr NamedTest kCostTests[] = {
     {"PostIncrementCost", PostIncrementCost},
     {"SamePointerRegisterCost", SamePointerRegisterCost},
     {"SameRegisterCost", SameRegisterCost},
+    {"WideKidCost", WideKidCost},
+    {"SameWideRegisterCost", SameWideRegisterCost},
     {"BlockCountCost", BlockCountCost},
 };
 

@@ -228,6 +228,24 @@ TEST(CompilersRun, ConstantsCastToAByte) {
     RunEverywhere(globals, cases);
 }
 
+// A negative const int widened to an unsigned long keeps its sign in the high bytes: kcc2 once
+// widened its value with zero bytes.
+TEST(CompilersRun, ConstIntsWidenedToLong) {
+    const int values[] = {-19657, -300, 300, 0x7FFF, -1};
+    std::string globals = "unsigned long x;\n";
+    std::vector<bltest::ResultCase> cases;
+    for (size_t n = 0; n < 5; ++n) {
+        const std::string k = "k" + Num(static_cast<int64_t>(n));
+        globals += "const S16 " + k + " = " + Num(values[n]) + ";\n";
+        const uint32_t wide = static_cast<uint32_t>(values[n]);
+        cases.push_back({"    x = (unsigned long)" + k + ";\n    r = (U16)(x >> 16);\n", (wide >> 16) & 0xFFFF, "(unsigned long)" + k,
+                         "U16", 2});
+        cases.push_back({"    x = (unsigned long)" + k + " + 27;\n    r = (U16)(x >> 16);\n", ((wide + 27) >> 16) & 0xFFFF,
+                         "(unsigned long)" + k + " + 27", "U16", 2});
+    }
+    RunEverywhere(globals, cases, true);
+}
+
 // A row index read from a `constant` word table leaves the column's offset scaled by the element
 // size (kcc2 once added the column index as bytes). Small enough for QX48C10's free RAM.
 TEST(CompilersRun, RowsIndexedFromAWordTable) {
