@@ -70,6 +70,8 @@ const char* LoadString(int id) {
         {137, "export failed !"},
         {157, "F/W Version is newest !#nDo you still wish to update?"},
         {160, "This writer cannot support this IC (IC ROM Size is too large)"},
+        {162, "Because of the writer H/W restriction, the last"},
+        {163, "bytes of the Voice/Data#nROM cannot be used(No upload, download, and program).#n#nAvailable ROM Range is"},
         {190, "ERR_0013: Load sealpack.dll failed !"},
         {198, "The file contains \"Partial Lock\" , Corvane will do a special treatment."},
         {219, "ERR43:Driver is outdated!"},

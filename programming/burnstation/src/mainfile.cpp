@@ -2,6 +2,7 @@
 // saving the image back in the kind of the file.
 #include <unistd.h>
 
+#include "burnstation/download.h"
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 #include "platform/tempfile.h"
@@ -78,6 +79,36 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
     RefreshPanel();
     RefreshChecksums();
     return true;
+}
+
+int CWriterMainDlg::BuildDownloadImage() {
+    const drvtable::DriverBody* current = body();
+    if (!current) return kReadNoChip;
+    CBurnData fresh;
+    const CBurnData* from = &image;
+    std::unique_ptr<drvtable::DriverBody> found;
+    const int kind = GetFileKind(app.currentFile);
+    if ((kind == kKindOtp || kind == kKindMtp || kind == kKindBtp || kind == kKindPnd) &&
+        plat::FileExists(app.currentFile)) {
+        const drvtable::CDriverTable& table = app.driverTable();
+        auto findChip = [&](uint16_t a, uint16_t b) -> std::unique_ptr<drvtable::DriverBody> {
+            const drvtable::ChipEntry* e = table.FindEntryById(a, b);
+            return e ? table.LoadBody(e->name) : nullptr;
+        };
+        FileComments unused;
+        if (const int r = ReadRecordFile(app.currentFile, findChip, found, fresh, &unused)) return r;
+        from = &fresh;
+    }
+    DownloadLayout layout;
+    std::vector<uint8_t> built = burnstation::BuildDownloadImage(*from, found ? *found : *current,
+                                                                 block ? block->writerModel : 0, securityMode, &layout);
+    if (layout.voiceRest)
+        app.ShowMessage(VoiceRestrictionText((found ? *found : *current).fields12to16[0], layout.voiceRest,
+                                             app.TranslateText(LoadString(162)), app.TranslateText(LoadString(163))),
+                        0, "Warning", false);
+    downloadImage_ = std::move(built);
+    if (block) block->programData = {downloadImage_.data(), int32_t(downloadImage_.size())};
+    return 0;
 }
 
 bool CWriterMainDlg::SaveFile(const std::string& path, bool report) {

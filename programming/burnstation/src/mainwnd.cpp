@@ -306,6 +306,8 @@ std::vector<std::string> CWriterMainDlg::ChipNames() const {
 void CWriterMainDlg::ResetIcState() {
     if (block) block->ResetChip();
     image.Clear();
+    downloadImage_.clear();
+    fileComments = FileComments{};
     secondOption_.clear();
     deviceImage_.clear();
     rcData_.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "burnstation/app.h"
+#include "burnstation/download.h"
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -201,6 +202,12 @@ TEST_F(ProgFileDlgTest, TheWindowOpensAFileAndSavesItBackUnchanged) {
     ASSERT_TRUE(dlg.SaveFile(copy, false));
     EXPECT_EQ(plat::ReadFileBytes(path), saved);
     EXPECT_EQ(plat::ReadFileBytes(copy), saved);
+
+    // The download image of the file: the program at 0, the checksum after it.
+    ASSERT_EQ(dlg.BuildDownloadImage(), 0);
+    const drvtable::DriverBody* chip = dlg.body();
+    ASSERT_EQ(block_.programData.size, int32_t(ComputeAreaLayout(*chip, false, true).length));
+    EXPECT_EQ(block_.programData.data[3], 0x5C);
 
     // The same at a shell: the chip and the checksum the window shows, and the same bytes saved.
     const std::string shell = dir_ / "c.otp";

@@ -161,6 +161,11 @@ public:
     bool SaveFile(const std::string& path, bool report);
     // Save: refused for a file with partial-lock information; else SaveFile(current file).
     bool OnSave();
+    // The download image of the current file (read again from disk; the chosen chip's image when
+    // no file is open) into the state block's program data; the voice warning when voice bytes
+    // do not fit. 0, or the file reader's result (the previous image stays then).
+    int BuildDownloadImage();
+    const std::vector<uint8_t>& downloadImage() const { return downloadImage_; }
     // What the opened file's comments gave (the next save writes it back).
     FileComments fileComments;
     // Where a class-19 comment's bytes are kept.
@@ -302,6 +307,7 @@ private:
     std::mutex pollMutex_;
     PollOutcome pending_;
     bool pollPending_ = false;
+    std::vector<uint8_t> downloadImage_;
     std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
     std::array<uint8_t, 32> icRecord_{};
     std::atomic<bool> pollRunning_{false};
