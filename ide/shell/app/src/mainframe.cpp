@@ -18,6 +18,8 @@
 #include <QToolBar>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "channel_qt.h"
@@ -465,14 +467,33 @@ void CMainFrame::SetIndicatorText(uint32_t indicator, const QString& text) {
 }
 
 void CMainFrame::ShowIndicator(QLabel* label, const QString& text) {
+    const bool changed = label->text() != text;
     // An empty field is left out rather than shown as an empty frame.
     label->setText(text);
     label->setVisible(!text.isEmpty());
+    if (changed) SayStatusBar();
+}
+
+void CMainFrame::SayStatusBar() const {
+    // Asked for as the boxes' texts are (QXMSGBOX=show): the message, then the fields in their order
+    // on the bar.
+    static const bool said = [] {
+        const char* mode = std::getenv("QXMSGBOX");
+        return mode && plat::IEquals(mode, "show");
+    }();
+    if (!said) return;
+    std::string line = "StatusBar: " + messagePane_->text().toStdString();
+    for (const auto& [field, shown] : indicators_)
+        if (!shown->text().isEmpty()) line += " | " + shown->text().toStdString();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
+    const bool changed = messagePane_->text() != text;
     messagePane_->setText(text);
     messagePane_->repaint();
+    if (changed) SayStatusBar();
 }
 
 QString CMainFrame::StatusText() const { return messagePane_->text(); }

@@ -1,6 +1,7 @@
 #include "road.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -106,6 +107,8 @@ void RoadTest::SetUp() {
 }
 
 void RoadTest::TearDown() {
+    // The last step's screenshot, as the steps before it have theirs.
+    if (!shotTaken_ && server_) Shot();
     if (bench_ && bench_->running()) {
         Shot("left-running");
         bench_->Kill(2000);
@@ -262,8 +265,14 @@ void RoadTest::Key(const std::string& keys) { Xdotool({"key", "--delay", "40", k
 void RoadTest::Type(const std::string& text) { Xdotool({"type", "--delay", "15", text}); }
 
 void RoadTest::Click(int x, int y, int count) {
-    Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat", std::to_string(count),
-             "--delay", "60", "1"});
+    // A move with --sync waits for the pointer to move: where it already stands there is none.
+    const std::string at = Xdotool({"getmouselocation", "--shell"}, true);
+    const bool there = at.find("X=" + std::to_string(x) + "\n") != std::string::npos &&
+                       at.find("Y=" + std::to_string(y) + "\n") != std::string::npos;
+    std::vector<std::string> args{"mousemove", "--sync", std::to_string(x), std::to_string(y)};
+    if (there) args.clear();
+    args.insert(args.end(), {"click", "--repeat", std::to_string(count), "--delay", "60", "1"});
+    Xdotool(args);
 }
 
 void RoadTest::Focus(const Window& w) { Xdotool({"windowfocus", "--sync", std::to_string(w.id)}); }
@@ -284,6 +293,72 @@ std::string RoadTest::BoxText(const Window& box) {
         },
         "the message box's text on mcubench's output", 5000);
     return text;
+}
+
+std::string RoadTest::StatusBar() const {
+    const size_t at = output_.rfind("StatusBar: ");
+    if (at == std::string::npos) return {};
+    const size_t end = output_.find('\n', at);
+    return end == std::string::npos ? std::string() : output_.substr(at + 11, end - at - 11);
+}
+
+bool RoadTest::WaitStatus(const std::string& part, int ms) {
+    return WaitUntil([&] { return StatusBar().find(part) != std::string::npos; },
+                     "the status bar to show \"" + part + "\" (it shows \"" + StatusBar() + "\")", ms);
+}
+
+std::string RoadTest::CopyFrom(QPoint at, bool all, bool mayBeEmpty) {
+    // The test owns the clipboard first, so that what mcubench copies is told from what was there.
+    const QString mark = QStringLiteral("(nothing copied)");
+    QApplication::clipboard()->setText(mark);
+    Click(at.x(), at.y());
+    if (all) Key("ctrl+a");
+    Key("ctrl+c");
+    QString text;
+    const auto copied = [&] {
+        text = QApplication::clipboard()->text();
+        return text != mark;
+    };
+    if (mayBeEmpty) {
+        for (int i = 0; i < 20 && !copied(); ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    } else {
+        WaitUntil(copied, "the pane's text on the clipboard", 5000);
+    }
+    return text == mark ? std::string() : text.toStdString();
+}
+
+bool RoadTest::OpenProjectFromMenu(const std::string& path) {
+    Key("alt+p");
+    Key("o");
+    Window dialog = WaitDialog();
+    if (!dialog) return false;
+    Type(path);
+    Key("Return");
+    return WaitGone(dialog) && WaitTitle(path);
+}
+
+bool RoadTest::ExitAnswering(const std::string& name, const std::string& key) {
+    Key("alt+f");
+    Key("x");
+    Window box = WaitDialog();
+    if (!box) return false;
+    const std::string text = BoxText(box);
+    EXPECT_NE(text.find("Save changes to " + name + "?"), std::string::npos) << text;
+    Shot("asked");
+    Key(key);
+    return WaitGone(box);
+}
+
+bool RoadTest::NoBoxShown() {
+    for (const Window& w : Windows())
+        if (w.id != main_.id) {
+            Fail("a window \"" + w.title + "\" is shown");
+            return false;
+        }
+    return true;
 }
 
 void RoadTest::Step(const std::string& name) {

@@ -74,6 +74,22 @@ protected:
     void Focus(const Window& w);
     // The text of the message box shown last, "" (with a failure) when none was said.
     std::string BoxText(const Window& box);
+    // The status bar as mcubench said it last: its message, then " | " and each field shown.
+    std::string StatusBar() const;
+    // Waits until the status bar holds `part`.
+    bool WaitStatus(const std::string& part, int ms = kWaitMs);
+    // What a user copies from a pane: a click at `at`, Ctrl+A when `all`, Ctrl+C; the clipboard's
+    // text ("" when nothing was copied, a failure unless `mayBeEmpty`).
+    std::string CopyFrom(QPoint at, bool all, bool mayBeEmpty = false);
+
+    // Project > Open Project... with the project file's path typed into the file dialog.
+    bool OpenProjectFromMenu(const std::string& path);
+    // File > Exit with a changed source: its question, answered with `key`.
+    bool ExitAnswering(const std::string& name, const std::string& key);
+    // The main window, with no box over it.
+    bool NoBoxShown();
+    // A point of the main window, at its size of a first start: `x`, `y` from its top left.
+    QPoint At(int x, int y) const { return main_.rect.topLeft() + QPoint(x, y); }
 
     // A new step: its screenshot is taken when the next step starts (and on failure).
     void Step(const std::string& name);

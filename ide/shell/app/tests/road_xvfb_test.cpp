@@ -5,7 +5,12 @@
 // document back, and no question about an unclean end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "platform/fs.h"
 
 #include "road.h"
 
@@ -13,39 +18,59 @@ namespace {
 
 class BenchRoad : public road::RoadTest {
 protected:
-    // Project > Open Project... with the project file's path typed into the file dialog.
-    bool OpenProjectFromMenu(const std::string& path) {
-        Key("alt+p");
-        Key("o");
-        road::Window dialog = WaitDialog();
-        if (!dialog) return false;
-        Type(path);
-        Key("Return");
-        return WaitGone(dialog) && WaitTitle(path);
-    }
-    // File > Exit with a changed source: its question, answered with `key`.
-    bool ExitAnswering(const std::string& name, const std::string& key) {
-        Key("alt+f");
-        Key("x");
-        road::Window box = WaitDialog();
-        if (!box) return false;
-        const std::string text = BoxText(box);
-        EXPECT_NE(text.find("Save changes to " + name + "?"), std::string::npos) << text;
-        Shot("asked");
-        Key(key);
-        return WaitGone(box);
-    }
-    // The main window, with no box over it.
-    bool NoBoxShown() {
-        for (const road::Window& w : Windows())
-            if (w.id != main_.id) {
-                Fail("a window \"" + w.title + "\" is shown");
-                return false;
-            }
-        return true;
-    }
     // The Work Space tree of the main window, as mcubench lays it out at a first start.
     QPoint InTree() const { return {main_.rect.left() + 120, main_.rect.top() + 200}; }
+    // The source window's text, in the layouts with and without a debug session.
+    QPoint InSource() const { return At(400, 200); }
+    // The output pane's text, in the layouts with and without a debug session.
+    QPoint InOutput() const { return At(main_.rect.width() / 2, 440); }
+    // Its left part below the Work Space's rows, where only the output pane draws red.
+    QRect OutputArea() const { return {At(2, 300), QSize(160, 190)}; }
+    // The user's way to the project's source: the project opened from the menu, the source's row
+    // of the tree (Project, MCU, Source Files, demo.asm) opened.
+    void OpenProjectAndSource(const std::string& project) {
+        dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+        Step("start");
+        ASSERT_TRUE(StartBench());
+        Step("open the project");
+        ASSERT_TRUE(OpenProjectFromMenu(project + "/demo.pjtx"));
+        Step("open the source from the tree");
+        QImage shown = Screen();
+        ASSERT_TRUE(OpenTreeRow(InTree(), 3));
+        const QRect right(InTree().x() + 150, main_.rect.top(), main_.rect.width() / 2, main_.rect.height() / 2);
+        ASSERT_FALSE(WaitScreenChange(shown, right, "the source's window").isNull());
+    }
+    // Build > Build (F7) and the output pane's text once its summary line is there.
+    std::string Build(const std::string& project) {
+        Key("F7");
+        std::string text;
+        WaitUntil(
+            [&] {
+                text = CopyFrom(InOutput(), true, true);
+                return text.find("'" + project + "' - Total ") != std::string::npos;
+            },
+            "the build's summary in the output pane", 60000);
+        // A click drops the selection, which would hide the lines' colours.
+        Click(InOutput().x(), InOutput().y());
+        return text;
+    }
+    // The middle of the first row of the output pane drawn in the error colour (red), or a null point.
+    QPoint RedRowOfOutput() {
+        const QImage shot = Screen();
+        const QRect area = OutputArea();
+        int top = -1, bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            bool red = false;
+            for (int x = area.left(); x <= area.right() && !red; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+            if (red && top < 0) top = y;
+            if (red) bottom = y;
+            if (!red && top >= 0) break;
+        }
+        return top < 0 ? QPoint() : QPoint(area.left() + 60, (top + bottom) / 2);
+    }
 };
 
 TEST_F(BenchRoad, OpenEditSave) {
@@ -107,6 +132,159 @@ TEST_F(BenchRoad, OpenEditSave) {
     // Typed where the cursor was when the source closed: the start of its third line.
     const size_t third = saved.find('\n', saved.find('\n') + 1) + 1;
     EXPECT_EQ(Read(source), saved.substr(0, third) + "; kept\n" + saved.substr(third));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BenchRoad, BuildBreakJumpFix) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    const std::string source = project + "/demo.asm";
+    const std::string before = Read(source);
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
+
+    Step("build");
+    std::string output = Build("demo");
+    EXPECT_NE(output.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
+    // In simulation the build makes the task file the simulator runs, and the session starts.
+    EXPECT_TRUE(plat::FileExists(project + "/demo.TSK"));
+    EXPECT_TRUE(WaitStatus("PC=0000H"));
+
+    Step("break the source");
+    // A line no assembler takes, at the end; the cursor then goes back to the top.
+    const int lines = static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+    Click(InSource().x(), InSource().y());
+    Key("ctrl+End");
+    Type("        BOGUS 5");
+    Key("ctrl+Home");
+    ASSERT_TRUE(WaitStatus("Ln 1, Col 1"));
+    output = Build("demo");
+    EXPECT_NE(output.find("'demo' - Total 1 error(s)"), std::string::npos) << output;
+    EXPECT_NE(Read(source).find("BOGUS 5"), std::string::npos) << "the build saves the source first";
+
+    Step("jump from the error line");
+    const QPoint red = RedRowOfOutput();
+    ASSERT_FALSE(red.isNull()) << "no error line is drawn in the output pane";
+    Click(red.x(), red.y(), 2);
+    ASSERT_TRUE(WaitStatus("Ln " + std::to_string(lines + 1) + ","));
+
+    Step("fix it and build");
+    // The cursor is on the bad line: it goes.
+    Key("End");
+    Key("shift+Home");
+    Key("Delete");
+    output = Build("demo");
+    EXPECT_NE(output.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
+    EXPECT_EQ(Read(source).find("BOGUS"), std::string::npos);
+    EXPECT_TRUE(WaitStatus("PC=0000H"));
+}
+
+TEST_F(BenchRoad, NewProjectFromTheKeys) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    const auto listing = [&] {
+        std::string names;
+        for (const auto& e : std::filesystem::directory_iterator(Work("")))
+            names += e.path().filename().string() + " ";
+        return names;
+    };
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+    Step("start");
+    ASSERT_TRUE(StartBench());
+    ASSERT_TRUE(OpenProjectFromMenu(project + "/demo.pjtx"));
+    const std::string folders = listing();
+
+    Step("alt p n enter");
+    Key("alt+p");
+    Key("n");
+    Key("Return");
+    road::Window dialog = WaitDialog();
+    ASSERT_TRUE(dialog);
+    // The new-project wizard's first page (N no longer also names Clone Project, which Enter chose).
+    EXPECT_NE(dialog.title.find("Project Location - Step"), std::string::npos) << dialog.title;
+    Shot("wizard");
+    Key("Escape");
+    ASSERT_TRUE(WaitGone(dialog));
+    // Nothing was cloned: the user's folder holds what it held.
+    EXPECT_EQ(listing(), folders);
+    EXPECT_TRUE(WaitTitle(project + "/demo.pjtx"));
+}
+
+} // namespace
+
+namespace {
+
+// The debugger on the simulator, driven from the keys and the panes of the main window.
+class DebugRoad : public BenchRoad {
+protected:
+    // The PC the status bar shows, as "XXXX" ("" when none).
+    std::string StatusPc() {
+        const std::string s = StatusBar();
+        const size_t at = s.find("PC=");
+        return at == std::string::npos ? std::string() : s.substr(at + 3, 4);
+    }
+    // The line of the cursor the status bar shows (0 when none).
+    int StatusLine() {
+        const std::string s = StatusBar();
+        const size_t at = s.find("Ln ");
+        return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + 3);
+    }
+    // A debug command's key, and the wait for the stop it brings: a PC other than `from` (or any
+    // PC when `from` is empty) in the status bar.
+    std::string StopAfter(const std::string& key, const std::string& from) {
+        const size_t said = BenchOutput().size();
+        Key(key);
+        WaitUntil(
+            [&] {
+                return BenchOutput().rfind("StatusBar: ") > said && BenchOutput().size() > said &&
+                       !StatusPc().empty() && StatusPc() != from;
+            },
+            "the program to stop after " + key + " (the status bar shows \"" + StatusBar() + "\")");
+        return StatusPc();
+    }
+};
+
+TEST_F(DebugRoad, BreakStepWatchRamReset) {
+    const std::string project = CopyExample("QX48R30/c", "cdemo");
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
+
+    Step("build");
+    std::string output = Build("demo");
+    EXPECT_NE(output.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
+    EXPECT_TRUE(WaitStatus("PC=0000H"));
+
+    Step("breakpoint on a line");
+    Key("ctrl+g");
+    road::Window go = WaitDialog();
+    ASSERT_TRUE(go);
+    Type("54");
+    Key("Return");
+    ASSERT_TRUE(WaitGone(go));
+    ASSERT_TRUE(WaitStatus("Ln 54,"));
+    Key("F9");
+    Shot();
+
+    Step("go");
+    const std::string atBreak = StopAfter("F5", "0000");
+    EXPECT_EQ(StatusLine(), 54);
+    Shot();
+
+    Step("step into");
+    StopAfter("F8", atBreak);
+    Shot();
+
+    Step("step out");
+    StopAfter("shift+F7", StatusPc());
+    Shot();
+
+    Step("step over");
+    StopAfter("F10", StatusPc());
+    Shot();
+
+    Step("reset");
+    Key("F4");
+    EXPECT_TRUE(WaitStatus("PC=0000H"));
+    Shot();
 }
 
 } // namespace

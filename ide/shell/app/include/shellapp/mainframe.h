@@ -326,7 +326,9 @@ private:
     friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
-    static void ShowIndicator(QLabel* label, const QString& text);
+    void ShowIndicator(QLabel* label, const QString& text);
+    // Says the status bar's texts on standard error for a program that drives this one.
+    void SayStatusBar() const;
     QAction* AddRegisteredCommand(QMenu* menu, const idecore::Command& command);
     void FillMenu(QMenu* menu, const std::string& path);
     void CreateMenus();
