@@ -262,7 +262,9 @@ int CDasm::Disassemble(const uint16_t* words, int32_t count) {
         if (isExcluded(j)) {
             line.text = "\t----";
             line.excluded = 1;
-        } else if (IsDoubleWordStart(line.word) && j + 1 < count_) {
+        } else if (IsDoubleWordStart(line.word) && j + 1 < count_ && !(line.word == 0xFFFF && !FindCodeInfo(line.word))) {
+            // An erased word (FFFFH) that no instruction claims stands alone: paired, it would take
+            // the first word of the code after an empty area (a bank's first instruction).
             line.text = DecodeDoubleWord(line.word, words_[j + 1], &line.entry);
             step = 2;
         } else {

@@ -130,6 +130,17 @@ TEST_F(Listing, NopRunsCollapseAfterTen) {
     EXPECT_EQ(doc_->GetLineText(2), T + "org\t0ch");
 }
 
+TEST_F(Listing, ErasedWordsStandAloneAndTheCodeAfterThemKeepsItsAddress) {
+    // An odd number of erased words before the code: paired, the last would take its first word.
+    std::vector<std::string> lines = Open({0x0F05, 0xFFFF, 0xFFFF, 0xFFFF, 0x0F01, 0x8705, 0x0001});
+    const std::vector<std::string> expect = {T + "include QXT.inc",       "0000\t0F05\tMOV A, 5H",
+                                             "0001\tFFFF\tdc\t0FFFFH",     "0002\tFFFF\tdc\t0FFFFH",
+                                             "0003\tFFFF\tdc\t0FFFFH",     "0004\t0F01\tMOV A, 1H",
+                                             "0005\t8705\tLMOV A, [0105H]",  T + "data .SECTION 'DATA'"};
+    EXPECT_EQ(lines, expect);
+    EXPECT_EQ(doc_->LineOfAddress(4), 5);
+}
+
 TEST_F(Listing, ListingOfAProgramWithItsDebugInformation) {
     dir_.Write("main.asm", "; demo\nstart:\n MOV A, 5\n\n JMP start\n ; tail\n");
     std::vector<Rec> recs;

@@ -162,6 +162,19 @@ int CHexEdit::HitTest(const QPoint& pt, int& cell, int& nibble) { return model_.
 
 bool CHexEdit::focusNextPrevChild(bool next) { return QAbstractScrollArea::focusNextPrevChild(next); }
 
+bool CHexEdit::event(QEvent* e) {
+    // The grid's own clipboard keys come before a window's shortcuts for the same keys.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Cut) || k->matches(QKeySequence::Paste) ||
+            k->matches(QKeySequence::SelectAll)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
 void CHexEdit::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::SelectAll)) return SelectAll();
     if (e->matches(QKeySequence::Copy)) return Copy();

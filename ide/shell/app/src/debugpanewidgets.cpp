@@ -137,6 +137,16 @@ TextLinesView::TextLinesView(QWidget* parent) : QListView(parent), model_(this) 
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+bool TextLinesView::event(QEvent* e) {
+    // Ctrl+C copies the pane's current line (the list's own copy key), not the source window's
+    // selection through the Edit menu's shortcut.
+    if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Copy)) {
+        e->accept();
+        return true;
+    }
+    return QListView::event(e);
+}
+
 std::string TextLinesView::LineText(int row) const {
     const auto& l = model_.lines();
     return row >= 0 && size_t(row) < l.size() ? l[size_t(row)] : std::string();
@@ -904,7 +914,13 @@ void DisassemblyPane::GotoAddress(uint16_t address) {
     if (!doc_) Reload();
     if (!doc_) return;
     int line = doc_->LineOfAddress(address);
-    if (line < 0) return;
+    if (line < 0) {
+        // No instruction of the listing is the current one: none is shown as if it were.
+        selected_ = -1;
+        view_->Model().SetMark(-1);
+        view_->clearSelection();
+        return;
+    }
     selected_ = line;
     view_->Model().SetMark(line);
     QModelIndex at = view_->Model().index(line);

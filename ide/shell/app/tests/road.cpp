@@ -308,16 +308,21 @@ bool RoadTest::WaitStatus(const std::string& part, int ms) {
 }
 
 std::string RoadTest::CopyFrom(QPoint at, bool all, bool mayBeEmpty) {
+    Click(at.x(), at.y());
+    return CopyKeys(all, mayBeEmpty);
+}
+
+std::string RoadTest::CopyKeys(bool all, bool mayBeEmpty) {
     // The test owns the clipboard first, so that what mcubench copies is told from what was there.
     const QString mark = QStringLiteral("(nothing copied)");
     QApplication::clipboard()->setText(mark);
-    Click(at.x(), at.y());
     if (all) Key("ctrl+a");
     Key("ctrl+c");
     QString text;
+    // An empty answer is a request of the clipboard that the busy owner did not serve in time.
     const auto copied = [&] {
         text = QApplication::clipboard()->text();
-        return text != mark;
+        return text != mark && !text.isEmpty();
     };
     if (mayBeEmpty) {
         for (int i = 0; i < 20 && !copied(); ++i) {

@@ -81,6 +81,8 @@ protected:
     // What a user copies from a pane: a click at `at`, Ctrl+A when `all`, Ctrl+C; the clipboard's
     // text ("" when nothing was copied, a failure unless `mayBeEmpty`).
     std::string CopyFrom(QPoint at, bool all, bool mayBeEmpty = false);
+    // The same from the window that has the keys.
+    std::string CopyKeys(bool all, bool mayBeEmpty = false);
 
     // Project > Open Project... with the project file's path typed into the file dialog.
     bool OpenProjectFromMenu(const std::string& path);

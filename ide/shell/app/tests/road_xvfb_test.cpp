@@ -3,6 +3,8 @@
 // saved (its bytes on disk: only the typed change); File > Exit with a changed source, each answer
 // to its question checked against the file on disk; the next start with the project and its
 // document back, and no question about an unclean end.
+#include <QClipboard>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,6 +231,59 @@ protected:
         const size_t at = s.find("Ln ");
         return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + 3);
     }
+    // The Watch1 pane's first row: its name and value cells.
+    QPoint WatchName() const { return At(60, 375); }
+    QPoint WatchValue_() const { return At(200, 375); }
+    void SetWatchValue(const std::string& value) {
+        Click(WatchValue_().x(), WatchValue_().y(), 2);
+        Key("ctrl+a");
+        Type(value);
+        Key("Return");
+    }
+    // The RAM pane's byte at `address` (of the bank shown), as copied from its grid.
+    std::string RamByte(const std::string& address) {
+        Click(At(604, 230).x(), At(604, 230).y());
+        Key("ctrl+a");
+        Type(address);
+        Key("Return");
+        const std::string text = CopyKeys(false);
+        return QString::fromStdString(text).trimmed().toStdString();
+    }
+    // The row of a listing pane drawn as selected (the highlight's blue), copied with Ctrl+C after a
+    // click on it; "" when none is drawn.
+    std::string HighlightedRow(const QRect& area) {
+        const QImage shot = Screen();
+        int top = -1, bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            int blue = 0;
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.blue() > 150 && c.red() < 100 && c.green() > 100 && c.green() < 180) ++blue;
+            }
+            const bool row = blue > area.width() / 3;
+            if (row && top < 0) top = y;
+            if (row) bottom = y;
+            if (!row && top >= 0) break;
+        }
+        return top < 0 ? std::string() : CopyFrom({area.left() + 40, (top + bottom) / 2}, false);
+    }
+    // The status bar's PC and the Disassembly's highlighted row stand at `pc`.
+    bool PanesAgree(const std::string& pc) {
+        const QRect listing(At(492, 80), QSize(340, 84));
+        bool agree = StatusPc() == pc;
+        EXPECT_EQ(StatusPc(), pc);
+        Click(At(746, 178).x(), At(746, 178).y());  // the Disassembly tab
+        QImage shown = WaitScreenChange(QImage(), listing, "the Disassembly pane");
+        const std::string disassembly = HighlightedRow(listing);
+        Shot("disassembly");
+        EXPECT_NE(disassembly.find(pc), std::string::npos)
+            << "the Disassembly pane shows \"" << disassembly << "\" for PC " << pc;
+        Click(At(527, 178).x(), At(527, 178).y());  // back to the Program tab
+        agree = agree && disassembly.find(pc) != std::string::npos;
+        // The source takes the keys again.
+        Click(At(370, 73).x(), At(370, 73).y());
+        return agree;
+    }
     // A debug command's key, and the wait for the stop it brings: a PC other than `from` (or any
     // PC when `from` is empty) in the status bar.
     std::string StopAfter(const std::string& key, const std::string& from) {
@@ -251,9 +306,12 @@ TEST_F(DebugRoad, BreakStepWatchRamReset) {
     Step("build");
     std::string output = Build("demo");
     EXPECT_NE(output.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
+    // kcc2's tool chain stops at reset after the build (no run to main).
     EXPECT_TRUE(WaitStatus("PC=0000H"));
+    EXPECT_TRUE(PanesAgree("0000"));
 
     Step("breakpoint on a line");
+    // main's call of count_up().
     Key("ctrl+g");
     road::Window go = WaitDialog();
     ASSERT_TRUE(go);
@@ -262,29 +320,58 @@ TEST_F(DebugRoad, BreakStepWatchRamReset) {
     ASSERT_TRUE(WaitGone(go));
     ASSERT_TRUE(WaitStatus("Ln 54,"));
     Key("F9");
-    Shot();
 
     Step("go");
     const std::string atBreak = StopAfter("F5", "0000");
     EXPECT_EQ(StatusLine(), 54);
-    Shot();
+    EXPECT_TRUE(PanesAgree(atBreak));
+
+    Step("watch a variable");
+    Click(At(194, 496).x(), At(194, 496).y());  // the Watch1 tab
+    Click(WatchName().x(), WatchName().y(), 2);
+    Type("ticks.value");
+    Key("Return");
+
+    Step("type a RAM byte");
+    // ticks lies at 160H (the map file says so): bank 1's tab, its address 60H there, the byte typed over.
+    const std::string map = Read(project + (plat::FileExists(project + "/demo.map") ? "/demo.map" : "/demo.MAP"));
+    const size_t ticks = map.find("_ticks");
+    ASSERT_NE(ticks, std::string::npos) << map;
+    EXPECT_NE(map.substr(map.rfind('\n', ticks)).find("0160h"), std::string::npos) << map.substr(map.rfind('\n', ticks), 40);
+    Click(At(578, 257).x(), At(578, 257).y());
+    Click(At(604, 230).x(), At(604, 230).y());
+    Type("60H");
+    Key("Return");
+    Type("2A");
+    EXPECT_EQ(RamByte("60H"), "2A");
 
     Step("step into");
-    StopAfter("F8", atBreak);
-    Shot();
+    const std::string inCall = StopAfter("F8", atBreak);
+    const int calleeLine = StatusLine();
+    EXPECT_TRUE(calleeLine >= 33 && calleeLine <= 38) << "in count_up(): line " << calleeLine;
+    EXPECT_TRUE(PanesAgree(inCall));
 
     Step("step out");
-    StopAfter("shift+F7", StatusPc());
-    Shot();
+    const std::string back = StopAfter("shift+F7", inCall);
+    EXPECT_TRUE(StatusLine() == 54 || StatusLine() == 55) << "back in main(): line " << StatusLine();
+    EXPECT_TRUE(PanesAgree(back));
+    // The program counted on from the byte typed.
+    EXPECT_EQ(RamByte("60H"), "2B");
 
     Step("step over");
-    StopAfter("F10", StatusPc());
-    Shot();
+    const std::string over = StopAfter("F10", back);
+    EXPECT_TRUE(PanesAgree(over));
+
+    Step("change the watch");
+    // The watch shows 43 (2BH); the value typed over it reaches the target's RAM.
+    Click(At(194, 496).x(), At(194, 496).y());
+    SetWatchValue("7");
+    EXPECT_EQ(RamByte("60H"), "07");
 
     Step("reset");
     Key("F4");
     EXPECT_TRUE(WaitStatus("PC=0000H"));
-    Shot();
+    EXPECT_TRUE(PanesAgree("0000"));
 }
 
 } // namespace

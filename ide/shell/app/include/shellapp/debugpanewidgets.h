@@ -93,6 +93,9 @@ public:
     std::string LineText(int row) const;
     int LineCount() const { return model_.rowCount(); }
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     LinesModel model_;
 };
