@@ -311,6 +311,8 @@ void SourceView::GoToLine(int line) {
     View().ShowLine(line - 1, true);
     View().SelectFoundText({0, line - 1}, buffer_.GetLineLength(line - 1));
     View().SetAnchor({0, line - 1});
+    // The line is read from its start: a narrow window does not scroll sideways to its end.
+    View().ScrollIntoView({0, line - 1});
     setFocus();
     viewport()->update();
     if (onCursorMoved) onCursorMoved();

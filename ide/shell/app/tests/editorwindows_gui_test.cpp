@@ -358,6 +358,12 @@ TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {
     SourceView* view = frame_->OpenSourceAt(path, 2);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Position(), "Ln 2, Col 12") << "the error line's end, where the cursor went";
+    // A line wider than the window is shown from its start all the same.
+    const std::string wide = dir_.Write("wide.asm", "  MOV A, 1" + std::string(400, ' ') + "; far\n");
+    SourceView* wideView = frame_->OpenSourceAt(wide, 1);
+    ASSERT_NE(wideView, nullptr);
+    EXPECT_EQ(wideView->Source().FirstVisibleColumn(), 0);
+    frame_->OpenSourceAt(path, 2);
     view->GoToLine(1);
     frame_->UpdateCommandUi();
     EXPECT_TRUE(frame_->Action(cmd::kFilePrint)->isEnabled());

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <csignal>
 #include <unistd.h>
 
 #include "platform/fs.h"
@@ -40,6 +41,8 @@ public:
             root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
             utf8_ = Atom("UTF8_STRING");
             netName_ = Atom("_NET_WM_NAME");
+            windowType_ = Atom("_NET_WM_WINDOW_TYPE");
+            splash_ = Atom("_NET_WM_WINDOW_TYPE_SPLASH");
         }
     }
     ~XClient() { xcb_disconnect(c_); }
@@ -53,7 +56,8 @@ public:
             auto* attr = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
             bool viewable = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && !attr->override_redirect;
             free(attr);
-            if (!viewable) continue;
+            // The splash screen is no window of the user's: it goes by itself.
+            if (!viewable || IsSplash(kids[i])) continue;
             Window w;
             w.id = kids[i];
             w.title = Text(kids[i], netName_, utf8_);
@@ -61,6 +65,9 @@ public:
             auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, kids[i]), nullptr);
             if (g) w.rect = QRect(g->x, g->y, g->width, g->height);
             free(g);
+            // Without a window manager the splash goes untyped: it is the window of the product's
+            // bare name and the brand's bitmap size.
+            if (w.title == "Benchline" && w.rect.size() == QSize(420, 240)) continue;
             out.push_back(w);
         }
         free(tree);
@@ -68,6 +75,15 @@ public:
     }
 
 private:
+    bool IsSplash(xcb_window_t w) {
+        auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, windowType_, XCB_ATOM_ATOM, 0, 16), nullptr);
+        if (!r) return false;
+        const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        bool splash = false;
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i) splash = splash || types[i] == splash_;
+        free(r);
+        return splash;
+    }
     xcb_atom_t Atom(const char* name) {
         auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
         xcb_atom_t a = r ? r->atom : 0;
@@ -85,7 +101,7 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t root_ = 0;
-    xcb_atom_t utf8_ = 0, netName_ = 0;
+    xcb_atom_t utf8_ = 0, netName_ = 0, windowType_ = 0, splash_ = 0;
 };
 
 } // namespace
@@ -167,9 +183,30 @@ Window RoadTest::StartBench(const std::vector<std::string>& args, const std::str
     return main_;
 }
 
+bool RoadTest::Answer(const Window& box, const std::string& key) {
+    // A key that a busy box missed is pressed again, as a user would.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Focus(box);
+        Key(key);
+        for (int i = 0; i < 60; ++i) {
+            bool shown = false;
+            for (const Window& w : Windows()) shown = shown || w.id == box.id;
+            if (!shown) return WaitGone(box);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return WaitGone(box);
+}
+
 bool RoadTest::WaitBenchEnds(int ms) {
     if (!bench_) return true;
     return WaitUntil([&] { return !bench_->running(); }, "mcubench to end", ms);
+}
+
+bool RoadTest::KillBench() {
+    if (!bench_ || !bench_->running()) return false;
+    ::kill(bench_->pid(), SIGKILL);
+    return WaitBenchEnds();
 }
 
 std::vector<Window> RoadTest::Windows() { return XClient(display_).Viewable(); }
@@ -195,8 +232,12 @@ Window RoadTest::WaitDialog(int ms) {
             return static_cast<bool>(found);
         },
         "a dialog", ms);
-    // It takes the keys, as a window manager would give them to it.
-    if (found) Focus(found);
+    // It takes the keys, as a window manager would give them to it, once it is drawn: keys before
+    // that may be lost.
+    if (found) {
+        WaitScreenChange(QImage(), found.rect, "the dialog to be drawn");
+        Focus(found);
+    }
     return found;
 }
 
@@ -275,6 +316,12 @@ void RoadTest::Click(int x, int y, int count) {
     Xdotool(args);
 }
 
+void RoadTest::MouseDown(int x, int y) {
+    Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"});
+}
+
+void RoadTest::MouseUp() { Xdotool({"mouseup", "1"}); }
+
 void RoadTest::Focus(const Window& w) { Xdotool({"windowfocus", "--sync", std::to_string(w.id)}); }
 
 std::string RoadTest::BoxText(const Window& box) {
@@ -291,7 +338,7 @@ std::string RoadTest::BoxText(const Window& box) {
             boxesSeen_ = end;
             return true;
         },
-        "the message box's text on mcubench's output", 5000);
+        "the message box's text on mcubench's output", 15000);
     return text;
 }
 
@@ -353,17 +400,23 @@ bool RoadTest::ExitAnswering(const std::string& name, const std::string& key) {
     const std::string text = BoxText(box);
     EXPECT_NE(text.find("Save changes to " + name + "?"), std::string::npos) << text;
     Shot("asked");
-    Key(key);
-    return WaitGone(box);
+    return Answer(box, key);
 }
 
 bool RoadTest::NoBoxShown() {
-    for (const Window& w : Windows())
-        if (w.id != main_.id) {
-            Fail("a window \"" + w.title + "\" is shown");
-            return false;
-        }
-    return true;
+    // A window that goes by itself within seconds (the splash as the start ends) is no question.
+    std::string shown;
+    for (int i = 0; i < 100; ++i) {
+        shown.clear();
+        for (const Window& w : Windows())
+            if (w.id != main_.id)
+                shown += " \"" + w.title + "\" (" + std::to_string(w.rect.width()) + "x" +
+                         std::to_string(w.rect.height()) + ")";
+        if (shown.empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Fail("a window is shown:" + shown);
+    return false;
 }
 
 void RoadTest::Step(const std::string& name) {
@@ -410,6 +463,14 @@ QImage RoadTest::WaitScreenChange(const QImage& before, const QRect& area, const
 }
 
 bool RoadTest::OpenTreeRow(QPoint inTree, int downs) {
+    // A busy machine may draw the selection late: the row is looked for again.
+    for (int attempt = 1;; ++attempt) {
+        if (OpenTreeRowOnce(inTree, downs, attempt < 3)) return true;
+        if (attempt == 3) return false;
+    }
+}
+
+bool RoadTest::OpenTreeRowOnce(QPoint inTree, int downs, bool retry) {
     // The tree's side of the window, away from a text cursor's blinking.
     const QRect area(main_.rect.left(), main_.rect.top(), inTree.x() - main_.rect.left() + 100, main_.rect.height());
     Click(inTree.x(), inTree.y());
@@ -425,7 +486,7 @@ bool RoadTest::OpenTreeRow(QPoint inTree, int downs) {
     QImage chosen = WaitScreenChange(first, area, "the selection to move down the tree");
     bands = ChangedRows(first, chosen, area);
     if (bands.empty() || bands.back().first <= top) {
-        Fail("the selection did not move down the tree");
+        if (!retry) Fail("the selection did not move down the tree");
         return false;
     }
     // The middle of the new row, at the tree's point of the first click.

@@ -50,6 +50,8 @@ protected:
     // Waits for mcubench to end; false (with a failure) when it still runs after `ms`.
     bool WaitBenchEnds(int ms = kWaitMs);
     bool BenchRunning() { return bench_ && bench_->running(); }
+    // Ends mcubench at once, as a crash or a power cut would (SIGKILL).
+    bool KillBench();
     int BenchExitCode() const { return bench_ ? bench_->exitCode() : -1; }
     const std::string& BenchOutput() const { return output_; }
 
@@ -61,6 +63,8 @@ protected:
     // Waits for a window other than the main one: a dialog or message box.
     Window WaitDialog(int ms = kWaitMs);
     bool WaitGone(const Window& w, int ms = kWaitMs);
+    // Answers a box with a key (its button's letter, "Escape") and waits for it to go.
+    bool Answer(const Window& box, const std::string& key);
     // Waits until `done` holds; a failure names `what` when it does not within `ms`.
     bool WaitUntil(const std::function<bool()>& done, const std::string& what, int ms = kWaitMs);
     // Waits until the main window's title holds `part`.
@@ -71,6 +75,9 @@ protected:
     void Key(const std::string& keys);
     void Type(const std::string& text);
     void Click(int x, int y, int count = 1);
+    // A mouse button held down at a point, and let go.
+    void MouseDown(int x, int y);
+    void MouseUp();
     void Focus(const Window& w);
     // The text of the message box shown last, "" (with a failure) when none was said.
     std::string BoxText(const Window& box);
@@ -105,6 +112,7 @@ protected:
     // `inTree` gives the tree the focus, Home selects its first row, `downs` times Down the row
     // wanted, found where the screen changed.
     bool OpenTreeRow(QPoint inTree, int downs);
+    bool OpenTreeRowOnce(QPoint inTree, int downs, bool retry);
     // Keeps a screenshot of the screen for the current step; the file's path.
     std::string Shot(const std::string& suffix = {});
     // A failure of the current step, with its screenshot and the program's last output.

@@ -30,12 +30,12 @@ protected:
     QRect OutputArea() const { return {At(2, 300), QSize(160, 190)}; }
     // The user's way to the project's source: the project opened from the menu, the source's row
     // of the tree (Project, MCU, Source Files, demo.asm) opened.
-    void OpenProjectAndSource(const std::string& project) {
+    void OpenProjectAndSource(const std::string& project, const std::string& name = "demo") {
         dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
         Step("start");
         ASSERT_TRUE(StartBench());
         Step("open the project");
-        ASSERT_TRUE(OpenProjectFromMenu(project + "/demo.pjtx"));
+        ASSERT_TRUE(OpenProjectFromMenu(project + "/" + name + ".pjtx"));
         Step("open the source from the tree");
         QImage shown = Screen();
         ASSERT_TRUE(OpenTreeRow(InTree(), 3));
@@ -180,6 +180,57 @@ TEST_F(BenchRoad, BuildBreakJumpFix) {
     EXPECT_NE(output.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
     EXPECT_EQ(Read(source).find("BOGUS"), std::string::npos);
     EXPECT_TRUE(WaitStatus("PC=0000H"));
+}
+
+TEST_F(BenchRoad, RestoreAfterAKillThenAStartAsksNothing) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    const std::string source = project + "/demo.asm";
+    const std::string before = Read(source);
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
+
+    Step("type and wait for the backup");
+    Click(InSource().x(), InSource().y());
+    Key("ctrl+Home");
+    Type("; unsaved");
+    Key("Return");
+    // The backup pass runs once a minute: the copy beside the source, the index in the project's
+    // backup folder.
+    const std::string folder = project + "/$$BackupFiles$$";
+    ASSERT_TRUE(WaitUntil([&] { return plat::FileExists(source + ".$$bak$$"); },
+                          "the minute's backup of the changed source", 80000));
+
+    Step("kill");
+    ASSERT_TRUE(KillBench());
+    EXPECT_EQ(Read(source), before);
+
+    Step("start and restore");
+    ASSERT_TRUE(StartBench());
+    road::Window box = WaitDialog();
+    ASSERT_TRUE(box);
+    EXPECT_NE(BoxText(box).find("did not close properly. Do you want to restore the unsaved files?"), std::string::npos);
+    ASSERT_TRUE(Answer(box, "y"));
+    ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));
+    // The restored source's window, drawn before the next keys.
+    const QRect window(InTree().x() + 150, main_.rect.top(), main_.rect.width() / 2, main_.rect.height() / 2);
+    WaitScreenChange(QImage(), window, "the restored source's window");
+
+    Step("exit saving the restored text");
+    ASSERT_TRUE(ExitAnswering("demo.asm", "y"));
+    // The restore marked the project changed too: it is left as it was.
+    road::Window question = WaitDialog();
+    ASSERT_TRUE(question);
+    EXPECT_NE(BoxText(question).find("Save changes to demo?"), std::string::npos);
+    ASSERT_TRUE(Answer(question, "n"));
+    ASSERT_TRUE(WaitBenchEnds());
+    EXPECT_EQ(Read(source), "; unsaved\n" + before);
+
+    Step("start again");
+    ASSERT_TRUE(StartBench());
+    ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));
+    EXPECT_TRUE(NoBoxShown()) << "a normal exit after a restore leaves nothing to restore";
+    EXPECT_FALSE(plat::FileExists(source + ".$$bak$$"));
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(folder, ec) && std::distance(std::filesystem::directory_iterator(folder, ec), {}) > 0);
 }
 
 TEST_F(BenchRoad, NewProjectFromTheKeys) {
@@ -372,6 +423,112 @@ TEST_F(DebugRoad, BreakStepWatchRamReset) {
     Key("F4");
     EXPECT_TRUE(WaitStatus("PC=0000H"));
     EXPECT_TRUE(PanesAgree("0000"));
+}
+
+} // namespace
+
+namespace {
+
+// Dark pixels (the lit bars) in a window's area of the screen.
+int DarkPixels(const QImage& shot, const QRect& area) {
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (shot.valid(x, y) && qGray(shot.pixel(x, y)) < 40) ++dark;
+    return dark;
+}
+
+TEST_F(DebugRoad, LcdExampleShowsItsDigits) {
+    const std::string project = CopyExample("QX48R30/lcd", "lcd");
+    // panelsim's window where its tool bar's Start simulate is looked for, its panel beside it.
+    dir_.Write("home/.config/Benchline/panelsim.ini",
+               "[Window]\nflags=0\nshowCmd=1\nNormalLeft=20\nNormalTop=20\nNormalRight=820\nNormalBottom=620\n"
+               "[Panel]\nleft=900\ntop=80\n");
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project, "digits"));
+
+    Step("build");
+    std::string output = Build("digits");
+    EXPECT_NE(output.find("'digits' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
+    ASSERT_TRUE(WaitStatus("PC=0000H"));
+
+    Step("tools lcd simulator");
+    Key("alt+t");
+    Key("s");
+    road::Window sim = WaitWindow("digits.lcd - panelsim");
+    ASSERT_TRUE(sim);
+    WaitScreenChange(QImage(), sim.rect, "panelsim's window to be drawn");
+
+    Step("start simulate");
+    // The tool bar's Start simulate, after New, Open, Save, Cut, Copy, Paste and Project information.
+    Click(sim.rect.left() + 485, sim.rect.top() + 33);
+    road::Window panel = WaitWindow("Running Simulation...");
+    ASSERT_TRUE(panel);
+    WaitScreenChange(QImage(), panel.rect, "the panel to be drawn");
+    EXPECT_EQ(DarkPixels(Screen(), panel.rect), 0) << "the LCD is off before the program runs";
+
+    Step("go");
+    Focus(main_);
+    Key("F5");
+    EXPECT_TRUE(WaitUntil([&] { return DarkPixels(Screen(), panel.rect) > 100; }, "the digits to light on the panel"));
+    Shot();
+}
+
+TEST_F(DebugRoad, KeypadKeyLightsItsDigit) {
+    const std::string project = CopyExample("QX48R30/keypad", "keypad");
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
+
+    Step("build");
+    std::string output = Build("demo");
+    EXPECT_NE(output.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
+    ASSERT_TRUE(WaitStatus("PC=0000H"));
+
+    Step("tools virtual peripherals");
+    Key("alt+t");
+    Key("v");
+    road::Window manager = WaitWindow("DAV");
+    ASSERT_TRUE(manager);
+
+    Step("open the layout");
+    Focus(manager);
+    Key("ctrl+o");
+    road::Window open = WaitWindow("Open", manager.id);
+    ASSERT_TRUE(open);
+    Focus(open);
+    Type(project + "/keypad.dav");
+    Key("Return");
+    ASSERT_TRUE(WaitGone(open));
+    manager = WaitWindow("keypad.dav - DAV");
+    ASSERT_TRUE(manager);
+    Focus(manager);
+
+    Step("mode");
+    Key("alt+u");
+    Key("m");
+    WaitScreenChange(QImage(), manager.rect, "the manager in Running mode");
+
+    Step("go");
+    Focus(main_);
+    Key("F5");
+
+    Step("press a key");
+    // keypad.dav places its keys 30 pixels apart from (20, 20) of the view, the digit at (180, 52);
+    // the view starts below the manager's menu and tool bars.
+    const QImage before = Screen();
+    const QPoint view = manager.rect.topLeft() + QPoint(1, 49);
+    const QRect digit(view + QPoint(180, 52), QSize(44, 56));
+    const auto yellow = [&](const QImage& shot) {
+        int lit = 0;
+        for (int y = digit.top(); y <= digit.bottom(); ++y)
+            for (int x = digit.left(); x <= digit.right(); ++x)
+                if (shot.pixelColor(x, y) == QColor(255, 255, 0)) ++lit;
+        return lit;
+    };
+    // Row 2, column 3: key number 11, "b".
+    const QPoint key = view + QPoint(20 + 30 * 3 + 15, 20 + 30 * 2 + 15);
+    MouseDown(key.x(), key.y());
+    EXPECT_TRUE(WaitUntil([&] { return yellow(Screen()) > yellow(before) + 50; }, "the digit to light"));
+    Shot();
+    MouseUp();
 }
 
 } // namespace
