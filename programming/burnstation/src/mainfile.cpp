@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "burnstation/download.h"
+#include "burnstation/fileinfo.h"
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 #include "platform/tempfile.h"
@@ -109,6 +110,34 @@ int CWriterMainDlg::BuildDownloadImage() {
     downloadImage_ = std::move(built);
     if (block) block->programData = {downloadImage_.data(), int32_t(downloadImage_.size())};
     return 0;
+}
+
+void CWriterMainDlg::PrepareDriverFile(bool useDialog) {
+    (void)useDialog;  // the shown checksum and a fresh one are the same value here
+    if (!block) return;
+    const drvtable::DriverBody* b = body();
+    const ImageView view = ImageView::Of(*block);
+    const ChecksumRules rules = ChecksumRules::Of(b);
+    FileInfoInputs in;
+    in.currentFile = app.currentFile;
+    in.fileKind = GetFileKind(app.currentFile);
+    in.displayFlags = displayFlags;
+    in.identityB = b ? uint16_t(b->fields3to9[1]) : 0;
+    in.checksum = Checksum(view, rules, kScopeAll);
+    in.minutes = MinutesSince2007(std::time(nullptr));
+    in.uploadLock = lockUpload;
+    in.fileWord = image.fileWord;
+    in.dataRecordSeen = image.dataRecordSeen;
+    in.headEntries = image.headEntries();
+    in.headEntriesSize = image.headEntriesSize();
+    in.icSetup = icSetup != 0;
+    in.speedIndex = speedIndex;
+    in.verifyCode = VerifyCode(view, rules, kScopeAll);
+    in.unixTime = uint32_t(std::time(nullptr));
+    in.driverPath = app.driverTable().mcuDriverPath();
+    const auto built = BuildFileInfoBlock(in);
+    fileInfo_.assign(built.begin(), built.end());
+    block->fileInformation = {fileInfo_.data(), int32_t(fileInfo_.size())};
 }
 
 bool CWriterMainDlg::SaveFile(const std::string& path, bool report) {

@@ -307,6 +307,7 @@ void CWriterMainDlg::ResetIcState() {
     if (block) block->ResetChip();
     image.Clear();
     downloadImage_.clear();
+    fileInfo_.clear();
     fileComments = FileComments{};
     secondOption_.clear();
     deviceImage_.clear();

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/strings.h"
 #include "progfolder.h"
 #include "progrecords/records.h"
 #include "testing/env.h"
@@ -208,6 +209,13 @@ TEST_F(ProgFileDlgTest, TheWindowOpensAFileAndSavesItBackUnchanged) {
     const drvtable::DriverBody* chip = dlg.body();
     ASSERT_EQ(block_.programData.size, int32_t(ComputeAreaLayout(*chip, false, true).length));
     EXPECT_EQ(block_.programData.data[3], 0x5C);
+
+    // Its file-information block names the current file (the last one saved) and its checksum.
+    dlg.PrepareDriverFile(true);
+    ASSERT_EQ(block_.fileInformation.size, 150);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block_.fileInformation.data) + 118), "b");
+    EXPECT_EQ(plat::StrPrintf("%04XH", unsigned(block_.fileInformation.data[18] | block_.fileInformation.data[19] << 8)),
+              dlg.texts[kCtlChecksum]);
 
     // The same at a shell: the chip and the checksum the window shows, and the same bytes saved.
     const std::string shell = dir_ / "c.otp";

@@ -166,6 +166,8 @@ public:
     // do not fit. 0, or the file reader's result (the previous image stays then).
     int BuildDownloadImage();
     const std::vector<uint8_t>& downloadImage() const { return downloadImage_; }
+    // The file-information block of the current file and chip into the state block (150 bytes).
+    void PrepareDriverFile(bool useDialog);
     // What the opened file's comments gave (the next save writes it back).
     FileComments fileComments;
     // Where a class-19 comment's bytes are kept.
@@ -307,7 +309,7 @@ private:
     std::mutex pollMutex_;
     PollOutcome pending_;
     bool pollPending_ = false;
-    std::vector<uint8_t> downloadImage_;
+    std::vector<uint8_t> downloadImage_, fileInfo_;
     std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
     std::array<uint8_t, 32> icRecord_{};
     std::atomic<bool> pollRunning_{false};

@@ -1,0 +1,62 @@
+#include "burnstation/fileinfo.h"
+
+#include <gtest/gtest.h>
+
+namespace burnstation {
+namespace {
+
+std::string At(const std::array<uint8_t, kFileInfoSize>& b, size_t from, size_t n) {
+    return std::string(reinterpret_cast<const char*>(&b[from]), n);
+}
+
+TEST(FileInfoBlock, NamesKindAndEveryCheckValue) {
+    FileInfoInputs in;
+    in.currentFile = "/p/LongProjectName01.MTP";
+    in.fileKind = 1;
+    in.identityB = 0x1234;
+    in.checksum = 0xFC00;
+    in.minutes = 0x0A0B0C0D;
+    in.verifyCode = 0xBEEF;
+    in.speedIndex = 2;
+    in.icSetup = true;
+    const uint8_t head[8] = {0x10, 0, 0, 0, 0xFF, 0x3F, 0x81, 0x04};
+    in.headEntries = head;
+    in.headEntriesSize = 8;
+    in.driverPath = "/opt/DriverMCU_0003_0012.drv";
+    const auto b = BuildFileInfoBlock(in);
+    // A name longer than 15 characters of an MTP file: kind 8, 15 characters, then all of them.
+    EXPECT_EQ(b[0], 8);
+    EXPECT_EQ(At(b, 1, 15), "LongProjectName");
+    EXPECT_EQ(At(b, 118, 18), std::string("LongProjectName01") + '\0');
+    EXPECT_EQ(b[16] | b[17] << 8, 0x1234);
+    EXPECT_EQ(b[20] | b[21] << 8 | b[22] << 16, 0x0B0C0D);
+    EXPECT_EQ(b[23], 255);
+    EXPECT_EQ(b[31], 1 | 2 * 2);
+    EXPECT_EQ(b[30], 8);
+    EXPECT_EQ(b[38], 0x81);
+    EXPECT_EQ(b[80] | b[81] << 8, 0xBEEF);
+    EXPECT_EQ(b[98], 0x1F);
+    EXPECT_EQ(At(b, 101, 3), "381");
+    EXPECT_EQ(At(b, 104, 9), std::string("0003_001") + '\0');
+    // Each check value and the bytes before it sum to 0 modulo 0x10000.
+    for (size_t at : {24, 96, 99, 116, 148}) {
+        unsigned sum = 0;
+        for (size_t i = 0; i < at; ++i) sum += b[i];
+        EXPECT_EQ(uint16_t(sum + (b[at] | b[at + 1] << 8)), 0) << at;
+    }
+    // Without display bit 0 the kind is 7 and the product name stands in front.
+    in.displayFlags = 0x1E;
+    in.productName = "Widget";
+    const auto p = BuildFileInfoBlock(in);
+    EXPECT_EQ(p[0], 7);
+    EXPECT_EQ(At(p, 1, 7), std::string("Widget") + '\0');
+}
+
+TEST(FileInfoBlock, DriverVersionTrims) {
+    EXPECT_EQ(DriverVersionField("DriverMCU_0003_0012.drv"), "0003_001");
+    EXPECT_EQ(DriverVersionField("/bin/DriverMCU_2026_1.drv"), "2026_1");
+    EXPECT_EQ(DriverVersionField(""), "");
+}
+
+}  // namespace
+}  // namespace burnstation
