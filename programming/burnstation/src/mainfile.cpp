@@ -14,6 +14,14 @@ namespace {
 
 constexpr const char* kPathMessage = "the file path contains the current system can't identify characters!";
 
+// The chip of a file's head: the driver's entry with those identities, read again from the driver.
+FindChipFn ChipFinder(const drvtable::CDriverTable& table) {
+    return [&table](uint16_t a, uint16_t b) -> std::unique_ptr<drvtable::DriverBody> {
+        const drvtable::ChipEntry* e = table.FindEntryById(a, b);
+        return e ? table.LoadBody(e->name) : nullptr;
+    };
+}
+
 }  // namespace
 
 std::string CWriterMainDlg::AttachedFilePath() const { return plat::PrivateTempPath("attached.bin"); }
@@ -41,11 +49,7 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
     CBurnData read;
     FileComments comments;
     std::unique_ptr<drvtable::DriverBody> found;
-    const drvtable::CDriverTable& table = app.driverTable();
-    auto findChip = [&](uint16_t a, uint16_t b) -> std::unique_ptr<drvtable::DriverBody> {
-        const drvtable::ChipEntry* e = table.FindEntryById(a, b);
-        return e ? table.LoadBody(e->name) : nullptr;
-    };
+    const FindChipFn findChip = ChipFinder(app.driverTable());
     const int r = ReadRecordFile(path, findChip, found, read, &comments, AttachedFilePath());
     if (r == kReadChecksum || r == kReadOutside || r == kReadUnknownType)
         return fail("Invalid file format", "Error", true);
@@ -91,11 +95,7 @@ int CWriterMainDlg::BuildDownloadImage() {
     const int kind = GetFileKind(app.currentFile);
     if ((kind == kKindOtp || kind == kKindMtp || kind == kKindBtp || kind == kKindPnd) &&
         plat::FileExists(app.currentFile)) {
-        const drvtable::CDriverTable& table = app.driverTable();
-        auto findChip = [&](uint16_t a, uint16_t b) -> std::unique_ptr<drvtable::DriverBody> {
-            const drvtable::ChipEntry* e = table.FindEntryById(a, b);
-            return e ? table.LoadBody(e->name) : nullptr;
-        };
+        const FindChipFn findChip = ChipFinder(app.driverTable());
         FileComments unused;
         if (const int r = ReadRecordFile(app.currentFile, findChip, found, fresh, &unused)) return r;
         from = &fresh;

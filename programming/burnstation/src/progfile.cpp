@@ -21,7 +21,6 @@ struct Layout {
 };
 
 constexpr size_t kChunk = 0xC000;
-constexpr uint8_t kDefaultBlank = 0xFF;
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
@@ -142,7 +141,7 @@ int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::u
                 comments && !groupC ? (at.optionWords <= 16 ? 64u : 2u * at.optionWords) : 2u * at.optionWords;
             image.SetArea(Area::Program, 2u * at.programWords, 0);
             image.SetArea(Area::Option, at.optionWords ? optionSize : 0, 0);
-            image.SetArea(Area::Data, at.dataBytes, body->field10Sub == 0xFF ? kDefaultBlank : body->field10Sub);
+            image.SetArea(Area::Data, at.dataBytes, body->field10Sub);  // the blank byte (0xFF without one)
             image.SetArea(Area::Voice, at.voiceBytes, 0xFF);
             // Program records lie below the option area, or below the voice area (anywhere) for
             // a chip without options (or voice).
