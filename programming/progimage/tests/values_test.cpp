@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "progimage/body.h"
 #include "progimage/cfgtext.h"
@@ -194,8 +195,17 @@ TEST(ProgimageRun, PrintsRecordsAndCodes) {
         {{"partiallock", "0x3.4{7-2}"}, 1, "partiallock refused: 0x1000C"},
         {{"body", BodyLine(32), "timetable", TimeTable(27)}, 0, "time 22: 0x503"},
         {{"partiallock", "0x0003.4{0-7}"}, 0, "word 0x3 bit 4 pages 0-7"},
+        {{"ldo", ""}, 1, "ldo refused: 0x1001C"},
+        {{"rc", "0x1.2{3}", ""}, 1, "rc refused: 0x10014"},
+        {{"temperature", "0x1.2{3},{1,2,3},{}"}, 1, "temperature refused: 0x10017"},
+        {{"versions", "cfg.ini", "QX1"}, 0, "firmware versions: 0x102 0x3 0x0 0x1A0 0x1A0 0x1A0"},
+        {{"versions", "cfg.ini", "QX2"}, 0, "firmware versions: 0x0 0x0 0x0 0x1A0"},
         {{"nosuch", "1"}, 2, ""},
+        {{"rc", "1"}, 2, ""},
     };
+    plat::WriteFileAtomic(dir.path() + "/cfg.ini",
+                        "[CustomizeFirmwareVersion]\nQX1=0x0102,3\nInkpressPro2=1A0H\nGangpress00-8=416\n"
+                        "TapbridgePro2=0x1A0 ;comment\n");
     for (auto& c : cases) {
         std::vector<std::string> argv{tool};
         argv.insert(argv.end(), c.args.begin(), c.args.end());

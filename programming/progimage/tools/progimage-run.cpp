@@ -2,8 +2,10 @@
 // reads the values given in order into it, printing what each parser stored, or the code with
 // which a load stops when the parser refuses the value.
 //
-//   progimage-run FORM VALUE [FORM VALUE]...
+//   progimage-run FORM VALUE... [FORM VALUE...]...
 //
+// The RC trim takes its value and the RC high value; the firmware versions take the decoded
+// configuration file and the body name.
 // Exit status 0 when every value was accepted, 1 when one was refused (the rest are not read),
 // 2 on a usage error.
 #include <cstdio>
@@ -17,23 +19,13 @@ namespace {
 using namespace progimage;
 
 const char kUsage[] =
-    "usage: progimage-run FORM VALUE [FORM VALUE]...\n"
+    "usage: progimage-run FORM VALUE... [FORM VALUE...]...\n"
     "forms: body, partiallock, ignore (list with built-in pairs), ignorewritten (list as written),\n"
-    "       check, eedata, programming, timetable, poweron, romcheck\n"
+    "       check, eedata, programming, timetable, poweron, romcheck, lirc, mirc, temperature, ldo\n"
+    "       rc VALUE HIGH        the RC trim with its RC high value\n"
+    "       versions FILE BODY   the firmware versions of a body in a configuration file\n"
     "The ignore lists and the ROM check read the option word count and chip kind of the body line\n"
     "read before them.\n";
-
-struct Form {
-    const char* name;
-    ValueForm form;
-};
-const Form kForms[] = {
-    {"body", ValueForm::BodyLine}, {"partiallock", ValueForm::PartialLock},
-    {"ignore", ValueForm::IgnoreWithBuiltIn}, {"ignorewritten", ValueForm::IgnoreAsWritten},
-    {"check", ValueForm::ConditionalCheck}, {"eedata", ValueForm::EEData},
-    {"programming", ValueForm::Programming}, {"timetable", ValueForm::TimeTable},
-    {"poweron", ValueForm::PowerOn}, {"romcheck", ValueForm::RomCheck},
-};
 
 template <class T, class F>
 void PrintList(const char* title, const ValueList<T>& list, F each) {
@@ -43,6 +35,50 @@ void PrintList(const char* title, const ValueList<T>& list, F each) {
         each(list[i]);
         std::printf("\n");
     }
+}
+
+// The firmware versions never stop a load: they have no code of their own.
+constexpr ValueForm kVersions = ValueForm(-1);
+
+struct Form {
+    const char* name;
+    ValueForm form;
+    int arguments = 1;
+};
+const Form kForms[] = {
+    {"body", ValueForm::BodyLine}, {"partiallock", ValueForm::PartialLock},
+    {"ignore", ValueForm::IgnoreWithBuiltIn}, {"ignorewritten", ValueForm::IgnoreAsWritten},
+    {"check", ValueForm::ConditionalCheck}, {"eedata", ValueForm::EEData},
+    {"programming", ValueForm::Programming}, {"timetable", ValueForm::TimeTable},
+    {"poweron", ValueForm::PowerOn}, {"romcheck", ValueForm::RomCheck},
+    {"rc", ValueForm::RcTrim, 2}, {"lirc", ValueForm::LircTrim}, {"mirc", ValueForm::MircTrim},
+    {"temperature", ValueForm::TemperatureTrim}, {"ldo", ValueForm::LdoTrim}, {"versions", kVersions, 2},
+};
+
+void PrintSteps(const char* title, const ValueList<TrimStep>& steps) {
+    PrintList(title, steps, [](const TrimStep& s) {
+        std::printf("%u %u %u{0x%X 0x%X 0x%X} %u %u.%u %u.%u", s.item0, s.item1, s.item2, s.item2Bytes[0],
+                    s.item2Bytes[1], s.item2Bytes[2], s.item3, s.item4a, s.item4b, s.item5a, s.item5b);
+    });
+}
+
+void PrintBytes(const char* title, const ValueList<uint8_t>& bytes) {
+    std::printf("%s:", title);
+    for (size_t i = 0; i < bytes.count; ++i) std::printf(" 0x%02X", bytes[i]);
+    std::printf("\n");
+}
+
+template <size_t M>
+void PrintOscillator(const OscillatorTrimRecord<M>& r) {
+    std::printf("first: 0x%X 0x%X\n", r.first[0], r.first[1]);
+    PrintBytes("bytes", r.bytes);
+    std::printf("second: 0x%X 0x%X\n", r.second[0], r.second[1]);
+    PrintSteps("steps", r.steps);
+    std::printf("tail: %u %u{0x%X 0x%X 0x%X}", r.item0, r.item1, r.item1Bytes[0], r.item1Bytes[1], r.item1Bytes[2]);
+    for (uint16_t n : r.middle) std::printf(" %u", n);
+    std::printf(" %u.%u 0x%X.0x%X{%s}", r.pair[0], r.pair[1], r.textPair[0], r.textPair[1], r.text.c_str());
+    for (uint16_t n : r.last) std::printf(" %u", n);
+    std::printf("\n");
 }
 
 void PrintHead(const BodyHead& h) {
@@ -66,7 +102,15 @@ void PrintHead(const BodyHead& h) {
                 h.bodyText.c_str());
 }
 
-bool Run(CBody8Handler& handler, BodyRecord& r, ValueForm form, const std::string& value) {
+bool Run(CBody8Handler& handler, BodyRecord& r, ValueForm form, const std::string& value, const std::string& second) {
+    if (form == kVersions) {
+        handler.ReadBodyFirmwareVersions(value, second);
+        handler.ReadProgrammerFirmwareVersions(value);
+        std::printf("firmware versions:");
+        for (uint16_t v : r.firmwareVersions) std::printf(" 0x%X", v);
+        std::printf("\n");
+        return true;
+    }
     switch (form) {
     case ValueForm::BodyLine:
         if (!handler.ParseBodyLine(value)) return false;
@@ -117,6 +161,42 @@ bool Run(CBody8Handler& handler, BodyRecord& r, ValueForm form, const std::strin
         handler.ParseRomCheck(value);
         std::printf("rom check: %s\n", r.romCheckText.c_str());
         return true;
+    case ValueForm::RcTrim:
+        if (!handler.ParseRcTrim(value, second)) return false;
+        PrintOscillator(r.rcTrim);
+        PrintSteps("high steps", r.rcTrim.highSteps);
+        return true;
+    case ValueForm::MircTrim:
+        if (!handler.ParseMircTrim(value, {})) return false;
+        PrintOscillator(r.mircTrim);
+        return true;
+    case ValueForm::LircTrim:
+        if (!handler.ParseLircTrim(value, {})) return false;
+        std::printf("first: 0x%X 0x%X\n", r.lircTrim.first[0], r.lircTrim.first[1]);
+        PrintSteps("steps", r.lircTrim.steps);
+        std::printf("bytes: 0x%X 0x%X 0x%X\n", r.lircTrim.bytes[0], r.lircTrim.bytes[1], r.lircTrim.bytes[2]);
+        return true;
+    case ValueForm::TemperatureTrim: {
+        if (!handler.ParseTemperatureTrim(value)) return false;
+        const TemperatureTrimRecord& t = r.temperatureTrim;
+        std::printf("first: 0x%X 0x%X\n", t.first[0], t.first[1]);
+        PrintBytes("bytes", t.bytes);
+        PrintBytes("second bytes", t.bytes2);
+        PrintList("words", t.words, [](uint32_t w) { std::printf("0x%08X", w); });
+        std::printf("tail: 0x%X 0x%04X\n", t.item0, t.item1);
+        return true;
+    }
+    case ValueForm::LdoTrim: {
+        if (!handler.ParseLdoTrim(value)) return false;
+        const LdoTrimRecord& l = r.ldoTrim;
+        std::printf("first: 0x%X 0x%X\n", l.first[0], l.first[1]);
+        PrintList("steps", l.steps, [](const LdoStep& s) {
+            std::printf("%u %u %u %u.%u %u %u.%u", s.item0, s.item1, s.item2, s.item3a, s.item3b, s.item4, s.item5a,
+                        s.item5b);
+        });
+        std::printf("tail: 0x%X 0x%X 0x%04X\n", l.item0, l.item1, l.item2);
+        return true;
+    }
     default:
         return false;
     }
@@ -125,13 +205,13 @@ bool Run(CBody8Handler& handler, BodyRecord& r, ValueForm form, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc % 2 == 0) {
+    if (argc < 3) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     BodyRecord record;
     CBody8Handler handler(record);
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ) {
         const Form* form = nullptr;
         for (const Form& f : kForms)
             if (std::strcmp(f.name, argv[i]) == 0) form = &f;
@@ -139,10 +219,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "progimage-run: unknown form \"%s\"\n%s", argv[i], kUsage);
             return 2;
         }
-        if (!Run(handler, record, form->form, argv[i + 1])) {
+        if (i + form->arguments >= argc) {
+            std::fprintf(stderr, "progimage-run: \"%s\" needs %d value(s)\n%s", argv[i], form->arguments, kUsage);
+            return 2;
+        }
+        std::string second = form->arguments > 1 ? argv[i + 2] : "";
+        if (!Run(handler, record, form->form, argv[i + 1], second)) {
             std::printf("%s refused: 0x%X\n", form->name, LoadCode(form->form));
             return 1;
         }
+        i += 1 + form->arguments;
     }
     return 0;
 }

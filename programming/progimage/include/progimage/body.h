@@ -170,6 +170,19 @@ public:
     bool ParseTimeTable(std::string value);
     bool ParsePowerOn(std::string value);
     bool ParseRomCheck(std::string value);
+    bool ParseRcTrim(std::string value, std::string high);
+    bool ParseLircTrim(std::string value, std::string companion);
+    bool ParseMircTrim(std::string value, std::string companion);
+    bool ParseTemperatureTrim(std::string value);
+    // Refuses an empty value: it is read only when the body announces LDO trim data.
+    bool ParseLdoTrim(std::string value);
+
+    // Nested readers: false only for a list of more than 255 elements.
+    bool ParseByteList(std::string_view text, ValueList<uint8_t>& list);
+    bool ParseDottedWordList(std::string_view text, ValueList<uint32_t>& list);
+    // Kind 0 RC (the RC high table with `high`), 1 MIRC, 2 LIRC.
+    bool ParseTrimStepTable(std::string_view text, bool high, int kind);
+    bool ParseLdoStepTable(std::string_view text);
     // Frees every table of the record and clears it.
     static void ReleaseBodyRecord(BodyRecord& record);
 
