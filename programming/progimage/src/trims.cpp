@@ -157,10 +157,10 @@ bool CBody8Handler::ParseLdoStepTable(std::string_view text) {
     return Store(r_.ldoTrim.steps, rows);
 }
 
-bool CBody8Handler::ParseRcTrim(std::string value, std::string high) {
-    if (!Prepare(value) || !Prepare(high)) return false;
-    if (value.empty()) return true;
-    RcTrimRecord& r = r_.rcTrim;
+// The two matches of an RC or MIRC value; the text behind the second is the tail.
+template <size_t M>
+bool CBody8Handler::ParseOscillatorTrim(const std::string& value, OscillatorTrimRecord<M>& r, int kind,
+                                        std::string& tail) {
     auto first = Search(value, kTrimMatch);
     if (!first) return false;
     r.first = {uint16_t(ParseNumber((*first)[1])), uint16_t(ParseNumber((*first)[2]))};
@@ -168,25 +168,28 @@ bool CBody8Handler::ParseRcTrim(std::string value, std::string high) {
     auto second = Search(first->suffix, kTrimMatch);
     if (!second) return false;
     r.second = {uint16_t(ParseNumber((*second)[1])), uint16_t(ParseNumber((*second)[2]))};
-    if (!ParseTrimStepTable((*second)[3], false, 0)) return false;
+    if (!ParseTrimStepTable((*second)[3], false, kind)) return false;
+    tail = second->suffix;
+    return true;
+}
+
+bool CBody8Handler::ParseRcTrim(std::string value, std::string high) {
+    if (!Prepare(value) || !Prepare(high)) return false;
+    if (value.empty()) return true;
+    OscillatorTrimRecord<7>& r = r_.rcTrim;
+    std::string tail;
+    if (!ParseOscillatorTrim(value, r, 0, tail)) return false;
     if (!high.empty() && !ParseTrimStepTable(high, true, 0)) return false;
-    return ReadOscillatorTail(second->suffix, static_cast<OscillatorTrimRecord<7>&>(r));
+    return ReadOscillatorTail(tail, r);
 }
 
 bool CBody8Handler::ParseMircTrim(std::string value, std::string companion) {
     if (!Prepare(value) || !Prepare(companion)) return false;
     if (value.empty()) return true;
-    MircTrimRecord& r = r_.mircTrim;
-    auto first = Search(value, kTrimMatch);
-    if (!first) return false;
-    r.first = {uint16_t(ParseNumber((*first)[1])), uint16_t(ParseNumber((*first)[2]))};
-    if (!ParseByteList((*first)[3], r.bytes)) return false;
-    auto second = Search(first->suffix, kTrimMatch);
-    if (!second) return false;
-    r.second = {uint16_t(ParseNumber((*second)[1])), uint16_t(ParseNumber((*second)[2]))};
-    if (!ParseTrimStepTable((*second)[3], false, 1)) return false;
+    std::string tail;
+    if (!ParseOscillatorTrim(value, r_.mircTrim, 1, tail)) return false;
     if (!companion.empty() && !ParseTrimStepTable(companion, false, 1)) return false;
-    return ReadOscillatorTail(second->suffix, r);
+    return ReadOscillatorTail(tail, r_.mircTrim);
 }
 
 bool CBody8Handler::ParseLircTrim(std::string value, std::string companion) {

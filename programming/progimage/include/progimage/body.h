@@ -187,6 +187,9 @@ public:
     static void ReleaseBodyRecord(BodyRecord& record);
 
 private:
+    template <size_t M>
+    bool ParseOscillatorTrim(const std::string& value, OscillatorTrimRecord<M>& r, int kind, std::string& tail);
+
     BodyRecord& r_;
 };
 
