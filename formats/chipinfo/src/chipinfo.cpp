@@ -300,6 +300,18 @@ int32_t CChipInfo::LoadCfg(std::string_view name) {
     return LoadCfgText(name, *text);
 }
 
+std::optional<uint16_t> CChipInfo::ReadStackDepth(CfgText& f) {
+    CfgText::Value v;
+    if (f.ReadKey("STACK", "W", &v) != 1) return std::nullopt;
+    return static_cast<uint16_t>(v.n);
+}
+
+std::optional<uint16_t> CChipInfo::StackDepthOf(std::string_view plainText) {
+    CfgText f(plainText);
+    if (!f.FindSection("PROGRAM")) return std::nullopt;
+    return ReadStackDepth(f);
+}
+
 int32_t CChipInfo::LoadCfgText(std::string_view name, std::string_view plainText) {
     Reset();
     m_sMcuName = std::string(name);
@@ -437,11 +449,8 @@ int32_t CChipInfo::LoadCfgText(std::string_view name, std::string_view plainText
     }
 
     f.Seek(P);
-    {
-        int n = f.ReadKey("STACK", "W", v);
-        if (n == 1) m_wStackDepth = static_cast<uint16_t>(v[0].n);
-        else status |= CFGLOAD_NO_STACK;
-    }
+    if (std::optional<uint16_t> depth = ReadStackDepth(f)) m_wStackDepth = *depth;
+    else status |= CFGLOAD_NO_STACK;
 
     f.Seek(P);
     if (f.ReadKey("CDROM", "")) {

@@ -189,6 +189,12 @@ TEST(ChipInfoLoad, StatusOfBrokenFiles) {
         CChipInfo info;
         EXPECT_EQ(info.LoadCfgText("X", c.text), c.status);
         EXPECT_EQ(info.m_nLoadStatus, c.status);
+        // The stack depth alone reads as the whole load reads it.
+        if (c.status != 0xFF && c.status != 0x10) {
+            std::optional<uint16_t> depth;
+            if (!(c.status & 0x8)) depth = info.m_wStackDepth;
+            EXPECT_EQ(CChipInfo::StackDepthOf(c.text), depth);
+        }
         if (c.status == 0x10) {
             EXPECT_TRUE(info.m_listRegisters.empty());
         }

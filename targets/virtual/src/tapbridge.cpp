@@ -8,6 +8,7 @@
 
 #include "hardware/iceport.h"
 #include "pccounter.h"
+#include "platform/le.h"
 #include "simcore/core.h"
 
 namespace virt {
@@ -48,9 +49,8 @@ bool AllZero(const uint8_t* p, size_t n) {
         if (p[i]) return false;
     return true;
 }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U24(const uint8_t* p) { return uint32_t(U16(p) | uint32_t(p[2]) << 16); }
-uint32_t U32(const uint8_t* p) { return uint32_t(U16(p) | uint32_t(U16(p + 2)) << 16); }
+// The adapters' 24-bit address and length fields.
+uint32_t U24(const uint8_t* p) { return plat::GetU16LE(p) | uint32_t(p[2]) << 16; }
 
 std::string HexOf(const uint8_t* d, size_t n) {
     std::string s;
@@ -125,7 +125,7 @@ bool Tapbridge::Powered() const { return supplyVolts_ >= 1.5 || outsideVolts_ >=
 bool Tapbridge::TargetAnswers() const { return targetPresent_ && Powered() && debugOn_ && configured_; }
 
 double Tapbridge::VoltsOf(const uint8_t* c) const {
-    uint16_t level = U16(c + 4);
+    uint16_t level = plat::GetU16LE(c + 4);
     if (kind_ == 3 || kind_ == 4) return level / 513.6;
     if (kind_ == 0) return level / (0.4137931034482759 * 409.6);
     return level / (0.4137931034482759 * 1241.2121212121212);
@@ -218,7 +218,7 @@ bool Tapbridge::DebugCommand(const uint8_t* d, size_t n) {
         if (n != 8 || d[1] > 7 || d[7] != 0) return bad();
         static const uint8_t kCodes[] = {0, 4, 0x12, 0x11, 0x13, 2, 1, 3};
         if (std::find(std::begin(kCodes), std::end(kCodes), d[2]) == std::end(kCodes)) return bad();
-        SetBreak(d[1], d[2], U16(d + 3), U16(d + 5));
+        SetBreak(d[1], d[2], plat::GetU16LE(d + 3), plat::GetU16LE(d + 5));
         return true;
     }
     case 0x08:
@@ -227,9 +227,9 @@ bool Tapbridge::DebugCommand(const uint8_t* d, size_t n) {
         uint8_t space = d[1];
         size_t unit = UnitOf(space);
         if (!unit) return bad();
-        size_t bytes = size_t(U16(d + 6)) * unit;
+        size_t bytes = size_t(plat::GetU16LE(d + 6)) * unit;
         memSpace_ = space;
-        memAddress_ = U32(d + 2);
+        memAddress_ = plat::GetU32LE(d + 2);
         memLeft_ = bytes;
         if (d[0] == 0x87)
             memRead_ = true;
@@ -240,7 +240,7 @@ bool Tapbridge::DebugCommand(const uint8_t* d, size_t n) {
     case 0x09:
         if (n != 8 || !UnitOf(d[1]) || d[2] < 1 || d[2] > 2) return bad();
         if (runner_.running()) return Refuse("erase while the target runs");
-        Erase(d[1], d[2], U32(d + 3));
+        Erase(d[1], d[2], plat::GetU32LE(d + 3));
         return true;
     case 0x0A:
         if (n != 7 && n != 3) return bad();
@@ -249,23 +249,23 @@ bool Tapbridge::DebugCommand(const uint8_t* d, size_t n) {
     case 0x0B:
         // A RAM monitor area: number, first RAM address, length, offset in the mirror.
         if (n != 8 || d[1] >= kMonitorAreas || !zeros(6) || d[5] + size_t(d[4]) > kMirrorSize) return bad();
-        monitor_[d[1]] = {U16(d + 2), d[4], d[5]};
+        monitor_[d[1]] = {plat::GetU16LE(d + 2), d[4], d[5]};
         return true;
     case 0x11:
     case 0x14:
         if (n != 8) return bad();
         if (d[0] == 0x14) {
-            uint32_t index = U32(d + 2);
+            uint32_t index = plat::GetU32LE(d + 2);
             if (index >= kOptionWords) return bad();
-            option_[optionPage_ * kOptionWords + index] = U16(d + 6);
-        } else if (d[1] == 2 && U32(d + 2) == 0x80) {
-            if (U16(d + 6) >= kOptionPages) return bad();
-            optionPage_ = U16(d + 6);
+            option_[optionPage_ * kOptionWords + index] = plat::GetU16LE(d + 6);
+        } else if (d[1] == 2 && plat::GetU32LE(d + 2) == 0x80) {
+            if (plat::GetU16LE(d + 6) >= kOptionPages) return bad();
+            optionPage_ = plat::GetU16LE(d + 6);
         }
         return true;
     case 0x0C:
         if (n != 8 || d[2] == 0 || d[2] > 32 || d[7] > 1) return bad();
-        WriteRegister(d[1], U32(d + 3), d[7]);
+        WriteRegister(d[1], plat::GetU32LE(d + 3), d[7]);
         return true;
     case 0x10:
         if (n != 8 || !zeros(1)) return bad();
@@ -441,8 +441,8 @@ bool Tapbridge::SetFeature(const uint8_t* d, size_t size) {
     case 0x34: {
         // The 8-bit adapter takes 16-bit address and length, the others 24-bit ones.
         const bool wide = layout_.wide;
-        uint32_t address = wide ? U24(d + 1) : U16(d + 1);
-        size_t length = wide ? U24(d + 4) : U16(d + 3);
+        uint32_t address = wide ? U24(d + 1) : plat::GetU16LE(d + 1);
+        size_t length = wide ? U24(d + 4) : plat::GetU16LE(d + 3);
         if (!AllZero(d + (wide ? 7 : 5), wide ? 1 : 3) || address < layout_.start || address + length > layout_.end)
             return Refuse("firmware range " + HexOf(d, 8));
         bootAddress_ = address;
@@ -544,7 +544,7 @@ bool Tapbridge::WriteSpace(uint8_t space, uint32_t address, const uint8_t* in, s
     size_t unit = UnitOf(space);
     for (size_t i = 0; i < bytes; i += unit) {
         uint32_t a = address + uint32_t(i / unit);
-        uint16_t v = unit == 2 && i + 1 < bytes ? U16(in + i) : in[i];
+        uint16_t v = unit == 2 && i + 1 < bytes ? plat::GetU16LE(in + i) : in[i];
         switch (space) {
         case 0:
             if (a >= kCodeWords) return false;
@@ -723,7 +723,7 @@ uint16_t Tapbridge::CodeWord(uint32_t address) {
     std::lock_guard<std::mutex> g(m_);
     uint8_t b[2] = {};
     ReadSpace(0, address, b, 2);
-    return U16(b);
+    return plat::GetU16LE(b);
 }
 uint8_t Tapbridge::DataByte(uint32_t address) {
     std::lock_guard<std::mutex> g(m_);

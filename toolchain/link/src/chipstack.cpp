@@ -3,33 +3,17 @@
 #include <optional>
 #include <string>
 
-#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
+#include "chipinfo/chipinfo.h"
 #include "insttable.h"
 #include "platform/fs.h"
-#include "platform/numparse.h"
-#include "platform/text.h"
 
 namespace binder {
 
 uint32_t StackDepthOfConfiguration(std::string_view plain) {
-    bool program = false;
-    for (std::string_view raw : chipcfg::ReadConfigLines(plain)) {
-        std::string_view line = plat::TrimView(raw);
-        if (!line.empty() && line.front() == '[') {
-            std::optional<std::string_view> name = chipcfg::SectionName(line);
-            program = name && plat::IEquals(*name, "PROGRAM");
-            continue;
-        }
-        if (!program || !plat::IStartsWith(line, "STACK")) continue;
-        std::string_view rest = plat::TrimView(line.substr(5));
-        if (rest.empty() || rest.front() != ',') continue;
-        rest = plat::TrimView(rest.substr(1));
-        plat::U32Result n = plat::ParseAsmNumber(rest, 0);
-        if (!n.ok || n.value == 0 || n.value > 255) return 0;
-        return n.value;
-    }
-    return 0;
+    // A depth the /Stack= option could not give is no depth for the check either.
+    std::optional<uint16_t> depth = chipinfo::CChipInfo::StackDepthOf(plain);
+    return depth && *depth >= 1 && *depth <= 255 ? *depth : 0;
 }
 
 uint32_t ChipStackDepth(std::string_view chip, std::string* unreadable) {

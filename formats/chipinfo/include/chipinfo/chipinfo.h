@@ -133,6 +133,10 @@ public:
     int32_t LoadCfg(std::string_view name);
     // The same on a plain chip file's text (the steps after decoding); used by LoadCfg.
     int32_t LoadCfgText(std::string_view name, std::string_view plainText);
+    // The depth of the hardware stack alone: the STACK line of a plain chip file's [PROGRAM]
+    // section, as LoadCfgText reads it into m_wStackDepth; nullopt when there is none or its
+    // value is no 16-bit number. For the tools that need no more of the file.
+    static std::optional<uint16_t> StackDepthOf(std::string_view plainText);
 
     bool FindWordByName(std::string_view name, uint16_t* word) const;
     const char* FindFieldByName(std::string_view name, int index) const;
@@ -229,6 +233,7 @@ public:
     int32_t m_bHasSetVolume = 0;
 
 private:
+    static std::optional<uint16_t> ReadStackDepth(CfgText& f);
     void Reset();
     void ReadEeprom(CfgText& f);
     void ReadEvChips(CfgText& f);
