@@ -42,9 +42,10 @@ std::optional<uint8_t> ComentClass(const Record& r, bool anyLead) {
     return static_cast<uint8_t>(r.payload[1]);
 }
 
-std::optional<std::string_view> ComentChipName(const Record& r, Count count) {
+std::optional<std::string_view> ComentChipName(const Record& r, Count count, bool anyLead) {
     const std::string_view p = r.payload;
-    if (ComentClass(r) != kComentChip || p.size() < 3) return std::nullopt;
+    if (ComentClass(r, anyLead) != kComentChip || p.size() < 3) return std::nullopt;
+    if (count == Count::Ignored) return p.substr(3);
     const size_t n = static_cast<uint8_t>(p[2]);
     if (count == Count::Whole && 3 + n > p.size()) return std::nullopt;
     return p.substr(3, n);

@@ -139,6 +139,11 @@ TEST(OptionFile, TheChipNameAndTheVersionOfTheComentRecords) {
     EXPECT_EQ(optfile::ComentChipName(coment(cut), Count::Whole), std::nullopt);
     EXPECT_EQ(optfile::ComentChipName(coment(std::string("\x00\x01", 2)), Count::CutAtEnd), std::nullopt);
     EXPECT_EQ(optfile::ComentChipName(coment(version), Count::CutAtEnd), std::nullopt);
+    // Without its count the name runs to the payload's end; any first byte only when asked.
+    EXPECT_EQ(optfile::ComentChipName(coment(std::string("\x00\x01\x02", 3) + "QX48C10"), Count::Ignored), "QX48C10");
+    EXPECT_EQ(optfile::ComentChipName(coment(std::string("\x00\x01\x02", 3)), Count::Ignored), "");
+    EXPECT_EQ(optfile::ComentChipName(coment(lead), Count::CutAtEnd), std::nullopt);
+    EXPECT_EQ(optfile::ComentChipName(coment(lead), Count::CutAtEnd, true), "QX");
 
     EXPECT_EQ(optfile::ComentVersion(coment(version)), 0x1234);
     EXPECT_EQ(optfile::ComentVersion(coment(version.substr(0, 3))), std::nullopt);

@@ -39,12 +39,12 @@ int ReadOptionBytesChip(std::string_view bytes, std::string& chip) {
     chip.clear();
     optfile::Reader reader(bytes);
     optfile::Record r;
-    if (!reader.Next(&r) || r.type != optfile::kRecHeader || r.payload.size() < 8 ||
-        !plat::IEquals(r.payload.substr(1, 7), "qconfig"))
-        return kNotAnOptionFile;
+    if (!reader.ReadHeader()) return kNotAnOptionFile;
     while (reader.Next(&r)) {
-        if (r.type == optfile::kRecComent && r.payload.size() >= 4 && static_cast<uint8_t>(r.payload[1]) == 1) {
-            for (char c : r.payload.substr(3)) {
+        std::optional<std::string_view> name = optfile::ComentChipName(r, optfile::Count::Ignored, true);
+        if (name && !name->empty()) {
+            // The name as shown: up to the first NUL or byte outside ASCII.
+            for (char c : *name) {
                 if (c == '\0' || static_cast<uint8_t>(c) >= 0x80) break;
                 chip += c;
             }

@@ -53,7 +53,7 @@ bool Model::ReadOptionFile(const std::string& chip, const std::string& path) {
         }
         case optfile::kRecComent:
             if (byte(1) == 1) {
-                std::string name = p.size() > 3 ? p.substr(3, byte(2)) : std::string();
+                std::string name(optfile::ComentChipName(r, optfile::Count::CutAtEnd, true).value_or(""));
                 if (name.size() < chip.size() || !plat::IEquals(name.substr(0, chip.size()), chip)) {
                     lastError = kErrChipMismatch;
                     return false;

@@ -74,12 +74,14 @@ private:
 // anyLead, whatever the first is); nullopt for a record of another type or too short.
 std::optional<uint8_t> ComentClass(const Record& r, bool anyLead = false);
 
-// How a chip name's count that runs past the payload is taken.
-enum class Count { CutAtEnd, Whole };
+// How a chip name's count that runs past the payload is taken; Ignored reads no count: the name
+// runs from after it to the payload's end.
+enum class Count { CutAtEnd, Whole, Ignored };
 
-// The chip's name of a kComentChip record: the counted text after the class. A count past the
-// payload's end is cut there (CutAtEnd) or refuses the record (Whole).
-std::optional<std::string_view> ComentChipName(const Record& r, Count count);
+// The chip's name of a kComentChip record (of any first byte with anyLead, as ComentClass): the
+// counted text after the class. A count past the payload's end is cut there (CutAtEnd) or refuses
+// the record (Whole).
+std::optional<std::string_view> ComentChipName(const Record& r, Count count, bool anyLead = false);
 
 // The field of a kComentVersion record: the two bytes after the class, low byte first.
 std::optional<uint16_t> ComentVersion(const Record& r);
