@@ -86,44 +86,10 @@ void ArchiveWriter::ObjectHeader(std::string_view className, uint16_t schema) {
 
 void ArchiveWriter::NoteObject() { ++mapCount_; }
 
-bool ArchiveReader::Need(size_t n) {
-    if (!ok_ || remaining() < n) {
-        ok_ = false;
-        return false;
-    }
-    return true;
-}
-
-uint8_t ArchiveReader::U8() {
-    if (!Need(1)) return 0;
-    return static_cast<unsigned char>(data_[pos_++]);
-}
-
-uint16_t ArchiveReader::U16() {
-    if (!Need(2)) return 0;
-    uint16_t v = GetU16LE(reinterpret_cast<const unsigned char*>(data_.data() + pos_));
-    pos_ += 2;
-    return v;
-}
-
-uint32_t ArchiveReader::U32() {
-    if (!Need(4)) return 0;
-    uint32_t v = GetU32LE(reinterpret_cast<const unsigned char*>(data_.data() + pos_));
-    pos_ += 4;
-    return v;
-}
-
 uint64_t ArchiveReader::U64() {
     uint64_t lo = U32();
     uint64_t hi = U32();
     return lo | (hi << 32);
-}
-
-std::string_view ArchiveReader::Bytes(size_t n) {
-    if (!Need(n)) return {};
-    auto v = data_.substr(pos_, n);
-    pos_ += n;
-    return v;
 }
 
 uint32_t ArchiveReader::Count() {
@@ -145,7 +111,7 @@ uint32_t ArchiveReader::Length(bool* wide) {
     }
     if (w < 0xFFFE) return w;
     if (w == 0xFFFE) {  // a second marker is malformed
-        ok_ = false;
+        Fail();
         return 0;
     }
     return U32();
@@ -154,10 +120,10 @@ uint32_t ArchiveReader::Length(bool* wide) {
 std::string ArchiveReader::String() {
     bool wide = false;
     uint32_t n = Length(&wide);
-    if (!ok_) return {};
+    if (!ok()) return {};
     if (!wide) return std::string(Bytes(n));
     if (n > remaining() / 2) {
-        ok_ = false;
+        Fail();
         return {};
     }
     std::u16string w;
@@ -175,15 +141,15 @@ int64_t ArchiveReader::Time() {
 std::string ArchiveReader::ObjectHeader(uint16_t* schema) {
     if (schema) *schema = 0;
     uint16_t tag = U16();
-    if (!ok_) return {};
+    if (!ok()) return {};
     uint32_t classIndex = 0;
     if (tag == 0) return {};
     if (tag == kNewClassTag) {
         uint16_t s = U16();
         uint16_t len = U16();
         std::string name(Bytes(len));
-        if (!ok_ || name.empty()) {
-            ok_ = false;
+        if (!ok() || name.empty()) {
+            Fail();
             return {};
         }
         if (schema) *schema = s;
@@ -194,19 +160,19 @@ std::string ArchiveReader::ObjectHeader(uint16_t* schema) {
     if (tag == kBigObjectTag) {
         uint32_t big = U32();
         if (!(big & kBigClassTag)) {  // a reference to an earlier object is not used by our files
-            ok_ = false;
+            Fail();
             return {};
         }
         classIndex = big & ~kBigClassTag;
     } else if (tag & kClassTag) {
         classIndex = tag & ~kClassTag;
     } else {
-        ok_ = false;
+        Fail();
         return {};
     }
     auto it = byIndex_.find(classIndex);
     if (it == byIndex_.end()) {
-        ok_ = false;
+        Fail();
         return {};
     }
     ++mapCount_;

@@ -66,9 +66,7 @@ void ReadComment(std::string_view p, ProgramFileSummary& s) {
     if (p.size() < 2) return;
     uint8_t c0 = static_cast<uint8_t>(p[0]), c1 = static_cast<uint8_t>(p[1]);
     std::string_view d = p.substr(2);
-    auto u16 = [&](size_t at) -> uint16_t {
-        return at + 2 <= d.size() ? plat::GetU16LE(reinterpret_cast<const unsigned char*>(d.data()) + at) : 0;
-    };
+    auto u16 = [&](size_t at) -> uint16_t { return plat::U16If(d, at).value_or(0); };
     auto byte = [&](size_t at) -> uint8_t { return at < d.size() ? static_cast<uint8_t>(d[at]) : 0; };
     if ((c0 == 0x0C && c1 == 0x00) || c1 == 0x09) {
         s.compilerVersion = CutText(d, std::string::npos);
@@ -342,7 +340,7 @@ bool Digest::CompleteChecksums(const OIDINFO& info) {
         for (size_t i = 0; i + 3 <= b.size(); i += 3) {
             size_t word = b[i];
             if (word >= length / 2) continue;
-            uint16_t mask = static_cast<uint16_t>(b[i + 1] | b[i + 2] << 8);
+            uint16_t mask = plat::GetU16LE(&b[i + 1]);
             work[word * 2] = static_cast<char>(work[word * 2] & ~(mask & 0xFF));
             work[word * 2 + 1] = static_cast<char>(work[word * 2 + 1] & ~(mask >> 8));
         }

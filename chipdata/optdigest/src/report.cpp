@@ -44,11 +44,7 @@ void Digest::ItemValues() {
     for (OptionItem& item : model_.items) {
         item.current = 0;
         if (item.kind != "NON_IO_ITEM" && item.kind != "IO_ITEM" && item.kind != "IO2_ITEM") continue;
-        size_t k = item.byteIndex;
-        uint16_t word = 0;
-        if (k < b.size()) word = static_cast<uint8_t>(b[k]);
-        if (k + 1 < b.size()) word = static_cast<uint16_t>(word | static_cast<uint8_t>(b[k + 1]) << 8);
-        item.current = word & item.mask;
+        item.current = plat::U16AtOrZero(b, static_cast<int64_t>(item.byteIndex)) & item.mask;
     }
 }
 

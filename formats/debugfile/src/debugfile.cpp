@@ -34,15 +34,9 @@ void Writer::Begin(uint8_t type) {
     payload_.clear();
 }
 
-void Writer::U16(uint16_t v) {
-    U8(static_cast<uint8_t>(v & 0xFF));
-    U8(static_cast<uint8_t>(v >> 8));
-}
+void Writer::U16(uint16_t v) { plat::AppendU16LE(payload_, v); }
 
-void Writer::U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v & 0xFFFF));
-    U16(static_cast<uint16_t>(v >> 16));
-}
+void Writer::U32(uint32_t v) { plat::AppendU32LE(payload_, v); }
 
 void Writer::Index(uint16_t v) {
     v = static_cast<uint16_t>(v % 0x8000);

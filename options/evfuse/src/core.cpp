@@ -6,6 +6,7 @@
 #include "optmodel/records.h"
 #include "chipcfg/lexer.h"
 #include "codfile/codfile.h"
+#include "platform/le.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 
@@ -144,10 +145,7 @@ int64_t SystemFrequency(const optmodel::Model& m) {
 namespace {
 
 uint16_t OptionWord(const std::vector<uint8_t>& bytes, int16_t index) {
-    if (index < 0) return 0;
-    size_t at = static_cast<size_t>(index);
-    uint16_t lo = at < bytes.size() ? bytes[at] : 0, hi = at + 1 < bytes.size() ? bytes[at + 1] : 0;
-    return static_cast<uint16_t>(lo | hi << 8);
+    return index < 0 ? 0 : plat::U16AtOrZero(bytes, index);
 }
 
 int FindMiscValue(const optmodel::MiscItem& x, std::string_view text) {

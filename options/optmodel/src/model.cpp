@@ -9,6 +9,7 @@
 #include "optmodel/model.h"
 #include "optmodel/sitelist.h"
 #include "platform/fs.h"
+#include "platform/le.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -40,8 +41,7 @@ MiscItem* Model::FindMisc(std::string_view name) {
 namespace {
 
 uint16_t Word(const std::vector<uint8_t>& bytes, int32_t offset) {
-    auto at = [&](int64_t i) -> uint16_t { return i >= 0 && i < static_cast<int64_t>(bytes.size()) ? bytes[i] : 0; };
-    return static_cast<uint16_t>(at(offset) | at(int64_t(offset) + 1) << 8);
+    return plat::U16AtOrZero(bytes, offset);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/le.h"
+
 namespace plat {
 
 class ArchiveWriter {
@@ -46,20 +48,20 @@ private:
 // Reads past the end or malformed values set a sticky failure; values read after it are 0 or empty.
 class ArchiveReader {
 public:
-    explicit ArchiveReader(std::string_view data) : data_(data) {}
+    explicit ArchiveReader(std::string_view data) : in_(data) {}
 
-    bool ok() const { return ok_; }
-    bool eof() const { return pos_ >= data_.size(); }
-    size_t pos() const { return pos_; }
-    size_t remaining() const { return data_.size() - pos_; }
-    void Fail() { ok_ = false; }
+    bool ok() const { return in_.ok(); }
+    bool eof() const { return in_.eof(); }
+    size_t pos() const { return in_.pos(); }
+    size_t remaining() const { return in_.remaining(); }
+    void Fail() { in_.Fail(); }
 
-    uint8_t U8();
-    uint16_t U16();
-    uint32_t U32();
+    uint8_t U8() { return in_.U8(); }
+    uint16_t U16() { return in_.U16(); }
+    uint32_t U32() { return in_.U32(); }
     int32_t I32() { return static_cast<int32_t>(U32()); }
     uint64_t U64();
-    std::string_view Bytes(size_t n);
+    std::string_view Bytes(size_t n) { return in_.Bytes(n); }
     uint32_t Count();
     // Either string form; UTF-16 text comes back as UTF-8, 8-bit text as stored.
     std::string String();
@@ -69,12 +71,9 @@ public:
     std::string ObjectHeader(uint16_t* schema = nullptr);
 
 private:
-    bool Need(size_t n);
     uint32_t Length(bool* wide);
 
-    std::string_view data_;
-    size_t pos_ = 0;
-    bool ok_ = true;
+    ByteReader in_;
     uint32_t mapCount_ = 1;
     std::map<uint32_t, std::string> byIndex_;
 };

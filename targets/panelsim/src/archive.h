@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/le.h"
+
 namespace panelsim {
 
 // A file that cannot be read as a panel file: too short, a wrong class tag, a cancelled load.
@@ -17,9 +19,9 @@ public:
 
 class Writer {
 public:
-    void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
-    void U16(uint16_t v) { U8(v & 0xFF); U8(v >> 8); }
-    void U32(uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+    void U8(uint8_t v) { plat::AppendU8(out_, v); }
+    void U16(uint16_t v) { plat::AppendU16LE(out_, v); }
+    void U32(uint32_t v) { plat::AppendU32LE(out_, v); }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void Zeros(size_t n) { out_.append(n, '\0'); }
     void Bytes(std::string_view b) { out_.append(b); }
@@ -51,12 +53,14 @@ public:
         return static_cast<uint8_t>(in_[pos_++]);
     }
     uint16_t U16() {
-        uint16_t lo = U8();
-        return static_cast<uint16_t>(lo | (U8() << 8));
+        Need(2);
+        pos_ += 2;
+        return plat::U16At(in_, pos_ - 2);
     }
     uint32_t U32() {
-        uint32_t lo = U16();
-        return lo | (static_cast<uint32_t>(U16()) << 16);
+        Need(4);
+        pos_ += 4;
+        return plat::U32At(in_, pos_ - 4);
     }
     int32_t I32() { return static_cast<int32_t>(U32()); }
     void Skip(size_t n) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/le.h"
+
 namespace panelsim {
 
 namespace {
@@ -17,19 +19,12 @@ size_t Row16Bytes(int width) { return ((static_cast<size_t>(width) + 1) / 2 + 3)
 
 uint32_t CDib::Field32(size_t at) const {
     if (at + 4 > m_pData.size()) return 0;
-    return m_pData[at] | (m_pData[at + 1] << 8) | (m_pData[at + 2] << 16) |
-           (static_cast<uint32_t>(m_pData[at + 3]) << 24);
+    return plat::GetU32LE(&m_pData[at]);
 }
 
-void CDib::Put16(size_t at, uint16_t v) {
-    m_pData[at] = v & 0xFF;
-    m_pData[at + 1] = v >> 8;
-}
+void CDib::Put16(size_t at, uint16_t v) { plat::PutU16LE(&m_pData[at], v); }
 
-void CDib::Put32(size_t at, uint32_t v) {
-    Put16(at, v & 0xFFFF);
-    Put16(at + 2, v >> 16);
-}
+void CDib::Put32(size_t at, uint32_t v) { plat::PutU32LE(&m_pData[at], v); }
 
 int CDib::Width() const { return static_cast<int32_t>(Field32(18)); }
 int CDib::Height() const { return static_cast<int32_t>(Field32(22)); }
@@ -43,7 +38,7 @@ int CDib::Read(std::string_view bytes) {
     m_pData.assign(bytes.begin(), bytes.end());
     m_nBitCount = 0;
     if (m_pData.size() < 54 || m_pData[0] != 'B' || m_pData[1] != 'M') return 0;
-    int bits = m_pData[28] | (m_pData[29] << 8);
+    int bits = plat::GetU16LE(&m_pData[28]);
     int width = Width(), height = Height();
     if ((bits != 1 && bits != 4) || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
         return 0;

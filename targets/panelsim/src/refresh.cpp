@@ -7,6 +7,7 @@
 
 #include "hardware/machine.h"
 #include "panel.h"
+#include "platform/le.h"
 #include "platform/strings.h"
 #include "state.h"
 
@@ -228,7 +229,7 @@ int CPanel::ApplyRecord(int code, const uint8_t* b) {
         for (int seg = 0; seg < m_nSegCount; ++seg) SetSegmentOff(seg, b[0]);
         break;
     case 9: {
-        unsigned ms = b[0] | (b[1] << 8);
+        unsigned ms = plat::GetU16LE(b);
         if (wait) wait(ms);
         else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         break;
@@ -237,7 +238,7 @@ int CPanel::ApplyRecord(int code, const uint8_t* b) {
     case 17: SetAllOff(); break;
     case 18: InvertAll(); break;
     case 19: {
-        int segs = b[0] | (b[1] << 8), coms = b[2] | (b[3] << 8);
+        int segs = plat::GetU16LE(b), coms = plat::GetU16LE(b + 2);
         if (segs < m_nSegCount || coms < m_nComCount) {
             ShowMessage("Error 0013 : Incorrect COM/segment.");
             return -1;

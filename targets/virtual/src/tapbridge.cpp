@@ -49,8 +49,6 @@ bool AllZero(const uint8_t* p, size_t n) {
         if (p[i]) return false;
     return true;
 }
-// The adapters' 24-bit address and length fields.
-uint32_t U24(const uint8_t* p) { return plat::GetU16LE(p) | uint32_t(p[2]) << 16; }
 
 std::string HexOf(const uint8_t* d, size_t n) {
     std::string s;
@@ -441,8 +439,8 @@ bool Tapbridge::SetFeature(const uint8_t* d, size_t size) {
     case 0x34: {
         // The 8-bit adapter takes 16-bit address and length, the others 24-bit ones.
         const bool wide = layout_.wide;
-        uint32_t address = wide ? U24(d + 1) : plat::GetU16LE(d + 1);
-        size_t length = wide ? U24(d + 4) : plat::GetU16LE(d + 3);
+        uint32_t address = wide ? plat::GetU24LE(d + 1) : plat::GetU16LE(d + 1);
+        size_t length = wide ? plat::GetU24LE(d + 4) : plat::GetU16LE(d + 3);
         if (!AllZero(d + (wide ? 7 : 5), wide ? 1 : 3) || address < layout_.start || address + length > layout_.end)
             return Refuse("firmware range " + HexOf(d, 8));
         bootAddress_ = address;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "hardware/iceport.h"
+#include "platform/le.h"
 #include "platform/paths.h"
 
 namespace virt {
@@ -41,8 +42,6 @@ uint32_t Sum(const uint8_t* d, size_t n) {
     for (size_t i = 0; i < n; ++i) s += d[i];
     return s & 0xFFFF;
 }
-
-uint32_t Get24(const uint8_t* d) { return uint32_t(d[0] | d[1] << 8 | d[2] << 16); }
 
 // The operation code a writer reports in its status (byte 1) while an area command runs.
 uint8_t StatusCode(uint8_t command) {
@@ -303,7 +302,7 @@ bool UsbWriter::Command(const uint8_t* c, size_t size) {
     case 0x01:
     case 0x82:
         if (!Operands(c, 6)) return false;
-        length_ = Get24(c + 2);
+        length_ = plat::GetU24LE(c + 2);
         if (code == 0x82) {
             if (!stores_.count(c[1])) {
                 // Data the writer does not hold: its command-status poll answers "Upload to PC Error".

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/le.h"
+
 namespace debugfile {
 
 inline constexpr uint8_t kRecModule = 0x4A;       // the first module's name
@@ -51,12 +53,12 @@ struct Fields {
     uint8_t Peek() const { return at < p.size() ? static_cast<uint8_t>(p[at]) : 0; }
     uint8_t U8() { return at < p.size() ? static_cast<uint8_t>(p[at++]) : (at++, 0); }
     uint16_t U16() {
-        uint16_t lo = U8();
-        return static_cast<uint16_t>(lo | U8() << 8);
+        at += 2;
+        return plat::U16AtOrZero(p, static_cast<int64_t>(at - 2));
     }
     uint32_t U32() {
-        uint32_t lo = U16();
-        return lo | static_cast<uint32_t>(U16()) << 16;
+        at += 4;
+        return plat::U32AtOrZero(p, static_cast<int64_t>(at - 4));
     }
     // An index: one byte below 0x80, else the low 7 bits of the first byte times 256 plus the next.
     uint16_t Compact() {
