@@ -1,6 +1,8 @@
 // The one place that compiles and runs the value patterns.
 // GCC 12 reports a false "may be used uninitialized" inside its own regex compiler at -O2.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 
 #include "parse.h"
