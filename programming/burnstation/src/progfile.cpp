@@ -262,8 +262,9 @@ bool WriteRecordBytes(std::string& out, const drvtable::DriverBody& body, const 
         if (!Areas(out, at.optionAddress, option.data(), uint32_t(length))) return false;
     }
     if (c.identity && !c.identityTaken) {
-        std::vector<uint8_t> id(1, uint8_t(c.identityBytes.size()));
-        id.insert(id.end(), c.identityBytes.begin(), c.identityBytes.end());
+        std::vector<uint8_t> id(1 + c.identityBytes.size());
+        id[0] = uint8_t(c.identityBytes.size());
+        std::copy(c.identityBytes.begin(), c.identityBytes.end(), id.begin() + 1);
         if (!Comment(out, 16, id.data(), id.size())) return false;
     }
     const uint8_t fileWord[2] = {uint8_t(image.fileWord), uint8_t(image.fileWord >> 8)};
