@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ccpick::ReadFormat(text, ccpick::Version::V2);
     kcc::ChipValues values;
     kcc::ScanChipFormat(text, &values);
+    chipformat::ReadTablePointer(text);
     bool bigRom = false, severalRam = false, tabrdc = false;
     chipinfo::CFmtFile::ReadFacts(text, &bigRom, &severalRam, &tabrdc);
     std::string error;

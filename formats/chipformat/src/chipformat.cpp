@@ -467,16 +467,16 @@ std::optional<std::vector<RegisterInfo>> ReadRegisterList(std::string_view text)
     return list;
 }
 
-std::vector<FormatLine> ReadFormatLines(std::string_view text) {
+std::vector<FormatLine> ReadFormatLines(std::string_view text, size_t cut) {
     std::vector<FormatLine> lines;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t e = text.find('\n', pos);
-        if (e == std::string_view::npos) {
-            lines.push_back({text.substr(pos), false});
-            break;
-        }
-        lines.push_back({text.substr(pos, e - pos), true});
+        FormatLine l = e == std::string_view::npos ? FormatLine{text.substr(pos), false}
+                                                   : FormatLine{text.substr(pos, e - pos), true};
+        if (cut && l.text.size() > cut) l.text = l.text.substr(0, cut);
+        lines.push_back(l);
+        if (e == std::string_view::npos) break;
         pos = e + 1;
     }
     return lines;

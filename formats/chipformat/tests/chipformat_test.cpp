@@ -178,6 +178,14 @@ TEST(ChipFormatFile, FieldsAndLineEndsAsWritten) {
     EXPECT_EQ(lines[0].text, "a\r") << "the text of a line is as written";
     EXPECT_TRUE(lines[1].ended);
     EXPECT_FALSE(lines[2].ended);
+    // A cut keeps a line's first characters and its end; the rest is dropped, not a line of its own.
+    lines = chipformat::ReadFormatLines("abcdef\nab\nabcd", 3);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "abc");
+    EXPECT_TRUE(lines[0].ended);
+    EXPECT_EQ(lines[1].text, "ab");
+    EXPECT_EQ(lines[2].text, "abc");
+    EXPECT_FALSE(lines[2].ended);
     std::vector<std::string_view> fields;
     chipformat::CutFields("  %Register_Info x", fields);
     EXPECT_EQ(chipformat::SectionName(fields), "%Register_Info");
@@ -194,6 +202,59 @@ TEST(ChipFormatFile, FieldsAndLineEndsAsWritten) {
     EXPECT_TRUE(words.SkipLine());
     EXPECT_FALSE(words.SkipLine());
     EXPECT_EQ(words.Next(&f), chipformat::FormatWords::End);
+}
+
+// The table pointer and the looser readers' numbers: the first TBHP line of %register_info.
+TEST(ChipFormatFacts, TheTablePointerAndTheLooseNumbers) {
+    EXPECT_EQ(chipformat::ReadTablePointer(Bundled("QX48C10")), 0x1F);
+    EXPECT_EQ(chipformat::ReadTablePointer(Bundled("QX66X50")), 9);
+    struct Case {
+        const char* text;
+        std::optional<int32_t> pointer;
+    } cases[] = {
+        {"%register_info\n; c\nACC 5 0FFH\nTBHP 0aH 3\nTBHP 1 1\n", 10},
+        {"%register_info\nTBHP, 12, 3\n", 12},
+        {"%register\nTBHP 5 1\n%mnemonic\n", std::nullopt},     // another section
+        {"%register_info\nTBHP 1AB\n", std::nullopt},            // an upper-case last letter
+        {"%register_info\nTBHP\n7\n", std::nullopt},            // the number is on the line
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chipformat::ReadTablePointer(c.text), c.pointer) << c.text;
+
+    struct Number {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } numbers[] = {{"10", true, 10}, {"10h", true, 16}, {"0FFH", true, 255}, {"7fff", true, 0x7FFF},
+                   {"1a", true, 0x1A},  {"h", true, 0},     {"1A", false, 0},   {"1x", false, 0},
+                   {"", false, 0}};
+    for (const Number& n : numbers) {
+        int32_t v = -1;
+        EXPECT_EQ(chipformat::LooseNumber(n.text, &v), n.ok) << n.text;
+        if (n.ok) {
+            EXPECT_EQ(v, n.value) << n.text;
+        }
+    }
+}
+
+// The lines of a section as the looser readers take them, by each reader's rules.
+TEST(ChipFormatFacts, TheLinesOfASection) {
+    const std::string text =
+        "%microcomputer\nrom 0\n%mnemonic ; forms\n  1, 2, 3, NOP   ; c\r\n\n;x\n\f2, 0\n%register\nA\n"
+        "%MNEMONIC\n" + std::string(20, 'x') + "\n";
+    auto joined = [](const std::vector<std::string_view>& lines) {
+        std::string out;
+        for (std::string_view l : lines) out += "[" + std::string(l) + "]";
+        return out;
+    };
+    const std::string longLine = "[" + std::string(20, 'x') + "]";
+    EXPECT_EQ(joined(chipformat::ReadSectionLines(text, "%mnemonic")), "[1, 2, 3, NOP   ][\f2, 0]" + longLine);
+    EXPECT_EQ(joined(chipformat::ReadSectionLines(text, "%mnemonic", {.cut = 10})), "[1, 2, 3,][\f2, 0][xxxxxxxxxx]");
+    const chipformat::SectionLineRules whole{.wholeName = true, .trimEnd = true, .blanks = " \t\r\n\f\v"};
+    EXPECT_EQ(joined(chipformat::ReadSectionLines(text, "%mnemonic", whole)), "[1, 2, 3, NOP][2, 0]" + longLine)
+        << "the section line is the name alone once its comment and blanks are gone";
+    EXPECT_EQ(joined(chipformat::ReadSectionLines(text, "%micro")), "[rom 0]");
+    EXPECT_EQ(joined(chipformat::ReadSectionLines(text, "%micro", whole)), "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "chipformat/chipformat.h"
 #include "chipinfo/chipinfo.h"
 #include "debugger/debuginfo.h"
 #include "platform/fs.h"
@@ -71,17 +72,8 @@ std::vector<CODEINFO>& InstructionTable() {
 
 void ReadFormatText(std::string_view text, std::vector<CODEINFO>& table) {
     table.clear();
-    int section = 0;
-    for (const std::string& raw : SplitLines(text)) {
-        std::string_view line = raw;
-        if (size_t c = line.find(';'); c != std::string_view::npos) line = line.substr(0, c);
-        line = Trim(line);
-        if (line.empty()) continue;
-        if (line[0] == '%') {
-            section = EqualNoCase(line, "%operand") ? 1 : EqualNoCase(line, "%mnemonic") ? 2 : 0;
-            continue;
-        }
-        if (section != 2) continue;
+    const chipformat::SectionLineRules rules{.wholeName = true, .trimEnd = true, .blanks = " \t\r\n\f\v"};
+    for (std::string_view line : chipformat::ReadSectionLines(text, "%mnemonic", rules)) {
         uint32_t n = Number(line, 10);
         if (n != 1 && n != 2) continue;
         std::string_view rest = AfterComma(line);

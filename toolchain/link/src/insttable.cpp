@@ -105,35 +105,18 @@ void InstructionTable::Clear() {
 
 void InstructionTable::LoadText(std::string_view text) {
     Clear();
-    enum class In { Nothing, Micro, Mnemonic, Other } in = In::Nothing;
-    for (const chipformat::FormatLine& l : chipformat::ReadFormatLines(text)) {
-        std::string_view line = l.text;
-        // A line is read into a 128-byte buffer: the rest of a longer line is dropped.
-        if (line.size() > 127) line = line.substr(0, 127);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = line.substr(SkipBlanks(line, 0));
-        if (size_t semi = line.find(';'); semi != std::string_view::npos) line = line.substr(0, semi);
-        if (line.empty()) continue;
-        if (line[0] == '%') {
-            if (plat::IStartsWith(line, "%microcomputer"))
-                in = In::Micro;
-            else if (plat::IStartsWith(line, "%mnemonic"))
-                in = In::Mnemonic;
-            else
-                in = In::Other;
-            continue;
-        }
-        if (in == In::Micro && plat::IStartsWith(line, "rom")) {
-            size_t c1 = line.find(',');
-            size_t c2 = c1 == std::string_view::npos ? c1 : line.find(',', c1 + 1);
-            if (c2 != std::string_view::npos) {
-                auto mask = HexAt(line, SkipBlanks(line, c2 + 1));
-                width_ = mask ? __builtin_popcount(*mask) : 0;
-            }
-        } else if (in == In::Mnemonic) {
-            ParseMnemonicLine(line, entries_);
+    // A line is read into a 128-byte buffer: the rest of a longer line is dropped.
+    const chipformat::SectionLineRules rules{.cut = 127};
+    for (std::string_view line : chipformat::ReadSectionLines(text, "%microcomputer", rules)) {
+        if (!plat::IStartsWith(line, "rom")) continue;
+        size_t c1 = line.find(',');
+        size_t c2 = c1 == std::string_view::npos ? c1 : line.find(',', c1 + 1);
+        if (c2 != std::string_view::npos) {
+            auto mask = HexAt(line, SkipBlanks(line, c2 + 1));
+            width_ = mask ? __builtin_popcount(*mask) : 0;
         }
     }
+    for (std::string_view line : chipformat::ReadSectionLines(text, "%mnemonic", rules)) ParseMnemonicLine(line, entries_);
     ComputeStandardPatterns({}, false);
 }
 

@@ -105,6 +105,46 @@ std::optional<std::vector<RegisterInfo>> ReadRegisterList(std::string_view text)
 // "max" of the first line that opens with "%interrupt"; 0 without one.
 uint32_t ReadInterruptMax(std::string_view text);
 
+// ---- the facts the looser readers take ----
+
+// A number as the looser readers take one: hexadecimal digits of either case, the last a digit,
+// a-f, h or H; hexadecimal (read up to the first non-digit) when any character is not a decimal
+// digit, else decimal. Values wrap at 32 bits.
+bool LooseNumber(std::string_view w, int32_t* value);
+
+// The memory limits of the C compilers: the last address of the first rom line, the start of the
+// first ram line, the max of %interrupt.
+struct MemoryLimits {
+    int32_t romLast = 0;
+    int32_t ramStart = 0;
+    int32_t interruptMax = 0;
+};
+
+// Reads the limits from the sections before the instruction forms: the walk ends well at
+// %mnemonic, at a TBHP line of %register_info or at an %operand line whose first word opens with
+// 5 or 6 (the extended core's operands); a second ram line skips the rest of %microcomputer.
+// False when the file ends first or a number that is read is bad; a limit not met keeps its value.
+bool ReadMemoryLimits(std::string_view text, MemoryLimits* limits);
+
+// The table pointer: the address on the first TBHP line of a %register_info section; nullopt
+// without one or when its number is bad.
+std::optional<int32_t> ReadTablePointer(std::string_view text);
+
+// How the looser readers take the lines of a section.
+struct SectionLineRules {
+    size_t cut = 0;                // as ReadFormatLines
+    bool wholeName = false;        // a section line is the name alone (else a line that opens with it)
+    bool trimEnd = false;          // the blanks after a line's text go too
+    std::string_view blanks = " \t";
+};
+
+// The lines of every section named `section` (no case; "%mnemonic" for the instruction forms),
+// as the looser readers take them: each line without one '\r' at its end, cut at its ';' and
+// without the blanks before it; empty lines are left out, and a line whose text opens with '%'
+// opens a section.
+std::vector<std::string_view> ReadSectionLines(std::string_view text, std::string_view section,
+                                               const SectionLineRules& rules = {});
+
 // ---- the file as read, before the model's checks ----
 //
 // The readers that take the file looser than ReadChipFormat (the linker's instruction table, the
@@ -117,8 +157,10 @@ struct FormatLine {
     bool ended = false;  // a '\n' ends it; the last line of a file may have none
 };
 
-// The file's lines in order; the empty rest after a last '\n' is no line.
-std::vector<FormatLine> ReadFormatLines(std::string_view text);
+// The file's lines in order; the empty rest after a last '\n' is no line. With a cut, a line
+// longer than `cut` characters is read to there and the rest dropped (as a tool that reads each
+// line into a fixed buffer has it).
+std::vector<FormatLine> ReadFormatLines(std::string_view text, size_t cut = 0);
 
 // The fields of a line: the runs of characters between blanks, tabs, commas and carriage returns.
 void CutFields(std::string_view line, std::vector<std::string_view>& fields);

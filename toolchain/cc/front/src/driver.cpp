@@ -80,61 +80,6 @@ void RemoveIfNamed(const std::string& path) {
     if (!path.empty()) ::unlink(path.c_str());
 }
 
-// ---- the chip format file scan ----
-
-class FormatScanner {
-public:
-    explicit FormatScanner(std::string_view text) : words_(text) {}
-
-    // The next word; "\n" for a line end. False at the end of the file.
-    bool Word(std::string* w) {
-        std::string_view field;
-        switch (words_.Next(&field)) {
-        case chipformat::FormatWords::Field: *w = field; return true;
-        case chipformat::FormatWords::LineEnd: *w = "\n"; return true;
-        case chipformat::FormatWords::End: break;
-        }
-        return false;
-    }
-    bool SkipLine() { return words_.SkipLine(); }
-    // The next word of the line as a number.
-    bool Number(int32_t* value) {
-        std::string w;
-        if (!Word(&w)) return false;
-        return ParseNumber(w, value);
-    }
-    static bool ParseNumber(const std::string& w, int32_t* value) {
-        if (w.empty() || w == "\n") return false;
-        bool letter = false;
-        for (size_t i = 0; i < w.size(); i++) {
-            char c = w[i];
-            bool digit = c >= '0' && c <= '9';
-            bool lowerHex = c >= 'a' && c <= 'f';
-            bool upperHex = c >= 'A' && c <= 'F';
-            if (i + 1 < w.size()) {
-                if (!digit && !lowerHex && !upperHex) return false;
-            } else if (!digit && !lowerHex && c != 'h' && c != 'H') {
-                return false;
-            }
-            if (!digit) letter = true;
-        }
-        uint32_t v = 0;
-        if (letter) {
-            size_t p = 0;
-            v = ParseHexDigits(w, &p);
-        } else {
-            for (char c : w) v = v * 10 + static_cast<uint32_t>(c - '0');
-        }
-        *value = static_cast<int32_t>(v);
-        return true;
-    }
-
-private:
-    chipformat::FormatWords words_;
-};
-
-bool StartsPercent(const std::string& w) { return !w.empty() && w[0] == '%'; }
-
 } // namespace
 
 RunSettings& Settings() { return g_settings; }
@@ -260,135 +205,7 @@ CommandLineResult ParseCommandLine(std::string_view text, std::string* batchName
 
 // ---- chip format file ----
 
-bool ScanChipFormat(std::string_view text, ChipValues* values) {
-    FormatScanner sc(text);
-    std::string w;
-    bool romSeen = false;
-    // The word that opens a section: its line is skipped, then the section is read. Returns
-    // 1 success, 0 failure, -1 go on at the top.
-    std::string pending;
-    for (;;) {
-        if (pending.empty()) {
-            if (!sc.Word(&w)) return false;
-            if (w == "\n") continue;
-            if (w[0] == ';') {
-                if (!sc.SkipLine()) return false;
-                continue;
-            }
-        } else {
-            w = pending;
-            pending.clear();
-        }
-        if (!sc.SkipLine()) return false;
-        // The last section before the instruction forms: reaching it ends the scan.
-        if (plat::IEquals(w, "%mnemonic")) return true;
-        if (plat::IEquals(w, "%microcomputer")) {
-            bool ramSeen = false;
-            for (;;) {
-                if (!sc.Word(&w)) return false;
-                if (w == "\n") continue;
-                if (StartsPercent(w)) {
-                    pending = w;
-                    break;
-                }
-                if (w[0] == ';') {
-                    if (!sc.SkipLine()) return false;
-                    continue;
-                }
-                if (plat::IEquals(w, "rom")) {
-                    int32_t a, b, c;
-                    if (!sc.Number(&a) || !sc.Number(&b) || !sc.Number(&c)) return false;
-                    if (!romSeen) values->romLast = b;
-                    romSeen = true;
-                    if (!sc.SkipLine()) return false;
-                } else if (plat::IEquals(w, "ram")) {
-                    if (ramSeen) {
-                        // Several RAM banks: the rest of the section is skipped.
-                        for (;;) {
-                            if (!sc.Word(&w)) return false;
-                            if (StartsPercent(w)) break;
-                        }
-                        pending = w;
-                        break;
-                    }
-                    int32_t a, b;
-                    if (!sc.Number(&a) || !sc.Number(&b)) return false;
-                    values->ramStart = a;
-                    ramSeen = true;
-                    if (!sc.SkipLine()) return false;
-                } else {
-                    if (!sc.SkipLine()) return false;
-                }
-            }
-            continue;
-        }
-        if (plat::IEquals(w, "%interrupt")) {
-            do {
-                if (!sc.Word(&w)) return false;
-            } while (w == "\n");
-            if (w[0] == ';') {
-                if (!sc.SkipLine()) return false;
-            } else if (plat::IEquals(w, "max")) {
-                int32_t m;
-                if (!sc.Number(&m)) return false;
-                values->interruptMax = m;
-                if (!sc.SkipLine()) return false;
-            } else if (StartsPercent(w)) {
-                pending = w;
-            } else if (!sc.SkipLine()) {
-                return false;
-            }
-            continue;
-        }
-        if (plat::IEquals(w, "%register_info")) {
-            for (;;) {
-                if (!sc.Word(&w)) return false;
-                if (w == "\n") continue;
-                if (w[0] == ';') {
-                    if (!sc.SkipLine()) return false;
-                    continue;
-                }
-                if (plat::IEquals(w, "%mnemonic")) return true;
-                if (plat::IEquals(w, "TBHP")) {
-                    int32_t a, b;
-                    return sc.Number(&a) && sc.Number(&b);
-                }
-                if (!sc.SkipLine()) return false;
-            }
-        }
-        if (plat::IEquals(w, "%register")) {
-            for (;;) {
-                if (!sc.Word(&w)) return false;
-                if (w == "\n") continue;
-                if (StartsPercent(w)) {
-                    pending = w;
-                    break;
-                }
-                if (!sc.SkipLine()) return false;
-            }
-            continue;
-        }
-        if (plat::IEquals(w, "%operand")) {
-            for (;;) {
-                if (!sc.Word(&w)) return false;
-                if (w == "\n") continue;
-                if (plat::IEquals(w, "%mnemonic")) return true;
-                if (StartsPercent(w)) {
-                    pending = w;
-                    break;
-                }
-                if (w[0] == ';') {
-                    if (!sc.SkipLine()) return false;
-                    continue;
-                }
-                if (w[0] == '5' || w[0] == '6') return true;
-                if (!sc.SkipLine()) return false;
-            }
-            continue;
-        }
-        // Any other word: its line is skipped and the scan goes on.
-    }
-}
+bool ScanChipFormat(std::string_view text, ChipValues* values) { return chipformat::ReadMemoryLimits(text, values); }
 
 void FindChipFormatFile() {
     RunSettings& s = g_settings;
@@ -417,25 +234,6 @@ void FindChipFormatFile() {
     }
 }
 
-// The address of the table pointer's high byte: the TBHP line of "%register_info" (the scan
-// above ends at the extended core's operand lines, before it); the fallback when there is none.
-static int32_t TableHighAddress(std::string_view text, int32_t fallback) {
-    FormatScanner sc(text);
-    std::string w;
-    bool info = false;
-    while (sc.Word(&w)) {
-        if (w == "\n") continue;
-        if (StartsPercent(w)) {
-            info = plat::IEquals(w, "%register_info");
-        } else if (info && plat::IEquals(w, "TBHP")) {
-            int32_t a;
-            return sc.Number(&a) ? a : fallback;
-        }
-        if (!sc.SkipLine()) break;
-    }
-    return fallback;
-}
-
 int CheckChipFormatFile() {
     RunSettings& s = g_settings;
     if (s.chip.empty() || !plat::IsPlainFileName(s.chip + ".fmt")) return 0;
@@ -446,7 +244,9 @@ int CheckChipFormatFile() {
     s.romLast = v.romLast;
     s.ramStart = v.ramStart;
     s.interruptMax = v.interruptMax;
-    s.tableHigh = TableHighAddress(*bytes, RunSettings{}.tableHigh);
+    // Without a TBHP line (the extended core's scan ends at its operand lines, before it) the
+    // table pointer keeps its usual address.
+    s.tableHigh = chipformat::ReadTablePointer(*bytes).value_or(RunSettings{}.tableHigh);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "chipformat/chipformat.h"
 #include "platform/window.h"
 
 namespace kcc {
@@ -62,11 +63,7 @@ std::string BaseNameOf(std::string_view source);
 
 // ---- chip format file ----
 
-struct ChipValues {
-    int32_t romLast = 0;
-    int32_t ramStart = 0;
-    int32_t interruptMax = 0;
-};
+using ChipValues = chipformat::MemoryLimits;
 // Scans the text of a chip format file; false when the scan fails.
 bool ScanChipFormat(std::string_view text, ChipValues* values);
 // Finds the chip format file (current folder, QXCFG folders, the program folder) and sets the
