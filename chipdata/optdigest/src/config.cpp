@@ -208,10 +208,9 @@ bool Digest::ReadChipConfiguration(const std::string& cfgPath) {
 }
 
 bool Digest::ParseBody(const std::vector<std::string_view>& lines, size_t* at) {
-    size_t i = 0;
-    while (i < lines.size() && !IsSectionLine(lines[i], "BODY")) ++i;
-    if (i == lines.size()) return false;
-    ++i;
+    std::optional<chipcfg::SectionRange> body = chipcfg::FindSection(lines, "BODY");
+    if (!body) return false;
+    size_t i = body->begin;
     // The body line.
     for (;; ++i) {
         if (i == lines.size()) return false;

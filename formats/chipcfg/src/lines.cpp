@@ -16,6 +16,17 @@ std::optional<std::string_view> SectionName(std::string_view line) {
     return line.substr(open + 1, close - open - 1);
 }
 
+std::optional<SectionRange> FindSection(std::span<const std::string_view> lines, std::string_view name, size_t from) {
+    for (size_t i = from; i < lines.size(); ++i) {
+        std::optional<std::string_view> n = SectionName(lines[i]);
+        if (!n || !plat::IEquals(*n, name)) continue;
+        SectionRange r{i + 1, i + 1};
+        while (r.end < lines.size() && !SectionName(lines[r.end])) ++r.end;
+        return r;
+    }
+    return std::nullopt;
+}
+
 void CutCommaFields(std::string_view line, std::vector<std::string_view>& fields) {
     fields.clear();
     for (;;) {

@@ -53,6 +53,28 @@ TEST(ChipCfgLines, SectionNames) {
     }
 }
 
+// A section runs from after its section line to the next line that opens one; the first of its
+// name from the line asked for on.
+TEST(ChipCfgLines, TheLinesOfASection) {
+    const std::vector<std::string_view> lines = {"[BODY]", "a", "[program] ; c", "b", "[BODY", "c", " [MISC]",
+                                                 "d",      "[PROGRAM]", "e"};
+    struct Case {
+        const char* name;
+        size_t from;
+        std::optional<size_t> begin, end;
+    } cases[] = {
+        {"BODY", 0, 1, 2}, {"PROGRAM", 0, 3, 6}, {"PROGRAM", 3, 9, 10}, {"misc", 0, 7, 8}, {"VERSION", 0, {}, {}},
+        {"BODY", 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::optional<chipcfg::SectionRange> r = chipcfg::FindSection(lines, c.name, c.from);
+        ASSERT_EQ(r.has_value(), c.begin.has_value()) << c.name << " " << c.from;
+        if (!r) continue;
+        EXPECT_EQ(r->begin, *c.begin) << c.name << " " << c.from;
+        EXPECT_EQ(r->end, *c.end) << c.name << " " << c.from;
+    }
+}
+
 TEST(ChipCfgLines, CommaFields) {
     std::vector<std::string_view> fields{"stale"};
     CutCommaFields("reg, PSW ,0Ah,'0=C,1=Z'", fields);

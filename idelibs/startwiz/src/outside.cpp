@@ -1,7 +1,10 @@
 #include "startwiz/outside.h"
 
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
+#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/module.h"
@@ -14,17 +17,12 @@
 namespace startwiz {
 
 int VoiceValueOfText(std::string_view text) {
-    bool body = false;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        if (!body) {
-            body = line.find("[BODY]") != std::string_view::npos;
-            continue;
-        }
+    const std::vector<std::string_view> lines = chipcfg::ReadConfigLines(text);
+    std::optional<chipcfg::SectionRange> body = chipcfg::FindSection(lines, "BODY");
+    if (!body) return 0;
+    // From the body on to the end of the file, as the voice line has always been looked for.
+    for (size_t i = body->begin; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
         if (line.find("voice") == std::string_view::npos) continue;
         for (int field = 0; field < 2; ++field) {
             size_t comma = line.find(',');

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
 #include "optmodel/brand.h"
 #include "optmodel/model.h"
@@ -159,20 +160,14 @@ bool ConvertPermitted(const std::string& oldChip, const std::string& other) {
         if (decodeFailed) plat::MessageBox("Internal error: DecodeCfg fail!", "fuseport", plat::MB_OK | plat::MB_ICONEXCLAMATION);
         return false;
     }
-    bool inProgram = false;
-    for (size_t at = 0; at < text->size();) {
-        size_t e = text->find('\n', at);
-        std::string_view line(text->data() + at, (e == std::string::npos ? text->size() : e) - at);
-        at = e == std::string::npos ? text->size() : e + 1;
-        if (size_t semi = line.find(';'); semi != std::string_view::npos) line = line.substr(0, semi);
-        line = plat::TrimView(line);
+    const std::vector<std::string_view> lines = chipcfg::ReadConfigLines(*text);
+    std::vector<std::string_view> program;
+    for (std::optional<chipcfg::SectionRange> s = chipcfg::FindSection(lines, "PROGRAM"); s;
+         s = chipcfg::FindSection(lines, "PROGRAM", s->end))
+        program.insert(program.end(), lines.begin() + static_cast<ptrdiff_t>(s->begin), lines.begin() + static_cast<ptrdiff_t>(s->end));
+    for (std::string_view raw : program) {
+        std::string_view line = chipcfg::LineContent(raw);
         if (line.empty()) continue;
-        if (line.front() == '[') {
-            size_t close = line.find(']');
-            inProgram = close != std::string_view::npos && plat::IEquals(line.substr(1, close - 1), "PROGRAM");
-            continue;
-        }
-        if (!inProgram) continue;
         size_t comma = line.find(',');
         if (comma == std::string_view::npos || !plat::IEquals(plat::TrimView(line.substr(0, comma)), "CONVERT")) continue;
         std::string_view rest = line.substr(comma + 1);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "chipcfg/lines.h"
 #include "chipdata/cfgcodec.h"
 #include "platform/archive.h"
 #include "platform/fs.h"
@@ -97,27 +98,20 @@ std::string ReadChipConvertLine(const std::string& chipFile, CMCUShowInfo& entry
     }
     std::string text = plat::ReadFileBytes(temp).value_or("");
     std::remove(temp.c_str());
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    size_t program = 0;
-    bool programSeen = false;
+    const std::vector<std::string_view> lines = chipcfg::ReadConfigLines(text);
     std::string convert;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string l = StripComment(lines[i]);
-        if (!programSeen && l.find("[PROGRAM]") != std::string::npos) {
-            programSeen = true;
-            program = i + 1;
-        }
+    for (std::string_view line : lines) {
+        std::string l = StripComment(std::string(line));
         if (l.find("CONVERT") != std::string::npos) {
             convert = l;
             break;
         }
     }
-    for (size_t i = programSeen ? program : 0; i < lines.size(); ++i) {
-        std::string l = plat::ToUpperAscii(StripComment(lines[i]));
-        if (l.find('[') != std::string::npos) break;
-        if (l.find("OTPONLY") != std::string::npos) entry.m_bNotOtpOnly = 0;
+    // A chip for one-time programming only says so in its [PROGRAM] section.
+    if (std::optional<chipcfg::SectionRange> program = chipcfg::FindSection(lines, "PROGRAM")) {
+        for (size_t i = program->begin; i < program->end; ++i)
+            if (plat::ToUpperAscii(StripComment(std::string(lines[i]))).find("OTPONLY") != std::string::npos)
+                entry.m_bNotOtpOnly = 0;
     }
     return convert;
 }

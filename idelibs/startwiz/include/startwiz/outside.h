@@ -10,7 +10,7 @@
 namespace startwiz {
 
 // The voice value of a plain chip configuration text: the hexadecimal third field of the first
-// line holding "voice" after the line holding "[BODY]"; 0 without one.
+// line holding "voice" after the [BODY] section line; 0 without one.
 int VoiceValueOfText(std::string_view text);
 // The same of the chip's configuration file along QXCFG (decoded); 0 when there is none.
 int ReadVoiceValue(const std::string& chip);

@@ -70,20 +70,22 @@ Register ParseRegister(const std::vector<std::string>& fields) {
 
 ChipRegisters ParseConfiguration(std::string_view plain) {
     ChipRegisters chip;
-    bool inProgram = false;
-    for (std::string_view raw : chipcfg::ReadConfigLines(plain)) {
+    const std::vector<std::string_view> lines = chipcfg::ReadConfigLines(plain);
+    for (std::string_view raw : lines) {
         std::string_view line = chipcfg::LineContent(raw);
-        if (line.empty()) continue;
-        if (line[0] == '[') {
-            std::optional<std::string_view> name = chipcfg::SectionName(line);
-            if (name && plat::IEquals(*name, "VERSION")) chip.versionLine = std::string(line);
-            inProgram = plat::IEquals(line, "[PROGRAM]");
-            continue;
+        std::optional<std::string_view> name = chipcfg::SectionName(line);
+        if (name && plat::IEquals(*name, "VERSION")) chip.versionLine = std::string(line);
+    }
+    // The registers of every [PROGRAM] section, in file order.
+    for (std::optional<chipcfg::SectionRange> program = chipcfg::FindSection(lines, "PROGRAM"); program;
+         program = chipcfg::FindSection(lines, "PROGRAM", program->end)) {
+        for (size_t i = program->begin; i < program->end; ++i) {
+            std::string_view line = chipcfg::LineContent(lines[i]);
+            if (line.empty()) continue;
+            std::vector<std::string> fields = SplitFields(plat::ToLowerAscii(line));
+            if (fields.empty() || fields[0] != "reg") continue;
+            chip.registers.push_back(ParseRegister(fields));
         }
-        if (!inProgram) continue;
-        std::vector<std::string> fields = SplitFields(plat::ToLowerAscii(line));
-        if (fields.empty() || fields[0] != "reg") continue;
-        chip.registers.push_back(ParseRegister(fields));
     }
     return chip;
 }
