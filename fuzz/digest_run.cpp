@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "chipdata/chipdatabase.h"
+#include "chipdb/chipdatabase.h"
 #include "support.h"
 
 namespace fuzz {

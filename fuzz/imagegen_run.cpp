@@ -1,6 +1,6 @@
 #include "imagegen_run.h"
 
-#include "chipdata/chipdatabase.h"
+#include "chipdb/chipdatabase.h"
 #include "support.h"
 
 namespace fuzz {

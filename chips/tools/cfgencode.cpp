@@ -2,7 +2,7 @@
 // runs it to make the bundled driver files; a person may run it after editing a plain source.
 #include <cstdio>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

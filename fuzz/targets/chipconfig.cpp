@@ -6,7 +6,7 @@
 // decoder also gets the raw bytes.
 #include "cfghead.h"
 #include "chipcfg/lines.h"
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipfile.h"
 #include "chipstack.h"
 #include "digest_run.h"

@@ -2,8 +2,8 @@
 // every query of the library over the ids and bodies the file names.
 #include <filesystem>
 
-#include "chipdata/cfgcodec.h"
-#include "chipdata/chipdatabase.h"
+#include "records/cfgcodec.h"
+#include "chipdb/chipdatabase.h"
 #include "platform/ini.h"
 #include "platform/le.h"
 #include "support.h"

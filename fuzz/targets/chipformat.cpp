@@ -2,7 +2,7 @@
 // with the assembler's and the simulator core's use of it (with the chip's bundled configuration),
 // its lines and fields and the readers on them: the linker's instruction table, the compiler's
 // chip values, the compiler selectors' and the IDE's format facts; the IDE's memory-line reader.
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipformat/chipformat.h"
 #include "insttable.h"
 #include "kcc/driver.h"

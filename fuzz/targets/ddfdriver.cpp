@@ -2,7 +2,7 @@
 // driver (part 1), each written encoded, and "Config.ini" (part 2); part 3 is the chip name.
 #include <filesystem>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "ddfmaker/lookup.h"
 #include "support.h"
 

@@ -4,7 +4,7 @@
 // starts with "cut".
 #include <filesystem>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "drvtable/drvtable.h"
 #include "icpbody/icpbody.h"
 #include "support.h"

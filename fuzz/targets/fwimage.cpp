@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "fwimage.h"
 #include "support.h"
 

@@ -3,7 +3,7 @@
 // read against a small driver whose chip the head record names.
 #include <filesystem>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "icpengine/job.h"
 #include "support.h"
 

@@ -3,7 +3,7 @@
 // program file.
 #include <filesystem>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "fusesheet/bodyid.h"
 #include "support.h"
 

@@ -6,7 +6,7 @@
 
 #include "adapter.h"
 #include "cuemulator.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "lcd.h"
 #include "links.h"
 #include "support.h"

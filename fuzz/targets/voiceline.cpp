@@ -1,6 +1,6 @@
 // The voice value the new-project wizard passes to the voice-template chooser: the chip file
 // decoded, then the body's voice line.
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "startwiz/outside.h"
 #include "support.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "links.h"
 #include "programming/burncmd.h"
 #include "programming/burnseq.h"

@@ -1,11 +1,11 @@
-#include "chipdata/chipdatabase.h"
+#include "chipdb/chipdatabase.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/numparse.h"

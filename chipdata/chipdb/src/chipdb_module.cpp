@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "chipdata/chipdatabase.h"
+#include "chipdb/chipdatabase.h"
 #include "platform/export.h"
 #include "platform/fs.h"
 #include "platform/module.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
-#include "chipdata/chipdatabase.h"
+#include "records/cfgcodec.h"
+#include "chipdb/chipdatabase.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
 #include "platform/strings.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipdata/drvtext.h"
 #include "testing/tempdir.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "chipcfg/lines.h"
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "digest_internal.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"

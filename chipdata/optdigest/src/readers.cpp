@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "codfile/codfile.h"
 #include "digest_internal.h"
 #include "platform/fs.h"
@@ -17,7 +17,7 @@
 #include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
-#include "progrecords/records.h"
+#include "progimage/records.h"
 
 namespace optdigest {
 

@@ -2,7 +2,7 @@
 // the VERIFY list and conditions.
 #include <gtest/gtest.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "optdigest/digest.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"

@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "chipdata/cfgcodec.h"
-#include "chipdata/chipdatabase.h"
-#include "chipdata/record.h"
+#include "records/cfgcodec.h"
+#include "chipdb/chipdatabase.h"
+#include "records/record.h"
 #include "optdigest/digest.h"
 #include "platform/fs.h"
 #include "platform/handle.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/numparse.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "chipcfg/lines.h"
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"

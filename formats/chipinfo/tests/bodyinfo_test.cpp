@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "testing/env.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 

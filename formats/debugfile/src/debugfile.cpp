@@ -1,6 +1,6 @@
 #include "debugfile/debugfile.h"
 
-#include "chipdata/record.h"
+#include "records/record.h"
 
 namespace debugfile {
 

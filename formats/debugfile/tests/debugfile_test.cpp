@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "testing/bytes.h"
 #include "testing/tempdir.h"
 

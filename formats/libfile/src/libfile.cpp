@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "platform/le.h"
 #include "platform/text.h"
 

@@ -1,10 +1,10 @@
-#include "progrecords/records.h"
+#include "progimage/records.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "platform/le.h"
 
 namespace progrec {

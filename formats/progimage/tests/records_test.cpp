@@ -1,4 +1,4 @@
-#include "progrecords/records.h"
+#include "progimage/records.h"
 
 #include <cstdio>
 #include <string>

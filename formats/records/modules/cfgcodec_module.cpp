@@ -1,5 +1,5 @@
 // The codec as a loadable module for the programs that bind it by name.
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/text.h"
 
 #include "platform/export.h"

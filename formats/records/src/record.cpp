@@ -1,4 +1,4 @@
-#include "chipdata/record.h"
+#include "records/record.h"
 
 #include <cerrno>
 #include <cstdlib>

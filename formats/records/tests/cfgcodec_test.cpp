@@ -1,4 +1,4 @@
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

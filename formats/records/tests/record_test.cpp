@@ -1,4 +1,4 @@
-#include "chipdata/record.h"
+#include "records/record.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "build/buildhost.h"
 #include "build/toolrunner.h"
 #include "build/vendor.h"
-#include "chipdata/chipdb.h"
+#include "chipdb/chipdb.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/paths.h"

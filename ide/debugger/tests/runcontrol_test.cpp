@@ -13,7 +13,7 @@
 
 #include "debugger/debuginfo.h"
 #include "debugger/runcontrol.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"

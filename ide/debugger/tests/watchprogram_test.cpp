@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "debugger/watchexpr.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/process.h"

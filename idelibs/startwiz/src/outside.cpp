@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "chipcfg/lines.h"
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/paths.h"

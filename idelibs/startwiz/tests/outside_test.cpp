@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "startwiz/outside.h"
 #include "testing/env.h"

@@ -2,7 +2,7 @@
 // chip an imported option file was made for.
 #include <gtest/gtest.h>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "platform/fs.h"
 #include "startwiz/sourcepages.h"
 #include "testing/tempdir.h"

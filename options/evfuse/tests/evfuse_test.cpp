@@ -1,7 +1,7 @@
 // The EV option converter: the clock, the program-file reader and the option files it writes.
 #include <gtest/gtest.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "evfuse/evfuse.h"
 #include "evfuse/setfreq.h"
 #include "platform/fs.h"

@@ -12,7 +12,7 @@
 
 #include "chipinfo/bodyinfo.h"
 #include "fusecfg/configdialog.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "optmodel/brand.h"
 #include "optmodel/model.h"
 #include "optmodel/sitelist.h"

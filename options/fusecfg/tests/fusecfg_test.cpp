@@ -1,7 +1,7 @@
 // The exports of the built library, as a host calls them.
 #include <gtest/gtest.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "testing/env.h"

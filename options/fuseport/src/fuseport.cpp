@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "chipcfg/lines.h"
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "optmodel/brand.h"
 #include "optmodel/model.h"
 #include "optmodel/sitelist.h"

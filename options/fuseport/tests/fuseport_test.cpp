@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "testing/env.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "fuseport/reportdlg.h"
 #include "platform/fs.h"
 #include "platform/module.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "fusesheet/bodyid.h"
 #include "testing/tempdir.h"
 

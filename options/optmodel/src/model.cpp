@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "optmodel/brand.h"
 #include "optmodel/model.h"
 #include "optmodel/sitelist.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "links.h"
 #include "programming/writerwire.h"
 

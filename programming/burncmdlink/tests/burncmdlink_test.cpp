@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "links.h"
 #include "programming/burncmdlink.h"
 #include "programming/hidlink.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/fs.h"
-#include "progrecords/records.h"
+#include "progimage/records.h"
 
 namespace burnstation {
 

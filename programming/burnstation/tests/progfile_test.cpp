@@ -10,7 +10,7 @@
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "progfolder.h"
-#include "progrecords/records.h"
+#include "progimage/records.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 

@@ -5,7 +5,7 @@
 
 #include <stdlib.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "ddfmaker/image.h"
 #include "ddfmaker/lookup.h"
 #include "host.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <map>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "ddfmaker/app.h"
 #include "ddfmaker/lookup.h"
 #include "host.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipdata/drvtext.h"
 #include "drvtable/drvtable.h"
 #include "platform/ini.h"

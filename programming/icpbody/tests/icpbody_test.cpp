@@ -4,7 +4,7 @@
 
 #include <stdlib.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "icpbody/icpbody.h"
 #include "testing/tempdir.h"
 

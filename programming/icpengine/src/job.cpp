@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "chipdata/drvtext.h"
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "optfile/optfile.h"
 #include "platform/fs.h"
 #include "platform/ini.h"

@@ -4,8 +4,8 @@
 
 #include <stdlib.h>
 
-#include "chipdata/cfgcodec.h"
-#include "chipdata/record.h"
+#include "records/cfgcodec.h"
+#include "records/record.h"
 #include "icpengine/job.h"
 #include "testing/tempdir.h"
 

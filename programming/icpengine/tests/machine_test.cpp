@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fakeadapter.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "icpengine/machine.h"
 #include "icptext/icptext.h"
 #include "links.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "eeprom.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "platform/export.h"
 #include "platform/fs.h"
 #include "platform/module.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <thread>
 
-#include "hardware/iceport.h"
-#include "hardware/machine.h"
+#include "machine/iceport.h"
+#include "machine/machine.h"
 
 namespace eeprom {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "chipdata/record.h"
-#include "hardware/iceport.h"
-#include "hardware/ocdcontrol.h"
+#include "records/record.h"
+#include "machine/iceport.h"
+#include "machine/ocdcontrol.h"
 #include "optfile/optfile.h"
 #include "platform/fs.h"
 #include "platform/le.h"

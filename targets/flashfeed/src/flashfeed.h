@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "hardware/icerecords.h"
-#include "hardware/machine.h"
+#include "machine/icerecords.h"
+#include "machine/machine.h"
 #include "platform/window.h"
 #include "toolchan/toolchan.h"
 

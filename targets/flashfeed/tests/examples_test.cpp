@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "hardware/iceport.h"
-#include "hardware/machine.h"
-#include "hardware/ocdcontrol.h"
+#include "machine/iceport.h"
+#include "machine/machine.h"
+#include "machine/ocdcontrol.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/process.h"

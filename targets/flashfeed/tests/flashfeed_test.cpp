@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "testing/tempdir.h"
 #include "toolchan/toolchan.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 
 namespace plat {
 class HidLink;

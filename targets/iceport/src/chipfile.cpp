@@ -1,7 +1,7 @@
 #include "chipfile.h"
 
 #include "chipcfg/lines.h"
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/tempfile.h"

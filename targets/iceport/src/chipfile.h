@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 
 namespace iceport {
 

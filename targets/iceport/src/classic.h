@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "hardware/icerecords.h"
-#include "hardware/iceport.h"
-#include "hardware/machine.h"
+#include "machine/icerecords.h"
+#include "machine/iceport.h"
+#include "machine/machine.h"
 
 namespace iceport::classic {
 

@@ -2,7 +2,7 @@
 // the classic operations, which pick the transport by the connection kind.
 #pragma once
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 
 namespace iceport {
 

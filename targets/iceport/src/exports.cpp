@@ -11,7 +11,7 @@
 #include "ocd.h"
 #include "emulator.h"
 #include "frame.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/export.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"

@@ -8,7 +8,7 @@
 
 #include "adapter.h"
 #include "classic.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "links.h"
 #include "transport.h"
 #include "platform/paths.h"

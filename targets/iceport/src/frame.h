@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "platform/module.h"
 #include "platform/sync.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "links.h"
 #include "ocd.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 #include "platform/sync.h"
 
 namespace plat {

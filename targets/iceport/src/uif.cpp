@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "adapter.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "links.h"
 #include "ocd.h"
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 
 namespace iceport::uif {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "hardware/iceport.h"
-#include "hardware/machine.h"
+#include "machine/iceport.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/sync.h"

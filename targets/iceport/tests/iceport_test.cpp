@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
-#include "hardware/iceport.h"
+#include "records/cfgcodec.h"
+#include "machine/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/module.h"

@@ -1,11 +1,11 @@
 // The operations CMachine provides itself: each is a short read-modify-write sequence over the
 // target's own register operations.
-#include "hardware/machine.h"
+#include "machine/machine.h"
 
 #include <chrono>
 #include <thread>
 
-#include "hardware/ocdcontrol.h"
+#include "machine/ocdcontrol.h"
 
 namespace hw {
 namespace {

@@ -1,6 +1,6 @@
 // The base operations of CMachine over a target whose registers are plain fields and which logs
 // each register access in order.
-#include "hardware/machine.h"
+#include "machine/machine.h"
 
 #include <gtest/gtest.h>
 

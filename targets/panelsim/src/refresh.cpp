@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "panel.h"
 #include "platform/le.h"
 #include "platform/strings.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "hardware/iceport.h"
-#include "hardware/machine.h"
+#include "machine/iceport.h"
+#include "machine/machine.h"
 #include "panel.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"

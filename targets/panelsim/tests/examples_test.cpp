@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "document.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "state.h"

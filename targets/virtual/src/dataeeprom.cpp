@@ -1,6 +1,6 @@
 #include "virtual/dataeeprom.h"
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/eepromport.h"
 #include "platform/fs.h"

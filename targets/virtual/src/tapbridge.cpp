@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "pccounter.h"
 #include "platform/le.h"
 #include "simcore/core.h"

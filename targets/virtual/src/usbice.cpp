@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "pccounter.h"
 #include "simcore/core.h"
 #include "platform/le.h"

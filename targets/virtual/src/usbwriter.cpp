@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "platform/le.h"
 #include "platform/paths.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fwupdate.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "links.h"
 #include "ocd.h"
 #include "testing/tempdir.h"

@@ -12,7 +12,7 @@
 
 #include "adapter.h"
 #include "cuemulator.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "lcd.h"
 #include "simcore/chip.h"
 #include "testing/tempdir.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hardware/writerio.h"
+#include "writerio/writerio.h"
 #include "writerlink.h"
 
 namespace writerio {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "hardware/writerio.h"
+#include "writerio/writerio.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "testing/env.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 
 namespace bltest {
 

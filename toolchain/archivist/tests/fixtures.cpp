@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include "chipdata/record.h"
+#include "records/record.h"
 
 namespace arctest {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 
 namespace mnemox {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "mnemox/objrec.h"
 
 namespace {

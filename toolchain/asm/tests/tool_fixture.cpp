@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "platform/fs.h"
 
 namespace asmtest {

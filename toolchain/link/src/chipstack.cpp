@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipinfo/chipinfo.h"
 #include "insttable.h"
 #include "platform/fs.h"

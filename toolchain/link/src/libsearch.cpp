@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "libfile/libfile.h"
 #include "driver.h"
 #include "messages.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipstack.h"
 #include "fixtures.h"
 #include "insttable.h"

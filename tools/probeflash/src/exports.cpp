@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "manager.h"
 #include "platform/export.h"
 #include "platform/fs.h"

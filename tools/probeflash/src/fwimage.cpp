@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 
 namespace probeflash {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "fwimage.h"
 #include "testing/tempdir.h"
 

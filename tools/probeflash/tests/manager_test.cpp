@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "links.h"
 #include "platform/strings.h"
 #include "manager.h"

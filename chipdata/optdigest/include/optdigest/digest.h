@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chipdata/chipdb.h"
+#include "chipdb/chipdb.h"
 #include "chipinfo/bodyinfo.h"
 
 namespace optdigest {

@@ -1,6 +1,6 @@
 // The object module: its record kinds and the encodings of its payload fields (index, word, long,
 // name, fix-up entry), for the assemblers that write it, the librarian that files it and the
-// linker that reads it. Records use the suite's record frame (chipdata/record.h).
+// linker that reads it. Records use the suite's record frame (records/record.h).
 #pragma once
 
 #include <cstddef>

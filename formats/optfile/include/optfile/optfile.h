@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 
 namespace optfile {
 

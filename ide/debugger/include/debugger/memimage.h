@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 
 namespace debugger {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "debugger/breakmodel.h"
-#include "hardware/iceport.h"
-#include "hardware/machine.h"
+#include "machine/iceport.h"
+#include "machine/machine.h"
 #include "platform/strings.h"
 #include "platform/sync.h"
 

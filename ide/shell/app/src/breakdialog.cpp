@@ -18,7 +18,7 @@
 #include <algorithm>
 
 #include "build/buildenv.h"
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"

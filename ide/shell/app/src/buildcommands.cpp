@@ -22,7 +22,7 @@
 #include "build/vendor.h"
 #include "build/buildenv.h"
 #include "grepper/grepper.h"
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 #include "chipinfo/bodyinfo.h"
 #include "shelllib/chipattrs.h"
 #include "platform/fs.h"

@@ -22,7 +22,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "debugger/runcontrol.h"
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 #include "project/project.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/icelink.h"

@@ -6,7 +6,7 @@
 
 #include "debugger/breakmodel.h"
 #include "debugger/runcontrol.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/strings.h"

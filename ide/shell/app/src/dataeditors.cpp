@@ -26,7 +26,7 @@
 #include "chipinfo/eepromport.h"
 #include "core/commandregistry.h"
 #include "debugger/runcontrol.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "chipinfo/chipinfo.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "project/project.h"

@@ -32,7 +32,7 @@
 #include "editor/settingsstore.h"
 #include "editor/textbuffer.h"
 #include "editor/textview.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/strings.h"
 #include "project/project.h"

@@ -22,8 +22,8 @@
 #include <thread>
 
 #include "controls/httpsession.h"
-#include "hardware/iceport.h"
-#include "hardware/machine.h"
+#include "machine/iceport.h"
+#include "machine/machine.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/fs.h"

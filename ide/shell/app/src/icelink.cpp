@@ -1,6 +1,6 @@
 #include "shellapp/icelink.h"
 
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "platform/module.h"
 #include "platform/window.h"
 #include "shellapp/adaptertools.h"

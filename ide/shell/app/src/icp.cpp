@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "platform/fs.h"

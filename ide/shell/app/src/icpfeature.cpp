@@ -11,8 +11,8 @@
 
 #include "build/buildhost.h"
 #include "chipinfo/bodyinfo.h"
-#include "hardware/icerecords.h"
-#include "hardware/machine.h"
+#include "machine/icerecords.h"
+#include "machine/machine.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "project/project.h"

@@ -17,7 +17,7 @@
 
 #include "controls/hexedit.h"
 #include "core/commandregistry.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/msgbox.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"

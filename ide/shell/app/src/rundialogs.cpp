@@ -13,7 +13,7 @@
 
 #include <cstdlib>
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/idemsgbox.h"

@@ -10,7 +10,7 @@
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"

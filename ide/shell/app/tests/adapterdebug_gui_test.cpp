@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "debugger/runcontrol.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "shellapp/adaptertools.h"

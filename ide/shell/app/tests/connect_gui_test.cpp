@@ -13,7 +13,7 @@
 #include <set>
 
 #include "build/buildhost.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"

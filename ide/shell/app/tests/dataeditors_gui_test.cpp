@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "chipdata/cfgcodec.h"
-#include "hardware/iceport.h"
+#include "records/cfgcodec.h"
+#include "machine/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/module.h"

@@ -22,7 +22,7 @@
 #include "debugger/runcontrol.h"
 #include "disview/instrdecode.h"
 #include "editor/findtext.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"

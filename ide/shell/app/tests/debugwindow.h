@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "build/vendor.h"
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipinfo/bodyinfo.h"
 #include "debugger/runcontrol.h"
-#include "hardware/icerecords.h"
-#include "hardware/iceport.h"
+#include "machine/icerecords.h"
+#include "machine/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/module.h"

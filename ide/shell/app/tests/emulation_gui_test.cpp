@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "debugger/runcontrol.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"

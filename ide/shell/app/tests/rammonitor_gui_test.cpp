@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 
 #include "controls/hexedit.h"
-#include "hardware/machine.h"
-#include "hardware/rammonitor.h"
+#include "machine/machine.h"
+#include "machine/rammonitor.h"
 #include "platform/fs.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"

@@ -10,7 +10,7 @@
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "debugger/runcontrol.h"
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "project/projecthost.h"

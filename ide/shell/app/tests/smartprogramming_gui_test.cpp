@@ -13,11 +13,11 @@
 #include <optional>
 
 #include "chipinfo/bodyinfo.h"
-#include "hardware/ocdcontrol.h"
+#include "machine/ocdcontrol.h"
 #include "platform/fs.h"
 #include "shelllib/chipattrs.h"
 #include "project/project.h"
-#include "hardware/ocdcontrol.h"
+#include "machine/ocdcontrol.h"
 #include "shellapp/smartprogramming.h"
 #include "debugwindow.h"
 #include "testing/relaymachine.h"

@@ -1,6 +1,6 @@
 #include "shelllib/chipattrs.h"
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "project/projecthost.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "chipcfg/lines.h"
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/archive.h"
 #include "platform/fs.h"
 #include "platform/ini.h"

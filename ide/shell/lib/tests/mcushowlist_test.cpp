@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "shelllib/mcushowlist.h"
 #include "testing/env.h"

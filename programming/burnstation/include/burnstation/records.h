@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "progrecords/records.h"
+#include "progimage/records.h"
 
 namespace burnstation {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "simulation/peripheral_device.h"
+#include "simulator/peripheral_device.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "periph/memoryfile.h"
-#include "simulation/peripheral_device.h"
+#include "simulator/peripheral_device.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "periph/document.h"
 #include "platform/fs.h"
 #include "platform/paths.h"

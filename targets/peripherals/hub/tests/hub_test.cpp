@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "periph/hub.h"
 #include "platform/fs.h"
 #include "platform/paths.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/window.h"
 

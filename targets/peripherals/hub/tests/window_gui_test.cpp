@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hardware/machine.h"
+#include "machine/machine.h"
 #include "periph/managerwindow.h"
 #include "platform/fs.h"
 #include "platform/ini.h"

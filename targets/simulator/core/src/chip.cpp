@@ -5,7 +5,7 @@
 #include <cctype>
 #include <set>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "chipformat/chipformat.h"
 #include "platform/fs.h"
 #include "platform/paths.h"

@@ -20,8 +20,8 @@
 #include <thread>
 #include <type_traits>
 
-#include "hardware/machine.h"
-#include "hardware/stopnotice.h"
+#include "machine/machine.h"
+#include "machine/stopnotice.h"
 #include "platform/export.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -30,7 +30,7 @@
 #include "platform/sync.h"
 #include "platform/userdir.h"
 #include "simcore/core.h"
-#include "simulation/peripheral_pin.h"
+#include "simulator/peripheral_pin.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <functional>
 #include <thread>
 
-#include "hardware/machine.h"
-#include "hardware/stopnotice.h"
+#include "machine/machine.h"
+#include "machine/stopnotice.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
-#include "simulation/peripheral_pin.h"
+#include "simulator/peripheral_pin.h"
 #include "testing/simengine.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "optfile/optfile.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"

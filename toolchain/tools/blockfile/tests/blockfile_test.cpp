@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/process.h"

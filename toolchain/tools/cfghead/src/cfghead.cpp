@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "chipcfg/lines.h"
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/process.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chipdata/chipdb.h"
+#include "chipdb/chipdb.h"
 #include "platform/strings.h"
 #include "platform/window.h"
 #include "toolchan/toolchan.h"

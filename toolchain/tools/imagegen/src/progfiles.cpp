@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "imagegen.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -18,7 +18,7 @@
 #include "platform/paths.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
-#include "progrecords/records.h"
+#include "progimage/records.h"
 
 namespace imagegen {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chipdata/record.h"
+#include "records/record.h"
 #include "platform/le.h"
 
 namespace fixture {

@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "chipdata/cfgcodec.h"
+#include "records/cfgcodec.h"
 #include "fixtures.h"
 #include "imagegen.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/paths.h"
-#include "progrecords/records.h"
+#include "progimage/records.h"
 #include "testing/bytes.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 
 namespace chipinfo {
 struct BODYRECORD;

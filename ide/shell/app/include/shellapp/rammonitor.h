@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/rammonitor.h"
+#include "machine/rammonitor.h"
 #include "shelllib/monitoraddr.h"
 #include "platform/strings.h"
 #include "project/project.h"

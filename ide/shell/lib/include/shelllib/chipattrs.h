@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 
 namespace hw {
 class CMachine;

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "simulation/peripheral_device.h"
+#include "simulator/peripheral_device.h"
 
 namespace periph {
 

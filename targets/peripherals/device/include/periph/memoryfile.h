@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "simulation/peripheral_device.h"
+#include "simulator/peripheral_device.h"
 
 namespace periph {
 

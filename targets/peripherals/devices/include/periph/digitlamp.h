@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "simulation/peripheral_device.h"
+#include "simulator/peripheral_device.h"
 
 class QLineEdit;
 class QRadioButton;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "simulation/peripheral_device.h"
+#include "simulator/peripheral_device.h"
 
 namespace periph {
 

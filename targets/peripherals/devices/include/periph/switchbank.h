@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "simulation/peripheral_device.h"
+#include "simulator/peripheral_device.h"
 
 namespace periph {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/module.h"
-#include "simulation/peripheral_device.h"
+#include "simulator/peripheral_device.h"
 
 namespace periph {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 
 namespace hw {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "hardware/icerecords.h"
+#include "machine/icerecords.h"
 
 namespace hw {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "chipdata/chipdb.h"
+#include "chipdb/chipdb.h"
 #include "platform/ini.h"
 
 namespace chipdata {

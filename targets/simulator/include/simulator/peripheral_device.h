@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "simulation/peripheral_pin.h"
+#include "simulator/peripheral_pin.h"
 
 namespace sim {
 
