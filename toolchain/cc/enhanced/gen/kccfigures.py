@@ -11,7 +11,7 @@ range costs and the same-register costs, the patterns given more than once. Prin
 figure that differs (what the files hold, then the figure) and, for a family or left side that is
 short, the free rule numbers around it. Exit status 0 when every figure is met, 1 when some
 differ, 2 on a fault in the files. A figure named with --allow (its name as printed, "distinct templates")
-is still printed when it differs but does not fail the check: the rules' own templates give 1,961 distinct texts,
+is still printed when it differs but does not fail the check: the rules' own templates give 1,959 distinct texts,
 not the 1,974 of the finished grammar, and the check guards every other figure meanwhile.
 """
 
@@ -33,6 +33,7 @@ FIRST_RULE = "con0: CNSTI1"
 LAST_RULE = "stmt: rega"
 RANGE_COSTS = 107
 SAME_REGISTER = ("SameRegisterCost", 156, 6)  # at the test plus 1, at the test alone
+NARROWED_TESTS = {"SameWideRegisterCost": "SameRegisterCost"}
 REPEATED_PATTERNS = 37
 
 # Rules by the generic operator at the root of the pattern; chain rules count with the operand
@@ -150,8 +151,13 @@ def figures(nt_path, rule_paths):
 
     check("range costs", sum(1 for r in rules.values() if r["cost"][0] == "kRange"), RANGE_COSTS)
     name, plus, plain = SAME_REGISTER
-    check("%s+1 costs" % name, sum(1 for r in rules.values() if r["cost"] == ("kTestPlus", 1, 0, name)), plus)
-    check("%s costs" % name, sum(1 for r in rules.values() if r["cost"] == ("kTest", 0, 0, name)), plain)
+
+    def same_register(cost):
+        # A same-register test narrowed for a wider kid is still that rule's same-register test.
+        return cost[:3] + (NARROWED_TESTS.get(cost[3], cost[3]),) if len(cost) == 4 else cost
+
+    check("%s+1 costs" % name, sum(1 for r in rules.values() if same_register(r["cost"]) == ("kTestPlus", 1, 0, name)), plus)
+    check("%s costs" % name, sum(1 for r in rules.values() if same_register(r["cost"]) == ("kTest", 0, 0, name)), plain)
     seen = {}
     for r in rules.values():
         seen[r["string"]] = seen.get(r["string"], 0) + 1
