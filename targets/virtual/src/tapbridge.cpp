@@ -8,6 +8,7 @@
 
 #include "machine/iceport.h"
 #include "pccounter.h"
+#include "platform/fs.h"
 #include "platform/le.h"
 #include "simcore/core.h"
 
@@ -29,6 +30,21 @@ public:
 private:
     std::shared_ptr<Tapbridge> device_;
 };
+
+class TapbridgeBulk : public plat::BulkLink {
+public:
+    explicit TapbridgeBulk(std::shared_ptr<Tapbridge> device) : device_(std::move(device)) {}
+    bool Write(const uint8_t* data, size_t size, int) override { return device_->BulkWrite(data, size); }
+    bool Read(uint8_t* data, size_t size, int) override { return device_->BulkRead(data, size); }
+
+private:
+    std::shared_ptr<Tapbridge> device_;
+};
+
+// The programming set's answers to the polls: command done, data done (with the sum).
+constexpr uint8_t kPollDone = 0x40, kPollData = 0x41, kPollBusy = 0xFF;
+// The largest block or voice store it keeps.
+constexpr size_t kBlockArea = 0x10000, kVoiceBytes = 0x1000000;
 
 constexpr uint8_t kSupply = 0x04;
 constexpr uint8_t kDataRead = 0xBC;
@@ -146,6 +162,18 @@ bool Tapbridge::Command(const uint8_t* data, size_t size) {
         replies_.clear();
     }
     ackRepeats_ = data[0] == 0x8E;
+    // The programming set begins with its status query; a command of another length than its 8
+    // bytes is the debug set's again.
+    const bool query0 = size == 8 && data[0] == 0x11 && AllZero(data + 1, 7);
+    const bool query1 = size == 8 && data[0] == 0x18 && !(programming_ && dialect_ == 0 && temperatureData_);
+    if (query0 || query1) {
+        if (!programming_ || dialect_ != (query0 ? 0 : 1)) temperatureData_ = false;
+        programming_ = true;
+        dialect_ = query0 ? 0 : 1;
+    } else if (programming_ && size != 8) {
+        programming_ = false;
+    }
+    if (programming_) return ProgramCommand(data, size);
     switch (data[0]) {
     case kSupply:
         // The single byte, "off" (04 01), and the full form: 04 00 00 02 for 0 V, 04 02 for a voltage.
@@ -336,6 +364,7 @@ bool Tapbridge::ReadData(uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> g(m_);
     Fault f = TakeFault();
     if (f == Fault::Disconnect || f == Fault::Timeout) return false;
+    if (programming_) return MoveData(false, data, nullptr, size, false);
     if (boot_ == Boot::ReadData) {
         if (!data || size == 0 || size > kBlock || size > bootLeft_) return Refuse("a firmware read out of order");
         for (size_t i = 0; i < size; ++i) {
@@ -370,6 +399,7 @@ bool Tapbridge::WriteData(const uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> g(m_);
     Fault f = TakeFault();
     if (f == Fault::Disconnect || f == Fault::Timeout) return false;
+    if (programming_) return MoveData(true, nullptr, data, size, false);
     if (boot_ == Boot::WriteData) {
         if (!data || size == 0 || size > kBlock || size > bootLeft_) return Refuse("a firmware block out of order");
         for (size_t i = 0; i < size; ++i) {
@@ -405,6 +435,239 @@ bool Tapbridge::Status(uint8_t* status) {
     if (f == Fault::Disconnect || f == Fault::Timeout || !status) return false;
     *status = uint8_t((debugOn_ ? 1 : 0) | (runner_.running() ? 2 : 0));
     return true;
+}
+
+// --- the in-circuit programming set ---
+
+bool Tapbridge::ProgramCommand(const uint8_t* d, size_t n) {
+    auto bad = [&] { return Refuse("programming command " + HexOf(d, n)); };
+    const bool busy = callFault_ == Fault::Busy;
+    if (d[0] != 0x00) transfer_.active = false;
+    const bool later = dialect_ != 0;
+    auto is = [&](uint8_t first, uint8_t second, uint8_t third) {
+        return later ? d[0] == second || d[0] == third : d[0] == first;
+    };
+    if (d[0] == 0x00) {
+        if (d[1] == 1 && AllZero(d + 2, 6)) {
+            QueueReply({busy ? kPollBusy : kPollDone, 0, 0, 0, 0, 0, 0, 0});
+        } else if (d[1] == 2 && AllZero(d + 2, 6)) {
+            QueueReply({busy ? kPollBusy : kPollData, uint8_t(transferSum_), uint8_t(transferSum_ >> 8), 0, 0, 0, 0, 0});
+        } else {
+            return bad();
+        }
+        return true;
+    }
+    if (is(0x11, 0x18, 0x18)) {
+        QueueReply({uint8_t(busy ? 255 : 0), 0, 0, 0, 0, 0, 0, 0});
+        return true;
+    }
+    if (is(0x01, 0x15, 0x24) || is(0x02, 0x16, 0x25)) {
+        const bool download = is(0x01, 0x15, 0x24);
+        if (!StartTransfer(download, d[1], plat::GetU16LE(d + 2), plat::GetU32LE(d + 4))) return bad();
+        return true;
+    }
+    if (is(0x03, 0x17, 0x26)) {
+        if (!AllZero(d + 2, 6)) return bad();
+        EraseArea(d[1]);
+        return true;
+    }
+    if (is(0x04, 0x19, 0x28)) {
+        // The lock: the option word's low byte takes the value.
+        if (d[1] >= kOptionWords || !AllZero(d + 3, 5)) return bad();
+        option_[d[1]] = uint16_t((option_[d[1]] & 0xFF00) | d[2]);
+        return true;
+    }
+    if (is(0x18, 0x1A, 0x1A)) {
+        if (!AllZero(d + 1, 7)) return bad();
+        temperatureData_ = false;
+        return true;
+    }
+    if (later && (d[0] == 0x22 || d[0] == 0x27)) {
+        if (!AllZero(d + 3, 5)) return bad();
+        QueueReply({uint8_t(~d[0]), 0, 0, 0, 0, 0, 0, 0});
+        return true;
+    }
+    switch (d[0]) {
+    case 0x04:  // the target on the adapter's supply (the later dialects)
+        if (!AllZero(d + 1, 7)) return bad();
+        supplyVolts_ = 5.0;
+        return true;
+    case 0x12:
+        if (!AllZero(d + 3, 5)) return bad();
+        powerLevel_ = plat::GetU16LE(d + 1);
+        return true;
+    case 0x13:
+        if (d[2] > 1 || !AllZero(d + 3, 5)) return bad();
+        return true;
+    case 0x14:
+        if (!AllZero(d + 4, 4)) return bad();
+        return true;
+    case 0x20:
+        if (!AllZero(d + 4, 4)) return bad();
+        return true;
+    case 0x21: {
+        // The voice store's pages first to second, of 4096 bytes.
+        if (!AllZero(d + 6, 2)) return bad();
+        std::vector<uint8_t>& voice = areas_[87];
+        for (size_t a = size_t(plat::GetU16LE(d + 2)) * 4096; a < (size_t(plat::GetU16LE(d + 4)) + 1) * 4096 && a < voice.size(); ++a)
+            voice[a] = 0xFF;
+        return true;
+    }
+    case 0x23:
+        if (!AllZero(d + 1, 7)) return bad();
+        return true;
+    default:
+        return bad();
+    }
+}
+
+bool Tapbridge::StartTransfer(bool download, uint8_t area, uint32_t length, uint32_t address) {
+    static const uint8_t kAreas[] = {80, 81, 82, 83, 84, 85, 86, 87, 91, 92, 93, 96};
+    if (std::find(std::begin(kAreas), std::end(kAreas), area) == std::end(kAreas) || length == 0) return false;
+    // Area 87 counts its address in bytes, the others in words.
+    const uint64_t first = area == 87 ? address : uint64_t(address) * 2, end = first + length;
+    const uint64_t limit = area == 84   ? 2 * kCodeWords
+                           : area == 85 ? 2 * kOptionWords
+                           : area == 86 ? 2 * kEepromWords
+                           : area == 87 ? kVoiceBytes
+                                        : kBlockArea;
+    if (end > limit) return false;
+    transfer_ = {};
+    temperatureData_ = false;
+    transfer_.active = true;
+    transfer_.download = download;
+    transfer_.area = area;
+    transfer_.address = address;
+    transfer_.bytes.assign(length, 0);
+    transferSum_ = 0;
+    if (!download) {
+        switch (area) {
+        case 84: ReadSpace(0, address, transfer_.bytes.data(), length); break;
+        case 85:
+            for (size_t i = 0; i < length; ++i) {
+                uint16_t w = option_[address + i / 2];
+                transfer_.bytes[i] = uint8_t(i & 1 ? w >> 8 : w);
+            }
+            break;
+        case 86: ReadSpace(7, address, transfer_.bytes.data(), length); break;
+        default: {
+            const std::vector<uint8_t>& kept = areas_[area];
+            for (size_t i = 0; i < length; ++i)
+                transfer_.bytes[i] = first + i < kept.size() ? kept[first + i] : (area == 87 ? 0xFF : 0);
+        }
+        }
+    }
+    return true;
+}
+
+// One block of the transfer under way, in order and of the size due: 64 bytes, or what is left.
+bool Tapbridge::MoveData(bool download, uint8_t* in, const uint8_t* out, size_t size, bool bulk) {
+    AreaTransfer& t = transfer_;
+    const size_t due = std::min<size_t>(kBlock, t.bytes.size() - t.done);
+    if (!t.active || t.download != download || size != due || (download ? !out : !in))
+        return Refuse(std::string("a programming data block of ") + std::to_string(size) + " bytes" +
+                      (bulk ? " on the bulk pipes" : ""));
+    if (download)
+        std::memcpy(t.bytes.data() + t.done, out, size);
+    else
+        std::memcpy(in, t.bytes.data() + t.done, size);
+    for (size_t i = 0; i < size; ++i) transferSum_ += t.bytes[t.done + i];
+    if (!download && callFault_ == Fault::BadChecksum) in[0] ^= 0x5A;
+    t.done += size;
+    if (t.done == t.bytes.size()) {
+        t.active = false;
+        if (download) CommitTransfer();
+    }
+    return true;
+}
+
+void Tapbridge::CommitTransfer() {
+    const AreaTransfer& t = transfer_;
+    const size_t length = t.bytes.size();
+    switch (t.area) {
+    case 84:
+        WriteSpace(0, t.address, t.bytes.data(), length);
+        programTop_ = std::max<uint32_t>(programTop_, t.address + uint32_t((length + 1) / 2));
+        break;
+    case 85:
+        for (size_t i = 0; i < length; ++i) {
+            uint16_t& w = option_[t.address + i / 2];
+            w = i & 1 ? uint16_t((w & 0x00FF) | t.bytes[i] << 8) : uint16_t((w & 0xFF00) | t.bytes[i]);
+        }
+        break;
+    case 86: WriteSpace(7, t.address, t.bytes.data(), length); break;
+    default: {
+        if (t.area == 96) temperatureData_ = true;
+        const size_t first = t.area == 87 ? t.address : size_t(t.address) * 2;
+        std::vector<uint8_t>& kept = areas_[t.area];
+        if (kept.size() < first + length) kept.resize(first + length, t.area == 87 ? 0xFF : 0);
+        std::copy(t.bytes.begin(), t.bytes.end(), kept.begin() + std::ptrdiff_t(first));
+    }
+    }
+}
+
+void Tapbridge::EraseArea(uint8_t area) {
+    auto program = [&] {
+        std::vector<uint8_t> blank(2 * kCodeWords, 0);
+        WriteSpace(0, 0, blank.data(), blank.size());
+    };
+    auto eeprom = [&] { std::fill(eeprom_.begin(), eeprom_.end(), 0xFFFF); };
+    switch (area) {
+    case 85: program(); break;
+    case 86: eeprom(); break;
+    case 0:
+    case 95:
+        program();
+        eeprom();
+        break;
+    default: Violation("erase of area " + std::to_string(area)); break;
+    }
+}
+
+bool Tapbridge::BulkWrite(const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> g(m_);
+    Fault f = TakeFault();
+    if (f == Fault::Disconnect || f == Fault::Timeout) return false;
+    return MoveData(true, nullptr, data, size, true);
+}
+
+bool Tapbridge::BulkRead(uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> g(m_);
+    Fault f = TakeFault();
+    if (f == Fault::Disconnect || f == Fault::Timeout) return false;
+    return MoveData(false, data, nullptr, size, true);
+}
+
+bool Tapbridge::Dump(const std::string& path) const {
+    std::lock_guard<std::mutex> g(m_);
+    const uint32_t words = core_ ? core_->chip().romWords : programTop_;
+    std::string program, option, data;
+    for (uint32_t w = 0; w < words && w < kCodeWords; ++w) {
+        const uint16_t v = core_ && w < core_->chip().romWords ? core_->ReadCode(w) : code_[w];
+        program += char(v & 0xFF);
+        program += char(v >> 8);
+    }
+    for (size_t i = 0; i < kOptionWords; ++i) {
+        option += char(option_[i] & 0xFF);
+        option += char(option_[i] >> 8);
+    }
+    for (uint16_t v : eeprom_) {
+        data += char(v & 0xFF);
+        data += char(v >> 8);
+    }
+    return plat::WriteFileAtomic(path, program) && plat::WriteFileAtomic(path + ".option", option) &&
+           plat::WriteFileAtomic(path + ".data", data);
+}
+
+bool Tapbridge::Programming() const {
+    std::lock_guard<std::mutex> g(m_);
+    return programming_;
+}
+
+std::vector<uint8_t> Tapbridge::AreaBytes(uint8_t area) const {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = areas_.find(area);
+    return it == areas_.end() ? std::vector<uint8_t>{} : it->second;
 }
 
 // --- the bootloader's feature reports ---
@@ -797,6 +1060,7 @@ int Tapbridge::Opens() const {
 void AttachTapbridge(uint16_t vendorId, uint16_t productId, const std::shared_ptr<Tapbridge>& device) {
     if (!device) {
         plat::AttachVirtualHid(vendorId, productId, nullptr);
+        plat::AttachVirtualBulk(vendorId, productId, nullptr);
         return;
     }
     // The links hold the device only weakly: it is gone when its owner lets go of it.
@@ -805,7 +1069,23 @@ void AttachTapbridge(uint16_t vendorId, uint16_t productId, const std::shared_pt
         auto d = weak.lock();
         return d ? d->Open() : nullptr;
     });
+    plat::AttachVirtualBulk(vendorId, productId, [weak]() -> std::unique_ptr<plat::BulkLink> {
+        auto d = weak.lock();
+        return d ? std::make_unique<TapbridgeBulk>(d) : nullptr;
+    });
 }
+
+namespace {
+std::shared_ptr<Tapbridge>& EnvironmentAdapter() {
+    static std::shared_ptr<Tapbridge> device;
+    return device;
+}
+void DumpAtExit() {
+    const char* path = std::getenv("QXVTAP_DUMP");
+    if (!path || !*path || !EnvironmentAdapter()) return;
+    if (!EnvironmentAdapter()->Dump(path)) std::fprintf(stderr, "virtual adapter: cannot write %s\n", path);
+}
+} // namespace
 
 bool AttachTapbridgeFromEnvironment(const std::string& chipDir) {
     const char* text = std::getenv("QXVTAP");
@@ -828,10 +1108,12 @@ bool AttachTapbridgeFromEnvironment(const std::string& chipDir) {
         vendor = hw::kMakerVendorId;
         product = hw::kAdapterProductId;
     }
-    static std::shared_ptr<Tapbridge> device;
+    std::shared_ptr<Tapbridge>& device = EnvironmentAdapter();
     device = std::make_shared<Tapbridge>(std::move(chip));
     device->FollowEnvironment(true);
     AttachTapbridge(uint16_t(vendor), uint16_t(product), device);
+    static const bool registered = std::atexit(DumpAtExit) == 0;
+    (void)registered;
     return true;
 }
 

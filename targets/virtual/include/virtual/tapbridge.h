@@ -7,12 +7,25 @@
 // checked strictly (known code, exact length, fields, the reply or data phase that must follow);
 // a command it does not know, or one that breaks the calling order, is refused and noted. It
 // records what it received so that tests see the exact wire traffic; faults can be injected.
+//
+// It also answers the in-circuit programming command set (8-byte commands, each polled with
+// 00 01, transfers checked by their byte sum with 00 02), its area data over the HID reports or
+// over the bulk pipes, and writes the areas into the chip's memories: 84 the program (words),
+// 85 the option (page 0, words), 86 the EEPROM (words), 87 the voice store (bytes); the other
+// areas are blocks it keeps. The two sets share codes (01, 02, 04, 11, 12, 14), so the adapter
+// goes into programming mode on the set's own first command, the status query: 11 with seven zero
+// bytes (the first firmware dialect) or 18 (the later two, told apart by their own codes); in the
+// first dialect 18 is the temperature calibration once, after its data (area 96) came. A
+// command of another length than 8 (01 01, the debug firmware's switch) takes it back to the debug
+// set. Erasing the program leaves it all 0x0000, the image's blank; the erase rule's area 95
+// erases the program and the EEPROM.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,6 +77,16 @@ public:
     // Also reads QXVTAP_FAULT at each call when set (for a normal run).
     void FollowEnvironment(bool on) { followEnvironment_ = on; }
 
+    // The bulk pipes' side (the voice data of the programming set).
+    bool BulkWrite(const uint8_t* data, size_t size);
+    bool BulkRead(uint8_t* data, size_t size);
+    // Writes the program memory into `path` (chip ROM words, or up to the highest word written,
+    // low byte first), the option page 0 into path.option and the EEPROM into path.data; each
+    // file whole or not at all.
+    bool Dump(const std::string& path) const;
+    bool Programming() const;
+    std::vector<uint8_t> AreaBytes(uint8_t area) const;  // a kept block or the voice store
+
     // --- the adapter and its target, for tests ---
     // Which voltage conversions it uses, and its firmware area: kinds 1 to 4 keep theirs from
     // 0x2800 and take the 24-bit address and length forms.
@@ -111,6 +134,11 @@ private:
     void Violation(const std::string& text);
     bool Refuse(const std::string& text);
     bool DebugCommand(const uint8_t* d, size_t n);
+    bool ProgramCommand(const uint8_t* d, size_t n);
+    bool StartTransfer(bool download, uint8_t area, uint32_t length, uint32_t address);
+    bool MoveData(bool download, uint8_t* in, const uint8_t* out, size_t size, bool bulk);
+    void CommitTransfer();
+    void EraseArea(uint8_t area);
     void QueueReply(std::vector<uint8_t> reply);
     bool Powered() const;
     bool TargetAnswers() const;
@@ -173,13 +201,29 @@ private:
     Fault callFault_ = Fault::None;
     bool followEnvironment_ = false;
     ChipRunner runner_;
+    // Programming mode: its dialect (0, or 1 for the later two), the area transfer under way and
+    // the byte sum of the last one, the blocks and voice store by area.
+    bool programming_ = false, temperatureData_ = false;
+    int dialect_ = 0;
+    struct AreaTransfer {
+        bool active = false, download = false;
+        uint8_t area = 0;
+        uint32_t address = 0;
+        size_t done = 0;
+        std::vector<uint8_t> bytes;
+    } transfer_;
+    uint32_t transferSum_ = 0;
+    uint16_t powerLevel_ = 0;
+    std::map<uint8_t, std::vector<uint8_t>> areas_;
+    uint32_t programTop_ = 0;
 };
 
 // Attaches `device` for those ids in place of the HID device.
 void AttachTapbridge(uint16_t vendorId, uint16_t productId, const std::shared_ptr<Tapbridge>& device);
 // QXVTAP attaches a virtual adapter for the process: VVVV:PPPP (hexadecimal ids), or a chip name
 // for an adapter of the maker's ids with that chip as its target (its files found along QXCFG,
-// then in `chipDir`); QXVTAP_FAULT then injects a fault into each call while it is set. False
+// then in `chipDir`); QXVTAP_FAULT then injects a fault into each call while it is set, and
+// QXVTAP_DUMP=<file> has its memories written out at exit (Dump). False
 // without it or when the text is neither (the reason goes to standard error).
 bool AttachTapbridgeFromEnvironment(const std::string& chipDir = "");
 
