@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "testing/tempdir.h"
-#include "hardware/iceport.h"
+#include "machine/iceport.h"
 #include "icpengine/machine.h"
 #include "icptext/icptext.h"
 #include "links.h"
