@@ -37,6 +37,8 @@ void CommandRegistry::AddIndicator(Indicator indicator) { indicators_.push_back(
 void CommandRegistry::AddToolControl(ToolControl control) { controls_.push_back(std::move(control)); }
 void CommandRegistry::AddSetup(std::function<void()> setup) { setups_.push_back(std::move(setup)); }
 
+void CommandRegistry::AddTextsChanged(std::function<void()> retitle) { textsChanged_.push_back(std::move(retitle)); }
+
 const Command* CommandRegistry::Find(uint32_t id) const {
     for (const Command& c : commands_)
         if (c.id == id) return &c;

@@ -102,6 +102,8 @@ public:
     void AddToolControl(ToolControl control);
     // Work a feature does once the frame's menus, bars and panes exist.
     void AddSetup(std::function<void()> setup);
+    // Work a feature does again when the UI language's texts have changed.
+    void AddTextsChanged(std::function<void()> retitle);
 
     // The command of an id; null when none is registered.
     const Command* Find(uint32_t id) const;
@@ -127,6 +129,7 @@ public:
     std::vector<const ToolControl*> ToolControls(int bar) const;
     const std::deque<Command>& Commands() const { return commands_; }
     const std::vector<std::function<void()>>& Setups() const { return setups_; }
+    const std::vector<std::function<void()>>& TextsChanged() const { return textsChanged_; }
 
     // The rule of a command over the state; nullopt when it has none.
     std::optional<CommandUi> Rule(uint32_t id, const FrameState& s) const;
@@ -149,6 +152,7 @@ private:
     std::deque<Indicator> indicators_;
     std::deque<ToolControl> controls_;
     std::vector<std::function<void()>> setups_;
+    std::vector<std::function<void()>> textsChanged_;
 };
 
 } // namespace idecore

@@ -10,8 +10,13 @@
 #include "core/framestate.h"
 
 class QDockWidget;
+class QMenu;
 class QString;
 class QWidget;
+
+namespace hw {
+class CMachine;
+}
 
 namespace project {
 class CQXIdeProject;
@@ -61,6 +66,28 @@ public:
     virtual uint32_t ChannelWindow() const = 0;
 };
 
+// The main window as a feature's dialogs and menus see it.
+class WindowService {
+public:
+    virtual ~WindowService() = default;
+    // The parent of a feature's dialogs and message boxes.
+    virtual QWidget* Window() = 0;
+    // A menu by its path ("&Help", "&View/Watc&h"); null for none.
+    virtual QMenu* Menu(const std::string& path) const = 0;
+    // A command run as its menu item runs it.
+    virtual void RunCommand(uint32_t id) = 0;
+};
+
+// The debug hardware as the debugger holds it.
+class TargetService {
+public:
+    virtual ~TargetService() = default;
+    // The debug target; null before one is made.
+    virtual hw::CMachine* Target() = 0;
+    // The on-chip debug adapter on the bus: its vendor and product ids.
+    virtual bool ProbeAdapter(uint16_t* vendor, uint16_t* product) = 0;
+};
+
 // The status bar's message field.
 class StatusBarService {
 public:
@@ -83,6 +110,8 @@ struct FrameServices {
     FrameStateService* frame = nullptr;
     StatusBarService* statusBar = nullptr;
     FindService* find = nullptr;
+    WindowService* window = nullptr;
+    TargetService* target = nullptr;
 };
 
 } // namespace idecore

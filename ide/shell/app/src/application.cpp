@@ -1,5 +1,5 @@
 #include "shellapp/application.h"
-#include "shellapp/helpfeature.h"
+#include "help/helpfeature.h"
 
 #include <unistd.h>
 
@@ -312,7 +312,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (!frame_->ApplyStartProject()) return false;
     if (!CommandLine().m_strPinforgeArg.empty()) frame_->OnPinforgeNotify(CommandLine().m_strPinforgeArg);
     if (!IsCommandLineMode()) {
-        if (OwnBrand()) StartBackgroundUpdateCheck(frame_.get());
+        if (OwnBrand()) StartBackgroundUpdateCheck(frame_->Services());
         // The source intelligence engine, once the frame can show what it finds.
         StartSourceIntelligence(frame_.get());
         SourceIntelligenceProjectActivated(frame_.get());

@@ -14,7 +14,6 @@
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "shellapp/helpdocs.h"
-#include "shellapp/helpfeature.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"

@@ -23,6 +23,7 @@
 #include <span>
 
 #include "channel_qt.h"
+#include "help/helpfeature.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/process.h"
@@ -35,10 +36,10 @@
 #include "shellapp/commandicons.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
+#include "shellapp/debugsession.h"
 #include "shellapp/documentpane.h"
 #include "shellapp/editorcommands.h"
 #include "shellapp/features.h"
-#include "shellapp/helpfeature.h"
 #include "shellapp/icp.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
@@ -76,7 +77,8 @@ QString PaneTitle(const idecore::Pane& p) {
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
-    services_ = {.output = this, .documents = this, .projects = this, .frame = this, .statusBar = this};
+    services_ = {.output = this, .documents = this, .projects = this, .frame = this, .statusBar = this,
+                 .window = this, .target = this};
     find_ = std::make_unique<FindInFiles>(&services_);
     services_.find = find_.get();
     state_.ownBrand = OwnBrand();
@@ -548,6 +550,16 @@ void CMainFrame::RebuildRecentMenus() {
 
 // ---------------------------------------------------------------- commands
 
+hw::CMachine* CMainFrame::Target() {
+    DebugSession* s = DebugSession::Of(this);
+    return s ? s->Target() : nullptr;
+}
+
+bool CMainFrame::ProbeAdapter(uint16_t* vendor, uint16_t* product) {
+    DebugSession* s = DebugSession::Of(this);
+    return s && s->Link() && s->Link()->ProbeAdapter(vendor, product);
+}
+
 void CMainFrame::OnCommand(uint32_t id) {
     if (const idecore::CommandRange* range = registry_.FindRange(id)) {
         if (range->handler) range->handler(id);
@@ -724,7 +736,7 @@ void CMainFrame::ReloadUiTexts() {
     for (auto [bar, title] : kBars)
         if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
     UpdateWatchMenu(watchMenu_);
-    ApplyHelpMenuBrand(this);
+    for (const auto& retitle : registry_.TextsChanged()) retitle();
     ApplyIcpButtonBrand(this);
     RefreshProjectTree();
     // The RAM monitor builds its texts when it opens.
@@ -872,7 +884,7 @@ void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterOptionsFeature(r, frame);
     RegisterBuildFeature(r, frame);
     RegisterDebuggerFeature(r, frame);
-    RegisterHelpFeature(r, frame);
+    RegisterHelpFeature(r, frame ? &frame->Services() : nullptr);
 }
 
 void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {

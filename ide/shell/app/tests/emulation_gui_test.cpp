@@ -26,7 +26,7 @@
 #include "platform/module.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
-#include "shellapp/helpfeature.h"
+#include "help/helpfeature.h"
 #include "shellapp/oem.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
@@ -330,7 +330,7 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
     session_->EnsureTarget();
     ASSERT_TRUE(session_->Run().monitor.connected);
     {
-        CAboutDlg about(frame_.get());
+        CAboutDlg about(frame_->Services());
         EXPECT_EQ(about.Hardware()->text().toStdString(), "Tracewell F/W:0102");
         EXPECT_FALSE(about.Hardware()->isHidden());
         EXPECT_FALSE(about.DeviceLink()->isHidden());
@@ -350,7 +350,7 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
     ASSERT_TRUE(session_->Link()->OpenAdapter(hw::kMakerVendorId, hw::kAdapterProductId, 6000));
     frame_->Settings().m_nConnectKind = 2;
     {
-        CAboutDlg about(frame_.get());
+        CAboutDlg about(frame_->Services());
         EXPECT_EQ(about.Hardware()->text().toStdString(), "Keelprobe F/W:0610 PID:800C");
         EXPECT_TRUE(about.DeviceLink()->isHidden());
     }
@@ -362,7 +362,7 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
     Brand().m_strCompanyFullName = "Northwind Traders Ltd";
     Brand().m_strWebAddress = "https://northwind.example/";
     {
-        CAboutDlg about(frame_.get());
+        CAboutDlg about(frame_->Services());
         EXPECT_EQ(about.windowTitle().toStdString(), "About NW-IDE");
         EXPECT_EQ(about.Hardware()->text().toStdString(), "Keelprobe F/W:0610 PID:800C");
         EXPECT_NE(about.Title()->text().toStdString().find("Northwind"), std::string::npos);
@@ -374,7 +374,7 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
         EXPECT_TRUE(about.AddressCaption()->isHidden());
     }
     // The brand's own About box is given the version line under its prefix.
-    EXPECT_EQ(BuildOemAboutText(frame_.get()), "NW-ICE F/W:0102  DEV:2010(Ver:1)");
+    EXPECT_EQ(BuildOemAboutText(frame_->Services()), "NW-ICE F/W:0102  DEV:2010(Ver:1)");
     Brand() = saved;
     session_->Link()->CloseAdapter(6000);
 }

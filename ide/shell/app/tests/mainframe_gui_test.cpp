@@ -22,6 +22,7 @@
 #include <span>
 #include <thread>
 
+#include "help/helpcommands.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"

@@ -18,6 +18,5 @@ void RegisterProjectFeature(idecore::CommandRegistry& registry, CMainFrame* fram
 void RegisterOptionsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterBuildFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterDebuggerFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
-void RegisterHelpFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 
 } // namespace shellapp

@@ -63,7 +63,9 @@ class CMainFrame : public QMainWindow,
                    public idecore::DocumentService,
                    public idecore::ProjectService,
                    public idecore::FrameStateService,
-                   public idecore::StatusBarService {
+                   public idecore::StatusBarService,
+                   public idecore::WindowService,
+                   public idecore::TargetService {
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
@@ -128,7 +130,7 @@ public:
     // The command's action (null for an unknown id), a menu by its path ("&View/Watc&h"), and the
     // pane of a View command.
     QAction* Action(uint32_t id) const;
-    QMenu* Menu(const std::string& path) const;
+    QMenu* Menu(const std::string& path) const override;
     QDockWidget* Pane(uint32_t command) const override;
     QDockWidget* PaneByControlId(int controlId) const;
     QToolBar* ToolBar(int resourceId) const;
@@ -159,6 +161,12 @@ public:
 
     // Commands of the frame.
     void OnCommand(uint32_t id);
+    // WindowService
+    QWidget* Window() override { return this; }
+    void RunCommand(uint32_t id) override { OnCommand(id); }
+    // TargetService: the debugger's.
+    hw::CMachine* Target() override;
+    bool ProbeAdapter(uint16_t* vendor, uint16_t* product) override;
     void TogglePane(uint32_t command);
     void OnApplicationLook(uint32_t id);
     void OnWindowClose();

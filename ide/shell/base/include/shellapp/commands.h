@@ -18,7 +18,6 @@ inline constexpr uint32_t kFilePageSetup = 57605;
 inline constexpr uint32_t kPrintSetup = 57606;
 inline constexpr uint32_t kFilePrintPreview = 57609;
 inline constexpr uint32_t kAppExit = 57665;
-inline constexpr uint32_t kAppAbout = 57664;
 inline constexpr uint32_t kRecentProjectFirst = 32782;  // to 32791
 inline constexpr uint32_t kRecentProjectLast = 32791;
 inline constexpr uint32_t kRecentBackupFirst = 38161;  // to 38165

@@ -30,29 +30,21 @@
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "shellapp/language.h"
-#include "shellapp/application.h"
+#include "help/helpcommands.h"
+#include "help/helpfeature.h"
+#include "help/updatecheck.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
-#include "shellapp/features.h"
 #include "shellapp/helpdocs.h"
-#include "shellapp/helpfeature.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
+#include "shellapp/language.h"
 #include "shellapp/oem.h"
-#include "shellapp/updatecheck.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
 namespace {
-// Registers the project file type with the desktop for this user; only on the user's request.
-constexpr uint32_t kRegisterFileType = 38400;
-constexpr uint32_t kCheckLiveUpdate = 38226;
-constexpr uint32_t kLiveUpdateSettings = 38358;
-constexpr uint32_t kUpdateFirmware = 38282;
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The name a release is fetched and kept under: ".zip" becomes ".exe".
@@ -62,31 +54,17 @@ std::string ProgramName(const std::string& listed) {
     return listed;
 }
 
-// How a Help document is found and what a viewer that does not start says.
-enum class DocKind { Manual, ManualSystemError, Localized, DocFolder };
+QWidget* WindowOf(const idecore::FrameServices& services) {
+    return services.window ? services.window->Window() : nullptr;
+}
 
-struct HelpDocument {
-    uint32_t id;
-    size_t entry;  // of the document table
-    const char* text;
-    DocKind kind;
-};
+void Run(const idecore::FrameServices& services, uint32_t command) {
+    if (services.window) services.window->RunCommand(command);
+}
 
-const HelpDocument kHelpDocuments[] = {
-    {38085, 0, "Varnel Benchline &User's Guide", DocKind::Manual},
-    {38086, 1, "Varnel C V1(QCC) Programmer's Guide(&C)", DocKind::Manual},
-    {38276, 2, "Varnel C V2 Programmer's Guide", DocKind::Manual},
-    {38305, 3, "Varnel C Compiler V3 User's Guide", DocKind::Manual},
-    {38348, 4, "Varnel C Compiler V3 FAQ", DocKind::Manual},
-    {38290, 5, "Varnel C Standard Library User's Guide", DocKind::Manual},
-    {38199, 6, "Varnel Tracewell Quick Start", DocKind::Localized},
-    {38247, 7, "Varnel Tracewell Pin Assignment", DocKind::DocFolder},
-    {38284, 8, "TapbridgePro2/Tapbridge for 8-bit MCU OCDS User's Guide", DocKind::ManualSystemError},
-    {38375, 9, "Varnel Emulated ISP Solution User Guide", DocKind::ManualSystemError},
-    {38404, 10, "Benchline Command Line User Guide", DocKind::Manual},
-    // The C V1 guide under its other command, which no menu item carries.
-    {38288, 1, "", DocKind::Manual},
-};
+idecore::FrameState StateOf(const idecore::FrameServices& services) {
+    return services.frame ? services.frame->State() : idecore::FrameState{};
+}
 
 } // namespace
 
@@ -111,9 +89,9 @@ std::string RebrandMenuText(std::string text, const OemBrand& brand) {
     return text;
 }
 
-void ShowInstalledHelpDocuments(CMainFrame* frame) {
+void ShowInstalledHelpDocuments(const idecore::FrameServices& services) {
     // A document that is not installed has no entry.
-    if (QMenu* help = frame->Menu("&Help"))
+    if (QMenu* help = services.window ? services.window->Menu("&Help") : nullptr)
         for (QAction* a : help->actions()) {
             const uint32_t id = a->data().toUInt();
             std::string path;
@@ -121,58 +99,36 @@ void ShowInstalledHelpDocuments(CMainFrame* frame) {
         }
 }
 
-void ApplyHelpMenuBrand(CMainFrame* frame) {
-    ShowInstalledHelpDocuments(frame);
-    if (OwnBrand()) return;
+void ApplyHelpMenuBrand(const idecore::FrameServices& services, const idecore::CommandRegistry& registry) {
+    ShowInstalledHelpDocuments(services);
+    if (OwnBrand() || !services.window) return;
     // From the registered texts, so that a second pass does not brand a branded text again.
     for (const char* path : {"&Help", "&Tools"}) {
-        QMenu* menu = frame->Menu(path);
+        QMenu* menu = services.window->Menu(path);
         if (!menu) continue;
         for (QAction* a : menu->actions()) {
             const uint32_t id = a->data().toUInt();
             if (!id || a->menu()) continue;
-            const idecore::Command* c = frame->Registry().Find(id);
+            const idecore::Command* c = registry.Find(id);
             a->setText(Q(RebrandMenuText(c ? c->text : a->text().toStdString(), Brand())));
         }
     }
 }
 
-bool IsHelpDocumentCommand(uint32_t command) {
-    for (const HelpDocument& d : kHelpDocuments)
-        if (d.id == command) return true;
-    return false;
-}
+namespace {
 
-bool ResolveHelpDocument(uint32_t command, std::string* path) {
-    for (const HelpDocument& d : kHelpDocuments) {
-        if (d.id != command) continue;
-        const std::vector<std::string>& table = DocumentTable(Languages().m_nUiLanguage);
-        if (d.entry >= table.size()) return false;
-        const std::string& name = table[d.entry];
-        switch (d.kind) {
-        case DocKind::Localized: *path = FindLocalizedDocument(name, InstallDocFolder()); break;
-        case DocKind::DocFolder: *path = InstallDocFolder() + "/" + name; break;
-        default:
-            if (!OpenDocumentManual(path, nullptr, false, name)) return false;
-        }
-        return plat::FileExists(*path);
-    }
-    return false;
-}
-
-void OpenHelpDocument(CMainFrame* frame, uint32_t command) {
+void OpenHelpDocument(QWidget* window, uint32_t command) {
     std::string path;
     if (!ResolveHelpDocument(command, &path)) return;
     const plat::OpenResult r = DocumentOpener()(path);
     if (r == plat::OpenResult::Started) return;
-    DocKind kind = DocKind::Manual;
-    for (const HelpDocument& d : kHelpDocuments)
-        if (d.id == command) kind = d.kind;
-    if (kind == DocKind::Manual)
-        IdeMessageBoxId(IDS_UNABLE_TO_OPEN_PDF, frame, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+    if (FindHelpDocument(command)->kind == HelpDocKind::Manual)
+        IdeMessageBoxId(IDS_UNABLE_TO_OPEN_PDF, window, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
     else
-        IdeMessageBox(frame, OpenFailureText(r), plat::MB_OK | plat::MB_ICONINFORMATION);
+        IdeMessageBox(window, OpenFailureText(r), plat::MB_OK | plat::MB_ICONINFORMATION);
 }
+
+} // namespace
 
 // ---------------------------------------------------------------- update check
 
@@ -238,7 +194,9 @@ UpdateHooks& UpdateHooksOf() {
     return hooks;
 }
 
-void OfferDownload(CMainFrame* frame, const std::string& baseUrl, const std::string& fileName) {
+namespace {
+
+void OfferDownload(QWidget* frame, const std::string& baseUrl, const std::string& fileName) {
     const std::string name = ProgramName(fileName);
     const std::string destination = std::filesystem::temp_directory_path().string() + "/" + name;
     {
@@ -264,18 +222,21 @@ void OfferDownload(CMainFrame* frame, const std::string& baseUrl, const std::str
     std::remove(destination.c_str());
 }
 
-QSystemTrayIcon* ShowTrayBalloon(CMainFrame* frame, const std::string& title, const std::string& text) {
+} // namespace
+
+QSystemTrayIcon* ShowTrayBalloon(const idecore::FrameServices& services, const std::string& title, const std::string& text) {
+    QWidget* frame = WindowOf(services);
     auto* icon = frame->findChild<QSystemTrayIcon*>("UpdateTrayIcon");
     if (!icon) {
         icon = new QSystemTrayIcon(frame->windowIcon(), frame);
         icon->setObjectName("UpdateTrayIcon");
         // A click on the icon or its balloon removes it and runs the check that asks.
-        auto clicked = [frame, icon] {
+        auto clicked = [frame, icon, s = &services] {
             QObject::disconnect(icon, nullptr, frame, nullptr);
             icon->setObjectName({});
             icon->hide();
             icon->deleteLater();
-            QTimer::singleShot(0, frame, [frame] { frame->OnCommand(kCheckLiveUpdate); });
+            QTimer::singleShot(0, frame, [s] { Run(*s, cmd::kCheckLiveUpdate); });
         };
         QObject::connect(icon, &QSystemTrayIcon::activated, frame, [clicked](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::Trigger) clicked();
@@ -290,7 +251,10 @@ QSystemTrayIcon* ShowTrayBalloon(CMainFrame* frame, const std::string& title, co
     return icon;
 }
 
-UpdateCheckHost MakeUpdateHost(CMainFrame* frame) {
+namespace {
+
+UpdateCheckHost MakeUpdateHost(const idecore::FrameServices& services) {
+    QWidget* frame = WindowOf(services);
     UpdateCheckHost host;
     host.baseUrl = UpdateHooksOf().baseUrl.empty() ? UpdateBaseUrl() : UpdateHooksOf().baseUrl;
     host.caFile = UpdateHooksOf().caFile;
@@ -300,20 +264,22 @@ UpdateCheckHost MakeUpdateHost(CMainFrame* frame) {
     host.askYesNo = [frame](const std::string& text) {
         return IdeMessageBox(frame, text, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     };
-    host.balloon = [frame](const std::string& title, const std::string& text) { ShowTrayBalloon(frame, title, text); };
+    host.balloon = [s = &services](const std::string& title, const std::string& text) { ShowTrayBalloon(*s, title, text); };
     const std::string base = host.baseUrl;
     host.download = [frame, base](const std::string& fileName) { OfferDownload(frame, base, fileName); };
     return host;
 }
 
-void StartBackgroundUpdateCheck(CMainFrame* frame) {
+} // namespace
+
+void StartBackgroundUpdateCheck(const idecore::FrameServices& services) {
     UpdateCheckRequest request;
     ReadUpdateSettings(request);
     request.automatic = 1;
-    UpdateCheckHost host = MakeUpdateHost(frame);
+    UpdateCheckHost host = MakeUpdateHost(services);
     if (host.baseUrl.empty() || (!request.checkIde && !request.checkPackage)) return;
     // The thread touches no window: the balloon is shown by the frame's thread, if it still exists.
-    QPointer<CMainFrame> owner(frame);
+    QPointer<QWidget> owner(WindowOf(services));
     auto show = host.balloon;
     host.balloon = [owner, show](const std::string& title, const std::string& text) {
         if (owner)
@@ -401,9 +367,8 @@ std::string OnChipDebugText(const std::string& adapter, hw::CMachine* target, ui
                            unsigned(b[3] << 8 | b[2]), unsigned(b[4]), unsigned(code), unsigned(product));
 }
 
-hw::CMachine* SessionTarget(CMainFrame* frame) {
-    DebugSession* s = DebugSession::Of(frame);
-    return s ? s->Target() : nullptr;
+hw::CMachine* SessionTarget(const idecore::FrameServices& services) {
+    return services.target ? services.target->Target() : nullptr;
 }
 
 } // namespace
@@ -421,11 +386,12 @@ std::optional<UsbIceDevice> UsbIceDeviceRecord(const uint8_t (&area)[128]) {
     return std::nullopt;
 }
 
-std::string BuildOemAboutText(CMainFrame* frame) {
+std::string BuildOemAboutText(const idecore::FrameServices& services) {
     const std::string& prefix = Brand().m_strPrefix;
     plat::Module iceport;
-    hw::CMachine* target = SessionTarget(frame);
-    if (frame->Settings().m_nConnectKind == hw::kKindUsbIce && frame->Monitor().m_bConnected) {
+    hw::CMachine* target = SessionTarget(services);
+    const idecore::FrameState state = StateOf(services);
+    if (state.m_nConnectKind == hw::kKindUsbIce && state.monitor.m_bConnected) {
         if (std::optional<uint16_t> firmware = UsbIceFirmware(iceport)) {
             std::string line = plat::StrPrintf("%s-ICE F/W:%04X", prefix.c_str(), unsigned(*firmware));
             if (std::optional<UsbIceDevice> device = ReadUsbIceDevice(target))
@@ -435,16 +401,15 @@ std::string BuildOemAboutText(CMainFrame* frame) {
     }
     if (target && target->GetConnectionKind() == hw::kKindOnChipDebug)
         return OnChipDebugText(prefix + "-Link", target, AdapterProductId(iceport));
-    DebugSession* s = DebugSession::Of(frame);
     uint16_t vendor = 0, product = 0;
-    if (s && s->Link() && s->Link()->ProbeAdapter(&vendor, &product))
+    if (services.target && services.target->ProbeAdapter(&vendor, &product))
         if (std::optional<uint16_t> firmware = AdapterFirmware(iceport))
             return plat::StrPrintf("%s-Link F/W:%04X PID:%X", prefix.c_str(), unsigned(*firmware),
                                    unsigned(AdapterProductId(iceport)));
     return {};
 }
 
-CAboutDlg::CAboutDlg(CMainFrame* frame) : QDialog(frame) {
+CAboutDlg::CAboutDlg(const idecore::FrameServices& services) : QDialog(WindowOf(services)) {
     setObjectName("CAboutDlg");
     setWindowTitle(Q("About " + ProfileName(Brand())));
     auto named = [this](const std::string& text, const char* id) {
@@ -470,13 +435,13 @@ CAboutDlg::CAboutDlg(CMainFrame* frame) : QDialog(frame) {
     hardware_ = named("", "HardwareLine");
     deviceLink_ = named("", "1281");
     deviceLink_->setCursor(Qt::PointingHandCursor);
-    connect(deviceLink_, &QLabel::linkActivated, frame, [frame] { frame->OnCommand(kPinAssignmentShow); });
+    connect(deviceLink_, &QLabel::linkActivated, this, [s = &services] { Run(*s, kPinAssignmentShow); });
     auto* hardwareRow = new QHBoxLayout;
     hardwareRow->addWidget(hardware_);
     hardwareRow->addWidget(deviceLink_);
     hardwareRow->addStretch();
     grid->addLayout(hardwareRow, row++, 1, 1, 2);
-    ShowHardware(frame);
+    ShowHardware(services);
     webCaption_ = named("Varnel on the web:", "1284");
     web_ = named(std::string("<a href=\"") + kMakerWebAddress + "\">" + kMakerWebAddress + "</a>", "1024");
     web_->setOpenExternalLinks(true);
@@ -490,19 +455,19 @@ CAboutDlg::CAboutDlg(CMainFrame* frame) : QDialog(frame) {
     auto* buttons = new QDialogButtonBox(this);
     updateFirmware_ = buttons->addButton("Update Firmware", QDialogButtonBox::ActionRole);
     updateFirmware_->setObjectName("1225");
-    connect(updateFirmware_, &QPushButton::clicked, frame, [frame] { frame->OnCommand(kUpdateFirmware); });
+    connect(updateFirmware_, &QPushButton::clicked, this, [s = &services] { Run(*s, cmd::kUpdateFirmware); });
     QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     // After the last button: the box lays its buttons out (and shows them) as each comes.
-    updateFirmware_->setVisible(frame->Settings().m_nConnectState != 0);
+    updateFirmware_->setVisible(StateOf(services).m_nConnectState != 0);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     grid->addWidget(buttons, row, 0, 1, 3);
 }
 
-void CAboutDlg::ShowHardware(CMainFrame* frame) {
-    const FrameState& s = frame->Settings();
+void CAboutDlg::ShowHardware(const idecore::FrameServices& services) {
+    const idecore::FrameState s = StateOf(services);
     plat::Module iceport;
-    hw::CMachine* target = SessionTarget(frame);
+    hw::CMachine* target = SessionTarget(services);
     std::string line, device;
     if (s.m_nConnectKind == hw::kKindUsbIce && s.m_nExecMode == 1 && OwnBrand()) {
         if (std::optional<uint16_t> firmware = UsbIceFirmware(iceport)) {
@@ -552,50 +517,55 @@ void CAboutDlg::ApplyOemBranding() {
     if (plat::FileExists(icon)) icon_->setPixmap(QIcon(Q(icon)).pixmap(32, 32));
 }
 
-void RegisterHelpFeature(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterHelpFeature(idecore::CommandRegistry& r, const idecore::FrameServices* services) {
     using namespace cmd;
+    // Without services only the rules and the layout are of use: the handlers are never called.
+    static const idecore::FrameServices kNone;
+    const idecore::FrameServices* f = services ? services : &kNone;
     r.Add({.id = kRegisterFileType, .menu = "&Tools", .weight = 200, .text = "&Register Project File Type", .handler = [f] {
                std::string ext = Brand().m_strPrjSuffix.empty() ? "pjtx" : Brand().m_strPrjSuffix;
                std::string failed;
                if (RegisterProjectFileType(plat::SelfExePath(), ext, UserDataHome(), &failed))
-                   IdeMessageBoxId(IDS_FILE_TYPE_REGISTERED, f, plat::MB_OK | plat::MB_ICONINFORMATION, {ext, ProgramStem()});
+                   IdeMessageBoxId(IDS_FILE_TYPE_REGISTERED, WindowOf(*f), plat::MB_OK | plat::MB_ICONINFORMATION,
+                                   {ext, ProgramStem()});
                else
-                   IdeMessageBoxId(IDS_UNABLE_TO_CREATE, f, plat::MB_OK | plat::MB_ICONSTOP, {failed});
+                   IdeMessageBoxId(IDS_UNABLE_TO_CREATE, WindowOf(*f), plat::MB_OK | plat::MB_ICONSTOP, {failed});
            }});
-    r.AddSetup([f] {
-        ApplyHelpMenuBrand(f);
+    r.AddSetup([f, &r] {
+        ApplyHelpMenuBrand(*f, r);
         // A manual installed or removed while the IDE runs shows when the menu opens next.
-        if (QMenu* help = f->Menu("&Help"))
-            QObject::connect(help, &QMenu::aboutToShow, f, [f] { ShowInstalledHelpDocuments(f); });
+        if (QMenu* help = f->window ? f->window->Menu("&Help") : nullptr)
+            QObject::connect(help, &QMenu::aboutToShow, WindowOf(*f), [f] { ShowInstalledHelpDocuments(*f); });
     });
+    r.AddTextsChanged([f, &r] { ApplyHelpMenuBrand(*f, r); });
     int weight = 10;
-    for (const HelpDocument& d : kHelpDocuments)
+    for (const HelpDocument& d : HelpDocuments())
         r.Add({.id = d.id, .menu = *d.text ? "&Help" : "", .weight = weight++, .text = d.text,
-               .handler = [f, id = d.id] { OpenHelpDocument(f, id); }});
+               .handler = [f, id = d.id] { OpenHelpDocument(WindowOf(*f), id); }});
     if (OwnBrand())
         r.Add({.id = kCheckLiveUpdate, .menu = "&Help", .weight = 80, .text = "Check &Live Update", .handler = [f] {
                    UpdateCheckRequest request;
                    ReadUpdateSettings(request);
                    if (!request.checkIde && !request.checkPackage) {
-                       IdeMessageBoxId(IDS_SET_UPDATE_SETTINGS, f, plat::MB_OK | plat::MB_ICONINFORMATION);
+                       IdeMessageBoxId(IDS_SET_UPDATE_SETTINGS, WindowOf(*f), plat::MB_OK | plat::MB_ICONINFORMATION);
                        return;
                    }
-                   CheckForUpdates(request, MakeUpdateHost(f));
+                   CheckForUpdates(request, MakeUpdateHost(*f));
                }});
     r.Add({.id = kLiveUpdateSettings, .menu = "&Help", .weight = 85, .text = "Live Update &Settings...", .handler = [f] {
                UpdateCheckRequest request;
                ReadUpdateSettings(request);
-               CAppUpdateSettingDlg dlg(request.checkIde, request.checkPackage, f);
+               CAppUpdateSettingDlg dlg(request.checkIde, request.checkPackage, WindowOf(*f));
                if (UpdateHooksOf().onSettingsDialog) UpdateHooksOf().onSettingsDialog(dlg);
                if (dlg.exec() == QDialog::Accepted) WriteUpdateSettings(dlg.CheckIde(), dlg.CheckPackage());
            }});
     r.Add({.id = kAppAbout, .menu = "&Help", .weight = 100, .text = "&About " + ProfileName(Brand()) + "...", .handler = [f] {
                // Another brand may bring its own About box, given the hardware's version line.
                if (!OwnBrand() && Brand().m_bCustomAboutDlg) {
-                   if (Brand().m_pfnShowAboutDlg) Brand().m_pfnShowAboutDlg(BuildOemAboutText(f).c_str());
+                   if (Brand().m_pfnShowAboutDlg) Brand().m_pfnShowAboutDlg(BuildOemAboutText(*f).c_str());
                    return;
                }
-               CAboutDlg dlg(f);
+               CAboutDlg dlg(*f);
                if (UpdateHooksOf().onAboutDialog) UpdateHooksOf().onAboutDialog(dlg);
                dlg.exec();
            }});

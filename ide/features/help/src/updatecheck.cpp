@@ -1,4 +1,4 @@
-#include "shellapp/updatecheck.h"
+#include "help/updatecheck.h"
 
 #include <cctype>
 

@@ -4,7 +4,9 @@
 // are opened with.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,23 @@
 class QWidget;
 
 namespace shellapp {
+
+// The Help menu's documents: their commands, their entries of the document table, their menu texts
+// (empty for a command no menu item carries), and how each is found and what a viewer that does
+// not start says.
+enum class HelpDocKind { Manual, ManualSystemError, Localized, DocFolder };
+struct HelpDocument {
+    uint32_t id;
+    size_t entry;
+    const char* text;
+    HelpDocKind kind;
+};
+std::span<const HelpDocument> HelpDocuments();
+// Null when the command is none of them.
+const HelpDocument* FindHelpDocument(uint32_t command);
+bool IsHelpDocumentCommand(uint32_t command);
+// The path of a Help command's document when it is installed.
+bool ResolveHelpDocument(uint32_t command, std::string* path);
 
 // The base names of the Help menu's documents, one per menu position, for a UI language setting
 // (0 the system's, 1 Traditional Chinese, 2 English, 3 Simplified Chinese).

@@ -12,11 +12,11 @@
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "shellapp/application.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/oem.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
@@ -56,6 +56,51 @@ std::string SearchPathList(const std::string& list, const std::string& name) {
 } // namespace
 
 const std::vector<std::string>& DocumentTable(int) { return kDocuments; }
+
+namespace {
+
+const HelpDocument kHelpDocuments[] = {
+    {38085, 0, "Varnel Benchline &User's Guide", HelpDocKind::Manual},
+    {38086, 1, "Varnel C V1(QCC) Programmer's Guide(&C)", HelpDocKind::Manual},
+    {38276, 2, "Varnel C V2 Programmer's Guide", HelpDocKind::Manual},
+    {38305, 3, "Varnel C Compiler V3 User's Guide", HelpDocKind::Manual},
+    {38348, 4, "Varnel C Compiler V3 FAQ", HelpDocKind::Manual},
+    {38290, 5, "Varnel C Standard Library User's Guide", HelpDocKind::Manual},
+    {38199, 6, "Varnel Tracewell Quick Start", HelpDocKind::Localized},
+    {38247, 7, "Varnel Tracewell Pin Assignment", HelpDocKind::DocFolder},
+    {38284, 8, "TapbridgePro2/Tapbridge for 8-bit MCU OCDS User's Guide", HelpDocKind::ManualSystemError},
+    {38375, 9, "Varnel Emulated ISP Solution User Guide", HelpDocKind::ManualSystemError},
+    {38404, 10, "Benchline Command Line User Guide", HelpDocKind::Manual},
+    // The C V1 guide under its other command, which no menu item carries.
+    {38288, 1, "", HelpDocKind::Manual},
+};
+
+} // namespace
+
+std::span<const HelpDocument> HelpDocuments() { return kHelpDocuments; }
+
+const HelpDocument* FindHelpDocument(uint32_t command) {
+    for (const HelpDocument& d : kHelpDocuments)
+        if (d.id == command) return &d;
+    return nullptr;
+}
+
+bool IsHelpDocumentCommand(uint32_t command) { return FindHelpDocument(command) != nullptr; }
+
+bool ResolveHelpDocument(uint32_t command, std::string* path) {
+    const HelpDocument* d = FindHelpDocument(command);
+    if (!d) return false;
+    const std::vector<std::string>& table = DocumentTable(Languages().m_nUiLanguage);
+    if (d->entry >= table.size()) return false;
+    const std::string& name = table[d->entry];
+    switch (d->kind) {
+    case HelpDocKind::Localized: *path = FindLocalizedDocument(name, InstallDocFolder()); break;
+    case HelpDocKind::DocFolder: *path = InstallDocFolder() + "/" + name; break;
+    default:
+        if (!OpenDocumentManual(path, nullptr, false, name)) return false;
+    }
+    return plat::FileExists(*path);
+}
 
 bool OpenDocumentManual(std::string* path, QWidget* owner, bool show, const std::string& base) {
     const char* docPath = std::getenv("QXDOC");

@@ -17,17 +17,18 @@
 
 #include <sys/stat.h>
 
+#include "help/helpcommands.h"
+#include "help/helpfeature.h"
+#include "help/updatecheck.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "shellapp/commands.h"
 #include "shellapp/helpdocs.h"
-#include "shellapp/helpfeature.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 #include "shellapp/documentpane.h"
-#include "shellapp/updatecheck.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"
@@ -262,8 +263,8 @@ TEST_F(UpdateCheckTest, AnswersOfTheCheck) {
 // (or a left click on the icon) removes it and runs the check that asks; another click does not.
 TEST_F(UpdateCheckTest, ABalloonClickRunsTheCheckThatAsks) {
     ServePage("Benchline730_V730_1.zip", "QX-MCUi250409.zip");
-    QSystemTrayIcon* icon = ShowTrayBalloon(frame_.get(), "Benchline", "New version");
-    EXPECT_EQ(ShowTrayBalloon(frame_.get(), "Benchline", "New version again"), icon);
+    QSystemTrayIcon* icon = ShowTrayBalloon(frame_->Services(), "Benchline", "New version");
+    EXPECT_EQ(ShowTrayBalloon(frame_->Services(), "Benchline", "New version again"), icon);
     EXPECT_EQ(icon->toolTip().toStdString(), "New version again");
     plat::MessageRecorder messages({plat::IDNO});
     emit icon->activated(QSystemTrayIcon::Context);
@@ -277,7 +278,7 @@ TEST_F(UpdateCheckTest, ABalloonClickRunsTheCheckThatAsks) {
     EXPECT_EQ(messages.texts()[0].substr(0, 22), "New version(V7.3.0)has");
     QTest::qWait(20);
     EXPECT_TRUE(watched.isNull()) << "the icon is removed";
-    EXPECT_NE(ShowTrayBalloon(frame_.get(), "Benchline", "New version"), nullptr) << "a later balloon has its icon again";
+    EXPECT_NE(ShowTrayBalloon(frame_->Services(), "Benchline", "New version"), nullptr) << "a later balloon has its icon again";
 }
 
 TEST_F(UpdateCheckTest, SettingsSwitchTheChecksOff) {

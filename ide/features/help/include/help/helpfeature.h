@@ -10,6 +10,8 @@
 #include <string>
 
 #include "controls/httpsession.h"
+#include "core/commandregistry.h"
+#include "core/services.h"
 
 class QCheckBox;
 class QLabel;
@@ -19,22 +21,15 @@ class QSystemTrayIcon;
 
 namespace shellapp {
 
-class CMainFrame;
-
-// The path of a Help command's document when it is installed.
-bool ResolveHelpDocument(uint32_t command, std::string* path);
-// Whether the command is one of the Help menu's documents.
-bool IsHelpDocumentCommand(uint32_t command);
-
 struct OemBrand;
 // A Help or Tools menu text under another brand: the prefix in place of the own one (without the
 // own company in front of it), else the brand's company; the ICE and the IDE by their kind.
 std::string RebrandMenuText(std::string text, const OemBrand& brand);
 // The documents that are not installed taken out of the Help menu, and under another brand the
 // Help and Tools menus rebranded.
-void ApplyHelpMenuBrand(CMainFrame* frame);
+void ApplyHelpMenuBrand(const idecore::FrameServices& services, const idecore::CommandRegistry& registry);
 // Only the installed documents in the Help menu.
-void ShowInstalledHelpDocuments(CMainFrame* frame);
+void ShowInstalledHelpDocuments(const idecore::FrameServices& services);
 
 // Downloads a release into a file, 100 ms after it is shown; closes with Accepted once saved,
 // stays open with a message when the download fails.
@@ -72,7 +67,7 @@ private:
 // the maker's contact block, and under another brand that brand's names, contact and icon.
 class CAboutDlg : public QDialog {
 public:
-    explicit CAboutDlg(CMainFrame* frame);
+    explicit CAboutDlg(const idecore::FrameServices& services);
     QLabel* Version() const { return version_; }
     QLabel* Date() const { return date_; }
     QLabel* Hardware() const { return hardware_; }
@@ -88,7 +83,7 @@ public:
     QPushButton* UpdateFirmware() const { return updateFirmware_; }
 
 private:
-    void ShowHardware(CMainFrame* frame);
+    void ShowHardware(const idecore::FrameServices& services);
     void ApplyOemBranding();
     QLabel *icon_, *title_, *legal_, *version_, *date_, *hardware_, *deviceLink_;
     QLabel *webCaption_, *web_, *addressCaption_, *address_;
@@ -106,14 +101,14 @@ struct UsbIceDevice {
 std::optional<UsbIceDevice> UsbIceDeviceRecord(const uint8_t (&area)[128]);
 // The version line another brand's own About box is given: the USB ICE's or the adapter's
 // versions under the brand's prefix; empty when no hardware answers.
-std::string BuildOemAboutText(CMainFrame* frame);
+std::string BuildOemAboutText(const idecore::FrameServices& services);
 
 // The notification-area icon of the update check with its balloon; one icon however many balloons.
-QSystemTrayIcon* ShowTrayBalloon(CMainFrame* frame, const std::string& title, const std::string& text);
+QSystemTrayIcon* ShowTrayBalloon(const idecore::FrameServices& services, const std::string& title, const std::string& text);
 
 // The check once after start, on a thread of its own, when the settings name a server and a
 // switch is on; its only sign is a balloon.
-void StartBackgroundUpdateCheck(CMainFrame* frame);
+void StartBackgroundUpdateCheck(const idecore::FrameServices& services);
 
 // Tests: the server (its base address and the certificate to trust), the dialogs answered.
 struct UpdateHooks {
@@ -124,5 +119,9 @@ struct UpdateHooks {
     std::function<std::string(const std::string& name)> chooseSavePath;
 };
 UpdateHooks& UpdateHooksOf();
+
+// The Help menu's commands and Tools > Register Project File Type; services may be null (the
+// rules alone).
+void RegisterHelpFeature(idecore::CommandRegistry& registry, const idecore::FrameServices* services);
 
 } // namespace shellapp
