@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -212,6 +213,22 @@ public:
         if (version) *version = info->release_number;
         return true;
     }
+    // hidraw keeps the descriptor beside the node: /dev/hidrawN has
+    // /sys/class/hidraw/hidrawN/device/report_descriptor.
+    bool ReportLengths(uint16_t* input, uint16_t* output) override {
+        hid_device_info* info = hid_get_device_info(dev_);
+        if (!info || !info->path) return false;
+        const std::string node = info->path;
+        const size_t slash = node.rfind('/');
+        if (slash == std::string::npos) return false;
+        const std::string file = "/sys/class/hidraw/" + node.substr(slash + 1) + "/device/report_descriptor";
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f) return false;
+        uint8_t d[HID_API_MAX_REPORT_DESCRIPTOR_SIZE];
+        const size_t n = std::fread(d, 1, sizeof d, f);
+        std::fclose(f);
+        return HidReportLengths(d, n, input, output);
+    }
 
 private:
     // One output report: the bytes, zero-padded.
@@ -257,6 +274,63 @@ bool HidLink::Status(uint8_t*) { return false; }
 bool HidLink::SetFeature(const uint8_t*, size_t) { return false; }
 bool HidLink::GetFeature(uint8_t*, size_t) { return false; }
 bool HidLink::Attributes(uint16_t*, uint16_t*, uint16_t*) { return false; }
+bool HidLink::ReportLengths(uint16_t*, uint16_t*) { return false; }
+
+bool HidReportLengths(const uint8_t* d, size_t size, uint16_t* input, uint16_t* output) {
+    // Bits per report id and kind (0 input, 1 output); the longest report of a kind is its length,
+    // rounded up to bytes, with the id byte in front.
+    struct Globals {
+        uint32_t reportSize = 0, reportCount = 0;
+        uint8_t reportId = 0;
+    };
+    Globals g;
+    std::vector<Globals> stack;
+    std::map<uint8_t, uint64_t> bits[2];
+    size_t at = 0;
+    while (at < size) {
+        const uint8_t prefix = d[at];
+        if (prefix == 0xFE) {  // a long item: its size, its tag, its data
+            if (at + 1 >= size) return false;
+            const size_t n = d[at + 1];
+            if (at + 3 + n > size) return false;
+            at += 3 + n;
+            continue;
+        }
+        static constexpr size_t kSizes[] = {0, 1, 2, 4};
+        const size_t n = kSizes[prefix & 3];
+        if (at + 1 + n > size) return false;
+        uint32_t value = 0;
+        for (size_t i = 0; i < n; ++i) value |= uint32_t(d[at + 1 + i]) << (8 * i);
+        const uint8_t type = (prefix >> 2) & 3, tag = prefix >> 4;
+        if (type == 0 && (tag == 8 || tag == 9)) {
+            bits[tag - 8][g.reportId] += uint64_t(g.reportSize) * g.reportCount;
+        } else if (type == 1) {
+            switch (tag) {
+            case 7: g.reportSize = value; break;
+            case 8: g.reportId = uint8_t(value); break;
+            case 9: g.reportCount = value; break;
+            case 10: stack.push_back(g); break;
+            case 11:
+                if (!stack.empty()) {
+                    g = stack.back();
+                    stack.pop_back();
+                }
+                break;
+            default: break;
+            }
+        }
+        at += 1 + n;
+    }
+    uint16_t lengths[2];
+    for (int kind = 0; kind < 2; ++kind) {
+        uint64_t longest = 0;
+        for (const auto& [id, b] : bits[kind]) longest = std::max(longest, b);
+        lengths[kind] = uint16_t(std::min<uint64_t>((longest + 7) / 8 + 1, 0xFFFF));
+    }
+    if (input) *input = lengths[0];
+    if (output) *output = lengths[1];
+    return true;
+}
 
 std::unique_ptr<HidLink> OpenHid(uint16_t vendorId, uint16_t productId) {
     std::vector<HidLinkOpener> openers = VirtualHidOpeners(vendorId, productId);
@@ -318,6 +392,13 @@ public:
         return Transfer(out_, const_cast<uint8_t*>(data), size, timeoutMs);
     }
     bool Read(uint8_t* data, size_t size, int timeoutMs) override { return Transfer(in_, data, size, timeoutMs); }
+    bool Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data, size_t size,
+                 int timeoutMs) override {
+        if (size > 0xFFFF || (!data && size)) return false;
+        const int rc = libusb_control_transfer(handle_, requestType, request, value, index, data, uint16_t(size),
+                                               static_cast<unsigned>(std::max(timeoutMs, 1)));
+        return rc >= 0 && static_cast<size_t>(rc) == size;
+    }
 
 private:
     // libusb cancels a transfer that times out, so a late block never lands in a later call.
@@ -389,6 +470,7 @@ std::unique_ptr<BulkLink> OpenLibusb(uint16_t vendorId, uint16_t productId) {
 } // namespace
 
 BulkLink::~BulkLink() = default;
+bool BulkLink::Control(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t*, size_t, int) { return false; }
 
 std::unique_ptr<BulkLink> OpenBulk(uint16_t vendorId, uint16_t productId) {
     BulkLinkOpener opener;

@@ -65,7 +65,15 @@ public:
     virtual bool GetFeature(uint8_t* data, size_t size);
     // The ids and release number the device reports.
     virtual bool Attributes(uint16_t* vendorId, uint16_t* productId, uint16_t* version);
+    // The lengths of its longest input and output report in bytes, the report id byte counted
+    // (64 data bytes give 65); false when the device does not tell them.
+    virtual bool ReportLengths(uint16_t* input, uint16_t* output);
 };
+
+// The input and output report lengths that a HID report descriptor declares, counted as
+// ReportLengths gives them (1 when it declares none of the kind); false when the descriptor is
+// cut inside an item.
+bool HidReportLengths(const uint8_t* descriptor, size_t size, uint16_t* input, uint16_t* output);
 
 using HidLinkOpener = std::function<std::unique_ptr<HidLink>()>;
 
@@ -90,6 +98,10 @@ public:
     virtual bool Write(const uint8_t* data, size_t size, int timeoutMs) = 0;
     // False unless exactly `size` bytes came in time.
     virtual bool Read(uint8_t* data, size_t size, int timeoutMs) = 0;
+    // One control transfer on endpoint 0: the direction is bit 7 of requestType (set: from the
+    // device into `data`). False unless all `size` bytes moved in time.
+    virtual bool Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                         size_t size, int timeoutMs);
 };
 
 using BulkLinkOpener = std::function<std::unique_ptr<BulkLink>()>;

@@ -78,6 +78,7 @@ TEST(Links, HidDevicesByIdsVirtualFirst) {
     EXPECT_FALSE(link->GetFeature(feature, 8));
     EXPECT_FALSE(link->SetFeature(feature, 8));
     EXPECT_FALSE(link->Attributes(&v, &p, &n));
+    EXPECT_FALSE(link->ReportLengths(&v, &p));
     plat::AttachVirtualHid(kVendor, kProduct, nullptr);
     EXPECT_EQ(plat::OpenHid(kVendor, kProduct), nullptr);
 }
@@ -134,8 +135,66 @@ TEST(Links, BulkPipesByIdsVirtualFirst) {
     EXPECT_TRUE(link->Read(back, sizeof back, 2000));
     EXPECT_EQ(back[63], block[63]);
     EXPECT_FALSE(link->Read(back, 1, 10)) << "nothing more came";
+    EXPECT_FALSE(link->Control(0x40, 1, 0, 0, block, 8, 10)) << "a device without control requests";
     plat::AttachVirtualBulk(kVendor, kProduct, nullptr);
     EXPECT_EQ(plat::OpenBulk(kVendor, kProduct), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The report lengths of a descriptor as the system counts them: the longest report of a kind over
+// its report ids, in whole bytes, with the id byte in front.
+TEST(Links, ReportLengthsOfADescriptor) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> descriptor;
+        bool ok;
+        uint16_t input, output;
+    };
+    // Usage page (vendor), usage, collection (application) ... end collection.
+    const std::vector<uint8_t> open = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01}, close = {0xC0};
+    auto wrap = [&](std::vector<uint8_t> body) {
+        std::vector<uint8_t> d = open;
+        d.insert(d.end(), body.begin(), body.end());
+        d.insert(d.end(), close.begin(), close.end());
+        return d;
+    };
+    // Report size 8, count 64, input; the same for output.
+    const std::vector<uint8_t> in64 = {0x75, 0x08, 0x95, 0x40, 0x81, 0x02};
+    const std::vector<uint8_t> out64 = {0x75, 0x08, 0x95, 0x40, 0x91, 0x02};
+    auto join = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"64 bytes each way", wrap(join(in64, out64)), true, 65, 65},
+        {"32 bytes in, none out", wrap({0x75, 0x08, 0x95, 0x20, 0x81, 0x02}), true, 33, 1},
+        {"bits round up to a byte", wrap({0x75, 0x01, 0x95, 0x09, 0x81, 0x02, 0x75, 0x08, 0x95, 0x02, 0x91, 0x02}),
+         true, 3, 3},
+        {"items add up within one report", wrap(join(join(in64, {0x95, 0x01, 0x81, 0x02}), out64)), true, 66, 65},
+        {"the longest report id counts",
+         wrap({0x85, 0x01, 0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0x85, 0x02, 0x95, 0x10, 0x81, 0x02}), true, 17, 1},
+        {"feature reports do not count", wrap({0x75, 0x08, 0x95, 0x08, 0xB1, 0x02}), true, 1, 1},
+        {"push and pop keep the globals",
+         wrap({0x75, 0x08, 0x95, 0x04, 0xA4, 0x95, 0x40, 0x91, 0x02, 0xB4, 0x81, 0x02}), true, 5, 65},
+        {"a long item is stepped over", wrap(join({0xFE, 0x02, 0x10, 0xAA, 0xBB}, in64)), true, 65, 1},
+        {"a four-byte count", wrap({0x75, 0x08, 0x97, 0x40, 0x00, 0x00, 0x00, 0x81, 0x02}), true, 65, 1},
+        {"huge sizes are capped", wrap({0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02}),
+         true, 0xFFFF, 1},
+        {"cut inside an item", {0x06, 0x00}, false, 0, 0},
+        {"cut inside a long item", {0xFE, 0x04, 0x10, 0x00}, false, 0, 0},
+        {"empty", {}, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint16_t in = 0, out = 0;
+        ASSERT_EQ(plat::HidReportLengths(c.descriptor.data(), c.descriptor.size(), &in, &out), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(in, c.input);
+        EXPECT_EQ(out, c.output);
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // supply switches, and the on-chip debug exports that use the adapter without a debug target.
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "adapter.h"
 #include "cocds.h"
@@ -117,14 +119,20 @@ BL_EXPORT int32_t Tapbridge_WriteData(uint16_t offset, uint16_t length, const ch
 }
 
 // The links that the adapter manager moves its bootloader commands over: this process's share of
-// the connection (the handle OpenTapbridge gave) or a private link on a device of the manager's
-// own. Operations: 0 set feature report, 1 get feature report (8 bytes each), 2 write data,
-// 3 read data.
+// the connection (the handle OpenTapbridge gave) or private links on devices of the manager's own,
+// HID devices or the bulk interface. Operations: 0 set feature report, 1 get feature report
+// (8 bytes each; HID only), 2 write data, 3 read data.
 namespace {
+
+struct PrivateLink {
+    std::shared_ptr<plat::HidLink> hid;
+    std::shared_ptr<plat::BulkLink> bulk;
+    uint16_t vendor = 0, product = 0;
+};
 
 struct PrivateLinks {
     std::mutex m;
-    std::map<uintptr_t, std::shared_ptr<plat::HidLink>> links;
+    std::map<uintptr_t, PrivateLink> links;
     uintptr_t next = 0x10000;
 };
 
@@ -133,17 +141,60 @@ PrivateLinks& Private() {
     return p;
 }
 
-} // namespace
-
-BL_EXPORT void* Tapbridge_OpenLink(uint16_t vendorId, uint16_t productId) {
-    if (!BlModuleReady() || (vendorId == 0 && productId == 0)) return nullptr;
-    std::unique_ptr<plat::HidLink> link = plat::OpenHid(vendorId, productId);
-    if (!link) return nullptr;
+void* Keep(PrivateLink link) {
     PrivateLinks& p = Private();
     std::lock_guard<std::mutex> g(p.m);
     const uintptr_t token = p.next++;
     p.links[token] = std::move(link);
     return reinterpret_cast<void*>(token);
+}
+
+std::optional<PrivateLink> Find(void* link) {
+    PrivateLinks& p = Private();
+    std::lock_guard<std::mutex> g(p.m);
+    auto it = p.links.find(reinterpret_cast<uintptr_t>(link));
+    if (it == p.links.end()) return std::nullopt;
+    return it->second;
+}
+
+// A bulk block is given up after this long, as the bulk interface's transfers are.
+constexpr int kBulkTimeoutMs = 1000;
+
+} // namespace
+
+// Every HID device with those ids that opens, in the order the system lists them, each a private
+// link in `links` (at most `max`); the number opened.
+BL_EXPORT int32_t Tapbridge_OpenLinks(uint16_t vendorId, uint16_t productId, void** links, int32_t max) {
+    if (!BlModuleReady() || (vendorId == 0 && productId == 0) || !links || max <= 0) return 0;
+    int32_t n = 0;
+    for (auto& link : plat::OpenHidAll(vendorId, productId)) {
+        if (n == max) break;
+        links[n++] = Keep({std::shared_ptr<plat::HidLink>(std::move(link)), nullptr, vendorId, productId});
+    }
+    return n;
+}
+
+// The device's bulk interface as a private link; null when there is none.
+BL_EXPORT void* Tapbridge_OpenBulkLink(uint16_t vendorId, uint16_t productId) {
+    if (!BlModuleReady() || (vendorId == 0 && productId == 0)) return nullptr;
+    std::unique_ptr<plat::BulkLink> bulk = plat::OpenBulk(vendorId, productId);
+    if (!bulk) return nullptr;
+    return Keep({nullptr, std::shared_ptr<plat::BulkLink>(std::move(bulk)), vendorId, productId});
+}
+
+// A HID link's ids and report lengths (as the device tells them; 0 when it does not).
+BL_EXPORT int32_t Tapbridge_LinkInfo(void* link, uint16_t* vendorId, uint16_t* productId, uint16_t* input,
+                                     uint16_t* output) {
+    std::optional<PrivateLink> l = Find(link);
+    if (!l || !l->hid) return 0;
+    uint16_t v = l->vendor, p = l->product, in = 0, out = 0;
+    l->hid->Attributes(&v, &p, nullptr);
+    l->hid->ReportLengths(&in, &out);
+    if (vendorId) *vendorId = v;
+    if (productId) *productId = p;
+    if (input) *input = in;
+    if (output) *output = out;
+    return 1;
 }
 
 BL_EXPORT int32_t Tapbridge_CloseLink(void* link) {
@@ -152,22 +203,36 @@ BL_EXPORT int32_t Tapbridge_CloseLink(void* link) {
     return p.links.erase(reinterpret_cast<uintptr_t>(link)) ? 1 : 0;
 }
 
+// One control transfer on a bulk link's device.
+BL_EXPORT int32_t Tapbridge_Control(void* link, uint8_t requestType, uint8_t request, uint16_t value,
+                                    uint16_t index, uint8_t* data, int32_t length) {
+    if (!BlModuleReady() || length < 0 || (!data && length)) return 0;
+    std::optional<PrivateLink> l = Find(link);
+    if (!l || !l->bulk) return 0;
+    return l->bulk->Control(requestType, request, value, index, data, size_t(length), kBulkTimeoutMs) ? 1 : 0;
+}
+
 BL_EXPORT int32_t Tapbridge_Transfer(void* link, int32_t op, uint8_t* data, int32_t length) {
     if (!BlModuleReady() || !link || length < 0 || (!data && length)) return 0;
     std::shared_ptr<plat::HidLink> own;
     plat::HidLink* target = nullptr;
     AdapterProcess& a = Adapter();
+    const size_t n = size_t(length);
     if (a.link && a.handle != 0 && reinterpret_cast<uintptr_t>(link) == a.handle) {
         target = a.link.get();
     } else {
-        PrivateLinks& p = Private();
-        std::lock_guard<std::mutex> g(p.m);
-        auto it = p.links.find(reinterpret_cast<uintptr_t>(link));
-        if (it == p.links.end()) return 0;
-        own = it->second;
+        std::optional<PrivateLink> l = Find(link);
+        if (!l) return 0;
+        if (l->bulk) {
+            switch (op) {
+            case 2: return l->bulk->Write(data, n, kBulkTimeoutMs) ? 1 : 0;
+            case 3: return l->bulk->Read(data, n, kBulkTimeoutMs) ? 1 : 0;
+            default: return 0;
+            }
+        }
+        own = l->hid;
         target = own.get();
     }
-    const size_t n = size_t(length);
     switch (op) {
     case 0: return target->SetFeature(data, n) ? 1 : 0;
     case 1: return target->GetFeature(data, n) ? 1 : 0;

@@ -26,6 +26,7 @@ public:
     bool Status(uint8_t* status) override { return device_->Status(status); }
     bool SetFeature(const uint8_t* data, size_t size) override { return device_->SetFeature(data, size); }
     bool GetFeature(uint8_t* data, size_t size) override { return device_->GetFeature(data, size); }
+    bool ReportLengths(uint16_t* input, uint16_t* output) override { return device_->ReportLengths(input, output); }
 
 private:
     std::shared_ptr<Tapbridge> device_;
@@ -36,6 +37,10 @@ public:
     explicit TapbridgeBulk(std::shared_ptr<Tapbridge> device) : device_(std::move(device)) {}
     bool Write(const uint8_t* data, size_t size, int) override { return device_->BulkWrite(data, size); }
     bool Read(uint8_t* data, size_t size, int) override { return device_->BulkRead(data, size); }
+    bool Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data, size_t size,
+                 int) override {
+        return device_->BulkControl(requestType, request, value, index, data, size);
+    }
 
 private:
     std::shared_ptr<Tapbridge> device_;
@@ -111,6 +116,14 @@ std::unique_ptr<plat::HidLink> Tapbridge::Open() {
         ++opens_;
     }
     return std::make_unique<TapbridgeHandle>(shared_from_this());
+}
+
+std::unique_ptr<plat::BulkLink> Tapbridge::OpenBulk() {
+    {
+        std::lock_guard<std::mutex> g(m_);
+        if (TakeFault() == Fault::Disconnect) return nullptr;
+    }
+    return std::make_unique<TapbridgeBulk>(shared_from_this());
 }
 
 Fault Tapbridge::TakeFault() {
@@ -365,20 +378,7 @@ bool Tapbridge::ReadData(uint8_t* data, size_t size) {
     Fault f = TakeFault();
     if (f == Fault::Disconnect || f == Fault::Timeout) return false;
     if (programming_) return MoveData(false, data, nullptr, size, false);
-    if (boot_ == Boot::ReadData) {
-        if (!data || size == 0 || size > kBlock || size > bootLeft_) return Refuse("a firmware read out of order");
-        for (size_t i = 0; i < size; ++i) {
-            uint32_t a = bootAddress_ + uint32_t(i);
-            uint8_t v = a >= layout_.start && a < layout_.end ? firmware_[a - layout_.start] : 0xFF;
-            for (const auto& [at, mask] : flipped_)
-                if (at == a) v ^= mask;
-            data[i] = v;
-        }
-        bootAddress_ += uint32_t(size);
-        bootLeft_ -= size;
-        if (bootLeft_ == 0) boot_ = Boot::ReadTail;
-        return true;
-    }
+    if (boot_ == Boot::ReadData) return BootRead(data, size);
     if (memRead_) {
         memRead_ = false;
         if (!data && size) return false;
@@ -400,18 +400,7 @@ bool Tapbridge::WriteData(const uint8_t* data, size_t size) {
     Fault f = TakeFault();
     if (f == Fault::Disconnect || f == Fault::Timeout) return false;
     if (programming_) return MoveData(true, nullptr, data, size, false);
-    if (boot_ == Boot::WriteData) {
-        if (!data || size == 0 || size > kBlock || size > bootLeft_) return Refuse("a firmware block out of order");
-        for (size_t i = 0; i < size; ++i) {
-            uint32_t a = bootAddress_ + uint32_t(i);
-            // Flash takes bits from 1 to 0 only: an area not erased keeps what it had.
-            if (a >= layout_.start && a < layout_.end) firmware_[a - layout_.start] &= data[i];
-        }
-        bootAddress_ += uint32_t(size);
-        bootLeft_ -= size;
-        if (bootLeft_ == 0) boot_ = Boot::Idle;
-        return true;
-    }
+    if (boot_ == Boot::WriteData) return BootWrite(data, size);
     if (memWrite_) {
         size_t expected = std::min(kBlock, memLeft_);
         if (!data || size != expected) return Refuse("memory write block of " + std::to_string(size) + " bytes");
@@ -628,6 +617,7 @@ bool Tapbridge::BulkWrite(const uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> g(m_);
     Fault f = TakeFault();
     if (f == Fault::Disconnect || f == Fault::Timeout) return false;
+    if (!programming_ && boot_ == Boot::WriteData) return BootWrite(data, size);
     return MoveData(true, nullptr, data, size, true);
 }
 
@@ -635,7 +625,58 @@ bool Tapbridge::BulkRead(uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> g(m_);
     Fault f = TakeFault();
     if (f == Fault::Disconnect || f == Fault::Timeout) return false;
+    if (!programming_ && boot_ == Boot::ReadData) return BootRead(data, size);
     return MoveData(false, data, nullptr, size, true);
+}
+
+bool Tapbridge::BulkControl(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                            size_t size) {
+    // The bootloader's commands and replies over the bulk interface: vendor requests 1 (out) and
+    // 2 (in) with value and index 0, in place of the feature reports.
+    if (value == 0 && index == 0 && requestType == 0x40 && request == 0x01) return SetFeature(data, size);
+    if (value == 0 && index == 0 && requestType == 0xC0 && request == 0x02) return GetFeature(data, size);
+    std::lock_guard<std::mutex> g(m_);
+    return Refuse("control request " + HexOf(&requestType, 1) + " " + HexOf(&request, 1));
+}
+
+bool Tapbridge::BootWrite(const uint8_t* data, size_t size) {
+    if (!data || size == 0 || size > kBlock || size > bootLeft_) return Refuse("a firmware block out of order");
+    for (size_t i = 0; i < size; ++i) {
+        uint32_t a = bootAddress_ + uint32_t(i);
+        // Flash takes bits from 1 to 0 only: an area not erased keeps what it had.
+        if (a >= layout_.start && a < layout_.end) firmware_[a - layout_.start] &= data[i];
+    }
+    bootAddress_ += uint32_t(size);
+    bootLeft_ -= size;
+    if (bootLeft_ == 0) boot_ = Boot::Idle;
+    return true;
+}
+
+bool Tapbridge::BootRead(uint8_t* data, size_t size) {
+    if (!data || size == 0 || size > kBlock || size > bootLeft_) return Refuse("a firmware read out of order");
+    for (size_t i = 0; i < size; ++i) {
+        uint32_t a = bootAddress_ + uint32_t(i);
+        uint8_t v = a >= layout_.start && a < layout_.end ? firmware_[a - layout_.start] : 0xFF;
+        for (const auto& [at, mask] : flipped_)
+            if (at == a) v ^= mask;
+        data[i] = v;
+    }
+    bootAddress_ += uint32_t(size);
+    bootLeft_ -= size;
+    if (bootLeft_ == 0) boot_ = Boot::ReadTail;
+    return true;
+}
+
+void Tapbridge::SetReportLengths(uint16_t input, uint16_t output) {
+    std::lock_guard<std::mutex> g(m_);
+    reportLengths_ = {input, output};
+}
+
+bool Tapbridge::ReportLengths(uint16_t* input, uint16_t* output) const {
+    std::lock_guard<std::mutex> g(m_);
+    if (input) *input = reportLengths_.first;
+    if (output) *output = reportLengths_.second;
+    return true;
 }
 
 bool Tapbridge::Dump(const std::string& path) const {
@@ -1071,7 +1112,7 @@ void AttachTapbridge(uint16_t vendorId, uint16_t productId, const std::shared_pt
     });
     plat::AttachVirtualBulk(vendorId, productId, [weak]() -> std::unique_ptr<plat::BulkLink> {
         auto d = weak.lock();
-        return d ? std::make_unique<TapbridgeBulk>(d) : nullptr;
+        return d ? d->OpenBulk() : nullptr;
     });
 }
 

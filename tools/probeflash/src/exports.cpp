@@ -1,6 +1,7 @@
 // probeflash's exports: the adapter table, errors and language, probing and identity. The library
 // starts by binding iceport from its own folder and reading Tapbridge.ini beside itself; when
 // either fails it refuses to load.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,12 +39,34 @@ bool Start() {
     auto close = m.Symbol<int32_t (*)(int32_t)>("CloseTapbridge");
     auto readData = m.RawSymbol("Tapbridge_ReadData");
     auto writeData = m.RawSymbol("Tapbridge_WriteData");
-    auto openLink = m.Symbol<void* (*)(uint16_t, uint16_t)>("Tapbridge_OpenLink");
+    auto openLinks = m.Symbol<int32_t (*)(uint16_t, uint16_t, void**, int32_t)>("Tapbridge_OpenLinks");
+    auto openBulk = m.Symbol<void* (*)(uint16_t, uint16_t)>("Tapbridge_OpenBulkLink");
+    auto linkInfo = m.Symbol<int32_t (*)(void*, uint16_t*, uint16_t*, uint16_t*, uint16_t*)>("Tapbridge_LinkInfo");
     auto closeLink = m.Symbol<int32_t (*)(void*)>("Tapbridge_CloseLink");
     auto transfer = m.Symbol<int32_t (*)(void*, int32_t, uint8_t*, int32_t)>("Tapbridge_Transfer");
-    if (!lock || !unlock || !open || !close || !readData || !writeData || !openLink || !closeLink || !transfer)
+    auto control =
+        m.Symbol<int32_t (*)(void*, uint8_t, uint8_t, uint16_t, uint16_t, uint8_t*, int32_t)>("Tapbridge_Control");
+    if (!lock || !unlock || !open || !close || !readData || !writeData || !openLinks || !openBulk || !linkInfo ||
+        !closeLink || !transfer || !control)
         return false;
-    IcePort ice{lock, unlock, open, close, openLink, closeLink, transfer};
+    IcePort ice;
+    ice.lock = lock;
+    ice.unlock = unlock;
+    ice.open = open;
+    ice.close = close;
+    ice.openLinks = [openLinks](uint16_t vendor, uint16_t product) {
+        // More devices of one kind than anyone plugs in at once.
+        void* links[32] = {};
+        const int32_t n = openLinks(vendor, product, links, 32);
+        return std::vector<void*>(links, links + std::max(n, 0));
+    };
+    ice.openBulk = openBulk;
+    ice.linkInfo = [linkInfo](void* link, uint16_t* v, uint16_t* p, uint16_t* in, uint16_t* out) {
+        return linkInfo(link, v, p, in, out) != 0;
+    };
+    ice.closeLink = closeLink;
+    ice.transfer = transfer;
+    ice.control = control;
     lib.manager.makerVendor = hw::kMakerVendorId;
     return lib.manager.Start(plat::JoinPath(ownDir, "Tapbridge.ini"), std::move(ice));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -47,14 +48,42 @@ private:
 
 // ---------------------------------------------------------------- transport
 
-bool CUsbFile::Close() {
+// ---- HID
+
+bool CHidFile::Open(uint16_t vendor, uint16_t product) {
+    vendor_ = vendor;
+    product_ = product;
+    return Reopen();
+}
+
+bool CHidFile::Reopen() {
+    Close();
+    borrowed_ = false;
+    if (!ice_.openLinks) return false;
+    // The first device of the ids whose reports carry 64 bytes; the others are let go.
+    for (void* link : ice_.openLinks(vendor_, product_)) {
+        uint16_t v = 0, p = 0, in = 0, out = 0;
+        const bool fits = !link_ && ice_.linkInfo && ice_.linkInfo(link, &v, &p, &in, &out) && v == vendor_ &&
+                          p == product_ && in == kReportLength && out == kReportLength;
+        if (fits) {
+            link_ = link;
+            inputLength_ = in;
+            outputLength_ = out;
+        } else {
+            ice_.closeLink(link);
+        }
+    }
+    return link_ != nullptr;
+}
+
+bool CHidFile::Close() {
     if (!link_) return false;
     if (!borrowed_) ice_.closeLink(link_);
     link_ = nullptr;
     return true;
 }
 
-bool CUsbFile::SendCommand(const uint8_t* command, size_t n) {
+bool CHidFile::SendCommand(const uint8_t* command, size_t n) {
     if (!link_) return false;
     uint8_t report[8] = {};
     std::memcpy(report, command, std::min<size_t>(n, 8));
@@ -62,7 +91,7 @@ bool CUsbFile::SendCommand(const uint8_t* command, size_t n) {
     return ice_.transfer(link_, 0, report, 8) != 0;
 }
 
-bool CUsbFile::ReadReply(uint8_t* buffer, size_t n) {
+bool CHidFile::ReadReply(uint8_t* buffer, size_t n) {
     if (!link_) return false;
     uint8_t report[8] = {};
     if (!ice_.transfer(link_, 1, report, 8)) return false;
@@ -70,7 +99,7 @@ bool CUsbFile::ReadReply(uint8_t* buffer, size_t n) {
     return true;
 }
 
-bool CUsbFile::WriteData(const uint8_t* data, size_t n) {
+bool CHidFile::WriteData(const uint8_t* data, size_t n) {
     if (!link_) return false;
     for (size_t at = 0; at < n; at += kUnit) {
         uint8_t unit[kUnit];
@@ -81,7 +110,7 @@ bool CUsbFile::WriteData(const uint8_t* data, size_t n) {
     return true;
 }
 
-bool CUsbFile::ReadData(uint8_t* data, size_t n) {
+bool CHidFile::ReadData(uint8_t* data, size_t n) {
     if (!link_) return false;
     for (size_t at = 0; at < n; at += kUnit) {
         uint8_t unit[kUnit] = {};
@@ -92,16 +121,63 @@ bool CUsbFile::ReadData(uint8_t* data, size_t n) {
     return true;
 }
 
+// ---- the bulk interface
+
+bool CWinusbFile::Open(uint16_t vendor, uint16_t product) {
+    Close();
+    vendor_ = vendor;
+    product_ = product;
+    link_ = ice_.openBulk ? ice_.openBulk(vendor, product) : nullptr;
+    return link_ != nullptr;
+}
+
+bool CWinusbFile::Close() {
+    if (!link_) return false;
+    ice_.closeLink(link_);
+    link_ = nullptr;
+    return true;
+}
+
+bool CWinusbFile::SendCommand(const uint8_t* command, size_t n) {
+    if (!link_ || !ice_.control) return false;
+    uint8_t c[8] = {};
+    n = std::min<size_t>(n, 8);
+    std::memcpy(c, command, n);
+    return ice_.control(link_, 0x40, 0x01, 0, 0, c, int32_t(n)) != 0;
+}
+
+bool CWinusbFile::ReadReply(uint8_t* buffer, size_t n) {
+    if (!link_ || !ice_.control) return false;
+    uint8_t r[8] = {};
+    n = std::min<size_t>(n, 8);
+    if (!ice_.control(link_, 0xC0, 0x02, 0, 0, r, int32_t(n))) return false;
+    std::memcpy(buffer, r, n);
+    return true;
+}
+
+bool CWinusbFile::WriteData(const uint8_t* data, size_t n) {
+    if (!link_ || n > size_t(INT32_MAX)) return false;
+    std::vector<uint8_t> block(data, data + n);
+    return ice_.transfer(link_, 2, block.data(), int32_t(n)) != 0;
+}
+
+bool CWinusbFile::ReadData(uint8_t* data, size_t n) {
+    if (!link_ || n > size_t(INT32_MAX)) return false;
+    return ice_.transfer(link_, 3, data, int32_t(n)) != 0;
+}
+
 bool CFWIAP::ConnectByIds(uint16_t vendor, uint16_t product) {
+    file_ = std::make_unique<CHidFile>(ice_);
+    if (file_->Open(vendor, product)) return true;
+    file_ = std::make_unique<CWinusbFile>(ice_);
+    if (file_->Open(vendor, product)) return true;
     file_.reset();
-    void* link = ice_.openLink(vendor, product);
-    if (link) file_ = std::make_unique<CUsbFile>(ice_, link, false);
-    return file_ != nullptr;
+    return false;
 }
 
 void CFWIAP::AttachHandle(void* handle) {
     file_.reset();
-    if (handle) file_ = std::make_unique<CUsbFile>(ice_, handle, true);
+    if (handle) file_ = std::make_unique<CHidFile>(ice_, handle);
 }
 
 bool CFWIAP::GetDeviceInfo(uint16_t* a, uint16_t* b, uint16_t* signature, uint8_t* last) {

@@ -15,39 +15,94 @@
 
 namespace probeflash {
 
-// What the manager uses of iceport.
+// What the manager uses of iceport: the lock and the shared connection, and private links on
+// devices of the manager's own (HID devices, or a device's bulk interface).
 struct IcePort {
     std::function<int32_t(int32_t ms)> lock;
     std::function<int32_t()> unlock;
     std::function<int32_t(uint16_t vendor, uint16_t product, void** handle, int32_t ms)> open;
     std::function<int32_t(int32_t ms)> close;
-    std::function<void*(uint16_t vendor, uint16_t product)> openLink;
+    // Every HID device with those ids that opens, in the order the system lists them.
+    std::function<std::vector<void*>(uint16_t vendor, uint16_t product)> openLinks;
+    std::function<void*(uint16_t vendor, uint16_t product)> openBulk;
+    // A HID link's ids and report lengths; false when it has none to tell.
+    std::function<bool(void* link, uint16_t* vendor, uint16_t* product, uint16_t* input, uint16_t* output)> linkInfo;
     std::function<int32_t(void* link)> closeLink;
     // op: 0 set feature, 1 get feature, 2 write data, 3 read data.
     std::function<int32_t(void* link, int32_t op, uint8_t* data, int32_t length)> transfer;
+    // A control transfer on a bulk link's device.
+    std::function<int32_t(void* link, uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                          uint8_t* data, int32_t length)>
+        control;
 };
 
-// The transport of the bootloader command set: 8-byte commands and replies as feature reports,
-// data in 64-byte reports. A borrowed link is iceport's shared handle and stays open after it.
+// The transport of the bootloader command set: 8-byte commands and replies, data in units of 64
+// bytes. It opens a device of its own by the ids, or wraps iceport's shared handle, which it then
+// borrows and never closes.
 class CUsbFile {
 public:
-    CUsbFile(IcePort& ice, void* link, bool borrowed) : ice_(ice), link_(link), borrowed_(borrowed) {}
-    ~CUsbFile() { Close(); }
+    explicit CUsbFile(IcePort& ice) : ice_(ice) {}
+    virtual ~CUsbFile() = default;
     CUsbFile(const CUsbFile&) = delete;
     CUsbFile& operator=(const CUsbFile&) = delete;
-    bool Close();
-    bool SendCommand(const uint8_t* command, size_t n);
-    bool ReadReply(uint8_t* buffer, size_t n);
-    // Data in reports of 64 bytes, the last one carrying what remains.
-    bool WriteData(const uint8_t* data, size_t n);
-    bool ReadData(uint8_t* data, size_t n);
-    // The pause before each command; the bootloader needs it on a real adapter.
+    // 1 opened, 0 not found.
+    virtual bool Open(uint16_t vendor, uint16_t product) = 0;
+    virtual bool Reopen() = 0;
+    // True when a handle was held.
+    virtual bool Close() = 0;
+    virtual bool ReadData(uint8_t* data, size_t n) = 0;
+    virtual bool WriteData(const uint8_t* data, size_t n) = 0;
+    // Up to 8 bytes each.
+    virtual bool SendCommand(const uint8_t* command, size_t n) = 0;
+    virtual bool ReadReply(uint8_t* buffer, size_t n) = 0;
+    bool Borrowed() const { return borrowed_; }
+    // The pause before each HID command; the bootloader needs it on a real adapter.
     static inline std::chrono::milliseconds commandPause{100};
 
-private:
+protected:
     IcePort& ice_;
-    void* link_;
-    bool borrowed_;
+    uint16_t vendor_ = 0, product_ = 0;
+    void* link_ = nullptr;
+    bool borrowed_ = false;
+};
+
+// Over HID: commands and replies as 8-byte feature reports, data in 64-byte reports. A device is
+// taken only with 65-byte input and output reports (64 bytes behind the report id).
+class CHidFile : public CUsbFile {
+public:
+    explicit CHidFile(IcePort& ice) : CUsbFile(ice) {}
+    // Wraps iceport's shared handle.
+    CHidFile(IcePort& ice, void* shared) : CUsbFile(ice) {
+        link_ = shared;
+        borrowed_ = true;
+    }
+    ~CHidFile() override { CHidFile::Close(); }
+    bool Open(uint16_t vendor, uint16_t product) override;
+    bool Reopen() override;
+    bool Close() override;
+    bool ReadData(uint8_t* data, size_t n) override;
+    bool WriteData(const uint8_t* data, size_t n) override;
+    bool SendCommand(const uint8_t* command, size_t n) override;
+    bool ReadReply(uint8_t* buffer, size_t n) override;
+    static constexpr uint16_t kReportLength = 65;
+
+private:
+    uint16_t inputLength_ = 0, outputLength_ = 0;
+};
+
+// Over the bulk interface: commands and replies as vendor control requests (out 0x40/1, in
+// 0xC0/2), data through the bulk pipes in one block each.
+class CWinusbFile : public CUsbFile {
+public:
+    explicit CWinusbFile(IcePort& ice) : CUsbFile(ice) {}
+    ~CWinusbFile() override { CWinusbFile::Close(); }
+    bool Open(uint16_t vendor, uint16_t product) override;
+    bool Reopen() override { return false; }  // the interface cannot be found again by itself
+    bool Close() override;
+    bool ReadData(uint8_t* data, size_t n) override;
+    bool WriteData(const uint8_t* data, size_t n) override;
+    bool SendCommand(const uint8_t* command, size_t n) override;
+    bool ReadReply(uint8_t* buffer, size_t n) override;
 };
 
 inline constexpr uint16_t kApplicationSignature = 0xC23D;
@@ -64,8 +119,11 @@ public:
     explicit CFWIAP(IcePort& ice) : ice_(ice) {}
     // Drops the transport (a borrowed handle stays open).
     void Drop() { file_.reset(); }
-    // A private link on the device with these ids; false when none opened.
+    // A transport of its own on the device with these ids: over HID, else the bulk interface;
+    // false when neither opened.
     bool ConnectByIds(uint16_t vendor, uint16_t product);
+    // The transport held, or null.
+    CUsbFile* File() const { return file_.get(); }
     // Wraps iceport's shared handle; a null handle leaves no transport.
     void AttachHandle(void* handle);
     bool Connected() const { return file_ != nullptr; }

@@ -59,9 +59,14 @@ struct StandIn {
     bool lockFails = false, unlockFails = false;
     std::unique_ptr<plat::HidLink> shared;
     uint16_t sharedVendor = 0, sharedProduct = 0;
-    std::map<uintptr_t, std::unique_ptr<plat::HidLink>> own;
+    struct Own {
+        std::unique_ptr<plat::HidLink> hid;
+        std::unique_ptr<plat::BulkLink> bulk;
+        uint16_t vendor = 0, product = 0;
+    };
+    std::map<uintptr_t, Own> own;
     uintptr_t next = 0x100;
-    int sharedOpens = 0, ownOpens = 0, closes = 0, opensUnlocked = 0;
+    int sharedOpens = 0, ownOpens = 0, bulkOpens = 0, closes = 0, opensUnlocked = 0;
     std::vector<std::string> calls;
 
     probeflash::IcePort Port() {
@@ -95,20 +100,43 @@ struct StandIn {
             shared.reset();
             return held ? 1 : 0;
         };
-        p.openLink = [this](uint16_t v, uint16_t pr) -> void* {
-            auto link = plat::OpenHid(v, pr);
-            if (!link) return nullptr;
-            ++ownOpens;
-            own[next] = std::move(link);
+        p.openLinks = [this](uint16_t v, uint16_t pr) {
+            std::vector<void*> links;
+            for (auto& link : plat::OpenHidAll(v, pr)) {
+                ++ownOpens;
+                own[next] = {std::move(link), nullptr, v, pr};
+                links.push_back(reinterpret_cast<void*>(next++));
+            }
+            return links;
+        };
+        p.openBulk = [this](uint16_t v, uint16_t pr) -> void* {
+            auto bulk = plat::OpenBulk(v, pr);
+            if (!bulk) return nullptr;
+            ++bulkOpens;
+            own[next] = {nullptr, std::move(bulk), v, pr};
             return reinterpret_cast<void*>(next++);
+        };
+        p.linkInfo = [this](void* l, uint16_t* v, uint16_t* pr, uint16_t* in, uint16_t* out) {
+            auto it = own.find(reinterpret_cast<uintptr_t>(l));
+            if (it == own.end() || !it->second.hid) return false;
+            *v = it->second.vendor;
+            *pr = it->second.product;
+            it->second.hid->ReportLengths(in, out);
+            return true;
         };
         p.closeLink = [this](void* l) { return own.erase(reinterpret_cast<uintptr_t>(l)) ? 1 : 0; };
         p.transfer = [this](void* l, int32_t op, uint8_t* d, int32_t n) {
             plat::HidLink* link = nullptr;
-            if (reinterpret_cast<uintptr_t>(l) == 1)
+            if (reinterpret_cast<uintptr_t>(l) == 1) {
                 link = shared.get();
-            else if (auto it = own.find(reinterpret_cast<uintptr_t>(l)); it != own.end())
-                link = it->second.get();
+            } else if (auto it = own.find(reinterpret_cast<uintptr_t>(l)); it != own.end()) {
+                if (it->second.bulk) {
+                    if (op == 2) return it->second.bulk->Write(d, size_t(n), 1000) ? 1 : 0;
+                    if (op == 3) return it->second.bulk->Read(d, size_t(n), 1000) ? 1 : 0;
+                    return 0;
+                }
+                link = it->second.hid.get();
+            }
             if (!link) return 0;
             switch (op) {
             case 0: return link->SetFeature(d, size_t(n)) ? 1 : 0;
@@ -117,6 +145,12 @@ struct StandIn {
             case 3: return link->ReadData(d, size_t(n)) ? 1 : 0;
             default: return 0;
             }
+        };
+        p.control = [this](void* l, uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint8_t* d,
+                           int32_t n) {
+            auto it = own.find(reinterpret_cast<uintptr_t>(l));
+            if (it == own.end() || !it->second.bulk) return 0;
+            return it->second.bulk->Control(type, request, value, index, d, size_t(n), 1000) ? 1 : 0;
         };
         return p;
     }
@@ -556,6 +590,77 @@ TEST_F(ProbeflashManagerTest, BootloaderCommandsStopAtAWrongAcknowledge) {
     iap.ReadFW24(0x012345, 0x0A0B0C, back.data());
     ASSERT_FALSE(d->Features().empty());
     EXPECT_EQ(d->Features()[0], (std::vector<uint8_t>{0x34, 0x45, 0x23, 0x01, 0x0C, 0x0B, 0x0A, 0x00}));
+}
+
+// The transport of its own: the first HID device of the ids with 65-byte reports, else the
+// device's bulk interface, where commands and replies are control requests.
+TEST_F(ProbeflashManagerTest, TheOwnTransportTakesAFittingHidDeviceOrTheBulkInterface) {
+    auto narrow = std::make_shared<virt::Tapbridge>(), fitting = std::make_shared<virt::Tapbridge>();
+    narrow->SetReportLengths(33, 33);
+    fitting->SetFirmwareVersion(0x0777);
+    devices_ = {narrow, fitting};
+    plat::AttachVirtualHid(kVendor, kB, [narrow] { return narrow->Open(); });
+    plat::AddVirtualHid(kVendor, kB, [fitting] { return fitting->Open(); });
+    attached_.push_back({kVendor, kB});
+    {
+        probeflash::CFWIAP iap(m_.Ice());
+        ASSERT_TRUE(iap.ConnectByIds(kVendor, kB));
+        uint16_t a = 0, b = 0;
+        ASSERT_TRUE(iap.GetDeviceInfo(&a, &b, nullptr, nullptr));
+        EXPECT_EQ(b, 0x7707) << "the second device answered (its version in bytes 3-4)";
+        EXPECT_TRUE(narrow->Features().empty());
+        EXPECT_EQ(ice_.own.size(), 1u) << "the skipped device was let go";
+    }
+    EXPECT_TRUE(ice_.own.empty()) << "an own transport closes its device";
+
+    // Only devices with other report lengths and no bulk interface: nothing opens.
+    plat::AttachVirtualHid(kVendor, kB, [narrow] { return narrow->Open(); });
+    {
+        probeflash::CFWIAP iap(m_.Ice());
+        EXPECT_FALSE(iap.ConnectByIds(kVendor, kB));
+        EXPECT_FALSE(iap.Connected());
+    }
+
+    // The bulk interface alone: the whole bootloader exchange goes through it.
+    auto bulkOnly = std::make_shared<virt::Tapbridge>();
+    devices_.push_back(bulkOnly);
+    plat::AttachVirtualHid(kVendor, kB, nullptr);
+    plat::AttachVirtualBulk(kVendor, kB, [bulkOnly] { return bulkOnly->OpenBulk(); });
+    EnterBootloader(*bulkOnly);
+    bulkOnly->ClearRecords();
+    probeflash::CFWIAP iap(m_.Ice());
+    ASSERT_TRUE(iap.ConnectByIds(kVendor, kB));
+    EXPECT_EQ(ice_.bulkOpens, 1);
+    EXPECT_FALSE(iap.File()->Reopen()) << "the bulk interface is not found again by itself";
+    std::vector<uint8_t> data(100), back(100);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 5);
+    ASSERT_TRUE(iap.EraseFWPage(9));
+    ASSERT_TRUE(iap.WriteFW16(kFirst, 100, data.data(), nullptr));
+    ASSERT_TRUE(iap.ReadFW16(kFirst, 100, back.data()));
+    EXPECT_EQ(back, data);
+    ASSERT_TRUE(iap.WriteSignature());
+    EXPECT_TRUE(bulkOnly->SignaturePresent());
+    EXPECT_EQ(Codes(*bulkOnly), (std::vector<uint8_t>{0x32, 0x33, 0x34, 0x35}));
+    EXPECT_TRUE(bulkOnly->Violations().empty()) << bulkOnly->Violations().front();
+}
+
+// A transport that wraps iceport's shared handle never closes it.
+TEST_F(ProbeflashManagerTest, ATransportOnTheSharedHandleLeavesItOpen) {
+    Attach(kVendor, kA);
+    void* handle = nullptr;
+    ASSERT_EQ(m_.Ice().open(kVendor, kA, &handle, -1), 1);
+    {
+        probeflash::CFWIAP iap(m_.Ice());
+        iap.AttachHandle(handle);
+        ASSERT_TRUE(iap.Connected());
+        EXPECT_TRUE(iap.File()->Borrowed());
+        EXPECT_TRUE(iap.GetDeviceInfo(nullptr, nullptr, nullptr, nullptr));
+        EXPECT_TRUE(iap.File()->Close());
+        EXPECT_FALSE(iap.File()->Close()) << "nothing held any more";
+    }
+    EXPECT_NE(ice_.shared, nullptr);
+    EXPECT_EQ(ice_.closes, 0);
+    m_.Ice().close(-1);
 }
 
 TEST_F(ProbeflashManagerTest, ARangeEraseKindTakesTheWideFormsAndWritesOnlyTheImage) {

@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "links.h"
@@ -61,6 +62,8 @@ public:
     // A new handle on the device (each open of the HID device gets one; they share the device);
     // nullptr while a disconnect fault holds.
     std::unique_ptr<plat::HidLink> Open();
+    // Its bulk interface, also nullptr while a disconnect fault holds.
+    std::unique_ptr<plat::BulkLink> OpenBulk();
 
     // The device's side of each call, as the handles make them.
     bool Command(const uint8_t* data, size_t size);
@@ -77,9 +80,14 @@ public:
     // Also reads QXVTAP_FAULT at each call when set (for a normal run).
     void FollowEnvironment(bool on) { followEnvironment_ = on; }
 
-    // The bulk pipes' side (the voice data of the programming set).
+    // The bulk pipes' side (the voice data of the programming set, the bootloader's firmware data)
+    // and its control requests (the bootloader's commands and replies).
     bool BulkWrite(const uint8_t* data, size_t size);
     bool BulkRead(uint8_t* data, size_t size);
+    bool BulkControl(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data, size_t size);
+    // The report lengths its HID handles tell (65 and 65, a 64-byte report behind its id byte).
+    void SetReportLengths(uint16_t input, uint16_t output);
+    bool ReportLengths(uint16_t* input, uint16_t* output) const;
     // Writes the program memory into `path` (chip ROM words, or up to the highest word written,
     // low byte first), the option page 0 into path.option and the EEPROM into path.data; each
     // file whole or not at all.
@@ -127,6 +135,8 @@ private:
     };
     static const FirmwareLayout& LayoutOf(int32_t kind);
     bool ErasePages(uint32_t first, uint32_t last);
+    bool BootWrite(const uint8_t* data, size_t size);
+    bool BootRead(uint8_t* data, size_t size);
     enum class Phase { Idle, ReadPending, WritePending };
     enum class Boot { Idle, WriteData, ReadData, ReadTail };
 
@@ -185,6 +195,7 @@ private:
     uint32_t bootAddress_ = 0;
     size_t bootLeft_ = 0;
     int opens_ = 0;
+    std::pair<uint16_t, uint16_t> reportLengths_{65, 65};
     int32_t kind_ = 0;
     uint16_t firmwareVersion_ = 0x0610;
     uint8_t hardwareId_ = 0x03;
