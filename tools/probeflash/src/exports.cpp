@@ -68,6 +68,7 @@ bool Start() {
     ice.transfer = transfer;
     ice.control = control;
     lib.manager.makerVendor = hw::kMakerVendorId;
+    lib.manager.imageFolder = ownDir;
     return lib.manager.Start(plat::JoinPath(ownDir, "Tapbridge.ini"), std::move(ice));
 }
 

@@ -10,6 +10,7 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 
 namespace probeflash {
@@ -610,7 +611,9 @@ int32_t Manager::RunRoutine(CFWIAP& iap, int32_t kind, const std::string& path, 
     const size_t size = size_t(r->last - r->first + 1);
     std::vector<uint8_t> image(size, r->fill), back(size, 0);
     size_t length = 0;
-    if (!LoadFirmwareImageOrEncoded(path, image.data(), size, &length, r->first, r->last)) return Fail(sink, 1, 2);
+    const std::string file =
+        !path.empty() && path.find_first_of("/\\") == std::string::npos ? plat::JoinPath(imageFolder, path) : path;
+    if (!LoadFirmwareImageOrEncoded(file, image.data(), size, &length, r->first, r->last)) return Fail(sink, 1, 2);
     length = std::min(length, size);
     // An image with no byte in the window would leave the adapter erased and then signed as if it
     // held firmware: refused before anything is erased.

@@ -196,6 +196,9 @@ public:
     // The product id of the kind-0 bootloader that erases a range in one command (maker's vendor),
     // [IAP] RangeErasePID of the table's file; 0 for none.
     uint16_t rangeEraseBootloader = 0;
+    // Where an image given by its bare file name is found (the tool folder); never the current
+    // directory, which may be any project's folder.
+    std::string imageFolder;
     // The waits of the reconnection after the adapter was told to restart in its bootloader.
     std::chrono::milliseconds reconnectPause{200}, reconnectRetry{1000};
 

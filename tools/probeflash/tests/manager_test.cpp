@@ -1,6 +1,7 @@
 // The adapter manager's errors, messages and probes, against virtual adapters behind a stand-in
 // for iceport's shared connection and lock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -590,6 +591,26 @@ TEST_F(ProbeflashManagerTest, BootloaderCommandsStopAtAWrongAcknowledge) {
     iap.ReadFW24(0x012345, 0x0A0B0C, back.data());
     ASSERT_FALSE(d->Features().empty());
     EXPECT_EQ(d->Features()[0], (std::vector<uint8_t>{0x34, 0x45, 0x23, 0x01, 0x0C, 0x0B, 0x0A, 0x00}));
+}
+
+// An image named without a folder is the tool folder's, never the current directory's.
+TEST_F(ProbeflashManagerTest, AnImageByItsBareNameIsTakenFromTheToolFolder) {
+    auto d = Attach(kVendor, kA);
+    EnterBootloader(*d);
+    m_.ShowMsg(false);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    bltest::TempDir here;
+    dir_.Write("tools/fw.hex", SampleHex());
+    here.Write("fw.hex", SampleHex());
+    here.Write("only.hex", SampleHex());
+    ASSERT_EQ(chdir(here.path().c_str()), 0);
+    m_.imageFolder = dir_ / "tools";
+    Seen seen;
+    EXPECT_EQ(m_.UpdateFW2(kA, kVendor, "only.hex", seen.Sink()), 2) << "not looked for in the current directory";
+    EXPECT_EQ(m_.UpdateFW2(kA, kVendor, "fw.hex", seen.Sink()), 0);
+    EXPECT_EQ(d->Firmware(), SampleFirmware());
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 // The transport of its own: the first HID device of the ids with 65-byte reports, else the
