@@ -1,13 +1,21 @@
-// probeflash's exports: the adapter table, errors and language, probing and identity. The library
-// starts by binding iceport from its own folder and reading Tapbridge.ini beside itself; when
-// either fails it refuses to load.
+// probeflash's exports: the adapter table, errors and language, probing and identity, the chooser
+// and the firmware update. The library starts by binding iceport from its own folder and reading
+// Tapbridge.ini beside itself; when either fails it refuses to load.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
+#include <dlfcn.h>
+
+#include <memory>
+
+#include "chooser.h"
 #include "machine/iceport.h"
 #include "manager.h"
+#include "platform/display.h"
 #include "platform/export.h"
 #include "platform/fs.h"
 #include "platform/module.h"
@@ -28,7 +36,18 @@ Library& Lib() {
     return lib;
 }
 
+// Keeps the library that holds `symbol` loaded for the life of the process.
+void KeepLoaded(void* symbol) {
+    Dl_info info{};
+    if (dladdr(symbol, &info) && info.dli_fname) dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// Qt's libraries cannot be unloaded cleanly: once this module brought them in, they stay, as they
+// would in a Qt host.
+void KeepQtLoaded() { KeepLoaded(reinterpret_cast<void*>(&QApplication::exec)); }
+
 bool Start() {
+    KeepQtLoaded();
     Library& lib = Lib();
     const std::string ownDir = plat::ModuleDirOf(reinterpret_cast<const void*>(&Start));
     if (!lib.iceport.Load("iceport.dll", {ownDir})) return false;
@@ -209,6 +228,27 @@ BL_EXPORT int32_t IsBootloader(int32_t pid, int32_t vid) {
 BL_EXPORT int32_t IsInBootloader() {
     if (!BlModuleReady()) return 0;
     return M().IsInBootloader();
+}
+
+// ---------------------------------------------------------------- the adapter chooser
+
+// Shows the chooser modally, without owner; a host without an application object of its own gets
+// one for the call, and without a display nothing is shown.
+BL_EXPORT void TapbridgeBox() {
+    if (!BlModuleReady()) return;
+    std::unique_ptr<QApplication> app;
+    static int argc = 1;
+    static char name[] = "probeflash";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        if (!plat::DisplayAvailable()) return;
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    // The chooser's window channel keeps state of its own past the dialog: once it was shown,
+    // this library is not unloaded.
+    KeepLoaded(reinterpret_cast<void*>(&TapbridgeBox));
+    CTapbridgeboxDlg dialog(M());
+    dialog.exec();
 }
 
 // ---------------------------------------------------------------- entries this manager does not serve

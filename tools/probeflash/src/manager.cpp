@@ -19,6 +19,8 @@ namespace {
 
 constexpr size_t kMessageChars = 2000;
 constexpr int32_t kForever = -1;
+// How long a stoppable wait for the lock waits between its looks at the stop.
+constexpr int32_t kLockStepMs = 50;
 constexpr size_t kUnit = 64;
 constexpr int kReadyPolls = 50, kReconnectTries = 100;
 
@@ -30,9 +32,27 @@ void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
 // Holds iceport's adapter lock for a probe; released on every path.
 class Held {
 public:
-    Held(IcePort& ice) : ice_(ice), held_(ice.lock(kForever) != 0) {}
+    explicit Held(IcePort& ice) : ice_(ice), held_(ice.lock(kForever) != 0) {}
+    // Waits in steps, asking `stop` between them; an empty one waits without limit.
+    Held(IcePort& ice, const std::function<bool()>& stop) : ice_(ice), held_(false) {
+        if (!stop) {
+            held_ = ice.lock(kForever) != 0;
+            return;
+        }
+        for (;;) {
+            const auto start = std::chrono::steady_clock::now();
+            if ((held_ = ice.lock(kLockStepMs) != 0)) break;
+            // A refusal that comes before the step is up is no time-out: there is no lock to wait for.
+            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kLockStepMs / 2)) break;
+            if (stop()) {
+                stopped_ = true;
+                break;
+            }
+        }
+    }
     ~Held() { Release(); }
     bool held() const { return held_; }
+    bool stopped() const { return stopped_; }
     // The result of the release; true when nothing was held.
     bool Release() {
         if (!held_) return true;
@@ -43,6 +63,7 @@ public:
 private:
     IcePort& ice_;
     bool held_;
+    bool stopped_ = false;
 };
 
 } // namespace
@@ -364,12 +385,12 @@ Manager::Answer Manager::Ask(CFWIAP& iap) {
     return signature == kApplicationSignature ? Answer::Application : Answer::Bootloader;
 }
 
-int32_t Manager::GetCurrentConnect(int32_t* index) {
+int32_t Manager::GetCurrentConnect(int32_t* index, const std::function<bool()>& stop) {
     if (index) *index = -2;
     message_.clear();
-    Held lock(ice_);
+    Held lock(ice_, stop);
     if (!lock.held()) {
-        SetError(8, 0);
+        if (!lock.stopped()) SetError(8, 0);
         return 0;
     }
     int32_t found = -2;

@@ -180,7 +180,9 @@ public:
     std::function<void(const std::string&)> box;
 
     // --- probing and identity ---
-    int32_t GetCurrentConnect(int32_t* index);
+    // With `stop`, the lock is waited for in short steps until it is had or stop() says to give
+    // up (then 0, no error set): a caller that must end in bounded time is never held by it.
+    int32_t GetCurrentConnect(int32_t* index, const std::function<bool()>& stop = {});
     std::string GetCurrentConnectName();
     std::string GetCurrentConnectName2(uint16_t product, uint16_t vendor);
     int32_t ProductMatch(uint16_t vendor, uint16_t product, int32_t* present);
