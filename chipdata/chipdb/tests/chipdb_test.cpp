@@ -463,8 +463,8 @@ TEST(ChipDbBundled, SampleChipsFromEitherForm) {
         uint32_t oidValue;
         int32_t binSize, optStart, optSize, infoSize;
     } chips[] = {
-        {"QX48C10", MakeOidValue(0x0481, 0), 0x800, 0x8000, 0x10, 2},
-        {"QX48R30", MakeOidValue(0x0483, 0), 0x8000, 0x8000, 0x10, 2},
+        {"QX48C10", MakeOidValue(0x0481, 1), 0x800, 0x8000, 0x10, 18},
+        {"QX48R30", MakeOidValue(0x0483, 1), 0x8000, 0x8000, 0x10, 18},
         {"QX66X50", MakeOidValue(0x0665, 1), 0x10000, 0x8000, 0x10, 18},
     };
     for (const char* file : {"chipdb.ini", "mcuinfo.ENC"}) {

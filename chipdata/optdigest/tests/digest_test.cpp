@@ -225,7 +225,11 @@ INSTANTIATE_TEST_SUITE_P(Bundled, ExampleFiles,
 
 // ---- record-form fixtures ----
 
-Rec Head() { return Rec(0xC0).W(0x0481).W(0); }  // QX48C10, no identification
+// The head of a sample chip's file: its identity, then the identification structure.
+Rec HeadOf(uint16_t oid) {
+    return Rec(0xC0).W(oid).W(1).D(0x8010).W(0xFFFF).W(oid).D(0x8011).W(0x3FFF).W(1);
+}
+Rec Head() { return HeadOf(0x0481); }  // QX48C10
 Rec Data(uint32_t address, std::string_view bytes) { return Rec(0x65).D(address).Raw(bytes); }
 Rec Comment(uint8_t code, std::string_view data) { return Rec(0x88).B(0).B(code).Raw(data); }
 std::string Bytes(size_t n, char c) { return std::string(n, c); }
@@ -254,7 +258,9 @@ TEST_F(DigestTest, ProgramRunsJoinInFileOrderAndStrayAddressesAreDropped) {
 TEST_F(DigestTest, DataAreaSumsJoinTheThirdLine) {
     // A body of our own with a data area at word 0x4000 of 4 bytes.
     std::string spec = ProgspecText();
-    spec.replace(spec.find("Body1=QX48C10,0,0,0,0,0x400,0,0,0,0"), 35, "Body1=QX48C10,0,0,0,0,0x400,0,0,0x4000,4");
+    const std::string line = "Body1=QX48C10,0,0x0481,0x0001,0,0x400,0x8000,8,0,0";
+    ASSERT_NE(spec.find(line), std::string::npos);
+    spec.replace(spec.find(line), line.size(), "Body1=QX48C10,0,0x0481,0x0001,0,0x400,0x8000,8,0x4000,4");
     dir_.Write("tool/PROGSPEC.ini", spec);
     std::string f = dir_.Write("d.otp", bltest::Records({Head(), Data(0, "\x10\x20"), Data(0x4000, "\x01\x02\x03\x04\x09")}));
     std::string zeros(64, '\0');
@@ -276,7 +282,7 @@ TEST_F(DigestTest, IgnoredBitsAndLockedPagesDoNotCount) {
     std::string options = Bytes(16, '\0');
     options[2] = '\x5A';
     std::string r30 = dir_.Write(
-        "r.otp", bltest::Records({Rec(0xC0).W(0x0483).W(0), Data(0x8000, options)}));
+        "r.otp", bltest::Records({HeadOf(0x0483), Data(0x8000, options)}));
     ASSERT_TRUE(digest_->LoadBody("QX48R30"));
     ASSERT_TRUE(digest_->ReadOtpFile(r30));
     EXPECT_EQ(digest_->summary().optionChecksum, 0);
@@ -346,7 +352,7 @@ protected:
 
 TEST_F(BootLoaderFile, TheIdentifierNamesTheFileAndItsIdWord) {
     // The high byte of 0x1234 picks the file; the low byte goes into word 0AEH.
-    std::string bcl = bltest::Records({Rec(0xC0).W(0x0481).W(0), Data(0, loader_), Data(0x8000, Bytes(16, '\0'))});
+    std::string bcl = bltest::Records({HeadOf(0x0481), Data(0, loader_), Data(0x8000, Bytes(16, '\0'))});
     dir_.Write("Corvane/Misc/QXBL1200.BCL", bcl);
     ASSERT_TRUE(digest_->LoadBody("QX48C10"));
     ASSERT_TRUE(digest_->ReadOtpFile(Program(0x1234))) << ::testing::PrintToString(messages_.texts());

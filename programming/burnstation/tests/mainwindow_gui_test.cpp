@@ -106,6 +106,7 @@ TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
     // Another tab shows its area.
     if (window_->tabBar()->count() > 1) {
         window_->tabBar()->setCurrentIndex(1);
+        QApplication::processEvents();
         EXPECT_EQ(hex->Model().Data(), block_.optionBuffer);
     }
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());

@@ -185,7 +185,7 @@ TEST_F(ProgFileDlgTest, TheWindowOpensAFileAndSavesItBackUnchanged) {
     // A file the window itself saved for the first chip of the bundled driver.
     const std::vector<std::string> chips = dlg.ChipNames();
     ASSERT_FALSE(chips.empty());
-    const drvtable::ChipEntry* first = app.driverTable().FindEntryById(0, 0);
+    const drvtable::ChipEntry* first = app.driverTable().FindEntry(chips.front());
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(dlg.LoadIc(first->name, false), 1);
     dlg.image.area(Area::Program)[3] = 0x5C;

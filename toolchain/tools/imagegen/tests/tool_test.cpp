@@ -115,7 +115,7 @@ TEST_F(ImagegenTool, UnreadableParameterFileIsSaidAndKept) {
 
 TEST_F(ImagegenTool, EmptyOutputPathFailsBeforeAnythingIsSent) {
     Inputs("QX48C10", "QX48C10", 2048);
-    std::string par = Params("OutputCOD=\"\"\nOutputOTP=0x04810000 \"" + (dir_ / "p.otp") + "\"\n");
+    std::string par = Params("OutputCOD=\"\"\nOutputOTP=0x04810001 \"" + (dir_ / "p.otp") + "\"\n");
     Outcome o = RunTool(At(par));
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_TRUE(o.msgs.empty());
@@ -226,10 +226,10 @@ TEST_F(ImagegenTool, RecordFilesOfABundledChip) {
     // The COD output fails (its code lies over the head), the record files are written.
     dir_.Write("p.opt", Header() + BodyName("QX48C10") + CfgVersion(0x0100) + Binary(0x10, 2048) +
                             Options(0x900, std::string(16, '\x5A')));
-    std::string par = Params("OutputCOD=\"" + out + "cod\"\nOutputOTP=0x04810000 \"" + out +
+    std::string par = Params("OutputCOD=\"" + out + "cod\"\nOutputOTP=0x04810001 \"" + out +
                              "otp\"\n"
-                             "OutputMTP=0x04810000 \"" +
-                             out + "mtp\"\nOutputPND=0x04810000 \"" + out + "pnd\"\n");
+                             "OutputMTP=0x04810001 \"" +
+                             out + "mtp\"\nOutputPND=0x04810001 \"" + out + "pnd\"\n");
     Outcome o = RunTool(At(par));
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.msgs.back(), "end 1");
@@ -246,7 +246,12 @@ TEST_F(ImagegenTool, RecordFilesOfABundledChip) {
             EXPECT_EQ(r.TestChecksum(), 1);
             if (n++ == 0) {
                 EXPECT_EQ(r.GetType(), progrec::kTypeHead);
-                EXPECT_EQ(plat::GetU16LE(r.GetPayload()), 0x0481);
+                // The chip's identity and its identification structure: the entries by which the
+                // programmer and the option readers find the chip (first and second identity word).
+                const std::string ids("\x81\x04\x01\x00\x10\x80\x00\x00\xFF\xFF\x81\x04"
+                                      "\x11\x80\x00\x00\xFF\x3F\x01\x00",
+                                      20);
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.GetPayload()), r.GetPayloadSize()), ids);
                 head = true;
             }
             if (r.GetType() == progrec::kTypeBin) {
