@@ -39,7 +39,7 @@ imagegen::Run& TheGeneratorRun() {
         QuietOutput();
         channel.SetDebugOutput([](std::string_view) {});
         // The chip of the bundled one-bank sample.
-        params.chipId = 0x04810000;
+        params.chipId = 0x04810001;
         return new BundledChipDb;
     }();
     static imagegen::Run run(params, *db, channel);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "burnstation/records.h"
 #include "platform/fs.h"
 #include "progimage/records.h"
 
@@ -21,12 +22,22 @@ struct Layout {
 };
 
 constexpr size_t kChunk = 0xC000;
+// An attached file travels in comments of this many bytes, as the program-file generator writes it.
+constexpr size_t kAttachedChunk = 4096;
+
+// The comment classes a load reads; the others are kept whole for the next save.
+bool ReadsCommentClass(uint8_t cls) {
+    switch (cls) {
+    case 2: case 9: case 10: case 11: case 15: case 16: case 18: case 19: case 20: return true;
+    default: return false;
+    }
+}
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 
-void TakeComment(uint8_t cls, const uint8_t* d, size_t n, CBurnData& image,
-                 FileComments& c, const std::string& attachedPath) {
+void TakeComment(uint8_t cls, const uint8_t* d, size_t n, CBurnData& image, FileComments& c,
+                 std::string* attached) {
     auto keep = [&] { return std::make_shared<const std::vector<uint8_t>>(d, d + n); };
     switch (cls) {
     case 2:
@@ -72,10 +83,8 @@ void TakeComment(uint8_t cls, const uint8_t* d, size_t n, CBurnData& image,
         break;
     }
     case 19:
-        // The file says what to write, never where: its bytes go to the program's own folder.
-        if (!attachedPath.empty() &&
-            plat::WriteFileAtomic(attachedPath, std::string_view(reinterpret_cast<const char*>(d), n)))
-            c.attachedPath = attachedPath;
+        // A file attached in several comments is the pieces in order, not the last one alone.
+        if (attached) attached->append(reinterpret_cast<const char*>(d), n);
         break;
     case 20:
         if (n < 3) break;
@@ -102,6 +111,11 @@ int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::u
     if (bytes.empty()) return kReadNoData;
     progrec::MemoryArchive ar(bytes);
     int result = kReadNoData;
+    std::string attached;
+    bool attachedSeen = false;
+    auto place = [&](RecordPlace::Kind kind, uint8_t cls = 0, std::string record = {}) {
+        if (comments) comments->places.push_back({kind, cls, std::move(record)});
+    };
     Layout at{};
     uint32_t programLeft = 0, voiceLeft = 0, programEnd = 0;
     for (;;) {
@@ -149,6 +163,9 @@ int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::u
             programLeft = image.areaSize(Area::Program);
             voiceLeft = image.areaSize(Area::Voice);
             if (comments) *comments = FileComments{};
+            attached.clear();
+            attachedSeen = false;
+            place(RecordPlace::Head);
         } else if (type == progrec::kTypeBin) {
             if (!body) return kReadNoChip;
             if (n < 4) return kReadChecksum;
@@ -159,23 +176,39 @@ int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::u
             if (a == at.dataAddress && at.dataAddress != 0) {
                 if (uint32_t size = image.areaSize(Area::Data)) std::memcpy(image.area(Area::Data), d, std::min(size, len));
                 image.dataRecordSeen = 1;
+                place(RecordPlace::Data);
             } else if (a < programEnd) {
                 const uint32_t take = std::min(programLeft, len);
                 // A record that would run past the area is not copied at all.
                 if (take && image.WriteProgram(a - at.programStart, d, take)) programLeft -= take;
+                place(RecordPlace::Program);
             } else if (a == at.optionAddress && at.optionWords) {
                 if (uint32_t size = image.areaSize(Area::Option)) std::memcpy(image.area(Area::Option), d, std::min(size, len));
+                place(RecordPlace::Option);
             } else if (a >= at.voiceAddress && at.voiceBytes) {
                 const uint32_t take = std::min(voiceLeft, len);
                 if (take && image.WriteVoice(a - at.voiceAddress, d, take)) voiceLeft -= take;
+                place(RecordPlace::Voice);
             } else {
                 return kReadOutside;
             }
         } else if (comments) {
             if (n < 2) return kReadChecksum;
-            TakeComment(p[1], p + 2, n - 2, image, *comments, attachedPath);
+            const uint8_t cls = p[1];
+            if (!ReadsCommentClass(cls)) {
+                place(RecordPlace::Comment, cls, std::string(reinterpret_cast<const char*>(r.Data()), r.GetSize()));
+                continue;
+            }
+            place(RecordPlace::Comment, cls);
+            attachedSeen = attachedSeen || cls == 19;
+            TakeComment(cls, p + 2, n - 2, image, *comments, &attached);
         }
     }
+    // The file says what to attach, never where: its bytes go to the program's own folder, and
+    // only from a file that was read whole.
+    if (comments && attachedSeen && result == kReadOk && !attachedPath.empty() &&
+        plat::WriteFileAtomic(attachedPath, attached))
+        comments->attachedPath = attachedPath;
     return result;
 }
 
@@ -226,32 +259,103 @@ bool Areas(std::string& out, uint32_t address, const uint8_t* bytes, uint32_t si
     return true;
 }
 
+// The head: a file's kept entries as they were read (their number is the file's: a head that held
+// fewer than five has no room for the others), else the five entries of the chip. The leading word
+// repeats the first identity.
+bool Head(std::string& out, const drvtable::DriverBody& body, const CBurnData& image, const Layout& at) {
+    const uint8_t* e = image.headEntries();
+    const uint32_t size = image.headEntriesSize();
+    if (!e) {
+        progrec::CHeadRecord head;
+        return head.BuildHead(nullptr, 0, uint16_t(body.fields3to9[0]), uint16_t(body.fields3to9[1]),
+                              at.programWords, uint16_t(at.optionWords), at.optionAddress) &&
+               Add(out, head);
+    }
+    uint16_t first = uint16_t(body.fields3to9[0]);
+    for (uint32_t i = 0; i + 8 <= size && i < 40; i += 8)
+        if (e[i] == kEntryIdentityA) {
+            first = U16(e + i + 6);
+            break;
+        }
+    std::string payload{char(first), char(first >> 8), 1, 0};
+    payload.append(reinterpret_cast<const char*>(e), size);
+    progrec::CMemRecord head;
+    return head.SetRecord(progrec::kTypeHead, payload.size(), payload.data()) && Add(out, head);
+}
+
+// One kind of record of a save: its place and its records' bytes.
+struct Piece {
+    RecordPlace::Kind kind;
+    uint8_t cls;
+    std::string bytes;
+    bool Is(const RecordPlace& p) const { return p.record.empty() && p.kind == kind && p.commentClass == cls; }
+};
+
+// The pieces in the order of the places a file's records had: a piece the file held goes where its
+// first record stood, with the pieces the file did not hold that follow it in the kind's order; a
+// comment kept whole goes back in its place.
+std::string Arrange(const std::vector<Piece>& pieces, const std::vector<RecordPlace>& places) {
+    std::string out;
+    if (places.empty()) {
+        for (const Piece& p : pieces) out += p.bytes;
+        return out;
+    }
+    auto held = [&](const Piece& p) {
+        return std::any_of(places.begin(), places.end(), [&](const RecordPlace& r) { return p.Is(r); });
+    };
+    std::vector<bool> done(pieces.size(), false);
+    auto emit = [&](size_t i) {
+        out += pieces[i].bytes;
+        done[i] = true;
+        for (size_t j = i + 1; j < pieces.size() && !held(pieces[j]); ++j) {
+            out += pieces[j].bytes;
+            done[j] = true;
+        }
+    };
+    for (const RecordPlace& r : places) {
+        if (!r.record.empty()) {
+            out += r.record;
+            continue;
+        }
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (!done[i] && pieces[i].Is(r)) {
+                emit(i);
+                break;
+            }
+    }
+    // Nothing is lost should the places miss one (the head always leads a file's places).
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (!done[i]) out += pieces[i].bytes;
+    return out;
+}
+
 }  // namespace
 
 bool WriteRecordBytes(std::string& out, const drvtable::DriverBody& body, const CBurnData& image,
                       const FileComments& c, bool isOtp, bool dropComments) {
     out.clear();
     const Layout at = Layout::Of(body);
-    progrec::CHeadRecord head;
-    if (!head.BuildHead(image.headEntries(), image.headEntriesSize(), uint16_t(body.fields3to9[0]),
-                        uint16_t(body.fields3to9[1]), at.programWords, uint16_t(at.optionWords), 0) ||
-        !Add(out, head))
-        return false;
+    std::vector<Piece> pieces;
+    auto piece = [&](RecordPlace::Kind kind, uint8_t cls = 0) -> std::string& {
+        pieces.push_back({kind, cls, {}});
+        return pieces.back().bytes;
+    };
+    if (!Head(piece(RecordPlace::Head), body, image, at)) return false;
     if (!dropComments) {
         const std::pair<uint8_t, const SharedComment*> kept[] = {{9, &image.comment9}, {10, &image.comment10}, {11, &image.comment11}};
         for (const auto& [cls, k] : kept)
-            if (*k && !Comment(out, cls, (*k)->data(), (*k)->size())) return false;
+            if (*k && !Comment(piece(RecordPlace::Comment, cls), cls, (*k)->data(), (*k)->size())) return false;
     }
     std::vector<uint8_t> program(2u * at.programWords, 0);
     if (const uint8_t* a = image.area(Area::Program))
         std::memcpy(program.data(), a, std::min<size_t>(program.size(), image.areaSize(Area::Program)));
-    if (!Areas(out, at.programStart, program.data(), uint32_t(program.size()))) return false;
+    if (!Areas(piece(RecordPlace::Program), at.programStart, program.data(), uint32_t(program.size()))) return false;
     if (at.optionWords) {
         size_t length = 2u * at.optionWords;
         // A head that counted more option words than the chip keeps them all.
         const uint8_t* e = image.headEntries();
         for (uint32_t i = 0; e && i + 8 <= image.headEntriesSize() && i < 40; i += 8)
-            if (e[i] == 0x14 && U16(e + i + 6) > at.optionWords) length = 2u * U16(e + i + 6);
+            if (e[i] == kEntryOptionWords && U16(e + i + 6) > at.optionWords) length = 2u * U16(e + i + 6);
         std::vector<uint8_t> option(length, 0);
         if (const uint8_t* o = image.area(Area::Option))
             std::memcpy(option.data(), o, std::min<size_t>(length, image.areaSize(Area::Option)));
@@ -259,43 +363,51 @@ bool WriteRecordBytes(std::string& out, const drvtable::DriverBody& body, const 
             for (const drvtable::PartialLockRange& r : body.partialLock)
                 ClearBits(option, r.first, uint16_t(1u << (r.second & 15)));
         ClearWriterBits(option, body);
-        if (!Areas(out, at.optionAddress, option.data(), uint32_t(length))) return false;
+        if (!Areas(piece(RecordPlace::Option), at.optionAddress, option.data(), uint32_t(length))) return false;
     }
     if (c.identity && !c.identityTaken) {
         std::vector<uint8_t> id(1 + c.identityBytes.size());
         id[0] = uint8_t(c.identityBytes.size());
         std::copy(c.identityBytes.begin(), c.identityBytes.end(), id.begin() + 1);
-        if (!Comment(out, 16, id.data(), id.size())) return false;
+        if (!Comment(piece(RecordPlace::Comment, 16), 16, id.data(), id.size())) return false;
     }
     const uint8_t fileWord[2] = {uint8_t(image.fileWord), uint8_t(image.fileWord >> 8)};
     const uint8_t boot[3] = {c.bootKind, uint8_t(c.bootSize / 2), uint8_t(c.bootSize / 2 >> 8)};
     auto fileComments = [&] {
-        return Comment(out, 2, fileWord, 2) && (!c.bootBlock || Comment(out, 20, boot, 3));
+        return Comment(piece(RecordPlace::Comment, 2), 2, fileWord, 2) &&
+               (!c.bootBlock || Comment(piece(RecordPlace::Comment, 20), 20, boot, 3));
     };
     if (isOtp && !fileComments()) return false;
     if (at.dataBytes && image.area(Area::Data) &&
-        !Areas(out, at.dataAddress, image.area(Area::Data), std::min(at.dataBytes, image.areaSize(Area::Data))))
+        !Areas(piece(RecordPlace::Data), at.dataAddress, image.area(Area::Data),
+               std::min(at.dataBytes, image.areaSize(Area::Data))))
         return false;
     if (at.voiceBytes && image.area(Area::Voice) &&
-        !Areas(out, at.voiceAddress, image.area(Area::Voice), image.areaSize(Area::Voice)))
+        !Areas(piece(RecordPlace::Voice), at.voiceAddress, image.area(Area::Voice), image.areaSize(Area::Voice)))
         return false;
     if (!isOtp) {
         if (!fileComments()) return false;
         if (c.bootSettings) {
             const uint16_t code = c.bootHigh == 0xFF00 ? 0xFFFF : uint16_t(c.bootHigh | c.bootLow);
             const uint8_t s[5] = {c.bootBytes[0], c.bootBytes[1], c.bootBytes[2], uint8_t(code), uint8_t(code >> 8)};
-            if (!Comment(out, 18, s, 5)) return false;
+            if (!Comment(piece(RecordPlace::Comment, 18), 18, s, 5)) return false;
         }
         if (c.partialLock) {
             uint8_t s[9] = {0};
             for (int i = 0; i < 4; ++i) s[1 + i] = uint8_t(c.partialLock1 >> 8 * i), s[5 + i] = uint8_t(c.partialLock2 >> 8 * i);
-            if (!Comment(out, 15, s, 9)) return false;
+            if (!Comment(piece(RecordPlace::Comment, 15), 15, s, 9)) return false;
         }
     }
     if (!c.attachedPath.empty()) {
         const auto attached = plat::ReadFileBytes(c.attachedPath);
-        if (attached && !attached->empty() && !Comment(out, 19, attached->data(), attached->size())) return false;
+        if (attached && !attached->empty()) {
+            std::string& to = piece(RecordPlace::Comment, 19);
+            for (size_t pos = 0; pos < attached->size(); pos += kAttachedChunk)
+                if (!Comment(to, 19, attached->data() + pos, std::min(kAttachedChunk, attached->size() - pos)))
+                    return false;
+        }
     }
+    out = Arrange(pieces, c.places);
     return true;
 }
 

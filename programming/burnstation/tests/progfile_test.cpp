@@ -91,6 +91,63 @@ TEST(RecordFile, EachLayoutReadsBackAndSavesByteForByte) {
     }
 }
 
+// The bytes of a literal, its zeros included.
+template <size_t N>
+std::string B(const char (&s)[N]) {
+    return std::string(s, N - 1);
+}
+std::string Record(uint8_t type, const std::string& payload) {
+    progrec::CMemRecord r;
+    r.SetRecord(type, payload.size(), payload.data());
+    std::string s;
+    progrec::MemoryArchive ar(&s);
+    r.Serialize(ar);
+    return s;
+}
+std::string CommentRecord(uint8_t cls, const std::string& bytes) { return Record(0x88, std::string{0, char(cls)} + bytes); }
+std::string DataRecord(uint32_t address, const std::string& bytes) {
+    return Record(0x65, std::string{char(address), char(address >> 8), char(address >> 16), char(address >> 24)} + bytes);
+}
+
+// A file as the program-file generator writes it: a head of two identity entries, its comments
+// before the program (among them classes the programmer does not read), the file word after the
+// option record, and an attached file in two pieces.
+TEST(RecordFile, AFileOfAnotherWriterSavesBackInItsOwnOrder) {
+    const drvtable::DriverBody b = Body(0x400, 0x8000, 8, 0, 0, 0, 0);
+    const std::string head = Record(0xC0, B("\x34\x12\x01\x00"
+                                          "\x10\x80\x00\x00\xFF\xFF\x34\x12"
+                                          "\x11\x80\x00\x00\xFF\x3F\x42\x00"));
+    std::string program(0x800, '\0');
+    for (size_t i = 0; i < program.size(); ++i) program[i] = char(i * 3);
+    const std::string attachedA(4096, 'a'), attachedB(10, 'b');
+    const std::string tail = CommentRecord(19, attachedA) + CommentRecord(19, attachedB);
+    const std::string lead = head + CommentRecord(9, B("QASM\0\0")) + CommentRecord(11, B("\x00\x10")) +
+                             CommentRecord(8, B("\x01\x00\x02\x00"));
+    const std::string areas = DataRecord(0, program) + DataRecord(0x8000, B("\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
+    const std::string file = lead + CommentRecord(16, B("\x02ID")) + CommentRecord(26, B("\x03")) + areas +
+                             CommentRecord(2, B("\x01\x00")) + tail;
+    bltest::TempDir dir;
+    std::unique_ptr<drvtable::DriverBody> body;
+    CBurnData image;
+    FileComments c;
+    ASSERT_EQ(ReadRecordBytes(file, Finder(b), body, image, &c, dir / "attached.bin"), kReadOk);
+    EXPECT_EQ(plat::ReadFileBytes(dir / "attached.bin"), attachedA + attachedB);
+    EXPECT_EQ(image.fileWord, 1);
+    std::string saved;
+    ASSERT_TRUE(WriteRecordBytes(saved, *body, image, c, false, false));
+    EXPECT_TRUE(saved == file);
+    // What the file did not hold follows the record the kind's order puts it after; what is gone
+    // leaves its place empty, and the comments the programmer does not read stay where they were.
+    c.bootBlock = true;
+    c.bootKind = 1;
+    c.bootSize = 0x100;
+    c.identityTaken = true;
+    ASSERT_TRUE(WriteRecordBytes(saved, *body, image, c, false, false));
+    const std::string expected = lead + CommentRecord(26, B("\x03")) + areas + CommentRecord(2, B("\x01\x00")) +
+                                 CommentRecord(20, B("\x01\x80\x00")) + tail;
+    EXPECT_TRUE(saved == expected);
+}
+
 TEST(RecordFile, ALargeProgramGoesInRecordsOfC000BytesAtWordAddresses) {
     const std::string bytes = Saved(Body(0xC000, 0x10000, 0, 0, 0, 0, 0), true);
     progrec::MemoryArchive ar(bytes);

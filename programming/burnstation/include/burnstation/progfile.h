@@ -23,6 +23,14 @@ enum RecordFileResult : int {
     kReadNoData = 5,      // the file cannot be read, is empty or holds no data record
 };
 
+// Where a record of the opened file stood. A save writes its records back in the file's order, and
+// a comment of a class the programmer does not read goes back whole in its place.
+struct RecordPlace {
+    enum Kind : uint8_t { Head, Program, Option, Data, Voice, Comment } kind = Head;
+    uint8_t commentClass = 0;
+    std::string record;  // the whole record, for a comment the programmer does not read
+};
+
 // What a load into the window keeps from the comments besides the image.
 struct FileComments {
     bool bootSettings = false;  // class 18
@@ -39,6 +47,7 @@ struct FileComments {
     bool identityTaken = false;
     bool class11 = false;
     std::string attachedPath;  // where a class-19 comment's bytes were put
+    std::vector<RecordPlace> places;  // the file's records in order
 };
 
 // The chip of a head's identities (null when none).
@@ -55,7 +64,10 @@ int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::u
 
 // The record file's bytes for the image of `body`: head, comments 9 to 11 (unless dropComments),
 // program, option, identity, file word and boot-loader comments in the order of the kind, data,
-// voice. False when the head or a record cannot be built.
+// voice. A file's kept head entries go back as they were read; with the places of a file read
+// before, its records keep their order and its other comments come back in their place (what the
+// file did not hold follows the record the kind's order puts it after). False when the head or a
+// record cannot be built.
 bool WriteRecordBytes(std::string& out, const drvtable::DriverBody& body, const CBurnData& image,
                       const FileComments& comments, bool isOtp, bool dropComments);
 
