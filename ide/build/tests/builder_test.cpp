@@ -114,6 +114,35 @@ TEST_F(ChipFormats, ReducedCopyTakesTheFifoFromTheLastBanks) {
     EXPECT_EQ(std::getenv("QXCFG"), chips) << "the builder's end restores QXCFG";
 }
 
+// The reduced copy over the forms of a format file's memory lines: every line that holds "ram" is a
+// ram line and every other that holds "rom" a rom line, up to the first line after a ram line that
+// holds neither; the lines before stay in front, the rest follows the new memory lines.
+TEST_F(ChipFormats, ReducedCopyFindsTheMemoryLines) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"the memory lines in their place", "; x\n%microcomputer\nrom 0, 7FFFH, 0FFFFH, 0\nram 040H, 07FH, 000H\n%register\nA\n",
+         "; x\n%microcomputer\nrom     0000H, 07effH, 0ffffH, 0000H\nram     00040H, 0007fH, 00000H\n%register\nA\n"},
+        {"a comment that names ram is taken as one", "; ram A0H\nrom 0, 1000H, 0, 0\nram 140H, 17FH, 0, Special\n\nx\n",
+         "rom     0000H, 00f00H, 00000H, 0000H\nram     00140H, 0017fH, 00000H, Special\n\nx\n"},
+        {"a rom line after the ram lines", "ram 40H, 7FH, 0\nram 0C0H, 0FFH, 0\nrom 0, 2000H, 0, 0\nend\n",
+         "rom     0000H, 01f00H, 00000H, 0000H\nram     000c0H, 000ffH, 00000H\nram     00040H, 0007fH, 00000H\nend\n"},
+        {"lines ended by CR LF", "a\r\nrom 0, 1000H, 0, 0\r\nram 40H, 7FH, 0\r\nb\r\n",
+         "a\nrom     0000H, 00f00H, 00000H, 0000H\nram     00040H, 0007fH, 00000H\nb\n"},
+        {"no ram line", "a\nrom 0, 1000H, 0, 0\nb\n", "a\nb\nrom     0000H, 00f00H, 00000H, 0000H\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("chips/QX66X50.fmt", c.text);
+        CQBuilder b(&p, &chip);
+        ASSERT_EQ(b.PrepareReducedFormat(0x100, 0), 1);
+        EXPECT_EQ(dir.Read(tmp + "/QX66X50.fmt"), c.copy);
+    }
+}
+
 TEST_F(ChipFormats, PartialLockCopy) {
     host.tools = dir.path();
     dir.Write("PartialLockMcuInfo.ini",
