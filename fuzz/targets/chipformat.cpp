@@ -11,7 +11,6 @@
 #include "mnemox/names.h"
 #include "platform/text.h"
 #include "chipinfo/fmcuinfo.h"
-#include "selector.h"
 #include "simcore/chip.h"
 #include "support.h"
 
@@ -34,13 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         binder::InstructionTable table;
         table.LoadText(text);
     }
-    ccpick::ReadFormat(text, ccpick::Version::V1);
-    ccpick::ReadFormat(text, ccpick::Version::V2);
+    chipformat::ReadSelectorLayout(text, chipformat::SelectorVersion::V1);
+    chipformat::ReadSelectorLayout(text, chipformat::SelectorVersion::V2);
     kcc::ChipValues values;
     kcc::ScanChipFormat(text, &values);
     chipformat::ReadTablePointer(text);
-    bool bigRom = false, severalRam = false, tabrdc = false;
-    chipinfo::CFmtFile::ReadFacts(text, &bigRom, &severalRam, &tabrdc);
+    chipformat::ReadFormatFacts(text);
     std::string error;
     simcore::ParseChip("QX48R30", text, cfg, &error);
     chipinfo::CFmtFile fmt;

@@ -1,5 +1,6 @@
 // The facts that the looser readers take from the file: the C compilers' memory limits and table
-// pointer, walked word by word over the file's fields, and the lines of a section.
+// pointer, walked word by word over the file's fields, the selectors' memory layout, the IDE's
+// format facts, and the lines of a section.
 #include "chipformat/chipformat.h"
 
 #include "platform/numparse.h"
@@ -28,8 +29,10 @@ public:
     // The next word of the line as a number.
     bool Number(int32_t* value) {
         std::string w;
-        if (!Word(&w)) return false;
-        return w != "\n" && LooseNumber(w, value);
+        uint32_t v = 0;
+        if (!Word(&w) || w == "\n" || !LooseNumber(w, &v)) return false;
+        *value = static_cast<int32_t>(v);
+        return true;
     }
 
 private:
@@ -38,40 +41,34 @@ private:
 
 bool StartsPercent(const std::string& w) { return !w.empty() && w[0] == '%'; }
 
-uint32_t HexDigits(std::string_view s) {
-    uint32_t v = 0;
-    for (char c : s) {
-        int d = plat::HexDigitValue(c);
-        if (d < 0) break;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    return v;
-}
-
 } // namespace
 
-bool LooseNumber(std::string_view w, int32_t* value) {
+bool LooseNumber(std::string_view w, uint32_t* value, NumberRules rules) {
     if (w.empty()) return false;
-    bool letter = false;
+    bool hex = false;
     for (size_t i = 0; i < w.size(); i++) {
         char c = w[i];
-        bool digit = c >= '0' && c <= '9';
-        bool lowerHex = c >= 'a' && c <= 'f';
-        bool upperHex = c >= 'A' && c <= 'F';
+        if (c >= '0' && c <= '9') continue;
+        hex = true;
+        bool lower = c >= 'a' && c <= 'f', upper = c >= 'A' && c <= 'F';
         if (i + 1 < w.size()) {
-            if (!digit && !lowerHex && !upperHex) return false;
-        } else if (!digit && !lowerHex && c != 'h' && c != 'H') {
+            if (!lower && !upper) return false;
+        } else if (!lower && !(upper && rules.upperHexLast) && c != 'h' && c != 'H') {
             return false;
         }
-        if (!digit) letter = true;
     }
+    std::string_view digits = w;
+    if (hex && (w.back() == 'h' || w.back() == 'H')) digits.remove_suffix(1);
+    const uint64_t base = hex ? 16 : 10;
     uint32_t v = 0;
-    if (letter) {
-        v = HexDigits(w);
-    } else {
-        for (char c : w) v = v * 10 + static_cast<uint32_t>(c - '0');
+    bool overflow = false;
+    for (char c : digits) {
+        uint64_t n = v * base + static_cast<uint64_t>(plat::HexDigitValue(c));
+        if (n > UINT32_MAX) overflow = true;
+        v = static_cast<uint32_t>(n);
     }
-    *value = static_cast<int32_t>(v);
+    if (rules.strict && (digits.empty() || overflow)) return false;
+    *value = v;
     return true;
 }
 
@@ -220,6 +217,178 @@ std::optional<int32_t> ReadTablePointer(std::string_view text) {
         if (!sc.SkipLine()) break;
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The selectors' and the IDE's numbers.
+constexpr NumberRules kSelectorNumbers{.strict = true, .upperHexLast = true};
+constexpr NumberRules kFactNumbers{.strict = true};
+
+// Fields 1..count of the line are numbers.
+bool LineNumbers(std::span<const std::string_view> line, size_t count, std::vector<uint32_t>* out) {
+    out->clear();
+    if (line.size() < count + 1) return false;
+    for (size_t i = 1; i <= count; ++i) {
+        uint32_t v = 0;
+        if (!LooseNumber(line[i], &v, kSelectorNumbers)) return false;
+        out->push_back(v);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<SelectorLayout> ReadSelectorLayout(std::string_view text, SelectorVersion version) {
+    enum class Sec { None, Micro, Interrupt, Register, Operand, RegisterInfo, Other };
+    const bool v1 = version == SelectorVersion::V1;
+    SelectorLayout layout;
+    Sec sec = Sec::None;
+    bool ramSeen = false, skipSection = false;
+    std::vector<uint32_t> n;
+    std::vector<std::string_view> line;
+    for (const FormatLine& l : ReadFormatLines(text)) {
+        CutFields(l.text, line);
+        if (line.empty()) continue;
+        std::string_view first = line[0];
+        if (first[0] == ';') continue;
+        if (!SectionName(line).empty()) {
+            skipSection = false;
+            if (plat::IEquals(first, "%microcomputer")) {
+                sec = Sec::Micro;
+            } else if (plat::IEquals(first, "%interrupt")) {
+                sec = Sec::Interrupt;
+            } else if (plat::IEquals(first, "%register")) {
+                if (v1) return layout;
+                sec = Sec::Register;
+            } else if (plat::IEquals(first, "%operand")) {
+                sec = Sec::Operand;
+            } else if (plat::IEquals(first, "%register_info")) {
+                sec = Sec::RegisterInfo;
+            } else if (plat::IEquals(first, "%mnemonic")) {
+                if (!v1) return layout;
+                sec = Sec::Other;
+            } else {
+                sec = Sec::Other;
+            }
+            continue;
+        }
+        if (skipSection) continue;
+        switch (sec) {
+        case Sec::Micro:
+            if (plat::IEquals(first, "rom")) {
+                if (!LineNumbers(line, 3, &n)) return std::nullopt;
+                if (n[1] > 8191) layout.multiRom = true;
+            } else if (plat::IEquals(first, "ram")) {
+                if (!LineNumbers(line, 2, &n)) return std::nullopt;
+                if (!ramSeen) {
+                    ramSeen = true;
+                } else {
+                    layout.multiRam = true;
+                    if (v1) return layout;
+                    skipSection = true;
+                }
+            }
+            break;
+        case Sec::Interrupt:
+            if (plat::IEquals(first, "max") && !LineNumbers(line, 1, &n)) return std::nullopt;
+            break;
+        case Sec::Operand:
+            if (!v1 && (first[0] == '5' || first[0] == '6')) {
+                layout.extendedOperands = true;
+                return layout;
+            }
+            break;
+        case Sec::RegisterInfo:
+            if (plat::IEquals(first, "TBHP") && LineNumbers(line, 2, &n)) return layout;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<FormatFacts> ReadFormatFacts(std::string_view text) {
+    FormatFacts facts;
+    FormatWords words(text);
+    using Words = FormatWords;
+    // The next field of the line as a number.
+    auto number = [&words](uint32_t* v) {
+        std::string_view w;
+        return words.Next(&w) == Words::Field && LooseNumber(w, v, kFactNumbers);
+    };
+    std::string_view w;
+    Words::Kind k = words.Next(&w);
+    while (k != Words::End) {
+        if (k == Words::LineEnd) {
+            k = words.Next(&w);
+            continue;
+        }
+        if (w[0] == ';') {
+            words.SkipLine();
+            k = words.Next(&w);
+            continue;
+        }
+        if (w == "%microcomputer") {
+            words.SkipLine();
+            int ramLines = 0;
+            bool pending = false;  // w holds the word that ended the section, handled next
+            for (;;) {
+                k = words.Next(&w);
+                if (k == Words::End) break;
+                if (k == Words::LineEnd) continue;
+                if (w[0] == '%') {
+                    pending = true;
+                    break;
+                }
+                uint32_t x = 0;
+                if (w == "rom") {
+                    uint32_t end = 0;
+                    if (!number(&x) || !number(&end) || !number(&x)) return std::nullopt;
+                    if (end > 8191) facts.bigRom = true;
+                } else if (w == "ram") {
+                    if (++ramLines == 2) {
+                        facts.severalRam = true;
+                        words.SkipLine();
+                        break;
+                    }
+                    if (!number(&x) || !number(&x)) return std::nullopt;
+                }
+                words.SkipLine();
+            }
+            if (!pending) k = words.Next(&w);
+            continue;
+        }
+        if (w == "%mnemonic") {
+            words.Next(&w);  // normally the line end
+            for (;;) {
+                k = words.Next(&w);
+                if (k == Words::End) break;
+                uint32_t n = 0;
+                if (k != Words::Field || !LooseNumber(w, &n, kFactNumbers)) return std::nullopt;
+                if (n == 2) break;
+                std::string_view fourth;
+                bool lineEnded = false;
+                for (int i = 0; i < 3; ++i) {
+                    if (words.Next(&w) != Words::Field) {
+                        lineEnded = true;
+                        break;
+                    }
+                    fourth = w;
+                }
+                if (!lineEnded && plat::IStartsWith(fourth, "tabrdc")) {
+                    facts.tableRead = true;
+                    break;
+                }
+                if (!lineEnded) words.SkipLine();
+            }
+            break;  // reading ends after the instruction forms
+        }
+        words.SkipLine();
+        k = words.Next(&w);
+    }
+    return facts;
 }
 
 std::vector<std::string_view> ReadSectionLines(std::string_view text, std::string_view section,

@@ -224,16 +224,102 @@ TEST(ChipFormatFacts, TheTablePointerAndTheLooseNumbers) {
     struct Number {
         const char* text;
         bool ok;
-        int32_t value;
+        uint32_t value;
     } numbers[] = {{"10", true, 10}, {"10h", true, 16}, {"0FFH", true, 255}, {"7fff", true, 0x7FFF},
                    {"1a", true, 0x1A},  {"h", true, 0},     {"1A", false, 0},   {"1x", false, 0},
                    {"", false, 0}};
     for (const Number& n : numbers) {
-        int32_t v = -1;
+        uint32_t v = 1234;
         EXPECT_EQ(chipformat::LooseNumber(n.text, &v), n.ok) << n.text;
         if (n.ok) {
             EXPECT_EQ(v, n.value) << n.text;
         }
+    }
+}
+
+// The selectors' layout, each version on the same text: "-" a failed read, else the flags that are
+// set (r multi-ROM, m multi-RAM, e extended operands).
+TEST(ChipFormatFacts, TheSelectorsLayout) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* v1;
+        const char* v2;
+    };
+    const Case cases[] = {
+        {"names without regard to case", "%MicroComputer\nROM 0 2000h 0\nRam 0 7Fh\n%REGISTER\n%Mnemonic\n", "r", "r"},
+        {"fields cut at commas, tabs and CRs", "%microcomputer\r\nrom\t0,,2000h ,0\r\n%register\r\n%mnemonic\r\n", "r", "r"},
+        {"an upper-case hexadecimal letter may end a number", "%microcomputer\nrom 0 20AB 0\n%register\n%mnemonic\n", "r", "r"},
+        {"a lone h is no number", "%microcomputer\nrom 0 h 0\n%register\n%mnemonic\n", "-", "-"},
+        {"a number that does not fit", "%microcomputer\nrom 0 100000000h 0\n%register\n%mnemonic\n", "-", "-"},
+        {"the rom line's end only", "%microcomputer\nrom 9000 0 0\n%register\n%mnemonic\n", "", ""},
+        {"a short rom line", "%microcomputer\nrom 0 2000h\n%register\n%mnemonic\n", "-", "-"},
+        {"a comment line", "%microcomputer\n;rom x\n %register\n%mnemonic\n", "", ""},
+        {"a word that is not first decides nothing", "%microcomputer\nx rom\nx %register\n%mnemonic\n", "-", ""},
+        {"a second ram line needs its numbers", "%microcomputer\nram 0 1\nram x 1\n%register\n%mnemonic\n", "-", "-"},
+        {"after a second ram line v2 skips the section",
+         "%microcomputer\nram 0 1\nram 2 3\nrom 0 2000h 0\n%register\n%mnemonic\n", "m", "m"},
+        {"ram lines count over sections",
+         "%microcomputer\nram 0 1\n%interrupt\n%microcomputer\nram 2 3\n%register\n%mnemonic\n", "m", "m"},
+        {"v1 ends at a second ram line", "%microcomputer\nram 0 1\nram 2 3\n", "m", "-"},
+        {"interrupt max needs its number", "%interrupt\nmax x\n%register\n%mnemonic\n", "-", "-"},
+        {"interrupt max", "%interrupt\nmax 4\n%register\n%mnemonic\n", "", ""},
+        {"v2 skips the registers", "%register\nrom 0 x 0\n%mnemonic\n", "", ""},
+        {"v1 reads on past the forms", "%mnemonic\n%microcomputer\nrom 0 2000h 0\n%register\n", "r", ""},
+        {"v2 extended operands", "%operand\n0 1 0 0\n6 1 0 0\n", "-", "e"},
+        {"v2 a %mnemonic first word in the operands", "%operand\n0 1 0 0\n%mnemonic\n", "-", ""},
+        {"a TBHP line ends the read", "%register_info\nTBHP 1Fh 0\n", "", ""},
+        {"a TBHP line with a bad number reads on", "%register_info\nTBHP 1Fh\nTBHP x 0\n", "-", "-"},
+        {"the file ends first", "%microcomputer\nrom 0 2000h 0\n", "-", "-"},
+    };
+    auto flags = [](const std::optional<chipformat::SelectorLayout>& l) {
+        if (!l) return std::string("-");
+        return std::string(l->multiRom ? "r" : "") + (l->multiRam ? "m" : "") + (l->extendedOperands ? "e" : "");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(flags(chipformat::ReadSelectorLayout(c.text, chipformat::SelectorVersion::V1)), c.v1);
+        EXPECT_EQ(flags(chipformat::ReadSelectorLayout(c.text, chipformat::SelectorVersion::V2)), c.v2);
+    }
+}
+
+// The IDE's format facts: "-" a format error, else the flags that are set (r big ROM,
+// m several ram lines, t TABRDC).
+TEST(ChipFormatFacts, TheFormatFacts) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* facts;
+    };
+    const Case cases[] = {
+        {"no sections", "", ""},
+        {"names as written", "%MICROCOMPUTER\nrom 0 2000H 0\n%microcomputer\nROM 0 2000H 0\n", ""},
+        {"any rom line", "%microcomputer\nrom 0 10 0\nrom 0 2000H 0\n", "r"},
+        {"fields cut at commas, tabs and CRs", "%microcomputer\r\nrom\t0,,2000H ,0\r\n", "r"},
+        {"a lone h is no number", "%microcomputer\nrom 0 h 0\n", "-"},
+        {"a number that does not fit", "%microcomputer\nrom 0 100000000H 0\n", "-"},
+        {"the numbers are on the line", "%microcomputer\nrom 0 2000H\n0\n", "-"},
+        {"the first ram line needs two numbers", "%microcomputer\nram 0\n", "-"},
+        {"the ram count starts again in each section",
+         "%microcomputer\nram 0 1\n%x\n%microcomputer\nram 2 3\n", ""},
+        {"the rest of the section after a second ram line", "%microcomputer\nram 0 1\nram\nrom 0 2000H 0\n", "m"},
+        {"a comment line", "; %mnemonic\n%microcomputer\n;rom x\n", ""},
+        {"other sections are passed over", "%register\nrom 0 x 0\n%interrupt\nmax x\n", ""},
+        {"the word after %mnemonic is dropped", "%mnemonic x 1 0 0 tabrdc\n", "t"},
+        {"a form line after the dropped word", "%mnemonic x\n", "-"},
+        {"a form line must open with a number", "%mnemonic\n; c\n", "-"},
+        {"an empty form line", "%mnemonic\n\n", "-"},
+        {"a short form line", "%mnemonic\n1 0\n1 0 0 TabRdcX\n", "t"},
+        {"a two-word form ends the scan", "%mnemonic\n2 0 0 tabrdc\n1 0 0 tabrdc\n", ""},
+        {"reading ends after the forms", "%mnemonic\n1 0 0 tabrdc\n%microcomputer\nrom 0 x 0\n", "t"},
+        {"the last line without its end", "%microcomputer\nrom 0 2000H 0", "r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string facts = "-";
+        if (auto f = chipformat::ReadFormatFacts(c.text))
+            facts = std::string(f->bigRom ? "r" : "") + (f->severalRam ? "m" : "") + (f->tableRead ? "t" : "");
+        EXPECT_EQ(facts, c.facts);
     }
 }
 

@@ -49,127 +49,6 @@ bool LoadFMCUInfoIni(CFMCUInfo& list, const std::string& folder) {
 
 // --- format file facts ---
 
-namespace {
-
-bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The format file's number rule: the last character decides the radix.
-bool FmtNumber(std::string_view w, uint32_t* value) {
-    if (w.empty()) return false;
-    bool letter = false;
-    for (size_t i = 0; i + 1 < w.size(); ++i) {
-        if (IsHexLetter(w[i])) letter = true;
-        else if (!IsDigit(w[i])) return false;
-    }
-    char last = w.back();
-    std::string_view digits = w;
-    int base;
-    if (last == 'H' || last == 'h') {
-        base = 16;
-        digits.remove_suffix(1);
-    } else if (IsDigit(last)) {
-        base = letter ? 16 : 10;
-    } else if (last >= 'a' && last <= 'f') {
-        base = 16;
-    } else {
-        return false;
-    }
-    if (digits.empty()) return false;
-    plat::U32Result r = plat::StrToU32(digits, base);
-    if (!r.ok || r.end != digits.size()) return false;
-    *value = r.value;
-    return true;
-}
-
-} // namespace
-
-bool CFmtFile::ReadFacts(std::string_view text, bool* bigRom, bool* severalRam, bool* tabrdc) {
-    bool big = false, several = false, tab = false;
-    chipformat::FormatWords words(text);
-    using Words = chipformat::FormatWords;
-    std::string_view w;
-    Words::Kind k = words.Next(&w);
-    bool pending = false;  // w holds a word that ended a part and is handled next
-    while (k != Words::End) {
-        if (k == Words::LineEnd) {
-            k = words.Next(&w);
-            continue;
-        }
-        if (w[0] == ';') {
-            words.SkipLine();
-            k = words.Next(&w);
-            continue;
-        }
-        if (w == "%microcomputer") {
-            words.SkipLine();
-            int ramLines = 0;
-            pending = false;
-            for (;;) {
-                k = words.Next(&w);
-                if (k == Words::End) break;
-                if (k == Words::LineEnd) continue;
-                if (w[0] == '%') {
-                    pending = true;
-                    break;
-                }
-                if (w == "rom") {
-                    uint32_t n[3];
-                    for (uint32_t& x : n) {
-                        if (words.Next(&w) != Words::Field || !FmtNumber(w, &x)) return false;
-                    }
-                    if (n[1] > 8191) big = true;
-                } else if (w == "ram") {
-                    if (++ramLines == 2) {
-                        several = true;
-                        words.SkipLine();
-                        break;
-                    }
-                    uint32_t n[2];
-                    for (uint32_t& x : n) {
-                        if (words.Next(&w) != Words::Field || !FmtNumber(w, &x)) return false;
-                    }
-                }
-                words.SkipLine();
-            }
-            if (pending) continue;  // the word that ended the part is looked at again
-            k = words.Next(&w);
-            continue;
-        }
-        if (w == "%mnemonic") {
-            words.Next(&w);  // normally the line end
-            for (;;) {
-                k = words.Next(&w);
-                if (k == Words::End) break;
-                uint32_t n = 0;
-                if (k != Words::Field || !FmtNumber(w, &n)) return false;
-                if (n == 2) break;
-                std::string_view fourth;
-                bool lineEnded = false;
-                for (int i = 0; i < 3; ++i) {
-                    if (words.Next(&w) != Words::Field) {
-                        lineEnded = true;
-                        break;
-                    }
-                    fourth = w;
-                }
-                if (!lineEnded && plat::IStartsWith(fourth, "tabrdc")) {
-                    tab = true;
-                    break;
-                }
-                if (!lineEnded) words.SkipLine();
-            }
-            break;  // reading ends after the instruction table
-        }
-        words.SkipLine();
-        k = words.Next(&w);
-    }
-    if (bigRom) *bigRom = big;
-    if (severalRam) *severalRam = several;
-    if (tabrdc) *tabrdc = tab;
-    return true;
-}
-
 bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool* tabrdc, std::string* message) {
     std::string fileName = std::string(chip) + ".fmt";
     auto fail = [&](const char* pattern) {
@@ -179,13 +58,20 @@ bool CFmtFile::Load(std::string_view chip, bool* bigRom, bool* severalRam, bool*
     std::optional<std::string> path = IsPlainChipName(chip) ? FindChipFile(fileName) : std::nullopt;
     std::optional<std::string> text = path ? plat::ReadFileBytes(*path) : std::nullopt;
     if (!text) return fail("Error:%s not found!");
-    if (!ReadFacts(*text, bigRom, severalRam, tabrdc)) return fail("Error:%s format error");
+    std::optional<chipformat::FormatFacts> facts = chipformat::ReadFormatFacts(*text);
+    if (!facts) return fail("Error:%s format error");
+    if (bigRom) *bigRom = facts->bigRom;
+    if (severalRam) *severalRam = facts->severalRam;
+    if (tabrdc) *tabrdc = facts->tableRead;
     return true;
 }
 
 // --- rom and ram lines ---
 
 namespace {
+
+bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A hexadecimal number at p, then one skipped character (its 'H') and any blanks and commas.
 bool BankNumber(std::string_view s, size_t& p, uint32_t* value) {

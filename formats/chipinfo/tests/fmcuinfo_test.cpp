@@ -116,47 +116,6 @@ TEST(FmtFile, FormatRules) {
     EXPECT_EQ(msg, "Error:../T.fmt not found!");
 }
 
-// The facts reader's rules on the text: "-" a format error, else the flags that are set (r big ROM,
-// m several ram lines, t TABRDC).
-TEST(FmtFile, FactsReaderRules) {
-    struct Case {
-        const char* what;
-        const char* text;
-        const char* facts;
-    };
-    const Case cases[] = {
-        {"no sections", "", ""},
-        {"names as written", "%MICROCOMPUTER\nrom 0 2000H 0\n%microcomputer\nROM 0 2000H 0\n", ""},
-        {"any rom line", "%microcomputer\nrom 0 10 0\nrom 0 2000H 0\n", "r"},
-        {"fields cut at commas, tabs and CRs", "%microcomputer\r\nrom\t0,,2000H ,0\r\n", "r"},
-        {"a lone h is no number", "%microcomputer\nrom 0 h 0\n", "-"},
-        {"a number that does not fit", "%microcomputer\nrom 0 100000000H 0\n", "-"},
-        {"the numbers are on the line", "%microcomputer\nrom 0 2000H\n0\n", "-"},
-        {"the first ram line needs two numbers", "%microcomputer\nram 0\n", "-"},
-        {"the ram count starts again in each section",
-         "%microcomputer\nram 0 1\n%x\n%microcomputer\nram 2 3\n", ""},
-        {"the rest of the section after a second ram line", "%microcomputer\nram 0 1\nram\nrom 0 2000H 0\n", "m"},
-        {"a comment line", "; %mnemonic\n%microcomputer\n;rom x\n", ""},
-        {"other sections are passed over", "%register\nrom 0 x 0\n%interrupt\nmax x\n", ""},
-        {"the word after %mnemonic is dropped", "%mnemonic x 1 0 0 tabrdc\n", "t"},
-        {"a form line after the dropped word", "%mnemonic x\n", "-"},
-        {"a form line must open with a number", "%mnemonic\n; c\n", "-"},
-        {"an empty form line", "%mnemonic\n\n", "-"},
-        {"a short form line", "%mnemonic\n1 0\n1 0 0 TabRdcX\n", "t"},
-        {"a two-word form ends the scan", "%mnemonic\n2 0 0 tabrdc\n1 0 0 tabrdc\n", ""},
-        {"reading ends after the forms", "%mnemonic\n1 0 0 tabrdc\n%microcomputer\nrom 0 x 0\n", "t"},
-        {"the last line without its end", "%microcomputer\nrom 0 2000H 0", "r"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        bool big = false, several = false, tab = false;
-        std::string facts = "-";
-        if (CFmtFile::ReadFacts(c.text, &big, &several, &tab))
-            facts = std::string(big ? "r" : "") + (several ? "m" : "") + (tab ? "t" : "");
-        EXPECT_EQ(facts, c.facts);
-    }
-}
-
 TEST(FmtFile, BankLinesCutAndWritten) {
     CFmtFile::Banks banks;
     CFmtFile::ParseBankLine("ram 040H, 0FFH, 000H", banks);

@@ -107,10 +107,16 @@ uint32_t ReadInterruptMax(std::string_view text);
 
 // ---- the facts the looser readers take ----
 
+// How strict a looser reader is about a number (LooseNumber).
+struct NumberRules {
+    bool strict = false;        // digits must stand before an h and the value must fit 32 bits (else it wraps)
+    bool upperHexLast = false;  // an upper-case A-F may end the number too
+};
+
 // A number as the looser readers take one: hexadecimal digits of either case, the last a digit,
-// a-f, h or H; hexadecimal (read up to the first non-digit) when any character is not a decimal
-// digit, else decimal. Values wrap at 32 bits.
-bool LooseNumber(std::string_view w, int32_t* value);
+// a-f, h or H; hexadecimal (without its h) when any character is not a decimal digit, else
+// decimal. Values wrap at 32 bits; a lone h is 0.
+bool LooseNumber(std::string_view w, uint32_t* value, NumberRules rules = {});
 
 // The memory limits of the C compilers: the last address of the first rom line, the start of the
 // first ram line, the max of %interrupt.
@@ -129,6 +135,37 @@ bool ReadMemoryLimits(std::string_view text, MemoryLimits* limits);
 // The table pointer: the address on the first TBHP line of a %register_info section; nullopt
 // without one or when its number is bad.
 std::optional<int32_t> ReadTablePointer(std::string_view text);
+
+// The memory layout by which the C compiler selectors choose a compiler.
+struct SelectorLayout {
+    bool multiRom = false;          // a rom line's end above 8191
+    bool multiRam = false;          // a second ram line
+    bool extendedOperands = false;  // (version 2) an %operand line whose first word opens with 5 or 6
+};
+enum class SelectorVersion : uint8_t { V1, V2 };
+
+// The selectors' walk over the lines' fields: the first field decides a line, one opening with ';'
+// is passed over; section and key words match whole, without regard to case; numbers are strict
+// and may end in an upper-case letter. %microcomputer: a rom line with three numbers, ram lines
+// with two (the second sets multiRam and ends the read in version 1, else the section); %interrupt:
+// a max line with a number. %register ends the read in version 1, %mnemonic in version 2, as do an
+// extended operand (version 2) and a TBHP line of %register_info with two numbers. nullopt when a
+// number is bad or the file ends first.
+std::optional<SelectorLayout> ReadSelectorLayout(std::string_view text, SelectorVersion version);
+
+// The facts the IDE's build takes from the file.
+struct FormatFacts {
+    bool bigRom = false;      // a rom line's end above 8191
+    bool severalRam = false;  // a second ram line in a %microcomputer section
+    bool tableRead = false;   // a one-word form before the first two-word one is named tabrdc...
+};
+
+// The IDE's walk over the file's words (FormatWords): names match as written and numbers are
+// strict. %microcomputer: rom lines with three numbers, a first ram line with two, a second ends
+// the section; %mnemonic: the word after it is dropped, then each line must open with a number,
+// 2 ends the scan, a fourth word opening with "tabrdc" (no case) sets tableRead and ends it; the
+// read ends with the forms. nullopt when a number is bad or missing.
+std::optional<FormatFacts> ReadFormatFacts(std::string_view text);
 
 // How the looser readers take the lines of a section.
 struct SectionLineRules {

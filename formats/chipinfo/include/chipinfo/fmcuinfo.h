@@ -59,14 +59,12 @@ public:
     Banks m_arrBanks;
     std::array<uint16_t, 4> m_wRom{};
 
-    // Reads the chip's format file ("<chip>.fmt" in the current folder or along QXCFG): whether the
-    // ROM ends above 8191, whether there are several ram lines, whether the instruction table has
-    // TABRDC. On failure *message is "Error:<chip>.fmt not found!" or "Error:<chip>.fmt format error".
+    // Reads the chip's format file ("<chip>.fmt" in the current folder or along QXCFG) for the
+    // facts of chipformat::ReadFormatFacts: whether the ROM ends above 8191, whether there are
+    // several ram lines, whether the instruction table has TABRDC. On failure *message is
+    // "Error:<chip>.fmt not found!" or "Error:<chip>.fmt format error".
     static bool Load(std::string_view chip, bool* bigRom, bool* severalRam, bool* tabrdc,
                      std::string* message);
-    // The three facts of a format file's text; false when it is badly formed (the facts are then
-    // left as they were).
-    static bool ReadFacts(std::string_view text, bool* bigRom, bool* severalRam, bool* tabrdc);
 
     // A "ram start, end, third[, Special]" line: the first three characters are dropped.
     static void ParseBankLine(std::string_view line, Banks& banks);

@@ -119,114 +119,6 @@ CommandLine ParseCommandLine(std::string_view text, Version version) {
     return cl;
 }
 
-namespace {
-
-// A number of the selectors' reader: decimal digits, or hexadecimal when a letter a-f occurs or
-// it ends in h/H. Anything else makes it invalid.
-bool ParseNumber(std::string_view w, uint32_t* value) {
-    if (w.empty()) return false;
-    bool hex = false;
-    if (w.back() == 'h' || w.back() == 'H') {
-        hex = true;
-        w.remove_suffix(1);
-        if (w.empty()) return false;
-    }
-    for (char c : w) {
-        if (c >= '0' && c <= '9') continue;
-        if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
-            hex = true;
-            continue;
-        }
-        return false;
-    }
-    plat::U32Result r = plat::StrToU32(w, hex ? 16 : 10);
-    if (!r.ok || r.end != w.size()) return false;
-    *value = r.value;
-    return true;
-}
-
-bool Numbers(std::span<const std::string_view> line, size_t count, std::vector<uint32_t>* out) {
-    out->clear();
-    if (line.size() < count + 1) return false;
-    for (size_t i = 1; i <= count; ++i) {
-        uint32_t v = 0;
-        if (!ParseNumber(line[i], &v)) return false;
-        out->push_back(v);
-    }
-    return true;
-}
-
-} // namespace
-
-std::optional<Layout> ReadFormat(std::string_view text, Version version) {
-    enum class Sec { None, Micro, Interrupt, Register, Operand, RegisterInfo, Other };
-    Layout layout;
-    Sec sec = Sec::None;
-    bool ramSeen = false, skipSection = false;
-    std::vector<uint32_t> n;
-    std::vector<std::string_view> line;
-    for (const chipformat::FormatLine& l : chipformat::ReadFormatLines(text)) {
-        chipformat::CutFields(l.text, line);
-        if (line.empty()) continue;
-        std::string_view first = line[0];
-        if (first[0] == ';') continue;
-        if (!chipformat::SectionName(line).empty()) {
-            skipSection = false;
-            if (plat::IEquals(first, "%microcomputer")) {
-                sec = Sec::Micro;
-            } else if (plat::IEquals(first, "%interrupt")) {
-                sec = Sec::Interrupt;
-            } else if (plat::IEquals(first, "%register")) {
-                if (version == Version::V1) return layout;
-                sec = Sec::Register;
-            } else if (plat::IEquals(first, "%operand")) {
-                sec = Sec::Operand;
-            } else if (plat::IEquals(first, "%register_info")) {
-                sec = Sec::RegisterInfo;
-            } else if (plat::IEquals(first, "%mnemonic")) {
-                if (version == Version::V2) return layout;
-                sec = Sec::Other;
-            } else {
-                sec = Sec::Other;
-            }
-            continue;
-        }
-        if (skipSection) continue;
-        switch (sec) {
-        case Sec::Micro:
-            if (plat::IEquals(first, "rom")) {
-                if (!Numbers(line, 3, &n)) return std::nullopt;
-                if (n[1] > 8191) layout.multiRom = true;
-            } else if (plat::IEquals(first, "ram")) {
-                if (!Numbers(line, 2, &n)) return std::nullopt;
-                if (!ramSeen) {
-                    ramSeen = true;
-                } else {
-                    layout.multiRam = true;
-                    if (version == Version::V1) return layout;
-                    skipSection = true;
-                }
-            }
-            break;
-        case Sec::Interrupt:
-            if (plat::IEquals(first, "max") && !Numbers(line, 1, &n)) return std::nullopt;
-            break;
-        case Sec::Operand:
-            if (version == Version::V2 && (first[0] == '5' || first[0] == '6')) {
-                layout.extendedOperands = true;
-                return layout;
-            }
-            break;
-        case Sec::RegisterInfo:
-            if (plat::IEquals(first, "TBHP") && Numbers(line, 2, &n)) return layout;
-            break;
-        default:
-            break;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string ChooseCompiler(Version version, const Layout& layout, bool optimise, std::string_view chip) {
     if (version == Version::V1) {
         if (layout.multiRom) return "kcc1c";
@@ -264,7 +156,7 @@ int Run(Version version, std::string_view commandText) {
     std::optional<Layout> layout;
     if (cl.chipFound)
         if (auto path = FindFormatFile(cl.chip, ownDir))
-            if (auto text = plat::ReadFileBytes(*path)) layout = ReadFormat(*text, version);
+            if (auto text = plat::ReadFileBytes(*path)) layout = chipformat::ReadSelectorLayout(*text, version);
     if (!layout) {
         // Without the chip's memory layout no compiler is known to fit: running a default one would
         // build for the wrong memory model, so ccpick1 fails here as ccpick2 does.

@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "chipformat/chipformat.h"
 #include "platform/window.h"
 
 namespace ccpick {
 
-enum class Version { V1, V2 };
+using Version = chipformat::SelectorVersion;
 
 struct CommandLine {
     plat::Hwnd receiver = 0;
@@ -31,14 +32,8 @@ CommandLine ParseCommandLine(std::string_view text, Version version);
 // Words at blanks, tabs and line feeds; a double-quoted part stays in its word, quotes kept.
 std::vector<std::string> SplitWords(std::string_view text);
 
-struct Layout {
-    bool multiRom = false;
-    bool multiRam = false;
-    bool extendedOperands = false; // ccpick2 only
-};
-
-// The selectors' own reader of the chip format file text. nullopt when the read fails.
-std::optional<Layout> ReadFormat(std::string_view text, Version version);
+// The memory layout, as chipformat::ReadSelectorLayout reads it from the chip format file.
+using Layout = chipformat::SelectorLayout;
 
 // The compiler's program name (in the selector's folder).
 std::string ChooseCompiler(Version version, const Layout& layout, bool optimise, std::string_view chip);

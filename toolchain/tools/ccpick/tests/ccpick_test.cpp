@@ -63,58 +63,12 @@ TEST(CcPick, ReadsTheMemoryLayout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto l = ccpick::ReadFormat(c.text, c.version);
+        auto l = chipformat::ReadSelectorLayout(c.text, c.version);
         ASSERT_EQ(l.has_value(), c.ok);
         if (!l) continue;
         EXPECT_EQ(l->multiRom, c.rom);
         EXPECT_EQ(l->multiRam, c.ram);
         EXPECT_EQ(l->extendedOperands, c.ext);
-    }
-}
-
-// The reader's rules, each version on the same text: "-" a failed read, else the flags that are
-// set (r multi-ROM, m multi-RAM, e extended operands).
-TEST(CcPick, ReaderRules) {
-    struct Case {
-        const char* what;
-        const char* text;
-        const char* v1;
-        const char* v2;
-    };
-    const Case cases[] = {
-        {"names without regard to case", "%MicroComputer\nROM 0 2000h 0\nRam 0 7Fh\n%REGISTER\n%Mnemonic\n", "r", "r"},
-        {"fields cut at commas, tabs and CRs", "%microcomputer\r\nrom\t0,,2000h ,0\r\n%register\r\n%mnemonic\r\n", "r", "r"},
-        {"an upper-case hexadecimal letter may end a number", "%microcomputer\nrom 0 20AB 0\n%register\n%mnemonic\n", "r", "r"},
-        {"a lone h is no number", "%microcomputer\nrom 0 h 0\n%register\n%mnemonic\n", "-", "-"},
-        {"a number that does not fit", "%microcomputer\nrom 0 100000000h 0\n%register\n%mnemonic\n", "-", "-"},
-        {"the rom line's end only", "%microcomputer\nrom 9000 0 0\n%register\n%mnemonic\n", "", ""},
-        {"a short rom line", "%microcomputer\nrom 0 2000h\n%register\n%mnemonic\n", "-", "-"},
-        {"a comment line", "%microcomputer\n;rom x\n %register\n%mnemonic\n", "", ""},
-        {"a word that is not first decides nothing", "%microcomputer\nx rom\nx %register\n%mnemonic\n", "-", ""},
-        {"a second ram line needs its numbers", "%microcomputer\nram 0 1\nram x 1\n%register\n%mnemonic\n", "-", "-"},
-        {"after a second ram line v2 skips the section",
-         "%microcomputer\nram 0 1\nram 2 3\nrom 0 2000h 0\n%register\n%mnemonic\n", "m", "m"},
-        {"ram lines count over sections",
-         "%microcomputer\nram 0 1\n%interrupt\n%microcomputer\nram 2 3\n%register\n%mnemonic\n", "m", "m"},
-        {"v1 ends at a second ram line", "%microcomputer\nram 0 1\nram 2 3\n", "m", "-"},
-        {"interrupt max needs its number", "%interrupt\nmax x\n%register\n%mnemonic\n", "-", "-"},
-        {"interrupt max", "%interrupt\nmax 4\n%register\n%mnemonic\n", "", ""},
-        {"v2 skips the registers", "%register\nrom 0 x 0\n%mnemonic\n", "", ""},
-        {"v1 reads on past the forms", "%mnemonic\n%microcomputer\nrom 0 2000h 0\n%register\n", "r", ""},
-        {"v2 extended operands", "%operand\n0 1 0 0\n6 1 0 0\n", "-", "e"},
-        {"v2 a %mnemonic first word in the operands", "%operand\n0 1 0 0\n%mnemonic\n", "-", ""},
-        {"a TBHP line ends the read", "%register_info\nTBHP 1Fh 0\n", "", ""},
-        {"a TBHP line with a bad number reads on", "%register_info\nTBHP 1Fh\nTBHP x 0\n", "-", "-"},
-        {"the file ends first", "%microcomputer\nrom 0 2000h 0\n", "-", "-"},
-    };
-    auto flags = [](const std::optional<ccpick::Layout>& l) {
-        if (!l) return std::string("-");
-        return std::string(l->multiRom ? "r" : "") + (l->multiRam ? "m" : "") + (l->extendedOperands ? "e" : "");
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(flags(ccpick::ReadFormat(c.text, Version::V1)), c.v1);
-        EXPECT_EQ(flags(ccpick::ReadFormat(c.text, Version::V2)), c.v2);
     }
 }
 
@@ -143,8 +97,8 @@ TEST(CcPick, BundledChips) {
         SCOPED_TRACE(c.chip);
         auto text = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/" + c.chip + ".fmt");
         if (!text) GTEST_SKIP() << "no bundled chip format file";
-        auto v2 = ccpick::ReadFormat(*text, Version::V2);
-        auto v1 = ccpick::ReadFormat(*text, Version::V1);
+        auto v2 = chipformat::ReadSelectorLayout(*text, Version::V2);
+        auto v1 = chipformat::ReadSelectorLayout(*text, Version::V1);
         ASSERT_TRUE(v2 && v1);
         EXPECT_EQ(ccpick::ChooseCompiler(Version::V2, *v2, false, c.chip), c.v2);
         EXPECT_EQ(ccpick::ChooseCompiler(Version::V1, *v1, false, c.chip), c.v1);
