@@ -1,7 +1,7 @@
 // Chip format files (<chip>.fmt): every reader of the suite on the same text: the model reader
 // with the assembler's and the simulator core's use of it (with the chip's bundled configuration),
 // its lines and fields and the readers on them: the linker's instruction table, the compiler's
-// chip values, the compiler selectors' and the IDE's format facts; the IDE's memory-line reader.
+// chip values, the compiler selectors' and the IDE's format facts; the IDE's memory lines.
 #include "records/cfgcodec.h"
 #include "chipformat/chipformat.h"
 #include "insttable.h"
@@ -9,7 +9,6 @@
 #include "mnemox/arena.h"
 #include "mnemox/chipfmt.h"
 #include "mnemox/names.h"
-#include "platform/text.h"
 #include "chipinfo/fmcuinfo.h"
 #include "simcore/chip.h"
 #include "support.h"
@@ -43,11 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     simcore::ParseChip("QX48R30", text, cfg, &error);
     chipinfo::CFmtFile fmt;
     chipinfo::CFmtFile::Banks banks;
-    for (std::string_view line : plat::SplitTextLines(text)) {
-        std::string_view l = plat::TrimView(line);
-        if (l.size() >= 3 && plat::IStartsWith(l, "ram")) chipinfo::CFmtFile::ParseBankLine(l, banks);
-        if (l.size() >= 3 && plat::IStartsWith(l, "rom")) chipinfo::CFmtFile::ParseRomLine(l, fmt);
-    }
+    chipformat::MemoryLines memory = chipformat::SplitMemoryLines(text);
+    for (std::string_view l : memory.ram) chipinfo::CFmtFile::ParseBankLine(l, banks);
+    for (std::string_view l : memory.rom) chipinfo::CFmtFile::ParseRomLine(l, fmt);
+    chipformat::LinesFrom(text, "%register");
     std::string lines;
     chipinfo::CFmtFile::WriteRamLines(banks, lines);
     return 0;

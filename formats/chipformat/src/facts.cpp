@@ -1,7 +1,9 @@
 // The facts that the looser readers take from the file: the C compilers' memory limits and table
 // pointer, walked word by word over the file's fields, the selectors' memory layout, the IDE's
-// format facts, and the lines of a section.
+// format facts, the lines of a section, and the lines that the IDE's copies of the file rewrite.
 #include "chipformat/chipformat.h"
+
+#include <algorithm>
 
 #include "platform/numparse.h"
 #include "platform/text.h"
@@ -410,6 +412,34 @@ std::vector<std::string_view> ReadSectionLines(std::string_view text, std::strin
         if (in) out.push_back(line);
     }
     return out;
+}
+
+MemoryLines SplitMemoryLines(std::string_view text) {
+    MemoryLines out;
+    std::vector<std::string_view> lines = plat::SplitTextLines(text);
+    bool ramSeen = false;
+    size_t i = 0;
+    for (; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (line.find("ram") != std::string_view::npos) {
+            out.ram.push_back(line);
+            ramSeen = true;
+        } else if (line.find("rom") != std::string_view::npos) {
+            out.rom.push_back(line);
+        } else if (ramSeen) {
+            break;
+        } else {
+            out.before.push_back(line);
+        }
+    }
+    out.after.assign(lines.begin() + static_cast<ptrdiff_t>(i), lines.end());
+    return out;
+}
+
+std::vector<std::string_view> LinesFrom(std::string_view text, std::string_view opening) {
+    std::vector<std::string_view> lines = plat::SplitTextLines(text);
+    auto first = std::find_if(lines.begin(), lines.end(), [&](std::string_view l) { return l.starts_with(opening); });
+    return {first, lines.end()};
 }
 
 } // namespace chipformat

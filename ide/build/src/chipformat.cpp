@@ -7,6 +7,7 @@
 #include "build/buildenv.h"
 #include "build/builder.h"
 #include "build/buildhost.h"
+#include "chipformat/chipformat.h"
 #include "platform/fs.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -19,12 +20,6 @@
 namespace build {
 
 namespace {
-
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    for (std::string_view line : plat::SplitTextLines(text)) lines.emplace_back(line);
-    return lines;
-}
 
 std::string TempCopyPath(const std::string& chip) {
     std::string folder;
@@ -61,35 +56,17 @@ int CQBuilder::PrepareReducedFormat(uint32_t bootSize, uint32_t fifoSize) {
     if (!source) return 0;
     auto bytes = plat::ReadFileBytes(*source);
     if (!bytes) return 0;
-    std::vector<std::string> lines = SplitLines(*bytes);
+    chipformat::MemoryLines lines = chipformat::SplitMemoryLines(*bytes);
     chipinfo::CFmtFile fmt;
+    for (std::string_view line : lines.ram) chipinfo::CFmtFile::ParseBankLine(line, fmt.m_arrBanks);
+    for (std::string_view line : lines.rom) chipinfo::CFmtFile::ParseRomLine(line, fmt);
     std::string out;
-    bool ramSeen = false;
-    size_t i = 0;
-    std::string kept;
-    bool haveKept = false;
-    for (; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.find("ram") != std::string::npos) {
-            chipinfo::CFmtFile::ParseBankLine(line, fmt.m_arrBanks);
-            ramSeen = true;
-        } else if (line.find("rom") != std::string::npos) {
-            chipinfo::CFmtFile::ParseRomLine(line, fmt);
-        } else if (ramSeen) {
-            kept = line;
-            haveKept = true;
-            ++i;
-            break;
-        } else {
-            out += line + "\n";
-        }
-    }
+    for (std::string_view line : lines.before) (out += line) += '\n';
     out += plat::StrPrintf("rom     %04xH, 0%04xH, 0%04xH, %04xH\n", fmt.m_wRom[0],
                            static_cast<uint16_t>(fmt.m_wRom[1] - bootSize), fmt.m_wRom[2], fmt.m_wRom[3]);
     chipinfo::CFmtFile::CutBankRanges(fmt.m_arrBanks, fifoSize, Chip().m_byUsbFifoBank.data(), Chip().m_wUsbFifoCount);
     chipinfo::CFmtFile::WriteRamLines(fmt.m_arrBanks, out);
-    if (haveKept) out += kept + "\n";
-    for (; i < lines.size(); ++i) out += lines[i] + "\n";
+    for (std::string_view line : lines.after) (out += line) += '\n';
     if (!plat::WriteFileAtomic(TempCopyPath(chip), out)) return 0;
     SaveAndPointChipFolder(&m_strSavedChipFolder);
     return 1;
@@ -114,11 +91,7 @@ bool WritePartialLockFormat(const std::string& chipName, const std::string& rom,
     out += "\n\n";
     if (auto own = chipinfo::FindChipFile(chipName + ".FMT")) {
         if (auto bytes = plat::ReadFileBytes(*own)) {
-            bool copying = false;
-            for (const std::string& line : SplitLines(*bytes)) {
-                if (!copying && line.starts_with("%register")) copying = true;
-                if (copying) out += line + "\n";
-            }
+            for (std::string_view line : chipformat::LinesFrom(*bytes, "%register")) (out += line) += '\n';
         }
     }
     if (!plat::WriteFileAtomic(path, out)) {

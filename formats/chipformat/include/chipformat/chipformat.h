@@ -182,6 +182,22 @@ struct SectionLineRules {
 std::vector<std::string_view> ReadSectionLines(std::string_view text, std::string_view section,
                                                const SectionLineRules& rules = {});
 
+// ---- the lines that the IDE's copies of the file rewrite ----
+
+// The file's lines (plat::SplitTextLines) around its memory lines: every line that holds "ram" is a
+// ram line and every other one that holds "rom" a rom line, up to the first line after a ram line
+// that holds neither.
+struct MemoryLines {
+    std::vector<std::string_view> before;  // the other lines before that one
+    std::vector<std::string_view> rom;
+    std::vector<std::string_view> ram;
+    std::vector<std::string_view> after;   // that line and the rest
+};
+MemoryLines SplitMemoryLines(std::string_view text);
+
+// The file's lines from the first one that opens with `opening` (as written); none without one.
+std::vector<std::string_view> LinesFrom(std::string_view text, std::string_view opening);
+
 // ---- the file as read, before the model's checks ----
 //
 // The readers that take the file looser than ReadChipFormat (the linker's instruction table, the
