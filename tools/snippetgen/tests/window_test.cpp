@@ -1,0 +1,172 @@
+// The main dialog and its pages under the offscreen platform: the pages in the code-type combo,
+// rows typed into a page and generated into the code box, the copy on the clipboard, the
+// language of /lang= and of the language combo, the save folder of /outdir=, and the keys that a
+// page keeps to itself.
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "mainwindow.h"
+#include "pages.h"
+#include "platform/msgbox.h"
+#include "testing/qtapp.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace snippetgen;
+
+class SnippetgenWindow : public ::testing::Test {
+protected:
+    void Open(const std::vector<std::string>& args) {
+        dialog_ = std::make_unique<CSnippetgenDlg>(args, plat::kLangEnglish);
+        dialog_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+    }
+    void TearDown() override {
+        dialog_.reset();
+        plat::SetUiLanguage(plat::kLangEnglish);
+    }
+    template <class T>
+    T* Child(const char* id) const {
+        return dialog_->currentPage()->findChild<T*>(id);
+    }
+    void Choose(int page) {
+        dialog_->typeCombo()->setCurrentIndex(page);
+        dialog_->ShowSelectedPage();
+    }
+    void Click(QWidget* parent, const char* id) {
+        auto* b = parent->findChild<QAbstractButton*>(id);
+        ASSERT_TRUE(b) << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void TypeInto(const char* id, const QString& text) {
+        auto* e = Child<QLineEdit>(id);
+        ASSERT_TRUE(e) << id;
+        e->clear();
+        QTest::keyClicks(e, text);
+    }
+    plat::MessageRecorder messages_;
+    std::unique_ptr<CSnippetgenDlg> dialog_;
+};
+
+TEST_F(SnippetgenWindow, AnIsrTypedIntoItsPageIsGeneratedAndCopied) {
+    Open({});
+    ASSERT_EQ(dialog_->typeCombo()->count(), 9);
+    EXPECT_EQ(dialog_->typeCombo()->currentText(), "Bit Variable");
+    EXPECT_EQ(dialog_->windowTitle(), "V3 snippetgen");
+    EXPECT_EQ(dialog_->languageCombo()->currentIndex(), 2);
+
+    Choose(1);
+    ASSERT_TRUE(dynamic_cast<CIsrDlg*>(dialog_->currentPage()));
+    TypeInto("1006", "TimerIsr");
+    TypeInto("1007", "0xc");  // the x is no hexadecimal digit and is not taken
+    Click(dialog_->currentPage(), "1009");
+    TypeInto("1006", "ExtIsr");
+    TypeInto("1007", "4");
+    QTest::mouseClick(Child<QCheckBox>("1038"), Qt::LeftButton);
+    TypeInto("1039", "100");
+    Click(dialog_->currentPage(), "1009");
+    TypeInto("1006", "Again");
+    TypeInto("1007", "c");
+    Click(dialog_->currentPage(), "1009");
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Addr already exists!"});
+    EXPECT_EQ(Child<QTreeWidget>("1005")->topLevelItemCount(), 2);
+
+    Click(dialog_.get(), "1");
+    const std::string expected = "\r\nvoid __attribute((interrupt(0x0C))) TimerIsr(void)\r\n{\r\n}"
+                                 "\r\nvoid __attribute((interrupt(0x04),at(0x100))) ExtIsr(void)\r\n{\r\n}";
+    EXPECT_EQ(dialog_->output(), expected);
+    EXPECT_EQ(dialog_->findChild<QPlainTextEdit*>("1026")->toPlainText().toStdString(),
+              "\nvoid __attribute((interrupt(0x0C))) TimerIsr(void)\n{\n}\nvoid __attribute((interrupt(0x04),at(0x100))) "
+              "ExtIsr(void)\n{\n}");
+    Click(dialog_.get(), "1027");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), WithLineFeeds(expected));
+
+    // Another page keeps the rows of this one; a page with nothing to generate empties the box.
+    Choose(3);
+    Click(dialog_.get(), "1");
+    EXPECT_EQ(dialog_->output(), "");
+    Choose(1);
+    EXPECT_EQ(Child<QTreeWidget>("1005")->topLevelItemCount(), 2);
+}
+
+TEST_F(SnippetgenWindow, Lang936GivesSimplifiedChineseAndTheComboSwitchesBack) {
+    Open({"/lang=936", "-LANG=950"});
+    EXPECT_EQ(dialog_->currentLanguage(), plat::kLangSimplifiedChinese);
+    EXPECT_EQ(dialog_->languageCombo()->currentIndex(), 1);
+    EXPECT_EQ(dialog_->typeCombo()->itemText(0), "位变量");
+    EXPECT_EQ(dialog_->findChild<QPushButton*>("1")->text(), "生成代码");
+    EXPECT_EQ(dialog_->currentPage()->findChild<QGroupBox*>("1077")->title(), "位变量");
+
+    Choose(2);
+    dialog_->languageCombo()->setCurrentIndex(2);
+    dialog_->ChangeLanguage();
+    EXPECT_EQ(dialog_->findChild<QPushButton*>("1")->text(), "GenCode");
+    EXPECT_EQ(dialog_->typeCombo()->currentIndex(), 2) << "the page stays";
+    EXPECT_EQ(dialog_->languageCombo()->currentIndex(), 2);
+    EXPECT_EQ(dialog_->currentPage()->findChild<QGroupBox*>("1070")->title(), "Abs Addr Variable");
+    EXPECT_EQ(dialog_->currentLanguage(), plat::kLangSimplifiedChinese) << "the command line's language is kept";
+}
+
+TEST_F(SnippetgenWindow, TheBitPageSavesIntoTheOutputFolder) {
+    bltest::TempDir dir;
+    Open({"/outdir=\"" + dir.path() + "/my out\"", "/mcu=QX48R30"});
+    auto* page = dynamic_cast<CBitDlg*>(dialog_->currentPage());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Child<QLineEdit>("1045")->text().toStdString(), dir.path() + "/my out");
+    EXPECT_FALSE(Child<QLineEdit>("1045")->isEnabled());
+    QTest::mouseClick(Child<QCheckBox>("1046"), Qt::LeftButton);
+    EXPECT_TRUE(Child<QLineEdit>("1045")->isEnabled());
+    TypeInto("1018", "LED");
+    Click(page, "1023");
+    TypeInto("1018", "FLAG");
+    QTest::mouseClick(Child<QCheckBox>("1019"), Qt::LeftButton);
+    EXPECT_TRUE(Child<QCheckBox>("1047")->isChecked()) << "a fixed bit is volatile";
+    EXPECT_FALSE(Child<QCheckBox>("1047")->isEnabled());
+    TypeInto("1020", "40");
+    TypeInto("1021", "3");
+    Click(page, "1023");
+    Click(dialog_.get(), "1");
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(dir.Read("my out/Q_bit.c"), "#include \"Q_bit.h\"\n_bits var_0;");
+    EXPECT_EQ(dir.Read("my out/Q_bit.h"), WithLineFeeds(page->model().hText));
+    EXPECT_NE(page->model().hText.find("static volatile _bits var_1 __attribute__ ((at(0x40)));\r\n#define FLAG var_1.b3"),
+              std::string::npos);
+
+    // Typing a '%' with another letter than d is told at once.
+    messages_.Clear();
+    TypeInto("1051", "v%x");
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{Text(2011)});
+}
+
+TEST_F(SnippetgenWindow, EscapeAndEnterStayInsideAPageAndTabTypesIntoTheAssembly) {
+    Open({});
+    Choose(4);
+    auto* text = Child<QPlainTextEdit>("1032");
+    ASSERT_TRUE(text);
+    text->setFocus();
+    QTest::keyClicks(text, "mov a, 1");
+    QTest::keyClick(text, Qt::Key_Tab);
+    QTest::keyClicks(text, "; one");
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_TRUE(text->hasFocus());
+    EXPECT_EQ(text->toPlainText(), "mov a, 1\t; one");
+    Click(dialog_.get(), "1");
+    EXPECT_EQ(dialog_->output(), "\r\nasm(\"mov a, 1\");");
+
+    Choose(3);
+    TypeInto("1028", "Wait");
+    QTest::keyClick(Child<QLineEdit>("1028"), Qt::Key_Return);
+    EXPECT_EQ(Child<QTreeWidget>("1031")->topLevelItemCount(), 0) << "Enter in a page adds nothing";
+    EXPECT_TRUE(dialog_->isVisible());
+}
+
+} // namespace
