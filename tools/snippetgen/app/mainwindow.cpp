@@ -147,10 +147,8 @@ void CSnippetgenDlg::GenerateCode() {
     m_editCode->verticalScrollBar()->setValue(m_editCode->verticalScrollBar()->maximum());
 }
 
-void CSnippetgenDlg::CopyCode() {
-    // Text on this desktop's clipboard breaks its lines with LF, as the editors that paste it expect.
-    QApplication::clipboard()->setText(Q(WithLineFeeds(m_strOutput)));
-}
+// The text goes with its CR LF breaks, as the suite's source views copy and paste text.
+void CSnippetgenDlg::CopyCode() { QApplication::clipboard()->setText(Q(m_strOutput)); }
 
 void CSnippetgenDlg::ChangeLanguage() {
     const QString chosen = m_comboLang->currentText();

@@ -87,7 +87,7 @@ TEST_F(SnippetgenWindow, AnIsrTypedIntoItsPageIsGeneratedAndCopied) {
               "\nvoid __attribute((interrupt(0x0C))) TimerIsr(void)\n{\n}\nvoid __attribute((interrupt(0x04),at(0x100))) "
               "ExtIsr(void)\n{\n}");
     Click(dialog_.get(), "1027");
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), WithLineFeeds(expected));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
 
     // Another page keeps the rows of this one; a page with nothing to generate empties the box.
     Choose(3);

@@ -1,6 +1,6 @@
 // The Tools menu's companion programs through the real main window: a program missing from QXBIN
 // is told once in the system's words and nothing is started or written; the LCD simulator of the
-// bundled LCD chip gets its map file and its arguments; the peripheral manager opens on a bound chip.
+// bundled LCD chip gets its map file and its arguments, the code generator its folder, language and chip; the peripheral manager opens on a bound chip.
 #include <QApplication>
 #include <QTest>
 
@@ -12,6 +12,7 @@
 #include "platform/le.h"
 #include "platform/window.h"
 #include "shellapp/ideprofile.h"
+#include "shellapp/language.h"
 #include "debugwindow.h"
 #include "shellapp/commands.h"
 #include "testing/env.h"
@@ -74,6 +75,24 @@ TEST_F(CompanionWindowTest, TheLcdSimulatorGetsItsMapFileAndArguments) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return plat::FileExists(args) && !plat::ReadFileBytes(args)->empty(); }, 10000));
     const int mode = frame_->Settings().m_nExecMode;
     EXPECT_EQ(*plat::ReadFileBytes(args), "[" + std::to_string(mode) + "]") << "no .LCD output file: the mode alone";
+}
+
+// Tools > V3 snippetgen starts the generator with the project's output folder, the code page of
+// the IDE's language and the project's chip, each one argument, and does not wait for it.
+TEST_F(CompanionWindowTest, SnippetgenGetsTheOutputFolderLanguageAndChip) {
+    const std::string args = dir_ / "bin/args.txt";
+    dir_.Write("bin/snippetgen", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"" + args + ".part\"; mv \"" + args + ".part\" \"" +
+                                     args + "\"\n");
+    ASSERT_EQ(chmod((dir_ / "bin/snippetgen").c_str(), 0755), 0);
+    bltest::ScopedEnv bin("QXBIN", (dir_ / "bin").c_str());
+    ASSERT_TRUE(Choose(kSnippetgen));
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plat::FileExists(args); }, 10000));
+    const std::string out = frame_->GetCurrentProject()->m_sOutputDir;
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(*plat::ReadFileBytes(args), "[/outdir=" + out + "][/lang=" +
+                                              std::to_string(GetUiCodePage(Languages().m_nUiLanguage)) +
+                                              "][/mcu=QX48R30]");
 }
 
 TEST_F(CompanionWindowTest, TheLcdSimulatorHearsOfTheBoundModeAndStopsForABuild) {

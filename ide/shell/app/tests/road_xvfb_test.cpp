@@ -3,14 +3,18 @@
 // saved (its bytes on disk: only the typed change); File > Exit with a changed source, each answer
 // to its question checked against the file on disk; the next start with the project and its
 // document back, and no question about an unclean end.
+#include <QApplication>
 #include <QClipboard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -134,6 +138,105 @@ TEST_F(BenchRoad, OpenEditSave) {
     // Typed where the cursor was when the source closed: the start of its third line.
     const size_t third = saved.find('\n', saved.find('\n') + 1) + 1;
     EXPECT_EQ(Read(source), saved.substr(0, third) + "; kept\n" + saved.substr(third));
+}
+
+// The arguments of the running program `name` of the tool folder whose arguments hold `part`, one
+// string each; empty when none runs.
+std::vector<std::string> RunningArguments(const std::string& name, const std::string& part) {
+    const std::string exe = std::string(BL_BIN_DIR) + "/" + name;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path() / "exe", linkError) != exe) continue;
+        const std::string raw = plat::ReadFileBytes((entry.path() / "cmdline").string()).value_or("");
+        std::vector<std::string> args;
+        for (size_t at = 0; at < raw.size();) {
+            const size_t end = raw.find('\0', at);
+            args.push_back(raw.substr(at, end - at));
+            at = end == std::string::npos ? raw.size() : end + 1;
+        }
+        if (raw.find(part) != std::string::npos) return args;
+    }
+    return {};
+}
+
+// Tools > V3 snippetgen from the keys opens the generator for the project's chip and folder; a
+// delay routine typed into its page is generated, copied, and pasted at the end of the source.
+TEST_F(BenchRoad, SnippetgenCodePastesIntoTheSource) {
+    const std::string project = CopyExample("QX48R30/c", "cdemo");
+    const std::string source = project + "/demo.c";
+    const std::string before = Read(source);
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
+
+    Step("tools v3 snippetgen");
+    // Up from the menu's first item: Register Project File Type, Pinforge..., then V3 snippetgen
+    // (the items between them are grayed on the simulator).
+    Key("alt+t");
+    Key("Up");
+    Key("Up");
+    Key("Up");
+    Key("Return");
+    road::Window gen = WaitWindow("V3 snippetgen", main_.id);
+    ASSERT_TRUE(gen);
+    WaitScreenChange(QImage(), gen.rect, "snippetgen's window to be drawn");
+    const std::vector<std::string> args = RunningArguments("snippetgen", project);
+    ASSERT_EQ(args.size(), 4u) << ::testing::PrintToString(args);
+    EXPECT_EQ(args[1], "/outdir=" + project);
+    EXPECT_EQ(args[3], "/mcu=QX48R30");
+
+    Step("a delay routine");
+    // The code-type list has the keys: Down to "Delay Function", Tab to its name, Tab twice to Add.
+    Focus(gen);
+    Key("Down");
+    Key("Down");
+    Key("Down");
+    Key("Tab");
+    Type("Wait");
+    Key("Tab");
+    Key("Tab");
+    Key("space");
+    // GenCode and CopyCode in the bottom right corner of the dialog.
+    const auto at = [&](double x, double y) {
+        return QPoint(gen.rect.left() + int(gen.rect.width() * x), gen.rect.top() + int(gen.rect.height() * y));
+    };
+    const QPoint generate = at(442.0 / 494, 329.0 / 354), copy = at(384.0 / 494, 329.0 / 354);
+    Click(generate.x(), generate.y());
+    Click(copy.x(), copy.y());
+    const std::string routine = "\r\nvoid Wait(unsigned long count)\r\n{\r\n    volatile unsigned long i;\r\n"
+                                "    for(i=0;i<count;i++)\r\n        asm(\"nop\");\r\n}";
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::clipboard()->text().toStdString() == routine; },
+                          "the routine on the clipboard (it holds \"" +
+                              QApplication::clipboard()->text().toStdString() + "\")"));
+
+    Step("paste into the source");
+    Focus(main_);
+    Click(InSource().x(), InSource().y());
+    Key("ctrl+End");
+    Key("ctrl+v");
+    // The example's LF line ends, which the source view noted when it opened the file, are told at
+    // the first paste.
+    road::Window box;
+    for (int i = 0; i < 30 && !box; ++i) {
+        for (const road::Window& w : Windows())
+            if (w.id != main_.id && w.id != gen.id && w.rect.width() > 60) box = w;
+        if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (box) {
+        WaitScreenChange(QImage(), box.rect, "the box to be drawn");
+        ASSERT_TRUE(Answer(box, "Return"));
+    }
+    const std::string text = CopyKeys(true);
+    EXPECT_NE(text.find("asm(\"nop\");\r\n}"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("    for(i=0;i<count;i++)\r\n        asm(\"nop\");\r\n}")) << text;
+    EXPECT_EQ(Read(source), before) << "nothing is saved yet";
+
+    Step("close snippetgen");
+    // Escape inside a page stays there; from the code box it closes the dialog.
+    const QPoint code = at(248.0 / 494, 250.0 / 354);
+    Click(code.x(), code.y());
+    Key("Escape");
+    EXPECT_TRUE(WaitGone(gen));
+    EXPECT_TRUE(WaitUntil([&] { return RunningArguments("snippetgen", project).empty(); }, "snippetgen to end"));
 }
 
 } // namespace

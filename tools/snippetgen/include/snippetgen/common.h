@@ -23,7 +23,7 @@ bool HasText(uint32_t id);
 void ShowMessage(const std::string& text);
 void ShowMessageId(uint32_t id);
 
-// A generated text with the desktop's line breaks (LF), as the clipboard and saved files take it.
+// A generated text with the platform's line breaks (LF), as its files and the code box take it.
 std::string WithLineFeeds(std::string_view text);
 
 // The ten C types the type fields offer, in their order.
