@@ -14,6 +14,10 @@ class QMenu;
 class QString;
 class QWidget;
 
+namespace chipinfo {
+class CChipInfo;
+}
+
 namespace hw {
 class CMachine;
 }
@@ -88,6 +92,36 @@ public:
     virtual bool ProbeAdapter(uint16_t* vendor, uint16_t* product) = 0;
 };
 
+// What the build, the debugger and the tools share: the flags by which one waits for another, the
+// emulator's board and the current project's chip record.
+class ToolStateService {
+public:
+    virtual ~ToolStateService() = default;
+    // A tool's window of its own is open (the option editor): the commands that start tools wait.
+    virtual void SetToolWindowOpen(bool open) = 0;
+    // The device monitor leaves the hardware alone meanwhile.
+    virtual void SetMonitorBusy(bool on) = 0;
+    // The board type the emulator reported at its last image download.
+    virtual int32_t IceBoardType() const = 0;
+    // The last build no longer fits its inputs: the next debug run builds first.
+    virtual void InvalidateBuild() = 0;
+    // The current project's chip record, loaded afresh; null (the reason in the output pane) when
+    // it cannot be.
+    virtual const chipinfo::CChipInfo* BuildChipRecord() = 0;
+};
+
+// What the configuration options offer the build and the project settings.
+class OptionsService {
+public:
+    virtual ~OptionsService() = default;
+    // The option editor on the current project's option file.
+    virtual void OnConfigurationOptions() = 0;
+    // The option file converted to the project's new chip (false when the converter failed).
+    virtual bool ConvertProjectOptions(const std::string& oldChip) = 0;
+    // The options saved by the option editor before a build.
+    virtual void SaveProjectOptions() = 0;
+};
+
 // The status bar's message field.
 class StatusBarService {
 public:
@@ -112,6 +146,8 @@ struct FrameServices {
     FindService* find = nullptr;
     WindowService* window = nullptr;
     TargetService* target = nullptr;
+    ToolStateService* tools = nullptr;
+    OptionsService* options = nullptr;
 };
 
 } // namespace idecore

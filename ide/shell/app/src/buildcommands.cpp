@@ -488,11 +488,11 @@ void CMainFrame::BuildProject(int rebuild) {
             return;
         }
         IdeMessageBox(this, text, plat::MB_OK | plat::MB_ICONINFORMATION);
-        OnConfigurationOptions();
+        services_.options->OnConfigurationOptions();
         wait_.m_bWaitBuildScript = 1;
         CheckEepromDataFile();
     }
-    SaveProjectOptions();
+    services_.options->SaveProjectOptions();
     if (build::BuildRefusal r = build::CheckBuildInputs(*p, m_nIceBoardType)) {
         if (build::SummarizeSources(*p).buildable) m_bBuildReady = 0;  // the ICE was refused
         refuse(r);

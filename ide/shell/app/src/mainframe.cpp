@@ -24,6 +24,7 @@
 
 #include "channel_qt.h"
 #include "help/helpfeature.h"
+#include "options/optioncommands.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/process.h"
@@ -78,9 +79,11 @@ QString PaneTitle(const idecore::Pane& p) {
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
     services_ = {.output = this, .documents = this, .projects = this, .frame = this, .statusBar = this,
-                 .window = this, .target = this};
+                 .window = this, .target = this, .tools = this};
     find_ = std::make_unique<FindInFiles>(&services_);
     services_.find = find_.get();
+    options_ = std::make_unique<OptionCommands>(&services_);
+    services_.options = options_.get();
     state_.ownBrand = OwnBrand();
     buildHost_ = MakeFrameBuildHost(this, CommandLine());
     previousHost_ = build::SetHost(buildHost_.get());
@@ -881,7 +884,8 @@ void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterEditorFeature(r, frame);
     RegisterFindFeature(r, frame ? &frame->Find() : nullptr);
     RegisterProjectFeature(r, frame);
-    RegisterOptionsFeature(r, frame);
+    RegisterOptionsFeature(r, frame ? &frame->Options() : nullptr);
+    RegisterToolsFeature(r, frame);
     RegisterBuildFeature(r, frame);
     RegisterDebuggerFeature(r, frame);
     RegisterHelpFeature(r, frame ? &frame->Services() : nullptr);

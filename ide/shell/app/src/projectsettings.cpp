@@ -974,7 +974,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
         if (!kept) build::DeleteFileForce(mem);
         build::DeleteFileForce(build::ExistingCase(p->GetOutputFilePath("SPC")));
         build::DeleteFileForce(build::ExistingCase(p->GetProjectFilePath("CCF")));
-        ConvertProjectOptions(before.chip);
+        services_.options->ConvertProjectOptions(before.chip);
         if (newChip.m_bHasVoice && oldChip.m_bHasVoice && newChip.m_nVoiceValue != oldChip.m_nVoiceValue)
             IdeMessageBoxId(IDS_VROM_CHANGED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
     }
@@ -996,7 +996,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     }
     p->m_bPartialLock = after.partialLock;
     p->m_strPartialLockLib = after.partialLockLib;
-    if (chipChanged) OnConfigurationOptions();
+    if (chipChanged) services_.options->OnConfigurationOptions();
 
     p->m_strMCUPackage = after.package;
     p->m_nVersion = after.unbondedVersion;

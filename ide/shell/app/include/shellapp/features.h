@@ -15,7 +15,8 @@ void RegisterFeatures(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterEditorFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterProjectFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
-void RegisterOptionsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+// Options > Project Settings and the Tools menu's programs and hardware commands.
+void RegisterToolsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterBuildFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterDebuggerFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 

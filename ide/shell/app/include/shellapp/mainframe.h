@@ -41,6 +41,7 @@ class ChannelQtBridge;
 namespace shellapp {
 
 struct ProjectSettingsValues;
+class OptionCommands;
 
 // What a debugger view offers to the frame's edit commands (clear, copy, cut, find, paste, select
 // all, undo, redo ...): a focused view that implements it gets them.
@@ -65,7 +66,8 @@ class CMainFrame : public QMainWindow,
                    public idecore::FrameStateService,
                    public idecore::StatusBarService,
                    public idecore::WindowService,
-                   public idecore::TargetService {
+                   public idecore::TargetService,
+                   public idecore::ToolStateService {
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
@@ -82,6 +84,7 @@ public:
     // What the features are handed in place of the frame.
     const idecore::FrameServices& Services() const { return services_; }
     FindInFiles& Find() const { return *find_; }
+    OptionCommands& Options() const { return *options_; }
 
     // Accessors for the other parts of the IDE.
     project::CQXIdeProject* GetCurrentProject();
@@ -228,18 +231,14 @@ public:
     void OnRestoreProject(const std::string& backupPath = {});
     void RestoreFromRecentBackup(int index);
     int32_t m_bNewProjectPending = 0;
-    // The configuration option commands: the option editor on the project's option file, the
-    // import of another one (false when nothing was copied), the option table viewer, the
-    // conversion to a new chip (the project already names it), and the options saved by a build.
-    void OnConfigurationOptions();
-    void OnImportConfigurationOptions();
-    bool ImportConfigurationOptions(const std::string& path);
-    void OnOptionTableViewer();
-    bool ConvertProjectOptions(const std::string& oldChip);
-    void SaveProjectOptions();
     bool MonitorBusy() const { return monitorBusy_; }
-    // Set around the work of a command that uses the hardware itself: the device monitor waits.
-    void SetMonitorBusy(bool on) { monitorBusy_ = on; }
+    // ToolStateService. Set around the work of a command that uses the hardware itself: the device
+    // monitor waits.
+    void SetMonitorBusy(bool on) override { monitorBusy_ = on; }
+    void SetToolWindowOpen(bool open) override { wait_.m_bWaitBuildScript = open ? 1 : 0; }
+    int32_t IceBoardType() const override { return m_nIceBoardType; }
+    void InvalidateBuild() override { m_bBuildReady = 0; }
+    const chipinfo::CChipInfo* BuildChipRecord() override { return LoadBuildChip() ? &chip_ : nullptr; }
     // The chip set-up of a project (after every open, close and settings change), the chip file
     // with the debugger's memory images, and the search folders put into the environment.
     void LoadProjectChip(bool refreshDocuments, bool full);
@@ -362,6 +361,7 @@ private:
     idecore::CommandRegistry registry_;
     idecore::FrameServices services_;
     std::unique_ptr<FindInFiles> find_;
+    std::unique_ptr<OptionCommands> options_;
     std::map<uint32_t, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;
     std::map<uint32_t, QDockWidget*> panesByCommand_;

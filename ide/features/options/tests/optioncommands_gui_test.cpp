@@ -17,6 +17,7 @@
 #include <utime.h>
 
 #include "grepper/grepper.h"
+#include "options/optioncommands.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
@@ -114,17 +115,17 @@ TEST_F(OptionCommandsTest, ImportChecksTheChipAndAsksBeforeReplacing) {
     std::string same = dir_.Write("same.opt", header + Rec(0x88).B(0).B(1).Name("qx48c10").Bytes() + Rec(0x8A).Bytes());
     std::string bare = dir_.Write("bare.opt", Rec(0x88).B(0).B(1).Name("QX48C10").Bytes());
 
-    EXPECT_FALSE(frame_->ImportConfigurationOptions(other));
+    EXPECT_FALSE(frame_->Options().ImportConfigurationOptions(other));
     EXPECT_EQ(messages_.texts().back(), "Error:MCU Mismatched!");
     size_t shown = messages_.texts().size();
-    EXPECT_FALSE(frame_->ImportConfigurationOptions(bare));
+    EXPECT_FALSE(frame_->Options().ImportConfigurationOptions(bare));
     EXPECT_EQ(messages_.texts().size(), shown) << "no header: silently nothing";
     messages_.QueueAnswer(plat::IDNO);
-    EXPECT_FALSE(frame_->ImportConfigurationOptions(same));
+    EXPECT_FALSE(frame_->Options().ImportConfigurationOptions(same));
     EXPECT_EQ(*plat::ReadFileBytes(folder_ + "/demo.opt"), mine);
 
     messages_.QueueAnswer(plat::IDYES);
-    EXPECT_TRUE(frame_->ImportConfigurationOptions(same));
+    EXPECT_TRUE(frame_->Options().ImportConfigurationOptions(same));
     EXPECT_EQ(*plat::ReadFileBytes(folder_ + "/demo.opt"), *plat::ReadFileBytes(same));
     EXPECT_EQ(Calls().back(), "MicFig QX48C10 " + folder_ + "/demo.opt 0") << "the editor opens on the import";
 }
@@ -132,17 +133,17 @@ TEST_F(OptionCommandsTest, ImportChecksTheChipAndAsksBeforeReplacing) {
 TEST_F(OptionCommandsTest, ConversionToANewChipKeepsOrDeletesTheOptionFile) {
     std::string opt = folder_ + "/demo.opt";
     frame_->GetCurrentProject()->m_sTargetChip = "QX48R30";
-    EXPECT_TRUE(frame_->ConvertProjectOptions("QX48C10"));
+    EXPECT_TRUE(frame_->Options().ConvertProjectOptions("QX48C10"));
     EXPECT_EQ(dir_.Read(opt), "QX48C10->QX48R30");
     {
         bltest::ScopedEnv failing("BL_TEST_FUSEPORT_RESULT", "-1");
-        EXPECT_TRUE(frame_->ConvertProjectOptions("QX48C10"));
+        EXPECT_TRUE(frame_->Options().ConvertProjectOptions("QX48C10"));
         EXPECT_FALSE(plat::FileExists(opt));
     }
     // Without the converter the next editor run starts from the chip's defaults.
     dir_.Write(opt, "x");
     bltest::ScopedEnv bare("QXBIN", BL_BIN_DIR);
-    EXPECT_TRUE(frame_->ConvertProjectOptions("QX48C10"));
+    EXPECT_TRUE(frame_->Options().ConvertProjectOptions("QX48C10"));
     EXPECT_FALSE(plat::FileExists(opt));
 }
 

@@ -8,9 +8,8 @@
 
 #include "build/buildcheck.h"
 #include "build/chipservices.h"
+#include "options/optioncommands.h"
 #include "platform/fs.h"
-#include "shellapp/buildcommands.h"
-#include "shellapp/optioncommands.h"
 #include "testing/records.h"
 #include "testing/tempdir.h"
 

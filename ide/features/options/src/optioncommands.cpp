@@ -1,7 +1,7 @@
 // The configuration option commands: the option editor (fusecfg) for the project's option file,
 // the import of another option file, the option table viewer (fusesheet), the conversion of the
 // option file when the project's chip changes (fuseport), and the options saved before a build.
-#include "shellapp/optioncommands.h"
+#include "options/optioncommands.h"
 
 #include <QFileDialog>
 
@@ -16,9 +16,10 @@
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "project/project.h"
+#include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/mainframe.h"
 
 namespace shellapp {
 
@@ -57,6 +58,16 @@ int PartialLockWords(const project::CQXIdeProject& p) {
     uint16_t first = 0, last = 0;
     if (!build::GetPartialLockMemInfo(p.m_sTargetChip, p.m_strPartialLockLib, &first, &last) || last < first) return 0;
     return last - first + 1;
+}
+
+QWidget* WindowOf(const idecore::FrameServices* services) {
+    return services->window ? services->window->Window() : nullptr;
+}
+
+// The current project when it is a real one.
+project::CQXIdeProject* RealProject(const idecore::FrameServices* services) {
+    project::CQXIdeProject* p = services->projects ? services->projects->CurrentProject() : nullptr;
+    return p && !p->m_bDefault ? p : nullptr;
 }
 
 } // namespace
@@ -118,14 +129,15 @@ bool ViewerNeedsBuild(const std::string& optionFile, const std::string& programF
 
 // ---------------------------------------------------------------- the commands
 
-void CMainFrame::OnConfigurationOptions() {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault) return;
+void OptionCommands::OnConfigurationOptions() {
+    project::CQXIdeProject* p = RealProject(services_);
+    if (!p) return;
+    QWidget* window = WindowOf(services_);
     plat::Module editor;
-    if (!LoadOptionModule(editor, "fusecfg.DLL", this)) return;
+    if (!LoadOptionModule(editor, "fusecfg.DLL", window)) return;
     auto micfig = editor.Symbol<MicFigFn>("MicFig");
     if (!micfig) {
-        IdeMessageBox(this, editor.error().text(), plat::MB_OK | plat::MB_ICONINFORMATION);
+        IdeMessageBox(window, editor.error().text(), plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
     // No warning in simulation: the build hands the options to the simulator, which applies them.
@@ -133,66 +145,73 @@ void CMainFrame::OnConfigurationOptions() {
         if (auto partial = editor.Symbol<SetPartialInfoFn>("SetPartialInfo")) partial(1, PartialLockWords(*p));
     std::string option = OptionFileOf(*p);
     std::optional<int64_t> before = WriteTime(option);
-    wait_.m_bWaitBuildScript = 1;
-    monitorBusy_ = true;
-    micfig(ChannelHandle(), p->m_sTargetChip.c_str(), option.c_str(), m_nIceBoardType);
-    monitorBusy_ = false;
-    wait_.m_bWaitBuildScript = 0;
+    idecore::ToolStateService* tools = services_->tools;
+    tools->SetToolWindowOpen(true);
+    tools->SetMonitorBusy(true);
+    micfig(services_->frame->ChannelWindow(), p->m_sTargetChip.c_str(), option.c_str(), tools->IceBoardType());
+    tools->SetMonitorBusy(false);
+    tools->SetToolWindowOpen(false);
     // Options that changed need a new build before the next debug run.
     std::optional<int64_t> after = WriteTime(option);
-    if (after && (!before || *after > *before)) m_bBuildReady = 0;
-    UpdateCommandUi();
+    if (after && (!before || *after > *before)) tools->InvalidateBuild();
+    services_->frame->UpdateCommandUi();
 }
 
-bool CMainFrame::ImportConfigurationOptions(const std::string& path) {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault) return false;
+bool OptionCommands::ImportConfigurationOptions(const std::string& path) {
+    project::CQXIdeProject* p = RealProject(services_);
+    if (!p) return false;
+    QWidget* window = WindowOf(services_);
     std::string chip = GetOptionFileChipName(path);
     if (chip.empty()) return false;
     if (!OptionChipMatches(chip, p->m_sTargetChip)) {
-        IdeMessageBoxId(IDS_MCU_MISMATCHED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        IdeMessageBoxId(IDS_MCU_MISMATCHED, window, plat::MB_OK | plat::MB_ICONINFORMATION);
         return false;
     }
-    if (IdeMessageBoxId(IDS_OPTIONS_LOST, this, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return false;
+    if (IdeMessageBoxId(IDS_OPTIONS_LOST, window, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return false;
     auto bytes = plat::ReadFileBytes(path);
     std::string to = OptionFileOf(*p);
     if (!bytes || !plat::WriteFileAtomic(to, *bytes)) {
-        IdeMessageBoxId(IDS_UNABLE_TO_CREATE, this, plat::MB_OK | plat::MB_ICONINFORMATION, {to});
+        IdeMessageBoxId(IDS_UNABLE_TO_CREATE, window, plat::MB_OK | plat::MB_ICONINFORMATION, {to});
         return false;
     }
     OnConfigurationOptions();
     return true;
 }
 
-void CMainFrame::OnImportConfigurationOptions() {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault) return;
-    QString file = QFileDialog::getOpenFileName(this, {}, QString::fromStdString(p->m_sProjectDirectory), "*.opt");
+void OptionCommands::OnImportConfigurationOptions() {
+    project::CQXIdeProject* p = RealProject(services_);
+    if (!p) return;
+    QString file = QFileDialog::getOpenFileName(WindowOf(services_), {}, QString::fromStdString(p->m_sProjectDirectory),
+                                                "*.opt");
     if (!file.isEmpty()) ImportConfigurationOptions(file.toStdString());
 }
 
-void CMainFrame::OnOptionTableViewer() {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault || !LoadBuildChip()) return;
-    std::string kind = ViewerProgramKind(chip_);
+void OptionCommands::OnOptionTableViewer() {
+    project::CQXIdeProject* p = RealProject(services_);
+    if (!p) return;
+    const chipinfo::CChipInfo* chip = services_->tools->BuildChipRecord();
+    if (!chip) return;
+    QWidget* window = WindowOf(services_);
+    std::string kind = ViewerProgramKind(*chip);
     std::string program = build::ExistingCase(p->GetOutputFilePath(kind));
     std::string task = build::ExistingCase(p->GetOutputFilePath("TSK"));
     if (ViewerNeedsBuild(OptionFileOf(*p), program, task)) {
-        IdeMessageBoxId(IDS_BUILD_BEFORE_PRINT, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+        IdeMessageBoxId(IDS_BUILD_BEFORE_PRINT, window, plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
     std::string viewer = build::SearchAlongQxbin("fusesheet.EXE");
     if (viewer.empty()) {
-        IdeMessageBoxId(IDS_CANNOT_FIND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"fusesheet.EXE"});
+        IdeMessageBoxId(IDS_CANNOT_FIND, window, plat::MB_OK | plat::MB_ICONINFORMATION, {"fusesheet.EXE"});
         return;
     }
     if (!plat::StartDetached({viewer, program}))
-        IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"fusesheet.EXE"});
+        IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, window, plat::MB_OK | plat::MB_ICONINFORMATION, {"fusesheet.EXE"});
 }
 
-bool CMainFrame::ConvertProjectOptions(const std::string& oldChip) {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault) return false;
+bool OptionCommands::ConvertProjectOptions(const std::string& oldChip) {
+    project::CQXIdeProject* p = RealProject(services_);
+    if (!p) return false;
+    QWidget* window = WindowOf(services_);
     std::string option = OptionFileOf(*p);
     plat::Module converter;
     if (!converter.Load("fuseport.DLL")) {
@@ -201,12 +220,12 @@ bool CMainFrame::ConvertProjectOptions(const std::string& oldChip) {
             build::DeleteFileForce(option);
             return true;
         }
-        IdeMessageBoxId(IDS_UNABLE_TO_LOAD, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"fuseport.DLL"});
+        IdeMessageBoxId(IDS_UNABLE_TO_LOAD, window, plat::MB_OK | plat::MB_ICONINFORMATION, {"fuseport.DLL"});
         return false;
     }
     auto convert = converter.Symbol<FuseportFn>("Fuseport");
     if (!convert) {
-        IdeMessageBoxId(IDS_GET_FUNCTION, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"Fuseport", "fuseport.DLL"});
+        IdeMessageBoxId(IDS_GET_FUNCTION, window, plat::MB_OK | plat::MB_ICONINFORMATION, {"Fuseport", "fuseport.DLL"});
         build::DeleteFileForce(option);
         return false;
     }
@@ -214,18 +233,19 @@ bool CMainFrame::ConvertProjectOptions(const std::string& oldChip) {
     return true;
 }
 
-void CMainFrame::SaveProjectOptions() {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault) return;
+void OptionCommands::SaveProjectOptions() {
+    project::CQXIdeProject* p = RealProject(services_);
+    if (!p) return;
+    QWidget* window = WindowOf(services_);
     plat::Module editor;
     if (!editor.Load("fusecfg.DLL")) {
         uint32_t id = editor.error().kind == plat::ModuleFailure::NotFound ? IDS_CANNOT_FIND : IDS_UNABLE_TO_LOAD;
-        IdeMessageBoxId(id, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"fusecfg.DLL"});
+        IdeMessageBoxId(id, window, plat::MB_OK | plat::MB_ICONINFORMATION, {"fusecfg.DLL"});
         return;
     }
     auto save = editor.Symbol<SaveOptionFn>("SaveOption");
     if (!save) {
-        IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"fusecfg.DLL"});
+        IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, window, plat::MB_OK | plat::MB_ICONINFORMATION, {"fusecfg.DLL"});
         return;
     }
     std::string chip = p->m_sTargetChip;
@@ -237,12 +257,32 @@ void CMainFrame::SaveProjectOptions() {
     if (existed && ::stat(option.c_str(), &st) != 0) existed = false;
     if (p->m_bPartialLock)
         if (auto partial = editor.Symbol<SetPartialInfoFn>("SetPartialInfo")) partial(1, PartialLockWords(*p));
-    save(chip.c_str(), option.c_str(), m_nIceBoardType);
+    save(chip.c_str(), option.c_str(), services_->tools->IceBoardType());
     if (existed) {
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::utimensat(AT_FDCWD, option.c_str(), times, 0);
         ::chmod(option.c_str(), st.st_mode & 07777);
     }
+}
+
+// ---------------------------------------------------------------- registration
+
+void RegisterOptionsFeature(idecore::CommandRegistry& r, OptionCommands* o) {
+    using namespace cmd;
+    using idecore::Enabled;
+    using idecore::FrameState;
+    r.Add({.id = kConfigurationOptions, .menu = "&Project", .weight = 200, .text = "Configuration O&ptions...",
+           .handler = [o] { o->OnConfigurationOptions(); },
+           .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
+    r.Add({.id = kImportConfigurationOptions, .menu = "&Project", .weight = 210, .text = "&Import Configuration Options...",
+           .handler = [o] { o->OnImportConfigurationOptions(); }, .rule = [](const FrameState& s) {
+               return std::optional(Enabled(!s.projectIsPlaceholder && !s.projectPartialLock));
+           }});
+    r.Add({.id = kOptionTableViewer, .menu = "&Project", .weight = 220, .text = "Option &Table Viewer",
+           .handler = [o] { o->OnOptionTableViewer(); }, .rule = [](const FrameState& s) {
+               const bool runningOrStepping = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bAutoStep);
+               return std::optional(Enabled(!s.projectIsPlaceholder && !runningOrStepping));
+           }});
 }
 
 } // namespace shellapp

@@ -1,5 +1,8 @@
-// The configuration option commands' helpers that need no window: the chip name an option file
-// was made for, the import's chip check, and the program file the option table viewer shows.
+// The configuration option commands of the Project menu: the option editor on the project's option
+// file, the import of another option file, the option table viewer, the conversion of the option
+// file when the project's chip changes and the options saved before a build; and their helpers
+// that need no window: the chip name an option file was made for, the import's chip check, and the
+// program file the option table viewer shows.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +11,35 @@
 #include <vector>
 
 #include "chipinfo/chipinfo.h"
+#include "core/commandregistry.h"
+#include "core/services.h"
 
 namespace shellapp {
+
+namespace cmd {
+inline constexpr uint32_t kOptionTableViewer = 32781;
+inline constexpr uint32_t kImportConfigurationOptions = 38228;
+} // namespace cmd
+
+class OptionCommands : public idecore::OptionsService {
+public:
+    // The services may be null where only the rules are registered.
+    explicit OptionCommands(const idecore::FrameServices* services) : services_(services) {}
+
+    void OnConfigurationOptions() override;
+    // Another option file in place of the project's (false when nothing was copied), then the editor.
+    bool ImportConfigurationOptions(const std::string& path);
+    void OnImportConfigurationOptions();
+    void OnOptionTableViewer();
+    bool ConvertProjectOptions(const std::string& oldChip) override;
+    void SaveProjectOptions() override;
+
+private:
+    const idecore::FrameServices* services_;
+};
+
+// The three commands of the Project menu; options may be null (the rules alone).
+void RegisterOptionsFeature(idecore::CommandRegistry& registry, OptionCommands* options);
 
 // The option editor's and the converter's entries as the IDE binds them by name.
 using MicFigFn = int (*)(uint32_t window, const char* chip, const char* optionFile, int iceBoardType);
