@@ -42,6 +42,10 @@ void KeepLoaded(void* symbol) {
     if (dladdr(symbol, &info) && info.dli_fname) dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// The window channel keeps state for the life of the process: once this library used it, the
+// library stays loaded.
+void KeepChannelLoaded() { KeepLoaded(reinterpret_cast<void*>(&KeepLoaded)); }
+
 // Qt's libraries cannot be unloaded cleanly: once this module brought them in, they stay, as they
 // would in a Qt host.
 void KeepQtLoaded() { KeepLoaded(reinterpret_cast<void*>(&QApplication::exec)); }
@@ -244,9 +248,7 @@ BL_EXPORT void TapbridgeBox() {
         if (!plat::DisplayAvailable()) return;
         app = std::make_unique<QApplication>(argc, argv);
     }
-    // The chooser's window channel keeps state of its own past the dialog: once it was shown,
-    // this library is not unloaded.
-    KeepLoaded(reinterpret_cast<void*>(&TapbridgeBox));
+    KeepChannelLoaded();
     CTapbridgeboxDlg dialog(M());
     dialog.exec();
 }
@@ -268,6 +270,7 @@ namespace {
 UpdateSink SinkOf(plat::Hwnd window) {
     UpdateSink sink;
     if (!window) return sink;
+    KeepChannelLoaded();
     sink.progress = [window](uint32_t position, uint32_t range) {
         plat::SendChannelMessage(window, WM_FW_PROGRESS, position, range);
     };

@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "build/vendor.h"
 #include "platform/fs.h"
@@ -20,6 +22,7 @@
 #include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/devicemonitor.h"
 #include "shellapp/environment.h"
@@ -154,6 +157,7 @@ int CProbeflash::Load(QWidget* owner) {
     setLang_ = module_.Symbol<void (*)(int)>("SetLang");
     name2_ = module_.Symbol<const char* (*)(int, int)>("GetCurrentConnectName2");
     isBootloader_ = module_.Symbol<int (*)(int, int)>("IsBootloader");
+    update2_ = module_.Symbol<int32_t (*)(int32_t, int32_t, const char*, uint32_t)>("UpdateFW2");  // optional
     // No message boxes of the manager's own; the adapter stays open after its calls.
     module_.Symbol<void (*)(int)>("ShowMsg")(0);
     plat::IniFile ini;
@@ -171,6 +175,7 @@ void CProbeflash::Unload() {
     setLang_ = nullptr;
     name2_ = nullptr;
     isBootloader_ = nullptr;
+    update2_ = nullptr;
     table = {};
 }
 
@@ -186,6 +191,35 @@ std::string CProbeflash::ProductName(uint16_t vendor, uint16_t product) const {
 
 bool CProbeflash::IsBootloader(uint16_t vendor, uint16_t product) const {
     return bound_ && isBootloader_ && isBootloader_(product, vendor) == 1;
+}
+
+bool CProbeflash::UpdatesFirmware() const { return bound_ && update2_; }
+
+int CProbeflash::UpdateFirmware(uint16_t vendor, uint16_t product, const std::string& path,
+                                std::function<void(int, int)> progress, std::function<void(int)> status) const {
+    if (!UpdatesFirmware()) return 1;
+    constexpr uint32_t kProgress = 0x54C, kStatus = 0x54D;
+    // The manager tells a window of the calling thread: progress as a message, the status as copy
+    // data whose dwData is the status message and whose wParam is the code.
+    plat::Hwnd window = plat::CreateChannelWindow("QXFirmwareUpdate", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+        if (m.message == kProgress && progress) progress(int(m.wParam), int(m.lParam));
+        if (m.message == kStatus && status) status(int(m.lParam));
+        if (m.message == plat::WM_COPYDATA && m.dwData() == kStatus && status) status(int(m.wParam));
+        return 0u;
+    });
+    // The manager's own window channel cannot serve this thread's window while this thread waits in
+    // its call: the update runs on a thread of its own and this one serves the window meanwhile.
+    std::atomic<bool> done{false};
+    int result = 1;
+    std::thread run([&] {
+        result = update2_(product, vendor, path.c_str(), window);
+        done = true;
+    });
+    while (!done) plat::PumpMessages(20);
+    run.join();
+    plat::PumpMessages(0);
+    if (window) plat::DestroyChannelWindow(window);
+    return result;
 }
 
 int CProbeflash::AdapterKind(uint16_t vendor, uint16_t product) const {
@@ -306,7 +340,13 @@ void CFWUpdateDlg::Start() {
             IdeMessageBox(this, Text(19), plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
             return;
     }
+    // The adapter manager's update when it has one, else iceport's.
     FirmwareWriter write = writer;
+    if (!write && CProbeflash::The().UpdatesFirmware())
+        write = [vendor, product](const std::string& path, std::function<void(int, int)> progress,
+                                  std::function<void(int)> status) {
+            return CProbeflash::The().UpdateFirmware(vendor, product, path, std::move(progress), std::move(status));
+        };
     if (!write)
         write = [link](const std::string& path, std::function<void(int, int)> progress, std::function<void(int)> status) {
             return link->UpdateFirmware(path, std::move(progress), std::move(status));

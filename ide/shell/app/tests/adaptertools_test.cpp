@@ -73,6 +73,41 @@ TEST(AdapterManagerBinding, LoadsTheManagerAlongQxbin) {
     EXPECT_EQ(manager.ProductName(0x0F1E, 0x800C), "Tapbridge");
 }
 
+// The firmware update goes through the manager: erase, write and sign, with its progress and
+// status codes, against the virtual adapter.
+TEST(AdapterManagerBinding, UpdatesTheAdapterFirmwareThroughTheManager) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    bltest::ScopedEnv adapter("QXVTAP", "0F1E:800C");
+    bltest::ScopedEnv fault("QXVTAP_FAULT", nullptr);
+    bltest::ScopedEnv bins("QXBIN", bltest::BinDir().c_str());
+    plat::MessageRecorder rec;
+    CProbeflash& manager = CProbeflash::The();
+    ASSERT_EQ(manager.Load(nullptr), 1);
+    ASSERT_TRUE(manager.UpdatesFirmware());
+    std::vector<int> statuses;
+    std::vector<std::pair<int, int>> progress;
+    auto run = [&](const std::string& path) {
+        statuses.clear();
+        progress.clear();
+        return manager.UpdateFirmware(
+            0x0F1E, 0x800C, path, [&](int p, int end) { progress.push_back({p, end}); },
+            [&](int s) { statuses.push_back(s); });
+    };
+    EXPECT_EQ(run(dir / "missing.hex"), 2);
+    EXPECT_EQ(statuses, std::vector<int>{1});
+    const std::string image = dir.Write("QX8OCDS_0620.hex", ":04120000C0DEF00D4F\n:00000001FF\n");
+    EXPECT_EQ(run(image), 0);
+    EXPECT_EQ(statuses, (std::vector<int>{5, 7, 12}));
+    // The 8-bit adapter writes its whole window of 59,390 bytes in units of 64.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), (std::pair<int, int>{0, 59390}));
+    EXPECT_EQ(progress.back(), (std::pair<int, int>{59390, 59390}));
+    EXPECT_FALSE(manager.IsBootloader(0x0F1E, 0x800C)) << "signed: it runs its firmware";
+    EXPECT_TRUE(rec.texts().empty()) << ::testing::PrintToString(rec.texts());
+    manager.Unload();
+}
+
 // iceport's link finds the virtual adapter through the IDE's polling list and names it from the
 // adapter table.
 TEST(AdapterManagerBinding, TheAdapterProbeFindsThePolledAdapter) {

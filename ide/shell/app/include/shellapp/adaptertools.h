@@ -77,6 +77,13 @@ public:
     std::string ProductName(uint16_t vendor, uint16_t product) const;
     // Whether the adapter with these ids waits in its bootloader.
     bool IsBootloader(uint16_t vendor, uint16_t product) const;
+    // Whether the manager updates adapter firmware itself (its UpdateFW2).
+    bool UpdatesFirmware() const;
+    // Writes the firmware file into the adapter with these ids through the manager, with its
+    // progress (position, range end) and status (code) as they come: 0 on success, else the
+    // manager's result; 1 without the manager's update.
+    int UpdateFirmware(uint16_t vendor, uint16_t product, const std::string& path,
+                       std::function<void(int position, int end)> progress, std::function<void(int status)> status) const;
 
 private:
     plat::Module module_;
@@ -86,6 +93,7 @@ private:
     void (*setLang_)(int) = nullptr;
     const char* (*name2_)(int, int) = nullptr;
     int (*isBootloader_)(int, int) = nullptr;
+    int32_t (*update2_)(int32_t, int32_t, const char*, uint32_t) = nullptr;
 };
 
 // "TapbridgePro2" spelled "Tapbridge8 Lite" when bit 3 of the adapter options is set.
