@@ -74,7 +74,11 @@ const char* LoadString(int id) {
         {163, "bytes of the Voice/Data#nROM cannot be used(No upload, download, and program).#n#nAvailable ROM Range is"},
         {190, "ERR_0013: Load sealpack.dll failed !"},
         {198, "The file contains \"Partial Lock\" , Corvane will do a special treatment."},
+        {207, "The PID of burn file doesn't match, please contact to Varnel!"},
         {219, "ERR43:Driver is outdated!"},
+        {222, "The security mode doesn't support this IC."},
+        // The refusal of a driver too old for security mode (the id is that of its menu command).
+        {32873, "The security mode needs a newer driver for this IC."},
     };
     auto it = kStrings.find(id);
     return it == kStrings.end() ? "" : it->second;

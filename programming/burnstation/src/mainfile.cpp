@@ -2,10 +2,18 @@
 // saving the image back in the kind of the file.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "burnstation/download.h"
 #include "burnstation/fileinfo.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/records.h"
 #include "platform/fs.h"
+#include "platform/paths.h"
+#include "progimage/records.h"
+#include "platform/strings.h"
+#include "platform/text.h"
 #include "platform/tempfile.h"
 
 namespace burnstation {
@@ -22,68 +30,277 @@ FindChipFn ChipFinder(const drvtable::CDriverTable& table) {
     };
 }
 
+// The conversions of a format text, in order ("%.1f", "%d", ...).
+std::vector<std::string> Conversions(const std::string& format) {
+    std::vector<std::string> out;
+    for (size_t i = format.find('%'); i != std::string::npos; i = format.find('%', i)) {
+        const size_t end = format.find_first_of("diouxXeEfgGcsp%", i + 1);
+        if (end == std::string::npos) {
+            out.push_back(format.substr(i));
+            break;
+        }
+        out.push_back(format.substr(i, end - i + 1));
+        i = end + 1;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string CWriterMainDlg::SameConversions(const std::string& format) const {
+    const std::string translated = app.TranslateText(format);
+    return Conversions(translated) == Conversions(format) ? translated : format;
+}
 
 std::string CWriterMainDlg::AttachedFilePath() const { return plat::PrivateTempPath("attached.bin"); }
 
 bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::string& icName, bool checkExists,
                                          uint32_t excludeAreas, bool keepCurrentPath) {
-    (void)icName;
-    (void)excludeAreas;
     if (checkExists && !app.CheckFileExists(path, true)) return false;
     const std::string keptPath = app.currentFile;
     const int kind = GetFileKind(path);
+    const int mode = block ? block->runMode : 0;
     auto fail = [&](const std::string& text, const std::string& caption, bool translateCaption) {
         if (!text.empty())
             app.ShowMessage(text, 0, translateCaption ? app.TranslateText(caption) : caption, true);
         ResetView();
         return false;
     };
-    auto notLoaded = [&] {
-        app.ShowMessageById(18, "Error", true);
+    auto failById = [&](int id) {
+        app.ShowMessageById(id, "Error", true);
         ResetView();
         return false;
     };
-    if (kind != kKindOtp && kind != kKindPnd && kind != kKindMtp && kind != kKindBtp) return notLoaded();
+    fileComments = FileComments{};
+    rawFile.clear();
+    chipLabel.clear();
+    vq58 = 0;
+    packageName = PackageFromFileName(path);
+    const bool recordKind = kind == kKindOtp || kind == kKindPnd || kind == kKindMtp || kind == kKindBtp;
+    bool chipChosenLater = false;
 
-    CBurnData read;
-    FileComments comments;
-    std::unique_ptr<drvtable::DriverBody> found;
-    const FindChipFn findChip = ChipFinder(app.driverTable());
-    const int r = ReadRecordFile(path, findChip, found, read, &comments, AttachedFilePath());
-    if (r == kReadChecksum || r == kReadOutside || r == kReadUnknownType)
-        return fail("Invalid file format", "Error", true);
-    if (r == kReadNoData)
-        return fail(kPathMessage, kind == kKindOtp || kind == kKindPnd ? "Open file Error" : "Error",
-                    kind != kKindOtp && kind != kKindPnd);
-    if (r == kReadNoChip || !found) return notLoaded();
-    // The chip's driver, buffers and device image, as choosing the chip gives them; then the file's
-    // areas over the blank ones.
-    if (LoadIc(found->name, false) != 1) return false;
-    image.CopyFrom(read);
-    if (kind == kKindOtp || kind == kKindPnd) {
-        const drvtable::DriverBody* b = body();
-        // The data area's companion file, when the file held no data record.
-        if (b && b->field10 && !read.dataRecordSeen) {
-            const size_t dot = path.rfind('.');
-            const auto mem = plat::ReadFileBytes(path.substr(0, dot) + ".MEM");
-            if (mem && image.area(Area::Data))
-                std::copy_n(mem->data(), std::min<size_t>(mem->size(), image.areaSize(Area::Data)), image.area(Area::Data));
+    if (recordKind) {
+        CBurnData read;
+        FileComments comments;
+        std::unique_ptr<drvtable::DriverBody> found;
+        const FindChipFn findChip = ChipFinder(app.driverTable());
+        const int r = ReadRecordFile(path, findChip, found, read, &comments, AttachedFilePath());
+        if (r == kReadChecksum || r == kReadOutside || r == kReadUnknownType)
+            return fail("Invalid file format", "Error", true);
+        if (r == kReadNoData)
+            return fail(kPathMessage, kind == kKindOtp || kind == kKindPnd ? "Open file Error" : "Error",
+                        kind != kKindOtp && kind != kKindPnd);
+        if (r == kReadNoChip || !found) return failById(18);
+        if (securityMode && std::find(securityDeviceCodes.begin(), securityDeviceCodes.end(), found->deviceCode) ==
+                                securityDeviceCodes.end())
+            return failById(222);
+        if (securityMode && found->field24 <= 13) return failById(32873);
+        // The chip's driver, buffers and device image, as choosing the chip gives them; then the
+        // file's areas over the blank ones.
+        if (LoadIc(found->name, false) != 1) return false;
+        image.CopyFrom(read);
+        if (kind == kKindOtp || kind == kKindPnd) {
+            const drvtable::DriverBody* b = body();
+            // The data area's companion file, when the file held no data record.
+            if (b && b->field10 && !read.dataRecordSeen) {
+                const size_t dot = path.rfind('.');
+                const auto mem = plat::ReadFileBytes(path.substr(0, dot) + ".MEM");
+                if (mem && image.area(Area::Data))
+                    std::copy_n(mem->data(), std::min<size_t>(mem->size(), image.areaSize(Area::Data)),
+                                image.area(Area::Data));
+            }
         }
+        fileComments = std::move(comments);
+        if (fileComments.trimState) rcTrimState = fileComments.trimState;
+        if (fileComments.trimItems) secondTrim = 0;
+        if (fileComments.partialLock) app.ShowMessageById(198, "Warning", true);
+    } else if (kind == kKindVoc || kind == kKindDat) {
+        const drvtable::ChipEntry* voice = app.driverTable().FindEntryById(0xEE, 0x5555);
+        if (!voice) {
+            app.ShowMessage("Please update to a newer drv file.", 0, app.TranslateText("Error"), true);
+            ResetView();
+            return false;
+        }
+        const std::unique_ptr<drvtable::DriverBody> vb = app.driverTable().LoadBody(voice->name);
+        const auto bytes = vb && vb->fields12to16[0] ? plat::ReadFileBytes(path) : std::nullopt;
+        CBurnData read;
+        const int r = bytes ? ReadRawFile(kind, *bytes, vb->fields12to16[0], read) : kRawShort;
+        if (r == kRawTooLong) app.ShowMessage("File length>flash rom size", 0, app.TranslateText("Error"), true);
+        if (r != kRawOk) return failById(18);
+        const size_t n = read.areaSize(Area::Voice);
+        if (LoadIc(voice->name, false) != 1) return false;
+        chipLabel = "Voice Data";
+        image.CopyFrom(read);
+        rawFile.assign(bytes->begin(), bytes->begin() + std::ptrdiff_t(n));
+        const std::string format = SameConversions(
+            "Burn file %.1f Mbits(%d Bytes),pay attention to IC Rom size must Greater than or equal to file size!");
+        app.ShowMessage(plat::StrPrintf(format.c_str(), double(n) / 131072.0, int(n)), 0, app.TranslateText("Warning"),
+                        false);
+    } else if (kind == kKindV58) {
+        const auto bytes = plat::ReadFileBytes(path);
+        if (!bytes) return failById(18);
+        vq58 = 1;
+        rawFile.assign(bytes->begin(), bytes->end());
+        CBurnData read;
+        ReadRawFile(kind, *bytes, 0, read);
+        std::string chip = icName;
+        if (chip.empty()) {
+            // The first voice-chip model of the driver, chosen below as a selection would.
+            for (const auto& [name, entry] : app.driverTable().entries())
+                if (plat::ToUpperAscii(entry.name.empty() ? name : entry.name).find("VQ58") != std::string::npos) {
+                    chip = entry.name.empty() ? name : entry.name;
+                    break;
+                }
+            chipChosenLater = true;
+        }
+        if (chipChosenLater || (mode != 0 && mode != 1)) {
+            ResetIcState();
+            icList = chip.empty() ? std::vector<std::string>{} : std::vector<std::string>{chip};
+            icSelected = chip.empty() ? -1 : 0;
+            texts[kCtlIcText] = chip;
+            chipChosenLater = true;
+        } else if (LoadIc(chip, false) != 1) {
+            return false;
+        }
+        image.SetArea(Area::Program, read.areaSize(Area::Program));
+        if (read.areaSize(Area::Program))
+            std::memcpy(image.area(Area::Program), read.area(Area::Program), read.areaSize(Area::Program));
+    } else {
+        return failById(18);
     }
-    fileComments = comments;
+    if (!chipChosenLater) ExcludeAreas(excludeAreas);
     if (block) {
         image.ToStateBlock(*block);
         secondOption_.assign(image.area(Area::Option), image.area(Area::Option) + image.areaSize(Area::Option));
         block->secondOptionBuffer = secondOption_.empty() ? nullptr : secondOption_.data();
     }
-    if (comments.partialLock)
-        app.ShowMessageById(198, "Warning", true);
     app.currentFile = keepCurrentPath ? keptPath : path;
+    // A boot loader that the writer adds itself leaves the program's tail empty.
+    if (fileComments.BootLoaderMode() == 2 && image.area(Area::Program)) {
+        const uint32_t n = image.areaSize(Area::Program), b = std::min(fileComments.BootLoaderBytes(), n);
+        const uint8_t* p = image.area(Area::Program);
+        if (std::any_of(p + n - b, p + n, [](uint8_t x) { return x != 0; })) return failById(18);
+    }
+    // The "Bootloader" box follows the file.
+    const bool boot = fileComments.bootSettings || (fileComments.bootBlock && fileComments.bootSize);
+    if (mode == 0 || mode == 1) {
+        checked[kCtlBootloader] = boot && bootLoaderSetting;
+        Enable(kCtlBootloader, boot);
+    }
+    if (chipChosenLater) {
+        if (!OnIcSelectionChanged()) {
+            ResetView();
+            return false;
+        }
+        app.AddRecentFile(path);
+        return true;
+    }
+    PatchProgramForChip(body() ? body()->name : std::string(), image.area(Area::Program),
+                        image.areaSize(Area::Program) / 2);
+    app.AddRecentFile(path);
+    if (fileComments.bootBlock && fileComments.bootSize) LocateBootLoaderFile(uint16_t(fileComments.bootHigh | fileComments.bootLow));
     rememberedPath = path;
     RefreshPanel();
     RefreshChecksums();
     return true;
+}
+
+bool CWriterMainDlg::OnIcSelectionChanged() {
+    const int mode = block ? block->runMode : 0;
+    std::string chip = (mode == 0 || mode == 1) ? (icSelected >= 0 && size_t(icSelected) < icList.size()
+                                                       ? icList[size_t(icSelected)]
+                                                       : std::string())
+                                                : texts[kCtlIcText];
+    const drvtable::DriverBody* b = body();
+    if (b && plat::IEquals(b->name, chip)) return true;
+    if (plat::IEquals(chip, "Voice Data")) return true;
+    if (!app.driverTable().FindEntry(chip)) {
+        app.ShowMessageById(117, "Error", true);
+        return false;
+    }
+    // The image stays: the new chip's driver is loaded around it.
+    CBurnData kept;
+    kept.CopyFrom(image);
+    const FileComments comments = fileComments;
+    std::vector<uint8_t> raw = rawFile;
+    const int v58 = vq58;
+    if (LoadIc(chip, false) != 1) return false;
+    b = body();
+    const uint32_t dataBytes = b->field10;
+    image.CopyFrom(kept);
+    fileComments = comments;
+    rawFile = std::move(raw);
+    vq58 = v58;
+    // A raw file's bytes fill the data area of a chip that has one.
+    if (dataBytes) {
+        image.SetArea(Area::Data, dataBytes, 0xFF);
+        std::copy_n(rawFile.begin(), std::min<size_t>(rawFile.size(), dataBytes), image.area(Area::Data));
+    } else {
+        image.SetArea(Area::Data, 0);
+    }
+    CHeadRecord::RewriteIdentity(image.headEntries(), image.headEntriesSize(), uint16_t(b->fields3to9[0]),
+                                 uint16_t(b->fields3to9[1]));
+    icSetup = 1;
+    PatchProgramForChip(b->name, image.area(Area::Program), image.areaSize(Area::Program) / 2);
+    if (block) image.ToStateBlock(*block);
+    RefreshPanel();
+    RefreshChecksums();
+    return true;
+}
+
+void CWriterMainDlg::ExcludeAreas(uint32_t flags) {
+    if (!flags) return;
+    exclusionActive = true;
+    drvtable::DriverBody* b = const_cast<drvtable::DriverBody*>(body());
+    if (!b) return;
+    struct Slot {
+        uint32_t bit;
+        Area area;
+        uint32_t* start;
+        uint32_t* size;
+    } slots[] = {
+        {1, Area::Program, &b->fields3to9[2], &b->fields3to9[3]},
+        {2, Area::Option, &b->fields3to9[4], &b->fields3to9[5]},
+        {4, Area::Data, &b->fields3to9[6], &b->field10},
+        {8, Area::Voice, &b->field11, &b->fields12to16[0]},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        const Slot& s = slots[i];
+        if (!(flags & s.bit)) continue;
+        excludedAreas[i] = {*s.start, *s.size};
+        *s.start = *s.size = 0;
+        image.SetArea(s.area, 0);
+    }
+    if (block) image.ToStateBlock(*block);
+}
+
+void CWriterMainDlg::LocateBootLoaderFile(uint16_t code) {
+    if (!code) code = 0x150;
+    const drvtable::DriverBody* b = body();
+    const std::string name = b ? b->ispText : std::string();
+    if (name.empty()) {
+        bootLoaderFile.clear();
+        return;
+    }
+    const std::string file = plat::StrPrintf("%s%04X.bcl", name.c_str(), unsigned(code));
+    const std::string path = plat::IsPlainFileName(file) ? plat::JoinPath(plat::JoinPath(app.programFolder(), "Misc"), file)
+                                                         : std::string();
+    if (path.empty() || !plat::FileExists(path)) {
+        bootLoaderFile.clear();
+        app.ShowMessage("Not find " + file, 0, "Error", false);
+        return;
+    }
+    bootLoaderFile = path;
+}
+
+ImageView CWriterMainDlg::View() const {
+    ImageView v;
+    if (block) v = ImageView::Of(*block);
+    const int mode = block ? block->runMode : 0;
+    const auto box = checked.find(kCtlBootloader);
+    if ((mode == 0 || mode == 1) && box != checked.end() && box->second && !fileComments.bootLoader.empty())
+        v.bootLoader = fileComments.bootLoader;
+    return v;
 }
 
 int CWriterMainDlg::BuildDownloadImage() {
@@ -96,13 +313,23 @@ int CWriterMainDlg::BuildDownloadImage() {
     if ((kind == kKindOtp || kind == kKindMtp || kind == kKindBtp || kind == kKindPnd) &&
         plat::FileExists(app.currentFile)) {
         const FindChipFn findChip = ChipFinder(app.driverTable());
-        FileComments unused;
-        if (const int r = ReadRecordFile(app.currentFile, findChip, found, fresh, &unused)) return r;
+        FileComments read;
+        if (const int r = ReadRecordFile(app.currentFile, findChip, found, fresh, &read)) return r;
         from = &fresh;
     }
     DownloadLayout layout;
+    DownloadSettings settings;
+    settings.firmwareVersion = block ? block->firmwareVersion : 0;
+    settings.writeProtection = writeIcProtection == 1;
+    settings.voiceFile = plat::ToUpperAscii(app.currentFile).find(".VOC") != std::string::npos ||
+                         plat::ToUpperAscii(app.currentFile).find(".DAT") != std::string::npos;
+    if (fileComments.BootLoaderMode() == 2) {
+        settings.bootBytes = fileComments.BootLoaderBytes();
+        settings.bootBlock = fileComments.bootLoader;
+    }
     std::vector<uint8_t> built = burnstation::BuildDownloadImage(*from, found ? *found : *current,
-                                                                 block ? block->writerModel : 0, securityMode, &layout);
+                                                                 block ? block->writerModel : 0, securityMode, &layout,
+                                                                 settings);
     if (layout.voiceRest)
         app.ShowMessage(VoiceRestrictionText((found ? *found : *current).fields12to16[0], layout.voiceRest,
                                              app.TranslateText(LoadString(162)), app.TranslateText(LoadString(163))),
@@ -116,7 +343,7 @@ void CWriterMainDlg::PrepareDriverFile(bool useDialog) {
     (void)useDialog;  // the shown checksum and a fresh one are the same value here
     if (!block) return;
     const drvtable::DriverBody* b = body();
-    const ImageView view = ImageView::Of(*block);
+    const ImageView view = View();
     const ChecksumRules rules = ChecksumRules::Of(b);
     FileInfoInputs in;
     in.currentFile = app.currentFile;
@@ -135,6 +362,12 @@ void CWriterMainDlg::PrepareDriverFile(bool useDialog) {
     in.verifyCode = VerifyCode(view, rules, kScopeAll);
     in.unixTime = uint32_t(std::time(nullptr));
     in.driverPath = app.driverTable().mcuDriverPath();
+    in.serial4 = serial4;
+    in.serial6 = serial6;
+    // An LDO-trim chip's byte for the package chosen.
+    if (b && b->ldoTrim && b->selectedLdoPackage < b->ldoPackages.size())
+        in.ldoTrim = app.driverTable().FindDpToAnCode(
+            app.driverTable().GetPinConfigName(b->ldoPackages[b->selectedLdoPackage], true));
     const auto built = BuildFileInfoBlock(in);
     fileInfo_.assign(built.begin(), built.end());
     block->fileInformation = {fileInfo_.data(), int32_t(fileInfo_.size())};
@@ -156,7 +389,7 @@ bool CWriterMainDlg::SaveFile(const std::string& path, bool report) {
         ok = WriteRecordBytes(out, *b, image, fileComments, kind == kKindOtp, drop);
     } else if ((kind == kKindVoc || kind == kKindDat) && block) {
         if (const uint8_t* v = image.area(Area::Voice)) out.assign(reinterpret_cast<const char*>(v), image.areaSize(Area::Voice));
-        const uint16_t sum = Checksum(ImageView::Of(*block), ChecksumRules::Of(b), kScopeAll);
+        const uint16_t sum = Checksum(View(), ChecksumRules::Of(b), kScopeAll);
         out += char(sum & 0xFF);
         out += char(sum >> 8);
         ok = true;
@@ -169,6 +402,64 @@ bool CWriterMainDlg::SaveFile(const std::string& path, bool report) {
     if (ok) app.currentFile = path;
     if (report) app.ReportResult(0, path, 0, ok);
     return ok;
+}
+
+bool CWriterMainDlg::OnExportHex() {
+    const std::string& current = app.currentFile;
+    const size_t slash = current.find_last_of('/'), dot = current.rfind('.');
+    const std::string path =
+        (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? current : current.substr(0, dot)) +
+        ".HEX";
+    const drvtable::DriverBody* b = body();
+    std::string text;
+    if (b && block) {
+        if (b->romWords() && block->codeBuffer)
+            progrec::CHexWriter::WriteArea(text, b->fields3to9[2], block->codeBuffer,
+                                           std::min<size_t>(2u * b->romWords(), size_t(block->codeSize)));
+        if (b->fields3to9[5] && block->optionBuffer)
+            progrec::CHexWriter::WriteArea(text, b->fields3to9[4], block->optionBuffer,
+                                           std::min<size_t>(2u * b->fields3to9[5], size_t(block->optionSize)));
+        if (b->field10 && block->dataBuffer)
+            progrec::CHexWriter::WriteArea(text, b->fields3to9[6], block->dataBuffer,
+                                           std::min<size_t>(b->field10, size_t(block->dataSize)));
+    }
+    progrec::CHexWriter::WriteEnd(text);
+    const bool ok = !current.empty() && plat::WriteFileAtomic(path, text);
+    app.ReportResult(0, path, 2, ok);
+    return ok;
+}
+
+void CWriterMainDlg::PrepareLockMap() {
+    const drvtable::DriverBody* b = body();
+    lockMap_ = b ? BuildLockMap(*b) : std::vector<uint8_t>{};
+    if (block) block->partialLockMap = {lockMap_.empty() ? nullptr : lockMap_.data(), int32_t(lockMap_.size())};
+}
+
+int CWriterMainDlg::ReadWriterFileInfo() {
+    if (!block || !seqFunOperate) return -1;
+    const int model0 = block->writerModel == 0 ? 1 : 0;
+    const int32_t shown = block->showStatus;
+    block->showStatus = 0;
+    writerFileInfo.assign(106, 0);
+    block->deviceDescription = {writerFileInfo.data(), int32_t(writerFileInfo.size())};
+    int r = FunOperate(8, 4, 0, 0, model0, 0);
+    block->showStatus = 1;
+    if (r) {
+        block->showStatus = shown ? 1 : 0;
+        return r;
+    }
+    // The first word is the size the writer keeps; it is read again at that size.
+    const uint16_t size = uint16_t(writerFileInfo[0] | writerFileInfo[1] << 8);
+    writerFileInfo.assign(size, 0);
+    block->deviceDescription = {size ? writerFileInfo.data() : nullptr, int32_t(size)};
+    r = size ? FunOperate(8, 4, 0, 0, model0, 0) : 0;
+    if (!r && (block->writerModel != 0 || block->firmwareVersion >= 0x0A07)) {
+        writerFileInfo16.assign(52, 0);
+        block->deviceDescription = {writerFileInfo16.data(), int32_t(writerFileInfo16.size())};
+        r = FunOperate(8, 16, 0, 0, model0, 0);
+    }
+    block->showStatus = shown ? 1 : 0;
+    return r;
 }
 
 bool CWriterMainDlg::OnSave() {

@@ -155,8 +155,12 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         if (!syncing_ && index >= 0) model_.OnAreaTabChanged(index);
     });
-    connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int index) {
-        if (index >= 0) model_.LoadIc(combo->itemText(index).toStdString(), true);
+    // Another chip of the list: the image stays and the chip's driver is loaded for it.
+    connect(combo, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (index < 0) return;
+        model_.icSelected = index;
+        model_.OnIcSelectionChanged();
+        Sync();
     });
     connect(qobject_cast<QPushButton*>(controls_[kCtlReset]), &QPushButton::clicked, this,
             [this] { model_.app.UpdateCounters(2, false); Sync(); });
@@ -371,6 +375,23 @@ std::string WriterMainWindow::ChooseChip() {
     return names->currentText().toStdString();
 }
 
+// A filter of the system's form ("Name(*.a;*.b)|*.a;*.b|...") in the form of the file dialog.
+static std::string QtFilter(const std::string& filter) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < filter.size()) {
+        const size_t bar = filter.find('|', pos);
+        if (bar == std::string::npos || bar == pos) break;
+        std::string name = filter.substr(pos, bar - pos);
+        const size_t next = filter.find('|', bar + 1);
+        pos = next == std::string::npos ? filter.size() : next + 1;
+        for (char& c : name)
+            if (c == ';') c = ' ';
+        out += (out.empty() ? "" : ";;") + name;
+    }
+    return out;
+}
+
 void WriterMainWindow::OnCommand(int id) {
     switch (id) {
     case kCmdExit:
@@ -382,7 +403,7 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     }
     case kCmdOpen: {
-        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), "Programming Files(*.otp *.mtp *.btp *.pnd)");
+        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(model_.app.OpenFileFilter())));
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
@@ -393,6 +414,9 @@ void WriterMainWindow::OnCommand(int id) {
     }
     case kCmdSave:
         model_.OnSave();
+        break;
+    case kCmdExportHex:
+        model_.OnExportHex();
         break;
     case kCmdSaveAs: {
         const std::string ext = KindExtension(GetFileKind(model_.app.currentFile));

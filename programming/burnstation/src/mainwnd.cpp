@@ -308,6 +308,7 @@ void CWriterMainDlg::ResetIcState() {
     image.Clear();
     downloadImage_.clear();
     fileInfo_.clear();
+    lockMap_.clear();
     fileComments = FileComments{};
     secondOption_.clear();
     deviceImage_.clear();
@@ -654,7 +655,7 @@ std::string CWriterMainDlg::DriverVersionText() const {
 void CWriterMainDlg::RefreshChecksums() {
     if (!block) return;
     const drvtable::DriverBody* b = body();
-    const ImageView view = ImageView::Of(*block);
+    const ImageView view = View();
     const ChecksumRules rules = ChecksumRules::Of(b);
     texts[kCtlChecksum] = plat::StrPrintf("%04XH", unsigned(Checksum(view, rules, kScopeAll)));
     const bool voice = b && plat::IEquals(b->name, "Voice");

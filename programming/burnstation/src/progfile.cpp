@@ -1,6 +1,7 @@
 #include "burnstation/progfile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "burnstation/records.h"
@@ -185,6 +186,13 @@ int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::u
             } else if (a == at.optionAddress && at.optionWords) {
                 if (uint32_t size = image.areaSize(Area::Option)) std::memcpy(image.area(Area::Option), d, std::min(size, len));
                 place(RecordPlace::Option);
+                if (comments) {
+                    const uint32_t w = body->trimP;
+                    const uint8_t* o = image.area(Area::Option);
+                    const bool set = o && 2u * w + 1 < image.areaSize(Area::Option) && (U16(o + 2 * w) & body->trimQ);
+                    comments->trimState = set ? 1 : 2;
+                    comments->trimItems = !TrimItemsForOptionState(body->trimText, set).empty();
+                }
             } else if (a >= at.voiceAddress && at.voiceBytes) {
                 const uint32_t take = std::min(voiceLeft, len);
                 if (take && image.WriteVoice(a - at.voiceAddress, d, take)) voiceLeft -= take;
@@ -202,6 +210,18 @@ int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::u
             place(RecordPlace::Comment, cls);
             attachedSeen = attachedSeen || cls == 19;
             TakeComment(cls, p + 2, n - 2, image, *comments, &attached);
+        }
+    }
+    // A class-18 file without a boot-loader block carries its boot loader at the program's front.
+    if (comments && result == kReadOk && comments->bootSettings && !comments->bootBlock) {
+        const char kind = char(comments->bootBytes[0]);
+        const uint32_t size = kind == 'e' || kind == 'f' ? 1024 : kind == 'q' || kind == 'r' ? 2048 : 0;
+        uint8_t* p = image.area(Area::Program);
+        const uint32_t n = image.areaSize(Area::Program);
+        if (size && p && size <= n) {
+            comments->bootLoader.assign(p, p + size);
+            std::memmove(p, p + size, n - size);
+            std::memset(p + n - size, 0, size);
         }
     }
     // The file says what to attach, never where: its bytes go to the program's own folder, and
@@ -346,9 +366,12 @@ bool WriteRecordBytes(std::string& out, const drvtable::DriverBody& body, const 
         for (const auto& [cls, k] : kept)
             if (*k && !Comment(piece(RecordPlace::Comment, cls), cls, (*k)->data(), (*k)->size())) return false;
     }
+    // A boot loader kept apart goes back at the program's front.
     std::vector<uint8_t> program(2u * at.programWords, 0);
+    const size_t front = c.bootSettings && !c.bootBlock ? std::min(c.bootLoader.size(), program.size()) : 0;
+    std::copy_n(c.bootLoader.begin(), front, program.begin());
     if (const uint8_t* a = image.area(Area::Program))
-        std::memcpy(program.data(), a, std::min<size_t>(program.size(), image.areaSize(Area::Program)));
+        std::memcpy(program.data() + front, a, std::min<size_t>(program.size() - front, image.areaSize(Area::Program)));
     if (!Areas(piece(RecordPlace::Program), at.programStart, program.data(), uint32_t(program.size()))) return false;
     if (at.optionWords) {
         size_t length = 2u * at.optionWords;
@@ -409,6 +432,56 @@ bool WriteRecordBytes(std::string& out, const drvtable::DriverBody& body, const 
     }
     out = Arrange(pieces, c.places);
     return true;
+}
+
+int ReadRawFile(int kind, std::string_view bytes, uint32_t voiceRoom, CBurnData& image) {
+    const bool voice = kind == kKindVoc || kind == kKindDat;
+    if (!voice && kind != kKindV58) return kRawNotRaw;
+    if (voice && bytes.size() < 2) return kRawShort;
+    const size_t n = voice ? bytes.size() - 2 : bytes.size();
+    if (voice && n > voiceRoom) return kRawTooLong;
+    if (n > UINT32_MAX) return kRawTooLong;
+    image.SetArea(Area::Program, 0);
+    image.SetArea(Area::Option, 0);
+    image.SetArea(Area::Data, 0);
+    image.SetArea(Area::Voice, 0);
+    const Area to = voice ? Area::Voice : Area::Program;
+    image.SetArea(to, uint32_t(n));
+    if (n) std::memcpy(image.area(to), bytes.data(), n);
+    return kRawOk;
+}
+
+std::string TrimItemsForOptionState(const std::string& list, bool bitSet) {
+    std::vector<std::string> f;
+    for (size_t pos = 0;;) {
+        const size_t c = list.find(',', pos);
+        std::string item = list.substr(pos, c == std::string::npos ? std::string::npos : c - pos);
+        const size_t a = item.find_first_not_of(" \t"), b = item.find_last_not_of(" \t");
+        f.push_back(a == std::string::npos ? std::string() : item.substr(a, b - a + 1));
+        if (c == std::string::npos) break;
+        pos = c + 1;
+    }
+    for (size_t i = 0; i + 1 < f.size();) {
+        const int state = std::atoi(f[i].c_str());
+        const size_t count = size_t(std::max(0, std::atoi(f[i + 1].c_str())));
+        const size_t first = i + 2, last = std::min(f.size(), first + count);
+        if ((state == 1) == bitSet && (state == 0 || state == 1)) {
+            std::string names;
+            for (size_t k = first; k < last; ++k) names += (k > first ? "," : "") + f[k];
+            return names;
+        }
+        i = last;
+    }
+    return {};
+}
+
+void PatchProgramForChip(const std::string& chip, uint8_t* program, uint32_t words) {
+    if (chip != "VQ117" || !program) return;
+    for (uint32_t i = 0; i + 1 < words; ++i) {
+        const uint16_t w = U16(program + 2 * i);
+        if ((w & 0xFF00) == 0x0F00 && (i + 1) % 0x2000 != 0 && U16(program + 2 * i + 2) == 0x008E)
+            program[2 * i] = uint8_t((w & 0xF0) | 0x0A);
+    }
 }
 
 }  // namespace burnstation

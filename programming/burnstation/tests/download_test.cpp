@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace burnstation {
 namespace {
 
@@ -79,6 +81,123 @@ TEST(DownloadImage, BytesFillAndChecksum) {
         const uint16_t check = uint16_t(out[out.size() - 2] | out[out.size() - 1] << 8);
         const uint16_t voice = model == 0 ? 0 : uint16_t(0x100 * 3);
         EXPECT_EQ(uint16_t(Sum(out, out.size() - 2) + check + voice), 0);
+    }
+}
+
+TEST(DownloadImage, OptionBitsTheWriterSetsItselfAreCleared) {
+    // Bits 8-13 of words 20-29 by writer model and option words; the ignored bits unless write IC
+    // protection is on.
+    const struct {
+        int model;
+        uint32_t optionWords;
+        int32_t firmware;
+        bool writeProtection, cleared, ignoredCleared;
+    } cases[] = {
+        {1, 32, 0, false, true, true},   {0, 32, 0, false, true, true},   {0, 64, 0, false, false, true},
+        {1, 64, 0, false, true, true},   {3, 32, 0, false, false, true},  {5, 32, 0x0A07, false, false, true},
+        {5, 32, 0xE000, false, true, true}, {2, 16, 0, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << ", " << c.optionWords << " words");
+        drvtable::DriverBody chip = Chip(0x80, c.optionWords, 0, 0);
+        chip.ignore = {{3, 0x00F0}};
+        CBurnData image;
+        image.SetArea(Area::Option, std::max<uint32_t>(64, 2 * c.optionWords), 0xFF);
+        DownloadSettings settings;
+        settings.firmwareVersion = c.firmware;
+        settings.writeProtection = c.writeProtection;
+        DownloadLayout l;
+        const std::vector<uint8_t> out = BuildDownloadImage(image, chip, c.model, false, &l, settings);
+        const uint8_t* option = out.data() + l.option;
+        if (c.optionWords >= 32) {
+            EXPECT_EQ(option[2 * 25 + 1], c.cleared ? 0xC0 : 0xFF);
+            EXPECT_EQ(option[2 * 30 + 1], 0xFF);
+        }
+        EXPECT_EQ(option[2 * 3], c.ignoredCleared ? 0x0F : 0xFF);
+    }
+}
+
+TEST(DownloadImage, ABootLoaderKeptApartGoesBackInFront) {
+    const drvtable::DriverBody chip = Chip(0x400, 8, 0, 0);
+    CBurnData image;
+    image.SetArea(Area::Program, 0x800, 0x11);  // the program less its block, the tail zero
+    std::fill_n(image.area(Area::Program) + 0x400, 0x400, 0);
+    DownloadSettings settings;
+    settings.bootBytes = 0x400;
+    settings.bootBlock.assign(0x400, 0xB0);
+    for (bool security : {false, true}) {
+        SCOPED_TRACE(security);
+        DownloadLayout l;
+        const std::vector<uint8_t> out = BuildDownloadImage(image, chip, 0, security, &l, settings);
+        if (security) {
+            EXPECT_EQ(l.program, -1);  // the program travels transformed, apart
+            continue;
+        }
+        EXPECT_EQ(out[0], 0xB0);
+        EXPECT_EQ(out[0x3FF], 0xB0);
+        EXPECT_EQ(out[0x400], 0x11);
+        EXPECT_EQ(out[0x7FF], 0x11);
+    }
+    // A voice or data file travels as its checksum alone.
+    settings = {};
+    settings.voiceFile = true;
+    image.SetArea(Area::Voice, 4, 0x10);
+    EXPECT_EQ(BuildDownloadImage(image, chip, 0, false, nullptr, settings), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(BuildDownloadImage(image, chip, 2, false, nullptr, settings), (std::vector<uint8_t>{0xC0, 0xFF}));
+}
+
+TEST(DownloadImage, TheSecurityModeTransformIsUndoneByTheWriter) {
+    for (uint32_t width : {14u, 15u, 16u}) {
+        for (uint32_t romType : {16u, 32u, 64u, 0u}) {
+            SCOPED_TRACE(testing::Message() << width << " bits, ROM type " << romType);
+            drvtable::DriverBody chip = Chip(0x400, 8, 0, 0);
+            chip.fields12to16[1] = romType;
+            chip.fields12to16[2] = width;
+            std::vector<uint8_t> program(0x800, 0);
+            for (size_t i = 0x200; i < 0x600; ++i) program[i] = uint8_t(i * 5 + 1);
+            const std::vector<uint8_t> boot(0x100, 0x42);
+            const std::vector<uint8_t> sent = TransformProgram(program.data(), 0x800, chip, boot);
+            ASSERT_EQ(sent.size(), 0x802u);
+            EXPECT_NE(std::vector<uint8_t>(sent.begin(), sent.end() - 2), program);
+            std::vector<uint8_t> expected = boot;
+            expected.insert(expected.end(), program.begin(), program.end() - 0x100);
+            EXPECT_EQ(UntransformProgram(sent, chip), expected);
+            std::vector<uint8_t> damaged = sent;
+            damaged[7] ^= 1;
+            EXPECT_TRUE(UntransformProgram(damaged, chip).empty());
+        }
+    }
+    // A block of zero words stays zero.
+    drvtable::DriverBody chip = Chip(0x40, 8, 0, 0);
+    std::vector<uint8_t> zero(0x80, 0);
+    const std::vector<uint8_t> sent = TransformProgram(zero.data(), 0x80, chip);
+    EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(DownloadImage, LockMapAndWriterAddresses) {
+    drvtable::DriverBody chip = Chip(0x400, 8, 0x40, 0x1000);
+    chip.partialLock = {{1, 3, 112, 127}, {5, 0, 0, 3}, {33, 1, 0, 0}, {2, 9, 0, 0}};
+    const std::vector<uint8_t> map = BuildLockMap(chip);
+    ASSERT_EQ(map.size(), 66u);
+    EXPECT_EQ(map[2], 0x08);
+    EXPECT_EQ(map[10], 0x01);
+    EXPECT_EQ(map[4], 0);  // bit 9 sets nothing
+    EXPECT_EQ(uint16_t(Sum(map, 64) + (map[64] | map[65] << 8)), 0);
+    const struct {
+        uint32_t address;
+        int model;
+        bool voiceNamed;
+        const char* area;
+        uint32_t offset;
+    } cases[] = {
+        {0x100, 0, false, "Unknown", 0},     {0x10000, 0, false, "Code", 0},      {0x107FE, 0, false, "Code", 0x3FF},
+        {0x10800, 0, false, "Data", 0},      {0x10900, 0, false, "Voice", 0},     {0x11900, 0, false, "Option", 0},
+        {0x10900, 2, false, "Option", 0},    {0x10940, 2, false, "Unknown", 0},   {0x200, 2, true, "Voice", 0x200},
+    };
+    for (const auto& c : cases) {
+        const WriterPlace p = AreaOfWriterAddress(chip, c.address, c.model, c.voiceNamed);
+        EXPECT_EQ(p.area, c.area) << std::hex << c.address;
+        EXPECT_EQ(p.offset, c.offset) << std::hex << c.address;
     }
 }
 

@@ -23,6 +23,9 @@ TEST(FileInfoBlock, NamesKindAndEveryCheckValue) {
     in.headEntries = head;
     in.headEntriesSize = 8;
     in.driverPath = "/opt/DriverMCU_0003_0012.drv";
+    in.ldoTrim = 0x5C;
+    in.serial4 = 0x11223344;
+    in.serial6 = {1, 2, 3, 4, 5, 6};
     const auto b = BuildFileInfoBlock(in);
     // A name longer than 15 characters of an MTP file: kind 8, 15 characters, then all of them.
     EXPECT_EQ(b[0], 8);
@@ -34,7 +37,9 @@ TEST(FileInfoBlock, NamesKindAndEveryCheckValue) {
     EXPECT_EQ(b[31], 1 | 2 * 2);
     EXPECT_EQ(b[30], 8);
     EXPECT_EQ(b[38], 0x81);
+    EXPECT_EQ(b[72], 0x5C);
     EXPECT_EQ(b[80] | b[81] << 8, 0xBEEF);
+    EXPECT_EQ(At(b, 82, 10), std::string("\x44\x33\x22\x11\x01\x02\x03\x04\x05\x06", 10));
     EXPECT_EQ(b[98], 0x1F);
     EXPECT_EQ(At(b, 101, 3), "381");
     EXPECT_EQ(At(b, 104, 9), std::string("0003_001") + '\0');

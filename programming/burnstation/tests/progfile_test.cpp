@@ -11,6 +11,8 @@
 #include "platform/strings.h"
 #include "progfolder.h"
 #include "progimage/records.h"
+#include "burnstation/hexfile.h"
+#include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
@@ -146,6 +148,76 @@ TEST(RecordFile, AFileOfAnotherWriterSavesBackInItsOwnOrder) {
     const std::string expected = lead + CommentRecord(26, B("\x03")) + areas + CommentRecord(2, B("\x01\x00")) +
                                  CommentRecord(20, B("\x01\x80\x00")) + tail;
     EXPECT_TRUE(saved == expected);
+}
+
+TEST(RecordFile, AClass18BootLoaderIsKeptApartAndGoesBackOnSave) {
+    const drvtable::DriverBody b = Body(0x1000, 0x8000, 8, 0, 0, 0, 0);
+    for (const auto& [kind, size] : std::vector<std::pair<char, size_t>>{{'e', 1024}, {'q', 2048}, {'x', 0}}) {
+        SCOPED_TRACE(kind);
+        FileComments c;
+        c.bootSettings = true;
+        c.bootBytes[0] = uint8_t(kind);
+        c.bootHigh = 0x0100;
+        const std::string file = Saved(b, false, c);
+        std::unique_ptr<drvtable::DriverBody> body;
+        CBurnData image;
+        FileComments read;
+        ASSERT_EQ(ReadRecordBytes(file, Finder(b), body, image, &read), kReadOk);
+        ASSERT_EQ(read.bootLoader.size(), size);
+        EXPECT_EQ(read.BootLoaderMode(), 2);
+        const uint8_t* p = image.area(Area::Program);
+        EXPECT_EQ(p[0], uint8_t(size * 7 + 1));  // the program moved down
+        for (size_t i = 0x2000 - size; i < 0x2000; ++i) ASSERT_EQ(p[i], 0) << i;
+        if (size) {
+            EXPECT_EQ(read.bootLoader[1], uint8_t(1 * 7 + 1));
+        }
+        std::string again;
+        ASSERT_TRUE(WriteRecordBytes(again, *body, image, read, false, false));
+        EXPECT_TRUE(again == file);
+    }
+}
+
+TEST(RecordFile, TrimItemsAndTheVq117Patch) {
+    const struct {
+        const char* list;
+        bool set;
+        const char* names;
+    } cases[] = {
+        {"1,2,RC4M,RC8M,0,1,RC1M", true, "RC4M,RC8M"}, {"1,2,RC4M,RC8M,0,1,RC1M", false, "RC1M"},
+        {"0,1,RC1M", true, ""},                       {"", false, ""},
+        {"1,5,A,B", true, "A,B"},                     {"2,1,X,1,1,Y", true, "Y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TrimItemsForOptionState(c.list, c.set), c.names) << c.list;
+    // The RC-trim bit of the file's options gives the trim state.
+    drvtable::DriverBody b = Body(0x400, 0x8000, 8, 0, 0, 0, 0);
+    b.trimP = 2;
+    b.trimQ = 0x0040;
+    b.trimText = "1,1,RC4M";
+    for (uint8_t word2 : {0x40, 0x00}) {
+        CBurnData im;
+        im.SetArea(Area::Program, 0x800);
+        im.SetArea(Area::Option, 64);
+        im.area(Area::Option)[4] = word2;
+        std::string file;
+        ASSERT_TRUE(WriteRecordBytes(file, b, im, {}, false, false));
+        std::unique_ptr<drvtable::DriverBody> body;
+        CBurnData image;
+        FileComments read;
+        ASSERT_EQ(ReadRecordBytes(file, Finder(b), body, image, &read), kReadOk);
+        EXPECT_EQ(read.trimState, word2 ? 1 : 2);
+        EXPECT_EQ(read.trimItems, word2 != 0);
+    }
+    // 0F3xH before 008EH takes 0AH in its low bits, not across an 8K-word page, on VQ117 only.
+    std::vector<uint8_t> words(2 * 0x2002, 0);
+    auto put = [&](size_t i, uint16_t w) { words[2 * i] = uint8_t(w), words[2 * i + 1] = uint8_t(w >> 8); };
+    put(0, 0x0F31), put(1, 0x008E), put(0x1FFF, 0x0F32), put(0x2000, 0x008E), put(5, 0x0E31), put(6, 0x008E);
+    std::vector<uint8_t> other = words;
+    PatchProgramForChip("VQ117", words.data(), 0x2002);
+    PatchProgramForChip("QX48C10", other.data(), 0x2002);
+    EXPECT_EQ(words[0], 0x3A);
+    EXPECT_EQ(words[2 * 0x1FFF], 0x32);
+    EXPECT_EQ(words[10], 0x31);
+    EXPECT_EQ(other[0], 0x31);
 }
 
 TEST(RecordFile, ALargeProgramGoesInRecordsOfC000BytesAtWordAddresses) {
@@ -293,6 +365,123 @@ TEST_F(ProgFileDlgTest, TheWindowOpensAFileAndSavesItBackUnchanged) {
     EXPECT_TRUE(app.currentFile.empty());
     EXPECT_EQ(plat::ReadFileBytes(damaged), bad);
     EXPECT_FALSE(shown.empty());
+}
+
+// A driver of the bundled chips and two more: the voice-data entry the raw files open with and a
+// voice-chip model for V58 files (newer than the bundled driver, so the window takes it).
+std::string DriverWithVoiceChips(const bltest::TempDir& dir) {
+    auto plain = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/DriverMCU_2026_1.drv.txt");
+    EXPECT_TRUE(plain);
+    std::string text = *plain;
+    const std::string count = "[Body]\ncount=3\n";
+    const size_t at = text.find(count);
+    EXPECT_NE(at, std::string::npos);
+    text.replace(at, count.size(),
+                 "[Body]\ncount=5\nbody4=Voice,0,0xEE,0x5555,0,0,0,0,0,0,0x300000,0x1000,0,0,0,0,0,0,0,0,0,0,0,"
+                 "0,0,0,0,0,0,0,0,V\nbody5=VQ58,0,0x58,0x1,0,0x800,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
+                 "0,V\n");
+    dir.Write("prog/DriverMCU_2026_2.drv", chipdata::EncodeCfgBytes(text));
+    return dir / "prog";
+}
+
+TEST_F(ProgFileDlgTest, RawFilesOpenWithTheirChipAndSaveBack) {
+    plat::MessageRecorder box;
+    bstest::MakeProgramFolder(dir_);
+    CProgrammerApp app(DriverWithVoiceChips(dir_), plat::Settings(dir_ / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    CWriterMainDlg dlg(app, &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    // A voice file: the voice bytes and their sum; one byte more than the chip holds is refused.
+    std::string voice(0x1000, '\0');
+    unsigned sum = 0;
+    for (size_t i = 0; i < voice.size(); ++i) sum += uint8_t(voice[i] = char(i * 13));
+    const std::string file = voice + char(sum) + char(sum >> 8);
+    for (const char* name : {"v.voc", "v.DAT"}) {
+        SCOPED_TRACE(name);
+        box.Clear();
+        ASSERT_TRUE(dlg.LoadProgrammingFile(dir_.Write(name, file))) << testing::PrintToString(box.texts());
+        EXPECT_EQ(dlg.body()->name, "Voice");
+        EXPECT_EQ(dlg.chipLabel, "Voice Data");
+        EXPECT_EQ(block_.codeSize, 0);
+        ASSERT_EQ(block_.voiceSize, 0x1000);
+        EXPECT_EQ(block_.voiceBuffer[5], uint8_t(5 * 13));
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"Burn file 0.0 Mbits(4096 Bytes),pay attention to IC Rom "
+                                                        "size must Greater than or equal to file size!"});
+        EXPECT_EQ(dlg.texts[kCtlChecksum], plat::StrPrintf("%04XH", sum & 0xFFFF));
+        EXPECT_EQ(dlg.texts[kCtlVerifyCode], "");
+        ASSERT_TRUE(dlg.SaveFile(dir_ / "copy.voc", false));
+        EXPECT_EQ(plat::ReadFileBytes(dir_ / "copy.voc"), file);
+    }
+    box.Clear();
+    EXPECT_FALSE(dlg.LoadProgrammingFile(dir_.Write("long.voc", "x" + file)));
+    EXPECT_EQ(box.texts(), (std::vector<std::string>{"File length>flash rom size", LoadString(18)}));
+    EXPECT_EQ(dlg.body(), nullptr);
+
+    // A voice-chip image: the first VQ58 model of the driver, the file as its program.
+    const std::string image(0x1000, '\x5A');
+    box.Clear();
+    ASSERT_TRUE(dlg.LoadProgrammingFile(dir_.Write("p.v58", image))) << testing::PrintToString(box.texts());
+    EXPECT_EQ(dlg.body()->name, "VQ58");
+    EXPECT_EQ(dlg.vq58, 1);
+    EXPECT_EQ(block_.codeSize, 0x1000);
+    ASSERT_TRUE(dlg.SaveFile(dir_ / "copy.v58", false));
+    EXPECT_EQ(plat::ReadFileBytes(dir_ / "copy.v58"), image);
+
+    // Taking the voice area out of the chip leaves it out of the chip and the state block.
+    ASSERT_TRUE(dlg.LoadProgrammingFile(dir_ / "v.voc", {}, true, 8));
+    EXPECT_EQ(dlg.body()->fields12to16[0], 0u);
+    EXPECT_EQ(dlg.body()->field11, 0u);
+    EXPECT_EQ(block_.voiceBuffer, nullptr);
+    EXPECT_EQ(dlg.excludedAreas[3], (std::pair<uint32_t, uint32_t>{0x300000, 0x1000}));
+
+    // The bundled driver has no voice-data entry.
+    bltest::TempDir other;
+    CProgrammerApp plainApp(bstest::MakeProgramFolder(other), plat::Settings(other / "registry.ini"));
+    ASSERT_TRUE(plainApp.InitInstance());
+    CWriterMainDlg plainDlg(plainApp, nullptr);
+    ASSERT_TRUE(plainDlg.OnInitDialog());
+    box.Clear();
+    EXPECT_FALSE(plainDlg.LoadProgrammingFile(dir_ / "v.voc"));
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Please update to a newer drv file."});
+}
+
+TEST_F(ProgFileDlgTest, ExportSecurityModeAndLockMap) {
+    plat::MessageRecorder box;
+    CProgrammerApp app(bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    CWriterMainDlg dlg(app, &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    for (uint32_t i = 0; i < 0x800; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 7);
+    dlg.image.area(Area::Option)[0] = 0x5A;
+    const std::string path = dir_ / "x.mtp";
+    ASSERT_TRUE(dlg.SaveFile(path, false));
+    ASSERT_TRUE(dlg.LoadProgrammingFile(path));
+
+    // Export to HEX file: the program and option areas at their addresses beside the file.
+    ASSERT_TRUE(dlg.OnExportHex());
+    std::vector<uint8_t> back(0x8010, 0xEE);
+    uint32_t end = 0;
+    ASSERT_TRUE(ReadHexFile(dir_ / "x.HEX", back.data(), back.size(), &end, 0, 0xFFFFFFFF));
+    EXPECT_EQ(end, 0x8000u + 16);
+    EXPECT_EQ(back[0x7FF], uint8_t(0x7FF * 7));
+    EXPECT_EQ(back[0x800], 0xEE);
+    EXPECT_EQ(back[0x8000], 0x5A);
+
+    // The partial-lock map: 32 lock words and their checksum.
+    dlg.PrepareLockMap();
+    ASSERT_EQ(block_.partialLockMap.size, 66);
+    EXPECT_EQ(block_.partialLockMap.data[64] | block_.partialLockMap.data[65], 0);
+
+    // Security mode opens only the chips the writer takes, with a driver line new enough.
+    dlg.securityMode = true;
+    box.Clear();
+    EXPECT_FALSE(dlg.LoadProgrammingFile(path));
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"The security mode doesn't support this IC."});
+    dlg.securityDeviceCodes = {0};
+    box.Clear();
+    EXPECT_FALSE(dlg.LoadProgrammingFile(path));
+    EXPECT_EQ(box.texts(), std::vector<std::string>{LoadString(32873)});
 }
 
 }  // namespace

@@ -156,6 +156,26 @@ public:
     // becomes the current one. False, after the message, with no file shown.
     bool LoadProgrammingFile(const std::string& path, const std::string& icName = {}, bool checkExists = true,
                              uint32_t excludeAreas = 0, bool keepCurrentPath = false);
+    // The chip of the combo box (the IC text outside the window modes) becomes the current one, the
+    // image kept (a raw file's bytes fill a data area); false after string 117 or 129.
+    bool OnIcSelectionChanged();
+    // Takes the areas of the bits (0 program, 1 option, 2 data, 3 voice) out of the chip and the
+    // state block, their places kept in excludedAreas.
+    void ExcludeAreas(uint32_t flags);
+    // The boot-loader file of a code ("<tool folder>/Misc/<name><code>.bcl"; code 0 is 150H); empty
+    // after "Not find ..." when it is missing or without a boot-loader name.
+    void LocateBootLoaderFile(uint16_t code);
+    // Export to HEX file: the program, option and data areas of the current file as Intel-HEX
+    // beside it (".HEX"), reported as exported or not.
+    bool OnExportHex();
+    // What the writer keeps of the last download's file information (data kinds 4 and 16): 0 or
+    // the sequencer's result.
+    int ReadWriterFileInfo();
+    // The partial-lock map of the chip into the state block.
+    void PrepareLockMap();
+    // What the sums read: the state block's areas, the boot loader kept apart in front when the
+    // "Bootloader" box is checked.
+    ImageView View() const;
     // Writes the image as a file of the path's kind (false for an empty path: the window asks for
     // the name first). A failed save leaves the file as it was.
     bool SaveFile(const std::string& path, bool report);
@@ -172,6 +192,9 @@ public:
     FileComments fileComments;
     // Where a class-19 comment's bytes are kept.
     std::string AttachedFilePath() const;
+    // The translation of a format text when it converts the same values in the same order (a
+    // language file never changes what a format reads), else the text itself.
+    std::string SameConversions(const std::string& format) const;
 
     // ---- panel ----
     void RebuildAreaTabs();
@@ -280,6 +303,19 @@ public:
     std::string rememberedIc;  // the IC whose package was last chosen
     int32_t packageChosen = 0, packagePosition = 0, voltagePackage = 0;
     std::string rememberedPath;  // the file the window last opened or saved
+    std::string chipLabel, packageName;
+    std::vector<uint8_t> rawFile;  // a VOC, DAT or V58 file's bytes, for the chip chosen later
+    // The areas ExcludeAreas took out: start and size of program, option, data and voice.
+    std::array<std::pair<uint32_t, uint32_t>, 4> excludedAreas{};
+    bool exclusionActive = false;
+    // The device codes the writer takes in security mode (none: security mode refuses every chip).
+    std::vector<uint32_t> securityDeviceCodes;
+    bool bootLoaderSetting = true;  // how the "Bootloader" box is checked for a file with one
+    std::string bootLoaderFile;     // the boot-loader file LocateBootLoaderFile found
+    int32_t writeIcProtection = 0;  // 1: the ignored option bits go to the writer as they are
+    uint32_t serial4 = 0;           // the serial-data values of the file information
+    std::array<uint8_t, 6> serial6{};
+    std::vector<uint8_t> writerFileInfo, writerFileInfo16;  // ReadWriterFileInfo's data kinds 4 and 16
     uint16_t programVdd = 0, verifyVdd = 0;
 
     // ---- bound libraries ----
@@ -309,7 +345,7 @@ private:
     std::mutex pollMutex_;
     PollOutcome pending_;
     bool pollPending_ = false;
-    std::vector<uint8_t> downloadImage_, fileInfo_;
+    std::vector<uint8_t> downloadImage_, fileInfo_, lockMap_;
     std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
     std::array<uint8_t, 32> icRecord_{};
     std::atomic<bool> pollRunning_{false};

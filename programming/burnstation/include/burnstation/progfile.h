@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "burnstation/burndata.h"
@@ -48,7 +49,42 @@ struct FileComments {
     bool class11 = false;
     std::string attachedPath;  // where a class-19 comment's bytes were put
     std::vector<RecordPlace> places;  // the file's records in order
+    // The RC-trim option bit of the chip in the file's options: 1 set, 2 clear (0 no option
+    // record); trimItems when the chip lists trim items for that state.
+    int32_t trimState = 0;
+    bool trimItems = false;
+    // A class-18 file's boot loader, split off the front of the program (1024 bytes for kinds 'e'
+    // and 'f', 2048 for 'q' and 'r'); the program moved down, its tail zero.
+    std::vector<uint8_t> bootLoader;
+    // 2 with a boot-loader block of a kind and size, or class-18 settings without one; 1 for a
+    // block without them; 0 without either.
+    int BootLoaderMode() const {
+        if (bootBlock) return bootKind && bootSize ? 2 : 1;
+        return bootSettings ? 2 : 0;
+    }
+    // The bytes the boot loader takes at the front of the program.
+    uint32_t BootLoaderBytes() const {
+        if (bootBlock) return bootSize;
+        return uint32_t(bootLoader.size());
+    }
 };
+
+// A raw file into the image: VOC and DAT files are voice bytes followed by their 16-bit sum (not
+// checked), V58 files a voice chip's program, whole. The other areas are emptied.
+enum RawFileResult : int {
+    kRawOk = 0,
+    kRawShort = 1,    // a voice file without its two-byte sum
+    kRawTooLong = 2,  // more voice bytes than the chip holds
+    kRawNotRaw = 3,   // another kind
+};
+int ReadRawFile(int kind, std::string_view bytes, uint32_t voiceRoom, CBurnData& image);
+
+// The names of the first group of a trim list ("state,count,name,...,state,count,...") whose
+// state matches (1 set, 0 clear), joined by ","; "" when none matches.
+std::string TrimItemsForOptionState(const std::string& list, bool bitSet);
+// The chip VQ117's program fix: a word 0FxxH followed (not across an 8K-word page) by 008EH gets
+// 0AH in its low four bits. Other chips are left as they are.
+void PatchProgramForChip(const std::string& chip, uint8_t* program, uint32_t words);
 
 // The chip of a head's identities (null when none).
 using FindChipFn = std::function<std::unique_ptr<drvtable::DriverBody>(uint16_t identityA, uint16_t identityB)>;
