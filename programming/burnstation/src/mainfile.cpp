@@ -462,6 +462,17 @@ int CWriterMainDlg::ReadWriterFileInfo() {
     return r;
 }
 
+bool CWriterMainDlg::SaveFileAs(const std::string& chosen, bool report) {
+    const int kind = GetFileKind(app.currentFile);
+    const std::string ext = kind == kKindV58 ? std::string(".V58") : KindExtension(kind);
+    if (chosen.empty() || ext.empty()) return false;
+    const std::string path = GetFileKind(chosen) == kind ? chosen : chosen + plat::ToLowerAscii(ext);
+    if (!SaveFile(path, report)) return false;
+    rememberedPath = path;
+    RefreshPanel();
+    return true;
+}
+
 bool CWriterMainDlg::OnSave() {
     if (fileComments.partialLock) {
         app.ShowMessage("This file which include partial lock information can't support to save!", 0, "Warning", true);

@@ -419,7 +419,8 @@ void WriterMainWindow::OnCommand(int id) {
         model_.OnExportHex();
         break;
     case kCmdSaveAs: {
-        const std::string ext = KindExtension(GetFileKind(model_.app.currentFile));
+        const int kind = GetFileKind(model_.app.currentFile);
+        const std::string ext = kind == kKindV58 ? std::string(".V58") : KindExtension(kind);
         if (ext.empty() || model_.fileComments.partialLock) {
             model_.OnSave();  // the refusal, or nothing for a kind Save As does not offer
             break;
@@ -432,7 +433,7 @@ void WriterMainWindow::OnCommand(int id) {
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.selectFile(Q(name));
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-            model_.SaveFile(dlg.selectedFiles().first().toStdString(), true);
+            model_.SaveFileAs(dlg.selectedFiles().first().toStdString(), true);
         break;
     }
     case kCmdLockUpload:

@@ -426,6 +426,10 @@ TEST_F(ProgFileDlgTest, RawFilesOpenWithTheirChipAndSaveBack) {
     EXPECT_EQ(block_.codeSize, 0x1000);
     ASSERT_TRUE(dlg.SaveFile(dir_ / "copy.v58", false));
     EXPECT_EQ(plat::ReadFileBytes(dir_ / "copy.v58"), image);
+    // Save As to the proposed name, which has no extension: the file of the kind, openable again.
+    ASSERT_TRUE(dlg.SaveFileAs(dir_ / "p-read", false));
+    EXPECT_EQ(plat::ReadFileBytes(dir_ / "p-read.v58"), image);
+    EXPECT_EQ(app.currentFile, dir_ / "p-read.v58");
 
     // Taking the voice area out of the chip leaves it out of the chip and the state block.
     ASSERT_TRUE(dlg.LoadProgrammingFile(dir_ / "v.voc", {}, true, 8));

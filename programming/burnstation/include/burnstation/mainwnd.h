@@ -179,6 +179,9 @@ public:
     // Writes the image as a file of the path's kind (false for an empty path: the window asks for
     // the name first). A failed save leaves the file as it was.
     bool SaveFile(const std::string& path, bool report);
+    // Save As to a name chosen in the dialog: the file keeps the current file's kind, and a name
+    // without that kind's extension gets it (so that the file opens again).
+    bool SaveFileAs(const std::string& chosen, bool report);
     // Save: refused for a file with partial-lock information; else SaveFile(current file).
     bool OnSave();
     // The download image of the current file (read again from disk; the chosen chip's image when
