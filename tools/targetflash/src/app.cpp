@@ -7,8 +7,11 @@
 
 #include "bodylist.h"
 #include "files.h"
+#include "iap.h"
 #include "image.h"
 #include "ispset.h"
+#include "machine.h"
+#include "session.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/numparse.h"
@@ -93,13 +96,36 @@ int RunCommandLine(const std::vector<std::string>& words, size_t first) {
     if (!LoadProgramImage(o.file)) return Fail(kExitFile, "IDS_ERR3", o.file);
     const std::string& chip = LoadedImage().chipName;
     if (!IspChipKnown(chip)) return Fail(kExitChip, "IDS_CMD_UNKNOWNCHIP", chip);
-    // No transport is built into this program yet: the UART selection leaves none current, and
-    // the bridge that SPI and I2C open through cannot be had.
-    if (o.mode != 0) return Fail(kExitBodyList, "IDS_CMD_NOTRANSPORT");
-    return Fail(kExitNoTarget, "IDS_CMD_NOTARGET");
+    // The port by its device name: a bare name is one of /dev.
+    if (!o.port.empty() && o.port.find('/') == std::string::npos) o.port = "/dev/" + o.port;
+    if (!SelectTransport(o.mode, o.port, uint32_t(o.baudRate))) return Fail(kExitBodyList, "IDS_CMD_NOTRANSPORT");
+    CMachine* m = CurrentTransport();
+    if (!m || !IapConnect(*m)) return Fail(kExitNoTarget, "IDS_CMD_NOTARGET");
+    std::string text;
+    const bool ok = IapSession(*m, uint16_t(o.startAddress), {}, &text);
+    m->Close();
+    // The session's own words on a shell; its progress has no window to go to.
+    std::fprintf(ok ? stdout : stderr, "targetflash: %s\n", text.c_str());
+    return ok ? kExitOk : kExitSession;
 }
 
 } // namespace
+
+bool SelectTransport(int mode, const std::string& port, uint32_t baudRate) {
+    if (CMachine* current = CurrentTransport()) current->Close();
+    SetCurrentTransport(nullptr);
+    if (mode == kUart) {
+        SelectIspDescription(kUart);
+        CMachine_UART& uart = UartTransport();
+        SetCurrentTransport(&uart);
+        uart.SetPort(port);
+        uart.SetBaudRate(baudRate);
+        uart.Open();  // the connect that follows tells whether the port opened
+        return true;
+    }
+    // The adapter's bridge ports are not reached by this program yet.
+    return mode != kSpi && mode != kIic;
+}
 
 int FirstOptionWord(const std::vector<std::string>& words) {
     if (words.empty()) return -1;

@@ -35,6 +35,11 @@ int FirstOptionWord(const std::vector<std::string>& words);
 // Parses words[first..]; `valid` says whether the run may go on (the file is looked for too).
 CommandLineOptions ParseOptions(const std::vector<std::string>& words, size_t first);
 
+// Closes the current transport and makes the mode's current (with its description): the UART one
+// with that port and rate, opened (whether it did is for the connect to tell). False when the
+// mode's transport cannot be had.
+bool SelectTransport(int mode, const std::string& port, uint32_t baudRate);
+
 // The whole program: the exit code of the process.
 int RunApplication(const std::vector<std::string>& words);
 

@@ -1,14 +1,19 @@
 // targetflash run as a person runs it from a shell: each exit code of a command-line run with its
 // message, from the tool folder or from a program folder of its own that lacks a file; and an
 // mcuinfo.ini that another program left in the folder survives every exit.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "image.h"
+#include "bodylist.h"
+#include "files.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "testing/records.h"
 #include "testing/tempdir.h"
+#include "virtual/iaptarget.h"
 
 namespace fs = std::filesystem;
 
@@ -34,12 +39,14 @@ plat::RunResult RunTool(const std::string& program, std::vector<std::string> arg
     return plat::Run(args, o);
 }
 
-// A program file whose head names its body by ids; 0 and 0 are the bundled QX48C10's (the first
-// body of those ids).
-std::string ProgramFile(uint16_t product = 0, uint16_t option = 0) {
-    bltest::Rec head(0xC0);
-    head.W(0x0481).W(0).B(16).B(0).W(0).W(0).W(product).B(17).B(0).W(0).W(0).W(option);
-    return bltest::Records({head, bltest::Rec(0x65).D(0).Raw("\x01\x02\x03\x04")});
+// The bundled chips' identification words (PROGSPEC.ini).
+constexpr uint16_t kQX48C10 = 0x0481, kQX48R30 = 0x0483;
+
+// A program file of a sample chip: its identity, then the identification structure (option words
+// 8010H and 8011H) that names its body.
+std::string ProgramFile(uint16_t oid = kQX48C10, std::string_view program = "\x01\x02\x03\x04") {
+    bltest::Rec head = bltest::Rec(0xC0).W(oid).W(1).D(0x8010).W(0xFFFF).W(oid).D(0x8011).W(0x3FFF).W(1);
+    return bltest::Records({head, bltest::Rec(0x65).D(0).Raw(program)});
 }
 
 TEST(TargetflashProgram, ExitCodesFromAShell) {
@@ -55,15 +62,12 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
     std::string noRates = ProgramFolder(dir3, {"SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml", "optdigest.so",
                                                "targetflash.lang"});
     dir3.Write("bin/SimIspMcu_UART.xml", "<SimIspMcu><System><TimeOut>80</TimeOut></System></SimIspMcu>");
-    // A folder whose body list gives QX48R30, a chip of the UART and I2C descriptions, the ids 1 and 2.
+    // A folder of its own, with the body list that names QX48R30, a chip of the UART and I2C descriptions.
     bltest::TempDir dir4;
     std::string withIds = ProgramFolder(dir4, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
-                                               "optdigest.so", "chipdb.so", "chipdb.ini", "targetflash.lang"});
-    std::string spec = dir4.Read(kBin + "/PROGSPEC.ini");
-    size_t body = spec.find("Body2=QX48R30,0,0,0,");
-    ASSERT_NE(body, std::string::npos);
-    dir4.Write("bin/PROGSPEC.ini", spec.replace(body, 20, "Body2=QX48R30,0,1,2,"));
-    std::string known = dir.Write("r.mtp", ProgramFile(1, 2));
+                                               "optdigest.so", "chipdb.so", "chipdb.ini", "targetflash.lang",
+                                               "PROGSPEC.ini"});
+    std::string known = dir.Write("r.mtp", ProgramFile(kQX48R30));
     for (const bltest::TempDir* d : {&dir, &dir2, &dir4}) d->Write("bin/mcuinfo.ini", "[left by another program]\n");
     struct Case {
         const char* what;
@@ -76,7 +80,7 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
         {"UART without port", inBin, {"-f", good, "-m", "uart", "-b", "9600", "-a", "1"}, 2, "Invalid command line"},
         {"no description file", bare, {"-f", good, "-m", "SPI", "-a", "1"}, 4, "IDS_ERR37"},
         {"UART description without baud rates", noRates, {"-f", good, "-m", "SPI", "-a", "1"}, 4,
-         "MessageBox:The ISP chip description file " + dir3 / "bin/SimIspMcu_UART.xml"},
+         "MessageBox:" + dir3 / "bin/SimIspMcu_UART.xml" + " could not be opened or read"},
         {"no body list", noBodies, {"-f", good, "-m", "SPI", "-a", "1"}, 11, "No chip body list"},
         {"corrupt program file", inBin, {"--file", corrupt, "--mode", "IIC", "--address", "0x400"}, 9,
          "could not be read"},
@@ -112,6 +116,61 @@ TEST(TargetflashProgram, SecondInstance) {
     r = RunTool(kBin + "/targetflash", {});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("MessageBox:The program's window is not available"), std::string::npos) << r.output;
+}
+
+// An update from a shell over a serial line: the virtual target's boot code on a pseudo-terminal
+// whose path is the port.
+TEST(TargetflashProgram, UpdatesATargetOverASerialLine) {
+    bltest::TempDir dir;
+    // A program past the boot code's 1024 words, its last page only begun.
+    std::string program(0x800 + 0x300 + 20, '\0');
+    for (size_t i = 0; i < program.size(); ++i) program[i] = char(i * 13 + (i >> 7));
+    const std::string file = dir.Write("r.mtp", ProgramFile(kQX48R30, program));
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    // What the program writes: the image as optdigest reads it from the file.
+    targetflash::SetUpFiles(kBin, 1033);
+    ASSERT_TRUE(targetflash::BindOptdigest(kBin));
+    ASSERT_TRUE(targetflash::LoadBodyList(kBin));
+    ASSERT_TRUE(targetflash::LoadProgramImage(file));
+    const std::vector<uint8_t> image = targetflash::LoadedImage().bytes;
+    ASSERT_GT(image.size(), 0x800u);
+
+    virt::IapTarget::Options o;
+    o.pageWords = 64;  // QX48R30's, with its 1024 words of boot code
+    o.bootWords = 0x400;
+    o.silentAfterReboot = 0;
+    struct Case {
+        const char* what;
+        virt::IapTarget::Fault fault;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"a full session", virt::IapTarget::Fault::None, 0, "The target's application was updated."},
+        {"no boot code answers", virt::IapTarget::Fault::Silent, 5, "The target does not answer."},
+        {"the erase refused", virt::IapTarget::Fault::RefuseErase, 6, "The target did not erase."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        virt::IapTarget target(o);
+        ASSERT_FALSE(target.Path().empty());
+        target.SetFault(c.fault);
+        plat::RunResult r = RunTool(kBin + "/targetflash",
+                                    {"-f", file, "-m", "UART", "-c", target.Path(), "-b", "115200", "-a", "0x400"},
+                                    dir / "run");
+        EXPECT_EQ(r.exitCode, c.code) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        const auto frames = target.Frames();
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames[0], (std::vector<uint8_t>{0x05, 0x69, 0, 0, 0, 0, 0, 0x69, 0x0D})) << "the first frame";
+        EXPECT_TRUE(target.Violations().empty()) << target.Violations().front();
+        if (c.code != 0) continue;
+        const std::vector<uint8_t> memory = target.Memory();
+        ASSERT_GE(memory.size(), image.size());
+        EXPECT_TRUE(std::equal(image.begin() + 0x800, image.end(), memory.begin() + 0x800))
+            << "the target's memory above its boot code is the image";
+        EXPECT_EQ(memory[0x7FF], 0xFF) << "the boot code's area is left alone";
+    }
 }
 
 } // namespace

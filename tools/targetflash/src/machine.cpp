@@ -1,0 +1,224 @@
+#include "machine.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <chrono>
+#include <thread>
+
+#include "files.h"
+#include "ispset.h"
+#include "virtual/iaptarget.h"
+
+namespace targetflash {
+
+namespace {
+
+speed_t SpeedOf(uint32_t rate) {
+    switch (rate) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return B0;
+    }
+}
+
+CMachine* g_current = nullptr;
+
+} // namespace
+
+// ---------------------------------------------------------------- the serial port
+
+bool SerialPort::Fail(const char* key) {
+    error_ = Text(key);
+    return false;
+}
+
+bool SerialPort::Open(const std::string& device) {
+    error_.clear();
+    Close();
+    // Not shared: another program's open of the port fails as the port's lock says.
+    fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ >= 0 && (!isatty(fd_) || ioctl(fd_, TIOCEXCL) != 0)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ < 0) {
+        error_ = TextWith("IDS_ERR_SP_OPEN", device);
+        return false;
+    }
+    device_ = device;
+    return true;
+}
+
+bool SerialPort::Close() {
+    error_.clear();
+    if (fd_ < 0) return true;
+    ioctl(fd_, TIOCNXCL);  // the line is free for the next program at once
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) return Fail("IDS_ERR_SP_CLOSE");
+    return true;
+}
+
+bool SerialPort::SetLineFormat() {
+    error_.clear();
+    if (fd_ < 0) return Fail("IDS_ERR_SP_INVALIDHANDLE");
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return Fail("IDS_ERR_SP_GETSTATE");
+    // Raw bytes, 8N1, no parity check, no hardware or software flow control.
+    cfmakeraw(&t);
+    t.c_cflag &= ~tcflag_t(PARENB | CSTOPB | CSIZE | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= ~tcflag_t(INPCK | IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return Fail("IDS_ERR_SP_INIT");
+    return true;
+}
+
+bool SerialPort::SetBaudRate(uint32_t rate) {
+    error_.clear();
+    if (fd_ < 0) return Fail("IDS_ERR_SP_INVALIDHANDLE");
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return Fail("IDS_ERR_SP_GETSTATE");
+    const speed_t s = SpeedOf(rate);
+    if (s == B0 || cfsetispeed(&t, s) != 0 || cfsetospeed(&t, s) != 0 || tcsetattr(fd_, TCSANOW, &t) != 0)
+        return Fail("IDS_ERR_SP_BAUDRATE");
+    baud_ = rate;
+    return true;
+}
+
+bool SerialPort::PurgeInput() {
+    error_.clear();
+    if (fd_ < 0) return Fail("IDS_ERR_SP_INVALIDHANDLE");
+    return tcflush(fd_, TCIFLUSH) == 0 || Fail("IDS_ERR_SP_CLEARINBUF");
+}
+
+bool SerialPort::PurgeOutput() {
+    error_.clear();
+    if (fd_ < 0) return Fail("IDS_ERR_SP_INVALIDHANDLE");
+    return tcflush(fd_, TCOFLUSH) == 0 || Fail("IDS_ERR_SP_CLEAROUTBUF");
+}
+
+bool SerialPort::Read(uint8_t* buffer, size_t length, size_t* count) {
+    error_.clear();
+    if (count) *count = 0;
+    if (fd_ < 0) return Fail("IDS_ERR_SP_INVALIDHANDLE");
+    size_t got = 0;
+    const uint32_t retries = timeoutMs_ / 10;
+    for (uint32_t tries = 0;;) {
+        const ssize_t n = ::read(fd_, buffer + got, length - got);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Fail("IDS_ERR_SP_READ");
+        if (n > 0) got += size_t(n);
+        if (got >= length || tries >= retries) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ++tries;
+    }
+    if (count) *count = got;
+    if (got < length) return Fail("IDS_ERR_SP_RTIMEOUT");
+    return true;
+}
+
+bool SerialPort::Write(const uint8_t* buffer, size_t length) {
+    error_.clear();
+    if (fd_ < 0) return Fail("IDS_ERR_SP_INVALIDHANDLE");
+    // The port's write time-out: three seconds for all of it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd_, buffer + done, length - done);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Fail("IDS_ERR_SP_WRITE");
+        if (n > 0) done += size_t(n);
+        if (done < length) {
+            if (std::chrono::steady_clock::now() >= deadline) return Fail("IDS_ERR_SP_WTIMEOUT");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the transports
+
+int CMachine::ApplyRecordTimeout() {
+    const ispdesc::IspModeRecord* r = CurrentIspDescription();
+    return SetTimeout(r ? r->timeOut : 0);
+}
+
+uint32_t CMachine::GetEraseDelay() const {
+    const ispdesc::IspModeRecord* r = CurrentIspDescription();
+    return r ? r->eraseDelay : 0;
+}
+
+uint32_t CMachine::GetProgramDelay() const {
+    const ispdesc::IspModeRecord* r = CurrentIspDescription();
+    return r ? r->programDelay : 0;
+}
+
+uint32_t CMachine::GetRebootDelay() const {
+    const ispdesc::IspModeRecord* r = CurrentIspDescription();
+    return r ? r->rebootAckDelay : 0;
+}
+
+int CMachine_UART::Open() {
+    lastError.clear();
+    // A virtual target attached for the run answers on every port.
+    std::string device = portName_;
+    if (const char* chip = std::getenv("QXVIAP"); chip && *chip && !device.empty()) {
+        const ispdesc::IspModeRecord* r = CurrentIspDescription();
+        auto it = r ? r->chips.find(chip) : decltype(r->chips.end()){};
+        const bool known = r && it != r->chips.end();
+        const std::string pty = virt::IapTargetFromEnvironment(known ? uint32_t(it->second.erasePageSize) : 0,
+                                                               known ? uint32_t(it->second.bootloaderCodeSize) : 0);
+        if (!pty.empty()) device = pty;
+    }
+    if (!device.empty() && port_.Open(device)) {
+        port_.SetLineFormat();
+        port_.SetBaudRate(baud_);
+        ApplyRecordTimeout();
+    }
+    lastError = port_.LastError();
+    return 0;
+}
+
+int CMachine_UART::Close() {
+    lastError.clear();
+    connected = false;
+    const bool closed = port_.Close();
+    lastError = port_.LastError();
+    return closed ? 1 : 0;
+}
+
+int CMachine_UART::Read(uint8_t* buffer, size_t length, size_t* count) {
+    const bool ok = port_.Read(buffer, length, count);
+    lastError = port_.LastError();
+    return ok ? 1 : 0;
+}
+
+int CMachine_UART::Write(const uint8_t* buffer, size_t length) {
+    const bool ok = port_.Write(buffer, length);
+    lastError = port_.LastError();
+    return ok ? 1 : 0;
+}
+
+CMachine_UART& UartTransport() {
+    static CMachine_UART uart;
+    return uart;
+}
+
+CMachine* CurrentTransport() { return g_current; }
+void SetCurrentTransport(CMachine* machine) { g_current = machine; }
+
+} // namespace targetflash
