@@ -332,3 +332,50 @@ TEST(CompilersRun, TablePointersLiveInRamBankZero) {
 }
 
 } // namespace
+
+namespace {
+
+// Values held at once across calls, each in a register of its own, of one and of two bytes; past
+// the 32 registers the one read farthest ahead waits in a cell and comes back for its read.
+TEST(CompilersRun, ManyValuesLiveAtOnce) {
+    const std::string globals = "U8 f(U8 v) { return v; }\nU16 g(U16 v) { return v; }\n";
+    // A sum of n calls, every third operator an exclusive or, each call's value held for the rest.
+    auto chain = [](const char* fn, int n, int first, int step, int mask, int64_t* value) {
+        std::string e = std::string(fn) + "(" + Num(first) + ")";
+        *value = first;
+        for (int i = 1; i < n; ++i) {
+            const int v = (first + step * i) & mask;
+            const bool x = i % 3 == 0;
+            e = std::string(fn) + "(" + Num(v) + (x ? ") ^ (" : ") + (") + e + ")";
+            *value = (x ? v ^ *value : v + *value) & mask;
+        }
+        return "    r = " + e + ";\n";
+    };
+    std::vector<bltest::ResultCase> cases;
+    int64_t v = 0;
+    for (int start : {1, 0x7F}) {
+        for (int n : {3, 20}) {
+            const std::string code = chain("f", n, start, 37, 0xFF, &v);
+            cases.push_back({code, v, "bytes, " + Num(n) + " from " + Num(start)});
+        }
+        for (int n : {3, 10}) {
+            const std::string code = chain("g", n, start * 257, 4099, 0xFFFF, &v);
+            cases.push_back({code, v, "words, " + Num(n) + " from " + Num(start * 257), "U16", 2});
+        }
+    }
+    RunEverywhere(globals, cases);
+    // kcc1c refuses a spill ("function not supported yet") and QX48C10's bank 0 has no room for
+    // 34 cells: the spills run on the other two chips.
+    std::vector<bltest::ResultCase> spills;
+    for (int start : {1, 0xC8}) {
+        const std::string code = chain("f", 34, start, 37, 0xFF, &v);
+        spills.push_back({code, v, "34 bytes from " + Num(start)});
+    }
+    for (const Compiler& c : kCompilers) {
+        if (!c.wide || std::string(c.layout.chip) == "QX48C10") continue;
+        SCOPED_TRACE(Name(c));
+        bltest::RunResultCases(c.layout, Types(c) + globals, "", spills);
+    }
+}
+
+} // namespace
