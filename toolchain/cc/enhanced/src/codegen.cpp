@@ -2,12 +2,13 @@
 // register allocation with spilling, and the printing walk over the linear list.
 #include "kcc/enhanced/codegen.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
 
+#include "kcc/burs/allocate.h"
 #include "kcc/burs/cells.h"
 #include "kcc/burs/copies.h"
 #include "kcc/burs/order.h"
@@ -26,18 +27,11 @@ namespace {
 
 CodegenState g_cg;
 
-// The last instruction of the forest's order that reads each node of an argument: a node the
-// front end keeps shared there (c in f(c << (c + 6))) keeps its register up to its last reader,
-// not only to its first, so that no result computed in between is given that register. (The
-// shapes kept for updates through a pointer have rules of their own that read it once.)
-std::unordered_map<const CcNode*, const CcNode*> g_lastReader;
-
-void CollectNodes(const CcNode* p, std::unordered_map<const CcNode*, const CcNode*>& into) {
-    if (p == nullptr || into.count(p) != 0) return;
-    into[p] = nullptr;
-    CollectNodes(p->kids[0], into);
-    CollectNodes(p->kids[1], into);
-}
+// The last instruction that reads each node of an argument: a node the front end keeps shared
+// there (c in f(c << (c + 6))) keeps its register up to its last reader, not only to its first,
+// so that no result computed in between is given that register. (The shapes kept for updates
+// through a pointer have rules of their own that read it once.)
+burs::LastReaders g_lastReader;
 bool g_forestRegister = false;  // a register has been given in this forest
 int32_t g_bytesNeeded = 0;
 
@@ -148,7 +142,6 @@ bool UnreadTemporary(const CcNode* p) { return IsTemporary(p->syms[2]) && Back(p
 
 void PruneRoot(CcNode* p) { burs::PruneTree(p, UnreadTemporary); }
 
-using burs::Linearize;
 
 // ---- registers ----
 
@@ -156,63 +149,6 @@ void PutRegister(CcSymbol* r) {
     RegisterNode* n = RegOf(r);
     if (n == nullptr) return;
     g_cg.freeMask[n->set] |= n->mask;
-}
-
-bool TakeFixedRegister(CcSymbol* r) {
-    RegisterNode* n = RegOf(r);
-    if (n == nullptr || (g_cg.freeMask[n->set] & n->mask) != n->mask) return false;
-    g_cg.freeMask[n->set] &= ~n->mask;
-    g_cg.usedMask[n->set] |= n->mask;
-    return true;
-}
-
-CcSymbol* TakeFreeRegister(CcSymbol* wanted, const uint32_t candidates[2]) {
-    if (!IsWildcard(wanted)) return TakeFixedRegister(wanted) ? wanted : nullptr;
-    CcSymbol** regs = Back(wanted).wildcard;
-    for (int i = 31; i >= 0; --i) {
-        CcSymbol* r = regs[i];
-        RegisterNode* n = RegOf(r);
-        if (n == nullptr || (n->mask & ~candidates[n->set]) != 0 || !TakeFixedRegister(r)) continue;
-        r->asmname = FormatInterned("%s_%d", r->name, g_cg.function);
-        const int32_t k = std::atoi(r->name + 1);
-        if (k >= 0 && k < 32) {
-            int32_t want = n->width > g_bytesNeeded ? n->width : g_bytesNeeded;
-            if (g_cg.sizes[n->set][k] < want) g_cg.sizes[n->set][k] = want;
-        }
-        return r;
-    }
-    return nullptr;
-}
-
-// Two registers share storage when they lie in one set and their masks meet.
-bool Overlaps(const CcSymbol* a, const CcSymbol* b) {
-    const RegisterNode* x = RegOf(a);
-    const RegisterNode* y = RegOf(b);
-    return x != nullptr && y != nullptr && x->set == y->set && (x->mask & y->mask) != 0;
-}
-
-CcSymbol* ChooseSpillVictim(CcSymbol* wanted, const uint32_t candidates[2], CcNode* here) {
-    if (!IsWildcard(wanted)) return wanted;
-    auto mayspill = [&](CcSymbol* r) {
-        const RegisterNode* n = RegOf(r);
-        return n != nullptr && Back(r).lastUse != nullptr && (n->mask & g_cg.tempMask[n->set] & candidates[n->set]) != 0;
-    };
-    return burs::FarthestNextRead(Back(wanted).wildcard, 32, here, mayspill, Overlaps);
-}
-
-void AllocateRegister(CcNode* p);
-
-CcSymbol* GetRegister(CcSymbol* wanted, const uint32_t candidates[2], CcNode* p) {
-    CcSymbol* r = TakeFreeRegister(wanted, candidates);
-    if (r == nullptr) {
-        CcSymbol* victim = ChooseSpillVictim(wanted, candidates, p);
-        if (victim == nullptr || RegOf(victim) == nullptr) FatalInternal("GetRegister");
-        Spill(RegOf(victim)->mask, RegOf(victim)->set, p);
-        r = TakeFreeRegister(wanted, candidates);
-        if (r == nullptr) FatalInternal("GetRegister");
-    }
-    RegOf(r)->variable = nullptr;
-    return r;
 }
 
 bool NeedsResultRegister(CcNode* p) {
@@ -232,66 +168,118 @@ bool NeedsResultRegister(CcNode* p) {
     return any;
 }
 
-void AllocateRegister(CcNode* p) {
-    uint32_t mask[2] = {g_cg.tempMask[0], g_cg.tempMask[1]};
-    for (CcNode* k : p->operands) {
-        if (k == nullptr) continue;
-        CcSymbol* r = k->syms[2];
-        const auto last = g_lastReader.find(k);
-        if (last != g_lastReader.end() && last->second != nullptr && last->second != p) continue;
-        if (r != nullptr && !IsRegisterVariable(r) && IsRegisterSymbol(r) && Back(r).lastUse == k) PutRegister(r);
-    }
-    CcSymbol* wildcard = RegisterSetFor(p->op);
-    if (!p->Has(kNodeRegistered) && NeedsRegister(p->op) && wildcard != nullptr && p->syms[2] != nullptr) {
-        CcSymbol* sym = p->syms[2];
-        CcSymbol* wanted = IsTemporary(sym) ? wildcard : sym;
-        const bool wants = !IsRegisterVariable(wanted) && (NeedsResultRegister(p) || g_forestRegister);
-        if (wants) {
-            const char* t = TemplateOf(p);
-            if (t[0] == '?' || t[0] == '!')
-                for (int i = t[0] == '?' ? 1 : 0; i < 3; ++i) {
-                    const CcNode* k = p->operands[i];
-                    const RegisterNode* n = k != nullptr ? RegOf(k->syms[2]) : nullptr;
-                    if (n != nullptr) mask[n->set] &= ~n->mask;
-                }
-            CcSymbol* r = GetRegister(wanted, mask, p);
-            g_forestRegister = true;
-            if (IsTemporary(sym)) {
-                Back(r).lastUse = Back(sym).lastUse;
-                for (CcNode* q = Back(sym).lastUse; q != nullptr; q = q->prevuse) {
-                    q->syms[2] = r;
-                    q->flags |= kNodeRegistered;
-                    if (sym->defValue != nullptr && q->Has(kNodeCopy)) q->flags |= kNodeEquatable;
-                }
-                p->syms[2] = r;
-            } else {
-                p->syms[2] = r;
-                Back(r).lastUse = p;
-            }
-        }
-    }
-    p->flags |= kNodeRegistered;
-    if (Target() != nullptr && Target()->clobberHook != nullptr) Target()->clobberHook(p);
+// Two registers share storage when they lie in one set and their masks meet.
+bool Overlaps(const CcSymbol* a, const CcSymbol* b) {
+    const RegisterNode* x = RegOf(a);
+    const RegisterNode* y = RegOf(b);
+    return x != nullptr && y != nullptr && x->set == y->set && (x->mask & y->mask) != 0;
 }
 
-// ---- spilling ----
+// The enhanced cores' register model for the shared code generator: two sets of 32 registers
+// (integer and floating), each register a mask within its set; cells are addressed with the
+// target's pointer size.
+struct RegisterModel {
+    using Mask = std::array<uint32_t, 2>;
 
-using burs::ReadsRegister;
-
-// The enhanced cores' register model for the shared cell store and reload: cells are addressed
-// with the target's pointer size.
-struct CellModel {
     int CellAddressOp() const { return kADDRL + kTcP + 1024 * Target()->pointerMetric.size; }
     void Select(CcNode* p) const {
         PrepareNode(p);
         PruneRoot(p);
     }
-    void Allocate(CcNode* p) const { AllocateRegister(p); }
+    void Allocate(CcNode* p) const { burs::AssignRegister(*this, p); }
     CcNode* LastUse(CcSymbol* r) const { return Back(r).lastUse; }
+    void SetLastUse(CcSymbol* r, CcNode* p) const { Back(r).lastUse = p; }
     void Free(CcSymbol* r) const { PutRegister(r); }
-};
 
-void SpillRegister(CcSymbol* r, CcNode* here) { burs::SpillToCell(CellModel{}, r, here); }
+    bool IsTemporary(const CcSymbol* s) const { return enhanced::IsTemporary(s); }
+    bool IsRegisterVariable(const CcSymbol* s) const { return enhanced::IsRegisterVariable(s); }
+    bool IsRegister(const CcSymbol* s) const { return RegOf(s) != nullptr; }
+    bool IsWildcard(const CcSymbol* s) const { return enhanced::IsWildcard(s); }
+    CcSymbol* const* Members(CcSymbol* set) const { return Back(set).wildcard; }
+
+    bool TakeFixed(CcSymbol* r) const {
+        RegisterNode* n = RegOf(r);
+        if (n == nullptr || (g_cg.freeMask[n->set] & n->mask) != n->mask) return false;
+        g_cg.freeMask[n->set] &= ~n->mask;
+        g_cg.usedMask[n->set] |= n->mask;
+        return true;
+    }
+    bool Allowed(const CcSymbol* r, const Mask& candidates) const {
+        const RegisterNode* n = RegOf(r);
+        return n != nullptr && (n->mask & ~candidates[n->set]) == 0;
+    }
+    // The cell of a register number holds the widest value given it in the function.
+    void NoteSize(CcSymbol* r) const {
+        const RegisterNode* n = RegOf(r);
+        const int32_t k = std::atoi(r->name + 1);
+        if (k >= 0 && k < 32) {
+            const int32_t want = n->width > g_bytesNeeded ? n->width : g_bytesNeeded;
+            if (g_cg.sizes[n->set][k] < want) g_cg.sizes[n->set][k] = want;
+        }
+    }
+    int32_t FunctionNumber() const { return g_cg.function; }
+    Mask TempMask() const { return {g_cg.tempMask[0], g_cg.tempMask[1]}; }
+    // A template of '?' keeps the value out of the registers of its second and third operands,
+    // one of '!' out of all three.
+    int ExcludedFrom(CcNode* p) const {
+        const char* t = TemplateOf(p);
+        return t[0] == '?' ? 1 : t[0] == '!' ? 0 : -1;
+    }
+    void Exclude(Mask& mask, const CcSymbol* r) const {
+        if (const RegisterNode* n = RegOf(r)) mask[n->set] &= ~n->mask;
+    }
+    bool MaySpill(CcSymbol* r, const Mask& candidates) const {
+        const RegisterNode* n = RegOf(r);
+        return n != nullptr && Back(r).lastUse != nullptr && (n->mask & g_cg.tempMask[n->set] & candidates[n->set]) != 0;
+    }
+    bool Overlaps(const CcSymbol* a, const CcSymbol* b) const { return enhanced::Overlaps(a, b); }
+    Mask StorageOf(const CcSymbol* r) const {
+        Mask m{};
+        m[RegOf(r)->set] = RegOf(r)->mask;
+        return m;
+    }
+    bool Meets(const CcSymbol* r, const Mask& mask) const {
+        const RegisterNode* n = RegOf(r);
+        return n != nullptr && (n->mask & mask[n->set]) != 0;
+    }
+    void MarkUsed(const Mask& mask) const {
+        g_cg.usedMask[0] |= mask[0];
+        g_cg.usedMask[1] |= mask[1];
+    }
+    bool Busy(const Mask& mask) const { return ((mask[0] & ~g_cg.freeMask[0]) | (mask[1] & ~g_cg.freeMask[1])) != 0; }
+    [[noreturn]] void Fail() const { FatalInternal("GetRegister"); }
+
+    CcSymbol* RegisterSetFor(int op) const { return enhanced::RegisterSetFor(op); }
+    bool ComputesValue(int op) const { return NeedsRegister(op); }
+    // A value takes a register when its template writes one, and after the forest's first.
+    bool WantsRegister(CcNode* p) const { return NeedsResultRegister(p) || g_forestRegister; }
+    void Given(CcSymbol* r) const {
+        RegOf(r)->variable = nullptr;
+        g_forestRegister = true;
+    }
+    bool ReadLater(const CcNode* k, const CcNode* p) const { return g_lastReader.ReadAfter(k, p); }
+
+    void BeforeSelect(CcNode* p) const {
+        const int g = OpGeneric(p->op);
+        if (g == kCALL) PrepareCall(p);
+        else if (g == kASGN && p->kids[1] != nullptr && OpGeneric(p->kids[1]->op) == kCALL) PrepareCall(p->kids[1]);
+    }
+    void SelectTree(CcNode* p) const { PrepareNode(p); }
+    bool UnreadTemporary(const CcNode* p) const { return enhanced::UnreadTemporary(p); }
+    void SetForestRoots(CcNode* forest) const { enhanced::SetForestRoots(forest); }
+    // The nodes of the arguments keep their registers up to their last reader.
+    void StartAllocation(CcNode* forest, CcNode* first) const {
+        g_forestRegister = false;
+        g_lastReader.Clear();
+        for (CcNode* p = forest; p != nullptr; p = p->link)
+            if (OpGeneric(p->op) == kARG) g_lastReader.TrackTree(p);
+        g_lastReader.NoteReaders(first, false);
+    }
+    void FreeRootValue(CcNode* p) const {
+        if (NeedsRegister(p->op) && enhanced::RegisterSetFor(p->op) != nullptr && RegOf(p->syms[2]) != nullptr)
+            PutRegister(p->syms[2]);
+    }
+};
 
 // ---- printing ----
 
@@ -429,58 +417,12 @@ void BlockEnd(CcBlockEnv* env) {
 }
 
 void Spill(uint32_t mask, int32_t set, CcNode* here) {
-    here->flags |= kNodeSpills;
-    g_cg.usedMask[set] |= mask;
-    if ((mask & ~g_cg.freeMask[set]) == 0) return;
-    for (CcNode* p = here; p != nullptr; p = p->next)
-        for (CcNode* k : p->operands) {
-            if (k == nullptr) continue;
-            CcSymbol* r = k->syms[2];
-            const RegisterNode* n = RegOf(r);
-            if (k->Has(kNodeRegistered) && n != nullptr && n->set == set && (n->mask & mask) != 0) SpillRegister(r, here);
-        }
+    RegisterModel::Mask m{};
+    m[set] = mask;
+    burs::SpillStorage(RegisterModel{}, m, here);
 }
 
-CcNode* GenerateForest(CcNode* forest) {
-    SetForestRoots(forest);
-    for (CcNode* p = forest; p != nullptr; p = p->link) {
-        const int g = OpGeneric(p->op);
-        if (g == kCALL) PrepareCall(p);
-        else if (g == kASGN && p->kids[1] != nullptr && OpGeneric(p->kids[1]->op) == kCALL) PrepareCall(p->kids[1]);
-        else if (g == kARG && Target() != nullptr && Target()->argumentHook != nullptr) Target()->argumentHook(p);
-        PrepareNode(p);
-        p->flags |= kNodeListed;
-    }
-    for (CcNode* p = forest; p != nullptr; p = p->link) PruneRoot(p);
-    CcNode sentinel;
-    sentinel.prev = sentinel.next = &sentinel;
-    for (CcNode* p = forest; p != nullptr; p = p->link) Linearize(p, &sentinel);
-    CcNode* first = sentinel.next;
-    if (first == &sentinel) return nullptr;
-    first->prev = nullptr;
-    sentinel.prev->next = nullptr;
-    for (CcNode* p = first; p != nullptr; p = p->next)
-        for (CcNode* k : p->operands)
-            if (k != nullptr && IsTemporary(k->syms[2])) {
-                k->prevuse = Back(k->syms[2]).lastUse;
-                Back(k->syms[2]).lastUse = k;
-            }
-    g_forestRegister = false;
-    g_lastReader.clear();
-    for (CcNode* p = forest; p != nullptr; p = p->link)
-        if (OpGeneric(p->op) == kARG) CollectNodes(p, g_lastReader);
-    for (CcNode* p = first; p != nullptr; p = p->next)
-        for (CcNode* k : p->operands) {
-            auto at = k != nullptr ? g_lastReader.find(k) : g_lastReader.end();
-            if (at != g_lastReader.end()) at->second = p;
-        }
-    for (CcNode* p = first; p != nullptr; p = p->next) {
-        AllocateRegister(p);
-        if (p->Has(kNodeListed) && NeedsRegister(p->op) && RegisterSetFor(p->op) != nullptr && IsRegisterSymbol(p->syms[2]))
-            PutRegister(p->syms[2]);
-    }
-    return first;
-}
+CcNode* GenerateForest(CcNode* forest) { return burs::GenerateForest(RegisterModel{}, forest); }
 
 void EmitForest(CcNode* list) {
     for (CcNode* p = list; p != nullptr; p = p->next) {

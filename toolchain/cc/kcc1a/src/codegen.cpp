@@ -4,8 +4,8 @@
 
 #include <new>
 #include <string>
-#include <unordered_map>
 
+#include "kcc/burs/allocate.h"
 #include "kcc/burs/cells.h"
 #include "kcc/burs/copies.h"
 #include "kcc/burs/order.h"
@@ -24,15 +24,14 @@ namespace {
 
 CodegenState g_cg;
 
-// The last instruction of the forest's order that reads each node: a node the front end keeps
-// shared (the pointer of *gp += 2, read by the load and by the store) keeps its register up to
-// its last reader, not only to its first.
-std::unordered_map<const CcNode*, const CcNode*> g_lastReader;
+// The last instruction that reads each node: a node the front end keeps shared (the pointer of
+// *gp += 2, read by the load and by the store) keeps its register up to its last reader, not
+// only to its first.
+burs::LastReaders g_lastReader;
 
 // The operators whose value lands in a register; with banks the bank-0 address too.
 bool ComputesValue(int op) { return burs::ComputesValue(op, [](int g) { return g == kADDRZ && kMultiRom; }); }
 
-using burs::ReadsRegister;
 
 bool IsTemporary(const CcSymbol* s) { return s != nullptr && s->Has(kSymTemporary) && s->sclass == kClassRegister; }
 
@@ -90,64 +89,15 @@ bool UnreadTemporary(const CcNode* p) { return IsTemporary(p->syms[2]) && Record
 
 void PruneTree(CcNode* p) { burs::PruneTree(p, UnreadTemporary); }
 
-void Order(CcNode* p, CcNode* before) { burs::Linearize(p, before); }
 
 // ---- registers ----
 
 void FreeSlot(CcSymbol* r) { g_cg.freeMask |= SlotBit(r); }
 
-// RequestRegister: a fixed register when free; for a wildcard the first free register from
-// number 31 down that the mask allows, named "%s_%d" for this function.
-CcSymbol* RequestRegister(CcSymbol* set, uint32_t mask) {
-    if (!IsWildcardSet(set)) {
-        const uint32_t bit = SlotBit(set);
-        if (bit == 0 || (g_cg.freeMask & bit) == 0) return nullptr;
-        g_cg.freeMask &= ~bit;
-        g_cg.usedMask |= bit;
-        return set;
-    }
-    CcSymbol** members = RecordOf(set).members;
-    for (int i = kSlots - 1; i >= 0; --i) {
-        CcSymbol* r = members[i];
-        const uint32_t bit = SlotBit(r);
-        if ((mask & bit) == 0 || (g_cg.freeMask & bit) == 0) continue;
-        g_cg.freeMask &= ~bit;
-        g_cg.usedMask |= bit;
-        r->asmname = FormatInterned("%s_%d", r->name, g_cg.function);
-        const RegisterRecord& rec = RecordOf(r);
-        const int32_t k = kSlots - 1 - rec.slot;  // the number in the register's name
-        if (g_cg.slotSizes[k] < rec.width) g_cg.slotSizes[k] = rec.width;
-        return r;
-    }
-    return nullptr;
-}
-
-
-// The register to empty: the one of the set whose next read is farthest away.
 // Two registers share storage when their slots meet.
 bool SlotsOverlap(const CcSymbol* a, const CcSymbol* b) { return (SlotBit(a) & SlotBit(b)) != 0; }
 
-CcSymbol* SpillChoice(CcSymbol* set, uint32_t mask, CcNode* here) {
-    if (!IsWildcardSet(set)) return set;
-    auto mayspill = [&](CcSymbol* r) { return Record(r)->lastUse != nullptr && (SlotBit(r) & mask & g_cg.tempMask) != 0; };
-    return burs::FarthestNextRead(RecordOf(set).members, kSlots, here, mayspill, SlotsOverlap);
-}
-
-CcSymbol* AllocateRegister(CcSymbol* set, uint32_t mask, CcNode* p) {
-    CcSymbol* r = RequestRegister(set, mask);
-    if (r == nullptr) {
-        CcSymbol* victim = SpillChoice(set, mask, p);
-        if (victim == nullptr) FatalUnsupported();
-        SpillSlots(SlotBit(victim), p);
-        r = RequestRegister(set, mask);
-        if (r == nullptr) FatalUnsupported();
-    }
-    return r;
-}
-
 const char* TemplateOf(CcNode* p) { return p->inst != 0 ? kRules[RuleForGoal(p, p->inst)].templ : ""; }
-
-// ---- spilling ----
 
 CcNode* Prepared(CcNode* p) {
     SelectTree(p);
@@ -155,16 +105,73 @@ CcNode* Prepared(CcNode* p) {
     return p;
 }
 
-// kcc1a's register model for the shared cell store and reload: cells have one-byte addresses.
-struct CellModel {
+// kcc1a's register model for the shared code generator: 32 slots, a register one slot bit (of
+// one or two bytes); cells have one-byte addresses.
+struct RegisterModel {
+    using Mask = uint32_t;
+
     int CellAddressOp() const { return MakeOp(kADDRL, kTcP, 1); }
     void Select(CcNode* p) const { Prepared(p); }
-    void Allocate(CcNode* p) const { AssignNodeRegister(p); }
-    CcNode* LastUse(CcSymbol* r) const { return Record(r)->lastUse; }
+    void Allocate(CcNode* p) const { burs::AssignRegister(*this, p); }
+    CcNode* LastUse(CcSymbol* r) const { return RecordOf(r).lastUse; }
+    void SetLastUse(CcSymbol* r, CcNode* p) const { RecordOf(r).lastUse = p; }
     void Free(CcSymbol* r) const { FreeSlot(r); }
-};
 
-void SpillRegister(CcSymbol* r, CcNode* here) { burs::SpillToCell(CellModel{}, r, here); }
+    bool IsTemporary(const CcSymbol* s) const { return kcc1a::IsTemporary(s); }
+    bool IsRegisterVariable(const CcSymbol* s) const { return kcc1a::IsRegisterVariable(s); }
+    bool IsRegister(const CcSymbol* s) const { return IsSlotRegister(s); }
+    bool IsWildcard(const CcSymbol* s) const { return IsWildcardSet(s); }
+    CcSymbol* const* Members(CcSymbol* set) const { return RecordOf(set).members; }
+
+    bool TakeFixed(CcSymbol* r) const {
+        const uint32_t bit = SlotBit(r);
+        if (bit == 0 || (g_cg.freeMask & bit) == 0) return false;
+        g_cg.freeMask &= ~bit;
+        g_cg.usedMask |= bit;
+        return true;
+    }
+    bool Allowed(const CcSymbol* r, Mask candidates) const { return (candidates & SlotBit(r)) != 0; }
+    // The slot's cell holds the widest register given it in the function.
+    void NoteSize(CcSymbol* r) const {
+        const RegisterRecord& rec = RecordOf(r);
+        const int32_t k = kSlots - 1 - rec.slot;  // the number in the register's name
+        if (g_cg.slotSizes[k] < rec.width) g_cg.slotSizes[k] = rec.width;
+    }
+    int32_t FunctionNumber() const { return g_cg.function; }
+    Mask TempMask() const { return g_cg.tempMask; }
+    // A template of '?' keeps the value out of the slots of its second and third operands.
+    int ExcludedFrom(CcNode* p) const { return TemplateOf(p)[0] == '?' ? 1 : -1; }
+    void Exclude(Mask& mask, const CcSymbol* r) const { mask &= ~SlotBit(r); }
+    bool MaySpill(CcSymbol* r, Mask candidates) const {
+        return Record(r)->lastUse != nullptr && (SlotBit(r) & candidates & g_cg.tempMask) != 0;
+    }
+    bool Overlaps(const CcSymbol* a, const CcSymbol* b) const { return SlotsOverlap(a, b); }
+    Mask StorageOf(const CcSymbol* r) const { return SlotBit(r); }
+    bool Meets(const CcSymbol* r, Mask mask) const { return (SlotBit(r) & mask) != 0; }
+    void MarkUsed(Mask mask) const { g_cg.usedMask |= mask; }
+    bool Busy(Mask mask) const { return (mask & ~g_cg.freeMask) != 0; }
+    [[noreturn]] void Fail() const { FatalUnsupported(); }
+
+    CcSymbol* RegisterSetFor(int op) const { return kcc1a::RegisterSetFor(op); }
+    bool ComputesValue(int op) const { return kcc1a::ComputesValue(op); }
+    bool WantsRegister(CcNode*) const { return true; }
+    void Given(CcSymbol*) const {}
+    bool ReadLater(const CcNode* k, const CcNode* p) const { return g_lastReader.ReadAfter(k, p); }
+
+    void BeforeSelect(CcNode*) const {}
+    void SelectTree(CcNode* p) const { kcc1a::SelectTree(p); }
+    bool UnreadTemporary(const CcNode* p) const { return kcc1a::UnreadTemporary(p); }
+    void SetForestRoots(CcNode* forest) const { kcc1a::SetForestRoots(forest); }
+    // Every node keeps its register up to its last reader.
+    void StartAllocation(CcNode*, CcNode* first) const {
+        g_lastReader.Clear();
+        g_lastReader.NoteReaders(first, true);
+    }
+    // A root's value is not read again.
+    void FreeRootValue(CcNode* p) const {
+        if (IsSlotRegister(p->syms[2]) && !kcc1a::IsRegisterVariable(p->syms[2])) FreeSlot(p->syms[2]);
+    }
+};
 
 // ---- printing ----
 
@@ -290,83 +297,7 @@ void SelectTree(CcNode* p) {
     Reduce(p, kStmt);
 }
 
-void AssignNodeRegister(CcNode* p) {
-    for (CcNode* k : p->operands) {
-        if (k == nullptr) continue;
-        CcSymbol* r = k->syms[2];
-        const auto last = g_lastReader.find(k);
-        if (last != g_lastReader.end() && last->second != p) continue;
-        if (r != nullptr && !IsRegisterVariable(r) && IsSlotRegister(r) && Record(r)->lastUse == k) FreeSlot(r);
-    }
-    CcSymbol* typeSet = RegisterSetFor(p->op);
-    CcSymbol* sym = p->syms[2];
-    if (!p->Has(kNodeRegistered) && ComputesValue(p->op) && typeSet != nullptr && sym != nullptr) {
-        CcSymbol* set = IsTemporary(sym) ? typeSet : sym;
-        if (!IsRegisterVariable(set)) {
-            uint32_t mask = g_cg.tempMask;
-            if (TemplateOf(p)[0] == '?')
-                for (int i = 1; i < 3; ++i)
-                    if (p->operands[i] != nullptr) mask &= ~SlotBit(p->operands[i]->syms[2]);
-            CcSymbol* r = AllocateRegister(set, mask, p);
-            if (IsTemporary(sym)) {
-                RecordOf(r).lastUse = RecordOf(sym).lastUse;
-                for (CcNode* q = RecordOf(sym).lastUse; q != nullptr; q = q->prevuse) {
-                    q->syms[2] = r;
-                    q->flags |= kNodeRegistered;
-                    if (sym->defValue != nullptr && q->Has(kNodeCopy)) q->flags |= kNodeEquatable;
-                }
-            } else {
-                RecordOf(r).lastUse = p;
-            }
-            p->syms[2] = r;
-        }
-    }
-    p->flags |= kNodeRegistered;
-    if (Target() != nullptr && Target()->clobberHook != nullptr) Target()->clobberHook(p);
-}
-
-void SpillSlots(uint32_t mask, CcNode* here) {
-    here->flags |= kNodeSpills;
-    g_cg.usedMask |= mask;
-    if ((mask & ~g_cg.freeMask) == 0) return;
-    for (CcNode* p = here; p != nullptr; p = p->next)
-        for (CcNode* k : p->operands)
-            if (k != nullptr && k->Has(kNodeRegistered) && (SlotBit(k->syms[2]) & mask) != 0) SpillRegister(k->syms[2], here);
-}
-
-CcNode* GenerateForest(CcNode* forest) {
-    SetForestRoots(forest);
-    for (CcNode* p = forest; p != nullptr; p = p->link) {
-        if (OpGeneric(p->op) == kARG && Target() != nullptr && Target()->argumentHook != nullptr) Target()->argumentHook(p);
-        SelectTree(p);
-        p->flags |= kNodeListed;
-    }
-    for (CcNode* p = forest; p != nullptr; p = p->link) PruneTree(p);
-    CcNode head;
-    head.prev = head.next = &head;
-    for (CcNode* p = forest; p != nullptr; p = p->link) Order(p, &head);
-    if (head.next == &head) return nullptr;
-    CcNode* first = head.next;
-    first->prev = nullptr;
-    head.prev->next = nullptr;
-    // Each temporary's reads, chained from the last.
-    for (CcNode* p = first; p != nullptr; p = p->next)
-        for (CcNode* k : p->operands)
-            if (k != nullptr && IsTemporary(k->syms[2])) {
-                k->prevuse = RecordOf(k->syms[2]).lastUse;
-                RecordOf(k->syms[2]).lastUse = k;
-            }
-    g_lastReader.clear();
-    for (CcNode* p = first; p != nullptr; p = p->next)
-        for (CcNode* k : p->operands)
-            if (k != nullptr) g_lastReader[k] = p;
-    for (CcNode* p = first; p != nullptr; p = p->next) {
-        AssignNodeRegister(p);
-        // A root's value is not read again.
-        if (p->Has(kNodeListed) && IsSlotRegister(p->syms[2]) && !IsRegisterVariable(p->syms[2])) FreeSlot(p->syms[2]);
-    }
-    return first;
-}
+CcNode* GenerateForest(CcNode* forest) { return burs::GenerateForest(RegisterModel{}, forest); }
 
 void EmitForest(CcNode* list) {
     std::string text;

@@ -60,9 +60,4 @@ void EmitForest(CcNode* list);
 void BlockBegin(CcBlockEnv* env);
 void BlockEnd(CcBlockEnv* env);
 
-// Gives the node its result register (the generate and spill steps call it in execution order).
-void AssignNodeRegister(CcNode* p);
-// Frees the slots of the mask from node p on, spilling the values that live in them.
-void SpillSlots(uint32_t mask, CcNode* p);
-
 } // namespace kcc::kcc1a
