@@ -55,7 +55,7 @@ CSnippetgenDlg::CSnippetgenDlg(const std::vector<std::string>& args, plat::LangI
     FillCombo(m_comboType, kPageTexts);
     m_pages = {new CBitDlg(m_pageArea),       new CIsrDlg(m_pageArea),        new CAbsAddrDlg(m_pageArea),
                new CDelayDlg(m_pageArea),     new CAsmblockDlg(m_pageArea),   new CFunctionDlg(m_pageArea),
-               new CRangeSymbolDlg(m_pageArea), new EmptyPage(m_pageArea, 118), new EmptyPage(m_pageArea, 119)};
+               new CRangeSymbolDlg(m_pageArea), new CBankDlg(m_pageArea),     new CAutoGenRAMResetProgramDlg(m_pageArea)};
     for (CMyDialog* page : m_pages) page->hide();
     QLabel* langLabel = Label(this, 1091, Qt::AlignRight | Qt::AlignVCenter);
     Place(langLabel, 358, 18, 55, 8);
@@ -69,6 +69,8 @@ CSnippetgenDlg::CSnippetgenDlg(const std::vector<std::string>& args, plat::LangI
     m_editCode->setReadOnly(true);
     m_editCode->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editCode->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab stops every eight characters, as in a plain edit box.
+    m_editCode->setTabStopDistance(8 * m_editCode->fontMetrics().averageCharWidth());
     Place(m_editCode, 23, 187, 450, 123);
     // The About box's command (a system-menu item where the desktop gives dialogs one).
     auto* about = new QPushButton(this);
@@ -112,6 +114,10 @@ void CSnippetgenDlg::FillCombo(QComboBox* combo, std::initializer_list<uint32_t>
 void CSnippetgenDlg::ParseCommandLine(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         const Argument a = ParseArgument(arg);
+        if (a.chip) {
+            static_cast<CBankDlg*>(m_pages[7])->LoadChip(*a.chip);
+            static_cast<CAutoGenRAMResetProgramDlg*>(m_pages[8])->SelectChip(*a.chip);
+        }
         if (a.outDir) static_cast<CBitDlg*>(m_pages[0])->SetFolder(*a.outDir);
         if (a.language) {
             m_langCurrent = *a.language;

@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -581,6 +584,7 @@ CAsmblockDlg::CAsmblockDlg(QWidget* parent) : CMyDialog(parent) {
     text_->setObjectName("1032");
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setTabChangesFocus(false);
+    text_->setTabStopDistance(8 * text_->fontMetrics().averageCharWidth());
     text_->installEventFilter(this);
     g->addWidget(text_, 0, 0);
     ApplyLanguage();
@@ -827,13 +831,281 @@ void CRangeSymbolDlg::Modify(int row) {
     list_->Show(model_.list);
 }
 
-// ---- a page still to come ----
+// ---- chip list ----
 
-EmptyPage::EmptyPage(QWidget* parent, uint32_t titleId) : CMyDialog(parent), titleId_(titleId) {
-    Group(this, 1);
+ChipCombo::ChipCombo(QWidget* parent, const std::vector<std::string>& chips) : QComboBox(parent) {
+    setObjectName("1096");
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    for (const std::string& c : chips) addItem(Q(c));
+    setCurrentIndex(-1);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (onChip) onChip(S(itemText(index)));
+    });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        const int caret = lineEdit()->cursorPosition();
+        int found = -1;
+        for (int i = 0; i < count() && found < 0; ++i)
+            if (itemText(i).startsWith(typed, Qt::CaseInsensitive)) found = i;
+        if (found < 0 || typed.isEmpty()) {
+            if (onChip) onChip({});
+            return;
+        }
+        const QString full = itemText(found);
+        setCurrentIndex(found);
+        lineEdit()->setText(full);
+        lineEdit()->setSelection(full.size(), caret - static_cast<int>(full.size()));
+        if (onChip) onChip(S(full));
+    });
+}
+
+// ---- variables in RAM banks ----
+
+CBankDlg::CBankDlg(QWidget* parent) : CMyDialog(parent) {
+    model_.m_chipDirs = ChipFolders(InstallFolder());
+    QGridLayout* g = Group(this, 1095);
+    chip_ = new ChipCombo(this, ListChips(model_.m_chipDirs));
+    bank_ = new QComboBox(this);
+    bank_->setObjectName("1099");
+    range_ = Label(this, 1101);
+    type_ = TypeCombo(this, 1011);
+    length_ = Edit(this, 1058);
+    name_ = Edit(this, 1012);
+    auto *add = Button(this, 1015), *del = Button(this, 1017), *delAll = Button(this, 1027);
+    list_ = new EntryListView(this, 1098, 4);
+    length_->setText("0");
+    g->addWidget(Label(this, 1097, "MCU:"), 0, 0);
+    g->addWidget(chip_, 0, 1);
+    g->addWidget(new QLabel("Bank:", this), 0, 2);
+    g->addWidget(bank_, 0, 3);
+    g->addWidget(range_, 0, 4, 1, 2);
+    g->addWidget(Label(this, 1056), 1, 0);
+    g->addWidget(type_, 1, 1);
+    g->addWidget(Label(this, 1065), 1, 2);
+    auto* length = new QWidget(this);
+    auto* lengthRow = new QHBoxLayout(length);
+    lengthRow->setContentsMargins(0, 0, 0, 0);
+    lengthRow->addWidget(length_, 1);
+    lengthRow->addWidget(Label(length, 1066));
+    g->addWidget(length, 1, 3);
+    g->addWidget(Label(this, 1052), 1, 4);
+    g->addWidget(name_, 1, 5);
+    g->addWidget(Buttons(this, {add, del, delAll}), 2, 0, 1, 6);
+    g->addWidget(list_, 3, 0, 1, 6);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(5, 1);
+    list_->SetWidths(4);
+    chip_->onChip = [this](const std::string& name) {
+        if (!name.empty()) LoadChip(name);
+    };
+    connect(bank_, &QComboBox::activated, this, [this] { range_->setText(Q(model_.RangeLabel(ParseNumber(S(bank_->currentText()))))); });
+    connect(type_, &QComboBox::currentTextChanged, this, [this](const QString& t) { ApplyTypeLength(t, length_); });
+    connect(add, &QPushButton::clicked, this, [this] { Add(); });
+    connect(del, &QPushButton::clicked, this, [this] {
+        model_.list.DeleteSelected(list_->SelectedRows());
+        list_->Show(model_.list);
+    });
+    connect(delAll, &QPushButton::clicked, this, [this] {
+        model_.list.DeleteAll();
+        list_->Show(model_.list);
+    });
+    list_->onOpen = [this](int row) { Modify(row); };
     ApplyLanguage();
 }
 
-void EmptyPage::ApplyLanguage() { SetLabelText(this, 1, titleId_); }
+bool CBankDlg::LoadChip(const std::string& name) {
+    if (!model_.LoadChip(name)) return false;
+    if (chip_->lineEdit()->text() != Q(name)) chip_->setEditText(Q(name));
+    ShowBanks();
+    return true;
+}
+
+void CBankDlg::ShowBanks() {
+    bank_->clear();
+    for (const std::string& b : model_.bankList) bank_->addItem(Q(b));
+    bank_->setCurrentIndex(model_.bankList.empty() ? -1 : 0);
+    range_->setText(Q(model_.RangeLabel(0)));
+}
+
+void CBankDlg::Add() {
+    BankFields f{S(type_->currentText()), 0, S(name_->text()), S(bank_->currentText())};
+    if (!ReadInteger(length_, &f.length, false)) return;
+    const Focus focus = model_.Add(f);
+    if (focus == Focus::Type) return FocusField(type_);
+    if (focus == Focus::None) list_->Show(model_.list);
+    FocusField(name_);
+}
+
+void CBankDlg::ApplyLanguage() {
+    SetLabelText(this, 1095, 118);
+    SetLabelText(this, 1056, 3004);
+    SetLabelText(this, 1065, 3010);
+    SetLabelText(this, 1066, 3005);
+    SetLabelText(this, 1052, 3002);
+    SetLabelText(this, 1015, 3007);
+    SetLabelText(this, 1017, 3008);
+    SetLabelText(this, 1027, 3009);
+    list_->SetColumnTitle(0, Q(Text(1000)));
+    list_->SetColumnTitle(1, Q(Text(1011)));
+    list_->SetColumnTitle(2, Q(Text(1001)));
+    list_->SetColumnTitle(3, "Bank");
+}
+
+void CBankDlg::Modify(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= model_.list.size()) return;
+    const BankFields f = model_.FieldsOf(row);
+    ModifyDialog d(this, "Modify Symbol");
+    QComboBox* type = TypeCombo(&d, 1057);
+    QLineEdit* length = Edit(&d, 1058);
+    QLineEdit* name = Edit(&d, 1048, 255);
+    auto* bank = new QComboBox(&d);
+    bank->setObjectName("1099");
+    type->setEditText(Q(f.type));
+    length->setText(QString::number(f.length));
+    name->setText(Q(f.name));
+    QStringList banks;
+    for (const std::string& b : model_.bankList) banks << Q(b);
+    banks.sort();  // the dialog's list sorts its entries
+    bank->addItems(banks);
+    bank->setCurrentIndex(-1);
+    for (int i = 0; i < bank->count(); ++i)
+        if (bank->itemText(i).startsWith(Q(f.bank))) {
+            bank->setCurrentIndex(i);
+            break;
+        }
+    ApplyTypeLength(type->currentText(), length);
+    connect(type, &QComboBox::currentTextChanged, &d, [length](const QString& t) { ApplyTypeLength(t, length); });
+    QGridLayout* g = d.grid();
+    g->addWidget(Label(&d, 1056, Q(Text(3004))), 0, 0);
+    g->addWidget(type, 0, 1);
+    g->addWidget(Label(&d, 1065, Q(Text(3010))), 1, 0);
+    g->addWidget(length, 1, 1);
+    g->addWidget(Label(&d, 1066, Q(Text(3005))), 1, 2);
+    g->addWidget(Label(&d, 1052, Q(Text(3002))), 2, 0);
+    g->addWidget(name, 2, 1);
+    g->addWidget(new QLabel("Bank:", &d), 3, 0);
+    g->addWidget(bank, 3, 1);
+    const std::vector<std::string> names = model_.list.NamesWithout(row);
+    BankFields result;
+    d.validate = [&] {
+        result = BankFields{S(type->currentText()), 0, S(name->text()), S(bank->currentText())};
+        if (!ReadInteger(length, &result.length, false)) return false;
+        const Focus focus = ValidateBank(result, names);
+        if (focus == Focus::Type) FocusField(type);
+        if (focus == Focus::Name) FocusField(name);
+        return focus == Focus::None;
+    };
+    if (d.exec() != QDialog::Accepted) return;
+    model_.Replace(row, result);
+    list_->Show(model_.list);
+}
+
+// ---- the banks' check boxes ----
+
+CContainBanksDlg::CContainBanksDlg(QWidget* parent) : QScrollArea(parent), content_(new QWidget) {
+    setObjectName("155");
+    setFrameShape(QFrame::Box);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setWidgetResizable(false);
+    content_->resize(1, 1);
+    setWidget(content_);
+    verticalScrollBar()->setSingleStep(5);
+    horizontalScrollBar()->setSingleStep(5);
+}
+
+void CContainBanksDlg::CreateBoxes(const BankPanelModel& model, const QFont& font) {
+    for (QCheckBox* b : boxes_) delete b;
+    boxes_.clear();
+    for (const BankPanelModel::Box& box : model.boxes) {
+        auto* b = new QCheckBox(Q(box.caption), content_);
+        b->setObjectName(QString::number(box.id));
+        b->setGeometry(box.left, box.top, box.width, box.height);
+        b->setFont(font);
+        b->hide();
+        connect(b, &QCheckBox::clicked, this, [this] {
+            if (!parentWidget()) {
+                ShowMessage("获得父窗口句柄失败！,void CContainBanksDlg::OnButtonClick(unsigned btnID)");
+                return;
+            }
+            const bool all = std::all_of(boxes_.begin(), boxes_.end(), [](QCheckBox* c) { return c->isChecked(); });
+            if (onClicked) onClicked(all);
+        });
+        boxes_.push_back(b);
+    }
+    content_->resize(model.contentRight, model.contentBottom);
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+// ---- clearing RAM banks ----
+
+CAutoGenRAMResetProgramDlg::CAutoGenRAMResetProgramDlg(QWidget* parent) : CMyDialog(parent) {
+    model_.m_installDir = InstallFolder();
+    model_.m_chipDirs = ChipFolders(model_.m_installDir);
+    QGridLayout* g = Group(this, 1102);
+    m_comboChip = new ChipCombo(this, ListChips(model_.m_chipDirs));
+    m_btnSelectAll = Check(this, 1104);
+    m_pBankPanel = new CContainBanksDlg(this);
+    m_pBankPanel->setFixedSize(500, 120);
+    g->addWidget(Label(this, 1106, "MCU:"), 0, 0);
+    g->addWidget(m_comboChip, 0, 1);
+    g->addWidget(m_btnSelectAll, 1, 1);
+    g->addWidget(m_pBankPanel, 2, 1, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    g->setColumnStretch(2, 1);
+    g->setRowStretch(3, 1);
+    m_btnSelectAll->setChecked(true);
+    m_comboChip->onChip = [this](const std::string& name) {
+        if (name.empty() || !SelectChip(name)) {
+            model_.ClearChipData();
+            FillBankPanel();
+        }
+    };
+    connect(m_btnSelectAll, &QCheckBox::clicked, this, [this](bool on) {
+        for (QCheckBox* b : m_pBankPanel->boxes()) b->setChecked(on);
+        ReadTicks();
+    });
+    m_pBankPanel->onClicked = [this](bool all) {
+        m_btnSelectAll->setChecked(all);
+        ReadTicks();
+    };
+    ApplyLanguage();
+}
+
+bool CAutoGenRAMResetProgramDlg::SelectChip(const std::string& chip) {
+    if (!model_.SelectChip(chip)) {
+        FillBankPanel();
+        return false;
+    }
+    if (m_comboChip->lineEdit()->text() != Q(chip)) m_comboChip->setEditText(Q(chip));
+    m_btnSelectAll->setChecked(true);
+    FillBankPanel();
+    return true;
+}
+
+void CAutoGenRAMResetProgramDlg::FillBankPanel() {
+    m_pBankPanel->CreateBoxes(model_.panel, m_btnSelectAll->font());
+    for (QCheckBox* b : m_pBankPanel->boxes()) {
+        b->show();
+        b->setChecked(m_btnSelectAll->isChecked());
+    }
+    ReadTicks();
+}
+
+void CAutoGenRAMResetProgramDlg::ReadTicks() {
+    const std::vector<QCheckBox*>& boxes = m_pBankPanel->boxes();
+    for (size_t i = 0; i < boxes.size() && i < model_.panel.boxes.size(); ++i)
+        model_.panel.boxes[i].checked = boxes[i]->isChecked();
+}
+
+int CAutoGenRAMResetProgramDlg::GenerateCode() {
+    ReadTicks();
+    return model_.GenerateCode(S(m_comboChip->currentText()));
+}
+
+void CAutoGenRAMResetProgramDlg::ApplyLanguage() {
+    SetLabelText(this, 1102, 119);
+    SetLabelText(this, 1104, 3037);
+}
 
 } // namespace snippetgen

@@ -3,11 +3,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
+#include <QScrollArea>
+
 #include "pagewidgets.h"
+#include "snippetgen/chippages.h"
 #include "snippetgen/pages.h"
 
 namespace snippetgen {
@@ -149,15 +153,68 @@ private:
     EntryListView* list_;
 };
 
-// A page whose generator is not there yet: it generates nothing.
-class EmptyPage : public CMyDialog {
+// An editable chip list: a typed beginning of a listed chip is completed, the completed part
+// selected; `onChip` hears the completed text, or "" when no entry begins with what was typed.
+class ChipCombo : public QComboBox {
 public:
-    EmptyPage(QWidget* parent, uint32_t titleId);
+    ChipCombo(QWidget* parent, const std::vector<std::string>& chips);
+    std::function<void(const std::string&)> onChip;
+};
+
+class CBankDlg : public CMyDialog {
+public:
+    explicit CBankDlg(QWidget* parent);
+    int GenerateCode() override { return model_.GenerateCode(); }
     void ApplyLanguage() override;
-    std::string Code() const override { return {}; }
+    std::string Code() const override { return model_.m_strCode; }
+    BankModel& model() { return model_; }
+    // Loads the chip and shows its banks; false when its file is not found.
+    bool LoadChip(const std::string& name);
+    void Modify(int row);
 
 private:
-    uint32_t titleId_;
+    void ShowBanks();
+    void Add();
+    BankModel model_;
+    ChipCombo* chip_;
+    QComboBox *type_, *bank_;
+    QLineEdit *length_, *name_;
+    QLabel* range_;
+    EntryListView* list_;
+};
+
+// The scrollable panel of the banks' check boxes.
+class CContainBanksDlg : public QScrollArea {
+public:
+    explicit CContainBanksDlg(QWidget* parent);
+    // Rebuilds the boxes of the model's list with the font given, hidden; the owner shows them.
+    void CreateBoxes(const BankPanelModel& model, const QFont& font);
+    const std::vector<QCheckBox*>& boxes() const { return boxes_; }
+    // Told after a click on a box: whether every box is ticked.
+    std::function<void(bool)> onClicked;
+
+private:
+    QWidget* content_;
+    std::vector<QCheckBox*> boxes_;
+};
+
+class CAutoGenRAMResetProgramDlg : public CMyDialog {
+public:
+    explicit CAutoGenRAMResetProgramDlg(QWidget* parent);
+    int GenerateCode() override;
+    void ApplyLanguage() override;
+    std::string Code() const override { return model_.m_strCode; }
+    RamClearModel& model() { return model_; }
+    bool SelectChip(const std::string& chip);
+    CContainBanksDlg* panel() const { return m_pBankPanel; }
+
+private:
+    void FillBankPanel();
+    void ReadTicks();
+    RamClearModel model_;
+    ChipCombo* m_comboChip;
+    QCheckBox* m_btnSelectAll;
+    CContainBanksDlg* m_pBankPanel;
 };
 
 // The type-length rule on a type field and its length field.

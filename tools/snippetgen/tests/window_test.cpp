@@ -16,7 +16,9 @@
 #include "pages.h"
 #include "platform/msgbox.h"
 #include "testing/qtapp.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
+#include "testing/toolrun.h"
 
 namespace {
 
@@ -167,6 +169,50 @@ TEST_F(SnippetgenWindow, EscapeAndEnterStayInsideAPageAndTabTypesIntoTheAssembly
     QTest::keyClick(Child<QLineEdit>("1028"), Qt::Key_Return);
     EXPECT_EQ(Child<QTreeWidget>("1031")->topLevelItemCount(), 0) << "Enter in a page adds nothing";
     EXPECT_TRUE(dialog_->isVisible());
+}
+
+TEST_F(SnippetgenWindow, TheChipOfTheCommandLineGivesTheBankPages) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    Open({"/mcu=QX48R30"});
+    Choose(7);
+    auto* bankPage = dynamic_cast<CBankDlg*>(dialog_->currentPage());
+    ASSERT_TRUE(bankPage);
+    EXPECT_EQ(Child<QComboBox>("1096")->currentText(), "QX48R30");
+    EXPECT_EQ(Child<QComboBox>("1096")->count(), 3) << "the bundled chips";
+    EXPECT_EQ(Child<QComboBox>("1099")->count(), 2);
+    EXPECT_EQ(Child<QLabel>("1101")->text(), "0x40~0xFF ");
+    Child<QComboBox>("1011")->setCurrentText("int");
+    EXPECT_FALSE(Child<QLineEdit>("1058")->isEnabled());
+    TypeInto("1012", "buf[4]");
+    Click(bankPage, "1015");
+    Click(dialog_.get(), "1");
+    EXPECT_EQ(dialog_->output(), "\r\nstatic volatile int buf[4] __attribute__((at(0x40)));");
+
+    Choose(8);
+    auto* ramPage = dynamic_cast<CAutoGenRAMResetProgramDlg*>(dialog_->currentPage());
+    ASSERT_TRUE(ramPage);
+    ASSERT_EQ(ramPage->panel()->boxes().size(), 2u);
+    EXPECT_EQ(ramPage->panel()->boxes()[1]->text(), "bank1");
+    EXPECT_TRUE(Child<QCheckBox>("1104")->isChecked());
+    // Bank 1 alone: one block for it.
+    QTest::mouseClick(ramPage->panel()->boxes()[0], Qt::LeftButton);
+    EXPECT_FALSE(Child<QCheckBox>("1104")->isChecked());
+    Click(dialog_.get(), "1");
+    EXPECT_NE(dialog_->output().find("\t_tblp = _bp&0xe0;\r\n\t_bp = _tblp + 1;\r\n\tfor(_mp1 = 0x60;"), std::string::npos)
+        << dialog_->output();
+    QTest::mouseClick(ramPage->panel()->boxes()[0], Qt::LeftButton);
+    EXPECT_TRUE(Child<QCheckBox>("1104")->isChecked()) << "the last box ticked ticks Select All";
+
+    // Typing the beginning of another chip completes it and loads its banks.
+    auto* chip = Child<QComboBox>("1096");
+    chip->lineEdit()->clear();
+    QTest::keyClicks(chip->lineEdit(), "qx66");
+    EXPECT_EQ(chip->currentText(), "QX66X50");
+    EXPECT_EQ(chip->lineEdit()->selectedText(), "X50");
+    EXPECT_EQ(ramPage->panel()->boxes().size(), 3u);
+    QTest::keyClicks(chip->lineEdit(), "Z");
+    EXPECT_TRUE(ramPage->panel()->boxes().empty()) << "no chip begins so";
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
 } // namespace
