@@ -87,7 +87,8 @@ protected:
     }
     void Click(QWidget* w) {
         const QPoint at = w->mapToGlobal(w->rect().center());
-        Xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+        // A move with --sync waits for the pointer to move: where it already stands there is none.
+        Xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "sleep", "0.2", "click", "1"});
     }
     // Waits, with the events served, until the status line reads `text`.
     static bool StatusReads(QWidget* box, const QString& text, int ms) {

@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ constexpr char kStem[] = "targetflash";
 constexpr char kInstanceName[] = "QX8_UART_IAP";
 
 std::unique_ptr<plat::NamedMutex> g_instance;
+std::function<void()> g_window;
 
 struct FileMark {
     bool written = false;
@@ -110,6 +112,8 @@ int RunCommandLine(const std::vector<std::string>& words, size_t first) {
 }
 
 } // namespace
+
+void SetWindowRunner(std::function<void()> run) { g_window = std::move(run); }
 
 bool SelectTransport(int mode, const std::string& port, uint32_t baudRate) {
     if (CMachine* current = CurrentTransport()) current->Close();
@@ -199,8 +203,11 @@ int RunApplication(const std::vector<std::string>& words) {
     if (first >= 0) {
         code = RunCommandLine(words, static_cast<size_t>(first));
     } else if (!AnotherInstanceRuns() && StartupChecks()) {
-        // The main dialog is not part of this program yet: window mode ends after its checks.
-        plat::MessageBox(Text("IDS_CMD_NOWINDOW"), "targetflash", plat::MB_OK | plat::MB_ICONINFORMATION);
+        // The window where there is a display to show it on; without one only the checks ran.
+        if (g_window)
+            g_window();
+        else
+            plat::MessageBox(Text("IDS_CMD_NOWINDOW"), "targetflash", plat::MB_OK | plat::MB_ICONINFORMATION);
     }
     FreeIspDescriptions();
     RemoveOwnMcuInfo();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ CommandLineOptions ParseOptions(const std::vector<std::string>& words, size_t fi
 // with that port and rate, opened (whether it did is for the connect to tell). False when the
 // mode's transport cannot be had.
 bool SelectTransport(int mode, const std::string& port, uint32_t baudRate);
+
+// What window mode runs after its checks (the main dialog); without it window mode says that it
+// has no window.
+void SetWindowRunner(std::function<void()> run);
 
 // The whole program: the exit code of the process.
 int RunApplication(const std::vector<std::string>& words);

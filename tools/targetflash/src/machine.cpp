@@ -213,6 +213,45 @@ int CMachine_UART::Write(const uint8_t* buffer, size_t length) {
     return ok ? 1 : 0;
 }
 
+int CMachine_Bridge::Open() {
+    lastError = Text("IDS_ERR_OPEN_Device");
+    status_ = 0;
+    return status_;
+}
+
+int CMachine_Bridge::Close() {
+    lastError.clear();
+    connected = false;
+    status_ = 0;
+    return 1;
+}
+
+int CMachine_Bridge::SetTargetPower(uint8_t, uint8_t) {
+    lastError = Text("IDS_ERR_SetBridgePower");
+    return 0;
+}
+
+int CMachine_Bridge::Read(uint8_t*, size_t, size_t* count) {
+    if (count) *count = 0;
+    lastError = Text("IDS_ERR_READ");
+    return 0;
+}
+
+int CMachine_Bridge::Write(const uint8_t*, size_t) {
+    lastError = Text("IDS_ERR_WRITE");
+    return 0;
+}
+
+CMachine_Bridge& SpiTransport() {
+    static CMachine_Bridge spi(kSpi);
+    return spi;
+}
+
+CMachine_Bridge& IicTransport() {
+    static CMachine_Bridge iic(kIic);
+    return iic;
+}
+
 CMachine_UART& UartTransport() {
     static CMachine_UART uart;
     return uart;

@@ -93,6 +93,34 @@ private:
     uint32_t baud_ = 9600;
 };
 
+// The adapter's USB bridge ports. The bridge is not reached by this program: they never open, and
+// the poll finds them closed.
+class CMachine_Bridge : public CMachine {
+public:
+    explicit CMachine_Bridge(int mode) : mode_(mode) {}
+    int Open() override;
+    int Close() override;
+    int SetTimeout(uint32_t ms) override {
+        timeoutMs_ = ms;
+        return 1;
+    }
+    int ClearBuffers() override { return 1; }
+    int GetMode() const override { return mode_; }
+    int SetTargetPower(uint8_t mode, uint8_t level) override;
+    int Read(uint8_t* buffer, size_t length, size_t* count) override;
+    int Write(const uint8_t* buffer, size_t length) override;
+    int IsClosed() const override { return status_ == 0 ? 1 : 0; }
+    uint16_t iicAddress = 0;
+
+private:
+    int mode_;
+    int status_ = 0;
+    uint32_t timeoutMs_ = 0;
+};
+
+// The transports of the program (one of each for its whole run).
+CMachine_Bridge& SpiTransport();
+CMachine_Bridge& IicTransport();
 // The UART transport of the program (one for its whole run).
 CMachine_UART& UartTransport();
 // The transport in use, or null.

@@ -8,6 +8,9 @@
 #include <QMessageBox>
 
 #include "app.h"
+#include "bodylist.h"
+#include "dialog.h"
+#include "files.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
 
@@ -26,6 +29,12 @@ int main(int argc, char** argv) {
             else
                 QMessageBox::critical(nullptr, caption, message);
             return plat::IDOK;
+        });
+        targetflash::SetWindowRunner([] {
+            // The dialog's port list and chip checks need the body list; its result is not checked.
+            targetflash::LoadBodyList(targetflash::ProgramFolder());
+            targetflash::CTargetflashDlg dialog;
+            dialog.exec();
         });
     }
     int code = targetflash::RunApplication(words);

@@ -1,0 +1,184 @@
+// targetflash's window on a real X server (Xvfb), driven by the keyboard and the pointer: the
+// controls follow the transport, an update over the virtual target's serial line locks them
+// until it ends, and without a language file every text is its key. Skipped where Xvfb or
+// xdotool is not installed.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "bodylist.h"
+#include "dialog.h"
+#include "files.h"
+#include "image.h"
+#include "ispset.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+#include "session.h"
+#include "testing/env.h"
+#include "testing/records.h"
+#include "testing/tempdir.h"
+#include "testing/xvfb.h"
+
+// The X platform's session bus library keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+using namespace targetflash;
+
+namespace {
+
+class DialogXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!plat::FileExists("/usr/bin/Xvfb") || !plat::FileExists("/usr/bin/xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps installs them)";
+        display_ = bltest::StartXvfb(server_, 1700 + static_cast<int>(getpid() % 300) * 2, 1, "1024x768x24");
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", display_.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        SetUpFiles(BL_BIN_DIR, 1033);
+        ASSERT_TRUE(LoadIspDescriptions(BL_BIN_DIR));
+        ASSERT_TRUE(BindOptdigest(BL_BIN_DIR));
+        ASSERT_TRUE(LoadBodyList(BL_BIN_DIR));
+        CMachineThread::periodMs = 200;
+        Pauses() = {50, 10};
+    }
+    void TearDown() override {
+        FreeIspDescriptions();
+        app_.reset();
+        if (server_) server_->Kill();
+    }
+    void Xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"/usr/bin/xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        plat::RunOptions o;
+        o.spawn.env = {{"DISPLAY", display_}};
+        o.timeoutMs = 10000;
+        plat::RunResult r = plat::Run(argv, o);
+        EXPECT_TRUE(r.outcome == plat::RunOutcome::Exited && r.exitCode == 0) << r.output;
+        QTest::qWait(150);
+    }
+    void Click(QWidget* w) {
+        const QPoint at = w->mapToGlobal(w->rect().center());
+        // A move with --sync waits for the pointer to move: where it already stands there is none.
+        Xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "sleep", "0.2", "click", "1"});
+    }
+    void Shoot(QWidget* w, const std::string& name) {
+        const std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
+        plat::MakeDirectories(folder);
+        EXPECT_TRUE(w->screen()->grabWindow(0).save(QString::fromStdString(folder + "/" + name)));
+    }
+
+    bltest::TempDir dir_;
+    bltest::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_ / "config").c_str()};
+    bltest::ScopedEnv target_{"QXVIAP", "QX48R30"};
+    bltest::ScopedEnv fault_{"QXVIAP_FAULT", nullptr};
+    std::unique_ptr<plat::Process> server_;
+    std::string display_;
+    int argc_ = 1;
+    char name_[16] = "dialog_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
+    plat::MessageRecorder messages;
+    CTargetflashDlg d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_EQ(d.mode->count(), 3);
+    EXPECT_EQ(d.mode->currentText(), "UART");
+    EXPECT_TRUE(d.port->isVisible() && d.baud->isVisible());
+    EXPECT_FALSE(d.iicAddress->isVisible());
+    EXPECT_EQ(d.baud->currentText(), "9600");
+    EXPECT_FALSE(d.update->isEnabled()) << "no file yet";
+
+    // The keys walk the transport list: SPI hides the serial controls, I2C shows its address.
+    d.activateWindow();
+    d.mode->setFocus();
+    Xdotool({"key", "Down"});
+    EXPECT_EQ(d.mode->currentText(), "SPI");
+    EXPECT_FALSE(d.port->isVisible() || d.baud->isVisible() || d.iicAddress->isVisible());
+    Xdotool({"key", "Down"});
+    EXPECT_EQ(d.mode->currentText(), "IIC");
+    EXPECT_TRUE(d.iicAddress->isVisible() && d.iicLabel->isVisible());
+    EXPECT_FALSE(d.port->isVisible());
+    EXPECT_EQ(d.iicAddress->text().size(), 4);
+    Xdotool({"key", "Up", "Up"});
+    EXPECT_EQ(d.mode->currentText(), "UART");
+    ASSERT_TRUE(d.port->isVisible());
+    ASSERT_GT(d.port->count(), 0) << "the virtual target's line is a port";
+
+    // A program past the boot code: once the target answers, Update goes.
+    std::string program(0x800 + 0x200, '\0');
+    for (size_t i = 0; i < program.size(); ++i) program[i] = char(i * 3);
+    bltest::Rec head = bltest::Rec(0xC0).W(0x0483).W(1).D(0x8010).W(0xFFFF).W(0x0483).D(0x8011).W(0x3FFF).W(1);
+    const std::string file = dir_.Write("r.mtp", bltest::Records({head, bltest::Rec(0x65).D(0).Raw(program)}));
+    ASSERT_TRUE(d.LoadFile(file));
+    EXPECT_EQ(d.checksum->text().size(), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(d.update->isEnabled(), 5000);
+    d.address->setFocus();
+    Xdotool({"key", "Home"});
+    Xdotool({"type", "--delay", "30", "0400"});
+    EXPECT_EQ(d.address->text(), "0400");
+
+    bool ended = false;
+    std::string said;
+    d.onEnded = [&](bool failed, const std::string& text) {
+        ended = true;
+        said = failed ? "failed: " + text : text;
+    };
+    Click(d.update);
+    ASSERT_TRUE(d.Updating());
+    for (QWidget* w : std::initializer_list<QWidget*>{d.open, d.update, d.port, d.power})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString() << " is locked during the update";
+    d.close();
+    EXPECT_TRUE(d.isVisible()) << "no closing while it runs";
+    QTest::qWait(300);
+    Shoot(&d, "targetflash-updating-xvfb.png");
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    EXPECT_EQ(said, "The target's application was updated.");
+    EXPECT_FALSE(d.Updating());
+    EXPECT_TRUE(d.open->isEnabled() && d.update->isEnabled() && d.port->isEnabled());
+    EXPECT_EQ(d.status->text(), "Ready");
+    ASSERT_FALSE(messages.texts().empty());
+    EXPECT_EQ(messages.texts().back(), "The target's application was updated.");
+
+    // An empty start address starts nothing.
+    d.address->clear();
+    Click(d.update);
+    EXPECT_FALSE(d.Updating());
+    EXPECT_EQ(messages.texts().back(), "Enter the address first.");
+}
+
+TEST_F(DialogXvfb, WithoutALanguageFileEveryTextIsItsKey) {
+    bltest::TempDir bare;
+    SetUpFiles(bare.path(), 1033);
+    CTargetflashDlg d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_EQ(d.windowTitle(), "IDS_IDENTIFY_APPNAME");
+    EXPECT_EQ(d.open->text(), "IDC_BTN_OPEN");
+    EXPECT_EQ(d.update->text(), "IDC_BTN_UPDATE");
+    EXPECT_EQ(d.portLabel->text(), "IDC_STATIC_PORT");
+    EXPECT_EQ(d.baudLabel->text(), "IDC_STATIC_BAUDRATE");
+    EXPECT_EQ(d.power->itemText(2), "IDC_MODE_POWER2");
+    EXPECT_EQ(d.status->text(), "IDS_PROMPT_READY");
+    Shoot(&d, "targetflash-keys-xvfb.png");
+}
+
+} // namespace
