@@ -57,6 +57,9 @@ const char* LoadString(int id) {
         {21, "ERR_0007: Load ddfmaker.DLL failed !"},
         {22, "ERR_0008: Find no BURNSEQ.DLL !"},
         {23, "ERR_0009: Load BURNSEQ.DLL failed !"},
+        {24, "ERR_0010: Invalid SPC file format !"},
+        {25, "ERR_0011: This SPC file version cannot be used in this program version ! (Version:"},
+        {26, "ERR_0012: Driver type mismatched ! Driver type in File is"},
         {28, "ERR_0001: No language file found !"},
         {29, "ERR_0002: Error occurred when loading language file !"},
         {31, "Connected to writer"},
@@ -75,6 +78,7 @@ const char* LoadString(int id) {
         {190, "ERR_0013: Load sealpack.dll failed !"},
         {198, "The file contains \"Partial Lock\" , Corvane will do a special treatment."},
         {207, "The PID of burn file doesn't match, please contact to Varnel!"},
+        {210, "SPC file config Invalid!"},
         {219, "ERR43:Driver is outdated!"},
         {222, "The security mode doesn't support this IC."},
         // The refusal of a driver too old for security mode (the id is that of its menu command).

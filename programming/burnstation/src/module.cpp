@@ -50,6 +50,10 @@ CWriterMainDlg* Shared() {
 
 }  // namespace
 
+namespace burnstation {
+CProgrammerApp* ModuleApplication() { return BlModuleReady() ? M().app.get() : nullptr; }
+}  // namespace burnstation
+
 BL_MODULE_INIT(Start)
 
 BL_EXPORT int InitModule(void* block) {

@@ -154,6 +154,9 @@ public:
     // the never-shown one of the console and window-command modes (null until the first call).
     CWriterMainDlg* mainDialog = nullptr;
     CWriterMainDlg* sharedDialog = nullptr;
+    // The programming context of the smart-programming settings, from CreateLotwise to
+    // DestroyLotwise; null otherwise.
+    programming::ProgrammingContext* context = nullptr;
     // Shows a text in a control of the message owner (the counters); unset, nothing is shown.
     std::function<void(int control, const std::string& text)> setControlText;
     // The message owner's File menu, which AddRecentFile and RemoveRecentFile rebuild; unset or

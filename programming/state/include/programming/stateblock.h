@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "programming/icrecord.h"
+
 namespace programming {
 
 // A buffer and its byte count.
@@ -93,7 +95,7 @@ struct ProgrammingContext {
     int32_t nextValuesFlag = 0;  // 0 while the next user-specified values are read from the writer
     uint32_t firmwareVersion = 0;
     int32_t writerType = 0;      // 0 basic, 1 and 3 with an LCD, 5 the newer writer
-    const uint8_t* icRecord = nullptr;
+    const IcInfoRecord* icRecord = nullptr;
     uint32_t programImageSize = 0;
     uint16_t* programImage = nullptr;
     uint8_t* operationBlock = nullptr;

@@ -1,0 +1,212 @@
+// The smart-programming settings without their window: which writer operations run (Erase,
+// Blank Check, Program, Verify, Lock, user-specified data), on which areas and ranges, with which
+// lock bits and programming counter; the lists of operations the settings window offers and has
+// chosen; the operation block the writer takes and its reading back; the operation file (.spc)
+// that stores one setting for one IC, and its checks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "burnstation/userdata.h"
+#include "ddfmaker/exports.h"
+#include "drvtable/drvtable.h"
+#include "programming/icrecord.h"
+#include "programming/stateblock.h"
+
+namespace burnstation {
+
+class CProgrammerApp;
+
+// Area modes: the whole area, ranges of it, or (in the window) nothing chosen.
+enum AreaMode : int32_t { kModeAll = 0, kModeRange = 1, kModeNone = 2 };
+
+// One operation's areas. A range list is a count byte n and n pairs of 24-bit start and end
+// addresses (inclusive); empty when there is none. In the lock record `codeRanges` holds the
+// 64-byte lock map of a partial lock instead.
+struct OperationAreas {
+    int32_t on = 0;
+    int32_t codeMode = kModeAll, optionMode = kModeAll, dataMode = kModeAll, voiceMode = kModeAll;
+    int32_t dataChosen = 0, optionChosen = 0, codeChosen = 0, voiceChosen = 0;
+    std::vector<uint8_t> codeRanges, optionRanges, dataRanges, voiceRanges;
+    void Clear() { *this = OperationAreas{}; }
+};
+
+// The operation block's fixed part, its lock map and its range records.
+inline constexpr size_t kBlockHeaderSize = 96;
+inline constexpr size_t kLockMapOffset = 32;
+inline constexpr size_t kLockMapSize = 64;
+inline constexpr size_t kRangeRecordSize = 11;
+inline constexpr size_t kRangeBufferSize = 704;  // 64 range records
+// The operation file: version text, IC name, the block, the user data, the checksum.
+inline constexpr size_t kSpcVersionSize = 5;
+inline constexpr size_t kSpcNameSize = 16;
+inline constexpr size_t kSpcBodyLimit = 32768;
+
+// Operation bits (block byte 2) and option bits (byte 3).
+enum OperationBits : uint8_t {
+    kOpBitErase = 0x01,
+    kOpBitBlankCheck = 0x02,
+    kOpBitProgram = 0x04,
+    kOpBitVerify = 0x08,
+    kOpBitUserData = 0x10,
+    kOpBitLock = 0x20,
+};
+
+// The device image builder's range functions, as the programmer binds them.
+struct RangeFunctions {
+    ddfmaker::exports::MakeROMRangedFormatFn make = nullptr;
+    ddfmaker::exports::ParseROMRangedFormatFn parse = nullptr;
+    ddfmaker::exports::GetROMIndexFn romIndex = nullptr;
+};
+
+// The seven operations in the order the window offers them (English; the window shows them
+// translated).
+inline constexpr const char* kOperationNames[7] = {"Erase", "Blank Check", "Program", "Verify",
+                                                   "User Specified Data (USD)", "Lock", "ProgrammingCounter"};
+enum OperationIndex : int { kErase, kBlankCheck, kProgram, kVerify, kUserData, kLock, kCounter };
+
+// The settings of templates 1004 and 1007 (inside the programmer, with a writer) and 1017 (the
+// host's variant with OK and Cancel and the programming counter).
+inline constexpr int kTemplateWriter = 1004;
+inline constexpr int kTemplateSecurity = 1007;
+inline constexpr int kTemplateHost = 1017;
+
+class CLotwiseDlg {
+public:
+    // `ic` null: no IC record for the chip (the window then says so and ends with 3). The host
+    // variant makes its record the context's current IC record.
+    CLotwiseDlg(CProgrammerApp& app, programming::ProgrammingContext& context, int templateId,
+                const std::string& icName, std::optional<programming::IcInfoRecord> ic, RangeFunctions ranges);
+    // Frees the operation block and the user-data section the context holds.
+    ~CLotwiseDlg();
+    CLotwiseDlg(const CLotwiseDlg&) = delete;
+    CLotwiseDlg& operator=(const CLotwiseDlg&) = delete;
+
+    // ---- the window's start and end ----
+    // The start: 3 after the message when there is no IC record; else the lists built, the
+    // handed-over operation file loaded when it exists, the host's partial range applied; 0.
+    int OnInitDialog();
+    // The host variant's OK: the counter from its field when its box is checked, and the warning
+    // when ProgrammingCounter is chosen with a counter of 0.
+    void OnOk(bool counterChecked, const std::string& counterText);
+
+    // ---- the operation model ----
+    // An empty name clears the whole model; else the named operation (English or translated) is
+    // switched on, or with `remove` off, as the window's lists change it.
+    void ApplyOperation(const std::string& name, bool remove);
+    // The window's "---->" and "<-----" for the selected operation; false when nothing changed.
+    bool AddOperation(const std::string& name);
+    bool RemoveOperation(const std::string& name);
+    // The available and the chosen operations, translated, in the window's order.
+    void BuildLists();
+    const std::vector<std::string>& available() const { return available_; }
+    const std::vector<std::string>& chosen() const { return chosen_; }
+    std::string OperationName(int index) const;
+    // Reloads the seven names through the translation (InitalizeData).
+    int ReloadOperationNames();
+    // The host's partial-lock triple; a first element not 0 restricts Erase and Program of the
+    // program ROM to [data[1], data[2]] and gives Lock the partial map of the lock sections inside.
+    void SetPartialLock(const int32_t data[3]);
+    void ApplyPartialRange();
+    bool partialRange() const { return partial_ && (*partial_)[0] != 0; }
+
+    // ---- the operation block ----
+    // Builds the block from the model into the context (replacing and freeing the old one);
+    // null only when it cannot be made.
+    const uint8_t* BuildOperationBlob();
+    // Clears the model and fills it from a block of `size` bytes; 1, or 0 when the block is refused.
+    int ReadOperationBlob(const uint8_t* block, size_t size);
+    // One group's records: the area byte, the records and their count.
+    struct AreaRecords {
+        uint8_t areas = 0;
+        std::vector<uint8_t> records;
+        size_t count() const { return records.size() / kRangeRecordSize; }
+    };
+    AreaRecords BuildAreaRecords(const OperationAreas& record, bool eraseGroup);
+    // The whole-area flags tell code, voice and data "All".
+    int ReadAreaRecords(uint8_t areas, const uint8_t* records, size_t count, OperationAreas* record, bool wholeCode,
+                        bool wholeVoice, bool wholeData);
+    // The user-data section from the settings into the context (the writer's form with
+    // forWriter for a writer of type 5).
+    void BuildUserDataSection(bool forWriter);
+
+    // ---- the operation file ----
+    // 1 written, 0 not. A path given is written as it is; without one the interactive rules
+    // choose it (the private temporary "spc.tmp", or for the voice pseudo-IC the current file).
+    int SaveOperationFile(bool report, const char* path);
+    // 1 loaded, 0 not; `quiet` 0 shows the messages of the first checks.
+    int LoadOperationFile(const std::string& path, bool quiet);
+    // The bytes behind the IC name: the count used, negative when they are refused.
+    int ReadOperationBody(const uint8_t* data, size_t size);
+    // The file's bytes as SaveOperationFile writes them.
+    std::vector<uint8_t> OperationFileBytes();
+    // The 16-bit sum of all bytes but the last two, plus the last two as a number, is zero.
+    static bool CheckFileSum(const std::vector<uint8_t>& bytes);
+
+    // ---- state ----
+    CProgrammerApp& app;
+    programming::ProgrammingContext& context;
+    const int templateId;
+    int writerMode = 0;
+    int emulatedData = 0;
+    int userDataAllowed = 1;
+    OperationAreas erase, program, lock;
+    int32_t checkId = 0, plugAndBurn = 0, userData = 0;
+    // The three operations of the program record, each on its own.
+    int32_t blankCheck = 0, programOp = 0, verify = 0;
+    uint32_t programmingCounter = 0;
+    UserDataSettings userDataSettings;
+    struct CodePage {
+        int32_t index = 0;
+        int32_t aligned = 1;
+    };
+    CodePage erasePage, programPage;
+    bool changed = false;
+    bool commandRun = false;
+    bool noHandOver = false;
+    bool hasWindow = false;
+    std::string operationFilePath, lastChosenFile;
+    // The programmer's operation-file path: where the interactive save puts its file.
+    std::string* programmerOperationFile = nullptr;
+    std::string icName;  // kept in the operation file
+    std::string selected;
+    int writing = 0;
+    // The interactive save of the voice pseudo-IC asks for a file ("" when the user cancels), and
+    // hands the saved file to the programmer's main window.
+    std::function<std::string()> chooseSaveFile;
+    std::function<void()> handOverFile;
+    // The dialog's answer when it ends.
+    int result = 0;
+    const programming::IcInfoRecord* ic() const { return ic_ ? &*ic_ : nullptr; }
+
+private:
+    bool HasCode() const { return ic_ && ic_->codeSize; }
+    bool HasOption() const { return ic_ && ic_->optionSize; }
+    bool HasData() const { return ic_ && ic_->dataSize; }
+    bool HasVoice() const { return ic_ && ic_->voiceSize; }
+    bool Offers(int index) const;
+    int IndexOf(const std::string& name) const;
+    void ChooseIcAreas(OperationAreas& r) const;
+    void ClearModel();
+    bool FillLockMap(uint8_t* map) const;
+    int ReadLockMap(const uint8_t* map);
+    bool LockBitIndex(uint16_t word, int* index) const;
+    void Warn(const std::string& text, const std::string& caption);
+    std::optional<programming::IcInfoRecord> ic_;
+    RangeFunctions ranges_;
+    std::optional<std::array<int32_t, 3>> partial_;
+    std::array<std::string, 7> names_;
+    std::vector<std::string> available_, chosen_;
+};
+
+// The IC record of a driver body: kind and sizes, the alternate-data mark and the data kind,
+// the lock words and masks (fields 13-16), the lock family (field 21) and step (field 22), the
+// lock sections of its partial-lock table.
+programming::IcInfoRecord IcInfoRecordOf(const drvtable::DriverBody& body);
+
+}  // namespace burnstation

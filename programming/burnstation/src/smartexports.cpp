@@ -1,0 +1,219 @@
+// burnstation.so's smart-programming exports: a host (the IDE) opens the settings for one
+// microcontroller without the programmer's main window, has them saved as an operation file, or
+// exchanges them as an operation block. The context and the settings live from CreateLotwise to
+// DestroyLotwise.
+#include <QApplication>
+
+#include <memory>
+#include <new>
+
+#include "burnstation/app.h"
+#include "burnstation/lotwise.h"
+#include "burnstation/lotwisewindow.h"
+#include "burnstation/mainwindow.h"
+#include "burnstation/mainwnd.h"
+#include "ddfmaker/exports.h"
+#include "platform/export.h"
+#include "platform/module.h"
+
+namespace burnstation {
+CProgrammerApp* ModuleApplication();
+}  // namespace burnstation
+
+namespace {
+
+using burnstation::CLotwiseDlg;
+using burnstation::CProgrammerApp;
+using burnstation::CWriterMainDlg;
+
+// Plain pointers: what the host does not destroy stays until the process ends, after the
+// application object it refers to.
+struct SmartState {
+    programming::ProgrammingContext* context = nullptr;
+    CLotwiseDlg* dialog = nullptr;
+};
+
+SmartState& S() {
+    static SmartState s;
+    return s;
+}
+
+void Destroy() {
+    SmartState& s = S();
+    // The settings free the block and the user data the context holds, then the context goes.
+    delete s.dialog;
+    s.dialog = nullptr;
+    delete s.context;
+    s.context = nullptr;
+    if (CProgrammerApp* app = burnstation::ModuleApplication()) app->context = nullptr;
+}
+
+// The programmer's main window of this path, made once and never shown. It lives as long as the
+// process (its destructor would outlive the application object at exit).
+CWriterMainDlg& MainWindow(CProgrammerApp& app) {
+    if (!app.mainDialog) {
+        alignas(CWriterMainDlg) static unsigned char storage[sizeof(CWriterMainDlg)];
+        new (storage) CWriterMainDlg(app, nullptr);
+    }
+    return *app.mainDialog;
+}
+
+template <class F>
+F Entry(CWriterMainDlg& main, const char* name) {
+    auto it = main.ddfEntries.find(name);
+    return it == main.ddfEntries.end() ? nullptr : reinterpret_cast<F>(it->second);
+}
+
+int Create(const char* mcu) {
+    CProgrammerApp* app = burnstation::ModuleApplication();
+    if (!app) return 0;
+    Destroy();
+    SmartState& s = S();
+    s.context = new programming::ProgrammingContext;
+    app->context = s.context;
+    CWriterMainDlg& main = MainWindow(*app);
+    namespace ddf = ddfmaker::exports;
+    if (!main.ddfmaker.loaded() && !main.ddfmaker.Load(ddf::kModuleName, {app->programFolder(), false})) return 0;
+    for (const char* name : {"GetROMIndex", "GetROMType", "MakeROMRangedFormat", "ParseROMRangedFormat", "InitialAreaInfo"})
+        if (!main.ddfEntries.count(name) || !main.ddfEntries[name]) main.ddfEntries[name] = main.ddfmaker.RawSymbol(name);
+    auto initial = Entry<ddf::InitialAreaInfoFn>(main, "InitialAreaInfo");
+    burnstation::RangeFunctions ranges{Entry<ddf::MakeROMRangedFormatFn>(main, "MakeROMRangedFormat"),
+                                       Entry<ddf::ParseROMRangedFormatFn>(main, "ParseROMRangedFormat"),
+                                       Entry<ddf::GetROMIndexFn>(main, "GetROMIndex")};
+    if (!initial || !ranges.make || !ranges.parse || !ranges.romIndex || !Entry<ddf::GetROMTypeFn>(main, "GetROMType"))
+        return 0;
+    const std::string name = mcu ? mcu : "";
+    initial(name.c_str(), 0, 0, 0, "");
+    app->LoadLanguages();
+    // The IC record from the writer driver's body of the chip.
+    if (app->driverTable().entries().empty()) app->driverTable().Load();
+    std::optional<programming::IcInfoRecord> record;
+    if (std::unique_ptr<drvtable::DriverBody> body = app->driverTable().LoadBody(name))
+        record = burnstation::IcInfoRecordOf(*body);
+    const std::string shown = record ? record->name : name;
+    s.dialog = new CLotwiseDlg(*app, *s.context, burnstation::kTemplateHost, shown, std::move(record), ranges);
+    return 1;
+}
+
+int Show(const char* path) {
+    SmartState& s = S();
+    if (!s.dialog) return 0;
+    s.dialog->operationFilePath = path ? path : "";
+    // A host without a Qt application of its own gets one for the window's life.
+    std::unique_ptr<QApplication> own;
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "burnstation";
+        static char* argv[] = {name, nullptr};
+        own = std::make_unique<QApplication>(argc, argv);
+        burnstation::InstallProgrammerMessageBox();
+    }
+    burnstation::LotwiseWindow window(*s.dialog, QApplication::activeWindow());
+    return window.Run();
+}
+
+int Output(int operations, void** block, int* size) {
+    CLotwiseDlg* d = S().dialog;
+    if (block) *block = nullptr;
+    if (size) *size = 0;
+    if (!d || !d->ic()) return 1;
+    const programming::IcInfoRecord& ic = *d->ic();
+    using burnstation::kOperationNames;
+    d->ApplyOperation("", false);
+    if ((ic.kind == 2 || ic.kind == 3 || ic.kind == 4 || ic.alternateData) && (operations & 1))
+        d->ApplyOperation(kOperationNames[burnstation::kErase], false);
+    if (ic.kind != 4 && ic.kind != 5 && (operations & 2))
+        d->ApplyOperation(kOperationNames[burnstation::kBlankCheck], false);
+    if (operations & 4) d->ApplyOperation(kOperationNames[burnstation::kProgram], false);
+    if (operations & 8) d->ApplyOperation(kOperationNames[burnstation::kVerify], false);
+    // The host's bits stand as given: Program does not bring Verify along here.
+    d->verify = (operations & 8) ? 1 : 0;
+    if (ic.kind == 1) d->checkId = 1;
+    d->writing = 0;
+    const uint8_t* built = d->BuildOperationBlob();
+    if (block) *block = const_cast<uint8_t*>(built);
+    if (size) *size = d->context.operationBlockSize;
+    return 1;
+}
+
+int Parse(unsigned char* operations, const void* block) {
+    CLotwiseDlg* d = S().dialog;
+    if (!d || !block) return 0;
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    const int r = d->ReadOperationBlob(bytes, size_t(bytes[0] | bytes[1] << 8));
+    if (operations)
+        *operations = uint8_t((d->erase.on ? 1 : 0) | (d->blankCheck ? 2 : 0) | (d->programOp ? 4 : 0) | (d->verify ? 8 : 0));
+    return r;
+}
+
+}  // namespace
+
+BL_EXPORT void SelectLang(int codePage) {
+    try {
+        CProgrammerApp* app = burnstation::ModuleApplication();
+        if (!app) return;
+        const char* name = codePage == 936 ? "Simplified Chinese.lang" : codePage == 950 ? "Traditional Chinese.lang" : "english.lang";
+        const int known = app->FindLanguageFile(name);
+        app->language = known >= 0 ? app->languages[size_t(known)] : name;
+    } catch (...) {
+    }
+}
+
+BL_EXPORT int CreateLotwise(const char* mcu) {
+    try {
+        return Create(mcu);
+    } catch (...) {
+        return 0;
+    }
+}
+
+BL_EXPORT int InitalizeData(const int* data) {
+    try {
+        CLotwiseDlg* d = S().dialog;
+        if (!d || !data) return 0;
+        d->SetPartialLock(data);
+        return d->ReloadOperationNames();
+    } catch (...) {
+        return 0;
+    }
+}
+
+BL_EXPORT int ShowLotwise(const char* path) {
+    try {
+        return Show(path);
+    } catch (...) {
+        return 2;
+    }
+}
+
+BL_EXPORT int SaveConfig(const char* path) {
+    try {
+        CLotwiseDlg* d = S().dialog;
+        return d && path ? d->SaveOperationFile(false, path) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+BL_EXPORT void DestroyLotwise() {
+    try {
+        Destroy();
+    } catch (...) {
+    }
+}
+
+BL_EXPORT int OutputLotwiseData(int operations, void** block, int* size) {
+    try {
+        return Output(operations, block, size);
+    } catch (...) {
+        return 1;
+    }
+}
+
+BL_EXPORT int ParseLotwiseData(unsigned char* operations, const void* block) {
+    try {
+        return Parse(operations, block);
+    } catch (...) {
+        return 0;
+    }
+}

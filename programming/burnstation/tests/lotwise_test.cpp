@@ -1,0 +1,470 @@
+// The smart-programming settings without a window: the operation model, the operation block
+// built and read back through the device image builder's range records, and the operation file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "burnstation/app.h"
+#include "burnstation/lotwise.h"
+#include "ddfmaker/image.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "progfolder.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace burnstation;
+
+// A device image with code (1024 words at flash 0, chip 0), option, data (64 bytes at chip
+// 0x2100) and voice (512 bytes at chip 0x8000) areas.
+ddfmaker::DeviceImageBuilder& Builder() {
+    static ddfmaker::DeviceImageBuilder b = [] {
+        ddfmaker::DeviceImageBuilder d;
+        const struct {
+            int area, type, size, flash, chip;
+        } areas[] = {{1, 1, 0x800, 0, 0}, {2, 128, 16, 0x800, 0x8000}, {3, 3, 64, 0x900, 0x2100}, {4, 65, 0x200, 0x1000, 0x8000}};
+        for (const auto& a : areas) {
+            const std::string n = std::to_string(a.area);
+            d.setFieldValue("DataType" + n, uint32_t(a.type), 0);
+            d.setFieldValue("DataSize" + n, uint32_t(a.size), 0);
+            d.setFieldValue("DataAddrInFlash" + n, uint32_t(a.flash), 0);
+            d.setFieldValue("DataAddrInChip" + n, uint32_t(a.chip), 0);
+        }
+        return d;
+    }();
+    return b;
+}
+
+RangeFunctions Ranges() {
+    return {[](uint8_t t, int e, uint8_t* b, uint16_t s) { return Builder().makeRangedFormat(t, e, b, s); },
+            [](uint8_t c, uint8_t* t, uint8_t* b, uint16_t s) { return Builder().parseRangedFormat(c, t, b, s); },
+            [](uint8_t t) { return Builder().romIndexOfType(t); }};
+}
+
+programming::IcInfoRecord Flash() {
+    programming::IcInfoRecord r;
+    r.name = "QXF100";
+    r.kind = 2;
+    r.codeSize = 0x400;
+    r.optionSize = 8;
+    r.dataSize = 64;
+    r.voiceSize = 0x200;
+    r.codeLockWord = 3;
+    r.codeLockMask = 0x01;
+    r.dataLockWord = 3;
+    r.dataLockMask = 0x02;
+    r.lockSections = {{1, 3, 0, 1}, {1, 4, 2, 3}};
+    return r;
+}
+
+programming::IcInfoRecord Otp() {
+    programming::IcInfoRecord r;
+    r.name = "QX48C10";
+    r.kind = 1;
+    r.codeSize = 0x400;
+    return r;
+}
+
+std::vector<uint8_t> Block(const programming::ProgrammingContext& c) {
+    return std::vector<uint8_t>(c.operationBlock, c.operationBlock + c.operationBlockSize);
+}
+
+uint16_t Sum(const std::vector<uint8_t>& b) {
+    uint16_t s = 0;
+    for (uint8_t v : b) s = uint16_t(s + v);
+    return s;
+}
+
+std::vector<uint8_t> List(std::initializer_list<std::pair<uint32_t, uint32_t>> ranges) {
+    std::vector<uint8_t> l{uint8_t(ranges.size())};
+    for (const auto& [s, e] : ranges)
+        for (uint32_t v : {s, e}) l.insert(l.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
+    return l;
+}
+
+class LotwiseTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CLotwiseDlg> Make(std::optional<programming::IcInfoRecord> ic = Flash(), int id = kTemplateHost) {
+        const std::string name = ic ? ic->name : "QXNONE";
+        return std::make_unique<CLotwiseDlg>(app_, context_, id, name, std::move(ic), Ranges());
+    }
+    bltest::TempDir dir_;
+    bltest::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
+    bltest::ScopedEnv tmp_{"TMPDIR", dir_.path().c_str()};
+    CProgrammerApp app_{bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini")};
+    programming::ProgrammingContext context_;
+};
+
+TEST_F(LotwiseTest, AnEmptyModelGivesTheBareBlock) {
+    auto d = Make();
+    EXPECT_EQ(context_.icRecord, d->ic()) << "the host's variant makes its record the current one";
+    d->checkId = 1;
+    const std::vector<uint8_t> b = (d->BuildOperationBlob(), Block(context_));
+    ASSERT_EQ(b.size(), 98u);
+    std::vector<uint8_t> expected(98, 0);
+    expected[0] = 98;
+    expected[3] = 0x01;  // check ID
+    expected[13] = 10;   // the counter outside a file's writing
+    const uint16_t sum = uint16_t(-Sum(std::vector<uint8_t>(expected.begin(), expected.begin() + 96)));
+    expected[96] = uint8_t(sum);
+    expected[97] = uint8_t(sum >> 8);
+    EXPECT_EQ(b, expected);
+    EXPECT_TRUE(CLotwiseDlg::CheckFileSum(b)) << "the block's 16-bit sum with its checksum is zero";
+    d.reset();
+    EXPECT_EQ(context_.operationBlock, nullptr) << "the settings free the block they built";
+    EXPECT_EQ(context_.icRecord, nullptr);
+}
+
+TEST_F(LotwiseTest, SettingsRoundTripThroughTheBlock) {
+    struct Case {
+        const char* what;
+        std::function<void(CLotwiseDlg&)> set;
+        uint8_t operations;
+    };
+    const Case cases[] = {
+        {"erase of every area", [](CLotwiseDlg& d) { d.ApplyOperation("Erase", false); }, kOpBitErase},
+        {"erase of a code range",
+         [](CLotwiseDlg& d) {
+             d.ApplyOperation("Erase", false);
+             d.erase.codeMode = kModeRange;
+             d.erase.codeRanges = List({{0x10, 0x1F}, {0x100, 0x3FF}});
+         },
+         kOpBitErase},
+        {"blank check alone carries the program group",
+         [](CLotwiseDlg& d) { d.ApplyOperation("Blank Check", false); }, kOpBitBlankCheck},
+        {"program (with verify) of code and voice ranges and the data",
+         [](CLotwiseDlg& d) {
+             d.ApplyOperation("Program", false);
+             d.program.codeMode = d.program.voiceMode = kModeRange;
+             d.program.codeRanges = List({{0, 0xFF}});
+             d.program.voiceRanges = List({{0x20, 0x3F}});
+             d.program.optionChosen = 0;
+         },
+         kOpBitProgram | kOpBitVerify},
+        {"a data range of the erase", 
+         [](CLotwiseDlg& d) {
+             d.ApplyOperation("Erase", false);
+             d.erase.dataMode = kModeRange;
+             d.erase.dataRanges = List({{4, 7}});
+         },
+         kOpBitErase},
+        {"lock of code and data", [](CLotwiseDlg& d) { d.ApplyOperation("Lock", false); }, kOpBitLock},
+        {"lock of the data alone",
+         [](CLotwiseDlg& d) {
+             d.ApplyOperation("Lock", false);
+             d.lock.codeChosen = 0;
+         },
+         kOpBitLock},
+        {"a partial lock map",
+         [](CLotwiseDlg& d) {
+             d.ApplyOperation("Lock", false);
+             d.lock.codeMode = kModeRange;
+             d.lock.codeRanges.assign(kLockMapSize, 0);
+             d.lock.codeRanges[2] = 0x18;
+             d.lock.dataChosen = 0;
+         },
+         kOpBitLock},
+        {"user data and every operation",
+         [](CLotwiseDlg& d) {
+             for (const char* op : {"Erase", "Blank Check", "Program", "User Specified Data (USD)", "Lock"})
+                 d.ApplyOperation(op, false);
+         },
+         0x3F},
+    };
+    for (const Case& c : cases) {
+        auto d = Make();
+        c.set(*d);
+        const OperationAreas erase = d->erase, program = d->program, lock = d->lock;
+        const std::vector<uint8_t> b = (d->BuildOperationBlob(), Block(context_));
+        EXPECT_EQ(b[2], c.operations) << c.what;
+        EXPECT_TRUE(CLotwiseDlg::CheckFileSum(b)) << c.what;
+        auto back = Make();
+        ASSERT_EQ(back->ReadOperationBlob(b.data(), b.size()), 1) << c.what;
+        auto same = [&](const OperationAreas& a, const OperationAreas& r, const char* which) {
+            EXPECT_EQ(std::vector<int32_t>({a.on, a.codeChosen, a.optionChosen, a.dataChosen, a.voiceChosen}),
+                      std::vector<int32_t>({r.on, r.codeChosen, r.optionChosen, r.dataChosen, r.voiceChosen}))
+                << c.what << ": " << which;
+            if (a.codeChosen) {
+                EXPECT_EQ(a.codeMode, r.codeMode) << c.what << ": " << which;
+            }
+            if (a.codeChosen && a.codeMode == kModeRange) {
+                EXPECT_EQ(a.codeRanges, r.codeRanges) << c.what << ": " << which;
+            }
+            if (a.dataChosen) {
+                EXPECT_EQ(a.dataMode, r.dataMode) << c.what << ": " << which;
+            }
+            if (a.dataChosen && a.dataMode == kModeRange) {
+                EXPECT_EQ(a.dataRanges, r.dataRanges) << c.what;
+            }
+            if (a.voiceChosen) {
+                EXPECT_EQ(a.voiceMode, r.voiceMode) << c.what << ": " << which;
+            }
+            if (a.voiceChosen && a.voiceMode == kModeRange) {
+                EXPECT_EQ(a.voiceRanges, r.voiceRanges) << c.what;
+            }
+        };
+        same(erase, back->erase, "erase");
+        same(program, back->program, "program");
+        same(lock, back->lock, "lock");
+        EXPECT_EQ(back->blankCheck, d->blankCheck) << c.what;
+        EXPECT_EQ(back->verify, d->verify) << c.what;
+        EXPECT_EQ(back->userData, d->userData) << c.what;
+    }
+}
+
+TEST_F(LotwiseTest, WholeChipEraseNeedsEveryAreaWhole) {
+    programming::IcInfoRecord otp = Otp();
+    otp.alternateData = true;
+    otp.voiceSize = 0x100;
+    auto d = Make(otp);
+    d->ApplyOperation("Erase", false);
+    EXPECT_EQ(d->erase.voiceChosen, 1) << "a kind-1 IC with the data in its fourth area erases that alone";
+    d->erase.codeChosen = 1;
+    d->BuildOperationBlob();
+    EXPECT_EQ(context_.operationBlock[3] & 0x08, 0x08);
+    d->erase.codeMode = kModeRange;
+    d->erase.codeRanges = List({{0, 0x1F}});
+    d->BuildOperationBlob();
+    EXPECT_EQ(context_.operationBlock[3] & 0x08, 0);
+}
+
+TEST_F(LotwiseTest, TheBlockReaderRefusesWhatDoesNotFitTheIc) {
+    auto d = Make();
+    d->ApplyOperation("Program", false);
+    d->program.codeMode = kModeRange;
+    d->program.codeRanges = List({{0x300, 0x3FF}});
+    std::vector<uint8_t> b = (d->BuildOperationBlob(), Block(context_));
+    programming::IcInfoRecord small = Flash();
+    small.codeSize = 0x200;
+    EXPECT_EQ(Make(small)->ReadOperationBlob(b.data(), b.size()), 0) << "a range beyond the IC's code";
+    // Records said to lie beyond the block, a block shorter than its size field, a size below the header.
+    std::vector<uint8_t> far = b;
+    far[11] = 200;
+    EXPECT_EQ(Make()->ReadOperationBlob(far.data(), far.size()), 0);
+    EXPECT_EQ(Make()->ReadOperationBlob(b.data(), b.size() - 1), 0);
+    std::vector<uint8_t> tiny = b;
+    tiny[0] = 20;
+    tiny[1] = 0;
+    EXPECT_EQ(Make()->ReadOperationBlob(tiny.data(), tiny.size()), 0);
+}
+
+TEST_F(LotwiseTest, LockWordsOutsideTheMapAreTold) {
+    programming::IcInfoRecord ic = Flash();
+    ic.codeLockWord = 40;  // byte 80
+    auto d = Make(ic);
+    d->ApplyOperation("Lock", false);
+    plat::MessageRecorder box;
+    const std::vector<uint8_t> b = (d->BuildOperationBlob(), Block(context_));
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Lock address may be set incorrectly!"});
+    EXPECT_EQ(b[2], kOpBitLock) << "the block is still made";
+    EXPECT_EQ(Make(ic)->ReadOperationBlob(b.data(), b.size()), 0);
+    // The high lock families count their words from 32.
+    ic.lockFamily = 28;
+    auto high = Make(ic);
+    high->ApplyOperation("Lock", false);
+    high->lock.dataChosen = 0;
+    box.Clear();
+    const std::vector<uint8_t> h = (high->BuildOperationBlob(), Block(context_));
+    EXPECT_EQ(box.count(), 0u);
+    EXPECT_EQ(h[kLockMapOffset + 16], 0x01);
+}
+
+TEST_F(LotwiseTest, TheListsAndTheOperationRules) {
+    programming::IcInfoRecord memory = Flash();
+    memory.kind = 4;
+    auto m = Make(memory);
+    m->BuildLists();
+    EXPECT_EQ(m->available(), (std::vector<std::string>{"Erase", "Program", "Verify", "User Specified Data (USD)",
+                                                        "ProgrammingCounter"}));
+    auto d = Make(Otp());
+    d->BuildLists();
+    EXPECT_EQ(d->available(),
+              (std::vector<std::string>{"Blank Check", "Program", "Verify", "User Specified Data (USD)", "Lock",
+                                        "ProgrammingCounter"}));
+    EXPECT_EQ(d->checkId, 1) << "an OTP IC checks its ID";
+    EXPECT_TRUE(d->AddOperation("Program"));
+    EXPECT_EQ(d->chosen(), (std::vector<std::string>{"Program", "Verify"}));
+    EXPECT_FALSE(d->AddOperation("Program"));
+    EXPECT_TRUE(d->AddOperation("ProgrammingCounter"));
+    EXPECT_EQ(d->programmingCounter, 100u);
+    EXPECT_TRUE(d->RemoveOperation("ProgrammingCounter"));
+    EXPECT_EQ(d->programmingCounter, 0u);
+    EXPECT_TRUE(d->RemoveOperation("Program"));
+    EXPECT_TRUE(d->RemoveOperation("Verify"));
+    EXPECT_EQ(d->program.on, 0);
+    EXPECT_EQ(d->program.codeChosen, 0) << "the program record is cleared with its last operation";
+    EXPECT_TRUE(d->changed);
+}
+
+TEST_F(LotwiseTest, TheHostsPartialRangeRestrictsEraseProgramAndLock) {
+    auto d = Make();
+    const int32_t partial[3] = {1, 0x100, 0x3FF};
+    d->SetPartialLock(partial);
+    EXPECT_EQ(d->OnInitDialog(), 0);
+    EXPECT_EQ(d->erase.codeMode, kModeRange);
+    EXPECT_EQ(d->program.codeRanges, List({{0x100, 0x3FF}}));
+    // Only the section of pages 2-3 lies inside pages 1-4: word 1, bit 4.
+    std::vector<uint8_t> map(kLockMapSize, 0);
+    map[2] = 0x10;
+    EXPECT_EQ(d->lock.codeRanges, map);
+    d->ApplyOperation("Erase", false);
+    EXPECT_EQ(d->erase.optionChosen, 0) << "no option erase while the partial range is set";
+}
+
+TEST_F(LotwiseTest, WithoutAnIcRecordTheWindowEndsWithThree) {
+    plat::MessageRecorder box;
+    auto d = Make(std::nullopt);
+    EXPECT_EQ(d->OnInitDialog(), 3);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Can't find the mcu information in drv file!"});
+    EXPECT_EQ(box.messages()[0].caption, "Warning");
+}
+
+// ---- the operation file ----
+
+TEST_F(LotwiseTest, AFreshFileIsItsHeaderTheBareBlockAndTheSum) {
+    auto d = Make(Otp());
+    const std::string path = dir_ / "fresh.spc";
+    ASSERT_EQ(d->SaveOperationFile(false, path.c_str()), 1);
+    std::vector<uint8_t> expected{'V', '1', '.', '0', '2', 'Q', 'X', '4', '8', 'C', '1', '0'};
+    expected.resize(21, 0);
+    std::vector<uint8_t> block(98, 0);
+    block[0] = 98;  // counter 0 while the file is written
+    const uint16_t bsum = uint16_t(-Sum(std::vector<uint8_t>(block.begin(), block.begin() + 96)));
+    block[96] = uint8_t(bsum);
+    block[97] = uint8_t(bsum >> 8);
+    expected.insert(expected.end(), block.begin(), block.end());
+    const uint16_t fsum = uint16_t(-Sum(expected));
+    expected.push_back(uint8_t(fsum));
+    expected.push_back(uint8_t(fsum >> 8));
+    const std::string bytes = *plat::ReadFileBytes(path);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
+    EXPECT_EQ(expected.size(), 21u + 98u + 2u);
+
+    // An unaligned code page makes the file version 1.03.
+    d->programPage.aligned = 0;
+    ASSERT_EQ(d->SaveOperationFile(false, path.c_str()), 1);
+    EXPECT_EQ(plat::ReadFileBytes(path)->substr(0, 5), "V1.03");
+}
+
+TEST_F(LotwiseTest, TheFileChecksRefuseWithTheirMessages) {
+    auto d = Make(Otp());
+    const std::string path = dir_ / "set.spc";
+    d->ApplyOperation("Program", false);
+    ASSERT_EQ(d->SaveOperationFile(false, path.c_str()), 1);
+    const std::string good = *plat::ReadFileBytes(path);
+    auto withVersion = [&](const char* v) {
+        std::string b = good;
+        b.replace(0, 5, v);
+        uint16_t s = 0;
+        for (size_t i = 0; i + 2 < b.size(); ++i) s = uint16_t(s + uint8_t(b[i]));
+        s = uint16_t(-s);
+        b[b.size() - 2] = char(s);
+        b[b.size() - 1] = char(s >> 8);
+        return b;
+    };
+    std::string changed = good;
+    changed[changed.size() - 1] ^= 0x01;
+    std::string named = good;
+    named.replace(5, 8, "QX48R064");
+    named = withVersion("V1.02").replace(5, 8, "QX48R064");
+    {
+        uint16_t s = 0;
+        for (size_t i = 0; i + 2 < named.size(); ++i) s = uint16_t(s + uint8_t(named[i]));
+        s = uint16_t(-s);
+        named[named.size() - 2] = char(s);
+        named[named.size() - 1] = char(s >> 8);
+    }
+    const struct {
+        std::string bytes;
+        int loaded;
+        std::string message;
+    } cases[] = {
+        {good, 1, ""},
+        {withVersion("V1.03"), 1, ""},
+        {withVersion("V1.00"), 1, ""},
+        {changed, 0, "ERR_0010: Invalid SPC file format !"},
+        {"", 0, "ERR_0010: Invalid SPC file format !"},
+        {withVersion("V1.04"), 0, "ERR_0011: This SPC file version cannot be used in this program version ! (Version: V1.04)"},
+        {withVersion("V1.10"), 0, "ERR_0011: This SPC file version cannot be used in this program version ! (Version: V1.10)"},
+        {withVersion("V2.00"), 0, "ERR_0011: This SPC file version cannot be used in this program version ! (Version: V2.00)"},
+        {named, 0, "ERR_0012: Driver type mismatched ! Driver type in File is QX48R064"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(plat::WriteFileAtomic(path, c.bytes));
+        plat::MessageRecorder box;
+        auto back = Make(Otp());
+        EXPECT_EQ(back->LoadOperationFile(path, false), c.loaded) << c.message;
+        EXPECT_EQ(box.texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        if (c.loaded) {
+            EXPECT_EQ(back->chosen(), (std::vector<std::string>{"Program", "Verify"}));
+            EXPECT_TRUE(back->changed);
+        }
+        // Quiet: no message, same answer.
+        plat::MessageRecorder quiet;
+        EXPECT_EQ(Make(Otp())->LoadOperationFile(path, true), c.loaded);
+        EXPECT_EQ(quiet.count(), 0u);
+    }
+    // A file of the other IC named that way loads when that IC is current; other names load anywhere.
+    ASSERT_TRUE(plat::WriteFileAtomic(path, named));
+    programming::IcInfoRecord r064 = Otp();
+    r064.name = "QX48R064";
+    EXPECT_EQ(Make(r064)->LoadOperationFile(path, true), 1);
+    // A block the reader refuses: "SPC file config Invalid!" and the programmer's path cleared.
+    programming::IcInfoRecord small = Otp();
+    small.codeSize = 0x10;
+    auto refusing = Make(small);
+    std::string programmerPath = "kept.spc";
+    refusing->programmerOperationFile = &programmerPath;
+    ASSERT_TRUE(plat::WriteFileAtomic(path, good));
+    plat::MessageRecorder box;
+    EXPECT_EQ(refusing->LoadOperationFile(path, true), 0);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"SPC file config Invalid!"});
+    EXPECT_EQ(programmerPath, "");
+    // A missing file is told unless quiet.
+    plat::MessageRecorder missing;
+    EXPECT_EQ(Make(Otp())->LoadOperationFile(dir_ / "none.spc", false), 0);
+    EXPECT_EQ(missing.texts(), std::vector<std::string>{"ERR_0003: Failed to find none.spc"});
+}
+
+TEST_F(LotwiseTest, UserDataAndTheCounterTravelInTheFile) {
+    auto d = Make();
+    d->ApplyOperation("Program", false);
+    d->ApplyOperation("User Specified Data (USD)", false);
+    d->programmingCounter = 1234;
+    std::array<UserDataField, 3> fields;
+    fields[0].present = true;
+    fields[0].source = UserDataField::kPreloadFile;
+    fields[0].values = {0x11223344, 0x55667788};
+    fields[0].lengthBytes = 2;
+    fields[0].preloadName = "serials.txt";
+    fields[1].present = true;
+    fields[1].source = UserDataField::kExpression;
+    fields[1].expression = "N+3";
+    fields[1].seed = 7;
+    fields[1].lengthBytes = 1;
+    FillUserDataSettings(fields, &d->userDataSettings);
+    const std::string path = dir_ / "usd.spc";
+    ASSERT_EQ(d->SaveOperationFile(false, path.c_str()), 1);
+    const std::vector<uint8_t> section(context_.userDataSection, context_.userDataSection + context_.userDataSectionSize);
+    auto back = Make();
+    ASSERT_EQ(back->LoadOperationFile(path, false), 1);
+    EXPECT_EQ(back->programmingCounter, 1234u);
+    EXPECT_EQ(back->userData, 1);
+    EXPECT_EQ(back->userDataSettings.preloadNames[0], "serials.txt");
+    EXPECT_EQ(back->userDataSettings.values[0], (std::vector<uint8_t>{0x44, 0x33, 0x88, 0x77}));
+    back->BuildUserDataSection(false);
+    EXPECT_EQ(std::vector<uint8_t>(context_.userDataSection, context_.userDataSection + context_.userDataSectionSize),
+              section);
+    // Chosen but never set: the file has no section and loads again.
+    auto unset = Make();
+    unset->ApplyOperation("User Specified Data (USD)", false);
+    ASSERT_EQ(unset->SaveOperationFile(false, path.c_str()), 1);
+    EXPECT_EQ(plat::ReadFileBytes(path)->size(), 21u + 98u + 2u);
+    auto again = Make();
+    EXPECT_EQ(again->LoadOperationFile(path, false), 1);
+    EXPECT_EQ(again->userData, 1);
+}
+
+}  // namespace
