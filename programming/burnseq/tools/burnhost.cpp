@@ -76,7 +76,9 @@ int Usage() {
                  "       burnhost hex read IN SIZE BASE LIMIT OUT\n"
                  "       burnhost crc FILE [START]\n"
                  "       burnhost file [--folder DIR] IN [OUT]\n"
-                 "       burnhost window [--no-init]\n");
+                 "       burnhost window [--no-init]\n"
+                 "       burnhost smart CHIP {lang CP | partial ON START END | show SPC|- | save SPC |\n"
+                 "                  block OPS}...\n");
     return 2;
 }
 
@@ -326,6 +328,100 @@ int RunWindow(int argc, char** argv) {
     return result ? 0 : 1;
 }
 
+// The smart-programming exports of burnstation.so in the order a host calls them: CreateLotwise
+// for the chip, then each action, then DestroyLotwise.
+int RunSmart(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    plat::Module module;
+    struct {
+        void (*selectLang)(int) = nullptr;
+        int (*create)(const char*) = nullptr;
+        int (*initialize)(const int*) = nullptr;
+        int (*show)(const char*) = nullptr;
+        int (*save)(const char*) = nullptr;
+        void (*destroy)() = nullptr;
+        int (*output)(int, void**, int*) = nullptr;
+        int (*parse)(unsigned char*, const void*) = nullptr;
+    } f;
+    plat::LoadOptions keep;
+    keep.keepMapped = true;
+    if (module.Load("burnstation.dll", keep)) {
+        f.selectLang = module.Symbol<void (*)(int)>("SelectLang");
+        f.create = module.Symbol<int (*)(const char*)>("CreateLotwise");
+        f.initialize = module.Symbol<int (*)(const int*)>("InitalizeData");
+        f.show = module.Symbol<int (*)(const char*)>("ShowLotwise");
+        f.save = module.Symbol<int (*)(const char*)>("SaveConfig");
+        f.destroy = module.Symbol<void (*)()>("DestroyLotwise");
+        f.output = module.Symbol<int (*)(int, void**, int*)>("OutputLotwiseData");
+        f.parse = module.Symbol<int (*)(unsigned char*, const void*)>("ParseLotwiseData");
+    }
+    if (!f.selectLang || !f.create || !f.initialize || !f.show || !f.save || !f.destroy || !f.output || !f.parse) {
+        std::fprintf(stderr, "burnhost: %s\n", module.errorText().empty() ? "burnstation.so lacks the smart-programming exports"
+                                                                          : module.errorText().c_str());
+        return 1;
+    }
+    struct Destroy {
+        void (*destroy)();
+        ~Destroy() { destroy(); }
+    };
+    if (!f.create(argv[2])) {
+        f.destroy();
+        std::fprintf(stderr, "burnhost: CreateLotwise %s failed\n", argv[2]);
+        return 1;
+    }
+    Destroy destroy{f.destroy};
+    int status = 0;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&](std::string* v) {
+            if (i + 1 >= argc) return false;
+            *v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "lang" && next(&v)) {
+            int cp = 0;
+            if (!Number(v, &cp)) return Usage();
+            f.selectLang(cp);
+        } else if (a == "partial" && i + 3 < argc) {
+            int data[3] = {};
+            for (int& d : data)
+                if (!Number(argv[++i], &d)) return Usage();
+            f.initialize(data);
+        } else if (a == "show" && next(&v)) {
+            const int r = f.show(v == "-" ? "" : v.c_str());
+            std::printf("ShowLotwise: %d\n", r);
+            if (r == 1 && v != "-" && !f.save(v.c_str())) {
+                std::fprintf(stderr, "burnhost: %s cannot be written\n", v.c_str());
+                status = 1;
+            }
+        } else if (a == "save" && next(&v)) {
+            if (!f.save(v.c_str())) {
+                std::fprintf(stderr, "burnhost: %s cannot be written\n", v.c_str());
+                status = 1;
+            }
+        } else if (a == "block" && next(&v)) {
+            int ops = 0;
+            if (!Number(v, &ops)) return Usage();
+            void* block = nullptr;
+            int size = 0;
+            f.output(ops, &block, &size);
+            std::printf("block: %d bytes\n", size);
+            const auto* b = static_cast<const uint8_t*>(block);
+            for (int at = 0; b && at < size; at += 16) {
+                for (int k = at; k < size && k < at + 16; ++k) std::printf(k == at ? "%02X" : " %02X", b[k]);
+                std::printf("\n");
+            }
+            unsigned char back = 0;
+            const int r = b ? f.parse(&back, b) : 0;
+            std::printf("ParseLotwiseData: %d operations 0x%02X\n", r, back);
+        } else {
+            return Usage();
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -336,6 +432,7 @@ int main(int argc, char** argv) {
         if (mode == "crc") return RunCrc(argc, argv);
         if (mode == "window") return RunWindow(argc, argv);
         if (mode == "file") return RunFile(argc, argv);
+        if (mode == "smart") return RunSmart(argc, argv);
     }
     ProgrammerStateBlock block;
     block.showStatus = 1;

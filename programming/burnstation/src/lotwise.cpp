@@ -589,6 +589,24 @@ int CLotwiseDlg::ReadOperationBlob(const uint8_t* block, size_t size) {
     return 1;
 }
 
+const uint8_t* CLotwiseDlg::BuildForOperations(int operations) {
+    if (!ic_) return nullptr;
+    ApplyOperation("", false);
+    if (Offers(kErase) && (operations & 1)) ApplyOperation(kOperationNames[kErase], false);
+    if (ic_->kind != 4 && ic_->kind != 5 && (operations & 2)) ApplyOperation(kOperationNames[kBlankCheck], false);
+    if (operations & 4) ApplyOperation(kOperationNames[kProgram], false);
+    if (operations & 8) ApplyOperation(kOperationNames[kVerify], false);
+    // The host's bits stand as given: Program does not bring Verify along here.
+    verify = (operations & 8) ? 1 : 0;
+    if (ic_->kind == 1) checkId = 1;
+    writing = 0;
+    return BuildOperationBlob();
+}
+
+uint8_t CLotwiseDlg::OperationBits() const {
+    return uint8_t((erase.on ? 1 : 0) | (blankCheck ? 2 : 0) | (programOp ? 4 : 0) | (verify ? 8 : 0));
+}
+
 void CLotwiseDlg::BuildUserDataSection(bool forWriter) {
     std::vector<uint8_t> section = burnstation::BuildUserDataSection(userDataSettings, forWriter && context.writerType == 5);
     if (section.empty()) {

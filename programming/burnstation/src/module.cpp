@@ -11,6 +11,7 @@
 #include "platform/export.h"
 #include "platform/fs.h"
 #include "platform/module.h"
+#include "smartslots.h"
 
 namespace {
 
@@ -19,7 +20,11 @@ using burnstation::CWriterMainDlg;
 
 struct Module {
     std::unique_ptr<CProgrammerApp> app;
+    burnstation::SmartSlots smart;  // goes before the application object
     ~Module() {
+        smart.dialog.reset();
+        smart.context.reset();
+        smart.mainWindow.reset();
         if (app) app->ExitInstance();
     }
 };
@@ -52,6 +57,7 @@ CWriterMainDlg* Shared() {
 
 namespace burnstation {
 CProgrammerApp* ModuleApplication() { return BlModuleReady() ? M().app.get() : nullptr; }
+SmartSlots& ModuleSmartSlots() { return M().smart; }
 }  // namespace burnstation
 
 BL_MODULE_INIT(Start)

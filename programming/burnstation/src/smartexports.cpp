@@ -14,11 +14,9 @@
 #include "burnstation/mainwnd.h"
 #include "ddfmaker/exports.h"
 #include "platform/export.h"
+#include "platform/display.h"
 #include "platform/module.h"
-
-namespace burnstation {
-CProgrammerApp* ModuleApplication();
-}  // namespace burnstation
+#include "smartslots.h"
 
 namespace {
 
@@ -26,35 +24,20 @@ using burnstation::CLotwiseDlg;
 using burnstation::CProgrammerApp;
 using burnstation::CWriterMainDlg;
 
-// Plain pointers: what the host does not destroy stays until the process ends, after the
-// application object it refers to.
-struct SmartState {
-    programming::ProgrammingContext* context = nullptr;
-    CLotwiseDlg* dialog = nullptr;
-};
-
-SmartState& S() {
-    static SmartState s;
-    return s;
-}
+burnstation::SmartSlots& S() { return burnstation::ModuleSmartSlots(); }
 
 void Destroy() {
-    SmartState& s = S();
+    burnstation::SmartSlots& s = S();
     // The settings free the block and the user data the context holds, then the context goes.
-    delete s.dialog;
-    s.dialog = nullptr;
-    delete s.context;
-    s.context = nullptr;
+    s.dialog.reset();
+    s.context.reset();
     if (CProgrammerApp* app = burnstation::ModuleApplication()) app->context = nullptr;
 }
 
-// The programmer's main window of this path, made once and never shown. It lives as long as the
-// process (its destructor would outlive the application object at exit).
+// The programmer's main window of this path, made once when none exists and kept until the
+// module goes; never shown.
 CWriterMainDlg& MainWindow(CProgrammerApp& app) {
-    if (!app.mainDialog) {
-        alignas(CWriterMainDlg) static unsigned char storage[sizeof(CWriterMainDlg)];
-        new (storage) CWriterMainDlg(app, nullptr);
-    }
+    if (!app.mainDialog) S().mainWindow = std::make_unique<CWriterMainDlg>(app, nullptr);
     return *app.mainDialog;
 }
 
@@ -68,9 +51,9 @@ int Create(const char* mcu) {
     CProgrammerApp* app = burnstation::ModuleApplication();
     if (!app) return 0;
     Destroy();
-    SmartState& s = S();
-    s.context = new programming::ProgrammingContext;
-    app->context = s.context;
+    burnstation::SmartSlots& s = S();
+    s.context = std::make_unique<programming::ProgrammingContext>();
+    app->context = s.context.get();
     CWriterMainDlg& main = MainWindow(*app);
     namespace ddf = ddfmaker::exports;
     if (!main.ddfmaker.loaded() && !main.ddfmaker.Load(ddf::kModuleName, {app->programFolder(), false})) return 0;
@@ -91,58 +74,47 @@ int Create(const char* mcu) {
     if (std::unique_ptr<drvtable::DriverBody> body = app->driverTable().LoadBody(name))
         record = burnstation::IcInfoRecordOf(*body);
     const std::string shown = record ? record->name : name;
-    s.dialog = new CLotwiseDlg(*app, *s.context, burnstation::kTemplateHost, shown, std::move(record), ranges);
+    s.dialog = std::make_unique<CLotwiseDlg>(*app, *s.context, burnstation::kTemplateHost, shown, std::move(record), ranges);
     return 1;
 }
 
 int Show(const char* path) {
-    SmartState& s = S();
-    if (!s.dialog) return 0;
-    s.dialog->operationFilePath = path ? path : "";
+    CLotwiseDlg* d = S().dialog.get();
+    if (!d) return 0;
+    d->operationFilePath = path ? path : "";
+    // Without an IC record the settings only say so.
+    if (!d->ic()) return d->OnInitDialog();
     // A host without a Qt application of its own gets one for the window's life.
     std::unique_ptr<QApplication> own;
     if (!QApplication::instance()) {
+        if (!plat::DisplayAvailable()) return 2;
         static int argc = 1;
         static char name[] = "burnstation";
         static char* argv[] = {name, nullptr};
         own = std::make_unique<QApplication>(argc, argv);
         burnstation::InstallProgrammerMessageBox();
     }
-    burnstation::LotwiseWindow window(*s.dialog, QApplication::activeWindow());
+    burnstation::LotwiseWindow window(*d, QApplication::activeWindow());
     return window.Run();
 }
 
 int Output(int operations, void** block, int* size) {
-    CLotwiseDlg* d = S().dialog;
+    CLotwiseDlg* d = S().dialog.get();
     if (block) *block = nullptr;
     if (size) *size = 0;
-    if (!d || !d->ic()) return 1;
-    const programming::IcInfoRecord& ic = *d->ic();
-    using burnstation::kOperationNames;
-    d->ApplyOperation("", false);
-    if ((ic.kind == 2 || ic.kind == 3 || ic.kind == 4 || ic.alternateData) && (operations & 1))
-        d->ApplyOperation(kOperationNames[burnstation::kErase], false);
-    if (ic.kind != 4 && ic.kind != 5 && (operations & 2))
-        d->ApplyOperation(kOperationNames[burnstation::kBlankCheck], false);
-    if (operations & 4) d->ApplyOperation(kOperationNames[burnstation::kProgram], false);
-    if (operations & 8) d->ApplyOperation(kOperationNames[burnstation::kVerify], false);
-    // The host's bits stand as given: Program does not bring Verify along here.
-    d->verify = (operations & 8) ? 1 : 0;
-    if (ic.kind == 1) d->checkId = 1;
-    d->writing = 0;
-    const uint8_t* built = d->BuildOperationBlob();
+    if (!d) return 1;
+    const uint8_t* built = d->BuildForOperations(operations);
     if (block) *block = const_cast<uint8_t*>(built);
-    if (size) *size = d->context.operationBlockSize;
+    if (size && built) *size = d->context.operationBlockSize;
     return 1;
 }
 
 int Parse(unsigned char* operations, const void* block) {
-    CLotwiseDlg* d = S().dialog;
+    CLotwiseDlg* d = S().dialog.get();
     if (!d || !block) return 0;
     const auto* bytes = static_cast<const uint8_t*>(block);
     const int r = d->ReadOperationBlob(bytes, size_t(bytes[0] | bytes[1] << 8));
-    if (operations)
-        *operations = uint8_t((d->erase.on ? 1 : 0) | (d->blankCheck ? 2 : 0) | (d->programOp ? 4 : 0) | (d->verify ? 8 : 0));
+    if (operations) *operations = d->OperationBits();
     return r;
 }
 
@@ -169,7 +141,7 @@ BL_EXPORT int CreateLotwise(const char* mcu) {
 
 BL_EXPORT int InitalizeData(const int* data) {
     try {
-        CLotwiseDlg* d = S().dialog;
+        CLotwiseDlg* d = S().dialog.get();
         if (!d || !data) return 0;
         d->SetPartialLock(data);
         return d->ReloadOperationNames();
@@ -188,7 +160,7 @@ BL_EXPORT int ShowLotwise(const char* path) {
 
 BL_EXPORT int SaveConfig(const char* path) {
     try {
-        CLotwiseDlg* d = S().dialog;
+        CLotwiseDlg* d = S().dialog.get();
         return d && path ? d->SaveOperationFile(false, path) : 0;
     } catch (...) {
         return 0;

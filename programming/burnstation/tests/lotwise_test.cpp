@@ -468,3 +468,69 @@ TEST_F(LotwiseTest, UserDataAndTheCounterTravelInTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace burnstation;
+
+TEST_F(LotwiseTest, AHostsOperationBitsGoIntoABlockAndComeBack) {
+    programming::IcInfoRecord memory = Flash();
+    memory.kind = 4;
+    const struct {
+        programming::IcInfoRecord ic;
+        int bits, block, back;
+    } cases[] = {
+        {memory, 0x0F, 0x0D, 0x0D},   // a memory IC has no blank check
+        {Flash(), 0x0F, 0x0F, 0x0F},
+        {Otp(), 0x0F, 0x0E, 0x0E},    // an OTP IC has no erase
+        {Flash(), 0x04, 0x04, 0x04},  // Program alone stays alone
+        {Flash(), 0x01, 0x01, 0x01},
+        {Otp(), 0x00, 0x00, 0x00},
+    };
+    for (const auto& c : cases) {
+        auto d = Make(c.ic);
+        const uint8_t* block = d->BuildForOperations(c.bits);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block[2], c.block) << c.ic.kind << " " << c.bits;
+        EXPECT_EQ(block[13], 10);
+        EXPECT_EQ(block[3] & 1, c.ic.kind == 1 ? 1 : 0) << "an OTP IC checks its ID";
+        const std::vector<uint8_t> copy(block, block + context_.operationBlockSize);
+        auto back = Make(c.ic);
+        EXPECT_EQ(back->ReadOperationBlob(copy.data(), copy.size()), 1);
+        EXPECT_EQ(back->OperationBits(), c.back) << c.ic.kind << " " << c.bits;
+    }
+    EXPECT_EQ(Make(std::nullopt)->BuildForOperations(0x0F), nullptr);
+}
+
+std::string RunSmartHost(const std::string& dir, const std::string& args, int* status) {
+    const std::string cmd = "XDG_CONFIG_HOME=" + dir + " TMPDIR=" + dir + " QXMSGBOX=log " BL_BIN_DIR "/burnhost smart " +
+                            args + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char b[512];
+        while (std::fgets(b, sizeof b, p)) out += b;
+        *status = WEXITSTATUS(pclose(p));
+    }
+    return out;
+}
+
+TEST(SmartProgrammingExports, TheModuleBuildsSavesAndReadsForABundledChip) {
+    bltest::TempDir dir;
+    int status = -1;
+    const std::string spc = dir / "p.SPC";
+    std::string out = RunSmartHost(dir.path(), "QX66X50 lang 437 partial 0 0 0 block 15 save " + spc, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("ParseLotwiseData: 1 operations 0x0E\n"), std::string::npos) << out;
+    const std::string file = *plat::ReadFileBytes(spc);
+    EXPECT_EQ(file.substr(0, 12), "V1.02QX66X50");
+    EXPECT_TRUE(CLotwiseDlg::CheckFileSum(std::vector<uint8_t>(file.begin(), file.end())));
+    // A chip the driver does not list: told, and the settings end with 3.
+    out = RunSmartHost(dir.path(), "QX00NONE show -", &status);
+    EXPECT_EQ(out, "MessageBox:Can't find the mcu information in drv file!\nShowLotwise: 3\n");
+    // A file that cannot be made.
+    out = RunSmartHost(dir.path(), "QX66X50 save " + (dir / "no/such/folder.spc"), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("cannot be written"), std::string::npos) << out;
+}
+
+}  // namespace

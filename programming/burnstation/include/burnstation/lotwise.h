@@ -131,6 +131,12 @@ public:
     // The whole-area flags tell code, voice and data "All".
     int ReadAreaRecords(uint8_t areas, const uint8_t* records, size_t count, OperationAreas* record, bool wholeCode,
                         bool wholeVoice, bool wholeData);
+    // A host's operation bits (0 Erase, 1 Blank Check, 2 Program, 3 Verify) as a block with the
+    // IC's whole areas and the counter 10; the bits the IC does not allow are dropped. Null
+    // without an IC record.
+    const uint8_t* BuildForOperations(int operations);
+    // Those four bits as the model holds them.
+    uint8_t OperationBits() const;
     // The user-data section from the settings into the context (the writer's form with
     // forWriter for a writer of type 5).
     void BuildUserDataSection(bool forWriter);
