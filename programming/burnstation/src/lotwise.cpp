@@ -684,7 +684,10 @@ int CLotwiseDlg::LoadOperationFile(const std::string& path, bool quiet) {
     if (!app.CheckFileExists(path, !quiet)) return 0;
     std::optional<std::string> file = plat::ReadFileBytes(path);
     if (!file) return 0;
-    const std::vector<uint8_t> bytes(file->begin(), file->end());
+    return LoadOperationBytes(std::vector<uint8_t>(file->begin(), file->end()), quiet);
+}
+
+int CLotwiseDlg::LoadOperationBytes(const std::vector<uint8_t>& bytes, bool quiet) {
     if (bytes.size() < kSpcVersionSize + kSpcNameSize + 2 || !CheckFileSum(bytes)) {
         if (!quiet) app.ShowMessageById(24, "Error", true);
         return 0;

@@ -92,8 +92,9 @@ int Show(const char* path) {
         static char name[] = "burnstation";
         static char* argv[] = {name, nullptr};
         own = std::make_unique<QApplication>(argc, argv);
-        burnstation::InstallProgrammerMessageBox();
     }
+    // The module's own message routine shows its boxes on the host's screen too.
+    burnstation::InstallProgrammerMessageBox();
     burnstation::LotwiseWindow window(*d, QApplication::activeWindow());
     return window.Run();
 }

@@ -121,7 +121,11 @@ int32_t OcdsModeFromOptionWord(uint16_t address, uint16_t mask, uint16_t word) {
 int LoadSmartProgrammingLibrary(QWidget* owner) {
     SmartLibrary& s = Smart();
     if (s.module.loaded()) return 1;
-    if (s.module.Load("burnstation.dll")) {
+    // The programmer library's windows and statics live in the IDE's Qt application: its code
+    // stays mapped after the handle goes.
+    plat::LoadOptions options;
+    options.keepMapped = true;
+    if (s.module.Load("burnstation.dll", options)) {
         s.selectLang = s.module.Symbol<void (*)(int32_t)>("SelectLang");
         s.create = s.module.Symbol<int32_t (*)(const char*)>("CreateLotwise");
         s.initialize = s.module.Symbol<int32_t (*)(const int32_t*)>("InitalizeData");

@@ -1,15 +1,18 @@
 // The chip commands of the Tools menu on the real main window: the smart-programming settings
-// through a stand-in programmer library (bound again after a failure, the settings file saved at
+// through the suite's programmer library (bound again after a failure, the settings file saved at
 // the project's .SPC path), and the on-chip-debug mode switch's dialog and option-word reading.
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <QMenu>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "chipinfo/bodyinfo.h"
@@ -80,40 +83,87 @@ protected:
         UnloadSmartProgrammingLibrary();
         DebugWindowTest::TearDown();
     }
-    std::string Log() { return dir_.Read("burn.log"); }
-    bltest::ScopedEnv log_{"BLTEST_BURN_LOG", (dir_.path() + "/burn.log").c_str()};
 };
+
+// The programmer library's settings window, when it shows: `act` runs on it, the chosen
+// operations are noted, then it closes with OK or Cancel.
+void OnSettingsWindow(std::function<void(QDialog*)> act, bool ok, std::vector<QString>* chosen = nullptr) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(25);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ok, chosen, tries = 0]() mutable {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "CLotwiseDlg" && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(d);
+                if (chosen) {
+                    auto* list = d->findChild<QListWidget*>("ctl1031");
+                    for (int i = 0; list && i < list->count(); ++i) chosen->push_back(list->item(i)->text());
+                }
+                if (ok) d->accept();
+                else d->reject();
+                return;
+            }
+        if (++tries > 400) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
 
 TEST_F(ChipCommandTest, SmartProgrammingSettingsAreSavedAtTheProjectsSpcPath) {
     const std::string spc = frame_->GetCurrentProject()->GetOutputFilePath("SPC");
-    const std::string chip = frame_->BuildChip().m_sMcuName;
+    std::remove(spc.c_str());
     {
         // No library: told, and the next use tries again.
         bltest::ScopedEnv nowhere("QXBIN", dir_.path().c_str());
         ASSERT_TRUE(Choose(kToolsSmartProgramming));
         EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to load smart programming dll."});
     }
-    bltest::ScopedEnv bin("QXBIN", BL_TEST_DIR "/optionmodules");
+    // The suite's programmer library: Program chosen in its window, OK writes the project's file.
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     messages_.Clear();
+    bool shown = false;
+    OnSettingsWindow(
+        [&shown](QDialog* d) {
+            shown = true;
+            auto* available = d->findChild<QListWidget*>("ctl1027");
+            ASSERT_NE(available, nullptr);
+            const auto program = available->findItems("Program", Qt::MatchExactly);
+            ASSERT_EQ(program.size(), 1);
+            available->setCurrentItem(program.front());
+            d->findChild<QPushButton*>("ctl1028")->click();
+        },
+        true);
     ASSERT_TRUE(Choose(kToolsSmartProgramming));
+    EXPECT_TRUE(shown);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
-    EXPECT_EQ(Log(), "CreateLotwise " + chip + "\nSelectLang 65001\nInitalizeData 0 0 0\nShowLotwise []\nSaveConfig " +
-                         spc + "\nDestroyLotwise\n");
-    EXPECT_TRUE(plat::FileExists(spc));
+    const std::string saved = dir_.Read(spc);
+    const std::string chip = frame_->BuildChip().m_sMcuName;
+    ASSERT_GT(saved.size(), 21u + 98u);
+    EXPECT_EQ(saved.substr(0, 5), "V1.02");
+    EXPECT_EQ(saved.substr(5, chip.size()), chip);
+    EXPECT_EQ(uint8_t(saved[21 + 2]), 0x0C) << "Program and Verify";
+    uint16_t sum = 0;
+    for (size_t i = 0; i + 2 < saved.size(); ++i) sum = uint16_t(sum + uint8_t(saved[i]));
+    EXPECT_EQ(uint16_t(sum + (uint8_t(saved[saved.size() - 2]) | uint8_t(saved[saved.size() - 1]) << 8)), 0);
 
-    // The file now exists and is handed over; Cancel saves nothing.
-    std::remove((dir_.path() + "/burn.log").c_str());
-    bltest::ScopedEnv cancel("BLTEST_BURN_RESULT", "2");
+    // The file is handed over and shown again; Cancel leaves it as it was.
+    std::vector<QString> chosen;
+    OnSettingsWindow([](QDialog*) {}, false, &chosen);
     ASSERT_TRUE(Choose(kToolsSmartProgramming));
-    EXPECT_EQ(Log(), "CreateLotwise " + chip + "\nSelectLang 65001\nInitalizeData 0 0 0\nShowLotwise [" + spc +
-                         "]\nDestroyLotwise\n");
+    EXPECT_EQ(chosen, (std::vector<QString>{"Program", "Verify"}));
+    EXPECT_EQ(dir_.Read(spc), saved);
 
-    // A dialog that cannot be made is told; the library's dialog is destroyed all the same.
-    std::remove((dir_.path() + "/burn.log").c_str());
-    bltest::ScopedEnv refuse("BLTEST_BURN_NOCREATE", "1");
+    // A damaged file is refused (the library says so) and the window opens without its operations.
+    std::string damaged = saved;
+    damaged.back() = char(damaged.back() ^ 0x40);
+    ASSERT_TRUE(plat::WriteFileAtomic(spc, damaged));
+    chosen.clear();
+    OnSettingsWindow([](QDialog*) {}, false, &chosen);
     ASSERT_TRUE(Choose(kToolsSmartProgramming));
-    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to creat smart programming dialog."});
-    EXPECT_EQ(Log(), "CreateLotwise " + chip + "\nDestroyLotwise\n");
+    EXPECT_TRUE(chosen.empty()) << chosen.size();
 
     // A chip with external flash has no smart programming.
     frame_->BuildChip().m_nFlashValue2 = 1;

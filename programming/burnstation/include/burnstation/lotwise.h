@@ -147,6 +147,8 @@ public:
     int SaveOperationFile(bool report, const char* path);
     // 1 loaded, 0 not; `quiet` 0 shows the messages of the first checks.
     int LoadOperationFile(const std::string& path, bool quiet);
+    // The same for the file's bytes, after the file was found and read.
+    int LoadOperationBytes(const std::vector<uint8_t>& bytes, bool quiet);
     // The bytes behind the IC name: the count used, negative when they are refused.
     int ReadOperationBody(const uint8_t* data, size_t size);
     // The file's bytes as SaveOperationFile writes them.
