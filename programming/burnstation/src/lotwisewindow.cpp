@@ -98,7 +98,12 @@ int LotwiseWindow::Run() {
 }
 
 void LotwiseWindow::Sync() {
+    // A list is filled again only when its operations changed: a click in it must find the items
+    // it pressed.
     auto fill = [](QListWidget* list, const std::vector<std::string>& names) {
+        bool same = list->count() == int(names.size());
+        for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == Q(names[size_t(i)]);
+        if (same) return;
         const QString current = list->currentItem() ? list->currentItem()->text() : QString();
         const QSignalBlocker quiet(list);
         list->clear();
