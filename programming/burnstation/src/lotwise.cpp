@@ -607,6 +607,17 @@ uint8_t CLotwiseDlg::OperationBits() const {
     return uint8_t((erase.on ? 1 : 0) | (blankCheck ? 2 : 0) | (programOp ? 4 : 0) | (verify ? 8 : 0));
 }
 
+bool CLotwiseDlg::ReadUserDataCommand(const std::string& text, std::string* reason) {
+    const size_t at = text.find("/u");
+    const std::string rest = at == std::string::npos ? text : text.substr(at + 2);
+    auto index = [&](uint8_t romType) { return uint8_t(ranges_.romIndex ? ranges_.romIndex(romType) : 0); };
+    std::array<UserDataField, kUserDataFields> fields;
+    if (!ParseUserDataCommand(rest, index(1), index(3), &fields, reason)) return false;
+    FillUserDataSettings(fields, &userDataSettings);
+    userData = 1;
+    return true;
+}
+
 void CLotwiseDlg::BuildUserDataSection(bool forWriter) {
     std::vector<uint8_t> section = burnstation::BuildUserDataSection(userDataSettings, forWriter && context.writerType == 5);
     if (section.empty()) {

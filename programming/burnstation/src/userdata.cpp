@@ -240,6 +240,93 @@ void FillUserDataSettings(const std::array<UserDataField, kUserDataFields>& fiel
     s->header[15] = NegatedSum(s->header.data(), 15);
 }
 
+bool ParseUserDataCommand(const std::string& text, uint8_t programRomIndex, uint8_t dataRomIndex,
+                          std::array<UserDataField, kUserDataFields>* fields, std::string* reason) {
+    auto fail = [&](const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    auto split = [](const std::string& s, char c) {
+        std::vector<std::string> parts;
+        size_t at = 0;
+        for (;;) {
+            const size_t next = s.find(c, at);
+            parts.push_back(plat::Trim(s.substr(at, next == std::string::npos ? std::string::npos : next - at)));
+            if (next == std::string::npos) return parts;
+            at = next + 1;
+        }
+    };
+    auto number = [](const std::string& s, int base, uint32_t* out) {
+        if (s.empty()) return false;
+        char* end = nullptr;
+        const unsigned long long v = std::strtoull(s.c_str(), &end, base);
+        if (*end != '\0' || v > 0xFFFFFFFFull) return false;
+        *out = uint32_t(v);
+        return true;
+    };
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) return fail("no \"=\"");
+    const std::string area = plat::ToLowerAscii(plat::Trim(text.substr(0, eq)));
+    if (area != "data" && area != "program") return fail("the area is neither data nor program");
+    const std::vector<std::string> list = split(text.substr(eq + 1), ',');
+    if (list.size() > kUserDataFields) return fail("more than three fields");
+    std::array<UserDataField, kUserDataFields> out{};
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::vector<std::string> p = split(list[i], '-');
+        const std::string which = "field " + std::to_string(i + 1) + ": ";
+        if (p.size() < 6) return fail(which + "too few values");
+        UserDataField& f = out[i];
+        f.present = true;
+        f.programArea = area == "program";
+        f.romIndex = f.programArea ? programRomIndex : dataRomIndex;
+        uint32_t packing = 0, length = 0, empty = 0, source = 0;
+        if (!number(p[0], 10, &packing) || !number(p[1], 16, &f.offset) || !number(p[2], 10, &length) ||
+            !number(p[3], 10, &empty) || !number(p[4], 10, &source))
+            return fail(which + "not a number");
+        if (length < 1 || length > 4) return fail(which + "a length of 1 to 4 bytes");
+        f.packing = packing == 1 ? kPackBinaryWord : packing == 2 ? kPackBcdByte : packing == 3 ? kPackBcdWord : kPackBinaryByte;
+        f.lengthBytes = uint8_t(length);
+        f.checkEmpty = empty != 0;
+        if (source == 0) {
+            if (p.size() != 6) return fail(which + "one preload file");
+            f.source = UserDataField::kPreloadFile;
+            f.preloadName = p[5];
+            if (ReadPreloadFile(f.preloadName, &f.values) != PreloadResult::kOk) return fail(which + "the preload file cannot be read");
+        } else if (source == 1) {
+            if (p.size() != 7 && p.size() != 8) return fail(which + "an expression and a seed");
+            f.source = UserDataField::kExpression;
+            // "N-k" holds a dash of its own: the expression is what stands between source and seed.
+            const std::string e = p.size() == 8 ? p[5] + "-" + p[6] : p[5];
+            if (e == "0") f.expression = "N+1";
+            else if (e == "1") f.expression = "N-1";
+            else if (StepExpressionValid(e)) f.expression = e;
+            else return fail(which + "the expression is not N+1, N-1, N+k or N-k");
+            if (!number(p.back(), 10, &f.seed)) return fail(which + "the seed is not a number");
+        } else if (source == 2) {
+            if (p.size() != 9) return fail(which + "an area, a by-word flag, a start and an end");
+            f.source = UserDataField::kSum;
+            uint32_t rom = 0, byWord = 0;
+            if (!number(p[5], 10, &rom) || rom > 15 || !number(p[6], 10, &byWord) || !number(p[7], 16, &f.sumStart) ||
+                !number(p[8], 16, &f.sumEnd))
+                return fail(which + "not a number");
+            f.sumRomIndex = uint8_t(rom);
+            f.sumByWord = byWord != 0;
+        } else {
+            return fail(which + "the source is 0, 1 or 2");
+        }
+    }
+    *fields = std::move(out);
+    return true;
+}
+
+bool StepExpressionValid(const std::string& e) {
+    if (e.size() < 3 || e[0] != 'N' || (e[1] != '+' && e[1] != '-')) return false;
+    if (e.size() > 5) return false;
+    for (size_t i = 2; i < e.size(); ++i)
+        if (e[i] < '0' || e[i] > '9') return false;
+    return std::atoi(e.c_str() + 2) <= 255;
+}
+
 uint32_t LargestFieldValue(uint8_t lengthBytes) {
     return lengthBytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * std::max<uint8_t>(lengthBytes, 1))) - 1;
 }

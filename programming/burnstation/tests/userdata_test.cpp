@@ -249,3 +249,41 @@ TEST(Expressions, KeypadStepPickerAndViewer) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace burnstation;
+
+TEST(UserData, TheCommandLineForm) {
+    bltest::TempDir dir;
+    dir.Write("s.txt", "1\n2\n3\n");
+    std::array<UserDataField, 3> f;
+    std::string why;
+    ASSERT_TRUE(ParseUserDataCommand("program=1-1F-2-1-1-N-5-100, 2-20-1-0-1-0-7, 0-30-4-0-0-" + (dir / "s.txt"), 1, 3, &f,
+                                     &why))
+        << why;
+    EXPECT_EQ(f[0].packing, kPackBinaryWord);
+    EXPECT_EQ(f[0].offset, 0x1Fu);
+    EXPECT_EQ(f[0].lengthBytes, 2);
+    EXPECT_TRUE(f[0].checkEmpty);
+    EXPECT_EQ(f[0].expression, "N-5");
+    EXPECT_EQ(f[0].seed, 100u);
+    EXPECT_EQ(f[0].romIndex, 1);
+    EXPECT_EQ(f[1].packing, kPackBcdByte);
+    EXPECT_EQ(f[1].expression, "N+1");
+    EXPECT_EQ(f[2].values, (std::vector<uint32_t>{1, 2, 3}));
+    UserDataSettings s;
+    FillUserDataSettings(f, &s);
+    EXPECT_EQ(s.descriptors[0][0], kUdMinusStep);
+    EXPECT_EQ(s.descriptors[0][12], 5);
+    ASSERT_TRUE(ParseUserDataCommand("data=3-0-2-0-2-1-1-10-2F", 1, 3, &f, &why)) << why;
+    EXPECT_EQ(f[0].source, UserDataField::kSum);
+    EXPECT_EQ(f[0].sumEnd, 0x2Fu);
+    EXPECT_EQ(f[0].romIndex, 3);
+    EXPECT_FALSE(f[1].present);
+    const char* refused[] = {"eeprom=1-0-1-0-1-0-1", "data=1-0-9-0-1-0-1", "data=1-0-1-0-1-N*2-1", "data=1-0-1-0-3-0",
+                             "data=1-0-1", "data=1-0-1-0-0-missing.bin", "data=1-0-1-0-1-0-1,1-0-1-0-1-0-1,1-0-1-0-1-0-1,1-0-1-0-1-0-1"};
+    for (const char* t : refused) EXPECT_FALSE(ParseUserDataCommand(t, 1, 3, &f, &why)) << t;
+}
+
+}  // namespace

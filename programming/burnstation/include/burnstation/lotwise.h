@@ -137,6 +137,10 @@ public:
     const uint8_t* BuildForOperations(int operations);
     // Those four bits as the model holds them.
     uint8_t OperationBits() const;
+    // The user data of the programmer's command line (the text after "/u"):
+    // the settings filled as the page's OK fills them and the operation on; false with the reason
+    // and the settings untouched when the text is refused.
+    bool ReadUserDataCommand(const std::string& text, std::string* reason);
     // The user-data section from the settings into the context (the writer's form with
     // forWriter for a writer of type 5).
     void BuildUserDataSection(bool forWriter);

@@ -89,6 +89,15 @@ struct UserDataField {
     uint32_t sumStart = 0, sumEnd = 0;
 };
 
+// The command-line form of the choices ("/u" of the programmer): "data=" or "program=", then up to
+// three comma-separated fields, each a dash-separated list: packing (1 Binary - Word, 2 BCD - Byte,
+// 3 BCD - Word, else Binary - Byte), offset (hexadecimal), length in bytes, check-empty flag,
+// source and its values: 0 and a preload file; 1 and 0 ("N+1"), 1 ("N-1") or "N+k"/"N-k", then
+// the seed; 2 and the summed area's ROM index, a by-word flag, start and end (hexadecimal). The
+// area's ROM index comes from the caller. False, with a reason, for a text that is not so.
+bool ParseUserDataCommand(const std::string& text, uint8_t programRomIndex, uint8_t dataRomIndex,
+                          std::array<UserDataField, kUserDataFields>* fields, std::string* reason);
+
 // The record from the fields' choices (the page's OK, after its checks).
 void FillUserDataSettings(const std::array<UserDataField, kUserDataFields>& fields, UserDataSettings* settings);
 
@@ -111,6 +120,9 @@ std::string CheckUserDataFields(const std::array<UserDataField, kUserDataFields>
 enum class PreloadResult { kOk, kCannotOpen, kEmpty, kTooLarge };
 PreloadResult ReadPreloadFile(const std::string& path, std::vector<uint32_t>* values);
 std::vector<uint32_t> ParsePreloadText(const std::string& text);
+
+// An expression written "N+k" or "N-k" with k in 0..255.
+bool StepExpressionValid(const std::string& expression);
 
 // The largest value of a field of n bytes.
 uint32_t LargestFieldValue(uint8_t lengthBytes);
