@@ -4,6 +4,10 @@
 // xdotool is not installed.
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -128,9 +132,19 @@ TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
     for (size_t i = 0; i < program.size(); ++i) program[i] = char(i * 3);
     bltest::Rec head = bltest::Rec(0xC0).W(0x0483).W(1).D(0x8010).W(0xFFFF).W(0x0483).D(0x8011).W(0x3FFF).W(1);
     const std::string file = dir_.Write("r.mtp", bltest::Records({head, bltest::Rec(0x65).D(0).Raw(program)}));
-    ASSERT_TRUE(d.LoadFile(file));
-    EXPECT_EQ(d.checksum->text().size(), 4);
-    QTRY_VERIFY_WITH_TIMEOUT(d.update->isEnabled(), 5000);
+    // The file dropped on the window.
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&d, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&d, &drop);
+    delete mime;
+    for (int i = 0; i < 60 && d.checksum->text().isEmpty(); ++i) QTest::qWait(50);
+    EXPECT_EQ(d.checksum->text().size(), 4) << "the dropped file is loaded";
+    for (int i = 0; i < 100 && !d.update->isEnabled(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(d.update->isEnabled()) << "the target answers";
     d.address->setFocus();
     Xdotool({"key", "Home"});
     Xdotool({"type", "--delay", "30", "0400"});
@@ -150,7 +164,8 @@ TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
     EXPECT_TRUE(d.isVisible()) << "no closing while it runs";
     QTest::qWait(300);
     Shoot(&d, "targetflash-updating-xvfb.png");
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    for (int i = 0; i < 400 && !ended; ++i) QTest::qWait(50);
+    ASSERT_TRUE(ended);
     EXPECT_EQ(said, "The target's application was updated.");
     EXPECT_FALSE(d.Updating());
     EXPECT_TRUE(d.open->isEnabled() && d.update->isEnabled() && d.port->isEnabled());

@@ -3,6 +3,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -460,6 +464,17 @@ void CTargetflashDlg::Ended(bool failed, const std::string& text) {
     progress->setValue(0);
     worker_->StartPoll();
     if (onEnded) onEnded(failed, text);
+}
+
+void CTargetflashDlg::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls() && !updating_) e->acceptProposedAction();
+}
+
+void CTargetflashDlg::dropEvent(QDropEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (updating_ || urls.isEmpty() || !urls.front().isLocalFile()) return;
+    e->acceptProposedAction();
+    LoadFile(urls.front().toLocalFile().toStdString());
 }
 
 // No closing while an update runs (the window's close is what the system menu's Close gives).

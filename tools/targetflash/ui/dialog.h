@@ -77,6 +77,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // A dropped file is loaded as the program file (the first of several); none while updating.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void reject() override;
 
 private:
