@@ -1,5 +1,7 @@
 #include "testing/xvfb.h"
 
+#include <gtest/gtest.h>
+
 namespace bltest {
 
 std::string StartXvfb(std::unique_ptr<plat::Process>& server, int base, int step, const std::string& screen) {
@@ -19,6 +21,17 @@ std::string StartXvfb(std::unique_ptr<plat::Process>& server, int base, int step
         server->Kill();
     }
     return {};
+}
+
+std::string Xdotool(const std::string& display, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    plat::RunOptions o;
+    o.spawn.env = {{"DISPLAY", display}};
+    o.timeoutMs = 10000;
+    plat::RunResult r = plat::Run(argv, o);
+    EXPECT_TRUE(r.outcome == plat::RunOutcome::Exited && r.exitCode == 0) << "xdotool: " << r.output;
+    return r.output;
 }
 
 } // namespace bltest

@@ -77,13 +77,7 @@ protected:
     }
 
     void Xdotool(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"/usr/bin/xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        plat::RunOptions o;
-        o.spawn.env = {{"DISPLAY", display_}};
-        o.timeoutMs = 10000;
-        plat::RunResult r = plat::Run(argv, o);
-        EXPECT_TRUE(r.outcome == plat::RunOutcome::Exited && r.exitCode == 0) << r.output;
+        bltest::Xdotool(display_, args);
     }
     void Click(QWidget* w) {
         const QPoint at = w->mapToGlobal(w->rect().center());

@@ -43,6 +43,14 @@ bool ReadBytes(CMachine& m, size_t n) {
 
 const uint8_t kZero[5] = {};
 
+// The 'e' and 'w' frames: a start and a count; `key` names a failed write.
+bool SendStartCount(CMachine& m, char letter, uint32_t start, uint32_t count, const char* key) {
+    m.lastError.clear();
+    uint8_t p[5];
+    StartCountParams(p, start, count);
+    return WriteFrame(m, letter, p) || FailWith(m, key);
+}
+
 const ispdesc::IspModeRecord* Record() { return CurrentIspDescription(); }
 
 } // namespace
@@ -120,24 +128,14 @@ bool IapReboot(CMachine& m) {
     return IapCheckAnswer(m) || Fail(m, "IDS_ERR27");
 }
 
-bool IapSendErase(CMachine& m, uint32_t start, uint32_t pages) {
-    m.lastError.clear();
-    uint8_t p[5];
-    StartCountParams(p, start, pages);
-    return WriteFrame(m, 'e', p) || FailWith(m, "IDS_ERR11");
-}
+bool IapSendErase(CMachine& m, uint32_t start, uint32_t pages) { return SendStartCount(m, 'e', start, pages, "IDS_ERR11"); }
 
 bool IapReadEraseAnswer(CMachine& m) {
     if (!ReadBytes(m, kAnswer)) return FailWith(m, "IDS_ERR12");
     return IapCheckAnswer(m) || Fail(m, "IDS_ERR13");
 }
 
-bool IapSendWrite(CMachine& m, uint32_t start, uint32_t units) {
-    m.lastError.clear();
-    uint8_t p[5];
-    StartCountParams(p, start, units);
-    return WriteFrame(m, 'w', p) || FailWith(m, "IDS_ERR15");
-}
+bool IapSendWrite(CMachine& m, uint32_t start, uint32_t units) { return SendStartCount(m, 'w', start, units, "IDS_ERR15"); }
 
 bool IapReadWriteAnswer(CMachine& m) {
     if (m.GetMode() == kUart) {

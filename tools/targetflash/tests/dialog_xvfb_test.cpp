@@ -67,13 +67,7 @@ protected:
         if (server_) server_->Kill();
     }
     void Xdotool(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"/usr/bin/xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        plat::RunOptions o;
-        o.spawn.env = {{"DISPLAY", display_}};
-        o.timeoutMs = 10000;
-        plat::RunResult r = plat::Run(argv, o);
-        EXPECT_TRUE(r.outcome == plat::RunOutcome::Exited && r.exitCode == 0) << r.output;
+        bltest::Xdotool(display_, args);
         QTest::qWait(150);
     }
     void Click(QWidget* w) {

@@ -73,17 +73,22 @@ TEST(AdapterManagerBinding, LoadsTheManagerAlongQxbin) {
     EXPECT_EQ(manager.ProductName(0x0F1E, 0x800C), "Tapbridge");
 }
 
-// The firmware update goes through the manager: erase, write and sign, with its progress and
-// status codes, against the virtual adapter.
-TEST(AdapterManagerBinding, UpdatesTheAdapterFirmwareThroughTheManager) {
+// The manager bound as the start binds it, with the virtual adapter attached.
+class AdapterManagerWithVirtualAdapter : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(manager.Load(nullptr), 1); }
     bltest::TempDir dir;
-    bltest::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
-    bltest::ScopedEnv adapter("QXVTAP", "0F1E:800C");
-    bltest::ScopedEnv fault("QXVTAP_FAULT", nullptr);
-    bltest::ScopedEnv bins("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").c_str()};
+    bltest::ScopedEnv adapter{"QXVTAP", "0F1E:800C"};
+    bltest::ScopedEnv fault{"QXVTAP_FAULT", nullptr};
+    bltest::ScopedEnv bins{"QXBIN", bltest::BinDir().c_str()};
     plat::MessageRecorder rec;
     CProbeflash& manager = CProbeflash::The();
-    ASSERT_EQ(manager.Load(nullptr), 1);
+};
+
+// The firmware update goes through the manager: erase, write and sign, with its progress and
+// status codes, against the virtual adapter.
+TEST_F(AdapterManagerWithVirtualAdapter, UpdatesTheAdapterFirmwareThroughTheManager) {
     ASSERT_TRUE(manager.UpdatesFirmware());
     std::vector<int> statuses;
     std::vector<std::pair<int, int>> progress;
@@ -110,15 +115,7 @@ TEST(AdapterManagerBinding, UpdatesTheAdapterFirmwareThroughTheManager) {
 
 // iceport's link finds the virtual adapter through the IDE's polling list and names it from the
 // adapter table.
-TEST(AdapterManagerBinding, TheAdapterProbeFindsThePolledAdapter) {
-    bltest::TempDir dir;
-    bltest::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
-    bltest::ScopedEnv adapter("QXVTAP", "0F1E:800C");
-    bltest::ScopedEnv fault("QXVTAP_FAULT", nullptr);
-    bltest::ScopedEnv bins("QXBIN", bltest::BinDir().c_str());
-    plat::MessageRecorder rec;
-    CProbeflash& manager = CProbeflash::The();
-    ASSERT_EQ(manager.Load(nullptr), 1);
+TEST_F(AdapterManagerWithVirtualAdapter, TheAdapterProbeFindsThePolledAdapter) {
     std::unique_ptr<IceLink> link = MakeIceportLink();
     ASSERT_TRUE(link->Ready());
     uint16_t vendor = 1, product = 1;
