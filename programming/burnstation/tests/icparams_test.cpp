@@ -105,3 +105,66 @@ TEST_F(IcParamsTest, TimingsCheckTheirRangesAndTheShortestPulse) {
 }
 
 }  // namespace
+
+#include "burnstation/lockedsum.h"
+
+namespace {
+
+using namespace burnstation;
+
+TEST(LockedChecksum, TheLayoutsAndTheirAnswers) {
+    std::vector<uint8_t> c(64, 0);
+    c[0x10] = 1 << 2;  // format 1
+    c[0x18] = 0x34;
+    c[0x1A] = 0x12;
+    c[0x1C] = 0xCD;
+    c[0x1E] = 0xAB;
+    c[0x12] = 'A';
+    c[0x14] = 'B';
+    c[0x16] = 'C';
+    LockedSumResult r = DecodeLockedChecksum(LockedLayout::C, c, 1, true, 0);
+    EXPECT_EQ(r.checksum, "1234H");
+    EXPECT_EQ(r.verifyCode, "ABCDH");
+    EXPECT_EQ(r.idCode, "ABC");
+    EXPECT_EQ(r.result, "");
+    EXPECT_EQ(DecodeLockedChecksum(LockedLayout::C, c, 0, true, 0).result, "Checksum format error!");
+    EXPECT_EQ(DecodeLockedChecksum(LockedLayout::C, c, 1, true, 0x418).verifyCode, "N/A");
+    // Small identification bytes are a firmware code.
+    c[0x12] = 0x01;
+    c[0x14] = 0x00;
+    c[0x16] = 0x09;
+    r = DecodeLockedChecksum(LockedLayout::C, c, 1, true, 0);
+    EXPECT_EQ(r.idCode, "");
+    EXPECT_EQ(r.firmware, "FW: 109");
+    c[0x12] = c[0x14] = c[0x16] = 0;
+    EXPECT_EQ(DecodeLockedChecksum(LockedLayout::C, c, 1, true, 0).idCode, "") << "a code of 0 shows nothing";
+    c[0x18] = c[0x1A] = c[0x1C] = c[0x1E] = 0xFF;
+    EXPECT_EQ(DecodeLockedChecksum(LockedLayout::C, c, 1, true, 0).result, "No checksum!");
+
+    // Layout A: no verify or identification code; a short block reads zeros.
+    r = DecodeLockedChecksum(LockedLayout::A, {0, 0, 0x78, 0, 0x56}, 0, true, 0);
+    EXPECT_EQ(r.checksum, "5678H");
+    EXPECT_EQ(r.verifyCode, "N/A");
+    EXPECT_EQ(r.idCode, "N/A");
+
+    // Layout D with 14-bit cells: bits 14-15 of each word from word 0x78.
+    std::vector<uint8_t> d(0x80, 0);
+    d[0x72] = 0xFF;
+    d[0x73] = 0x3F;  // checksum low 14 bits 3FFF
+    d[0x79] = 0x01;  // bits 8-9 of word 0x78: 1 -> checksum bit 14
+    d[0x70] = 2 << 4;  // no identification code
+    r = DecodeLockedChecksum(LockedLayout::D, d, 0, false, 0);
+    EXPECT_EQ(r.checksum, "7FFFH");
+    EXPECT_EQ(r.idCode, "N/A");
+
+    // Layout E: six-bit groups in bits 8-13.
+    std::vector<uint8_t> e(0x40, 0);
+    e[0x29] = 0x03;       // checksum bits 14-15, format 0
+    e[0x2B] = 0x3F;       // G(0x2A)
+    e[0x2F] = 0x30 | 0x0A;  // bits 12-13 -> checksum bits 0-1, bits 8-11 -> verify 12-15
+    r = DecodeLockedChecksum(LockedLayout::E, e, 0, true, 0);
+    EXPECT_EQ(r.checksum, "FF03H");
+    EXPECT_EQ(r.verifyCode, "A000H");
+}
+
+}  // namespace
