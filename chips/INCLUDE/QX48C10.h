@@ -12,6 +12,14 @@ typedef union {
     } bits;
 } __sfr_byte;
 
+/* The indirect-access pointers and data registers, the bank register and the table pointer, for
+   C routines that walk data memory through them. */
+DEFINE_SFR(unsigned char, _iar0, 0x00);
+DEFINE_SFR(unsigned char, _mp0, 0x01);
+DEFINE_SFR(unsigned char, _iar1, 0x02);
+DEFINE_SFR(unsigned char, _mp1, 0x03);
+DEFINE_SFR(unsigned char, _tblp, 0x07);
+
 DEFINE_SFR(__sfr_byte, __pa, 0x12);
 #define _pa __pa.byte
 #define _pa0 __pa.bits.b0
