@@ -37,8 +37,8 @@ void Place(QWidget* w, int x, int y, int width, int height) {
 
 CSnippetgenDlg::CSnippetgenDlg(const std::vector<std::string>& args, plat::LangId startup)
     : m_langStartup(startup), m_langCurrent(startup) {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     const QSize size = Dlu(494, 354);
     setFixedSize(size);
 
@@ -53,10 +53,17 @@ CSnippetgenDlg::CSnippetgenDlg(const std::vector<std::string>& args, plat::LangI
     m_pageArea->setObjectName("1000");
     Place(m_pageArea, 14, 31, 463, 139);
     FillCombo(m_comboType, kPageTexts);
-    m_pages = {new CBitDlg(m_pageArea),       new CIsrDlg(m_pageArea),        new CAbsAddrDlg(m_pageArea),
-               new CDelayDlg(m_pageArea),     new CAsmblockDlg(m_pageArea),   new CFunctionDlg(m_pageArea),
-               new CRangeSymbolDlg(m_pageArea), new CBankDlg(m_pageArea),     new CAutoGenRAMResetProgramDlg(m_pageArea)};
-    for (CMyDialog* page : m_pages) page->hide();
+    m_pages = {new CBitDlg(m_pageArea),
+               new CIsrDlg(m_pageArea),
+               new CAbsAddrDlg(m_pageArea),
+               new CDelayDlg(m_pageArea),
+               new CAsmblockDlg(m_pageArea),
+               new CFunctionDlg(m_pageArea),
+               new CRangeSymbolDlg(m_pageArea),
+               new CBankDlg(m_pageArea),
+               new CAutoGenRAMResetProgramDlg(m_pageArea)};
+    for (CMyDialog* page : m_pages)
+        page->hide();
     QLabel* langLabel = Label(this, 1091, Qt::AlignRight | Qt::AlignVCenter);
     Place(langLabel, 358, 18, 55, 8);
     m_comboLang = new QComboBox(this);
@@ -107,7 +114,8 @@ CSnippetgenDlg::CSnippetgenDlg(const std::vector<std::string>& args, plat::LangI
 void CSnippetgenDlg::FillCombo(QComboBox* combo, std::initializer_list<uint32_t> ids) {
     const int selected = std::max(0, combo->currentIndex());
     combo->clear();
-    for (uint32_t id : ids) combo->addItem(Q(Text(id)));
+    for (uint32_t id : ids)
+        combo->addItem(Q(Text(id)));
     combo->setCurrentIndex(selected);
 }
 
@@ -130,7 +138,8 @@ void CSnippetgenDlg::ParseCommandLine(const std::vector<std::string>& args) {
 void CSnippetgenDlg::ShowSelectedPage() {
     const int selected = m_comboType->currentIndex();
     if (selected < 0) {
-        for (CMyDialog* page : m_pages) page->hide();
+        for (CMyDialog* page : m_pages)
+            page->hide();
         return;
     }
     for (size_t i = 0; i < m_pages.size(); ++i) {
@@ -154,14 +163,19 @@ void CSnippetgenDlg::GenerateCode() {
 }
 
 // The text goes with its CR LF breaks, as the suite's source views copy and paste text.
-void CSnippetgenDlg::CopyCode() { QApplication::clipboard()->setText(Q(m_strOutput)); }
+void CSnippetgenDlg::CopyCode() {
+    QApplication::clipboard()->setText(Q(m_strOutput));
+}
 
 void CSnippetgenDlg::ChangeLanguage() {
     const QString chosen = m_comboLang->currentText();
     plat::LangId lang = m_langStartup;
-    if (chosen == Q(Text(3032))) lang = plat::kLangTraditionalChinese;
-    else if (chosen == Q(Text(3033))) lang = plat::kLangSimplifiedChinese;
-    else if (chosen == Q(Text(3034))) lang = plat::kLangEnglish;
+    if (chosen == Q(Text(3032)))
+        lang = plat::kLangTraditionalChinese;
+    else if (chosen == Q(Text(3033)))
+        lang = plat::kLangSimplifiedChinese;
+    else if (chosen == Q(Text(3034)))
+        lang = plat::kLangEnglish;
     plat::SetUiLanguage(lang);
     ApplyLanguage();
 }
@@ -176,7 +190,8 @@ void CSnippetgenDlg::ApplyLanguage() {
     SetLabelText(this, 101, 101);
     FillCombo(m_comboLang, kLanguageTexts);
     FillCombo(m_comboType, kPageTexts);
-    for (CMyDialog* page : m_pages) page->ApplyLanguage();
+    for (CMyDialog* page : m_pages)
+        page->ApplyLanguage();
 }
 
 std::string CompanyName() {

@@ -60,14 +60,21 @@ QGridLayout* Group(QWidget* page, int id) {
     return new QGridLayout(group);
 }
 
-// Label "0x" and the field in one cell.
-QWidget* Prefixed(QWidget* p, const QString& prefix, QWidget* field) {
+// Widgets side by side in one cell; fields take the room, labels what they need.
+QWidget* Row(QWidget* p, std::initializer_list<QWidget*> widgets) {
     auto* box = new QWidget(p);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(prefix, box));
-    row->addWidget(field, 1);
+    for (QWidget* w : widgets) {
+        w->setParent(box);
+        row->addWidget(w, qobject_cast<QLabel*>(w) ? 0 : 1);
+    }
     return box;
+}
+
+// Label "0x" and the field in one cell.
+QWidget* Prefixed(QWidget* p, const QString& prefix, QWidget* field) {
+    return Row(p, {new QLabel(prefix), field});
 }
 
 // The Add, Delete and Delete all buttons in a row.
@@ -83,7 +90,62 @@ QWidget* Buttons(QWidget* p, std::initializer_list<QPushButton*> buttons) {
     return box;
 }
 
-QString TextOf(const QComboBox* c) { return c->currentText(); }
+// Delete and Delete all of a page's list.
+void ConnectListButtons(EntryListView* view, EntryList* list, QPushButton* del, QPushButton* delAll) {
+    QObject::connect(del, &QPushButton::clicked, view, [view, list] {
+        list->DeleteSelected(view->SelectedRows());
+        view->Show(*list);
+    });
+    QObject::connect(delAll, &QPushButton::clicked, view, [view, list] {
+        list->DeleteAll();
+        view->Show(*list);
+    });
+}
+
+QString TextOf(const QComboBox* c) {
+    return c->currentText();
+}
+
+// The type, type length and name fields of a modify dialog, in the first rows of its grid, the
+// length following the type.
+struct TypedEditors {
+    QComboBox* type;
+    QLineEdit* length;
+    QLineEdit* name;
+};
+
+TypedEditors AddTypedEditors(ModifyDialog& d, const TypedFields& f) {
+    TypedEditors e{TypeCombo(&d, 1057), Edit(&d, 1058), Edit(&d, 1048, 255)};
+    e.type->setEditText(Q(f.type));
+    e.length->setText(QString::number(f.length));
+    e.name->setText(Q(f.name));
+    ApplyTypeLength(e.type->currentText(), e.length);
+    QLineEdit* length = e.length;
+    QObject::connect(e.type, &QComboBox::currentTextChanged, &d,
+                     [length](const QString& t) { ApplyTypeLength(t, length); });
+    QGridLayout* g = d.grid();
+    g->addWidget(Label(&d, 1056, Q(Text(3004))), 0, 0);
+    g->addWidget(e.type, 0, 1);
+    g->addWidget(Label(&d, 1065, Q(Text(3010))), 1, 0);
+    g->addWidget(e.length, 1, 1);
+    g->addWidget(Label(&d, 1066, Q(Text(3005))), 1, 2);
+    g->addWidget(Label(&d, 1052, Q(Text(3002))), 2, 0);
+    g->addWidget(e.name, 2, 1);
+    return e;
+}
+
+// The editors' fields when they pass the checks (the focus on the one at fault otherwise).
+bool ReadTypedEditors(const TypedEditors& e, const std::vector<std::string>& names, TypedFields* f) {
+    *f = TypedFields{S(e.type->currentText()), 0, S(e.name->text())};
+    if (!ReadInteger(e.length, &f->length, false)) return false;
+    const Focus focus = ValidateTyped(*f, names);
+    if (focus == Focus::Type) e.type->setFocus();
+    if (focus == Focus::Name) {
+        e.name->setFocus();
+        e.name->selectAll();
+    }
+    return focus == Focus::None;
+}
 
 } // namespace
 
@@ -132,14 +194,7 @@ CAbsAddrDlg::CAbsAddrDlg(QWidget* parent) : CMyDialog(parent) {
     g->setColumnStretch(3, 1);
     list_->SetWidths(4, 3, 9);
     connect(add, &QPushButton::clicked, this, [this] { Add(); });
-    connect(del, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteSelected(list_->SelectedRows());
-        list_->Show(model_.list);
-    });
-    connect(delAll, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteAll();
-        list_->Show(model_.list);
-    });
+    ConnectListButtons(list_, &model_.list, del, delAll);
     connect(const_, &QCheckBox::toggled, init_, &QWidget::setEnabled);
     list_->onOpen = [this](int row) { Modify(row); };
     init_->setEnabled(false);
@@ -151,10 +206,8 @@ AbsAddrFields CAbsAddrDlg::Fields() const {
 }
 
 void CAbsAddrDlg::FocusOn(Focus f) {
-    if (f == Focus::Type) FocusField(type_);
-    if (f == Focus::Name) FocusField(name_);
-    if (f == Focus::Addr) FocusField(addr_);
-    if (f == Focus::Init) FocusField(init_);
+    CMyDialog::FocusOn(
+        f, {{Focus::Type, type_}, {Focus::Name, name_}, {Focus::Addr, addr_}, {Focus::Init, init_}});
 }
 
 void CAbsAddrDlg::Add() {
@@ -207,13 +260,14 @@ void CAbsAddrDlg::Modify(int row) {
     g->addWidget(Label(&d, 1093, Q(Text(3035))), 4, 0);
     g->addWidget(init, 4, 1);
     const std::vector<std::string> names = model_.list.NamesWithout(row);
-    auto fields = [&] { return AbsAddrFields{S(type->currentText()), S(name->text()), S(addr->text()), isConst->isChecked(), S(init->text())}; };
+    auto fields = [&] {
+        return AbsAddrFields{S(type->currentText()), S(name->text()), S(addr->text()), isConst->isChecked(),
+                             S(init->text())};
+    };
     d.validate = [&] {
         const Focus focus = ValidateAbsAddr(fields(), names);
-        if (focus == Focus::Type) FocusField(type);
-        if (focus == Focus::Name) FocusField(name);
-        if (focus == Focus::Addr) FocusField(addr);
-        if (focus == Focus::Init) FocusField(init);
+        CMyDialog::FocusOn(
+            focus, {{Focus::Type, type}, {Focus::Name, name}, {Focus::Addr, addr}, {Focus::Init, init}});
         return focus == Focus::None;
     };
     if (d.exec() != QDialog::Accepted) return;
@@ -263,15 +317,8 @@ CBitDlg::CBitDlg(QWidget* parent) : CMyDialog(parent) {
     g->addWidget(volatile_, 3, 3);
     g->addWidget(addrFlag_, 4, 0);
     g->addWidget(Label(this, 1054), 4, 1);
-    auto* at = new QWidget(this);
-    auto* atRow = new QHBoxLayout(at);
-    atRow->setContentsMargins(0, 0, 0, 0);
-    atRow->addWidget(new QLabel("0x", at));
-    atRow->addWidget(addr_, 1);
-    atRow->addWidget(Label(at, 1082));
-    atRow->addWidget(bitNum_);
-    atRow->addWidget(Label(at, 1083));
-    g->addWidget(at, 4, 2, 1, 2);
+    g->addWidget(Row(this, {new QLabel("0x"), addr_, Label(nullptr, 1082), bitNum_, Label(nullptr, 1083)}), 4,
+                 2, 1, 2);
     g->addWidget(Buttons(this, {add, del, delAll}), 4, 4, 1, 2);
     g->addWidget(list_, 5, 0, 1, 6);
     g->setColumnStretch(2, 1);
@@ -279,14 +326,7 @@ CBitDlg::CBitDlg(QWidget* parent) : CMyDialog(parent) {
     list_->SetWidths(4);
 
     connect(add, &QPushButton::clicked, this, [this] { Add(); });
-    connect(del, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteSelected(list_->SelectedRows());
-        list_->Show(model_.list);
-    });
-    connect(delAll, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteAll();
-        list_->Show(model_.list);
-    });
+    ConnectListButtons(list_, &model_.list, del, delAll);
     connect(addrFlag_, &QCheckBox::toggled, this, [this] { Enable(); });
     connect(save_, &QCheckBox::toggled, this, [this] { Enable(); });
     connect(browse_, &QPushButton::clicked, this, [this] {
@@ -315,8 +355,8 @@ void CBitDlg::Enable() {
     volatile_->setEnabled(!fixed);
     if (fixed) volatile_->setChecked(true);
     const bool save = save_->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(folder_), static_cast<QWidget*>(cFile_), static_cast<QWidget*>(hFile_),
-                       static_cast<QWidget*>(browse_)})
+    for (QWidget* w : {static_cast<QWidget*>(folder_), static_cast<QWidget*>(cFile_),
+                       static_cast<QWidget*>(hFile_), static_cast<QWidget*>(browse_)})
         w->setEnabled(save);
 }
 
@@ -340,10 +380,10 @@ void CBitDlg::ReadSettings() {
 }
 
 void CBitDlg::FocusOn(Focus f) {
-    if (f == Focus::Name) FocusField(name_);
-    if (f == Focus::Addr) FocusField(addr_);
-    if (f == Focus::BitNum) FocusField(bitNum_);
-    if (f == Focus::ByteVarName) FocusField(byteVar_);
+    CMyDialog::FocusOn(f, {{Focus::Name, name_},
+                           {Focus::Addr, addr_},
+                           {Focus::BitNum, bitNum_},
+                           {Focus::ByteVarName, byteVar_}});
 }
 
 void CBitDlg::Add() {
@@ -421,12 +461,11 @@ void CBitDlg::Modify(int row) {
     const std::vector<std::string> names = model_.list.NamesWithout(row);
     BitFields result;
     d.validate = [&] {
-        result = BitFields{S(name->text()), addrFlag->isChecked(), S(addr->text()), 0, isVolatile->isChecked()};
+        result =
+            BitFields{S(name->text()), addrFlag->isChecked(), S(addr->text()), 0, isVolatile->isChecked()};
         if (!ReadInteger(bit, &result.bitNum, false)) return false;
         const Focus focus = ValidateBit(result, names);
-        if (focus == Focus::Name) FocusField(name);
-        if (focus == Focus::Addr) FocusField(addr);
-        if (focus == Focus::BitNum) FocusField(bit);
+        CMyDialog::FocusOn(focus, {{Focus::Name, name}, {Focus::Addr, addr}, {Focus::BitNum, bit}});
         return focus == Focus::None;
     };
     if (d.exec() != QDialog::Accepted) return;
@@ -453,14 +492,7 @@ CDelayDlg::CDelayDlg(QWidget* parent) : CMyDialog(parent) {
     list_->SetWidths(2);
     type_->setEditText("unsigned long");
     connect(add, &QPushButton::clicked, this, [this] { Add(); });
-    connect(del, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteSelected(list_->SelectedRows());
-        list_->Show(model_.list);
-    });
-    connect(delAll, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteAll();
-        list_->Show(model_.list);
-    });
+    ConnectListButtons(list_, &model_.list, del, delAll);
     ApplyLanguage();
 }
 
@@ -528,8 +560,8 @@ void CFunctionDlg::Enable() {
     addr_->setEnabled(addrFlag_->isChecked());
     const bool open = !entryFlag_->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(returnType_), static_cast<QWidget*>(paramType_),
-                       static_cast<QWidget*>(paramName_), static_cast<QWidget*>(add_), static_cast<QWidget*>(delete_),
-                       static_cast<QWidget*>(params_)})
+                       static_cast<QWidget*>(paramName_), static_cast<QWidget*>(add_),
+                       static_cast<QWidget*>(delete_), static_cast<QWidget*>(params_)})
         w->setEnabled(open);
 }
 
@@ -608,7 +640,9 @@ int CAsmblockDlg::GenerateCode() {
     return model_.GenerateCode();
 }
 
-void CAsmblockDlg::ApplyLanguage() { SetLabelText(this, 1071, 114); }
+void CAsmblockDlg::ApplyLanguage() {
+    SetLabelText(this, 1071, 114);
+}
 
 // ---- interrupt routines ----
 
@@ -634,14 +668,7 @@ CIsrDlg::CIsrDlg(QWidget* parent) : CMyDialog(parent) {
     addr_->setEnabled(false);
     connect(addrFlag_, &QCheckBox::toggled, addr_, &QWidget::setEnabled);
     connect(add, &QPushButton::clicked, this, [this] { Add(); });
-    connect(del, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteSelected(list_->SelectedRows());
-        list_->Show(model_.list);
-    });
-    connect(delAll, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteAll();
-        list_->Show(model_.list);
-    });
+    ConnectListButtons(list_, &model_.list, del, delAll);
     list_->onOpen = [this](int row) { Modify(row); };
     ApplyLanguage();
 }
@@ -651,9 +678,7 @@ IsrFields CIsrDlg::Fields() const {
 }
 
 void CIsrDlg::FocusOn(Focus f) {
-    if (f == Focus::Name) FocusField(name_);
-    if (f == Focus::Vector) FocusField(vector_);
-    if (f == Focus::Location) FocusField(addr_);
+    CMyDialog::FocusOn(f, {{Focus::Name, name_}, {Focus::Vector, vector_}, {Focus::Location, addr_}});
 }
 
 void CIsrDlg::Add() {
@@ -700,12 +725,12 @@ void CIsrDlg::Modify(int row) {
     g->addWidget(Prefixed(&d, "0x", addr), 3, 1);
     const std::vector<std::string> names = model_.list.NamesWithout(row);
     const std::vector<std::string> vectors = model_.VectorsWithout(row);
-    auto fields = [&] { return IsrFields{S(name->text()), S(vector->text()), addrFlag->isChecked(), S(addr->text())}; };
+    auto fields = [&] {
+        return IsrFields{S(name->text()), S(vector->text()), addrFlag->isChecked(), S(addr->text())};
+    };
     d.validate = [&] {
         const Focus focus = ValidateIsr(fields(), names, vectors);
-        if (focus == Focus::Name) FocusField(name);
-        if (focus == Focus::Vector) FocusField(vector);
-        if (focus == Focus::Location) FocusField(addr);
+        CMyDialog::FocusOn(focus, {{Focus::Name, name}, {Focus::Vector, vector}, {Focus::Location, addr}});
         return focus == Focus::None;
     };
     if (d.exec() != QDialog::Accepted) return;
@@ -727,24 +752,12 @@ CRangeSymbolDlg::CRangeSymbolDlg(QWidget* parent) : CMyDialog(parent) {
     start_->setText(Q(model_.start));
     end_->setText(Q(model_.end));
     length_->setText("1");
-    auto* range = new QWidget(this);
-    auto* rangeRow = new QHBoxLayout(range);
-    rangeRow->setContentsMargins(0, 0, 0, 0);
-    rangeRow->addWidget(new QLabel("0x", range));
-    rangeRow->addWidget(start_, 1);
-    rangeRow->addWidget(new QLabel("~ 0x", range));
-    rangeRow->addWidget(end_, 1);
     g->addWidget(Label(this, 1064), 0, 0);
-    g->addWidget(range, 0, 1, 1, 3);
+    g->addWidget(Row(this, {new QLabel("0x"), start_, new QLabel("~ 0x"), end_}), 0, 1, 1, 3);
     g->addWidget(Label(this, 1056), 1, 0);
     g->addWidget(type_, 1, 1);
     g->addWidget(Label(this, 1065), 1, 2);
-    auto* length = new QWidget(this);
-    auto* lengthRow = new QHBoxLayout(length);
-    lengthRow->setContentsMargins(0, 0, 0, 0);
-    lengthRow->addWidget(length_, 1);
-    lengthRow->addWidget(Label(length, 1066));
-    g->addWidget(length, 1, 3);
+    g->addWidget(Row(this, {length_, Label(nullptr, 1066)}), 1, 3);
     g->addWidget(Label(this, 1052), 2, 0);
     g->addWidget(name_, 2, 1);
     g->addWidget(Buttons(this, {add, del, delAll}), 2, 2, 1, 2);
@@ -752,16 +765,10 @@ CRangeSymbolDlg::CRangeSymbolDlg(QWidget* parent) : CMyDialog(parent) {
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     list_->SetWidths(3);
-    connect(type_, &QComboBox::currentTextChanged, this, [this](const QString& t) { ApplyTypeLength(t, length_); });
+    connect(type_, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { ApplyTypeLength(t, length_); });
     connect(add, &QPushButton::clicked, this, [this] { Add(); });
-    connect(del, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteSelected(list_->SelectedRows());
-        list_->Show(model_.list);
-    });
-    connect(delAll, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteAll();
-        list_->Show(model_.list);
-    });
+    ConnectListButtons(list_, &model_.list, del, delAll);
     list_->onOpen = [this](int row) { Modify(row); };
     ApplyLanguage();
 }
@@ -798,34 +805,11 @@ void CRangeSymbolDlg::ApplyLanguage() {
 
 void CRangeSymbolDlg::Modify(int row) {
     if (row < 0 || static_cast<size_t>(row) >= model_.list.size()) return;
-    const TypedFields f = model_.FieldsOf(row);
     ModifyDialog d(this, "Modify Symbol");
-    QComboBox* type = TypeCombo(&d, 1057);
-    QLineEdit* length = Edit(&d, 1058);
-    QLineEdit* name = Edit(&d, 1048, 255);
-    type->setEditText(Q(f.type));
-    length->setText(QString::number(f.length));
-    name->setText(Q(f.name));
-    ApplyTypeLength(type->currentText(), length);
-    connect(type, &QComboBox::currentTextChanged, &d, [length](const QString& t) { ApplyTypeLength(t, length); });
-    QGridLayout* g = d.grid();
-    g->addWidget(Label(&d, 1056, Q(Text(3004))), 0, 0);
-    g->addWidget(type, 0, 1);
-    g->addWidget(Label(&d, 1065, Q(Text(3010))), 1, 0);
-    g->addWidget(length, 1, 1);
-    g->addWidget(Label(&d, 1066, Q(Text(3005))), 1, 2);
-    g->addWidget(Label(&d, 1052, Q(Text(3002))), 2, 0);
-    g->addWidget(name, 2, 1);
+    const TypedEditors e = AddTypedEditors(d, model_.FieldsOf(row));
     const std::vector<std::string> names = model_.list.NamesWithout(row);
     TypedFields result;
-    d.validate = [&] {
-        result = TypedFields{S(type->currentText()), 0, S(name->text())};
-        if (!ReadInteger(length, &result.length, false)) return false;
-        const Focus focus = ValidateTyped(result, names);
-        if (focus == Focus::Type) FocusField(type);
-        if (focus == Focus::Name) FocusField(name);
-        return focus == Focus::None;
-    };
+    d.validate = [&] { return ReadTypedEditors(e, names, &result); };
     if (d.exec() != QDialog::Accepted) return;
     model_.Replace(row, result);
     list_->Show(model_.list);
@@ -838,7 +822,8 @@ ChipCombo::ChipCombo(QWidget* parent, const std::vector<std::string>& chips) : Q
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
-    for (const std::string& c : chips) addItem(Q(c));
+    for (const std::string& c : chips)
+        addItem(Q(c));
     setCurrentIndex(-1);
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (onChip) onChip(S(itemText(index)));
@@ -883,12 +868,7 @@ CBankDlg::CBankDlg(QWidget* parent) : CMyDialog(parent) {
     g->addWidget(Label(this, 1056), 1, 0);
     g->addWidget(type_, 1, 1);
     g->addWidget(Label(this, 1065), 1, 2);
-    auto* length = new QWidget(this);
-    auto* lengthRow = new QHBoxLayout(length);
-    lengthRow->setContentsMargins(0, 0, 0, 0);
-    lengthRow->addWidget(length_, 1);
-    lengthRow->addWidget(Label(length, 1066));
-    g->addWidget(length, 1, 3);
+    g->addWidget(Row(this, {length_, Label(nullptr, 1066)}), 1, 3);
     g->addWidget(Label(this, 1052), 1, 4);
     g->addWidget(name_, 1, 5);
     g->addWidget(Buttons(this, {add, del, delAll}), 2, 0, 1, 6);
@@ -899,17 +879,12 @@ CBankDlg::CBankDlg(QWidget* parent) : CMyDialog(parent) {
     chip_->onChip = [this](const std::string& name) {
         if (!name.empty()) LoadChip(name);
     };
-    connect(bank_, &QComboBox::activated, this, [this] { range_->setText(Q(model_.RangeLabel(ParseNumber(S(bank_->currentText()))))); });
-    connect(type_, &QComboBox::currentTextChanged, this, [this](const QString& t) { ApplyTypeLength(t, length_); });
+    connect(bank_, &QComboBox::activated, this,
+            [this] { range_->setText(Q(model_.RangeLabel(ParseNumber(S(bank_->currentText()))))); });
+    connect(type_, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { ApplyTypeLength(t, length_); });
     connect(add, &QPushButton::clicked, this, [this] { Add(); });
-    connect(del, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteSelected(list_->SelectedRows());
-        list_->Show(model_.list);
-    });
-    connect(delAll, &QPushButton::clicked, this, [this] {
-        model_.list.DeleteAll();
-        list_->Show(model_.list);
-    });
+    ConnectListButtons(list_, &model_.list, del, delAll);
     list_->onOpen = [this](int row) { Modify(row); };
     ApplyLanguage();
 }
@@ -923,7 +898,8 @@ bool CBankDlg::LoadChip(const std::string& name) {
 
 void CBankDlg::ShowBanks() {
     bank_->clear();
-    for (const std::string& b : model_.bankList) bank_->addItem(Q(b));
+    for (const std::string& b : model_.bankList)
+        bank_->addItem(Q(b));
     bank_->setCurrentIndex(model_.bankList.empty() ? -1 : 0);
     range_->setText(Q(model_.RangeLabel(0)));
 }
@@ -956,17 +932,13 @@ void CBankDlg::Modify(int row) {
     if (row < 0 || static_cast<size_t>(row) >= model_.list.size()) return;
     const BankFields f = model_.FieldsOf(row);
     ModifyDialog d(this, "Modify Symbol");
-    QComboBox* type = TypeCombo(&d, 1057);
-    QLineEdit* length = Edit(&d, 1058);
-    QLineEdit* name = Edit(&d, 1048, 255);
+    const TypedEditors e = AddTypedEditors(d, f);
     auto* bank = new QComboBox(&d);
     bank->setObjectName("1099");
-    type->setEditText(Q(f.type));
-    length->setText(QString::number(f.length));
-    name->setText(Q(f.name));
     QStringList banks;
-    for (const std::string& b : model_.bankList) banks << Q(b);
-    banks.sort();  // the dialog's list sorts its entries
+    for (const std::string& b : model_.bankList)
+        banks << Q(b);
+    banks.sort(); // the dialog's list sorts its entries
     bank->addItems(banks);
     bank->setCurrentIndex(-1);
     for (int i = 0; i < bank->count(); ++i)
@@ -974,27 +946,13 @@ void CBankDlg::Modify(int row) {
             bank->setCurrentIndex(i);
             break;
         }
-    ApplyTypeLength(type->currentText(), length);
-    connect(type, &QComboBox::currentTextChanged, &d, [length](const QString& t) { ApplyTypeLength(t, length); });
-    QGridLayout* g = d.grid();
-    g->addWidget(Label(&d, 1056, Q(Text(3004))), 0, 0);
-    g->addWidget(type, 0, 1);
-    g->addWidget(Label(&d, 1065, Q(Text(3010))), 1, 0);
-    g->addWidget(length, 1, 1);
-    g->addWidget(Label(&d, 1066, Q(Text(3005))), 1, 2);
-    g->addWidget(Label(&d, 1052, Q(Text(3002))), 2, 0);
-    g->addWidget(name, 2, 1);
-    g->addWidget(new QLabel("Bank:", &d), 3, 0);
-    g->addWidget(bank, 3, 1);
+    d.grid()->addWidget(new QLabel("Bank:", &d), 3, 0);
+    d.grid()->addWidget(bank, 3, 1);
     const std::vector<std::string> names = model_.list.NamesWithout(row);
     BankFields result;
     d.validate = [&] {
-        result = BankFields{S(type->currentText()), 0, S(name->text()), S(bank->currentText())};
-        if (!ReadInteger(length, &result.length, false)) return false;
-        const Focus focus = ValidateBank(result, names);
-        if (focus == Focus::Type) FocusField(type);
-        if (focus == Focus::Name) FocusField(name);
-        return focus == Focus::None;
+        result.bank = S(bank->currentText());
+        return ReadTypedEditors(e, names, &result);
     };
     if (d.exec() != QDialog::Accepted) return;
     model_.Replace(row, result);
@@ -1015,7 +973,8 @@ CContainBanksDlg::CContainBanksDlg(QWidget* parent) : QScrollArea(parent), conte
 }
 
 void CContainBanksDlg::CreateBoxes(const BankPanelModel& model, const QFont& font) {
-    for (QCheckBox* b : boxes_) delete b;
+    for (QCheckBox* b : boxes_)
+        delete b;
     boxes_.clear();
     for (const BankPanelModel::Box& box : model.boxes) {
         auto* b = new QCheckBox(Q(box.caption), content_);
@@ -1028,7 +987,8 @@ void CContainBanksDlg::CreateBoxes(const BankPanelModel& model, const QFont& fon
                 ShowMessage("获得父窗口句柄失败！,void CContainBanksDlg::OnButtonClick(unsigned btnID)");
                 return;
             }
-            const bool all = std::all_of(boxes_.begin(), boxes_.end(), [](QCheckBox* c) { return c->isChecked(); });
+            const bool all =
+                std::all_of(boxes_.begin(), boxes_.end(), [](QCheckBox* c) { return c->isChecked(); });
             if (onClicked) onClicked(all);
         });
         boxes_.push_back(b);
@@ -1062,7 +1022,8 @@ CAutoGenRAMResetProgramDlg::CAutoGenRAMResetProgramDlg(QWidget* parent) : CMyDia
         }
     };
     connect(m_btnSelectAll, &QCheckBox::clicked, this, [this](bool on) {
-        for (QCheckBox* b : m_pBankPanel->boxes()) b->setChecked(on);
+        for (QCheckBox* b : m_pBankPanel->boxes())
+            b->setChecked(on);
         ReadTicks();
     });
     m_pBankPanel->onClicked = [this](bool all) {

@@ -15,21 +15,29 @@
 
 namespace snippetgen {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 void SetLabelText(QWidget* owner, int controlId, uint32_t textId, const QString& suffix) {
     const QString text = Q(Text(textId)) + suffix;
     QWidget* w = owner->findChild<QWidget*>(QString::number(controlId));
-    if (auto* label = qobject_cast<QLabel*>(w)) label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(text);
-    else if (auto* group = qobject_cast<QGroupBox*>(w)) group->setTitle(text);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(w))
+        group->setTitle(text);
 }
 
 QSize Dlu(int x, int y) {
     const QFontMetrics m(QApplication::font());
-    const int baseX = std::max(1, m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
+    const int baseX = std::max(
+        1, m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
     const int baseY = std::max(1, m.height());
     return {x * baseX / 4, y * baseY / 8};
 }
@@ -82,19 +90,23 @@ void EntryListView::Show(const EntryList& list) {
     QTreeWidgetItem* last = nullptr;
     for (const std::vector<std::string>& row : list.rows) {
         last = new QTreeWidgetItem(this);
-        for (size_t c = 0; c < row.size(); ++c) last->setText(static_cast<int>(c), Q(row[c]));
+        for (size_t c = 0; c < row.size(); ++c)
+            last->setText(static_cast<int>(c), Q(row[c]));
     }
     if (last) scrollToItem(last);
 }
 
 std::vector<int> EntryListView::SelectedRows() const {
     std::vector<int> rows;
-    for (QTreeWidgetItem* item : selectedItems()) rows.push_back(indexOfTopLevelItem(item));
+    for (QTreeWidgetItem* item : selectedItems())
+        rows.push_back(indexOfTopLevelItem(item));
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-void EntryListView::SetColumnTitle(int column, const QString& title) { headerItem()->setText(column, title); }
+void EntryListView::SetColumnTitle(int column, const QString& title) {
+    headerItem()->setText(column, title);
+}
 
 void EntryListView::SetWidths(int divisor, int narrow, int narrowDivisor) {
     divisor_ = std::max(1, divisor);
@@ -107,7 +119,8 @@ void EntryListView::resizeEvent(QResizeEvent* e) {
     const int w = viewport()->width();
     if (widthsSet_ || w < 100) return;
     widthsSet_ = true;
-    for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, (w - 50) / (c == narrow_ ? narrowDivisor_ : divisor_));
+    for (int c = 0; c < columnCount(); ++c)
+        setColumnWidth(c, (w - 50) / (c == narrow_ ? narrowDivisor_ : divisor_));
 }
 
 void CMyDialog::keyPressEvent(QKeyEvent* e) {
@@ -129,7 +142,13 @@ void CMyDialog::FocusField(QWidget* w) {
     if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
 }
 
-ModifyDialog::ModifyDialog(QWidget* parent, const QString& caption) : QDialog(parent), grid_(new QGridLayout) {
+void CMyDialog::FocusOn(Focus f, std::initializer_list<std::pair<Focus, QWidget*>> fields) {
+    for (const auto& [focus, widget] : fields)
+        if (focus == f) FocusField(widget);
+}
+
+ModifyDialog::ModifyDialog(QWidget* parent, const QString& caption)
+    : QDialog(parent), grid_(new QGridLayout) {
     setWindowTitle(caption);
     auto* box = new QVBoxLayout(this);
     box->addLayout(grid_);

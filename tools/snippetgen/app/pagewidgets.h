@@ -75,6 +75,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     // Focus to a field with its whole text selected.
     static void FocusField(QWidget* w);
+    // Focus to the field of a failed check.
+    static void FocusOn(Focus f, std::initializer_list<std::pair<Focus, QWidget*>> fields);
 };
 
 // A modify dialog: OK closes it only when `validate` passes, Escape does nothing, Cancel closes it.

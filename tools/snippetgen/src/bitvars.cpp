@@ -74,7 +74,8 @@ void BitModel::Replace(int row, const BitFields& f) {
     list.rows[row] = BitRow(f);
 }
 
-std::string BitModel::PlaceBit(const std::string& name, bool isVolatile, bool fixed, uint32_t address, int32_t bit) {
+std::string BitModel::PlaceBit(const std::string& name, bool isVolatile, bool fixed, uint32_t address,
+                               int32_t bit) {
     for (ByteBit& b : bytes) {
         if (b.volatileFlag != isVolatile) continue;
         if (fixed) {
@@ -92,15 +93,16 @@ std::string BitModel::PlaceBit(const std::string& name, bool isVolatile, bool fi
     ByteBit b;
     for (uint32_t counter = 0;; ++counter) {
         b.byteName = ByteVariableName(settings.byteVarName, counter);
-        const bool taken = std::any_of(bytes.begin(), bytes.end(), [&](const ByteBit& o) { return o.byteName == b.byteName; });
+        const bool taken = std::any_of(bytes.begin(), bytes.end(),
+                                       [&](const ByteBit& o) { return o.byteName == b.byteName; });
         if (!taken) break;
     }
     const char* vol = isVolatile ? "volatile " : "";
     const char* type = settings.byteType.c_str();
     std::string declaration;
     if (fixed) {
-        declaration = plat::StrPrintf("\r\nstatic %s%s %s __attribute__ ((at(0x%X)));", vol, type, b.byteName.c_str(),
-                                      address);
+        declaration = plat::StrPrintf("\r\nstatic %s%s %s __attribute__ ((at(0x%X)));", vol, type,
+                                      b.byteName.c_str(), address);
     } else {
         declaration = plat::StrPrintf("\r\nextern %s%s %s;", vol, type, b.byteName.c_str());
         cText += plat::StrPrintf("\r\n%s%s %s;", vol, type, b.byteName.c_str());
@@ -111,7 +113,8 @@ std::string BitModel::PlaceBit(const std::string& name, bool isVolatile, bool fi
     b.addrFlag = fixed;
     b.address = address;
     bytes.push_back(b);
-    return declaration + plat::StrPrintf("\r\n#define %s %s.b%d", name.c_str(), bytes.back().byteName.c_str(), bit);
+    return declaration +
+           plat::StrPrintf("\r\n#define %s %s.b%d", name.c_str(), bytes.back().byteName.c_str(), bit);
 }
 
 Focus BitModel::GenerateCode(const std::string& currentDir) {
@@ -120,7 +123,8 @@ Focus BitModel::GenerateCode(const std::string& currentDir) {
         return Focus::ByteVarName;
     }
     hText = "typedef struct {\r\n";
-    for (int i = 0; i < 8; ++i) hText += plat::StrPrintf("\tunsigned char b%d : 1;\r\n", i);
+    for (int i = 0; i < 8; ++i)
+        hText += plat::StrPrintf("\tunsigned char b%d : 1;\r\n", i);
     hText += "} " + settings.byteType + ";";
     cText = "#include \"" + settings.hFile + "\"";
     bytes.clear();
@@ -133,7 +137,8 @@ Focus BitModel::GenerateCode(const std::string& currentDir) {
         bit = std::clamp(bit, 0, 7);
         hText += PlaceBit(list.Column(row, 0), isVolatile, fixed, address, bit);
     }
-    m_strCode = "\r\n//C File: " + settings.cFile + "\r\n" + cText + "\r\n\r\n//H File: " + settings.hFile + "\r\n" + hText;
+    m_strCode = "\r\n//C File: " + settings.cFile + "\r\n" + cText + "\r\n\r\n//H File: " + settings.hFile +
+                "\r\n" + hText;
     if (settings.save && !SaveFiles(currentDir)) ShowMessageId(2008);
     return Focus::None;
 }
@@ -162,10 +167,12 @@ std::string BitModel::HPath(const std::string& currentDir) const {
 
 bool BitModel::SaveFiles(const std::string& currentDir) const {
     // The files are the platform's text files: UTF-8 with LF line breaks.
-    for (const auto& [path, text] : {std::pair{CPath(currentDir), &cText}, std::pair{HPath(currentDir), &hText}}) {
+    for (const auto& [path, text] :
+         {std::pair{CPath(currentDir), &cText}, std::pair{HPath(currentDir), &hText}}) {
         const std::string dir = plat::DirOf(path);
         if (!dir.empty() && !plat::MakeDirectories(dir)) return false;
-        if (plat::FileNameOf(path).empty() || !plat::WriteFileAtomic(path, WithLineFeeds(*text))) return false;
+        if (plat::FileNameOf(path).empty() || !plat::WriteFileAtomic(path, WithLineFeeds(*text)))
+            return false;
     }
     return true;
 }

@@ -58,12 +58,14 @@ std::vector<std::string> ListChips(const std::string& chipDirs) {
             if (!plat::IEndsWith(name, ".fmt")) continue;
             const std::string title = name.substr(0, name.size() - 4);
             if (title.empty()) continue;
-            if (std::none_of(chips.begin(), chips.end(), [&](const std::string& c) { return plat::IEquals(c, title); }))
+            if (std::none_of(chips.begin(), chips.end(),
+                             [&](const std::string& c) { return plat::IEquals(c, title); }))
                 chips.push_back(title);
         }
     }
-    std::sort(chips.begin(), chips.end(),
-              [](const std::string& a, const std::string& b) { return plat::ToLowerAscii(a) < plat::ToLowerAscii(b); });
+    std::sort(chips.begin(), chips.end(), [](const std::string& a, const std::string& b) {
+        return plat::ToLowerAscii(a) < plat::ToLowerAscii(b);
+    });
     return chips;
 }
 
@@ -99,11 +101,14 @@ std::vector<std::string> WordsWithoutCommas(std::string line) {
     std::erase(line, ',');
     std::istringstream in(line);
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     return words;
 }
 
-uint32_t HexField(std::string_view text) { return HexValue(plat::Trim(text)); }
+uint32_t HexField(std::string_view text) {
+    return HexValue(plat::Trim(text));
+}
 
 } // namespace
 
@@ -138,7 +143,8 @@ bool BankModel::LoadChip(const std::string& name) {
         r.special = fields.size() == 3 && plat::Trim(rest) == "special" ? 1 : 0;
         ranges.push_back(r);
         const std::string bank = std::to_string(r.bank);
-        if (!r.special && std::find(bankList.begin(), bankList.end(), bank) == bankList.end()) bankList.push_back(bank);
+        if (!r.special && std::find(bankList.begin(), bankList.end(), bank) == bankList.end())
+            bankList.push_back(bank);
     }
     chip = name;
     return true;
@@ -147,39 +153,27 @@ bool BankModel::LoadChip(const std::string& name) {
 std::string BankModel::RangeLabel(int32_t bank) const {
     std::string label;
     for (const RAM& r : ranges)
-        if (r.bank == bank && !r.special) label += plat::StrPrintf("0x%0X~0x%0X ", unsigned(r.start), unsigned(r.end));
+        if (r.bank == bank && !r.special)
+            label += plat::StrPrintf("0x%0X~0x%0X ", unsigned(r.start), unsigned(r.end));
     return label;
-}
-
-Focus ValidateBank(const BankFields& f, const std::vector<std::string>& names) {
-    if (f.type.empty()) {
-        ShowMessageId(2004);
-        return Focus::Type;
-    }
-    if (!CheckName(names, f.name, true)) return Focus::Name;
-    return Focus::None;
 }
 
 namespace {
 
-std::vector<std::string> BankRow(const BankFields& f) { return {f.type, std::to_string(f.length), f.name, f.bank}; }
+std::vector<std::string> BankRow(const BankFields& f) {
+    return {f.type, std::to_string(f.length), f.name, f.bank};
+}
 
 } // namespace
 
 Focus BankModel::Add(const BankFields& f) {
-    const Focus focus = ValidateBank(f, list.names);
+    const Focus focus = ValidateTyped(f, list.names);
     if (focus == Focus::None) list.Append(BankRow(f), f.name);
     return focus;
 }
 
 BankFields BankModel::FieldsOf(int row) const {
-    BankFields f;
-    if (row < 0 || static_cast<size_t>(row) >= list.size()) return f;
-    f.type = list.Column(row, 0);
-    f.length = DecimalValue(list.Column(row, 1));
-    f.name = list.Column(row, 2);
-    f.bank = list.Column(row, 3);
-    return f;
+    return {TypedFieldsOf(list, row), list.Column(row, 3)};
 }
 
 void BankModel::Replace(int row, const BankFields& f) {
@@ -189,7 +183,8 @@ void BankModel::Replace(int row, const BankFields& f) {
 }
 
 int BankModel::GenerateCode() {
-    for (RAM& r : ranges) r.next = static_cast<uint32_t>(r.start);
+    for (RAM& r : ranges)
+        r.next = static_cast<uint32_t>(r.start);
     m_strCode.clear();
     for (const std::vector<std::string>& row : list.rows) {
         const uint32_t length = static_cast<uint32_t>(DecimalValue(row[1]));
@@ -204,7 +199,8 @@ int BankModel::GenerateCode() {
         }
         if (!home) {
             std::string message = Text(2012);
-            if (const size_t at = message.find("%d"); at != std::string::npos) message.replace(at, 2, std::to_string(bank));
+            if (const size_t at = message.find("%d"); at != std::string::npos)
+                message.replace(at, 2, std::to_string(bank));
             ShowMessage(message);
             continue;
         }
@@ -223,7 +219,9 @@ int HexWordToInt(std::string_view word) {
     return static_cast<int>(std::strtol(t.c_str(), nullptr, 16));
 }
 
-std::string IntToHexText(int value) { return plat::StrPrintf("0x%x", static_cast<unsigned>(value)); }
+std::string IntToHexText(int value) {
+    return plat::StrPrintf("0x%x", static_cast<unsigned>(value));
+}
 
 namespace {
 
@@ -244,7 +242,8 @@ void BankPanelModel::CreateBoxes() {
     int id = kFirstId, i = 0;
     for (const auto& [bank, ram] : banks) {
         if (id > lastBtnID) {
-            ShowMessage("每個MCU最多生成64個CButton控件，即64個bank，對應ID號為4000-4063，如果確實需要更多的CButton控件,"
+            ShowMessage("每個MCU最多生成64個CButton控件，即64個bank，對應ID號為4000-"
+                        "4063，如果確實需要更多的CButton控件,"
                         "請在.cpp中修改CContainBanksDlg::lastBtnID的值");
             break;
         }
@@ -291,7 +290,8 @@ void RamClearModel::TestOperandCount() {
         return;
     }
     int count = 0;
-    for (auto it = operand + 1; it != m_fmtLines.end() && !it->empty() && *it != "%mnemonic"; ++it) ++count;
+    for (auto it = operand + 1; it != m_fmtLines.end() && !it->empty() && *it != "%mnemonic"; ++it)
+        ++count;
     if (count == 5) return;
     if (count == 7) {
         m_extended = true;
@@ -306,7 +306,8 @@ void RamClearModel::TestRomSize() {
         ShowMessage("錯誤！fmt文檔為空！");
         return;
     }
-    const auto rom = std::find_if(m_fmtLines.begin(), m_fmtLines.end(), [](const std::string& l) { return l.starts_with("rom"); });
+    const auto rom = std::find_if(m_fmtLines.begin(), m_fmtLines.end(),
+                                  [](const std::string& l) { return l.starts_with("rom"); });
     if (rom == m_fmtLines.end()) {
         ShowMessage("error! 在fmt找不到rom所在的行！");
         return;
@@ -330,7 +331,9 @@ void RamClearModel::ParseRamBanks() {
     for (const std::string& line : m_ramLines) {
         if (line.find("Special") != std::string::npos) continue;
         const std::vector<std::string> w = WordsWithoutCommas(line);
-        const auto hexWord = [](const std::string& s) { return !s.empty() && s.back() == 'H' && s.find('H') == s.size() - 1; };
+        const auto hexWord = [](const std::string& s) {
+            return !s.empty() && s.back() == 'H' && s.find('H') == s.size() - 1;
+        };
         if (w.size() != 4 || w[0] != "ram" || !hexWord(w[1]) || !hexWord(w[2]) || !hexWord(w[3])) continue;
         const int first = HexWordToInt(w[1]), second = HexWordToInt(w[2]), third = HexWordToInt(w[3]);
         OneRAM r;
@@ -339,7 +342,7 @@ void RamClearModel::ParseRamBanks() {
         r.startAddr = first & 0xFF;
         r.endAddr = second & 0xFF;
         r.thirdValue = third;
-        m_banks.emplace(r.bank, r);  // the first line of a bank wins
+        m_banks.emplace(r.bank, r); // the first line of a bank wins
     }
 }
 
@@ -367,11 +370,13 @@ bool RamClearModel::SelectChip(const std::string& chip) {
 }
 
 void RamClearModel::TickAll(bool ticked) {
-    for (BankPanelModel::Box& b : panel.boxes) b.checked = ticked;
+    for (BankPanelModel::Box& b : panel.boxes)
+        b.checked = ticked;
 }
 
 int RamClearModel::CountTickedBanks() const {
-    return static_cast<int>(std::count_if(panel.boxes.begin(), panel.boxes.end(), [](const auto& b) { return b.checked; }));
+    return static_cast<int>(
+        std::count_if(panel.boxes.begin(), panel.boxes.end(), [](const auto& b) { return b.checked; }));
 }
 
 std::map<int, OneRAM> RamClearModel::CollectTickedBanks() const {
@@ -412,14 +417,16 @@ int RamClearModel::DetermineWhetherBanksAreContinuous() const {
         return -1;
     }
     size_t end = i;
-    while (end < panel.boxes.size() && panel.boxes[end].checked) ++end;
+    while (end < panel.boxes.size() && panel.boxes[end].checked)
+        ++end;
     for (size_t k = end; k < panel.boxes.size(); ++k)
         if (panel.boxes[k].checked) return 0;
     int previous = -1;
     for (size_t k = i; k < end; ++k, ++bank) {
         if (k > i && bank->first != previous + 1) return 0;
         if (panel.boxes[k].caption != bank->second.bankName) {
-            ShowMessage("錯誤：CButton的WindowText與OneRAM中的bankName不一致。報錯錯誤位置：CAutoGenRAMResetProgramDlg::"
+            ShowMessage("錯誤：CButton的WindowText與OneRAM中的bankName不一致。報錯錯誤位置：CAutoGenRAMResetP"
+                        "rogramDlg::"
                         "DetermineWhetherBanksAreContinuous()");
             return -1;
         }
@@ -445,10 +452,13 @@ int RamClearModel::GenerateCode(const std::string& chip) {
     std::string notes;
     for (uint32_t id : {3038u, 3039u})
         if (HasText(id)) notes += Text(id) + "\r\n";
-    const auto range = [](const OneRAM& r) { return std::pair{IntToHexText(r.startAddr), IntToHexText(r.endAddr)}; };
-    const auto loop = [](const char* indent, const char* pointer, const std::pair<std::string, std::string>& se) {
-        return plat::StrPrintf("%sfor(%s = %s; %s < %s; %s++)\r\n", indent, pointer, se.first.c_str(), pointer,
-                               se.second.c_str(), pointer);
+    const auto range = [](const OneRAM& r) {
+        return std::pair{IntToHexText(r.startAddr), IntToHexText(r.endAddr)};
+    };
+    const auto loop = [](const char* indent, const char* pointer,
+                         const std::pair<std::string, std::string>& se) {
+        return plat::StrPrintf("%sfor(%s = %s; %s < %s; %s++)\r\n", indent, pointer, se.first.c_str(),
+                               pointer, se.second.c_str(), pointer);
     };
     if (count == 1 && ticked.begin()->first == 0) {
         std::string& c = m_strCode;
@@ -479,7 +489,8 @@ int RamClearModel::GenerateCode(const std::string& chip) {
             body += "\t_bp--;\r\n";
         } else {
             const char* counter = m_extended ? "_mp1h" : "_tblp";
-            body += plat::StrPrintf("\tfor(%s = %d; %s <= %d; %s++)\r\n", counter, first, counter, last, counter);
+            body +=
+                plat::StrPrintf("\tfor(%s = %d; %s <= %d; %s++)\r\n", counter, first, counter, last, counter);
             body += "\t{\r\n";
             if (!m_extended) body += "\t\t_bp = _tblp;\r\n";
             body += loop("\t\t", pointer, se);
@@ -489,8 +500,10 @@ int RamClearModel::GenerateCode(const std::string& chip) {
         const bool saved = !m_extended && m_bigRom;
         if (saved) body += "\t_tblp = _bp&0xe0;\r\n";
         for (const auto& [n, r] : ticked) {
-            if (saved) body += n == 0 ? "\t_bp = _tblp;\r\n" : plat::StrPrintf("\t_bp = _tblp + %d;\r\n", n);
-            else body += plat::StrPrintf("\t%s = %d;\r\n", bankRegister, n);
+            if (saved)
+                body += n == 0 ? "\t_bp = _tblp;\r\n" : plat::StrPrintf("\t_bp = _tblp + %d;\r\n", n);
+            else
+                body += plat::StrPrintf("\t%s = %d;\r\n", bankRegister, n);
             body += loop("\t", pointer, range(r));
             body += "\t\t_iar1 = 0;\r\n\t_iar1 = 0;\r\n";
         }

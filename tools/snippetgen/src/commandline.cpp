@@ -22,8 +22,9 @@ Argument ParseArgument(const std::string& arg) {
 }
 
 plat::LangId StartupLanguage(plat::LangId system) {
-    return system == plat::kLangSimplifiedChinese || system == plat::kLangTraditionalChinese ? system
-                                                                                               : plat::kLangEnglish;
+    return system == plat::kLangSimplifiedChinese || system == plat::kLangTraditionalChinese
+               ? system
+               : plat::kLangEnglish;
 }
 
 } // namespace snippetgen

@@ -12,8 +12,9 @@
 namespace snippetgen {
 
 const std::vector<std::string>& VariableTypes() {
-    static const std::vector<std::string> kTypes = {"char", "unsigned char", "short", "unsigned short", "int",
-                                                    "unsigned int", "long", "unsigned long", "float", "double"};
+    static const std::vector<std::string> kTypes = {"char",  "unsigned char", "short", "unsigned short",
+                                                    "int",   "unsigned int",  "long",  "unsigned long",
+                                                    "float", "double"};
     return kTypes;
 }
 
@@ -27,7 +28,8 @@ std::string WithLineFeeds(std::string_view text) {
 
 std::string BaseName(std::string_view text) {
     size_t at = 0;
-    while (at < text.size() && (text[at] == '*' || text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
+    while (at < text.size() && (text[at] == '*' || text[at] == ' ' || text[at] == '\t' || text[at] == '\n'))
+        ++at;
     std::string_view rest = text.substr(at);
     const size_t cut = rest.find_first_of(" \t\n[]");
     return std::string(rest.substr(0, cut));
@@ -89,7 +91,9 @@ uint32_t HexValue(std::string_view text) {
     return static_cast<uint32_t>(ReadLong(t, 16, false));
 }
 
-int32_t DecimalValue(std::string_view text) { return static_cast<int32_t>(ReadLong(std::string(text), 10, true)); }
+int32_t DecimalValue(std::string_view text) {
+    return static_cast<int32_t>(ReadLong(std::string(text), 10, true));
+}
 
 std::optional<int32_t> IntegerField(std::string_view text) {
     const std::string t = plat::Trim(text);
@@ -107,8 +111,9 @@ bool HexEditAccepts(char32_t c) {
 
 int32_t TypeLength(std::string_view type) {
     static const std::pair<const char*, int32_t> kSizes[] = {
-        {"char", 1}, {"unsigned char", 1}, {"short", 2}, {"unsigned short", 2}, {"int", 2},
-        {"unsigned int", 2}, {"long", 4}, {"unsigned long", 4}, {"float", 3}, {"double", 4}};
+        {"char", 1},  {"unsigned char", 1}, {"short", 2}, {"unsigned short", 2},
+        {"int", 2},   {"unsigned int", 2},  {"long", 4},  {"unsigned long", 4},
+        {"float", 3}, {"double", 4}};
     const std::string t = plat::Trim(type);
     int32_t length = 0;
     for (const auto& [name, size] : kSizes)

@@ -12,7 +12,9 @@ std::string WithoutHexPrefix(const std::string& s) {
     return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') ? s.substr(2) : s;
 }
 
-bool IsRow(const EntryList& list, int row) { return row >= 0 && static_cast<size_t>(row) < list.size(); }
+bool IsRow(const EntryList& list, int row) {
+    return row >= 0 && static_cast<size_t>(row) < list.size();
+}
 
 } // namespace
 
@@ -141,7 +143,8 @@ Focus FunctionModel::GenerateCode() {
     }
     std::string head = s.returnType + " " + s.name + "(";
     if (!s.entryFlag) {
-        for (size_t i = 0; i < params.size(); ++i) head += (i ? "," : "") + params[i];
+        for (size_t i = 0; i < params.size(); ++i)
+            head += (i ? "," : "") + params[i];
     }
     head += ")\r\n{";
     if (s.returnType != "void") head += "\r\n    return 0;";
@@ -164,15 +167,20 @@ int AsmBlockModel::GenerateCode() {
         if (size_t c = line.find(';'); c != std::string::npos) line.erase(c);
         if (size_t c = line.find("//"); c != std::string::npos) line.erase(c);
         const auto space = [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; };
-        while (!line.empty() && space(line.back())) line.pop_back();
+        while (!line.empty() && space(line.back()))
+            line.pop_back();
         size_t lead = 0;
-        while (lead < line.size() && space(line[lead])) ++lead;
+        while (lead < line.size() && space(line[lead]))
+            ++lead;
         line.erase(0, lead);
         std::string escaped;
         for (char ch : line) {
-            if (ch == '\\') escaped += "\\\\";
-            else if (ch == '"') escaped += "\\\"";
-            else escaped += ch;
+            if (ch == '\\')
+                escaped += "\\\\";
+            else if (ch == '"')
+                escaped += "\\\"";
+            else
+                escaped += ch;
         }
         if (!escaped.empty()) m_strCode += "\r\nasm(\"" + escaped + "\");";
     }
@@ -181,7 +189,8 @@ int AsmBlockModel::GenerateCode() {
 
 // ---- interrupt routines ----
 
-Focus ValidateIsr(const IsrFields& f, const std::vector<std::string>& names, const std::vector<std::string>& vectors) {
+Focus ValidateIsr(const IsrFields& f, const std::vector<std::string>& names,
+                  const std::vector<std::string>& vectors) {
     if (!CheckName(names, f.name, false)) return Focus::Name;
     if (f.vector.empty()) {
         ShowMessageId(2002);
@@ -255,7 +264,9 @@ int IsrModel::GenerateCode() {
 
 // ---- variables in an address range ----
 
-int32_t LengthForType(const std::string& type) { return TypeLength(type); }
+int32_t LengthForType(const std::string& type) {
+    return TypeLength(type);
+}
 
 Focus ValidateTyped(const TypedFields& f, const std::vector<std::string>& names) {
     if (f.type.empty()) {
@@ -268,7 +279,9 @@ Focus ValidateTyped(const TypedFields& f, const std::vector<std::string>& names)
 
 namespace {
 
-std::vector<std::string> TypedRow(const TypedFields& f) { return {f.type, std::to_string(f.length), f.name}; }
+std::vector<std::string> TypedRow(const TypedFields& f) {
+    return {f.type, std::to_string(f.length), f.name};
+}
 
 } // namespace
 
@@ -278,13 +291,17 @@ Focus RangeModel::Add(const TypedFields& f) {
     return focus;
 }
 
-TypedFields RangeModel::FieldsOf(int row) const {
+TypedFields TypedFieldsOf(const EntryList& list, int row) {
     TypedFields f;
     if (!IsRow(list, row)) return f;
     f.type = list.Column(row, 0);
     f.length = DecimalValue(list.Column(row, 1));
     f.name = list.Column(row, 2);
     return f;
+}
+
+TypedFields RangeModel::FieldsOf(int row) const {
+    return TypedFieldsOf(list, row);
 }
 
 void RangeModel::Replace(int row, const TypedFields& f) {

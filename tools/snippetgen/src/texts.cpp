@@ -46,8 +46,8 @@ constexpr plat::StringRow kRows[] = {
     {2008, "Save to file failed!", "儲存檔案失敗！", "保存文件失败！"},
     {2009, "Range is no enough!", "範圍不足！", "范围不足！"},
     {2010, "Initial Value is empty!", "初始值為空！", "初始值为空！"},
-    {2011, "ByteVariableName:'%' should be followed with the letter 'd'!", "位元組變數名稱:'%'後面應為字母'd'！",
-     "字节变量名称:'%'后面应为字母'd'！"},
+    {2011, "ByteVariableName:'%' should be followed with the letter 'd'!",
+     "位元組變數名稱:'%'後面應為字母'd'！", "字节变量名称:'%'后面应为字母'd'！"},
     {2012, "RAM bank %d overflow!", "RAM bank %d 溢位！", "RAM bank %d 溢出！"},
     // Labels and buttons.
     {3000, "Abs Addr", "絕對位址", "绝对地址"},
@@ -90,18 +90,27 @@ constexpr plat::StringRow kRows[] = {
     {3038, "//Only support the V3 compiler, it must be used when the optimization option is selected.  ",
      "//僅支援V3編譯器，必須在選擇最佳化選項時使用。  ", "//仅支持V3编译器，必须在选择优化选项时使用。  "},
     {3039, "//When using this function, note that all variables in the selected RAM space will be cleared. ",
-     "//使用此函式時請注意，所選RAM空間中的所有變數都將被清除。 ", "//使用此函数时请注意，所选RAM空间中的所有变量都将被清除。 "},
+     "//使用此函式時請注意，所選RAM空間中的所有變數都將被清除。 ",
+     "//使用此函数时请注意，所选RAM空间中的所有变量都将被清除。 "},
 };
 constexpr plat::StringTable kStrings(kRows);
 
 } // namespace
 
-std::string Text(uint32_t id) { return kStrings.Load(id); }
+std::string Text(uint32_t id) {
+    return kStrings.Load(id);
+}
 
-bool HasText(uint32_t id) { return kStrings.Contains(id); }
+bool HasText(uint32_t id) {
+    return kStrings.Contains(id);
+}
 
-void ShowMessage(const std::string& text) { plat::MessageBox(text, kProgramName, plat::MB_OK); }
+void ShowMessage(const std::string& text) {
+    plat::MessageBox(text, kProgramName, plat::MB_OK);
+}
 
-void ShowMessageId(uint32_t id) { ShowMessage(Text(id)); }
+void ShowMessageId(uint32_t id) {
+    ShowMessage(Text(id));
+}
 
 } // namespace snippetgen

@@ -23,12 +23,12 @@ using namespace snippetgen;
 struct BuildCase {
     const char* chip;
     std::vector<int> ticked;
-    const char* form;  // the routine's first statement, naming its form
+    const char* form; // the routine's first statement, naming its form
 };
 
 TEST(ClearRamBuild, TheRoutineBuildsForTheChipsBanks) {
     const std::vector<BuildCase> cases = {
-        {"QX48R30", {0, 1}, "\t_tblp = _bp&0xe0;"},  // a block per bank: their ranges differ
+        {"QX48R30", {0, 1}, "\t_tblp = _bp&0xe0;"}, // a block per bank: their ranges differ
         {"QX48R30", {1}, "\t_tblp = _bp&0xe0;"},
         {"QX66X50", {0, 1, 2}, "\tfor(_mp1h = 0; _mp1h <= 2; _mp1h++)"},
         {"QX66X50", {1, 2}, "\tfor(_mp1h = 1; _mp1h <= 2; _mp1h++)"},
@@ -44,11 +44,13 @@ TEST(ClearRamBuild, TheRoutineBuildsForTheChipsBanks) {
         for (const auto& [bank, ram] : m.m_banks)
             m.panel.boxes[i++].checked = std::find(c.ticked.begin(), c.ticked.end(), bank) != c.ticked.end();
         m.GenerateCode(c.chip);
-        EXPECT_NE(m.m_strCode.find("{\r\n" + std::string(c.form) + "\r\n"), std::string::npos) << what << "\n" << m.m_strCode;
+        EXPECT_NE(m.m_strCode.find("{\r\n" + std::string(c.form) + "\r\n"), std::string::npos) << what << "\n"
+                                                                                               << m.m_strCode;
 
         bltest::TestProgram program(c.chip);
-        program.dir().Write(std::string(c.chip) + ".h",
-                            plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/INCLUDE/" + c.chip + ".h").value_or(""));
+        program.dir().Write(
+            std::string(c.chip) + ".h",
+            plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/INCLUDE/" + c.chip + ".h").value_or(""));
         program.Add("clear.c", m.m_strCode + "void main()\n{\n    Clr_RAM();\n    for (;;) {}\n}\n");
         EXPECT_TRUE(program.Build()) << what << "\n" << program.log() << "\n" << m.m_strCode;
         EXPECT_TRUE(messages.texts().empty()) << what;

@@ -38,7 +38,8 @@ struct Example {
 
 TEST(Generators, EachPageWritesTheWorkedExamples) {
     const std::vector<Example> examples = {
-        {"abs", [] {
+        {"abs",
+         [] {
              AbsAddrModel m;
              EXPECT_EQ(m.Add({"unsigned char", "flags", "00a0", false, ""}), Focus::None);
              EXPECT_EQ(m.Add({"int", "tab", "1A0", true, "5"}), Focus::None);
@@ -50,11 +51,13 @@ TEST(Generators, EachPageWritesTheWorkedExamples) {
              return m.m_strCode;
          },
          Crlf({"", "static volatile unsigned char flags __attribute__ ((at(0xA0)));",
-               "const int tab __attribute__ ((at(0x1A0))) = 5;", "static volatile char buf[8] __attribute__ ((at(0x80)));",
+               "const int tab __attribute__ ((at(0x1A0))) = 5;",
+               "static volatile char buf[8] __attribute__ ((at(0x80)));",
                "static volatile char zero __attribute__ ((at(0x0)));",
                "static volatile char top __attribute__ ((at(0xFFFF)));"}),
          {}},
-        {"range", [] {
+        {"range",
+         [] {
              RangeModel m;
              m.start = "80";
              m.end = "8F";
@@ -64,10 +67,12 @@ TEST(Generators, EachPageWritesTheWorkedExamples) {
              m.GenerateCode();
              return m.m_strCode;
          },
-         Crlf({"", "static volatile char a __attribute__((at(0x80)));", "static volatile int b[4] __attribute__((at(0x81)));",
+         Crlf({"", "static volatile char a __attribute__((at(0x80)));",
+               "static volatile int b[4] __attribute__((at(0x81)));",
                "static volatile long c __attribute__((at(0x89)));"}),
          {}},
-        {"range too small", [] {
+        {"range too small",
+         [] {
              RangeModel m;
              m.start = "80";
              m.end = "8A";
@@ -77,10 +82,12 @@ TEST(Generators, EachPageWritesTheWorkedExamples) {
              m.GenerateCode();
              return m.m_strCode;
          },
-         Crlf({"", "static volatile char a __attribute__((at(0x80)));", "static volatile int b[4] __attribute__((at(0x81)));",
+         Crlf({"", "static volatile char a __attribute__((at(0x80)));",
+               "static volatile int b[4] __attribute__((at(0x81)));",
                "static volatile long c __attribute__((at(0x89)));"}),
          {"Range is no enough!"}},
-        {"bit", [] {
+        {"bit",
+         [] {
              BitModel m;
              m.Add({"LED", false, "", 0, false});
              m.Add({"KEY", false, "", 0, true});
@@ -89,23 +96,43 @@ TEST(Generators, EachPageWritesTheWorkedExamples) {
              m.GenerateCode("/nowhere");
              return m.m_strCode;
          },
-         Crlf({"", "//C File: Q_bit.c", "#include \"Q_bit.h\"", "_bits var_0;", "volatile _bits var_1;", "",
-               "//H File: Q_bit.h", "typedef struct {", "\tunsigned char b0 : 1;", "\tunsigned char b1 : 1;",
-               "\tunsigned char b2 : 1;", "\tunsigned char b3 : 1;", "\tunsigned char b4 : 1;", "\tunsigned char b5 : 1;",
-               "\tunsigned char b6 : 1;", "\tunsigned char b7 : 1;", "} _bits;", "extern _bits var_0;",
-               "#define LED var_0.b0", "extern volatile _bits var_1;", "#define KEY var_1.b0",
-               "static volatile _bits var_2 __attribute__ ((at(0x40)));", "#define FLAG var_2.b3", "#define RUN var_0.b1"}),
+         Crlf({"",
+               "//C File: Q_bit.c",
+               "#include \"Q_bit.h\"",
+               "_bits var_0;",
+               "volatile _bits var_1;",
+               "",
+               "//H File: Q_bit.h",
+               "typedef struct {",
+               "\tunsigned char b0 : 1;",
+               "\tunsigned char b1 : 1;",
+               "\tunsigned char b2 : 1;",
+               "\tunsigned char b3 : 1;",
+               "\tunsigned char b4 : 1;",
+               "\tunsigned char b5 : 1;",
+               "\tunsigned char b6 : 1;",
+               "\tunsigned char b7 : 1;",
+               "} _bits;",
+               "extern _bits var_0;",
+               "#define LED var_0.b0",
+               "extern volatile _bits var_1;",
+               "#define KEY var_1.b0",
+               "static volatile _bits var_2 __attribute__ ((at(0x40)));",
+               "#define FLAG var_2.b3",
+               "#define RUN var_0.b1"}),
          {}},
-        {"delay", [] {
+        {"delay",
+         [] {
              DelayModel m;
              m.Add({"Delay", "unsigned long"});
              m.GenerateCode();
              return m.m_strCode;
          },
-         Crlf({"", "void Delay(unsigned long count)", "{", "    volatile unsigned long i;", "    for(i=0;i<count;i++)",
-               "        asm(\"nop\");", "}"}),
+         Crlf({"", "void Delay(unsigned long count)", "{", "    volatile unsigned long i;",
+               "    for(i=0;i<count;i++)", "        asm(\"nop\");", "}"}),
          {}},
-        {"function with parameters", [] {
+        {"function with parameters",
+         [] {
              FunctionModel m;
              m.AddParam("int", "a");
              m.AddParam("int", "b");
@@ -116,7 +143,8 @@ TEST(Generators, EachPageWritesTheWorkedExamples) {
          },
          Crlf({"int Sum(int a,int b)", "{", "    return 0;", "}"}),
          {}},
-        {"function at an address", [] {
+        {"function at an address",
+         [] {
              FunctionModel m;
              m.settings.name = "Init";
              m.settings.addrFlag = true;
@@ -126,7 +154,8 @@ TEST(Generators, EachPageWritesTheWorkedExamples) {
          },
          Crlf({"__attribute__((at(0x05)))", "void Init()", "{", "}"}),
          {}},
-        {"entry function", [] {
+        {"entry function",
+         [] {
              FunctionModel m;
              m.AddParam("int", "hidden");
              m.settings.name = "main";
@@ -137,15 +166,19 @@ TEST(Generators, EachPageWritesTheWorkedExamples) {
          },
          Crlf({"__attribute__((at(0x1A0),entry))", "void main()", "{", "}"}),
          {}},
-        {"inline assembly", [] {
+        {"inline assembly",
+         [] {
              AsmBlockModel m;
-             m.text = "  mov a, 55h   ; load A\nmov [30h], a // store\n// note only\n\n\tjmp \"x\" \nlea C:\\dir";
+             m.text =
+                 "  mov a, 55h   ; load A\nmov [30h], a // store\n// note only\n\n\tjmp \"x\" \nlea C:\\dir";
              m.GenerateCode();
              return m.m_strCode;
          },
-         Crlf({"", "asm(\"mov a, 55h\");", "asm(\"mov [30h], a\");", "asm(\"jmp \\\"x\\\"\");", "asm(\"lea C:\\\\dir\");"}),
+         Crlf({"", "asm(\"mov a, 55h\");", "asm(\"mov [30h], a\");", "asm(\"jmp \\\"x\\\"\");",
+               "asm(\"lea C:\\\\dir\");"}),
          {}},
-        {"interrupt routines", [] {
+        {"interrupt routines",
+         [] {
              IsrModel m;
              m.Add({"TimerIsr", "0c", false, ""});
              m.Add({"ExtIsr", "4", true, "100"});
@@ -171,14 +204,16 @@ TEST(Generators, EmptyListsGiveEmptyTextsAndGeneratingTwiceGivesTheSame) {
     RangeModel range;
     AsmBlockModel asmBlock;
     asmBlock.text = "; comment\n   \n// more";
-    for (auto* code : {&abs.m_strCode, &delay.m_strCode, &isr.m_strCode, &range.m_strCode, &asmBlock.m_strCode})
+    for (auto* code :
+         {&abs.m_strCode, &delay.m_strCode, &isr.m_strCode, &range.m_strCode, &asmBlock.m_strCode})
         *code = "stale";
     abs.GenerateCode();
     delay.GenerateCode();
     isr.GenerateCode();
     range.GenerateCode();
     asmBlock.GenerateCode();
-    for (auto* code : {&abs.m_strCode, &delay.m_strCode, &isr.m_strCode, &range.m_strCode, &asmBlock.m_strCode})
+    for (auto* code :
+         {&abs.m_strCode, &delay.m_strCode, &isr.m_strCode, &range.m_strCode, &asmBlock.m_strCode})
         EXPECT_EQ(*code, "");
     EXPECT_TRUE(messages.texts().empty());
 
@@ -194,7 +229,7 @@ TEST(Common, NamesNumbersAndTypes) {
     struct NameCase {
         std::string name;
         bool brackets;
-        const char* message;  // nullptr: accepted
+        const char* message; // nullptr: accepted
     };
     const std::vector<std::string> names = {"buf"};
     for (const NameCase& c : std::vector<NameCase>{{"", true, "Name is empty!"},
@@ -210,7 +245,8 @@ TEST(Common, NamesNumbersAndTypes) {
                                                    {"\xE6\xB8\xA9\xE5\xBA\xA6", false, nullptr}}) {
         plat::MessageRecorder messages;
         EXPECT_EQ(CheckName(names, c.name, c.brackets), c.message == nullptr) << c.name;
-        EXPECT_EQ(messages.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+        EXPECT_EQ(messages.texts(),
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.name;
     }
     EXPECT_EQ(BaseName("*p"), "p");
@@ -223,15 +259,23 @@ TEST(Common, NamesNumbersAndTypes) {
     for (const auto& [name, count] : std::vector<std::pair<const char*, uint32_t>>{
              {"x", 1}, {"buf[4][3]", 12}, {"buf[0x10]", 16}, {"buf[]", 0}})
         EXPECT_EQ(ElementCount(name), count) << name;
-    for (const auto& [type, length] : std::vector<std::pair<const char*, int32_t>>{
-             {"char", 1}, {" unsigned int ", 2}, {"float", 3}, {"double", 4}, {"long", 4}, {"char *", 2},
-             {"struct s", 0}, {"Char", 0}})
+    for (const auto& [type, length] : std::vector<std::pair<const char*, int32_t>>{{"char", 1},
+                                                                                   {" unsigned int ", 2},
+                                                                                   {"float", 3},
+                                                                                   {"double", 4},
+                                                                                   {"long", 4},
+                                                                                   {"char *", 2},
+                                                                                   {"struct s", 0},
+                                                                                   {"Char", 0}})
         EXPECT_EQ(TypeLength(type), length) << type;
-    for (char32_t c : {U'0', U'9', U'a', U'F', U'.', char32_t(8)}) EXPECT_TRUE(HexEditAccepts(c)) << int(c);
-    for (char32_t c : {U'g', U'x', U'-', U' '}) EXPECT_FALSE(HexEditAccepts(c)) << int(c);
+    for (char32_t c : {U'0', U'9', U'a', U'F', U'.', char32_t(8)})
+        EXPECT_TRUE(HexEditAccepts(c)) << int(c);
+    for (char32_t c : {U'g', U'x', U'-', U' '})
+        EXPECT_FALSE(HexEditAccepts(c)) << int(c);
 
     EntryList list;
-    for (const char* n : {"r0", "r1", "r2", "r3", "r4"}) list.Append({n}, n);
+    for (const char* n : {"r0", "r1", "r2", "r3", "r4"})
+        list.Append({n}, n);
     list.DeleteSelected({3, 1});
     EXPECT_EQ(list.names, (std::vector<std::string>{"r0", "r2", "r4"}));
     EXPECT_EQ(list.rows, (std::vector<std::vector<std::string>>{{"r0"}, {"r2"}, {"r4"}}));
@@ -248,32 +292,84 @@ struct CheckCase {
 TEST(Checks, EachPageRefusesWhatItMustWithItsMessage) {
     const std::vector<std::string> names = {"used"};
     const std::vector<CheckCase> cases = {
-        {"abs: no type", [&] { return ValidateAbsAddr({"", "x", "80", false, ""}, names); }, "Type is empty!", Focus::Type},
-        {"abs: a used name", [&] { return ValidateAbsAddr({"int", "used[2]", "80", false, ""}, names); },
+        {"abs: no type",
+         [&] {
+             return ValidateAbsAddr({"", "x", "80", false, ""}, names);
+         },
+         "Type is empty!", Focus::Type},
+        {"abs: a used name",
+         [&] {
+             return ValidateAbsAddr({"int", "used[2]", "80", false, ""}, names);
+         },
          "Name already exists!", Focus::Name},
-        {"abs: no address", [&] { return ValidateAbsAddr({"int", "x", "", false, ""}, names); }, "Addr is empty!", Focus::Addr},
-        {"abs: const without a value", [&] { return ValidateAbsAddr({"int", "x", "80", true, ""}, names); },
+        {"abs: no address",
+         [&] {
+             return ValidateAbsAddr({"int", "x", "", false, ""}, names);
+         },
+         "Addr is empty!", Focus::Addr},
+        {"abs: const without a value",
+         [&] {
+             return ValidateAbsAddr({"int", "x", "80", true, ""}, names);
+         },
          "Initial Value is empty!", Focus::Init},
-        {"bit: brackets", [&] { return ValidateBit({"b[1]", false, "", 0, false}, names); }, "Invalid Name!", Focus::Name},
-        {"bit: fixed without an address", [&] { return ValidateBit({"b", true, "", 0, true}, names); }, "Addr is empty!",
-         Focus::Addr},
-        {"bit: bit 8", [&] { return ValidateBit({"b", true, "40", 8, true}, names); }, "Bit Num must be between 0 and 7!",
-         Focus::BitNum},
-        {"bit: bit 8 of a free bit", [&] { return ValidateBit({"b", false, "", 8, false}, names); }, nullptr, Focus::None},
-        {"isr: vector 2", [&] { return ValidateIsr({"f", "2", false, ""}, names, {}); }, "ISR Vector must be a multiple of 4!",
-         Focus::Vector},
-        {"isr: vector 08 after 0x8", [&] { return ValidateIsr({"f", "08", false, ""}, names, {"0x8"}); },
+        {"bit: brackets",
+         [&] {
+             return ValidateBit({"b[1]", false, "", 0, false}, names);
+         },
+         "Invalid Name!", Focus::Name},
+        {"bit: fixed without an address",
+         [&] {
+             return ValidateBit({"b", true, "", 0, true}, names);
+         },
+         "Addr is empty!", Focus::Addr},
+        {"bit: bit 8",
+         [&] {
+             return ValidateBit({"b", true, "40", 8, true}, names);
+         },
+         "Bit Num must be between 0 and 7!", Focus::BitNum},
+        {"bit: bit 8 of a free bit",
+         [&] {
+             return ValidateBit({"b", false, "", 8, false}, names);
+         },
+         nullptr, Focus::None},
+        {"isr: vector 2",
+         [&] {
+             return ValidateIsr({"f", "2", false, ""}, names, {});
+         },
+         "ISR Vector must be a multiple of 4!", Focus::Vector},
+        {"isr: vector 08 after 0x8",
+         [&] {
+             return ValidateIsr({"f", "08", false, ""}, names, {"0x8"});
+         },
          "Addr already exists!", Focus::Vector},
-        {"isr: vector 0", [&] { return ValidateIsr({"f", "0", false, ""}, names, {"0x4"}); }, nullptr, Focus::None},
-        {"isr: no vector", [&] { return ValidateIsr({"f", "", false, ""}, names, {}); }, "Addr is empty!", Focus::Vector},
-        {"isr: no location", [&] { return ValidateIsr({"f", "4", true, ""}, names, {}); }, "Addr is empty!", Focus::Location},
-        {"range: no type", [&] { return ValidateTyped({"", 1, "x"}, names); }, "Type is empty!", Focus::Type},
-        {"delay: no type", [&] {
+        {"isr: vector 0",
+         [&] {
+             return ValidateIsr({"f", "0", false, ""}, names, {"0x4"});
+         },
+         nullptr, Focus::None},
+        {"isr: no vector",
+         [&] {
+             return ValidateIsr({"f", "", false, ""}, names, {});
+         },
+         "Addr is empty!", Focus::Vector},
+        {"isr: no location",
+         [&] {
+             return ValidateIsr({"f", "4", true, ""}, names, {});
+         },
+         "Addr is empty!", Focus::Location},
+        {"range: no type",
+         [&] {
+             return ValidateTyped({"", 1, "x"}, names);
+         },
+         "Type is empty!", Focus::Type},
+        {"delay: no type",
+         [&] {
              DelayModel m;
              return m.Add({"Wait", ""});
          },
          "Type is empty!", Focus::Type},
-        {"function: no name", [&] {
+        {"function: no name",
+         [&] {
              FunctionModel m;
              m.m_strCode = "kept";
              const Focus f = m.GenerateCode();
@@ -281,7 +377,8 @@ TEST(Checks, EachPageRefusesWhatItMustWithItsMessage) {
              return f;
          },
          "Name is empty!", Focus::Name},
-        {"function: a and a[]", [&] {
+        {"function: a and a[]",
+         [&] {
              FunctionModel m;
              m.AddParam("int", "a");
              return m.AddParam("int", "a[]");
@@ -291,7 +388,9 @@ TEST(Checks, EachPageRefusesWhatItMustWithItsMessage) {
     for (const CheckCase& c : cases) {
         plat::MessageRecorder messages;
         EXPECT_EQ(c.check(), c.focus) << c.what;
-        EXPECT_EQ(messages.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.what;
+        EXPECT_EQ(messages.texts(),
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.what;
     }
 }
 
@@ -330,7 +429,8 @@ TEST(Modify, ARowKeepsItsOwnNameAndVectorButNotAnothers) {
 TEST(BitVariables, BytesArePackedByKindAndAddress) {
     plat::MessageRecorder messages;
     BitModel m;
-    for (int i = 0; i < 9; ++i) m.Add({"f" + std::to_string(i), false, "", 0, false});
+    for (int i = 0; i < 9; ++i)
+        m.Add({"f" + std::to_string(i), false, "", 0, false});
     m.Add({"v", false, "", 0, true});
     m.Add({"x", true, "40", 1, true});
     m.Add({"y", true, "40", 2, true});
@@ -351,7 +451,7 @@ TEST(BitVariables, BytesArePackedByKindAndAddress) {
 TEST(BitVariables, TheByteNameIsNeverAPrintfFormat) {
     struct NameCase {
         const char* format;
-        std::vector<std::string> bytes;  // empty: refused at generation
+        std::vector<std::string> bytes; // empty: refused at generation
     };
     for (const NameCase& c : std::vector<NameCase>{{"var_%d%s", {"var_0%s", "var_1%s"}},
                                                    {"b%d_%x%n", {"b0_%x%n", "b1_%x%n"}},
@@ -386,7 +486,7 @@ TEST(BitVariables, SaveWritesTheTwoFilesIntoTheFolder) {
     BitModel m;
     m.Add({"LED", false, "", 0, false});
     m.settings.save = true;
-    m.settings.folder = "out/sub";  // below the current folder
+    m.settings.folder = "out/sub"; // below the current folder
     ASSERT_EQ(m.GenerateCode(dir.path()), Focus::None);
     EXPECT_EQ(m.CPath(dir.path()), dir / "out/sub/Q_bit.c");
     EXPECT_EQ(dir.Read("out/sub/Q_bit.c"), "#include \"Q_bit.h\"\n_bits var_0;");
@@ -398,7 +498,8 @@ TEST(BitVariables, SaveWritesTheTwoFilesIntoTheFolder) {
     m.settings.hFile = dir / "elsewhere/bits.h";
     m.GenerateCode("/nowhere");
     EXPECT_EQ(dir.Read("abs/Q_bit.c"), WithLineFeeds(m.cText));
-    EXPECT_EQ(dir.Read("elsewhere/bits.h"), WithLineFeeds(m.hText)) << "a file name with its own folder ignores the folder";
+    EXPECT_EQ(dir.Read("elsewhere/bits.h"), WithLineFeeds(m.hText))
+        << "a file name with its own folder ignores the folder";
     EXPECT_TRUE(messages.texts().empty());
 
     // A folder that cannot be made: told, and the text is still there to copy.
@@ -418,7 +519,8 @@ TEST(RangeVariables, TheRangeIsCheckedOnceAfterTheText) {
         plat::MessageRecorder messages;
         RangeModel m;
         m.end = end;
-        for (const TypedFields& f : rows) m.Add(f);
+        for (const TypedFields& f : rows)
+            m.Add(f);
         m.GenerateCode();
         EXPECT_EQ(messages.count(), told ? 1u : 0u) << rows.size() << " rows to " << end;
     }

@@ -9,14 +9,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "mainwindow.h"
 #include "pages.h"
 #include "platform/msgbox.h"
-#include "testing/qtapp.h"
 #include "testing/env.h"
+#include "testing/qtapp.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
 
@@ -35,10 +36,7 @@ protected:
         dialog_.reset();
         plat::SetUiLanguage(plat::kLangEnglish);
     }
-    template <class T>
-    T* Child(const char* id) const {
-        return dialog_->currentPage()->findChild<T*>(id);
-    }
+    template <class T> T* Child(const char* id) const { return dialog_->currentPage()->findChild<T*>(id); }
     void Choose(int page) {
         dialog_->typeCombo()->setCurrentIndex(page);
         dialog_->ShowSelectedPage();
@@ -68,7 +66,7 @@ TEST_F(SnippetgenWindow, AnIsrTypedIntoItsPageIsGeneratedAndCopied) {
     Choose(1);
     ASSERT_TRUE(dynamic_cast<CIsrDlg*>(dialog_->currentPage()));
     TypeInto("1006", "TimerIsr");
-    TypeInto("1007", "0xc");  // the x is no hexadecimal digit and is not taken
+    TypeInto("1007", "0xc"); // the x is no hexadecimal digit and is not taken
     Click(dialog_->currentPage(), "1009");
     TypeInto("1006", "ExtIsr");
     TypeInto("1007", "4");
@@ -86,7 +84,8 @@ TEST_F(SnippetgenWindow, AnIsrTypedIntoItsPageIsGeneratedAndCopied) {
                                  "\r\nvoid __attribute((interrupt(0x04),at(0x100))) ExtIsr(void)\r\n{\r\n}";
     EXPECT_EQ(dialog_->output(), expected);
     EXPECT_EQ(dialog_->findChild<QPlainTextEdit*>("1026")->toPlainText().toStdString(),
-              "\nvoid __attribute((interrupt(0x0C))) TimerIsr(void)\n{\n}\nvoid __attribute((interrupt(0x04),at(0x100))) "
+              "\nvoid __attribute((interrupt(0x0C))) TimerIsr(void)\n{\n}\nvoid "
+              "__attribute((interrupt(0x04),at(0x100))) "
               "ExtIsr(void)\n{\n}");
     Click(dialog_.get(), "1027");
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
@@ -114,7 +113,8 @@ TEST_F(SnippetgenWindow, Lang936GivesSimplifiedChineseAndTheComboSwitchesBack) {
     EXPECT_EQ(dialog_->typeCombo()->currentIndex(), 2) << "the page stays";
     EXPECT_EQ(dialog_->languageCombo()->currentIndex(), 2);
     EXPECT_EQ(dialog_->currentPage()->findChild<QGroupBox*>("1070")->title(), "Abs Addr Variable");
-    EXPECT_EQ(dialog_->currentLanguage(), plat::kLangSimplifiedChinese) << "the command line's language is kept";
+    EXPECT_EQ(dialog_->currentLanguage(), plat::kLangSimplifiedChinese)
+        << "the command line's language is kept";
 }
 
 TEST_F(SnippetgenWindow, TheBitPageSavesIntoTheOutputFolder) {
@@ -139,7 +139,8 @@ TEST_F(SnippetgenWindow, TheBitPageSavesIntoTheOutputFolder) {
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(dir.Read("my out/Q_bit.c"), "#include \"Q_bit.h\"\n_bits var_0;");
     EXPECT_EQ(dir.Read("my out/Q_bit.h"), WithLineFeeds(page->model().hText));
-    EXPECT_NE(page->model().hText.find("static volatile _bits var_1 __attribute__ ((at(0x40)));\r\n#define FLAG var_1.b3"),
+    EXPECT_NE(page->model().hText.find(
+                  "static volatile _bits var_1 __attribute__ ((at(0x40)));\r\n#define FLAG var_1.b3"),
               std::string::npos);
 
     // Typing a '%' with another letter than d is told at once.
@@ -171,6 +172,43 @@ TEST_F(SnippetgenWindow, EscapeAndEnterStayInsideAPageAndTabTypesIntoTheAssembly
     EXPECT_TRUE(dialog_->isVisible());
 }
 
+// A double-clicked row opens its modify dialog: another row's name keeps it open with the
+// message, its own name and a new type are taken.
+TEST_F(SnippetgenWindow, AModifiedRowKeepsItsOwnNameButNotAnothers) {
+    Open({});
+    Choose(6);
+    auto* page = dynamic_cast<CRangeSymbolDlg*>(dialog_->currentPage());
+    ASSERT_TRUE(page);
+    page->model().Add({"char", 1, "a"});
+    page->model().Add({"char", 1, "b"});
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->windowTitle(), "Modify Symbol");
+        auto* name = d->findChild<QLineEdit*>("1048");
+        auto* type = d->findChild<QComboBox*>("1057");
+        ASSERT_TRUE(name && type);
+        EXPECT_EQ(name->text(), "b");
+        name->setText("a");
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible()) << "a name of another row";
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Name already exists!"});
+        QTest::keyClick(name, Qt::Key_Escape);
+        EXPECT_TRUE(d->isVisible()) << "Escape does nothing";
+        name->setText("b[2]");
+        type->setEditText("long");
+        QTest::keyClick(name, Qt::Key_Return);
+        checked = true;
+    });
+    page->Modify(1);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(page->model().list.rows[1], (std::vector<std::string>{"long", "4", "b[2]"}));
+    Click(dialog_.get(), "1");
+    EXPECT_EQ(dialog_->output(), "\r\nstatic volatile char a __attribute__((at(0x0)));"
+                                 "\r\nstatic volatile long b[2] __attribute__((at(0x1)));");
+}
+
 TEST_F(SnippetgenWindow, TheChipOfTheCommandLineGivesTheBankPages) {
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     Open({"/mcu=QX48R30"});
@@ -198,7 +236,8 @@ TEST_F(SnippetgenWindow, TheChipOfTheCommandLineGivesTheBankPages) {
     QTest::mouseClick(ramPage->panel()->boxes()[0], Qt::LeftButton);
     EXPECT_FALSE(Child<QCheckBox>("1104")->isChecked());
     Click(dialog_.get(), "1");
-    EXPECT_NE(dialog_->output().find("\t_tblp = _bp&0xe0;\r\n\t_bp = _tblp + 1;\r\n\tfor(_mp1 = 0x60;"), std::string::npos)
+    EXPECT_NE(dialog_->output().find("\t_tblp = _bp&0xe0;\r\n\t_bp = _tblp + 1;\r\n\tfor(_mp1 = 0x60;"),
+              std::string::npos)
         << dialog_->output();
     QTest::mouseClick(ramPage->panel()->boxes()[0], Qt::LeftButton);
     EXPECT_TRUE(Child<QCheckBox>("1104")->isChecked()) << "the last box ticked ticks Select All";

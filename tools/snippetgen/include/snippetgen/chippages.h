@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "snippetgen/common.h"
+#include "snippetgen/pages.h"
 
 namespace snippetgen {
 
@@ -40,19 +41,16 @@ struct RAM {
     uint32_t next = 0;
 };
 
-struct BankFields {
-    std::string type;
-    int32_t length = 0;
-    std::string name;
+struct BankFields : TypedFields {
     std::string bank;
 };
 
 class BankModel {
 public:
     std::string m_chipDirs;
-    std::string chip;                    // the loaded chip's name
-    std::vector<RAM> ranges;             // in the file's order
-    std::vector<std::string> bankList;   // the general banks, in decimal, each once
+    std::string chip;                  // the loaded chip's name
+    std::vector<RAM> ranges;           // in the file's order
+    std::vector<std::string> bankList; // the general banks, in decimal, each once
     EntryList list;
     std::string m_strCode;
 
@@ -65,8 +63,6 @@ public:
     void Replace(int row, const BankFields& f);
     int GenerateCode();
 };
-
-Focus ValidateBank(const BankFields& f, const std::vector<std::string>& names);
 
 // ---- clearing RAM banks ----
 

@@ -13,7 +13,7 @@ namespace snippetgen {
 struct Argument {
     std::optional<std::string> chip;
     std::optional<std::string> outDir;    // trimmed, its double quotes removed
-    std::optional<plat::LangId> language;  // 936 gives 2052, 950 gives 1028, any other 1033
+    std::optional<plat::LangId> language; // 936 gives 2052, 950 gives 1028, any other 1033
 };
 
 Argument ParseArgument(const std::string& arg);

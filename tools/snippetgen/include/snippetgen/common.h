@@ -55,7 +55,19 @@ int32_t TypeLength(std::string_view type);
 uint32_t ElementCount(std::string_view name);
 
 // Where a failed check puts the focus.
-enum class Focus { None, Type, Name, Addr, Init, BitNum, Vector, Location, ParamType, ParamName, ByteVarName };
+enum class Focus {
+    None,
+    Type,
+    Name,
+    Addr,
+    Init,
+    BitNum,
+    Vector,
+    Location,
+    ParamType,
+    ParamName,
+    ByteVarName
+};
 
 // The rows of a page's list as its columns show them, and the names the duplicate check compares.
 struct EntryList {

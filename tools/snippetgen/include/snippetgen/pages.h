@@ -125,7 +125,7 @@ struct FunctionSettings {
 
 class FunctionModel {
 public:
-    std::vector<std::string> params;  // "type name"
+    std::vector<std::string> params; // "type name"
     std::vector<std::string> names;
     FunctionSettings settings;
     std::string m_strCode;
@@ -141,7 +141,7 @@ public:
 
 class AsmBlockModel {
 public:
-    std::string text;  // the lines as typed
+    std::string text; // the lines as typed
     std::string m_strCode;
 
     int GenerateCode();
@@ -156,7 +156,8 @@ struct IsrFields {
 };
 
 // `vectors`: the vector column ("0x..") of every other row.
-Focus ValidateIsr(const IsrFields& f, const std::vector<std::string>& names, const std::vector<std::string>& vectors);
+Focus ValidateIsr(const IsrFields& f, const std::vector<std::string>& names,
+                  const std::vector<std::string>& vectors);
 
 class IsrModel {
 public:
@@ -181,6 +182,8 @@ struct TypedFields {
 // The type-length rule: the length a type gives (0: the user enters it).
 int32_t LengthForType(const std::string& type);
 Focus ValidateTyped(const TypedFields& f, const std::vector<std::string>& names);
+// The type, length and name columns of a row; empty fields for a row that is not there.
+TypedFields TypedFieldsOf(const EntryList& list, int row);
 
 class RangeModel {
 public:
