@@ -46,7 +46,7 @@ std::string FindInFiles::FindText() {
 void FindInFiles::LoadFindHistory() {
     if (!combo_) return;
     grepper::FindHistory history;
-    history.Load(Stores().iniPath);
+    history.Load(session_.Stores().iniPath);
     combo_->clear();
     for (const std::string& s : history.Items()) combo_->addItem(QString::fromStdString(s));
     if (combo_->count() > 0) combo_->setCurrentIndex(0);
@@ -59,7 +59,7 @@ void FindInFiles::AddFindHistory(const std::string& text) {
     for (int i = 0; i < combo_->count(); ++i) shown.push_back(combo_->itemText(i).toStdString());
     grepper::FindHistory box;
     box.SetItems(std::move(shown));
-    box.Add(text, Stores().iniPath);
+    box.Add(text, session_.Stores().iniPath);
     combo_->clear();
     for (const std::string& s : box.Items()) combo_->addItem(QString::fromStdString(s));
     combo_->setCurrentIndex(0);
@@ -82,7 +82,7 @@ void FindInFiles::OnFindInFiles() {
     project::CQXIdeProject* p = services_->projects->CurrentProject();
     std::string folder = p && !p->m_bDefault ? p->m_sProjectDirectory : CurrentFolder();
     std::string name = p && !p->m_bDefault ? p->m_sProjectName : std::string();
-    if (GREPPER_Search(frame.ChannelWindow(), Stores().iniPath.c_str(), folder.c_str(), name.c_str())) {
+    if (GREPPER_Search(frame.ChannelWindow(), session_.Stores().iniPath.c_str(), folder.c_str(), name.c_str())) {
         output_->Clear();
         frame.Pane(cmd::kPaneFindInFiles)->show();
         frame.Pane(cmd::kPaneFindInFiles)->raise();

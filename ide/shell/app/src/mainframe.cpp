@@ -80,7 +80,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
     services_ = {.output = this, .documents = this, .projects = this, .frame = this, .statusBar = this,
                  .window = this, .target = this, .tools = this};
-    find_ = std::make_unique<FindInFiles>(&services_);
+    find_ = std::make_unique<FindInFiles>(&services_, Session());
     services_.find = find_.get();
     options_ = std::make_unique<OptionCommands>(&services_);
     services_.options = options_.get();

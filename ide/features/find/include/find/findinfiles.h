@@ -12,12 +12,14 @@ class QComboBox;
 
 namespace shellapp {
 
+class IdeSession;
 class OutputPane;
 
 class FindInFiles : public idecore::FindService {
 public:
-    // The services may be null where only the rules are registered.
-    explicit FindInFiles(const idecore::FrameServices* services) : services_(services) {}
+    // The services may be null where only the rules are registered; the session keeps the find
+    // history in its settings file.
+    FindInFiles(const idecore::FrameServices* services, IdeSession& session) : services_(services), session_(session) {}
 
     // Starts the search, or cancels the running one.
     void OnFindInFiles();
@@ -36,6 +38,7 @@ public:
 private:
     friend void RegisterFindFeature(idecore::CommandRegistry& registry, FindInFiles* find);
     const idecore::FrameServices* services_;
+    IdeSession& session_;
     QComboBox* combo_ = nullptr;
     OutputPane* output_ = nullptr;
 };
