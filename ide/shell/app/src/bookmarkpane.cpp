@@ -9,6 +9,7 @@
 #include "project/project.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/session.h"
 #include "shellapp/sourceview.h"
 
 namespace shellapp {
@@ -56,14 +57,16 @@ void RefreshMarks(const std::string& path) {
 void RefreshAllBookmarkMarks() { RefreshMarks({}); }
 
 editor::CBookMarkList& Bookmarks() {
-    static editor::CBookMarkList list = [] {
-        editor::CBookMarkList l;
-        l.isInProjectFolder = IsInProjectFileFolder;
-        l.onChanged = [] {
+    editor::CBookMarkList& list = Session().Bookmarks();
+    // The pane shows every change; the list asks which files lie in the project's folder.
+    static const bool hooked = [&list] {
+        list.isInProjectFolder = IsInProjectFileFolder;
+        list.onChanged = [] {
             if (g_pane) g_pane->Refill();
         };
-        return l;
+        return true;
     }();
+    (void)hooked;
     return list;
 }
 

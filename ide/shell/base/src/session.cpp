@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "editor/bookmarks.h"
 #include "platform/fs.h"
 #include "shellapp/idestrings.h"
 
@@ -43,6 +44,7 @@ IdeCommandLine& IdeSession::CommandLine() { return Made(commandLine_); }
 IdeStores& IdeSession::Stores() { return Made(stores_); }
 EditorSettings& IdeSession::Editor() { return Made(editor_); }
 RecentLists& IdeSession::Recent() { return Made(recent_); }
+editor::CBookMarkList& IdeSession::Bookmarks() { return Made(bookmarks_); }
 
 IdeSession& Session() {
     static IdeSession session;

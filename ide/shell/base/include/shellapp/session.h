@@ -1,5 +1,6 @@
 // The IDE's session: what the process reads once and its features read after (what the command
-// line asked for, the settings stores, the editor settings, the recent lists, a pending restart),
+// line asked for, the settings stores, the editor settings, the recent lists, the bookmarks, a
+// pending restart),
 // and the program's own names. Each member is made at its first use, when what it reads at its
 // making (the environment, the UI language) is in place.
 #pragma once
@@ -9,6 +10,10 @@
 
 #include "shellapp/cmdline.h"
 #include "shellapp/ideprofile.h"
+
+namespace editor {
+class CBookMarkList;
+}
 
 namespace shellapp {
 
@@ -36,6 +41,8 @@ public:
     IdeStores& Stores();
     EditorSettings& Editor();
     RecentLists& Recent();
+    // The bookmarks of every file, kept while the IDE runs.
+    editor::CBookMarkList& Bookmarks();
     // Set when the main window closed to start the program anew (Restore Default Layout); main()
     // starts it once this process has ended everything else.
     bool restartPending = false;
@@ -46,6 +53,7 @@ private:
     std::unique_ptr<IdeStores> stores_;
     std::unique_ptr<EditorSettings> editor_;
     std::unique_ptr<RecentLists> recent_;
+    std::unique_ptr<editor::CBookMarkList> bookmarks_;
 };
 
 // The process's session.
