@@ -1,7 +1,8 @@
 // Chip format files (<chip>.fmt): every reader of the suite on the same text: the model reader
 // with the assembler's and the simulator core's use of it (with the chip's bundled configuration),
 // its lines and fields and the readers on them: the linker's instruction table, the compiler's
-// chip values, the compiler selectors' and the IDE's format facts; the IDE's memory lines.
+// chip values, the compiler selectors' and the IDE's format facts; the IDE's memory lines; the code
+// generator's RAM-clearing and bank-variable pages.
 #include "records/cfgcodec.h"
 #include "chipformat/chipformat.h"
 #include "insttable.h"
@@ -10,7 +11,9 @@
 #include "mnemox/chipfmt.h"
 #include "mnemox/names.h"
 #include "chipinfo/fmcuinfo.h"
+#include "platform/msgbox.h"
 #include "simcore/chip.h"
+#include "snippetgen/chippages.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,5 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chipformat::LinesFrom(text, "%register");
     std::string lines;
     chipinfo::CFmtFile::WriteRamLines(banks, lines);
+    {
+        plat::MessageRecorder messages;
+        fuzz::WriteScratch("FUZZ.fmt", text);
+        snippetgen::RamClearModel clear;
+        clear.m_chipDirs = fuzz::ScratchDir();
+        if (clear.SelectChip("FUZZ")) clear.GenerateCode("FUZZ");
+        snippetgen::BankModel bank;
+        bank.m_chipDirs = fuzz::ScratchDir();
+        if (bank.LoadChip("FUZZ") && !bank.bankList.empty()) {
+            bank.list.Append({"int", "2", "v[3]", bank.bankList.back()}, "v");
+            bank.GenerateCode();
+        }
+    }
     return 0;
 }

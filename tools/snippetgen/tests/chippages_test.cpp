@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/msgbox.h"
+#include "platform/settings.h"
 #include "platform/strings.h"
 #include "snippetgen/chippages.h"
 #include "testing/env.h"
@@ -142,6 +143,14 @@ TEST(ChipFolders, TheListAndTheLookupWalkTheFolders) {
     EXPECT_EQ(list, "y");
     EXPECT_EQ(SplitFirstFolder(list), "y");
     EXPECT_EQ(list, "");
+
+    // The install folder of the settings store: the first product key of the suite's name.
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    EXPECT_EQ(InstallFolder(), "");
+    ASSERT_TRUE(plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Other", "Dir", "/wrong"));
+    ASSERT_TRUE(plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Varnel Benchline V3\\1.0", "Dir",
+                                                 "/opt/suite"));
+    EXPECT_EQ(InstallFolder(), "/opt/suite");
 
     bltest::ScopedEnv cfg("QXCFG", dirs.c_str());
     EXPECT_TRUE(ChipFolders("/opt/suite").starts_with(dirs + ";"));
