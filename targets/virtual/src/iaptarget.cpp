@@ -36,6 +36,7 @@ std::string Hex(const uint8_t* p, size_t n) {
 } // namespace
 
 IapTarget::IapTarget(Options options) : options_(options), memory_(size_t(options.words) * 2, 0xFF) {
+    if (options_.bridge) return;
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const char* name = ptsname(master_);
@@ -75,8 +76,29 @@ void IapTarget::Violation(const std::string& text) {
     std::fprintf(stderr, "virtual IAP target: %s\n", text.c_str());
 }
 
+void IapTarget::Feed(const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> g(m_);
+    for (size_t i = 0; i < size; ++i) {
+        // The clock of a read: zeros where nothing is due are no command.
+        if (data[i] == 0 && pending_.empty()) continue;
+        Take(data[i]);
+    }
+}
+
+size_t IapTarget::Drain(uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> g(m_);
+    const size_t n = std::min(size, out_.size());
+    std::copy(out_.begin(), out_.begin() + long(n), data);
+    out_.erase(out_.begin(), out_.begin() + long(n));
+    return n;
+}
+
 void IapTarget::Send(const std::vector<uint8_t>& bytes) {
     if (fault_ == Fault::Silent) return;
+    if (options_.bridge) {
+        out_.insert(out_.end(), bytes.begin(), bytes.end());
+        return;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -95,13 +117,13 @@ void IapTarget::Answer(uint8_t status) {
 void IapTarget::Take(uint8_t byte) {
     pending_.push_back(byte);
     const uint8_t first = pending_.front();
-    if (writing_ && first == kEot && pending_.size() == 1) {
+    if (writing_ && !options_.bridge && first == kEot && pending_.size() == 1) {
         pending_.clear();
         EndOfTransfer();
         return;
     }
-    if (writing_ && first == kSoh) {
-        if (pending_.size() == 68) {
+    if (writing_ && first == (options_.bridge ? 0xA5 : kSoh)) {
+        if (pending_.size() == (options_.bridge ? 66u : 68u)) {
             Block(pending_.data());
             pending_.clear();
         }
@@ -155,6 +177,7 @@ void IapTarget::Command(const uint8_t* f) {
         writeEnd_ = writeAt_ + count * unit * 2;
         written_ = 0;
         finished_ = false;
+        if (options_.bridge) return Answer('O');
         return Send({'C'});
     case 's':
         finished_ = true;
@@ -164,17 +187,19 @@ void IapTarget::Command(const uint8_t* f) {
 }
 
 void IapTarget::Block(const uint8_t* b) {
-    blocks_.emplace_back(b, b + 68);
-    if (b[1] != uint8_t(block_) || b[2] != uint8_t(~b[1]) || b[67] != Sum(b + 1, 66))
+    const bool bridge = options_.bridge;
+    blocks_.emplace_back(b, b + (bridge ? 66 : 68));
+    if (bridge ? b[65] != Sum(b + 1, 64) : b[1] != uint8_t(block_) || b[2] != uint8_t(~b[1]) || b[67] != Sum(b + 1, 66))
         return Violation("block " + std::to_string(block_) + " with a bad number or sum");
-    if (fault_ == Fault::RepeatBlock && block_ == 1 && !repeated_) {
+    if (!bridge && fault_ == Fault::RepeatBlock && block_ == 1 && !repeated_) {
         repeated_ = true;
         return Send({'C'});
     }
+    const uint8_t* data = b + (bridge ? 1 : 3);
     const uint32_t at = writeAt_ + written_;
     if (at >= writeEnd_) return Violation("a block past the write's end");
     for (uint32_t i = 0; i < 64; ++i) {
-        const uint8_t v = b[3 + i];
+        const uint8_t v = data[i];
         if (at + i >= writeEnd_) {
             // A last block that reaches past the units may carry only the erased value there.
             if (v != 0xFF) return Violation("data past the write's end");
@@ -185,7 +210,9 @@ void IapTarget::Block(const uint8_t* b) {
     }
     written_ += 64;
     ++block_;
-    Send({kAck});
+    if (!bridge) return Send({kAck});
+    Answer('O');
+    if (writeAt_ + written_ >= writeEnd_) writing_ = false;  // the bridge has no end of transfer
 }
 
 void IapTarget::EndOfTransfer() {

@@ -79,6 +79,11 @@ bool StartupChecks() {
         plat::MessageBox(Text("IDS_ERR2"), "targetflash");
         return false;
     }
+    // One library serves the SPI and I2C transports (the UART transport does not use it here).
+    if (!BindBridgeLibrary(ProgramFolder())) {
+        plat::MessageBox(Text("IDS_ERR_LOADDLL_TAPBRIDGE"), "targetflash");
+        return false;
+    }
     return true;
 }
 
@@ -106,7 +111,9 @@ int RunCommandLine(const std::vector<std::string>& words, size_t first) {
     std::string text;
     const bool ok = IapSession(*m, uint16_t(o.startAddress), {}, &text);
     m->Close();
-    // The session's own words on a shell; its progress has no window to go to.
+    // The session's own words on a shell; its progress has no window to go to. A chip that the
+    // transport's description does not name ends the session without a text of its own.
+    if (text.empty()) text = TextWith("IDS_CMD_NOTFORMODE", chip);
     std::fprintf(ok ? stdout : stderr, "targetflash: %s\n", text.c_str());
     return ok ? kExitOk : kExitSession;
 }
@@ -127,8 +134,16 @@ bool SelectTransport(int mode, const std::string& port, uint32_t baudRate) {
         uart.Open();  // the connect that follows tells whether the port opened
         return true;
     }
-    // The adapter's bridge ports are not reached by this program yet.
-    return mode != kSpi && mode != kIic;
+    if (mode != kSpi && mode != kIic) return true;
+    SelectIspDescription(mode);
+    CMachine_Bridge& bridge = mode == kSpi ? SpiTransport() : IicTransport();
+    if (mode == kIic) {
+        // No option names the device address: the description's default.
+        const ispdesc::IspModeRecord* r = CurrentIspDescription();
+        bridge.iicAddress = uint16_t(r ? r->iic.address : 0);
+    }
+    SetCurrentTransport(&bridge);
+    return bridge.Open() != 0;
 }
 
 int FirstOptionWord(const std::vector<std::string>& words) {

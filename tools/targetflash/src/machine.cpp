@@ -1,17 +1,24 @@
 #include "machine.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 #include <chrono>
 #include <thread>
 
 #include "files.h"
 #include "ispset.h"
+#include "machine/iceport.h"
+#include "platform/module.h"
+#include "platform/paths.h"
 #include "virtual/iaptarget.h"
 
 namespace targetflash {
@@ -213,33 +220,121 @@ int CMachine_UART::Write(const uint8_t* buffer, size_t length) {
     return ok ? 1 : 0;
 }
 
+namespace {
+BridgeLibrary g_bridge;
+bool g_bridgeBound = false;
+plat::Module& BridgeModule() {
+    static plat::Module m;
+    return m;
+}
+// The product id under which the adapter's bridge enumerates.
+constexpr uint16_t kBridgeProduct = 0x806F;
+} // namespace
+
+bool BindBridgeLibrary(const std::string& folder) {
+    if (g_bridgeBound) return true;
+    plat::Module& m = BridgeModule();
+    if (!m.loaded() && !m.Load(plat::JoinPath(folder, plat::ModuleFileName("TapbridgePro2BridgeDLL.dll")))) return false;
+    // Its device layer keeps state to the end of the process: the library is never unloaded.
+    dlopen(m.path().c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    BridgeLibrary b;
+    b.openDeviceById = m.Symbol<decltype(b.openDeviceById)>("OpenDeviceById");
+    b.closeDevice = m.Symbol<decltype(b.closeDevice)>("CloseDevice");
+    b.brRead = m.Symbol<decltype(b.brRead)>("BRRead");
+    b.brWrite = m.Symbol<decltype(b.brWrite)>("BRWrite");
+    b.setPortMode = m.Symbol<decltype(b.setPortMode)>("SetPortMode");
+    b.setCommunicationMode = m.Symbol<decltype(b.setCommunicationMode)>("SetCommunicationMode");
+    b.iicFuncSet = m.Symbol<decltype(b.iicFuncSet)>("IICFuncSet");
+    b.setIicStopWriteBit = m.Symbol<decltype(b.setIicStopWriteBit)>("SetIICStopWriteBit");
+    b.spiFuncSet = m.Symbol<decltype(b.spiFuncSet)>("SPIFuncSet");
+    b.setBridgePower = m.Symbol<decltype(b.setBridgePower)>("SetBridgePower");
+    if (!b.openDeviceById || !b.closeDevice || !b.brRead || !b.brWrite || !b.setPortMode || !b.setCommunicationMode ||
+        !b.iicFuncSet || !b.setIicStopWriteBit || !b.spiFuncSet || !b.setBridgePower)
+        return false;
+    g_bridge = b;
+    g_bridgeBound = true;
+    return true;
+}
+
+const BridgeLibrary* Bridge() { return g_bridgeBound ? &g_bridge : nullptr; }
+
 int CMachine_Bridge::Open() {
-    lastError = Text("IDS_ERR_OPEN_Device");
-    status_ = 0;
+    lastError.clear();
+    const BridgeLibrary* b = Bridge();
+    status_ = b ? b->openDeviceById(hw::kMakerVendorId, kBridgeProduct) : 0;
+    if (status_ == 0) {
+        lastError = Text("IDS_ERR_OPEN_Device");
+        return 0;
+    }
+    const ispdesc::IspModeRecord* r = CurrentIspDescription();
+    b->setCommunicationMode(mode_ == kIic ? 0 : 1);
+    b->setPortMode(0);
+    bool set = false;
+    if (mode_ == kIic) {
+        const ispdesc::IicSettings s = r ? r->iic : ispdesc::IicSettings{};
+        set = b->iicFuncSet(1, int32_t(s.mode), int32_t(s.dataRate), 0, iicAddress, int32_t(s.delay)) != 0 &&
+              b->setIicStopWriteBit(s.enableWrite ? 1 : 0) != 0;
+    } else {
+        const ispdesc::SpiSettings s = r ? r->spi : ispdesc::SpiSettings{};
+        set = b->spiFuncSet(1, int32_t(s.mode), int32_t(s.dataRate), int32_t(s.order), 0, int32_t(s.delay),
+                            s.enableCs ? 1 : 0) != 0;
+    }
+    if (!set) {
+        status_ = 0;
+        lastError = Text("IDS_ERR_Init_Device");
+    }
+    ApplyRecordTimeout();
     return status_;
 }
 
 int CMachine_Bridge::Close() {
     lastError.clear();
+    if (connected && Bridge()) Bridge()->closeDevice();
     connected = false;
     status_ = 0;
     return 1;
 }
 
-int CMachine_Bridge::SetTargetPower(uint8_t, uint8_t) {
-    lastError = Text("IDS_ERR_SetBridgePower");
-    return 0;
+int CMachine_Bridge::SetTargetPower(uint8_t mode, uint8_t level) {
+    lastError.clear();
+    if (!Bridge() || Bridge()->setBridgePower(mode, level) != 0) {
+        lastError = Text("IDS_ERR_SetBridgePower");
+        return 0;
+    }
+    return 1;
 }
 
-int CMachine_Bridge::Read(uint8_t*, size_t, size_t* count) {
+int CMachine_Bridge::Read(uint8_t* buffer, size_t length, size_t* count) {
+    lastError.clear();
     if (count) *count = 0;
-    lastError = Text("IDS_ERR_READ");
-    return 0;
+    const BridgeLibrary* b = Bridge();
+    if (!b || length > 0xFFFF) return 0;
+    // SPI answers as it is clocked: zeros go out while the answer comes in.
+    if (mode_ == kSpi) {
+        std::memset(buffer, 0, length);
+        b->brWrite(buffer, int32_t(length));
+    }
+    int32_t got = 0;
+    const bool ok = b->brRead(buffer, int32_t(length), &got, int32_t(timeoutMs_)) != 0;
+    if (count) *count = size_t(std::max(got, 0));
+    if (!ok) lastError = Text("IDS_ERR_READ");
+    return ok ? 1 : 0;
 }
 
-int CMachine_Bridge::Write(const uint8_t*, size_t) {
-    lastError = Text("IDS_ERR_WRITE");
-    return 0;
+int CMachine_Bridge::Write(const uint8_t* buffer, size_t length) {
+    lastError.clear();
+    const BridgeLibrary* b = Bridge();
+    if (!b || length > 0xFFFF || !b->brWrite(buffer, int32_t(length))) {
+        lastError = Text("IDS_ERR_WRITE");
+        return 0;
+    }
+    if (mode_ == kSpi) {
+        // What came back while these went out is of no use.
+        std::vector<uint8_t> scratch(length);
+        int32_t got = 0;
+        b->brRead(scratch.data(), int32_t(length), &got, int32_t(timeoutMs_));
+    }
+    return 1;
 }
 
 CMachine_Bridge& SpiTransport() {

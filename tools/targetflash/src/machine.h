@@ -93,8 +93,24 @@ private:
     uint32_t baud_ = 9600;
 };
 
-// The adapter's USB bridge ports. The bridge is not reached by this program: they never open, and
-// the poll finds them closed.
+// The adapter's USB bridge library, loaded once from the program folder: false when it or one of
+// its functions is missing.
+struct BridgeLibrary {
+    int32_t (*openDeviceById)(uint16_t, uint16_t) = nullptr;
+    void (*closeDevice)() = nullptr;
+    int32_t (*brRead)(uint8_t*, int32_t, int32_t*, int32_t) = nullptr;
+    int32_t (*brWrite)(const uint8_t*, int32_t) = nullptr;
+    int32_t (*setPortMode)(int32_t) = nullptr;
+    int32_t (*setCommunicationMode)(int32_t) = nullptr;
+    int32_t (*iicFuncSet)(int32_t, int32_t, int32_t, int32_t, uint16_t, int32_t) = nullptr;
+    int32_t (*setIicStopWriteBit)(int32_t) = nullptr;
+    int32_t (*spiFuncSet)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
+    int32_t (*setBridgePower)(uint8_t, uint8_t) = nullptr;
+};
+bool BindBridgeLibrary(const std::string& folder);
+const BridgeLibrary* Bridge();  // null until bound
+
+// The adapter's USB bridge ports (I2C, SPI) through the bridge library.
 class CMachine_Bridge : public CMachine {
 public:
     explicit CMachine_Bridge(int mode) : mode_(mode) {}
@@ -107,6 +123,7 @@ public:
     int ClearBuffers() override { return 1; }
     int GetMode() const override { return mode_; }
     int SetTargetPower(uint8_t mode, uint8_t level) override;
+    int IsBridgeReady() const override { return status_ == 1 ? 1 : 0; }
     int Read(uint8_t* buffer, size_t length, size_t* count) override;
     int Write(const uint8_t* buffer, size_t length) override;
     int IsClosed() const override { return status_ == 0 ? 1 : 0; }

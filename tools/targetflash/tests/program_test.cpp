@@ -30,12 +30,14 @@ std::string ProgramFolder(const bltest::TempDir& dir, const std::vector<std::str
 }
 
 // runtimeDir: a runtime folder of the run's own, where no other instance can be.
-plat::RunResult RunTool(const std::string& program, std::vector<std::string> args, const std::string& runtimeDir = {}) {
+plat::RunResult RunTool(const std::string& program, std::vector<std::string> args, const std::string& runtimeDir = {},
+                        const std::vector<std::pair<std::string, std::string>>& env = {}) {
     args.insert(args.begin(), program);
     plat::RunOptions o;
     o.timeoutMs = 30000;
     o.spawn.env = {{"LANG", "C"}, {"LC_ALL", "C"}, {"QXMSGBOX", "log"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
     if (!runtimeDir.empty()) o.spawn.env.push_back({"XDG_RUNTIME_DIR", runtimeDir});
+    o.spawn.env.insert(o.spawn.env.end(), env.begin(), env.end());
     return plat::Run(args, o);
 }
 
@@ -57,6 +59,9 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
     std::string bare = ProgramFolder(dir, {});
     bltest::TempDir dir2;
     std::string noBodies = ProgramFolder(dir2, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
+                                                "optdigest.so", "TapbridgePro2BridgeDLL.so", "targetflash.lang"});
+    bltest::TempDir dir5;
+    std::string noBridge = ProgramFolder(dir5, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
                                                 "optdigest.so", "targetflash.lang"});
     bltest::TempDir dir3;
     std::string noRates = ProgramFolder(dir3, {"SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml", "optdigest.so",
@@ -66,7 +71,7 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
     bltest::TempDir dir4;
     std::string withIds = ProgramFolder(dir4, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
                                                "optdigest.so", "chipdb.so", "chipdb.ini", "targetflash.lang",
-                                               "PROGSPEC.ini"});
+                                               "PROGSPEC.ini", "TapbridgePro2BridgeDLL.so"});
     std::string known = dir.Write("r.mtp", ProgramFile(kQX48R30));
     for (const bltest::TempDir* d : {&dir, &dir2, &dir4}) d->Write("bin/mcuinfo.ini", "[left by another program]\n");
     struct Case {
@@ -81,6 +86,7 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
         {"no description file", bare, {"-f", good, "-m", "SPI", "-a", "1"}, 4, "IDS_ERR37"},
         {"UART description without baud rates", noRates, {"-f", good, "-m", "SPI", "-a", "1"}, 4,
          "MessageBox:" + dir3 / "bin/SimIspMcu_UART.xml" + " could not be opened or read"},
+        {"no bridge library", noBridge, {"-f", good, "-m", "SPI", "-a", "1"}, 4, "USB bridge library"},
         {"no body list", noBodies, {"-f", good, "-m", "SPI", "-a", "1"}, 11, "No chip body list"},
         {"corrupt program file", inBin, {"--file", corrupt, "--mode", "IIC", "--address", "0x400"}, 9,
          "could not be read"},
@@ -170,6 +176,37 @@ TEST(TargetflashProgram, UpdatesATargetOverASerialLine) {
         EXPECT_TRUE(std::equal(image.begin() + 0x800, image.end(), memory.begin() + 0x800))
             << "the target's memory above its boot code is the image";
         EXPECT_EQ(memory[0x7FF], 0xFF) << "the boot code's area is left alone";
+    }
+}
+
+// Updates through the adapter's USB bridge: the virtual bridge (QXVIAP) with the target's boot
+// code on its I2C or SPI port.
+TEST(TargetflashProgram, UpdatesATargetThroughTheAdaptersBridge) {
+    bltest::TempDir dir;
+    std::string program(0x1000 + 0x300, '\0');
+    for (size_t i = 0; i < program.size(); ++i) program[i] = char(i * 11);
+    const std::string r30 = dir.Write("r.mtp", ProgramFile(kQX48R30, program));
+    const std::string x50 = dir.Write("x.mtp", ProgramFile(0x0665, program));
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    struct Case {
+        const char* what;
+        std::string file, mode, chip, fault;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"I2C", r30, "IIC", "QX48R30", "", 0, "The target's application was updated."},
+        {"SPI", x50, "SPI", "QX66X50", "", 0, "The target's application was updated."},
+        {"the erase refused over I2C", r30, "IIC", "QX48R30", "refuse-erase", 6, "The target did not erase."},
+        {"no boot code behind the bridge", r30, "IIC", "QX48R30", "silent", 5, "The target does not answer."},
+        {"a chip the SPI description does not name", r30, "SPI", "QX48R30", "", 6, "not described for this transport"},
+    };
+    for (const Case& c : cases) {
+        plat::RunResult r = RunTool(kBin + "/targetflash", {"-f", c.file, "-m", c.mode, "-a", "0x800"}, dir / "run",
+                                    {{"QXVIAP", c.chip}, {"QXVIAP_FAULT", c.fault}});
+        EXPECT_EQ(r.exitCode, c.code) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.output.find("virtual"), std::string::npos) << c.what << ": the bridge and target took all\n" << r.output;
     }
 }
 

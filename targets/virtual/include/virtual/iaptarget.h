@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,6 +25,10 @@ public:
         uint32_t bootWords = 0x400;  // the boot code's own area, never erased or written
         // Connect commands answered busy ('B') after a reboot, while the boot code starts.
         int silentAfterReboot = 2;
+        // Behind the adapter's USB bridge (I2C or SPI) in place of a serial line: no terminal, a
+        // write is answered with a frame instead of 'C', data comes in bridge blocks (A5, 64
+        // bytes, sum) each answered with a frame, and there is no end of transfer.
+        bool bridge = false;
     };
     enum class Fault {
         None,
@@ -37,6 +42,11 @@ public:
     ~IapTarget();
     IapTarget(const IapTarget&) = delete;
     IapTarget& operator=(const IapTarget&) = delete;
+
+    // Behind the bridge: the bytes the host sends, and up to `size` bytes of its answers (what
+    // it has; 0 bytes when nothing is due).
+    void Feed(const uint8_t* data, size_t size);
+    size_t Drain(uint8_t* data, size_t size);
 
     // The terminal's device path to open as the serial port; empty when none could be made.
     const std::string& Path() const { return path_; }
@@ -71,7 +81,7 @@ private:
     std::vector<uint8_t> memory_;
     std::vector<std::vector<uint8_t>> frames_, blocks_;
     std::vector<std::string> violations_;
-    std::vector<uint8_t> pending_;
+    std::vector<uint8_t> pending_, out_;
     int silent_ = 0;
     bool finished_ = false;
     // A write's data phase: its next block number, where it writes and how much is due.
