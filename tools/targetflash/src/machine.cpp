@@ -44,6 +44,9 @@ speed_t SpeedOf(uint32_t rate) {
 
 CMachine* g_current = nullptr;
 
+// The product id under which the adapter's bridge enumerates.
+constexpr uint16_t kBridgeProduct = 0x806F;
+
 } // namespace
 
 // ---------------------------------------------------------------- the serial port
@@ -181,6 +184,7 @@ uint32_t CMachine::GetRebootDelay() const {
 
 int CMachine_UART::Open() {
     lastError.clear();
+    if (bridgeStatus_ == 0 && Bridge()) bridgeStatus_ = Bridge()->openDeviceById(hw::kMakerVendorId, kBridgeProduct);
     // A virtual target attached for the run answers on every port.
     std::string device = portName_;
     if (const char* chip = std::getenv("QXVIAP"); chip && *chip && !device.empty()) {
@@ -205,7 +209,17 @@ int CMachine_UART::Close() {
     connected = false;
     const bool closed = port_.Close();
     lastError = port_.LastError();
+    bridgeStatus_ = 0;  // the bridge stays open for the next Open
     return closed ? 1 : 0;
+}
+
+int CMachine_UART::SetTargetPower(uint8_t mode, uint8_t level) {
+    lastError.clear();
+    if (!Bridge() || Bridge()->setBridgePower(mode, level) != 0) {
+        lastError = Text("IDS_ERR_SetBridgePower");
+        return 0;
+    }
+    return 1;
 }
 
 int CMachine_UART::Read(uint8_t* buffer, size_t length, size_t* count) {
@@ -227,8 +241,6 @@ plat::Module& BridgeModule() {
     static plat::Module m;
     return m;
 }
-// The product id under which the adapter's bridge enumerates.
-constexpr uint16_t kBridgeProduct = 0x806F;
 } // namespace
 
 bool BindBridgeLibrary(const std::string& folder) {

@@ -77,6 +77,9 @@ public:
     }
     int ClearBuffers() override { return port_.PurgeInput() && port_.PurgeOutput() ? 1 : 0; }
     int GetMode() const override { return kUart; }
+    // The bridge serves the serial line only for the target's power.
+    int SetTargetPower(uint8_t mode, uint8_t level) override;
+    int IsBridgeReady() const override { return bridgeStatus_ == 1 ? 1 : 0; }
     int Read(uint8_t* buffer, size_t length, size_t* count) override;
     int Write(const uint8_t* buffer, size_t length) override;
     int IsClosed() const override { return port_.IsOpen() ? 0 : 1; }
@@ -91,6 +94,7 @@ private:
     SerialPort port_;
     std::string portName_;
     uint32_t baud_ = 9600;
+    int bridgeStatus_ = 0;
 };
 
 // The adapter's USB bridge library, loaded once from the program folder: false when it or one of
