@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "burnstation/codeeditwindow.h"
+#include "burnstation/lotwise.h"
 #include "burnstation/uiservices.h"
 #include "channel_qt.h"
 #include "controls/hexedit.h"
@@ -439,6 +441,20 @@ void WriterMainWindow::OnCommand(int id) {
     case kCmdLockUpload:
         model_.OnLockUpload();
         break;
+    case kCmdCodeEdit: {
+        // The editor works on copies; OK gives them to the image and the checksums follow.
+        const drvtable::DriverBody* b = model_.body();
+        const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
+        CCodeEditDlg edit(model_.app, model_.image, ic ? &*ic : nullptr);
+        edit.emulatedEeprom = model_.emulatedEeprom != 0;
+        CodeEditWindow window(edit, this);
+        if (window.exec() == QDialog::Accepted) {
+            edit.Apply(model_.image);
+            model_.RefreshChecksums();
+            model_.OnAreaTabChanged(model_.selectedTab);
+        }
+        break;
+    }
     case kCmdBuzzerGreat:
     case kCmdBuzzerLittle:
     case kCmdBuzzerMute:
