@@ -12,6 +12,7 @@
 #include "kcc/burs/cells.h"
 #include "kcc/burs/copies.h"
 #include "kcc/burs/order.h"
+#include "kcc/burs/select.h"
 #include "kcc/burs/spill.h"
 #include "kcc/burs/values.h"
 #include "kcc/dag.h"
@@ -38,8 +39,6 @@ int32_t g_bytesNeeded = 0;
 // The table addresses of the enhanced cores are read into registers too.
 bool NeedsRegister(int op) { return burs::ComputesValue(op, [](int g) { return g == kADDRM || g == kADDRX; }); }
 
-bool IsVreg(int op) { return op == kVREG + kTcP || op == kVREGC + kTcP || op == kVREGM + kTcP; }
-
 bool IsTemporary(const CcSymbol* s) { return s != nullptr && s->Has(kSymTemporary) && s->sclass == kClassRegister; }
 
 // A register variable: a register-class variable living in a register of its own.
@@ -58,76 +57,8 @@ const char* TemplateOf(CcNode* p) {
 
 // ---- preparing ----
 
-void TargetRegister(CcNode* p, int n, CcSymbol* r) {
-    CcNode* q = p->kids[n];
-    if (q == nullptr) return;
-    if (q->syms[2] != r && !IsWildcard(q->syms[2])) {
-        CcNode* load = NewNode(kLOAD + OpTypeCode(q->op) + 1024 * OpSize(q->op), q, nullptr, q->syms[0]);
-        q->count--;  // the load takes the reference
-        load->count = 1;
-        if (r->defValue == q) r->defValue = load;
-        p->kids[n] = load;
-        load->syms[2] = r;
-    } else {
-        q->syms[2] = r;
-    }
-}
-
-void RewriteOperators(CcNode* p) {
-    if (p == nullptr) return;
-    RewriteOperators(p->kids[0]);
-    RewriteOperators(p->kids[1]);
-    if (NeedsRegister(p->op)) p->syms[2] = RegisterSetFor(p->op);
-    const int g = OpGeneric(p->op);
-    CcSymbol* s = p->syms[0];
-    switch (g) {
-    case kASGN:
-        if (p->kids[0] != nullptr && IsVreg(p->kids[0]->op)) TargetRegister(p, 1, p->kids[0]->syms[0]);
-        break;
-    case kINDIR:
-        if (p->kids[0] != nullptr && IsVreg(p->kids[0]->op)) p->syms[2] = p->kids[0]->syms[0];
-        break;
-    case kADDRM:
-        if (s != nullptr && s->sclass == kClassRegister) p->op = static_cast<int16_t>(kVREGM + kTcP);
-        break;
-    case kADDRF:
-    case kADDRL:
-        if (s != nullptr && s->sclass == kClassRegister && !IsStructOrUnion(s->type)) p->op = static_cast<int16_t>(kVREG + kTcP);
-        break;
-    case kADDRX:
-    case kADDRC:
-        if (s != nullptr && s->sclass == kClassRegister) p->op = static_cast<int16_t>(kVREGC + kTcP);
-        break;
-    case kCVI:
-    case kCVP:
-    case kCVU:
-    case kCVT:
-        if (OpTypeCode(p->op) != kTcF && s != nullptr && OpSize(p->op) <= s->value.i)
-            p->op = static_cast<int16_t>(kLOAD + OpTypeCode(p->op) + 1024 * OpSize(p->op));
-        break;
-    default: break;
-    }
-    if (Target() != nullptr && Target()->nodeHook != nullptr) Target()->nodeHook(p);
-}
-
-void Reduce(CcNode* p, int32_t nt) {
-    p = RecomputedValueOf(p, nt);
-    const int32_t r = GetRule(p, nt);
-    CcNode* kids[4] = {};
-    RuleKids(p, r, kids);
-    const int16_t* leaves = kRules[r].leaves;
-    for (int i = 0; leaves[i] != 0 && i < 3; ++i) Reduce(kids[i], leaves[i]);
-    if (kRules[r].isInstruction) {
-        p->inst = nt;
-        if (IsTemporary(p->syms[2])) Back(p->syms[2]).useCount++;
-    }
-}
-
-void PrepareNode(CcNode* p) {
-    RewriteOperators(p);
-    LabelTree(p);
-    Reduce(p, kStmt);
-}
+// Rewritten, labelled and reduced for stmt (after the register model).
+void PrepareNode(CcNode* p);
 
 void PrepareCall(CcNode* p) {
     p->syms[1] = p->syms[0];
@@ -259,6 +190,28 @@ struct RegisterModel {
     }
     bool ReadLater(const CcNode* k, const CcNode* p) const { return g_lastReader.ReadAfter(k, p); }
 
+    // A value without a register of its own is computed into the register variable.
+    bool ComputesInPlace(const CcSymbol* has, const CcSymbol* r) const { return has == r || enhanced::IsWildcard(has); }
+    bool LivesInRegister(const CcSymbol* s) const { return !IsStructOrUnion(s->type); }
+    bool ConvertsByCopy(const CcNode* p) const { return OpTypeCode(p->op) != kTcF; }
+    // Register variables at table and extended addresses are read as registers of their own kind.
+    void RewriteAddress(CcNode* p) const {
+        const CcSymbol* s = p->syms[0];
+        if (s == nullptr || s->sclass != kClassRegister) return;
+        switch (OpGeneric(p->op)) {
+        case kADDRM: p->op = static_cast<int16_t>(kVREGM + kTcP); break;
+        case kADDRX:
+        case kADDRC: p->op = static_cast<int16_t>(kVREGC + kTcP); break;
+        default: break;
+        }
+    }
+    CcNode* RecomputedValue(CcNode* p, int32_t goal) const { return RecomputedValueOf(p, goal); }
+    int32_t Rule(CcNode* p, int32_t goal) const { return GetRule(p, goal); }
+    void Kids(CcNode* p, int32_t rule, CcNode** kids) const { RuleKids(p, rule, kids); }
+    const RuleInfo& RuleAt(int32_t rule) const { return kRules[rule]; }
+    int ReducedLeaves() const { return 3; }
+    void CountUse(CcSymbol* temporary) const { Back(temporary).useCount++; }
+
     void BeforeSelect(CcNode* p) const {
         const int g = OpGeneric(p->op);
         if (g == kCALL) PrepareCall(p);
@@ -280,6 +233,12 @@ struct RegisterModel {
             PutRegister(p->syms[2]);
     }
 };
+
+void PrepareNode(CcNode* p) {
+    burs::RewriteForSelection(RegisterModel{}, p);
+    LabelTree(p);
+    burs::Reduce(RegisterModel{}, p, kStmt);
+}
 
 // ---- printing ----
 
@@ -383,7 +342,7 @@ int32_t GetRule(CcNode* p, int32_t nt) {
 }
 
 CcNode* RecomputedValueOf(CcNode* p, int32_t nt) {
-    if (p == nullptr || OpGeneric(p->op) != kINDIR || p->kids[0] == nullptr || !IsVreg(p->kids[0]->op)) return p;
+    if (p == nullptr || OpGeneric(p->op) != kINDIR || p->kids[0] == nullptr || !burs::IsRegisterAddress(p->kids[0]->op)) return p;
     const CcSymbol* v = p->kids[0]->syms[0];
     CcNode* def = v != nullptr ? v->defValue : nullptr;
     if (def != nullptr && p->Has(kNodeMayRecompute) && def->state != nullptr && StateOf(def)->cost[nt] == 0) return def;

@@ -9,6 +9,7 @@
 #include "kcc/burs/cells.h"
 #include "kcc/burs/copies.h"
 #include "kcc/burs/order.h"
+#include "kcc/burs/select.h"
 #include "kcc/burs/spill.h"
 #include "kcc/burs/values.h"
 #include "kcc/dag.h"
@@ -47,40 +48,6 @@ RegisterRecord* Record(const CcSymbol* s) {
 uint32_t SlotBit(const CcSymbol* r) {
     const RegisterRecord* rec = Record(r);
     return rec != nullptr && rec->slot >= 0 ? 1u << rec->slot : 0;
-}
-
-// ---- before labelling ----
-
-// The value that an assignment to register variable r computes is computed into r; a value that
-// already has a register of its own is copied by a LOAD.
-void TargetValue(CcNode* p, CcSymbol* r) {
-    CcNode* v = p->kids[1];
-    if (v == nullptr) return;
-    if (v->syms[2] == r || IsWildcardSet(v->syms[2]) || v->syms[2] == nullptr) {
-        v->syms[2] = r;
-        return;
-    }
-    CcNode* load = NewNode(MakeOp(kLOAD, OpTypeCode(v->op), OpSize(v->op)), v, nullptr, v->syms[0]);
-    v->count--;
-    load->count = 1;
-    if (r->defValue == v) r->defValue = load;
-    load->syms[2] = r;
-    p->kids[1] = load;
-}
-
-// ---- reduction ----
-
-void Reduce(CcNode* p, int32_t goal) {
-    p = ReuseRecalculated(p, goal);
-    const int32_t r = RuleForGoal(p, goal);
-    CcNode* kids[10] = {};
-    RuleKids(p, r, kids);
-    const int16_t* leaves = kRules[r].leaves;
-    for (int i = 0; leaves[i] != 0 && i < 10; ++i) Reduce(kids[i], leaves[i]);
-    if (kRules[r].isInstruction) {
-        p->inst = goal;
-        if (IsTemporary(p->syms[2])) RecordOf(p->syms[2]).uses++;
-    }
 }
 
 // ---- pruning and order ----
@@ -157,6 +124,41 @@ struct RegisterModel {
     bool WantsRegister(CcNode*) const { return true; }
     void Given(CcSymbol*) const {}
     bool ReadLater(const CcNode* k, const CcNode* p) const { return g_lastReader.ReadAfter(k, p); }
+
+    // A value without a register (or one of the set) is computed into the register variable.
+    bool ComputesInPlace(const CcSymbol* has, const CcSymbol* r) const {
+        return has == r || IsWildcardSet(has) || has == nullptr;
+    }
+    bool LivesInRegister(const CcSymbol*) const { return true; }
+    bool ConvertsByCopy(const CcNode*) const { return true; }
+    void RewriteAddress(CcNode* p) const {
+        CcSymbol* s = p->syms[0];
+        switch (OpGeneric(p->op)) {
+        case kADDRC:
+            // A value read from a table and used twice is held in a register temporary, which the
+            // front end still names with the table's address operator: it is read as the register.
+            if (s != nullptr && s->sclass == kClassRegister && s->Has(kSymTemporary)) {
+                p->op = static_cast<int16_t>(kVREG + kTcP);
+                break;
+            }
+            // An array in a ROM table is addressed as a pointer into it; a block stays a block.
+            if (OpTypeCode(p->op) == kTcB && s != nullptr && s->type != nullptr && IsArray(s->type))
+                p->op = static_cast<int16_t>(MakeOp(kADDRC, kTcP, OpSize(p->op)));
+            break;
+        case kADDRZ:
+            // The common front end marks data below 100H as bank 0; a one-bank chip has no other.
+            // With banks the mark keeps the direct accesses.
+            if (!kMultiRom) p->op = static_cast<int16_t>(MakeOp(kADDRG, OpTypeCode(p->op), OpSize(p->op)));
+            break;
+        default: break;
+        }
+    }
+    CcNode* RecomputedValue(CcNode* p, int32_t goal) const { return ReuseRecalculated(p, goal); }
+    int32_t Rule(CcNode* p, int32_t goal) const { return RuleForGoal(p, goal); }
+    void Kids(CcNode* p, int32_t rule, CcNode** kids) const { RuleKids(p, rule, kids); }
+    const RuleInfo& RuleAt(int32_t rule) const { return kRules[rule]; }
+    int ReducedLeaves() const { return 10; }
+    void CountUse(CcSymbol* temporary) const { RecordOf(temporary).uses++; }
 
     void BeforeSelect(CcNode*) const {}
     void SelectTree(CcNode* p) const { kcc1a::SelectTree(p); }
@@ -246,55 +248,13 @@ CcSymbol* RegisterSetFor(int op) {
     }
 }
 
-void RewriteBeforeLabelling(CcNode* p) {
-    if (p == nullptr) return;
-    RewriteBeforeLabelling(p->kids[0]);
-    RewriteBeforeLabelling(p->kids[1]);
-    if (ComputesValue(p->op)) p->syms[2] = RegisterSetFor(p->op);
-    CcSymbol* s = p->syms[0];
-    switch (OpGeneric(p->op)) {
-    case kASGN:
-        if (p->kids[0] != nullptr && p->kids[0]->op == kVREG + kTcP) TargetValue(p, p->kids[0]->syms[0]);
-        break;
-    case kINDIR:
-        if (p->kids[0] != nullptr && p->kids[0]->op == kVREG + kTcP) p->syms[2] = p->kids[0]->syms[0];
-        break;
-    case kADDRF:
-    case kADDRL:
-        if (s != nullptr && s->sclass == kClassRegister) p->op = static_cast<int16_t>(kVREG + kTcP);
-        break;
-    case kADDRC:
-        // A value read from a table and used twice is held in a register temporary, which the
-        // front end still names with the table's address operator: it is read as the register.
-        if (s != nullptr && s->sclass == kClassRegister && s->Has(kSymTemporary)) {
-            p->op = static_cast<int16_t>(kVREG + kTcP);
-            break;
-        }
-        // An array in a ROM table is addressed as a pointer into it; a block stays a block.
-        if (OpTypeCode(p->op) == kTcB && s != nullptr && s->type != nullptr && IsArray(s->type))
-            p->op = static_cast<int16_t>(MakeOp(kADDRC, kTcP, OpSize(p->op)));
-        break;
-    case kADDRZ:
-        // The common front end marks data below 100H as bank 0; a one-bank chip has no other. With
-        // banks the mark keeps the direct accesses.
-        if (!kMultiRom) p->op = static_cast<int16_t>(MakeOp(kADDRG, OpTypeCode(p->op), OpSize(p->op)));
-        break;
-    case kCVI:
-    case kCVP:
-    case kCVU:
-    case kCVT:
-        // The first symbol holds the source size: no widening, no instruction but a copy.
-        if (s != nullptr && OpSize(p->op) <= s->value.i) p->op = static_cast<int16_t>(MakeOp(kLOAD, OpTypeCode(p->op), OpSize(p->op)));
-        break;
-    default: break;
-    }
-    if (Target() != nullptr && Target()->nodeHook != nullptr) Target()->nodeHook(p);
-}
+
+void RewriteForSelection(CcNode* p) { burs::RewriteForSelection(RegisterModel{}, p); }
 
 void SelectTree(CcNode* p) {
-    RewriteBeforeLabelling(p);
+    RewriteForSelection(p);
     LabelTree(p);
-    Reduce(p, kStmt);
+    burs::Reduce(RegisterModel{}, p, kStmt);
 }
 
 CcNode* GenerateForest(CcNode* forest) { return burs::GenerateForest(RegisterModel{}, forest); }

@@ -186,19 +186,19 @@ TEST_F(Kcc1aCodegenTest, RewriteBeforeLabelling) {
     CcSymbol* fromSize = &syms_.emplace_back();
     fromSize->value.i = 2;
     CcNode* narrow = Node(MakeOp(kCVI, kTcI, 1), Read("_x", kTcI, 2), nullptr, fromSize);
-    RewriteBeforeLabelling(narrow);
+    RewriteForSelection(narrow);
     EXPECT_EQ(narrow->op, MakeOp(kLOAD, kTcI, 1));
     EXPECT_EQ(narrow->syms[2], Codegen().byteSet);
     EXPECT_EQ(narrow->kids[0]->syms[2], Codegen().wordSet);
     CcSymbol* t = Temp();
     CcNode* read = Node(MakeOp(kINDIR, kTcU, 1), TempAddress(t));
-    RewriteBeforeLabelling(read);
+    RewriteForSelection(read);
     EXPECT_EQ(read->kids[0]->op, kVREG + kTcP);
     EXPECT_EQ(read->syms[2], t);
     // A value assigned to a register variable is computed into it.
     CcNode* v = Node(MakeOp(kADD, kTcU, 1), Read("_x", kTcU), Const(1, kTcU));
     CcNode* asgn = Store(TempAddress(t), v, kTcU);
-    RewriteBeforeLabelling(asgn);
+    RewriteForSelection(asgn);
     EXPECT_EQ(v->syms[2], t);
 }
 

@@ -9,11 +9,12 @@
 
 namespace kcc::burs {
 
+// The address of a register variable, as the rewrite before labelling makes it.
+inline bool IsRegisterAddress(int op) { return op == kVREG + kTcP || op == kVREGC + kTcP || op == kVREGM + kTcP; }
+
 // p reads a register variable.
 inline bool ReadsRegister(const CcNode* p) {
-    if (p == nullptr || OpGeneric(p->op) != kINDIR || p->kids[0] == nullptr) return false;
-    const int op = p->kids[0]->op;
-    return op == kVREG + kTcP || op == kVREGC + kTcP || op == kVREGM + kTcP;
+    return p != nullptr && OpGeneric(p->op) == kINDIR && p->kids[0] != nullptr && IsRegisterAddress(p->kids[0]->op);
 }
 
 // A copy whose target and source registers have one name.

@@ -49,8 +49,8 @@ void StartFunctionRegisters(int32_t functionNumber);
 // The register map: the wildcard for an operator's type and size, or null.
 CcSymbol* RegisterSetFor(int op);
 
-// The pass before labelling, kids first.
-void RewriteBeforeLabelling(CcNode* p);
+// The rewrite before labelling, kids first.
+void RewriteForSelection(CcNode* p);
 // Rewrite, label and reduce one tree for stmt.
 void SelectTree(CcNode* p);
 // The generate operation: the forest's instruction nodes in emission order, registers given.
