@@ -11,6 +11,7 @@
 #include "kcc/node.h"
 #include "kcc/output.h"
 #include "kcc/burs/labeller.h"
+#include "kcc/burs/rules.h"
 #include "kcc/sym.h"
 
 namespace kcc::enhanced {
@@ -51,12 +52,6 @@ const burs::Labeller<LabelState>& L() {
 
 } // namespace
 
-int32_t NonterminalNumber(const char* name) {
-    for (int32_t nt = 1; nt <= kNonterminals; ++nt)
-        if (std::strcmp(kNonterminalNames[nt], name) == 0) return nt;
-    return 0;
-}
-
 int OperatorCode(int nameIndex) { return L().OperatorCode(nameIndex); }
 
 void LabelTree(CcNode* p) { L().Label(p); }
@@ -65,44 +60,11 @@ int32_t RuleOf(const CcLabelState* state, int32_t goal) { return L().Rule(state,
 
 void RuleKids(CcNode* p, int32_t rule, CcNode** kids) { L().Kids(p, rule, kids); }
 
+// Floating constants by their value, unsigned ones by the bytes of their type.
 int32_t RangeTest(const CcNode* p, int32_t lo, int32_t hi) {
-    const CcSymbol* s = p ? p->syms[0] : nullptr;
-    if (!s) return kNoCover;
-    const int op = OpWithoutSize(p->op);
-    bool in = false;
-    if (op == MakeOp(kCNST, kTcF)) {
-        in = static_cast<double>(lo) <= s->value.d && s->value.d <= static_cast<double>(hi);
-    } else if (op == MakeOp(kCNST, kTcI)) {
-        in = lo <= s->value.i && s->value.i <= hi;
-    } else if (op == MakeOp(kCNST, kTcU) || op == MakeOp(kCNST, kTcP)) {
-        // Stored values of the type's width: an unsigned byte of all ones is 255, not -1.
-        const int size = OpSize(p->op);
-        uint32_t v = s->value.u();
-        if (size == 1) v &= 0xFF;
-        else if (size == 2) v &= 0xFFFF;
-        in = static_cast<uint32_t>(lo) <= v && v <= static_cast<uint32_t>(hi);
-    } else if (op == MakeOp(kADDRF, kTcP) || op == MakeOp(kADDRL, kTcP)) {
-        in = lo <= s->offset && s->offset <= hi;
-    } else {
-        return kNoCover;
-    }
-    return in ? 0 : kNoCover;
+    return burs::ConstantInRange(p, lo, hi, {.floats = true, .storedWidth = true});
 }
 
-int32_t MayRecompute(CcNode* p) {
-    const CcNode* var = p ? p->kids[0] : nullptr;
-    const CcNode* def = var && var->syms[0] ? var->syms[0]->defValue : nullptr;
-    if (!def) return 0;
-    switch (OpGeneric(def->op)) {
-    case kCNST:
-    case kADDRG:
-    case kADDRF:
-    case kADDRL:
-    case kADDRS:
-        p->flags |= kNodeMayRecompute;
-        return 1;
-    default: return 0;
-    }
-}
+int32_t MayRecompute(CcNode* p) { return burs::MarkRecomputable(p, [](int) { return false; }); }
 
 } // namespace kcc::enhanced

@@ -1,5 +1,6 @@
 // The enhanced cores' back end: program frame, function entry and exit with the RAM cells of
 // the registers, interrupt handlers, data definitions, assembler names, imports and exports.
+#include "kcc/burs/asmnames.h"
 #include "kcc/call.h"
 #include "kcc/codewalk.h"
 #include "kcc/enhanced/target.h"
@@ -30,8 +31,8 @@ namespace {
 
 TargetState g_t;
 
-const char* Asm(const CcSymbol* p) { return p->asmname != nullptr ? p->asmname : (p->name != nullptr ? p->name : ""); }
-const char* Src(const CcSymbol* p) { return p->name != nullptr ? p->name : ""; }
+using burs::AsmName;
+using burs::SourceName;
 
 bool IsOneBit(const CcType* t) { return IsBitType(t); }
 
@@ -87,8 +88,8 @@ void DeclarePendingLocals() {
 
 void InterruptFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee) {
     const PlacedFunction* v = FindPlaced(Pragmas().vectors, f->name);
-    const char* name = Src(f);
-    const char* as = Asm(f);
+    const char* name = SourceName(f);
+    const char* as = AsmName(f);
     bool body = true;
     uint32_t k = 0;
     if (v == nullptr) {
@@ -175,8 +176,6 @@ bool InVectorFunction() {
     const CcSymbol* f = CurrentFunction();
     return f != nullptr && f->placement == 2;
 }
-
-bool RuleInGrammar(int32_t r) { return r >= 1 && r <= kMaxRule && kRules[r].string != nullptr; }
 
 } // namespace
 
@@ -280,8 +279,8 @@ void DefineFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) 
         ClearPendingLocals();
         return;
     }
-    const char* name = Src(f);
-    const char* as = Asm(f);
+    const char* name = SourceName(f);
+    const char* as = AsmName(f);
     const bool bankLine = f->bank >= 0 && FindBankOf(f->name) >= 0;
     const bool isMain = std::strcmp(as, "_main") == 0;
     const PlacedFunction* placed = FindPlaced(Pragmas().functions, f->name);
@@ -348,20 +347,20 @@ void DefineFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) 
 
 void DeclareLocalStorage(CcSymbol* p, bool withPublic) {
     if (DebugOutput() && HasSourceFile(p)) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(p->src.line), p->src.file);
-    MarkNameEmitted(Asm(p));
+    MarkNameEmitted(AsmName(p));
     if (withPublic) {
-        OutPrint("PUBLIC %s\n", Asm(p));
+        OutPrint("PUBLIC %s\n", AsmName(p));
         if (g_t.noLocal) return;
     }
     const char* prefix = g_t.noLocal ? "" : "LOCAL ";
     const int32_t s = p->type != nullptr ? p->type->size : 1;
     if (s < 2) {
-        if (IsOneBit(p->type) && HasSourceFile(p)) OutPrint("%s%s DBIT ; %s\n", prefix, Asm(p), Src(p));
-        else OutPrint("%s%s DB ? ; %s\n", prefix, Asm(p), Src(p));
+        if (IsOneBit(p->type) && HasSourceFile(p)) OutPrint("%s%s DBIT ; %s\n", prefix, AsmName(p), SourceName(p));
+        else OutPrint("%s%s DB ? ; %s\n", prefix, AsmName(p), SourceName(p));
     } else if (IsPointer(p->type) && s == 3) {
-        OutPrint("%s%s DB 2 DUP (?) ; %s\n", prefix, Asm(p), Src(p));
+        OutPrint("%s%s DB 2 DUP (?) ; %s\n", prefix, AsmName(p), SourceName(p));
     } else {
-        OutPrint("%s%s DB %d DUP (?) ; %s\n", prefix, Asm(p), s, Src(p));
+        OutPrint("%s%s DB %d DUP (?) ; %s\n", prefix, AsmName(p), s, SourceName(p));
     }
     if (DebugOutput() && HasSourceFile(p)) EmitDebugVariable(p, SourceNameOf(p));
     p->Set(kSymDefined);
@@ -371,83 +370,67 @@ void DeclareInterruptLocal(CcSymbol* p) {
     if (DebugOutput() && HasSourceFile(p)) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(p->src.line), p->src.file);
     const int32_t s = p->type != nullptr ? p->type->size : 1;
     if (s < 2) {
-        if (IsOneBit(p->type)) OutPrint("%s DBIT ; %s\n", Asm(p), Src(p));
-        else OutPrint("%s DB ? ; %s\n", Asm(p), Src(p));
+        if (IsOneBit(p->type)) OutPrint("%s DBIT ; %s\n", AsmName(p), SourceName(p));
+        else OutPrint("%s DB ? ; %s\n", AsmName(p), SourceName(p));
     } else {
-        OutPrint("%s DB %d DUP (?) ; %s\n", Asm(p), s, Src(p));
+        OutPrint("%s DB %d DUP (?) ; %s\n", AsmName(p), s, SourceName(p));
     }
     if (DebugOutput() && HasSourceFile(p)) EmitDebugVariable(p, SourceNameOf(p));
-    MarkNameEmitted(Asm(p));
+    MarkNameEmitted(AsmName(p));
     p->Set(kSymDefined);
 }
 
-void DefineSymbol(CcSymbol* p) {
-    if (p->scope >= kLevelLocal && p->sclass == kClassStatic) {
-        p->asmname = FormatInterned("L%d", NewLabelNumbers(1));
-    } else if (p->scope == kLevelGlobal && p->sclass == kClassStatic) {
-        p->asmname = FormatInterned("_%s@%d", Src(p), g_t.staticNumber);
-    } else if (p->Has(kSymGenerated)) {
-        p->asmname = FormatInterned("L%s", Src(p));
-    } else if (p->scope == kLevelConstants) {
-        const char* text = Src(p);
-        const int op = UnqualOp(p->type);
-        if ((op == kTyInt || op == kTyUnsigned || op == kTyPointer) &&
-            text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-            p->asmname = FormatInterned("0%sH", text + 2);
-        else
-            p->asmname = text;
-    } else if (p->scope != kLevelGlobal && p->sclass != kClassExtern) {
-        p->asmname = Src(p);
-    } else if (p->builtin != 0) {
-        const int32_t c = p->builtin;
-        if (c >= kBuiltinRotate && c <= kBuiltinRotate + 10) {
-            p->asmname = FormatInterned("_%s", Src(p));
-        } else if (c == kBuiltinDelay) {
-            p->asmname = nullptr;
-        } else if (c >= 1280 && c <= 1284) {
-            static const char* const kInstructions[] = {"CLR WDT", "CLR WDT1", "CLR WDT2", "HALT", "NOP"};
-            p->asmname = kInstructions[c - 1280];
-        } else if (c < 1280) {
-            int32_t a = 0;
-            if (c <= 31) a = 2 * c - 14;
-            else if (c <= 47) a = 2 * c - 45;
-            else if (c <= 63) a = 2 * c - 78;
-            else if (c <= 79) a = 2 * c - 109;
-            else if (c <= 95) a = 2 * c - 142;
-            else if (c <= 111) a = 2 * c - 173;
-            else if (c <= 127) a = 2 * c - 206;
-            else if (c <= 255) a = 2 * c - 237;
-            else if (c <= 511) a = ((2 * c - 512) >> 4) + 18;
-            else if (c <= 767) a = ((2 * c - 1024) >> 4) + 19;
-            else if (c <= 1023) a = ((2 * c - 1536) >> 4) + 18;
-            else a = ((2 * c - 2048) >> 4) + 19;
-            p->asmname = FormatInterned("[0%XH]", a);
-        }
-    } else {
-        p->asmname = FormatInterned("_%s", Src(p));
+namespace {
+
+// A built-in function is its operand: a rotate its own name, an instruction built-in its
+// instruction, a port built-in its register's address; _delay has none.
+void NameBuiltin(CcSymbol* p) {
+    const int32_t c = p->builtin;
+    if (c >= kBuiltinRotate && c <= kBuiltinRotate + 10) {
+        p->asmname = FormatInterned("_%s", SourceName(p));
+    } else if (c == kBuiltinDelay) {
+        p->asmname = nullptr;
+    } else if (c >= 1280 && c <= 1284) {
+        static const char* const kInstructions[] = {"CLR WDT", "CLR WDT1", "CLR WDT2", "HALT", "NOP"};
+        p->asmname = kInstructions[c - 1280];
+    } else if (c < 1280) {
+        int32_t a = 0;
+        if (c <= 31) a = 2 * c - 14;
+        else if (c <= 47) a = 2 * c - 45;
+        else if (c <= 63) a = 2 * c - 78;
+        else if (c <= 79) a = 2 * c - 109;
+        else if (c <= 95) a = 2 * c - 142;
+        else if (c <= 111) a = 2 * c - 173;
+        else if (c <= 127) a = 2 * c - 206;
+        else if (c <= 255) a = 2 * c - 237;
+        else if (c <= 511) a = ((2 * c - 512) >> 4) + 18;
+        else if (c <= 767) a = ((2 * c - 1024) >> 4) + 19;
+        else if (c <= 1023) a = ((2 * c - 1536) >> 4) + 18;
+        else a = ((2 * c - 2048) >> 4) + 19;
+        p->asmname = FormatInterned("[0%XH]", a);
     }
 }
 
+// File-scope statics carry the file's number; hexadecimal constants of the integer and pointer
+// types are written as the assembler's.
+const burs::SymbolNaming kNaming = {
+    .fileStatic = [](const CcSymbol* p) { return FormatInterned("_%s@%d", SourceName(p), g_t.staticNumber); },
+    .hexadecimal =
+        [](const CcSymbol* p) {
+            const int op = UnqualOp(p->type);
+            return op == kTyInt || op == kTyUnsigned || op == kTyPointer;
+        },
+    .builtin = NameBuiltin,
+};
+
+} // namespace
+
+void DefineSymbol(CcSymbol* p) { burs::DefineSymbolName(p, kNaming); }
+
+// A ROM table's entries count from the table's first; the sum keeps the object's bank.
 void AddressOf(CcSymbol* p, CcSymbol* base, int32_t n) {
-    const char* b = Asm(base);
-    const size_t len = std::strlen(b);
-    if (base->romindex != 0) {
-        p->asmname = FormatInterned("%d\nCALL l_%s", base->romindex + n - 1, Src(base));
-    } else if (len > 0 && b[len - 1] == ']') {
-        const char* open = std::strrchr(b, '[');
-        const std::string x(b, open != nullptr ? static_cast<size_t>(open - b) : len);
-        const int32_t i = open != nullptr ? std::atoi(open + 1) : 0;
-        p->asmname = FormatInterned("%s[%d]", x.c_str(), i + n);
-    } else if (base->address < 0) {
-        p->asmname = FormatInterned("%s[%d]", b, n);
-    } else {
-        // Like a named object's address plus an offset, the sum keeps the object's bank: pointer
-        // steps never carry into the bank byte, so the address one past an object at the end of a
-        // bank is offset 00H of that bank.
-        const int32_t a = base->address;
-        p->asmname = FormatInterned("[%d]", (a & ~0xFF) | ((a + n) & 0xFF));
-    }
-    SetGlobalAsmName(Src(p), p->asmname);
+    p->asmname = burs::OffsetName(base, n, {.romEntryBase = -1, .lastIndex = true, .keepsBank = true});
+    SetGlobalAsmName(SourceName(p), p->asmname);
 }
 
 void DefineConstant(int tc, int32_t size, CcValue v) {
@@ -479,19 +462,11 @@ void DefineConstant(int tc, int32_t size, CcValue v) {
     }
 }
 
-void DefineString(int32_t length, const char* bytes) {
-    for (int32_t i = 0; i < length; ++i) OutPrint("RET A,%d\n", static_cast<int32_t>(static_cast<uint8_t>(bytes[i])));
-}
-
-void DefineAddress(CcSymbol* p) { OutPrint("DD %s\n", Asm(p)); }
-
-void ExportSymbol(CcSymbol* p) { OutPrint("PUBLIC %s\n", Asm(p)); }
-
 void ImportSymbol(CcSymbol* p) {
     if (p->builtin != 0 || !(p->weight > 0)) return;
     if (IsFunction(p->type)) {
         if (FindPlaced(Pragmas().functions, p->name) != nullptr) return;
-        OutPrint("EXTERN %s:NEAR\n", Asm(p));
+        OutPrint("EXTERN %s:NEAR\n", AsmName(p));
         const CcType* ft = Unqual(p->type);
         int32_t count = 0;
         if (ft->proto != nullptr)
@@ -499,46 +474,43 @@ void ImportSymbol(CcSymbol* p) {
                 if (!IsVoid(*q)) count++;
         // The callee's cells are named from its source name, as its own compilation names them.
         for (int32_t i = 0; i < count; ++i) {
-            const char* cell = FormatInterned("%s%d", Src(p), i);
+            const char* cell = FormatInterned("%s%d", SourceName(p), i);
             if (MarkNameEmitted(cell)) OutPrint("EXTERN %s:BYTE\n", cell);
         }
         return;
     }
     if (IsOneBit(p->type)) {
-        OutPrint("EXTERN %s:BIT\n", Asm(p));
+        OutPrint("EXTERN %s:BIT\n", AsmName(p));
         return;
     }
     if (ContainsConstLike(p->type)) {
-        OutPrint("EXTERN l_%s:NEAR\n", Src(p));
+        OutPrint("EXTERN l_%s:NEAR\n", SourceName(p));
         return;
     }
-    OutPrint("EXTERN %s:BYTE\n", Asm(p));
+    OutPrint("EXTERN %s:BYTE\n", AsmName(p));
 }
 
 void DefineGlobal(CcSymbol* p) {
     if (p->address < 0 && !IsOneBit(p->type)) {
         // Only a bank-0 variable is bound to bank 0; the linker places the others in any bank.
-        if (p->bank == 0) OutPrint("RAMBANK 0 @%s\n", Src(p));
-        OutPrint("@%s .SECTION 'DATA'\n", Src(p));
+        if (p->bank == 0) OutPrint("RAMBANK 0 @%s\n", SourceName(p));
+        OutPrint("@%s .SECTION 'DATA'\n", SourceName(p));
     }
     const int32_t s = p->type != nullptr ? p->type->size : 1;
     if (s < 2) {
-        if (IsOneBit(p->type) && p->asmname != nullptr) OutPrint("%s DBIT ; %s\n", Asm(p), Src(p));
-        else OutPrint("%s DB ? ; %s\n", Asm(p), Src(p));
+        if (IsOneBit(p->type) && p->asmname != nullptr) OutPrint("%s DBIT ; %s\n", AsmName(p), SourceName(p));
+        else OutPrint("%s DB ? ; %s\n", AsmName(p), SourceName(p));
     } else if (IsPointer(p->type) && s == 3) {
-        OutPrint("%s DB 2 DUP (?) ; %s\n", Asm(p), Src(p));
+        OutPrint("%s DB 2 DUP (?) ; %s\n", AsmName(p), SourceName(p));
     } else {
-        OutPrint("%s DB %d DUP (?) ;%s\n", Asm(p), s, Src(p));
+        OutPrint("%s DB %d DUP (?) ;%s\n", AsmName(p), s, SourceName(p));
     }
     if (DebugOutput() && HasSourceFile(p) && p->asmname != nullptr) EmitDebugVariable(p);
 }
 
 void DefineLocal(CcSymbol* p) {
-    if (p->asmname != nullptr && std::strncmp(p->asmname, "CR", 2) == 0) return;  // announced already
-    p->asmname = FormatInterned("CR%d", ++g_t.localNumber);
-    // Register variables of the user's live in RAM like other locals; the compiler's register
-    // temporaries stay in registers.
-    if (p->sclass == kClassRegister && !p->Has(kSymTemporary)) p->sclass = kClassAuto;
+    if (!burs::NameLocalCell(p, g_t.localNumber)) return;  // announced already
+    // The compiler's register temporaries stay in registers.
     if (p->Has(kSymTemporary) && p->sclass == kClassRegister) return;
     if (p->Has(kSymTemporary)) {
         AddPendingLocal(p);
@@ -554,14 +526,14 @@ void DefineLocal(CcSymbol* p) {
     }
     const CcSymbol* f = CurrentFunction();
     if (f != nullptr)
-        if (const CcSymbol* e = LookupSymbolByText(FormatInterned("%s_%s", Src(f), Src(p)), Tables().localStorage))
+        if (const CcSymbol* e = LookupSymbolByText(FormatInterned("%s_%s", SourceName(f), SourceName(p)), Tables().localStorage))
             if (e->address >= 0) p->address = e->address;
     g->address = p->address;
     g->debugscope = p->debugscope;
     g->src = p->src;
     g->backEnd[kSourceNameSlot] = const_cast<char*>(p->name);
     AddPendingLocal(g);
-    SetGlobalAsmName(Src(p), p->asmname);
+    SetGlobalAsmName(SourceName(p), p->asmname);
 }
 
 CcSymbol* RegisterArgumentSymbol(CcSymbol* p, const char* name, CcType* type) {
@@ -598,8 +570,6 @@ const CcTargetInterface& EnhancedTarget() {
         x.defineSymbol = DefineSymbol;
         x.local = DefineLocal;
         x.defineConstant = DefineConstant;
-        x.defineString = DefineString;
-        x.exportSymbol = ExportSymbol;
         x.function = DefineFunction;
         x.global = DefineGlobal;
         x.importSymbol = ImportSymbol;
@@ -613,25 +583,17 @@ const CcTargetInterface& EnhancedTarget() {
         x.emit = EmitForest;
         x.gen = GenerateForest;
         x.argumentCell = RegisterArgumentSymbol;
-        x.defineAddress = DefineAddress;
         x.label = LabelTree;
         x.rule = RuleOf;
-        x.ruleNonterminals = [](int32_t r) -> const int16_t* { return RuleInGrammar(r) ? kRules[r].leaves : nullptr; };
         x.kids = RuleKids;
-        x.ruleString = [](int32_t r) -> const char* { return RuleInGrammar(r) ? kRules[r].string : nullptr; };
-        x.ruleTemplate = [](int32_t r) -> const char* { return RuleInGrammar(r) ? kRules[r].templ : nullptr; };
-        x.ruleIsInstruction = [](int32_t r) { return RuleInGrammar(r) && kRules[r].isInstruction != 0; };
-        x.nonterminalName = [](int32_t nt) -> const char* {
-            return nt >= 1 && nt <= kNonterminals ? kNonterminalNames[nt] : nullptr;
-        };
+        GrammarRules::SetSlots(x);
         x.registerMap = RegisterSetFor;
         x.emitSpecial = EmitSpecialSequence;
         x.argumentHook = PlaceArgument;
         x.nodeHook = [](CcNode*) {};  // the target rewrites no node
         x.clobberHook = ClobberRegisters;
         // Locals of the code list count as defined there; their storage is written once, by name.
-        x.pendingLocals.storageWritten = [](const CcSymbol* p) { return IsNameEmitted(p->asmname); };
-        x.pendingLocals.hasFixedAddress = [](const CcSymbol* p) { return p->address >= 0; };
+        burs::SetDataSlots(x);
         x.pendingLocals.inVectorFunction = InVectorFunction;
         x.pendingLocals.writeVariableStorage = DeclareLocalStorage;
         x.pendingLocals.writeVectorLocalStorage = DeclareInterruptLocal;

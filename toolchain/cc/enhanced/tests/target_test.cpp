@@ -101,7 +101,7 @@ TEST(TargetTest, DataAndNames) {
     enhanced::DefineConstant(kTcI, 1, CcValue{-5, 0, nullptr});
     enhanced::DefineConstant(kTcU, 2, CcValue{0x1F, 0, nullptr});
     enhanced::DefineConstant(kTcF, 4, CcValue{0, 1.0, nullptr});
-    enhanced::DefineString(2, "AB");
+    enhanced::EnhancedTarget().defineString(2, "AB");
     CcSymbol c;
     c.name = "0x1F";
     c.scope = kLevelConstants;

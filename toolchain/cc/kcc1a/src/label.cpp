@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "kcc/burs/labeller.h"
+#include "kcc/burs/rules.h"
 #include "kcc/dag.h"
 #include "kcc/error.h"
 #include "kcc/kcc1a/grammar.h"
@@ -53,35 +54,13 @@ const burs::Labeller<LabelState>& L() {
 
 } // namespace
 
-int32_t NonterminalNumber(const char* name) {
-    for (int32_t nt = 1; nt <= kNonterminals; ++nt)
-        if (std::strcmp(kNonterminalNames[nt], name) == 0) return nt;
-    return 0;
-}
-
 void LabelTree(CcNode* p) { L().Label(p); }
 
 int32_t RuleOf(const CcLabelState* state, int32_t goal) { return L().Rule(state, goal); }
 
 void RuleKids(CcNode* p, int32_t rule, CcNode** kids) { L().Kids(p, rule, kids); }
 
-int32_t ConstInRange(const CcNode* p, int32_t lo, int32_t hi) {
-    const CcSymbol* s = p ? p->syms[0] : nullptr;
-    if (!s) return kNoCover;
-    const int op = OpWithoutSize(p->op);
-    bool in = false;
-    if (op == MakeOp(kCNST, kTcI)) {
-        in = lo <= s->value.i && s->value.i <= hi;
-    } else if (op == MakeOp(kCNST, kTcU) || op == MakeOp(kCNST, kTcP)) {
-        const uint32_t v = s->value.u();
-        in = static_cast<uint32_t>(lo) <= v && v <= static_cast<uint32_t>(hi);
-    } else if (op == MakeOp(kADDRF, kTcP) || op == MakeOp(kADDRL, kTcP)) {
-        in = lo <= s->offset && s->offset <= hi;
-    } else {
-        return kNoCover;
-    }
-    return Cost(in);
-}
+int32_t ConstInRange(const CcNode* p, int32_t lo, int32_t hi) { return burs::ConstantInRange(p, lo, hi, {}); }
 
 namespace {
 
@@ -138,22 +117,8 @@ int32_t WideKid(CcNode* p) {
 }
 int32_t SameWideRegister(CcNode* p) { return SameTargetRegister(p) == 0 && WideKid(p) == 0 ? 0 : kNoCover; }
 
-int32_t MarkRecalculable(CcNode* p) {
-    const CcNode* var = p ? p->kids[0] : nullptr;
-    const CcNode* def = var && var->syms[0] ? var->syms[0]->defValue : nullptr;
-    if (!def) return 0;
-    switch (OpGeneric(def->op)) {
-    case kCNST:
-    case kADDRF:
-    case kADDRG:
-    case kADDRL:
-    case kADDRS:
-    case kADDRZ:
-        p->flags |= kNodeMayRecompute;
-        return 1;
-    default: return 0;
-    }
-}
+// The bank-0 address is one more address.
+int32_t MarkRecalculable(CcNode* p) { return burs::MarkRecomputable(p, [](int g) { return g == kADDRZ; }); }
 
 namespace {
 

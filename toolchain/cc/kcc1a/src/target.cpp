@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "kcc/burs/asmnames.h"
 #include "kcc/call.h"
 #include "kcc/driver.h"
 #include "kcc/error.h"
@@ -21,8 +22,6 @@
 namespace kcc::kcc1a {
 namespace {
 
-bool InGrammar(int32_t r) { return r >= 1 && r <= kMaxRule && kRules[r].string != nullptr; }
-
 int32_t g_localNumber = 0;  // the "CR" counter, over the source file
 
 void BeginProgram() {
@@ -35,7 +34,7 @@ void BeginProgram() {
     if (Settings().debugInfo) OutPrint("#pragma debug scope 1 1\n");
 }
 
-const char* Src(const CcSymbol* s) { return s->name ? s->name : ""; }
+using burs::SourceName;
 
 // A built-in function is its operand: a port built-in names the port's data register 12H + 2p
 // (control register 13H + 2p for the forms with C), an instruction built-in its instruction, a
@@ -45,7 +44,7 @@ void NameBuiltin(CcSymbol* p) {
     if (c == kBuiltinDelay) {
         p->asmname = nullptr;
     } else if (c >= kBuiltinRotate) {
-        const char* n = Src(p);
+        const char* n = SourceName(p);
         if (std::strcmp(n, "_swap") == 0) p->builtin = kRotateSwap;
         else if (c > kBuiltinRotate + 7) p->builtin = kRotateSwap + 1 + (c - kBuiltinRotate - 8);  // not this build's
         p->asmname = FormatInterned("_%s", n);
@@ -61,61 +60,31 @@ void NameBuiltin(CcSymbol* p) {
     }
 }
 
-// Assembly names: "L%d" for a static local, "L%s" for a generated symbol, "0%sH" for a constant
-// written in hexadecimal, the source text for other constants and locals, "_%s" at file scope.
+// Every constant written in hexadecimal is named as the assembler writes it; file-scope statics
+// are named as other file-scope symbols.
 void DefineSymbolName(CcSymbol* p) {
-    if (p->scope >= kLevelLocal && p->sclass == kClassStatic) {
-        p->asmname = FormatInterned("L%d", NewLabelNumbers(1));
-    } else if (p->Has(kSymGenerated)) {
-        p->asmname = FormatInterned("L%s", Src(p));
-    } else if (p->scope == kLevelConstants) {
-        const char* text = Src(p);
-        if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) p->asmname = FormatInterned("0%sH", text + 2);
-        else p->asmname = text;
-    } else if (p->scope != kLevelGlobal && p->sclass != kClassExtern) {
-        p->asmname = Src(p);
-    } else if (p->builtin != 0) {
-        NameBuiltin(p);
-    } else {
-        p->asmname = FormatInterned("_%s", Src(p));
-    }
+    static const burs::SymbolNaming kNaming = {
+        .fileStatic = nullptr, .hexadecimal = [](const CcSymbol*) { return true; }, .builtin = NameBuiltin};
+    burs::DefineSymbolName(p, kNaming);
 }
 
 // Every local is named "CR%d"; the user's register variables live in RAM like other locals, the
 // compiler's register temporaries stay in registers.
 void NameLocal(CcSymbol* s) {
-    if (s->asmname != nullptr && std::strncmp(s->asmname, "CR", 2) == 0) return;
-    s->asmname = FormatInterned("CR%d", ++g_localNumber);
-    if (s->sclass == kClassRegister && !s->Has(kSymTemporary)) s->sclass = kClassAuto;
+    if (!burs::NameLocalCell(s, g_localNumber)) return;
     if (s->sclass != kClassRegister) AddPendingLocal(s);
 }
 
-// The assembly name of an object's address plus an offset: a ROM table's entry position and its
-// call; an element name's index raised; the name with an index; a fixed address plus the offset.
-void DefineAddressSymbol(CcSymbol* p, CcSymbol* base, int32_t n) {
-    const char* b = base->asmname ? base->asmname.get() : "";
-    const size_t len = std::strlen(b);
-    if (base->romindex != 0) {
-        p->asmname = FormatInterned("%d\nCALL l_%s", base->romindex + n, Src(base));
-    } else if (len > 0 && b[len - 1] == ']') {
-        const char* open = std::strchr(b, '[');
-        const std::string x(b, open != nullptr ? static_cast<size_t>(open - b) : len);
-        const int32_t i = open != nullptr ? std::atoi(open + 1) : 0;
-        p->asmname = FormatInterned("%s[%d]", x.c_str(), i + n);
-    } else if (base->address < 0) {
-        p->asmname = FormatInterned("%s[%d]", b, n);
-    } else {
-        p->asmname = FormatInterned("[%d]", base->address + n);
-    }
-}
+// A ROM table's entries count from 1; a fixed address plus the offset is a plain sum.
+void DefineAddressSymbol(CcSymbol* p, CcSymbol* base, int32_t n) { p->asmname = burs::OffsetName(base, n, {}); }
 
 // A string literal's ROM table and, in STARTUP, the loop that copies it into its RAM copy up to and
 // with its terminating zero: the table position runs in RH, the RAM address in [01H] (with banks,
 // in [03H], the byte in T2 while the bank register selects the table's ROM bank, the copy's RAM
 // bank and STARTUP's ROM bank in turn).
 void CopyString(CcSymbol* copy, CcSymbol* c) {
-    const char* a = copy->asmname ? copy->asmname.get() : Src(copy);
-    OutPrint("@%s .SECTION ", Src(copy));
+    const char* a = copy->asmname ? copy->asmname.get() : SourceName(copy);
+    OutPrint("@%s .SECTION ", SourceName(copy));
     if (c->type != nullptr && c->type->size > 0) OutPrint("INPAGE ");
     else ErrorById(2123, 424);
     OutPrint("'CODE'\nl_%s:\nMOV [06h],A\n", a);
@@ -159,18 +128,13 @@ const CcTargetInterface& Kcc1aTarget() {
         x.version1RomBanks = kMultiRom;
         x.version1Pragmas = true;
         x.address = DefineAddressSymbol;
-        x.defineAddress = [](CcSymbol* s) { OutPrint("DD %s\n", s->asmname.get()); };
-        x.defineString = [](int32_t length, const char* bytes) {
-            for (int32_t i = 0; i < length; ++i) OutPrint("RET A,%d\n", static_cast<int32_t>(static_cast<unsigned char>(bytes[i])));
-        };
         // A ROM table is called with the entry's position in A: the head sets the program
         // counter's low byte to it, so the table lies within one page (with banks the declaration
         // places it in ROM bank 0, which the table reads select).
         x.romTableHead = [](CcSymbol* p) {
-            OutPrint("%s .SECTION INPAGE'CODE'\nl_%s:\nMOV [06h],A\n_%s:\n", p->asmname.get(), Src(p), Src(p));
+            OutPrint("%s .SECTION INPAGE'CODE'\nl_%s:\nMOV [06h],A\n_%s:\n", p->asmname.get(), SourceName(p), SourceName(p));
         };
         x.stringCopy = CopyString;
-        x.exportSymbol = [](CcSymbol* s) { OutPrint("PUBLIC %s\n", s->asmname.get()); };
         x.global = EmitGlobalVariable;
         x.importSymbol = EmitImport;
         x.programBegin = BeginProgram;
@@ -178,8 +142,7 @@ const CcTargetInterface& Kcc1aTarget() {
         x.local = NameLocal;
         x.defineSymbol = DefineSymbolName;
         x.function = EmitFunction;
-        x.pendingLocals.storageWritten = [](const CcSymbol* p) { return IsNameEmitted(p->asmname); };
-        x.pendingLocals.hasFixedAddress = [](const CcSymbol* p) { return p->address >= 0; };
+        burs::SetDataSlots(x);
         x.pendingLocals.writeVariableStorage = DeclareParameter;
         x.pendingLocals.inVectorFunction = InInterruptRoutine;
         x.pendingLocals.writeVectorLocalStorage = DeclareInterruptLocal;
@@ -192,14 +155,8 @@ const CcTargetInterface& Kcc1aTarget() {
         x.space = [](int32_t) {};
         x.label = LabelTree;
         x.rule = RuleOf;
-        x.ruleNonterminals = [](int32_t r) -> const int16_t* { return InGrammar(r) ? kRules[r].leaves : nullptr; };
         x.kids = RuleKids;
-        x.ruleString = [](int32_t r) -> const char* { return InGrammar(r) ? kRules[r].string : nullptr; };
-        x.ruleTemplate = [](int32_t r) -> const char* { return InGrammar(r) ? kRules[r].templ : nullptr; };
-        x.ruleIsInstruction = [](int32_t r) { return InGrammar(r) && kRules[r].isInstruction != 0; };
-        x.nonterminalName = [](int32_t nt) -> const char* {
-            return nt >= 1 && nt <= kNonterminals ? kNonterminalNames[nt] : nullptr;
-        };
+        GrammarRules::SetSlots(x);
         return x;
     }();
     return t;

@@ -8,6 +8,7 @@
 // The grammar's figures (kMaxRule, kNonterminals, kStateWords) and the labeller's state record,
 // generated with the tables.
 #include "kcc/enhanced/grammar_figures.h"
+#include "kcc/burs/rules.h"
 #include "kcc/burs/tables.h"
 
 namespace kcc::enhanced {
@@ -39,8 +40,10 @@ extern const RuleInfo kRules[kMaxRule + 1];
 extern const int16_t* const kRulesByRootName[];  // by operator-name index; 0-terminated lists
 extern const char* const kTestNames[];          // "" ends the list
 
+// The rule entries of the target record and the nonterminals by number and name.
+using GrammarRules = burs::RuleTable<kRules, kMaxRule, kNonterminalNames, kNonterminals>;
 // The number of a nonterminal by name, 0 for none.
-int32_t NonterminalNumber(const char* name);
+inline int32_t NonterminalNumber(const char* name) { return GrammarRules::NonterminalNumber(name); }
 // The operator code of kOperatorNames[i]; -1 when the name is no operator form.
 int OperatorCode(int nameIndex);
 

@@ -21,9 +21,6 @@ void DefineFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t c
 void DefineSymbol(CcSymbol* p);
 void AddressOf(CcSymbol* p, CcSymbol* base, int32_t offset);
 void DefineConstant(int typeCode, int32_t size, CcValue v);
-void DefineString(int32_t length, const char* bytes);
-void DefineAddress(CcSymbol* p);
-void ExportSymbol(CcSymbol* p);
 void ImportSymbol(CcSymbol* p);
 void DefineGlobal(CcSymbol* p);
 void DefineLocal(CcSymbol* p);

@@ -9,6 +9,7 @@
 // The grammar's figures (kMaxRule, kNonterminals, kStateWords) and the labeller's state record,
 // generated with the tables.
 #include "kcc/kcc1a/grammar_figures.h"
+#include "kcc/burs/rules.h"
 #include "kcc/burs/tables.h"
 
 namespace kcc::kcc1a {
@@ -41,8 +42,10 @@ bool IsAcceptedForm(int op);
 // The name of an operator code in this grammar's files ("CNSTI1", "VREGP", "PINCU1").
 std::string FormName(int op);
 
+// The rule entries of the target record and the nonterminals by number and name.
+using GrammarRules = burs::RuleTable<kRules, kMaxRule, kNonterminalNames, kNonterminals>;
 // The number of a nonterminal by name, 0 for none.
-int32_t NonterminalNumber(const char* name);
+inline int32_t NonterminalNumber(const char* name) { return GrammarRules::NonterminalNumber(name); }
 
 // _label: labels p and, as its operator asks, its subtrees; states come from the per-function
 // arena.
