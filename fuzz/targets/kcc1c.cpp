@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     if (size == 0) return 0;
-    static const kcc::CcBackEnd kBackEnds[] = {{kcc::kcc1a::kCompilerName, nullptr, kcc::kcc1a::Kcc1aTarget}};
+    static const kcc::CcBackEnd kBackEnds[] = {{kcc::kcc1a::kCompilerName, nullptr, kcc::kcc1a::Kcc1aTarget, kcc::kcc1a::kDialect}};
     fuzz::WriteScratch("t.c", fuzz::Bytes(data + 1, size - 1));
     const std::string command = std::string("/NOLOGO ") + ((data[0] & 1) != 0 ? "/Z " : "") + "/CHIP=QX48R30 \"t.c\" \"t.obj\" \"t.lst\"";
     // The arenas stay for the next run, as a second compilation in one process takes them.

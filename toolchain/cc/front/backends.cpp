@@ -8,7 +8,7 @@ namespace {
 
 // Every chip whose format file kcc2 reads has an enhanced core.
 const CcBackEnd kBackEnds[] = {
-    {"enhanced", nullptr, enhanced::EnhancedTarget},
+    {"enhanced", nullptr, enhanced::EnhancedTarget, {}},
 };
 
 } // namespace

@@ -19,7 +19,7 @@
 namespace {
 
 const kcc::CcBackEnd kBackEnds[] = {
-    {kcc::kcc1a::kCompilerName, nullptr, kcc::kcc1a::Kcc1aTarget},
+    {kcc::kcc1a::kCompilerName, nullptr, kcc::kcc1a::Kcc1aTarget, kcc::kcc1a::kDialect},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 // The compiler driver.
+#include "kcc/dialect.h"
 #include "kcc/driver.h"
 
 #include <fcntl.h>
@@ -460,6 +461,7 @@ int32_t RunCompilation(std::string_view commandText, std::span<const CcBackEnd> 
         return 2;
     }
     BindTarget(&backEnd->target());
+    SetDialect(backEnd->dialect);
     int32_t ppErrors = PreprocessFile();
     int32_t feErrors = CompilerMain(ppErrors);
     if (feErrors != 0) {

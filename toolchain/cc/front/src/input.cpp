@@ -1,5 +1,6 @@
 // Source input of the front end, and its control lines: line markers, pragmas and
 // inline-assembly blocks.
+#include "kcc/dialect.h"
 #include "kcc/input.h"
 
 #include <cstring>
@@ -131,7 +132,7 @@ void PlacePragma(std::vector<PlacedFunction>* table, int placement) {
 }
 
 bool OneRomBankPragmas() {
-    return Target() != nullptr && Target()->version1Pragmas && !Target()->version1RomBanks;
+    return Dialect().version1Pragmas && !Dialect().version1RomBanks;
 }
 
 // The one-ROM-bank compiler has no banks to place functions in: the pragma is an error, and its
@@ -154,7 +155,7 @@ void RomBankPragma() {
     if (GetToken() != kTokICon) return;
     if (OneRomBankPragmas()) return OneBankRomPragma();
     uint32_t bank = Token().intValue;
-    const bool version1 = Target() != nullptr && Target()->version1RomBanks;
+    const bool version1 = Dialect().version1RomBanks;
     int64_t banks = version1 ? static_cast<int64_t>(Settings().romLast) / 8191 : (static_cast<int64_t>(Settings().romLast) + 1) / 8192;
     // The bank lists hold eight banks; a chip with more is out of their range too.
     const bool listed = bank < static_cast<uint32_t>(kRomBankLists);
@@ -294,7 +295,7 @@ void HandlePragma() {
         return;
     }
     const char* word = PragmaWord();
-    const bool version1 = Target() != nullptr && Target()->version1Pragmas;
+    const bool version1 = Dialect().version1Pragmas;
     const bool bankModes = !OneRomBankPragmas();
     if (std::strcmp(word, "vector") == 0) {
         PlacePragma(&g_pragmas.vectors, 2);

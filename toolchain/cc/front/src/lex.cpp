@@ -1,4 +1,5 @@
 // The lexer.
+#include "kcc/dialect.h"
 #include "kcc/lex.h"
 
 #include <cctype>
@@ -660,7 +661,7 @@ int GetToken() {
         case ';':
             return one(kTokSemi);
         case '@': {
-            if (Target() != nullptr && Target()->version1AddressClause) {
+            if (Dialect().version1AddressClause) {
                 const CcSourcePos at = g_pos;
                 in.cp++;
                 bool again = false;

@@ -1,4 +1,5 @@
 // Statements and the code list.
+#include "kcc/dialect.h"
 #include "kcc/stmt.h"
 
 #include <algorithm>
@@ -492,7 +493,7 @@ CcTree* JumpNode(int32_t label) {
     CcSymbol* f = CurrentFunction();
     // The version-1 compilers jump to the exit label as to any other: with several ROM banks it lies
     // in the function's bank, which only the ROM-bank-0 mode says is bank 0.
-    const bool version1 = Target() != nullptr && Target()->version1AddressClause;
+    const bool version1 = Dialect().version1AddressClause;
     bool page = (!version1 && f != nullptr && label == f->exitLabel && f->placement != 2) || Pragmas().romBank0;
     CcTree* a = FuncTree((page ? kADDRZ : kADDRG) + kTcP, B().voidPointerType, nullptr, p);
     return FuncTree(kJUMP + kTcV, B().voidType, a, nullptr);

@@ -197,7 +197,7 @@ bool SmallRom(const kcc::RunSettings& s) { return s.romLast <= 0xFFF; }
 bool NoChip(const kcc::RunSettings&) { return false; }
 
 TEST_F(DriverTest, TheFirstBackEndThatTakesTheChipIsPicked) {
-    const kcc::CcBackEnd table[] = {{"small", SmallRom, SmallTarget}, {"any", nullptr, AnyTarget}};
+    const kcc::CcBackEnd table[] = {{"small", SmallRom, SmallTarget, {}}, {"any", nullptr, AnyTarget, {}}};
     kcc::RunSettings s;
     s.romLast = 0x0FFF;
     EXPECT_STREQ(kcc::PickBackEnd(table, s)->name, "small");
@@ -213,7 +213,7 @@ TEST_F(DriverTest, TheFirstBackEndThatTakesTheChipIsPicked) {
 TEST_F(DriverTest, AChipNoBackEndTakesEndsTheRunAsAChipFileError) {
     dir_.Write("QX1.fmt", std::string(kHead) + "rom 0 0FFFH 0\nram 40H 7FH\n%mnemonic\n");
     dir_.Write("t.c", "void main(void) {}\n");
-    const kcc::CcBackEnd table[] = {{"none", NoChip, AnyTarget}};
+    const kcc::CcBackEnd table[] = {{"none", NoChip, AnyTarget, {}}};
     ::testing::internal::CaptureStderr();
     int code = kcc::Kcc2Main("/NOLOGO /CHIP=QX1 t.c t.obj", "kcc2", table);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Chip file error\n");

@@ -124,9 +124,6 @@ const CcTargetInterface& Kcc1aTarget() {
         x.pointerMetric = {kMultiRom ? 2 : 1, 1, 0};
         x.structMetric = {0, 1, 0};
         x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
-        x.version1AddressClause = true;
-        x.version1RomBanks = kMultiRom;
-        x.version1Pragmas = true;
         x.address = DefineAddressSymbol;
         // A ROM table is called with the entry's position in A: the head sets the program
         // counter's low byte to it, so the table lies within one page (with banks the declaration

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "chipformat/chipformat.h"
+#include "kcc/dialect.h"
 #include "platform/window.h"
 
 namespace kcc {
@@ -104,6 +105,7 @@ struct CcBackEnd {
     const char* name = nullptr;
     bool (*takesChip)(const RunSettings& settings) = nullptr;
     const CcTargetInterface& (*target)() = nullptr;
+    CcDialect dialect;  // the C its compiler reads
 };
 // The first back end of the table that takes the run's chip, or null.
 const CcBackEnd* PickBackEnd(std::span<const CcBackEnd> backEnds, const RunSettings& settings);

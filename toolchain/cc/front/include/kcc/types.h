@@ -98,15 +98,6 @@ struct CcTargetInterface {
     CcMetric charMetric, shortMetric, intMetric, longMetric, floatMetric, doubleMetric, longDoubleMetric,
         pointerMetric, structMetric;
     uint32_t flags = 0;
-    // The version-1 compilers' reading of the address clause: an '@' is refused in a file-scope
-    // initialiser and anywhere inside a function.
-    bool version1AddressClause = false;
-    // kcc1c's reading of the rombank pragma: the chip has its ROM limit divided by 8191 banks, and
-    // the pragma's line is written even when its bank is out of range.
-    bool version1RomBanks = false;
-    // The version-1 compilers know only their own pragma words; the one-ROM-bank build refuses
-    // rombank (its line is still written) and ignores the bank-0 mode words.
-    bool version1Pragmas = false;
     void (*address)(CcSymbol* symbol, CcSymbol* base, int32_t offset) = nullptr;  // slot 8
     void (*defineSymbol)(CcSymbol* symbol) = nullptr;                            // slot 14
     void (*local)(CcSymbol* symbol) = nullptr;                                   // slot 21

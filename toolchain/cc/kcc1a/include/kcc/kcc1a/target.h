@@ -2,10 +2,14 @@
 // int and pointers, two-byte long), the front end's flags, and the operations of this back end.
 #pragma once
 
+#include "kcc/dialect.h"
+#include "kcc/kcc1a/model.h"
 #include "kcc/types.h"
 
 namespace kcc::kcc1a {
 
 const CcTargetInterface& Kcc1aTarget();
+// The C the version-1 compilers read; kcc1c's rombank pragma counts its banks its own way.
+inline constexpr CcDialect kDialect = {.version1AddressClause = true, .version1RomBanks = kMultiRom, .version1Pragmas = true};
 
 } // namespace kcc::kcc1a

@@ -1,0 +1,24 @@
+// The dialect of C the front end reads: kcc2's, or that of the version-1 compilers (kcc1a, and
+// kcc1c with its ROM banks). The driver sets it from the back-end table before the source is read.
+#pragma once
+
+namespace kcc {
+
+struct CcDialect {
+    // The version-1 compilers' reading of the address clause: an '@' is refused in a file-scope
+    // initialiser and anywhere inside a function; a jump to a function's exit label is a jump to
+    // any other label.
+    bool version1AddressClause = false;
+    // kcc1c's reading of the rombank pragma: the chip has its ROM limit divided by 8191 banks, and
+    // the pragma's line is written even when its bank is out of range.
+    bool version1RomBanks = false;
+    // The version-1 compilers know only their own pragma words; the one-ROM-bank build refuses
+    // rombank (its line is still written) and ignores the bank-0 mode words.
+    bool version1Pragmas = false;
+};
+
+// The run's dialect (kcc2's until set).
+const CcDialect& Dialect();
+void SetDialect(const CcDialect& dialect);
+
+} // namespace kcc
