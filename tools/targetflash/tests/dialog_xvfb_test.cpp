@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bodylist.h"
+#include "bridgefw.h"
 #include "dialog.h"
 #include "files.h"
 #include "image.h"
@@ -188,6 +189,39 @@ TEST_F(DialogXvfb, WithoutALanguageFileEveryTextIsItsKey) {
     EXPECT_EQ(d.power->itemText(2), "IDC_MODE_POWER2");
     EXPECT_EQ(d.status->text(), "IDS_PROMPT_READY");
     Shoot(&d, "targetflash-keys-xvfb.png");
+}
+
+// Tools > Update Firmware: the bridge tool's folder from the settings, its adapter manager, the
+// newest bridge image written into the virtual adapter, the status shown as its key's text.
+TEST_F(DialogXvfb, TheBridgeFirmwareIsWrittenThroughTheToolsManager) {
+    plat::MessageRecorder messages;
+    bltest::TempDir program;
+    program.Write("targetflash.lang", "[En]\nIDS_FWMSG_SUCCESS=Bridge updated.\nIDS_ERR_INSTALL_BRIDGE=No tool.\n");
+    SetUpFiles(program.path(), 1033);
+    {
+        UpdateFWDlg none;
+        EXPECT_FALSE(none.Ready());
+        ASSERT_FALSE(messages.texts().empty());
+        EXPECT_EQ(messages.texts().back(), "No tool.");
+    }
+    // The tool's folder: its manager with iceport and the adapter table, and two images.
+    bltest::TempDir tool;
+    const std::string bin = BL_BIN_DIR, update = tool / "bin/UpdateFW";
+    plat::MakeDirectories(update + "/FW");
+    for (const char* f : {"probeflash.so", "iceport.so", "QXCommon.so", "evboot.so", "Tapbridge.ini"})
+        ASSERT_EQ(symlink((bin + "/" + f).c_str(), (update + "/" + f).c_str()), 0) << f;
+    tool.Write("bin/UpdateFW/FW/QX_USB_Bridge_00FF.hex", ":00000001FF\n");
+    tool.Write("bin/UpdateFW/FW/QX_USB_Bridge_0101.hex", ":04120000C0DEF00D4F\n:00000001FF\n");
+    program.Write("targetflashConfin.ini", "[USBBridgeTool]\nDir=" + tool.path() + "\n");
+    bltest::ScopedEnv adapter("QXVTAP", "0F1E:800C");
+    UpdateFWDlg d;
+    ASSERT_TRUE(d.Ready()) << ::testing::PrintToString(messages.texts());
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    Click(d.start);
+    for (int i = 0; i < 200 && d.text->text() != "Bridge updated."; ++i) QTest::qWait(50);
+    EXPECT_EQ(d.text->text(), "Bridge updated.") << "0101 was written: 00FF, an empty image, would fail";
+    EXPECT_EQ(d.progress->value(), d.progress->maximum());
 }
 
 } // namespace
