@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -164,6 +165,18 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         model_.OnIcSelectionChanged();
         Sync();
     });
+    // The chip operations run beside the window; their results come back through post.
+    const std::pair<int, int> operations[] = {
+        {kCtlErase, CWriterMainDlg::kOpErase},     {kCtlBlankCheck, CWriterMainDlg::kOpBlankCheck},
+        {kCtlProgram, CWriterMainDlg::kOpProgram}, {kCtlVerify, CWriterMainDlg::kOpVerify},
+        {kCtlLock, CWriterMainDlg::kOpLock},       {kCtlRead, CWriterMainDlg::kOpRead},
+    };
+    for (const auto& [control, operation] : operations)
+        if (auto* button = qobject_cast<QPushButton*>(controls_[control]))
+            connect(button, &QPushButton::clicked, this, [this, operation] {
+                model_.StartOperation(operation);
+                Sync();
+            });
     connect(qobject_cast<QPushButton*>(controls_[kCtlReset]), &QPushButton::clicked, this,
             [this] { model_.app.UpdateCounters(2, false); Sync(); });
     connect(scopes, &QButtonGroup::idClicked, this, [this](int) { model_.RefreshChecksums(); });
@@ -201,6 +214,23 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             Sync();
         }, Qt::QueuedConnection);
     };
+    model_.post = [this](std::function<void()> fn) {
+        QMetaObject::invokeMethod(this, [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+    };
+    // An upload is saved under a name the user chooses, the writer's file name proposed.
+    model_.askSavePath = [this](const std::string& proposed) -> std::string {
+        const int kind = GetFileKind(proposed);
+        const std::string ext = kind == kKindV58 ? std::string(".V58") : KindExtension(kind);
+        QFileDialog dlg(this, QString(), Q(proposed),
+                        ext.empty() ? QString() : Q(ext.substr(1) + " Files(*." + plat::ToLowerAscii(ext.substr(1)) + ")"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.selectFile(Q(proposed));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        std::string path = dlg.selectedFiles().first().toStdString();
+        if (!ext.empty() && GetFileKind(path) != kind) path += plat::ToLowerAscii(ext);
+        return path;
+    };
     model_.endDialog = [this](int answer) {
         ending_ = true;
         timer_->stop();
@@ -212,6 +242,13 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
 WriterMainWindow::~WriterMainWindow() {
     timer_->stop();
     pickup_->stop();
+    // A run on the writer ends before the window goes, the window taking what it hands over.
+    while (model_.busy) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    model_.WaitForWork();
+    model_.post = nullptr;
     // A poll still running reports into the model, which outlives this window only as long as the
     // caller keeps it: wait for it as the timer's stop does, pumping this thread's messages.
     for (int i = 0; i < 5000 && model_.pollRunning(); ++i) {
@@ -419,6 +456,12 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     case kCmdExportHex:
         model_.OnExportHex();
+        break;
+    case kCmdDownload:
+        model_.StartDownload();
+        break;
+    case kCmdUpload:
+        model_.StartUpload();
         break;
     case kCmdSaveAs: {
         const int kind = GetFileKind(model_.app.currentFile);

@@ -115,6 +115,7 @@ CWriterMainDlg::~CWriterMainDlg() {
     // The poll's thread uses this object: it ends before the object goes (the sequencer's calls end
     // in their own time-outs).
     if (pollThread_.joinable()) pollThread_.join();
+    if (workThread_.joinable()) workThread_.join();
     pollDone = nullptr;
     if (!tempImagePath.empty()) CProgrammerApp::DeleteFileIfPresent(tempImagePath);
     image.Clear();
@@ -908,6 +909,8 @@ bool CWriterMainDlg::StatusTimerWanted() const {
 }
 
 bool CWriterMainDlg::TryStartPoll() {
+    // No poll while an operation talks to the writer.
+    if (pollsStopped_) return false;
     bool expected = false;
     if (!pollRunning_.compare_exchange_strong(expected, true)) return false;
     // The last poll's thread has ended its work; it is joined before the next one starts.

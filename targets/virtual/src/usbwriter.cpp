@@ -354,13 +354,20 @@ bool UsbWriter::Command(const uint8_t* c, size_t size) {
         data_[0] = c[1];
         phase_ = Phase::Poll1;
         return true;
-    case 0x83:
+    case 0x83: {
         if (!Operands(c, 1)) return false;
-        data_ = {uint8_t(productId_), 0x00};
+        // The chip in the socket is the one of the file information the writer was given (its
+        // second identity word, with bit 10 that marks a chip present); before any, the writer's
+        // own product id's low byte.
+        uint16_t id = uint8_t(productId_);
+        if (auto it = stores_.find(8); it != stores_.end() && it->second.size() >= 18)
+            id = uint16_t((it->second[16] | it->second[17] << 8) | 0x400);
+        data_ = {uint8_t(id), uint8_t(id >> 8)};
         sum_ = uint32_t(data_[0]) + data_[1];
         length_ = 2;
         phase_ = Phase::ReportIn;
         return true;
+    }
     case 0x31:
         if (!Operands(c, 1)) return false;
         Ack({0xCE, 0x01, 0x02, 0x12, 0x00, 0xFA, 0x00, 0x00});

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,7 @@ enum Control : int {
     kCtlScopeCodeOption = 1202,
     kCtlScopeAll = 1203,
     kCtlFirmwareLabel = 1217,
+    kCtlOperationTime = 1219,
     kCtlIcText = 1264,
     kCtlAutoErase = 1269,
     kCtlAutoUpload = 1276,
@@ -198,6 +200,37 @@ public:
     // The translation of a format text when it converts the same values in the same order (a
     // language file never changes what a format reads), else the text itself.
     std::string SameConversions(const std::string& format) const;
+
+    // ---- writer work ----
+    // The chip operations of the panel's buttons.
+    enum Operation : int { kOpErase, kOpBlankCheck, kOpProgram, kOpVerify, kOpLock, kOpRead };
+    // Runs the operation (download, upload) on a thread of its own in the window (1; nothing while
+    // another runs) and at once in the console modes (its result: 1 done, 0 failed).
+    int StartOperation(int operation);
+    int StartDownload();
+    int StartUpload();
+    // The workers: 1 on success, 0 after the message of the failure.
+    int RunOperation(int operation);
+    int DownloadWorker();
+    int UploadWorker();
+    // Waits for a run the window started.
+    void WaitForWork();
+    // The chip in the writer named in the identified-IC field; 0 when none answers (the message
+    // in the status list unless silent).
+    int IdentifyIc(bool silent, uint16_t* readId);
+    // The identification check before every operation: false stops it before the writer is touched.
+    bool CheckBeforeOperation();
+    // The status timer's polls stop, a running one waited for, and start again.
+    void StopStatusTimer();
+    void StartStatusTimer();
+    // Hands work to the window's thread (at once without a window).
+    std::function<void(std::function<void()>)> post;
+    // Where an upload is saved: asked of the user by the window (empty: not saved), or the path set
+    // beforehand (console modes and tests).
+    std::function<std::string(const std::string& proposed)> askSavePath;
+    std::string uploadSavePath;
+    int32_t icWasRead = 0;
+    bool checkIdSetting = true;  // the engineering setting "Check ID" is open
 
     // ---- panel ----
     void RebuildAreaTabs();
@@ -349,6 +382,27 @@ private:
     PollOutcome pending_;
     bool pollPending_ = false;
     std::vector<uint8_t> downloadImage_, fileInfo_, lockMap_;
+    void Post(std::function<void()> fn);
+    void PostAndWait(std::function<void()> fn);
+    void StatusText(const std::string& text, bool translate);
+    void SetBusy(bool on);
+    void ShowOperationTime(std::chrono::steady_clock::time_point start);
+    int StartWork(std::function<int()> worker);
+    uint16_t IdMask() const;
+    uint16_t ExpectedId(const drvtable::ChipEntry& e) const;
+    int UploadHeader();
+    int UploadFileInfo();
+    bool UploadAreas();
+    int UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
+                          programming::DataArea& slot, std::vector<uint8_t>& bytes);
+    void FinishUpload(const std::string& name);
+    std::thread workThread_;
+    std::atomic<bool> pollsStopped_{false};
+    std::chrono::steady_clock::time_point readStart_{};
+    bool uploadAfterRead_ = false;
+    std::vector<uint8_t> transformed_, header_, info_, idBlock_, uploadImage_, uploadVoice_, autoCommand_, userData_;
+    uint32_t uploadBootBytes_ = 0;
+    std::string uploadName_;
     std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
     std::array<uint8_t, 32> icRecord_{};
     std::atomic<bool> pollRunning_{false};

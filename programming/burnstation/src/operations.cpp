@@ -1,0 +1,567 @@
+// The main window's writer work: the chip operations (erase, blank check, program, verify, lock,
+// read), the download of the current image and the upload of what the writer holds. Each runs on
+// a thread of its own in the window (the busy flag lets one run at a time) and at once in the
+// console modes; the status timer's poll never runs beside it.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "burnstation/download.h"
+#include "burnstation/fileinfo.h"
+#include "burnstation/mainwnd.h"
+#include "burnstation/records.h"
+#include "ddfmaker/exports.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+
+namespace burnstation {
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// A block ends in the two's complement of the sum of the bytes before it.
+bool SumIsGood(const uint8_t* p, size_t n) {
+    if (n < 2) return false;
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 2 < n; ++i) sum += p[i];
+    return uint16_t(sum + U16(p + n - 2)) == 0;
+}
+
+// The sequencer's result for a kind of data the writer does not hold.
+constexpr int kNotHeld = 0x7777;
+
+}  // namespace
+
+void CWriterMainDlg::Post(std::function<void()> fn) {
+    if (post) post(std::move(fn));
+    else fn();
+}
+
+void CWriterMainDlg::PostAndWait(std::function<void()> fn) {
+    if (!post) {
+        fn();
+        return;
+    }
+    std::promise<void> done;
+    post([&] {
+        fn();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void CWriterMainDlg::StatusText(const std::string& text, bool translate) {
+    const std::string line = translate ? app.TranslateText(text) : text;
+    Post([this, line] {
+        messages.push_back(line);
+        Changed();
+    });
+}
+
+void CWriterMainDlg::StopStatusTimer() {
+    pollsStopped_ = true;
+    // A poll that runs is waited for, however long the writer takes to answer it: the operation
+    // never talks to the writer beside it.
+    while (pollRunning_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void CWriterMainDlg::StartStatusTimer() { pollsStopped_ = false; }
+
+void CWriterMainDlg::SetBusy(bool on) {
+    Post([this, on] {
+        UpdateOperationButtons(on);
+        Changed();
+    });
+}
+
+void CWriterMainDlg::ShowOperationTime(std::chrono::steady_clock::time_point start) {
+    const int mode = block ? block->runMode : 0;
+    if (mode == 2 || mode == 3) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string text = app.TranslateText("Operation Time:") + plat::StrPrintf("%4.1lfs", seconds);
+    Post([this, text] {
+        texts[kCtlOperationTime] = text;
+        Changed();
+    });
+}
+
+int CWriterMainDlg::StartWork(std::function<int()> worker) {
+    const int mode = block ? block->runMode : 0;
+    if (mode != 0) return worker();
+    if (busy) return 1;
+    busy = 1;
+    if (workThread_.joinable()) workThread_.join();
+    workThread_ = std::thread([worker = std::move(worker)] { worker(); });
+    return 1;
+}
+
+void CWriterMainDlg::WaitForWork() {
+    if (workThread_.joinable()) workThread_.join();
+}
+
+// ---- identification ----
+
+uint16_t CWriterMainDlg::IdMask() const {
+    const drvtable::DriverBody* b = body();
+    if (!b) return 0;
+    if (b->bodyClass == 21) return 0xFFFF;
+    if (b->kind == 1 && b->bodyClass != 29 && b->bodyClass != 27) return 0x3FF;
+    if (b->flagBit3) return 0x7FF;
+    const uint32_t width = std::min<uint32_t>(b->field24, 16);
+    return uint16_t((1u << width) - 1);
+}
+
+uint16_t CWriterMainDlg::ExpectedId(const drvtable::ChipEntry& e) const {
+    const drvtable::DriverBody* b = body();
+    if (b && b->bodyClass == 21) return uint16_t((e.idWord2 & 0xFF) << 8 | (e.idWord1 & 0xFF));
+    return e.idWord2;
+}
+
+int CWriterMainDlg::IdentifyIc(bool silent, uint16_t* readId) {
+    const drvtable::DriverBody* b = body();
+    if (!b || !block) return 0;
+    auto field = [this](const std::string& t) {
+        Post([this, t] {
+            texts[kCtlVerifyCodeHidden] = t;
+            Changed();
+        });
+    };
+    if (plat::IEquals(b->name, "VQ58")) {
+        field("N/A");
+        return 1;
+    }
+    const int r = FunOperate(10, 255);
+    const uint16_t mask = IdMask();
+    const uint16_t raw = block->deviceType;
+    const uint16_t id = uint16_t(raw & mask);
+    if (readId) *readId = id;
+    if (r) {
+        field("N/A");
+        return 0;
+    }
+    const uint32_t flags = b->flagBits45;
+    if ((flags & 1) && id == 0) return 1;
+    const bool otp = b->kind == 1;
+    const bool idClass = b->bodyClass == 21 || b->bodyClass == 29 || b->bodyClass == 27;
+    // An OTP chip answers its presence in bit 10, which its mask leaves out.
+    const uint16_t value = otp && !idClass ? uint16_t(raw & 0x400) : id;
+    if (value) {
+        std::string found;
+        const drvtable::ChipEntry* current = app.driverTable().FindEntry(b->name);
+        for (const auto& [name, entry] : app.driverTable().entries()) {
+            if ((ExpectedId(entry) & mask) != (id & mask)) continue;
+            if (found.empty()) found = entry.name;
+            if (current && ExpectedId(entry) == ExpectedId(*current)) {
+                found = entry.name;
+                break;
+            }
+        }
+        if (!found.empty()) {
+            field(found);
+            return 1;
+        }
+    }
+    field("N/A");
+    if (!otp) return 1;
+    if (value) {
+        if (!silent) StatusText(LoadString(32), true);
+        return silent ? 1 : 0;
+    }
+    if (b->field27Set || idClass) return 1;
+    StatusText(LoadString(33), true);
+    return 0;
+}
+
+bool CWriterMainDlg::CheckBeforeOperation() {
+    if (app.mainDialog != this) return true;
+    uint16_t readId = 0;
+    if (!IdentifyIc(true, &readId)) return false;
+    const auto box = checked.find(kCtlCheckId);
+    if (box == checked.end() || !box->second || !checkIdSetting) return true;
+    const drvtable::DriverBody* b = body();
+    if ((b->flagBits45 & 1) && readId == 0) return true;
+    const uint16_t mask = IdMask();
+    const bool idClass = b->bodyClass == 21 || b->bodyClass == 29 || b->bodyClass == 27;
+    const drvtable::ChipEntry* listed =
+        icSelected >= 0 && size_t(icSelected) < icList.size() ? app.driverTable().FindEntry(icList[size_t(icSelected)])
+                                                               : nullptr;
+    const drvtable::ChipEntry* shown = app.driverTable().FindEntry(texts[kCtlVerifyCodeHidden]);
+    const uint16_t want = listed ? uint16_t(ExpectedId(*listed) & mask) : 0xFFFF;
+    const uint16_t got = shown ? uint16_t(ExpectedId(*shown) & mask) : idClass ? 0 : 0x3FF;
+    if (want == got) return true;
+    if (got == 0x3FF && (b->kind == 1 || (readId == 0 && (mask == 0x3FF || (b->flagBits45 & 2))))) {
+        StatusText(LoadString(32), true);
+        return false;
+    }
+    if (got == 0x3FF && readId == 0) return true;
+    StatusText(app.TranslateText(LoadString(40)) + plat::StrPrintf("%Xh)", unsigned(readId)), false);
+    return false;
+}
+
+// ---- chip operations ----
+
+int CWriterMainDlg::StartOperation(int operation) {
+    return StartWork([this, operation] { return RunOperation(operation); });
+}
+
+int CWriterMainDlg::RunOperation(int operation) {
+    const drvtable::DriverBody* b = body();
+    if (!b || !block || !CheckBeforeOperation()) {
+        busy = 0;
+        return 0;
+    }
+    SetBusy(true);
+    StopStatusTimer();
+    const auto start = std::chrono::steady_clock::now();
+    const int model = block->writerModel;
+    int r = 0;
+    switch (operation) {
+    case kOpErase: r = FunOperate(0, 255); break;
+    case kOpBlankCheck: r = FunOperate(1, 255); break;
+    case kOpVerify: r = FunOperate(3, 255); break;
+    case kOpLock: r = FunOperate(4, 255); break;
+    case kOpProgram: {
+        if (model == 1) StatusText(LoadString(202), true);
+        if (app.mainDialog == this) {
+            if (!trimData_.empty()) {
+                if (model == 5) {
+                    Post([this] { app.ShowMessageById(32872, "Error", true); });
+                    ShowOperationTime(start);
+                    StartStatusTimer();
+                    SetBusy(false);
+                    busy = 0;
+                    return 0;
+                }
+                r = FunOperate(32, 255);
+            }
+            const auto erase = checked.find(kCtlAutoErase);
+            if (!r && erase != checked.end() && erase->second) r = FunOperate(0, 255);
+            if (!r && icWasRead && !rcData_.empty()) r = FunOperate(25, 255);
+            std::string ldo;
+            if (!r && (model == 5 || (block->firmwareVersion & 0xFFF) > 269) && b->ldoTrim &&
+                app.driverTable().ReadTrimLdo(&ldo))
+                r = FunOperate(28, 255);
+        }
+        if (!r) r = FunOperate(2, 255);
+        if (!r && b->flagBit6) {
+            r = FunOperate(4, 255);
+            StatusText("This IC can not execute Lock separately, and the burning action will be locked automatically.",
+                       true);
+        }
+        const bool ok = r == 0;
+        Post([this, ok] { app.UpdateCounters(1, ok); });
+        break;
+    }
+    case kOpRead: {
+        const auto upload = checked.find(kCtlAutoUpload);
+        const bool autoUpload = upload != checked.end() && upload->second;
+        r = FunOperate(5, 255);
+        ShowOperationTime(start);
+        StartStatusTimer();
+        SetBusy(false);
+        if (r == 50) {
+            busy = 0;
+            return 0;
+        }
+        processState = 3;
+        const bool supports = block->writerState != 1 && model != 0 &&
+                              !(model == 1 && block->firmwareVersion <= 13) &&
+                              !(model == 3 && block->firmwareVersion <= 261);
+        writeIcProtection = supports ? 0 : 2;
+        icWasRead = 1;
+        if (r == 0 && autoUpload && block->runMode == 0) {
+            readStart_ = start;
+            uploadAfterRead_ = true;
+            return UploadWorker();
+        }
+        busy = 0;
+        Post([this] { RefreshPanel(); });
+        return r == 0;
+    }
+    default: r = 0xFFFF; break;
+    }
+    ShowOperationTime(start);
+    StartStatusTimer();
+    SetBusy(false);
+    busy = 0;
+    return r == 0;
+}
+
+// ---- download ----
+
+int CWriterMainDlg::StartDownload() {
+    return StartWork([this] { return DownloadWorker(); });
+}
+
+int CWriterMainDlg::DownloadWorker() {
+    const drvtable::DriverBody* b = body();
+    auto stop = [this](int id, const char* caption) {
+        if (id) Post([this, id, caption] { app.ShowMessageById(id, caption, true); });
+        busy = 0;
+        return 0;
+    };
+    if (!b || !block) return stop(0, "");
+    const int model = block->writerModel;
+    const std::string upper = plat::ToUpperAscii(app.currentFile);
+    const bool voiceFile = upper.find(".VOC") != std::string::npos || upper.find(".DAT") != std::string::npos;
+    if (voiceFile)
+        if (auto modify = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(ddfEntries["ModifyINIValue"])) {
+            modify(17, int(image.areaSize(Area::Voice)), 0);
+            modify(19, int(image.areaSize(Area::Voice)) + 2, 0);
+        }
+    if (model == 1) StatusText(LoadString(202), true);
+    if (!CheckRomFitsWriter()) return stop(160, "Warning");
+    if (model == 5 && !trimData_.empty()) return stop(32872, "Error");
+    int built = 0;
+    PostAndWait([&] { built = BuildDownloadImage(); });
+    if (built != 0) return stop(18, "Error");
+    SetBusy(true);
+    StopStatusTimer();
+    PrepareDriverFile(true);
+    PrepareLockMap();
+    const auto start = std::chrono::steady_clock::now();
+    // Security Mode: the program travels transformed in the voice buffer's place.
+    if (securityMode && b->romWords()) {
+        transformed_ = TransformProgram(image.area(Area::Program), image.areaSize(Area::Program), *b,
+                                        fileComments.BootLoaderMode() == 2 ? fileComments.bootLoader
+                                                                           : std::vector<uint8_t>{});
+        block->voiceBuffer = transformed_.data();
+        block->voiceSize = int32_t(transformed_.size());
+    }
+    // The writer-model flag tells the sequencer whether the voice travels inside the image.
+    const int r = FunOperate(7, 255, 0, 0, model == 0 ? 1 : 0, 0);
+    if (securityMode) image.ToStateBlock(*block);
+    if (r == 0) processState = 1;
+    ShowOperationTime(start);
+    SetBusy(false);
+    Post([this] { RefreshPanel(); });
+    busy = 0;
+    StartStatusTimer();
+    return r == 0;
+}
+
+// ---- upload ----
+
+int CWriterMainDlg::StartUpload() {
+    return StartWork([this] { return UploadWorker(); });
+}
+
+int CWriterMainDlg::UploadHeader() {
+    header_.assign(106, 0);
+    block->deviceDescription = {header_.data(), int32_t(header_.size())};
+    block->showStatus = 0;
+    int r = FunOperate(8, 4);
+    block->showStatus = 1;
+    if (r) return r;
+    // The length the writer gives is read at only when it holds the fields taken from the header.
+    const uint16_t length = U16(header_.data());
+    const bool whole = length >= 106 && length <= 4096;
+    if (whole) {
+        header_.assign(length, 0);
+        block->deviceDescription = {header_.data(), int32_t(length)};
+        if ((r = FunOperate(8, 4))) return r;
+    }
+    const std::string driverType =
+        whole ? std::string(reinterpret_cast<const char*>(header_.data() + 2), 12).c_str() : std::string();
+    info_.assign(kFileInfoSize, 0);
+    block->fileInformation = {info_.data(), int32_t(info_.size())};
+    if ((r = FunOperate(8, 8))) return r;
+    // The chip: the header's identity byte with the file information's second identity word, or,
+    // for a header that names none, the first identity the file information's head entries keep.
+    const uint16_t second = U16(info_.data() + 16);
+    const drvtable::ChipEntry* e = nullptr;
+    for (const auto& [name, entry] : app.driverTable().entries())
+        if (whole && (entry.idWord1 & 0xFF) == header_[15] && entry.idWord2 == second) e = &entry;
+    if (!e) {
+        const uint32_t kept = std::min<uint32_t>(info_[30], 40);
+        for (uint32_t i = 0; i + 8 <= kept && !e; i += 8)
+            if (info_[32 + i] == kEntryIdentityA) e = app.driverTable().FindEntryById(U16(info_.data() + 32 + i + 6), second);
+    }
+    const std::vector<uint8_t> header = header_, info = info_;
+    int loaded = 0;
+    if (e) PostAndWait([&] { loaded = LoadIc(e->name, false); });
+    if (!loaded) {
+        StatusText(app.TranslateText(LoadString(118)) + driverType + ")", false);
+        return 0xFFFF;
+    }
+    header_ = header;
+    info_ = info;
+    if (whole) {
+        const uint8_t bootSize = header_[length - 10];
+        uploadBootBytes_ = bootSize == 4 ? 1024 : bootSize == 8 ? 2048 : 0;
+    }
+    vq58 = plat::IEquals(e->name, "VQ58") ? 1 : 0;
+    if (block->writerModel != 0 || block->firmwareVersion > 2566) {
+        idBlock_.assign(52, 0);
+        block->rcCalibration = {idBlock_.data(), 52};
+        r = FunOperate(8, 16);
+        block->rcCalibration = {};
+        if (r) return r;
+        if (U16(idBlock_.data()) && !SumIsGood(idBlock_.data(), 52)) {
+            StatusText(LoadString(111), true);
+            return 0xFFFF;
+        }
+    }
+    return 0;
+}
+
+int CWriterMainDlg::UploadFileInfo() {
+    const uint8_t* f = info_.data();
+    const size_t covered = f[26] ? 26 : kFileInfoSize;
+    if (!SumIsGood(f, covered)) {
+        StatusText(LoadString(111), true);
+        return 0xFFFF;
+    }
+    const int kind = f[0];
+    const std::string ext = KindExtension(kind);
+    std::string name(reinterpret_cast<const char*>(f + 1), 15);
+    name = name.substr(0, name.find('\0'));
+    uploadName_ = name + ext;
+    const drvtable::DriverBody* b = body();
+    if (f[26]) {
+        image.dataRecordSeen = b && b->field10 ? 1 : 0;
+    } else {
+        image.fileWord = U16(f + 27);
+        image.dataRecordSeen = f[29];
+        // The count never reaches past the block's room for the entries.
+        image.SetHeadEntries(f[30] ? f + 32 : nullptr, std::min<uint32_t>(f[30], 40));
+        icSetup = f[31] & 1;
+        speedIndex = (f[31] >> 1) & 3;
+    }
+    if (!UploadAreas()) {
+        StatusText(LoadString(111), true);
+        return 0xFFFF;
+    }
+    return 0;
+}
+
+bool CWriterMainDlg::UploadAreas() {
+    const drvtable::DriverBody* b = body();
+    if (!b) return false;
+    const int model = block->writerModel;
+    const bool voiceFile = plat::IEquals(b->name, "Voice");
+    const DownloadLayout l = ComputeAreaLayout(*b, securityMode, model == 0);
+    uploadImage_.assign(voiceFile ? 2 : l.length, 0xFF);
+    block->programData = {uploadImage_.data(), int32_t(uploadImage_.size())};
+    const uint32_t voiceBytes = b->fields12to16[0];
+    uploadVoice_.clear();
+    if (model != 0 && voiceBytes) {
+        uploadVoice_.assign(voiceBytes, 0xFF);
+        block->voiceBuffer = uploadVoice_.data();
+        block->voiceSize = int32_t(voiceBytes);
+    }
+    if (FunOperate(8, 254, 0, 0, model == 0 ? 1 : 0, 0)) return false;
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 2 < uploadImage_.size(); ++i) sum += uploadImage_[i];
+    for (uint8_t v : uploadVoice_) sum += v;
+    if (!voiceFile && uint16_t(sum + U16(uploadImage_.data() + uploadImage_.size() - 2)) != 0) return false;
+    // The parts go back into the image's areas.
+    auto take = [&](Area area, int64_t at, uint32_t n) {
+        image.SetArea(area, n, area == Area::Voice ? 0xFF : 0);
+        if (at >= 0 && n) std::memcpy(image.area(area), uploadImage_.data() + at, n);
+    };
+    take(Area::Program, l.program, 2u * b->romWords());
+    take(Area::Data, l.data, b->field10);
+    if (l.option >= 0) take(Area::Option, l.option, l.optionLength);
+    if (voiceBytes) {
+        image.SetArea(Area::Voice, voiceBytes, 0xFF);
+        if (model == 0 && l.voice >= 0)
+            std::memcpy(image.area(Area::Voice), uploadImage_.data() + l.voice, l.voiceInImage);
+        else if (!uploadVoice_.empty())
+            std::memcpy(image.area(Area::Voice), uploadVoice_.data(), voiceBytes);
+    }
+    image.ToStateBlock(*block);
+    return true;
+}
+
+int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
+                                      programming::DataArea& slot, std::vector<uint8_t>& bytes) {
+    bytes.assign(probe, 0);
+    slot = {bytes.data(), int32_t(probe)};
+    int r = FunOperate(8, kind);
+    if (r) {
+        slot = {};
+        return r;
+    }
+    const size_t length = U16(bytes.data() + lengthAt);
+    if (length == 0) {
+        slot = {};
+        bytes.clear();
+        return 0;
+    }
+    // A length the writer reports is checked before it is read at.
+    if (length <= smallest || length > largest) {
+        slot = {};
+        StatusText(LoadString(111), true);
+        return 0xFFFF;
+    }
+    bytes.assign(length, 0);
+    slot = {bytes.data(), int32_t(length)};
+    r = FunOperate(8, kind);
+    if (!r && !SumIsGood(bytes.data(), length)) {
+        StatusText(LoadString(111), true);
+        r = 0xFFFF;
+    }
+    return r;
+}
+
+int CWriterMainDlg::UploadWorker() {
+    const int model = block ? block->writerModel : 0;
+    StopStatusTimer();
+    SetBusy(true);
+    if (model == 1) StatusText(LoadString(202), true);
+    const auto start = uploadAfterRead_ ? readStart_ : std::chrono::steady_clock::now();
+    uploadAfterRead_ = false;
+    PostAndWait([this] { ResetIcState(); });
+    processState = 0;
+    vq58 = 0;
+    int r = block ? UploadHeader() : 0xFFFF;
+    if (!r) r = UploadFileInfo();
+    if (!r) r = UploadLengthBlock(5, 2, 0, 97, 4096, block->autoCommand, autoCommand_);
+    if (!r) r = UploadLengthBlock(6, 16, 8, 0, 16384, block->userData, userData_);
+    if (!r) r = FunOperate(8, 240);
+    ShowOperationTime(start);
+    StartStatusTimer();
+    SetBusy(false);
+    if (r == 0) {
+        const std::string name = uploadName_;
+        Post([this, name] { FinishUpload(name); });
+        busy = 0;
+        return 1;
+    }
+    if (r == kNotHeld) {
+        if (block->runMode == 2) Post([this] { app.ShowMessageById(19, "Error", true); });
+        else StatusText(LoadString(19), true);
+    }
+    Post([this] {
+        app.currentFile.clear();
+        if (app.mainDialog == this) ResetView();
+    });
+    busy = 0;
+    return 0;
+}
+
+void CWriterMainDlg::FinishUpload(const std::string& name) {
+    const int mode = block ? block->runMode : 0;
+    processState = 3;
+    if (mode == 2) {
+        if (!uploadSavePath.empty()) SaveFile(uploadSavePath, false);
+        return;
+    }
+    const bool yes = mode == 1 || plat::MessageBox(app.TranslateText(LoadString(39)), app.TranslateText("Confirm"),
+                                                   plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    std::string saved;
+    if (yes) {
+        const std::string path = askSavePath ? askSavePath(name) : uploadSavePath;
+        if (!path.empty() && SaveFile(path, false)) saved = path;
+    }
+    app.currentFile = saved.empty() ? name + "*" : saved;
+    RefreshPanel();
+    RefreshChecksums();
+}
+
+}  // namespace burnstation
