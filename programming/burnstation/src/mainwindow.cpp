@@ -214,8 +214,13 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             Sync();
         }, Qt::QueuedConnection);
     };
+    // Work handed over by a writer run is shown at once: the hex view never paints an area the
+    // work freed.
     model_.post = [this](std::function<void()> fn) {
-        QMetaObject::invokeMethod(this, [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, fn = std::move(fn)] {
+            fn();
+            Sync();
+        }, Qt::QueuedConnection);
     };
     // An upload is saved under a name the user chooses, the writer's file name proposed.
     model_.askSavePath = [this](const std::string& proposed) -> std::string {

@@ -365,6 +365,11 @@ int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
     checked[kCtlBootloader] = false;
     continueDownload = cont ? 1 : 0;
     if (busy) return 1;
+    return LoadIcNow(chip, cont);
+}
+
+int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
+    continueDownload = cont ? 1 : 0;
     vq58 = plat::IEquals(chip, "VQ58") ? 1 : 0;
     ResetIcState();
     lowVoltage = 0;

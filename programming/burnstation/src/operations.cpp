@@ -383,7 +383,7 @@ int CWriterMainDlg::UploadHeader() {
     }
     const std::vector<uint8_t> header = header_, info = info_;
     int loaded = 0;
-    if (e) PostAndWait([&] { loaded = LoadIc(e->name, false); });
+    if (e) PostAndWait([&] { loaded = LoadIcNow(e->name, false); });
     if (!loaded) {
         StatusText(app.TranslateText(LoadString(118)) + driverType + ")", false);
         return 0xFFFF;
@@ -459,22 +459,26 @@ bool CWriterMainDlg::UploadAreas() {
     for (size_t i = 0; i + 2 < uploadImage_.size(); ++i) sum += uploadImage_[i];
     for (uint8_t v : uploadVoice_) sum += v;
     if (!voiceFile && uint16_t(sum + U16(uploadImage_.data() + uploadImage_.size() - 2)) != 0) return false;
-    // The parts go back into the image's areas.
-    auto take = [&](Area area, int64_t at, uint32_t n) {
-        image.SetArea(area, n, area == Area::Voice ? 0xFF : 0);
-        if (at >= 0 && n) std::memcpy(image.area(area), uploadImage_.data() + at, n);
-    };
-    take(Area::Program, l.program, 2u * b->romWords());
-    take(Area::Data, l.data, b->field10);
-    if (l.option >= 0) take(Area::Option, l.option, l.optionLength);
-    if (voiceBytes) {
-        image.SetArea(Area::Voice, voiceBytes, 0xFF);
-        if (model == 0 && l.voice >= 0)
-            std::memcpy(image.area(Area::Voice), uploadImage_.data() + l.voice, l.voiceInImage);
-        else if (!uploadVoice_.empty())
-            std::memcpy(image.area(Area::Voice), uploadVoice_.data(), voiceBytes);
-    }
-    image.ToStateBlock(*block);
+    // The parts go back into the image's areas, on the window's thread: its hex view shows them.
+    PostAndWait([&] {
+        auto take = [&](Area area, int64_t at, uint32_t n) {
+            image.SetArea(area, n, area == Area::Voice ? 0xFF : 0);
+            if (at >= 0 && n) std::memcpy(image.area(area), uploadImage_.data() + at, n);
+        };
+        take(Area::Program, l.program, 2u * b->romWords());
+        take(Area::Data, l.data, b->field10);
+        if (l.option >= 0) take(Area::Option, l.option, l.optionLength);
+        if (voiceBytes) {
+            image.SetArea(Area::Voice, voiceBytes, 0xFF);
+            if (model == 0 && l.voice >= 0)
+                std::memcpy(image.area(Area::Voice), uploadImage_.data() + l.voice, l.voiceInImage);
+            else if (!uploadVoice_.empty())
+                std::memcpy(image.area(Area::Voice), uploadVoice_.data(), voiceBytes);
+        }
+        image.ToStateBlock(*block);
+        // The hex view shows the new areas, never the ones just freed.
+        RebuildAreaTabs();
+    });
     return true;
 }
 

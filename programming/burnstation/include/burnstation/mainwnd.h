@@ -130,6 +130,8 @@ public:
     // ---- the chip ----
     // 1 loaded (or cancelled), 2 handed to the RFID or P-Timer dialog, 0 failed (view reset).
     int LoadIc(const std::string& chip, bool continueDownload);
+    // The same while a writer run is busy (the upload's chip).
+    int LoadIcNow(const std::string& chip, bool continueDownload);
     void ResetIcState();
     void ResetView();
     // Without a current IC 0; else whether code, data and option areas fit the writer's store.
