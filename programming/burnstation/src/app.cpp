@@ -79,6 +79,7 @@ const char* LoadString(int id) {
         {136, "exported"},
         {137, "export failed !"},
         {157, "F/W Version is newest !#nDo you still wish to update?"},
+        {141, "ERR_0034: Not supported F/W version !"},
         {160, "This writer cannot support this IC (IC ROM Size is too large)"},
         {162, "Because of the writer H/W restriction, the last"},
         {163, "bytes of the Voice/Data#nROM cannot be used(No upload, download, and program).#n#nAvailable ROM Range is"},
@@ -91,6 +92,8 @@ const char* LoadString(int id) {
         {210, "SPC file config Invalid!"},
         {219, "ERR43:Driver is outdated!"},
         {222, "The security mode doesn't support this IC."},
+        // The writer runs the firmware of another programmer product.
+        {32874, "The writer runs the firmware of another product; please update its firmware first."},
         // The refusal of a driver too old for security mode (the id is that of its menu command).
         {32873, "The security mode needs a newer driver for this IC."},
     };

@@ -255,8 +255,9 @@ WriterMainWindow::~WriterMainWindow() {
     model_.WaitForWork();
     model_.post = nullptr;
     // A poll still running reports into the model, which outlives this window only as long as the
-    // caller keeps it: wait for it as the timer's stop does, pumping this thread's messages.
-    for (int i = 0; i < 5000 && model_.pollRunning(); ++i) {
+    // caller keeps it: wait for it as the timer's stop does, pumping this thread's messages, however
+    // long the writer takes (the sequencer's calls end in their own time-outs).
+    while (model_.pollRunning()) {
         plat::PumpMessages(0);
         QThread::msleep(1);
     }

@@ -74,6 +74,14 @@ bool IsSipChip(const drvtable::DriverBody& b) {
     return ((w >> 1) & w & 0x7FFFC000u) != 0;
 }
 
+int ClassifyWriter(int model, int32_t firmware) {
+    switch (model) {
+    case 0: return firmware < 0x0A00 ? 8 : firmware < 0x9000 ? 0 : 2;
+    case 1: return firmware < 0xC000 ? 1 : 8;
+    default: return model;
+    }
+}
+
 int32_t RcTrimStateOf(const drvtable::DriverBody& b) { return b.timeTableVersion > 879 ? 2 : 1; }
 
 int32_t BodyPropertyFlagValue(int32_t value, int32_t buzzer) {
@@ -944,17 +952,39 @@ void CWriterMainDlg::PollWriter() {
                 app.SendStatusById(31, "", true, app.mainWindow);
                 out.status = 0;
                 FunOperate(17, 255);
-                const int32_t w = block->firmwareVersion;
+                // The writer information: its firmware word and whether it is the trim-LDO variant.
+                uint8_t info[8] = {};
+                const programming::DataArea kept = block->generalBuffer;
+                block->generalBuffer = {info, 8};
+                const bool infoRead = FunOperate(50, 255) == 0;
+                block->generalBuffer = kept;
+                const int32_t w = infoRead ? (info[2] | info[3] << 8) : block->firmwareVersion;
+                const bool trimLdo = infoRead && info[3] == 3;
                 const char* name = model == 0   ? "Inkpress"
                                    : model == 1 ? "Inkpress plus"
-                                   : model == 3 ? (block->writerType == 1 ? "InkpressProSC" : "InkpressPro")
+                                   : model == 3 ? (block->writerPurpose != 256 ? "???"
+                                                   : block->writerType == 1 ? "InkpressProSC"
+                                                   : trimLdo ? "InkpressProTrimLDO"
+                                                             : "InkpressPro")
                                    : model == 5 ? "Tethera"
                                                 : "???";
                 out.label = block->minimumVersion
                                 ? plat::StrPrintf("F/W: %s %04X_%02X", name, unsigned(w), block->minimumVersion)
                                 : plat::StrPrintf("F/W: %s %04X", name, unsigned(w));
-                block->writerModel = model;
-                out.initialised = model == 0 || model == 1 || model == 5 || (model == 3 && block->writerPurpose == 256);
+                const int corrected = ClassifyWriter(model, block->firmwareVersion);
+                block->writerModel = corrected;
+                out.initialised = corrected == 0 || corrected == 1 || corrected == 5 ||
+                                  (corrected == 3 && block->writerPurpose == 256);
+                if (out.initialised && (corrected == 3 || corrected == 5)) {
+                    // The writer's identification bytes: the last 20 of its information block.
+                    std::vector<uint8_t> block15(312, 0);
+                    const programming::DataArea kept15 = block->writerInformation;
+                    block->writerInformation = {block15.data(), 312};
+                    if (FunOperate(8, 15) == 0) std::copy(block15.begin() + 292, block15.end(), out.serial.begin());
+                    block->writerInformation = kept15;
+                }
+                if (!out.initialised)
+                    out.unsupported = app.TranslateText(model == 6 ? LoadString(32874) : LoadString(141));
                 out.changed = true;
             } else {
                 out.status = model == 0 ? 2 : model == 1 || model == 3 || model == 5 ? 4 : 1;
@@ -1001,9 +1031,10 @@ void CWriterMainDlg::ApplyPoll() {
     if (out.initialised) {
         writerInitialised = 1;
         firmwareAccepted = 1;
-        writerSerial.fill(0);
+        writerSerial = out.serial;
         messages.push_back("Initial Writer OK !");
     }
+    if (!out.unsupported.empty()) messages.push_back(out.unsupported);
     if (out.changed) UpdateMenuState();
     Changed();
 }

@@ -421,6 +421,8 @@ struct FakeWriter {
         }
         if (op == 13) connected = false;
         if (op == 17) block->firmwareVersion = 0x0B12;
+        // The writer information: the firmware word at offset 2.
+        if (op == 50 && block->generalBuffer.size >= 8) block->generalBuffer.data[2] = 0x12, block->generalBuffer.data[3] = 0x0B;
         return 0;
     }
 };
@@ -442,7 +444,7 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     FakeWriter::ops.clear();
     dlg.PollWriter();
     dlg.ApplyPoll();
-    EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 17}));
+    EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 17, 50}));
     EXPECT_EQ(dlg.connectionStatus, 0);
     EXPECT_EQ(dlg.writerInitialised, 1);
     EXPECT_EQ(block_.writerModel, 0);
@@ -465,6 +467,16 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     dlg.ApplyPoll();
     EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19}));
     EXPECT_EQ(box.count(), 0u);
+}
+
+TEST(WriterModel, TheFirmwareWordCorrectsTheConnectAnswer) {
+    const struct {
+        int model;
+        int32_t firmware;
+        int want;
+    } cases[] = {{0, 0x09FF, 8}, {0, 0x0A00, 0}, {0, 0x8FFF, 0}, {0, 0x9000, 2}, {1, 0xBFFF, 1},
+                 {1, 0xC000, 8}, {3, 0x0105, 3}, {5, 0x0105, 5}, {9, 0, 9}};
+    for (const auto& c : cases) EXPECT_EQ(ClassifyWriter(c.model, c.firmware), c.want) << c.model << " " << c.firmware;
 }
 
 // A sequencer whose status answer waits until the test lets it go.

@@ -90,6 +90,10 @@ inline constexpr size_t kMaxHighlightRanges = 512;
 uint32_t OptionBufferSize(const drvtable::DriverBody& body);
 bool IsSipChip(const drvtable::DriverBody& body);
 int32_t RcTrimStateOf(const drvtable::DriverBody& body);
+// The writer model a connect answer names, corrected by the firmware word: the base model below
+// 0A00H is too old (8) and from 9000H on another one (2); the Plus model from C000H is not taken
+// (8). The Pro and module models' checks against the firmware table are not made here.
+int ClassifyWriter(int model, int32_t firmware);
 
 // The builder's "BodyPropertyFlag" with bits 4 and 5 replaced by 3 minus the buzzer setting.
 int32_t BodyPropertyFlagValue(int32_t value, int32_t buzzer);
@@ -378,7 +382,8 @@ private:
     struct PollOutcome {
         bool reset = false, changed = false, initialised = false;
         int status = -1;  // the new connection status, -1 unchanged
-        std::string label;
+        std::string label, unsupported;
+        std::array<uint8_t, 20> serial{};
     };
     std::mutex pollMutex_;
     PollOutcome pending_;
