@@ -239,12 +239,7 @@ TEST(RecordFile, DamagedFilesGiveTheirResult) {
         return ReadRecordBytes(bytes, Finder(b), body, image, &c);
     };
     auto record = [](uint8_t type, std::vector<uint8_t> payload) {
-        progrec::CMemRecord r;
-        r.SetRecord(type, payload.size(), payload.data());
-        std::string s;
-        progrec::MemoryArchive ar(&s);
-        r.Serialize(ar);
-        return s;
+        return Record(type, std::string(payload.begin(), payload.end()));
     };
     const std::string head = good.substr(0, 3 + size_t(uint8_t(good[1]) | uint8_t(good[2]) << 8));
     std::string badSum = good;
