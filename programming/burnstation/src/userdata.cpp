@@ -1,5 +1,7 @@
 #include "burnstation/userdata.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -417,11 +419,16 @@ std::vector<uint32_t> ParsePreloadText(const std::string& text) {
 }
 
 PreloadResult ReadPreloadFile(const std::string& path, std::vector<uint32_t>* values) {
+    // Only a plain file is read, and none far larger than a field's values could come from.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return PreloadResult::kCannotOpen;
+    const bool text = path.size() >= 4 && plat::IEquals(std::string_view(path).substr(path.size() - 4), ".txt");
+    if (uint64_t(st.st_size) > (text ? 1u << 20 : 0x10000u)) return PreloadResult::kTooLarge;
     std::optional<std::string> file = plat::ReadFileBytes(path);
     if (!file) return PreloadResult::kCannotOpen;
     std::string& bytes = *file;
     std::vector<uint32_t> read;
-    if (path.size() >= 4 && plat::IEquals(std::string_view(path).substr(path.size() - 4), ".txt")) {
+    if (text) {
         read = ParsePreloadText(bytes);
     } else {
         bytes.resize((bytes.size() + 3) / 4 * 4, '\0');
