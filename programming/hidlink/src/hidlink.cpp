@@ -76,6 +76,13 @@ bool QX_GetFeature(HidHandle handle, uint8_t* report, size_t length) {
     return handle->link->GetFeature(report + 1, 8);
 }
 
+HidHandle AdoptLink(std::unique_ptr<plat::HidLink> link) {
+    if (!link) return nullptr;
+    auto d = std::make_unique<HidDevice>();
+    d->link = std::move(link);
+    return d.release();
+}
+
 bool CloseHandle(HidHandle handle) {
     if (!handle) return false;
     delete handle;

@@ -16,10 +16,16 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kChunk = 0xFF00;
 constexpr uint8_t kVoiceArea = 87;
 
-// One look at the adapter's status: false when the query itself failed.
-bool QueryStatus(int* status) {
+// One look at the adapter's status: false when the query itself failed. `tell`: a failed query is
+// reported with the text of its result (an adapter that does not answer: "Command Timeout"), so
+// that a run that stops there says why.
+bool QueryStatus(int* status, bool tell = false) {
     uint8_t answer[8] = {254};
-    if (burncmdlink::GetWriterStatus(answer) != burncmdlink::kOk) return false;
+    const int r = burncmdlink::GetWriterStatus(answer);
+    if (r != burncmdlink::kOk) {
+        if (tell) ReportStatusCode(r);
+        return false;
+    }
     *status = answer[0];
     return true;
 }
@@ -104,12 +110,12 @@ void Machine::Position(int value) {
     if (progress) progress(kProgressPosition, value);
 }
 
-bool Machine::WaitStatus(int* status) {
+bool Machine::WaitStatus(int* status, bool tell) {
     // An adapter that never stops being busy is given up at the deadline rather than waited on
     // for ever.
     const auto deadline = Clock::now() + std::chrono::milliseconds(busyDeadlineMs);
     while (true) {
-        if (!QueryStatus(status)) return false;
+        if (!QueryStatus(status, tell)) return false;
         if (*status != kStatusBusy) return true;
         if (Clock::now() >= deadline) return false;
         if (pump) pump();
@@ -119,7 +125,7 @@ bool Machine::WaitStatus(int* status) {
 int Machine::PreChecked(const std::function<int()>& command) {
     Position(0);
     int status = 0;
-    if (!QueryStatus(&status)) return kStatusBusy;
+    if (!QueryStatus(&status, true)) return kStatusBusy;
     if (status == kStatusNone || status == kStatusBusy) return kStatusBusy;
     if (status != kStatusReady) {
         ReportStatusCode(status);
@@ -141,7 +147,7 @@ int Machine::PageEraseVoice(uint8_t area, uint16_t first, uint16_t second) {
 int Machine::Transfer(bool write, uint8_t area, uint8_t* data, uint32_t length, uint32_t address, bool bulk) {
     Position(0);
     int status = 0;
-    if (!WaitStatus(&status)) return kStatusBusy;
+    if (!WaitStatus(&status, true)) return kStatusBusy;
     if (status == kStatusNone) {
         icptext::IcpReportError("Unknown Error!");
         return kStatusBusy;

@@ -118,10 +118,11 @@ BL_EXPORT int32_t Tapbridge_WriteData(uint16_t offset, uint16_t length, const ch
     return sent && refreshed ? 1 : 0;
 }
 
-// The links that the adapter manager moves its bootloader commands over: this process's share of
-// the connection (the handle OpenTapbridge gave) or private links on devices of the manager's own,
-// HID devices or the bulk interface. Operations: 0 set feature report, 1 get feature report
-// (8 bytes each; HID only), 2 write data, 3 read data.
+// The links that other modules (the adapter manager, the in-circuit engine) move their commands
+// over: this process's share of the connection (the handle OpenTapbridge gave) or private links on
+// devices of their own, HID devices or the bulk interface. Operations: 0 set feature report, 1 get
+// feature report (8 bytes each; HID only), 2 write data, 3 read data, and on HID 4 a command,
+// 5 its reply, 6 the status byte (one byte).
 namespace {
 
 struct PrivateLink {
@@ -238,6 +239,9 @@ BL_EXPORT int32_t Tapbridge_Transfer(void* link, int32_t op, uint8_t* data, int3
     case 1: return target->GetFeature(data, n) ? 1 : 0;
     case 2: return target->WriteData(data, n) ? 1 : 0;
     case 3: return target->ReadData(data, n) ? 1 : 0;
+    case 4: return target->Command(data, n) ? 1 : 0;
+    case 5: return target->Reply(data, n) ? 1 : 0;
+    case 6: return n == 1 && target->Status(data) ? 1 : 0;
     default: return 0;
     }
 }

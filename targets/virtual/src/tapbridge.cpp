@@ -59,6 +59,9 @@ constexpr uint8_t kAckBusy = 0x55;
 constexpr size_t kBlock = 64;
 constexpr uint32_t kCodeWords = 0x10000;
 constexpr size_t kOptionWords = 256, kEepromWords = 4096, kStackWords = 16;
+// Programming files put the option words at this word address; the programming set's option area
+// (85) takes them there, and from 0 as well.
+constexpr uint32_t kOptionBase = 0x8000;
 // The option area is banked: command 11 02 80 selects which of its pages space 2 reaches.
 constexpr size_t kOptionPages = 8;
 // What the chip's erase steps cover: program and flash pages of 64 words, option pages of 16
@@ -129,8 +132,13 @@ std::unique_ptr<plat::BulkLink> Tapbridge::OpenBulk() {
 Fault Tapbridge::TakeFault() {
     callFault_ = faults_.Take();
     if (callFault_ == Fault::None && followEnvironment_) {
-        const char* env = std::getenv("QXVTAP_FAULT");
-        if (auto f = ParseFault(env ? env : "")) callFault_ = *f;
+        // "<fault>@program" holds only once the adapter is in programming mode: a host's own
+        // connection gets through, its programming run meets the fault.
+        std::string text = std::getenv("QXVTAP_FAULT") ? std::getenv("QXVTAP_FAULT") : "";
+        const size_t at = text.find("@program");
+        const bool programOnly = at != std::string::npos && at + 8 == text.size();
+        if (programOnly) text.resize(at);
+        if (auto f = ParseFault(text); f && (!programOnly || programming_)) callFault_ = *f;
     }
     return callFault_;
 }
@@ -160,6 +168,17 @@ double Tapbridge::VoltsOf(const uint8_t* c) const {
 
 // --- commands ---
 
+namespace {
+
+// The first bytes of the programming set's commands in any of its dialects.
+bool ProgrammingCode(uint8_t code) {
+    static constexpr uint8_t kCodes[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,
+                                         0x19, 0x1A, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28};
+    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+}
+
+} // namespace
+
 bool Tapbridge::Command(const uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> g(m_);
     Fault f = TakeFault();
@@ -183,7 +202,8 @@ bool Tapbridge::Command(const uint8_t* data, size_t size) {
         if (!programming_ || dialect_ != (query0 ? 0 : 1)) temperatureData_ = false;
         programming_ = true;
         dialect_ = query0 ? 0 : 1;
-    } else if (programming_ && size != 8) {
+    } else if (programming_ && (size != 8 || !ProgrammingCode(data[0]))) {
+        // The debug set's commands after a programming run (a host that goes on debugging).
         programming_ = false;
     }
     if (programming_) return ProgramCommand(data, size);
@@ -513,6 +533,7 @@ bool Tapbridge::ProgramCommand(const uint8_t* d, size_t n) {
 bool Tapbridge::StartTransfer(bool download, uint8_t area, uint32_t length, uint32_t address) {
     static const uint8_t kAreas[] = {80, 81, 82, 83, 84, 85, 86, 87, 91, 92, 93, 96};
     if (std::find(std::begin(kAreas), std::end(kAreas), area) == std::end(kAreas) || length == 0) return false;
+    if (area == 85 && address >= kOptionBase) address -= kOptionBase;
     // Area 87 counts its address in bytes, the others in words.
     const uint64_t first = area == 87 ? address : uint64_t(address) * 2, end = first + length;
     const uint64_t limit = area == 84   ? 2 * kCodeWords

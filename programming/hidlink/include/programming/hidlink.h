@@ -8,6 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+namespace plat {
+class HidLink;
+}
 
 namespace hidlink {
 
@@ -24,6 +29,8 @@ bool QX_WriteUSB(HidHandle handle, const uint8_t* data, size_t length);
 bool QX_ReadUSB(HidHandle handle, uint8_t* data, size_t length);
 bool QX_SetFeature(HidHandle handle, const uint8_t* report, size_t length);
 bool QX_GetFeature(HidHandle handle, uint8_t* report, size_t length);
+// A handle on a link the caller made (one that reaches the device some other way); null for none.
+HidHandle AdoptLink(std::unique_ptr<plat::HidLink> link);
 // Closes the device; false for a null handle.
 bool CloseHandle(HidHandle handle);
 

@@ -73,8 +73,9 @@ public:
     void CheckStatus(bool* abort);
 
 private:
-    // The status once the adapter is no longer busy; false when it could not be had in time.
-    bool WaitStatus(int* status);
+    // The status once the adapter is no longer busy; false when it could not be had in time
+    // (`tell`: a query that failed is reported).
+    bool WaitStatus(int* status, bool tell = false);
     int Transfer(bool write, uint8_t area, uint8_t* data, uint32_t length, uint32_t address, bool bulk);
     void Position(int value);
     int PreChecked(const std::function<int()>& command);

@@ -11,13 +11,14 @@
 // It also answers the in-circuit programming command set (8-byte commands, each polled with
 // 00 01, transfers checked by their byte sum with 00 02), its area data over the HID reports or
 // over the bulk pipes, and writes the areas into the chip's memories: 84 the program (words),
-// 85 the option (page 0, words), 86 the EEPROM (words), 87 the voice store (bytes); the other
+// 85 the option (page 0, words, from 0 or from 8000H where programming files put it), 86 the
+// EEPROM (words), 87 the voice store (bytes); the other
 // areas are blocks it keeps. The two sets share codes (01, 02, 04, 11, 12, 14), so the adapter
 // goes into programming mode on the set's own first command, the status query: 11 with seven zero
 // bytes (the first firmware dialect) or 18 (the later two, told apart by their own codes); in the
 // first dialect 18 is the temperature calibration once, after its data (area 96) came. A
-// command of another length than 8 (01 01, the debug firmware's switch) takes it back to the debug
-// set. Erasing the program leaves it all 0x0000, the image's blank; the erase rule's area 95
+// command of another length than 8 (01 01, the debug firmware's switch) or with a code the
+// programming set does not have takes it back to the debug set. Erasing the program leaves it all 0x0000, the image's blank; the erase rule's area 95
 // erases the program and the EEPROM.
 #pragma once
 
@@ -233,7 +234,8 @@ private:
 void AttachTapbridge(uint16_t vendorId, uint16_t productId, const std::shared_ptr<Tapbridge>& device);
 // QXVTAP attaches a virtual adapter for the process: VVVV:PPPP (hexadecimal ids), or a chip name
 // for an adapter of the maker's ids with that chip as its target (its files found along QXCFG,
-// then in `chipDir`); QXVTAP_FAULT then injects a fault into each call while it is set, and
+// then in `chipDir`); QXVTAP_FAULT then injects a fault into each call while it is set (with
+// "@program" after the fault's name, only into the calls of the programming set), and
 // QXVTAP_DUMP=<file> has its memories written out at exit (Dump). False
 // without it or when the text is neither (the reason goes to standard error).
 bool AttachTapbridgeFromEnvironment(const std::string& chipDir = "");
