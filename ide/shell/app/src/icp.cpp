@@ -353,9 +353,10 @@ bool CIcpProgramming::SetupRomExtension(Libraries& libs, uint16_t evId, bool bui
     auto jump = libs.Entry<icpengine::SetJmpInsFn>(libs.engine, "SetJmpIns");
     if (!end || !add || !jump) return missing();
     end(ext.end);
-    for (const RomExtension::CopySection& s : ext.sections) add(s.kind, s.first, s.second, s.third);
+    for (const RomExtension::CopySection& s : ext.sections)
+        add(int32_t(s.kind), int32_t(s.first), int32_t(s.second), int32_t(s.third));
     // The core kind of the chip is not in its description here: every chip takes the long jump.
-    jump(GetJumpOpcode(0));
+    jump(uint16_t(GetJumpOpcode(0)));
     return true;
 }
 
@@ -502,8 +503,9 @@ int CIcpProgramming::RunIcpProgramming(bool buildMode) {
         const int32_t icpType1 = type == 1 || volts == 0 ? 1 : 0;
         std::vector<uint16_t>& image = host_.ProgramImage();
         result = WhilePumping([&] {
-            return download(window.handle(), program.c_str(), adapter, codePage, modelFlags_, icpType1, address, bit,
-                            vdd, 1, operation, kind, static_cast<uint32_t>(image.size()), image.data());
+            return download(window.handle(), program.c_str(), adapter, codePage, int32_t(modelFlags_), icpType1,
+                            uint16_t(address), uint16_t(bit), vdd, 1, operation, kind,
+                            static_cast<uint32_t>(image.size()), image.data());
         });
     } else {
         host_.LeaveDebug();
@@ -517,7 +519,7 @@ int CIcpProgramming::RunIcpProgramming(bool buildMode) {
         host_.Bodies().McuBodyTypeIs1Or9Or14(chipName, &bodyFlag);
         const uint32_t operation = bodyFlag ? 0x2FC : 0x2FF;
         const int32_t firmwareKind = files.engine == "PND" && (product == 0x8019 || product == 0x807C) ? 2 : 1;
-        result = download(program.c_str(), adapter, codePage, modelFlags_, firmwareKind, operation, kind);
+        result = download(program.c_str(), adapter, codePage, int32_t(modelFlags_), firmwareKind, operation, kind);
     }
     if (result == 0) return 0;
     if (buildMode) {
@@ -561,14 +563,18 @@ int CIcpProgramming::DownloadMtpSilently() {
     // The chip description names no EEPROM verify-control byte: every byte is verified.
     noVerify(nullptr);
     ProgressWindow window(this);
-    const std::string image = OutputFile("MTP");
+    // The program file the build wrote for the chip (MTP, OTP or PND).
+    const std::string image = OutputFile(ChooseIcpFiles(host_.Chip()).engine);
     host_.LeaveDebug();
     host_.Output(Text(171) + "...");
     const uint32_t operation = host_.CommandLinePowerSwitch() | 0xBF;
     const int32_t codePage = host_.UiCodePage();
     const double volts = host_.CommandLineVoltage();
-    const uint32_t flags = modelFlags_;
-    if (WhilePumping([&] { return download(window.handle(), image.c_str(), adapter, codePage, flags, volts, 1, operation); }) != 0)
+    const int32_t flags = int32_t(modelFlags_);
+    const int32_t kind = host_.AdapterKind(vendor, product);
+    if (WhilePumping([&] {
+            return download(window.handle(), image.c_str(), adapter, codePage, flags, volts, 1, operation, kind);
+        }) != 0)
         return 1;
     host_.SetExitCode(6);
     return 0;

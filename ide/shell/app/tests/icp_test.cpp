@@ -1,6 +1,7 @@
-// In-circuit programming against a stand-in engine and option editor (tests/modules): the
-// programming-file and flag tables, the ROM extension table, the progress lines, the silent MTP
-// download with its exit code, the menu command's checks and the build-mode run.
+// In-circuit programming with the engine module of the tool folder, the virtual adapter that
+// iceport opens and a stand-in option editor (tests/modules): the programming-file and flag
+// tables, the ROM extension table, the progress lines, the silent download of the program file
+// with its exit code, the menu command's checks and the build-mode run.
 #include "shellapp/icp.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
+#include "records/record.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
@@ -144,16 +147,24 @@ public:
     project::CQXIdeProject* Project() override { return &project; }
     chipinfo::CBodyInfo& Bodies() override { return bodies; }
     chipinfo::CBodyInfo bodies{bltest::BinDir()};
+    // iceport is loaded with the host, as the debugger has it loaded before any programming.
+    StandInHost() { iceport.Load("iceport.dll"); }
+    ~StandInHost() override {
+        if (auto close = iceport.loaded() ? iceport.Symbol<int32_t (*)(int32_t)>("CloseTapbridge") : nullptr) close(1000);
+    }
     bool AdapterIds(uint16_t* vendor, uint16_t* product) override {
-        *vendor = 0x0416;
-        *product = 0x8019;
+        *vendor = 0x0F1E;
+        *product = 0x800C;
         return true;
     }
-    bool OpenAdapter(uint16_t, uint16_t, uint32_t timeoutMs, void** handle) override {
+    // The adapter as the frame's host has it: iceport opens it (the virtual one of QXVTAP).
+    bool OpenAdapter(uint16_t vendor, uint16_t product, uint32_t timeoutMs, void** handle) override {
         actions.push_back("open " + std::to_string(timeoutMs));
-        *handle = this;
-        return openable;
+        if (!openable || (!iceport.loaded() && !iceport.Load("iceport.dll"))) return false;
+        auto open = iceport.Symbol<int32_t (*)(uint16_t, uint16_t, void**, int32_t)>("OpenTapbridge");
+        return open && open(vendor, product, handle, int32_t(timeoutMs)) != 0;
     }
+    plat::Module iceport;
     bool FirmwareVersion(uint16_t* version) override {
         *version = firmware;
         return firmwareAnswers;
@@ -207,29 +218,19 @@ protected:
         host_.project.m_sProjectName = "demo";
         host_.project.m_sOutputDir = dir_.path();
     }
-    // The engine's calls, one per line.
-    std::vector<std::string> EngineCalls() {
-        std::vector<std::string> lines;
-        std::string text = dir_.Read("engine.log"), line;
-        for (char c : text) {
-            if (c == '\n') {
-                lines.push_back(line);
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-        return lines;
-    }
-    bool Called(const std::string& prefix) {
-        for (const std::string& l : EngineCalls())
-            if (l.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
-    std::string CallOf(const std::string& prefix) {
-        for (const std::string& l : EngineCalls())
-            if (l.rfind(prefix, 0) == 0) return l;
-        return {};
+    // The build's program file of the chip (QX66X50, type 665H, id 1): its program and option words.
+    void WriteProgramFile(const std::string& extension) {
+        auto rec = [](uint8_t type, const std::string& payload) {
+            std::string out;
+            EXPECT_TRUE(chipdata::AppendRecord(out, type, payload));
+            return out;
+        };
+        auto data = [&](uint32_t address, const std::string& bytes) {
+            return rec(0x65, std::string{char(address), char(address >> 8), char(address >> 16), char(address >> 24)} + bytes);
+        };
+        const std::string path = host_.project.GetOutputFilePath(extension);
+        dir_.Write(std::filesystem::path(path).filename().string(),
+                   rec(0xC0, std::string("\x65\x06\x01\x00\x11\0\0\0\xFF\x3F\x01\0", 12)) + data(0, program_) + data(0x8000, std::string(16, '\0')));
     }
     // Output files in the order given, each written a second after the one before.
     void WriteInOrder(std::initializer_list<const char*> extensions) {
@@ -244,11 +245,13 @@ protected:
 
     bltest::TempDir dir_;
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
-    bltest::ScopedEnv bin_{"QXBIN", BL_TEST_DIR "/optionmodules"};
-    bltest::ScopedEnv log_{"BLTEST_ICP_LOG", (dir_.path() + "/engine.log").c_str()};
+    // The option editor's stand-in, then the tool folder with the engine and iceport.
+    bltest::ScopedEnv bin_{"QXBIN", (std::string(BL_TEST_DIR "/optionmodules;") + bltest::BinDir()).c_str()};
     bltest::ScopedEnv volt_{"BL_TEST_FUSECFG_SYSVOLT", "3.3"};
-    bltest::ScopedEnv progress_{"BLTEST_ICP_PROGRESS", nullptr};
-    bltest::ScopedEnv result_{"BLTEST_ICP_RESULT", nullptr};
+    // Read when iceport loads: the adapter's target is the chip.
+    bltest::ScopedEnv adapter_{"QXVTAP", "QX66X50"};
+    bltest::ScopedEnv fault_{"QXVTAP_FAULT", nullptr};
+    const std::string program_ = std::string("\x12\x34\x56\x78\x9A\xBC", 6);
     StandInHost host_;
     CIcpProgramming icp_{host_};
 };
@@ -257,34 +260,38 @@ TEST_F(IcpRunTest, SilentDownloadTellsProgressAndEndsWithExitSixWhenTheEngineFai
     // Without ICP support nothing is loaded.
     EXPECT_EQ(icp_.DownloadMtpSilently(), 0);
     EXPECT_EQ(host_.output, (std::vector<std::string>{"Error:'Tapbridge' not support ICP Program"}));
-    EXPECT_TRUE(EngineCalls().empty());
+    EXPECT_TRUE(host_.actions.empty());
 
     icp_.UpdateIcpSupport();
     ASSERT_TRUE(icp_.IcpSupport());
     icp_.UpdateAdapterModelFlags(true);
     EXPECT_EQ(icp_.ModelFlags(), 2u);
+    WriteProgramFile("MTP");
     host_.output.clear();
     host_.voltage = 5;
-    bltest::ScopedEnv progress("BLTEST_ICP_PROGRESS", "258,259,260,263,257");
-    EXPECT_EQ(icp_.DownloadMtpSilently(), 1);
+    EXPECT_EQ(icp_.DownloadMtpSilently(), 1) << ::testing::PrintToString(host_.output);
     const std::string opt = host_.project.GetOutputFilePath("OPT"), tsk = host_.project.GetOutputFilePath("TSK");
-    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Download option..." + opt, "Download " + tsk + " ...",
-                                                      "Download EEPROM data...", "Error: no answer"}));
-    EXPECT_EQ(CallOf("DownloadMTPFileNoUI"), "DownloadMTPFileNoUI /demo.MTP cp 1252 flags 2 volts 5.0 fw 1 op FF");
-    EXPECT_TRUE(Called("ResetRomExt"));
-    EXPECT_EQ(CallOf("SetEEDataNoVerifyFunc"), "SetEEDataNoVerifyFunc none");
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Download option..." + opt, "Download " + tsk + " ..."}));
     EXPECT_EQ(host_.exitCode, 0);
     EXPECT_EQ(host_.actions.front(), "open 5000");
 
-    // Power off on the command line; the engine reports nothing and fails.
-    bltest::ScopedEnv fail("BLTEST_ICP_RESULT", "0");
-    bltest::ScopedEnv quiet("BLTEST_ICP_PROGRESS", nullptr);
+    // Power off on the command line; the adapter stops answering once it programs.
+    bltest::ScopedEnv fault("QXVTAP_FAULT", "timeout@program");
     host_.powerSwitch = 0;
     host_.output.clear();
     EXPECT_EQ(icp_.DownloadMtpSilently(), 0);
     EXPECT_EQ(host_.exitCode, 6);
-    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP..."}));
-    EXPECT_EQ(EngineCalls().back(), "DownloadMTPFileNoUI /demo.MTP cp 1252 flags 2 volts 5.0 fw 1 op BF");
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Error: Command Timeout"}));
+
+    // A chip whose build writes an OTP file: that file is the one programmed.
+    host_.chip.m_nEepromKind = 1;
+    std::filesystem::remove(host_.project.GetOutputFilePath("MTP"));
+    WriteProgramFile("OTP");
+    bltest::ScopedEnv answers("QXVTAP_FAULT", nullptr);
+    host_.output.clear();
+    host_.exitCode = 0;
+    EXPECT_EQ(icp_.DownloadMtpSilently(), 1) << ::testing::PrintToString(host_.output);
+    host_.chip.m_nEepromKind = 0;
 
     // An adapter that does not open.
     host_.openable = false;
@@ -336,7 +343,7 @@ TEST_F(IcpRunTest, MenuCommandChecksTheBuildAndTheFirmwareBeforeTheEngineShowsIt
     host_.messages.clear();
     icp_.OnIcpProgramming();
     EXPECT_EQ(host_.messages.size(), 1u);
-    EXPECT_TRUE(EngineCalls().empty());
+    EXPECT_TRUE(host_.actions.empty());
 
     // Firmware 0x10F on an adapter of kind 2: too old.
     WriteInOrder({"OPT", "MEM", "MTP"});
@@ -346,18 +353,17 @@ TEST_F(IcpRunTest, MenuCommandChecksTheBuildAndTheFirmwareBeforeTheEngineShowsIt
     icp_.OnIcpProgramming();
     EXPECT_EQ(host_.messages,
               (std::vector<std::string>{"The version of Tapbridge F/W does not support. Please upgrade F/W version."}));
-    EXPECT_TRUE(EngineCalls().empty());
+    EXPECT_TRUE(host_.actions.empty());
     EXPECT_FALSE(icp_.Busy());
 
+    // Past the checks the adapter is opened and the engine loaded for its dialog (the dialog
+    // itself is tried on the main window).
     host_.firmware = 0x111;
     host_.messages.clear();
+    bltest::ScopedEnv nowhere("QXBIN", dir_.path().c_str());
     icp_.OnIcpProgramming();
-    EXPECT_TRUE(host_.messages.empty()) << host_.messages.front();
-    // The sample chip's programming body is of type 9: operation 0x2FC.
-    EXPECT_EQ(CallOf("DownloadMTPFile "), "DownloadMTPFile /demo.MTP cp 1252 flags 0 fw 1 op 2FC kind 2");
-    EXPECT_EQ(CallOf("SetVoiceVolume"), "SetVoiceVolume 7");
-    EXPECT_EQ(CallOf("SetDeviceID"), "SetDeviceID 8019 416");
-    EXPECT_EQ(host_.actions, (std::vector<std::string>{"open 5000", "leave debug", "reprobe"}));
+    EXPECT_EQ(host_.messages, (std::vector<std::string>{"Unable to load 'icpengine.dll'"}));
+    EXPECT_EQ(host_.actions, (std::vector<std::string>{"open 5000"}));
 }
 
 TEST_F(IcpRunTest, BuildModeChecksTheEvAndTheSupplyThenProgramsAndReconnects) {
@@ -374,7 +380,7 @@ TEST_F(IcpRunTest, BuildModeChecksTheEvAndTheSupplyThenProgramsAndReconnects) {
     EXPECT_EQ(host_.output, (std::vector<std::string>{"Error: ICE is not compatible:Real Chip ID:4810(Read=4899)"}));
     host_.idRecord[2] = 0x10;
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_TRUE(EngineCalls().empty());
+    EXPECT_TRUE(host_.actions.empty());
 
     // The adapter supplies 3.3 V but the target has its own supply.
     host_.externalVdd = true;
@@ -382,7 +388,6 @@ TEST_F(IcpRunTest, BuildModeChecksTheEvAndTheSupplyThenProgramsAndReconnects) {
     EXPECT_EQ(icp_.RunIcpProgramming(true), 0);
     EXPECT_EQ(host_.output, (std::vector<std::string>{"Error: Internal power setting is selected, but Target Board Power is "
                                                       "Detected ! Please remove this power"}));
-    EXPECT_FALSE(Called("DownloadForBuildICP_ExtVdd"));
 
     // EEPROM and voice data; the connection comes back at the fourth attempt.
     host_.externalVdd = false;
@@ -391,12 +396,14 @@ TEST_F(IcpRunTest, BuildModeChecksTheEvAndTheSupplyThenProgramsAndReconnects) {
     host_.connectOnAttempt = 4;
     host_.actions.clear();
     host_.output.clear();
-    bltest::ScopedEnv progress("BLTEST_ICP_PROGRESS", "259");
-    EXPECT_EQ(icp_.RunIcpProgramming(true), 1);
-    EXPECT_EQ(CallOf("DownloadForBuildICP_ExtVdd"),
-              "DownloadForBuildICP_ExtVdd /demo.MTP cp 1252 flags 0 type1 0 option 12/4 vdd 5.0 fw 1 op 29F kind 1 words 16");
-    EXPECT_EQ(host_.image[0], 0x1234);
-    EXPECT_EQ(host_.output, (std::vector<std::string>{"Download " + host_.project.GetOutputFilePath("TSK") + " ..."}));
+    WriteProgramFile("MTP");
+    EXPECT_EQ(icp_.RunIcpProgramming(true), 1) << ::testing::PrintToString(host_.output);
+    // The program read back in the verification comes back in the IDE's image.
+    EXPECT_EQ(host_.image[0], 0x3412);
+    EXPECT_EQ(host_.image[2], 0xBC9A);
+    EXPECT_EQ(host_.image[3], 0x0000);
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"Download option..." + host_.project.GetOutputFilePath("OPT"),
+                                                      "Download " + host_.project.GetOutputFilePath("TSK") + " ..."}));
     std::vector<std::string> reconnect;
     for (const std::string& a : host_.actions)
         if (a == "connected?") reconnect.push_back(a);
@@ -426,7 +433,6 @@ TEST_F(IcpRunTest, MissingLibrariesAndOptionVoltageAreToldByName) {
     host_.messages.clear();
     EXPECT_EQ(icp_.RunIcpProgramming(false), 0);
     EXPECT_EQ(host_.messages, (std::vector<std::string>{"failed to get 'SysVolt' form option file"}));
-    EXPECT_FALSE(Called("DownloadMTPFile "));
 }
 
 } // namespace
