@@ -39,13 +39,9 @@ int32_t g_bytesNeeded = 0;
 // The table addresses of the enhanced cores are read into registers too.
 bool NeedsRegister(int op) { return burs::ComputesValue(op, [](int g) { return g == kADDRM || g == kADDRX; }); }
 
-bool IsTemporary(const CcSymbol* s) { return s != nullptr && s->Has(kSymTemporary) && s->sclass == kClassRegister; }
+using burs::IsRegisterTemporary;
 
-// A register variable: a register-class variable living in a register of its own.
-// (The spill symbol of a register is one too: it names the register the value sits in.)
-bool IsRegisterVariable(const CcSymbol* s) {
-    return s != nullptr && !IsWildcard(s) && s->sclass == kClassRegister && !IsTemporary(s);
-}
+bool IsRegisterVariable(const CcSymbol* s) { return burs::IsRegisterVariable(s, IsWildcard(s)); }
 
 RegisterNode* RegOf(const CcSymbol* s) { return s != nullptr && s->backEnd[0] != nullptr ? static_cast<BackEndSymbol*>(s->backEnd[0])->reg : nullptr; }
 
@@ -69,7 +65,7 @@ void PrepareCall(CcNode* p) {
 
 // ---- pruning and order ----
 
-bool UnreadTemporary(const CcNode* p) { return IsTemporary(p->syms[2]) && Back(p->syms[2]).useCount < 2; }
+bool UnreadTemporary(const CcNode* p) { return IsRegisterTemporary(p->syms[2]) && Back(p->syms[2]).useCount < 2; }
 
 void PruneRoot(CcNode* p) { burs::PruneTree(p, UnreadTemporary); }
 
@@ -122,7 +118,7 @@ struct RegisterModel {
     void SetLastUse(CcSymbol* r, CcNode* p) const { Back(r).lastUse = p; }
     void Free(CcSymbol* r) const { PutRegister(r); }
 
-    bool IsTemporary(const CcSymbol* s) const { return enhanced::IsTemporary(s); }
+    bool IsTemporary(const CcSymbol* s) const { return IsRegisterTemporary(s); }
     bool IsRegisterVariable(const CcSymbol* s) const { return enhanced::IsRegisterVariable(s); }
     bool IsRegister(const CcSymbol* s) const { return RegOf(s) != nullptr; }
     bool IsWildcard(const CcSymbol* s) const { return enhanced::IsWildcard(s); }
@@ -242,7 +238,6 @@ void PrepareNode(CcNode* p) {
 
 // ---- printing ----
 
-using burs::CopiesOntoItself;
 
 
 
@@ -341,13 +336,7 @@ int32_t GetRule(CcNode* p, int32_t nt) {
     return r;
 }
 
-CcNode* RecomputedValueOf(CcNode* p, int32_t nt) {
-    if (p == nullptr || OpGeneric(p->op) != kINDIR || p->kids[0] == nullptr || !burs::IsRegisterAddress(p->kids[0]->op)) return p;
-    const CcSymbol* v = p->kids[0]->syms[0];
-    CcNode* def = v != nullptr ? v->defValue : nullptr;
-    if (def != nullptr && p->Has(kNodeMayRecompute) && def->state != nullptr && StateOf(def)->cost[nt] == 0) return def;
-    return p;
-}
+CcNode* RecomputedValueOf(CcNode* p, int32_t nt) { return burs::RecomputedValue<LabelState>(p, nt); }
 
 int32_t RegisterNumber(const CcNode* p) {
     const RegisterNode* r = p != nullptr ? RegOf(p->syms[2]) : nullptr;
@@ -384,15 +373,15 @@ void Spill(uint32_t mask, int32_t set, CcNode* here) {
 CcNode* GenerateForest(CcNode* forest) { return burs::GenerateForest(RegisterModel{}, forest); }
 
 void EmitForest(CcNode* list) {
-    for (CcNode* p = list; p != nullptr; p = p->next) {
-        if (Emission().survey) {
-            if (p->inst != 0) SurveyTemplate(p, p->inst, kModeNone);
-            continue;
-        }
-        const bool skip = (p->Has(kNodeEquatable) && burs::DropRegisterCopy(p, Overlaps)) || CopiesOntoItself(p);
-        if (!skip && p->inst != 0) EmitTemplate(p, p->inst, kModeNone);
-        p->flags |= kNodeEmitted;
-    }
+    // The survey of a handler's templates reads every instruction, the dropped copies too.
+    struct Emitter {
+        bool Scanning() const { return Emission().survey; }
+        bool ScanDropsCopies() const { return false; }
+        void Scan(CcNode* p) const { SurveyTemplate(p, p->inst, kModeNone); }
+        void Emit(CcNode* p) const { EmitTemplate(p, p->inst, kModeNone); }
+        bool Overlaps(const CcSymbol* a, const CcSymbol* b) const { return enhanced::Overlaps(a, b); }
+    };
+    burs::EmitList(Emitter{}, list);
 }
 
 void PlaceArgument(CcNode* p) {

@@ -34,12 +34,9 @@ burs::LastReaders g_lastReader;
 bool ComputesValue(int op) { return burs::ComputesValue(op, [](int g) { return g == kADDRZ && kMultiRom; }); }
 
 
-bool IsTemporary(const CcSymbol* s) { return s != nullptr && s->Has(kSymTemporary) && s->sclass == kClassRegister; }
+using burs::IsRegisterTemporary;
 
-// A register variable, or the symbol a spill makes for the slot it empties.
-bool IsRegisterVariable(const CcSymbol* s) {
-    return s != nullptr && !IsWildcardSet(s) && s->sclass == kClassRegister && !IsTemporary(s);
-}
+bool IsRegisterVariable(const CcSymbol* s) { return burs::IsRegisterVariable(s, IsWildcardSet(s)); }
 
 RegisterRecord* Record(const CcSymbol* s) {
     return s != nullptr ? static_cast<RegisterRecord*>(s->backEnd[0]) : nullptr;
@@ -52,7 +49,7 @@ uint32_t SlotBit(const CcSymbol* r) {
 
 // ---- pruning and order ----
 
-bool UnreadTemporary(const CcNode* p) { return IsTemporary(p->syms[2]) && RecordOf(p->syms[2]).uses < 2; }
+bool UnreadTemporary(const CcNode* p) { return IsRegisterTemporary(p->syms[2]) && RecordOf(p->syms[2]).uses < 2; }
 
 void PruneTree(CcNode* p) { burs::PruneTree(p, UnreadTemporary); }
 
@@ -84,7 +81,7 @@ struct RegisterModel {
     void SetLastUse(CcSymbol* r, CcNode* p) const { RecordOf(r).lastUse = p; }
     void Free(CcSymbol* r) const { FreeSlot(r); }
 
-    bool IsTemporary(const CcSymbol* s) const { return kcc1a::IsTemporary(s); }
+    bool IsTemporary(const CcSymbol* s) const { return IsRegisterTemporary(s); }
     bool IsRegisterVariable(const CcSymbol* s) const { return kcc1a::IsRegisterVariable(s); }
     bool IsRegister(const CcSymbol* s) const { return IsSlotRegister(s); }
     bool IsWildcard(const CcSymbol* s) const { return IsWildcardSet(s); }
@@ -177,7 +174,6 @@ struct RegisterModel {
 
 // ---- printing ----
 
-using burs::CopiesOntoItself;
 
 
 CcSymbol* MakeSlotRegister(int32_t slot, int32_t width) {
@@ -260,21 +256,20 @@ void SelectTree(CcNode* p) {
 CcNode* GenerateForest(CcNode* forest) { return burs::GenerateForest(RegisterModel{}, forest); }
 
 void EmitForest(CcNode* list) {
-    std::string text;
-    for (CcNode* p = list; p != nullptr; p = p->next) {
-        if (Emission().scanMode) {
-            if (p->inst != 0 && !(p->Has(kNodeEquatable) && burs::DropRegisterCopy(p, SlotsOverlap)) && !CopiesOntoItself(p))
-                ScanTemplate(p, p->inst, kFormPlain);
-            continue;
-        }
-        const bool dropped = (p->Has(kNodeEquatable) && burs::DropRegisterCopy(p, SlotsOverlap)) || CopiesOntoItself(p);
-        if (!dropped && p->inst != 0) {
+    // The scan reads the instructions that are written: the dropped copies are left out.
+    struct Emitter {
+        mutable std::string text;
+        bool Scanning() const { return Emission().scanMode; }
+        bool ScanDropsCopies() const { return true; }
+        void Scan(CcNode* p) const { ScanTemplate(p, p->inst, kFormPlain); }
+        void Emit(CcNode* p) const {
             text.clear();
             ExpandTemplate(p, p->inst, kFormPlain, text);
             OutPrint("%s", text.c_str());
         }
-        p->flags |= kNodeEmitted;
-    }
+        bool Overlaps(const CcSymbol* a, const CcSymbol* b) const { return SlotsOverlap(a, b); }
+    };
+    burs::EmitList(Emitter{}, list);
 }
 
 void BlockBegin(CcBlockEnv* env) {

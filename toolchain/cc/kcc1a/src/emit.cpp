@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kcc/burs/select.h"
 #include "kcc/dag.h"
 #include "kcc/error.h"
 #include "kcc/input.h"
@@ -322,14 +323,7 @@ std::string DelaySequence(uint32_t n) {
     return Hex("MOV A,0%XH\nMOV RH,A\n", q) + Hex("MOV A,0%XH\n", x % 256) + "CALL __DELAYY" + std::to_string(k) + "\n";
 }
 
-CcNode* ReuseRecalculated(CcNode* p, int32_t goal) {
-    if (!p || OpGeneric(p->op) != kINDIR || !p->kids[0] || OpWithoutSize(p->kids[0]->op) != MakeOp(kVREG, kTcP) ||
-        !p->Has(kNodeMayRecompute))
-        return p;
-    CcNode* def = p->kids[0]->syms[0] ? p->kids[0]->syms[0]->defValue : nullptr;
-    if (def && def->state && StateOf(def)->cost[goal] == 0) return def;
-    return p;
-}
+CcNode* ReuseRecalculated(CcNode* p, int32_t goal) { return burs::RecomputedValue<LabelState>(p, goal); }
 
 int32_t RuleForGoal(CcNode* p, int32_t goal) {
     const int32_t rule = RuleOf(p->state, goal);

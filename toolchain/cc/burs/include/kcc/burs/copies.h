@@ -58,4 +58,27 @@ bool DropRegisterCopy(CcNode* q, const Overlaps& overlaps) {
     return true;
 }
 
+// The emit walk over the ordered list: a dropped copy (equatable, or onto itself) is not written;
+// every node is marked emitted. In the back end's scan mode each instruction is scanned instead
+// (without the copies that are dropped when scanDrops). The back end gives
+//   bool Scanning(), bool ScanDropsCopies(), void Scan(CcNode*), void Emit(CcNode*)
+// and Overlaps(a, b) as for DropRegisterCopy.
+template <typename Model>
+bool DroppedCopy(const Model& m, CcNode* p) {
+    return (p->Has(kNodeEquatable) && DropRegisterCopy(p, [&](const CcSymbol* a, const CcSymbol* b) { return m.Overlaps(a, b); })) ||
+           CopiesOntoItself(p);
+}
+
+template <typename Model>
+void EmitList(const Model& m, CcNode* list) {
+    for (CcNode* p = list; p != nullptr; p = p->next) {
+        if (m.Scanning()) {
+            if (p->inst != 0 && !(m.ScanDropsCopies() && DroppedCopy(m, p))) m.Scan(p);
+            continue;
+        }
+        if (!DroppedCopy(m, p) && p->inst != 0) m.Emit(p);
+        p->flags |= kNodeEmitted;
+    }
+}
+
 } // namespace kcc::burs

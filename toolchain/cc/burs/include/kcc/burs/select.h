@@ -74,6 +74,19 @@ void RewriteForSelection(const Model& m, CcNode* p) {
     if (Target() != nullptr && Target()->nodeHook != nullptr) Target()->nodeHook(p);
 }
 
+// A read of a register variable whose defining value (a constant or an address) covers goal at
+// no cost is reduced as that value; p otherwise.
+template <class State>
+CcNode* RecomputedValue(CcNode* p, int32_t goal) {
+    if (p == nullptr || OpGeneric(p->op) != kINDIR || p->kids[0] == nullptr || !IsRegisterAddress(p->kids[0]->op) ||
+        !p->Has(kNodeMayRecompute))
+        return p;
+    const CcSymbol* v = p->kids[0]->syms[0];
+    CcNode* def = v != nullptr ? v->defValue : nullptr;
+    if (def != nullptr && def->state != nullptr && static_cast<const State*>(def->state)->cost[goal] == 0) return def;
+    return p;
+}
+
 // The reduction of p for goal: the rule's leaves reduced for theirs, an instruction node marked
 // with its goal and a temporary's use counted.
 template <typename Model>

@@ -1,7 +1,9 @@
-// Which nodes both back ends give a register: those that compute a value.
+// Which nodes both back ends give a register (those that compute a value), and which symbols
+// name registers of their own.
 #pragma once
 
 #include "kcc/dag.h"
+#include "kcc/sym.h"
 
 namespace kcc::burs {
 
@@ -31,6 +33,15 @@ bool ComputesValue(int op, const AlsoAddress& alsoAddress) {
     case kSCALL: return true;
     default: return (g >= kADD && g <= kMUL) || alsoAddress(g);
     }
+}
+
+// A compiler temporary that lives in a register.
+inline bool IsRegisterTemporary(const CcSymbol* s) { return s != nullptr && s->Has(kSymTemporary) && s->sclass == kClassRegister; }
+
+// A register variable: a register-class symbol that is no temporary and no set of registers
+// (isSet). The symbol a spill makes names the register its value sits in and is one too.
+inline bool IsRegisterVariable(const CcSymbol* s, bool isSet) {
+    return s != nullptr && !isSet && s->sclass == kClassRegister && !IsRegisterTemporary(s);
 }
 
 } // namespace kcc::burs
