@@ -69,6 +69,7 @@ const char* LoadString(int id) {
         {39, "Do you wish to save the uploaded data as file ?"},
         {40, "Driver is mismatched with the IC type ! (Read ID:"},
         {106, "ERR_0026: Download driver failed !"},
+        {41, "Will reset the counter, do you wish continue ?"},
         {111, "ERR_0027: The data in the writer is invalid ! Please re-download file."},
         {117, "ERR_0028: The specfied IC is invalid !"},
         {118, "ERR_0029: The driver type in the writer is not supported ! ("},

@@ -178,7 +178,9 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
                 Sync();
             });
     connect(qobject_cast<QPushButton*>(controls_[kCtlReset]), &QPushButton::clicked, this,
-            [this] { model_.app.UpdateCounters(2, false); Sync(); });
+            [this] { model_.OnResetCounters(); Sync(); });
+    connect(qobject_cast<QPushButton*>(controls_[kCtlCheck]), &QPushButton::clicked, this,
+            [this] { model_.StartCheck(); Sync(); });
     connect(scopes, &QButtonGroup::idClicked, this, [this](int) { model_.RefreshChecksums(); });
     // Bytes typed into the image change its checksum and verify code.
     connect(hex_, &controls::CHexEdit::changed, this, [this](int, const QByteArray&) { model_.RefreshChecksums(); });
@@ -466,6 +468,17 @@ void WriterMainWindow::OnCommand(int id) {
     case kCmdDownload:
         model_.StartDownload();
         break;
+    case kCmdOpenAndDownload: {
+        // The file opened as Open does, its chip chosen, then downloaded.
+        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(model_.app.OpenFileFilter())));
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
+            const std::string path = dlg.selectedFiles().first().toStdString();
+            if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path)) model_.StartDownload();
+        }
+        break;
+    }
     case kCmdUpload:
         model_.StartUpload();
         break;

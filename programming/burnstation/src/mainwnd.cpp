@@ -1,5 +1,7 @@
 #include "burnstation/mainwnd.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include "ddfmaker/exports.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -149,8 +152,32 @@ int CWriterMainDlg::FunOperate(int op, int a, int b, int c, int d, int e) {
 
 // ---- start-up ----
 
+void CWriterMainDlg::FindWriterFiles() {
+    auto names = [](const std::string& folder) {
+        std::vector<std::string> out;
+        if (DIR* d = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(d)) out.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::string root = app.programFolder();
+    const std::vector<std::string> writerFw = names(plat::JoinPath(root, "WriterFW")), fw = names(plat::JoinPath(root, "FW")),
+                                   lcd = names(plat::JoinPath(root, "LCDData"));
+    firmwareFiles.clear();
+    for (const char* prefix : {"InkpressPlus_", "InkpressPro_", "InkpressProTrimLDO_"})
+        firmwareFiles[prefix] = NewestFirmwareFile(writerFw, prefix);
+    for (const char* prefix : {"Tethera_Master_FW_", "Tethera_Slave_FW_"}) firmwareFiles[prefix] = NewestFirmwareFile(fw, prefix);
+    for (const char* prefix : {"InkpressProLCD_", "InkpressProSClcd_", "InkpressProTrimLDOLCD_"})
+        firmwareFiles[prefix] = NewestFirmwareFile(lcd, prefix);
+    const auto flash = plat::ReadFileBytes(plat::JoinPath(plat::JoinPath(root, "LCDData"), "LCDDataFlash.bin"));
+    lcdFlashVersion = flash ? LcdFlashVersion(*flash) : 0;
+}
+
 bool CWriterMainDlg::OnInitDialog() {
     if (!app.LoadChipMap(1)) return false;
+    FindWriterFiles();
     if (!BindProgrammingLibraries(1)) return false;
     if (!app.LoadLanguages()) return false;
     for (const auto& [id, text] : kCaptions) texts[id] = app.TranslateText(text);

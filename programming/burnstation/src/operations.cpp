@@ -202,6 +202,54 @@ bool CWriterMainDlg::CheckBeforeOperation() {
     return false;
 }
 
+int CWriterMainDlg::StartCheck() {
+    if (busy) return 1;
+    busy = 1;
+    if (workThread_.joinable()) workThread_.join();
+    workThread_ = std::thread([this] {
+        SetBusy(true);
+        StopStatusTimer();
+        IdentifyIc(false, nullptr);
+        StartStatusTimer();
+        SetBusy(false);
+        busy = 0;
+    });
+    return 1;
+}
+
+bool CWriterMainDlg::OnResetCounters() {
+    if (plat::MessageBox(app.TranslateText(LoadString(41)), app.TranslateText("Warning"),
+                         plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES)
+        return false;
+    app.UpdateCounters(2, false);
+    return true;
+}
+
+FirmwareFile NewestFirmwareFile(const std::vector<std::string>& names, const std::string& prefix) {
+    FirmwareFile best;
+    const bool pro = prefix == "InkpressPro_";
+    for (const std::string& name : names) {
+        if (name.size() <= prefix.size() || !plat::IStartsWith(name, prefix)) continue;
+        const std::string digits = name.substr(prefix.size(), name.find('.', prefix.size()) - prefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;
+        const uint32_t v = uint32_t(std::stoul(digits, nullptr, 16));
+        const uint32_t b = best.version;
+        bool take;
+        if (!pro) take = b < v;
+        else if ((b & 0xFFF) < (v & 0xFFF) && (v & 0xF000) < 0xA000) take = true;
+        else if ((b & 0xFFF) != (v & 0xFFF)) take = false;
+        else take = (v <= 0xFFF && b > 0xFFF) || (v > 0xFFF && b > 0xFFF && b < v);
+        if (take) best = {name, v};
+    }
+    return best;
+}
+
+uint16_t LcdFlashVersion(const std::string& bytes) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (bytes.size() < 7 || !SumIsGood(p, bytes.size())) return 0;
+    return U16(p + 5);
+}
+
 // ---- chip operations ----
 
 int CWriterMainDlg::StartOperation(int operation) {

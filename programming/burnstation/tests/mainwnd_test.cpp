@@ -479,6 +479,30 @@ TEST(WriterModel, TheFirmwareWordCorrectsTheConnectAnswer) {
     for (const auto& c : cases) EXPECT_EQ(ClassifyWriter(c.model, c.firmware), c.want) << c.model << " " << c.firmware;
 }
 
+TEST(WriterFiles, NewestFirmwareAndLcdDataVersion) {
+    const struct {
+        std::vector<std::string> names;
+        const char* prefix;
+        const char* want;
+    } cases[] = {
+        {{"InkpressPlus_0105.HEX", "InkpressPlus_0107.HEX", "InkpressPlus_0106.HEX"}, "InkpressPlus_", "InkpressPlus_0107.HEX"},
+        {{"InkpressPro_1123.HEX", "InkpressPro_0123.HEX"}, "InkpressPro_", "InkpressPro_0123.HEX"},
+        {{"InkpressPro_0123.HEX", "InkpressPro_1123.HEX"}, "InkpressPro_", "InkpressPro_0123.HEX"},
+        {{"InkpressPro_1123.HEX", "InkpressPro_2123.HEX"}, "InkpressPro_", "InkpressPro_2123.HEX"},
+        {{"InkpressPro_0107.HEX", "InkpressPro_A108.HEX"}, "InkpressPro_", "InkpressPro_0107.HEX"},
+        {{"Other_0107.HEX", "InkpressPlus_zz.HEX"}, "InkpressPlus_", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NewestFirmwareFile(c.names, c.prefix).name, c.want) << c.names.front();
+    std::string lcd("\x00\x01\x02\x03\x04\x34\x12\x00", 8);
+    unsigned sum = 0;
+    for (char ch : lcd) sum += uint8_t(ch);
+    lcd += char(-sum & 0xFF);
+    lcd += char((-sum >> 8) & 0xFF);
+    EXPECT_EQ(LcdFlashVersion(lcd), 0x1234);
+    lcd.back() ^= 1;
+    EXPECT_EQ(LcdFlashVersion(lcd), 0);
+}
+
 // A sequencer whose status answer waits until the test lets it go.
 struct SlowWriter {
     static inline std::atomic<bool> release{false};

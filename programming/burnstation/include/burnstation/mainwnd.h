@@ -95,6 +95,19 @@ int32_t RcTrimStateOf(const drvtable::DriverBody& body);
 // (8). The Pro and module models' checks against the firmware table are not made here.
 int ClassifyWriter(int model, int32_t firmware);
 
+// The newest of the files named prefix + hexadecimal version + "." + ...: the highest version, and
+// for the Pro firmware prefix "InkpressPro_" by the rule of its low 12 bits (a version from A000H
+// on never replaces by those bits alone; with equal low 12 bits a plain version replaces one with
+// a high part, and of two with high parts the higher wins). Empty name when none fits.
+struct FirmwareFile {
+    std::string name;
+    uint32_t version = 0;
+};
+FirmwareFile NewestFirmwareFile(const std::vector<std::string>& names, const std::string& prefix);
+// The LCD flash data's version: the word at offset 5 when the last word completes the 16-bit sum
+// of the bytes before it to zero, else 0.
+uint16_t LcdFlashVersion(const std::string& bytes);
+
 // The builder's "BodyPropertyFlag" with bits 4 and 5 replaced by 3 minus the buzzer setting.
 int32_t BodyPropertyFlagValue(int32_t value, int32_t buzzer);
 // A body's voltage code (1-15) as volts in the high byte and tenths in the low byte; a code of 0
@@ -221,6 +234,15 @@ public:
     int UploadWorker();
     // Waits for a run the window started.
     void WaitForWork();
+    // The newest writer firmware and LCD data files of the program folder (WriterFW, FW, LCDData)
+    // by prefix, and the LCD flash data's version, found at start-up.
+    std::map<std::string, FirmwareFile> firmwareFiles;
+    uint16_t lcdFlashVersion = 0;
+    void FindWriterFiles();
+    // Check (1196): the chip in the writer identified beside the window, in every run mode.
+    int StartCheck();
+    // Reset (1198): the counters cleared once the user says Yes to string 41.
+    bool OnResetCounters();
     // The chip in the writer named in the identified-IC field; 0 when none answers (the message
     // in the status list unless silent).
     int IdentifyIc(bool silent, uint16_t* readId);
