@@ -361,8 +361,37 @@ int CWriterMainDlg::DownloadWorker() {
             modify(17, int(image.areaSize(Area::Voice)), 0);
             modify(19, int(image.areaSize(Area::Voice)) + 2, 0);
         }
+    // The RC-trim preset of a chip whose time table is older than 880: its trim option bit set.
+    if (b->timeTableVersion < 880 && b->trimQ) {
+        PostAndWait([&] {
+            rcTrimState = 1;
+            if (!TrimItemsForOptionState(b->trimText, true).empty()) secondTrim = 0;
+            uint8_t* o = image.area(Area::Option);
+            if (o && 2u * b->trimP + 1 < image.areaSize(Area::Option)) {
+                o[2 * b->trimP] |= uint8_t(b->trimQ);
+                o[2 * b->trimP + 1] |= uint8_t(b->trimQ >> 8);
+            }
+            if (block->runMode == 0) RefreshChecksums();
+        });
+    }
     if (model == 1) StatusText(LoadString(202), true);
     if (!CheckRomFitsWriter()) return stop(160, "Warning");
+    // A chip whose builder flags ask for a newer writer (bit 1 of BodyPropertyFlag).
+    int property = 0;
+    const int32_t firmware = block->firmwareVersion;
+    if (FindParamValue("BodyPropertyFlag", &property) && (property & 2)) {
+        if (model == 0 || model == 1) return stop(101, "Error");
+        if ((model == 3 && (firmware & 0xFFF) <= 0x107) || (model == 5 && (firmware < 1 || firmware > 0xEFFF)))
+            return stop(161, "Error");
+    }
+    // The builder told the chip's settings and voltages, then the device image made again.
+    int prepared = 0;
+    PostAndWait([&] {
+        ConfigureImageBuilder();
+        ApplyVoltageCode(lowVoltage);
+        prepared = PrepareDeviceImage(0);
+    });
+    if (!prepared) return stop(106, "Error");
     if (model == 5 && !trimData_.empty()) return stop(32872, "Error");
     int built = 0;
     PostAndWait([&] { built = BuildDownloadImage(); });
