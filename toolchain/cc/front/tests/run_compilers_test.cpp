@@ -364,15 +364,15 @@ TEST(CompilersRun, ManyValuesLiveAtOnce) {
         }
     }
     RunEverywhere(globals, cases);
-    // kcc1c refuses a spill ("function not supported yet") and QX48C10's bank 0 has no room for
-    // 34 cells: the spills run on the other two chips.
+    // QX48C10's bank 0 has no room for 34 cells: the spills run on the other two chips (kcc1c once
+    // refused every spill, its cells addressed with one byte where its pointers have two).
     std::vector<bltest::ResultCase> spills;
     for (int start : {1, 0xC8}) {
         const std::string code = chain("f", 34, start, 37, 0xFF, &v);
         spills.push_back({code, v, "34 bytes from " + Num(start)});
     }
     for (const Compiler& c : kCompilers) {
-        if (!c.wide || std::string(c.layout.chip) == "QX48C10") continue;
+        if (std::string(c.layout.chip) == "QX48C10") continue;
         SCOPED_TRACE(Name(c));
         bltest::RunResultCases(c.layout, Types(c) + globals, "", spills);
     }

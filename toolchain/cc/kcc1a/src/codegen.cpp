@@ -74,7 +74,7 @@ CcNode* Prepared(CcNode* p) {
 struct RegisterModel {
     using Mask = uint32_t;
 
-    int CellAddressOp() const { return MakeOp(kADDRL, kTcP, 1); }
+    int CellAddressOp() const { return MakeOp(kADDRL, kTcP, Target()->pointerMetric.size); }
     void Select(CcNode* p) const { Prepared(p); }
     void Allocate(CcNode* p) const { burs::AssignRegister(*this, p); }
     CcNode* LastUse(CcSymbol* r) const { return RecordOf(r).lastUse; }
