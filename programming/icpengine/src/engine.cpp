@@ -588,8 +588,10 @@ bool Engine::VoiceFilesMatch() {
     const uint32_t limit = uint32_t(header[16] | header[17] << 8 | header[18] << 16 | uint32_t(header[19]) << 24);
     const uint32_t stored = uint32_t(header[56] | header[57] << 8 | header[58] << 16 | uint32_t(header[59]) << 24);
     if (stored == 0 || limit >= 4097) return false;
-    std::string ini = plat::ToLowerAscii(job.imagePath);
-    if (size_t at = ini.rfind(".pnd"); at != std::string::npos) ini.replace(at, 4, ".ini");
+    // The voice project's settings beside the image: its ".pnd" (any case) becomes ".ini"; the
+    // rest of the path keeps its case, which names the file here.
+    std::string ini = job.imagePath;
+    if (size_t at = plat::ToLowerAscii(ini).rfind(".pnd"); at != std::string::npos) ini.replace(at, 4, ".ini");
     const std::string folder = plat::DirOf(job.imagePath);
     const std::string temp = plat::JoinPath(folder, "Temp Voice Files");
     const std::string voiceFolder = plat::DirectoryExists(temp) ? temp : plat::JoinPath(folder, "Voice Files");

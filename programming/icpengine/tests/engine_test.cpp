@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "enginefixture.h"
@@ -132,6 +133,42 @@ TEST_F(EngineTest, EepromDataGoesInAndComesBack) {
     ASSERT_EQ(reader.UploadEeprom(back.data(), back.size()), 1);
     EXPECT_EQ(back, data);
     reader.machine.SetHandle(nullptr);
+}
+
+// The voice steps over the bulk pipes: the whole image the first time; once the header names the
+// voice files as they are, only its first 4096 bytes are rewritten, and a byte changed beyond
+// them no longer verifies.
+TEST_F(EngineTest, VoiceGoesOverTheBulkPipesAndAnUnchangedProjectRewritesItsHead) {
+    State().vendorId = hw::kMakerVendorId;
+    State().productId = hw::kAdapterProductId;
+    const std::string cod = dir_.Write("Voice Files/a.COD", std::string(40, '\x05'));
+    dir_.Write("demo.ini", "[Function4 WAV File Setting]\nNumber=1\nFile1_Name=a.wav\n");
+    std::vector<uint8_t> voice = Pattern(6000, 0x21);
+    const uint32_t sum = VoiceFilesSum({cod}), limit = 1;
+    for (int i = 0; i < 4; ++i) {
+        voice[16 + i] = uint8_t(limit >> (8 * i));
+        voice[56 + i] = uint8_t(sum >> (8 * i));
+    }
+    Prepare(kOpVoice, 2);
+    const std::string image = File(Pattern(64, 1), std::vector<uint8_t>(16, 0));
+    const std::string pnd = dir_ / "demo.pnd";
+    ASSERT_EQ(std::rename(image.c_str(), pnd.c_str()), 0);
+    ASSERT_TRUE(engine_.Load(pnd));
+    engine_.job.voice = AreaImage{0, voice};
+    ASSERT_EQ(engine_.Run(), 1) << ::testing::PrintToString(texts_);
+    EXPECT_TRUE(Said("Erasing Voice data") && Said("DownLoading Voice data") && Said("Download all OK!"));
+    const std::vector<uint8_t> kept = adapter_->AreaBytes(87);
+    ASSERT_GE(kept.size(), voice.size());
+    EXPECT_TRUE(std::equal(voice.begin(), voice.end(), kept.begin()));
+
+    texts_.clear();
+    engine_.job.voice->bytes[5000] ^= 0x40;
+    EXPECT_EQ(engine_.Run(), 0);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "error: Verify Voice error: 1388H correct=%04X,read=%04X\r\n",
+                  unsigned(voice[5000] ^ 0x40), unsigned(voice[5000]));
+    EXPECT_TRUE(Said(expected)) << ::testing::PrintToString(texts_);
+    EXPECT_TRUE(adapter_->Violations().empty()) << adapter_->Violations().front();
 }
 
 TEST(EngineRules, ExtendedRomCopiesAndTheJumpWord) {

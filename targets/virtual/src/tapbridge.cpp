@@ -492,8 +492,9 @@ bool Tapbridge::ProgramCommand(const uint8_t* d, size_t n) {
         return true;
     }
     if (later && (d[0] == 0x22 || d[0] == 0x27)) {
+        // The voice flash's identification: maker BFH, memory type 25H, capacity 26H.
         if (!AllZero(d + 3, 5)) return bad();
-        QueueReply({uint8_t(~d[0]), 0, 0, 0, 0, 0, 0, 0});
+        QueueReply({uint8_t(~d[0]), 0xBF, 0x25, 0x26, 0, 0, 0, 0});
         return true;
     }
     switch (d[0]) {
@@ -625,6 +626,7 @@ void Tapbridge::EraseArea(uint8_t area) {
     switch (area) {
     case 85: program(); break;
     case 86: eeprom(); break;
+    case 87: areas_.erase(87); break;  // the voice store reads 0xFF where nothing is written
     case 0:
     case 95:
         program();

@@ -12,7 +12,8 @@
 // 00 01, transfers checked by their byte sum with 00 02), its area data over the HID reports or
 // over the bulk pipes, and writes the areas into the chip's memories: 84 the program (words),
 // 85 the option (page 0, words, from 0 or from 8000H where programming files put it), 86 the
-// EEPROM (words), 87 the voice store (bytes); the other
+// EEPROM (words), 87 the voice store (bytes; its flash identifies as maker BFH, type 25H, capacity
+// 26H); the other
 // areas are blocks it keeps. The two sets share codes (01, 02, 04, 11, 12, 14), so the adapter
 // goes into programming mode on the set's own first command, the status query: 11 with seven zero
 // bytes (the first firmware dialect) or 18 (the later two, told apart by their own codes); in the
