@@ -3,11 +3,13 @@
 // every text and stage the engine reports.
 //
 //   icp-run [--build] [--voltage V] [--options N] [--fw K] [--ops HEX] [--kind N] <programming file>
+//   icp-run --dialog [--options N] [--fw K] [--ops HEX] [--kind N] <programming file>
 //   icp-run --eeprom-write <chip> <option file> <data file> [--voltage V] [--fw K] [--ops HEX]
 //   icp-run --eeprom-read <chip> <option file> <length> <output file> [--voltage V] [--fw K]
 //
 // A file job runs operations 0BF (erase, program, data, verify, lock, option) and the adapter's
-// supply afterwards (040) unless --ops says otherwise; --build runs it as a build's download. The
+// supply afterwards (040) unless --ops says otherwise; --build runs it as a build's download;
+// --dialog shows the engine's programming dialog for the file, which tells the outcome itself. The
 // EEPROM jobs run 00A (erase and write the data) unless told otherwise. Exit 0 when the engine
 // reports success, 1 when it fails, 2 for a wrong command line.
 #include <atomic>
@@ -31,6 +33,7 @@ namespace ex = icpengine::exports;
 int Usage() {
     std::fprintf(stderr,
                  "usage: icp-run [--build] [--voltage V] [--options N] [--fw K] [--ops HEX] [--kind N] <file>\n"
+                 "       icp-run --dialog [--options N] [--fw K] [--ops HEX] [--kind N] <file>\n"
                  "       icp-run --eeprom-write <chip> <option file> <data file> [--voltage V] [--fw K] [--ops HEX]\n"
                  "       icp-run --eeprom-read <chip> <option file> <length> <output file> [--voltage V] [--fw K]\n");
     return 2;
@@ -57,13 +60,14 @@ const char* StageText(uint32_t code) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> files;
-    bool build = false, eeWrite = false, eeRead = false;
+    bool build = false, eeWrite = false, eeRead = false, dialog = false;
     double voltage = 5.0;
     long options = 0, fw = 1, kind = 1, ops = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](long* v, int base) { return i + 1 < argc && Number(argv[++i], v, base); };
         if (a == "--build") build = true;
+        else if (a == "--dialog") dialog = true;
         else if (a == "--eeprom-write") eeWrite = true;
         else if (a == "--eeprom-read") eeRead = true;
         else if (a == "--voltage") {
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
             files.push_back(a);
         }
     }
-    if ((eeWrite && eeRead) || files.size() != (eeWrite ? 3u : eeRead ? 4u : 1u)) return Usage();
+    if (int(eeWrite) + int(eeRead) + int(dialog) > 1 || files.size() != (eeWrite ? 3u : eeRead ? 4u : 1u)) return Usage();
 
     // The adapter as the IDE has it: iceport opens it (a virtual one too, when QXVTAP asks).
     plat::Module iceport, engine;
@@ -100,7 +104,8 @@ int main(int argc, char** argv) {
     auto eeDown = engine.Symbol<ex::DownloaEEDataFn>("DownloaEEData");
     auto eeUp = engine.Symbol<ex::UpLoadEEDataFn>("UpLoadEEData");
     auto noVerify = engine.Symbol<ex::SetEEDataNoVerifyFuncFn>("SetEEDataNoVerifyFunc");
-    if (!open || !close || !setDevice || !fileJob || !eeDown || !eeUp || !noVerify) {
+    auto showDialog = engine.Symbol<ex::DownloadMTPFileFn>("DownloadMTPFile");
+    if (!open || !close || !setDevice || !fileJob || !eeDown || !eeUp || !noVerify || !showDialog) {
         std::fprintf(stderr, "icp-run: %s\n", (open && close ? engine : iceport).errorText().c_str());
         return 1;
     }
@@ -111,6 +116,12 @@ int main(int argc, char** argv) {
     }
     setDevice(hw::kAdapterProductId, hw::kMakerVendorId);
     noVerify(nullptr);
+    if (dialog) {
+        showDialog(files[0].c_str(), adapter, 1252, int32_t(options), int32_t(fw), uint32_t(ops < 0 ? 0x0FF : ops),
+                   int32_t(kind));
+        close(5000);
+        return 0;
+    }
 
     const plat::Hwnd window = plat::CreateChannelWindow("QXIcpRun", "", [](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
         if (m.message != plat::WM_COPYDATA || m.lParam != 0x4C8) return 0;
