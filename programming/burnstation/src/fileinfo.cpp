@@ -88,4 +88,41 @@ std::array<uint8_t, kFileInfoSize> BuildFileInfoBlock(const FileInfoInputs& in) 
     return b;
 }
 
+bool BlockSumIsGood(const uint8_t* bytes, size_t size) {
+    if (!bytes || size < 2) return false;
+    unsigned sum = 0;
+    for (size_t i = 0; i + 2 < size; ++i) sum += bytes[i];
+    return uint16_t(sum + (bytes[size - 2] | bytes[size - 1] << 8)) == 0;
+}
+
+UploadedFileInfo ReadUploadedFileInfo(const uint8_t* f, size_t size) {
+    UploadedFileInfo u;
+    if (!f || size < kFileInfoSize) return u;
+    u.shortForm = f[26] != 0;
+    u.good = BlockSumIsGood(f, u.shortForm ? 26 : kFileInfoSize);
+    std::string name(reinterpret_cast<const char*>(f + 1), 15);
+    name = name.substr(0, name.find('\0'));
+    // The writer names a file, never where it goes.
+    for (char& c : name)
+        if (c == '/' || c == '\\' || uint8_t(c) < 0x20) c = '_';
+    if (!name.empty() && name[0] == '.') name[0] = '_';
+    static const char* kExtensions[8] = {".OTP", ".MTP", ".BTP", ".VOC", ".DAT", "", "", ".PND"};
+    u.name = name + (f[0] < 8 ? kExtensions[f[0]] : "");
+    if (!u.shortForm) {
+        u.fileWord = uint16_t(f[27] | f[28] << 8);
+        u.dataRecord = f[29];
+        u.headEntries.assign(f + 32, f + 32 + std::min<size_t>(f[30], 40));
+        u.icSetup = f[31] & 1;
+        u.speedIndex = (f[31] >> 1) & 3;
+    }
+    return u;
+}
+
+int64_t UploadedBlockLength(const uint8_t* probe, size_t probeSize, size_t lengthAt, size_t smallest, size_t largest) {
+    if (!probe || probeSize < lengthAt + 2) return -1;
+    const size_t length = probe[lengthAt] | probe[lengthAt + 1] << 8;
+    if (length == 0) return 0;
+    return length <= smallest || length > largest ? -1 : int64_t(length);
+}
+
 }  // namespace burnstation

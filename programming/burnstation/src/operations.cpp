@@ -487,27 +487,21 @@ int CWriterMainDlg::UploadHeader() {
 }
 
 int CWriterMainDlg::UploadFileInfo() {
-    const uint8_t* f = info_.data();
-    const size_t covered = f[26] ? 26 : kFileInfoSize;
-    if (!SumIsGood(f, covered)) {
+    const UploadedFileInfo u = ReadUploadedFileInfo(info_.data(), info_.size());
+    if (!u.good) {
         StatusText(LoadString(111), true);
         return 0xFFFF;
     }
-    const int kind = f[0];
-    const std::string ext = KindExtension(kind);
-    std::string name(reinterpret_cast<const char*>(f + 1), 15);
-    name = name.substr(0, name.find('\0'));
-    uploadName_ = name + ext;
+    uploadName_ = u.name;
     const drvtable::DriverBody* b = body();
-    if (f[26]) {
+    if (u.shortForm) {
         image.dataRecordSeen = b && b->field10 ? 1 : 0;
     } else {
-        image.fileWord = U16(f + 27);
-        image.dataRecordSeen = f[29];
-        // The count never reaches past the block's room for the entries.
-        image.SetHeadEntries(f[30] ? f + 32 : nullptr, std::min<uint32_t>(f[30], 40));
-        icSetup = f[31] & 1;
-        speedIndex = (f[31] >> 1) & 3;
+        image.fileWord = u.fileWord;
+        image.dataRecordSeen = u.dataRecord;
+        image.SetHeadEntries(u.headEntries.empty() ? nullptr : u.headEntries.data(), uint32_t(u.headEntries.size()));
+        icSetup = u.icSetup;
+        speedIndex = u.speedIndex;
     }
     if (!UploadAreas()) {
         StatusText(LoadString(111), true);
@@ -568,22 +562,19 @@ int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, s
         slot = {};
         return r;
     }
-    const size_t length = U16(bytes.data() + lengthAt);
-    if (length == 0) {
+    // A length the writer reports is checked before it is read at.
+    const int64_t length = UploadedBlockLength(bytes.data(), bytes.size(), lengthAt, smallest, largest);
+    if (length <= 0) {
         slot = {};
         bytes.clear();
-        return 0;
-    }
-    // A length the writer reports is checked before it is read at.
-    if (length <= smallest || length > largest) {
-        slot = {};
+        if (length == 0) return 0;
         StatusText(LoadString(111), true);
         return 0xFFFF;
     }
-    bytes.assign(length, 0);
+    bytes.assign(size_t(length), 0);
     slot = {bytes.data(), int32_t(length)};
     r = FunOperate(8, kind);
-    if (!r && !SumIsGood(bytes.data(), length)) {
+    if (!r && !SumIsGood(bytes.data(), size_t(length))) {
         StatusText(LoadString(111), true);
         r = 0xFFFF;
     }

@@ -63,5 +63,39 @@ TEST(FileInfoBlock, DriverVersionTrims) {
     EXPECT_EQ(DriverVersionField(""), "");
 }
 
+TEST(FileInfoBlock, AnUploadedBlockGivesItsFileButNoFolder) {
+    FileInfoInputs in;
+    in.currentFile = "/p/demo.MTP";
+    in.fileKind = 1;
+    const uint8_t head[8] = {0x10, 0x80, 0, 0, 0xFF, 0xFF, 0x81, 0x04};
+    in.headEntries = head;
+    in.headEntriesSize = 8;
+    in.fileWord = 0x0100;
+    in.icSetup = true;
+    in.speedIndex = 1;
+    auto b = BuildFileInfoBlock(in);
+    UploadedFileInfo u = ReadUploadedFileInfo(b.data(), b.size());
+    EXPECT_TRUE(u.good);
+    EXPECT_FALSE(u.shortForm);
+    EXPECT_EQ(u.name, "demo.MTP");
+    EXPECT_EQ(u.fileWord, 0x0100);
+    EXPECT_EQ(u.headEntries, std::vector<uint8_t>(head, head + 8));
+    EXPECT_TRUE(u.icSetup);
+    EXPECT_EQ(u.speedIndex, 1);
+    // A damaged block, and a writer naming a folder: only the file's name, the check failing.
+    b[40] ^= 1;
+    EXPECT_FALSE(ReadUploadedFileInfo(b.data(), b.size()).good);
+    std::copy_n("../../etc/x", 11, &b[1]);
+    EXPECT_EQ(ReadUploadedFileInfo(b.data(), b.size()).name.find('/'), std::string::npos);
+    EXPECT_FALSE(ReadUploadedFileInfo(b.data(), 149).good);
+    // The lengths a writer's probe gives.
+    const uint8_t probe[2] = {0x00, 0x02};
+    EXPECT_EQ(UploadedBlockLength(probe, 2, 0, 97, 4096), 0x200);
+    EXPECT_EQ(UploadedBlockLength(probe, 2, 0, 97, 0x100), -1);
+    EXPECT_EQ(UploadedBlockLength(probe, 1, 0, 97, 4096), -1);
+    const uint8_t none[2] = {0, 0};
+    EXPECT_EQ(UploadedBlockLength(none, 2, 0, 97, 4096), 0);
+}
+
 }  // namespace
 }  // namespace burnstation

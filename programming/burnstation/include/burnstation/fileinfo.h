@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace burnstation {
 
@@ -36,6 +37,27 @@ struct FileInfoInputs {
 };
 
 std::array<uint8_t, kFileInfoSize> BuildFileInfoBlock(const FileInfoInputs& in);
+
+// What a file-information block uploaded from a writer gives: whether its check holds (the short
+// form, with byte 26 set, covers the first 26 bytes, the full form all 150), the file's name (the
+// 15 characters of bytes 1-15 with the extension of its kind; never a folder, whatever the writer
+// holds) and the full form's file word, data-record flag, head entries (at most 40 bytes), IC-setup
+// bit and speed index.
+struct UploadedFileInfo {
+    bool good = false, shortForm = false;
+    std::string name;
+    uint16_t fileWord = 0;
+    uint8_t dataRecord = 0;
+    std::vector<uint8_t> headEntries;
+    bool icSetup = false;
+    int speedIndex = 0;
+};
+UploadedFileInfo ReadUploadedFileInfo(const uint8_t* info, size_t size);
+// A block that ends in the two's complement of the 16-bit sum of the bytes before it.
+bool BlockSumIsGood(const uint8_t* bytes, size_t size);
+// The length a writer's probe of a block gives (the 16-bit word at lengthAt): 0 for none, -1 for
+// a probe too short to hold it or a length not in (smallest, largest].
+int64_t UploadedBlockLength(const uint8_t* probe, size_t probeSize, size_t lengthAt, size_t smallest, size_t largest);
 // The driver file's name without its folder, the leading characters found in "DriverMCU_" and the
 // trailing ones found in ".drv", and then without its ninth character.
 std::string DriverVersionField(const std::string& driverPath);
