@@ -129,6 +129,33 @@ struct LdoTrimRecord {
     uint16_t item2 = 0;
 };
 
+// One pin configuration line: its connector or pin name, code and whole line, and the DIP form of
+// the code when the configuration has one.
+struct PinConfigEntry {
+    std::string name;
+    int32_t code = 0;
+    int32_t hasDip = 0;
+    std::string line, dip, dpToAn;
+};
+struct PinTable {
+    int32_t count = 0;
+    std::unique_ptr<PinConfigEntry[]> rows;
+    const PinConfigEntry& operator[](size_t i) const { return rows[i]; }
+};
+struct IspDataRecord {
+    std::string name;
+    uint32_t size = 0;
+};
+// The second chip inside a system-in-package body.
+struct SlaveIcRecord {
+    uint32_t present = 0;
+    std::array<char16_t, kNameChars> name{};
+    uint8_t flag = 0;
+    std::string file;
+    PinTable pinTable, connectorTable, defaultIcpTable;
+    uint8_t operation = 0;
+};
+
 struct BodyRecord {
     BodyHead head;
     ValueList<PartialLockEntry> partialLock;
@@ -143,6 +170,9 @@ struct BodyRecord {
     MircTrimRecord mircTrim;
     TemperatureTrimRecord temperatureTrim;
     LdoTrimRecord ldoTrim;
+    PinTable pinTable, ldoPinTable, connectorTable, defaultIcpTable;
+    IspDataRecord ispData;
+    SlaveIcRecord slave;
     std::array<uint16_t, 6> firmwareVersions{};
 };
 
@@ -153,10 +183,61 @@ enum class ValueForm {
 };
 uint32_t LoadCode(ValueForm form);
 
-// The parsers of one body's values, writing into the record the handler was made for.
+// What the library holds of one body of an image: its index in the body database (-1 before a
+// load), its name, the record read from its configuration and the writers that support it.
+struct BodyObject {
+    int32_t bodyIndex = -1;
+    std::array<char16_t, kNameChars> name{};
+    std::string path;
+    BodyRecord record;
+    int32_t supportedWriters = 0;
+};
+
+// The parsers of one body's values, writing into the record the handler was made for; made over
+// a body object with the database and configuration of the host's settings, it also finds the body
+// and reads its whole configuration.
 class CBody8Handler {
 public:
     explicit CBody8Handler(BodyRecord& record) : r_(record) {}
+    CBody8Handler(BodyObject& body, std::string databasePath, std::string configurationPath, std::string table,
+                  int32_t checkSwitch);
+
+    // Finding, checking and loading a body (codes 0x10001 to 0x10028, 0x1100C, 0x11013).
+    uint32_t FindBodyIndex(int32_t& index, uint16_t productId, uint16_t optionId);
+    bool FindIndexByName(const std::string& name, int32_t& index);
+    bool FindIndexByIds(uint16_t productId, uint16_t optionId, int32_t& index);
+    bool CheckBodyAvailable(int32_t index, int32_t checkSwitch);
+    uint32_t LoadBody(int32_t index, uint16_t productId, uint16_t optionId);
+    bool GetSupportedWriters(const std::string& name, int32_t& value);
+    // The whole load of one body: find, check, read, writers.
+    uint32_t LoadBodyFromConfiguration(uint16_t productId, uint16_t optionId);
+
+    // The master reader: decodes the configuration into a work file, reads every section of the
+    // body in order and removes every work file it made, whatever the result.
+    uint32_t ReadConfiguration(int32_t index, uint16_t productId, uint16_t optionId, const std::string& name);
+    // The same over a configuration already decoded.
+    uint32_t ReadDecodedConfiguration(const std::string& plainPath, int32_t index, uint16_t productId,
+                                      uint16_t optionId, const std::string& name);
+    uint32_t DecodeToTemp(const std::string& source, std::string& destination);
+
+    // Pin configuration tables.
+    bool ReadConfigIdList(std::vector<int32_t>& list, std::string value);
+    bool ReadPinTable(const std::string& file, std::vector<int32_t> ids, const std::string& section, PinTable& table);
+    static int CountConnectorEntries(const PinTable& pins, std::vector<int32_t>& ids, bool& needIcp,
+                                     bool& standardFound);
+    bool ReadConnectorTable(const std::string& file, std::vector<int32_t> ids, const std::string& section,
+                            PinTable& connectors, const PinTable& pins);
+    static bool BuildDefaultIcpTable(PinTable& table);
+    bool ReadLdoPinTable(const std::string& file, std::vector<int32_t> ids);
+    static bool PinNamePrefix(const std::string& name, std::string& prefix);
+    void ReadIspData(const std::string& file);
+    bool ReadSipSetting();
+    bool ReadSlaveIcPins();
+
+    // Driver files.
+    bool FindDriverFile(const std::string& kind, std::string& path);
+    bool DecodeSipDriver(std::string& path);
+    bool FindOtherFile(const std::string& name, std::string& path);
 
     bool ParseBodyLine(std::string value);
     bool ReadBodyFirmwareVersions(const std::string& path, std::string_view bodyName);
@@ -190,7 +271,19 @@ private:
     template <size_t M>
     bool ParseOscillatorTrim(const std::string& value, OscillatorTrimRecord<M>& r, int kind, std::string& tail);
 
+    std::string BodyName() const;
+    std::string Read(const std::string& file, const std::string& section, const std::string& key,
+                     size_t chars = 1000);
+    bool ReadRows(const std::string& file, const std::vector<int32_t>& ids, const std::string& section,
+                  PinTable& table, bool ldo, const char* lastRow);
+    uint32_t ReadSections(const std::string& plain, int32_t index, uint16_t productId, uint16_t optionId,
+                          const std::string& name, std::vector<std::string>& madeFiles);
+
     BodyRecord& r_;
+    BodyObject* body_ = nullptr;
+    std::string databasePath_, configurationPath_, table_;
+    int32_t checkSwitch_ = 0;
+    std::vector<int32_t> idList_;
 };
 
 // The chip kinds whose ROM check list is the built-in one, and up to which the built-in ignore
