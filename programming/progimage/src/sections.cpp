@@ -2,6 +2,7 @@
 // programming bytes, time table, power-on and ROM check lists.
 #include "parse.h"
 #include "progimage/cfgtext.h"
+#include "progimage/checks.h"
 
 namespace progimage {
 
@@ -58,7 +59,8 @@ bool CBody8Handler::ParsePartialLock(std::string value) {
 }
 
 bool CBody8Handler::ParseIgnore(std::string value, int selector) {
-    uint32_t words = r_.head.optionWords;
+    // The option word count as the image has it: at least 32 words below chip kind 15.
+    uint32_t words = OptionWordCount(r_.head);
     if (words == 0) return true;
     if (!FitsValue(value)) return false;
     StripComment(value);

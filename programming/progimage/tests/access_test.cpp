@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "progimage/access.h"
 #include "progimage/bodydb.h"
 #include "progimage/body.h"
@@ -12,6 +13,7 @@
 #include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
+#include "testing/toolrun.h"
 
 namespace {
 
@@ -72,7 +74,8 @@ TEST(ProgimageChecks, CrcSumsAndSizes) {
 }
 
 // A body line of 32 fields of the configuration and the body list alike.
-std::string BodyLine(const std::string& name, uint32_t pid, uint32_t oid, uint32_t extra, uint32_t authority) {
+std::string BodyLine(const std::string& name, uint32_t pid, uint32_t oid, uint32_t extra, uint32_t authority,
+                     uint32_t features = 0) {
     std::vector<std::string> f(32, "0");
     f[0] = name;
     char hex[16];
@@ -85,6 +88,7 @@ std::string BodyLine(const std::string& name, uint32_t pid, uint32_t oid, uint32
     f[10] = std::to_string(extra);
     f[20] = "1";
     f[22] = "1";
+    f[28] = std::to_string(features);
     f[30] = std::to_string(authority);
     f[31] = "T";
     std::string line;
@@ -102,7 +106,7 @@ std::string TimeTable() {
 std::string Configuration() {
     return "[Body]\ncount=6\n"
            "body1=" + BodyLine("QXT100", 0x0481, 1, 0, 0) + "\n"
-           "body2=" + BodyLine("QXT200", 0x0482, 1, 0, 1) + "\n"
+           "body2=" + BodyLine("QXT200", 0x0482, 1, 0, 1, 0x10) + "\n"
            "body3=" + BodyLine("QXRF", 236, 5, 0, 0) + "\n"
            "body4=" + BodyLine("QXT400", 0x0484, 1, 0, 3) + "\n"
            "body5=" + BodyLine("QXT500", 0x0485, 1, 0, 4) + "\n"
@@ -113,7 +117,10 @@ std::string Configuration() {
            "[PinConfigTable]\nconfig1=0,ICP(Pinmate12A),0x101\nconfig2=0,PDIP20,0x20 ; the package\n"
            "config3=0,ICP(Pinmate12E),0x30\n"
            "[ConvertToDIP]\n0x00000020=PDIP20\n"
-           "[ISPData]\nQXT100=3 BOOT\n";
+           "[ISPData]\nQXT100=3 BOOT\n"
+           "[Trim_LDO]\nQXT200=0x1.2{1,2,3,4.5,6,7.8},1,2,3\n"
+           "[LDOBodyPinConfig]\nQXT200=2,4,5\n[LDOPinConfigTable]\nconfig4=0,PA0/AN0,0x40\nconfig5=0,icp12,0x41\n"
+           "[DPToAN]\nPA=1,2 ; pins\nICP=3\n";
 }
 
 class ProgimageAccess : public ::testing::Test {
@@ -261,6 +268,16 @@ TEST_F(ProgimageAccess, LoadReadsTheBodyAndItsPinTables) {
     EXPECT_EQ(r.ispData.name, "BOOT");
     ExpectNoWorkFiles();
 
+    // A body with LDO trim reads its LDO pin table, each row with the "DPToAN" text of its prefix.
+    BodyObject ldo;
+    ldo.name = {u'Q', u'X', u'T', u'2', u'0', u'0'};
+    ASSERT_EQ(Load(ldo, 0, 0), 0u);
+    ASSERT_EQ(ldo.record.ldoPinTable.count, 2);
+    EXPECT_EQ(ldo.record.ldoPinTable[0].dpToAn, "1,2");
+    EXPECT_EQ(ldo.record.ldoPinTable[1].dpToAn, "3");
+    EXPECT_EQ(ldo.record.pinTable.count, 1);
+    ExpectNoWorkFiles();
+
     // Loaded again by its index alone, the database is not asked.
     BodyObject again;
     again.bodyIndex = 1;
@@ -346,6 +363,28 @@ TEST_F(ProgimageAccess, DriverFilesTheNewestAndTheRfBody) {
     EXPECT_EQ(body.record.connectorTable.count, 1);
     EXPECT_EQ(body.supportedWriters, 0x20008);
     ExpectNoWorkFiles();
+}
+
+TEST_F(ProgimageAccess, ShellHostLoadsAndRefuses) {
+    std::string tool = std::string(BL_BIN_DIR) + "/progimage-run";
+    struct { std::vector<std::string> args; int exit; const char* text; } cases[] = {
+        {{"load", database, "Body8", encoded, "QXT100"}, 0, "body index: 1\nsupported writers: 0x1A07"},
+        {{"load", database, "Body8", encoded, "0x0481:1"}, 0, "  PDIP20 0x20 dip PDIP20\n  ICP(Pinmate12E) 0x30"},
+        {{"load", database, "Body8", encoded, "0x0482:1"}, 1, "load refused: 0x1100C"},
+        {{"load", database, "Body8", encoded, "0x0482:1", "nocheck"}, 0, "name: QXT200"},
+        {{"load", database, "x;DROP", encoded, "QXT100"}, 1, "load refused: 0x10001"},
+        {{"load", database, "Body8", encoded, "QXNAMEOFSIXTEEN1"}, 2, ""},
+        {{"crc", "123456789"}, 0, "crc: 0x31C3 0x29B1"},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> argv{tool};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        plat::RunOptions options = bltest::ToolOptions(dir.path());
+        plat::RunResult run = plat::Run(argv, options);
+        EXPECT_EQ(run.exitCode, c.exit) << c.args.back();
+        EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
+        ExpectNoWorkFiles();
+    }
 }
 
 TEST(ProgimagePins, ConnectorsIdListsAndPrefixes) {

@@ -136,6 +136,12 @@ TEST(ProgimageValues, SectionRecords) {
     EXPECT_EQ(r.ignoreAsWritten.count, 0);
     r.head.optionWords = 32;
     EXPECT_FALSE(h.ParseIgnore("0x20,0xFFFF", 1));
+    // Below chip kind 15 a body of 8 option words has the image's 32, which the built-in pairs fit.
+    r.head.optionWords = 8;
+    ASSERT_TRUE(h.ParseIgnore("1,0x00FF", 0));
+    EXPECT_EQ(r.ignoreWithBuiltIn.count, 17);
+    r.head.chipKind = 15;
+    EXPECT_FALSE(h.ParseIgnore("0x8,0x00FF", 1));
     r.head.chipKind = 20;
     r.head.optionWords = 40;
     ASSERT_TRUE(h.ParseIgnore("0x20,0x00FF", 0));

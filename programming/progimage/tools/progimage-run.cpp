@@ -3,16 +3,20 @@
 // which a load stops when the parser refuses the value.
 //
 //   progimage-run FORM VALUE... [FORM VALUE...]...
+//   progimage-run load DATABASE TABLE CONFIGURATION BODY|PID:OID [nocheck]
+//   progimage-run crc TEXT
 //
 // The RC trim takes its value and the RC high value; the firmware versions take the decoded
 // configuration file and the body name.
 // Exit status 0 when every value was accepted, 1 when one was refused (the rest are not read),
 // 2 on a usage error.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "progimage/body.h"
+#include "progimage/checks.h"
 
 namespace {
 
@@ -25,7 +29,10 @@ const char kUsage[] =
     "       rc VALUE HIGH        the RC trim with its RC high value\n"
     "       versions FILE BODY   the firmware versions of a body in a configuration file\n"
     "The ignore lists and the ROM check read the option word count and chip kind of the body line\n"
-    "read before them.\n";
+    "read before them.\n"
+    "       progimage-run load DATABASE TABLE CONFIGURATION BODY|PID:OID [nocheck]\n"
+    "                            finds a body in the body database and reads its encoded configuration\n"
+    "       progimage-run crc TEXT  the CRC-16 from 0 and from 0xFFFF, and the byte sum, of the text\n";
 
 template <class T, class F>
 void PrintList(const char* title, const ValueList<T>& list, F each) {
@@ -202,9 +209,57 @@ bool Run(CBody8Handler& handler, BodyRecord& r, ValueForm form, const std::strin
     }
 }
 
+void PrintPins(const char* title, const PinTable& table) {
+    std::printf("%s: %d\n", title, table.count);
+    for (int32_t i = 0; i < table.count; ++i) {
+        const PinConfigEntry& e = table[size_t(i)];
+        std::printf("  %s 0x%X%s%s%s%s\n", e.name.c_str(), unsigned(e.code), e.hasDip ? " dip " : "",
+                    e.hasDip ? e.dip.c_str() : "", e.dpToAn.empty() ? "" : " an ", e.dpToAn.c_str());
+    }
+}
+
+int Load(int argc, char** argv) {
+    if (argc < 6 || argc > 7 || (argc == 7 && std::strcmp(argv[6], "nocheck") != 0)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    BodyObject body;
+    std::string which = argv[5];
+    uint16_t pid = 0, oid = 0;
+    if (size_t colon = which.find(':'); colon != std::string::npos) {
+        pid = uint16_t(std::strtoul(which.substr(0, colon).c_str(), nullptr, 0));
+        oid = uint16_t(std::strtoul(which.substr(colon + 1).c_str(), nullptr, 0));
+    } else if (which.size() < kNameChars) {
+        std::copy(which.begin(), which.end(), body.name.begin());
+    } else {
+        std::fprintf(stderr, "progimage-run: a body name has at most %zu characters\n", kNameChars - 1);
+        return 2;
+    }
+    CBody8Handler handler(body, argv[2], argv[4], argv[3], argc == 7 ? 1 : 0);
+    if (uint32_t code = handler.LoadBodyFromConfiguration(pid, oid)) {
+        std::printf("load refused: 0x%X\n", code);
+        return 1;
+    }
+    std::printf("body index: %d\nsupported writers: 0x%X\n", body.bodyIndex, unsigned(body.supportedWriters));
+    PrintHead(body.record.head);
+    PrintPins("pin table", body.record.pinTable);
+    PrintPins("connector table", body.record.connectorTable);
+    PrintPins("default ICP table", body.record.defaultIcpTable);
+    PrintPins("LDO pin table", body.record.ldoPinTable);
+    if (body.record.ispData.size) std::printf("ISP data: %s %u\n", body.record.ispData.name.c_str(), body.record.ispData.size);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return Load(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "crc") == 0) {
+        const auto* text = reinterpret_cast<const uint8_t*>(argv[2]);
+        size_t n = std::strlen(argv[2]);
+        std::printf("crc: 0x%04X 0x%04X\nsum: 0x%04X\n", Crc16(text, n, 0), Crc16(text, n, 0xFFFF), ByteSum16(true, text, n));
+        return 0;
+    }
     if (argc < 3) {
         std::fputs(kUsage, stderr);
         return 2;
