@@ -446,10 +446,9 @@ TEST_F(ProgFileDlgTest, RawFilesOpenWithTheirChipAndSaveBack) {
 
 TEST_F(ProgFileDlgTest, ExportSecurityModeAndLockMap) {
     plat::MessageRecorder box;
-    CProgrammerApp app(bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini"));
-    ASSERT_TRUE(app.InitInstance());
-    CWriterMainDlg dlg(app, &block_);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    bstest::ProgrammerWindow w(dir_, &block_);
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     for (uint32_t i = 0; i < 0x800; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 7);
     dlg.image.area(Area::Option)[0] = 0x5A;

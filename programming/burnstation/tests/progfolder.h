@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "burnstation/app.h"
+#include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 #include "testing/tempdir.h"
 
@@ -35,5 +37,20 @@ inline std::string MakeProgramFolder(const bltest::TempDir& dir, const std::stri
     if (!config.empty()) dir.Write("prog/Config.ini", config);
     return folder;
 }
+
+// The main window of a program folder as MakeProgramFolder makes it (the profile in the folder's
+// registry.ini), started as the window starts: `started` when the start-up went through.
+struct ProgrammerWindow {
+    ProgrammerWindow(const bltest::TempDir& dir, programming::ProgrammerStateBlock* block,
+                     const std::string& ddfmaker = "ddfstub")
+        : app(MakeProgramFolder(dir, kFullConfig, {}, ddfmaker), plat::Settings(dir / "registry.ini")),
+          initialised(app.InitInstance()),
+          dlg(app, block),
+          started(initialised && dlg.OnInitDialog()) {}
+    burnstation::CProgrammerApp app;
+    bool initialised;
+    burnstation::CWriterMainDlg dlg;
+    bool started;
+};
 
 }  // namespace bstest

@@ -25,10 +25,9 @@ protected:
 
 TEST_F(WriterRunTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
     plat::MessageRecorder box;
-    CProgrammerApp app(bstest::MakeProgramFolder(dir_, bstest::kFullConfig, {}, ""), plat::Settings(dir_ / "registry.ini"));
-    ASSERT_TRUE(app.InitInstance());
-    CWriterMainDlg dlg(app, &block_);
-    ASSERT_TRUE(dlg.OnInitDialog()) << testing::PrintToString(box.texts());
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    CWriterMainDlg& dlg = w.dlg;
     dlg.PollWriter();
     dlg.ApplyPoll();
     ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
@@ -78,10 +77,10 @@ struct FailingWriter {
 
 TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     plat::MessageRecorder box;
-    CProgrammerApp app(bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini"));
-    ASSERT_TRUE(app.InitInstance());
-    CWriterMainDlg dlg(app, &block_);
-    ASSERT_TRUE(dlg.OnInitDialog());
+    bstest::ProgrammerWindow w(dir_, &block_);
+    ASSERT_TRUE(w.started);
+    CProgrammerApp& app = w.app;
+    CWriterMainDlg& dlg = w.dlg;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     FailingWriter::block = &block_;
     dlg.seqFunOperate = &FailingWriter::FunOperate;
