@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "find/findinfiles.h"
 #include "options/optioncommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/features.h"

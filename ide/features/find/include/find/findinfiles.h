@@ -12,6 +12,10 @@ class QComboBox;
 
 namespace shellapp {
 
+namespace cmd {
+inline constexpr uint32_t kFindInFiles = 38171;
+} // namespace cmd
+
 class IdeSession;
 class OutputPane;
 

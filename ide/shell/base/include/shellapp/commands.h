@@ -38,7 +38,6 @@ inline constexpr uint32_t kEditReplace = 57641;
 inline constexpr uint32_t kEditSelectAll = 57642;
 inline constexpr uint32_t kEditUndo = 57643;
 inline constexpr uint32_t kEditRedo = 57644;
-inline constexpr uint32_t kFindInFiles = 38171;
 
 // Project
 inline constexpr uint32_t kNewProject = 32776;
