@@ -1,0 +1,68 @@
+// The programming parameters of an image: which areas are erased, programmed, verified or locked
+// in which ranges, and up to three blocks of extra data. CSmartHandler turns the block an MTP file
+// carries (its class-19 comment) into its state and back, and makes the defaults of a new image.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "progimage/body.h"
+
+namespace progimage {
+
+// Area codes of a range: 0 program, 1 data, 2 fourth, 3 option. Start in area units (2 bytes for
+// program and option, 1 for data and fourth), length in bytes.
+struct SmartRange {
+    int32_t area = 0, start = 0, length = 0;
+};
+
+constexpr size_t kSmartStateBytes = 117;
+struct SmartState {
+    std::array<uint8_t, kSmartStateBytes> bytes{};
+    std::vector<SmartRange> first, second;  // operation 2; operations 8, 1 and 4
+    uint8_t operations() const { return bytes[23]; }
+    uint16_t headLength() const { return uint16_t(bytes[21] | bytes[22] << 8); }
+};
+
+struct SmartItemEntry {
+    std::array<uint8_t, 16> head{};
+    std::vector<uint8_t> data;
+    uint16_t dataSize = 0;
+    std::array<uint8_t, 200> description{};
+};
+struct SmartItems {
+    std::array<uint8_t, 16> head{};
+    std::vector<SmartItemEntry> entries;
+};
+
+// The host's form of the parameters (texts of ranges and page sizes).
+struct ProgParamRecord {
+    std::string operation2, operation8, operation4, operation1, operation16, pageSizes;
+    int32_t lockChoice = 0, furtherValue = 0;
+};
+
+class CSmartHandler {
+public:
+    CSmartHandler(const BodyRecord& body, SmartState& state, SmartItems& items)
+        : body_(body), state_(state), items_(items) {}
+
+    void ResetState();
+    // The class-19 data into the state and items (codes 0x10101 to 0x10119).
+    uint32_t ParseBlock(const uint8_t* block, size_t length);
+    uint32_t BuildBlock(std::vector<uint8_t>& block);
+    void DefaultParams(ProgParamRecord& record) const;
+    void FixLockBit();
+
+private:
+    void RecomputeOffsets();
+    const BodyRecord& body_;
+    SmartState& state_;
+    SmartItems& items_;
+};
+
+// The page size of a body for its parameters: its chip kind's, raised to 64, 128 or 256.
+uint32_t ParamPageSize(const BodyRecord& body);
+
+}  // namespace progimage

@@ -1,0 +1,227 @@
+#include "progimage/smart.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "progimage/checks.h"
+
+namespace progimage {
+
+namespace {
+
+constexpr uint32_t kBadHeadLength = 0x10101, kBadFirstList = 0x10102, kBadSecondList = 0x10103;
+constexpr uint32_t kBadItemHead = 0x10104, kBadItemEntry = 0x10105, kBadEmptyItems = 0x10106;
+constexpr uint32_t kCannotStoreFirst = 0x1010E, kCannotStoreSecond = 0x1010F, kBadVersion = 0x10112;
+constexpr uint32_t kItemDataTooLong = 0x10115, kNoItemEntries = 0x10117, kBadItemRest = 0x10119;
+constexpr uint32_t kBadSizeOffset = 0x1011A;
+constexpr size_t kItemPartLimit = 16382;
+constexpr size_t kItemTail = 2 + 2 * 3 + 200 * 3;  // checksum, sizes, descriptions
+
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Get24(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16); }
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void Put24(uint8_t* p, uint32_t v) {
+    Put16(p, v);
+    p[2] = uint8_t(v >> 16);
+}
+void Append16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+uint16_t Negated16(const uint8_t* p, size_t n) { return uint16_t(0x10000 - ByteSum16(true, p, n)); }
+uint8_t Negated8(const uint8_t* p, size_t n) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum = uint8_t(sum + p[i]);
+    return uint8_t(-sum);
+}
+
+// Area code to descriptor index (program, data, fourth, option) and unit.
+constexpr int kDescriptor[4] = {0, 1, 2, 3};
+uint32_t Unit(int area) { return area == 0 || area == 3 ? 2 : 1; }
+
+}  // namespace
+
+uint32_t ParamPageSize(const BodyRecord& body) {
+    uint32_t size = ProgramPageSize(body.head.chipKind);
+    for (uint32_t step : {64u, 128u, 256u})
+        if (step >= size) return step;
+    return size;
+}
+
+void CSmartHandler::RecomputeOffsets() {
+    uint8_t* s = state_.bytes.data();
+    size_t n1 = state_.first.size(), n2 = state_.second.size();
+    Put16(s + 26, n1 ? 96 : 0);
+    s[28] = uint8_t(n1);
+    Put16(s + 30, n2 ? 96 + 11 * n1 : 0);
+    s[32] = uint8_t(n2);
+    uint32_t head = n2 ? 2 + 11 * n2 + Get16(s + 30) : n1 ? 2 + 11 * n1 + Get16(s + 26) : 98;
+    Put16(s + 21, head);
+}
+
+void CSmartHandler::ResetState() {
+    state_ = SmartState{};
+    items_ = SmartItems{};
+    items_.head[0] = 0xC5;
+    std::memcpy(state_.bytes.data(), "V1.03", 5);
+    for (size_t i = 0; i < 15 && body_.head.name[i]; ++i) state_.bytes[5 + i] = uint8_t(body_.head.name[i]);
+    RecomputeOffsets();
+}
+
+void CSmartHandler::FixLockBit() {
+    uint8_t& more = state_.bytes[24];
+    more = uint8_t((more & ~0x10) | ((body_.head.fields25to27[0] & 1) << 4));
+}
+
+uint32_t CSmartHandler::ParseBlock(const uint8_t* block, size_t length) {
+    ResetState();
+    if (!block || length == 0) return 0;
+    if (length < kSmartStateBytes) return kBadVersion;
+    std::memcpy(state_.bytes.data(), block, kSmartStateBytes);
+    if (std::memcmp(block, "V1.02", 5) != 0 && std::memcmp(block, "V1.03", 5) != 0) return kBadVersion;
+    const uint8_t* s = state_.bytes.data();
+    if ((s[23] & 0x3F) == 0) return 0;
+    uint16_t stored = Get16(s + 21);
+    uint8_t n1 = s[28], n2 = s[32];
+    uint32_t expected = n2 ? 2 + 11 * n2 + Get16(s + 30) : n1 ? 2 + 11 * n1 + Get16(s + 26) : 98;
+    if (stored != expected) return kBadHeadLength;
+
+    AreaDescriptors d;
+    BuildAreaDescriptors(body_.head, 0, d, 0);
+    auto readList = [&](uint16_t offset, uint8_t count, std::vector<SmartRange>& list) {
+        for (uint8_t i = 0; i < count; ++i) {
+            size_t at = 21 + size_t(offset) + 11 * size_t(i);
+            if (at + 11 > length) return false;
+            const uint8_t* e = block + at;
+            for (int area = 0; area < 4; ++area) {
+                const uint8_t* desc = &d[size_t(kDescriptor[area]) * 11];
+                if (desc[0] != e[0]) continue;
+                uint32_t offsetNow = Get24(e + 4), base = Get24(desc + 4);
+                list.push_back({area, int32_t((offsetNow - base) / Unit(area)), int32_t(Get24(e + 1))});
+                break;
+            }
+        }
+        return true;
+    };
+    if (!readList(Get16(s + 26), n1, state_.first)) return kBadFirstList;
+    if (!readList(Get16(s + 30), n2, state_.second)) return kBadSecondList;
+    if (!(s[23] & 0x10)) return 0;
+
+    size_t at = 21 + size_t(stored);
+    if (at + 16 > length) return kBadItemHead;
+    const uint8_t* part = block + at;
+    size_t rest = length - at;
+    std::memcpy(items_.head.data(), part, 16);
+    uint8_t n = part[1];
+    if (n == 0) return rest - 16 == kItemTail ? 0 : kBadEmptyItems;
+    if (n > 3 || Negated8(part, 15) != part[15]) return kBadItemHead;
+    if (rest < 16 + 16 * size_t(n)) return kBadItemEntry;
+    size_t data = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        const uint8_t* e = part + 16 + 16 * i;
+        if (Negated8(e, 15) != e[15]) return kBadItemEntry;
+        SmartItemEntry entry;
+        std::memcpy(entry.head.data(), e, 16);
+        if (e[0] == 1) {
+            size_t size = size_t(Get24(e + 8)) * ((e[5] + 7u) / 8);
+            size_t from = Get16(part + 2 + 2 * i);
+            if (size > kItemPartLimit || from + size > rest) return kBadItemRest;
+            entry.data.assign(part + from, part + from + size);
+            data += size;
+        }
+        items_.entries.push_back(std::move(entry));
+    }
+    size_t sizes = Get16(part + 8);
+    if (rest != 16 + 16 * size_t(n) + data + kItemTail + 2 || sizes + 6 + 600 > rest) return kBadItemRest;
+    for (uint8_t i = 0; i < n; ++i) {
+        items_.entries[i].dataSize = Get16(part + sizes + 2 * i);
+        std::memcpy(items_.entries[i].description.data(), part + sizes + 6 + 200 * i, 200);
+    }
+    return 0;
+}
+
+uint32_t CSmartHandler::BuildBlock(std::vector<uint8_t>& out) {
+    RecomputeOffsets();
+    std::vector<uint8_t> b(state_.bytes.begin(), state_.bytes.end());
+    AreaDescriptors d;
+    BuildAreaDescriptors(body_.head, 0, d, 0);
+    auto storeList = [&](const std::vector<SmartRange>& list) {
+        for (const SmartRange& r : list) {
+            if (r.area < 0 || r.area > 3) return false;
+            const uint8_t* desc = &d[size_t(kDescriptor[r.area]) * 11];
+            uint8_t e[11] = {desc[0]};
+            Put24(e + 1, uint32_t(r.length));
+            Put24(e + 4, Get24(desc + 4) + uint32_t(r.start) * Unit(r.area));
+            Put24(e + 7, Get24(desc + 7) + uint32_t(r.start));
+            e[10] = desc[10];
+            b.insert(b.end(), e, e + 11);
+        }
+        return true;
+    };
+    if (!storeList(state_.first)) return kCannotStoreFirst;
+    if (!storeList(state_.second)) return kCannotStoreSecond;
+    b.resize(21 + state_.headLength() - 2, 0);
+    Append16(b, Negated16(b.data() + 21, b.size() - 21));
+    if (state_.operations() & 0x10) {
+        size_t n = items_.entries.size();
+        if (n == 0 || n > 3) return kNoItemEntries;
+        std::vector<uint8_t> part(16 + 16 * n, 0);
+        std::memcpy(part.data(), items_.head.data(), 16);
+        part[0] = 0xC5;
+        part[1] = uint8_t(n);
+        size_t data = 0;
+        for (size_t i = 0; i < n; ++i) data += items_.entries[i].data.size();
+        size_t at = 16 + 16 * n;
+        for (size_t i = 0; i < n; ++i) {
+            SmartItemEntry& e = items_.entries[i];
+            e.head[15] = Negated8(e.head.data(), 15);
+            std::memcpy(part.data() + 16 + 16 * i, e.head.data(), 16);
+            Put16(part.data() + 2 + 2 * i, e.data.empty() ? 0 : at);
+            if (at + e.data.size() > kItemPartLimit) return kItemDataTooLong;
+            at += e.data.size();
+        }
+        Put16(part.data() + 8, 16 + 16 * n + data + 2);
+        part[15] = Negated8(part.data(), 15);
+        for (auto& e : items_.entries) part.insert(part.end(), e.data.begin(), e.data.end());
+        if (Get16(part.data() + 8) != part.size() + 2) return kBadSizeOffset;
+        Append16(part, Negated16(part.data(), part.size()));
+        for (size_t i = 0; i < 3; ++i) Append16(part, i < n ? items_.entries[i].dataSize : 0);
+        for (size_t i = 0; i < 3; ++i) {
+            if (i < n) part.insert(part.end(), items_.entries[i].description.begin(), items_.entries[i].description.end());
+            else part.insert(part.end(), 200, 0);
+        }
+        b.insert(b.end(), part.begin(), part.end());
+    }
+    Append16(b, Negated16(b.data(), b.size()));
+    out = std::move(b);
+    return 0;
+}
+
+void CSmartHandler::DefaultParams(ProgParamRecord& r) const {
+    r = ProgParamRecord{};
+    const BodyHead& h = body_.head;
+    auto piece = [](bool present, int area) { return present ? std::to_string(area) + ",-1,-1" : std::string(); };
+    std::string program = piece(h.romWords != 0, 0), data = piece(h.eepromSize != 0, 1);
+    std::string option = piece(OptionWordCount(h) != 0, 3), fourth = piece(h.extraSize != 0, 2);
+    std::string all = program + "," + data + "," + fourth + "," + option;
+    r.operation8 = r.operation1 = r.operation4 = all;
+    std::string name;
+    for (char16_t c : h.name) {
+        if (!c) break;
+        name.push_back(char(c));
+    }
+    if (name != "VOICE" && (h.field1 == 1 || h.field1 == 2)) r.operation16 = program + "," + data + "," + fourth;
+    bool lock = h.field1 == 0 || h.field1 == 12 || h.field1 == 14 ||
+                ((h.field1 == 1 || h.field1 == 2) && (h.field30 & 0x30));
+    r.lockChoice = lock;
+    uint32_t page = ParamPageSize(body_);
+    char text[96];
+    std::snprintf(text, sizeof text, "ErasePageSize=%u,ProgramPageSize=%u", page, page);
+    r.pageSizes = text;
+}
+
+}  // namespace progimage

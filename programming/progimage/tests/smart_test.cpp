@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "progimage/smart.h"
+
+namespace {
+
+using namespace progimage;
+
+BodyRecord Body(uint32_t eepromSize, uint32_t extraSize) {
+    BodyRecord r;
+    r.head.name = {u'Q', u'X', u'4', u'8'};
+    r.head.romWords = 0x400;
+    r.head.optionWords = 8;
+    r.head.optionAddress = 0x8000;
+    r.head.eepromSize = eepromSize;
+    r.head.extraSize = extraSize;
+    r.head.chipKind = 1;
+    return r;
+}
+
+TEST(ProgimageSmart, DefaultsOfANewImage) {
+    struct { uint32_t eeprom, extra; uint16_t field1; const char* op8; const char* op16; int lock; } cases[] = {
+        {0, 0, 0, "0,-1,-1,,,3,-1,-1", "", 1},
+        {64, 0, 1, "0,-1,-1,1,-1,-1,,3,-1,-1", "0,-1,-1,1,-1,-1,", 0},
+        {0, 16, 2, "0,-1,-1,,2,-1,-1,3,-1,-1", "0,-1,-1,,2,-1,-1", 0},
+    };
+    for (auto& c : cases) {
+        BodyRecord body = Body(c.eeprom, c.extra);
+        body.head.field1 = c.field1;
+        SmartState state;
+        SmartItems items;
+        ProgParamRecord r;
+        CSmartHandler(body, state, items).DefaultParams(r);
+        EXPECT_EQ(r.operation8, c.op8);
+        EXPECT_EQ(r.operation1, c.op8);
+        EXPECT_EQ(r.operation16, c.op16);
+        EXPECT_EQ(r.lockChoice, c.lock);
+        EXPECT_EQ(r.pageSizes, "ErasePageSize=256,ProgramPageSize=256");
+    }
+}
+
+TEST(ProgimageSmart, BlocksRoundTripAndBadOnesAreRefused) {
+    BodyRecord body = Body(64, 0);
+    SmartState state;
+    SmartItems items;
+    CSmartHandler h(body, state, items);
+    h.ResetState();
+    state.bytes[23] = 0x13;  // operations 2 and 8, item block
+    state.first.push_back({0, 0, 0x800});
+    state.second.push_back({1, 0, 64});
+    state.second.push_back({3, 0, 16});
+    SmartItemEntry entry;
+    entry.head = {1, 0, 4, 0, 0, 8, 0, 0, 4, 0, 0};
+    entry.data = {1, 2, 3, 4};
+    entry.dataSize = 4;
+    entry.description[0] = 'D';
+    items.entries.push_back(entry);
+    std::vector<uint8_t> block;
+    ASSERT_EQ(h.BuildBlock(block), 0u);
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 5), "V1.03");
+
+    SmartState read;
+    SmartItems readItems;
+    CSmartHandler back(body, read, readItems);
+    ASSERT_EQ(back.ParseBlock(block.data(), block.size()), 0u);
+    ASSERT_EQ(read.second.size(), 2u);
+    EXPECT_EQ(read.second[1].area, 3);
+    EXPECT_EQ(read.second[1].length, 16);
+    ASSERT_EQ(readItems.entries.size(), 1u);
+    EXPECT_EQ(readItems.entries[0].data, entry.data);
+    std::vector<uint8_t> again;
+    ASSERT_EQ(back.BuildBlock(again), 0u);
+    EXPECT_EQ(again, block);
+
+    struct { size_t at; uint8_t value; uint32_t code; } faults[] = {
+        {4, '1', 0x10112},                 // version V1.01
+        {21, uint8_t(block[21] + 1), 0x10101},  // head length
+        {21 + size_t(read.headLength()) + 16, 7, 0x10105},  // an item entry's checksum
+    };
+    for (auto& f : faults) {
+        std::vector<uint8_t> bad = block;
+        bad[f.at] = f.value;
+        EXPECT_EQ(back.ParseBlock(bad.data(), bad.size()), f.code) << f.at;
+    }
+    // Without operation flags the block loads as if empty; a short item part is refused.
+    std::vector<uint8_t> none = block;
+    none[23] = 0;
+    EXPECT_EQ(back.ParseBlock(none.data(), none.size()), 0u);
+    EXPECT_TRUE(read.second.empty());
+    EXPECT_EQ(back.ParseBlock(block.data(), block.size() - 1), 0x10119u);
+    EXPECT_EQ(back.ParseBlock(nullptr, 0), 0u);
+}
+
+}  // namespace
