@@ -45,10 +45,7 @@ burs::Grammar TheGrammar() {
     return g;
 }
 
-const burs::Labeller<LabelState>& L() {
-    static const burs::Labeller<LabelState> labeller(TheGrammar());
-    return labeller;
-}
+constexpr auto L = burs::LabellerOf<LabelState, TheGrammar>;
 
 } // namespace
 

@@ -375,4 +375,11 @@ private:
     mutable std::unordered_map<uint64_t, std::vector<Candidate>> candidates_;
 };
 
+// The labeller of the grammar that Describe gives, built once, on first use.
+template <class State, Grammar (*Describe)()>
+const Labeller<State>& LabellerOf() {
+    static const Labeller<State> labeller(Describe());
+    return labeller;
+}
+
 } // namespace kcc::burs
