@@ -213,6 +213,7 @@ bool CBody8Handler::ReadSlaveIcPins() {
 
 uint32_t CBody8Handler::ReadConfiguration(int32_t index, uint16_t productId, uint16_t optionId,
                                           const std::string& name) {
+    if (plainConfiguration_) return ReadDecodedConfiguration(configurationPath_, index, productId, optionId, name);
     WorkFiles made;
     std::string plain;
     if (uint32_t code = DecodeToTemp(configurationPath_, plain)) return code;

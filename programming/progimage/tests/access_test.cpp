@@ -10,6 +10,8 @@
 #include "progimage/bodydb.h"
 #include "progimage/body.h"
 #include "progimage/checks.h"
+#include "progimage/mtpbuffer.h"
+#include "progimage/records.h"
 #include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -385,6 +387,98 @@ TEST_F(ProgimageAccess, ShellHostLoadsAndRefuses) {
         EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
         ExpectNoWorkFiles();
     }
+}
+
+// A record of the file form: type, 16-bit length (payload and checksum), payload, checksum.
+std::string RecordBytes(uint8_t type, const std::string& payload) {
+    std::string r(1, char(type));
+    size_t length = payload.size() + 1;
+    r += char(length & 0xFF);
+    r += char(length >> 8);
+    r += payload;
+    uint8_t sum = 0;
+    for (char c : r) sum = uint8_t(sum + uint8_t(c));
+    return r + char(uint8_t(-sum));
+}
+
+TEST_F(ProgimageAccess, MtpFilesSaveLoadAndSaveAgain) {
+    ImageSettings settings{database, encoded, "Body8", 0};
+    MtpImage image;
+    image.body.name = {u'Q', u'X', u'T', u'1', u'0', u'0'};
+    ASSERT_EQ(CMTPBuffer(image, settings).NewImage(), 0u);
+    ASSERT_EQ(image.areas.program.size(), 0x800u);
+    for (size_t i = 0; i < image.areas.program.size(); ++i) image.areas.program[i] = uint8_t(i * 7);
+    image.class18 = Class18Entry{'q', 1, 2, 0x1200, 0x34};
+    std::string first = dir / "first.mtp";
+    ASSERT_EQ(CMTPBuffer(image, settings).SaveImage(first), 0u);
+    std::string saved = dir.Read("first.mtp");
+    ASSERT_GT(saved.size(), 8u);
+    EXPECT_EQ(uint8_t(saved[0]), 0xC0);
+    // The head's value is the product id, in head format 1.
+    EXPECT_EQ(uint8_t(saved[3]) | uint8_t(saved[4]) << 8, 0x0481);
+    EXPECT_EQ(uint8_t(saved[5]) | uint8_t(saved[6]) << 8, 1);
+
+    // Loaded, the 2048 bytes of the first block leave the program area and come back in front.
+    MtpImage loaded;
+    ASSERT_EQ(CMTPBuffer(loaded, settings).LoadImage(first), 0u);
+    EXPECT_EQ(loaded.body.bodyIndex, 1);
+    ASSERT_EQ(loaded.firstBlock.size(), 2048u);
+    EXPECT_EQ(loaded.firstBlock[1], 7);
+    EXPECT_EQ(loaded.areas.program[0], uint8_t(2048 * 7));
+    std::string again;
+    ASSERT_EQ(CMTPBuffer(loaded, settings).BuildFile(again), 0u);
+    EXPECT_TRUE(again == saved);
+    ExpectNoWorkFiles();
+
+    std::string hex = dir / "first.hex";
+    ASSERT_EQ(CMTPBuffer(loaded, settings).SaveHex(hex), 0u);
+    std::string text = dir.Read("first.hex");
+    ASSERT_GE(text.size(), 13u);
+    EXPECT_EQ(text.substr(text.size() - 13), ":00000001FF\r\n");
+    EXPECT_EQ(CMTPBuffer(loaded, settings).SaveImage(dir / "no/such/folder.mtp"), kCannotCreate);
+}
+
+TEST_F(ProgimageAccess, MtpFilesThatDoNotLoad) {
+    ImageSettings settings{database, encoded, "Body8", 0};
+    MtpImage image;
+    image.body.name = {u'Q', u'X', u'T', u'1', u'0', u'0'};
+    ASSERT_EQ(CMTPBuffer(image, settings).NewImage(), 0u);
+    std::string good;
+    ASSERT_EQ(CMTPBuffer(image, settings).BuildFile(good), 0u);
+    size_t headSize = 3 + (uint8_t(good[1]) | uint8_t(good[2]) << 8);
+    std::string head = good.substr(0, headSize);
+    std::string bad = good;
+    bad[headSize - 1] = char(bad[headSize - 1] + 1);
+    struct { const char* what; std::string bytes; uint32_t code; } cases[] = {
+        {"empty", "", kEmptyFile},
+        {"checksum", bad, kBadRecordChecksum},
+        {"address first", RecordBytes(0x65, std::string(6, '\0')) + head, kAddressBeforeHead},
+        {"no head", RecordBytes(0x88, std::string("\0\x02\x01\x00", 4)), kNoHead},
+        {"class 20", head + RecordBytes(0x88, std::string("\0\x14\x01\x02\x00", 5)), kClass20File},
+        {"chip code", head + RecordBytes(0x88, std::string("\0\x12zab\x00\x02", 7)), kUnknownChipCode},
+        {"head only", head, 0},
+        {"unknown records carried", good + RecordBytes(0x77, "xyz"), 0},
+    };
+    for (auto& c : cases) {
+        std::string path = dir.Write("case.mtp", c.bytes);
+        MtpImage loaded;
+        EXPECT_EQ(CMTPBuffer(loaded, settings).LoadImage(path), c.code) << c.what;
+        ExpectNoWorkFiles();
+    }
+    MtpImage loaded;
+    EXPECT_EQ(CMTPBuffer(loaded, settings).LoadImage(dir / "absent.mtp"), kCannotOpen);
+    // A file of a head alone: every area present and blank, the program area emptied.
+    std::string path = dir.Write("head.mtp", head);
+    ASSERT_EQ(CMTPBuffer(loaded, settings).LoadImage(path), 0u);
+    EXPECT_TRUE(loaded.areas.program.empty());
+    EXPECT_EQ(loaded.areas.option.size(), 64u);
+    // Records of other kinds travel along unchanged.
+    path = dir.Write("carried.mtp", good + RecordBytes(0x77, "xyz"));
+    MtpImage carried;
+    ASSERT_EQ(CMTPBuffer(carried, settings).LoadImage(path), 0u);
+    std::string resaved;
+    ASSERT_EQ(CMTPBuffer(carried, settings).BuildFile(resaved), 0u);
+    EXPECT_TRUE(resaved == good + RecordBytes(0x77, "xyz"));
 }
 
 TEST(ProgimagePins, ConnectorsIdListsAndPrefixes) {

@@ -219,6 +219,8 @@ public:
     uint32_t ReadDecodedConfiguration(const std::string& plainPath, int32_t index, uint16_t productId,
                                       uint16_t optionId, const std::string& name);
     uint32_t DecodeToTemp(const std::string& source, std::string& destination);
+    // The configuration path names a file already decoded (a test or a fuzz run).
+    void UsePlainConfiguration(bool plain) { plainConfiguration_ = plain; }
 
     // Pin configuration tables.
     bool ReadConfigIdList(std::vector<int32_t>& list, std::string value);
@@ -283,6 +285,7 @@ private:
     BodyObject* body_ = nullptr;
     std::string databasePath_, configurationPath_, table_;
     int32_t checkSwitch_ = 0;
+    bool plainConfiguration_ = false;
     std::vector<int32_t> idList_;
 };
 
