@@ -135,6 +135,11 @@ int BodyKindException(std::string_view bodyName, int code) {
     return code;
 }
 
+std::string PathExtension(std::string_view path) {
+    size_t point = path.rfind('.');
+    return point == std::string_view::npos ? std::string() : std::string(path.substr(point + 1));
+}
+
 bool GetFileKindVersion(uint32_t flag, std::string& version) {
     for (const FileKind& row : kFileKinds) {
         if (row.flag == flag) {

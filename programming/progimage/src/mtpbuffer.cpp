@@ -7,6 +7,7 @@
 
 #include "platform/fs.h"
 #include "progimage/checks.h"
+#include "progimage/exports.h"
 #include "progimage/records.h"
 
 namespace progimage {
@@ -309,6 +310,54 @@ uint32_t CMTPBuffer::SaveHex(const std::string& path) {
     if (a.dataUsed) progrec::CHexWriter::WriteArea(text, a.dataStart, a.data.data(), a.data.size());
     progrec::CHexWriter::WriteEnd(text);
     return plat::WriteFileAtomic(path, text) ? 0 : kCannotCreate;
+}
+
+int DefaultChecksumType(const ImageAreas& a) {
+    if (!a.option.empty() && (!a.data.empty() || !a.fourth.empty())) return 3;
+    return a.option.empty() ? 1 : 2;
+}
+
+void ImageChecksums(MtpImage& image, int type, bool fromCopy, uint16_t& sum, uint16_t& crc) {
+    const ImageAreas& a = image.areas;
+    const BodyRecord& body = image.body.record;
+    const std::vector<uint8_t>& option = fromCopy ? a.optionCopy : a.option;
+    auto bitSet = [&](uint32_t word, uint32_t bit) {
+        size_t at = 2 * size_t(word);
+        return bit < 16 && at + 2 <= option.size() && ((option[at] | option[at + 1] << 8) >> bit & 1);
+    };
+    // Locked pages do not count.
+    std::vector<uint8_t> program = a.program;
+    for (size_t i = 0; i < body.partialLock.count; ++i) {
+        const PartialLockEntry& e = body.partialLock[i];
+        if (!bitSet(e.word, e.bit)) continue;
+        size_t from = size_t(e.firstPage) * 512, to = std::min(program.size(), (size_t(e.lastPage) + 1) * 512);
+        if (from < to) std::fill(program.begin() + from, program.begin() + to, 0);
+    }
+    // The ignored and default option bits do not count either.
+    std::vector<uint8_t> bytes(std::max<size_t>(option.size(), 64), 0);
+    std::copy(option.begin(), option.end(), bytes.begin());
+    std::vector<uint16_t> words(bytes.size() / 2);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    for (size_t i = 0; i < body.ignoreAsWritten.count; ++i) {
+        const IgnoreEntry& e = body.ignoreAsWritten[i];
+        if (e.index < words.size()) words[e.index] = uint16_t(words[e.index] & ~e.mask);
+    }
+    if (image.option) image.option->AdjustWords(words.data(), option.size() / 2, GuardWord(body), GuardMask(body));
+    for (size_t i = 0; i < words.size(); ++i) {
+        bytes[2 * i] = uint8_t(words[i]);
+        bytes[2 * i + 1] = uint8_t(words[i] >> 8);
+    }
+    sum = ByteSum16(true, program.data(), program.size());
+    crc = Crc16(program.data(), program.size(), 0);
+    if (type >= 2) {
+        sum = uint16_t(sum + ByteSum16(true, bytes.data(), option.size()));
+        crc = Crc16(bytes.data(), bytes.size(), crc);
+    }
+    if (type >= 3) {
+        const std::vector<uint8_t>& third = a.data.empty() ? a.fourth : a.data;
+        sum = uint16_t(sum + ByteSum16(true, third.data(), third.size()));
+        crc = uint16_t(crc + Crc16(third.data(), third.size(), crc));
+    }
 }
 
 }  // namespace progimage

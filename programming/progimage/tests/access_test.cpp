@@ -481,6 +481,52 @@ TEST_F(ProgimageAccess, MtpFilesThatDoNotLoad) {
     EXPECT_TRUE(resaved == good + RecordBytes(0x77, "xyz"));
 }
 
+TEST_F(ProgimageAccess, ShellHostRunsTheExports) {
+    std::string tool = std::string(BL_BIN_DIR) + "/progimage-run";
+    std::vector<std::string> settings{"settings", database, "Body8", encoded};
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv{tool, "image"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return plat::Run(argv, bltest::ToolOptions(dir.path()));
+    };
+    auto with = [&](std::vector<std::string> tail) {
+        std::vector<std::string> args{"init", "1"};
+        args.insert(args.end(), settings.begin(), settings.end());
+        args.insert(args.end(), tail.begin(), tail.end());
+        return args;
+    };
+    struct { std::vector<std::string> args; int exit; const char* text; } cases[] = {
+        {{"init", "3"}, 1, "init refused: 0x11002"},
+        {{"new", "QXT100"}, 1, "new refused: 0x11001"},
+        {with({"new", "QXT100", "show", "save", dir / "new.mtp", "save", dir / "new.hex"}), 0,
+         "operation 8: 0,-1,-1,,,3,-1,-1\n"},
+        {with({"new", "QXT100", "save", ""}), 1, "save refused: 0x1100A"},
+        {with({"new", "QXT100", "save", dir / "option.bin", "3"}), 0, "body index: 1"},
+        {with({"new", "QXT100", "save", dir / "none.bin", "-1"}), 1, "save refused: 0x1102F"},
+        {with({"new", "QXT200"}), 0, "body index: 2"},
+        {with({"new", "QXNONE"}), 1, "new refused: 0x10001"},
+        {{"init", "1", "release", "release"}, 1, "release refused: 0x11003"},
+    };
+    for (auto& c : cases) {
+        plat::RunResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, c.exit) << c.args.back();
+        EXPECT_NE(result.output.find(c.text), std::string::npos) << result.output;
+    }
+    std::string image = dir.Read("new.mtp");
+    ASSERT_GT(image.size(), 3u);
+    EXPECT_EQ(uint8_t(image[0]), 0xC0);
+    std::string hex = dir.Read("new.hex");
+    ASSERT_GE(hex.size(), 13u);
+    EXPECT_EQ(hex.substr(hex.size() - 13), ":00000001FF\r\n");
+    EXPECT_EQ(dir.Read("option.bin").size(), 64u);
+    // A loaded file saves back byte for byte, to its own path when none is given.
+    plat::RunResult again = run(with({"load", dir / "new.mtp", "save", dir / "again.mtp", "save", ""}));
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(dir.Read("again.mtp") == image);
+    EXPECT_TRUE(dir.Read("new.mtp") == image);
+    ExpectNoWorkFiles();
+}
+
 TEST(ProgimagePins, ConnectorsIdListsAndPrefixes) {
     BodyRecord r;
     CBody8Handler h(r);

@@ -5,6 +5,9 @@
 //   progimage-run FORM VALUE... [FORM VALUE...]...
 //   progimage-run load DATABASE TABLE CONFIGURATION BODY|PID:OID [nocheck]
 //   progimage-run crc TEXT
+//   progimage-run image COMMAND [ARGS]... [COMMAND [ARGS]...]...
+//       the exports of progimage.so on one handle: init KIND, settings DATABASE TABLE CONFIGURATION
+//       [nocheck], new BODY, load FILE, convert, update, save FILE [SELECTOR], show, release
 //
 // The RC trim takes its value and the RC high value; the firmware versions take the decoded
 // configuration file and the body name.
@@ -16,7 +19,10 @@
 #include <string>
 
 #include "progimage/body.h"
+#include "platform/module.h"
+#include "platform/text.h"
 #include "progimage/checks.h"
+#include "progimage/exports.h"
 
 namespace {
 
@@ -32,7 +38,10 @@ const char kUsage[] =
     "read before them.\n"
     "       progimage-run load DATABASE TABLE CONFIGURATION BODY|PID:OID [nocheck]\n"
     "                            finds a body in the body database and reads its encoded configuration\n"
-    "       progimage-run crc TEXT  the CRC-16 from 0 and from 0xFFFF, and the byte sum, of the text\n";
+    "       progimage-run crc TEXT  the CRC-16 from 0 and from 0xFFFF, and the byte sum, of the text\n"
+    "       progimage-run image COMMAND [ARGS]...  the exports of progimage.so on one image handle:\n"
+    "           init KIND, settings DATABASE TABLE CONFIGURATION [nocheck], new BODY, load FILE,\n"
+    "           convert, update, save FILE [SELECTOR], show, release\n";
 
 template <class T, class F>
 void PrintList(const char* title, const ValueList<T>& list, F each) {
@@ -250,9 +259,112 @@ int Load(int argc, char** argv) {
     return 0;
 }
 
+void PutWide(uint8_t* block, size_t at, const std::string& text, size_t chars) {
+    std::u16string wide = plat::Utf8ToUtf16(text);
+    for (size_t i = 0; i < wide.size() && i + 1 < chars; ++i) {
+        block[at + 2 * i] = uint8_t(wide[i]);
+        block[at + 2 * i + 1] = uint8_t(wide[i] >> 8);
+    }
+}
+
+int Image(int argc, char** argv) {
+    plat::Module module;
+    if (!module.Load("progimage.dll")) {
+        std::fprintf(stderr, "progimage-run: %s\n", module.errorText().c_str());
+        return 1;
+    }
+    auto init = module.Symbol<decltype(&InitDll)>("InitDll");
+    auto newFile = module.Symbol<decltype(&NewFile)>("NewFile");
+    auto loadFile = module.Symbol<decltype(&LoadFile)>("LoadFile");
+    auto convert = module.Symbol<decltype(&CovertData)>("CovertData");
+    auto update = module.Symbol<decltype(&UpdateCovertData)>("UpdateCovertData");
+    auto saveFile = module.Symbol<decltype(&SaveFile)>("SaveFile");
+    auto release = module.Symbol<decltype(&ReleaseResource)>("ReleaseResource");
+    if (!init || !newFile || !loadFile || !convert || !update || !saveFile || !release) {
+        std::fprintf(stderr, "progimage-run: %s\n", module.errorText().c_str());
+        return 1;
+    }
+    ImageHandle handle{0, nullptr, nullptr};
+    std::string database, table, configuration;
+    int32_t check = 0;
+    auto settle = [&] {
+        if (!handle.pSettings) return;
+        auto* b = static_cast<uint8_t*>(handle.pSettings);
+        PutWide(b, kDatabaseAt, database, 1000);
+        PutWide(b, kConfigurationAt, configuration, 1000);
+        PutWide(b, kTableAt, table, 260);
+        std::memcpy(b + kCheckSwitchAt, &check, 4);
+    };
+    int status = 0;
+    for (int i = 2; i < argc && status == 0;) {
+        std::string command = argv[i];
+        auto arg = [&](int n) { return i + n < argc ? std::string(argv[i + n]) : std::string(); };
+        int used = 1, code = 0;
+        if (command == "init" && i + 1 < argc) {
+            code = init(std::atoi(argv[i + 1]), &handle);
+            settle();
+            used = 2;
+        } else if (command == "settings" && i + 3 < argc) {
+            database = argv[i + 1];
+            table = argv[i + 2];
+            configuration = argv[i + 3];
+            used = 4;
+            check = arg(4) == "nocheck";
+            used += check;
+            settle();
+        } else if (command == "new" && i + 1 < argc) {
+            std::u16string name = plat::Utf8ToUtf16(argv[i + 1]);
+            char16_t buffer[16] = {};
+            for (size_t k = 0; k < name.size() && k < 15; ++k) buffer[k] = name[k];
+            int index = -1;
+            code = newFile(0, &index, buffer, &handle);
+            if (!code) std::printf("body index: %d\n", index);
+            used = 2;
+        } else if (command == "load" && i + 1 < argc) {
+            int index = -1;
+            char16_t buffer[16] = {};
+            code = loadFile(plat::Utf8ToUtf16(argv[i + 1]).c_str(), &index, buffer, &handle);
+            if (!code) std::printf("body index: %d\nbody: %s\n", index, plat::Utf16zToUtf8(buffer).c_str());
+            used = 2;
+        } else if (command == "convert") {
+            code = convert(&handle);
+        } else if (command == "update") {
+            code = update(&handle);
+        } else if (command == "save" && i + 1 < argc) {
+            bool selector = i + 2 < argc && std::strspn(argv[i + 2], "-0123456789") == std::strlen(argv[i + 2]);
+            code = saveFile(plat::Utf8ToUtf16(argv[i + 1]).c_str(), 0, &handle, selector ? std::atoi(argv[i + 2]) : 0);
+            used = selector ? 3 : 2;
+        } else if (command == "show") {
+            if (handle.nKind != 1) {
+                code = int(kBadHandle);
+            } else {
+                const ImageRecord& r = *static_cast<const ImageRecord*>(handle.pImage);
+                std::printf("checksum type: %d\nsum: 0x%04X\ncrc: 0x%04X\n", r.facts.checksumType, r.sum, r.crc);
+                std::printf("operation 8: %s\noperation 1: %s\noperation 4: %s\noperation 16: %s\npage sizes: %s\n",
+                            r.params.operation8.c_str(), r.params.operation1.c_str(), r.params.operation4.c_str(),
+                            r.params.operation16.c_str(), r.params.pageSizes.c_str());
+            }
+        } else if (command == "release") {
+            code = release(&handle);
+        } else {
+            std::fprintf(stderr, "progimage-run: unknown image command \"%s\" or missing values\n%s", argv[i], kUsage);
+            status = 2;
+            break;
+        }
+        if (code) {
+            std::printf("%s refused: 0x%X\n", command.c_str(), unsigned(code));
+            status = 1;
+        }
+        i += used;
+    }
+    if (handle.nKind == 1) release(&handle);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "image") == 0) return Image(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return Load(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "crc") == 0) {
         const auto* text = reinterpret_cast<const uint8_t*>(argv[2]);

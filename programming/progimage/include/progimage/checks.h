@@ -47,6 +47,9 @@ uint16_t ByteSum16(bool plain, const uint8_t* data, size_t length);
 int BodyKindCode(uint8_t mcuType, bool voice, uint32_t productId);
 int BodyKindException(std::string_view bodyName, int code);
 
+// The text after a path's last "." ("" without one).
+std::string PathExtension(std::string_view path);
+
 // The version text of a file kind of the built-in table; false for a flag the table lacks.
 bool GetFileKindVersion(uint32_t fileKindFlag, std::string& version);
 

@@ -1,0 +1,56 @@
+// progimage.so's interface: seven C functions over a host's handle. The host allocates the handle
+// (three fields, zeroed) and fills the settings block that InitDll allocates; every image lives
+// behind the handle, owned by the library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "progimage/mtpbuffer.h"
+
+namespace progimage {
+
+struct ImageHandle {
+    int32_t nKind;
+    void* pImage;
+    void* pSettings;
+};
+
+constexpr size_t kSettingsBytes = 8668;
+// Wide (UTF-16) texts of the settings block.
+constexpr size_t kVersionAt = 1040, kDatabaseAt = 1560, kConfigurationAt = 3560, kTextAt = 7560, kTableAt = 7624;
+constexpr size_t kCheckSwitchAt = 8664;
+
+// The image record behind a handle: the image, the host's converted copy of its areas with the
+// option facts, sum and CRC, and the programming parameters as texts.
+struct ImageRecord {
+    int32_t bodyKind = 0;
+    int32_t fileKind = 0;
+    MtpImage image;
+    ImageAreas converted;
+    OptionFacts facts;
+    uint16_t sum = 0, crc = 0;
+    ProgParamRecord params;
+    uint32_t writerFlag = 0;
+    std::u16string text;
+};
+
+constexpr uint32_t kNotInitialised = 0x11001, kBadFileKind = 0x11002, kBadHandle = 0x11003;
+constexpr uint32_t kNoPath = 0x1100A, kKindNotInTable = 0x1100B, kBinSelector = 0x1102F;
+
+// The sum and CRC of a checksum type (1 program, 2 and option, 3 and data or fourth area), the
+// option bytes from the option area or its copy.
+void ImageChecksums(MtpImage& image, int type, bool fromCopy, uint16_t& sum, uint16_t& crc);
+int DefaultChecksumType(const ImageAreas& areas);
+
+}  // namespace progimage
+
+extern "C" {
+int InitDll(int fileKind, progimage::ImageHandle* handle);
+int NewFile(int ignored, int* bodyIndex, char16_t* bodyName, progimage::ImageHandle* handle);
+int LoadFile(const char16_t* path, int* bodyIndex, char16_t* bodyName, progimage::ImageHandle* handle);
+int CovertData(progimage::ImageHandle* handle);
+int UpdateCovertData(progimage::ImageHandle* handle);
+int SaveFile(const char16_t* path, int ignored, progimage::ImageHandle* handle, int areaSelector);
+int ReleaseResource(progimage::ImageHandle* handle);
+}

@@ -1,0 +1,205 @@
+// progimage.so: the exports over the image buffer. They show no message and return 0 or a code.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/export.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "progimage/checks.h"
+#include "progimage/exports.h"
+
+using namespace progimage;
+
+namespace {
+
+int g_fileKind = 0;
+bool g_initialised = false;
+
+std::string WideAt(const uint8_t* block, size_t at, size_t chars) {
+    std::u16string wide;
+    for (size_t i = 0; i < chars; ++i) {
+        char16_t c = char16_t(block[at + 2 * i] | block[at + 2 * i + 1] << 8);
+        if (!c) break;
+        wide.push_back(c);
+    }
+    return plat::Utf16zToUtf8(wide.c_str());
+}
+
+ImageSettings SettingsOf(const ImageHandle* h) {
+    const auto* b = static_cast<const uint8_t*>(h->pSettings);
+    ImageSettings s;
+    s.databasePath = WideAt(b, kDatabaseAt, 999);
+    s.configurationPath = WideAt(b, kConfigurationAt, 999);
+    s.table = WideAt(b, kTableAt, 259);
+    std::memcpy(&s.checkSwitch, b + kCheckSwitchAt, 4);
+    return s;
+}
+
+ImageRecord* RecordOf(ImageHandle* h) { return static_cast<ImageRecord*>(h->pImage); }
+
+uint32_t Check(ImageHandle* h) {
+    if (!g_initialised) return kNotInitialised;
+    if (!h || h->nKind != 1 || !h->pImage || !h->pSettings) return kBadHandle;
+    return 0;
+}
+
+void Convert(ImageRecord& r) {
+    MtpImage& image = r.image;
+    r.converted = image.areas;
+    if (!image.option) return;
+    const BodyRecord& body = image.body.record;
+    uint32_t guardWord = body.conditionalCheck.first;
+    uint16_t guardMask = body.conditionalCheck.second;
+    ReadFacts(*image.option, r.facts, true, guardWord, guardMask);
+    bool changed = false;
+    if (r.facts.flag1) {
+        r.facts.flag1 = 0;
+        changed = true;
+    }
+    if (r.facts.checksumType == -1 || r.facts.checksumType == 0) {
+        r.facts.checksumType = DefaultChecksumType(image.areas);
+        changed = true;
+    }
+    if (changed) WriteFacts(*image.option, r.facts, guardWord, guardMask);
+    ImageChecksums(image, r.facts.checksumType, false, r.sum, r.crc);
+    // The option words carry the facts with the checksums taken over the copy.
+    uint16_t sum = 0, crc = 0;
+    ImageChecksums(image, r.facts.checksumType, true, sum, crc);
+    OptionFacts written = r.facts;
+    written.checksum = sum;
+    written.crc = crc;
+    WriteFacts(*image.option, written, guardWord, guardMask);
+    r.converted.optionCopy = image.areas.optionCopy;
+    if (r.params.operation8.empty())
+        CSmartHandler(body, image.state, image.items).DefaultParams(r.params);
+}
+
+void Update(ImageRecord& r) {
+    ImageAreas& a = r.image.areas;
+    const ImageAreas& c = r.converted;
+    auto back = [](const std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
+        std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
+    };
+    back(c.program, a.program);
+    back(c.data, a.data);
+    back(c.fourth, a.fourth);
+    back(c.optionCopy, a.option);
+    back(c.optionCopy, a.optionCopy);
+    if (!r.image.option) return;
+    uint16_t sum = 0, crc = 0;
+    ImageChecksums(r.image, r.facts.checksumType, true, sum, crc);
+    OptionFacts written = r.facts;
+    written.checksum = sum;
+    written.crc = crc;
+    const BodyRecord& body = r.image.body.record;
+    WriteFacts(*r.image.option, written, body.conditionalCheck.first, body.conditionalCheck.second);
+}
+
+void Release(ImageHandle* h) {
+    delete RecordOf(h);
+    delete[] static_cast<uint8_t*>(h->pSettings);
+    h->nKind = 0;
+    h->pImage = nullptr;
+    h->pSettings = nullptr;
+}
+
+void WriteBack(ImageRecord& r, int* bodyIndex, char16_t* bodyName) {
+    if (bodyIndex) *bodyIndex = r.image.body.bodyIndex;
+    if (bodyName) {
+        std::fill(bodyName, bodyName + 16, u'\0');
+        for (size_t i = 0; i < 15 && r.image.body.name[i]; ++i) bodyName[i] = r.image.body.name[i];
+    }
+}
+
+}  // namespace
+
+BL_EXPORT int InitDll(int fileKind, ImageHandle* handle) {
+    if (fileKind != 1 && fileKind != 2) return int(kBadFileKind);
+    std::string version;
+    if (!GetFileKindVersion(uint32_t(fileKind), version)) return int(kKindNotInTable);
+    if (handle) {
+        if (handle->nKind == 1) Release(handle);
+        auto* record = new ImageRecord;
+        record->fileKind = fileKind;
+        auto* settings = new uint8_t[kSettingsBytes]();
+        for (size_t i = 0; i < version.size() && i < 259; ++i) settings[kVersionAt + 2 * i] = uint8_t(version[i]);
+        handle->nKind = 1;
+        handle->pImage = record;
+        handle->pSettings = settings;
+    }
+    g_fileKind = fileKind;
+    g_initialised = true;
+    return 0;
+}
+
+BL_EXPORT int NewFile(int, int* bodyIndex, char16_t* bodyName, ImageHandle* handle) {
+    if (uint32_t code = Check(handle)) return int(code);
+    ImageRecord& r = *RecordOf(handle);
+    r.image = MtpImage{};
+    r.params = ProgParamRecord{};
+    r.image.body.bodyIndex = bodyIndex ? *bodyIndex : -1;
+    for (size_t i = 0; bodyName && i < 15 && bodyName[i]; ++i) r.image.body.name[i] = bodyName[i];
+    const auto* settings = static_cast<const uint8_t*>(handle->pSettings);
+    std::string text = WideAt(settings, kTextAt, 16);
+    r.text = plat::Utf8ToUtf16(text);
+    if (uint32_t code = CMTPBuffer(r.image, SettingsOf(handle)).NewImage()) return int(code);
+    Convert(r);
+    WriteBack(r, bodyIndex, bodyName);
+    return 0;
+}
+
+BL_EXPORT int LoadFile(const char16_t* path, int* bodyIndex, char16_t* bodyName, ImageHandle* handle) {
+    if (uint32_t code = Check(handle)) return int(code);
+    ImageRecord& r = *RecordOf(handle);
+    r.image = MtpImage{};
+    r.params = ProgParamRecord{};
+    r.image.body.path = path ? plat::Utf16zToUtf8(path) : std::string();
+    if (uint32_t code = CMTPBuffer(r.image, SettingsOf(handle)).LoadImage(r.image.body.path)) return int(code);
+    Convert(r);
+    WriteBack(r, bodyIndex, bodyName);
+    return 0;
+}
+
+BL_EXPORT int CovertData(ImageHandle* handle) {
+    if (uint32_t code = Check(handle)) return int(code);
+    Convert(*RecordOf(handle));
+    return 0;
+}
+
+BL_EXPORT int UpdateCovertData(ImageHandle* handle) {
+    if (uint32_t code = Check(handle)) return int(code);
+    Update(*RecordOf(handle));
+    return 0;
+}
+
+BL_EXPORT int SaveFile(const char16_t* path, int, ImageHandle* handle, int areaSelector) {
+    if (uint32_t code = Check(handle)) return int(code);
+    ImageRecord& r = *RecordOf(handle);
+    Update(r);
+    std::string target = path ? plat::Utf16zToUtf8(path) : std::string();
+    if (target.empty()) target = r.image.body.path;
+    if (target.empty()) return int(kNoPath);
+    std::string extension = PathExtension(target);
+    CMTPBuffer buffer(r.image, SettingsOf(handle));
+    if (strcasecmp(extension.c_str(), "hex") == 0) return int(buffer.SaveHex(target));
+    if (strcasecmp(extension.c_str(), "bin") == 0) {
+        if (!plat::WriteFileAtomic(target, "")) return int(kCannotCreate);
+        if (areaSelector == -1) return int(kBinSelector);
+        const ImageAreas& a = r.image.areas;
+        const std::vector<uint8_t>* area = areaSelector == 0 && a.programUsed ? &a.program
+                                           : areaSelector == 3 && a.optionUsed ? &a.option
+                                           : areaSelector == 1 && a.dataUsed   ? &a.data
+                                                                               : nullptr;
+        std::string bytes = area ? std::string(area->begin(), area->end()) : std::string();
+        return plat::WriteFileAtomic(target, bytes) ? 0 : int(kCannotOpen);
+    }
+    return int(buffer.SaveImage(target));
+}
+
+BL_EXPORT int ReleaseResource(ImageHandle* handle) {
+    if (!handle || handle->nKind != 1) return int(kBadHandle);
+    Release(handle);
+    return 0;
+}
