@@ -10,6 +10,7 @@
 #include "records/record.h"
 #include "codfile/codfile.h"
 #include "digest_internal.h"
+#include "optfile/optfile.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/paths.h"
@@ -91,8 +92,9 @@ void ReadComment(std::string_view p, ProgramFileSummary& s) {
     } else if (c1 == 0x17) {
         size_t at = 8;
         if (CountedText(d, &at, kNameMax, &s.mergedBootName)) CountedText(d, &at, kNameMax, &s.mergedAppName);
-    } else if (c1 == 0x02) {
-        s.cfgVersion = static_cast<uint16_t>(byte(0) << 8 | byte(1));
+    } else if (auto v = optfile::ComentVersion({optfile::kRecComent, p, {}}, optfile::kComentVersion, true,
+                                               optfile::Cut::Zeros)) {
+        s.cfgVersion = v->Number();
     } else if (c1 == 0x10) {
         size_t at = 0;
         std::string code;

@@ -51,10 +51,11 @@ std::optional<std::string_view> ComentChipName(const Record& r, Count count, boo
     return p.substr(3, n);
 }
 
-std::optional<uint16_t> ComentVersion(const Record& r) {
+std::optional<Version> ComentVersion(const Record& r, uint8_t cls, bool anyLead, Cut cut) {
     const std::string_view p = r.payload;
-    if (ComentClass(r) != kComentVersion || p.size() < 4) return std::nullopt;
-    return static_cast<uint16_t>(static_cast<uint8_t>(p[2]) | static_cast<uint8_t>(p[3]) << 8);
+    if (ComentClass(r, anyLead) != cls || (cut == Cut::Refused && p.size() < 4)) return std::nullopt;
+    auto byte = [&p](size_t i) { return i < p.size() ? static_cast<uint8_t>(p[i]) : uint8_t{0}; };
+    return Version{byte(2), byte(3)};
 }
 
 } // namespace optfile

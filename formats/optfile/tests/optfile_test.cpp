@@ -145,9 +145,48 @@ TEST(OptionFile, TheChipNameAndTheVersionOfTheComentRecords) {
     EXPECT_EQ(optfile::ComentChipName(coment(lead), Count::CutAtEnd), std::nullopt);
     EXPECT_EQ(optfile::ComentChipName(coment(lead), Count::CutAtEnd, true), "QX");
 
-    EXPECT_EQ(optfile::ComentVersion(coment(version)), 0x1234);
-    EXPECT_EQ(optfile::ComentVersion(coment(version.substr(0, 3))), std::nullopt);
-    EXPECT_EQ(optfile::ComentVersion(coment(chip)), std::nullopt);
+}
+
+// The versions of the COMENT records by each reader's rules: the payload's first bytes, the class
+// asked for, any first byte or 0 only, a record cut short refused or read with zeros.
+TEST(OptionFile, TheVersionsOfTheComentRecords) {
+    using optfile::Cut;
+    struct Case {
+        std::string payload;
+        uint8_t cls;
+        bool anyLead;
+        Cut cut;
+        int version;  // major * 256 + minor, -1 none
+    };
+    const std::string v2("\x00\x02\x01\x02", 4), v4("\x00\x04\x03\x04", 4);
+    const Case cases[] = {
+        {v2, optfile::kComentVersion, false, Cut::Refused, 0x0102},
+        {v2 + "x", optfile::kComentVersion, false, Cut::Refused, 0x0102},
+        {v4, optfile::kComentOptionVersion, false, Cut::Refused, 0x0304},
+        {v4, optfile::kComentVersion, false, Cut::Refused, -1},
+        {v2.substr(0, 3), optfile::kComentVersion, false, Cut::Refused, -1},
+        {v2.substr(0, 3), optfile::kComentVersion, false, Cut::Zeros, 0x0100},
+        {v2.substr(0, 2), optfile::kComentVersion, true, Cut::Zeros, 0},
+        {v2.substr(0, 1), optfile::kComentVersion, true, Cut::Zeros, -1},
+        {std::string("\x07\x02\x05\x06", 4), optfile::kComentVersion, false, Cut::Zeros, -1},
+        {std::string("\x07\x02\x05\x06", 4), optfile::kComentVersion, true, Cut::Refused, 0x0506},
+        {std::string("\x00\x01\x02QX", 5), optfile::kComentVersion, true, Cut::Zeros, -1},
+    };
+    for (const Case& c : cases) {
+        optfile::Record r;
+        r.type = optfile::kRecComent;
+        r.payload = c.payload;
+        std::optional<optfile::Version> v = optfile::ComentVersion(r, c.cls, c.anyLead, c.cut);
+        EXPECT_EQ(v ? v->Number() : -1, c.version) << "case " << (&c - cases);
+    }
+    // The two 16-bit forms of the same two bytes.
+    const optfile::Version v{1, 2};
+    EXPECT_EQ(v.Number(), 0x0102);
+    EXPECT_EQ(v.Field(), 0x0201);
+    optfile::Record other;
+    other.type = optfile::kRecMisc;
+    other.payload = v2;
+    EXPECT_EQ(optfile::ComentVersion(other, optfile::kComentVersion, true, Cut::Zeros), std::nullopt);
 }
 
 } // namespace

@@ -52,16 +52,16 @@ bool Model::ReadOptionFile(const std::string& chip, const std::string& path) {
             break;
         }
         case optfile::kRecComent:
-            if (byte(1) == 1) {
+            if (optfile::ComentClass(r, true) == optfile::kComentChip) {
                 std::string name(optfile::ComentChipName(r, optfile::Count::CutAtEnd, true).value_or(""));
                 if (name.size() < chip.size() || !plat::IEquals(name.substr(0, chip.size()), chip)) {
                     lastError = kErrChipMismatch;
                     return false;
                 }
-            } else if (byte(1) == 2) {
-                fileVersion[0] = byte(2), fileVersion[1] = byte(3);
-            } else if (byte(1) == 4) {
-                fileOptVersion[0] = byte(2), fileOptVersion[1] = byte(3);
+            } else if (auto v = optfile::ComentVersion(r, optfile::kComentVersion, true, optfile::Cut::Zeros)) {
+                fileVersion[0] = v->major, fileVersion[1] = v->minor;
+            } else if (auto o = optfile::ComentVersion(r, optfile::kComentOptionVersion, true, optfile::Cut::Zeros)) {
+                fileOptVersion[0] = o->major, fileOptVersion[1] = o->minor;
             }
             break;
         case optfile::kRecEnd: return true;

@@ -24,8 +24,9 @@ inline constexpr uint8_t kRecEnd = 0x8A;
 inline constexpr size_t kOptionBytesHead = 6;
 
 // The classes of the COMENT records (the second payload byte; the first is 0).
-inline constexpr uint8_t kComentChip = 1;     // the chip's name, counted
-inline constexpr uint8_t kComentVersion = 2;  // the chip configuration's version
+inline constexpr uint8_t kComentChip = 1;           // the chip's name, counted
+inline constexpr uint8_t kComentVersion = 2;        // the chip configuration's version
+inline constexpr uint8_t kComentOptionVersion = 4;  // the option layout's version
 
 // How the records' checksums are taken.
 enum class Sums {
@@ -83,7 +84,26 @@ enum class Count { CutAtEnd, Whole, Ignored };
 // the record (Whole).
 std::optional<std::string_view> ComentChipName(const Record& r, Count count, bool anyLead = false);
 
-// The field of a kComentVersion record: the two bytes after the class, low byte first.
-std::optional<uint16_t> ComentVersion(const Record& r);
+// A version as the option editor writes it: the major byte, then the minor one. The program files
+// carry the configuration version's record as it came from the option file.
+struct Version {
+    uint8_t major = 0;
+    uint8_t minor = 0;
+
+    // The two bytes as a 16-bit little-endian field (the major byte low), as the program files'
+    // heads keep it.
+    uint16_t Field() const { return static_cast<uint16_t>(major | minor << 8); }
+    // Major in the high byte, minor in the low one, as the chip description keeps its version.
+    uint16_t Number() const { return static_cast<uint16_t>(major << 8 | minor); }
+};
+
+// How a version record with fewer than its two bytes is taken.
+enum class Cut { Refused, Zeros };
+
+// The version of a COMENT record of the class (kComentVersion or kComentOptionVersion): the two
+// bytes after the class. Any first byte with anyLead, as ComentClass; a record cut short is
+// refused, or with Cut::Zeros its missing bytes read as 0.
+std::optional<Version> ComentVersion(const Record& r, uint8_t cls = kComentVersion, bool anyLead = false,
+                                     Cut cut = Cut::Refused);
 
 } // namespace optfile

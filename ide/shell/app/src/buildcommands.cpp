@@ -88,10 +88,9 @@ uint16_t ReadOptionFileVersion(const std::string& path) {
             continue;
         if (r.type != optfile::kRecComent) break;
         if (optfile::ComentClass(r) != optfile::kComentVersion) continue;
-        std::optional<uint16_t> version = optfile::ComentVersion(r);
-        if (!version) return 0;
-        // The version is shown as the program files store it: the field's first byte is the major one.
-        return static_cast<uint16_t>(*version << 8 | *version >> 8);
+        std::optional<optfile::Version> version = optfile::ComentVersion(r);
+        // Compared with the chip description's version: major in the high byte.
+        return version ? version->Number() : 0;
     }
     return 0;
 }

@@ -81,10 +81,10 @@ int ReadOptInfo(Run& run, const std::string& path, OptInfo* out) {
                 if (auto name = optfile::ComentChipName(rec, optfile::Count::CutAtEnd)) o.bodyName = std::string(*name);
                 break;
             case optfile::kComentVersion:
-                if (auto version = optfile::ComentVersion(rec)) o.cfgVersion = *version;
+                if (auto version = optfile::ComentVersion(rec)) o.cfgVersion = version->Field();
                 break;
-            case 4:
-                if (p.size() >= 4) o.opnVersion = plat::GetU16LE(b + 2);
+            case optfile::kComentOptionVersion:
+                if (auto version = optfile::ComentVersion(rec, optfile::kComentOptionVersion)) o.opnVersion = version->Field();
                 break;
             case 3:
                 if (p.size() >= 8)
