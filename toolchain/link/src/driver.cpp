@@ -299,12 +299,23 @@ void PrintText(LinkState& ls, std::string_view text) {
 }
 
 void AppendToMap(LinkState& ls, std::string_view text) {
-    if (!(ls.flags & kFlagMap) || !(ls.flags & kFlagMapCreated)) return;
-    if (!AppendToFile(ls.mapName, text)) {
+    if (!(ls.flags & kFlagMap) || !(ls.flags & kFlagMapCreated) || !ls.mapFile) return;
+    // Written on into the map's temporary file rather than read back and written anew for each
+    // text: every new file and rename costs, and a busy disk makes them slow.
+    if (!ls.mapFile->Write(text)) {
         // Nothing more goes to a map file that cannot be written.
+        ls.mapFile.reset();
         ls.flags &= ~kFlagMapCreated;
         Fatal(ls, 1024, {ls.mapName});
     }
+}
+
+bool FlushMap(LinkState& ls) {
+    if (!ls.mapFile) return true;
+    bool ok = ls.mapFile->Commit();
+    ls.mapFile.reset();
+    if (!ok) ls.flags &= ~kFlagMapCreated;
+    return ok;
 }
 
 void PrintUsage(LinkState& ls) {
@@ -334,6 +345,7 @@ void PrintSummary(LinkState& ls) {
     int32_t total = ls.fatalCount + ls.errorCount;
     std::string text = Text(ls, 2, {total, static_cast<int32_t>(ls.warningCount)});
     AppendToMap(ls, text);
+    if (!FlushMap(ls)) Fatal(ls, 1024, {ls.mapName});
     PrintText(ls, text);
     RemoveTemporaryFiles(ls);
 }

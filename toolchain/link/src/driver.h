@@ -61,6 +61,9 @@ std::string ApplyDefaultExtension(std::string_view name, std::string_view ext, b
 void PrintText(LinkState& ls, std::string_view text);
 // When the map file is wanted and has been created: appended to it (failure: fatal 1024).
 void AppendToMap(LinkState& ls, std::string_view text);
+// Puts the map file written so far in its place; false when that fails (nothing more is appended
+// then). The summary and the end of a run do it.
+bool FlushMap(LinkState& ls);
 // A value message to the receiver (kinds 1, 4, 0x8000).
 void SendProgress(LinkState& ls, uint16_t kind, uint16_t value);
 // A text message to the receiver, also appended to the error log when one is named.

@@ -401,13 +401,18 @@ void WriteMapFile(LinkState& ls) {
     if (path.empty()) return;
     std::string text = MapText(ls);
     bool exists = plat::FileExists(path);
-    // The map is written whole or not at all: a map that could not be written fails the link, and
-    // nothing more is appended to it.
-    bool ok = !(exists && ::access(path.c_str(), W_OK) != 0) && plat::WriteFileAtomic(path, text, plat::Durability::kBuildProduct);
+    // The map is written whole or not at all: it stands in its place from FlushMap on; a map that
+    // could not be written fails the link, and nothing more is appended to it. Written anew, it
+    // drops what was appended to it before.
+    ls.mapFile.reset();
+    auto file = std::make_unique<plat::AtomicFile>();
+    bool ok = !(exists && ::access(path.c_str(), W_OK) != 0) && file->Open(path, plat::Durability::kBuildProduct) &&
+              file->Write(text);
     if (!ok) {
         ls.flags &= ~kFlagMapCreated;
         Fatal(ls, exists ? 1021 : 1024, {path});
     }
+    ls.mapFile = std::move(file);
     ls.flags |= kFlagMapCreated;
 }
 

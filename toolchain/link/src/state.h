@@ -578,6 +578,9 @@ struct LinkState {
     // The task file while pass 2 writes it: a temporary file renamed into place when it is closed,
     // so that a link that stops half-way leaves no partial task file.
     std::unique_ptr<plat::AtomicFile> taskFile;
+    // The map file being written: it takes the texts appended to the map and stands on disk from
+    // FlushMap on.
+    std::unique_ptr<plat::AtomicFile> mapFile;
     uint32_t imageSize = 0;
     uint16_t classCode = 0, classData = 0, classCrom = 0, classEeprom = 0;
     std::vector<std::string> extractedFiles;  // library members written out and not yet deleted

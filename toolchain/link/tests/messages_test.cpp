@@ -1,5 +1,6 @@
 // The message reporter by group, the continuation lines, the store's limits and the three
 // language tables.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,10 @@ TEST(LinkMessages, FatalErrorEndsTheMapFileWithItsTextAndTheSummary) {
     EXPECT_EQ(map.rfind("\nLinker Version 8.8.1.250507\n", 0), 0u) << map;
     ASSERT_GE(map.size(), tail.size());
     EXPECT_EQ(map.substr(map.size() - tail.size()), tail);
+    // The map is put in its place whole: no temporary file of it is left beside it.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"p.MAP"});
 }
 
 TEST(LinkMessages, MapFileThatCannotBeWrittenIsReportedOnce) {
