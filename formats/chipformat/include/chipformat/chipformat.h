@@ -157,7 +157,7 @@ std::optional<SelectorLayout> ReadSelectorLayout(std::string_view text, Selector
 struct FormatFacts {
     bool bigRom = false;      // a rom line's end above 8191
     bool severalRam = false;  // a second ram line in a %microcomputer section
-    bool tableRead = false;   // a one-word form before the first two-word one is named tabrdc...
+    bool tableRead = false;   // a form line before the first two-word form has a fourth word tabrdc...
 };
 
 // The IDE's walk over the file's words (FormatWords): names match as written and numbers are
