@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = fuzz::WriteScratch("in.opt", bytes);
     optfile::Reader reader(bytes);
     reader.ReadHeader();
-    for (optfile::Record r; reader.Next(&r);) (void)r.payload.substr(0, optfile::kOptionBytesHead);
+    for (optfile::Record r; reader.Next(&r);) {
+        (void)r.payload.substr(0, optfile::kOptionBytesHead);
+        optfile::ComentVersion(r, optfile::kComentVersion, true, optfile::Cut::Zeros);
+        optfile::ComentVersion(r, optfile::kComentOptionVersion);
+    }
     optfile::Reader checked(bytes, optfile::Sums::Check, chipdata::EmptyRecord::Take);
     for (optfile::Record r; checked.Next(&r);) (void)r.stored.substr(0, 3);
     imagegen::OptInfo info;
