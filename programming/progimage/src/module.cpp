@@ -72,8 +72,9 @@ void Convert(ImageRecord& r) {
     written.crc = crc;
     WriteFacts(*image.option, written, guardWord, guardMask);
     r.converted.optionCopy = image.areas.optionCopy;
-    if (r.params.operation8.empty())
-        CSmartHandler(body, image.state, image.items).DefaultParams(r.params);
+    CSmartHandler smart(body, image.state, image.items);
+    smart.WriteParams(r.params, image.areas);
+    smart.DefaultParams(r.defaults);
 }
 
 void Update(ImageRecord& r) {

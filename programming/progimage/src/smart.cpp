@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "progimage/cfgtext.h"
 #include "progimage/checks.h"
 
 namespace progimage {
@@ -222,6 +223,88 @@ void CSmartHandler::DefaultParams(ProgParamRecord& r) const {
     char text[96];
     std::snprintf(text, sizeof text, "ErasePageSize=%u,ProgramPageSize=%u", page, page);
     r.pageSizes = text;
+}
+
+uint32_t CSmartHandler::WriteParams(ProgParamRecord& r, const ImageAreas& areas) const {
+    uint32_t page = ParamPageSize(body_);
+    uint32_t erase = 0, program = 0, check = 255;
+    if (r.pageSizes.empty()) {
+        erase = program = page;
+    } else {
+        std::string text = r.pageSizes;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t comma = text.find(',', start);
+            std::string pair = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            size_t eq = pair.find('=');
+            if (eq != std::string::npos) {
+                uint32_t n = ParseNumber(pair.substr(eq + 1));
+                std::string key = pair.substr(0, eq);
+                if (key.find("ErasePageSize") != std::string::npos) erase = n;
+                else if (key.find("ProgramPageSize") != std::string::npos) program = n;
+                else if (key.find("EnableCheckProgramRom") != std::string::npos) check = n;
+            }
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        if (!erase) erase = page;
+        if (!program) program = page;
+        if (check == 255) check = 1;
+    }
+    char sizes[128];
+    std::snprintf(sizes, sizeof sizes, "ErasePageSize=%u,ProgramPageSize=%u,EnableCheckProgramRom=%u", erase, program,
+                  check);
+    r.pageSizes = sizes;
+    const uint8_t* s = state_.bytes.data();
+    auto areaLength = [&](int area) {
+        switch (area) {
+        case 0: return areas.program.size();
+        case 1: return areas.data.size();
+        case 2: return areas.fourth.size();
+        default: return areas.option.size();
+        }
+    };
+    // Whether the state counts an area as whole for the operation.
+    auto whole = [&](int area, bool erasing) {
+        if (area == 3 || (erasing && area == 1)) return true;
+        uint8_t flags = s[33];
+        if (erasing) return area == 0 ? (flags & 1) != 0 : area == 2 ? (flags & 2) != 0 : false;
+        return area == 0 ? (flags & 4) != 0 : area == 2 ? (flags & 8) != 0 : area == 1 ? (flags & 16) != 0 : false;
+    };
+    auto list = [&](const std::vector<SmartRange>& ranges, uint32_t size, bool erasing, std::string& out) {
+        out.clear();
+        for (const SmartRange& range : ranges) {
+            uint32_t unit = range.area == 0 || range.area == 3 ? 2 : 1;
+            size_t length = areaLength(range.area);
+            if (range.start < 0 || size_t(range.start) * unit >= std::max<size_t>(length, 1)) continue;
+            int first, last;
+            if (range.start == 0 && size_t(range.length) == length) {
+                if (whole(range.area, erasing)) {
+                    first = last = -1;
+                } else if (range.area == 0) {
+                    first = 0;
+                    last = int(length / (size * unit)) - 1;
+                } else {
+                    return false;
+                }
+            } else {
+                first = int(uint32_t(range.start) * unit / (size * unit));
+                last = first + int(uint32_t(range.length) / (size * unit)) - 1;
+            }
+            out += std::to_string(range.area) + "," + std::to_string(first) + "," + std::to_string(last) + ",";
+        }
+        if (!out.empty()) out.pop_back();
+        if (out.size() > 999) out.resize(999);
+        return true;
+    };
+    if (!erase || !program) return 0x10108;
+    if ((s[23] & 0x01) && !list(state_.first, erase, true, r.operation2)) return 0x10108;
+    if ((s[23] & 0x02) && !list(state_.second, program, false, r.operation8)) return 0x10107;
+    if ((s[23] & 0x04) && !list(state_.second, program, false, r.operation1)) return 0x10107;
+    if ((s[23] & 0x08) && !list(state_.second, program, false, r.operation4)) return 0x10107;
+    r.lockChoice = s[24] & 1;
+    std::memcpy(&r.furtherValue, s + 34, 4);
+    return 0;
 }
 
 }  // namespace progimage

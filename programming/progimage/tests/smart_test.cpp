@@ -39,6 +39,37 @@ TEST(ProgimageSmart, DefaultsOfANewImage) {
     }
 }
 
+TEST(ProgimageSmart, StateIntoTheHostsTexts) {
+    BodyRecord body = Body(64, 0);
+    ImageAreas areas = CreateAreas(body, true);
+    struct { std::vector<SmartRange> ranges; uint8_t whole; const char* pages; uint32_t code; const char* text;
+             const char* sizes; } cases[] = {
+        {{{0, 0, 0x800}, {3, 0, 64}}, 0, "", 0, "0,0,3,3,-1,-1", "ErasePageSize=256,ProgramPageSize=256,EnableCheckProgramRom=255"},
+        {{{0, 0, 0x800}, {3, 0, 64}}, 4, "", 0, "0,-1,-1,3,-1,-1", nullptr},
+        {{{0, 256, 512}}, 0, "ProgramPageSize=64", 0, "0,4,7", "ErasePageSize=256,ProgramPageSize=64,EnableCheckProgramRom=1"},
+        {{{1, 0, 64}}, 0, "", 0x10107, "", nullptr},
+        {{{1, 0, 64}}, 16, "", 0, "1,-1,-1", nullptr},
+    };
+    for (auto& c : cases) {
+        SmartState state;
+        SmartItems items;
+        CSmartHandler h(body, state, items);
+        h.ResetState();
+        state.bytes[23] = 0x02;
+        state.bytes[33] = c.whole;
+        state.second = c.ranges;
+        ProgParamRecord r;
+        r.pageSizes = c.pages;
+        EXPECT_EQ(h.WriteParams(r, areas), c.code) << c.text;
+        if (c.code) continue;
+        EXPECT_EQ(r.operation8, c.text);
+        EXPECT_EQ(r.operation1, "");
+        if (c.sizes) {
+            EXPECT_EQ(r.pageSizes, c.sizes);
+        }
+    }
+}
+
 TEST(ProgimageSmart, BlocksRoundTripAndBadOnesAreRefused) {
     BodyRecord body = Body(64, 0);
     SmartState state;

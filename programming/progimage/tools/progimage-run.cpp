@@ -340,9 +340,13 @@ int Image(int argc, char** argv) {
             } else {
                 const ImageRecord& r = *static_cast<const ImageRecord*>(handle.pImage);
                 std::printf("checksum type: %d\nsum: 0x%04X\ncrc: 0x%04X\n", r.facts.checksumType, r.sum, r.crc);
-                std::printf("operation 8: %s\noperation 1: %s\noperation 4: %s\noperation 16: %s\npage sizes: %s\n",
-                            r.params.operation8.c_str(), r.params.operation1.c_str(), r.params.operation4.c_str(),
-                            r.params.operation16.c_str(), r.params.pageSizes.c_str());
+                for (const auto* p : {&r.params, &r.defaults}) {
+                    const char* what = p == &r.params ? "" : "default ";
+                    std::printf("%soperation 2: %s\n%soperation 8: %s\n%soperation 1: %s\n%soperation 4: %s\n"
+                                "%soperation 16: %s\n%spage sizes: %s\n",
+                                what, p->operation2.c_str(), what, p->operation8.c_str(), what, p->operation1.c_str(),
+                                what, p->operation4.c_str(), what, p->operation16.c_str(), what, p->pageSizes.c_str());
+                }
             }
         } else if (command == "release") {
             code = release(&handle);

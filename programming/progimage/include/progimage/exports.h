@@ -22,7 +22,8 @@ constexpr size_t kVersionAt = 1040, kDatabaseAt = 1560, kConfigurationAt = 3560,
 constexpr size_t kCheckSwitchAt = 8664;
 
 // The image record behind a handle: the image, the host's converted copy of its areas with the
-// option facts, sum and CRC, and the programming parameters as texts.
+// option facts, sum and CRC, and the programming parameters as texts, with the defaults of the
+// body beside them.
 struct ImageRecord {
     int32_t bodyKind = 0;
     int32_t fileKind = 0;
@@ -30,7 +31,7 @@ struct ImageRecord {
     ImageAreas converted;
     OptionFacts facts;
     uint16_t sum = 0, crc = 0;
-    ProgParamRecord params;
+    ProgParamRecord params, defaults;
     uint32_t writerFlag = 0;
     std::u16string text;
 };

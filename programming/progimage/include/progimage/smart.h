@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "progimage/body.h"
+#include "progimage/imagebase.h"
 
 namespace progimage {
 
@@ -53,6 +54,9 @@ public:
     uint32_t ParseBlock(const uint8_t* block, size_t length);
     uint32_t BuildBlock(std::vector<uint8_t>& block);
     void DefaultParams(ProgParamRecord& record) const;
+    // The state into the host's texts: the page sizes and the range lists of operations 2, 8, 1
+    // and 4 (codes 0x10107, 0x10108). The lock list of operation 16 is left empty.
+    uint32_t WriteParams(ProgParamRecord& record, const ImageAreas& areas) const;
     void FixLockBit();
 
 private:
