@@ -147,6 +147,7 @@ BL_EXPORT int NewFile(int, int* bodyIndex, char16_t* bodyName, ImageHandle* hand
     r.text = plat::Utf8ToUtf16(text);
     if (uint32_t code = CMTPBuffer(r.image, SettingsOf(handle)).NewImage()) return int(code);
     Convert(r);
+    r.writer = FillWriterData(r.image.body, r.writerKind, r.image.firstBlock.size(), r.image.hasClass11);
     WriteBack(r, bodyIndex, bodyName);
     return 0;
 }
@@ -159,6 +160,7 @@ BL_EXPORT int LoadFile(const char16_t* path, int* bodyIndex, char16_t* bodyName,
     r.image.body.path = path ? plat::Utf16zToUtf8(path) : std::string();
     if (uint32_t code = CMTPBuffer(r.image, SettingsOf(handle)).LoadImage(r.image.body.path)) return int(code);
     Convert(r);
+    r.writer = FillWriterData(r.image.body, r.writerKind, r.image.firstBlock.size(), r.image.hasClass11);
     WriteBack(r, bodyIndex, bodyName);
     return 0;
 }

@@ -500,6 +500,7 @@ TEST_F(ProgimageAccess, ShellHostRunsTheExports) {
         {{"new", "QXT100"}, 1, "new refused: 0x11001"},
         {with({"new", "QXT100", "show", "save", dir / "new.mtp", "save", dir / "new.hex"}), 0,
          "default operation 8: 0,-1,-1,,,3,-1,-1\n"},
+        {with({"new", "QXT100", "show"}), 0, "supported writers: 0x1A07\nsupply voltage: 3.3V\nprogramming voltage: 5.3V\n"},
         {with({"new", "QXT100", "show"}), 0, "\npage sizes: ErasePageSize=256,ProgramPageSize=256,EnableCheckProgramRom=255\n"},
         {with({"new", "QXT100", "save", ""}), 1, "save refused: 0x1100A"},
         {with({"new", "QXT100", "save", dir / "option.bin", "3"}), 0, "body index: 1"},

@@ -340,6 +340,9 @@ int Image(int argc, char** argv) {
             } else {
                 const ImageRecord& r = *static_cast<const ImageRecord*>(handle.pImage);
                 std::printf("checksum type: %d\nsum: 0x%04X\ncrc: 0x%04X\n", r.facts.checksumType, r.sum, r.crc);
+                std::printf("supported writers: 0x%X\nsupply voltage: %s\nprogramming voltage: %s\npartial lock: %s\n",
+                            unsigned(r.writer.supportedWriters), r.writer.supplyVoltage.c_str(),
+                            r.writer.programmingVoltage.c_str(), r.writer.partialLock.c_str());
                 for (const auto* p : {&r.params, &r.defaults}) {
                     const char* what = p == &r.params ? "" : "default ";
                     std::printf("%soperation 2: %s\n%soperation 8: %s\n%soperation 1: %s\n%soperation 4: %s\n"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "progimage/mtpbuffer.h"
+#include "progimage/writer.h"
 
 namespace progimage {
 
@@ -33,6 +34,8 @@ struct ImageRecord {
     uint16_t sum = 0, crc = 0;
     ProgParamRecord params, defaults;
     uint32_t writerFlag = 0;
+    int32_t writerKind = 0;
+    WriterData writer;
     std::u16string text;
 };
 
