@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "progimage/checks.h"
 #include "progimage/exports.h"
+#include "progimage/imagebase.h"
 
 using namespace progimage;
 
@@ -42,6 +43,46 @@ ImageRecord* RecordOf(ImageHandle* h) { return static_cast<ImageRecord*>(h->pIma
 uint32_t Check(ImageHandle* h) {
     if (!g_initialised) return kNotInitialised;
     if (!h || h->nKind != 1 || !h->pImage || !h->pSettings) return kBadHandle;
+    return 0;
+}
+
+const PinConfigEntry* Find(const PinTable* list, const std::string& name) {
+    for (int32_t i = 0; list && i < list->count; ++i)
+        if ((*list)[size_t(i)].name == name) return &(*list)[size_t(i)];
+    return nullptr;
+}
+
+// The connector of the writer data against the writer's two lists (convert, or the check of update).
+uint32_t ChooseConnector(ImageRecord& r, bool updating) {
+    if (!r.writerParams.kind) return 0;
+    const BodyRecord& body = r.image.body.record;
+    const PinTable* first = ConnectorList(r.writerKind, body);
+    const PinTable* second = SecondConnectorList(r.writerKind, body);
+    std::string name = r.writerParams.connector;
+    const PinConfigEntry* entry = nullptr;
+    if (updating) {
+        if (name.empty()) return 0;
+        entry = Find(first, name);
+        if (!entry) return kConnectorNotOffered;
+        if (second && !Find(second, name)) return kNotInSecondOnUpdate;
+    } else {
+        if (!name.empty() && !Find(first, name)) name.clear();
+        if (!name.empty() && second && !Find(second, name)) return kNotInSecondList;
+        if (name.empty()) {
+            for (int32_t i = 0; first && i < first->count && name.empty(); ++i)
+                if (!second || Find(second, (*first)[size_t(i)].name)) name = (*first)[size_t(i)].name;
+            if (name.empty() && second) return kNoCommonConnector;
+        }
+        entry = Find(first, name);
+        if (!entry) return 0;
+    }
+    r.connectorDip = entry->hasDip;
+    if (!entry->hasDip) {
+        int32_t zero = 0;
+        r.writerParams.SetItem(2, &zero, 1);
+    }
+    r.connectorName = entry->name;
+    r.writerParams.connector = entry->name.substr(0, 999);
     return 0;
 }
 
@@ -167,20 +208,35 @@ BL_EXPORT int LoadFile(const char16_t* path, int* bodyIndex, char16_t* bodyName,
 
 BL_EXPORT int CovertData(ImageHandle* handle) {
     if (uint32_t code = Check(handle)) return int(code);
-    Convert(*RecordOf(handle));
-    return 0;
+    ImageRecord& r = *RecordOf(handle);
+    Convert(r);
+    return int(ChooseConnector(r, false));
 }
 
 BL_EXPORT int UpdateCovertData(ImageHandle* handle) {
     if (uint32_t code = Check(handle)) return int(code);
-    Update(*RecordOf(handle));
-    return 0;
+    ImageRecord& r = *RecordOf(handle);
+    // The host's writer choice: one flag of its group that the body's writers keep, else none.
+    if (r.writerFlag) {
+        int kind = KindForHostWriter(r.writerFlag, uint32_t(r.image.body.supportedWriters));
+        if (kind != r.writerKind) {
+            r.writerParams = WriterParams{};
+            r.writer.connectors.clear();
+            r.writer.secondConnectors.clear();
+            r.writerKind = kind;
+            if (kind) {
+                r.writerParams = WriterParams(kind);
+                r.writerParams.FillFromBody(r.image.body, r.writer);
+            }
+        }
+    }
+    Update(r);
+    return int(ChooseConnector(r, true));
 }
 
 BL_EXPORT int SaveFile(const char16_t* path, int, ImageHandle* handle, int areaSelector) {
-    if (uint32_t code = Check(handle)) return int(code);
+    if (int code = UpdateCovertData(handle)) return code;
     ImageRecord& r = *RecordOf(handle);
-    Update(r);
     std::string target = path ? plat::Utf16zToUtf8(path) : std::string();
     if (target.empty()) target = r.image.body.path;
     if (target.empty()) return int(kNoPath);

@@ -2,11 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "parse.h"
 #include "progimage/cfgtext.h"
 #include "progimage/checks.h"
+#include "progimage/imagebase.h"
 
 namespace progimage {
 
@@ -120,6 +123,121 @@ WriterData FillWriterData(const BodyObject& body, int kind, size_t firstBlock, b
     w.connectors = Joined(ConnectorList(kind, r));
     w.secondConnectors = Joined(SecondConnectorList(kind, r));
     return w;
+}
+
+WriterParams::WriterParams(int k) : kind(HasParamClass(k) ? k : 0) {
+    if (kind == kInkpressPro2) settings = {2, 1, 1, 1};
+    if (IsGang()) settings = {1, 0, 771, 1};
+    if (kind == kTapbridgePro2) settings = {2, 0, 1, 1};
+}
+
+namespace {
+
+size_t CopyOut(const void* field, size_t fieldSize, void* out, size_t size) {
+    size_t n = std::min(fieldSize, size);
+    std::memcpy(out, field, n);
+    return n;
+}
+
+}  // namespace
+
+size_t WriterParams::GetItem(int id, void* out, size_t size) const {
+    if (!kind || id < 0 || id > 39 || !out) return 0;
+    size_t want = std::min<size_t>(size, ItemSize(id, mode));
+    if (id == 0) return CopyOut(&blockKind, 1, out, want);
+    if (id == 1) return CopyOut(&item1, 1, out, want);
+    if (id >= 2 && id <= 8) return CopyOut(&items2to8[size_t(id - 2)], 4, out, want);
+    if (id >= 9 && id <= 25) return CopyOut(&items9to25[size_t(id - 9)], 4, out, want);
+    if (id == 26) return CopyOut(connector.c_str(), connector.size() + 1, out, want);
+    if (id == 27) return CopyOut(secondName.c_str(), secondName.size() + 1, out, want);
+    if (id == 28) return CopyOut(&mode, 4, out, want);
+    if (id == 29 && kind != kInkpressPro && !IsGang()) return CopyOut(&item29, 1, out, want);
+    if (id == 31) return CopyOut(modeData.data(), modeData.size(), out, want);
+    if (id == 32 || id == 33) return CopyOut(&settings[size_t(id - 30)], 4, out, want);
+    if (id == 35 && IsGang()) return CopyOut(&item35, 4, out, want);
+    if (id == 36 || id == 37) return CopyOut(&settings[size_t(id - 36)], 4, out, want);
+    if (id == 39) return CopyOut(&item39, 4, out, want);
+    return 0;
+}
+
+size_t WriterParams::SetItem(int id, const void* in, size_t size) {
+    if (!kind || id < 0 || id > 39 || !in || id == 28) return 0;
+    size_t n = std::min<size_t>(size, ItemSize(id, mode));
+    auto into = [&](void* field, size_t fieldSize) {
+        std::memset(field, 0, fieldSize);
+        std::memcpy(field, in, std::min(n, fieldSize));
+        return std::min(n, fieldSize);
+    };
+    if (id == 0) return into(&blockKind, 1);
+    if (id == 1) return into(&item1, 1);
+    if (id >= 2 && id <= 8) return into(&items2to8[size_t(id - 2)], 4);
+    if (id >= 9 && id <= 25) return into(&items9to25[size_t(id - 9)], 4);
+    if (id == 26 || id == 27) {
+        const char* text = static_cast<const char*>(in);
+        std::string value(text, strnlen(text, std::min(size, size_t(id == 26 ? 999 : 14))));
+        (id == 26 ? connector : secondName) = value;
+        return value.size();
+    }
+    if (id == 29 && kind != kInkpressPro && !IsGang()) return into(&item29, 1);
+    if (id == 30 && size >= 1) {
+        uint8_t c = *static_cast<const uint8_t*>(in);
+        if (c && c != mode) modeData.clear();
+        if (mode && mode != c) {
+            modeData.clear();
+            if (mode == 2) {
+                modeData.assign(2 + 4 + 64, 0);
+                modeData[2] = 64;
+            } else if (mode == 3) {
+                modeData.assign(4, 0);
+            } else if (mode == 4) {
+                modeData.assign(2032, 0);
+                modeData[0] = 0xC5;
+            }
+        }
+        return 1;
+    }
+    if (id == 35 && IsGang()) return into(&item35, 4);
+    if (id == 39) return into(&item39, 4);
+    return 0;
+}
+
+void WriterParams::FillFromBody(const BodyObject& body, WriterData& writer) {
+    if (!kind) return;
+    const BodyRecord& r = body.record;
+    bool noFourth = r.head.extraSize == 0;
+    if (IsGang()) {
+        gangSwitches = {noFourth, 1, 0, 1, 1};
+    } else {
+        blockKind = 2;
+        items2to8[2] = noFourth && !r.slave.present;
+        items2to8[3] = items2to8[5] = items2to8[6] = 1;
+        items2to8[4] = 0;
+        item39 = 0;
+        item29 = 0;
+    }
+    const auto& e = r.timeTable.entries;
+    auto put = [&](int id, uint32_t v) { items9to25[size_t(id - 9)] = int32_t(v); };
+    put(9, 0);
+    put(10, r.rcTrim.last[0]);
+    put(11, e[14] & 1);
+    put(12, 0);
+    put(13, 1);
+    put(14, 0);
+    put(15, r.head.fields25to27[0]);
+    put(16, 0);
+    put(17, e[22]);
+    put(18, e[23]);
+    put(19, e[24]);
+    put(20, e[25]);
+    put(21, 0);
+    put(22, e[12]);
+    put(23, e[13]);
+    put(25, e[21]);
+    put(24, e[19]);
+    const PinTable* list = ConnectorList(kind, r);
+    writer.connectors = Joined(list);
+    connector = list ? DefaultConnector(kind, *list) : std::string();
+    writer.secondConnectors = Joined(SecondConnectorList(kind, r));
 }
 
 }  // namespace progimage

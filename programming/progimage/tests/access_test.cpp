@@ -507,6 +507,14 @@ TEST_F(ProgimageAccess, ShellHostRunsTheExports) {
         {with({"new", "QXT100", "save", dir / "none.bin", "-1"}), 1, "save refused: 0x1102F"},
         {with({"new", "QXT200"}), 0, "body index: 2"},
         {with({"new", "QXNONE"}), 1, "new refused: 0x10001"},
+        {with({"new", "QXT100", "writer", "0x200", "update", "convert", "show"}), 0,
+         "writer kind: 3\nconnectors: PDIP20,ICP(Pinmate12E),ICP\nconnector: ICP (dip 0)\n"},
+        {with({"new", "QXT100", "writer", "0x1", "update", "convert", "show"}), 0,
+         "writer kind: 2\nconnectors: ICP(Pinmate12A),PDIP20,ICP(Pinmate12E)\nconnector: ICP(Pinmate12A) (dip 0)\n"},
+        {with({"new", "QXT100", "writer", "0x1", "update", "connector", "PDIP20", "update", "show"}), 0,
+         "connector: PDIP20 (dip 1)\n"},
+        {with({"new", "QXT100", "writer", "0x1", "update", "connector", "SOP8", "update"}), 1, "update refused: 0x11009"},
+        {with({"new", "QXT100", "writer", "0x8", "update", "show"}), 0, "writer kind: 2\n"},
         {{"init", "1", "release", "release"}, 1, "release refused: 0x11003"},
     };
     for (auto& c : cases) {

@@ -66,4 +66,42 @@ TEST(ProgimageWriter, WriterDataTexts) {
     EXPECT_EQ(w.pageSize, 256);
 }
 
+TEST(ProgimageWriter, ParameterBlocksItemByItem) {
+    BodyObject body;
+    body.record.timeTable.entries[22] = 0x0503;
+    body.record.timeTable.entries[14] = 3;
+    body.record.connectorTable = Names({"PDIP20", "ICP"});
+    WriterData data;
+    WriterParams pro2(kInkpressPro2);
+    pro2.FillFromBody(body, data);
+    EXPECT_EQ(pro2.connector, "ICP");
+    EXPECT_EQ(data.connectors, "PDIP20,ICP");
+    uint8_t byte = 0;
+    EXPECT_EQ(pro2.GetItem(0, &byte, 1), 1u);
+    EXPECT_EQ(byte, 2);
+    EXPECT_EQ(pro2.GetItem(4, &byte, 1), 1u);
+    EXPECT_EQ(byte, 1);  // no fourth area, no slave IC
+    EXPECT_EQ(pro2.GetItem(11, &byte, 1), 1u);
+    EXPECT_EQ(byte, 1);
+    uint32_t value = 0;
+    EXPECT_EQ(pro2.GetItem(17, &value, 4), 4u);
+    EXPECT_EQ(value, 0x0503u);
+    EXPECT_EQ(pro2.GetItem(36, &value, 4), 1u);  // item 36 is one byte wide
+    EXPECT_EQ(value & 0xFF, 2u);
+    char name[1000] = {};
+    EXPECT_EQ(pro2.SetItem(26, "PDIP20", 7), 6u);
+    pro2.GetItem(26, name, sizeof name);
+    EXPECT_STREQ(name, "PDIP20");
+    EXPECT_EQ(pro2.SetItem(28, &value, 4), 0u);  // the mode is read only
+    EXPECT_EQ(pro2.SetItem(40, &value, 4), 0u);
+    EXPECT_EQ(pro2.GetItem(35, &value, 4), 0u);  // only the gang models hold item 35
+
+    WriterParams gang(kGangpress8);
+    gang.FillFromBody(body, data);
+    EXPECT_EQ(gang.gangSwitches[0], 1);
+    EXPECT_EQ(gang.GetItem(29, &byte, 1), 0u);
+    EXPECT_EQ(gang.settings[2], 771);
+    EXPECT_EQ(WriterParams(8).kind, 0);
+}
+
 }  // namespace

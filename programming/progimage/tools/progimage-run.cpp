@@ -7,7 +7,8 @@
 //   progimage-run crc TEXT
 //   progimage-run image COMMAND [ARGS]... [COMMAND [ARGS]...]...
 //       the exports of progimage.so on one handle: init KIND, settings DATABASE TABLE CONFIGURATION
-//       [nocheck], new BODY, load FILE, convert, update, save FILE [SELECTOR], show, release
+//       [nocheck], new BODY, load FILE, writer FLAG, connector NAME, convert, update, save FILE
+//       [SELECTOR], show, release
 //
 // The RC trim takes its value and the RC high value; the firmware versions take the decoded
 // configuration file and the body name.
@@ -41,7 +42,7 @@ const char kUsage[] =
     "       progimage-run crc TEXT  the CRC-16 from 0 and from 0xFFFF, and the byte sum, of the text\n"
     "       progimage-run image COMMAND [ARGS]...  the exports of progimage.so on one image handle:\n"
     "           init KIND, settings DATABASE TABLE CONFIGURATION [nocheck], new BODY, load FILE,\n"
-    "           convert, update, save FILE [SELECTOR], show, release\n";
+    "           writer FLAG, connector NAME, convert, update, save FILE [SELECTOR], show, release\n";
 
 template <class T, class F>
 void PrintList(const char* title, const ValueList<T>& list, F each) {
@@ -326,6 +327,13 @@ int Image(int argc, char** argv) {
             code = loadFile(plat::Utf8ToUtf16(argv[i + 1]).c_str(), &index, buffer, &handle);
             if (!code) std::printf("body index: %d\nbody: %s\n", index, plat::Utf16zToUtf8(buffer).c_str());
             used = 2;
+        } else if (command == "writer" && i + 1 < argc) {
+            if (handle.nKind == 1)
+                static_cast<ImageRecord*>(handle.pImage)->writerFlag = uint32_t(std::strtoul(argv[i + 1], nullptr, 0));
+            used = 2;
+        } else if (command == "connector" && i + 1 < argc) {
+            if (handle.nKind == 1) static_cast<ImageRecord*>(handle.pImage)->writerParams.connector = argv[i + 1];
+            used = 2;
         } else if (command == "convert") {
             code = convert(&handle);
         } else if (command == "update") {
@@ -343,6 +351,8 @@ int Image(int argc, char** argv) {
                 std::printf("supported writers: 0x%X\nsupply voltage: %s\nprogramming voltage: %s\npartial lock: %s\n",
                             unsigned(r.writer.supportedWriters), r.writer.supplyVoltage.c_str(),
                             r.writer.programmingVoltage.c_str(), r.writer.partialLock.c_str());
+                std::printf("writer kind: %d\nconnectors: %s\nconnector: %s (dip %d)\n", r.writerKind,
+                            r.writer.connectors.c_str(), r.connectorName.c_str(), r.connectorDip);
                 for (const auto* p : {&r.params, &r.defaults}) {
                     const char* what = p == &r.params ? "" : "default ";
                     std::printf("%soperation 2: %s\n%soperation 8: %s\n%soperation 1: %s\n%soperation 4: %s\n"

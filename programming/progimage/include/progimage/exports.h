@@ -35,11 +35,16 @@ struct ImageRecord {
     ProgParamRecord params, defaults;
     uint32_t writerFlag = 0;
     int32_t writerKind = 0;
+    WriterParams writerParams;
     WriterData writer;
+    int32_t connectorDip = 0;
+    std::string connectorName;
     std::u16string text;
 };
 
 constexpr uint32_t kNotInitialised = 0x11001, kBadFileKind = 0x11002, kBadHandle = 0x11003;
+constexpr uint32_t kConnectorNotOffered = 0x11009, kNotInSecondList = 0x1100E, kNoCommonConnector = 0x11028;
+constexpr uint32_t kNotInSecondOnUpdate = 0x11029;
 constexpr uint32_t kNoPath = 0x1100A, kKindNotInTable = 0x1100B, kBinSelector = 0x1102F;
 
 // The sum and CRC of a checksum type (1 program, 2 and option, 3 and data or fourth area), the

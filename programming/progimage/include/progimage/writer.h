@@ -3,6 +3,7 @@
 // filled from the body.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,30 @@ struct WriterData {
     int32_t dataAtSpecialAddress = 0, featureBit6Again = 0;
     uint8_t chipKind = 0;
     int32_t timeTableSwitch = 0, supportedWriters = 0;
+};
+
+// The parameter block of one programmer model: its switches, connector names, programming values
+// and mode, read and written item by item (an item moves as many bytes as its size, from the start
+// of its little-endian field).
+struct WriterParams {
+    int kind = 0;
+    std::array<int32_t, 4> settings{};
+    std::array<int32_t, 5> gangSwitches{};
+    uint8_t blockKind = 0, item1 = 0, item29 = 0;
+    std::array<int32_t, 7> items2to8{};
+    std::string connector, secondName;  // items 26 (1000 characters) and 27 (15)
+    std::array<int32_t, 17> items9to25{};
+    int32_t mode = 0, item35 = 0, item39 = 0;
+    std::vector<uint8_t> modeData;
+
+    explicit WriterParams(int k = 0);
+    bool IsGang() const { return kind == kGangpress8 || kind == kGangpress00; }
+    // The size copied; 0 for an item the model has no place for.
+    size_t GetItem(int id, void* out, size_t size) const;
+    size_t SetItem(int id, const void* in, size_t size);
+    // Switches, programming values and the default connector from the body; the writer data's two
+    // connector lists with them.
+    void FillFromBody(const BodyObject& body, WriterData& writer);
 };
 
 // The record for a body and the writer kind of the image; `firstBlock` is the first block's size
