@@ -82,11 +82,16 @@ const char* LoadString(int id) {
         {137, "export failed !"},
         {157, "F/W Version is newest !#nDo you still wish to update?"},
         {141, "ERR_0034: Not supported F/W version !"},
+        {153, "ERR_0039: Invalid F/W ! Please execute \"Menu\\Tool\\FW Update\" firstly !"},
         {160, "This writer cannot support this IC (IC ROM Size is too large)"},
         {161, "The writer's firmware does not support this IC, please update it first."},
         {162, "Because of the writer H/W restriction, the last"},
         {163, "bytes of the Voice/Data#nROM cannot be used(No upload, download, and program).#n#nAvailable ROM Range is"},
+        {164, "ERR_0040: The selected IC package on writer is not supported !"},
+        {186, "Your Writer's F/W is too old to support this function !"},
         {190, "ERR_0013: Load sealpack.dll failed !"},
+        {191, "This writer cannot support this IC! Please use InkpressPro"},
+        {195, "Download encrypt information failed!"},
         {202, "''Read locked IC's checksum'' and ''Identification Code'' functions are only for InkpressPro Firmware "
               "V0109 or later version,#n If you need these two functions, please update InkpressPro firmware or "
               "replace writer."},
@@ -94,6 +99,7 @@ const char* LoadString(int id) {
         {207, "The PID of burn file doesn't match, please contact to Varnel!"},
         {210, "SPC file config Invalid!"},
         {219, "ERR43:Driver is outdated!"},
+        {221, "This file is not the Benchline generated,if continue to use it may cause HIRC/LVR/ERC in drift,etc"},
         {222, "The security mode doesn't support this IC."},
         // The writer runs the firmware of another programmer product.
         {32874, "The writer runs the firmware of another product; please update its firmware first."},

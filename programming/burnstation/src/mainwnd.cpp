@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "burnstation/firmware.h"
 #include "burnstation/uiservices.h"
 #include "ddfmaker/exports.h"
 #include "platform/fs.h"
@@ -81,6 +82,12 @@ int ClassifyWriter(int model, int32_t firmware) {
     switch (model) {
     case 0: return firmware < 0x0A00 ? 8 : firmware < 0x9000 ? 0 : 2;
     case 1: return firmware < 0xC000 ? 1 : 8;
+    case 3:
+        return firmware >= 0x200 && firmware <= 0xBFFF && uint32_t(firmware) == FirmwareCodeByPrefix("InkpressPro_") ? 8
+                                                                                                                   : 3;
+    case 5:
+        return firmware >= 1 && firmware <= 0xCFFF && uint32_t(firmware) == FirmwareCodeByPrefix("Gangpress8-8_") ? 5
+                                                                                                                  : 8;
     default: return model;
     }
 }
@@ -806,6 +813,8 @@ void CWriterMainDlg::UpdateMenuState() {
     gray(kCmdLockedChecksum, !file || (b && b->timeTableKey == 5));
     const bool noWriter = !writerInitialised || writerInitialising;
     const int model = block ? block->writerModel : 9;
+    // The firmware a chip asks for depends on the chip: it is weighed again for the current one.
+    if (writerInitialised) firmwareAccepted = FirmwareAccepted() ? 1 : 0;
     if (noWriter) {
         for (int id : {int(kCmdSelectIc), int(kCmdOpenAndDownload), int(kCmdDownload), int(kCmdUpload),
                        int(kCmdSelectPackage), int(kCmdIdCode), int(kCmdLockUpload), int(kCmdLockedChecksum)})
@@ -974,8 +983,16 @@ void CWriterMainDlg::PollWriter() {
             block->showStatus = status == 0 ? 1 : 0;
             const int model = FunOperate(12, 255);
             block->showStatus = 1;
-            FunOperate(19, 255);
-            if (block->writerState == 0) {
+            const int check = model == 1 || model == 3 || model == 5 ? CheckWriterFirmware(model) : 0;
+            if (check == 2 || check == 3) {
+                out.status = check == 2 ? 3 : 5;
+                if (out.status != status) {
+                    if (check == 2) app.SendStatusById(1, " (SID-02)", true, app.mainWindow);
+                    else app.SendStatusById(153, "", true, app.mainWindow);
+                }
+                out.changed = out.status != status;
+                FunOperate(13, 255);
+            } else if (FunOperate(19, 255), block->writerState == 0) {
                 app.SendStatusById(31, "", true, app.mainWindow);
                 out.status = 0;
                 FunOperate(17, 255);
@@ -987,6 +1004,8 @@ void CWriterMainDlg::PollWriter() {
                 block->generalBuffer = kept;
                 const int32_t w = infoRead ? (info[2] | info[3] << 8) : block->firmwareVersion;
                 const bool trimLdo = infoRead && info[3] == 3;
+                out.writerCode = uint32_t(w);
+                out.scWriter = block->writerType == 1;
                 const char* name = model == 0   ? "Inkpress"
                                    : model == 1 ? "Inkpress plus"
                                    : model == 3 ? (block->writerPurpose != 256 ? "???"
@@ -1055,15 +1074,80 @@ void CWriterMainDlg::ApplyPoll() {
         connectionStatus = out.status;
     }
     if (!out.label.empty()) texts[kCtlFirmwareLabel] = out.label;
+    if (out.writerCode) {
+        writerCode = out.writerCode;
+        scWriter = out.scWriter;
+    }
     if (out.initialised) {
         writerInitialised = 1;
-        firmwareAccepted = 1;
+        firmwareAccepted = FirmwareAccepted() ? 1 : 0;
         writerSerial = out.serial;
         messages.push_back("Initial Writer OK !");
     }
     if (!out.unsupported.empty()) messages.push_back(out.unsupported);
     if (out.changed) UpdateMenuState();
     Changed();
+}
+
+int CWriterMainDlg::CheckWriterFirmware(int model) {
+    // The writer's information block tells whether its firmware is one the programmer can talk
+    // to: a writer that gives none is not reached (2), one without the mark of a valid block, or a
+    // module writer with another firmware, runs firmware that is not valid here (3).
+    uint8_t info[8] = {};
+    const programming::DataArea kept = block->generalBuffer;
+    block->generalBuffer = {info, 8};
+    const int r = FunOperate(50, 255);
+    block->generalBuffer = kept;
+    if (r) return 2;
+    if (info[4] != '=' || info[5] != 0xC2) return 3;
+    if (model == 5 && uint32_t(info[2] | info[3] << 8) != FirmwareCodeByPrefix("Gangpress8-8_")) return 3;
+    return 0;
+}
+
+uint32_t CWriterMainDlg::ExpectedFirmware() const {
+    const drvtable::DriverBody* b = body();
+    return ExpectedFirmwareCode(b ? b->deviceCode : 0, b != nullptr, scWriter, writerCode);
+}
+
+bool CWriterMainDlg::FirmwareAccepted() const {
+    // The table tells the Pro and module writers' firmware; the older models are taken as the
+    // poll identified them. Security Mode runs a firmware of its own: there the chip's usual
+    // firmware is the wrong one.
+    const int model = block ? block->writerModel : 9;
+    if (model == 3) return (writerCode == ExpectedFirmware()) != securityMode;
+    if (model == 5) return (writerCode == FirmwareCodeByPrefix("Gangpress8-8_")) != securityMode;
+    return model == 0 || model == 1;
+}
+
+bool CWriterMainDlg::EnsureWriterFirmware(bool skipCompare) {
+    const int model = block ? block->writerModel : 9;
+    // Only the Pro and module writers' firmware is in the table.
+    if (model != 3 && model != 5) return true;
+    if (model == 5) {
+        if (writerCode != FirmwareCodeByPrefix("Gangpress8-8_")) {
+            app.ShowMessageById(153, "Error", true);
+            return false;
+        }
+        return true;
+    }
+    const uint32_t expected = ExpectedFirmware();
+    const std::string folder = plat::JoinPath(app.programFolder(), "WriterFW");
+    if (!skipCompare) {
+        if (!FirmwareUpdateNeeded(folder, writerCode, writerVersion, expected, false)) return true;
+        plat::MessageBox(app.TranslateText("Update Firmware to proceed"), app.TranslateText("Warning!!!"),
+                         plat::MB_OK | plat::MB_ICONWARNING);
+    }
+    const FirmwareFileFound f = FindFirmwareFile(folder, expected, false);
+    if (f.result == 0)
+        plat::MessageBox(app.TranslateText("This IC is not supported now by the current software version!"),
+                         app.TranslateText("Error"), plat::MB_OK | plat::MB_ICONERROR);
+    else if (f.result == 2)
+        plat::MessageBox(app.TranslateText("ERR_0040: No F/W File found in directory \"WriterFW\""),
+                         app.TranslateText("Error"), plat::MB_OK | plat::MB_ICONERROR);
+    else
+        // The update itself runs from Tool > F/W Update, which this programmer does not offer yet.
+        plat::MessageBox(app.TranslateText(LoadString(153)), app.TranslateText("Error"), plat::MB_OK | plat::MB_ICONERROR);
+    return false;
 }
 
 bool CWriterMainDlg::OnCountdownTick() {

@@ -4,6 +4,7 @@
 // console modes; the status timer's poll never runs beside it.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -341,10 +342,6 @@ int CWriterMainDlg::RunOperation(int operation) {
 
 // ---- download ----
 
-int CWriterMainDlg::StartDownload() {
-    return StartWork([this] { return DownloadWorker(); });
-}
-
 int CWriterMainDlg::DownloadWorker() {
     const drvtable::DriverBody* b = body();
     auto stop = [this](int id, const char* caption) {
@@ -354,13 +351,9 @@ int CWriterMainDlg::DownloadWorker() {
     };
     if (!b || !block) return stop(0, "");
     const int model = block->writerModel;
+    const int32_t firmware = block->firmwareVersion;
+    const int32_t low12 = firmware & 0xFFF;
     const std::string upper = plat::ToUpperAscii(app.currentFile);
-    const bool voiceFile = upper.find(".VOC") != std::string::npos || upper.find(".DAT") != std::string::npos;
-    if (voiceFile)
-        if (auto modify = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(ddfEntries["ModifyINIValue"])) {
-            modify(17, int(image.areaSize(Area::Voice)), 0);
-            modify(19, int(image.areaSize(Area::Voice)) + 2, 0);
-        }
     // The RC-trim preset of a chip whose time table is older than 880: its trim option bit set.
     if (b->timeTableVersion < 880 && b->trimQ) {
         PostAndWait([&] {
@@ -374,25 +367,71 @@ int CWriterMainDlg::DownloadWorker() {
             if (block->runMode == 0) RefreshChecksums();
         });
     }
+    const bool voiceFile = upper.find(".VOC") != std::string::npos || upper.find(".DAT") != std::string::npos;
+    if (voiceFile)
+        if (auto modify = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(ddfEntries["ModifyINIValue"])) {
+            modify(17, int(image.areaSize(Area::Voice)), 0);
+            modify(19, int(image.areaSize(Area::Voice)) + 2, 0);
+        }
+    // Ignored option bits of a file the suite did not write (or of a chip's read) may drift the
+    // chip's trims when write IC protection hands them over as they are.
+    if (writeIcProtection == 1 && (!fileComments.class11 || processState == 3)) {
+        const auto* words = reinterpret_cast<const uint16_t*>(image.area(Area::Option));
+        if (!app.driverTable().CheckIgnoredBits(words, words ? image.areaSize(Area::Option) / 2 : 0))
+            PostAndWait([this] { app.ShowMessageById(221, "Warning", true); });
+    }
+    const bool allow3V = Allow3V();
+    if (request3V && !allow3V) {
+        std::fputs("The package doesn't support 3V!\n", stdout);
+        std::fflush(stdout);
+        return stop(0, "");
+    }
+    if ((model == 3 || model == 5) && !packageSelectionClosed && promptBeforeDownload && !suppressPrompt &&
+        connectMethodDialog) {
+        if (!RunConnectMethodDialog(allow3V)) {
+            suppressPrompt = 0;
+            return stop(0, "");
+        }
+    } else if (block->runMode == 3) {
+        const_cast<drvtable::DriverBody*>(b)->selectedPackage = 0;
+    }
+    suppressPrompt = 0;
     if (model == 1) StatusText(LoadString(202), true);
     if (!CheckRomFitsWriter()) return stop(160, "Warning");
+    ApplyIcProtection();
     // A chip whose builder flags ask for a newer writer (bit 1 of BodyPropertyFlag).
     int property = 0;
-    const int32_t firmware = block->firmwareVersion;
     if (FindParamValue("BodyPropertyFlag", &property) && (property & 2)) {
         if (model == 0 || model == 1) return stop(101, "Error");
-        if ((model == 3 && (firmware & 0xFFF) <= 0x107) || (model == 5 && (firmware < 1 || firmware > 0xEFFF)))
+        if ((model == 3 && low12 <= 0x107) || (model == 5 && (firmware < 1 || firmware > 0xEFFF)))
             return stop(161, "Error");
     }
-    // The builder told the chip's settings and voltages, then the device image made again.
-    int prepared = 0;
+    // The builder told the run's settings; the device image made again with them.
+    const int speed = SpeedStepValue();
+    int prepared = 0, hasrc = 255;
     PostAndWait([&] {
-        ConfigureImageBuilder();
+        WritePropertyFlags();
+        FindParamValue("HASRC", &hasrc);
+        if (!WriteBootLoaderSettings()) return;
+        ShiftClockWidth(speed);
+        if (securityMode) WriteSecurityModeSettings();
+        WriteClockDivider();
         ApplyVoltageCode(lowVoltage);
-        prepared = PrepareDeviceImage(0);
+        prepared = PrepareDeviceImage(0) ? 1 : -1;
     });
-    if (!prepared) return stop(106, "Error");
+    if (prepared == 0) return stop(0, "");
+    if (prepared < 0) return stop(106, "Error");
     if (model == 5 && !trimData_.empty()) return stop(32872, "Error");
+    BuildLdoRecord();
+    if (model == 0 && deviceImage_.size() > 85 && (deviceImage_[85] & 0x40)) return stop(101, "Error");
+    PostAndWait([&] {
+        WriteFunctionMap();
+        ShiftClockWidth(-speed);
+        if (hasrc != 255) WriteParam(plat::StrPrintf("HASRC=%d", hasrc), 0);
+        int funcMap = 0;
+        if (!checkIdSetting && (b->flagBits45 & 3) && FindParamValue("FuncMap", &funcMap))
+            WriteParam(plat::StrPrintf("FuncMap=%d", funcMap | 4), 1);
+    });
     int built = 0;
     PostAndWait([&] { built = BuildDownloadImage(); });
     if (built != 0) return stop(18, "Error");
@@ -401,24 +440,55 @@ int CWriterMainDlg::DownloadWorker() {
     PrepareDriverFile(true);
     PrepareLockMap();
     const auto start = std::chrono::steady_clock::now();
-    // Security Mode: the program travels transformed in the voice buffer's place.
-    if (securityMode && b->romWords()) {
-        transformed_ = TransformProgram(image.area(Area::Program), image.areaSize(Area::Program), *b,
-                                        fileComments.BootLoaderMode() == 2 ? fileComments.bootLoader
-                                                                           : std::vector<uint8_t>{});
-        block->voiceBuffer = transformed_.data();
-        block->voiceSize = int32_t(transformed_.size());
+    // The serial-data block the writer keeps beside the image is taken out for the transfer.
+    const programming::DataArea serial = block->generalBuffer;
+    block->generalBuffer = {};
+    bool go = true;
+    const bool securityWriter =
+        (model == 3 && low12 >= 0x108 && uint32_t(firmware) == firmwareFiles["InkpressPro_"].version) || model == 5;
+    if (securityWriter && (encodedPackageFlags & 4)) go = SendSecurityBlock(1) != 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int r = 0xFFFF;
+    if (go) {
+        r = 0;
+        if (model == 3) {
+            block->generalBuffer = serial;
+            r = FunOperate(7, 32, 0, 0, block->stepTexts, 0);
+            block->generalBuffer = {};
+        }
+        if (r == 0) {
+            // Security Mode: the program travels transformed in the voice buffer's place.
+            if (securityMode && b->romWords()) {
+                transformed_ = TransformProgram(image.area(Area::Program), image.areaSize(Area::Program), *b,
+                                                fileComments.BootLoaderMode() == 2 ? fileComments.bootLoader
+                                                                                   : std::vector<uint8_t>{});
+                block->voiceBuffer = transformed_.data();
+                block->voiceSize = int32_t(transformed_.size());
+            }
+            if (writeProtectStep_ && !sipFlag) r = FunOperate(7, 24);
+            // The writer-model flag tells the sequencer whether the voice travels inside the image.
+            if (r == 0) r = FunOperate(7, 255, 0, 0, model == 0 ? 1 : 0, 0);
+            if (securityMode) image.ToStateBlock(*block);
+        }
     }
-    // The writer-model flag tells the sequencer whether the voice travels inside the image.
-    const int r = FunOperate(7, 255, 0, 0, model == 0 ? 1 : 0, 0);
-    if (securityMode) image.ToStateBlock(*block);
+    block->generalBuffer = serial;
     if (r == 0) processState = 1;
+    ReportDownloadVoltages();
     ShowOperationTime(start);
+    if (lowVoltage) {
+        WriteParam(plat::StrPrintf("ProgramVDD=%04d", programVdd), 1);
+        WriteParam(plat::StrPrintf("VerifyVDD=%04d", verifyVdd), 1);
+    }
     SetBusy(false);
     Post([this] { RefreshPanel(); });
     busy = 0;
     StartStatusTimer();
     return r == 0;
+}
+
+int CWriterMainDlg::StartDownload() {
+    if (!EnsureWriterFirmware(false)) return 0;
+    return StartWork([this] { return DownloadWorker(); });
 }
 
 // ---- upload ----
@@ -553,6 +623,45 @@ bool CWriterMainDlg::UploadAreas() {
     return true;
 }
 
+int CWriterMainDlg::UploadSerialBlock() {
+    if (block->writerModel != 3) return 0;
+    const drvtable::DriverBody* b = body();
+    const programming::DataArea kept = block->generalBuffer;
+    auto read = [&](size_t n) {
+        serialBlock_.assign(n, 0);
+        block->generalBuffer = {serialBlock_.data(), int32_t(n)};
+        const int r = FunOperate(8, 32);
+        block->generalBuffer = kept;
+        return r;
+    };
+    int r = read(16);
+    if (r) return r;
+    // The length and the package's place the writer gives are checked before they are read at.
+    const uint16_t length = U16(serialBlock_.data());
+    const uint16_t at = U16(serialBlock_.data() + 3);
+    if (length < 16 + 2 || uint32_t(at) + 256 > length) {
+        StatusText(LoadString(111), true);
+        return 0xFFFF;
+    }
+    if ((r = read(length))) return r;
+    if (!SumIsGood(serialBlock_.data(), length)) {
+        StatusText(LoadString(111), true);
+        return 0xFFFF;
+    }
+    const std::string name(reinterpret_cast<const char*>(serialBlock_.data() + at + 7),
+                           strnlen(reinterpret_cast<const char*>(serialBlock_.data() + at + 7), 16));
+    const bool ldo = b && b->ldoTrim;
+    const std::vector<uint32_t>* list = b ? (ldo ? &b->ldoPackages : &b->packages) : nullptr;
+    for (size_t i = 0; list && i < list->size(); ++i)
+        if (!name.empty() && plat::IEquals(app.driverTable().GetPinConfigName((*list)[i], ldo), plat::Trim(name))) {
+            auto* current = const_cast<drvtable::DriverBody*>(b);
+            (ldo ? current->selectedLdoPackage : current->selectedPackage) = uint32_t(i);
+            return 0;
+        }
+    StatusText(LoadString(164), true);
+    return 0xFFFF;
+}
+
 int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
                                       programming::DataArea& slot, std::vector<uint8_t>& bytes) {
     bytes.assign(probe, 0);
@@ -593,6 +702,7 @@ int CWriterMainDlg::UploadWorker() {
     vq58 = 0;
     int r = block ? UploadHeader() : 0xFFFF;
     if (!r) r = UploadFileInfo();
+    if (!r) r = UploadSerialBlock();
     if (!r) r = UploadLengthBlock(5, 2, 0, 97, 4096, block->autoCommand, autoCommand_);
     if (!r) r = UploadLengthBlock(6, 16, 8, 0, 16384, block->userData, userData_);
     if (!r) r = FunOperate(8, 240);

@@ -23,7 +23,29 @@ protected:
     programming::ProgrammerStateBlock block_;
 };
 
-TEST_F(WriterRunTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
+// The Plus and the Pro model of the virtual writer (the Pro model also keeps a serial-data block).
+struct WriterKind {
+    const char* productId;
+    int model;
+    const char* label;
+};
+
+void PrintTo(const WriterKind& k, std::ostream* os) { *os << k.productId; }
+
+class WriterRoundTripTest : public ::testing::TestWithParam<WriterKind> {
+protected:
+    bltest::TempDir dir_;
+    bltest::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
+    bltest::ScopedEnv writer_{"QXVWRITER", GetParam().productId};
+    programming::ProgrammerStateBlock block_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Models, WriterRoundTripTest,
+                         ::testing::Values(WriterKind{"8007", 1, "F/W: Inkpress plus 0136_03"},
+                                           WriterKind{"8009", 3, "F/W: InkpressPro 0136_03"}),
+                         [](const auto& info) { return std::string("pid") + info.param.productId; });
+
+TEST_P(WriterRoundTripTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "");
     ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
@@ -31,6 +53,10 @@ TEST_F(WriterRunTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
     dlg.PollWriter();
     dlg.ApplyPoll();
     ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
+    // The generic Pro firmware, which the bundled chips ask for.
+    EXPECT_EQ(block_.writerModel, GetParam().model);
+    EXPECT_EQ(dlg.texts[kCtlFirmwareLabel], GetParam().label);
+    EXPECT_EQ(dlg.firmwareAccepted, 1);
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     for (uint32_t i = 0; i < 0x800; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 5 + 3);
     dlg.image.area(Area::Option)[0] = 0x02;
@@ -114,6 +140,107 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     EXPECT_EQ(dlg.UploadWorker(), 0);
     EXPECT_EQ(dlg.messages.back(), LoadString(19));
     EXPECT_EQ(dlg.body(), nullptr);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// A sequencer that notes each operation with its part and answers every one.
+struct NotingWriter {
+    static inline std::vector<std::pair<int, int>> ops;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static int FunOperate(int op, int a, int, int, int, int) {
+        ops.emplace_back(op, a);
+        if (op == 10 && block) block->deviceType = 0x401;
+        return 0;
+    }
+};
+
+TEST_F(WriterRunTest, TheDownloadTellsTheBuilderTheRunsSettingsAndSendsTheWritersBlocks) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    NotingWriter::block = &block_;
+    dlg.seqFunOperate = &NotingWriter::FunOperate;
+    const struct {
+        int32_t firmware, buzzer, vdd;
+        int flag45, flag3bit7;
+        bool writeProtection;  // bit 6 of BodyPropertyFlag and its step (op 7 part 24)
+    } cases[] = {
+        {0x0105, 3, 1, 0, 0, false},
+        {0x010D, 0, 0, 3, 1, true},
+        {0x010D, 2, 1, 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        block_.writerModel = 3;
+        block_.firmwareVersion = c.firmware;
+        dlg.buzzer = c.buzzer;
+        dlg.vddDetection = c.vdd;
+        NotingWriter::ops.clear();
+        ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+        int flag = 0, flag3 = 0, funcMap = 0;
+        ASSERT_TRUE(dlg.FindParamValue("BodyPropertyFlag", &flag));
+        ASSERT_TRUE(dlg.FindParamValue("BodyPropertyFlag3", &flag3));
+        ASSERT_TRUE(dlg.FindParamValue("FuncMap", &funcMap));
+        EXPECT_EQ((flag >> 4) & 3, c.flag45) << c.buzzer;
+        EXPECT_EQ((flag3 >> 7) & 1, c.flag3bit7) << c.vdd;
+        EXPECT_EQ((flag >> 6) & 1, c.writeProtection ? 1 : 0) << c.firmware;
+        EXPECT_EQ(funcMap & 0x10, 0x10);  // IC lock detection off
+        // The Pro model's serial-data block goes first, the write protection before the image.
+        std::vector<std::pair<int, int>> want{{7, 32}};
+        if (c.writeProtection) want.emplace_back(7, 24);
+        want.emplace_back(7, 255);
+        EXPECT_EQ(NotingWriter::ops, want) << c.firmware;
+        EXPECT_EQ(dlg.processState, 1);
+    }
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDownloadRuns) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    NotingWriter::block = &block_;
+    dlg.seqFunOperate = &NotingWriter::FunOperate;
+    block_.writerModel = 3;
+    block_.firmwareVersion = 0x0105;
+    dlg.buzzer = 3;
+    int shown = 0;
+    bool answer = false;
+    dlg.connectMethodDialog = [&](CWriterMainDlg::ConnectMethod& m) {
+        ++shown;
+        EXPECT_FALSE(m.threeVolt);
+        m.buzzer = 0;
+        m.vddDetection = 0;
+        return answer;
+    };
+    // Cancel: nothing is sent and the settings stay.
+    NotingWriter::ops.clear();
+    EXPECT_EQ(dlg.DownloadWorker(), 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(NotingWriter::ops.empty());
+    EXPECT_EQ(dlg.buzzer, 3);
+    EXPECT_EQ(dlg.vddDetection, 1);
+    // OK: the settings are kept in Config.ini and go with the download.
+    answer = true;
+    EXPECT_EQ(dlg.DownloadWorker(), 1);
+    EXPECT_EQ(dlg.buzzer, 0);
+    const std::string config = *plat::ReadFileBytes(w.app.configPath());
+    EXPECT_NE(config.find("Buzzer_Sound=0"), std::string::npos) << config;
+    EXPECT_NE(config.find("VDD Detection=Off"), std::string::npos) << config;
+    // The prompt switched off: no dialog.
+    dlg.promptBeforeDownload = 0;
+    EXPECT_EQ(dlg.DownloadWorker(), 1);
+    EXPECT_EQ(shown, 2);
+    // A 3 V request that the chip and writer cannot take says so and sends nothing.
+    dlg.request3V = true;
+    NotingWriter::ops.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dlg.DownloadWorker(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "The package doesn't support 3V!\n");
+    EXPECT_TRUE(NotingWriter::ops.empty());
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 

@@ -370,7 +370,9 @@ bool UsbWriter::Command(const uint8_t* c, size_t size) {
     }
     case 0x31:
         if (!Operands(c, 1)) return false;
-        Ack({0xCE, 0x01, 0x02, 0x12, 0x00, 0xFA, 0x00, 0x00});
+        // The information a writer's firmware gives: its firmware code 0136H with the '=' C2H mark
+        // of a valid block and version byte 0.
+        Ack({0xCE, 0x01, 0x02, 0x36, 0x01, 0x3D, 0xC2, 0x00});
         return true;
     case 0x33:
     case 0x34: {

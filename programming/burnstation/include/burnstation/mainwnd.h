@@ -234,6 +234,35 @@ public:
     int UploadWorker();
     // Waits for a run the window started.
     void WaitForWork();
+
+    // ---- the download's settings ----
+    // What the connection-method dialog edits; its 3 V form for a 3 V download.
+    struct ConnectMethod {
+        int32_t buzzer = 3, vddDetection = 1, lowVoltage = 0, icSetup = 0, prompt = 1;
+        std::string packageName;
+        bool threeVolt = false;
+    };
+    // The dialog, run on the window's thread (the window sets it): false for Cancel. Without it
+    // the dialog does not open.
+    std::function<bool(ConnectMethod&)> connectMethodDialog;
+    int32_t promptBeforeDownload = 1, suppressPrompt = 0;
+    bool packageSelectionClosed = false;  // the engineering setting "Close Select Package Function"
+    bool request3V = false;               // the command line asks for 3 V programming
+    int32_t idCodeEnabled = 0, idCodeLength = 0;
+    int32_t icProtection = 0, ldoRCode = 0;
+    // Bit 2 of its second byte asks for the security block (no file gives one yet).
+    uint8_t encodedPackageFlags = 0;
+    // The chip may be programmed at 3 V: a voltage code, 5 V programming and verify voltages, the
+    // HASRC option's trim bit (or no HASRC option) and a writer that knows it.
+    bool Allow3V();
+    bool HasrcOptionPasses();
+    // The security block of operation 7, kind 23: 1 sent (or nothing to send), 0 after string 195.
+    int SendSecurityBlock(int send);
+    // The boot loader's size and flag for the builder: 0 after string 129.
+    int WriteBootLoaderSettings();
+    void ReportDownloadVoltages();
+    static constexpr size_t kLdoRecordSize = 47;
+    const std::vector<uint8_t>& ldoRecord() const { return ldoRecord_; }
     // The newest writer firmware and LCD data files of the program folder (WriterFW, FW, LCDData)
     // by prefix, and the LCD flash data's version, found at start-up.
     std::map<std::string, FirmwareFile> firmwareFiles;
@@ -304,6 +333,18 @@ public:
     void ApplyPoll();
     std::function<void()> pollDone;
     bool pollRunning() const { return pollRunning_; }
+    // The firmware check of a connect answer of model 1, 3 or 5 (the writer's information read
+    // once): 0 go on, 2 the writer cannot be reached, 3 its firmware is not valid here.
+    int CheckWriterFirmware(int model);
+    // The firmware code the current chip asks of the writer, and whether the writer's code (its
+    // information block's word) is that one (outside Security Mode) or another (in it).
+    uint32_t ExpectedFirmware() const;
+    bool FirmwareAccepted() const;
+    // Before a download: true when the writer's firmware need not be replaced; else the messages of
+    // the firmware files and false.
+    bool EnsureWriterFirmware(bool skipCompare);
+    uint32_t writerCode = 0, writerVersion = 0;
+    bool scWriter = false;
     // Timer 2, the identification code's countdown: each tick counts down while above 0; false
     // (the timer is to be killed, the countdown no longer running) on a tick that finds it at 0.
     bool OnCountdownTick();
@@ -402,7 +443,8 @@ private:
     void StatusLine(const std::string& text);
 
     struct PollOutcome {
-        bool reset = false, changed = false, initialised = false;
+        bool reset = false, changed = false, initialised = false, scWriter = false;
+        uint32_t writerCode = 0;
         int status = -1;  // the new connection status, -1 unchanged
         std::string label, unsupported;
         std::array<uint8_t, 20> serial{};
@@ -418,6 +460,19 @@ private:
     void ShowOperationTime(std::chrono::steady_clock::time_point start);
     int StartWork(std::function<int()> worker);
     uint16_t IdMask() const;
+    bool WriteParam(const std::string& text, int kind);
+    int SpeedStepValue() const;
+    void ShiftClockWidth(int by);
+    bool WritePropertyFlags();
+    void WriteClockDivider();
+    void WriteSecurityModeSettings();
+    void WriteFunctionMap();
+    void BuildLdoRecord();
+    bool ApplyIcProtection();
+    bool RunConnectMethodDialog(bool allow3V);
+    int UploadSerialBlock();
+    bool writeProtectStep_ = false;
+    std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_;
     uint16_t ExpectedId(const drvtable::ChipEntry& e) const;
     int UploadHeader();
     int UploadFileInfo();

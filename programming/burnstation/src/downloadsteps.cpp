@@ -1,0 +1,269 @@
+// The download's settings for the writer: what the device image builder is told before the image
+// is made and after it (property flags, HASRC, clock width, function map, boot loader, clock
+// divider), the 3 V test, the LDO trim record, the security block and the reports of the voltages
+// the writer will use.
+#include <algorithm>
+#include <cstdlib>
+
+#include "burnstation/mainwnd.h"
+#include "ddfmaker/exports.h"
+#include "platform/ini.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+
+namespace burnstation {
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+}  // namespace
+
+bool CWriterMainDlg::WriteParam(const std::string& text, int kind) {
+    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    return modify && modify(text.c_str(), kind) != 0;
+}
+
+bool CWriterMainDlg::HasrcOptionPasses() {
+    const drvtable::DriverBody* b = body();
+    int hasrc = 0;
+    if (!b || !FindParamValue("HASRC", &hasrc)) return false;
+    if (hasrc == 0) return true;
+    const uint8_t* o = image.area(Area::Option);
+    const uint32_t n = image.areaSize(Area::Option);
+    if (!o || n < 32 || 2u * b->trimP + 1 >= n) return false;
+    return (U16(o + 2 * b->trimP) & b->trimQ) != 0;
+}
+
+bool CWriterMainDlg::Allow3V() {
+    const drvtable::DriverBody* b = body();
+    if (!b || !block) return false;
+    const int model = block->writerModel;
+    const bool writer = model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10F;
+    // ReadDeviceVoltages also keeps the voltages the reports write back.
+    return (b->field29 & 0x0F) != 0 && ReadDeviceVoltages() == 1 && HasrcOptionPasses() && writer;
+}
+
+int CWriterMainDlg::SpeedStepValue() const {
+    const auto& speeds = app.driverTable().speeds();
+    if (speedIndex < 0 || size_t(speedIndex) >= speeds.size() || speeds[size_t(speedIndex)].step != 1) return 0;
+    return speeds[size_t(speedIndex)].speed;
+}
+
+void CWriterMainDlg::ShiftClockWidth(int by) {
+    int v = 0;
+    if (by && FindParamValue("ClockWidth", &v)) WriteParam(plat::StrPrintf("ClockWidth=%d", v + by), 1);
+}
+
+bool CWriterMainDlg::WritePropertyFlags() {
+    const drvtable::DriverBody* b = body();
+    const int model = block->writerModel;
+    int v = 0;
+    if (FindParamValue("BodyPropertyFlag2", &v)) {
+        v = sipFlag ? v | 2 : v;
+        v &= ~0x60;
+        if (idCodeEnabled && idCodeLength) v |= idCodeLength << 5;
+        WriteParam(plat::StrPrintf("BodyPropertyFlag2=%d", v), 1);
+    }
+    if (FindParamValue("BodyPropertyFlag3", &v))
+        WriteParam(plat::StrPrintf("BodyPropertyFlag3=%d", vddDetection ? v & ~0x80 : v | 0x80), 1);
+    writeProtectStep_ = false;
+    if (FindParamValue("BodyPropertyFlag", &v)) {
+        v &= ~0x30;
+        // The write protection of the image runs on writers that know it, in the window only and
+        // for images without a voice area; a system-in-package chip never takes it.
+        const bool newWriter = model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10D;
+        if (block->runMode != 2 && newWriter && image.areaSize(Area::Voice) == 0) {
+            if (sipFlag) v &= ~0x40;
+            else {
+                v |= 0x40;
+                writeProtectStep_ = true;
+            }
+        }
+        WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", BodyPropertyFlagValue(v, buzzer)), 1);
+    }
+    WriteParam(plat::StrPrintf("PROMwidth=%d", int(b->field24)), 1);
+    return true;
+}
+
+int CWriterMainDlg::WriteBootLoaderSettings() {
+    const int mode = fileComments.BootLoaderMode();
+    if (mode == 0) return 1;
+    const int model = block ? block->writerModel : 9;
+    int flag = 0;
+    FindParamValue("BodyPropertyFlag", &flag);
+    const uint32_t size = mode == 1 && (model == 3 || model == 5) ? 0 : fileComments.BootLoaderBytes();
+    if (!WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", flag | 4), 1) ||
+        !WriteParam(plat::StrPrintf("ISPBLSize=%u", unsigned(size)), 1)) {
+        app.ShowMessageById(129, "Error", true);
+        return 0;
+    }
+    return 1;
+}
+
+void CWriterMainDlg::WriteClockDivider() {
+    const int model = block->writerModel;
+    const int32_t f = block->firmwareVersion;
+    int v = 0;
+    if ((model == 3 || (model == 5 && f >= 1 && f <= 0xDFFF)) && FindParamValue("RCOUNTDIVIDER", &v))
+        WriteParam("RCOUNTDIVIDER=1", 1);
+}
+
+void CWriterMainDlg::WriteSecurityModeSettings() {
+    const drvtable::DriverBody* b = body();
+    int size = 0, flash0 = 0;
+    FindParamValue("DataSize1", &size);
+    FindParamValue("DataAddrInFlash0", &flash0);
+    if (auto setIni = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(ddfEntries["ModifyINIValue"]))
+        setIni(16, size - flash0, 0);
+    WriteParam("DataAddrInFlash1=0X10000", 1);
+    for (int k = 2; k <= 4; ++k) {
+        const std::string key = "DataAddrInFlash" + std::to_string(k);
+        int flash = 0;
+        FindParamValue(key, &flash);
+        WriteParam(plat::StrPrintf("%s=%d", key.c_str(), flash - flash0), 1);
+    }
+    WriteParam("DeviceName=" + b->name, 1);
+}
+
+void CWriterMainDlg::BuildLdoRecord() {
+    ldoRecord_.clear();
+    block->ldoCalibration = nullptr;
+    const int model = block->writerModel;
+    std::string text;
+    if (!(model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10D) || !app.driverTable().ReadTrimLdo(&text)) return;
+    // Length, twice the R-code, the entry's first ten numbers as words, the first 22 option bytes
+    // and the complement of the sum before it.
+    ldoRecord_.assign(kLdoRecordSize, 0);
+    ldoRecord_[0] = uint8_t(kLdoRecordSize);
+    const uint32_t r = uint32_t(2 * ldoRCode);
+    ldoRecord_[1] = uint8_t(r);
+    ldoRecord_[2] = uint8_t(r >> 8);
+    size_t at = 3;
+    for (size_t from = 0; from <= text.size() && at < 23;) {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        const unsigned long v = std::strtoul(plat::Trim(std::string_view(text).substr(from, comma - from)).c_str(), nullptr, 0);
+        ldoRecord_[at++] = uint8_t(v);
+        ldoRecord_[at++] = uint8_t(v >> 8);
+        from = comma + 1;
+    }
+    if (const uint8_t* o = image.area(Area::Option))
+        std::copy_n(o, std::min<size_t>(22, image.areaSize(Area::Option)), ldoRecord_.begin() + 23);
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 2 < kLdoRecordSize; ++i) sum += ldoRecord_[i];
+    ldoRecord_[kLdoRecordSize - 2] = uint8_t(-sum);
+    ldoRecord_[kLdoRecordSize - 1] = uint8_t(-sum >> 8);
+    block->ldoCalibration = ldoRecord_.data();
+}
+
+void CWriterMainDlg::WriteFunctionMap() {
+    int v = 0;
+    if (!icLockDetection && FindParamValue("FuncMap", &v)) WriteParam(plat::StrPrintf("FuncMap=%d", v | 0x10), 1);
+}
+
+int CWriterMainDlg::SendSecurityBlock(int send) {
+    // The window keeps no security settings: a block asked for is not sent, and the cleared one
+    // is all 0xFF.
+    if (send) return 1;
+    securityBlock_.assign(34, 0xFF);
+    const programming::DataArea kept = block->generalBuffer;
+    block->generalBuffer = {securityBlock_.data(), 34};
+    const int r = FunOperate(7, 23);
+    block->generalBuffer = kept;
+    if (r == 0) return 1;
+    Post([this] { app.ShowMessageById(195, "Error", true); });
+    return 0;
+}
+
+void CWriterMainDlg::ReportDownloadVoltages() {
+    using namespace ddfmaker::exports;
+    const drvtable::DriverBody* b = body();
+    auto info = reinterpret_cast<GetParamInfoFn>(ddfEntries["GetParamInfo"]);
+    if (!b || !info) return;
+    // The programming voltage: the last "ProgramVDD" the builder lists.
+    int index = -1;
+    bool found = false;
+    int volts = 0, tenths = 0;
+    for (int guard = 0; guard < 100000; ++guard) {
+        char name[100] = {};
+        int value = 0;
+        const int before = index;
+        if (!info(name, int(sizeof name), &value, &index, 1) || index == before) break;
+        if (!plat::IEquals(name, "ProgramVDD")) continue;
+        found = true;
+        volts = (value >> 8) & 0xFF;
+        tenths = value & 0xFF;
+        if (b->timeTableKey == 22) volts = 1, tenths = 5;
+    }
+    if (found)
+        StatusText(plat::StrPrintf(SameConversions("Writer will use %d.%dV voltage to Programming").c_str(), volts, tenths),
+                   false);
+    auto rcData = reinterpret_cast<GetDdfRCDataFn>(ddfEntries["GetDdfRCData"]);
+    auto trimType = reinterpret_cast<GetTrimTypeFn>(ddfEntries["GetTrimType"]);
+    if (!rcData || !trimType) return;
+    uint16_t voltage = 0;
+    uint8_t mask = 0;
+    if (!rcData(3, &voltage, 2)) return;
+    trimType(&mask);
+    const struct {
+        uint8_t bit;
+        const char* entry;
+        const char* name;
+    } trims[] = {{1, "GetIRCMessage", "(HIRC)"}, {4, "GetMIRCMessage", "(MIRC)"}, {2, "GetLIRCMessage", "(LIRC)"}};
+    const std::string format = SameConversions("Writer will use %sV voltage to trim %s %s");
+    for (const auto& t : trims) {
+        auto message = reinterpret_cast<GetIRCMessageFn>(ddfEntries[t.entry]);
+        uint8_t m = 0;
+        float frequency = 0;
+        int mhz = 0;
+        if (!(mask & t.bit) || !message || !message(&m, &frequency, &mhz)) continue;
+        const std::string v = plat::StrPrintf("%d.%d", voltage >> 8, voltage & 0xFF);
+        const std::string f = plat::StrPrintf(mhz == 1 ? "%.4fMHz" : "%.4fKHz", double(frequency));
+        StatusText(plat::StrPrintf(format.c_str(), v.c_str(), f.c_str(), t.name), false);
+    }
+}
+
+bool CWriterMainDlg::ApplyIcProtection() {
+    int v = 0;
+    if (FindParamValue("FunMap1", &v) &&
+        WriteParam(plat::StrPrintf("FunMap1=%d", icProtection ? v | 4 : v & ~4), 1))
+        return true;
+    StatusText("Modify IC Protection Failed!", false);
+    return false;
+}
+
+bool CWriterMainDlg::RunConnectMethodDialog(bool allow3V) {
+    const int32_t keptBuzzer = buzzer, keptVdd = vddDetection;
+    auto once = [&](bool threeVolt) {
+        ConnectMethod m;
+        m.buzzer = buzzer;
+        m.vddDetection = vddDetection;
+        m.lowVoltage = lowVoltage;
+        m.icSetup = icSetup;
+        m.prompt = promptBeforeDownload;
+        m.packageName = packageName;
+        m.threeVolt = threeVolt;
+        bool ok = false;
+        PostAndWait([&] { ok = connectMethodDialog(m); });
+        if (!ok) return false;
+        buzzer = std::clamp(m.buzzer, 0, 3);
+        vddDetection = m.vddDetection ? 1 : 0;
+        const std::string config = app.configPath();
+        plat::ini::WriteString(config, "Setting", "Buzzer_Sound", std::to_string(buzzer).c_str());
+        plat::ini::WriteString(config, "Setting", "VDD Detection", vddDetection ? "On" : "Off");
+        packageName = m.packageName;
+        lowVoltage = m.lowVoltage;
+        icSetup = m.icSetup;
+        promptBeforeDownload = m.prompt;
+        return true;
+    };
+    if (!once(false) || (request3V && allow3V && !once(true))) {
+        buzzer = keptBuzzer;
+        vddDetection = keptVdd;
+        return false;
+    }
+    if (request3V && allow3V) lowVoltage = 1;
+    return true;
+}
+
+}  // namespace burnstation
