@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "burnstation/firmware.h"
 #include "burnstation/mainwnd.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -467,6 +468,76 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     dlg.ApplyPoll();
     EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19}));
     EXPECT_EQ(box.count(), 0u);
+}
+
+// A Pro-model writer whose information block is what the test gives (op 50 fails when unset).
+struct ProWriter {
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static inline std::vector<int> ops;
+    static inline std::vector<uint8_t> info;
+    static int FunOperate(int op, int, int, int, int, int) {
+        ops.push_back(op);
+        if (op == 19) block->writerState = 1;
+        if (op == 12) return 3;
+        if (op == 50) {
+            if (info.empty() || block->generalBuffer.size < 8) return 0xFFFF;
+            std::copy(info.begin(), info.end(), block->generalBuffer.data);
+        }
+        return 0;
+    }
+};
+
+TEST_F(MainDlgTest, TheFirmwareCheckOfAConnectAnswerStopsAWriterItCannotUse) {
+    plat::MessageRecorder box;
+    CWriterMainDlg dlg(App(), &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    ProWriter::block = &block_;
+    dlg.seqFunOperate = &ProWriter::FunOperate;
+    const struct {
+        std::vector<uint8_t> info;
+        int status;
+        std::vector<int> ops;
+    } cases[] = {
+        {{}, 3, {19, 13, 12, 50, 13}},                                       // no information: SID-02
+        {{1, 2, 0x36, 0x01, 0, 0, 0, 0}, 5, {19, 13, 12, 50, 13}},           // no valid mark: ERR_0039
+        {{1, 2, 0x36, 0x01, '=', 0xC2, 0, 0}, 4, {19, 13, 12, 50, 19, 13}},  // valid: connected on
+    };
+    for (const auto& c : cases) {
+        ProWriter::info = c.info;
+        ProWriter::ops.clear();
+        dlg.PollWriter();
+        dlg.ApplyPoll();
+        EXPECT_EQ(dlg.connectionStatus, c.status) << c.info.size();
+        EXPECT_EQ(ProWriter::ops, c.ops) << c.status;
+        EXPECT_EQ(dlg.writerInitialised, 0);
+    }
+    EXPECT_EQ(box.count(), 0u);
+}
+
+TEST(WriterFirmware, TheTableTheFilesAndWhetherAnUpdateIsNeeded) {
+    bltest::TempDir dir;
+    const std::string fw = dir.path();
+    EXPECT_EQ(ExpectedFirmwareCode(0xA118, true, false, 0), 0xE501u);
+    EXPECT_EQ(ExpectedFirmwareCode(0x1234, true, false, 0), 0x0136u);  // the generic Pro firmware
+    EXPECT_EQ(ExpectedFirmwareCode(0xA118, false, false, 0), 0x0136u);
+    EXPECT_EQ(ExpectedFirmwareCode(0, true, true, 0xE50A), 0xF501u);
+    EXPECT_EQ(FindFirmwareFile(fw, 0x0012, false).result, 0);
+    EXPECT_EQ(FindFirmwareFile(fw, 0xE501, false).result, 2);
+    dir.Write("InkpressPro_E501_18.hex", "");
+    const FirmwareFileFound table = FindFirmwareFile(fw, 0xE501, false);
+    EXPECT_EQ(table.result, 3);
+    EXPECT_EQ(table.version, 24u);
+    // Of two files of one code the higher version is taken.
+    dir.Write("InkpressPro_C123_05.hex", "");
+    dir.Write("InkpressPro_C123_0A.hex", "");
+    EXPECT_EQ(FindFirmwareFile(fw, 0xC123, false).version, 0x0Au);
+    const struct {
+        uint32_t code, version, expected;
+        bool needed;
+    } cases[] = {{0xE501, 24, 0xE501, false}, {0xE501, 23, 0xE501, true}, {0xE502, 24, 0xE501, true},
+                 {0xC123, 5, 0xC123, true},   {0xC123, 10, 0xC123, false}, {0x0136, 0, 0x0136, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FirmwareUpdateNeeded(fw, c.code, c.version, c.expected, false), c.needed) << std::hex << c.code << " " << c.version;
 }
 
 TEST(WriterModel, TheFirmwareWordCorrectsTheConnectAnswer) {
