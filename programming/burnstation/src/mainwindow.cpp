@@ -238,6 +238,7 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         if (!ext.empty() && GetFileKind(path) != kind) path += plat::ToLowerAscii(ext);
         return path;
     };
+    model_.connectMethodDialog = [this](CWriterMainDlg::ConnectMethod& m) { return ChooseConnectMethod(m); };
     model_.endDialog = [this](int answer) {
         ending_ = true;
         timer_->stop();
@@ -264,6 +265,7 @@ WriterMainWindow::~WriterMainWindow() {
         QThread::msleep(1);
     }
     model_.changed = nullptr;
+    model_.connectMethodDialog = nullptr;
     model_.pollDone = nullptr;
     model_.endDialog = nullptr;
     if (model_.app.mainWindow == channel_) model_.app.mainWindow = 0;
@@ -401,6 +403,42 @@ void WriterMainWindow::Sync() {
     bar->setValue(std::clamp(model_.progressPosition, 0, model_.progressRange));
     BuildMenu();
     syncing_ = false;
+}
+
+bool WriterMainWindow::ChooseConnectMethod(CWriterMainDlg::ConnectMethod& m) {
+    auto tr = [this](const char* text) { return Q(model_.app.TranslateText(text)); };
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("ConnectMethodDlg"));
+    dlg.setWindowTitle(tr(m.threeVolt ? "Select IC Connection Method (3V)" : "Select IC Connection Method"));
+    auto* lay = new QGridLayout(&dlg);
+    lay->addWidget(new QLabel(tr("Package"), &dlg), 0, 0);
+    auto* package = new QLabel(m.packageName.empty() ? QStringLiteral("-") : Q(m.packageName), &dlg);
+    package->setObjectName(QStringLiteral("package"));
+    lay->addWidget(package, 0, 1);
+    lay->addWidget(new QLabel(tr("Buzzer"), &dlg), 1, 0);
+    auto* buzzer = new QComboBox(&dlg);
+    buzzer->setObjectName(QStringLiteral("buzzer"));
+    // The settings 3 to 0, as the Buzzer menu lists them.
+    for (const char* text : {"Great volume", "Little volume ", "Mute", "Alert"}) buzzer->addItem(tr(text));
+    buzzer->setCurrentIndex(3 - std::clamp(m.buzzer, 0, 3));
+    lay->addWidget(buzzer, 1, 1);
+    auto* vdd = new QCheckBox(tr("VDD Detection"), &dlg);
+    vdd->setObjectName(QStringLiteral("vdd"));
+    vdd->setChecked(m.vddDetection != 0);
+    lay->addWidget(vdd, 2, 0, 1, 2);
+    auto* prompt = new QCheckBox(tr("Prompt before Download"), &dlg);
+    prompt->setObjectName(QStringLiteral("prompt"));
+    prompt->setChecked(m.prompt != 0);
+    lay->addWidget(prompt, 3, 0, 1, 2);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    lay->addWidget(box, 4, 0, 1, 2);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    m.buzzer = 3 - buzzer->currentIndex();
+    m.vddDetection = vdd->isChecked() ? 1 : 0;
+    m.prompt = prompt->isChecked() ? 1 : 0;
+    return true;
 }
 
 std::string WriterMainWindow::ChooseChip() {

@@ -46,6 +46,8 @@ public:
     QTabBar* tabBar() const { return tabs_; }
     // The stand-in of the IC selection: the chip map's names, the recent IC first.
     std::string ChooseChip();
+    // The connection-method dialog of a download: false for Cancel.
+    bool ChooseConnectMethod(CWriterMainDlg::ConnectMethod& m);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
