@@ -244,5 +244,66 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+// A Pro writer whose serial-data block (kind 32) is the test's.
+struct SerialWriter {
+    static inline std::vector<uint8_t> stored;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static int FunOperate(int op, int a, int, int, int, int) {
+        if (op == 8 && a == 32) {
+            programming::DataArea& g = block->generalBuffer;
+            std::fill_n(g.data, g.size, 0);
+            std::copy_n(stored.begin(), std::min<size_t>(stored.size(), size_t(g.size)), g.data);
+        }
+        return 0;
+    }
+};
+
+TEST_F(WriterRunTest, TheProModelsSerialBlockNamesThePackageTheUploadTakes) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    const drvtable::DriverBody* b = dlg.body();
+    ASSERT_FALSE(b->packages.empty());
+    const std::string last = w.app.driverTable().GetPinConfigName(b->packages.back(), false);
+    ASSERT_FALSE(last.empty());
+    SerialWriter::block = &block_;
+    dlg.seqFunOperate = &SerialWriter::FunOperate;
+    block_.writerModel = 3;
+    // A block of one 256-byte package record after the 16-byte head, closed by its sum.
+    auto serialBlock = [](const std::string& name, uint16_t length, bool goodSum) {
+        std::vector<uint8_t> v(length, 0);
+        v[0] = uint8_t(length), v[1] = uint8_t(length >> 8), v[2] = 1, v[3] = 16;
+        std::copy(name.begin(), name.end(), v.begin() + 16 + 7);
+        uint32_t sum = 0;
+        for (size_t i = 0; i + 2 < v.size(); ++i) sum += v[i];
+        sum = goodSum ? 0u - sum : sum;
+        v[length - 2] = uint8_t(sum), v[length - 1] = uint8_t(sum >> 8);
+        return v;
+    };
+    const struct {
+        std::string name;
+        uint16_t length;
+        bool goodSum;
+        int result;
+        const char* message;
+    } cases[] = {
+        {last, 274, true, 0, nullptr},
+        {"NOSUCHPACKAGE", 274, true, 0xFFFF, LoadString(164)},
+        {last, 200, true, 0xFFFF, LoadString(111)},  // shorter than its package record
+        {last, 274, false, 0xFFFF, LoadString(111)},
+    };
+    for (const auto& c : cases) {
+        SerialWriter::stored = serialBlock(c.name, c.length, c.goodSum);
+        const_cast<drvtable::DriverBody*>(b)->selectedPackage = 0;
+        dlg.messages.clear();
+        EXPECT_EQ(dlg.UploadSerialBlock(), c.result) << c.name << " " << c.length;
+        if (c.message) EXPECT_EQ(dlg.messages, std::vector<std::string>{c.message}) << c.name;
+        else EXPECT_EQ(b->selectedPackage, b->packages.size() - 1);
+    }
+    EXPECT_EQ(box.count(), 0u);
+}
+
 }  // namespace
 }  // namespace burnstation

@@ -235,6 +235,10 @@ public:
     // Waits for a run the window started.
     void WaitForWork();
 
+    // The Pro model's serial-data block of an upload: 0 when its package is one of the chip's (the
+    // chip's selected package then), 0xFFFF after string 111 or 164, else the sequencer's result.
+    int UploadSerialBlock();
+
     // ---- the download's settings ----
     // What the connection-method dialog edits; its 3 V form for a 3 V download.
     struct ConnectMethod {
@@ -470,7 +474,6 @@ private:
     void BuildLdoRecord();
     bool ApplyIcProtection();
     bool RunConnectMethodDialog(bool allow3V);
-    int UploadSerialBlock();
     bool writeProtectStep_ = false;
     std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_;
     uint16_t ExpectedId(const drvtable::ChipEntry& e) const;
