@@ -1,0 +1,533 @@
+#include "benchwindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+
+namespace voicebench {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QTableWidget* Grid(const QStringList& titles, const std::vector<int>& widths, QWidget* parent) {
+    auto* g = new QTableWidget(0, static_cast<int>(titles.size()), parent);
+    g->setHorizontalHeaderLabels(titles);
+    for (size_t i = 0; i < widths.size(); ++i) g->setColumnWidth(static_cast<int>(i), widths[i]);
+    g->verticalHeader()->hide();
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setShowGrid(true);
+    return g;
+}
+
+void SetRow(QTableWidget* g, int row, const std::vector<std::string>& texts) {
+    for (size_t c = 0; c < texts.size(); ++c) g->setItem(row, static_cast<int>(c), new QTableWidgetItem(Q(texts[c])));
+}
+
+QPushButton* SmallButton(const char* text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFixedWidth(26);
+    return b;
+}
+
+// The Source Setting dialog: the source, its type, the encode type and the nickname.
+bool RunSourceSetting(voice::SourceSetting& s, const voice::VoiceSourceList& list, QWidget* parent) {
+    QDialog d(parent);
+    d.setWindowTitle("Source Setting");
+    auto* form = new QFormLayout(&d);
+    auto* source = new QLineEdit(Q(s.sourceText));
+    source->setReadOnly(true);
+    auto* type = new QLineEdit(Q(s.typeText));
+    type->setReadOnly(true);
+    auto* mode = new QComboBox;
+    if (plat::IEquals(s.typeText, "WAVE")) {
+        if (s.projectTypeOnly) mode->addItem(Q(list.ModeName(s.projectType)));
+        else
+            for (int i = 0; i < list.ModeCount(); ++i) mode->addItem(Q(list.ModeNameAt(i)));
+        const int at = mode->findText(Q(s.modeText), Qt::MatchFixedString);
+        mode->setCurrentIndex(at < 0 ? 0 : at);
+    } else {
+        mode->setEnabled(false);
+    }
+    if (s.modeLocked) mode->setEnabled(false);
+    if (s.nickname.empty()) s.nickname = voice::FileNamePart(s.sourceText);
+    auto* nick = new QLineEdit(Q(s.nickname));
+    form->addRow("Source", source);
+    form->addRow("Type", type);
+    form->addRow("Mode", mode);
+    form->addRow("Nick\nName", nick);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, [&] {
+        if (plat::IEquals(s.typeText, "WAVE") && mode->currentIndex() < 0) return;
+        std::string caption;
+        const std::string problem = list.CheckNickname(S(nick->text()), s.ownNumber, &caption);
+        if (!problem.empty()) {
+            plat::MessageBox(problem, caption);
+            return;
+        }
+        d.accept();
+    });
+    if (d.exec() != QDialog::Accepted) return false;
+    if (plat::IEquals(s.typeText, "WAVE")) s.modeText = S(mode->currentText());
+    s.nickname = S(nick->text());
+    return true;
+}
+
+} // namespace
+
+CSentenceDlg::CSentenceDlg(voice::VoiceProject& project, QWidget* parent) : QDialog(parent), m_project(project) {
+    setWindowTitle("voicebench  -  Sentence Setting");
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QGroupBox("Sentece List", this);
+    auto* right = itemGroup = new QGroupBox("Sentence", this);
+    auto* l = new QVBoxLayout(left);
+    auto* r = new QVBoxLayout(right);
+    auto* lb = new QHBoxLayout;
+    auto* rb = new QHBoxLayout;
+    for (const char* t : {"+", "-", "I", "X"}) buttons.push_back(SmallButton(t, left)), lb->addWidget(buttons.back());
+    for (const char* t : {"+", "-", "I", "X"}) buttons.push_back(SmallButton(t, right)), rb->addWidget(buttons.back());
+    lb->addStretch();
+    rb->addStretch();
+    sentenceGrid = Grid({"No.", "Name"}, {36, 84}, left);
+    itemGrid = Grid({"No.", "Type", "Data", "Param"}, {36, 72, 80, 100}, right);
+    sentenceGrid->setEditTriggers(QAbstractItemView::DoubleClicked);
+    l->addLayout(lb);
+    l->addWidget(sentenceGrid);
+    r->addLayout(rb);
+    r->addWidget(itemGrid);
+    layout->addWidget(left, 2);
+    layout->addWidget(right, 3);
+    resize(520, 520);
+
+    voice::SentenceEditor& e = m_project.editor;
+    connect(sentenceGrid, &QTableWidget::cellClicked, this, [this](int row, int) { ClickSentence(row); });
+    connect(itemGrid, &QTableWidget::cellClicked, this, [this](int row, int) { ClickItem(row); });
+    connect(sentenceGrid, &QTableWidget::cellChanged, this, [this](int row, int col) {
+        if (col == 1 && sentenceGrid->item(row, 1)) m_project.editor.Rename(row, S(sentenceGrid->item(row, 1)->text()));
+    });
+    connect(buttons[0], &QPushButton::clicked, this, [this, &e] {
+        if (e.AddSentence()) Refill();
+    });
+    connect(buttons[1], &QPushButton::clicked, this, [this, &e] {
+        if (!e.DeleteSentence(m_sentence)) return;
+        m_sentence = -1;
+        Refill();
+    });
+    connect(buttons[2], &QPushButton::clicked, this, [this, &e] {
+        if (!e.InsertSentence(m_sentence)) return;
+        // The current sentence moves down with its row.
+        if (m_sentence >= 0) ++m_sentence;
+        Refill();
+    });
+    connect(buttons[3], &QPushButton::clicked, this, [this, &e] {
+        if (!e.ClearSentences()) return;
+        m_sentence = m_item = -1;
+        Refill();
+    });
+    connect(buttons[4], &QPushButton::clicked, this, [this, &e] {
+        if (e.AddItem(m_sentence)) ShowItems();
+    });
+    connect(buttons[5], &QPushButton::clicked, this, [this, &e] {
+        if (!e.DeleteItem(m_sentence, m_item)) return;
+        m_item = -1;
+        ShowItems();
+    });
+    connect(buttons[6], &QPushButton::clicked, this, [this, &e] {
+        if (!e.InsertItem(m_sentence, m_item)) return;
+        if (m_item >= 0) ++m_item;
+        ShowItems();
+    });
+    connect(buttons[7], &QPushButton::clicked, this, [this, &e] {
+        if (!e.ClearItems(m_sentence)) return;
+        m_item = -1;
+        ShowItems();
+    });
+}
+
+void CSentenceDlg::EnableButtons(bool on) {
+    for (QPushButton* b : buttons) b->setEnabled(on);
+}
+
+void CSentenceDlg::Renumber(QTableWidget* grid, int from) {
+    for (int r = std::max(0, from); r < grid->rowCount(); ++r) grid->setItem(r, 0, new QTableWidgetItem(QString::number(r)));
+}
+
+void CSentenceDlg::Refill() {
+    const QSignalBlocker block(sentenceGrid);
+    sentenceGrid->setRowCount(m_project.sentences.Count());
+    for (int i = 0; i < m_project.sentences.Count(); ++i) {
+        SetRow(sentenceGrid, i, {std::to_string(i), m_project.sentences.At(i)->name});
+        sentenceGrid->item(i, 0)->setFlags(sentenceGrid->item(i, 0)->flags() & ~Qt::ItemIsEditable);
+    }
+    if (m_sentence >= m_project.sentences.Count()) m_sentence = -1;
+    if (m_sentence >= 0) sentenceGrid->selectRow(m_sentence);
+    else sentenceGrid->clearSelection();
+}
+
+void CSentenceDlg::ShowItems() {
+    if (m_sentence < 0 || !m_project.sentences.At(m_sentence)) {
+        itemGrid->setRowCount(0);
+        itemGroup->setTitle("Sentence");
+        return;
+    }
+    itemGroup->setTitle(Q("Sentence - " + m_project.sentences.At(m_sentence)->name));
+    const auto rows = m_project.editor.Rows(m_sentence);
+    itemGrid->setRowCount(static_cast<int>(rows.size()));
+    for (size_t j = 0; j < rows.size(); ++j) {
+        std::vector<std::string> texts{std::to_string(j)};
+        texts.insert(texts.end(), rows[j].begin(), rows[j].end());
+        SetRow(itemGrid, static_cast<int>(j), texts);
+    }
+    if (m_item >= itemGrid->rowCount()) m_item = -1;
+    if (m_item >= 0) itemGrid->selectRow(m_item);
+}
+
+void CSentenceDlg::ClickSentence(int row) {
+    m_sentence = row >= 0 && row < m_project.sentences.Count() ? row : -1;
+    m_item = -1;
+    ShowItems();
+}
+
+void CSentenceDlg::ClickItem(int row) { m_item = row >= 0 && row < itemGrid->rowCount() ? row : -1; }
+
+CVoicebenchDlg::CVoicebenchDlg(std::string toolDir, const voice::BenchCommandLine& commandLine, QWidget* parent)
+    : QDialog(parent), m_project(std::make_unique<voice::VoiceProject>(toolDir)), m_commandLine(commandLine) {
+    setWindowTitle("voicebench");
+    voice::VoiceProject& p = *m_project;
+    p.sources.SetSettingDialog([this](voice::SourceSetting& s, const voice::VoiceSourceList& list) {
+        if (askSettings) return RunSourceSetting(s, list, this);
+        if (s.nickname.empty()) s.nickname = voice::FileNamePart(s.sourceText);
+        if (plat::IEquals(s.typeText, "WAVE") && s.modeText.empty())
+            s.modeText = s.projectTypeOnly ? list.ModeName(s.projectType) : list.ModeNameAt(0);
+        std::string caption;
+        const std::string problem = list.CheckNickname(s.nickname, s.ownNumber, &caption);
+        if (!problem.empty()) plat::MessageBox(problem, caption);
+        return problem.empty();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    auto* toolbar = new QToolBar(this);
+    layout->setMenuBar(menu);
+    layout->addWidget(toolbar);
+    QMenu* projectMenu = menu->addMenu("Project");
+    QMenu* buildMenu = menu->addMenu("Build");
+    QMenu* helpMenu = menu->addMenu("Help");
+    QAction* newAction = projectMenu->addAction("New", this, [this] { AskNewProject(); });
+    QAction* openAction = projectMenu->addAction("Open", this, [this] { AskOpenProject(); });
+    saveAction = projectMenu->addAction("Save", this, [this] { Save(); });
+    buildAction = buildMenu->addAction("Build", this, [this] { Build(); });
+    downloadAction = buildMenu->addAction("Download", this, [this] { Download(); });
+    helpMenu->addAction("About", this, [this] {
+        plat::MessageBox("VARNEL Voice Development Tool (voicebench)\nVer1.01 Build 20091228", "About voicebench");
+    });
+    for (QAction* a : {newAction, openAction, saveAction}) toolbar->addAction(a);
+    toolbar->addSeparator();
+    toolbar->addAction(buildAction);
+    toolbar->addAction(downloadAction);
+    toolbar->addSeparator();
+    toolbar->addAction("Quit", this, [this] { done(QDialog::Rejected); });
+
+    auto* chip = new QFormLayout;
+    bodyBox = new QComboBox(this);
+    flashBox = new QComboBox(this);
+    freqBox = new QComboBox(this);
+    encodeBox = new QComboBox(this);
+    chip->addRow("MCU Body", bodyBox);
+    chip->addRow("Flash Size", flashBox);
+    chip->addRow("System Frequency", freqBox);
+    layout->addLayout(chip);
+    freeText = new QLabel(this);
+    layout->addWidget(freeText);
+    auto* group = new QGroupBox("Source File (Voice/Data)", this);
+    auto* g = new QVBoxLayout(group);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Encode Type (WAV)", group));
+    row->addWidget(encodeBox);
+    row->addStretch();
+    for (const char* t : {"+", "-", "I", "X"}) sourceButtons.push_back(SmallButton(t, group)), row->addWidget(sourceButtons.back());
+    g->addLayout(row);
+    sourceGrid = Grid({"No.", "File Name", "Type", "Mode", "Nickname"}, {36, 117, 72, 80, 88}, group);
+    g->addWidget(sourceGrid);
+    layout->addWidget(group);
+    resize(460, 520);
+
+    connect(sourceButtons[0], &QPushButton::clicked, this, [this] { ChooseFiles(false); });
+    connect(sourceButtons[1], &QPushButton::clicked, this, [this] { DeleteSource(); });
+    connect(sourceButtons[2], &QPushButton::clicked, this, [this] { ChooseFiles(true); });
+    connect(sourceButtons[3], &QPushButton::clicked, this, [this] {
+        if (plat::MessageBox("This would clear all sources!", "Warning", plat::MB_YESNO | plat::MB_ICONWARNING) !=
+            plat::IDNO)
+            ClearSources();
+    });
+    connect(sourceGrid, &QTableWidget::cellClicked, this, [this](int r, int) { ClickSource(r); });
+    connect(sourceGrid, &QTableWidget::cellDoubleClicked, this, [this](int r, int) {
+        ClickSource(r);
+        if (m_project->sources.ModifySource(m_sourceRow, m_project->Context())) FillSourceGrid();
+        RefreshFreeSpace();
+    });
+    connect(bodyBox, &QComboBox::activated, this, [this](int) { SelectBody(bodyBox->currentText()); });
+    connect(flashBox, &QComboBox::activated, this, [this](int) {
+        m_project->flashSize = voice::ReadNumber(S(flashBox->currentText())) * 1024u;
+        RefreshFreeSpace();
+    });
+    connect(freqBox, &QComboBox::activated, this, [this](int) {
+        m_project->frequency = voice::ReadNumber(S(freqBox->currentText())) * 1000u;
+    });
+    connect(encodeBox, &QComboBox::activated, this, [this](int) {
+        if (m_project->body && m_project->body->m_pCompressions)
+            m_project->encodeType = m_project->body->m_pCompressions->FindIdByName(S(encodeBox->currentText()));
+    });
+
+    m_sentences = new CSentenceDlg(p, this);
+    p.editor.SetChangeNotice([this] { RefreshFreeSpace(); });
+
+    // Start-up: the chip descriptions, then the chip and project of the command line.
+    if (!p.info.Load()) {
+        plat::MessageBox("Find no or load VMCUInfo.INI failed !", "");
+        return;
+    }
+    if (p.info.GetBodyCount() == 0) {
+        plat::MessageBox("Support no any MCU", "");
+        return;
+    }
+    {
+        const QSignalBlocker block(bodyBox);
+        for (const std::string& e : p.info.BodyEntries()) bodyBox->addItem(Q(e));
+    }
+    m_started = true;
+    if (m_commandLine.given) {
+        const voice::VoiceBody* b = p.info.FindBody(m_commandLine.body);
+        if (!b) {
+            plat::MessageBox("Not supported MCU", "");
+            m_started = false;
+            return;
+        }
+        p.commandLine = true;
+        p.commandLineFrequency = m_commandLine.frequency;
+        p.ChooseBody(b);
+        const std::string file = voice::ProjectFileOf(m_commandLine.project);
+        if (plat::FileExists(file)) p.Open(file);
+        else p.Create(voice::FolderPart(file), voice::FileNamePart(file), b);
+    }
+    FillSourceGrid();
+    m_sentences->Refill();
+    RefreshState();
+}
+
+CVoicebenchDlg::~CVoicebenchDlg() = default;
+
+void CVoicebenchDlg::FillChipLists() {
+    voice::VoiceProject& p = *m_project;
+    m_filling = true;
+    const QSignalBlocker b1(bodyBox), b2(flashBox), b3(freqBox), b4(encodeBox);
+    flashBox->clear();
+    freqBox->clear();
+    encodeBox->clear();
+    if (const voice::VoiceBody* b = p.body) {
+        for (int i = 0; i < bodyBox->count(); ++i)
+            for (const QString& name : bodyBox->itemText(i).split('/'))
+                if (plat::IEquals(S(name.trimmed()), b->m_strName)) bodyBox->setCurrentIndex(i);
+        if (b->m_bFixedFlash) flashBox->addItem(QString("%1K Bytes").arg(b->m_dwFlashSize / 1024));
+        else if (b->m_pFlashList)
+            for (uint32_t s : b->m_pFlashList->sizes) flashBox->addItem(QString("%1K Bytes").arg(s / 1024));
+        if (const voice::VoiceFreqList* f = b->m_pFreqList) {
+            if (f->m_bSelectable)
+                for (uint32_t hz : f->m_arrFreqs) freqBox->addItem(QString("%1KHz").arg(hz / 1000));
+            else freqBox->addItem(QString("%1KHz").arg(f->m_dwFixed / 1000));
+        }
+        if (!b->m_bNoEncodeTypeChoice && b->m_pCompressions)
+            for (int i = 0; i < b->m_pCompressions->Count(); ++i) encodeBox->addItem(Q(b->m_pCompressions->GetName(i)));
+        // The project's values where the lists hold them, else the lists' first entries.
+        const int fl = flashBox->findText(QString("%1K Bytes").arg(p.flashSize / 1024));
+        if (b->m_bFixedFlash) p.flashSize = b->m_dwFlashSize;
+        else if (fl < 0 || p.flashSize % 1024) p.flashSize = b->m_pFlashList ? b->m_pFlashList->At(0) : 0;
+        flashBox->setCurrentIndex(std::max(0, fl));
+        if (const voice::VoiceFreqList* f = b->m_pFreqList) {
+            int at = -1;
+            for (size_t i = 0; i < f->m_arrFreqs.size(); ++i)
+                if (f->m_arrFreqs[i] == p.frequency) at = static_cast<int>(i);
+            if (!f->m_bSelectable) p.frequency = f->m_dwFixed;
+            else if (at < 0) p.frequency = f->At(0);
+            freqBox->setCurrentIndex(std::max(0, f->m_bSelectable ? at : 0));
+        }
+        if (!b->m_bNoEncodeTypeChoice && b->m_pCompressions) {
+            const std::string name = b->m_pCompressions->FindNameById(p.encodeType);
+            if (name.empty()) p.encodeType = b->m_pCompressions->GetId(0);
+            encodeBox->setCurrentIndex(std::max(0, encodeBox->findText(Q(name))));
+        }
+    }
+    m_filling = false;
+}
+
+void CVoicebenchDlg::RefreshState() {
+    voice::VoiceProject& p = *m_project;
+    const bool open = p.IsOpen();
+    saveAction->setEnabled(open);
+    buildAction->setEnabled(open);
+    downloadAction->setEnabled(open && p.body && p.body->m_bDownload);
+    for (QPushButton* b : sourceButtons) b->setEnabled(open);
+    bodyBox->setEnabled(!m_commandLine.given);
+    flashBox->setEnabled(p.body != nullptr);
+    freqBox->setEnabled(p.body != nullptr);
+    encodeBox->setEnabled(p.body && !p.body->m_bNoEncodeTypeChoice);
+    if (!p.body) bodyBox->setCurrentIndex(0);
+    FillChipLists();
+    if (p.body) {
+        m_sentences->EnableButtons(open);
+        if (!m_sentences->isVisible() && isVisible()) m_sentences->show();
+    } else {
+        m_sentences->hide();
+    }
+    RefreshFreeSpace();
+    setWindowTitle(open ? Q("voicebench  -  [" + voice::FileNamePart(p.path) + "]") : QString("voicebench"));
+}
+
+void CVoicebenchDlg::RefreshFreeSpace() { freeText->setText(Q(m_project->FreeSpaceText())); }
+
+void CVoicebenchDlg::SelectBody(const QString& entry) {
+    const std::string name = voice::EntryHeadName(S(entry));
+    if (name.empty()) return;
+    m_project->ChooseBody(m_project->info.FindBody(name));
+    FillSourceGrid();
+    m_sentences->Refill();
+    m_sentences->ShowItems();
+    RefreshState();
+}
+
+bool CVoicebenchDlg::NewProject(const std::string& folder) {
+    const voice::VoiceBody* b =
+        m_commandLine.given ? m_project->body : m_project->info.FindBody(voice::EntryHeadName(S(bodyBox->currentText())));
+    if (!b) return false;
+    const std::string name = voice::FileNamePart(folder) + ".VTP";
+    if (!m_project->Create(folder, name, b)) return false;
+    FillSourceGrid();
+    m_sentences->Refill();
+    m_sentences->ShowItems();
+    RefreshState();
+    return true;
+}
+
+bool CVoicebenchDlg::OpenProject(const std::string& file) {
+    if (!m_project->Open(file)) return false;
+    FillSourceGrid();
+    m_sentences->Refill();
+    m_sentences->ShowItems();
+    RefreshState();
+    return true;
+}
+
+bool CVoicebenchDlg::Save() { return m_project->IsOpen() && m_project->Save(m_project->path); }
+
+bool CVoicebenchDlg::Build() { return m_project->Build(); }
+
+void CVoicebenchDlg::Download() {
+    const std::string tool = plat::FindProgramNoCase(m_project->ToolDir(), "voiceload.exe").value_or("");
+    if (tool.empty()) {
+        plat::MessageBox("Cannot find voiceload.exe", "voicebench");
+        return;
+    }
+    plat::StartDetached(plat::CommandTextArgv(tool, m_project->DownloadArguments(0, m_commandLine.connection)));
+}
+
+void CVoicebenchDlg::AskNewProject() {
+    const QString folder = QFileDialog::getExistingDirectory(this, "New Project", Q(m_project->folder));
+    if (folder.isEmpty()) return;
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, "New Project", "Project Name", QLineEdit::Normal, "Untitled", &ok);
+    if (!ok) return;
+    if (name.trimmed().isEmpty()) {
+        plat::MessageBox("Project Name is not specified yet !", "");
+        return;
+    }
+    const std::string target = plat::JoinPath(S(folder), S(name));
+    if (plat::DirectoryExists(target) &&
+        plat::MessageBox("Project Folder is existed ! Do you wish to overwrite it ?", "", plat::MB_YESNO) == plat::IDNO)
+        return;
+    NewProject(target);
+}
+
+void CVoicebenchDlg::AskOpenProject() {
+    const QString file = QFileDialog::getOpenFileName(this, "Open Project", Q(m_project->folder), "Voice project (*.VTP *.vtp)");
+    if (!file.isEmpty()) OpenProject(S(file));
+}
+
+void CVoicebenchDlg::ChooseFiles(bool insert) {
+    const QStringList files = QFileDialog::getOpenFileNames(this, insert ? "Insert Source" : "Add Source", QString(),
+                                                            "Wave File (*.wav);;Binary File (*.bin)");
+    std::vector<std::string> paths;
+    for (const QString& f : files) paths.push_back(S(f));
+    if (!paths.empty()) AddSources(paths, insert);
+}
+
+int CVoicebenchDlg::AddSources(const std::vector<std::string>& paths, bool insert) {
+    voice::VoiceProject& p = *m_project;
+    const int position = insert && m_sourceRow >= 0 ? m_sourceRow + 1 : p.sources.Count();
+    const int added = p.sources.AddSources(paths, p.Context(), insert, position);
+    FillSourceGrid();
+    RefreshFreeSpace();
+    return added;
+}
+
+bool CVoicebenchDlg::DeleteSource() {
+    const int row = m_sourceRow;
+    if (!m_project->sources.DeleteSource(row)) return false;
+    m_project->editor.SourceRemoved(row);
+    m_sourceRow = -1;
+    FillSourceGrid();
+    m_sentences->ShowItems();
+    RefreshFreeSpace();
+    return true;
+}
+
+void CVoicebenchDlg::ClearSources() {
+    m_project->sources.RemoveAllSources();
+    m_project->editor.SourceRemoved(0);
+    m_sourceRow = -1;
+    FillSourceGrid();
+    m_sentences->ShowItems();
+    RefreshFreeSpace();
+}
+
+void CVoicebenchDlg::ClickSource(int row) { m_sourceRow = row >= 0 && row < m_project->sources.Count() ? row : -1; }
+
+void CVoicebenchDlg::FillSourceGrid() {
+    const voice::VoiceSourceList& list = m_project->sources;
+    sourceGrid->setRowCount(list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        const voice::VoiceSource* s = list.At(i);
+        SetRow(sourceGrid, i,
+               {std::to_string(i), s->fileName, voice::TypeName(s->type), s->type == voice::kWave ? list.ModeName(s->mode) : "",
+                s->nickname});
+    }
+    if (m_sourceRow >= list.Count()) m_sourceRow = -1;
+    if (m_sourceRow >= 0) sourceGrid->selectRow(m_sourceRow);
+    else sourceGrid->clearSelection();
+}
+
+} // namespace voicebench

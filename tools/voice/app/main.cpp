@@ -1,0 +1,62 @@
+// voicebench, the voice ROM editor that mcubench starts from Tools > Voice ROM Editor.
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "benchwindow.h"
+#include "platform/cmdline.h"
+#include "platform/display.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+int GuiMessage(const plat::MessageRequest& r) {
+    const QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));
+    const QString text = QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size()));
+    if ((r.flags & plat::MB_TYPEMASK) == plat::MB_YESNO)
+        return QMessageBox::warning(QApplication::activeWindow(), caption, text, QMessageBox::Yes | QMessageBox::No) ==
+                       QMessageBox::Yes
+                   ? plat::IDYES
+                   : plat::IDNO;
+    QMessageBox::information(QApplication::activeWindow(), caption, text);
+    return plat::IDOK;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    plat::InitCommandLine(argc, argv);
+    if (!plat::DisplayAvailable()) {
+        std::fputs("voicebench: a display is needed (the voice ROM editor is a dialog program)\n", stderr);
+        return 1;
+    }
+    // A starter's text comes as it was written; typed at a shell, the project path is quoted again.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string text = plat::CommandLineText();
+    if (text.find('"') == std::string::npos) text = voice::BenchShellText(args);
+    QApplication app(argc, argv);
+    plat::SetGuiSink(GuiMessage);
+    int result = 0;
+    {
+        voicebench::CVoicebenchDlg dialog(plat::SelfExeDir(), voice::ParseBenchCommandLine(text));
+        if (dialog.Started()) {
+            // The main window's left edge at half the screen, centred from top to bottom; the
+            // sentence window directly to its left.
+            dialog.show();
+            const QRect screen = dialog.screen()->availableGeometry();
+            dialog.move(screen.x() + screen.width() / 2, screen.y() + (screen.height() - dialog.frameGeometry().height()) / 2);
+            dialog.RefreshState();
+            dialog.Sentences()->move(dialog.x() - dialog.Sentences()->frameGeometry().width(), dialog.y());
+            dialog.exec();
+        } else {
+            result = 1;
+        }
+    }
+    plat::SetGuiSink({});
+    return result;
+}
