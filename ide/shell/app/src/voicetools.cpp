@@ -105,7 +105,7 @@ void OnToolsVoiceRomEditor(CMainFrame* frame) {
         const size_t dot = project.rfind('.');
         const std::string vtp = (dot == std::string::npos ? project : project.substr(0, dot)) + ".vtp";
         const std::string program = "voicebench.exe";
-        std::string found = plat::FindNoCase(plat::SelfExeDir(), program).value_or("");
+        std::string found = plat::FindProgramNoCase(plat::SelfExeDir(), program).value_or("");
         if (found.empty() || !plat::FileExists(found)) found = build::SearchAlongQxbin(program);
         if (found.empty()) {
             IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {program});
