@@ -7,21 +7,8 @@ namespace voice {
 
 namespace {
 
-// The splitting rule: the text before the delimiter (trailing blanks dropped), the rest after it
-// (leading blanks dropped); without the delimiter the whole rest.
-std::string Word(std::string& rest, char delimiter) {
-    rest = plat::Trim(rest);
-    const size_t at = rest.find(delimiter);
-    std::string word;
-    if (at == std::string::npos) {
-        word = rest;
-        rest.clear();
-    } else {
-        word = plat::Trim(rest.substr(0, at));
-        rest = plat::Trim(rest.substr(at + 1));
-    }
-    return word;
-}
+// The splitting rule of the description file's fields, at one character.
+std::string Word(std::string& rest, char delimiter) { return NextField(rest, std::string_view(&delimiter, 1)); }
 
 } // namespace
 
