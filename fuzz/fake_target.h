@@ -32,6 +32,7 @@ struct FakeTarget : flashfeed::Target {
     int32_t UnregisterProgressCallback() override { return 1; }
     int32_t StandAlone(const char*) override { return 1; }
     bool UsbIceConnected() override { return true; }
+    void SelectOptionPage(uint16_t) override {}
     bool ReadRealChipIdVer(uint16_t* i, uint8_t* v) override { return *i = 0x1234, *v = 1, true; }
     void DownloadBodyOption(const char*, int32_t) override {}
     void SetSysFreq(float) override {}
