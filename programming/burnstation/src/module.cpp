@@ -95,8 +95,8 @@ BL_EXPORT int ModuleEntry() {
     return 1;
 }
 
-// The command-line and window-command commands are not here yet: after the shared object is
-// made they answer 0, the result of a failed command.
+// The command-line commands are not here yet: after the shared object is made they answer 0, the
+// result of a failed command.
 BL_EXPORT int DosCmdLineInterface(int /*command*/, const char* /*text*/) {
     if (!BlModuleReady() || !Shared()) return 0;
     return 0;
@@ -114,7 +114,8 @@ BL_EXPORT int DosCmdConnectWriter() {
     return 0;
 }
 
-BL_EXPORT int WinAppInterface(int /*type*/, const char* /*text*/) {
-    if (!BlModuleReady() || !Shared()) return 0;
-    return 0;
+BL_EXPORT int WinAppInterface(int type, const char* text) {
+    if (!BlModuleReady()) return 0;
+    CWriterMainDlg* shared = Shared();
+    return shared ? shared->RunWindowCommand(type, text ? text : "") : 0;
 }

@@ -12,12 +12,14 @@
 #include <thread>
 
 #include "burnstation/app.h"
+#include "burnstation/mainwnd.h"
 #include "burnstation/uiservices.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "progfolder.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
@@ -136,6 +138,52 @@ private:
     std::atomic<plat::Hwnd> window_{0};
     std::atomic<bool> ready_{false}, stop_{false};
 };
+
+TEST(WindowCommand, TypeOneLoadsTheFileAndTellsTheHostTheOutcome) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    plat::MessageRecorder box;
+    programming::ProgrammerStateBlock block;
+    bstest::ProgrammerWindow w(dir, &block);
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    const std::string file = dir / "p.mtp";
+    ASSERT_TRUE(dlg.SaveFile(file, false));
+    dlg.ResetView();
+
+    Receiver host("Host");
+    w.app.block = &block;  // as the host's InitModule gives it
+    w.app.hostWindow = host.window();
+    std::vector<uint8_t> buffer(64, 0xEE);
+    const std::string address = std::to_string(reinterpret_cast<uintptr_t>(buffer.data()));
+    // The bundled chips have no data or voice area: asking for one copies nothing.
+    const struct {
+        std::string text;
+        int result;
+    } cases[] = {
+        {"0 0 2 0 " + file, 1},                   // load only
+        {"0 64 2 0 " + file, 0},                  // a capacity without a buffer
+        {address + " 64 2 0 " + file, 0},         // no data area
+        {address + " 64 3 8 " + file, 0},         // no voice area
+        {address + " 64 2 0 " + (dir / "p.hex"), 0},  // not a record file
+    };
+    for (const auto& c : cases) {
+        host.got_.clear();
+        EXPECT_EQ(dlg.RunWindowCommand(1, c.text), c.result) << c.text;
+        EXPECT_EQ(block.runMode, 3);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0xEE));
+        ASSERT_FALSE(host.got_.empty()) << c.text;
+        EXPECT_EQ(host.got_.back().wParam, c.result ? 512u : 513u) << c.text;
+        EXPECT_EQ(host.got_.back().text, "1");
+    }
+    EXPECT_EQ(dlg.body()->name, "QX48C10");
+    // The wrong file kind says so, in this mode to the host as every message.
+    EXPECT_NE(std::find_if(host.got_.begin(), host.got_.end(),
+                           [](const Receiver::Got& g) { return g.text == LoadString(18); }),
+              host.got_.end());
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
 
 TEST_F(AppTest, RoutesTextsByRunMode) {
     dir_.Write("prog/Config.ini", "[BasicSetting]\nSW_NAME=QXBurn\n");

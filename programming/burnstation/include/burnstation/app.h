@@ -185,9 +185,11 @@ public:
     int startFlag = 0;
     bool hasRfid = false, hasPTimer = false, hasKind45 = false, hasVoice = false;
 
+    // Sends 0x4C8 (wParam, text) to a window of the channel; nothing for another handle.
+    void SendText(plat::Hwnd window, uint32_t wParam, const std::string& text) const;
+
 private:
     int RunMode() const { return block ? block->runMode : 0; }
-    void SendText(plat::Hwnd window, uint32_t wParam, const std::string& text) const;
     void PrintLine(const std::string& line) const;
     void ShowCounters() const;
 

@@ -239,6 +239,13 @@ public:
     // chip's selected package then), 0xFFFF after string 111 or 164, else the sequencer's result.
     int UploadSerialBlock();
 
+    // ---- the window-command mode ----
+    // A host's command by type (1 loads a file and copies its data or voice area into the host's
+    // buffer); the host window hears 512 or 513 with the type. The result: bytes copied or 1, 0 on
+    // failure.
+    int RunWindowCommand(int type, const std::string& text);
+    int LoadAndCopyArea(const std::string& text, uint32_t* mask);
+
     // ---- the download's settings ----
     // What the connection-method dialog edits; its 3 V form for a 3 V download.
     struct ConnectMethod {
