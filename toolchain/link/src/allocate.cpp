@@ -222,37 +222,120 @@ void PlaceBankedSections(LinkState& ls, bool ram) {
     });
 }
 
-void AllocateByAlignment(LinkState& ls, bool ram, int code) {
+// How AllocateByAlignment takes its sections: in module order with a failure fatal, or on trial,
+// where a failure is only noted, and then largest first too.
+struct Packing {
+    bool trial = false;
+    bool largestFirst = false;
+    bool failed = false;
+};
+
+void AllocateByAlignment(LinkState& ls, bool ram, int code, Packing& packing) {
     auto eligible = [&](const Section& s) {
         return s.alignment() == code && InPhase(ls, s, ram) && !IsEeprom(ls, s) && !IsCrom(ls, s) && !Placed(s);
     };
-    ForEachSection(ls, [&](Module* m, Section& s) {
-        if (!eligible(s) || (s.attributes & 0x1E) != 6) return;
-        PlaceSection(ls, m, s, Assigned(s) ? kBankOwn : kBankAny, nullptr, false);
+    // Each kind in module order, or its largest section first (equal ones in module order).
+    auto each = [&](auto wanted, auto fn) {
+        std::vector<std::pair<Module*, Section*>> list;
+        ForEachSection(ls, [&](Module* m, Section& s) {
+            if (wanted(s)) list.emplace_back(m, &s);
+        });
+        if (packing.largestFirst)
+            std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second->length > b.second->length; });
+        for (auto [m, s] : list) {
+            if (packing.failed) return;
+            if (wanted(*s)) fn(m, *s);
+        }
+    };
+    auto place = [&](Module* m, Section& s, int bankMode) {
+        if (!packing.trial) {
+            PlaceSection(ls, m, s, bankMode, nullptr, false);
+            return;
+        }
+        uint16_t status = 0;
+        PlaceSection(ls, m, s, bankMode, &status, false);
+        if (status == 0xFFFF) packing.failed = true;
+    };
+    each([&](const Section& s) { return eligible(s) && (s.attributes & 0x1E) == 6; }, [&](Module* m, Section& s) {
+        place(m, s, Assigned(s) ? kBankOwn : kBankAny);
         // Placed local procedure data: the overlay of such sections is the call-graph placement's.
         s.attributes = static_cast<uint8_t>((s.attributes & ~0x1E) | 0x0E);
     });
-    ForEachSection(ls, [&](Module* m, Section& s) {
-        if (!eligible(s) || !Concatenating(s) || Assigned(s)) return;
+    each([&](const Section& s) { return eligible(s) && Concatenating(s) && !Assigned(s); }, [&](Module* m, Section& s) {
         if (s.isMember()) {
             if (!(s.kept & kKeptFolded)) FollowLeader(ls, s, true);
             return;
         }
-        PlaceSection(ls, m, s, kBankAny, nullptr, false);
+        place(m, s, kBankAny);
     });
-    ForEachSection(ls, [&](Module* m, Section& s) {
-        if (!eligible(s) || !Common(s) || Assigned(s)) return;
+    each([&](const Section& s) { return eligible(s) && Common(s) && !Assigned(s); }, [&](Module* m, Section& s) {
         if (s.isMember()) {
             FollowLeader(ls, s, false);
             return;
         }
-        PlaceSection(ls, m, s, kBankAny, nullptr, false);
+        place(m, s, kBankAny);
     });
+    if (packing.failed) return;
     ForEachSection(ls, [&](Module*, Section& s) {
         if (!s.isMember() || !(s.kept & kKeptFolded) || !InPhase(ls, s, ram)) return;
         FollowLeader(ls, s, true);
         s.kept = static_cast<uint8_t>(s.kept & ~kKeptFolded);
     });
+}
+
+// What the relocatable placement of a phase changes, to be taken back when an order fails.
+struct PlacementSnapshot {
+    struct Saved {
+        Section* section;
+        uint32_t start;
+        uint16_t bank;
+        uint8_t attributes, kept;
+        uint8_t allocFlags;
+    };
+    std::vector<Saved> sections;
+    std::vector<BankGroup> groups;
+
+    explicit PlacementSnapshot(LinkState& ls) : groups(ls.ramGroups) {
+        ForEachSection(ls, [&](Module*, Section& s) { sections.push_back({&s, s.start, s.bank, s.attributes, s.kept, s.allocFlags}); });
+    }
+    void Restore(LinkState& ls) const {
+        ls.ramGroups = groups;
+        for (const Saved& v : sections) {
+            v.section->start = v.start;
+            v.section->bank = v.bank;
+            v.section->attributes = v.attributes;
+            v.section->kept = v.kept;
+            v.section->allocFlags = v.allocFlags;
+        }
+    }
+};
+
+void AllocateRelocatable(LinkState& ls, bool ram) {
+    auto run = [&](Packing& p) {
+        for (int code : {4, 5, 3, 2, 6, 1}) {
+            AllocateByAlignment(ls, ram, code, p);
+            if (p.failed) return false;
+        }
+        return true;
+    };
+    Packing inOrder{.trial = ram};
+    if (!ram) {
+        run(inOrder);
+        return;
+    }
+    // Data that the module order leaves no room for may still fit: the largest sections first, each
+    // into the smallest gap that holds it. A set that fits in neither order fails in module order.
+    PlacementSnapshot before(ls);
+    if (run(inOrder)) return;
+    before.Restore(ls);
+    Packing largest{.trial = true, .largestFirst = true};
+    if (run(largest)) {
+        ls.ramLargestFirst = true;
+        return;
+    }
+    before.Restore(ls);
+    Packing asBefore;
+    run(asBefore);
 }
 
 void AllocatePhase(LinkState& ls, bool ram) {
@@ -266,7 +349,7 @@ void AllocatePhase(LinkState& ls, bool ram) {
     else
         PlaceCodeBanksByCmg(ls);
     if (ram) PlaceInitialisedData(ls);
-    for (int code : {4, 5, 3, 2, 6, 1}) AllocateByAlignment(ls, ram, code);
+    AllocateRelocatable(ls, ram);
     // A member placed before its leader (a leading section met later, say) took the leader's start
     // while the leader had none yet: every member follows its leader once the phase is over.
     ForEachSection(ls, [&](Module*, Section& s) {

@@ -387,6 +387,8 @@ std::string MapText(LinkState& ls) {
     out += "\n";
     for (const FileEntry& f : ls.libraries) out += Text(ls, 5, {f.name});
     SectionList(ls, out);
+    if (ls.ramLargestFirst)
+        out += "Note: the DATA sections do not fit in the order of their modules: they were placed largest first\n\n";
     PublicList(ls, out);
     for (const std::string& t : ls.generalList) out += t;
     for (const std::string& t : ls.symbolErrorList) out += t;

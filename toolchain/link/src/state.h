@@ -539,6 +539,7 @@ struct LinkState {
     std::vector<BankGroup> romGroups;
     std::vector<BankGroup> ramGroups;
     uint32_t largestFree = 0;       // the largest free block the last placement search met (bytes)
+    bool ramLargestFirst = false;   // the relocatable DATA sections only fitted largest first
     Owned<Section> fixedRanges;     // the sections made for the modules' fixed address ranges
 
     // Section combination and symbol resolution.

@@ -1,5 +1,7 @@
 // Section address allocation: bank tables, best fit, alignments, explicit addresses, fixed
 // ranges and the allocation's messages.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "allocate.h"
@@ -145,6 +147,65 @@ TEST(Allocate, FixedRangesAreReservedAndOverlapsWarned) {
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[2].start, 0x54u);  // the range's own stretch behind V
     EXPECT_EQ(pieces[2].length, 2);
+}
+
+TEST(Allocate, DataThatDoesNotFitInModuleOrderIsPlacedLargestFirst) {
+    // Two RAM banks of 192 bytes (40h-FFh and 140h-1FFh).
+    struct Sec {
+        uint8_t segdef;
+        uint16_t length;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Sec> sections;
+        bool largestFirst;
+        std::string failure;  // the fatal message when nothing fits
+    };
+    const uint8_t kWord = 0x44, kSixteen = 0x64;
+    const Case cases[] = {
+        {"fits in module order", {{kConcat, 100}, {kConcat, 92}, {kConcat, 96}, {kConcat, 96}}, false, ""},
+        {"small ones first leave no bank for the last",
+         {{kConcat, 1}, {kConcat, 50}, {kConcat, 48}, {kConcat, 100}, {kConcat, 100}}, true, ""},
+        {"aligned sections, each alignment in its turn",
+         {{kSixteen, 16}, {kSixteen, 64}, {kWord, 2}, {kConcat, 1}, {kConcat, 90}, {kConcat, 100}, {kConcat, 100}}, true, ""},
+        {"no order fits: refused as before",
+         {{kConcat, 100}, {kConcat, 100}, {kConcat, 100}}, false,
+         "Error(L1038) : RAM bank overflow (max size 05CH), memory allocation fails for section 'D2' (size 064H) in "
+         "the file 'a.obj'\n"},
+        {"largest first does not fit either",
+         {{kConcat, 1}, {kConcat, 96}, {kConcat, 96}, {kConcat, 96}, {kConcat, 96}}, false,
+         "Error(L1038) : RAM bank overflow (max size 05FH), memory allocation fails for section 'D4' (size 060H) in "
+         "the file 'a.obj'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StepState st(0x4000, {0x40, 0xFF, 0}, {{0x140, 0x1FF, 0}});
+        binder::Module& m = st.AddModule("a.obj");
+        std::vector<Section*> placed;
+        for (size_t i = 0; i < c.sections.size(); ++i)
+            placed.push_back(&st.AddSection(m, "D" + std::to_string(i), "DATA", c.sections[i].segdef, c.sections[i].length));
+        st.Combine();
+        int rc = st.Run([&] { binder::AllocateSections(st.ls); });
+        if (!c.failure.empty()) {
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(st.out.find(c.failure), 0u) << st.out;
+            continue;
+        }
+        ASSERT_EQ(rc, -1) << st.out;
+        EXPECT_EQ(st.ls.ramLargestFirst, c.largestFirst);
+        // Every section inside its bank, aligned, and no two sharing a byte.
+        std::vector<std::pair<uint32_t, uint32_t>> spans;
+        for (Section* s : placed) {
+            ASSERT_TRUE(s->allocFlags & binder::kAllocPlaced) << binder::LocalSectionName(*s);
+            EXPECT_GE(s->start, 0x40u);
+            EXPECT_LE(s->start + s->length, 0x100u);
+            uint32_t align = s->alignment() == 3 ? 16 : s->alignment() == 2 ? 2 : 1;
+            EXPECT_EQ(s->start % align, 0u);
+            spans.emplace_back(s->bank * 0x100u + s->start, s->length);
+        }
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].first + spans[i - 1].second, spans[i].first);
+    }
 }
 
 } // namespace

@@ -42,10 +42,28 @@ std::vector<uint8_t> RunResults(const bltest::TestProgram& prog, uint32_t result
 }
 
 TEST_F(Kcc2Link, VariablesWithoutABankFillEveryRamBank) {
-    // Arrays that no single bank of QX66X50 (three banks of 160 bytes) holds together: all of them
-    // are filled first and read back afterwards, so an overlap would show in the values.
-    const std::vector<std::vector<int>> cases = {{100, 100, 100}, {150, 150}, {120, 90, 70, 60}, {40, 40, 40, 40, 40, 40, 40}};
-    for (const std::vector<int>& sizes : cases) {
+    // Arrays that no single bank of QX66X50 (three banks of 160 bytes, bank 0 cut by the results and
+    // the done mark) holds together: all of them are filled first and read back afterwards, so an
+    // overlap would show in the values. Arrays that do not fit in the order the compiler gives them
+    // (the last declared first) are placed largest first, and the map says so; a set that fits in
+    // no order is refused.
+    const std::string note = "placed largest first";
+    struct Case {
+        std::vector<int> sizes;
+        bool largestFirst;
+        bool fits = true;
+    } cases[] = {
+        {{100, 100, 100}, false},
+        {{150, 150}, false},
+        {{120, 90, 70, 60}, false},
+        {{40, 40, 40, 40, 40, 40, 40}, false},
+        {{100, 100, 100, 48, 50, 1}, true},
+        {{1, 48, 50, 100, 100, 100}, false},  // the same bytes in an order that fits as it stands
+        {{150, 150, 150}, false, false},
+        {{100, 100, 100, 60, 61}, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int>& sizes = c.sizes;
         std::string src = "unsigned char done @ 0xFF;\n", fill, read;
         for (size_t k = 0; k < sizes.size(); ++k) {
             const int n = sizes[k];
@@ -57,7 +75,13 @@ TEST_F(Kcc2Link, VariablesWithoutABankFillEveryRamBank) {
         SCOPED_TRACE(src);
         bltest::TestProgram prog("QX66X50");
         prog.Add("t.c", src);
+        if (!c.fits) {
+            ASSERT_FALSE(prog.Build());
+            EXPECT_NE(prog.log().find("Error(L1038) : RAM bank overflow"), std::string::npos) << prog.log();
+            continue;
+        }
         ASSERT_TRUE(prog.Build()) << prog.log();
+        EXPECT_EQ(prog.dir().Read("prog.map").find(note) != std::string::npos, c.largestFirst) << prog.dir().Read("prog.map");
         std::vector<uint8_t> got = RunResults(prog, 0xF0, sizes.size(), 0xFF);
         for (size_t k = 0; k < got.size(); ++k) {
             uint8_t want = 0;
