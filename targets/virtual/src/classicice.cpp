@@ -1,5 +1,7 @@
 #include "virtual/classicice.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,32 @@ std::optional<Fault> ParseFault(const std::string& text) {
     if (text == "checksum") return Fault::BadChecksum;
     if (text == "busy") return Fault::Busy;
     return std::nullopt;
+}
+
+std::optional<std::vector<WornCell>> ParseWornCells(const std::string& text, std::string* bad) {
+    std::vector<WornCell> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(',', at);
+        const std::string item = text.substr(at, end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        unsigned long v[3] = {};
+        const char* p = item.c_str();
+        bool ok = true;
+        for (int i = 0; i < 3 && ok; ++i) {
+            char* next = nullptr;
+            errno = 0;
+            v[i] = std::strtoul(p, &next, 0);
+            ok = next != p && errno == 0 && *next == (i < 2 ? ':' : '\0');
+            p = next + (i < 2 ? 1 : 0);
+        }
+        if (!ok || v[0] > 5 || v[1] > 0xFFFFFF || v[2] > 0xFF) {
+            if (bad) *bad = item;
+            return std::nullopt;
+        }
+        out.push_back({int(v[0]), uint32_t(v[1]), uint8_t(v[2])});
+    }
+    return out;
 }
 
 ClassicIce::ClassicIce(std::optional<simcore::ChipModel> chip)
@@ -915,6 +943,12 @@ bool AttachClassicIceFromEnvironment(const std::string& chipDir) {
     static std::shared_ptr<ClassicIce> ice;
     ice = std::make_shared<ClassicIce>(std::move(*chip));
     if (auto eeprom = ChipEeprom(name, chipDir)) ice->AttachEeprom(*eeprom);
+    if (const char* worn = std::getenv("QXVICE_WORN"); worn && *worn) {
+        std::string bad;
+        const auto cells = ParseWornCells(worn, &bad);
+        if (!cells) std::fprintf(stderr, "virtual ICE: QXVICE_WORN: '%s' is not space:address:mask\n", bad.c_str());
+        for (const WornCell& c : cells.value_or(std::vector<WornCell>{})) ice->StickBits(c.space, c.address, c.mask);
+    }
     if (const char* image = std::getenv("QXVICE_CHILD_IMAGE"); image && *image) {
         // An image that cannot be read matches no load.
         std::vector<uint8_t> bytes;

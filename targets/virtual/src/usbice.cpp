@@ -30,7 +30,8 @@ private:
     std::shared_ptr<UsbIce> ice_;
 };
 
-constexpr size_t kCodeBytes = 0x20000, kTraceBytes = 8192 * 2, kRamBytes = 0x10000, kOptionBytes = 256,
+// The trace memory as the self-test sees it: 0x4000 words.
+constexpr size_t kCodeBytes = 0x20000, kTraceBytes = 0x4000 * 2, kRamBytes = 0x10000, kOptionBytes = 256,
                  kBreakBytes = 8192, kAreaBytes = 0x200, kInfoBytes = 0x10000;
 
 bool AllZero(const uint8_t* p, size_t n) {
@@ -120,7 +121,22 @@ size_t UsbIce::SpaceSize(uint8_t space) const {
     }
 }
 
+void UsbIce::StickBits(int space, uint32_t address, uint8_t mask) {
+    std::lock_guard<std::mutex> g(m_);
+    if (mask)
+        worn_[{space, address}] = mask;
+    else
+        worn_.erase({space, address});
+}
+
 uint8_t UsbIce::Read(uint8_t space, uint32_t a) {
+    const uint8_t v = Cell(space, a);
+    if (worn_.empty()) return v;
+    auto it = worn_.find({space, a});
+    return it == worn_.end() ? v : uint8_t(v & ~it->second);
+}
+
+uint8_t UsbIce::Cell(uint8_t space, uint32_t a) {
     switch (space) {
     case 0:
         if (core_ && a / 2 < core_->chip().romWords) {
@@ -455,6 +471,12 @@ bool AttachUsbIceFromEnvironment(const std::string& chipDir) {
     static std::shared_ptr<UsbIce> ice;
     ice = std::make_shared<UsbIce>(std::move(*chip));
     if (auto eeprom = ChipEeprom(name, chipDir)) ice->AttachEeprom(*eeprom);
+    if (const char* worn = std::getenv("QXVUICE_WORN"); worn && *worn) {
+        std::string bad;
+        const auto cells = ParseWornCells(worn, &bad);
+        if (!cells) std::fprintf(stderr, "virtual USB ICE: QXVUICE_WORN: '%s' is not space:address:mask\n", bad.c_str());
+        for (const WornCell& c : cells.value_or(std::vector<WornCell>{})) ice->StickBits(c.space, c.address, c.mask);
+    }
     ice->FollowEnvironment(true);
     AttachUsbIce(ice);
     return true;

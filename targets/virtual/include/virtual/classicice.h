@@ -36,6 +36,16 @@ enum class Fault {
 // "disconnect", "timeout", "checksum", "busy"; nullopt for any other text.
 std::optional<Fault> ParseFault(const std::string& text);
 
+// A worn cell: the bits of `mask` of the byte at `address` of a space read as 0.
+struct WornCell {
+    int space = 0;
+    uint32_t address = 0;
+    uint8_t mask = 0;
+};
+// "space:address:mask" items (numbers in C notation) separated by commas, as QXVICE_WORN and
+// QXVUICE_WORN give them; nullopt (with the bad item in *bad) when one does not read.
+std::optional<std::vector<WornCell>> ParseWornCells(const std::string& text, std::string* bad = nullptr);
+
 // An injected fault and how many transactions it still hits (a negative count: every one).
 struct FaultPlan {
     Fault fault = Fault::None;
@@ -210,7 +220,8 @@ private:
 void AttachClassicIce(const std::shared_ptr<ClassicIce>& ice);
 
 // QXVICE=<chip> attaches a classic ICE that simulates that chip (its files found along QXCFG,
-// then in `chipDir`) with the chip's data EEPROM on its board; QXVICE_FAULT then injects a fault into each transaction while it is set,
+// then in `chipDir`) with the chip's data EEPROM on its board; QXVICE_WORN wears its cells (spaces
+// as StickBits numbers them); QXVICE_FAULT then injects a fault into each transaction while it is set,
 // and QXVICE_CHILD_IMAGE names the file of the only image its child board takes.
 // False when the variable is not set or the chip cannot be read (said on standard error).
 bool AttachClassicIceFromEnvironment(const std::string& chipDir);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,8 @@ public:
     // A captured LCD RAM write waiting in an area's buffer. With a chip, an open area also
     // captures the bytes of its window that the program changes (seen when the buffer is read).
     void Capture(int area, uint8_t value, uint8_t index);
+    // A worn cell: the bits of mask read as 0 (0 mends it); spaces as the ICE numbers them.
+    void StickBits(int space, uint32_t address, uint8_t mask);
     // The chip's data EEPROM (the USB ICE's EV chip has its own), and its cells.
     void AttachEeprom(const EepromLayout& layout);
     std::vector<uint8_t> EepromCells();
@@ -67,6 +70,7 @@ private:
     bool Refuse(const std::string& text);
     size_t SpaceSize(uint8_t space) const;
     uint8_t Read(uint8_t space, uint32_t address);
+    uint8_t Cell(uint8_t space, uint32_t address);
     void Write(uint8_t space, uint32_t address, uint8_t value);
     void ApplyBreaks();
     void WatchWindow(int area);
@@ -94,13 +98,14 @@ private:
     Fault callFault_ = Fault::None;
     bool followEnvironment_ = false;
     std::unique_ptr<DataEeprom> dataEeprom_;
+    std::map<std::pair<int, uint32_t>, uint8_t> worn_;
     ChipRunner runner_;
 };
 
 // Attaches the ICE for the maker's vendor id and the USB ICE's product id (nullptr detaches).
 void AttachUsbIce(const std::shared_ptr<UsbIce>& ice);
 // QXVUICE=<chip> attaches a USB ICE that simulates that chip (its files found along QXCFG, then in
-// `chipDir`) with the chip's data EEPROM; QXVUICE_FAULT then injects a fault into each call while it is set. False when the
+// `chipDir`) with the chip's data EEPROM; QXVUICE_WORN wears its cells; QXVUICE_FAULT then injects a fault into each call while it is set. False when the
 // variable is not set or the chip cannot be read (said on standard error).
 bool AttachUsbIceFromEnvironment(const std::string& chipDir);
 
