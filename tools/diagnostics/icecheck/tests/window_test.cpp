@@ -1,0 +1,66 @@
+// The dialog on the virtual USB ICE: the boxes, the hidden option-space box, the Test button with
+// no box ticked and Test All, each ending with the total.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "icecheckdlg.h"
+#include "platform/module.h"
+#include "platform/window.h"
+#include "testing/env.h"
+#include "testing/qtapp.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+#include "usbicechip.h"
+
+namespace icecheck {
+namespace {
+
+plat::LoadOptions KeepMapped() {
+    plat::LoadOptions o;
+    o.keepMapped = true;
+    return o;
+}
+
+TEST(IcecheckWindow, TestAndTestAllFromTheDialog) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::TempDir chipDir;
+    bltest::ScopedEnv cfg("QXCFG", icetest::UsbIceChipDir(chipDir).c_str());
+    bltest::ScopedEnv ice("QXVUICE", "QX48R30");
+    bltest::TempDir runtime;
+    bltest::ScopedEnv own("XDG_RUNTIME_DIR", runtime.path().c_str());
+    plat::Hwnd ide = plat::CreateChannelWindow("Oakmere", "Benchline", [](plat::Hwnd, const plat::WindowMessage&) { return 0u; });
+    ASSERT_NE(ide, 0u);
+    // The IDE has connected to the USB ICE before it starts the self-test.
+    plat::Module iceport;
+    ASSERT_TRUE(iceport.Load("iceport.dll", KeepMapped())) << iceport.errorText();
+    ASSERT_EQ(iceport.Symbol<int32_t (*)(int32_t)>("xconnect")(4), 1);
+    {
+        SelfTest test;
+        ASSERT_EQ(test.Start("QX48R30"), "");
+        CIcecheckDlg dialog(test);
+        dialog.SetWaitScale(10);
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), "QX-ICE Diagnosis - QX48R30");
+        EXPECT_FALSE(dialog.box(kTestOption)->isVisible());
+        EXPECT_EQ(dialog.Mask(), 0u);
+        QTest::mouseClick(dialog.testButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.log()->toPlainText().endsWith("Total Error(s): 0\n")) << dialog.log()->toPlainText().toStdString();
+        EXPECT_FALSE(dialog.log()->toPlainText().contains("Testing code space"));
+        dialog.box(kTestArea)->setChecked(true);
+        EXPECT_EQ(dialog.Mask(), kTestArea);
+        QTest::mouseClick(dialog.testButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.log()->toPlainText().contains("Testing area space...\nPass\n")) << dialog.log()->toPlainText().toStdString();
+        QTest::mouseClick(dialog.testAllButton(), Qt::LeftButton);
+        const QString all = dialog.log()->toPlainText();
+        EXPECT_TRUE(all.contains("Testing running a program...\nPass\n")) << all.toStdString();
+        EXPECT_TRUE(all.endsWith("Total Error(s): 0\n")) << all.toStdString();
+        EXPECT_TRUE(dialog.testButton()->isEnabled());
+    }
+    plat::DestroyChannelWindow(ide);
+}
+
+} // namespace
+} // namespace icecheck
+
