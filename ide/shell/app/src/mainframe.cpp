@@ -158,6 +158,12 @@ uint32_t CMainFrame::OnChannelMessage(const plat::WindowMessage& m) {
         close();
         return 0;
     }
+    // A tool that drives the emulator on its own (the self-tests, the voice download) turns the
+    // ICE status monitor off meanwhile (lParam 0) and on again (1).
+    if (m.message == plat::WM_USER + 4 && m.wParam == debugger::kMonitorPause) {
+        if (DebugSession* session = DebugSession::Of(this)) session->Run().OnMonitor(debugger::kMonitorPause, m.lParam);
+        return 1;
+    }
     return 0;
 }
 

@@ -29,6 +29,7 @@
 #include "platform/process.h"
 #include "platform/settings.h"
 #include "shellapp/application.h"
+#include "shellapp/debugsession.h"
 #include "shellapp/language.h"
 #include "shellapp/logfont.h"
 #include "shellapp/idestrings.h"
@@ -357,6 +358,29 @@ TEST_F(MainFrameTest, SecondInstanceHandsItsProjectOver) {
     EXPECT_EQ(second({project}), 0);
     ASSERT_EQ(frame_->GetCurrentProject()->m_bDefault, 0);
     EXPECT_EQ(frame_->GetCurrentProject()->GetFilePath(), project);
+}
+
+TEST_F(MainFrameTest, AToolOnTheEmulatorPausesTheIceMonitor) {
+    ASSERT_TRUE(frame_->RegisterChannel("Oakmere"));
+    DebugSession* session = DebugSession::Of(frame_.get());
+    ASSERT_NE(session, nullptr);
+    // As the self-tests do: sent before their run, posted after it.
+    const plat::Hwnd hwnd = plat::FindChannelWindow("Oakmere", "");
+    ASSERT_NE(hwnd, 0u);
+    auto sendFromTool = [&](uint32_t lParam, bool post) {
+        std::thread tool([&] {
+            if (post)
+                plat::PostChannelMessage(hwnd, plat::WM_USER + 4, 10, lParam);
+            else
+                plat::SendChannelMessage(hwnd, plat::WM_USER + 4, 10, lParam, nullptr, 1000);
+        });
+        for (int i = 0; i < 100 && session->Run().monitor.paused != (lParam == 0); ++i) QTest::qWait(10);
+        tool.join();
+    };
+    sendFromTool(0, false);
+    EXPECT_TRUE(session->Run().monitor.paused);
+    sendFromTool(1, true);
+    EXPECT_FALSE(session->Run().monitor.paused);
 }
 
 TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
