@@ -19,11 +19,6 @@
 namespace icecheck {
 namespace {
 
-plat::LoadOptions KeepMapped() {
-    plat::LoadOptions o;
-    o.keepMapped = true;
-    return o;
-}
 
 class Recorder : public Host {
 public:
@@ -38,12 +33,8 @@ public:
 };
 
 TEST(IcecheckSelfTest, TheTestButtonPausesTheIdeMonitorAroundItsRun) {
-    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
-    bltest::TempDir chipDir;
-    bltest::ScopedEnv cfg("QXCFG", icetest::UsbIceChipDir(chipDir).c_str());
-    bltest::ScopedEnv ice("QXVUICE", "QX48R30");
-    bltest::TempDir runtime;
-    bltest::ScopedEnv own("XDG_RUNTIME_DIR", runtime.path().c_str());
+    icetest::UsbIceScene scene;
+    ASSERT_TRUE(scene.connected());
     // The IDE's window on a thread of its own, as in another process.
     std::mutex mu;
     std::vector<std::pair<uint32_t, bool>> monitor;
@@ -65,10 +56,6 @@ TEST(IcecheckSelfTest, TheTestButtonPausesTheIdeMonitorAroundItsRun) {
     for (int i = 0; i < 100 && !ideWindow; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const plat::Hwnd ide = ideWindow;
     ASSERT_NE(ide, 0u);
-    // The IDE has connected to the USB ICE before it starts the self-test.
-    plat::Module iceport;
-    ASSERT_TRUE(iceport.Load("iceport.dll", KeepMapped())) << iceport.errorText();
-    ASSERT_EQ(iceport.Symbol<int32_t (*)(int32_t)>("xconnect")(4), 1);
     {
         SelfTest test;
         ASSERT_EQ(test.Start("QX48R30"), "");

@@ -17,25 +17,12 @@
 namespace icecheck {
 namespace {
 
-plat::LoadOptions KeepMapped() {
-    plat::LoadOptions o;
-    o.keepMapped = true;
-    return o;
-}
 
 TEST(IcecheckWindow, TestAndTestAllFromTheDialog) {
-    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
-    bltest::TempDir chipDir;
-    bltest::ScopedEnv cfg("QXCFG", icetest::UsbIceChipDir(chipDir).c_str());
-    bltest::ScopedEnv ice("QXVUICE", "QX48R30");
-    bltest::TempDir runtime;
-    bltest::ScopedEnv own("XDG_RUNTIME_DIR", runtime.path().c_str());
+    icetest::UsbIceScene scene;
+    ASSERT_TRUE(scene.connected());
     plat::Hwnd ide = plat::CreateChannelWindow("Oakmere", "Benchline", [](plat::Hwnd, const plat::WindowMessage&) { return 0u; });
     ASSERT_NE(ide, 0u);
-    // The IDE has connected to the USB ICE before it starts the self-test.
-    plat::Module iceport;
-    ASSERT_TRUE(iceport.Load("iceport.dll", KeepMapped())) << iceport.errorText();
-    ASSERT_EQ(iceport.Symbol<int32_t (*)(int32_t)>("xconnect")(4), 1);
     {
         SelfTest test;
         ASSERT_EQ(test.Start("QX48R30"), "");
