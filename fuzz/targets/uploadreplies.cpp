@@ -1,5 +1,5 @@
 // What a writer sends back on an upload, as the programmer reads it: a file-information block
-// and the probes of the blocks whose length it gives.
+// the probes of the blocks whose length it gives and the Pro writer's serial-data block.
 #include <string>
 
 #include "burnstation/fileinfo.h"
@@ -11,5 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     burnstation::UploadedBlockLength(data, size, 0, 97, 4096);
     burnstation::UploadedBlockLength(data, size, 8, 0, 16384);
     burnstation::BlockSumIsGood(data, size);
+    if (auto package = burnstation::UploadedSerialPackage(data, size); package && package->size() > 16) __builtin_trap();
     return 0;
 }

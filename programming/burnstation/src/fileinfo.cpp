@@ -95,6 +95,14 @@ bool BlockSumIsGood(const uint8_t* bytes, size_t size) {
     return uint16_t(sum + (bytes[size - 2] | bytes[size - 1] << 8)) == 0;
 }
 
+std::optional<std::string> UploadedSerialPackage(const uint8_t* block, size_t size) {
+    if (!block || size < 18 || size_t(block[0] | block[1] << 8) != size) return std::nullopt;
+    const size_t at = size_t(block[3] | block[4] << 8);
+    if (at + 256 > size || !BlockSumIsGood(block, size)) return std::nullopt;
+    const char* name = reinterpret_cast<const char*>(block + at + 7);
+    return std::string(name, strnlen(name, 16));
+}
+
 UploadedFileInfo ReadUploadedFileInfo(const uint8_t* f, size_t size) {
     UploadedFileInfo u;
     if (!f || size < kFileInfoSize) return u;

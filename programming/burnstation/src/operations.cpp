@@ -644,12 +644,12 @@ int CWriterMainDlg::UploadSerialBlock() {
         return 0xFFFF;
     }
     if ((r = read(length))) return r;
-    if (!SumIsGood(serialBlock_.data(), length)) {
+    const std::optional<std::string> package = UploadedSerialPackage(serialBlock_.data(), serialBlock_.size());
+    if (!package) {
         StatusText(LoadString(111), true);
         return 0xFFFF;
     }
-    const std::string name(reinterpret_cast<const char*>(serialBlock_.data() + at + 7),
-                           strnlen(reinterpret_cast<const char*>(serialBlock_.data() + at + 7), 16));
+    const std::string& name = *package;
     const bool ldo = b && b->ldoTrim;
     const std::vector<uint32_t>* list = b ? (ldo ? &b->ldoPackages : &b->packages) : nullptr;
     for (size_t i = 0; list && i < list->size(); ++i)

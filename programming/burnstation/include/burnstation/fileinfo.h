@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ bool BlockSumIsGood(const uint8_t* bytes, size_t size);
 // The length a writer's probe of a block gives (the 16-bit word at lengthAt): 0 for none, -1 for
 // a probe too short to hold it or a length not in (smallest, largest].
 int64_t UploadedBlockLength(const uint8_t* probe, size_t probeSize, size_t lengthAt, size_t smallest, size_t largest);
+// The package a Pro writer's serial-data block names: its 16-character name in the record at the
+// place its head gives (byte 3), when the block is as long as its first word says, holds that
+// record's 256 bytes and ends in its sum; empty when it does not.
+std::optional<std::string> UploadedSerialPackage(const uint8_t* block, size_t size);
 // The driver file's name without its folder, the leading characters found in "DriverMCU_" and the
 // trailing ones found in ".drv", and then without its ninth character.
 std::string DriverVersionField(const std::string& driverPath);
