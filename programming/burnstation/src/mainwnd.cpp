@@ -1162,6 +1162,9 @@ bool CWriterMainDlg::OnCountdownTick() {
 void CWriterMainDlg::OnStatusMessage(uint32_t code, const std::string& text) {
     switch (code) {
     case 256:
+        // A writer's text may carry the failing address, which shows as its area and offset.
+        messages.push_back(DecodeStatusText(text));
+        break;
     case 257:
         messages.push_back(text);
         break;

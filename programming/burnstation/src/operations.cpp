@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -102,6 +103,38 @@ int CWriterMainDlg::StartWork(std::function<int()> worker) {
 
 void CWriterMainDlg::WaitForWork() {
     if (workThread_.joinable()) workThread_.join();
+}
+
+// ---- status texts ----
+
+std::string CWriterMainDlg::DecodeStatusText(const std::string& text) const {
+    const size_t dollars = text.find("$$$");
+    if (dollars != std::string::npos) {
+        std::string main = text.substr(0, dollars);
+        while (!main.empty() && (main.back() == '(' || main.back() == ' ')) main.pop_back();
+        std::string suffix = "(ERR_?\?\?\?,SEL_?\?\?\?)";
+        if (!app.currentFile.empty() && areaData_.size() >= 5) {
+            const unsigned long code = std::strtoul(text.c_str() + dollars + 3, nullptr, 16);
+            const size_t at = 1 + size_t(U16(areaData_.data() + 3));
+            if (at + 2 <= areaData_.size()) {
+                const std::string sel = plat::StrPrintf("SEL_%04X)", unsigned(U16(areaData_.data() + at)));
+                suffix = code == 0xFFFF ? "(ERR_?\?\?\?," + sel : plat::StrPrintf("(ERR_%04X,", unsigned(code)) + sel;
+            }
+        }
+        return app.TranslateText(main) + suffix;
+    }
+    const size_t first = text.find("@@@");
+    const size_t second = first == std::string::npos ? first : text.find("@@@", first + 3);
+    if (second == std::string::npos) return app.TranslateText(text);
+    const drvtable::DriverBody* b = body();
+    const std::string main = text.substr(0, first), area = text.substr(second + 3);
+    const uint32_t address = uint32_t(std::strtoul(text.substr(first + 3, second - first - 3).c_str(), nullptr, 16));
+    if (!b) return app.TranslateText(main);
+    const WriterPlace place =
+        AreaOfWriterAddress(*b, address, block ? block->writerModel : 0, area == "Voice", false);
+    const std::string name = place.area == "Unknown" ? place.area : app.TranslateText(place.area);
+    return app.TranslateText(main) +
+           plat::StrPrintf(" (%s:%s->%XH)", name.c_str(), app.TranslateText("Address").c_str(), unsigned(place.offset));
 }
 
 // ---- identification ----

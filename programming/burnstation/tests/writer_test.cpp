@@ -244,6 +244,30 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+TEST_F(WriterRunTest, AWritersTextShowsItsFailingAddressAsAreaAndOffset) {
+    bstest::ProgrammerWindow w(dir_, &block_);
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    block_.writerModel = 1;
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Verify Error@@@10000@@@ROM", "Verify Error (Code:Address->0H)"},
+        {"Verify Error@@@10246@@@ROM", "Verify Error (Code:Address->123H)"},  // word offsets
+        {"Program Error@@@10802@@@ROM", "Program Error (Option:Address->1H)"},  // after 800H program bytes
+        {"Verify Error@@@7FFFFF@@@ROM", "Verify Error (Unknown:Address->0H)"},
+        {"Complete and ok", "Complete and ok"},
+        {"Writer Error($$$0012", "Writer Error(ERR_?\?\?\?,SEL_?\?\?\?)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dlg.DecodeStatusText(c.text), c.shown) << c.text;
+    dlg.OnStatusMessage(256, cases[0].text);
+    EXPECT_EQ(dlg.messages.back(), cases[0].shown);
+    dlg.OnStatusMessage(257, cases[0].text);
+    EXPECT_EQ(dlg.messages.back(), cases[0].text);
+}
+
 // A Pro writer whose serial-data block (kind 32) is the test's.
 struct SerialWriter {
     static inline std::vector<uint8_t> stored;

@@ -365,6 +365,10 @@ public:
     // ---- messages from the window channel ----
     // A status message 0x4C8 (code, text): lines for the message list, progress for the bar.
     void OnStatusMessage(uint32_t code, const std::string& text);
+    // A 256 text as the list shows it: the main part translated, a writer's failing address
+    // ("@@@" address "@@@" area) as " (area:Address->offsetH)", an error and selection code after
+    // "$$$" as "(ERR_code,SEL_code)".
+    std::string DecodeStatusText(const std::string& text) const;
 
     // ---- what the window shows ----
     std::map<int, std::string> texts;
