@@ -253,10 +253,10 @@ QSystemTrayIcon* ShowTrayBalloon(const idecore::FrameServices& services, const s
 
 namespace {
 
-UpdateCheckHost MakeUpdateHost(const idecore::FrameServices& services) {
+UpdateCheckHost MakeUpdateHost(const idecore::FrameServices& services, const std::string& settingsFile) {
     QWidget* frame = WindowOf(services);
     UpdateCheckHost host;
-    host.baseUrl = UpdateHooksOf().baseUrl.empty() ? UpdateBaseUrl() : UpdateHooksOf().baseUrl;
+    host.baseUrl = UpdateHooksOf().baseUrl.empty() ? UpdateBaseUrl(settingsFile) : UpdateHooksOf().baseUrl;
     host.caFile = UpdateHooksOf().caFile;
     host.runningVersion = IdeString(IDS_IDE_VERSION);
     host.packageIni = ProgramDir() + "/MCUUpdate.ini";
@@ -272,11 +272,11 @@ UpdateCheckHost MakeUpdateHost(const idecore::FrameServices& services) {
 
 } // namespace
 
-void StartBackgroundUpdateCheck(const idecore::FrameServices& services) {
+void StartBackgroundUpdateCheck(const idecore::FrameServices& services, IdeSession& session) {
     UpdateCheckRequest request;
-    ReadUpdateSettings(request);
+    ReadUpdateSettings(session.Stores().iniPath, request);
     request.automatic = 1;
-    UpdateCheckHost host = MakeUpdateHost(services);
+    UpdateCheckHost host = MakeUpdateHost(services, session.Stores().iniPath);
     if (host.baseUrl.empty() || (!request.checkIde && !request.checkPackage)) return;
     // The thread touches no window: the balloon is shown by the frame's thread, if it still exists.
     QPointer<QWidget> owner(WindowOf(services));
@@ -517,7 +517,7 @@ void CAboutDlg::ApplyOemBranding() {
     if (plat::FileExists(icon)) icon_->setPixmap(QIcon(Q(icon)).pixmap(32, 32));
 }
 
-void RegisterHelpFeature(idecore::CommandRegistry& r, const idecore::FrameServices* services) {
+void RegisterHelpFeature(idecore::CommandRegistry& r, const idecore::FrameServices* services, IdeSession& session) {
     using namespace cmd;
     // Without services only the rules and the layout are of use: the handlers are never called.
     static const idecore::FrameServices kNone;
@@ -543,21 +543,21 @@ void RegisterHelpFeature(idecore::CommandRegistry& r, const idecore::FrameServic
         r.Add({.id = d.id, .menu = *d.text ? "&Help" : "", .weight = weight++, .text = d.text,
                .handler = [f, id = d.id] { OpenHelpDocument(WindowOf(*f), id); }});
     if (OwnBrand())
-        r.Add({.id = kCheckLiveUpdate, .menu = "&Help", .weight = 80, .text = "Check &Live Update", .handler = [f] {
+        r.Add({.id = kCheckLiveUpdate, .menu = "&Help", .weight = 80, .text = "Check &Live Update", .handler = [f, &session] {
                    UpdateCheckRequest request;
-                   ReadUpdateSettings(request);
+                   ReadUpdateSettings(session.Stores().iniPath, request);
                    if (!request.checkIde && !request.checkPackage) {
                        IdeMessageBoxId(IDS_SET_UPDATE_SETTINGS, WindowOf(*f), plat::MB_OK | plat::MB_ICONINFORMATION);
                        return;
                    }
-                   CheckForUpdates(request, MakeUpdateHost(*f));
+                   CheckForUpdates(request, MakeUpdateHost(*f, session.Stores().iniPath));
                }});
-    r.Add({.id = kLiveUpdateSettings, .menu = "&Help", .weight = 85, .text = "Live Update &Settings...", .handler = [f] {
+    r.Add({.id = kLiveUpdateSettings, .menu = "&Help", .weight = 85, .text = "Live Update &Settings...", .handler = [f, &session] {
                UpdateCheckRequest request;
-               ReadUpdateSettings(request);
+               ReadUpdateSettings(session.Stores().iniPath, request);
                CAppUpdateSettingDlg dlg(request.checkIde, request.checkPackage, WindowOf(*f));
                if (UpdateHooksOf().onSettingsDialog) UpdateHooksOf().onSettingsDialog(dlg);
-               if (dlg.exec() == QDialog::Accepted) WriteUpdateSettings(dlg.CheckIde(), dlg.CheckPackage());
+               if (dlg.exec() == QDialog::Accepted) WriteUpdateSettings(session.Stores().iniPath, dlg.CheckIde(), dlg.CheckPackage());
            }});
     r.Add({.id = kAppAbout, .menu = "&Help", .weight = 100, .text = "&About " + ProfileName(Brand()) + "...", .handler = [f] {
                // Another brand may bring its own About box, given the hardware's version line.

@@ -19,18 +19,18 @@ namespace {
 constexpr const char* kSection = "AppUpdateSetting";
 }
 
-void ReadUpdateSettings(UpdateCheckRequest& request) {
-    request.checkIde = plat::ini::GetInt(Stores().iniPath, kSection, "ChkIDE", 1) != 0;
-    request.checkPackage = plat::ini::GetInt(Stores().iniPath, kSection, "ChkMCU", 1) != 0;
+void ReadUpdateSettings(const std::string& settingsFile, UpdateCheckRequest& request) {
+    request.checkIde = plat::ini::GetInt(settingsFile, kSection, "ChkIDE", 1) != 0;
+    request.checkPackage = plat::ini::GetInt(settingsFile, kSection, "ChkMCU", 1) != 0;
 }
 
-void WriteUpdateSettings(int32_t checkIde, int32_t checkPackage) {
-    plat::ini::WriteString(Stores().iniPath, kSection, "ChkIDE", checkIde ? "1" : "0", plat::IniEncoding::Utf16Le);
-    plat::ini::WriteString(Stores().iniPath, kSection, "ChkMCU", checkPackage ? "1" : "0", plat::IniEncoding::Utf16Le);
+void WriteUpdateSettings(const std::string& settingsFile, int32_t checkIde, int32_t checkPackage) {
+    plat::ini::WriteString(settingsFile, kSection, "ChkIDE", checkIde ? "1" : "0", plat::IniEncoding::Utf16Le);
+    plat::ini::WriteString(settingsFile, kSection, "ChkMCU", checkPackage ? "1" : "0", plat::IniEncoding::Utf16Le);
 }
 
-std::string UpdateBaseUrl() {
-    const std::string server = plat::ini::GetString(Stores().iniPath, kSection, "Server", "");
+std::string UpdateBaseUrl(const std::string& settingsFile) {
+    const std::string server = plat::ini::GetString(settingsFile, kSection, "Server", "");
     if (server.empty()) return {};
     return "https://" + server + "/writerreg/toolsdownload/";
 }

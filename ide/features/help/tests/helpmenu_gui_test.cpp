@@ -28,6 +28,7 @@
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
+#include "shellapp/session.h"
 #include "shellapp/documentpane.h"
 #include "shelltest.h"
 #include "shownframe.h"
@@ -290,7 +291,7 @@ TEST_F(UpdateCheckTest, SettingsSwitchTheChecksOff) {
     };
     ASSERT_TRUE(Choose(kLiveUpdateSettings));
     UpdateCheckRequest request;
-    ReadUpdateSettings(request);
+    ReadUpdateSettings(Stores().iniPath, request);
     EXPECT_EQ(request.checkIde, 0);
     EXPECT_EQ(request.checkPackage, 0);
     plat::MessageRecorder messages;

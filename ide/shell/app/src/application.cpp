@@ -24,6 +24,7 @@
 #include "shelllib/mcushowlist.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/debugsession.h"
+#include "shellapp/session.h"
 #include "shellapp/commands.h"
 #include "shellapp/crashreport.h"
 #include "shellapp/environment.h"
@@ -312,7 +313,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (!frame_->ApplyStartProject()) return false;
     if (!CommandLine().m_strPinforgeArg.empty()) frame_->OnPinforgeNotify(CommandLine().m_strPinforgeArg);
     if (!IsCommandLineMode()) {
-        if (OwnBrand()) StartBackgroundUpdateCheck(frame_->Services());
+        if (OwnBrand()) StartBackgroundUpdateCheck(frame_->Services(), Session());
         // The source intelligence engine, once the frame can show what it finds.
         StartSourceIntelligence(frame_.get());
         SourceIntelligenceProjectActivated(frame_.get());

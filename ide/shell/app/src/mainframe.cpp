@@ -894,7 +894,7 @@ void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterToolsFeature(r, frame);
     RegisterBuildFeature(r, frame);
     RegisterDebuggerFeature(r, frame);
-    RegisterHelpFeature(r, frame ? &frame->Services() : nullptr);
+    RegisterHelpFeature(r, frame ? &frame->Services() : nullptr, Session());
 }
 
 void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {

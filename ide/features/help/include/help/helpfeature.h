@@ -21,6 +21,8 @@ class QSystemTrayIcon;
 
 namespace shellapp {
 
+class IdeSession;
+
 struct OemBrand;
 // A Help or Tools menu text under another brand: the prefix in place of the own one (without the
 // own company in front of it), else the brand's company; the ICE and the IDE by their kind.
@@ -108,7 +110,7 @@ QSystemTrayIcon* ShowTrayBalloon(const idecore::FrameServices& services, const s
 
 // The check once after start, on a thread of its own, when the settings name a server and a
 // switch is on; its only sign is a balloon.
-void StartBackgroundUpdateCheck(const idecore::FrameServices& services);
+void StartBackgroundUpdateCheck(const idecore::FrameServices& services, IdeSession& session);
 
 // Tests: the server (its base address and the certificate to trust), the dialogs answered.
 struct UpdateHooks {
@@ -121,7 +123,8 @@ struct UpdateHooks {
 UpdateHooks& UpdateHooksOf();
 
 // The Help menu's commands and Tools > Register Project File Type; services may be null (the
-// rules alone).
-void RegisterHelpFeature(idecore::CommandRegistry& registry, const idecore::FrameServices* services);
+// rules alone). The session's settings file keeps the update check's switches.
+void RegisterHelpFeature(idecore::CommandRegistry& registry, const idecore::FrameServices* services,
+                         IdeSession& session);
 
 } // namespace shellapp

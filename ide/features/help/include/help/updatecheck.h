@@ -16,12 +16,12 @@ struct UpdateCheckRequest {
 };
 
 // The two switches of section "AppUpdateSetting" of the IDE settings file.
-void ReadUpdateSettings(UpdateCheckRequest& request);
-void WriteUpdateSettings(int32_t checkIde, int32_t checkPackage);
+void ReadUpdateSettings(const std::string& settingsFile, UpdateCheckRequest& request);
+void WriteUpdateSettings(const std::string& settingsFile, int32_t checkIde, int32_t checkPackage);
 
 // "https://<server>/writerreg/toolsdownload/" with the server of the settings ("Server" of
 // "AppUpdateSetting"); empty while none is set.
-std::string UpdateBaseUrl();
+std::string UpdateBaseUrl(const std::string& settingsFile);
 
 // "7.2.5" gives 725, "7.2" 720.
 int32_t IdeVersionNumber(const std::string& text);
