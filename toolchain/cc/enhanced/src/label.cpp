@@ -17,10 +17,9 @@
 namespace kcc::enhanced {
 namespace {
 
-[[noreturn]] void Fatal(const char* name, const std::string& text) {
-    FormatTo(ErrStream(), "%s", text.c_str());
-    FatalInternal(name);
-}
+// The selector's own texts ("Bad terminal 1320", "Null tree") mean nothing to a user and are not
+// shown: the routine's name and the internal error are.
+[[noreturn]] void Fatal(const char* name, const std::string&) { FatalInternal(name); }
 
 burs::Grammar TheGrammar() {
     burs::Grammar g;

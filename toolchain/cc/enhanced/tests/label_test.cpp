@@ -376,31 +376,33 @@ TEST_F(LabelTest, FatalFaults) {
     int32_t absent = kMaxRule + 1;
     for (int32_t r = kMaxRule; r >= 1; --r)
         if (!kRules[r].string) absent = r;
-    const std::string absentText = "Bad rule number " + std::to_string(absent) + "\n\tfatal name=_kids\n";
+    // The routine's name and the internal error reach the user; the selector's own text does not.
     struct Case {
         const char* what;
         std::function<void(LabelTest&)> run;
-        const char* text;
+        const char* routine;
+        std::string hidden;
     };
     const Case cases[] = {
-        {"bad rule", [](LabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTU1"), 5000, k); },
-         "Bad rule number 5000\n\tfatal name=_kids\n"},
-        {"absent rule", [&](LabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTU1"), absent, k); }, absentText.c_str()},
-        {"null tree", [](LabelTest&) { CcNode* k[3]; RuleKids(nullptr, 1, k); }, "Null tree\n\tfatal name=_kids\n"},
-        {"null kids", [](LabelTest& t) { RuleKids(t.Leaf("CNSTU1"), 1, nullptr); }, "Null kids\n\tfatal name=_kids\n"},
-        {"goal", [](LabelTest&) { RuleOf(nullptr, 137); }, "\tfatal name=_rule\n"},
-        {"null label", [](LabelTest&) { LabelTree(nullptr); }, "\tfatal name=_label\n"},
+        {"bad rule", [](LabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTU1"), 5000, k); }, "_kids", "Bad rule number"},
+        {"absent rule", [&](LabelTest& t) { CcNode* k[3]; RuleKids(t.Leaf("CNSTU1"), absent, k); }, "_kids", "Bad rule number"},
+        {"null tree", [](LabelTest&) { CcNode* k[3]; RuleKids(nullptr, 1, k); }, "_kids", "Null tree"},
+        {"null kids", [](LabelTest& t) { RuleKids(t.Leaf("CNSTU1"), 1, nullptr); }, "_kids", "Null kids"},
+        {"goal", [](LabelTest&) { RuleOf(nullptr, 137); }, "_rule", "Bad goal"},
+        {"null label", [](LabelTest&) { LabelTree(nullptr); }, "_label", "Null tree"},
         {"unknown operator", [](LabelTest& t) {
              CcNode* n = t.Leaf("CNSTU1");
              n->op = static_cast<int16_t>(MakeOp(kCNST, kTcU, 9));
              LabelTree(n);
-         }, "\tfatal name=_label\n"},
+         }, "_label", "Bad terminal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kcctest::FrontEnd fe("x\n");
         EXPECT_THROW(c.run(*this), RunAbort);
-        EXPECT_NE(fe.Messages().find(c.text), std::string::npos) << fe.Messages();
+        const std::string want = std::string("\tfatal name=") + c.routine + "\nError(C6006) ";
+        EXPECT_EQ(fe.Messages().find(want), 0u) << fe.Messages();
+        EXPECT_EQ(fe.Messages().find(c.hidden), std::string::npos) << fe.Messages();
     }
 }
 

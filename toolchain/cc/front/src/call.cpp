@@ -302,6 +302,7 @@ CcTree* BuildCall(CcTree* f, CcType* fty, const CcSourcePos& pos) {
         for (;;) {
             CcTree* q = Decay(ParseAssignment(0));
             n++;
+            bool unsupported = false;  // an argument the back ends cannot pass
             if (proto != nullptr && *proto != nullptr && *proto != B().voidType) {
                 q = ValueOf(q);
                 CcType* T = AssignableType(*proto, q);
@@ -312,7 +313,7 @@ CcTree* BuildCall(CcTree* f, CcType* fty, const CcSourcePos& pos) {
                     if (p->sym != nullptr && p->sym->hasLimits && IsArith(p) && IsArith(q->type) &&
                         p->size < q->type->size && ConstantOutside(q, p))
                         WarningById(2040, 242, n, name, q->type, *proto);
-                    if (OpGeneric(q->op) == kADDRC) ErrorById(6001, 1002);
+                    unsupported = OpGeneric(q->op) == kADDRC;
                     q = ConvertTree(q, T);
                     q = WidenLikeArgument(q);
                 }
@@ -331,6 +332,8 @@ CcTree* BuildCall(CcTree* f, CcType* fty, const CcSourcePos& pos) {
             // A table pointer is an offset into its table, which the callee cannot know.
             if (IsPointer(q->type) && !IsPointerToFunction(q->type) && FindNode(q, [](const CcTree* t) { return IsRomAddress(t->op); }))
                 ErrorById(6011, 1011, n, name);
+            else if (unsupported)
+                ErrorById(6001, 1002);
             q = RomCopyOfGeneratedArray(q);
             if (HasCall(q)) chain = chain != nullptr ? MakeTree(kRIGHT, B().voidType, chain, q) : q;
             args = MakeTree(kARG + Suffix(q->type), q->type, q, args);

@@ -400,7 +400,15 @@ CcTree* BuildBitwise(int op, CcTree* l, CcTree* r) {
     auto integral = [](const CcType* t) { return IsIntOrUnsigned(t) || IsBitType(t); };
     if (integral(l->type) && integral(r->type)) {
         CcType* ty = ArithmeticResultType(l->type, r->type);
-        return SimplifyTree(op, ty, ConvertTree(l, ty), ConvertTree(r, ty));
+        // A negative constant of &, | or ^ stands for its bits (`reg &= ~0x04;` clears one): when
+        // the type holds them all it is no overflow.
+        auto operand = [&](CcTree* t) {
+            const int g = OpGeneric(op);
+            bool pattern = (g == kBAND || g == kBOR || g == kBXOR) && IsC(t, kTcI) && t->value.i < 0 && ty->size < 4 &&
+                           t->value.i >= -(int64_t{1} << (8 * ty->size - 1));
+            return pattern ? ConvertQuietly(t, ty) : ConvertTree(t, ty);
+        };
+        return SimplifyTree(op, ty, operand(l), operand(r));
     }
     auto numeric = [](const CcType* t) { return IsIntOrUnsigned(t) || IsFloat(t); };
     if (OpGeneric(op) == kMOD && ((IsFloat(l->type) && numeric(r->type)) || (IsFloat(r->type) && numeric(l->type)))) {

@@ -339,7 +339,7 @@ constexpr plat::StringRow kRows[] = {
     {439, "in-line asm should be put within a function\n",
      nullptr, "内嵌 asm 应放在函数内\n"},  // error C2138
     {440, "array size (%d) exceeds 255\n", nullptr, "数组大小 (%d) 超过 255\n"},  // no report uses it
-    {441, "the index exceeds the total elements of array", nullptr, "下标超出数组的元素总数"},  // error C2140
+    {441, "the index exceeds the total elements of array\n", nullptr, "下标超出数组的元素总数\n"},  // error C2140
     {443, "Symbol '%s' should be defined as const\n", nullptr, "符号 '%s' 应定义为 const\n"},  // error C2141
     {444, "divide or mod by zero\n", nullptr, "除以零或对零取模\n"},  // error C2142
     {445, "Illegal ram bank number (%s) in #pragma rambank\n",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -317,6 +318,13 @@ CcType* ConstantType(ConstType t) {
 } // namespace
 
 int32_t ExplicitConversionDepth() { return g_explicitDepth; }
+
+CcTree* ConvertQuietly(CcTree* p, CcType* ty) {
+    g_explicitDepth++;
+    p = ConvertTree(p, ty);
+    g_explicitDepth--;
+    return p;
+}
 float ReferenceIncrement() { return g_referenceIncrement; }
 void SetReferenceIncrement(float weight) { g_referenceIncrement = weight; }
 
@@ -466,6 +474,11 @@ CcTree* ParseUnary() {
         return p;
     case kTokMinus: {
         GetToken();
+        // A literal without a U suffix that is unsigned only because int cannot hold it: -32768
+        // with two-byte ints is the least int, not an unsigned negation.
+        const LexToken& operand = Token();
+        bool literal = operand.code == kTokICon && operand.type != ConstType::CharArray &&
+                       std::string_view(operand.src, operand.srcLength).find_first_of("uU") == std::string_view::npos;
         p = Decay(ParseUnary());
         if (!IsArith(p->type)) {
             ReportTypeError(kSUB, p, nullptr);
@@ -475,6 +488,9 @@ CcTree* ParseUnary() {
         p = ConvertTree(p, ty);
         if (IsC(p, kTcF)) return SimplifyTree(kNEG + kTcF, ty, p, nullptr);
         if (IsUnsigned(ty)) {
+            CcType* signedType = ty == B().unsignedType ? B().intType : ty == B().unsignedLongType ? B().longType : nullptr;
+            if (literal && signedType != nullptr && IsC(p, kTcU) && p->value.u() == 1u << (8 * ty->size - 1))
+                return IntegerConstantTree(static_cast<int32_t>(0u - p->value.u()), signedType);
             WarningById(4025, 763);
             return SimplifyTree(kADD, ty, SimplifyTree(kBCOM, ty, p, nullptr), IntegerConstantTree(1, ty));
         }

@@ -26,6 +26,8 @@ bool StartsTypeName();
 
 // Raised around the conversion of an explicit cast between two arithmetic or two pointer types.
 int32_t ExplicitConversionDepth();
+// p converted to ty as an explicit cast converts it: a constant out of ty's range is not warned of.
+CcTree* ConvertQuietly(CcTree* p, CcType* ty);
 
 // The parser's flags, for the start of a compilation.
 void ResetExpressionState();

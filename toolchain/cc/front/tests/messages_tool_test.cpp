@@ -1,0 +1,100 @@
+// What the built compilers say about ordinary firmware: each message on a line of its own, no
+// internal error beside the one that names the fault, no warning for a bit mask or the least
+// int; and the values such statements leave, run in the simulator.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "testing/program.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+bool HaveCompilers() {
+    return bltest::CanAssemble() && plat::FileExists(bltest::BinDir() + "/kcc2") &&
+           plat::FileExists(bltest::BinDir() + "/kcc1a");
+}
+
+// The compiler's whole report on t.c.
+std::string Compile(const char* compiler, const char* chip, const std::string& source) {
+    bltest::TempDir dir;
+    dir.Write("t.c", source);
+    const std::string text = std::string("/NOLOGO /CHIP=") + chip + " t.c t.obj";
+    plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/" + compiler, text),
+                                  bltest::ToolOptions(dir.path(), text));
+    EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+    return r.output + r.errorOutput;
+}
+
+TEST(CompilerMessages, EachOnItsOwnLineAndOnlyTheOnesThatApply) {
+    if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
+    const std::string head = "unsigned char INTC0 @ 0x0B;\nunsigned char a[4];\nint lim;\n"
+                             "const char tab[3] = {1, 2, 3};\nunsigned char f(const char *p) { return p[0]; }\n"
+                             "void main(void)\n{\n";
+    struct Case {
+        const char* what;
+        const char* body;  // line 8 on
+        std::string report;
+    };
+    const Case cases[] = {
+        {"an index past the end, then another error",
+         "    a[5] = 1;\n    a[0] = f(tab);\n",
+         "Error(C2140) t.c 8 : the index exceeds the total elements of array\n"
+         "Error(C6011) t.c 9 : argument 1 of `f' points into a constant table: a called function reads a pointer "
+         "parameter in data memory\n\n\t 2 Error(s), 0 Warning(s)\n"},
+        {"a bit cleared, set and flipped with a complemented mask",
+         "    INTC0 &= ~0x04;\n    INTC0 |= ~0x7F;\n    INTC0 ^= ~0xFE;\n    a[0] = a[1] & ~1;\n", "\n\t0 Error(s), 0 Warning(s) \n"},
+        {"the least int", "    lim = -32768;\n    a[0] = -128 == lim;\n", "\n\t0 Error(s), 0 Warning(s) \n"},
+        {"a constant out of a byte's range still warned of", "    INTC0 = -5;\n    INTC0 &= ~0x100;\n",
+         "Warning(W4042) t.c 8: overflow in constant expression\n\n\t0 Error(s), 1 Warning(s) \n"},
+        {"the negation of an unsigned literal still warned of", "    lim = -40000;\n    lim = -1u;\n",
+         "Warning(W4025) t.c 8: Unary minus operator applied to unsigned variables, the result still unsigned\n"
+         "Warning(W4025) t.c 9: Unary minus operator applied to unsigned variables, the result still unsigned\n"
+         "Warning(W4042) t.c 9: overflow in constant expression\n\n\t0 Error(s), 3 Warning(s) \n"},
+        {"a construct the selector has no rule for",
+         "    {\n        unsigned char la[2] = {0xFF, 0x11};\n        a[0] = la[1];\n    }\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string got = Compile("kcc2", "QX66X50", head + c.body + "}\n");
+        if (c.report.empty()) {
+            // Refused (or compiled, once it is supported), never with the selector's own words.
+            EXPECT_EQ(got.find("Bad terminal"), std::string::npos) << got;
+            EXPECT_EQ(got.find("Null tree"), std::string::npos) << got;
+            continue;
+        }
+        EXPECT_EQ(got, c.report);
+    }
+}
+
+TEST(CompilerMessages, MasksAndTheLeastIntRunRight) {
+    if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
+    const bltest::ResultLayout layouts[] = {
+        {"QX66X50", "kcc2", 0xA0, 31, 0xFF, 8},
+        {"QX48C10", "kcc1a", 0x60, 31, 0x7F, 4},
+    };
+    for (const bltest::ResultLayout& l : layouts) {
+        SCOPED_TRACE(l.compiler);
+        const bool wide = std::string(l.compiler) == "kcc2";
+        std::vector<bltest::ResultCase> cases = {
+            {"    v = 0xFF;\n    v &= ~0x04;\n    r = v;\n", 0xFB, "&= ~0x04"},
+            {"    v = 0x01;\n    v |= ~0x7F;\n    r = v;\n", 0x81, "|= ~0x7F"},
+            {"    v = 0x0F;\n    v ^= ~0xFE;\n    r = v;\n", 0x0E, "^= ~0xFE"},
+        };
+        if (wide) {
+            cases.push_back({"    r = -32768;\n", -32768, "-32768", "int", 2});
+            cases.push_back({"    r = (-32768 < 0);\n", 1, "-32768 < 0"});
+        } else {
+            cases.push_back({"    r = -128;\n", -128, "-128", "int", 1});
+            cases.push_back({"    r = (-128 < 0);\n", 1, "-128 < 0"});
+        }
+        bltest::RunResultCases(l, "unsigned char v;\n", "", cases);
+    }
+}
+
+} // namespace
