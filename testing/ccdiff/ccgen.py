@@ -59,6 +59,8 @@ class Var:
 class Gen:
     def __init__(self, seed, dialect, size=1.0):
         self.r = random.Random(seed)
+        # The later constructs draw from a stream of their own, so a seed keeps its older program.
+        self.r2 = random.Random(seed * 7919 + 97)
         self.d = dialect
         self.size = size
         self.out = []
@@ -521,6 +523,16 @@ class Gen:
             body.append("    %s %s;" % (t[0], n))
         for c in counters:
             body.append("    U8 %s;" % c)
+        # A local array with a brace list, shorter than the array at times (the rest is zero).
+        if self.r2.random() < 0.3:
+            t = self.r2.choice(self.d.types)
+            n = self.r2.randrange(1, 4)
+            given = self.r2.randrange(1, n + 1)
+            main_stream, self.r = self.r, self.r2
+            vals = [self.expr(t, {**scope, "vars": []}, 1) for _ in range(given)]
+            self.r = main_stream
+            body.append("    %s la[%d] = {%s};" % (t[0], n, ", ".join(vals)))
+            scope["vars"] += [("la[%d]" % k, t) for k in range(n)]
         for n, t in locals_:
             body.append("    %s = %s;" % (n, self.expr(t, {**scope, "vars": []}, 1)))
         body += self.stmts(scope, max(1, int(self.r.randrange(2, 6) * self.size)), 0)

@@ -886,6 +886,43 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
     return p;
 }
 
+namespace {
+
+// A local array of scalars with a brace list is given its elements one by one each time its
+// block starts: a copy from a table in program memory into data memory has no instruction.
+bool IsElementwiseLocalArray(const CcSymbol* p, bool constElements) {
+    if (constElements || !IsArray(p->type) || ContainsConstant(p->type)) return false;
+    const CcType* el = Unqual(p->type)->type;
+    return el != nullptr && IsScalar(el) && !IsArray(el);
+}
+
+void InitializeElements(CcSymbol* p) {
+    CcType* el = Unqual(p->type)->type;
+    const int32_t declared = Unqual(p->type)->size > 0 ? ArrayCount(p->type) : -1;
+    GetToken();
+    int32_t n = 0;
+    bool tooMany = false;
+    auto store = [&](int32_t i, CcTree* v) {
+        CcTree* at = RvalueTree(BuildAddition(kADD, Decay(IdentifierTree(p)),
+                                              IntegerConstantTree(i, i < 128 ? B().charType : B().intType)));
+        FlushTree(RootTree(BuildAssignment(kASGN, at, v)), 0, 0);
+    };
+    while (CurrentCode() != kTokRBrace && CurrentCode() != kTokEoi) {
+        CcTree* v = ParseAssignment(0);
+        if (declared >= 0 && n >= declared) tooMany = true;
+        else if (v != nullptr) store(n, v);
+        n++;
+        if (CurrentCode() != kTokComma) break;
+        GetToken();
+    }
+    Expect(kTokRBrace);
+    if (tooMany) ErrorById(2072, 277);
+    if (declared < 0) p->type = ArrayOf(el, n, 0);
+    for (int32_t i = n; i < declared; i++) store(i, IntegerConstantTree(0, B().charType));
+}
+
+} // namespace
+
 CcSymbol* DeclareLocal(int sclass, const char* id, CcType* ty, const CcSourcePos& pos) {
     if (sclass == 0) {
         sclass = IsFunction(ty) ? kClassExtern : kClassAuto;
@@ -970,7 +1007,9 @@ CcSymbol* DeclareLocal(int sclass, const char* id, CcType* ty, const CcSourcePos
         GetToken();
         DefinitionPoint(nullptr);
         CcTree* e = nullptr;
-        if (IsScalar(p->type) || (IsStructOrUnion(p->type) && CurrentCode() != kTokLBrace)) {
+        if (IsElementwiseLocalArray(p, constElements) && CurrentCode() == kTokLBrace) {
+            InitializeElements(p);
+        } else if (IsScalar(p->type) || (IsStructOrUnion(p->type) && CurrentCode() != kTokLBrace)) {
             if (CurrentCode() == kTokLBrace) {
                 GetToken();
                 e = ParseAssignment(0);

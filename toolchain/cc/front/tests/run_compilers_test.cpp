@@ -379,3 +379,37 @@ TEST(CompilersRun, ManyValuesLiveAtOnce) {
 }
 
 } // namespace
+
+// A local array with a brace list gets its elements each time its block starts: listed values
+// (constants or expressions), zeros past the list, and a size taken from the list.
+TEST(CompilersRun, LocalArraysWithInitialiserLists) {
+    const std::string globals = "U8 v8;\nS16 v16;\n";
+    struct Case {
+        const char* decl;   // declaration of `la`, with v8 = 0x5A and v16 = -300 set before it
+        const char* read;   // what r gets
+        int64_t expected;
+        bool wide;
+    };
+    const Case table[] = {
+        {"U8 la[2] = {0xFF, 0x11};", "la[0]", 0xFF, false},
+        {"U8 la[2] = {0xFF, 0x11};", "la[1]", 0x11, false},
+        {"U8 la[4] = {1, 2};", "la[2] + la[3] + la[1]", 2, false},
+        {"U8 la[] = {7, 8, 9,};", "sizeof la + la[2]", 12, false},
+        {"U8 la[3] = {v8, v8 + 1, (U8)(v8 << 1)};", "la[0] ^ la[1] ^ la[2]", 0x5A ^ 0x5B ^ 0xB4, false},
+        {"S16 la[3] = {-2, 300};", "la[0]", 0xFFFE, true},
+        {"S16 la[3] = {-2, 300};", "la[1] + la[2]", 300, true},
+        {"S16 la[2] = {v16, v16 * 2};", "la[1] - la[0]", 0xFED4, true},
+    };
+    std::vector<bltest::ResultCase> cases;
+    for (const Case& c : table) {
+        const std::string code = "    v8 = 0x5A;\n    v16 = -300;\n    {\n        " + std::string(c.decl) + "\n        r = " +
+                                 c.read + ";\n    }\n";
+        if (c.wide) cases.push_back({code, c.expected, std::string(c.decl) + " " + c.read, "U16", 2});
+        else cases.push_back({code, c.expected, std::string(c.decl) + " " + c.read});
+    }
+    // Each start of the block sets the elements again, over what the last pass left.
+    cases.push_back({"    for (v8 = 0; v8 < 3; v8++) {\n        U8 la[2] = {4, 5};\n        la[1] += la[0];\n"
+                     "        r = la[1];\n    }\n",
+                     9, "set again on each pass"});
+    RunEverywhere(globals, cases);
+}
