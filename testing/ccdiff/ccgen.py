@@ -258,7 +258,9 @@ class Gen:
             elif g.kind == "constk":
                 out.append((g.name, g.t))
             elif g.kind == "bit":
-                out.append(("(U8)%s" % g.name, ("U8", 1, False)))
+                # Read as a byte, or widened to a larger type straight from the bit.
+                t = self.r2.choice(self.d.types)
+                out.append(("(%s)%s" % (t[0], g.name), t) if t[1] > 1 else ("(U8)%s" % g.name, ("U8", 1, False)))
         return out
 
     # ---- expressions ----

@@ -896,6 +896,11 @@ CcTree* ConvertTree(CcTree* t, CcType* type) {
             t = SimplifyTree(kCVP, ConversionBase(S), t, nullptr);
             break;
         case kTyEnum: t = RetypeTree(t, B().intType); break;
+        case kTyBit:
+            // A bit is read as a byte; the grammar widens bytes, not bits.
+            if (D->op != kTyBit && (D->size > B().unsignedCharType->size || D->op == kTyFloat))
+                t = RetypeTree(t, B().unsignedCharType);
+            break;
         default: break;
         }
         // 2: cross the kinds.

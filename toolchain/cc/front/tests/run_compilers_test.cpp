@@ -413,3 +413,21 @@ TEST(CompilersRun, LocalArraysWithInitialiserLists) {
                      9, "set again on each pass"});
     RunEverywhere(globals, cases);
 }
+
+// A bit widened to two and four bytes, stored and as an operand, for both of its values.
+TEST(CompilersRun, BitsWidenedToWordsAndLongs) {
+    const std::string globals = "#pragma rambank0\nbit b;\n#pragma norambank\nU16 g;\nS16 s;\n";
+    std::vector<bltest::ResultCase> cases, wide;
+    for (int v : {0, 1}) {
+        const std::string set = "    b = " + Num(v) + ";\n";
+        cases.push_back({set + "    g = 0xFFFF;\n    g = b;\n    r = g;\n", v, "g = " + Num(v), "U16", 2});
+        cases.push_back({set + "    s = -1;\n    s = b;\n    r = s;\n", v, "s = " + Num(v), "U16", 2});
+        cases.push_back({set + "    r = (U16)b + 0x1FF;\n", 0x1FF + v, "(U16)" + Num(v) + " + 0x1FF", "U16", 2});
+        cases.push_back({set + "    r = (U16)b << 9;\n", v << 9, "(U16)" + Num(v) + " << 9", "U16", 2});
+        wide.push_back({set + "    r = (long)b;\n", v, "(long)" + Num(v), "unsigned long", 4});
+        wide.push_back({set + "    r = (unsigned long)b + 0xFFFFFFUL;\n", 0xFFFFFF + v, "(unsigned long)" + Num(v) + " + 0xFFFFFF",
+                        "unsigned long", 4});
+    }
+    RunEverywhere(globals, cases);
+    RunEverywhere(globals, wide, true);
+}
