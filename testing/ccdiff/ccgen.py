@@ -186,9 +186,10 @@ class Gen:
 
     def lit(self, t, v):
         m = mask(t)
+        wide = "ULL" if self.r2.random() < 0.25 else "UL"
         if t[2] and v > (m >> 1):
-            return "(%s)0x%X%s" % (t[0], v, "UL" if v > 0xFF else "U")
-        return "0x%X%s" % (v, "UL" if v > 0xFF else "U") if v > 9 else str(v)
+            return "(%s)0x%X%s" % (t[0], v, wide if v > 0xFF else "U")
+        return "0x%X%s" % (v, wide if v > 0xFF else "U") if v > 9 else str(v)
 
     def decl_text(self, g):
         if g.kind == "scalar":

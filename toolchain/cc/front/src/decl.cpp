@@ -61,6 +61,7 @@ CcType* StructSpecifier(int op);
 
 CcType* Specifiers(int* sclass) {
     int cls = 0, cons = 0, vol = 0, constant = 0, sign = 0, size = 0, type = 0;
+    bool longLong = false;
     CcType* ty = nullptr;
     for (;;) {
         int t = CurrentCode();
@@ -126,6 +127,12 @@ CcType* Specifiers(int* sclass) {
                 continue;
             }
             break;
+        }
+        // `long long' is `long': the widest integer the chips' run-time routines work in.
+        if (t == kTokLong && size == kTokLong && !longLong) {
+            longLong = true;
+            GetToken();
+            continue;
         }
         bool bitClash = (slot == &type || slot == &sign) ? size == kTokBit
                         : (t == kTokBit && (type != 0 || sign != 0));

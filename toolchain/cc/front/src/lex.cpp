@@ -188,18 +188,26 @@ int ReadNumber() {
     }
     if (overflow) v = 4294967295u;
     bool u = false, l = false;
-    char a = d[p], b = d[p + 1];
-    bool aU = a == 'u' || a == 'U', aL = a == 'l' || a == 'L';
-    bool bU = b == 'u' || b == 'U', bL = b == 'l' || b == 'L';
-    if ((aU && bL) || (aL && bU)) {
-        u = l = true;
-        p += 2;
-    } else if (aU) {
+    // U and L (or LL, of one case: `long long' is `long') in either order.
+    auto isU = [&](size_t at) { return d[at] == 'u' || d[at] == 'U'; };
+    auto longSuffix = [&](size_t at) -> size_t {
+        if (d[at] != 'l' && d[at] != 'L') return 0;
+        return d[at + 1] == d[at] ? 2 : 1;
+    };
+    if (isU(p)) {
         u = true;
         p++;
-    } else if (aL) {
+        if (const size_t n = longSuffix(p)) {
+            l = true;
+            p += n;
+        }
+    } else if (const size_t n = longSuffix(p)) {
         l = true;
-        p++;
+        p += n;
+        if (isU(p)) {
+            u = true;
+            p++;
+        }
     }
     in.cp = p;
     SetSource(start, p);
