@@ -81,7 +81,7 @@ TEST(BodyInfoBundled, EveryForm) {
             uint32_t progParam2, pinSteps;
         } chips[] = {
             {"QX48C10", 1, 0x400, 0, 1, 1, 4, 5},      // power-on pattern (match pattern 1)
-            {"QX48R30", 1, 0x4000, 1, 2, 2, 4, 7},     // reset pattern
+            {"QX48R30", 3, 0x4000, 1, 2, 2, 4, 0},     // a flash body: its parameters, no pin pattern
             {"QX66X50", 9, 0x8000, 0, 3, 0x13, 5, 6},  // 1024 dummy clocks; [Programming] 19
         };
         for (const Chip& c : chips) {
@@ -96,13 +96,18 @@ TEST(BodyInfoBundled, EveryForm) {
             EXPECT_EQ(db.GetMcuEepromBlankValue(c.name), 0xFF);
             EXPECT_EQ(r->eepromSize, 0u);
             EXPECT_EQ(r->progParam2, c.progParam2);
-            ASSERT_NE(r->pinPattern, nullptr);
-            EXPECT_EQ(r->pinPattern->count, c.pinSteps);
+            const bool flash = c.type == 3;
+            if (flash) {
+                EXPECT_EQ(r->pinPattern, nullptr);
+            } else {
+                ASSERT_NE(r->pinPattern, nullptr);
+                EXPECT_EQ(r->pinPattern->count, c.pinSteps);
+            }
             int32_t flag = -1;
             EXPECT_EQ(db.McuBodyTypeIs1Or9Or14(c.name, &flag), 1);
-            EXPECT_EQ(flag, 1);
+            EXPECT_EQ(flag, flash ? 0 : 1);
             EXPECT_EQ(db.McuBodyTypeIs2Or3(c.name, &flag), 1);
-            EXPECT_EQ(flag, 0);
+            EXPECT_EQ(flag, flash ? 1 : 0);
         }
         const BODYRECORD* c10 = db.FindBody("QX48C10");
         ASSERT_NE(c10->matchPattern, nullptr);

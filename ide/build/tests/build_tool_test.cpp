@@ -31,6 +31,8 @@ class ExampleBuild : public buildtest::BuildFixture {};
 } // namespace
 
 TEST_F(ExampleBuild, EveryExampleBuildsThroughScriptrun) {
+    // The chip database beside the tools gives an OTP-only chip's program file its chip id.
+    bltest::ScopedEnv qxbin("QXBIN", bltest::BinDir().c_str());
     host.emulation = true;  // the COD output is made in emulation mode
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(BL_SOURCE_DIR) + "/examples")) {
@@ -53,7 +55,8 @@ TEST_F(ExampleBuild, EveryExampleBuildsThroughScriptrun) {
         EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
         EXPECT_TRUE(plat::FileExists(work + "/demo.OBJ"));
         EXPECT_TRUE(plat::FileExists(work + "/demo.TSK"));
-        EXPECT_TRUE(plat::FileExists(work + "/demo.COD")) << r.output << r.errorOutput;
+        // A chip that is only programmed from a program file writes its OTP file in place of the COD file.
+        EXPECT_TRUE(plat::FileExists(work + (info.m_bOtpOnly ? "/demo.OTP" : "/demo.COD"))) << r.output << r.errorOutput;
         EXPECT_FALSE(plat::FileExists(work + "/demo.CGN")) << "the generator consumes its parameter file";
 
         // The make script of the same project builds the task file too.

@@ -76,7 +76,8 @@ TEST_F(Runner, EveryExampleBuildsItsTaskAndProgramFiles) {
         }
         EXPECT_TRUE(plat::FileExists(work + "/demo.OBJ")) << Output();
         EXPECT_TRUE(plat::FileExists(work + "/demo.TSK")) << Output();
-        EXPECT_TRUE(plat::FileExists(work + "/demo.COD")) << Output();
+        // A chip that is only programmed from a program file writes its OTP file in place of the COD file.
+        EXPECT_TRUE(plat::FileExists(work + (info.m_bOtpOnly ? "/demo.OTP" : "/demo.COD"))) << Output();
         for (const std::string& line : host.output) EXPECT_NE(line.rfind("Error", 0), 0u) << line;
         b.Clean(false);
     }

@@ -176,7 +176,7 @@ TEST_F(IcpBodyTest, TheBundledChipsReadAsInProgspec) {
     struct Chip {
         const char* name;
         uint32_t romWords, kind, index;
-    } chips[] = {{"QX48C10", 0x400, 1, 1}, {"QX48R30", 0x4000, 1, 2}, {"QX66X50", 0x8000, 1, 3}};
+    } chips[] = {{"QX48C10", 0x400, 1, 1}, {"QX48R30", 0x4000, 3, 2}, {"QX66X50", 0x8000, 1, 3}};
     for (const Chip& c : chips) {
         auto b = icpbody::ReadIcpBodyByName(c.name, bltest::BinDir() + "/DriverMCU_2026_1.drv", false);
         ASSERT_NE(b, nullptr) << c.name;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "build/buildenv.h"
 #include "records/cfgcodec.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
@@ -208,8 +209,9 @@ struct CIcpProgramming::Libraries {
 };
 
 std::string CIcpProgramming::OutputFile(const std::string& extension) {
+    // The build's files as they lie on disk: a project's own option file may be spelt demo.opt.
     project::CQXIdeProject* p = host_.Project();
-    return p ? p->GetOutputFilePath(extension) : std::string();
+    return p ? build::ExistingCase(p->GetOutputFilePath(extension)) : std::string();
 }
 
 int32_t CIcpProgramming::WhilePumping(const std::function<int32_t()>& call) {

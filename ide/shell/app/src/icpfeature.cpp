@@ -226,8 +226,13 @@ void RegisterIcpCommand(idecore::CommandRegistry& r, CMainFrame* f) {
     r.AddSetup([f] {
         new IcpHolder(f);
         ApplyIcpButtonBrand(f);
-        // What the flag depends on is looked at again whenever the user opens the Tools menu.
-        if (QMenu* tools = f->Menu("&Tools")) QObject::connect(tools, &QMenu::aboutToShow, f, [f] { Refreshed(f); });
+        // What the flag depends on is looked at again whenever the user opens the Tools menu, and the
+        // menu then shows the command by it (the frame's own update ran before this one).
+        if (QMenu* tools = f->Menu("&Tools"))
+            QObject::connect(tools, &QMenu::aboutToShow, f, [f] {
+                Refreshed(f);
+                f->UpdateCommandUi();
+            });
     });
 }
 

@@ -54,15 +54,19 @@ TEST_F(ExamplesTest, EachExampleBuildsInCommandLineModeAsTheToolsBuildIt) {
             {"binder", "/MCU=" + chip, "/MAP", "demo.OBJ,", "demo.TSK,", "demo.MAP"},
             {"imagegen", "@ide.par"},
         };
+        // A chip that is only programmed from a program file (QX48R30) gets its OTP file with its chip id, the others
+        // a COD file.
+        const bool otp = chip == "QX48R30";
+        const std::string program = otp ? "demo.OTP" : "demo.COD";
         dir_.Write("hand/" + chip + "/ide.par",
                    "[QCodGen]\nToolName=Benchline\nToolVer=8.3.4\nInputFile=\"demo.TSK\" \"demo.opt\"\nToolInfo=\n"
-                   "OutputCOD=\"demo.COD\"\nOutputCV=\"demo.CV\"\nOutputOTP=\nOutputMTP=\nOutputPND=\nUserData=\n"
-                   "H2AFile=demo.H2A\n");
+                   "OutputCOD=" + std::string(otp ? "" : "\"demo.COD\"") + "\nOutputCV=\"demo.CV\"\nOutputOTP=" +
+                       std::string(otp ? "0x04830001 \"demo.OTP\"" : "") + "\nOutputMTP=\nOutputPND=\nUserData=\nH2AFile=demo.H2A\n");
         for (const auto& step : steps) {
             plat::RunResult t = Tool(hand, step);
             ASSERT_EQ(t.exitCode, 0) << step[0] << "\n" << t.output << t.errorOutput;
         }
-        for (const char* f : {"demo.TSK", "demo.COD", "demo.CV"}) {
+        for (const std::string& f : {std::string("demo.TSK"), program, std::string("demo.CV")}) {
             auto mine = plat::ReadFileBytes(ide + "/" + f);
             auto theirs = plat::ReadFileBytes(hand + "/" + f);
             ASSERT_TRUE(mine && theirs) << f;

@@ -169,9 +169,10 @@ TEST_F(BenchRoad, SnippetgenCodePastesIntoTheSource) {
     ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
 
     Step("tools v3 snippetgen");
-    // Up from the menu's first item: Register Project File Type, Pinforge..., then V3 snippetgen
-    // (the items between them are grayed on the simulator).
+    // Up from the menu's first item: Register Project File Type, Pinforge..., Smart programming
+    // settings, then V3 snippetgen (the items between them are grayed on the simulator).
     Key("alt+t");
+    Key("Up");
     Key("Up");
     Key("Up");
     Key("Up");
