@@ -14,12 +14,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "icpengine/dialog.h"
 #include "icptext/icptext.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 
 namespace icpengine {
 
@@ -124,6 +127,7 @@ public:
     void Refresh() {
         const IcpDialogModel::View v = model_.view();
         setWindowTitle(QString::fromStdString(v.title));
+        if (status_->text().toStdString() != v.status) SayStatus(v.status);
         status_->setText(QString::fromStdString(v.status));
         progress_->setRange(0, std::max(1, v.rangeEnd));
         progress_->setValue(std::clamp(v.position, 0, std::max(1, v.rangeEnd)));
@@ -156,6 +160,16 @@ protected:
     }
 
 private:
+    // Asked for as the message boxes' texts are (QXMSGBOX=show): each new status on the error output.
+    static void SayStatus(const std::string& text) {
+        static const bool said = [] {
+            const char* mode = std::getenv("QXMSGBOX");
+            return mode && plat::IEquals(mode, "show");
+        }();
+        if (!said) return;
+        std::fprintf(stderr, "IcpStatus: %s\n", text.c_str());
+        std::fflush(stderr);
+    }
     static void Set(QCheckBox* box, bool on) {
         if (box->isChecked() == on) return;
         QSignalBlocker block(box);

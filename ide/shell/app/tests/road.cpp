@@ -164,6 +164,7 @@ Window RoadTest::StartBench(const std::vector<std::string>& args, const std::str
              // Real message boxes, as a user meets them, their texts also said on the output.
              {"QXMSGBOX", "show"},
              {"LC_ALL", "C.UTF-8"}};
+    o.env.insert(o.env.end(), benchEnv_.begin(), benchEnv_.end());
     std::vector<std::string> argv{std::string(BL_BIN_DIR) + "/mcubench"};
     argv.insert(argv.end(), args.begin(), args.end());
     if (!bench_->Start(argv, o)) {

@@ -120,6 +120,8 @@ protected:
 
     Window main_;
     bltest::TempDir dir_;
+    // More of mcubench's environment (a virtual device, its faults), set before StartBench.
+    std::vector<std::pair<std::string, std::string>> benchEnv_;
 
 private:
     std::string Xdotool(const std::vector<std::string>& args, bool quiet = false);

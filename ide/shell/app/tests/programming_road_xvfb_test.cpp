@@ -1,0 +1,114 @@
+// In-circuit programming and the smart-programming settings from the real mcubench's Tools menu, on
+// Xvfb with real keys, against the virtual debug adapter (its program memory written out at exit).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/fs.h"
+#include "platform/process.h"
+
+#include "road.h"
+
+namespace {
+
+class ProgrammingRoad : public road::RoadTest {
+protected:
+    // The example built at a shell, as a user does before programming it: its program file, the
+    // build's image of program memory beside it.
+    std::string BuiltExample() {
+        const std::string project = CopyExample("QX48R30", "icp");
+        plat::RunOptions o;
+        o.spawn.env = {{"HOME", dir_ / "home"},
+                       {"XDG_CONFIG_HOME", dir_ / "home/.config"},
+                       {"XDG_RUNTIME_DIR", dir_ / "run"},
+                       {"TMPDIR", dir_ / "tmp"},
+                       {"QT_QPA_PLATFORM", "offscreen"},
+                       {"QXVTAP", "QX48R30"}};
+        o.timeoutMs = 120000;
+        const plat::RunResult r = plat::Run({std::string(BL_BIN_DIR) + "/mcubench", "--rebuildall", "--silence",
+                                             "--output" + project + "/build.log", project + "/demo.pjtx"},
+                                            o);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(plat::FileExists(project + "/demo.OTP"));
+        return project;
+    }
+    // The start with the target on line: its box, answered.
+    void StartConnected(const std::string& project, const std::string& said) {
+        Step("start");
+        ASSERT_TRUE(StartBench({project + "/demo.pjtx"}));
+        // The box once it is said: windows that come and go by themselves during the start are no box.
+        EXPECT_EQ(BoxText(road::Window()), said);
+        road::Window box = WaitWindow("Benchline", main_.id);
+        ASSERT_TRUE(box);
+        WaitScreenChange(QImage(), box.rect, "the box to be drawn");
+        ASSERT_TRUE(Answer(box, "Return"));
+    }
+    // Tools, then `ups` times Up from its first item (grayed items are passed over), Return.
+    void ToolsItem(int ups) {
+        Key("alt+t");
+        for (int i = 0; i < ups; ++i) Key("Up");
+        Key("Return");
+    }
+    bool WaitOutput(const std::string& part, int ms = kWaitMs) {
+        return WaitUntil([&] { return BenchOutput().find(part) != std::string::npos; },
+                         "mcubench to say \"" + part + "\"", ms);
+    }
+    void Exit() {
+        Key("alt+f");
+        Key("x");
+        WaitBenchEnds();
+    }
+};
+
+// Tools > ICP (for development) opens the engine's dialog for the built program; Start programs it
+// through the virtual adapter, whose program memory is then the build's image.
+TEST_F(ProgrammingRoad, IcpFromTheToolsMenuProgramsTheBuiltProgram) {
+    const std::string project = BuiltExample();
+    benchEnv_ = {{"QXVTAP", "QX48R30"}, {"QXVTAP_DUMP", Work("dump.bin")}};
+    ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Connected to Tapbridge8."));
+    // The connection is done when the program counter is read.
+    ASSERT_TRUE(WaitStatus("PC=0000H"));
+    Step("tools icp");
+    // Up from the first item: Register Project File Type, Pinforge..., Smart programming, ICP.
+    ToolsItem(4);
+    road::Window dialog = WaitWindow("ICP", main_.id);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(WaitOutput("IcpStatus: Press \"Start\" key to program"));
+    Step("start");
+    Focus(dialog);
+    Key("Return");
+    ASSERT_TRUE(WaitOutput("IcpStatus: Download OK and IC is locked!", 60000));
+    Step("quit");
+    Key("Escape");
+    ASSERT_TRUE(WaitGone(dialog));
+    Exit();
+    const std::optional<std::string> dumped = plat::ReadFileBytes(Work("dump.bin"));
+    const std::optional<std::string> image = plat::ReadFileBytes(project + "/demo.bin");
+    ASSERT_TRUE(dumped && image);
+    EXPECT_EQ(dumped->size(), 0x8000u);
+    EXPECT_TRUE(*dumped == *image) << "the adapter's program memory is not the build's image";
+}
+
+// Tools > Smart programming settings (for mass production) opens the programmer library's settings
+// for the project's chip; OK writes the project's settings file.
+TEST_F(ProgrammingRoad, SmartProgrammingSettingsWriteTheProjectsFile) {
+    // No adapter is needed: the settings are the project's, on the simulator.
+    const std::string project = CopyExample("QX48R30", "smart");
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+    ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Simulator is connected."));
+    ASSERT_FALSE(plat::FileExists(project + "/demo.SPC"));
+    Step("tools smart programming");
+    ToolsItem(3);
+    road::Window settings = WaitWindow("Smart Programming Setting", main_.id);
+    ASSERT_TRUE(settings);
+    WaitScreenChange(QImage(), settings.rect, "the settings to be drawn");
+    Step("ok");
+    Focus(settings);
+    Key("Return");
+    ASSERT_TRUE(WaitGone(settings));
+    EXPECT_TRUE(WaitUntil([&] { return plat::FileExists(project + "/demo.SPC"); }, "demo.SPC to be written"));
+    Exit();
+}
+
+} // namespace
