@@ -12,7 +12,7 @@
 #include "testing/qtapp.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
-#include "usbicescene.h"
+#include "usbicechip.h"
 
 namespace icecheck {
 namespace {
