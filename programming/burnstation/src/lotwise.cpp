@@ -464,7 +464,8 @@ int CLotwiseDlg::ReadAreaRecords(uint8_t areas, const uint8_t* records, size_t c
                                        uint16_t(std::min<size_t>(scratch.size(), 0xFFFF)));
         if (used <= 0 || used % kRangeRecordSize || size_t(used) / kRangeRecordSize > left) return 0;
         const size_t n = size_t(used) / kRangeRecordSize;
-        std::vector<uint8_t> list(scratch.begin(), scratch.begin() + std::min(scratch.size(), 1 + 6 * n));
+        scratch.resize(std::min(scratch.size(), 1 + 6 * n));
+        const std::vector<uint8_t>& list = scratch;
         if (list.empty() || list[0] != n) return 0;
         switch (romType) {
         case 1:

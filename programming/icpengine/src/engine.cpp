@@ -46,16 +46,17 @@ public:
     explicit ProgramRestore(std::optional<AreaImage>& program) : program_(program) {}
     ~ProgramRestore() { Restore(); }
     void Save() {
-        if (program_ && !saved_) saved_ = *program_;
+        if (program_ && !saved_) copy_ = *program_, saved_ = true;
     }
     void Restore() {
-        if (saved_) program_ = std::move(saved_);
-        saved_.reset();
+        if (saved_) program_ = std::move(copy_);
+        saved_ = false;
     }
 
 private:
     std::optional<AreaImage>& program_;
-    std::optional<AreaImage> saved_;
+    AreaImage copy_;
+    bool saved_ = false;
 };
 
 } // namespace
