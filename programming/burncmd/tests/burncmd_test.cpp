@@ -97,6 +97,22 @@ TEST_F(BurnCmd, TransfersTravelInFullReportsAndOneOfTheRemainder) {
     EXPECT_EQ(burncmd::UploadToPC(7, sizeof none, none, 0), 42);
 }
 
+TEST_F(BurnCmd, AWriterDumpedAtTheEndOfOneRunHoldsItAgainInTheNext) {
+    bltest::TempDir dir;
+    Attach({MakeWriter(0x8007, {0, 0, 0, 1})});
+    ASSERT_EQ(burncmd::ConnectToWriter(), 97);
+    const std::vector<uint8_t> data{1, 2, 3, 4, 5};
+    ASSERT_EQ(burncmd::DownloadToFlash(6, uint32_t(data.size()), data.data(), 0), 0);
+    ASSERT_TRUE(writers_[0]->Dump(dir.path(), 1));
+    auto next = MakeWriter(0x8007, {0, 0, 0, 1});
+    EXPECT_FALSE(next->Restore(dir.path() + "/none", 1));
+    EXPECT_EQ(next->Stored(6), std::vector<uint8_t>{});
+    EXPECT_TRUE(next->Restore(dir.path(), 1));
+    EXPECT_EQ(next->Stored(6), data);
+    EXPECT_EQ(next->Firmware(), writers_[0]->Firmware());
+    EXPECT_FALSE(MakeWriter(0x8007, {0, 0, 0, 2})->Restore(dir.path(), 2)) << "writer 2 left nothing";
+}
+
 TEST_F(BurnCmd, FaultsGiveTheirResultsAndNothingHangs) {
     Attach({MakeWriter(0x8007, {0, 0, 0, 1})});
     ASSERT_EQ(burncmd::ConnectToWriter(), 97);

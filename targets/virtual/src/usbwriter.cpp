@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "machine/iceport.h"
 #include "platform/le.h"
@@ -572,6 +573,26 @@ bool UsbWriter::Dump(const std::string& folder, int number) const {
     return save("firmware", firmware_) && ok;
 }
 
+bool UsbWriter::Restore(const std::string& folder, int number) {
+    std::lock_guard<std::mutex> g(m_);
+    auto load = [&](const std::string& what, std::vector<uint8_t>* into) {
+        std::ifstream in(plat::JoinPath(folder, "writer" + std::to_string(number) + "-" + what + ".bin"),
+                         std::ios::binary);
+        if (!in) return false;
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (bytes.empty()) return false;
+        *into = std::move(bytes);
+        return true;
+    };
+    bool any = false;
+    for (int kind = 0; kind < 256; ++kind) {
+        std::vector<uint8_t> bytes;
+        if (load("kind" + std::to_string(kind), &bytes)) stores_[uint8_t(kind)] = std::move(bytes), any = true;
+    }
+    any = load("chip", &chip_) || any;
+    return load("firmware", &firmware_) || any;
+}
+
 namespace {
 std::vector<uint16_t>& AttachedIds() {
     static std::vector<uint16_t> ids;
@@ -623,6 +644,9 @@ bool AttachUsbWritersFromEnvironment() {
         }
         auto w = std::make_shared<UsbWriter>(uint16_t(id), std::array<uint8_t, 4>{0, 0, 0, uint8_t(writers.size() + 1)});
         w->FollowEnvironment(true);
+        // Like a writer's own memory, what the last run left in the dump folder is there again.
+        if (const char* folder = std::getenv("QXVWRITER_DUMP"); folder && *folder)
+            w->Restore(folder, int(writers.size() + 1));
         writers.push_back(std::move(w));
         at = comma + 1;
     }

@@ -64,6 +64,8 @@ public:
     void ClearRecords();
     // Writes the stores, the chip and the firmware into `folder` as writer<number>-<what>.bin.
     bool Dump(const std::string& folder, int number) const;
+    // Takes back what Dump wrote there (the files that are not empty); false when none was.
+    bool Restore(const std::string& folder, int number);
 
 private:
     enum class Phase {
@@ -123,7 +125,7 @@ private:
 void AttachUsbWriters(const std::vector<std::shared_ptr<UsbWriter>>& writers);
 // QXVWRITER=<pid>[,<pid>...] (hexadecimal product ids) attaches one writer per id, writer n with
 // the identity bytes 0,0,0,n; QXVWRITER_FAULT injects a fault while it is set; QXVWRITER_DUMP
-// names a folder their stores are written to at exit. False when the variable is not set or
+// names a folder their stores are written to at exit and read back from when they are attached. False when the variable is not set or
 // names no id (said on standard error).
 bool AttachUsbWritersFromEnvironment();
 
