@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
 #include "ddfmaker/exports.h"
 #include "platform/ini.h"
@@ -18,6 +19,90 @@ namespace {
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 }  // namespace
+
+void SetOptionBits(uint8_t* option, uint32_t optionBytes, int word, int firstBit, int width, uint32_t value,
+                   int shift) {
+    if (!option || word < 0 || uint32_t(2 * word + 1) >= optionBytes || width <= 0 || firstBit < 0 ||
+        firstBit + width > 16)
+        return;
+    const uint32_t mask = ((1u << width) - 1) << firstBit;
+    uint16_t w = U16(option + 2 * word);
+    w = uint16_t((w & ~mask) | (((value >> shift) << firstBit) & mask));
+    option[2 * word] = uint8_t(w);
+    option[2 * word + 1] = uint8_t(w >> 8);
+}
+
+void WriteIdentificationCode(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& b,
+                             const std::string& code) {
+    const uint32_t words = optionBytes / 2;
+    const uint8_t c = b.bodyClass;
+    auto ch = [&](size_t i) { return i < code.size() ? uint8_t(code[i]) : uint8_t(0); };
+    auto set = [&](int word, int first, int width, uint32_t value, int shift) {
+        SetOptionBits(option, optionBytes, word, first, width, value, shift);
+    };
+    if ((c >= 15 && c <= 18) || c == 21) return;
+    if (drvtable::IsBodyGroupA(&b) || c == 29) {
+        if (words < 128) return;
+        set(59, 0, 8, ch(0), 0);
+        if (b.field24 == 16) {
+            set(59, 8, 8, ch(1), 0);
+        } else {
+            set(59, 8, 6, ch(1) & 0x3F, 0);
+            set(60, 12, 2, ch(1), 6);
+        }
+        set(60, 0, 8, ch(2), 0);
+        return;
+    }
+    if (drvtable::IsBodyGroupB(&b)) {
+        if (words < 128) return;
+        for (int i = 0; i < 3; ++i) set(9 + i, 0, 8, ch(size_t(i)), 0);
+        set(8, 4, 2, 0, 0);
+        return;
+    }
+    if (words <= 63) return;
+    // 8 bits a character, first character and highest bit first, 6 bits a word.
+    uint32_t stream = 0;
+    for (size_t i = 0; i < 3; ++i) stream = stream << 8 | ch(i);
+    for (int i = 0; i < 4; ++i) set(26 + i, 8, 6, stream >> (18 - 6 * i), 0);
+}
+
+std::string FirmwareIdentificationCode(int32_t firmware) {
+    const uint32_t low = uint32_t(firmware) & 0xFFF;
+    return {char(low >> 8), char((low >> 4) & 0xF), char(low & 0xF)};
+}
+
+void CWriterMainDlg::WriteDownloadIdentificationCode() {
+    const drvtable::DriverBody* b = body();
+    if (!b || (b->bodyClass >= 15 && b->bodyClass <= 18) || b->bodyClass == 21 || b->bodyClass == 27) return;
+    const std::string code = idCodeEnabled ? idCode.substr(0, 3) : FirmwareIdentificationCode(block->firmwareVersion);
+    WriteIdentificationCode(image.area(Area::Option), image.areaSize(Area::Option), *b, code);
+}
+
+void CWriterMainDlg::PrepareAutoCommand() {
+    downloadAutoCommand_.clear();
+    block->autoCommand = {};
+    const drvtable::DriverBody* b = body();
+    if (!b) return;
+    namespace ddf = ddfmaker::exports;
+    programming::ProgrammingContext context;
+    context.block = block;
+    context.runMode = block->runMode;
+    context.firmwareVersion = uint32_t(block->firmwareVersion);
+    context.writerType = block->writerModel;
+    RangeFunctions ranges{reinterpret_cast<ddf::MakeROMRangedFormatFn>(ddfEntries["MakeROMRangedFormat"]),
+                          reinterpret_cast<ddf::ParseROMRangedFormatFn>(ddfEntries["ParseROMRangedFormat"]),
+                          reinterpret_cast<ddf::GetROMIndexFn>(ddfEntries["GetROMIndex"])};
+    CLotwiseDlg settings(app, context, kTemplateWriter, b->name, IcInfoRecordOf(*b), ranges);
+    settings.ApplyOperation("", false);
+    if (b->kind != 4 && b->kind != 5) settings.ApplyOperation(kOperationNames[kBlankCheck], false);
+    settings.ApplyOperation(kOperationNames[kProgram], false);
+    settings.ApplyOperation(kOperationNames[kVerify], false);
+    if (!plat::IEquals(b->name, "VOICE")) settings.ApplyOperation(kOperationNames[kLock], false);
+    if (const uint8_t* blob = settings.BuildOperationBlob())
+        downloadAutoCommand_.assign(blob, blob + context.operationBlockSize);
+    if (!downloadAutoCommand_.empty())
+        block->autoCommand = {downloadAutoCommand_.data(), int32_t(downloadAutoCommand_.size())};
+}
 
 bool CWriterMainDlg::WriteParam(const std::string& text, int kind) {
     auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);

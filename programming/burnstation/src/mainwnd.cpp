@@ -385,6 +385,33 @@ int CWriterMainDlg::CheckRomFitsWriter() const {
     return 1;
 }
 
+int CWriterMainDlg::CheckWriterSupportsIc() {
+    const drvtable::DriverBody* b = body();
+    if (!b || !block) return 1;
+    const int32_t firmware = block->firmwareVersion;
+    const uint8_t code = b->field22, c = b->bodyClass;
+    bool ok = true;
+    int message = 161;
+    switch (block->writerModel) {
+    case 1:
+        // The Plus model's first firmware took only a few OTP kinds; 2 to 9 none.
+        if (firmware <= 9 && code == 14) ok = false;
+        else if (firmware >= 2 && firmware <= 9) ok = false;
+        else if (firmware <= 1) ok = b->kind == 1 && (code == 0 || code == 1 || code == 9);
+        break;
+    case 0:
+        if (code == 14) ok = false, message = 191;
+        break;
+    case 5:
+        if (c == 21 || c == 29 || (c >= 30 && c <= 32)) ok = false, message = 191;
+        break;
+    default: break;
+    }
+    if (ok) return 1;
+    Post([this, message] { app.ShowMessageById(message, "Error", true); });
+    return 0;
+}
+
 void CWriterMainDlg::CreateIcBuffers(const drvtable::DriverBody& b) {
     image.Clear();
     image.SetArea(Area::Program, 2u * b.romWords(), 0);
@@ -416,6 +443,8 @@ int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
     ResetIcState();
     lowVoltage = 0;
     processState = 0;
+    idCodeEnabled = idCodeLength = 0;
+    idCode.clear();
     std::unique_ptr<drvtable::DriverBody> loaded = app.driverTable().LoadBody(chip);
     if (!loaded) {
         app.ShowMessageById(117, "Error", true);
@@ -442,6 +471,10 @@ int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
         rememberedIc = b.name;
         newIc = 1;
     }
+    if (!CheckWriterSupportsIc()) {
+        CommonErrorExit();
+        return 0;
+    }
     if (!SelectIcProcess(b.name, 0, {})) {
         app.ShowMessageById(129, "Error", true);
         CommonErrorExit();
@@ -454,6 +487,9 @@ int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
     }
     if (b.kind == 6 || b.kind == 7) return 2;  // the RFID and P-Timer windows take these chips
     CreateIcBuffers(b);
+    if ((b.bodyClass < 15 || b.bodyClass > 18) && b.bodyClass != 21 && b.bodyClass != 27)
+        WriteIdentificationCode(image.area(Area::Option), image.areaSize(Area::Option), b,
+                                FirmwareIdentificationCode(block ? block->firmwareVersion : 0));
     ApplyVoltageCode(lowVoltage);
     ConfigureImageBuilder();
     if (!PrepareDeviceImage(0)) {

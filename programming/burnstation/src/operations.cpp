@@ -430,7 +430,9 @@ int CWriterMainDlg::DownloadWorker() {
     }
     suppressPrompt = 0;
     if (model == 1) StatusText(LoadString(202), true);
+    if (!CheckWriterSupportsIc()) return stop(0, "");
     if (!CheckRomFitsWriter()) return stop(160, "Warning");
+    PostAndWait([this] { WriteDownloadIdentificationCode(); });
     ApplyIcProtection();
     // A chip whose builder flags ask for a newer writer (bit 1 of BodyPropertyFlag).
     int property = 0;
@@ -472,6 +474,7 @@ int CWriterMainDlg::DownloadWorker() {
     StopStatusTimer();
     PrepareDriverFile(true);
     PrepareLockMap();
+    PrepareAutoCommand();
     const auto start = std::chrono::steady_clock::now();
     // The serial-data block the writer keeps beside the image is taken out for the transfer.
     const programming::DataArea serial = block->generalBuffer;

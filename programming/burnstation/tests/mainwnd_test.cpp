@@ -5,10 +5,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "burnstation/firmware.h"
 #include "burnstation/mainwnd.h"
@@ -127,6 +129,62 @@ TEST(ChipBody, BuilderValuesOfBuzzerAndVoltage) {
     EXPECT_EQ(BodyPropertyFlagValue(0xFF, 3), 0xCF);
     for (auto [code, value] : {std::pair{1u, 0x300}, {5u, 0x304}, {11u, 0x400}, {15u, 0x404}, {0u, 0x1C05}})
         EXPECT_EQ(VoltageCodeValue(code), value) << code;
+}
+
+TEST(ChipBody, TheIdentificationCodeLiesInTheOptionWordsOfTheBodysGroup) {
+    auto word = [](const std::vector<uint8_t>& o, int n) { return unsigned(o[2 * n] | o[2 * n + 1] << 8); };
+    {
+        std::vector<uint8_t> o(128, 0);
+        SetOptionBits(o.data(), uint32_t(o.size()), 12, 0, 8, 0x1234, 8);
+        EXPECT_EQ(word(o, 12), 0x12u);
+        SetOptionBits(o.data(), uint32_t(o.size()), 64, 0, 8, 0xFF, 0);  // beyond the image: nothing
+        SetOptionBits(nullptr, 0, 0, 0, 8, 0xFF, 0);
+    }
+    // General places: a bit stream of 6 bits in each of words 26-29, the other bits kept.
+    drvtable::DriverBody general;
+    {
+        std::vector<uint8_t> o(128, 0xFF);
+        WriteIdentificationCode(o.data(), uint32_t(o.size()), general, "AB");  // 0x41 0x42
+        EXPECT_EQ(word(o, 26), 0xC0FFu | (0x10u << 8));  // 010000
+        EXPECT_EQ(word(o, 27), 0xC0FFu | (0x14u << 8));  // 010100
+        EXPECT_EQ(word(o, 28), 0xC0FFu | (0x08u << 8));  // 0010 then 00
+        EXPECT_EQ(word(o, 29), 0xC0FFu);
+        EXPECT_EQ(word(o, 25), 0xFFFFu);
+        std::vector<uint8_t> shorter(126, 0);  // 63 words: too short
+        WriteIdentificationCode(shorter.data(), uint32_t(shorter.size()), general, "AB");
+        EXPECT_EQ(std::count(shorter.begin(), shorter.end(), 0), 126);
+    }
+    // Group B: one character a word in words 9-11, bits 4-5 of word 8 cleared.
+    drvtable::DriverBody groupB;
+    groupB.bodyClass = 23;
+    {
+        std::vector<uint8_t> o(256, 0xFF);
+        WriteIdentificationCode(o.data(), uint32_t(o.size()), groupB, "AB");
+        EXPECT_EQ(word(o, 9), 0xFF41u);
+        EXPECT_EQ(word(o, 10), 0xFF42u);
+        EXPECT_EQ(word(o, 11), 0xFF00u);
+        EXPECT_EQ(word(o, 8), 0xFFCFu);
+    }
+    // Group A: words 59 and 60, the second character split unless the ROM word is 16 bits wide.
+    for (auto [width, w59, w60] : {std::tuple{uint8_t(14), 0x0041u | (0x02u << 8), 0x0043u | (0x1u << 12)},
+                                   std::tuple{uint8_t(16), 0x4241u, 0x0043u}}) {
+        drvtable::DriverBody groupA;
+        groupA.bodyClass = 19;
+        groupA.field24 = width;
+        std::vector<uint8_t> o(256, 0);
+        WriteIdentificationCode(o.data(), uint32_t(o.size()), groupA, "ABC");
+        EXPECT_EQ(word(o, 59), w59) << int(width);
+        EXPECT_EQ(word(o, 60), w60) << int(width);
+    }
+    // Class 21 and group C carry none; a writer's default code is its firmware's three digits.
+    for (uint8_t c : {uint8_t(21), uint8_t(16)}) {
+        drvtable::DriverBody none;
+        none.bodyClass = c;
+        std::vector<uint8_t> o(256, 0);
+        WriteIdentificationCode(o.data(), uint32_t(o.size()), none, "ABC");
+        EXPECT_EQ(std::count(o.begin(), o.end(), 0), 256) << int(c);
+    }
+    EXPECT_EQ(FirmwareIdentificationCode(0x9136), std::string("\x01\x03\x06"));
 }
 
 TEST(ChipBody, PackageNameOfAFile) {

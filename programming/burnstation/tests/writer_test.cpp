@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "burnstation/app.h"
+#include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
+#include "platform/le.h"
 #include "platform/msgbox.h"
 #include "progfolder.h"
 #include "testing/env.h"
@@ -192,8 +194,50 @@ TEST_F(WriterRunTest, TheDownloadTellsTheBuilderTheRunsSettingsAndSendsTheWriter
         want.emplace_back(7, 255);
         EXPECT_EQ(NotingWriter::ops, want) << c.firmware;
         EXPECT_EQ(dlg.processState, 1);
+        // The writer's own runs: Blank Check, Program, Verify and Lock over the whole chip.
+        ASSERT_TRUE(block_.autoCommand.present());
+        EXPECT_EQ(block_.autoCommand.data[2], kOpBitBlankCheck | kOpBitProgram | kOpBitVerify | kOpBitLock);
+        EXPECT_EQ(plat::GetU16LE(block_.autoCommand.data), block_.autoCommand.size);
     }
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+TEST_F(WriterRunTest, TheWriterModelDecidesWhichChipsItTakes) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    auto& body = const_cast<drvtable::DriverBody&>(*dlg.body());
+    const struct {
+        int model;
+        int32_t firmware;
+        uint32_t kind;
+        uint8_t code, bodyClass;
+        const char* message;  // null: taken
+    } cases[] = {
+        {0, 0x0105, 1, 0, 0, nullptr},
+        {0, 0x0105, 1, 14, 0, "This writer cannot support this IC! Please use InkpressPro"},
+        {1, 0x0105, 2, 14, 0, nullptr},
+        {1, 9, 1, 14, 0, "The writer's firmware does not support this IC, please update it first."},
+        {1, 5, 1, 0, 0, "The writer's firmware does not support this IC, please update it first."},
+        {1, 1, 1, 9, 0, nullptr},
+        {1, 1, 2, 9, 0, "The writer's firmware does not support this IC, please update it first."},
+        {5, 0x0136, 1, 0, 30, "This writer cannot support this IC! Please use InkpressPro"},
+        {5, 0x0136, 1, 0, 1, nullptr},
+        {3, 0x0136, 1, 14, 29, nullptr},
+    };
+    for (const auto& c : cases) {
+        block_.writerModel = c.model;
+        block_.firmwareVersion = c.firmware;
+        body.kind = c.kind;
+        body.field22 = c.code;
+        body.bodyClass = c.bodyClass;
+        box.Clear();
+        EXPECT_EQ(dlg.CheckWriterSupportsIc(), c.message ? 0 : 1) << c.model << " " << c.firmware;
+        EXPECT_EQ(box.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.model << " " << c.firmware;
+    }
 }
 
 TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDownloadRuns) {

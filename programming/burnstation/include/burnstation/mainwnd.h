@@ -114,6 +114,20 @@ int32_t BodyPropertyFlagValue(int32_t value, int32_t buzzer);
 // gives a value above 7.0 V, which is never written.
 uint16_t VoltageCodeValue(uint32_t code);
 
+// Writes (value >> shift), cut to `width` bits, into bits firstBit.. of option word `word`; the
+// other bits stay. Nothing without an option image or for a word beyond it.
+void SetOptionBits(uint8_t* option, uint32_t optionBytes, int word, int firstBit, int width, uint32_t value,
+                   int shift);
+// The identification code's characters (at most 3) in the option words at the places of the
+// body's group: group A and class 29 in words 59-60, group B in words 9-11, class 21 and group C
+// nowhere, the others as one bit stream of 6 bits in each of words 26-29 (bits 13 down to 8).
+// Only an option image long enough for those words takes it.
+void WriteIdentificationCode(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& body,
+                             const std::string& code);
+// The default code of a writer: the three hexadecimal digits of its firmware word's low 12 bits,
+// each as a character 0-15.
+std::string FirmwareIdentificationCode(int32_t firmware);
+
 // The package a programming file's name names: upper-cased, the text after "PACKAGE" up to the
 // last ".", trimmed; empty when either is missing.
 std::string PackageFromFileName(const std::string& name);
@@ -153,6 +167,9 @@ public:
     void ResetView();
     // Without a current IC 0; else whether code, data and option areas fit the writer's store.
     int CheckRomFitsWriter() const;
+    // Whether the connected writer model takes the chip (its body code, field 22, for the base and
+    // Plus models; its class for the module model); 0 after the message.
+    int CheckWriterSupportsIc();
     const drvtable::DriverBody* body() const;
     // Tells the device image builder the chip and process: the builder's own result, 0 without
     // one.
@@ -260,6 +277,13 @@ public:
     bool packageSelectionClosed = false;  // the engineering setting "Close Select Package Function"
     bool request3V = false;               // the command line asks for 3 V programming
     int32_t idCodeEnabled = 0, idCodeLength = 0;
+    std::string idCode;  // the user's identification code (at most 3 characters)
+    // The code the download writes into the option words: the user's when it is on, else the
+    // writer firmware's default; nothing for classes 15-18, 21 and 27.
+    void WriteDownloadIdentificationCode();
+    // The smart-programming settings of a download (Blank Check, Program, Verify and, but for the
+    // voice chip, Lock over the whole chip) as the auto-command data of the state block.
+    void PrepareAutoCommand();
     int32_t icProtection = 0, ldoRCode = 0;
     // Bit 2 of its second byte asks for the security block (no file gives one yet).
     uint8_t encodedPackageFlags = 0;
@@ -486,7 +510,7 @@ private:
     bool ApplyIcProtection();
     bool RunConnectMethodDialog(bool allow3V);
     bool writeProtectStep_ = false;
-    std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_;
+    std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_, downloadAutoCommand_;
     uint16_t ExpectedId(const drvtable::ChipEntry& e) const;
     int UploadHeader();
     int UploadFileInfo();
