@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "build/buildenv.h"
 #include "build/vendor.h"
@@ -73,10 +74,22 @@ std::optional<std::vector<std::string>> ReadLibraryListFile(const std::string& p
     for (uint32_t i = 0; i < count && at < b.size(); ++i) {
         size_t n = u8(at++);
         if (at + n > b.size()) break;
-        std::u16string wide;
-        for (size_t k = 0; k + 1 < n; k += 2) wide += static_cast<char16_t>(u8(at + k) | u8(at + k + 1) << 8);
+        const std::string_view entry(b.data() + at, n);
         at += n;
-        names.push_back(plat::Utf16ToUtf8(wide));
+        // The voice ROM editor stores 8-bit text ending in a zero; an entry of even length whose
+        // every second byte is zero is UTF-16 text.
+        bool wide = n >= 2 && n % 2 == 0;
+        for (size_t k = 1; wide && k < n; k += 2) wide = entry[k] == '\0';
+        std::string name;
+        if (wide) {
+            std::u16string text;
+            for (size_t k = 0; k < n && entry[k] != '\0'; k += 2) text += static_cast<char16_t>(uint8_t(entry[k]));
+            name = plat::Utf16ToUtf8(text);
+        } else {
+            name = std::string(entry.substr(0, entry.find('\0')));
+        }
+        // An encode type without a library stores an empty name: nothing to link.
+        if (!name.empty()) names.push_back(name);
     }
     return names;
 }

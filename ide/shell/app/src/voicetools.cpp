@@ -102,8 +102,10 @@ void OnToolsVoiceRomEditor(CMainFrame* frame) {
     const chipinfo::CChipInfo& chip = frame->BuildChip();
     if (const shell::VoiceMcuBody* r = VoiceTablesOf(frame).VoiceBody(chip.m_sMcuName)) {
         const std::string project = p->GetFilePath();
-        const size_t dot = project.rfind('.');
-        const std::string vtp = (dot == std::string::npos ? project : project.substr(0, dot)) + ".vtp";
+        // The editor writes the project's name with ".VTP"; an older file may spell it otherwise.
+        const std::string vtpName = plat::StemOf(project) + ".VTP";
+        const std::string vtpDir = plat::DirOf(project);
+        auto vtp = [&] { return plat::FindNoCase(vtpDir, vtpName).value_or(plat::JoinPath(vtpDir, vtpName)); };
         const std::string program = "voicebench.exe";
         std::string found = plat::FindProgramNoCase(plat::SelfExeDir(), program).value_or("");
         if (found.empty() || !plat::FileExists(found)) found = build::SearchAlongQxbin(program);
@@ -111,10 +113,10 @@ void OnToolsVoiceRomEditor(CMainFrame* frame) {
             IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {program});
             return;
         }
-        frame->RemoveLibrariesInList(vtp);
+        frame->RemoveLibrariesInList(vtp());
         RunAndWait(frame, plat::CommandTextArgv(found, plat::StrPrintf("/c%s=%d %d \"%s\" 0", chip.m_sMcuName.c_str(),
                                                                         int(r->values[3]), 4000, project.c_str())));
-        frame->AddLibrariesFromList(vtp);
+        frame->AddLibrariesFromList(vtp());
         return;
     }
     uint32_t kHz = 0;

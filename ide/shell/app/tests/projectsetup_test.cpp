@@ -7,10 +7,13 @@
 
 #include <cstdlib>
 
+#include <filesystem>
+
 #include "platform/fs.h"
 #include "shellapp/printffiles.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
+#include "voice/project.h"
 
 namespace {
 
@@ -43,6 +46,36 @@ TEST(LibraryLists, AddStopsAtALibraryThatIsThereAndRemoveTakesTheListedOnes) {
     EXPECT_EQ(AddProjectLibraries(p, d.Write("short.lst", std::string(127, '\0'))), "");
     EXPECT_EQ(AddProjectLibraries(p, d / "missing.lst"), "");
     EXPECT_TRUE(p.m_listOfLib.empty());
+}
+
+// The voice ROM editor's own project file: the library of its encode type as 8-bit text ending in
+// a zero, an encode type without a library as an empty name.
+TEST(LibraryLists, TheVoiceProjectFileNamesItsLibrary) {
+    TempDir d;
+    namespace fs = std::filesystem;
+    const std::string tools = d / "tools";
+    fs::create_directories(tools);
+    fs::copy(fs::path(bltest::BinDir()) / "HEDFile", fs::path(tools) / "HEDFile");
+    std::string ini = *plat::ReadFileBytes(bltest::BinDir() + "/VMCUInfo.INI");
+    const std::string noLibrary = "lib1=255,";
+    ASSERT_NE(ini.find(noLibrary), std::string::npos);
+    std::string named = ini;
+    named.replace(named.find(noLibrary), noLibrary.size(), "lib1=255, QXVOICE.LIB");
+    for (const auto& [dir, text, expected] : {std::tuple{d / "bundled", ini, ""},
+                                              std::tuple{d / "named", named, "QXVOICE.LIB,"}}) {
+        SCOPED_TRACE(text.substr(text.find("lib1=")).substr(0, 24));
+        ASSERT_TRUE(plat::WriteFileAtomic(tools + "/VMCUInfo.INI", text));
+        voice::VoiceProject vp(tools);
+        ASSERT_TRUE(vp.info.Load());
+        vp.ChooseBody(vp.info.FindBody("QX48R30"));
+        ASSERT_NE(vp.body, nullptr);
+        ASSERT_TRUE(vp.Create(dir, "demo.VTP"));
+        project::CQXIdeProject p;
+        EXPECT_EQ(AddProjectLibraries(p, vp.path), expected);
+        EXPECT_EQ(p.m_listOfLib.size(), std::string(expected).empty() ? 0u : 1u);
+        RemoveProjectLibraries(p, vp.path);
+        EXPECT_TRUE(p.m_listOfLib.empty());
+    }
 }
 
 TEST(SearchFolders, RelativeFoldersJoinTheProjectFolderAndLongValuesAreRefused) {

@@ -84,12 +84,14 @@ TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
     // The bench's library list beside the project file joins the project after its run.
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     const std::string projectFile = p->GetFilePath();
+    // As the editor writes it: ".VTP", the name as 8-bit text ending in a zero.
     std::string list(128, '\0');
     plat::AppendU32LE(list, 1);
     const std::string lib = "voice.lib";
-    list += char(lib.size() * 2);
-    for (char c : lib) list += std::string{c, '\0'};
-    ASSERT_TRUE(plat::WriteFileAtomic(projectFile.substr(0, projectFile.rfind('.')) + ".vtp", list));
+    list += char(lib.size() + 1);
+    list += lib + '\0';
+    list.resize(258, '\0');
+    ASSERT_TRUE(plat::WriteFileAtomic(projectFile.substr(0, projectFile.rfind('.')) + ".VTP", list));
     StandIn("voicebench");
     const std::string folders = (dir_ / "bin") + ";" + bltest::BinDir();
     bltest::ScopedEnv bin("QXBIN", folders.c_str());

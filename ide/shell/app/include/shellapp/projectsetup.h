@@ -13,7 +13,8 @@
 namespace shellapp {
 
 // The names of a library list file (from byte 128: a 32-bit count, then per name a length byte
-// and that many bytes of UTF-16 text); nullopt when it cannot be read or is shorter than 128 bytes.
+// and that many bytes: 8-bit text ending in a zero as the voice ROM editor writes it, or UTF-16
+// text); empty names are left out. nullopt when it cannot be read or is shorter than 128 bytes.
 std::optional<std::vector<std::string>> ReadLibraryListFile(const std::string& path);
 // Adds the listed libraries until one is in the project already; every name read, each followed
 // by ",".
