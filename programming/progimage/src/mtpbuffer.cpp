@@ -215,7 +215,7 @@ uint32_t CMTPBuffer::BuildFile(std::string& out) {
     const BodyHead& h = image_.body.record.head;
     ImageAreas& a = image_.areas;
     progrec::CHeadRecord head;
-    if (!head.BuildHead(image_.headItems.data(), image_.headItems.size() / progrec::CHeadRecord::kItemBytes,
+    if (!head.BuildHead(image_.headItems.data(), image_.headItems.size(),
                         uint16_t(h.productId), uint16_t(h.optionId), h.romWords, uint16_t(h.optionWords),
                         h.optionAddress))
         return kHeadNotBuilt;
