@@ -86,6 +86,67 @@ uint32_t ChooseConnector(ImageRecord& r, bool updating) {
     return 0;
 }
 
+// A writer item as a number (0 without a writer or an item of that place).
+uint32_t WriterItem(const ImageRecord& r, int id) {
+    uint32_t value = 0;
+    r.writerParams.GetItem(id, &value, sizeof value);
+    return value;
+}
+
+bool HasTrimData(const BodyRecord& body) { return body.rcTrim.bytes.count && body.rcTrim.steps.count; }
+
+// The rules that settle the option facts; true when one of them changed a fact. The programming
+// voltage and the second one beside it come from the time table, or from the writer when its
+// item 16 says so.
+bool SettleFacts(ImageRecord& r) {
+    OptionFacts& f = r.facts;
+    const BodyRecord& body = r.image.body.record;
+    bool changed = false;
+    if (f.flag1) {
+        f.flag1 = 0;
+        changed = true;
+    }
+    if (f.checksumType == -1 || f.checksumType == 0) {
+        f.checksumType = DefaultChecksumType(r.image.areas);
+        changed = true;
+    }
+    const bool fromWriter = WriterItem(r, 16) != 0;
+    const uint32_t programming = fromWriter ? WriterItem(r, 17) & 0xFFFF : body.timeTable.entries[22];
+    const uint32_t second = fromWriter ? WriterItem(r, 19) & 0xFFFF : body.timeTable.entries[24];
+    if (!f.guardBit && programming < 880) {
+        f.guardBit = 1;
+        changed = true;
+    }
+    int32_t flag2 = f.flag2;
+    if (WriterItem(r, 35)) {
+        r.fiveVolt = 0;
+        flag2 = f.guardBit;
+    } else {
+        r.fiveVolt = (programming >> 8 & 0xFF) == 5 && (second >> 8 & 0xFF) == 5 && (body.head.features & 0xF) &&
+                     HasTrimData(body) && f.guardBit;
+        if (!r.fiveVolt || r.writerParams.connector.compare(0, 3, "ICP") != 0) flag2 = 0;
+    }
+    if (flag2 != f.flag2) {
+        f.flag2 = flag2;
+        changed = true;
+    }
+    return changed;
+}
+
+// The sum and CRC taken over the option copy go into the option words; the record keeps the
+// values of its own checksum type.
+void WriteChecksumsIntoOptions(ImageRecord& r) {
+    const BodyRecord& body = r.image.body.record;
+    uint16_t sum = 0, crc = 0;
+    ImageChecksums(r.image, r.facts.checksumType, true, sum, crc);
+    OptionFacts written = r.facts;
+    written.checksum = sum;
+    written.crc = crc;
+    WriteFacts(*r.image.option, written, body.conditionalCheck.first, body.conditionalCheck.second);
+}
+
+uint32_t LockBase(const ImageRecord& r) { return PartialLockBase(r.image.body.record, r.image.firstBlock.size()); }
+
 void Convert(ImageRecord& r) {
     MtpImage& image = r.image;
     r.converted = image.areas;
@@ -94,31 +155,31 @@ void Convert(ImageRecord& r) {
     uint32_t guardWord = body.conditionalCheck.first;
     uint16_t guardMask = body.conditionalCheck.second;
     ReadFacts(*image.option, r.facts, true, guardWord, guardMask);
-    bool changed = false;
-    if (r.facts.flag1) {
-        r.facts.flag1 = 0;
-        changed = true;
-    }
-    if (r.facts.checksumType == -1 || r.facts.checksumType == 0) {
-        r.facts.checksumType = DefaultChecksumType(image.areas);
-        changed = true;
-    }
-    if (changed) WriteFacts(*image.option, r.facts, guardWord, guardMask);
+    if (SettleFacts(r)) WriteFacts(*image.option, r.facts, guardWord, guardMask);
     ImageChecksums(image, r.facts.checksumType, false, r.sum, r.crc);
-    // The option words carry the facts with the checksums taken over the copy.
-    uint16_t sum = 0, crc = 0;
-    ImageChecksums(image, r.facts.checksumType, true, sum, crc);
-    OptionFacts written = r.facts;
-    written.checksum = sum;
-    written.crc = crc;
-    WriteFacts(*image.option, written, guardWord, guardMask);
+
+    CSmartHandler(body, image.state, image.items).WriteParams(r.params, image.areas, LockBase(r));
+    // The second state holds what a new image of the body gets.
+    SmartItems none;
+    CSmartHandler defaults(body, image.defaultState, none);
+    defaults.DefaultParams(r.defaults);
+    defaults.FixLockBit();
+    defaults.ReadParams(r.defaults, image.areas, LockBase(r));
+
+    const uint32_t low = body.head.optionId & 0xFFF;
+    r.trimData = HasTrimData(body);
+    r.checkedCrc = image.option->HasCrc() && low != 800 && low != 1048;
+    r.identification = image.option->HasIdentification();
+
+    WriteChecksumsIntoOptions(r);
     r.converted.optionCopy = image.areas.optionCopy;
-    CSmartHandler smart(body, image.state, image.items);
-    smart.WriteParams(r.params, image.areas);
-    smart.DefaultParams(r.defaults);
+    if (!r.trimData) {
+        uint8_t one = 1;
+        r.writerParams.SetItem(10, &one, 1);
+    }
 }
 
-void Update(ImageRecord& r) {
+uint32_t Update(ImageRecord& r) {
     ImageAreas& a = r.image.areas;
     const ImageAreas& c = r.converted;
     auto back = [](const std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
@@ -129,14 +190,22 @@ void Update(ImageRecord& r) {
     back(c.fourth, a.fourth);
     back(c.optionCopy, a.option);
     back(c.optionCopy, a.optionCopy);
-    if (!r.image.option) return;
-    uint16_t sum = 0, crc = 0;
-    ImageChecksums(r.image, r.facts.checksumType, true, sum, crc);
-    OptionFacts written = r.facts;
-    written.checksum = sum;
-    written.crc = crc;
+    if (!r.image.option) return 0;
     const BodyRecord& body = r.image.body.record;
-    WriteFacts(*r.image.option, written, body.conditionalCheck.first, body.conditionalCheck.second);
+    ReadFacts(*r.image.option, r.facts, false, body.conditionalCheck.first, body.conditionalCheck.second);
+    if (SettleFacts(r)) WriteFacts(*r.image.option, r.facts, body.conditionalCheck.first, body.conditionalCheck.second);
+
+    // The host's parameter texts become the state the file carries.
+    if (uint32_t code = CSmartHandler(body, r.image.state, r.image.items).ReadParams(r.params, a, LockBase(r)))
+        return code;
+    uint8_t& defaultMore = r.image.defaultState.bytes[24];
+    defaultMore = uint8_t((defaultMore & ~1) | (r.defaults.lockChoice & 1));
+    if (WriterItem(r, 12)) {
+        defaultMore &= uint8_t(~1);
+        r.image.state.bytes[24] &= uint8_t(~1);
+    }
+    WriteChecksumsIntoOptions(r);
+    return 0;
 }
 
 void Release(ImageHandle* h) {
@@ -230,7 +299,7 @@ BL_EXPORT int UpdateCovertData(ImageHandle* handle) {
             }
         }
     }
-    Update(r);
+    if (uint32_t code = Update(r)) return int(code);
     return int(ChooseConnector(r, true));
 }
 

@@ -1,6 +1,7 @@
 #include "progimage/smart.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "progimage/cfgtext.h"
@@ -225,51 +226,96 @@ void CSmartHandler::DefaultParams(ProgParamRecord& r) const {
     r.pageSizes = text;
 }
 
-uint32_t CSmartHandler::WriteParams(ProgParamRecord& r, const ImageAreas& areas) const {
+CSmartHandler::PageSizes CSmartHandler::ReadPageSizes(const std::string& text) const {
     uint32_t page = ParamPageSize(body_);
-    uint32_t erase = 0, program = 0, check = 255;
-    if (r.pageSizes.empty()) {
-        erase = program = page;
-    } else {
-        std::string text = r.pageSizes;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t comma = text.find(',', start);
-            std::string pair = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            size_t eq = pair.find('=');
-            if (eq != std::string::npos) {
-                uint32_t n = ParseNumber(pair.substr(eq + 1));
-                std::string key = pair.substr(0, eq);
-                if (key.find("ErasePageSize") != std::string::npos) erase = n;
-                else if (key.find("ProgramPageSize") != std::string::npos) program = n;
-                else if (key.find("EnableCheckProgramRom") != std::string::npos) check = n;
-            }
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-        if (!erase) erase = page;
-        if (!program) program = page;
-        if (check == 255) check = 1;
+    PageSizes p;
+    if (text.empty()) {
+        p.erase = p.program = page;
+        return p;
     }
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string pair = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            uint32_t n = ParseNumber(pair.substr(eq + 1));
+            std::string key = pair.substr(0, eq);
+            if (key.find("ErasePageSize") != std::string::npos) p.erase = n;
+            else if (key.find("ProgramPageSize") != std::string::npos) p.program = n;
+            else if (key.find("EnableCheckProgramRom") != std::string::npos) p.check = n;
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (!p.erase) p.erase = page;
+    if (!p.program) p.program = page;
+    if (p.check == 255) p.check = 1;
+    return p;
+}
+
+namespace {
+
+size_t AreaLength(const ImageAreas& areas, int area) {
+    switch (area) {
+    case 0: return areas.program.size();
+    case 1: return areas.data.size();
+    case 2: return areas.fourth.size();
+    default: return areas.option.size();
+    }
+}
+
+// The byte-33 bit that marks an area as whole for operation 2 (erasing) or for 8, 1 and 4; 0 for
+// the areas that are always whole.
+uint8_t WholeBit(int area, bool erasing) {
+    if (erasing) return area == 0 ? 1 : area == 2 ? 2 : 0;
+    return area == 0 ? 4 : area == 2 ? 8 : area == 1 ? 16 : 0;
+}
+
+bool LockBitSet(const SmartState& state, uint32_t word, uint32_t bit) {
+    if (word >= kLockWords || bit >= 16) return false;
+    const uint8_t* w = state.bytes.data() + kLockWordsAt + 2 * word;
+    return (uint32_t(w[0] | w[1] << 8) >> bit & 1) != 0;
+}
+
+// The number triples of a range text; empty pieces (an absent area's place) are passed over.
+bool Triples(const std::string& text, std::vector<std::array<long, 3>>& out) {
+    std::vector<long> numbers;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t a = piece.find_first_not_of(" \t"), b = piece.find_last_not_of(" \t");
+        if (a != std::string::npos) {
+            piece = piece.substr(a, b - a + 1);
+            char* end = nullptr;
+            long n = std::strtol(piece.c_str(), &end, 10);
+            if (*end || n < -1 || n > 0xFFFFFF) return false;
+            numbers.push_back(n);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (numbers.size() % 3) return false;
+    for (size_t i = 0; i < numbers.size(); i += 3) out.push_back({numbers[i], numbers[i + 1], numbers[i + 2]});
+    return true;
+}
+
+}  // namespace
+
+uint32_t CSmartHandler::WriteParams(ProgParamRecord& r, const ImageAreas& areas, uint32_t lockBase) const {
+    PageSizes p = ReadPageSizes(r.pageSizes);
+    uint32_t erase = p.erase, program = p.program, check = p.check;
     char sizes[128];
     std::snprintf(sizes, sizeof sizes, "ErasePageSize=%u,ProgramPageSize=%u,EnableCheckProgramRom=%u", erase, program,
                   check);
     r.pageSizes = sizes;
     const uint8_t* s = state_.bytes.data();
-    auto areaLength = [&](int area) {
-        switch (area) {
-        case 0: return areas.program.size();
-        case 1: return areas.data.size();
-        case 2: return areas.fourth.size();
-        default: return areas.option.size();
-        }
-    };
+    auto areaLength = [&](int area) { return AreaLength(areas, area); };
     // Whether the state counts an area as whole for the operation.
     auto whole = [&](int area, bool erasing) {
         if (area == 3 || (erasing && area == 1)) return true;
-        uint8_t flags = s[33];
-        if (erasing) return area == 0 ? (flags & 1) != 0 : area == 2 ? (flags & 2) != 0 : false;
-        return area == 0 ? (flags & 4) != 0 : area == 2 ? (flags & 8) != 0 : area == 1 ? (flags & 16) != 0 : false;
+        return (s[33] & WholeBit(area, erasing)) != 0;
     };
     auto list = [&](const std::vector<SmartRange>& ranges, uint32_t size, bool erasing, std::string& out) {
         out.clear();
@@ -302,8 +348,104 @@ uint32_t CSmartHandler::WriteParams(ProgParamRecord& r, const ImageAreas& areas)
     if ((s[23] & 0x02) && !list(state_.second, program, false, r.operation8)) return 0x10107;
     if ((s[23] & 0x04) && !list(state_.second, program, false, r.operation1)) return 0x10107;
     if ((s[23] & 0x08) && !list(state_.second, program, false, r.operation4)) return 0x10107;
+    if (s[23] & 0x20) {
+        // Every set lock word bit gives the pages of the partial-lock entries of that word and bit.
+        r.operation16.clear();
+        for (size_t i = 0; i < body_.partialLock.count; ++i) {
+            const PartialLockEntry& e = body_.partialLock[i];
+            if (!LockBitSet(state_, e.word, e.bit) || e.firstPage < lockBase || e.lastPage < lockBase) continue;
+            r.operation16 += "0," + std::to_string(e.firstPage - lockBase) + "," + std::to_string(e.lastPage - lockBase) + ",";
+        }
+        if (!r.operation16.empty()) r.operation16.pop_back();
+        if (r.operation16.size() > 999) r.operation16.resize(999);
+    }
     r.lockChoice = s[24] & 1;
     std::memcpy(&r.furtherValue, s + 34, 4);
+    return 0;
+}
+
+uint32_t CSmartHandler::ReadParams(const ProgParamRecord& r, const ImageAreas& areas, uint32_t lockBase) {
+    constexpr uint32_t kBadRange = 0x1010A, kBadErase = 0x1010B, kBadLock = 0x1010C, kNoPageSizes = 0x10110;
+    constexpr uint32_t kNotWhole = 0x10118;
+    const std::string* lists[] = {&r.operation2, &r.operation1, &r.operation8, &r.operation4, &r.operation16};
+    if (r.pageSizes.empty())
+        for (const std::string* l : lists)
+            if (!l->empty()) return kNoPageSizes;
+    PageSizes p = ReadPageSizes(r.pageSizes);
+    SmartItems items = items_;
+    bool hadItems = state_.operations() & 0x10;
+    uint8_t fixedLock = state_.bytes[24] & 0x10;
+    ResetState();
+    items_ = items;
+    uint8_t* s = state_.bytes.data();
+    if (hadItems) s[23] |= 0x10;
+    std::memcpy(s + 34, &r.furtherValue, 4);
+
+    // Operation 2 fills the first range list in erase pages; 1, 8 and 4 share the second one.
+    struct { const std::string* text; uint8_t flag; bool erasing; uint32_t code; } ops[] = {
+        {&r.operation2, 0x01, true, kBadErase}, {&r.operation1, 0x04, false, kBadRange},
+        {&r.operation8, 0x02, false, kBadRange}, {&r.operation4, 0x08, false, kBadRange},
+    };
+    for (auto& op : ops) {
+        if (op.text->empty()) continue;
+        std::vector<std::array<long, 3>> triples;
+        if (!Triples(*op.text, triples)) return op.code;
+        std::vector<SmartRange>& list = op.erasing ? state_.first : state_.second;
+        uint32_t page = op.erasing ? p.erase : p.program;
+        for (auto [area, first, last] : triples) {
+            if (area < 0 || area > 3) return op.code;
+            SmartRange range{int32_t(area), 0, 0};
+            if (first == -1 && last == -1) {
+                range.length = int32_t(AreaLength(areas, int(area)));
+                s[33] |= WholeBit(int(area), op.erasing);
+                if (range.length == 0 && area != 2) return kNotWhole;
+            } else {
+                if (first < 0 || last < first) return op.code;
+                uint32_t unit = area == 0 || area == 3 ? 2 : 1;
+                range.start = int32_t(uint32_t(first) * page);
+                range.length = int32_t(uint32_t(last - first + 1) * page * unit);
+            }
+            // Operations 8, 1 and 4 name the same ranges: the list holds each once.
+            bool known = false;
+            for (const SmartRange& k : list)
+                known = known || (k.area == range.area && k.start == range.start && k.length == range.length);
+            if (!known) list.push_back(range);
+        }
+        s[23] |= op.flag;
+    }
+    if (!r.operation16.empty()) {
+        std::vector<std::array<long, 3>> triples;
+        if (!Triples(r.operation16, triples)) return kBadLock;
+        for (auto [area, first, last] : triples) {
+            if (area < 0 || area > 3) return kBadLock;
+            // A whole area names a lock bit the body record does not place; pages name the lock
+            // words' bits of their partial-lock entries.
+            if (first == -1 && last == -1) continue;
+            bool found = false;
+            for (size_t i = 0; i < body_.partialLock.count && area == 0; ++i) {
+                const PartialLockEntry& e = body_.partialLock[i];
+                if (e.word >= kLockWords || e.bit >= 16 || long(e.firstPage) - long(lockBase) != first ||
+                    long(e.lastPage) - long(lockBase) != last)
+                    continue;
+                uint8_t* w = s + kLockWordsAt + 2 * e.word;
+                uint16_t v = uint16_t((w[0] | w[1] << 8) | 1u << e.bit);
+                w[0] = uint8_t(v);
+                w[1] = uint8_t(v >> 8);
+                found = true;
+            }
+            if (!found) return kBadLock;
+        }
+        s[23] |= 0x20;
+    }
+    RecomputeOffsets();
+
+    // More flags: the lock choice, and whether the ranges take the option and data areas whole.
+    auto wholeIn = [&](int area) {
+        for (const SmartRange& k : state_.second)
+            if (k.area == area && k.start == 0 && size_t(k.length) == AreaLength(areas, area)) return true;
+        return false;
+    };
+    s[24] = uint8_t((r.lockChoice & 1) | (wholeIn(3) && (areas.data.empty() || wholeIn(1)) ? 0x08 : 0) | fixedLock);
     return 0;
 }
 

@@ -66,6 +66,18 @@ std::string Voltage(unsigned whole, unsigned tenth) {
 
 }  // namespace
 
+uint32_t PartialLockBase(const BodyRecord& r, size_t firstBlock) {
+    uint32_t base = 0;
+    if (firstBlock && r.ignoreAsWritten.count) {
+        const IgnoreEntry& last = r.ignoreAsWritten[r.ignoreAsWritten.count - 1];
+        for (size_t i = 0; i < r.partialLock.count; ++i) {
+            const PartialLockEntry& e = r.partialLock[i];
+            if (e.word == last.index && e.bit == last.mask) base += uint32_t(e.lastPage - e.firstPage + 1);
+        }
+    }
+    return base;
+}
+
 WriterData FillWriterData(const BodyObject& body, int kind, size_t firstBlock, bool hasClass11) {
     const BodyRecord& r = body.record;
     const BodyHead& h = r.head;
@@ -85,15 +97,7 @@ WriterData FillWriterData(const BodyObject& body, int kind, size_t firstBlock, b
     w.firstBlockPresent = firstBlock != 0;
     w.firstBlockSize = int32_t(firstBlock);
 
-    // Pages a first block covers are counted out of the partial-lock ranges.
-    uint32_t base = 0;
-    if (firstBlock && r.ignoreAsWritten.count) {
-        const IgnoreEntry& last = r.ignoreAsWritten[r.ignoreAsWritten.count - 1];
-        for (size_t i = 0; i < r.partialLock.count; ++i) {
-            const PartialLockEntry& e = r.partialLock[i];
-            if (e.word == last.index && e.bit == last.mask) base += uint32_t(e.lastPage - e.firstPage + 1);
-        }
-    }
+    const uint32_t base = PartialLockBase(r, firstBlock);
     for (size_t i = 0; i < r.partialLock.count; ++i) {
         const PartialLockEntry& e = r.partialLock[i];
         if (e.firstPage < base || e.lastPage < base) continue;

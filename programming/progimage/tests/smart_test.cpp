@@ -123,3 +123,83 @@ TEST(ProgimageSmart, BlocksRoundTripAndBadOnesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's texts into the state and back: the ranges of each operation in their pages, whole
+// areas, the lock list of operation 16 through the partial-lock entries, and the refused texts.
+TEST(ProgimageSmart, HostsTextsIntoTheStateAndBack) {
+    struct Case {
+        const char* what;
+        uint32_t eeprom;
+        ProgParamRecord in;
+        uint32_t lockBase, code;
+        uint8_t operations;
+        ProgParamRecord out;  // what the state gives back; `in` when empty
+    };
+    const std::string sizes = "ErasePageSize=256,ProgramPageSize=256,EnableCheckProgramRom=1";
+    const std::string whole = "0,-1,-1,1,-1,-1,3,-1,-1";
+    auto rec = [&](std::string op2, std::string op8, std::string op16, std::string pages) {
+        ProgParamRecord r;
+        r.operation2 = op2;
+        r.operation8 = r.operation1 = r.operation4 = op8;
+        r.operation16 = op16;
+        r.pageSizes = pages;
+        return r;
+    };
+    Case cases[] = {
+        {"whole areas", 64, rec("", whole, "", sizes), 0, 0, 0x0E, {}},
+        {"an absent area's empty places", 0, rec("", "0,-1,-1,,,3,-1,-1", "", sizes), 0, 0, 0x0E,
+         rec("", "0,-1,-1,3,-1,-1", "", sizes)},
+        {"erase pages of the whole program", 64, rec("0,0,3", "", "", sizes), 0, 0, 0x01, {}},
+        {"program pages of 64 words", 64,
+         rec("", "0,4,7", "", "ErasePageSize=256,ProgramPageSize=64,EnableCheckProgramRom=1"), 0, 0, 0x0E, {}},
+        {"the lock list names a partial-lock entry", 64, rec("", "", "0,2,3", sizes), 0, 0, 0x20, {}},
+        {"its pages count from the base", 64, rec("", "", "0,1,2", sizes), 1, 0, 0x20, {}},
+        {"lists without page sizes", 64, rec("", whole, "", ""), 0, 0x10110, 0, {}},
+        {"a broken erase list", 64, rec("0,1", "", "", sizes), 0, 0x1010B, 0, {}},
+        {"an unknown area", 64, rec("", "5,0,0", "", sizes), 0, 0x1010A, 0, {}},
+        {"pages that lock nothing", 64, rec("", "", "0,9,9", sizes), 0, 0x1010C, 0, {}},
+        {"a whole data area the body lacks", 0, rec("", "1,-1,-1", "", sizes), 0, 0x10118, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BodyRecord body = Body(c.eeprom, 0);
+        body.partialLock.items = std::make_unique<PartialLockEntry[]>(2);
+        body.partialLock.items[0] = {1, 3, 2, 3};
+        body.partialLock.items[1] = {1, 4, 0, 0};
+        body.partialLock.count = 2;
+        ImageAreas areas = CreateAreas(body, true);
+        SmartState state;
+        SmartItems items;
+        CSmartHandler h(body, state, items);
+        h.ResetState();
+        ProgParamRecord in = c.in;
+        in.lockChoice = 1;
+        EXPECT_EQ(h.ReadParams(in, areas, c.lockBase), c.code);
+        if (c.code) continue;
+        EXPECT_EQ(state.operations(), c.operations);
+        EXPECT_EQ(state.bytes[24] & 1, 1);
+
+        // The state travels as the file's parameter block and gives the texts back.
+        std::vector<uint8_t> block;
+        ASSERT_EQ(h.BuildBlock(block), 0u);
+        SmartState read;
+        SmartItems readItems;
+        CSmartHandler back(body, read, readItems);
+        ASSERT_EQ(back.ParseBlock(block.data(), block.size()), 0u);
+        ProgParamRecord out;
+        out.pageSizes = in.pageSizes;
+        ASSERT_EQ(back.WriteParams(out, areas, c.lockBase), 0u);
+        const ProgParamRecord& want = c.out.pageSizes.empty() ? c.in : c.out;
+        EXPECT_EQ(out.operation2, want.operation2);
+        EXPECT_EQ(out.operation8, want.operation8);
+        EXPECT_EQ(out.operation1, want.operation1);
+        EXPECT_EQ(out.operation4, want.operation4);
+        EXPECT_EQ(out.operation16, want.operation16);
+        EXPECT_EQ(out.pageSizes, want.pageSizes);
+        EXPECT_EQ(out.lockChoice, 1);
+    }
+}
+
+}  // namespace

@@ -37,6 +37,9 @@ struct ImageRecord {
     int32_t writerKind = 0;
     WriterParams writerParams;
     WriterData writer;
+    // Set by convert: the five-volt programming flag, and whether the body has RC trim data (its
+    // byte list and step table), an option CRC the writer checks, and an identification.
+    int32_t fiveVolt = 0, trimData = 0, checkedCrc = 0, identification = 0;
     int32_t connectorDip = 0;
     std::string connectorName;
     std::u16string text;

@@ -37,6 +37,8 @@ struct MtpImage {
     std::unique_ptr<CBaseOption8> option;
     SmartState state;
     SmartItems items;
+    // The parameters a new image of the body gets, read back from their texts.
+    SmartState defaultState;
     std::vector<uint8_t> headItems;
     std::vector<uint8_t> firstBlock;
     std::optional<uint16_t> class2;

@@ -20,6 +20,8 @@ struct SmartRange {
 };
 
 constexpr size_t kSmartStateBytes = 117;
+// Bytes 53 on: the 32 option words whose set bits select the lock ranges of operation 16.
+constexpr size_t kLockWordsAt = 53, kLockWords = 32;
 struct SmartState {
     std::array<uint8_t, kSmartStateBytes> bytes{};
     std::vector<SmartRange> first, second;  // operation 2; operations 8, 1 and 4
@@ -54,13 +56,22 @@ public:
     uint32_t ParseBlock(const uint8_t* block, size_t length);
     uint32_t BuildBlock(std::vector<uint8_t>& block);
     void DefaultParams(ProgParamRecord& record) const;
-    // The state into the host's texts: the page sizes and the range lists of operations 2, 8, 1
-    // and 4 (codes 0x10107, 0x10108). The lock list of operation 16 is left empty.
-    uint32_t WriteParams(ProgParamRecord& record, const ImageAreas& areas) const;
+    // The state into the host's texts: the page sizes, the range lists of operations 2, 8, 1 and 4
+    // (codes 0x10107, 0x10108) and the lock list of operation 16 from the state's lock words, its
+    // pages counted from `lockBase` (code 0x10109).
+    uint32_t WriteParams(ProgParamRecord& record, const ImageAreas& areas, uint32_t lockBase = 0) const;
+    // The host's texts back into the state: page sizes, then the lists of operations 2, 1, 8, 4
+    // and 16, each setting its operation (codes 0x1010A to 0x1010C, 0x10110, 0x10118). The item
+    // block stays as it was: the host's record carries no items.
+    uint32_t ReadParams(const ProgParamRecord& record, const ImageAreas& areas, uint32_t lockBase = 0);
     void FixLockBit();
 
 private:
     void RecomputeOffsets();
+    struct PageSizes {
+        uint32_t erase = 0, program = 0, check = 255;
+    };
+    PageSizes ReadPageSizes(const std::string& text) const;
     const BodyRecord& body_;
     SmartState& state_;
     SmartItems& items_;

@@ -60,6 +60,10 @@ struct WriterParams {
     void FillFromBody(const BodyObject& body, WriterData& writer);
 };
 
+// The pages a first block takes out of the partial-lock ranges: those of the entries of the
+// option ignore list's last word and bit; 0 without a first block.
+uint32_t PartialLockBase(const BodyRecord& body, size_t firstBlock);
+
 // The record for a body and the writer kind of the image; `firstBlock` is the first block's size
 // (0 without one).
 WriterData FillWriterData(const BodyObject& body, int kind, size_t firstBlock, bool hasClass11);

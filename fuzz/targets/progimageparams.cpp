@@ -1,0 +1,35 @@
+// The MTP file library's programming parameters as a host writes them (page sizes and the range
+// texts of operations 2, 8, 1, 4 and 16, one part each) into its state, stored as the class-19
+// block, read again and written back as texts.
+#include "progimage/smart.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view input = fuzz::Bytes(data, size);
+    progimage::BodyRecord body;
+    body.head.romWords = 0x400;
+    body.head.optionWords = 8;
+    body.head.eepromSize = 64;
+    body.head.chipKind = 1;
+    body.partialLock.items = std::make_unique<progimage::PartialLockEntry[]>(2);
+    body.partialLock.items[0] = {1, 3, 2, 3};
+    body.partialLock.items[1] = {31, 15, 0, 255};
+    body.partialLock.count = 2;
+    progimage::ImageAreas areas = progimage::CreateAreas(body, true);
+    progimage::ProgParamRecord r;
+    std::string* texts[] = {&r.pageSizes, &r.operation2, &r.operation8, &r.operation1, &r.operation4, &r.operation16};
+    for (size_t i = 0; i < 6; ++i) *texts[i] = std::string(fuzz::Part(input, i));
+    progimage::SmartState state;
+    progimage::SmartItems items;
+    progimage::CSmartHandler handler(body, state, items);
+    handler.ResetState();
+    if (handler.ReadParams(r, areas, 1) == 0) {
+        std::vector<uint8_t> block;
+        if (handler.BuildBlock(block) == 0 && handler.ParseBlock(block.data(), block.size()) == 0) {
+            progimage::ProgParamRecord out;
+            out.pageSizes = r.pageSizes;
+            handler.WriteParams(out, areas, 1);
+        }
+    }
+    return 0;
+}
