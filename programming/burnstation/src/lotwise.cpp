@@ -177,7 +177,15 @@ void CLotwiseDlg::ApplyOperation(const std::string& name, bool remove) {
         const int index = IndexOf(name);
         int32_t& flag = index == kBlankCheck ? blankCheck : index == kProgram ? programOp : verify;
         if (!remove) {
-            if (!blankCheck && !programOp && !verify) ChooseIcAreas(program);
+            if (!blankCheck && !programOp && !verify) {
+                ChooseIcAreas(program);
+                // The host's partial range holds for Program too: its code range, no option.
+                if (partialRange()) {
+                    program.codeMode = kModeRange;
+                    program.codeRanges = OneRange(uint32_t((*partial_)[1]), uint32_t((*partial_)[2]));
+                    program.optionChosen = 0;
+                }
+            }
             flag = 1;
             if (index == kProgram) verify = 1;
             program.on = 1;
@@ -240,6 +248,7 @@ bool CLotwiseDlg::AddOperation(const std::string& name) {
     BuildLists();
     checkId = keep;
     changed = true;
+    autoAllowed = false;
     return true;
 }
 
@@ -259,6 +268,7 @@ bool CLotwiseDlg::RemoveOperation(const std::string& name) {
     BuildLists();
     checkId = keep;
     changed = true;
+    autoAllowed = false;
     return true;
 }
 
@@ -273,9 +283,12 @@ void CLotwiseDlg::ApplyPartialRange() {
     erase.codeRanges = program.codeRanges = OneRange(start, end);
     std::vector<uint8_t> map(kLockMapSize, 0);
     if (ic_) {
-        const uint32_t first = (start + 255) / 256, last = (end + 255) / 256;
+        // A section is locked only when all its pages lie inside the range: an end such as 0FFFH
+        // ends before page 10H, which stays unlocked.
+        const uint64_t first = (uint64_t(start) + 255) / 256, endPages = (uint64_t(end) + 1) / 256;
         for (const programming::LockSection& s : ic_->lockSections)
-            if (s.firstPage >= first && s.lastPage <= last && s.wordIndex < kLockMapSize / 2 && s.bitNumber < 16) {
+            if (s.firstPage >= first && uint64_t(s.lastPage) + 1 <= endPages && s.lastPage >= s.firstPage &&
+                s.wordIndex < kLockMapSize / 2 && s.bitNumber < 16) {
                 const uint16_t bit = uint16_t(1u << s.bitNumber);
                 map[2 * s.wordIndex] |= uint8_t(bit);
                 map[2 * s.wordIndex + 1] |= uint8_t(bit >> 8);
@@ -370,7 +383,9 @@ bool CLotwiseDlg::FillLockMap(uint8_t* map) const {
 
 const uint8_t* CLotwiseDlg::BuildOperationBlob() {
     uint8_t header[kBlockHeaderSize] = {};
-    const uint32_t counter = writing ? programmingCounter : 10;
+    uint32_t counter = writing ? programmingCounter : 10;
+    if (!writing && hasWindow && securityControls() && !commandRun)
+        counter = uint32_t(std::strtoul(security.restrictText.c_str(), nullptr, 10));
     uint8_t options = checkId ? 0x01 : 0x00;
     if (erase.on && ic_) {
         bool whole = (!HasCode() || (erase.codeChosen && erase.codeMode == kModeAll)) &&
@@ -409,7 +424,12 @@ const uint8_t* CLotwiseDlg::BuildOperationBlob() {
         if (program.dataChosen && program.dataMode == kModeAll) wholeAreas |= 0x10;
     }
     if (lock.on) {
-        if (!FillLockMap(header + kLockMapOffset)) Warn("Lock address may be set incorrectly!", "Warning");
+        // A lock map that misses the IC's lock bits would lock the wrong words or none: refused.
+        if (!FillLockMap(header + kLockMapOffset)) {
+            Warn("Lock address may be set incorrectly!", "Warning");
+            context.SetOperationBlock(nullptr, 0);
+            return nullptr;
+        }
         operations |= kOpBitLock;
     }
     header[2] = operations;
@@ -647,6 +667,10 @@ std::vector<uint8_t> CLotwiseDlg::OperationFileBytes() {
     out.insert(out.end(), name.begin(), name.end());
     writing = 1;
     const uint8_t* block = BuildOperationBlob();
+    if (!block) {
+        writing = 0;
+        return {};
+    }
     out.insert(out.end(), block, block + context.operationBlockSize);
     if (userData) {
         BuildUserDataSection(false);
@@ -678,7 +702,7 @@ int CLotwiseDlg::SaveOperationFile(bool report, const char* given) {
         lastChosenFile = path;
     }
     const std::vector<uint8_t> bytes = OperationFileBytes();
-    if (path.empty() ||
+    if (path.empty() || bytes.empty() ||
         !plat::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
         if (report) app.ReportResult(0, path, 0, false);
         return 0;
@@ -729,6 +753,7 @@ int CLotwiseDlg::LoadOperationBytes(const std::vector<uint8_t>& bytes, bool quie
         return 0;
     }
     changed = true;
+    autoAllowed = false;
     BuildLists();
     return 1;
 }

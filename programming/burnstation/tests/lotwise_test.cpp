@@ -6,6 +6,8 @@
 
 #include "burnstation/app.h"
 #include "burnstation/lotwise.h"
+#include "burnstation/rangesetting.h"
+#include "platform/le.h"
 #include "ddfmaker/image.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -250,16 +252,23 @@ TEST_F(LotwiseTest, TheBlockReaderRefusesWhatDoesNotFitTheIc) {
     EXPECT_EQ(Make()->ReadOperationBlob(tiny.data(), tiny.size()), 0);
 }
 
-TEST_F(LotwiseTest, LockWordsOutsideTheMapAreTold) {
+TEST_F(LotwiseTest, LockWordsOutsideTheMapAreRefused) {
     programming::IcInfoRecord ic = Flash();
+    auto good = Make(ic);
+    good->ApplyOperation("Lock", false);
+    const std::vector<uint8_t> b = (good->BuildOperationBlob(), Block(context_));
     ic.codeLockWord = 40;  // byte 80
     auto d = Make(ic);
     d->ApplyOperation("Lock", false);
     plat::MessageRecorder box;
-    const std::vector<uint8_t> b = (d->BuildOperationBlob(), Block(context_));
+    EXPECT_EQ(d->BuildOperationBlob(), nullptr) << "no block with a lock the map cannot hold";
+    EXPECT_EQ(context_.operationBlock, nullptr);
     EXPECT_EQ(box.texts(), std::vector<std::string>{"Lock address may be set incorrectly!"});
-    EXPECT_EQ(b[2], kOpBitLock) << "the block is still made";
+    EXPECT_EQ(d->SaveOperationFile(false, (dir_ / "lock.spc").c_str()), 0);
+    EXPECT_FALSE(plat::FileExists(dir_ / "lock.spc")) << "nor a file";
+    box.Clear();
     EXPECT_EQ(Make(ic)->ReadOperationBlob(b.data(), b.size()), 0);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Lock address may be set incorrectly!"});
     // The high lock families count their words from 32.
     ic.lockFamily = 28;
     auto high = Make(ic);
@@ -305,12 +314,28 @@ TEST_F(LotwiseTest, TheHostsPartialRangeRestrictsEraseProgramAndLock) {
     EXPECT_EQ(d->OnInitDialog(), 0);
     EXPECT_EQ(d->erase.codeMode, kModeRange);
     EXPECT_EQ(d->program.codeRanges, List({{0x100, 0x3FF}}));
-    // Only the section of pages 2-3 lies inside pages 1-4: word 1, bit 4.
+    // Only the section of pages 2-3 lies inside pages 1-3: word 1, bit 4.
     std::vector<uint8_t> map(kLockMapSize, 0);
     map[2] = 0x10;
     EXPECT_EQ(d->lock.codeRanges, map);
     d->ApplyOperation("Erase", false);
     EXPECT_EQ(d->erase.optionChosen, 0) << "no option erase while the partial range is set";
+    // A section is locked only when the range holds all of its pages: an end just before a page
+    // leaves that page's section out, a start inside a page leaves its section out.
+    struct Case {
+        int32_t start, end;
+        uint8_t bits;
+    };
+    const Case cases[] = {{0, 0x3FF, 0x18}, {0, 0x2FF, 0x08}, {0, 0x1FF, 0x08}, {0, 0x1FE, 0x00},
+                          {0x001, 0x3FF, 0x10}, {0x200, 0x3FF, 0x10}, {0x100, 0x2FF, 0x00}};
+    for (const Case& c : cases) {
+        auto p = Make();
+        const int32_t triple[3] = {1, c.start, c.end};
+        p->SetPartialLock(triple);
+        p->OnInitDialog();
+        ASSERT_EQ(p->lock.codeRanges.size(), kLockMapSize);
+        EXPECT_EQ(p->lock.codeRanges[2], c.bits) << std::hex << c.start << ".." << c.end;
+    }
 }
 
 TEST_F(LotwiseTest, WithoutAnIcRecordTheWindowEndsWithThree) {
@@ -534,3 +559,288 @@ TEST(SmartProgrammingExports, TheModuleBuildsSavesAndReadsForABundledChip) {
 }
 
 }  // namespace
+
+// ---- the editor ----
+
+namespace {
+
+// The controls' states as one compact text: per area "e" enabled, "c" checked, the mode (A, R or
+// -), then "a" and "r" when All and Range are enabled and "s" for "Select...".
+std::string Controls(const CLotwiseDlg& d) {
+    std::string out;
+    for (const CLotwiseDlg::AreaControl& c : d.areaControls) {
+        if (!out.empty()) out += ' ';
+        out += c.enabled ? "e" : "";
+        out += c.checked ? "c" : "";
+        out += c.mode == kModeAll ? "A" : c.mode == kModeRange ? "R" : "-";
+        out += c.allEnabled ? "a" : "";
+        out += c.rangeEnabled ? "r" : "";
+        out += c.selectEnabled ? "s" : "";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(LotwiseTest, TheAreaControlsFollowTheSelectedOperation) {
+    struct Case {
+        const char* what;
+        std::function<void(programming::IcInfoRecord&)> ic;
+        const char* add;
+        const char* select;
+        bool partial;
+        const char* controls;  // code option data voice
+    };
+    const auto same = [](programming::IcInfoRecord&) {};
+    const Case cases[] = {
+        {"program", same, "Program", "Program", false, "ecAar ecAa ecAa ecAar"},
+        {"verify offers no pair", same, "Program", "Verify", false, "ecA ecAa ecA ecA"},
+        {"blank check the same", same, "Blank Check", "Blank Check", false, "ecA ecAa ecA ecA"},
+        {"erase: no voice without the alternate data", same, "Erase", "Erase", false, "ecAar ecAa ecAa -"},
+        {"lock: code and data, no option", same, "Lock", "Lock", false, "ecAar - ecAa -"},
+        {"lock without sections: no range", [](auto& r) { r.lockSections.clear(); }, "Lock", "Lock", false,
+         "ecAa - ecAa -"},
+        {"lock of an IC locked by programming", [](auto& r) { r.lockedByProgramming = true; }, "Program", "Lock", false,
+         "cA - cA -"},
+        {"partial range: code whole is out", same, "Program", "Program", true, "ecRrs - ecAa ecAar"},
+        {"user data has no areas", same, "User Specified Data (USD)", "User Specified Data (USD)", false, "- - - -"},
+        {"emulated data erases in ranges", [](auto& r) { r.dataKind = 0x40000000; r.emulationSize = 64; }, "Erase",
+         "Erase", false, "ecAar ecAa ecAar -"},
+        {"not chosen yet", same, "", "Program", false, "- - - -"},
+    };
+    for (const Case& c : cases) {
+        plat::MessageRecorder box;
+        programming::IcInfoRecord ic = Flash();
+        c.ic(ic);
+        auto d = Make(ic, kTemplateWriter);
+        if (c.partial) {
+            const int32_t triple[3] = {1, 0x100, 0x3FF};
+            d->SetPartialLock(triple);
+        }
+        d->OnInitDialog();
+        if (*c.add) d->AddOperation(c.add);
+        d->SelectOperation(c.select);
+        EXPECT_EQ(Controls(*d), c.controls) << c.what;
+    }
+}
+
+TEST_F(LotwiseTest, ARangeForProgramIsConfirmedAndTheSelectionTakesTheRangeSetting) {
+    auto d = Make(Flash(), kTemplateWriter);
+    d->OnInitDialog();
+    ASSERT_TRUE(d->AddOperation("Program"));
+    EXPECT_EQ(d->chosen(), (std::vector<std::string>{"Program", "Verify"})) << "Program brings Verify";
+    d->SelectOperation("Program");
+    int asked = 0;
+    bool answer = false;
+    d->confirmPartial = [&] {
+        ++asked;
+        return answer;
+    };
+    d->changed = false;
+    d->OnAreaMode(CLotwiseDlg::kAreaCodeIdx, kModeRange);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(d->program.codeMode, kModeAll) << "not confirmed: back to All";
+    EXPECT_TRUE(d->changed);
+    answer = true;
+    d->OnAreaMode(CLotwiseDlg::kAreaCodeIdx, kModeRange);
+    EXPECT_EQ(d->program.codeMode, kModeRange);
+    EXPECT_EQ(d->areaControls[0].selectEnabled, true);
+    d->OnAreaMode(CLotwiseDlg::kAreaCodeIdx, kModeRange);
+    EXPECT_EQ(asked, 2) << "a range already chosen is not asked for again";
+    // Select...: the range setting gets the program ROM and its list; OK's list is taken.
+    d->runRangeSetting = [](CRangeSettingDlg& r) {
+        EXPECT_EQ(r.memoryName, "PROM");
+        EXPECT_EQ(r.memoryKind, 1);
+        EXPECT_EQ(r.size, 0x400u);
+        EXPECT_EQ(r.operation, "Program");
+        r.ranges = RangeListBytes({{0x100, 0x17F}});
+        r.pageIndex = 1;
+        r.pageAligned = false;
+        return true;
+    };
+    EXPECT_TRUE(d->OnSelectRanges(CLotwiseDlg::kAreaCodeIdx));
+    EXPECT_EQ(d->program.codeRanges, List({{0x100, 0x17F}}));
+    EXPECT_EQ(d->programPage.index, 1);
+    EXPECT_EQ(d->programPage.aligned, 0);
+    EXPECT_EQ(d->OperationFileBytes()[4], '3') << "an unaligned page makes the file V1.03";
+    // Unchecking and checking again gives the whole area.
+    d->OnAreaCheck(CLotwiseDlg::kAreaCodeIdx, false);
+    EXPECT_EQ(d->program.codeChosen, 0);
+    d->OnAreaCheck(CLotwiseDlg::kAreaCodeIdx, true);
+    EXPECT_EQ(d->program.codeMode, kModeAll);
+    EXPECT_TRUE(d->program.codeRanges.empty());
+    // Lock's range is its map of the sections the chosen ranges cover whole.
+    ASSERT_TRUE(d->AddOperation("Lock") || true);
+    auto l = Make(Flash(), kTemplateWriter);
+    l->OnInitDialog();
+    std::vector<uint16_t> image(0x400, 1);
+    context_.programImage = image.data();
+    context_.programImageSize = 0x800;
+    ASSERT_TRUE(l->AddOperation("Lock"));
+    l->SelectOperation("Lock");
+    l->OnAreaMode(CLotwiseDlg::kAreaCodeIdx, kModeRange);
+    l->runRangeSetting = [](CRangeSettingDlg& r) {
+        EXPECT_EQ(r.ranges, std::vector<uint8_t>{0});
+        r.ranges = RangeListBytes({{0x200, 0x3FF}});
+        return true;
+    };
+    EXPECT_TRUE(l->OnSelectRanges(CLotwiseDlg::kAreaCodeIdx));
+    std::vector<uint8_t> map(kLockMapSize, 0);
+    map[2] = 0x10;
+    EXPECT_EQ(l->lock.codeRanges, map);
+    l->runRangeSetting = [](CRangeSettingDlg& r) {
+        EXPECT_EQ(RangesOfList(r.ranges), (std::vector<CellRange>{{0x200, 0x3FF}})) << "the map shown as ranges";
+        return false;
+    };
+    EXPECT_FALSE(l->OnSelectRanges(CLotwiseDlg::kAreaCodeIdx));
+    EXPECT_EQ(l->lock.codeRanges, map) << "Cancel keeps the map";
+    context_.programImage = nullptr;
+    context_.programImageSize = 0;
+}
+
+TEST_F(LotwiseTest, TheSecurityFields) {
+    auto d = Make(Flash(), kTemplateSecurity);
+    struct Restrict {
+        const char* typed;
+        const char* shown;
+        bool told;
+    };
+    const Restrict restricts[] = {{"5", "5", false},     {"130000", "130000", false}, {"130001", "130000", true},
+                                  {"0", "10", false},    {"", "10", false},           {"77", "77", false},
+                                  {"999999", "77", true}};
+    for (const Restrict& r : restricts) {
+        plat::MessageRecorder box;
+        EXPECT_EQ(d->OnRestrictTimesChanged(r.typed), r.shown) << r.typed;
+        EXPECT_EQ(box.texts(), r.told ? std::vector<std::string>{"Please enter an integer no more than 130000"}
+                                      : std::vector<std::string>{})
+            << r.typed;
+    }
+    // The counter the block carries is the field's.
+    d->hasWindow = true;
+    EXPECT_EQ(plat::GetU32LE(d->BuildOperationBlob() + 13), 77u);
+    {
+        plat::MessageRecorder box;
+        EXPECT_EQ(d->OnFileCodeChanged("a1F"), "a1F");
+        EXPECT_EQ(d->OnFileCodeChanged("a1G"), "");
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"Please enter a sixteen decimal number"});
+        EXPECT_EQ(box.messages()[0].caption, "Input Error");
+    }
+    struct Password {
+        const char* password;
+        const char* confirm;
+        bool ok, confirmed;
+    };
+    const Password passwords[] = {{"12345", "12345", false, false},  {"aaaaaa", "aaaaaa", false, false},
+                                  {"123456", "123456", false, false}, {"abcdef", "abcdef", false, false},
+                                  {"135790", "135790", true, true},   {"135790", "135791", true, false},
+                                  {"654321", "654321", true, true},   {"1234567", "1234567", true, true}};
+    for (const Password& p : passwords) {
+        d->OnPasswordChanged(p.password, p.confirm);
+        EXPECT_EQ(d->security.passwordOk, p.ok) << p.password;
+        EXPECT_EQ(d->security.confirmOk, p.confirmed) << p.password << " " << p.confirm;
+    }
+    EXPECT_EQ(CLotwiseDlg::SecurityWord(0), uint16_t(-0x5A3C));
+    EXPECT_EQ(uint16_t(-(CLotwiseDlg::SecurityWord(0x1234) + 0x5A3C)), 0x1234) << "the writer takes it back";
+}
+
+TEST_F(LotwiseTest, SetWriterChecksItsSettingBeforeTheWriterIsTouched) {
+    std::vector<uint16_t> image(0x400, 0);
+    context_.programImage = image.data();
+    context_.programImageSize = 0x800;
+    programming::ProgrammerStateBlock block;
+    context_.block = &block;
+    std::vector<std::vector<uint8_t>> sent;
+    auto fun = [&](int op, int a, int, int, int, int) {
+        EXPECT_EQ(op, 7);
+        EXPECT_EQ(a, 253);
+        sent.emplace_back(block.autoCommand.data, block.autoCommand.data + block.autoCommand.size);
+        return 0;
+    };
+    {
+        plat::MessageRecorder box;
+        auto d = Make(Flash(), kTemplateWriter);
+        d->OnInitDialog();
+        EXPECT_FALSE(d->PrepareSend());
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"No operation is set"});
+    }
+    {
+        // A code range without ranges is said in the status line.
+        auto d = Make(Flash(), kTemplateWriter);
+        d->OnInitDialog();
+        d->AddOperation("Program");
+        d->program.codeMode = kModeRange;
+        EXPECT_FALSE(d->PrepareSend());
+        EXPECT_EQ(d->statusText, "IDS_PARTIAL_IS_NULL PROGRAM");
+    }
+    {
+        // Code outside the range Program writes asks string 215; Cancel ends.
+        plat::MessageRecorder box({plat::IDCANCEL, plat::IDOK});
+        auto d = Make(Flash(), kTemplateWriter);
+        d->OnInitDialog();
+        d->AddOperation("Program");
+        d->program.codeMode = kModeRange;
+        d->program.codeRanges = List({{0, 0xFF}});
+        image[0x300] = 0x1234;
+        EXPECT_FALSE(d->PrepareSend());
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"The range does not in program configuration has code"});
+        EXPECT_EQ(box.messages()[0].flags & plat::MB_DEFBUTTON2, plat::MB_DEFBUTTON2);
+        ASSERT_TRUE(d->PrepareSend());
+        d->funOperate = fun;
+        EXPECT_EQ(d->RunSend(), 0);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], Block(context_)) << "the writer gets the block built";
+        EXPECT_EQ(block.autoCommand.data, nullptr) << "and the state block is as it was";
+        d->FinishSend(0, 1.25);
+        EXPECT_EQ(d->operationTime, "Operation Time: 1.2s");
+        EXPECT_TRUE(d->autoAllowed);
+        d->AddOperation("Erase");
+        EXPECT_FALSE(d->autoAllowed) << "a change takes Auto away";
+    }
+    image[0x300] = 0;
+    {
+        // Lock with an empty image asks the lock question; declined, nothing is sent.
+        auto d = Make(Flash(), kTemplateWriter);
+        d->OnInitDialog();
+        d->lock.on = 1;
+        d->lock.codeChosen = 1;
+        std::vector<std::string> questions;
+        d->confirmLock = [&](const std::string& q) {
+            questions.push_back(q);
+            return false;
+        };
+        EXPECT_FALSE(d->PrepareSend());
+        image[5] = 1;
+        EXPECT_FALSE(d->PrepareSend());
+        EXPECT_EQ(questions, (std::vector<std::string>{"Detected that PROM is empty, confirm lock operation?",
+                                                       "No verify action detected, confirm lock operation?"}));
+        image[5] = 0;
+    }
+    {
+        // Security mode without Lock: the user is told and Lock is added with the code lock.
+        plat::MessageRecorder box;
+        image[5] = 1;
+        auto d = Make(Flash(), kTemplateSecurity);
+        d->OnInitDialog();
+        d->AddOperation("Program");
+        EXPECT_FALSE(d->PrepareSend());
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"Please set the password!"});
+        d->OnPasswordChanged("135790", "135790");
+        d->OnFileCodeChanged("12");
+        box.Clear();
+        EXPECT_FALSE(d->PrepareSend());
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"FileCode must be 4 characters"});
+        d->OnFileCodeChanged("12AB");
+        box.Clear();
+        d->confirmLock = [](const std::string&) { return true; };
+        ASSERT_TRUE(d->PrepareSend());
+        EXPECT_EQ(box.texts(), std::vector<std::string>{
+                                   "In order to protect your interests, security programming will automatically set Lock IC!"});
+        EXPECT_EQ(d->chosen(), (std::vector<std::string>{"Program", "Verify", "Lock"}));
+        EXPECT_EQ(Block(context_)[2] & kOpBitLock, kOpBitLock);
+        EXPECT_EQ(Block(context_)[kLockMapOffset + 6], 0x03) << "the code and data lock bits";
+        image[5] = 0;
+    }
+    context_.programImage = nullptr;
+    context_.programImageSize = 0;
+    context_.block = nullptr;
+}

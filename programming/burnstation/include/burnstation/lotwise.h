@@ -117,7 +117,9 @@ public:
 
     // ---- the operation block ----
     // Builds the block from the model into the context (replacing and freeing the old one);
-    // null only when it cannot be made.
+    // null when it cannot be made: without a window's answer a lock map that does not fit the
+    // IC's lock words is refused (told once), so no block with a wrong lock reaches a writer or a
+    // file.
     const uint8_t* BuildOperationBlob();
     // Clears the model and fills it from a block of `size` bytes; 1, or 0 when the block is refused.
     int ReadOperationBlob(const uint8_t* block, size_t size);
@@ -145,6 +147,88 @@ public:
     // forWriter for a writer of type 5).
     void BuildUserDataSection(bool forWriter);
 
+    // ---- the editor: the selected operation's areas ----
+    enum AreaIndex : int { kAreaCodeIdx, kAreaOptionIdx, kAreaDataIdx, kAreaVoiceIdx };
+    // What the Code, Option, Data and Voice controls show for the selected operation: the check
+    // box (enabled, checked), the All/Range pair (which is chosen: kModeAll, kModeRange or
+    // kModeNone; each enabled) and "Select...".
+    struct AreaControl {
+        bool enabled = false, checked = false;
+        int32_t mode = kModeNone;
+        bool allEnabled = false, rangeEnabled = false, selectEnabled = false;
+        bool rangeShown = true;
+    };
+    std::array<AreaControl, 4> areaControls{};
+    // A selection in either list: the working copy of its areas and the controls' states.
+    void SelectOperation(const std::string& name);
+    void ResetAreaControls();
+    void RefreshAreaControls();
+    // The record the selected operation edits (null for user data, the counter or nothing).
+    OperationAreas* SelectedRecord();
+    // A check box or a radio of an area: a "Range" for Program is confirmed first (the partial
+    // confirmation; without it the radio goes back to "All"); then the choice goes into the
+    // selected operation's record and the setting is changed.
+    void OnAreaCheck(int area, bool on);
+    void OnAreaMode(int area, int32_t mode);
+    // "Select..." of code, data or voice: the range setting for the selected operation's list;
+    // true when it ended with OK and the list was taken.
+    bool OnSelectRanges(int area);
+    // Plug and Burn, Check ID; Reset All.
+    void OnResetAll();
+    // The partial confirmation and the range setting, run by the window (both end with OK: true).
+    std::function<bool()> confirmPartial;
+    std::function<bool(class CRangeSettingDlg&)> runRangeSetting;
+    // The units the range setting last chose, per memory.
+    uint32_t codeUnit = 256, dataUnit = 16, voiceUnit = 1024;
+    // Words the main window keeps at the end of the program ROM (its reserved byte count / 2).
+    uint32_t reservedWords = 0;
+
+    // ---- security programming (template 1007) ----
+    bool securityControls() const { return templateId == kTemplateSecurity; }
+    struct Security {
+        std::string restrictText = "10";
+        uint32_t restrictTimes = 10;
+        std::string mcuName, password, confirm, fileCode;
+        bool passwordOk = false, confirmOk = false;
+        bool allowWithoutLock = false;  // the programmer's setting that allows runs without Lock
+        std::string mainPassword;       // a password the main window already holds
+        bool passwordMode = false;
+    } security;
+    // The fields' change handlers: what the field shows afterwards.
+    std::string OnRestrictTimesChanged(const std::string& text);
+    std::string OnFileCodeChanged(const std::string& text);
+    void OnPasswordChanged(const std::string& password, const std::string& confirm);
+    // The file code and a password as the words the writer takes: each value replaced by its
+    // negation minus the addend the writer's firmware shares.
+    static uint16_t SecurityWord(uint16_t value);
+
+    // ---- writer runs ----
+    // The writer's state the editor reads (from the main window).
+    bool writerConnected = false;
+    bool writerBusy = false;
+    bool autoAllowed = false;
+    bool runActive = false;
+    std::string statusText;       // the status line 1062
+    std::string operationTime;    // 1219
+    // "Set Writer" before the writer is touched: the checks and questions, the lock rules, the
+    // block and the user-data section built. False when the run is not to start (the reason
+    // told).
+    bool PrepareSend();
+    // The download of the built block and section (operation 7, argument 253); the result.
+    int RunSend();
+    // After the run: the time shown, "Auto" allowed after a download that went through.
+    void FinishSend(int result, double seconds);
+    // The sequencer's FunOperate and the state block the block goes to.
+    std::function<int(int, int, int, int, int, int)> funOperate;
+    // The lock question (the lock warning dialog): true when the user typed "Lock".
+    std::function<bool(const std::string&)> confirmLock;
+    // The main window's current programming file (Save Config names it).
+    std::string programmingFilePath;
+    // "Save Config" (writer mode): asks (unless told not to), saves interactively; 1 saved.
+    int OnSaveConfig(bool ask);
+    // Leaving with Cancel or "Quit": false while it must stay open.
+    bool CanLeave();
+
     // ---- the operation file ----
     // 1 written, 0 not. A path given is written as it is; without one the interactive rules
     // choose it (the private temporary "spc.tmp", or for the voice pseudo-IC the current file).
@@ -155,7 +239,7 @@ public:
     int LoadOperationBytes(const std::vector<uint8_t>& bytes, bool quiet);
     // The bytes behind the IC name: the count used, negative when they are refused.
     int ReadOperationBody(const uint8_t* data, size_t size);
-    // The file's bytes as SaveOperationFile writes them.
+    // The file's bytes as SaveOperationFile writes them; empty when the block is refused.
     std::vector<uint8_t> OperationFileBytes();
     // The 16-bit sum of all bytes but the last two, plus the last two as a number, is zero.
     static bool CheckFileSum(const std::vector<uint8_t>& bytes);
@@ -206,6 +290,9 @@ private:
     void ChooseIcAreas(OperationAreas& r) const;
     void ClearModel();
     bool FillLockMap(uint8_t* map) const;
+    void StoreWorking();
+    bool IsSelected(int index) const;
+    bool ProgramImageEmpty() const;
     int ReadLockMap(const uint8_t* map);
     bool LockBitIndex(uint16_t word, int* index) const;
     void Warn(const std::string& text, const std::string& caption);
@@ -214,6 +301,8 @@ private:
     std::optional<std::array<int32_t, 3>> partial_;
     std::array<std::string, 7> names_;
     std::vector<std::string> available_, chosen_;
+    OperationAreas working_;
+    std::vector<uint8_t> sendSection_;
 };
 
 // The IC record of a driver body: kind and sizes, the alternate-data mark and the data kind,

@@ -32,6 +32,9 @@ struct IcInfoRecord {
     uint8_t lockFamily = 0;
     uint8_t lockStep = 0;
     bool lockedByProgramming = false;
+    // The ROM type code (its largest page) and the two sector-size values the range setting reads.
+    uint8_t romTypeCode = 0;
+    uint32_t sectorSize1 = 0, sectorSize2 = 0;
     std::vector<LockSection> lockSections;
 
     bool emulatedData() const { return dataKind == 0x40000000u; }
