@@ -40,13 +40,17 @@ bool IsAnyAddress(int op) {
     }
 }
 
-// The symbol of a program-memory table object the tree reads, or null.
+// The symbol of a program-memory table object the tree reads, or null. A pointer's offset is
+// not where it points: `&a[t[1]]` points into the data array however its index is read.
 const CcSymbol* TableObjectRead(const CcNode* p) {
     if (p == nullptr) return nullptr;
     const int g = OpGeneric(p->op);
     if ((g == kADDRM || g == kADDRC || g == kADDRX) && p->syms[0] != nullptr) return p->syms[0];
-    if (const CcSymbol* s = TableObjectRead(p->kids[0])) return s;
-    return TableObjectRead(p->kids[1]);
+    const bool offset = (g == kADD || g == kSUB) && OpTypeCode(p->op) == kTcP;
+    for (const CcNode* k : p->kids)
+        if (k != nullptr && (!offset || OpTypeCode(k->op) == kTcP))
+            if (const CcSymbol* s = TableObjectRead(k)) return s;
+    return nullptr;
 }
 
 CcNode* TempNode(CcNode* p) {

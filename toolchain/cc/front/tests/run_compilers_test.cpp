@@ -448,3 +448,52 @@ TEST(CompilersRun, LongLongIsLong) {
                              "four bytes", "unsigned long", 4}},
                   true);
 }
+
+// A compound assignment or a step on an element whose index is read from a constant table or a
+// const scalar (kcc2 once held the element's address as a table pointer and had no rule for the
+// store); an index with a side effect is computed once.
+TEST(CompilersRun, UpdatesOfElementsIndexedByConstants) {
+    const std::string globals = "const U8 t[4] = {2, 0, 3, 1};\nconst U8 kk = 3;\nU8 a[4];\nS16 w[4];\nU8 v, i, n;\n"
+                                "U8 f(void) { n++; return n; }\n";
+    const int table[4] = {2, 0, 3, 1};
+    const int start[4] = {0x11, 0x82, 0x33, 0xF4};
+    const std::string fill = "    a[0] = 0x11;\n    a[1] = 0x82;\n    a[2] = 0x33;\n    a[3] = 0xF4;\n    n = 0;\n";
+    struct Op {
+        const char* code;  // the update of the element E by v
+        int (*c)(int e, int v);
+    };
+    const Op ops[] = {
+        {"E += v;", [](int e, int x) { return e + x; }},       {"E -= v;", [](int e, int x) { return e - x; }},
+        {"E ^= v;", [](int e, int x) { return e ^ x; }},       {"E |= v;", [](int e, int x) { return e | x; }},
+        {"E &= v;", [](int e, int x) { return e & x; }},       {"E <<= 1;", [](int e, int) { return e << 1; }},
+        {"E >>= 2;", [](int e, int) { return e >> 2; }},       {"E *= v;", [](int e, int x) { return e * x; }},
+        {"E++;", [](int e, int) { return e + 1; }},            {"--E;", [](int e, int) { return e - 1; }},
+        {"E = E + v;", [](int e, int x) { return e + x; }},
+    };
+    struct Target {
+        const char* element;  // an element of a[], with i = 1
+        int index;
+    };
+    const Target targets[] = {{"a[t[0] & 3]", table[0] & 3}, {"a[t[1]]", table[1]}, {"a[kk]", 3}, {"a[t[i]]", table[1]},
+                              {"a[t[2] ^ 1]", table[2] ^ 1}};
+    std::vector<bltest::ResultCase> cases;
+    size_t n = 0;
+    for (const Target& tg : targets)
+        for (const Op& op : ops) {
+            const int x = n++ % 2 == 0 ? 0x0F : 0xC3;
+            std::string code = op.code;
+            code.replace(code.find('E'), 1, tg.element);
+            if (code.find('E') != std::string::npos) code.replace(code.find('E'), 1, tg.element);
+            cases.push_back({fill + "    v = " + Num(x) + ";\n    i = 1;\n    " + code + "\n    r = a[" + Num(tg.index) + "];\n",
+                             op.c(start[tg.index], x) & 0xFF, code + " v " + Num(x)});
+        }
+    // Two-byte elements, and indexes with side effects: each runs once.
+    const std::string words = "    w[0] = 0x1100;\n    w[1] = -2;\n    w[2] = 0x7FF0;\n    w[3] = 5;\n    i = 1;\n    n = 0;\n";
+    cases.push_back({words + "    w[t[0]] += 0x1234;\n    r = w[2];\n", (0x7FF0 + 0x1234) & 0xFFFF, "w[t[0]] += 0x1234", "U16", 2});
+    cases.push_back({words + "    w[t[3]]++;\n    r = w[1];\n", 0xFFFF, "w[t[3]]++", "U16", 2});
+    cases.push_back({words + "    w[kk] -= 7;\n    r = w[3];\n", 0xFFFE, "w[kk] -= 7", "U16", 2});
+    cases.push_back({fill + "    i = 0;\n    a[t[i++]] += 5;\n    r = a[2] + i;\n", 0x33 + 5 + 1, "a[t[i++]] += 5"});
+    cases.push_back({fill + "    a[t[f()]] ^= 0x40;\n    r = a[0] + n;\n", (0x11 ^ 0x40) + 1, "a[t[f()]] ^= 0x40"});
+    cases.push_back({fill + "    a[t[f() & 3]]++;\n    r = a[0] + n;\n", 0x12 + 1, "a[t[f() & 3]]++"});
+    RunEverywhere(globals, cases);
+}
