@@ -130,6 +130,9 @@ const char* CalleeName(CcTree* addr) {
     return addr->sym != nullptr ? addr->sym->name : nullptr;
 }
 
+// A bit-field's shift count: a char constant, as a count written in the source is.
+CcNode* FieldShift(int32_t count) { return ShareNode(kCNST + kTcI + 1024, nullptr, nullptr, IntSymbol(count)); }
+
 // The field read of a bit-field: shifts and a mask over the container.
 CcNode* FieldRead(CcTree* t, CcNode* container) {
     const CcField* f = t->field;
@@ -138,13 +141,12 @@ CcNode* FieldRead(CcTree* t, CcNode* container) {
     const int size = 1024 * n;
     const int tc = OpTypeCode(container->op);
     if (Unqual(f->type) == BasicTypes().charType || Unqual(f->type) == BasicTypes().signedCharType) {
-        CcNode* l = ShareNode(kLSH + tc + size, container, ShareNode(kCNST + kTcI + 2048, nullptr, nullptr, IntSymbol(8 * n - w - o)), nullptr);
-        return ShareNode(kRSH + tc + size, l, ShareNode(kCNST + kTcI + 2048, nullptr, nullptr, IntSymbol(8 * n - w)), nullptr);
+        CcNode* l = ShareNode(kLSH + tc + size, container, FieldShift(8 * n - w - o), nullptr);
+        return ShareNode(kRSH + tc + size, l, FieldShift(8 * n - w), nullptr);
     }
     if (w >= 8 * n) return container;
     CcNode* shifted = o == 0 ? container
-                             : ShareNode(kRSH + tc + size, container,
-                                         ShareNode(kCNST + kTcI + 2048, nullptr, nullptr, IntSymbol(o)), nullptr);
+                             : ShareNode(kRSH + tc + size, container, FieldShift(o), nullptr);
     CcValue mask;
     mask.i = static_cast<int32_t>((w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1));
     CcNode* m = NewNode(kCNST + tc + size, nullptr, nullptr, Constant(SuffixType(tc, n), mask));
@@ -525,8 +527,7 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
                     CcNode* masked =
                         ShareNode(kBAND + tc + sz, val, NewNode(kCNST + tc + sz, nullptr, nullptr, Constant(SuffixType(tc, n), mv)), nullptr);
                     shifted = o == 0 ? masked
-                                     : ShareNode(kLSH + tc + sz, masked,
-                                                 NewNode(kCNST + kTcI + 2048, nullptr, nullptr, IntSymbol(o)), nullptr);
+                                     : ShareNode(kLSH + tc + sz, masked, FieldShift(o), nullptr);
                 }
                 if (r == nullptr) r = ShareNode(kBOR + tc + sz, cleared, shifted, nullptr);
             }

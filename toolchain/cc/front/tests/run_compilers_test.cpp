@@ -497,3 +497,56 @@ TEST(CompilersRun, UpdatesOfElementsIndexedByConstants) {
     cases.push_back({fill + "    a[t[f() & 3]]++;\n    r = a[0] + n;\n", 0x12 + 1, "a[t[f() & 3]]++"});
     RunEverywhere(globals, cases);
 }
+
+// Bit-field members read, written and stepped, the members beside them kept: kcc2 had no rule
+// for a field read above bit 0 or a one-bit field stored from a variable, kcc1a and kcc1c refused
+// them (their shift counts were two-byte constants).
+TEST(CompilersRun, BitFieldsReadAndWritten) {
+    const std::string globals = "struct S { unsigned a:3, e:1, b:4; } c, arr[3], *p;\nstruct K { U8 x; char s:3; U8 t:5; } k;\n"
+                                "U8 v, i;\n";
+    struct S {
+        unsigned a : 3, e : 1, b : 4;
+    };
+    struct Op {
+        const char* code;
+        void (*c)(S& s, unsigned v);
+    };
+    const Op ops[] = {
+        {"c.e = 1;", [](S& s, unsigned) { s.e = 1; }},
+        {"c.e = 0;", [](S& s, unsigned) { s.e = 0; }},
+        {"c.e = v;", [](S& s, unsigned x) { s.e = x & 1; }},
+        {"c.a = v;", [](S& s, unsigned x) { s.a = x & 7; }},
+        {"c.b = v;", [](S& s, unsigned x) { s.b = x & 15; }},
+        {"c.a++;", [](S& s, unsigned) { s.a = (s.a + 1) & 7; }},
+        {"--c.b;", [](S& s, unsigned) { s.b = (s.b - 1) & 15; }},
+        {"c.b += v;", [](S& s, unsigned x) { s.b = (s.b + x) & 15; }},
+        {"c.a ^= v;", [](S& s, unsigned x) { s.a = (s.a ^ x) & 7; }},
+        {"c.e = !c.e;", [](S& s, unsigned) { s.e = !s.e; }},
+        {"c.b = c.a + c.e;", [](S& s, unsigned) { s.b = (s.a + s.e) & 15; }},
+        {"if (c.e)\n        c.b = 1;\n    else\n        c.b = 2;", [](S& s, unsigned) { s.b = s.e ? 1 : 2; }},
+        {"v = c.b >> 1;\n    c.a = v;", [](S& s, unsigned) { s.a = (s.b >> 1) & 7; }},
+    };
+    const S starts[] = {{5, 0, 9}, {7, 1, 15}};
+    const std::string all = "    r = (U8)(c.a | (U8)(c.e << 3) | (U8)(c.b << 4));\n";
+    std::vector<bltest::ResultCase> cases;
+    for (const S& st : starts)
+        for (const Op& op : ops)
+            for (unsigned x : {1u, 0xFEu}) {
+                S s = st;
+                op.c(s, x);
+                const std::string set = "    c.a = " + Num(st.a) + ";\n    c.e = " + Num(st.e) + ";\n    c.b = " + Num(st.b) + ";\n";
+                cases.push_back({set + "    v = " + Num(x) + ";\n    " + op.code + "\n" + all, s.a | s.e << 3 | s.b << 4,
+                                 std::string(op.code) + " from " + Num(st.a) + " " + Num(st.e) + " " + Num(st.b) + ", v " + Num(x)});
+            }
+    // Through a pointer, in an element chosen by a variable, in a local, and a signed field.
+    cases.push_back({"    c.e = 0;\n    c.b = 3;\n    p = &c;\n    p->e = 1;\n    p->b += 6;\n    r = (U8)(c.e + c.b);\n", 10, "p->e, p->b"});
+    cases.push_back({"    i = 2;\n    arr[i].a = 6;\n    arr[i].e = 1;\n    arr[i].b = 11;\n    r = (U8)(arr[2].a + arr[i].e + arr[i].b);\n", 18,
+                     "arr[i]"});
+    cases.push_back({"    {\n        struct S l;\n        l.a = 2;\n        l.e = 1;\n        l.b = 12;\n        l.a--;\n"
+                     "        r = (U8)(l.a | (U8)(l.e << 3) | (U8)(l.b << 4));\n    }\n",
+                     1 | 1 << 3 | 12 << 4, "local"});
+    cases.push_back({"    k.x = 0x5A;\n    k.s = -3;\n    k.t = 31;\n    r = (U8)k.s;\n", 0xFD, "char field -3"});
+    cases.push_back({"    k.x = 0x5A;\n    k.s = 3;\n    k.s++;\n    k.t = 30;\n    k.t++;\n    r = (U8)(k.s < 0) + k.t + k.x;\n",
+                     1 + 31 + 0x5A, "char field 3 + 1 wraps, neighbours kept"});
+    RunEverywhere(globals, cases);
+}
