@@ -48,7 +48,7 @@ class Var:
     def __init__(self, name, t, kind, size=0, dims=(), members=None, target=None, table=None):
         self.name = name
         self.t = t            # element type for arrays, pointee type for pointers
-        self.kind = kind      # scalar, array, struct, ptr, table, ctab, constk, bit, tptr, sptr
+        self.kind = kind      # scalar, array, struct, ptr, table, ctab, constk, bit, tptr, sptr, fields
         self.size = size
         self.dims = dims
         self.members = members
@@ -61,6 +61,7 @@ class Gen:
         self.r = random.Random(seed)
         # The later constructs draw from a stream of their own, so a seed keeps its older program.
         self.r2 = random.Random(seed * 7919 + 97)
+        self.r3 = random.Random(seed * 104729 + 7)
         self.d = dialect
         self.size = size
         self.out = []
@@ -155,6 +156,14 @@ class Gen:
             self.globals.append(v)
         if self.d.wide and self.chance(0.5):
             self.globals.append(Var(self.name("b"), ("U8", 1, False), "bit"))
+        if self.r3.random() < 0.4:
+            # bit-fields: unsigned ones read as U8, int ones (signed) as S8
+            fields = []
+            for k in range(self.r3.randrange(2, 5)):
+                signed = self.r3.random() < 0.25
+                fields.append(("f%d" % k, ("S8", 1, True) if signed else ("U8", 1, False), self.r3.randrange(1, 6)))
+            self.globals.append(Var(self.name("bf"), None, "fields", members=fields))
+            self.ram += 2
         if self.d.wide and self.chance(0.3):
             # a pointer to a structure
             sv = [g for g in self.globals if g.kind == "struct"]
@@ -211,11 +220,22 @@ class Gen:
             return "const %s %s = %s;" % (g.t[0], g.name, self.lit(g.t, g.vals[0]))
         if g.kind == "bit":
             return "bit %s;" % g.name
+        if g.kind == "fields":
+            return "struct { %s } %s;" % (" ".join("%s %s:%d;" % ("int" if t[2] else "unsigned", m, w) for m, t, w in g.members),
+                                          g.name)
         raise ValueError(g.kind)
 
     # ---- lvalues and reads ----
     def index(self, n, scope, depth=1):
         """An index expression in [0, n)."""
+        tables = [g for g in self.globals if g.kind in ("ctab", "constk")]
+        if tables and n > 1 and self.r3.random() < 0.15:
+            # an index read from a constant table or a const scalar
+            g = tables[self.r3.randrange(len(tables))]
+            e = g.name if g.kind == "constk" else "%s[%d]" % (g.name, self.r3.randrange(g.dims[0]))
+            if n & (n - 1) == 0:
+                return "(U8)(%s & %d)" % (e, n - 1)
+            return "(U8)((U8)%s %% %d)" % (e, n)
         r = self.r.random()
         loop = scope.get("loop")
         if r < 0.6 and loop and loop[1] <= n:
@@ -240,6 +260,9 @@ class Gen:
             elif g.kind == "struct":
                 m, t, n = self.pick(g.members[1])
                 out.append(("%s.%s%s" % (g.name, m, "" if n == 1 else "[%s]" % self.index(n, scope, depth)), t))
+            elif g.kind == "fields":
+                m, t, w = g.members[self.r3.randrange(len(g.members))]
+                out.append(("%s.%s" % (g.name, m), t))
             elif g.kind == "ptr" and g.name in scope["ptrs_set"]:
                 out.append(("*%s" % g.name, g.t))
                 if g.target.kind == "array" and len(g.target.dims) == 1 and g.name in scope.get("ptr0", ()):
@@ -569,6 +592,9 @@ class Gen:
                         out.append("    %s.%s%s = %s;" % (g.name, m, "" if n == 1 else "[%d]" % k, self.const(t)))
             elif g.kind == "bit":
                 out.append("    %s = %d;" % (g.name, self.r.randrange(2)))
+            elif g.kind == "fields":
+                for m, t, w in g.members:
+                    out.append("    %s.%s = %d;" % (g.name, m, self.r3.randrange(-(1 << (w - 1)) if t[2] else 0, 1 << w)))
         for g in self.globals:
             if g.kind in ("ptr", "sptr"):
                 out.append("    " + self.point(g, {"ptrs_set": set(), "vars": [], "params": [], "counters": [],
