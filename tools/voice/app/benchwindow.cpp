@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -31,15 +32,12 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-QTableWidget* Grid(const QStringList& titles, const std::vector<int>& widths, QWidget* parent) {
-    auto* g = new QTableWidget(0, static_cast<int>(titles.size()), parent);
-    g->setHorizontalHeaderLabels(titles);
-    for (size_t i = 0; i < widths.size(); ++i) g->setColumnWidth(static_cast<int>(i), widths[i]);
-    g->verticalHeader()->hide();
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setShowGrid(true);
+// A grid of the given columns, each with its in-place editor kind.
+CMyListControl* Grid(const QStringList& titles, const std::vector<int>& widths, const std::vector<unsigned>& kinds,
+                     QWidget* parent) {
+    auto* g = new CMyListControl(parent);
+    for (int i = 0; i < titles.size(); ++i)
+        g->InsertColumn(i, titles[i], widths[size_t(i)], size_t(i) < kinds.size() ? kinds[size_t(i)] : 0);
     return g;
 }
 
@@ -50,6 +48,8 @@ void SetRow(QTableWidget* g, int row, const std::vector<std::string>& texts) {
 QPushButton* SmallButton(const char* text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setFixedWidth(26);
+    // Enter presses none of them.
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -100,6 +100,54 @@ bool RunSourceSetting(voice::SourceSetting& s, const voice::VoiceSourceList& lis
 
 } // namespace
 
+CParamItemSettingDlg::CParamItemSettingDlg(const voice::VoiceSourceList& sources, QWidget* parent)
+    : QDialog(parent), m_sources(sources) {
+    setWindowTitle("Param Setting");
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* add = new QPushButton("+", this);
+    auto* ok = new QPushButton("OK", this);
+    auto* cancel = new QPushButton("Cancel", this);
+    ok->setDefault(true);
+    top->addWidget(add);
+    top->addStretch();
+    top->addWidget(ok);
+    top->addWidget(cancel);
+    layout->addLayout(top);
+    layout->addWidget(new QLabel("   Clear    Value of Param  =  Nickname", this));
+    auto* area = new QHBoxLayout;
+    rowArea = new QWidget(this);
+    rowArea->setFixedSize(300, 170);
+    scrollBar = new QScrollBar(Qt::Vertical, this);
+    scrollBar->hide();
+    area->addWidget(rowArea);
+    area->addWidget(scrollBar);
+    layout->addLayout(area);
+    setFont(QFont("Verdana", 9));
+    connect(add, &QPushButton::clicked, this, [this] { AddRow(); });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddRow();
+}
+
+void CParamItemSettingDlg::AddRow() {
+    const int top = 15 + 25 * RowCount();
+    auto* clear = new QPushButton("X", rowArea);
+    clear->setGeometry(15, top, 30, 20);
+    auto* value = new QLineEdit(rowArea);
+    value->setAlignment(Qt::AlignCenter);
+    value->setGeometry(75, top, 70, 20);
+    auto* equals = new QLabel("=", rowArea);
+    equals->setAlignment(Qt::AlignCenter);
+    equals->setGeometry(155, top, 10, 20);
+    auto* nickname = new QComboBox(rowArea);
+    for (int i = 0; i < m_sources.Count(); ++i) nickname->addItem(Q(m_sources.NicknameAt(i)));
+    nickname->setGeometry(175, top, 120, 20);
+    for (QWidget* w : std::initializer_list<QWidget*>{clear, value, equals, nickname}) w->show();
+    m_values.push_back(value);
+    scrollBar->setVisible(top + 20 >= rowArea->height());
+}
+
 CSentenceDlg::CSentenceDlg(voice::VoiceProject& project, QWidget* parent) : QDialog(parent), m_project(project) {
     setWindowTitle("voicebench  -  Sentence Setting");
     auto* layout = new QHBoxLayout(this);
@@ -109,13 +157,19 @@ CSentenceDlg::CSentenceDlg(voice::VoiceProject& project, QWidget* parent) : QDia
     auto* r = new QVBoxLayout(right);
     auto* lb = new QHBoxLayout;
     auto* rb = new QHBoxLayout;
-    for (const char* t : {"+", "-", "I", "X"}) buttons.push_back(SmallButton(t, left)), lb->addWidget(buttons.back());
-    for (const char* t : {"+", "-", "I", "X"}) buttons.push_back(SmallButton(t, right)), rb->addWidget(buttons.back());
+    playButton = SmallButton("P", left);
+    playButton->setToolTip("Play Box");
+    lb->addWidget(playButton);
     lb->addStretch();
+    for (const char* t : {"+", "-", "I", "X"}) buttons.push_back(SmallButton(t, left)), lb->addWidget(buttons.back());
     rb->addStretch();
-    sentenceGrid = Grid({"No.", "Name"}, {36, 84}, left);
-    itemGrid = Grid({"No.", "Type", "Data", "Param"}, {36, 72, 80, 100}, right);
-    sentenceGrid->setEditTriggers(QAbstractItemView::DoubleClicked);
+    for (const char* t : {"+", "-", "I", "X"}) buttons.push_back(SmallButton(t, right)), rb->addWidget(buttons.back());
+    sentenceGrid = Grid({"No.", "Name"}, {36, 84}, {0, CMyListControl::kEdit | CMyListControl::kDoubleClick}, left);
+    itemGrid = Grid({"No.", "Type", "Data", "Param"}, {36, 72, 80, 100}, {0, CMyListControl::kDropDown, 0, 0}, right);
+    // Data and Param by the row's type: Source a list of nicknames; Command the one choice
+    // "Mute" and an edit box for the silence; Param nothing here (its Param opens a dialog).
+    itemGrid->SetRowKinds(1, {"Source", "Param", "Command"},
+                          {{CMyListControl::kDropDown, 0}, {0, 0}, {CMyListControl::kDropDown, CMyListControl::kEdit}});
     l->addLayout(lb);
     l->addWidget(sentenceGrid);
     r->addLayout(rb);
@@ -125,52 +179,68 @@ CSentenceDlg::CSentenceDlg(voice::VoiceProject& project, QWidget* parent) : QDia
     resize(520, 520);
 
     voice::SentenceEditor& e = m_project.editor;
-    connect(sentenceGrid, &QTableWidget::cellClicked, this, [this](int row, int) { ClickSentence(row); });
-    connect(itemGrid, &QTableWidget::cellClicked, this, [this](int row, int) { ClickItem(row); });
-    connect(sentenceGrid, &QTableWidget::cellChanged, this, [this](int row, int col) {
-        if (col == 1 && sentenceGrid->item(row, 1)) m_project.editor.Rename(row, S(sentenceGrid->item(row, 1)->text()));
-    });
+    sentenceGrid->onClick = [this](int, int) { SentenceClicked(); };
+    itemGrid->onClick = [this](int row, int column) { ItemClicked(row, column); };
+    sentenceGrid->onChange = [this] {
+        const int row = sentenceGrid->GetCurRow();
+        if (row >= 0) m_project.editor.Rename(row, sentenceGrid->GetCellText(row, 1));
+    };
+    itemGrid->onChange = [this] { StoreItem(); };
+    connect(playButton, &QPushButton::clicked, this, [this] { OpenPlayBox(); });
     connect(buttons[0], &QPushButton::clicked, this, [this, &e] {
-        if (e.AddSentence()) Refill();
+        if (!e.AddSentence()) return;
+        sentenceGrid->insertRow(sentenceGrid->rowCount());
+        Refill();
     });
     connect(buttons[1], &QPushButton::clicked, this, [this, &e] {
-        if (!e.DeleteSentence(m_sentence)) return;
-        m_sentence = -1;
+        const int row = CurrentSentence();
+        if (!e.DeleteSentence(row)) return;
+        sentenceGrid->removeRow(row);
+        sentenceGrid->ResetCurRow();
         Refill();
     });
     connect(buttons[2], &QPushButton::clicked, this, [this, &e] {
-        if (!e.InsertSentence(m_sentence)) return;
-        // The current sentence moves down with its row.
-        if (m_sentence >= 0) ++m_sentence;
+        const int row = CurrentSentence();
+        if (!e.InsertSentence(row)) return;
+        // The grid's insert moves the current row down with its sentence.
+        sentenceGrid->insertRow(row >= 0 ? row : sentenceGrid->rowCount());
         Refill();
     });
     connect(buttons[3], &QPushButton::clicked, this, [this, &e] {
         if (!e.ClearSentences()) return;
-        m_sentence = m_item = -1;
+        sentenceGrid->ResetCurRow();
+        itemGrid->ResetCurRow();
         Refill();
+        ShowItems();
     });
     connect(buttons[4], &QPushButton::clicked, this, [this, &e] {
-        if (e.AddItem(m_sentence)) ShowItems();
+        if (!e.AddItem(CurrentSentence())) return;
+        itemGrid->insertRow(itemGrid->rowCount());
+        ShowItems();
     });
     connect(buttons[5], &QPushButton::clicked, this, [this, &e] {
-        if (!e.DeleteItem(m_sentence, m_item)) return;
-        m_item = -1;
+        const int row = CurrentItem();
+        if (!e.DeleteItem(CurrentSentence(), row)) return;
+        itemGrid->removeRow(row);
+        itemGrid->ResetCurRow();
         ShowItems();
     });
     connect(buttons[6], &QPushButton::clicked, this, [this, &e] {
-        if (!e.InsertItem(m_sentence, m_item)) return;
-        if (m_item >= 0) ++m_item;
+        const int row = CurrentItem();
+        if (!e.InsertItem(CurrentSentence(), row)) return;
+        itemGrid->insertRow(row >= 0 ? row : itemGrid->rowCount());
         ShowItems();
     });
     connect(buttons[7], &QPushButton::clicked, this, [this, &e] {
-        if (!e.ClearItems(m_sentence)) return;
-        m_item = -1;
+        if (!e.ClearItems(CurrentSentence())) return;
+        itemGrid->ResetCurRow();
         ShowItems();
     });
 }
 
 void CSentenceDlg::EnableButtons(bool on) {
     for (QPushButton* b : buttons) b->setEnabled(on);
+    playButton->setEnabled(on);
 }
 
 void CSentenceDlg::Renumber(QTableWidget* grid, int from) {
@@ -178,42 +248,92 @@ void CSentenceDlg::Renumber(QTableWidget* grid, int from) {
 }
 
 void CSentenceDlg::Refill() {
-    const QSignalBlocker block(sentenceGrid);
     sentenceGrid->setRowCount(m_project.sentences.Count());
-    for (int i = 0; i < m_project.sentences.Count(); ++i) {
+    for (int i = 0; i < m_project.sentences.Count(); ++i)
         SetRow(sentenceGrid, i, {std::to_string(i), m_project.sentences.At(i)->name});
-        sentenceGrid->item(i, 0)->setFlags(sentenceGrid->item(i, 0)->flags() & ~Qt::ItemIsEditable);
-    }
-    if (m_sentence >= m_project.sentences.Count()) m_sentence = -1;
-    if (m_sentence >= 0) sentenceGrid->selectRow(m_sentence);
+    if (CurrentSentence() >= m_project.sentences.Count()) sentenceGrid->ResetCurRow();
+    if (CurrentSentence() >= 0) sentenceGrid->selectRow(CurrentSentence());
     else sentenceGrid->clearSelection();
 }
 
 void CSentenceDlg::ShowItems() {
-    if (m_sentence < 0 || !m_project.sentences.At(m_sentence)) {
+    const int s = CurrentSentence();
+    if (s < 0 || !m_project.sentences.At(s)) {
         itemGrid->setRowCount(0);
+        itemGrid->ResetCurRow();
         itemGroup->setTitle("Sentence");
         return;
     }
-    itemGroup->setTitle(Q("Sentence - " + m_project.sentences.At(m_sentence)->name));
-    const auto rows = m_project.editor.Rows(m_sentence);
+    itemGroup->setTitle(Q("Sentence - " + m_project.sentences.At(s)->name));
+    const auto rows = m_project.editor.Rows(s);
     itemGrid->setRowCount(static_cast<int>(rows.size()));
     for (size_t j = 0; j < rows.size(); ++j) {
         std::vector<std::string> texts{std::to_string(j)};
         texts.insert(texts.end(), rows[j].begin(), rows[j].end());
         SetRow(itemGrid, static_cast<int>(j), texts);
     }
-    if (m_item >= itemGrid->rowCount()) m_item = -1;
-    if (m_item >= 0) itemGrid->selectRow(m_item);
+    if (CurrentItem() >= itemGrid->rowCount()) itemGrid->ResetCurRow();
+    if (CurrentItem() >= 0) itemGrid->selectRow(CurrentItem());
 }
 
-void CSentenceDlg::ClickSentence(int row) {
-    m_sentence = row >= 0 && row < m_project.sentences.Count() ? row : -1;
-    m_item = -1;
+void CSentenceDlg::ClickSentence(int row) { sentenceGrid->ClickCell(row, 0); }
+
+void CSentenceDlg::ClickItem(int row, int column) { itemGrid->ClickCell(row, column); }
+
+void CSentenceDlg::SentenceClicked() {
+    itemGrid->ResetCurRow();
     ShowItems();
 }
 
-void CSentenceDlg::ClickItem(int row) { m_item = row >= 0 && row < itemGrid->rowCount() ? row : -1; }
+void CSentenceDlg::ItemClicked(int row, int column) {
+    if (row < 0) return;
+    const std::string type = itemGrid->GetCellText(row, 1);
+    const uint16_t kind = voice::KindOfType(type);
+    if (column == 1) {
+        itemGrid->FillCombo({"Source", "Command"});
+    } else if (column == 2 && kind == voice::kItemSource) {
+        std::vector<std::string> names;
+        for (int i = 0; i < m_project.sources.Count(); ++i) names.push_back(m_project.sources.NicknameAt(i));
+        itemGrid->FillCombo(names);
+    } else if (column == 2 && kind == voice::kItemCommand && plat::IEquals(type, "Command")) {
+        itemGrid->FillCombo({"Mute"});
+    } else if (column == 3 && kind == voice::kItemParam) {
+        CParamItemSettingDlg d(m_project.sources, this);
+        if (runParamSetting) runParamSetting(d);
+        else d.exec();
+    }
+}
+
+void CSentenceDlg::StoreItem() {
+    const int s = CurrentSentence(), j = CurrentItem(), column = itemGrid->GetCurCol();
+    if (s < 0 || j < 0 || column < 0 || !m_project.sentences.At(s)) return;
+    if (column == 1) {
+        const std::vector<std::string> reset = m_project.editor.ResetRow(itemGrid->GetCellText(j, 1));
+        itemGrid->SetCellText(j, 2, reset[1]);
+        itemGrid->SetCellText(j, 3, reset[2]);
+        char letter = 'a';
+        for (int r = 0; r < itemGrid->rowCount(); ++r)
+            if (itemGrid->GetCellText(r, 1) == "Param") itemGrid->SetCellText(r, 2, std::string(1, letter++));
+    }
+    m_project.editor.StoreRow(s, j, {itemGrid->GetCellText(j, 1), itemGrid->GetCellText(j, 2), itemGrid->GetCellText(j, 3)});
+}
+
+void CSentenceDlg::OpenPlayBox() {
+    const int s = CurrentSentence();
+    if (s < 0) {
+        plat::MessageBox("No Sentence has been seleteced !", "Warning");
+        return;
+    }
+    CPlayBoxDlg box(this);
+    box.sentenceNumber = s;
+    box.sentences = &m_project.sentences;
+    box.sources = &m_project.sources;
+    box.itemGrid = itemGrid;
+    box.body = m_project.body;
+    if (!box.Prepare()) return;
+    if (runPlayBox) runPlayBox(box);
+    else box.exec();
+}
 
 CVoicebenchDlg::CVoicebenchDlg(std::string toolDir, const voice::BenchCommandLine& commandLine, QWidget* parent)
     : QDialog(parent), m_project(std::make_unique<voice::VoiceProject>(toolDir)), m_commandLine(commandLine) {
@@ -272,7 +392,7 @@ CVoicebenchDlg::CVoicebenchDlg(std::string toolDir, const voice::BenchCommandLin
     row->addStretch();
     for (const char* t : {"+", "-", "I", "X"}) sourceButtons.push_back(SmallButton(t, group)), row->addWidget(sourceButtons.back());
     g->addLayout(row);
-    sourceGrid = Grid({"No.", "File Name", "Type", "Mode", "Nickname"}, {36, 117, 72, 80, 88}, group);
+    sourceGrid = Grid({"No.", "File Name", "Type", "Mode", "Nickname"}, {36, 117, 72, 80, 88}, {}, group);
     g->addWidget(sourceGrid);
     layout->addWidget(group);
     resize(460, 520);
@@ -285,12 +405,12 @@ CVoicebenchDlg::CVoicebenchDlg(std::string toolDir, const voice::BenchCommandLin
             plat::IDNO)
             ClearSources();
     });
-    connect(sourceGrid, &QTableWidget::cellClicked, this, [this](int r, int) { ClickSource(r); });
-    connect(sourceGrid, &QTableWidget::cellDoubleClicked, this, [this](int r, int) {
+    sourceGrid->onClick = [this](int r, int) { ClickSource(r); };
+    sourceGrid->onDoubleClick = [this](int r, int) {
         ClickSource(r);
         if (m_project->sources.ModifySource(m_sourceRow, m_project->Context())) FillSourceGrid();
         RefreshFreeSpace();
-    });
+    };
     connect(bodyBox, &QComboBox::activated, this, [this](int) { SelectBody(bodyBox->currentText()); });
     connect(flashBox, &QComboBox::activated, this, [this](int) {
         m_project->flashSize = voice::ReadNumber(S(flashBox->currentText())) * 1024u;

@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "listgrid.h"
+#include "playbox.h"
 #include "voice/commandline.h"
 #include "voice/project.h"
 
@@ -16,26 +19,50 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QScrollBar;
 class QPushButton;
 class QTableWidget;
 
 namespace voicebench {
 
+// The Param Setting dialog of a parameter item: rows of a value and a source's nickname.
+class CParamItemSettingDlg : public QDialog {
+public:
+    CParamItemSettingDlg(const voice::VoiceSourceList& sources, QWidget* parent);
+    void AddRow();
+    int RowCount() const { return static_cast<int>(m_values.size()); }
+    QScrollBar* scrollBar = nullptr;
+    QWidget* rowArea = nullptr;
+
+private:
+    const voice::VoiceSourceList& m_sources;
+    std::vector<QLineEdit*> m_values;
+};
+
 class CSentenceDlg : public QDialog {
 public:
     CSentenceDlg(voice::VoiceProject& project, QWidget* parent);
     void EnableButtons(bool on);
-    void Refill();        // both grids from the sentences
+    void Refill();        // the sentence grid from the sentences
     void ShowItems();     // the item grid for the current sentence
-    int CurrentSentence() const { return m_sentence; }
-    int CurrentItem() const { return m_item; }
+    int CurrentSentence() const { return sentenceGrid->GetCurRow(); }
+    int CurrentItem() const { return itemGrid->GetCurRow(); }
+    // A click in a grid's row (-1: outside the rows), as the mouse gives it.
     void ClickSentence(int row);
-    void ClickItem(int row);
+    void ClickItem(int row, int column = 0);
+    // The play button: the play box for the current sentence.
+    void OpenPlayBox();
+    // Runs the play box (the window tests look into it before it runs).
+    std::function<void(CPlayBoxDlg&)> runPlayBox;
+    // Runs the Param Setting dialog.
+    std::function<void(CParamItemSettingDlg&)> runParamSetting;
 
-    QTableWidget* sentenceGrid = nullptr;
-    QTableWidget* itemGrid = nullptr;
+    CMyListControl* sentenceGrid = nullptr;
+    CMyListControl* itemGrid = nullptr;
     QGroupBox* itemGroup = nullptr;
     std::vector<QPushButton*> buttons;  // +, -, I, X of sentences, then of items
+    QPushButton* playButton = nullptr;
 
 protected:
     void reject() override {}
@@ -43,9 +70,10 @@ protected:
 
 private:
     void Renumber(QTableWidget* grid, int from);
+    void SentenceClicked();
+    void ItemClicked(int row, int column);
+    void StoreItem();
     voice::VoiceProject& m_project;
-    int m_sentence = -1;
-    int m_item = -1;
 };
 
 class CVoicebenchDlg : public QDialog {
@@ -81,7 +109,7 @@ public:
     QComboBox* freqBox = nullptr;
     QComboBox* encodeBox = nullptr;
     QLabel* freeText = nullptr;
-    QTableWidget* sourceGrid = nullptr;
+    CMyListControl* sourceGrid = nullptr;
     std::vector<QPushButton*> sourceButtons;  // +, -, I, X
     QAction* saveAction = nullptr;
     QAction* buildAction = nullptr;

@@ -1,7 +1,12 @@
 // voicebench's windows on the bundled voice body: the command line the IDE writes, the start-up,
 // the source list's rows, the free-space text and the sentence window's buttons.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -10,12 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "benchwindow.h"
 #include "platform/fs.h"
+#include "platform/le.h"
 #include "platform/msgbox.h"
 #include "testing/qtapp.h"
 #include "testing/tempdir.h"
 #include "voice/commandline.h"
+#include "voice/playback.h"
 
 namespace {
 
@@ -49,6 +60,94 @@ TEST(VoicebenchCommandLine, TheWordsOfTheLine) {
     EXPECT_EQ(voice::BenchShellText({"/cQX48R30=1", "4000", "/p/x.vtp", "0"}), "/cQX48R30=1 4000 \"/p/x.vtp\" 0");
     EXPECT_EQ(voice::ProjectFileOf("/p/x.vtp"), "/p/x.VTP");
     EXPECT_EQ(voice::ProjectFileOf("/p/x"), "/p/x.VTP");
+}
+
+
+// A click or double click where the user would make it: the middle of the cell.
+void ClickCell(QTableWidget* g, int row, int column, bool twice = false) {
+    const QPoint at = g->visualRect(g->model()->index(row, column)).center();
+    if (twice) QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+    else QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+}
+
+TEST(EditableGrid, EditorsByColumnAndRowKindAndWhatACommitTells) {
+    using G = voicebench::CMyListControl;
+    QWidget top;
+    auto* g = new G(&top);
+    g->resize(420, 200);
+    g->InsertColumn(0, "No.", 40, 0);
+    g->InsertColumn(1, "Type", 80, G::kDropDown);
+    g->InsertColumn(2, "Data", 80, 0);
+    g->InsertColumn(3, "Name", 80, G::kEdit | G::kDoubleClick);
+    g->SetRowKinds(1, {"Source", "Param", "Command"}, {{G::kDropDown}, {0}, {G::kEdit}});
+    g->setRowCount(3);
+    const char* types[] = {"Source", "Param", "command"};
+    for (int r = 0; r < 3; ++r) {
+        g->SetCellText(r, 0, std::to_string(r));
+        g->SetCellText(r, 1, types[r]);
+        g->SetCellText(r, 2, "x");
+        g->SetCellText(r, 3, "n" + std::to_string(r));
+    }
+    int changes = 0;
+    g->onChange = [&] { ++changes; };
+    std::vector<std::pair<int, int>> clicks;
+    g->onClick = [&](int r, int c) { clicks.emplace_back(r, c); };
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+
+    // A double-click column: a click opens nothing, a double click the edit box.
+    ClickCell(g, 1, 3);
+    EXPECT_FALSE(g->Edit()->isVisible());
+    ClickCell(g, 1, 3, true);
+    ASSERT_TRUE(g->Edit()->isVisible());
+    EXPECT_EQ(g->Edit()->text(), "n1");
+    // Leaving it unchanged tells nothing; a changed text is stored and told once.
+    g->setFocus();
+    EXPECT_FALSE(g->Edit()->isVisible());
+    EXPECT_EQ(changes, 0);
+    ClickCell(g, 1, 3, true);
+    QTest::keyClicks(g->Edit(), "ew");
+    QTest::keyClick(g->Edit(), Qt::Key_Return);
+    EXPECT_EQ(g->GetCellText(1, 3), "ew");
+    EXPECT_EQ(changes, 1);
+
+    // Column 0 has no editor; column 2's comes from the row's type (any case), none for Param.
+    struct Case {
+        int row, column;
+        bool edit, list;
+    } cases[] = {{0, 0, false, false}, {0, 2, false, true}, {1, 2, false, false}, {2, 2, true, false}, {0, 1, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        ClickCell(g, c.row, c.column);
+        EXPECT_EQ(g->Edit()->isVisible(), c.edit);
+        EXPECT_EQ(g->Combo()->isVisible(), c.list);
+        EXPECT_EQ(clicks.back(), std::make_pair(c.row, c.column)) << "the owner hears of the click";
+        g->setFocus();
+    }
+
+    // The owner fills the list on the click; the cell's text picks its entry.
+    changes = 0;
+    ClickCell(g, 0, 1);
+    g->FillCombo({"Source", "Command"});
+    EXPECT_EQ(g->Combo()->currentText(), "Source");
+    g->Combo()->setCurrentIndex(1);
+    g->setFocus();
+    EXPECT_EQ(g->GetCellText(0, 1), "Command");
+    EXPECT_EQ(changes, 1);
+    // A list left without a selection tells the owner as well.
+    ClickCell(g, 0, 1);
+    g->setFocus();
+    EXPECT_EQ(changes, 2);
+
+    // A row inserted above the current one keeps it on the same row.
+    ClickCell(g, 2, 0);
+    g->insertRow(1);
+    EXPECT_EQ(g->GetCurRow(), 3);
+    g->insertRow(4);
+    EXPECT_EQ(g->GetCurRow(), 3);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(10, g->viewport()->height() - 3));
+    EXPECT_EQ(g->GetCurRow(), -1);
+    EXPECT_EQ(clicks.back(), std::make_pair(-1, -1));
 }
 
 class BenchWindow : public ::testing::Test {
@@ -149,6 +248,179 @@ TEST_F(BenchWindow, TheSentenceButtons) {
     s->ClickItem(0);
     s->buttons[5]->click();
     EXPECT_EQ(s->itemGrid->rowCount(), 0);
+}
+
+// Writes a WAV source of 16-bit mono samples at 8000 Hz.
+std::string WavFile(const bltest::TempDir& dir, const std::string& name, size_t samples) {
+    std::string data(samples * 2, '\x10');
+    std::string fmt;
+    for (uint16_t v : {1, 1}) plat::AppendU16LE(fmt, v);
+    plat::AppendU32LE(fmt, 8000);
+    plat::AppendU32LE(fmt, 16000);
+    plat::AppendU16LE(fmt, 2);
+    plat::AppendU16LE(fmt, 16);
+    std::string body = "WAVEfmt ";
+    plat::AppendU32LE(body, 16);
+    body += fmt + "data";
+    plat::AppendU32LE(body, static_cast<uint32_t>(data.size()));
+    std::string riff = "RIFF";
+    plat::AppendU32LE(riff, static_cast<uint32_t>(body.size() + data.size()));
+    return dir.Write("in/" + name, riff + body + data);
+}
+
+TEST_F(BenchWindow, ItemCellsAreEditedInPlace) {
+    auto w = Start("/cQX48R30=1 4000 \"" + (dir_ / "e/e.vtp") + "\" 0");
+    ASSERT_TRUE(w->Started());
+    ASSERT_EQ(w->AddSources({dir_.Write("in/t.bin", std::string(16, 'x')), WavFile(dir_, "hi.wav", 100)}, false), 2);
+    voicebench::CSentenceDlg* s = w->Sentences();
+    s->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    s->buttons[0]->click();
+    ClickCell(s->sentenceGrid, 0, 1);
+    s->buttons[4]->click();
+    voicebench::CMyListControl* g = s->itemGrid;
+    ASSERT_EQ(g->rowCount(), 1);
+    const voice::SentenceItem* item = w->Project().sentences.ItemAt(0, 0);
+
+    // The silence typed in the Param cell: the number rule, cut to 16 bits.
+    for (const auto& [typed, stored] : {std::pair{"0x20", 32}, std::pair{"70000", 4464}, std::pair{"12ms", 12}}) {
+        ClickCell(g, 0, 3);
+        ASSERT_TRUE(g->Edit()->isVisible()) << typed;
+        g->Edit()->setText(typed);
+        QTest::keyClick(g->Edit(), Qt::Key_Return);
+        EXPECT_EQ(item->Silence(), stored) << typed;
+    }
+    // The type changed to Source: the first source's nickname, which the Data list then changes.
+    ClickCell(g, 0, 1);
+    ASSERT_TRUE(g->Combo()->isVisible());
+    ASSERT_EQ(g->Combo()->count(), 2);
+    g->Combo()->setCurrentIndex(g->Combo()->findText("Source"));
+    g->setFocus();
+    const std::string first = w->Project().sources.NicknameAt(0), second = w->Project().sources.NicknameAt(1);
+    EXPECT_EQ(g->GetCellText(0, 2), first);
+    EXPECT_EQ(g->GetCellText(0, 3), "");
+    EXPECT_EQ(item->kind, voice::kItemSource);
+    EXPECT_EQ(item->value, 0);
+    ClickCell(g, 0, 2);
+    ASSERT_EQ(g->Combo()->count(), 2);
+    EXPECT_EQ(g->Combo()->currentText().toStdString(), first);
+    g->Combo()->setCurrentIndex(1);
+    g->setFocus();
+    EXPECT_EQ(item->value, 1);
+    EXPECT_EQ(g->GetCellText(0, 2), second);
+    // Double-clicking a sentence's name renames it.
+    ClickCell(s->sentenceGrid, 0, 1, true);
+    ASSERT_TRUE(s->sentenceGrid->Edit()->isVisible());
+    s->sentenceGrid->Edit()->setText("greeting");
+    QTest::keyClick(s->sentenceGrid->Edit(), Qt::Key_Return);
+    EXPECT_EQ(w->Project().sentences.At(0)->name, "greeting");
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+// A sound output that holds each sound until the test lets it go.
+class HeldOutput : public voice::SoundOutput {
+public:
+    bool Play(const std::string& path) override {
+        std::unique_lock<std::mutex> lock(m);
+        log.push_back("play " + voice::FileNamePart(path));
+        cv.wait(lock, [&] { return released; });
+        return true;
+    }
+    void Wait(uint32_t ms) override {
+        std::lock_guard<std::mutex> lock(m);
+        log.push_back("wait " + std::to_string(ms));
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+        cv.notify_all();
+    }
+    std::vector<std::string> Log() {
+        std::lock_guard<std::mutex> lock(m);
+        return log;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    std::vector<std::string> log;
+};
+
+TEST_F(BenchWindow, ThePlayBoxPlaysTheSentenceAndStaysOpenMeanwhile) {
+    auto w = Start("/cQX48R30=1 4000 \"" + (dir_ / "p/p.vtp") + "\" 0");
+    ASSERT_TRUE(w->Started());
+    ASSERT_EQ(w->AddSources({WavFile(dir_, "one.wav", 80), WavFile(dir_, "two.wav", 80)}, false), 2);
+    voicebench::CSentenceDlg* s = w->Sentences();
+    s->OpenPlayBox();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"No Sentence has been seleteced !"});
+    messages_.Clear();
+    s->buttons[0]->click();
+    s->ClickSentence(0);
+    voice::SentenceItem source;
+    source.kind = voice::kItemSource;
+    voice::SentenceList& list = w->Project().sentences;
+    list.AddItem(0, source);
+    list.AddItem(0, voice::SilenceItem(500));
+    source.value = 1;
+    list.AddItem(0, source);
+    source.value = 9;  // a source that is gone
+    list.AddItem(0, source);
+    s->ShowItems();
+
+    auto held = std::make_shared<HeldOutput>();
+    bool ran = false;
+    s->runPlayBox = [&](voicebench::CPlayBoxDlg& box) {
+        ran = true;
+        box.output = [held] {
+            struct Shared : voice::SoundOutput {
+                std::shared_ptr<HeldOutput> h;
+                bool Play(const std::string& p) override { return h->Play(p); }
+                void Wait(uint32_t ms) override { h->Wait(ms); }
+            };
+            auto out = std::make_unique<Shared>();
+            out->h = held;
+            return out;
+        };
+        EXPECT_EQ(box.nameText->text(), "Sentence_0");
+        ASSERT_EQ(box.listing->count(), 4);
+        EXPECT_EQ(box.listing->item(1)->text().toStdString(), voice::PlayListingLine(1, "Command", "Mute", "500"));
+        EXPECT_EQ(box.listing->item(3)->text().toStdString(), voice::PlayListingLine(3, "Source", "", ""));
+        EXPECT_TRUE(box.simulation->isChecked());
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        QTest::mouseClick(box.playButton, Qt::LeftButton);
+        EXPECT_TRUE(box.Playing());
+        for (QWidget* c : std::initializer_list<QWidget*>{box.playButton, box.quitButton, box.simulation, box.emulation})
+            EXPECT_FALSE(c->isEnabled());
+        // Neither Escape, Enter nor the close box closes it while it plays.
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QTest::keyClick(&box, Qt::Key_Return);
+        box.close();
+        EXPECT_TRUE(box.isVisible());
+        held->Release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box.Playing(); }, 5000));
+        EXPECT_EQ(held->Log(), (std::vector<std::string>{"play ONE.WAV", "wait 500", "play TWO.WAV"}));
+        EXPECT_TRUE(box.playButton->isEnabled());
+        // The emulator mode plays nothing.
+        box.emulation->setChecked(true);
+        QTest::mouseClick(box.playButton, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box.Playing(); }, 5000));
+        EXPECT_EQ(held->Log().size(), 3u);
+        EXPECT_TRUE(box.quitButton->isEnabled());
+        QTest::keyClick(&box, Qt::Key_Return);
+        EXPECT_FALSE(box.isVisible());
+    };
+    s->playButton->click();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(BenchWindow, TheDefaultSoundOutputPlaysWavAndPassesOverBinary) {
+    // With a device or the silent output without one: a WAV source takes its length, a binary
+    // source plays nothing and says nothing.
+    const auto out = voicebench::MakeSoundOutput();
+    EXPECT_TRUE(out->Play(WavFile(dir_, "short.wav", 80)));
+    EXPECT_FALSE(out->Play(dir_.Write("in/data.bin", std::string(64, '\x11'))));
+    EXPECT_FALSE(out->Play(dir_ / "missing.wav"));
+    EXPECT_TRUE(messages_.texts().empty());
 }
 
 } // namespace
