@@ -414,6 +414,33 @@ void CLotwiseDlg::FinishSend(int result, double seconds) {
     if (result == 0) autoAllowed = true;
 }
 
+bool CLotwiseDlg::PrepareAuto() {
+    if (plugAndBurn) {
+        app.ShowMessageById(138, app.TranslateText("Warning"), true);
+        return false;
+    }
+    return true;
+}
+
+int CLotwiseDlg::RunAuto() { return funOperate ? funOperate(9, 255, 0, 0, 0, 0) : 0xFFFF; }
+
+void CLotwiseDlg::FinishAuto(int result, double seconds) {
+    FinishSend(1, seconds);
+    if (!programOp) return;
+    if (result == 0) ++app.okCount;
+    else ++app.failCount;
+    app.total = app.okCount + app.failCount;
+}
+
+bool CLotwiseDlg::SetWriterEnabled() const {
+    if (runActive) return false;
+    return securityControls() ? !writerBusy : writerConnected && !writerBusy;
+}
+
+bool CLotwiseDlg::AutoEnabled() const {
+    return writerMode && !runActive && autoAllowed && context.writerType != 5 && writerConnected;
+}
+
 int CLotwiseDlg::OnSaveConfig(bool ask) {
     const size_t slash = programmingFilePath.find_last_of('/');
     if (slash == std::string::npos) return 0;

@@ -28,6 +28,7 @@
 
 #include "burnstation/codeeditwindow.h"
 #include "burnstation/lotwise.h"
+#include "burnstation/lotwisewindow.h"
 #include "burnstation/uiservices.h"
 #include "channel_qt.h"
 #include "controls/hexedit.h"
@@ -177,6 +178,11 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
                 model_.StartOperation(operation);
                 Sync();
             });
+    // The smart-programming settings of the chip, sent to the writer from there.
+    connect(qobject_cast<QPushButton*>(controls_[kCtlSmart]), &QPushButton::clicked, this, [this] {
+        RunSmartProgramming(model_, this);
+        Sync();
+    });
     connect(qobject_cast<QPushButton*>(controls_[kCtlReset]), &QPushButton::clicked, this,
             [this] { model_.OnResetCounters(); Sync(); });
     connect(qobject_cast<QPushButton*>(controls_[kCtlCheck]), &QPushButton::clicked, this,

@@ -218,6 +218,14 @@ public:
     int RunSend();
     // After the run: the time shown, "Auto" allowed after a download that went through.
     void FinishSend(int result, double seconds);
+    // "Auto": refused with string 138 for Plug and Burn; the run (operation 9, argument 255);
+    // afterwards the time shown and, when Program was chosen, the IC counted as passed or failed.
+    bool PrepareAuto();
+    int RunAuto();
+    void FinishAuto(int result, double seconds);
+    // Whether "Set Writer" and "Auto" may be pressed now.
+    bool SetWriterEnabled() const;
+    bool AutoEnabled() const;
     // The sequencer's FunOperate and the state block the block goes to.
     std::function<int(int, int, int, int, int, int)> funOperate;
     // The lock question (the lock warning dialog): true when the user typed "Lock".

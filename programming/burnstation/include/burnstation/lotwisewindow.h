@@ -1,22 +1,54 @@
-// The smart-programming settings on the screen in the host's variant (dialog 1017): the IC, the
-// available and the chosen operations with "---->" and "<-----", the programming counter, OK
-// and Cancel. It shows what its CLotwiseDlg holds and hands it the user's choices; every control
-// carries its dialog id as the object name "ctl<id>".
+// The smart-programming settings on the screen: the IC, the available and the chosen operations
+// with "---->" and "<-----", the areas of the selected operation with their All/Range choice and
+// "Select...", and by template: the host's variant (1017) with the programming counter, OK and
+// Cancel; the programmer's (1004) with Plug and Burn, Check ID, Load and Save Config, Reset,
+// Set Writer, Auto, Quit, the status line, the progress and the run time; and its security form
+// (1007) with the restrict-burn-times, MCU name, password and file-code fields. It shows what its
+// CLotwiseDlg holds and hands it the user's choices; every control carries its dialog id as the
+// object name "ctl<id>".
 #pragma once
 
 #include <QDialog>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "burnstation/lotwise.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
 
 namespace burnstation {
 
+class CWriterMainDlg;
+
+// The programmer's smart-programming session for its main window's chip: the context with the
+// state block, the writer's kind and the program image, and the settings (template 1007 in
+// security mode, else 1004) bound to the sequencer. No model without a chip.
+struct SmartSession {
+    explicit SmartSession(CWriterMainDlg& main);
+    programming::ProgrammingContext context;
+    std::vector<uint16_t> image;
+    std::unique_ptr<CLotwiseDlg> model;
+};
+// Opens the settings over the main window; the window's answer (0 without a chip).
+int RunSmartProgramming(CWriterMainDlg& main, QWidget* parent);
+
 class LotwiseWindow : public QDialog {
 public:
-    explicit LotwiseWindow(CLotwiseDlg& model, QWidget* parent = nullptr);
+    // `main`: the programmer's main window the writer variants run with (null for the host's).
+    explicit LotwiseWindow(CLotwiseDlg& model, QWidget* parent = nullptr, CWriterMainDlg* main = nullptr);
+    ~LotwiseWindow() override;
     // The start, then the modal run: the model's answer (1 OK, 2 Cancel, 3 no IC record).
     int Run();
     // The start alone (tests show the window themselves); false when the window cannot open.
@@ -26,23 +58,51 @@ public:
     QListWidget* chosenList() const { return chosen_; }
     QCheckBox* counterBox() const { return counterBox_; }
     QLineEdit* counterField() const { return counter_; }
+    QWidget* control(int id) const;
     void Add();
     void Remove();
+    // Set Writer and Auto: the run on a thread of its own; true when one started.
+    bool SetWriter();
+    bool Auto();
+    bool running() const { return worker_.joinable(); }
 
 protected:
     void accept() override;
     void reject() override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void Select(const QString& name);
     void KeepCounter();
+    void SyncAreas();
+    void StartRun(std::function<int()> run, std::function<void(int, double)> finish);
+    void RunEnded();
+    template <class W>
+    W* Keep(int id, W* w);
 
     CLotwiseDlg& model_;
+    CWriterMainDlg* main_;
+    std::map<int, QWidget*> controls_;
     QLineEdit* ic_ = nullptr;
     QListWidget* available_ = nullptr;
     QListWidget* chosen_ = nullptr;
     QCheckBox* counterBox_ = nullptr;
     QLineEdit* counter_ = nullptr;
+    std::array<QCheckBox*, 4> areaBoxes_{};
+    std::array<QRadioButton*, 4> allRadios_{}, rangeRadios_{};
+    std::array<QPushButton*, 4> selects_{};
+    QLabel* status_ = nullptr;
+    QLabel* time_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* passwordMark_ = nullptr;
+    QLabel* confirmMark_ = nullptr;
+    QTimer* poll_ = nullptr;
+    std::thread worker_;
+    std::atomic<bool> done_{false};
+    int result_ = 0;
+    std::chrono::steady_clock::time_point started_{};
+    std::function<void(int, double)> finish_;
+    bool syncing_ = false;
 };
 
 }  // namespace burnstation

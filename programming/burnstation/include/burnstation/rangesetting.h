@@ -69,6 +69,7 @@ enum RangeControl : int {
 class CRangeSettingDlg {
 public:
     explicit CRangeSettingDlg(CProgrammerApp& app) : app_(app) {}
+    CProgrammerApp& app() const { return app_; }
 
     // ---- what the caller sets, and reads back after OK ----
     std::string operation;   // translated operation name
