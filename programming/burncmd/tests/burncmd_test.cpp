@@ -97,6 +97,81 @@ TEST_F(BurnCmd, TransfersTravelInFullReportsAndOneOfTheRemainder) {
     EXPECT_EQ(burncmd::UploadToPC(7, sizeof none, none, 0), 42);
 }
 
+// An operation block with an erase group of one code record and a program group of a code and an
+// option record, its sum made.
+std::vector<uint8_t> GoodBlock() {
+    std::vector<uint8_t> b(96 + 3 * 11 + 2, 0);
+    b[0] = uint8_t(b.size());
+    b[2] = 0x01 | 0x04 | 0x08;
+    b[4] = 0x80;
+    b[5] = 96;
+    b[7] = 1;
+    b[8] = 0xC0;
+    b[9] = 96 + 11;
+    b[11] = 2;
+    b[12] = 0x05;
+    b[13] = 10;
+    for (size_t r = 0; r < 3; ++r) {
+        b[96 + 11 * r] = r == 2 ? 128 : 1;
+        b[96 + 11 * r + 1] = r == 2 ? 0x10 : 0x00;
+        b[96 + 11 * r + 2] = r == 2 ? 0x00 : 0x08;
+    }
+    return b;
+}
+
+void Seal(std::vector<uint8_t>& b) {
+    uint16_t sum = 0;
+    for (size_t i = 0; i + 2 < b.size(); ++i) sum = uint16_t(sum + b[i]);
+    b[b.size() - 2] = uint8_t(-sum);
+    b[b.size() - 1] = uint8_t(uint16_t(-sum) >> 8);
+}
+
+TEST_F(BurnCmd, TheWriterTakesOnlyAWholeOperationBlock) {
+    std::vector<uint8_t> good = GoodBlock();
+    Seal(good);
+    EXPECT_EQ(virt::CheckOperationBlock(good), "");
+    EXPECT_EQ(virt::CheckOperationBlock(std::vector<uint8_t>(2, 0)), "") << "zeros: no setting";
+    struct Case {
+        const char* why;
+        std::function<void(std::vector<uint8_t>&)> spoil;
+        bool reseal;
+    };
+    const Case cases[] = {
+        {"its sum does not check", [](auto& b) { b[13] = 11; }, false},
+        {"its size field is not its length", [](auto& b) { b[0] = uint8_t(b[0] - 1); }, true},
+        {"operation bits 6-7 set", [](auto& b) { b[2] |= 0x40; }, true},
+        {"option bit 2 set", [](auto& b) { b[3] = 0x04; }, true},
+        {"area bits 0-3 set", [](auto& b) { b[8] |= 0x01; }, true},
+        {"reserved byte 20 not zero", [](auto& b) { b[20] = 1; }, true},
+        {"the erase group is misplaced", [](auto& b) { b[5] = 97; }, true},
+        {"the program group is misplaced", [](auto& b) { b[9] = 96; }, true},
+        {"its records do not fill it", [](auto& b) { b[11] = 1; }, true},
+        {"whole-area flags of a group that is not there", [](auto& b) { b[12] |= 0x40; }, true},
+        {"fewer records than chosen areas", [](auto& b) { b[4] = 0xA0; }, true},
+        {"record 1 is empty", [](auto& b) { b[96 + 11 + 2] = 0; }, true},
+        {"a lock map without Lock", [](auto& b) { b[40] = 1; }, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = GoodBlock();
+        Seal(b);
+        c.spoil(b);
+        if (c.reseal) Seal(b);
+        EXPECT_EQ(virt::CheckOperationBlock(b), c.why);
+    }
+    // Over the wire: a refused block is not kept and the data status says so.
+    Attach({MakeWriter(0x8007, {0, 0, 0, 1})});
+    ASSERT_EQ(burncmd::ConnectToWriter(), 97);
+    EXPECT_EQ(burncmd::DownloadToFlash(5, uint32_t(good.size()), good.data(), 0), 0);
+    EXPECT_EQ(writers_[0]->Stored(5), good);
+    std::vector<uint8_t> bad = good;
+    bad[20] = 1;
+    Seal(bad);
+    EXPECT_EQ(burncmd::DownloadToFlash(5, uint32_t(bad.size()), bad.data(), 0), virt::kBadBlockStatus);
+    EXPECT_EQ(writers_[0]->Stored(5), good);
+    EXPECT_EQ(writers_[0]->Violations(), std::vector<std::string>{"operation block: reserved byte 20 not zero"});
+    writers_[0]->ClearRecords();
+}
+
 TEST_F(BurnCmd, AWriterDumpedAtTheEndOfOneRunHoldsItAgainInTheNext) {
     bltest::TempDir dir;
     Attach({MakeWriter(0x8007, {0, 0, 0, 1})});

@@ -100,6 +100,40 @@ void UsbWriter::SetBusyPolls(int polls) {
     busyPolls_ = std::max(0, polls);
 }
 
+std::string CheckOperationBlock(const std::vector<uint8_t>& b) {
+    constexpr size_t kHeader = 96, kRecord = 11;
+    // Zeros say there is no setting (the PC's stand-in).
+    if (std::all_of(b.begin(), b.end(), [](uint8_t v) { return v == 0; })) return {};
+    if (b.size() < kHeader + 2) return "shorter than its header and sum";
+    if (plat::GetU16LE(b.data()) != b.size()) return "its size field is not its length";
+    if ((Sum(b.data(), b.size() - 2) + plat::GetU16LE(&b[b.size() - 2])) & 0xFFFF) return "its sum does not check";
+    const uint8_t ops = b[2], options = b[3];
+    if (ops & 0xC0) return "operation bits 6-7 set";
+    if (options & 0x04) return "option bit 2 set";
+    if ((b[4] | b[8]) & 0x0F) return "area bits 0-3 set";
+    for (size_t i = 17; i < 32; ++i)
+        if (b[i]) return "reserved byte " + std::to_string(i) + " not zero";
+    const bool erase = ops & 0x01, group = ops & 0x0E;
+    const size_t eraseAt = plat::GetU16LE(&b[5]), eraseCount = b[7];
+    const size_t groupAt = plat::GetU16LE(&b[9]), groupCount = b[11];
+    if (erase ? eraseAt != kHeader : (eraseAt || eraseCount || b[4])) return "the erase group is misplaced";
+    if (group ? groupAt != kHeader + kRecord * eraseCount : (groupAt || groupCount || b[8]))
+        return "the program group is misplaced";
+    if (b.size() != kHeader + kRecord * (eraseCount + groupCount) + 2) return "its records do not fill it";
+    if ((!erase && (b[12] & 0x03)) || (!group && (b[12] & 0x1C)) || (b[12] & 0xE0))
+        return "whole-area flags of a group that is not there";
+    // Each chosen area has its records; a record covers at least one byte.
+    auto areas = [](uint8_t bits) { return size_t(__builtin_popcount(bits & 0xF0u)); };
+    if ((erase && eraseCount < areas(b[4])) || (group && groupCount < areas(b[8])))
+        return "fewer records than chosen areas";
+    for (size_t r = 0; r < eraseCount + groupCount; ++r)
+        if (plat::GetU24LE(&b[kHeader + kRecord * r + 1]) == 0) return "record " + std::to_string(r) + " is empty";
+    if (!(ops & 0x20))
+        for (size_t i = 32; i < kHeader; ++i)
+            if (b[i]) return "a lock map without Lock";
+    return {};
+}
+
 bool UsbWriter::Refuse(const std::string& text) {
     violations_.push_back(text);
     std::fprintf(stderr, "virtual USB writer %04X: %s\n", productId_, text.c_str());
@@ -257,6 +291,16 @@ bool UsbWriter::Command(const uint8_t* c, size_t size) {
             if (phase_ != Phase::Poll2) return Refuse("a data-status poll before the data phase ended");
             uint32_t s = sum_;
             if (callFault_ == Fault::BadChecksum) s = (s + 1) & 0xFFFF;
+            // An operation block is taken only when it is one as the writer reads it.
+            if (command_[0] == 0x01 && command_[1] == 5 && callFault_ != Fault::BadChecksum) {
+                if (std::string why = CheckOperationBlock(data_); !why.empty()) {
+                    violations_.push_back("operation block: " + why);
+                    std::fprintf(stderr, "virtual USB writer %04X: operation block: %s\n", productId_, why.c_str());
+                    Ack({kBadBlockStatus});
+                    phase_ = Phase::Idle;
+                    return true;
+                }
+            }
             Ack({0x41, uint8_t(s), uint8_t(s >> 8)});
             if (command_[0] == 0x01) stores_[command_[1]] = data_;
             phase_ = Phase::Idle;

@@ -120,6 +120,13 @@ private:
     std::shared_ptr<std::atomic<int>> openHandles_ = std::make_shared<std::atomic<int>>(0);
 };
 
+// What a writer makes of an operation block (data kind 5, the smart-programming setting): ""
+// when it takes it (zeros alone say there is none), else why not: its size and sum, the bits and bytes that must be zero, the
+// places and counts of its two groups of range records, the whole-area flags, and a lock map
+// only with Lock. A refused block is not kept; the data status answers kBadBlockStatus.
+std::string CheckOperationBlock(const std::vector<uint8_t>& block);
+inline constexpr uint8_t kBadBlockStatus = 41;
+
 // Attaches the writers for the maker's vendor id, each for its product id, in the order given
 // (an empty list detaches every writer id).
 void AttachUsbWriters(const std::vector<std::shared_ptr<UsbWriter>>& writers);
