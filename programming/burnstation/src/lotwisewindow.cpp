@@ -333,6 +333,8 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg
 
 LotwiseWindow::~LotwiseWindow() {
     if (worker_.joinable()) worker_.join();
+    // A field losing the focus while the window goes reports nothing to it any more.
+    for (auto& [id, w] : controls_) w->blockSignals(true);
     model_.confirmPartial = nullptr;
     model_.runRangeSetting = nullptr;
     model_.confirmLock = nullptr;

@@ -1,0 +1,261 @@
+// The programmer's smart-programming editor, offscreen: Program brings Verify, a partial range is
+// confirmed and chosen in Range Setting, whose map merges and splits with the mouse and says when
+// a unit change is not exact; the restrict-burn-times field reverts a number too large; and Set
+// Writer sends the block the virtual writer checks, which it then gives back byte for byte.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "burnstation/app.h"
+#include "burnstation/lotwisewindow.h"
+#include "burnstation/mainwnd.h"
+#include "burnstation/rangesetting.h"
+#include "burnstation/rangesettingwindow.h"
+#include "burnstation/smalldialogs.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "progfolder.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace burnstation;
+
+void DoubleClick(QListWidget* list, const QString& text) {
+    const auto items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text.toStdString();
+    const QPoint at = list->visualItemRect(items.front()).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+QStringList Texts(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+template <class W>
+W* Find(QWidget* w, int id) {
+    return w->findChild<W*>(QStringLiteral("ctl%1").arg(id));
+}
+
+// Runs `step` on the next modal window that opens (while the caller's exec runs).
+void OnNextModal(std::function<void(QWidget*)> step) {
+    QTimer::singleShot(0, [step = std::move(step)] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            OnNextModal(step);
+            return;
+        }
+        step(w);
+    });
+}
+
+class LotwiseEditorTest : public ::testing::Test {
+protected:
+    bltest::TempDir dir_;
+    bltest::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
+    bltest::ScopedEnv tmp_{"TMPDIR", dir_.path().c_str()};
+    bltest::ScopedEnv writer_{"QXVWRITER", "8007"};
+    programming::ProgrammerStateBlock block_;
+};
+
+TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    for (uint32_t i = 0; i < 0x800; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 3 + 1);
+    const std::string source = dir_ / "a.mtp";
+    ASSERT_TRUE(dlg.SaveFile(source, false));
+    ASSERT_TRUE(dlg.LoadProgrammingFile(source));
+    ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+
+    SmartSession session(dlg);
+    ASSERT_TRUE(session.model);
+    LotwiseWindow window(*session.model, nullptr, &dlg);
+    ASSERT_TRUE(window.Start());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* setWriter = Find<QPushButton>(&window, 1096);
+    auto* autoRun = Find<QPushButton>(&window, 1013);
+    EXPECT_TRUE(setWriter->isEnabled()) << "a writer is connected";
+    EXPECT_FALSE(autoRun->isEnabled()) << "nothing sent yet";
+
+    DoubleClick(window.availableList(), "Program");
+    EXPECT_EQ(Texts(window.chosenList()), (QStringList{"Program", "Verify"})) << "Program brings Verify";
+    // Verify stays while Program is chosen.
+    DoubleClick(window.chosenList(), "Verify");
+    EXPECT_EQ(Texts(window.chosenList()), (QStringList{"Program", "Verify"}));
+    // The selected operation's areas: the code chosen whole.
+    auto* program = window.chosenList()->findItems("Program", Qt::MatchExactly).front();
+    QTest::mouseClick(window.chosenList()->viewport(), Qt::LeftButton, {},
+                      window.chosenList()->visualItemRect(program).center());
+    EXPECT_TRUE(Find<QCheckBox>(&window, 1041)->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>(&window, 1042)->isChecked());
+
+    QTest::mouseClick(setWriter, Qt::LeftButton);
+    EXPECT_FALSE(setWriter->isEnabled()) << "nothing starts a second run";
+    EXPECT_FALSE(window.chosenList()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!session.model->runActive, 10000);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    EXPECT_TRUE(autoRun->isEnabled()) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(Find<QLabel>(&window, 1219)->text().left(15), "Operation Time:");
+    const std::vector<uint8_t> sent(session.context.operationBlock,
+                                    session.context.operationBlock + session.context.operationBlockSize);
+    ASSERT_GE(sent.size(), 98u);
+    EXPECT_EQ(sent[2], kOpBitProgram | kOpBitVerify);
+
+    // What the writer keeps is the block, byte for byte.
+    std::vector<uint8_t> back(sent.size(), 0);
+    block_.autoCommand = {back.data(), int32_t(back.size())};
+    EXPECT_EQ(dlg.seqFunOperate(8, 5, 0, 0, 0, 0), 0) << testing::PrintToString(dlg.messages);
+    block_.autoCommand = {};
+    EXPECT_EQ(back, sent);
+
+    // A change takes Auto away until the next send.
+    DoubleClick(window.availableList(), "Blank Check");
+    EXPECT_FALSE(autoRun->isEnabled());
+}
+
+TEST_F(LotwiseEditorTest, ARangeIsConfirmedThenChosenInTheMap) {
+    bltest::TempDir dir;
+    CProgrammerApp app(bstest::MakeProgramFolder(dir), plat::Settings(dir / "registry.ini"));
+    programming::ProgrammingContext context;
+    programming::IcInfoRecord ic;
+    ic.name = "QXF100";
+    ic.kind = 2;
+    ic.codeSize = 0x1000;
+    CLotwiseDlg model(app, context, kTemplateWriter, ic.name, ic, RangeFunctions{});
+    LotwiseWindow window(model);
+    ASSERT_TRUE(window.Start());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    DoubleClick(window.availableList(), "Program");
+    auto* item = window.chosenList()->findItems("Program", Qt::MatchExactly).front();
+    QTest::mouseClick(window.chosenList()->viewport(), Qt::LeftButton, {},
+                      window.chosenList()->visualItemRect(item).center());
+    auto* range = Find<QRadioButton>(&window, 1043);
+    ASSERT_TRUE(range->isEnabled());
+    plat::MessageRecorder box;
+    // A wrong word first: refused, the confirmation stays; then "Partial".
+    OnNextModal([](QWidget* confirm) {
+        auto* edit = Find<QLineEdit>(confirm, 1505);
+        ASSERT_TRUE(edit);
+        QTest::keyClicks(edit, "partial");
+        QTest::mouseClick(Find<QPushButton>(confirm, 1), Qt::LeftButton);
+        EXPECT_TRUE(confirm->isVisible());
+        edit->clear();
+        QTest::keyClicks(edit, "Partial");
+        QTest::mouseClick(Find<QPushButton>(confirm, 1), Qt::LeftButton);
+    });
+    QTest::mouseClick(range, Qt::LeftButton);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"IDS_INTPUT_ERROR"});
+    EXPECT_EQ(model.program.codeMode, kModeRange);
+    auto* select = Find<QPushButton>(&window, 1023);
+    ASSERT_TRUE(select->isEnabled());
+    // Select...: pages 2 to 5 in the list view, then the map view keeps them.
+    OnNextModal([](QWidget* w) {
+        auto* rs = dynamic_cast<RangeSettingWindow*>(w);
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(rs->windowTitle(), "Range Setting (PROM, Program)");
+        QTest::mouseClick(Find<QRadioButton>(rs, kRcMap), Qt::LeftButton);
+        QTest::mouseClick(rs->map(), Qt::LeftButton, {}, rs->CellRect(5).center());
+        QTest::mouseClick(rs->map(), Qt::LeftButton, {}, rs->CellRect(2).center());
+        QTest::mouseClick(Find<QPushButton>(rs, 1), Qt::LeftButton);
+    });
+    QTest::mouseClick(select, Qt::LeftButton);
+    EXPECT_EQ(RangesOfList(model.program.codeRanges), (std::vector<CellRange>{{0x200, 0x5FF}}));
+    EXPECT_TRUE(model.changed);
+}
+
+TEST_F(LotwiseEditorTest, TheMapMergesAndSplitsAndAnInexactUnitChangeSaysSo) {
+    bltest::TempDir dir;
+    CProgrammerApp app(bstest::MakeProgramFolder(dir), plat::Settings(dir / "registry.ini"));
+    CRangeSettingDlg model(app);
+    model.operation = "Erase";
+    model.memoryName = "VROM";
+    model.memoryKind = 4;
+    model.size = 0x10000;
+    model.mapOnly = true;
+    RangeSettingWindow window(model);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto click = [&](uint32_t unit) { QTest::mouseClick(window.map(), Qt::LeftButton, {}, window.CellRect(unit).center()); };
+    click(5);
+    click(2);
+    click(6);
+    click(7);  // touches 2..5: one range
+    EXPECT_EQ(model.selection().ranges(), (std::vector<CellRange>{{2, 7}}));
+    QTest::mouseClick(Find<QPushButton>(&window, kRcDeleteSelect), Qt::LeftButton);
+    click(4);
+    click(4);
+    EXPECT_EQ(model.selection().ranges(), (std::vector<CellRange>{{2, 3}, {5, 7}}));
+    plat::MessageRecorder box;
+    auto* fourK = Find<QRadioButton>(&window, kRc4K);
+    ASSERT_TRUE(fourK->isVisible() && fourK->isEnabled());
+    QTest::mouseClick(fourK, Qt::LeftButton);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Address range may be different when switching to different unit"});
+    EXPECT_EQ(model.selection().ranges(), (std::vector<CellRange>{{0, 1}}));
+    EXPECT_TRUE(Find<QPushButton>(&window, kRcAddSelect)->isChecked()) << "the map starts again in Add Select";
+    QTest::mouseClick(Find<QPushButton>(&window, 1), Qt::LeftButton);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(RangesOfList(model.ranges), (std::vector<CellRange>{{0, 0x1FFF}}));
+}
+
+TEST_F(LotwiseEditorTest, RestrictBurnTimesRevertsANumberTooLarge) {
+    bltest::TempDir dir;
+    CProgrammerApp app(bstest::MakeProgramFolder(dir), plat::Settings(dir / "registry.ini"));
+    programming::ProgrammingContext context;
+    programming::IcInfoRecord ic;
+    ic.name = "QX48C10";
+    ic.kind = 1;
+    ic.codeSize = 0x400;
+    CLotwiseDlg model(app, context, kTemplateSecurity, ic.name, ic, RangeFunctions{});
+    LotwiseWindow window(model);
+    ASSERT_TRUE(window.Start());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* field = Find<QLineEdit>(&window, 1463);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "10");
+    EXPECT_EQ(field->maxLength(), 6);
+    plat::MessageRecorder box;
+    auto type = [&](const char* text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    type("2500");
+    EXPECT_EQ(field->text(), "2500");
+    type("130001");
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Please enter an integer no more than 130000"});
+    EXPECT_EQ(box.messages()[0].caption, "Input Error");
+    EXPECT_EQ(field->text(), "2500") << "the last number taken comes back";
+    type("0");
+    EXPECT_EQ(field->text(), "10");
+    // The password marks follow the two fields.
+    QTest::keyClicks(Find<QLineEdit>(&window, 1464), "135790");
+    EXPECT_TRUE(model.security.passwordOk);
+    EXPECT_FALSE(model.security.confirmOk);
+    QTest::keyClicks(Find<QLineEdit>(&window, 1470), "135790");
+    EXPECT_TRUE(model.security.confirmOk);
+    EXPECT_TRUE(Find<QPushButton>(&window, 1096)->isEnabled()) << "security mode sends without a poll";
+}
+
+}  // namespace
