@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolBar>
@@ -526,6 +528,25 @@ void CVoicebenchDlg::RefreshState() {
     }
     RefreshFreeSpace();
     setWindowTitle(open ? Q("voicebench  -  [" + voice::FileNamePart(p.path) + "]") : QString("voicebench"));
+}
+
+void CVoicebenchDlg::PlaceWindows() {
+    const QRect screen = this->screen()->availableGeometry();
+    move(screen.x() + screen.width() / 2, screen.y() + (screen.height() - frameGeometry().height()) / 2);
+    m_sentences->move(frameGeometry().left() - m_sentences->frameGeometry().width(), frameGeometry().top());
+    m_dock = m_last = frameGeometry().topLeft();
+    m_placed = true;
+}
+
+void CVoicebenchDlg::moveEvent(QMoveEvent* e) {
+    QDialog::moveEvent(e);
+    if (!m_placed) return;
+    const QPoint now = frameGeometry().topLeft();
+    const QPoint d = now - m_last;
+    if (m_sentences->isVisible() && m_sentences->frameGeometry().left() + m_sentences->frameGeometry().width() == m_dock.x())
+        m_sentences->move(m_sentences->pos() + d);
+    m_dock += d;
+    m_last = now;
 }
 
 void CVoicebenchDlg::RefreshFreeSpace() { freeText->setText(Q(m_project->FreeSpaceText())); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -99,6 +100,11 @@ public:
     void RefreshFreeSpace();
     void ClickSource(int row);
 
+    // The main window's left edge at half the screen, centred from top to bottom, the sentence
+    // window directly to its left; from then on the sentence window follows the main window's
+    // moves while its right edge touches the main window's left edge.
+    void PlaceWindows();
+
     voice::VoiceProject& Project() { return *m_project; }
     CSentenceDlg* Sentences() { return m_sentences; }
     // Whether added sources go through the Source Setting dialog (off: its proposals are taken).
@@ -115,6 +121,9 @@ public:
     QAction* buildAction = nullptr;
     QAction* downloadAction = nullptr;
 
+protected:
+    void moveEvent(QMoveEvent* e) override;
+
 private:
     void FillSourceGrid();
     void FillChipLists();
@@ -127,6 +136,9 @@ private:
     CSentenceDlg* m_sentences = nullptr;
     bool m_started = false;
     bool m_filling = false;
+    bool m_placed = false;
+    QPoint m_dock;  // the main window's left edge and top, as last placed
+    QPoint m_last;  // the main window's last position
     int m_sourceRow = -1;
 };
 

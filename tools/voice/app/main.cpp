@@ -1,7 +1,6 @@
 // voicebench, the voice ROM editor that mcubench starts from Tools > Voice ROM Editor.
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include <cstdio>
 #include <string>
@@ -45,13 +44,9 @@ int main(int argc, char** argv) {
     {
         voicebench::CVoicebenchDlg dialog(plat::SelfExeDir(), voice::ParseBenchCommandLine(text));
         if (dialog.Started()) {
-            // The main window's left edge at half the screen, centred from top to bottom; the
-            // sentence window directly to its left.
             dialog.show();
-            const QRect screen = dialog.screen()->availableGeometry();
-            dialog.move(screen.x() + screen.width() / 2, screen.y() + (screen.height() - dialog.frameGeometry().height()) / 2);
             dialog.RefreshState();
-            dialog.Sentences()->move(dialog.x() - dialog.Sentences()->frameGeometry().width(), dialog.y());
+            dialog.PlaceWindows();
             dialog.exec();
         } else {
             result = 1;

@@ -250,6 +250,33 @@ TEST_F(BenchWindow, TheSentenceButtons) {
     EXPECT_EQ(s->itemGrid->rowCount(), 0);
 }
 
+TEST_F(BenchWindow, TheSentenceWindowFollowsTheMainWindowWhileDocked) {
+    auto w = Start("/cQX48R30=1 4000 \"" + (dir_ / "m/m.vtp") + "\" 0");
+    ASSERT_TRUE(w->Started());
+    w->show();
+    w->RefreshState();
+    QWidget* s = w->Sentences();
+    // Small enough for the test screen side by side.
+    s->setMinimumSize(0, 0);
+    s->resize(150, 200);
+    w->setMinimumSize(0, 0);
+    w->resize(200, 200);
+    w->PlaceWindows();
+    ASSERT_TRUE(s->isVisible());
+    EXPECT_EQ(s->frameGeometry().right() + 1, w->frameGeometry().left());
+    EXPECT_EQ(s->frameGeometry().top(), w->frameGeometry().top());
+    const QPoint start = s->pos();
+    w->move(w->pos() + QPoint(-30, 12));
+    QTRY_COMPARE(s->pos(), start + QPoint(-30, 12));
+    // Moved away, it stays where the user put it.
+    s->move(s->pos() + QPoint(-100, 0));
+    QTest::qWait(20);
+    const QPoint apart = s->pos();
+    w->move(w->pos() + QPoint(20, 20));
+    QTest::qWait(20);
+    EXPECT_EQ(s->pos(), apart);
+}
+
 // Writes a WAV source of 16-bit mono samples at 8000 Hz.
 std::string WavFile(const bltest::TempDir& dir, const std::string& name, size_t samples) {
     std::string data(samples * 2, '\x10');
