@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -20,6 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "folderdlg.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -597,25 +597,17 @@ void CVoicebenchDlg::Download() {
 }
 
 void CVoicebenchDlg::AskNewProject() {
-    const QString folder = QFileDialog::getExistingDirectory(this, "New Project", Q(m_project->folder));
-    if (folder.isEmpty()) return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, "New Project", "Project Name", QLineEdit::Normal, "Untitled", &ok);
-    if (!ok) return;
-    if (name.trimmed().isEmpty()) {
-        plat::MessageBox("Project Name is not specified yet !", "");
-        return;
-    }
-    const std::string target = plat::JoinPath(S(folder), S(name));
-    if (plat::DirectoryExists(target) &&
-        plat::MessageBox("Project Folder is existed ! Do you wish to overwrite it ?", "", plat::MB_YESNO) == plat::IDNO)
-        return;
-    NewProject(target);
+    CNewProjectDlg d(m_project->folder, this);
+    if (runProjectDialog) runProjectDialog(d);
+    else d.exec();
+    if (d.result() == QDialog::Accepted) NewProject(d.ProjectPath());
 }
 
 void CVoicebenchDlg::AskOpenProject() {
-    const QString file = QFileDialog::getOpenFileName(this, "Open Project", Q(m_project->folder), "Voice project (*.VTP *.vtp)");
-    if (!file.isEmpty()) OpenProject(S(file));
+    COpenProjectDlg d(m_project->path, this);
+    if (runProjectDialog) runProjectDialog(d);
+    else d.exec();
+    if (d.result() == QDialog::Accepted && !d.ProjectPath().empty()) OpenProject(d.ProjectPath());
 }
 
 void CVoicebenchDlg::ChooseFiles(bool insert) {

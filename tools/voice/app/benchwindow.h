@@ -107,6 +107,8 @@ public:
 
     voice::VoiceProject& Project() { return *m_project; }
     CSentenceDlg* Sentences() { return m_sentences; }
+    // Runs the New Project and Open Project dialogs (the window tests look into them).
+    std::function<void(QDialog&)> runProjectDialog;
     // Whether added sources go through the Source Setting dialog (off: its proposals are taken).
     bool askSettings = true;
 

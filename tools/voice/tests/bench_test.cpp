@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <mutex>
 
 #include "benchwindow.h"
+#include "folderdlg.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/msgbox.h"
@@ -275,6 +277,103 @@ TEST_F(BenchWindow, TheSentenceWindowFollowsTheMainWindowWhileDocked) {
     w->move(w->pos() + QPoint(20, 20));
     QTest::qWait(20);
     EXPECT_EQ(s->pos(), apart);
+}
+
+std::vector<std::string> ChildTexts(const QTreeWidgetItem* item) {
+    std::vector<std::string> out;
+    for (int i = 0; i < item->childCount(); ++i) out.push_back(item->child(i)->text(0).toStdString());
+    return out;
+}
+
+TEST(FolderBrowser, FoldersSortedReadWhenOpenedAndSelectedByPath) {
+    bltest::TempDir d;
+    for (const char* f : {"Def/inner", "abc", ".hidden", "empty"}) plat::MakeDirectories(d / f, 0755);
+    d.Write("file.txt", "x");
+    voicebench::CFolderBrowser tree;
+    ASSERT_TRUE(tree.Init(d.path()));  // a root folder of its own
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* top = tree.topLevelItem(0);
+    // Without regard to case, no files and no hidden folders; only a folder with folders can open.
+    EXPECT_EQ(ChildTexts(top), (std::vector<std::string>{"abc", "Def", "empty"}));
+    EXPECT_EQ(top->child(0)->childCount(), 0);
+    EXPECT_EQ(top->child(1)->childCount(), 1) << "a placeholder until it is opened";
+    EXPECT_EQ(tree.GetItemPath(top->child(1)), d / "Def");
+
+    // Opening again reads the disk again.
+    top->child(1)->setExpanded(true);
+    EXPECT_EQ(ChildTexts(top->child(1)), std::vector<std::string>{"inner"});
+    plat::MakeDirectories(d / "Def/added", 0755);
+    top->child(1)->setExpanded(false);
+    top->child(1)->setExpanded(true);
+    EXPECT_EQ(ChildTexts(top->child(1)), (std::vector<std::string>{"added", "inner"}));
+
+    // From the file system's root down to a folder, in any case; a missing one changes nothing.
+    ASSERT_TRUE(tree.Init());
+    EXPECT_EQ(tree.GetItemPath(tree.topLevelItem(0)), "/");
+    ASSERT_TRUE(tree.SelectPath(d / "Def/inner"));
+    EXPECT_EQ(tree.GetItemPath(tree.currentItem()), d / "Def/inner");
+    ASSERT_TRUE(tree.SelectPath(d / "DEF"));
+    EXPECT_EQ(tree.GetItemPath(tree.currentItem()), d / "Def");
+    EXPECT_FALSE(tree.SelectPath(d / "missing"));
+    EXPECT_EQ(tree.GetItemPath(tree.currentItem()), d / "Def");
+}
+
+TEST_F(BenchWindow, TheNewAndOpenProjectDialogs) {
+    plat::MakeDirectories(dir_ / "work/old", 0755);
+    plat::MakeDirectories(dir_ / "work/other", 0755);
+    dir_.Write("work/other/else.VTP", "x");
+    voicebench::CNewProjectDlg n(dir_ / "work", nullptr);
+    EXPECT_EQ(n.nameEdit->text(), "Untitled");
+    EXPECT_EQ(n.folderEdit->text().toStdString(), dir_ / "work/Untitled");
+    // Renaming keeps the folder and replaces the last name.
+    n.nameEdit->setText("song");
+    EXPECT_EQ(n.folderEdit->text().toStdString(), dir_ / "work/song");
+    ASSERT_TRUE(n.tree->SelectPath(dir_ / "work/old"));
+    EXPECT_EQ(n.folderEdit->text().toStdString(), dir_ / "work/old/song");
+    n.nameEdit->setText("");
+    n.accept();
+    EXPECT_EQ(n.result(), QDialog::Rejected);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Project Name is not specified yet !"});
+    // An existing folder is asked about; No keeps the dialog.
+    messages_.Clear();
+    n.tree->SelectPath(dir_ / "work");
+    n.nameEdit->setText("old");
+    messages_.QueueAnswer(plat::IDNO);
+    n.accept();
+    EXPECT_EQ(n.result(), QDialog::Rejected);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Project Folder is existed ! Do you wish to overwrite it ?"});
+    n.nameEdit->setText("fresh");
+    n.accept();
+    EXPECT_EQ(n.result(), QDialog::Accepted);
+    EXPECT_EQ(n.ProjectPath(), dir_ / "work/fresh");
+
+    // The editor makes the project there, with the folder's name.
+    auto w = Start("");
+    w->SelectBody(w->bodyBox->itemText(0));
+    ASSERT_TRUE(w->NewProject(n.ProjectPath()));
+    ASSERT_TRUE(plat::FileExists(dir_ / "work/fresh/fresh.VTP"));
+
+    // Open: only a folder P holding P.VTP offers OK.
+    voicebench::COpenProjectDlg o(dir_ / "work/fresh/fresh.VTP", nullptr);
+    EXPECT_TRUE(o.okButton->isEnabled());
+    EXPECT_EQ(o.nameEdit->text(), "fresh");
+    EXPECT_EQ(o.ProjectPath(), dir_ / "work/fresh/fresh.VTP");
+    ASSERT_TRUE(o.tree->SelectPath(dir_ / "work/other"));
+    EXPECT_FALSE(o.okButton->isEnabled());
+    EXPECT_EQ(o.nameEdit->text(), "");
+    EXPECT_EQ(o.ProjectPath(), "");
+
+    // Through the menu: Open runs the dialog and opens what it chose.
+    w->runProjectDialog = [&](QDialog& d) {
+        auto& open = dynamic_cast<voicebench::COpenProjectDlg&>(d);
+        ASSERT_TRUE(open.tree->SelectPath(dir_ / "work/fresh"));
+        open.accept();
+    };
+    auto bare = Start("");
+    bare->runProjectDialog = w->runProjectDialog;
+    for (QAction* a : bare->findChildren<QAction*>())
+        if (a->text() == "Open") a->trigger();
+    EXPECT_EQ(bare->Project().path, dir_ / "work/fresh/fresh.VTP");
 }
 
 // Writes a WAV source of 16-bit mono samples at 8000 Hz.
