@@ -328,6 +328,7 @@ bool CWriterMainDlg::RunConnectMethodDialog(bool allow3V) {
         m.prompt = promptBeforeDownload;
         m.packageName = packageName;
         m.threeVolt = threeVolt;
+        m.voltageVariants = allow3V;
         bool ok = false;
         PostAndWait([&] { ok = connectMethodDialog(m); });
         if (!ok) return false;

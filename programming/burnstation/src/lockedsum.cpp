@@ -1,5 +1,6 @@
 #include "burnstation/lockedsum.h"
 
+#include "burnstation/app.h"
 #include "platform/strings.h"
 
 namespace burnstation {
@@ -74,6 +75,54 @@ LockedSumResult DecodeLockedChecksum(LockedLayout layout, const std::vector<uint
                                          unsigned(int(c[2]) & 0xFFFFFFFFu));
     }
     return r;
+}
+
+CLockedChecksumDlg::CLockedChecksumDlg(CProgrammerApp& app, programming::ProgrammerStateBlock& block,
+                                       FunOperateFn funOperate)
+    : app_(app), block_(block), funOperate_(std::move(funOperate)) {}
+
+bool CLockedChecksumDlg::Read() {
+    shown = {};
+    if (writerType == 0 || writerType == 1) {
+        app_.ShowMessageById(202, "Error", true);
+        return false;
+    }
+    busy = true;
+    readAttempted = true;
+    std::vector<uint8_t> read;
+    auto fail = [&] { shown.result = app_.TranslateText("Read error!"); };
+    if (writerType == 5 || (firmwareVersion & 0xFFF) >= 0x10E) {
+        // The checksum data comes into the download image's place for the one transfer.
+        std::vector<uint8_t> area(BlockSize(), 0);
+        const programming::DataArea kept = block_.programData;
+        block_.programData = {area.data(), int32_t(area.size())};
+        const int r = funOperate_ ? funOperate_(8, 0x11, 0, 0, 0, 0) : 0xFFFF;
+        block_.programData = kept;
+        if (r == 0) read = std::move(area);
+    } else {
+        const int b = writerType == 0 ? 1 : 0;
+        if (readSettings) *readSettings = uint8_t(*readSettings & ~0x10);
+        int32_t offset = -1;
+        bool ok = funOperate_ && funOperate_(7, 0xFF, 0, 0, b, 0) == 0;
+        if (ok) offset = layoutUpload ? layoutUpload() : -1;
+        ok = ok && funOperate_(5, 0xFF, 0, 0, 0, 0) == 0;
+        ok = ok && funOperate_(8, 0xFE, 0, 0, b, 0) == 0;
+        if (!ok) fail();
+        else {
+            if (takeReservedHead) takeReservedHead();
+            const programming::DataArea up = block_.programData;
+            if (offset >= 0 && up.present() && size_t(offset) < size_t(up.size)) {
+                read.assign(BlockSize(), 0);
+                std::copy_n(up.data + offset, std::min(read.size(), size_t(up.size) - size_t(offset)), read.begin());
+            }
+        }
+    }
+    if (!read.empty()) {
+        shown = DecodeLockedChecksum(layout, read, expectedFormat, cell16, deviceCode);
+        if (!shown.result.empty()) shown.result = app_.TranslateText(shown.result);
+    }
+    busy = false;
+    return true;
 }
 
 }  // namespace burnstation

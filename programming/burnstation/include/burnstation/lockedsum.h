@@ -2,9 +2,13 @@
 // the writer reads back, by the IC family's layout.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "programming/stateblock.h"
 
 namespace burnstation {
 
@@ -22,5 +26,43 @@ struct LockedSumResult {
 // layout reads counts its missing bytes as 0.
 LockedSumResult DecodeLockedChecksum(LockedLayout layout, const std::vector<uint8_t>& block, int expectedFormat,
                                      bool cell16, uint32_t deviceCode);
+
+// "Read locked IC's checksum" without its window: the writer reads the values back through the
+// sequencer and the dialog shows them in its edits 1443 (identification code), 1444 (checksum),
+// 1445 (verify code), the firmware line 1485 and the result line 1466.
+class CProgrammerApp;
+
+class CLockedChecksumDlg {
+public:
+    using FunOperateFn = std::function<int(int, int, int, int, int, int)>;
+    CLockedChecksumDlg(CProgrammerApp& app, programming::ProgrammerStateBlock& block, FunOperateFn funOperate);
+
+    // What the main window fills in.
+    int expectedFormat = 0;  // the checksum scope 1-3, 0 none
+    LockedLayout layout = LockedLayout::E;
+    int writerType = 0;       // 0 basic, 1 and 3 with an LCD, 5 the newer writer
+    uint32_t firmwareVersion = 0;
+    uint32_t checksumBlockLength = 0;  // the IC's, in words
+    bool cell16 = false;
+    uint32_t deviceCode = 0;
+    // The older writers' road: the upload area laid out for the current file (the checksum part's
+    // offset, -1 when the layout has none) and the writer's reserved head taken off afterwards.
+    std::function<int32_t()> layoutUpload;
+    std::function<void()> takeReservedHead;
+    // The main window's read settings; the old road clears bit 4.
+    uint8_t* readSettings = nullptr;
+
+    // The Read button: false when the writer cannot read checksums (string 202 shown).
+    bool Read();
+    LockedSumResult shown;     // what the edits and lines show after the last Read
+    bool readAttempted = false;  // the main window refreshes its state after the dialog
+    bool busy = false;           // Read and Exit are disabled while true
+
+private:
+    size_t BlockSize() const { return std::max<size_t>(2 * size_t(checksumBlockLength), 64); }
+    CProgrammerApp& app_;
+    programming::ProgrammerStateBlock& block_;
+    FunOperateFn funOperate_;
+};
 
 }  // namespace burnstation

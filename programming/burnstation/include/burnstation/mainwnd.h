@@ -20,6 +20,8 @@
 
 #include "burnstation/app.h"
 #include "burnstation/burndata.h"
+#include "burnstation/connectmethod.h"
+#include "burnstation/icparams.h"
 #include "burnstation/mainmenu.h"
 #include "burnstation/progfile.h"
 #include "platform/module.h"
@@ -140,6 +142,9 @@ bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch);
 // The dialog's answers.
 inline constexpr int kDialogOk = 1;
 inline constexpr int kDialogCancel = 2;
+
+class CInternalFunctionsDlg;
+class CLockedChecksumDlg;
 
 class CWriterMainDlg {
 public:
@@ -269,6 +274,7 @@ public:
         int32_t buzzer = 3, vddDetection = 1, lowVoltage = 0, icSetup = 0, prompt = 1;
         std::string packageName;
         bool threeVolt = false;
+        bool voltageVariants = false;  // the connectors are offered in their two voltages
     };
     // The dialog, run on the window's thread (the window sets it): false for Cancel. Without it
     // the dialog does not open.
@@ -385,6 +391,26 @@ public:
     bool OnCountdownTick();
     int32_t countdown = 0;
     bool countdownRunning = false;
+
+    // ---- the service page and the settings dialogs ----
+    // "Internal Functions" filled from the window's settings, and its answer applied: each setting
+    // that changed is announced in the message list and takes its effect.
+    void FillInternalFunctions(CInternalFunctionsDlg& dlg) const;
+    void ApplyInternalFunctions(const CInternalFunctionsDlg& dlg);
+    int32_t rangeByLockDef = 0, icDetect = 0, powerDownBetweenOps = 0, serialMode = 0, optionEditable = 0;
+    int32_t writeIdentify = 1;
+    // The builder's entries the timing and voltage dialogs use.
+    ParamEntries paramEntries();
+    // After OK of the timing or voltage dialog the process must be sent again.
+    void AfterParameterChange();
+    // The checksum reader's settings from the window: the scope, the layout by the chip's family,
+    // the writer and the chip's cell.
+    void FillLockedChecksum(CLockedChecksumDlg& dlg) const;
+    // The window's choosers the RFID window uses too: a chip of the chip map and a programming file
+    // ("" for Cancel).
+    std::function<std::string()> chooseChip, chooseProgrammingFile;
+    // The connection method remembered for the process.
+    ConnectChoice connectChoice;
 
     // ---- messages from the window channel ----
     // A status message 0x4C8 (code, text): lines for the message list, progress for the bar.

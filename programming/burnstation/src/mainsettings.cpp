@@ -1,0 +1,141 @@
+// The main window's side of its settings dialogs: what it gives them and what it does with their
+// answers.
+#include <cstring>
+
+#include "burnstation/internalfuncs.h"
+#include "burnstation/lockedsum.h"
+#include "burnstation/mainwnd.h"
+
+namespace burnstation {
+
+void CWriterMainDlg::FillInternalFunctions(CInternalFunctionsDlg& d) const {
+    using D = CInternalFunctionsDlg;
+    d.values[D::kConnect] = autoConnect ? 0 : 1;
+    d.values[D::kRangeMode] = rangeByLockDef ? 1 : 0;
+    d.values[D::kSoftwareMode] = softwareDebug ? 1 : 0;
+    d.values[D::kIcDetect] = icDetect;
+    d.values[D::kPowerDown] = powerDownBetweenOps;
+    d.values[D::kProgrammingMode] = serialMode ? 1 : 0;
+    d.values[D::kWriteProtection] = writeIcProtection == 2 || writeIcProtection == 3 ? writeIcProtection : icProtection ? 1 : 0;
+    d.values[D::kPackageSelection] = packageSelectionClosed ? 1 : 0;
+    d.values[D::kModifyOption] = optionEditable ? 1 : 0;
+    d.values[D::kOptionRange] = fullRangeOption ? 1 : 0;
+    d.values[D::kWriteIdentify] = writeIdentify ? 1 : 0;
+    d.values[D::kLockDetection] = icLockDetection ? 1 : 0;
+    d.values[D::kCheckId] = checkIdSetting ? 0 : 1;
+    d.values[D::kLdoTrim] = ldoRCode ? 1 : 0;
+    const drvtable::DriverBody* b = body();
+    // The writer's trim is a choice only for a chip with a trimmed oscillator.
+    d.values[D::kTrimIc] = b && !b->trimText.empty() ? (writerTrim ? 1 : 0) : -1;
+    d.z500 = engineeringMode;
+    d.optionCount = b ? b->fields3to9[5] : 0;
+    d.accessCode = plat::ini::GetString(app.configPath(), "Setting", "Service Access Code", "");
+}
+
+void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
+    using D = CInternalFunctionsDlg;
+    bool refresh = false, download = false, menus = false;
+    auto announce = [&](bool on, const char* onText, const char* offText) { StatusText(on ? onText : offText, true); };
+    auto set = [&](int32_t& field, int32_t value, const char* onText, const char* offText) {
+        if (field == value) return false;
+        field = value;
+        announce(value != 0, onText, offText);
+        return true;
+    };
+    if (set(autoConnect, d.values[D::kConnect] == 0, "Auto Connect Mode", "Non-Auto Connect Mode")) {
+        if (autoConnect) StartStatusTimer();
+        else StopStatusTimer();
+    }
+    if (writeIcProtection != 2 && writeIcProtection != 3 &&
+        set(icProtection, d.values[D::kWriteProtection] == 1, "Support Write IC Protection!",
+            "NO Support Write IC Protection!")) {
+        if (ApplyIcProtection()) {
+            processState = 0;
+            refresh = download = true;
+        }
+    }
+    if (set(softwareDebug, d.values[D::kSoftwareMode], "S/W Debug Mode", "S/W Release Mode") && block)
+        block->stepTexts = softwareDebug;
+    set(optionEditable, d.values[D::kModifyOption], "Can modify option", "Can't modify option");
+    int32_t full = fullRangeOption ? 1 : 0;
+    if (set(full, d.values[D::kOptionRange], "Show option : Full Range", "Show option : 00H~0FH")) {
+        fullRangeOption = full != 0;
+        refresh = true;
+    }
+    if (set(writeIdentify, d.values[D::kWriteIdentify], "Write Identify : on", "Write Identify : off") && !writeIdentify) {
+        // Off: the identification code leaves the option words.
+        if (uint8_t* option = image.area(Area::Option); option && image.areaSize(Area::Option) >= 64)
+            std::memset(option + 32, 0, 32);
+    }
+    int32_t checkId = checkIdSetting ? 0 : 1;
+    if (set(checkId, d.values[D::kCheckId], "Check ID: close", "Check ID : open")) {
+        checkIdSetting = checkId == 0;
+        processState = 0;
+        refresh = download = true;
+    }
+    if (d.values[D::kIcDetect] != 2)
+        set(icDetect, d.values[D::kIcDetect], "Close Detect IC Function", "Open Detect IC Function");
+    int32_t closed = packageSelectionClosed ? 1 : 0;
+    if (set(closed, d.values[D::kPackageSelection], "Close Select Package Function", "Open Select Package Function")) {
+        packageSelectionClosed = closed != 0;
+        menus = true;
+    }
+    set(rangeByLockDef, d.values[D::kRangeMode], "Partial Programming is by Partial Lock Definition",
+        "Partial Programming is by Page");
+    if (d.values[D::kTrimIc] != -1) set(writerTrim, d.values[D::kTrimIc], "Writer trim open", "Writer trim close");
+    if (d.values[D::kPowerDown] != 2)
+        set(powerDownBetweenOps, d.values[D::kPowerDown], "Enable Power On Reset between Auto Op",
+            "Disable Power On Reset between Auto Op");
+    set(icLockDetection, d.values[D::kLockDetection], "IC Lock Detect : on", "IC Lock Detect : off");
+    if (set(serialMode, d.values[D::kProgrammingMode], "Set Programming Mode to Serial", "Set Programming Mode to Parallel")) {
+        processState = 0;
+        refresh = true;
+    }
+    if (engineeringMode != d.z500) {
+        engineeringMode = d.z500;
+        announce(engineeringMode, "Enter Z500 engineering mode!", "Leave Z500 engineering mode!");
+        menus = true;
+    }
+    if (set(ldoRCode, d.values[D::kLdoTrim], "LDO Trim RCode: yes!", "LDO Trim RCode: no!")) {
+        processState = 0;
+        refresh = download = true;
+    }
+    if (refresh) RefreshPanel();
+    else if (menus) UpdateMenuState();
+    if (download && firmwareAccepted) StartDownload();
+    Changed();
+}
+
+ParamEntries CWriterMainDlg::paramEntries() {
+    ParamEntries e;
+    e.getParamInfo = reinterpret_cast<ddfmaker::exports::GetParamInfoFn>(ddfEntries["GetParamInfo"]);
+    e.modifyInfo = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    return e;
+}
+
+void CWriterMainDlg::AfterParameterChange() {
+    processState = 0;
+    RefreshPanel();
+    Changed();
+}
+
+void CWriterMainDlg::FillLockedChecksum(CLockedChecksumDlg& d) const {
+    auto on = [this](int id) {
+        auto it = checked.find(id);
+        return it != checked.end() && it->second;
+    };
+    d.expectedFormat = on(kCtlScopeCode) ? 1 : on(kCtlScopeCodeOption) ? 2 : on(kCtlScopeAll) ? 3 : 0;
+    const drvtable::DriverBody* b = body();
+    d.layout = drvtable::IsBodyGroupA(b)                              ? LockedLayout::A
+               : drvtable::IsBodyGroupB(b)                            ? LockedLayout::B
+               : b && b->bodyClass == 21                              ? LockedLayout::C
+               : (b && b->bodyClass == 29) || drvtable::IsBodyGroupC(b) ? LockedLayout::D
+                                                                      : LockedLayout::E;
+    d.writerType = block ? block->writerModel : 0;
+    d.firmwareVersion = block ? uint32_t(block->firmwareVersion) : 0;
+    d.deviceCode = b ? b->deviceCode : 0;
+    // The program ROM's width the builder is told (PROMwidth) is the chip's storage cell.
+    d.cell16 = !b || b->field24 == 0 || b->field24 >= 16;
+}
+
+}  // namespace burnstation
