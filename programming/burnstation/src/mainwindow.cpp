@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include "burnstation/codeeditwindow.h"
+#include "burnstation/rfidwindow.h"
+#include "burnstation/settingswindows.h"
 #include "burnstation/lotwise.h"
 #include "burnstation/lotwisewindow.h"
 #include "burnstation/uiservices.h"
@@ -37,6 +39,8 @@
 #include "platform/window.h"
 
 namespace burnstation {
+
+static std::string QtFilter(const std::string& filter);
 
 namespace {
 
@@ -196,6 +200,10 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             [this] { model_.OnMovedFunctionKey(); });
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_C), this), &QShortcut::activated, this,
             [this] { model_.OnPollKey(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_T), this), &QShortcut::activated, this,
+            [this] { RunInternalFunctions(); Sync(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), this), &QShortcut::activated, this,
+            [this] { RunVoltageDialog(); Sync(); });
 
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
@@ -245,6 +253,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         return path;
     };
     model_.connectMethodDialog = [this](CWriterMainDlg::ConnectMethod& m) { return ChooseConnectMethod(m); };
+    model_.chooseChip = [this] { return ChooseChip(); };
+    model_.chooseProgrammingFile = [this] { return ChooseProgrammingFile(); };
     model_.endDialog = [this](int answer) {
         ending_ = true;
         timer_->stop();
@@ -272,6 +282,7 @@ WriterMainWindow::~WriterMainWindow() {
     }
     model_.changed = nullptr;
     model_.connectMethodDialog = nullptr;
+    model_.chooseChip = model_.chooseProgrammingFile = nullptr;
     model_.pollDone = nullptr;
     model_.endDialog = nullptr;
     if (model_.app.mainWindow == channel_) model_.app.mainWindow = 0;
@@ -412,39 +423,135 @@ void WriterMainWindow::Sync() {
 }
 
 bool WriterMainWindow::ChooseConnectMethod(CWriterMainDlg::ConnectMethod& m) {
-    auto tr = [this](const char* text) { return Q(model_.app.TranslateText(text)); };
-    QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("ConnectMethodDlg"));
-    dlg.setWindowTitle(tr(m.threeVolt ? "Select IC Connection Method (3V)" : "Select IC Connection Method"));
-    auto* lay = new QGridLayout(&dlg);
-    lay->addWidget(new QLabel(tr("Package"), &dlg), 0, 0);
-    auto* package = new QLabel(m.packageName.empty() ? QStringLiteral("-") : Q(m.packageName), &dlg);
-    package->setObjectName(QStringLiteral("package"));
-    lay->addWidget(package, 0, 1);
-    lay->addWidget(new QLabel(tr("Buzzer"), &dlg), 1, 0);
-    auto* buzzer = new QComboBox(&dlg);
-    buzzer->setObjectName(QStringLiteral("buzzer"));
-    // The settings 3 to 0, as the Buzzer menu lists them.
-    for (const char* text : {"Great volume", "Little volume ", "Mute", "Alert"}) buzzer->addItem(tr(text));
-    buzzer->setCurrentIndex(3 - std::clamp(m.buzzer, 0, 3));
-    lay->addWidget(buzzer, 1, 1);
-    auto* vdd = new QCheckBox(tr("VDD Detection"), &dlg);
-    vdd->setObjectName(QStringLiteral("vdd"));
-    vdd->setChecked(m.vddDetection != 0);
-    lay->addWidget(vdd, 2, 0, 1, 2);
-    auto* prompt = new QCheckBox(tr("Prompt before Download"), &dlg);
-    prompt->setObjectName(QStringLiteral("prompt"));
-    prompt->setChecked(m.prompt != 0);
-    lay->addWidget(prompt, 3, 0, 1, 2);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    lay->addWidget(box, 4, 0, 1, 2);
-    if (dlg.exec() != QDialog::Accepted) return false;
-    m.buzzer = 3 - buzzer->currentIndex();
-    m.vddDetection = vdd->isChecked() ? 1 : 0;
-    m.prompt = prompt->isChecked() ? 1 : 0;
+    drvtable::DriverBody* b = const_cast<drvtable::DriverBody*>(model_.body());
+    CConnectMethodDlg dlg(model_.app, model_.connectChoice, model_.rcTrimState, m.voltageVariants);
+    dlg.writerType = model_.block ? model_.block->writerModel : 0;
+    dlg.filePackage = m.packageName;
+    drvtable::CDriverTable& table = model_.app.driverTable();
+    const bool ldo = b && b->ldoTrim;
+    if (b) {
+        for (uint32_t index : ldo ? b->ldoPackages : b->packages) dlg.packages.push_back(table.GetPinConfigName(index, ldo));
+        dlg.selectedPosition = ldo ? &b->selectedLdoPackage : &b->selectedPackage;
+        dlg.trimText = b->trimText;
+        dlg.v1 = VoltageCodeText(b->field29 & 0x0F);
+        model_.ReadDeviceVoltages();
+        dlg.v2 = VoltageWordText(model_.programVdd ? model_.programVdd : 0x0500);
+    }
+    dlg.convertibleToDip = [&](const std::string& name) {
+        const std::vector<uint32_t>& list = ldo ? b->ldoPackages : b->packages;
+        for (size_t i = 0; i < dlg.packages.size() && i < list.size(); ++i)
+            if (dlg.packages[i] == name) return table.GetPinConfigFlag(list[i], ldo);
+        return false;
+    };
+    dlg.modifyInfo = [this](const std::string& text) {
+        if (auto modify = model_.paramEntries().modifyInfo) modify(text.c_str(), 0);
+    };
+    // The window keeps the chosen package for the next load of the same chip.
+    dlg.copyPackageState = [this, b] {
+        model_.packageChosen = 1;
+        model_.packagePosition = int32_t(model_.connectChoice.position);
+        model_.voltagePackage = model_.connectChoice.voltage;
+        if (b) model_.rememberedIc = b->name;
+    };
+    const int started = dlg.OnInitDialog();
+    if (started == 1) {
+        m.packageName = dlg.packageName;
+        return true;
+    }
+    ConnectMethodWindow window(dlg, m, model_.app, this);
+    if (window.exec() != QDialog::Accepted) return false;
+    if (m.voltageVariants) m.lowVoltage = model_.connectChoice.voltage;
     return true;
+}
+
+std::string WriterMainWindow::ChooseProgrammingFile() {
+    QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(model_.app.OpenFileFilter())));
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    const std::string path = dlg.selectedFiles().first().toStdString();
+    return model_.app.TakeChosenFile(path) ? path : std::string();
+}
+
+void WriterMainWindow::RunInternalFunctions() {
+    CInternalFunctionsDlg dlg(model_.app);
+    model_.FillInternalFunctions(dlg);
+    const CBurnData& image = model_.image;
+    dlg.programWord = [&image](uint32_t word) -> uint16_t {
+        const uint8_t* p = image.area(Area::Program);
+        return p && 2 * word + 1 < image.areaSize(Area::Program) ? uint16_t(p[2 * word] | p[2 * word + 1] << 8) : 0;
+    };
+    InternalFunctionsWindow window(dlg, model_.app, this);
+    if (window.exec() != QDialog::Accepted) return;
+    model_.ApplyInternalFunctions(dlg);
+    if (model_.StatusTimerWanted()) {
+        timer_->start();
+        pickup_->start();
+    } else {
+        timer_->stop();
+    }
+    switch (dlg.action) {
+    case CInternalFunctionsDlg::kModifyParams: RunTimingDialog(); break;
+    case CInternalFunctionsDlg::kModifyVoltage: RunVoltageDialog(); break;
+    default: break;
+    }
+}
+
+void WriterMainWindow::RunTimingDialog() {
+    const drvtable::DriverBody* b = model_.body();
+    const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
+    CIcTimingDlg dlg(model_.app, ic ? &*ic : nullptr, model_.paramEntries());
+    if (!dlg.OnInitDialog()) return;
+    IcTimingWindow window(dlg, model_.app, this);
+    if (window.exec() == QDialog::Accepted) model_.AfterParameterChange();
+}
+
+void WriterMainWindow::RunVoltageDialog() {
+    const drvtable::DriverBody* b = model_.body();
+    const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
+    CIcVoltageDlg dlg(model_.app, ic ? &*ic : nullptr, model_.paramEntries());
+    if (!dlg.OnInitDialog()) return;
+    IcVoltageWindow window(dlg, model_.app, this);
+    if (window.exec() == QDialog::Accepted) model_.AfterParameterChange();
+}
+
+void WriterMainWindow::RunLockedChecksum() {
+    if (!model_.block) return;
+    CLockedChecksumDlg dlg(model_.app, *model_.block, [this](int op, int a, int b, int c, int d, int e) {
+        return model_.seqFunOperate ? model_.seqFunOperate(op, a, b, c, d, e) : 0xFFFF;
+    });
+    model_.FillLockedChecksum(dlg);
+    // No poll of the status timer meets the read on the writer.
+    model_.StopStatusTimer();
+    LockedChecksumWindow window(dlg, model_.app, this);
+    window.exec();
+    model_.StartStatusTimer();
+    if (dlg.readAttempted) model_.RefreshPanel();
+}
+
+void WriterMainWindow::RunRfid(int mode, const std::string& text) {
+    CRfidDlg dlg(model_.app, model_);
+    bool shown = false;
+    if (dlg.OnInitDialog(mode, text)) {
+        RfidWindow window(dlg, model_.app, this);
+        hide();
+        shown = true;
+        window.exec();
+    }
+    if (shown) show();
+    switch (dlg.handMode) {
+    case CRfidDlg::kModeOpen:
+    case CRfidDlg::kModeOpenDownload:
+        if (model_.LoadProgrammingFile(dlg.handText) && dlg.handMode == CRfidDlg::kModeOpenDownload)
+            model_.StartDownload();
+        break;
+    case CRfidDlg::kModeSelectIc:
+        if (model_.LoadIc(dlg.handText, true) == 1) model_.app.recentIc = dlg.handText;
+        break;
+    case CRfidDlg::kModeUpload: model_.StartUpload(); break;
+    default: break;
+    }
+    Sync();
 }
 
 std::string WriterMainWindow::ChooseChip() {
@@ -490,7 +597,11 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     case kCmdSelectIc: {
         const std::string chip = ChooseChip();
-        if (!chip.empty() && model_.LoadIc(chip, true) == 1) model_.app.recentIc = chip;
+        if (chip.empty()) break;
+        const int loaded = model_.LoadIc(chip, true);
+        if (loaded == 1) model_.app.recentIc = chip;
+        else if (const drvtable::ChipEntry* e = model_.app.driverTable().FindEntry(chip); loaded == 2 && e && e->kind == 6)
+            RunRfid(CRfidDlg::kModeSelectIc, chip);
         break;
     }
     case kCmdOpen: {
@@ -546,6 +657,26 @@ void WriterMainWindow::OnCommand(int id) {
     }
     case kCmdLockUpload:
         model_.OnLockUpload();
+        break;
+    case kCmdRfid:
+        RunRfid(CRfidDlg::kModeNew, {});
+        break;
+    case kCmdSelectPackage: {
+        CWriterMainDlg::ConnectMethod m;
+        m.buzzer = model_.buzzer;
+        m.vddDetection = model_.vddDetection;
+        m.prompt = model_.promptBeforeDownload;
+        m.packageName = model_.packageName;
+        if (ChooseConnectMethod(m)) {
+            model_.buzzer = m.buzzer;
+            model_.vddDetection = m.vddDetection;
+            model_.promptBeforeDownload = m.prompt;
+            model_.packageName = m.packageName;
+        }
+        break;
+    }
+    case kCmdLockedChecksum:
+        RunLockedChecksum();
         break;
     case kCmdCodeEdit: {
         // The editor works on copies; OK gives them to the image and the checksums follow.

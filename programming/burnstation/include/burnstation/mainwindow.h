@@ -46,8 +46,19 @@ public:
     QTabBar* tabBar() const { return tabs_; }
     // The stand-in of the IC selection: the chip map's names, the recent IC first.
     std::string ChooseChip();
-    // The connection-method dialog of a download: false for Cancel.
+    // The connection-method dialog of a download and of Select IC Package: false for Cancel.
     bool ChooseConnectMethod(CWriterMainDlg::ConnectMethod& m);
+    // The window's settings dialogs: the service page (Shift+Ctrl+Alt+T), the IC parameters and
+    // voltages (Ctrl+Alt+M), and the locked IC's checksum (Tool menu).
+    void RunInternalFunctions();
+    void RunTimingDialog();
+    void RunVoltageDialog();
+    void RunLockedChecksum();
+    // The RFID window in place of this one, with the mode and file or IC name it starts with; what
+    // it hands back afterwards is done here.
+    void RunRfid(int mode, const std::string& text);
+    // A programming file chosen in the open dialog ("" for Cancel).
+    std::string ChooseProgrammingFile();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -1,0 +1,101 @@
+// The programmer's settings dialogs on the screen: "Internal Functions", "Modify IC Parameter",
+// "Modify Voltage", "Read locked IC's checksum" and "Select IC Connection Method". Each shows
+// what its model holds and hands it the user's choices; every control carries its dialog id as the
+// object name "ctl<id>".
+#pragma once
+
+#include <QDialog>
+
+#include <map>
+
+#include "burnstation/connectmethod.h"
+#include "burnstation/icparams.h"
+#include "burnstation/internalfuncs.h"
+#include "burnstation/lockedsum.h"
+#include "burnstation/mainwnd.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace burnstation {
+
+class CHexValueEdit;
+
+class InternalFunctionsWindow : public QDialog {
+public:
+    InternalFunctionsWindow(CInternalFunctionsDlg& model, CProgrammerApp& app, QWidget* parent = nullptr);
+    QAbstractButton* Button(int id) const;
+
+private:
+    void Click(int id);
+    CInternalFunctionsDlg& model_;
+    CProgrammerApp& app_;
+    std::map<int, QAbstractButton*> buttons_;
+    QLineEdit* access_ = nullptr;
+};
+
+class IcTimingWindow : public QDialog {
+public:
+    // The model's start-up ran and passed.
+    IcTimingWindow(CIcTimingDlg& model, CProgrammerApp& app, QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    CIcTimingDlg& model_;
+    std::array<QLineEdit*, 4> edits_{};
+};
+
+class IcVoltageWindow : public QDialog {
+public:
+    IcVoltageWindow(CIcVoltageDlg& model, CProgrammerApp& app, QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    CIcVoltageDlg& model_;
+    std::array<std::pair<CHexValueEdit*, CHexValueEdit*>, 5> edits_{};
+};
+
+class LockedChecksumWindow : public QDialog {
+public:
+    LockedChecksumWindow(CLockedChecksumDlg& model, CProgrammerApp& app, QWidget* parent = nullptr);
+    void OnRead();
+
+private:
+    void ShowResult();
+    CLockedChecksumDlg& model_;
+    CProgrammerApp& app_;
+    QLineEdit *id_ = nullptr, *sum_ = nullptr, *verify_ = nullptr;
+    QLabel *firmware_ = nullptr, *result_ = nullptr;
+    QPushButton *read_ = nullptr, *exit_ = nullptr;
+};
+
+// The connection method with the main window's download settings it edits beside it (buzzer,
+// VDD detection, the prompt).
+class ConnectMethodWindow : public QDialog {
+public:
+    ConnectMethodWindow(CConnectMethodDlg& model, CWriterMainDlg::ConnectMethod& settings, CProgrammerApp& app,
+                        QWidget* parent = nullptr);
+    void accept() override;
+    void OpenGuide();
+
+private:
+    void ShowKind();
+    void ShowEntry();
+    CConnectMethodDlg& model_;
+    CWriterMainDlg::ConnectMethod& settings_;
+    CProgrammerApp& app_;
+    QComboBox *kind_ = nullptr, *trim_ = nullptr, *buzzer_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QCheckBox *dip_ = nullptr, *prompt_ = nullptr, *vdd_ = nullptr;
+    QLabel *trimLabel_ = nullptr, *notice_ = nullptr;
+    QWidget* picture_ = nullptr;
+    bool filling_ = false;
+};
+
+}  // namespace burnstation

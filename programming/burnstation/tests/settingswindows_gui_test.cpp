@@ -1,0 +1,289 @@
+// The programmer's settings windows and the RFID window on the screen: what each shows of its
+// model, its keys and clicks, and what reaches the model only on OK.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "burnstation/app.h"
+#include "burnstation/mainwindow.h"
+#include "burnstation/rfidwindow.h"
+#include "burnstation/settingswindows.h"
+#include "platform/msgbox.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace burnstation;
+
+template <class W>
+W* Ctl(QWidget& w, int id) {
+    W* c = w.findChild<W*>(QStringLiteral("ctl%1").arg(id));
+    EXPECT_NE(c, nullptr) << id;
+    return c;
+}
+
+void Show(QWidget& w) {
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+}
+
+class SettingsWindowsTest : public ::testing::Test {
+protected:
+    bltest::TempDir dir_;
+    CProgrammerApp app_{dir_.path(), plat::Settings(dir_ / "registry.ini")};
+};
+
+TEST_F(SettingsWindowsTest, InternalFunctionsShowTheRulesAndGuards) {
+    CInternalFunctionsDlg d(app_);
+    d.optionCount = 16;
+    d.values[CInternalFunctionsDlg::kTrimIc] = 1;
+    d.values[CInternalFunctionsDlg::kIcDetect] = 2;
+    d.accessCode = "QX.500";
+    InternalFunctionsWindow w(d, app_);
+    Show(w);
+    EXPECT_EQ(w.windowTitle(), "Internal Functions");
+    EXPECT_FALSE(Ctl<QRadioButton>(w, 1436)->isEnabled()) << "16 option words";
+    EXPECT_FALSE(Ctl<QRadioButton>(w, 1264)->isEnabled());
+    EXPECT_FALSE(Ctl<QRadioButton>(w, 1272)->isEnabled()) << "parallel only";
+    EXPECT_TRUE(Ctl<QRadioButton>(w, 1440)->isChecked());
+    EXPECT_FALSE(Ctl<QPushButton>(w, CInternalFunctionsDlg::kCtlImport)->isEnabled());
+    // The manual trim without written protection is refused and "Yes" is checked again.
+    {
+        plat::MessageRecorder box;
+        Ctl<QRadioButton>(w, 1422)->click();
+        EXPECT_EQ(box.count(), 1u);
+        EXPECT_TRUE(Ctl<QRadioButton>(w, 1423)->isChecked());
+    }
+    // Z500 stays off with a wrong code, on with the right one; the first character is masked.
+    auto* z500 = Ctl<QCheckBox>(w, CInternalFunctionsDlg::kCtlZ500);
+    auto* code = Ctl<QLineEdit>(w, CInternalFunctionsDlg::kCtlAccessCode);
+    QTest::keyClicks(code, "Q");
+    EXPECT_EQ(code->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(code, "X.501");
+    z500->click();
+    EXPECT_FALSE(z500->isChecked());
+    code->clear();
+    QTest::keyClicks(code, "QX.500");
+    z500->click();
+    EXPECT_TRUE(z500->isChecked());
+    // An action closes the window as OK does, the choices kept.
+    Ctl<QRadioButton>(w, 1199)->click();
+    Ctl<QPushButton>(w, CInternalFunctionsDlg::kCtlModifyVoltage)->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(d.action, CInternalFunctionsDlg::kModifyVoltage);
+    EXPECT_EQ(d.values[CInternalFunctionsDlg::kConnect], 1);
+    EXPECT_TRUE(d.z500);
+}
+
+// The builder's parameters of the timing and voltage windows.
+std::vector<std::string>& Written() {
+    static std::vector<std::string> w;
+    return w;
+}
+
+ParamEntries Entries() {
+    static const std::pair<const char*, int> params[] = {{"WriteWait", 10}, {"WriteWaitCount", 2}, {"EraseWait", 20},
+                                                         {"VoiceWriteWait", 5}, {"ProgramVDD", 0x0500},
+                                                         {"ProgramVPP", 0}, {"VerifyVDD", 0x0500}, {"VerifyVPP", 0x0C00}};
+    return {[](char* name, int size, int* value, int* index, int) {
+                if (*index + 1 >= int(std::size(params))) return 0;
+                ++*index;
+                std::strncpy(name, params[*index].first, size_t(size) - 1);
+                *value = params[*index].second;
+                return 1;
+            },
+            [](const char* text, int kind) {
+                Written().push_back(std::string(text) + "/" + std::to_string(kind));
+                return 1;
+            }};
+}
+
+TEST_F(SettingsWindowsTest, TimingAndVoltageWindowsWriteOnlyOnAPassingOk) {
+    programming::IcInfoRecord ic;
+    ic.kind = 2;
+    Written().clear();
+    CIcTimingDlg timing(app_, &ic, Entries());
+    ASSERT_TRUE(timing.OnInitDialog());
+    IcTimingWindow tw(timing, app_);
+    Show(tw);
+    EXPECT_EQ(Ctl<QLabel>(tw, 1295)->text(), "Flash");
+    EXPECT_EQ(Ctl<QLineEdit>(tw, 1291)->text(), "10");
+    EXPECT_FALSE(Ctl<QLineEdit>(tw, 1293)->isEnabled()) << "no voice area";
+    Ctl<QLineEdit>(tw, 1291)->setText(QString());
+    QTest::keyClicks(Ctl<QLineEdit>(tw, 1291), "3");
+    {
+        plat::MessageRecorder box;
+        QTest::mouseClick(Ctl<QPushButton>(tw, 1), Qt::LeftButton);
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"\"pulse time\" is at least 200us"});
+        EXPECT_TRUE(tw.isVisible()) << "the window stays";
+    }
+    QTest::keyClicks(Ctl<QLineEdit>(tw, 1291), "0");
+    QTest::mouseClick(Ctl<QPushButton>(tw, 1), Qt::LeftButton);
+    EXPECT_EQ(tw.result(), QDialog::Accepted);
+    EXPECT_EQ(Written(), std::vector<std::string>{"WriteWait=30/1"});
+
+    Written().clear();
+    CIcVoltageDlg voltage(app_, &ic, Entries());
+    ASSERT_TRUE(voltage.OnInitDialog());
+    IcVoltageWindow vw(voltage, app_);
+    Show(vw);
+    EXPECT_EQ(vw.windowTitle(), "Modify Voltage (Valid for InkpressPro)");
+    EXPECT_FALSE(Ctl<QLineEdit>(vw, 1323)->isEnabled()) << "no programming VPP";
+    auto* whole = Ctl<QLineEdit>(vw, 1319);
+    whole->setFocus();
+    whole->selectAll();
+    QTest::keyClick(whole, Qt::Key_Backspace);
+    QTest::keyClicks(whole, "712");
+    EXPECT_EQ(whole->text(), "71") << "two characters at most";
+    {
+        plat::MessageRecorder box;
+        QTest::mouseClick(Ctl<QPushButton>(vw, 1), Qt::LeftButton);
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"Input Error..\nProgramVDD range is 2.1V ~ 7V\n"});
+    }
+    EXPECT_TRUE(Written().empty());
+    QTest::keyClick(whole, Qt::Key_Backspace);
+    QTest::keyClicks(Ctl<QLineEdit>(vw, 1329), "3");
+    QTest::mouseClick(Ctl<QPushButton>(vw, 1), Qt::LeftButton);
+    EXPECT_EQ(vw.result(), QDialog::Accepted);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"ProgramVDD=1792/1", "VerifyVDD=1280/1", "VerifyVPP=3072/1",
+                                                   "TrimRCVDD=0768/0"}));
+}
+
+TEST_F(SettingsWindowsTest, LockedChecksumReadShowsTheValues) {
+    programming::ProgrammerStateBlock block;
+    CLockedChecksumDlg d(app_, block, [&](int, int, int, int, int, int) {
+        // Layout C with the identification bytes of a firmware code 1, 0, 9.
+        uint8_t* p = block.programData.data;
+        p[0x18] = 0xCD, p[0x1A] = 0xAB, p[0x1C] = 0x01, p[0x1E] = 0x00;
+        p[0x12] = 1, p[0x14] = 0, p[0x16] = 9;
+        return 0;
+    });
+    d.layout = LockedLayout::C;
+    d.writerType = 5;
+    LockedChecksumWindow w(d, app_);
+    Show(w);
+    auto* firmware = Ctl<QLabel>(w, 1485);
+    EXPECT_FALSE(firmware->isVisible());
+    QTest::mouseClick(Ctl<QPushButton>(w, 1431), Qt::LeftButton);
+    EXPECT_EQ(Ctl<QLineEdit>(w, 1444)->text(), "ABCDH");
+    EXPECT_EQ(Ctl<QLineEdit>(w, 1445)->text(), "0001H");
+    EXPECT_EQ(Ctl<QLineEdit>(w, 1443)->text(), "");
+    EXPECT_TRUE(firmware->isVisible());
+    EXPECT_EQ(firmware->text(), "FW: 109");
+    EXPECT_TRUE(Ctl<QPushButton>(w, 1431)->isEnabled());
+    QTest::mouseClick(Ctl<QPushButton>(w, 2), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(SettingsWindowsTest, ConnectMethodListsAndChooses) {
+    ConnectChoice choice;
+    uint32_t selected = 0;
+    std::vector<std::string> sent;
+    CConnectMethodDlg d(app_, choice, 1, false);
+    d.writerType = 3;
+    d.packages = {"8SOP-A", "ICP(Pinmate12A)", "ICP(Pinmate12C)", "16DIP-A"};
+    d.selectedPosition = &selected;
+    d.trimText = "1,1,3.0V";
+    d.convertibleToDip = [](const std::string& n) { return n == "8SOP-A"; };
+    d.modifyInfo = [&](const std::string& t) { sent.push_back(t); };
+    ASSERT_EQ(d.OnInitDialog(), 0);
+    CWriterMainDlg::ConnectMethod settings;
+    ConnectMethodWindow w(d, settings, app_);
+    Show(w);
+    auto* list = Ctl<QListWidget>(w, CConnectMethodDlg::kCtlList);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->currentItem()->text(), "ICP(Pinmate12A)");
+    auto* dip = Ctl<QCheckBox>(w, CConnectMethodDlg::kCtlDip);
+    EXPECT_FALSE(dip->isVisible());
+    EXPECT_TRUE(Ctl<QComboBox>(w, CConnectMethodDlg::kCtlTrim)->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_TRUE(dip->isVisible());
+    // The connectors alone under ICP.
+    auto* kind = Ctl<QComboBox>(w, CConnectMethodDlg::kCtlKind);
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Down);
+    EXPECT_EQ(kind->currentText(), "ICP");
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentItem()->text(), "ICP(Pinmate12C)");
+    Ctl<QCheckBox>(w, CConnectMethodDlg::kCtlPrompt)->setChecked(false);
+    QTest::mouseClick(Ctl<QPushButton>(w, 1), Qt::LeftButton);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(choice.entry, "ICP(Pinmate12C)");
+    EXPECT_EQ(choice.kind, 1);
+    EXPECT_EQ(selected, 2u);
+    EXPECT_EQ(settings.prompt, 0);
+    EXPECT_EQ(sent, std::vector<std::string>{"TrimRCVDD=0768"});
+}
+
+TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
+    programming::ProgrammerStateBlock block;
+    CWriterMainDlg main(app_, &block);
+    CRfidDlg d(app_, main);
+    RfidChipDef chip;
+    chip.name = "QX6740";
+    RfidOptionDef agent;
+    agent.key = "AgentID";
+    agent.label = "Agent number";
+    agent.kind = 1;
+    agent.width = 8;
+    agent.editable = 1;
+    RfidOptionDef modal = agent;
+    modal.key = "Modal";
+    modal.kind = 0;
+    modal.width = 2;
+    modal.choices = {{1, "Slow"}, {2, "Fast"}};
+    chip.options = {{"AgentID", agent}, {"Modal", modal}};
+    d.chips = {{"QX6740", chip}};
+    d.current = "QX6740";
+    d.ShowOption(0);
+    RfidWindow w(d, app_);
+    Show(w);
+    EXPECT_EQ(Ctl<QComboBox>(w, CRfidDlg::kCtlIc)->currentText(), "QX6740");
+    auto* options = Ctl<QListWidget>(w, CRfidDlg::kCtlOptions);
+    ASSERT_EQ(options->count(), 2);
+    EXPECT_EQ(Ctl<QLabel>(w, CRfidDlg::kCtlBits)->text(), "Bits: 8");
+    EXPECT_EQ(Ctl<QLabel>(w, CRfidDlg::kCtlStatus)->text(), "Agent number");
+    auto* value = w.findChild<QLineEdit*>(QStringLiteral("value"));
+    ASSERT_NE(value, nullptr);
+    value->setFocus();
+    value->selectAll();
+    QTest::keyClicks(value, "1FF");
+    // A value too wide for its field keeps the option shown.
+    {
+        plat::MessageRecorder box;
+        QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, options->visualItemRect(options->item(1)).center());
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"Please enter a number between 0 ~ FFh"});
+        EXPECT_EQ(options->currentRow(), 0);
+    }
+    value = w.findChild<QLineEdit*>(QStringLiteral("value"));
+    value->selectAll();
+    QTest::keyClicks(value, "42");
+    QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, options->visualItemRect(options->item(1)).center());
+    EXPECT_EQ(d.chips["QX6740"].options["AgentID"].value, 0x42u);
+    auto* choices = w.findChild<QListWidget*>(QStringLiteral("value"));
+    ASSERT_NE(choices, nullptr) << "a list for a choice";
+    EXPECT_EQ(choices->count(), 2);
+    // Count Up leaves "Auto" off.
+    QTest::mouseClick(Ctl<QRadioButton>(w, CRfidDlg::kCtlCountUp), Qt::LeftButton);
+    EXPECT_FALSE(Ctl<QPushButton>(w, CRfidDlg::kCtlAuto)->isEnabled());
+    EXPECT_EQ(d.countMode, 2);
+    // Exit with a changed setting asks first; No leaves.
+    plat::MessageRecorder box({plat::IDNO});
+    QTest::mouseClick(Ctl<QPushButton>(w, 2), Qt::LeftButton);
+    EXPECT_EQ(box.count(), 1u);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(d.handMode, CRfidDlg::kModeNothing);
+}
+
+}  // namespace
