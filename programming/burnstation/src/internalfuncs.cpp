@@ -1,5 +1,6 @@
 #include "burnstation/internalfuncs.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "burnstation/app.h"
@@ -47,8 +48,16 @@ bool CInternalFunctionsDlg::Enabled(int control) const {
         default: return true;
         }
     }
-    if (control == kCtlImport || control == kCtlSaveBin) return dspAvailable;
-    return true;
+    auto offered = [&](Action a) { return std::find(actions.begin(), actions.end(), a) != actions.end(); };
+    switch (control) {
+    case kCtlImport: return dspAvailable && offered(kImportDsp);
+    case kCtlSaveBin: return dspAvailable && offered(kSaveBin);
+    case kCtlExamine: return offered(kExamine);
+    case kCtlStartUp: return offered(kStartUp);
+    case kCtlModifyParams: return offered(kModifyParams);
+    case kCtlModifyVoltage: return offered(kModifyVoltage);
+    default: return true;
+    }
 }
 
 int CInternalFunctionsDlg::Choose(int control) {

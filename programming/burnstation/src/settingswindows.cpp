@@ -104,10 +104,8 @@ InternalFunctionsWindow::InternalFunctionsWindow(CInternalFunctionsDlg& model, C
     using D = CInternalFunctionsDlg;
     for (size_t g = 0; g < D::kGroups.size(); ++g) {
         const D::GroupInfo& info = D::kGroups[g];
-        // "&&" shows one ampersand in a box's caption.
-        std::string caption = app.TranslateText(info.caption);
-        for (size_t at; (at = caption.find("&&")) != std::string::npos;) caption.replace(at, 2, "&");
-        auto* box = new QGroupBox(Q(caption), this);
+        // A box's caption shows "&&" as one ampersand.
+        auto* box = new QGroupBox(Q(app.TranslateText(info.caption)), this);
         auto* row = new QHBoxLayout(box);
         auto* group = new QButtonGroup(box);
         for (int k = 0; k < 2; ++k) {
@@ -165,6 +163,7 @@ InternalFunctionsWindow::InternalFunctionsWindow(CInternalFunctionsDlg& model, C
         l->addWidget(b);
         al->addWidget(box);
         buttons_[a.id] = b;
+        b->setEnabled(model.Enabled(a.id));
         const D::Action act = a.action;
         connect(b, &QPushButton::clicked, this, [this, act] {
             model_.SetAction(act);
@@ -367,9 +366,6 @@ ConnectMethodWindow::ConnectMethodWindow(CConnectMethodDlg& model, CWriterMainDl
     outer->addLayout(left);
     kind_ = Named(CConnectMethodDlg::kCtlKind, new QComboBox(this));
     left->addWidget(kind_, 0, 0, 1, 2);
-    notice_ = new QLabel(this);
-    notice_->setObjectName(QStringLiteral("notice"));
-    left->addWidget(notice_, 1, 0, 1, 2);
     list_ = Named(CConnectMethodDlg::kCtlList, new QListWidget(this));
     left->addWidget(list_, 2, 0, 1, 2);
     dip_ = Named(CConnectMethodDlg::kCtlDip, new QCheckBox(Q(app.TranslateText("Convert to DIP")), this));
@@ -401,15 +397,15 @@ ConnectMethodWindow::ConnectMethodWindow(CConnectMethodDlg& model, CWriterMainDl
     outer->addWidget(picture_);
 
     for (const std::string& k : model.kinds) kind_->addItem(Q(k));
-    if (!model.notice.empty()) {
-        notice_->setText(Q(model.notice));
-    } else {
-        notice_->hide();
-    }
+    // The explanation stands where the choice would: in the kinds without packages, in the list
+    // for a writer without the function.
+    if (!model.notice.empty() && model.kindEnabled) kind_->addItem(Q(model.notice));
+    else if (!model.notice.empty()) list_->addItem(Q(model.notice));
     kind_->setEnabled(model.kindEnabled && !model.kinds.empty());
     list_->setEnabled(model.listEnabled);
     box->findChild<QPushButton*>(QStringLiteral("ctl1"))->setEnabled(model.okEnabled);
-    ShowKind();
+    if (model.notice.empty()) ShowKind();
+    else ShowEntry();
     connect(kind_, qOverload<int>(&QComboBox::activated), this, [this](int k) {
         model_.OnKindChange(k);
         ShowKind();

@@ -49,8 +49,10 @@ TEST_F(SettingsTest, InternalFunctionsEnableRules) {
         {"16 option words: identify", [](D& d) { d.optionCount = 16; }, 1439, false},
         {"17 option words: identify", [](D& d) { d.optionCount = 17; }, 1440, true},
         {"no DSP: import", [](D&) {}, D::kCtlImport, false},
-        {"DSP: save", [](D& d) { d.dspAvailable = true; }, D::kCtlSaveBin, true},
-        {"an action button", [](D&) {}, D::kCtlModifyVoltage, true},
+        {"DSP, no import offered", [](D& d) { d.dspAvailable = true; }, D::kCtlSaveBin, false},
+        {"DSP and its save offered", [](D& d) { d.dspAvailable = true, d.actions = {D::kSaveBin}; }, D::kCtlSaveBin, true},
+        {"an offered action", [](D&) {}, D::kCtlModifyVoltage, true},
+        {"an action not offered", [](D&) {}, D::kCtlExamine, false},
     };
     for (const Case& c : cases) {
         D d(app_);

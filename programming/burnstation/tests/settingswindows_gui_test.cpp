@@ -226,6 +226,26 @@ TEST_F(SettingsWindowsTest, ConnectMethodListsAndChooses) {
     EXPECT_EQ(sent, std::vector<std::string>{"TrimRCVDD=0768"});
 }
 
+TEST_F(SettingsWindowsTest, ConnectMethodExplainsWhatIsMissing) {
+    for (int writer : {1, 3}) {
+        ConnectChoice choice;
+        CConnectMethodDlg d(app_, choice, 1, false);
+        d.writerType = writer;  // the Pro writer without packages, or a writer without the function
+        d.OnInitDialog();
+        CWriterMainDlg::ConnectMethod settings;
+        ConnectMethodWindow w(d, settings, app_);
+        Show(w);
+        auto* kind = Ctl<QComboBox>(w, CConnectMethodDlg::kCtlKind);
+        auto* list = Ctl<QListWidget>(w, CConnectMethodDlg::kCtlList);
+        EXPECT_FALSE(kind->isEnabled());
+        EXPECT_FALSE(Ctl<QPushButton>(w, 1)->isEnabled());
+        if (writer == 3) EXPECT_EQ(kind->currentText(), "No support this IC on InkpressPro yet !");
+        else EXPECT_EQ(list->item(0)->text(), "This writer has no this function !");
+        QTest::mouseClick(Ctl<QPushButton>(w, 2), Qt::LeftButton);
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+}
+
 TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     programming::ProgrammerStateBlock block;
     CWriterMainDlg main(app_, &block);

@@ -43,6 +43,8 @@ public:
     std::array<int, kGroupCount> values{};
     bool z500 = false;
     bool dspAvailable = false;
+    // The requests the main window can carry out (the others' buttons are disabled).
+    std::vector<Action> actions{kModifyParams, kModifyVoltage};
     int programmingModes = 0;  // 0 parallel only, 1 serial only, 2 both
     uint32_t optionCount = 0;  // the chip's option words
     // The protected area of the chip (program word, mask) and the loaded program words.

@@ -93,7 +93,7 @@ private:
     QComboBox *kind_ = nullptr, *trim_ = nullptr, *buzzer_ = nullptr;
     QListWidget* list_ = nullptr;
     QCheckBox *dip_ = nullptr, *prompt_ = nullptr, *vdd_ = nullptr;
-    QLabel *trimLabel_ = nullptr, *notice_ = nullptr;
+    QLabel* trimLabel_ = nullptr;
     QWidget* picture_ = nullptr;
     bool filling_ = false;
 };
