@@ -384,6 +384,32 @@ void EmitForest(CcNode* list) {
     burs::EmitList(Emitter{}, list);
 }
 
+namespace {
+// A constant of two bytes at p, narrowed to its low byte.
+void NarrowConstant(CcNode* k) {
+    if (k == nullptr || OpGeneric(k->op) != kCNST || OpSize(k->op) != 2 || k->count != 1 || k->syms[0] == nullptr) return;
+    if (OpTypeCode(k->op) != kTcI && OpTypeCode(k->op) != kTcU) return;
+    CcValue v;
+    v.i = k->syms[0]->value.i & 0xFF;
+    k->op = static_cast<int16_t>(MakeOp(kCNST, kTcU, 1));
+    k->syms[0] = Constant(SuffixType(kTcU, 1), v);
+}
+} // namespace
+
+void NarrowTableOffsets(CcNode* p) {
+    const int g = OpGeneric(p->op);
+    if ((g == kADD || g == kSUB) && p->op == MakeOp(g, kTcP, 1)) {
+        NarrowConstant(p->kids[0]);
+        NarrowConstant(p->kids[1]);
+    } else if (g == kLOAD && OpSize(p->op) == 1 && p->kids[0] != nullptr) {
+        CcNode* sum = p->kids[0];
+        const int sg = OpGeneric(sum->op);
+        if ((sg == kADD || sg == kSUB) && OpTypeCode(sum->op) == kTcP && sum->kids[0] != nullptr &&
+            OpGeneric(sum->kids[0]->op) == kADDRC)
+            NarrowConstant(sum->kids[1]);
+    }
+}
+
 void PlaceArgument(CcNode* p) {
     g_cg.argOffset = (g_cg.argOffset + 3) / 4 * 4;
     g_cg.argOffset += p->syms[0] != nullptr ? p->syms[0]->value.i : 0;

@@ -590,7 +590,7 @@ const CcTargetInterface& EnhancedTarget() {
         x.registerMap = RegisterSetFor;
         x.emitSpecial = EmitSpecialSequence;
         x.argumentHook = PlaceArgument;
-        x.nodeHook = [](CcNode*) {};  // the target rewrites no node
+        x.nodeHook = NarrowTableOffsets;
         x.clobberHook = ClobberRegisters;
         // Locals of the code list count as defined there; their storage is written once, by name.
         burs::SetDataSlots(x);

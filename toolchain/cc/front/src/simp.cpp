@@ -258,8 +258,12 @@ CcTree* AddressArithmetic(CcType* ty, CcTree* l, CcTree* r) {
     if (IsConst(l) && !IsConst(r)) std::swap(l, r);
     if (IsIU(r) && r->value.i == 0) return RetypeTree(l, ty);
     if (IsPlainAddress(l->op) && IsIU(r)) return AddressTree(l, OffsetOf(r), ty);
-    if (l->op == addP && l->kids[1] != nullptr && IsPlainAddress(l->kids[1]->op) && IsIU(r))
-        return SimplifyTree(addP, ty, l->kids[0], AddressTree(l->kids[1], SignExtend(r->value.u(), Width(B().intType)), ty));
+    if (l->op == addP && l->kids[1] != nullptr && IsPlainAddress(l->kids[1]->op) && IsIU(r)) {
+        // The address of an array member is typed as the array; the address inside the sum is a
+        // pointer to its first element (s[i].m[0] reads it as it stands).
+        CcType* inner = IsArray(ty) ? PointerTo(Unqual(ty)->type) : ty;
+        return SimplifyTree(addP, ty, l->kids[0], AddressTree(l->kids[1], SignExtend(r->value.u(), Width(B().intType)), inner));
+    }
     if ((l->op == kADD + kTcI || l->op == kSUB + kTcI || l->op == kADD + kTcU || l->op == kSUB + kTcU) &&
         IsIU(l->kids[1]) && IsPlainAddress(r->op))
         return SimplifyTree(addP, ty, l->kids[0], SimplifyTree(OpGeneric(l->op) + kTcP, ty, r, l->kids[1]));

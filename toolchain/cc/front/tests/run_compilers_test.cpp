@@ -550,3 +550,53 @@ TEST(CompilersRun, BitFieldsReadAndWritten) {
                      1 + 31 + 0x5A, "char field 3 + 1 wraps, neighbours kept"});
     RunEverywhere(globals, cases);
 }
+
+// A table pointer into a table of two- or four-byte elements set to any element, stepped and
+// moved by constants (kcc2 had no rule for the offset once scaled to an int). kcc1a and kcc1c
+// have no table pointers.
+TEST(CompilersRun, TablePointersIntoWideElements) {
+    const int words[] = {0x1111, 0x2282, 0x3333, 0x4494, 0x55A5, 0x6666};
+    const int32_t longs[] = {-5, 0x12345678, 7, -100000};
+    const std::string globals = "const U16 t7[] = {0x1111, 0x2282, 0x3333, 0x4494, 0x55A5, 0x6666};\n"
+                                "const long t4[] = {-5, 0x12345678, 7, -100000};\nconst U16 *cp;\nconst long *lp;\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int k = 0; k < 6; ++k) {
+        const std::string e = "t7[" + Num(k) + "]";
+        cases.push_back({"    cp = &" + e + ";\n    r = *cp;\n", words[k], "&" + e, "U16", 2});
+        if (k < 5) cases.push_back({"    cp = &" + e + ";\n    cp++;\n    r = *cp;\n", words[k + 1], "&" + e + ", ++", "U16", 2});
+        if (k > 0) cases.push_back({"    cp = t7 + " + Num(k) + ";\n    cp--;\n    r = *cp;\n", words[k - 1], "t7 + " + Num(k) + ", --", "U16", 2});
+    }
+    cases.push_back({"    cp = &t7[1];\n    cp += 3;\n    r = *cp;\n", words[4], "&t7[1] += 3", "U16", 2});
+    cases.push_back({"    cp = &t7[5];\n    cp -= 4;\n    r = (U8)*cp;\n", words[1] & 0xFF, "&t7[5] -= 4, low byte"});
+    cases.push_back({"    cp = &t7[2];\n    cp = &t7[4];\n    r = *cp + 1;\n", words[4] + 1, "&t7[2] then &t7[4]", "U16", 2});
+    for (int k = 0; k < 4; ++k)
+        cases.push_back({"    lp = &t4[" + Num(k) + "];\n    r = *lp;\n", static_cast<uint32_t>(longs[k]), "&t4[" + Num(k) + "]",
+                         "unsigned long", 4});
+    cases.push_back({"    lp = t4;\n    lp += 2;\n    lp++;\n    r = *lp;\n", static_cast<uint32_t>(longs[3]), "t4 + 3 by steps",
+                     "unsigned long", 4});
+    RunEverywhere(globals, cases, true);
+}
+
+// Element 0 of an array member after a structure's first member, in the element of a structure
+// array a variable picks: read, written and updated (kcc2 and kcc1c typed its address as the
+// array and had no rule for it).
+TEST(CompilersRun, FirstElementsOfArrayMembers) {
+    const std::string globals = "struct S { U8 m0; U8 m1[3]; S16 w[2]; };\nstruct S sa[3];\nU8 i;\n"
+                                "void fill(void)\n{\n    for (i = 0; i < 3; i++) {\n        sa[i].m0 = i;\n"
+                                "        sa[i].m1[0] = (U8)(0x40 + i);\n        sa[i].m1[1] = (U8)(0x50 + i);\n"
+                                "        sa[i].w[0] = (S16)(0x1201 * i) - 300;\n        sa[i].w[1] = 7;\n    }\n}\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int k = 0; k < 3; ++k) {
+        const std::string set = "    fill();\n    i = " + Num(k) + ";\n";
+        const std::string at = ", i " + Num(k);
+        cases.push_back({set + "    r = sa[i].m1[0];\n", 0x40 + k, "sa[i].m1[0]" + at});
+        cases.push_back({set + "    r = sa[i].m1[0] + sa[i].m1[1];\n", (0x90 + 2 * k) & 0xFF, "m1[0] + m1[1]" + at});
+        cases.push_back({set + "    sa[i].m1[0] = 0x3C;\n    r = sa[" + Num(k) + "].m1[0] + sa[i].m0;\n", 0x3C + k,
+                         "sa[i].m1[0] = 0x3C" + at});
+        cases.push_back({set + "    sa[i].m1[0] += 3;\n    r = sa[i].m1[0];\n", 0x43 + k, "sa[i].m1[0] += 3" + at});
+        cases.push_back({set + "    r = sa[i].w[0];\n", (0x1201 * k - 300) & 0xFFFF, "sa[i].w[0]" + at, "U16", 2});
+        cases.push_back({set + "    r = *sa[i].m1;\n", 0x40 + k, "*sa[i].m1" + at});
+    }
+    RunEverywhere(globals, cases);
+}
+

@@ -75,6 +75,10 @@ void Spill(uint32_t mask, int32_t set, CcNode* p);
 
 // The target's hooks the generator calls: argument placement, node rewriting, clobbers.
 void PlaceArgument(CcNode* p);
+// A table pointer is a one-byte offset into its table: a constant step that the scaling by the
+// element size made an int (cp = &t[4] or cp++ over two-byte elements), or a constant added to a
+// table's address whose sum is cut to the offset's byte, is the byte it adds to the offset.
+void NarrowTableOffsets(CcNode* p);
 void ClobberRegisters(CcNode* p);
 
 } // namespace kcc::enhanced
