@@ -225,7 +225,9 @@ CcTree* Subscript(CcTree* p) {
             first->kids[1] = IntegerConstantTree(static_cast<int32_t>(offset), t);
             result = Decay(RetypeTree(first, et));
         } else if (et != nullptr) {
-            result = BuildAddition(kADD, Decay(RetypeTree(first, et)), Decay(second));
+            // A row of a two-dimensional array is its address; an element that is a pointer is read.
+            CcTree* row = IsArray(et) ? RetypeTree(first, et) : RvalueTree(first);
+            result = BuildAddition(kADD, Decay(row), Decay(second));
         } else {
             result = BuildAddition(kADD, first, Decay(second));
         }

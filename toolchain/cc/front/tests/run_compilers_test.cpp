@@ -38,11 +38,10 @@ std::string Types(const Compiler& c) {
 
 std::string Name(const Compiler& c) { return std::string(c.layout.compiler) + " on " + c.layout.chip; }
 
-// Runs the cases on every compiler (or on those of the wide dialect) in as many programs as their
-// results need.
-void RunEverywhere(const std::string& globals, const std::vector<bltest::ResultCase>& cases, bool wideOnly = false) {
+// Runs the cases on the compilers `on` takes in as many programs as their results need.
+void RunOn(const std::function<bool(const Compiler&)>& on, const std::string& globals, const std::vector<bltest::ResultCase>& cases) {
     for (const Compiler& c : kCompilers) {
-        if (wideOnly && !c.wide) continue;
+        if (!on(c)) continue;
         SCOPED_TRACE(Name(c));
         for (size_t from = 0; from < cases.size();) {
             size_t to = from;
@@ -56,6 +55,11 @@ void RunEverywhere(const std::string& globals, const std::vector<bltest::ResultC
             from = to;
         }
     }
+}
+
+// Runs the cases on every compiler, or on those of the wide dialect.
+void RunEverywhere(const std::string& globals, const std::vector<bltest::ResultCase>& cases, bool wideOnly = false) {
+    RunOn([&](const Compiler& c) { return c.wide || !wideOnly; }, globals, cases);
 }
 
 std::string Num(int64_t v) { return std::to_string(v); }
@@ -600,3 +604,26 @@ TEST(CompilersRun, FirstElementsOfArrayMembers) {
     RunEverywhere(globals, cases);
 }
 
+// An element of an array of pointers indexed again reads through the pointer the element holds
+// (the compilers once read the array's own bytes as the target). kcc1c has no rule for a read
+// through a pointer read from an array.
+TEST(CompilersRun, PointersReadFromArraysOfPointers) {
+    const std::string globals = "U8 a[3], b[3];\nS16 wa[2], wb[2];\nU8 *ps[2];\nS16 *pw[2];\nU8 i, j;\n"
+                                "void fill(void)\n{\n    a[0] = 4;\n    a[1] = 5;\n    a[2] = 6;\n    b[0] = 7;\n    b[1] = 8;\n"
+                                "    b[2] = 9;\n    wa[1] = -300;\n    wb[1] = 0x1234;\n    ps[0] = a;\n    ps[1] = b;\n"
+                                "    pw[0] = wa;\n    pw[1] = wb;\n}\n";
+    const int bytes[2][3] = {{4, 5, 6}, {7, 8, 9}};
+    const int words[2] = {-300 & 0xFFFF, 0x1234};
+    std::vector<bltest::ResultCase> cases;
+    for (int ii = 0; ii < 2; ++ii) {
+        for (int jj = 0; jj < 3; ++jj) {
+            const std::string set = "    fill();\n    i = " + Num(ii) + ";\n    j = " + Num(jj) + ";\n";
+            cases.push_back({set + "    r = ps[i][j];\n", bytes[ii][jj], "ps[" + Num(ii) + "][" + Num(jj) + "]"});
+        }
+        cases.push_back({"    fill();\n    r = ps[" + Num(ii) + "][2];\n", bytes[ii][2], "ps[" + Num(ii) + "][2], constants"});
+        cases.push_back({"    fill();\n    i = " + Num(ii) + ";\n    r = pw[i][1];\n", words[ii], "pw[" + Num(ii) + "][1]", "U16", 2});
+        cases.push_back({"    fill();\n    i = " + Num(ii) + ";\n    ps[i][1] = 0x77;\n    r = " + (ii ? "b" : "a") + std::string("[1];\n"),
+                         0x77, "ps[" + Num(ii) + "][1] = 0x77"});
+    }
+    RunOn([](const Compiler& c) { return std::string(c.layout.compiler) != "kcc1c"; }, globals, cases);
+}
