@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "burnstation/app.h"
+#include "burnstation/hovertip.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/rangesetting.h"
 #include "burnstation/rangesettingwindow.h"
@@ -227,8 +228,10 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg
             auto* fileCode = field(1472, "FileCode:", 4, 4);
             password->setEchoMode(QLineEdit::Password);
             confirm->setEchoMode(QLineEdit::Password);
-            password->setToolTip(Q(model_.app.TranslateText(LoadString(212))));
-            fileCode->setToolTip(Q(model_.app.TranslateText(LoadString(213))));
+            tip_ = std::make_unique<CHoverTip>();
+            tip_->Create(this);
+            tip_->AddTool(password, Q(model_.app.TranslateText(LoadString(212))));
+            tip_->AddTool(fileCode, Q(model_.app.TranslateText(LoadString(213))));
             passwordMark_ = Keep(1473, new QLabel(sec));
             confirmMark_ = Keep(1471, new QLabel(sec));
             sg->addWidget(passwordMark_, 2, 2);

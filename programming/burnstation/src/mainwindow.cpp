@@ -31,6 +31,7 @@
 #include "burnstation/settingswindows.h"
 #include "burnstation/lotwise.h"
 #include "burnstation/lotwisewindow.h"
+#include "burnstation/smalldialogs.h"
 #include "burnstation/uiservices.h"
 #include "channel_qt.h"
 #include "controls/hexedit.h"
@@ -546,7 +547,8 @@ void WriterMainWindow::RunRfid(int mode, const std::string& text) {
             model_.StartDownload();
         break;
     case CRfidDlg::kModeSelectIc:
-        if (model_.LoadIc(dlg.handText, true) == 1) model_.app.recentIc = dlg.handText;
+        // The IC Select the RFID window opened has put it in front of the recent list.
+        model_.LoadIc(dlg.handText, true);
         break;
     case CRfidDlg::kModeUpload: model_.StartUpload(); break;
     default: break;
@@ -555,22 +557,13 @@ void WriterMainWindow::RunRfid(int mode, const std::string& text) {
 }
 
 std::string WriterMainWindow::ChooseChip() {
-    QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("SelectIcDlg"));
-    dlg.setWindowTitle(Q(model_.app.TranslateText("Select IC and Process")));
-    auto* lay = new QVBoxLayout(&dlg);
-    auto* names = new QComboBox(&dlg);
-    names->setObjectName(QStringLiteral("chips"));
-    for (const std::string& n : model_.ChipNames()) names->addItem(Q(n));
-    const int recent = names->findText(Q(model_.app.recentIc), Qt::MatchFixedString);
-    if (recent >= 0) names->setCurrentIndex(recent);
-    lay->addWidget(names);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    lay->addWidget(box);
-    if (dlg.exec() != QDialog::Accepted) return {};
-    return names->currentText().toStdString();
+    std::vector<CIcSelectDlg::Ic> table;
+    for (const auto& [name, entry] : model_.app.driverTable().entries())
+        table.push_back({entry.name.empty() ? name : entry.name, entry.propertyFlags});
+    CIcSelectDlg select(model_.app, std::move(table), &model_.app.recentIc);
+    IcSelectWindow window(model_.app, select, this);
+    if (window.exec() != QDialog::Accepted) return {};
+    return select.chosen;
 }
 
 // A filter of the system's form ("Name(*.a;*.b)|*.a;*.b|...") in the form of the file dialog.
@@ -599,8 +592,8 @@ void WriterMainWindow::OnCommand(int id) {
         const std::string chip = ChooseChip();
         if (chip.empty()) break;
         const int loaded = model_.LoadIc(chip, true);
-        if (loaded == 1) model_.app.recentIc = chip;
-        else if (const drvtable::ChipEntry* e = model_.app.driverTable().FindEntry(chip); loaded == 2 && e && e->kind == 6)
+        // IC Select keeps the recent list itself.
+        if (const drvtable::ChipEntry* e = model_.app.driverTable().FindEntry(chip); loaded == 2 && e && e->kind == 6)
             RunRfid(CRfidDlg::kModeSelectIc, chip);
         break;
     }
@@ -689,6 +682,29 @@ void WriterMainWindow::OnCommand(int id) {
             edit.Apply(model_.image);
             model_.RefreshChecksums();
             model_.OnAreaTabChanged(model_.selectedTab);
+        }
+        break;
+    }
+    case kCmdIdCode: {
+        // The identification code the next download writes.
+        CIdCodeDlg code(model_.app);
+        code.code = model_.idCode;
+        code.enabled = model_.idCodeEnabled != 0;
+        code.kind = CIdCodeDlg::kIdCode;
+        IdCodeWindow window(model_.app, code, this);
+        if (window.exec() == QDialog::Accepted) {
+            model_.idCodeEnabled = code.enabled && code.kind == CIdCodeDlg::kIdCode ? 1 : 0;
+            model_.idCode = model_.idCodeEnabled ? code.code : std::string();
+            model_.idCodeLength = int32_t(model_.idCode.size());
+        }
+        break;
+    }
+    case kCmdLcmSimple: {
+        WriterDisplayChoices choices = WriterDisplayChoices::FromFlags(model_.displayFlags, model_.displayProductName);
+        WriterDisplayWindow window(model_.app, choices, this);
+        if (window.exec() == QDialog::Accepted) {
+            model_.displayFlags = choices.Flags();
+            model_.displayProductName = choices.productName;
         }
         break;
     }

@@ -76,18 +76,20 @@ TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
     auto* list = window_->findChild<QListWidget*>("ctl1020");
     QTRY_VERIFY_WITH_TIMEOUT(bltest::Texts(list).contains("Connected to writer"), 5000);
 
-    // Select IC and Process: the chooser takes the first chip.
+    // Select IC and Process: "IC Select" without recent ICs takes the first of all.
     std::string chosen;
     QTimer::singleShot(0, [&] {
-        auto* chooser = qApp->findChild<QDialog*>("SelectIcDlg");
+        QDialog* chooser = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "SelectIcDlg") chooser = qobject_cast<QDialog*>(w);
+            if (w->objectName() == "CIcSelectDlg" && w->isVisible()) chooser = qobject_cast<QDialog*>(w);
         ASSERT_NE(chooser, nullptr);
-        chosen = chooser->findChild<QComboBox*>("chips")->currentText().toStdString();
+        EXPECT_FALSE(chooser->findChild<QWidget*>("ctl1261")->isEnabled()) << "no recent ICs yet";
+        chosen = chooser->findChild<QComboBox*>("ctl1259")->currentText().toStdString();
         chooser->accept();
     });
     window_->Action(kCmdSelectIc)->trigger();
     ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(dlg_->app.recentIc, chosen) << "the recent list starts with it";
     QApplication::processEvents();
     EXPECT_EQ(window_->tabBar()->tabText(0), "Code");
     controls::CHexEdit* hex = window_->hexView();

@@ -30,6 +30,7 @@ class QTimer;
 
 namespace burnstation {
 
+class CHoverTip;
 class CWriterMainDlg;
 
 // The programmer's smart-programming session for its main window's chip: the context with the
@@ -103,6 +104,7 @@ private:
     std::chrono::steady_clock::time_point started_{};
     std::function<void(int, double)> finish_;
     bool syncing_ = false;
+    std::unique_ptr<CHoverTip> tip_;
 };
 
 }  // namespace burnstation

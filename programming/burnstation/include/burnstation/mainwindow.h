@@ -44,7 +44,7 @@ public:
     QMenuBar* menuBar() const { return menuBar_; }
     controls::CHexEdit* hexView() const { return hex_; }
     QTabBar* tabBar() const { return tabs_; }
-    // The stand-in of the IC selection: the chip map's names, the recent IC first.
+    // "IC Select": the chip map's names and the recent ICs; "" when cancelled.
     std::string ChooseChip();
     // The connection-method dialog of a download and of Select IC Package: false for Cancel.
     bool ChooseConnectMethod(CWriterMainDlg::ConnectMethod& m);

@@ -451,6 +451,7 @@ public:
     int32_t buzzer = 3, previousBuzzer = 3;
     int32_t vddDetection = 1, previousVddDetection = 1;
     uint8_t displayFlags = 0x1F;
+    std::string displayProductName;  // what the writer's simple display names
     int32_t rcDataFlag = 1;
     int32_t connectionStatus = 1;
     int32_t firmwareAccepted = 0, writerInitialising = 0, writerInitialised = 0;

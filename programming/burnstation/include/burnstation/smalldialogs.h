@@ -7,8 +7,15 @@
 #include <map>
 #include <string>
 
+#include "burnstation/icdialogs.h"
+
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
 
 namespace burnstation {
 
@@ -62,6 +69,70 @@ public:
 
 private:
     std::map<int, QCheckBox*> boxes_;
+};
+
+// "IC Select" (268) over its model.
+class IcSelectWindow : public QDialog {
+public:
+    IcSelectWindow(CProgrammerApp& app, CIcSelectDlg& model, QWidget* parent = nullptr);
+    void Sync();
+
+protected:
+    void accept() override;
+
+private:
+    CIcSelectDlg& model_;
+    QRadioButton* fromRecent_ = nullptr;
+    QRadioButton* fromAll_ = nullptr;
+    QComboBox* recent_ = nullptr;
+    QComboBox* all_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QPushButton* clearAll_ = nullptr;
+};
+
+// "Identification Code" (300) over its model.
+class IdCodeWindow : public QDialog {
+public:
+    IdCodeWindow(CProgrammerApp& app, CIdCodeDlg& model, QWidget* parent = nullptr);
+    void Sync();
+
+protected:
+    void accept() override;
+
+private:
+    CIdCodeDlg& model_;
+    QCheckBox* boxes_[3] = {};
+    QLineEdit* code_ = nullptr;
+    QCheckBox* show_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QTimer* timer_ = nullptr;
+};
+
+// "SimpleLCMSetting" (310): the four choices, the product name and the preview of the display.
+class WriterDisplayWindow : public QDialog {
+public:
+    WriterDisplayWindow(CProgrammerApp& app, WriterDisplayChoices& choices, QWidget* parent = nullptr);
+    QWidget* preview() const { return preview_; }
+
+protected:
+    void accept() override;
+
+private:
+    WriterDisplayChoices& choices_;
+    WriterDisplayChoices edited_;
+    QWidget* preview_ = nullptr;
+};
+
+// The user-data preview (276): the values IC after IC, or Cancel at once without a setting.
+class UserDataPreviewWindow : public QDialog {
+public:
+    UserDataPreviewWindow(const UserDataSettings* settings, QWidget* parent = nullptr);
+    int exec() override;
+    QPlainTextEdit* text() const { return text_; }
+
+private:
+    const UserDataSettings* settings_;
+    QPlainTextEdit* text_ = nullptr;
 };
 
 }  // namespace burnstation
