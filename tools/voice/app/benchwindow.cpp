@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "folderdlg.h"
+#include "toolbarimages.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -374,6 +375,9 @@ CVoicebenchDlg::CVoicebenchDlg(std::string toolDir, const voice::BenchCommandLin
     toolbar->addAction(downloadAction);
     toolbar->addSeparator();
     toolbar->addAction("Quit", this, [this] { done(QDialog::Rejected); });
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    LoadTrueColorImages(toolbar, 48, kToolbarNormalImages, kToolbarNormalImages, kToolbarDisabledImages);
+    toolBar = toolbar;
 
     auto* chip = new QFormLayout;
     bodyBox = new QComboBox(this);

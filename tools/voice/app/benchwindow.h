@@ -24,6 +24,7 @@ class QLineEdit;
 class QScrollBar;
 class QPushButton;
 class QTableWidget;
+class QToolBar;
 
 namespace voicebench {
 
@@ -119,6 +120,7 @@ public:
     QLabel* freeText = nullptr;
     CMyListControl* sourceGrid = nullptr;
     std::vector<QPushButton*> sourceButtons;  // +, -, I, X
+    QToolBar* toolBar = nullptr;
     QAction* saveAction = nullptr;
     QAction* buildAction = nullptr;
     QAction* downloadAction = nullptr;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 
 #include "benchwindow.h"
 #include "folderdlg.h"
+#include "toolbarimages.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/msgbox.h"
@@ -374,6 +376,45 @@ TEST_F(BenchWindow, TheNewAndOpenProjectDialogs) {
     for (QAction* a : bare->findChildren<QAction*>())
         if (a->text() == "Open") a->trigger();
     EXPECT_EQ(bare->Project().path, dir_ / "work/fresh/fresh.VTP");
+}
+
+TEST(TrueColorToolBar, ButtonImagesFromStripsWithTheFirstPixelTransparent) {
+    QToolBar bar;
+    for (const char* t : {"New", "Open", "Save"}) bar.addAction(t);
+    bar.addSeparator();
+    for (const char* t : {"Build", "Download"}) bar.addAction(t);
+    bar.addSeparator();
+    bar.addAction("Quit");
+    ASSERT_TRUE(voicebench::LoadTrueColorImages(&bar, 48, 135, 135, 134));
+    EXPECT_EQ(bar.iconSize(), QSize(48, 48));
+    std::vector<QAction*> buttons;
+    for (QAction* a : bar.actions())
+        if (!a->isSeparator()) buttons.push_back(a);
+    ASSERT_EQ(buttons.size(), 6u);
+    const QImage strip = voicebench::ToolbarBitmap(135);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(buttons[i]->text().toStdString());
+        const QImage normal = buttons[i]->icon().pixmap(48, 48, QIcon::Normal).toImage();
+        ASSERT_EQ(normal.size(), QSize(48, 48));
+        EXPECT_EQ(qAlpha(normal.pixel(0, 0)), 0) << "the strip's first colour stays transparent";
+        // Somewhere the button shows its own strip's picture.
+        bool drawn = false;
+        for (int y = 0; y < 48 && !drawn; ++y)
+            for (int x = 0; x < 48 && !drawn; ++x)
+                drawn = qAlpha(normal.pixel(x, y)) == 255 && normal.pixel(x, y) == strip.pixel(int(i) * 48 + x, y);
+        EXPECT_TRUE(drawn);
+        EXPECT_FALSE(buttons[i]->isIconVisibleInMenu());
+    }
+    const QImage disabled = buttons[0]->icon().pixmap(48, 48, QIcon::Disabled).toImage();
+    const QImage grey = voicebench::ToolbarBitmap(134);
+    EXPECT_EQ(disabled.pixel(24, 24), grey.pixel(24, 24)) << "the disabled strip's own picture";
+
+    // Without a disabled strip only the normal and hot images are loaded; an unknown strip fails.
+    QToolBar two;
+    two.addAction("New");
+    ASSERT_TRUE(voicebench::LoadTrueColorImages(&two, 48, 135, 135, 0));
+    EXPECT_NE(two.actions()[0]->icon().pixmap(48, 48, QIcon::Disabled).toImage().pixel(24, 24), grey.pixel(24, 24));
+    EXPECT_FALSE(voicebench::LoadTrueColorImages(&two, 48, 135, 135, 99));
 }
 
 // Writes a WAV source of 16-bit mono samples at 8000 Hz.
