@@ -173,6 +173,12 @@ CSentenceDlg::CSentenceDlg(voice::VoiceProject& project, QWidget* parent) : QDia
     // "Mute" and an edit box for the silence; Param nothing here (its Param opens a dialog).
     itemGrid->SetRowKinds(1, {"Source", "Param", "Command"},
                           {{CMyListControl::kDropDown, 0}, {0, 0}, {CMyListControl::kDropDown, CMyListControl::kEdit}});
+    // Wide enough for their columns: a grid scrolled under an open editor would close it.
+    for (CMyListControl* g : {sentenceGrid, itemGrid}) {
+        int width = 2 * g->frameWidth() + g->verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < g->columnCount(); ++c) width += g->columnWidth(c);
+        g->setMinimumWidth(width);
+    }
     l->addLayout(lb);
     l->addWidget(sentenceGrid);
     r->addLayout(rb);

@@ -13,6 +13,27 @@
 
 namespace voicebench {
 
+namespace {
+
+// The in-place list: knows whether its last choice came from its opened list.
+class CellList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    bool picked = false;
+    void showPopup() override {
+        picked = false;
+        QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        // The list hides its popup also when it is hidden itself: only an open one counts.
+        const bool open = view()->window()->isVisible();
+        QComboBox::hidePopup();
+        picked = open;
+    }
+};
+
+} // namespace
+
 CMyListControl::CMyListControl(QWidget* parent) : QTableWidget(parent) {
     verticalHeader()->hide();
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -23,7 +44,7 @@ CMyListControl::CMyListControl(QWidget* parent) : QTableWidget(parent) {
     m_edit->setFrame(false);
     m_edit->setObjectName("cellEdit");
     m_edit->hide();
-    m_combo = new QComboBox(viewport());
+    m_combo = new CellList(viewport());
     m_combo->setObjectName("cellList");
     QFont f = font();
     f.setPointSizeF(f.pointSizeF() + 1);
@@ -31,8 +52,12 @@ CMyListControl::CMyListControl(QWidget* parent) : QTableWidget(parent) {
     m_combo->hide();
     m_edit->installEventFilter(this);
     m_combo->installEventFilter(this);
-    // A chosen entry ends the list's edit.
-    connect(m_combo, &QComboBox::activated, this, [this](int) { setFocus(); });
+    // An entry chosen from the opened list ends the list's edit; the arrow keys only move in it.
+    connect(m_combo, &QComboBox::activated, this, [this](int) {
+        if (std::exchange(static_cast<CellList*>(m_combo)->picked, false)) setFocus();
+    });
+    // A click on a cell does not scroll the grid under the editor it opens.
+    setAutoScroll(false);
     // An open editor commits before the columns move under it.
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { setFocus(); });
     // A row inserted above the current one moves it down, so that it names the same row.
@@ -157,9 +182,9 @@ void CMyListControl::ShowEditor(unsigned kind, const QRect& cell, const QString&
 }
 
 bool CMyListControl::eventFilter(QObject* watched, QEvent* e) {
-    // Enter ends the edit box's edit as a click elsewhere would, and goes no further (a dialog
-    // would take it for its default button).
-    if (watched == m_edit && e->type() == QEvent::KeyPress) {
+    // Enter ends an edit as a click elsewhere would, and goes no further (a dialog would take it
+    // for its default button).
+    if ((watched == m_edit || watched == m_combo) && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             setFocus();

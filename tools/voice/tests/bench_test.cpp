@@ -134,8 +134,12 @@ TEST(EditableGrid, EditorsByColumnAndRowKindAndWhatACommitTells) {
     ClickCell(g, 0, 1);
     g->FillCombo({"Source", "Command"});
     EXPECT_EQ(g->Combo()->currentText(), "Source");
-    g->Combo()->setCurrentIndex(1);
-    g->setFocus();
+    // The arrow keys move in the list without ending the edit; Enter ends it.
+    QTest::keyClick(g->Combo(), Qt::Key_Down);
+    EXPECT_TRUE(g->Combo()->isVisible());
+    EXPECT_EQ(changes, 0);
+    QTest::keyClick(g->Combo(), Qt::Key_Return);
+    EXPECT_FALSE(g->Combo()->isVisible());
     EXPECT_EQ(g->GetCellText(0, 1), "Command");
     EXPECT_EQ(changes, 1);
     // A list left without a selection tells the owner as well.
