@@ -31,6 +31,7 @@
 #include "testing/tempdir.h"
 #include "voice/commandline.h"
 #include "voice/playback.h"
+#include "wavbytes.h"
 
 namespace {
 
@@ -423,20 +424,7 @@ TEST(TrueColorToolBar, ButtonImagesFromStripsWithTheFirstPixelTransparent) {
 
 // Writes a WAV source of 16-bit mono samples at 8000 Hz.
 std::string WavFile(const bltest::TempDir& dir, const std::string& name, size_t samples) {
-    std::string data(samples * 2, '\x10');
-    std::string fmt;
-    for (uint16_t v : {1, 1}) plat::AppendU16LE(fmt, v);
-    plat::AppendU32LE(fmt, 8000);
-    plat::AppendU32LE(fmt, 16000);
-    plat::AppendU16LE(fmt, 2);
-    plat::AppendU16LE(fmt, 16);
-    std::string body = "WAVEfmt ";
-    plat::AppendU32LE(body, 16);
-    body += fmt + "data";
-    plat::AppendU32LE(body, static_cast<uint32_t>(data.size()));
-    std::string riff = "RIFF";
-    plat::AppendU32LE(riff, static_cast<uint32_t>(body.size() + data.size()));
-    return dir.Write("in/" + name, riff + body + data);
+    return dir.Write("in/" + name, voicetest::Wav(samples, 0x1010));
 }
 
 TEST_F(BenchWindow, ItemCellsAreEditedInPlace) {

@@ -11,29 +11,13 @@
 #include "platform/msgbox.h"
 #include "testing/tempdir.h"
 #include "voice/project.h"
+#include "wavbytes.h"
 
 namespace {
 
 using voice::VoiceProject;
 
-std::string Wav(size_t samples, int16_t value) {
-    std::string data;
-    for (size_t i = 0; i < samples; ++i) plat::AppendU16LE(data, static_cast<uint16_t>(value));
-    std::string fmt;
-    for (uint16_t v : {1, 1}) plat::AppendU16LE(fmt, v);
-    plat::AppendU32LE(fmt, 8000);
-    plat::AppendU32LE(fmt, 16000);
-    plat::AppendU16LE(fmt, 2);
-    plat::AppendU16LE(fmt, 16);
-    std::string body = "WAVEfmt ";
-    plat::AppendU32LE(body, 16);
-    body += fmt + "data";
-    plat::AppendU32LE(body, static_cast<uint32_t>(data.size()));
-    body += data;
-    std::string riff = "RIFF";
-    plat::AppendU32LE(riff, static_cast<uint32_t>(body.size()));
-    return riff + body;
-}
+using voicetest::Wav;
 
 class VoiceProjectTest : public ::testing::Test {
 protected:
