@@ -532,14 +532,23 @@ void WriterMainWindow::RunLockedChecksum() {
 
 void WriterMainWindow::RunRfid(int mode, const std::string& text) {
     CRfidDlg dlg(model_.app, model_);
-    bool shown = false;
+    // The hex view never paints an area the RFID window freed.
+    dlg.imageChanged = [this] {
+        if (model_.block) model_.image.ToStateBlock(*model_.block);
+        model_.RebuildAreaTabs();
+        Sync();
+    };
     if (dlg.OnInitDialog(mode, text)) {
+        // The RFID window works over this one, which takes no input meanwhile (hiding a dialog
+        // that runs would end it).
         RfidWindow window(dlg, model_.app, this);
-        hide();
-        shown = true;
         window.exec();
     }
-    if (shown) show();
+    // Its Exit leaves the programmer.
+    if (dlg.exitProgrammer) {
+        model_.OnExit();
+        return;
+    }
     switch (dlg.handMode) {
     case CRfidDlg::kModeOpen:
     case CRfidDlg::kModeOpenDownload:

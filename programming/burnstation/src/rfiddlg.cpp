@@ -50,7 +50,9 @@ bool ParseGrouped(const std::string& text, uint64_t* value) {
 CRfidDlg::CRfidDlg(CProgrammerApp& app, CWriterMainDlg& main) : app_(app), main_(main) {}
 
 int CRfidDlg::FunOperate(int op, int a, int b, int c, int d, int e) {
-    return main_.seqFunOperate ? main_.seqFunOperate(op, a, b, c, d, e) : 0xFFFF;
+    if (!main_.seqFunOperate) return 0xFFFF;
+    auto call = [&] { return main_.seqFunOperate(op, a, b, c, d, e); };
+    return runOnWriter ? runOnWriter(call) : call();
 }
 
 void CRfidDlg::HandOver(int mode, const std::string& text) {
@@ -146,6 +148,7 @@ bool CRfidDlg::CheckShownValue() {
     }
     if (v != o->value) changed = true;
     o->value = v;
+    if (o->kind == 1) typed = GroupedHex(v, o->width);
     return true;
 }
 
@@ -236,6 +239,7 @@ void CRfidDlg::UpdateTitle() {
 bool CRfidDlg::NewSetting() {
     if (!CheckShownValue() || !AskToSave()) return false;
     main_.image.Clear();
+    ImageChanged();
     app_.currentFile = plat::JoinPath(app_.programFolder(), "Untitle.OPN");
     current = chips.empty() ? std::string() : chips.begin()->first;
     for (auto& [name, c] : chips) ResetValues(c);
@@ -263,11 +267,14 @@ bool CRfidDlg::SelectIc(const std::string& name) {
     main_.LoadIc(known, false);
     if (const drvtable::DriverBody* b = main_.body(); b && b->field10) main_.image.SetArea(Area::Data, b->field10, 0xFF);
     if (main_.block) main_.image.ToStateBlock(*main_.block);
+    ImageChanged();
     app_.currentFile = plat::JoinPath(app_.programFolder(), known + (plat::IEquals(known, "QX81R36") ? ".V58" : DefaultSaveExtension(6, false)));
     option = -1;
     ShowOption(0);
     UpdateTitle();
+    main_.StopStatusTimer();
     FunOperate(7, 255, 1, 0, 0, 0);
+    main_.StartStatusTimer();
     return true;
 }
 
@@ -275,10 +282,16 @@ bool CRfidDlg::Download() {
     if (!CheckShownValue()) return false;
     const RfidChipDef* c = chip();
     if (!c || !WriterReady()) return false;
+    // The IC is the driver's current one, and the packed fields its data area, which the download
+    // image carries to the writer.
+    if (const drvtable::DriverBody* b = main_.body(); (!b || !plat::IEquals(b->name, current)) && app_.driverTable().FindEntry(current))
+        main_.LoadIc(current, false);
     const std::vector<uint8_t> packed = PackRfidImage(*c);
     main_.image.SetArea(Area::Data, uint32_t(packed.size()), 0xFF);
     std::copy(packed.begin(), packed.end(), main_.image.area(Area::Data));
     if (main_.block) main_.image.ToStateBlock(*main_.block);
+    if (main_.body()) main_.BuildDownloadImage();
+    ImageChanged();
     main_.StopStatusTimer();
     const int r = FunOperate(7, 255, 1, 0, 0, 0);
     main_.StartStatusTimer();
@@ -328,6 +341,7 @@ bool CRfidDlg::SaveAs() {
 bool CRfidDlg::Load(const std::string& path) {
     if (!app_.CheckFileExists(path, true)) return false;
     main_.image.Clear();
+    ImageChanged();
     const std::optional<std::string> bytes = plat::ReadFileBytes(path);
     // Read into copies: a file that sets nothing leaves the window as it was.
     std::map<std::string, RfidChipDef> read = chips;

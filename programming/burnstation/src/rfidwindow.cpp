@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <thread>
 
 #include "burnstation/app.h"
 #include "burnstation/mainmenu.h"
@@ -150,9 +154,6 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
     right->addStretch();
     outer->addWidget(add(CRfidDlg::kCtlStatus, new QLabel(this)));
 
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(16);
-    setting_->setFont(font);
 
     connect(ic, qOverload<int>(&QComboBox::activated), this, [this, ic](int) {
         TakeValue();
@@ -194,6 +195,24 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
         return dlg.selectedFiles().first().toStdString();
     };
 
+    // A writer run goes beside this thread, which meanwhile shows the sequencer's messages; the
+    // window takes no input until the run ends.
+    model_.runOnWriter = [this](const std::function<int()>& call) {
+        CWriterMainDlg* main = app_.mainDialog;
+        if (main) main->busy = 1;
+        setEnabled(false);
+        std::atomic<bool> done{false};
+        int result = 0;
+        std::thread worker([&] {
+            result = call();
+            done = true;
+        });
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        worker.join();
+        setEnabled(true);
+        if (main) main->busy = 0;
+        return result;
+    };
     // The sequencer's status messages reach this window while it runs.
     channel_ = plat::CreateChannelWindow("RfidWindow", "RFID", [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
         if (m.message != plat::WM_COPYDATA || m.dwData() != kMsgStatus) return 0;
@@ -210,6 +229,7 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
 
 RfidWindow::~RfidWindow() {
     model_.askSavePath = nullptr;
+    model_.runOnWriter = nullptr;
     app_.mainWindow = keptMessageWindow_;
     if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd)
         main->seqSetMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
@@ -244,6 +264,9 @@ void RfidWindow::ShowValueControl() {
     if (!value_) {
         value_ = wantEdit ? static_cast<QWidget*>(new QLineEdit(setting_)) : new QListWidget(setting_);
         value_->setObjectName(QStringLiteral("value"));
+        QFont font(QStringLiteral("Verdana"));
+        font.setPixelSize(16);
+        value_->setFont(font);
         layout->addWidget(value_, 2, 0, 1, 2);
     }
     if (auto* e = qobject_cast<QLineEdit*>(value_)) {
@@ -270,7 +293,8 @@ void RfidWindow::Sync() {
     const RfidOptionDef* o = model_.ShownOption();
     static_cast<QLabel*>(Control(CRfidDlg::kCtlKey))->setText(o ? Q(o->key) : QString());
     static_cast<QLabel*>(Control(CRfidDlg::kCtlBits))
-        ->setText(o && o->kind == 1 ? Q(app_.TranslateText("Bits: ")) + QString::number(o->width) : QString());
+        ->setText(o && o->kind == 1 ? Q(app_.TranslateText("Bits: %d")).replace(QStringLiteral("%d"), QString::number(o->width))
+                                    : QString());
     static_cast<QLabel*>(Control(CRfidDlg::kCtlUnit))->setText(o && o->kind == 1 ? QStringLiteral("H") : QString());
     ShowValueControl();
     static_cast<QLabel*>(Control(CRfidDlg::kCtlStatus))->setText(Q(model_.status));
@@ -321,7 +345,7 @@ void RfidWindow::OnCommand(int id) {
     case kCmdExit:
         if (model_.CheckShownValue() && model_.AskToSave()) {
             model_.handMode = CRfidDlg::kModeNothing;
-            model_.closing = true;
+            model_.closing = model_.exitProgrammer = true;
             QDialog::reject();
             return;
         }

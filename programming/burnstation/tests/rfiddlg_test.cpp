@@ -68,7 +68,9 @@ TEST_F(RfidDlgTest, TheShownValueIsCheckedAgainstItsWidth) {
     EXPECT_EQ(dlg_.chips["QX6740"].options["AgentID"].value, 0x5Au);
     EXPECT_TRUE(dlg_.changed);
     EXPECT_EQ(dlg_.typed, "00-00-00-00") << "32 bits in pairs";
-    dlg_.typed = "12-34-56-78";
+    dlg_.typed = "12345678";
+    ASSERT_TRUE(dlg_.CheckShownValue());
+    EXPECT_EQ(dlg_.typed, "12-34-56-78") << "a checked value is shown in pairs";
     dlg_.ShowOption(2);
     EXPECT_EQ(dlg_.chips["QX6740"].options["CustomerID"].value, 0x12345678u);
     // A list's choice becomes the value.

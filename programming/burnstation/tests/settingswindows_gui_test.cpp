@@ -304,6 +304,7 @@ TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     EXPECT_EQ(box.count(), 1u);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(d.handMode, CRfidDlg::kModeNothing);
+    EXPECT_TRUE(d.exitProgrammer);
 }
 
 }  // namespace

@@ -83,7 +83,13 @@ public:
     int handMode = kModeNothing;
     std::string handText;
     bool closing = false;
+    bool exitProgrammer = false;  // Exit: the programmer ends with this window
 
+    // Told at once whenever this window changed the main window's image, which shows it.
+    std::function<void()> imageChanged;
+    // Runs a sequencer call: the window runs it beside its own thread, which keeps taking the
+    // sequencer's status messages meanwhile (without it the call runs at once).
+    std::function<int(const std::function<int()>&)> runOnWriter;
     // The file name chosen for Save As ("" for Cancel).
     std::function<std::string()> askSavePath;
     std::map<std::string, RfidChipDef> chips;
@@ -93,6 +99,9 @@ private:
     void HandOver(int mode, const std::string& text);
     bool WriterReady();
     void ResetValues(RfidChipDef& c);
+    void ImageChanged() {
+        if (imageChanged) imageChanged();
+    }
     void UpdateTitle();
     int FunOperate(int op, int a, int b, int c, int d, int e);
     CProgrammerApp& app_;
