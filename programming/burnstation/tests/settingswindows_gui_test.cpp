@@ -15,11 +15,19 @@
 #include <cstring>
 #include <map>
 
+#include <QApplication>
+#include <QTimer>
+
 #include "burnstation/app.h"
 #include "burnstation/mainwindow.h"
 #include "burnstation/rfidwindow.h"
 #include "burnstation/settingswindows.h"
+#include "controls/hexedit.h"
+#include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "progfolder.h"
+#include "records/cfgcodec.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -305,6 +313,56 @@ TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(d.handMode, CRfidDlg::kModeNothing);
     EXPECT_TRUE(d.exitProgrammer);
+}
+
+// A program folder whose driver lists an RFID chip beside the bundled ones, with its RFID folder.
+std::string RfidProgramFolder(const bltest::TempDir& dir) {
+    const std::string folder = bstest::MakeProgramFolder(dir, bstest::kFullConfig, {"DriverMCU_2026_1.drv"});
+    std::string driver = plat::ReadFileBytes(BL_SOURCE_DIR "/chips/plain/DriverMCU_2026_1.drv.txt").value_or("");
+    const size_t count = driver.find("count=3\nbody1=");
+    EXPECT_NE(count, std::string::npos);
+    driver.replace(count, 7, "count=4");
+    driver.insert(driver.find("\n", driver.find("body3=")) + 1,
+                  "body4=QX6740,8,0x0674,0x0001,0,0x400,0x8000,8,0,16{0xFF},0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A\n");
+    dir.Write("prog/DriverMCU_2026_1.drv", chipdata::EncodeCfgBytes(driver));
+    dir.Write("prog/RFID/QX6740.CFG",
+              chipdata::EncodeCfgBytes("[BODY]\nName=QX6740\n[OPTION]\nAgentID=1,TYPE_IN,32,Agent number\n"
+                                       "CustomerID=0,TYPE_IN,32,Customer number\n[CODECHK]\nCHKSUM=16\n"));
+    dir.Write("prog/RFID/IDCodeFile.idc", chipdata::EncodeCfgBytes("[QX6740]\nCustomerID=9ABCDEF0\n"));
+    return folder;
+}
+
+TEST(RfidInTheProgrammer, TheRfidWindowWorksOverTheMainWindow) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    programming::ProgrammerStateBlock block;
+    CProgrammerApp app(RfidProgramFolder(dir), plat::Settings(dir / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    CWriterMainDlg dlg(app, &block);
+    dlg.autoConnect = 0;
+    WriterMainWindow window(dlg);
+    ASSERT_TRUE(window.Start());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(app.hasRfid);
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    window.Sync();
+    ASSERT_GT(window.hexView()->Model().ByteLength(), 0);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* rfid = QApplication::activeModalWidget();
+        ASSERT_TRUE(rfid && rfid->objectName() == "CRfidDlg");
+        seen = true;
+        EXPECT_EQ(Ctl<QComboBox>(*rfid, CRfidDlg::kCtlIc)->currentText(), "QX6740");
+        EXPECT_EQ(Ctl<QLabel>(*rfid, CRfidDlg::kCtlFixed)->text(), "CustomerID: 9ABCDEF0H\n");
+        // The new setting cleared the image: the main window shows none of the freed areas.
+        EXPECT_EQ(window.hexView()->Model().ByteLength(), 0);
+        window.hexView()->repaint();
+        QTest::mouseClick(Ctl<QPushButton>(*rfid, 2), Qt::LeftButton);
+    });
+    window.OnCommand(kCmdRfid);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(window.isVisible()) << "Exit of the RFID window leaves the programmer";
 }
 
 }  // namespace
