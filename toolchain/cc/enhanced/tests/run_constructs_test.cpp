@@ -43,6 +43,15 @@ const std::vector<Program>& Programs() {
          "void main(void)\n{\n    unsigned char (*fp)(unsigned char);\n    i = 1;\n    fp = table[i];\n    r[0] = fp(5);\n"
          "    done = 0xA5;\n    for (;;)\n        ;\n}\n",
          "arguments cannot be passed through the table of function pointers `table'"),
+        Stops("a function pointer in data memory called with an argument",
+         "unsigned char twice(unsigned char x) { return x + x; }\nunsigned char (*fp)(unsigned char);\n"
+         "void main(void)\n{\n    fp = twice;\n    r[0] = fp(5);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "a call through a function pointer held in data memory takes no arguments and returns no structure"),
+        Stops("a function pointer in data memory to a function that returns a structure",
+         "struct P { unsigned char a, b; };\nstruct P make(void) { struct P p; p.a = 3; p.b = 4; return p; }\n"
+         "struct P (*mp)(void);\nstruct P q;\n"
+         "void main(void)\n{\n    mp = make;\n    q = mp();\n    r[0] = q.a;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "a call through a function pointer held in data memory takes no arguments and returns no structure"),
         Runs("a table of functions without parameters, called by a variable index",
          "unsigned char v;\nvoid one(void) { v = 1; }\nvoid two(void) { v = 2; }\nvoid three(void) { v = v + 3; }\n"
          "void (* const steps[])(void) = {one, two, three};\n"

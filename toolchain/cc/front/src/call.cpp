@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "kcc/dialect.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
+#include "kcc/fnptr.h"
 #include "kcc/lex.h"
 #include "kcc/simp.h"
 #include "kcc/string.h"
@@ -24,6 +26,14 @@ const CcSymbol* CalledFunctionTable(CcTree* f) {
     if (root == nullptr || !IsArray(root->type)) return nullptr;
     const CcType* e = Unqual(Unqual(root->type)->type);
     return IsPointer(e) && IsFunction(Unqual(e)->type) ? root : nullptr;
+}
+
+// A call through a function pointer that data memory holds (kcc2 dispatches it): the callee is a
+// pointer read or computed, with no constant table in it.
+bool IsDataFunctionPointerCall(CcTree* f) {
+    if (Dialect().version1FunctionPointers || f == nullptr || OpTypeCode(f->op) != kTcP || IsSymbolAddress(f->op)) return false;
+    if (CalledFunctionTable(f) != nullptr) return false;
+    return FindNode(f, [](const CcTree* t) { return IsRomAddress(t->op); }) == nullptr;
 }
 
 void DropArguments() {
@@ -343,9 +353,15 @@ CcTree* BuildCall(CcTree* f, CcType* fty, const CcSourcePos& pos) {
         // Each function of the table has parameter cells of its own, and the call cannot know
         // which of them the entry picks.
         if (const CcSymbol* table = CalledFunctionTable(f)) ErrorById(6012, 1012, table->name);
+        else if (IsDataFunctionPointerCall(f)) ErrorById(6017, 1017);
     }
     Expect(kTokRParen);
     if (proto != nullptr && *proto != nullptr && *proto != B().voidType) ErrorById(2042, 248, name);
+    if (IsDataFunctionPointerCall(f)) {
+        // The result block of a structure goes to the callee's first parameter cell, as an argument would.
+        if (t3 != nullptr && n == 0) ErrorById(6017, 1017);
+        else if (n == 0) return DispatchedCall(f, rty);
+    }
     if (chain != nullptr) args = MakeTree(kRIGHT, B().voidType, chain, args);
     return BuildCallNode(f, rty, args, t3);
 }

@@ -11,6 +11,7 @@
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
+#include "kcc/fnptr.h"
 #include "kcc/init.h"
 #include "kcc/input.h"
 #include "kcc/lex.h"
@@ -1164,6 +1165,7 @@ void ResetDeclarations() {
     g_regcount = 0;
     g_definedVectors.clear();
     ResetPlacement();
+    ResetFunctionPointers();
     ResetStatements();
     ResetRomTables();
     ResetDebugRecords();

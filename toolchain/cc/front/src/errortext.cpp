@@ -495,6 +495,8 @@ constexpr plat::StringRow kRows[] = {
     {1015, "nesting too deep\n", nullptr, "嵌套过深\n"},  // error C6015
     {1016, "pointer `%s' points into the constant tables `%s' and `%s'; a table pointer holds an offset into one table\n",
      nullptr, "指针 `%s' 指向常量表 `%s' 和 `%s'; 表指针只保存一个表内的偏移\n"},  // error C6016
+    {1017, "a call through a function pointer held in data memory takes no arguments and returns no structure: each function has parameter cells of its own\n",
+     nullptr, "通过数据存储器中的函数指针的调用不能带参数, 也不能返回结构: 每个函数都有自己的参数单元\n"},  // error C6017
     {2000, ": illegal option -- %c\n", nullptr, ": 不合法的选项 -- %c\n"},  // no report uses it
     {2001, ": option requires an argument -- %c\n", nullptr, ": 选项需要参数 -- %c\n"},  // no report uses it
     {2002, "%d: Variable declaration with initialized value must be declared as constant\n",

@@ -9,8 +9,10 @@
 
 #include "kcc/debugrec.h"
 #include "kcc/decl.h"
+#include "kcc/dialect.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
+#include "kcc/fnptr.h"
 #include "kcc/lex.h"
 #include "kcc/list.h"
 #include "kcc/main.h"
@@ -30,6 +32,7 @@ struct DagState {
     int32_t depth = 0;          // nesting of the logical operators
     CcTree* firstArg = nullptr; // the result-block address of a structure call, listed first
     const char* callee = nullptr;
+    const CcTree* calleeAddress = nullptr;  // the called function's address of the call being listed
     int32_t argOrdinal = 0;
     CcRoutineFlags flags;
     const DebugScope* scope = nullptr;  // the scope of the statement being listed, when known
@@ -393,6 +396,14 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
         p = ShareNode(op, nullptr, nullptr, t->sym);
         break;
     case kADDRG:
+        // A function's value, not the function a call calls: its stub in the dispatch section.
+        if (t->sym != nullptr && IsFunction(t->sym->type) && t != g_dag.calleeAddress && !Dialect().version1FunctionPointers &&
+            t->sym->builtin == 0 && !IsDispatchSymbol(t->sym)) {
+            p = ShareNode(op, nullptr, nullptr, FunctionValueStub(t->sym));
+            break;
+        }
+        p = ShareNode(op, nullptr, nullptr, t->sym);
+        break;
     case kADDRF:
     case kADDRZ:
     case kADDRS:
@@ -592,9 +603,15 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
         const bool plain = OpGeneric(t->op) == kCALL;
         CcTree* savedFirst = g_dag.firstArg;
         const char* savedCallee = g_dag.callee;
+        const CcTree* savedAddress = g_dag.calleeAddress;
         const int32_t savedOrdinal = g_dag.argOrdinal;
         g_dag.firstArg = nullptr;
         if (plain) g_dag.callee = CalleeName(t->kids[0]);
+        {
+            const CcTree* a = t->kids[0];
+            while (a != nullptr && OpGeneric(a->op) == kRIGHT && a->kids[1] != nullptr) a = a->kids[1];
+            g_dag.calleeAddress = a;
+        }
         g_dag.argOrdinal = 0;
         int cop = op;
         CcNode* l;
@@ -628,6 +645,7 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
         }
         g_dag.firstArg = savedFirst;
         g_dag.callee = savedCallee;
+        g_dag.calleeAddress = savedAddress;
         g_dag.argOrdinal = savedOrdinal;
         break;
     }

@@ -8,6 +8,7 @@
 #include "kcc/dag.h"
 #include "kcc/driver.h"
 #include "kcc/error.h"
+#include "kcc/fnptr.h"
 #include "kcc/input.h"
 #include "kcc/lex.h"
 #include "kcc/main.h"
@@ -236,6 +237,7 @@ void Finalize() {
         OutPrint("RET\n");
     }
     ForEachSymbol(Tables().localStorage, kLevelGlobal, FixedPass, nullptr);
+    WriteDispatchSection();
     CcSourcePos here = CurrentPosition();
     for (const PlacedFunction& v : Pragmas().vectors)
         if (!VectorDefined(v.name)) {

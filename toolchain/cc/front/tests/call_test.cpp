@@ -108,8 +108,9 @@ TEST(CallTest, ArgumentsAgainstPrototypes) {
         {"of(buf)", "CALLI2(RIGHT(ARGP2(ADDRGP2 buf), ADDRGP2 of))"},
         {"cf()", "CALLI1(ADDRGP2 cf)"},
         {"sf()", "RIGHT(CALLB(ADDRGP2 sf, ADDRLP2 1), INDIRB(ADDRLP2 1))"},
-        {"fp()", "CALLI2(INDIRP2(ADDRGP2 fp))"},
-        {"(*fp)()", "CALLI2(INDIRP2(ADDRGP2 fp))"},
+        // Through a pointer: its low byte to the selector cell, then the dispatcher.
+        {"fp()", "RIGHT(ASGNU1(ADDRZP2 fp@sel, INDIRU1(ADDRGP2 fp)), CALLI2(ADDRGP2 fp@call))"},
+        {"(*fp)()", "RIGHT(ASGNU1(ADDRZP2 fp@sel, INDIRU1(ADDRGP2 fp)), CALLI2(ADDRGP2 fp@call))"},
     };
     for (const Case& c : cases) EXPECT_EQ(kcctest::DumpExpression(c.source), c.dump) << c.source;
 }

@@ -627,3 +627,75 @@ TEST(CompilersRun, PointersReadFromArraysOfPointers) {
     }
     RunOn([](const Compiler& c) { return std::string(c.layout.compiler) != "kcc1c"; }, globals, cases);
 }
+
+// Calls through function pointers held in data memory (kcc2): a pointer in any bank, in bank 0,
+// local, a parameter, an array element, a structure member and one returned by a call, each given
+// its function at run time and called with and without `*'; results of one and two bytes; and the
+// pointers compared. kcc2 once had no rule for the call, or called the function assigned last in
+// the source whatever ran; a function's value kept only its address's low byte and bank.
+TEST(CompilersRun, CallsThroughFunctionPointersInDataMemory) {
+    const std::string globals =
+        "U8 v, x;\nvoid one(void) { v = 1; }\nvoid two(void) { v = 2; }\nvoid three(void) { v = v + 3; }\n"
+        "U8 add3(void) { return v + 3; }\nU8 add5(void) { return v + 5; }\nU16 wide(void) { return 0x1234 + v; }\n"
+        "void (*cb)(void);\nU8 (*cu)(void);\nU16 (*cw)(void);\nvoid (*tab[3])(void);\nstruct { U8 k; void (*h)(void); } s;\n"
+        "#pragma rambank0\nvoid (*cz)(void);\n#pragma norambank\n"
+        "void run(void (*g)(void)) { g(); }\nvoid (*pick(U8 i))(void) { return i ? two : one; }\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int k : {0, 1, 2}) {
+        const std::string set = "    x = " + Num(k) + ";\n    v = 10;\n";
+        const std::string at = ", x " + Num(k);
+        const int firstTwo = k ? 2 : 1;
+        cases.push_back({set + "    cb = x ? two : one;\n    cb();\n    r = v;\n", firstTwo, "cb()" + at});
+        cases.push_back({set + "    if (x == 1)\n        cz = one;\n    else\n        cz = three;\n    (*cz)();\n    cz();\n    r = v;\n",
+                         k == 1 ? 1 : 16, "bank 0 (*cz)()" + at});
+        cases.push_back({set + "    {\n        void (*l)(void);\n        l = x ? three : two;\n        l();\n        r = v;\n    }\n",
+                         k ? 13 : 2, "local" + at});
+        cases.push_back({set + "    run(x == 2 ? one : three);\n    r = v;\n", k == 2 ? 1 : 13, "parameter" + at});
+        cases.push_back({set + "    tab[0] = one;\n    tab[1] = two;\n    tab[2] = three;\n    tab[x]();\n    r = v;\n",
+                         k == 0 ? 1 : k == 1 ? 2 : 13, "tab[x]()" + at});
+        cases.push_back({set + "    s.h = x ? two : three;\n    s.h();\n    r = v;\n", k ? 2 : 13, "s.h()" + at});
+        cases.push_back({set + "    pick(x)();\n    r = v;\n", firstTwo, "pick(x)()" + at});
+        cases.push_back({set + "    cu = x ? add5 : add3;\n    r = cu() + (*cu)();\n", k ? 30 : 26, "cu()" + at});
+        cases.push_back({set + "    cw = wide;\n    v = x;\n    r = cw();\n", 0x1234 + k, "cw()" + at, "U16", 2});
+        cases.push_back({set + "    cb = x ? two : one;\n    r = (U8)((cb == one) + 2 * (cb == two) + 4 * (cb != 0));\n",
+                         k ? 6 : 5, "cb compared" + at});
+    }
+    cases.push_back({"    cb = 0;\n    r = (U8)(!cb + 2 * (cb == 0));\n", 3, "null pointer"});
+    RunEverywhere(globals, cases, true);
+}
+
+// A function's value taken in one source file and called through a pointer in another: the
+// dispatch sections of the two files form one section in one page.
+TEST(CompilersRun, FunctionPointersAcrossSourceFiles) {
+    for (const Compiler& c : kCompilers) {
+        if (!c.wide) continue;
+        SCOPED_TRACE(Name(c));
+        const uint32_t at = c.layout.results, done = c.layout.done;
+        bltest::TestProgram prog(c.layout.chip);
+        prog.Add("a.c", "unsigned char r[3] @ " + Num(at) + ";\nunsigned char done @ " + Num(done) + ";\nextern unsigned char v;\n"
+                        "extern void (*hook)(void);\nvoid one(void) { v = 1; }\nvoid set_two(void);\n"
+                        "void main(void)\n{\n    hook = one;\n    hook();\n    r[0] = v;\n    set_two();\n    hook();\n    r[1] = v;\n"
+                        "    r[2] = hook != one;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n");
+        prog.Add("b.c", "unsigned char v;\nvoid (*hook)(void);\nvoid two(void) { v = 2; }\nvoid set_two(void) { hook = two; }\n");
+        ASSERT_TRUE(prog.Build()) << prog.log();
+        bltest::SimRun run(c.layout.chip, prog.task());
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(bltest::RunUntilByte(run, done, 0xA5));
+        EXPECT_EQ(run.Ram(at), 1);
+        EXPECT_EQ(run.Ram(at + 1), 2);
+        EXPECT_EQ(run.Ram(at + 2), 1);
+    }
+}
+
+// kcc1a and kcc1c leave a call through a function pointer to their back ends, which refuse it.
+TEST(CompilersRun, VersionOneCompilersRefuseCallsThroughFunctionPointers) {
+    for (const Compiler& c : kCompilers) {
+        if (c.wide) continue;
+        SCOPED_TRACE(Name(c));
+        bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
+        prog.Add("t.c", "unsigned char v;\nvoid one(void) { v = 1; }\nvoid (*cb)(void);\n"
+                        "void main(void)\n{\n    cb = one;\n    cb();\n    for (;;)\n        ;\n}\n");
+        EXPECT_FALSE(prog.Build());
+        EXPECT_NE(prog.log().find("function not supported yet"), std::string::npos) << prog.log();
+    }
+}

@@ -15,6 +15,9 @@ struct CcDialect {
     // The version-1 compilers know only their own pragma words; the one-ROM-bank build refuses
     // rombank (its line is still written) and ignores the bank-0 mode words.
     bool version1Pragmas = false;
+    // The version-1 compilers leave a call through a function pointer to their back ends, which
+    // refuse it; kcc2 calls through its dispatch section, and a function's value is its stub.
+    bool version1FunctionPointers = false;
 };
 
 // The run's dialect (kcc2's until set).

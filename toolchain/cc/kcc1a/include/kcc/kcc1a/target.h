@@ -10,6 +10,7 @@ namespace kcc::kcc1a {
 
 const CcTargetInterface& Kcc1aTarget();
 // The C the version-1 compilers read; kcc1c's rombank pragma counts its banks its own way.
-inline constexpr CcDialect kDialect = {.version1AddressClause = true, .version1RomBanks = kMultiRom, .version1Pragmas = true};
+inline constexpr CcDialect kDialect = {.version1AddressClause = true, .version1RomBanks = kMultiRom, .version1Pragmas = true,
+                                       .version1FunctionPointers = true};
 
 } // namespace kcc::kcc1a
