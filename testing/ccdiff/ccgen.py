@@ -71,6 +71,8 @@ class Gen:
         self.n = 0
         self.ram = 0
         self.ram_budget = 40 if dialect.wide and dialect.results > 8 else 18
+        self.fnptrs = None
+        self.fntargets = 0
 
     # ---- helpers ----
     def name(self, p):
@@ -188,6 +190,16 @@ class Gen:
             lines.append("#pragma norambank")
         lines.append("U16 ck;")
         lines.append("#define H(v) ck = (U16)((U16)(ck << 1) ^ (U16)(ck >> 15) ^ (U16)(v))")
+        if self.d.wide and self.r3.random() < 0.35:
+            # function pointers in data memory, over functions without parameters
+            n = self.r3.randrange(2, 4)
+            for k in range(n):
+                lines.append("void h%d(void) { H(0x%X); }" % (k, self.r3.randrange(1, 0x10000)))
+                lines.append("U8 q%d(void) { return (U8)(ck + %d); }" % (k, self.r3.randrange(256)))
+            self.fnptrs = [self.name("fp"), self.name("fq")]
+            self.fntargets = n
+            lines.append("void (*%s)(void);" % self.fnptrs[0])
+            lines.append("U8 (*%s)(void);" % self.fnptrs[1])
         return lines
 
     def init_list(self, t, vals):
@@ -381,8 +393,21 @@ class Gen:
         return out
 
     def stmt(self, scope, depth):
-        r = self.r.random()
         ind = "    " * (depth + 1)
+        if self.fnptrs and not scope.get("pure") and self.r3.random() < 0.08:
+            fp, fq = self.fnptrs
+            k = self.r3.randrange(self.fntargets)
+            form = self.r3.randrange(5)
+            if form == 0:
+                return [ind + "%s = h%d;" % (fp, k), ind + "%s = q%d;" % (fq, k)]
+            if form == 1:
+                return [ind + ("(*%s)();" if self.r3.random() < 0.3 else "%s();") % fp]
+            if form == 2:
+                return [ind + "H(%s());" % fq]
+            if form == 3:
+                return [ind + "H((%s == h%d) + 2 * (%s != q%d));" % (fp, k, fq, k)]
+            return [ind + "%s = %s ? h%d : h%d;" % (fp, self.expr(self.ty(), scope, 1), k, (k + 1) % self.fntargets)]
+        r = self.r.random()
         if scope.get("pure"):
             # writes its locals only: an expression may call it
             if not scope["vars"]:
@@ -599,6 +624,9 @@ class Gen:
             if g.kind in ("ptr", "sptr"):
                 out.append("    " + self.point(g, {"ptrs_set": set(), "vars": [], "params": [], "counters": [],
                                                    "busy": set(), "loop": None}))
+        if self.fnptrs:
+            out.append("    %s = h0;" % self.fnptrs[0])
+            out.append("    %s = q0;" % self.fnptrs[1])
         return out
 
     def program(self):
