@@ -498,23 +498,20 @@ void WriterMainWindow::RunInternalFunctions() {
     }
 }
 
-void WriterMainWindow::RunTimingDialog() {
-    const drvtable::DriverBody* b = model_.body();
+// The timing or the voltage dialog on the current IC; after OK the process is sent again.
+template <class Model, class Window>
+static void RunParameterDialog(CWriterMainDlg& model, QWidget* parent) {
+    const drvtable::DriverBody* b = model.body();
     const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
-    CIcTimingDlg dlg(model_.app, ic ? &*ic : nullptr, model_.paramEntries());
+    Model dlg(model.app, ic ? &*ic : nullptr, model.paramEntries());
     if (!dlg.OnInitDialog()) return;
-    IcTimingWindow window(dlg, model_.app, this);
-    if (window.exec() == QDialog::Accepted) model_.AfterParameterChange();
+    Window window(dlg, model.app, parent);
+    if (window.exec() == QDialog::Accepted) model.AfterParameterChange();
 }
 
-void WriterMainWindow::RunVoltageDialog() {
-    const drvtable::DriverBody* b = model_.body();
-    const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
-    CIcVoltageDlg dlg(model_.app, ic ? &*ic : nullptr, model_.paramEntries());
-    if (!dlg.OnInitDialog()) return;
-    IcVoltageWindow window(dlg, model_.app, this);
-    if (window.exec() == QDialog::Accepted) model_.AfterParameterChange();
-}
+void WriterMainWindow::RunTimingDialog() { RunParameterDialog<CIcTimingDlg, IcTimingWindow>(model_, this); }
+
+void WriterMainWindow::RunVoltageDialog() { RunParameterDialog<CIcVoltageDlg, IcVoltageWindow>(model_, this); }
 
 void WriterMainWindow::RunLockedChecksum() {
     if (!model_.block) return;
