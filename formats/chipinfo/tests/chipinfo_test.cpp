@@ -62,10 +62,11 @@ TEST(ChipInfoBundled, EverySampleChipLoads) {
         uint8_t mpWidth;
         int32_t longInstr, hasLcd;
         double sysVolt;
+        uint32_t thirdEv;
     } chips[] = {
-        {"QX48C10", 0x3FF, 4, {0}, 17, 7, 0, 0, 3.85},
-        {"QX48R30", 0x3FFF, 8, {0, 1}, 22, 8, 0, 1, 3.95},
-        {"QX66X50", 0x7FFF, 16, {0, 1, 2}, 25, 8, 1, 0, 2.7},
+        {"QX48C10", 0x3FF, 4, {0}, 17, 7, 0, 0, 3.85, 0xFFFF},
+        {"QX48R30", 0x3FFF, 8, {0, 1}, 22, 8, 0, 1, 3.95, 0x01008080},
+        {"QX66X50", 0x7FFF, 16, {0, 1, 2}, 25, 8, 1, 0, 2.7, 0xFFFF},
     };
     for (const Chip& c : chips) {
         SCOPED_TRACE(c.name);
@@ -90,10 +91,12 @@ TEST(ChipInfoBundled, EverySampleChipLoads) {
         EXPECT_EQ(info.m_bOtpNoDll, 1);
         EXPECT_EQ(info.m_nEepromKind, -1);
         EXPECT_EQ(info.m_bHasVoice, 0);
-        // The core's EV chip (socket 0, id 80H, version 1) and the I/O board's (socket 1, id 81H).
+        // The core's EV chip (socket 0, id 80H, version 1) and the I/O board's (socket 1, id 81H);
+        // QX48R30 also the USB ICE's (socket 80H, id 80H), which its self-test needs.
         EXPECT_EQ(info.m_nEvChipId[0], 0x01000080u);
         EXPECT_EQ(info.m_nEvChipId[1], 0x01000181u);
-        EXPECT_EQ(info.m_nEvChipId[2], 0xFFFFu);
+        EXPECT_EQ(info.m_nEvChipId[2], c.thirdEv);
+        EXPECT_EQ(info.m_nEvChipId[3], 0xFFFFu);
         EXPECT_EQ(info.IsSmallSingleBankChip(), std::string(c.name) == "QX48C10");
         uint16_t acc = 0;
         EXPECT_TRUE(info.FindWordByName("acc", &acc));

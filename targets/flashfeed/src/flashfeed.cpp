@@ -297,6 +297,8 @@ int DownloadOption(Target& target, const Args& args, int32_t kind, toolchan::Too
             // firmware word where an ICE holds its core type, and it has no I/O boards, so neither is
             // compared; the chip is checked against the project's chip when it connects.
             const bool onChip = kind == hw::kKindOnChipDebug;
+            // The USB ICE's own EV chip is not for this emulator.
+            if (optfile::IsUsbIceSocket(ev->socket)) continue;
             if (ev->socket == 0) {
                 if (!onChip && ev->id != ice.coreType) {
                     code = kNotCompatible;
@@ -387,6 +389,16 @@ int DownloadUsbIceOption(Target& target, const Args& args, const std::string& da
     int32_t length = 0;
     bool socket0 = false, external = false, reset = false;
     std::optional<double> kHz, volts;
+    // A chip made for both emulators gives the USB ICE its own EV chip (socket 80H); the classic
+    // ICE's items (sockets 0 to 4) are then not this emulator's.
+    bool ownItems = false;
+    {
+        optfile::Reader scan(data, optfile::Sums::Check);
+        optfile::Record s;
+        while (!ownItems && scan.Next(&s))
+            ownItems = s.type == optfile::kRecClock && !s.payload.empty() &&
+                       optfile::IsUsbIceSocket(static_cast<uint8_t>(s.payload[0]));
+    }
     while (records.Next(&r)) {
         if (r.type == optfile::kRecOptionBytes) {
             auto bytes = ReadOptionBytes(r.payload);
@@ -396,7 +408,8 @@ int DownloadUsbIceOption(Target& target, const Args& args, const std::string& da
         } else if (r.type == optfile::kRecClock) {
             auto ev = ReadEvItem(r.payload);
             if (!ev) return kInvalidFileType;
-            if (ev->socket != 0) return kBadSocket;
+            if (ownItems != optfile::IsUsbIceSocket(ev->socket)) continue;
+            if ((ev->socket & ~optfile::kUsbIceSocket) != 0) return kBadSocket;
             length = static_cast<int32_t>(std::min(ev->bytes.size(), kBlockSize));
             block.assign(kBlockSize, '\0');
             block.replace(0, static_cast<size_t>(length), ev->bytes.substr(0, static_cast<size_t>(length)));

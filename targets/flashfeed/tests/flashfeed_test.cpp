@@ -190,6 +190,12 @@ TEST_F(Downloads, OptionFileInEmulation) {
     EXPECT_EQ(out_, "Socket 5: ID=31\n");
     EXPECT_EQ(Option(kHeader + Ev(0, 0x81, 1, "x")), kNotCompatible);
     EXPECT_EQ(Option(kHeader + Ev(1, 0x21, 1, "x")), kNotCompatible) << "no core option";
+    // The USB ICE's own EV chip (socket 80H) is not this emulator's: passed over, no line.
+    out_.clear();
+    EXPECT_EQ(Option(kHeader + Ev(0x80, 0x80, 1, "usb") + core + Ev(1, 0x21, 2, "io")), kOk);
+    EXPECT_EQ(target_.resource, "\x11\x22\x33");
+    EXPECT_EQ(out_, "Socket 0: ID=80,VER=01\nSocket 1: ID=21,VER=02(Read=01)\n");
+    EXPECT_EQ(Option(kHeader + Ev(0x80, 0x80, 1, "usb")), kNotCompatible) << "no core option of its own";
     target_.corruptRead = "\x11\x22\x34";
     EXPECT_EQ(Option(kHeader + core), kResourceOption);
     EXPECT_EQ(Option(Rec(0x60, "x")), kInvalidFileType);
@@ -249,6 +255,18 @@ TEST_F(Downloads, OptionFileOfTheUsbIce) {
     EXPECT_EQ(Option(kHeader + Ev(0, 0x80, 1, res), hw::kKindUsbIce), kNoIcOption);
     EXPECT_EQ(Option(kHeader + IcOption("\xA1"), hw::kKindUsbIce), kNotCompatible);
     EXPECT_EQ(Option(kHeader + Ev(1, 0x80, 1, res), hw::kKindUsbIce), kBadSocket);
+
+    // A chip made for both emulators: the USB ICE takes its own EV chip (socket 80H) and passes over
+    // the classic ICE's core and boards, before or after it.
+    target_.realId = 0x1234, target_.realOk = true;
+    std::string classic(0x80, '\x77');
+    for (const std::string& items : {Ev(0, 0x80, 1, classic) + Ev(1, 0x81, 1, "io") + Ev(0x80, 0x80, 1, res),
+                                     Ev(0x80, 0x80, 1, res) + Ev(0, 0x80, 1, classic) + Ev(1, 0x81, 1, "io")}) {
+        EXPECT_EQ(Option(kHeader + IcOption("\xA1") + items, hw::kKindUsbIce), kOk);
+        EXPECT_EQ(target_.resource.substr(0x40, 3), "\x34\x12\x02") << "the USB ICE's block";
+    }
+    EXPECT_EQ(Option(kHeader + IcOption("\xA1") + Ev(0x81, 0x80, 1, res), hw::kKindUsbIce), kBadSocket)
+        << "the USB ICE has no boards";
 }
 
 TEST_F(Downloads, OptionRecordsEndAtTheFirstThatCannotBeRead) {

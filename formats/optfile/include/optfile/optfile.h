@@ -20,6 +20,11 @@ inline constexpr uint8_t kRecClock = 0x60;
 inline constexpr uint8_t kRecMisc = 0x62;
 inline constexpr uint8_t kRecComent = 0x88;
 inline constexpr uint8_t kRecEnd = 0x8A;
+// The socket byte of an EV item (60h, payload byte 0): 0 the classic ICE's core, 1 to 4 its I/O
+// boards; bit 7 set marks an EV chip of the USB ICE (80H its core), which the classic ICE's readers
+// pass over.
+inline constexpr uint8_t kUsbIceSocket = 0x80;
+inline constexpr bool IsUsbIceSocket(uint8_t socket) { return (socket & kUsbIceSocket) != 0; }
 // The option bytes of a 50h record follow this many bytes of its payload.
 inline constexpr size_t kOptionBytesHead = 6;
 

@@ -6,6 +6,7 @@
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "debugger/debuginfo.h"
+#include "optfile/optfile.h"
 #include "platform/numparse.h"
 #include "platform/text.h"
 #include "shelllib/chipattrs.h"
@@ -71,6 +72,7 @@ bool ClassicIceHasChipBoards(const hw::IceIdVersion& identity, const std::array<
     for (uint32_t entry : boardList) {
         if (entry == 0xFFFF) break;
         const uint8_t type = entry & 0xFF, board = (entry >> 8) & 0xFF;
+        if (optfile::IsUsbIceSocket(board)) continue;  // the USB ICE's own EV chip
         if (board > 4) return false;  // a classic ICE has no such board
         const uint8_t have = board == 0 ? identity.coreType : identity.ioBoard[board - 1].type;
         if (have != type) return false;

@@ -82,6 +82,7 @@ TEST(Recall, ClassicIceAgainstTheChipsBoardList) {
         {"another core", {0x0081}, false},
         {"an I/O board the ICE lacks", {0x0080, 0x0281}, false},
         {"a board no classic ICE has", {0x0580}, false},
+        {"the USB ICE's own EV chip beside the classic ones", {0x0080, 0x8080, 0x0181}, true},
     };
     for (const Case& c : cases) {
         std::array<uint32_t, 16> list;

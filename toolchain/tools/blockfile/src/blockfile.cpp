@@ -115,6 +115,8 @@ Result BuildBot(std::string_view option, std::string_view binary, std::string* b
         if (r.type != optfile::kRecClock) continue;
         if (r.payload.empty()) return kReadByte;
         uint8_t socket = static_cast<uint8_t>(r.payload[0]);
+        // The USB ICE's own EV chip has no place in the classic ICE's start-up block.
+        if (optfile::IsUsbIceSocket(socket)) continue;
         if (socket > 4) return kBadSocket;
         if (r.payload.size() < 11) return kReadByte;
         size_t count = plat::GetU16LE(reinterpret_cast<const unsigned char*>(r.payload.data() + 9));

@@ -82,6 +82,13 @@ TEST(BlockFile, LayoutAndSockets) {
     expect.replace(256, 128, std::string(128, '\x02'));
     expect.replace(0, 2, "ab");
     EXPECT_EQ(bltest::Hex(block), bltest::Hex(expect));
+
+    // The USB ICE's EV chips (bit 7 of the socket set) are passed over, wherever they stand.
+    ASSERT_EQ(blockfile::BuildBot(kHeader + Ev(0x80, data200) + Ev(0, data40) + Ev(3, data200) + Ev(0x81, "zz") +
+                                      Ev(1, "ab"),
+                                  bin, &bot),
+              blockfile::kOk);
+    EXPECT_EQ(bltest::Hex(LastRecordPayload(bot)), bltest::Hex(expect));
 }
 
 TEST(BlockFile, Failures) {

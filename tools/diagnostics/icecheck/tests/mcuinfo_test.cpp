@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "icecheck/mcuinfo.h"
+#include "platform/fs.h"
 #include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
-#include "usbicechip.h"
 
 namespace icecheck {
 namespace {
@@ -103,8 +103,7 @@ TEST(IcecheckMcuInfo, EvBlocksOfTheOptionFile) {
 
 TEST(IcecheckMcuInfo, TheBundledChipAndItsFailures) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
-    bltest::TempDir chipDir;
-    bltest::ScopedEnv cfg("QXCFG", icetest::UsbIceChipDir(chipDir).c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     const CMcuInfo chip("QX48R30");
     EXPECT_EQ(chip.CodeWords(), 0x4000u);
     EXPECT_EQ(chip.banks().size(), 2u);
@@ -118,14 +117,27 @@ TEST(IcecheckMcuInfo, TheBundledChipAndItsFailures) {
         const char* text;
     };
     dir.Write("BAD.CFG", "not a chip file");
-    // The bundled chip's EV blocks are all for the classic ICE's sockets.
-    bltest::ScopedEnv bundled("QXCFG", bltest::ChipsDir().c_str());
-    try {
-        CMcuInfo m("QX48R30");
-        ADD_FAILURE() << "no USB ICE block";
-    } catch (const CMcuInfoException& e) {
-        EXPECT_EQ(e.code(), 5);
-        EXPECT_STREQ(e.what(), "Internal error: QX48R30 does have ev section for USB ICE");
+    // The chip without its USB ICE block: its EV blocks are all for the classic ICE's sockets.
+    {
+        bltest::TempDir classic;
+        const std::string chips = bltest::ChipsDir();
+        std::string plain;
+        chipdata::DecodeCfgBytes(*plat::ReadFileBytes(chips + "/QX48R30.cfg"), &plain);
+        const size_t name = plain.find("'QX48R30 USB ICE'");
+        ASSERT_NE(name, std::string::npos);
+        const size_t usb = plain.rfind("[EV_CHIP]", name);
+        plain.erase(usb, plain.find("[REG_RD_SEQ]") - usb);
+        classic.Write("QX48R30.cfg", chipdata::EncodeCfgBytes(plain));
+        for (const char* other : {"QX48R30.fmt", "QX48R30.unb"})
+            classic.Write(other, *plat::ReadFileBytes(chips + "/" + other));
+        bltest::ScopedEnv noUsb("QXCFG", classic.path().c_str());
+        try {
+            CMcuInfo m("QX48R30");
+            ADD_FAILURE() << "no USB ICE block";
+        } catch (const CMcuInfoException& e) {
+            EXPECT_EQ(e.code(), 5);
+            EXPECT_STREQ(e.what(), "Internal error: QX48R30 does have ev section for USB ICE");
+        }
     }
     bltest::ScopedEnv own("QXCFG", dir.path().c_str());
     for (const Case& c : {Case{"NOSUCH", 1, "Cannot find cfg: NOSUCH!"}, Case{"../BAD", 1, "Cannot find cfg: ../BAD!"},

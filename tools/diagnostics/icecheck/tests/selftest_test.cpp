@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
-#include "usbicechip.h"
+#include "usbicescene.h"
 #include "testing/tempdir.h"
 
 namespace icecheck {
@@ -84,9 +84,8 @@ plat::RunResult RunIcecheck(std::vector<std::pair<std::string, std::string>> env
     bltest::TempDir home;
     plat::RunOptions o;
     o.timeoutMs = 60000;
-    const std::string chips = icetest::UsbIceChipDir(home);
     // A runtime folder of its own: iceport's state there is shared by every process that uses it.
-    o.spawn.env = {{"QXBIN", bltest::BinDir()}, {"QXCFG", chips}, {"QXVUICE", "QX48R30"},
+    o.spawn.env = {{"QXBIN", bltest::BinDir()}, {"QXCFG", bltest::ChipsDir()}, {"QXVUICE", "QX48R30"},
                    {"HOME", home.path()}, {"XDG_RUNTIME_DIR", home.path()}, {"QXMSGBOX", "log"}};
     for (auto& e : env) o.spawn.env.push_back(e);
     return plat::Run({bltest::BinDir() + "/icecheck", "/MCU=QX48R30", test}, o);

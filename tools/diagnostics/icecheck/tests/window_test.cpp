@@ -12,7 +12,7 @@
 #include "testing/qtapp.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
-#include "usbicechip.h"
+#include "usbicescene.h"
 
 namespace icecheck {
 namespace {
