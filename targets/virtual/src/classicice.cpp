@@ -9,6 +9,7 @@
 
 #include "simcore/core.h"
 #include "devicelinks.h"
+#include "evboards/boards.h"
 #include "pccounter.h"
 #include "platform/le.h"
 
@@ -95,6 +96,24 @@ std::optional<std::vector<WornCell>> ParseWornCells(const std::string& text, std
             return std::nullopt;
         }
         out.push_back({int(v[0]), uint32_t(v[1]), uint8_t(v[2])});
+    }
+    return out;
+}
+
+std::optional<std::vector<PluggedBoard>> ParsePluggedBoards(const std::string& text, std::string* bad) {
+    std::vector<PluggedBoard> out;
+    // The same three-number items as worn cells.
+    const auto items = ParseWornCells(text, bad);
+    if (!items) return std::nullopt;
+    size_t at = 0;
+    for (const WornCell& c : *items) {
+        const size_t end = text.find(',', at);
+        if (c.space > 3 || c.address > 0xFF) {
+            if (bad) *bad = text.substr(at, end - at);
+            return std::nullopt;
+        }
+        at = end == std::string::npos ? text.size() : end + 1;
+        out.push_back({c.space, uint8_t(c.address), c.mask});
     }
     return out;
 }
@@ -190,6 +209,50 @@ void ClassicIce::SetBoard(int board, uint8_t type, uint8_t version) {
     std::lock_guard<std::mutex> g(mu_);
     boardId_[board & 3][0] = type;
     boardId_[board & 3][1] = version;
+}
+
+void ClassicIce::PlugBoard(int slot, uint8_t type, uint8_t version) {
+    std::lock_guard<std::mutex> g(mu_);
+    slot &= 3;
+    boardId_[slot][0] = type;
+    boardId_[slot][1] = version;
+    implemented_[slot] = evboards::ImplementedBits(type, version);
+    if (type == 0x4F) {
+        EepromLayout l;
+        l.size = 256;
+        l.serial = l.c56 = true;
+        l.port = evboards::kEepromPort;
+        boardEeprom_ = std::make_unique<DataEeprom>(l);
+    }
+    if (const evboards::Board* b = evboards::FindBoard(type, version))
+        for (uint32_t a = b->ram.start; a < uint32_t(b->ram.start) + b->ram.length; ++a) boardRam_[uint16_t(a)] = 0;
+}
+
+// The loop-back connector of a plugged board in port mode (window byte 3's mode field 10): a port
+// routed out (control bits 7..6 10) drives the wire and shows on the external-data register; a port
+// routed in (01) reads the wire.
+std::optional<uint8_t> ClassicIce::LoopBack(uint16_t address, uint8_t* value, bool write) {
+    for (int b = 0; b < 3; ++b) {
+        if (implemented_[b].empty()) continue;
+        const evboards::Board* board = evboards::FindBoard(boardId_[b][0], boardId_[b][1]);
+        // The board's own bytes as it reads them: a worn routing bit routes nothing.
+        auto window = [&](int offset) {
+            const uint16_t a = static_cast<uint16_t>(kBoardBase[b] + offset);
+            return Stuck(kSpaceData, a, config_[a] & implemented_[b][size_t(offset)]);
+        };
+        if (!board || (window(3) & 3) != 2) continue;
+        for (const evboards::Port& p : board->ports) {
+            if (p.address != address) continue;
+            const uint8_t route = window(p.control + 1) >> 6;
+            if (write && route == 2) {
+                wire_[b] = *value;
+                extData_ = static_cast<uint16_t>((extData_ & 0xFF00) | *value);
+                return *value;
+            }
+            if (!write && route == 1) return wire_[b];
+        }
+    }
+    return std::nullopt;
 }
 
 uint16_t ClassicIce::CodeWord(uint32_t address) {
@@ -351,9 +414,16 @@ uint8_t ClassicIce::DataCell(uint16_t address) {
             default: return 1;
             }
         }
+        // A plugged board's window keeps only the bits the board has.
+        for (int b = 0; b < 3; ++b)
+            if (!implemented_[b].empty() && address >= kBoardBase[b] && address < kBoardBase[b] + 0x80)
+                return config_[address] & implemented_[b][address - kBoardBase[b]];
         return config_[address];
     }
     if (address == 6) return static_cast<uint8_t>(RawPc() & 0xFF);
+    if (uint8_t v = 0; auto wire = LoopBack(address, &v, false)) return *wire;
+    if (boardEeprom_ && address == evboards::kEepromPort) return boardEepromPort_;
+    if (auto ram = boardRam_.find(address); ram != boardRam_.end()) return ram->second;
     return core_ ? core_->ReadData(address) : data_[address];
 }
 
@@ -414,6 +484,17 @@ void ClassicIce::DataWrite(uint16_t address, uint8_t value) {
     }
     if (address == 6) {
         pcLowLatch_ = value;
+        return;
+    }
+    // A worn port pin drives the loop-back wire as it reads.
+    uint8_t driven = Stuck(kSpaceData, address, value);
+    LoopBack(address, &driven, true);
+    if (boardEeprom_ && address == evboards::kEepromPort) {
+        boardEepromPort_ = boardEeprom_->Lines(value);
+        return;
+    }
+    if (auto ram = boardRam_.find(address); ram != boardRam_.end()) {
+        ram->second = value;
         return;
     }
     if (core_)
@@ -948,6 +1029,12 @@ bool AttachClassicIceFromEnvironment(const std::string& chipDir) {
         const auto cells = ParseWornCells(worn, &bad);
         if (!cells) std::fprintf(stderr, "virtual ICE: QXVICE_WORN: '%s' is not space:address:mask\n", bad.c_str());
         for (const WornCell& c : cells.value_or(std::vector<WornCell>{})) ice->StickBits(c.space, c.address, c.mask);
+    }
+    if (const char* boards = std::getenv("QXVICE_BOARDS"); boards && *boards) {
+        std::string bad;
+        const auto plugged = ParsePluggedBoards(boards, &bad);
+        if (!plugged) std::fprintf(stderr, "virtual ICE: QXVICE_BOARDS: '%s' is not slot:type:version\n", bad.c_str());
+        for (const PluggedBoard& b : plugged.value_or(std::vector<PluggedBoard>{})) ice->PlugBoard(b.slot, b.type, b.version);
     }
     if (const char* image = std::getenv("QXVICE_CHILD_IMAGE"); image && *image) {
         // An image that cannot be read matches no load.

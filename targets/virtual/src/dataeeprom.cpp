@@ -68,7 +68,9 @@ void DataEeprom::Written(simcore::Core& core, uint8_t value) {
     core.SetRegisterValue(layout_.control, value);
 }
 
-void DataEeprom::PortWritten(simcore::Core& core, uint8_t value) {
+void DataEeprom::PortWritten(simcore::Core& core, uint8_t value) { core.SetRegisterValue(layout_.port, Lines(value)); }
+
+uint8_t DataEeprom::Lines(uint8_t value) {
     constexpr uint8_t kSelect = 0x10, kClock = 0x20, kDataIn = 0x40;
     const bool select = value & kSelect;
     if (select && !(lines_ & kSelect)) {
@@ -80,7 +82,7 @@ void DataEeprom::PortWritten(simcore::Core& core, uint8_t value) {
     lines_ = value;
     // Data out: the bit being read, else ready.
     const bool out = reading_ ? out_ : true;
-    core.SetRegisterValue(layout_.port, static_cast<uint8_t>((value & 0x7F) | (out ? 0x80 : 0)));
+    return static_cast<uint8_t>((value & 0x7F) | (out ? 0x80 : 0));
 }
 
 void DataEeprom::Clock(bool in) {

@@ -598,3 +598,23 @@ TEST(LcdLayouts, Mode12RowsFromBitGroups) {
         for (size_t i = 0; i < lcd::kConverted; ++i) EXPECT_EQ(d[i], want[i]) << i;
     }
 }
+
+namespace virt {
+namespace {
+
+TEST(PluggedBoards, ItemsOfQxviceBoards) {
+    const auto boards = ParsePluggedBoards("0:0x42:0,3:0x21:1");
+    ASSERT_TRUE(boards);
+    ASSERT_EQ(boards->size(), 2u);
+    EXPECT_EQ((*boards)[1].slot, 3);
+    EXPECT_EQ((*boards)[1].type, 0x21);
+    EXPECT_EQ((*boards)[1].version, 1);
+    for (const char* bad : {"4:0x42:0", "0:0x142:0", "0:0x42", "0:0x42:0x100"}) {
+        std::string item;
+        EXPECT_FALSE(ParsePluggedBoards(std::string("1:2:3,") + bad, &item)) << bad;
+        EXPECT_EQ(item, bad);
+    }
+}
+
+} // namespace
+} // namespace virt

@@ -117,6 +117,10 @@ public:
 
     // --- the ICE's hardware, for tests ---
     void SetBoard(int board, uint8_t type, uint8_t version);
+    // Plugs an I/O EV board into a slot (0-3; 3 holds the FPGA): its identity, the window bits it implements (a board
+    // the EV board data does not describe keeps every bit), the loop-back connector between its
+    // routed ports, and on the serial EEPROM board (4FH) a 93C56 on its port.
+    void PlugBoard(int slot, uint8_t type, uint8_t version);
     void SetFlashProgramMemory(bool flash) { flash_ = flash; }
     uint16_t CodeWord(uint32_t address);
     uint8_t DataByte(uint32_t address);
@@ -198,6 +202,14 @@ private:
     std::optional<std::vector<uint8_t>> childExpected_;
     std::atomic<int> childLoads_{0};
     uint8_t boardId_[4][2] = {};  // type and version of I/O boards 0-3 (0xFF: none)
+    // A plugged board's implemented window bits (empty: all) and the value its loop-back wire carries.
+    std::vector<uint8_t> implemented_[4];
+    uint8_t wire_[4] = {};
+    // The serial EEPROM board's 93C56 on its port, and what the port reads; an LCD board's RAM.
+    std::unique_ptr<DataEeprom> boardEeprom_;
+    uint8_t boardEepromPort_ = 0x80;
+    std::map<uint16_t, uint8_t> boardRam_;
+    std::optional<uint8_t> LoopBack(uint16_t address, uint8_t* value, bool write);
     std::vector<uint8_t> eepromInit_;  // the adaptor's EEPROM set-up block, and the EEPROM it serves
     uint8_t eeprom_[256] = {};
     std::unique_ptr<DataEeprom> dataEeprom_;
@@ -219,8 +231,18 @@ private:
 // "Kernex6" of this process (nullptr detaches both).
 void AttachClassicIce(const std::shared_ptr<ClassicIce>& ice);
 
+// A plugged board: "slot:type:version" (numbers in C notation).
+struct PluggedBoard {
+    int slot = 0;
+    uint8_t type = 0, version = 0;
+};
+// Items separated by commas, as QXVICE_BOARDS gives them; nullopt (with the bad item) when one
+// does not read or names a slot above 3 (slot 3 is the child board that holds the FPGA).
+std::optional<std::vector<PluggedBoard>> ParsePluggedBoards(const std::string& text, std::string* bad = nullptr);
+
 // QXVICE=<chip> attaches a classic ICE that simulates that chip (its files found along QXCFG,
-// then in `chipDir`) with the chip's data EEPROM on its board; QXVICE_WORN wears its cells (spaces
+// then in `chipDir`) with the chip's data EEPROM on its board; QXVICE_BOARDS plugs I/O EV boards
+// into its slots (PlugBoard); QXVICE_WORN wears its cells (spaces
 // as StickBits numbers them); QXVICE_FAULT then injects a fault into each transaction while it is set,
 // and QXVICE_CHILD_IMAGE names the file of the only image its child board takes.
 // False when the variable is not set or the chip cannot be read (said on standard error).

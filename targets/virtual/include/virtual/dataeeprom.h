@@ -40,6 +40,9 @@ public:
     explicit DataEeprom(const EepromLayout& layout) : layout_(layout), cells_(layout.size, 0xFF) {}
     // Wires the EEPROM to the core; `enabled` (none: always) says whether it answers now.
     void Attach(simcore::Core& core, std::function<bool()> enabled = {});
+    // A serial EEPROM driven on a port of its own (not the chip's register): the lines written,
+    // and what the port then reads (data out as bit 7).
+    uint8_t Lines(uint8_t value);
     std::vector<uint8_t>& cells() { return cells_; }
     const EepromLayout& layout() const { return layout_; }
 

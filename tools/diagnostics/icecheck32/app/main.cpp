@@ -1,0 +1,99 @@
+// icecheck32, the classic ICE's self-test: its dialog when a display is there, else (or with
+// /TEST=) one run at the terminal, the results on standard output.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "icecheck32/diagnosis.h"
+#include "icecheck32dlg.h"
+#include "platform/cmdline.h"
+#include "platform/display.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+
+namespace {
+
+class TerminalHost : public icecheck32::Host {
+public:
+    void Append(const std::string& text) override {
+        std::string t;
+        for (char c : text)
+            if (c != '\r') t += c;
+        std::fputs(t.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    void Clear() override {}
+    void Busy(bool) override {}
+    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void Message(const std::string& text) override { std::fprintf(stderr, "icecheck32: %s\n", text.c_str()); }
+};
+
+int GuiMessage(const plat::MessageRequest& r) {
+    QMessageBox::warning(nullptr, QString::fromUtf8(r.caption.data(), int(r.caption.size())),
+                         QString::fromUtf8(r.text.data(), int(r.text.size())));
+    return plat::IDOK;
+}
+
+// "/TEST=ALL" or "/TEST=<hexadecimal>": 1 resource, 2 code, 4 trace, 8 data, 10H system, 20H to
+// 80H the boards of slots 0 to 2, 100H the QXG2190 code size; taken out of the line.
+bool TerminalRun(std::string* line, bool* all, icecheck32::Switches* s) {
+    const size_t at = line->find("/TEST=");
+    if (at == std::string::npos) return false;
+    const size_t end = line->find_first_of(" \t", at);
+    const std::string v = line->substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+    line->erase(at, end == std::string::npos ? std::string::npos : end - at);
+    *all = v.empty() || v == "ALL" || v == "all";
+    const unsigned long m = *all ? 0 : std::strtoul(v.c_str(), nullptr, 16);
+    bool* flags[] = {&s->resource, &s->code,    &s->trace,   &s->data,     &s->system,
+                     &s->slot[0],  &s->slot[1], &s->slot[2], &s->largeCode};
+    for (size_t i = 0; i < 9; ++i) *flags[i] = (m >> i) & 1;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    plat::InitCommandLine(argc, argv);
+    std::string line;
+    for (int i = 1; i < argc; ++i) line += std::string(i > 1 ? " " : "") + argv[i];
+    bool all = true;
+    icecheck32::Switches switches;
+    const bool terminal = TerminalRun(&line, &all, &switches);
+    const bool gui = !terminal && plat::DisplayAvailable();
+    const icecheck32::CommandLine c = icecheck32::ParseCommandLine(line);
+    icecheck32::Diagnosis diagnosis;
+    diagnosis.SetPort(c.port);
+    diagnosis.SetChip(c.chip);
+    if (!gui) {
+        const std::string error = diagnosis.Bind();
+        if (!error.empty()) {
+            plat::MessageBox(error, "icecheck32");
+            return 2;
+        }
+        TerminalHost host;
+        diagnosis.Run(all, switches, host);
+        return diagnosis.errors() == 0 ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    plat::SetGuiSink(GuiMessage);
+    const std::string error = diagnosis.Bind();
+    if (!error.empty()) plat::MessageBox(error, "icecheck32");
+    {
+        icecheck32::CIcecheck32Dlg dialog(diagnosis);
+        dialog.show();
+        if (error.empty()) {
+            QApplication::beep();
+            plat::MessageBox("Remove all target boards from the QX-ICE before running diagnostics, then\n"
+                             "press 'RESET' first          ",
+                             "Diagnosis Warning", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        }
+        dialog.exec();
+    }
+    plat::SetGuiSink({});
+    return 0;
+}

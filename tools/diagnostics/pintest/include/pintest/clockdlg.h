@@ -1,0 +1,12 @@
+// The USB board test's clock dialog ("Fsys"): 6M Hz (selected at start) or 12M Hz, and OK.
+#pragma once
+
+namespace pintest {
+
+enum class Clock { None, Mhz6, Mhz12 };
+
+// The user's choice; None when the dialog was closed without OK. Without a window system (a run
+// at a terminal) the default, 6 MHz, as if OK were pressed.
+Clock ChooseClock();
+
+} // namespace pintest

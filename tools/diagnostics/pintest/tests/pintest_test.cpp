@@ -1,0 +1,78 @@
+// The board test plug-ins as icecheck32 runs them, on boards plugged into the virtual classic
+// ICE: each board passes with every window bit and loop-back wire sound, and a worn bit or wire
+// gives the code of the first step that meets it.
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+// The boards of `boards` ("slot:type:version,...") tested in their slots; the results pane.
+std::string RunBoards(const std::string& boards, const std::string& worn = {}) {
+    bltest::TempDir home;
+    plat::RunOptions o;
+    o.timeoutMs = 120000;
+    o.spawn.env = {{"QXBIN", bltest::BinDir()},         {"QXCFG", bltest::ChipsDir()}, {"QXVICE", "QX48R30"},
+                   {"QXVICE_BOARDS", boards},            {"QXVICE_WORN", worn},         {"HOME", home.path()},
+                   {"XDG_RUNTIME_DIR", home.path()},     {"QXMSGBOX", "log"}};
+    const plat::RunResult r = plat::Run({bltest::BinDir() + "/icecheck32", "/PORT=2", "/TEST=E0", "/MCU=QX48R30"}, o);
+    return r.output;
+}
+
+std::string Result(int slot, const char* id, const char* text) {
+    return "Testing IO EV " + std::to_string(slot) + "...\nID " + id + "\n" + text + "\n\n";
+}
+
+TEST(BoardPlugins, EveryBoardPassesOnSoundHardware) {
+    struct Case {
+        const char* boards;
+        std::vector<std::string> results;
+    } cases[] = {
+        // The 42H board's option test uses slot 2's window too: that slot stays free.
+        {"0:0x42:0,1:0x03:0", {Result(0, "42, ver. 00", "Pass"), Result(1, "03, ver. 00", "Pass")}},
+        {"0:0x08:1,1:0x08:2,2:0x43:0",
+         {Result(0, "08, ver. 01", "Pass"), Result(1, "08, ver. 02", "Pass"), Result(2, "43, ver. 00", "Pass")}},
+        {"0:0x43:6,1:0x45:0,2:0x53:0",
+         {Result(0, "43, ver. 06", "Pass"), Result(1, "45, ver. 00", "Pass"), Result(2, "53, ver. 00", "Pass")}},
+        {"0:0x5E:0,1:0x5F:0,2:0x06:0",
+         {Result(0, "5E, ver. 00", "Pass"), Result(1, "5F, ver. 00", "Test Pass!"), Result(2, "06, ver. 00", "Pass")}},
+        {"0:0x41:0,1:0x4F:1,2:0x03:1",
+         {Result(0, "41, ver. 00", "Pass"), Result(1, "4F, ver. 01", "Pass"), Result(2, "03, ver. 01", "Pass")}},
+        // The 42H board tests only from slot 0.
+        {"1:0x42:0", {Result(1, "42, ver. 00", "Pass")}},
+    };
+    for (const Case& c : cases) {
+        const std::string out = RunBoards(c.boards);
+        for (const std::string& r : c.results) EXPECT_NE(out.find(r), std::string::npos) << c.boards << "\n" << r << "\n" << out;
+        EXPECT_NE(out.find("Total Error: 0\n"), std::string::npos) << c.boards << "\n" << out;
+    }
+}
+
+TEST(BoardPlugins, AWornBitGivesTheCodeOfItsStep) {
+    struct Case {
+        const char* what;
+        const char* boards;
+        const char* worn;  // data space: 1:address:bits
+        std::string result;
+    } cases[] = {
+        {"a window bit the table checks", "0:0x45:0", "1:0x1C82:0x01", Result(0, "45, ver. 00", "IO option space error")},
+        {"a bit the table leaves out", "0:0x08:1", "1:0x1C84:0x80", Result(0, "08, ver. 01", "Pass")},
+        {"PB's routing bit: the mask test finds it first", "0:0x08:2", "1:0x1CA1:0x80",
+         Result(0, "08, ver. 02", "IO option space error")},
+        {"a PB pin that does not echo AAH", "0:0x08:2", "1:0x14:0x80", Result(0, "08, ver. 02", "PB output error")},
+        {"a PG pin of the seven-port board", "0:0x03:1", "1:0x1E:0x02", Result(0, "03, ver. 01", "PG output error")},
+        {"the 43H board's PC pin", "0:0x43:6", "1:0x16:0x01", Result(0, "43, ver. 06", "PC output error")},
+        {"the LCD board's RAM", "0:0x41:0", "1:0x100:0x04", Result(0, "41, ver. 00", "LCD RAM error")},
+        {"the slot-2 window of the 42H board", "0:0x42:0", "1:0x1E91:0x01", Result(0, "42, ver. 00", "IO option space error")},
+        {"the EEPROM's data-out line", "0:0x4F:1", "1:0x140:0x80", Result(0, "4F, ver. 01", "93c56 test fail")},
+    };
+    for (const Case& c : cases) {
+        const std::string out = RunBoards(c.boards, c.worn);
+        EXPECT_NE(out.find(c.result), std::string::npos) << c.what << "\n" << out;
+    }
+}
+
+} // namespace
