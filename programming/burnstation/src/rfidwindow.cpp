@@ -55,7 +55,7 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
         actions_[id] = a;
     };
     item(fresh, kCmdRfid, tr("RFID"));
-    item(fresh, kCmdPTimer, tr("P-Timer"));
+    if (app.hasPTimer) item(fresh, kCmdPTimer, tr("P-Timer"));
     item(file, kCmdOpen, tr("Open"));
     item(file, kCmdOpenAndDownload, tr("Open and Download"));
     file->addSeparator();
