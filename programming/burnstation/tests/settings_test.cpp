@@ -9,6 +9,7 @@
 #include "burnstation/connectmethod.h"
 #include "burnstation/internalfuncs.h"
 #include "burnstation/lockedsum.h"
+#include "burnstation/mainwnd.h"
 #include "burnstation/sipinfo.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
@@ -117,6 +118,39 @@ TEST_F(SettingsTest, Z500NeedsTheServiceAccessCode) {
         d.accessCode = bad;
         EXPECT_FALSE(d.OnZ500(bad)) << bad;
     }
+}
+
+TEST_F(SettingsTest, TheMainWindowAppliesAndAnnouncesTheServicePage) {
+    programming::ProgrammerStateBlock block;
+    CWriterMainDlg main(app_, &block);
+    D d(app_);
+    main.FillInternalFunctions(d);
+    EXPECT_EQ(d.values[D::kConnect], 0);
+    EXPECT_EQ(d.values[D::kTrimIc], -1) << "no chip with a trimmed oscillator";
+    // Unchanged settings say nothing; each changed one says what it is now.
+    main.ApplyInternalFunctions(d);
+    EXPECT_TRUE(main.messages.empty());
+    d.values[D::kConnect] = 1;
+    d.values[D::kSoftwareMode] = 1;
+    d.values[D::kOptionRange] = 1;
+    d.values[D::kCheckId] = 1;
+    d.values[D::kIcDetect] = 2;  // unavailable: left as it is
+    d.z500 = true;
+    main.ApplyInternalFunctions(d);
+    EXPECT_EQ(main.messages, (std::vector<std::string>{"Non-Auto Connect Mode", "S/W Debug Mode", "Show option : Full Range",
+                                                      "Check ID: close", "Enter Z500 engineering mode!"}));
+    EXPECT_EQ(main.autoConnect, 0);
+    EXPECT_EQ(block.stepTexts, 1) << "debug mode shows every step";
+    EXPECT_TRUE(main.fullRangeOption);
+    EXPECT_FALSE(main.checkIdSetting);
+    EXPECT_TRUE(main.engineeringMode);
+    EXPECT_EQ(main.icDetect, 0);
+    // Filled again, the page shows what was applied.
+    D again(app_);
+    main.FillInternalFunctions(again);
+    EXPECT_EQ(again.values[D::kConnect], 1);
+    EXPECT_EQ(again.values[D::kCheckId], 1);
+    EXPECT_TRUE(again.z500);
 }
 
 // ---- the connection method ----
