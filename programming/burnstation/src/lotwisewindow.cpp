@@ -496,6 +496,12 @@ void LotwiseWindow::RunEnded() {
 bool LotwiseWindow::SetWriter() {
     if (model_.runActive || (main_ && main_->busy)) return false;
     const bool ok = model_.PrepareSend();
+    if (ok) {
+        // The run starts with nothing selected in the lists.
+        const QSignalBlocker a(available_), c(chosen_);
+        available_->setCurrentItem(nullptr);
+        chosen_->setCurrentItem(nullptr);
+    }
     Sync();
     if (!ok) return false;
     StartRun([this] { return model_.RunSend(); }, [this](int r, double s) { model_.FinishSend(r, s); });

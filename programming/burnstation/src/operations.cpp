@@ -508,7 +508,9 @@ int CWriterMainDlg::DownloadWorker() {
         }
     }
     block->generalBuffer = serial;
-    if (r == 0) processState = 1;
+    // The writer now holds the chip's driver and process: what the smart-programming settings and
+    // the checksum scopes wait for (no separate process download runs at the IC's load yet).
+    if (r == 0) processState = processDownloaded = 1;
     ReportDownloadVoltages();
     ShowOperationTime(start);
     if (lowVoltage) {

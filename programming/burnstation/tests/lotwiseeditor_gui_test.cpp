@@ -84,6 +84,8 @@ TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
     ASSERT_TRUE(dlg.SaveFile(source, false));
     ASSERT_TRUE(dlg.LoadProgrammingFile(source));
     ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    dlg.UpdateOperationButtons(false);
+    EXPECT_TRUE(dlg.enabled[kCtlSmart]) << "the downloaded process opens the settings";
 
     SmartSession session(dlg);
     ASSERT_TRUE(session.model);
