@@ -43,54 +43,44 @@ bool PartialConfirmAccepts(const std::string& typed) { return typed == "Partial"
 
 bool LockConfirmAccepts(const std::string& typed) { return plat::IEquals(typed, "Lock"); }
 
-PartialConfirmWindow::PartialConfirmWindow(CProgrammerApp& app, QWidget* parent) : QDialog(parent), app_(app) {
-    setObjectName("CPartialConfirmDlg");
-    setWindowTitle(Q(app.TranslateText("Warning")));
+WordConfirmWindow::WordConfirmWindow(CProgrammerApp& app, const Texts& t, bool (*accepts)(const std::string&),
+                                     QWidget* parent)
+    : QDialog(parent), app_(app), accepts_(accepts), refusal_(t.refusal), refusalIcon_(t.refusalIcon) {
+    setObjectName(t.objectName);
+    setWindowTitle(Q(app.TranslateText(t.title)));
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(Q(app.TranslateText("IDS_RANGE_WARNING_MSG")), this);
-    text->setObjectName("ctl1504");
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    edit_ = new QLineEdit(this);
-    edit_->setObjectName("ctl1505");
-    layout->addWidget(edit_);
-    layout->addWidget(OkCancel(this, Q(app.TranslateText("OK")), Q(app.TranslateText("Cancel"))));
-}
-
-void PartialConfirmWindow::accept() {
-    if (PartialConfirmAccepts(edit_->text().toStdString())) {
-        QDialog::accept();
-        return;
-    }
-    HookedMessageBox(app_, app_.TranslateText("IDS_INTPUT_ERROR"), app_.TranslateText("Error"), plat::MB_OK);
-}
-
-LockConfirmWindow::LockConfirmWindow(CProgrammerApp& app, const std::string& question, QWidget* parent)
-    : QDialog(parent), app_(app) {
-    setObjectName("CLockConfirmDlg");
-    setWindowTitle(Q(app.TranslateText("Lock Warning")));
-    auto* layout = new QVBoxLayout(this);
-    auto* q = new QLabel(Q(app.TranslateText(question)), this);
-    q->setObjectName("ctl1451");
+    auto* q = new QLabel(Q(app.TranslateText(t.question)), this);
+    q->setObjectName(QStringLiteral("ctl%1").arg(t.questionId));
     q->setWordWrap(true);
     layout->addWidget(q);
-    auto* hint = new QLabel(Q(app.TranslateText("please Enter \"Lock\" in the edit box below")), this);
-    hint->setObjectName("ctl1453");
-    layout->addWidget(hint);
+    if (!t.hint.empty()) {
+        auto* hint = new QLabel(Q(app.TranslateText(t.hint)), this);
+        hint->setObjectName("ctl1453");
+        layout->addWidget(hint);
+    }
     edit_ = new QLineEdit(this);
-    edit_->setObjectName("ctl1452");
+    edit_->setObjectName(QStringLiteral("ctl%1").arg(t.questionId == 1504 ? 1505 : 1452));
     layout->addWidget(edit_);
-    layout->addWidget(OkCancel(this, Q(app.TranslateText("Lock")), Q(app.TranslateText("Cancel"))));
+    layout->addWidget(OkCancel(this, Q(app.TranslateText(t.ok)), Q(app.TranslateText("Cancel"))));
 }
 
-void LockConfirmWindow::accept() {
-    if (LockConfirmAccepts(edit_->text().toStdString())) {
+void WordConfirmWindow::accept() {
+    if (accepts_(edit_->text().toStdString())) {
         QDialog::accept();
         return;
     }
-    HookedMessageBox(app_, app_.TranslateText("Invalid input"), app_.TranslateText("Error"),
-                     plat::MB_OK | plat::MB_ICONERROR);
+    HookedMessageBox(app_, app_.TranslateText(refusal_), app_.TranslateText("Error"), plat::MB_OK | refusalIcon_);
 }
+
+PartialConfirmWindow::PartialConfirmWindow(CProgrammerApp& app, QWidget* parent)
+    : WordConfirmWindow(app, {"CPartialConfirmDlg", "Warning", "IDS_RANGE_WARNING_MSG", 1504, "", "OK", "IDS_INTPUT_ERROR", 0},
+                        &PartialConfirmAccepts, parent) {}
+
+LockConfirmWindow::LockConfirmWindow(CProgrammerApp& app, const std::string& question, QWidget* parent)
+    : WordConfirmWindow(app,
+                        {"CLockConfirmDlg", "Lock Warning", question, 1451,
+                         "please Enter \"Lock\" in the edit box below", "Lock", "Invalid input", plat::MB_ICONERROR},
+                        &LockConfirmAccepts, parent) {}
 
 OptionTextWindow::OptionTextWindow(CProgrammerApp& app, const std::string& text, QWidget* parent) : QDialog(parent) {
     setObjectName("COptionTextDlg");

@@ -22,6 +22,7 @@
 #include "burnstation/smalldialogs.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "guihelpers.h"
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -30,19 +31,8 @@ namespace {
 
 using namespace burnstation;
 
-void DoubleClick(QListWidget* list, const QString& text) {
-    const auto items = list->findItems(text, Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1) << text.toStdString();
-    const QPoint at = list->visualItemRect(items.front()).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-}
-
-QStringList Texts(QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-}
+using bstest::DoubleClick;
+using bstest::Texts;
 
 template <class W>
 W* Find(QWidget* w, int id) {
@@ -60,6 +50,31 @@ void OnNextModal(std::function<void(QWidget*)> step) {
         step(w);
     });
 }
+
+programming::IcInfoRecord Ic(const char* name, uint32_t kind, uint32_t codeSize) {
+    programming::IcInfoRecord ic;
+    ic.name = name;
+    ic.kind = kind;
+    ic.codeSize = codeSize;
+    return ic;
+}
+
+// A settings window of a template for an IC, without a writer, on the screen.
+struct ShownEditor {
+    ShownEditor(const bltest::TempDir& dir, int templateId, const programming::IcInfoRecord& ic)
+        : app(bstest::MakeProgramFolder(dir), plat::Settings(dir / "registry.ini")),
+          model(app, context, templateId, ic.name, ic, RangeFunctions{}),
+          window(model) {}
+    bool Show() {
+        if (!window.Start()) return false;
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    CProgrammerApp app;
+    programming::ProgrammingContext context;
+    CLotwiseDlg model;
+    LotwiseWindow window;
+};
 
 class LotwiseEditorTest : public ::testing::Test {
 protected:
@@ -135,18 +150,10 @@ TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
 }
 
 TEST_F(LotwiseEditorTest, ARangeIsConfirmedThenChosenInTheMap) {
-    bltest::TempDir dir;
-    CProgrammerApp app(bstest::MakeProgramFolder(dir), plat::Settings(dir / "registry.ini"));
-    programming::ProgrammingContext context;
-    programming::IcInfoRecord ic;
-    ic.name = "QXF100";
-    ic.kind = 2;
-    ic.codeSize = 0x1000;
-    CLotwiseDlg model(app, context, kTemplateWriter, ic.name, ic, RangeFunctions{});
-    LotwiseWindow window(model);
-    ASSERT_TRUE(window.Start());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownEditor e(dir_, kTemplateWriter, Ic("QXF100", 2, 0x1000));
+    ASSERT_TRUE(e.Show());
+    CLotwiseDlg& model = e.model;
+    LotwiseWindow& window = e.window;
     DoubleClick(window.availableList(), "Program");
     auto* item = window.chosenList()->findItems("Program", Qt::MatchExactly).front();
     QTest::mouseClick(window.chosenList()->viewport(), Qt::LeftButton, {},
@@ -186,8 +193,7 @@ TEST_F(LotwiseEditorTest, ARangeIsConfirmedThenChosenInTheMap) {
 }
 
 TEST_F(LotwiseEditorTest, TheMapMergesAndSplitsAndAnInexactUnitChangeSaysSo) {
-    bltest::TempDir dir;
-    CProgrammerApp app(bstest::MakeProgramFolder(dir), plat::Settings(dir / "registry.ini"));
+    CProgrammerApp app(bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini"));
     CRangeSettingDlg model(app);
     model.operation = "Erase";
     model.memoryName = "VROM";
@@ -220,18 +226,10 @@ TEST_F(LotwiseEditorTest, TheMapMergesAndSplitsAndAnInexactUnitChangeSaysSo) {
 }
 
 TEST_F(LotwiseEditorTest, RestrictBurnTimesRevertsANumberTooLarge) {
-    bltest::TempDir dir;
-    CProgrammerApp app(bstest::MakeProgramFolder(dir), plat::Settings(dir / "registry.ini"));
-    programming::ProgrammingContext context;
-    programming::IcInfoRecord ic;
-    ic.name = "QX48C10";
-    ic.kind = 1;
-    ic.codeSize = 0x400;
-    CLotwiseDlg model(app, context, kTemplateSecurity, ic.name, ic, RangeFunctions{});
-    LotwiseWindow window(model);
-    ASSERT_TRUE(window.Start());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownEditor e(dir_, kTemplateSecurity, Ic("QX48C10", 1, 0x400));
+    ASSERT_TRUE(e.Show());
+    CLotwiseDlg& model = e.model;
+    LotwiseWindow& window = e.window;
     auto* field = Find<QLineEdit>(&window, 1463);
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "10");

@@ -11,6 +11,7 @@
 
 #include "burnstation/app.h"
 #include "burnstation/lotwisewindow.h"
+#include "guihelpers.h"
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
@@ -33,18 +34,8 @@ protected:
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }
-    QStringList Chosen() const {
-        QStringList out;
-        for (int i = 0; i < window_->chosenList()->count(); ++i) out << window_->chosenList()->item(i)->text();
-        return out;
-    }
-    void DoubleClick(QListWidget* list, const QString& text) {
-        const auto items = list->findItems(text, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << text.toStdString();
-        const QPoint at = list->visualItemRect(items.front()).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    }
+    QStringList Chosen() const { return bstest::Texts(window_->chosenList()); }
+    static void DoubleClick(QListWidget* list, const QString& text) { bstest::DoubleClick(list, text); }
     bltest::TempDir dir_;
     bltest::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
     CProgrammerApp app_{bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini")};

@@ -25,32 +25,41 @@ class CProgrammerApp;
 bool PartialConfirmAccepts(const std::string& typed);
 bool LockConfirmAccepts(const std::string& typed);
 
-// Dialog 326: OK only with "Partial" typed (letter case counts), else "IDS_INTPUT_ERROR".
-class PartialConfirmWindow : public QDialog {
+// A question that closes with OK only when the word it asks for is typed; else the refusal is
+// told and the window stays.
+class WordConfirmWindow : public QDialog {
 public:
-    explicit PartialConfirmWindow(CProgrammerApp& app, QWidget* parent = nullptr);
     QLineEdit* edit() const { return edit_; }
 
 protected:
+    struct Texts {
+        const char* objectName;
+        std::string title, question;
+        int questionId;
+        std::string hint, ok, refusal;
+        uint32_t refusalIcon;
+    };
+    WordConfirmWindow(CProgrammerApp& app, const Texts& texts, bool (*accepts)(const std::string&), QWidget* parent);
     void accept() override;
 
 private:
     CProgrammerApp& app_;
+    bool (*accepts_)(const std::string&);
+    std::string refusal_;
+    uint32_t refusalIcon_;
     QLineEdit* edit_ = nullptr;
 };
 
+// Dialog 326: OK only with "Partial" typed (letter case counts), else "IDS_INTPUT_ERROR".
+class PartialConfirmWindow : public WordConfirmWindow {
+public:
+    explicit PartialConfirmWindow(CProgrammerApp& app, QWidget* parent = nullptr);
+};
+
 // Dialog 303 "Lock Warning": the caller's question; "Lock" closes only with "Lock" typed.
-class LockConfirmWindow : public QDialog {
+class LockConfirmWindow : public WordConfirmWindow {
 public:
     LockConfirmWindow(CProgrammerApp& app, const std::string& question, QWidget* parent = nullptr);
-    QLineEdit* edit() const { return edit_; }
-
-protected:
-    void accept() override;
-
-private:
-    CProgrammerApp& app_;
-    QLineEdit* edit_ = nullptr;
 };
 
 // Dialog 275 "MCU Option": a text, read-only.

@@ -1,0 +1,27 @@
+// The settings windows' tests: a list item double-clicked as a user does, and a list's texts.
+#pragma once
+
+#include <QListWidget>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace bstest {
+
+// A click to select the item, then a double-click on it.
+inline void DoubleClick(QListWidget* list, const QString& text) {
+    const auto items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text.toStdString();
+    const QPoint at = list->visualItemRect(items.front()).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+inline QStringList Texts(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+}  // namespace bstest
