@@ -155,10 +155,14 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg
             model_.OnAreaMode(i, kModeAll);
             Sync();
         });
-        connect(rangeRadios_[size_t(i)], &QRadioButton::clicked, this, [this, i] {
-            model_.OnAreaMode(i, kModeRange);
-            Sync();
-        });
+        // The confirmation it may ask opens once the click is over, so that it is drawn.
+        connect(
+            rangeRadios_[size_t(i)], &QRadioButton::clicked, this,
+            [this, i] {
+                model_.OnAreaMode(i, kModeRange);
+                Sync();
+            },
+            Qt::QueuedConnection);
         connect(selects_[size_t(i)], &QPushButton::clicked, this, [this, i] {
             model_.OnSelectRanges(i);
             Sync();

@@ -168,7 +168,7 @@ RangeSettingWindow::RangeSettingWindow(CRangeSettingDlg& model, QWidget* parent)
     QStringList labels;
     for (int i = 0; i < 3; ++i) {
         labels << tr(headings[i]);
-        list_->setColumnWidth(i, perChar[i] * int(tr(headings[i]).size()) / 2 + 20);
+        list_->setColumnWidth(i, perChar[i] * int(tr(headings[i]).size()));
     }
     list_->setHorizontalHeaderLabels(labels);
     list_->verticalHeader()->hide();

@@ -173,6 +173,8 @@ TEST_F(LotwiseEditorTest, ARangeIsConfirmedThenChosenInTheMap) {
         QTest::mouseClick(Find<QPushButton>(confirm, 1), Qt::LeftButton);
     });
     QTest::mouseClick(range, Qt::LeftButton);
+    // The confirmation opens once the click is over.
+    QTRY_COMPARE_WITH_TIMEOUT(model.program.codeMode, int32_t(kModeRange), 5000);
     EXPECT_EQ(box.texts(), std::vector<std::string>{"IDS_INTPUT_ERROR"});
     EXPECT_EQ(model.program.codeMode, kModeRange);
     auto* select = Find<QPushButton>(&window, 1023);
