@@ -25,6 +25,7 @@ constexpr uint32_t kNtBase = 0x90062400;
 constexpr uint16_t kBoardBase[4] = {0x1C80, 0x1D80, 0x1E80, 0x1F80};
 // The child board's configuration registers, on I/O board 3.
 constexpr uint16_t kChildData = 0x1F81, kChildCommand = 0x1F82, kChildStatus = 0x1F83;
+constexpr uint16_t kVoicePointer = 0x1DF0, kVoicePort = 0x1DF3;
 constexpr uint32_t kTraceRecords = 8192;
 constexpr uint8_t kFlashMaker = 0xBF, kFlashDevice = 0x07;  // what the flash chips answer in identifier mode
 constexpr auto kLongCommandPause = std::chrono::milliseconds(100);
@@ -136,6 +137,19 @@ ClassicIce::ClassicIce(std::optional<simcore::ChipModel> chip)
 
 ClassicIce::~ClassicIce() {
     runner_.Stop();
+}
+
+void ClassicIce::SetVoiceMemory(uint8_t type) {
+    std::lock_guard<std::mutex> g(mu_);
+    boardId_[3][0] = type;
+    boardId_[3][1] = 1;
+    voice_.assign(type == 0x86 ? 0x100000 : type == 0x87 || type == 0x8A ? 0x200000 : 0, 0xFF);
+    voicePointer_ = 0;
+}
+
+std::vector<uint8_t> ClassicIce::VoiceMemory() {
+    std::lock_guard<std::mutex> g(mu_);
+    return voice_;
 }
 
 void ClassicIce::AttachEeprom(const EepromLayout& layout) {
@@ -414,6 +428,9 @@ uint8_t ClassicIce::DataCell(uint16_t address) {
             default: return 1;
             }
         }
+        if (!voice_.empty() && address >= kVoicePointer && address < kVoicePort)
+            return static_cast<uint8_t>(voicePointer_ >> (8 * (address - kVoicePointer)));
+        if (!voice_.empty() && address == kVoicePort) return voice_[voicePointer_++ % voice_.size()];
         // A plugged board's window keeps only the bits the board has.
         for (int b = 0; b < 3; ++b)
             if (!implemented_[b].empty() && address >= kBoardBase[b] && address < kBoardBase[b] + 0x80)
@@ -477,6 +494,15 @@ bool ClassicIce::ChildBoardWrite(uint16_t address, uint8_t value) {
 void ClassicIce::DataWrite(uint16_t address, uint8_t value) {
     if (sys_[3] & 4) {
         if (ChildBoardWrite(address, value)) return;
+        if (!voice_.empty() && address >= kVoicePointer && address < kVoicePort) {
+            const int shift = 8 * (address - kVoicePointer);
+            voicePointer_ = (voicePointer_ & ~(0xFFu << shift)) | (uint32_t(value) << shift);
+            return;
+        }
+        if (!voice_.empty() && address == kVoicePort) {
+            voice_[voicePointer_++ % voice_.size()] = value;
+            return;
+        }
         config_[address] = value;
         for (int b = 0; b < 4; ++b)
             if (address == kBoardBase[b] + 0x0F && value == 1) ++boardResets_[b];
@@ -1046,6 +1072,12 @@ bool AttachClassicIceFromEnvironment(const std::string& chipDir) {
             std::fprintf(stderr, "virtual ICE: cannot read the child board's image '%s'\n", image);
         }
         ice->ExpectChildImage(std::move(bytes));
+    }
+    if (const char* voice = std::getenv("QXVICE_VOICE"); voice && *voice) {
+        char* end = nullptr;
+        const unsigned long type = std::strtoul(voice, &end, 0);
+        if (*end || type > 0xFF) std::fprintf(stderr, "virtual ICE: QXVICE_VOICE: '%s' is not an emulator type\n", voice);
+        else ice->SetVoiceMemory(static_cast<uint8_t>(type));
     }
     ice->FollowEnvironment(true);
     AttachClassicIce(ice);

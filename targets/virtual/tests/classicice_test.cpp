@@ -442,6 +442,43 @@ TEST_F(ClassicIceTest, ChildBoardTakesAnImageOnlyThroughItsHandshake) {
     EXPECT_TRUE(ice_->Violations().empty());
 }
 
+TEST_F(ClassicIceTest, VoiceMemoryBehindItsPointerAndPort) {
+    Bytes image(2500);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (int32_t kind : {hw::kKindFtdi, 0}) {
+        SCOPED_TRACE(kind);
+        Attach(false, kind);
+        ice_->SetVoiceMemory(0x86);
+        c::BeginConfig();
+        EXPECT_EQ(c::ReadRam(0x1F80), 0x86) << "the emulator type";
+        for (int a : {0x1DF0, 0x1DF1, 0x1DF2}) c::ModifyRam(a, 0);
+        for (size_t at = 0; at < image.size(); at += 1000) {
+            const int32_t n = static_cast<int32_t>(std::min<size_t>(1000, image.size() - at));
+            ASSERT_TRUE(c::WriteSerialData(0x1DF3, n, image.data() + at));
+        }
+        EXPECT_EQ(c::ReadRam(0x1DF0) | c::ReadRam(0x1DF1) << 8 | c::ReadRam(0x1DF2) << 16, 2500) << "the pointer moved on";
+        c::ModifyRam(0x1DF0, 0);
+        c::ModifyRam(0x1DF1, 0);
+        Bytes back(image.size());
+        ASSERT_TRUE(c::ReadSerialData(0x1DF3, static_cast<int32_t>(back.size()), back.data()));
+        c::EndConfig();
+        EXPECT_EQ(back, image);
+        const Bytes memory = ice_->VoiceMemory();
+        ASSERT_EQ(memory.size(), 0x100000u);
+        EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 2500), image);
+        EXPECT_EQ(memory[2500], 0xFF) << "the rest is erased";
+    }
+    // Another type is only its byte: no memory behind the port.
+    Attach(false);
+    ice_->SetVoiceMemory(0x85);
+    c::BeginConfig();
+    EXPECT_EQ(c::ReadRam(0x1F80), 0x85);
+    c::EndConfig();
+    EXPECT_TRUE(ice_->VoiceMemory().empty());
+    ice_->SetVoiceMemory(0x8A);
+    EXPECT_EQ(ice_->VoiceMemory().size(), 0x200000u);
+}
+
 TEST_F(ClassicIceTest, NarrowBoardLeavesTheLowDataUntested) {
     struct Board {
         uint8_t type, version;

@@ -136,6 +136,12 @@ public:
     int childLoads() const { return childLoads_; }
     // The child board takes only this image (none set: any image).
     void ExpectChildImage(std::vector<uint8_t> image);
+    // The voice memory of an emulator of type 0x86 (1 MB), 0x87 or 0x8A (2 MB), which reads as
+    // the type byte of I/O board 3; another type is only the byte. In configuration mode 1DF0H to
+    // 1DF2H are the memory's address pointer (low byte first) and 1DF3H the data port that
+    // advances it on every access.
+    void SetVoiceMemory(uint8_t type);
+    std::vector<uint8_t> VoiceMemory();
     // The chip's data EEPROM: a serial one on its port, an internal one on its registers answering
     // while its board's emulation-enable bit is set; its cells.
     void AttachEeprom(const EepromLayout& layout);
@@ -210,6 +216,8 @@ private:
     uint8_t boardEepromPort_ = 0x80;
     std::map<uint16_t, uint8_t> boardRam_;
     std::optional<uint8_t> LoopBack(uint16_t address, uint8_t* value, bool write);
+    std::vector<uint8_t> voice_;
+    uint32_t voicePointer_ = 0;
     std::vector<uint8_t> eepromInit_;  // the adaptor's EEPROM set-up block, and the EEPROM it serves
     uint8_t eeprom_[256] = {};
     std::unique_ptr<DataEeprom> dataEeprom_;
@@ -244,7 +252,8 @@ std::optional<std::vector<PluggedBoard>> ParsePluggedBoards(const std::string& t
 // then in `chipDir`) with the chip's data EEPROM on its board; QXVICE_BOARDS plugs I/O EV boards
 // into its slots (PlugBoard); QXVICE_WORN wears its cells (spaces
 // as StickBits numbers them); QXVICE_FAULT then injects a fault into each transaction while it is set,
-// and QXVICE_CHILD_IMAGE names the file of the only image its child board takes.
+// QXVICE_CHILD_IMAGE names the file of the only image its child board takes, and QXVICE_VOICE
+// gives it the voice memory of an emulator type (a number in C notation, as 0x86).
 // False when the variable is not set or the chip cannot be read (said on standard error).
 bool AttachClassicIceFromEnvironment(const std::string& chipDir);
 
