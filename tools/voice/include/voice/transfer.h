@@ -1,0 +1,104 @@
+// voiceload's model: its command line, which path a chip body takes (the emulator or the writer),
+// the binding of the emulator and programmer modules, and the engine that moves a voice ROM image
+// into the emulator's voice memory or reads it back on a worker thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace voice {
+
+struct TransferJob {
+    std::string body;
+    std::string file;
+    int mode = 3;  // 0 main dialog, 1 download a voice image, 2 program a .PND file, 3 file programmer
+    uint32_t owner = 0;
+    int connection = 0;
+    bool verify = false;
+    int writer = 0;  // 1: through the writer, else through the emulator
+    int range = 0;   // 0 program ROM, 1 voice ROM, 2 both
+};
+
+// The command line: body, "image path", mode, owner window (hex), connection, verify, range;
+// empty gives mode 3. Paths keep their letters.
+TransferJob ParseLoadCommandLine(std::string_view text);
+
+// Which path the body takes, from VMCUInfo.INI, FMCUInfo.INI (writer) or the voice template file
+// beside the tool folder. "" when found (job.writer set), else the message.
+std::string CheckBody(const std::string& toolDir, TransferJob& job);
+
+// The upload file beside the chosen one: "_Upload" before its last dot.
+std::string UploadPathOf(const std::string& path);
+
+// The emulator's and the programmer's modules, bound by their entries. The execution mode found
+// at binding is put back when the link goes, whatever happened meanwhile.
+class HardwareLink {
+public:
+    HardwareLink();
+    ~HardwareLink();
+    HardwareLink(const HardwareLink&) = delete;
+    HardwareLink& operator=(const HardwareLink&) = delete;
+    // "" when bound, else the message of the first failure (every module then let go).
+    std::string Bind(const std::string& toolDir);
+    bool Bound() const;
+
+    int32_t Connect(int32_t kind);
+    int32_t PowerOnReset();
+    int32_t BeginConfig();
+    int32_t EndConfig();
+    int32_t ReadResource(int32_t address);
+    int32_t WriteResource(int32_t address, int32_t value);
+    int32_t WriteSerial(int32_t address, int32_t length, const char* data);
+    int32_t ReadSerial(int32_t address, int32_t length, char* buffer);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// What the engine tells its window, in order, from the worker thread (the window waits for each).
+struct TransferReport {
+    enum Kind { Text = 1, Progress = 2, Ended = 3, Cancelled = 4, Result = 5 } kind;
+    int value = 0;
+    std::string text;
+};
+
+class TransferEngine {
+public:
+    using Reporter = std::function<void(const TransferReport&)>;
+    explicit TransferEngine(HardwareLink& link) : m_link(link) {}
+    ~TransferEngine();
+    TransferEngine(const TransferEngine&) = delete;
+    TransferEngine& operator=(const TransferEngine&) = delete;
+
+    // Direction 1 downloads, 2 uploads; the job runs on a worker thread of its own.
+    void Transfer(const TransferJob& job, int direction, Reporter report);
+    void Cancel() { m_cancel = 1; }
+    bool ShowText() const { return m_showText.load() != 0; }
+    // Waits for the worker of the last transfer.
+    void Wait();
+    // The IDE's window, told to pause its status monitor while the emulator is used (0: none).
+    uint32_t ideWindow = 0;
+
+private:
+    bool EmulatorCheck(int* type);
+    void EmulatorDownload();
+    void EmulatorUpload();
+    void Finish(int result);
+    void Say(const std::string& text) { m_report({TransferReport::Text, 0, text}); }
+    void Progress(int percent) { m_report({TransferReport::Progress, percent, {}}); }
+
+    HardwareLink& m_link;
+    TransferJob m_job;
+    Reporter m_report;
+    std::thread m_worker;
+    std::atomic<int> m_cancel{0};
+    std::atomic<int> m_showText{1};
+};
+
+} // namespace voice

@@ -1,0 +1,362 @@
+#include "voice/transfer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/module.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "voice/chipdesc.h"
+
+namespace voice {
+
+namespace {
+
+constexpr uint32_t kMonitorMessage = plat::WM_USER + 4;
+constexpr uint32_t kMonitorPause = 10;
+constexpr int32_t kVoicePointer = 0x1DF0, kVoicePort = 0x1DF3, kIceType = 0x1F80;
+constexpr size_t kBlock = 1000;
+
+std::string Word(std::string& rest, char delimiter) { return NextField(rest, std::string_view(&delimiter, 1)); }
+
+// The bodies of a chip list: "body1" to "body<count>" of section Body, each upper-cased.
+// Returns the matching entry (an empty one ends the list as a match), or nullopt.
+std::optional<std::string> FindListed(const std::string& file, const std::string& body) {
+    const int count = plat::ini::GetInt(file, "Body", "count", 0);
+    for (int i = 1; i <= count; ++i) {
+        const std::string entry = plat::ToUpperAscii(plat::ini::GetString(file, "Body", plat::StrPrintf("body%d", i)));
+        if (entry.empty()) return entry;
+        const std::string first = plat::Trim(entry.substr(0, entry.find(',')));
+        if (plat::IEquals(first, body)) return entry;
+    }
+    return std::nullopt;
+}
+
+uint16_t ByteSum(const std::vector<char>& bytes, size_t n) {
+    uint16_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum = static_cast<uint16_t>(sum + uint8_t(bytes[i]));
+    return sum;
+}
+
+} // namespace
+
+TransferJob ParseLoadCommandLine(std::string_view text) {
+    TransferJob job;
+    std::string rest = plat::Trim(text);
+    if (rest.empty()) return job;
+    job.body = plat::ToUpperAscii(Word(rest, ' '));
+    Word(rest, '"');
+    job.file = Word(rest, '"');
+    job.mode = static_cast<int>(ReadNumber(Word(rest, ' ')));
+    job.owner = static_cast<uint32_t>(std::strtoul(Word(rest, ' ').c_str(), nullptr, 16));
+    job.connection = static_cast<int>(ReadNumber(Word(rest, ' ')));
+    job.verify = ReadNumber(Word(rest, ' ')) != 0;
+    job.range = static_cast<int>(ReadNumber(Word(rest, ' ')));
+    return job;
+}
+
+std::string CheckBody(const std::string& toolDir, TransferJob& job) {
+    const std::string voiceList = plat::JoinPath(toolDir, "VMCUInfo.INI");
+    const std::string flashList = plat::JoinPath(toolDir, "FMCUInfo.INI");
+    const std::string templates = plat::JoinPath(plat::JoinPath(plat::DirOf(toolDir), "VoiceBIN"), "QX-VOICETEM.INI");
+    bool anyFile = false;
+    if (plat::FileExists(voiceList)) {
+        anyFile = true;
+        if (const auto entry = FindListed(voiceList, job.body)) {
+            // The number after the last comma past the first field, when there is one.
+            const size_t first = entry->find(',');
+            if (first != std::string::npos) job.writer = static_cast<int>(ReadNumber(entry->substr(entry->rfind(',') + 1)));
+            return {};
+        }
+    }
+    if (plat::FileExists(flashList)) {
+        anyFile = true;
+        if (FindListed(flashList, job.body)) {
+            job.writer = 1;
+            return {};
+        }
+    }
+    if (std::ifstream in(templates); in) {
+        anyFile = true;
+        bool inBodies = false;
+        for (std::string line; std::getline(in, line);) {
+            line = line.substr(0, line.find(';'));
+            if (line.find('[') != std::string::npos) {
+                inBodies = plat::ToUpperAscii(line).find("[BODY]") != std::string::npos;
+                continue;
+            }
+            if (!inBodies) continue;
+            std::vector<std::string> words;
+            std::string w;
+            for (std::istringstream s(line); s >> w;) words.push_back(w);
+            if (words.empty() || !plat::IEquals(words[0], job.body)) continue;
+            if (words.size() >= 5 && plat::IEquals(words[4], "ICE")) {
+                job.writer = 0;
+                return {};
+            }
+            if (words.size() >= 5 && plat::IEquals(words[4], "SPI")) {
+                job.writer = 1;
+                return {};
+            }
+            break;
+        }
+    }
+    if (!anyFile)
+        return plat::StrPrintf("Cannot Find or Load %s, %s and %s Failed !", "VMCUInfo.INI", "FMCUInfo.INI", "QX-VOICETEM.INI");
+    return plat::StrPrintf("Cannot Support the Body '%s' !", job.body.c_str());
+}
+
+std::string UploadPathOf(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "_Upload";
+    return path.substr(0, dot) + "_Upload" + path.substr(dot);
+}
+
+struct HardwareLink::Impl {
+    plat::Module iceport, burnseq, burnstation;
+    std::vector<char> block = std::vector<char>(152, 0);
+    std::string previousMode;
+    bool bound = false;
+    int32_t (*readResource)(int32_t) = nullptr;
+    int32_t (*writeResource)(int32_t, int32_t) = nullptr;
+    int32_t (*beginConfig)() = nullptr;
+    int32_t (*endConfig)() = nullptr;
+    int32_t (*xconnect)(int32_t) = nullptr;
+    int32_t (*writeSerial)(int32_t, int32_t, const char*) = nullptr;
+    int32_t (*readSerial)(int32_t, int32_t, char*) = nullptr;
+    int32_t (*powerOnReset)() = nullptr;
+    void* (*setExecMode)(const char*) = nullptr;
+    char* (*getExecMode)() = nullptr;
+    void RestoreMode() {
+        if (setExecMode && !previousMode.empty() && !plat::IEquals(previousMode, "EMULATION"))
+            setExecMode(previousMode.c_str());
+        previousMode.clear();
+    }
+};
+
+HardwareLink::HardwareLink() : m_impl(std::make_unique<Impl>()) {}
+
+HardwareLink::~HardwareLink() {
+    m_impl->RestoreMode();
+    m_impl->burnstation.Unload();
+    m_impl->burnseq.Unload();
+    m_impl->iceport.Unload();
+}
+
+bool HardwareLink::Bound() const { return m_impl->bound; }
+
+std::string HardwareLink::Bind(const std::string& toolDir) {
+    Impl& m = *m_impl;
+    plat::LoadOptions options;
+    options.ownDir = toolDir;
+    // The module keeps the devices it attached for the whole process.
+    options.keepMapped = true;
+    auto fail = [&](const char* text) {
+        m.RestoreMode();
+        m.burnstation.Unload();
+        m.burnseq.Unload();
+        m.iceport.Unload();
+        m.bound = false;
+        return std::string(text);
+    };
+    if (!plat::FindModule("ICEPORT.DLL", options)) return fail("Cannot Find ICEPORT.DLL !");
+    if (!m.iceport.Load("ICEPORT.DLL", options)) return fail("Load ICEPORT.DLL Failed !");
+    m.writeSerial = m.iceport.Symbol<decltype(m.writeSerial)>("Write_serial_data");
+    m.readSerial = m.iceport.Symbol<decltype(m.readSerial)>("Read_serial_data");
+    m.readResource = m.iceport.Symbol<decltype(m.readResource)>("Read_data_space_resource");
+    m.writeResource = m.iceport.Symbol<decltype(m.writeResource)>("Write_data_space_resource");
+    m.beginConfig = m.iceport.Symbol<decltype(m.beginConfig)>("BEGIN_CONFIG");
+    m.endConfig = m.iceport.Symbol<decltype(m.endConfig)>("END_CONFIG");
+    m.xconnect = m.iceport.Symbol<decltype(m.xconnect)>("xconnect");
+    m.powerOnReset = m.iceport.Symbol<decltype(m.powerOnReset)>("POWER_ON_RESET");
+    m.setExecMode = m.iceport.Symbol<decltype(m.setExecMode)>("SetExecMode");
+    m.getExecMode = m.iceport.Symbol<decltype(m.getExecMode)>("GetExecMode");
+    if (!m.writeSerial || !m.readSerial || !m.readResource || !m.writeResource || !m.beginConfig || !m.endConfig ||
+        !m.xconnect || !m.powerOnReset || !m.setExecMode)
+        return fail("Load ICEPORT.DLL Failed !");
+    // The mode is shared with the IDE: the one it had goes back when this program ends.
+    const char* before = m.getExecMode ? m.getExecMode() : nullptr;
+    m.previousMode = before ? before : "";
+    if (!m.setExecMode("EMULATION")) return fail("Load ICEPORT.DLL Failed !");
+
+    if (!plat::FindModule("burnseq.DLL", options)) return fail("Cannot Find burnseq.DLL !");
+    if (!m.burnseq.Load("burnseq.DLL", options)) return fail("Load burnseq.DLL Failed !");
+    auto seqInit = m.burnseq.Symbol<int (*)(void*)>("InitModule");
+    if (!m.burnseq.Symbol<int (*)(uint32_t)>("SetMsgWnd") || !m.burnseq.Symbol<void*>("FunOperate") || !seqInit)
+        return fail("Load burnseq.DLL Failed !");
+    seqInit(m.block.data());
+    m.bound = true;
+
+    if (!plat::FindModule("burnstation.DLL", options)) return fail("Cannot Find burnstation.Dll !");
+    if (!m.burnstation.Load("burnstation.DLL", options)) return fail("Load burnstation.Dll Failed !");
+    auto stationInit = m.burnstation.Symbol<int (*)(void*)>("InitModule");
+    if (!m.burnstation.Symbol<int (*)(uint32_t)>("SetMsgWnd") || !m.burnstation.Symbol<void*>("WinAppInterface") ||
+        !stationInit)
+        return fail("Load burnstation.Dll Failed !");
+    stationInit(m.block.data());
+    return {};
+}
+
+int32_t HardwareLink::Connect(int32_t kind) { return m_impl->xconnect ? m_impl->xconnect(kind) : 0; }
+int32_t HardwareLink::PowerOnReset() { return m_impl->powerOnReset ? m_impl->powerOnReset() : 0; }
+int32_t HardwareLink::BeginConfig() { return m_impl->beginConfig ? m_impl->beginConfig() : 0; }
+int32_t HardwareLink::EndConfig() { return m_impl->endConfig ? m_impl->endConfig() : 0; }
+int32_t HardwareLink::ReadResource(int32_t a) { return m_impl->readResource ? m_impl->readResource(a) : 0; }
+int32_t HardwareLink::WriteResource(int32_t a, int32_t v) { return m_impl->writeResource ? m_impl->writeResource(a, v) : 0; }
+int32_t HardwareLink::WriteSerial(int32_t a, int32_t n, const char* d) {
+    return m_impl->writeSerial ? m_impl->writeSerial(a, n, d) : 0;
+}
+int32_t HardwareLink::ReadSerial(int32_t a, int32_t n, char* b) { return m_impl->readSerial ? m_impl->readSerial(a, n, b) : 0; }
+
+TransferEngine::~TransferEngine() { Wait(); }
+
+void TransferEngine::Wait() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void TransferEngine::Transfer(const TransferJob& job, int direction, Reporter report) {
+    if (direction != 1 && direction != 2) return;
+    Wait();
+    m_job = job;
+    m_report = std::move(report);
+    m_cancel = 0;
+    if (m_link.Connect(m_job.connection)) m_link.PowerOnReset();
+    // The writer's transfers need the programmer's command modes, which this suite does not
+    // drive yet: a writer job ends as a failure that says so.
+    if (m_job.writer == 1) {
+        m_worker = std::thread([this] {
+            Say("Writer transfers are not supported !");
+            Finish(0);
+        });
+        return;
+    }
+    m_worker = std::thread([this, direction] {
+        if (direction == 1) EmulatorDownload();
+        else EmulatorUpload();
+    });
+}
+
+bool TransferEngine::EmulatorCheck(int* type) {
+    if (ideWindow) plat::SendChannelMessage(ideWindow, kMonitorMessage, kMonitorPause, 0, nullptr, 1000);
+    Say("Connecting to QX-ICE...");
+    if (!m_link.Connect(m_job.connection)) {
+        Say("Connection Failed !");
+        return false;
+    }
+    m_link.BeginConfig();
+    *type = static_cast<uint8_t>(m_link.ReadResource(kIceType));
+    m_link.EndConfig();
+    if (*type != 0x86 && *type != 0x87 && *type != 0x8A) {
+        Say("Not supported QX-ICE");
+        return false;
+    }
+    Say("Check QX-ICE OK");
+    return true;
+}
+
+void TransferEngine::EmulatorDownload() {
+    int type = 0;
+    if (!EmulatorCheck(&type)) return Finish(0);
+    const auto file = plat::ReadFileBytes(m_job.file);
+    if (!file) {
+        Say(plat::StrPrintf("Open '%s' failed !", m_job.file.c_str()));
+        return Finish(0);
+    }
+    // The last two bytes are the file's byte sum, not part of the image.
+    std::vector<char> image(file->begin(), file->end() - std::min<size_t>(2, file->size()));
+    Say("Downloading data ......");
+    m_link.BeginConfig();
+    for (int a = kVoicePointer; a < kVoicePort; ++a) m_link.WriteResource(a, 0);
+    const size_t length = std::min<size_t>(image.size(), type == 0x86 ? 0x100000 : 0x200000);
+    int result = 1;
+    for (size_t done = 0; done < length && !m_cancel;) {
+        const size_t n = std::min(kBlock, length - done);
+        m_link.WriteSerial(kVoicePort, static_cast<int32_t>(n), image.data() + done);
+        done += n;
+        Progress(static_cast<int>(done * 100 / length));
+    }
+    if (!m_cancel && m_job.verify) {
+        Say("Verifying data ......");
+        for (int a = kVoicePointer; a < kVoicePort; ++a) m_link.WriteResource(a, 0);
+        std::vector<char> back(kBlock);
+        for (size_t done = 0; done < length && !m_cancel && result;) {
+            const size_t n = std::min(kBlock, length - done);
+            m_link.ReadSerial(kVoicePort, static_cast<int32_t>(n), back.data());
+            for (size_t i = 0; i < n; ++i)
+                if (back[i] != image[done + i]) {
+                    Say(plat::StrPrintf("Verify failed at %XH: File->%XH, ROM->%XH", unsigned(done + i),
+                                        unsigned(uint8_t(image[done + i])), unsigned(uint8_t(back[i]))));
+                    result = 0;
+                    break;
+                }
+            done += n;
+            Progress(static_cast<int>(done * 100 / length));
+        }
+    }
+    if (!m_cancel && result) {
+        Progress(0);
+        Say(m_job.verify ? "Verifying data OK !" : "Downloading data OK !");
+    }
+    m_link.EndConfig();
+    Finish(result);
+}
+
+void TransferEngine::EmulatorUpload() {
+    int type = 0;
+    if (!EmulatorCheck(&type)) return Finish(0);
+    const auto file = plat::ReadFileBytes(m_job.file);
+    if (!file) {
+        Say(plat::StrPrintf("Open '%s' failed !", m_job.file.c_str()));
+        return Finish(0);
+    }
+    const size_t length = file->size() < 2 ? 0 : file->size() - 2;
+    const std::string upload = UploadPathOf(m_job.file);
+    Say("Uploading data ......");
+    m_link.BeginConfig();
+    for (int a = kVoicePointer; a < kVoicePort; ++a) m_link.WriteResource(a, 0);
+    std::vector<char> bytes(length);
+    for (size_t i = 0; i < length && !m_cancel; ++i) {
+        if (i % kBlock == 0) Progress(static_cast<int>(i * 100 / length));
+        bytes[i] = static_cast<char>(m_link.ReadResource(kVoicePort));
+    }
+    m_link.EndConfig();
+    if (m_cancel) {
+        Say("");
+        return Finish(1);
+    }
+    const uint16_t sum = ByteSum(bytes, length);
+    std::string out(bytes.begin(), bytes.end());
+    out += static_cast<char>(sum & 0xFF);
+    out += static_cast<char>(sum >> 8);
+    if (!plat::WriteFileAtomic(upload, out)) {
+        Say(plat::StrPrintf("Create '%s' failed !", upload.c_str()));
+        return Finish(0);
+    }
+    Progress(0);
+    Say(plat::StrPrintf("Uploading to '%s' OK", plat::FileNameOf(upload).c_str()));
+    Finish(1);
+}
+
+void TransferEngine::Finish(int result) {
+    if (ideWindow) plat::PostChannelMessage(ideWindow, kMonitorMessage, kMonitorPause, 1);
+    Progress(0);
+    if (m_cancel) {
+        m_report({TransferReport::Cancelled, 0, {}});
+        Say("Canceled");
+        m_cancel = 0;
+    } else {
+        m_report({TransferReport::Ended, 0, {}});
+        m_report({TransferReport::Result, result, {}});
+    }
+}
+
+} // namespace voice

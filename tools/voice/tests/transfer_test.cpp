@@ -1,0 +1,163 @@
+// voiceload's model: the command line, which path a chip body takes, and the emulator transfers
+// through iceport against the virtual classic ICE's voice memory (1 MB, type 86H). iceport keeps
+// the devices of its first load: this program is its own process and names them before that load.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+#include "voice/transfer.h"
+
+namespace {
+
+using voice::TransferJob;
+
+TEST(VoiceloadCommandLine, TheWordsOfTheLine) {
+    const TransferJob empty = voice::ParseLoadCommandLine("  ");
+    EXPECT_EQ(empty.mode, 3);
+    const TransferJob j = voice::ParseLoadCommandLine("qx48r30 \"/p/My Voice/demo.DAT\" 1 1A2B 2 1");
+    EXPECT_EQ(j.body, "QX48R30");
+    EXPECT_EQ(j.file, "/p/My Voice/demo.DAT");
+    EXPECT_EQ(j.mode, 1);
+    EXPECT_EQ(j.owner, 0x1A2Bu);
+    EXPECT_EQ(j.connection, 2);
+    EXPECT_TRUE(j.verify);
+    EXPECT_EQ(j.range, 0);
+    const TransferJob k = voice::ParseLoadCommandLine("B \"x.PND\" 2 0 0x10 0 2");
+    EXPECT_EQ(k.connection, 16);
+    EXPECT_FALSE(k.verify);
+    EXPECT_EQ(k.range, 2);
+    EXPECT_EQ(voice::UploadPathOf("/p/v.1/demo.DAT"), "/p/v.1/demo_Upload.DAT");
+    EXPECT_EQ(voice::UploadPathOf("/p/v.1/demo"), "/p/v.1/demo_Upload");
+}
+
+TEST(VoiceloadChipCheck, TheListsInTheirOrder) {
+    bltest::TempDir d;
+    const std::string tools = d / "bin";
+    std::filesystem::create_directories(tools);
+    TransferJob job;
+    job.body = "QX10";
+    EXPECT_EQ(voice::CheckBody(tools, job),
+              "Cannot Find or Load VMCUInfo.INI, FMCUInfo.INI and QX-VOICETEM.INI Failed !");
+    d.Write("bin/VMCUInfo.INI", "[Body]\ncount=2\nbody1=qx20, 0, 64K, 1\nbody2=QX30, 1, 64K, 0\n");
+    EXPECT_EQ(voice::CheckBody(tools, job), "Cannot Support the Body 'QX10' !");
+    d.Write("bin/FMCUInfo.INI", "[Body]\ncount=1\nbody1=QX10, 2\n");
+    d.Write("VoiceBIN/QX-VOICETEM.INI", "; bodies\n[Body]\nQX40 a b c spi ; writer\nqx50 a b c ICE\nQX60 a b c usb\n");
+    struct Case {
+        const char* body;
+        int writer;
+        bool found;
+    } cases[] = {{"QX20", 1, true}, {"qx30", 0, true}, {"QX10", 1, true}, {"QX40", 1, true},
+                 {"QX50", 0, true}, {"QX60", 7, false}, {"QX70", 7, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        TransferJob t;
+        t.body = c.body;
+        t.writer = 7;
+        EXPECT_EQ(voice::CheckBody(tools, t).empty(), c.found);
+        EXPECT_EQ(t.writer, c.writer);
+    }
+}
+
+class VoiceTransfer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static bltest::TempDir dir;
+        std::filesystem::create_directories(dir / "run");
+        chmod((dir / "run").c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        setenv("QXCFG", bltest::ChipsDir().c_str(), 1);
+        setenv("QXVICE", "QX48R30", 1);
+        setenv("QXVICE_VOICE", "0x86", 1);
+    }
+    // Runs one transfer to its end; the reports in order, as texts.
+    std::vector<std::string> Run(voice::TransferEngine& engine, const TransferJob& job, int direction) {
+        std::vector<std::string> out;
+        std::mutex m;
+        engine.Transfer(job, direction, [&](const voice::TransferReport& r) {
+            std::lock_guard<std::mutex> lock(m);
+            switch (r.kind) {
+            case voice::TransferReport::Text: out.push_back(r.text); break;
+            case voice::TransferReport::Progress: out.push_back(std::to_string(r.value) + "%"); break;
+            case voice::TransferReport::Ended: out.push_back("ended"); break;
+            case voice::TransferReport::Cancelled: out.push_back("cancelled"); break;
+            case voice::TransferReport::Result: out.push_back(r.value ? "ok" : "failed"); break;
+            }
+        });
+        engine.Wait();
+        return out;
+    }
+    bltest::TempDir dir_;
+};
+
+TEST_F(VoiceTransfer, AnImageGoesIntoTheVoiceMemoryInBlocksAndComesBack) {
+    voice::HardwareLink link;
+    ASSERT_EQ(link.Bind(bltest::BinDir()), "");
+    voice::TransferEngine engine(link);
+    std::string image(2500, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 13 + 1);
+    uint16_t sum = 0;
+    for (char c : image) sum = static_cast<uint16_t>(sum + uint8_t(c));
+    const std::string file = dir_.Write("v/demo.DAT", image + char(sum & 0xFF) + char(sum >> 8));
+    TransferJob job;
+    job.body = "QX48R30";
+    job.file = file;
+    job.mode = 1;
+    job.connection = 2;
+    EXPECT_EQ(Run(engine, job, 1),
+              (std::vector<std::string>{"Connecting to QX-ICE...", "Check QX-ICE OK", "Downloading data ......", "40%", "80%",
+                                        "100%", "0%", "Downloading data OK !", "0%", "ended", "ok"}));
+    job.verify = true;
+    const auto verified = Run(engine, job, 1);
+    EXPECT_EQ(verified.at(verified.size() - 4), "Verifying data OK !") << ::testing::PrintToString(verified);
+
+    // Read back beside the file: the image and its byte sum, the same form.
+    const auto up = Run(engine, job, 2);
+    EXPECT_EQ(up.at(up.size() - 4), "Uploading to 'demo_Upload.DAT' OK") << ::testing::PrintToString(up);
+    EXPECT_EQ(dir_.Read("v/demo_Upload.DAT"), dir_.Read("v/demo.DAT"));
+
+    // A file that is not there fails with its name.
+    job.file = dir_ / "v/missing.DAT";
+    const auto missing = Run(engine, job, 1);
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "Open '" + job.file + "' failed !"), missing.end());
+    EXPECT_EQ(missing.back(), "failed");
+}
+
+TEST_F(VoiceTransfer, TheExecutionModeGoesBackAtTheEndAlsoAfterAFailedBinding) {
+    plat::LoadOptions options;
+    options.ownDir = bltest::BinDir();
+    options.keepMapped = true;
+    plat::Module ice;
+    ASSERT_TRUE(ice.Load("iceport.dll", options)) << ice.errorText();
+    auto setMode = ice.Symbol<void* (*)(const char*)>("SetExecMode");
+    auto getMode = ice.Symbol<char* (*)()>("GetExecMode");
+    ASSERT_TRUE(setMode && getMode);
+    ASSERT_NE(setMode("QX48R30"), nullptr) << "the IDE simulates";
+    {
+        voice::HardwareLink link;
+        ASSERT_EQ(link.Bind(bltest::BinDir()), "");
+        EXPECT_STREQ(getMode(), "EMULATION");
+    }
+    EXPECT_STREQ(getMode(), "QX48R30");
+    // A tool folder with iceport but without the programmer's modules.
+    const std::string lone = dir_ / "lone";
+    std::filesystem::create_directories(lone);
+    std::filesystem::create_symlink(bltest::BinDir() + "/iceport.so", lone + "/iceport.so");
+    {
+        voice::HardwareLink link;
+        EXPECT_EQ(link.Bind(lone), "Cannot Find burnseq.DLL !");
+        EXPECT_STREQ(getMode(), "QX48R30");
+    }
+    setMode("EMULATION");
+}
+
+} // namespace
