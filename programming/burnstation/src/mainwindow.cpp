@@ -515,13 +515,18 @@ void WriterMainWindow::RunVoltageDialog() { RunParameterDialog<CIcVoltageDlg, Ic
 
 void WriterMainWindow::RunLockedChecksum() {
     if (!model_.block) return;
-    CLockedChecksumDlg dlg(model_.app, *model_.block, [this](int op, int a, int b, int c, int d, int e) {
-        return model_.seqFunOperate ? model_.seqFunOperate(op, a, b, c, d, e) : 0xFFFF;
+    LockedChecksumWindow* shown = nullptr;
+    // The read goes beside the window's thread, which takes the sequencer's texts meanwhile.
+    CLockedChecksumDlg dlg(model_.app, *model_.block, [this, &shown](int op, int a, int b, int c, int d, int e) {
+        if (!model_.seqFunOperate) return 0xFFFF;
+        auto call = [&] { return model_.seqFunOperate(op, a, b, c, d, e); };
+        return shown ? RunBesideWindow(shown, call) : call();
     });
     model_.FillLockedChecksum(dlg);
     // No poll of the status timer meets the read on the writer.
     model_.StopStatusTimer();
     LockedChecksumWindow window(dlg, model_.app, this);
+    shown = &window;
     window.exec();
     model_.StartStatusTimer();
     if (dlg.readAttempted) model_.RefreshPanel();

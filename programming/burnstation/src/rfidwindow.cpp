@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,12 +16,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <thread>
 
 #include "burnstation/app.h"
 #include "burnstation/mainmenu.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/settingswindows.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -200,16 +198,7 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
     model_.runOnWriter = [this](const std::function<int()>& call) {
         CWriterMainDlg* main = app_.mainDialog;
         if (main) main->busy = 1;
-        setEnabled(false);
-        std::atomic<bool> done{false};
-        int result = 0;
-        std::thread worker([&] {
-            result = call();
-            done = true;
-        });
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        worker.join();
-        setEnabled(true);
+        const int result = RunBesideWindow(this, call);
         if (main) main->busy = 0;
         return result;
     };

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -19,7 +20,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "burnstation/app.h"
 #include "burnstation/mainwindow.h"
@@ -91,6 +94,20 @@ private:
 };
 
 }  // namespace
+
+int RunBesideWindow(QWidget* window, const std::function<int()>& call) {
+    window->setEnabled(false);
+    std::atomic<bool> done{false};
+    int result = 0;
+    std::thread worker([&] {
+        result = call();
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    window->setEnabled(true);
+    return result;
+}
 
 // ---- Internal Functions ----
 

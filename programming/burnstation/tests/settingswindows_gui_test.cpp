@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <map>
 
 #include <QApplication>
@@ -170,16 +173,27 @@ TEST_F(SettingsWindowsTest, TimingAndVoltageWindowsWriteOnlyOnAPassingOk) {
 
 TEST_F(SettingsWindowsTest, LockedChecksumReadShowsTheValues) {
     programming::ProgrammerStateBlock block;
+    QWidget* shown = nullptr;
+    std::atomic<bool> pumped{false}, disabled{false};
     CLockedChecksumDlg d(app_, block, [&](int, int, int, int, int, int) {
-        // Layout C with the identification bytes of a firmware code 1, 0, 9.
-        uint8_t* p = block.programData.data;
-        p[0x18] = 0xCD, p[0x1A] = 0xAB, p[0x1C] = 0x01, p[0x1E] = 0x00;
-        p[0x12] = 1, p[0x14] = 0, p[0x16] = 9;
-        return 0;
+        return RunBesideWindow(shown, [&] {
+            // The window's thread goes on meanwhile (as the sequencer's texts need), its input off.
+            QTimer::singleShot(0, shown, [&] {
+                disabled = !shown->isEnabled();
+                pumped = true;
+            });
+            for (int i = 0; i < 200 && !pumped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Layout C with the identification bytes of a firmware code 1, 0, 9.
+            uint8_t* p = block.programData.data;
+            p[0x18] = 0xCD, p[0x1A] = 0xAB, p[0x1C] = 0x01, p[0x1E] = 0x00;
+            p[0x12] = 1, p[0x14] = 0, p[0x16] = 9;
+            return 0;
+        });
     });
     d.layout = LockedLayout::C;
     d.writerType = 5;
     LockedChecksumWindow w(d, app_);
+    shown = &w;
     Show(w);
     auto* firmware = Ctl<QLabel>(w, 1485);
     EXPECT_FALSE(firmware->isVisible());
@@ -189,6 +203,8 @@ TEST_F(SettingsWindowsTest, LockedChecksumReadShowsTheValues) {
     EXPECT_EQ(Ctl<QLineEdit>(w, 1443)->text(), "");
     EXPECT_TRUE(firmware->isVisible());
     EXPECT_EQ(firmware->text(), "FW: 109");
+    EXPECT_TRUE(pumped && disabled);
+    EXPECT_TRUE(w.isEnabled());
     EXPECT_TRUE(Ctl<QPushButton>(w, 1431)->isEnabled());
     QTest::mouseClick(Ctl<QPushButton>(w, 2), Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <map>
 
 #include "burnstation/connectmethod.h"
@@ -26,6 +27,10 @@ class QPushButton;
 namespace burnstation {
 
 class CHexValueEdit;
+
+// A writer run beside the window's thread, which meanwhile goes on taking the sequencer's status
+// messages and painting; the window takes no input until the run ends. The run's result.
+int RunBesideWindow(QWidget* window, const std::function<int()>& call);
 
 class InternalFunctionsWindow : public QDialog {
 public:
