@@ -13,7 +13,7 @@ namespace {
 
 using namespace burnstation;
 
-class IcDialogsTest : public ::testing::Test {
+class WriterIcDialogsTest : public ::testing::Test {
 protected:
     bltest::TempDir dir_;
     bltest::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
@@ -21,7 +21,7 @@ protected:
     const std::vector<CIcSelectDlg::Ic> table_{{"QX48C10", 0}, {"QX48R30", 3}, {"QX66X50", 0}, {"QXHIDDEN", 4}};
 };
 
-TEST_F(IcDialogsTest, TheIcSelectionKeepsItsRecentListInFront) {
+TEST_F(WriterIcDialogsTest, TheIcSelectionKeepsItsRecentListInFront) {
     std::string recent;
     CIcSelectDlg empty(app_, table_, &recent);
     empty.Start();
@@ -55,7 +55,7 @@ TEST_F(IcDialogsTest, TheIcSelectionKeepsItsRecentListInFront) {
     EXPECT_EQ(d.Ok(), CIcSelectDlg::kCancelled);
 }
 
-TEST_F(IcDialogsTest, TheIdentificationCodeFitsItsKind) {
+TEST_F(WriterIcDialogsTest, TheIdentificationCodeFitsItsKind) {
     struct Case {
         int box;
         const char* code;
@@ -120,7 +120,7 @@ TEST(WriterDisplay, FlagsAndChoices) {
     EXPECT_EQ(c.Flags(), 0x1A) << "bit 0 cleared";
 }
 
-TEST(UserDataPreview, BlocksPerIcUntilTheLastPreloadedValue) {
+TEST(SmartUserDataPreview, BlocksPerIcUntilTheLastPreloadedValue) {
     UserDataSettings s;
     // Field 1: preloaded, 3 bytes in words at 0x10, two values; field 2: N+1 from 9, one BCD byte.
     auto& a = s.descriptors[0];

@@ -15,7 +15,7 @@ using namespace burnstation;
 
 using Ranges = std::vector<CellRange>;
 
-class RangeSettingTest : public ::testing::Test {
+class SmartRangeSettingTest : public ::testing::Test {
 protected:
     // A program ROM of 4K words being programmed, in the map view unless `list`.
     CRangeSettingDlg Prom(const Ranges& in, bool mapOnly = true) {
@@ -33,7 +33,7 @@ protected:
     CProgrammerApp app_{bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini")};
 };
 
-TEST(SelectionListTest, AddMergesWhatOverlapsOrTouchesAndRemoveCutsAndSplits) {
+TEST(SmartSelectionListTest, AddMergesWhatOverlapsOrTouchesAndRemoveCutsAndSplits) {
     struct Step {
         bool add;
         uint32_t a, b;
@@ -66,7 +66,7 @@ TEST(SelectionListTest, AddMergesWhatOverlapsOrTouchesAndRemoveCutsAndSplits) {
     EXPECT_EQ(s.ranges().size(), 64u);
 }
 
-TEST(RangeListTest, BytesAndBackAndThePageCaps) {
+TEST(SmartRangeListTest, BytesAndBackAndThePageCaps) {
     const Ranges r{{0, 0xFF}, {0x123456, 0xABCDEF}};
     const std::vector<uint8_t> bytes = RangeListBytes(r);
     EXPECT_EQ(bytes, (std::vector<uint8_t>{2, 0, 0, 0, 0xFF, 0, 0, 0x56, 0x34, 0x12, 0xEF, 0xCD, 0xAB}));
@@ -79,7 +79,7 @@ TEST(RangeListTest, BytesAndBackAndThePageCaps) {
     for (const auto& [code, cap] : caps) EXPECT_EQ(PageCapOf(code), cap) << int(code);
 }
 
-TEST_F(RangeSettingTest, MapClicksAddAndSplitAndSelectAllClearsToOneRange) {
+TEST_F(SmartRangeSettingTest, MapClicksAddAndSplitAndSelectAllClearsToOneRange) {
     CRangeSettingDlg d = Prom({});
     d.Start();
     EXPECT_EQ(d.Title(), "Range Setting (PROM, Program)");
@@ -112,7 +112,7 @@ TEST_F(RangeSettingTest, MapClicksAddAndSplitAndSelectAllClearsToOneRange) {
     EXPECT_TRUE(d.selection().ranges().empty());
 }
 
-TEST_F(RangeSettingTest, AnEmptyListGivesTheCountByteAlone) {
+TEST_F(SmartRangeSettingTest, AnEmptyListGivesTheCountByteAlone) {
     for (bool mapOnly : {true, false}) {
         CRangeSettingDlg d = Prom({}, mapOnly);
         d.ranges.clear();
@@ -123,7 +123,7 @@ TEST_F(RangeSettingTest, AnEmptyListGivesTheCountByteAlone) {
     }
 }
 
-TEST_F(RangeSettingTest, UnitChangesRescaleOutwardAndSayWhenNotExact) {
+TEST_F(SmartRangeSettingTest, UnitChangesRescaleOutwardAndSayWhenNotExact) {
     plat::MessageRecorder box;
     CRangeSettingDlg d(app_);
     d.memoryName = "VROM";
@@ -156,7 +156,7 @@ TEST_F(RangeSettingTest, UnitChangesRescaleOutwardAndSayWhenNotExact) {
     EXPECT_EQ(RangesOfList(d.ranges), (Ranges{{0, 0xFFF}}));
 }
 
-TEST_F(RangeSettingTest, PageSizesFollowThePageCapAndFitTheRanges) {
+TEST_F(SmartRangeSettingTest, PageSizesFollowThePageCapAndFitTheRanges) {
     struct Case {
         uint8_t code;
         int32_t index;
@@ -206,7 +206,7 @@ TEST_F(RangeSettingTest, PageSizesFollowThePageCapAndFitTheRanges) {
     EXPECT_FALSE(lock.pageBox());
 }
 
-TEST_F(RangeSettingTest, TheListIsCheckedOnOkAndOnTheWayToTheMap) {
+TEST_F(SmartRangeSettingTest, TheListIsCheckedOnOkAndOnTheWayToTheMap) {
     struct Case {
         const char* start;
         const char* end;
@@ -258,7 +258,7 @@ TEST_F(RangeSettingTest, TheListIsCheckedOnOkAndOnTheWayToTheMap) {
     EXPECT_EQ(box.texts(), std::vector<std::string>{"Maximum number of section is 64"});
 }
 
-TEST_F(RangeSettingTest, BytesInTheMapAreTruncatedToUnitsWithMessage125) {
+TEST_F(SmartRangeSettingTest, BytesInTheMapAreTruncatedToUnitsWithMessage125) {
     plat::MessageRecorder box;
     CRangeSettingDlg d(app_);
     d.memoryKind = 3;

@@ -31,14 +31,14 @@ W* Find(QWidget* w, int id) {
     return w->findChild<W*>(QStringLiteral("ctl%1").arg(id));
 }
 
-class SmallDialogsTest : public ::testing::Test {
+class WriterSmallDialogsTest : public ::testing::Test {
 protected:
     bltest::TempDir dir_;
     bltest::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
     CProgrammerApp app_{bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini")};
 };
 
-TEST_F(SmallDialogsTest, TheLockWarningTakesLockInAnyCase) {
+TEST_F(WriterSmallDialogsTest, TheLockWarningTakesLockInAnyCase) {
     plat::MessageRecorder box;
     LockConfirmWindow w(app_, "Detected that PROM is empty, confirm lock operation?");
     w.show();
@@ -54,7 +54,7 @@ TEST_F(SmallDialogsTest, TheLockWarningTakesLockInAnyCase) {
     EXPECT_EQ(w.result(), QDialog::Accepted);
 }
 
-TEST_F(SmallDialogsTest, IcSelectClearsItsRecentListAndFallsBackToAll) {
+TEST_F(WriterSmallDialogsTest, IcSelectClearsItsRecentListAndFallsBackToAll) {
     std::string recent = "QX66X50";
     CIcSelectDlg model(app_, {{"QX48C10", 0}, {"QX66X50", 0}}, &recent);
     IcSelectWindow w(app_, model);
@@ -72,7 +72,7 @@ TEST_F(SmallDialogsTest, IcSelectClearsItsRecentListAndFallsBackToAll) {
     EXPECT_EQ(model.chosen, "QX66X50");
 }
 
-TEST_F(SmallDialogsTest, TheIdentificationCodeCountsDownBeforeOk) {
+TEST_F(WriterSmallDialogsTest, TheIdentificationCodeCountsDownBeforeOk) {
     CIdCodeDlg model(app_);
     model.enabled = true;
     model.countdown = 1;
@@ -92,7 +92,7 @@ TEST_F(SmallDialogsTest, TheIdentificationCodeCountsDownBeforeOk) {
     EXPECT_EQ(model.code, "Ab~");
 }
 
-TEST_F(SmallDialogsTest, TheWriterDisplayAndTheUserDataPreview) {
+TEST_F(WriterSmallDialogsTest, TheWriterDisplayAndTheUserDataPreview) {
     WriterDisplayChoices choices = WriterDisplayChoices::FromFlags(0x02, "QX");
     WriterDisplayWindow w(app_, choices);
     w.show();
@@ -112,7 +112,7 @@ TEST_F(SmallDialogsTest, TheWriterDisplayAndTheUserDataPreview) {
     EXPECT_TRUE(preview.text()->toPlainText().startsWith("1st IC:\nOn Program ROM\n0000H:01H\n"));
 }
 
-TEST_F(SmallDialogsTest, TheHoverTipShowsTheLastTextOfAControlAndHidesOffIt) {
+TEST_F(WriterSmallDialogsTest, TheHoverTipShowsTheLastTextOfAControlAndHidesOffIt) {
     QWidget owner;
     auto* a = new QLineEdit(&owner);
     auto* b = new QLineEdit(&owner);
