@@ -844,3 +844,48 @@ TEST_F(LotwiseTest, SetWriterChecksItsSettingBeforeTheWriterIsTouched) {
     context_.programImageSize = 0;
     context_.block = nullptr;
 }
+
+TEST_F(LotwiseTest, SetWriterRefusesUserDataTheWritersFirmwareCannotTake) {
+    struct Case {
+        int32_t writerType;
+        uint32_t firmware;
+        uint32_t icKind;
+        uint8_t fieldKind, area;
+        const char* told;  // "" when the setting may go
+    };
+    const Case cases[] = {
+        {0, 26628, 4, kUdPlusOne, 0, "Not support user specified data for Memory IC for this F/W version"},
+        {0, 26628, 2, kUdMinusOne, 0, "Not support expression \"N-1\" and more USD records for this F/W version"},
+        {0, 26629, 2, kUdMinusOne, 0, ""},
+        {1, 268, 2, kUdPlusOne, 2, "Does not support USD records being programmed to EEData for this F/W version!"},
+        {1, 268, 2, kUdPlusStep, 0, "Only support \"N+1\" and \"N-1\" expression for this F/W version!"},
+        {1, 269, 2, kUdPlusStep, 2, ""},
+        {5, 0, 2, kUdMinusStep, 2, ""},
+    };
+    std::vector<uint16_t> image(0x400, 1);
+    context_.programImage = image.data();
+    context_.programImageSize = 0x800;
+    for (const Case& c : cases) {
+        plat::MessageRecorder box;
+        context_.writerType = c.writerType;
+        context_.firmwareVersion = c.firmware;
+        programming::IcInfoRecord ic = Flash();
+        ic.kind = c.icKind;
+        auto d = Make(ic, kTemplateWriter);
+        d->OnInitDialog();
+        d->AddOperation("Program");
+        d->AddOperation("User Specified Data (USD)");
+        d->userDataSettings.header[0] = kUserDataTag;
+        d->userDataSettings.header[1] = 1;
+        d->userDataSettings.descriptors[0][0] = c.fieldKind;
+        d->userDataSettings.descriptors[0][1] = c.area;
+        d->userDataSettings.descriptors[0][5] = 8;
+        EXPECT_EQ(d->PrepareSend(), *c.told == 0) << c.writerType << " " << c.firmware;
+        EXPECT_EQ(box.texts(), *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{})
+            << c.writerType << " " << c.firmware;
+    }
+    context_.writerType = 0;
+    context_.firmwareVersion = 0;
+    context_.programImage = nullptr;
+    context_.programImageSize = 0;
+}
