@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/framestate.h"
 
@@ -34,6 +35,8 @@ public:
     virtual ~OutputService() = default;
     virtual void AppendOutputText(const std::string& text) = 0;
     virtual void AppendOutputError(const std::string& text) = 0;
+    // The pane emptied, before the lines of a new report.
+    virtual void ClearOutput() = 0;
 };
 
 // The open source documents.
@@ -55,6 +58,26 @@ class ProjectService {
 public:
     virtual ~ProjectService() = default;
     virtual project::CQXIdeProject* CurrentProject() = 0;
+    // The project is still one of the workspace's (it may have been closed meanwhile).
+    virtual bool InWorkspace(const project::CQXIdeProject* project) = 0;
+    // A file joins the current project's sources, as Insert File into Project does.
+    virtual void AddFileToProject(const std::string& path) = 0;
+};
+
+// The Work Space pane's project tree as the class view sees it: the files a source includes are
+// shown below it.
+class ProjectTreeService {
+public:
+    virtual ~ProjectTreeService() = default;
+    // The project's include files found afresh.
+    virtual void ResetExternalFiles(project::CQXIdeProject* project) = 0;
+    // The include files of the project's parsed sources.
+    virtual void BuildExternalFiles(project::CQXIdeProject* project, const std::vector<std::string>& files) = 0;
+    // The files that a source of the project includes.
+    virtual void FileIncludes(project::CQXIdeProject* project, const std::string& path,
+                              const std::vector<std::string>& paths) = 0;
+    // The class view is off: the tree shows no include files.
+    virtual void DisableIncludeDependencies() = 0;
 };
 
 // The frame's state behind the enable rules, its panes and its window channel.
@@ -80,6 +103,17 @@ public:
     virtual QMenu* Menu(const std::string& path) const = 0;
     // A command run as its menu item runs it.
     virtual void RunCommand(uint32_t id) = 0;
+    // The menus' font set back to the default one.
+    virtual void ResetMenuFont() = 0;
+};
+
+// What a debugger view offers the Edit commands (clear, copy, cut, find, paste, select all, undo,
+// redo ...): a focused view that implements it gets them.
+class DebugViewCommands {
+public:
+    virtual ~DebugViewCommands() = default;
+    virtual bool IsEditCommandEnabled(uint32_t id) = 0;
+    virtual void OnEditCommand(uint32_t id) = 0;
 };
 
 // The debug hardware as the debugger holds it.
@@ -148,6 +182,7 @@ struct FrameServices {
     TargetService* target = nullptr;
     ToolStateService* tools = nullptr;
     OptionsService* options = nullptr;
+    ProjectTreeService* projectTree = nullptr;
 };
 
 } // namespace idecore

@@ -20,12 +20,13 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/outputpane.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "dialogs.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/records.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ TEST_F(FindInFilesTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningSear
     EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "EDIT\\Find", "FindWhat0"), "ORG_HIT");
 
     // A double click on a result line opens the file at that line.
-    EXPECT_TRUE(frame_->JumpToSource(frame_->Find().FindOutput(), 1));
-    ASSERT_NE(frame_->ActiveSourceView(), nullptr);
-    EXPECT_EQ(frame_->ActiveSourceView()->CurrentLine(), 2);
+    EXPECT_TRUE(frame_->Sources().JumpToSource(frame_->Find().FindOutput(), 1));
+    ASSERT_NE(frame_->Sources().ActiveSourceView(), nullptr);
+    EXPECT_EQ(frame_->Sources().ActiveSourceView()->CurrentLine(), 2);
 
     // A search whose first line waits for the frame is cancelled by the command.
     grepper::GrepOptions o;
@@ -106,7 +107,7 @@ TEST_F(FindInFilesTest, TheProposedTextIsTheFocusedSourceWordOrTheFindBox) {
     std::string text;
     frame_->Find().GetFindText(&text);
     EXPECT_EQ(text, "boxed") << "no source view has the focus";
-    SourceView* view = frame_->OpenSourceAt(folder_ + "/demo.asm", 1);
+    SourceView* view = frame_->Sources().OpenSourceAt(folder_ + "/demo.asm", 1);
     ASSERT_NE(view, nullptr);
     view->setFocus();
     // The caret inside the chip name of the first line "; QX48C10 sample: ...".

@@ -26,7 +26,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectsettings.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "dialogs.h"
 #include "shelltest.h"
 #include "testing/env.h"

@@ -21,9 +21,10 @@
 
 #include "platform/fs.h"
 #include "platform/tempfile.h"
-#include "shellapp/classview.h"
+#include "editorfeature/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     }
     frame.resize(1280, 800);
     frame.show();
-    CClassView* view = frame.ClassView();
+    CClassView* view = frame.Sources().ClassView();
     if (!view) {
         std::fprintf(stderr, "classviewbench: the main window has no class view\n");
         return 1;

@@ -39,7 +39,8 @@
 #include "shellapp/debugsession.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         auto marked = [&] {
-            SourceView* v = frame.ActiveSourceView();
+            SourceView* v = frame.Sources().ActiveSourceView();
             return v ? v->LineWithMark(editor::LineMarkCurrent) : 0;
         };
 
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
         }
 
         // Go: to the mark line, through the commands and bare.
-        frame.OpenSourceAt(path, markLine);
+        frame.Sources().OpenSourceAt(path, markLine);
         frame.OnCommand(kToggleBreak);
         for (int r = 0; r < runs && !status; ++r) {
             frame.OnCommand(kReset);

@@ -30,14 +30,15 @@
 #include "shellapp/environment.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/idle.h"
+#include "editorfeature/idle.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
-#include "shellapp/sourceintelligence.h"
+#include "editorfeature/sourceintelligence.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
 #include "shellapp/voicetools.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -267,12 +268,12 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         shell::RefreshMcuShowList(chips, Folders().m_szChipFolder, listFile, host);
         chips.Save(listFile);
     }
-    frame_->Settings().lineNumbers = Editor().showLineNumbers != 0;
+    frame_->Sources().SetLineNumbersShown(Editor().showLineNumbers != 0);
     frame_->languageCommand = [this](int index) {
         if (SetUiLanguage(Languages(), index, Stores().profile)) {
             frame_->ReloadUiTexts();
             // The engine's messages follow the language.
-            SourceIntelligenceProjectActivated(frame_.get());
+            SourceIntelligenceProjectActivated(&frame_->Sources());
         }
     };
     frame_->setAcceptDrops(true);
@@ -315,9 +316,9 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (!IsCommandLineMode()) {
         if (OwnBrand()) StartBackgroundUpdateCheck(frame_->Services(), Session());
         // The source intelligence engine, once the frame can show what it finds.
-        StartSourceIntelligence(frame_.get());
-        SourceIntelligenceProjectActivated(frame_.get());
-        auto idle = std::make_unique<IdleDriver>(SourceIntelligenceIdle(frame_.get()));
+        StartSourceIntelligence(&frame_->Sources());
+        SourceIntelligenceProjectActivated(&frame_->Sources());
+        auto idle = std::make_unique<IdleDriver>(SourceIntelligenceIdle(&frame_->Sources()));
         frame_->onActivated = [schedule = &idle->schedule] { schedule->m_bRecheckDocuments = true; };
         idle_ = std::move(idle);
         return true;

@@ -42,9 +42,10 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
-#include "shellapp/editorcommands.h"
-#include "shellapp/sourceintelligence.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/editorcommands.h"
+#include "editorfeature/sourceintelligence.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -202,13 +203,13 @@ public:
         return errors;
     }
     void PumpMessages() override { QApplication::processEvents(QEventLoop::AllEvents, 20); }
-    int OpenDocumentEncoding(const std::string& path) override { return frame_->IsSourceOpen(path) ? 0 : -1; }
+    int OpenDocumentEncoding(const std::string& path) override { return frame_->Sources().IsSourceOpen(path) ? 0 : -1; }
     std::string DownloadEepromData(bool emulated, const std::string&) override {
         return DownloadEepromSilently(frame_, emulated);
     }
     bool ResetSourceIntelligence() override { return shellapp::ResetSourceIntelligence(); }
     void RestartSourceIntelligence() override {
-        SourceIntelligenceRequestFullParse(frame_);
+        SourceIntelligenceRequestFullParse(&frame_->Sources());
         csclient::Client::Instance().ClearFileMap();
     }
     int DownloadMtpSilently() override { return FrameDownloadMtpSilently(frame_); }
@@ -392,7 +393,7 @@ void CMainFrame::OnBuildCompile() {
         return;
     }
     buildOutput_->Clear();
-    SourceView* view = ActiveSourceView();
+    SourceView* view = sources_->ActiveSourceView();
     if (!view) return;  // the builder stays for the next command
     std::string path = view->Path();
     if (Editor().saveBeforeRunning == 1) view->Save();
@@ -500,10 +501,10 @@ void CMainFrame::BuildProject(int rebuild) {
     // The LCD simulator lets go of the target while the program is built and downloaded again.
     StopLcdSimulator();
     if (Editor().saveBeforeRunning == 1) {
-        if (!OnSaveAll(true)) return;
+        if (!sources_->SaveAll(true)) return;
         SaveOpenDataEditor(this);
     }
-    ClearSourceMarks();
+    sources_->ClearSourceMarks();
     // The line a jump came from is marked in no output pane once a build starts.
     if (OutputPane* found = find_->FindOutput()) found->MarkLine(-1);
     buildOutput_->Clear();
@@ -549,115 +550,5 @@ void CMainFrame::BuildProject(int rebuild) {
 }
 
 // ---------------------------------------------------------------- source windows
-
-SourceView* CMainFrame::ActiveSourceView() const {
-    QMdiSubWindow* w = mdi_->activeSubWindow();
-    return w ? dynamic_cast<SourceView*>(w->widget()) : nullptr;
-}
-
-bool CMainFrame::IsSourceOpen(const std::string& path) const {
-    for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->Path() == path) return true;
-    return false;
-}
-
-SourceView* CMainFrame::OpenSourceAt(const std::string& path, int line) {
-    SourceView* view = nullptr;
-    for (QMdiSubWindow* w : mdi_->subWindowList()) {
-        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->Path() == path) {
-            view = v;
-            mdi_->setActiveSubWindow(w);
-            break;
-        }
-    }
-    if (!view) {
-        auto* v = new SourceView(path);
-        ApplyEditorSettingsTo(*v);
-        v->Source().debugColoursShown = [this] { return DebugColoursShown(); };
-        if (!v->Load()) {
-            delete v;
-            // A file that is there but cannot be read or decoded is refused, never shown garbled.
-            if (plat::FileExists(path))
-                IdeMessageBox(this, "Failed to open document.", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-            else
-                IdeMessageBoxId(IDS_FILE_NOT_FOUND, this, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
-            return nullptr;
-        }
-        v->onCursorMoved = [this] { UpdateCommandUi(); };
-        v->onTextFound = [this](const std::u16string& text) { find_->AddFindHistory(plat::Utf16ToUtf8(text)); };
-        v->onAddWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
-        QMdiSubWindow* w = mdi_->addSubWindow(v);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-        mdi_->setActiveSubWindow(w);
-        view = v;
-    }
-    view->GoToLine(line);
-    return view;
-}
-
-SourceView* CMainFrame::OpenUntitledSource() {
-    static int counter = 0;
-    auto* v = new SourceView(std::string());
-    ApplyEditorSettingsTo(*v);
-    v->Source().debugColoursShown = [this] { return DebugColoursShown(); };
-    v->onCursorMoved = [this] { UpdateCommandUi(); };
-    v->LoadNew("Untitled" + std::to_string(++counter));
-    v->onTextFound = [this](const std::u16string& text) { find_->AddFindHistory(plat::Utf16ToUtf8(text)); };
-    v->onAddWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
-    v->onSaveUntitled = [this, v] { return SaveSourceAs(this, v); };
-    QMdiSubWindow* w = mdi_->addSubWindow(v);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-    mdi_->setActiveSubWindow(w);
-    v->setFocus();
-    UpdateCommandUi();
-    return v;
-}
-
-void CMainFrame::ClearSourceMarks() {
-    for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().ChangeLineFlag(-1, editor::LineMarkError, false, false);
-}
-
-bool CMainFrame::JumpToSource(OutputPane* pane, int lineIndex) {
-    QStringList lines = pane->Lines();
-    if (lineIndex < 0 || lineIndex >= lines.size()) return false;
-    return OpenOutputLocation(lines[lineIndex].toStdString(), [pane, lineIndex] { pane->MarkLine(lineIndex); });
-}
-
-bool CMainFrame::OpenOutputLocation(const std::string& line) { return OpenOutputLocation(line, {}); }
-
-std::string CMainFrame::FocusedSourceWord() {
-    if (SourceView* view = ActiveSourceView(); view && view->hasFocus()) return view->WordOrSelection();
-    return {};
-}
-
-void CMainFrame::SaveModifiedSources() {
-    for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->IsModified()) v->Save();
-}
-
-bool CMainFrame::OpenOutputLocation(const std::string& text, const std::function<void()>& marked) {
-    project::CQXIdeProject* p = GetCurrentProject();
-    std::string base = p && !p->m_bDefault ? p->m_sProjectDirectory : CurrentFolder();
-    OutputLocation where;
-    if (!ParseOutputLineIn(text, base, &where)) {
-        // The build's note that the unbonded-pin set-up is never called offers the wizard.
-        size_t at = text.find("Init_Unbonded_Pins");
-        if (at != std::string::npos && at > 0 && text.find("Warning:") != std::string::npos) {
-            project::UnbondedWizardResult ignored;
-            project::Host().RunUnbondedPinWizard("", "", p ? p->m_nCrossToolVendor : 0, &ignored);
-        }
-        return false;
-    }
-    if (marked) marked();
-    std::string file;
-    build::GetActualFileName(where.file, &file);
-    if (SourceView* view = OpenSourceAt(file, where.line); view && where.line <= view->Buffer().GetLineCount())
-        view->Buffer().ChangeLineFlag(where.line - 1, editor::LineMarkError, true, true);
-    SetStatusText(QString::fromStdString(where.message));
-    return true;
-}
 
 } // namespace shellapp

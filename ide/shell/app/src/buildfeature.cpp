@@ -3,6 +3,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/features.h"
 #include "shellapp/mainframe.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -30,7 +31,7 @@ void RegisterBuildFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.AddPane({.command = kPaneOutput, .titleId = 157, .controlId = 157, .side = Qt::BottomDockWidgetArea,
                .name = "Output", .weight = 200, .content = [f](QWidget* parent) {
                    auto* pane = new OutputPane(parent);
-                   pane->onLineDoubleClicked = [f, pane](int line) { f->JumpToSource(pane, line); };
+                   pane->onLineDoubleClicked = [f, pane](int line) { f->Sources().JumpToSource(pane, line); };
                    f->AttachBuildOutput(pane);
                    return pane;
                }});

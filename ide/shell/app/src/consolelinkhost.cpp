@@ -17,7 +17,8 @@
 #include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -63,7 +64,7 @@ void FrameConsoleHost::RearmBreakpoints() {
 }
 
 std::string FrameConsoleHost::ActiveSourceFile() {
-    SourceView* v = frame_->ActiveSourceView();
+    SourceView* v = frame_->Sources().ActiveSourceView();
     return v ? v->Path() : std::string();
 }
 

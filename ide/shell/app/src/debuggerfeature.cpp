@@ -15,6 +15,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
+#include "shellapp/valuetip.h"
 #include "shellapp/watchpanes.h"
 
 namespace shellapp {
@@ -140,6 +141,8 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
 void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
     r.AddToolBar({168, 38016, 30});
+    // The source views' tips show the variable under the mouse with its value.
+    SetValueTipText(ValueTipText);
     RegisterDebugMenu(r, f);
     if (f) {
         r.AddSetup([f] {

@@ -40,8 +40,9 @@
 #include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shellapp/traceview.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -269,7 +270,7 @@ void ProgramPane::mouseDoubleClickEvent(QMouseEvent* e) {
     std::string path;
     uint32_t line = 0;
     if (info->GetAddressLine(static_cast<uint16_t>(listing_.first() + uint32_t(at.row())), path, line))
-        hub_->frame()->OpenSourceAt(path, int(line) + 1);
+        hub_->frame()->Sources().OpenSourceAt(path, int(line) + 1);
 }
 
 // ---------------------------------------------------------------- registers
@@ -581,7 +582,7 @@ void StackPane::OpenSource(int row) {
     if (row < 0 || row >= stackPointer_ || size_t(row) >= cache_.size()) return;
     const Entry& e = cache_[size_t(row)];
     if (e.code < 0 || e.line < 0) return;
-    hub_->frame()->OpenSourceAt(e.file, e.line + 1);
+    hub_->frame()->Sources().OpenSourceAt(e.file, e.line + 1);
 }
 
 // ---------------------------------------------------------------- trace
@@ -740,7 +741,7 @@ void TracePane::mouseDoubleClickEvent(QMouseEvent* e) {
     const bool mark = !r.marked;
     for (TraceRow& other : rows) other.marked = false;
     r.marked = mark;
-    if (SourceView* v = hub_->frame()->OpenSourceAt(r.path, r.line + 1)) {
+    if (SourceView* v = hub_->frame()->Sources().OpenSourceAt(r.path, r.line + 1)) {
         v->ClearLineMarks(editor::LineMarkTrace);
         if (mark) v->AddLineMark(editor::LineMarkTrace, r.line + 1);
     }

@@ -42,11 +42,12 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/rundialogs.h"
 #include "shellapp/smartprogramming.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shelllib/chipattrs.h"
 #include "shelllib/configimage.h"
 #include "taskfile/taskfile.h"
 #include "hidwatch_qt.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -800,7 +801,7 @@ void DebugSession::AddPaneRefresher(uint32_t mask, std::function<void()> refresh
 }
 
 bool DebugSession::GotoSourceLine(const std::string& path, int line, bool) {
-    SourceView* view = frame_->OpenSourceAt(path, line);
+    SourceView* view = frame_->Sources().OpenSourceAt(path, line);
     if (!view) return false;
     view->SetLineMark(editor::LineMarkCurrent, line);
     return true;
@@ -834,7 +835,7 @@ std::optional<int> DebugSession::CurrentMarkLine(const std::string& path) {
 }
 
 void DebugSession::CaretLine(std::string* path, int* line) {
-    SourceView* v = frame_->ActiveSourceView();
+    SourceView* v = frame_->Sources().ActiveSourceView();
     *line = v ? v->CurrentLine() : -1;
     *path = v ? v->Path() : std::string();
 }

@@ -12,7 +12,8 @@
 #include "project/project.h"
 #include "project/windowstate.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -55,7 +56,7 @@ public:
     void ApplyMainPlacement(const project::WINDOWPLACEMENT&) override {}
     bool HasTemplate(const std::string& name) override { return name == kSourceTemplate; }
     int OpenDocument(const std::string&, const std::string& path) override {
-        shellapp::SourceView* v = frame_->OpenSourceAt(path, 0);
+        shellapp::SourceView* v = frame_->Sources().OpenSourceAt(path, 0);
         if (!v) return -1;
         opened_.push_back(v);
         return static_cast<int>(opened_.size()) - 1;

@@ -32,14 +32,16 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
-#include "shellapp/classview.h"
+#include "editorfeature/classview.h"
+#include "editorfeature/editorfeature.h"
+#include "editorfeature/sourcewindows.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commandicons.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/documentpane.h"
-#include "shellapp/editorcommands.h"
+#include "editorfeature/editorcommands.h"
 #include "shellapp/features.h"
 #include "shellapp/icp.h"
 #include "shellapp/idemsgbox.h"
@@ -47,9 +49,10 @@
 #include "shellapp/language.h"
 #include "shellapp/logfont.h"
 #include "shellapp/oem.h"
+#include "shellapp/projectpane.h"
 #include "shellapp/rammonitor.h"
-#include "shellapp/sourcebackupfeature.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourcebackupfeature.h"
+#include "editorfeature/sourceview.h"
 #include "shellapp/windowsdialog.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
@@ -78,8 +81,12 @@ QString PaneTitle(const idecore::Pane& p) {
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
-    services_ = {.output = this, .documents = this, .projects = this, .frame = this, .statusBar = this,
-                 .window = this, .target = this, .tools = this};
+    services_ = {.output = this, .projects = this, .frame = this, .statusBar = this, .window = this, .target = this,
+                 .tools = this};
+    sources_ = std::make_unique<SourceWindows>(nullptr, services_);
+    sources_->debugColoursShown = [this] { return DebugColoursShown(); };
+    sources_->addWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
+    services_.documents = sources_.get();
     find_ = std::make_unique<FindInFiles>(&services_, Session());
     services_.find = find_.get();
     options_ = std::make_unique<OptionCommands>(&services_);
@@ -91,7 +98,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 
 CMainFrame::~CMainFrame() {
     // The class view's workers read the projects, which go with this frame's members.
-    if (classView_) classView_->WaitAllThreads();
+    if (CClassView* classView = sources_->ClassView()) classView->WaitAllThreads();
     // The panes report their hiding while the window goes; this frame is gone by then.
     for (auto& [command, dock] : panesByCommand_) QObject::disconnect(dock, nullptr, this, nullptr);
     if (hwnd_) plat::DestroyChannelWindow(hwnd_);
@@ -116,6 +123,7 @@ bool CMainFrame::Create() {
     mdi_->setTabsClosable(true);
     mdi_->setTabPosition(QTabWidget::North);
     setCentralWidget(mdi_);
+    sources_->SetMdiArea(mdi_);
 
     RegisterFeatures(registry_, this);
     CreateMenus();
@@ -173,6 +181,13 @@ uint32_t CMainFrame::TickCount() {
 }
 
 project::CQXIdeProject* CMainFrame::GetCurrentProject() { return workspace_.Current(); }
+
+bool CMainFrame::InWorkspace(const project::CQXIdeProject* project) { return workspace_.IndexOf(project) >= 0; }
+
+void CMainFrame::AttachProjectPane(CProjectPane* pane) {
+    projectPane_ = pane;
+    services_.projectTree = pane;
+}
 
 QAction* CMainFrame::AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key) {
     auto* a = new QAction(text, this);
@@ -328,6 +343,8 @@ void CMainFrame::ApplyStoredMenuFont() {
     menuBar()->setFont(font);
 }
 
+void CMainFrame::ResetMenuFont() { SetMenuFont(DefaultMenuFont()); }
+
 void CMainFrame::SetMenuFont(const QFont& font) {
     menuBar()->setFont(font);
     ApplyMenuFontToBars();
@@ -398,27 +415,8 @@ FrameState CMainFrame::State() const {
     s.m_bWaitCompiler = wait_.m_bWaitCompiler;
     s.m_bWaitBuildScript = wait_.m_bWaitBuildScript;
     s.searching = self->IsSearching();
-    QMdiSubWindow* active = mdi_ ? mdi_->activeSubWindow() : nullptr;
-    s.activeMdiChild = active != nullptr;
-    s.historySize = static_cast<int>(history_.size());
-    s.historyPos = historyPos_;
     s.ownBrand = OwnBrand();
-    bool anySource = false;
-    if (mdi_)
-        for (QMdiSubWindow* w : mdi_->subWindowList()) anySource = anySource || dynamic_cast<SourceView*>(w->widget());
-    FillSourceViewState(ActiveSourceView(), anySource, s);
-    // A focused debugger pane answers for the edit commands that reach it.
-    QWidget* focus = QApplication::focusWidget();
-    if (!ActiveSourceView()) FillTextFieldState(focus, s);
-    // Another text window in the MDI area takes the edit commands it can do.
-    if (DebugViewCommands* view = ActiveDebugView())
-        for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = view->IsEditCommandEnabled(id);
-    if (auto* pane = dynamic_cast<DebugViewCommands*>(focus); pane && !dynamic_cast<SourceView*>(focus))
-        for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = pane->IsEditCommandEnabled(id);
-    // Another text window in the MDI area prints as a source view does.
-    if (DebugViewCommands* view = ActiveDebugView())
-        for (uint32_t id : {cmd::kFilePrint, cmd::kFilePrintPreview, cmd::kFilePageSetup})
-            s.viewCommands[id].enabled = view->IsEditCommandEnabled(id);
+    sources_->FillState(s);
     return s;
 }
 
@@ -428,11 +426,7 @@ bool CMainFrame::DebugColoursShown() const {
 
 void CMainFrame::UpdateCommandUi() {
     FrameState s = State();
-    if (bool shown = DebugColoursShown(); mdi_ && shown != debugColoursShown_) {
-        debugColoursShown_ = shown;
-        for (QMdiSubWindow* w : mdi_->subWindowList())
-            if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->viewport()->update();
-    }
+    sources_->SetDebugColoursShown(DebugColoursShown());
     for (auto& [id, action] : actions_) {
         if (auto ui = registry_.Rule(id, s)) {
             action->setEnabled(ui->enabled);
@@ -534,6 +528,9 @@ void CMainFrame::ReplaceLastOutputLine(const std::string& text) {
 }
 
 void CMainFrame::AppendOutputError(const std::string& text) { AppendOutputText("Error: " + text); }
+void CMainFrame::ClearOutput() {
+    if (buildOutput_) buildOutput_->Clear();
+}
 void CMainFrame::AppendOutputErrorId(uint32_t id) { AppendOutputError(IdeString(id)); }
 void CMainFrame::AppendOutputString(uint32_t id) { AppendOutputText(IdeString(id)); }
 
@@ -578,7 +575,7 @@ void CMainFrame::OnCommand(uint32_t id) {
         TogglePane(id);
         return;
     }
-    if (id >= cmd::kEditClear && id <= cmd::kEditRedo && RouteEditCommand(id)) return;
+    if (id >= cmd::kEditClear && id <= cmd::kEditRedo && sources_->RouteEditCommand(id)) return;
     if (const idecore::Command* c = registry_.Find(id); c && c->handler) c->handler();
     UpdateCommandUi();
 }
@@ -651,88 +648,14 @@ void CMainFrame::OnMdiTabs() {
     mdi_->setViewMode(m_bMdiTabFlag ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
 }
 
-void CMainFrame::OnViewLineNumbers() {
-    Editor().showLineNumbers = !Editor().showLineNumbers;
-    state_.lineNumbers = Editor().showLineNumbers != 0;
-    Stores().profile.WriteInt("EDIT\\EDITOR", "DisplayLineNumbers", Editor().showLineNumbers);
-    for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget())) {
-            v->Source().SetLineNumbersShown(state_.lineNumbers);
-            v->viewport()->update();
-        }
-}
 
-void CMainFrame::AddHistoryPosition(const std::string& path, int line, int column) {
-    if (historyPos_ >= 0 && historyPos_ + 1 < static_cast<int>(history_.size()))
-        history_.resize(static_cast<size_t>(historyPos_) + 1);
-    history_.push_back({path, line, column});
-    historyPos_ = static_cast<int>(history_.size()) - 1;
-    UpdateCommandUi();
-}
 
-void CMainFrame::OnNavigateBack() {
-    if (!history_.empty() && historyPos_ > 0) --historyPos_;
-    UpdateCommandUi();
-}
 
-void CMainFrame::OnNavigateForward() {
-    if (!history_.empty() && historyPos_ >= 0 && historyPos_ + 1 < static_cast<int>(history_.size())) ++historyPos_;
-    UpdateCommandUi();
-}
 
 // Every open source, then the project; the first that cannot be saved stops it. The build reports
 // why in the output pane, the menu command leaves it to the messages the saves showed.
-bool CMainFrame::OnSaveAll(bool reportErrors) {
-    for (QMdiSubWindow* w : mdi_->subWindowList()) {
-        auto* v = dynamic_cast<SourceView*>(w->widget());
-        if (v && !v->Save()) {
-            if (reportErrors) {
-                buildOutput_->Clear();
-                AppendOutputError(plat::FormatMessageText(IdeString(IDS_BUILD_NOT_SAVED), {v->Path()}));
-            }
-            return false;
-        }
-    }
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault) return true;
-    if (!p->SaveAs(nullptr)) {
-        if (reportErrors) {
-            buildOutput_->Clear();
-            AppendOutputErrorId(IDS_BUILD_PROJECT_NOT_SAVED);
-        }
-        return false;
-    }
-    return true;
-}
 
-DebugViewCommands* CMainFrame::ActiveDebugView() const {
-    QMdiSubWindow* w = mdi_ ? mdi_->activeSubWindow() : nullptr;
-    if (!w || dynamic_cast<SourceView*>(w->widget())) return nullptr;
-    return dynamic_cast<DebugViewCommands*>(w->widget());
-}
 
-bool CMainFrame::RouteEditCommand(uint32_t id) {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) return false;
-    if (auto* view = dynamic_cast<DebugViewCommands*>(focus)) {
-        view->OnEditCommand(id);
-        return true;
-    }
-    // Any other window takes the editing request the way it knows (copy, cut, paste, undo).
-    const char* slot = nullptr;
-    switch (id) {
-    case cmd::kEditCopy: slot = "copy"; break;
-    case cmd::kEditCut: slot = "cut"; break;
-    case cmd::kEditPaste: slot = "paste"; break;
-    case cmd::kEditUndo: slot = "undo"; break;
-    case cmd::kEditRedo: slot = "redo"; break;
-    case cmd::kEditSelectAll: slot = "selectAll"; break;
-    default: return false;
-    }
-    QByteArray signature = QByteArray(slot) + "()";
-    if (focus->metaObject()->indexOfMethod(signature.constData()) < 0) return false;
-    return QMetaObject::invokeMethod(focus, slot);
-}
 
 void CMainFrame::PostWorkerMessage(const std::string& text) {
     QMetaObject::invokeMethod(
@@ -755,8 +678,8 @@ void CMainFrame::ReloadUiTexts() {
         CRamMonDlg::Open(this);
     }
     if (documentPane_) documentPane_->Refresh();
-    if (classView_)
-        if (auto* pane = dynamic_cast<CClassWnd*>(classView_->parentWidget())) pane->ReloadCaptions();
+    if (CClassView* classView = sources_->ClassView())
+        if (auto* pane = dynamic_cast<CClassWnd*>(classView->parentWidget())) pane->ReloadCaptions();
     ApplyMenuFontToBars();
     UpdateCommandUi();
 }
@@ -887,7 +810,7 @@ void CMainFrame::keyReleaseEvent(QKeyEvent* event) {
 
 void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterFrameCommands(r, frame);
-    RegisterEditorFeature(r, frame);
+    RegisterEditorFeature(r, frame ? &frame->Sources() : nullptr);
     RegisterFindFeature(r, frame ? &frame->Find() : nullptr);
     RegisterProjectFeature(r, frame);
     RegisterOptionsFeature(r, frame ? &frame->Options() : nullptr);
@@ -954,14 +877,6 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kRestoreDefaultLayout, .menu = "&Window", .weight = 200, .text = "&Restore Default Layout",
            .handler = [f] { f->OnRestoreDefaultLayout(); }});
 
-    r.Add({.id = kNavigateBack, .weight = 100, .shortcut = QKeySequence("Alt+Left"), .handler = [f] { f->OnNavigateBack(); },
-           .rule = [](const FrameState& s) { return std::optional(Enabled(s.historySize > 0 && s.historyPos > 0)); },
-           .toolBar = 128, .toolWeight = 300});
-    r.Add({.id = kNavigateForward, .weight = 110, .shortcut = QKeySequence("Alt+Right"),
-           .handler = [f] { f->OnNavigateForward(); }, .rule = [](const FrameState& s) {
-               return std::optional(Enabled(s.historySize > 0 && s.historyPos >= 0 && s.historyPos < s.historySize - 1));
-           },
-           .toolBar = 128, .toolWeight = 310});
 }
 
 } // namespace shellapp

@@ -26,9 +26,10 @@
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
-#include "shellapp/sourcebackupfeature.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourcebackupfeature.h"
+#include "editorfeature/sourceview.h"
 #include "startwiz/wizardinfo.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -226,8 +227,7 @@ bool CMainFrame::CloseProject() {
     RefreshProjectTree();
     // The chip-dependent state follows the placeholder.
     LoadProjectChip(false, false);
-    history_.clear();
-    historyPos_ = -1;
+    sources_->ClearHistory();
     UpdateFrameTitle({});
     UpdateCommandUi();
     return true;
@@ -422,7 +422,7 @@ void CMainFrame::NewProjectWithWizard() {
                                  static_cast<int32_t>(chip_.m_nRomEnd - chip_.m_nRomStart + 1));
     for (const char* f = info->fileList; f && *f; f += std::strlen(f) + 1) {
         std::string first = plat::CombinePath(p->m_sProjectDirectory, f);
-        if (plat::FileExists(first)) OpenSourceAt(first, 0);
+        if (plat::FileExists(first)) sources_->OpenSourceAt(first, 0);
         break;
     }
     workspace_.m_sPath = p->GetProjectFilePath(build::GetProjectFileExtension());
@@ -435,8 +435,7 @@ void CMainFrame::NewProjectWithWizard() {
     RebuildRecentMenus();
     UpdateFrameTitle(workspace_.m_sPath);
     SetAsideEepromDataFile(*p);
-    history_.clear();
-    historyPos_ = -1;
+    sources_->ClearHistory();
     m_bNewProjectPending = 0;
     // The Work Space shows the new project.
     RefreshProjectTree();

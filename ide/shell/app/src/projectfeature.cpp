@@ -6,7 +6,8 @@
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
-#include "shellapp/classview.h"
+#include "editorfeature/classview.h"
+#include "editorfeature/sourcewindows.h"
 #include "shellapp/documentpane.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
@@ -87,12 +88,6 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                return std::optional(ui);
            }});
 
-    r.AddPane({.command = kPaneClassView, .titleId = 156, .controlId = 134, .side = Qt::LeftDockWidgetArea,
-               .tabOf = kPaneWorkspace, .name = "ClassView", .weight = 115, .content = [f](QWidget* parent) {
-                   auto* pane = new CClassWnd(f, parent);
-                   f->AttachClassView(pane->View());
-                   return pane;
-               }});
     r.AddPane({.command = kPaneWorkspace, .titleId = 155, .controlId = 133, .side = Qt::LeftDockWidgetArea,
                .name = "WorkSpace", .weight = 110, .content = [f](QWidget* parent) {
                    auto* pane = new CProjectPane(f, parent);
@@ -107,8 +102,6 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                }});
     r.Add({.id = kPaneWorkspace, .menu = "&View", .weight = 100, .text = "&Workspace",
            .shortcut = QKeySequence("Ctrl+Shift+E"), .checkable = true});
-    r.Add({.id = kPaneClassView, .menu = "&View", .weight = 110, .text = "C&lass View",
-           .shortcut = QKeySequence("Ctrl+Shift+C"), .checkable = true});
     r.Add({.id = kPaneDocuments, .menu = "&View", .weight = 120, .text = "&Documents", .checkable = true});
 
     r.Add({.id = kLaunchPinforge, .menu = "&Tools", .weight = 110, .text = "&Pinforge...",
@@ -118,7 +111,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
 void CMainFrame::RefreshProjectTree() {
     if (projectPane_) projectPane_->Populate();
     if (documentPane_) documentPane_->Refresh();
-    if (classView_) classView_->RefreshForActiveProject();
+    if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
     if (onProjectsChanged) onProjectsChanged();
 }
 

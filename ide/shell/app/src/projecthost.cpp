@@ -5,7 +5,7 @@
 #include "platform/msgbox.h"
 #include "project/project.h"
 #include "project/projecthost.h"
-#include "shellapp/bookmarkpane.h"
+#include "editorfeature/bookmarkpane.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/documentstate.h"
 #include "shellapp/locationmanager.h"

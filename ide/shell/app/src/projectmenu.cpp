@@ -12,7 +12,7 @@
 #include "shellapp/oem.h"
 #include "shellapp/projectsetup.h"
 #include "shellapp/sourcelistdialog.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shelllib/chipattrs.h"
 
 namespace shellapp {

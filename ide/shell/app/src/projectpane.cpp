@@ -1,5 +1,5 @@
 #include "shellapp/projectpane.h"
-#include "shellapp/sourceintelligence.h"
+#include "editorfeature/sourceintelligence.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -20,14 +20,15 @@
 #include "project/project.h"
 #include "project/workspace.h"
 #include "shellapp/application.h"
-#include "shellapp/classview.h"
+#include "editorfeature/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/locationmanager.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -131,7 +132,7 @@ void CProjectPane::Populate() {
     tree_.Populate();
     Refresh();
     // What the class view already found for the active project.
-    if (CClassView* view = frame_->ClassView(); view && !view->IsParsing()) {
+    if (CClassView* view = frame_->Sources().ClassView(); view && !view->IsParsing()) {
         view->CollectSourceFiles();
         ShowActiveProjectDependencies();
     }
@@ -230,7 +231,7 @@ void CProjectPane::RunCommand(uint32_t id) {
         break;
     case 38208:
         // The engine parses only the files that take part in the build.
-        if (tree_.ToggleExclusion(item)) SourceIntelligenceRequestFullParse(frame_);
+        if (tree_.ToggleExclusion(item)) SourceIntelligenceRequestFullParse(&frame_->Sources());
         break;
     case 57601: tree_.OpenFileItem(item); break;
     case 38220:
@@ -301,7 +302,7 @@ void CProjectPane::BuildExternalFiles(project::CQXIdeProject* project, const std
 }
 
 void CProjectPane::ShowActiveProjectDependencies() {
-    CClassView* view = frame_->ClassView();
+    CClassView* view = frame_->Sources().ClassView();
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     if (!Editor().showIncludeDepend || !view || !p) return;
     tree_.ShowProjectDependencies(p, [view](const std::string& path, std::vector<std::string>* out) {
@@ -572,10 +573,10 @@ void CProjectPane::dropEvent(QDropEvent* event) {
 void CProjectPane::ProjectActivatedFull(project::CQXIdeProject* project) {
     frame_->LoadProjectChip(false, true);
     frame_->ApplyProjectPaths(project->m_nCrossToolVendor);
-    SourceIntelligenceProjectActivated(frame_);
+    SourceIntelligenceProjectActivated(&frame_->Sources());
 }
 
-bool CProjectPane::OpenDocument(const std::string& path) { return frame_->OpenSourceAt(path, 0) != nullptr; }
+bool CProjectPane::OpenDocument(const std::string& path) { return frame_->Sources().OpenSourceAt(path, 0) != nullptr; }
 
 void CProjectPane::CloseDocument(const std::string& path) {
     for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())

@@ -31,10 +31,11 @@
 #include "shellapp/printffiles.h"
 #include "shellapp/smartprogramming.h"
 #include "platform/msgbox.h"
-#include "shellapp/sourcebackupfeature.h"
-#include "shellapp/sourceintelligence.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourcebackupfeature.h"
+#include "editorfeature/sourceintelligence.h"
+#include "editorfeature/sourceview.h"
 #include "shellapp/voicetools.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -322,14 +323,13 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
         if (auto bytes = plat::ReadFileBytes(remembered)) plat::WriteFileAtomic(remembered + ".bak", *bytes);
     }
     wait.reset();
-    history_.clear();
-    historyPos_ = -1;
+    sources_->ClearHistory();
     if (CIcpProgramming* icp = IcpOf(this)) icp->UpdateIcpSupport();
     RefreshProjectTree();
     // The documents open when the project was last closed, before the backup copies of their edits.
     if (p && !p->m_bDefault && !IsCommandLineMode()) ReopenProjectDocuments(this, *workspace_.First());
-    SourceBackupProjectOpened(this);
-    SourceIntelligenceProjectActivated(this);
+    SourceBackupProjectOpened(sources_.get());
+    SourceIntelligenceProjectActivated(sources_.get());
     UpdateCommandUi();
     return 1;
 }
@@ -414,14 +414,14 @@ uint32_t CMainFrame::CreateProject(const ProjectRequest& request) {
     p->m_bModified = 1;
     if (!workspace_.SaveAll()) IdeMessageBoxId(38064, this, plat::MB_OK | plat::MB_ICONINFORMATION);
     LoadProjectChip(false, false);
-    if (!first.empty() && plat::FileExists(first)) OpenSourceAt(first, 0);
+    if (!first.empty() && plat::FileExists(first)) sources_->OpenSourceAt(first, 0);
     Recent().projects.Add(p->GetProjectFilePath("pjt"));
     RebuildRecentMenus();
     UpdateFrameTitle(workspace_.m_sPath);
     std::string out = p->m_sOutputDir.empty() ? p->m_sProjectDirectory : p->m_sOutputDir;
     MakeDirectoryTree(out);
     RefreshProjectTree();
-    SourceIntelligenceProjectActivated(this);
+    SourceIntelligenceProjectActivated(sources_.get());
     UpdateCommandUi();
     return 1;
 }

@@ -17,7 +17,8 @@
 #include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -138,7 +139,7 @@ void TraceTextView::ToggleMark(int line) {
     uint32_t sourceLine = 0;
     const debugger::CDebugInfo* info = hub_->Info();
     if (end != text.c_str() && address <= 0xFFFF && info && info->GetAddressLine(uint16_t(address), path, sourceLine)) {
-        if (SourceView* v = hub_->frame()->OpenSourceAt(path, int(sourceLine) + 1))
+        if (SourceView* v = hub_->frame()->Sources().OpenSourceAt(path, int(sourceLine) + 1))
             v->AddLineMark(editor::LineMarkTrace, int(sourceLine) + 1);
         return;
     }

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 
 namespace shellapp {
 

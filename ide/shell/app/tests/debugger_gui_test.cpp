@@ -39,11 +39,12 @@
 #include "shellapp/breakdialog.h"
 #include "shellapp/rundialogs.h"
 #include "shellapp/tracedialog.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
     }
 
     SourceView* View() {
-        SourceView* v = frame_->ActiveSourceView();
+        SourceView* v = frame_->Sources().ActiveSourceView();
         return v && v->Path() == source_ ? v : nullptr;
     }
     int MarkedLine() { return View() ? View()->LineWithMark(editor::LineMarkCurrent) : 0; }
@@ -110,7 +111,7 @@ TEST_F(DebuggerWindowTest, BuildBreakGoStepRunToCursorStopAndReset) {
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
 
     // A break on the line that calls sum_table, then Go: the halt marks the line.
-    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
     ASSERT_TRUE(Choose(kToggleBreak));
     EXPECT_EQ(View()->LineWithMark(editor::LineMarkBreakpoint), 49);
     ASSERT_TRUE(Choose(kGo));
@@ -134,12 +135,12 @@ TEST_F(DebuggerWindowTest, BuildBreakGoStepRunToCursorStopAndReset) {
     EXPECT_EQ(MarkedLine(), 50);
 
     // Run to Cursor: the caret's line.
-    ASSERT_NE(frame_->OpenSourceAt(source_, 52), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 52), nullptr);
     ASSERT_TRUE(Choose(kRunToCursor));
     ASSERT_TRUE(WaitForMark(52)) << "marked " << MarkedLine();
 
     // Without the break, Go runs until Stop.
-    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
     ASSERT_TRUE(Choose(kToggleBreak));
     EXPECT_EQ(View()->LineWithMark(editor::LineMarkBreakpoint), 0);
     ASSERT_TRUE(Choose(kGo));
@@ -183,7 +184,7 @@ TEST_F(DebuggerWindowTest, TheEngineTellsEveryStopAndStopDebuggingStaysAvailable
     EXPECT_TRUE(stopDebuggingOffered());
 
     session_->MonitorTimer().stop();
-    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
     ASSERT_TRUE(Choose(kToggleBreak));
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(Choose(kGo));
@@ -312,7 +313,7 @@ TEST_F(DebuggerWindowTest, BreakpointDialogEditsTheProjectsBreaksAndGoStopsAtThe
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
     ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
-    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
     using V = std::vector<std::string>;
     const uint16_t events = session_->Breakpoints()->m_nOCDSBreak;
 
@@ -508,7 +509,7 @@ TEST_F(DebuggerWindowTest, ProjectsOpenedOneAfterTheOtherAreEachDownloadedAndDeb
         EXPECT_TRUE(session_->Run().m_bDebugReady);
         EXPECT_TRUE(session_->Run().monitor.connected);
         ASSERT_TRUE(Choose(kStepInto));
-        SourceView* v = frame_->ActiveSourceView();
+        SourceView* v = frame_->Sources().ActiveSourceView();
         EXPECT_TRUE(v && v->LineWithMark(editor::LineMarkCurrent) > 0) << "a current line after the step";
         ASSERT_TRUE(Choose(cmd::kCloseProject));
     }
@@ -533,7 +534,7 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
     ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
-    ASSERT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
     debugger::CTraces* trace = session_->Traces();
     ASSERT_NE(trace, nullptr);
     trace->m_byDepth = 3;

@@ -34,7 +34,7 @@
 #include "shellapp/debugpanewidgets.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shellapp/tracedialog.h"
 #include "shellapp/traceview.h"
 #include "editorui/dialogs.h"
@@ -45,6 +45,7 @@
 #include "testing/qtapp.h"
 #include "testing/relaymachine.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ protected:
         EXPECT_EQ(disassembly->View()->LineText(disassembly->SelectedLine()).substr(0, 4), plat::StrPrintf("%04X", unsigned(pc)));
         std::string path;
         uint32_t line = 0;
-        shellapp::SourceView* view = frame_->ActiveSourceView();
+        shellapp::SourceView* view = frame_->Sources().ActiveSourceView();
         if (session_->Info().GetAddressLine(pc, path, line)) {
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->Path(), path);
@@ -332,7 +333,7 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
     };
     doubleClick(1);
     EXPECT_TRUE(text->IsMarked(1));
-    SourceView* source = frame_->ActiveSourceView();
+    SourceView* source = frame_->Sources().ActiveSourceView();
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->Path(), row.path);
     EXPECT_TRUE(source->Buffer().GetLineFlags(row.line) & editor::LineMarkTrace);

@@ -29,11 +29,12 @@
 #include "shellapp/debugsession.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shelllib/chipattrs.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace shelltest {
 
@@ -108,7 +109,7 @@ protected:
     }
 
     int MarkedLine(const std::string& source) {
-        shellapp::SourceView* v = frame_->ActiveSourceView();
+        shellapp::SourceView* v = frame_->Sources().ActiveSourceView();
         return v && v->Path() == source ? v->LineWithMark(editor::LineMarkCurrent) : 0;
     }
     // On the built program: a break on `line` of `source`, Go until it stops there, then Step Into
@@ -116,7 +117,7 @@ protected:
     SessionSteps BreakGoAndStep(const std::string& source, int line) {
         SessionSteps r;
         debugger::CRunControl& run = session_->Run();
-        EXPECT_NE(frame_->OpenSourceAt(source, line), nullptr);
+        EXPECT_NE(frame_->Sources().OpenSourceAt(source, line), nullptr);
         EXPECT_TRUE(Choose(kToggleBreak));
         EXPECT_TRUE(Choose(kGo));
         EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine(source) == line; }, 15000)) << "marked " << MarkedLine(source);

@@ -31,9 +31,10 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/outputpane.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "debugwindow.h"
 #include "testing/env.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -444,7 +445,7 @@ TEST_F(EmulationWindowTest, InjectedFaultsGiveTheirMessageAndTheSessionGoesOn) {
         debugger::CRunControl& run = session_->Run();
         EXPECT_TRUE(run.m_bDebugReady);
         EXPECT_TRUE(run.monitor.connected);
-        EXPECT_NE(frame_->OpenSourceAt(source_, 49), nullptr);
+        EXPECT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
         EXPECT_TRUE(Choose(kToggleBreak));
         EXPECT_TRUE(Choose(kGo));
         EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine(source_) == 49; }, 15000)) << "marked " << MarkedLine(source_);

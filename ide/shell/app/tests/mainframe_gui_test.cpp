@@ -39,13 +39,14 @@
 #include "shownframe.h"
 #include "shellapp/commands.h"
 #include "platform/text.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shellapp/visualmanager.h"
 #include "testing/env.h"
 #include "testing/faults.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
 #include "testing/toolsink.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(MainFrameTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
     // The double click leaves the button down for the application, which takes no typing then.
     QTest::mouseRelease(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
-    SourceView* view = frame_->ActiveSourceView();
+    SourceView* view = frame_->Sources().ActiveSourceView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Path(), source);
     EXPECT_EQ(view->CurrentLine(), 3);

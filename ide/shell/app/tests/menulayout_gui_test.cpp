@@ -23,6 +23,7 @@
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -378,7 +379,7 @@ TEST_F(MenuLayoutTest, EveryMenuGivesEachMnemonicOnce) {
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     std::string project = SampleProject();
     ASSERT_EQ(frame.OpenProject(project), 1u);
-    ASSERT_NE(frame.OpenSourceAt(project.substr(0, project.rfind('/')) + "/demo.asm", 0), nullptr);
+    ASSERT_NE(frame.Sources().OpenSourceAt(project.substr(0, project.rfind('/')) + "/demo.asm", 0), nullptr);
     frame.UpdateCommandUi();
     clashes.clear();
     MnemonicClashes("menu bar", frame.menuBar()->actions(), clashes);

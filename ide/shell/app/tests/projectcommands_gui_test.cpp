@@ -31,12 +31,13 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectpane.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
         d->accept();
     });
     // A changed source is offered for saving first (Yes), so that the backup holds the edit.
-    SourceView* view = frame_->OpenSourceAt(folder + "/demo.asm", 1);
+    SourceView* view = frame_->Sources().OpenSourceAt(folder + "/demo.asm", 1);
     ASSERT_NE(view, nullptr);
     view->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"; edited\n", nullptr, editor::CE_ACTION_TYPING);
     backup->trigger();
@@ -192,7 +193,7 @@ TEST_F(ProjectCommandsTest, OpeningAnotherProjectClosesTheOneBefore) {
     std::string source = plat::DirOf(first) + "/demo.asm";
     const std::string before = *plat::ReadFileBytes(source);
     ASSERT_EQ(frame_->OpenProject(first), 1u);
-    SourceView* view = frame_->OpenSourceAt(source, 1);
+    SourceView* view = frame_->Sources().OpenSourceAt(source, 1);
     ASSERT_NE(view, nullptr);
     view->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"; edited\n", nullptr, editor::CE_ACTION_TYPING);
     messages.QueueAnswer(plat::IDCANCEL);

@@ -26,11 +26,12 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/projectpane.h"
 #include "shellapp/sourcelistdialog.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST_F(ProjectPaneTest, ExampleProjectInTheTreeAndItsCommands) {
 
     // A double click opens the source in the editor, coloured as C.
     DoubleClick(Find(pane_, "thermo.c"));
-    SourceView* view = frame_->ActiveSourceView();
+    SourceView* view = frame_->Sources().ActiveSourceView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Path(), dir_ / "p/thermo.c");
     int line = -1;
@@ -224,7 +225,7 @@ TEST_F(ProjectPaneTest, AddFilesToProjectEditsTheSourceList) {
     std::string project = CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
     dir_.Write("p/extra.asm", "; more\n");
     ASSERT_EQ(frame_->OpenProject(project), 1u);
-    ASSERT_NE(frame_->OpenSourceAt(dir_ / "p/board.h", 1), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(dir_ / "p/board.h", 1), nullptr);
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = dynamic_cast<CEditProjectDialog*>(frame_->findChild<QDialog*>("EditProjectDialog"));
@@ -245,7 +246,7 @@ TEST_F(ProjectPaneTest, AddFilesToProjectEditsTheSourceList) {
     std::vector<std::string> sources;
     for (const auto& s : p->m_listOfSources) sources.push_back(s.path);
     EXPECT_EQ(sources, (std::vector<std::string>{dir_ / "p/extra.asm", dir_ / "p/thermo.c"}));
-    EXPECT_EQ(frame_->ActiveSourceView(), nullptr);  // board.h's window closed
+    EXPECT_EQ(frame_->Sources().ActiveSourceView(), nullptr);  // board.h's window closed
     EXPECT_EQ(Shown(pane_), "Project: demo (*)\n"
                             "  MCU: QX48R30\n"
                             "  Source Files\n"

@@ -30,13 +30,14 @@
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shellapp/valuetip.h"
 #include "shellapp/watchpanes.h"
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
     }
 
     int MarkedLine() {
-        SourceView* v = frame_->ActiveSourceView();
+        SourceView* v = frame_->Sources().ActiveSourceView();
         return v && v->Path() == source_ ? v->LineWithMark(editor::LineMarkCurrent) : 0;
     }
     // The pane of a View command, shown (as its menu item does).
@@ -130,7 +131,7 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     ASSERT_TRUE(session_->Run().m_bInDebugMode);
     const int breakLine = LineOf(source_, "    stats_add(&live, smooth);");
     ASSERT_GT(breakLine, 0);
-    ASSERT_NE(frame_->OpenSourceAt(source_, breakLine), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, breakLine), nullptr);
     ASSERT_TRUE(Choose(kToggleBreak));
 
     WatchPane* local = ShownPane(cmd::kPaneLocal);
@@ -281,7 +282,7 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     }
 
     // The mouse resting on a variable in the source shows its value in the tip.
-    SourceView* view = frame_->ActiveSourceView();
+    SourceView* view = frame_->Sources().ActiveSourceView();
     ASSERT_NE(view, nullptr);
     const int countLine = LineOf(source_, "    if (live.count == 16)") - 1;
     const int countColumn = static_cast<int>(std::string("    if (live.").size());

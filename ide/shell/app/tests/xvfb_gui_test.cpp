@@ -34,11 +34,12 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectpane.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shellapp/splash.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 #include "testing/xvfb.h"
+#include "editorfeature/sourcewindows.h"
 
 // The X platform's session bus library keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -141,7 +142,7 @@ TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
     shellapp::CMainFrame frame;
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     std::string source = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/c/demo.c";
-    shellapp::SourceView* view = frame.OpenSourceAt(source, 3);
+    shellapp::SourceView* view = frame.Sources().OpenSourceAt(source, 3);
     ASSERT_NE(view, nullptr);
     // The margin with its numbers, a folded block and a bookmark's mark.
     for (int i = 0; i < view->Buffer().GetLineCount(); ++i)
@@ -172,7 +173,7 @@ TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
     shellapp::CMainFrame frame;
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     ASSERT_EQ(frame.OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
-    shellapp::SourceView* view = frame.OpenSourceAt(dir_ / "thermo/thermo.c", 20);
+    shellapp::SourceView* view = frame.Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 20);
     ASSERT_NE(view, nullptr);
     frame.AppendOutputText("Error(C2063) " + (dir_ / "thermo/thermo.c") + " 20 : illegal expression");
     frame.AppendOutputText("Warning(W4042) " + (dir_ / "thermo/thermo.c") + " 22: overflow in constant expression");

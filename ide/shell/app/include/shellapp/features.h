@@ -13,7 +13,6 @@ class CMainFrame;
 void RegisterFeatures(idecore::CommandRegistry& registry, CMainFrame* frame);
 
 void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
-void RegisterEditorFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterProjectFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 // Options > Project Settings and the Tools menu's programs and hardware commands.
 void RegisterToolsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);

@@ -43,25 +43,17 @@ namespace shellapp {
 struct ProjectSettingsValues;
 class OptionCommands;
 
-// What a debugger view offers to the frame's edit commands (clear, copy, cut, find, paste, select
-// all, undo, redo ...): a focused view that implements it gets them.
-class DebugViewCommands {
-public:
-    virtual ~DebugViewCommands() = default;
-    virtual bool IsEditCommandEnabled(uint32_t id) = 0;
-    virtual void OnEditCommand(uint32_t id) = 0;
-};
+using DebugViewCommands = idecore::DebugViewCommands;
 
 class SourceView;
+class SourceWindows;
 class CProjectPane;
 class CDocumentWnd;
-class CClassView;
 
 // The frame offers the features its services through the narrow interfaces of the core.
 class CMainFrame : public QMainWindow,
                    public ReceiverHost,
                    public idecore::OutputService,
-                   public idecore::DocumentService,
                    public idecore::ProjectService,
                    public idecore::FrameStateService,
                    public idecore::StatusBarService,
@@ -85,16 +77,21 @@ public:
     const idecore::FrameServices& Services() const { return services_; }
     FindInFiles& Find() const { return *find_; }
     OptionCommands& Options() const { return *options_; }
+    // The source windows of the MDI area, the editor's.
+    SourceWindows& Sources() const { return *sources_; }
 
     // Accessors for the other parts of the IDE.
     project::CQXIdeProject* GetCurrentProject();
     project::CQXIdeProject* CurrentProject() override { return GetCurrentProject(); }
+    bool InWorkspace(const project::CQXIdeProject* project) override;
+    void AddFileToProject(const std::string& path) override { OnAddProjectFile(path, 1, true); }
     project::CProjectWorkspace& Workspace() { return workspace_; }
 
     // Output pane writers.
     void AppendOutputText(const std::string& text) override;
     void ReplaceLastOutputLine(const std::string& text) override;
     void AppendOutputError(const std::string& text) override;
+    void ClearOutput() override;
     void AppendOutputErrorId(uint32_t id);
     void AppendOutputString(uint32_t id);
     OutputPane* BuildOutput() const { return buildOutput_; }
@@ -102,12 +99,10 @@ public:
     void AttachBuildOutput(OutputPane* pane) { buildOutput_ = pane; }
     // The Work Space pane's project tree, made by the project feature, and its rebuild after the
     // frame opened, created, closed or changed projects or their files.
-    void AttachProjectPane(CProjectPane* pane) { projectPane_ = pane; }
+    void AttachProjectPane(CProjectPane* pane);
     CProjectPane* ProjectPane() const { return projectPane_; }
     // The Documents pane, made by the project feature; rebuilt with the project tree.
     void AttachDocumentPane(CDocumentWnd* pane) { documentPane_ = pane; }
-    void AttachClassView(CClassView* view) { classView_ = view; }
-    CClassView* ClassView() const { return classView_; }
     CDocumentWnd* DocumentPane() const { return documentPane_; }
     void RefreshProjectTree();
 
@@ -167,6 +162,7 @@ public:
     // WindowService
     QWidget* Window() override { return this; }
     void RunCommand(uint32_t id) override { OnCommand(id); }
+    void ResetMenuFont() override;
     // TargetService: the debugger's.
     hw::CMachine* Target() override;
     bool ProbeAdapter(uint16_t* vendor, uint16_t* product) override;
@@ -175,15 +171,8 @@ public:
     void OnWindowClose();
     void OnWindowCloseAll();
     void OnViewFullScreen();
-    void OnViewLineNumbers();
     void OnMdiTabs();
-    void OnNavigateBack();
-    void OnNavigateForward();
-    void AddHistoryPosition(const std::string& path, int line, int column);
-    bool OnSaveAll(bool reportErrors);
     void RebuildRecentMenus();
-    // Edit commands go to the focused window when it is not a source view.
-    bool RouteEditCommand(uint32_t id);
     // The code configuration tool for the current project: started, or the running one told.
     void OnLaunchPinforge();
     // A code configuration request handed over on the command line ("-pinforge" and its file).
@@ -284,21 +273,6 @@ public:
     int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bBuildSucceeded = 0, m_bProjectChanged = 0;
     uint32_t m_dwToolDeadline = 0;
 
-    // Source windows: opened (or brought up) at a line, the active one, whether a file is open.
-    SourceView* OpenSourceAt(const std::string& path, int line);
-    // File > New: an empty source without a file ("Untitled1", "Untitled2" ...), saved under the
-    // name Save As asks for.
-    SourceView* OpenUntitledSource();
-    // The active MDI child when it is a text window other than a source view.
-    DebugViewCommands* ActiveDebugView() const;
-    SourceView* ActiveSourceView() const;
-    bool IsSourceOpen(const std::string& path) const;
-    // The output line's file and line opened in a source window; false when the line names none.
-    bool JumpToSource(OutputPane* pane, int lineIndex);
-    // DocumentService
-    std::string FocusedSourceWord() override;
-    void SaveModifiedSources() override;
-    bool OpenOutputLocation(const std::string& line) override;
 
     // The language menu's choice (index 0 the program's own texts).
     std::function<void(int index)> languageCommand;
@@ -325,10 +299,7 @@ protected:
 
 private:
     bool LoadBuildChip();
-    void ClearSourceMarks();
     std::string BuildSummary(const std::string& name) const;
-    // The line's location opened; marked is called once the line is known to name one.
-    bool OpenOutputLocation(const std::string& line, const std::function<void()>& marked);
 
     friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 
@@ -362,6 +333,7 @@ private:
     idecore::FrameServices services_;
     std::unique_ptr<FindInFiles> find_;
     std::unique_ptr<OptionCommands> options_;
+    std::unique_ptr<SourceWindows> sources_;
     std::map<uint32_t, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;
     std::map<uint32_t, QDockWidget*> panesByCommand_;
@@ -373,7 +345,6 @@ private:
     OutputPane* buildOutput_ = nullptr;
     CProjectPane* projectPane_ = nullptr;
     CDocumentWnd* documentPane_ = nullptr;
-    CClassView* classView_ = nullptr;
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
@@ -381,15 +352,7 @@ private:
     QToolBar* fullScreenBar_ = nullptr;
     QByteArray normalState_;
     QRect normalGeometry_;
-    struct HistoryPosition {
-        std::string path;
-        int line = 0;
-        int column = 0;
-    };
-    std::vector<HistoryPosition> history_;
-    int historyPos_ = -1;
     int32_t m_bMdiTabFlag = 0;
-    bool debugColoursShown_ = false;
     plat::Hwnd hwnd_ = 0;
     std::unique_ptr<plat::ChannelQtBridge> bridge_;
     uint32_t bringToFront_ = 0;

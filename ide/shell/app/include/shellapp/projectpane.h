@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "project/projecttree.h"
 
 class QLineEdit;
@@ -17,7 +18,7 @@ namespace shellapp {
 
 class CMainFrame;
 
-class CProjectPane : public QTreeWidget, public project::CProjectTreeHost {
+class CProjectPane : public QTreeWidget, public project::CProjectTreeHost, public idecore::ProjectTreeService {
 public:
     CProjectPane(CMainFrame* frame, QWidget* parent = nullptr);
     ~CProjectPane() override;
@@ -44,13 +45,13 @@ public:
     // What the class view found the project's sources use: a full parse starts (the "External
     // Files" group empties), a parsed file reached these files (itself and its includes), and the
     // files all parses reached.
-    void ResetExternalFiles(project::CQXIdeProject* project);
-    void FileIncludes(project::CQXIdeProject* project, const std::string& path, const std::vector<std::string>& paths);
-    void BuildExternalFiles(project::CQXIdeProject* project, const std::vector<std::string>& files);
+    void ResetExternalFiles(project::CQXIdeProject* project) override;
+    void FileIncludes(project::CQXIdeProject* project, const std::string& path, const std::vector<std::string>& paths) override;
+    void BuildExternalFiles(project::CQXIdeProject* project, const std::vector<std::string>& files) override;
     // The include files below each C and assembly source of the active project, while the setting
     // is on; switched off (and stored) when the class view is disabled.
     void ShowActiveProjectDependencies();
-    void DisableIncludeDependencies();
+    void DisableIncludeDependencies() override;
 
     // CProjectTreeHost
     void ProjectActivatedFull(project::CQXIdeProject* project) override;

@@ -1,53 +1,15 @@
-// CToolTip: the small light-yellow pop-up that shows a short text beside the mouse (the value of
-// a variable under the mouse while debugging), a part of it possibly marked in red. It never
-// takes the focus; moving the mouse onto it closes it.
+// The value tip's text: the variable under the mouse in a source view, while the target is stopped
+// in debug mode, with its value.
 #pragma once
-
-#include <QFont>
-#include <QWidget>
 
 #include <string>
 
+#include "editorfeature/tipwindow.h"
+
 namespace shellapp {
 
-class SourceView;
-
-class CToolTip : public QWidget {
-public:
-    explicit CToolTip(QWidget* owner);
-
-    // The text (lines split at line feeds) and its marked part; equal ends mark nothing.
-    void SetText(const QString& text, int markStart = 0, int markEnd = 0);
-    // Placed below a point of the owner (its client coordinates), sized for the text.
-    void MoveTo(const QPoint& ownerPoint);
-    void ShowIfText();
-    void Hide();
-
-    const QString& Text() const { return text_; }
-    bool Shown() const { return shown_; }
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-
-private:
-    void Layout();
-    QWidget* owner_;
-    QString text_;
-    QPoint position_;
-    QFont font_;
-    int markStart_ = 0, markEnd_ = 0;
-    bool shown_ = false;
-};
-
-// The variable under the mouse in a source view, while the target is stopped in debug mode, shown
-// with its value in the view's tip.
-void AttachValueTip(SourceView* view);
 // The tip's text for the word at a text position of the view (line and character from 0); empty
 // when nothing is to be shown there.
 std::string ValueTipText(SourceView* view, int line, int character);
-// The view's tip; null before one was attached.
-CToolTip* ValueTipOf(SourceView* view);
 
 } // namespace shellapp

@@ -12,7 +12,7 @@ class CommandRegistry;
 
 namespace shellapp {
 
-class CMainFrame;
+class SourceWindows;
 class SourceView;
 
 // The list the pane shows and the source views mark.
@@ -22,19 +22,19 @@ void RefreshAllBookmarkMarks();
 
 class BookmarkPane : public QTreeWidget {
 public:
-    BookmarkPane(CMainFrame* frame, QWidget* parent);
+    BookmarkPane(SourceWindows* sources, QWidget* parent);
     ~BookmarkPane() override;
     // Shows the list as it is now.
     void Refill();
 
 private:
-    CMainFrame* frame_;
+    SourceWindows* sources_;
     bool filling_ = false;
 };
 
 // The bookmark commands of the Edit menu, and the list's element of the project file.
-void RegisterBookmarks(idecore::CommandRegistry& r, CMainFrame* f);
+void RegisterBookmarks(idecore::CommandRegistry& r, SourceWindows* f);
 // Opens the file at the bookmark's line and makes the bookmark the current one.
-void GoToBookmark(CMainFrame* f, int line, const std::string& path);
+void GoToBookmark(SourceWindows* f, int line, const std::string& path);
 
 } // namespace shellapp

@@ -21,18 +21,19 @@
 #include "platform/text.h"
 #include "project/project.h"
 #include "shellapp/application.h"
-#include "shellapp/classview.h"
+#include "editorfeature/classview.h"
 #include "shellapp/commands.h"
-#include "shellapp/completion.h"
+#include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectpane.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shellapp/valuetip.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
         pane_ = dynamic_cast<CClassWnd*>(dock->widget());
         ASSERT_NE(pane_, nullptr);
         view_ = pane_->View();
-        ASSERT_EQ(frame_->ClassView(), view_);
+        ASSERT_EQ(frame_->Sources().ClassView(), view_);
     }
     void TearDown() override { frame_.reset(); }
 
@@ -140,7 +141,7 @@ TEST_F(ClassViewTest, AnExampleProjectFillsTheTreeAndADoubleClickOpensTheDefinit
     const QPoint at = view_->visualItemRect(ticks).center();
     QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, at);
-    SourceView* opened = frame_->ActiveSourceView();
+    SourceView* opened = frame_->Sources().ActiveSourceView();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->Path(), *info->symbol->file);
     EXPECT_EQ(opened->CurrentLine(), info->symbol->line + 1);
@@ -164,22 +165,22 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
     ASSERT_NE(header, nullptr) << Shown(view_);
     EXPECT_EQ(header->childCount(), 0) << Shown(view_);
 
-    SourceView* v = frame_->OpenSourceAt(dir_ / "multi/main.c", 1);
+    SourceView* v = frame_->Sources().OpenSourceAt(dir_ / "multi/main.c", 1);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 3, 4)), "void uart_put(char c, int n) { }");
     EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 4, 4)), "int lib_only(int a, int b);");
 
     // Goto Definition (Ctrl+D) at the cursor: the body in the other file, else the declaration.
     for (auto [line, file, declared] : {std::tuple{3, "multi/uart.c", 1}, {4, "multi/lib.h", 0}}) {
-        frame_->OpenSourceAt(dir_ / "multi/main.c", line + 1);
+        frame_->Sources().OpenSourceAt(dir_ / "multi/main.c", line + 1);
         v->View().SetCursorPosition(editor::CPoint{4, line});
         frame_->Action(kGotoDefinitionKey)->trigger();
-        SourceView* opened = frame_->ActiveSourceView();
+        SourceView* opened = frame_->Sources().ActiveSourceView();
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(opened->Path(), dir_ / file);
         EXPECT_EQ(opened->CurrentLine(), declared + 1);
     }
-    frame_->OpenSourceAt(dir_ / "multi/main.c", 6);
+    frame_->Sources().OpenSourceAt(dir_ / "multi/main.c", 6);
 
     v->setFocus();
     v->View().SetCursorPosition(editor::CPoint{0, 5});
@@ -237,7 +238,7 @@ TEST_F(ClassViewTest, TheProjectPaneShowsTheIncludesAndTheExternalFiles) {
     EXPECT_EQ(below("main.c"), (std::vector<std::string>{"extra.h", "lib.h", "uart.h"})) << Shown(pane);
 
     // A saved edit reports the file again: its items follow.
-    SourceView* v = frame_->OpenSourceAt(dir_ / "multi/uart.c", 1);
+    SourceView* v = frame_->Sources().OpenSourceAt(dir_ / "multi/uart.c", 1);
     ASSERT_NE(v, nullptr);
     v->Buffer().InsertLine(u"#include \"lib.h\"", 0);
     v->Buffer().SetModified(true);
@@ -248,7 +249,7 @@ TEST_F(ClassViewTest, TheProjectPaneShowsTheIncludesAndTheExternalFiles) {
 
 TEST_F(ClassViewTest, ASaveUpdatesTheTreeWithinASecondAndCascadesThroughTheIncluders) {
     OpenThermo();
-    SourceView* source = frame_->OpenSourceAt(dir_ / "thermo/thermo.c", 1);
+    SourceView* source = frame_->Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 1);
     ASSERT_NE(source, nullptr);
     source->Buffer().InsertLine(u"int added_by_edit;", 0);
     source->Buffer().SetModified(true);

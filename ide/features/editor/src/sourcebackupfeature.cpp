@@ -1,17 +1,18 @@
-#include "shellapp/sourcebackupfeature.h"
+#include "editorfeature/sourcebackupfeature.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include "core/commandregistry.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "shellapp/cmdline.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourcewindows.h"
+#include "editorfeature/sourceview.h"
 
 namespace shellapp {
 
@@ -19,7 +20,7 @@ namespace {
 
 QTimer* g_timer = nullptr;
 
-std::vector<SourceView*> Views(CMainFrame* f) {
+std::vector<SourceView*> Views(SourceWindows* f) {
     std::vector<SourceView*> out;
     for (QMdiSubWindow* w : f->MdiArea()->subWindowList())
         if (auto* v = dynamic_cast<SourceView*>(w->widget())) out.push_back(v);
@@ -27,7 +28,7 @@ std::vector<SourceView*> Views(CMainFrame* f) {
 }
 
 // Offers the copies an index lists; false when there is none or the user declines.
-bool Restore(CMainFrame* f) {
+bool Restore(SourceWindows* f) {
     editor::CSourceBackup& b = SourceBackup();
     if (!b.ReadIndex()) return false;
     if (project::IdeMessageBox("Detected that Benchline did not close properly. Do you want to restore the unsaved files?",
@@ -49,7 +50,7 @@ bool Restore(CMainFrame* f) {
         restored = true;
     }
     if (restored)
-        if (project::CQXIdeProject* p = f->GetCurrentProject()) p->m_bModified = 1;
+        if (project::CQXIdeProject* p = f->CurrentProject()) p->m_bModified = 1;
     return true;
 }
 
@@ -60,14 +61,14 @@ editor::CSourceBackup& SourceBackup() {
     return backup;
 }
 
-void SourceBackupPass(CMainFrame* f) {
+void SourceBackupPass(SourceWindows* f) {
     std::vector<editor::BackupDocument> docs;
     for (SourceView* v : Views(f)) docs.push_back(v->BackupDoc());
     SourceBackup().SaveModified(docs);
 }
 
-void SourceBackupProjectOpened(CMainFrame* f) {
-    project::CQXIdeProject* p = f->GetCurrentProject();
+void SourceBackupProjectOpened(SourceWindows* f) {
+    project::CQXIdeProject* p = f->CurrentProject();
     if (!p || p->m_bDefault) return;
     editor::CSourceBackup& b = SourceBackup();
     b.ClearIndex();
@@ -87,11 +88,11 @@ void SourceBackupNormalEnd() {
     SourceBackup().DeleteAll();
 }
 
-void RegisterSourceBackup(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterSourceBackup(idecore::CommandRegistry& r, SourceWindows* f) {
     r.AddSetup([f] {
-        g_timer = new QTimer(f);
+        g_timer = new QTimer(f->MdiArea());
         g_timer->setInterval(60000);
-        QObject::connect(g_timer, &QTimer::timeout, f, [f] { SourceBackupPass(f); });
+        QObject::connect(g_timer, &QTimer::timeout, f->MdiArea(), [f] { SourceBackupPass(f); });
         QObject::connect(g_timer, &QObject::destroyed, [] { g_timer = nullptr; });
     });
 }

@@ -1,4 +1,4 @@
-#include "shellapp/sourceintelligence.h"
+#include "editorfeature/sourceintelligence.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -12,14 +12,14 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "project/project.h"
-#include "shellapp/application.h"
-#include "shellapp/completion.h"
+#include "editorfeature/completion.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/language.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
-#include "shellapp/valuetip.h"
+#include "editorfeature/sourcewindows.h"
+#include "shellapp/session.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/tipwindow.h"
 
 namespace shellapp {
 
@@ -148,12 +148,25 @@ EngineLink* LinkOf(SourceView* view) {
     return dynamic_cast<EngineLink*>(view->findChild<QObject*>(QStringLiteral("EngineLink"), Qt::FindDirectChildrenOnly));
 }
 
+// The source windows for a call that may come after the frame has gone: null then (they go with
+// the MDI area).
+class LiveSources {
+public:
+    explicit LiveSources(SourceWindows* sources) : sources_(sources), area_(sources ? sources->MdiArea() : nullptr) {}
+    SourceWindows* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    SourceWindows* Get() const { return area_ ? sources_ : nullptr; }
+
+private:
+    SourceWindows* sources_;
+    QPointer<QMdiArea> area_;
+};
+
 template <typename F>
-void ForEachLink(CMainFrame* frame, F f) {
-    if (!frame) return;
-    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget()))
-            if (EngineLink* l = LinkOf(v)) f(v, l);
+void ForEachLink(const LiveSources& sources, F f) {
+    if (!sources) return;
+    for (SourceView* v : sources->Views())
+        if (EngineLink* l = LinkOf(v)) f(v, l);
 }
 
 // Runs on the UI thread, wherever it is asked from.
@@ -175,13 +188,13 @@ csclient::ProjectInfo ProjectInfoOf(const project::CQXIdeProject& p) {
     return info;
 }
 
-bool StartSourceIntelligence(CMainFrame* frame) {
+bool StartSourceIntelligence(SourceWindows* sources) {
     csclient::Host host;
-    QPointer<CMainFrame> f(frame);
+    LiveSources f(sources);
     host.statusText = [f](const std::u16string& text) {
         QString shown = QString::fromStdU16String(text);
         OnUiThread([f, shown] {
-            if (f) f->SetStatusText(shown);
+            if (f && f->Services().statusBar) f->Services().statusBar->SetStatusText(shown);
         });
     };
     host.fullParseDone = [f] {
@@ -194,7 +207,8 @@ bool StartSourceIntelligence(CMainFrame* frame) {
         });
     };
     host.messageBox = [f](const std::string& text) {
-        IdeMessageBox(f, text, plat::MB_OK | plat::MB_ICONINFORMATION);
+        IdeMessageBox(f && f->Services().window ? f->Services().window->Window() : nullptr, text,
+                      plat::MB_OK | plat::MB_ICONINFORMATION);
     };
     host.uiCodePage = [] { return GetUiCodePage(Languages().m_nUiLanguage); };
     Client().SetHost(std::move(host));
@@ -206,8 +220,8 @@ bool StartSourceIntelligence(CMainFrame* frame) {
 
 void StopSourceIntelligence() { Client().StopThread(); }
 
-IntelliClient SourceIntelligenceIdle(CMainFrame* frame) {
-    QPointer<CMainFrame> f(frame);
+IntelliClient SourceIntelligenceIdle(SourceWindows* sources) {
+    LiveSources f(sources);
     IntelliClient c;
     c.bound = [] { return Client().Engine() != nullptr; };
     c.newResults = [](bool take) { return Client().ResultsChanged(take); };
@@ -224,31 +238,31 @@ IntelliClient SourceIntelligenceIdle(CMainFrame* frame) {
     return c;
 }
 
-void SourceIntelligenceProjectActivated(CMainFrame* frame) {
-    if (!Client().Engine() || !frame) return;
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+void SourceIntelligenceProjectActivated(SourceWindows* sources) {
+    if (!Client().Engine() || !sources) return;
+    project::CQXIdeProject* p = sources->CurrentProject();
     if (!p) return;
     csclient::ProjectInfo info = ProjectInfoOf(*p);
     Client().ApplyProjectSettings(info);
     Client().RequestFullParse(info);
 }
 
-void SourceIntelligenceRequestFullParse(CMainFrame* frame) {
-    if (!Client().Engine() || !frame) return;
-    if (project::CQXIdeProject* p = frame->GetCurrentProject()) Client().RequestFullParse(ProjectInfoOf(*p));
+void SourceIntelligenceRequestFullParse(SourceWindows* sources) {
+    if (!Client().Engine() || !sources) return;
+    if (project::CQXIdeProject* p = sources->CurrentProject()) Client().RequestFullParse(ProjectInfoOf(*p));
 }
 
 bool ResetSourceIntelligence() { return !Client().Engine() || Client().Reset() != 0; }
 
-void SourceIntelligenceSettingsChanged(CMainFrame* frame) {
+void SourceIntelligenceSettingsChanged(SourceWindows* sources) {
     csclient::Features before = Client().GetFeatures();
     csclient::Features now = FeaturesOf(Editor());
     Client().SetFeatures(now);
     bool turnedOn = (now.macroColouring && !before.macroColouring) ||
                     (now.inactiveColouring && !before.inactiveColouring) ||
                     (!now.disableUnderline && before.disableUnderline);
-    if (turnedOn && frame)
-        if (project::CQXIdeProject* p = frame->GetCurrentProject()) Client().RequestFullParse(ProjectInfoOf(*p));
+    if (turnedOn && sources)
+        if (project::CQXIdeProject* p = sources->CurrentProject()) Client().RequestFullParse(ProjectInfoOf(*p));
 }
 
 void AttachSourceIntelligence(SourceView* view) {

@@ -25,16 +25,17 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
-#include "shellapp/bookmarkpane.h"
+#include "editorfeature/bookmarkpane.h"
 #include "shellapp/commands.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourcebackupfeature.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourcebackupfeature.h"
+#include "editorfeature/sourceview.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
 
 TEST_F(SourceViewsTest, LineNumbersFoldsAndTheEditMenu) {
     std::string path = dir_.Write("f.c", "int f(void)\n{\n  return 1;\n}\nint g;\n");
-    SourceView* v = frame_->OpenSourceAt(path, 1);
+    SourceView* v = frame_->Sources().OpenSourceAt(path, 1);
     ASSERT_NE(v, nullptr);
     v->grab();  // painting sizes the margin for the line numbers and the fold column
     int digit = QFontMetrics(v->ViewFont()).horizontalAdvance(QLatin1Char('X'));
@@ -139,7 +140,7 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     std::string text;
     for (int i = 1; i <= 12; ++i) text += "; line " + std::to_string(i) + "\n";
     std::string src = dir_.Write("projects/QX66X50/notes.asm", text);
-    SourceView* v = frame_->OpenSourceAt(src, 10);
+    SourceView* v = frame_->Sources().OpenSourceAt(src, 10);
     ASSERT_NE(v, nullptr);
     Trigger(cmd::kToggleBookmark);
     ASSERT_EQ(Bookmarks().Items().size(), 1u);
@@ -181,7 +182,7 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     ASSERT_EQ(Bookmarks().Items().size(), 1u);
     EXPECT_EQ(Bookmarks().Items()[0].line, 8);
     EXPECT_TRUE(Bookmarks().Items()[0].enabled);
-    v = frame_->OpenSourceAt(src, 1);
+    v = frame_->Sources().OpenSourceAt(src, 1);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->Buffer().GetLineFlags(7) & editor::LineMarkBookmark);
     // Next Bookmark goes there; toggling on it removes it.
@@ -196,7 +197,7 @@ TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
     std::string project = SampleProject();
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
     std::string src = dir_ / "projects/QX66X50/demo.asm";
-    SourceView* v = frame_->OpenSourceAt(src, 1);
+    SourceView* v = frame_->Sources().OpenSourceAt(src, 1);
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->BreakpointsAllowed());
     auto breaks = [&] {
@@ -219,7 +220,7 @@ TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
     CloseProject();
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(breaks(), std::vector<int>{3});
-    v = frame_->OpenSourceAt(src, 1);
+    v = frame_->Sources().OpenSourceAt(src, 1);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->Buffer().GetLineFlags(2) & editor::LineMarkBreakpoint);
     // Lines typed above it move the mark; the save hands the moved line to the project.
@@ -234,7 +235,7 @@ TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
 
 TEST_F(SourceViewsTest, LineMarksAreColouredOnlyWhileDebugging) {
     ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
-    SourceView* v = frame_->OpenSourceAt(dir_ / "projects/QX66X50/demo.asm", 1);
+    SourceView* v = frame_->Sources().OpenSourceAt(dir_ / "projects/QX66X50/demo.asm", 1);
     ASSERT_NE(v, nullptr);
     QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 2));
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 2));
@@ -284,7 +285,7 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     auto textPoint = [&](SourceView* v, int line) { return RowPoint(v, v->View().GetSelectionMarginWidth() + 4, line); };
 
     // A right click in the project's assembly source offers the chip's include line.
-    SourceView* asmView = frame_->OpenSourceAt(dir_ / "projects/QX66X50/demo.asm", 12);
+    SourceView* asmView = frame_->Sources().OpenSourceAt(dir_ / "projects/QX66X50/demo.asm", 12);
     ASSERT_NE(asmView, nullptr);
     Trigger(cmd::kToggleBookmark);
     ASSERT_EQ(Bookmarks().Items().size(), 1u);
@@ -326,7 +327,7 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     // A C file outside the project: its include line opens the file beside it, Ctrl+D again.
     dir_.Write("outside/defs.h", "#define N 3\n");
     std::string c = dir_.Write("outside/main.c", "int x;\n#include \"defs.h\"\nint main(void) { return x; }\n");
-    SourceView* cView = frame_->OpenSourceAt(c, 1);
+    SourceView* cView = frame_->Sources().OpenSourceAt(c, 1);
     ASSERT_NE(cView, nullptr);
     cView->View().ScrollToColumn(0);
     m = cView->ContextMenu(textPoint(cView, 1));
@@ -334,14 +335,14 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     EXPECT_EQ(item(m, kGotoDefinition)->text(), "&Open document \"defs.h\"");
     ASSERT_TRUE(item(m, kGotoDefinition)->isEnabled());
     item(m, kGotoDefinition)->trigger();
-    ASSERT_NE(frame_->ActiveSourceView(), nullptr);
-    EXPECT_EQ(frame_->ActiveSourceView()->Path(), dir_ / "outside/defs.h");
-    frame_->OpenSourceAt(c, 3);
+    ASSERT_NE(frame_->Sources().ActiveSourceView(), nullptr);
+    EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), dir_ / "outside/defs.h");
+    frame_->Sources().OpenSourceAt(c, 3);
     EXPECT_EQ(frame_->Action(kGotoDefinitionKey)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
     frame_->Action(kGotoDefinitionKey)->trigger();
-    EXPECT_EQ(frame_->ActiveSourceView()->Path(), dir_ / "outside/defs.h") << "Ctrl+D opens it again";
+    EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), dir_ / "outside/defs.h") << "Ctrl+D opens it again";
 
-    frame_->OpenSourceAt(c, 1);
+    frame_->Sources().OpenSourceAt(c, 1);
     m = cView->ContextMenu(textPoint(cView, 0));
     ASSERT_TRUE(item(m, kInsertFileIntoProject)->isEnabled());
     item(m, kInsertFileIntoProject)->trigger();
@@ -361,14 +362,14 @@ TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
     std::string src = dir_ / "projects/QX66X50/demo.asm";
     std::string original = dir_.Read("projects/QX66X50/demo.asm");
-    SourceView* v = frame_->OpenSourceAt(src, 1);
+    SourceView* v = frame_->Sources().OpenSourceAt(src, 1);
     ASSERT_NE(v, nullptr);
-    SourceBackupPass(frame_.get());
+    SourceBackupPass(&frame_->Sources());
     EXPECT_FALSE(plat::FileExists(src + ".$$bak$$")) << "nothing changed yet";
     v->setFocus();
     QTest::keyClick(v, Qt::Key_Home);
     QTest::keyClicks(v, "; edited");
-    SourceBackupPass(frame_.get());
+    SourceBackupPass(&frame_->Sources());
     std::string copy = dir_.Read("projects/QX66X50/demo.asm.$$bak$$");
     EXPECT_EQ(copy.substr(0, 8), "; edited");
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX66X50/$$BackupFiles$$/BackupFiles.info"));
@@ -381,7 +382,7 @@ TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
     ASSERT_EQ(frame_->OpenProject(project), 1u);
     EXPECT_EQ(messages_.texts(),
               std::vector<std::string>{"Detected that Benchline did not close properly. Do you want to restore the unsaved files?"});
-    v = frame_->ActiveSourceView();
+    v = frame_->Sources().ActiveSourceView();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Path(), src);
     EXPECT_EQ(Line(v, 0).substr(0, 8), "; edited");
@@ -394,7 +395,7 @@ TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
 
     // Declined: every listed copy and the index are deleted.
     QTest::keyClicks(v, "x");
-    SourceBackupPass(frame_.get());
+    SourceBackupPass(&frame_->Sources());
     ASSERT_TRUE(plat::FileExists(src + ".$$bak$$"));
     v->Buffer().SetModified(false);
     NewFrame();
@@ -402,7 +403,7 @@ TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
     ASSERT_EQ(frame_->OpenProject(project), 1u);
     EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
     EXPECT_FALSE(plat::FileExists(dir_ / "projects/QX66X50/$$BackupFiles$$/BackupFiles.info"));
-    EXPECT_EQ(frame_->ActiveSourceView(), nullptr);
+    EXPECT_EQ(frame_->Sources().ActiveSourceView(), nullptr);
 }
 
 // An exit that asked about the changed source, whatever the answer, is a normal end: the next
@@ -413,10 +414,10 @@ TEST_F(SourceViewsTest, ANormalExitLeavesNoCopyToOffer) {
     for (int answer : {plat::IDNO, plat::IDYES}) {
         SCOPED_TRACE(answer);
         ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
-        SourceView* v = frame_->OpenSourceAt(src, 1);
+        SourceView* v = frame_->Sources().OpenSourceAt(src, 1);
         ASSERT_NE(v, nullptr);
         QTest::keyClicks(v, "; edited");
-        SourceBackupPass(frame_.get());
+        SourceBackupPass(&frame_->Sources());
         ASSERT_TRUE(plat::FileExists(src + ".$$bak$$"));
         messages_.Clear();
         messages_.QueueAnswer(answer);
@@ -433,7 +434,7 @@ TEST_F(SourceViewsTest, ANormalExitLeavesNoCopyToOffer) {
 
 TEST_F(SourceViewsTest, AFileChangedOutsideAsksOnceAndReloads) {
     std::string path = dir_.Write("o.c", "old\n");
-    SourceView* v = frame_->OpenSourceAt(path, 1);
+    SourceView* v = frame_->Sources().OpenSourceAt(path, 1);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->CheckOutsideChange(false));
     EXPECT_EQ(messages_.count(), 0u) << "unchanged: no question";
@@ -470,7 +471,7 @@ TEST_F(SourceViewsTest, SaveAsKeepsTheEncodingOrWritesUtf8) {
     // writes UTF-8.
     std::string utf16("\xFF\xFEx\0=\0\xE9\0\r\0\n\0", 12);
     std::string path = dir_.Write("w.c", utf16);
-    SourceView* v = frame_->OpenSourceAt(path, 1);
+    SourceView* v = frame_->Sources().OpenSourceAt(path, 1);
     ASSERT_NE(v, nullptr);
     v->setFocus();
     QTest::keyClick(v, Qt::Key_End);
@@ -500,7 +501,7 @@ TEST_F(SourceViewsTest, SaveAllWritesTheSourcesAndAFailedSaveSaysSo) {
     std::string a = dir_.Write("a.c", "int a;\r\n");
     std::string b = dir_.Write("b.c", "int b;\r\n");
     for (const std::string& path : {a, b}) {
-        SourceView* v = frame_->OpenSourceAt(path, 1);
+        SourceView* v = frame_->Sources().OpenSourceAt(path, 1);
         ASSERT_NE(v, nullptr);
         v->setFocus();
         QTest::keyClick(v, Qt::Key_Home);
@@ -512,7 +513,7 @@ TEST_F(SourceViewsTest, SaveAllWritesTheSourcesAndAFailedSaveSaysSo) {
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 
     // A file that may not be written keeps its bytes, the text stays changed, and the user is told.
-    SourceView* v = frame_->OpenSourceAt(a, 1);
+    SourceView* v = frame_->Sources().OpenSourceAt(a, 1);
     ASSERT_NE(v, nullptr);
     v->setFocus();
     QTest::keyClick(v, Qt::Key_Home);
@@ -530,7 +531,7 @@ TEST_F(SourceViewsTest, SaveAllWritesTheSourcesAndAFailedSaveSaysSo) {
 
 TEST_F(SourceViewsTest, AFileThatDoesNotDecodeIsRefused) {
     std::string path = dir_.Write("bad.c", "\x81\x8D\x90");
-    EXPECT_EQ(frame_->OpenSourceAt(path, 1), nullptr);
+    EXPECT_EQ(frame_->Sources().OpenSourceAt(path, 1), nullptr);
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to open document."});
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
     EXPECT_EQ(dir_.Read("bad.c"), "\x81\x8D\x90");

@@ -11,17 +11,17 @@ class CommandRegistry;
 
 namespace shellapp {
 
-class CMainFrame;
+class SourceWindows;
 
 editor::CSourceBackup& SourceBackup();
-void RegisterSourceBackup(idecore::CommandRegistry& r, CMainFrame* f);
+void RegisterSourceBackup(idecore::CommandRegistry& r, SourceWindows* f);
 // After a project was opened: the copies of an earlier run offered back, then backup started.
-void SourceBackupProjectOpened(CMainFrame* f);
+void SourceBackupProjectOpened(SourceWindows* f);
 // The project is closed: no more passes; the copies stay.
 void SourceBackupProjectClosed();
 // The IDE ends normally: no copy and no index is left.
 void SourceBackupNormalEnd();
 // One pass over the open sources now.
-void SourceBackupPass(CMainFrame* f);
+void SourceBackupPass(SourceWindows* f);
 
 } // namespace shellapp

@@ -1,4 +1,4 @@
-#include "shellapp/idle.h"
+#include "editorfeature/idle.h"
 
 namespace shellapp {
 

@@ -11,9 +11,13 @@
 #include "editor/sourcebackup.h"
 #include "editor/textbuffer.h"
 #include "editorui/sourceviewwidget.h"
-#include "shellapp/mainframe.h"
+#include "core/services.h"
 
 class QMenu;
+
+namespace shellapp {
+class SourceWindows;
+}
 
 namespace shellapp {
 
@@ -24,7 +28,7 @@ inline constexpr uint32_t kGotoDefinition = 38196;
 inline constexpr uint32_t kInsertChipInclude = 38202;
 inline constexpr uint32_t kGotoDefinitionKey = 38353;
 
-class SourceView : public editorui::CSourceViewWidget, public DebugViewCommands {
+class SourceView : public editorui::CSourceViewWidget, public idecore::DebugViewCommands {
 public:
     explicit SourceView(const std::string& path, QWidget* parent = nullptr);
     ~SourceView() override;
@@ -99,6 +103,9 @@ public:
     // Told with the word at the caret by "Insert a variable to watch window"; the item is grayed
     // while nobody listens.
     std::function<void(const std::string&)> onAddWatchVariable;
+    // The source windows it is one of (null for a view of its own): Insert File into Project, the
+    // navigation and its history go through them.
+    SourceWindows* windows = nullptr;
 
     // The frame's Edit commands while the view has the focus.
     bool IsEditCommandEnabled(uint32_t id) override { return IsCommandEnabled(id); }

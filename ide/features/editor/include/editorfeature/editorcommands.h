@@ -11,8 +11,8 @@ class QWidget;
 
 namespace shellapp {
 
-class CMainFrame;
 class SourceView;
+class SourceWindows;
 
 // Points the editor at the IDE's profile and settings file, collects the fixed-pitch fonts, reads
 // the colours and takes the file-encoding setting.
@@ -20,14 +20,14 @@ void StartEditor();
 // The editor settings a source view takes: tab size and mode, auto indent, font.
 void ApplyEditorSettingsTo(SourceView& view);
 // File > Open: a file chosen in the file dialog opens in a text view.
-void OnFileOpen(CMainFrame* frame);
+void OnFileOpen(SourceWindows* sources);
 // File > Save As (and the save of a document without a file): the name and encoding asked for,
 // the text written there; false when cancelled or not written (said).
-bool SaveSourceAs(CMainFrame* frame, SourceView* view);
+bool SaveSourceAs(QWidget* parent, SourceView* view);
 // Edit > Go To: the dialog with the cursor's line; a line the text has gets the cursor.
 void OnGoToLine(SourceView* view);
 // Options > Editor Settings: the sheet; after OK the settings go to every open source view.
-void OnEditorSettings(CMainFrame* frame);
+void OnEditorSettings(SourceWindows* sources);
 // The commands the source view handles, as the frame's rules see them.
 extern const uint32_t kSourceViewCommands[];
 extern const size_t kSourceViewCommandCount;

@@ -1,4 +1,4 @@
-#include "shellapp/editorcommands.h"
+#include "editorfeature/editorcommands.h"
 
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -10,18 +10,17 @@
 #include "editor/settingsstore.h"
 #include "editor/textbuffer.h"
 #include "editorui/dialogs.h"
+#include "project/project.h"
 #include "project/projecthost.h"
-#include "shellapp/application.h"
-#include "shellapp/classview.h"
+#include "editorfeature/classview.h"
+#include "editorfeature/sourceintelligence.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 #include "shellapp/commands.h"
-#include "shellapp/customize.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
-#include "shellapp/sourceintelligence.h"
-#include "shellapp/projectpane.h"
-#include "shellapp/sourceview.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
@@ -64,25 +63,26 @@ void ApplyEditorSettingsTo(SourceView& view) {
     view.Source().SetLineNumbersShown(e.showLineNumbers != 0);
 }
 
-void OnFileOpen(CMainFrame* frame) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+void OnFileOpen(SourceWindows* sources) {
+    project::CQXIdeProject* p = sources->CurrentProject();
     QString folder = p && !p->m_bDefault ? QString::fromStdString(p->m_sProjectDirectory) : QString();
-    QString file = QFileDialog::getOpenFileName(frame, "Open", folder,
+    QString file = QFileDialog::getOpenFileName(sources->Services().window->Window(), "Open", folder,
                                                 "Source Files (*.c *.h *.asm *.inc *.cd);;All Files (*)");
     if (file.isEmpty()) return;
-    frame->OpenSourceAt(file.toStdString(), 0);
+    sources->OpenSourceAt(file.toStdString(), 0);
 }
 
-bool SaveSourceAs(CMainFrame* frame, SourceView* view) {
-    editorui::CEncodeFileDlg dlg(QString::fromStdString(view->Path()), frame);
+bool SaveSourceAs(QWidget* parent, SourceView* view) {
+    editorui::CEncodeFileDlg dlg(QString::fromStdString(view->Path()), parent);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     const std::string path = dlg.selectedFiles().front().toStdString();
     if (view->SaveAs(path, dlg.ChosenEncoding())) return true;
-    IdeMessageBox(frame, project::FileErrorText(path, true), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    IdeMessageBox(parent, project::FileErrorText(path, true), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
 }
 
-void OnEditorSettings(CMainFrame* frame) {
+void OnEditorSettings(SourceWindows* sources) {
+    const idecore::FrameServices& services = sources->Services();
     editorui::EditorSettingsHost host;
     host.settingFilePath = Stores().settingIniPath;
     host.face = QString::fromStdString(Editor().fontName);
@@ -96,7 +96,7 @@ void OnEditorSettings(CMainFrame* frame) {
             Stores().profile.WriteInt("EDIT\\FONT", "FontSize", size);
         }
     };
-    host.applied = [frame](const editor::EditorPageValues& v) {
+    host.applied = [sources, &services](const editor::EditorPageValues& v) {
         EditorSettings& e = Editor();
         const int32_t classViewWasOff = e.disableClassView;
         e.autoIndent = v.autoIndent;
@@ -112,25 +112,24 @@ void OnEditorSettings(CMainFrame* frame) {
         e.inactiveColouring = v.inactiveColouring;
         e.disableUnderline = v.disableUnderline;
         editor::SetFileEncodingSetting(v.fileEncoding);
-        SourceIntelligenceSettingsChanged(frame);
-        if (CClassView* classView = frame->ClassView(); classView && classViewWasOff != e.disableClassView) {
+        SourceIntelligenceSettingsChanged(sources);
+        if (CClassView* classView = sources->ClassView(); classView && classViewWasOff != e.disableClassView) {
             // Switched off: the tree is released; switched on: the active project is parsed again.
             if (e.disableClassView) {
                 classView->Reparse();
-                if (CProjectPane* pane = frame->ProjectPane()) pane->DisableIncludeDependencies();
+                if (services.projectTree) services.projectTree->DisableIncludeDependencies();
             } else
                 classView->RefreshForActiveProject();
         }
-        for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
-            if (auto* view = dynamic_cast<SourceView*>(w->widget())) {
-                ApplyEditorSettingsTo(*view);
-                view->viewport()->update();
-            }
+        for (SourceView* view : sources->Views()) {
+            ApplyEditorSettingsTo(*view);
+            view->viewport()->update();
+        }
     };
-    host.resetMenuFont = [frame] { frame->SetMenuFont(DefaultMenuFont()); };
-    editorui::CEditorSettingSheet sheet(host, frame);
+    host.resetMenuFont = [&services] { services.window->ResetMenuFont(); };
+    editorui::CEditorSettingSheet sheet(host, services.window->Window());
     sheet.exec();
-    frame->UpdateCommandUi();
+    services.frame->UpdateCommandUi();
 }
 
 void OnGoToLine(SourceView* view) {

@@ -1,4 +1,4 @@
-#include "shellapp/classview.h"
+#include "editorfeature/classview.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,13 +24,12 @@
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "project/workspace.h"
-#include "shellapp/application.h"
-#include "shellapp/completion.h"
+#include "shellapp/session.h"
+#include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/projectpane.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourcewindows.h"
+#include "editorfeature/sourceview.h"
 
 namespace shellapp {
 
@@ -273,7 +272,7 @@ const QIcon& CClassView::Image(int index) {
 
 CClassView* CClassView::Instance() { return g_instance; }
 
-CClassView::CClassView(CMainFrame* frame, QWidget* parent) : QTreeWidget(parent), frame_(frame) {
+CClassView::CClassView(SourceWindows* sources, QWidget* parent) : QTreeWidget(parent), sources_(sources) {
     setObjectName("ClassViewTree");
     setHeaderHidden(true);
     setColumnCount(1);
@@ -537,15 +536,15 @@ void CClassView::GoToSymbol() {
     QTreeWidgetItem* item = currentItem();
     TREEINFO* info = InfoOf(item);
     if (!item || !item->isSelected() || !info || !info->symbol || !info->symbol->file) return;
-    if (SourceView* v = frame_->ActiveSourceView()) {
+    if (SourceView* v = sources_->ActiveSourceView()) {
         auto pos = v->View().GetCursorPos();
-        frame_->AddHistoryPosition(v->Path(), pos.y, pos.x);
+        sources_->AddHistoryPosition(v->Path(), pos.y, pos.x);
     }
     const std::string path = *info->symbol->file;
-    SourceView* opened = frame_->OpenSourceAt(path, info->symbol->line + 1);
+    SourceView* opened = sources_->OpenSourceAt(path, info->symbol->line + 1);
     if (!opened) return;
     auto pos = opened->View().GetCursorPos();
-    frame_->AddHistoryPosition(opened->Path(), pos.y, pos.x);
+    sources_->AddHistoryPosition(opened->Path(), pos.y, pos.x);
 }
 
 QString CClassView::TipTextAt(const QPoint& p) const {
@@ -612,12 +611,12 @@ void CClassView::hideEvent(QHideEvent* event) {
 }
 
 void CClassView::SetStatus(const QString& text) {
-    if (frame_) frame_->SetStatusText(text);
+    if (sources_ && sources_->Services().statusBar) sources_->Services().statusBar->SetStatusText(text);
 }
 
 // The view keeps no hold on a project: one that the workspace no longer lists is gone.
 bool CClassView::Live(const project::CQXIdeProject* p) const {
-    return p && frame_ && frame_->Workspace().IndexOf(p) >= 0;
+    return p && sources_ && sources_->Services().projects && sources_->Services().projects->InWorkspace(p);
 }
 
 bool CClassView::ClassViewDisabled() const { return Editor().disableClassView != 0; }
@@ -628,7 +627,7 @@ void CClassView::RefreshForActiveProject() {
     if (refreshing_ || !refreshSwitch) return;
     refreshing_ = true;
     QToolTip::hideText();
-    project::CQXIdeProject* p = frame_ ? frame_->GetCurrentProject() : nullptr;
+    project::CQXIdeProject* p = sources_ ? sources_->CurrentProject() : nullptr;
     if (p && !ClassViewDisabled()) {
         pendingProject_ = p;
         currentProject_ = p;
@@ -682,7 +681,7 @@ void CClassView::ReleaseDone() {
                 delete c;
             }
         }
-        if (CProjectPane* pane = frame_ ? frame_->ProjectPane() : nullptr) pane->ResetExternalFiles(pendingProject_);
+        if (idecore::ProjectTreeService* tree = ProjectTree()) tree->ResetExternalFiles(pendingProject_);
         currentProject_ = pendingProject_;
         pendingProject_ = nullptr;
         fullParseRunning_ = true;
@@ -905,13 +904,17 @@ void CClassView::CollectSourceFiles() {
     for (symbols::CFunInfo* c : contexts_)
         for (const std::string& p : c->BufferPaths())
             if (seen.insert(p).second) files.push_back(p);
-    if (CProjectPane* pane = frame_ && Live(currentProject_) ? frame_->ProjectPane() : nullptr)
+    if (idecore::ProjectTreeService* pane = Live(currentProject_) ? ProjectTree() : nullptr)
         pane->BuildExternalFiles(currentProject_, files);
+}
+
+idecore::ProjectTreeService* CClassView::ProjectTree() const {
+    return sources_ ? sources_->Services().projectTree : nullptr;
 }
 
 void CClassView::IncludesReported(const std::string& path, const std::vector<std::string>& paths) {
     if (destroying_ || !Live(currentProject_)) return;
-    if (CProjectPane* pane = frame_ ? frame_->ProjectPane() : nullptr) pane->FileIncludes(currentProject_, path, paths);
+    if (idecore::ProjectTreeService* tree = ProjectTree()) tree->FileIncludes(currentProject_, path, paths);
 }
 
 symbols::CFunInfo* CClassView::FindFileEntry(const std::string& path) const {
@@ -950,7 +953,7 @@ void QueueClassViewUpdate(const std::string& path) {
 
 // --- the pane ---
 
-CClassWnd::CClassWnd(CMainFrame* frame, QWidget* parent) : QWidget(parent) {
+CClassWnd::CClassWnd(SourceWindows* sources, QWidget* parent) : QWidget(parent) {
     setObjectName("ClassViewPane");
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -967,7 +970,7 @@ CClassWnd::CClassWnd(CMainFrame* frame, QWidget* parent) : QWidget(parent) {
     QFont font("Arial");
     font.setPointSize(9);
     for (QWidget* w : std::initializer_list<QWidget*>{edit_, search_, clear_, combo_}) w->setFont(font);
-    view_ = new CClassView(frame, this);
+    view_ = new CClassView(sources, this);
     ReloadCaptions();
     combo_->setCurrentIndex(0);
     connect(search_, &QPushButton::clicked, this, [this] { view_->Search(edit_->text()); });

@@ -1,4 +1,4 @@
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 
 #include <algorithm>
 
@@ -19,17 +19,19 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "project/project.h"
 #include "project/projecthost.h"
 #include "project/syntaxcolour.h"
-#include "shellapp/application.h"
-#include "shellapp/bookmarkpane.h"
-#include "shellapp/classview.h"
+#include "editorfeature/sourcewindows.h"
+#include "shellapp/session.h"
+#include "editorfeature/bookmarkpane.h"
+#include "editorfeature/classview.h"
 #include "shellapp/commands.h"
-#include "shellapp/completion.h"
+#include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/sourcebackupfeature.h"
-#include "shellapp/sourceintelligence.h"
-#include "shellapp/valuetip.h"
+#include "editorfeature/sourcebackupfeature.h"
+#include "editorfeature/sourceintelligence.h"
+#include "editorfeature/tipwindow.h"
 
 namespace shellapp {
 
@@ -427,7 +429,7 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
     project::CQXIdeProject* p = build::Host().CurrentProject();
     bool outside = p && !p->m_bDefault && p->FindSourceFile(path_, nullptr, false) == 0;
     add(kInsertFileIntoProject, "Insert File into project", !path_.empty() && outside, [this] {
-        if (auto* frame = dynamic_cast<CMainFrame*>(window())) frame->OnAddProjectFile(path_, 1, true);
+        if (windows && windows->Services().projects) windows->Services().projects->AddFileToProject(path_);
     });
     // C and assembly sources only; grayed while no chip is named.
     std::string include = editor::ChipIncludeLine(path_, CurrentChip());
@@ -459,16 +461,16 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
 
 // The declaration of the symbol at the cursor, as the tips find it; nothing when none is known.
 void SourceView::GoToDefinition() {
-    auto* frame = dynamic_cast<CMainFrame*>(window());
-    if (!frame) return;
+    SourceWindows* sources = windows;
+    if (!sources) return;
     editor::CPoint at = View().GetCursorPos();
     std::string file;
     int line = 0;
     if (!DefinitionAt(this, at.y, at.x, &file, &line)) return;
     const std::string from = path_;
-    frame->AddHistoryPosition(from, at.y, at.x);
-    frame->OpenSourceAt(file, line + 1);
-    frame->AddHistoryPosition(file, line, 0);
+    sources->AddHistoryPosition(from, at.y, at.x);
+    sources->OpenSourceAt(file, line + 1);
+    sources->AddHistoryPosition(file, line, 0);
 }
 
 void SourceView::contextMenuEvent(QContextMenuEvent* event) {
@@ -489,13 +491,13 @@ void SourceView::Navigate() {
         project::IdeMessageBox("File not found!", plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
-    auto* frame = dynamic_cast<CMainFrame*>(window());
-    if (!frame) return;
+    SourceWindows* sources = windows;
+    if (!sources) return;
     editor::CPoint at = View().GetCursorPos();
     std::string from = path_;
-    frame->AddHistoryPosition(from, at.y, at.x);
-    frame->OpenSourceAt(path, 0);
-    frame->AddHistoryPosition(from, at.y, at.x);
+    sources->AddHistoryPosition(from, at.y, at.x);
+    sources->OpenSourceAt(path, 0);
+    sources->AddHistoryPosition(from, at.y, at.x);
 }
 
 void SourceView::InsertChipInclude() {

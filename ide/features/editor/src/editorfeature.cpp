@@ -1,8 +1,3 @@
-// The editor's commands in the frame: the File commands of documents, the Edit commands (routed to
-// the focused view by the frame, else to the active source view, and enabled as that view says),
-// Go To, the comment toggle and the outline's folding, printing, the editor settings, the line
-// numbers, the bookmarks, the check of sources changed outside, their Standard toolbar buttons,
-// and the line and column and the overwrite mode in the status bar.
 #include <QPrintDialog>
 #include <QApplication>
 #include <QMdiArea>
@@ -10,28 +5,25 @@
 #include <QTimer>
 
 #include "build/buildhost.h"
+#include "editor/textbuffer.h"
+#include "editorfeature/bookmarkpane.h"
+#include "editorfeature/classview.h"
+#include "editorfeature/editorcommands.h"
+#include "editorfeature/editorfeature.h"
+#include "editorfeature/sourcebackupfeature.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 #include "editorui/dialogs.h"
 #include "editorui/textviewwidget.h"
-#include "platform/msgbox.h"
-#include "project/projecthost.h"
-#include "editor/textbuffer.h"
 #include "platform/strings.h"
 #include "project/project.h"
-#include "shellapp/application.h"
-#include "shellapp/idemsgbox.h"
-#include "shellapp/ideprofile.h"
-#include "shellapp/bookmarkpane.h"
 #include "shellapp/commands.h"
-#include "shellapp/sourcebackupfeature.h"
-#include "shellapp/editorcommands.h"
-#include "shellapp/features.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
-void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
     using namespace cmd;
     using idecore::CommandUi;
     using idecore::FrameState;
@@ -71,10 +63,10 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .rule = viewRule(kFileSave, "&Save"), .toolBar = 128, .toolWeight = 120});
     r.Add({.id = kFileSaveAs, .menu = "&File", .weight = 125, .text = "Save &As...",
            .handler = [f] {
-               if (SourceView* v = f->ActiveSourceView()) SaveSourceAs(f, v);
+               if (SourceView* v = f->ActiveSourceView()) SaveSourceAs(f->Services().window->Window(), v);
            },
            .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.activeSourcePath)); }});
-    r.Add({.id = kSaveAll, .menu = "&File", .weight = 130, .text = "Save A&ll", .handler = [f] { f->OnSaveAll(false); },
+    r.Add({.id = kSaveAll, .menu = "&File", .weight = 130, .text = "Save A&ll", .handler = [f] { f->SaveAll(false); },
            .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.sourceDocumentOpen || !s.projectIsPlaceholder)); },
            .toolBar = 128, .toolWeight = 130});
     r.Add({.id = kFilePrint, .menu = "&File", .weight = 300, .text = "&Print...", .standardKey = QKeySequence::Print,
@@ -85,7 +77,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .handler = toView(kFilePageSetup), .rule = viewRule(kFilePageSetup, "Page Set&up...")});
     r.Add({.id = kPrintSetup, .menu = "&File", .weight = 310, .text = "P&rint Setup...", .handler = [f] {
                // The printer and its settings chosen here are the ones the next print starts with.
-               QPrintDialog dlg(&editorui::SharedPrinter(), f);
+               QPrintDialog dlg(&editorui::SharedPrinter(), f->Services().window->Window());
                dlg.setObjectName("PrintSetup");
                dlg.setWindowTitle("Print Setup");
                dlg.exec();
@@ -147,20 +139,37 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     // IDE comes back to the front.
     r.AddSetup([f] {
         auto check = [f] {
-            QTimer::singleShot(0, f, [f] {
+            QTimer::singleShot(0, f->MdiArea(), [f] {
                 if (SourceView* v = f->ActiveSourceView()) v->CheckOutsideChange(Editor().autoReload != 0);
             });
         };
-        QObject::connect(f->MdiArea(), &QMdiArea::subWindowActivated, f, [check](QMdiSubWindow* w) {
+        QObject::connect(f->MdiArea(), &QMdiArea::subWindowActivated, f->MdiArea(), [check](QMdiSubWindow* w) {
             if (w) check();
         });
-        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, f, [check](Qt::ApplicationState s) {
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, f->MdiArea(), [check](Qt::ApplicationState s) {
             if (s == Qt::ApplicationActive) check();
         });
     });
+    // The places Back and Forward go between (the class view and Go To Definition add them).
+    r.Add({.id = kNavigateBack, .weight = 100, .shortcut = QKeySequence("Alt+Left"), .handler = [f] { f->NavigateBack(); },
+           .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.historySize > 0 && s.historyPos > 0)); },
+           .toolBar = 128, .toolWeight = 300});
+    r.Add({.id = kNavigateForward, .weight = 110, .shortcut = QKeySequence("Alt+Right"),
+           .handler = [f] { f->NavigateForward(); }, .rule = [](const FrameState& s) {
+               return std::optional(idecore::Enabled(s.historySize > 0 && s.historyPos >= 0 && s.historyPos < s.historySize - 1));
+           },
+           .toolBar = 128, .toolWeight = 310});
+    r.AddPane({.command = kPaneClassView, .titleId = 156, .controlId = 134, .side = Qt::LeftDockWidgetArea,
+               .tabOf = kPaneWorkspace, .name = "ClassView", .weight = 115, .content = [f](QWidget* parent) {
+                   auto* pane = new CClassWnd(f, parent);
+                   f->AttachClassView(pane->View());
+                   return pane;
+               }});
+    r.Add({.id = kPaneClassView, .menu = "&View", .weight = 110, .text = "C&lass View",
+           .shortcut = QKeySequence("Ctrl+Shift+C"), .checkable = true});
     r.Add({.id = kPaneBookmark, .menu = "&View", .weight = 290, .text = "Bookmark(&M)", .checkable = true});
     r.Add({.id = kViewLineNumbers, .menu = "&View", .weight = 410, .text = "Displa&y Line Numbers", .checkable = true,
-           .handler = [f] { f->OnViewLineNumbers(); }, .rule = [](const FrameState& s) {
+           .handler = [f] { f->ToggleLineNumbers(); }, .rule = [](const FrameState& s) {
                CommandUi ui;
                ui.checked = s.lineNumbers;
                return std::optional(ui);

@@ -1,22 +1,23 @@
-#include "shellapp/bookmarkpane.h"
+#include "editorfeature/bookmarkpane.h"
 
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "build/buildhost.h"
+#include "core/commandregistry.h"
 #include "platform/paths.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
-#include "shellapp/mainframe.h"
+#include "editorfeature/sourcewindows.h"
 #include "shellapp/session.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 
 namespace shellapp {
 
 namespace {
 
-CMainFrame* g_frame = nullptr;
+SourceWindows* g_sources = nullptr;
 BookmarkPane* g_pane = nullptr;
 
 project::CQXIdeProject* OpenProject() {
@@ -41,8 +42,8 @@ bool IsInProjectFileFolder(const std::string& path) {
 
 std::vector<SourceView*> OpenViews() {
     std::vector<SourceView*> out;
-    if (!g_frame) return out;
-    for (QMdiSubWindow* w : g_frame->MdiArea()->subWindowList())
+    if (!g_sources) return out;
+    for (QMdiSubWindow* w : g_sources->MdiArea()->subWindowList())
         if (auto* v = dynamic_cast<SourceView*>(w->widget())) out.push_back(v);
     return out;
 }
@@ -70,7 +71,7 @@ editor::CBookMarkList& Bookmarks() {
     return list;
 }
 
-BookmarkPane::BookmarkPane(CMainFrame* frame, QWidget* parent) : QTreeWidget(parent), frame_(frame) {
+BookmarkPane::BookmarkPane(SourceWindows* sources, QWidget* parent) : QTreeWidget(parent), sources_(sources) {
     g_pane = this;
     setColumnCount(3);
     setHeaderLabels({"Bookmarks", "File location", "Line number"});
@@ -107,7 +108,7 @@ BookmarkPane::BookmarkPane(CMainFrame* frame, QWidget* parent) : QTreeWidget(par
             return;
         }
         const editor::CBookMarkList::Item* b = Bookmarks().Find(item->data(0, Qt::UserRole).toInt());
-        if (b && IsInProjectFileFolder(b->path)) GoToBookmark(frame_, b->line, b->path);
+        if (b && IsInProjectFileFolder(b->path)) GoToBookmark(sources_, b->line, b->path);
     });
     Refill();
 }
@@ -134,7 +135,7 @@ void BookmarkPane::Refill() {
     filling_ = false;
 }
 
-void GoToBookmark(CMainFrame* f, int line, const std::string& path) {
+void GoToBookmark(SourceWindows* f, int line, const std::string& path) {
     f->OpenSourceAt(path, line);
     int id = Bookmarks().FindBookmark(path, line);
     if (id >= 0) {
@@ -143,10 +144,10 @@ void GoToBookmark(CMainFrame* f, int line, const std::string& path) {
     }
 }
 
-void RegisterBookmarks(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterBookmarks(idecore::CommandRegistry& r, SourceWindows* f) {
     using namespace cmd;
     using idecore::FrameState;
-    g_frame = f;
+    g_sources = f;
     r.AddPane({.command = kPaneBookmark, .titleId = 109, .controlId = 109, .side = Qt::RightDockWidgetArea,
                .tabOf = kPaneOutput, .name = "Bookmarks", .weight = 390,
                .content = [f](QWidget* parent) -> QWidget* { return new BookmarkPane(f, parent); }});

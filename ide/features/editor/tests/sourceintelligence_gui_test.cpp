@@ -20,12 +20,12 @@
 #include "csclient/client.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
-#include "shellapp/classview.h"
-#include "shellapp/completion.h"
+#include "editorfeature/classview.h"
+#include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceintelligence.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceintelligence.h"
+#include "editorfeature/sourceview.h"
 #include "shellapp/valuetip.h"
 #include "debugwindow.h"
 #include "shellapp/commands.h"
@@ -35,6 +35,7 @@
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ protected:
         frame_->resize(1000, 700);
         frame_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        ASSERT_TRUE(StartSourceIntelligence(frame_.get()));
-        idle_ = SourceIntelligenceIdle(frame_.get());
+        ASSERT_TRUE(StartSourceIntelligence(&frame_->Sources()));
+        idle_ = SourceIntelligenceIdle(&frame_->Sources());
     }
     void TearDown() override {
         StopEngine();
@@ -99,7 +100,7 @@ TEST_F(SourceIntelligenceTest, AProjectsErrorsAreUnderlinedAndShownUnderTheMouse
     dir_.Write("c/demo.c", text + "int broken = ;\n");
     int bad = static_cast<int>(std::count(text.begin(), text.end(), '\n'));  // the added line, from 0
     ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u);
-    SourceView* v = frame_->OpenSourceAt(source, 0);
+    SourceView* v = frame_->Sources().OpenSourceAt(source, 0);
     ASSERT_NE(v, nullptr);
     RunIdle();
     ASSERT_TRUE(v->engineUnderlines);
@@ -168,7 +169,7 @@ TEST_F(SourceIntelligenceTest, TypingListsSymbolsAndMembersAndShowsTheCallsDecla
                "void f(void) {\n"
                "\n"
                "}\n");
-    SourceView* v = frame_->OpenSourceAt(dir_ / "t.c", 0);
+    SourceView* v = frame_->Sources().OpenSourceAt(dir_ / "t.c", 0);
     ASSERT_NE(v, nullptr);
     v->setFocus();
     QListWidget* list = CompletionListOf(v);
@@ -245,8 +246,8 @@ protected:
         Editor().disableUnderline = 0;
         OpenWindow({"kcc2", "binder", "MATH6.LIB"});
         if (IsSkipped()) return;
-        ASSERT_TRUE(StartSourceIntelligence(frame_.get()));
-        idle_ = SourceIntelligenceIdle(frame_.get());
+        ASSERT_TRUE(StartSourceIntelligence(&frame_->Sources()));
+        idle_ = SourceIntelligenceIdle(&frame_->Sources());
     }
     void TearDown() override {
         StopEngine();

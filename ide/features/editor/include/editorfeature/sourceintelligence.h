@@ -8,7 +8,7 @@
 
 #include "csclient/client.h"
 #include "project/syntaxcolour.h"
-#include "shellapp/idle.h"
+#include "editorfeature/idle.h"
 
 namespace project {
 class CQXIdeProject;
@@ -16,23 +16,23 @@ class CQXIdeProject;
 
 namespace shellapp {
 
-class CMainFrame;
+class SourceWindows;
 class SourceView;
 
 // Loads the engine's module beside the program and starts its thread; false when the module or
 // one of its entries is missing (the user was told, and no work is ever done).
-bool StartSourceIntelligence(CMainFrame* frame);
+bool StartSourceIntelligence(SourceWindows* sources);
 void StopSourceIntelligence();
 // The idle steps' view of the client.
-IntelliClient SourceIntelligenceIdle(CMainFrame* frame);
+IntelliClient SourceIntelligenceIdle(SourceWindows* sources);
 // The editor settings changed: the features the engine serves; a full parse when one came on.
-void SourceIntelligenceSettingsChanged(CMainFrame* frame);
+void SourceIntelligenceSettingsChanged(SourceWindows* sources);
 // A project was opened, created or made active: its settings go to the engine, then a full parse.
-void SourceIntelligenceProjectActivated(CMainFrame* frame);
+void SourceIntelligenceProjectActivated(SourceWindows* sources);
 
 // The current project's sources queued for a full parse (a build started, a file was excluded
 // from or returned to the build).
-void SourceIntelligenceRequestFullParse(CMainFrame* frame);
+void SourceIntelligenceRequestFullParse(SourceWindows* sources);
 // Stops the engine once no file is being parsed and empties its queues; false when a parse did
 // not end within the wait. True at once without an engine.
 bool ResetSourceIntelligence();

@@ -38,9 +38,10 @@
 #include "shellapp/customize.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/sourceview.h"
+#include "editorfeature/sourceview.h"
 #include "shelltest.h"
 #include "testing/qtapp.h"
+#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
         dlg->selectFile(QString::fromStdString(path));
         static_cast<QDialog*>(dlg)->accept();
     });
-    SourceView* view = frame_->ActiveSourceView();
+    SourceView* view = frame_->Sources().ActiveSourceView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Path(), path);
     view->setFocus();
@@ -147,14 +148,14 @@ TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
 
 TEST_F(EditorWindowsTest, ClosingAChangedSourceAsks) {
     std::string path = dir_.Write("a.asm", "  NOP\n");
-    SourceView* view = frame_->OpenSourceAt(path, 1);
+    SourceView* view = frame_->Sources().OpenSourceAt(path, 1);
     ASSERT_NE(view, nullptr);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End);
     QTest::keyClicks(view, "; changed");
     messages_.QueueAnswer(plat::IDCANCEL);
     frame_->OnWindowClose();
-    EXPECT_EQ(frame_->ActiveSourceView(), view) << "Cancel keeps it open";
+    EXPECT_EQ(frame_->Sources().ActiveSourceView(), view) << "Cancel keeps it open";
     messages_.QueueAnswer(plat::IDYES);
     frame_->OnWindowClose();
     QApplication::processEvents();
@@ -170,7 +171,7 @@ TEST_F(EditorWindowsTest, FileNewOpensAnUntitledSourceThatSavesUnderTheNameAsked
     frame_->UpdateCommandUi();
     ASSERT_TRUE(frame_->Action(cmd::kFileNew)->isEnabled());
     frame_->Action(cmd::kFileNew)->trigger();
-    SourceView* view = frame_->ActiveSourceView();
+    SourceView* view = frame_->Sources().ActiveSourceView();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->Path().empty());
     EXPECT_EQ(view->Name().rfind("Untitled", 0), 0u) << view->Name();
@@ -189,7 +190,7 @@ TEST_F(EditorWindowsTest, FileNewOpensAnUntitledSourceThatSavesUnderTheNameAsked
     EXPECT_FALSE(view->IsModified());
 
     frame_->Action(cmd::kFileNew)->trigger();
-    SourceView* second = frame_->ActiveSourceView();
+    SourceView* second = frame_->Sources().ActiveSourceView();
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, view);
     const std::string name = second->Name();
@@ -217,9 +218,9 @@ TEST_F(EditorWindowsTest, PrintSetupWorksOnThePrinterThePrintsUse) {
 // Window > Windows... lists the open sources; it saves and closes the chosen ones and brings one
 // to the front.
 TEST_F(EditorWindowsTest, TheWindowsDialogActivatesSavesAndClosesTheChosenSources) {
-    SourceView* a = frame_->OpenSourceAt(dir_.Write("a.asm", "  NOP\n"), 1);
-    SourceView* b = frame_->OpenSourceAt(dir_.Write("b.asm", "  NOP\n"), 1);
-    frame_->OpenSourceAt(dir_.Write("c.asm", "  NOP\n"), 1);
+    SourceView* a = frame_->Sources().OpenSourceAt(dir_.Write("a.asm", "  NOP\n"), 1);
+    SourceView* b = frame_->Sources().OpenSourceAt(dir_.Write("b.asm", "  NOP\n"), 1);
+    frame_->Sources().OpenSourceAt(dir_.Write("c.asm", "  NOP\n"), 1);
     ASSERT_TRUE(a && b);
     b->setFocus();
     QTest::keyClick(b, Qt::Key_End);
@@ -252,14 +253,14 @@ TEST_F(EditorWindowsTest, TheWindowsDialogActivatesSavesAndClosesTheChosenSource
     EXPECT_EQ(dir_.Read("b.asm"), "  NOP; b\n");  // its own line end
     QApplication::processEvents();
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(frame_->ActiveSourceView(), a);
+    EXPECT_EQ(frame_->Sources().ActiveSourceView(), a);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
 TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {
     std::string path = dir_.Write("b.c", "x\n");
-    SourceView* view = frame_->OpenSourceAt(path, 1);
+    SourceView* view = frame_->Sources().OpenSourceAt(path, 1);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->View().GetTabWidth(), Editor().tabSize);
     WithDialog(cmd::kEditorSettings, [&](QWidget* modal) {
@@ -355,15 +356,15 @@ TEST_F(EditorWindowsTest, MenuFontPageStoresEachChangeAndCancelPutsTheFontBack) 
 
 TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {
     std::string path = dir_.Write("c.asm", "start: NOP\n  JMP start\n");
-    SourceView* view = frame_->OpenSourceAt(path, 2);
+    SourceView* view = frame_->Sources().OpenSourceAt(path, 2);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Position(), "Ln 2, Col 12") << "the error line's end, where the cursor went";
     // A line wider than the window is shown from its start all the same.
     const std::string wide = dir_.Write("wide.asm", "  MOV A, 1" + std::string(400, ' ') + "; far\n");
-    SourceView* wideView = frame_->OpenSourceAt(wide, 1);
+    SourceView* wideView = frame_->Sources().OpenSourceAt(wide, 1);
     ASSERT_NE(wideView, nullptr);
     EXPECT_EQ(wideView->Source().FirstVisibleColumn(), 0);
-    frame_->OpenSourceAt(path, 2);
+    frame_->Sources().OpenSourceAt(path, 2);
     view->GoToLine(1);
     frame_->UpdateCommandUi();
     EXPECT_TRUE(frame_->Action(cmd::kFilePrint)->isEnabled());

@@ -23,7 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "shellapp/completion.h"
+#include "editorfeature/completion.h"
+#include "core/services.h"
 #include "symbols/funinfo.h"
 
 class QComboBox;
@@ -37,7 +38,7 @@ class CQXIdeProject;
 
 namespace shellapp {
 
-class CMainFrame;
+class SourceWindows;
 
 // Paths already handled in one cascade of updates (lower-cased keys), shared by every update that
 // one save started.
@@ -74,7 +75,7 @@ KindSwitches KindSwitchPreset(int typeFilter);
 
 class CClassView : public QTreeWidget {
 public:
-    CClassView(CMainFrame* frame, QWidget* parent = nullptr);
+    CClassView(SourceWindows* sources, QWidget* parent = nullptr);
     ~CClassView() override;
 
     // --- the tree ---
@@ -165,7 +166,9 @@ private:
     bool Live(const project::CQXIdeProject* p) const;
     void MarkBusy(symbols::CFunInfo* c, bool busy) const;
 
-    CMainFrame* frame_;
+    // The Work Space pane's tree, when the frame has one.
+    idecore::ProjectTreeService* ProjectTree() const;
+    SourceWindows* sources_;
     std::unordered_map<std::u16string, QTreeWidgetItem*> rootNames_;
     std::unordered_set<TREEINFO*> registry_;
     std::vector<symbols::CFunInfo*> contexts_;
@@ -197,7 +200,7 @@ private:
 
 class CClassWnd : public QWidget {
 public:
-    CClassWnd(CMainFrame* frame, QWidget* parent = nullptr);
+    CClassWnd(SourceWindows* sources, QWidget* parent = nullptr);
     ~CClassWnd() override;
 
     void AdjustLayout();

@@ -1,4 +1,4 @@
-#include "shellapp/completion.h"
+#include "editorfeature/completion.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,11 +14,11 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "shellapp/application.h"
-#include "shellapp/classview.h"
+#include "shellapp/session.h"
+#include "editorfeature/classview.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/sourceview.h"
-#include "shellapp/valuetip.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/tipwindow.h"
 #include "symbols/funinfo.h"
 
 namespace shellapp {

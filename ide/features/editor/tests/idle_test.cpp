@@ -1,4 +1,4 @@
-#include "shellapp/idle.h"
+#include "editorfeature/idle.h"
 
 #include <gtest/gtest.h>
 

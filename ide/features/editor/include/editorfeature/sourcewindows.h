@@ -1,0 +1,104 @@
+// The source windows of the MDI area: opened at a line or as an untitled document, the active one,
+// saved together, marked from the output pane, the navigation history between places, the line
+// numbers' switch, and the edit commands routed to a focused view that is not a source view. The
+// frame hands it its MDI area and its services; the editor's commands and panes work through it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/framestate.h"
+#include "core/services.h"
+
+class QMdiArea;
+
+namespace shellapp {
+
+class CClassView;
+class OutputPane;
+class SourceView;
+using DebugViewCommands = idecore::DebugViewCommands;
+
+class SourceWindows : public idecore::DocumentService {
+public:
+    SourceWindows(QMdiArea* mdi, const idecore::FrameServices& services);
+
+    QMdiArea* MdiArea() const { return mdi_; }
+    // The frame makes its MDI area when it creates its window.
+    void SetMdiArea(QMdiArea* mdi) { mdi_ = mdi; }
+    const idecore::FrameServices& Services() const { return services_; }
+    // The project the editor works in (null when none).
+    project::CQXIdeProject* CurrentProject() const;
+
+    // The active MDI child when it is a source view, and when it is another text window.
+    SourceView* ActiveSourceView() const;
+    DebugViewCommands* ActiveDebugView() const;
+    // Every source view, in the MDI area's order.
+    std::vector<SourceView*> Views() const;
+    bool IsSourceOpen(const std::string& path) const;
+    // Opened (or brought up) at a line; null when the file cannot be read (said).
+    SourceView* OpenSourceAt(const std::string& path, int line);
+    // File > New: an empty source without a file ("Untitled1", "Untitled2" ...), saved under the
+    // name Save As asks for.
+    SourceView* OpenUntitledSource();
+    // The build's error marks taken off every view.
+    void ClearSourceMarks();
+    // The output line's file and line opened in a source window; false when the line names none.
+    bool JumpToSource(OutputPane* pane, int lineIndex);
+    // Every source and the current project saved; false (said in the output pane with
+    // reportErrors) at the first that could not be.
+    bool SaveAll(bool reportErrors);
+    // View > Display Line Numbers.
+    void ToggleLineNumbers();
+    void SetLineNumbersShown(bool on) { lineNumbers_ = on; }
+    // The places Back and Forward go between.
+    void AddHistoryPosition(const std::string& path, int line, int column);
+    void NavigateBack();
+    void NavigateForward();
+    // A project closed or made: the places are forgotten.
+    void ClearHistory() {
+        history_.clear();
+        historyPos_ = -1;
+    }
+    // Edit commands go to the focused window when it is not a source view.
+    bool RouteEditCommand(uint32_t id);
+    // The views repainted when the debugger's line colours come or go.
+    void SetDebugColoursShown(bool shown);
+    // The part of the frame's state that the source windows give: the active view, the history,
+    // the edit commands of a focused text window.
+    void FillState(idecore::FrameState& s) const;
+
+    // DocumentService
+    std::string FocusedSourceWord() override;
+    void SaveModifiedSources() override;
+    bool OpenOutputLocation(const std::string& line) override;
+
+    // The class view, once its pane was made.
+    CClassView* ClassView() const { return classView_; }
+    void AttachClassView(CClassView* view) { classView_ = view; }
+
+    // Whether the views colour the debugger's line marks (the frame knows the debug state).
+    std::function<bool()> debugColoursShown;
+    // "Insert a variable to watch window" of a view's context menu.
+    std::function<void(const std::string&)> addWatchVariable;
+
+private:
+    bool OpenOutputLocation(const std::string& line, const std::function<void()>& marked);
+    void Watch(SourceView* view);
+    QMdiArea* mdi_;
+    const idecore::FrameServices& services_;
+    CClassView* classView_ = nullptr;
+    bool lineNumbers_ = true;
+    bool debugColoursShownLast_ = false;
+    struct HistoryPosition {
+        std::string path;
+        int line = 0;
+        int column = 0;
+    };
+    std::vector<HistoryPosition> history_;
+    int historyPos_ = -1;
+};
+
+} // namespace shellapp

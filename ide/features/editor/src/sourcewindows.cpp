@@ -1,0 +1,268 @@
+#include "editorfeature/sourcewindows.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "build/buildenv.h"
+#include "editorfeature/editorcommands.h"
+#include "editorfeature/sourceview.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "project/project.h"
+#include "project/projecthost.h"
+#include "shellapp/commands.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/ideprofile.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/outputpane.h"
+#include "shellapp/session.h"
+
+namespace shellapp {
+
+SourceWindows::SourceWindows(QMdiArea* mdi, const idecore::FrameServices& services) : mdi_(mdi), services_(services) {}
+
+project::CQXIdeProject* SourceWindows::CurrentProject() const {
+    return services_.projects ? services_.projects->CurrentProject() : nullptr;
+}
+
+SourceView* SourceWindows::ActiveSourceView() const {
+    QMdiSubWindow* w = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    return w ? dynamic_cast<SourceView*>(w->widget()) : nullptr;
+}
+
+DebugViewCommands* SourceWindows::ActiveDebugView() const {
+    QMdiSubWindow* w = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    if (!w || dynamic_cast<SourceView*>(w->widget())) return nullptr;
+    return dynamic_cast<DebugViewCommands*>(w->widget());
+}
+
+std::vector<SourceView*> SourceWindows::Views() const {
+    std::vector<SourceView*> out;
+    if (mdi_)
+        for (QMdiSubWindow* w : mdi_->subWindowList())
+            if (auto* v = dynamic_cast<SourceView*>(w->widget())) out.push_back(v);
+    return out;
+}
+
+bool SourceWindows::IsSourceOpen(const std::string& path) const {
+    for (SourceView* v : Views())
+        if (v->Path() == path) return true;
+    return false;
+}
+
+// What every new view reports to the frame and asks of it.
+void SourceWindows::Watch(SourceView* v) {
+    v->windows = this;
+    v->Source().debugColoursShown = [this] { return debugColoursShown && debugColoursShown(); };
+    v->onCursorMoved = [this] {
+        if (services_.frame) services_.frame->UpdateCommandUi();
+    };
+    v->onTextFound = [this](const std::u16string& text) {
+        if (services_.find) services_.find->AddFindHistory(plat::Utf16ToUtf8(text));
+    };
+    v->onAddWatchVariable = [this](const std::string& text) {
+        if (addWatchVariable) addWatchVariable(text);
+    };
+}
+
+SourceView* SourceWindows::OpenSourceAt(const std::string& path, int line) {
+    SourceView* view = nullptr;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->Path() == path) {
+            view = v;
+            mdi_->setActiveSubWindow(w);
+            break;
+        }
+    }
+    if (!view) {
+        auto* v = new SourceView(path);
+        ApplyEditorSettingsTo(*v);
+        v->Source().debugColoursShown = [this] { return debugColoursShown && debugColoursShown(); };
+        if (!v->Load()) {
+            delete v;
+            QWidget* parent = services_.window ? services_.window->Window() : nullptr;
+            // A file that is there but cannot be read or decoded is refused, never shown garbled.
+            if (plat::FileExists(path))
+                IdeMessageBox(parent, "Failed to open document.", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+            else
+                IdeMessageBoxId(IDS_FILE_NOT_FOUND, parent, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+            return nullptr;
+        }
+        Watch(v);
+        QMdiSubWindow* w = mdi_->addSubWindow(v);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        mdi_->setActiveSubWindow(w);
+        view = v;
+    }
+    view->GoToLine(line);
+    return view;
+}
+
+SourceView* SourceWindows::OpenUntitledSource() {
+    static int counter = 0;
+    auto* v = new SourceView(std::string());
+    ApplyEditorSettingsTo(*v);
+    v->Source().debugColoursShown = [this] { return debugColoursShown && debugColoursShown(); };
+    v->onCursorMoved = [this] {
+        if (services_.frame) services_.frame->UpdateCommandUi();
+    };
+    v->LoadNew("Untitled" + std::to_string(++counter));
+    Watch(v);
+    v->onSaveUntitled = [this, v] { return SaveSourceAs(services_.window ? services_.window->Window() : nullptr, v); };
+    QMdiSubWindow* w = mdi_->addSubWindow(v);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    mdi_->setActiveSubWindow(w);
+    v->setFocus();
+    if (services_.frame) services_.frame->UpdateCommandUi();
+    return v;
+}
+
+void SourceWindows::ClearSourceMarks() {
+    for (SourceView* v : Views()) v->Buffer().ChangeLineFlag(-1, editor::LineMarkError, false, false);
+}
+
+bool SourceWindows::JumpToSource(OutputPane* pane, int lineIndex) {
+    QStringList lines = pane->Lines();
+    if (lineIndex < 0 || lineIndex >= lines.size()) return false;
+    return OpenOutputLocation(lines[lineIndex].toStdString(), [pane, lineIndex] { pane->MarkLine(lineIndex); });
+}
+
+bool SourceWindows::OpenOutputLocation(const std::string& line) { return OpenOutputLocation(line, {}); }
+
+std::string SourceWindows::FocusedSourceWord() {
+    if (SourceView* view = ActiveSourceView(); view && view->hasFocus()) return view->WordOrSelection();
+    return {};
+}
+
+void SourceWindows::SaveModifiedSources() {
+    for (SourceView* v : Views())
+        if (v->IsModified()) v->Save();
+}
+
+bool SourceWindows::OpenOutputLocation(const std::string& text, const std::function<void()>& marked) {
+    project::CQXIdeProject* p = CurrentProject();
+    std::string base = p && !p->m_bDefault ? p->m_sProjectDirectory : CurrentFolder();
+    OutputLocation where;
+    if (!ParseOutputLineIn(text, base, &where)) {
+        // The build's note that the unbonded-pin set-up is never called offers the wizard.
+        size_t at = text.find("Init_Unbonded_Pins");
+        if (at != std::string::npos && at > 0 && text.find("Warning:") != std::string::npos) {
+            project::UnbondedWizardResult ignored;
+            project::Host().RunUnbondedPinWizard("", "", p ? p->m_nCrossToolVendor : 0, &ignored);
+        }
+        return false;
+    }
+    if (marked) marked();
+    std::string file;
+    build::GetActualFileName(where.file, &file);
+    if (SourceView* view = OpenSourceAt(file, where.line); view && where.line <= view->Buffer().GetLineCount())
+        view->Buffer().ChangeLineFlag(where.line - 1, editor::LineMarkError, true, true);
+    if (services_.statusBar) services_.statusBar->SetStatusText(QString::fromStdString(where.message));
+    return true;
+}
+
+bool SourceWindows::SaveAll(bool reportErrors) {
+    auto report = [this](const std::string& text) {
+        if (!services_.output) return;
+        services_.output->ClearOutput();
+        services_.output->AppendOutputError(text);
+    };
+    for (SourceView* v : Views()) {
+        if (!v->Save()) {
+            if (reportErrors) report(plat::FormatMessageText(IdeString(IDS_BUILD_NOT_SAVED), {v->Path()}));
+            return false;
+        }
+    }
+    project::CQXIdeProject* p = CurrentProject();
+    if (!p || p->m_bDefault) return true;
+    if (!p->SaveAs(nullptr)) {
+        if (reportErrors) report(IdeString(IDS_BUILD_PROJECT_NOT_SAVED));
+        return false;
+    }
+    return true;
+}
+
+void SourceWindows::ToggleLineNumbers() {
+    Editor().showLineNumbers = !Editor().showLineNumbers;
+    lineNumbers_ = Editor().showLineNumbers != 0;
+    Session().Stores().profile.WriteInt("EDIT\\EDITOR", "DisplayLineNumbers", Editor().showLineNumbers);
+    for (SourceView* v : Views()) {
+        v->Source().SetLineNumbersShown(lineNumbers_);
+        v->viewport()->update();
+    }
+}
+
+void SourceWindows::AddHistoryPosition(const std::string& path, int line, int column) {
+    if (historyPos_ >= 0 && historyPos_ + 1 < static_cast<int>(history_.size()))
+        history_.resize(static_cast<size_t>(historyPos_) + 1);
+    history_.push_back({path, line, column});
+    historyPos_ = static_cast<int>(history_.size()) - 1;
+    if (services_.frame) services_.frame->UpdateCommandUi();
+}
+
+void SourceWindows::NavigateBack() {
+    if (!history_.empty() && historyPos_ > 0) --historyPos_;
+    if (services_.frame) services_.frame->UpdateCommandUi();
+}
+
+void SourceWindows::NavigateForward() {
+    if (!history_.empty() && historyPos_ >= 0 && historyPos_ + 1 < static_cast<int>(history_.size())) ++historyPos_;
+    if (services_.frame) services_.frame->UpdateCommandUi();
+}
+
+bool SourceWindows::RouteEditCommand(uint32_t id) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return false;
+    if (auto* view = dynamic_cast<DebugViewCommands*>(focus)) {
+        view->OnEditCommand(id);
+        return true;
+    }
+    // Any other window takes the editing request the way it knows (copy, cut, paste, undo).
+    const char* slot = nullptr;
+    switch (id) {
+    case cmd::kEditCopy: slot = "copy"; break;
+    case cmd::kEditCut: slot = "cut"; break;
+    case cmd::kEditPaste: slot = "paste"; break;
+    case cmd::kEditUndo: slot = "undo"; break;
+    case cmd::kEditRedo: slot = "redo"; break;
+    case cmd::kEditSelectAll: slot = "selectAll"; break;
+    default: return false;
+    }
+    QByteArray signature = QByteArray(slot) + "()";
+    if (focus->metaObject()->indexOfMethod(signature.constData()) < 0) return false;
+    return QMetaObject::invokeMethod(focus, slot);
+}
+
+void SourceWindows::SetDebugColoursShown(bool shown) {
+    if (!mdi_ || shown == debugColoursShownLast_) return;
+    debugColoursShownLast_ = shown;
+    for (SourceView* v : Views()) v->viewport()->update();
+}
+
+void SourceWindows::FillState(idecore::FrameState& s) const {
+    QMdiSubWindow* active = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    s.activeMdiChild = active != nullptr;
+    s.historySize = static_cast<int>(history_.size());
+    s.historyPos = historyPos_;
+    s.lineNumbers = lineNumbers_;
+    FillSourceViewState(ActiveSourceView(), !Views().empty(), s);
+    // A focused debugger pane answers for the edit commands that reach it.
+    QWidget* focus = QApplication::focusWidget();
+    if (!ActiveSourceView()) FillTextFieldState(focus, s);
+    // Another text window in the MDI area takes the edit commands it can do.
+    if (DebugViewCommands* view = ActiveDebugView())
+        for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = view->IsEditCommandEnabled(id);
+    if (auto* pane = dynamic_cast<DebugViewCommands*>(focus); pane && !dynamic_cast<SourceView*>(focus))
+        for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = pane->IsEditCommandEnabled(id);
+    // Another text window in the MDI area prints as a source view does.
+    if (DebugViewCommands* view = ActiveDebugView())
+        for (uint32_t id : {cmd::kFilePrint, cmd::kFilePrintPreview, cmd::kFilePageSetup})
+            s.viewCommands[id].enabled = view->IsEditCommandEnabled(id);
+}
+
+} // namespace shellapp
