@@ -255,18 +255,23 @@ void CCrystalEditView::Paste() {
     buffer_->BeginUndoGroup(false);
     DeleteCurrentSelection();
     std::u16string text;
+    bool carriageReturnOnly = false;
     if (ReadClipboard(&text) && !text.empty()) {
+        // Told of the pasted text's own line ends only: the buffer's flag also marks a line feed
+        // alone, and every line end read since the file was opened.
+        const std::u16string_view inserted(text.data(), std::min(text.size(), text.find(u'\0')));
+        for (size_t i = 0; i < inserted.size() && !carriageReturnOnly; ++i)
+            carriageReturnOnly = inserted[i] == u'\r' && (i + 1 == inserted.size() || inserted[i + 1] != u'\n');
         CPoint end;
         buffer_->InsertTextWithUndo(this, cursor_.y, cursor_.x, text, &end, CE_ACTION_PASTE);
         MoveCursorTo(end);
     }
     buffer_->FlushUndoGroup(this);
-    if (buffer_->OddLineEndSeen()) {
+    buffer_->ClearOddLineEnd();
+    if (carriageReturnOnly)
         project::IdeMessageBox("Lines ending with only a carriage return have been detected. These will be modified "
                                "to include a line feed.",
                                plat::MB_OK);
-        buffer_->ClearOddLineEnd();
-    }
 }
 
 void CCrystalEditView::ReplaceSelection(const std::u16string& text) {

@@ -213,6 +213,30 @@ TEST(EditView, CutCopyPasteAndTheLoneCarriageReturnNotice) {
     EXPECT_EQ(messages.count(), 1u);  // told once: the flag was cleared
 }
 
+// A buffer whose line ends were not all CR LF (a file of line feeds opened) says nothing at a
+// paste; only a pasted carriage return without a line feed after it is told of.
+TEST(EditView, PasteTellsOnlyOfItsOwnCarriageReturnOnlyLines) {
+    struct Case {
+        std::u16string clip;
+        size_t told;
+    } cases[] = {
+        {u"x", 0}, {u"a\nb", 0}, {u"a\r\nb", 0}, {u"a\rb", 1}, {u"a\r", 1}, {u"a\r\r\nb", 1},
+        {std::u16string(u"a\0\rb", 4), 0},  // the text ends at a zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.clip.begin(), c.clip.end())));
+        Editor e({"alpha"});
+        ASSERT_TRUE(e.buffer.InternalInsertText(nullptr, 1, 0, U("\none\ntwo"), nullptr));
+        ASSERT_TRUE(e.buffer.OddLineEndSeen());
+        plat::MessageRecorder messages;
+        ViewClipboard().SetText(c.clip);
+        e.Place({0, 0});
+        e.view.OnCommand(cmd::kEditPaste);
+        EXPECT_EQ(messages.count(), c.told);
+        EXPECT_FALSE(e.buffer.OddLineEndSeen());
+    }
+}
+
 TEST(EditView, ReadOnlyBufferRefusesEveryChange) {
     Editor e({"abc"});
     e.buffer.SetReadOnly(true);
