@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/fs.h"
 #include "platform/module.h"
+#include "platform/process.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
@@ -158,6 +160,34 @@ TEST_F(VoiceTransfer, TheExecutionModeGoesBackAtTheEndAlsoAfterAFailedBinding) {
         EXPECT_STREQ(getMode(), "QX48R30");
     }
     setMode("EMULATION");
+}
+
+TEST_F(VoiceTransfer, TheProgramAtATerminal) {
+    std::string image(2500, '\x5A');
+    const std::string file = dir_.Write("t/demo.DAT", image + "\xE8\x6E");
+    struct Case {
+        const char* type;
+        std::string args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"0x86", "QX48R30 " + file + " 1 0 2 0", 0, "Downloading data OK !"},
+        {"0x85", "QX48R30 " + file + " 1 0 2 0", 1, "Not supported QX-ICE"},
+        {"0x86", "QX99 " + file + " 1 0 2 0", 1, "Cannot Support the Body 'QX99' !"},
+        {"0x86", "QX48R30 " + file + " 5 0 2 0", 1, "Invalid argument !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        plat::RunOptions o = bltest::ToolOptions(dir_.path());
+        o.spawn.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QXVICE", "QX48R30"}, {"QXVICE_VOICE", c.type}};
+        std::vector<std::string> argv{bltest::BinDir() + "/voiceload"};
+        std::istringstream words(c.args);
+        for (std::string w; words >> w;) argv.push_back(w);
+        const plat::RunResult r = plat::Run(argv, o);
+        ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output << r.errorOutput;
+        EXPECT_NE((r.output + r.errorOutput).find(c.says), std::string::npos) << r.output << r.errorOutput;
+    }
 }
 
 } // namespace

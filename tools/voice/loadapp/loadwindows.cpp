@@ -1,0 +1,255 @@
+#include "loadwindows.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+
+namespace voiceload {
+
+CProgressDlg::CProgressDlg(voice::TransferEngine& engine, const voice::TransferJob& job, int direction, QWidget* parent)
+    : QDialog(parent), m_engine(engine), m_job(job), m_direction(direction) {
+    setWindowTitle(direction == 2 ? "Uploading..." : "Downloading...");
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowSystemMenuHint &
+                   ~Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    status = new QLineEdit(this);
+    status->setReadOnly(true);
+    status->setAlignment(Qt::AlignCenter);
+    status->setMinimumWidth(300);
+    progress = new QProgressBar(this);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    button = new QPushButton("OK", this);
+    button->setDefault(true);
+    layout->addWidget(status);
+    layout->addWidget(progress);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button);
+    row->addStretch();
+    layout->addLayout(row);
+    connect(button, &QPushButton::clicked, this, [this] {
+        if (m_busy) m_engine.Cancel();
+        else accept();
+    });
+}
+
+void CProgressDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!m_started) Start();
+}
+
+void CProgressDlg::Start() {
+    if (m_started) return;
+    m_started = true;
+    m_busy = true;
+    UpdateButton();
+    // The worker waits until each report is shown, as a sent message would.
+    m_engine.Transfer(m_job, m_direction, [this](const voice::TransferReport& r) {
+        QMetaObject::invokeMethod(this, [this, r] { Take(r); }, Qt::BlockingQueuedConnection);
+    });
+}
+
+void CProgressDlg::Take(const voice::TransferReport& r) {
+    switch (r.kind) {
+    case voice::TransferReport::Text:
+        if (m_engine.ShowText()) status->setText(QString::fromStdString(r.text));
+        break;
+    case voice::TransferReport::Progress: progress->setValue(r.value); break;
+    case voice::TransferReport::Ended: m_busy = false; break;
+    case voice::TransferReport::Cancelled:
+        m_busy = false;
+        m_exitCode = 2;
+        break;
+    case voice::TransferReport::Result: m_exitCode = r.value ? 0 : 1; break;
+    }
+    UpdateButton();
+}
+
+void CProgressDlg::UpdateButton() {
+    button->setText(m_busy && m_job.writer != 1 ? "Cancel" : "OK");
+    button->setEnabled(!m_busy || m_job.writer != 1);
+}
+
+void CProgressDlg::reject() {
+    // Escape is the button: a cancel while the transfer runs, a close after it.
+    if (m_busy) {
+        if (m_job.writer != 1) m_engine.Cancel();
+        return;
+    }
+    m_engine.Wait();
+    QDialog::reject();
+}
+
+CVoiceloadDlg::CVoiceloadDlg(voice::TransferEngine& engine, voice::TransferJob& job, QWidget* parent)
+    : QDialog(parent), m_engine(engine), m_job(job) {
+    setWindowTitle("voiceload");
+    auto* layout = new QVBoxLayout(this);
+    auto* bodyGroup = new QGroupBox("Body", this);
+    auto* b = new QVBoxLayout(bodyGroup);
+    bodyEdit = new QLineEdit(QString::fromStdString(job.body), bodyGroup);
+    bodyEdit->setReadOnly(true);
+    b->addWidget(bodyEdit);
+    auto* fileGroup = new QGroupBox("File", this);
+    auto* f = new QFormLayout(fileGroup);
+    auto* pathRow = new QHBoxLayout;
+    pathEdit = new QLineEdit(fileGroup);
+    pathEdit->setReadOnly(true);
+    auto* open = new QPushButton("&Open", fileGroup);
+    pathRow->addWidget(pathEdit);
+    pathRow->addWidget(open);
+    f->addRow("File Path", pathRow);
+    auto* sizeRow = new QHBoxLayout;
+    sizeEdit = new QLineEdit(fileGroup);
+    sizeEdit->setReadOnly(true);
+    sizeRow->addWidget(sizeEdit);
+    sizeRow->addWidget(new QLabel("Bytes", fileGroup));
+    f->addRow("File Size", sizeRow);
+    verifyBox = new QCheckBox("Download with &Verify", this);
+    downloadButton = new QPushButton("&Download", this);
+    uploadButton = new QPushButton("&Upload", this);
+    auto* exitButton = new QPushButton("&Exit", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(downloadButton);
+    buttons->addWidget(uploadButton);
+    buttons->addStretch();
+    buttons->addWidget(exitButton);
+    layout->addWidget(bodyGroup);
+    layout->addWidget(fileGroup);
+    layout->addWidget(verifyBox);
+    layout->addLayout(buttons);
+
+    // Only a writer job offers the verify.
+    if (job.writer != 1) job.verify = false;
+    verifyBox->setChecked(job.verify);
+    verifyBox->setVisible(job.writer == 1);
+    ShowFile(job.file);
+    connect(verifyBox, &QCheckBox::toggled, this, [this](bool on) { m_job.verify = on; });
+    connect(open, &QPushButton::clicked, this, [this] {
+        const QString filter = m_job.writer == 1 ? "VROM File (*.DAT)" : "VROM File (*.VOC)";
+        const QString file = QFileDialog::getOpenFileName(this, "Open File", QString(), filter);
+        if (file.isEmpty()) return;
+        if (!ShowFile(file.toStdString()))
+            plat::MessageBox(plat::StrPrintf("Cannot find or open '%s' failed !", file.toStdString().c_str()),
+                             "voiceload Error");
+    });
+    connect(downloadButton, &QPushButton::clicked, this, [this] { RunTransfer(1); });
+    connect(uploadButton, &QPushButton::clicked, this, [this] { RunTransfer(2); });
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool CVoiceloadDlg::ShowFile(const std::string& path) {
+    std::error_code ec;
+    const bool readable = !path.empty() && std::filesystem::is_regular_file(path, ec) && QFileInfo(QString::fromStdString(path)).isReadable();
+    const auto size = readable ? std::filesystem::file_size(path, ec) : 0;
+    if (!readable || ec) {
+        pathEdit->clear();
+        sizeEdit->clear();
+        downloadButton->setEnabled(false);
+        uploadButton->setEnabled(false);
+        return false;
+    }
+    sizeEdit->setText(QString::number(qulonglong(size)));
+    pathEdit->setText(QString::fromStdString(path));
+    downloadButton->setEnabled(true);
+    uploadButton->setEnabled(true);
+    m_job.file = path;
+    return true;
+}
+
+void CVoiceloadDlg::RunTransfer(int direction) {
+    CProgressDlg d(m_engine, m_job, direction, this);
+    if (runProgress) runProgress(d);
+    else d.exec();
+    m_exitCode = d.ExitCode();
+}
+
+CFileProgrammerDlg::CFileProgrammerDlg(voice::TransferEngine& engine, voice::TransferJob& job, QWidget* parent)
+    : QDialog(parent), m_engine(engine), m_job(job) {
+    setWindowTitle("voiceload - File Programmer");
+    auto* layout = new QVBoxLayout(this);
+    auto* fileGroup = new QGroupBox("File", this);
+    auto* f = new QHBoxLayout(fileGroup);
+    pathEdit = new QLineEdit(fileGroup);
+    pathEdit->setReadOnly(true);
+    auto* open = new QPushButton("&Open", fileGroup);
+    f->addWidget(pathEdit);
+    f->addWidget(open);
+    auto* row = new QHBoxLayout;
+    auto* rangeGroup = new QGroupBox("Program Range", this);
+    auto* r = new QHBoxLayout(rangeGroup);
+    prom = new QRadioButton("&PROM", rangeGroup);
+    vrom = new QRadioButton("&VROM", rangeGroup);
+    both = new QRadioButton("P&ROM + VROM", rangeGroup);
+    for (QRadioButton* b : {prom, vrom, both}) r->addWidget(b);
+    auto* settingGroup = new QGroupBox("Setting", this);
+    auto* g = new QHBoxLayout(settingGroup);
+    verifyBox = new QCheckBox("Program with Veri&fy", settingGroup);
+    g->addWidget(verifyBox);
+    row->addWidget(rangeGroup);
+    row->addWidget(settingGroup);
+    programButton = new QPushButton("Pro&gram", this);
+    programButton->setDefault(true);
+    layout->addWidget(fileGroup);
+    layout->addLayout(row);
+    layout->addWidget(programButton, 0, Qt::AlignHCenter);
+    SetFile({});
+    connect(open, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, "Open File", QString(),
+                                                          "PND File (*.PND);;VOC File (*.VOC);;DAT File (*.DAT)");
+        if (file.isEmpty() || !QFileInfo(file).isFile()) return;
+        if (QFileInfo(file).suffix().compare("VOC", Qt::CaseInsensitive) == 0)
+            plat::MessageBox("Use Benchline to download firmware to QX-ICE\nbefore downloading voice data.", "voiceload Warning",
+                             plat::MB_OK | plat::MB_ICONWARNING);
+        SetFile(file.toStdString());
+    });
+    connect(programButton, &QPushButton::clicked, this, [this] { Program(); });
+}
+
+void CFileProgrammerDlg::SetFile(const std::string& path) {
+    m_path = path;
+    const bool any = !path.empty();
+    const bool pnd = any && plat::IEndsWith(path, ".PND");
+    prom->setEnabled(pnd);
+    both->setEnabled(pnd);
+    for (QWidget* w : std::initializer_list<QWidget*>{vrom, verifyBox, programButton}) w->setEnabled(any);
+    verifyBox->setChecked(any);
+    for (QRadioButton* b : {prom, vrom, both}) b->setAutoExclusive(false), b->setChecked(false), b->setAutoExclusive(true);
+    if (any) (pnd ? both : vrom)->setChecked(true);
+    pathEdit->setText(QString::fromStdString(path));
+}
+
+void CFileProgrammerDlg::Program() {
+    if (m_path.empty()) return;
+    const bool pnd = plat::IEndsWith(m_path, ".PND");
+    m_job.file = m_path;
+    m_job.mode = pnd ? 2 : 1;
+    m_job.owner = 0;
+    m_job.connection = 0;
+    m_job.verify = verifyBox->isChecked();
+    // A .VOC file goes to the emulator; .PND and .DAT files go through the writer.
+    m_job.writer = pnd || plat::IEndsWith(m_path, ".DAT") ? 1 : 0;
+    m_job.range = prom->isChecked() ? 0 : vrom->isChecked() ? 1 : 2;
+    CProgressDlg d(m_engine, m_job, 1, this);
+    if (runProgress) runProgress(d);
+    else d.exec();
+    m_exitCode = d.ExitCode();
+}
+
+} // namespace voiceload

@@ -1,0 +1,97 @@
+// voiceload's windows: the progress dialog of one transfer, the main dialog with its Download and
+// Upload buttons, and the file programmer.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+#include "voice/transfer.h"
+
+class QCheckBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QShowEvent;
+
+namespace voiceload {
+
+// Runs one transfer of the job and shows what the engine tells; its exit code follows the result
+// (0 success, 1 failure, 2 cancelled).
+class CProgressDlg : public QDialog {
+public:
+    CProgressDlg(voice::TransferEngine& engine, const voice::TransferJob& job, int direction, QWidget* parent = nullptr);
+    int ExitCode() const { return m_exitCode; }
+    bool Busy() const { return m_busy; }
+    // Starts the transfer (when the dialog opens).
+    void Start();
+
+    QLineEdit* status = nullptr;
+    QProgressBar* progress = nullptr;
+    QPushButton* button = nullptr;
+
+protected:
+    void reject() override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void Take(const voice::TransferReport& r);
+    void UpdateButton();
+    voice::TransferEngine& m_engine;
+    voice::TransferJob m_job;
+    int m_direction;
+    bool m_busy = false;
+    bool m_started = false;
+    int m_exitCode = 0;
+};
+
+class CVoiceloadDlg : public QDialog {
+public:
+    CVoiceloadDlg(voice::TransferEngine& engine, voice::TransferJob& job, QWidget* parent = nullptr);
+    // Shows the file's path and size, or empties both (false) when it cannot be opened.
+    bool ShowFile(const std::string& path);
+    int ExitCode() const { return m_exitCode; }
+    // Runs a progress dialog (the window tests look into it).
+    std::function<void(CProgressDlg&)> runProgress;
+
+    QLineEdit* bodyEdit = nullptr;
+    QLineEdit* pathEdit = nullptr;
+    QLineEdit* sizeEdit = nullptr;
+    QCheckBox* verifyBox = nullptr;
+    QPushButton* downloadButton = nullptr;
+    QPushButton* uploadButton = nullptr;
+
+private:
+    void RunTransfer(int direction);
+    voice::TransferEngine& m_engine;
+    voice::TransferJob& m_job;
+    int m_exitCode = 0;
+};
+
+// The file programmer: a .PND, .VOC or .DAT file, its range and verify, and Program.
+class CFileProgrammerDlg : public QDialog {
+public:
+    CFileProgrammerDlg(voice::TransferEngine& engine, voice::TransferJob& job, QWidget* parent = nullptr);
+    // Takes the file and sets the choices it allows.
+    void SetFile(const std::string& path);
+    void Program();
+    int ExitCode() const { return m_exitCode; }
+    std::function<void(CProgressDlg&)> runProgress;
+
+    QLineEdit* pathEdit = nullptr;
+    QRadioButton* prom = nullptr;
+    QRadioButton* vrom = nullptr;
+    QRadioButton* both = nullptr;
+    QCheckBox* verifyBox = nullptr;
+    QPushButton* programButton = nullptr;
+
+private:
+    voice::TransferEngine& m_engine;
+    voice::TransferJob& m_job;
+    std::string m_path;
+    int m_exitCode = 0;
+};
+
+} // namespace voiceload
