@@ -177,7 +177,7 @@ TEST_F(BenchWindow, TheIdesLineMakesTheProjectAndAnUnknownBodyEnds) {
     for (const char* sub : {"Source", "Code", "Temp"}) EXPECT_TRUE(plat::DirectoryExists(dir_ / (std::string("voice/") + sub)));
     EXPECT_FALSE(w->bodyBox->isEnabled());
     EXPECT_TRUE(w->saveAction->isEnabled());
-    EXPECT_FALSE(w->downloadAction->isEnabled());
+    EXPECT_TRUE(w->downloadAction->isEnabled()) << "the bundled body allows a voice download";
     EXPECT_EQ(w->windowTitle(), "voicebench  -  [demo.VTP]");
     EXPECT_EQ(w->freqBox->currentText(), "4000KHz");
     EXPECT_EQ(w->flashBox->currentText(), "64K Bytes");

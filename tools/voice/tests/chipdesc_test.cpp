@@ -14,7 +14,7 @@ TEST(VoiceChipDesc, TheBundledBodies) {
     ASSERT_TRUE(info.Load());
     const voice::VoiceBody* b = info.FindBody("qx48r30");
     ASSERT_NE(b, nullptr);
-    EXPECT_FALSE(b->m_bDownload);
+    EXPECT_TRUE(b->m_bDownload);
     EXPECT_FALSE(b->m_bFixedFlash);
     EXPECT_EQ(b->GetDefaultFlashSize(), 65536u);
     EXPECT_EQ(b->GetDefaultFreq(), 4000000u);
