@@ -1,0 +1,122 @@
+// voiceload's windows over the virtual classic ICE's voice memory (type 86H): the main dialog's
+// file and buttons, a download and an upload in the progress dialog, its Cancel while the
+// transfer runs, and the file programmer's choices per kind of file. iceport keeps the devices of
+// its first load: this program is its own process and names them before that load.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "loadwindows.h"
+#include "platform/msgbox.h"
+#include "testing/env.h"
+#include "testing/qtapp.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+class LoadWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static bltest::TempDir dir;
+        std::filesystem::create_directories(dir / "run");
+        chmod((dir / "run").c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        setenv("QXCFG", bltest::ChipsDir().c_str(), 1);
+        setenv("QXVICE", "QX48R30", 1);
+        setenv("QXVICE_VOICE", "0x86", 1);
+    }
+    void SetUp() override { ASSERT_EQ(link_.Bind(bltest::BinDir()), ""); }
+    bltest::TempDir dir_;
+    plat::MessageRecorder messages_;
+    voice::HardwareLink link_;
+};
+
+TEST_F(LoadWindows, TheMainDialogDownloadsAndUploadsThroughTheProgressDialog) {
+    voice::TransferEngine engine(link_);
+    const std::string file = dir_.Write("v/song.DAT", std::string(3000, '\x33') + "\xA8\x55");
+    voice::TransferJob job = voice::ParseLoadCommandLine("QX48R30 \"" + file + "\" 0 0 2 1");
+    ASSERT_EQ(voice::CheckBody(bltest::BinDir(), job), "");
+    voiceload::CVoiceloadDlg d(engine, job);
+    EXPECT_EQ(d.bodyEdit->text(), "QX48R30");
+    EXPECT_EQ(d.sizeEdit->text(), "3002");
+    EXPECT_TRUE(d.verifyBox->isHidden()) << "an emulator job offers no verify";
+    EXPECT_FALSE(job.verify);
+    EXPECT_FALSE(d.ShowFile(dir_ / "missing.DAT"));
+    EXPECT_FALSE(d.downloadButton->isEnabled());
+    EXPECT_EQ(d.pathEdit->text(), "");
+    ASSERT_TRUE(d.ShowFile(file));
+
+    std::vector<std::string> seen;
+    d.runProgress = [&](voiceload::CProgressDlg& p) {
+        p.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p.Busy(); }, 10000));
+        seen.push_back(p.status->text().toStdString());
+        EXPECT_EQ(p.button->text(), "OK");
+        EXPECT_EQ(p.ExitCode(), 0);
+        QTest::mouseClick(p.button, Qt::LeftButton);
+        EXPECT_FALSE(p.isVisible());
+    };
+    QTest::mouseClick(d.downloadButton, Qt::LeftButton);
+    QTest::mouseClick(d.uploadButton, Qt::LeftButton);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Downloading data OK !", "Uploading to 'song_Upload.DAT' OK"}));
+    EXPECT_EQ(dir_.Read("v/song_Upload.DAT"), dir_.Read("v/song.DAT"));
+    EXPECT_EQ(d.ExitCode(), 0);
+}
+
+TEST_F(LoadWindows, ACancelledUploadLeavesNoFileAndExitsWithTwo) {
+    voice::TransferEngine engine(link_);
+    // An upload reads a byte at a time: long enough to be cancelled.
+    const std::string file = dir_.Write("v/big.DAT", std::string(200000, '\x01'));
+    voice::TransferJob job = voice::ParseLoadCommandLine("QX48R30 \"" + file + "\" 1 0 2 0");
+    voiceload::CProgressDlg p(engine, job, 2);
+    p.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.progress->value() > 0; }, 10000));
+    EXPECT_EQ(p.button->text(), "Cancel");
+    QTest::mouseClick(p.button, Qt::LeftButton);
+    // Told after the end of the transfer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.Busy() && p.status->text() == "Canceled"; }, 10000));
+    EXPECT_EQ(p.ExitCode(), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "v/big_Upload.DAT"));
+}
+
+TEST_F(LoadWindows, TheFileProgrammerChoosesByTheKindOfFile) {
+    voice::TransferEngine engine(link_);
+    voice::TransferJob job;
+    voiceload::CFileProgrammerDlg f(engine, job);
+    EXPECT_FALSE(f.programButton->isEnabled());
+    EXPECT_FALSE(f.vrom->isChecked() || f.both->isChecked() || f.prom->isChecked());
+    f.SetFile("/p/code.PND");
+    EXPECT_TRUE(f.prom->isEnabled());
+    EXPECT_TRUE(f.both->isChecked());
+    EXPECT_TRUE(f.verifyBox->isChecked());
+    const std::string voc = dir_.Write("v/x.voc", std::string(100, '\x44') + "\x90\x1A");
+    f.SetFile(voc);
+    EXPECT_FALSE(f.prom->isEnabled());
+    EXPECT_FALSE(f.both->isEnabled());
+    EXPECT_TRUE(f.vrom->isChecked());
+    // A .VOC file goes to the emulator.
+    int code = -1;
+    f.runProgress = [&](voiceload::CProgressDlg& p) {
+        p.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p.Busy(); }, 10000));
+        code = p.ExitCode();
+        EXPECT_EQ(p.status->text(), "Verifying data OK !") << "the programmer verifies by default";
+    };
+    f.Program();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(job.writer, 0);
+    EXPECT_EQ(job.mode, 1);
+    EXPECT_EQ(job.range, 1);
+}
+
+} // namespace
