@@ -29,11 +29,19 @@ const CcSymbol* CalledFunctionTable(CcTree* f) {
 }
 
 // A call through a function pointer that data memory holds (kcc2 dispatches it): the callee is a
-// pointer read or computed, with no constant table in it.
+// pointer read or computed from function values, with no constant table in it. An address made
+// from an integer is no function's value (and a callee of another type is an error already).
 bool IsDataFunctionPointerCall(CcTree* f) {
-    if (Dialect().version1FunctionPointers || f == nullptr || OpTypeCode(f->op) != kTcP || IsSymbolAddress(f->op)) return false;
+    if (Dialect().version1FunctionPointers || f == nullptr || !IsPointer(f->type) || IsSymbolAddress(f->op)) return false;
     if (CalledFunctionTable(f) != nullptr) return false;
-    return FindNode(f, [](const CcTree* t) { return IsRomAddress(t->op); }) == nullptr;
+    // A cast keeps its operand under a RIGHT: a read of an integer is no function's value.
+    const CcTree* v = f;
+    while (OpGeneric(v->op) == kRIGHT && v->kids[0] == nullptr && v->kids[1] != nullptr) v = v->kids[1];
+    const int tc = OpTypeCode(v->op);
+    if (tc != kTcP && tc != 0) return false;
+    return FindNode(f, [](const CcTree* t) {
+               return IsRomAddress(t->op) || t->op == kCNST + kTcP || t->op == kCVU + kTcP || t->op == kCVI + kTcP;
+           }) == nullptr;
 }
 
 void DropArguments() {

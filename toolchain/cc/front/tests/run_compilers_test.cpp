@@ -630,8 +630,8 @@ TEST(CompilersRun, PointersReadFromArraysOfPointers) {
 
 // Calls through function pointers held in data memory (kcc2): a pointer in any bank, in bank 0,
 // local, a parameter, an array element, a structure member and one returned by a call, each given
-// its function at run time and called with and without `*'; results of one and two bytes; and the
-// pointers compared. kcc2 once had no rule for the call, or called the function assigned last in
+// its function at run time and called with and without `*', and a choice between two functions;
+// results of one and two bytes; and the pointers compared. kcc2 once had no rule for the call, or called the function assigned last in
 // the source whatever ran; a function's value kept only its address's low byte and bank.
 TEST(CompilersRun, CallsThroughFunctionPointersInDataMemory) {
     const std::string globals =
@@ -655,6 +655,7 @@ TEST(CompilersRun, CallsThroughFunctionPointersInDataMemory) {
                          k == 0 ? 1 : k == 1 ? 2 : 13, "tab[x]()" + at});
         cases.push_back({set + "    s.h = x ? two : three;\n    s.h();\n    r = v;\n", k ? 2 : 13, "s.h()" + at});
         cases.push_back({set + "    pick(x)();\n    r = v;\n", firstTwo, "pick(x)()" + at});
+        cases.push_back({set + "    (x ? two : one)();\n    r = v;\n", firstTwo, "(x ? two : one)()" + at});
         cases.push_back({set + "    cu = x ? add5 : add3;\n    r = cu() + (*cu)();\n", k ? 30 : 26, "cu()" + at});
         cases.push_back({set + "    cw = wide;\n    v = x;\n    r = cw();\n", 0x1234 + k, "cw()" + at, "U16", 2});
         cases.push_back({set + "    cb = x ? two : one;\n    r = (U8)((cb == one) + 2 * (cb == two) + 4 * (cb != 0));\n",
