@@ -312,18 +312,35 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg
         poll_ = new QTimer(this);
         poll_->setInterval(50);
         connect(poll_, &QTimer::timeout, this, [this] {
-            if (done_) RunEnded();
-            else if (main_) {
+            if (done_) {
+                RunEnded();
+            } else if (main_) {
+                // The run's texts and progress as the main window hears them.
                 progress_->setRange(0, std::max(1, main_->progressRange));
                 progress_->setValue(main_->progressPosition);
+                if (!main_->messages.empty()) status_->setText(Q(main_->messages.back()));
             }
         });
+        // Between runs the buttons follow the writer coming and going.
+        if (main_) {
+            auto* writerState = new QTimer(this);
+            writerState->setInterval(500);
+            connect(writerState, &QTimer::timeout, this, [this] {
+                if (model_.runActive) return;
+                model_.writerConnected = main_->writerInitialised == 1;
+                model_.writerBusy = main_->busy != 0;
+                controls_[1096]->setEnabled(model_.SetWriterEnabled());
+                controls_[1013]->setEnabled(model_.AutoEnabled());
+            });
+            writerState->start();
+        }
     }
 
     connect(add, &QPushButton::clicked, this, &LotwiseWindow::Add);
     connect(remove, &QPushButton::clicked, this, &LotwiseWindow::Remove);
-    connect(available_, &QListWidget::itemDoubleClicked, this, [this] { Add(); });
-    connect(chosen_, &QListWidget::itemDoubleClicked, this, [this] { Remove(); });
+    // A double-click acts once the click is over: a question it asks is then drawn.
+    connect(available_, &QListWidget::itemDoubleClicked, this, [this] { Add(); }, Qt::QueuedConnection);
+    connect(chosen_, &QListWidget::itemDoubleClicked, this, [this] { Remove(); }, Qt::QueuedConnection);
     connect(available_, &QListWidget::currentTextChanged, this, [this](const QString& t) { Select(t); });
     connect(chosen_, &QListWidget::currentTextChanged, this, [this](const QString& t) { Select(t); });
 

@@ -1,6 +1,7 @@
 // The settings windows' tests: a list item double-clicked as a user does, and a list's texts.
 #pragma once
 
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QStringList>
 #include <QTest>
@@ -9,13 +10,15 @@
 
 namespace bstest {
 
-// A click to select the item, then a double-click on it.
+// A click to select the item, then a double-click on it, and what the window does on it.
 inline void DoubleClick(QListWidget* list, const QString& text) {
     const auto items = list->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1) << text.toStdString();
     const QPoint at = list->visualItemRect(items.front()).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    // The window acts on a double-click once the click is over.
+    QCoreApplication::processEvents();
 }
 
 inline QStringList Texts(QListWidget* list) {
