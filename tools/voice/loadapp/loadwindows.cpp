@@ -72,12 +72,11 @@ void CProgressDlg::Take(const voice::TransferReport& r) {
         if (m_engine.ShowText()) status->setText(QString::fromStdString(r.text));
         break;
     case voice::TransferReport::Progress: progress->setValue(r.value); break;
-    case voice::TransferReport::Ended: m_busy = false; break;
-    case voice::TransferReport::Cancelled:
-        m_busy = false;
-        m_exitCode = 2;
-        break;
+    case voice::TransferReport::Ended: break;
+    case voice::TransferReport::Cancelled: m_exitCode = 2; break;
     case voice::TransferReport::Result: m_exitCode = r.value ? 0 : 1; break;
+    // Not busy only once the worker is done with the dialog: OK may then close it at once.
+    case voice::TransferReport::Done: m_busy = false; break;
     }
     UpdateButton();
 }

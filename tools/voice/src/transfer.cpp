@@ -357,6 +357,7 @@ void TransferEngine::Finish(int result) {
         m_report({TransferReport::Ended, 0, {}});
         m_report({TransferReport::Result, result, {}});
     }
+    m_report({TransferReport::Done, 0, {}});
 }
 
 } // namespace voice

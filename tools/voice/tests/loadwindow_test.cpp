@@ -83,8 +83,8 @@ TEST_F(LoadWindows, ACancelledUploadLeavesNoFileAndExitsWithTwo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.progress->value() > 0; }, 10000));
     EXPECT_EQ(p.button->text(), "Cancel");
     QTest::mouseClick(p.button, Qt::LeftButton);
-    // Told after the end of the transfer.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.Busy() && p.status->text() == "Canceled"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.Busy(); }, 10000));
+    EXPECT_EQ(p.status->text(), "Canceled");
     EXPECT_EQ(p.ExitCode(), 2);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "v/big_Upload.DAT"));
 }

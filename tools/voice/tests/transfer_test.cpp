@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
@@ -93,6 +96,7 @@ protected:
             case voice::TransferReport::Ended: out.push_back("ended"); break;
             case voice::TransferReport::Cancelled: out.push_back("cancelled"); break;
             case voice::TransferReport::Result: out.push_back(r.value ? "ok" : "failed"); break;
+            case voice::TransferReport::Done: break;
             }
         });
         engine.Wait();
@@ -132,6 +136,47 @@ TEST_F(VoiceTransfer, AnImageGoesIntoTheVoiceMemoryInBlocksAndComesBack) {
     const auto missing = Run(engine, job, 1);
     EXPECT_NE(std::find(missing.begin(), missing.end(), "Open '" + job.file + "' failed !"), missing.end());
     EXPECT_EQ(missing.back(), "failed");
+}
+
+TEST_F(VoiceTransfer, TheIdesStatusMonitorPausesWhileTheEmulatorIsUsedAlsoWhenTheTransferFails) {
+    // The IDE's window on a thread of its own, as in another process.
+    std::mutex mu;
+    std::vector<std::pair<uint32_t, bool>> monitor;
+    std::atomic<plat::Hwnd> ide{0};
+    std::atomic<bool> stop{false};
+    std::thread ideThread([&] {
+        ide = plat::CreateChannelWindow("Oakmere", "Benchline", [&](plat::Hwnd, const plat::WindowMessage& m) {
+            std::lock_guard<std::mutex> g(mu);
+            if (m.message == plat::WM_USER + 4 && m.wParam == 10) monitor.emplace_back(m.lParam, m.posted);
+            return 0u;
+        });
+        while (!stop) plat::PumpMessages(20);
+        plat::DestroyChannelWindow(ide);
+    });
+    for (int i = 0; i < 100 && !ide; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(ide.load(), 0u);
+    voice::HardwareLink link;
+    ASSERT_EQ(link.Bind(bltest::BinDir()), "");
+    voice::TransferEngine engine(link);
+    engine.ideWindow = ide;
+    TransferJob job;
+    job.connection = 2;
+    job.file = dir_.Write("v/small.DAT", std::string(12, '\x01'));
+    Run(engine, job, 1);
+    job.file = dir_ / "v/missing.DAT";
+    EXPECT_EQ(Run(engine, job, 1).back(), "failed");
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard<std::mutex> g(mu);
+            if (monitor.size() >= 4) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop = true;
+    ideThread.join();
+    // Off (sent, waited for) before the emulator is asked, on again (posted) at the end.
+    const std::vector<std::pair<uint32_t, bool>> expected{{0, false}, {1, true}, {0, false}, {1, true}};
+    EXPECT_EQ(monitor, expected);
 }
 
 TEST_F(VoiceTransfer, TheExecutionModeGoesBackAtTheEndAlsoAfterAFailedBinding) {

@@ -62,8 +62,9 @@ private:
 };
 
 // What the engine tells its window, in order, from the worker thread (the window waits for each).
+// Done comes last: after it the worker no longer reaches the window.
 struct TransferReport {
-    enum Kind { Text = 1, Progress = 2, Ended = 3, Cancelled = 4, Result = 5 } kind;
+    enum Kind { Text = 1, Progress = 2, Ended = 3, Cancelled = 4, Result = 5, Done = 6 } kind;
     int value = 0;
     std::string text;
 };
