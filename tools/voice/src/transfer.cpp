@@ -1,6 +1,7 @@
 #include "voice/transfer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -123,7 +124,9 @@ std::string UploadPathOf(const std::string& path) {
 
 struct HardwareLink::Impl {
     plat::Module iceport, burnseq, burnstation;
-    std::vector<char> block = std::vector<char>(152, 0);
+    // The state block both programmer modules share with their host, which they read and write
+    // as their own record: zeroed bytes are its empty state, and it fits in this area.
+    alignas(std::max_align_t) unsigned char block[kProgrammerBlockBytes] = {};
     std::string previousMode;
     bool bound = false;
     int32_t (*readResource)(int32_t) = nullptr;
@@ -193,7 +196,7 @@ std::string HardwareLink::Bind(const std::string& toolDir) {
     auto seqInit = m.burnseq.Symbol<int (*)(void*)>("InitModule");
     if (!m.burnseq.Symbol<int (*)(uint32_t)>("SetMsgWnd") || !m.burnseq.Symbol<void*>("FunOperate") || !seqInit)
         return fail("Load burnseq.DLL Failed !");
-    seqInit(m.block.data());
+    seqInit(m.block);
     m.bound = true;
 
     if (!plat::FindModule("burnstation.DLL", options)) return fail("Cannot Find burnstation.Dll !");
@@ -202,7 +205,7 @@ std::string HardwareLink::Bind(const std::string& toolDir) {
     if (!m.burnstation.Symbol<int (*)(uint32_t)>("SetMsgWnd") || !m.burnstation.Symbol<void*>("WinAppInterface") ||
         !stationInit)
         return fail("Load burnstation.Dll Failed !");
-    stationInit(m.block.data());
+    stationInit(m.block);
     return {};
 }
 

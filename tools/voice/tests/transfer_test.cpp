@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <mutex>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "programming/stateblock.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
@@ -24,6 +26,10 @@
 namespace {
 
 using voice::TransferJob;
+
+// The programmer modules take the link's zeroed area as their state block.
+static_assert(sizeof(programming::ProgrammerStateBlock) <= voice::kProgrammerBlockBytes);
+static_assert(alignof(programming::ProgrammerStateBlock) <= alignof(std::max_align_t));
 
 TEST(VoiceloadCommandLine, TheWordsOfTheLine) {
     const TransferJob empty = voice::ParseLoadCommandLine("  ");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ std::string CheckBody(const std::string& toolDir, TransferJob& job);
 
 // The upload file beside the chosen one: "_Upload" before its last dot.
 std::string UploadPathOf(const std::string& path);
+
+// The bytes the link sets aside, zeroed, for the programmer modules' shared state block.
+inline constexpr size_t kProgrammerBlockBytes = 4096;
 
 // The emulator's and the programmer's modules, bound by their entries. The execution mode found
 // at binding is put back when the link goes, whatever happened meanwhile.
