@@ -156,8 +156,10 @@ bool ReadUserDataSection(const uint8_t* data, size_t size, UserDataSettings* s) 
         if (d[0] == kUdExpression) ++expressions;
     }
     const size_t dataStart = kUserDataHeaderSize + kUserDataDescriptorSize * count;
-    const size_t dataEnd = total - 2 - kUserDataExpressionSize * expressions;
-    if (dataEnd < dataStart) return false;
+    // The expressions sit between the data and the sum: a section too short to hold them is refused.
+    const size_t tail = 2 + kUserDataExpressionSize * expressions;
+    if (total < dataStart + tail) return false;
+    const size_t dataEnd = total - tail;
     // Each field's data runs from its offset to the next field's, the last one's to the data end.
     size_t expected = dataStart;
     for (size_t i = 0; i < count; ++i) {

@@ -70,6 +70,19 @@ TEST(UserData, TheSectionItsSumsAndItsReading) {
     std::vector<uint8_t> changed = section;
     changed[50] ^= 0xFF;
     EXPECT_FALSE(ReadUserDataSection(changed.data(), changed.size(), &back));
+    // Fields that say they are expressions while the section has no room for their texts.
+    FillUserDataSettings(ThreePlusOne(), &s);
+    std::vector<uint8_t> claims = BuildUserDataSection(s, false);
+    for (size_t at = 16; at < 64; at += 16) {
+        claims[at] = kUdExpression;
+        claims[at + 15] = 0;
+        claims[at + 15] = uint8_t(-ByteSum(&claims[at], 16));
+    }
+    uint16_t claimsSum = 0;
+    for (size_t i = 0; i + 2 < claims.size(); ++i) claimsSum = uint16_t(claimsSum + claims[i]);
+    claims[claims.size() - 2] = uint8_t(-claimsSum);
+    claims[claims.size() - 1] = uint8_t(uint16_t(-claimsSum) >> 8);
+    EXPECT_FALSE(ReadUserDataSection(claims.data(), claims.size(), &back));
     // No field: no section.
     UserDataSettings none;
     EXPECT_TRUE(BuildUserDataSection(none, false).empty());
