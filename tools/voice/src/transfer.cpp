@@ -266,14 +266,17 @@ bool TransferEngine::EmulatorCheck(int* type) {
     return true;
 }
 
+std::optional<std::string> TransferEngine::CheckAndRead(int* type) {
+    if (!EmulatorCheck(type)) return std::nullopt;
+    auto file = plat::ReadFileBytes(m_job.file);
+    if (!file) Say(plat::StrPrintf("Open '%s' failed !", m_job.file.c_str()));
+    return file;
+}
+
 void TransferEngine::EmulatorDownload() {
     int type = 0;
-    if (!EmulatorCheck(&type)) return Finish(0);
-    const auto file = plat::ReadFileBytes(m_job.file);
-    if (!file) {
-        Say(plat::StrPrintf("Open '%s' failed !", m_job.file.c_str()));
-        return Finish(0);
-    }
+    const auto file = CheckAndRead(&type);
+    if (!file) return Finish(0);
     // The last two bytes are the file's byte sum, not part of the image.
     std::vector<char> image(file->begin(), file->end() - std::min<size_t>(2, file->size()));
     Say("Downloading data ......");
@@ -315,12 +318,8 @@ void TransferEngine::EmulatorDownload() {
 
 void TransferEngine::EmulatorUpload() {
     int type = 0;
-    if (!EmulatorCheck(&type)) return Finish(0);
-    const auto file = plat::ReadFileBytes(m_job.file);
-    if (!file) {
-        Say(plat::StrPrintf("Open '%s' failed !", m_job.file.c_str()));
-        return Finish(0);
-    }
+    const auto file = CheckAndRead(&type);
+    if (!file) return Finish(0);
     const size_t length = file->size() < 2 ? 0 : file->size() - 2;
     const std::string upload = UploadPathOf(m_job.file);
     Say("Uploading data ......");

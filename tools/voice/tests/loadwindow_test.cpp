@@ -20,21 +20,13 @@
 #include "testing/qtapp.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
+#include "voiceice.h"
 
 namespace {
 
 class LoadWindows : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bltest::TempDir dir;
-        std::filesystem::create_directories(dir / "run");
-        chmod((dir / "run").c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("QXCFG", bltest::ChipsDir().c_str(), 1);
-        setenv("QXVICE", "QX48R30", 1);
-        setenv("QXVICE_VOICE", "0x86", 1);
-    }
+    static void SetUpTestSuite() { voicetest::UseVirtualVoiceIce(); }
     void SetUp() override { ASSERT_EQ(link_.Bind(bltest::BinDir()), ""); }
     bltest::TempDir dir_;
     plat::MessageRecorder messages_;

@@ -21,6 +21,7 @@
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
+#include "voiceice.h"
 #include "voice/transfer.h"
 
 namespace {
@@ -80,16 +81,7 @@ TEST(VoiceloadChipCheck, TheListsInTheirOrder) {
 
 class VoiceTransfer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bltest::TempDir dir;
-        std::filesystem::create_directories(dir / "run");
-        chmod((dir / "run").c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("QXCFG", bltest::ChipsDir().c_str(), 1);
-        setenv("QXVICE", "QX48R30", 1);
-        setenv("QXVICE_VOICE", "0x86", 1);
-    }
+    static void SetUpTestSuite() { voicetest::UseVirtualVoiceIce(); }
     // Runs one transfer to its end; the reports in order, as texts.
     std::vector<std::string> Run(voice::TransferEngine& engine, const TransferJob& job, int direction) {
         std::vector<std::string> out;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -92,6 +93,8 @@ public:
 
 private:
     bool EmulatorCheck(int* type);
+    // The emulator check, then the chosen file's bytes; nullopt (said) when either fails.
+    std::optional<std::string> CheckAndRead(int* type);
     void EmulatorDownload();
     void EmulatorUpload();
     void Finish(int result);
