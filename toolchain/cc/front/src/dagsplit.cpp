@@ -17,6 +17,7 @@ struct SplitState {
     bool keep = false;
     CcNode* first = nullptr;
     CcNode** tail = nullptr;
+    const CcNode* storedWord = nullptr;  // a word read from a program-word table that its root stores
 };
 SplitState g_split;
 
@@ -92,6 +93,39 @@ CcSymbol* NewTemporaryFor(CcNode* p) {
     return tmp;
 }
 
+// A two-byte element of a `constant' word table read at an index computed at run time: the
+// instruction grammar reads one only into a variable, so one inside an expression is read into a
+// temporary first.
+bool IsComputedWordRead(const CcNode* p) {
+    if (p == nullptr || OpGeneric(p->op) != kINDIR || OpSize(p->op) != 2) return false;
+    if (OpTypeCode(p->op) != kTcI && OpTypeCode(p->op) != kTcU) return false;
+    const CcNode* a = p->kids[0];
+    if (a == nullptr || (OpGeneric(a->op) != kADD && OpGeneric(a->op) != kSUB) || a->kids[0] == nullptr || a->kids[1] == nullptr)
+        return false;
+    const bool table = OpGeneric(a->kids[0]->op) == kADDRM || OpGeneric(a->kids[1]->op) == kADDRM;
+    return table && OpGeneric(a->kids[0]->op) != kCNST && OpGeneric(a->kids[1]->op) != kCNST;
+}
+
+// The word read a root stores as it stands (or converted to the other two-byte type), which
+// the grammar reads without a temporary.
+const CcNode* StoredWordRead(const CcNode* root) {
+    if (OpGeneric(root->op) != kASGN || OpSize(root->op) != 2 || root->kids[1] == nullptr) return nullptr;
+    const CcNode* v = root->kids[1];
+    const int g = OpGeneric(v->op);
+    if ((g == kLOAD || g == kCVI || g == kCVU) && OpSize(v->op) == 2) v = v->kids[0];
+    return IsComputedWordRead(v) ? v : nullptr;
+}
+
+// A read of the temporary that holds p in place of one of p's uses; past the last, p is read by
+// the temporary's store alone.
+CcNode* WordTemporaryRead(CcNode* p) {
+    CcSymbol* tmp = p->syms[2];
+    if (--p->count <= 1) p->syms[2] = nullptr;
+    CcNode* q = NewNode(kINDIR + OpTypeCode(p->op) + 2048, NewNode(kADDRL + kTcP + 2048, nullptr, nullptr, tmp), nullptr, nullptr);
+    q->count = 1;
+    return q;
+}
+
 CcNode* SplitDagNode(CcNode* p, bool listed) {
     if (p == nullptr) return nullptr;
     const int g = OpGeneric(p->op);
@@ -99,6 +133,17 @@ CcNode* SplitDagNode(CcNode* p, bool listed) {
         p->kids[0] = SplitDagNode(p->kids[0], false);
         p->kids[1] = SplitDagNode(p->kids[1], false);
     };
+    if (!listed && p != g_split.storedWord && TargetHasTablePointers() && IsComputedWordRead(p)) {
+        if (p->syms[2] == nullptr) {
+            visitKids();
+            CcSymbol* tmp = TypedTemporary(kClassAuto, OpTypeCode(p->op), 2);
+            CcNode* a = NewNode(kASGN + OpTypeCode(p->op) + 2048, NewNode(kADDRL + kTcP + 2048, nullptr, nullptr, tmp), p, IntSymbol(2));
+            a->syms[1] = IntSymbol(tmp->type != nullptr ? tmp->type->align : 1);
+            Append(a);
+            p->syms[2] = tmp;
+        }
+        return WordTemporaryRead(p);
+    }
     if (g_split.keep && (g == kINDIR || g == kCALL)) {
         p->count = 1;
         visitKids();
@@ -187,6 +232,7 @@ CcNode* SplitDagForest(CcNode* forest) {
         const int g = OpGeneric(p->op);
         const bool computedAtUse =
             g == kINDIR || ((g == kCALL || g == kIOCALL || g == kSCALL || IsMulCall(p->op)) && p->count > 0);
+        g_split.storedWord = StoredWordRead(p);
         // Fetches and used calls are computed where they are used.
         if (computedAtUse) {
             SplitDagNode(p, true);

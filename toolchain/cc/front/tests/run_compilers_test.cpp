@@ -700,3 +700,34 @@ TEST(CompilersRun, VersionOneCompilersRefuseCallsThroughFunctionPointers) {
         EXPECT_NE(prog.log().find("function not supported yet"), std::string::npos) << prog.log();
     }
 }
+
+// An element of a `constant' word table at an index known only at run time, inside an expression:
+// an operand, a compare, a converted value, an argument, twice in one expression, as an index
+// (kcc2 had a rule only for storing such an element to a variable). kcc1a and kcc1c have no word
+// tables.
+TEST(CompilersRun, WordTableElementsInExpressions) {
+    const int cal[] = {100, 0xFF38, 0x1234};
+    const std::string globals = "constant U16 cal[] = {100, 0xFF38, 0x1234};\nconstant S16 cs[] = {100, -200, 0x1234};\n"
+                                "U8 i, b;\nU16 w;\nU16 f(U16 v) { return v ^ 0x0F0F; }\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int k = 0; k < 3; ++k) {
+        const std::string set = "    i = " + Num(k) + ";\n";
+        const std::string at = ", i " + Num(k);
+        const int v = cal[k];
+        const int s = static_cast<int16_t>(v);
+        cases.push_back({set + "    r = cal[i] + 1;\n", (v + 1) & 0xFFFF, "cal[i] + 1" + at, "U16", 2});
+        cases.push_back({set + "    r = cal[i] >> 4;\n", v >> 4, "cal[i] >> 4" + at, "U16", 2});
+        cases.push_back({set + "    r = (U8)cal[i];\n", v & 0xFF, "(U8)cal[i]" + at});
+        cases.push_back({set + "    r = cal[i] == 0x1234;\n", v == 0x1234, "cal[i] == 0x1234" + at});
+        cases.push_back({set + "    r = cs[i] < 0;\n", s < 0, "cs[i] < 0" + at});
+        cases.push_back({set + "    r = -cs[i];\n", -s & 0xFFFF, "-cs[i]" + at, "U16", 2});
+        cases.push_back({set + "    r = f(cal[i]);\n", v ^ 0x0F0F, "f(cal[i])" + at, "U16", 2});
+        cases.push_back({set + "    r = cal[i] + cal[i];\n", (2 * v) & 0xFFFF, "cal[i] + cal[i]" + at, "U16", 2});
+        cases.push_back({set + "    r = cal[i] - cal[1];\n", (v - cal[1]) & 0xFFFF, "cal[i] - cal[1]" + at, "U16", 2});
+        cases.push_back({set + "    w = 3;\n    w += cal[i];\n    r = w;\n", (v + 3) & 0xFFFF, "w += cal[i]" + at, "U16", 2});
+        cases.push_back({set + "    b = 0;\n    if (i && cal[i] > 200)\n        b = 1;\n    r = b;\n", k != 0 && v > 200,
+                         "i && cal[i] > 200" + at});
+        cases.push_back({set + "    r = cal[(U8)(cal[i] & 1) + 1];\n", cal[(v & 1) + 1], "cal[cal[i] & 1 + 1]" + at, "U16", 2});
+    }
+    RunEverywhere(globals, cases, true);
+}
