@@ -172,7 +172,9 @@ CcType* Specifiers(int* sclass) {
         ty = Qualify(kTyConst, ty);
     }
     if (constant != 0) {
-        if (IsBitType(ty))
+        if (!TargetHasTablePointers())
+            ErrorById(6019, 1019);  // the one-bank and banked version-1 code reads no program words
+        else if (IsBitType(ty))
             ErrorById(2113, 413);
         else if (!(IsIntOrUnsigned(ty) && Unqual(ty)->size == 2))
             ErrorById(4060, 761, ty);

@@ -607,6 +607,10 @@ CcTree* BuildAssignment(int op, CcTree* l, CcTree* r) {
     }
     if (IsStructOrUnion(T) && IsSymbolAddress(l->op) && l->sym != nullptr && IsStructCallResult(r))
         return MakeTree(kRIGHT, T, MakeTree(kCALL + kTcB, T, r->kids[0]->kids[0], l), IdentifierTree(l->sym));
+    // kcc1a and kcc1c read a constant table by its index alone: a pointer holds a data address.
+    if (!TargetHasTablePointers() && IsPointer(T) && !IsPointerToFunction(T))
+        if (CcTree* rom = FindAddressNode(r, [](const CcTree* t) { return IsRomAddress(t->op) && t->sym != nullptr; }))
+            ErrorById(6018, 1018, TableOf(rom->sym)->name);
     if (TargetHasTablePointers() && IsPointer(T) && IsSymbolAddress(l->op) && l->sym != nullptr &&
         !l->sym->Has(kSymComputed) && l->sym->scope != kLevelParam && OpGeneric(r->op) != kCNST)
         TrackPointerTarget(l, r, T);

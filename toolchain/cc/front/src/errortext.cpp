@@ -497,6 +497,12 @@ constexpr plat::StringRow kRows[] = {
      nullptr, "指针 `%s' 指向常量表 `%s' 和 `%s'; 表指针只保存一个表内的偏移\n"},  // error C6016
     {1017, "a call through a function pointer held in data memory takes no arguments and returns no structure: each function has parameter cells of its own\n",
      nullptr, "通过数据存储器中的函数指针的调用不能带参数, 也不能返回结构: 每个函数都有自己的参数单元\n"},  // error C6017
+    {1018, "a pointer cannot point into the constant table `%s': this compiler's pointers hold data-memory addresses only (index the table)\n",
+     nullptr, "指针不能指向常量表 `%s': 此编译器的指针只保存数据存储器地址 (请用下标访问该表)\n"},  // error C6018
+    {1019, "`constant' word tables are not supported by this compiler: declare the table `const'\n",
+     nullptr, "此编译器不支持 `constant' 字表: 请将该表声明为 `const'\n"},  // error C6019
+    {1020, "a string literal cannot initialise a pointer of a constant table: declare the string as a `const char' array before the table and list the array\n",
+     nullptr, "字符串字面量不能初始化常量表中的指针: 请在该表之前将字符串声明为 `const char' 数组并列出该数组\n"},  // error C6020
     {2000, ": illegal option -- %c\n", nullptr, ": 不合法的选项 -- %c\n"},  // no report uses it
     {2001, ": option requires an argument -- %c\n", nullptr, ": 选项需要参数 -- %c\n"},  // no report uses it
     {2002, "%d: Variable declaration with initialized value must be declared as constant\n",

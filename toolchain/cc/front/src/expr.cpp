@@ -201,6 +201,45 @@ void CheckConstantIndex(const CcTree* base, const CcTree* index) {
     }
 }
 
+namespace {
+
+// A pointer held in a constant table (const char *const names[] = {m1, m2};) holds its target's
+// offset in the table its arrays share. Its value, read as a pointer, is that table's address
+// plus the offset's byte, so a read through it reads the table there: kcc2 has no rule for a
+// read through a pointer a table read gave.
+CcTree* TableHeldPointer(CcTree* v) {
+    if (!TargetHasTablePointers() || v == nullptr || !IsPointer(v->type)) return v;
+    const int g = OpGeneric(v->op);
+    if ((g == kADD || g == kSUB) && v->kids[0] != nullptr && IsPointer(v->kids[0]->type)) {
+        CcTree* k = TableHeldPointer(v->kids[0]);
+        if (k == v->kids[0]) return v;
+        CcTree* q = RetypeTree(v, k->type);
+        if (q == v) q = MakeTree(v->op, v->type, nullptr, nullptr);
+        q->kids[0] = k;
+        q->kids[1] = v->kids[1];
+        return q;
+    }
+    if (g != kINDIR || v->kids[0] == nullptr || !IsConstLike(Unqual(v->type)->type) || IsFunction(Unqual(v->type)->type))
+        return v;
+    // The table's address, down the pointer operands of the element's address.
+    const CcTree* rom = v->kids[0];
+    for (int guard = 0; rom != nullptr && guard < 64 && OpGeneric(rom->op) != kADDRC; guard++) {
+        const CcTree* next = nullptr;
+        for (const CcTree* k : rom->kids)
+            if (k != nullptr && k->type != nullptr && (IsPointer(k->type) || IsArray(k->type))) next = k;
+        rom = next;
+    }
+    // A table pointer variable is addressed in the table's space too: only an array's element counts.
+    if (rom == nullptr || rom->sym == nullptr || !IsArray(rom->sym->type)) return v;
+    CcSymbol* table = rom->sym;
+    for (int guard = 0; table->owner != nullptr && guard < 64; guard++) table = table->owner;
+    CcType* bytes = PointerTo(Qualify(kTyConst, B().unsignedCharType));
+    CcTree* offset = RvalueTree(RetypeTree(v->kids[0], bytes));
+    return RetypeTree(BuildAddition(kADD, RetypeTree(Decay(IdentifierTree(table)), bytes), offset), v->type);
+}
+
+} // namespace
+
 CcTree* Subscript(CcTree* p) {
     GetToken();
     CcTree* index = ParseExpression(kTokRBracket);
@@ -226,7 +265,7 @@ CcTree* Subscript(CcTree* p) {
             result = Decay(RetypeTree(first, et));
         } else if (et != nullptr) {
             // A row of a two-dimensional array is its address; an element that is a pointer is read.
-            CcTree* row = IsArray(et) ? RetypeTree(first, et) : RvalueTree(first);
+            CcTree* row = IsArray(et) ? RetypeTree(first, et) : TableHeldPointer(RvalueTree(first));
             result = BuildAddition(kADD, Decay(row), Decay(second));
         } else {
             result = BuildAddition(kADD, first, Decay(second));
@@ -451,7 +490,7 @@ CcTree* ParseUnary() {
         if (IsPointer(p->type) && (IsFunction(Unqual(p->type)->type) || IsArray(Unqual(p->type)->type)))
             return RetypeTree(p, Unqual(p->type)->type);
         if (CcTree* read = TablePointerPostStepRead(p)) return read;
-        return RvalueTree(p);
+        return RvalueTree(TableHeldPointer(p));
     }
     case kTokAnd: {
         GetToken();

@@ -193,9 +193,15 @@ int32_t InitScalar(CcSymbol* p, CcType* t, int32_t depth) {
         CcTree* k = RightmostKid(e);
         if (k != nullptr && k->sym != nullptr) p->owner = k->sym;
     }
+    int g = OpGeneric(e->op);
+    if ((g == kADDRC || g == kADDRX) && !TargetHasTablePointers() && IsPointer(t)) {
+        const CcSymbol* table = e->sym;
+        for (int guard = 0; table != nullptr && table->owner != nullptr && guard < 64; guard++) table = table->owner;
+        ErrorById(6018, 1018, table != nullptr ? table->name : "?");
+        return 1;
+    }
     const CcType* pt = p->type;
     if (IsConstLike(pt) && IsPointer(pt) && !IsFunction(Unqual(pt)->type)) return 1;
-    int g = OpGeneric(e->op);
     if (g == kADDRC || g == kADDRX) {
         int32_t v = e->sym != nullptr ? e->sym->romindex - 1 : 0;
         const char* form = g == kADDRC ? "RET A,0%xH\n" : "RET A,%d\n";
@@ -225,6 +231,11 @@ int32_t InitScalar(CcSymbol* p, CcType* t, int32_t depth) {
     }
     if (g_scalar) {
         ErrorById(2132, 433);
+        FatalExit();
+    }
+    // A string's bytes would have to join the table being written.
+    if (g == kADDRG && e->sym != nullptr && e->sym->Has(kSymGenerated) && IsArray(e->sym->type) && IsPointer(t)) {
+        ErrorById(6020, 1020);
         FatalExit();
     }
     ErrorById(2067, 272);

@@ -53,9 +53,9 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
         EXPECT_EQ(kcc::MessageTable().Load(c.id, plat::kLangTraditionalChinese), c.text);
     }
     // Gaps of the list stay empty.
-    for (uint32_t id : {1u, 69u, 106u, 129u, 203u, 442u, 605u, 707u, 740u, 1018u})
+    for (uint32_t id : {1u, 69u, 106u, 129u, 203u, 442u, 605u, 707u, 740u, 1021u})
         EXPECT_EQ(kcc::LoadMessageText(id), "") << id;
-    EXPECT_EQ(kcc::MessageTable().size(), 403u);
+    EXPECT_EQ(kcc::MessageTable().size(), 406u);
 }
 
 TEST(MessageTableTest, TranslationsKeepTheConversionsInOrder) {

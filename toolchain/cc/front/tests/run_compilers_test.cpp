@@ -731,3 +731,33 @@ TEST(CompilersRun, WordTableElementsInExpressions) {
     }
     RunEverywhere(globals, cases, true);
 }
+
+// A constant table of pointers to the constant arrays declared with it, read through: an element
+// indexed again, read through with `*', with an offset, and pointers to two-byte elements (kcc2
+// read the table's own bytes as the target). kcc1a and kcc1c have no pointers into tables.
+TEST(CompilersRun, PointersHeldInConstantTables) {
+    const std::string globals = "const U8 pad[] = {1, 2, 3, 4, 5};\nconst char m1[] = \"ON\";\nconst char m2[] = \"OFF\";\n"
+                                "const char m3[] = \"AUTO\";\nconst char *const names[] = {m1, m2, m3, m1};\n"
+                                "const S16 w1[] = {-5, 300};\nconst S16 w2[] = {7, 0x1234};\nconst S16 *const wp[] = {w1, w2};\n"
+                                "U8 i, j;\n";
+    const char* texts[] = {"ON", "OFF", "AUTO", "ON"};
+    const int words[2][2] = {{-5 & 0xFFFF, 300}, {7, 0x1234}};
+    std::vector<bltest::ResultCase> cases;
+    for (int n = 0; n < 4; ++n) {
+        const std::string at = "names[" + Num(n) + "]";
+        const int len = static_cast<int>(std::string(texts[n]).size());
+        for (int k : {0, len - 1})
+            cases.push_back({"    i = " + Num(n) + ";\n    j = " + Num(k) + ";\n    r = names[i][j];\n", texts[n][k],
+                             at + "[" + Num(k) + "]"});
+        cases.push_back({"    i = " + Num(n) + ";\n    r = *names[i];\n", texts[n][0], "*" + at});
+        cases.push_back({"    r = *(names[" + Num(n) + "] + 1);\n", texts[n][1], "*(" + at + " + 1)"});
+    }
+    for (int n = 0; n < 2; ++n)
+        for (int k = 0; k < 2; ++k)
+            cases.push_back({"    i = " + Num(n) + ";\n    r = wp[i][" + Num(k) + "];\n", words[n][k],
+                             "wp[" + Num(n) + "][" + Num(k) + "]", "U16", 2});
+    // A local table pointer into the same table is read as the pointer it is, not as an element.
+    cases.push_back({"    {\n        const S16 *lp;\n        lp = &w2[1];\n        r = *lp;\n    }\n", 0x1234, "local *lp", "U16", 2});
+    cases.push_back({"    {\n        const char *lc;\n        lc = &m3[1];\n        lc++;\n        r = *lc;\n    }\n", 'T', "local *lc", "U8", 1});
+    RunEverywhere(globals, cases, true);
+}
