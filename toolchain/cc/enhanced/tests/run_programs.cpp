@@ -6,15 +6,22 @@
 
 namespace runprograms {
 
-std::string Harness() {
+namespace {
+bool SmallRam(const std::string& chip) { return chip == "QX48C10"; }
+} // namespace
+
+std::string Harness(const std::string& chip) {
+    if (SmallRam(chip))
+        return "unsigned char r[16] @ 0x60;\n"
+               "unsigned char done @ 0x7F;\n";
     return "unsigned char r[16] @ 0xA0;\n"
            "unsigned char done @ 0xFF;\n";
 }
 
-void Check(const Program& p, const char* chip) {
+void Check(const Program& p, const char* chip, const char* compiler) {
     SCOPED_TRACE(p.name);
-    bltest::TestProgram prog(chip);
-    prog.Add("t.c", Harness() + p.source);
+    bltest::TestProgram prog(chip, compiler);
+    prog.Add("t.c", Harness(chip) + p.source);
     const bool built = prog.Build();
     if (!p.error.empty()) {
         EXPECT_FALSE(built) << "builds although it should stop\n" << p.source;
@@ -27,10 +34,11 @@ void Check(const Program& p, const char* chip) {
     ASSERT_TRUE(built) << prog.log() << "\n" << p.source;
     bltest::SimRun run(chip, prog.task());
     ASSERT_TRUE(run.ok()) << run.error();
-    ASSERT_TRUE(bltest::RunUntilByte(run, 0xFF, 0xA5, p.cycles)) << "the program does not finish; pc " << run.core().pc() << "\n"
+    const uint32_t results = SmallRam(chip) ? 0x60 : 0xA0;
+    ASSERT_TRUE(bltest::RunUntilByte(run, SmallRam(chip) ? 0x7F : 0xFF, 0xA5, p.cycles)) << "the program does not finish; pc " << run.core().pc() << "\n"
                                                                 << p.source;
     for (size_t i = 0; i < p.expected.size(); ++i)
-        EXPECT_EQ(run.Ram(0xA0 + static_cast<uint32_t>(i)), p.expected[i]) << "r[" << i << "]\n" << p.source;
+        EXPECT_EQ(run.Ram(results + static_cast<uint32_t>(i)), p.expected[i]) << "r[" << i << "]\n" << p.source;
 }
 
 } // namespace runprograms

@@ -29,8 +29,10 @@ inline Program Stops(std::string name, std::string source, std::string error) {
     return {std::move(name), std::move(source), {}, std::move(error)};
 }
 
-// The declarations of r[] and done that every program is given in front of its source.
-std::string Harness();
-void Check(const Program& p, const char* chip = "QX66X50");
+// The declarations of r[] and done that every program is given in front of its source: r[] at
+// A0H and done at FFH, on QX48C10 (whose bank 0 ends at 7FH) r[] at 60H and done at 7FH.
+std::string Harness(const std::string& chip = "QX66X50");
+// Builds the program with `compiler` (kcc2, kcc1a or kcc1c) for the chip and checks it.
+void Check(const Program& p, const char* chip = "QX66X50", const char* compiler = "kcc2");
 
 } // namespace runprograms
