@@ -48,7 +48,7 @@ class Var:
     def __init__(self, name, t, kind, size=0, dims=(), members=None, target=None, table=None):
         self.name = name
         self.t = t            # element type for arrays, pointee type for pointers
-        self.kind = kind      # scalar, array, struct, ptr, table, ctab, constk, bit, tptr, sptr, fields
+        self.kind = kind      # scalar, array, struct, ptr, table, ctab, constk, bit, tptr, sptr, fields, sarr, ptab
         self.size = size
         self.dims = dims
         self.members = members
@@ -62,6 +62,7 @@ class Gen:
         # The later constructs draw from a stream of their own, so a seed keeps its older program.
         self.r2 = random.Random(seed * 7919 + 97)
         self.r3 = random.Random(seed * 104729 + 7)
+        self.r4 = random.Random(seed * 15485863 + 11)
         self.d = dialect
         self.size = size
         self.out = []
@@ -166,6 +167,23 @@ class Gen:
                 fields.append(("f%d" % k, ("S8", 1, True) if signed else ("U8", 1, False), self.r3.randrange(1, 6)))
             self.globals.append(Var(self.name("bf"), None, "fields", members=fields))
             self.ram += 2
+        # an array of structures whose array member is not the first, read and written by element
+        shaped = [st for st in self.structs if any(n > 1 for m, t, n in st[1][1:])]
+        if shaped and self.r4.random() < 0.35 and self.ram < self.ram_budget:
+            st = shaped[self.r4.randrange(len(shaped))]
+            v = Var(self.name("sa"), None, "sarr", members=st, dims=(self.r4.randrange(2, 4),))
+            self.ram += v.dims[0] * sum(m[1][1] * m[2] for m in st[1])
+            self.globals.append(v)
+        # a constant table of pointers to constant tables of one type, read through
+        if self.d.tables_by_pointer and self.r4.random() < 0.35:
+            tabs = [g for g in self.globals if g.kind == "ctab"]
+            if tabs:
+                t = tabs[self.r4.randrange(len(tabs))].t
+                same = [g for g in tabs if g.t == t]
+                targets = [same[self.r4.randrange(len(same))] for _ in range(self.r4.randrange(2, 4))]
+                v = Var(self.name("pt"), t, "ptab", dims=(len(targets),), target=targets)
+                v.inner = min(g.dims[0] for g in targets)
+                self.globals.append(v)
         if self.d.wide and self.chance(0.3):
             # a pointer to a structure
             sv = [g for g in self.globals if g.kind == "struct"]
@@ -232,6 +250,10 @@ class Gen:
             return "const %s %s = %s;" % (g.t[0], g.name, self.lit(g.t, g.vals[0]))
         if g.kind == "bit":
             return "bit %s;" % g.name
+        if g.kind == "sarr":
+            return "struct %s %s[%d];" % (g.members[0], g.name, g.dims[0])
+        if g.kind == "ptab":
+            return "const %s *const %s[] = {%s};" % (g.t[0], g.name, ", ".join(x.name for x in g.target))
         if g.kind == "fields":
             return "struct { %s } %s;" % (" ".join("%s %s:%d;" % ("int" if t[2] else "unsigned", m, w) for m, t, w in g.members),
                                           g.name)
@@ -275,6 +297,10 @@ class Gen:
             elif g.kind == "fields":
                 m, t, w = g.members[self.r3.randrange(len(g.members))]
                 out.append(("%s.%s" % (g.name, m), t))
+            elif g.kind == "sarr":
+                m, t, n = g.members[1][self.r4.randrange(len(g.members[1]))]
+                at = "[0]" if n > 1 and self.r4.random() < 0.5 else "" if n == 1 else "[%s]" % self.index(n, scope, depth)
+                out.append(("%s[%s].%s%s" % (g.name, self.index(g.dims[0], scope, depth), m, at), t))
             elif g.kind == "ptr" and g.name in scope["ptrs_set"]:
                 out.append(("*%s" % g.name, g.t))
                 if g.target.kind == "array" and len(g.target.dims) == 1 and g.name in scope.get("ptr0", ()):
@@ -293,6 +319,8 @@ class Gen:
                 out.append(("%s[%s]" % (g.name, self.index(g.dims[0], scope, depth)), g.t))
             elif g.kind == "constk":
                 out.append((g.name, g.t))
+            elif g.kind == "ptab":
+                out.append(("%s[%s][%s]" % (g.name, self.index(g.dims[0], scope, depth), self.index(g.inner, scope, depth)), g.t))
             elif g.kind == "bit":
                 # Read as a byte, or widened to a larger type straight from the bit.
                 t = self.r2.choice(self.d.types)
@@ -542,9 +570,14 @@ class Gen:
         n = tab.dims[0]
         p = self.name("tp")
         start = self.r.randrange(n)
-        out = [ind + "{", ind + "    const %s *%s;" % (tab.t[0], p), ind + "    %s = %s;" % (p, tab.name)]
-        if start:
-            out.append(ind + "    %s += %d;" % (p, start) if self.chance(0.5) else ind + "    %s = %s + %d;" % (p, tab.name, start))
+        out = [ind + "{", ind + "    const %s *%s;" % (tab.t[0], p)]
+        if start and self.r4.random() < 0.4:
+            # set straight to the element
+            out.append(ind + "    %s = &%s[%d];" % (p, tab.name, start))
+        else:
+            out.append(ind + "    %s = %s;" % (p, tab.name))
+            if start:
+                out.append(ind + "    %s += %d;" % (p, start) if self.chance(0.5) else ind + "    %s = %s + %d;" % (p, tab.name, start))
         at = start
         for _ in range(self.r.randrange(1, 4)):
             out.append(ind + "    H(*%s);" % p)
@@ -617,6 +650,11 @@ class Gen:
                         out.append("    %s.%s%s = %s;" % (g.name, m, "" if n == 1 else "[%d]" % k, self.const(t)))
             elif g.kind == "bit":
                 out.append("    %s = %d;" % (g.name, self.r.randrange(2)))
+            elif g.kind == "sarr":
+                for e in range(g.dims[0]):
+                    for m, t, n in g.members[1]:
+                        for k in range(n):
+                            out.append("    %s[%d].%s%s = %s;" % (g.name, e, m, "" if n == 1 else "[%d]" % k, self.const(t)))
             elif g.kind == "fields":
                 for m, t, w in g.members:
                     out.append("    %s.%s = %d;" % (g.name, m, self.r3.randrange(-(1 << (w - 1)) if t[2] else 0, 1 << w)))
