@@ -66,6 +66,101 @@ void WriteIdentificationCode(uint8_t* option, uint32_t optionBytes, const drvtab
     for (int i = 0; i < 4; ++i) set(26 + i, 8, 6, stream >> (18 - 6 * i), 0);
 }
 
+namespace {
+
+enum class CodeGroup { kGeneral, kGroupA, kGroupB, kClass21, kGroupC };
+
+CodeGroup GroupOf(const drvtable::DriverBody& b) {
+    const uint8_t c = b.bodyClass;
+    if (c >= 15 && c <= 18) return CodeGroup::kGroupC;
+    if (drvtable::IsBodyGroupA(&b) || c == 29) return CodeGroup::kGroupA;
+    if (drvtable::IsBodyGroupB(&b)) return CodeGroup::kGroupB;
+    if (c == 21) return CodeGroup::kClass21;
+    return CodeGroup::kGeneral;
+}
+
+void WriteCodes(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& b, const int* scope,
+                const uint16_t* verify, const uint16_t* second) {
+    auto set = [&](int word, int first, int width, uint32_t value, int shift) {
+        SetOptionBits(option, optionBytes, word, first, width, value, shift);
+    };
+    switch (GroupOf(b)) {
+    case CodeGroup::kGeneral:
+        if (scope) set(20, 10, 2, uint32_t(*scope), 0);
+        if (second) {
+            set(23, 8, 4, *second, 12);
+            set(24, 8, 6, *second, 6);
+            set(25, 8, 6, *second, 0);
+        }
+        if (verify) {
+            set(20, 8, 2, *verify, 14);
+            set(21, 8, 6, *verify, 8);
+            set(22, 8, 6, *verify, 2);
+            set(23, 12, 2, *verify, 0);
+        }
+        break;
+    case CodeGroup::kGroupB:
+        if (scope) set(8, 2, 2, uint32_t(*scope), 0);
+        if (verify) {
+            set(12, 0, 8, *verify, 0);
+            set(13, 0, 8, *verify, 8);
+        }
+        if (second) {
+            set(14, 0, 8, *second, 0);
+            set(15, 0, 8, *second, 8);
+        }
+        break;
+    case CodeGroup::kClass21:
+        if (verify) {
+            set(27, 0, 8, *verify, 0);
+            set(28, 0, 8, *verify, 8);
+        }
+        break;
+    case CodeGroup::kGroupA:
+        if (optionBytes < 256) break;
+        if (scope) set(56, 2, 2, uint32_t(*scope), 0);
+        if (verify) {
+            if (b.field24 == 16) {
+                set(57, 0, 16, *verify, 0);
+            } else {
+                set(57, 0, 14, *verify, 0);
+                set(59, 14, 2, *verify, 14);
+            }
+        }
+        if (second) {
+            set(58, 0, 8, *second, 0);
+            set(58, 8, 8, *second, 8);
+        }
+        break;
+    case CodeGroup::kGroupC:
+        break;
+    }
+}
+
+}  // namespace
+
+void WriteVerifyCode(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& b, int scope,
+                     uint16_t verify, uint16_t second) {
+    WriteCodes(option, optionBytes, b, &scope, &verify, &second);
+}
+
+bool WriteProtectionCodes(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& b,
+                          ProtectionCodes& codes) {
+    if (codes.idEnabled && codes.idCode.size() > 3) {
+        codes.idCode.clear();
+        return false;
+    }
+    if (!codes.idEnabled) WriteIdentificationCode(option, optionBytes, b, "");
+    else if (codes.applyId) WriteIdentificationCode(option, optionBytes, b, codes.idCode);
+    if (GroupOf(b) == CodeGroup::kGeneral) {
+        SetOptionBits(option, optionBytes, 20, 13, 1, codes.idEnabled ? 1 : 0, 0);
+        SetOptionBits(option, optionBytes, 20, 12, 1, 0, 0);
+    }
+    WriteCodes(option, optionBytes, b, &codes.scope, codes.applyVerify ? &codes.verify : nullptr,
+               codes.applySecond ? &codes.second : nullptr);
+    return true;
+}
+
 std::string FirmwareIdentificationCode(int32_t firmware) {
     const uint32_t low = uint32_t(firmware) & 0xFFF;
     return {char(low >> 8), char((low >> 4) & 0xF), char(low & 0xF)};
@@ -76,6 +171,28 @@ void CWriterMainDlg::WriteDownloadIdentificationCode() {
     if (!b || (b->bodyClass >= 15 && b->bodyClass <= 18) || b->bodyClass == 21 || b->bodyClass == 27) return;
     const std::string code = idCodeEnabled ? idCode.substr(0, 3) : FirmwareIdentificationCode(block->firmwareVersion);
     WriteIdentificationCode(image.area(Area::Option), image.areaSize(Area::Option), *b, code);
+}
+
+bool CWriterMainDlg::ApplyProtectionCodes() {
+    if (block && block->runMode != 0 && block->runMode != 1) return true;
+    ProtectionCodes codes;
+    codes.idEnabled = idCodeEnabled != 0;
+    codes.idCode = idCode;
+    codes.scope = 3;
+    codes.applyId = true;
+    const drvtable::DriverBody* b = body();
+    const uint32_t bytes = image.areaSize(Area::Option);
+    // The general places lie in words 20-29: a shorter option image has its own options there.
+    const bool fits = b && (GroupOf(*b) != CodeGroup::kGeneral || bytes / 2 > 63);
+    if (codes.idEnabled && codes.idCode.size() > 3) {
+        idCode.clear();
+        idCodeLength = 0;
+        app.ShowMessage("Error Identification Code!", {}, "Warning", false);
+        return false;
+    }
+    if (!fits || !WriteProtectionCodes(image.area(Area::Option), bytes, *b, codes)) return true;
+    RefreshChecksums();
+    return true;
 }
 
 void CWriterMainDlg::PrepareAutoCommand() {

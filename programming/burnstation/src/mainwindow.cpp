@@ -707,6 +707,7 @@ void WriterMainWindow::OnCommand(int id) {
             model_.idCodeEnabled = code.enabled && code.kind == CIdCodeDlg::kIdCode ? 1 : 0;
             model_.idCode = model_.idCodeEnabled ? code.code : std::string();
             model_.idCodeLength = int32_t(model_.idCode.size());
+            model_.ApplyProtectionCodes();
         }
         break;
     }

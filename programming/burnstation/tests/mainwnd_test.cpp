@@ -187,6 +187,70 @@ TEST(ChipBody, TheIdentificationCodeLiesInTheOptionWordsOfTheBodysGroup) {
     EXPECT_EQ(FirmwareIdentificationCode(0x9136), std::string("\x01\x03\x06"));
 }
 
+TEST(ChipBody, ScopeVerifyAndSecondCodesLieInTheWordsOfTheBodysGroup) {
+    auto word = [](const std::vector<uint8_t>& o, int n) { return unsigned(o[2 * n] | o[2 * n + 1] << 8); };
+    struct Case {
+        uint8_t bodyClass, width;
+        int scope;
+        std::vector<std::pair<int, unsigned>> words;  // every other word stays 0
+    } cases[] = {
+        // V = 0xC3A5: bits 14-15 = 3, 8-13 = 0x03, 2-7 = 0x29, 0-1 = 1; S = 0x9E37: 12-15 = 9,
+        // 6-11 = 0x38, 0-5 = 0x37.
+        {0, 14, 3, {{20, 0x0C00u | 0x0300u}, {21, 0x0300u}, {22, 0x2900u}, {23, 0x1000u | 0x0900u}, {24, 0x3800u},
+                    {25, 0x3700u}}},
+        {23, 14, 2, {{8, 0x0008u}, {12, 0x00A5u}, {13, 0x00C3u}, {14, 0x0037u}, {15, 0x009Eu}}},
+        {21, 14, 1, {{27, 0x00A5u}, {28, 0x00C3u}}},
+        {19, 16, 1, {{56, 0x0004u}, {57, 0xC3A5u}, {58, 0x9E37u}}},
+        {19, 14, 2, {{56, 0x0008u}, {57, 0x03A5u}, {59, 0xC000u}, {58, 0x9E37u}}},
+        {16, 14, 3, {}},  // group C has no places
+    };
+    for (const Case& c : cases) {
+        drvtable::DriverBody b;
+        b.bodyClass = c.bodyClass;
+        b.field24 = c.width;
+        std::vector<uint8_t> o(256, 0), expected(256, 0);
+        WriteVerifyCode(o.data(), uint32_t(o.size()), b, c.scope, 0xC3A5, 0x9E37);
+        for (auto [n, v] : c.words) {
+            expected[size_t(2 * n)] = uint8_t(v);
+            expected[size_t(2 * n + 1)] = uint8_t(v >> 8);
+        }
+        for (int n = 0; n < 128; ++n) EXPECT_EQ(word(o, n), word(expected, n)) << int(c.bodyClass) << " word " << n;
+    }
+}
+
+TEST(ChipBody, AProtectedSetUpWritesItsCodesOrRefusesALongCode) {
+    auto word = [](const std::vector<uint8_t>& o, int n) { return unsigned(o[2 * n] | o[2 * n + 1] << 8); };
+    drvtable::DriverBody general;
+    struct Case {
+        bool enabled;
+        const char* code;
+        bool result;
+        const char* codeAfter;
+        unsigned w20, w26, w27, w28;
+    } cases[] = {
+        // Two characters fill 16 bits of the stream: words 26 and 27 whole, word 28 bits 13-10.
+        {true, "AB", true, "AB", 0x2000u | 0x0C00u, 0x1000u, 0x1400u, 0x0800u},
+        {true, "ABCD", false, "", 0xFFFFu, 0xFFFFu, 0xFFFFu, 0xFFFFu},  // nothing written
+        {false, "AB", true, "AB", 0xCFFFu, 0xC0FFu, 0xC0FFu, 0xC0FFu},   // disabled: fields cleared
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> o(128, 0xFF);
+        ProtectionCodes codes;
+        codes.idEnabled = c.enabled;
+        codes.idCode = c.code;
+        codes.scope = 3;
+        codes.applyId = true;
+        EXPECT_EQ(WriteProtectionCodes(o.data(), uint32_t(o.size()), general, codes), c.result) << c.code;
+        EXPECT_EQ(codes.idCode, c.codeAfter);
+        const unsigned keep = c.result ? 0xC0FFu : 0u;
+        EXPECT_EQ(word(o, 20), c.result && c.enabled ? (0xC3FFu | c.w20) : c.w20) << c.code;
+        EXPECT_EQ(word(o, 26), c.enabled && c.result ? keep | c.w26 : c.w26) << c.code;
+        EXPECT_EQ(word(o, 27), c.enabled && c.result ? keep | c.w27 : c.w27) << c.code;
+        EXPECT_EQ(word(o, 28), c.enabled && c.result ? keep | c.w28 : c.w28) << c.code;
+        EXPECT_EQ(word(o, 29), c.result ? 0xC0FFu : 0xFFFFu) << c.code;
+    }
+}
+
 TEST(ChipBody, PackageNameOfAFile) {
     for (auto [name, package] : {std::pair{"demo_package SOP8 .otp", "SOP8"}, {"a.Package.DIP16.b.mtp", ".DIP16.B"},
                                  {"noname.otp", ""}, {"PACKAGE", ""}, {"x.y.PACKAGEDIP", ""}, {"PACKAGE.otp", ""}})

@@ -126,6 +126,26 @@ void SetOptionBits(uint8_t* option, uint32_t optionBytes, int word, int firstBit
 // Only an option image long enough for those words takes it.
 void WriteIdentificationCode(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& body,
                              const std::string& code);
+// The checksum scope (1 code, 2 code and option, 3 all) and the verify code V and second code S in
+// the option words of the body's group: the general places spread V over words 20-23 and S over
+// words 23-25 (bits 8-13 of each), group B keeps scope, V and S in words 8 and 12-15, class 21
+// only V in words 27-28, group A and class 29 in words 56-58 (V's top two bits in word 59 bits
+// 14-15 when the ROM word is 14 bits wide); group C has no places for them.
+void WriteVerifyCode(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& body, int scope,
+                     uint16_t verify, uint16_t second);
+// What a protected set-up writes into the option words.
+struct ProtectionCodes {
+    bool idEnabled = false;
+    std::string idCode;
+    int scope = 0;
+    uint16_t verify = 0, second = 0;
+    bool applyId = false, applyVerify = false, applySecond = false;
+};
+// The identification code (or, disabled, its fields cleared), the enabled flag and the scope, then
+// the second and the verify code when asked for. An enabled code longer than 3 characters is
+// cleared and nothing is written: false (the caller shows "Error Identification Code!").
+bool WriteProtectionCodes(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& body,
+                          ProtectionCodes& codes);
 // The default code of a writer: the three hexadecimal digits of its firmware word's low 12 bits,
 // each as a character 0-15.
 std::string FirmwareIdentificationCode(int32_t firmware);
@@ -287,6 +307,10 @@ public:
     // The code the download writes into the option words: the user's when it is on, else the
     // writer firmware's default; nothing for classes 15-18, 21 and 27.
     void WriteDownloadIdentificationCode();
+    // The identification code set by the user, its enabled flag and the whole-chip scope, written
+    // into the option image as the code's settings are confirmed; false after "Error
+    // Identification Code!" (the code is cleared then and nothing is written).
+    bool ApplyProtectionCodes();
     // The smart-programming settings of a download (Blank Check, Program, Verify and, but for the
     // voice chip, Lock over the whole chip) as the auto-command data of the state block.
     void PrepareAutoCommand();
