@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "burnstation/fwupdatewindow.h"
 #include "burnstation/codeeditwindow.h"
 #include "burnstation/rfidwindow.h"
 #include "burnstation/settingswindows.h"
@@ -254,6 +255,7 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         return path;
     };
     model_.connectMethodDialog = [this](CWriterMainDlg::ConnectMethod& m) { return ChooseConnectMethod(m); };
+    model_.firmwareUpdateDialog = [this] { return RunFirmwareUpdate(); };
     model_.chooseChip = [this] { return ChooseChip(); };
     model_.chooseProgrammingFile = [this] { return ChooseProgrammingFile(); };
     model_.endDialog = [this](int answer) {
@@ -283,6 +285,7 @@ WriterMainWindow::~WriterMainWindow() {
     }
     model_.changed = nullptr;
     model_.connectMethodDialog = nullptr;
+    model_.firmwareUpdateDialog = nullptr;
     model_.chooseChip = model_.chooseProgrammingFile = nullptr;
     model_.pollDone = nullptr;
     model_.endDialog = nullptr;
@@ -532,6 +535,20 @@ void WriterMainWindow::RunLockedChecksum() {
     if (dlg.readAttempted) model_.RefreshPanel();
 }
 
+bool WriterMainWindow::RunFirmwareUpdate() {
+    // No poll of the status timer meets the update on the writer.
+    model_.StopStatusTimer();
+    CFirmwareUpdateDlg dlg(model_);
+    bool updated = false;
+    if (dlg.Open()) {
+        FirmwareUpdateWindow window(dlg, this);
+        dlg.runBeside = [&window](const std::function<int()>& call) { return RunBesideWindow(&window, call); };
+        updated = window.exec() == QDialog::Accepted;
+    }
+    model_.StartStatusTimer();
+    return updated;
+}
+
 void WriterMainWindow::RunRfid(int mode, const std::string& text) {
     CRfidDlg dlg(model_.app, model_);
     // The hex view never paints an area the RFID window freed.
@@ -681,6 +698,9 @@ void WriterMainWindow::OnCommand(int id) {
     }
     case kCmdLockedChecksum:
         RunLockedChecksum();
+        break;
+    case kCmdFwUpdate:
+        RunFirmwareUpdate();
         break;
     case kCmdCodeEdit: {
         // The editor works on copies; OK gives them to the image and the checksums follow.

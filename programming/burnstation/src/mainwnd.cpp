@@ -1180,9 +1180,11 @@ bool CWriterMainDlg::EnsureWriterFirmware(bool skipCompare) {
     else if (f.result == 2)
         plat::MessageBox(app.TranslateText("ERR_0040: No F/W File found in directory \"WriterFW\""),
                          app.TranslateText("Error"), plat::MB_OK | plat::MB_ICONERROR);
-    else
-        // The update itself runs from Tool > F/W Update, which this programmer does not offer yet.
+    else if (!firmwareUpdateDialog)
         plat::MessageBox(app.TranslateText(LoadString(153)), app.TranslateText("Error"), plat::MB_OK | plat::MB_ICONERROR);
+    else
+        // Called on the window's thread, before the download's worker starts.
+        return firmwareUpdateDialog();
     return false;
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "burnstation/app.h"
+#include "burnstation/fwupdate.h"
+#include "burnstation/hexfile.h"
 #include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
@@ -371,6 +373,66 @@ TEST_F(WriterRunTest, TheProModelsSerialBlockNamesThePackageTheUploadTakes) {
         else EXPECT_EQ(b->selectedPackage, b->packages.size() - 1);
     }
     EXPECT_EQ(box.count(), 0u);
+}
+
+}  // namespace
+}  // namespace burnstation
+
+namespace burnstation {
+namespace {
+
+// The update dialog against the virtual Plus writer through the real sequencer: the firmware of
+// the folder is written, read back and compared; a writer whose read-back differs stops there.
+TEST_F(WriterRunTest, TheFirmwareUpdateWritesReadsBackAndStopsAtAMismatch) {
+    plat::MessageRecorder box({plat::IDYES, plat::IDYES, plat::IDYES});
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
+
+    CFirmwareUpdateDlg update(dlg);
+    update.settleMs = update.reconnectMs = 0;
+    std::vector<int> progress;
+    update.onProgress = [&](int v) { progress.push_back(v); };
+    ASSERT_TRUE(update.Open()) << testing::PrintToString(box.texts());
+    ASSERT_EQ(update.rows.size(), 2u);
+    EXPECT_EQ(update.rows[0].name, "InkpressPlus F/W");
+    EXPECT_EQ(update.rows[0].current, "0136H");
+    // No file yet: Start refuses with the folder's name.
+    EXPECT_FALSE(update.Start());
+    EXPECT_EQ(box.texts().back(), "ERR_0040: No F/W File found in directory \"WriterFW\"");
+
+    std::vector<uint8_t> image(0x400);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + 1);
+    plat::MakeDirectories(w.app.programFolder() + "/WriterFW");
+    plat::MakeDirectories(w.app.programFolder() + "/LCDData");
+    dir_.Write("prog/LCDData/LCDDataFlash.bin", "lcd");
+    const std::string hex = w.app.programFolder() + "/WriterFW/InkpressPro_0136.hex";
+    {
+        FILE* f = std::fopen(hex.c_str(), "w");
+        ASSERT_TRUE(f);
+        WriteHexData(f, 0x1200, image.data(), uint32_t(image.size()));
+        WriteHexEnd(f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(update.Open());
+    EXPECT_EQ(update.rows[0].next, "0136H");
+    box.Clear();
+    // The writer already runs that firmware: the question, answered Yes, then the update.
+    EXPECT_TRUE(update.Start()) << testing::PrintToString(box.texts());
+    ASSERT_EQ(box.texts().size(), 2u) << testing::PrintToString(box.texts());
+    EXPECT_EQ(box.texts()[0], "F/W Version is newest !\nDo you still wish to update?");
+    EXPECT_EQ(box.texts()[1], "Update F/W OK");
+    EXPECT_EQ(progress, (std::vector<int>{0, 1, 10, 40, 85, 90, 91, 100}));
+
+    bltest::ScopedEnv fault("QXVWRITER_FAULT", "readback");
+    box.Clear();
+    progress.clear();
+    EXPECT_EQ(update.UpdateWriterFirmware(1, hex), 7);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0038: Update F/W Failed ! (SID-07)"});
+    EXPECT_EQ(progress, (std::vector<int>{0, 1, 10, 40, 85, 100}));
 }
 
 }  // namespace

@@ -95,6 +95,11 @@ void UsbWriter::InjectFault(Fault fault, int count) {
     faults_.Inject(fault, count);
 }
 
+void UsbWriter::SetFirmwareReadBackFault(bool on) {
+    std::lock_guard<std::mutex> g(m_);
+    readBackFault_ = on;
+}
+
 void UsbWriter::SetBusyPolls(int polls) {
     std::lock_guard<std::mutex> g(m_);
     busyPolls_ = std::max(0, polls);
@@ -431,7 +436,15 @@ bool UsbWriter::Command(const uint8_t* c, size_t size) {
             Ack({0x00});
             return true;
         }
-        if (code == 0x34) data_.assign(firmware_.begin() + address, firmware_.begin() + address + length);
+        if (code == 0x34) {
+            data_.assign(firmware_.begin() + address, firmware_.begin() + address + length);
+            bool fault = readBackFault_;
+            if (!fault && followEnvironment_) {
+                const char* env = std::getenv("QXVWRITER_FAULT");
+                fault = env && std::string(env) == "readback";
+            }
+            if (fault) data_[length / 2] ^= 0x01;
+        }
         phase_ = code == 0x33 ? Phase::FwOut : Phase::FwIn;
         return true;
     }

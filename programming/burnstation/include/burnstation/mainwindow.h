@@ -54,6 +54,7 @@ public:
     void RunTimingDialog();
     void RunVoltageDialog();
     void RunLockedChecksum();
+    bool RunFirmwareUpdate();
     // The RFID window in place of this one, with the mode and file or IC name it starts with; what
     // it hands back afterwards is done here.
     void RunRfid(int mode, const std::string& text);

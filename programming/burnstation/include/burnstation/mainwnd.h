@@ -299,6 +299,8 @@ public:
     // The dialog, run on the window's thread (the window sets it): false for Cancel. Without it
     // the dialog does not open.
     std::function<bool(ConnectMethod&)> connectMethodDialog;
+    // Runs the firmware update dialog (called on the window's thread); true when the writer was updated.
+    std::function<bool()> firmwareUpdateDialog;
     int32_t promptBeforeDownload = 1, suppressPrompt = 0;
     bool packageSelectionClosed = false;  // the engineering setting "Close Select Package Function"
     bool request3V = false;               // the command line asks for 3 V programming

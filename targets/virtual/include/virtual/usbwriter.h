@@ -44,6 +44,9 @@ public:
     void InjectFault(Fault fault, int count = -1);
     // Also reads QXVWRITER_FAULT at each command while it is set (for a normal run).
     void FollowEnvironment(bool on) { followEnvironment_ = on; }
+    // A firmware read-back gives one byte changed (QXVWRITER_FAULT=readback does the same while
+    // it is set): a firmware store that does not keep what it was sent.
+    void SetFirmwareReadBackFault(bool on);
     // Writer-status polls an area operation stays busy before it reports its result.
     void SetBusyPolls(int polls);
 
@@ -117,6 +120,7 @@ private:
     FaultPlan faults_;
     Fault callFault_ = Fault::None;
     bool followEnvironment_ = false;
+    bool readBackFault_ = false;
     std::shared_ptr<std::atomic<int>> openHandles_ = std::make_shared<std::atomic<int>>(0);
 };
 
@@ -131,7 +135,7 @@ inline constexpr uint8_t kBadBlockStatus = 41;
 // (an empty list detaches every writer id).
 void AttachUsbWriters(const std::vector<std::shared_ptr<UsbWriter>>& writers);
 // QXVWRITER=<pid>[,<pid>...] (hexadecimal product ids) attaches one writer per id, writer n with
-// the identity bytes 0,0,0,n; QXVWRITER_FAULT injects a fault while it is set; QXVWRITER_DUMP
+// the identity bytes 0,0,0,n; QXVWRITER_FAULT injects a fault while it is set ("readback": the firmware read-back differs); QXVWRITER_DUMP
 // names a folder their stores are written to at exit and read back from when they are attached. False when the variable is not set or
 // names no id (said on standard error).
 bool AttachUsbWritersFromEnvironment();
