@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kcc/dialect.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
@@ -265,8 +266,13 @@ CcTree* AddressArithmetic(CcType* ty, CcTree* l, CcTree* r) {
         return SimplifyTree(addP, ty, l->kids[0], AddressTree(l->kids[1], SignExtend(r->value.u(), Width(B().intType)), inner));
     }
     if ((l->op == kADD + kTcI || l->op == kSUB + kTcI || l->op == kADD + kTcU || l->op == kSUB + kTcU) &&
-        IsIU(l->kids[1]) && IsPlainAddress(r->op))
+        IsIU(l->kids[1]) && IsPlainAddress(r->op)) {
+        // The one-bank compiler steps back from the element's address (it has no rule for an
+        // address less a constant as an operand).
+        if (Dialect().version1IndexBack && OpGeneric(l->op) == kSUB)
+            return SimplifyTree(kSUB + kTcP, ty, SimplifyTree(addP, ty, l->kids[0], r), l->kids[1]);
         return SimplifyTree(addP, ty, l->kids[0], SimplifyTree(OpGeneric(l->op) + kTcP, ty, r, l->kids[1]));
+    }
     if (l->op == addP && IsConst(l->kids[1]) && IsConst(r))
         return SimplifyTree(addP, ty, l->kids[0], ConstantSum(l->kids[1], r));
     if ((l->op == kADD + kTcI || l->op == kADD + kTcU) && IsConst(l->kids[1]) && r->op == addP && IsConst(r->kids[1]))

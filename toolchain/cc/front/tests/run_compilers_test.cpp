@@ -502,6 +502,28 @@ TEST(CompilersRun, UpdatesOfElementsIndexedByConstants) {
     RunEverywhere(globals, cases);
 }
 
+// An index that subtracts a constant, read, written and updated (kcc1a had no rule for the
+// array's address less the constant).
+TEST(CompilersRun, IndexesThatSubtractAConstant) {
+    const std::string globals = "U8 a[4];\nS16 w[3];\nU8 i;\nconst U8 t[3] = {3, 1, 2};\n";
+    const std::string fill = "    a[0] = 0x11;\n    a[1] = 0x82;\n    a[2] = 0x33;\n    a[3] = 0xF4;\n"
+                             "    w[0] = 7;\n    w[1] = -300;\n    w[2] = 0x1234;\n";
+    const int bytes[4] = {0x11, 0x82, 0x33, 0xF4};
+    const int words[3] = {7, -300 & 0xFFFF, 0x1234};
+    std::vector<bltest::ResultCase> cases;
+    for (int k = 1; k < 4; ++k) {
+        const std::string set = fill + "    i = " + Num(k) + ";\n";
+        const std::string at = ", i " + Num(k);
+        cases.push_back({set + "    r = a[i - 1];\n", bytes[k - 1], "a[i - 1]" + at});
+        cases.push_back({set + "    a[i - 1] = 0x5A;\n    r = a[" + Num(k - 1) + "];\n", 0x5A, "a[i - 1] = 0x5A" + at});
+        cases.push_back({set + "    a[i - 1]++;\n    r = a[" + Num(k - 1) + "];\n", (bytes[k - 1] + 1) & 0xFF, "a[i - 1]++" + at});
+        if (k < 3) cases.push_back({set + "    r = w[i - 1];\n", words[k - 1], "w[i - 1]" + at, "U16", 2});
+    }
+    cases.push_back({fill + "    a[t[0] - 2] += 3;\n    r = a[1];\n", 0x85, "a[t[0] - 2] += 3"});
+    cases.push_back({fill + "    i = 3;\n    w[i - 1] -= 4;\n    r = w[2];\n", 0x1230, "w[i - 1] -= 4", "U16", 2});
+    RunEverywhere(globals, cases);
+}
+
 // Bit-field members read, written and stepped, the members beside them kept: kcc2 had no rule
 // for a field read above bit 0 or a one-bit field stored from a variable, kcc1a and kcc1c refused
 // them (their shift counts were two-byte constants).

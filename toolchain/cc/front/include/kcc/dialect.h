@@ -18,6 +18,8 @@ struct CcDialect {
     // The version-1 compilers leave a call through a function pointer to their back ends, which
     // refuse it; kcc2 calls through its dispatch section, and a function's value is its stub.
     bool version1FunctionPointers = false;
+    // kcc1a reads a[i - k] as the address of a[i] less k.
+    bool version1IndexBack = false;
 };
 
 // The run's dialect (kcc2's until set).
