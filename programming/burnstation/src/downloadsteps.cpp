@@ -195,6 +195,15 @@ bool CWriterMainDlg::ApplyProtectionCodes() {
     return true;
 }
 
+SnWrite CWriterMainDlg::WriteSnInformation(const std::string& text1, const std::string& text2, int mode,
+                                           const std::string& code) {
+    const std::optional<std::string> folder = browseForFolder ? browseForFolder(kSnInformationTitle) : std::nullopt;
+    if (!folder || folder->empty()) return SnWrite::kFailed;
+    const std::array<uint8_t, 4> serial{writerSerial[0], writerSerial[1], writerSerial[2], writerSerial[3]};
+    return WriteSnInformationFile(*folder, serial,
+                                  SnInformationValue(text1, text2, app.currentFile, packageName, mode, code));
+}
+
 void CWriterMainDlg::PrepareAutoCommand() {
     downloadAutoCommand_.clear();
     block->autoCommand = {};

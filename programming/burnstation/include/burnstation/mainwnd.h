@@ -14,10 +14,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "burnstation/sninfo.h"
 #include "burnstation/app.h"
 #include "burnstation/burndata.h"
 #include "burnstation/connectmethod.h"
@@ -313,6 +315,11 @@ public:
     // into the option image as the code's settings are confirmed; false after "Error
     // Identification Code!" (the code is cleared then and nothing is written).
     bool ApplyProtectionCodes();
+    // Records a protected set-up for the writer on line in the InformationForSN.dat of a folder
+    // the user picks (browseForFolder; nothing when it gives none): the caller's two texts, the
+    // current file, the selected package, the password mode and the code.
+    std::function<std::optional<std::string>(const std::string& title)> browseForFolder;
+    SnWrite WriteSnInformation(const std::string& text1, const std::string& text2, int mode, const std::string& code);
     // The smart-programming settings of a download (Blank Check, Program, Verify and, but for the
     // voice chip, Lock over the whole chip) as the auto-command data of the state block.
     void PrepareAutoCommand();
