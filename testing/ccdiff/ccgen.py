@@ -209,11 +209,12 @@ class Gen:
         lines.append("U16 ck;")
         lines.append("#define H(v) ck = (U16)((U16)(ck << 1) ^ (U16)(ck >> 15) ^ (U16)(v))")
         if self.d.wide and self.r3.random() < 0.35:
-            # function pointers in data memory, over functions without parameters
+            # function pointers in data memory, over functions without parameters (named apart
+            # from the generated variables)
             n = self.r3.randrange(2, 4)
             for k in range(n):
-                lines.append("void h%d(void) { H(0x%X); }" % (k, self.r3.randrange(1, 0x10000)))
-                lines.append("U8 q%d(void) { return (U8)(ck + %d); }" % (k, self.r3.randrange(256)))
+                lines.append("void hv%d(void) { H(0x%X); }" % (k, self.r3.randrange(1, 0x10000)))
+                lines.append("U8 hr%d(void) { return (U8)(ck + %d); }" % (k, self.r3.randrange(256)))
             self.fnptrs = [self.name("fp"), self.name("fq")]
             self.fntargets = n
             lines.append("void (*%s)(void);" % self.fnptrs[0])
@@ -427,14 +428,14 @@ class Gen:
             k = self.r3.randrange(self.fntargets)
             form = self.r3.randrange(5)
             if form == 0:
-                return [ind + "%s = h%d;" % (fp, k), ind + "%s = q%d;" % (fq, k)]
+                return [ind + "%s = hv%d;" % (fp, k), ind + "%s = hr%d;" % (fq, k)]
             if form == 1:
                 return [ind + ("(*%s)();" if self.r3.random() < 0.3 else "%s();") % fp]
             if form == 2:
                 return [ind + "H(%s());" % fq]
             if form == 3:
-                return [ind + "H((%s == h%d) + 2 * (%s != q%d));" % (fp, k, fq, k)]
-            return [ind + "%s = %s ? h%d : h%d;" % (fp, self.expr(self.ty(), scope, 1), k, (k + 1) % self.fntargets)]
+                return [ind + "H((%s == hv%d) + 2 * (%s != hr%d));" % (fp, k, fq, k)]
+            return [ind + "%s = %s ? hv%d : hv%d;" % (fp, self.expr(self.ty(), scope, 1), k, (k + 1) % self.fntargets)]
         r = self.r.random()
         if scope.get("pure"):
             # writes its locals only: an expression may call it
@@ -663,8 +664,8 @@ class Gen:
                 out.append("    " + self.point(g, {"ptrs_set": set(), "vars": [], "params": [], "counters": [],
                                                    "busy": set(), "loop": None}))
         if self.fnptrs:
-            out.append("    %s = h0;" % self.fnptrs[0])
-            out.append("    %s = q0;" % self.fnptrs[1])
+            out.append("    %s = hv0;" % self.fnptrs[0])
+            out.append("    %s = hr0;" % self.fnptrs[1])
         return out
 
     def program(self):
