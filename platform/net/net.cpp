@@ -58,6 +58,10 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);
+    if (!options.user.empty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, options.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, options.password.c_str());
+    }
     CURLcode rc = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
     curl_easy_cleanup(c);
@@ -75,6 +79,74 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options) {
     r.ok = !http || (r.status >= 200 && r.status < 300);
     if (!r.ok) r.error = "The server answered " + std::to_string(r.status) + ".";
     return r;
+}
+
+std::optional<FtpEntry> ParseFtpListLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    // The fields before the name, each ended by blanks; the name is the rest of the line.
+    auto fields = [&](size_t count, std::vector<std::string_view>* out) -> std::string_view {
+        size_t at = 0;
+        for (size_t i = 0; i < count; ++i) {
+            while (at < line.size() && line[at] == ' ') ++at;
+            const size_t start = at;
+            while (at < line.size() && line[at] != ' ') ++at;
+            if (start == at) return {};
+            out->push_back(line.substr(start, at - start));
+        }
+        while (at < line.size() && line[at] == ' ') ++at;
+        return line.substr(at);
+    };
+    auto number = [](std::string_view t, uint64_t* v) {
+        if (t.empty() || t.size() > 19) return false;
+        *v = 0;
+        for (char ch : t) {
+            if (ch < '0' || ch > '9') return false;
+            *v = *v * 10 + uint64_t(ch - '0');
+        }
+        return true;
+    };
+    FtpEntry e;
+    std::vector<std::string_view> f;
+    if (line.empty()) return std::nullopt;
+    if (line[0] >= '0' && line[0] <= '9') {
+        const std::string_view name = fields(3, &f);
+        if (f.size() != 3 || name.empty()) return std::nullopt;
+        e.directory = f[2] == "<DIR>";
+        if (!e.directory && !number(f[2], &e.size)) return std::nullopt;
+        e.name = std::string(name);
+    } else {
+        if (line.size() < 10 || std::string_view("-dl").find(line[0]) == std::string_view::npos) return std::nullopt;
+        const std::string_view name = fields(8, &f);
+        if (f.size() != 8 || name.empty() || !number(f[4], &e.size)) return std::nullopt;
+        e.directory = line[0] == 'd';
+        // A link is named "name -> target".
+        const size_t arrow = line[0] == 'l' ? name.find(" -> ") : std::string_view::npos;
+        e.name = std::string(name.substr(0, arrow));
+    }
+    if (e.name == "." || e.name == "..") return std::nullopt;
+    return e;
+}
+
+FtpListing ListFtpFolder(const std::string& url, const FetchOptions& options) {
+    FtpListing out;
+    if (url.rfind("ftp://", 0) != 0 && url.rfind("ftps://", 0) != 0) {
+        out.error = "Not an FTP address: " + url;
+        return out;
+    }
+    const FetchResult r = Fetch(url.back() == '/' ? url : url + "/", options);
+    if (!r.ok) {
+        out.error = r.error;
+        return out;
+    }
+    size_t at = 0;
+    while (at < r.body.size()) {
+        size_t end = r.body.find('\n', at);
+        if (end == std::string::npos) end = r.body.size();
+        if (auto e = ParseFtpListLine(std::string_view(r.body).substr(at, end - at))) out.entries.push_back(*e);
+        at = end + 1;
+    }
+    out.ok = true;
+    return out;
 }
 
 FetchResult FetchToFile(const std::string& url, const std::string& path, const FetchOptions& options) {

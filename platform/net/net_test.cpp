@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
+#include "testing/ftpserver.h"
 #include "testing/tempdir.h"
 
 using namespace plat;
@@ -106,4 +108,59 @@ TEST(Net, FetchToFileLeavesNothingOnFailure) {
     EXPECT_EQ(t.Read("got.txt"), "hello");
     EXPECT_FALSE(FetchToFile(s.Url("/missing"), t / "none.txt").ok);
     EXPECT_EQ(access((t / "none.txt").c_str(), F_OK), -1);
+}
+
+TEST(Net, FtpListLinesOfBothForms) {
+    const struct {
+        const char* line;
+        bool entry;
+        const char* name;
+        uint64_t size;
+        bool directory;
+    } cases[] = {
+        {"-rw-r--r--   1 owner    group        1234 Dec 29 03:00 DriverMCU_2026_2.drv\r", true, "DriverMCU_2026_2.drv", 1234, false},
+        {"drwxr-xr-x   2 owner    group        4096 Jan  1  2026 old", true, "old", 4096, true},
+        {"-rw-r--r--   1 o g 5 Dec 29 03:00 a name with blanks", true, "a name with blanks", 5, false},
+        {"lrwxrwxrwx   1 o g 3 Dec 29 03:00 new -> old", true, "new", 3, false},
+        {"12-29-26  03:00AM                 77 InkpressPro_0136_04.hex", true, "InkpressPro_0136_04.hex", 77, false},
+        {"12-29-26  03:00AM       <DIR>          History", true, "History", 0, true},
+        {"total 12", false, "", 0, false},
+        {"", false, "", 0, false},
+        {"drwxr-xr-x   2 o g 0 Jan  1  2026 ..", false, "", 0, false},
+        {"-rw-r--r--   1 o g many Dec 29 03:00 x", false, "", 0, false},
+        {"-rw-r--r--   1 o g 5 Dec 29", false, "", 0, false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<FtpEntry> e = ParseFtpListLine(c.line);
+        ASSERT_EQ(e.has_value(), c.entry) << c.line;
+        if (!e) continue;
+        EXPECT_EQ(e->name, c.name) << c.line;
+        EXPECT_EQ(e->size, c.size) << c.line;
+        EXPECT_EQ(e->directory, c.directory) << c.line;
+    }
+}
+
+TEST(Net, AnFtpFolderIsListedAndItsFilesFetchedWithTheAccount) {
+    bltest::LocalFtpServer server;
+    std::string why;
+    if (!server.Start("qxuser", "qxpass", &why)) GTEST_SKIP() << "no local FTP server: " << why;
+    server.Serve("DriverMCU_2026_2.drv", "driver bytes");
+    server.Serve("History/notes.txt", "n");
+    FetchOptions account;
+    account.user = "qxuser";
+    account.password = "qxpass";
+    const FtpListing list = ListFtpFolder(server.Url("/"), account);
+    ASSERT_TRUE(list.ok) << list.error;
+    std::vector<std::string> seen;
+    for (const FtpEntry& e : list.entries)
+        if (e.name != ".keep") seen.push_back(e.name + (e.directory ? "/" : ":" + std::to_string(e.size)));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"DriverMCU_2026_2.drv:12", "History/"}));
+    EXPECT_EQ(Fetch(server.Url("/DriverMCU_2026_2.drv"), account).body, "driver bytes");
+    // Another password is refused, with the reason.
+    account.password = "other";
+    const FtpListing refused = ListFtpFolder(server.Url("/"), account);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.error.empty());
+    EXPECT_FALSE(ListFtpFolder("http://127.0.0.1/").ok);
 }

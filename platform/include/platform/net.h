@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -12,6 +16,8 @@ struct FetchOptions {
     long totalTimeoutMs = 60000;
     size_t maxBytes = 64u << 20;  // a larger answer is a failure, not a truncated success
     std::string userAgent = "Benchline";
+    // The account an FTP server is logged in with (none: anonymous).
+    std::string user, password;
 };
 
 struct FetchResult {
@@ -25,5 +31,24 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options = {});
 
 // Fetches into a file through a temporary file and a rename: a failed transfer leaves no file.
 FetchResult FetchToFile(const std::string& url, const std::string& path, const FetchOptions& options = {});
+
+// One entry of an FTP directory listing.
+struct FtpEntry {
+    std::string name;
+    uint64_t size = 0;
+    bool directory = false;
+};
+// One line of a LIST answer, in the Unix form ("-rw-r--r-- 1 owner group 1234 Dec 29 03:00 name")
+// or the DOS one ("12-29-26  03:00AM  1234 name", "<DIR>" for a folder); nullopt for a line that
+// is neither ("total 12", blank) or names "." or "..".
+std::optional<FtpEntry> ParseFtpListLine(std::string_view line);
+
+struct FtpListing {
+    bool ok = false;
+    std::vector<FtpEntry> entries;
+    std::string error;
+};
+// The entries of the folder an ftp:// or ftps:// address ending in "/" names.
+FtpListing ListFtpFolder(const std::string& url, const FetchOptions& options = {});
 
 } // namespace plat
