@@ -68,7 +68,7 @@ MenuNode MenuResource() {
         Popup("&Tool", {Item(kCmdFwUpdate, "F/W Update"), Item(kCmdCodeEdit, "Code Edit"),
                         Item(kCmdLockedChecksum, "Read locked IC's checksum"), Item(kCmdFusesheet, "fusesheet")}),
         Popup("&Help", {Item(kCmdUserGuide, "Inkpress User's Guide"), Item(kCmdUserGuide2, "Gangpress8-8 User'sGuide"),
-                        Item(kCmdAbout, "About")}),
+                        Item(kCmdLiveUpdate, "Check Live Update"), Item(kCmdAbout, "About")}),
     };
     return root;
 }

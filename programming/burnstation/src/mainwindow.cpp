@@ -26,7 +26,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "burnstation/about.h"
 #include "burnstation/fwupdatewindow.h"
+#include "burnstation/liveupdate.h"
 #include "burnstation/codeeditwindow.h"
 #include "burnstation/rfidwindow.h"
 #include "burnstation/settingswindows.h"
@@ -37,6 +39,7 @@
 #include "channel_qt.h"
 #include "controls/hexedit.h"
 #include "platform/msgbox.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -535,6 +538,108 @@ void WriterMainWindow::RunLockedChecksum() {
     if (dlg.readAttempted) model_.RefreshPanel();
 }
 
+void WriterMainWindow::RunAbout() {
+    const CAboutDlg about = CAboutDlg::Of(model_);
+    CProgrammerApp& app = model_.app;
+    QDialog box(this);
+    box.setObjectName("dlg1016");
+    box.setWindowTitle(Q(about.Title(app.swName())));
+    auto* layout = new QGridLayout(&box);
+    const std::pair<const char*, std::string> lines[] = {
+        {"Driver Version", about.DriverText()}, {"F/W Version", about.FirmwareText()}, {"Writer ID", about.IdentityText()}};
+    int row = 0;
+    const int ids[] = {1299, 1428, 1429};
+    for (const auto& [caption, text] : lines) {
+        layout->addWidget(new QLabel(Q(app.TranslateText(caption)), &box), row, 0);
+        auto* value = new QLabel(Q(text), &box);
+        value->setObjectName(QStringLiteral("ctl%1").arg(ids[row]));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(value, row++, 1);
+    }
+    auto* ok = new QPushButton(Q(app.TranslateText("OK")), &box);
+    ok->setObjectName("ctl1");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    layout->addWidget(ok, row, 1, Qt::AlignRight);
+    box.exec();
+}
+
+void WriterMainWindow::RunLiveUpdate() {
+    CProgrammerApp& app = model_.app;
+    CLiveUpdate update(app);
+    std::string error;
+    QWidget* self = this;
+    const int listed = RunBesideWindow(self, [&] { return update.ListServerFiles(&error) ? 1 : 0; });
+    if (!listed) {
+        plat::MessageBox(app.TranslateText("Live update failed: ") + error, app.TranslateText("Error"),
+                         plat::MB_OK | plat::MB_ICONERROR);
+        return;
+    }
+    if (!update.AnyNewer()) {
+        plat::MessageBox(app.TranslateText("No newer file was found."), app.swName(), plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    QDialog box(this);
+    box.setObjectName("CFileUpdateDlg");
+    box.setWindowTitle(Q(app.TranslateText("Live Update")));
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(new QLabel(Q(app.TranslateText("New file(s) has been found,click here for more information.")), &box));
+    const char* names[6] = {"InkpressPro F/W", "InkpressPlus F/W", "Chip driver", "Other chip driver", "LCD data",
+                            "Software package"};
+    QCheckBox* checks[6] = {};
+    for (int c = 0; c < 6; ++c) {
+        const UpdateCategory& u = update.categories[size_t(c)];
+        checks[c] = new QCheckBox(Q(app.TranslateText(names[c]) + (u.found ? ": " + u.fileName : std::string())), &box);
+        checks[c]->setObjectName(QStringLiteral("category%1").arg(c));
+        checks[c]->setEnabled(u.found);
+        checks[c]->setChecked(u.found);
+        layout->addWidget(checks[c]);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (box.exec() != QDialog::Accepted) return;
+    std::string report;
+    for (int c = 0; c < 6; ++c) {
+        if (!checks[c]->isChecked()) continue;
+        std::string packagePath;
+        if (c == kPackageCategory) {
+            // The package is only kept where the user says; nothing here runs it.
+            if (plat::MessageBox(app.TranslateText("Do you want to save the Update Pack?"), app.swName(),
+                                 plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+                continue;
+            QFileDialog dlg(this, QString(), Q(update.categories[size_t(c)].fileName), "exe Files(*.exe)");
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setOption(QFileDialog::DontUseNativeDialog);
+            dlg.selectFile(Q(update.categories[size_t(c)].fileName));
+            if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) continue;
+            packagePath = dlg.selectedFiles().first().toStdString();
+        }
+        std::string why;
+        const int ok = RunBesideWindow(self, [&] { return update.Download(c, &why, packagePath) ? 1 : 0; });
+        report += (ok ? update.categories[size_t(c)].fileName + ": OK" : why) + "\n";
+    }
+    if (!report.empty()) plat::MessageBox(report, app.swName(), plat::MB_OK | plat::MB_ICONINFORMATION);
+    // The new driver and firmware files are read as at start-up.
+    model_.FindWriterFiles();
+}
+
+void WriterMainWindow::OpenGuide(const std::string& path) {
+    CProgrammerApp& app = model_.app;
+    const plat::OpenResult r = plat::OpenDocument(path);
+    if (r == plat::OpenResult::Started) return;
+    // The translated text is no format: the path goes in where it says "%s".
+    std::string text;
+    if (r == plat::OpenResult::FailedToStart) {
+        text = app.TranslateText("Unable to open '%s'.\nPlease install Acrobat Reader.");
+        if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
+    } else {
+        text = "Error Code:" + std::to_string(r == plat::OpenResult::NotFound ? 2 : 5) + " (" + path + ")";
+    }
+    plat::MessageBox(text, app.TranslateText("Warning"), plat::MB_OK | plat::MB_ICONWARNING);
+}
+
 bool WriterMainWindow::RunFirmwareUpdate() {
     // No poll of the status timer meets the update on the writer.
     model_.StopStatusTimer();
@@ -701,6 +806,16 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     case kCmdFwUpdate:
         RunFirmwareUpdate();
+        break;
+    case kCmdAbout:
+        RunAbout();
+        break;
+    case kCmdLiveUpdate:
+        RunLiveUpdate();
+        break;
+    case kCmdUserGuide:
+    case kCmdUserGuide2:
+        OpenGuide(GuidePath(model_.app, id == kCmdUserGuide ? "VarnelInkpressUsersGuide" : "Gangpress8-8_User's_Guide_V110"));
         break;
     case kCmdCodeEdit: {
         // The editor works on copies; OK gives them to the image and the checksums follow.

@@ -730,6 +730,18 @@ void CWriterMainDlg::SetTitleSuffix(const std::string& suffix) {
     title = suffix.empty() ? app.swName() : app.swName() + "  -  " + suffix;
 }
 
+std::string CWriterMainDlg::WriterName(bool trimLdo, int model) const {
+    if (model < 0) model = block ? block->writerModel : 9;
+    if (model == 0) return "Inkpress";
+    if (model == 1) return "Inkpress plus";
+    if (model == 3)
+        return !block || block->writerPurpose != 256 ? "???"
+               : block->writerType == 1              ? "InkpressProSC"
+               : trimLdo                             ? "InkpressProTrimLDO"
+                                                     : "InkpressPro";
+    return model == 5 ? "Tethera" : "???";
+}
+
 std::string CWriterMainDlg::DriverVersionText() const {
     const drvtable::CDriverTable& t = app.driverTable();
     if (t.tag().empty()) return plat::StrPrintf("DRV: %08d-%04d ", int(t.major()), int(t.minor()));
@@ -1042,14 +1054,8 @@ void CWriterMainDlg::PollWriter() {
                 const bool trimLdo = infoRead && info[3] == 3;
                 out.writerCode = uint32_t(w);
                 out.scWriter = block->writerType == 1;
-                const char* name = model == 0   ? "Inkpress"
-                                   : model == 1 ? "Inkpress plus"
-                                   : model == 3 ? (block->writerPurpose != 256 ? "???"
-                                                   : block->writerType == 1 ? "InkpressProSC"
-                                                   : trimLdo ? "InkpressProTrimLDO"
-                                                             : "InkpressPro")
-                                   : model == 5 ? "Tethera"
-                                                : "???";
+                const std::string writerName = WriterName(trimLdo, model);
+                const char* name = writerName.c_str();
                 out.label = block->minimumVersion
                                 ? plat::StrPrintf("F/W: %s %04X_%02X", name, unsigned(w), block->minimumVersion)
                                 : plat::StrPrintf("F/W: %s %04X", name, unsigned(w));

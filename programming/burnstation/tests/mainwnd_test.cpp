@@ -12,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "burnstation/about.h"
 #include "burnstation/firmware.h"
 #include "burnstation/mainwnd.h"
 #include "platform/msgbox.h"
@@ -743,3 +744,32 @@ TEST(BurnstationModule, ModuleEntryBeforeInitModuleShowsNothing) {
 }
 
 }  // namespace
+
+namespace burnstation {
+namespace {
+
+TEST(AboutBox, TheDriverFirmwareAndIdentityLines) {
+    CAboutDlg about;
+    about.label = "InkpressPro";
+    about.driverMajor = 2026;
+    about.driverMinor = 1;
+    EXPECT_EQ(about.DriverText(), "00002026-0001");
+    const struct {
+        int32_t version;
+        uint8_t sub;
+        const char* text;
+    } cases[] = {{0, 0, "InkpressPro N/A"}, {0x0110, 0, "InkpressPro 0110"}, {0x0136, 3, "InkpressPro 0136_03"}};
+    for (const auto& c : cases) {
+        about.firmwareVersion = c.version;
+        about.firmwareSubVersion = c.sub;
+        EXPECT_EQ(about.FirmwareText(), c.text);
+    }
+    for (size_t i = 0; i < about.identity.size(); ++i) about.identity[i] = uint8_t(i < 4 ? 0 : i == 19 ? 12 : 1);
+    about.writerModel = 1;
+    EXPECT_EQ(about.IdentityText(), "N/A");
+    about.writerModel = 3;
+    EXPECT_EQ(about.IdentityText(), "0000-1111-1111-1111-11112");
+}
+
+}  // namespace
+}  // namespace burnstation

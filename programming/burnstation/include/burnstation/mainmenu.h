@@ -43,6 +43,7 @@ enum MenuCommand : int {
     kCmdUserGuide2 = 32871,
     kCmdVddOn = 32872,
     kCmdVddOff = 32873,
+    kCmdLiveUpdate = 32880,
     kCmdSave = 57603,
 };
 

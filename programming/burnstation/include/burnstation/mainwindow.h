@@ -55,6 +55,9 @@ public:
     void RunVoltageDialog();
     void RunLockedChecksum();
     bool RunFirmwareUpdate();
+    void RunAbout();
+    void RunLiveUpdate();
+    void OpenGuide(const std::string& path);
     // The RFID window in place of this one, with the mode and file or IC name it starts with; what
     // it hands back afterwards is done here.
     void RunRfid(int mode, const std::string& text);

@@ -413,6 +413,8 @@ public:
     // The firmware code the current chip asks of the writer, and whether the writer's code (its
     // information block's word) is that one (outside Security Mode) or another (in it).
     uint32_t ExpectedFirmware() const;
+    // The display name of a writer model (the state block's when model is -1).
+    std::string WriterName(bool trimLdo, int model = -1) const;
     bool FirmwareAccepted() const;
     // Before a download: true when the writer's firmware need not be replaced; else the messages of
     // the firmware files and false.

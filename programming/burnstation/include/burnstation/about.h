@@ -1,0 +1,34 @@
+// The programmer's About box: the driver files' version, the writer's firmware and, for the Pro
+// and module writers, their identification bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace burnstation {
+
+class CWriterMainDlg;
+
+struct CAboutDlg {
+    std::string label;  // the writer's display name
+    int driverMajor = 0, driverMinor = 0;
+    int writerModel = 9;
+    int32_t firmwareVersion = 0;
+    uint8_t firmwareSubVersion = 0;
+    std::array<uint8_t, 20> identity{};
+
+    // What the main window knows of the connected writer.
+    static CAboutDlg Of(const CWriterMainDlg& main);
+    std::string Title(const std::string& product) const { return "About " + product; }
+    std::string DriverText() const;
+    std::string FirmwareText() const;
+    std::string IdentityText() const;
+};
+
+class CProgrammerApp;
+// The user's guide of that name in the language of the current language file ("Manual/<guide>(<ACP>).pdf"),
+// else its "(1252)" file.
+std::string GuidePath(const CProgrammerApp& app, const std::string& guide);
+
+}  // namespace burnstation
