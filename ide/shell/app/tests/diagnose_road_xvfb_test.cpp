@@ -1,0 +1,85 @@
+// Tools > Diagnose from the real mcubench with a project open: the classic ICE's self-test
+// (icecheck32) on the virtual classic ICE with a board plugged, driven by real input, "&Test" with
+// no switch and then with the board's, closed, and mcubench running on after it.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "road.h"
+
+namespace {
+
+class DiagnoseRoad : public road::RoadTest {
+protected:
+    // The self-test's text pane (`inPane` from its window's top left) once it holds `part`.
+    std::string PaneWith(const road::Window& w, QPoint inPane, const std::string& part) {
+        std::string text;
+        WaitUntil(
+            [&] {
+                Focus(w);
+                text = CopyFrom(w.rect.topLeft() + inPane, true, true);
+                return text.find(part) != std::string::npos;
+            },
+            "'" + part + "' in the self-test's pane", 60000);
+        return text;
+    }
+};
+
+TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    // The project is debugged on the simulator; the connection named for the emulator is LPT1.
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\nQX-ICE=LPT1\n");
+    benchEnv_ = {{"QXVICE", "QX48R30"}, {"QXVICE_BOARDS", "0:0x45:0"}};
+    Step("start");
+    ASSERT_TRUE(StartBench());
+    Step("open the project");
+    ASSERT_TRUE(OpenProjectFromMenu(project + "/demo.pjtx"));
+
+    Step("Tools > Diagnose");
+    Key("alt+t");
+    Key("d");
+    const road::Window warning = WaitWindow("Diagnosis Warning", main_.id);
+    ASSERT_TRUE(warning);
+    ASSERT_TRUE(Answer(warning, "Return"));
+    const road::Window test = WaitWindow("QX-ICE Diagnosis - Connect to LPT1", main_.id);
+    ASSERT_TRUE(test);
+
+    // The dialog's own texts give "&Test" the letter of "&Trace space" and "&Close" that of
+    // "&Code space": the buttons are clicked. They stand in the left column, above its bottom.
+    auto click = [&](int x, int fromBottom) { Click(test.rect.left() + x, test.rect.bottom() - fromBottom); };
+    Step("Test with no switch");
+    click(111, 51);
+    const QPoint pane(test.rect.width() - 120, test.rect.height() / 2);
+    std::string text = PaneWith(test, pane, "Total Error:");
+    EXPECT_NE(text.find("Testing the QX-ICE on LPT1:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Core EV detected: ID 80, ver. 01"), std::string::npos) << text;
+    EXPECT_NE(text.find("Total Error: 0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Testing IO EV"), std::string::npos) << text;
+
+    Step("Test with IO EV 0");
+    const QImage before = Screen();
+    // Its box, the sixth switch of the column.
+    Click(test.rect.left() + 30, test.rect.top() + 224);
+    WaitScreenChange(before, QRect(test.rect.topLeft() + QPoint(20, 214), QSize(100, 20)), "the box to be ticked");
+    click(111, 51);
+    text = PaneWith(test, pane, "Testing IO EV 0");
+    text = PaneWith(test, pane, "Total Error:");
+    EXPECT_NE(text.find("ID 45, ver. 00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Total Error: 0"), std::string::npos) << text;
+
+    Step("close it");
+    const QImage greyed = Screen();
+    click(111, 23);
+    ASSERT_TRUE(WaitGone(test));
+
+    Step("back in mcubench");
+    // The main window, greyed while the self-test ran, is drawn enabled again.
+    const QRect tree(main_.rect.topLeft() + QPoint(40, 80), QSize(200, 60));
+    ASSERT_FALSE(WaitScreenChange(greyed, tree, "the main window to be enabled again").isNull());
+    EXPECT_TRUE(BenchRunning());
+    EXPECT_TRUE(NoBoxShown());
+}
+
+} // namespace
