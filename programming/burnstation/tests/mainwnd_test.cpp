@@ -15,6 +15,7 @@
 #include "burnstation/about.h"
 #include "burnstation/firmware.h"
 #include "burnstation/mainwnd.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "progfolder.h"
@@ -421,6 +422,30 @@ TEST_F(MainDlgTest, AChosenChipFillsTheImageTabsAndHexView) {
     EXPECT_EQ(block_.icRecord, nullptr);
     EXPECT_EQ(block_.runMode, 0);
     EXPECT_EQ(block_.showStatus, 0);
+}
+
+TEST_F(MainDlgTest, AProtectedSetUpIsRecordedForTheWriterOnLineInTheChosenFolder) {
+    CWriterMainDlg dlg(App(), &block_);
+    dlg.app.currentFile = "C:\\work\\a.OTP";
+    dlg.packageName = "SOP8";
+    const std::string folder = dir_.path();
+    std::string title;
+    dlg.browseForFolder = [&](const std::string& t) -> std::optional<std::string> {
+        title = t;
+        return std::nullopt;
+    };
+    dlg.writerSerial[0] = 1;
+    dlg.writerSerial[1] = 2;
+    dlg.writerSerial[2] = 10;
+    dlg.writerSerial[3] = 3;
+    EXPECT_EQ(dlg.WriteSnInformation("Lot 4", "Smart", 1, "AB7"), SnWrite::kFailed);  // no folder picked
+    EXPECT_EQ(title, "Select InformationForSN.dat path way.");
+    EXPECT_TRUE(dir_.Read(kSnInformationFile).empty());
+    dlg.browseForFolder = [&](const std::string&) -> std::optional<std::string> { return folder; };
+    ASSERT_EQ(dlg.WriteSnInformation("Lot 4", "Smart", 1, "AB7"), SnWrite::kWritten);
+    EXPECT_EQ(plat::ini::GetString(dir_ / kSnInformationFile, "SN_INFO", "12103", ""), "Lot 4, Smart, a.OTP, SOP8, 1, ***");
+    dlg.writerSerial = {};
+    EXPECT_EQ(dlg.WriteSnInformation("Lot 5", "Smart", 1, "AB7"), SnWrite::kNoSerial);
 }
 
 TEST_F(MainDlgTest, LockRangesComeFromSetOptionBits) {
