@@ -643,6 +643,8 @@ int InitModule(ProgrammerStateBlock* block) {
     return 0;
 }
 
+ProgrammerStateBlock* Block() { return S().block; }
+
 int SetMsgWnd(plat::Hwnd window) {
     S().window = window;
     return 0;

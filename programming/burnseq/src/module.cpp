@@ -1,4 +1,5 @@
 // burnseq.so: the sequencer's entries as its callers bind them by name.
+#include <cstdint>
 #include <mutex>
 
 #include "platform/export.h"
@@ -18,3 +19,28 @@ BL_EXPORT int FunOperate(int op, int a, int b, int c, int d, int e) { return bur
 
 // The copy of every transferred block to a "DebugMonitor" window, off unless turned on here.
 BL_EXPORT void SetDebugMonitor(int on) { burnseq::SetDebugMonitor(on != 0); }
+
+// A host that keeps the state block as bytes it does not read (voiceload) reaches the fields it
+// must set through these, on the block given to InitModule: the block's size, which the host's
+// area must hold; the program data of operations 7 and 8 (data kind 1), cleared with (null, 0);
+// the status-text flag; the writer state of operation 19. -1 before InitModule or for a bad area.
+BL_EXPORT int StateBlockSize() { return int(sizeof(programming::ProgrammerStateBlock)); }
+
+BL_EXPORT int SetProgramData(uint8_t* data, int size) {
+    programming::ProgrammerStateBlock* block = burnseq::Block();
+    if (!block || size < 0 || (!data && size)) return -1;
+    block->programData = {data, size};
+    return 0;
+}
+
+BL_EXPORT int SetStatusTexts(int on) {
+    programming::ProgrammerStateBlock* block = burnseq::Block();
+    if (!block) return -1;
+    block->showStatus = on != 0;
+    return 0;
+}
+
+BL_EXPORT int GetWriterState() {
+    const programming::ProgrammerStateBlock* block = burnseq::Block();
+    return block ? block->writerState : -1;
+}

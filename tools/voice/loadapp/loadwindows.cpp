@@ -16,11 +16,18 @@
 
 #include <filesystem>
 
+#include "channel_qt.h"
+#include "platform/le.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/window.h"
 
 namespace voiceload {
+
+namespace {
+constexpr uint32_t kProgrammerStatus = 0x4C8;
+}
 
 CProgressDlg::CProgressDlg(voice::TransferEngine& engine, const voice::TransferJob& job, int direction, QWidget* parent)
     : QDialog(parent), m_engine(engine), m_job(job), m_direction(direction) {
@@ -48,6 +55,50 @@ CProgressDlg::CProgressDlg(voice::TransferEngine& engine, const voice::TransferJ
         if (m_busy) m_engine.Cancel();
         else accept();
     });
+    // burnseq's and burnstation's status messages come by the window channel, on this thread.
+    new plat::ChannelQtBridge(this);
+    m_channel = plat::CreateChannelWindow("voiceload", "voiceload", [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        if (m.message == plat::WM_COPYDATA && m.dwData() == kProgrammerStatus) TakeStatus(m.wParam, m.data);
+        return 0;
+    });
+}
+
+CProgressDlg::~CProgressDlg() {
+    m_engine.Wait();
+    if (m_channel) plat::DestroyChannelWindow(m_channel);
+}
+
+void CProgressDlg::TakeStatus(uint32_t code, std::string_view bytes) {
+    auto int32At = [&](size_t at) { return bytes.size() >= at + 4 ? int32_t(plat::U32At(bytes, at)) : 0; };
+    switch (code) {
+    case 256: {
+        if (!m_engine.ShowText()) return;
+        std::string text(bytes.substr(0, bytes.find("@@@")));
+        if (text == "Downloading Auto Command ......" || text == "Downloading User Specified Data ......") return;
+        if (text == "Auto ......") text = "Programming code ......";
+        status->setText(QString::fromStdString(text));
+        return;
+    }
+    case 272:
+        if (bytes.size() >= 8) progress->setRange(int32At(0), int32At(4));
+        return;
+    case 273: {
+        const int32_t position = int32At(0);
+        if (m_spinner && position != 0 && position != 100) {
+            status->setText(m_job.mode == 2 ? "Programming data ......" : "Downloading data ......");
+            m_spinner = false;
+        } else if (m_spinner) {
+            // The writer erases before it takes data: the polls before the first position turn a
+            // wheel so the wait shows.
+            if (m_ticks == 0 || m_ticks == 30)
+                status->setText(QString::fromStdString(plat::StrPrintf("Erasing data ......  %c", m_ticks == 0 ? '\\' : '/')));
+            m_ticks = m_ticks == 61 ? 0 : m_ticks + 1;
+        }
+        progress->setValue(position);
+        return;
+    }
+    default: return;
+    }
 }
 
 void CProgressDlg::showEvent(QShowEvent* e) {
@@ -59,7 +110,10 @@ void CProgressDlg::Start() {
     if (m_started) return;
     m_started = true;
     m_busy = true;
+    m_spinner = m_job.writer == 1 && m_direction == 1;
+    m_ticks = 0;
     UpdateButton();
+    m_engine.progressWindow = m_channel;
     // The worker waits until each report is shown, as a sent message would.
     m_engine.Transfer(m_job, m_direction, [this](const voice::TransferReport& r) {
         QMetaObject::invokeMethod(this, [this, r] { Take(r); }, Qt::BlockingQueuedConnection);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "voice/transfer.h"
 
@@ -23,6 +24,7 @@ namespace voiceload {
 class CProgressDlg : public QDialog {
 public:
     CProgressDlg(voice::TransferEngine& engine, const voice::TransferJob& job, int direction, QWidget* parent = nullptr);
+    ~CProgressDlg() override;
     int ExitCode() const { return m_exitCode; }
     bool Busy() const { return m_busy; }
     // Starts the transfer (when the dialog opens).
@@ -38,7 +40,13 @@ protected:
 
 private:
     void Take(const voice::TransferReport& r);
+    // The programmer modules' status message 0x4C8 (texts and progress of a writer job).
+    void TakeStatus(uint32_t code, std::string_view bytes);
     void UpdateButton();
+    uint32_t m_channel = 0;
+    // The erase spinner of a writer download: armed until the first real progress position.
+    bool m_spinner = false;
+    int m_ticks = 0;
     voice::TransferEngine& m_engine;
     voice::TransferJob m_job;
     int m_direction;

@@ -1,6 +1,7 @@
 #include "voice/transfer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -139,6 +140,13 @@ struct HardwareLink::Impl {
     int32_t (*powerOnReset)() = nullptr;
     void* (*setExecMode)(const char*) = nullptr;
     char* (*getExecMode)() = nullptr;
+    int (*funOperate)(int, int, int, int, int, int) = nullptr;
+    int (*seqSetMsgWnd)(uint32_t) = nullptr;
+    int (*setProgramData)(uint8_t*, int) = nullptr;
+    int (*setStatusTexts)(int) = nullptr;
+    int (*getWriterState)() = nullptr;
+    int (*stationSetMsgWnd)(uint32_t) = nullptr;
+    int (*winAppInterface)(int, const char*) = nullptr;
     void RestoreMode() {
         if (setExecMode && !previousMode.empty() && !plat::IEquals(previousMode, "EMULATION"))
             setExecMode(previousMode.c_str());
@@ -194,16 +202,27 @@ std::string HardwareLink::Bind(const std::string& toolDir) {
     if (!plat::FindModule("burnseq.DLL", options)) return fail("Cannot Find burnseq.DLL !");
     if (!m.burnseq.Load("burnseq.DLL", options)) return fail("Load burnseq.DLL Failed !");
     auto seqInit = m.burnseq.Symbol<int (*)(void*)>("InitModule");
-    if (!m.burnseq.Symbol<int (*)(uint32_t)>("SetMsgWnd") || !m.burnseq.Symbol<void*>("FunOperate") || !seqInit)
+    auto blockSize = m.burnseq.Symbol<int (*)()>("StateBlockSize");
+    m.seqSetMsgWnd = m.burnseq.Symbol<decltype(m.seqSetMsgWnd)>("SetMsgWnd");
+    m.funOperate = m.burnseq.Symbol<decltype(m.funOperate)>("FunOperate");
+    m.setProgramData = m.burnseq.Symbol<decltype(m.setProgramData)>("SetProgramData");
+    m.setStatusTexts = m.burnseq.Symbol<decltype(m.setStatusTexts)>("SetStatusTexts");
+    m.getWriterState = m.burnseq.Symbol<decltype(m.getWriterState)>("GetWriterState");
+    if (!m.seqSetMsgWnd || !m.funOperate || !seqInit || !blockSize || !m.setProgramData || !m.setStatusTexts ||
+        !m.getWriterState)
         return fail("Load burnseq.DLL Failed !");
+    // The modules take the area as their own record: it must hold the one they were built with.
+    const int size = blockSize();
+    if (size <= 0 || size_t(size) > kProgrammerBlockBytes) return fail("Load burnseq.DLL Failed !");
     seqInit(m.block);
     m.bound = true;
 
     if (!plat::FindModule("burnstation.DLL", options)) return fail("Cannot Find burnstation.Dll !");
     if (!m.burnstation.Load("burnstation.DLL", options)) return fail("Load burnstation.Dll Failed !");
     auto stationInit = m.burnstation.Symbol<int (*)(void*)>("InitModule");
-    if (!m.burnstation.Symbol<int (*)(uint32_t)>("SetMsgWnd") || !m.burnstation.Symbol<void*>("WinAppInterface") ||
-        !stationInit)
+    m.stationSetMsgWnd = m.burnstation.Symbol<decltype(m.stationSetMsgWnd)>("SetMsgWnd");
+    m.winAppInterface = m.burnstation.Symbol<decltype(m.winAppInterface)>("WinAppInterface");
+    if (!m.stationSetMsgWnd || !m.winAppInterface || !stationInit)
         return fail("Load burnstation.Dll Failed !");
     stationInit(m.block);
     return {};
@@ -219,6 +238,21 @@ int32_t HardwareLink::WriteSerial(int32_t a, int32_t n, const char* d) {
     return m_impl->writeSerial ? m_impl->writeSerial(a, n, d) : 0;
 }
 int32_t HardwareLink::ReadSerial(int32_t a, int32_t n, char* b) { return m_impl->readSerial ? m_impl->readSerial(a, n, b) : 0; }
+int HardwareLink::Operate(int op, int a, int b, int c, int d, int e) {
+    return m_impl->funOperate ? m_impl->funOperate(op, a, b, c, d, e) : kNoModule;
+}
+int HardwareLink::SetProgramData(uint8_t* data, int size) {
+    return m_impl->setProgramData ? m_impl->setProgramData(data, size) : kNoModule;
+}
+int HardwareLink::SetStatusTexts(bool on) { return m_impl->setStatusTexts ? m_impl->setStatusTexts(on ? 1 : 0) : kNoModule; }
+int HardwareLink::WriterState() { return m_impl->getWriterState ? m_impl->getWriterState() : kNoModule; }
+void HardwareLink::SetMessageWindow(uint32_t window) {
+    if (m_impl->seqSetMsgWnd) m_impl->seqSetMsgWnd(window);
+    if (m_impl->stationSetMsgWnd) m_impl->stationSetMsgWnd(window);
+}
+int HardwareLink::WindowCommand(int type, const std::string& text) {
+    return m_impl->winAppInterface ? m_impl->winAppInterface(type, text.c_str()) : 0;
+}
 
 TransferEngine::~TransferEngine() { Wait(); }
 
@@ -233,12 +267,20 @@ void TransferEngine::Transfer(const TransferJob& job, int direction, Reporter re
     m_report = std::move(report);
     m_cancel = 0;
     if (m_link.Connect(m_job.connection)) m_link.PowerOnReset();
-    // The writer's transfers need the programmer's command modes, which this suite does not
-    // drive yet: a writer job ends as a failure that says so.
-    if (m_job.writer == 1) {
+    // A .PND file's program ROM goes through burnstation's window command 4, which it does not
+    // run yet: such a job ends as a failure that says so, before the writer is touched.
+    if (m_job.mode == 2 && m_job.range != 1) {
         m_worker = std::thread([this] {
-            Say("Writer transfers are not supported !");
+            Say("Programming the program ROM is not supported !");
             Finish(0);
+        });
+        return;
+    }
+    if (m_job.writer == 1) {
+        m_link.SetMessageWindow(progressWindow);
+        m_worker = std::thread([this, direction] {
+            if (direction == 1) WriterDownload();
+            else WriterUpload();
         });
         return;
     }
@@ -348,8 +390,130 @@ void TransferEngine::EmulatorUpload() {
     Finish(1);
 }
 
+bool TransferEngine::WriterCheck() {
+    m_link.Operate(13, 255, 0, 0, 0, 0);
+    m_link.Operate(12, 255, 0, 0, 0, 0);
+    const int status = m_link.Operate(19, 255, 0, 0, 0, 0);
+    const int state = m_link.WriterState();
+    if (state == 3) Say("Writer hardware error !");
+    else if (state != 0) Say("Connection failed !");
+    else if (status == 0xFD) Say("Writer is under initialization, please try later !");
+    else return true;
+    return false;
+}
+
+void TransferEngine::WriterPower() {
+    if (m_job.mode != 2) return;
+    m_link.Operate(19, 255, 0, 0, 0, 0);
+    m_link.Operate(18, 0, 20, 200, 10, 0);
+}
+
+void TransferEngine::WriterReset() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (m_link.Operate(30, 0, 1, 2, 0xA6, 0)) Say("Writer Reset (Power) Timeout !");
+}
+
+std::optional<std::vector<uint8_t>> TransferEngine::LoadImage() {
+    const auto file = plat::ReadFileBytes(m_job.file);
+    if (!file) {
+        Say(plat::StrPrintf("Open '%s' failed !", m_job.file.c_str()));
+        return std::nullopt;
+    }
+    // The last two bytes are the file's byte sum, not part of the image.
+    const size_t length = file->size() < 2 ? 0 : file->size() - 2;
+    if (m_job.mode != 2) return std::vector<uint8_t>(file->begin(), file->begin() + std::ptrdiff_t(length));
+    // burnstation shares this process and copies the file's voice area into the buffer; the
+    // address is written whole, as a 64-bit pointer would not survive a %d.
+    std::vector<uint8_t> image(length);
+    const int got = m_link.WindowCommand(1, plat::StrPrintf("%llu %d %d %d %s",
+                                                            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(image.data())),
+                                                            static_cast<int>(length), 3, 0, m_job.file.c_str()));
+    if (got <= 0 || size_t(got) > length) {
+        Say(plat::StrPrintf("Load '%s' failed !", m_job.file.c_str()));
+        return std::nullopt;
+    }
+    image.resize(size_t(got));
+    return image;
+}
+
+void TransferEngine::WriterDownload() {
+    if (!WriterCheck()) return Finish(0);
+    WriterPower();
+    WriterReset();
+    auto image = LoadImage();
+    if (!image) return Finish(0);
+    m_link.SetStatusTexts(true);
+    const char* word = m_job.mode == 2 ? "Programming" : "Downloading";
+    Progress(0);
+    m_link.SetProgramData(image->data(), static_cast<int>(image->size()));
+    int result = m_link.Operate(7, 1, 0, 0, m_job.mode == 2 ? 1 : 0, 0) == 0 ? 1 : 0;
+    if (result && m_job.verify) {
+        Say("Verifying data ......");
+        std::vector<uint8_t> back(image->size());
+        m_link.SetProgramData(back.data(), static_cast<int>(back.size()));
+        // The read-back's own texts are not the user's business.
+        m_showText = 0;
+        const int read = m_link.Operate(8, 1, 0, 0, 0, 0);
+        m_showText = 1;
+        if (read) {
+            Say("Cannot verify data !");
+            result = 0;
+        } else {
+            const auto diff = std::mismatch(image->begin(), image->end(), back.begin());
+            if (diff.first != image->end()) {
+                Say(plat::StrPrintf("Verify failed at %XH: File->%XH, ROM->%XH", unsigned(diff.first - image->begin()),
+                                    unsigned(*diff.first), unsigned(*diff.second)));
+                result = 0;
+            }
+        }
+    }
+    if (result) {
+        Progress(0);
+        Say(m_job.verify ? "Verifying data OK !" : plat::StrPrintf("%s data OK !", word));
+    }
+    m_link.SetProgramData(nullptr, 0);
+    // The writer is let go before the window hears the end, after which it may close.
+    m_link.Operate(13, 255, 0, 0, 0, 0);
+    Finish(result);
+}
+
+void TransferEngine::WriterUpload() {
+    if (!WriterCheck()) return Finish(0);
+    const auto file = plat::ReadFileBytes(m_job.file);
+    if (!file) {
+        Say(plat::StrPrintf("Open '%s' failed !", m_job.file.c_str()));
+        return Finish(0);
+    }
+    // As many bytes as the chosen file has; the last two of them become the byte sum.
+    std::vector<uint8_t> bytes(file->size());
+    const std::string upload = UploadPathOf(m_job.file);
+    m_link.SetProgramData(bytes.data(), static_cast<int>(bytes.size()));
+    int result = 0;
+    if (m_link.Operate(8, 1, 0, 0, 0, 0) == 0) {
+        const size_t length = bytes.size() < 2 ? 0 : bytes.size() - 2;
+        uint16_t sum = 0;
+        for (size_t i = 0; i < length; ++i) sum = static_cast<uint16_t>(sum + bytes[i]);
+        std::string out(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
+        out += static_cast<char>(sum & 0xFF);
+        out += static_cast<char>(sum >> 8);
+        if (plat::WriteFileAtomic(upload, out)) {
+            Progress(0);
+            Say(plat::StrPrintf("Uploading to '%s' OK", plat::FileNameOf(upload).c_str()));
+            result = 1;
+        } else {
+            Say(plat::StrPrintf("Create '%s' failed !", upload.c_str()));
+        }
+    } else {
+        Say("Cannot upload data !");
+    }
+    m_link.SetProgramData(nullptr, 0);
+    m_link.Operate(13, 255, 0, 0, 0, 0);
+    Finish(result);
+}
+
 void TransferEngine::Finish(int result) {
     if (ideWindow) plat::PostChannelMessage(ideWindow, kMonitorMessage, kMonitorPause, 1);
+    if (result && m_job.writer == 1) WriterPower();
     Progress(0);
     if (m_cancel) {
         m_report({TransferReport::Cancelled, 0, {}});

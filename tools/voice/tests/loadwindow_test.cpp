@@ -109,6 +109,36 @@ TEST_F(LoadWindows, TheFileProgrammerChoosesByTheKindOfFile) {
     EXPECT_EQ(job.writer, 0);
     EXPECT_EQ(job.mode, 1);
     EXPECT_EQ(job.range, 1);
+
+    // A .DAT file goes through the writer, whose sequencer's texts and progress the dialog shows.
+    const std::string dat = dir_.Write("v/x.DAT", std::string(5000, '\x21') + "\x88\x13");
+    f.SetFile(dat);
+    std::vector<std::string> texts;
+    int maximum = 0;
+    bool lockedWhileBusy = true;
+    f.runProgress = [&](voiceload::CProgressDlg& p) {
+        QObject::connect(p.status, &QLineEdit::textChanged, [&](const QString& t) {
+            texts.push_back(t.toStdString());
+            lockedWhileBusy = lockedWhileBusy && !p.button->isEnabled();
+            maximum = std::max(maximum, p.progress->maximum());
+        });
+        p.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p.Busy(); }, 20000));
+        code = p.ExitCode();
+        EXPECT_TRUE(p.button->isEnabled());
+    };
+    f.Program();
+    EXPECT_EQ(code, 0) << ::testing::PrintToString(texts);
+    EXPECT_EQ(job.writer, 1);
+    EXPECT_TRUE(lockedWhileBusy) << "a writer job cannot be cancelled";
+    EXPECT_EQ(maximum, 100);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Verifying data OK !");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Verifying data ......"), texts.end()) << ::testing::PrintToString(texts);
+    const bool sequencerSpoke = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t == "Downloading data ......" || t.rfind("Erasing data ......", 0) == 0 || t == "Complete and ok";
+    });
+    EXPECT_TRUE(sequencerSpoke) << ::testing::PrintToString(texts);
 }
 
 } // namespace

@@ -136,6 +136,65 @@ TEST_F(VoiceTransfer, AnImageGoesIntoTheVoiceMemoryInBlocksAndComesBack) {
     EXPECT_EQ(missing.back(), "failed");
 }
 
+TEST_F(VoiceTransfer, AWriterJobProgramsTheWriterAndReadsItBackBesideTheFile) {
+    voice::HardwareLink link;
+    ASSERT_EQ(link.Bind(bltest::BinDir()), "");
+    voice::TransferEngine engine(link);
+    std::string image(1024, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + 3);
+    uint16_t sum = 0;
+    for (char c : image) sum = static_cast<uint16_t>(sum + uint8_t(c));
+    const std::string file = dir_.Write("w/demo.DAT", image + char(sum & 0xFF) + char(sum >> 8));
+    TransferJob job;
+    job.body = "QX48R30";
+    job.file = file;
+    job.mode = 1;
+    job.writer = 1;
+    job.verify = true;
+    const auto down = Run(engine, job, 1);
+    ASSERT_GE(down.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(down.end() - 4, down.end()),
+              (std::vector<std::string>{"Verifying data OK !", "0%", "ended", "ok"}))
+        << ::testing::PrintToString(down);
+    EXPECT_NE(std::find(down.begin(), down.end(), "Verifying data ......"), down.end());
+
+    // The 1026-byte file asks for 1026 bytes: the writer's 1024 and the sum over them.
+    const auto up = Run(engine, job, 2);
+    EXPECT_EQ(std::vector<std::string>(up.end() - 4, up.end()),
+              (std::vector<std::string>{"Uploading to 'demo_Upload.DAT' OK", "0%", "ended", "ok"}))
+        << ::testing::PrintToString(up);
+    EXPECT_EQ(dir_.Read("w/demo_Upload.DAT"), dir_.Read("w/demo.DAT"));
+
+    // A shorter image replaces the writer's; the read-back of a longer file is filled with FFH.
+    const std::string small = dir_.Write("w/small.DAT", std::string("\x10\x20\x30\x60\x00", 5));
+    job.file = small;
+    job.verify = false;
+    EXPECT_EQ(Run(engine, job, 1).back(), "ok");
+    job.file = file;
+    EXPECT_EQ(Run(engine, job, 2).back(), "ok");
+    const std::string back = dir_.Read("w/demo_Upload.DAT");
+    ASSERT_EQ(back.size(), 1026u);
+    EXPECT_EQ(back.substr(0, 4), std::string("\x10\x20\x30\xFF", 4));
+    uint16_t backSum = 0;
+    for (size_t i = 0; i < 1024; ++i) backSum = static_cast<uint16_t>(backSum + uint8_t(back[i]));
+    EXPECT_EQ(uint8_t(back[1024]) | uint8_t(back[1025]) << 8, backSum);
+
+    // A .PND file's program ROM is refused before the writer is asked.
+    job.mode = 2;
+    job.range = 0;
+    EXPECT_EQ(Run(engine, job, 1), (std::vector<std::string>{"Programming the program ROM is not supported !", "0%", "ended", "failed"}));
+    job.mode = 1;
+
+    // A file that is not there fails with its name, in both directions, and writes nothing.
+    job.file = dir_ / "w/missing.DAT";
+    for (int direction : {1, 2}) {
+        const auto missing = Run(engine, job, direction);
+        EXPECT_NE(std::find(missing.begin(), missing.end(), "Open '" + job.file + "' failed !"), missing.end());
+        EXPECT_EQ(missing.back(), "failed");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "w/missing_Upload.DAT"));
+}
+
 TEST_F(VoiceTransfer, TheIdesStatusMonitorPausesWhileTheEmulatorIsUsedAlsoWhenTheTransferFails) {
     // The IDE's window on a thread of its own, as in another process.
     std::mutex mu;

@@ -22,6 +22,8 @@ inline void UseVirtualVoiceIce() {
     setenv("QXCFG", bltest::ChipsDir().c_str(), 1);
     setenv("QXVICE", "QX48R30", 1);
     setenv("QXVICE_VOICE", "0x86", 1);
+    // And one virtual writer, which burnseq attaches at its first InitModule.
+    setenv("QXVWRITER", "8007", 1);
 }
 
 } // namespace voicetest

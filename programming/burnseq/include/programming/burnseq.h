@@ -28,6 +28,8 @@ constexpr uint8_t kFirmwareSignature[2] = {0x55, 0xAA};
 int InitModule(programming::ProgrammerStateBlock* block);
 int SetMsgWnd(plat::Hwnd window);
 int FunOperate(int op, int a, int b, int c, int d, int e);
+// The state block given to InitModule (null before).
+programming::ProgrammerStateBlock* Block();
 
 // The copy of every transferred block to a "DebugMonitor" window: off unless turned on.
 void SetDebugMonitor(bool on);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace voice {
 
@@ -61,6 +62,18 @@ public:
     int32_t WriteSerial(int32_t address, int32_t length, const char* data);
     int32_t ReadSerial(int32_t address, int32_t length, char* buffer);
 
+    // The writer, through burnseq: an operation and its result (kNoModule unbound); the program
+    // data of operations 7 and 8, the status-text flag and the writer state in the shared block.
+    static constexpr int kNoModule = -1;
+    int Operate(int op, int a, int b, int c, int d, int e);
+    int SetProgramData(uint8_t* data, int size);
+    int SetStatusTexts(bool on);
+    int WriterState();
+    // The window both programmer modules report to with 0x4C8 (0: none).
+    void SetMessageWindow(uint32_t window);
+    // burnstation's window command; its result (0 failed).
+    int WindowCommand(int type, const std::string& text);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
@@ -90,6 +103,8 @@ public:
     void Wait();
     // The IDE's window, told to pause its status monitor while the emulator is used (0: none).
     uint32_t ideWindow = 0;
+    // The window the programmer modules report a writer job to (0: none).
+    uint32_t progressWindow = 0;
 
 private:
     bool EmulatorCheck(int* type);
@@ -97,6 +112,14 @@ private:
     std::optional<std::string> CheckAndRead(int* type);
     void EmulatorDownload();
     void EmulatorUpload();
+    bool WriterCheck();
+    void WriterPower();
+    void WriterReset();
+    // The image of a writer download: a voice file without its byte sum, or the voice area of a
+    // .PND file (mode 2) through burnstation; nullopt (said) when it cannot be had.
+    std::optional<std::vector<uint8_t>> LoadImage();
+    void WriterDownload();
+    void WriterUpload();
     void Finish(int result);
     void Say(const std::string& text) { m_report({TransferReport::Text, 0, text}); }
     void Progress(int percent) { m_report({TransferReport::Progress, percent, {}}); }
