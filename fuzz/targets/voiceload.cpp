@@ -1,6 +1,7 @@
-// voiceload's readers of outside text: its command line, and the chip check's chip lists and
-// voice template file. The input's first line is the command line, the rest the template file
-// (and, in turn, the voice chip list).
+// voiceload's readers of outside text: its command line, the chip check's chip lists and voice
+// template file, and the programmer modules' status messages. The input's first line is the
+// command line, the rest the template file (and, in turn, the voice chip list); the whole input is
+// also the bytes of each status message.
 #include "support.h"
 #include "voice/transfer.h"
 
@@ -23,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)voice::CheckBody(tools, job);
     std::filesystem::remove(tools + "/VMCUInfo.INI");
     (void)voice::UploadPathOf(job.file);
+    for (uint32_t code : {256u, 272u, 273u}) (void)voice::ReadProgrammerStatus(code, input);
     return 0;
 }

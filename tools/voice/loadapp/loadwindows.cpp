@@ -17,7 +17,6 @@
 #include <filesystem>
 
 #include "channel_qt.h"
-#include "platform/le.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -69,22 +68,17 @@ CProgressDlg::~CProgressDlg() {
 }
 
 void CProgressDlg::TakeStatus(uint32_t code, std::string_view bytes) {
-    auto int32At = [&](size_t at) { return bytes.size() >= at + 4 ? int32_t(plat::U32At(bytes, at)) : 0; };
-    switch (code) {
-    case 256: {
-        if (!m_engine.ShowText()) return;
-        std::string text(bytes.substr(0, bytes.find("@@@")));
-        if (text == "Downloading Auto Command ......" || text == "Downloading User Specified Data ......") return;
-        if (text == "Auto ......") text = "Programming code ......";
-        status->setText(QString::fromStdString(text));
+    const voice::ProgrammerStatus st = voice::ReadProgrammerStatus(code, bytes);
+    switch (st.kind) {
+    case voice::ProgrammerStatus::Text:
+        if (m_engine.ShowText()) status->setText(QString::fromStdString(st.text));
         return;
-    }
-    case 272:
-        if (bytes.size() >= 8) progress->setRange(int32At(0), int32At(4));
+    case voice::ProgrammerStatus::Range:
+        // A range the bar cannot take leaves it as it is.
+        if (st.first <= st.second) progress->setRange(st.first, st.second);
         return;
-    case 273: {
-        const int32_t position = int32At(0);
-        if (m_spinner && position != 0 && position != 100) {
+    case voice::ProgrammerStatus::Position:
+        if (m_spinner && st.first != 0 && st.first != 100) {
             status->setText(m_job.mode == 2 ? "Programming data ......" : "Downloading data ......");
             m_spinner = false;
         } else if (m_spinner) {
@@ -94,10 +88,9 @@ void CProgressDlg::TakeStatus(uint32_t code, std::string_view bytes) {
                 status->setText(QString::fromStdString(plat::StrPrintf("Erasing data ......  %c", m_ticks == 0 ? '\\' : '/')));
             m_ticks = m_ticks == 61 ? 0 : m_ticks + 1;
         }
-        progress->setValue(position);
+        progress->setValue(st.first);
         return;
-    }
-    default: return;
+    case voice::ProgrammerStatus::None: return;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/le.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -121,6 +122,29 @@ std::string UploadPathOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "_Upload";
     return path.substr(0, dot) + "_Upload" + path.substr(dot);
+}
+
+ProgrammerStatus ReadProgrammerStatus(uint32_t code, std::string_view bytes) {
+    ProgrammerStatus s;
+    auto int32At = [&](size_t at) { return int32_t(plat::U32At(bytes, at)); };
+    switch (code) {
+    case 256:
+        s.text = std::string(bytes.substr(0, bytes.find("@@@")));
+        if (s.text == "Downloading Auto Command ......" || s.text == "Downloading User Specified Data ......") break;
+        if (s.text == "Auto ......") s.text = "Programming code ......";
+        s.kind = ProgrammerStatus::Text;
+        break;
+    case 272:
+        if (bytes.size() < 8) break;
+        s = {ProgrammerStatus::Range, {}, int32At(0), int32At(4)};
+        break;
+    case 273:
+        if (bytes.size() < 4) break;
+        s = {ProgrammerStatus::Position, {}, int32At(0), 0};
+        break;
+    default: break;
+    }
+    return s;
 }
 
 struct HardwareLink::Impl {

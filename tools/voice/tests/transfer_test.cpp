@@ -51,6 +51,38 @@ TEST(VoiceloadCommandLine, TheWordsOfTheLine) {
     EXPECT_EQ(voice::UploadPathOf("/p/v.1/demo"), "/p/v.1/demo_Upload");
 }
 
+TEST(VoiceloadCommandLine, TheProgrammersStatusMessages) {
+    using voice::ProgrammerStatus;
+    const std::string range("\0\0\0\0\x64\0\0\0", 8);
+    struct Case {
+        uint32_t code;
+        std::string bytes;
+        ProgrammerStatus::Kind kind;
+        std::string text;
+        int32_t first, second;
+    } cases[] = {
+        {256, "Verify Error@@@1A2B@@@ROM", ProgrammerStatus::Text, "Verify Error", 0, 0},
+        {256, "Auto ......", ProgrammerStatus::Text, "Programming code ......", 0, 0},
+        {256, "Downloading Auto Command ......", ProgrammerStatus::None, "", 0, 0},
+        {256, "Downloading User Specified Data ......", ProgrammerStatus::None, "", 0, 0},
+        {272, range, ProgrammerStatus::Range, "", 0, 100},
+        {272, range.substr(0, 7), ProgrammerStatus::None, "", 0, 0},
+        {273, std::string("\x2A\0\0\0", 4), ProgrammerStatus::Position, "", 42, 0},
+        {273, "\x2A", ProgrammerStatus::None, "", 0, 0},
+        {512, "4", ProgrammerStatus::None, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + c.bytes);
+        const ProgrammerStatus s = voice::ReadProgrammerStatus(c.code, c.bytes);
+        EXPECT_EQ(s.kind, c.kind);
+        if (s.kind == ProgrammerStatus::Text) {
+            EXPECT_EQ(s.text, c.text);
+        }
+        EXPECT_EQ(s.first, c.first);
+        EXPECT_EQ(s.second, c.second);
+    }
+}
+
 TEST(VoiceloadChipCheck, TheListsInTheirOrder) {
     bltest::TempDir d;
     const std::string tools = d / "bin";

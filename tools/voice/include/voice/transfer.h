@@ -38,6 +38,16 @@ std::string CheckBody(const std::string& toolDir, TransferJob& job);
 // The upload file beside the chosen one: "_Upload" before its last dot.
 std::string UploadPathOf(const std::string& path);
 
+// What a programmer module's status message 0x4C8 tells the progress dialog: a text to show (the
+// part before "@@@", the sequencer's "Auto ......" as "Programming code ......", its transfer
+// texts of the auto command and the user data not shown), the progress bar's range, or its position.
+struct ProgrammerStatus {
+    enum Kind { None, Text, Range, Position } kind = None;
+    std::string text;
+    int32_t first = 0, second = 0;  // the range's limits; the position in first
+};
+ProgrammerStatus ReadProgrammerStatus(uint32_t code, std::string_view bytes);
+
 // The bytes the link sets aside, zeroed, for the programmer modules' shared state block.
 inline constexpr size_t kProgrammerBlockBytes = 4096;
 
