@@ -865,6 +865,10 @@ void WriterMainWindow::OnCommand(int id) {
     case kCmdVddOff:
         model_.OnVddDetection(id);
         break;
+    case kCmdSecurityOn:
+    case kCmdSecurityOff:
+        if (model_.OnSecurityMode(id == kCmdSecurityOn)) RunFirmwareUpdate();
+        break;
     default:
         if (id >= kCmdFirstSpeed && id < kCmdFirstSpeed + 4) model_.OnProgrammingSpeed(id);
         else if (id >= kFirstLanguageCommand && id < kFirstLanguageCommand + kMaxLanguageCommands)

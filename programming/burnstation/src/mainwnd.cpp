@@ -991,6 +991,23 @@ void CWriterMainDlg::OnVddDetection(int command) {
     Changed();
 }
 
+bool CWriterMainDlg::OnSecurityMode(bool on) {
+    securityMode = on;
+    Show(kCtlSecurityMode, on);
+    UpdateMenuState();
+    Changed();
+    if (!block || !seqFunOperate || FunOperate(17, 255) != 0) return false;
+    // The SC firmware is the security mode's.
+    const bool securityFirmware = block->writerType == 1;
+    if (securityFirmware == on) return false;
+    plat::MessageBox(app.TranslateText(on ? "The current FW not apply for security mode, please turn off security mode or "
+                                            "update the corresponding FW!"
+                                          : "The current FW not apply for non-security mode, please turn on security mode "
+                                            "or update the corresponding FW!"),
+                     app.TranslateText("Warning"), plat::MB_OK | plat::MB_ICONWARNING);
+    return true;
+}
+
 void CWriterMainDlg::OnMovedFunctionKey() {
     messages.push_back("This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!");
     Changed();

@@ -576,6 +576,31 @@ struct FakeWriter {
     }
 };
 
+// Security Mode asks the writer and offers the firmware update when its firmware is the other
+// mode's (the SC firmware is the security mode's).
+TEST_F(MainDlgTest, SecurityModeOffersTheFirmwareUpdateForTheOtherModesFirmware) {
+    CWriterMainDlg dlg(App(), &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.seqFunOperate = [](int, int, int, int, int, int) { return 0; };
+    const struct {
+        bool on;
+        uint8_t writerType;
+        bool update;
+    } cases[] = {{true, 0, true}, {true, 1, false}, {false, 1, true}, {false, 0, false}};
+    for (const auto& c : cases) {
+        plat::MessageRecorder box;
+        block_.writerType = c.writerType;
+        EXPECT_EQ(dlg.OnSecurityMode(c.on), c.update) << c.on << " " << int(c.writerType);
+        EXPECT_EQ(dlg.securityMode, c.on);
+        EXPECT_EQ(dlg.shown[kCtlSecurityMode], c.on);
+        EXPECT_EQ(box.count(), c.update ? 1u : 0u);
+        if (c.update) {
+            EXPECT_NE(box.texts()[0].find(c.on ? "not apply for security mode" : "not apply for non-security mode"),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     plat::MessageRecorder box;
     CWriterMainDlg dlg(App(), &block_);

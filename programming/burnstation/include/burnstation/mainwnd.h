@@ -388,6 +388,9 @@ public:
     void OnLockUpload();
     void OnBuzzer(int command);
     void OnVddDetection(int command);
+    // Setting > Security Mode On/Off: the mode and its label; true (after the warning) when the
+    // writer runs the firmware of the other mode and the firmware update is to start.
+    bool OnSecurityMode(bool on);
     // The names the IC selection offers: every chip of the chip map.
     std::vector<std::string> ChipNames() const;
 
