@@ -204,7 +204,7 @@ SnWrite CWriterMainDlg::WriteSnInformation(const std::string& text1, const std::
                                   SnInformationValue(text1, text2, app.currentFile, packageName, mode, code));
 }
 
-void CWriterMainDlg::PrepareAutoCommand() {
+void CWriterMainDlg::PrepareAutoCommand(bool processSettings) {
     downloadAutoCommand_.clear();
     block->autoCommand = {};
     const drvtable::DriverBody* b = body();
@@ -223,7 +223,9 @@ void CWriterMainDlg::PrepareAutoCommand() {
     if (b->kind != 4 && b->kind != 5) settings.ApplyOperation(kOperationNames[kBlankCheck], false);
     settings.ApplyOperation(kOperationNames[kProgram], false);
     settings.ApplyOperation(kOperationNames[kVerify], false);
-    if (!plat::IEquals(b->name, "VOICE")) settings.ApplyOperation(kOperationNames[kLock], false);
+    const bool noLock = plat::IEquals(b->name, "VOICE") ||
+                        (processSettings && (b->kind == 4 || b->kind == 5 || plat::IEquals(b->name, "VQ58")));
+    if (!noLock) settings.ApplyOperation(kOperationNames[kLock], false);
     if (const uint8_t* blob = settings.BuildOperationBlob())
         downloadAutoCommand_.assign(blob, blob + context.operationBlockSize);
     if (!downloadAutoCommand_.empty())

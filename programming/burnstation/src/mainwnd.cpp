@@ -501,6 +501,10 @@ int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
     app.currentFile = vq58 ? b.name + ".V58" : b.name + DefaultSaveExtension(int(b.kind), b.noDataArea != 0);
     RefreshPanel();
     RefreshChecksums();
+    // The writer on line learns the chosen chip's process settings at once; without one (or for a
+    // file, whose own download follows) nothing is sent, so a missing writer never resets the view.
+    if (cont && writerInitialised && connectionStatus == 0 && block && block->runMode == 0)
+        StartWork([this] { return DownloadProcessSettings(); });
     return 1;
 }
 

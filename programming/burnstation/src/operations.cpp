@@ -495,11 +495,7 @@ int CWriterMainDlg::DownloadWorker() {
         if (r == 0) {
             // Security Mode: the program travels transformed in the voice buffer's place.
             if (securityMode && b->romWords()) {
-                transformed_ = TransformProgram(image.area(Area::Program), image.areaSize(Area::Program), *b,
-                                                fileComments.BootLoaderMode() == 2 ? fileComments.bootLoader
-                                                                                   : std::vector<uint8_t>{});
-                block->voiceBuffer = transformed_.data();
-                block->voiceSize = int32_t(transformed_.size());
+                TransformProgramForWriter(*b);
             }
             if (writeProtectStep_ && !sipFlag) r = FunOperate(7, 24);
             // The writer-model flag tells the sequencer whether the voice travels inside the image.
@@ -522,6 +518,73 @@ int CWriterMainDlg::DownloadWorker() {
     busy = 0;
     StartStatusTimer();
     return r == 0;
+}
+
+void CWriterMainDlg::TransformProgramForWriter(const drvtable::DriverBody& b) {
+    transformed_ = TransformProgram(image.area(Area::Program), image.areaSize(Area::Program), b,
+                                    fileComments.BootLoaderMode() == 2 ? fileComments.bootLoader : std::vector<uint8_t>{});
+    block->voiceBuffer = transformed_.data();
+    block->voiceSize = int32_t(transformed_.size());
+}
+
+int CWriterMainDlg::SendProcessBuffer(const programming::DataArea& buffer, bool slave) {
+    if (block->writerModel != 3) return 1;
+    block->generalBuffer = buffer;
+    const int r = FunOperate(7, slave ? 28 : 32, 0, 0, block->stepTexts, 0);
+    block->generalBuffer = {};
+    return r == 0 ? 1 : 0;
+}
+
+int CWriterMainDlg::DownloadProcessSettings() {
+    const drvtable::DriverBody* b = body();
+    if (!b || !block) {
+        busy = 0;
+        return 0;
+    }
+    SetBusy(true);
+    const int model = block->writerModel;
+    const int32_t firmware = block->firmwareVersion;
+    const auto start = std::chrono::steady_clock::now();
+    PrepareAutoCommand(true);
+    StopStatusTimer();
+    // The area data the device image's preparation left in the general buffer goes its own way.
+    const programming::DataArea area = block->generalBuffer;
+    block->generalBuffer = {};
+    bool go = true;
+    if ((model == 3 && (firmware & 0xFFF) > 0x107 && uint32_t(firmware) == firmwareFiles["InkpressPro_"].version) ||
+        model == 5)
+        go = SendSecurityBlock(0) != 0;
+    int r = 0xFFFF;
+    if (go && SendProcessBuffer(area, false)) {
+        if (securityMode && b->romWords()) {
+            TransformProgramForWriter(*b);
+        }
+        r = FunOperate(7, 255, 0, 0, model == 0 ? 1 : 0, 0);
+        if (securityMode) image.ToStateBlock(*block);
+    }
+    block->generalBuffer = area;
+    SetBusy(false);
+    if (r != 0) {
+        PostAndWait([this] { ResetView(); });
+        busy = 0;
+        StartStatusTimer();
+        return 0;
+    }
+    ReportDownloadVoltages();
+    ShowOperationTime(start);
+    if (lowVoltage) {
+        WriteParam(plat::StrPrintf("ProgramVDD=%04d", programVdd), 1);
+        WriteParam(plat::StrPrintf("VerifyVDD=%04d", verifyVdd), 1);
+    }
+    processDownloaded = 1;
+    newIc = 1;
+    if (continueDownload) {
+        processState = 1;
+        Post([this] { RefreshPanel(); });
+    }
+    busy = 0;
+    StartStatusTimer();
+    return 1;
 }
 
 int CWriterMainDlg::StartDownload() {

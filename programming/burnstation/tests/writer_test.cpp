@@ -204,6 +204,47 @@ TEST_F(WriterRunTest, TheDownloadTellsTheBuilderTheRunsSettingsAndSendsTheWriter
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    NotingWriter::block = &block_;
+    dlg.seqFunOperate = &NotingWriter::FunOperate;
+    // No writer on line: the chip is chosen and nothing is sent.
+    NotingWriter::ops.clear();
+    ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+    dlg.WaitForWork();
+    EXPECT_EQ(NotingWriter::ops, (std::vector<std::pair<int, int>>{}));
+    EXPECT_EQ(dlg.processState, 0);
+    dlg.writerInitialised = 1;
+    dlg.connectionStatus = 0;
+    // The Pro model takes the area data in a block of its own before the device image.
+    for (auto [model, want] : {std::pair{1, std::vector<std::pair<int, int>>{{7, 255}}},
+                               std::pair{3, std::vector<std::pair<int, int>>{{7, 32}, {7, 255}}}}) {
+        block_.writerModel = model;
+        block_.firmwareVersion = 0x0105;
+        NotingWriter::ops.clear();
+        ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+        dlg.WaitForWork();
+        EXPECT_EQ(NotingWriter::ops, want) << model;
+        EXPECT_EQ(dlg.processState, 1) << model;
+        EXPECT_EQ(dlg.busy, 0);
+        ASSERT_TRUE(block_.autoCommand.present());
+        EXPECT_EQ(block_.autoCommand.data[2], kOpBitBlankCheck | kOpBitProgram | kOpBitVerify | kOpBitLock);
+        EXPECT_TRUE(block_.generalBuffer.present()) << "the area data stays the window's";
+    }
+    // A writer that refuses it: the view is reset.
+    dlg.seqFunOperate = &FailingWriter::FunOperate;
+    FailingWriter::block = &block_;
+    FailingWriter::failOp = 7;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+    dlg.WaitForWork();
+    EXPECT_EQ(dlg.body(), nullptr);
+    EXPECT_EQ(dlg.processState, 0);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 TEST_F(WriterRunTest, TheWriterModelDecidesWhichChipsItTakes) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "");

@@ -321,8 +321,15 @@ public:
     std::function<std::optional<std::string>(const std::string& title)> browseForFolder;
     SnWrite WriteSnInformation(const std::string& text1, const std::string& text2, int mode, const std::string& code);
     // The smart-programming settings of a download (Blank Check, Program, Verify and, but for the
-    // voice chip, Lock over the whole chip) as the auto-command data of the state block.
-    void PrepareAutoCommand();
+    // voice chip, Lock over the whole chip) as the auto-command data of the state block; the
+    // process settings leave out Lock of kinds 4 and 5 and of VQ58 as well.
+    void PrepareAutoCommand(bool processSettings = false);
+    // The chip's process settings for the writer after the window chose it (the area data, and the
+    // device image with the auto-command data through operation 7): 1 sent, 0 after the view was
+    // reset. The Pro model takes the area data in its own block (SendProcessBuffer; other models
+    // send nothing there and give 1).
+    int DownloadProcessSettings();
+    int SendProcessBuffer(const programming::DataArea& buffer, bool slave);
     int32_t icProtection = 0, ldoRCode = 0;
     // Bit 2 of its second byte asks for the security block (no file gives one yet).
     uint8_t encodedPackageFlags = 0;
@@ -574,6 +581,8 @@ private:
     void BuildLdoRecord();
     bool ApplyIcProtection();
     bool RunConnectMethodDialog(bool allow3V);
+    // Security Mode: the program travels transformed in the voice buffer's place.
+    void TransformProgramForWriter(const drvtable::DriverBody& b);
     bool writeProtectStep_ = false;
     std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_, downloadAutoCommand_;
     uint16_t ExpectedId(const drvtable::ChipEntry& e) const;
