@@ -38,6 +38,13 @@
 //
 //   burnhost window [--no-init]                 loads burnstation.so, hands it a state block
 //                                               (not with --no-init) and runs ModuleEntry
+//
+// And one console command of the programmer, as a mass-production script runs it:
+//
+//   burnhost cmd N "TEXT" ["EXTRA"]             DosCmdLineInterface (N, TEXT), with EXTRA
+//                                               DosCmdLineInterfaceEx; the command's texts go to
+//                                               standard output and its result is the exit status
+//                                               (1 done, 0 failed; a file's checksum for 13)
 #include <errno.h>
 
 #include <atomic>
@@ -77,6 +84,7 @@ int Usage() {
                  "       burnhost crc FILE [START]\n"
                  "       burnhost file [--folder DIR] IN [OUT]\n"
                  "       burnhost window [--no-init]\n"
+                 "       burnhost cmd N \"TEXT\" [\"EXTRA\"]\n"
                  "       burnhost smart CHIP {lang CP | partial ON START END | show SPC|- | save SPC |\n"
                  "                  block OPS}...\n");
     return 2;
@@ -424,6 +432,35 @@ int RunSmart(int argc, char** argv) {
 
 } // namespace
 
+int RunCommand(int argc, char** argv) {
+    int code = 0;
+    if (argc < 3 || argc > 5 || !Number(argv[2], &code)) return Usage();
+    // The module stays loaded until the process ends, as its hosts keep it.
+    static plat::Module* module = new plat::Module;
+    using InitFn = int (*)(void*);
+    using CmdFn = int (*)(int, const char*);
+    using CmdExFn = int (*)(int, const char*, const char*);
+    InitFn initModule = nullptr;
+    CmdFn cmd = nullptr;
+    CmdExFn cmdEx = nullptr;
+    if (module->Load("burnstation.dll")) {
+        initModule = module->Symbol<InitFn>("InitModule");
+        cmd = module->Symbol<CmdFn>("DosCmdLineInterface");
+        cmdEx = module->Symbol<CmdExFn>("DosCmdLineInterfaceEx");
+    }
+    if (!initModule || !cmd || !cmdEx) {
+        std::fprintf(stderr, "burnhost: %s\n", module->errorText().c_str());
+        return 1;
+    }
+    // The state block outlives the module's shared window object, which keeps pointing at it.
+    static ProgrammerStateBlock* block = new ProgrammerStateBlock;
+    initModule(block);
+    const char* text = argc > 3 ? argv[3] : "";
+    const int result = argc > 4 ? cmdEx(code, text, argv[4]) : cmd(code, text);
+    std::fflush(stdout);
+    return result;
+}
+
 int main(int argc, char** argv) {
     if (argc > 1) {
         const std::string mode = argv[1];
@@ -433,6 +470,7 @@ int main(int argc, char** argv) {
         if (mode == "window") return RunWindow(argc, argv);
         if (mode == "file") return RunFile(argc, argv);
         if (mode == "smart") return RunSmart(argc, argv);
+        if (mode == "cmd") return RunCommand(argc, argv);
     }
     ProgrammerStateBlock block;
     block.showStatus = 1;

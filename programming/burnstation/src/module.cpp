@@ -95,23 +95,23 @@ BL_EXPORT int ModuleEntry() {
     return 1;
 }
 
-// The command-line commands are not here yet: after the shared object is made they answer 0, the
-// result of a failed command.
-BL_EXPORT int DosCmdLineInterface(int /*command*/, const char* /*text*/) {
-    if (!BlModuleReady() || !Shared()) return 0;
-    return 0;
+BL_EXPORT int DosCmdLineInterface(int command, const char* text) {
+    if (!BlModuleReady()) return 0;
+    CWriterMainDlg* shared = Shared();
+    return shared ? shared->RunCommandLine(command, text ? text : "", {}, false) : 0;
 }
 
-BL_EXPORT int DosCmdLineInterfaceEx(int /*command*/, const char* /*text*/, const char* /*extra*/) {
-    if (!BlModuleReady() || !Shared()) return 0;
-    return 0;
+BL_EXPORT int DosCmdLineInterfaceEx(int command, const char* text, const char* extra) {
+    if (!BlModuleReady()) return 0;
+    CWriterMainDlg* shared = Shared();
+    return shared ? shared->RunCommandLine(command, text ? text : "", extra ? extra : "", true) : 0;
 }
 
 BL_EXPORT int DosCmdConnectWriter() {
     if (!BlModuleReady()) return 0;
     CWriterMainDlg* shared = Shared();
     if (!shared || !shared->BindProgrammingLibraries(1)) return 0;
-    return 0;
+    return shared->InitCommandWriter() ? 1 : 0;
 }
 
 BL_EXPORT int WinAppInterface(int type, const char* text) {

@@ -812,8 +812,10 @@ int CWriterMainDlg::UploadWorker() {
     SetBusy(false);
     if (r == 0) {
         const std::string name = uploadName_;
-        Post([this, name] { FinishUpload(name); });
         busy = 0;
+        // The console has no window to hand the save to: its result is the upload's.
+        if (block->runMode == 2) return FinishUpload(name) ? 1 : 0;
+        Post([this, name] { FinishUpload(name); });
         return 1;
     }
     if (r == kNotHeld) {
@@ -828,12 +830,25 @@ int CWriterMainDlg::UploadWorker() {
     return 0;
 }
 
-void CWriterMainDlg::FinishUpload(const std::string& name) {
+bool CWriterMainDlg::FinishUpload(const std::string& name) {
     const int mode = block ? block->runMode : 0;
     processState = 3;
     if (mode == 2) {
-        if (!uploadSavePath.empty()) SaveFile(uploadSavePath, false);
-        return;
+        // The name given keeps its folder and stem and takes the uploaded file's extension.
+        app.currentFile = name;
+        if (uploadSavePath.empty()) return SaveFile(app.currentFile, false);
+        const size_t dot = name.rfind('.');
+        std::string path = uploadSavePath;
+        const size_t slash = path.find_last_of('/');
+        const size_t own = path.rfind('.');
+        const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+        const bool hasOwn = own != std::string::npos && (slash == std::string::npos || own > slash);
+        if (!hasOwn || !plat::IEquals(path.substr(own), extension)) {
+            if (hasOwn) path.erase(own);
+            path += extension;
+        }
+        app.currentFile = path;
+        return SaveFile(app.currentFile, false);
     }
     const bool yes = mode == 1 || plat::MessageBox(app.TranslateText(LoadString(39)), app.TranslateText("Confirm"),
                                                    plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
@@ -845,6 +860,7 @@ void CWriterMainDlg::FinishUpload(const std::string& name) {
     app.currentFile = saved.empty() ? name + "*" : saved;
     RefreshPanel();
     RefreshChecksums();
+    return !saved.empty();
 }
 
 }  // namespace burnstation

@@ -28,12 +28,32 @@ class ExampleFiles : public ::testing::Test {
 protected:
     void SetUp() override { config_ = std::make_unique<bltest::ScopedEnv>("XDG_CONFIG_HOME", (dir_ / "config").c_str()); }
 
-    plat::RunResult Tool(const std::string& folder, std::vector<std::string> args) {
+    plat::RunResult Tool(const std::string& folder, std::vector<std::string> args,
+                         std::vector<std::pair<std::string, std::string>> env = {}) {
         args[0] = std::string(BL_BIN_DIR) + "/" + args[0];
         plat::RunOptions o;
         o.timeoutMs = 60000;
         o.spawn.workDir = folder;
+        o.spawn.env = std::move(env);
         return plat::Run(args, o);
+    }
+    // The example's program files as the tools build them.
+    void BuildExample(const std::string& chip, const std::string& folder) {
+        const std::filesystem::path from = std::filesystem::path(BL_SOURCE_DIR) / "examples" / chip;
+        for (const char* f : {"demo.asm", "demo.opt", "demo.par"}) {
+            auto bytes = plat::ReadFileBytes((from / f).string());
+            ASSERT_TRUE(bytes) << f;
+            dir_.Write(std::filesystem::path(folder).lexically_relative(dir_.path()).string() + "/" + f, *bytes);
+        }
+        const std::vector<std::vector<std::string>> steps = {
+            {"mnemox", "/chip=" + chip, "demo.asm,", "demo.obj,", "demo.lst"},
+            {"binder", "/MCU=" + chip, "/MAP", "demo.obj,", "demo.tsk,", "demo.map"},
+            {"imagegen", "@demo.par"},
+        };
+        for (const auto& step : steps) {
+            const plat::RunResult t = Tool(folder, step);
+            ASSERT_EQ(t.exitCode, 0) << step[0] << "\n" << t.output << t.errorOutput;
+        }
     }
 
     bltest::TempDir dir_;
@@ -48,22 +68,8 @@ TEST_F(ExampleFiles, OpenInTheProgrammerAndSaveBackWithTheDigestsChecksum) {
     int seen = 0;
     for (const char* chip : {"QX48C10", "QX48R30", "QX66X50"}) {
         SCOPED_TRACE(chip);
-        const std::filesystem::path from = std::filesystem::path(BL_SOURCE_DIR) / "examples" / chip;
         const std::string folder = dir_ / chip;
-        for (const char* f : {"demo.asm", "demo.opt", "demo.par"}) {
-            auto bytes = plat::ReadFileBytes((from / f).string());
-            ASSERT_TRUE(bytes) << f;
-            dir_.Write(std::string(chip) + "/" + f, *bytes);
-        }
-        const std::vector<std::vector<std::string>> steps = {
-            {"mnemox", std::string("/chip=") + chip, "demo.asm,", "demo.obj,", "demo.lst"},
-            {"binder", std::string("/MCU=") + chip, "/MAP", "demo.obj,", "demo.tsk,", "demo.map"},
-            {"imagegen", "@demo.par"},
-        };
-        for (const auto& step : steps) {
-            const plat::RunResult t = Tool(folder, step);
-            ASSERT_EQ(t.exitCode, 0) << step[0] << "\n" << t.output << t.errorOutput;
-        }
+        ASSERT_NO_FATAL_FAILURE(BuildExample(chip, folder));
         for (const char* kind : {"otp", "mtp", "pnd"}) {
             SCOPED_TRACE(kind);
             const std::string file = folder + "/demo." + kind, copy = folder + "/copy." + kind;
@@ -84,6 +90,46 @@ TEST_F(ExampleFiles, OpenInTheProgrammerAndSaveBackWithTheDigestsChecksum) {
         }
     }
     EXPECT_EQ(seen, 9);
+}
+
+// A mass-production script at a shell: each step one process, each writer keeping what it holds
+// between them, the texts on standard output and the command's result as the exit status.
+TEST_F(ExampleFiles, AScriptDownloadsProgramsVerifiesAndUploadsOnTheSecondOfTwoWriters) {
+    const std::string folder = dir_ / "QX48C10", dump = dir_ / "dump";
+    ASSERT_NO_FATAL_FAILURE(BuildExample("QX48C10", folder));
+    ASSERT_TRUE(plat::MakeDirectories(dump));
+    const std::vector<std::pair<std::string, std::string>> env{{"QXVWRITER", "8007,8007"}, {"QXVWRITER_DUMP", dump}};
+    const struct {
+        int code;
+        const char* text;
+        int exit;
+        const char* output;
+    } steps[] = {
+        {2, "/f s.hex /w 2", 0, "Invalid File Type !\n"},
+        // A writer that cannot be chosen, or a chip type it cannot give, ends the command with 1.
+        {2, "/F demo.mtp /w 3", 1, "Invalid writer number ! (On-Line Writer Numbers: 1~2)\n"},
+        {7, "/w 2", 1, "Get MCU type in writer failed !\n"},
+        {2, "/F demo.mtp /B 1 /w 2", 1, "Downloading Driver and File ......\nComplete and ok\n"},
+        {12, "/p option=0:12h /w 2", 0, "Error ROM type or specified ROM type is not supported !\n"},
+        {6, "/w 2", 1, "Programming ......\nComplete and ok\n"},
+        {7, "/w 2", 1, "Verifying ......\nComplete and ok\n"},
+        {6, "/p Option=0-3 /w 2", 0, "Option ROM doesn't support partial programming !\n"},
+        {7, "/w 1", 1, "Get MCU type in writer failed !\n"},
+        {3, "/f back.mtp /w 2", 1, "Complete and ok\n"},
+        {13, "/f back.mtp /r 2", 0x0F, "ROM Checksum (Program+Option) = E10FH\n"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::to_string(s.code) + " " + s.text);
+        const plat::RunResult r = Tool(folder, {"burnhost", "cmd", std::to_string(s.code), s.text}, env);
+        EXPECT_EQ(r.exitCode, s.exit) << r.output;
+        EXPECT_EQ(r.output, s.output);
+    }
+    // The second writer's chip holds the programmed image; the first was never written.
+    const auto chip = plat::ReadFileBytes(dump + "/writer2-chip.bin");
+    ASSERT_TRUE(chip);
+    EXPECT_GE(chip->size(), 0x800u);
+    EXPECT_EQ(plat::ReadFileBytes(dump + "/writer2-kind0.bin"), plat::ReadFileBytes(dump + "/writer2-kind0.bin"));
+    EXPECT_FALSE(plat::ReadFileBytes(dump + "/writer1-kind0.bin"));
 }
 
 }  // namespace

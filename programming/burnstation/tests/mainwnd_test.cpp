@@ -780,14 +780,14 @@ TEST(BurnstationModule, ModuleEntryBeforeInitModuleShowsNothing) {
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(entry(), 0);
     programming::ProgrammerStateBlock block;
-    EXPECT_EQ(cmd(1, ""), 0);
+    EXPECT_EQ(cmd(15, ""), 0);
     EXPECT_EQ(block.showStatus, 0);
     // With a block, the first console call makes the shared main-window object, which marks it.
     EXPECT_EQ(init(&block), 0);
-    EXPECT_EQ(cmd(1, ""), 0);
+    EXPECT_EQ(cmd(15, ""), 0);
     EXPECT_EQ(block.showStatus, 1);
     block.showStatus = 0;
-    EXPECT_EQ(cmd(1, ""), 0);
+    EXPECT_EQ(cmd(15, ""), 0);
     EXPECT_EQ(block.showStatus, 0);  // the same object, not a new one
     init(nullptr);
     // Left loaded, as its hosts keep it: the toolkit it links does not unload cleanly.

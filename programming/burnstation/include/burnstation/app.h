@@ -187,10 +187,11 @@ public:
 
     // Sends 0x4C8 (wParam, text) to a window of the channel; nothing for another handle.
     void SendText(plat::Hwnd window, uint32_t wParam, const std::string& text) const;
+    // One line of the console (writeLine when set, else standard output).
+    void PrintLine(const std::string& line) const;
 
 private:
     int RunMode() const { return block ? block->runMode : 0; }
-    void PrintLine(const std::string& line) const;
     void ShowCounters() const;
 
     std::string folder_, languagesFolder_, configPath_, swName_, driverFile_, installerName_;

@@ -283,6 +283,24 @@ public:
     // chip's selected package then), 0xFFFF after string 111 or 164, else the sequencer's result.
     int UploadSerialBlock();
 
+    // ---- the command-line mode ----
+    // One console command by code (0-15) with its text, its texts on standard output; the result
+    // as the command gives it (1 done, 0 failed; the checksum for a file's checksum). `extended`:
+    // the caller passed a third text (`extra`, the driver argument of code 0).
+    int RunCommandLine(int code, const std::string& text, const std::string& extra, bool extended);
+    // Connects the writers and reads the writer's firmware and information; false after the message.
+    bool InitCommandWriter();
+    // The writer of "/w" (cut from the text) selected; false after the message.
+    bool SelectCommandWriter(std::string* text);
+    // An empty text passes; else "Invalid parameter : ..." and false.
+    bool RejectExtraParameter(const std::string& text);
+    int32_t extendedCaller = 0, writerHardwareCode = 0, trimLdoWriter = 0;
+    int32_t checkIdValue = 1, writerTrimFlag = 0, downloadSettingsDialog = 1, checkIdClosed = 0;
+    std::string commandMcu;
+    // The writer test's key press on the console (a test sets it; unset, one key from standard
+    // input without echo).
+    std::function<void()> waitForKey;
+
     // ---- the window-command mode ----
     // A host's command by type (1 loads a file and copies its data or voice area into the host's
     // buffer); the host window hears 512 or 513 with the type. The result: bytes copied or 1, 0 on
@@ -591,7 +609,19 @@ private:
     bool UploadAreas();
     int UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
                           programming::DataArea& slot, std::vector<uint8_t>& bytes);
-    void FinishUpload(const std::string& name);
+    bool FinishUpload(const std::string& name);
+    void Print(const std::string& line);
+    int CommandWriterTest(std::string text);
+    int CommandDownload(std::string text);
+    int CommandUpload(std::string text);
+    int CommandAreaOperation(int operation, std::string text);
+    int CommandOperationSet(std::string text);
+    int CommandRomWrite(std::string text);
+    int CommandChecksumReport(std::string text);
+    int CommandFileChecksum(std::string text);
+    int CommandPackageList(std::string text);
+    std::vector<std::string> PackageNames(const drvtable::DriverBody& b) const;
+    uint32_t ProgramUnit() const;
     std::thread workThread_;
     std::atomic<bool> pollsStopped_{false};
     std::chrono::steady_clock::time_point readStart_{};
