@@ -262,14 +262,16 @@ int CWriterMainDlg::BindProgrammingLibraries(int withWriter) {
         ExitRoutine();
         return 0;
     };
-    if (!sealpack.Load("sealpack.dll", here)) return fail(190);
+    // A library bound before stays as it is: loading it again would lose the chip the device image
+    // builder was told (each console and window command binds them).
+    if (!sealpack.loaded() && !sealpack.Load("sealpack.dll", here)) return fail(190);
     EncodeAPF = sealpack.Symbol<int (*)(const char*, const char*, const char*)>("EncodeAPF");
     DecodeAPF = sealpack.Symbol<int (*)(const char*, const char*)>("DecodeAPF");
     if (!EncodeAPF || !DecodeAPF) {
         sealpack.Unload();
         return fail(190);
     }
-    if (!ddfmaker.Load("ddfmaker.dll", here)) return fail(20);
+    if (!ddfmaker.loaded() && !ddfmaker.Load("ddfmaker.dll", here)) return fail(20);
     static const char* const kDdfEntries[] = {
         "InitialAreaInfo", "GetAreaData",    "ReleaseAreaData", "MakeROMRangedFormat", "ParseROMRangedFormat",
         "DebugProgspecINI", "GetParamInfo",  "ModifyInfo",      "GetROMIndex",         "GetROMType",
@@ -296,7 +298,7 @@ int CWriterMainDlg::BindProgrammingLibraries(int withWriter) {
     // The sequencer's attached writers live as long as the process: its code stays mapped.
     plat::LoadOptions sequencer = here;
     sequencer.keepMapped = true;
-    if (!burnseq.Load("burnseq.dll", sequencer)) return fail(22);
+    if (!burnseq.loaded() && !burnseq.Load("burnseq.dll", sequencer)) return fail(22);
     seqSetMsgWnd = burnseq.Symbol<int (*)(uint32_t)>("SetMsgWnd");
     seqFunOperate = burnseq.Symbol<int (*)(int, int, int, int, int, int)>("FunOperate");
     seqInitModule = burnseq.Symbol<int (*)(void*)>("InitModule");

@@ -419,7 +419,7 @@ int CWriterMainDlg::DownloadWorker() {
         std::fflush(stdout);
         return stop(0, "");
     }
-    if ((model == 3 || model == 5) && !packageSelectionClosed && promptBeforeDownload && !suppressPrompt &&
+    if ((model == 3 || model == 5) && !packageSelectionClosed && promptBeforeDownload && !suppressPrompt && downloadSettingsDialog &&
         connectMethodDialog) {
         if (!RunConnectMethodDialog(allow3V)) {
             suppressPrompt = 0;

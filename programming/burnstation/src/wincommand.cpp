@@ -1,8 +1,11 @@
 // The window-command mode: a host with a window of its own runs the programmer's commands by type
 // and hears their outcome as status 512 (done) or 513 (failed) with the type.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "burnstation/cmdline.h"
+#include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
 #include "chipdata/drvtext.h"
 #include "platform/text.h"
@@ -24,12 +27,22 @@ std::string NextWord(const std::string& text, size_t* at) {
     return text.substr(from, end - from);
 }
 
+// A host's buffer address: a pointer of this process, so as wide as one (hexadecimal with "0X"
+// before or "H" after it, else decimal, as the other numbers).
+uint64_t AddressNumber(const std::string& word) {
+    std::string t = plat::ToUpperAscii(plat::Trim(word));
+    const bool hex = t.find("0X") != std::string::npos || t.find('H') != std::string::npos;
+    if (t.rfind("0X", 0) == 0) t.erase(0, 2);
+    return std::strtoull(t.c_str(), nullptr, hex ? 16 : 10);
+}
+
 }  // namespace
 
 int CWriterMainDlg::LoadAndCopyArea(const std::string& text, uint32_t* mask) {
     size_t at = 0;
     uint64_t number[4] = {};
-    for (uint64_t& n : number) n = chipdata::ParseIniNumber(NextWord(text, &at));
+    number[0] = AddressNumber(NextWord(text, &at));
+    for (int i = 1; i < 4; ++i) number[i] = chipdata::ParseIniNumber(NextWord(text, &at));
     const uint64_t destination = number[0], capacity = number[1], kind = number[2];
     *mask = uint32_t(number[3]);
     const std::string file = plat::Trim(std::string_view(text).substr(std::min(at, text.size())));
@@ -49,12 +62,100 @@ int CWriterMainDlg::LoadAndCopyArea(const std::string& text, uint32_t* mask) {
     return int(size);
 }
 
+int CWriterMainDlg::RunFlagOperations(uint32_t flags, uint32_t skip) {
+    const drvtable::DriverBody* b = body();
+    if (!b) return 0;
+    const programming::IcInfoRecord ic = IcInfoRecordOf(*b);
+    namespace ddf = ddfmaker::exports;
+    programming::ProgrammingContext context;
+    context.block = block;
+    context.runMode = block->runMode;
+    context.writerType = block->writerModel;
+    context.firmwareVersion = uint32_t(block->firmwareVersion);
+    RangeFunctions functions{reinterpret_cast<ddf::MakeROMRangedFormatFn>(ddfEntries["MakeROMRangedFormat"]),
+                             reinterpret_cast<ddf::ParseROMRangedFormatFn>(ddfEntries["ParseROMRangedFormat"]),
+                             reinterpret_cast<ddf::GetROMIndexFn>(ddfEntries["GetROMIndex"])};
+    CLotwiseDlg settings(app, context, kTemplateWriter, ic.name, ic, functions);
+    settings.ApplyOperation("", false);
+    // Erase only on the flash kinds; lock never. The areas are the chip's that the skip flags keep.
+    if ((flags & 1) && (ic.kind == 2 || ic.kind == 3)) settings.ApplyOperation(kOperationNames[kErase], false);
+    if (flags & 2) settings.ApplyOperation(kOperationNames[kBlankCheck], false);
+    if (flags & 4) settings.ApplyOperation(kOperationNames[kProgram], false);
+    if (flags & 8) settings.ApplyOperation(kOperationNames[kVerify], false);
+    settings.verify = (flags & 8) ? 1 : 0;
+    for (OperationAreas* a : {&settings.erase, &settings.program}) {
+        if (skip & 1) a->codeChosen = 0;
+        if (skip & 2) a->optionChosen = 0;
+        if (skip & 4) a->dataChosen = 0;
+        if (skip & 8) a->voiceChosen = 0;
+    }
+    const uint8_t* blob = settings.BuildOperationBlob();
+    if (!blob) return 0;
+    std::vector<uint8_t> bytes(blob, blob + context.operationBlockSize);
+    block->autoCommand = {bytes.data(), int32_t(bytes.size())};
+    const int sent = FunOperate(7, 253);
+    block->autoCommand = {};
+    if (sent) return 0;
+    return FunOperate(9, 255) == 0 ? 1 : 0;
+}
+
+int CWriterMainDlg::LoadDownloadRun(const std::string& text) {
+    size_t at = 0;
+    uint32_t number[3] = {};
+    for (uint32_t& n : number) n = chipdata::ParseIniNumber(NextWord(text, &at));
+    const std::string file = plat::Trim(std::string_view(text).substr(std::min(at, text.size())));
+    uint32_t mask = 0;
+    if (!LoadAndCopyArea("0 0 0 " + std::to_string(number[1]) + " " + file, &mask)) return 0;
+    downloadSettingsDialog = number[2] == 1 ? 1 : 0;
+    const int downloaded = StartDownload();
+    downloadSettingsDialog = 1;
+    if (!downloaded) return 0;
+    return RunFlagOperations(number[0], number[1]);
+}
+
+int CWriterMainDlg::CopyImageToCaller(const std::string& text) {
+    size_t at = 0;
+    const uint64_t address = AddressNumber(NextWord(text, &at));
+    const std::string file = plat::Trim(std::string_view(text).substr(std::min(at, text.size())));
+    if (!address) return 0;
+    if (!LoadProgrammingFile(file, {}, true)) return 0;
+    if (!PrepareDeviceImage(1)) return 0;
+    PrepareDriverFile(true);
+    // The host shares this process: the address it gives is its own block of the state block's
+    // layout, with room for the image in its program data and three more buffers it sized.
+    auto* caller = reinterpret_cast<programming::ProgrammerStateBlock*>(uintptr_t(address));
+    caller->icRecord = block->icRecord;
+    const Area order[4] = {Area::Program, Area::Option, Area::Data, Area::Voice};
+    uint64_t total = 0;
+    for (Area a : order) total += image.areaSize(a);
+    if (caller->programData.data && uint64_t(std::max(caller->programData.size, 0)) >= total) {
+        uint8_t* to = caller->programData.data;
+        for (Area a : order) {
+            if (image.area(a)) std::memcpy(to, image.area(a), image.areaSize(a));
+            to += image.areaSize(a);
+        }
+        // The image is the caller's now: the window's buffers go, and their sizes with them.
+        for (Area a : order) image.SetArea(a, 0);
+        image.ToStateBlock(*block);
+    }
+    auto give = [](programming::DataArea& to, const programming::DataArea& from) {
+        if (to.data && from.data && to.size >= from.size) {
+            std::memcpy(to.data, from.data, size_t(from.size));
+            to.size = from.size;
+        }
+    };
+    give(caller->fileInformation, block->fileInformation);
+    give(caller->rcCalibration, block->rcCalibration);
+    give(caller->temperatureCalibration, block->temperatureCalibration);
+    return 1;
+}
+
 int CWriterMainDlg::RunWindowCommand(int type, const std::string& text) {
     const plat::Hwnd host = app.hostWindow;
     const bool hostValid = host && plat::IsChannelWindow(host);
     if (block) block->runMode = 3;
     const bool writer = type != 1 && type != 5;
-    if (!BindProgrammingLibraries(writer ? 1 : 0)) {
+    if (!BindProgrammingLibraries(writer ? 1 : 0) || (writer && !InitCommandWriter())) {
         if (hostValid) app.SendText(host, 513, "0");
         return 0;
     }
@@ -62,7 +163,22 @@ int CWriterMainDlg::RunWindowCommand(int type, const std::string& text) {
     int result = 0;
     switch (type) {
     case 1: result = LoadAndCopyArea(text, &mask); break;
-    default: break;  // the writer types are not here yet: they fail
+    case 2: result = StartDownload(); break;
+    case 3: {
+        size_t at = 0;
+        const uint32_t flags = chipdata::ParseIniNumber(NextWord(text, &at));
+        result = RunFlagOperations(flags, chipdata::ParseIniNumber(NextWord(text, &at)));
+        break;
+    }
+    case 4: {
+        size_t at = 0;
+        NextWord(text, &at);
+        mask = chipdata::ParseIniNumber(NextWord(text, &at));
+        result = LoadDownloadRun(text);
+        break;
+    }
+    case 5: result = CopyImageToCaller(text); break;
+    default: break;
     }
     if (exclusionActive) {
         // Only a voice area left out is given back to the chip's record.

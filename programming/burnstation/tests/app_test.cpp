@@ -185,6 +185,76 @@ TEST(WindowCommand, TypeOneLoadsTheFileAndTellsTheHostTheOutcome) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    programming::ProgrammerStateBlock block;
+    bstest::ProgrammerWindow w(dir, &block, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    for (uint32_t i = 0; i < 0x800; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 7);
+    const std::string file = dir / "p.mtp";
+    ASSERT_TRUE(dlg.SaveFile(file, false));
+    dlg.ResetView();
+
+    Receiver host("Host");
+    w.app.block = &block;
+    w.app.hostWindow = host.window();
+    const struct {
+        int type;
+        std::string text;
+    } runs[] = {
+        {4, "12 0 0 " + file},  // load, download, program and verify
+        {2, ""},
+        {3, "0 0"},             // nothing chosen: the empty set goes and the writer runs it
+        {3, "2 1"},             // blank check without the program area
+    };
+    for (const auto& r : runs) {
+        host.got_.clear();
+        EXPECT_EQ(dlg.RunWindowCommand(r.type, r.text), 1) << r.type << " " << [&] {
+            std::string all;
+            for (const auto& g : host.got_) all += std::to_string(g.wParam) + ":" + g.text + "\n";
+            return all;
+        }();
+        ASSERT_FALSE(host.got_.empty());
+        EXPECT_EQ(host.got_.back(), (Receiver::Got{512, 0x4C8, std::to_string(r.type)})) << r.type;
+    }
+    EXPECT_EQ(block.runMode, 3);
+    EXPECT_EQ(dlg.processState, 1);
+
+    // Type 5: the host's block gets the chip, the image's four areas in a row and the file
+    // information; the window keeps none of the image.
+    programming::ProgrammerStateBlock caller;
+    std::vector<uint8_t> room(0x800 + 64 + 16, 0xEE), info(256, 0);
+    caller.programData = {room.data(), int32_t(room.size())};
+    caller.fileInformation = {info.data(), int32_t(info.size())};
+    const std::string address = std::to_string(reinterpret_cast<uintptr_t>(&caller));
+    EXPECT_EQ(dlg.RunWindowCommand(5, address + " " + file), 1);
+    EXPECT_EQ(caller.icRecord, block.icRecord);
+    ASSERT_NE(caller.icRecord, nullptr);
+    for (uint32_t i = 0; i < 0x800; ++i) ASSERT_EQ(room[i], uint8_t(i * 7)) << i;
+    EXPECT_EQ(room[0x800 + 64], 0xEE) << "nothing past the areas";
+    EXPECT_EQ(caller.fileInformation.size, block.fileInformation.size);
+    EXPECT_GT(caller.fileInformation.size, 0);
+    for (Area a : {Area::Program, Area::Option, Area::Data, Area::Voice}) {
+        EXPECT_EQ(dlg.image.area(a), nullptr);
+        EXPECT_EQ(dlg.image.areaSize(a), 0u);
+    }
+    EXPECT_EQ(block.codeSize, 0);
+    // Too little room: the window keeps its image and the host's block only the chip.
+    programming::ProgrammerStateBlock small;
+    std::vector<uint8_t> tiny(16, 0xEE);
+    small.programData = {tiny.data(), int32_t(tiny.size())};
+    EXPECT_EQ(dlg.RunWindowCommand(5, std::to_string(reinterpret_cast<uintptr_t>(&small)) + " " + file), 1);
+    EXPECT_EQ(tiny, std::vector<uint8_t>(16, 0xEE));
+    EXPECT_NE(dlg.image.area(Area::Program), nullptr);
+    EXPECT_EQ(dlg.RunWindowCommand(5, "0 " + file), 0);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 TEST_F(AppTest, RoutesTextsByRunMode) {
     dir_.Write("prog/Config.ini", "[BasicSetting]\nSW_NAME=QXBurn\n");
     Lang("English.lang", "[English.lang]\nhello=HELLO\nexport failed !=EXPORT FAILED\n");

@@ -90,6 +90,9 @@ TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
     window_->Action(kCmdSelectIc)->trigger();
     ASSERT_FALSE(chosen.empty());
     EXPECT_EQ(dlg_->app.recentIc, chosen) << "the recent list starts with it";
+    // The writer on line is sent the chip's process settings at once.
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 10000);
+    EXPECT_EQ(dlg_->processState, 1);
     QApplication::processEvents();
     EXPECT_EQ(window_->tabBar()->tabText(0), "Code");
     controls::CHexEdit* hex = window_->hexView();

@@ -303,10 +303,19 @@ public:
 
     // ---- the window-command mode ----
     // A host's command by type (1 loads a file and copies its data or voice area into the host's
-    // buffer); the host window hears 512 or 513 with the type. The result: bytes copied or 1, 0 on
-    // failure.
+    // buffer, 2 downloads, 3 runs operations, 4 loads, downloads and runs, 5 copies the image into
+    // the host's block); the host window hears 512 or 513 with the type. The result: bytes copied
+    // or 1, 0 on failure.
     int RunWindowCommand(int type, const std::string& text);
     int LoadAndCopyArea(const std::string& text, uint32_t* mask);
+    // Type 3: the operations of the flags (bit 0 erase on flash chips, 1 blank check, 2 program,
+    // 3 verify) over the chip's areas but those of the skip flags, sent as the writer's own runs
+    // and run once. Type 4: load (the mask's areas left out), download, then type 3. Type 5: the
+    // file's image and the download's blocks copied into the host's block, the window keeping none
+    // of the image.
+    int RunFlagOperations(uint32_t flags, uint32_t skip);
+    int LoadDownloadRun(const std::string& text);
+    int CopyImageToCaller(const std::string& text);
 
     // ---- the download's settings ----
     // What the connection-method dialog edits; its 3 V form for a 3 V download.
