@@ -45,6 +45,9 @@
 //                                               DosCmdLineInterfaceEx; the command's texts go to
 //                                               standard output and its result is the exit status
 //                                               (1 done, 0 failed; a file's checksum for 13)
+//   burnhost remote WINDOW N "TEXT"             sends the programmer's main window named WINDOW
+//                                               (its SW_NAME) remote command N (512-534) with
+//                                               TEXT and prints its result
 #include <errno.h>
 
 #include <atomic>
@@ -85,6 +88,7 @@ int Usage() {
                  "       burnhost file [--folder DIR] IN [OUT]\n"
                  "       burnhost window [--no-init]\n"
                  "       burnhost cmd N \"TEXT\" [\"EXTRA\"]\n"
+                 "       burnhost remote WINDOW N \"TEXT\"\n"
                  "       burnhost smart CHIP {lang CP | partial ON START END | show SPC|- | save SPC |\n"
                  "                  block OPS}...\n");
     return 2;
@@ -461,6 +465,26 @@ int RunCommand(int argc, char** argv) {
     return result;
 }
 
+int RunRemote(int argc, char** argv) {
+    int command = 0;
+    if (argc < 4 || argc > 5 || !Number(argv[3], &command)) return Usage();
+    const plat::Hwnd window = plat::FindChannelWindow(argv[2], "");
+    if (!window) {
+        std::fprintf(stderr, "burnhost: no window %s\n", argv[2]);
+        return 1;
+    }
+    std::string text = argc > 4 ? argv[4] : "";
+    text += '\0';
+    bool delivered = false;
+    const uint32_t result = plat::SendCopyData(window, 0, uint32_t(command), text, &delivered);
+    if (!delivered) {
+        std::fprintf(stderr, "burnhost: %s did not answer\n", argv[2]);
+        return 1;
+    }
+    std::printf("result: %d (0x%X)\n", int(result), unsigned(result));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc > 1) {
         const std::string mode = argv[1];
@@ -471,6 +495,7 @@ int main(int argc, char** argv) {
         if (mode == "file") return RunFile(argc, argv);
         if (mode == "smart") return RunSmart(argc, argv);
         if (mode == "cmd") return RunCommand(argc, argv);
+        if (mode == "remote") return RunRemote(argc, argv);
     }
     ProgrammerStateBlock block;
     block.showStatus = 1;

@@ -224,6 +224,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     channel_ = plat::CreateChannelWindow(className, className, [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
         if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus)
             model_.OnStatusMessage(m.wParam, std::string(m.data));
+        if (m.message == plat::WM_COPYDATA && m.dwData() >= 512 && m.dwData() <= 534)
+            return uint32_t(RunRemote(m.dwData(), std::string(m.data.substr(0, m.data.find('\0')))));
         return 0;
     });
     model_.app.mainWindow = channel_;
@@ -269,7 +271,40 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     };
 }
 
+int WriterMainWindow::RunRemote(uint32_t command, const std::string& text) {
+    if (!relayThread_.joinable()) {
+        relayThread_ = std::thread([this] {
+            relay_ = plat::CreateChannelWindow("BurnstationRelay", "", [this](plat::Hwnd, const plat::WindowMessage& m) {
+                if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus)
+                    QMetaObject::invokeMethod(this, [this, code = m.wParam, text = std::string(m.data)] {
+                        model_.OnStatusMessage(code, text);
+                    }, Qt::QueuedConnection);
+                return 1u;
+            });
+            while (!relayStop_) plat::PumpMessages(20);
+            plat::DestroyChannelWindow(relay_);
+        });
+        while (!relay_ && !relayStop_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The command runs here, on the window's thread: what it hands the window is done at once
+    // (waiting for the queue would wait for itself).
+    auto queued = std::move(model_.post);
+    model_.post = [this](std::function<void()> fn) {
+        fn();
+        Sync();
+    };
+    const bool redirect = model_.seqSetMsgWnd && !model_.app.hostWindow && relay_;
+    if (redirect) model_.seqSetMsgWnd(relay_);
+    const int result = model_.OnCopyData(command, text);
+    if (redirect) model_.seqSetMsgWnd(channel_);
+    model_.post = std::move(queued);
+    Sync();
+    return result;
+}
+
 WriterMainWindow::~WriterMainWindow() {
+    relayStop_ = true;
+    if (relayThread_.joinable()) relayThread_.join();
     timer_->stop();
     pickup_->stop();
     // A run on the writer ends before the window goes, the window taking what it hands over.

@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/window.h"
 
 namespace burnstation {
 
@@ -68,7 +69,12 @@ void CWriterMainDlg::StopStatusTimer() {
     pollsStopped_ = true;
     // A poll that runs is waited for, however long the writer takes to answer it: the operation
     // never talks to the writer beside it.
-    while (pollRunning_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The poll's sequencer sends its texts to this thread's window and waits for them to be taken:
+    // a remote command that runs on the window's thread takes them while it waits.
+    while (pollRunning_) {
+        plat::PumpMessages(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void CWriterMainDlg::StartStatusTimer() { pollsStopped_ = false; }
@@ -854,7 +860,10 @@ bool CWriterMainDlg::FinishUpload(const std::string& name) {
                                                    plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     std::string saved;
     if (yes) {
-        const std::string path = askSavePath ? askSavePath(name) : uploadSavePath;
+        // A remote command names the file itself (the current one when it gives none).
+        const std::string path = mode == 1 ? (uploadSavePath.empty() ? app.currentFile : uploadSavePath)
+                                 : askSavePath ? askSavePath(name)
+                                               : uploadSavePath;
         if (!path.empty() && SaveFile(path, false)) saved = path;
     }
     app.currentFile = saved.empty() ? name + "*" : saved;

@@ -255,6 +255,62 @@ TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+TEST(RemoteCommand, CopyDataCommandsOpenChooseAndEditTheImage) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    plat::MessageRecorder box;
+    programming::ProgrammerStateBlock block;
+    bstest::ProgrammerWindow w(dir, &block, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    const std::string file = dir / "p.mtp", other = dir / "q.mtp";
+    ASSERT_TRUE(dlg.SaveFile(file, false));
+    dlg.ResetView();
+    w.app.block = &block;  // as the host's InitModule gives it
+    const struct {
+        uint32_t command;
+        std::string text;
+        int result;
+        const char* message;  // the box the refusal shows, "" none
+    } cases[] = {
+        {512, file, 1, ""},
+        {518, "qx48c", 1, ""},
+        {527, "Program=4:1234H", 1, ""},
+        {529, "Program=4", 0x1234, ""},
+        {529, "Program=400H", 0, "Invalid address or value !"},
+        {527, "Option=0:10000H", 0, "Invalid address or value !"},
+        {527, "Flash=0:1", 0, "Invalid ROM Type !"},
+        {528, "Data=1", 0, "Invalid value !"},
+        {530, "Program", 0, ""},
+        {530, "Voice", int(0xF0000000u), "This IC has no this ROM Type !"},
+        {528, "Option=0FFFFH", 1, ""},
+        {530, "Option", 0x7FFFFFFF, ""},
+        {531, "s", 1, ""},
+        {531, "X", 0, ""},
+        {532, "Y", 0, "Only Flash MCU or MCU with MXIC Flash can set \"Erase before Program\""},
+        {533, "Y", 1, ""},
+        {533, "maybe", 0, ""},
+        {525, "", 0, ""},
+        {516, other, 1, ""},
+        {534, "\"" + file + "\" \"" + other + "\"", 0, "Different Count: 20"},
+        {534, "\"" + other + "\" \"" + other + "\"", 1, "These two files are the same !"},
+        {534, "\"" + other + "\"", 0, ""},
+        {600, "", 1, ""},
+    };
+    for (const auto& c : cases) {
+        box.Clear();
+        EXPECT_EQ(dlg.OnCopyData(c.command, c.text), c.result) << c.command << " " << c.text;
+        EXPECT_EQ(box.texts(), *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.command << " " << c.text;
+        EXPECT_EQ(block.runMode, 0) << "run mode 1 only while the command runs";
+    }
+    EXPECT_EQ(dlg.serialProgramming, 1);
+    EXPECT_TRUE(dlg.checked[kCtlCheckId]);
+    EXPECT_EQ(dlg.image.area(Area::Program)[8], 0x34);
+    EXPECT_EQ(dlg.image.area(Area::Program)[9], 0x12);
+}
+
 TEST_F(AppTest, RoutesTextsByRunMode) {
     dir_.Write("prog/Config.ini", "[BasicSetting]\nSW_NAME=QXBurn\n");
     Lang("English.lang", "[English.lang]\nhello=HELLO\nexport failed !=EXPORT FAILED\n");

@@ -301,6 +301,29 @@ public:
     // input without echo).
     std::function<void()> waitForKey;
 
+    // ---- the remote commands ----
+    // A copy-data command 512-534 of a console program (run mode 1 while it runs): its result;
+    // other commands give 1.
+    int OnCopyData(uint32_t command, const std::string& text);
+    // The image's cells by area name ("Program", "Option": 16-bit cells erased 0; "Data": bytes
+    // erased FFH; "Voice": bytes erased FFH on an external flash, else 0); width 0 for no area.
+    struct RomArea {
+        uint8_t* bytes = nullptr;
+        uint32_t cells = 0;
+        int width = 0;
+        uint16_t erased = 0;
+    };
+    RomArea RomAreaByName(const std::string& name);
+    // "Area=address:value", "Area=value", "Area=address", "Area": 1 / 0, the cell, the first
+    // erased cell's index (7FFFFFFFH none, F0000000H no area), each refusal said with "Error".
+    int SetRomCell(const std::string& text);
+    int FillRomArea(const std::string& text);
+    uint32_t GetRomCell(const std::string& text);
+    uint32_t FindFirstErased(const std::string& text);
+    // 1 when both files hold the same bytes; else the differences listed, 0.
+    int CompareFiles(const std::string& pathA, const std::string& pathB);
+    int32_t serialProgramming = 0;  // command 531: the chip is programmed serially
+
     // ---- the window-command mode ----
     // A host's command by type (1 loads a file and copies its data or voice area into the host's
     // buffer, 2 downloads, 3 runs operations, 4 loads, downloads and runs, 5 copies the image into
@@ -619,6 +642,8 @@ private:
     int UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
                           programming::DataArea& slot, std::vector<uint8_t>& bytes);
     bool FinishUpload(const std::string& name);
+    int RunRemoteCommand(uint32_t command, const std::string& text);
+    uint32_t Refuse(const std::string& text, uint32_t result);
     void Print(const std::string& line);
     int CommandWriterTest(std::string text);
     int CommandDownload(std::string text);

@@ -1,0 +1,220 @@
+// The remote commands: a console program of the same user (the window channel takes no other)
+// sends the main window copy-data commands 512-534 to open, download, upload, save, run the chip
+// operations, change settings, write the image's cells and compare files.
+#include <cstdio>
+#include <string>
+
+#include "burnstation/mainwnd.h"
+#include "chipdata/drvtext.h"
+#include "ddfmaker/exports.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+
+namespace burnstation {
+
+int CWriterMainDlg::OnCopyData(uint32_t command, const std::string& text) {
+    if (command < 512 || command > 534) return 1;
+    const int32_t kept = block ? block->runMode : 0;
+    if (block) block->runMode = 1;
+    const int result = RunRemoteCommand(command, text);
+    if (block) block->runMode = kept == 1 ? 0 : kept;
+    return result;
+}
+
+int CWriterMainDlg::RunRemoteCommand(uint32_t command, const std::string& text) {
+    const drvtable::DriverBody* b = body();
+    auto yesNo = [&](int control) {
+        if (!plat::IEquals(text, "Y") && !plat::IEquals(text, "N")) return 0;
+        checked[control] = plat::IEquals(text, "Y");
+        Changed();
+        return 1;
+    };
+    switch (command) {
+    case 512: return LoadProgrammingFile(text, {}) ? 1 : 0;
+    case 513: return StartDownload();
+    case 514: {
+        uploadSavePath = text;
+        const int r = StartUpload();
+        uploadSavePath.clear();
+        return r;
+    }
+    case 515: return OnSave() ? 1 : 0;
+    case 516: return SaveFile(text, true) ? 1 : 0;
+    case 517:
+        if (OnExit() && endDialog) endDialog(kDialogCancel);
+        return 1;
+    case 518: {
+        // The first chip of the list whose name begins with the text, from the second entry on.
+        const size_t n = icList.size();
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = (k + 1) % n;
+            if (plat::ToLowerAscii(icList[i]).rfind(plat::ToLowerAscii(text), 0) == 0) {
+                icSelected = int(i);
+                return OnIcSelectionChanged() ? 1 : 0;
+            }
+        }
+        return 0;
+    }
+    case 519: return StartOperation(kOpBlankCheck);
+    case 520: return StartOperation(kOpProgram);
+    case 521: return StartOperation(kOpVerify);
+    case 522: return StartOperation(kOpErase);
+    case 523: return StartOperation(kOpLock);
+    case 524: return StartOperation(kOpRead);
+    case 525:
+    case 526: {
+        auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+        if (text.empty() || !modify) return 0;
+        return modify(text.c_str(), command == 525 ? 1 : 0);
+    }
+    case 527: return b && !text.empty() ? SetRomCell(text) : 0;
+    case 528: return b && !text.empty() ? FillRomArea(text) : 0;
+    case 529: return b && !text.empty() ? int(GetRomCell(text)) : int(0xF0000000u);
+    case 530: return b && !text.empty() ? int(FindFirstErased(text)) : int(0xF0000000u);
+    case 531: {
+        if (!b) return 0;
+        int32_t serial = 0;
+        if (plat::IEquals(text, "S")) serial = 1;
+        else if (!plat::IEquals(text, "P")) return 0;
+        if (serial != serialProgramming) {
+            serialProgramming = serial;
+            processState = 0;  // the writer needs the chip again
+            RefreshPanel();
+        }
+        return 1;
+    }
+    case 532:
+        if (b && b->kind != 2 && b->kind != 3 && !b->noDataArea) {
+            return int(Refuse("Only Flash MCU or MCU with MXIC Flash can set \"Erase before Program\"", 0));
+        }
+        return yesNo(kCtlAutoErase);
+    case 533:
+        if (b && b->kind != 1) {
+            return int(Refuse("Only OTP MCU can set \"Check ID\"", 0));
+        }
+        return yesNo(kCtlCheckId);
+    case 534: {
+        size_t q[4];
+        size_t from = 0;
+        for (size_t& at : q) {
+            at = text.find('"', from);
+            if (at == std::string::npos) return 0;
+            from = at + 1;
+        }
+        return CompareFiles(text.substr(q[0] + 1, q[1] - q[0] - 1), text.substr(q[2] + 1, q[3] - q[2] - 1));
+    }
+    default: return 1;
+    }
+}
+
+CWriterMainDlg::RomArea CWriterMainDlg::RomAreaByName(const std::string& name) {
+    const drvtable::DriverBody* b = body();
+    RomArea a;
+    const std::string n = plat::Trim(name);
+    if (plat::IEquals(n, "Program")) a = {image.area(Area::Program), image.areaSize(Area::Program) / 2, 2, 0};
+    else if (plat::IEquals(n, "Option")) a = {image.area(Area::Option), image.areaSize(Area::Option) / 2, 2, 0};
+    else if (plat::IEquals(n, "Data")) a = {image.area(Area::Data), image.areaSize(Area::Data), 1, 0xFF};
+    else if (plat::IEquals(n, "Voice"))
+        a = {image.area(Area::Voice), image.areaSize(Area::Voice), 1, uint16_t(b && b->noDataArea ? 0xFF : 0x00)};
+    if (!a.bytes) a.cells = 0;
+    return a;
+}
+
+namespace {
+
+uint32_t CellAt(const uint8_t* bytes, int width, uint32_t i) {
+    return width == 2 ? uint32_t(bytes[2 * i] | bytes[2 * i + 1] << 8) : bytes[i];
+}
+
+}  // namespace
+
+uint32_t CWriterMainDlg::Refuse(const std::string& text, uint32_t result) {
+    app.ShowMessage(text, 0, "Error", true);
+    return result;
+}
+
+int CWriterMainDlg::SetRomCell(const std::string& text) {
+    std::string t = text;
+    const RomArea a = RomAreaByName(chipdata::CutFirstToken(t, "="));
+    const uint32_t address = chipdata::ParseIniNumber(chipdata::CutFirstToken(t, ":"));
+    const uint32_t value = chipdata::ParseIniNumber(t);
+    if (!a.width) return Refuse("Invalid ROM Type !", 0);
+    if (!a.cells || address > a.cells - 1 || value > 0xFFFF)
+        return Refuse("Invalid address or value !", 0);
+    a.bytes[a.width * address] = uint8_t(value);
+    if (a.width == 2) a.bytes[2 * address + 1] = uint8_t(value >> 8);
+    processState = 0;
+    RefreshPanel();
+    RefreshChecksums();
+    return 1;
+}
+
+int CWriterMainDlg::FillRomArea(const std::string& text) {
+    std::string t = text;
+    const RomArea a = RomAreaByName(chipdata::CutFirstToken(t, "="));
+    const uint32_t value = chipdata::ParseIniNumber(t);
+    if (!a.width) return Refuse("Invalid ROM Type !", 0);
+    if (!a.cells || value > 0xFFFF) return Refuse("Invalid value !", 0);
+    for (uint32_t i = 0; i < a.cells; ++i) {
+        a.bytes[a.width * i] = uint8_t(value);
+        if (a.width == 2) a.bytes[2 * i + 1] = uint8_t(value >> 8);
+    }
+    processState = 0;
+    RefreshPanel();
+    RefreshChecksums();
+    return 1;
+}
+
+uint32_t CWriterMainDlg::GetRomCell(const std::string& text) {
+    std::string t = text;
+    const RomArea a = RomAreaByName(chipdata::CutFirstToken(t, "="));
+    const uint32_t address = chipdata::ParseIniNumber(chipdata::CutFirstToken(t, ":"));
+    const uint32_t value = chipdata::ParseIniNumber(t);
+    if (!a.width) return Refuse("Invalid ROM Type !", 0);
+    if (!a.cells || address > a.cells - 1 || value > 0xFFFF)
+        return Refuse("Invalid address or value !", 0);
+    return CellAt(a.bytes, a.width, address);
+}
+
+uint32_t CWriterMainDlg::FindFirstErased(const std::string& text) {
+    const std::string t = plat::Trim(text);
+    const RomArea a = RomAreaByName(t.substr(0, t.find(' ')));
+    if (!a.width) return Refuse("Invalid ROM Type !", 0xF0000000u);
+    if (!a.cells) return Refuse("This IC has no this ROM Type !", 0xF0000000u);
+    for (uint32_t i = 0; i < a.cells; ++i)
+        if (CellAt(a.bytes, a.width, i) == a.erased) return i;
+    return 0x7FFFFFFFu;
+}
+
+int CWriterMainDlg::CompareFiles(const std::string& pathA, const std::string& pathB) {
+    FILE* a = std::fopen(pathA.c_str(), "rb");
+    FILE* b = std::fopen(pathB.c_str(), "rb");
+    if (!a || !b) {
+        if (a) std::fclose(a);
+        if (b) std::fclose(b);
+        return 0;
+    }
+    // The listing goes to the console window when one is open; the outcome is also shown.
+    auto line = [this](const std::string& text) { app.ShowMessage(text, 0, "Error", false, {}, true, true); };
+    int count = 0;
+    for (uint32_t at = 0;; ++at) {
+        const int x = std::fgetc(a), y = std::fgetc(b);
+        if (x == EOF && y == EOF) break;
+        if (x == y) continue;
+        if (count++ == 0) {
+            line("File is different on below position:");
+            line("FileA: " + pathA);
+            line("FileB: " + pathB);
+            line("Address      FileA   FileB");
+        }
+        auto side = [](int c) { return c == EOF ? std::string("N/A") : plat::StrPrintf("%02xH", unsigned(c)); };
+        line(plat::StrPrintf("%08x : %s    %s", at, side(x).c_str(), side(y).c_str()));
+    }
+    std::fclose(a);
+    std::fclose(b);
+    app.ShowMessage(count ? plat::StrPrintf("Different Count: %d", count) : std::string("These two files are the same !"),
+                    0, "Error", false);
+    return count == 0 ? 1 : 0;
+}
+
+}  // namespace burnstation
