@@ -2,6 +2,7 @@
 // to case, but the text keeps its case: file names on this system tell cases apart.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -320,6 +321,46 @@ bool ParseRomWrite(const IcInfoRecord* ic, const std::string& text, RomWrite* wr
         end = from;
     }
     return true;
+}
+
+namespace {
+
+// The next blank-separated word of a text, from `at` on.
+std::string NextWord(const std::string& text, size_t* at) {
+    const size_t from = text.find_first_not_of(' ', *at);
+    if (from == std::string::npos) {
+        *at = text.size();
+        return {};
+    }
+    const size_t end = std::min(text.find(' ', from), text.size());
+    *at = end;
+    return text.substr(from, end - from);
+}
+
+// A host's buffer address: a pointer of this process, so as wide as one.
+uint64_t AddressNumber(const std::string& word) {
+    std::string t = plat::ToUpperAscii(plat::Trim(word));
+    const bool hex = t.find("0X") != std::string::npos || t.find('H') != std::string::npos;
+    if (t.rfind("0X", 0) == 0) t.erase(0, 2);
+    return std::strtoull(t.c_str(), nullptr, hex ? 16 : 10);
+}
+
+}  // namespace
+
+WindowCommandText ReadWindowCommandText(int type, const std::string& text) {
+    WindowCommandText w;
+    size_t at = 0;
+    int count = 0;
+    switch (type) {
+    case 1: w.address = AddressNumber(NextWord(text, &at)); count = 3; break;
+    case 3: count = 2; break;
+    case 4: count = 3; break;
+    case 5: w.address = AddressNumber(NextWord(text, &at)); break;
+    default: return w;
+    }
+    for (int i = 0; i < count; ++i) w.numbers[i] = chipdata::ParseIniNumber(NextWord(text, &at));
+    if (type != 3) w.file = plat::Trim(std::string_view(text).substr(std::min(at, text.size())));
+    return w;
 }
 
 std::string ChecksumReportLine(uint8_t c, const std::vector<uint8_t>& option) {

@@ -13,39 +13,12 @@
 
 namespace burnstation {
 
-namespace {
-
-// The next blank-separated word of a text, from `at` on.
-std::string NextWord(const std::string& text, size_t* at) {
-    const size_t from = text.find_first_not_of(' ', *at);
-    if (from == std::string::npos) {
-        *at = text.size();
-        return {};
-    }
-    const size_t end = std::min(text.find(' ', from), text.size());
-    *at = end;
-    return text.substr(from, end - from);
-}
-
-// A host's buffer address: a pointer of this process, so as wide as one (hexadecimal with "0X"
-// before or "H" after it, else decimal, as the other numbers).
-uint64_t AddressNumber(const std::string& word) {
-    std::string t = plat::ToUpperAscii(plat::Trim(word));
-    const bool hex = t.find("0X") != std::string::npos || t.find('H') != std::string::npos;
-    if (t.rfind("0X", 0) == 0) t.erase(0, 2);
-    return std::strtoull(t.c_str(), nullptr, hex ? 16 : 10);
-}
-
-}  // namespace
 
 int CWriterMainDlg::LoadAndCopyArea(const std::string& text, uint32_t* mask) {
-    size_t at = 0;
-    uint64_t number[4] = {};
-    number[0] = AddressNumber(NextWord(text, &at));
-    for (int i = 1; i < 4; ++i) number[i] = chipdata::ParseIniNumber(NextWord(text, &at));
-    const uint64_t destination = number[0], capacity = number[1], kind = number[2];
-    *mask = uint32_t(number[3]);
-    const std::string file = plat::Trim(std::string_view(text).substr(std::min(at, text.size())));
+    const WindowCommandText w = ReadWindowCommandText(1, text);
+    const uint64_t destination = w.address, capacity = w.numbers[0], kind = w.numbers[1];
+    *mask = w.numbers[2];
+    const std::string& file = w.file;
     const int fileKind = GetFileKind(file);
     if (fileKind != kKindOtp && fileKind != kKindMtp && fileKind != kKindPnd) {
         app.ShowMessageById(18, "Error", true);
@@ -100,10 +73,9 @@ int CWriterMainDlg::RunFlagOperations(uint32_t flags, uint32_t skip) {
 }
 
 int CWriterMainDlg::LoadDownloadRun(const std::string& text) {
-    size_t at = 0;
-    uint32_t number[3] = {};
-    for (uint32_t& n : number) n = chipdata::ParseIniNumber(NextWord(text, &at));
-    const std::string file = plat::Trim(std::string_view(text).substr(std::min(at, text.size())));
+    const WindowCommandText w = ReadWindowCommandText(4, text);
+    const uint32_t* number = w.numbers;
+    const std::string& file = w.file;
     uint32_t mask = 0;
     if (!LoadAndCopyArea("0 0 0 " + std::to_string(number[1]) + " " + file, &mask)) return 0;
     downloadSettingsDialog = number[2] == 1 ? 1 : 0;
@@ -114,9 +86,9 @@ int CWriterMainDlg::LoadDownloadRun(const std::string& text) {
 }
 
 int CWriterMainDlg::CopyImageToCaller(const std::string& text) {
-    size_t at = 0;
-    const uint64_t address = AddressNumber(NextWord(text, &at));
-    const std::string file = plat::Trim(std::string_view(text).substr(std::min(at, text.size())));
+    const WindowCommandText w = ReadWindowCommandText(5, text);
+    const uint64_t address = w.address;
+    const std::string& file = w.file;
     if (!address) return 0;
     if (!LoadProgrammingFile(file, {}, true)) return 0;
     if (!PrepareDeviceImage(1)) return 0;
@@ -165,18 +137,14 @@ int CWriterMainDlg::RunWindowCommand(int type, const std::string& text) {
     case 1: result = LoadAndCopyArea(text, &mask); break;
     case 2: result = StartDownload(); break;
     case 3: {
-        size_t at = 0;
-        const uint32_t flags = chipdata::ParseIniNumber(NextWord(text, &at));
-        result = RunFlagOperations(flags, chipdata::ParseIniNumber(NextWord(text, &at)));
+        const WindowCommandText w = ReadWindowCommandText(3, text);
+        result = RunFlagOperations(w.numbers[0], w.numbers[1]);
         break;
     }
-    case 4: {
-        size_t at = 0;
-        NextWord(text, &at);
-        mask = chipdata::ParseIniNumber(NextWord(text, &at));
+    case 4:
+        mask = ReadWindowCommandText(4, text).numbers[1];
         result = LoadDownloadRun(text);
         break;
-    }
     case 5: result = CopyImageToCaller(text); break;
     default: break;
     }

@@ -232,5 +232,28 @@ TEST(CommandText, TheChecksumReportLineByBodyClass) {
     EXPECT_EQ(ChecksumReportLine(1, option), "Type=1;Checksum=8001H;VerifyCode=1001H;FW=FW: 123\r\n");
 }
 
+TEST(CommandText, WindowCommandWordsByType) {
+    const struct {
+        int type;
+        const char* text;
+        uint64_t address;
+        std::array<uint32_t, 3> numbers;
+        const char* file;
+    } cases[] = {
+        {1, "140737488355328 0x40 3 8 /tmp/a b.mtp", 140737488355328ull, {0x40, 3, 8}, "/tmp/a b.mtp"},
+        {1, "7FFF00001000h 64 2", 0x7FFF00001000ull, {64, 2, 0}, ""},
+        {3, "12 1 extra", 0, {12, 1, 0}, ""},
+        {4, "6 8 1  voice.mtp ", 0, {6, 8, 1}, "voice.mtp"},
+        {5, "0x10 p.mtp", 0x10, {0, 0, 0}, "p.mtp"},
+        {2, "anything", 0, {0, 0, 0}, ""},
+    };
+    for (const auto& c : cases) {
+        const WindowCommandText w = ReadWindowCommandText(c.type, c.text);
+        EXPECT_EQ(w.address, c.address) << c.text;
+        EXPECT_EQ((std::array<uint32_t, 3>{w.numbers[0], w.numbers[1], w.numbers[2]}), c.numbers) << c.text;
+        EXPECT_EQ(w.file, c.file) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace burnstation

@@ -77,6 +77,17 @@ struct RomWrite {
 bool ParseRomWrite(const programming::IcInfoRecord* ic, const std::string& text, RomWrite* write,
                    std::string* message);
 
+// The words of a window command's text by type: 1 destination address, capacity, area kind, area
+// mask, file; 3 operation flags, skip flags; 4 operation flags, area mask, dialog switch, file;
+// 5 the host block's address, file. Numbers as the driver files write them; an address is a
+// pointer of this process, as wide as one.
+struct WindowCommandText {
+    uint64_t address = 0;
+    uint32_t numbers[3] = {};
+    std::string file;
+};
+WindowCommandText ReadWindowCommandText(int type, const std::string& text);
+
 // The checksum report line of a chip's option block (at least 64 bytes) by its body class.
 std::string ChecksumReportLine(uint8_t bodyClass, const std::vector<uint8_t>& option);
 
