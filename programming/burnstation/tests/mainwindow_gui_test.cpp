@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMenu>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,10 +14,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "burnstation/mainwindow.h"
 #include "burnstation/uiservices.h"
 #include "controls/hexedit.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
@@ -118,6 +124,47 @@ TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
     // Exit closes the window.
     window_->Action(kCmdExit)->trigger();
     EXPECT_FALSE(window_->isVisible());
+}
+
+// A console program's remote commands, sent to the shown window as another process sends them:
+// each one runs to its end while the window's status poll and the sequencer's texts go on.
+TEST_F(MainWindowTest, RemoteCommandsDownloadProgramAndVerifyInTheWindow) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    Open(bstest::kFullConfig, true);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 10000);
+    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
+    const std::string file = dir_ / "p.mtp";
+    ASSERT_TRUE(dlg_->SaveFile(file, false));
+    const plat::Hwnd target = app_->mainWindow;
+    ASSERT_NE(target, 0u);
+    const struct {
+        uint32_t command;
+        std::string text;
+        uint32_t result;
+    } steps[] = {{512, file, 1}, {513, "", 1}, {520, "", 1}, {521, "", 1}, {518, "nothing", 0}};
+    for (const auto& s : steps) {
+        std::atomic<bool> done{false};
+        uint32_t result = 99;
+        bool delivered = false;
+        const auto start = std::chrono::steady_clock::now();
+        std::thread sender([&] {
+            result = plat::SendCopyData(target, 0, s.command, s.text + '\0', &delivered, 60000);
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        sender.join();
+        EXPECT_TRUE(delivered) << s.command;
+        EXPECT_EQ(result, s.result) << s.command;
+        // Seconds, not the time-outs of texts that cannot be taken.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << s.command;
+        EXPECT_EQ(block_.runMode, 0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(bltest::Texts(window_->findChild<QListWidget*>("ctl1020")).contains("Verifying ......"), 5000);
+    EXPECT_EQ(dlg_->processState, 1);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
 TEST_F(MainWindowTest, ConfigIniTrimsTheMenus) {
