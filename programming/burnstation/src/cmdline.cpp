@@ -12,6 +12,7 @@
 #include "burnstation/cmdline.h"
 #include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/runsettings.h"
 #include "chipdata/drvtext.h"
 #include "ddfmaker/exports.h"
 #include "platform/fs.h"
@@ -345,16 +346,8 @@ int CWriterMainDlg::CommandOperationSet(std::string text) {
         return 0;
     }
     // The writer's own runs: the operations with their ranges through the smart-programming model.
-    namespace ddf = ddfmaker::exports;
-    programming::ProgrammingContext context;
-    context.block = block;
-    context.runMode = 2;
-    context.writerType = block->writerModel;
-    context.firmwareVersion = uint32_t(block->firmwareVersion);
-    RangeFunctions functions{reinterpret_cast<ddf::MakeROMRangedFormatFn>(ddfEntries["MakeROMRangedFormat"]),
-                             reinterpret_cast<ddf::ParseROMRangedFormatFn>(ddfEntries["ParseROMRangedFormat"]),
-                             reinterpret_cast<ddf::GetROMIndexFn>(ddfEntries["GetROMIndex"])};
-    CLotwiseDlg settings(app, context, kTemplateWriter, ic->name, *ic, functions);
+    RunSettings run(*this, *ic);
+    CLotwiseDlg& settings = run.settings;
     if (HasSwitch(text, "/u")) {
         std::string reason;
         if (!settings.ReadUserDataCommand(text, &reason)) {
@@ -409,9 +402,8 @@ int CWriterMainDlg::CommandOperationSet(std::string text) {
         settings.lock.codeRanges.assign(map.begin(), map.end());
         settings.lock.dataChosen = lockRange.areas[2].selected ? 1 : 0;
     }
-    const uint8_t* blob = settings.BuildOperationBlob();
-    if (!blob) return 0;
-    std::vector<uint8_t> bytes(blob, blob + context.operationBlockSize);
+    std::vector<uint8_t> bytes = run.Build();
+    if (bytes.empty()) return 0;
     block->autoCommand = {bytes.data(), int32_t(bytes.size())};
     const int r = FunOperate(7, 253);
     block->autoCommand = {};

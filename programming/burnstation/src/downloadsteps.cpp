@@ -7,6 +7,7 @@
 
 #include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/runsettings.h"
 #include "ddfmaker/exports.h"
 #include "platform/ini.h"
 #include "platform/strings.h"
@@ -204,21 +205,29 @@ SnWrite CWriterMainDlg::WriteSnInformation(const std::string& text1, const std::
                                   SnInformationValue(text1, text2, app.currentFile, packageName, mode, code));
 }
 
+RunSettings::RunSettings(CWriterMainDlg& w, const programming::IcInfoRecord& ic)
+    : settings(w.app, context, kTemplateWriter, ic.name, ic,
+               RangeFunctions{reinterpret_cast<ddfmaker::exports::MakeROMRangedFormatFn>(w.ddfEntries["MakeROMRangedFormat"]),
+                              reinterpret_cast<ddfmaker::exports::ParseROMRangedFormatFn>(w.ddfEntries["ParseROMRangedFormat"]),
+                              reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(w.ddfEntries["GetROMIndex"])}) {
+    context.block = w.block;
+    context.runMode = w.block->runMode;
+    context.firmwareVersion = uint32_t(w.block->firmwareVersion);
+    context.writerType = w.block->writerModel;
+}
+
+std::vector<uint8_t> RunSettings::Build() {
+    const uint8_t* blob = settings.BuildOperationBlob();
+    return blob ? std::vector<uint8_t>(blob, blob + context.operationBlockSize) : std::vector<uint8_t>{};
+}
+
 void CWriterMainDlg::PrepareAutoCommand(bool processSettings) {
     downloadAutoCommand_.clear();
     block->autoCommand = {};
     const drvtable::DriverBody* b = body();
     if (!b) return;
-    namespace ddf = ddfmaker::exports;
-    programming::ProgrammingContext context;
-    context.block = block;
-    context.runMode = block->runMode;
-    context.firmwareVersion = uint32_t(block->firmwareVersion);
-    context.writerType = block->writerModel;
-    RangeFunctions ranges{reinterpret_cast<ddf::MakeROMRangedFormatFn>(ddfEntries["MakeROMRangedFormat"]),
-                          reinterpret_cast<ddf::ParseROMRangedFormatFn>(ddfEntries["ParseROMRangedFormat"]),
-                          reinterpret_cast<ddf::GetROMIndexFn>(ddfEntries["GetROMIndex"])};
-    CLotwiseDlg settings(app, context, kTemplateWriter, b->name, IcInfoRecordOf(*b), ranges);
+    RunSettings run(*this, IcInfoRecordOf(*b));
+    CLotwiseDlg& settings = run.settings;
     settings.ApplyOperation("", false);
     if (b->kind != 4 && b->kind != 5) settings.ApplyOperation(kOperationNames[kBlankCheck], false);
     settings.ApplyOperation(kOperationNames[kProgram], false);
@@ -226,8 +235,7 @@ void CWriterMainDlg::PrepareAutoCommand(bool processSettings) {
     const bool noLock = plat::IEquals(b->name, "VOICE") ||
                         (processSettings && (b->kind == 4 || b->kind == 5 || plat::IEquals(b->name, "VQ58")));
     if (!noLock) settings.ApplyOperation(kOperationNames[kLock], false);
-    if (const uint8_t* blob = settings.BuildOperationBlob())
-        downloadAutoCommand_.assign(blob, blob + context.operationBlockSize);
+    downloadAutoCommand_ = run.Build();
     if (!downloadAutoCommand_.empty())
         block->autoCommand = {downloadAutoCommand_.data(), int32_t(downloadAutoCommand_.size())};
 }

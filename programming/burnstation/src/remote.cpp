@@ -111,13 +111,19 @@ CWriterMainDlg::RomArea CWriterMainDlg::RomAreaByName(const std::string& name) {
     const drvtable::DriverBody* b = body();
     RomArea a;
     const std::string n = plat::Trim(name);
-    if (plat::IEquals(n, "Program")) a = {image.area(Area::Program), image.areaSize(Area::Program) / 2, 2, 0};
-    else if (plat::IEquals(n, "Option")) a = {image.area(Area::Option), image.areaSize(Area::Option) / 2, 2, 0};
-    else if (plat::IEquals(n, "Data")) a = {image.area(Area::Data), image.areaSize(Area::Data), 1, 0xFF};
+    if (plat::IEquals(n, "Program")) a = {image.area(Area::Program), image.areaSize(Area::Program) / 2, 2, 0, 0};
+    else if (plat::IEquals(n, "Option")) a = {image.area(Area::Option), image.areaSize(Area::Option) / 2, 2, 0, 0};
+    else if (plat::IEquals(n, "Data")) a = {image.area(Area::Data), image.areaSize(Area::Data), 1, 0xFF, 0};
     else if (plat::IEquals(n, "Voice"))
-        a = {image.area(Area::Voice), image.areaSize(Area::Voice), 1, uint16_t(b && b->noDataArea ? 0xFF : 0x00)};
+        a = {image.area(Area::Voice), image.areaSize(Area::Voice), 1, uint16_t(b && b->noDataArea ? 0xFF : 0x00), 0};
     if (!a.bytes) a.cells = 0;
     return a;
+}
+
+
+uint32_t CWriterMainDlg::Refuse(const std::string& text, uint32_t result) {
+    app.ShowMessage(text, 0, "Error", true);
+    return result;
 }
 
 namespace {
@@ -128,21 +134,23 @@ uint32_t CellAt(const uint8_t* bytes, int width, uint32_t i) {
 
 }  // namespace
 
-uint32_t CWriterMainDlg::Refuse(const std::string& text, uint32_t result) {
-    app.ShowMessage(text, 0, "Error", true);
-    return result;
+bool CWriterMainDlg::ReadCellCommand(const std::string& text, RomArea* area, uint32_t* address) {
+    std::string t = text;
+    *area = RomAreaByName(chipdata::CutFirstToken(t, "="));
+    *address = chipdata::ParseIniNumber(chipdata::CutFirstToken(t, ":"));
+    const uint32_t value = chipdata::ParseIniNumber(t);
+    if (!area->width) return Refuse("Invalid ROM Type !", 0);
+    if (!area->cells || *address > area->cells - 1 || value > 0xFFFF) return Refuse("Invalid address or value !", 0);
+    area->value = uint16_t(value);
+    return true;
 }
 
 int CWriterMainDlg::SetRomCell(const std::string& text) {
-    std::string t = text;
-    const RomArea a = RomAreaByName(chipdata::CutFirstToken(t, "="));
-    const uint32_t address = chipdata::ParseIniNumber(chipdata::CutFirstToken(t, ":"));
-    const uint32_t value = chipdata::ParseIniNumber(t);
-    if (!a.width) return Refuse("Invalid ROM Type !", 0);
-    if (!a.cells || address > a.cells - 1 || value > 0xFFFF)
-        return Refuse("Invalid address or value !", 0);
-    a.bytes[a.width * address] = uint8_t(value);
-    if (a.width == 2) a.bytes[2 * address + 1] = uint8_t(value >> 8);
+    RomArea a;
+    uint32_t address = 0;
+    if (!ReadCellCommand(text, &a, &address)) return 0;
+    a.bytes[a.width * address] = uint8_t(a.value);
+    if (a.width == 2) a.bytes[2 * address + 1] = uint8_t(a.value >> 8);
     processState = 0;
     RefreshPanel();
     RefreshChecksums();
@@ -166,14 +174,9 @@ int CWriterMainDlg::FillRomArea(const std::string& text) {
 }
 
 uint32_t CWriterMainDlg::GetRomCell(const std::string& text) {
-    std::string t = text;
-    const RomArea a = RomAreaByName(chipdata::CutFirstToken(t, "="));
-    const uint32_t address = chipdata::ParseIniNumber(chipdata::CutFirstToken(t, ":"));
-    const uint32_t value = chipdata::ParseIniNumber(t);
-    if (!a.width) return Refuse("Invalid ROM Type !", 0);
-    if (!a.cells || address > a.cells - 1 || value > 0xFFFF)
-        return Refuse("Invalid address or value !", 0);
-    return CellAt(a.bytes, a.width, address);
+    RomArea a;
+    uint32_t address = 0;
+    return ReadCellCommand(text, &a, &address) ? CellAt(a.bytes, a.width, address) : 0;
 }
 
 uint32_t CWriterMainDlg::FindFirstErased(const std::string& text) {

@@ -7,6 +7,7 @@
 #include "burnstation/cmdline.h"
 #include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/runsettings.h"
 #include "chipdata/drvtext.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -39,16 +40,8 @@ int CWriterMainDlg::RunFlagOperations(uint32_t flags, uint32_t skip) {
     const drvtable::DriverBody* b = body();
     if (!b) return 0;
     const programming::IcInfoRecord ic = IcInfoRecordOf(*b);
-    namespace ddf = ddfmaker::exports;
-    programming::ProgrammingContext context;
-    context.block = block;
-    context.runMode = block->runMode;
-    context.writerType = block->writerModel;
-    context.firmwareVersion = uint32_t(block->firmwareVersion);
-    RangeFunctions functions{reinterpret_cast<ddf::MakeROMRangedFormatFn>(ddfEntries["MakeROMRangedFormat"]),
-                             reinterpret_cast<ddf::ParseROMRangedFormatFn>(ddfEntries["ParseROMRangedFormat"]),
-                             reinterpret_cast<ddf::GetROMIndexFn>(ddfEntries["GetROMIndex"])};
-    CLotwiseDlg settings(app, context, kTemplateWriter, ic.name, ic, functions);
+    RunSettings run(*this, ic);
+    CLotwiseDlg& settings = run.settings;
     settings.ApplyOperation("", false);
     // Erase only on the flash kinds; lock never. The areas are the chip's that the skip flags keep.
     if ((flags & 1) && (ic.kind == 2 || ic.kind == 3)) settings.ApplyOperation(kOperationNames[kErase], false);
@@ -62,9 +55,8 @@ int CWriterMainDlg::RunFlagOperations(uint32_t flags, uint32_t skip) {
         if (skip & 4) a->dataChosen = 0;
         if (skip & 8) a->voiceChosen = 0;
     }
-    const uint8_t* blob = settings.BuildOperationBlob();
-    if (!blob) return 0;
-    std::vector<uint8_t> bytes(blob, blob + context.operationBlockSize);
+    std::vector<uint8_t> bytes = run.Build();
+    if (bytes.empty()) return 0;
     block->autoCommand = {bytes.data(), int32_t(bytes.size())};
     const int sent = FunOperate(7, 253);
     block->autoCommand = {};

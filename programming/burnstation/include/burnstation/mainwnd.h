@@ -312,6 +312,7 @@ public:
         uint32_t cells = 0;
         int width = 0;
         uint16_t erased = 0;
+        uint16_t value = 0;  // what a cell command gives
     };
     RomArea RomAreaByName(const std::string& name);
     // "Area=address:value", "Area=value", "Area=address", "Area": 1 / 0, the cell, the first
@@ -644,6 +645,8 @@ private:
     bool FinishUpload(const std::string& name);
     int RunRemoteCommand(uint32_t command, const std::string& text);
     uint32_t Refuse(const std::string& text, uint32_t result);
+    // "Area=address:value" of a cell command; false after its refusal.
+    bool ReadCellCommand(const std::string& text, RomArea* area, uint32_t* address);
     void Print(const std::string& line);
     int CommandWriterTest(std::string text);
     int CommandDownload(std::string text);
