@@ -659,18 +659,19 @@ bool CLotwiseDlg::CheckFileSum(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> CLotwiseDlg::OperationFileBytes() {
-    std::vector<uint8_t> out;
     const char* version = erasePage.aligned && programPage.aligned ? "V1.02" : "V1.03";
-    out.insert(out.end(), version, version + kSpcVersionSize);
     std::vector<uint8_t> name(kSpcNameSize, 0);
     std::memcpy(name.data(), icName.data(), std::min(icName.size(), kSpcNameSize - 1));
-    out.insert(out.end(), name.begin(), name.end());
     writing = 1;
     const uint8_t* block = BuildOperationBlob();
     if (!block) {
         writing = 0;
         return {};
     }
+    std::vector<uint8_t> out;
+    out.reserve(kSpcVersionSize + kSpcNameSize + context.operationBlockSize + 2);
+    out.insert(out.end(), version, version + kSpcVersionSize);
+    out.insert(out.end(), name.begin(), name.end());
     out.insert(out.end(), block, block + context.operationBlockSize);
     if (userData) {
         BuildUserDataSection(false);
