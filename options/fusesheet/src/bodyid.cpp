@@ -65,7 +65,7 @@ bool BodyLookup::LoadBodyTable(const std::string& folder) {
     plat::IniFile ini;
     ini.Load(list);
     auto get = [&](const std::string& key) { return ini.GetString("Body", key, "", 2000); };
-    uint32_t count = ParseIniNumber(get("count"));
+    uint32_t count = chipdata::ParseIniCount(get("count"));
     for (uint32_t i = 1; i <= count; ++i) {
         std::string value = get("body" + std::to_string(i));
         if (value.empty() || value.find("QX00000") != std::string::npos) continue;

@@ -94,6 +94,8 @@ TEST(BodyId, BodyListSourcesAndLines) {
         {"decimal count", {{"PROGSPEC.ini", BodyList("count=3\nbody1=A,,1,2\nbody2=\nbody3=B,,3,4,9\n")}}, 0,
          {{"A", {1, 2}}, {"B", {3, 4}}}},
         {"no count", {{"PROGSPEC.ini", BodyList("body1=A,,1,2\n")}}, 0, {}},
+        {"a damaged count beyond 32 bits reads the bodies there are and ends",
+         {{"PROGSPEC.ini", BodyList("count=99999999999\nbody3=B,,3,4\n")}}, 0, {{"B", {3, 4}}}},
         {"driver file first", {{"PROGSPEC.ini", lines}, {"DriverMCU_1_0.DRV", chipdata::EncodeCfgBytes(
                                                              BodyList("count=1\nbody1=DRV, 0, 7, 9\n"))}},
          0, {{"DRV", {7, 9}}}},

@@ -16,6 +16,7 @@ namespace drvtable {
 
 using chipdata::CutFirstToken;
 using chipdata::CutNumber;
+using chipdata::ParseIniCount;
 using chipdata::ParseIniNumber;
 
 namespace {
@@ -259,7 +260,7 @@ bool CDriverTable::LoadOnce(const std::string& chip) {
         ReadVersion(work);
         ReadLdoPinConfigs(work);
         ReadPinConfigs(work, chip.empty());
-        uint32_t count = ParseIniNumber(work.GetString("Body", "count", "", kLine));
+        uint32_t count = ParseIniCount(work.GetString("Body", "count", "", kLine));
         if (progress) progress(0);
         std::string code = work.GetString("Version", "VersionCode", "", kLong);
         if (plat::IEquals(code, "X"))
@@ -310,7 +311,7 @@ bool CDriverTable::LoadOnce(const std::string& chip) {
     plat::IniFile work;
     work.Load(copy.path());
     copy.Remove();
-    uint32_t count = ParseIniNumber(work.GetString("OtherChip", "count", "", kLine));
+    uint32_t count = ParseIniCount(work.GetString("OtherChip", "count", "", kLine));
     for (uint32_t i = 1; i <= count; ++i)
         AddChipEntry(work.GetString("OtherChip", "body" + std::to_string(i), "", kLine));
     ReadSpeeds(work);
@@ -405,7 +406,7 @@ bool CDriverTable::GetPinConfigFlag(uint32_t index, bool ldo) const {
 
 std::unique_ptr<DriverBody> CDriverTable::ScanFor(const plat::IniFile& work, const char* section,
                                                   const std::string& name) const {
-    uint32_t count = ParseIniNumber(work.GetString(section, "count", "", kLine));
+    uint32_t count = ParseIniCount(work.GetString(section, "count", "", kLine));
     for (uint32_t i = 1; i <= count; ++i) {
         std::string line = work.GetString(section, "body" + std::to_string(i), "", kLine);
         std::string rest = line;

@@ -18,6 +18,12 @@ namespace chipdata {
 // stops at the first character that cannot continue the number ("0001.drv" gives 1, "3FH" 0x3F,
 // "" 0). A value beyond 32 bits reads as 0xFFFFFFFF; callers keep the low bits their field holds.
 uint32_t ParseIniNumber(std::string_view text);
+// A list's "count" read as ParseIniNumber does, at most 65535: a damaged count must not have a
+// reader walk four thousand million keys (or, at 0xFFFFFFFF, never stop).
+inline uint32_t ParseIniCount(std::string_view text) {
+    const uint32_t n = ParseIniNumber(text);
+    return n > 0xFFFF ? 0xFFFF : n;
+}
 
 // `text` trimmed at both ends; the head before the first `delimiter` (which may be longer than one
 // character, such as "},") with trailing blanks removed is returned, and `text` keeps what follows
