@@ -173,8 +173,7 @@ void CDriverTable::AddChipEntry(const std::string& line) {
 bool CDriverTable::ReadPinConfigs(const plat::IniFile& work, bool fillNow) {
     std::string count = work.GetString("PinConfigTable", "count", "", kLine);
     if (count.empty()) return false;
-    uint32_t n = ParseIniNumber(count);
-    if (n > 0xFFFF) n = 0xFFFF;
+    uint32_t n = ParseIniCount(count);
     pins_.clear();
     if (!fillNow) {
         pins_.resize(n);
@@ -194,8 +193,7 @@ bool CDriverTable::ReadPinConfigs(const plat::IniFile& work, bool fillNow) {
 
 void CDriverTable::ReadLdoPinConfigs(const plat::IniFile& work) {
     ldoPins_.clear();
-    uint32_t n = ParseIniNumber(work.GetString("LDOPinConfigTable", "count", "", kLine));
-    if (n > 0xFFFF) n = 0xFFFF;
+    uint32_t n = ParseIniCount(work.GetString("LDOPinConfigTable", "count", "", kLine));
     for (uint32_t i = 1; i <= n; ++i) {
         std::string line = work.GetString("LDOPinConfigTable", "config" + std::to_string(i), "", kLine);
         if (line.empty()) continue;
