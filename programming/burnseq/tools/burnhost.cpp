@@ -45,6 +45,7 @@
 //                                               DosCmdLineInterfaceEx; the command's texts go to
 //                                               standard output and its result is the exit status
 //                                               (1 done, 0 failed; a file's checksum for 13)
+//   burnhost cmd --help                         says so, with a script's test of it
 //   burnhost remote WINDOW N "TEXT"             sends the programmer's main window named WINDOW
 //                                               (its SW_NAME) remote command N (512-534) with
 //                                               TEXT and prints its result
@@ -87,7 +88,7 @@ int Usage() {
                  "       burnhost crc FILE [START]\n"
                  "       burnhost file [--folder DIR] IN [OUT]\n"
                  "       burnhost window [--no-init]\n"
-                 "       burnhost cmd N \"TEXT\" [\"EXTRA\"]\n"
+                 "       burnhost cmd N \"TEXT\" [\"EXTRA\"]      (exit status 1 = done, 0 = failed; cmd --help)\n"
                  "       burnhost remote WINDOW N \"TEXT\"\n"
                  "       burnhost smart CHIP {lang CP | partial ON START END | show SPC|- | save SPC |\n"
                  "                  block OPS}...\n");
@@ -436,8 +437,30 @@ int RunSmart(int argc, char** argv) {
 
 } // namespace
 
+// The console command's result is its exit status as the programmer gives it, 1 for done: a shell
+// reads 0 as success, so a script must test for 1 itself.
+const char kCommandHelp[] =
+    "usage: burnhost cmd N \"TEXT\" [\"EXTRA\"]\n"
+    "Runs the programmer's console command N with the switches TEXT (and, given EXTRA, as\n"
+    "DosCmdLineInterfaceEx) on the writer its /w names. The command's texts go to standard output.\n"
+    "\n"
+    "Exit status: the command's result.\n"
+    "  1  done\n"
+    "  0  failed (the texts say why), also when the programmer's module cannot be loaded\n"
+    "  2  the arguments are not of this form\n"
+    "Command 13 without /i gives the file's checksum: the exit status keeps its low 8 bits, the\n"
+    "text gives all of it.\n"
+    "\n"
+    "1 means done, which a shell takes for a failure: test the status itself, for example\n"
+    "  burnhost cmd 2 \"/F demo.mtp /w 1\"; [ $? -eq 1 ] || { echo \"download failed\"; exit 1; }\n"
+    "  if burnhost cmd 6 \"/w 1\"; [ $? -eq 1 ]; then echo programmed; fi\n";
+
 int RunCommand(int argc, char** argv) {
     int code = 0;
+    if (argc == 3 && (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h")) {
+        std::fputs(kCommandHelp, stdout);
+        return 0;
+    }
     if (argc < 3 || argc > 5 || !Number(argv[2], &code)) return Usage();
     // The module stays loaded until the process ends, as its hosts keep it.
     static plat::Module* module = new plat::Module;
@@ -454,7 +477,7 @@ int RunCommand(int argc, char** argv) {
     }
     if (!initModule || !cmd || !cmdEx) {
         std::fprintf(stderr, "burnhost: %s\n", module->errorText().c_str());
-        return 1;
+        return 0;  // not done: 1 would read as a done command
     }
     // The state block outlives the module's shared window object, which keeps pointing at it.
     static ProgrammerStateBlock* block = new ProgrammerStateBlock;

@@ -124,14 +124,16 @@ int CWriterMainDlg::RunCommandLine(int code, const std::string& text, const std:
     if (!InitCommandWriter()) return 0;
     if (code == 14) return 1;
     if (code == 1) return CommandWriterTest(t);
-    if (!SelectCommandWriter(&t)) return 1;
+    // A writer that cannot be chosen, or whose chip type cannot be read, did nothing: a script
+    // that reads 1 as done must not take it for a done command.
+    if (!SelectCommandWriter(&t)) return 0;
     if (code != 2 && code != 3 && code != 11) {
         block->showStatus = 0;
         const int r = UploadHeader();
         block->showStatus = 1;
         if (r) {
             Print("Get MCU type in writer failed !");
-            return 1;
+            return 0;
         }
     }
     switch (code) {

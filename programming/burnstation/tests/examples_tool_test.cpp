@@ -106,15 +106,15 @@ TEST_F(ExampleFiles, AScriptDownloadsProgramsVerifiesAndUploadsOnTheSecondOfTwoW
         const char* output;
     } steps[] = {
         {2, "/f s.hex /w 2", 0, "Invalid File Type !\n"},
-        // A writer that cannot be chosen, or a chip type it cannot give, ends the command with 1.
-        {2, "/F demo.mtp /w 3", 1, "Invalid writer number ! (On-Line Writer Numbers: 1~2)\n"},
-        {7, "/w 2", 1, "Get MCU type in writer failed !\n"},
+        // A writer that cannot be chosen, or a chip type it cannot give, fails the command.
+        {2, "/F demo.mtp /w 3", 0, "Invalid writer number ! (On-Line Writer Numbers: 1~2)\n"},
+        {7, "/w 2", 0, "Get MCU type in writer failed !\n"},
         {2, "/F demo.mtp /B 1 /w 2", 1, "Downloading Driver and File ......\nComplete and ok\n"},
         {12, "/p option=0:12h /w 2", 0, "Error ROM type or specified ROM type is not supported !\n"},
         {6, "/w 2", 1, "Programming ......\nComplete and ok\n"},
         {7, "/w 2", 1, "Verifying ......\nComplete and ok\n"},
         {6, "/p Option=0-3 /w 2", 0, "Option ROM doesn't support partial programming !\n"},
-        {7, "/w 1", 1, "Get MCU type in writer failed !\n"},
+        {7, "/w 1", 0, "Get MCU type in writer failed !\n"},
         {3, "/f back.mtp /w 2", 1, "Complete and ok\n"},
         {13, "/f back.mtp /r 2", 0x0F, "ROM Checksum (Program+Option) = E10FH\n"},
     };
@@ -124,6 +124,11 @@ TEST_F(ExampleFiles, AScriptDownloadsProgramsVerifiesAndUploadsOnTheSecondOfTwoW
         EXPECT_EQ(r.exitCode, s.exit) << r.output;
         EXPECT_EQ(r.output, s.output);
     }
+    // The help tells a script author that 1 is done and how to test for it.
+    const plat::RunResult help = Tool(folder, {"burnhost", "cmd", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("  1  done\n  0  failed"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("[ $? -eq 1 ]"), std::string::npos) << help.output;
     // The second writer's chip holds the programmed image; the first was never written.
     const auto chip = plat::ReadFileBytes(dump + "/writer2-chip.bin");
     ASSERT_TRUE(chip);
