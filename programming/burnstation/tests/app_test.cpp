@@ -185,6 +185,61 @@ TEST(WindowCommand, TypeOneLoadsTheFileAndTellsTheHostTheOutcome) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+// A chip of the test's own with a data and a voice area: type 1 copies the area the host asks for
+// into the host's buffer and answers with its size; a voice area masked out is not there to copy,
+// and the chip gets its voice size back after the command.
+TEST(WindowCommand, TypeOneCopiesTheDataOrVoiceAreaAndAnswersItsSize) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    plat::MessageRecorder box;
+    programming::ProgrammerStateBlock block;
+    bstest::ProgrammerWindow w(dir, &block, "ddfstub",
+                               "QX48V10,0,0x0489,0x0001,0,0x400,0x8000,8,0x9000,0x40,0x10000,0x200,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48V10", false), 1);
+    ASSERT_EQ(dlg.image.areaSize(Area::Data), 0x40u);
+    ASSERT_EQ(dlg.image.areaSize(Area::Voice), 0x200u);
+    std::vector<uint8_t> data(0x40), voice(0x200);
+    for (size_t i = 0; i < data.size(); ++i) dlg.image.area(Area::Data)[i] = data[i] = uint8_t(i * 3 + 1);
+    for (size_t i = 0; i < voice.size(); ++i) dlg.image.area(Area::Voice)[i] = voice[i] = uint8_t(i * 5 + 2);
+    const std::string file = dir / "v.mtp";
+    ASSERT_TRUE(dlg.SaveFile(file, false));
+    dlg.ResetView();
+
+    Receiver host("Host");
+    w.app.block = &block;
+    w.app.hostWindow = host.window();
+    const struct {
+        uint32_t capacity, kind, mask;
+        int result;
+        const std::vector<uint8_t>* copied;
+    } cases[] = {
+        {0x300, 3, 0, 0x200, &voice},
+        {0x200, 3, 0, 0x200, &voice},  // just room
+        {0x300, 2, 0, 0x40, &data},
+        {0x1FF, 3, 0, 0, nullptr},  // too little room for the voice area
+        {0x300, 3, 8, 0, nullptr},  // the voice area left out of the load
+        {0x300, 4, 0, 0, nullptr},  // no such area kind
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.capacity << " " << c.kind << " " << c.mask);
+        std::vector<uint8_t> buffer(0x300, 0xEE);
+        host.got_.clear();
+        const std::string text = std::to_string(reinterpret_cast<uintptr_t>(buffer.data())) + " " +
+                                 std::to_string(c.capacity) + " " + std::to_string(c.kind) + " " +
+                                 std::to_string(c.mask) + " " + file;
+        EXPECT_EQ(dlg.RunWindowCommand(1, text), c.result);
+        ASSERT_FALSE(host.got_.empty());
+        EXPECT_EQ(host.got_.back(), (Receiver::Got{c.result ? 512u : 513u, 0x4C8, "1"}));
+        std::vector<uint8_t> expected(0x300, 0xEE);
+        if (c.copied) std::copy(c.copied->begin(), c.copied->end(), expected.begin());
+        EXPECT_EQ(buffer, expected);
+        EXPECT_EQ(dlg.body()->fields12to16[0], 0x200u);
+    }
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
     bltest::TempDir dir;
     bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());

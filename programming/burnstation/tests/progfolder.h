@@ -12,6 +12,7 @@
 #include "burnstation/app.h"
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
+#include "records/cfgcodec.h"
 #include "testing/tempdir.h"
 
 namespace bstest {
@@ -38,12 +39,33 @@ inline std::string MakeProgramFolder(const bltest::TempDir& dir, const std::stri
     return folder;
 }
 
+// A program folder as MakeProgramFolder makes it whose driver lists one chip of the test's own
+// (`body` a body line without its key) after the bundled ones.
+inline std::string FolderWithChip(const bltest::TempDir& dir, const std::string& body,
+                                  const std::string& ddfmaker = "ddfstub") {
+    const std::string folder = MakeProgramFolder(dir, kFullConfig, {"DriverMCU_2026_1.drv"}, ddfmaker);
+    std::string driver = plat::ReadFileBytes(BL_SOURCE_DIR "/chips/plain/DriverMCU_2026_1.drv.txt").value_or("");
+    const size_t count = driver.find("count=3\nbody1=");
+    if (count == std::string::npos) return {};
+    driver.replace(count, 7, "count=4");
+    driver.insert(driver.find("\n", driver.find("body3=")) + 1, "body4=" + body + "\n");
+    dir.Write("prog/DriverMCU_2026_1.drv", chipdata::EncodeCfgBytes(driver));
+    return folder;
+}
+
 // The main window of a program folder as MakeProgramFolder makes it (the profile in the folder's
 // registry.ini), started as the window starts: `started` when the start-up went through.
 struct ProgrammerWindow {
     ProgrammerWindow(const bltest::TempDir& dir, programming::ProgrammerStateBlock* block,
                      const std::string& ddfmaker = "ddfstub")
         : app(MakeProgramFolder(dir, kFullConfig, {}, ddfmaker), plat::Settings(dir / "registry.ini")),
+          initialised(app.InitInstance()),
+          dlg(app, block),
+          started(initialised && dlg.OnInitDialog()) {}
+    // The same over a folder of FolderWithChip's.
+    ProgrammerWindow(const bltest::TempDir& dir, programming::ProgrammerStateBlock* block, const std::string& ddfmaker,
+                     const std::string& body)
+        : app(FolderWithChip(dir, body, ddfmaker), plat::Settings(dir / "registry.ini")),
           initialised(app.InitInstance()),
           dlg(app, block),
           started(initialised && dlg.OnInitDialog()) {}

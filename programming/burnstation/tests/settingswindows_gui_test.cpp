@@ -333,14 +333,9 @@ TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
 
 // A program folder whose driver lists an RFID chip beside the bundled ones, with its RFID folder.
 std::string RfidProgramFolder(const bltest::TempDir& dir) {
-    const std::string folder = bstest::MakeProgramFolder(dir, bstest::kFullConfig, {"DriverMCU_2026_1.drv"});
-    std::string driver = plat::ReadFileBytes(BL_SOURCE_DIR "/chips/plain/DriverMCU_2026_1.drv.txt").value_or("");
-    const size_t count = driver.find("count=3\nbody1=");
-    EXPECT_NE(count, std::string::npos);
-    driver.replace(count, 7, "count=4");
-    driver.insert(driver.find("\n", driver.find("body3=")) + 1,
-                  "body4=QX6740,8,0x0674,0x0001,0,0x400,0x8000,8,0,16{0xFF},0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A\n");
-    dir.Write("prog/DriverMCU_2026_1.drv", chipdata::EncodeCfgBytes(driver));
+    const std::string folder = bstest::FolderWithChip(
+        dir, "QX6740,8,0x0674,0x0001,0,0x400,0x8000,8,0,16{0xFF},0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    EXPECT_FALSE(folder.empty());
     dir.Write("prog/RFID/QX6740.CFG",
               chipdata::EncodeCfgBytes("[BODY]\nName=QX6740\n[OPTION]\nAgentID=1,TYPE_IN,32,Agent number\n"
                                        "CustomerID=0,TYPE_IN,32,Customer number\n[CODECHK]\nCHKSUM=16\n"));
