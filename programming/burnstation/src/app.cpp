@@ -122,6 +122,7 @@ const char* LoadString(int id) {
         {164, "ERR_0040: The selected IC package on writer is not supported !"},
         {165, "No support this IC on InkpressPro yet !"},
         {166, "This writer has no this function !"},
+        {167, "The writer's F/W is for another MCU family !#nDo you still wish to update?"},
         {186, "Your Writer's F/W is too old to support this function !"},
         {190, "ERR_0013: Load sealpack.dll failed !"},
         {191, "This writer cannot support this IC! Please use InkpressPro"},

@@ -1,6 +1,8 @@
 #include "burnstation/fwupdate.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "burnstation/app.h"
@@ -21,6 +23,20 @@ constexpr uint32_t kFirmwareBase = 0x1200;
 constexpr size_t kFirmwareBytes = 0xE800;
 
 }  // namespace
+
+uint32_t FileFirmwareCode(const std::string& path) {
+    const std::string name = plat::FileNameOf(path);
+    const size_t bar = name.find('_');
+    return bar == std::string::npos ? 0 : uint32_t(std::strtoul(name.c_str() + bar + 1, nullptr, 16));
+}
+
+int FirmwareFamily(uint32_t code) {
+    const uint32_t top = (code >> 12) & 0xF;
+    if (top == 0xC || top == 0xD) return 1;
+    if (top == 0xE || top == 0xF) return 2;
+    if (code >= 0x100 && code <= 0x1FF) return 3;
+    return 0;
+}
 
 std::string FirmwareVersionText(uint32_t code, uint32_t version) {
     return version ? plat::StrPrintf("%04XH_%02X", unsigned(code), unsigned(version))
@@ -103,11 +119,30 @@ bool CFirmwareUpdateDlg::Open() {
 
     Row lcd;
     lcd.name = writerKind == 1 ? "InkpressPlus LCD Data"
-                               : main_.securityMode ? "InkpressProSC LCD Data" : "InkpressPro LCD Data";
-    lcdPath = plat::JoinPath(app.programFolder(), "LCDData/LCDDataFlash.bin");
-    lcd.current = "???";
-    lcd.next = plat::FileExists(lcdPath) ? "" : "???";
+               : main_.securityMode ? "InkpressProSC LCD Data"
+               : main_.LcdProgramFile().name.find("TrimLDO") != std::string::npos ? "InkpressProTrimLDO LCD Data"
+                                                                                  : "InkpressPro LCD Data";
+    // The Plus model takes the flash data file, the Pro model the LCD program of its variant.
+    uint32_t lcdNew = 0;
+    if (writerKind == 1) {
+        lcdPath = plat::JoinPath(app.programFolder(), "LCDData/LCDDataFlash.bin");
+        lcdNew = main_.lcdFlashVersion;
+    } else {
+        const FirmwareFile f = main_.LcdProgramFile();
+        lcdPath = f.name;
+        lcdNew = f.version;
+    }
+    std::optional<uint32_t> held;
+    if (writerKind == 1 || (writerKind == 3 && writerFirmwareCode > 95)) held = main_.ReadWriterLcdVersion();
+    lcd.current = held ? plat::StrPrintf("%04xH", unsigned(*held)) : "???";
+    lcd.next = !lcdPath.empty() && plat::FileExists(lcdPath) ? plat::StrPrintf("%04xH", unsigned(lcdNew)) : "???";
     rows.push_back(lcd);
+    // The generic Pro firmware from 282 on needs the newer LCD data.
+    const uint32_t pro = FirmwareCodeByPrefix("InkpressPro_");
+    if (writerKind != 1 && lcdNew <= 26 && expectedCode == pro && (pro & 0xFFF) > 281) {
+        app.ShowMessageById(218, "Error", true);
+        return false;
+    }
     return true;
 }
 
@@ -122,20 +157,39 @@ bool CFirmwareUpdateDlg::Start() {
     if (!plat::FileExists(lcdPath)) return error("ERR_0040: No F/W File found in directory \"LCDData\"");
     if (writerKind != 1) {
         // The code (and version) the chosen file's name carries must be one the table supports.
-        const std::string name = plat::FileNameOf(firmwarePath);
-        const size_t bar = name.find('_');
-        const uint32_t code = bar == std::string::npos ? 0 : uint32_t(std::strtoul(name.c_str() + bar + 1, nullptr, 16));
-        const FirmwareFileFound f = FindFirmwareFile(plat::DirOf(firmwarePath), code, false);
+        const FirmwareFileFound f = FindFirmwareFile(plat::DirOf(firmwarePath), FileFirmwareCode(firmwarePath), false);
         if (f.result == 0) return error("This IC is not supported now by the current software version!");
         if (f.result == 2) return error("ERR_0040: No F/W File found in directory \"WriterFW\"");
     }
+    const uint32_t chosenCode = FileFirmwareCode(firmwarePath);
     if (infoValid && !FirmwareUpdateNeeded(plat::DirOf(firmwarePath), writerFirmwareCode, writerFirmwareVersion,
                                            expectedCode, false)) {
         const std::string q = app.TranslateText(LoadString(157));
         if (plat::MessageBox(q, app.TranslateText("Warning"), plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES)
             return false;
+    } else if (infoValid && FirmwareFamily(writerFirmwareCode) != FirmwareFamily(chosenCode)) {
+        app.ShowMessageById(141, "Error", true);
+        const std::string q = app.TranslateText(LoadString(167));
+        if (plat::MessageBox(q, app.TranslateText("Warning"), plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES)
+            return false;
     }
+    // A writer of the newer hardware cannot run the older firmware.
+    if (main_.block->writerType == 'J' && chosenCode <= 0x10B)
+        return error("The hardware can't use the old version of FW");
     if (UpdateWriterFirmware(writerKind, firmwarePath)) return false;
+    // The Pro model's LCD data goes after its firmware.
+    if (writerKind == 3 && infoValid && writerFirmwareCode > 95) {
+        ReadKind();
+        const int model = main_.block->writerModel;
+        main_.block->writerModel = 3;
+        const int sent = main_.SendWriterLcdData(0, 10);
+        main_.block->writerModel = model;
+        if (!sent) {
+            Status(app.ShowMessageById(185, "Error", true));
+            ReadKind();
+            return false;
+        }
+    }
     ReadKind();
     return true;
 }

@@ -1211,9 +1211,17 @@ bool CWriterMainDlg::EnsureWriterFirmware(bool skipCompare) {
                          app.TranslateText("Error"), plat::MB_OK | plat::MB_ICONERROR);
     else if (!firmwareUpdateDialog)
         plat::MessageBox(app.TranslateText(LoadString(153)), app.TranslateText("Error"), plat::MB_OK | plat::MB_ICONERROR);
-    else
-        // Called on the window's thread, before the download's worker starts.
-        return firmwareUpdateDialog();
+    else if (firmwareUpdateDialog()) {
+        // Called on the window's thread, before the download's worker starts. The writer runs
+        // the chip's usual firmware now, which is not the security mode's.
+        if (securityMode) {
+            securityMode = false;
+            Show(kCtlSecurityMode, false);
+            UpdateMenuState();
+            Changed();
+        }
+        return true;
+    }
     return false;
 }
 

@@ -687,6 +687,31 @@ TEST_F(MainDlgTest, TheFirmwareCheckOfAConnectAnswerStopsAWriterItCannotUse) {
     EXPECT_EQ(box.count(), 0u);
 }
 
+// Before a download the Pro writer's firmware is checked: a missing file says so; an update that
+// is done leaves Security Mode (the writer runs the chip's usual firmware now), one cancelled keeps it.
+TEST_F(MainDlgTest, AFirmwareUpdateBeforeADownloadLeavesSecurityMode) {
+    plat::MessageRecorder box;
+    CWriterMainDlg dlg(App(), &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    block_.writerModel = 3;
+    dlg.writerCode = 0x0135;
+    dlg.securityMode = true;
+    bool done = false;
+    int opened = 0;
+    dlg.firmwareUpdateDialog = [&] { return ++opened, done; };
+    EXPECT_FALSE(dlg.EnsureWriterFirmware(false));
+    EXPECT_EQ(box.texts(), (std::vector<std::string>{"Update Firmware to proceed",
+                                                     "ERR_0040: No F/W File found in directory \"WriterFW\""}));
+    plat::MakeDirectories(dlg.app.programFolder() + "/WriterFW");
+    dir_.Write("prog/WriterFW/InkpressPro_0136.hex", "");
+    for (bool result : {false, true}) {
+        done = result;
+        EXPECT_EQ(dlg.EnsureWriterFirmware(true), result);
+        EXPECT_EQ(dlg.securityMode, !result);
+    }
+    EXPECT_EQ(opened, 2);
+}
+
 TEST(WriterFirmware, TheTableTheFilesAndWhetherAnUpdateIsNeeded) {
     bltest::TempDir dir;
     const std::string fw = dir.path();

@@ -2,6 +2,8 @@
 // chip operations and the upload that gives the file back.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "burnstation/app.h"
@@ -476,5 +478,249 @@ TEST_F(WriterRunTest, TheFirmwareUpdateWritesReadsBackAndStopsAtAMismatch) {
     EXPECT_EQ(progress, (std::vector<int>{0, 1, 10, 40, 85, 100}));
 }
 
+
+// A block whose last word completes its 16-bit sum.
+std::string WithSum(std::string b) {
+    uint32_t sum = 0;
+    for (unsigned char c : b) sum += c;
+    const uint16_t s = uint16_t(0x10000 - (sum & 0xFFFF));
+    b += char(s & 0xFF);
+    b += char(s >> 8);
+    return b;
+}
+
+// The Plus model's LCD flash data: "Z", its length, the version at byte 5, the sum.
+std::string FlashData(uint16_t version, size_t length = 40) {
+    std::string b(length - 2, '\0');
+    b[0] = 'Z';
+    b[1] = char(length & 0xFF);
+    b[2] = char(length >> 8);
+    b[5] = char(version & 0xFF);
+    b[6] = char(version >> 8);
+    for (size_t i = 7; i < b.size(); ++i) b[i] = char(i * 3);
+    return WithSum(b);
+}
+
+TEST(WriterLcdBlock, TheLengthVersionAndSumOfEachModelsBlock) {
+    auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    std::string header(32, '\0');
+    header[0] = 0x22;
+    header[2] = 0x31, header[3] = 0x02, header[4] = 0x01;
+    const std::string pro = WithSum(header);
+    std::string damaged = FlashData(0x123);
+    damaged[10] ^= 1;
+    const struct {
+        int model;
+        std::string block;
+        uint32_t length;
+        std::optional<uint32_t> version;
+    } cases[] = {
+        {1, FlashData(0x123), 40, 0x123},
+        {1, damaged, 40, std::nullopt},                   // the sum does not check
+        {1, FlashData(0x123).substr(0, 30), 40, std::nullopt},  // shorter than its length
+        {1, "Y" + FlashData(0x123).substr(1), 0, std::nullopt}, // no "Z"
+        {3, pro, 34, 0x010231},
+        {3, pro.substr(0, 32), 34, std::nullopt},
+        {3, std::string(32, '\0'), 0, std::nullopt},
+        {3, "", 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> b = bytes(c.block);
+        EXPECT_EQ(WriterLcdLength(c.model, b), c.length) << c.model << " " << c.block.size();
+        EXPECT_EQ(WriterLcdVersion(c.model, b), c.version) << c.model << " " << c.block.size();
+    }
+}
+
+// The Plus writer takes the flash data file and gives its version back; a writer without LCD
+// data, and a file whose sum does not check, give none.
+TEST_F(WriterRunTest, ThePlusWriterTakesTheLcdFlashDataAndReportsItsVersion) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(block_.writerModel, 1);
+    EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
+    // The LCD chip is not in the driver: nothing is sent.
+    EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 0);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0030: Find or Load Driver Failed !"});
+    dlg.lcdReferenceChip = "QX48C10";
+    // No file: nothing to send, and no failure.
+    EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 1);
+    EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
+    dir_.Write("prog/LCDData/LCDDataFlash.bin", FlashData(0x0123));
+    EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 1);
+    EXPECT_EQ(dlg.ReadWriterLcdVersion(), 0x0123u);
+    std::string damaged = FlashData(0x0124);
+    damaged[20] ^= 0x40;
+    dir_.Write("prog/LCDData/LCDDataFlash.bin", damaged);
+    EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 1);
+    EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
+}
+
+// A sequencer that keeps what each LCD transfer sends, by sub-data type.
+struct LcdWriter {
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static inline std::map<int, std::vector<uint8_t>> sent;
+    static inline int failSub = -1;
+    static int FunOperate(int op, int a, int, int, int, int e) {
+        if (op != 7 || a != 33) return op == 8 ? 1 : 0;
+        sent[e].assign(block->generalBuffer.data, block->generalBuffer.data + block->generalBuffer.size);
+        return e == failSub ? 1 : 0;
+    }
+};
+
+// The Pro writer takes the LCD program of its variant: the header with its version and sum, the
+// code, in Security Mode the security block, and the option words.
+TEST_F(WriterRunTest, TheProWriterTakesTheLcdProgramInItsPieces) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    for (uint32_t i = 0; i < dlg.image.areaSize(Area::Program); ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 5 + 3);
+    plat::MakeDirectories(w.app.programFolder() + "/LCDData");
+    ASSERT_TRUE(dlg.SaveFile(w.app.programFolder() + "/LCDData/InkpressProLCD_0030.MTP", false));
+    ASSERT_TRUE(dlg.SaveFile(w.app.programFolder() + "/LCDData/InkpressProSClcd_0031.MTP", false));
+    const std::vector<uint8_t> code(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + 2 * dlg.body()->romWords());
+    dlg.FindWriterFiles();
+    dlg.lcdReferenceChip = "QX48C10";
+    block_.writerModel = 3;
+    LcdWriter::block = &block_;
+    dlg.seqFunOperate = &LcdWriter::FunOperate;
+
+    ASSERT_EQ(dlg.SendWriterLcdData(1, 10), 1) << testing::PrintToString(box.texts());
+    ASSERT_EQ(LcdWriter::sent.size(), 3u);
+    const std::vector<uint8_t>& header = LcdWriter::sent[1];
+    ASSERT_EQ(header.size(), 34u);
+    EXPECT_EQ(WriterLcdVersion(3, header), 0x30u);
+    EXPECT_EQ(LcdWriter::sent[2], code);
+    EXPECT_EQ(LcdWriter::sent[3], std::vector<uint8_t>(dlg.image.area(Area::Option),
+                                                       dlg.image.area(Area::Option) + 2 * dlg.body()->fields3to9[5]));
+
+    // Security Mode takes the SC file and sends the security block with the version and value.
+    LcdWriter::sent.clear();
+    dlg.securityMode = true;
+    ASSERT_EQ(dlg.SendWriterLcdData(2, 0x12345678), 1);
+    EXPECT_EQ(WriterLcdVersion(3, LcdWriter::sent[1]), 0x31u);
+    const std::vector<uint8_t>& sec = LcdWriter::sent[4];
+    ASSERT_EQ(sec.size(), 64u);
+    EXPECT_EQ(plat::GetU16LE(&sec[2]), 0x31);
+    EXPECT_EQ(plat::GetU16LE(&sec[4]), 0xFF00);
+    EXPECT_EQ(plat::GetU32LE(&sec[8]), 0x12345678u);
+    EXPECT_EQ(sec[40], 0xFF);
+    // A failing piece ends the transfer there.
+    LcdWriter::sent.clear();
+    LcdWriter::failSub = 2;
+    EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 0);
+    EXPECT_EQ(LcdWriter::sent.count(4) + LcdWriter::sent.count(3), 0u);
+    LcdWriter::failSub = -1;
+    // Without its file the Pro writer gets nothing.
+    dlg.securityMode = false;
+    dlg.firmwareFiles.clear();
+    LcdWriter::sent.clear();
+    EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 0);
+    EXPECT_TRUE(LcdWriter::sent.empty());
+}
+
+void WriteFirmwareHex(const std::string& path) {
+    std::vector<uint8_t> image(0x200);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + 1);
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    WriteHexData(f, 0x1200, image.data(), uint32_t(image.size()));
+    WriteHexEnd(f);
+    std::fclose(f);
+}
+
+// The LCD row shows what the writer holds and what the folder offers; a firmware of another MCU
+// family is asked about, and the newer hardware refuses the older firmware.
+TEST_F(WriterRunTest, TheUpdateDialogShowsTheLcdVersionsAndChecksTheChosenFirmware) {
+    plat::MessageRecorder box({plat::IDYES, plat::IDOK, plat::IDOK, plat::IDNO});
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(block_.writerModel, 1);
+    const std::string fw = w.app.programFolder() + "/WriterFW/";
+    plat::MakeDirectories(fw);
+    WriteFirmwareHex(fw + "InkpressPro_0136.hex");
+    WriteFirmwareHex(fw + "InkpressPro_0105.hex");
+    WriteFirmwareHex(fw + "InkpressPro_E501_18.hex");
+    CFirmwareUpdateDlg update(dlg);
+    update.settleMs = update.reconnectMs = 0;
+    ASSERT_TRUE(update.Open());
+    EXPECT_EQ(update.rows[1].current, "???");
+    EXPECT_EQ(update.rows[1].next, "???");
+    dir_.Write("prog/LCDData/LCDDataFlash.bin", FlashData(0x0123));
+    dlg.FindWriterFiles();
+    dlg.lcdReferenceChip = "QX48C10";
+    ASSERT_EQ(dlg.SendWriterLcdData(1, 10), 1);
+    dir_.Write("prog/LCDData/LCDDataFlash.bin", FlashData(0x0124));
+    dlg.FindWriterFiles();
+    ASSERT_TRUE(update.Open());
+    EXPECT_EQ(update.rows[1].name, "InkpressPlus LCD Data");
+    EXPECT_EQ(update.rows[1].current, "0123H");
+    EXPECT_EQ(update.rows[1].next, "0124H");
+
+    // The newer hardware ('J') with a firmware of code 10BH or below: refused, after the question
+    // that nothing is newer (answered Yes).
+    block_.writerType = 'J';
+    update.firmwarePath = fw + "InkpressPro_0105.hex";
+    box.Clear();
+    EXPECT_FALSE(update.Start());
+    EXPECT_EQ(box.texts(), (std::vector<std::string>{"F/W Version is newest !\nDo you still wish to update?",
+                                                     "The hardware can't use the old version of FW"}));
+    // Another family's firmware: said, then asked (answered No).
+    block_.writerType = 0;
+    update.expectedCode = 0xE501;
+    update.firmwarePath = fw + "InkpressPro_E501_18.hex";
+    box.Clear();
+    EXPECT_FALSE(update.Start());
+    EXPECT_EQ(box.texts(), (std::vector<std::string>{"ERR_0034: Not supported F/W version !",
+                                                     "The writer's F/W is for another MCU family !\nDo you still wish to update?"}));
+}
+
+class ProWriterRunTest : public WriterRunTest {
+protected:
+    bltest::ScopedEnv pro_{"QXVWRITER", "8009"};
+};
+
+// The Pro writer's update writes the firmware, then the LCD program of the folder, which the
+// writer reports afterwards.
+TEST_F(ProWriterRunTest, TheFirmwareUpdateSendsTheLcdProgramAfterTheFirmware) {
+    plat::MessageRecorder box({plat::IDYES});
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(block_.writerModel, 3);
+    plat::MakeDirectories(w.app.programFolder() + "/WriterFW");
+    WriteFirmwareHex(w.app.programFolder() + "/WriterFW/InkpressPro_0136.hex");
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    plat::MakeDirectories(w.app.programFolder() + "/LCDData");
+    ASSERT_TRUE(dlg.SaveFile(w.app.programFolder() + "/LCDData/InkpressProLCD_0030.MTP", false));
+    dlg.FindWriterFiles();
+    dlg.lcdReferenceChip = "QX48C10";
+    CFirmwareUpdateDlg update(dlg);
+    update.settleMs = update.reconnectMs = 0;
+    ASSERT_TRUE(update.Open()) << testing::PrintToString(box.texts());
+    EXPECT_EQ(update.rows[1].name, "InkpressPro LCD Data");
+    EXPECT_EQ(update.rows[1].current, "???");
+    EXPECT_EQ(update.rows[1].next, "0030H");
+    box.Clear();
+    EXPECT_TRUE(update.Start()) << testing::PrintToString(box.texts());
+    EXPECT_EQ(box.texts().back(), "Update F/W OK");
+    ASSERT_TRUE(update.Open());
+    EXPECT_EQ(update.rows[1].current, "0030H");
+    // Old LCD data with the generic Pro firmware of 282 on: the dialog closes with string 218.
+    dlg.firmwareFiles["InkpressProLCD_"].version = 0x1A;
+    box.Clear();
+    EXPECT_FALSE(update.Open());
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0042: LCD FW is outdated, update failed!"});
+}
 }  // namespace
 }  // namespace burnstation

@@ -18,6 +18,9 @@ namespace {
 
 constexpr size_t kInfoSize = 312;
 constexpr size_t kFirmwareSize = 0x10000;
+// LCD data (data kind 33) is kept by its sub-data type: 0 the Plus model's flash data, 1 the Pro
+// model's header, 2 its code, 3 its option, 4 its security block.
+constexpr uint8_t kLcdKind = 33;
 
 class UsbWriterHandle : public plat::HidLink {
 public:
@@ -307,7 +310,8 @@ bool UsbWriter::Command(const uint8_t* c, size_t size) {
                 }
             }
             Ack({0x41, uint8_t(s), uint8_t(s >> 8)});
-            if (command_[0] == 0x01) stores_[command_[1]] = data_;
+            if (command_[0] == 0x01 && command_[1] == kLcdKind) lcd_[command_[5]] = data_;
+            else if (command_[0] == 0x01) stores_[command_[1]] = data_;
             phase_ = Phase::Idle;
         }
         return true;
@@ -353,6 +357,19 @@ bool UsbWriter::Command(const uint8_t* c, size_t size) {
     case 0x82:
         if (!Operands(c, 6)) return false;
         length_ = plat::GetU24LE(c + 2);
+        if (code == 0x82 && c[1] == kLcdKind) {
+            // The LCD data a writer reports: the Plus model its whole flash data, the Pro model the
+            // header of its LCD program.
+            auto it = lcd_.find(productId_ == 0x8007 ? 0 : 1);
+            if (it == lcd_.end()) {
+                uploadRefused_ = true;
+            } else {
+                data_ = it->second;
+                data_.resize(length_, 0xFF);
+            }
+            phase_ = Phase::Poll1;
+            return true;
+        }
         if (code == 0x82) {
             if (!stores_.count(c[1])) {
                 // Data the writer does not hold: its command-status poll answers "Upload to PC Error".
@@ -577,6 +594,12 @@ void UsbWriter::Store(uint8_t kind, std::vector<uint8_t> bytes) {
     std::lock_guard<std::mutex> g(m_);
     stores_[kind] = std::move(bytes);
 }
+std::vector<uint8_t> UsbWriter::Lcd(uint8_t sub) const {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = lcd_.find(sub);
+    return it == lcd_.end() ? std::vector<uint8_t>{} : it->second;
+}
+
 void UsbWriter::Forget(uint8_t kind) {
     std::lock_guard<std::mutex> g(m_);
     stores_.erase(kind);
@@ -626,6 +649,7 @@ bool UsbWriter::Dump(const std::string& folder, int number) const {
     };
     bool ok = true;
     for (const auto& [kind, bytes] : stores_) ok = save("kind" + std::to_string(kind), bytes) && ok;
+    for (const auto& [sub, bytes] : lcd_) ok = save("lcd" + std::to_string(sub), bytes) && ok;
     ok = save("chip", chip_) && ok;
     return save("firmware", firmware_) && ok;
 }
@@ -645,6 +669,10 @@ bool UsbWriter::Restore(const std::string& folder, int number) {
     for (int kind = 0; kind < 256; ++kind) {
         std::vector<uint8_t> bytes;
         if (load("kind" + std::to_string(kind), &bytes)) stores_[uint8_t(kind)] = std::move(bytes), any = true;
+    }
+    for (int sub = 0; sub < 5; ++sub) {
+        std::vector<uint8_t> bytes;
+        if (load("lcd" + std::to_string(sub), &bytes)) lcd_[uint8_t(sub)] = std::move(bytes), any = true;
     }
     any = load("chip", &chip_) || any;
     return load("firmware", &firmware_) || any;

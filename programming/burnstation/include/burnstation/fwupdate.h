@@ -55,6 +55,10 @@ private:
     CWriterMainDlg& main_;
 };
 
+// The firmware code a firmware file's name gives ("InkpressPro_0136_04.hex": 0136H).
+uint32_t FileFirmwareCode(const std::string& path);
+// The family of MCUs a firmware code serves (the codes C000H-DFFFH, E000H-FFFFH, 100H-1FFH; 0 others).
+int FirmwareFamily(uint32_t code);
 // "%04XH_%02X" for a firmware code and version, "%04XH" without a version.
 std::string FirmwareVersionText(uint32_t code, uint32_t version);
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,12 @@ FirmwareFile NewestFirmwareFile(const std::vector<std::string>& names, const std
 // The LCD flash data's version: the word at offset 5 when the last word completes the 16-bit sum
 // of the bytes before it to zero, else 0.
 uint16_t LcdFlashVersion(const std::string& bytes);
+// The writer's LCD data (data kind 33): the length its header gives (the Plus model, 1: "Z" and
+// the length at byte 1; the others the length at byte 0; 0 for none), and the version of the
+// whole block when it is that long and its last word completes its 16-bit sum (the Plus model's
+// word at byte 5, the others' 24 bits at byte 2).
+uint32_t WriterLcdLength(int model, std::span<const uint8_t> header);
+std::optional<uint32_t> WriterLcdVersion(int model, std::span<const uint8_t> block);
 
 // The builder's "BodyPropertyFlag" with bits 4 and 5 replaced by 3 minus the buzzer setting.
 int32_t BodyPropertyFlagValue(int32_t value, int32_t buzzer);
@@ -400,6 +407,19 @@ public:
     std::map<std::string, FirmwareFile> firmwareFiles;
     uint16_t lcdFlashVersion = 0;
     void FindWriterFiles();
+    // The version of the LCD data the writer holds (read with data kind 33); none when it holds
+    // none or its block does not check.
+    std::optional<uint32_t> ReadWriterLcdVersion();
+    // The LCD program file for the Pro model (the SC one in Security Mode, the trim-LDO one for a
+    // chip of that firmware, else the Pro one) with its version; an empty name when there is none.
+    FirmwareFile LcdProgramFile() const;
+    // The LCD data to a Plus (its flash data file) or Pro writer (the LCD program's header, code,
+    // security block in Security Mode, option words); other models take none and give 1. Mode 0
+    // reads the writer's file information first; 1 and 2 choose the security block's sum. 1 sent,
+    // 0 failed (string 129 when the LCD chip is not in the driver).
+    int SendWriterLcdData(int mode, int value);
+    std::string lcdReferenceChip = "VQ128";
+    std::optional<uint32_t> lastWriterLcdVersion;
     // Check (1196): the chip in the writer identified beside the window, in every run mode.
     int StartCheck();
     // Reset (1198): the counters cleared once the user says Yes to string 41.

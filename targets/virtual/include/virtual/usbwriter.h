@@ -54,6 +54,9 @@ public:
     std::vector<uint8_t> Stored(uint8_t kind) const;
     void Store(uint8_t kind, std::vector<uint8_t> bytes);
     void Forget(uint8_t kind);
+    // The LCD data it was sent under a sub-data type (0 flash data, 1 header, 2 code, 3 option, 4
+    // security block); empty when none.
+    std::vector<uint8_t> Lcd(uint8_t sub) const;
     std::vector<uint8_t> Chip() const;
     bool Locked() const;
     std::vector<uint8_t> Firmware() const;
@@ -95,6 +98,7 @@ private:
     mutable std::mutex m_;
     const uint16_t productId_;
     std::map<uint8_t, std::vector<uint8_t>> stores_;
+    std::map<uint8_t, std::vector<uint8_t>> lcd_;
     std::vector<uint8_t> chip_;
     bool locked_ = false;
     std::vector<uint8_t> firmware_;

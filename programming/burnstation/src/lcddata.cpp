@@ -1,0 +1,180 @@
+#include <algorithm>
+#include <span>
+
+#include "burnstation/app.h"
+#include "burnstation/burndata.h"
+#include "burnstation/firmware.h"
+#include "burnstation/mainwnd.h"
+#include "burnstation/progfile.h"
+#include "platform/fs.h"
+#include "platform/le.h"
+#include "platform/paths.h"
+
+namespace burnstation {
+
+namespace {
+
+// The last word completes the 16-bit sum of every byte before it to zero.
+bool SumCompletes(const uint8_t* p, size_t n) {
+    if (n < 2) return false;
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 2 < n; ++i) sum += p[i];
+    return ((sum + plat::GetU16LE(p + n - 2)) & 0xFFFF) == 0;
+}
+
+// The two's complement of the 16-bit sum of a block's bytes, put into its last two.
+void CompleteSum(std::vector<uint8_t>& b) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 2 < b.size(); ++i) sum += b[i];
+    const uint16_t s = uint16_t(0x10000 - (sum & 0xFFFF));
+    b[b.size() - 2] = uint8_t(s);
+    b[b.size() - 1] = uint8_t(s >> 8);
+}
+
+// Holds a buffer in the state block's general buffer for one transfer and puts back the one before.
+class GeneralBuffer {
+public:
+    GeneralBuffer(programming::ProgrammerStateBlock& b, std::vector<uint8_t>& bytes) : b_(b), kept_(b.generalBuffer) {
+        b_.generalBuffer = {bytes.data(), int32_t(bytes.size())};
+    }
+    ~GeneralBuffer() { b_.generalBuffer = kept_; }
+    GeneralBuffer(const GeneralBuffer&) = delete;
+    GeneralBuffer& operator=(const GeneralBuffer&) = delete;
+
+private:
+    programming::ProgrammerStateBlock& b_;
+    programming::DataArea kept_;
+};
+
+}  // namespace
+
+uint32_t WriterLcdLength(int model, std::span<const uint8_t> header) {
+    if (model == 1) return header.size() >= 3 && header[0] == 'Z' ? plat::GetU16LE(&header[1]) : 0;
+    return header.size() >= 2 ? plat::GetU16LE(&header[0]) : 0;
+}
+
+std::optional<uint32_t> WriterLcdVersion(int model, std::span<const uint8_t> block) {
+    if (WriterLcdLength(model, block) != block.size() || !SumCompletes(block.data(), block.size())) return std::nullopt;
+    if (model == 1) {
+        if (block.size() < 9) return std::nullopt;
+        return plat::GetU16LE(&block[5]);
+    }
+    if (block.size() < 7) return std::nullopt;
+    return plat::GetU24LE(&block[2]);
+}
+
+std::optional<uint32_t> CWriterMainDlg::ReadWriterLcdVersion() {
+    if (!block || !seqFunOperate) return std::nullopt;
+    const int model = block->writerModel;
+    std::vector<uint8_t> header(32, 0);
+    int r;
+    {
+        GeneralBuffer in(*block, header);
+        r = FunOperate(8, 33, 0, 0, block->stepTexts, 1);
+    }
+    const uint32_t length = r ? 0 : WriterLcdLength(model, header);
+    if (!length) return std::nullopt;
+    std::vector<uint8_t> all(length, 0);
+    {
+        GeneralBuffer in(*block, all);
+        r = model == 1 ? FunOperate(8, 33, 0, 0, 0, 0) : FunOperate(8, 33, 0, 0, block->stepTexts, 1);
+    }
+    if (r) return std::nullopt;
+    return WriterLcdVersion(model, all);
+}
+
+FirmwareFile CWriterMainDlg::LcdProgramFile() const {
+    const drvtable::DriverBody* b = body();
+    const char* prefix = "InkpressProLCD_";
+    if (securityMode) prefix = "InkpressProSClcd_";
+    else if (b && FirmwareCodeByName(b->deviceCode, "InkpressProTrimLDO_")) prefix = "InkpressProTrimLDOLCD_";
+    auto it = firmwareFiles.find(prefix);
+    if (it == firmwareFiles.end() || it->second.name.empty()) return {};
+    return {plat::JoinPath(plat::JoinPath(app.programFolder(), "LCDData"), it->second.name), it->second.version};
+}
+
+int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
+    if (!block || !seqFunOperate) return 0;
+    const int model = block->writerModel;
+    if (model != 1 && model != 3) return 1;
+    const drvtable::ChipEntry* reference = app.driverTable().FindEntry(lcdReferenceChip);
+    if (!reference) {
+        app.ShowMessageById(129, "Error", true);
+        ResetView();
+        return 0;
+    }
+    // What the writer holds now is read first; the transfer goes on whatever it gives.
+    lastWriterLcdVersion = ReadWriterLcdVersion();
+
+    if (model == 1) {
+        const auto flash = plat::ReadFileBytes(plat::JoinPath(plat::JoinPath(app.programFolder(), "LCDData"), "LCDDataFlash.bin"));
+        if (!flash) return 1;
+        std::vector<uint8_t> bytes(flash->begin(), flash->end());
+        GeneralBuffer out(*block, bytes);
+        return FunOperate(7, 33, 0, 0, 0, 0) == 0 ? 1 : 0;
+    }
+
+    // The Pro model takes the LCD program: its header, its code, in Security Mode its security
+    // block, and its option words.
+    const FirmwareFile chosen = LcdProgramFile();
+    const std::string& file = chosen.name;
+    std::unique_ptr<drvtable::DriverBody> lcdBody;
+    CBurnData lcd;
+    const drvtable::CDriverTable& table = app.driverTable();
+    const FindChipFn findChip = [&table](uint16_t a, uint16_t b) -> std::unique_ptr<drvtable::DriverBody> {
+        const drvtable::ChipEntry* e = table.FindEntryById(a, b);
+        return e ? table.LoadBody(e->name) : nullptr;
+    };
+    if (file.empty() || ReadRecordFile(file, findChip, lcdBody, lcd, nullptr) || !lcdBody) return 0;
+    if (mode == 0) ReadWriterFileInfo();
+    const uint32_t version = chosen.version;
+
+    std::vector<uint8_t> header(34, 0);
+    header[0] = 0x22;
+    header[2] = uint8_t(version);
+    header[3] = uint8_t(version >> 8);
+    header[4] = uint8_t(version >> 16);
+    CompleteSum(header);
+    {
+        GeneralBuffer out(*block, header);
+        if (FunOperate(7, 33, 0, 0, 0, 1)) return 0;
+    }
+    const uint32_t codeBytes = std::min<uint32_t>(2 * lcdBody->romWords(), lcd.areaSize(Area::Program));
+    std::vector<uint8_t> code(lcd.area(Area::Program), lcd.area(Area::Program) + codeBytes);
+    {
+        GeneralBuffer out(*block, code);
+        if (FunOperate(7, 33, 0, 0, 0, 2)) return 0;
+    }
+    uint8_t* option = lcd.area(Area::Option);
+    if (!engineeringMode && option && lcd.areaSize(Area::Option) > 16) option[16] |= 0x03;
+    if (securityMode) {
+        std::vector<uint8_t> sec(64, 0xFF);
+        sec[2] = uint8_t(version);
+        sec[3] = uint8_t(version >> 8);
+        uint16_t sum = 0xFFFF;
+        if (mode == 1) {
+            ImageView view;
+            view.program = {lcd.area(Area::Program), lcd.areaSize(Area::Program)};
+            view.option = {lcd.area(Area::Option), lcd.areaSize(Area::Option)};
+            view.data = {lcd.area(Area::Data), lcd.areaSize(Area::Data)};
+            sum = Checksum(view, ChecksumRules::Of(lcdBody.get()), kScopeAll);
+        } else if (mode == 2) {
+            sum = 0xFF00;
+        }
+        sec[4] = uint8_t(sum);
+        sec[5] = uint8_t(sum >> 8);
+        sec[6] = 0;
+        for (int i = 0; i < 4; ++i) sec[size_t(8 + i)] = uint8_t(uint32_t(value) >> (8 * i));
+        std::fill(sec.begin() + 16, sec.begin() + 20, 0);
+        // No security setting or code is kept by this window: both go as zeros.
+        std::fill(sec.begin() + 24, sec.begin() + 34, 0);
+        GeneralBuffer out(*block, sec);
+        if (FunOperate(7, 33, 0, 0, 0, 4)) return 0;
+    }
+    const uint32_t optionBytes = std::min<uint32_t>(2 * lcdBody->fields3to9[5], lcd.areaSize(Area::Option));
+    std::vector<uint8_t> options(option, option + optionBytes);
+    GeneralBuffer out(*block, options);
+    return FunOperate(7, 33, 0, 0, 0, 3) == 0 ? 1 : 0;
+}
+
+}  // namespace burnstation
